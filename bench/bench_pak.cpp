@@ -1,0 +1,166 @@
+// Reading every entry of a ~100 MB ".pak" through the file system, against
+// plain zlib inflate of the same deflated entries from memory. The file-system
+// path adds the archive file reads, the header checks, the handle and the copy
+// out; the goal is at most 1.2 times the plain inflate.
+#include "engine/core/fs/aFSCore.h"
+#include "engine/core/fs/aFileSysZipPlugin.h"
+#include "engine/core/fs/aFileSystem.h"
+#include "engine/core/fs/aPakWriter.h"
+
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace vorn::aFileSystem;
+
+namespace
+{
+
+constexpr uint32_t ENTRY_COUNT = 300;
+constexpr uint32_t ENTRY_SIZE = 1u << 20;
+
+// Text-like bytes (words and short hex numbers) that deflate to about a third,
+// so that 300 entries of 1 MiB make an archive of about 100 MB.
+std::vector<uint8_t> EntryContent(uint32_t seed)
+{
+    static const char* const words[] = {"gate ", "marrow ", "field ",   "lantern ", "cellar ",
+                                        "key ",  "room ",   "chapter ", "hidden ",  "object ",
+                                        "\n",    "quest ",  "[Item] ",  "x="};
+    static const char digits[] = "0123456789abcdef";
+    std::vector<uint8_t> bytes;
+    bytes.reserve(ENTRY_SIZE + 16);
+    uint32_t x = seed;
+    while (bytes.size() < ENTRY_SIZE)
+    {
+        x = x * 214013 + 2531011;
+        const uint32_t r = x >> 16;
+        for (const char* word = words[r % (sizeof(words) / sizeof(words[0]))]; *word != '\0'; ++word)
+            bytes.push_back(static_cast<uint8_t>(*word));
+        for (const int shift : {4, 8, 12})
+            bytes.push_back(static_cast<uint8_t>(digits[(r >> shift) & 15]));
+        bytes.push_back(' ');
+    }
+    bytes.resize(ENTRY_SIZE);
+    return bytes;
+}
+
+std::vector<uint8_t> Deflate(const std::vector<uint8_t>& input)
+{
+    z_stream stream{};
+    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::vector<uint8_t> out(deflateBound(&stream, input.size()));
+    stream.next_in = const_cast<Bytef*>(input.data());
+    stream.avail_in = static_cast<uInt>(input.size());
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+// The archive in the core's private temp folder, built once, mounted on "pak:".
+struct Fixture
+{
+    Fixture()
+    {
+        aFileSysZipPlugin::RegisterInFactory();
+        core = std::make_unique<aFSCore>();
+        if (!core->RegisterPlugins())
+            std::abort();
+        aPakWriter writer;
+        for (uint32_t i = 0; i < ENTRY_COUNT; ++i)
+        {
+            const std::vector<uint8_t> content = EntryContent(i + 1);
+            aPakWriter::Record record;
+            record.name = "entry" + std::to_string(i) + ".txt";
+            record.method = 8;
+            record.data = Deflate(content);
+            record.compressedSize = static_cast<uint32_t>(record.data.size());
+            record.size = ENTRY_SIZE;
+            record.crc = static_cast<uint32_t>(crc32(0, content.data(), ENTRY_SIZE));
+            compressed.push_back(record.data);
+            names.push_back(L"pak:entry" + std::to_wstring(i) + L".txt");
+            if (!writer.AddRecord(record))
+                std::abort();
+        }
+        core->SetAssign(L"pak", aPath(L"temp:mount"));
+        if (!writer.Save(aPath(L"temp:bench.pak")) || !AddContainer(L"pak:", aPath(L"temp:bench.pak")))
+            std::abort();
+        archiveSize = writer.GetBytes().size();
+    }
+
+    std::unique_ptr<aFSCore> core;
+    size_t archiveSize = 0;
+    std::vector<std::vector<uint8_t>> compressed;
+    std::vector<std::wstring> names;
+};
+
+Fixture& GetFixture()
+{
+    static Fixture fixture;
+    return fixture;
+}
+
+void BM_ReadThroughFileSystem(benchmark::State& state)
+{
+    Fixture& fixture = GetFixture();
+    std::vector<uint8_t> buffer(ENTRY_SIZE);
+    std::vector<aPath> paths(fixture.names.begin(), fixture.names.end());
+    for (auto _ : state)
+    {
+        for (const aPath& path : paths)
+        {
+            FileHandle* handle = nullptr;
+            uint32_t size = 0;
+            uint32_t position = 0;
+            if (!OpenFileRead(path, handle, FILE_OPEN_EXISTING, FILE_ACCESS_READ) ||
+                !GetFileSize(handle, size) || !ReadFile(handle, buffer.data(), size, position) ||
+                !CloseFile(handle))
+            {
+                state.SkipWithError("read failed");
+                return;
+            }
+            benchmark::DoNotOptimize(buffer.data());
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * ENTRY_COUNT * ENTRY_SIZE);
+    state.counters["pak_MB"] = static_cast<double>(fixture.archiveSize) / 1e6;
+}
+
+void BM_PlainInflate(benchmark::State& state)
+{
+    Fixture& fixture = GetFixture();
+    std::vector<uint8_t> buffer(ENTRY_SIZE);
+    for (auto _ : state)
+    {
+        for (const std::vector<uint8_t>& input : fixture.compressed)
+        {
+            z_stream stream{};
+            inflateInit2(&stream, -MAX_WBITS);
+            stream.next_in = const_cast<Bytef*>(input.data());
+            stream.avail_in = static_cast<uInt>(input.size());
+            stream.next_out = buffer.data();
+            stream.avail_out = ENTRY_SIZE;
+            const int result = inflate(&stream, Z_FINISH);
+            inflateEnd(&stream);
+            if (result != Z_STREAM_END)
+            {
+                state.SkipWithError("inflate failed");
+                return;
+            }
+            benchmark::DoNotOptimize(buffer.data());
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * ENTRY_COUNT * ENTRY_SIZE);
+}
+
+} // namespace
+
+BENCHMARK(BM_ReadThroughFileSystem)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_PlainInflate)->Unit(benchmark::kMillisecond)->MinTime(3.0);

@@ -1,0 +1,44 @@
+#include "engine/core/ILog.h"
+
+#include "engine/core/TextUtils.h"
+
+#include <atomic>
+
+namespace vorn
+{
+
+namespace
+{
+
+// Never destroyed: static destructors that run after this file's may still log.
+NullLog& TheNullLog()
+{
+    static NullLog* const log = new NullLog();
+    return *log;
+}
+
+// Set on the main thread at start-up and shutdown; loader threads read it.
+// Null stands for the NullLog.
+std::atomic<ILog*> g_log{nullptr};
+
+} // namespace
+
+void ILog::Line(const std::string& text) { LineW(StringToWString(text)); }
+
+void ILog::FileLine(const std::string& text) { FileLineW(StringToWString(text)); }
+
+void SetLog(ILog* log) { g_log.store(log, std::memory_order_release); }
+
+ILog& GetLog()
+{
+    ILog* const log = g_log.load(std::memory_order_acquire);
+    return log != nullptr ? *log : TheNullLog();
+}
+
+void LogLine(const std::string& text) { GetLog().Line(text); }
+void LogLineW(const std::wstring& text) { GetLog().LineW(text); }
+void LogFileOnly(const std::string& text) { GetLog().FileLine(text); }
+void LogFileOnlyW(const std::wstring& text) { GetLog().FileLineW(text); }
+void LogSeparator() { GetLog().FileLine(std::string(70, '-')); }
+
+} // namespace vorn

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+namespace vorn
+{
+
+// Where every part of the program reports. Before the application exists and
+// after it shuts down the current log is a NullLog that discards everything.
+class ILog
+{
+public:
+    virtual ~ILog() = default;
+    virtual void LineW(const std::wstring& text) = 0;
+    virtual void Line(const std::string& text);
+    virtual void FileLineW(const std::wstring& text) = 0;
+    virtual void FileLine(const std::string& text);
+};
+
+class NullLog : public ILog
+{
+public:
+    void LineW(const std::wstring&) override {}
+    void Line(const std::string&) override {}
+    void FileLineW(const std::wstring&) override {}
+    void FileLine(const std::string&) override {}
+};
+
+// Null selects the NullLog; the current log is never null.
+void SetLog(ILog* log);
+ILog& GetLog();
+
+void LogLine(const std::string& text);
+void LogLineW(const std::wstring& text);
+void LogFileOnly(const std::string& text);
+void LogFileOnlyW(const std::wstring& text);
+void LogSeparator();
+
+} // namespace vorn

@@ -1,0 +1,538 @@
+#include "engine/core/WinApplication.h"
+
+#include "engine/core/IGameLoop.h"
+#include "engine/core/ILog.h"
+#include "engine/core/IPreferences.h"
+#include "engine/core/TextUtils.h"
+#include "engine/core/WinMsgBox.h"
+#include "engine/core/WinTime.h"
+#include "engine/core/fs/aFSCore.h"
+#include "engine/core/fs/aFileSysWin32Plugin.h"
+#include "engine/core/fs/aFileSystem.h"
+#include "engine/graphics/IGraphics.h"
+#include "platform/clock/Clock.h"
+#include "platform/crash/CrashHandler.h"
+#include "platform/fs/Files.h"
+#include "platform/fs/SpecialFolders.h"
+#include "platform/instance/InstanceLock.h"
+
+#include <algorithm>
+
+namespace vorn
+{
+
+namespace
+{
+
+const wchar_t* const kLogPath = L"userappdata:vorn.log";
+constexpr int32_t kLogLines = 500;
+const char* const kCrashBanner = "== !!! == !!! == !!! == !!! == !!! == !!! == !!! == !!! == !!! ==";
+
+std::wstring PAppName()
+{
+    std::wstring name;
+    if (const IPreferences* preferences = IPreferences::GetInstance())
+        preferences->GetAppName(name);
+    return name;
+}
+
+// Held from the first check to the application's shutdown (or the end of the process).
+platform::InstanceLock& PInstanceLock()
+{
+    static platform::InstanceLock lock;
+    return lock;
+}
+
+std::wstring PInstanceFolder()
+{
+    std::wstring folder;
+    platform::GetUserFolder(platform::UserFolder::AppData, folder);
+    return folder;
+}
+
+// The machine's name for a path of the file system; empty without a core.
+std::wstring PRealName(const aFileSystem::aPath& path)
+{
+    const aFileSystem::aFSCore* const fs = aFileSystem::aFSCore::GetInstance();
+    if (fs == nullptr)
+        return {};
+    return aFileSystem::aFileSysWin32Plugin::ToRealName(fs->ResolvePath(path, true));
+}
+
+// A folder's name with the separator after it.
+std::wstring PRealFolder(const wchar_t* assign)
+{
+    std::wstring folder = PRealName(aFileSystem::aPath(assign));
+    if (!folder.empty() && folder.back() != L'/')
+        folder += L'/';
+    return folder;
+}
+
+// The file the log chose: the name itself unless another writer held it, then
+// the first free alternative. Ours is held now, so it ends the run of held names.
+std::wstring PLogFileName()
+{
+    aFileSystem::aPath chosen(kLogPath);
+    aFileSystem::aPath name = chosen;
+    for (int i = 0; i < 100; ++i)
+    {
+        aFileSystem::FileHandle* probe = nullptr;
+        if (!aFileSystem::FileExists(name))
+            break;
+        if (aFileSystem::OpenFileRead(name, probe, aFileSystem::FILE_OPEN_EXISTING,
+                                      aFileSystem::FILE_ACCESS_READ))
+        {
+            aFileSystem::CloseFile(probe);
+            break;
+        }
+        chosen = name;
+        name = aFileSystem::aPath(FormatStringW(L"userappdata:vorn_%02d.log", i));
+    }
+    return PRealName(chosen);
+}
+
+std::wstring PDriveText(const platform::DriveFacts& drive)
+{
+    switch (drive.kind)
+    {
+    case platform::DriveKind::Removable:
+        return L"removable";
+    case platform::DriveKind::Remote:
+        return L"remote";
+    case platform::DriveKind::CdRom:
+        return L"cdrom";
+    case platform::DriveKind::RamDisk:
+        return L"ramdisk";
+    case platform::DriveKind::Unknown:
+        return L"unknown";
+    case platform::DriveKind::Fixed:
+        break;
+    }
+    std::wstring text = L"fixed <" + drive.fileSystem + L">, " + drive.volumeName;
+    if (drive.spaceKnown)
+        text +=
+            StringToWString(FormatString(", %u of %u MB free", static_cast<uint32_t>(drive.freeBytes >> 20),
+                                         static_cast<uint32_t>(drive.totalBytes >> 20)));
+    return text;
+}
+
+long long PKilobytes(uint64_t bytes)
+{
+    return static_cast<long long>(bytes >> 10);
+}
+
+} // namespace
+
+WinApplication::WinApplication() : m_msgBox(new WinMsgBox()) {}
+
+WinApplication::~WinApplication()
+{
+    Shutdown();
+}
+
+bool WinApplication::Init(void* hinstance, const char* cmdLine, int showCommand)
+{
+    aFileSystem::aFSCore* const fs = aFileSystem::aFSCore::GetInstance();
+    if (fs == nullptr)
+    {
+        if (m_msgBox != nullptr)
+            m_msgBox->Show(L"File system not created!", MSGBOX_ERROR);
+        return false;
+    }
+
+    PInstallCrashFilter();
+
+    delete m_window;
+    m_window = new WindowInfo();
+    m_window->hinstance = hinstance;
+    m_window->cmdLine = cmdLine != nullptr ? cmdLine : "";
+
+    // Normally taken by IsAnotherInstanceRunning already; a failure here does not stop the start.
+    const std::wstring appName = PAppName();
+    platform::InstanceLock& lock = PInstanceLock();
+    if (!lock.IsHeld())
+        lock.Acquire(PInstanceFolder(), appName);
+    if (lock.IsHeld())
+    {
+        if (!lock.IsListening())
+            lock.Listen(
+                []() {
+                    platform::WindowSystem().PostEvent(
+                        platform::WindowEvent{platform::WindowEventKind::RaiseRequest});
+                });
+        m_window->mutex = &lock;
+    }
+
+    if (m_time == nullptr)
+        m_time = new WinTime();
+
+    // Taken before the log's own clock starts, so that the crash lines are never
+    // stamped earlier than the lines before them.
+    const double logOrigin = platform::MonotonicMilliseconds();
+    if (m_log.Open(aFileSystem::aPath(kLogPath), kLogLines))
+    {
+        platform::SetCrashLog(PLogFileName(), logOrigin);
+        SetLog(&m_log);
+        LogSeparator();
+        LogFileOnly("vorn Engine v2.5");
+        LogSystemInfo();
+    }
+    else if (m_msgBox != nullptr)
+    {
+        m_msgBox->Show(L"Unable create log file: " + PRealName(aFileSystem::aPath(kLogPath)), MSGBOX_WARNING);
+    }
+
+    m_window->className = appName;
+
+    std::pair<int32_t, int32_t> screenSize{0, 0};
+    bool fullScreen = false;
+    std::wstring title;
+    if (const IPreferences* preferences = IPreferences::GetInstance())
+    {
+        screenSize = preferences->GetScreenSize();
+        fullScreen = preferences->GetFullScreen();
+        preferences->GetAppTitle(title);
+    }
+
+    platform::WindowDesc desc;
+    desc.title = title;
+    desc.fullScreen = fullScreen;
+    desc.topmost = fullScreen;
+    // The monitor is not switched off under a full-screen game.
+    desc.allowScreenSaver = !fullScreen;
+    platform::IWindowSystem& windows = platform::WindowSystem();
+    if (!windows.CreateWindow(desc))
+    {
+        const std::wstring reason = platform::FromNativeName(windows.LastError());
+        LogLineW(L"vorn::WinApplication::Init(). Unable create window: " + reason);
+        if (m_msgBox != nullptr)
+            m_msgBox->Show(L"Unable create window: " + reason, MSGBOX_ERROR);
+        return false;
+    }
+    m_window->hwnd = windows.GetNativeHandle();
+    // The frame is known only now that the window exists.
+    windows.SetOuterRect(CalcWindowRect(screenSize, fullScreen));
+    if (showCommand != SHOW_HIDDEN)
+    {
+        windows.Show();
+        if (showCommand == SHOW_MINIMIZED)
+            windows.Minimise();
+    }
+    return true;
+}
+
+void WinApplication::PInstallCrashFilter() const
+{
+    platform::CrashSetup setup;
+    setup.dumpFolder = PRealFolder(L"userappdata:");
+    setup.dumpPrefix = "crash_";
+    setup.dumpExtension = ".dmp";
+    setup.banner = kCrashBanner;
+    setup.savedText = "Crashdump saved to:\r\n";
+    setup.boxCaption = WinMsgBox::Caption(PAppName(), MSGBOX_CRITICAL);
+    platform::InstallCrashHandler(setup);
+}
+
+platform::WindowRect WinApplication::CalcWindowRect(const platform::WindowRect& workArea,
+                                                    const platform::WindowFrame& frame, int32_t width,
+                                                    int32_t height)
+{
+    // The frame around the rectangle {0, 0, -1, -1}.
+    int32_t left = -frame.left;
+    int32_t top = -frame.top;
+    int32_t right = -1 + frame.right;
+    int32_t bottom = -1 + frame.bottom;
+    const int32_t frameWidth = right - left;
+    const int32_t frameHeight = bottom - top;
+
+    // Shrunk to fit, never enlarged; a work area smaller than the frame leaves the frame alone.
+    float scale = 1.0f;
+    if (width > 0 && height > 0)
+    {
+        scale = std::min(static_cast<float>(workArea.width - frameWidth) / static_cast<float>(width),
+                         static_cast<float>(workArea.height - frameHeight) / static_cast<float>(height));
+        scale = std::max(0.0f, std::min(scale, 1.0f));
+    }
+    right += static_cast<int32_t>(static_cast<float>(width) * scale);
+    bottom += static_cast<int32_t>(static_cast<float>(height) * scale);
+
+    const int32_t newLeft = workArea.x + (workArea.width - (right - left)) / 2;
+    const int32_t newTop = workArea.y + (workArea.height - (bottom - top)) / 2;
+    right += newLeft - left;
+    bottom += newTop - top;
+    left = newLeft;
+    top = newTop;
+    return platform::WindowRect{left, top, right - left + 1, bottom - top + 1};
+}
+
+platform::WindowRect WinApplication::CalcWindowRect(std::pair<int32_t, int32_t> screenSize,
+                                                    bool fullScreen) const
+{
+    const platform::IWindowSystem& windows = platform::WindowSystem();
+    if (fullScreen)
+    {
+        platform::WindowRect display;
+        if (!windows.GetDisplayRect(display))
+            return platform::WindowRect{0, 0, 1, 1};
+        return display;
+    }
+    const platform::WindowFrame frame = windows.GetFrame();
+    platform::WindowRect work;
+    if (!windows.GetWorkArea(work))
+    {
+        // Nothing to fit into: the window keeps the game size.
+        work = platform::WindowRect{0, 0, screenSize.first + frame.left + frame.right,
+                                    screenSize.second + frame.top + frame.bottom};
+    }
+    return CalcWindowRect(work, frame, screenSize.first, screenSize.second);
+}
+
+int WinApplication::Run()
+{
+    platform::IWindowSystem& windows = platform::WindowSystem();
+    const IGraphics* const graphics = IGraphics::GetInstance();
+    if (graphics != nullptr && graphics->IsFullscreen() && !windows.IsForeground())
+        WndProc(platform::WindowEvent{platform::WindowEventKind::Deactivate});
+
+    double step = 0.0;
+    bool keepRunning = true;
+    int result = 0;
+    for (;;)
+    {
+        platform::WindowEvent event;
+        const bool taken = m_active ? windows.PollEvent(event) : windows.WaitEvent(event);
+        if (taken)
+        {
+            if (event.kind == platform::WindowEventKind::Quit)
+                break;
+            WndProc(event);
+            continue;
+        }
+        // A wait that fails will never see another event.
+        if (!m_active || m_window == nullptr)
+            break;
+
+        ITime* const time = ITime::GetInstance();
+        const double start = time != nullptr ? time->GetMilliseconds() : 0.0;
+        IGameLoop* game = IGameLoop::GetInstance();
+        if (game != nullptr)
+        {
+            const bool updated = game->Update(static_cast<float>(step / 1000.0));
+            keepRunning = keepRunning && updated;
+        }
+        game = IGameLoop::GetInstance();
+        if (keepRunning && game != nullptr)
+            keepRunning = game->Render();
+        step = time != nullptr && ITime::GetInstance() == time ? time->GetMilliseconds() - start : 0.0;
+
+        if (!keepRunning)
+        {
+            result = 1;
+            WndProc(platform::WindowEvent{platform::WindowEventKind::Close});
+        }
+    }
+    return result;
+}
+
+int WinApplication::WndProc(const platform::WindowEvent& event)
+{
+    platform::IWindowSystem& windows = platform::WindowSystem();
+    IGameLoop* const game = IGameLoop::GetInstance();
+    switch (event.kind)
+    {
+    case platform::WindowEventKind::Destroy:
+        Shutdown();
+        windows.PostEvent(platform::WindowEvent{platform::WindowEventKind::Quit});
+        return 0;
+    case platform::WindowEventKind::Minimise:
+        SetActive(false);
+        return 0;
+    case platform::WindowEventKind::Restore:
+        SetActive(true);
+        return 0;
+    case platform::WindowEventKind::Paint:
+        if (game != nullptr)
+            game->Render();
+        return 0;
+    case platform::WindowEventKind::Close:
+        if (event.forced || game == nullptr || game->OnClose())
+            PCloseWindow();
+        return 0;
+    case platform::WindowEventKind::Activate:
+        SetActive(true);
+        return 0;
+    case platform::WindowEventKind::Deactivate:
+        SetActive(false);
+        return 0;
+    case platform::WindowEventKind::SetCursor:
+        if (UpdateCursor())
+            return 1;
+        windows.SetDefaultCursor();
+        return 0;
+    case platform::WindowEventKind::RaiseRequest:
+        windows.Restore();
+        windows.Raise();
+        return 0;
+    case platform::WindowEventKind::None:
+    case platform::WindowEventKind::Quit:
+        return 0;
+    }
+    return 0;
+}
+
+void WinApplication::PCloseWindow()
+{
+    platform::WindowSystem().DestroyWindow();
+    WndProc(platform::WindowEvent{platform::WindowEventKind::Destroy});
+}
+
+void WinApplication::SetActive(bool active)
+{
+    if (m_active == active)
+        return;
+    m_active = active;
+    if (IGameLoop* const game = IGameLoop::GetInstance())
+        game->OnActivate(active);
+    platform::IWindowSystem& windows = platform::WindowSystem();
+    const IGraphics* const graphics = IGraphics::GetInstance();
+    if (active)
+        windows.Raise();
+    else if (graphics != nullptr && !graphics->IsFullscreen())
+        windows.Invalidate();
+}
+
+bool WinApplication::UpdateCursor()
+{
+    const IGraphics* const graphics = IGraphics::GetInstance();
+    if (graphics == nullptr || !m_active)
+        return false;
+    platform::IWindowSystem& windows = platform::WindowSystem();
+    const IGraphics::ScreenRect screen = graphics->GetScreenRect();
+    int32_t x = 0;
+    int32_t y = 0;
+    const bool inside = windows.GetCursorPosition(x, y) && x >= screen.x && x < screen.x + screen.w &&
+                        y >= screen.y && y < screen.y + screen.h;
+    // Over the border the window system's own arrow is shown.
+    if (!graphics->IsFullscreen() && !inside)
+        return false;
+    if (!graphics->IsCursorShown())
+    {
+        windows.SetCursor(nullptr);
+        return true;
+    }
+    IGraphics::CursorHandle cursor = nullptr;
+    graphics->GetCursorHandle(cursor);
+    if (cursor == nullptr)
+        return false;
+    windows.SetCursor(cursor);
+    return true;
+}
+
+void WinApplication::SetWindowTitle(const std::wstring& title)
+{
+    if (m_window != nullptr && m_window->hwnd != nullptr)
+        platform::WindowSystem().SetTitle(title);
+}
+
+void WinApplication::Shutdown()
+{
+    delete m_msgBox;
+    m_msgBox = nullptr;
+
+    LogSeparator();
+    LogFileOnly("vorn Engine stopped");
+
+    SetLog(nullptr);
+    platform::SetCrashLog(L"", 0.0);
+    m_log.Close();
+
+    if (m_window != nullptr)
+    {
+        if (m_window->mutex != nullptr)
+            m_window->mutex->Release();
+        // A window that was never closed goes with the application.
+        if (m_window->hwnd != nullptr)
+            platform::WindowSystem().DestroyWindow();
+    }
+
+    delete m_time;
+    m_time = nullptr;
+
+    delete m_window;
+    m_window = nullptr;
+}
+
+void WinApplication::LogSystemInfo() const
+{
+    LogSystemInfo(platform::GatherSystemFacts());
+}
+
+void WinApplication::LogSystemInfo(const platform::SystemFacts& facts)
+{
+    LogFileOnly("----------------- System configuration --------------------------");
+    if (facts.osKnown)
+        LogFileOnlyW(L"    Operating System: " + facts.osText);
+    LogFileOnlyW(L"       Computer Name: " + facts.computerName);
+    LogFileOnlyW(L"           User Name: " + facts.userName);
+    LogFileOnly("");
+
+    const platform::MemoryFacts& memory = facts.memory;
+    LogFileOnly(FormatString("         Memory Load: %d%%", static_cast<int>(memory.loadPercent)));
+    LogFileOnly(FormatString("Free Physical Memory: %lld of %lld KB", PKilobytes(memory.physicalAvailable),
+                             PKilobytes(memory.physicalTotal)));
+    LogFileOnly(FormatString(" Free Virtual Memory: %lld of %lld KB", PKilobytes(memory.virtualAvailable),
+                             PKilobytes(memory.virtualTotal)));
+    LogFileOnly(FormatString("       Pagefile Used: %lld of %lld KB", PKilobytes(memory.swapUsed),
+                             PKilobytes(memory.swapTotal)));
+    LogFileOnly("");
+
+    if (aFileSystem::aFSCore::GetInstance() != nullptr)
+    {
+        LogFileOnlyW(L"    Application Path: " + PRealFolder(L"home:"));
+        LogFileOnlyW(L"      Temp Directory: " + PRealFolder(L"temp:"));
+    }
+    for (const platform::DriveFacts& drive : facts.drives)
+        LogFileOnlyW(L"             Drive " + drive.mountPoint + L" : " + PDriveText(drive));
+    LogSeparator();
+}
+
+bool IsAnotherInstanceRunning()
+{
+    const std::wstring appName = PAppName();
+    const std::wstring folder = PInstanceFolder();
+    platform::InstanceLock& lock = PInstanceLock();
+    if (lock.Acquire(folder, appName) != platform::InstanceLock::Result::HeldElsewhere)
+        return false;
+    platform::InstanceLock::RequestRaise(folder, appName);
+    return true;
+}
+
+bool CreateApplication(void* hinstance, const char* cmdLine, int showCommand)
+{
+    WinApplication* const application = new WinApplication();
+    return application->Init(hinstance, cmdLine, showCommand);
+}
+
+int RunApplication()
+{
+    WinApplication* const application = dynamic_cast<WinApplication*>(IApplication::GetInstance());
+    return application != nullptr ? application->Run() : 0;
+}
+
+void DestroyApplication()
+{
+    delete IApplication::GetInstance();
+}
+
+int ApplicationMain(const GameStages& game, void* hinstance, const char* cmdLine, int showCommand)
+{
+    const bool started = (!game.create || game.create()) && !IsAnotherInstanceRunning() &&
+                         CreateApplication(hinstance, cmdLine, showCommand) && (!game.init || game.init());
+    const int result = started ? RunApplication() : 1;
+    if (game.destroy)
+        game.destroy();
+    DestroyApplication();
+    return result;
+}
+
+} // namespace vorn

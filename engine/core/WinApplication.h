@@ -1,0 +1,115 @@
+#pragma once
+
+#include "engine/core/EngineLog.h"
+#include "engine/core/IApplication.h"
+#include "platform/sysinfo/SystemInfo.h"
+#include "platform/window/WindowSystem.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+
+namespace vorn
+{
+
+class WinMsgBox;
+class WinTime;
+
+namespace platform
+{
+class InstanceLock;
+}
+
+// Show commands of Init.
+enum aShowCommand : int
+{
+    SHOW_HIDDEN = 0,
+    SHOW_NORMAL = 1,
+    SHOW_MINIMIZED = 2,
+};
+
+// The application's window and what goes with it; exists from Init to Shutdown.
+struct WindowInfo
+{
+    // The native window; null until it is made.
+    void* hwnd = nullptr;
+    void* hinstance = nullptr;
+    // The single-instance lock; null when none is held.
+    platform::InstanceLock* mutex = nullptr;
+    // The application name.
+    std::wstring className;
+    // Kept; no option is read from it.
+    std::string cmdLine;
+};
+
+// The application shell: the one window, the event and frame loop, activation,
+// the cursor, the log with its banner and system report, crash dumps.
+class WinApplication : public IApplication
+{
+public:
+    WinApplication();
+    ~WinApplication() override;
+
+    // Safe to run more than once.
+    void Shutdown() override;
+    void SetActive(bool active) override;
+    bool UpdateCursor() override;
+    void SetWindowTitle(const std::wstring& title) override;
+
+    void* GetHWnd() const { return m_window != nullptr ? m_window->hwnd : nullptr; }
+    void* GetHInstance() const { return m_window != nullptr ? m_window->hinstance : nullptr; }
+    bool IsActive() const { return m_active; }
+
+    bool Init(void* hinstance, const char* cmdLine, int showCommand);
+    // Runs until the window is gone: 1 when the game ended the run, else 0.
+    int Run();
+    // Handles one window event (other parts send SetCursor to have the cursor set again).
+    int WndProc(const platform::WindowEvent& event);
+
+    // The outer window rectangle: the display in full screen; windowed, the game
+    // size shrunk to fit the work area (never enlarged) and centred in it.
+    platform::WindowRect CalcWindowRect(std::pair<int32_t, int32_t> screenSize, bool fullScreen) const;
+    static platform::WindowRect CalcWindowRect(const platform::WindowRect& workArea,
+                                               const platform::WindowFrame& frame, int32_t width,
+                                               int32_t height);
+
+    void LogSystemInfo() const;
+    static void LogSystemInfo(const platform::SystemFacts& facts);
+
+private:
+    void PInstallCrashFilter() const;
+    void PCloseWindow();
+
+    WindowInfo* m_window = nullptr;
+    WinTime* m_time = nullptr;
+    EngineLog m_log;
+    WinMsgBox* m_msgBox = nullptr;
+    bool m_active = true;
+};
+
+// The entry points, called by the game's start in this order: its first stage,
+// IsAnotherInstanceRunning, CreateApplication, its second stage,
+// RunApplication, the deletion of its game loop, DestroyApplication.
+
+// Takes the single-instance lock; when another copy holds it, asks that copy to
+// come to the front and answers true.
+bool IsAnotherInstanceRunning();
+bool CreateApplication(void* hinstance, const char* cmdLine, int showCommand);
+// 0 when there is no application.
+int RunApplication();
+void DestroyApplication();
+
+// The game's part of the start and end.
+struct GameStages
+{
+    std::function<bool()> create;  // creates the game loop, the file system, the preferences
+    std::function<bool()> init;    // the game's second stage
+    std::function<void()> destroy; // deletes the game loop
+};
+
+// The whole entry point: 1 when a start-up step fails, else the run's result;
+// the game loop and the application are destroyed in every case.
+int ApplicationMain(const GameStages& game, void* hinstance, const char* cmdLine, int showCommand);
+
+} // namespace vorn

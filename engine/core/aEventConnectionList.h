@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace vorn::Utils
+{
+
+class aEventConnectionBase;
+class aEventSenderBase;
+using aEventConnectionPtr = std::shared_ptr<aEventConnectionBase>;
+
+// The shared connections of one sender (or of one receiver), in the order they were added.
+// A broadcast walks the list by index while its handlers connect, disconnect, broadcast again or
+// destroy receivers and even the sender itself. So while a walk runs a removal only empties the
+// slot, the gaps close once no walk runs, and every walk keeps the slots alive on its own.
+// All lists share one lock. It is held only to change a list or to take the next entry of a
+// walk, never while a handler runs: the resource manager broadcasts from its loader threads.
+class aEventConnectionList
+{
+public:
+    aEventConnectionList();
+    ~aEventConnectionList();
+    aEventConnectionList(const aEventConnectionList&) = delete;
+    aEventConnectionList& operator=(const aEventConnectionList&) = delete;
+
+    // Every connection held, including one whose receiver let go that the next broadcast drops.
+    std::size_t GetSize() const;
+
+private:
+    friend class aEventConnectionBase;
+    friend class aEventSenderBase;
+    friend class aEventReceiver;
+
+    struct PSlots
+    {
+        std::vector<aEventConnectionPtr> entries; // an empty slot is a removal made during a walk
+        int walkers = 0;                          // walks running now, on any thread
+        bool hasGaps = false;
+        bool closed = false; // the sender owning the list is gone: its pending broadcasts stop
+    };
+    // Shares taken out of a list; declared before the lock so that they are let go after it.
+    using PReleased = std::vector<aEventConnectionPtr>;
+
+    static std::mutex& PLock();
+
+    // The lock is held by the caller of each of these.
+    void PAppend(const aEventConnectionPtr& connection);
+    bool PRemoveFirst(const aEventConnectionBase* connection, PReleased& released);
+    bool PHolds(const aEventConnectionBase* connection) const;
+    void PRemoveAt(std::size_t index, PReleased& released);
+    void PRemoveAll(PReleased& released);
+    static void PCompactIfIdle(PSlots& slots);
+
+    // Counts one walk in and out, also when a handler throws.
+    class PWalk
+    {
+    public:
+        explicit PWalk(PSlots& slots);
+        ~PWalk();
+        PWalk(const PWalk&) = delete;
+        PWalk& operator=(const PWalk&) = delete;
+
+    private:
+        PSlots& m_slots;
+    };
+
+    // Takes the lock itself, step by step; calls each handler without it. `alive` is the
+    // sender's own slots (null for no sender): once they close, the walk ends.
+    static void PBroadcast(aEventSenderBase* sender, const std::shared_ptr<PSlots>& slots,
+                           const std::shared_ptr<const PSlots>& alive, int32_t code, void* data);
+
+    const std::shared_ptr<PSlots> m_slots;
+};
+
+} // namespace vorn::Utils

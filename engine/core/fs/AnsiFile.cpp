@@ -1,0 +1,149 @@
+#include "engine/core/fs/AnsiFile.h"
+
+#include "engine/core/ILog.h"
+#include "engine/core/TextUtils.h"
+#include "engine/core/fs/SplitLines.h"
+#include "engine/core/fs/aFSCore.h"
+#include "engine/core/fs/aFileSystem.h"
+
+#include <cstring>
+#include <iterator>
+#include <vector>
+
+namespace vorn::aFileSystem
+{
+
+namespace
+{
+
+const std::string kEmptyLine;
+
+// The real file name for messages; the path as given when it does not resolve.
+std::wstring PFullPath(const aFSCore& core, const aPath& path)
+{
+    const std::wstring real = core.ResolvePath(path, true);
+    return real.empty() ? path.GetText(true) : real;
+}
+
+} // namespace
+
+bool AnsiFile::Load(const aPath& path, bool skipEmpty)
+{
+    const aFSCore* const core = aFSCore::GetInstance();
+    if (core == nullptr)
+    {
+        LogLine("vorn::aFileSystem::AnsiFile::Load(). File system not created.");
+        return false;
+    }
+
+    FileHandle* file = nullptr;
+    if (!OpenFileRead(path, file, FILE_OPEN_EXISTING, FILE_ACCESS_READ))
+    {
+        LogLineW(L"vorn::aFileSystem::AnsiFile::Load(). Error open file - " +
+                 QuoteStringW(PFullPath(*core, path)));
+        return false;
+    }
+
+    // A size that cannot be read, or a read that stops short, is a failed
+    // load: the lines held so far stay and the caller learns of it.
+    uint32_t size = 0;
+    bool read = GetFileSize(file, size);
+    if (read && size != 0)
+    {
+        std::string bytes(size, '\0');
+        uint32_t position = 0;
+        read = ReadFile(file, bytes.data(), size, position) && position == size;
+        if (read)
+        {
+            size_t skip = 0;
+            if (size > 3 && std::memcmp(bytes.data(), "\xEF\xBB\xBF", 3) == 0)
+            {
+                LogLineW(L"vorn::aFileSystem::AnsiFile::Load(). Warning, file " +
+                         QuoteStringW(PFullPath(*core, path)) + L" is not ansi (detected UTF signature)!");
+                skip = 3;
+            }
+            m_lines.clear();
+            AddText(bytes.substr(skip), skipEmpty);
+            m_cursor = 0;
+            m_path = path;
+        }
+    }
+
+    const bool closed = CloseFile(file);
+    return read && closed;
+}
+
+bool AnsiFile::SaveTo(const aPath& path, bool deleteWhenEmpty) const
+{
+    const aFSCore* const core = aFSCore::GetInstance();
+    if (core == nullptr)
+    {
+        LogLine("vorn::aFileSystem::AnsiFile::SaveTo(). File system not created.");
+        return false;
+    }
+
+    if (m_lines.empty() && deleteWhenEmpty)
+        return DeleteFile(path);
+
+    std::string bytes;
+    for (const std::string& line : m_lines)
+    {
+        bytes += line;
+        bytes += "\r\n";
+    }
+    // Written beside the target and renamed over it: a failed save keeps the old file.
+    if (!SaveFile(path, bytes.data(), static_cast<uint32_t>(bytes.size())))
+    {
+        LogLineW(L"vorn::aFileSystem::AnsiFile::SaveTo(). Error create file: " +
+                 QuoteStringW(PFullPath(*core, path)));
+        return false;
+    }
+    // An empty list leaves an empty file and answers false.
+    return !m_lines.empty();
+}
+
+bool AnsiFile::AddText(const std::string& text, bool skipEmpty)
+{
+    return AddText(text, GetLineCount(), skipEmpty);
+}
+
+bool AnsiFile::AddText(const std::string& text, int position, bool skipEmpty)
+{
+    if (position < 0 || position > GetLineCount())
+        return false;
+
+    std::vector<std::string> added;
+    SplitLines(text.data(), text.data() + text.size(), skipEmpty,
+               [&added](const char* first, const char* last) { added.emplace_back(first, last); });
+    m_lines.insert(m_lines.begin() + position, std::make_move_iterator(added.begin()),
+                   std::make_move_iterator(added.end()));
+    return true;
+}
+
+const std::string& AnsiFile::GetLine(int i) const
+{
+    if (i < 0 || i >= GetLineCount())
+        return kEmptyLine;
+    return m_lines[static_cast<size_t>(i)];
+}
+
+int AnsiFile::FindLine(const std::string& text, int start) const
+{
+    for (int i = start < 0 ? 0 : start; i < GetLineCount(); ++i)
+        if (m_lines[static_cast<size_t>(i)].find(text) != std::string::npos)
+            return i;
+    return -1;
+}
+
+void AnsiFile::NextLine()
+{
+    if (m_cursor < m_lines.size())
+        ++m_cursor;
+}
+
+const std::string& AnsiFile::GetCurrentLine() const
+{
+    return IsLineEnd() ? kEmptyLine : m_lines[m_cursor];
+}
+
+} // namespace vorn::aFileSystem

@@ -1,0 +1,410 @@
+#include "engine/core/fs/TZipFile.h"
+
+#include "engine/core/ILog.h"
+#include "engine/core/fs/PakScramble.h"
+#include "engine/core/fs/aFSCore.h"
+#include "engine/core/fs/aFileSystem.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+
+namespace vorn::aFileSystem
+{
+
+namespace
+{
+
+constexpr uint32_t END_SIGNATURE = 0x06054B50;
+constexpr uint32_t CENTRAL_SIGNATURE = 0x02014B50;
+constexpr uint32_t LOCAL_SIGNATURE = 0x04034B50;
+constexpr uint32_t END_RECORD_SIZE = 22;
+constexpr uint32_t CENTRAL_HEADER_SIZE = 46;
+constexpr uint32_t LOCAL_HEADER_SIZE = 30;
+constexpr uint16_t METHOD_STORED = 0;
+constexpr uint16_t METHOD_DEFLATED = 8;
+// General-purpose flag: sizes and CRC follow the data instead of the local header.
+constexpr uint16_t FLAG_DATA_DESCRIPTOR = 8;
+// No game file comes near this; a larger stated size is a broken or hostile entry.
+constexpr uint32_t MAX_ENTRY_SIZE = 1u << 30;
+// Deflate cannot expand one input byte into more than 1032 output bytes.
+constexpr uint64_t MAX_INFLATE_RATIO = 1032;
+
+uint16_t PGet16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+uint32_t PGet32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// Archives being read on this thread. An archive whose own file is reached
+// through an archive (itself, once the loose copy is gone) would otherwise
+// recurse without end.
+thread_local std::vector<const TZipFile*> t_openArchives;
+
+// The archive file, open for one call and closed on every path out of it.
+class PArchiveFile
+{
+public:
+    PArchiveFile(const TZipFile* zip, const aPath& path) : m_zip(zip)
+    {
+        if (std::find(t_openArchives.begin(), t_openArchives.end(), zip) != t_openArchives.end())
+            return;
+        // Marked before the open, which is where the way back into this archive starts.
+        t_openArchives.push_back(zip);
+        m_marked = true;
+        if (!OpenFileRead(path, m_handle, FILE_OPEN_EXISTING, FILE_ACCESS_READ))
+            m_handle = nullptr;
+        else if (!GetFileSize(m_handle, m_size))
+        {
+            CloseFile(m_handle);
+            m_handle = nullptr;
+        }
+    }
+
+    ~PArchiveFile()
+    {
+        if (m_handle != nullptr)
+            CloseFile(m_handle);
+        if (m_marked)
+            t_openArchives.erase(std::find(t_openArchives.begin(), t_openArchives.end(), m_zip));
+    }
+
+    PArchiveFile(const PArchiveFile&) = delete;
+    PArchiveFile& operator=(const PArchiveFile&) = delete;
+
+    bool IsOpen() const { return m_handle != nullptr; }
+    uint32_t GetSize() const { return m_size; }
+
+    bool Read(uint64_t offset, void* buffer, uint32_t count) const
+    {
+        if (offset + count > m_size)
+            return false;
+        if (count == 0)
+            return true;
+        uint32_t position = static_cast<uint32_t>(offset);
+        return ReadFile(m_handle, buffer, count, position) && position == offset + count;
+    }
+
+private:
+    const TZipFile* m_zip;
+    FileHandle* m_handle = nullptr;
+    uint32_t m_size = 0;
+    bool m_marked = false;
+};
+
+std::wstring PArchiveText(const aPath& path)
+{
+    return path.GetText(true);
+}
+
+bool PRejectArchive(const wchar_t* reason, const aPath& path)
+{
+    LogLineW(std::wstring(L"vorn::aFileSystem::TZipFile::InitZip(). ") + reason + L": " + PArchiveText(path));
+    return false;
+}
+
+bool PFailEntry(const std::wstring& reason, const aPath& inside, const aPath& archive)
+{
+    LogLineW(L"vorn::aFileSystem::TZipFile::OpenEntry(). " + reason + L": " + inside.GetText() + L" in " +
+             PArchiveText(archive));
+    return false;
+}
+
+// Inflates a raw deflate stream into exactly size bytes.
+bool PInflate(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint32_t size)
+{
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+        return false;
+    uint8_t spare = 0;
+    stream.next_in = const_cast<Bytef*>(input);
+    stream.avail_in = inputSize;
+    // An empty entry still gets one byte of room, so that a stream that holds
+    // more than it claims shows up as output.
+    stream.next_out = size != 0 ? output : &spare;
+    stream.avail_out = size != 0 ? size : 1;
+    const int result = inflate(&stream, Z_FINISH);
+    const uLong produced = stream.total_out;
+    inflateEnd(&stream);
+    return result == Z_STREAM_END && produced == size;
+}
+
+} // namespace
+
+bool TZipFile::InitZip(const aPath& archivePath, const std::wstring& mount)
+{
+    m_mount = mount;
+    m_scrambled = false;
+    m_entryCount = 0;
+    m_root.reset();
+    m_archivePath.Clear();
+    const aFSCore* const core = aFSCore::GetInstance();
+    if (core == nullptr || mount.empty())
+        return false;
+    m_resolvedMount = core->ResolvePath(aPath(mount), false);
+    // An empty mount would take in every path of the program.
+    if (m_resolvedMount.empty())
+        return false;
+
+    uint32_t recordCount = 0;
+    std::vector<uint8_t> directory;
+    {
+        const PArchiveFile file(this, archivePath);
+        if (!file.IsOpen())
+            return false;
+        const uint32_t fileSize = file.GetSize();
+        if (fileSize < END_RECORD_SIZE)
+            return PRejectArchive(L"Too short for a ZIP archive", archivePath);
+        uint8_t end[END_RECORD_SIZE];
+        if (!file.Read(fileSize - END_RECORD_SIZE, end, END_RECORD_SIZE))
+            return PRejectArchive(L"The end record cannot be read", archivePath);
+        if (PGet32(end) != END_SIGNATURE)
+        {
+            PakScramble::Apply(end, END_RECORD_SIZE, PakScramble::END_RECORD_SEED);
+            if (PGet32(end) != END_SIGNATURE)
+                return PRejectArchive(L"No end record at the end (a comment or trailing bytes?)",
+                                      archivePath);
+            m_scrambled = true;
+        }
+        recordCount = PGet16(end + 8);
+        const uint32_t directorySize = PGet32(end + 12);
+        const uint32_t directoryOffset = PGet32(end + 16);
+        if (static_cast<uint64_t>(directoryOffset) + directorySize > fileSize - END_RECORD_SIZE)
+            return PRejectArchive(L"The central directory lies outside the archive", archivePath);
+        if (static_cast<uint64_t>(recordCount) * CENTRAL_HEADER_SIZE > directorySize)
+            return PRejectArchive(L"The central directory is smaller than its records", archivePath);
+        directory.resize(directorySize);
+        if (!file.Read(directoryOffset, directory.data(), directorySize))
+            return PRejectArchive(L"The central directory cannot be read", archivePath);
+    }
+
+    m_archivePath = archivePath;
+    if (!PReadDirectory(directory, recordCount))
+    {
+        m_root.reset();
+        m_archivePath.Clear();
+        return PRejectArchive(L"The central directory does not hold the records it claims (a bad signature "
+                              L"or a record cut short)",
+                              archivePath);
+    }
+    m_entryCount = recordCount;
+    return true;
+}
+
+bool TZipFile::PReadDirectory(const std::vector<uint8_t>& directory, const uint32_t recordCount)
+{
+    m_root = std::make_shared<FolderMap>();
+    size_t position = 0;
+    for (uint32_t index = 0; index < recordCount; ++index)
+    {
+        if (directory.size() - position < CENTRAL_HEADER_SIZE)
+            return false;
+        uint8_t header[CENTRAL_HEADER_SIZE];
+        std::copy_n(directory.begin() + static_cast<std::ptrdiff_t>(position), CENTRAL_HEADER_SIZE, header);
+        uint8_t counter = 0;
+        if (m_scrambled)
+            counter = PakScramble::Apply(header, CENTRAL_HEADER_SIZE, PakScramble::CentralSeed(index));
+        if (PGet32(header) != CENTRAL_SIGNATURE)
+            return false;
+        const size_t nameLength = PGet16(header + 28);
+        const size_t recordSize =
+            CENTRAL_HEADER_SIZE + nameLength + PGet16(header + 30) + PGet16(header + 32);
+        if (directory.size() - position < recordSize)
+            return false;
+
+        std::vector<uint8_t> nameBytes(
+            directory.begin() + static_cast<std::ptrdiff_t>(position + CENTRAL_HEADER_SIZE),
+            directory.begin() + static_cast<std::ptrdiff_t>(position + CENTRAL_HEADER_SIZE + nameLength));
+        // The name opens the run that carries the header's counter on; the extra
+        // field and comment after it are never read.
+        if (m_scrambled)
+            PakScramble::Apply(nameBytes.data(), nameBytes.size(), counter);
+        // One character per byte: names are never passed through a code page.
+        const std::wstring name = ToLowerW(std::wstring(nameBytes.begin(), nameBytes.end()));
+
+        TZipContentData data;
+        data.compressedSize = PGet32(header + 20);
+        data.size = PGet32(header + 24);
+        data.localHeaderOffset = PGet32(header + 42);
+        if (m_scrambled)
+            data.headerSeed = PakScramble::LocalSeed(index);
+        PInsert(name, data);
+        position += recordSize;
+    }
+    return true;
+}
+
+void TZipFile::PInsert(const std::wstring& name, const TZipContentData& data)
+{
+    const aPath path(name);
+    const int32_t count = path.GetComponentCount();
+    FolderMap* folder = m_root.get();
+    for (int32_t index = 0; index < count; ++index)
+    {
+        const std::wstring component = path.GetComponent(index);
+        const bool last = index + 1 == count;
+        const auto found = folder->find(component);
+        if (found != folder->end())
+        {
+            // A name that occurs twice keeps its first data.
+            if (last)
+                return;
+            if (!found->second.children)
+                found->second.children = std::make_shared<FolderMap>();
+            folder = found->second.children.get();
+            continue;
+        }
+        // A folder with no entry of its own: the file goes to the deepest folder found.
+        if (!last)
+            continue;
+        TZipContentData entry = data;
+        if (entry.size > 0)
+        {
+            const size_t dot = component.rfind(L'.');
+            entry.extensionPos = dot == std::wstring::npos ? -1 : static_cast<int32_t>(dot);
+        }
+        if (!folder->emplace(component, entry).second)
+            LogLineW(L"TZipFile::InitZip - Error insert zip tree element" + component + L" from " +
+                     PArchiveText(m_archivePath));
+    }
+}
+
+bool TZipFile::MatchPath(const std::wstring& resolvedRequest, aPath& inside) const
+{
+    size_t mountLength = m_resolvedMount.size();
+    while (mountLength > 0 && m_resolvedMount[mountLength - 1] == L'\\')
+        --mountLength;
+    if (mountLength == 0 || resolvedRequest.size() < mountLength)
+        return false;
+    for (size_t i = 0; i < mountLength; ++i)
+        if (FoldCaseW(resolvedRequest[i]) != FoldCaseW(m_resolvedMount[i]))
+            return false;
+    // "gamedata:sub" must not take in "gamedata:subway".
+    if (resolvedRequest.size() > mountLength && resolvedRequest[mountLength] != L'\\')
+        return false;
+    inside.SetText(resolvedRequest.substr(mountLength));
+    return true;
+}
+
+const TZipFile::TZipContentData* TZipFile::FindEntry(const aPath& inside) const
+{
+    const int32_t count = inside.GetComponentCount();
+    if (count == 0 || !m_root)
+        return nullptr;
+    const FolderMap* folder = m_root.get();
+    for (int32_t index = 0;; ++index)
+    {
+        const auto found = folder->find(inside.GetComponent(index));
+        if (found == folder->end())
+            return nullptr;
+        if (index + 1 == count)
+            return &found->second;
+        if (!found->second.children)
+            return nullptr;
+        folder = found->second.children.get();
+    }
+}
+
+const TZipFile::FolderMap* TZipFile::PFindFolder(const aPath& inside) const
+{
+    if (inside.GetComponentCount() == 0)
+        return m_root.get();
+    const TZipContentData* const entry = FindEntry(inside);
+    return entry != nullptr ? entry->children.get() : nullptr;
+}
+
+bool TZipFile::OpenEntry(const TZipContentData& entry, const aPath& inside, uint32_t& dataOffset,
+                         std::unique_ptr<uint8_t[]>& data) const
+{
+    dataOffset = 0;
+    data.reset();
+    const PArchiveFile file(this, m_archivePath);
+    if (!file.IsOpen())
+        return PFailEntry(L"The archive cannot be opened", inside, m_archivePath);
+    uint8_t header[LOCAL_HEADER_SIZE];
+    if (!file.Read(entry.localHeaderOffset, header, LOCAL_HEADER_SIZE))
+        return PFailEntry(L"The local header lies outside the archive", inside, m_archivePath);
+    if (m_scrambled)
+        PakScramble::Apply(header, LOCAL_HEADER_SIZE, static_cast<uint8_t>(entry.headerSeed));
+    if (PGet32(header) != LOCAL_SIGNATURE)
+        return PFailEntry(L"Bad local header signature", inside, m_archivePath);
+
+    const uint16_t flags = PGet16(header + 6);
+    const uint16_t method = PGet16(header + 8);
+    const uint32_t compressedSize = PGet32(header + 18);
+    const uint64_t dataStart = static_cast<uint64_t>(entry.localHeaderOffset) + LOCAL_HEADER_SIZE +
+                               PGet16(header + 26) + PGet16(header + 28);
+    // An entry that is truly empty reads as empty however it was written.
+    if ((flags & FLAG_DATA_DESCRIPTOR) != 0 && compressedSize == 0 &&
+        (entry.compressedSize != 0 || entry.size != 0))
+        return PFailEntry(L"The sizes follow the data (data descriptor), which is not supported", inside,
+                          m_archivePath);
+
+    if (method == METHOD_STORED)
+    {
+        if (dataStart + entry.size > file.GetSize())
+            return PFailEntry(L"The data runs past the end of the archive", inside, m_archivePath);
+        dataOffset = static_cast<uint32_t>(dataStart);
+        return true;
+    }
+    if (method != METHOD_DEFLATED)
+        return PFailEntry(L"Unknown compression method " + std::to_wstring(method), inside, m_archivePath);
+
+    if (entry.size > MAX_ENTRY_SIZE || entry.size > MAX_INFLATE_RATIO * (compressedSize + 1ull))
+        return PFailEntry(L"Stated size " + std::to_wstring(entry.size) + L" is out of bounds", inside,
+                          m_archivePath);
+    if (dataStart + compressedSize > file.GetSize())
+        return PFailEntry(L"The compressed data runs past the end of the archive", inside, m_archivePath);
+    const std::unique_ptr<uint8_t[]> compressed(new uint8_t[compressedSize]);
+    if (!file.Read(dataStart, compressed.get(), compressedSize))
+        return PFailEntry(L"The compressed data cannot be read", inside, m_archivePath);
+    std::unique_ptr<uint8_t[]> inflated(new uint8_t[entry.size]);
+    if (!PInflate(compressed.get(), compressedSize, inflated.get(), entry.size))
+        return PFailEntry(L"The data does not inflate to its stated size of " + std::to_wstring(entry.size) +
+                              L" bytes",
+                          inside, m_archivePath);
+    data = std::move(inflated);
+    return true;
+}
+
+bool TZipFile::ReadArchive(const uint32_t offset, void* buffer, const uint32_t count) const
+{
+    const PArchiveFile file(this, m_archivePath);
+    return file.IsOpen() && file.Read(offset, buffer, count);
+}
+
+void TZipFile::ListFiles(const aPath& inside, std::vector<std::wstring>& out, const ExtensionFilter& filter,
+                         const std::wstring* lowerBaseName) const
+{
+    const FolderMap* const folder = PFindFolder(inside);
+    if (folder == nullptr)
+        return;
+    for (const auto& [name, entry] : *folder)
+    {
+        if (entry.size == 0 || !filter.Accepts(name))
+            continue;
+        if (lowerBaseName != nullptr &&
+            (entry.extensionPos < 0 ? name : name.substr(0, static_cast<size_t>(entry.extensionPos))) !=
+                *lowerBaseName)
+            continue;
+        if (std::find(out.begin(), out.end(), name) == out.end())
+            out.push_back(name);
+    }
+}
+
+void TZipFile::ListFolders(const aPath& inside, std::vector<std::wstring>& out) const
+{
+    const FolderMap* const folder = PFindFolder(inside);
+    if (folder == nullptr)
+        return;
+    for (const auto& [name, entry] : *folder)
+        if (entry.size == 0 && std::find(out.begin(), out.end(), name) == out.end())
+            out.push_back(name);
+}
+
+} // namespace vorn::aFileSystem

@@ -1,0 +1,186 @@
+#include "engine/core/fs/aFSCore.h"
+
+#include "engine/core/ILog.h"
+#include "engine/core/TextUtils.h"
+#include "engine/core/fs/aFileSysVFldPlugin.h"
+#include "engine/core/fs/aFileSysWin32Plugin.h"
+#include "engine/core/fs/aFileSysZipPlugin.h"
+#include "platform/fs/SpecialFolders.h"
+
+namespace vorn::aFileSystem
+{
+
+namespace
+{
+
+const wchar_t* const kSpecialFolderNames[] = {
+    L"home",         L"temp",        L"userprof",  L"userdocs",  L"usermusic",   L"uservideo",
+    L"userpictures", L"userdesktop", L"userstart", L"userprogs", L"userappdata", L"alldocs",
+    L"allmusic",     L"allvideo",    L"allstart",  L"allprogs",  L"allappdata",  L"appexe",
+};
+
+// Plug-ins in dispatch order: overlay folders, real files, archives.
+const char* const kPluginNames[] = {"filesys_vfld", "filesys_win32", "filesys_zip"};
+
+bool IsParentRef(const std::wstring& text, size_t at)
+{
+    return text.compare(at, 2, L"..") == 0 && (at + 2 == text.size() || text[at + 2] == L'\\');
+}
+
+// Whether the components after base ever climb above it.
+bool ClimbsAbove(const std::wstring& text, size_t base)
+{
+    int depth = 0;
+    size_t pos = base;
+    while (pos < text.size())
+    {
+        while (pos < text.size() && text[pos] == L'\\')
+            ++pos;
+        size_t stop = text.find(L'\\', pos);
+        if (stop == std::wstring::npos)
+            stop = text.size();
+        const std::wstring component = text.substr(pos, stop - pos);
+        if (component == L"..")
+        {
+            if (--depth < 0)
+                return true;
+        }
+        else if (!component.empty() && component != L".")
+            ++depth;
+        pos = stop;
+    }
+    return false;
+}
+
+} // namespace
+
+aFSCore::aFSCore()
+{
+    aFileSysVFldPlugin::RegisterInFactory();
+    aFileSysWin32Plugin::RegisterInFactory();
+    aFileSysZipPlugin::RegisterInFactory();
+    int32_t index = 0;
+    for (const wchar_t* name : kSpecialFolderNames)
+        AddSpecialFolder(index++, name);
+}
+
+aFSCore::~aFSCore()
+{
+    m_tempFiles.Clear();
+    m_plugins.clear();
+    m_assigns.clear();
+    platform::RemoveProcessTempFolder();
+}
+
+bool aFSCore::RegisterPlugins()
+{
+    m_plugins.clear();
+    for (const char* name : kPluginNames)
+    {
+        if (aFileSysPlugin::IsRegistered(name))
+            if (aFileSysPlugin* plugin = aFileSysPlugin::Create(name))
+                m_plugins.emplace_back(plugin);
+    }
+    m_assigns.clear();
+    for (const std::unique_ptr<aFileSysPlugin>& plugin : m_plugins)
+        if (plugin->InitSpecialFolders(m_assigns, m_specialFolders))
+            return true;
+    return false;
+}
+
+void aFSCore::SetAssign(const std::wstring& name, const aPath& path)
+{
+    if (name.size() < 2)
+    {
+        LogLine("vorn::aFileSystem::aFSCore::SetAssign" + WStringToString(name) +
+                " less than 2 chars, ignored.");
+        return;
+    }
+    if (EqualNoCaseW(name, L"home") && m_assigns.count(name) != 0)
+    {
+        LogLine("vorn::aFileSystem::aFSCore::SetAssign<home> override failed !");
+        return;
+    }
+    aPath& entry = m_assigns[name];
+    entry.Assign(ResolvePath(path, true));
+}
+
+std::wstring aFSCore::ResolvePath(const aPath& path, bool withPrefix) const
+{
+    if (path.IsEmpty())
+        return std::wstring();
+    // A long-path prefix must not hide the assign: a long path holding a ".." gets
+    // one, and would otherwise never resolve.
+    const bool unc = (path.GetFlags() & PATH_IS_UNC) != 0;
+    const std::wstring plain = path.GetText(unc && withPrefix);
+    std::wstring text = path.GetText(withPrefix);
+
+    // Index of the "\" that ends the assign's folder, when an assign was replaced.
+    size_t base = std::wstring::npos;
+    const size_t colon = plain.find(L':');
+    if (colon != std::wstring::npos && colon != 1)
+    {
+        const auto it = m_assigns.find(plain.substr(0, colon));
+        if (it != m_assigns.end())
+        {
+            if (it->second.IsEmpty())
+            {
+                // Would name the root of the file system.
+                LogLineW(L"vorn::aFileSystem::aFSCore::ResolvePath(). Assign without a folder: " +
+                         QuoteStringW(path.GetText(true)));
+                return std::wstring();
+            }
+            const std::wstring folder = it->second.GetTextWithSlash(withPrefix);
+            text = folder + plain.substr(colon + 1);
+            base = folder.size() - 1;
+        }
+    }
+
+    bool refused = false;
+    size_t from = 0;
+    for (;;)
+    {
+        const size_t at = text.find(L"..", from);
+        // Only a whole ".." component is a parent reference; "..." or "..x" is a name.
+        if (at == std::wstring::npos || at <= 2 || text[at - 1] != L'\\' || !IsParentRef(text, at))
+            break;
+        const size_t slash = text.rfind(L'\\', at - 2);
+        const size_t cut = (slash == std::wstring::npos || slash == 0) ? 0 : slash;
+        if (base != std::wstring::npos && (slash == std::wstring::npos || cut < base))
+        {
+            refused = true;
+            break;
+        }
+        if (cut == 0)
+        {
+            // No folder before the first one: drop it, its ".." and the "\" after them.
+            const size_t end = at + 2 < text.size() ? at + 3 : at + 2;
+            text.erase(0, end);
+        }
+        else
+            text.erase(cut, at + 2 - cut);
+        from = cut;
+    }
+    if (!refused && base != std::wstring::npos && ClimbsAbove(text, base))
+        refused = true;
+    if (refused)
+    {
+        LogLineW(L"vorn::aFileSystem::aFSCore::ResolvePath(). Parent reference above the assign's folder: " +
+                 QuoteStringW(path.GetText(true)));
+        return std::wstring();
+    }
+    return text;
+}
+
+std::wstring aFSCore::GetSpecialFolderName(int32_t index) const
+{
+    const auto it = m_specialFolders.find(index);
+    return it == m_specialFolders.end() ? std::wstring() : it->second;
+}
+
+void aFSCore::AddSpecialFolder(int32_t index, const std::wstring& name)
+{
+    m_specialFolders.emplace(index, name);
+}
+
+} // namespace vorn::aFileSystem

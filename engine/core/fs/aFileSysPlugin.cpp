@@ -1,0 +1,111 @@
+#include "engine/core/fs/aFileSysPlugin.h"
+
+namespace vorn::aFileSystem
+{
+
+const std::string& aFileSysPlugin::GetTypeName() const
+{
+    static const std::string name("filesys_plugin");
+    return name;
+}
+
+bool aFileSysPlugin::OpenFileWrite(const aPath&, FileHandle*&, int32_t, uint32_t) const
+{
+    return false;
+}
+
+bool aFileSysPlugin::OpenFileRead(const aPath&, FileHandle*&, int32_t, uint32_t) const
+{
+    return false;
+}
+
+bool aFileSysPlugin::CloseFile(FileHandle*&) const
+{
+    return false;
+}
+
+bool aFileSysPlugin::GetFileSize(const FileHandle*, uint32_t&) const
+{
+    return false;
+}
+
+bool aFileSysPlugin::ReadFile(const FileHandle*, void*, uint32_t, uint32_t&) const
+{
+    return false;
+}
+
+bool aFileSysPlugin::WriteFile(const FileHandle*, const void*, uint32_t, uint32_t&) const
+{
+    return false;
+}
+
+bool aFileSysPlugin::FlushFile(const FileHandle*) const
+{
+    return false;
+}
+
+bool aFileSysPlugin::RenameFile(const aPath&, const aPath&) const
+{
+    return false;
+}
+
+bool aFileSysPlugin::FileExists(const aPath&) const
+{
+    return false;
+}
+
+bool aFileSysPlugin::DeleteFile(const aPath&) const
+{
+    return false;
+}
+
+void aFileSysPlugin::ListFiles(const aPath&, NameList&, const ExtensionFilter&) const {}
+
+void aFileSysPlugin::FindFilesByName(const aPath&, NameList&, const std::wstring&,
+                                     const ExtensionFilter&) const
+{
+}
+
+bool aFileSysPlugin::CopyFile(const aPath&, const aPath&, bool) const
+{
+    return false;
+}
+
+bool aFileSysPlugin::IsRealFile(const aPath&) const
+{
+    return false;
+}
+
+bool aFileSysPlugin::CreateFolder(const aPath&) const
+{
+    return false;
+}
+
+bool aFileSysPlugin::RemoveFolder(const aPath&) const
+{
+    return false;
+}
+
+void aFileSysPlugin::ListFolders(const aPath&, NameList&) const {}
+
+bool aFileSysPlugin::FolderExists(const aPath&) const
+{
+    return false;
+}
+
+bool aFileSysPlugin::GetExePath(aPath&, bool) const
+{
+    return false;
+}
+
+bool aFileSysPlugin::InitSpecialFolders(AssignMap&, const SpecialFolderMap&) const
+{
+    return false;
+}
+
+bool aFileSysPlugin::AddContainer(const std::wstring&, const aPath&)
+{
+    return false;
+}
+
+} // namespace vorn::aFileSystem

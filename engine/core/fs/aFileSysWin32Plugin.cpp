@@ -1,0 +1,527 @@
+#include "engine/core/fs/aFileSysWin32Plugin.h"
+
+#include "engine/core/TextUtils.h"
+#include "engine/core/fs/Win32Handle.h"
+#include "engine/core/fs/aFSCore.h"
+#include "platform/fs/Files.h"
+#include "platform/fs/SpecialFolders.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace vorn::aFileSystem
+{
+
+namespace
+{
+
+const std::wstring kUncLongPrefix = L"\\\\?\\UNC\\";
+const std::wstring kLongPrefix = L"\\\\?\\";
+
+bool IsSeparator(wchar_t c)
+{
+    return c == L'\\' || c == L'/';
+}
+
+// Entries in one fixed order (ignoring case first, like the folders of the
+// system the data was made on), whatever order the disk gives them in.
+bool EntryLess(const platform::FolderEntry& a, const platform::FolderEntry& b)
+{
+    const int order = CompareNoCaseW(a.name, b.name);
+    return order != 0 ? order < 0 : a.name < b.name;
+}
+
+bool ListSorted(const std::wstring& realFolder, std::vector<platform::FolderEntry>& entries)
+{
+    if (!platform::ListFolder(realFolder, entries))
+        return false;
+    std::sort(entries.begin(), entries.end(), EntryLess);
+    return true;
+}
+
+void AddOnce(NameList& out, const std::wstring& name)
+{
+    if (std::find(out.begin(), out.end(), name) == out.end())
+        out.push_back(name);
+}
+
+const Win32Handle* OwnedHandle(const FileHandle* handle, int32_t id)
+{
+    if (!handle || !handle->IsOwnedBy(id))
+        return nullptr;
+    return dynamic_cast<const Win32Handle*>(handle);
+}
+
+// The user folders that this platform has, by special-folder row.
+bool UserFolderFor(int32_t index, platform::UserFolder& out)
+{
+    switch (index)
+    {
+    case SPECIAL_USERPROF:
+        out = platform::UserFolder::Profile;
+        return true;
+    case SPECIAL_USERDOCS:
+        out = platform::UserFolder::Documents;
+        return true;
+    case SPECIAL_USERMUSIC:
+        out = platform::UserFolder::Music;
+        return true;
+    case SPECIAL_USERVIDEO:
+        out = platform::UserFolder::Videos;
+        return true;
+    case SPECIAL_USERPICTURES:
+        out = platform::UserFolder::Pictures;
+        return true;
+    case SPECIAL_USERDESKTOP:
+        out = platform::UserFolder::Desktop;
+        return true;
+    case SPECIAL_USERAPPDATA:
+        out = platform::UserFolder::AppData;
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+std::wstring aFileSysWin32Plugin::PResolve(const aPath& path)
+{
+    const aFSCore* core = aFSCore::GetInstance();
+    return core ? core->ResolvePath(path, true) : path.GetText(true);
+}
+
+std::wstring aFileSysWin32Plugin::ToRealName(const std::wstring& resolvedText)
+{
+    size_t pos = 0;
+    if (resolvedText.compare(0, kUncLongPrefix.size(), kUncLongPrefix) == 0)
+        pos = kUncLongPrefix.size();
+    else if (resolvedText.compare(0, kLongPrefix.size(), kLongPrefix) == 0)
+        pos = kLongPrefix.size();
+
+    std::vector<std::wstring> components;
+    while (pos < resolvedText.size())
+    {
+        while (pos < resolvedText.size() && IsSeparator(resolvedText[pos]))
+            ++pos;
+        if (pos >= resolvedText.size())
+            break;
+        size_t stop = pos;
+        while (stop < resolvedText.size() && !IsSeparator(resolvedText[stop]))
+            ++stop;
+        components.push_back(resolvedText.substr(pos, stop - pos));
+        pos = stop;
+    }
+    // Never the root itself: no operation of the program has any business there.
+    if (components.empty())
+        return std::wstring();
+
+    std::wstring exact;
+    for (const std::wstring& component : components)
+        exact += L"/" + component;
+    if (platform::GetFileStatus(exact).isEntry)
+        return exact;
+
+    // Walk down, taking each component as it is on disk when only its case differs;
+    // from the first missing one on, the rest keeps the case given.
+    std::wstring real;
+    bool onDisk = true;
+    for (const std::wstring& component : components)
+    {
+        const std::wstring asGiven = real + L"/" + component;
+        if (!onDisk || platform::GetFileStatus(asGiven).isEntry)
+        {
+            real = asGiven;
+            continue;
+        }
+        std::vector<platform::FolderEntry> entries;
+        const platform::FolderEntry* match = nullptr;
+        if (ListSorted(real.empty() ? L"/" : real, entries))
+        {
+            for (const platform::FolderEntry& entry : entries)
+            {
+                if (EqualNoCaseW(entry.name, component))
+                {
+                    match = &entry;
+                    break;
+                }
+            }
+        }
+        if (match)
+            real += L"/" + match->name;
+        else
+        {
+            real = asGiven;
+            onDisk = false;
+        }
+    }
+    return real;
+}
+
+bool aFileSysWin32Plugin::POpenWrite(const std::wstring& resolved, FileHandle*& handle, int32_t createMode,
+                                     uint32_t attributes) const
+{
+    platform::FileOpenRequest request;
+    if (createMode == FILE_CREATE_ALWAYS)
+        request.mode = platform::FileOpen::CreateAlways;
+    else if (createMode == FILE_CREATE_NEW)
+        request.mode = platform::FileOpen::CreateNew;
+    else
+        return false;
+    const std::wstring real = ToRealName(resolved);
+    if (real.empty())
+        return false;
+    request.read = true;
+    request.write = true;
+    request.readOnlyFile = (attributes & FILE_ATTR_READONLY) != 0;
+    request.sequentialHint = true;
+    const int file = platform::OpenFile(real, request);
+    if (file < 0)
+        return false;
+    handle = new Win32Handle(GetId(), file);
+    return true;
+}
+
+bool aFileSysWin32Plugin::POpenRead(const std::wstring& resolved, FileHandle*& handle, int32_t openMode,
+                                    uint32_t access) const
+{
+    platform::FileOpenRequest request;
+    if (openMode == FILE_OPEN_ALWAYS)
+        request.mode = platform::FileOpen::OpenAlways;
+    else if (openMode == FILE_OPEN_EXISTING)
+        request.mode = platform::FileOpen::OpenExisting;
+    else if (openMode == FILE_OPEN_TRUNCATE)
+        request.mode = platform::FileOpen::TruncateExisting;
+    else
+        return false;
+    const std::wstring real = ToRealName(resolved);
+    if (real.empty())
+        return false;
+    request.write = (access & FILE_ACCESS_WRITE) != 0;
+    request.read = (access & FILE_ACCESS_READ) != 0 || !request.write;
+    const int file = platform::OpenFile(real, request);
+    if (file < 0)
+        return false;
+    handle = new Win32Handle(GetId(), file);
+    return true;
+}
+
+bool aFileSysWin32Plugin::PFileExists(const std::wstring& resolved) const
+{
+    const std::wstring real = ToRealName(resolved);
+    if (real.empty())
+        return false;
+    const platform::FileStatus status = platform::GetFileStatus(real);
+    return status.exists && !status.isFolder;
+}
+
+bool aFileSysWin32Plugin::PFolderExists(const std::wstring& resolved) const
+{
+    const std::wstring real = ToRealName(resolved);
+    if (real.empty())
+        return false;
+    const platform::FileStatus status = platform::GetFileStatus(real);
+    return status.exists && status.isFolder;
+}
+
+bool aFileSysWin32Plugin::PDeleteFile(const std::wstring& resolved) const
+{
+    const std::wstring real = ToRealName(resolved);
+    if (real.empty())
+        return false;
+    const platform::FileStatus status = platform::GetFileStatus(real);
+    if (!status.isEntry || (status.isFolder && !status.isSymlink))
+        return false;
+    return platform::MakeRemovable(real) && platform::RemoveFile(real);
+}
+
+void aFileSysWin32Plugin::PListFiles(const std::wstring& resolved, NameList& out,
+                                     const ExtensionFilter& filter, const std::wstring* lowerBaseName) const
+{
+    const std::wstring real = ToRealName(resolved);
+    std::vector<platform::FolderEntry> entries;
+    if (real.empty() || !ListSorted(real, entries))
+        return;
+    for (const platform::FolderEntry& entry : entries)
+    {
+        if (entry.isFolder)
+            continue;
+        const std::wstring name = ToLowerW(entry.name);
+        if (!filter.Accepts(name))
+            continue;
+        if (lowerBaseName && name.substr(0, name.rfind(L'.')) != *lowerBaseName)
+            continue;
+        AddOnce(out, name);
+    }
+}
+
+bool aFileSysWin32Plugin::PCopyFile(const std::wstring& resolvedSource, const std::wstring& resolvedTarget,
+                                    bool failIfExists) const
+{
+    const std::wstring source = ToRealName(resolvedSource);
+    const std::wstring target = ToRealName(resolvedTarget);
+    return !source.empty() && !target.empty() && platform::CopyFile(source, target, failIfExists);
+}
+
+bool aFileSysWin32Plugin::PCreateFolder(const std::wstring& resolved) const
+{
+    const aPath chain(resolved);
+    if (chain.IsEmpty())
+        return false;
+    const int32_t count = chain.GetComponentCount();
+    for (int32_t last = 0; last < count; ++last)
+    {
+        std::wstring piece;
+        chain.GetSubPath(piece, 0, last, true);
+        if (last == 0 && piece.size() > 1 && piece[1] == L':')
+            continue; // a drive
+        const std::wstring real = ToRealName(piece);
+        bool alreadyExists = false;
+        if (real.empty() || (!platform::MakeFolder(real, alreadyExists) && !alreadyExists))
+            return false;
+    }
+    return true;
+}
+
+bool aFileSysWin32Plugin::PRemoveFolder(const std::wstring& resolved) const
+{
+    const std::wstring real = ToRealName(resolved);
+    if (real.empty())
+        return false;
+    const platform::FileStatus status = platform::GetFileStatus(real);
+    if (status.isSymlink)
+    {
+        // A link is never followed: the link goes, what it points to stays.
+        return status.isFolder && platform::MakeRemovable(real) && platform::RemoveFile(real);
+    }
+    if (!status.isFolder)
+        return false;
+
+    // Breadth first, real folders only; hidden ones too, or their parents could
+    // never be removed.
+    std::vector<std::wstring> folders{real};
+    for (size_t i = 0; i < folders.size(); ++i)
+    {
+        std::vector<platform::FolderEntry> entries;
+        if (!ListSorted(folders[i], entries))
+            continue;
+        for (const platform::FolderEntry& entry : entries)
+            if (entry.isFolder && !entry.isSymlink)
+                folders.push_back(folders[i] + L"/" + entry.name);
+    }
+    for (size_t i = folders.size(); i-- > 0;)
+    {
+        std::vector<platform::FolderEntry> entries;
+        if (!ListSorted(folders[i], entries))
+            continue;
+        for (const platform::FolderEntry& entry : entries)
+        {
+            if (entry.isFolder && !entry.isSymlink)
+                continue;
+            const std::wstring file = folders[i] + L"/" + entry.name;
+            if (!platform::MakeRemovable(file) || !platform::RemoveFile(file))
+                return false;
+        }
+    }
+    for (size_t i = folders.size(); i-- > 0;)
+        if (!platform::MakeRemovable(folders[i]) || !platform::RemoveFolder(folders[i]))
+            return false;
+    return true;
+}
+
+void aFileSysWin32Plugin::PListFolders(const std::wstring& resolved, NameList& out) const
+{
+    const std::wstring real = ToRealName(resolved);
+    std::vector<platform::FolderEntry> entries;
+    if (real.empty() || !ListSorted(real, entries))
+        return;
+    for (const platform::FolderEntry& entry : entries)
+        if (entry.isFolder && entry.name[0] != L'.')
+            AddOnce(out, entry.name);
+}
+
+bool aFileSysWin32Plugin::OpenFileWrite(const aPath& path, FileHandle*& handle, int32_t createMode,
+                                        uint32_t attributes) const
+{
+    return POpenWrite(PResolve(path), handle, createMode, attributes);
+}
+
+bool aFileSysWin32Plugin::OpenFileRead(const aPath& path, FileHandle*& handle, int32_t openMode,
+                                       uint32_t access) const
+{
+    return POpenRead(PResolve(path), handle, openMode, access);
+}
+
+bool aFileSysWin32Plugin::CloseFile(FileHandle*& handle) const
+{
+    if (!handle || !handle->IsOwnedBy(GetId()))
+        return false;
+    Win32Handle* file = dynamic_cast<Win32Handle*>(handle);
+    if (!file)
+        return false;
+    if (file->GetSystemHandle() >= 0 && !platform::CloseFile(file->GetSystemHandle()))
+    {
+        file->ForgetSystemHandle();
+        return false;
+    }
+    delete handle;
+    handle = nullptr;
+    return true;
+}
+
+bool aFileSysWin32Plugin::GetFileSize(const FileHandle* handle, uint32_t& size) const
+{
+    const Win32Handle* file = OwnedHandle(handle, GetId());
+    uint64_t length = 0;
+    // Positions are 32-bit, so a file of 4 GiB or more cannot be served whole.
+    if (!file || !platform::GetFileSize(file->GetSystemHandle(), length) ||
+        length > std::numeric_limits<uint32_t>::max())
+        return false;
+    size = static_cast<uint32_t>(length);
+    return true;
+}
+
+bool aFileSysWin32Plugin::ReadFile(const FileHandle* handle, void* buffer, uint32_t count,
+                                   uint32_t& position) const
+{
+    const Win32Handle* file = OwnedHandle(handle, GetId());
+    if (!file)
+        return false;
+    // The position must not wrap past 4 GiB.
+    count = std::min(count, std::numeric_limits<uint32_t>::max() - position);
+    uint32_t moved = 0;
+    if (!platform::ReadAt(file->GetSystemHandle(), buffer, count, position, moved))
+        return false;
+    position += moved;
+    return true;
+}
+
+bool aFileSysWin32Plugin::WriteFile(const FileHandle* handle, const void* buffer, uint32_t count,
+                                    uint32_t& position) const
+{
+    const Win32Handle* file = OwnedHandle(handle, GetId());
+    if (!file || count > std::numeric_limits<uint32_t>::max() - position)
+        return false;
+    uint32_t moved = 0;
+    if (!platform::WriteAt(file->GetSystemHandle(), buffer, count, position, moved))
+        return false;
+    position += moved;
+    return true;
+}
+
+bool aFileSysWin32Plugin::FlushFile(const FileHandle* handle) const
+{
+    const Win32Handle* file = OwnedHandle(handle, GetId());
+    return file && platform::FlushFile(file->GetSystemHandle());
+}
+
+bool aFileSysWin32Plugin::RenameFile(const aPath& source, const aPath& target) const
+{
+    return PRenameFile(PResolve(source), PResolve(target));
+}
+
+bool aFileSysWin32Plugin::PRenameFile(const std::wstring& resolvedSource,
+                                      const std::wstring& resolvedTarget) const
+{
+    const std::wstring from = ToRealName(resolvedSource);
+    const std::wstring to = ToRealName(resolvedTarget);
+    return !from.empty() && !to.empty() && PFileExists(resolvedSource) && platform::RenameFile(from, to);
+}
+
+bool aFileSysWin32Plugin::FileExists(const aPath& path) const
+{
+    return PFileExists(PResolve(path));
+}
+
+bool aFileSysWin32Plugin::DeleteFile(const aPath& path) const
+{
+    return PDeleteFile(PResolve(path));
+}
+
+void aFileSysWin32Plugin::ListFiles(const aPath& folder, NameList& out, const ExtensionFilter& filter) const
+{
+    PListFiles(PResolve(folder), out, filter, nullptr);
+}
+
+void aFileSysWin32Plugin::FindFilesByName(const aPath& folder, NameList& out,
+                                          const std::wstring& lowerBaseName,
+                                          const ExtensionFilter& filter) const
+{
+    PListFiles(PResolve(folder), out, filter, &lowerBaseName);
+}
+
+bool aFileSysWin32Plugin::CopyFile(const aPath& source, const aPath& target, bool failIfExists) const
+{
+    return PCopyFile(PResolve(source), PResolve(target), failIfExists);
+}
+
+bool aFileSysWin32Plugin::IsRealFile(const aPath& path) const
+{
+    return PFileExists(PResolve(path));
+}
+
+bool aFileSysWin32Plugin::CreateFolder(const aPath& path) const
+{
+    return PCreateFolder(PResolve(path));
+}
+
+bool aFileSysWin32Plugin::RemoveFolder(const aPath& path) const
+{
+    return PRemoveFolder(PResolve(path));
+}
+
+void aFileSysWin32Plugin::ListFolders(const aPath& folder, NameList& out) const
+{
+    PListFolders(PResolve(folder), out);
+}
+
+bool aFileSysWin32Plugin::FolderExists(const aPath& path) const
+{
+    return PFolderExists(PResolve(path));
+}
+
+bool aFileSysWin32Plugin::GetExePath(aPath& out, bool withFileName) const
+{
+    std::wstring exe;
+    if (!platform::GetExecutablePath(exe))
+        return false;
+    const aPath full(exe);
+    if (full.IsEmpty())
+        return false;
+    if (withFileName)
+        out = full;
+    else
+        out.SetText(full.GetFolder());
+    return true;
+}
+
+bool aFileSysWin32Plugin::InitSpecialFolders(AssignMap& assigns, const SpecialFolderMap& specialFolders) const
+{
+    bool result = false;
+    for (const auto& [index, name] : specialFolders)
+    {
+        aPath folder;
+        bool found = false;
+        if (index == SPECIAL_HOME || index == SPECIAL_APPEXE)
+        {
+            found = GetExePath(folder, index == SPECIAL_APPEXE);
+            result = result || found;
+        }
+        else
+        {
+            result = true;
+            std::wstring real;
+            platform::UserFolder kind;
+            if (index == SPECIAL_TEMP)
+                found = platform::GetProcessTempFolder(real);
+            else if (UserFolderFor(index, kind))
+                found = platform::GetUserFolder(kind, real);
+            found = found && folder.SetText(real) && !folder.IsEmpty();
+        }
+        if (found)
+            assigns[name] = folder;
+    }
+    return result;
+}
+
+} // namespace vorn::aFileSystem

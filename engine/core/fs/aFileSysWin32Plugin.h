@@ -1,0 +1,74 @@
+#pragma once
+
+#include "engine/core/fs/aFileSysPlugin.h"
+
+#include <string>
+
+namespace vorn::aFileSystem
+{
+
+// The real file system. A path is resolved by the core and then converted to a
+// real name: the resolved text always names a file from the root, because the
+// path's normal form drops the leading "/" of an absolute name just as it would
+// keep a drive letter; the root is put back here. Names are found ignoring case,
+// one component at a time.
+class aFileSysWin32Plugin : public aFileSysPlugin
+{
+    VORN_FACTORY_CLASS(aFileSysWin32Plugin, aFileSysPlugin, "filesys_win32")
+
+public:
+    aFileSysWin32Plugin() : aFileSysPlugin(PLUGIN_ID_REAL) {}
+
+    bool OpenFileWrite(const aPath& path, FileHandle*& handle, int32_t createMode,
+                       uint32_t attributes) const override;
+    bool OpenFileRead(const aPath& path, FileHandle*& handle, int32_t openMode,
+                      uint32_t access) const override;
+    bool CloseFile(FileHandle*& handle) const override;
+    bool GetFileSize(const FileHandle* handle, uint32_t& size) const override;
+    bool ReadFile(const FileHandle* handle, void* buffer, uint32_t count, uint32_t& position) const override;
+    bool WriteFile(const FileHandle* handle, const void* buffer, uint32_t count,
+                   uint32_t& position) const override;
+    bool FlushFile(const FileHandle* handle) const override;
+    bool RenameFile(const aPath& source, const aPath& target) const override;
+    bool FileExists(const aPath& path) const override;
+    bool DeleteFile(const aPath& path) const override;
+    void ListFiles(const aPath& folder, NameList& out, const ExtensionFilter& filter) const override;
+    void FindFilesByName(const aPath& folder, NameList& out, const std::wstring& lowerBaseName,
+                         const ExtensionFilter& filter) const override;
+    bool CopyFile(const aPath& source, const aPath& target, bool failIfExists) const override;
+    bool IsRealFile(const aPath& path) const override;
+    bool CreateFolder(const aPath& path) const override;
+    bool RemoveFolder(const aPath& path) const override;
+    void ListFolders(const aPath& folder, NameList& out) const override;
+    bool FolderExists(const aPath& path) const override;
+    bool GetExePath(aPath& out, bool withFileName) const override;
+    bool InitSpecialFolders(AssignMap& assigns, const SpecialFolderMap& specialFolders) const override;
+
+    // The real name of a resolved text: "" for an empty text; otherwise rooted,
+    // with each existing component in the letter case found on disk.
+    static std::wstring ToRealName(const std::wstring& resolvedText);
+
+protected:
+    explicit aFileSysWin32Plugin(int32_t id) : aFileSysPlugin(id) {}
+
+    // The same operations on a resolved text (used by the overlay folders, whose
+    // candidates are already resolved).
+    bool POpenWrite(const std::wstring& resolved, FileHandle*& handle, int32_t createMode,
+                    uint32_t attributes) const;
+    bool POpenRead(const std::wstring& resolved, FileHandle*& handle, int32_t openMode,
+                   uint32_t access) const;
+    bool PFileExists(const std::wstring& resolved) const;
+    bool PDeleteFile(const std::wstring& resolved) const;
+    bool PRenameFile(const std::wstring& resolvedSource, const std::wstring& resolvedTarget) const;
+    void PListFiles(const std::wstring& resolved, NameList& out, const ExtensionFilter& filter,
+                    const std::wstring* lowerBaseName) const;
+    bool PCopyFile(const std::wstring& resolvedSource, const std::wstring& resolvedTarget,
+                   bool failIfExists) const;
+    bool PCreateFolder(const std::wstring& resolved) const;
+    bool PRemoveFolder(const std::wstring& resolved) const;
+    void PListFolders(const std::wstring& resolved, NameList& out) const;
+    bool PFolderExists(const std::wstring& resolved) const;
+    static std::wstring PResolve(const aPath& path);
+};
+
+} // namespace vorn::aFileSystem

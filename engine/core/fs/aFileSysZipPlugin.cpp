@@ -1,0 +1,174 @@
+#include "engine/core/fs/aFileSysZipPlugin.h"
+
+#include "engine/core/ILog.h"
+#include "engine/core/fs/MemUnZip.h"
+#include "engine/core/fs/TZipFile.h"
+#include "engine/core/fs/aFSCore.h"
+#include "engine/core/fs/aFileSystem.h"
+
+#include <memory>
+
+namespace vorn::aFileSystem
+{
+
+namespace
+{
+
+const MemUnZip* POwned(const FileHandle* handle)
+{
+    return handle != nullptr && handle->IsOwnedBy(PLUGIN_ID_ZIP) ? dynamic_cast<const MemUnZip*>(handle)
+                                                                 : nullptr;
+}
+
+std::wstring PResolve(const aPath& path)
+{
+    const aFSCore* const core = aFSCore::GetInstance();
+    return core != nullptr && !path.IsEmpty() ? core->ResolvePath(path, false) : std::wstring();
+}
+
+// Calls visit(archive, path inside it) for every archive mounted where the path
+// points, in mounting order, until visit answers true; answers whether one did.
+template <class Visit>
+bool PVisitMatches(const aFileSysZipPlugin::ArchiveList& archives, const aPath& path, Visit visit)
+{
+    const std::wstring resolved = PResolve(path);
+    if (resolved.empty())
+        return false;
+    for (const std::shared_ptr<const TZipFile>& archive : archives)
+    {
+        aPath inside;
+        if (archive->MatchPath(resolved, inside) && visit(archive, inside))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool aFileSysZipPlugin::OpenFileRead(const aPath& path, FileHandle*& handle, int32_t, uint32_t) const
+{
+    bool opened = false;
+    PVisitMatches(m_archives, path,
+                  [&](const std::shared_ptr<const TZipFile>& archive, const aPath& inside)
+                  {
+                      const TZipFile::TZipContentData* const entry = archive->FindEntry(inside);
+                      if (entry == nullptr)
+                          return false;
+                      uint32_t dataOffset = 0;
+                      std::unique_ptr<uint8_t[]> data;
+                      if (archive->OpenEntry(*entry, inside, dataOffset, data))
+                      {
+                          handle = new MemUnZip(entry->size, archive, dataOffset, std::move(data));
+                          opened = true;
+                      }
+                      // The first archive that has the entry decides, even when it cannot read it.
+                      return true;
+                  });
+    return opened;
+}
+
+bool aFileSysZipPlugin::CloseFile(FileHandle*& handle) const
+{
+    if (POwned(handle) == nullptr)
+        return false;
+    delete handle;
+    handle = nullptr;
+    return true;
+}
+
+bool aFileSysZipPlugin::GetFileSize(const FileHandle* handle, uint32_t& size) const
+{
+    const MemUnZip* const entry = POwned(handle);
+    size = entry != nullptr ? entry->GetSize() : 0;
+    return entry != nullptr;
+}
+
+bool aFileSysZipPlugin::ReadFile(const FileHandle* handle, void* buffer, uint32_t count,
+                                 uint32_t& position) const
+{
+    const MemUnZip* const entry = POwned(handle);
+    return entry != nullptr && entry->Read(buffer, count, position);
+}
+
+bool aFileSysZipPlugin::FileExists(const aPath& path) const
+{
+    return PVisitMatches(m_archives, path,
+                         [](const std::shared_ptr<const TZipFile>& archive, const aPath& inside)
+                         { return archive->FindEntry(inside) != nullptr; });
+}
+
+void aFileSysZipPlugin::ListFiles(const aPath& folder, NameList& out, const ExtensionFilter& filter) const
+{
+    PVisitMatches(m_archives, folder,
+                  [&](const std::shared_ptr<const TZipFile>& archive, const aPath& inside)
+                  {
+                      archive->ListFiles(inside, out, filter, nullptr);
+                      return false;
+                  });
+}
+
+void aFileSysZipPlugin::FindFilesByName(const aPath& folder, NameList& out, const std::wstring& lowerBaseName,
+                                        const ExtensionFilter& filter) const
+{
+    PVisitMatches(m_archives, folder,
+                  [&](const std::shared_ptr<const TZipFile>& archive, const aPath& inside)
+                  {
+                      archive->ListFiles(inside, out, filter, &lowerBaseName);
+                      return false;
+                  });
+}
+
+bool aFileSysZipPlugin::CopyFile(const aPath& source, const aPath& target, const bool failIfExists) const
+{
+    if (target.IsEmpty() || (failIfExists && aFileSystem::FileExists(target)))
+        return false;
+    FileHandle* handle = nullptr;
+    if (!OpenFileRead(source, handle, FILE_OPEN_EXISTING, FILE_ACCESS_READ))
+        return false;
+    uint32_t size = 0;
+    GetFileSize(handle, size);
+    std::unique_ptr<uint8_t[]> bytes(new uint8_t[size != 0 ? size : 1]);
+    uint32_t position = 0;
+    const bool read = size == 0 || ReadFile(handle, bytes.get(), size, position);
+    CloseFile(handle);
+    // An empty entry still makes an (empty) copy: success must leave a file behind.
+    return read && position == size && SaveFile(target, bytes.get(), size);
+}
+
+void aFileSysZipPlugin::ListFolders(const aPath& folder, NameList& out) const
+{
+    PVisitMatches(m_archives, folder,
+                  [&](const std::shared_ptr<const TZipFile>& archive, const aPath& inside)
+                  {
+                      archive->ListFolders(inside, out);
+                      return false;
+                  });
+}
+
+bool aFileSysZipPlugin::FolderExists(const aPath& path) const
+{
+    return PVisitMatches(m_archives, path,
+                         [](const std::shared_ptr<const TZipFile>& archive, const aPath& inside)
+                         {
+                             if (inside.IsEmpty())
+                                 return true;
+                             const TZipFile::TZipContentData* const entry = archive->FindEntry(inside);
+                             return entry != nullptr && entry->size == 0;
+                         });
+}
+
+bool aFileSysZipPlugin::AddContainer(const std::wstring& mount, const aPath& container)
+{
+    if (mount.empty() || container.IsEmpty())
+        return false;
+    const auto archive = std::make_shared<TZipFile>();
+    if (!archive->InitZip(container, mount))
+        return false;
+    m_archives.push_back(archive);
+    LogFileOnly(FormatString("Add resource container \"%s\" - %d files.",
+                             WStringToString(container.GetText(true)).c_str(),
+                             static_cast<int>(archive->GetEntryCount())));
+    return true;
+}
+
+} // namespace vorn::aFileSystem

@@ -1,0 +1,201 @@
+#include "engine/core/fs/aFileSystem.h"
+
+#include "engine/core/TextUtils.h"
+#include "engine/core/fs/aFSCore.h"
+
+namespace vorn::aFileSystem
+{
+
+namespace
+{
+
+// Asks the plug-ins in order until one answers true.
+template <class Call> bool PFirst(const Call& call)
+{
+    const aFSCore* core = aFSCore::GetInstance();
+    if (!core)
+        return false;
+    for (const std::unique_ptr<aFileSysPlugin>& plugin : core->GetPlugins())
+        if (call(*plugin))
+            return true;
+    return false;
+}
+
+// Asks every plug-in in order.
+template <class Call> void PAll(const Call& call)
+{
+    const aFSCore* core = aFSCore::GetInstance();
+    if (!core)
+        return;
+    for (const std::unique_ptr<aFileSysPlugin>& plugin : core->GetPlugins())
+        call(*plugin);
+}
+
+} // namespace
+
+bool OpenFileWrite(const aPath& path, FileHandle*& handle, int32_t createMode, uint32_t attributes)
+{
+    return PFirst([&](const aFileSysPlugin& p)
+                  { return p.OpenFileWrite(path, handle, createMode, attributes); });
+}
+
+bool OpenFileRead(const aPath& path, FileHandle*& handle, int32_t openMode, uint32_t access)
+{
+    return PFirst([&](const aFileSysPlugin& p) { return p.OpenFileRead(path, handle, openMode, access); });
+}
+
+bool CloseFile(FileHandle*& handle)
+{
+    if (!handle)
+        return false;
+    return PFirst([&](const aFileSysPlugin& p) { return p.CloseFile(handle); });
+}
+
+bool GetFileSize(const FileHandle* handle, uint32_t& size)
+{
+    return handle && PFirst([&](const aFileSysPlugin& p) { return p.GetFileSize(handle, size); });
+}
+
+bool ReadFile(const FileHandle* handle, void* buffer, uint32_t count, uint32_t& position)
+{
+    return handle &&
+           PFirst([&](const aFileSysPlugin& p) { return p.ReadFile(handle, buffer, count, position); });
+}
+
+bool WriteFile(const FileHandle* handle, const void* buffer, uint32_t count, uint32_t& position)
+{
+    return handle &&
+           PFirst([&](const aFileSysPlugin& p) { return p.WriteFile(handle, buffer, count, position); });
+}
+
+bool FlushFile(const FileHandle* handle)
+{
+    return handle && PFirst([&](const aFileSysPlugin& p) { return p.FlushFile(handle); });
+}
+
+bool RenameFile(const aPath& source, const aPath& target)
+{
+    return PFirst([&](const aFileSysPlugin& p) { return p.RenameFile(source, target); });
+}
+
+bool FileExists(const aPath& path)
+{
+    return PFirst([&](const aFileSysPlugin& p) { return p.FileExists(path); });
+}
+
+bool DeleteFile(const aPath& path)
+{
+    return PFirst([&](const aFileSysPlugin& p) { return p.DeleteFile(path); });
+}
+
+void ListFiles(const aPath& folder, std::vector<std::wstring>& out, const std::wstring& extensions)
+{
+    const ExtensionFilter filter(extensions);
+    PAll([&](const aFileSysPlugin& p) { p.ListFiles(folder, out, filter); });
+}
+
+void FindFilesByName(const aPath& folder, std::vector<std::wstring>& out, const std::wstring& baseName,
+                     const std::wstring& extensions)
+{
+    const ExtensionFilter filter(extensions);
+    const std::wstring lowerBaseName = ToLowerW(baseName);
+    PAll([&](const aFileSysPlugin& p) { p.FindFilesByName(folder, out, lowerBaseName, filter); });
+}
+
+bool CreateFolder(const aPath& path)
+{
+    return PFirst([&](const aFileSysPlugin& p) { return p.CreateFolder(path); });
+}
+
+bool RemoveFolder(const aPath& path)
+{
+    return PFirst([&](const aFileSysPlugin& p) { return p.RemoveFolder(path); });
+}
+
+void ListFolders(const aPath& folder, std::vector<std::wstring>& out)
+{
+    PAll([&](const aFileSysPlugin& p) { p.ListFolders(folder, out); });
+}
+
+bool FolderExists(const aPath& path)
+{
+    return PFirst([&](const aFileSysPlugin& p) { return p.FolderExists(path); });
+}
+
+bool AddContainer(const std::wstring& mount, const aPath& container)
+{
+    aFSCore* core = aFSCore::GetInstance();
+    if (!core)
+        return false;
+    for (const std::unique_ptr<aFileSysPlugin>& plugin : core->GetPlugins())
+        if (plugin->AddContainer(mount, container))
+            return true;
+    return false;
+}
+
+bool GetFileSizeByPath(const aPath& path, uint32_t& size)
+{
+    FileHandle* handle = nullptr;
+    if (!OpenFileRead(path, handle, FILE_OPEN_EXISTING, FILE_ACCESS_READ))
+        return false;
+    const bool sized = GetFileSize(handle, size);
+    const bool closed = CloseFile(handle);
+    return sized && closed;
+}
+
+bool LoadFile(const aPath& path, uint8_t*& buffer, uint32_t& size)
+{
+    buffer = nullptr;
+    FileHandle* handle = nullptr;
+    if (!OpenFileRead(path, handle, FILE_OPEN_EXISTING, FILE_ACCESS_READ))
+        return false;
+    uint32_t length = 0;
+    bool ok = GetFileSize(handle, length);
+    if (ok && length > 0)
+    {
+        buffer = new uint8_t[length];
+        uint32_t position = 0;
+        // A file that shrank under us reads short: that is not the whole file.
+        ok = ReadFile(handle, buffer, length, position) && position == length;
+    }
+    ok = CloseFile(handle) && ok;
+    if (!ok)
+    {
+        delete[] buffer;
+        buffer = nullptr;
+        return false;
+    }
+    size = length;
+    return true;
+}
+
+bool SaveFile(const aPath& path, const void* buffer, uint32_t size)
+{
+    if (path.IsEmpty())
+        return false;
+    aPath temporary(path);
+    temporary.SetText(path.GetText() + L".tmp~");
+    FileHandle* handle = nullptr;
+    if (!OpenFileWrite(temporary, handle, FILE_CREATE_ALWAYS, FILE_ATTR_NORMAL))
+        return false;
+    uint32_t position = 0;
+    const bool written = WriteFile(handle, buffer, size, position) && position == size && FlushFile(handle);
+    const bool closed = CloseFile(handle);
+    if (written && closed && RenameFile(temporary, path))
+        return true;
+    DeleteFile(temporary);
+    return false;
+}
+
+bool GetRealFile(const aPath& path, aPath& realPath, bool failIfExists)
+{
+    aFSCore* core = aFSCore::GetInstance();
+    if (!core)
+    {
+        realPath.Clear();
+        return false;
+    }
+    return core->GetTempFileStore().CopyToTemp(path, realPath, failIfExists);
+}
+
+} // namespace vorn::aFileSystem

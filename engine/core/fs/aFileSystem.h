@@ -1,0 +1,61 @@
+#pragma once
+
+#include "engine/core/fs/FileHandle.h"
+#include "engine/core/fs/aFileSysPlugin.h"
+#include "engine/core/fs/aPath.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The file operations of the whole program. Each goes through the file-system
+// core's plug-ins in order (overlay folders, real files, archives): the first
+// plug-in that succeeds answers; listings ask every plug-in and hold each name
+// once. Without a core every operation fails and every listing stays empty.
+namespace vorn::aFileSystem
+{
+
+bool OpenFileWrite(const aPath& path, FileHandle*& handle, int32_t createMode, uint32_t attributes);
+bool OpenFileRead(const aPath& path, FileHandle*& handle, int32_t openMode, uint32_t access);
+// On success the handle is destroyed and set to null; a null handle gives false.
+bool CloseFile(FileHandle*& handle);
+bool GetFileSize(const FileHandle* handle, uint32_t& size);
+// Move up to count bytes at position and advance position by the bytes moved;
+// reading at the end of a file moves nothing and succeeds.
+bool ReadFile(const FileHandle* handle, void* buffer, uint32_t count, uint32_t& position);
+bool WriteFile(const FileHandle* handle, const void* buffer, uint32_t count, uint32_t& position);
+// Pushes what was written through the handle to the disk.
+bool FlushFile(const FileHandle* handle);
+// Replaces target by source in one step; both lie in the same folder.
+bool RenameFile(const aPath& source, const aPath& target);
+
+bool FileExists(const aPath& path);
+bool DeleteFile(const aPath& path);
+// Adds the folder's file names, lower-cased; extensions is a text such as
+// "ogg|mp3|wav", "" for every file.
+void ListFiles(const aPath& folder, std::vector<std::wstring>& out, const std::wstring& extensions);
+// As ListFiles, taking only files whose name before the last "." equals baseName
+// (ignoring case).
+void FindFilesByName(const aPath& folder, std::vector<std::wstring>& out, const std::wstring& baseName,
+                     const std::wstring& extensions);
+bool CreateFolder(const aPath& path);
+bool RemoveFolder(const aPath& path);
+// Adds the names of the sub-folders, letter case as found; names beginning with "." are skipped.
+void ListFolders(const aPath& folder, std::vector<std::wstring>& out);
+bool FolderExists(const aPath& path);
+// Mounts a real folder or an archive under an assign ("gamedata:").
+bool AddContainer(const std::wstring& mount, const aPath& container);
+
+bool GetFileSizeByPath(const aPath& path, uint32_t& size);
+// The whole file in an array allocated with new[] (the caller deletes it);
+// on failure the buffer is null.
+bool LoadFile(const aPath& path, uint8_t*& buffer, uint32_t& size);
+// Creates or replaces the file. The bytes go to a temporary file beside it, are
+// flushed, and the temporary file is renamed over the target, so a crash or a
+// full disk never leaves a half-written file in place of the old one.
+bool SaveFile(const aPath& path, const void* buffer, uint32_t size);
+// A real copy of the file in "temp:" that platform functions can open by name;
+// deleted at the latest when the core goes.
+bool GetRealFile(const aPath& path, aPath& realPath, bool failIfExists);
+
+} // namespace vorn::aFileSystem

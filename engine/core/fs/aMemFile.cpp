@@ -1,0 +1,100 @@
+#include "engine/core/fs/aMemFile.h"
+
+#include "engine/core/ILog.h"
+#include "engine/core/TextUtils.h"
+#include "engine/core/fs/aFileSystem.h"
+
+namespace vorn::aFileSystem
+{
+
+aMemFile::~aMemFile()
+{
+    Close();
+}
+
+bool aMemFile::Load(const aPath& path)
+{
+    Close();
+    m_path = path;
+
+    bool ok = false;
+    FileHandle* handle = nullptr;
+    if (OpenFileRead(path, handle, FILE_OPEN_EXISTING, FILE_ACCESS_READ))
+    {
+        uint32_t size = 0;
+        bool read = aFileSystem::GetFileSize(handle, size);
+        if (read && size > 0)
+        {
+            std::shared_ptr<uint8_t[]> data(new uint8_t[size]);
+            uint32_t position = 0;
+            // Fewer bytes than the size means the file changed under us.
+            read = ReadFile(handle, data.get(), size, position) && position == size;
+            if (read)
+            {
+                m_data = std::move(data);
+                m_size = size;
+            }
+        }
+        const bool closed = CloseFile(handle);
+        ok = read && closed;
+    }
+    if (ok)
+        return true;
+    LogLineW(L"aMemFile::Load. Error: " + QuoteStringW(path.GetText(true)));
+    Close();
+    return false;
+}
+
+bool aMemFile::Save(const aPath& path)
+{
+    bool ok = false;
+    FileHandle* handle = nullptr;
+    if (OpenFileWrite(path, handle, FILE_CREATE_ALWAYS, FILE_ATTR_NORMAL))
+    {
+        uint32_t position = 0;
+        const bool written = WriteFile(handle, m_data.get(), m_size, position) && position == m_size;
+        const bool closed = CloseFile(handle);
+        ok = written && closed;
+    }
+    if (ok)
+        return true;
+    LogLineW(L"aMemFile::Save. Error: " + QuoteStringW(path.GetText(true)));
+    Close();
+    return false;
+}
+
+const aPath& aMemFile::GetPath() const
+{
+    return m_path;
+}
+
+uint8_t* aMemFile::Allocate(uint32_t count)
+{
+    m_data.reset();
+    m_size = 0;
+    if (count > 0)
+    {
+        m_data.reset(new uint8_t[count]);
+        m_size = count;
+    }
+    return GetData();
+}
+
+bool aMemFile::IsEmpty() const
+{
+    return m_size == 0;
+}
+
+uint8_t* aMemFile::GetData() const
+{
+    return m_data.get();
+}
+
+void aMemFile::Close()
+{
+    m_path.Clear();
+    m_data.reset();
+    m_size = 0;
+}
+
+} // namespace vorn::aFileSystem

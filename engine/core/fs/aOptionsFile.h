@@ -1,0 +1,124 @@
+#pragma once
+
+#include "engine/core/Rect.h"
+#include "engine/core/TextUtils.h"
+#include "engine/core/aVector2.h"
+#include "engine/core/fs/aPath.h"
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <set>
+#include <string>
+
+namespace vorn::aFileSystem
+{
+
+class AnsiFile;
+
+// An ini document in memory: [sections] of key=value lines in file order, also
+// found by name without regard to case. Most callers read through the current
+// section and the key cursor. Changes stay in memory; there is no writer.
+class aOptionsFile
+{
+public:
+    struct Key
+    {
+        std::string name;
+        std::string value;
+    };
+    using KeyList = std::list<Key>;
+
+    class Section
+    {
+    public:
+        explicit Section(const std::string& name) : m_name(name) {}
+        Section(const Section& other);
+        Section& operator=(const Section& other);
+
+        const std::string& GetName() const { return m_name; }
+        KeyList& GetKeys() { return m_keys; }
+        const KeyList& GetKeys() const { return m_keys; }
+        // The first key of that name, ignoring case; null when none.
+        const Key* Find(const std::string& key) const;
+        // Appends the pair; false (and the pair still appended, the index
+        // keeping the first) when the name is already present.
+        bool Append(const std::string& key, const std::string& value);
+        void Set(const std::string& key, const std::string& value);
+
+    private:
+        void PRebuildIndex();
+
+        std::string m_name;
+        KeyList m_keys;
+        std::map<std::string, KeyList::iterator, LessNoCaseCompare> m_index;
+    };
+    using SectionList = std::list<Section>;
+
+    aOptionsFile();
+    // Copies rebuild their indexes and select the section of the same name.
+    aOptionsFile(const aOptionsFile& other);
+    aOptionsFile& operator=(const aOptionsFile& other);
+    virtual ~aOptionsFile();
+
+    // Replaces the document with the file's content; false (and an empty
+    // document) when the file cannot be read. The first section becomes current.
+    bool Load(const aPath& path);
+    // The same for text already in memory.
+    void Parse(const std::string& text);
+    void Clear();
+
+    bool AddSection(const std::string& name, bool select);
+    bool SetSection(const std::string& name);
+    void FirstSection();
+    void NextSection();
+    bool IsSectionEnd() const;
+    std::string GetSectionName() const;
+    const SectionList& GetSections() const { return m_sections; }
+
+    // The key cursor over the current section. FirstKey and NextKey answer
+    // whether a key lies under the cursor afterwards, so both
+    // "for (FirstKey(); !IsKeyEnd(); NextKey())" and "if (FirstKey()) do ... while (NextKey())" work.
+    bool FirstKey();
+    bool NextKey();
+    bool IsKeyEnd() const;
+    std::string GetKeyName() const;
+    std::string GetKeyValue() const;
+    int GetKeyCount() const;
+
+    bool HasKey(const std::string& key) const;
+    bool HasSectionKey(const std::string& section, const std::string& key) const;
+    // "" and a log line when there is no current section or no such key.
+    std::string GetKey(const std::string& key) const;
+    std::string GetKeyDefault(const std::string& key, const std::string& defaultValue) const;
+    std::string GetSectionKey(const std::string& section, const std::string& key) const;
+    bool SetKey(const std::string& key, const std::string& value);
+    bool SetSectionKey(const std::string& section, const std::string& key, const std::string& value);
+
+    // Typed reads of the current section; a missing key gives the default
+    // silently.
+    int GetInt(const std::string& key, int defaultValue) const;
+    float GetFloat(const std::string& key, float defaultValue) const;
+    uint32_t GetHex(const std::string& key, uint32_t defaultValue) const;
+    // Two blank-separated numbers. A value with fewer numbers keeps the
+    // default's component for each missing one ("7" gives x 7 and the default y).
+    Point GetPoint(const std::string& key, const Point& defaultValue) const;
+    aVector2 GetVector2(const std::string& key, const aVector2& defaultValue) const;
+    // Adds every item between separators to out; false (logged) when the key is missing.
+    bool GetStringSet(const std::string& key, std::set<std::string>& out,
+                      const std::string& separators) const;
+
+private:
+    using SectionIndex = std::map<std::string, SectionList::iterator, LessNoCaseCompare>;
+
+    void PParseLines(const AnsiFile& file);
+    void PSelect(SectionList::iterator section);
+    const Section* PFind(const std::string& name) const;
+
+    SectionList m_sections;
+    SectionIndex m_index;
+    SectionList::iterator m_current;
+    KeyList::iterator m_currentKey;
+};
+
+} // namespace vorn::aFileSystem

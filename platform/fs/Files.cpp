@@ -1,0 +1,503 @@
+#include "platform/fs/Files.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+
+namespace vorn::platform
+{
+
+namespace
+{
+
+constexpr uint32_t kEscapeBase = 0xDC00;
+
+void AppendUtf8(std::string& out, uint32_t c)
+{
+    if (c < 0x80)
+        out.push_back(static_cast<char>(c));
+    else if (c < 0x800)
+    {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+    else if (c < 0x10000)
+    {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+    else
+    {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+// The bytes of a name, or false for a name the system cannot take (empty, or
+// holding a NUL that would cut it short).
+bool PNative(const std::wstring& name, std::string& out)
+{
+    if (name.empty() || name.find(L'\0') != std::wstring::npos)
+        return false;
+    out = ToNativeName(name);
+    return true;
+}
+
+int PRetryOpen(const std::string& name, int flags, mode_t mode)
+{
+    int fd;
+    do
+        fd = ::open(name.c_str(), flags, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+bool PLock(int fd, bool exclusive)
+{
+    int result;
+    do
+        result = ::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+// Opens name as a regular file and takes the share lock; O_NONBLOCK keeps a pipe
+// or device from blocking the open before it is refused.
+int POpenLocked(const std::string& name, int flags, mode_t mode, bool exclusive)
+{
+    const int fd = PRetryOpen(name, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !PLock(fd, exclusive))
+    {
+        ::close(fd);
+        return -1;
+    }
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1)
+    {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool PTruncate(int fd)
+{
+    int result;
+    do
+        result = ::ftruncate(fd, 0);
+    while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+std::string PParentFolder(const std::string& name)
+{
+    const size_t slash = name.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return name.substr(0, slash);
+}
+
+bool PRemoveTree(const std::string& name)
+{
+    struct stat st;
+    if (::lstat(name.c_str(), &st) != 0)
+        return errno == ENOENT;
+    if (!S_ISDIR(st.st_mode))
+        return ::unlink(name.c_str()) == 0;
+    if ((st.st_mode & S_IRWXU) != S_IRWXU)
+        ::chmod(name.c_str(), st.st_mode | S_IRWXU);
+    bool ok = true;
+    if (DIR* dir = ::opendir(name.c_str()))
+    {
+        while (const dirent* entry = ::readdir(dir))
+        {
+            const std::string child = entry->d_name;
+            if (child == "." || child == "..")
+                continue;
+            ok = PRemoveTree(name + "/" + child) && ok;
+        }
+        ::closedir(dir);
+    }
+    return ::rmdir(name.c_str()) == 0 && ok;
+}
+
+} // namespace
+
+std::string ToNativeName(const std::wstring& name)
+{
+    std::string out;
+    out.reserve(name.size());
+    for (const wchar_t wc : name)
+    {
+        const uint32_t c = static_cast<uint32_t>(wc);
+        if (c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF)
+            out.push_back(static_cast<char>(c & 0xFF));
+        else if (c > 0x10FFFF)
+            AppendUtf8(out, 0xFFFD);
+        else
+            AppendUtf8(out, c);
+    }
+    return out;
+}
+
+std::wstring FromNativeName(const std::string& bytes)
+{
+    std::wstring out;
+    out.reserve(bytes.size());
+    size_t i = 0;
+    while (i < bytes.size())
+    {
+        const uint8_t lead = static_cast<uint8_t>(bytes[i]);
+        size_t length = 0;
+        uint32_t c = 0;
+        uint32_t minimum = 0;
+        if (lead < 0x80)
+        {
+            length = 1;
+            c = lead;
+        }
+        else if ((lead & 0xE0) == 0xC0)
+        {
+            length = 2;
+            c = lead & 0x1F;
+            minimum = 0x80;
+        }
+        else if ((lead & 0xF0) == 0xE0)
+        {
+            length = 3;
+            c = lead & 0x0F;
+            minimum = 0x800;
+        }
+        else if ((lead & 0xF8) == 0xF0)
+        {
+            length = 4;
+            c = lead & 0x07;
+            minimum = 0x10000;
+        }
+        bool valid = length != 0 && i + length <= bytes.size();
+        for (size_t k = 1; valid && k < length; ++k)
+        {
+            const uint8_t next = static_cast<uint8_t>(bytes[i + k]);
+            if ((next & 0xC0) != 0x80)
+                valid = false;
+            else
+                c = (c << 6) | (next & 0x3F);
+        }
+        if (valid && (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)))
+            valid = false;
+        if (!valid)
+        {
+            // Not UTF-8: keep the byte so that the name still round-trips.
+            out.push_back(static_cast<wchar_t>(kEscapeBase | lead));
+            ++i;
+            continue;
+        }
+        out.push_back(static_cast<wchar_t>(c));
+        i += length;
+    }
+    return out;
+}
+
+int OpenFile(const std::wstring& name, const FileOpenRequest& request)
+{
+    std::string native;
+    if (!PNative(name, native))
+        return -1;
+
+    int flags = request.write ? (request.read ? O_RDWR : O_WRONLY) : O_RDONLY;
+    bool truncate = false;
+    switch (request.mode)
+    {
+    case FileOpen::CreateAlways:
+        flags |= O_CREAT;
+        truncate = true;
+        break;
+    case FileOpen::CreateNew:
+        flags |= O_CREAT | O_EXCL;
+        break;
+    case FileOpen::OpenAlways:
+        flags |= O_CREAT;
+        break;
+    case FileOpen::OpenExisting:
+        break;
+    case FileOpen::TruncateExisting:
+        if (!request.write)
+            return -1;
+        truncate = true;
+        break;
+    }
+    const mode_t mode = request.readOnlyFile ? 0444 : 0666;
+    // Cut only once the lock is held, so a file in use by another handle survives.
+    const int fd = POpenLocked(native, flags, mode, request.write);
+    if (fd < 0)
+        return -1;
+    if (truncate && !PTruncate(fd))
+    {
+        ::close(fd);
+        return -1;
+    }
+    if (request.readOnlyFile)
+    {
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && (st.st_mode & 0222) != 0)
+            ::fchmod(fd, st.st_mode & ~0222 & 07777);
+    }
+    if (request.sequentialHint)
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    return fd;
+}
+
+bool CloseFile(int file)
+{
+    if (file < 0)
+        return false;
+    // Linux releases the descriptor even when close reports an error: never retry.
+    return ::close(file) == 0;
+}
+
+bool GetFileSize(int file, uint64_t& size)
+{
+    struct stat st;
+    if (file < 0 || ::fstat(file, &st) != 0)
+        return false;
+    size = static_cast<uint64_t>(st.st_size);
+    return true;
+}
+
+bool ReadAt(int file, void* buffer, uint32_t count, uint64_t offset, uint32_t& moved)
+{
+    moved = 0;
+    if (file < 0 || (buffer == nullptr && count != 0))
+        return false;
+    char* out = static_cast<char*>(buffer);
+    while (moved < count)
+    {
+        const size_t want = std::min<size_t>(count - moved, static_cast<size_t>(SSIZE_MAX));
+        const ssize_t got = ::pread(file, out + moved, want, static_cast<off_t>(offset + moved));
+        if (got < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (got == 0)
+            break;
+        moved += static_cast<uint32_t>(got);
+    }
+    return true;
+}
+
+bool WriteAt(int file, const void* buffer, uint32_t count, uint64_t offset, uint32_t& moved)
+{
+    moved = 0;
+    if (file < 0 || (buffer == nullptr && count != 0))
+        return false;
+    const char* in = static_cast<const char*>(buffer);
+    while (moved < count)
+    {
+        const size_t want = std::min<size_t>(count - moved, static_cast<size_t>(SSIZE_MAX));
+        const ssize_t put = ::pwrite(file, in + moved, want, static_cast<off_t>(offset + moved));
+        if (put < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (put == 0)
+            return false;
+        moved += static_cast<uint32_t>(put);
+    }
+    return true;
+}
+
+bool FlushFile(int file)
+{
+    if (file < 0)
+        return false;
+    while (::fsync(file) != 0)
+        if (errno != EINTR)
+            return false;
+    return true;
+}
+
+bool RenameFile(const std::wstring& source, const std::wstring& target)
+{
+    std::string from;
+    std::string to;
+    return PNative(source, from) && PNative(target, to) && ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+FileStatus GetFileStatus(const std::wstring& name)
+{
+    FileStatus status;
+    std::string native;
+    if (!PNative(name, native))
+        return status;
+    struct stat st;
+    if (::lstat(native.c_str(), &st) != 0)
+        return status;
+    status.isEntry = true;
+    status.isSymlink = S_ISLNK(st.st_mode);
+    if (status.isSymlink && ::stat(native.c_str(), &st) != 0)
+        return status;
+    status.exists = true;
+    status.isFolder = S_ISDIR(st.st_mode);
+    return status;
+}
+
+bool MakeRemovable(const std::wstring& name)
+{
+    std::string native;
+    if (!PNative(name, native))
+        return false;
+    const std::string parent = PParentFolder(native);
+    if (::access(parent.c_str(), W_OK | X_OK) == 0)
+        return true;
+    struct stat st;
+    if (::stat(parent.c_str(), &st) != 0)
+        return false;
+    return ::chmod(parent.c_str(), (st.st_mode | S_IWUSR | S_IXUSR) & 07777) == 0;
+}
+
+bool RemoveFile(const std::wstring& name)
+{
+    std::string native;
+    return PNative(name, native) && ::unlink(native.c_str()) == 0;
+}
+
+bool CopyFile(const std::wstring& source, const std::wstring& target, bool failIfExists)
+{
+    std::string from;
+    std::string to;
+    if (!PNative(source, from) || !PNative(target, to))
+        return false;
+    const int in = POpenLocked(from, O_RDONLY, 0, false);
+    if (in < 0)
+        return false;
+    struct stat sourceStat;
+    struct stat targetStat;
+    if (::fstat(in, &sourceStat) != 0 ||
+        (::stat(to.c_str(), &targetStat) == 0 && targetStat.st_dev == sourceStat.st_dev &&
+         targetStat.st_ino == sourceStat.st_ino))
+    {
+        // Replacing a file by itself would cut it to nothing before reading it.
+        ::close(in);
+        return false;
+    }
+    const int out = POpenLocked(to, O_WRONLY | O_CREAT | (failIfExists ? O_EXCL : 0), 0600, true);
+    if (out < 0)
+    {
+        ::close(in);
+        return false;
+    }
+    bool ok = PTruncate(out);
+    char buffer[65536];
+    uint64_t offset = 0;
+    while (ok)
+    {
+        uint32_t got = 0;
+        if (!ReadAt(in, buffer, sizeof(buffer), offset, got))
+            ok = false;
+        else if (got == 0)
+            break;
+        else
+        {
+            uint32_t put = 0;
+            ok = WriteAt(out, buffer, got, offset, put);
+            offset += got;
+        }
+    }
+    ok = ok && ::fchmod(out, sourceStat.st_mode & 07777) == 0;
+    ::close(in);
+    return ::close(out) == 0 && ok;
+}
+
+bool MakeFolder(const std::wstring& name, bool& alreadyExists)
+{
+    alreadyExists = false;
+    std::string native;
+    if (!PNative(name, native))
+        return false;
+    if (::mkdir(native.c_str(), 0777) == 0)
+        return true;
+    alreadyExists = errno == EEXIST;
+    return false;
+}
+
+bool RemoveFolder(const std::wstring& name)
+{
+    std::string native;
+    return PNative(name, native) && ::rmdir(native.c_str()) == 0;
+}
+
+bool RemoveTree(const std::wstring& name)
+{
+    std::string native;
+    return PNative(name, native) && native != "/" && PRemoveTree(native);
+}
+
+bool ListFolder(const std::wstring& name, std::vector<FolderEntry>& out)
+{
+    std::string native;
+    if (!PNative(name, native))
+        return false;
+    DIR* dir = ::opendir(native.c_str());
+    if (!dir)
+        return false;
+    const std::string base = native.back() == '/' ? native : native + "/";
+    while (const dirent* entry = ::readdir(dir))
+    {
+        const std::string child = entry->d_name;
+        if (child == "." || child == "..")
+            continue;
+        FolderEntry item;
+        item.name = FromNativeName(child);
+        unsigned char type = entry->d_type;
+        const std::string full = base + child;
+        struct stat st;
+        if (type == DT_UNKNOWN && ::lstat(full.c_str(), &st) == 0)
+            type = S_ISLNK(st.st_mode) ? DT_LNK : (S_ISDIR(st.st_mode) ? DT_DIR : DT_REG);
+        item.isSymlink = type == DT_LNK;
+        item.isFolder =
+            type == DT_DIR || (item.isSymlink && ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+        out.push_back(std::move(item));
+    }
+    ::closedir(dir);
+    return true;
+}
+
+bool GetExecutablePath(std::wstring& out)
+{
+    std::string buffer(256, '\0');
+    for (;;)
+    {
+        const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (length < 0)
+            return false;
+        if (static_cast<size_t>(length) < buffer.size())
+        {
+            buffer.resize(static_cast<size_t>(length));
+            out = FromNativeName(buffer);
+            return true;
+        }
+        if (buffer.size() > 65536)
+            return false;
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+} // namespace vorn::platform

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Files and folders of the machine. Names are absolute POSIX names held as wide
+// text (one code point per wchar_t); on disk they are UTF-8 bytes, and bytes that
+// are not UTF-8 travel as U+DC80..U+DCFF so that every name found can be opened.
+namespace vorn::platform
+{
+
+std::string ToNativeName(const std::wstring& name);
+std::wstring FromNativeName(const std::string& bytes);
+
+enum class FileOpen
+{
+    CreateAlways,     // create, or replace an existing file (cut to length 0)
+    CreateNew,        // create; fails when the name exists
+    OpenAlways,       // open, creating the file when missing
+    OpenExisting,     // open an existing file
+    TruncateExisting, // open an existing file and cut it to length 0
+};
+
+struct FileOpenRequest
+{
+    FileOpen mode = FileOpen::OpenExisting;
+    bool read = true;
+    bool write = false;
+    bool readOnlyFile = false; // a file created by this call gets no write permission
+    bool sequentialHint = false;
+};
+
+// Opens a regular file (never a folder, device or pipe) and returns its
+// descriptor, or -1. Files are shared for reading only: a handle with write
+// access excludes every other handle of the file, a read-only handle excludes
+// writers (advisory locks, so between this program's own handles and every
+// other program that locks the same way). Replacing and cutting happen only
+// once the lock is held.
+int OpenFile(const std::wstring& name, const FileOpenRequest& request);
+bool CloseFile(int file);
+bool GetFileSize(int file, uint64_t& size);
+// Pushes the file's contents to the disk.
+bool FlushFile(int file);
+// Moves up to count bytes at offset; moved is what was moved (0 at the end of a file).
+bool ReadAt(int file, void* buffer, uint32_t count, uint64_t offset, uint32_t& moved);
+bool WriteAt(int file, const void* buffer, uint32_t count, uint64_t offset, uint32_t& moved);
+
+struct FileStatus
+{
+    bool exists = false;    // the name leads somewhere (a dangling link does not)
+    bool isFolder = false;  // following links
+    bool isSymlink = false; // the entry itself is a symbolic link
+    bool isEntry = false;   // the entry exists, even as a dangling link
+};
+
+FileStatus GetFileStatus(const std::wstring& name);
+
+// Lets the entry be removed even from a read-only folder: adds the owner's write
+// and search bits to the folder that holds it when they are missing. False when
+// they cannot be added.
+bool MakeRemovable(const std::wstring& name);
+// Removes a file or a link (never what a link points to).
+bool RemoveFile(const std::wstring& name);
+// Copies contents and permission bits; never onto the source itself.
+bool CopyFile(const std::wstring& source, const std::wstring& target, bool failIfExists);
+// Renames a file, replacing the target at once (never a half-written target).
+bool RenameFile(const std::wstring& source, const std::wstring& target);
+// Creates one folder; alreadyExists tells that the name was taken (by anything).
+bool MakeFolder(const std::wstring& name, bool& alreadyExists);
+// Removes one empty folder.
+bool RemoveFolder(const std::wstring& name);
+// Removes a folder with everything below it, never following links.
+bool RemoveTree(const std::wstring& name);
+
+struct FolderEntry
+{
+    std::wstring name;
+    bool isFolder = false; // following links
+    bool isSymlink = false;
+};
+
+// Every entry except "." and ".."; false when the folder cannot be read.
+bool ListFolder(const std::wstring& name, std::vector<FolderEntry>& out);
+
+// The full name of the running program.
+bool GetExecutablePath(std::wstring& out);
+
+} // namespace vorn::platform

@@ -1,0 +1,50 @@
+#include "platform/sdl/SdlMessageBoxes.h"
+
+#include "platform/fs/Files.h"
+
+#include <SDL.h>
+
+namespace vorn::platform
+{
+
+int SdlMessageBoxes::Show(const MessageBoxRequest& request)
+{
+    const std::string caption = ToNativeName(request.caption);
+    const std::string text = ToNativeName(request.text);
+
+    SDL_MessageBoxButtonData button;
+    SDL_zero(button);
+    button.flags = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    button.buttonid = 1;
+    button.text = "OK";
+
+    SDL_MessageBoxData data;
+    SDL_zero(data);
+    switch (request.icon)
+    {
+    case MessageBoxIcon::Warning:
+        data.flags = SDL_MESSAGEBOX_WARNING;
+        break;
+    case MessageBoxIcon::Error:
+        data.flags = SDL_MESSAGEBOX_ERROR;
+        break;
+    case MessageBoxIcon::None:
+        data.flags = 0;
+        break;
+    }
+    data.window = static_cast<SDL_Window*>(request.owner);
+    data.title = caption.c_str();
+    data.message = text.c_str();
+    data.numbuttons = 1;
+    data.buttons = &button;
+
+    int pressed = 0;
+    if (SDL_ShowMessageBox(&data, &pressed) != 0)
+    {
+        WriteMessageBoxToStderr(request);
+        return 0;
+    }
+    return 1;
+}
+
+} // namespace vorn::platform

@@ -1,0 +1,341 @@
+#include "platform/sdl/SdlWindowSystem.h"
+
+#include "platform/fs/Files.h"
+
+#include <SDL.h>
+
+namespace vorn::platform
+{
+
+namespace
+{
+
+// The size a window has between its creation and its placement.
+constexpr int kInitialWidth = 640;
+constexpr int kInitialHeight = 480;
+
+} // namespace
+
+SdlWindowSystem::~SdlWindowSystem()
+{
+    DestroyWindow();
+}
+
+bool SdlWindowSystem::PStartVideo() const
+{
+    if (m_videoStarted.load())
+        return true;
+    // The shell ends the run itself when its window is closed.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return false;
+    if (m_wakeEvent == 0)
+    {
+        const Uint32 type = SDL_RegisterEvents(1);
+        m_wakeEvent = type == static_cast<Uint32>(-1) ? 0 : type;
+    }
+    m_videoStarted.store(true);
+    return true;
+}
+
+void SdlWindowSystem::PStopVideo()
+{
+    if (!m_videoStarted.exchange(false))
+        return;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool SdlWindowSystem::CreateWindow(const WindowDesc& desc)
+{
+    DestroyWindow();
+    if (!PStartVideo())
+    {
+        m_lastError = SDL_GetError();
+        return false;
+    }
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (desc.openGL)
+        flags |= SDL_WINDOW_OPENGL;
+    if (desc.fullScreen)
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (desc.topmost)
+        flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+    const std::string title = ToNativeName(desc.title);
+    m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                kInitialWidth, kInitialHeight, flags);
+    if (m_window == nullptr)
+    {
+        m_lastError = SDL_GetError();
+        PStopVideo();
+        return false;
+    }
+    if (desc.allowScreenSaver)
+        SDL_EnableScreenSaver();
+    else
+        SDL_DisableScreenSaver();
+    return true;
+}
+
+void SdlWindowSystem::DestroyWindow()
+{
+    if (m_window != nullptr)
+    {
+        SDL_DestroyWindow(m_window);
+        m_window = nullptr;
+    }
+    PStopVideo();
+}
+
+WindowFrame SdlWindowSystem::GetFrame() const
+{
+    WindowFrame frame;
+    if (m_window == nullptr)
+        return frame;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    // Unsupported by some drivers (and before the window manager has framed the
+    // window): no frame then.
+    if (SDL_GetWindowBordersSize(m_window, &top, &left, &bottom, &right) == 0)
+        frame = WindowFrame{left, top, right, bottom};
+    return frame;
+}
+
+void SdlWindowSystem::SetOuterRect(const WindowRect& rect)
+{
+    if (m_window == nullptr)
+        return;
+    const WindowFrame frame = GetFrame();
+    const int width = rect.width - frame.left - frame.right;
+    const int height = rect.height - frame.top - frame.bottom;
+    SDL_SetWindowPosition(m_window, rect.x + frame.left, rect.y + frame.top);
+    SDL_SetWindowSize(m_window, width > 0 ? width : 1, height > 0 ? height : 1);
+}
+
+void SdlWindowSystem::Show()
+{
+    if (m_window != nullptr)
+        SDL_ShowWindow(m_window);
+}
+
+void SdlWindowSystem::Minimise()
+{
+    if (m_window != nullptr)
+        SDL_MinimizeWindow(m_window);
+}
+
+void SdlWindowSystem::Restore()
+{
+    if (m_window == nullptr)
+        return;
+    SDL_ShowWindow(m_window);
+    SDL_RestoreWindow(m_window);
+}
+
+void SdlWindowSystem::Raise()
+{
+    if (m_window != nullptr)
+        SDL_RaiseWindow(m_window);
+}
+
+bool SdlWindowSystem::IsForeground() const
+{
+    // The focus flag follows the events SDL has read so far.
+    if (m_window != nullptr)
+        SDL_PumpEvents();
+    return m_window != nullptr && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
+void SdlWindowSystem::SetTitle(const std::wstring& title)
+{
+    if (m_window != nullptr)
+        SDL_SetWindowTitle(m_window, ToNativeName(title).c_str());
+}
+
+void SdlWindowSystem::Invalidate()
+{
+    if (m_window != nullptr)
+        PostEvent(WindowEvent{WindowEventKind::Paint});
+}
+
+bool SdlWindowSystem::GetWorkArea(WindowRect& out) const
+{
+    SDL_Rect area;
+    if (!PStartVideo() || SDL_GetDisplayUsableBounds(0, &area) != 0)
+        return false;
+    out = WindowRect{area.x, area.y, area.w, area.h};
+    return true;
+}
+
+bool SdlWindowSystem::GetDisplayRect(WindowRect& out) const
+{
+    if (!PStartVideo())
+        return false;
+    const int count = SDL_GetNumVideoDisplays();
+    if (count <= 0)
+        return false;
+    // The display that holds the origin, else the first one.
+    SDL_Rect chosen;
+    if (SDL_GetDisplayBounds(0, &chosen) != 0)
+        return false;
+    for (int i = 0; i < count; ++i)
+    {
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(i, &bounds) == 0 && bounds.x <= 0 && bounds.y <= 0 &&
+            bounds.x + bounds.w > 0 && bounds.y + bounds.h > 0)
+        {
+            chosen = bounds;
+            break;
+        }
+    }
+    out = WindowRect{chosen.x, chosen.y, chosen.w, chosen.h};
+    return true;
+}
+
+bool SdlWindowSystem::GetCursorPosition(int32_t& x, int32_t& y) const
+{
+    if (m_window == nullptr)
+        return false;
+    int globalX = 0, globalY = 0, windowX = 0, windowY = 0;
+    SDL_GetGlobalMouseState(&globalX, &globalY);
+    SDL_GetWindowPosition(m_window, &windowX, &windowY);
+    x = globalX - windowX;
+    y = globalY - windowY;
+    return true;
+}
+
+void SdlWindowSystem::SetCursor(CursorHandle cursor)
+{
+    if (!m_videoStarted.load())
+        return;
+    if (cursor == nullptr)
+    {
+        SDL_ShowCursor(SDL_DISABLE);
+        return;
+    }
+    SDL_SetCursor(static_cast<SDL_Cursor*>(cursor));
+    SDL_ShowCursor(SDL_ENABLE);
+}
+
+void SdlWindowSystem::SetDefaultCursor()
+{
+    if (!m_videoStarted.load())
+        return;
+    SDL_SetCursor(SDL_GetDefaultCursor());
+    SDL_ShowCursor(SDL_ENABLE);
+}
+
+bool SdlWindowSystem::PTakePosted(WindowEvent& out)
+{
+    const std::lock_guard<std::mutex> guard(m_postedLock);
+    if (m_posted.empty())
+        return false;
+    out = m_posted.front();
+    m_posted.pop_front();
+    return true;
+}
+
+bool SdlWindowSystem::PTranslate(const SDL_Event& event, WindowEvent& out) const
+{
+    out = WindowEvent{};
+    switch (event.type)
+    {
+    case SDL_QUIT:
+        // A termination request (a signal, the session ending): the game is asked.
+        out.kind = WindowEventKind::Close;
+        return true;
+    case SDL_MOUSEMOTION:
+        out.kind = WindowEventKind::SetCursor;
+        return true;
+    case SDL_WINDOWEVENT:
+        if (m_window == nullptr || event.window.windowID != SDL_GetWindowID(m_window))
+            return false;
+        switch (event.window.event)
+        {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            out.kind = WindowEventKind::Activate;
+            return true;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            out.kind = WindowEventKind::Deactivate;
+            return true;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            out.kind = WindowEventKind::Minimise;
+            return true;
+        case SDL_WINDOWEVENT_RESTORED:
+            out.kind = WindowEventKind::Restore;
+            return true;
+        case SDL_WINDOWEVENT_CLOSE:
+            out.kind = WindowEventKind::Close;
+            return true;
+        case SDL_WINDOWEVENT_EXPOSED:
+            out.kind = WindowEventKind::Paint;
+            return true;
+        case SDL_WINDOWEVENT_ENTER:
+            out.kind = WindowEventKind::SetCursor;
+            return true;
+        default:
+            return false;
+        }
+    default:
+        // Keyboard, mouse buttons and the rest are read as states by the input server.
+        return false;
+    }
+}
+
+bool SdlWindowSystem::PollEvent(WindowEvent& out)
+{
+    if (PTakePosted(out))
+        return true;
+    if (!m_videoStarted.load())
+        return false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0)
+    {
+        if (event.type == m_wakeEvent && m_wakeEvent != 0)
+        {
+            if (PTakePosted(out))
+                return true;
+            continue;
+        }
+        if (PTranslate(event, out))
+            return true;
+    }
+    return PTakePosted(out);
+}
+
+bool SdlWindowSystem::WaitEvent(WindowEvent& out)
+{
+    for (;;)
+    {
+        if (PTakePosted(out))
+            return true;
+        if (!m_videoStarted.load())
+            return false;
+        SDL_Event event;
+        if (SDL_WaitEvent(&event) == 0)
+        {
+            m_lastError = SDL_GetError();
+            return false;
+        }
+        if (event.type == m_wakeEvent && m_wakeEvent != 0)
+            continue;
+        if (PTranslate(event, out))
+            return true;
+    }
+}
+
+void SdlWindowSystem::PostEvent(const WindowEvent& event)
+{
+    {
+        const std::lock_guard<std::mutex> guard(m_postedLock);
+        m_posted.push_back(event);
+    }
+    // Wakes a thread that waits in SDL; the posted queue is read first.
+    if (m_videoStarted.load() && m_wakeEvent != 0)
+    {
+        SDL_Event wake;
+        SDL_zero(wake);
+        wake.type = m_wakeEvent;
+        SDL_PushEvent(&wake);
+    }
+}
+
+} // namespace vorn::platform

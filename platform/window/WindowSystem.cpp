@@ -1,0 +1,35 @@
+#include "platform/window/WindowSystem.h"
+
+#include "platform/sdl/SdlWindowSystem.h"
+
+#include <atomic>
+
+namespace vorn::platform
+{
+
+namespace
+{
+
+std::atomic<IWindowSystem*> g_installed{nullptr};
+
+IWindowSystem& PDefault()
+{
+    // Never destroyed: SDL is shut down when the window goes, not at exit.
+    static SdlWindowSystem* const system = new SdlWindowSystem();
+    return *system;
+}
+
+} // namespace
+
+IWindowSystem& WindowSystem()
+{
+    IWindowSystem* const installed = g_installed.load(std::memory_order_acquire);
+    return installed != nullptr ? *installed : PDefault();
+}
+
+void SetWindowSystem(IWindowSystem* system)
+{
+    g_installed.store(system, std::memory_order_release);
+}
+
+} // namespace vorn::platform

@@ -1,0 +1,397 @@
+#include "tests/engine/core/ShellFixture.h"
+
+#include "engine/core/ILog.h"
+#include "platform/instance/InstanceLock.h"
+
+#include <gtest/gtest.h>
+
+namespace vorn::test
+{
+namespace
+{
+
+using platform::WindowEventKind;
+
+TEST_F(ShellTest, StartOpensTheLogAndTheWindow)
+{
+    preferences.screenSize = {640, 480};
+    windows.SetWorkArea(platform::WindowRect{0, 0, 1000, 800});
+    WinApplication* const app = Start();
+    ASSERT_NE(app, nullptr);
+
+    const platform::HeadlessWindowSystem::State& window = windows.GetState();
+    EXPECT_TRUE(window.exists);
+    EXPECT_TRUE(window.visible);
+    EXPECT_EQ(window.desc.title, L"Shell Title");
+    EXPECT_FALSE(window.desc.fullScreen);
+    EXPECT_TRUE(window.desc.allowScreenSaver);
+    EXPECT_EQ(window.outerRect, (platform::WindowRect{180, 160, 640, 480}));
+    EXPECT_EQ(app->GetHWnd(), windows.GetNativeHandle());
+    EXPECT_TRUE(boxes.Shown().empty());
+
+    const std::string log = LogText();
+    EXPECT_EQ(Count(log, "<LOG/="), 1u);
+    EXPECT_EQ(Count(log, "\tvorn Engine v2.5\r\n"), 1u);
+    EXPECT_EQ(Count(log, "----------------- System configuration --------------------------"), 1u);
+    EXPECT_LT(log.find("vorn Engine v2.5"), log.find("System configuration"));
+
+    app->SetWindowTitle(L"Renamed");
+    EXPECT_EQ(window.desc.title, L"Renamed");
+}
+
+TEST_F(ShellTest, FullScreenWindowCoversTheDisplayAndKeepsTheMonitorOn)
+{
+    preferences.fullScreen = true;
+    windows.SetDisplayRect(platform::WindowRect{0, 0, 1920, 1080});
+    ASSERT_NE(Start(), nullptr);
+    const platform::HeadlessWindowSystem::State& window = windows.GetState();
+    EXPECT_TRUE(window.desc.fullScreen);
+    EXPECT_TRUE(window.desc.topmost);
+    EXPECT_FALSE(window.desc.allowScreenSaver);
+    EXPECT_EQ(window.outerRect, (platform::WindowRect{0, 0, 1920, 1080}));
+}
+
+TEST_F(ShellTest, WithoutFileSystemStartFailsWithAnErrorBox)
+{
+    core.reset();
+    EXPECT_EQ(Start(), nullptr);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, L"File system not created!");
+    EXPECT_EQ(boxes.Shown()[0].caption, L"Shell Test Error!");
+    EXPECT_EQ(boxes.Shown()[0].icon, platform::MessageBoxIcon::Error);
+    EXPECT_FALSE(windows.GetState().exists);
+    EXPECT_EQ(windows.GetState().created, 0);
+}
+
+TEST_F(ShellTest, WindowThatCannotBeMadeFailsTheStart)
+{
+    windows.FailNextCreate("no display");
+    EXPECT_EQ(Start(), nullptr);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, L"Unable create window: no display");
+    EXPECT_EQ(boxes.Shown()[0].icon, platform::MessageBoxIcon::Error);
+    EXPECT_NE(LogText().find("vorn::WinApplication::Init(). Unable create window: no display"),
+              std::string::npos);
+}
+
+TEST_F(ShellTest, LogThatCannotBeCreatedWarnsAndStartGoesOn)
+{
+    // A folder where the log file belongs.
+    dir.Write("appdata/vorn.log/x", "");
+    WinApplication* const app = Start();
+    ASSERT_NE(app, nullptr);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text,
+              L"Unable create log file: " + (dir.Path() / "appdata" / "vorn.log").wstring());
+    EXPECT_EQ(boxes.Shown()[0].caption, L"Shell Test Warning!");
+    EXPECT_EQ(boxes.Shown()[0].icon, platform::MessageBoxIcon::Warning);
+    EXPECT_TRUE(windows.GetState().exists);
+}
+
+TEST_F(ShellTest, ShutdownTwiceStopsTheLogOnce)
+{
+    WinApplication* const app = Start();
+    ASSERT_NE(app, nullptr);
+    app->Shutdown();
+    app->Shutdown();
+    DestroyApplication();
+    const std::string log = LogText();
+    EXPECT_EQ(Count(log, "vorn Engine stopped"), 1u);
+    EXPECT_EQ(Count(log, "=/LOG>"), 1u);
+    EXPECT_FALSE(windows.GetState().exists);
+    EXPECT_EQ(IApplication::GetInstance(), nullptr);
+}
+
+TEST_F(ShellTest, FirstStepIsZeroThenTheMeasuredFrame)
+{
+    ASSERT_NE(Start(), nullptr);
+    game.updateCost = 12.0;
+    game.renderCost = 8.0;
+    game.updateResult = [](int frame) { return frame < 3; };
+    EXPECT_EQ(RunApplication(), 1);
+    ASSERT_EQ(game.steps.size(), 4u);
+    EXPECT_EQ(game.steps[0], 0.0f);
+    EXPECT_FLOAT_EQ(game.steps[1], 0.020f);
+    EXPECT_FLOAT_EQ(game.steps[2], 0.020f);
+    // The last frame ended the run in Update, so it drew nothing.
+    EXPECT_FLOAT_EQ(game.steps[3], 0.020f);
+    EXPECT_EQ(game.renders, 3);
+    EXPECT_EQ(game.closeRequests, 1);
+    EXPECT_FALSE(windows.GetState().exists);
+}
+
+TEST_F(ShellTest, RenderFailureEndsTheRunToo)
+{
+    ASSERT_NE(Start(), nullptr);
+    game.renderResult = false;
+    EXPECT_EQ(RunApplication(), 1);
+    EXPECT_EQ(game.steps.size(), 1u);
+    EXPECT_EQ(game.renders, 1);
+}
+
+TEST_F(ShellTest, RefusedCloseKeepsUpdatingWithoutDrawingAndAsksAgain)
+{
+    ASSERT_NE(Start(), nullptr);
+    game.updateResult = [](int frame) { return frame < 2; };
+    game.closeAnswer = [](int request) { return request >= 4; };
+    EXPECT_EQ(RunApplication(), 1);
+    // Frames 0 and 1 draw; frame 2 ends the run and is refused three times.
+    EXPECT_EQ(game.steps.size(), 6u);
+    EXPECT_EQ(game.renders, 2);
+    EXPECT_EQ(game.closeRequests, 4);
+    EXPECT_EQ(Count(LogText(), "vorn Engine stopped"), 1u);
+}
+
+TEST_F(ShellTest, WindowClosedByTheUserEndsWithZero)
+{
+    ASSERT_NE(Start(), nullptr);
+    windows.Push(WindowEventKind::Close, 2);
+    EXPECT_EQ(RunApplication(), 0);
+    EXPECT_EQ(game.steps.size(), 2u);
+    EXPECT_EQ(game.closeRequests, 1);
+    EXPECT_FALSE(windows.GetState().exists);
+}
+
+TEST_F(ShellTest, CloseTheGameRefusesKeepsRunning)
+{
+    ASSERT_NE(Start(), nullptr);
+    game.closeAnswer = [](int request) { return request >= 2; };
+    windows.Push(WindowEventKind::Close, 1);
+    windows.Push(WindowEventKind::Close, 3);
+    EXPECT_EQ(RunApplication(), 0);
+    EXPECT_EQ(game.steps.size(), 4u);
+    EXPECT_EQ(game.closeRequests, 2);
+
+    // Forced, the game is not asked.
+    DestroyApplication();
+    ShellGameLoop other;
+    other.closeAnswer = [](int) { return false; };
+    windows.Push(platform::WindowEvent{WindowEventKind::Close, true});
+    ASSERT_NE(Start(), nullptr);
+    EXPECT_EQ(RunApplication(), 0);
+    EXPECT_EQ(other.closeRequests, 0);
+}
+
+TEST_F(ShellTest, InactiveRunsNoFramesAndWaits)
+{
+    WinApplication* const app = Start();
+    ASSERT_NE(app, nullptr);
+    windows.Push(WindowEventKind::Deactivate, 2);
+    windows.Push(WindowEventKind::SetCursor);
+    windows.Push(WindowEventKind::Minimise);
+    windows.Push(WindowEventKind::Restore);
+    windows.Push(WindowEventKind::Close, 3);
+    EXPECT_EQ(RunApplication(), 0);
+    // Two frames before, three after; none while inactive.
+    EXPECT_EQ(game.steps.size(), 5u);
+    EXPECT_EQ(windows.Waits(), 3);
+    EXPECT_EQ(game.activations, (std::vector<bool>{false, true}));
+    EXPECT_EQ(windows.GetState().raised, 1);
+}
+
+TEST_F(ShellTest, WindowedDeactivationDrawsOnceMore)
+{
+    ShellGraphics graphics;
+    ASSERT_NE(Start(), nullptr);
+    windows.Push(WindowEventKind::Deactivate, 1);
+    windows.Push(WindowEventKind::Activate);
+    windows.Push(WindowEventKind::Close, 1);
+    EXPECT_EQ(RunApplication(), 0);
+    EXPECT_EQ(windows.GetState().invalidated, 1);
+    // Two frames and the repaint.
+    EXPECT_EQ(game.steps.size(), 2u);
+    EXPECT_EQ(game.renders, 3);
+}
+
+TEST_F(ShellTest, FullScreenBehindOtherWindowsStartsInactive)
+{
+    ShellGraphics graphics;
+    graphics.fullScreen = true;
+    windows.SetForeground(false);
+    ASSERT_NE(Start(), nullptr);
+    windows.Push(WindowEventKind::Activate);
+    windows.Push(WindowEventKind::Close, 1);
+    EXPECT_EQ(RunApplication(), 0);
+    EXPECT_EQ(game.activations, (std::vector<bool>{false, true}));
+    EXPECT_EQ(windows.Waits(), 1);
+    EXPECT_EQ(game.steps.size(), 1u);
+    // No repaint in full screen.
+    EXPECT_EQ(windows.GetState().invalidated, 0);
+}
+
+TEST_F(ShellTest, WaitThatCanNeverEndStopsTheLoop)
+{
+    ASSERT_NE(Start(), nullptr);
+    windows.Push(WindowEventKind::Deactivate);
+    EXPECT_EQ(RunApplication(), 0);
+    EXPECT_EQ(game.steps.size(), 0u);
+}
+
+TEST_F(ShellTest, PaintDrawsAndDestroyEndsTheRun)
+{
+    ASSERT_NE(Start(), nullptr);
+    windows.Push(WindowEventKind::Paint);
+    windows.Push(WindowEventKind::Destroy, 1);
+    EXPECT_EQ(RunApplication(), 0);
+    EXPECT_EQ(game.renders, 2);
+    EXPECT_EQ(game.closeRequests, 0);
+    EXPECT_EQ(Count(LogText(), "vorn Engine stopped"), 1u);
+}
+
+TEST_F(ShellTest, CursorFollowsTheGraphicsServer)
+{
+    int arrow = 0;
+    struct
+    {
+        bool graphics;
+        bool active;
+        bool fullScreen;
+        bool shown;
+        bool hasCursor;
+        int32_t x;
+        int32_t y;
+        bool result;
+        bool visible; // what the window shows afterwards
+        bool ours;    // the game's cursor, not the system's arrow
+    } const cases[] = {
+        {false, true, false, true, true, 10, 10, false, true, false},
+        {true, false, false, true, true, 10, 10, false, true, false},
+        {true, true, false, true, true, 10, 10, true, true, true},
+        {true, true, false, true, true, 799, 599, true, true, true},
+        {true, true, false, true, true, 800, 10, false, true, false},
+        {true, true, false, true, true, 10, -1, false, true, false},
+        {true, true, true, true, true, 800, 10, true, true, true},
+        {true, true, false, true, false, 10, 10, false, true, false},
+        {true, true, false, false, true, 10, 10, true, false, false},
+    };
+    WinApplication* const app = Start();
+    ASSERT_NE(app, nullptr);
+    for (const auto& c : cases)
+    {
+        std::unique_ptr<ShellGraphics> graphics;
+        if (c.graphics)
+        {
+            graphics = std::make_unique<ShellGraphics>();
+            graphics->fullScreen = c.fullScreen;
+            graphics->cursorShown = c.shown;
+            graphics->cursor = c.hasCursor ? &arrow : nullptr;
+        }
+        app->SetActive(c.active);
+        windows.SetCursorPosition(c.x, c.y);
+        windows.SetDefaultCursor();
+        const int handled = app->WndProc(platform::WindowEvent{WindowEventKind::SetCursor});
+        EXPECT_EQ(handled, c.result ? 1 : 0) << c.x << "," << c.y;
+        EXPECT_EQ(windows.GetState().cursorShown, c.visible) << c.x << "," << c.y;
+        EXPECT_EQ(windows.GetState().cursor == &arrow, c.ours) << c.x << "," << c.y;
+        EXPECT_EQ(windows.GetState().defaultCursor, !c.result) << c.x << "," << c.y;
+    }
+}
+
+TEST_F(ShellTest, EntryPointAnswersOneWhenAStepFailsAndAlwaysCleansUp)
+{
+    struct
+    {
+        bool create;
+        bool otherInstance;
+        bool fileSystem;
+        bool init;
+        int exitCode;
+        bool initCalled;
+    } const cases[] = {
+        {false, false, true, true, 1, false}, {true, true, true, true, 1, false},
+        {true, false, false, true, 1, false}, {true, false, true, false, 1, true},
+        {true, false, true, true, 1, true}, // the game ends the run
+    };
+    for (const auto& c : cases)
+    {
+        if (!c.fileSystem)
+            core.reset();
+        platform::InstanceLock other;
+        if (c.otherInstance)
+            ASSERT_EQ(other.Acquire((dir.Path() / "xdg").wstring(), preferences.appName),
+                      platform::InstanceLock::Result::Acquired);
+        game.updateResult = [](int) { return false; };
+
+        bool initCalled = false;
+        int destroyed = 0;
+        GameStages stages;
+        stages.create = [&]() { return c.create; };
+        stages.init = [&]()
+        {
+            initCalled = true;
+            return c.init;
+        };
+        stages.destroy = [&]() { ++destroyed; };
+        EXPECT_EQ(ApplicationMain(stages, nullptr, "", SHOW_NORMAL), c.exitCode);
+        EXPECT_EQ(initCalled, c.initCalled);
+        EXPECT_EQ(destroyed, 1);
+        EXPECT_EQ(IApplication::GetInstance(), nullptr);
+        EXPECT_FALSE(windows.GetState().exists);
+        if (!core)
+            MakeFileSystem();
+    }
+    // Another instance running: no window was ever made, nothing was logged.
+    EXPECT_EQ(Count(LogText(), "<LOG/="), 2u);
+}
+
+TEST_F(ShellTest, SecondStartRaisesTheFirstWindow)
+{
+    WinApplication* const app = Start();
+    ASSERT_NE(app, nullptr);
+    app->SetActive(false);
+    windows.Minimise();
+    const int raisedBefore = windows.GetState().raised;
+
+    // The second start finds the lock taken and asks the first to come forward.
+    windows.SetBlockingWaits(true);
+    {
+        platform::InstanceLock second;
+        EXPECT_EQ(second.Acquire((dir.Path() / "xdg").wstring(), preferences.appName),
+                  platform::InstanceLock::Result::HeldElsewhere);
+    }
+    EXPECT_TRUE(platform::InstanceLock::RequestRaise((dir.Path() / "xdg").wstring(), preferences.appName));
+    platform::WindowEvent event;
+    ASSERT_TRUE(windows.WaitEvent(event));
+    ASSERT_EQ(event.kind, WindowEventKind::RaiseRequest);
+    app->WndProc(event);
+    EXPECT_FALSE(windows.GetState().minimised);
+    EXPECT_EQ(windows.GetState().raised, raisedBefore + 1);
+
+    // The lock goes with the application.
+    DestroyApplication();
+    platform::InstanceLock next;
+    EXPECT_EQ(next.Acquire((dir.Path() / "xdg").wstring(), preferences.appName),
+              platform::InstanceLock::Result::Acquired);
+}
+
+TEST(CalcWindowRectTest, ShrinksToTheWorkAreaAndCentres)
+{
+    struct
+    {
+        platform::WindowRect work;
+        platform::WindowFrame frame;
+        int32_t width;
+        int32_t height;
+        platform::WindowRect result;
+    } const cases[] = {
+        // Fits: the game size plus the frame, centred (odd halves truncated).
+        {{0, 0, 1920, 1040}, {3, 26, 3, 3}, 1024, 768, {445, 122, 1030, 797}},
+        {{100, 50, 1001, 701}, {0, 0, 0, 0}, 640, 480, {281, 161, 640, 480}},
+        // Too wide and too high: one scale for both, the aspect kept.
+        {{0, 0, 800, 600}, {1, 1, 0, 0}, 1024, 768, {0, 0, 801, 601}},
+        {{0, 0, 100, 100}, {0, 0, 0, 0}, 1024, 768, {0, 13, 101, 75}},
+        // Smaller than the frame: the frame alone; -1 / 2 rounds toward zero.
+        {{0, 0, 4, 20}, {3, 26, 3, 3}, 640, 480, {0, -4, 6, 29}},
+        // No game size: nothing to scale.
+        {{0, 0, 800, 600}, {0, 0, 0, 0}, 0, 0, {400, 300, 0, 0}},
+    };
+    for (const auto& c : cases)
+    {
+        const platform::WindowRect r = WinApplication::CalcWindowRect(c.work, c.frame, c.width, c.height);
+        EXPECT_EQ(r, c.result) << c.work.width << "x" << c.work.height << " -> " << r.x << "," << r.y << " "
+                               << r.width << "x" << r.height;
+    }
+}
+
+} // namespace
+} // namespace vorn::test

@@ -1,0 +1,262 @@
+#include "engine/core/aLogFile.h"
+#include "engine/core/EngineLog.h"
+#include "engine/core/ITime.h"
+
+#include "engine/core/fs/aFileSystem.h"
+#include "tests/engine/core/fs/TestFileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vorn::aFileSystem
+{
+namespace
+{
+
+const std::string kSignature = "\xEF\xBB\xBF";
+
+// A clock the test sets by hand, so that stamps are known in advance.
+class PFakeTime : public ITime
+{
+public:
+    double GetMilliseconds() override { return now; }
+    void GetLocalDate(aDate&) override {}
+
+    double now = 1000.0;
+};
+
+std::vector<std::string> SplitCrLf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+class LogFile : public testing::Test
+{
+protected:
+    aPath LogPath() const { return test::TestFileSystem::Path(L"vorn.log"); }
+
+    // One whole run: its start, a tag line, body - 1 more lines, its end.
+    void WriteRun(const std::string& tag, int body, int32_t maxLines = 1 << 30)
+    {
+        aLogFile log;
+        ASSERT_TRUE(log.Open(LogPath(), maxLines));
+        log.Write(tag);
+        for (int i = 1; i < body; ++i)
+            log.Write("line");
+        ASSERT_TRUE(log.Close());
+    }
+
+    test::TestFileSystem fs;
+    PFakeTime time;
+};
+
+TEST_F(LogFile, FreshFileIsExact)
+{
+    aLogFile log;
+    ASSERT_TRUE(log.Open(LogPath(), 500));
+    time.now += 1234.4;
+    EXPECT_TRUE(log.Write("narrow \xE9"));
+    time.now += 3723004.6 - 1234.4;
+    EXPECT_TRUE(log.WriteW(L"wide \u00E9\u20AC"));
+    time.now = 1000.0 + 60 * 3600000.0 + 61000.0;
+    EXPECT_TRUE(log.Close());
+
+    EXPECT_EQ(fs.dir.Read("vorn.log"), kSignature + "00:00:00.000\t<LOG/=\r\n"
+                                                    "00:00:01.234\tnarrow \xE9\r\n"
+                                                    "01:02:03.005\twide \xC3\xA9\xE2\x82\xAC\r\n"
+                                                    "00:01:01.000\t=/LOG>\r\n");
+}
+
+TEST_F(LogFile, ReopenAppendsARunAfterTwoEmptyLines)
+{
+    WriteRun("first", 1);
+    const std::string before = fs.dir.Read("vorn.log");
+    time.now = 50.0;
+    WriteRun("second", 1);
+    EXPECT_EQ(fs.dir.Read("vorn.log"), before + "\r\n\r\n"
+                                                "00:00:00.000\t<LOG/=\r\n"
+                                                "00:00:00.000\tsecond\r\n"
+                                                "00:00:00.000\t=/LOG>\r\n");
+}
+
+TEST_F(LogFile, ClosedLogRefusesWrites)
+{
+    aLogFile log;
+    EXPECT_FALSE(log.Write("x"));
+    EXPECT_FALSE(log.WriteW(L"x"));
+    EXPECT_FALSE(log.Close());
+    ASSERT_TRUE(log.Open(LogPath(), 500));
+    ASSERT_TRUE(log.Close());
+    EXPECT_FALSE(log.Write("x"));
+    EXPECT_FALSE(log.Close());
+    EXPECT_EQ(SplitCrLf(fs.dir.Read("vorn.log")).size(), 2u);
+}
+
+struct CutCase
+{
+    const char* name;
+    std::vector<int> bodies; // lines between the start and end marker of each earlier run
+    int32_t maxLines;
+    size_t firstKeptRun;
+};
+
+void PrintTo(const CutCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LogFileCut : public LogFile, public testing::WithParamInterface<CutCase>
+{
+};
+
+TEST_P(LogFileCut, CutsAtARunStart)
+{
+    const CutCase& c = GetParam();
+    for (size_t i = 0; i < c.bodies.size(); ++i)
+        WriteRun("run " + std::to_string(i), c.bodies[i]);
+
+    aLogFile log;
+    ASSERT_TRUE(log.Open(LogPath(), c.maxLines));
+    ASSERT_TRUE(log.Close());
+
+    const std::string text = fs.dir.Read("vorn.log");
+    ASSERT_EQ(text.compare(0, 3, kSignature), 0);
+    const std::vector<std::string> lines = SplitCrLf(text.substr(3));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "00:00:00.000\t<LOG/=");
+    EXPECT_EQ(lines[1], "00:00:00.000\trun " + std::to_string(c.firstKeptRun));
+
+    // Whatever is kept of earlier runs ends right before the new run's two empty lines.
+    const size_t kept = lines.size() - 4;
+    EXPECT_EQ(lines[kept], "");
+    EXPECT_EQ(lines[kept + 1], "");
+    size_t expected = 0;
+    for (size_t i = c.firstKeptRun; i < c.bodies.size(); ++i)
+        expected += (i == c.firstKeptRun ? 2 : 4) + static_cast<size_t>(c.bodies[i]);
+    EXPECT_EQ(kept, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LogFileCut,
+                         testing::Values(CutCase{"BelowTheLimitKeepsAll", {2, 1}, 10, 0}, // 9 lines
+                                         CutCase{"AtTheLimitCuts", {2, 2}, 10, 1},        // 10 lines
+                                         CutCase{"CutsAtTheFirstRunStartThatFits", {2, 2, 2}, 10, 2},
+                                         CutCase{"LongSingleRunIsNeverCut", {20}, 10, 0},
+                                         CutCase{"LongLastRunIsNeverCut", {2, 20}, 10, 0},
+                                         CutCase{"FiveHundredLines", {300, 250}, 500, 1}),
+                         [](const testing::TestParamInfo<CutCase>& info) { return info.param.name; });
+
+TEST_F(LogFile, StampsWrapAfterSixtyHours)
+{
+    const struct
+    {
+        uint32_t ms;
+        const char* stamp;
+    } cases[] = {{0, "00:00:00.000\t"},         {1234, "00:00:01.234\t"},
+                 {215999999, "59:59:59.999\t"}, {216000000, "00:00:00.000\t"},
+                 {219661001, "01:01:01.001\t"}, {0xFFFFFFFFu, "53:02:47.295\t"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(aLogFile::FormatStamp(c.ms), c.stamp) << c.ms;
+
+    aLogFile log;
+    ASSERT_TRUE(log.Open(LogPath(), 500));
+    time.now += 61 * 3600000.0 + 0.5;
+    log.Write("late");
+    log.Close();
+    EXPECT_NE(fs.dir.Read("vorn.log").find("01:00:00.001\tlate\r\n"), std::string::npos);
+}
+
+TEST_F(LogFile, LogHeldByAnotherWriterGetsAnAlternativeName)
+{
+    WriteRun("old", 1);
+    FileHandle* holder = nullptr;
+    ASSERT_TRUE(OpenFileRead(LogPath(), holder, FILE_OPEN_EXISTING, FILE_ACCESS_WRITE));
+    const std::string held = fs.dir.Read("vorn.log");
+
+    aLogFile log;
+    ASSERT_TRUE(log.Open(LogPath(), 500));
+    ASSERT_TRUE(log.Close());
+    EXPECT_EQ(fs.dir.Read("vorn_00.log"), kSignature + "00:00:00.000\t<LOG/=\r\n00:00:00.000\t=/LOG>\r\n");
+    EXPECT_EQ(fs.dir.Read("vorn.log"), held);
+
+    // While this log holds vorn.log open, the next one moves on as well.
+    ASSERT_TRUE(CloseFile(holder));
+    aLogFile first;
+    aLogFile second;
+    ASSERT_TRUE(first.Open(LogPath(), 500));
+    ASSERT_TRUE(second.Open(LogPath(), 500));
+    EXPECT_TRUE(second.Write("to the alternative"));
+    first.Close();
+    second.Close();
+    EXPECT_NE(fs.dir.Read("vorn_00.log").find("to the alternative"), std::string::npos);
+}
+
+TEST_F(LogFile, LinesFromSeveralThreadsNeverInterleave)
+{
+    aLogFile log;
+    ASSERT_TRUE(log.Open(LogPath(), 500));
+    constexpr int kThreads = 4;
+    constexpr int kLines = 200;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(
+            [&log, t]
+            {
+                for (int i = 0; i < kLines; ++i)
+                    log.WriteW(L"thread " + std::to_wstring(t) + L" line " + std::to_wstring(i) +
+                               std::wstring(40, L'x'));
+            });
+    for (std::thread& thread : threads)
+        thread.join();
+    log.Close();
+
+    const std::vector<std::string> lines = SplitCrLf(fs.dir.Read("vorn.log").substr(3));
+    ASSERT_EQ(lines.size(), size_t(kThreads * kLines + 2));
+    std::set<std::string> seen;
+    for (size_t i = 1; i + 1 < lines.size(); ++i)
+        seen.insert(lines[i]);
+    for (int t = 0; t < kThreads; ++t)
+        for (int i = 0; i < kLines; ++i)
+            EXPECT_EQ(seen.count("00:00:00.000\tthread " + std::to_string(t) + " line " + std::to_string(i) +
+                                 std::string(40, 'x')),
+                      1u);
+}
+
+TEST(LogFileWithoutCore, CannotOpen)
+{
+    aLogFile log;
+    EXPECT_FALSE(log.Open(aPath(L"testdir:vorn.log"), 500));
+    EXPECT_FALSE(log.Write("x"));
+}
+
+TEST_F(LogFile, EngineLogWritesEveryKindOfLine)
+{
+    {
+        EngineLog log;
+        ASSERT_TRUE(log.Open(LogPath(), 500));
+        SetLog(&log);
+        LogLine("narrow \xE9");
+        LogLineW(L"wide \u20AC");
+        LogFileOnly("file only");
+        LogFileOnlyW(L"file only wide");
+        SetLog(nullptr);
+    } // destroying an open log closes it
+
+    EXPECT_EQ(fs.dir.Read("vorn.log"), kSignature + "00:00:00.000\t<LOG/=\r\n"
+                                                    "00:00:00.000\tnarrow \xC3\xA9\r\n"
+                                                    "00:00:00.000\twide \xE2\x82\xAC\r\n"
+                                                    "00:00:00.000\tfile only\r\n"
+                                                    "00:00:00.000\tfile only wide\r\n"
+                                                    "00:00:00.000\t=/LOG>\r\n");
+}
+
+} // namespace
+} // namespace vorn::aFileSystem

@@ -1,0 +1,207 @@
+#include "engine/core/fs/AnsiFile.h"
+
+#include "engine/core/fs/aFileSysWin32Plugin.h"
+#include "tests/engine/core/fs/TestFileSystem.h"
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace vorn::aFileSystem
+{
+namespace
+{
+
+std::vector<std::string> Lines(const AnsiFile& file)
+{
+    return {file.GetLines().begin(), file.GetLines().end()};
+}
+
+struct SplitCase
+{
+    const char* name;
+    std::string text;
+    bool skipEmpty;
+    std::vector<std::string> lines;
+};
+
+void PrintTo(const SplitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AnsiFileSplit : public testing::TestWithParam<SplitCase>
+{
+};
+
+TEST_P(AnsiFileSplit, AddTextSplitsLines)
+{
+    AnsiFile file;
+    EXPECT_TRUE(file.AddText(GetParam().text, GetParam().skipEmpty));
+    EXPECT_EQ(Lines(file), GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AnsiFileSplit,
+                         testing::Values(SplitCase{"Empty", "", false, {}},
+                                         SplitCase{"NoBreak", "abc", false, {"abc"}},
+                                         SplitCase{"FinalCrLfAddsNothing", "a\r\nb\r\n", false, {"a", "b"}},
+                                         SplitCase{"FinalCrAddsNothing", "a\r", false, {"a"}},
+                                         SplitCase{"CrLfIsOneBreak", "a\r\nb", false, {"a", "b"}},
+                                         SplitCase{"LfCrIsTwoBreaks", "a\n\rb", false, {"a", "", "b"}},
+                                         SplitCase{"LfCrSkipped", "a\n\rb", true, {"a", "b"}},
+                                         SplitCase{"MixedBreaks", "a\rb\nc", false, {"a", "b", "c"}},
+                                         SplitCase{"OnlyBreaks", "\r\n\r\n", false, {"", ""}},
+                                         SplitCase{"OnlyBreaksSkipped", "\r\n\n\r", true, {}},
+                                         SplitCase{"BytesKept", "\xE9t\xC3\xA9", false, {"\xE9t\xC3\xA9"}}),
+                         [](const testing::TestParamInfo<SplitCase>& info) { return info.param.name; });
+
+TEST(AnsiFile, AddTextInsertsAtPosition)
+{
+    AnsiFile file;
+    file.AddText("a\nd", false);
+    EXPECT_TRUE(file.AddText("b\nc", 1, false));
+    EXPECT_TRUE(file.AddText("e", 4, false)) << "the position after the last line appends";
+    EXPECT_FALSE(file.AddText("x", 6, false));
+    EXPECT_FALSE(file.AddText("x", -1, false));
+    EXPECT_EQ(Lines(file), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+}
+
+TEST(AnsiFile, LinesByIndexAndSearch)
+{
+    AnsiFile file;
+    file.AddText("alpha\nbeta\nalphabet", false);
+    EXPECT_EQ(file.GetLine(1), "beta");
+    EXPECT_EQ(file.GetLine(3), "");
+    EXPECT_EQ(file.GetLine(-1), "");
+    EXPECT_EQ(file.FindLine("alpha", 0), 0);
+    EXPECT_EQ(file.FindLine("alpha", 1), 2);
+    EXPECT_EQ(file.FindLine("gamma", 0), -1);
+    EXPECT_EQ(file.FindLine("alpha", 3), -1);
+
+    file.Rewind();
+    std::vector<std::string> walked;
+    for (; !file.IsLineEnd(); file.NextLine())
+        walked.push_back(file.GetCurrentLine());
+    EXPECT_EQ(walked, Lines(file));
+}
+
+class AnsiFileOnDisk : public testing::Test
+{
+protected:
+    test::TestFileSystem fs;
+    test::LogCapture log;
+};
+
+TEST_F(AnsiFileOnDisk, SaveAndLoadRoundTrip)
+{
+    AnsiFile out;
+    out.AddText("[Main]\n\nkey=\xE9t\xE9", false);
+    ASSERT_TRUE(out.SaveTo(fs.Path(L"a.ini"), false));
+    EXPECT_EQ(fs.dir.Read("a.ini"), "[Main]\r\n\r\nkey=\xE9t\xE9\r\n");
+
+    AnsiFile in;
+    ASSERT_TRUE(in.Load(fs.Path(L"a.ini"), false));
+    EXPECT_EQ(Lines(in), Lines(out));
+    EXPECT_TRUE(in.GetPath().Equals(fs.Path(L"a.ini")));
+
+    ASSERT_TRUE(in.Load(fs.Path(L"a.ini"), true));
+    EXPECT_EQ(Lines(in), (std::vector<std::string>{"[Main]", "key=\xE9t\xE9"}))
+        << "a load replaces the lines";
+}
+
+TEST_F(AnsiFileOnDisk, SaveWithoutLines)
+{
+    fs.dir.Write("gone.txt", "old");
+    AnsiFile empty;
+    EXPECT_TRUE(empty.SaveTo(fs.Path(L"gone.txt"), true));
+    EXPECT_FALSE(fs.dir.Exists("gone.txt"));
+
+    fs.dir.Write("kept.txt", "old");
+    EXPECT_FALSE(empty.SaveTo(fs.Path(L"kept.txt"), false)) << "nothing written counts as a failure";
+    EXPECT_EQ(fs.dir.Read("kept.txt"), "") << "but an empty file is left";
+}
+
+TEST_F(AnsiFileOnDisk, Utf8SignatureIsDroppedWithAWarning)
+{
+    fs.dir.Write("u.txt", "\xEF\xBB\xBF\xC3\xA9\r\nx");
+    AnsiFile file;
+    ASSERT_TRUE(file.Load(fs.Path(L"u.txt"), false));
+    EXPECT_EQ(Lines(file), (std::vector<std::string>{"\xC3\xA9", "x"})) << "bytes are not converted";
+    EXPECT_TRUE(log.Contains(std::string("vorn::aFileSystem::AnsiFile::Load(). Warning, file \"")));
+    EXPECT_TRUE(log.Contains(std::string("u.txt\" is not ansi (detected UTF signature)!")));
+}
+
+TEST_F(AnsiFileOnDisk, EmptyOrMissingFileKeepsTheLines)
+{
+    AnsiFile file;
+    file.AddText("kept", false);
+    fs.dir.Write("empty.txt", "");
+    EXPECT_TRUE(file.Load(fs.Path(L"empty.txt"), false));
+    EXPECT_EQ(Lines(file), std::vector<std::string>{"kept"});
+
+    EXPECT_FALSE(file.Load(fs.Path(L"missing.txt"), false));
+    EXPECT_EQ(Lines(file), std::vector<std::string>{"kept"});
+    EXPECT_TRUE(log.Contains(std::string("vorn::aFileSystem::AnsiFile::Load(). Error open file - \"")));
+    EXPECT_TRUE(log.Contains(std::string("missing.txt\"")));
+}
+
+TEST_F(AnsiFileOnDisk, SaveToAnUncreatableFileFails)
+{
+    AnsiFile file;
+    file.AddText("x", false);
+    EXPECT_FALSE(file.SaveTo(fs.Path(L"no\\such\\folder\\x.txt"), false));
+    EXPECT_TRUE(log.Contains(std::string("vorn::aFileSystem::AnsiFile::SaveTo(). Error create file: \"")));
+}
+
+TEST(AnsiFileWithoutCore, FailsWithALogLine)
+{
+    test::LogCapture log;
+    AnsiFile file;
+    EXPECT_FALSE(file.Load(aPath(L"testdir:a.txt"), false));
+    EXPECT_FALSE(file.SaveTo(aPath(L"testdir:a.txt"), false));
+    EXPECT_TRUE(log.Contains(std::string("vorn::aFileSystem::AnsiFile::Load(). File system not created.")));
+    EXPECT_TRUE(log.Contains(std::string("vorn::aFileSystem::AnsiFile::SaveTo(). File system not created.")));
+}
+
+// Answers every read one byte short, as a file cut while it is read would.
+class PShortReadPlugin : public aFileSysWin32Plugin
+{
+public:
+    static aFileSysPlugin* CreateInstance() { return new PShortReadPlugin(); }
+    static aFileSysPlugin* CloneInstance(const aFileSysPlugin*) { return new PShortReadPlugin(); }
+
+    bool ReadFile(const FileHandle* handle, void* buffer, uint32_t count, uint32_t& position) const override
+    {
+        return aFileSysWin32Plugin::ReadFile(handle, buffer, count > 0 ? count - 1 : 0, position);
+    }
+};
+
+TEST(AnsiFileShortRead, IsAFailedLoad)
+{
+    // The first plug-in of the core is made by the name "filesys_vfld"; put the
+    // short reader there for this test only.
+    auto& registry = aFileSysPlugin::GetRegistry();
+    const auto saved = registry.find("filesys_vfld") != registry.end()
+                           ? std::make_unique<aFileSysPlugin::FactoryEntry>(registry["filesys_vfld"])
+                           : nullptr;
+    registry["filesys_vfld"] = {&PShortReadPlugin::CreateInstance, &PShortReadPlugin::CloneInstance};
+    {
+        test::TestFileSystem fs;
+        fs.dir.Write("a.txt", "new\r\n");
+        AnsiFile file;
+        file.AddText("old", false);
+        EXPECT_FALSE(file.Load(fs.Path(L"a.txt"), false));
+        EXPECT_EQ(Lines(file), std::vector<std::string>{"old"});
+    }
+    if (saved)
+        registry["filesys_vfld"] = *saved;
+    else
+        registry.erase("filesys_vfld");
+}
+
+} // namespace
+} // namespace vorn::aFileSystem

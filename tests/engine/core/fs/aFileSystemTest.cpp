@@ -1,0 +1,118 @@
+#include "engine/core/fs/aFileSystem.h"
+
+#include "engine/core/fs/aFSCore.h"
+#include "tests/engine/core/fs/FileContents.h"
+#include "tests/engine/core/fs/TestFileSystem.h"
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace vorn::aFileSystem
+{
+namespace
+{
+
+namespace fs = std::filesystem;
+
+class aFileSystemTest : public ::testing::Test
+{
+protected:
+    static aPath P(const std::wstring& name) { return test::TestFileSystem::Path(name); }
+
+    test::TestFileSystem files;
+    const test::TempDir& dir = files.dir;
+};
+
+TEST_F(aFileSystemTest, LoadFileGivesTheWholeFileOrNothing)
+{
+    dir.Write("data.bin", std::string("a\0b", 3));
+    dir.Write("empty.bin", "");
+    uint8_t* bytes = nullptr;
+    uint32_t size = 0;
+    ASSERT_TRUE(LoadFile(P(L"DATA.bin"), bytes, size));
+    const std::unique_ptr<uint8_t[]> owned(bytes);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), size), std::string("a\0b", 3));
+
+    uint8_t* empty = nullptr;
+    ASSERT_TRUE(LoadFile(P(L"empty.bin"), empty, size));
+    delete[] empty;
+    EXPECT_EQ(size, 0u);
+
+    uint8_t* missing = reinterpret_cast<uint8_t*>(&size);
+    EXPECT_FALSE(LoadFile(P(L"missing.bin"), missing, size));
+    EXPECT_EQ(missing, nullptr);
+
+    uint32_t length = 0;
+    EXPECT_TRUE(GetFileSizeByPath(P(L"data.bin"), length));
+    EXPECT_EQ(length, 3u);
+    EXPECT_FALSE(GetFileSizeByPath(P(L"missing.bin"), length));
+
+    // sysfs reports 4096 bytes and gives a few: a short read is a failed load.
+    ASSERT_TRUE(fs::is_regular_file("/sys/kernel/uevent_seqnum"));
+    uint8_t* shortRead = nullptr;
+    EXPECT_FALSE(LoadFile(aPath(L"/sys/kernel/uevent_seqnum"), shortRead, size));
+    EXPECT_EQ(shortRead, nullptr);
+
+    // No handle is left open: a writer can take the file at once.
+    FileHandle* handle = nullptr;
+    EXPECT_TRUE(OpenFileWrite(P(L"data.bin"), handle, FILE_CREATE_ALWAYS, FILE_ATTR_NORMAL));
+    EXPECT_TRUE(CloseFile(handle));
+}
+
+TEST_F(aFileSystemTest, SaveFileCreatesOrReplaces)
+{
+    ASSERT_TRUE(SaveFile(P(L"out.bin"), "first", 5));
+    ASSERT_TRUE(SaveFile(P(L"out.bin"), "2nd", 3));
+    EXPECT_EQ(dir.Read("out.bin"), "2nd");
+    ASSERT_TRUE(SaveFile(P(L"empty.bin"), nullptr, 0));
+    EXPECT_EQ(dir.Read("empty.bin"), "");
+    EXPECT_FALSE(SaveFile(P(L"no\\such\\folder\\x.bin"), "x", 1));
+    EXPECT_FALSE(dir.Exists("out.bin.tmp~"));
+}
+
+TEST_F(aFileSystemTest, SaveFileThatFailsKeepsTheOldFile)
+{
+    ASSERT_TRUE(SaveFile(P(L"save.bin"), "old contents", 12));
+    // Another writer holds the temporary name: the save fails before the target is touched.
+    FileHandle* blocker = nullptr;
+    ASSERT_TRUE(OpenFileWrite(P(L"save.bin.tmp~"), blocker, FILE_CREATE_ALWAYS, FILE_ATTR_NORMAL));
+    EXPECT_FALSE(SaveFile(P(L"save.bin"), "new", 3));
+    EXPECT_TRUE(CloseFile(blocker));
+    EXPECT_EQ(dir.Read("save.bin"), "old contents");
+}
+
+TEST_F(aFileSystemTest, GetRealFileCopiesIntoTemp)
+{
+    dir.Write("cursors/Arrow.cur", "cursor bytes");
+    aPath real(L"stale");
+    ASSERT_TRUE(GetRealFile(P(L"cursors\\arrow.cur"), real, false));
+    EXPECT_EQ(real.GetFileName().substr(0, 6), L"arrow.");
+    EXPECT_EQ(real.GetExtensionString(), L"cur");
+    const fs::path copy = test::RealNameOf(files.core.ResolvePath(real, true));
+    EXPECT_TRUE(fs::exists(copy));
+    uint8_t* bytes = nullptr;
+    uint32_t size = 0;
+    ASSERT_TRUE(LoadFile(real, bytes, size));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), size), "cursor bytes");
+    delete[] bytes;
+
+    // Every copy has a name of its own: loader threads copy files of one name at once.
+    aPath second;
+    EXPECT_TRUE(GetRealFile(P(L"cursors\\arrow.cur"), second, true));
+    EXPECT_FALSE(second.Equals(real));
+    EXPECT_TRUE(fs::exists(copy));
+
+    EXPECT_FALSE(GetRealFile(aPath(), real, false));
+    EXPECT_FALSE(GetRealFile(P(L"missing.cur"), real, false));
+
+    // The store deletes its copies when cleared.
+    files.core.GetTempFileStore().Clear();
+    EXPECT_FALSE(fs::exists(copy));
+}
+
+} // namespace
+} // namespace vorn::aFileSystem

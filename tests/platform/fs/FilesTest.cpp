@@ -1,0 +1,138 @@
+#include "platform/fs/Files.h"
+
+#include "platform/fs/SpecialFolders.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vorn::platform
+{
+namespace
+{
+
+namespace fs = std::filesystem;
+
+TEST(PlatformFilesTest, NamesRoundTripEvenWhenNotUtf8)
+{
+    struct
+    {
+        std::string bytes;
+        std::wstring wide;
+    } const cases[] = {
+        {"plain.txt", L"plain.txt"},
+        {"caf\xC3\xA9", L"caf\u00E9"},
+        {"\xF0\x9F\x8E\xB2", std::wstring(1, static_cast<wchar_t>(0x1F3B2))},
+        {"bad\xFF", std::wstring(L"bad") + static_cast<wchar_t>(0xDCFF)},
+        {"\xC0\xAF",
+         std::wstring{static_cast<wchar_t>(0xDCC0), static_cast<wchar_t>(0xDCAF)}}, // overlong "/"
+        {"\xED\xA0\x80", std::wstring{static_cast<wchar_t>(0xDCED), static_cast<wchar_t>(0xDCA0),
+                                      static_cast<wchar_t>(0xDC80)}}, // a surrogate
+        {"cut\xE2\x82", std::wstring(L"cut") + static_cast<wchar_t>(0xDCE2) + static_cast<wchar_t>(0xDC82)},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(FromNativeName(c.bytes), c.wide) << c.bytes;
+        EXPECT_EQ(ToNativeName(c.wide), c.bytes) << c.bytes;
+    }
+
+    // A file with such a name can be listed and opened by the name listed.
+    test::TempDir dir;
+    dir.Write("odd\xFFname", "x");
+    std::vector<FolderEntry> entries;
+    ASSERT_TRUE(ListFolder(dir.Path().wstring(), entries));
+    ASSERT_EQ(entries.size(), 1u);
+    const int file = OpenFile(dir.Path().wstring() + L"/" + entries[0].name, FileOpenRequest{});
+    EXPECT_GE(file, 0);
+    EXPECT_TRUE(CloseFile(file));
+
+    // A NUL would cut the name short at the system.
+    EXPECT_LT(OpenFile(dir.Path().wstring() + std::wstring(L"/odd\0x", 6), FileOpenRequest{}), 0);
+}
+
+TEST(PlatformFilesTest, CopyFileNeverReplacesAFileWithItself)
+{
+    test::TempDir dir;
+    dir.Write("a.txt", "alpha");
+    dir.Write("b.txt", "beta");
+    const std::wstring a = (dir / "a.txt").wstring();
+    const std::wstring b = (dir / "b.txt").wstring();
+    EXPECT_FALSE(CopyFile(a, a, false));
+    EXPECT_EQ(dir.Read("a.txt"), "alpha");
+    fs::create_symlink(dir / "a.txt", dir / "alias.txt");
+    EXPECT_FALSE(CopyFile(a, (dir / "alias.txt").wstring(), false));
+    EXPECT_EQ(dir.Read("a.txt"), "alpha");
+
+    EXPECT_FALSE(CopyFile(a, b, true));
+    EXPECT_EQ(dir.Read("b.txt"), "beta");
+    EXPECT_TRUE(CopyFile(a, b, false));
+    EXPECT_EQ(dir.Read("b.txt"), "alpha");
+    EXPECT_TRUE(CopyFile(a, (dir / "c.txt").wstring(), true));
+    EXPECT_EQ(dir.Read("c.txt"), "alpha");
+    EXPECT_FALSE(CopyFile((dir / "missing").wstring(), (dir / "d.txt").wstring(), false));
+    EXPECT_FALSE(dir.Exists("d.txt"));
+}
+
+TEST(PlatformFilesTest, FileStatusTellsLinksFromWhatTheyPointTo)
+{
+    test::TempDir dir;
+    dir.Write("file", "x");
+    fs::create_directories(dir / "folder");
+    fs::create_symlink(dir / "folder", dir / "folderlink");
+    fs::create_symlink(dir / "nowhere", dir / "dangling");
+    struct
+    {
+        const char* name;
+        bool exists, isFolder, isSymlink, isEntry;
+    } const cases[] = {
+        {"file", true, false, false, true},      {"folder", true, true, false, true},
+        {"folderlink", true, true, true, true},  {"dangling", false, false, true, true},
+        {"missing", false, false, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        const FileStatus status = GetFileStatus((dir / c.name).wstring());
+        EXPECT_EQ(status.exists, c.exists) << c.name;
+        EXPECT_EQ(status.isFolder, c.isFolder) << c.name;
+        EXPECT_EQ(status.isSymlink, c.isSymlink) << c.name;
+        EXPECT_EQ(status.isEntry, c.isEntry) << c.name;
+    }
+}
+
+TEST(PlatformFilesTest, RemoveTreeLeavesWhatLinksPointTo)
+{
+    test::TempDir outside;
+    outside.Write("keep/file.txt", "keep");
+    test::TempDir dir;
+    dir.Write("tree/a/b.txt", "x");
+    fs::create_symlink(outside / "keep", dir / "tree/a/link");
+    fs::permissions(dir / "tree/a", fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_TRUE(RemoveTree((dir / "tree").wstring()));
+    EXPECT_FALSE(fs::exists(dir / "tree"));
+    EXPECT_EQ(outside.Read("keep/file.txt"), "keep");
+    EXPECT_FALSE(RemoveTree(L"/"));
+}
+
+TEST(PlatformFilesTest, ProcessTempFolderIsMadeOnceAndRemovedWhole)
+{
+    std::wstring first;
+    std::wstring again;
+    ASSERT_TRUE(GetProcessTempFolder(first));
+    ASSERT_TRUE(GetProcessTempFolder(again));
+    EXPECT_EQ(first, again);
+    EXPECT_EQ(fs::status(first).permissions(), fs::perms::owner_all);
+    std::vector<FolderEntry> entries;
+    EXPECT_TRUE(ListFolder(first, entries));
+    fs::create_directories(fs::path(first) / "sub");
+    RemoveProcessTempFolder();
+    EXPECT_FALSE(fs::exists(first));
+    ASSERT_TRUE(GetProcessTempFolder(again));
+    EXPECT_NE(first, again);
+    RemoveProcessTempFolder();
+}
+
+} // namespace
+} // namespace vorn::platform
