@@ -1,7 +1,7 @@
 #include "engine/core/fs/TZipFile.h"
 
 #include "engine/core/ILog.h"
-#include "engine/core/fs/PakScramble.h"
+#include "engine/core/fs/PakFormat.h"
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
 
@@ -15,16 +15,8 @@ namespace vorn::aFileSystem
 namespace
 {
 
-constexpr uint32_t END_SIGNATURE = 0x06054B50;
-constexpr uint32_t CENTRAL_SIGNATURE = 0x02014B50;
-constexpr uint32_t LOCAL_SIGNATURE = 0x04034B50;
-constexpr uint32_t END_RECORD_SIZE = 22;
-constexpr uint32_t CENTRAL_HEADER_SIZE = 46;
-constexpr uint32_t LOCAL_HEADER_SIZE = 30;
-constexpr uint16_t METHOD_STORED = 0;
-constexpr uint16_t METHOD_DEFLATED = 8;
-// General-purpose flag: sizes and CRC follow the data instead of the local header.
-constexpr uint16_t FLAG_DATA_DESCRIPTOR = 8;
+using namespace PakFormat;
+
 // No game file comes near this; a larger stated size is a broken or hostile entry.
 constexpr uint32_t MAX_ENTRY_SIZE = 1u << 30;
 // Deflate cannot expand one input byte into more than 1032 output bytes.

@@ -2,7 +2,7 @@
 
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
-#include "engine/core/fs/PakScramble.h"
+#include "engine/core/fs/PakFormat.h"
 #include "engine/core/fs/aFileSystem.h"
 
 #include <zlib.h>
@@ -17,15 +17,8 @@ namespace vorn::aFileSystem
 namespace
 {
 
-constexpr uint32_t LOCAL_SIGNATURE = 0x04034B50;
-constexpr uint32_t CENTRAL_SIGNATURE = 0x02014B50;
-constexpr uint32_t END_SIGNATURE = 0x06054B50;
-constexpr uint32_t DESCRIPTOR_SIGNATURE = 0x08074B50;
-constexpr size_t LOCAL_HEADER_SIZE = 30;
-constexpr size_t END_RECORD_SIZE = 22;
-constexpr size_t DESCRIPTOR_SIZE = 16;
-constexpr uint16_t METHOD_DEFLATED = 8;
-constexpr uint16_t FLAG_DATA_DESCRIPTOR = 8;
+using namespace PakFormat;
+
 constexpr uint16_t VERSION_STORED = 10;
 constexpr uint16_t VERSION_DEFLATED = 20;
 // 1980-01-01 00:00, the first day a ZIP date can hold.

@@ -21,6 +21,33 @@ bool IsSeparator(wchar_t c)
     return c == L'\\' || c == L'/';
 }
 
+// The [start, stop) range of component index (counted from 0) of a text; false
+// when there is no such component.
+bool FindComponent(const std::wstring& text, int32_t index, size_t& start, size_t& stop)
+{
+    int32_t current = 0;
+    size_t pos = 0;
+    while (index >= 0 && pos < text.size())
+    {
+        while (pos < text.size() && IsSeparator(text[pos]))
+            ++pos;
+        if (pos >= text.size())
+            break;
+        size_t end = pos;
+        while (end < text.size() && !IsSeparator(text[end]))
+            ++end;
+        if (current == index)
+        {
+            start = pos;
+            stop = end;
+            return true;
+        }
+        ++current;
+        pos = end;
+    }
+    return false;
+}
+
 // A NUL would cut the name short where it reaches the system.
 bool IsInvalidPathChar(wchar_t c)
 {
@@ -72,34 +99,16 @@ void aPathBase::GetSubPath(std::wstring& out, int32_t first, int32_t last, bool)
 {
     if (m_text.empty())
         return;
+    // The piece ends with component last (or at the end of the text) and starts
+    // at component first when that comes at or before last, else at 0.
+    size_t lastStart = 0;
+    size_t end = 0;
+    const bool hasLast = FindComponent(m_text, last, lastStart, end);
+    if (!hasLast)
+        end = m_text.size();
     size_t start = 0;
-    size_t end = m_text.size();
-    bool startFound = false;
-    int32_t index = 0;
-    size_t pos = 0;
-    while (pos < m_text.size())
-    {
-        while (pos < m_text.size() && IsSeparator(m_text[pos]))
-            ++pos;
-        if (pos >= m_text.size())
-            break;
-        size_t stop = pos;
-        while (stop < m_text.size() && !IsSeparator(m_text[stop]))
-            ++stop;
-        if (index == first)
-        {
-            start = pos;
-            startFound = true;
-        }
-        if (index == last)
-        {
-            end = stop;
-            break;
-        }
-        ++index;
-        pos = stop;
-    }
-    if (!startFound)
+    size_t firstStop = 0;
+    if ((hasLast && first > last) || !FindComponent(m_text, first, start, firstStop))
         start = 0;
     out = m_text.substr(start, end - start);
 }
@@ -286,25 +295,9 @@ int32_t aPath::GetComponentCount() const
 
 std::wstring aPath::GetComponent(int32_t index) const
 {
-    if (index < 0)
-        return std::wstring();
-    int32_t current = 0;
-    size_t pos = 0;
-    while (pos < m_text.size())
-    {
-        while (pos < m_text.size() && IsSeparator(m_text[pos]))
-            ++pos;
-        if (pos >= m_text.size())
-            break;
-        size_t stop = pos;
-        while (stop < m_text.size() && !IsSeparator(m_text[stop]))
-            ++stop;
-        if (current == index)
-            return m_text.substr(pos, stop - pos);
-        ++current;
-        pos = stop;
-    }
-    return std::wstring();
+    size_t start = 0;
+    size_t stop = 0;
+    return FindComponent(m_text, index, start, stop) ? m_text.substr(start, stop - start) : std::wstring();
 }
 
 std::wstring aPath::GetExtensionString() const
