@@ -10,7 +10,6 @@
 #include "engine/core/fs/aFileSysWin32Plugin.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/graphics/IGraphics.h"
-#include "platform/clock/Clock.h"
 #include "platform/crash/CrashHandler.h"
 #include "platform/fs/Files.h"
 #include "platform/fs/SpecialFolders.h"
@@ -66,29 +65,6 @@ std::wstring PRealFolder(const wchar_t* assign)
     if (!folder.empty() && folder.back() != L'/')
         folder += L'/';
     return folder;
-}
-
-// The file the log chose: the name itself unless another writer held it, then
-// the first free alternative. Ours is held now, so it ends the run of held names.
-std::wstring PLogFileName()
-{
-    aFileSystem::aPath chosen(kLogPath);
-    aFileSystem::aPath name = chosen;
-    for (int i = 0; i < 100; ++i)
-    {
-        aFileSystem::FileHandle* probe = nullptr;
-        if (!aFileSystem::FileExists(name))
-            break;
-        if (aFileSystem::OpenFileRead(name, probe, aFileSystem::FILE_OPEN_EXISTING,
-                                      aFileSystem::FILE_ACCESS_READ))
-        {
-            aFileSystem::CloseFile(probe);
-            break;
-        }
-        chosen = name;
-        name = aFileSystem::aPath(FormatStringW(L"userappdata:vorn_%02d.log", i));
-    }
-    return PRealName(chosen);
 }
 
 std::wstring PDriveText(const platform::DriveFacts& drive)
@@ -166,12 +142,10 @@ bool WinApplication::Init(void* hinstance, const char* cmdLine, int showCommand)
     if (m_time == nullptr)
         m_time = new WinTime();
 
-    // Taken before the log's own clock starts, so that the crash lines are never
-    // stamped earlier than the lines before them.
-    const double logOrigin = platform::MonotonicMilliseconds();
     if (m_log.Open(aFileSystem::aPath(kLogPath), kLogLines))
     {
-        platform::SetCrashLog(PLogFileName(), logOrigin);
+        // The crash lines are stamped like the log's own: from the run's start.
+        platform::SetCrashLog(PRealName(m_log.GetFilePath()), m_log.GetRunStartMs());
         SetLog(&m_log);
         LogSeparator();
         LogFileOnly("vorn Engine v2.5");

@@ -57,6 +57,7 @@ bool aLogFile::Open(const aPath& path, int32_t maxLines)
         return false;
 
     const aPath name = PChooseName(path);
+    m_path = name;
     if (PReopen(name, kSignature, maxLines))
         return true;
 

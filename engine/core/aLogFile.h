@@ -35,6 +35,11 @@ public:
     // Ends the run; false when the log was not open.
     virtual bool Close();
 
+    // The file the last Open chose (path itself or an alternative).
+    const aPath& GetFilePath() const { return m_path; }
+    // The clock reading at which the current run's stamps start.
+    double GetRunStartMs() const { return m_clock.GetStartMs(); }
+
     // The stamp "hh:mm:ss.mmm" and a tab, 13 bytes; hours wrap after 60.
     static std::string FormatStamp(uint32_t elapsedMs);
 
@@ -45,6 +50,7 @@ private:
     bool PWriteBytes(const std::string& bytes);
 
     aFSCore* m_fs = nullptr;
+    aPath m_path;
     FileHandle* m_file = nullptr;
     uint32_t m_position = 0;
     aStopwatch m_clock;

@@ -16,6 +16,8 @@ public:
     float GetElapsedSeconds() const;
     // Rounded to the nearest millisecond.
     uint32_t GetElapsedMs() const;
+    // The clock reading at Start, in milliseconds.
+    double GetStartMs() const { return m_start; }
 
 private:
     double m_start = 0.0;
