@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vorn::aSerialize
+{
+
+// The one error of the archive: a code (0 to 12) and, for the codes that quote
+// one, a file or entity name. Thrown by value; callers log GetMessage and Abort.
+class aSerializeException
+{
+public:
+    enum Code : int32_t
+    {
+        OperationRunning = 0,
+        NoOperation = 1,
+        OpenFailed = 2,
+        CrcFailed = 3,
+        BadSize = 4,
+        StaticSizeChanged = 5,
+        NoMoreData = 6,
+        DataLeft = 7,
+        NoMoreChildren = 8,
+        ChildrenLeft = 9,
+        EntityNotFound = 10,
+        ObjectNotCreated = 11,
+        CreateFailed = 12,
+    };
+
+    aSerializeException(int32_t code, std::wstring text = std::wstring());
+
+    int32_t GetCode() const { return m_code; }
+    const std::wstring& GetText() const { return m_text; }
+    // The message of the code with the text quoted where it belongs; "" for an unknown code.
+    std::wstring GetMessage() const;
+
+private:
+    int32_t m_code;
+    std::wstring m_text;
+};
+
+} // namespace vorn::aSerialize

@@ -1,0 +1,114 @@
+#include "engine/core/serialize/aSerializeFile.h"
+
+#include "engine/core/fs/aFSCore.h"
+#include "engine/core/fs/aFileSystem.h"
+#include "engine/core/serialize/aSerializeException.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+
+namespace vorn::aSerialize
+{
+
+namespace
+{
+
+uint32_t PCrc32(const uint8_t* data, const size_t size)
+{
+    return static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), data, static_cast<uInt>(size)));
+}
+
+std::wstring PResolve(const std::wstring& path)
+{
+    const aFileSystem::aFSCore* const core = aFileSystem::aFSCore::GetInstance();
+    return core ? core->ResolvePath(aFileSystem::aPath(path), true) : std::wstring();
+}
+
+} // namespace
+
+aSerializeFile::aSerializeFile() : aSerializeUnit(ModeNone) {}
+
+void aSerializeFile::OpenForWrite(const std::wstring& path, const bool force)
+{
+    // The running operation keeps its target when the new write is refused.
+    BeginWrite(force);
+    m_fileName = PResolve(path);
+    m_targetPath = path;
+    m_hasTarget = true;
+}
+
+void aSerializeFile::BeginWriteMemory()
+{
+    BeginWrite(false);
+    m_fileName.clear();
+    m_targetPath.clear();
+    m_hasTarget = false;
+}
+
+void aSerializeFile::OpenForRead(const std::wstring& path)
+{
+    const std::wstring fullName = PResolve(path);
+    const aFileSystem::aPath filePath(path);
+    if (!aFileSystem::FileExists(filePath))
+        throw aSerializeException(aSerializeException::OpenFailed, fullName);
+
+    uint8_t* loaded = nullptr;
+    uint32_t size = 0;
+    const bool ok = aFileSystem::LoadFile(filePath, loaded, size);
+    const std::unique_ptr<uint8_t[]> bytes(loaded);
+    if (!ok || size == 0)
+        throw aSerializeException(aSerializeException::OpenFailed, fullName);
+    if (size < 4)
+        throw aSerializeException(aSerializeException::CrcFailed, path);
+
+    const uint32_t treeSize = size - 4;
+    const uint8_t* const crcBytes = bytes.get() + treeSize;
+    const uint32_t stored = crcBytes[0] | (uint32_t(crcBytes[1]) << 8) | (uint32_t(crcBytes[2]) << 16) |
+                            (uint32_t(crcBytes[3]) << 24);
+    if (PCrc32(bytes.get(), treeSize) != stored)
+        throw aSerializeException(aSerializeException::CrcFailed, path);
+
+    aSerializeUnit stream(ModeWrite);
+    for (uint32_t done = 0; done < treeSize;)
+    {
+        const uint32_t piece = std::min<uint32_t>(treeSize - done, INT32_MAX);
+        stream.SerializeBytes(bytes.get() + done, static_cast<int32_t>(piece));
+        done += piece;
+    }
+    stream.Rewind();
+    Transfer(stream);
+    stream.Finish();
+    Rewind();
+}
+
+void aSerializeFile::Close()
+{
+    if (GetMode() != ModeWrite)
+    {
+        Finish();
+        return;
+    }
+
+    aSerializeUnit stream(ModeNone);
+    stream.BeginWrite(true);
+    Transfer(stream);
+    const std::vector<uint8_t>& data = stream.GetData();
+    uint32_t crc = PCrc32(data.data(), data.size());
+    stream.SerializeBytes(&crc, sizeof crc);
+
+    if (m_hasTarget)
+    {
+        const std::wstring& name = m_fileName.empty() ? m_targetPath : m_fileName;
+        const bool saved = !m_fileName.empty() && data.size() <= UINT32_MAX &&
+                           aFileSystem::SaveFile(aFileSystem::aPath(m_fileName), data.data(),
+                                                 static_cast<uint32_t>(data.size()));
+        if (!saved)
+            throw aSerializeException(aSerializeException::CreateFailed, name);
+    }
+    Finish();
+}
+
+} // namespace vorn::aSerialize

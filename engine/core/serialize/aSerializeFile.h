@@ -1,0 +1,46 @@
+#pragma once
+
+#include "engine/core/serialize/aSerializeUnit.h"
+
+#include <string>
+
+namespace vorn::aSerialize
+{
+
+// The root of an archive tree bound to a target file (or to none, for trees kept
+// in memory and transferred whole into a larger archive). The tree is kept
+// between operations: a read merges into it and a write starts from it, keeping
+// the named children whose keep flag is set.
+//
+// File: the root's layout, then the CRC-32 of those bytes, little-endian.
+class aSerializeFile : public aSerializeUnit
+{
+public:
+    aSerializeFile();
+
+    // Resolves the path's assign, keeps the result as the target and begins a
+    // write; code 0 when an operation runs and force is not set.
+    void OpenForWrite(const std::wstring& path, bool force = false);
+    // Begins a write with no target file.
+    void BeginWriteMemory();
+    // Loads and checks the file and merges its tree into this one, then begins
+    // reading. Code 2 for a missing, unreadable or empty file, 3 for a bad CRC-32
+    // (or a file too short to hold one).
+    void OpenForRead(const std::wstring& path);
+    // Write: saves the file when there is a target (code 12 when that fails; the
+    // previous file then stays as it was), then finishes. Read: Finish. Code 1
+    // when no operation runs.
+    void Close();
+
+    // The resolved target file name; "" when the write has no file.
+    const std::wstring& GetFileName() const { return m_fileName; }
+
+private:
+    std::wstring m_fileName;
+    // Set by OpenForWrite even when the path resolves to nothing, so that Close
+    // reports the failure instead of silently writing no file.
+    bool m_hasTarget = false;
+    std::wstring m_targetPath;
+};
+
+} // namespace vorn::aSerialize

@@ -1,0 +1,348 @@
+#include "engine/core/serialize/aSerializeUnit.h"
+
+#include "engine/core/serialize/SerializeStrings.h"
+#include "engine/core/serialize/aSerializeException.h"
+
+#include <array>
+#include <cstring>
+
+namespace vorn::aSerialize
+{
+
+namespace
+{
+
+// A table-driven 12-bit CRC with generator x^12 + x^4, built once.
+const std::array<uint16_t, 256>& PSizeTable()
+{
+    static const std::array<uint16_t, 256> table = []
+    {
+        std::array<uint16_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i)
+        {
+            uint32_t a = 0;
+            for (uint32_t bit = 0x80; bit != 0; bit >>= 1)
+            {
+                if (i & bit)
+                    a ^= 0x800;
+                if (a & 0x800)
+                    a = ((a ^ 0x808) << 1) & 0xFFFF;
+                else
+                    a = (a << 1) & 0xFFFF;
+            }
+            t[i] = static_cast<uint16_t>(a);
+        }
+        return t;
+    }();
+    return table;
+}
+
+// The check over the count and all four value bytes, written or not.
+uint32_t PSizeChecksum(const uint32_t count, const uint32_t value)
+{
+    const auto& table = PSizeTable();
+    const uint8_t bytes[5] = {static_cast<uint8_t>(count), static_cast<uint8_t>(value),
+                              static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
+                              static_cast<uint8_t>(value >> 24)};
+    uint32_t h = 0xFFF;
+    for (const uint8_t b : bytes)
+        h = ((h << 8) ^ table[((h >> 4) & 0xFF) ^ b]) & 0xFFFF;
+    return h & 0xFFF;
+}
+
+uint32_t PValueByteCount(const uint32_t value)
+{
+    if (value == 0)
+        return 0;
+    if (value < 0x100)
+        return 1;
+    if (value < 0x10000)
+        return 2;
+    if (value < 0x1000000)
+        return 3;
+    return 4;
+}
+
+std::wstring PWiden(const std::string& text)
+{
+    std::wstring wide;
+    wide.reserve(text.size());
+    for (const char c : text)
+        wide += static_cast<wchar_t>(static_cast<unsigned char>(c));
+    return wide;
+}
+
+} // namespace
+
+aSerializeUnit::aSerializeUnit(const int32_t mode) : m_mode(mode) {}
+
+void aSerializeUnit::SerializeBytes(void* const buffer, const int32_t length)
+{
+    if (m_mode != ModeWrite && m_mode != ModeRead)
+        return;
+    if (length < 0)
+        throw aSerializeException(aSerializeException::NoMoreData);
+    if (length == 0)
+        return;
+    if (m_mode == ModeWrite)
+    {
+        const auto* const bytes = static_cast<const uint8_t*>(buffer);
+        m_data.insert(m_data.end(), bytes, bytes + length);
+    }
+    else
+    {
+        PReadRaw(buffer, static_cast<size_t>(length));
+    }
+}
+
+void aSerializeUnit::PReadRaw(void* const buffer, const size_t length)
+{
+    if (length > m_data.size() - m_dataCursor)
+        throw aSerializeException(aSerializeException::NoMoreData);
+    if (length != 0)
+        std::memcpy(buffer, m_data.data() + m_dataCursor, length);
+    m_dataCursor += length;
+}
+
+void aSerializeUnit::SerializeSize(uint32_t& value, const bool fixed)
+{
+    if (m_mode == ModeWrite)
+    {
+        const uint32_t count = PValueByteCount(value);
+        const uint32_t word = (count << 12) | PSizeChecksum(count, value);
+        uint8_t bytes[6] = {static_cast<uint8_t>(word),        static_cast<uint8_t>(word >> 8),
+                            static_cast<uint8_t>(value),       static_cast<uint8_t>(value >> 8),
+                            static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+        SerializeBytes(bytes, static_cast<int32_t>(2 + count));
+    }
+    else if (m_mode == ModeRead)
+    {
+        const uint32_t expected = value;
+        value = 0;
+        uint8_t word[2];
+        PReadRaw(word, 2);
+        const uint32_t header = word[0] | (uint32_t(word[1]) << 8);
+        const uint32_t count = header >> 12;
+        if (count > 4)
+            throw aSerializeException(aSerializeException::BadSize);
+        uint8_t bytes[4] = {0, 0, 0, 0};
+        PReadRaw(bytes, count);
+        const uint32_t read =
+            bytes[0] | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16) | (uint32_t(bytes[3]) << 24);
+        if (fixed && read != expected)
+            throw aSerializeException(aSerializeException::StaticSizeChanged);
+        if (PSizeChecksum(count, read) != (header & 0xFFF))
+            throw aSerializeException(aSerializeException::BadSize);
+        value = read;
+    }
+}
+
+void aSerializeUnit::CheckCount(const uint32_t count, const uint32_t bytesEach) const
+{
+    if (m_mode == ModeRead && uint64_t(count) * bytesEach > m_data.size() - m_dataCursor)
+        throw aSerializeException(aSerializeException::NoMoreData);
+}
+
+void aSerializeUnit::CheckChildCount(const uint32_t count) const
+{
+    if (m_mode == ModeRead && count > m_unnamed.size() - m_unnamedCursor)
+        throw aSerializeException(aSerializeException::NoMoreChildren);
+}
+
+aSerializeUnit* aSerializeUnit::OpenChild(const std::string& name, const uint8_t keep)
+{
+    if (m_mode == ModeWrite)
+    {
+        UnitPtr child;
+        if (name.empty())
+        {
+            child = std::make_shared<aSerializeUnit>(ModeWrite);
+            m_unnamed.push_back(child);
+        }
+        else
+        {
+            UnitPtr& slot = m_named[name];
+            if (slot)
+                slot->Reset();
+            else
+                slot = std::make_shared<aSerializeUnit>();
+            child = slot;
+        }
+        child->m_mode = ModeWrite;
+        child->m_keep = keep;
+        return child.get();
+    }
+    if (m_mode == ModeRead)
+    {
+        aSerializeUnit* child = nullptr;
+        if (name.empty())
+        {
+            if (m_unnamedCursor >= m_unnamed.size())
+                throw aSerializeException(aSerializeException::NoMoreChildren);
+            child = m_unnamed[m_unnamedCursor++].get();
+        }
+        else
+        {
+            const auto it = m_named.find(name);
+            if (it == m_named.end())
+                throw aSerializeException(aSerializeException::EntityNotFound, PWiden(name));
+            child = it->second.get();
+        }
+        child->PStartReading();
+        return child;
+    }
+    return nullptr;
+}
+
+bool aSerializeUnit::HasChild(const std::string& name) const
+{
+    return m_named.count(name) != 0;
+}
+
+void aSerializeUnit::Finish()
+{
+    if (m_mode == ModeNone)
+        throw aSerializeException(aSerializeException::NoOperation);
+    if (m_mode == ModeRead)
+    {
+        if (m_unnamedCursor != m_unnamed.size())
+            throw aSerializeException(aSerializeException::ChildrenLeft);
+        if (m_dataCursor != m_data.size())
+            throw aSerializeException(aSerializeException::DataLeft);
+    }
+    m_mode = ModeNone;
+}
+
+void aSerializeUnit::Abort()
+{
+    m_mode = ModeNone;
+}
+
+void aSerializeUnit::Rewind()
+{
+    PStartReading();
+}
+
+void aSerializeUnit::PStartReading()
+{
+    m_dataCursor = 0;
+    m_unnamedCursor = 0;
+    m_mode = ModeRead;
+}
+
+void aSerializeUnit::BeginWrite(const bool force)
+{
+    if (!force && m_mode != ModeNone)
+        throw aSerializeException(aSerializeException::OperationRunning);
+    Reset();
+    m_mode = ModeWrite;
+}
+
+void aSerializeUnit::Reset()
+{
+    m_data.clear();
+    m_dataCursor = 0;
+    m_unnamed.clear();
+    m_unnamedCursor = 0;
+    for (auto it = m_named.begin(); it != m_named.end();)
+    {
+        if (it->second->m_keep == 0)
+            it = m_named.erase(it);
+        else
+            ++it;
+    }
+}
+
+void aSerializeUnit::Transfer(aSerializeUnit& stream)
+{
+    if (stream.m_mode == ModeWrite)
+        PWriteTree(stream, 0);
+    else if (stream.m_mode == ModeRead)
+        PReadTree(stream, 0);
+}
+
+void aSerializeUnit::PWriteTree(aSerializeUnit& stream, const int depth) const
+{
+    // A tree deeper than any reader accepts would make an unreadable file.
+    if (depth > kMaxDepth)
+        throw aSerializeException(aSerializeException::BadSize);
+
+    stream.m_data.push_back(m_keep);
+    uint32_t size = static_cast<uint32_t>(m_data.size());
+    stream.SerializeSize(size);
+    stream.m_data.insert(stream.m_data.end(), m_data.begin(), m_data.end());
+
+    uint32_t count = static_cast<uint32_t>(m_unnamed.size());
+    stream.SerializeSize(count);
+    for (const UnitPtr& child : m_unnamed)
+        child->PWriteTree(stream, depth + 1);
+
+    count = static_cast<uint32_t>(m_named.size());
+    stream.SerializeSize(count);
+    for (const auto& [name, child] : m_named)
+    {
+        size = static_cast<uint32_t>(name.size());
+        stream.SerializeSize(size);
+        stream.m_data.insert(stream.m_data.end(), name.begin(), name.end());
+        child->PWriteTree(stream, depth + 1);
+    }
+}
+
+void aSerializeUnit::PReadTree(aSerializeUnit& stream, const int depth)
+{
+    if (depth > kMaxDepth)
+        throw aSerializeException(aSerializeException::BadSize);
+
+    // Every count is checked against the bytes left before anything is sized by it.
+    stream.PReadRaw(&m_keep, 1);
+    uint32_t size = 0;
+    stream.SerializeSize(size);
+    stream.CheckCount(size, 1);
+    m_data.assign(stream.m_data.begin() + static_cast<std::ptrdiff_t>(stream.m_dataCursor),
+                  stream.m_data.begin() + static_cast<std::ptrdiff_t>(stream.m_dataCursor + size));
+    stream.m_dataCursor += size;
+    m_dataCursor = 0;
+
+    uint32_t count = 0;
+    stream.SerializeSize(count);
+    stream.CheckCount(count, kMinChildBytes);
+    m_unnamed.clear();
+    m_unnamedCursor = 0;
+    m_unnamed.reserve(count);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        m_unnamed.push_back(std::make_shared<aSerializeUnit>());
+        m_unnamed.back()->PReadTree(stream, depth + 1);
+    }
+
+    stream.SerializeSize(count);
+    // A named child adds at least its name's size field.
+    stream.CheckCount(count, kMinChildBytes + 2);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        stream.SerializeSize(size);
+        stream.CheckCount(size, 1);
+        const auto first = stream.m_data.begin() + static_cast<std::ptrdiff_t>(stream.m_dataCursor);
+        const std::string name(first, first + size);
+        stream.m_dataCursor += size;
+        UnitPtr& child = m_named[name];
+        if (!child)
+            child = std::make_shared<aSerializeUnit>();
+        child->PReadTree(stream, depth + 1);
+    }
+}
+
+void aSerializeUnit::SerializeStringList(std::list<std::string>& list)
+{
+    uint32_t count = static_cast<uint32_t>(list.size());
+    SerializeSize(count);
+    if (m_mode == ModeRead)
+    {
+        CheckCount(count, kMinStringBytes);
+        list.resize(count);
+    }
+    for (std::string& text : list)
+        SerializeString(*this, text);
+}
+
+} // namespace vorn::aSerialize

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace vorn::aSerialize
+{
+
+class aSerializeEntity;
+std::string EntitySectionName(const aSerializeEntity& entity, uint8_t& keep);
+std::string UnnamedSectionName(uint8_t& keep);
+
+// One node of the archive tree: a keep flag, a run of data bytes, unnamed
+// children in writing order and named children in byte order of their names.
+// The same calls write and read; which of the two happens is the mode. Every
+// failure throws aSerializeException.
+class aSerializeUnit
+{
+public:
+    enum Mode : int32_t
+    {
+        ModeNone = 0,
+        ModeWrite = 1,
+        ModeRead = 2,
+    };
+
+    // Deepest nesting Transfer writes or reads. Widget trees and rooms nest far
+    // less; the cap keeps a hostile file from exhausting the stack.
+    static constexpr int kMaxDepth = 1024;
+    // The fewest stream bytes one child takes: keep flag and three empty size fields.
+    static constexpr uint32_t kMinChildBytes = 7;
+
+    explicit aSerializeUnit(int32_t mode = ModeNone);
+    aSerializeUnit(const aSerializeUnit&) = delete;
+    aSerializeUnit& operator=(const aSerializeUnit&) = delete;
+    aSerializeUnit(aSerializeUnit&&) = default;
+    aSerializeUnit& operator=(aSerializeUnit&&) = default;
+
+    int32_t GetMode() const { return m_mode; }
+    uint8_t GetKeep() const { return m_keep; }
+    const std::vector<uint8_t>& GetData() const { return m_data; }
+
+    // Write: appends length bytes. Read: copies the next length bytes (code 6 when
+    // fewer are left, or when length is negative). Mode 0: nothing.
+    void SerializeBytes(void* buffer, int32_t length);
+    // One size field. Reading replaces value; with fixed set a stored value that
+    // differs from the one passed in raises code 5.
+    void SerializeSize(uint32_t& value, bool fixed = false);
+
+    // Guards for counts read from a file, to call before sizing a container:
+    // code 6 when count elements of at least bytesEach bytes cannot fit in the
+    // data left, code 8 when fewer than count unnamed children are left. Nothing
+    // outside read mode.
+    void CheckCount(uint32_t count, uint32_t bytesEach) const;
+    void CheckChildCount(uint32_t count) const;
+
+    // Write: a named child is emptied (its kept named children stay) or created;
+    // an empty name appends an unnamed child. Read: the named child (code 10 when
+    // missing) or the next unnamed one (code 8 when none is left), rewound. Mode
+    // 0: null. The child stays valid while this unit holds it.
+    aSerializeUnit* OpenChild(const std::string& name, uint8_t keep);
+    bool HasChild(const std::string& name) const;
+
+    // Ends the operation; a read must have claimed every data byte and every
+    // unnamed child (codes 9, then 7). Code 1 when no operation runs.
+    void Finish();
+    // Ends the operation without any check; for use after an exception.
+    void Abort();
+    // Begins reading again from the start, whatever runs.
+    void Rewind();
+    // Code 0 when an operation runs, unless forced; then Reset and write mode.
+    void BeginWrite(bool force);
+    // Drops data and unnamed children and every named child whose keep flag is 0.
+    void Reset();
+
+    // Writes this unit's whole tree into the stream's data (stream in write mode)
+    // or reads it back (stream in read mode): data and unnamed children are
+    // replaced, named children are merged into the ones already here.
+    void Transfer(aSerializeUnit& stream);
+
+    void SerializeStringList(std::list<std::string>& list);
+
+    // One object as a section: a child opened with the object's section name and
+    // keep flag (an unnamed child for objects that are not entities), a version
+    // byte (written 0, handed over when reading), the object's Serialize(unit,
+    // version), and Finish on the child.
+    template <class T> void SerializeChild(T& object);
+
+private:
+    using UnitPtr = std::shared_ptr<aSerializeUnit>;
+
+    void PStartReading();
+    void PReadRaw(void* buffer, size_t length);
+    void PWriteTree(aSerializeUnit& stream, int depth) const;
+    void PReadTree(aSerializeUnit& stream, int depth);
+
+    int32_t m_mode;
+    std::vector<uint8_t> m_data;
+    size_t m_dataCursor = 0;
+    uint8_t m_keep = 0;
+    std::vector<UnitPtr> m_unnamed;
+    size_t m_unnamedCursor = 0;
+    std::map<std::string, UnitPtr> m_named;
+};
+
+template <class T> void aSerializeUnit::SerializeChild(T& object)
+{
+    uint8_t keep = 0;
+    std::string name;
+    if constexpr (std::is_base_of_v<aSerializeEntity, T>)
+        name = EntitySectionName(object, keep);
+    else
+        name = UnnamedSectionName(keep);
+
+    aSerializeUnit* const child = OpenChild(name, keep);
+    if (!child)
+        return;
+    uint8_t version = 0;
+    child->SerializeBytes(&version, 1);
+    object.Serialize(*child, version);
+    child->Finish();
+}
+
+} // namespace vorn::aSerialize

@@ -1,0 +1,342 @@
+#include "engine/core/serialize/aSerializeFile.h"
+
+#include "engine/core/serialize/SerializeStrings.h"
+#include "engine/core/serialize/aSerializeException.h"
+#include "tests/engine/core/fs/TestFileSystem.h"
+#include "tests/engine/core/serialize/ArchiveTestUtil.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vorn::aSerialize
+{
+namespace
+{
+
+using namespace test;
+
+const Bytes kEmptyTreeFile = {0x00, 0xF0, 0x00, 0xF0, 0x00, 0xF0, 0x00, 0x7D, 0x31, 0x24, 0x1A};
+
+std::string AsString(const Bytes& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The tree bytes followed by their CRC-32, as a file holds them.
+Bytes WithCrc(Bytes tree)
+{
+    const uint32_t crc =
+        static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), tree.data(), static_cast<uInt>(tree.size())));
+    for (int i = 0; i < 4; ++i)
+        tree.push_back(static_cast<uint8_t>(crc >> (8 * i)));
+    return tree;
+}
+
+class aSerializeFileTest : public ::testing::Test
+{
+protected:
+    void WriteFile(const std::string& name, const Bytes& bytes) const
+    {
+        files.dir.Write(name, AsString(bytes));
+    }
+    Bytes ReadFile(const std::string& name) const
+    {
+        const std::string text = files.dir.Read(name);
+        return Bytes(text.begin(), text.end());
+    }
+    std::vector<std::string> FolderEntries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(files.dir.Path()))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    vorn::test::TestFileSystem files;
+};
+
+TEST_F(aSerializeFileTest, EmptyTreeIsTheElevenByteFile)
+{
+    aSerializeFile archive;
+    archive.OpenForWrite(L"testdir:empty.sav");
+    archive.Close();
+    EXPECT_EQ(ReadFile("empty.sav"), kEmptyTreeFile);
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"empty.sav"}); // no temporary file left
+    EXPECT_EQ(archive.GetMode(), aSerializeUnit::ModeNone);
+}
+
+TEST_F(aSerializeFileTest, NamedChildFileIsTheTreeThenItsCrc)
+{
+    aSerializeFile archive;
+    archive.OpenForWrite(L"testdir:a.sav");
+    int32_t seven = 7;
+    archive.OpenChild("A", 0)->SerializeBytes(&seven, 4);
+    archive.Close();
+    const Bytes tree = {0x00, 0xF0, 0x00, 0xF0, 0x00, 0xF0, 0x10, 0x01, 0xF0, 0x10, 0x01, 0x41,
+                        0x00, 0xA0, 0x10, 0x04, 0x07, 0x00, 0x00, 0x00, 0xF0, 0x00, 0xF0, 0x00};
+    EXPECT_EQ(ReadFile("a.sav"), WithCrc(tree));
+}
+
+TEST_F(aSerializeFileTest, EveryValueKindRoundTrips)
+{
+    struct Values
+    {
+        int8_t i8 = 0;
+        uint16_t u16 = 0;
+        int32_t i32 = 0;
+        bool flag = false;
+        float real = 0;
+        uint32_t colour = 0;
+        uint32_t size = 0;
+        std::string narrow;
+        std::wstring wide;
+        std::vector<std::string> names;
+        std::map<std::string, std::string> props;
+
+        void Serialize(aSerializeUnit& unit, uint8_t)
+        {
+            unit.SerializeBytes(&i8, sizeof i8);
+            unit.SerializeBytes(&u16, sizeof u16);
+            unit.SerializeBytes(&i32, sizeof i32);
+            unit.SerializeBytes(&flag, sizeof flag);
+            unit.SerializeBytes(&real, sizeof real);
+            unit.SerializeBytes(&colour, sizeof colour);
+            unit.SerializeSize(size);
+            SerializeString(unit, narrow);
+            SerializeString(unit, wide);
+            SerializeStringVector(unit, names);
+            SerializeStringMap(unit, props, StringMapReplace);
+        }
+    };
+    Values saved;
+    saved.i8 = -3;
+    saved.u16 = 65000;
+    saved.i32 = -123456789;
+    saved.flag = true;
+    saved.real = 0.25f;
+    saved.colour = 0x80FF2010;
+    saved.size = 16777216;
+    saved.narrow = "Room\xE9";
+    saved.wide = L"K\u00F6nig \U0001F600";
+    saved.names = {"x", ""};
+    saved.props = {{"a", "1"}, {"b", ""}};
+
+    aSerializeFile out;
+    out.OpenForWrite(L"testdir:values.sav");
+    out.SerializeChild(saved);
+    out.Close();
+
+    aSerializeFile in;
+    in.OpenForRead(L"testdir:values.sav");
+    Values read;
+    in.SerializeChild(read);
+    in.Close();
+    EXPECT_EQ(read.i8, saved.i8);
+    EXPECT_EQ(read.u16, saved.u16);
+    EXPECT_EQ(read.i32, saved.i32);
+    EXPECT_EQ(read.flag, saved.flag);
+    EXPECT_EQ(read.real, saved.real);
+    EXPECT_EQ(read.colour, saved.colour);
+    EXPECT_EQ(read.size, saved.size);
+    EXPECT_EQ(read.narrow, saved.narrow);
+    EXPECT_EQ(read.wide, saved.wide);
+    EXPECT_EQ(read.names, saved.names);
+    EXPECT_EQ(read.props, saved.props);
+}
+
+// Nested empty named children "n", depth levels below the root.
+Bytes NestedTree(int depth)
+{
+    Bytes out;
+    for (int i = 0; i < depth; ++i)
+    {
+        out.insert(out.end(), {0x00, 0xF0, 0x00, 0xF0, 0x00, 0xF0, 0x10, 0x01, 0xF0, 0x10, 0x01, 'n'});
+    }
+    out.insert(out.end(), {0x00, 0xF0, 0x00, 0xF0, 0x00, 0xF0, 0x00});
+    return out;
+}
+
+TEST_F(aSerializeFileTest, DamagedFilesRaiseTheirCodes)
+{
+    std::vector<std::pair<std::string, Bytes>> damaged;
+    for (size_t i = 0; i < kEmptyTreeFile.size(); ++i)
+    {
+        Bytes bytes = kEmptyTreeFile;
+        bytes[i] ^= 0x01;
+        damaged.push_back({"byte " + std::to_string(i) + " changed", bytes});
+    }
+    const struct
+    {
+        std::string what;
+        Bytes bytes;
+        int32_t code;
+    } cases[] = {
+        {"empty file", {}, aSerializeException::OpenFailed},
+        {"shorter than a CRC", {0x00, 0xF0, 0x00}, aSerializeException::CrcFailed},
+        {"a CRC and nothing else", WithCrc({}), aSerializeException::NoMoreData},
+        {"a byte between tree and CRC", WithCrc({0x00, 0xF0, 0x00, 0xF0, 0x00, 0xF0, 0x00, 0x00}),
+         aSerializeException::DataLeft},
+        {"unnamed count beyond the file", WithCrc({0x00, 0xF0, 0x00, 0xB0, 0x40, 0xFF, 0xFF, 0xFF, 0xFF}),
+         aSerializeException::NoMoreData},
+        {"nesting beyond the cap", WithCrc(NestedTree(aSerializeUnit::kMaxDepth + 1)),
+         aSerializeException::BadSize},
+        {"nesting at the cap", WithCrc(NestedTree(aSerializeUnit::kMaxDepth)), -1},
+    };
+    for (const auto& c : cases)
+        damaged.push_back({c.what, c.bytes});
+
+    for (size_t i = 0; i < damaged.size(); ++i)
+    {
+        const auto& [what, bytes] = damaged[i];
+        const int32_t expected = i < kEmptyTreeFile.size() ? aSerializeException::CrcFailed
+                                                           : cases[i - kEmptyTreeFile.size()].code;
+        WriteFile("bad.sav", bytes);
+        aSerializeFile archive;
+        EXPECT_EQ(CodeOf([&] { archive.OpenForRead(L"testdir:bad.sav"); }), expected) << what;
+    }
+}
+
+TEST_F(aSerializeFileTest, OpenErrorsNameTheFile)
+{
+    aSerializeFile archive;
+    try
+    {
+        archive.OpenForRead(L"testdir:missing.sav");
+        FAIL();
+    }
+    catch (const aSerializeException& e)
+    {
+        EXPECT_EQ(e.GetCode(), aSerializeException::OpenFailed);
+        EXPECT_EQ(e.GetText(), files.core.ResolvePath(aFileSystem::aPath(L"testdir:missing.sav"), true));
+    }
+
+    Bytes bytes = kEmptyTreeFile;
+    bytes[0] = 1;
+    WriteFile("crc.sav", bytes);
+    try
+    {
+        archive.OpenForRead(L"testdir:crc.sav");
+        FAIL();
+    }
+    catch (const aSerializeException& e)
+    {
+        EXPECT_EQ(e.GetMessage(), L"CRC failed in file: 'testdir:crc.sav'.");
+    }
+}
+
+TEST_F(aSerializeFileTest, KeptSectionsSurviveLaterWritesAndReadsMergeIntoTheTree)
+{
+    aSerializeFile archive;
+    archive.OpenForWrite(L"testdir:first.sav");
+    uint8_t one = 1;
+    archive.OpenChild("kept", 1)->SerializeBytes(&one, 1);
+    archive.OpenChild("dropped", 0);
+    archive.Close();
+
+    archive.OpenForWrite(L"testdir:second.sav");
+    EXPECT_TRUE(archive.HasChild("kept"));
+    EXPECT_FALSE(archive.HasChild("dropped"));
+    archive.OpenChild("other", 0);
+    archive.Close();
+
+    aSerializeFile reader;
+    reader.BeginWriteMemory();
+    reader.OpenChild("mine", 1);
+    reader.Close();
+    reader.OpenForRead(L"testdir:second.sav");
+    EXPECT_TRUE(reader.HasChild("mine"));
+    EXPECT_TRUE(reader.HasChild("kept"));
+    EXPECT_TRUE(reader.HasChild("other"));
+    EXPECT_EQ(reader.OpenChild("kept", 0)->GetData(), Bytes{1});
+}
+
+TEST_F(aSerializeFileTest, MemoryArchiveWritesNoFileAndReadsBackAfterRewind)
+{
+    aSerializeFile dialogs;
+    dialogs.OpenForWrite(L"testdir:not_this.sav");
+    dialogs.Abort();
+    dialogs.BeginWriteMemory();
+    uint8_t shown = 1;
+    dialogs.OpenChild("<Journal>", 0)->SerializeBytes(&shown, 1);
+    dialogs.Close();
+    EXPECT_TRUE(FolderEntries().empty());
+    EXPECT_EQ(dialogs.GetFileName(), L"");
+
+    // Kept whole inside a save and read back from it.
+    aSerializeFile save;
+    save.OpenForWrite(L"testdir:save.sav");
+    dialogs.Transfer(*save.OpenChild("<Dialogs>", 0));
+    save.Close();
+    aSerializeFile loaded;
+    loaded.OpenForRead(L"testdir:save.sav");
+    aSerializeFile restored;
+    restored.Transfer(*loaded.OpenChild("<Dialogs>", 0));
+    restored.Rewind();
+    uint8_t read = 0;
+    restored.OpenChild("<Journal>", 0)->SerializeBytes(&read, 1);
+    EXPECT_EQ(read, 1);
+}
+
+TEST_F(aSerializeFileTest, RefusedOperationsKeepTheRunningOne)
+{
+    aSerializeFile archive;
+    EXPECT_EQ(CodeOf([&] { archive.Close(); }), aSerializeException::NoOperation);
+
+    archive.OpenForWrite(L"testdir:first.sav");
+    EXPECT_EQ(CodeOf([&] { archive.OpenForWrite(L"testdir:second.sav"); }),
+              aSerializeException::OperationRunning);
+    EXPECT_EQ(CodeOf([&] { archive.BeginWriteMemory(); }), aSerializeException::OperationRunning);
+    archive.Close();
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"first.sav"});
+
+    archive.OpenForWrite(L"testdir:first.sav");
+    archive.OpenForWrite(L"testdir:forced.sav", true);
+    archive.Close();
+    EXPECT_TRUE(files.dir.Exists("forced.sav"));
+}
+
+TEST_F(aSerializeFileTest, FailedWriteRaisesCode12AndKeepsTheOperationOpen)
+{
+    std::filesystem::create_directory(files.dir.Path() / "folder.sav");
+    for (const wchar_t* path :
+         {L"testdir:folder.sav", L"testdir:no_such_folder\\x.sav", L"testdir:..\\..\\x.sav"})
+    {
+        aSerializeFile archive;
+        archive.OpenForWrite(path);
+        try
+        {
+            archive.Close();
+            ADD_FAILURE() << "no error";
+        }
+        catch (const aSerializeException& e)
+        {
+            EXPECT_EQ(e.GetCode(), aSerializeException::CreateFailed);
+            EXPECT_FALSE(e.GetText().empty());
+        }
+        EXPECT_EQ(archive.GetMode(), aSerializeUnit::ModeWrite);
+        archive.Abort();
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(files.dir.Path() / "folder.sav"));
+}
+
+TEST_F(aSerializeFileTest, ClosingAReadChecksThatEverythingWasClaimed)
+{
+    aSerializeFile archive;
+    archive.OpenForWrite(L"testdir:x.sav");
+    uint8_t b = 0;
+    archive.SerializeBytes(&b, 1);
+    archive.Close();
+    archive.OpenForRead(L"testdir:x.sav");
+    EXPECT_EQ(CodeOf([&] { archive.Close(); }), aSerializeException::DataLeft);
+    archive.Rewind();
+    archive.SerializeBytes(&b, 1);
+    EXPECT_NO_THROW(archive.Close());
+}
+
+} // namespace
+} // namespace vorn::aSerialize
