@@ -1,0 +1,257 @@
+#include "engine/graphics/aInputServer.h"
+
+#include "engine/core/ILog.h"
+#include "engine/graphics/IGraphics.h"
+#include "engine/graphics/aGraphServer.h"
+#include "platform/gfx/ResultNames.h"
+
+namespace vorn
+{
+
+namespace
+{
+
+using platform::InputDevice;
+namespace Key = platform::Key;
+namespace gfx = platform::gfx;
+
+struct PKeyChar
+{
+    uint8_t key;
+    char character;
+};
+
+// Searched in this order, so with several keys pressed the first one wins.
+constexpr PKeyChar kKeyChars[] = {
+    {Key::Digit1, '1'},  {Key::Digit2, '2'},  {Key::Digit3, '3'},  {Key::Digit4, '4'},  {Key::Digit5, '5'},
+    {Key::Digit6, '6'},  {Key::Digit7, '7'},  {Key::Digit8, '8'},  {Key::Digit9, '9'},  {Key::Digit0, '0'},
+    {Key::Q, 'Q'},       {Key::W, 'W'},       {Key::E, 'E'},       {Key::R, 'R'},       {Key::T, 'T'},
+    {Key::Y, 'Y'},       {Key::U, 'U'},       {Key::I, 'I'},       {Key::O, 'O'},       {Key::P, 'P'},
+    {Key::A, 'A'},       {Key::S, 'S'},       {Key::D, 'D'},       {Key::F, 'F'},       {Key::G, 'G'},
+    {Key::H, 'H'},       {Key::J, 'J'},       {Key::K, 'K'},       {Key::L, 'L'},       {Key::Z, 'Z'},
+    {Key::X, 'X'},       {Key::C, 'C'},       {Key::V, 'V'},       {Key::B, 'B'},       {Key::N, 'N'},
+    {Key::M, 'M'},       {Key::Space, ' '},   {Key::Numpad0, '0'}, {Key::Numpad1, '1'}, {Key::Numpad2, '2'},
+    {Key::Numpad3, '3'}, {Key::Numpad4, '4'}, {Key::Numpad5, '5'}, {Key::Numpad6, '6'}, {Key::Numpad7, '7'},
+    {Key::Numpad8, '8'}, {Key::Numpad9, '9'},
+};
+
+aKeyState PTransition(aKeyState old, bool down)
+{
+    const bool wasDown = old == KEY_PRESSED || old == KEY_HELD;
+    if (down)
+        return wasDown ? KEY_HELD : KEY_PRESSED;
+    return wasDown ? KEY_RELEASED : KEY_UP;
+}
+
+const char* PDeviceName(InputDevice device)
+{
+    return device == InputDevice::Keyboard ? "Keyboard" : "Mouse";
+}
+
+bool POpen(platform::IInputSystem& input, InputDevice device)
+{
+    const std::string name = PDeviceName(device);
+    const gfx::Result opened = input.Open(device);
+    if (gfx::Failed(opened))
+    {
+        LogLine("aInputServer. " + name + " CreateDevice failed: " + gfx::ResultName(opened));
+        return false;
+    }
+    // A window in the background cannot have the device yet; polling takes it later.
+    const gfx::Result acquired = input.Acquire(device);
+    if (gfx::Failed(acquired))
+        LogFileOnly("aInputServer. " + name + " Acquire failed " + gfx::ResultName(acquired));
+    return true;
+}
+
+// A device that cannot be read counts as all up for the frame; a lost one is
+// taken back.
+void PReadFailed(platform::IInputSystem& input, InputDevice device, gfx::Result failure)
+{
+    const std::string name = PDeviceName(device);
+    LogFileOnly("aInputServer. " + name + " GetDeviceState failed " + gfx::ResultName(failure));
+    if (failure != gfx::Result::InputLost && failure != gfx::Result::NotAcquired)
+        return;
+    const gfx::Result acquired = input.Acquire(device);
+    if (gfx::Failed(acquired))
+        LogFileOnly("aInputServer. " + name + " Acquire failed " + gfx::ResultName(acquired));
+}
+
+} // namespace
+
+aInputServer::aInputServer(PlacementSource placement)
+    : m_input(platform::InputSystem()), m_placement(std::move(placement)),
+      m_graphServer(dynamic_cast<const aGraphServer*>(IGraphics::GetInstance()))
+{
+    m_keyboard = POpen(m_input, InputDevice::Keyboard);
+    m_mouse = POpen(m_input, InputDevice::Mouse);
+}
+
+aInputServer::~aInputServer()
+{
+    if (m_keyboard)
+        m_input.Close(InputDevice::Keyboard);
+    if (m_mouse)
+        m_input.Close(InputDevice::Mouse);
+}
+
+aFramePlacement aInputServer::PPlacement() const
+{
+    if (m_placement)
+        return m_placement();
+    if (m_graphServer != nullptr)
+        return m_graphServer->GetFramePlacement();
+    if (const IGraphics* const graphics = IGraphics::GetInstance())
+    {
+        const IGraphics::ScreenRect screen = graphics->GetScreenRect();
+        if (screen.w > 0 && screen.h > 0 && screen.w <= UINT16_MAX && screen.h <= UINT16_MAX)
+            return aFramePlacement::Unscaled(static_cast<uint16_t>(screen.w),
+                                             static_cast<uint16_t>(screen.h));
+    }
+    return aFramePlacement{};
+}
+
+void aInputServer::Update()
+{
+    m_input.BeginFrame();
+    // A window in the background hears nothing: keys and buttons held when it
+    // lost the focus read as released in the next frame.
+    const bool focused = m_input.HasFocus();
+    PPollKeyboard(focused);
+    PPollMouse(focused);
+    const aFramePlacement placement = PPlacement();
+    PUpdateButtons(placement);
+    PUpdatePosition(placement);
+    m_stopwatch.Start();
+}
+
+void aInputServer::PPollKeyboard(bool focused)
+{
+    if (!m_keyboard)
+        return;
+    const gfx::Result read = m_input.ReadKeyboard(m_raw.keyboard);
+    if (gfx::Failed(read))
+    {
+        m_raw.keyboard = platform::KeyboardState{};
+        PReadFailed(m_input, InputDevice::Keyboard, read);
+    }
+    else if (!focused)
+    {
+        m_raw.keyboard = platform::KeyboardState{};
+    }
+    for (size_t key = 0; key < m_keys.size(); ++key)
+        m_keys[key] = PTransition(m_keys[key], m_raw.keyboard.down[key]);
+}
+
+void aInputServer::PPollMouse(bool focused)
+{
+    if (!m_mouse)
+        return;
+    const gfx::Result read = m_input.ReadMouse(m_raw.mouse);
+    if (gfx::Failed(read))
+    {
+        m_raw.mouse = platform::MouseState{};
+        PReadFailed(m_input, InputDevice::Mouse, read);
+    }
+    else if (!focused)
+    {
+        m_raw.mouse = platform::MouseState{};
+    }
+}
+
+void aInputServer::PUpdateButtons(const aFramePlacement& placement)
+{
+    // The position of the previous frame decides, in 16 bits. The game screen is
+    // the test in every mode: the bars beside a letterboxed frame are outside.
+    const int16_t x = static_cast<int16_t>(m_mouseX);
+    const int16_t y = static_cast<int16_t>(m_mouseY);
+    const bool inside = x >= 0 && x < placement.gameWidth && y >= 0 && y < placement.gameHeight;
+    for (size_t button = 0; button < m_buttons.size(); ++button)
+    {
+        // A press outside is not seen; a release always is.
+        const bool down = m_raw.mouse.down[button];
+        if (inside || !down)
+            m_buttons[button] = PTransition(m_buttons[button], down);
+    }
+}
+
+void aInputServer::PUpdatePosition(const aFramePlacement& placement)
+{
+    if (!m_mouse)
+    {
+        m_mouseX = 0;
+        m_mouseY = 0;
+        return;
+    }
+    int32_t windowX = 0;
+    int32_t windowY = 0;
+    Point game;
+    // Without a window or a frame to map through the cursor keeps its last place.
+    if (m_input.GetCursorPosition(windowX, windowY) && placement.WindowToGame(windowX, windowY, game))
+    {
+        m_mouseX = game.x;
+        m_mouseY = game.y;
+    }
+}
+
+aKeyState aInputServer::GetMouseButtonState(int button) const
+{
+    if (button < 0 || button >= kButtonCount)
+        return KEY_UP;
+    return m_buttons[static_cast<size_t>(button)];
+}
+
+void aInputServer::GetMouseXY(int32_t& x, int32_t& y) const
+{
+    x = m_mouseX;
+    y = m_mouseY;
+}
+
+void aInputServer::SetMousePos(int32_t x, int32_t y)
+{
+    if (!m_mouse)
+        return;
+    m_mouseX = x;
+    m_mouseY = y;
+    Point window;
+    if (PPlacement().GameToWindow(x, y, window))
+        m_input.SetCursorPosition(window.x, window.y);
+}
+
+char aInputServer::GetPressedChar() const
+{
+    for (const PKeyChar& entry : kKeyChars)
+    {
+        if (m_keys[entry.key] == KEY_PRESSED)
+            return entry.character;
+    }
+    return 0;
+}
+
+bool aInputServer::IsAnyKeyPressed() const
+{
+    for (const aKeyState state : m_keys)
+    {
+        if (state == KEY_PRESSED)
+            return true;
+    }
+    return false;
+}
+
+bool aInputServer::IsAnyMouseButtonPressed() const
+{
+    for (const aKeyState state : m_buttons)
+    {
+        if (state == KEY_PRESSED)
+            return true;
+    }
+    return false;
+}
+
+bool aInputServer::IsMouseButtonDown(int button) const
+{
+    const aKeyState state = GetMouseButtonState(button);
+    return state == KEY_PRESSED || state == KEY_HELD;
+}
+
+} // namespace vorn

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "engine/core/Rect.h"
+#include "engine/core/aSingleton.h"
+#include "engine/core/aStopwatch.h"
+#include "engine/graphics/aFramePlacement.h"
+#include "platform/input/InputSystem.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+namespace vorn
+{
+
+class aGraphServer;
+
+// The state of a key or a mouse button in the current frame.
+enum aKeyState : int32_t
+{
+    KEY_UP = 0,
+    KEY_RELEASED = 1,
+    KEY_PRESSED = 2,
+    KEY_HELD = 3,
+};
+
+// Keyboard and mouse, polled once at the start of every frame and read by
+// everyone else through the instance: key states by key code
+// (platform/input/KeyCodes.h), three button states, the wheel, and the cursor in
+// game coordinates.
+class aInputServer : public aSingleton<aInputServer>
+{
+public:
+    static constexpr int kButtonCount = platform::kMouseButtonCount;
+
+    // Where the game's frame lies in the window now; asked once per Update. The
+    // cursor maps through it as the picture is scaled, so the game point under
+    // the cursor is the one shown there, and a press counts only on the frame
+    // itself, never on the bars beside it.
+    using PlacementSource = std::function<aFramePlacement()>;
+
+    // Without a source the graphics server that exists at construction tells;
+    // failing that, the frame lies unscaled at the window's origin, at the size
+    // the graphics interface reports.
+    explicit aInputServer(PlacementSource placement = {});
+    ~aInputServer();
+
+    void Update();
+
+    aKeyState GetKeyState(uint8_t key) const { return m_keys[key]; }
+    // 0 left, 1 right, 2 middle; KEY_UP for any other number.
+    aKeyState GetMouseButtonState(int button) const;
+    // This frame's wheel movement, 120 per notch, positive away from the user.
+    int32_t GetMouseWheel() const { return m_raw.mouse.wheel; }
+
+    Point GetMousePos() const { return Point(m_mouseX, m_mouseY); }
+    void GetMouseXY(int32_t& x, int32_t& y) const;
+    // Moves the cursor to a game point.
+    void SetMousePos(int32_t x, int32_t y);
+
+    // The character of the first key in state KEY_PRESSED, in the order digits,
+    // letters row by row, space, keypad digits; 0 when none.
+    char GetPressedChar() const;
+    bool IsAnyKeyPressed() const;
+    bool IsAnyMouseButtonPressed() const;
+    // Pressed in this frame or held.
+    bool IsMouseButtonDown(int button) const;
+
+private:
+    struct PRaw
+    {
+        platform::KeyboardState keyboard;
+        platform::MouseState mouse;
+    };
+
+    aFramePlacement PPlacement() const;
+    void PPollKeyboard(bool focused);
+    void PPollMouse(bool focused);
+    void PUpdateButtons(const aFramePlacement& placement);
+    void PUpdatePosition(const aFramePlacement& placement);
+
+    platform::IInputSystem& m_input;
+    PlacementSource m_placement;
+    const aGraphServer* m_graphServer = nullptr;
+    bool m_keyboard = false;
+    bool m_mouse = false;
+
+    std::array<aKeyState, platform::Key::Count> m_keys{};
+    std::array<aKeyState, kButtonCount> m_buttons{};
+    PRaw m_raw;
+    int32_t m_mouseX = 0;
+    int32_t m_mouseY = 0;
+    // Restarted at the end of every Update.
+    aStopwatch m_stopwatch;
+};
+
+} // namespace vorn

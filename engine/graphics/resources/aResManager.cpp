@@ -1,0 +1,584 @@
+#include "engine/graphics/resources/aResManager.h"
+
+#include "engine/core/ILog.h"
+#include "engine/core/aStopwatch.h"
+#include "engine/core/fs/AnsiFile.h"
+#include "engine/core/fs/aFileSystem.h"
+#include "engine/graphics/resources/ResourcePropertiesParser.h"
+#include "engine/graphics/resources/aCursor.h"
+#include "engine/graphics/resources/aStringResource.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace vorn
+{
+
+using aFileSystem::aPath;
+
+namespace
+{
+
+const char kIllegalWhileLoading[] = "(). Illegal operation while loading process!";
+
+// The key of a message: "group:name", or the name alone in the empty group.
+std::string PQuotedKey(const std::string& name, const std::string& group)
+{
+    return QuoteString(group.empty() ? name : group + ":" + name);
+}
+
+} // namespace
+
+aResManager::aResManager()
+{
+    aStringResource::RegisterInFactory();
+}
+
+aResManager::~aResManager()
+{
+    m_destroying = true;
+    if (m_loading)
+    {
+        m_break = true;
+        PFinishLoading();
+    }
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_properties.clear();
+    m_masks.clear();
+    m_tasks.clear();
+    m_taskCount.store(0);
+    m_groups.clear();
+}
+
+aResource* aResManager::GetResource(const std::string& name, const std::string& group, const std::string& type,
+                                    const bool log)
+{
+    std::string lookupName = name;
+    std::string lookupGroup = group;
+    const size_t colon = name.find(':');
+    if (colon != std::string::npos)
+    {
+        lookupGroup = name.substr(0, colon);
+        lookupName = name.substr(colon + 1);
+    }
+
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        const auto groupIt = m_groups.find(lookupGroup);
+        if (groupIt != m_groups.end())
+        {
+            const auto typeIt = groupIt->second.find(type);
+            if (typeIt != groupIt->second.end())
+            {
+                const auto nameIt = typeIt->second.find(lookupName);
+                if (nameIt != typeIt->second.end())
+                    return nameIt->second.get();
+            }
+        }
+    }
+    if (log)
+        LogLine("vorn::aResManager::GetResource(). " + type + " resource " + PQuotedKey(lookupName, lookupGroup) +
+                " not found!");
+    return nullptr;
+}
+
+void aResManager::AddResource(const std::string& name, const std::string& group,
+                              const std::shared_ptr<aResource>& resource)
+{
+    if (!resource)
+        return;
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_groups[group][resource->GetTypeName()].emplace(name, resource);
+}
+
+bool aResManager::DeleteOneResource(const std::string& name, const std::string& group, const std::string& type,
+                                    const bool log)
+{
+    // The object may die here; its destructor runs without the lock.
+    std::shared_ptr<aResource> removed;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        const auto groupIt = m_groups.find(group);
+        if (groupIt != m_groups.end())
+        {
+            const auto typeIt = groupIt->second.find(type);
+            if (typeIt != groupIt->second.end())
+            {
+                const auto nameIt = typeIt->second.find(name);
+                if (nameIt != typeIt->second.end())
+                {
+                    removed = std::move(nameIt->second);
+                    typeIt->second.erase(nameIt);
+                }
+            }
+        }
+    }
+    if (!removed && log)
+        LogLine("vorn::aResManager::DeleteOneResource(). " + type + " resource " + PQuotedKey(name, group) +
+                " not exist!");
+    return removed != nullptr;
+}
+
+void aResManager::DeleteGroup(const std::string& group)
+{
+    PTypeMap removed;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_groups.find(group);
+        if (it == m_groups.end())
+            return;
+        removed = std::move(it->second);
+        m_groups.erase(it);
+    }
+}
+
+aCursor* aResManager::GetCursor(const std::string& name, const std::string& group, const bool log)
+{
+    return GetTyped<aCursor>(name, group, log);
+}
+
+aStringResource* aResManager::GetString(const std::string& name, const std::string& group, const bool log)
+{
+    return GetTyped<aStringResource>(name, group, log);
+}
+
+const std::wstring& aResManager::GetStringText(const std::string& name, const std::string& group, const bool log)
+{
+    static const std::wstring empty;
+    const aStringResource* const text = GetString(name, group, log);
+    return text != nullptr ? text->GetText() : empty;
+}
+
+bool aResManager::AddOneResourceToTask(const aPath& folder, const std::wstring& file, const std::string& type,
+                                       const std::string& group, const aPath* const fallback, void* const context,
+                                       const bool logExists, const bool logMissing)
+{
+    if (m_loading)
+    {
+        LogLine(std::string("vorn::aResManager::AddOneResourceToTask") + kIllegalWhileLoading);
+        return false;
+    }
+
+    const size_t dot = file.rfind(L'.');
+    const std::wstring baseName = dot == std::wstring::npos ? file : file.substr(0, dot);
+    const std::string name = WStringToString(baseName);
+    const std::string message = "vorn::aResManager::AddOneResourceToTask(). " + type + " resource " +
+                                PQuotedKey(name, group);
+
+    if (GetResource(name, group, type, false) != nullptr)
+    {
+        if (logExists)
+            LogLine(message + " already exist!");
+        return false;
+    }
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        const bool queued = std::any_of(m_tasks.begin(), m_tasks.end(), [&](const ResourceLoadTask& task) {
+            return task.name == name && task.group == group && task.type == type;
+        });
+        if (queued)
+        {
+            if (logExists)
+                LogLine(message + " already added to task!");
+            return true;
+        }
+    }
+
+    std::wstring found = file;
+    uint32_t bytes = 0;
+    if (dot == std::wstring::npos)
+    {
+        PResMask mask;
+        if (!PGetResMask(type, mask))
+            return false;
+        bool exists = false;
+        for (const std::wstring& extension : mask.extensions)
+        {
+            found = baseName + L"." + extension;
+            if (aFileSystem::GetFileSizeByPath(aPath(folder.Combine(found)), bytes))
+            {
+                exists = true;
+                break;
+            }
+        }
+        if (!exists)
+        {
+            if (logMissing)
+                LogLine("vorn::aResManager::AddOneResourceToTask(). Error, can not find matchable file for '" + type +
+                        "' resource: " + name);
+            return false;
+        }
+    }
+    else if (!aFileSystem::GetFileSizeByPath(aPath(folder.Combine(file)), bytes))
+    {
+        if (logMissing)
+            LogLineW(L"vorn::aResManager::AddOneResourceToTask(). File not found: " + folder.Combine(file));
+        return false;
+    }
+
+    std::shared_ptr<aResource> resource(aResource::Create(type));
+    if (!resource)
+    {
+        LogLine("vorn::aResManager::AddOneResourceToTask(). Unknown resources type: " + type);
+        return false;
+    }
+    const aPath fullPath(folder.Combine(found));
+    bool sequential = false;
+    if (!resource->OnAddToTask(fullPath, fallback, group, &sequential))
+        return false;
+
+    const size_t foundDot = found.rfind(L'.');
+    const std::wstring extension = ToLowerW(found.substr(foundDot + 1));
+    // A type that claims no speed at all would make the progress infinite.
+    const uint32_t speed = std::max<uint32_t>(resource->GetAvgCreationSpeed(extension), 1);
+
+    ResourceLoadTask task;
+    task.name = name;
+    task.group = group;
+    task.type = type;
+    task.file = found;
+    task.folder = folder;
+    task.context = context;
+    task.resource = std::move(resource);
+    task.size = static_cast<float>(bytes) * (1.0f / 1024.0f);
+    task.weight = task.size / static_cast<float>(speed);
+    task.sequential = sequential;
+
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_tasks.push_back(std::move(task));
+    m_taskCount.store(m_tasks.size(), std::memory_order_release);
+    return true;
+}
+
+bool aResManager::AddDirToTask(const aPath& folder, const std::string& type, const std::string& group,
+                               const aPath* const fallback, void* const context, const bool logExists,
+                               const bool logMissing)
+{
+    if (m_loading)
+    {
+        LogLine(std::string("vorn::aResManager::AddDirToTask") + kIllegalWhileLoading);
+        return false;
+    }
+    if (!aFileSystem::FolderExists(folder))
+    {
+        if (logMissing)
+            LogLineW(L"vorn::aResManager::AddDirToTask(). Path " + QuoteStringW(folder.GetText()) + L" not found!");
+        return false;
+    }
+
+    PResMask mask;
+    if (!PGetResMask(type, mask))
+        return false;
+    if (mask.text == nullptr || mask.extensions.empty())
+        return true;
+
+    std::vector<std::wstring> files;
+    aFileSystem::ListFiles(folder, files, mask.text);
+    // A file the folder lists but that then cannot be queued is always worth a line.
+    for (const std::wstring& file : files)
+        AddOneResourceToTask(folder, file, type, group, fallback, context, logExists, true);
+    return true;
+}
+
+bool aResManager::AddStringDirToTask(const aPath& folder, const std::string& group, const aPath* const fallback,
+                                     void* const context, const bool logExists, const bool logMissing)
+{
+    return AddDirToTask<aStringResource>(folder, group, fallback, context, logExists, logMissing);
+}
+
+void aResManager::EnableLoadOnMultiThreads(const bool on)
+{
+    if (m_loading)
+    {
+        LogLine(std::string("vorn::aResManager::EnableLoadOnMultiThreads") + kIllegalWhileLoading);
+        return;
+    }
+    m_multiThreaded = on;
+}
+
+void aResManager::LoadTasks(const int32_t mode)
+{
+    size_t taskCount = 0;
+    float totalWeight = 0.0f;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        taskCount = m_tasks.size();
+        for (const ResourceLoadTask& task : m_tasks)
+            totalWeight += task.weight;
+    }
+    if (taskCount == 0)
+        return;
+    if (m_loading)
+    {
+        LogLine(std::string("vorn::aResManager::LoadTasks") + kIllegalWhileLoading);
+        return;
+    }
+    if (mode != LOAD_MODE_AT_ONCE && mode != LOAD_MODE_BACKGROUND && mode != LOAD_MODE_SCREEN)
+    {
+        LogLine("vorn::aResManager::LoadTasks(). Invalid 'LOAD_MODE' parameter!");
+        return;
+    }
+
+    m_loading = true;
+    m_mode = mode;
+    m_break = false;
+    m_processors = PProcessorCount();
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_loadedWeight = 0.0f;
+        m_totalWeight = totalWeight;
+        m_properties.clear();
+    }
+
+    SendEvent(RESMAN_EVENT_STARTED, nullptr);
+
+    size_t workers = 0;
+    if (m_processors >= 1)
+    {
+        workers = m_multiThreaded ? m_processors : 1;
+        if (mode == LOAD_MODE_BACKGROUND && workers > 1)
+            --workers;
+        workers = std::min(workers, taskCount);
+    }
+    // A background load always has its worker when there is a processor count:
+    // the game keeps running on the main thread meanwhile.
+    const bool startWorkers = mode == LOAD_MODE_BACKGROUND ? workers >= 1 : workers > 1;
+    if (startWorkers)
+    {
+        m_threads.reserve(workers);
+        for (size_t i = 0; i < workers; ++i)
+            m_threads.emplace_back(&aResManager::PLoadThreadProc, this);
+    }
+
+    if (mode != LOAD_MODE_AT_ONCE)
+        return;
+
+    if (m_threads.empty())
+    {
+        PLoadThreadProc();
+    }
+    else
+    {
+        // The count, not the lock: the workers need the lock more than the waiting caller.
+        while (m_taskCount.load(std::memory_order_acquire) != 0)
+            std::this_thread::yield();
+    }
+    PFinishLoading();
+}
+
+bool aResManager::UpdateLoad()
+{
+    if (!m_loading)
+    {
+        LogLine("vorn::aResManager::UpdateLoad(). Error, the loading process has not been initiated!");
+        return true;
+    }
+
+    bool done = false;
+    if (!m_threads.empty())
+    {
+        std::this_thread::yield();
+        done = m_taskCount.load(std::memory_order_acquire) == 0;
+    }
+    else
+    {
+        done = PLoadSlice();
+    }
+
+    if (done || m_break)
+    {
+        PFinishLoading();
+        return true;
+    }
+    return false;
+}
+
+void aResManager::BreakLoading()
+{
+    if (!m_loading)
+        return;
+    if (m_mode == LOAD_MODE_AT_ONCE)
+    {
+        LogLine("vorn::aResManager::BreakLoading(). AtOnce mode can not be interrupted!");
+        return;
+    }
+    m_break = true;
+    PFinishLoading();
+    SendEvent(RESMAN_EVENT_BROKEN, nullptr);
+}
+
+float aResManager::GetLoadingProgress()
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_totalWeight <= 0.0f)
+        return 1.0f;
+    return std::min(m_loadedWeight / m_totalWeight, 1.0f);
+}
+
+void aResManager::SetProcessorCountSource(std::function<uint32_t()> source)
+{
+    m_processorCount = std::move(source);
+}
+
+bool aResManager::PGetResMask(const std::string& type, PResMask& out)
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_masks.find(type);
+        if (it != m_masks.end())
+        {
+            out = it->second;
+            return true;
+        }
+    }
+
+    const std::unique_ptr<aResource> prototype(aResource::Create(type));
+    if (!prototype)
+    {
+        LogLine("vorn::aResManager::PGetResMask(). Unknown resources type: " + type);
+        return false;
+    }
+    PResMask mask;
+    mask.text = prototype->GetExtensions();
+    if (mask.text == nullptr)
+    {
+        out = PResMask();
+        return true;
+    }
+    SplitStringW(mask.text, mask.extensions, L"|");
+
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    out = m_masks.emplace(type, std::move(mask)).first->second;
+    return true;
+}
+
+const ResourceProperties* aResManager::PGetResProperties(const aPath& file)
+{
+    const aPath folder(file.GetFolder());
+    const std::wstring name = file.GetFileName();
+
+    // The whole folder is read under the lock, so that two loaders never parse it twice.
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    auto folderIt = m_properties.find(folder);
+    if (folderIt == m_properties.end())
+    {
+        folderIt = m_properties.emplace(folder, PFolderProperties()).first;
+        const aPath description(folder.Combine(L"descript.ion"));
+        aFileSystem::AnsiFile lines;
+        if (aFileSystem::FileExists(description) && lines.Load(description, true))
+        {
+            std::vector<std::string> badLines;
+            ParseResourcePropertiesLines(lines.GetLines(), folderIt->second, badLines);
+            for (const std::string& line : badLines)
+                LogLine("vorn::aResManager::PGetResProperties(). Error in file properties: " + line);
+        }
+    }
+    const auto nameIt = folderIt->second.find(name);
+    return nameIt == folderIt->second.end() ? nullptr : &nameIt->second;
+}
+
+aResManager::PTaskList::iterator aResManager::PTakeTask()
+{
+    for (auto it = m_tasks.begin(); it != m_tasks.end(); ++it)
+    {
+        if (!it->taken && (!it->sequential || it == m_tasks.begin()))
+        {
+            it->taken = true;
+            return it;
+        }
+    }
+    return m_tasks.end();
+}
+
+void aResManager::PLoadTask(const PTaskList::iterator task)
+{
+    // Taken tasks are left alone by every other thread until this one removes it.
+    const aPath fullPath(task->folder.Combine(task->file));
+    const ResourceProperties* const properties = PGetResProperties(fullPath);
+    const bool loaded = task->resource->Load(fullPath, task->group, properties, task->context);
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_loadedWeight += task->weight;
+    }
+    if (loaded)
+    {
+        AddResource(task->name, task->group, task->resource);
+        if (!m_destroying)
+            SendEvent(RESMAN_EVENT_LOADED, task->resource.get());
+    }
+
+    // A dropped object dies after the lock is let go.
+    std::shared_ptr<aResource> resource;
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    resource = std::move(task->resource);
+    m_tasks.erase(task);
+    m_taskCount.store(m_tasks.size(), std::memory_order_release);
+}
+
+void aResManager::PLoadThreadProc()
+{
+    const bool yieldEachTask = m_mode == LOAD_MODE_BACKGROUND && m_processors == 1;
+    while (!m_break)
+    {
+        PTaskList::iterator task;
+        bool taken = false;
+        bool empty = false;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            task = PTakeTask();
+            taken = task != m_tasks.end();
+            empty = m_tasks.empty();
+        }
+        if (taken)
+        {
+            PLoadTask(task);
+            if (yieldEachTask)
+                std::this_thread::yield();
+            continue;
+        }
+        if (empty)
+            return;
+        std::this_thread::yield();
+    }
+}
+
+bool aResManager::PLoadSlice()
+{
+    const float slice = m_mode == LOAD_MODE_BACKGROUND ? 1.0f / 50.0f : 1.0f / 25.0f;
+    aStopwatch stopwatch;
+    stopwatch.Start();
+    while (!m_break)
+    {
+        PTaskList::iterator task;
+        bool taken = false;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_tasks.empty())
+                return true;
+            task = PTakeTask();
+            taken = task != m_tasks.end();
+        }
+        if (taken)
+            PLoadTask(task);
+        if (m_mode != LOAD_MODE_AT_ONCE && stopwatch.GetElapsedSeconds() >= slice)
+            return false;
+    }
+    return false;
+}
+
+void aResManager::PFinishLoading()
+{
+    for (std::thread& thread : m_threads)
+        thread.join();
+    m_threads.clear();
+    if (!m_break)
+        SendEvent(RESMAN_EVENT_FINISHED, nullptr);
+    m_loading = false;
+}
+
+uint32_t aResManager::PProcessorCount() const
+{
+    return m_processorCount ? m_processorCount() : std::thread::hardware_concurrency();
+}
+
+} // namespace vorn

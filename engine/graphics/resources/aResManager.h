@@ -1,0 +1,201 @@
+#pragma once
+
+#include "engine/core/TextUtils.h"
+#include "engine/core/aEventSender.h"
+#include "engine/core/aSingleton.h"
+#include "engine/core/fs/aPath.h"
+#include "engine/graphics/resources/aResource.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vorn
+{
+
+class aCursor;
+class aStringResource;
+
+// How LoadTasks loads the queue.
+enum LOAD_MODE : int32_t
+{
+    LOAD_MODE_AT_ONCE = 0,    // returns when everything is loaded
+    LOAD_MODE_BACKGROUND = 1, // returns at once; workers leave one processor to the game
+    LOAD_MODE_SCREEN = 2,     // returns at once; a loading screen, every processor loads
+};
+
+// The event codes the manager sends; the data is null except for one loaded resource.
+enum ResManagerEvent : int32_t
+{
+    RESMAN_EVENT_STARTED = 0,  // on the thread that called LoadTasks, before any worker starts
+    RESMAN_EVENT_LOADED = 1,   // data: the aResource; on the thread that loaded it
+    RESMAN_EVENT_BROKEN = 2,   // on the thread that called BreakLoading, after the workers stopped
+    RESMAN_EVENT_FINISHED = 3, // on the thread that finished the load; never after a break
+};
+
+// One queued file.
+struct ResourceLoadTask
+{
+    std::string name;  // the file name without its last extension, narrowed
+    std::string group; // may be empty
+    std::string type;
+    std::wstring file; // with extension, relative to folder
+    aFileSystem::aPath folder;
+    void* context = nullptr;
+    std::shared_ptr<aResource> resource; // made when the file is queued
+    float size = 0.0f;                   // kilobytes
+    float weight = 0.0f;                 // size / speed of the extension
+    bool sequential = false;             // waits until every earlier task has been loaded
+    bool taken = false;                  // a loader holds it
+};
+
+// Where content enters the engine. Files are queued as typed tasks, loaded at
+// once, on worker threads or in main-thread time slices, and kept in a map
+// group -> type -> name. Groups and types match exactly, names ignoring case; a
+// name "group:name" (split at the first ":") overrides the group argument.
+//
+// One mutex guards the queue, the progress, the maps and the caches. Loads and
+// events run outside it, so Load and the receivers of event 1 (on worker threads)
+// may call back into the manager.
+class aResManager : public aSingleton<aResManager>, public Utils::aEventSender<aResManager>
+{
+public:
+    aResManager();
+    ~aResManager();
+    aResManager(const aResManager&) = delete;
+    aResManager& operator=(const aResManager&) = delete;
+
+    // Lookup and registration.
+
+    // Null when absent (logged "not found!" when log is set). The map keeps the
+    // object; a caller that keeps it beyond its entry takes a shared pointer.
+    aResource* GetResource(const std::string& name, const std::string& group, const std::string& type,
+                           bool log);
+    // Under the resource's own type name; an existing name (ignoring case) keeps its object.
+    void AddResource(const std::string& name, const std::string& group, const std::shared_ptr<aResource>& resource);
+    // The name is taken as it is (no "group:" split).
+    bool DeleteOneResource(const std::string& name, const std::string& group, const std::string& type, bool log);
+    void DeleteGroup(const std::string& group);
+
+    // Typed lookups: null when absent or of another class.
+    template <class T>
+    T* GetTyped(const std::string& name, const std::string& group, const bool log)
+    {
+        return dynamic_cast<T*>(GetResource(name, group, T::ClassTypeName(), log));
+    }
+    aCursor* GetCursor(const std::string& name, const std::string& group, bool log);
+    aStringResource* GetString(const std::string& name, const std::string& group, bool log);
+    // The text of a "String" resource; a shared empty text (valid for the whole run) when absent.
+    const std::wstring& GetStringText(const std::string& name, const std::string& group, bool log);
+
+    // Queuing; refused while a load runs.
+
+    // file may lack its extension: the type's extensions are then tried in their
+    // order. True also when the same task is queued already.
+    bool AddOneResourceToTask(const aFileSystem::aPath& folder, const std::wstring& file, const std::string& type,
+                              const std::string& group, const aFileSystem::aPath* fallback, void* context,
+                              bool logExists, bool logMissing);
+    // Every file of the folder with one of the type's extensions. True when the folder exists.
+    bool AddDirToTask(const aFileSystem::aPath& folder, const std::string& type, const std::string& group,
+                      const aFileSystem::aPath* fallback, void* context, bool logExists, bool logMissing);
+
+    template <class T>
+    bool AddDirToTask(const aFileSystem::aPath& folder, const std::string& group, const aFileSystem::aPath* fallback,
+                      void* const context, const bool logExists, const bool logMissing)
+    {
+        return AddDirToTask(folder, T::ClassTypeName(), group, fallback, context, logExists, logMissing);
+    }
+    template <class T>
+    bool AddOneResourceToTask(const aFileSystem::aPath& folder, const std::wstring& file, const std::string& group,
+                              const aFileSystem::aPath* fallback, void* const context, const bool logExists,
+                              const bool logMissing)
+    {
+        return AddOneResourceToTask(folder, file, T::ClassTypeName(), group, fallback, context, logExists,
+                                    logMissing);
+    }
+    // A narrow file name is widened byte by byte.
+    template <class T>
+    bool AddOneResourceToTask(const aFileSystem::aPath& folder, const std::string& file, const std::string& group,
+                              const aFileSystem::aPath* fallback, void* const context, const bool logExists,
+                              const bool logMissing)
+    {
+        return AddOneResourceToTask(folder, StringToWString(file), T::ClassTypeName(), group, fallback, context,
+                                    logExists, logMissing);
+    }
+    bool AddStringDirToTask(const aFileSystem::aPath& folder, const std::string& group,
+                            const aFileSystem::aPath* fallback, void* context, bool logExists, bool logMissing);
+
+    // Loading.
+
+    // Refused while a load runs.
+    void EnableLoadOnMultiThreads(bool on);
+    // A LOAD_MODE. An empty queue does nothing (no event).
+    void LoadTasks(int32_t mode);
+    // Once per frame during a load in modes 1 and 2: true when the load has ended
+    // (or none runs), false while it goes on.
+    bool UpdateLoad();
+    // Stops a load of mode 1 or 2: tasks no loader had taken stay queued for the next LoadTasks.
+    void BreakLoading();
+    // Loaded weight / total weight, at most 1; 1 when the total is 0.
+    float GetLoadingProgress();
+
+    // The processor count the worker count is based on; null asks the system
+    // (std::thread::hardware_concurrency). Tests inject their own.
+    void SetProcessorCountSource(std::function<uint32_t()> source);
+
+private:
+    using PNameMap = std::map<std::string, std::shared_ptr<aResource>, LessNoCaseCompare>;
+    using PTypeMap = std::map<std::string, PNameMap>;
+    using PGroupMap = std::map<std::string, PTypeMap>;
+    using PTaskList = std::list<ResourceLoadTask>;
+
+    struct PResMask
+    {
+        const wchar_t* text = nullptr;
+        std::vector<std::wstring> extensions;
+    };
+    struct PPathLess
+    {
+        bool operator()(const aFileSystem::aPath& a, const aFileSystem::aPath& b) const { return a.Less(b); }
+    };
+    using PFolderProperties = std::map<std::wstring, ResourceProperties>;
+    using PPropertiesCache = std::map<aFileSystem::aPath, PFolderProperties, PPathLess>;
+
+    // False (logged) for a type that is not registered; an empty record when the type gives no text.
+    bool PGetResMask(const std::string& type, PResMask& out);
+    // Null when the file has no properties. The entry stays unchanged until the next load starts.
+    const ResourceProperties* PGetResProperties(const aFileSystem::aPath& file);
+    // The lock is held by the caller; end() when nothing may be taken.
+    PTaskList::iterator PTakeTask();
+    void PLoadTask(PTaskList::iterator task);
+    void PLoadThreadProc();
+    bool PLoadSlice();
+    void PFinishLoading();
+    uint32_t PProcessorCount() const;
+
+    PGroupMap m_groups;
+    std::map<std::string, PResMask> m_masks;
+    PTaskList m_tasks;
+    std::atomic<size_t> m_taskCount{0}; // the queue's length, for waiting without the lock
+    int32_t m_mode = LOAD_MODE_AT_ONCE;
+    bool m_multiThreaded = false;
+    std::atomic<bool> m_loading{false};
+    std::atomic<bool> m_break{false};
+    std::atomic<bool> m_destroying{false};
+    float m_loadedWeight = 0.0f;
+    float m_totalWeight = 0.0f;
+    uint32_t m_processors = 0; // as counted when the load started
+    PPropertiesCache m_properties;
+    std::mutex m_mutex;
+    std::vector<std::thread> m_threads; // the worker group; empty when none run
+    std::function<uint32_t()> m_processorCount;
+};
+
+} // namespace vorn

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "engine/core/aObjFactory.h"
+#include "engine/core/fs/aPath.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vorn
+{
+
+// The folder properties of one resource file, read from the "descript.ion" of its
+// folder: (key, value) pairs in file order. Keys may repeat; each type's Load
+// decides which it reads.
+using ResourceProperty = std::pair<std::string, std::string>;
+using ResourceProperties = std::vector<ResourceProperty>;
+
+// The value of the first pair whose key is exactly key; null when there is none
+// (or no properties at all).
+const std::string* FindResourceProperty(const ResourceProperties* properties, const std::string& key);
+
+// Everything the engine loads from a file. A type derives from aResource, puts
+//     VORN_FACTORY_CLASS(aMyType, aResource, "MyType")
+// in its class and is registered explicitly with aMyType::RegisterInFactory()
+// (false when the name is taken: the first registration wins). The registry is
+// aResource::GetRegistry(), type name (case-sensitive) -> {create, clone};
+// aResource::Create(type) gives a new default object, or null for a name that is
+// not registered.
+//
+// The manager creates the object when its file is queued (OnAddToTask runs then,
+// on the queuing thread), and later calls Load once, on a loader thread or on the
+// main thread, without holding its lock: Load may call aResManager::AddResource
+// and aResManager::GetResource, and must not touch OpenGL or SDL.
+class aResource : public Templates::aObjFactory<aResource>
+{
+    VORN_FACTORY_ROOT(aResource, "Resource")
+
+public:
+    aResource() = default;
+    aResource(const aResource&) = default;
+    aResource& operator=(const aResource&) = default;
+    virtual ~aResource() = default;
+
+    // The extensions the type reads: lower case, no dots, separated by "|"
+    // ("cur|ani"). The text lives for the whole run.
+    virtual const wchar_t* GetExtensions() const = 0;
+
+    // Kilobytes of file per unit of loading weight for a lower-cased extension.
+    // The base is for extensions a type does not list: it logs and answers 200.
+    virtual uint32_t GetAvgCreationSpeed(const std::wstring& extension) const;
+
+    // Called when file is queued for this object. False refuses the file. Setting
+    // *sequential makes the task wait until every task queued before it has been
+    // loaded. fallback is the caller's fallback folder (or null), passed through.
+    virtual bool OnAddToTask(const aFileSystem::aPath& file, const aFileSystem::aPath* fallback,
+                             const std::string& group, bool* sequential);
+
+    // Reads the object from file (the full virtual path). group is the task's
+    // group, properties the file's folder properties (null when it has none),
+    // context the caller's pointer, passed through. True: the manager registers
+    // the object under the task's group and name. False: it is dropped.
+    virtual bool Load(const aFileSystem::aPath& file, const std::string& group,
+                      const ResourceProperties* properties, void* context) = 0;
+};
+
+} // namespace vorn

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "engine/graphics/resources/aResource.h"
+
+#include <string>
+
+namespace vorn
+{
+
+// One user-visible text. A "txt" file becomes one such resource named after the
+// file; a "strings" file is a table whose every entry becomes a resource of its
+// own under its id, in the loading task's group.
+class aStringResource : public aResource
+{
+    VORN_FACTORY_CLASS(aStringResource, aResource, "String")
+
+public:
+    aStringResource() = default;
+    explicit aStringResource(std::wstring text);
+    aStringResource(const aStringResource&) = default;
+    aStringResource& operator=(const aStringResource&) = default;
+
+    const wchar_t* GetExtensions() const override;
+    uint32_t GetAvgCreationSpeed(const std::wstring& extension) const override;
+    // "txt": true with the lines joined by CR LF. "strings": registers every
+    // entry with the manager and answers false, so that the file's own object is
+    // not registered. Any other extension (the case counts): false.
+    bool Load(const aFileSystem::aPath& file, const std::string& group, const ResourceProperties* properties,
+              void* context) override;
+
+    const std::wstring& GetText() const { return m_text; }
+
+private:
+    std::wstring m_text;
+};
+
+} // namespace vorn

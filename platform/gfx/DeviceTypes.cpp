@@ -1,0 +1,154 @@
+#include "platform/gfx/DeviceTypes.h"
+
+#include <cmath>
+
+namespace vorn::platform::gfx
+{
+
+namespace
+{
+
+// Floor of a / b for b > 0, also for negative a.
+int64_t FloorDiv(int64_t a, int64_t b)
+{
+    const int64_t q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+} // namespace
+
+bool WantsVSync(const PresentParameters& params)
+{
+    switch (params.presentationInterval)
+    {
+    case PresentInterval::Immediate:
+        return false;
+    case PresentInterval::Default:
+        return params.swapEffect == SwapEffect::CopyVSync || !params.windowed;
+    default:
+        return true;
+    }
+}
+
+PresentRect FitFrame(uint32_t frameWidth, uint32_t frameHeight, uint32_t windowWidth, uint32_t windowHeight)
+{
+    PresentRect rect;
+    rect.frameWidth = frameWidth;
+    rect.frameHeight = frameHeight;
+    if (frameWidth == 0 || frameHeight == 0 || windowWidth == 0 || windowHeight == 0)
+        return rect;
+    // The exact comparison of the two ratios decides the tighter axis; that axis
+    // is filled exactly and the other is rounded.
+    const uint64_t byWidth = uint64_t(windowWidth) * frameHeight;
+    const uint64_t byHeight = uint64_t(windowHeight) * frameWidth;
+    if (byWidth <= byHeight)
+    {
+        rect.width = int32_t(windowWidth);
+        rect.height = int32_t((uint64_t(frameHeight) * windowWidth * 2 + frameWidth) / (uint64_t(frameWidth) * 2));
+    }
+    else
+    {
+        rect.height = int32_t(windowHeight);
+        rect.width = int32_t((uint64_t(frameWidth) * windowHeight * 2 + frameHeight) / (uint64_t(frameHeight) * 2));
+    }
+    rect.x = (int32_t(windowWidth) - rect.width) / 2;
+    rect.y = (int32_t(windowHeight) - rect.height) / 2;
+    return rect;
+}
+
+void PresentRect::WindowToFrame(int32_t wx, int32_t wy, int32_t& fx, int32_t& fy) const
+{
+    if (width <= 0 || height <= 0)
+    {
+        fx = fy = -1;
+        return;
+    }
+    // The frame pixel under the centre of the window pixel, as the scaled picture samples it.
+    fx = int32_t(FloorDiv((int64_t(wx) - x) * 2 * frameWidth + frameWidth, int64_t(width) * 2));
+    fy = int32_t(FloorDiv((int64_t(wy) - y) * 2 * frameHeight + frameHeight, int64_t(height) * 2));
+}
+
+void PresentRect::FrameToWindow(int32_t fx, int32_t fy, int32_t& wx, int32_t& wy) const
+{
+    if (frameWidth == 0 || frameHeight == 0)
+    {
+        wx = x;
+        wy = y;
+        return;
+    }
+    wx = x + int32_t(FloorDiv((int64_t(fx) * 2 + 1) * width, int64_t(frameWidth) * 2));
+    wy = y + int32_t(FloorDiv((int64_t(fy) * 2 + 1) * height, int64_t(frameHeight) * 2));
+}
+
+uint32_t VertexCountFor(PrimitiveType type, uint32_t primitiveCount)
+{
+    if (primitiveCount == 0)
+        return 0;
+    switch (type)
+    {
+    case PrimitiveType::PointList:
+        return primitiveCount;
+    case PrimitiveType::LineList:
+        return primitiveCount * 2;
+    case PrimitiveType::LineStrip:
+        return primitiveCount + 1;
+    case PrimitiveType::TriangleList:
+        return primitiveCount * 3;
+    case PrimitiveType::TriangleStrip:
+    case PrimitiveType::TriangleFan:
+        return primitiveCount + 2;
+    }
+    return 0;
+}
+
+bool ComputeSpriteQuad(const SpriteDraw& draw, uint32_t textureWidth, uint32_t textureHeight, SpriteQuad& out)
+{
+    if (textureWidth == 0 || textureHeight == 0)
+        return false;
+    int32_t left = 0, top = 0, right = int32_t(textureWidth), bottom = int32_t(textureHeight);
+    if (draw.useSource)
+    {
+        left = draw.sourceLeft;
+        top = draw.sourceTop;
+        right = draw.sourceRight;
+        bottom = draw.sourceBottom;
+    }
+    if (right <= left || bottom <= top)
+        return false;
+    const float w = float(right - left) * draw.scaleX;
+    const float h = float(bottom - top) * draw.scaleY;
+    const float localX[4] = {0.0f, w, 0.0f, w};
+    const float localY[4] = {0.0f, 0.0f, h, h};
+    const float u0 = float(left) / float(textureWidth), u1 = float(right) / float(textureWidth);
+    const float v0 = float(top) / float(textureHeight), v1 = float(bottom) / float(textureHeight);
+    const float us[4] = {u0, u1, u0, u1};
+    const float vs[4] = {v0, v0, v1, v1};
+    if (draw.rotation == 0.0f)
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            out.x[i] = localX[i] + draw.x;
+            out.y[i] = localY[i] + draw.y;
+        }
+    }
+    else
+    {
+        const float c = std::cos(draw.rotation);
+        const float s = std::sin(draw.rotation);
+        for (int i = 0; i < 4; ++i)
+        {
+            const float dx = localX[i] - draw.centreX;
+            const float dy = localY[i] - draw.centreY;
+            out.x[i] = draw.centreX + dx * c - dy * s + draw.x;
+            out.y[i] = draw.centreY + dx * s + dy * c + draw.y;
+        }
+    }
+    for (int i = 0; i < 4; ++i)
+    {
+        out.u[i] = us[i];
+        out.v[i] = vs[i];
+    }
+    return true;
+}
+
+} // namespace vorn::platform::gfx

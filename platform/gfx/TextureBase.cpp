@@ -1,0 +1,105 @@
+#include "platform/gfx/TextureBase.h"
+
+#include "platform/gfx/PixelFormat.h"
+
+#include <atomic>
+
+namespace vorn::platform::gfx
+{
+
+namespace
+{
+
+std::atomic<uint32_t> g_nextTextureId{1};
+
+} // namespace
+
+TextureBase::TextureBase(uint64_t owner, const TextureDesc& desc, bool keepTargetPixels)
+    : m_owner(owner), m_width(desc.width), m_height(desc.height), m_format(desc.format), m_usage(desc.usage),
+      m_id(g_nextTextureId.fetch_add(1)), m_bytesPerPixel(BytesPerPixel(desc.format))
+{
+    const bool keep = desc.usage == TextureUsage::None || (desc.usage == TextureUsage::RenderTarget && keepTargetPixels);
+    if (keep && m_bytesPerPixel != 0)
+        m_pixels.assign(size_t(m_width) * m_height * m_bytesPerPixel, 0);
+}
+
+bool TextureBase::Holds(const LockArea& area) const
+{
+    return area.width != 0 && area.height != 0 && area.x < m_width && area.y < m_height &&
+           area.width <= m_width - area.x && area.height <= m_height - area.y;
+}
+
+Result TextureBase::Lock(const LockArea* area, bool readOnly, LockedRect& out)
+{
+    const LockArea whole{0, 0, m_width, m_height};
+    const LockArea& part = area != nullptr ? *area : whole;
+    if (m_usage != TextureUsage::None || !Holds(part))
+        return Result::InvalidCall;
+    const std::lock_guard<std::mutex> guard(m_lock);
+    if (m_locked || m_pixels.empty())
+        return Result::InvalidCall;
+    m_locked = true;
+    m_lockedForWrite = !readOnly;
+    const uint32_t pitch = m_width * m_bytesPerPixel;
+    out.bits = m_pixels.data() + size_t(part.y) * pitch + size_t(part.x) * m_bytesPerPixel;
+    out.pitch = int32_t(pitch);
+    return Result::Ok;
+}
+
+Result TextureBase::Unlock()
+{
+    const std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_locked)
+        return Result::InvalidCall;
+    m_locked = false;
+    if (m_lockedForWrite)
+        m_changed = true;
+    return Result::Ok;
+}
+
+void TextureBase::FillFromArgb(const uint32_t* argb, uint32_t pitch)
+{
+    const std::lock_guard<std::mutex> guard(m_lock);
+    if (m_pixels.empty() || argb == nullptr)
+        return;
+    if (pitch == 0)
+        pitch = m_width;
+    for (uint32_t y = 0; y < m_height; ++y)
+    {
+        uint8_t* row = m_pixels.data() + size_t(y) * m_width * m_bytesPerPixel;
+        for (uint32_t x = 0; x < m_width; ++x)
+            PackPixel(m_format, argb[size_t(y) * pitch + x], row + size_t(x) * m_bytesPerPixel);
+    }
+    m_changed = true;
+}
+
+void TextureBase::FillArea(const LockArea& area, uint32_t argb)
+{
+    const std::lock_guard<std::mutex> guard(m_lock);
+    if (m_pixels.empty() || !Holds(area))
+        return;
+    for (uint32_t y = area.y; y < area.y + area.height; ++y)
+    {
+        uint8_t* row = m_pixels.data() + size_t(y) * m_width * m_bytesPerPixel;
+        for (uint32_t x = area.x; x < area.x + area.width; ++x)
+            PackPixel(m_format, argb, row + size_t(x) * m_bytesPerPixel);
+    }
+    m_changed = true;
+}
+
+void TextureBase::ReadArgb(const LockArea& area, std::vector<uint32_t>& out) const
+{
+    const std::lock_guard<std::mutex> guard(m_lock);
+    out.clear();
+    if (m_pixels.empty() || !Holds(area))
+        return;
+    out.reserve(size_t(area.width) * area.height);
+    for (uint32_t y = area.y; y < area.y + area.height; ++y)
+    {
+        const uint8_t* row = m_pixels.data() + size_t(y) * m_width * m_bytesPerPixel;
+        for (uint32_t x = area.x; x < area.x + area.width; ++x)
+            out.push_back(UnpackPixel(m_format, row + size_t(x) * m_bytesPerPixel));
+    }
+}
+
+} // namespace vorn::platform::gfx

@@ -1,0 +1,858 @@
+#include "platform/gl/GlDevice.h"
+
+#include "platform/gfx/PixelFormat.h"
+#include "platform/gfx/SystemFont.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+namespace vorn::platform::gfx
+{
+
+namespace
+{
+
+// 16-bit indices reach 65536 vertices: 16384 quads per draw call.
+constexpr uint32_t kMaxBatchQuads = 16384;
+
+const char* const kVertexShader = R"(#version 330 core
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec4 aColor;
+layout(location = 2) in vec2 aTexCoord;
+uniform vec2 uTarget;
+uniform vec2 uOffset;
+out vec4 vColor;
+out vec2 vTexCoord;
+void main()
+{
+    // Pixels of the target, row 0 at the top: framebuffers are kept top row first.
+    vec2 p = (aPosition + uOffset) / uTarget * 2.0 - 1.0;
+    gl_Position = vec4(p, 0.0, 1.0);
+    vColor = aColor;
+    vTexCoord = aTexCoord;
+}
+)";
+
+// The texture stage: arguments 1 diffuse, 2 texture; operations 1 select
+// argument 1, 2 select argument 2, 3 modulate, 4 add, 5 subtract. The alpha
+// test compares 8-bit values as the draw states give them.
+const char* const kFragmentShader = R"(#version 330 core
+in vec4 vColor;
+in vec2 vTexCoord;
+uniform sampler2D uTexture;
+uniform int uHasTexture;
+uniform int uOp;
+uniform int uArg1;
+uniform int uArg2;
+uniform int uAlphaFunc;
+uniform int uAlphaRef;
+out vec4 fragColor;
+vec3 Argument(int which, vec4 texel)
+{
+    return which == 2 ? texel.rgb : vColor.rgb;
+}
+bool Passes(int func, int value, int reference)
+{
+    if (func == 1) return false;
+    if (func == 2) return value < reference;
+    if (func == 3) return value == reference;
+    if (func == 4) return value <= reference;
+    if (func == 5) return value > reference;
+    if (func == 6) return value != reference;
+    if (func == 7) return value >= reference;
+    return true;
+}
+void main()
+{
+    vec4 texel = uHasTexture != 0 ? texture(uTexture, vTexCoord) : vec4(1.0);
+    vec3 a = Argument(uArg1, texel);
+    vec3 b = Argument(uArg2, texel);
+    vec3 color;
+    if (uOp == 1) color = a;
+    else if (uOp == 2) color = b;
+    else if (uOp == 4) color = a + b;
+    else if (uOp == 5) color = a - b;
+    else color = a * b;
+    float alpha = texel.a * vColor.a;
+    if (!Passes(uAlphaFunc, int(alpha * 255.0 + 0.5), uAlphaRef))
+        discard;
+    fragColor = vec4(clamp(color, 0.0, 1.0), alpha);
+}
+)";
+
+GLenum BlendFactor(uint32_t value)
+{
+    switch (Blend(value))
+    {
+    case Blend::Zero:
+        return GL_ZERO;
+    case Blend::One:
+        return GL_ONE;
+    case Blend::SrcColor:
+        return GL_SRC_COLOR;
+    case Blend::InvSrcColor:
+        return GL_ONE_MINUS_SRC_COLOR;
+    case Blend::SrcAlpha:
+        return GL_SRC_ALPHA;
+    case Blend::InvSrcAlpha:
+        return GL_ONE_MINUS_SRC_ALPHA;
+    case Blend::DestAlpha:
+        return GL_DST_ALPHA;
+    case Blend::InvDestAlpha:
+        return GL_ONE_MINUS_DST_ALPHA;
+    case Blend::DestColor:
+        return GL_DST_COLOR;
+    case Blend::InvDestColor:
+        return GL_ONE_MINUS_DST_COLOR;
+    }
+    return GL_ONE;
+}
+
+GLenum CompareFunction(uint32_t value)
+{
+    static const GLenum functions[] = {GL_ALWAYS,  GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
+                                       GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+    return value < 9 ? functions[value] : GL_ALWAYS;
+}
+
+GLenum StencilOperation(uint32_t value)
+{
+    static const GLenum operations[] = {GL_KEEP,      GL_KEEP,      GL_ZERO, GL_REPLACE, GL_INCR,
+                                        GL_DECR,      GL_INVERT,    GL_INCR_WRAP, GL_DECR_WRAP};
+    return value < 9 ? operations[value] : GL_KEEP;
+}
+
+GLenum PrimitiveMode(PrimitiveType type)
+{
+    switch (type)
+    {
+    case PrimitiveType::PointList:
+        return GL_POINTS;
+    case PrimitiveType::LineList:
+        return GL_LINES;
+    case PrimitiveType::LineStrip:
+        return GL_LINE_STRIP;
+    case PrimitiveType::TriangleList:
+        return GL_TRIANGLES;
+    case PrimitiveType::TriangleStrip:
+        return GL_TRIANGLE_STRIP;
+    case PrimitiveType::TriangleFan:
+        return GL_TRIANGLE_FAN;
+    }
+    return GL_TRIANGLES;
+}
+
+bool IsPointsOrLines(PrimitiveType type)
+{
+    return type == PrimitiveType::PointList || type == PrimitiveType::LineList || type == PrimitiveType::LineStrip;
+}
+
+GLuint Compile(const GlFunctions& gl, GLenum kind, const char* source, std::string& error)
+{
+    const GLuint shader = gl.CreateShader(kind);
+    gl.ShaderSource(shader, 1, &source, nullptr);
+    gl.CompileShader(shader);
+    GLint ok = GL_FALSE;
+    gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok != GL_TRUE)
+    {
+        char log[1024] = {};
+        gl.GetShaderInfoLog(shader, sizeof log, nullptr, log);
+        error = std::string("shader: ") + log;
+        gl.DeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+// Whether the last alpha of a pixel of the format is meaningful.
+bool KeepsAlpha(Format format)
+{
+    return format == Format::A8R8G8B8 || format == Format::A1R5G5B5 || format == Format::A4R4G4B4;
+}
+
+} // namespace
+
+std::unique_ptr<GlDevice> GlDevice::Create(SDL_Window* window, const PresentParameters& params, std::string& error)
+{
+    if (window == nullptr)
+    {
+        error = "no window";
+        return nullptr;
+    }
+    std::unique_ptr<GlDevice> device(new GlDevice(window, params));
+    if (!device->PInit(error))
+        return nullptr;
+    return device;
+}
+
+GlDevice::GlDevice(SDL_Window* window, const PresentParameters& params) : DeviceBase(params), m_window(window) {}
+
+GlDevice::~GlDevice()
+{
+    m_batchTexture.reset();
+    m_fontAtlas.reset();
+    if (m_context == nullptr)
+    {
+        m_garbage->Close();
+        return;
+    }
+    if (PMakeCurrent())
+    {
+        m_garbage->Collect(m_gl);
+        if (m_program != 0)
+            m_gl.DeleteProgram(m_program);
+        const GLuint arrays[] = {m_quadVao, m_colorVao, m_indexedVao};
+        m_gl.DeleteVertexArrays(3, arrays);
+        const GLuint buffers[] = {m_quadVbo, m_quadIbo, m_colorVbo};
+        m_gl.DeleteBuffers(3, buffers);
+        m_gl.DeleteSamplers(1, &m_sampler);
+        m_gl.DeleteFramebuffers(1, &m_backFramebuffer);
+        m_gl.DeleteTextures(1, &m_backColor);
+        m_gl.DeleteRenderbuffers(1, &m_backDepth);
+    }
+    m_garbage->Close();
+    SDL_GL_MakeCurrent(m_window, nullptr);
+    SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
+}
+
+bool GlDevice::PMakeCurrent() const
+{
+    if (SDL_GL_GetCurrentContext() == m_context && SDL_GL_GetCurrentWindow() == m_window)
+        return true;
+    return SDL_GL_MakeCurrent(m_window, static_cast<SDL_GLContext>(m_context)) == 0;
+}
+
+bool GlDevice::PInit(std::string& error)
+{
+    if ((SDL_GetWindowFlags(m_window) & SDL_WINDOW_OPENGL) == 0)
+    {
+        error = "the window cannot carry OpenGL";
+        return false;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    m_context = SDL_GL_CreateContext(m_window);
+    if (m_context == nullptr)
+    {
+        error = SDL_GetError();
+        return false;
+    }
+    if (!PMakeCurrent() || !m_gl.Load())
+    {
+        error = "OpenGL 3.3 entry points missing";
+        return false;
+    }
+    GLint maxTexture = 0;
+    m_gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+    m_maxTextureSize = uint32_t(std::max(maxTexture, 0));
+
+    const GLuint vertex = Compile(m_gl, GL_VERTEX_SHADER, kVertexShader, error);
+    const GLuint fragment = vertex != 0 ? Compile(m_gl, GL_FRAGMENT_SHADER, kFragmentShader, error) : 0;
+    if (fragment == 0)
+    {
+        if (vertex != 0)
+            m_gl.DeleteShader(vertex);
+        return false;
+    }
+    m_program = m_gl.CreateProgram();
+    m_gl.AttachShader(m_program, vertex);
+    m_gl.AttachShader(m_program, fragment);
+    m_gl.LinkProgram(m_program);
+    m_gl.DeleteShader(vertex);
+    m_gl.DeleteShader(fragment);
+    GLint linked = GL_FALSE;
+    m_gl.GetProgramiv(m_program, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE)
+    {
+        char log[1024] = {};
+        m_gl.GetProgramInfoLog(m_program, sizeof log, nullptr, log);
+        error = std::string("program: ") + log;
+        return false;
+    }
+    m_uTarget = m_gl.GetUniformLocation(m_program, "uTarget");
+    m_uOffset = m_gl.GetUniformLocation(m_program, "uOffset");
+    m_uHasTexture = m_gl.GetUniformLocation(m_program, "uHasTexture");
+    m_uOp = m_gl.GetUniformLocation(m_program, "uOp");
+    m_uArg1 = m_gl.GetUniformLocation(m_program, "uArg1");
+    m_uArg2 = m_gl.GetUniformLocation(m_program, "uArg2");
+    m_uAlphaFunc = m_gl.GetUniformLocation(m_program, "uAlphaFunc");
+    m_uAlphaRef = m_gl.GetUniformLocation(m_program, "uAlphaRef");
+    m_uTexture = m_gl.GetUniformLocation(m_program, "uTexture");
+    m_gl.UseProgram(m_program);
+    m_gl.Uniform1i(m_uTexture, 0);
+
+    m_gl.GenSamplers(1, &m_sampler);
+    m_gl.BindSampler(0, m_sampler);
+    m_gl.ActiveTexture(GL_TEXTURE0);
+
+    // Pictures: a streamed vertex buffer and a fixed pattern of two triangles per quad.
+    m_gl.GenVertexArrays(1, &m_quadVao);
+    m_gl.BindVertexArray(m_quadVao);
+    m_gl.GenBuffers(1, &m_quadVbo);
+    m_gl.BindBuffer(GL_ARRAY_BUFFER, m_quadVbo);
+    m_gl.EnableVertexAttribArray(0);
+    m_gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(PQuadVertex), nullptr);
+    m_gl.EnableVertexAttribArray(1);
+    m_gl.VertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(PQuadVertex),
+                             reinterpret_cast<void*>(offsetof(PQuadVertex, color)));
+    m_gl.EnableVertexAttribArray(2);
+    m_gl.VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(PQuadVertex),
+                             reinterpret_cast<void*>(offsetof(PQuadVertex, u)));
+    std::vector<uint16_t> pattern(size_t(kMaxBatchQuads) * 6);
+    for (uint32_t q = 0; q < kMaxBatchQuads; ++q)
+    {
+        const uint16_t first = uint16_t(q * 4);
+        const uint16_t quad[6] = {first, uint16_t(first + 1), uint16_t(first + 2),
+                                  uint16_t(first + 1), uint16_t(first + 3), uint16_t(first + 2)};
+        std::copy(quad, quad + 6, pattern.begin() + q * 6);
+    }
+    m_gl.GenBuffers(1, &m_quadIbo);
+    m_gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_quadIbo);
+    m_gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(pattern.size() * sizeof(uint16_t)), pattern.data(),
+                    GL_STATIC_DRAW);
+
+    // Untextured shapes: colour vertices, no texture coordinates.
+    m_gl.GenVertexArrays(1, &m_colorVao);
+    m_gl.BindVertexArray(m_colorVao);
+    m_gl.GenBuffers(1, &m_colorVbo);
+    m_gl.BindBuffer(GL_ARRAY_BUFFER, m_colorVbo);
+    m_gl.EnableVertexAttribArray(0);
+    m_gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(ColorVertex), nullptr);
+    m_gl.EnableVertexAttribArray(1);
+    m_gl.VertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ColorVertex),
+                             reinterpret_cast<void*>(offsetof(ColorVertex, color)));
+    m_gl.DisableVertexAttribArray(2);
+
+    // Indexed triangles from the engine's own buffers: attributes set per draw.
+    m_gl.GenVertexArrays(1, &m_indexedVao);
+    m_gl.BindVertexArray(0);
+
+    m_gl.Disable(GL_DEPTH_TEST);
+    m_gl.Disable(GL_CULL_FACE);
+    if (!PBuildBackBuffer(GetPresentParameters().backBufferWidth, GetPresentParameters().backBufferHeight))
+    {
+        error = "no framebuffer for the back buffer";
+        return false;
+    }
+    PApplyPresentParameters(GetPresentParameters());
+    return true;
+}
+
+bool GlDevice::PBuildBackBuffer(uint32_t width, uint32_t height)
+{
+    if (m_backFramebuffer != 0 && m_backWidth == width && m_backHeight == height)
+        return true;
+    if (m_backFramebuffer == 0)
+    {
+        m_gl.GenFramebuffers(1, &m_backFramebuffer);
+        m_gl.GenTextures(1, &m_backColor);
+        m_gl.GenRenderbuffers(1, &m_backDepth);
+    }
+    m_backWidth = width;
+    m_backHeight = height;
+    m_gl.BindTexture(GL_TEXTURE_2D, m_backColor);
+    m_gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    m_gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(width), GLsizei(height), 0, GL_BGRA,
+                    GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+    m_gl.BindRenderbuffer(GL_RENDERBUFFER, m_backDepth);
+    m_gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, GLsizei(width), GLsizei(height));
+    m_gl.BindFramebuffer(GL_FRAMEBUFFER, m_backFramebuffer);
+    m_gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_backColor, 0);
+    m_gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_backDepth);
+    const bool complete = m_gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    // A new back buffer starts black, as a new window does.
+    m_gl.Disable(GL_SCISSOR_TEST);
+    m_gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    m_gl.StencilMask(0xFF);
+    m_gl.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    m_gl.ClearStencil(0);
+    m_gl.Clear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    m_appliedValid = false;
+    return complete;
+}
+
+void GlDevice::PApplyPresentParameters(const PresentParameters& params)
+{
+    const bool fullScreen = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (fullScreen == params.windowed)
+        SDL_SetWindowFullscreen(m_window, params.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (SDL_GL_SetSwapInterval(WantsVSync(params) ? 1 : 0) != 0 && WantsVSync(params))
+        SDL_GL_SetSwapInterval(0);
+}
+
+PresentRect GlDevice::GetPresentRect() const
+{
+    int width = 0, height = 0;
+    SDL_GetWindowSize(m_window, &width, &height);
+    const PresentParameters& params = GetPresentParameters();
+    return FitFrame(params.backBufferWidth, params.backBufferHeight, uint32_t(std::max(width, 0)),
+                    uint32_t(std::max(height, 0)));
+}
+
+GLuint GlDevice::PTargetFramebuffer()
+{
+    GlTexture* const target = static_cast<GlTexture*>(TargetTexture());
+    if (target == nullptr)
+        return m_backFramebuffer;
+    return target->Framebuffer(m_gl, static_cast<GlTexture*>(DepthTexture()));
+}
+
+bool GlDevice::PCurrentState(PState& state, GlTexture* texture, float offset)
+{
+    std::memset(&state, 0, sizeof state);
+    for (size_t i = 0; i < size_t(RenderState::Count); ++i)
+        state.render[i] = GetRenderState(RenderState(i));
+    for (size_t i = 0; i < size_t(TextureStageState::Count); ++i)
+        state.stage[i] = GetTextureStageState(TextureStageState(i));
+    const Viewport viewport = GetViewport();
+    state.scissor[0] = viewport.x;
+    state.scissor[1] = viewport.y;
+    state.scissor[2] = int32_t(viewport.width);
+    state.scissor[3] = int32_t(viewport.height);
+    state.framebuffer = PTargetFramebuffer();
+    state.targetWidth = TargetWidth();
+    state.targetHeight = TargetHeight();
+    state.texture = 0;
+    if (texture != nullptr && texture->Prepare(m_gl))
+        state.texture = texture->Name();
+    state.offset = offset;
+    return state.framebuffer != 0;
+}
+
+void GlDevice::PApply(const PState& s)
+{
+    // Textures are bound on every draw: Prepare may have bound another one.
+    m_gl.BindTexture(GL_TEXTURE_2D, s.texture);
+    if (m_appliedValid && std::memcmp(&s, &m_applied, sizeof s) == 0)
+        return;
+    m_gl.BindFramebuffer(GL_FRAMEBUFFER, s.framebuffer);
+    m_gl.Viewport(0, 0, GLsizei(s.targetWidth), GLsizei(s.targetHeight));
+    m_gl.Enable(GL_SCISSOR_TEST);
+    m_gl.Scissor(s.scissor[0], s.scissor[1], s.scissor[2], s.scissor[3]);
+    m_gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+
+    if (s.render[size_t(RenderState::AlphaBlendEnable)] != 0)
+    {
+        m_gl.Enable(GL_BLEND);
+        m_gl.BlendFunc(BlendFactor(s.render[size_t(RenderState::SrcBlend)]),
+                       BlendFactor(s.render[size_t(RenderState::DestBlend)]));
+    }
+    else
+    {
+        m_gl.Disable(GL_BLEND);
+    }
+
+    if (s.render[size_t(RenderState::StencilEnable)] != 0)
+    {
+        m_gl.Enable(GL_STENCIL_TEST);
+        m_gl.StencilFunc(CompareFunction(s.render[size_t(RenderState::StencilFunc)]),
+                         GLint(s.render[size_t(RenderState::StencilRef)]),
+                         s.render[size_t(RenderState::StencilMask)]);
+        m_gl.StencilOp(StencilOperation(s.render[size_t(RenderState::StencilFail)]),
+                       StencilOperation(s.render[size_t(RenderState::StencilZFail)]),
+                       StencilOperation(s.render[size_t(RenderState::StencilPass)]));
+        m_gl.StencilMask(s.render[size_t(RenderState::StencilWriteMask)]);
+    }
+    else
+    {
+        m_gl.Disable(GL_STENCIL_TEST);
+    }
+
+    const uint32_t fill = s.render[size_t(RenderState::FillMode)];
+    m_gl.PolygonMode(GL_FRONT_AND_BACK, fill == uint32_t(FillMode::Point)       ? GL_POINT
+                                        : fill == uint32_t(FillMode::Wireframe) ? GL_LINE
+                                                                                : GL_FILL);
+
+    const bool alphaTest = s.render[size_t(RenderState::AlphaTestEnable)] != 0;
+    m_gl.Uniform2f(m_uTarget, float(s.targetWidth), float(s.targetHeight));
+    m_gl.Uniform2f(m_uOffset, s.offset, s.offset);
+    m_gl.Uniform1i(m_uHasTexture, s.texture != 0 ? 1 : 0);
+    m_gl.Uniform1i(m_uOp, GLint(s.stage[size_t(TextureStageState::ColorOp)]));
+    m_gl.Uniform1i(m_uArg1, GLint(s.stage[size_t(TextureStageState::ColorArg1)]));
+    m_gl.Uniform1i(m_uArg2, GLint(s.stage[size_t(TextureStageState::ColorArg2)]));
+    m_gl.Uniform1i(m_uAlphaFunc,
+                   alphaTest ? GLint(s.render[size_t(RenderState::AlphaFunc)]) : GLint(CompareFunc::Always));
+    m_gl.Uniform1i(m_uAlphaRef, GLint(s.render[size_t(RenderState::AlphaRef)]));
+    const bool linearMin = s.stage[size_t(TextureStageState::MinFilter)] == uint32_t(TextureFilter::Linear);
+    const bool linearMag = s.stage[size_t(TextureStageState::MagFilter)] == uint32_t(TextureFilter::Linear);
+    m_gl.SamplerParameteri(m_sampler, GL_TEXTURE_MIN_FILTER, linearMin ? GL_LINEAR : GL_NEAREST);
+    m_gl.SamplerParameteri(m_sampler, GL_TEXTURE_MAG_FILTER, linearMag ? GL_LINEAR : GL_NEAREST);
+    m_applied = s;
+    m_appliedValid = true;
+}
+
+void GlDevice::PDrawQuads(const PQuadVertex* vertices, uint32_t quadCount)
+{
+    m_gl.BindVertexArray(m_quadVao);
+    m_gl.BindBuffer(GL_ARRAY_BUFFER, m_quadVbo);
+    const GLsizeiptr bytes = GLsizeiptr(quadCount) * 4 * GLsizeiptr(sizeof(PQuadVertex));
+    m_gl.BufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
+    m_gl.BufferSubData(GL_ARRAY_BUFFER, 0, bytes, vertices);
+    m_gl.DrawElements(GL_TRIANGLES, GLsizei(quadCount * 6), GL_UNSIGNED_SHORT, nullptr);
+    ++m_drawCalls;
+}
+
+void GlDevice::PFlushBatch()
+{
+    if (m_batch.empty())
+        return;
+    PState state;
+    if (PMakeCurrent() && PCurrentState(state, static_cast<GlTexture*>(m_batchTexture.get()), 0.0f))
+    {
+        PApply(state);
+        PDrawQuads(m_batch.data(), uint32_t(m_batch.size() / 4));
+    }
+    m_batch.clear();
+    m_batchTexture.reset();
+}
+
+void GlDevice::Flush()
+{
+    PFlushBatch();
+}
+
+Result GlDevice::OnReset(const PresentParameters& params)
+{
+    if (!PMakeCurrent())
+        return Result::DeviceLost;
+    PApplyPresentParameters(params);
+    return PBuildBackBuffer(params.backBufferWidth, params.backBufferHeight) ? Result::Ok : Result::OutOfVideoMemory;
+}
+
+Result GlDevice::OnClear(uint32_t flags, uint32_t argb, float z, uint32_t stencil)
+{
+    if (!PMakeCurrent())
+        return Result::DeviceLost;
+    const GLuint framebuffer = PTargetFramebuffer();
+    if (framebuffer == 0)
+        return Result::InvalidCall;
+    const Viewport viewport = GetViewport();
+    m_gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    m_gl.Enable(GL_SCISSOR_TEST);
+    m_gl.Scissor(viewport.x, viewport.y, GLsizei(viewport.width), GLsizei(viewport.height));
+    GLbitfield bits = 0;
+    if ((flags & ClearTarget) != 0)
+    {
+        m_gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        m_gl.ClearColor(float((argb >> 16) & 0xFF) / 255.0f, float((argb >> 8) & 0xFF) / 255.0f,
+                        float(argb & 0xFF) / 255.0f, float(argb >> 24) / 255.0f);
+        bits |= GL_COLOR_BUFFER_BIT;
+    }
+    if ((flags & ClearZBuffer) != 0)
+    {
+        m_gl.DepthMask(GL_TRUE);
+        m_gl.ClearDepth(double(z));
+        bits |= GL_DEPTH_BUFFER_BIT;
+    }
+    if ((flags & ClearStencil) != 0)
+    {
+        m_gl.StencilMask(0xFF);
+        m_gl.ClearStencil(GLint(stencil & 0xFF));
+        bits |= GL_STENCIL_BUFFER_BIT;
+    }
+    m_gl.Clear(bits);
+    m_appliedValid = false;
+    return Result::Ok;
+}
+
+void GlDevice::PBlitToWindow(int32_t& drawableWidth, int32_t& drawableHeight)
+{
+    SDL_GL_GetDrawableSize(m_window, &drawableWidth, &drawableHeight);
+    const PresentRect rect = FitFrame(m_backWidth, m_backHeight, uint32_t(std::max(drawableWidth, 0)),
+                                      uint32_t(std::max(drawableHeight, 0)));
+    m_gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    m_gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_backFramebuffer);
+    m_gl.Disable(GL_SCISSOR_TEST);
+    m_gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    m_gl.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    m_gl.Clear(GL_COLOR_BUFFER_BIT);
+    if (rect.width > 0 && rect.height > 0)
+    {
+        // Window rows count from the bottom, the frame's from the top.
+        const GLint top = drawableHeight - rect.y;
+        m_gl.BlitFramebuffer(0, 0, GLint(m_backWidth), GLint(m_backHeight), rect.x, top, rect.x + rect.width,
+                             top - rect.height, GL_COLOR_BUFFER_BIT, rect.IsOneToOne() ? GL_NEAREST : GL_LINEAR);
+    }
+    m_appliedValid = false;
+}
+
+Result GlDevice::OnPresent()
+{
+    if (!PMakeCurrent())
+        return Result::DeviceLost;
+    m_garbage->Collect(m_gl);
+    int32_t width = 0, height = 0;
+    PBlitToWindow(width, height);
+    SDL_GL_SwapWindow(m_window);
+    return Result::Ok;
+}
+
+Result GlDevice::ReadWindowPixels(std::vector<uint32_t>& argb, uint32_t& width, uint32_t& height)
+{
+    Flush();
+    if (!PMakeCurrent())
+        return Result::DeviceLost;
+    int32_t drawableWidth = 0, drawableHeight = 0;
+    PBlitToWindow(drawableWidth, drawableHeight);
+    width = uint32_t(std::max(drawableWidth, 0));
+    height = uint32_t(std::max(drawableHeight, 0));
+    std::vector<uint32_t> bottomUp(size_t(width) * height);
+    m_gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    m_gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
+    m_gl.ReadPixels(0, 0, GLsizei(width), GLsizei(height), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, bottomUp.data());
+    argb.resize(bottomUp.size());
+    for (uint32_t y = 0; y < height; ++y)
+        std::copy_n(bottomUp.data() + size_t(height - 1 - y) * width, width, argb.data() + size_t(y) * width);
+    return Result::Ok;
+}
+
+Result GlDevice::OnReadPixels(TextureBase* target, const LockArea& area, std::vector<uint32_t>& argb)
+{
+    if (!PMakeCurrent())
+        return Result::DeviceLost;
+    const GLuint framebuffer =
+        target != nullptr ? static_cast<GlTexture*>(target)->Framebuffer(m_gl, nullptr) : m_backFramebuffer;
+    if (framebuffer == 0)
+        return Result::InvalidCall;
+    argb.resize(size_t(area.width) * area.height);
+    m_gl.BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    m_gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
+    m_gl.ReadPixels(GLint(area.x), GLint(area.y), GLsizei(area.width), GLsizei(area.height), GL_BGRA,
+                    GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
+    m_appliedValid = false;
+    // The target's own format decides what a pixel can hold.
+    const Format format = target != nullptr ? target->GetFormat() : GetPresentParameters().backBufferFormat;
+    if (BytesPerPixel(format) == 2)
+    {
+        uint8_t packed[4];
+        for (uint32_t& pixel : argb)
+        {
+            PackPixel(format, pixel, packed);
+            pixel = UnpackPixel(format, packed);
+        }
+    }
+    else if (!KeepsAlpha(format))
+    {
+        for (uint32_t& pixel : argb)
+            pixel |= 0xFF000000u;
+    }
+    return Result::Ok;
+}
+
+std::shared_ptr<TextureBase> GlDevice::MakeTexture(const TextureDesc& desc)
+{
+    if (desc.width > m_maxTextureSize || desc.height > m_maxTextureSize)
+        return nullptr;
+    return std::make_shared<GlTexture>(m_garbage, Serial(), desc);
+}
+
+std::shared_ptr<VertexBufferBase> GlDevice::MakeVertexBuffer(uint32_t count)
+{
+    return std::make_shared<GlVertexBuffer>(m_garbage, Serial(), count);
+}
+
+std::shared_ptr<IndexBufferBase> GlDevice::MakeIndexBuffer(uint32_t count)
+{
+    return std::make_shared<GlIndexBuffer>(m_garbage, Serial(), count);
+}
+
+Result GlDevice::OnDrawPrimitive(PrimitiveType type, uint32_t primitiveCount, const ColorVertex* vertices)
+{
+    if (!PMakeCurrent())
+        return Result::DeviceLost;
+    const uint32_t count = VertexCountFor(type, primitiveCount);
+    const bool wireframe = GetRenderState(RenderState::FillMode) == uint32_t(FillMode::Wireframe);
+    const bool lines = type == PrimitiveType::LineList || type == PrimitiveType::LineStrip;
+    PState state;
+    // Points on whole pixels address pixel centres; lines are made of triangles of their own.
+    if (!PCurrentState(state, nullptr, type == PrimitiveType::PointList ? 0.5f : 0.0f))
+        return Result::InvalidCall;
+    const ColorVertex* drawn = vertices;
+    uint32_t drawnCount = count;
+    GLenum mode = PrimitiveMode(type);
+    if (lines || (wireframe && type != PrimitiveType::PointList))
+    {
+        PLineTriangles(type, vertices, count, m_lineTriangles);
+        if (m_lineTriangles.empty())
+            return Result::Ok;
+        drawn = m_lineTriangles.data();
+        drawnCount = uint32_t(m_lineTriangles.size());
+        mode = GL_TRIANGLES;
+        state.render[size_t(RenderState::FillMode)] = uint32_t(FillMode::Solid);
+    }
+    PApply(state);
+    m_gl.BindVertexArray(m_colorVao);
+    m_gl.BindBuffer(GL_ARRAY_BUFFER, m_colorVbo);
+    m_gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(drawnCount * sizeof(ColorVertex)), drawn, GL_STREAM_DRAW);
+    m_gl.VertexAttrib2f(2, 0.0f, 0.0f);
+    m_gl.DrawArrays(mode, 0, GLsizei(drawnCount));
+    ++m_drawCalls;
+    return Result::Ok;
+}
+
+void GlDevice::PLineTriangles(PrimitiveType type, const ColorVertex* v, uint32_t count,
+                              std::vector<ColorVertex>& out)
+{
+    out.clear();
+    // Each segment covers the pixels from its first vertex up to, not including,
+    // its last: one pixel per column of a flat line, one per row of a steep one.
+    // Drawn as a parallelogram one pixel across, moved back along the line by a
+    // hair so that the first pixel's centre lies inside and the last one's outside.
+    constexpr float kHair = 1.0f / 64.0f;
+    const auto segment = [&](const ColorVertex& a, const ColorVertex& b)
+    {
+        float ax = a.x + 0.5f, ay = a.y + 0.5f, bx = b.x + 0.5f, by = b.y + 0.5f;
+        const float dx = bx - ax, dy = by - ay;
+        const float major = std::max(std::fabs(dx), std::fabs(dy));
+        if (major == 0.0f)
+            return;
+        const float back = kHair / major;
+        ax -= dx * back;
+        ay -= dy * back;
+        bx -= dx * back;
+        by -= dy * back;
+        const bool flat = std::fabs(dx) >= std::fabs(dy);
+        const float ox = flat ? 0.0f : 0.5f, oy = flat ? 0.5f : 0.0f;
+        const ColorVertex a0{ax - ox, ay - oy, 0.0f, 1.0f, a.color}, a1{ax + ox, ay + oy, 0.0f, 1.0f, a.color};
+        const ColorVertex b0{bx - ox, by - oy, 0.0f, 1.0f, b.color}, b1{bx + ox, by + oy, 0.0f, 1.0f, b.color};
+        const ColorVertex quad[6] = {a0, b0, a1, b0, b1, a1};
+        out.insert(out.end(), quad, quad + 6);
+    };
+    switch (type)
+    {
+    case PrimitiveType::LineList:
+        for (uint32_t i = 0; i + 1 < count; i += 2)
+            segment(v[i], v[i + 1]);
+        break;
+    case PrimitiveType::LineStrip:
+        for (uint32_t i = 0; i + 1 < count; ++i)
+            segment(v[i], v[i + 1]);
+        break;
+    case PrimitiveType::TriangleList:
+        for (uint32_t i = 0; i + 2 < count; i += 3)
+        {
+            segment(v[i], v[i + 1]);
+            segment(v[i + 1], v[i + 2]);
+            segment(v[i + 2], v[i]);
+        }
+        break;
+    case PrimitiveType::TriangleStrip:
+    case PrimitiveType::TriangleFan:
+        for (uint32_t i = 0; i + 2 < count; ++i)
+        {
+            const ColorVertex& first = type == PrimitiveType::TriangleFan ? v[0] : v[i];
+            segment(first, v[i + 1]);
+            segment(v[i + 1], v[i + 2]);
+            segment(v[i + 2], first);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+Result GlDevice::OnDrawIndexed(PrimitiveType type, uint32_t startIndex, uint32_t indexCount)
+{
+    if (!PMakeCurrent())
+        return Result::DeviceLost;
+    const bool solid = GetRenderState(RenderState::FillMode) == uint32_t(FillMode::Solid);
+    PState state;
+    if (!PCurrentState(state, static_cast<GlTexture*>(BoundTexture()),
+                       IsPointsOrLines(type) || !solid ? 0.5f : 0.0f))
+        return Result::InvalidCall;
+    PApply(state);
+    m_gl.BindVertexArray(m_indexedVao);
+    static_cast<GlVertexBuffer*>(Stream())->Prepare(m_gl);
+    m_gl.EnableVertexAttribArray(0);
+    m_gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(TexturedVertex), nullptr);
+    m_gl.EnableVertexAttribArray(1);
+    m_gl.VertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(TexturedVertex),
+                             reinterpret_cast<void*>(offsetof(TexturedVertex, color)));
+    m_gl.EnableVertexAttribArray(2);
+    m_gl.VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(TexturedVertex),
+                             reinterpret_cast<void*>(offsetof(TexturedVertex, u)));
+    static_cast<GlIndexBuffer*>(Indices())->Prepare(m_gl);
+    m_gl.DrawElements(PrimitiveMode(type), GLsizei(indexCount), GL_UNSIGNED_SHORT,
+                      reinterpret_cast<void*>(uintptr_t(startIndex) * sizeof(uint16_t)));
+    ++m_drawCalls;
+    return Result::Ok;
+}
+
+Result GlDevice::OnDrawSprite(TextureBase* texture, const SpriteQuad& quad, uint32_t color)
+{
+    if (m_batchTexture.get() != texture || m_batch.size() >= size_t(kMaxBatchQuads) * 4)
+    {
+        PFlushBatch();
+        m_batchTexture = texture->shared_from_this();
+    }
+    for (int i = 0; i < 4; ++i)
+        m_batch.push_back(PQuadVertex{quad.x[i], quad.y[i], quad.u[i], quad.v[i], color});
+    return Result::Ok;
+}
+
+Result GlDevice::OnDrawText(const std::vector<GlyphQuad>& glyphs, const TextRect* clip, uint32_t color)
+{
+    if (!PMakeCurrent())
+        return Result::DeviceLost;
+    if (!m_fontAtlas)
+    {
+        const std::vector<uint32_t> atlas = SystemFont::AtlasArgb();
+        m_fontAtlas = std::make_shared<GlTexture>(
+            m_garbage, Serial(),
+            TextureDesc{SystemFont::AtlasWidth(), SystemFont::AtlasHeight(), Format::A8R8G8B8, TextureUsage::None});
+        m_fontAtlas->FillFromArgb(atlas.data(), 0);
+    }
+    PState state;
+    if (!PCurrentState(state, m_fontAtlas.get(), 0.0f))
+        return Result::InvalidCall;
+    // Text has states of its own: blended, modulated, never masked.
+    state.render[size_t(RenderState::AlphaBlendEnable)] = 1;
+    state.render[size_t(RenderState::SrcBlend)] = uint32_t(Blend::SrcAlpha);
+    state.render[size_t(RenderState::DestBlend)] = uint32_t(Blend::InvSrcAlpha);
+    state.render[size_t(RenderState::AlphaTestEnable)] = 0;
+    state.render[size_t(RenderState::StencilEnable)] = 0;
+    state.render[size_t(RenderState::FillMode)] = uint32_t(FillMode::Solid);
+    state.stage[size_t(TextureStageState::ColorOp)] = uint32_t(TextureOp::Modulate);
+    state.stage[size_t(TextureStageState::ColorArg1)] = uint32_t(TextureArg::Texture);
+    state.stage[size_t(TextureStageState::ColorArg2)] = uint32_t(TextureArg::Diffuse);
+    state.stage[size_t(TextureStageState::MinFilter)] = uint32_t(TextureFilter::Point);
+    state.stage[size_t(TextureStageState::MagFilter)] = uint32_t(TextureFilter::Point);
+    if (clip != nullptr)
+    {
+        const int32_t left = std::max(state.scissor[0], clip->left);
+        const int32_t top = std::max(state.scissor[1], clip->top);
+        const int32_t right = std::min(state.scissor[0] + state.scissor[2], clip->right);
+        const int32_t bottom = std::min(state.scissor[1] + state.scissor[3], clip->bottom);
+        if (right <= left || bottom <= top)
+            return Result::Ok;
+        state.scissor[0] = left;
+        state.scissor[1] = top;
+        state.scissor[2] = right - left;
+        state.scissor[3] = bottom - top;
+    }
+    PApply(state);
+    const float atlasWidth = float(SystemFont::AtlasWidth()), atlasHeight = float(SystemFont::AtlasHeight());
+    m_textQuads.clear();
+    for (const GlyphQuad& g : glyphs)
+    {
+        const float x0 = float(g.x), y0 = float(g.y), x1 = float(g.x + g.width), y1 = float(g.y + g.height);
+        const float u0 = float(g.atlasX) / atlasWidth, v0 = float(g.atlasY) / atlasHeight;
+        const float u1 = float(g.atlasX + g.width) / atlasWidth, v1 = float(g.atlasY + g.height) / atlasHeight;
+        m_textQuads.push_back(PQuadVertex{x0, y0, u0, v0, color});
+        m_textQuads.push_back(PQuadVertex{x1, y0, u1, v0, color});
+        m_textQuads.push_back(PQuadVertex{x0, y1, u0, v1, color});
+        m_textQuads.push_back(PQuadVertex{x1, y1, u1, v1, color});
+    }
+    for (size_t first = 0; first < glyphs.size(); first += kMaxBatchQuads)
+        PDrawQuads(m_textQuads.data() + first * 4, uint32_t(std::min<size_t>(kMaxBatchQuads, glyphs.size() - first)));
+    return Result::Ok;
+}
+
+} // namespace vorn::platform::gfx

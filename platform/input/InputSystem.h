@@ -1,0 +1,73 @@
+#pragma once
+
+#include "platform/gfx/DeviceTypes.h"
+#include "platform/input/KeyCodes.h"
+
+#include <array>
+#include <cstdint>
+
+// The keyboard and the mouse, read once per frame. Which backend serves them
+// (SDL, or the scripted headless one) is decided here and nowhere else.
+namespace vorn::platform
+{
+
+enum class InputDevice
+{
+    Keyboard,
+    Mouse,
+};
+
+constexpr int kMouseButtonCount = 3;
+// Wheel movement of one notch.
+constexpr int32_t kWheelNotch = 120;
+
+struct KeyboardState
+{
+    // By key code (KeyCodes.h).
+    std::array<bool, Key::Count> down{};
+};
+
+struct MouseState
+{
+    // 0 left, 1 right, 2 middle, after the desktop's own left-handed swap.
+    std::array<bool, kMouseButtonCount> down{};
+    // Since the previous frame, kWheelNotch per notch; positive away from the user.
+    int32_t wheel = 0;
+};
+
+// Failures are the device results (platform/gfx/DeviceTypes.h), so that log
+// lines name them as they name the drawing device's.
+class IInputSystem
+{
+public:
+    virtual ~IInputSystem() = default;
+
+    // Makes the device ready.
+    virtual gfx::Result Open(InputDevice device) = 0;
+    virtual void Close(InputDevice device) = 0;
+    // Takes an open device back after it was lost.
+    virtual gfx::Result Acquire(InputDevice device) = 0;
+
+    // Takes this frame's state; the reads below answer from it.
+    virtual void BeginFrame() = 0;
+    // A failed read leaves everything up; after InputLost or NotAcquired the
+    // device is to be acquired again.
+    virtual gfx::Result ReadKeyboard(KeyboardState& out) = 0;
+    virtual gfx::Result ReadMouse(MouseState& out) = 0;
+    // Whether the application's window has the keyboard focus. The reads above
+    // report the devices as they are; the caller decides what a window in the
+    // background hears.
+    virtual bool HasFocus() const = 0;
+
+    // The cursor relative to the window's client area, in window pixels; it may
+    // lie outside the window. False when there is no window.
+    virtual bool GetCursorPosition(int32_t& x, int32_t& y) const = 0;
+    virtual void SetCursorPosition(int32_t x, int32_t y) = 0;
+};
+
+// The input system the process uses: the SDL one unless another was installed.
+IInputSystem& InputSystem();
+// Installs a backend (tests install the headless one); null goes back to SDL.
+void SetInputSystem(IInputSystem* system);
+
+} // namespace vorn::platform

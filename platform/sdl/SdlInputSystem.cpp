@@ -1,0 +1,161 @@
+#include "platform/sdl/SdlInputSystem.h"
+
+#include "platform/sdl/SdlKeyCodes.h"
+#include "platform/window/WindowSystem.h"
+
+#include <SDL.h>
+
+namespace vorn::platform
+{
+
+SdlInputSystem::~SdlInputSystem()
+{
+    Close(InputDevice::Mouse);
+}
+
+int SdlInputSystem::PWatchEvent(void* self, SDL_Event* event)
+{
+    if (event->type != SDL_MOUSEWHEEL)
+        return 0;
+    const int32_t notches =
+        event->wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event->wheel.y : event->wheel.y;
+    static_cast<SdlInputSystem*>(self)->m_wheelPending.fetch_add(notches * kWheelNotch);
+    return 0;
+}
+
+SDL_Window* SdlInputSystem::PWindow() const
+{
+    return static_cast<SDL_Window*>(WindowSystem().GetNativeHandle());
+}
+
+bool SdlInputSystem::PVideoStarted()
+{
+    return SDL_WasInit(SDL_INIT_VIDEO) != 0;
+}
+
+void SdlInputSystem::PWatchWheel(bool on)
+{
+    // Stopping SDL's video forgets every watch, so the watch is put in again
+    // rather than trusted to be there.
+    SDL_DelEventWatch(&SdlInputSystem::PWatchEvent, this);
+    if (on)
+        SDL_AddEventWatch(&SdlInputSystem::PWatchEvent, this);
+    m_wheelPending.store(0);
+    m_wheelFrame = 0;
+}
+
+gfx::Result SdlInputSystem::Open(InputDevice device)
+{
+    // The devices are read through the window's event handling.
+    if (!PVideoStarted())
+        return gfx::Result::Fail;
+    if (device == InputDevice::Mouse)
+    {
+        PWatchWheel(true);
+        m_mouseOpen = true;
+    }
+    return gfx::Result::Ok;
+}
+
+void SdlInputSystem::Close(InputDevice device)
+{
+    if (device != InputDevice::Mouse || !m_mouseOpen)
+        return;
+    m_mouseOpen = false;
+    if (PVideoStarted())
+        PWatchWheel(false);
+}
+
+gfx::Result SdlInputSystem::Acquire(InputDevice device)
+{
+    if (!PVideoStarted() || PWindow() == nullptr)
+        return gfx::Result::Fail;
+    if (device == InputDevice::Mouse && m_mouseOpen)
+        PWatchWheel(true);
+    return gfx::Result::Ok;
+}
+
+void SdlInputSystem::BeginFrame()
+{
+    m_wheelFrame = 0;
+    if (!PVideoStarted())
+        return;
+    // Brings the states and the wheel count up to this moment; the events stay
+    // queued for the window system.
+    SDL_PumpEvents();
+    m_wheelFrame = m_wheelPending.exchange(0);
+}
+
+gfx::Result SdlInputSystem::ReadKeyboard(KeyboardState& out)
+{
+    out = KeyboardState{};
+    if (!PVideoStarted())
+        return gfx::Result::NotAcquired;
+    int count = 0;
+    const Uint8* const state = SDL_GetKeyboardState(&count);
+    for (int scancode = 0; scancode < count; ++scancode)
+    {
+        if (state[scancode] == 0)
+            continue;
+        const uint8_t key = KeyCodeFromScancode(scancode);
+        if (key != 0)
+            out.down[key] = true;
+    }
+    return gfx::Result::Ok;
+}
+
+gfx::Result SdlInputSystem::ReadMouse(MouseState& out)
+{
+    out = MouseState{};
+    if (!PVideoStarted())
+        return gfx::Result::NotAcquired;
+    // The desktop has already swapped the buttons for a left-handed user.
+    const Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
+    out.down[0] = (buttons & SDL_BUTTON_LMASK) != 0;
+    out.down[1] = (buttons & SDL_BUTTON_RMASK) != 0;
+    out.down[2] = (buttons & SDL_BUTTON_MMASK) != 0;
+    out.wheel = m_wheelFrame;
+    return gfx::Result::Ok;
+}
+
+bool SdlInputSystem::HasFocus() const
+{
+    SDL_Window* const window = PWindow();
+    return window != nullptr && PVideoStarted() && SDL_GetKeyboardFocus() == window;
+}
+
+bool SdlInputSystem::GetCursorPosition(int32_t& x, int32_t& y) const
+{
+    SDL_Window* const window = PWindow();
+    if (window == nullptr || !PVideoStarted())
+        return false;
+    int cursorX = 0;
+    int cursorY = 0;
+    if (SDL_GetMouseFocus() == window)
+    {
+        SDL_GetMouseState(&cursorX, &cursorY);
+    }
+    else
+    {
+        // Outside the window SDL keeps the last position inside; the desktop's
+        // position tells where the cursor went.
+        int windowX = 0;
+        int windowY = 0;
+        SDL_GetGlobalMouseState(&cursorX, &cursorY);
+        SDL_GetWindowPosition(window, &windowX, &windowY);
+        cursorX -= windowX;
+        cursorY -= windowY;
+    }
+    x = cursorX;
+    y = cursorY;
+    return true;
+}
+
+void SdlInputSystem::SetCursorPosition(int32_t x, int32_t y)
+{
+    SDL_Window* const window = PWindow();
+    if (window != nullptr && PVideoStarted())
+        SDL_WarpMouseInWindow(window, x, y);
+}
+
+} // namespace vorn::platform

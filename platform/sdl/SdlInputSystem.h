@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/input/InputSystem.h"
+
+#include <atomic>
+
+union SDL_Event;
+struct SDL_Window;
+
+namespace vorn::platform
+{
+
+// Keyboard and mouse on SDL2, read as states from the window system's SDL
+// window. The wheel has no state in SDL: its events are counted as they arrive.
+class SdlInputSystem : public IInputSystem
+{
+public:
+    SdlInputSystem() = default;
+    ~SdlInputSystem() override;
+
+    gfx::Result Open(InputDevice device) override;
+    void Close(InputDevice device) override;
+    gfx::Result Acquire(InputDevice device) override;
+
+    void BeginFrame() override;
+    gfx::Result ReadKeyboard(KeyboardState& out) override;
+    gfx::Result ReadMouse(MouseState& out) override;
+    bool HasFocus() const override;
+
+    bool GetCursorPosition(int32_t& x, int32_t& y) const override;
+    void SetCursorPosition(int32_t x, int32_t y) override;
+
+private:
+    static int PWatchEvent(void* self, SDL_Event* event);
+    SDL_Window* PWindow() const;
+    static bool PVideoStarted();
+    void PWatchWheel(bool on);
+
+    bool m_mouseOpen = false;
+    std::atomic<int32_t> m_wheelPending{0};
+    int32_t m_wheelFrame = 0;
+};
+
+} // namespace vorn::platform

@@ -1,0 +1,449 @@
+#include "engine/graphics/aInputServer.h"
+
+#include "engine/graphics/IGraphics.h"
+#include "platform/headless/HeadlessInputSystem.h"
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace vorn
+{
+namespace
+{
+
+namespace Key = platform::Key;
+using platform::HeadlessInputSystem;
+using platform::InputDevice;
+using Frame = HeadlessInputSystem::Frame;
+
+aFramePlacement Placed(int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    aFramePlacement placement;
+    placement.gameWidth = 1024;
+    placement.gameHeight = 768;
+    placement.x = x;
+    placement.y = y;
+    placement.width = width;
+    placement.height = height;
+    return placement;
+}
+
+const aFramePlacement kWindowed = Placed(0, 0, 1024, 768);
+const aFramePlacement kHalfWindow = Placed(0, 0, 512, 384);
+// Wide full screen on a 1366 x 768 desktop: scale 1, bars of 171 on each side.
+const aFramePlacement kWide1366 = Placed(171, 0, 1024, 768);
+const aFramePlacement kWide1920 = Placed(240, 0, 1440, 1080);
+
+Frame Keys(std::initializer_list<uint8_t> keys)
+{
+    Frame frame;
+    frame.keys = keys;
+    return frame;
+}
+
+Frame Cursor(int32_t x, int32_t y, bool left = false)
+{
+    Frame frame;
+    frame.moveCursor = true;
+    frame.cursorX = x;
+    frame.cursorY = y;
+    frame.buttons[0] = left;
+    return frame;
+}
+
+class aInputServerTest : public testing::Test
+{
+protected:
+    aInputServerTest() { platform::SetInputSystem(&devices); }
+    ~aInputServerTest() override { platform::SetInputSystem(nullptr); }
+
+    // Runs the frames and gives the state of one key after each.
+    std::vector<int32_t> KeyStates(aInputServer& server, uint8_t key, const std::vector<Frame>& frames)
+    {
+        std::vector<int32_t> states;
+        for (const Frame& frame : frames)
+        {
+            devices.Push(frame);
+            server.Update();
+            states.push_back(server.GetKeyState(key));
+        }
+        return states;
+    }
+
+    test::LogCapture log;
+    HeadlessInputSystem devices;
+    aFramePlacement placement = kWindowed;
+};
+
+struct KeyCase
+{
+    const char* name;
+    std::vector<bool> down;
+    std::vector<int32_t> states;
+};
+
+TEST_F(aInputServerTest, KeysGoThroughPressedHeldReleasedUp)
+{
+    const KeyCase cases[] = {
+        {"held three frames", {true, true, true, false, false}, {2, 3, 3, 1, 0}},
+        {"tapped", {true, false}, {2, 1}},
+        {"pressed again right after its release", {true, false, true, true}, {2, 1, 2, 3}},
+        {"never touched", {false, false}, {0, 0}},
+    };
+    for (const KeyCase& c : cases)
+    {
+        aInputServer server([this] { return placement; });
+        std::vector<Frame> frames;
+        for (const bool down : c.down)
+            frames.push_back(down ? Keys({Key::Escape}) : Keys({}));
+        EXPECT_EQ(KeyStates(server, Key::Escape, frames), c.states) << c.name;
+        EXPECT_EQ(server.GetKeyState(Key::Space), KEY_UP) << c.name;
+    }
+}
+
+TEST_F(aInputServerTest, AWindowInTheBackgroundHearsNothing)
+{
+    aInputServer server([this] { return placement; });
+    Frame held = Cursor(10, 10, true);
+    held.keys = {Key::LeftControl};
+    held.wheel = 120;
+    Frame background = held;
+    background.focused = false;
+    background.cursorX = 20;
+
+    devices.Push(held);
+    devices.Push(held);
+    server.Update();
+    server.Update();
+    ASSERT_EQ(server.GetKeyState(Key::LeftControl), KEY_HELD);
+    ASSERT_EQ(server.GetMouseButtonState(0), KEY_HELD);
+
+    devices.Push(background);
+    server.Update();
+    EXPECT_EQ(server.GetKeyState(Key::LeftControl), KEY_RELEASED);
+    EXPECT_EQ(server.GetMouseButtonState(0), KEY_RELEASED);
+    EXPECT_EQ(server.GetMouseWheel(), 0);
+    // The cursor is still followed.
+    EXPECT_EQ(server.GetMousePos(), Point(20, 10));
+    server.Update();
+    EXPECT_EQ(server.GetKeyState(Key::LeftControl), KEY_UP);
+
+    // Back in front with the key still down: a new press.
+    devices.Push(held);
+    server.Update();
+    EXPECT_EQ(server.GetKeyState(Key::LeftControl), KEY_PRESSED);
+    EXPECT_EQ(server.GetMouseWheel(), 120);
+}
+
+struct ButtonCase
+{
+    const char* name;
+    aFramePlacement placement;
+    // Per frame: the cursor in window pixels and the left button.
+    std::vector<Frame> frames;
+    std::vector<int32_t> states;
+};
+
+// The press test looks at where the cursor was at the previous update, so every
+// case first puts the cursor in place with the button up.
+TEST_F(aInputServerTest, PressesCountInsideTheGameScreenOnlyReleasesEverywhere)
+{
+    const ButtonCase cases[] = {
+        {"inside, held, released",
+         kWindowed,
+         {Cursor(500, 400), Cursor(500, 400, true), Cursor(500, 400, true), Cursor(500, 400)},
+         {0, 2, 3, 1}},
+        {"press in the right letterbox bar",
+         kWide1366,
+         {Cursor(1300, 400), Cursor(1300, 400, true), Cursor(1300, 400, true), Cursor(1300, 400)},
+         {0, 0, 0, 0}},
+        {"press in the left letterbox bar",
+         kWide1366,
+         {Cursor(50, 400), Cursor(50, 400, true), Cursor(50, 400, true)},
+         {0, 0, 0}},
+        {"press on the frame's last column", kWide1366, {Cursor(1194, 767), Cursor(1194, 767, true)}, {0, 2}},
+        {"press one pixel right of the frame",
+         kWide1366,
+         {Cursor(1195, 767), Cursor(1195, 767, true)},
+         {0, 0}},
+        {"press below a scaled frame", kWide1920, {Cursor(900, 1085), Cursor(900, 1085, true)}, {0, 0}},
+        {"pressed outside, released after moving in",
+         kWide1366,
+         {Cursor(50, 400), Cursor(50, 400, true), Cursor(400, 400, true), Cursor(400, 400)},
+         {0, 0, 0, 0}},
+        {"pressed outside, held while it moves in",
+         kWide1366,
+         {Cursor(50, 400), Cursor(50, 400, true), Cursor(400, 400, true), Cursor(400, 400, true)},
+         {0, 0, 0, 2}},
+        {"the press frame's own position does not decide",
+         kWindowed,
+         {Cursor(-20, 400), Cursor(500, 400, true)},
+         {0, 0}},
+        {"held while dragged out, released outside",
+         kWide1366,
+         {Cursor(400, 400), Cursor(400, 400, true), Cursor(1300, 400, true), Cursor(1300, 400, true),
+          Cursor(1300, 400)},
+         {0, 2, 3, 3, 1}},
+        {"press in a half-size window's corner",
+         kHalfWindow,
+         {Cursor(511, 383), Cursor(511, 383, true)},
+         {0, 2}},
+    };
+    for (const ButtonCase& c : cases)
+    {
+        placement = c.placement;
+        aInputServer server([this] { return placement; });
+        std::vector<int32_t> states;
+        for (const Frame& frame : c.frames)
+        {
+            devices.Push(frame);
+            server.Update();
+            states.push_back(server.GetMouseButtonState(0));
+            EXPECT_EQ(server.IsAnyMouseButtonPressed(), states.back() == KEY_PRESSED) << c.name;
+            EXPECT_EQ(server.IsMouseButtonDown(0), states.back() >= KEY_PRESSED) << c.name;
+        }
+        EXPECT_EQ(states, c.states) << c.name;
+    }
+}
+
+TEST_F(aInputServerTest, ButtonsAreNumberedLeftRightMiddle)
+{
+    aInputServer server([this] { return placement; });
+    Frame frame = Cursor(100, 100);
+    devices.Push(frame);
+    server.Update();
+    frame.buttons = {false, true, false};
+    devices.Push(frame);
+    server.Update();
+    EXPECT_EQ(server.GetMouseButtonState(0), KEY_UP);
+    EXPECT_EQ(server.GetMouseButtonState(1), KEY_PRESSED);
+    EXPECT_EQ(server.GetMouseButtonState(2), KEY_UP);
+    EXPECT_TRUE(server.IsMouseButtonDown(1));
+    for (const int invalid : {-1, 3, 100})
+    {
+        EXPECT_EQ(server.GetMouseButtonState(invalid), KEY_UP);
+        EXPECT_FALSE(server.IsMouseButtonDown(invalid));
+    }
+}
+
+struct PositionCase
+{
+    const char* name;
+    aFramePlacement placement;
+    int32_t windowX, windowY;
+    Point game;
+};
+
+TEST_F(aInputServerTest, TheCursorIsReadInGameCoordinates)
+{
+    const PositionCase cases[] = {
+        {"unscaled window", kWindowed, 300, 200, Point(300, 200)},
+        {"half-size window", kHalfWindow, 100, 50, Point(201, 101)},
+        {"wide 1366, frame's corner", kWide1366, 171, 0, Point(0, 0)},
+        {"wide 1366, left bar", kWide1366, 0, 10, Point(-171, 10)},
+        {"wide 1920, scaled", kWide1920, 240 + 1440 / 2, 1080 / 2, Point(512, 384)},
+    };
+    for (const PositionCase& c : cases)
+    {
+        placement = c.placement;
+        aInputServer server([this] { return placement; });
+        devices.Push(Cursor(c.windowX, c.windowY));
+        server.Update();
+        EXPECT_EQ(server.GetMousePos(), c.game) << c.name;
+        int32_t x = 0;
+        int32_t y = 0;
+        server.GetMouseXY(x, y);
+        EXPECT_EQ(Point(x, y), c.game) << c.name;
+    }
+}
+
+TEST_F(aInputServerTest, APositionSetIsReadBackUnchanged)
+{
+    for (const aFramePlacement& each : {kWindowed, kWide1366, kWide1920})
+    {
+        placement = each;
+        aInputServer server([this] { return placement; });
+        for (const Point target : {Point(0, 0), Point(1023, 767), Point(333, 517), Point(700, 1)})
+        {
+            server.SetMousePos(target.x, target.y);
+            EXPECT_EQ(server.GetMousePos(), target);
+            server.Update();
+            EXPECT_EQ(server.GetMousePos(), target);
+        }
+    }
+    EXPECT_EQ(devices.CursorMoves().back(), (std::pair<int32_t, int32_t>(240 + 985, 2)));
+}
+
+TEST_F(aInputServerTest, AMinimisedWindowKeepsTheLastPosition)
+{
+    aInputServer server([this] { return placement; });
+    devices.Push(Cursor(300, 200));
+    server.Update();
+    placement.width = 0;
+    placement.height = 0;
+    devices.Push(Cursor(10, 10));
+    server.Update();
+    EXPECT_EQ(server.GetMousePos(), Point(300, 200));
+}
+
+TEST_F(aInputServerTest, WithoutASourceTheFrameIsTheGraphicsScreenUnscaled)
+{
+    class Graphics : public IGraphics
+    {
+    public:
+        bool IsFullscreen() const override { return false; }
+        bool CanSwitchFullscreen() const override { return false; }
+        ScreenRect GetScreenRect() const override { return ScreenRect{0, 0, 800, 600}; }
+        void GetCursorHandle(CursorHandle& out) const override { out = nullptr; }
+        bool IsCursorShown() const override { return true; }
+        bool IsPortraitMode() const override { return false; }
+        void SetFullscreen(bool) override {}
+        void SetVSync(bool) override {}
+        void SetAlternateCursor(bool) override {}
+    };
+    const Graphics graphics;
+    aInputServer server;
+    devices.Push(Cursor(799, 599));
+    devices.Push(Cursor(799, 599, true));
+    devices.Push(Cursor(800, 599));
+    devices.Push(Cursor(800, 599, true));
+    server.Update();
+    server.Update();
+    EXPECT_EQ(server.GetMousePos(), Point(799, 599));
+    EXPECT_EQ(server.GetMouseButtonState(0), KEY_PRESSED);
+    server.Update();
+    server.Update();
+    EXPECT_EQ(server.GetMouseButtonState(0), KEY_RELEASED);
+}
+
+struct CharCase
+{
+    const char* name;
+    std::vector<uint8_t> keys;
+    char expected;
+};
+
+TEST_F(aInputServerTest, PressedCharacterFollowsTheTableOrder)
+{
+    const CharCase cases[] = {
+        {"A and 1 together", {Key::A, Key::Digit1}, '1'},
+        {"nothing mapped", {Key::Escape, Key::LeftShift, Key::F1}, 0},
+        {"nothing", {}, 0},
+        {"keypad 7", {Key::Numpad7}, '7'},
+        {"keypad 0", {Key::Numpad0}, '0'},
+        {"letters stay upper case with shift", {Key::LeftShift, Key::Q}, 'Q'},
+        {"space before the keypad", {Key::Numpad1, Key::Space}, ' '},
+        {"last letter", {Key::M}, 'M'},
+    };
+    for (const CharCase& c : cases)
+    {
+        aInputServer server([this] { return placement; });
+        Frame frame;
+        frame.keys = c.keys;
+        devices.Push(frame);
+        server.Update();
+        EXPECT_EQ(server.GetPressedChar(), c.expected) << c.name;
+        EXPECT_EQ(server.IsAnyKeyPressed(), !c.keys.empty()) << c.name;
+        // Held keys type nothing more.
+        server.Update();
+        EXPECT_EQ(server.GetPressedChar(), 0) << c.name;
+        EXPECT_FALSE(server.IsAnyKeyPressed()) << c.name;
+        devices.Push(Keys({}));
+        server.Update();
+    }
+}
+
+TEST_F(aInputServerTest, TheWheelMovesForOneFrame)
+{
+    aInputServer server([this] { return placement; });
+    Frame frame;
+    frame.wheel = -240;
+    devices.Push(frame);
+    server.Update();
+    EXPECT_EQ(server.GetMouseWheel(), -240);
+    server.Update();
+    EXPECT_EQ(server.GetMouseWheel(), 0);
+}
+
+TEST_F(aInputServerTest, ALostDeviceReadsAllUpForTheFrameAndIsTakenBack)
+{
+    aInputServer server([this] { return placement; });
+    Frame held = Cursor(100, 100, true);
+    held.keys = {Key::Space};
+    Frame lost = held;
+    lost.keyboardRead = platform::gfx::Result::InputLost;
+    lost.mouseRead = platform::gfx::Result::NotAcquired;
+    devices.Push(held);
+    devices.Push(held);
+    devices.Push(lost);
+    devices.Push(held);
+    server.Update();
+    server.Update();
+    const int acquiresBefore = devices.Acquires(InputDevice::Keyboard);
+    devices.FailNextAcquire(InputDevice::Mouse, platform::gfx::Result::Fail);
+    log.Clear();
+
+    server.Update();
+    EXPECT_EQ(server.GetKeyState(Key::Space), KEY_RELEASED);
+    EXPECT_EQ(server.GetMouseButtonState(0), KEY_RELEASED);
+    EXPECT_EQ(devices.Acquires(InputDevice::Keyboard), acquiresBefore + 1);
+    EXPECT_TRUE(log.Contains("aInputServer. Keyboard GetDeviceState failed DIERR_INPUTLOST"));
+    EXPECT_TRUE(log.Contains("aInputServer. Mouse GetDeviceState failed DIERR_NOTACQUIRED"));
+    EXPECT_TRUE(log.Contains("aInputServer. Mouse Acquire failed E_FAIL"));
+
+    server.Update();
+    EXPECT_EQ(server.GetKeyState(Key::Space), KEY_PRESSED);
+    EXPECT_EQ(server.GetMouseButtonState(0), KEY_PRESSED);
+
+    // Any other failure also reads as all up, but the device is not taken again.
+    Frame failed = held;
+    failed.keyboardRead = platform::gfx::Result::Fail;
+    devices.Push(failed);
+    server.Update();
+    EXPECT_EQ(server.GetKeyState(Key::Space), KEY_RELEASED);
+    EXPECT_TRUE(log.Contains("aInputServer. Keyboard GetDeviceState failed E_FAIL"));
+    EXPECT_EQ(devices.Acquires(InputDevice::Keyboard), acquiresBefore + 1);
+}
+
+TEST_F(aInputServerTest, AMissingDeviceIsLoggedAndStaysQuiet)
+{
+    devices.FailNextOpen(InputDevice::Keyboard, platform::gfx::Result::Fail);
+    devices.FailNextOpen(InputDevice::Mouse, platform::gfx::Result::NotImplemented);
+    aInputServer server([this] { return placement; });
+    EXPECT_TRUE(log.Contains("aInputServer. Keyboard CreateDevice failed: E_FAIL"));
+    EXPECT_TRUE(log.Contains("aInputServer. Mouse CreateDevice failed: E_NOTIMPL"));
+
+    Frame frame = Cursor(300, 200, true);
+    frame.keys = {Key::Escape};
+    frame.wheel = 120;
+    devices.Push(Cursor(300, 200));
+    devices.Push(frame);
+    server.Update();
+    server.Update();
+    server.SetMousePos(40, 50);
+    EXPECT_EQ(server.GetKeyState(Key::Escape), KEY_UP);
+    EXPECT_EQ(server.GetMouseButtonState(0), KEY_UP);
+    EXPECT_EQ(server.GetMouseWheel(), 0);
+    EXPECT_EQ(server.GetMousePos(), Point(0, 0));
+    EXPECT_TRUE(devices.CursorMoves().empty());
+}
+
+TEST_F(aInputServerTest, DevicesAreOpenedForTheServersLifetime)
+{
+    {
+        aInputServer server([this] { return placement; });
+        EXPECT_EQ(aInputServer::GetInstance(), &server);
+        EXPECT_TRUE(devices.IsOpen(InputDevice::Keyboard));
+        EXPECT_TRUE(devices.IsOpen(InputDevice::Mouse));
+    }
+    EXPECT_EQ(aInputServer::GetInstance(), nullptr);
+    EXPECT_FALSE(devices.IsOpen(InputDevice::Keyboard));
+    EXPECT_FALSE(devices.IsOpen(InputDevice::Mouse));
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,602 @@
+#include "engine/graphics/resources/aResManager.h"
+
+#include "engine/graphics/resources/aStringResource.h"
+#include "tests/engine/core/fs/TestFileSystem.h"
+#include "tests/engine/graphics/resources/FakeResources.h"
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vorn
+{
+namespace
+{
+
+using aFileSystem::aPath;
+using test::LoadRecord;
+
+const std::string kType = "TestRes";
+
+class NotAString : public test::TestRes
+{
+public:
+    const std::string& GetTypeName() const override { return aStringResource::ClassTypeName(); }
+};
+
+class aResManagerTest : public testing::Test
+{
+protected:
+    aResManagerTest() { test::TestRes::RegisterInFactory(); }
+
+    // A file of whole kilobytes: a "tres" file weighs its kilobytes.
+    void Write(const std::string& name, const size_t kilobytes = 1) const
+    {
+        files.dir.Write(name, std::string(kilobytes * 1024, 'x'));
+    }
+    static aPath Folder(const std::wstring& name) { return test::TestFileSystem::Path(name); }
+
+    // Queues res\<name>.tres for each name, in the group "g".
+    void Queue(aResManager& manager, const std::vector<std::string>& names, const size_t kilobytes = 1) const
+    {
+        for (const std::string& name : names)
+        {
+            Write("res/" + name + ".tres", kilobytes);
+            ASSERT_TRUE(manager.AddOneResourceToTask<test::TestRes>(Folder(L"res"), name + ".tres", "g", nullptr,
+                                                                    nullptr, true, true));
+        }
+    }
+
+    // Calls UpdateLoad until the load ends.
+    static void FinishLoad(aResManager& manager)
+    {
+        for (int i = 0; i < 100000 && !manager.UpdateLoad(); ++i)
+            std::this_thread::yield();
+    }
+
+    test::TestRes* Get(const std::string& name, const std::string& group = "g")
+    {
+        return manager.GetTyped<test::TestRes>(name, group, false);
+    }
+
+    test::TestFileSystem files;
+    test::LoadProbe probe;
+    aResManager manager;
+};
+
+// What happened to one name in the records.
+size_t Count(const std::vector<std::string>& texts, const std::string& what)
+{
+    return static_cast<size_t>(std::count(texts.begin(), texts.end(), what));
+}
+size_t IndexOf(const std::vector<std::string>& texts, const std::string& what)
+{
+    return static_cast<size_t>(std::find(texts.begin(), texts.end(), what) - texts.begin());
+}
+std::thread::id ThreadOf(const std::vector<LoadRecord>& records, const std::string& what)
+{
+    for (const LoadRecord& record : records)
+        if (record.what == what)
+            return record.thread;
+    return std::thread::id();
+}
+
+TEST_F(aResManagerTest, QueueRules)
+{
+    struct Step
+    {
+        std::wstring file;
+        std::string type;
+        std::string group;
+        bool logExists;
+        bool logMissing;
+        bool result;
+        std::wstring logLine; // empty: nothing is logged
+    };
+    const std::wstring prefix = L"vorn::aResManager::AddOneResourceToTask(). ";
+    Write("res/a.tres");
+    Write("res/b.tres");
+    Write("res/b.tdat");
+    Write("res/d.tdat");
+    Write("res/refuse.tres");
+
+    const std::vector<Step> beforeLoading{
+        {L"a.tres", kType, "g", true, true, true, L""},
+        {L"a.tres", kType, "g", true, true, true, prefix + L"TestRes resource \"g:a\" already added to task!"},
+        {L"a.tres", kType, "g", false, true, true, L""},
+        {L"a.tres", kType, "G", true, true, true, L""},
+        {L"A.tres", kType, "g", true, true, true, L""},
+        {L"a.tres", kType, "", true, true, true, L""},
+        {L"a.tres", kType, "", true, true, true, prefix + L"TestRes resource \"a\" already added to task!"},
+        {L"b", kType, "g", true, true, true, L""},
+        {L"d", kType, "g", true, true, true,
+         L"vorn::aResource::GetAvgCreationSpeed(). Not defined creation speed for type [tdat] !"},
+        {L"c", kType, "g", true, true, false,
+         prefix + L"Error, can not find matchable file for 'TestRes' resource: c"},
+        {L"c", kType, "g", true, false, false, L""},
+        {L"zz.tres", kType, "g", true, true, false, prefix + L"File not found: testdir:res\\zz.tres"},
+        {L"zz.tres", kType, "g", true, false, false, L""},
+        {L"refuse.tres", kType, "g", true, true, false, L""},
+        {L"a.tres", "NoSuchType", "g", true, true, false, prefix + L"Unknown resources type: NoSuchType"},
+        {L"a", "NoSuchType", "g", true, true, false,
+         L"vorn::aResManager::PGetResMask(). Unknown resources type: NoSuchType"},
+    };
+    const std::vector<Step> afterLoading{
+        {L"a.tres", kType, "g", true, true, false, prefix + L"TestRes resource \"g:a\" already exist!"},
+        {L"A.TRES", kType, "g", true, true, false, prefix + L"TestRes resource \"g:A\" already exist!"},
+        {L"a.tres", kType, "g", false, true, false, L""},
+        {L"a.tres", kType, "h", true, true, true, L""},
+    };
+    const auto run = [&](const std::vector<Step>& steps) {
+        for (const Step& step : steps)
+        {
+            SCOPED_TRACE(std::string(step.file.begin(), step.file.end()) + " " + step.type + " " + step.group);
+            test::LogCapture log;
+            EXPECT_EQ(manager.AddOneResourceToTask(Folder(L"res"), step.file, step.type, step.group, nullptr, nullptr,
+                                                   step.logExists, step.logMissing),
+                      step.result);
+            EXPECT_EQ(log.Lines(),
+                      step.logLine.empty() ? std::vector<std::wstring>() : std::vector<std::wstring>{step.logLine});
+        }
+    };
+
+    run(beforeLoading);
+    manager.LoadTasks(LOAD_MODE_AT_ONCE);
+    // The duplicate check compares names exactly, so "A" was queued; the map kept "a".
+    EXPECT_EQ(Count(probe.Texts(), "end:a"), 3u);
+    EXPECT_EQ(Count(probe.Texts(), "end:A"), 1u);
+    ASSERT_NE(Get("b"), nullptr);
+    EXPECT_EQ(Get("b")->fileName, L"b.tres");
+    ASSERT_NE(Get("d"), nullptr);
+    EXPECT_EQ(Get("d")->fileName, L"d.tdat");
+    run(afterLoading);
+}
+
+TEST_F(aResManagerTest, AddDirToTaskQueuesTheTypesFilesAndAlwaysReportsMissingOnes)
+{
+    Write("dir/a.tres");
+    Write("dir/remover.tres"); // deletes zgone.tres, listed after it, when it is queued
+    Write("dir/zgone.tres");
+    Write("dir/other.txt");
+    Write("dir/sub/inner.tres");
+    int context = 0;
+    test::EventRecorder events(manager);
+
+    test::LogCapture log;
+    EXPECT_TRUE(manager.AddDirToTask<test::TestRes>(Folder(L"dir"), "g", nullptr, &context, false, false));
+    EXPECT_EQ(log.Lines(), std::vector<std::wstring>{
+                               L"vorn::aResManager::AddOneResourceToTask(). File not found: testdir:dir\\zgone.tres"});
+    manager.LoadTasks(LOAD_MODE_AT_ONCE);
+    EXPECT_EQ(probe.Texts(), (std::vector<std::string>{"event:0", "start:a", "end:a", "event:1:a", "start:remover",
+                                                        "end:remover", "event:1:remover", "event:3"}));
+    ASSERT_NE(Get("a"), nullptr);
+    EXPECT_EQ(Get("a")->context, &context);
+
+    // Every file exists now, and the answer is still true.
+    log.Clear();
+    EXPECT_TRUE(manager.AddDirToTask(Folder(L"dir"), kType, "g", nullptr, nullptr, true, false));
+    EXPECT_EQ(log.Lines().size(), 2u);
+    EXPECT_TRUE(log.Contains("TestRes resource \"g:a\" already exist!"));
+
+    log.Clear();
+    EXPECT_FALSE(manager.AddDirToTask(Folder(L"nowhere"), kType, "g", nullptr, nullptr, true, false));
+    EXPECT_TRUE(log.Lines().empty());
+    EXPECT_FALSE(manager.AddDirToTask(Folder(L"nowhere"), kType, "g", nullptr, nullptr, true, true));
+    EXPECT_EQ(log.Lines(),
+              std::vector<std::wstring>{L"vorn::aResManager::AddDirToTask(). Path \"testdir:nowhere\" not found!"});
+    EXPECT_FALSE(manager.AddDirToTask(Folder(L"dir"), "NoSuchType", "g", nullptr, nullptr, true, true));
+}
+
+TEST_F(aResManagerTest, LookupMatchesGroupsAndTypesExactlyAndNamesIgnoringCase)
+{
+    const auto button = std::make_shared<test::TestRes>();
+    const auto plain = std::make_shared<test::TestRes>();
+    manager.AddResource("Button", "menu", button);
+    manager.AddResource("BUTTON", "menu", std::make_shared<test::TestRes>()); // the first entry stays
+    manager.AddResource("x", "", plain);
+    std::weak_ptr<test::TestRes> deep = std::make_shared<test::TestRes>();
+    {
+        const auto held = std::make_shared<test::TestRes>();
+        deep = held;
+        manager.AddResource("b:c", "a", held);
+    }
+    // A class that reports the name of another type is not handed out as that type.
+    manager.AddResource("title", "g", std::make_shared<NotAString>());
+
+    struct Lookup
+    {
+        std::string name;
+        std::string group;
+        std::string type;
+        aResource* found;
+    };
+    const std::vector<Lookup> lookups{
+        {"menu:Button", "other", kType, button.get()},
+        {"button", "menu", kType, button.get()},
+        {"Button", "Menu", kType, nullptr},
+        {"Button", "menu", "testres", nullptr},
+        {"a:b:c", "", kType, deep.lock().get()},
+        {"x", "", kType, plain.get()},
+        {":x", "menu", kType, plain.get()},
+        {"x", "menu", kType, nullptr},
+    };
+    for (const Lookup& lookup : lookups)
+        EXPECT_EQ(manager.GetResource(lookup.name, lookup.group, lookup.type, false), lookup.found)
+            << lookup.name << " in " << lookup.group;
+
+    test::LogCapture log;
+    EXPECT_EQ(manager.GetResource("nope", "menu", kType, true), nullptr);
+    EXPECT_EQ(manager.GetResource("nope", "", kType, true), nullptr);
+    EXPECT_FALSE(manager.DeleteOneResource("menu:Button", "", kType, true)); // not split at ":"
+    EXPECT_EQ(log.Lines(), (std::vector<std::wstring>{
+                               L"vorn::aResManager::GetResource(). TestRes resource \"menu:nope\" not found!",
+                               L"vorn::aResManager::GetResource(). TestRes resource \"nope\" not found!",
+                               L"vorn::aResManager::DeleteOneResource(). TestRes resource \"menu:Button\" not exist!"}));
+
+    EXPECT_TRUE(manager.DeleteOneResource("BUTTON", "menu", kType, true));
+    EXPECT_EQ(manager.GetResource("Button", "menu", kType, false), nullptr);
+    manager.DeleteGroup("a");
+    manager.DeleteGroup("absent");
+    EXPECT_EQ(manager.GetResource("a:b:c", "", kType, false), nullptr);
+    EXPECT_TRUE(deep.expired());
+    EXPECT_EQ(manager.GetResource("x", "", kType, false), plain.get());
+
+    EXPECT_NE(manager.GetResource("title", "g", "String", false), nullptr);
+    EXPECT_EQ(manager.GetString("title", "g", false), nullptr);
+    const std::wstring& missing = manager.GetStringText("title", "g", false);
+    EXPECT_TRUE(missing.empty());
+    EXPECT_EQ(&manager.GetStringText("other", "h", false), &missing);
+}
+
+struct WorkerCase
+{
+    int32_t mode;
+    bool multiThreaded;
+    uint32_t processors;
+    size_t tasks;
+    size_t workers; // 0: the caller (mode 0) or the main thread in slices loads
+};
+
+std::ostream& operator<<(std::ostream& out, const WorkerCase& c)
+{
+    return out << "mode " << c.mode << (c.multiThreaded ? " multi" : " single") << ", " << c.processors
+               << " processors, " << c.tasks << " tasks";
+}
+
+class aResManagerWorkers : public aResManagerTest, public testing::WithParamInterface<WorkerCase>
+{
+};
+
+// Every load is held until as many run at once as there are to be workers.
+TEST_P(aResManagerWorkers, CountAndTheThreadOfEachEvent)
+{
+    const WorkerCase& c = GetParam();
+    manager.EnableLoadOnMultiThreads(c.multiThreaded);
+    manager.SetProcessorCountSource([&c] { return c.processors; });
+    std::vector<std::string> names;
+    for (size_t i = 0; i < c.tasks; ++i)
+        names.push_back("t" + std::to_string(i));
+    Queue(manager, names);
+    test::EventRecorder events(manager);
+    if (c.workers > 0)
+        for (const std::string& name : names)
+            probe.Gate(name);
+
+    std::thread::id caller = std::this_thread::get_id();
+    std::thread modeZero;
+    if (c.mode == LOAD_MODE_AT_ONCE && c.workers > 0)
+    {
+        modeZero = std::thread([this] { manager.LoadTasks(LOAD_MODE_AT_ONCE); });
+        caller = modeZero.get_id();
+    }
+    else
+    {
+        manager.LoadTasks(c.mode);
+    }
+
+    if (c.workers > 0)
+    {
+        EXPECT_TRUE(probe.WaitFor([&](const std::vector<LoadRecord>&, const int running) {
+            return running == static_cast<int>(c.workers);
+        }));
+        // Idle time for a worker too many to take a further task.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(probe.Running(), static_cast<int>(c.workers));
+        for (const std::string& name : names)
+            probe.Release(name);
+    }
+    if (modeZero.joinable())
+        modeZero.join();
+    else if (c.mode != LOAD_MODE_AT_ONCE)
+        FinishLoad(manager);
+
+    const std::vector<LoadRecord> records = probe.Records();
+    const std::vector<std::string> texts = probe.Texts();
+    ASSERT_EQ(texts.size(), 2 + 3 * c.tasks);
+    EXPECT_EQ(texts.front(), "event:0");
+    EXPECT_EQ(records.front().thread, caller);
+    EXPECT_EQ(texts.back(), "event:3");
+    EXPECT_EQ(records.back().thread, caller);
+    for (const std::string& name : names)
+    {
+        ASSERT_EQ(Count(texts, "event:1:" + name), 1u) << name;
+        const std::thread::id loader = ThreadOf(records, "start:" + name);
+        EXPECT_EQ(ThreadOf(records, "event:1:" + name), loader) << name;
+        if (c.workers > 0)
+            EXPECT_NE(loader, caller) << name;
+        else
+            EXPECT_EQ(loader, caller) << name;
+    }
+    EXPECT_EQ(manager.GetLoadingProgress(), 1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, aResManagerWorkers,
+                         testing::Values(WorkerCase{LOAD_MODE_AT_ONCE, true, 4, 6, 4},
+                                         WorkerCase{LOAD_MODE_AT_ONCE, true, 4, 2, 2},
+                                         WorkerCase{LOAD_MODE_AT_ONCE, false, 4, 3, 0},
+                                         WorkerCase{LOAD_MODE_AT_ONCE, true, 1, 3, 0},
+                                         WorkerCase{LOAD_MODE_AT_ONCE, true, 0, 3, 0},
+                                         WorkerCase{LOAD_MODE_SCREEN, true, 4, 6, 4},
+                                         WorkerCase{LOAD_MODE_SCREEN, false, 4, 3, 0},
+                                         WorkerCase{LOAD_MODE_BACKGROUND, true, 4, 6, 3},
+                                         WorkerCase{LOAD_MODE_BACKGROUND, true, 2, 6, 1},
+                                         WorkerCase{LOAD_MODE_BACKGROUND, true, 1, 6, 1},
+                                         WorkerCase{LOAD_MODE_BACKGROUND, false, 4, 6, 1},
+                                         WorkerCase{LOAD_MODE_BACKGROUND, true, 0, 3, 0}));
+
+TEST_F(aResManagerTest, ASequentialTaskWaitsForEveryEarlierTask)
+{
+    manager.EnableLoadOnMultiThreads(true);
+    manager.SetProcessorCountSource([] { return 4u; }); // three workers
+    Queue(manager, {"a", "b", "seq", "d"});
+    test::EventRecorder events(manager);
+    probe.Gate("b");
+    manager.LoadTasks(LOAD_MODE_BACKGROUND);
+
+    EXPECT_TRUE(probe.WaitFor([](const std::vector<LoadRecord>& records, int) {
+        std::vector<std::string> texts;
+        for (const LoadRecord& record : records)
+            texts.push_back(record.what);
+        return Count(texts, "end:a") == 1 && Count(texts, "end:d") == 1 && Count(texts, "start:b") == 1;
+    }));
+    // Two workers are idle now; neither may take the sequential task.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(Count(probe.Texts(), "start:seq"), 0u);
+    probe.Release("b");
+    FinishLoad(manager);
+
+    const std::vector<std::string> texts = probe.Texts();
+    ASSERT_EQ(Count(texts, "start:seq"), 1u);
+    EXPECT_GT(IndexOf(texts, "start:seq"), IndexOf(texts, "event:1:b"));
+    ASSERT_NE(Get("seq"), nullptr);
+}
+
+TEST_F(aResManagerTest, TimeSlicesStopOnceTheirTimeHasPassed)
+{
+    struct SliceCase
+    {
+        int32_t mode;
+        uint32_t processors; // none: a background load has no worker either
+        double msPerLoad;
+        size_t tasks;
+        std::vector<size_t> loadsPerUpdate; // the last update ends the load
+    };
+    const std::vector<SliceCase> cases{
+        {LOAD_MODE_BACKGROUND, 0, 7.0, 12, {3, 3, 3, 3, 0}}, // 1/50 s
+        {LOAD_MODE_SCREEN, 4, 7.0, 12, {6, 6, 0}},           // 1/25 s
+        {LOAD_MODE_SCREEN, 4, 7.0, 7, {6, 1}},
+        {LOAD_MODE_BACKGROUND, 0, 100.0, 2, {1, 1, 0}}, // a long task overruns its slice
+        {LOAD_MODE_SCREEN, 4, 100.0, 2, {1, 1, 0}},
+    };
+    test::FakeTime clock;
+    probe.clock = &clock;
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        const SliceCase& c = cases[i];
+        SCOPED_TRACE(i);
+        aResManager sliced;
+        sliced.SetProcessorCountSource([&c] { return c.processors; });
+        probe.msPerLoad = c.msPerLoad;
+        std::vector<std::string> names;
+        for (size_t t = 0; t < c.tasks; ++t)
+            names.push_back("s" + std::to_string(i) + "_" + std::to_string(t));
+        Queue(sliced, names);
+
+        sliced.LoadTasks(c.mode);
+        std::vector<size_t> loads;
+        bool done = false;
+        while (!done && loads.size() < 20)
+        {
+            const std::vector<std::string> prior = probe.Texts();
+            done = sliced.UpdateLoad();
+            const std::vector<std::string> after = probe.Texts();
+            size_t ended = 0;
+            for (size_t r = prior.size(); r < after.size(); ++r)
+                ended += after[r].compare(0, 4, "end:") == 0 ? 1 : 0;
+            loads.push_back(ended);
+        }
+        EXPECT_EQ(loads, c.loadsPerUpdate);
+        EXPECT_TRUE(done);
+    }
+}
+
+TEST_F(aResManagerTest, ABreakKeepsTheTasksNobodyTook)
+{
+    test::FakeTime clock;
+    probe.clock = &clock;
+    probe.msPerLoad = 30.0;
+    Queue(manager, {"a", "b", "c", "d"});
+    test::EventRecorder events(manager);
+
+    manager.LoadTasks(LOAD_MODE_SCREEN); // one processor's worth: main-thread slices of 1/25 s
+    EXPECT_FALSE(manager.UpdateLoad());
+    EXPECT_FLOAT_EQ(manager.GetLoadingProgress(), 0.5f);
+    manager.BreakLoading();
+    EXPECT_EQ(probe.Texts(), (std::vector<std::string>{"event:0", "start:a", "end:a", "event:1:a", "start:b",
+                                                        "end:b", "event:1:b", "event:2"}));
+
+    test::LogCapture log;
+    EXPECT_TRUE(manager.UpdateLoad());
+    EXPECT_EQ(log.Lines(), std::vector<std::wstring>{
+                               L"vorn::aResManager::UpdateLoad(). Error, the loading process has not been initiated!"});
+    manager.LoadTasks(LOAD_MODE_AT_ONCE);
+    const std::vector<std::string> texts = probe.Texts();
+    EXPECT_EQ(std::vector<std::string>(texts.begin() + 8, texts.end()),
+              (std::vector<std::string>{"event:0", "start:c", "end:c", "event:1:c", "start:d", "end:d", "event:1:d",
+                                        "event:3"}));
+}
+
+TEST_F(aResManagerTest, ABreakWaitsForTheTaskAWorkerHolds)
+{
+    manager.SetProcessorCountSource([] { return 4u; }); // single-threaded: one background worker
+    Queue(manager, {"a", "b", "c"});
+    test::EventRecorder events(manager);
+    probe.Gate("a");
+    manager.LoadTasks(LOAD_MODE_BACKGROUND);
+    EXPECT_TRUE(probe.WaitFor([](const std::vector<LoadRecord>&, const int running) { return running == 1; }));
+
+    // The worker is let go while the break waits for it.
+    std::thread release([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        probe.Release("a");
+    });
+    manager.BreakLoading();
+    release.join();
+
+    const std::vector<LoadRecord> records = probe.Records();
+    const std::vector<std::string> broken = probe.Texts();
+    EXPECT_EQ(broken.front(), "event:0");
+    EXPECT_EQ(broken.back(), "event:2");
+    EXPECT_EQ(records.back().thread, std::this_thread::get_id());
+    EXPECT_EQ(Count(broken, "event:3"), 0u);
+    ASSERT_EQ(Count(broken, "event:1:a"), 1u);
+    EXPECT_NE(ThreadOf(records, "event:1:a"), std::this_thread::get_id());
+    EXPECT_NE(Get("a"), nullptr);
+
+    manager.LoadTasks(LOAD_MODE_AT_ONCE);
+    const std::vector<std::string> texts = probe.Texts();
+    for (const std::string name : {"a", "b", "c"})
+        EXPECT_EQ(Count(texts, "end:" + std::string(name)), 1u) << name;
+    EXPECT_EQ(texts.back(), "event:3");
+}
+
+TEST_F(aResManagerTest, ProgressReachesOneWhenLoadsFail)
+{
+    test::FakeTime clock;
+    probe.clock = &clock;
+    probe.msPerLoad = 30.0;
+    EXPECT_EQ(manager.GetLoadingProgress(), 1.0f);
+    manager.SetProcessorCountSource([] { return 0u; }); // background load in 1/50-s slices
+    Queue(manager, {"a"}, 1);
+    Queue(manager, {"fail"}, 3);
+    test::EventRecorder events(manager);
+
+    manager.LoadTasks(LOAD_MODE_BACKGROUND);
+    EXPECT_FALSE(manager.UpdateLoad());
+    EXPECT_FLOAT_EQ(manager.GetLoadingProgress(), 0.25f);
+    FinishLoad(manager);
+    EXPECT_EQ(manager.GetLoadingProgress(), 1.0f);
+    EXPECT_EQ(Get("fail"), nullptr);
+    EXPECT_EQ(Count(probe.Texts(), "end:fail"), 1u);
+    EXPECT_EQ(Count(probe.Texts(), "event:1:fail"), 0u);
+    EXPECT_EQ(probe.Texts().back(), "event:3");
+}
+
+TEST_F(aResManagerTest, WhatALoadRefusesAndTellsWhileItRuns)
+{
+    test::LogCapture log;
+    test::EventRecorder events(manager);
+    manager.LoadTasks(LOAD_MODE_AT_ONCE); // nothing queued: no event
+    EXPECT_TRUE(probe.Texts().empty());
+    EXPECT_TRUE(manager.UpdateLoad());
+    Queue(manager, {"a"});
+    manager.LoadTasks(5);
+    EXPECT_TRUE(probe.Texts().empty());
+    EXPECT_EQ(log.Lines(), (std::vector<std::wstring>{
+                               L"vorn::aResManager::UpdateLoad(). Error, the loading process has not been initiated!",
+                               L"vorn::aResManager::LoadTasks(). Invalid 'LOAD_MODE' parameter!"}));
+
+    log.Clear();
+    Write("res/late.tres");
+    events.onEvent = [this](const int32_t code) {
+        if (code != RESMAN_EVENT_STARTED)
+            return;
+        EXPECT_FALSE(manager.AddOneResourceToTask(Folder(L"res"), L"late.tres", kType, "g", nullptr, nullptr, true,
+                                                  true));
+        EXPECT_FALSE(manager.AddDirToTask(Folder(L"res"), kType, "g", nullptr, nullptr, true, true));
+        manager.EnableLoadOnMultiThreads(true);
+        manager.LoadTasks(LOAD_MODE_SCREEN);
+        manager.BreakLoading();
+    };
+    manager.LoadTasks(LOAD_MODE_AT_ONCE);
+    const std::wstring illegal = L"(). Illegal operation while loading process!";
+    EXPECT_EQ(log.Lines(), (std::vector<std::wstring>{
+                               L"vorn::aResManager::AddOneResourceToTask" + illegal,
+                               L"vorn::aResManager::AddDirToTask" + illegal,
+                               L"vorn::aResManager::EnableLoadOnMultiThreads" + illegal,
+                               L"vorn::aResManager::LoadTasks" + illegal,
+                               L"vorn::aResManager::BreakLoading(). AtOnce mode can not be interrupted!"}));
+    EXPECT_EQ(probe.Texts(), (std::vector<std::string>{"event:0", "start:a", "end:a", "event:1:a", "event:3"}));
+    EXPECT_EQ(Get("late"), nullptr);
+}
+
+TEST_F(aResManagerTest, DestroyingTheManagerDuringALoadSendsNoEvent)
+{
+    auto doomed = std::make_unique<aResManager>();
+    doomed->SetProcessorCountSource([] { return 1u; });
+    Queue(*doomed, {"a", "b"});
+    auto events = std::make_unique<test::EventRecorder>(*doomed);
+    probe.Gate("a");
+    doomed->LoadTasks(LOAD_MODE_BACKGROUND);
+    EXPECT_TRUE(probe.WaitFor([](const std::vector<LoadRecord>&, const int running) { return running == 1; }));
+
+    std::thread release([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        probe.Release("a");
+    });
+    doomed.reset();
+    release.join();
+    EXPECT_EQ(probe.Texts(), (std::vector<std::string>{"event:0", "start:a", "end:a"}));
+}
+
+TEST_F(aResManagerTest, FolderPropertiesReachEachLoadAndAreReadOncePerLoad)
+{
+    Write("props/a.tres");
+    Write("props/b c.tres");
+    Write("props/plain.tres");
+    files.dir.Write("props/descript.ion", "a.tres k=1, SystemAnalog=IDC_HAND\r\n"
+                                          "\"b c.tres\" k=2\r\n"
+                                          "bad_line\\nhere\r\n"
+                                          "a.tres k=3\x04\xC2\r\n");
+    test::LogCapture log;
+    ASSERT_TRUE(manager.AddDirToTask(Folder(L"props"), kType, "g", nullptr, nullptr, true, true));
+    manager.LoadTasks(LOAD_MODE_AT_ONCE);
+
+    ASSERT_NE(Get("a"), nullptr);
+    EXPECT_EQ(Get("a")->properties, (ResourceProperties{{"k", "1"}, {"SystemAnalog", "IDC_HAND"}, {"k", "3"}}));
+    ASSERT_NE(Get("b c"), nullptr);
+    EXPECT_EQ(Get("b c")->properties, (ResourceProperties{{"k", "2"}}));
+    ASSERT_NE(Get("plain"), nullptr);
+    EXPECT_FALSE(Get("plain")->hadProperties);
+    EXPECT_EQ(log.Lines(), std::vector<std::wstring>{
+                               L"vorn::aResManager::PGetResProperties(). Error in file properties: bad_line\nhere"});
+
+    // The next load reads the folder again.
+    files.dir.Write("props/descript.ion", "a.tres k=9\r\n");
+    manager.DeleteGroup("g");
+    ASSERT_TRUE(manager.AddOneResourceToTask<test::TestRes>(Folder(L"props"), "a", "g", nullptr, nullptr, true, true));
+    manager.LoadTasks(LOAD_MODE_AT_ONCE);
+    ASSERT_NE(Get("a"), nullptr);
+    EXPECT_EQ(Get("a")->properties, (ResourceProperties{{"k", "9"}}));
+}
+
+} // namespace
+} // namespace vorn

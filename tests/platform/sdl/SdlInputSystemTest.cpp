@@ -1,0 +1,102 @@
+#include "platform/sdl/SdlInputSystem.h"
+
+#include "platform/sdl/SdlWindowSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace vorn::platform
+{
+namespace
+{
+
+std::string ReadQuietFrame(SdlInputSystem& input)
+{
+    input.BeginFrame();
+    KeyboardState keyboard;
+    MouseState mouse;
+    if (gfx::Failed(input.ReadKeyboard(keyboard)) || gfx::Failed(input.ReadMouse(mouse)))
+        return "a read failed";
+    for (const bool down : keyboard.down)
+    {
+        if (down)
+            return "a key reads down";
+    }
+    if (mouse.down[0] || mouse.down[1] || mouse.down[2] || mouse.wheel != 0)
+        return "the mouse moved";
+    return "";
+}
+
+// On SDL's offscreen driver, in a child process: SDL keeps process-wide state
+// that should not reach the other tests.
+TEST(SdlInputSystemTest, FollowsTheWindowsLife)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const auto run = []() -> std::string
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        SdlWindowSystem windows;
+        SetWindowSystem(&windows);
+        SdlInputSystem input;
+        if (input.Open(InputDevice::Keyboard) != gfx::Result::Fail)
+            return "opened before there was a window";
+
+        WindowDesc desc;
+        desc.openGL = false;
+        if (!windows.CreateWindow(desc))
+            return "no window: " + windows.LastError();
+        windows.Show();
+        for (const InputDevice device : {InputDevice::Keyboard, InputDevice::Mouse})
+        {
+            if (gfx::Failed(input.Open(device)) || gfx::Failed(input.Acquire(device)))
+                return "not opened";
+        }
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            const std::string quiet = ReadQuietFrame(input);
+            if (!quiet.empty())
+                return quiet;
+        }
+        int32_t x = 0;
+        int32_t y = 0;
+        if (!input.GetCursorPosition(x, y))
+            return "no cursor position";
+        input.SetCursorPosition(10, 20);
+
+        // Gone with the window, without touching what SDL has let go of.
+        windows.DestroyWindow();
+        input.BeginFrame();
+        KeyboardState keyboard;
+        if (input.ReadKeyboard(keyboard) != gfx::Result::NotAcquired ||
+            input.Acquire(InputDevice::Mouse) != gfx::Result::Fail || input.GetCursorPosition(x, y) ||
+            input.HasFocus())
+            return "the devices outlived the window";
+        input.SetCursorPosition(1, 1);
+
+        // A second window: SDL forgot its event watches when its video stopped.
+        if (!windows.CreateWindow(desc) || gfx::Failed(input.Acquire(InputDevice::Mouse)))
+            return "no second window";
+        const std::string quiet = ReadQuietFrame(input);
+        if (!quiet.empty())
+            return quiet;
+        input.Close(InputDevice::Mouse);
+        input.Close(InputDevice::Keyboard);
+        windows.DestroyWindow();
+        SetWindowSystem(nullptr);
+        return "";
+    };
+    EXPECT_EXIT(
+        {
+            const std::string failure = run();
+            std::fprintf(stderr, "%s\n", failure.empty() ? "input ok" : failure.c_str());
+            std::fflush(stderr);
+            std::_Exit(failure.empty() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "input ok");
+}
+
+} // namespace
+} // namespace vorn::platform
