@@ -4,6 +4,8 @@
 #include "engine/core/aStopwatch.h"
 #include "engine/core/fs/AnsiFile.h"
 #include "engine/core/fs/aFileSystem.h"
+#include "engine/graphics/GraphicsClasses.h"
+#include "engine/graphics/pictures/aImage.h"
 #include "engine/graphics/resources/ResourcePropertiesParser.h"
 #include "engine/graphics/resources/aCursor.h"
 #include "engine/graphics/resources/aStringResource.h"
@@ -31,7 +33,7 @@ std::string PQuotedKey(const std::string& name, const std::string& group)
 
 aResManager::aResManager()
 {
-    aStringResource::RegisterInFactory();
+    RegisterGraphicsClasses();
 }
 
 aResManager::~aResManager()
@@ -135,6 +137,18 @@ void aResManager::DeleteGroup(const std::string& group)
 aCursor* aResManager::GetCursor(const std::string& name, const std::string& group, const bool log)
 {
     return GetTyped<aCursor>(name, group, log);
+}
+
+aImage* aResManager::GetImage(const std::string& name, const std::string& group, const bool log)
+{
+    return dynamic_cast<aImage*>(GetResource(name, group, "Image", log));
+}
+
+bool aResManager::AddImageToTask(const aFileSystem::aPath& folder, const std::wstring& file, const std::string& group,
+                                 const aFileSystem::aPath* fallback, void* const context, const bool logExists,
+                                 const bool logMissing)
+{
+    return AddOneResourceToTask(folder, file, "Image", group, fallback, context, logExists, logMissing);
 }
 
 aStringResource* aResManager::GetString(const std::string& name, const std::string& group, const bool log)

@@ -21,6 +21,7 @@ namespace vorn
 {
 
 class aCursor;
+class aImage;
 class aStringResource;
 
 // How LoadTasks loads the queue.
@@ -92,6 +93,7 @@ public:
     }
     aCursor* GetCursor(const std::string& name, const std::string& group, bool log);
     aStringResource* GetString(const std::string& name, const std::string& group, bool log);
+    aImage* GetImage(const std::string& name, const std::string& group, bool log);
     // The text of a "String" resource; a shared empty text (valid for the whole run) when absent.
     const std::wstring& GetStringText(const std::string& name, const std::string& group, bool log);
 
@@ -129,6 +131,8 @@ public:
         return AddOneResourceToTask(folder, StringToWString(file), T::ClassTypeName(), group, fallback, context,
                                     logExists, logMissing);
     }
+    bool AddImageToTask(const aFileSystem::aPath& folder, const std::wstring& file, const std::string& group,
+                        const aFileSystem::aPath* fallback, void* context, bool logExists, bool logMissing);
     bool AddStringDirToTask(const aFileSystem::aPath& folder, const std::string& group,
                             const aFileSystem::aPath* fallback, void* context, bool logExists, bool logMissing);
 
