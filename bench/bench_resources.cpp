@@ -40,35 +40,39 @@ public:
     uint32_t GetAvgCreationSpeed(const std::wstring&) const override { return 4000; }
     bool Load(const aPath& file, const std::string&, const ResourceProperties*, void*) override
     {
-        static const std::string text(8192, '1');
-        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text.data());
-        uint32_t size = static_cast<uint32_t>(text.size());
-        for (int r = 0; r < 40; ++r) {
-        uint32_t value = 0;
-        bool inValue = false;
-        for (uint32_t i = 0; i < size; ++i)
+        uint8_t* bytes = nullptr;
+        uint32_t size = 0;
+        if (!aFileSystem::LoadFile(file, bytes, size))
+            return false;
+        // Parsed a few times over: a text resource's work, in small.
+        for (int pass = 0; pass < 8; ++pass)
         {
-            const char c = static_cast<char>(bytes[i]);
-            if (c == '=')
+            uint32_t value = 0;
+            bool inValue = false;
+            for (uint32_t i = 0; i < size; ++i)
             {
-                inValue = true;
-                value = 0;
-            }
-            else if (c == '\n')
-            {
-                if (inValue)
+                const char c = static_cast<char>(bytes[i]);
+                if (c == '=')
                 {
-                    m_sum += value;
-                    ++m_count;
+                    inValue = true;
+                    value = 0;
                 }
-                inValue = false;
-            }
-            else if (inValue && c >= '0' && c <= '9')
-            {
-                value = value * 10 + static_cast<uint32_t>(c - '0');
+                else if (c == '\n')
+                {
+                    if (inValue)
+                    {
+                        m_sum += value;
+                        ++m_count;
+                    }
+                    inValue = false;
+                }
+                else if (inValue && c >= '0' && c <= '9')
+                {
+                    value = value * 10 + static_cast<uint32_t>(c - '0');
+                }
             }
         }
-        m_count += value; }
+        delete[] bytes;
         return m_count != 0;
     }
 

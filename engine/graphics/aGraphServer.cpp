@@ -724,8 +724,12 @@ bool aGraphServer::endScene()
     if (platform::gfx::Failed(result))
         LogFileOnly(PWithResult("aGraphServer. Present failed", result));
 
+    const float before = m_previousTime;
     PUpdateFrameRate();
     m_inScene = false;
+    // Animated cursors move on with the frames; the window shows the new frame at once.
+    if (m_previousTime > before && m_cursor.Animate(m_previousTime - before))
+        PSendSetCursor();
     return true;
 }
 

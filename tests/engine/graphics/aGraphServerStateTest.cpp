@@ -3,7 +3,9 @@
 #include "engine/core/IApplication.h"
 #include "engine/graphics/resources/aCursor.h"
 #include "engine/graphics/resources/aResManager.h"
+#include "tests/engine/core/fs/TestFileSystem.h"
 #include "tests/engine/graphics/GraphicsFixture.h"
+#include "tests/engine/graphics/resources/CursorFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -227,6 +229,39 @@ TEST_F(aGraphServerState, CursorComesFromTheResourcesOrStaysAsItWas)
     server->GetCursorHandle(handle);
     EXPECT_EQ(handle, hand);
     EXPECT_EQ(shell.updates, 3);
+}
+
+TEST_F(aGraphServerState, AnimatedCursorMovesOnWithTheFrames)
+{
+    CursorProbe shell;
+    test::TestFileSystem fs;
+    // Two frames of 6 jiffies (0.1 s) each.
+    const auto frame = [](uint8_t r, uint8_t g)
+    { return test::CurFile({test::CurEntry{2, 2, 0, 0, test::SolidBitmap(2, r, g, 0)}}); };
+    fs.dir.Write("spin.ani", test::AsString(test::AniFile({test::AniHeader(2, 2, 6),
+                                                           test::FrameList({frame(255, 0), frame(0, 255)})})));
+    aResManager resources;
+    auto cursor = std::make_shared<aCursor>();
+    ASSERT_TRUE(cursor->Load(test::TestFileSystem::Path(L"spin.ani"), "", nullptr, nullptr));
+    resources.AddResource("spin", "", cursor);
+    server->SetCursor("spin", "");
+    IGraphics::CursorHandle first = nullptr;
+    server->GetCursorHandle(first);
+    const int updates = shell.updates;
+
+    ASSERT_TRUE(Frame());
+    time.now += 50.0;
+    ASSERT_TRUE(Frame());
+    IGraphics::CursorHandle handle = nullptr;
+    server->GetCursorHandle(handle);
+    EXPECT_EQ(handle, first);
+    EXPECT_EQ(shell.updates, updates);
+
+    time.now += 60.0;
+    ASSERT_TRUE(Frame());
+    server->GetCursorHandle(handle);
+    EXPECT_NE(handle, first);
+    EXPECT_EQ(shell.updates, updates + 1);
 }
 
 } // namespace

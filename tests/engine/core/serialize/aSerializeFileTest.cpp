@@ -1,5 +1,6 @@
 #include "engine/core/serialize/aSerializeFile.h"
 
+#include "engine/core/fs/aFileSystem.h"
 #include "engine/core/serialize/SerializeStrings.h"
 #include "engine/core/serialize/aSerializeException.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
@@ -322,6 +323,35 @@ TEST_F(aSerializeFileTest, FailedWriteRaisesCode12AndKeepsTheOperationOpen)
         archive.Abort();
     }
     EXPECT_TRUE(std::filesystem::is_directory(files.dir.Path() / "folder.sav"));
+}
+
+TEST_F(aSerializeFileTest, FailedSaveKeepsThePreviousSave)
+{
+    aSerializeFile first;
+    first.OpenForWrite(L"testdir:keep.sav");
+    first.Close();
+    const Bytes before = ReadFile("keep.sav");
+
+    // Another writer holds the temporary name, so the new save cannot be written.
+    aFileSystem::FileHandle* blocker = nullptr;
+    ASSERT_TRUE(aFileSystem::OpenFileWrite(aFileSystem::aPath(L"testdir:keep.sav.tmp~"), blocker,
+                                           aFileSystem::FILE_CREATE_ALWAYS, aFileSystem::FILE_ATTR_NORMAL));
+    aSerializeFile second;
+    second.OpenForWrite(L"testdir:keep.sav");
+    int32_t seven = 7;
+    second.OpenChild("A", 0)->SerializeBytes(&seven, 4);
+    try
+    {
+        second.Close();
+        ADD_FAILURE() << "no error";
+    }
+    catch (const aSerializeException& e)
+    {
+        EXPECT_EQ(e.GetCode(), aSerializeException::CreateFailed);
+    }
+    second.Abort();
+    EXPECT_TRUE(aFileSystem::CloseFile(blocker));
+    EXPECT_EQ(ReadFile("keep.sav"), before);
 }
 
 TEST_F(aSerializeFileTest, ClosingAReadChecksThatEverythingWasClaimed)
