@@ -1,6 +1,10 @@
 #include "engine/graphics/GraphicsClasses.h"
 
+#include "engine/graphics/aFont.h"
+#include "engine/graphics/pictures/Sprite.h"
+#include "engine/graphics/pictures/aAdvAnim.h"
 #include "engine/graphics/pictures/aImage.h"
+#include "engine/graphics/pictures/aMask.h"
 #include "engine/graphics/resources/aCursor.h"
 #include "engine/graphics/resources/aStringResource.h"
 
@@ -12,6 +16,10 @@ void RegisterGraphicsClasses()
     aStringResource::RegisterInFactory();
     aCursor::RegisterInFactory();
     aImage::RegisterInFactory();
+    aMask::RegisterInFactory();
+    aAdvAnim::RegisterInFactory();
+    Sprite::RegisterInFactory();
+    aFont::RegisterInFactory();
 }
 
 } // namespace vorn

@@ -605,6 +605,8 @@ Result GlDevice::ReadWindowPixels(std::vector<uint32_t>& argb, uint32_t& width, 
     height = uint32_t(std::max(drawableHeight, 0));
     std::vector<uint32_t> bottomUp(size_t(width) * height);
     m_gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    // As in OnReadPixels: every draw sent so far must be done before reading.
+    m_gl.Finish();
     m_gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
     m_gl.ReadPixels(0, 0, GLsizei(width), GLsizei(height), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, bottomUp.data());
     argb.resize(bottomUp.size());
@@ -623,6 +625,9 @@ Result GlDevice::OnReadPixels(TextureBase* target, const LockArea& area, std::ve
         return Result::InvalidCall;
     argb.resize(size_t(area.width) * area.height);
     m_gl.BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    // After a swap llvmpipe may answer before the frame's own draws are done,
+    // giving an earlier frame: wait for them. A read waits for the GPU anyway.
+    m_gl.Finish();
     m_gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
     m_gl.ReadPixels(GLint(area.x), GLint(area.y), GLsizei(area.width), GLsizei(area.height), GL_BGRA,
                     GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());

@@ -25,4 +25,24 @@ constexpr uint32_t kMaxPictureSide = 16384;
 // the log when the bytes are not a picture it reads. Safe on any thread.
 bool DecodePicture(const uint8_t* data, size_t size, DecodedPicture& out, std::string& reason);
 
+// Memory that a decoder fills in place (a texture being made), so that a large
+// picture is not written twice.
+class IPictureTarget
+{
+public:
+    virtual ~IPictureTarget() = default;
+    // Called at most once, when the size is known: the first pixel of the top
+    // row and the distance between rows in pixels (at least width). Null
+    // refuses the picture. The pixels count only when the decoder succeeds.
+    virtual uint32_t* Reserve(uint32_t width, uint32_t height, uint32_t& pitch) = 0;
+};
+
+bool DecodePicture(const uint8_t* data, size_t size, IPictureTarget& target, std::string& reason);
+
+// What the image loader reads from a file: DecodePicture, after turning a JNG
+// into the TGA it stands for. A JNG the converter refuses gives false with an
+// empty reason (the converter has logged the cause).
+bool DecodeImageFile(const uint8_t* data, size_t size, DecodedPicture& out, std::string& reason);
+bool DecodeImageFile(const uint8_t* data, size_t size, IPictureTarget& target, std::string& reason);
+
 } // namespace vorn

@@ -15,7 +15,10 @@
 namespace vorn
 {
 
+namespace aFileSystem
+{
 class aMemFile;
+}
 
 // Flip modes shared by every draw and pixel test: bit 1 vertical, bit 2 horizontal.
 enum FlipMode : uint8_t
@@ -57,7 +60,7 @@ struct aImageData
     TextureSlot grey;
     platform::gfx::Format format16 = platform::gfx::Format::A8R8G8B8;
     platform::gfx::Format format32 = platform::gfx::Format::A8R8G8B8;
-    uint16_t refCount = 1;
+    uint32_t refCount = 1; // wide enough that copies never wrap it
     aFileSystem::aPath path;
     int32_t createWidth = 0;
     int32_t createHeight = 0;
@@ -66,7 +69,8 @@ struct aImageData
     // Makes main from the file's bytes (or, for an empty path, an empty
     // A8R8G8B8 texture of the create size). Failures are logged and leave
     // main without a texture.
-    void LoadTexture(aMemFile& file, platform::gfx::Format format16, platform::gfx::Format format32);
+    void LoadTexture(aFileSystem::aMemFile& file, platform::gfx::Format format16,
+                     platform::gfx::Format format32);
     // For a device that loses its textures on a reset: records loaded from
     // files drop and re-read theirs; created ones keep them.
     void ReleaseTextures();

@@ -5,6 +5,7 @@
 #include "engine/core/fs/AnsiFile.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/graphics/GraphicsClasses.h"
+#include "engine/graphics/aFont.h"
 #include "engine/graphics/pictures/aImage.h"
 #include "engine/graphics/resources/ResourcePropertiesParser.h"
 #include "engine/graphics/resources/aCursor.h"
@@ -142,6 +143,11 @@ aCursor* aResManager::GetCursor(const std::string& name, const std::string& grou
 aImage* aResManager::GetImage(const std::string& name, const std::string& group, const bool log)
 {
     return dynamic_cast<aImage*>(GetResource(name, group, "Image", log));
+}
+
+aFont* aResManager::GetFont(const std::string& name, const std::string& group, const bool log)
+{
+    return GetTyped<aFont>(name, group, log);
 }
 
 bool aResManager::AddImageToTask(const aFileSystem::aPath& folder, const std::wstring& file, const std::string& group,

@@ -21,6 +21,7 @@ namespace vorn
 {
 
 class aCursor;
+class aFont;
 class aImage;
 class aStringResource;
 
@@ -94,6 +95,7 @@ public:
     aCursor* GetCursor(const std::string& name, const std::string& group, bool log);
     aStringResource* GetString(const std::string& name, const std::string& group, bool log);
     aImage* GetImage(const std::string& name, const std::string& group, bool log);
+    aFont* GetFont(const std::string& name, const std::string& group, bool log);
     // The text of a "String" resource; a shared empty text (valid for the whole run) when absent.
     const std::wstring& GetStringText(const std::string& name, const std::string& group, bool log);
 

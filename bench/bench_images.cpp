@@ -1,0 +1,253 @@
+// Loading a 1024 x 768 PNG and a JPEG as images through the resource manager
+// (read, decode, texture made on the recording device) against plain libpng and
+// libjpeg decoding of the same files, read the same way, in the same run. Each
+// image benchmark reports its time over the plain decoding as "ratio"; the goal
+// is at most 1.3.
+#include "engine/core/ITime.h"
+#include "engine/core/fs/aFSCore.h"
+#include "engine/core/fs/aFileSystem.h"
+#include "engine/graphics/aGraphServer.h"
+#include "engine/graphics/pictures/aImage.h"
+#include "engine/graphics/resources/aResManager.h"
+#include "platform/headless/HeadlessCursorSystem.h"
+#include "platform/headless/HeadlessGraphics.h"
+#include "platform/headless/HeadlessWindowSystem.h"
+#include "tests/engine/graphics/pictures/PictureFiles.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <csetjmp>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace vorn;
+using vorn::aFileSystem::aPath;
+
+namespace
+{
+
+constexpr uint32_t kWidth = 1024;
+constexpr uint32_t kHeight = 768;
+
+class BenchClock : public ITime
+{
+public:
+    double GetMilliseconds() override { return 0.0; }
+    void GetLocalDate(aDate& out) override { out = aDate(); }
+};
+
+// Room art in small: smooth gradients with a little grain, which compresses the
+// way painted backgrounds do.
+std::vector<uint32_t> Picture()
+{
+    std::vector<uint32_t> argb(size_t(kWidth) * kHeight);
+    uint32_t seed = 1;
+    for (uint32_t y = 0; y < kHeight; ++y)
+    {
+        for (uint32_t x = 0; x < kWidth; ++x)
+        {
+            seed = seed * 214013 + 2531011;
+            const uint32_t grain = (seed >> 16) & 7;
+            const uint32_t r = (x * 255 / kWidth + grain) & 0xFF;
+            const uint32_t g = (y * 255 / kHeight + grain) & 0xFF;
+            const uint32_t b = ((x + y) * 127 / (kWidth + kHeight) + 64 + grain) & 0xFF;
+            argb[size_t(y) * kWidth + x] = 0xFF000000u | r << 16 | g << 8 | b;
+        }
+    }
+    return argb;
+}
+
+// The files, a graphics server on the recording device, and the image type.
+struct Fixture
+{
+    Fixture() : machine(std::make_shared<platform::gfx::HeadlessGraphics>())
+    {
+        aImage::RegisterInFactory();
+        core = std::make_unique<aFileSystem::aFSCore>();
+        if (!core->RegisterPlugins() || !aFileSystem::CreateFolder(folder))
+            std::abort();
+        const std::vector<uint32_t> picture = Picture();
+        const std::string png = test::MakePng(kWidth, kHeight, picture);
+        const std::string jpeg = test::MakeJpeg(kWidth, kHeight, picture, 90);
+        if (!aFileSystem::SaveFile(aPath(folder.Combine(L"room.png")), png.data(), uint32_t(png.size())) ||
+            !aFileSystem::SaveFile(aPath(folder.Combine(L"room.jpg")), jpeg.data(), uint32_t(jpeg.size())))
+            std::abort();
+
+        platform::gfx::SetAdapterMaker([m = machine]() -> std::unique_ptr<platform::gfx::IAdapter>
+                                       { return std::make_unique<platform::gfx::HeadlessAdapter>(m); });
+        platform::SetWindowSystem(&windows);
+        platform::SetCursorSystem(&cursors);
+        windows.CreateWindow(platform::WindowDesc{});
+        windows.SetWorkArea(platform::WindowRect{0, 0, 1280, 994});
+        windows.SetDisplayRect(platform::WindowRect{0, 0, 1280, 1024});
+        machine->desktop = platform::gfx::DisplayMode{1280, 1024, 60, platform::gfx::Format::X8R8G8B8};
+        server = std::make_unique<aGraphServer>(1024, 768, false, false, true, false, true);
+    }
+
+    BenchClock clock;
+    std::unique_ptr<aFileSystem::aFSCore> core;
+    const aPath folder{L"temp:bench_images"};
+    std::shared_ptr<platform::gfx::HeadlessGraphics> machine;
+    platform::HeadlessWindowSystem windows;
+    platform::HeadlessCursorSystem cursors;
+    std::unique_ptr<aGraphServer> server;
+};
+
+Fixture& GetFixture()
+{
+    static Fixture fixture;
+    return fixture;
+}
+
+// The bytes as the resource manager reads them.
+std::vector<uint8_t> ReadFile(const wchar_t* name)
+{
+    uint8_t* bytes = nullptr;
+    uint32_t size = 0;
+    if (!aFileSystem::LoadFile(aPath(GetFixture().folder.Combine(name)), bytes, size))
+        std::abort();
+    std::vector<uint8_t> out(bytes, bytes + size);
+    delete[] bytes;
+    return out;
+}
+
+// ---- Plain decoding, as a program that only wants the pixels would write it
+
+struct PngSource
+{
+    const uint8_t* data;
+    size_t size;
+    size_t at;
+};
+
+void PngRead(png_structp png, png_bytep out, png_size_t count)
+{
+    PngSource* const source = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (count > source->size - source->at)
+        png_error(png, "read beyond the end");
+    std::memcpy(out, source->data + source->at, count);
+    source->at += count;
+}
+
+bool PlainPng(const std::vector<uint8_t>& file, std::vector<uint8_t>& pixels)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    PngSource source{file.data(), file.size(), 0};
+    if (setjmp(png_jmpbuf(png)) != 0)
+    {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, &source, PngRead);
+    png_read_info(png, info);
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_read_update_info(png, info);
+    const size_t rowBytes = png_get_rowbytes(png, info);
+    const uint32_t height = png_get_image_height(png, info);
+    pixels.resize(rowBytes * height);
+    for (uint32_t y = 0; y < height; ++y)
+        png_read_row(png, pixels.data() + y * rowBytes, nullptr);
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+bool PlainJpeg(const std::vector<uint8_t>& file, std::vector<uint8_t>& pixels)
+{
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
+    jpeg_read_header(&info, TRUE);
+    jpeg_start_decompress(&info);
+    const size_t rowBytes = size_t(info.output_width) * info.output_components;
+    pixels.resize(rowBytes * info.output_height);
+    while (info.output_scanline < info.output_height)
+    {
+        JSAMPROW row = pixels.data() + info.output_scanline * rowBytes;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+double g_plainSeconds[2] = {0.0, 0.0};
+const wchar_t* const kFiles[2] = {L"room.png", L"room.jpg"};
+
+// Argument: 0 PNG, 1 JPEG.
+void BM_PlainDecode(benchmark::State& state)
+{
+    GetFixture();
+    const int which = int(state.range(0));
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        // A fresh picture each time, as a loader makes one per file.
+        std::vector<uint8_t> pixels;
+        const auto start = std::chrono::steady_clock::now();
+        const std::vector<uint8_t> file = ReadFile(kFiles[which]);
+        const bool ok = which == 0 ? PlainPng(file, pixels) : PlainJpeg(file, pixels);
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(elapsed.count());
+        seconds += elapsed.count();
+        if (!ok || pixels.size() < size_t(kWidth) * kHeight * 3)
+        {
+            state.SkipWithError("decoding failed");
+            return;
+        }
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    g_plainSeconds[which] = seconds / double(state.iterations());
+}
+
+// Queued, loaded in mode 0 by the caller, and looked up with its texture.
+void BM_ImageThroughManager(benchmark::State& state)
+{
+    Fixture& fixture = GetFixture();
+    const int which = int(state.range(0));
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        aResManager manager;
+        if (!manager.AddImageToTask(fixture.folder, kFiles[which], "bench", nullptr, nullptr, true, true))
+        {
+            state.SkipWithError("queuing failed");
+            return;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        manager.LoadTasks(LOAD_MODE_AT_ONCE);
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(elapsed.count());
+        seconds += elapsed.count();
+        const aImage* const image = manager.GetImage("room", "bench", false);
+        if (image == nullptr || !image->HasTexture() || image->GetWidth() != kWidth)
+        {
+            state.SkipWithError("image not loaded");
+            return;
+        }
+    }
+    if (g_plainSeconds[which] > 0.0)
+    {
+        state.counters["ratio"] = seconds / double(state.iterations()) / g_plainSeconds[which];
+        state.counters["goal"] = 1.3;
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_PlainDecode)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ImageThroughManager)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);

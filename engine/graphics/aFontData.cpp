@@ -1,0 +1,113 @@
+#include "engine/graphics/aFontData.h"
+
+#include "engine/core/ILog.h"
+#include "engine/core/TextUtils.h"
+#include "engine/core/fs/aOptionsFile.h"
+#include "engine/graphics/FontDescriptionParser.h"
+#include "engine/graphics/pictures/aImage.h"
+#include "engine/graphics/resources/aResManager.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace vorn::aFontDetail
+{
+
+float SnapToPixel(const float value)
+{
+    const float shifted = value + 0.5f;
+    if (!(shifted > -32768.0f))
+        return -32768.0f;
+    if (shifted >= 32767.0f)
+        return 32767.0f;
+    return static_cast<float>(static_cast<int16_t>(shifted));
+}
+
+int32_t aFontGlyph::GetKerning(const uint16_t previous) const
+{
+    const auto found = kerning.find(previous);
+    return found != kerning.end() ? found->second : 0;
+}
+
+aBaseFontData::aBaseFontData() = default;
+
+aBaseFontData::~aBaseFontData()
+{
+    if (m_missing.empty())
+        return;
+    std::wstring symbols;
+    for (const uint16_t code : m_missing)
+        symbols += QuoteStringW(std::wstring(1, static_cast<wchar_t>(code)));
+    LogLineW(L"Font " + QuoteStringW(StringToWString(m_name)) + L", missing symbols: " + symbols + L".");
+}
+
+const aFontGlyph& aBaseFontData::GetGlyph(const uint16_t code)
+{
+    const auto found = m_glyphs.find(code);
+    if (found != m_glyphs.end())
+        return found->second;
+    m_missing.insert(code);
+    if (!m_fallbackImage)
+        PMakeFallback();
+    return m_fallbackGlyph;
+}
+
+void aBaseFontData::PMakeFallback()
+{
+    // A third of the line wide, a line less two pixels high; never empty, or a
+    // small font would draw nothing (or wrap the height) for a missing character.
+    const uint32_t width = std::max<uint32_t>(m_lineHeight / 3, 1);
+    const uint32_t height = m_lineHeight > 2 ? m_lineHeight - 2 : 1;
+
+    m_fallbackImage = std::make_shared<aImage>();
+    m_fallbackImage->Create(width, height);
+    ImageLockInfo info;
+    if (m_fallbackImage->HasTexture() && m_fallbackImage->Lock(info, nullptr, false))
+    {
+        for (uint32_t row = 0; row < info.rect.h; ++row)
+            std::fill_n(info.pixels + static_cast<size_t>(row) * info.pitch, info.rect.w, 0xFFFFFFFFu);
+        m_fallbackImage->Unlock();
+    }
+
+    m_fallbackGlyph = aFontGlyph();
+    m_fallbackGlyph.image = m_fallbackImage.get();
+    m_fallbackGlyph.width = static_cast<int16_t>(width);
+    m_fallbackGlyph.height = static_cast<int16_t>(height);
+    m_fallbackGlyph.left = 1;
+    m_fallbackGlyph.right = 1;
+}
+
+bool aVornFontData::QueueTexture(const aFileSystem::aPath& file, const std::string& group)
+{
+    aResManager* const manager = aResManager::GetInstance();
+    if (manager == nullptr)
+        return false;
+    return manager->AddImageToTask(aFileSystem::aPath(file.GetFolder()), file.GetBaseName(), group, nullptr,
+                                   nullptr, true, true);
+}
+
+bool aVornFontData::Load(const aFileSystem::aPath& file, const std::string& group)
+{
+    aFileSystem::aOptionsFile ini;
+    if (!ini.Load(file))
+        return false;
+    FontDescription description;
+    if (!ParseFontDescription(ini, description))
+        return false;
+
+    m_name = WStringToString(file.GetBaseName());
+    aImage* texture = nullptr;
+    aResManager* const manager = aResManager::GetInstance();
+    if (manager != nullptr && !description.texture.empty())
+        texture = manager->GetImage(description.texture, group, true);
+    for (auto& [code, glyph] : description.glyphs)
+        glyph.image = texture;
+
+    m_charSpacing = description.charSpacing;
+    m_lineSpacing = description.lineSpacing;
+    m_lineHeight = description.lineHeight;
+    m_glyphs = std::move(description.glyphs);
+    return true;
+}
+
+} // namespace vorn::aFontDetail

@@ -1,0 +1,347 @@
+#include "engine/graphics/aTextBlock.h"
+
+#include "engine/graphics/aFont.h"
+#include "engine/graphics/aFontData.h"
+#include "engine/graphics/pictures/aImage.h"
+
+#include <algorithm>
+
+namespace vorn
+{
+
+namespace
+{
+
+using aFontDetail::aBaseFontData;
+using aFontDetail::aFontGlyph;
+
+bool PIsBreak(const wchar_t c)
+{
+    return c == L'\r' || c == L'\n';
+}
+
+aBaseFontData* PFontData(const aFont* const font)
+{
+    return font != nullptr ? font->GetData() : nullptr;
+}
+
+} // namespace
+
+aTextBlock::aTextBlock(const std::wstring& text, const uint16_t boxWidth, const uint16_t boxHeight,
+                       const bool clip)
+    : m_text(text), m_boxWidth(boxWidth), m_boxHeight(boxHeight), m_autoWidth(boxWidth == 0),
+      m_autoHeight(boxHeight == 0), m_clip(clip), m_dirty(!text.empty())
+{
+}
+
+void aTextBlock::SetText(const std::wstring& text)
+{
+    m_text = text;
+    m_dirty = true;
+}
+
+void aTextBlock::SetBoxSize(const uint16_t width, const uint16_t height, const bool clip)
+{
+    m_clip = clip;
+    const bool autoWidth = width == 0;
+    const bool autoHeight = height == 0;
+    const bool changed = autoWidth != m_autoWidth || autoHeight != m_autoHeight ||
+                         (!autoWidth && m_boxWidth != width) || (!autoHeight && m_boxHeight != height);
+    if (!changed)
+        return;
+    m_autoWidth = autoWidth;
+    m_autoHeight = autoHeight;
+    m_boxWidth = autoWidth ? m_textWidth : width;
+    m_boxHeight = autoHeight ? m_textHeight : height;
+    m_dirty = true;
+}
+
+void aTextBlock::SetPadding(const uint16_t horizontal, const uint16_t vertical)
+{
+    if (horizontal == m_horzPadding && vertical == m_vertPadding)
+        return;
+    m_horzPadding = horizontal;
+    m_vertPadding = vertical;
+    if (m_autoWidth)
+    {
+        // Lines do not depend on the padding when the width follows the text.
+        m_boxWidth = m_textWidth + 2.0f * horizontal;
+        if (m_autoHeight)
+            m_boxHeight = m_textHeight + 2.0f * vertical;
+    }
+    else
+        m_dirty = true;
+}
+
+void aTextBlock::Update(const aTextStyle* const style)
+{
+    // The own record as its own parent would make every look-up endless.
+    m_style.parent = style != &m_style ? style : nullptr;
+    aFont* const font = m_style.GetFont();
+    const float scale = m_style.GetScale();
+    const float lineSpacing = m_style.GetLineSpacing();
+    const float charSpacing = m_style.GetCharSpacing();
+    const bool wordWrap = m_style.GetWordWrap();
+    if (!m_dirty && font == m_font && scale == m_scale && lineSpacing == m_lineSpacing &&
+        charSpacing == m_charSpacing && wordWrap == m_wordWrap)
+        return;
+
+    m_font = font;
+    m_scale = scale;
+    m_lineSpacing = lineSpacing;
+    m_charSpacing = charSpacing;
+    m_wordWrap = wordWrap;
+    m_dirty = false;
+    PLayoutLines();
+    PMeasure();
+}
+
+void aTextBlock::PMeasure()
+{
+    const aBaseFontData* const data = PFontData(m_font);
+    const float lineHeight = data != nullptr ? static_cast<float>(data->GetLineHeight()) : 0.0f;
+    const float fontSpacing = data != nullptr ? data->GetLineSpacing() : 0.0f;
+    const float k = m_scale;
+
+    m_textWidth = 0.0f;
+    m_textHeight = 0.0f;
+    m_visibleLines = 0;
+    bool fits = true;
+    for (size_t i = 0; i < m_lines.size(); ++i)
+    {
+        m_textWidth = std::max(m_textWidth, m_lines[i].width);
+        m_textHeight += i == 0 ? k * lineHeight : k * (fontSpacing + m_lineSpacing) + k * lineHeight;
+        // Padding is deliberately not taken off the box here.
+        fits = fits && m_textHeight <= m_boxHeight;
+        if (fits)
+            ++m_visibleLines;
+    }
+
+    if (m_autoHeight)
+    {
+        m_visibleLines = static_cast<uint32_t>(m_lines.size());
+        m_boxHeight = 2.0f * m_vertPadding + m_textHeight;
+    }
+    if (m_autoWidth)
+        m_boxWidth = 2.0f * m_horzPadding + m_textWidth;
+}
+
+void aTextBlock::PLayoutLines()
+{
+    m_lines.clear();
+    aBaseFontData* const data = PFontData(m_font);
+    if (m_text.empty() || data == nullptr)
+        return;
+
+    const float available = m_boxWidth - 2.0f * m_horzPadding;
+    const bool wrap = m_wordWrap && !m_autoWidth;
+    const float k = m_scale;
+    const float spacing = data->GetCharSpacing() + m_charSpacing;
+    const size_t length = m_text.size();
+
+    size_t start = 0;
+    while (start < length)
+    {
+        float width = 0.0f;
+        size_t count = 0;
+        const aFontGlyph* previous = nullptr;
+        uint16_t previousCode = 0;
+        float carry = 0.0f;
+        int32_t spaces = 0;
+        bool leadingSpaces = true;
+        bool hasBreak = false;
+        float breakWidth = 0.0f;
+        size_t breakCount = 0;
+        int32_t breakSpaces = 0;
+
+        size_t i = start;
+        for (; i < length; ++i)
+        {
+            const wchar_t c = m_text[i];
+            if (PIsBreak(c))
+                break;
+            const uint16_t code = aBaseFontData::CharCode(c);
+            const aFontGlyph& glyph = data->GetGlyph(code);
+            float advance = static_cast<float>(glyph.width);
+            if (previous != nullptr)
+                advance += carry + static_cast<float>(glyph.GetKerning(previousCode)) +
+                           static_cast<float>(previous->right) + spacing + static_cast<float>(glyph.left);
+            advance *= k;
+            if (wrap && count > 0 && width + advance > available)
+                break;
+
+            if (c == L' ')
+            {
+                if (!leadingSpaces)
+                {
+                    if (m_text[i - 1] != L' ')
+                    {
+                        hasBreak = true;
+                        breakWidth = width;
+                        breakCount = count;
+                        breakSpaces = spaces;
+                    }
+                    ++spaces;
+                }
+            }
+            else
+                leadingSpaces = false;
+
+            // A glyph that would step back (or not at all) passes its advance on.
+            if (advance > 0.0f)
+            {
+                width += advance;
+                carry = 0.0f;
+            }
+            else
+                carry = k != 0.0f ? advance / k : 0.0f;
+            ++count;
+            previous = &glyph;
+            previousCode = code;
+        }
+
+        if (i < length && !PIsBreak(m_text[i]) && m_text[i] != L' ' && hasBreak)
+        {
+            width = breakWidth;
+            count = breakCount;
+            spaces = breakSpaces;
+        }
+
+        const size_t end = start + count;
+        float gap = 0.0f;
+        if (wrap && end < length && !PIsBreak(m_text[end]) && spaces != 0 && available - width != 0.0f)
+            gap = (available - width) / static_cast<float>(spaces);
+        m_lines.push_back(aTextLine{static_cast<int32_t>(start), static_cast<int32_t>(count), width, gap});
+
+        size_t next = end;
+        if (next < length && m_text[next] == L'\r')
+        {
+            ++next;
+            if (next < length && m_text[next] == L'\n')
+                ++next;
+        }
+        else if (next < length && m_text[next] == L'\n')
+            ++next;
+        else
+        {
+            while (next < length && m_text[next] == L' ')
+                ++next;
+        }
+        start = next;
+    }
+}
+
+bool aTextBlock::FitsInBox() const
+{
+    if (!m_autoWidth && m_boxWidth < m_textWidth + 2.0f * m_horzPadding)
+        return false;
+    if (!m_autoHeight && m_boxHeight < m_textHeight + 2.0f * m_vertPadding)
+        return false;
+    return true;
+}
+
+int32_t aTextBlock::GetOverflowPos() const
+{
+    return m_visibleLines < m_lines.size() ? m_lines[m_visibleLines].start : -1;
+}
+
+void aTextBlock::Draw(const aVector2& position, const aVector2* const scale, const float angle,
+                      const aVector2* const centre) const
+{
+    aBaseFontData* const data = PFontData(m_font);
+    if (data == nullptr)
+        return;
+    const aColor colour = m_style.GetColor();
+    const bool forceIntXY = m_style.GetForceIntXY();
+    const int32_t horzAlign = m_style.GetHorzAlign();
+    const int32_t vertAlign = m_style.GetVertAlign();
+
+    const aVector2 s = scale != nullptr ? *scale : aVector2(1.0f, 1.0f);
+    const float k = m_scale;
+    const aVector2 glyphScale(s.x * k, s.y * k);
+    if (glyphScale.x == 0.0f || glyphScale.y == 0.0f)
+        return;
+
+    const float x = position.x;
+    const float y = position.y;
+    const float leftBound = x + s.x * m_horzPadding - 0.1f;
+    const float rightBound = x + s.x * (m_boxWidth - m_horzPadding) + 0.1f;
+    const float topBound = y + s.y * m_vertPadding;
+    const float bottomBound = y + s.y * (m_boxHeight - m_vertPadding) + 0.1f;
+
+    const bool rotated = angle != 0.0f;
+    aVector2 pivot = centre != nullptr ? *centre : aVector2(m_boxWidth * 0.5f, m_boxHeight * 0.5f);
+    if (k != 0.0f)
+        pivot /= k;
+
+    float firstTop = y + s.y * m_vertPadding;
+    if (vertAlign == VERT_ALIGN_CENTER)
+        firstTop = y + s.y * (m_boxHeight - m_textHeight) * 0.5f;
+    else if (vertAlign == VERT_ALIGN_BOTTOM)
+        firstTop = y + s.y * (m_boxHeight - m_vertPadding - m_textHeight);
+    const float lineHeight = glyphScale.y * static_cast<float>(data->GetLineHeight());
+    const float lineAdvance = glyphScale.y * (m_lineSpacing + data->GetLineSpacing()) + lineHeight;
+    const float spacing = data->GetCharSpacing() + m_charSpacing;
+
+    float lineTop = firstTop;
+    for (const aTextLine& line : m_lines)
+    {
+        const float top = lineTop;
+        lineTop += lineAdvance;
+        if (m_clip)
+        {
+            if (top < topBound)
+                continue;
+            if (top + lineHeight > bottomBound)
+                break;
+        }
+
+        float offset = m_horzPadding;
+        if (horzAlign == HORZ_ALIGN_CENTER)
+            offset = (m_boxWidth - line.width) * 0.5f;
+        else if (horzAlign == HORZ_ALIGN_RIGHT)
+            offset = m_boxWidth - m_horzPadding - line.width;
+        const float lineX = x + s.x * offset;
+
+        float pen = lineX;
+        const aFontGlyph* previous = nullptr;
+        uint16_t previousCode = 0;
+        bool afterText = false;
+        const size_t end = std::min(m_text.size(), static_cast<size_t>(line.start) + line.count);
+        for (size_t i = static_cast<size_t>(line.start); i < end; ++i)
+        {
+            const wchar_t c = m_text[i];
+            const uint16_t code = aBaseFontData::CharCode(c);
+            const aFontGlyph& glyph = data->GetGlyph(code);
+            if (previous != nullptr)
+                pen += (spacing + static_cast<float>(glyph.GetKerning(previousCode)) +
+                        static_cast<float>(previous->right) + static_cast<float>(glyph.left)) *
+                       glyphScale.x;
+            const float glyphWidth = glyphScale.x * static_cast<float>(glyph.width);
+            if (m_clip && pen + glyphWidth > rightBound)
+                break;
+
+            const bool visible = !(m_clip && pen < leftBound);
+            if (visible && glyph.image != nullptr && glyph.width > 0 && glyph.height > 0)
+            {
+                const Rect source(glyph.x, glyph.y, static_cast<uint16_t>(glyph.width),
+                                  static_cast<uint16_t>(glyph.height));
+                const aVector2 glyphPivot(pivot.x - (pen - lineX) / glyphScale.x,
+                                          pivot.y - (top - firstTop) / glyphScale.y);
+                glyph.image->Draw(forceIntXY ? aFontDetail::SnapToPixel(pen) : pen,
+                                  forceIntXY ? aFontDetail::SnapToPixel(top) : top, &source, colour.argb,
+                                  &glyphScale, angle, rotated ? &glyphPivot : nullptr);
+            }
+            pen += glyphWidth;
+
+            if (c != L' ')
+                afterText = true;
+            else if (afterText && horzAlign == HORZ_ALIGN_WIDTH)
+                pen += line.gap * s.x;
+            previous = &glyph;
+            previousCode = code;
+        }
+    }
+}
+
+} // namespace vorn

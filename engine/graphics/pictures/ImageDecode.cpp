@@ -1,0 +1,203 @@
+#include "engine/graphics/pictures/ImageDecode.h"
+
+#include "engine/graphics/pictures/DdsDecode.h"
+#include "engine/graphics/pictures/JpegDecode.h"
+#include "engine/graphics/pictures/PngDecode.h"
+#include "engine/graphics/pictures/aJng2Tga.h"
+
+#include <cstring>
+#include <new>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_BMP
+#define STBI_ONLY_TGA
+#define STBI_NO_STDIO
+#define STBI_NO_LINEAR
+#define STBI_NO_HDR
+#define STBI_MAX_DIMENSIONS 16384
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wunused-function"
+#pragma clang diagnostic ignored "-Wsign-compare"
+#pragma clang diagnostic ignored "-Wimplicit-fallthrough"
+#endif
+#include <stb/stb_image.h>
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the decoders write BGRA bytes as ARGB words");
+
+namespace vorn
+{
+
+namespace
+{
+
+static_assert(STBI_MAX_DIMENSIONS == kMaxPictureSide, "one size limit for every format");
+
+const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+
+// The densest encodings of their formats: a 1-bit BMP row and an 8-bit TGA run
+// of 128 pixels in two bytes. A header that claims more pixels than that is
+// refused before anything is allocated.
+constexpr uint64_t kBmpPixelsPerByte = 8;
+constexpr uint64_t kTgaPixelsPerByte = 64;
+
+bool PStarts(const uint8_t* data, size_t size, const void* prefix, size_t length)
+{
+    return size >= length && std::memcmp(data, prefix, length) == 0;
+}
+
+// Pixels into a DecodedPicture.
+class PVectorTarget : public IPictureTarget
+{
+public:
+    explicit PVectorTarget(DecodedPicture& out) : m_out(out) {}
+
+    uint32_t* Reserve(uint32_t width, uint32_t height, uint32_t& pitch) override
+    {
+        try
+        {
+            m_out.argb.resize(size_t(width) * height);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return nullptr;
+        }
+        m_out.width = width;
+        m_out.height = height;
+        pitch = width;
+        return m_out.argb.data();
+    }
+
+private:
+    DecodedPicture& m_out;
+};
+
+bool PCopyInto(const DecodedPicture& picture, IPictureTarget& target, std::string& reason)
+{
+    uint32_t pitch = 0;
+    uint32_t* const pixels = target.Reserve(picture.width, picture.height, pitch);
+    if (pixels == nullptr)
+    {
+        reason = "out of memory";
+        return false;
+    }
+    for (uint32_t y = 0; y < picture.height; ++y)
+        std::memcpy(pixels + size_t(y) * pitch, picture.argb.data() + size_t(y) * picture.width,
+                    size_t(picture.width) * 4);
+    return true;
+}
+
+// stb gives RGBA bytes.
+bool PDecodeBmpTga(const uint8_t* data, size_t size, IPictureTarget& target, std::string& reason)
+{
+    if (size > size_t(INT32_MAX))
+    {
+        reason = "file too large";
+        return false;
+    }
+    const bool bmp = PStarts(data, size, "BM", 2);
+    const int length = int(size);
+    int width = 0, height = 0, channels = 0;
+    if (stbi_info_from_memory(data, length, &width, &height, &channels) == 0)
+    {
+        reason = "not a picture";
+        return false;
+    }
+    if (width <= 0 || height <= 0 || uint32_t(width) > kMaxPictureSide || uint32_t(height) > kMaxPictureSide)
+    {
+        reason = "size out of range";
+        return false;
+    }
+    const uint64_t pixels = uint64_t(width) * uint64_t(height);
+    if (pixels > uint64_t(size) * (bmp ? kBmpPixelsPerByte : kTgaPixelsPerByte))
+    {
+        reason = "size larger than the data can hold";
+        return false;
+    }
+    stbi_uc* const rgba = stbi_load_from_memory(data, length, &width, &height, &channels, 4);
+    if (rgba == nullptr)
+    {
+        reason = stbi_failure_reason() != nullptr ? stbi_failure_reason() : "not a picture";
+        return false;
+    }
+    uint32_t pitch = 0;
+    uint32_t* const out = target.Reserve(uint32_t(width), uint32_t(height), pitch);
+    if (out == nullptr)
+    {
+        stbi_image_free(rgba);
+        reason = "out of memory";
+        return false;
+    }
+    const stbi_uc* in = rgba;
+    for (int y = 0; y < height; ++y)
+    {
+        uint32_t* row = out + size_t(y) * pitch;
+        for (int x = 0; x < width; ++x, in += 4)
+            row[x] = uint32_t(in[3]) << 24 | uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | uint32_t(in[2]);
+    }
+    stbi_image_free(rgba);
+    return true;
+}
+
+bool PDecodeDds(const uint8_t* data, size_t size, IPictureTarget& target, std::string& reason)
+{
+    DecodedPicture picture;
+    return DecodeDds(data, size, picture, reason) && PCopyInto(picture, target, reason);
+}
+
+} // namespace
+
+bool DecodePicture(const uint8_t* data, size_t size, IPictureTarget& target, std::string& reason)
+{
+    reason.clear();
+    if (data == nullptr || size == 0)
+    {
+        reason = "empty file";
+        return false;
+    }
+    const uint8_t jpegStart[3] = {0xFF, 0xD8, 0xFF};
+    if (PStarts(data, size, kPngSignature, sizeof(kPngSignature)))
+        return DecodePng(data, size, target, reason);
+    if (PStarts(data, size, jpegStart, sizeof(jpegStart)))
+        return DecodeJpeg(data, size, target, reason);
+    if (PStarts(data, size, "DDS ", 4))
+        return PDecodeDds(data, size, target, reason);
+    return PDecodeBmpTga(data, size, target, reason);
+}
+
+bool DecodePicture(const uint8_t* data, size_t size, DecodedPicture& out, std::string& reason)
+{
+    out = DecodedPicture();
+    PVectorTarget target(out);
+    if (DecodePicture(data, size, target, reason))
+        return true;
+    out = DecodedPicture();
+    return false;
+}
+
+bool DecodeImageFile(const uint8_t* data, size_t size, IPictureTarget& target, std::string& reason)
+{
+    if (data == nullptr || !aJng2Tga::IsJng(data, size))
+        return DecodePicture(data, size, target, reason);
+    reason.clear();
+    aJng2Tga converter;
+    size_t tgaSize = 0;
+    const uint8_t* const tga = converter.Processing(data, size, tgaSize);
+    return tga != nullptr && DecodePicture(tga, tgaSize, target, reason);
+}
+
+bool DecodeImageFile(const uint8_t* data, size_t size, DecodedPicture& out, std::string& reason)
+{
+    out = DecodedPicture();
+    PVectorTarget target(out);
+    if (DecodeImageFile(data, size, target, reason))
+        return true;
+    out = DecodedPicture();
+    return false;
+}
+
+} // namespace vorn

@@ -1,0 +1,121 @@
+#include "engine/graphics/pictures/JpegDecode.h"
+
+#include <csetjmp>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+namespace vorn
+{
+
+namespace
+{
+
+// A header that claims far more pixels than its bytes could describe is refused
+// before the picture is allocated (a flat baseline picture needs about one byte
+// per 64 pixels; progressive runs of empty blocks do better, but not this).
+constexpr uint64_t kMaxPixelsPerByte = 1024;
+// Each scan walks the whole picture again; real files have a dozen.
+constexpr int kMaxScans = 256;
+
+// libjpeg's own error manager ends the process; this one returns to the decoder.
+struct PJpegError
+{
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void PErrorExit(j_common_ptr info)
+{
+    PJpegError* const error = reinterpret_cast<PJpegError*>(info->err);
+    (*info->err->format_message)(info, error->message);
+    std::longjmp(error->jump, 1);
+}
+
+void PNoOutput(j_common_ptr) {}
+
+void PLimitScans(j_common_ptr info)
+{
+    if (info->is_decompressor && reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxScans)
+    {
+        PJpegError* const error = reinterpret_cast<PJpegError*>(info->err);
+        std::snprintf(error->message, sizeof(error->message), "too many scans");
+        std::longjmp(error->jump, 1);
+    }
+}
+
+} // namespace
+
+// Only trivially destructible objects live in this frame across the jumps.
+bool DecodeJpeg(const uint8_t* data, size_t size, IPictureTarget& target, std::string& reason)
+{
+    jpeg_decompress_struct info{};
+    PJpegError error{};
+    jpeg_progress_mgr progress{};
+    const char* refusal = nullptr;
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = PErrorExit;
+    error.manager.output_message = PNoOutput;
+
+    if (setjmp(error.jump) != 0)
+    {
+        jpeg_destroy_decompress(&info);
+        reason = std::string("JPEG: ") + error.message;
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    progress.progress_monitor = PLimitScans;
+    info.progress = &progress;
+    jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK)
+        refusal = "JPEG: no picture";
+    else if (info.image_width == 0 || info.image_height == 0 || info.image_width > kMaxPictureSide ||
+             info.image_height > kMaxPictureSide)
+        refusal = "JPEG: size out of range";
+    else if (uint64_t(info.image_width) * info.image_height > uint64_t(size) * kMaxPixelsPerByte)
+        refusal = "JPEG: size larger than the data can hold";
+    else if (info.jpeg_color_space != JCS_GRAYSCALE && info.jpeg_color_space != JCS_YCbCr &&
+             info.jpeg_color_space != JCS_RGB)
+        refusal = "JPEG: colour space not read";
+    if (refusal == nullptr)
+    {
+        // BGRA bytes are ARGB words on a little-endian machine; alpha is 0xFF.
+        info.out_color_space = JCS_EXT_BGRA;
+        jpeg_start_decompress(&info);
+        if (info.output_components != 4 || info.output_width != info.image_width ||
+            info.output_height != info.image_height)
+            refusal = "JPEG: unexpected output layout";
+    }
+    uint32_t* pixels = nullptr;
+    uint32_t pitch = 0;
+    if (refusal == nullptr)
+    {
+        pixels = target.Reserve(info.output_width, info.output_height, pitch);
+        if (pixels == nullptr)
+            refusal = "JPEG: out of memory";
+    }
+    if (refusal == nullptr)
+    {
+        while (info.output_scanline < info.output_height)
+        {
+            JSAMPROW row = reinterpret_cast<JSAMPROW>(pixels + size_t(info.output_scanline) * pitch);
+            if (jpeg_read_scanlines(&info, &row, 1) != 1)
+            {
+                refusal = "JPEG: scanline not read";
+                break;
+            }
+        }
+    }
+    if (refusal != nullptr)
+    {
+        jpeg_destroy_decompress(&info);
+        reason = refusal;
+        return false;
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+} // namespace vorn

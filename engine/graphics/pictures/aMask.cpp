@@ -1,0 +1,175 @@
+#include "engine/graphics/pictures/aMask.h"
+
+#include "engine/core/fs/aMemFile.h"
+
+#include <png.h>
+
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace vorn
+{
+
+namespace
+{
+
+constexpr size_t SIGNATURE_SIZE = 8;
+
+struct PReader
+{
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    size_t offset = 0;
+};
+
+// What the decoder allocates. It lives outside the frame that calls setjmp, so
+// that a libpng error (a longjmp) skips no destructor.
+struct PRows
+{
+    std::vector<uint8_t> pixels;
+    std::vector<png_bytep> rows;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    size_t rowBytes = 0;
+};
+
+void PRead(png_structp png, png_bytep out, png_size_t count)
+{
+    PReader* const reader = static_cast<PReader*>(png_get_io_ptr(png));
+    if (count > reader->size - reader->offset)
+        png_error(png, "read past the end");
+    std::memcpy(out, reader->data + reader->offset, count);
+    reader->offset += count;
+}
+
+void PError(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+void PWarning(png_structp, png_const_charp) {}
+
+// Reads a 1-bit greyscale image into rows; false on any libpng error and for
+// any other kind of image.
+bool PReadRows(png_structp png, png_infop info, PRows& out)
+{
+    if (setjmp(png_jmpbuf(png)) != 0)
+        return false;
+
+    png_set_sig_bytes(png, static_cast<int>(SIGNATURE_SIZE));
+    png_set_user_limits(png, aMask::MAX_SIDE, aMask::MAX_SIDE);
+    png_read_info(png, info);
+
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int bitDepth = 0;
+    int colourType = 0;
+    png_get_IHDR(png, info, &width, &height, &bitDepth, &colourType, nullptr, nullptr, nullptr);
+    if (colourType != PNG_COLOR_TYPE_GRAY || bitDepth != 1)
+        return false;
+
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const size_t rowBytes = png_get_rowbytes(png, info);
+    if (rowBytes != (static_cast<size_t>(width) + 7) / 8)
+        return false;
+
+    out.pixels.assign(rowBytes * height, 0);
+    out.rows.resize(height);
+    for (size_t y = 0; y < height; ++y)
+        out.rows[y] = out.pixels.data() + y * rowBytes;
+    png_read_image(png, out.rows.data());
+    png_read_end(png, nullptr);
+
+    out.width = width;
+    out.height = height;
+    out.rowBytes = rowBytes;
+    return true;
+}
+
+} // namespace
+
+const wchar_t* aMask::GetExtensions() const
+{
+    return L"mask";
+}
+
+uint32_t aMask::GetAvgCreationSpeed(const std::wstring& extension) const
+{
+    if (extension == L"mask")
+        return 400;
+    return aResource::GetAvgCreationSpeed(extension);
+}
+
+bool aMask::Decode(const uint8_t* data, size_t size, BitSet& bits, uint32_t& width, uint32_t& height)
+{
+    if (data == nullptr || size < SIGNATURE_SIZE || png_sig_cmp(data, 0, SIGNATURE_SIZE) != 0)
+        return false;
+
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PError, PWarning);
+    if (png == nullptr)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr)
+    {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return false;
+    }
+
+    PReader reader{data, size, SIGNATURE_SIZE};
+    png_set_read_fn(png, &reader, PRead);
+    PRows image;
+    bool read = false;
+    try
+    {
+        read = PReadRows(png, info, image);
+    }
+    catch (const std::bad_alloc&)
+    {
+        read = false;
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (!read)
+        return false;
+
+    const uint64_t count = static_cast<uint64_t>(image.width) * image.height;
+    BitSet made(static_cast<size_t>((count + 63) / 64), 0);
+    uint64_t bit = 0;
+    for (uint32_t y = 0; y < image.height; ++y)
+    {
+        const uint8_t* const row = image.rows[y];
+        for (uint32_t x = 0; x < image.width; ++x, ++bit)
+        {
+            if ((row[x >> 3] & (0x80u >> (x & 7))) != 0)
+                made[bit >> 6] |= uint64_t{1} << (bit & 63);
+        }
+    }
+    bits = std::move(made);
+    width = image.width;
+    height = image.height;
+    return true;
+}
+
+bool aMask::Load(const aFileSystem::aPath& file, const std::string&, const ResourceProperties*, void*)
+{
+    aFileSystem::aMemFile memory;
+    if (!memory.Load(file))
+        return false;
+
+    m_width = 0;
+    m_height = 0;
+    m_bits = std::make_shared<const BitSet>();
+
+    BitSet bits;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    if (!Decode(memory.GetData(), memory.GetSize(), bits, width, height))
+        return false;
+    m_bits = std::make_shared<const BitSet>(std::move(bits));
+    m_width = width;
+    m_height = height;
+    return true;
+}
+
+} // namespace vorn

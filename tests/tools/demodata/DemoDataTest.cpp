@@ -1,0 +1,326 @@
+#include "tools/demodata/DemoData.h"
+
+#include "engine/core/fs/AnsiFile.h"
+#include "engine/core/fs/aFSCore.h"
+#include "engine/core/fs/aFileSysZipPlugin.h"
+#include "engine/core/fs/aFileSystem.h"
+#include "engine/core/fs/aOptionsFile.h"
+#include "engine/core/fs/aTextFile.h"
+#include "engine/graphics/FontDescriptionParser.h"
+#include "engine/graphics/pictures/ImageDecode.h"
+#include "engine/graphics/pictures/SpriteSheetParser.h"
+#include "engine/graphics/pictures/aMask.h"
+#include "engine/graphics/resources/aStringTable.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
+#include "tools/fontbuild/FontBaker.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <map>
+
+namespace vorn::tools
+{
+namespace
+{
+
+namespace fs = std::filesystem;
+using aFileSystem::aPath;
+
+// The demo data made once for the suite: the loose tree and its archive.
+class DemoDataTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new test::TempDir;
+        std::string error;
+        s_made = MakeDemoData(s_dir->Path() / "gamedata", kDejaVuFolder, error);
+        EXPECT_TRUE(s_made) << error;
+        aFileSystem::aFSCore core;
+        s_packed = s_made && core.RegisterPlugins() &&
+                   PackFolder(s_dir->Path() / "gamedata", s_dir->Path() / "gamedata.pak", error);
+        EXPECT_TRUE(s_packed) << error;
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+
+    // "gamedata:" is an empty folder with the archive mounted on it.
+    DemoDataTest()
+    {
+        aFileSystem::aFileSysZipPlugin::RegisterInFactory();
+        core.RegisterPlugins();
+        core.SetAssign(L"gamedata", aPath(empty.Path().wstring()));
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_made && s_packed);
+        ASSERT_TRUE(
+            aFileSystem::AddContainer(L"gamedata:", aPath((s_dir->Path() / "gamedata.pak").wstring())));
+    }
+
+    // Every file of the loose tree, '/' between folders.
+    static std::vector<std::string> TreeFiles()
+    {
+        std::vector<std::string> files;
+        const fs::path root = s_dir->Path() / "gamedata";
+        for (const auto& entry : fs::recursive_directory_iterator(root))
+            if (entry.is_regular_file())
+                files.push_back(entry.path().lexically_relative(root).generic_string());
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
+    // A file through the mounted archive; empty when it cannot be read.
+    static std::string Load(const std::string& relative)
+    {
+        uint8_t* buffer = nullptr;
+        uint32_t size = 0;
+        if (!aFileSystem::LoadFile(aPath(L"gamedata:" + StringToWString(relative)), buffer, size))
+            return {};
+        const std::string bytes(reinterpret_cast<const char*>(buffer), size);
+        delete[] buffer;
+        return bytes;
+    }
+
+    static DecodedPicture Picture(const std::string& relative)
+    {
+        const std::string bytes = Load(relative);
+        DecodedPicture picture;
+        std::string reason;
+        EXPECT_TRUE(
+            DecodePicture(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), picture, reason))
+            << relative << ": " << reason;
+        return picture;
+    }
+
+    static inline test::TempDir* s_dir = nullptr;
+    static inline bool s_made = false;
+    static inline bool s_packed = false;
+
+    test::LogCapture log;
+    test::TempDir empty;
+    aFileSystem::aFSCore core;
+};
+
+TEST_F(DemoDataTest, TheArchiveMountsAndHoldsTheWholeTree)
+{
+    const std::vector<std::string> files = TreeFiles();
+    EXPECT_EQ(files, (std::vector<std::string>{
+                         "Fonts/Main.font", "Fonts/Main.png", "Fonts/Title.font", "Fonts/Title.png",
+                         "GUI/_Common/Locale/App_name.txt", "Pictures/Anims/candle.anim",
+                         "Pictures/Anims/candle_flame.png", "Pictures/Backgrounds/field.png",
+                         "Pictures/Backgrounds/gate.png", "Pictures/Inventory/icons.png",
+                         "Pictures/Inventory/icons.sprites", "Pictures/Items/bottle.png",
+                         "Pictures/Items/coin.png", "Pictures/Items/key.png", "Pictures/Items/lantern.png",
+                         "Pictures/Masks/gate_door.mask", "Text/demo.strings"}));
+    for (const std::string& file : files)
+        EXPECT_EQ(Load(file), s_dir->Read("gamedata/" + file)) << file;
+
+    std::vector<std::wstring> backgrounds;
+    aFileSystem::ListFiles(aPath(L"gamedata:Pictures\\Backgrounds"), backgrounds, L"png");
+    std::sort(backgrounds.begin(), backgrounds.end());
+    EXPECT_EQ(backgrounds, (std::vector<std::wstring>{L"field.png", L"gate.png"}));
+    EXPECT_LT(fs::file_size(s_dir->Path() / "gamedata.pak"), 300u * 1024u)
+        << "the demo's archive stays small";
+}
+
+TEST_F(DemoDataTest, PicturesDecodeAtTheirSizes)
+{
+    const struct
+    {
+        std::string file;
+        uint32_t width, height;
+        bool opaque;
+    } cases[] = {
+        {"Pictures/Backgrounds/gate.png", 1024, 768, true},
+        {"Pictures/Backgrounds/field.png", 1024, 768, true},
+        {"Pictures/Items/key.png", 64, 64, false},
+        {"Pictures/Items/bottle.png", 64, 64, false},
+        {"Pictures/Inventory/icons.png", 192, 48, false},
+        {"Pictures/Anims/candle_flame.png", 384, 64, false},
+        {"Fonts/Main.png", 512, 512, false},
+    };
+    for (const auto& c : cases)
+    {
+        const DecodedPicture picture = Picture(c.file);
+        EXPECT_EQ(picture.width, c.width) << c.file;
+        EXPECT_EQ(picture.height, c.height) << c.file;
+        const size_t clear = size_t(std::count_if(picture.argb.begin(), picture.argb.end(),
+                                                  [](uint32_t p) { return (p >> 24) == 0; }));
+        EXPECT_EQ(clear == 0, c.opaque) << c.file;
+        EXPECT_LT(clear, picture.argb.size()) << c.file << " is empty";
+    }
+}
+
+// Every line of the sheet gives a sprite inside its picture.
+TEST_F(DemoDataTest, TheSheetParses)
+{
+    aFileSystem::AnsiFile sheet;
+    ASSERT_TRUE(sheet.Load(aPath(L"gamedata:Pictures\\Inventory\\icons.sprites"), true));
+    std::vector<SpriteSheetEntry> entries;
+    std::vector<SpriteSheetProblem> problems;
+    ParseSpriteSheetLines(sheet.GetLines(), entries, problems);
+    EXPECT_TRUE(problems.empty());
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[0].name, "icon_key");
+    EXPECT_EQ(entries[3].name, "icon_bottle");
+    const DecodedPicture picture = Picture("Pictures/Inventory/icons.png");
+    for (const SpriteSheetEntry& entry : entries)
+    {
+        EXPECT_EQ(entry.rect.w, 48);
+        EXPECT_EQ(entry.rect.h, 48);
+        EXPECT_LE(uint32_t(entry.rect.x + entry.rect.w), picture.width) << entry.name;
+    }
+}
+
+// The animation names its texture by base name, and its frames fill that texture.
+TEST_F(DemoDataTest, TheAnimationNamesATextureBesideIt)
+{
+    aFileSystem::aOptionsFile anim;
+    ASSERT_TRUE(anim.Load(aPath(L"gamedata:Pictures\\Anims\\candle.anim")));
+    ASSERT_TRUE(anim.SetSection("flame"));
+    const auto* texture = anim.GetSections().back().Find("Texture");
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->value, "candle_flame");
+    EXPECT_TRUE(aFileSystem::FileExists(aPath(L"gamedata:Pictures\\Anims\\candle_flame.png")));
+    ASSERT_TRUE(anim.SetSection("_General_"));
+    const auto* width = anim.GetSections().front().Find("Width");
+    const auto* frames = anim.GetSections().back().Find("AutoFrames");
+    ASSERT_TRUE(width != nullptr && frames != nullptr);
+    EXPECT_EQ(std::stoul(width->value) * std::stoul(frames->value),
+              Picture("Pictures/Anims/candle_flame.png").width);
+}
+
+TEST_F(DemoDataTest, TheMaskCoversTheDoor)
+{
+    const std::string bytes = Load("Pictures/Masks/gate_door.mask");
+    aMask::BitSet bits;
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE(
+        aMask::Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), bits, width, height));
+    EXPECT_EQ(width, 1024u);
+    EXPECT_EQ(height, 768u);
+    const auto set = [&](uint32_t x, uint32_t y)
+    {
+        const uint64_t bit = x + uint64_t(y) * width;
+        return ((bits[bit >> 6] >> (bit & 63)) & 1u) != 0;
+    };
+    // The door in the gate picture is brown; the pillars beside it are grey.
+    const DecodedPicture gate = Picture("Pictures/Backgrounds/gate.png");
+    for (const auto& [x, y, inside] :
+         {std::make_tuple(500u, 400u, true), std::make_tuple(437u, 301u, true),
+          std::make_tuple(400u, 400u, false), std::make_tuple(100u, 100u, false)})
+    {
+        EXPECT_EQ(set(x, y), inside) << x << "," << y;
+        const uint32_t pixel = gate.argb[size_t(y) * gate.width + x];
+        EXPECT_EQ(((pixel >> 16) & 0xFF) > (pixel & 0xFF) + 0x20, inside) << std::hex << pixel;
+    }
+}
+
+TEST_F(DemoDataTest, TheStringTableHasNoBadLines)
+{
+    aFileSystem::aTextFile text;
+    ASSERT_TRUE(text.Load(aPath(L"gamedata:Text\\demo.strings"), true));
+    EXPECT_EQ(text.GetEncoding(), aFileSystem::aTextFile::ENCODING_UTF8);
+    std::map<std::string, std::wstring> entries;
+    for (const std::wstring& line : text.GetLines())
+    {
+        std::string id;
+        std::wstring value;
+        const aStringTable::LineKind kind = aStringTable::ParseLine(line, id, value);
+        EXPECT_NE(kind, aStringTable::LINE_ERROR) << std::string(line.begin(), line.end());
+        if (kind == aStringTable::LINE_ENTRY)
+            EXPECT_TRUE(entries.emplace(id, value).second) << id;
+    }
+    EXPECT_EQ(entries.size(), 8u);
+    EXPECT_EQ(entries["TITLE"], L"Marrowfield Gate");
+    EXPECT_EQ(entries["HINT"], L"Click the door to open it.\nYou need the key.");
+    EXPECT_EQ(entries["GREETING_RU"].substr(0, 5), L"\u0414\u043E\u0431\u0440\u043E");
+    EXPECT_GT(entries["INTRO"].size(), 100u) << "long enough to wrap in a box";
+}
+
+// Each font's texture lies beside it under the base name its "Texture" key gives.
+TEST_F(DemoDataTest, FontsNameTheirTextureAndFitIt)
+{
+    for (const std::string name : {"Main", "Title"})
+    {
+        aFileSystem::aOptionsFile ini;
+        ASSERT_TRUE(ini.Load(aPath(L"gamedata:Fonts\\" + StringToWString(name) + L".font")));
+        aFontDetail::FontDescription font;
+        ASSERT_TRUE(aFontDetail::ParseFontDescription(ini, font));
+        EXPECT_EQ(font.texture, name);
+        const DecodedPicture texture = Picture("Fonts/" + name + ".png");
+        EXPECT_GT(font.glyphs.size(), 400u);
+        for (const auto& [code, glyph] : font.glyphs)
+            EXPECT_TRUE(glyph.x >= 0 && glyph.y >= 0 && uint32_t(glyph.x + glyph.width) <= texture.width &&
+                        uint32_t(glyph.y + glyph.height) <= texture.height)
+                << name << " " << std::hex << code;
+    }
+}
+
+// data/gamedata.pak is made by the tool and committed: it holds the same files,
+// and the same texts (pictures and font metrics may differ between library
+// versions, so their bytes are not compared).
+TEST_F(DemoDataTest, TheCommittedArchiveHoldsWhatTheToolMakes)
+{
+    test::TempDir other;
+    core.SetAssign(L"committed", aPath(other.Path().wstring()));
+    const fs::path committed =
+        fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "data" / "gamedata.pak";
+    ASSERT_TRUE(aFileSystem::AddContainer(L"committed:", aPath(committed.wstring()))) << committed;
+
+    std::vector<std::string> listed;
+    std::function<void(const std::wstring&)> walk = [&](const std::wstring& folder)
+    {
+        std::vector<std::wstring> names;
+        aFileSystem::ListFiles(aPath(L"committed:" + folder), names, L"");
+        for (const std::wstring& name : names)
+            listed.push_back(WStringToString(folder + name));
+        names.clear();
+        aFileSystem::ListFolders(aPath(L"committed:" + folder), names);
+        for (const std::wstring& name : names)
+            walk(folder + name + L"/");
+    };
+    walk(L"");
+    std::sort(listed.begin(), listed.end());
+    std::vector<std::string> made = TreeFiles();
+    for (std::string& name : made)
+        std::transform(name.begin(), name.end(), name.begin(), [](char c) { return char(std::tolower(c)); });
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(listed, made);
+
+    for (const std::string file : {"Pictures/Inventory/icons.sprites", "Pictures/Anims/candle.anim",
+                                   "Text/demo.strings", "GUI/_Common/Locale/App_name.txt"})
+    {
+        uint8_t* buffer = nullptr;
+        uint32_t size = 0;
+        ASSERT_TRUE(aFileSystem::LoadFile(aPath(L"committed:" + StringToWString(file)), buffer, size))
+            << file;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer), size), s_dir->Read("gamedata/" + file))
+            << file;
+        delete[] buffer;
+    }
+}
+
+TEST(DemoData, ReportsWhatIsMissing)
+{
+    test::TempDir dir;
+    std::string error;
+    EXPECT_FALSE(MakeDemoData(dir / "gamedata", dir / "no-fonts", error));
+    EXPECT_NE(error.find("DejaVuSans.ttf"), std::string::npos) << error;
+
+    error.clear();
+    EXPECT_FALSE(PackFolder(dir / "gamedata", dir / "gamedata.pak", error)) << "no file system exists";
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(fs::exists(dir / "gamedata.pak"));
+}
+
+} // namespace
+} // namespace vorn::tools

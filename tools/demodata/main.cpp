@@ -1,0 +1,106 @@
+// vorn-demodata: makes the demo game's data: pictures drawn from nothing,
+// fonts rendered from DejaVu (fonts-dejavu-core), the texts, and the archive.
+//
+//   vorn-demodata [--fonts <folder>] [--pak-only] <output folder>
+//
+// Writes the loose tree <output folder>/gamedata/ and its archive
+// <output folder>/gamedata.pak; with --pak-only the tree is made in a
+// temporary folder and only the archive is left.
+
+#include "engine/core/ILog.h"
+#include "engine/core/fs/Utf.h"
+#include "engine/core/fs/aFSCore.h"
+#include "tools/demodata/DemoData.h"
+#include "tools/fontbuild/FontBaker.h"
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+class PConsoleLog : public vorn::ILog
+{
+public:
+    void LineW(const std::wstring& text) override
+    {
+        std::fprintf(stderr, "%s\n", vorn::Utf16ToUtf8(text).c_str());
+    }
+    void FileLineW(const std::wstring&) override {}
+};
+
+int PUsage()
+{
+    std::fprintf(stderr, "usage: vorn-demodata [--fonts <folder>] [--pak-only] <output folder>\n");
+    return 2;
+}
+
+// A fresh private folder for the loose tree; empty when none can be made.
+fs::path PStagingFolder()
+{
+    std::error_code ec;
+    std::string pattern = (fs::temp_directory_path(ec) / "vorn-demodata-XXXXXX").string();
+    return mkdtemp(pattern.data()) != nullptr ? fs::path(pattern) : fs::path();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    fs::path fonts = vorn::tools::kDejaVuFolder;
+    bool pakOnly = false;
+    int arg = 1;
+    for (; arg < argc && std::strncmp(argv[arg], "--", 2) == 0; ++arg)
+    {
+        if (std::strcmp(argv[arg], "--fonts") == 0 && arg + 1 < argc)
+            fonts = argv[++arg];
+        else if (std::strcmp(argv[arg], "--pak-only") == 0)
+            pakOnly = true;
+        else
+            return PUsage();
+    }
+    if (argc - arg != 1)
+        return PUsage();
+    const fs::path output = argv[arg];
+    const fs::path staging = pakOnly ? PStagingFolder() : output;
+    if (staging.empty())
+    {
+        std::fprintf(stderr, "vorn-demodata: cannot make a temporary folder\n");
+        return 1;
+    }
+    const fs::path tree = staging / "gamedata";
+    const fs::path archive = output / "gamedata.pak";
+
+    PConsoleLog log;
+    vorn::SetLog(&log);
+    std::string error;
+    bool done = false;
+    {
+        vorn::aFileSystem::aFSCore core;
+        std::error_code ec;
+        fs::create_directories(output, ec);
+        done = core.RegisterPlugins() && vorn::tools::MakeDemoData(tree, fonts, error) &&
+               vorn::tools::PackFolder(tree, archive, error);
+    }
+    vorn::SetLog(nullptr);
+    if (pakOnly)
+    {
+        std::error_code ec;
+        fs::remove_all(staging, ec);
+    }
+    if (!done)
+    {
+        std::fprintf(stderr, "vorn-demodata: %s\n",
+                     error.empty() ? "the file system did not start" : error.c_str());
+        return 1;
+    }
+    std::printf("%s: %ju bytes\n", archive.string().c_str(), std::uintmax_t(fs::file_size(archive)));
+    return 0;
+}
