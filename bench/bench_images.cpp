@@ -3,6 +3,7 @@
 // libjpeg decoding of the same files, read the same way, in the same run. Each
 // image benchmark reports its time over the plain decoding as "ratio"; the goal
 // is at most 1.3.
+#include "bench/BenchTiming.h"
 #include "engine/core/ITime.h"
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
@@ -12,11 +13,11 @@
 #include "platform/headless/HeadlessCursorSystem.h"
 #include "platform/headless/HeadlessGraphics.h"
 #include "platform/headless/HeadlessWindowSystem.h"
+#include "tests/engine/graphics/HeadlessMachine.h"
 #include "tests/engine/graphics/pictures/PictureFiles.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdlib>
@@ -78,14 +79,7 @@ struct Fixture
             !aFileSystem::SaveFile(aPath(folder.Combine(L"room.jpg")), jpeg.data(), uint32_t(jpeg.size())))
             std::abort();
 
-        platform::gfx::SetAdapterMaker([m = machine]() -> std::unique_ptr<platform::gfx::IAdapter>
-                                       { return std::make_unique<platform::gfx::HeadlessAdapter>(m); });
-        platform::SetWindowSystem(&windows);
-        platform::SetCursorSystem(&cursors);
-        windows.CreateWindow(platform::WindowDesc{});
-        windows.SetWorkArea(platform::WindowRect{0, 0, 1280, 994});
-        windows.SetDisplayRect(platform::WindowRect{0, 0, 1280, 1024});
-        machine->desktop = platform::gfx::DisplayMode{1280, 1024, 60, platform::gfx::Format::X8R8G8B8};
+        test::InstallHeadlessMachine(machine, windows, cursors);
         server = std::make_unique<aGraphServer>(1024, 768, false, false, true, false, true);
     }
 
@@ -193,12 +187,13 @@ void BM_PlainDecode(benchmark::State& state)
     {
         // A fresh picture each time, as a loader makes one per file.
         std::vector<uint8_t> pixels;
-        const auto start = std::chrono::steady_clock::now();
-        const std::vector<uint8_t> file = ReadFile(kFiles[which]);
-        const bool ok = which == 0 ? PlainPng(file, pixels) : PlainJpeg(file, pixels);
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        state.SetIterationTime(elapsed.count());
-        seconds += elapsed.count();
+        bool ok = false;
+        const auto decode = [&]
+        {
+            const std::vector<uint8_t> file = ReadFile(kFiles[which]);
+            ok = which == 0 ? PlainPng(file, pixels) : PlainJpeg(file, pixels);
+        };
+        seconds += bench::TimeIteration(state, decode);
         if (!ok || pixels.size() < size_t(kWidth) * kHeight * 3)
         {
             state.SkipWithError("decoding failed");
@@ -223,11 +218,7 @@ void BM_ImageThroughManager(benchmark::State& state)
             state.SkipWithError("queuing failed");
             return;
         }
-        const auto start = std::chrono::steady_clock::now();
-        manager.LoadTasks(LOAD_MODE_AT_ONCE);
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        state.SetIterationTime(elapsed.count());
-        seconds += elapsed.count();
+        seconds += bench::TimeIteration(state, [&] { manager.LoadTasks(LOAD_MODE_AT_ONCE); });
         const aImage* const image = manager.GetImage("room", "bench", false);
         if (image == nullptr || !image->HasTexture() || image->GetWidth() != kWidth)
         {

@@ -3,6 +3,7 @@
 // processor. Only the load is timed, queuing is not. The speed-up over one
 // loader is reported as a counter; the goal is at least 0.75 times the number
 // of workers, up to the number of processors.
+#include "bench/BenchTiming.h"
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/graphics/resources/aResManager.h"
@@ -11,7 +12,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -142,11 +142,7 @@ void BM_LoadFolder(benchmark::State& state)
             state.SkipWithError("queuing failed");
             return;
         }
-        const auto start = std::chrono::steady_clock::now();
-        manager.LoadTasks(LOAD_MODE_AT_ONCE);
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        state.SetIterationTime(elapsed.count());
-        seconds += elapsed.count();
+        seconds += bench::TimeIteration(state, [&] { manager.LoadTasks(LOAD_MODE_AT_ONCE); });
         if (manager.GetLoadingProgress() != 1.0f)
         {
             state.SkipWithError("load incomplete");

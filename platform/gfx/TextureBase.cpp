@@ -3,6 +3,7 @@
 #include "platform/gfx/PixelFormat.h"
 
 #include <atomic>
+#include <cstring>
 
 namespace vorn::platform::gfx
 {
@@ -64,6 +65,15 @@ void TextureBase::FillFromArgb(const uint32_t* argb, uint32_t pitch)
         return;
     if (pitch == 0)
         pitch = m_width;
+    // The 32-bit formats keep the ARGB word as it is, X8R8G8B8 its unused byte too.
+    if (m_format == Format::A8R8G8B8 || m_format == Format::X8R8G8B8)
+    {
+        const size_t rowBytes = size_t(m_width) * 4;
+        for (uint32_t y = 0; y < m_height; ++y)
+            std::memcpy(m_pixels.data() + size_t(y) * rowBytes, argb + size_t(y) * pitch, rowBytes);
+        m_changed = true;
+        return;
+    }
     for (uint32_t y = 0; y < m_height; ++y)
     {
         uint8_t* row = m_pixels.data() + size_t(y) * m_width * m_bytesPerPixel;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 namespace vorn::platform::gfx
 {
@@ -19,70 +20,93 @@ namespace
 // 16-bit indices reach 65536 vertices: 16384 quads per draw call.
 constexpr uint32_t kMaxBatchQuads = 16384;
 
-const char* const kVertexShader = R"(#version 330 core
-layout(location = 0) in vec2 aPosition;
-layout(location = 1) in vec4 aColor;
-layout(location = 2) in vec2 aTexCoord;
-uniform vec2 uTarget;
-uniform vec2 uOffset;
-out vec4 vColor;
-out vec2 vTexCoord;
-void main()
+// Positions come in pixels of the target, row 0 at the top (framebuffers are
+// kept top row first), and leave with w = 1: interpolating without perspective
+// gives the same values for less work. Pictures have one colour per quad, so
+// their programs take it flat instead of interpolating it.
+std::string PVertexShader(bool flatColor)
 {
-    // Pixels of the target, row 0 at the top: framebuffers are kept top row first.
-    vec2 p = (aPosition + uOffset) / uTarget * 2.0 - 1.0;
-    gl_Position = vec4(p, 0.0, 1.0);
-    vColor = aColor;
-    vTexCoord = aTexCoord;
+    return std::string("#version 330 core\n"
+                       "layout(location = 0) in vec2 aPosition;\n"
+                       "layout(location = 1) in vec4 aColor;\n"
+                       "layout(location = 2) in vec2 aTexCoord;\n"
+                       "uniform vec2 uTarget;\n"
+                       "uniform vec2 uOffset;\n") +
+           (flatColor ? "flat" : "noperspective") +
+           " out vec4 vColor;\n"
+           "noperspective out vec2 vTexCoord;\n"
+           "void main()\n"
+           "{\n"
+           "    vec2 p = (aPosition + uOffset) / uTarget * 2.0 - 1.0;\n"
+           "    gl_Position = vec4(p, 0.0, 1.0);\n"
+           "    vColor = aColor;\n"
+           "    vTexCoord = aTexCoord;\n"
+           "}\n";
 }
-)";
+
+const char* PArgument(uint32_t which)
+{
+    return which == 2 ? "texel.rgb" : "vColor.rgb";
+}
+
+} // namespace
 
 // The texture stage: arguments 1 diffuse, 2 texture; operations 1 select
 // argument 1, 2 select argument 2, 3 modulate, 4 add, 5 subtract. The alpha
-// test compares 8-bit values as the draw states give them.
-const char* const kFragmentShader = R"(#version 330 core
-in vec4 vColor;
-in vec2 vTexCoord;
-uniform sampler2D uTexture;
-uniform int uHasTexture;
-uniform int uOp;
-uniform int uArg1;
-uniform int uArg2;
-uniform int uAlphaFunc;
-uniform int uAlphaRef;
-out vec4 fragColor;
-vec3 Argument(int which, vec4 texel)
+// test compares 8-bit values as the draw states give them. Each combination in
+// use gets a program of its own with no branches: a software rasteriser pays
+// for every branch and every discard on each pixel.
+std::string GlDevice::PFragmentShader(const PStage& stage)
 {
-    return which == 2 ? texel.rgb : vColor.rgb;
+    std::string source = std::string("#version 330 core\n") + (stage.flatColor ? "flat" : "noperspective") +
+                         " in vec4 vColor;\n"
+                         "noperspective in vec2 vTexCoord;\n"
+                         "uniform sampler2D uTexture;\n"
+                         "uniform int uAlphaRef;\n"
+                         "out vec4 fragColor;\n"
+                         "void main()\n"
+                         "{\n";
+    source += stage.texture ? "    vec4 texel = texture(uTexture, vTexCoord);\n" : "    vec4 texel = vec4(1.0);\n";
+    const std::string a = PArgument(stage.arg1), b = PArgument(stage.arg2);
+    // Selecting or multiplying values in 0..1 cannot leave that range: no clamp needed.
+    switch (stage.op)
+    {
+    case 1:
+        source += "    vec3 color = " + a + ";\n";
+        break;
+    case 2:
+        source += "    vec3 color = " + b + ";\n";
+        break;
+    case 4:
+        source += "    vec3 color = clamp(" + a + " + " + b + ", 0.0, 1.0);\n";
+        break;
+    case 5:
+        source += "    vec3 color = clamp(" + a + " - " + b + ", 0.0, 1.0);\n";
+        break;
+    default:
+        source += "    vec3 color = " + a + " * " + b + ";\n";
+        break;
+    }
+    source += "    float alpha = texel.a * vColor.a;\n";
+    static const char* const tests[] = {"",
+                                        "false",
+                                        "value < uAlphaRef",
+                                        "value == uAlphaRef",
+                                        "value <= uAlphaRef",
+                                        "value > uAlphaRef",
+                                        "value != uAlphaRef",
+                                        "value >= uAlphaRef"};
+    if (stage.alphaFunc >= 1 && stage.alphaFunc <= 7)
+    {
+        source += "    int value = int(alpha * 255.0 + 0.5);\n";
+        source += std::string("    if (!(") + tests[stage.alphaFunc] + "))\n        discard;\n";
+    }
+    source += "    fragColor = vec4(color, alpha);\n}\n";
+    return source;
 }
-bool Passes(int func, int value, int reference)
+
+namespace
 {
-    if (func == 1) return false;
-    if (func == 2) return value < reference;
-    if (func == 3) return value == reference;
-    if (func == 4) return value <= reference;
-    if (func == 5) return value > reference;
-    if (func == 6) return value != reference;
-    if (func == 7) return value >= reference;
-    return true;
-}
-void main()
-{
-    vec4 texel = uHasTexture != 0 ? texture(uTexture, vTexCoord) : vec4(1.0);
-    vec3 a = Argument(uArg1, texel);
-    vec3 b = Argument(uArg2, texel);
-    vec3 color;
-    if (uOp == 1) color = a;
-    else if (uOp == 2) color = b;
-    else if (uOp == 4) color = a + b;
-    else if (uOp == 5) color = a - b;
-    else color = a * b;
-    float alpha = texel.a * vColor.a;
-    if (!Passes(uAlphaFunc, int(alpha * 255.0 + 0.5), uAlphaRef))
-        discard;
-    fragColor = vec4(clamp(color, 0.0, 1.0), alpha);
-}
-)";
 
 GLenum BlendFactor(uint32_t value)
 {
@@ -204,8 +228,11 @@ GlDevice::~GlDevice()
     if (PMakeCurrent())
     {
         m_garbage->Collect(m_gl);
-        if (m_program != 0)
-            m_gl.DeleteProgram(m_program);
+        for (const auto& program : m_programs)
+            m_gl.DeleteProgram(program.second.name);
+        for (const GLuint shader : m_vertexShaders)
+            if (shader != 0)
+                m_gl.DeleteShader(shader);
         const GLuint arrays[] = {m_quadVao, m_colorVao, m_indexedVao};
         m_gl.DeleteVertexArrays(3, arrays);
         const GLuint buffers[] = {m_quadVbo, m_quadIbo, m_colorVbo};
@@ -253,43 +280,23 @@ bool GlDevice::PInit(std::string& error)
     m_gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
     m_maxTextureSize = uint32_t(std::max(maxTexture, 0));
 
-    const GLuint vertex = Compile(m_gl, GL_VERTEX_SHADER, kVertexShader, error);
-    const GLuint fragment = vertex != 0 ? Compile(m_gl, GL_FRAGMENT_SHADER, kFragmentShader, error) : 0;
-    if (fragment == 0)
+    for (int flat = 0; flat < 2; ++flat)
     {
-        if (vertex != 0)
-            m_gl.DeleteShader(vertex);
-        return false;
+        m_vertexShaders[flat] = Compile(m_gl, GL_VERTEX_SHADER, PVertexShader(flat != 0).c_str(), error);
+        if (m_vertexShaders[flat] == 0)
+            return false;
     }
-    m_program = m_gl.CreateProgram();
-    m_gl.AttachShader(m_program, vertex);
-    m_gl.AttachShader(m_program, fragment);
-    m_gl.LinkProgram(m_program);
-    m_gl.DeleteShader(vertex);
-    m_gl.DeleteShader(fragment);
-    GLint linked = GL_FALSE;
-    m_gl.GetProgramiv(m_program, GL_LINK_STATUS, &linked);
-    if (linked != GL_TRUE)
-    {
-        char log[1024] = {};
-        m_gl.GetProgramInfoLog(m_program, sizeof log, nullptr, log);
-        error = std::string("program: ") + log;
+    // The stages pictures and shapes start with: a fault in the programs shows here.
+    if (PProgramFor(PStage{true, 3, 2, 1, 8, true}, error) == nullptr ||
+        PProgramFor(PStage{false, 3, 2, 1, 8, false}, error) == nullptr)
         return false;
-    }
-    m_uTarget = m_gl.GetUniformLocation(m_program, "uTarget");
-    m_uOffset = m_gl.GetUniformLocation(m_program, "uOffset");
-    m_uHasTexture = m_gl.GetUniformLocation(m_program, "uHasTexture");
-    m_uOp = m_gl.GetUniformLocation(m_program, "uOp");
-    m_uArg1 = m_gl.GetUniformLocation(m_program, "uArg1");
-    m_uArg2 = m_gl.GetUniformLocation(m_program, "uArg2");
-    m_uAlphaFunc = m_gl.GetUniformLocation(m_program, "uAlphaFunc");
-    m_uAlphaRef = m_gl.GetUniformLocation(m_program, "uAlphaRef");
-    m_uTexture = m_gl.GetUniformLocation(m_program, "uTexture");
-    m_gl.UseProgram(m_program);
-    m_gl.Uniform1i(m_uTexture, 0);
 
     m_gl.GenSamplers(1, &m_sampler);
     m_gl.BindSampler(0, m_sampler);
+    // The sampler's settings override the texture's own: pictures must not wrap,
+    // or linear filtering would blend each edge with the opposite one.
+    m_gl.SamplerParameteri(m_sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    m_gl.SamplerParameteri(m_sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     m_gl.ActiveTexture(GL_TEXTURE0);
 
     // Pictures: a streamed vertex buffer and a fixed pattern of two triangles per quad.
@@ -297,6 +304,8 @@ bool GlDevice::PInit(std::string& error)
     m_gl.BindVertexArray(m_quadVao);
     m_gl.GenBuffers(1, &m_quadVbo);
     m_gl.BindBuffer(GL_ARRAY_BUFFER, m_quadVbo);
+    m_gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(kMaxBatchQuads) * 4 * GLsizeiptr(sizeof(PQuadVertex)), nullptr,
+                    GL_STREAM_DRAW);
     m_gl.EnableVertexAttribArray(0);
     m_gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(PQuadVertex), nullptr);
     m_gl.EnableVertexAttribArray(1);
@@ -426,6 +435,45 @@ bool GlDevice::PCurrentState(PState& state, GlTexture* texture, float offset)
     return state.framebuffer != 0;
 }
 
+GlDevice::PProgram* GlDevice::PProgramFor(const PStage& stage, std::string& error)
+{
+    const uint32_t key =
+        (stage.texture ? 1u : 0u) | stage.op << 1 | stage.arg1 << 4 | stage.arg2 << 6 | stage.alphaFunc << 8 |
+        (stage.flatColor ? 1u : 0u) << 12;
+    const auto found = m_programs.find(key);
+    if (found != m_programs.end())
+        return found->second.name != 0 ? &found->second : nullptr;
+    // A program that fails is remembered as such, not tried again on every draw.
+    PProgram& program = m_programs[key];
+    const std::string source = PFragmentShader(stage);
+    const GLuint fragment = Compile(m_gl, GL_FRAGMENT_SHADER, source.c_str(), error);
+    if (fragment == 0)
+        return nullptr;
+    const GLuint name = m_gl.CreateProgram();
+    m_gl.AttachShader(name, m_vertexShaders[stage.flatColor ? 1 : 0]);
+    m_gl.AttachShader(name, fragment);
+    m_gl.LinkProgram(name);
+    m_gl.DeleteShader(fragment);
+    GLint linked = GL_FALSE;
+    m_gl.GetProgramiv(name, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE)
+    {
+        char log[1024] = {};
+        m_gl.GetProgramInfoLog(name, sizeof log, nullptr, log);
+        error = std::string("program: ") + log;
+        m_gl.DeleteProgram(name);
+        return nullptr;
+    }
+    program.name = name;
+    program.uTarget = m_gl.GetUniformLocation(name, "uTarget");
+    program.uOffset = m_gl.GetUniformLocation(name, "uOffset");
+    program.uAlphaRef = m_gl.GetUniformLocation(name, "uAlphaRef");
+    m_gl.UseProgram(name);
+    m_gl.Uniform1i(m_gl.GetUniformLocation(name, "uTexture"), 0);
+    m_currentProgram = name;
+    return &program;
+}
+
 void GlDevice::PApply(const PState& s)
 {
     // Textures are bound on every draw: Prepare may have bound another one.
@@ -434,8 +482,19 @@ void GlDevice::PApply(const PState& s)
         return;
     m_gl.BindFramebuffer(GL_FRAMEBUFFER, s.framebuffer);
     m_gl.Viewport(0, 0, GLsizei(s.targetWidth), GLsizei(s.targetHeight));
-    m_gl.Enable(GL_SCISSOR_TEST);
-    m_gl.Scissor(s.scissor[0], s.scissor[1], s.scissor[2], s.scissor[3]);
+    // A scissor that holds the whole target cuts nothing but still costs the rasteriser.
+    const bool wholeTarget = s.scissor[0] <= 0 && s.scissor[1] <= 0 &&
+                             int64_t(s.scissor[0]) + s.scissor[2] >= int64_t(s.targetWidth) &&
+                             int64_t(s.scissor[1]) + s.scissor[3] >= int64_t(s.targetHeight);
+    if (wholeTarget)
+    {
+        m_gl.Disable(GL_SCISSOR_TEST);
+    }
+    else
+    {
+        m_gl.Enable(GL_SCISSOR_TEST);
+        m_gl.Scissor(s.scissor[0], s.scissor[1], s.scissor[2], s.scissor[3]);
+    }
     m_gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 
     if (s.render[size_t(RenderState::AlphaBlendEnable)] != 0)
@@ -471,19 +530,52 @@ void GlDevice::PApply(const PState& s)
                                                                                 : GL_FILL);
 
     const bool alphaTest = s.render[size_t(RenderState::AlphaTestEnable)] != 0;
-    m_gl.Uniform2f(m_uTarget, float(s.targetWidth), float(s.targetHeight));
-    m_gl.Uniform2f(m_uOffset, s.offset, s.offset);
-    m_gl.Uniform1i(m_uHasTexture, s.texture != 0 ? 1 : 0);
-    m_gl.Uniform1i(m_uOp, GLint(s.stage[size_t(TextureStageState::ColorOp)]));
-    m_gl.Uniform1i(m_uArg1, GLint(s.stage[size_t(TextureStageState::ColorArg1)]));
-    m_gl.Uniform1i(m_uArg2, GLint(s.stage[size_t(TextureStageState::ColorArg2)]));
-    m_gl.Uniform1i(m_uAlphaFunc,
-                   alphaTest ? GLint(s.render[size_t(RenderState::AlphaFunc)]) : GLint(CompareFunc::Always));
-    m_gl.Uniform1i(m_uAlphaRef, GLint(s.render[size_t(RenderState::AlphaRef)]));
-    const bool linearMin = s.stage[size_t(TextureStageState::MinFilter)] == uint32_t(TextureFilter::Linear);
-    const bool linearMag = s.stage[size_t(TextureStageState::MagFilter)] == uint32_t(TextureFilter::Linear);
-    m_gl.SamplerParameteri(m_sampler, GL_TEXTURE_MIN_FILTER, linearMin ? GL_LINEAR : GL_NEAREST);
-    m_gl.SamplerParameteri(m_sampler, GL_TEXTURE_MAG_FILTER, linearMag ? GL_LINEAR : GL_NEAREST);
+    PStage stage{s.texture != 0, s.stage[size_t(TextureStageState::ColorOp)],
+                 s.stage[size_t(TextureStageState::ColorArg1)] == 2 ? 2u : 1u,
+                 s.stage[size_t(TextureStageState::ColorArg2)] == 2 ? 2u : 1u,
+                 alphaTest ? s.render[size_t(RenderState::AlphaFunc)] : uint32_t(CompareFunc::Always),
+                 s.flatColor != 0};
+    if (stage.op < 1 || stage.op > 5)
+        stage.op = 3;
+    if (stage.op == 1)
+        stage.arg2 = 1;
+    if (stage.op == 2)
+        stage.arg1 = 1;
+    if (stage.alphaFunc < 1 || stage.alphaFunc > 7)
+        stage.alphaFunc = uint32_t(CompareFunc::Always);
+    std::string error;
+    PProgram* const program = PProgramFor(stage, error);
+    if (program != nullptr)
+    {
+        if (m_currentProgram != program->name)
+        {
+            m_gl.UseProgram(program->name);
+            m_currentProgram = program->name;
+        }
+        const float target[2] = {float(s.targetWidth), float(s.targetHeight)};
+        if (!program->set || program->target[0] != target[0] || program->target[1] != target[1])
+            m_gl.Uniform2f(program->uTarget, target[0], target[1]);
+        if (!program->set || program->offset != s.offset)
+            m_gl.Uniform2f(program->uOffset, s.offset, s.offset);
+        const GLint alphaRef = GLint(s.render[size_t(RenderState::AlphaRef)]);
+        if (program->uAlphaRef >= 0 && (!program->set || program->alphaRef != alphaRef))
+            m_gl.Uniform1i(program->uAlphaRef, alphaRef);
+        program->target[0] = target[0];
+        program->target[1] = target[1];
+        program->offset = s.offset;
+        program->alphaRef = alphaRef;
+        program->set = true;
+    }
+    const GLint minFilter =
+        s.stage[size_t(TextureStageState::MinFilter)] == uint32_t(TextureFilter::Linear) ? GL_LINEAR : GL_NEAREST;
+    const GLint magFilter =
+        s.stage[size_t(TextureStageState::MagFilter)] == uint32_t(TextureFilter::Linear) ? GL_LINEAR : GL_NEAREST;
+    if (minFilter != m_samplerMin)
+        m_gl.SamplerParameteri(m_sampler, GL_TEXTURE_MIN_FILTER, minFilter);
+    if (magFilter != m_samplerMag)
+        m_gl.SamplerParameteri(m_sampler, GL_TEXTURE_MAG_FILTER, magFilter);
+    m_samplerMin = minFilter;
+    m_samplerMag = magFilter;
     m_applied = s;
     m_appliedValid = true;
 }
@@ -492,8 +584,9 @@ void GlDevice::PDrawQuads(const PQuadVertex* vertices, uint32_t quadCount)
 {
     m_gl.BindVertexArray(m_quadVao);
     m_gl.BindBuffer(GL_ARRAY_BUFFER, m_quadVbo);
+    // The buffer keeps its size, so new vertices go straight into it. The
+    // driver keeps what earlier draws read from it.
     const GLsizeiptr bytes = GLsizeiptr(quadCount) * 4 * GLsizeiptr(sizeof(PQuadVertex));
-    m_gl.BufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
     m_gl.BufferSubData(GL_ARRAY_BUFFER, 0, bytes, vertices);
     m_gl.DrawElements(GL_TRIANGLES, GLsizei(quadCount * 6), GL_UNSIGNED_SHORT, nullptr);
     ++m_drawCalls;
@@ -506,6 +599,7 @@ void GlDevice::PFlushBatch()
     PState state;
     if (PMakeCurrent() && PCurrentState(state, static_cast<GlTexture*>(m_batchTexture.get()), 0.0f))
     {
+        state.flatColor = 1;
         PApply(state);
         PDrawQuads(m_batch.data(), uint32_t(m_batch.size() / 4));
     }
@@ -571,8 +665,12 @@ void GlDevice::PBlitToWindow(int32_t& drawableWidth, int32_t& drawableHeight)
     m_gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_backFramebuffer);
     m_gl.Disable(GL_SCISSOR_TEST);
     m_gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    m_gl.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    m_gl.Clear(GL_COLOR_BUFFER_BIT);
+    // Bars only where the frame leaves room for them.
+    if (rect.x > 0 || rect.y > 0 || rect.width < drawableWidth || rect.height < drawableHeight)
+    {
+        m_gl.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        m_gl.Clear(GL_COLOR_BUFFER_BIT);
+    }
     if (rect.width > 0 && rect.height > 0)
     {
         // Window rows count from the bottom, the frame's from the top.
@@ -829,6 +927,7 @@ Result GlDevice::OnDrawText(const std::vector<GlyphQuad>& glyphs, const TextRect
     state.stage[size_t(TextureStageState::ColorArg2)] = uint32_t(TextureArg::Diffuse);
     state.stage[size_t(TextureStageState::MinFilter)] = uint32_t(TextureFilter::Point);
     state.stage[size_t(TextureStageState::MagFilter)] = uint32_t(TextureFilter::Point);
+    state.flatColor = 1;
     if (clip != nullptr)
     {
         const int32_t left = std::max(state.scissor[0], clip->left);

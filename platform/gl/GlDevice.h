@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct SDL_Window;
@@ -70,6 +71,29 @@ private:
         uint32_t targetHeight;
         GLuint texture; // 0: none
         float offset;   // added to positions: half a pixel for points and lines
+        uint32_t flatColor; // 1: every quad has one colour (pictures, text)
+    };
+
+    // What the fragment program depends on.
+    struct PStage
+    {
+        bool texture;
+        uint32_t op;        // TextureOp, 1 to 5
+        uint32_t arg1;      // TextureArg, 1 or 2
+        uint32_t arg2;      // TextureArg, 1 or 2
+        uint32_t alphaFunc; // CompareFunc; Always when the test is off
+        bool flatColor;
+    };
+    // A program for one combination of the texture stage and the alpha test.
+    struct PProgram
+    {
+        GLuint name = 0; // 0: it failed to build
+        GLint uTarget = -1, uOffset = -1, uAlphaRef = -1;
+        // The uniforms as last set, valid once set is true.
+        bool set = false;
+        float target[2] = {0.0f, 0.0f};
+        float offset = 0.0f;
+        GLint alphaRef = 0;
     };
 
     GlDevice(SDL_Window* window, const PresentParameters& params);
@@ -83,6 +107,9 @@ private:
     // The state from the device's draw states; false when the target is unusable.
     bool PCurrentState(PState& state, GlTexture* texture, float offset);
     void PApply(const PState& state);
+    // The program for the stage, built on first use; null (with the reason) when it cannot be built.
+    PProgram* PProgramFor(const PStage& stage, std::string& error);
+    static std::string PFragmentShader(const PStage& stage);
     void PDrawQuads(const PQuadVertex* vertices, uint32_t quadCount);
     void PFlushBatch();
     // The triangles that draw lines (or the edges of triangles in wireframe).
@@ -95,10 +122,11 @@ private:
     std::shared_ptr<GlGarbage> m_garbage = std::make_shared<GlGarbage>();
     uint32_t m_maxTextureSize = 0;
 
-    GLuint m_program = 0;
-    GLint m_uTarget = -1, m_uOffset = -1, m_uHasTexture = -1, m_uOp = -1, m_uArg1 = -1, m_uArg2 = -1,
-          m_uAlphaFunc = -1, m_uAlphaRef = -1, m_uTexture = -1;
+    GLuint m_vertexShaders[2] = {0, 0}; // colour interpolated, flat
+    std::unordered_map<uint32_t, PProgram> m_programs;
+    GLuint m_currentProgram = 0;
     GLuint m_sampler = 0;
+    GLint m_samplerMin = 0, m_samplerMag = 0; // as last set
     GLuint m_quadVao = 0, m_quadVbo = 0, m_quadIbo = 0;
     GLuint m_colorVao = 0, m_colorVbo = 0;
     GLuint m_indexedVao = 0;

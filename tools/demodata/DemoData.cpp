@@ -2,7 +2,7 @@
 
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aPakWriter.h"
-#include "platform/fs/Files.h"
+#include "tools/common/ToolSupport.h"
 #include "tools/fontbuild/FontBaker.h"
 #include "tools/fontbuild/PngFile.h"
 
@@ -376,10 +376,8 @@ bool PackFolder(const fs::path& folder, const fs::path& archive, std::string& er
         error = "no file system to pack with";
         return false;
     }
-    const auto real = [](const fs::path& path)
-    { return aFileSystem::aPath(platform::FromNativeName(fs::absolute(path).lexically_normal().string())); };
     aFileSystem::aPakWriter writer;
-    if (!writer.AddFolderTree(real(folder)) || !writer.Save(real(archive)))
+    if (!writer.AddFolderTree(RealPath(folder)) || !writer.Save(RealPath(archive)))
     {
         error = "cannot pack " + folder.string() + " into " + archive.string();
         return false;

@@ -7,9 +7,8 @@
 // <output folder>/gamedata.pak; with --pak-only the tree is made in a
 // temporary folder and only the archive is left.
 
-#include "engine/core/ILog.h"
-#include "engine/core/fs/Utf.h"
 #include "engine/core/fs/aFSCore.h"
+#include "tools/common/ToolSupport.h"
 #include "tools/demodata/DemoData.h"
 #include "tools/fontbuild/FontBaker.h"
 
@@ -25,16 +24,6 @@ namespace
 {
 
 namespace fs = std::filesystem;
-
-class PConsoleLog : public vorn::ILog
-{
-public:
-    void LineW(const std::wstring& text) override
-    {
-        std::fprintf(stderr, "%s\n", vorn::Utf16ToUtf8(text).c_str());
-    }
-    void FileLineW(const std::wstring&) override {}
-};
 
 int PUsage()
 {
@@ -78,18 +67,16 @@ int main(int argc, char** argv)
     const fs::path tree = staging / "gamedata";
     const fs::path archive = output / "gamedata.pak";
 
-    PConsoleLog log;
-    vorn::SetLog(&log);
     std::string error;
     bool done = false;
     {
+        const vorn::tools::ConsoleLog log;
         vorn::aFileSystem::aFSCore core;
         std::error_code ec;
         fs::create_directories(output, ec);
         done = core.RegisterPlugins() && vorn::tools::MakeDemoData(tree, fonts, error) &&
                vorn::tools::PackFolder(tree, archive, error);
     }
-    vorn::SetLog(nullptr);
     if (pakOnly)
     {
         std::error_code ec;

@@ -4,11 +4,9 @@
 //
 //   vorn-pak [--scrambled] <data folder> <archive.pak>
 
-#include "engine/core/ILog.h"
-#include "engine/core/fs/Utf.h"
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aPakWriter.h"
-#include "platform/fs/Files.h"
+#include "tools/common/ToolSupport.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -22,28 +20,10 @@ namespace
 
 namespace fs = std::filesystem;
 
-// The engine's log lines go to the console.
-class PConsoleLog : public vorn::ILog
-{
-public:
-    void LineW(const std::wstring& text) override
-    {
-        std::fprintf(stderr, "%s\n", vorn::Utf16ToUtf8(text).c_str());
-    }
-    void FileLineW(const std::wstring&) override {}
-};
-
 int PUsage()
 {
     std::fprintf(stderr, "usage: vorn-pak [--scrambled] <data folder> <archive.pak>\n");
     return 2;
-}
-
-// An absolute name as the file system takes it.
-vorn::aFileSystem::aPath PRealPath(const fs::path& path)
-{
-    return vorn::aFileSystem::aPath(
-        vorn::platform::FromNativeName(fs::absolute(path).lexically_normal().string()));
 }
 
 bool PIsInside(const fs::path& file, const fs::path& folder)
@@ -76,20 +56,13 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    PConsoleLog log;
-    vorn::SetLog(&log);
-    int result = 1;
-    {
-        vorn::aFileSystem::aFSCore core;
-        vorn::aFileSystem::aPakWriter writer(scrambled);
-        if (core.RegisterPlugins() && writer.AddFolderTree(PRealPath(folder)) &&
-            writer.Save(PRealPath(archive)))
-        {
-            std::printf("%s: %u entries, %zu bytes%s\n", archive.string().c_str(), writer.GetEntryCount(),
-                        writer.GetBytes().size(), scrambled ? ", scrambled" : "");
-            result = 0;
-        }
-    }
-    vorn::SetLog(nullptr);
-    return result;
+    const vorn::tools::ConsoleLog log;
+    vorn::aFileSystem::aFSCore core;
+    vorn::aFileSystem::aPakWriter writer(scrambled);
+    if (!core.RegisterPlugins() || !writer.AddFolderTree(vorn::tools::RealPath(folder)) ||
+        !writer.Save(vorn::tools::RealPath(archive)))
+        return 1;
+    std::printf("%s: %u entries, %zu bytes%s\n", archive.string().c_str(), writer.GetEntryCount(),
+                writer.GetBytes().size(), scrambled ? ", scrambled" : "");
+    return 0;
 }

@@ -1,27 +1,23 @@
 #include "tests/engine/core/ShellFixture.h"
 
 #include "platform/window/WindowSystem.h"
+#include "tests/support/OffscreenProcess.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <string>
 
 namespace vorn::test
 {
 namespace
 {
 
-// The real window on SDL, on its offscreen driver, so that no display is needed.
-// It runs in a child process: SDL and the OpenGL driver it loads keep process-wide
-// state (and the driver a block it never frees), none of which should reach the
-// other tests. The child reports what went wrong on stderr and in its exit code.
+// The real window on SDL, on its offscreen driver, so that no display is needed,
+// in a child process.
 TEST_F(ShellTest, RealWindowRunsFrames)
 {
-    GTEST_FLAG_SET(death_test_style, "fast");
     const auto run = [this]() -> std::string
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
         platform::SetWindowSystem(nullptr);
 
         int framesWithWindow = 0;
@@ -51,14 +47,7 @@ TEST_F(ShellTest, RealWindowRunsFrames)
             return "the log was not stopped once";
         return "";
     };
-    EXPECT_EXIT(
-        {
-            const std::string failure = run();
-            std::fprintf(stderr, "%s\n", failure.empty() ? "window ok" : failure.c_str());
-            std::fflush(stderr);
-            std::_Exit(failure.empty() ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "window ok");
+    ExpectInOffscreenChild("window ok", run);
 }
 
 } // namespace

@@ -12,8 +12,7 @@
 #include "engine/graphics/pictures/aImage.h"
 #include "engine/graphics/pictures/aMask.h"
 #include "engine/graphics/resources/aResManager.h"
-#include "platform/headless/HeadlessCursorSystem.h"
-#include "platform/window/WindowSystem.h"
+#include "tests/engine/graphics/GlServerRig.h"
 #include "tests/engine/graphics/pictures/PictureFiles.h"
 #include "tests/platform/gfx/BmpReader.h"
 #include "tests/support/LogCapture.h"
@@ -21,7 +20,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -112,15 +110,8 @@ struct Scene
     void ExpectPixel(int32_t x, int32_t y, uint32_t expected, const std::string& what)
     {
         const uint32_t got = At(x, y);
-        for (int shift = 0; shift < 24; shift += 8)
-            if (std::abs(int((got >> shift) & 0xFF) - int((expected >> shift) & 0xFF)) > 3)
-            {
-                char text[160];
-                std::snprintf(text, sizeof text, "%s at %d,%d: %08X, expected %08X", what.c_str(), x, y, got,
-                              expected);
-                failures << text << "; ";
-                return;
-            }
+        if (!ChannelsNear(got, expected, 3, 3))
+            failures << PixelMismatch(what, x, y, got, expected);
     }
     // Pixels of the kind inside [x0, x1) x [y0, y1), clipped to the shot.
     int32_t Count(int32_t x0, int32_t y0, int32_t x1, int32_t y1, bool (*kind)(uint32_t)) const
@@ -174,15 +165,11 @@ bool ReadShot(const fs::path& folder, Scene& scene)
 
 std::string RunScene()
 {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    LogCapture log;
-    platform::HeadlessCursorSystem cursors;
-    platform::SetCursorSystem(&cursors);
-    platform::SetWindowSystem(nullptr);
-    platform::WindowDesc desc;
-    desc.title = L"end to end";
-    if (!platform::WindowSystem().CreateWindow(desc))
-        return "no window: " + platform::WindowSystem().LastError();
+    OffscreenWindow window;
+    const std::string noWindow = window.Open(L"end to end");
+    if (!noWindow.empty())
+        return noWindow;
+    const LogCapture& log = window.log;
 
     // "gamedata:" is a folder holding one loose picture, with the demo archive
     // mounted on it: the loose field.png stands over the archive's.
@@ -198,14 +185,9 @@ std::string RunScene()
         return "the demo archive does not mount: " + archive.string();
 
     std::unique_ptr<aGraphServer> server;
-    try
-    {
-        server = std::make_unique<aGraphServer>(1024, 768, false, false, true, false, true);
-    }
-    catch (int32_t code)
-    {
-        return "no graphics server: " + std::to_string(code);
-    }
+    const std::string noServer = MakeGlServer(server, 1024, 768, true);
+    if (!noServer.empty())
+        return noServer;
 
     Scene scene;
     // The screenshot goes beside the test program, in the build folder.
@@ -373,15 +355,7 @@ std::string RunScene()
 
 TEST(EndToEndGl, TheDemoDataLoadsAndDrawsThroughTheWholeStack)
 {
-    GTEST_FLAG_SET(death_test_style, "fast");
-    EXPECT_EXIT(
-        {
-            const std::string failure = RunScene();
-            std::fprintf(stderr, "%s\n", failure.empty() ? "pixels ok" : failure.c_str());
-            std::fflush(stderr);
-            std::_Exit(failure.empty() ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "pixels ok");
+    ExpectInOffscreenChild("pixels ok", RunScene);
 }
 
 } // namespace

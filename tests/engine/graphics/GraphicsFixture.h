@@ -7,6 +7,7 @@
 #include "platform/headless/HeadlessCursorSystem.h"
 #include "platform/headless/HeadlessGraphics.h"
 #include "platform/headless/HeadlessWindowSystem.h"
+#include "tests/engine/graphics/HeadlessMachine.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -74,15 +75,8 @@ protected:
 
     GraphicsTest() : machine(std::make_shared<platform::gfx::HeadlessGraphics>())
     {
-        platform::gfx::SetAdapterMaker([m = machine]() -> std::unique_ptr<platform::gfx::IAdapter>
-                                       { return std::make_unique<platform::gfx::HeadlessAdapter>(m); });
-        platform::SetWindowSystem(&windows);
-        platform::SetCursorSystem(&cursors);
-        windows.CreateWindow(platform::WindowDesc{});
-        windows.SetWorkArea(platform::WindowRect{0, 0, 1280, 994});
-        windows.SetDisplayRect(platform::WindowRect{0, 0, 1280, 1024});
+        InstallHeadlessMachine(machine, windows, cursors);
         windows.SetFrame(platform::WindowFrame{3, 22, 3, 3});
-        SetDesktop(1280, 1024);
     }
 
     ~GraphicsTest() override

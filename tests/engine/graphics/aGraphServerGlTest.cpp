@@ -1,25 +1,20 @@
 #include "engine/graphics/aGraphServer.h"
-#include "platform/headless/HeadlessCursorSystem.h"
-#include "platform/window/WindowSystem.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
+#include "tests/engine/graphics/GlServerRig.h"
 #include "tests/platform/gfx/BmpReader.h"
-#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
 // Whole frames of the graphics server on the OpenGL device (SDL's offscreen
-// driver), read back once they have ended and been shown. Each test runs in a
-// child process, because SDL and the driver keep process-wide state.
+// driver), read back once they have ended and been shown, in a child process.
 namespace vorn::test
 {
 namespace
@@ -29,13 +24,10 @@ using platform::gfx::LockArea;
 
 constexpr uint32_t kSize = 64;
 
-struct Rig
+struct Rig : GlServerRig
 {
-    std::unique_ptr<aGraphServer> server;
-    std::ostringstream failures;
-
     // The whole back buffer, top row first; empty when it cannot be read.
-    std::vector<uint32_t> Frame()
+    std::vector<uint32_t> ReadFrame()
     {
         std::vector<uint32_t> pixels;
         if (platform::gfx::Failed(
@@ -44,54 +36,18 @@ struct Rig
             pixels.clear();
         return pixels;
     }
-    void ExpectPixel(const std::vector<uint32_t>& frame, uint32_t x, uint32_t y, uint32_t expected,
-                     const std::string& what)
+    void ExpectFramePixel(const std::vector<uint32_t>& frame, uint32_t x, uint32_t y, uint32_t expected,
+                          const std::string& what)
     {
         const uint32_t got = frame.empty() ? 0 : frame[size_t(y) * kSize + x];
         if (got != expected)
-        {
-            char text[160];
-            std::snprintf(text, sizeof text, "%s at %u,%u: %08X, expected %08X; ", what.c_str(), x, y, got,
-                          expected);
-            failures << text;
-        }
+            failures << PixelMismatch(what, x, y, got, expected);
     }
 };
 
 void OnOpenGL(const std::function<void(Rig&)>& body)
 {
-    GTEST_FLAG_SET(death_test_style, "fast");
-    const auto run = [&]() -> std::string
-    {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        LogCapture log;
-        platform::HeadlessCursorSystem cursors;
-        platform::SetCursorSystem(&cursors);
-        platform::SetWindowSystem(nullptr);
-        platform::WindowDesc desc;
-        desc.title = L"server test";
-        if (!platform::WindowSystem().CreateWindow(desc))
-            return "no window: " + platform::WindowSystem().LastError();
-        Rig rig;
-        try
-        {
-            rig.server = std::make_unique<aGraphServer>(kSize, kSize, false, false, true, false, false);
-        }
-        catch (int32_t code)
-        {
-            return "no graphics server: " + std::to_string(code);
-        }
-        body(rig);
-        return rig.failures.str();
-    };
-    EXPECT_EXIT(
-        {
-            const std::string failure = run();
-            std::fprintf(stderr, "%s\n", failure.empty() ? "pixels ok" : failure.c_str());
-            std::fflush(stderr);
-            std::_Exit(failure.empty() ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "pixels ok");
+    OnGlServer<Rig>(L"server test", kSize, body);
 }
 
 // Frames of changing clear colours, each with a picture in another place, read
@@ -135,12 +91,12 @@ TEST(aGraphServerGl, EveryShownFrameReadsBackAsDrawn)
                 rig.server->GetSprite()->Draw(draw);
                 rig.server->endScene();
 
-                last = rig.Frame();
+                last = rig.ReadFrame();
                 const std::string what = "frame " + std::to_string(frame);
-                rig.ExpectPixel(last, 60, 2, colour, what + ", cleared");
-                rig.ExpectPixel(last, at + 1, at + 1, 0xFFFFFF00, what + ", picture");
-                rig.ExpectPixel(last, at + 6, at + 6, 0xFFFFFF00, what + ", picture");
-                rig.ExpectPixel(last, before + 4, before + 4, colour, what + ", where the picture was");
+                rig.ExpectFramePixel(last, 60, 2, colour, what + ", cleared");
+                rig.ExpectFramePixel(last, at + 1, at + 1, 0xFFFFFF00, what + ", picture");
+                rig.ExpectFramePixel(last, at + 6, at + 6, 0xFFFFFF00, what + ", picture");
+                rig.ExpectFramePixel(last, before + 4, before + 4, colour, what + ", where the picture was");
             }
 
             TestFileSystem files;

@@ -1,10 +1,10 @@
 #include "platform/sdl/SdlCursorSystem.h"
 
 #include "platform/sdl/SdlWindowSystem.h"
+#include "tests/support/OffscreenProcess.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -16,32 +16,28 @@ namespace
 
 const uint8_t kPixels[2 * 2 * 4] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 0, 0, 0, 0};
 
-// SDL keeps process-wide state, so each case runs in a child process that ends
-// with _Exit: the display libraries keep blocks the leak checker would report.
+// SDL keeps process-wide state, so each case runs in a process of its own that
+// ends at once: the display libraries keep blocks the leak checker would report.
 
 TEST(SdlCursorSystem, WithoutCursorSupportEveryCursorIsNull)
 {
-    GTEST_FLAG_SET(death_test_style, "fast");
-    EXPECT_EXIT(
+    const auto run = []() -> std::string
+    {
+        SdlWindowSystem windows;
+        WindowDesc desc;
+        desc.openGL = false;
+        bool ok = windows.CreateWindow(desc);
         {
-            setenv("SDL_VIDEODRIVER", "offscreen", 1);
-            SdlWindowSystem windows;
-            WindowDesc desc;
-            desc.openGL = false;
-            bool ok = windows.CreateWindow(desc);
-            {
-                SdlCursorSystem cursors;
-                ok = ok && cursors.CreateColorCursor(kPixels, 2, 2, 1, 1) == nullptr &&
-                     cursors.GetSystemCursor(SystemCursor::Hand) == nullptr;
-                cursors.SetCursor(nullptr);
-                cursors.FreeCursor(nullptr);
-            }
-            windows.DestroyWindow();
-            std::fprintf(stderr, "%s\n", ok ? "cursors ok" : "cursors wrong");
-            std::fflush(stderr);
-            std::_Exit(ok ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "cursors ok");
+            SdlCursorSystem cursors;
+            ok = ok && cursors.CreateColorCursor(kPixels, 2, 2, 1, 1) == nullptr &&
+                 cursors.GetSystemCursor(SystemCursor::Hand) == nullptr;
+            cursors.SetCursor(nullptr);
+            cursors.FreeCursor(nullptr);
+        }
+        windows.DestroyWindow();
+        return ok ? "" : "cursors wrong";
+    };
+    test::ExpectInOffscreenChild("cursors ok", run);
 }
 
 // On a real X server (Xvfb): cursors are made, the system's are shared, and the
@@ -87,9 +83,7 @@ TEST(SdlCursorSystem, OnXCursorsOutliveTheWindow)
         cursors.FreeCursor(colour);
         cursors.FreeCursor(later);
     }
-    std::fprintf(stderr, "%s\n", failure == nullptr ? "cursors ok" : failure);
-    std::fflush(stderr);
-    std::_Exit(failure == nullptr ? 0 : 1);
+    test::ExitWithReport(failure == nullptr ? "" : failure, "cursors ok");
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "platform/gl/GlDevice.h"
 #include "platform/window/WindowSystem.h"
 #include "tests/platform/gfx/BmpReader.h"
+#include "tests/support/OffscreenProcess.h"
+#include "tests/support/PixelCheck.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +17,7 @@
 #include <sstream>
 
 // Pixel tests of the OpenGL device on SDL's offscreen driver (a real OpenGL
-// context without a display). Each runs in a child process: SDL and the driver
-// keep process-wide state, and the driver a block it never frees. The child
-// reports its findings on stderr.
+// context without a display), each in a child process.
 namespace vorn::platform::gfx
 {
 namespace
@@ -77,18 +77,8 @@ struct Rig
     void ExpectPixel(uint32_t x, uint32_t y, uint32_t expected, int tolerance, const std::string& what)
     {
         const uint32_t got = Pixel(x, y);
-        for (int shift = 0; shift < 24; shift += 8)
-        {
-            const int a = int((got >> shift) & 0xFF), b = int((expected >> shift) & 0xFF);
-            if (std::abs(a - b) > tolerance)
-            {
-                char text[96];
-                std::snprintf(text, sizeof text, "%s at %u,%u: %08X, expected %08X", what.c_str(), x, y, got,
-                              expected);
-                failures << text << "; ";
-                return;
-            }
-        }
+        if (!test::ChannelsNear(got, expected, tolerance, 3))
+            failures << test::PixelMismatch(what, x, y, got, expected);
     }
     // Starts a frame on a cleared back buffer with drawing states that copy pictures.
     void Begin(uint32_t clearColour = kBackground)
@@ -122,10 +112,8 @@ PresentParameters Params(uint32_t width, uint32_t height)
 void OnOpenGL(uint32_t frameW, uint32_t frameH, uint32_t windowW, uint32_t windowH,
               const std::function<void(Rig&)>& body)
 {
-    GTEST_FLAG_SET(death_test_style, "fast");
     const auto run = [&]() -> std::string
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
         SetWindowSystem(nullptr);
         WindowDesc desc;
         desc.title = L"gl test";
@@ -148,14 +136,7 @@ void OnOpenGL(uint32_t frameW, uint32_t frameH, uint32_t windowW, uint32_t windo
         body(rig);
         return rig.failures.str();
     };
-    EXPECT_EXIT(
-        {
-            const std::string failure = run();
-            std::fprintf(stderr, "%s\n", failure.empty() ? "pixels ok" : failure.c_str());
-            std::fflush(stderr);
-            std::_Exit(failure.empty() ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "pixels ok");
+    test::ExpectInOffscreenChild("pixels ok", run);
 }
 
 // A texel of fewer bits as the driver widens it for drawing: the value scaled to
@@ -651,6 +632,61 @@ TEST(GlDevice, ResetTakesANewBackBufferSize)
         std::vector<uint32_t> pixels;
         rig.Expect(rig.device->ReadPixels(nullptr, LockArea{0, 0, 49, 1}, pixels) == Result::InvalidCall,
                    "read past the new back buffer");
+    });
+}
+
+TEST(GlDevice, LinearFilteringKeepsEachEdgeOfAStretchedPictureItsOwn)
+{
+    OnOpenGL(16, 16, 16, 16, [](Rig& rig) {
+        // Four texels of distinct colours stretched over the frame: each corner
+        // pixel lies within half a texel of its own texel, where filtering that
+        // wrapped around would mix in the opposite edge's colour.
+        const uint32_t red = 0xFFFF0000, green = 0xFF00FF00, blue = 0xFF0000FF, white = 0xFFFFFFFF;
+        const auto picture = rig.Texture({red, green, blue, white}, 2, 2);
+        rig.device->SetRenderState(RenderState::AlphaBlendEnable, false);
+        rig.device->SetTextureStageState(TextureStageState::MinFilter, TextureFilter::Linear);
+        rig.device->SetTextureStageState(TextureStageState::MagFilter, TextureFilter::Linear);
+        rig.Begin();
+        rig.Draw(picture.get(), 0, 0, 16, 16);
+        rig.End();
+        const std::pair<std::pair<uint32_t, uint32_t>, uint32_t> corners[] = {
+            {{0, 0}, red}, {{15, 0}, green}, {{0, 15}, blue}, {{15, 15}, white}};
+        for (const auto& [at, colour] : corners)
+            rig.ExpectPixel(at.first, at.second, colour, 1, "corner");
+        // Between the texels it does filter.
+        rig.ExpectPixel(8, 0, 0xFF708F00, 2, "middle of the top edge");
+    });
+}
+
+TEST(GlDevice, AlphaTestKeepsWhatEachCompareFunctionPasses)
+{
+    OnOpenGL(16, 16, 16, 16, [](Rig& rig) {
+        // Alpha 127 on the left half, 128 on the right, against a reference of 128.
+        const auto edge = rig.Texture({0x7F00FF00, 0x8000FF00}, 2, 1);
+        struct Case
+        {
+            CompareFunc func;
+            bool below, equal;
+        };
+        const Case cases[] = {
+            {CompareFunc::Never, false, false},       {CompareFunc::Less, true, false},
+            {CompareFunc::Equal, false, true},        {CompareFunc::LessEqual, true, true},
+            {CompareFunc::Greater, false, false},     {CompareFunc::NotEqual, true, false},
+            {CompareFunc::GreaterEqual, false, true}, {CompareFunc::Always, true, true},
+        };
+        rig.device->SetRenderState(RenderState::AlphaBlendEnable, false);
+        rig.device->SetRenderState(RenderState::AlphaTestEnable, true);
+        rig.device->SetRenderState(RenderState::AlphaRef, 128u);
+        for (const Case& c : cases)
+        {
+            rig.Begin();
+            rig.device->SetRenderState(RenderState::AlphaFunc, c.func);
+            rig.Draw(edge.get(), 0, 0, 16, 16);
+            rig.End();
+            const std::string name = "compare function " + std::to_string(int(c.func));
+            rig.ExpectPixel(4, 8, c.below ? 0xFF00FF00 : kBackground, 0, name + " at 127");
+            rig.ExpectPixel(12, 8, c.equal ? 0xFF00FF00 : kBackground, 0, name + " at 128");
+        }
     });
 }
 

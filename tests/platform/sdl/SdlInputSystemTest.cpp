@@ -1,11 +1,10 @@
 #include "platform/sdl/SdlInputSystem.h"
 
 #include "platform/sdl/SdlWindowSystem.h"
+#include "tests/support/OffscreenProcess.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace vorn::platform
@@ -30,14 +29,11 @@ std::string ReadQuietFrame(SdlInputSystem& input)
     return "";
 }
 
-// On SDL's offscreen driver, in a child process: SDL keeps process-wide state
-// that should not reach the other tests.
+// On SDL's offscreen driver, in a child process.
 TEST(SdlInputSystemTest, FollowsTheWindowsLife)
 {
-    GTEST_FLAG_SET(death_test_style, "fast");
     const auto run = []() -> std::string
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
         SdlWindowSystem windows;
         SetWindowSystem(&windows);
         SdlInputSystem input;
@@ -88,14 +84,7 @@ TEST(SdlInputSystemTest, FollowsTheWindowsLife)
         SetWindowSystem(nullptr);
         return "";
     };
-    EXPECT_EXIT(
-        {
-            const std::string failure = run();
-            std::fprintf(stderr, "%s\n", failure.empty() ? "input ok" : failure.c_str());
-            std::fflush(stderr);
-            std::_Exit(failure.empty() ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "input ok");
+    test::ExpectInOffscreenChild("input ok", run);
 }
 
 } // namespace

@@ -1,14 +1,13 @@
 #pragma once
 
+#include "tests/engine/graphics/pictures/PictureFiles.h"
+
 #include <zlib.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <string>
 #include <vector>
-
-#include <jpeglib.h>
 
 // JNG files assembled for the tests: a JPEG made by libjpeg, alpha
 // rows PNG-filtered and deflated, and the chunks around them.
@@ -22,36 +21,8 @@ using Bytes = std::vector<uint8_t>;
 inline Bytes Jpeg(uint32_t width, uint32_t height, const Bytes& samples, int components = 3,
                   J_COLOR_SPACE space = JCS_RGB)
 {
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = width;
-    info.image_height = height;
-    info.input_components = components;
-    info.in_color_space = space;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 100, TRUE);
-    for (int i = 0; i < info.num_components; ++i)
-    {
-        info.comp_info[i].h_samp_factor = 1;
-        info.comp_info[i].v_samp_factor = 1;
-    }
-    jpeg_start_compress(&info, TRUE);
-    const size_t stride = static_cast<size_t>(width) * components;
-    while (info.next_scanline < height)
-    {
-        JSAMPROW row = const_cast<JSAMPROW>(samples.data() + info.next_scanline * stride);
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
+    const std::string jpeg = EncodeJpeg(width, height, samples.data(), components, space, 100, false, true);
+    return Bytes(jpeg.begin(), jpeg.end());
 }
 
 // The forward PNG filter of one row of one-byte pixels.

@@ -44,9 +44,12 @@ inline std::string MakePng(uint32_t width, uint32_t height, const std::vector<ui
     return out;
 }
 
-// Colour JPEG (or grey when grey is set: the green channel is written).
-inline std::string MakeJpeg(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb,
-                            int quality = 95, bool grey = false, bool progressive = false)
+// A JPEG of interleaved samples of components bytes each, top row first. With
+// full chroma no channel is subsampled, so that decoded colours stay close to
+// the originals.
+inline std::string EncodeJpeg(uint32_t width, uint32_t height, const uint8_t* samples, int components,
+                              J_COLOR_SPACE space, int quality, bool progressive = false,
+                              bool fullChroma = false)
 {
     jpeg_compress_struct info{};
     jpeg_error_mgr error{};
@@ -57,36 +60,51 @@ inline std::string MakeJpeg(uint32_t width, uint32_t height, const std::vector<u
     jpeg_mem_dest(&info, &buffer, &size);
     info.image_width = width;
     info.image_height = height;
-    info.input_components = grey ? 1 : 3;
-    info.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    info.input_components = components;
+    info.in_color_space = space;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
     if (progressive)
         jpeg_simple_progression(&info);
+    for (int i = 0; fullChroma && i < info.num_components; ++i)
+    {
+        info.comp_info[i].h_samp_factor = 1;
+        info.comp_info[i].v_samp_factor = 1;
+    }
     jpeg_start_compress(&info, TRUE);
-    std::vector<uint8_t> row(size_t(width) * 3);
+    const size_t stride = size_t(width) * components;
     while (info.next_scanline < height)
     {
-        const uint32_t* in = argb.data() + size_t(info.next_scanline) * width;
-        for (uint32_t x = 0; x < width; ++x)
-        {
-            if (grey)
-            {
-                row[x] = uint8_t(in[x] >> 8);
-                continue;
-            }
-            row[x * 3] = uint8_t(in[x] >> 16);
-            row[x * 3 + 1] = uint8_t(in[x] >> 8);
-            row[x * 3 + 2] = uint8_t(in[x]);
-        }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
+        JSAMPROW row = const_cast<JSAMPROW>(samples + info.next_scanline * stride);
+        jpeg_write_scanlines(&info, &row, 1);
     }
     jpeg_finish_compress(&info);
     std::string out(reinterpret_cast<const char*>(buffer), size);
     jpeg_destroy_compress(&info);
     std::free(buffer);
     return out;
+}
+
+// Colour JPEG (or grey when grey is set: the green channel is written).
+inline std::string MakeJpeg(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb,
+                            int quality = 95, bool grey = false, bool progressive = false)
+{
+    const int components = grey ? 1 : 3;
+    std::vector<uint8_t> samples(size_t(width) * height * components);
+    for (size_t i = 0; i < size_t(width) * height; ++i)
+    {
+        const uint32_t p = argb[i];
+        if (grey)
+        {
+            samples[i] = uint8_t(p >> 8);
+            continue;
+        }
+        samples[i * 3] = uint8_t(p >> 16);
+        samples[i * 3 + 1] = uint8_t(p >> 8);
+        samples[i * 3 + 2] = uint8_t(p);
+    }
+    return EncodeJpeg(width, height, samples.data(), components, grey ? JCS_GRAYSCALE : JCS_RGB, quality,
+                      progressive);
 }
 
 // 24-bit, rows bottom up, each padded to 4 bytes.

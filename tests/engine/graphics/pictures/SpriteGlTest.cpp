@@ -1,143 +1,33 @@
-#include "engine/graphics/aGraphServer.h"
 #include "engine/graphics/pictures/Sprite.h"
 #include "engine/graphics/pictures/aImage.h"
 #include "engine/graphics/pictures/aTiledSprite.h"
 #include "engine/graphics/resources/aResManager.h"
-#include "platform/headless/HeadlessCursorSystem.h"
-#include "platform/window/WindowSystem.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
+#include "tests/engine/graphics/GlServerRig.h"
 #include "tests/engine/graphics/pictures/PictureFiles.h"
-#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
 #include <functional>
-#include <memory>
-#include <sstream>
-#include <string>
 #include <vector>
 
 // Sprites and tiled sprites drawn by the graphics server on the OpenGL device,
-// on SDL's offscreen driver. Each test runs in a child process (SDL and the
-// driver keep process-wide state) that reports what went wrong on stderr.
+// on SDL's offscreen driver, each test in a child process.
 namespace vorn::test
 {
 namespace
 {
 
-constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF;
-constexpr uint32_t kBlack = 0xFF000000;
-
 // An 8 x 8 picture of four 4 x 4 quarters: red, green / blue, white.
 std::vector<uint32_t> Quarters()
 {
-    std::vector<uint32_t> argb(64);
-    for (uint32_t y = 0; y < 8; ++y)
-    {
-        for (uint32_t x = 0; x < 8; ++x)
-            argb[y * 8 + x] = y < 4 ? (x < 4 ? kRed : kGreen) : (x < 4 ? kBlue : kWhite);
-    }
-    return argb;
+    return QuarterPixels(8);
 }
 
-struct GlRig
+void OnOpenGL(const std::function<void(GlServerRig&)>& body)
 {
-    std::unique_ptr<aGraphServer> server;
-    std::ostringstream failures;
-
-    // The quarters as a picture made in memory.
-    aImage Picture()
-    {
-        aImage image;
-        image.Create(8, 8);
-        ImageLockInfo info;
-        if (!image.Lock(info, nullptr, false))
-        {
-            failures << "picture not locked; ";
-            return image;
-        }
-        const std::vector<uint32_t> argb = Quarters();
-        for (uint32_t y = 0; y < 8; ++y)
-        {
-            for (uint32_t x = 0; x < 8; ++x)
-                info.pixels[y * info.pitch + x] = argb[y * 8 + x];
-        }
-        image.Unlock();
-        return image;
-    }
-    // Draws a frame and runs check on it before the frame ends (reading flushes
-    // the waiting draws).
-    void Frame(const std::function<void()>& draw, const std::function<void()>& check)
-    {
-        if (!server->beginScene())
-        {
-            failures << "frame not begun; ";
-            return;
-        }
-        draw();
-        check();
-        server->endScene();
-    }
-    void ExpectPixel(uint32_t x, uint32_t y, uint32_t expected, const std::string& what)
-    {
-        std::vector<uint32_t> pixels;
-        if (platform::gfx::Failed(
-                server->GetDevice()->ReadPixels(nullptr, platform::gfx::LockArea{x, y, 1, 1}, pixels)) ||
-            pixels.size() != 1)
-        {
-            failures << what << ": not read; ";
-            return;
-        }
-        for (int shift = 0; shift < 32; shift += 8)
-        {
-            if (std::abs(int((pixels[0] >> shift) & 0xFF) - int((expected >> shift) & 0xFF)) > 2)
-            {
-                char text[128];
-                std::snprintf(text, sizeof text, "%s at %u,%u: %08X, expected %08X; ", what.c_str(), x, y,
-                              pixels[0], expected);
-                failures << text;
-                return;
-            }
-        }
-    }
-};
-
-void OnOpenGL(const std::function<void(GlRig&)>& body)
-{
-    GTEST_FLAG_SET(death_test_style, "fast");
-    const auto run = [&]() -> std::string
-    {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        LogCapture log;
-        platform::HeadlessCursorSystem cursors;
-        platform::SetCursorSystem(&cursors);
-        platform::SetWindowSystem(nullptr);
-        platform::WindowDesc desc;
-        desc.title = L"sprite test";
-        if (!platform::WindowSystem().CreateWindow(desc))
-            return "no window: " + platform::WindowSystem().LastError();
-        GlRig rig;
-        try
-        {
-            rig.server = std::make_unique<aGraphServer>(64, 64, false, false, true, false, false);
-        }
-        catch (int32_t code)
-        {
-            return "no graphics server: " + std::to_string(code);
-        }
-        body(rig);
-        return rig.failures.str();
-    };
-    EXPECT_EXIT(
-        {
-            const std::string failure = run();
-            std::fprintf(stderr, "%s\n", failure.empty() ? "pixels ok" : failure.c_str());
-            std::fflush(stderr);
-            std::_Exit(failure.empty() ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "pixels ok");
+    OnGlServer(L"sprite test", 64, body);
 }
 
 // The green quarter of a PNG, named in a sheet beside it and loaded through the
@@ -145,7 +35,7 @@ void OnOpenGL(const std::function<void(GlRig&)>& body)
 TEST(SpriteGl, DrawsASheetSprite)
 {
     OnOpenGL(
-        [](GlRig& rig)
+        [](GlServerRig& rig)
         {
             TestFileSystem files;
             aResManager manager;
@@ -185,9 +75,9 @@ TEST(SpriteGl, DrawsASheetSprite)
 TEST(SpriteGl, DrawsARotatedAndFlippedSprite)
 {
     OnOpenGL(
-        [](GlRig& rig)
+        [](GlServerRig& rig)
         {
-            const aImage picture = rig.Picture();
+            const aImage picture = rig.Picture(8, 8, Quarters());
             const Sprite sprite(picture, Rect(0, 0, 8, 8));
             const aVector2 at(16, 16), scale(2, 2);
 
@@ -229,9 +119,9 @@ TEST(SpriteGl, DrawsARotatedAndFlippedSprite)
 TEST(SpriteGl, FillsAnAreaWithTiles)
 {
     OnOpenGL(
-        [](GlRig& rig)
+        [](GlServerRig& rig)
         {
-            const aImage picture = rig.Picture();
+            const aImage picture = rig.Picture(8, 8, Quarters());
             aTiledSprite scrolled(picture, Rect(0, 0, 8, 8));
             scrolled.SetFillSize(20, 12);
             scrolled.SetScrollOffset(2, 0);
