@@ -42,7 +42,7 @@ aResManager::~aResManager()
     m_destroying = true;
     if (m_loading)
     {
-        m_break = true;
+        PStopLoaders();
         PFinishLoading();
     }
     const std::lock_guard<std::mutex> lock(m_mutex);
@@ -377,12 +377,7 @@ void aResManager::LoadTasks(const int32_t mode)
     {
         PLoadThreadProc();
     }
-    else
-    {
-        // The count, not the lock: the workers need the lock more than the waiting caller.
-        while (m_taskCount.load(std::memory_order_acquire) != 0)
-            std::this_thread::yield();
-    }
+    // With workers, the caller simply waits for them: they end when the queue is empty.
     PFinishLoading();
 }
 
@@ -422,7 +417,7 @@ void aResManager::BreakLoading()
         LogLine("vorn::aResManager::BreakLoading(). AtOnce mode can not be interrupted!");
         return;
     }
-    m_break = true;
+    PStopLoaders();
     PFinishLoading();
     SendEvent(RESMAN_EVENT_BROKEN, nullptr);
 }
@@ -529,36 +524,45 @@ void aResManager::PLoadTask(const PTaskList::iterator task)
 
     // A dropped object dies after the lock is let go.
     std::shared_ptr<aResource> resource;
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    resource = std::move(task->resource);
-    m_tasks.erase(task);
-    m_taskCount.store(m_tasks.size(), std::memory_order_release);
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        resource = std::move(task->resource);
+        m_tasks.erase(task);
+        m_taskCount.store(m_tasks.size(), std::memory_order_release);
+    }
+    // A waiting task may be free to go now, or the queue has run dry.
+    m_taskDone.notify_all();
+}
+
+void aResManager::PStopLoaders()
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_break = true;
+    }
+    m_taskDone.notify_all();
 }
 
 void aResManager::PLoadThreadProc()
 {
     const bool yieldEachTask = m_mode == LOAD_MODE_BACKGROUND && m_processors == 1;
+    std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_break)
     {
-        PTaskList::iterator task;
-        bool taken = false;
-        bool empty = false;
+        const PTaskList::iterator task = PTakeTask();
+        if (task != m_tasks.end())
         {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            task = PTakeTask();
-            taken = task != m_tasks.end();
-            empty = m_tasks.empty();
-        }
-        if (taken)
-        {
+            lock.unlock();
             PLoadTask(task);
             if (yieldEachTask)
                 std::this_thread::yield();
+            lock.lock();
             continue;
         }
-        if (empty)
+        if (m_tasks.empty())
             return;
-        std::this_thread::yield();
+        // Every queued task is taken or waits for earlier ones: sleep until one ends.
+        m_taskDone.wait(lock);
     }
 }
 

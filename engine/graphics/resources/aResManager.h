@@ -7,6 +7,7 @@
 #include "engine/graphics/resources/aResource.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -184,6 +185,8 @@ private:
     void PLoadThreadProc();
     bool PLoadSlice();
     void PFinishLoading();
+    // Sets the break flag and wakes loaders that wait for a task.
+    void PStopLoaders();
     uint32_t PProcessorCount() const;
 
     PGroupMap m_groups;
@@ -200,6 +203,7 @@ private:
     uint32_t m_processors = 0; // as counted when the load started
     PPropertiesCache m_properties;
     std::mutex m_mutex;
+    std::condition_variable m_taskDone; // a task ended or the load broke
     std::vector<std::thread> m_threads; // the worker group; empty when none run
     std::function<uint32_t()> m_processorCount;
 };
