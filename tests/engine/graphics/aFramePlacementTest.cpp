@@ -1,5 +1,7 @@
 #include "engine/graphics/aFramePlacement.h"
 
+#include "tests/engine/graphics/FramePlacements.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,17 +11,7 @@ namespace vorn
 namespace
 {
 
-aFramePlacement Placed(int32_t x, int32_t y, int32_t width, int32_t height)
-{
-    aFramePlacement placement;
-    placement.gameWidth = 1024;
-    placement.gameHeight = 768;
-    placement.x = x;
-    placement.y = y;
-    placement.width = width;
-    placement.height = height;
-    return placement;
-}
+using test::Placed;
 
 // A 1024 x 768 game in the windows it meets.
 const aFramePlacement kHalfWindow = Placed(0, 0, 512, 384);

@@ -2,6 +2,7 @@
 
 #include "engine/graphics/IGraphics.h"
 #include "platform/headless/HeadlessInputSystem.h"
+#include "tests/engine/graphics/FramePlacements.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -20,17 +21,7 @@ using platform::HeadlessInputSystem;
 using platform::InputDevice;
 using Frame = HeadlessInputSystem::Frame;
 
-aFramePlacement Placed(int32_t x, int32_t y, int32_t width, int32_t height)
-{
-    aFramePlacement placement;
-    placement.gameWidth = 1024;
-    placement.gameHeight = 768;
-    placement.x = x;
-    placement.y = y;
-    placement.width = width;
-    placement.height = height;
-    return placement;
-}
+using test::Placed;
 
 const aFramePlacement kWindowed = Placed(0, 0, 1024, 768);
 const aFramePlacement kHalfWindow = Placed(0, 0, 512, 384);

@@ -4,6 +4,7 @@
 #include "platform/gl/GlDevice.h"
 #include "platform/window/WindowSystem.h"
 #include "tests/platform/gfx/BmpReader.h"
+#include "tests/platform/gfx/WindowedParameters.h"
 #include "tests/support/OffscreenProcess.h"
 #include "tests/support/PixelCheck.h"
 #include "tests/support/TempDir.h"
@@ -94,19 +95,6 @@ struct Rig
     }
 };
 
-PresentParameters Params(uint32_t width, uint32_t height)
-{
-    PresentParameters params;
-    params.backBufferWidth = width;
-    params.backBufferHeight = height;
-    params.backBufferFormat = Format::X8R8G8B8;
-    params.backBufferCount = 1;
-    params.swapEffect = SwapEffect::Copy;
-    params.windowed = true;
-    params.enableAutoDepthStencil = true;
-    params.autoDepthStencilFormat = Format::D24S8;
-    return params;
-}
 
 // Runs body on a device with a frame of frameW x frameH in a window of windowW x windowH.
 void OnOpenGL(uint32_t frameW, uint32_t frameH, uint32_t windowW, uint32_t windowH,
@@ -124,7 +112,7 @@ void OnOpenGL(uint32_t frameW, uint32_t frameH, uint32_t windowW, uint32_t windo
         rig.adapter = CreateOpenGLAdapter();
         if (!rig.adapter)
             return "no OpenGL adapter";
-        PresentParameters params = Params(frameW, frameH);
+        PresentParameters params = test::WindowedParameters(frameW, frameH);
         params.window = WindowSystem().GetNativeHandle();
         if (rig.adapter->CreateDevice(DeviceType::Hal, HardwareVertexProcessing, params, rig.device) != Result::Ok)
             return "no device";
@@ -623,7 +611,7 @@ TEST(GlDevice, DrawsTextInItsRectangleOnly)
 TEST(GlDevice, ResetTakesANewBackBufferSize)
 {
     OnOpenGL(16, 16, 64, 64, [](Rig& rig) {
-        PresentParameters params = Params(48, 40);
+        PresentParameters params = test::WindowedParameters(48, 40);
         rig.Expect(rig.device->Reset(params) == Result::Ok, "reset");
         rig.Expect(rig.device->GetPresentRect() == FitFrame(48, 40, 64, 64), "present rectangle after reset");
         rig.Begin(0xFF123456);

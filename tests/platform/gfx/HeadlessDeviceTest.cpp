@@ -1,5 +1,7 @@
 #include "platform/headless/HeadlessDevice.h"
 
+#include "tests/platform/gfx/WindowedParameters.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,19 +11,7 @@ namespace vorn::platform::gfx
 namespace
 {
 
-PresentParameters Windowed(uint32_t width, uint32_t height)
-{
-    PresentParameters params;
-    params.backBufferWidth = width;
-    params.backBufferHeight = height;
-    params.backBufferFormat = Format::X8R8G8B8;
-    params.backBufferCount = 1;
-    params.swapEffect = SwapEffect::Copy;
-    params.windowed = true;
-    params.enableAutoDepthStencil = true;
-    params.autoDepthStencilFormat = Format::D24S8;
-    return params;
-}
+using test::WindowedParameters;
 
 class HeadlessDeviceTest : public testing::Test
 {
@@ -29,7 +19,8 @@ protected:
     void SetUp() override
     {
         HeadlessAdapter adapter(machine);
-        ASSERT_EQ(adapter.CreateDevice(DeviceType::Hal, Multithreaded, Windowed(64, 48), owned), Result::Ok);
+        ASSERT_EQ(adapter.CreateDevice(DeviceType::Hal, Multithreaded, WindowedParameters(64, 48), owned),
+                  Result::Ok);
         device = machine->Device();
         ASSERT_EQ(device, owned.get());
         machine->ClearCalls();
@@ -102,7 +93,7 @@ TEST_F(HeadlessDeviceTest, RefusesWhatTheOpenGLDeviceRefuses)
     const std::shared_ptr<ITexture> target = Texture(32, 32, Format::X8R8G8B8, TextureUsage::RenderTarget);
     const std::shared_ptr<ITexture> smallDepth = Texture(16, 16, Format::D24S8, TextureUsage::DepthStencil);
     std::shared_ptr<HeadlessGraphics> otherMachine = std::make_shared<HeadlessGraphics>();
-    HeadlessDevice other(otherMachine, Windowed(64, 48));
+    HeadlessDevice other(otherMachine, WindowedParameters(64, 48));
     std::shared_ptr<ITexture> foreign;
     ASSERT_EQ(other.CreateTexture(TextureDesc{8, 8, Format::A8R8G8B8, TextureUsage::None}, foreign), Result::Ok);
     const ColorVertex line[2] = {};
@@ -162,9 +153,9 @@ TEST_F(HeadlessDeviceTest, ScriptsTheLostDeviceAndSingleFailures)
 
     // A failed reset keeps the device waiting for one; a good one ends the wait.
     machine->FailNext(HeadlessOp::Reset, Result::InvalidCall);
-    EXPECT_EQ(device->Reset(Windowed(64, 48)), Result::InvalidCall);
+    EXPECT_EQ(device->Reset(WindowedParameters(64, 48)), Result::InvalidCall);
     EXPECT_EQ(device->TestCooperativeLevel(), Result::DeviceNotReset);
-    EXPECT_EQ(device->Reset(Windowed(64, 48)), Result::Ok);
+    EXPECT_EQ(device->Reset(WindowedParameters(64, 48)), Result::Ok);
     EXPECT_EQ(device->TestCooperativeLevel(), Result::Ok);
 
     machine->FailNext(HeadlessOp::BeginScene, Result::DriverInternalError);
@@ -182,7 +173,7 @@ TEST_F(HeadlessDeviceTest, ResetTakesTheNewBackBufferAndStartsTheStatesAfresh)
     device->SetTextureStageState(TextureStageState::MagFilter, TextureFilter::Linear);
     device->SetRenderTarget(target.get(), nullptr);
 
-    PresentParameters full = Windowed(1366, 768);
+    PresentParameters full = WindowedParameters(1366, 768);
     full.windowed = false;
     full.presentationInterval = PresentInterval::One;
     ASSERT_EQ(device->Reset(full), Result::Ok);
@@ -197,7 +188,7 @@ TEST_F(HeadlessDeviceTest, ResetTakesTheNewBackBufferAndStartsTheStatesAfresh)
     machine->windowWidth = 1920;
     machine->windowHeight = 1080;
     EXPECT_EQ(device->GetPresentRect(), FitFrame(1366, 768, 1920, 1080));
-    EXPECT_EQ(device->Reset(Windowed(0, 768)), Result::InvalidCall);
+    EXPECT_EQ(device->Reset(WindowedParameters(0, 768)), Result::InvalidCall);
 }
 
 TEST_F(HeadlessDeviceTest, KeepsTexturesAsPixelsInTheirOwnFormat)
@@ -329,10 +320,10 @@ TEST(HeadlessAdapter, AnswersFromTheScriptedMachine)
 
     machine->FailNext(HeadlessOp::CreateDevice, Result::DriverInternalError);
     std::unique_ptr<IDevice> device;
-    EXPECT_EQ(adapter.CreateDevice(DeviceType::Ref, SoftwareVertexProcessing, Windowed(1024, 768), device),
+    EXPECT_EQ(adapter.CreateDevice(DeviceType::Ref, SoftwareVertexProcessing, WindowedParameters(1024, 768), device),
               Result::DriverInternalError);
     EXPECT_EQ(device, nullptr);
-    EXPECT_EQ(adapter.CreateDevice(DeviceType::Ref, SoftwareVertexProcessing | Multithreaded, Windowed(1024, 768),
+    EXPECT_EQ(adapter.CreateDevice(DeviceType::Ref, SoftwareVertexProcessing | Multithreaded, WindowedParameters(1024, 768),
                                    device),
               Result::Ok);
     EXPECT_EQ(machine->Texts({HeadlessOp::CreateDevice}).back(), "CreateDevice Ref 0x24 1024x768 X8R8G8B8 windowed");
