@@ -364,8 +364,6 @@ bool GlDevice::PBuildBackBuffer(uint32_t width, uint32_t height)
         m_gl.GenTextures(1, &m_backColor);
         m_gl.GenRenderbuffers(1, &m_backDepth);
     }
-    m_backWidth = width;
-    m_backHeight = height;
     m_gl.BindTexture(GL_TEXTURE_2D, m_backColor);
     m_gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     m_gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(width), GLsizei(height), 0, GL_BGRA,
@@ -376,6 +374,9 @@ bool GlDevice::PBuildBackBuffer(uint32_t width, uint32_t height)
     m_gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_backColor, 0);
     m_gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_backDepth);
     const bool complete = m_gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    // Only a complete buffer counts as made: the next reset to this size builds it again.
+    m_backWidth = complete ? width : 0;
+    m_backHeight = complete ? height : 0;
     // A new back buffer starts black, as a new window does.
     m_gl.Disable(GL_SCISSOR_TEST);
     m_gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -615,9 +616,14 @@ void GlDevice::Flush()
 Result GlDevice::OnReset(const PresentParameters& params)
 {
     if (!PMakeCurrent())
+    {
+        m_needsReset = true;
         return Result::DeviceLost;
+    }
     PApplyPresentParameters(params);
-    return PBuildBackBuffer(params.backBufferWidth, params.backBufferHeight) ? Result::Ok : Result::OutOfVideoMemory;
+    // Until a reset succeeds the device answers "not reset", so the owner tries again.
+    m_needsReset = !PBuildBackBuffer(params.backBufferWidth, params.backBufferHeight);
+    return m_needsReset ? Result::OutOfVideoMemory : Result::Ok;
 }
 
 Result GlDevice::OnClear(uint32_t flags, uint32_t argb, float z, uint32_t stencil)

@@ -30,7 +30,7 @@ public:
                                             std::string& error);
     ~GlDevice() override;
 
-    Result TestCooperativeLevel() override { return Result::Ok; }
+    Result TestCooperativeLevel() override { return m_needsReset ? Result::DeviceNotReset : Result::Ok; }
     PresentRect GetPresentRect() const override;
 
     // What the window would show after the next Present (the frame drawn into
@@ -132,6 +132,7 @@ private:
     GLuint m_indexedVao = 0;
 
     GLuint m_backFramebuffer = 0, m_backColor = 0, m_backDepth = 0;
+    bool m_needsReset = false; // the last reset failed
     uint32_t m_backWidth = 0, m_backHeight = 0;
 
     PState m_applied{};

@@ -11,13 +11,6 @@ namespace vorn
 namespace
 {
 
-// A header that claims far more pixels than its bytes could describe is refused
-// before the picture is allocated (a flat baseline picture needs about one byte
-// per 64 pixels; progressive runs of empty blocks do better, but not this).
-constexpr uint64_t kMaxPixelsPerByte = 1024;
-// Each scan walks the whole picture again; real files have a dozen.
-constexpr int kMaxScans = 256;
-
 // libjpeg's own error manager ends the process; this one returns to the decoder.
 struct PJpegError
 {
@@ -37,7 +30,7 @@ void PNoOutput(j_common_ptr) {}
 
 void PLimitScans(j_common_ptr info)
 {
-    if (info->is_decompressor && reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxScans)
+    if (info->is_decompressor && reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxJpegScans)
     {
         PJpegError* const error = reinterpret_cast<PJpegError*>(info->err);
         std::snprintf(error->message, sizeof(error->message), "too many scans");
@@ -73,7 +66,7 @@ bool DecodeJpeg(const uint8_t* data, size_t size, IPictureTarget& target, std::s
     else if (info.image_width == 0 || info.image_height == 0 || info.image_width > kMaxPictureSide ||
              info.image_height > kMaxPictureSide)
         refusal = "JPEG: size out of range";
-    else if (uint64_t(info.image_width) * info.image_height > uint64_t(size) * kMaxPixelsPerByte)
+    else if (uint64_t(info.image_width) * info.image_height > uint64_t(size) * kMaxJpegPixelsPerByte)
         refusal = "JPEG: size larger than the data can hold";
     else if (info.jpeg_color_space != JCS_GRAYSCALE && info.jpeg_color_space != JCS_YCbCr &&
              info.jpeg_color_space != JCS_RGB)

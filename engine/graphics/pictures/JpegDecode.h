@@ -5,6 +5,14 @@
 namespace vorn
 {
 
+// Bounds on the work a JPEG stream may ask for. A header that claims far more
+// pixels than its bytes could describe is refused before the picture is
+// allocated (a flat baseline picture needs about one byte per 64 pixels;
+// progressive runs of empty blocks do better, but not this). Each scan walks
+// the whole picture again; real files have a dozen.
+constexpr uint64_t kMaxJpegPixelsPerByte = 1024;
+constexpr int kMaxJpegScans = 256;
+
 // Baseline or progressive JPEG bytes (grey or colour) to opaque ARGB through
 // libjpeg; a damaged stream is refused, never half read.
 bool DecodeJpeg(const uint8_t* data, size_t size, IPictureTarget& target, std::string& reason);

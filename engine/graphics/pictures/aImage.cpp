@@ -12,9 +12,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <list>
 #include <mutex>
 #include <new>
+#include <unordered_set>
 
 namespace vorn
 {
@@ -33,7 +33,8 @@ const wchar_t kImageExtensions[] = L"png|jng|jpg|bmp|tga|dds";
 struct PImageDataList
 {
     std::mutex lock;
-    std::list<aImageData*> records;
+    // A set: releasing one of thousands of pictures must not walk them all.
+    std::unordered_set<aImageData*> records;
 };
 
 PImageDataList& PList()
@@ -47,7 +48,7 @@ aImageData* PNewRecord()
     aImageData* const record = new aImageData;
     PImageDataList& list = PList();
     const std::lock_guard<std::mutex> guard(list.lock);
-    list.records.push_back(record);
+    list.records.insert(record);
     return record;
 }
 
@@ -66,7 +67,7 @@ void PReleaseRecord(aImageData* record)
         const std::lock_guard<std::mutex> guard(list.lock);
         if (--record->refCount != 0)
             return;
-        list.records.remove(record);
+        list.records.erase(record);
     }
     // The textures go outside the lock.
     delete record;

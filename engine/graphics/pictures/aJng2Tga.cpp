@@ -1,6 +1,7 @@
 #include "engine/graphics/pictures/aJng2Tga.h"
 
 #include "engine/core/ILog.h"
+#include "engine/graphics/pictures/JpegDecode.h"
 
 #include <zlib.h>
 
@@ -132,6 +133,7 @@ struct PJpegDecoder
 {
     jpeg_decompress_struct info;
     jpeg_error_mgr error;
+    jpeg_progress_mgr progress;
     jmp_buf jump;
 };
 
@@ -144,6 +146,13 @@ struct PJpegDecoder
 // Warnings (such as data ending early, which is filled in) are not printed.
 void PJpegOutputMessage(j_common_ptr) {}
 
+// Too many scans end the decode as an error does.
+void PJpegLimitScans(j_common_ptr info)
+{
+    if (info->is_decompressor && reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxJpegScans)
+        PJpegErrorExit(info);
+}
+
 // Reads the header and checks it against the JNG header: the right size and
 // three colour components.
 bool PJpegStart(PJpegDecoder& decoder, const PSpan& jpeg, uint32_t width, uint32_t height)
@@ -155,6 +164,9 @@ bool PJpegStart(PJpegDecoder& decoder, const PSpan& jpeg, uint32_t width, uint32
         return false;
     if (decoder.info.image_width != width || decoder.info.image_height != height ||
         decoder.info.num_components != 3)
+        return false;
+    // A small file cannot make the picture's memory and rows be spent on it.
+    if (uint64_t{width} * height > uint64_t{jpeg.size} * kMaxJpegPixelsPerByte)
         return false;
     decoder.info.out_color_space = JCS_EXT_BGRA;
     return true;
@@ -199,6 +211,9 @@ public:
         decoder.error.output_message = PJpegOutputMessage;
         decoder.info.client_data = &decoder;
         jpeg_create_decompress(&decoder.info);
+        // Set after the create, which clears everything but the error manager.
+        decoder.progress.progress_monitor = PJpegLimitScans;
+        decoder.info.progress = &decoder.progress;
     }
     ~PJpegReader() { jpeg_destroy_decompress(&decoder.info); }
     PJpegReader(const PJpegReader&) = delete;

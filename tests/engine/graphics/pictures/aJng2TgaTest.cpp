@@ -352,6 +352,27 @@ Bytes JpegWithLateSof()
     return jpeg;
 }
 
+// A 4 x 4 stream whose frame header claims 20000 x 20000, in a JNG that agrees:
+// a few hundred bytes asking for gigabytes and 20000 rows.
+Bytes JpegClaimingAHugePicture()
+{
+    Bytes jpeg = test::jng::Jpeg(4, 4, MakePicture(4, 4).rgb);
+    for (size_t i = 0; i + 8 < jpeg.size(); ++i)
+    {
+        if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2))
+        {
+            // Marker, length (2), precision (1), height (2), width (2).
+            for (const size_t at : {i + 5, i + 7})
+            {
+                jpeg[at] = 20000 >> 8;
+                jpeg[at + 1] = 20000 & 0xFF;
+            }
+            break;
+        }
+    }
+    return test::jng::File(20000, 20000, jpeg, {});
+}
+
 Bytes CutJpeg()
 {
     const Bytes jpeg = test::jng::Jpeg(4, 4, MakePicture(4, 4).rgb);
@@ -410,6 +431,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Refused before the 14-gigabyte picture would be allocated.
         BadFileCase{"HugeJhdrWithSmallJpeg", WithJhdrSize(MakeJng(MakePicture(4, 4)), 60000, 60000),
                     kJpegError},
+        BadFileCase{"JpegClaimingMorePixelsThanItsBytesHold", JpegClaimingAHugePicture(), kJpegError},
         BadFileCase{"JhdrWiderThanATga", WithJhdrSize(MakeJng(MakePicture(4, 4)), 65536, 4),
                     kSizeError.c_str()},
         BadFileCase{"JhdrHeightFFFFFFFF", WithJhdrSize(MakeJng(MakePicture(4, 4)), 4, 0xFFFFFFFF),
