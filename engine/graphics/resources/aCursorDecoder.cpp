@@ -1,10 +1,11 @@
 #include "engine/graphics/resources/aCursorDecoder.h"
 
-#include <png.h>
+#include "engine/graphics/pictures/PngDecode.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace vorn
 {
@@ -40,28 +41,42 @@ bool PIsId(const uint8_t* p, const char* id)
     return std::memcmp(p, id, 4) == 0;
 }
 
+// Takes the picture only when a cursor may be that large.
+class PCursorPicture : public IPictureTarget
+{
+public:
+    uint32_t* Reserve(uint32_t width, uint32_t height, uint32_t& pitch) override
+    {
+        if (width > uint32_t(aCursorDecoder::MAX_SIDE) || height > uint32_t(aCursorDecoder::MAX_SIDE))
+            return nullptr;
+        argb.assign(size_t(width) * height, 0);
+        this->width = width;
+        this->height = height;
+        pitch = width;
+        return argb.data();
+    }
+
+    std::vector<uint32_t> argb;
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+
 bool PDecodePng(const uint8_t* data, size_t size, aCursorDecoder::Frame& out)
 {
-    png_image image;
-    std::memset(&image, 0, sizeof(image));
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, data, size))
+    PCursorPicture picture;
+    std::string reason;
+    if (!DecodePng(data, size, picture, reason))
         return false;
-    if (image.width == 0 || image.height == 0 || image.width > aCursorDecoder::MAX_SIDE ||
-        image.height > aCursorDecoder::MAX_SIDE)
+    out.width = static_cast<int32_t>(picture.width);
+    out.height = static_cast<int32_t>(picture.height);
+    out.rgba.resize(picture.argb.size() * 4);
+    for (size_t i = 0; i < picture.argb.size(); ++i)
     {
-        png_image_free(&image);
-        return false;
-    }
-    image.format = PNG_FORMAT_RGBA;
-    out.width = static_cast<int32_t>(image.width);
-    out.height = static_cast<int32_t>(image.height);
-    out.rgba.assign(PNG_IMAGE_SIZE(image), 0);
-    if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr))
-    {
-        png_image_free(&image);
-        out.rgba.clear();
-        return false;
+        const uint32_t pixel = picture.argb[i];
+        out.rgba[i * 4] = static_cast<uint8_t>(pixel >> 16);
+        out.rgba[i * 4 + 1] = static_cast<uint8_t>(pixel >> 8);
+        out.rgba[i * 4 + 2] = static_cast<uint8_t>(pixel);
+        out.rgba[i * 4 + 3] = static_cast<uint8_t>(pixel >> 24);
     }
     return true;
 }
