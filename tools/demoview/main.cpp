@@ -1,0 +1,346 @@
+// vorn-demoview: starts the application shell on SDL, mounts the demo archive
+// and draws a scene from it every frame until the window closes or Escape is
+// pressed.
+//
+//   vorn-demoview [--data <folder>] [--frames <n>] [--screenshot <folder>]
+//
+// --data: the folder holding gamedata.pak (default: "data" beside the program).
+// --frames: quits after n frames. --screenshot: writes the last frame there as a BMP.
+
+#include "engine/core/IGameLoop.h"
+#include "engine/core/ILog.h"
+#include "engine/core/IPreferences.h"
+#include "engine/core/WinApplication.h"
+#include "engine/core/fs/aFSCore.h"
+#include "engine/core/fs/aFileSysWin32Plugin.h"
+#include "engine/core/fs/aFileSysZipPlugin.h"
+#include "engine/core/fs/aFileSystem.h"
+#include "engine/graphics/GraphicsClasses.h"
+#include "engine/graphics/aFont.h"
+#include "engine/graphics/aGraphServer.h"
+#include "engine/graphics/aInputServer.h"
+#include "engine/graphics/aTextBlock.h"
+#include "engine/graphics/pictures/Sprite.h"
+#include "engine/graphics/pictures/aAdvAnim.h"
+#include "engine/graphics/pictures/aImage.h"
+#include "engine/graphics/resources/aResManager.h"
+#include "platform/fs/Files.h"
+#include "platform/input/KeyCodes.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace vorn
+{
+namespace
+{
+
+using aFileSystem::aPath;
+
+// The machine's name for a path, for messages.
+std::wstring PRealName(const aPath& path)
+{
+    const aFileSystem::aFSCore* const core = aFileSystem::aFSCore::GetInstance();
+    return core != nullptr ? aFileSystem::aFileSysWin32Plugin::ToRealName(core->ResolvePath(path, true))
+                           : path.GetText(true);
+}
+
+constexpr const char* kGroup = "demo";
+constexpr uint16_t kWidth = 1024;
+constexpr uint16_t kHeight = 768;
+
+struct Options
+{
+    std::wstring dataFolder; // empty: "home:data"
+    long frames = -1;        // negative: until the window closes
+    std::wstring shotFolder; // empty: no screenshot
+};
+
+class DemoPreferences : public IPreferences
+{
+public:
+    void GetAppName(std::wstring& out) const override { out = L"Marrowfield Gate Demo"; }
+    void GetCompanyName(std::wstring& out) const override { out = L"Marrowfield"; }
+    std::pair<int32_t, int32_t> GetScreenSize() const override { return {kWidth, kHeight}; }
+    void GetAppTitle(std::wstring& out) const override { out = L"Marrowfield Gate - demo viewer"; }
+    bool GetFullScreen() const override { return false; }
+    void SetFullScreen(bool) override {}
+    const std::string& GetLanguage() const override { return m_language; }
+    bool GetShowFPS() const override { return false; }
+    bool GetSplashScrEnabled() const override { return false; }
+    bool GetFastStart() const override { return true; }
+    bool Load(const aPath&) override { return true; }
+
+private:
+    std::string m_language = "en";
+};
+
+// What the scene draws; every pointer is owned by the resource manager.
+struct Scene
+{
+    aImage* background = nullptr;
+    std::vector<Sprite*> items;
+    Sprite* icon = nullptr;
+    aAdvAnim* candle = nullptr;
+    aFont* main = nullptr;
+    aFont* title = nullptr;
+    std::wstring titleText;
+    std::wstring greeting;
+    std::unique_ptr<aTextBlock> intro;
+};
+
+class DemoGame : public IGameLoop
+{
+public:
+    explicit DemoGame(const Options& options) : m_options(options) {}
+    ~DemoGame() override
+    {
+        // Resources go before the device that holds their textures.
+        m_scene = Scene{};
+        m_input.reset();
+        m_resources.reset();
+        m_server.reset();
+    }
+
+    bool Start()
+    {
+        if (!PMountData() || !PMakeServer() || !PLoadScene())
+            return false;
+        m_input = std::make_unique<aInputServer>();
+        return true;
+    }
+
+    bool Update(float seconds) override
+    {
+        m_input->Update();
+        if (m_input->GetKeyState(platform::Key::Escape) == KEY_PRESSED)
+            return false;
+        m_scene.candle->Update(seconds);
+        return m_options.frames < 0 || m_frames < m_options.frames;
+    }
+
+    bool Render() override
+    {
+        if (!m_server->beginScene())
+            return true; // nothing to draw into now; the next frame tries again
+        PDraw();
+        m_server->endScene();
+        ++m_frames;
+        if (!m_options.shotFolder.empty() && m_frames == m_options.frames)
+            m_server->SaveScreenshot(aPath(m_options.shotFolder));
+        return true;
+    }
+
+private:
+    bool PMountData()
+    {
+        aFileSystem::aFSCore* const core = aFileSystem::aFSCore::GetInstance();
+        const aPath folder(m_options.dataFolder.empty() ? PRealName(aPath(L"home:data"))
+                                                        : m_options.dataFolder);
+        const aPath archive(folder.Combine(L"gamedata.pak"));
+        if (!aFileSystem::FileExists(archive))
+        {
+            LogLineW(L"vorn-demoview: no demo archive at " + PRealName(archive));
+            return false;
+        }
+        core->SetAssign(L"gamedata", folder);
+        if (!aFileSystem::AddContainer(L"gamedata:", archive))
+        {
+            LogLineW(L"vorn-demoview: the demo archive does not mount: " + PRealName(archive));
+            return false;
+        }
+        return true;
+    }
+
+    bool PMakeServer()
+    {
+        try
+        {
+            m_server = std::make_unique<aGraphServer>(kWidth, kHeight, false, false, true, true, true);
+        }
+        catch (int32_t code)
+        {
+            LogLine("vorn-demoview: no graphics server: " + std::to_string(code));
+            return false;
+        }
+        m_server->SetClearColor(0xFF000000);
+        return true;
+    }
+
+    bool PLoadScene()
+    {
+        RegisterGraphicsClasses();
+        aFont::RegisterInFactory();
+        m_resources = std::make_unique<aResManager>();
+        m_resources->EnableLoadOnMultiThreads(true);
+        const auto folder = [](const wchar_t* name) { return aPath(std::wstring(L"gamedata:") + name); };
+        bool queued = m_resources->AddDirToTask(folder(L"Pictures\\Backgrounds"), "Image", kGroup, nullptr,
+                                                nullptr, true, true);
+        queued = m_resources->AddDirToTask<Sprite>(folder(L"Pictures\\Items"), kGroup, nullptr, nullptr, true,
+                                                   true) &&
+                 queued;
+        for (const auto& [where, file, type] : {
+                 std::make_tuple(L"Pictures\\Inventory", L"icons.sprites", "Sprite"),
+                 std::make_tuple(L"Pictures\\Anims", L"candle.anim", "AdvAnim"),
+                 std::make_tuple(L"Fonts", L"Main.font", "Font"),
+                 std::make_tuple(L"Fonts", L"Title.font", "Font"),
+             })
+            queued = m_resources->AddOneResourceToTask(folder(where), file, type, kGroup, nullptr, nullptr,
+                                                       true, true) &&
+                     queued;
+        queued =
+            m_resources->AddStringDirToTask(folder(L"Text"), kGroup, nullptr, nullptr, true, true) && queued;
+        if (!queued)
+            LogLine("vorn-demoview: some demo resources were not queued");
+        m_resources->LoadTasks(LOAD_MODE_AT_ONCE);
+
+        aResManager& r = *m_resources;
+        m_scene.background = r.GetImage("gate", kGroup, true);
+        for (const char* name : {"key", "coin", "bottle", "lantern"})
+            if (Sprite* const item = r.GetTyped<Sprite>(name, kGroup, true))
+                m_scene.items.push_back(item);
+        m_scene.icon = r.GetTyped<Sprite>("icon_lantern", kGroup, true);
+        m_scene.candle = r.GetTyped<aAdvAnim>("candle", kGroup, true);
+        m_scene.main = r.GetTyped<aFont>("Main", kGroup, true);
+        m_scene.title = r.GetTyped<aFont>("Title", kGroup, true);
+        m_scene.titleText = r.GetStringText("TITLE", kGroup, true);
+        m_scene.greeting = r.GetStringText("greeting_ru", kGroup, true);
+        if (m_scene.background == nullptr || m_scene.candle == nullptr || m_scene.main == nullptr ||
+            m_scene.title == nullptr)
+        {
+            LogLine("vorn-demoview: the demo scene did not load");
+            return false;
+        }
+
+        m_scene.intro = std::make_unique<aTextBlock>(r.GetStringText("INTRO", kGroup, true), 300, 0, false);
+        aTextStyle& style = m_scene.intro->GetStyle();
+        style.font = m_scene.main;
+        style.wordWrap = true;
+        style.color = aColor(0xFFFFFF00);
+        style.overrides |=
+            aTextStyle::OVERRIDE_FONT | aTextStyle::OVERRIDE_WORD_WRAP | aTextStyle::OVERRIDE_COLOR;
+        m_scene.intro->Update(nullptr);
+        return true;
+    }
+
+    void PDraw()
+    {
+        m_scene.background->Draw(0.0f, 0.0f);
+        float x = 100.0f;
+        for (Sprite* const item : m_scene.items)
+        {
+            const aVector2 at(x, 600.0f);
+            item->Draw(&at, aColor(0xFFFFFFFF));
+            x += 100.0f;
+        }
+        if (m_scene.icon != nullptr)
+        {
+            const aVector2 at(x, 600.0f);
+            m_scene.icon->Draw(&at, aColor(0xFFFFFFFF));
+        }
+        m_scene.candle->Draw(700.0f, 580.0f);
+        m_scene.intro->Draw(aVector2(40.0f, 120.0f));
+        m_scene.title->DrawTextInRect(RectF(0.0f, 20.0f, float(kWidth), 40.0f), m_scene.titleText,
+                                      HORZ_ALIGN_CENTER, VERT_ALIGN_CENTER, true, aColor(0xFF00FFFF));
+        m_scene.main->DrawText(aVector2(40.0f, 700.0f), m_scene.greeting, true, aColor(0xFFFFFFFF));
+    }
+
+    Options m_options;
+    long m_frames = 0;
+    std::unique_ptr<aGraphServer> m_server;
+    std::unique_ptr<aResManager> m_resources;
+    std::unique_ptr<aInputServer> m_input;
+    Scene m_scene;
+};
+
+// Folders on the command line are taken from the current folder.
+std::wstring PAbsolute(const char* folder)
+{
+    std::error_code ec;
+    const std::filesystem::path path = std::filesystem::absolute(folder, ec);
+    return platform::FromNativeName(ec ? std::string(folder) : path.string());
+}
+
+bool PParseOptions(int argc, char** argv, Options& out)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        const bool hasValue = i + 1 < argc;
+        if (std::strcmp(argv[i], "--data") == 0 && hasValue)
+        {
+            out.dataFolder = PAbsolute(argv[++i]);
+        }
+        else if (std::strcmp(argv[i], "--screenshot") == 0 && hasValue)
+        {
+            out.shotFolder = PAbsolute(argv[++i]);
+        }
+        else if (std::strcmp(argv[i], "--frames") == 0 && hasValue)
+        {
+            char* end = nullptr;
+            out.frames = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || out.frames <= 0 || out.frames > 1000000)
+                return false;
+        }
+        else
+        {
+            return false;
+        }
+    }
+    return out.shotFolder.empty() || out.frames > 0;
+}
+
+} // namespace
+} // namespace vorn
+
+int main(int argc, char** argv)
+{
+    using namespace vorn;
+    Options options;
+    if (!PParseOptions(argc, argv, options))
+    {
+        std::fprintf(stderr, "usage: vorn-demoview [--data <folder>] [--frames <n>] [--screenshot <folder>]\n"
+                             "       (--screenshot needs --frames)\n");
+        return 2;
+    }
+
+    std::unique_ptr<aFileSystem::aFSCore> core;
+    std::unique_ptr<DemoPreferences> preferences;
+    std::unique_ptr<DemoGame> game;
+    bool running = false;
+    GameStages stages;
+    stages.create = [&]
+    {
+        aFileSystem::aFileSysZipPlugin::RegisterInFactory();
+        core = std::make_unique<aFileSystem::aFSCore>();
+        core->RegisterPlugins();
+        preferences = std::make_unique<DemoPreferences>();
+        game = std::make_unique<DemoGame>(options);
+        return true;
+    };
+    stages.init = [&]
+    {
+        running = game->Start();
+        return running;
+    };
+    stages.destroy = [&] { game.reset(); };
+
+    const int result = ApplicationMain(stages, nullptr, "", SHOW_NORMAL);
+    const std::string log = platform::ToNativeName(PRealName(aPath(L"userappdata:vorn.log")));
+    preferences.reset();
+    core.reset();
+    if (!running)
+    {
+        std::fprintf(stderr, "vorn-demoview: the demo did not start (is another copy running?); see %s\n",
+                     log.c_str());
+        return 1;
+    }
+    // The run ends with 1 when the demo itself stopped it (Escape, --frames):
+    // both are a clean end, as is a closed window.
+    return result == 0 || result == 1 ? 0 : 1;
+}
