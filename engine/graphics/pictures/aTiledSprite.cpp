@@ -1,11 +1,10 @@
 #include "engine/graphics/pictures/aTiledSprite.h"
 
-#include "engine/core/serialize/aSerializeUnit.h"
+#include "engine/core/serialize/SerializeValues.h"
 #include "engine/graphics/aGraphServer.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace vorn
 {
@@ -53,35 +52,6 @@ uint16_t PToUInt16(const float value)
     if (!(value > 0.0f))
         return 0;
     return static_cast<uint16_t>(std::min(std::trunc(value), 65535.0f));
-}
-
-// The saved form is little-endian whatever the machine.
-void PSerializeLittle(aSerializeUnit& unit, uint32_t& value, const int32_t bytes)
-{
-    uint8_t buffer[4] = {};
-    for (int32_t i = 0; i < bytes; ++i)
-        buffer[i] = static_cast<uint8_t>(value >> (8 * i));
-    unit.SerializeBytes(buffer, bytes);
-    if (unit.GetMode() != aSerializeUnit::ModeRead)
-        return;
-    value = 0;
-    for (int32_t i = 0; i < bytes; ++i)
-        value |= static_cast<uint32_t>(buffer[i]) << (8 * i);
-}
-
-void PSerializeFloat(aSerializeUnit& unit, float& value)
-{
-    uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    PSerializeLittle(unit, bits, 4);
-    std::memcpy(&value, &bits, sizeof bits);
-}
-
-template <class T> void PSerializeInteger(aSerializeUnit& unit, T& value)
-{
-    uint32_t wide = value;
-    PSerializeLittle(unit, wide, static_cast<int32_t>(sizeof(T)));
-    value = static_cast<T>(wide);
 }
 
 } // namespace
@@ -256,16 +226,16 @@ void aTiledSprite::PDrawTiles(const float px, const float py, const aVector2& sc
 
 void aTiledSprite::Serialize(aSerializeUnit& unit)
 {
-    PSerializeFloat(unit, m_zoomX);
-    PSerializeFloat(unit, m_zoomY);
-    PSerializeInteger(unit, m_fillW);
-    PSerializeInteger(unit, m_fillH);
-    PSerializeFloat(unit, m_speedX);
-    PSerializeFloat(unit, m_speedY);
-    PSerializeFloat(unit, m_offsetX);
-    PSerializeFloat(unit, m_offsetY);
-    PSerializeInteger(unit, m_pixelOverlapped);
-    PSerializeInteger(unit, m_snapToPixels);
+    aSerialize::SerializeFloat(unit, m_zoomX);
+    aSerialize::SerializeFloat(unit, m_zoomY);
+    aSerialize::SerializeInteger(unit, m_fillW);
+    aSerialize::SerializeInteger(unit, m_fillH);
+    aSerialize::SerializeFloat(unit, m_speedX);
+    aSerialize::SerializeFloat(unit, m_speedY);
+    aSerialize::SerializeFloat(unit, m_offsetX);
+    aSerialize::SerializeFloat(unit, m_offsetY);
+    aSerialize::SerializeInteger(unit, m_pixelOverlapped);
+    aSerialize::SerializeInteger(unit, m_snapToPixels);
 }
 
 } // namespace vorn
