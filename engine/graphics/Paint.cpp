@@ -1,6 +1,7 @@
 #include "engine/graphics/Paint.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace vorn
 {
@@ -18,17 +19,16 @@ aVector2 PRimPoint(const aVector2& centre, const aVector2& radii, float angle)
 
 float PStep(uint32_t segments) { return kTwoPi / static_cast<float>(segments); }
 
-} // namespace
-
-bool DrawVertexList(uint32_t kind, uint32_t perPrimitive, const std::vector<aVector2>& points, const aColor& color)
+bool PDrawVertices(uint32_t kind, uint32_t perPrimitive, const aVector2* points, size_t size,
+                   const aColor& color)
 {
-    if (points.empty())
+    if (size == 0)
         return true;
     Paint* const paint = Paint::GetInstance();
     if (paint == nullptr || perPrimitive == 0)
         return false;
 
-    const uint32_t count = perPrimitive * (static_cast<uint32_t>(points.size()) / perPrimitive);
+    const uint32_t count = perPrimitive * (static_cast<uint32_t>(size) / perPrimitive);
     paint->ReserveVertices(count);
     for (uint32_t i = 0; i < count; ++i)
     {
@@ -45,6 +45,21 @@ bool DrawVertexList(uint32_t kind, uint32_t perPrimitive, const std::vector<aVec
     return false;
 }
 
+// The fixed shapes: their few points need no list of their own.
+bool PDrawShape(uint32_t kind, uint32_t perPrimitive, std::initializer_list<aVector2> points,
+                const aColor& color)
+{
+    return PDrawVertices(kind, perPrimitive, points.begin(), points.size(), color);
+}
+
+} // namespace
+
+bool DrawVertexList(uint32_t kind, uint32_t perPrimitive, const std::vector<aVector2>& points,
+                    const aColor& color)
+{
+    return PDrawVertices(kind, perPrimitive, points.data(), points.size(), color);
+}
+
 bool DrawPoints(const std::vector<aVector2>& points, const aColor& color)
 {
     return DrawVertexList(PAINT_POINTS, 1, points, color);
@@ -52,7 +67,7 @@ bool DrawPoints(const std::vector<aVector2>& points, const aColor& color)
 
 bool DrawLine(const aVector2& a, const aVector2& b, const aColor& color)
 {
-    return DrawVertexList(PAINT_LINES, 2, {a, b}, color);
+    return PDrawShape(PAINT_LINES, 2, {a, b}, color);
 }
 
 bool DrawRect(float x, float y, float w, float h, bool filled, const aColor& color)
@@ -60,15 +75,16 @@ bool DrawRect(float x, float y, float w, float h, bool filled, const aColor& col
     if (w == 0.0f || h == 0.0f)
         return true;
     if (filled)
-        return DrawVertexList(PAINT_TRIANGLES, 3,
-                              {aVector2(x, y), aVector2(x + w, y), aVector2(x, y + h), aVector2(x, y + h),
-                               aVector2(x + w, y + h), aVector2(x + w, y)},
-                              color);
+        return PDrawShape(PAINT_TRIANGLES, 3,
+                          {aVector2(x, y), aVector2(x + w, y), aVector2(x, y + h), aVector2(x, y + h),
+                           aVector2(x + w, y + h), aVector2(x + w, y)},
+                          color);
     const float right = x + w - 1.0f;
     const float bottom = y + h - 1.0f;
-    return DrawVertexList(
+    return PDrawShape(
         PAINT_LINE_STRIP, 1,
-        {aVector2(x, y), aVector2(right, y), aVector2(right, bottom), aVector2(x, bottom), aVector2(x, y)}, color);
+        {aVector2(x, y), aVector2(right, y), aVector2(right, bottom), aVector2(x, bottom), aVector2(x, y)},
+        color);
 }
 
 bool DrawRectI(const Rect& rect, bool filled, const aColor& color)
@@ -90,8 +106,8 @@ bool DrawQuad(float x0, float y0, float x1, float y1, float x2, float y2, float 
     const aVector2 p2(x2, y2);
     const aVector2 p3(x3, y3);
     if (filled)
-        return DrawVertexList(PAINT_TRIANGLES, 3, {p0, p1, p2, p2, p3, p0}, color);
-    return DrawVertexList(PAINT_LINE_STRIP, 1, {p0, p1, p2, p3, p0}, color);
+        return PDrawShape(PAINT_TRIANGLES, 3, {p0, p1, p2, p2, p3, p0}, color);
+    return PDrawShape(PAINT_LINE_STRIP, 1, {p0, p1, p2, p3, p0}, color);
 }
 
 bool DrawRotatedRect(const aVector2& position, float width, float height, const aColor& color,

@@ -8,11 +8,34 @@ namespace vorn::platform::gfx
 namespace
 {
 
-// Floor of a / b for b > 0, also for negative a.
+// Floor of a / b for b > 0, also for negative a: the pixel just left of the frame is -1, not 0.
 int64_t FloorDiv(int64_t a, int64_t b)
 {
     const int64_t q = a / b;
     return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+int32_t Clamp32(int64_t value)
+{
+    if (value < INT32_MIN)
+        return INT32_MIN;
+    if (value > INT32_MAX)
+        return INT32_MAX;
+    return static_cast<int32_t>(value);
+}
+
+// One axis of a frame of `frame` pixels stretched over `extent` window pixels:
+// the frame pixel under the centre of window pixel p, counted from the frame's
+// start, floor((p + 1/2) * frame / extent) ...
+int32_t SpanWindowToFrame(int64_t p, int64_t extent, int64_t frame)
+{
+    return Clamp32(FloorDiv((2 * p + 1) * frame, 2 * extent));
+}
+
+// ... and the window pixel under the centre of frame pixel f, floor((f + 1/2) * extent / frame).
+int32_t SpanFrameToWindow(int64_t f, int64_t extent, int64_t frame)
+{
+    return Clamp32(FloorDiv((2 * f + 1) * extent, 2 * frame));
 }
 
 } // namespace
@@ -64,8 +87,8 @@ void PresentRect::WindowToFrame(int32_t wx, int32_t wy, int32_t& fx, int32_t& fy
         return;
     }
     // The frame pixel under the centre of the window pixel, as the scaled picture samples it.
-    fx = int32_t(FloorDiv((int64_t(wx) - x) * 2 * frameWidth + frameWidth, int64_t(width) * 2));
-    fy = int32_t(FloorDiv((int64_t(wy) - y) * 2 * frameHeight + frameHeight, int64_t(height) * 2));
+    fx = SpanWindowToFrame(int64_t(wx) - x, width, frameWidth);
+    fy = SpanWindowToFrame(int64_t(wy) - y, height, frameHeight);
 }
 
 void PresentRect::FrameToWindow(int32_t fx, int32_t fy, int32_t& wx, int32_t& wy) const
@@ -76,8 +99,8 @@ void PresentRect::FrameToWindow(int32_t fx, int32_t fy, int32_t& wx, int32_t& wy
         wy = y;
         return;
     }
-    wx = x + int32_t(FloorDiv((int64_t(fx) * 2 + 1) * width, int64_t(frameWidth) * 2));
-    wy = y + int32_t(FloorDiv((int64_t(fy) * 2 + 1) * height, int64_t(frameHeight) * 2));
+    wx = Clamp32(x + int64_t{SpanFrameToWindow(fx, width, frameWidth)});
+    wy = Clamp32(y + int64_t{SpanFrameToWindow(fy, height, frameHeight)});
 }
 
 uint32_t VertexCountFor(PrimitiveType type, uint32_t primitiveCount)
