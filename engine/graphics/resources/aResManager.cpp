@@ -6,7 +6,9 @@
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/graphics/GraphicsClasses.h"
 #include "engine/graphics/aFont.h"
+#include "engine/graphics/pictures/Sprite.h"
 #include "engine/graphics/pictures/aImage.h"
+#include "engine/graphics/pictures/aMask.h"
 #include "engine/graphics/resources/ResourcePropertiesParser.h"
 #include "engine/graphics/resources/aCursor.h"
 #include "engine/graphics/resources/aStringResource.h"
@@ -148,6 +150,23 @@ aImage* aResManager::GetImage(const std::string& name, const std::string& group,
 aFont* aResManager::GetFont(const std::string& name, const std::string& group, const bool log)
 {
     return GetTyped<aFont>(name, group, log);
+}
+
+Sprite* aResManager::GetSprite(const std::string& name, const std::string& group, const bool log)
+{
+    return GetTyped<Sprite>(name, group, log);
+}
+
+aMask* aResManager::GetMask(const std::string& name, const std::string& group, const bool log)
+{
+    return GetTyped<aMask>(name, group, log);
+}
+
+bool aResManager::AddSpriteToTask(const aFileSystem::aPath& folder, const std::wstring& file, const std::string& group,
+                                  const aFileSystem::aPath* fallback, void* const context, const bool logExists,
+                                  const bool logMissing)
+{
+    return AddOneResourceToTask<Sprite>(folder, file, group, fallback, context, logExists, logMissing);
 }
 
 bool aResManager::AddImageToTask(const aFileSystem::aPath& folder, const std::wstring& file, const std::string& group,

@@ -24,7 +24,9 @@ namespace vorn
 class aCursor;
 class aFont;
 class aImage;
+class aMask;
 class aStringResource;
+class Sprite;
 
 // How LoadTasks loads the queue.
 enum LOAD_MODE : int32_t
@@ -97,6 +99,8 @@ public:
     aStringResource* GetString(const std::string& name, const std::string& group, bool log);
     aImage* GetImage(const std::string& name, const std::string& group, bool log);
     aFont* GetFont(const std::string& name, const std::string& group, bool log);
+    Sprite* GetSprite(const std::string& name, const std::string& group, bool log);
+    aMask* GetMask(const std::string& name, const std::string& group, bool log);
     // The text of a "String" resource; a shared empty text (valid for the whole run) when absent.
     const std::wstring& GetStringText(const std::string& name, const std::string& group, bool log);
 
@@ -136,6 +140,8 @@ public:
     }
     bool AddImageToTask(const aFileSystem::aPath& folder, const std::wstring& file, const std::string& group,
                         const aFileSystem::aPath* fallback, void* context, bool logExists, bool logMissing);
+    bool AddSpriteToTask(const aFileSystem::aPath& folder, const std::wstring& file, const std::string& group,
+                         const aFileSystem::aPath* fallback, void* context, bool logExists, bool logMissing);
     bool AddStringDirToTask(const aFileSystem::aPath& folder, const std::string& group,
                             const aFileSystem::aPath* fallback, void* context, bool logExists, bool logMissing);
 

@@ -1,0 +1,10 @@
+#include "engine/media/MediaClasses.h"
+
+namespace vorn
+{
+
+void RegisterMediaClasses()
+{
+}
+
+} // namespace vorn
