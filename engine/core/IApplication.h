@@ -16,6 +16,9 @@ public:
     virtual void SetActive(bool active) {}
     // Sets the cursor the game wants; false leaves it to the window system.
     virtual bool UpdateCursor() = 0;
+    // Sets the cursor again at once, as when the window system asks for it (the
+    // game's, else the window system's own), so a change shows before the next frame.
+    virtual void RefreshCursor() { UpdateCursor(); }
     virtual void SetWindowTitle(const std::wstring& title) {}
 };
 

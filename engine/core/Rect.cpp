@@ -3,6 +3,7 @@
 #include "engine/core/TextUtils.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace vorn
@@ -45,6 +46,25 @@ Rect Rect::Intersect(const Rect& o) const
         return Rect();
     return Rect(static_cast<int16_t>(left), static_cast<int16_t>(top), static_cast<uint16_t>(right - left),
                 static_cast<uint16_t>(bottom - top));
+}
+
+namespace
+{
+
+template <typename T> T Saturated(int64_t value)
+{
+    return static_cast<T>(
+        std::clamp<int64_t>(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
+}
+
+} // namespace
+
+void Rect::Inflate(int32_t dx, int32_t dy)
+{
+    x = Saturated<int16_t>(int64_t{x} - dx);
+    y = Saturated<int16_t>(int64_t{y} - dy);
+    w = Saturated<uint16_t>(int64_t{w} + 2 * int64_t{dx});
+    h = Saturated<uint16_t>(int64_t{h} + 2 * int64_t{dy});
 }
 
 bool RectF::Contains(const Point& p) const

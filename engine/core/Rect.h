@@ -44,6 +44,10 @@ struct Rect
     bool Intersects(const Rect& o) const;
     // Touching rectangles give a rectangle of width or height 0; disjoint ones all zero.
     Rect Intersect(const Rect& o) const;
+    // Grows by dx on the left and on the right, by dy at the top and at the
+    // bottom (negative values shrink). The fields saturate at their type's
+    // limits: a shrink past nothing leaves a width or height of 0, not a wrap.
+    void Inflate(int32_t dx, int32_t dy);
 };
 
 struct RectF

@@ -1,6 +1,7 @@
 #include "engine/core/WinApplication.h"
 
 #include "engine/core/IGameLoop.h"
+#include "engine/core/IGraphics.h"
 #include "engine/core/ILog.h"
 #include "engine/core/IPreferences.h"
 #include "engine/core/TextUtils.h"
@@ -9,7 +10,6 @@
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSysWin32Plugin.h"
 #include "engine/core/fs/aFileSystem.h"
-#include "engine/graphics/IGraphics.h"
 #include "platform/crash/CrashHandler.h"
 #include "platform/fs/Files.h"
 #include "platform/fs/SpecialFolders.h"
@@ -400,6 +400,11 @@ bool WinApplication::UpdateCursor()
         return false;
     windows.SetCursor(cursor);
     return true;
+}
+
+void WinApplication::RefreshCursor()
+{
+    WndProc(platform::WindowEvent{platform::WindowEventKind::SetCursor});
 }
 
 void WinApplication::SetWindowTitle(const std::wstring& title)

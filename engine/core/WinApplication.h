@@ -55,6 +55,7 @@ public:
     void Shutdown() override;
     void SetActive(bool active) override;
     bool UpdateCursor() override;
+    void RefreshCursor() override;
     void SetWindowTitle(const std::wstring& title) override;
 
     void* GetHWnd() const { return m_window != nullptr ? m_window->hwnd : nullptr; }

@@ -1,7 +1,7 @@
 #include "engine/core/WinMsgBox.h"
 
+#include "engine/core/IGraphics.h"
 #include "engine/core/IPreferences.h"
-#include "engine/graphics/IGraphics.h"
 #include "platform/msgbox/MessageBoxes.h"
 #include "platform/window/WindowSystem.h"
 

@@ -56,6 +56,12 @@ void aColor::ImportFrom16Bit565(uint16_t c)
 
 std::string aColor::ToHexString() const { return UIntToHexString(argb); }
 
+aFColor::aFColor(uint32_t argb)
+    : r(static_cast<float>((argb >> 16) & 0xFFu) / 255.0f), g(static_cast<float>((argb >> 8) & 0xFFu) / 255.0f),
+      b(static_cast<float>(argb & 0xFFu) / 255.0f), a(static_cast<float>(argb >> 24) / 255.0f)
+{
+}
+
 void aFColor::ScaleAlpha(float f) { a *= f; }
 
 void aFColor::ScaleRGB(float f)

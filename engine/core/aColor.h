@@ -53,6 +53,8 @@ public:
 
     aFColor() = default;
     aFColor(float r_, float g_, float b_, float a_) : r(r_), g(g_), b(b_), a(a_) {}
+    // Each byte of a packed ARGB value divided by 255.
+    explicit aFColor(uint32_t argb);
 
     void ScaleAlpha(float f);
     void ScaleRGB(float f);

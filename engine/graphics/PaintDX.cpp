@@ -34,7 +34,7 @@ const PKind kKinds[] = {
 
 void PaintDX::OneTimeInit()
 {
-    const aGraphServer* const server = dynamic_cast<aGraphServer*>(IGraphics::GetInstance());
+    const aGraphServer* const server = aGraphServer::GetServer();
     if (server == nullptr)
     {
         LogLine("PaintDX::OneTimeInit(). Error, aGraphServer object not created!");

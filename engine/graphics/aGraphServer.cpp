@@ -169,6 +169,8 @@ aGraphServer::aGraphServer(uint16_t width, uint16_t height, bool fullScreen, boo
     m_painter->OneTimeInit();
 }
 
+aGraphServer* aGraphServer::GetServer() { return dynamic_cast<aGraphServer*>(IGraphics::GetInstance()); }
+
 aGraphServer::~aGraphServer()
 {
     ReleaseAll();

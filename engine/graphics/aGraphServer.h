@@ -1,10 +1,10 @@
 #pragma once
 
+#include "engine/core/IGraphics.h"
 #include "engine/core/Rect.h"
 #include "engine/core/aStopwatch.h"
 #include "engine/core/fs/aPath.h"
 #include "engine/graphics/DrawMode.h"
-#include "engine/graphics/IGraphics.h"
 #include "engine/graphics/aFramePlacement.h"
 #include "engine/graphics/resources/aCursor.h"
 #include "platform/gfx/Device.h"
@@ -96,6 +96,10 @@ public:
     aGraphServer(const aGraphServer&) = delete;
     aGraphServer& operator=(const aGraphServer&) = delete;
 
+    // The graphics singleton when it is a server; null when none exists or
+    // another renderer stands in (the shell's and the input server's tests).
+    static aGraphServer* GetServer();
+
     // ---- IGraphics
     bool IsFullscreen() const override { return m_fullScreen; }
     bool CanSwitchFullscreen() const override;
@@ -146,9 +150,15 @@ public:
     const FontSlot& GetSystemFont() const { return m_systemFont; }
 
     // ---- Cursor
+    // The name becomes the current cursor name exactly as given (the look-up
+    // ignores case), also when no such cursor exists: callers that skip a name
+    // equal to the current one then do not ask, and log, on every mouse move.
     void SetCursor(const std::string& name, const std::string& group);
     void ShowCursor(bool on);
     bool IsAlternateCursor() const { return m_alternateCursor; }
+    // The name last given to SetCursor; empty before the first call.
+    const std::string& GetCursorName() const { return m_cursorName; }
+    const aCursorSet& GetCursorSet() const { return m_cursor; }
 
     // A BMP of the last frame at game size, named after the local time.
     void SaveScreenshot(const aFileSystem::aPath& folder);
@@ -304,7 +314,8 @@ private:
 
     bool m_cursorShown = true;
     bool m_alternateCursor = false;
-    aCursor m_cursor;
+    aCursorSet m_cursor;
+    std::string m_cursorName;
 
     Paint* m_painter = nullptr;
     ModeMap m_modes;

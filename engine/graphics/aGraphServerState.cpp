@@ -1,9 +1,9 @@
 // The graphics server's draw state, clip region, fonts, cursor, screenshots
 // and capability report.
+#include "engine/core/IApplication.h"
 #include "engine/core/ILog.h"
 #include "engine/core/ITime.h"
 #include "engine/core/TextUtils.h"
-#include "engine/core/WinApplication.h"
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSysWin32Plugin.h"
 #include "engine/core/fs/aFileSystem.h"
@@ -225,6 +225,7 @@ void aGraphServer::deleteFont(const std::string& name)
 
 void aGraphServer::SetCursor(const std::string& name, const std::string& group)
 {
+    m_cursorName = name;
     aResManager* const resources = aResManager::GetInstance();
     const aCursor* const cursor = resources != nullptr ? resources->GetCursor(name, group, false) : nullptr;
     if (cursor == nullptr)
@@ -256,12 +257,8 @@ void aGraphServer::GetCursorHandle(CursorHandle& out) const
 
 void aGraphServer::PSendSetCursor() const
 {
-    // Handled at once, so the new cursor shows before the next frame.
-    IApplication* const application = IApplication::GetInstance();
-    if (WinApplication* const shell = dynamic_cast<WinApplication*>(application))
-        shell->WndProc(platform::WindowEvent{platform::WindowEventKind::SetCursor});
-    else if (application != nullptr)
-        application->UpdateCursor();
+    if (IApplication* const application = IApplication::GetInstance())
+        application->RefreshCursor();
 }
 
 // ---- Screenshots ---------------------------------------------------------------------

@@ -1,7 +1,7 @@
 #include "engine/graphics/aInputServer.h"
 
+#include "engine/core/IGraphics.h"
 #include "engine/core/ILog.h"
-#include "engine/graphics/IGraphics.h"
 #include "engine/graphics/aGraphServer.h"
 #include "platform/gfx/ResultNames.h"
 
@@ -81,7 +81,7 @@ void PReadFailed(platform::IInputSystem& input, InputDevice device, gfx::Result 
 
 aInputServer::aInputServer(PlacementSource placement)
     : m_input(platform::InputSystem()), m_placement(std::move(placement)),
-      m_graphServer(dynamic_cast<const aGraphServer*>(IGraphics::GetInstance()))
+      m_graphServer(aGraphServer::GetServer())
 {
     m_keyboard = POpen(m_input, InputDevice::Keyboard);
     m_mouse = POpen(m_input, InputDevice::Mouse);

@@ -39,7 +39,7 @@ PShared& PState()
 
 IDevice* PServerDevice()
 {
-    const aGraphServer* const server = static_cast<aGraphServer*>(IGraphics::GetInstance());
+    const aGraphServer* const server = aGraphServer::GetServer();
     return server != nullptr ? server->GetDevice() : nullptr;
 }
 

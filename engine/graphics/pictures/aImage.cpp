@@ -73,11 +73,6 @@ void PReleaseRecord(aImageData* record)
     delete record;
 }
 
-aGraphServer* PServer()
-{
-    return static_cast<aGraphServer*>(IGraphics::GetInstance());
-}
-
 struct PFormatName
 {
     const char* name;
@@ -107,7 +102,7 @@ bool PFormatByName(const std::string& name, Format& out)
 // The format the record asks for in the server's colour depth.
 Format PRequestedFormat(const aImageData& data)
 {
-    const aGraphServer* const server = PServer();
+    const aGraphServer* const server = aGraphServer::GetServer();
     return server == nullptr || server->IsColor32() ? data.format32 : data.format16;
 }
 
@@ -222,7 +217,7 @@ bool StringToFlipMode(const std::string& word, uint8_t& mode)
 
 void aImageData::LoadTexture(aFileSystem::aMemFile& file, Format wanted16, Format wanted32)
 {
-    aGraphServer* const server = PServer();
+    aGraphServer* const server = aGraphServer::GetServer();
     if (server == nullptr)
     {
         LogLine("aImage. Error, aGraphServer object not created!");
@@ -438,7 +433,7 @@ void aImage::Create(uint32_t width, uint32_t height)
 void aImage::Draw(float x, float y, const Rect* source, uint32_t colour, const aVector2* scale, float angle,
                   const aVector2* centre, uint8_t flip) const
 {
-    aGraphServer* const server = PServer();
+    aGraphServer* const server = aGraphServer::GetServer();
     if (server == nullptr || m_data->main.texture == nullptr || m_current->texture == nullptr)
         return;
     platform::gfx::ISprite* const sprite = server->GetSprite();

@@ -127,7 +127,7 @@ void aTiledSprite::Draw(const aVector2* const position, const aColor colour, con
         return;
     }
 
-    aGraphServer* const server = static_cast<aGraphServer*>(IGraphics::GetInstance());
+    aGraphServer* const server = aGraphServer::GetServer();
     if (server == nullptr)
         return;
     const Rect fill(PToInt16(position->x), PToInt16(position->y), PToUInt16(m_fillW * s.x),

@@ -97,4 +97,7 @@ private:
     std::shared_ptr<HandleHolder> m_holder;
 };
 
+// The cursor the graphics server holds: its normal and alternate handle.
+using aCursorSet = aCursor;
+
 } // namespace vorn

@@ -158,6 +158,9 @@ public:
     void BreakLoading();
     // Loaded weight / total weight, at most 1; 1 when the total is 0.
     float GetLoadingProgress();
+    // Set from LoadTasks until the pass has ended (finished or broken); callers
+    // poll it each frame, which unlike UpdateLoad logs nothing when no load runs.
+    bool IsLoading() const { return m_loading; }
 
     // The processor count the worker count is based on; null asks the system
     // (std::thread::hardware_concurrency). Tests inject their own.

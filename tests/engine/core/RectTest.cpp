@@ -64,6 +64,28 @@ TEST(RectTest, IntersectAndIntersects)
     }
 }
 
+TEST(RectTest, InflateGrowsOnEverySideAndSaturates)
+{
+    const struct
+    {
+        Rect r;
+        int32_t dx, dy;
+        Rect expected;
+    } cases[] = {
+        {{10, 20, 30, 40}, 2, 3, {8, 17, 34, 46}},
+        {{10, 20, 30, 40}, -5, -10, {15, 30, 20, 20}},
+        {{0, 0, 10, 10}, 0, 0, {0, 0, 10, 10}},
+        {{0, 0, 10, 10}, -10, -6, {10, 6, 0, 0}},              // shrunk past nothing: no wrap to 65526
+        {{-32760, 32760, 65530, 65530}, 20, -20, {-32768, 32767, 65535, 65490}},
+    };
+    for (const auto& c : cases)
+    {
+        Rect r = c.r;
+        r.Inflate(c.dx, c.dy);
+        EXPECT_EQ(r, c.expected) << r.x << "," << r.y << "," << r.w << "," << r.h;
+    }
+}
+
 TEST(RectTest, RectFContainsPoint)
 {
     const RectF r(0.5f, 0.5f, 2.0f, 2.0f);

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "engine/core/IGameLoop.h"
+#include "engine/core/IGraphics.h"
 #include "engine/core/IPreferences.h"
 #include "engine/core/ITime.h"
 #include "engine/core/WinApplication.h"
 #include "engine/core/fs/aFSCore.h"
-#include "engine/graphics/IGraphics.h"
 #include "platform/crash/CrashHandler.h"
 #include "platform/headless/HeadlessMessageBoxes.h"
 #include "platform/headless/HeadlessWindowSystem.h"

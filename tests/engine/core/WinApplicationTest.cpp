@@ -287,6 +287,29 @@ TEST_F(ShellTest, CursorFollowsTheGraphicsServer)
     }
 }
 
+// What the graphics server calls after a cursor change, knowing only the interface:
+// handled as the window system's own cursor request.
+TEST_F(ShellTest, RefreshCursorThroughTheInterfaceSetsTheGameOrTheDefaultCursor)
+{
+    int arrow = 0;
+    ASSERT_NE(Start(), nullptr);
+    ShellGraphics graphics;
+    graphics.cursor = &arrow;
+    IApplication* const shell = IApplication::GetInstance();
+    ASSERT_NE(shell, nullptr);
+    shell->SetActive(true);
+
+    windows.SetCursorPosition(10, 10);
+    windows.SetDefaultCursor();
+    shell->RefreshCursor();
+    EXPECT_EQ(windows.GetState().cursor, &arrow);
+    EXPECT_FALSE(windows.GetState().defaultCursor);
+
+    windows.SetCursorPosition(900, 10); // over the border: the window system's arrow
+    shell->RefreshCursor();
+    EXPECT_TRUE(windows.GetState().defaultCursor);
+}
+
 TEST_F(ShellTest, EntryPointAnswersOneWhenAStepFailsAndAlwaysCleansUp)
 {
     struct

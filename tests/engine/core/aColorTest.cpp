@@ -95,6 +95,17 @@ TEST(aColorTest, HexText)
     EXPECT_EQ(aColor(0xFF00FF00u).ToHexString(), "0xff00ff00");
 }
 
+TEST(aFColorTest, FromPackedArgbAndBack)
+{
+    const aFColor f(0x80FF4000u);
+    EXPECT_EQ(f.a, 128.0f / 255.0f);
+    EXPECT_EQ(f.r, 1.0f);
+    EXPECT_EQ(f.g, 64.0f / 255.0f);
+    EXPECT_EQ(f.b, 0.0f);
+    for (const uint32_t argb : {0x00000000u, 0xFFFFFFFFu, 0x80FF4000u, 0x12345678u, 0xFE01807Fu})
+        EXPECT_EQ(aFColor(argb).ToColor().argb, argb) << std::hex << argb;
+}
+
 TEST(aFColorTest, ScaleAndConvert)
 {
     aFColor f(1.0f, 0.5f, 0.0f, 1.0f);

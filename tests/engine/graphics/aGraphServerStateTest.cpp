@@ -231,6 +231,39 @@ TEST_F(aGraphServerState, CursorComesFromTheResourcesOrStaysAsItWas)
     EXPECT_EQ(shell.updates, 3);
 }
 
+// The name is held as given, not as the file is called: a caller that compares
+// it ("Arrow" twice) must see the same text, or it would set the cursor again on
+// every mouse move.
+TEST_F(aGraphServerState, TheCursorNameIsKeptAsGiven)
+{
+    CursorProbe shell;
+    EXPECT_EQ(server->GetCursorName(), "");
+    EXPECT_EQ(server->GetCursorSet().GetNormal(), cursors.SystemHandle(platform::SystemCursor::Arrow));
+
+    test::TestFileSystem fs;
+    fs.dir.Write("arrow.cur", test::AsString(test::CurFile({test::CurEntry{2, 2, 0, 0, test::SolidBitmap(2, 9, 9, 9)}})));
+    aResManager resources;
+    auto cursor = std::make_shared<aCursor>();
+    ASSERT_TRUE(cursor->Load(test::TestFileSystem::Path(L"arrow.cur"), "", nullptr, nullptr));
+    ASSERT_EQ(cursor->GetName(), "arrow");
+    resources.AddResource("arrow", "", cursor);
+
+    for (int i = 0; i < 2; ++i)
+    {
+        server->SetCursor("Arrow", "");
+        EXPECT_EQ(server->GetCursorName(), "Arrow");
+    }
+    EXPECT_EQ(server->GetCursorSet().GetNormal(), cursor->GetNormal());
+    EXPECT_EQ(server->GetCursorSet().GetAlternate(), cursor->GetAlternate());
+
+    // An unknown name is logged and kept, with the cursor as it was.
+    log.Clear();
+    server->SetCursor("Missing", "");
+    EXPECT_TRUE(log.Contains("Error! Cursor 'Missing' not found!"));
+    EXPECT_EQ(server->GetCursorName(), "Missing");
+    EXPECT_EQ(server->GetCursorSet().GetNormal(), cursor->GetNormal());
+}
+
 TEST_F(aGraphServerState, AnimatedCursorMovesOnWithTheFrames)
 {
     CursorProbe shell;

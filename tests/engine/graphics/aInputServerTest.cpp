@@ -1,6 +1,6 @@
 #include "engine/graphics/aInputServer.h"
 
-#include "engine/graphics/IGraphics.h"
+#include "engine/core/IGraphics.h"
 #include "platform/headless/HeadlessInputSystem.h"
 #include "tests/engine/graphics/FramePlacements.h"
 #include "tests/support/LogCapture.h"

@@ -80,6 +80,42 @@ protected:
     aImage picture;
 };
 
+// Another renderer in the graphics singleton (the shell's tests use one).
+class StandInRenderer : public IGraphics
+{
+public:
+    bool IsFullscreen() const override { return false; }
+    bool CanSwitchFullscreen() const override { return false; }
+    ScreenRect GetScreenRect() const override { return ScreenRect{0, 0, 1024, 768}; }
+    void GetCursorHandle(CursorHandle& out) const override { out = nullptr; }
+    bool IsCursorShown() const override { return true; }
+    bool IsPortraitMode() const override { return false; }
+    void SetFullscreen(bool) override {}
+    void SetVSync(bool) override {}
+    void SetAlternateCursor(bool) override {}
+};
+
+// Pictures reach the server only when the singleton is one: with a stand-in they
+// draw nothing instead of reading it as a server.
+TEST_F(TiledSpriteTest, OnlyAServerInTheGraphicsSingletonIsDrawnWith)
+{
+    EXPECT_EQ(aGraphServer::GetServer(), server.get());
+    const aTiledSprite tiled = Tiled(100, 50);
+    const aVector2 at(10, 20);
+    const auto draw = [&]
+    {
+        tiled.Draw(&at, aColor(0xFFFFFFFFu), nullptr, 0.0f, nullptr);
+        picture.Draw(0.0f, 0.0f, nullptr, 0xFFFFFFFFu, nullptr, 0.0f, nullptr, 0);
+    };
+    EXPECT_FALSE(Recorded(draw).empty());
+    {
+        StandInRenderer other;
+        EXPECT_EQ(aGraphServer::GetServer(), nullptr);
+        EXPECT_TRUE(Recorded(draw).empty());
+    }
+    EXPECT_EQ(aGraphServer::GetServer(), nullptr); // the stand-in took the singleton and let it go
+}
+
 TEST_F(TiledSpriteTest, TilesCoverTheFillArea)
 {
     const aVector2 half(0.5f, 0.5f);

@@ -548,6 +548,40 @@ TEST_F(aResManagerTest, WhatALoadRefusesAndTellsWhileItRuns)
     EXPECT_EQ(Get("late"), nullptr);
 }
 
+TEST_F(aResManagerTest, TheLoadingFlagSpansEachPassInEveryMode)
+{
+    for (const int32_t mode : {LOAD_MODE_AT_ONCE, LOAD_MODE_BACKGROUND, LOAD_MODE_SCREEN})
+    {
+        SCOPED_TRACE(mode);
+        test::LogCapture log;
+        manager.LoadTasks(mode); // nothing queued: no pass
+        EXPECT_FALSE(manager.IsLoading());
+
+        const std::string name = "m" + std::to_string(mode);
+        Queue(manager, {name});
+        std::vector<bool> seen; // at each event of the pass
+        test::EventRecorder events(manager);
+        events.onEvent = [this, &seen](int32_t) { seen.push_back(manager.IsLoading()); };
+        manager.LoadTasks(mode);
+        if (mode != LOAD_MODE_AT_ONCE)
+        {
+            EXPECT_TRUE(manager.IsLoading());
+            FinishLoad(manager);
+        }
+        EXPECT_FALSE(manager.IsLoading());
+        EXPECT_EQ(seen, std::vector<bool>(3, true)); // started, loaded, finished
+        EXPECT_NE(Get(name), nullptr);
+        EXPECT_TRUE(log.Lines().empty());
+    }
+
+    // A broken pass ends it too.
+    Queue(manager, {"broken"});
+    manager.LoadTasks(LOAD_MODE_BACKGROUND);
+    EXPECT_TRUE(manager.IsLoading());
+    manager.BreakLoading();
+    EXPECT_FALSE(manager.IsLoading());
+}
+
 TEST_F(aResManagerTest, DestroyingTheManagerDuringALoadSendsNoEvent)
 {
     auto doomed = std::make_unique<aResManager>();
