@@ -4,6 +4,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -43,5 +44,10 @@ std::string TempDir::Read(const std::string& relative) const
 }
 
 bool TempDir::Exists(const std::string& relative) const { return fs::exists(m_path / relative); }
+
+bool TempDir::MakeFifo(const std::string& relative) const
+{
+    return mkfifo((m_path / relative).c_str(), 0600) == 0;
+}
 
 } // namespace vorn::test

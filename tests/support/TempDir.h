@@ -23,6 +23,8 @@ public:
     void Write(const std::string& relative, const std::string& bytes) const;
     std::string Read(const std::string& relative) const;
     bool Exists(const std::string& relative) const;
+    // A named pipe below the folder; false when none could be made.
+    bool MakeFifo(const std::string& relative) const;
 
 private:
     std::filesystem::path m_path;

@@ -11,8 +11,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace vorn::aFileSystem
@@ -213,7 +211,7 @@ TEST_F(aFileSysWin32PluginTest, OpenModes)
     // Folders and pipes are not files: refused at once, never waited on.
     fs::create_directories(dir / "folder");
     EXPECT_FALSE(OpenFileRead(P(L"folder"), handle, FILE_OPEN_EXISTING, FILE_ACCESS_READ));
-    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    ASSERT_TRUE(dir.MakeFifo("pipe"));
     EXPECT_FALSE(OpenFileRead(P(L"pipe"), handle, FILE_OPEN_EXISTING, FILE_ACCESS_READ));
     EXPECT_EQ(handle, nullptr);
 }
