@@ -15,6 +15,7 @@
 #include "platform/headless/HeadlessWindowSystem.h"
 #include "tests/engine/graphics/HeadlessMachine.h"
 #include "tests/engine/graphics/pictures/PictureFiles.h"
+#include "tests/support/ClassesUpToGraphics.h"
 
 #include <benchmark/benchmark.h>
 
@@ -68,7 +69,7 @@ struct Fixture
 {
     Fixture() : machine(std::make_shared<platform::gfx::HeadlessGraphics>())
     {
-        aImage::RegisterInFactory();
+        test::RegisterClassesUpToGraphics();
         core = std::make_unique<aFileSystem::aFSCore>();
         if (!core->RegisterPlugins() || !aFileSystem::CreateFolder(folder))
             std::abort();

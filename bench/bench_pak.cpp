@@ -2,8 +2,8 @@
 // plain zlib inflate of the same deflated entries from memory. The file-system
 // path adds the archive file reads, the header checks, the handle and the copy
 // out; the goal is at most 1.2 times the plain inflate.
+#include "engine/core/CoreClasses.h"
 #include "engine/core/fs/aFSCore.h"
-#include "engine/core/fs/aFileSysZipPlugin.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/core/fs/aPakWriter.h"
 
@@ -69,7 +69,7 @@ struct Fixture
 {
     Fixture()
     {
-        aFileSysZipPlugin::RegisterInFactory();
+        vorn::RegisterCoreClasses();
         core = std::make_unique<aFSCore>();
         if (!core->RegisterPlugins())
             std::abort();

@@ -4,6 +4,7 @@
 // loader is reported as a counter; the goal is at least 0.75 times the number
 // of workers, up to the number of processors.
 #include "bench/BenchTiming.h"
+#include "engine/core/CoreClasses.h"
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/graphics/resources/aResManager.h"
@@ -100,6 +101,7 @@ struct Fixture
     Fixture()
     {
         BenchRes::RegisterInFactory();
+        RegisterCoreClasses();
         core = std::make_unique<aFileSystem::aFSCore>();
         if (!core->RegisterPlugins() || !aFileSystem::CreateFolder(folder))
             std::abort();

@@ -2,6 +2,7 @@
 // pays) against the baseline of laying the same paragraph out again each time.
 // The goal is that the unchanged Update costs a few style look-ups, so it stays
 // orders of magnitude below the relayout, whatever the text's length.
+#include "engine/core/CoreClasses.h"
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/graphics/aFont.h"
@@ -25,6 +26,7 @@ struct Fixture
 {
     Fixture()
     {
+        RegisterCoreClasses();
         core = std::make_unique<aFileSystem::aFSCore>();
         if (!core->RegisterPlugins() || !aFileSystem::CreateFolder(aPath(L"temp:bench_text")))
             std::abort();

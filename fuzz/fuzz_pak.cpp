@@ -1,8 +1,8 @@
 // ".pak" archives from untrusted bytes: the data folder may hold anything. The
 // bytes become an archive file, which is mounted through the file-system core;
 // then every folder is listed and every entry found is opened and read whole.
+#include "engine/core/CoreClasses.h"
 #include "engine/core/fs/aFSCore.h"
-#include "engine/core/fs/aFileSysZipPlugin.h"
 #include "engine/core/fs/aFileSystem.h"
 
 #include <cstddef>
@@ -20,7 +20,7 @@ aFSCore& Core()
 {
     static aFSCore* const core = []
     {
-        aFileSysZipPlugin::RegisterInFactory();
+        vorn::RegisterCoreClasses();
         return new aFSCore();
     }();
     return *core;

@@ -4,8 +4,8 @@ namespace vorn
 {
 
 // Registers every resource type of the graphics layer in the resource factory.
-// Idempotent (the first registration of a name wins); the resource manager
-// calls it when it is made.
+// Start-up and test fixtures call it once, after RegisterCoreClasses; a second
+// call changes nothing (the first registration of a name wins).
 void RegisterGraphicsClasses();
 
 } // namespace vorn

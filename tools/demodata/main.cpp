@@ -7,6 +7,7 @@
 // <output folder>/gamedata.pak; with --pak-only the tree is made in a
 // temporary folder and only the archive is left.
 
+#include "engine/core/CoreClasses.h"
 #include "engine/core/fs/aFSCore.h"
 #include "tools/common/ToolSupport.h"
 #include "tools/demodata/DemoData.h"
@@ -71,6 +72,7 @@ int main(int argc, char** argv)
     bool done = false;
     {
         const vorn::tools::ConsoleLog log;
+        vorn::RegisterCoreClasses();
         vorn::aFileSystem::aFSCore core;
         std::error_code ec;
         fs::create_directories(output, ec);

@@ -7,13 +7,13 @@
 // --data: the folder holding gamedata.pak (default: "data" beside the program).
 // --frames: quits after n frames. --screenshot: writes the last frame there as a BMP.
 
+#include "engine/core/CoreClasses.h"
 #include "engine/core/IGameLoop.h"
 #include "engine/core/ILog.h"
 #include "engine/core/IPreferences.h"
 #include "engine/core/WinApplication.h"
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSysWin32Plugin.h"
-#include "engine/core/fs/aFileSysZipPlugin.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/graphics/GraphicsClasses.h"
 #include "engine/graphics/aFont.h"
@@ -24,6 +24,7 @@
 #include "engine/graphics/pictures/aAdvAnim.h"
 #include "engine/graphics/pictures/aImage.h"
 #include "engine/graphics/resources/aResManager.h"
+#include "engine/media/MediaClasses.h"
 #include "platform/fs/Files.h"
 #include "platform/input/KeyCodes.h"
 
@@ -175,8 +176,6 @@ private:
 
     bool PLoadScene()
     {
-        RegisterGraphicsClasses();
-        aFont::RegisterInFactory();
         m_resources = std::make_unique<aResManager>();
         m_resources->EnableLoadOnMultiThreads(true);
         const auto folder = [](const wchar_t* name) { return aPath(std::wstring(L"gamedata:") + name); };
@@ -316,7 +315,10 @@ int main(int argc, char** argv)
     GameStages stages;
     stages.create = [&]
     {
-        aFileSystem::aFileSysZipPlugin::RegisterInFactory();
+        // Each layer's classes, once, lowest layer first.
+        RegisterCoreClasses();
+        RegisterGraphicsClasses();
+        RegisterMediaClasses();
         core = std::make_unique<aFileSystem::aFSCore>();
         core->RegisterPlugins();
         preferences = std::make_unique<DemoPreferences>();

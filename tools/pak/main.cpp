@@ -4,6 +4,7 @@
 //
 //   vorn-pak [--scrambled] <data folder> <archive.pak>
 
+#include "engine/core/CoreClasses.h"
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aPakWriter.h"
 #include "tools/common/ToolSupport.h"
@@ -57,6 +58,7 @@ int main(int argc, char** argv)
     }
 
     const vorn::tools::ConsoleLog log;
+    vorn::RegisterCoreClasses();
     vorn::aFileSystem::aFSCore core;
     vorn::aFileSystem::aPakWriter writer(scrambled);
     if (!core.RegisterPlugins() || !writer.AddFolderTree(vorn::tools::RealPath(folder)) ||

@@ -56,9 +56,6 @@ bool ClimbsAbove(const std::wstring& text, size_t base)
 
 aFSCore::aFSCore()
 {
-    aFileSysVFldPlugin::RegisterInFactory();
-    aFileSysWin32Plugin::RegisterInFactory();
-    aFileSysZipPlugin::RegisterInFactory();
     int32_t index = 0;
     for (const wchar_t* name : kSpecialFolderNames)
         AddSpecialFolder(index++, name);

@@ -44,7 +44,8 @@ class aFSCore : public aSingleton<aFSCore>
 public:
     using PluginList = std::vector<std::unique_ptr<aFileSysPlugin>>;
 
-    // Registers the plug-in classes and enters the special-folder rows.
+    // Enters the special-folder rows. The plug-in classes come from
+    // RegisterCoreClasses, called once at start-up.
     aFSCore();
     ~aFSCore();
 

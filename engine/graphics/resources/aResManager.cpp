@@ -4,7 +4,6 @@
 #include "engine/core/aStopwatch.h"
 #include "engine/core/fs/AnsiFile.h"
 #include "engine/core/fs/aFileSystem.h"
-#include "engine/graphics/GraphicsClasses.h"
 #include "engine/graphics/aFont.h"
 #include "engine/graphics/pictures/Sprite.h"
 #include "engine/graphics/pictures/aImage.h"
@@ -34,10 +33,7 @@ std::string PQuotedKey(const std::string& name, const std::string& group)
 
 } // namespace
 
-aResManager::aResManager()
-{
-    RegisterGraphicsClasses();
-}
+aResManager::aResManager() = default;
 
 aResManager::~aResManager()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/CoreClasses.h"
 #include "engine/core/IGameLoop.h"
 #include "engine/core/IGraphics.h"
 #include "engine/core/IPreferences.h"
@@ -145,6 +146,7 @@ protected:
 
     void MakeFileSystem()
     {
+        RegisterCoreClasses();
         core = std::make_unique<aFileSystem::aFSCore>();
         core->RegisterPlugins();
         dir.Write("appdata/.keep", "");

@@ -1,5 +1,6 @@
 #include "engine/core/WinApplication.h"
 
+#include "engine/core/CoreClasses.h"
 #include "engine/core/fs/aFSCore.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
@@ -81,6 +82,7 @@ TEST(SystemReportTest, LinesInOrderFromTheFacts)
 TEST(SystemReportTest, FoldersWithAFileSystemAndNoOsLine)
 {
     const TempDir dir;
+    RegisterCoreClasses();
     aFileSystem::aFSCore core;
     core.RegisterPlugins();
     core.SetAssign(L"temp", aFileSystem::aPath((dir.Path() / "tmp").wstring()));

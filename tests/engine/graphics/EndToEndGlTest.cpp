@@ -1,7 +1,7 @@
+#include "engine/core/CoreClasses.h"
 #include "engine/core/aEventReceiver.h"
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSysWin32Plugin.h"
-#include "engine/core/fs/aFileSysZipPlugin.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/graphics/GraphicsClasses.h"
 #include "engine/graphics/aFont.h"
@@ -176,7 +176,7 @@ std::string RunScene()
     TempDir loose;
     loose.Write("Pictures/Backgrounds/field.png",
                 MakePng(64, 64, std::vector<uint32_t>(64 * 64, kOverrideColour)));
-    aFileSystem::aFileSysZipPlugin::RegisterInFactory();
+    RegisterCoreClasses();
     aFileSystem::aFSCore core;
     core.RegisterPlugins();
     core.SetAssign(L"gamedata", aPath(loose.Path().wstring()));
@@ -195,7 +195,6 @@ std::string RunScene()
     const fs::path shots(aFileSystem::aFileSysWin32Plugin::ToRealName(core.ResolvePath(shotFolder, true)));
     {
         RegisterGraphicsClasses();
-        aFont::RegisterInFactory();
         aResManager manager;
         manager.SetProcessorCountSource([] { return 4u; });
         manager.EnableLoadOnMultiThreads(true);

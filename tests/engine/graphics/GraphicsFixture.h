@@ -8,6 +8,7 @@
 #include "platform/headless/HeadlessGraphics.h"
 #include "platform/headless/HeadlessWindowSystem.h"
 #include "tests/engine/graphics/HeadlessMachine.h"
+#include "tests/support/ClassesUpToGraphics.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +76,7 @@ protected:
 
     GraphicsTest() : machine(std::make_shared<platform::gfx::HeadlessGraphics>())
     {
+        RegisterClassesUpToGraphics();
         InstallHeadlessMachine(machine, windows, cursors);
         windows.SetFrame(platform::WindowFrame{3, 22, 3, 3});
     }

@@ -1,5 +1,6 @@
 #include "engine/graphics/aGraphServer.h"
 
+#include "engine/core/CoreClasses.h"
 #include "engine/core/fs/aFSCore.h"
 #include "engine/graphics/Paint.h"
 #include "tests/engine/graphics/GraphicsFixture.h"
@@ -272,6 +273,7 @@ class aGraphServerScreenshot : public aGraphServerFrame
 protected:
     aGraphServerScreenshot()
     {
+        RegisterCoreClasses();
         fs.RegisterPlugins();
         fs.SetAssign(L"shots", aFileSystem::aPath(dir.Path().wstring()));
         time.date.year = 2013;

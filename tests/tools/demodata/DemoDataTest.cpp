@@ -1,8 +1,8 @@
 #include "tools/demodata/DemoData.h"
 
+#include "engine/core/CoreClasses.h"
 #include "engine/core/fs/AnsiFile.h"
 #include "engine/core/fs/aFSCore.h"
-#include "engine/core/fs/aFileSysZipPlugin.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/core/fs/aOptionsFile.h"
 #include "engine/core/fs/aTextFile.h"
@@ -40,6 +40,7 @@ protected:
         std::string error;
         s_made = MakeDemoData(s_dir->Path() / "gamedata", kDejaVuFolder, error);
         EXPECT_TRUE(s_made) << error;
+        RegisterCoreClasses();
         aFileSystem::aFSCore core;
         s_packed = s_made && core.RegisterPlugins() &&
                    PackFolder(s_dir->Path() / "gamedata", s_dir->Path() / "gamedata.pak", error);
@@ -54,7 +55,7 @@ protected:
     // "gamedata:" is an empty folder with the archive mounted on it.
     DemoDataTest()
     {
-        aFileSystem::aFileSysZipPlugin::RegisterInFactory();
+        RegisterCoreClasses();
         core.RegisterPlugins();
         core.SetAssign(L"gamedata", aPath(empty.Path().wstring()));
     }

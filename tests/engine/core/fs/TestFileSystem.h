@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/CoreClasses.h"
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aPath.h"
 #include "tests/support/TempDir.h"
@@ -15,6 +16,7 @@ class TestFileSystem
 public:
     TestFileSystem()
     {
+        RegisterCoreClasses();
         core.RegisterPlugins();
         core.SetAssign(L"testdir", aFileSystem::aPath(dir.Path().wstring()));
     }

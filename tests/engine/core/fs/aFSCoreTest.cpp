@@ -1,5 +1,6 @@
 #include "engine/core/fs/aFSCore.h"
 
+#include "engine/core/CoreClasses.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "tests/engine/core/fs/FileContents.h"
 #include "tests/support/LogCapture.h"
@@ -27,6 +28,7 @@ class aFSCoreTest : public ::testing::Test
 protected:
     aFSCoreTest()
     {
+        RegisterCoreClasses();
         core.RegisterPlugins();
         core.SetAssign(L"gamedata", aPath(dir.Path().wstring()));
         data = Resolved(dir.Path());
@@ -145,6 +147,7 @@ TEST(aFSCoreLifeTest, TheTempFolderIsPrivateAndGoesWithTheCore)
 {
     std::filesystem::path temp;
     {
+        RegisterCoreClasses();
         aFSCore core;
         ASSERT_TRUE(core.RegisterPlugins());
         temp = test::RealNameOf(core.ResolvePath(aPath(L"temp:"), true));
@@ -178,6 +181,7 @@ TEST(aFSCoreLifeTest, UserFoldersFollowTheXdgSettings)
     unsetenv("XDG_CONFIG_HOME");
     unsetenv("XDG_DATA_HOME");
     {
+        RegisterCoreClasses();
         aFSCore core;
         core.RegisterPlugins();
         const std::wstring root = Resolved(home.Path());

@@ -1,5 +1,6 @@
 #include "engine/core/fs/aFileSysVFldPlugin.h"
 
+#include "engine/core/CoreClasses.h"
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "tests/engine/core/fs/FileContents.h"
@@ -26,6 +27,7 @@ class aFileSysVFldPluginTest : public ::testing::Test
 protected:
     aFileSysVFldPluginTest()
     {
+        RegisterCoreClasses();
         core.RegisterPlugins();
         core.SetAssign(L"gamedata", aPath((root / "GameData").wstring()));
         fs::create_directories(root / "GameData");

@@ -5,6 +5,7 @@
 #include "tests/engine/core/fs/TestFileSystem.h"
 #include "tests/engine/graphics/GlServerRig.h"
 #include "tests/engine/graphics/pictures/PictureFiles.h"
+#include "tests/support/ClassesUpToGraphics.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,7 @@ TEST(SpriteGl, DrawsASheetSprite)
     OnOpenGL(
         [](GlServerRig& rig)
         {
+            RegisterClassesUpToGraphics();
             TestFileSystem files;
             aResManager manager;
             files.dir.Write("gl/quarters.png", MakePng(8, 8, Quarters()));

@@ -4,6 +4,7 @@
 #include "engine/graphics/resources/aResManager.h"
 #include "engine/graphics/resources/aStringTable.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
+#include "tests/support/ClassesUpToGraphics.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +81,8 @@ public:
 class StringResourceTest : public testing::Test
 {
 protected:
+    StringResourceTest() { test::RegisterClassesUpToGraphics(); }
+
     aFileSystem::aPath Write(const std::string& name, const std::string& bytes)
     {
         fs.dir.Write(name, bytes);
