@@ -13,18 +13,20 @@
 # The rest of the tree:
 # - tests/<layer folder>/...: the tests of that layer, which include that layer and
 #   below, the tests of those layers (their fixtures), and tests/support.
-# - tests/support: helpers shared by every test program. Each helper counts as the
-#   highest layer it includes (through other helpers too), so a test may use it only
-#   when that layer is its own or below.
+# - tests/support: helpers shared by every test program.
 # - tests/tools, tools/, fuzz/, bench/: programs over the whole engine: any layer.
 #   The product never includes tests/ or tools/; tools/ does not include tests/;
 #   bench/ and fuzz/ may use the fixtures of tests/ to make their input.
+# - A header of tests/support or tools/ counts as the highest layer it reaches
+#   through its includes, so a test may use it (the demo scene the viewer draws, a
+#   registration helper) only when that layer is its own or below.
 #
 # Machine headers (SDL, OpenGL, audio libraries, POSIX-only and Linux-only
-# headers) belong to platform/ and its tests. bench/ may use them too, for the
-# baselines it measures against (SDL's own renderer); tests/support may use the
-# POSIX ones, to make fixtures on the real machine (fifos, permissions). Picture,
-# font, compression and script libraries are not machine headers.
+# headers) belong to platform/ and its tests. Two more places may use them:
+# tests/support, where the fixtures that need the machine itself are made (named
+# pipes, sound files encoded by the audio libraries), and bench/, for the
+# baselines it measures against (SDL's own renderer). Picture, font, compression
+# and script libraries are not machine headers.
 
 cmake_minimum_required(VERSION 3.22)
 
@@ -72,7 +74,7 @@ function(machine_header header out)
     set(kind sdl)
   elseif(header MATCHES "^(GL|GLES|GLES2|GLES3|EGL|KHR|glad|OpenGL)/" OR header MATCHES "^glew\\.h$")
     set(kind opengl)
-  elseif(header MATCHES "^(AL|vorbis|pulse|alsa|opus|FLAC|jack|pipewire|spa)/"
+  elseif(header MATCHES "^(AL|vorbis|lame|pulse|alsa|opus|FLAC|jack|pipewire|spa)/"
          OR header MATCHES "^(mpg123|out123|sndfile|portaudio|fmod[a-z_]*)\\.h$")
     set(kind audio)
   elseif(header MATCHES "^(sys|linux|asm|netinet|arpa|net)/"
@@ -137,7 +139,7 @@ function(file_place rel out_kind out_rank out_machine)
     endif()
   elseif(rel MATCHES "^tests/support/")
     set(kind support)
-    set(machine posix)
+    set(machine "sdl;opengl;audio;posix")
   elseif(rel MATCHES "^tests/tools/")
     set(kind test)
     set(rank ${PROGRAM_RANK})
@@ -167,7 +169,8 @@ endfunction()
 
 # The rank of an included project header as seen from a file of kind `kind` in
 # top folder `top`; "refused" when that kind may not include it at all, "" for a
-# header outside the project. Support helpers take their rank from SUPPORT_RANK_<name>.
+# header outside the project. Headers of tests/support and tools/ take the rank
+# they reach, from REACH_<name>.
 function(include_rank header kind top out)
   product_rank("${header}" rank)
   if(NOT rank STREQUAL "")
@@ -179,11 +182,7 @@ function(include_rank header kind top out)
     if(NOT kind MATCHES "^(test|support|bench|fuzz)$")
       set(rank refused)
     elseif(header MATCHES "^tests/support/")
-      string(MAKE_C_IDENTIFIER "${header}" id)
-      set(rank "${SUPPORT_RANK_${id}}")
-      if(rank STREQUAL "")
-        set(rank 0) # not (yet) known: a missing file, or one still being ranked
-      endif()
+      reached_rank("${header}" rank)
     elseif(header MATCHES "^tests/tools/")
       set(rank ${PROGRAM_RANK})
     elseif(header MATCHES "^tests/(.*)$")
@@ -193,9 +192,10 @@ function(include_rank header kind top out)
       endif()
     endif()
   elseif(header MATCHES "^tools/")
-    set(rank ${PROGRAM_RANK})
-    if(kind STREQUAL "support")
+    if(kind STREQUAL "product")
       set(rank refused)
+    else()
+      reached_rank("${header}" rank)
     endif()
   elseif(header MATCHES "^(bench|fuzz)/")
     if(NOT header MATCHES "^${top}/")
@@ -207,17 +207,29 @@ function(include_rank header kind top out)
   set(${out} "${rank}" PARENT_SCOPE)
 endfunction()
 
+# The highest layer a header of tests/support or tools/ reaches; 0 while not known
+# (a missing file, or one still being ranked).
+function(reached_rank header out)
+  string(MAKE_C_IDENTIFIER "${header}" id)
+  set(rank "${REACH_${id}}")
+  if(rank STREQUAL "")
+    set(rank 0)
+  endif()
+  set(${out} "${rank}" PARENT_SCOPE)
+endfunction()
+
 # Checks the tree below root; the faults go to out, one line each.
 function(check_tree root out)
   list_sources("${root}" files faults)
 
-  # Rank the support helpers by what they include, until nothing changes.
-  set(support "")
+  # Rank the headers of tests/support and tools/ by the layers they reach, until
+  # nothing changes.
+  set(helpers "")
   foreach(rel ${files})
-    if(rel MATCHES "^tests/support/")
-      list(APPEND support "${rel}")
+    if(rel MATCHES "^(tests/support|tools)/")
+      list(APPEND helpers "${rel}")
       string(MAKE_C_IDENTIFIER "${rel}" id)
-      set(SUPPORT_RANK_${id} 0)
+      set(REACH_${id} 0)
     endif()
   endforeach()
   set(changed TRUE)
@@ -225,10 +237,10 @@ function(check_tree root out)
   while(changed AND rounds LESS 50)
     set(changed FALSE)
     math(EXPR rounds "${rounds} + 1")
-    foreach(rel ${support})
+    foreach(rel ${helpers})
       string(MAKE_C_IDENTIFIER "${rel}" id)
       read_includes("${root}/${rel}" includes)
-      set(highest ${SUPPORT_RANK_${id}})
+      set(highest ${REACH_${id}})
       foreach(entry ${includes})
         string(SUBSTRING "${entry}" 1 -1 header)
         include_rank("${header}" support tests rank)
@@ -236,8 +248,8 @@ function(check_tree root out)
           set(highest ${rank})
         endif()
       endforeach()
-      if(NOT highest EQUAL SUPPORT_RANK_${id})
-        set(SUPPORT_RANK_${id} ${highest})
+      if(NOT highest EQUAL REACH_${id})
+        set(REACH_${id} ${highest})
         set(changed TRUE)
       endif()
     endforeach()
@@ -272,8 +284,8 @@ function(check_tree root out)
       elseif(rank GREATER own)
         rank_name(${own} own_name)
         rank_name(${rank} their_name)
-        if(header MATCHES "^tests/support/")
-          list(APPEND faults "${rel}: includes ${header}, a helper of ${their_name}, above ${own_name}")
+        if(header MATCHES "^(tests/support|tools)/")
+          list(APPEND faults "${rel}: includes ${header}, which reaches ${their_name}, above ${own_name}")
         else()
           list(APPEND faults "${rel}: includes ${header} from ${their_name}, above ${own_name}")
         endif()
@@ -295,7 +307,7 @@ function(self_test work)
       "engine/media/Up.cpp|#include \"engine/gui/Widget.h\"|engine/media/Up.cpp: includes engine/gui/Widget.h from engine/gui, above engine/media"
       "engine/gui/Up.cpp|#include \"quest/world/Room.h\"|engine/gui/Up.cpp: includes quest/world/Room.h from quest, above engine/gui"
       "quest/objects/Up.cpp|#include \"game/app/Game.h\"|quest/objects/Up.cpp: includes game/app/Game.h from game, above quest"
-      "game/ui/Tools.cpp|#include \"tools/common/ToolSupport.h\"|game/ui/Tools.cpp: includes tools/common/ToolSupport.h from the programs above the layers, above game"
+      "game/ui/Tools.cpp|#include \"tools/common/ToolSupport.h\"|game/ui/Tools.cpp: includes tools/common/ToolSupport.h, which game/ may not use"
       "engine/core/Test.cpp|#include \"tests/support/TempDir.h\"|engine/core/Test.cpp: includes tests/support/TempDir.h, which engine/ may not use"
       "engine/sound/New.cpp|#include <vector>|engine/sound/New.cpp: its folder has no place among the layers"
       "engine/graphics/Sdl.cpp|#include <SDL.h>|engine/graphics/Sdl.cpp: includes SDL.h, a machine header (sdl) that belongs to platform/"
@@ -308,10 +320,10 @@ function(self_test work)
       "tools/x/Fixture.cpp|#include \"tests/support/TempDir.h\"|tools/x/Fixture.cpp: includes tests/support/TempDir.h, which tools/ may not use"
       "tests/engine/core/Up.cpp|#include \"engine/graphics/aGraphServer.h\"|tests/engine/core/Up.cpp: includes engine/graphics/aGraphServer.h from engine/graphics, above engine/core"
       "tests/engine/core/Fixture.cpp|#include \"tests/engine/graphics/GraphicsFixture.h\"|tests/engine/core/Fixture.cpp: includes tests/engine/graphics/GraphicsFixture.h from engine/graphics, above engine/core"
-      "tests/engine/graphics/Helper.cpp|#include \"tests/support/MediaHelper.h\"|tests/engine/graphics/Helper.cpp: includes tests/support/MediaHelper.h, a helper of engine/media, above engine/graphics"
-      "tests/engine/core/Deep.cpp|#include \"tests/support/Wrapper.h\"|tests/engine/core/Deep.cpp: includes tests/support/Wrapper.h, a helper of engine/media, above engine/core"
+      "tests/engine/graphics/Helper.cpp|#include \"tests/support/MediaHelper.h\"|tests/engine/graphics/Helper.cpp: includes tests/support/MediaHelper.h, which reaches engine/media, above engine/graphics"
+      "tests/engine/core/Deep.cpp|#include \"tests/support/Wrapper.h\"|tests/engine/core/Deep.cpp: includes tests/support/Wrapper.h, which reaches engine/media, above engine/core"
+      "tests/engine/core/Scene.cpp|#include \"tools/demoview/DemoScene.h\"|tests/engine/core/Scene.cpp: includes tools/demoview/DemoScene.h, which reaches engine/graphics, above engine/core"
       "tests/engine/graphics/Gl.cpp|#include <GL/gl.h>|tests/engine/graphics/Gl.cpp: includes GL/gl.h, a machine header (opengl) that belongs to platform/"
-      "tests/support/Sdl.cpp|#include <SDL.h>|tests/support/Sdl.cpp: includes SDL.h, a machine header (sdl) that belongs to platform/"
       "tests/odd/Case.cpp|#include <vector>|tests/odd/Case.cpp: its folder has no place among the layers"
       "lib/Extra.cpp|#include <vector>|lib/ holds sources but has no place among the layers")
   set(allowed
@@ -335,6 +347,9 @@ function(self_test work)
       "tests/engine/media/Sound.cpp|#include \"tests/support/MediaHelper.h\""
       "tests/engine/media/Deep.cpp|#include \"tests/support/Wrapper.h\""
       "tests/support/TempDir.cpp|#include <sys/stat.h>"
+      "tests/support/SoundFiles.cpp|#include <vorbis/vorbisenc.h>"
+      "tests/engine/graphics/Scene.cpp|#include \"tools/demoview/DemoScene.h\""
+      "tools/demoview/DemoScene.h|#include \"engine/graphics/aTextBlock.h\""
       "tests/support/MediaHelper.h|#include \"engine/media/MediaClasses.h\""
       "tests/support/Wrapper.h|#include \"tests/support/MediaHelper.h\""
       "tests/tools/ToolTest.cpp|#include \"tools/common/ToolSupport.h\""
