@@ -1,6 +1,7 @@
 #include "engine/graphics/pictures/aTiledSprite.h"
 
 #include "engine/core/serialize/aSerializeUnit.h"
+#include "tests/engine/core/ShellFixture.h"
 #include "tests/engine/core/serialize/ArchiveTestUtil.h"
 #include "tests/engine/graphics/GraphicsFixture.h"
 
@@ -80,21 +81,6 @@ protected:
     aImage picture;
 };
 
-// Another renderer in the graphics singleton (the shell's tests use one).
-class StandInRenderer : public IGraphics
-{
-public:
-    bool IsFullscreen() const override { return false; }
-    bool CanSwitchFullscreen() const override { return false; }
-    ScreenRect GetScreenRect() const override { return ScreenRect{0, 0, 1024, 768}; }
-    void GetCursorHandle(CursorHandle& out) const override { out = nullptr; }
-    bool IsCursorShown() const override { return true; }
-    bool IsPortraitMode() const override { return false; }
-    void SetFullscreen(bool) override {}
-    void SetVSync(bool) override {}
-    void SetAlternateCursor(bool) override {}
-};
-
 // Pictures reach the server only when the singleton is one: with a stand-in they
 // draw nothing instead of reading it as a server.
 TEST_F(TiledSpriteTest, OnlyAServerInTheGraphicsSingletonIsDrawnWith)
@@ -109,7 +95,7 @@ TEST_F(TiledSpriteTest, OnlyAServerInTheGraphicsSingletonIsDrawnWith)
     };
     EXPECT_FALSE(Recorded(draw).empty());
     {
-        StandInRenderer other;
+        test::ShellGraphics other; // the shell's tests put this renderer in the singleton
         EXPECT_EQ(aGraphServer::GetServer(), nullptr);
         EXPECT_TRUE(Recorded(draw).empty());
     }
