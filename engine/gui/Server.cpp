@@ -231,7 +231,7 @@ Widget* Server::CloneWidget(const Widget* source, const std::string& name, bool 
 {
     if (source == nullptr)
         return nullptr;
-    Widget* const copy = PCloneTree(source, source->GetName(), name);
+    Widget* const copy = PCloneTree(source, name, source->GetName(), name);
     if (copy == nullptr)
         return nullptr;
     // Attached before Initialize: compound widgets look their parts up from there.
@@ -241,16 +241,9 @@ Widget* Server::CloneWidget(const Widget* source, const std::string& name, bool 
     return copy;
 }
 
-Widget* Server::PCloneTree(const Widget* source, const std::string& oldName, const std::string& newName)
+Widget* Server::PCloneTree(const Widget* source, const std::string& name, const std::string& oldName,
+                           const std::string& newName)
 {
-    // The parts of a compound widget are named after it, so they follow its new name.
-    std::string name = source->GetName();
-    const std::string prefix = oldName + "_auto_";
-    if (source->GetName() == oldName)
-        name = newName;
-    else if (name.size() >= prefix.size() && EqualNoCase(name.substr(0, prefix.size()), prefix))
-        name = newName + "_auto_" + name.substr(prefix.size());
-
     Widget* const copy = WidgetFactory::GetInstance().NewWidget(source->GetTypeName(), name);
     if (copy == nullptr)
         return nullptr;
@@ -266,9 +259,14 @@ Widget* Server::PCloneTree(const Widget* source, const std::string& oldName, con
     }
     copy->EndFillProperties();
 
+    // The parts of a compound widget are named after it, so they follow its new name.
+    const std::string prefix = oldName + "_auto_";
     for (const Widget* const child : source->GetChildren())
     {
-        Widget* const childCopy = PCloneTree(child, oldName, newName);
+        std::string childName = child->GetName();
+        if (childName.size() >= prefix.size() && EqualNoCase(childName.substr(0, prefix.size()), prefix))
+            childName = newName + "_auto_" + childName.substr(prefix.size());
+        Widget* const childCopy = PCloneTree(child, childName, oldName, newName);
         if (childCopy == nullptr)
             continue;
         childCopy->SetParent(copy);

@@ -79,7 +79,9 @@ private:
     void PDispatchKeys();
     void PAutoRepeat(float dt);
     static bool PIsLive(const Widget* widget);
-    Widget* PCloneTree(const Widget* source, const std::string& oldName, const std::string& newName);
+    // A copy named name; parts named "<oldName>_auto_..." below it become "<newName>_auto_...".
+    Widget* PCloneTree(const Widget* source, const std::string& name, const std::string& oldName,
+                       const std::string& newName);
 
     std::map<std::string, std::unique_ptr<Template>, LessNoCaseCompare> m_templates;
     std::map<std::string, std::unique_ptr<Style>, LessNoCaseCompare> m_styles;

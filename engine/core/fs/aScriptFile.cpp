@@ -92,7 +92,7 @@ void aScriptFile::PLine(std::string line, const aPath& path, int index)
         if (m_heldLine.empty())
             PError(path, index);
         else
-            POpenSection();
+            POpenSection(path, index);
         return;
     }
     if (first == last && line[first] == '}')
@@ -164,9 +164,15 @@ bool aScriptFile::PInclude(const std::string& line, size_t start, const aPath& p
     return true;
 }
 
-void aScriptFile::POpenSection()
+void aScriptFile::POpenSection(const aPath& path, int index)
 {
-    if (!m_sections.empty() && m_sections.back() == 0)
+    if (m_sections.size() >= kMaxSectionDepth)
+    {
+        // Skipped, not refused, so that its "}" still closes it.
+        PError(path, index);
+        m_sections.push_back(0);
+    }
+    else if (!m_sections.empty() && m_sections.back() == 0)
         m_sections.push_back(0);
     else
         m_sections.push_back(OnSection(m_sections.empty() ? 0 : m_sections.back(), m_heldTokens));

@@ -28,6 +28,8 @@ public:
 
     // Files nested deeper by "#include" are refused with the reader's error line.
     static constexpr int kMaxIncludeDepth = 16;
+    // Sections nested deeper are skipped whole, with the reader's error line.
+    static constexpr size_t kMaxSectionDepth = 256;
     // A line that macros would make longer than this is refused the same way.
     static constexpr size_t kMaxLineLength = 64 * 1024;
 
@@ -63,7 +65,7 @@ private:
     bool PExpandMacros(std::string& line) const;
     bool PDefine(const std::string& line, size_t start);
     bool PInclude(const std::string& line, size_t start, const aPath& path, int index);
-    void POpenSection();
+    void POpenSection(const aPath& path, int index);
     bool PCloseSection();
     void PRegularLine(const std::string& line, size_t first, size_t last);
     static void PError(const aPath& path, int index);

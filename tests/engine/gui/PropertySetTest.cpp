@@ -84,9 +84,8 @@ TEST(PropertyParsers, ReadLikeScanf)
     {
         const char* text;
         int32_t asInt;
-        bool asBool;
-    } ints[] = {{"12", 12}, {"  -7 px", -7, true}, {"0x10", 16, true}, {"010", 8, true}, {"08", 0, false},
-                {"true", 0, false}, {"false", 0, false}, {"", 0, false}, {"1", 1, true}};
+    } ints[] = {{"12", 12}, {"  -7 px", -7}, {"0x10", 16}, {"010", 8}, {"08", 0},
+                {"true", 0}, {"false", 0}, {"", 0}, {"1", 1}};
     for (const auto& c : ints)
     {
         EXPECT_EQ(PropertyToInt(c.text), c.asInt) << c.text;

@@ -170,6 +170,28 @@ TEST(ScriptReader, MacrosThatWouldGrowWithoutBoundAreRefused)
     EXPECT_LE(reader.trace[1].size(), aScriptFile::kMaxLineLength + 16);
 }
 
+TEST(ScriptReader, SectionsNestedTooDeepAreSkipped)
+{
+    test::LogCapture log;
+    TraceReader reader;
+    AnsiFile lines;
+    std::string text;
+    const size_t depth = aScriptFile::kMaxSectionDepth;
+    for (size_t i = 0; i <= depth; ++i)
+        text += "s" + std::to_string(i) + "\n{\n";
+    text += "k 1\n";
+    for (size_t i = 0; i <= depth; ++i)
+        text += "}\n";
+    text += "after\n{\n}\n";
+    lines.AddText(text, false);
+    reader.ParseLines(lines.GetLines(), aPath(L"mem:a.gui"), true);
+    ASSERT_EQ(reader.trace.size(), 2 * depth + 2);
+    EXPECT_EQ(reader.trace[depth - 1], "S" + std::to_string(depth - 1) + ":[s" + std::to_string(depth - 1) + "]");
+    EXPECT_EQ(reader.trace[depth], "E" + std::to_string(depth)) << "the innermost content is skipped";
+    EXPECT_EQ(reader.trace.back(), "E" + std::to_string(depth + 1)) << "and the braces still balance";
+    EXPECT_TRUE(log.Contains("line " + std::to_string(2 * depth + 1) + "."));
+}
+
 class ScriptReaderFiles : public testing::Test
 {
 protected:
