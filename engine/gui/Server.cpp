@@ -375,6 +375,15 @@ MouseEventArgs Server::PMouseArgs(Widget* widget, int32_t button) const
     return args;
 }
 
+KeybEventArgs Server::PKeyArgs(Widget* widget, int32_t key) const
+{
+    KeybEventArgs args(widget);
+    args.modifiers = m_modifiers;
+    args.key = key;
+    args.character = ScanCodeToChar(key, m_modifiers);
+    return args;
+}
+
 void Server::Update(float dt)
 {
     const aInputServer* const input = aInputServer::GetInstance();
@@ -461,10 +470,7 @@ void Server::PDispatchKeys()
                 continue;
             if (PIsLive(m_focus))
             {
-                KeybEventArgs args(m_focus);
-                args.modifiers = m_modifiers;
-                args.key = key;
-                args.character = ScanCodeToChar(key, m_modifiers);
+                KeybEventArgs args = PKeyArgs(m_focus, key);
                 m_focus->OnKeyDown(args);
             }
         }
@@ -475,10 +481,7 @@ void Server::PDispatchKeys()
                 m_repeatKey = -1;
             if (PIsLive(m_focus))
             {
-                KeybEventArgs args(m_focus);
-                args.modifiers = m_modifiers;
-                args.key = key;
-                args.character = ScanCodeToChar(key, m_modifiers);
+                KeybEventArgs args = PKeyArgs(m_focus, key);
                 m_focus->OnKeyUp(args);
             }
         }
@@ -516,10 +519,7 @@ void Server::PAutoRepeat(float dt)
     }
     else if (m_repeatKey >= 0 && m_repeatKey < 256)
     {
-        KeybEventArgs args(target);
-        args.modifiers = m_modifiers;
-        args.key = m_repeatKey;
-        args.character = ScanCodeToChar(m_repeatKey, m_modifiers);
+        KeybEventArgs args = PKeyArgs(target, m_repeatKey);
         target->OnKeyDown(args);
     }
 }

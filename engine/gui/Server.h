@@ -75,6 +75,7 @@ protected:
 private:
     SectionHandle PWidgetSection(const TokenList& tokens);
     MouseEventArgs PMouseArgs(Widget* widget, int32_t button) const;
+    KeybEventArgs PKeyArgs(Widget* widget, int32_t key) const;
     void PDispatchButtons();
     void PDispatchKeys();
     void PAutoRepeat(float dt);
