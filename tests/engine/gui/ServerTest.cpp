@@ -160,7 +160,7 @@ TEST_F(ServerTest, NineSliceStylesDrawCornersAndFragments)
     drawn(odd, Rect(0, 0, 10, 10), 0xFFFFFFFF);
 }
 
-TEST_F(ServerTest, TopLevelWindowsStartHiddenAndRaiseHide)
+TEST_F(ServerTest, TopLevelWindowsStartHiddenWhileChildrenKeepTheirState)
 {
     Load("widget Win\n{\n  widget Child\n  {\n  }\n}\n");
     Widget* const win = root()->FindChild("Win", false);
@@ -234,8 +234,6 @@ TEST_F(InputTest, DraggingOffAButtonGivesNoClick)
 TEST_F(InputTest, ARightPressWhileTheLeftIsHeldWaits)
 {
     Watch(button, {"MouseDown", "MouseUp"});
-    std::vector<int32_t> buttons;
-    button->SubscribeEvent("MouseDown", new _freeBinder<>(+[](const EventArgs&) { return false; }));
     Step(At(115, 115));
     Step(At(115, 115, true));
     Step(At(115, 115, true, true));
@@ -269,7 +267,6 @@ TEST_F(InputTest, KeysRepeatAfterTheDelayAtMostOncePerFrame)
     edit->Set("AutoRepeatRate", "0.1");
     edit->EndFillProperties();
     gui->SetFocus(edit);
-    std::vector<int32_t> keys;
     static std::vector<char>* chars = nullptr;
     std::vector<char> typed;
     chars = &typed;
