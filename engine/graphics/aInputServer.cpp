@@ -114,6 +114,7 @@ aFramePlacement aInputServer::PPlacement() const
 void aInputServer::Update()
 {
     m_input.BeginFrame();
+    m_locks = m_input.GetLockKeys();
     // A window in the background hears nothing: keys and buttons held when it
     // lost the focus read as released in the next frame.
     const bool focused = m_input.HasFocus();

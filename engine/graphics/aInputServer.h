@@ -63,6 +63,8 @@ public:
     char GetPressedChar() const;
     bool IsAnyKeyPressed() const;
     bool IsAnyMouseButtonPressed() const;
+    // The lock keys toggled on, as of the last Update.
+    const platform::LockKeys& GetLockKeys() const { return m_locks; }
     // Pressed in this frame or held.
     bool IsMouseButtonDown(int button) const;
 
@@ -90,6 +92,7 @@ private:
     PRaw m_raw;
     int32_t m_mouseX = 0;
     int32_t m_mouseY = 0;
+    platform::LockKeys m_locks;
     // Restarted at the end of every Update.
     aStopwatch m_stopwatch;
 };

@@ -25,6 +25,8 @@ public:
         std::vector<uint8_t> keys;
         std::array<bool, kMouseButtonCount> buttons{};
         int32_t wheel = 0;
+        // The lock keys toggled on in this frame.
+        LockKeys locks;
         // Where the cursor is, in window pixels; without it the cursor stays put.
         bool moveCursor = false;
         int32_t cursorX = 0;
@@ -60,6 +62,7 @@ public:
     gfx::Result ReadKeyboard(KeyboardState& out) override;
     gfx::Result ReadMouse(MouseState& out) override;
     bool HasFocus() const override { return m_hasWindow && m_frame.focused; }
+    LockKeys GetLockKeys() const override { return m_frame.locks; }
 
     bool GetCursorPosition(int32_t& x, int32_t& y) const override;
     void SetCursorPosition(int32_t x, int32_t y) override;

@@ -35,6 +35,14 @@ struct MouseState
     int32_t wheel = 0;
 };
 
+// Which lock keys are toggled on: a state of the machine, not of a key held.
+struct LockKeys
+{
+    bool capsLock = false;
+    bool numLock = false;
+    bool scrollLock = false;
+};
+
 // Failures are the device results (platform/gfx/DeviceTypes.h), so that log
 // lines name them as they name the drawing device's.
 class IInputSystem
@@ -58,6 +66,8 @@ public:
     // report the devices as they are; the caller decides what a window in the
     // background hears.
     virtual bool HasFocus() const = 0;
+    // As of the last BeginFrame.
+    virtual LockKeys GetLockKeys() const = 0;
 
     // The cursor relative to the window's client area, in window pixels; it may
     // lie outside the window. False when there is no window.

@@ -78,12 +78,17 @@ gfx::Result SdlInputSystem::Acquire(InputDevice device)
 void SdlInputSystem::BeginFrame()
 {
     m_wheelFrame = 0;
+    m_locks = LockKeys{};
     if (!PVideoStarted())
         return;
     // Brings the states and the wheel count up to this moment; the events stay
     // queued for the window system.
     SDL_PumpEvents();
     m_wheelFrame = m_wheelPending.exchange(0);
+    const SDL_Keymod mods = SDL_GetModState();
+    m_locks.capsLock = (mods & KMOD_CAPS) != 0;
+    m_locks.numLock = (mods & KMOD_NUM) != 0;
+    m_locks.scrollLock = (mods & KMOD_SCROLL) != 0;
 }
 
 gfx::Result SdlInputSystem::ReadKeyboard(KeyboardState& out)
@@ -116,6 +121,11 @@ gfx::Result SdlInputSystem::ReadMouse(MouseState& out)
     out.down[2] = (buttons & SDL_BUTTON_MMASK) != 0;
     out.wheel = m_wheelFrame;
     return gfx::Result::Ok;
+}
+
+LockKeys SdlInputSystem::GetLockKeys() const
+{
+    return m_locks;
 }
 
 bool SdlInputSystem::HasFocus() const

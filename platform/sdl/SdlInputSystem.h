@@ -26,6 +26,7 @@ public:
     gfx::Result ReadKeyboard(KeyboardState& out) override;
     gfx::Result ReadMouse(MouseState& out) override;
     bool HasFocus() const override;
+    LockKeys GetLockKeys() const override;
 
     bool GetCursorPosition(int32_t& x, int32_t& y) const override;
     void SetCursorPosition(int32_t x, int32_t y) override;
@@ -39,6 +40,7 @@ private:
     bool m_mouseOpen = false;
     std::atomic<int32_t> m_wheelPending{0};
     int32_t m_wheelFrame = 0;
+    LockKeys m_locks;
 };
 
 } // namespace vorn::platform

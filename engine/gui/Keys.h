@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vorn::GUI
+{
+
+// A hotkey text such as "ctrl|shift|f5": modifier words (any prefix of "shift",
+// "alt" or "ctrl", tried in that order) each followed by "|", a blank or a tab,
+// then the key's name. Both outputs are 0 first; an unknown key name is logged
+// and leaves key 0.
+void StringToHotkey(const std::string& text, int32_t& key, int32_t& modifiers);
+// The code of a hotkey key name ("a", "f11", "num+", "pageup" ...), 0 for none.
+int32_t HotkeyNameToKey(const std::string& name);
+
+// The character a key types on a US keyboard under the modifier flags; keypad
+// digits type the digits whatever NumLock says, and CapsLock inverts the case of
+// letters. 0 when the key types nothing.
+char ScanCodeToChar(int32_t code, int32_t modifiers);
+
+} // namespace vorn::GUI

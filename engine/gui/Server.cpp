@@ -1,0 +1,532 @@
+#include "engine/gui/Server.h"
+
+#include "engine/core/ILog.h"
+#include "engine/core/IGraphics.h"
+#include "engine/graphics/aInputServer.h"
+#include "engine/gui/Keys.h"
+#include "engine/gui/WidgetFactory.h"
+#include "platform/input/KeyCodes.h"
+
+#include <algorithm>
+
+namespace vorn::GUI
+{
+
+namespace
+{
+
+namespace Key = platform::Key;
+
+// The widget and its ancestors, the root first.
+std::vector<Widget*> Chain(Widget* widget)
+{
+    std::vector<Widget*> chain;
+    for (Widget* w = widget; w != nullptr; w = w->GetParent())
+        chain.push_back(w);
+    std::reverse(chain.begin(), chain.end());
+    return chain;
+}
+
+bool KeyDown(const aInputServer& input, uint8_t key)
+{
+    return input.GetKeyState(key) >= KEY_PRESSED;
+}
+
+} // namespace
+
+Server::Server()
+{
+    Widget* root = WidgetFactory::GetInstance().NewWidget("Widget", "__root__");
+    if (root == nullptr)
+        root = new Widget("__root__");
+    m_root.reset(root);
+    const IGraphics* const graphics = IGraphics::GetInstance();
+    if (graphics != nullptr)
+    {
+        const IGraphics::ScreenRect screen = graphics->GetScreenRect();
+        m_root->SetArea(Rect(0, 0, static_cast<uint16_t>(screen.w), static_cast<uint16_t>(screen.h)));
+    }
+    m_root->Initialize();
+    m_currentWidget = m_root.get();
+}
+
+Server::~Server()
+{
+    m_root.reset();
+}
+
+// ---- Scripts -------------------------------------------------------------------------
+
+std::string Server::JoinValueTokens(const TokenList& tokens)
+{
+    std::string value;
+    for (size_t i = 1; i < tokens.size(); ++i)
+    {
+        if (i > 1)
+            value += ' ';
+        value += tokens[i];
+    }
+    return value;
+}
+
+void Server::OnScriptStart(const aFileSystem::aPath& path)
+{
+    LogFileOnlyW(L"GUI script '" + path.GetText() + L"' parsing started");
+    m_parents.clear();
+    m_currentWidget = m_root.get();
+    m_currentStyle = nullptr;
+    m_currentTemplate = nullptr;
+}
+
+bool Server::OnScriptFinish(const aFileSystem::aPath& path)
+{
+    // Initialize may reach back into the server; the list is walked by position.
+    while (!m_created.empty())
+    {
+        Widget* const widget = m_created.front();
+        m_created.pop_front();
+        widget->Initialize();
+        if (widget->GetParent() == m_root.get())
+            widget->SetVisible(false);
+    }
+    m_parents.clear();
+    m_currentWidget = m_root.get();
+    LogFileOnlyW(L"GUI script '" + path.GetText() + L"' parsing finished");
+    return true;
+}
+
+Server::SectionHandle Server::OnSection(SectionHandle parent, const TokenList& tokens)
+{
+    if (tokens.empty())
+        return SECTION_IGNORED;
+    if (parent == SECTION_IGNORED && EqualNoCase(tokens[0], "style"))
+    {
+        if (tokens.size() < 2)
+        {
+            LogLine("Server - style name not specified in section header");
+            return SECTION_IGNORED;
+        }
+        if (m_styles.count(tokens[1]) != 0)
+        {
+            LogLine("Server - style '" + tokens[1] + "' already exists");
+            return SECTION_IGNORED;
+        }
+        auto style = std::make_unique<Style>();
+        m_currentStyle = style.get();
+        m_styles.emplace(tokens[1], std::move(style));
+        m_currentStyle->BeginFillProperties();
+        return SECTION_STYLE;
+    }
+    if (parent == SECTION_IGNORED && EqualNoCase(tokens[0], "template"))
+    {
+        if (tokens.size() < 2)
+        {
+            LogLine("Server. Template name not specified section header");
+            return SECTION_IGNORED;
+        }
+        if (m_templates.count(tokens[1]) != 0)
+        {
+            LogLine("Server - template '" + tokens[1] + "' already exists");
+            return SECTION_IGNORED;
+        }
+        auto entries = std::make_unique<Template>();
+        m_currentTemplate = entries.get();
+        m_templates.emplace(tokens[1], std::move(entries));
+        return SECTION_TEMPLATE;
+    }
+    if (parent == SECTION_IGNORED || parent == SECTION_WIDGET)
+        return PWidgetSection(tokens);
+    return SECTION_IGNORED;
+}
+
+Server::SectionHandle Server::PWidgetSection(const TokenList& tokens)
+{
+    std::string name;
+    size_t firstParameter = 1;
+    if (tokens.size() > 1 && tokens[1].size() >= 2 && tokens[1][0] != '<')
+    {
+        name = tokens[1];
+        firstParameter = 2;
+    }
+    else
+    {
+        name = FormatString("auto_%04d", m_autoNameCounter);
+        ++m_autoNameCounter;
+    }
+
+    Widget* const widget = WidgetFactory::GetInstance().NewWidget(tokens[0], name);
+    if (widget == nullptr)
+        return SECTION_IGNORED;
+
+    m_parents.push_back(m_currentWidget);
+    m_currentWidget->AddChild(widget);
+    m_created.push_back(widget);
+    m_currentWidget = widget;
+    widget->BeginFillProperties();
+    for (size_t i = firstParameter; i < tokens.size(); ++i)
+    {
+        const std::string& parameter = tokens[i];
+        if (parameter.size() > 2 && parameter.front() == '<' && parameter.back() == '>')
+            ApplyTemplate(parameter.substr(1, parameter.size() - 2), widget);
+        else
+            LogLine("Server - invalid template parameter " + std::to_string(i - firstParameter + 1));
+    }
+    return SECTION_WIDGET;
+}
+
+void Server::OnSectionEnd(SectionHandle section)
+{
+    if (section == SECTION_STYLE && m_currentStyle != nullptr)
+    {
+        m_currentStyle->EndFillProperties();
+        m_currentStyle = nullptr;
+    }
+    else if (section == SECTION_WIDGET && !m_parents.empty())
+    {
+        m_currentWidget->EndFillProperties();
+        m_currentWidget = m_parents.back();
+        m_parents.pop_back();
+    }
+}
+
+void Server::OnKey(SectionHandle section, const TokenList& tokens)
+{
+    if (tokens.empty())
+        return;
+    const std::string value = JoinValueTokens(tokens);
+    if (section == SECTION_STYLE && m_currentStyle != nullptr)
+        m_currentStyle->Set(tokens[0], value);
+    else if (section == SECTION_TEMPLATE && m_currentTemplate != nullptr)
+        m_currentTemplate->emplace_back(tokens[0], value);
+    else if (section == SECTION_WIDGET)
+        m_currentWidget->Set(tokens[0], value);
+}
+
+void Server::ApplyTemplate(const std::string& name, Widget* widget)
+{
+    const auto found = m_templates.find(name);
+    if (found == m_templates.end())
+    {
+        LogLine("Server::ApplyTemplate - template '" + name + "' not found");
+        return;
+    }
+    for (const auto& [key, value] : *found->second)
+        widget->Set(key, value);
+}
+
+Style* Server::GetStyle(const std::string& name) const
+{
+    const auto found = m_styles.find(name);
+    if (found == m_styles.end())
+    {
+        LogLine("Server::GetStyle - style '" + name + "' not found!");
+        return nullptr;
+    }
+    return found->second.get();
+}
+
+// ---- Cloning -------------------------------------------------------------------------
+
+Widget* Server::CloneWidget(const Widget* source, const std::string& name, bool attach)
+{
+    if (source == nullptr)
+        return nullptr;
+    Widget* const copy = PCloneTree(source, name, source->GetName(), name);
+    if (copy == nullptr)
+        return nullptr;
+    // Attached before Initialize: compound widgets look their parts up from there.
+    if (attach && source->GetParent() != nullptr)
+        copy->SetParent(source->GetParent());
+    copy->Initialize();
+    return copy;
+}
+
+Widget* Server::PCloneTree(const Widget* source, const std::string& name, const std::string& oldName,
+                           const std::string& newName)
+{
+    Widget* const copy = WidgetFactory::GetInstance().NewWidget(source->GetTypeName(), name);
+    if (copy == nullptr)
+        return nullptr;
+
+    std::vector<std::string> keys;
+    source->GetPropertyNames(keys);
+    copy->BeginFillProperties();
+    for (const std::string& key : keys)
+    {
+        const std::string text = source->Get(key, true);
+        if (!text.empty())
+            copy->Set(key, text);
+    }
+    copy->EndFillProperties();
+
+    // The parts of a compound widget are named after it, so they follow its new name.
+    const std::string prefix = oldName + "_auto_";
+    for (const Widget* const child : source->GetChildren())
+    {
+        std::string childName = child->GetName();
+        if (childName.size() >= prefix.size() && EqualNoCase(childName.substr(0, prefix.size()), prefix))
+            childName = newName + "_auto_" + childName.substr(prefix.size());
+        Widget* const childCopy = PCloneTree(child, childName, oldName, newName);
+        if (childCopy == nullptr)
+            continue;
+        childCopy->SetParent(copy);
+        childCopy->Initialize();
+    }
+    return copy;
+}
+
+// ---- Focus and hover -----------------------------------------------------------------
+
+void Server::SetFocus(Widget* widget)
+{
+    if (widget != nullptr && !widget->CanFocus())
+        return;
+    if (Widget* const old = m_focus)
+    {
+        WidgetEventArgs args(old);
+        old->OnFocusLost(args);
+    }
+    m_focus = widget;
+    m_repeatKey = -1;
+    // Keys still held count as newly pressed for the new focus.
+    m_keyDown.fill(0);
+    if (widget != nullptr)
+    {
+        WidgetEventArgs args(widget);
+        widget->OnFocusGain(args);
+    }
+}
+
+void Server::SetHoverWidget(Widget* widget)
+{
+    if (widget == m_mouseWidget)
+        return;
+    const std::vector<Widget*> oldChain = Chain(m_mouseWidget);
+    const std::vector<Widget*> newChain = Chain(widget);
+    size_t common = 0;
+    while (common < oldChain.size() && common < newChain.size() && oldChain[common] == newChain[common])
+        ++common;
+    for (size_t i = common; i < oldChain.size(); ++i)
+    {
+        WidgetEventArgs args(oldChain[i]);
+        oldChain[i]->OnMouseLeave(args);
+    }
+    for (size_t i = common; i < newChain.size(); ++i)
+    {
+        WidgetEventArgs args(newChain[i]);
+        newChain[i]->OnMouseEnter(args);
+    }
+    m_mouseWidget = widget;
+    if (widget != nullptr && widget->IsEnabled(false))
+        widget->ApplyCursor();
+}
+
+void Server::WidgetDestroyed(Widget* widget)
+{
+    if (m_mouseWidget == widget)
+        m_mouseWidget = nullptr;
+    if (m_focus == widget)
+        m_focus = nullptr;
+    m_created.remove(widget);
+    m_parents.erase(std::remove(m_parents.begin(), m_parents.end(), widget), m_parents.end());
+    if (m_currentWidget == widget)
+        m_currentWidget = m_root.get();
+}
+
+// ---- Input ---------------------------------------------------------------------------
+
+int32_t Server::GetModifierFlags() const
+{
+    const aInputServer* const input = aInputServer::GetInstance();
+    if (input == nullptr)
+        return 0;
+    int32_t flags = 0;
+    if (KeyDown(*input, Key::LeftShift) || KeyDown(*input, Key::RightShift))
+        flags |= MODIFIER_SHIFT;
+    if (KeyDown(*input, Key::LeftControl) || KeyDown(*input, Key::RightControl))
+        flags |= MODIFIER_CTRL;
+    if (KeyDown(*input, Key::LeftAlt) || KeyDown(*input, Key::RightAlt))
+        flags |= MODIFIER_ALT;
+    const platform::LockKeys& locks = input->GetLockKeys();
+    if (locks.capsLock)
+        flags |= MODIFIER_CAPSLOCK;
+    if (locks.scrollLock)
+        flags |= MODIFIER_SCROLLLOCK;
+    if (locks.numLock)
+        flags |= MODIFIER_NUMLOCK;
+    return flags;
+}
+
+bool Server::PIsLive(const Widget* widget)
+{
+    return widget != nullptr && widget->IsEnabled(false);
+}
+
+MouseEventArgs Server::PMouseArgs(Widget* widget, int32_t button) const
+{
+    MouseEventArgs args(widget);
+    args.modifiers = m_modifiers;
+    args.button = button;
+    args.wheel = m_wheel;
+    args.x = m_mouseX - widget->GetScreenX();
+    args.y = m_mouseY - widget->GetScreenY();
+    args.dx = m_dx;
+    args.dy = m_dy;
+    return args;
+}
+
+KeybEventArgs Server::PKeyArgs(Widget* widget, int32_t key) const
+{
+    KeybEventArgs args(widget);
+    args.modifiers = m_modifiers;
+    args.key = key;
+    args.character = ScanCodeToChar(key, m_modifiers);
+    return args;
+}
+
+void Server::Update(float dt)
+{
+    const aInputServer* const input = aInputServer::GetInstance();
+    if (input != nullptr)
+    {
+        input->GetMouseXY(m_mouseX, m_mouseY);
+        m_dx = m_mouseX - m_lastMouseX;
+        m_dy = m_mouseY - m_lastMouseY;
+        m_lastMouseX = m_mouseX;
+        m_lastMouseY = m_mouseY;
+        m_modifiers = GetModifierFlags();
+        m_wheel = static_cast<float>(input->GetMouseWheel()) / 120.0f;
+
+        PDispatchButtons();
+        PDispatchKeys();
+        PAutoRepeat(dt);
+        if (m_heldButton == MOUSE_NONE)
+            SetHoverWidget(m_root->FindWidgetAt(m_mouseX - m_root->GetScreenX(), m_mouseY - m_root->GetScreenY(),
+                                                true, true));
+        if (Widget* const mouse = m_mouseWidget)
+        {
+            MouseEventArgs args = PMouseArgs(mouse, m_heldButton);
+            if (m_dx != 0 || m_dy != 0)
+                mouse->OnMouseMove(args);
+            if (m_wheel != 0.0f && m_mouseWidget == mouse)
+            {
+                MouseEventArgs wheelArgs = PMouseArgs(mouse, m_heldButton);
+                mouse->OnMouseWheel(wheelArgs);
+            }
+        }
+    }
+    m_root->Update(dt);
+}
+
+void Server::PDispatchButtons()
+{
+    const aInputServer& input = *aInputServer::GetInstance();
+    if (m_heldButton != MOUSE_NONE && !input.IsMouseButtonDown(m_heldButton))
+    {
+        const int32_t released = m_heldButton;
+        m_heldButton = MOUSE_NONE;
+        if (PIsLive(m_mouseWidget))
+        {
+            MouseEventArgs args = PMouseArgs(m_mouseWidget, released);
+            m_mouseWidget->OnMouseUp(args);
+        }
+    }
+    if (m_heldButton != MOUSE_NONE)
+        return;
+    for (int32_t button = MOUSE_LEFT; button <= MOUSE_MIDDLE; ++button)
+    {
+        if (!input.IsMouseButtonDown(button))
+            continue;
+        m_heldButton = button;
+        m_repeatTimer = 0.0f;
+        m_repeatKey = -1;
+        m_repeating = false;
+        if (PIsLive(m_mouseWidget))
+        {
+            m_mouseWidget->RaiseOnClick();
+            if (m_mouseWidget != nullptr)
+            {
+                MouseEventArgs args = PMouseArgs(m_mouseWidget, button);
+                m_mouseWidget->OnMouseDown(args);
+            }
+        }
+        return;
+    }
+}
+
+void Server::PDispatchKeys()
+{
+    const aInputServer& input = *aInputServer::GetInstance();
+    for (int32_t key = 0; key < 256; ++key)
+    {
+        const bool down = KeyDown(input, static_cast<uint8_t>(key));
+        if (down && m_keyDown[key] == 0 && m_heldButton == MOUSE_NONE)
+        {
+            m_keyDown[key] = 1;
+            m_repeatTimer = 0.0f;
+            m_repeatKey = key;
+            m_repeating = false;
+            if (m_root->ProcessHotkey(key, m_modifiers))
+                continue;
+            if (PIsLive(m_focus))
+            {
+                KeybEventArgs args = PKeyArgs(m_focus, key);
+                m_focus->OnKeyDown(args);
+            }
+        }
+        else if (!down && m_keyDown[key] != 0)
+        {
+            m_keyDown[key] = 0;
+            if (m_repeatKey == key)
+                m_repeatKey = -1;
+            if (PIsLive(m_focus))
+            {
+                KeybEventArgs args = PKeyArgs(m_focus, key);
+                m_focus->OnKeyUp(args);
+            }
+        }
+    }
+}
+
+void Server::PAutoRepeat(float dt)
+{
+    const bool mouse = m_heldButton != MOUSE_NONE;
+    if (!mouse && m_repeatKey == -1)
+        return;
+    m_repeatTimer += dt;
+    Widget* const target = mouse ? m_mouseWidget : m_focus;
+    if (!PIsLive(target))
+        return;
+    if (!m_repeating)
+    {
+        if (!(target->GetAutoRepeatDelay() <= m_repeatTimer))
+            return;
+        m_repeating = true;
+        m_repeatTimer = 0.0f;
+    }
+    else
+    {
+        if (!(target->GetAutoRepeatRate() <= m_repeatTimer))
+            return;
+        m_repeatTimer -= target->GetAutoRepeatRate();
+    }
+
+    if (mouse)
+    {
+        MouseEventArgs args = PMouseArgs(target, m_heldButton);
+        if (target->IsMouseAutoRepeat() && target->IsPointInside(args.x, args.y))
+            target->OnMouseDown(args);
+    }
+    else if (m_repeatKey >= 0 && m_repeatKey < 256)
+    {
+        KeybEventArgs args = PKeyArgs(target, m_repeatKey);
+        target->OnKeyDown(args);
+    }
+}
+
+void Server::Render()
+{
+    m_root->Render();
+}
+
+} // namespace vorn::GUI

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "engine/core/TextUtils.h"
+#include "engine/core/aSingleton.h"
+#include "engine/core/fs/aScriptFile.h"
+#include "engine/gui/Style.h"
+#include "engine/gui/Widget.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vorn
+{
+class aInputServer;
+}
+
+namespace vorn::GUI
+{
+
+// The GUI's coordinator: reads GUI scripts into widget trees under the root
+// "__root__", keeps their styles and templates, turns each frame's input into
+// widget events (hover, press, release, clicks, wheel, keys, hotkeys, repeats),
+// keeps the keyboard focus, and draws the tree. Main thread only.
+class Server : public aSingleton<Server>, public aFileSystem::aScriptFile
+{
+public:
+    enum SectionType : uint32_t
+    {
+        SECTION_IGNORED = 0,
+        SECTION_STYLE = 1,
+        SECTION_TEMPLATE = 2,
+        SECTION_WIDGET = 3,
+    };
+
+    using Template = std::vector<std::pair<std::string, std::string>>;
+
+    Server();
+    ~Server() override;
+
+    void Update(float dt);
+    void Render();
+    // A widget that cannot take focus is refused and the old focus stays.
+    void SetFocus(Widget* widget);
+    void SetHoverWidget(Widget* widget);
+    void ApplyTemplate(const std::string& name, Widget* widget);
+    Style* GetStyle(const std::string& name) const;
+    // A copy of source and its subtree made from their property texts.
+    Widget* CloneWidget(const Widget* source, const std::string& name, bool attach);
+    // Every widget's destructor reports here.
+    void WidgetDestroyed(Widget* widget);
+    // Shift, ctrl and alt from the keys held, the lock bits from the keyboard.
+    int32_t GetModifierFlags() const;
+
+    Widget* GetRoot() const { return m_root.get(); }
+    Widget* GetMouseWidget() const { return m_mouseWidget; }
+    Widget* GetFocus() const { return m_focus; }
+
+    // A key line's value: the tokens after the first joined by single blanks.
+    static std::string JoinValueTokens(const TokenList& tokens);
+
+protected:
+    void OnScriptStart(const aFileSystem::aPath& path) override;
+    bool OnScriptFinish(const aFileSystem::aPath& path) override;
+    SectionHandle OnSection(SectionHandle parent, const TokenList& tokens) override;
+    void OnSectionEnd(SectionHandle section) override;
+    void OnKey(SectionHandle section, const TokenList& tokens) override;
+
+private:
+    SectionHandle PWidgetSection(const TokenList& tokens);
+    MouseEventArgs PMouseArgs(Widget* widget, int32_t button) const;
+    KeybEventArgs PKeyArgs(Widget* widget, int32_t key) const;
+    void PDispatchButtons();
+    void PDispatchKeys();
+    void PAutoRepeat(float dt);
+    static bool PIsLive(const Widget* widget);
+    // A copy named name; parts named "<oldName>_auto_..." below it become "<newName>_auto_...".
+    Widget* PCloneTree(const Widget* source, const std::string& name, const std::string& oldName,
+                       const std::string& newName);
+
+    std::map<std::string, std::unique_ptr<Template>, LessNoCaseCompare> m_templates;
+    std::map<std::string, std::unique_ptr<Style>, LessNoCaseCompare> m_styles;
+    std::deque<Widget*> m_parents;
+    std::list<Widget*> m_created;
+    int32_t m_autoNameCounter = 0;
+    std::unique_ptr<Widget> m_root;
+    Widget* m_currentWidget = nullptr;
+    Style* m_currentStyle = nullptr;
+    Template* m_currentTemplate = nullptr;
+
+    int32_t m_modifiers = 0;
+    int32_t m_repeatKey = 0;
+    float m_repeatTimer = 0.0f;
+    bool m_repeating = false;
+    std::array<uint8_t, 256> m_keyDown{};
+    int32_t m_heldButton = MOUSE_NONE;
+    int32_t m_lastMouseX = 0;
+    int32_t m_lastMouseY = 0;
+    // This frame's pointer, in screen coordinates, and wheel in notches.
+    int32_t m_mouseX = 0;
+    int32_t m_mouseY = 0;
+    int32_t m_dx = 0;
+    int32_t m_dy = 0;
+    float m_wheel = 0.0f;
+    Widget* m_mouseWidget = nullptr;
+    Widget* m_focus = nullptr;
+};
+
+} // namespace vorn::GUI
