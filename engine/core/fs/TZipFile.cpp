@@ -223,13 +223,13 @@ bool TZipFile::PReadDirectory(const std::vector<uint8_t>& directory, const uint3
 
 void TZipFile::PInsert(const std::wstring& name, const TZipContentData& data)
 {
-    const aPath path(name);
-    const int32_t count = path.GetComponentCount();
+    // Split once: a name may hold tens of thousands of components.
+    const std::vector<std::wstring> components = aPath(name).GetComponents();
     FolderMap* folder = m_root.get();
-    for (int32_t index = 0; index < count; ++index)
+    for (size_t index = 0; index < components.size(); ++index)
     {
-        const std::wstring component = path.GetComponent(index);
-        const bool last = index + 1 == count;
+        const std::wstring& component = components[index];
+        const bool last = index + 1 == components.size();
         const auto found = folder->find(component);
         if (found != folder->end())
         {
@@ -275,16 +275,16 @@ bool TZipFile::MatchPath(const std::wstring& resolvedRequest, aPath& inside) con
 
 const TZipFile::TZipContentData* TZipFile::FindEntry(const aPath& inside) const
 {
-    const int32_t count = inside.GetComponentCount();
-    if (count == 0 || !m_root)
+    const std::vector<std::wstring> components = inside.GetComponents();
+    if (components.empty() || !m_root)
         return nullptr;
     const FolderMap* folder = m_root.get();
-    for (int32_t index = 0;; ++index)
+    for (size_t index = 0;; ++index)
     {
-        const auto found = folder->find(inside.GetComponent(index));
+        const auto found = folder->find(components[index]);
         if (found == folder->end())
             return nullptr;
-        if (index + 1 == count)
+        if (index + 1 == components.size())
             return &found->second;
         if (!found->second.children)
             return nullptr;
@@ -321,8 +321,10 @@ bool TZipFile::OpenEntry(const TZipContentData& entry, const aPath& inside, uint
     const uint32_t compressedSize = ReadLE32(header + 18);
     const uint64_t dataStart = static_cast<uint64_t>(entry.localHeaderOffset) + LOCAL_HEADER_SIZE +
                                ReadLE16(header + 26) + ReadLE16(header + 28);
-    // An entry that is truly empty reads as empty however it was written.
-    if ((flags & FLAG_DATA_DESCRIPTOR) != 0 && compressedSize == 0 &&
+    // Sizes written after the data (a data descriptor) leave a deflated stream
+    // unbounded; a stored entry reads by the central directory's size, and an
+    // entry that is truly empty reads as empty however it was written.
+    if ((flags & FLAG_DATA_DESCRIPTOR) != 0 && compressedSize == 0 && method != METHOD_STORED &&
         (entry.compressedSize != 0 || entry.size != 0))
         return PFailEntry(L"The sizes follow the data (data descriptor), which is not supported", inside,
                           m_archivePath);

@@ -75,6 +75,25 @@ size_t FindLastFolderMark(const std::wstring& text)
 
 } // namespace
 
+std::vector<std::wstring> SplitPathComponents(const std::wstring& text, size_t from)
+{
+    std::vector<std::wstring> components;
+    size_t pos = from;
+    while (pos < text.size())
+    {
+        while (pos < text.size() && IsSeparator(text[pos]))
+            ++pos;
+        if (pos >= text.size())
+            break;
+        size_t stop = pos;
+        while (stop < text.size() && !IsSeparator(text[stop]))
+            ++stop;
+        components.push_back(text.substr(pos, stop - pos));
+        pos = stop;
+    }
+    return components;
+}
+
 void aPathBase::Clear()
 {
     m_text.clear();
@@ -298,6 +317,11 @@ std::wstring aPath::GetComponent(int32_t index) const
     size_t start = 0;
     size_t stop = 0;
     return FindComponent(m_text, index, start, stop) ? m_text.substr(start, stop - start) : std::wstring();
+}
+
+std::vector<std::wstring> aPath::GetComponents() const
+{
+    return SplitPathComponents(m_text);
 }
 
 std::wstring aPath::GetExtensionString() const

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vorn::aFileSystem
 {
@@ -12,6 +13,10 @@ enum aPathFlags : uint32_t
     PATH_HAS_PARENT_REF = 1, // a component equals ".."
     PATH_IS_UNC = 2,         // the text was given as a UNC path
 };
+
+// The components of a path's text from index from on, split at "\\" and "/"
+// in one pass; runs of separators make no empty components.
+std::vector<std::wstring> SplitPathComponents(const std::wstring& text, size_t from = 0);
 
 class aPathBase
 {
@@ -77,6 +82,8 @@ public:
 
     int32_t GetComponentCount() const;
     std::wstring GetComponent(int32_t index) const;
+    // Every component in order, in one pass over the text.
+    std::vector<std::wstring> GetComponents() const;
     std::wstring GetExtensionString() const;
     std::wstring GetFileName() const;
     std::wstring GetFolder() const;
