@@ -223,37 +223,36 @@ bool TZipFile::PReadDirectory(const std::vector<uint8_t>& directory, const uint3
 
 void TZipFile::PInsert(const std::wstring& name, const TZipContentData& data)
 {
-    // Split once: a name may hold tens of thousands of components.
-    const std::vector<std::wstring> components = aPath(name).GetComponents();
+    // One pass over the name: it may hold tens of thousands of components.
     FolderMap* folder = m_root.get();
-    for (size_t index = 0; index < components.size(); ++index)
-    {
-        const std::wstring& component = components[index];
-        const bool last = index + 1 == components.size();
-        const auto found = folder->find(component);
-        if (found != folder->end())
+    ForEachPathComponent(
+        aPath(name).GetText(), 0,
+        [&](const std::wstring& component, const bool last)
         {
-            // A name that occurs twice keeps its first data.
-            if (last)
+            const auto found = folder->find(component);
+            if (found != folder->end())
+            {
+                // A name that occurs twice keeps its first data.
+                if (last)
+                    return;
+                if (!found->second.children)
+                    found->second.children = std::make_shared<FolderMap>();
+                folder = found->second.children.get();
                 return;
-            if (!found->second.children)
-                found->second.children = std::make_shared<FolderMap>();
-            folder = found->second.children.get();
-            continue;
-        }
-        // A folder with no entry of its own: the file goes to the deepest folder found.
-        if (!last)
-            continue;
-        TZipContentData entry = data;
-        if (entry.size > 0)
-        {
-            const size_t dot = component.rfind(L'.');
-            entry.extensionPos = dot == std::wstring::npos ? -1 : static_cast<int32_t>(dot);
-        }
-        if (!folder->emplace(component, entry).second)
-            LogLineW(L"TZipFile::InitZip - Error insert zip tree element" + component + L" from " +
-                     PArchiveText(m_archivePath));
-    }
+            }
+            // A folder with no entry of its own: the file goes to the deepest folder found.
+            if (!last)
+                return;
+            TZipContentData entry = data;
+            if (entry.size > 0)
+            {
+                const size_t dot = component.rfind(L'.');
+                entry.extensionPos = dot == std::wstring::npos ? -1 : static_cast<int32_t>(dot);
+            }
+            if (!folder->emplace(component, entry).second)
+                LogLineW(L"TZipFile::InitZip - Error insert zip tree element" + component + L" from " +
+                         PArchiveText(m_archivePath));
+        });
 }
 
 bool TZipFile::MatchPath(const std::wstring& resolvedRequest, aPath& inside) const

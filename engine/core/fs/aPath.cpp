@@ -78,19 +78,8 @@ size_t FindLastFolderMark(const std::wstring& text)
 std::vector<std::wstring> SplitPathComponents(const std::wstring& text, size_t from)
 {
     std::vector<std::wstring> components;
-    size_t pos = from;
-    while (pos < text.size())
-    {
-        while (pos < text.size() && IsSeparator(text[pos]))
-            ++pos;
-        if (pos >= text.size())
-            break;
-        size_t stop = pos;
-        while (stop < text.size() && !IsSeparator(text[stop]))
-            ++stop;
-        components.push_back(text.substr(pos, stop - pos));
-        pos = stop;
-    }
+    ForEachPathComponent(text, from, [&components](const std::wstring& component, bool)
+                         { components.push_back(component); });
     return components;
 }
 

@@ -14,8 +14,31 @@ enum aPathFlags : uint32_t
     PATH_IS_UNC = 2,         // the text was given as a UNC path
 };
 
-// The components of a path's text from index from on, split at "\\" and "/"
-// in one pass; runs of separators make no empty components.
+// Calls visit(component, last) for each component of a path's text from index
+// from on, in one pass: components are split at "\\" and "/", and runs of
+// separators make no empty components. The component is a buffer reused from
+// one call to the next.
+template <class Visit> void ForEachPathComponent(const std::wstring& text, size_t from, Visit&& visit)
+{
+    const auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+    std::wstring component;
+    size_t pos = from;
+    while (pos < text.size() && separator(text[pos]))
+        ++pos;
+    while (pos < text.size())
+    {
+        size_t stop = pos;
+        while (stop < text.size() && !separator(text[stop]))
+            ++stop;
+        component.assign(text, pos, stop - pos);
+        pos = stop;
+        while (pos < text.size() && separator(text[pos]))
+            ++pos;
+        visit(static_cast<const std::wstring&>(component), pos >= text.size());
+    }
+}
+
+// The components of a path's text from index from on, as above.
 std::vector<std::wstring> SplitPathComponents(const std::wstring& text, size_t from = 0);
 
 class aPathBase
