@@ -252,8 +252,9 @@ bool aPakWriter::Save(const aPath& path)
 {
     if (!Finish())
         return false;
-    if (!SaveFile(path, m_bytes.data(), static_cast<uint32_t>(m_bytes.size())))
-        return PFail(L"Save", L"Cannot write " + path.GetText());
+    SaveStep failed = SaveStep::Done;
+    if (!SaveFile(path, m_bytes.data(), static_cast<uint32_t>(m_bytes.size()), &failed))
+        return PFail(L"Save", L"Cannot write " + GetRealName(path) + L" (" + SaveStepText(failed) + L")");
     return true;
 }
 
