@@ -2,7 +2,13 @@
 // plain zlib inflate of the same deflated entries from memory. The file-system
 // path adds the archive file reads, the header checks, the handle and the copy
 // out; the goal is at most 1.2 times the plain inflate.
+//
+// Mounting an archive whose sixteen names hold about 32,000 components each,
+// against one whose names hold half as many: filing a name stays linear in its
+// length, so twice the depth costs about twice the time ("ratio", goal at most
+// 2.5; filing that rescans the name for every component would take four times).
 #include "engine/core/CoreClasses.h"
+#include "engine/core/fs/TZipFile.h"
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/core/fs/aPakWriter.h"
@@ -11,6 +17,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <ctime>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -160,7 +167,69 @@ void BM_PlainInflate(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * ENTRY_COUNT * ENTRY_SIZE);
 }
 
+constexpr int NAME_COUNT = 16;
+constexpr size_t DEEP_NAME_LENGTH = 0xFFF0;
+
+// An archive of sixteen names of about length bytes, two bytes a component,
+// saved in temp:.
+aPath DeepNameArchive(size_t length)
+{
+    GetFixture();
+    aPakWriter writer;
+    for (int i = 0; i < NAME_COUNT; ++i)
+    {
+        const std::string file = "f" + std::to_string(i) + ".txt";
+        std::string name;
+        while (name.size() + 2 + file.size() < length)
+            name += "d/";
+        name += file;
+        if (!writer.AddFile(name, file.data(), static_cast<uint32_t>(file.size()), false))
+            std::abort();
+    }
+    const aPath path(L"temp:deep" + std::to_wstring(length) + L".pak");
+    if (!writer.Save(path))
+        std::abort();
+    return path;
+}
+
+double g_halfDepthSeconds = 0;
+
+void MountDeepNames(benchmark::State& state, size_t length)
+{
+    const aPath archive = DeepNameArchive(length);
+    // The ratio compares processor time: on a busy machine wall time says more
+    // about the neighbours than about the filing.
+    const std::clock_t start = std::clock();
+    for (auto _ : state)
+    {
+        TZipFile zip;
+        if (!zip.InitZip(archive, L"names:") || zip.GetEntryCount() != NAME_COUNT)
+            std::abort();
+    }
+    const double perMount = double(std::clock() - start) / CLOCKS_PER_SEC / double(state.iterations());
+    state.counters["components"] = double(length / 2);
+    if (length < DEEP_NAME_LENGTH)
+        g_halfDepthSeconds = perMount;
+    else if (g_halfDepthSeconds > 0)
+    {
+        state.counters["ratio"] = perMount / g_halfDepthSeconds;
+        state.counters["goal"] = 2.5;
+    }
+}
+
+void BM_MountHalfDepthNames(benchmark::State& state)
+{
+    MountDeepNames(state, DEEP_NAME_LENGTH / 2);
+}
+
+void BM_MountDeepNames(benchmark::State& state)
+{
+    MountDeepNames(state, DEEP_NAME_LENGTH);
+}
+
 } // namespace
 
+BENCHMARK(BM_MountHalfDepthNames)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_MountDeepNames)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadThroughFileSystem)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_PlainInflate)->Unit(benchmark::kMillisecond)->MinTime(3.0);

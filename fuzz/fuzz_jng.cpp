@@ -1,5 +1,6 @@
 // JNG files: any bytes either convert to a well-formed 32-bit TGA of the size
 // the file declares or give null, without reading outside the input.
+#include "engine/core/ByteOrder.h"
 #include "engine/graphics/pictures/aJng2Tga.h"
 
 #include <cstddef>
@@ -7,12 +8,6 @@
 
 namespace
 {
-
-uint32_t PGet32(const uint8_t* p)
-{
-    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-           (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
-}
 
 // Pictures whose declared size alone would spend the fuzzer's memory and time
 // budget; the converter takes them (up to 65535 a side) when the JPEG agrees.
@@ -22,7 +17,7 @@ constexpr uint64_t MAX_FUZZ_PIXELS = uint64_t{1} << 20;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size >= 24 && uint64_t{PGet32(data + 16)} * PGet32(data + 20) > MAX_FUZZ_PIXELS)
+    if (size >= 24 && uint64_t{vorn::ReadBE32(data + 16)} * vorn::ReadBE32(data + 20) > MAX_FUZZ_PIXELS)
         return 0;
 
     vorn::aJng2Tga converter;
@@ -34,11 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             __builtin_trap();
         return 0;
     }
-    const uint32_t width = PGet32(data + 16);
-    const uint32_t height = PGet32(data + 20);
+    const uint32_t width = vorn::ReadBE32(data + 16);
+    const uint32_t height = vorn::ReadBE32(data + 20);
     if (outSize != 18 + uint64_t{width} * height * 4 || tga[2] != 2 || tga[16] != 0x20 || tga[17] != 0x08 ||
-        (tga[12] | (tga[13] << 8)) != static_cast<int>(width) ||
-        (tga[14] | (tga[15] << 8)) != static_cast<int>(height))
+        vorn::ReadLE16(tga + 12) != width || vorn::ReadLE16(tga + 14) != height)
         __builtin_trap();
     // The whole buffer is readable: the sanitizer checks its bounds.
     uint8_t sum = 0;

@@ -1,5 +1,6 @@
 // Path texts from anywhere (data files, saves, player input) through the path's
 // normal form and accessors, and through assign resolution.
+#include "engine/core/ByteOrder.h"
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aPath.h"
 
@@ -35,7 +36,7 @@ std::wstring ToWide(const uint8_t* data, size_t size)
     {
         if (data[i] == 0xF0 && i + 3 < size)
         {
-            text.push_back(static_cast<wchar_t>(data[i + 1] << 16 | data[i + 2] << 8 | data[i + 3]));
+            text.push_back(static_cast<wchar_t>(vorn::ReadBE32(data + i) & 0xFFFFFF)); // the three bytes after the mark
             i += 3;
         }
         else

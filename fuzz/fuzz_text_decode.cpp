@@ -1,5 +1,6 @@
 // Text decoding of arbitrary bytes: encoding detection and conversion as text
 // files do it, and the properties the converters promise.
+#include "engine/core/ByteOrder.h"
 #include "engine/core/fs/Utf.h"
 #include "engine/core/fs/aCodePage.h"
 #include "engine/core/fs/aTextFile.h"
@@ -96,12 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // UTF-16 decoding gives only scalar values.
     std::wstring raw(size / sizeof(wchar_t), L'\0');
     for (size_t i = 0; i < raw.size(); ++i)
-    {
-        uint32_t u = 0;
-        for (size_t k = 0; k < sizeof(uint32_t); ++k)
-            u |= uint32_t(data[i * sizeof(wchar_t) + k]) << (8 * k);
-        raw[i] = static_cast<wchar_t>(u);
-    }
+        raw[i] = static_cast<wchar_t>(vorn::ReadLE32(data + i * sizeof(wchar_t)));
     if (!IsValidUtf8(vorn::Utf16ToUtf8(raw)))
         std::abort();
     for (const bool bigEndian : {false, true})

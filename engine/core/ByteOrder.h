@@ -26,6 +26,15 @@ inline uint64_t ReadLE64(const uint8_t* p)
     return static_cast<uint64_t>(ReadLE32(p)) | (static_cast<uint64_t>(ReadLE32(p + 4)) << 32);
 }
 
+// The first count bytes (0 to 8) as a little-endian number.
+inline uint64_t ReadLEBytes(const uint8_t* p, size_t count)
+{
+    uint64_t value = 0;
+    for (size_t i = 0; i < count; ++i)
+        value |= static_cast<uint64_t>(p[i]) << (8 * i);
+    return value;
+}
+
 inline uint16_t ReadBE16(const uint8_t* p)
 {
     return static_cast<uint16_t>((p[0] << 8) | p[1]);
@@ -46,6 +55,13 @@ inline void WriteLE16(uint8_t* p, uint16_t value)
 inline void WriteLE32(uint8_t* p, uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// The low count bytes (0 to 8) of value, little-endian.
+inline void WriteLEBytes(uint8_t* p, uint64_t value, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
         p[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 

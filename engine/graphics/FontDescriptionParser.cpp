@@ -1,12 +1,33 @@
 #include "engine/graphics/FontDescriptionParser.h"
 
+#include "engine/core/ClampTo.h"
 #include "engine/core/TextUtils.h"
 #include "engine/core/fs/aOptionsFile.h"
 
-#include <cstdio>
+#include <cstdint>
+#include <cstdlib>
 
 namespace vorn::aFontDetail
 {
+
+namespace
+{
+
+// Reads one number at `at` as "%i" reads it (decimal, 0x hexadecimal, 0 octal,
+// a sign) or, with base 16, as "%X" does, and moves past it; false when none
+// is there. A number beyond 64 bits is held at the end of the range, where the
+// scanf forms would be undefined.
+bool PScanNumber(const char*& at, int base, int64_t& out)
+{
+    char* end = nullptr;
+    out = base == 16 ? static_cast<int64_t>(std::strtoull(at, &end, 16)) : std::strtoll(at, &end, 0);
+    if (end == at)
+        return false;
+    at = end;
+    return true;
+}
+
+} // namespace
 
 std::string TextureBaseName(const std::string& value)
 {
@@ -33,18 +54,22 @@ bool ParseFontDescription(aFileSystem::aOptionsFile& ini, FontDescription& out)
     for (bool more = ini.FirstKey(); more; more = ini.NextKey())
     {
         const uint16_t code = static_cast<uint16_t>(HexStrToUInt(ini.GetKeyName()));
-        // Numbers a short value does not give stay 0.
-        int values[6] = {0, 0, 0, 0, 0, 0};
-        std::sscanf(ini.GetKeyValue().c_str(), "%i %i %i %i %i %i", &values[0], &values[1], &values[2],
-                    &values[3], &values[4], &values[5]);
+        // Numbers a short value does not give stay 0; each is held to 32 bits,
+        // and the rectangle's then wrap to the 16 bits it is kept in.
+        int64_t values[6] = {0, 0, 0, 0, 0, 0};
+        const std::string line = ini.GetKeyValue();
+        const char* at = line.c_str();
+        for (int64_t& value : values)
+            if (!PScanNumber(at, 0, value))
+                break;
         aFontGlyph& glyph = out.glyphs[code];
         glyph.code = code;
-        glyph.x = static_cast<int16_t>(values[0]);
-        glyph.y = static_cast<int16_t>(values[1]);
-        glyph.width = static_cast<int16_t>(values[2]);
-        glyph.height = static_cast<int16_t>(values[3]);
-        glyph.left = values[4];
-        glyph.right = values[5];
+        glyph.x = static_cast<int16_t>(ClampTo<int32_t>(values[0]));
+        glyph.y = static_cast<int16_t>(ClampTo<int32_t>(values[1]));
+        glyph.width = static_cast<int16_t>(ClampTo<int32_t>(values[2]));
+        glyph.height = static_cast<int16_t>(ClampTo<int32_t>(values[3]));
+        glyph.left = ClampTo<int32_t>(values[4]);
+        glyph.right = ClampTo<int32_t>(values[5]);
         if (glyph.height > 0 && static_cast<uint32_t>(glyph.height) > out.lineHeight)
             out.lineHeight = static_cast<uint32_t>(glyph.height);
     }
@@ -53,16 +78,19 @@ bool ParseFontDescription(aFileSystem::aOptionsFile& ini, FontDescription& out)
     {
         for (bool more = ini.FirstKey(); more; more = ini.NextKey())
         {
-            unsigned first = 0;
-            unsigned second = 0;
-            int amount = 0;
-            // A pair that does not read whole would carry made-up numbers.
-            if (std::sscanf(ini.GetKeyValue().c_str(), "%X %X %i", &first, &second, &amount) != 3 ||
-                second > 0xFFFF)
+            // Two hexadecimal codes and an amount; a pair that does not read
+            // whole would carry made-up numbers.
+            int64_t first = 0;
+            int64_t second = 0;
+            int64_t amount = 0;
+            const std::string line = ini.GetKeyValue();
+            const char* at = line.c_str();
+            if (!PScanNumber(at, 16, first) || !PScanNumber(at, 16, second) || !PScanNumber(at, 0, amount) ||
+                static_cast<uint64_t>(second) > 0xFFFF)
                 continue;
             const auto found = out.glyphs.find(static_cast<uint16_t>(second));
             if (found != out.glyphs.end())
-                found->second.kerning[static_cast<uint16_t>(first)] = amount;
+                found->second.kerning[static_cast<uint16_t>(first)] = ClampTo<int32_t>(amount);
         }
     }
     return true;

@@ -1,5 +1,7 @@
 #include "tests/support/ZipWriter.h"
 
+#include "engine/core/ByteOrder.h"
+
 #include <zlib.h>
 
 #include <fstream>
@@ -105,22 +107,20 @@ std::string ZipWriter::WithComment(std::string archive, const std::string& comme
 
 uint32_t ZipWriter::Get32(const std::string& bytes, size_t offset)
 {
-    uint32_t value = 0;
-    for (size_t i = 0; i < 4; ++i)
-        value |= static_cast<uint32_t>(static_cast<uint8_t>(bytes.at(offset + i))) << (8 * i);
-    return value;
+    PCheck(offset + 4 <= bytes.size(), "read past the end");
+    return ReadLE32(reinterpret_cast<const uint8_t*>(bytes.data()) + offset);
 }
 
 void ZipWriter::Put16(std::string& bytes, size_t offset, uint16_t value)
 {
-    bytes.at(offset) = static_cast<char>(value & 0xFF);
-    bytes.at(offset + 1) = static_cast<char>(value >> 8);
+    PCheck(offset + 2 <= bytes.size(), "write past the end");
+    WriteLE16(reinterpret_cast<uint8_t*>(bytes.data()) + offset, value);
 }
 
 void ZipWriter::Put32(std::string& bytes, size_t offset, uint32_t value)
 {
-    Put16(bytes, offset, static_cast<uint16_t>(value & 0xFFFF));
-    Put16(bytes, offset + 2, static_cast<uint16_t>(value >> 16));
+    PCheck(offset + 4 <= bytes.size(), "write past the end");
+    WriteLE32(reinterpret_cast<uint8_t*>(bytes.data()) + offset, value);
 }
 
 } // namespace vorn::test

@@ -18,13 +18,6 @@ namespace
 
 const std::string kEmptyLine;
 
-// The real file name for messages; the path as given when it does not resolve.
-std::wstring PFullPath(const aFSCore& core, const aPath& path)
-{
-    const std::wstring real = core.ResolvePath(path, true);
-    return real.empty() ? path.GetText(true) : real;
-}
-
 } // namespace
 
 bool AnsiFile::Load(const aPath& path, bool skipEmpty)
@@ -40,7 +33,7 @@ bool AnsiFile::Load(const aPath& path, bool skipEmpty)
     if (!OpenFileRead(path, file, FILE_OPEN_EXISTING, FILE_ACCESS_READ))
     {
         LogLineW(L"vorn::aFileSystem::AnsiFile::Load(). Error open file - " +
-                 QuoteStringW(PFullPath(*core, path)));
+                 QuoteStringW(GetRealName(path)));
         return false;
     }
 
@@ -59,7 +52,7 @@ bool AnsiFile::Load(const aPath& path, bool skipEmpty)
             if (size > 3 && std::memcmp(bytes.data(), "\xEF\xBB\xBF", 3) == 0)
             {
                 LogLineW(L"vorn::aFileSystem::AnsiFile::Load(). Warning, file " +
-                         QuoteStringW(PFullPath(*core, path)) + L" is not ansi (detected UTF signature)!");
+                         QuoteStringW(GetRealName(path)) + L" is not ansi (detected UTF signature)!");
                 skip = 3;
             }
             m_lines.clear();
@@ -92,10 +85,11 @@ bool AnsiFile::SaveTo(const aPath& path, bool deleteWhenEmpty) const
         bytes += "\r\n";
     }
     // Written beside the target and renamed over it: a failed save keeps the old file.
-    if (!SaveFile(path, bytes.data(), static_cast<uint32_t>(bytes.size())))
+    SaveStep failed = SaveStep::Done;
+    if (!SaveFile(path, bytes.data(), static_cast<uint32_t>(bytes.size()), &failed))
     {
-        LogLineW(L"vorn::aFileSystem::AnsiFile::SaveTo(). Error create file: " +
-                 QuoteStringW(PFullPath(*core, path)));
+        LogLineW(L"vorn::aFileSystem::AnsiFile::SaveTo(). Error create file: " + QuoteStringW(GetRealName(path)) +
+                 L" (" + SaveStepText(failed) + L")");
         return false;
     }
     // An empty list leaves an empty file and answers false.

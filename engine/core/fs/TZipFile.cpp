@@ -1,5 +1,6 @@
 #include "engine/core/fs/TZipFile.h"
 
+#include "engine/core/ByteOrder.h"
 #include "engine/core/ILog.h"
 #include "engine/core/fs/PakFormat.h"
 #include "engine/core/fs/aFSCore.h"
@@ -21,17 +22,6 @@ using namespace PakFormat;
 constexpr uint32_t MAX_ENTRY_SIZE = 1u << 30;
 // Deflate cannot expand one input byte into more than 1032 output bytes.
 constexpr uint64_t MAX_INFLATE_RATIO = 1032;
-
-uint16_t PGet16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t PGet32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 // Archives being read on this thread. An archive whose own file is reached
 // through an archive (itself, once the loose copy is gone) would otherwise
@@ -155,17 +145,17 @@ bool TZipFile::InitZip(const aPath& archivePath, const std::wstring& mount)
         uint8_t end[END_RECORD_SIZE];
         if (!file.Read(fileSize - END_RECORD_SIZE, end, END_RECORD_SIZE))
             return PRejectArchive(L"The end record cannot be read", archivePath);
-        if (PGet32(end) != END_SIGNATURE)
+        if (ReadLE32(end) != END_SIGNATURE)
         {
             PakScramble::Apply(end, END_RECORD_SIZE, PakScramble::END_RECORD_SEED);
-            if (PGet32(end) != END_SIGNATURE)
+            if (ReadLE32(end) != END_SIGNATURE)
                 return PRejectArchive(L"No end record at the end (a comment or trailing bytes?)",
                                       archivePath);
             m_scrambled = true;
         }
-        recordCount = PGet16(end + 8);
-        const uint32_t directorySize = PGet32(end + 12);
-        const uint32_t directoryOffset = PGet32(end + 16);
+        recordCount = ReadLE16(end + 8);
+        const uint32_t directorySize = ReadLE32(end + 12);
+        const uint32_t directoryOffset = ReadLE32(end + 16);
         if (static_cast<uint64_t>(directoryOffset) + directorySize > fileSize - END_RECORD_SIZE)
             return PRejectArchive(L"The central directory lies outside the archive", archivePath);
         if (static_cast<uint64_t>(recordCount) * CENTRAL_HEADER_SIZE > directorySize)
@@ -201,11 +191,11 @@ bool TZipFile::PReadDirectory(const std::vector<uint8_t>& directory, const uint3
         uint8_t counter = 0;
         if (m_scrambled)
             counter = PakScramble::Apply(header, CENTRAL_HEADER_SIZE, PakScramble::CentralSeed(index));
-        if (PGet32(header) != CENTRAL_SIGNATURE)
+        if (ReadLE32(header) != CENTRAL_SIGNATURE)
             return false;
-        const size_t nameLength = PGet16(header + 28);
+        const size_t nameLength = ReadLE16(header + 28);
         const size_t recordSize =
-            CENTRAL_HEADER_SIZE + nameLength + PGet16(header + 30) + PGet16(header + 32);
+            CENTRAL_HEADER_SIZE + nameLength + ReadLE16(header + 30) + ReadLE16(header + 32);
         if (directory.size() - position < recordSize)
             return false;
 
@@ -220,9 +210,9 @@ bool TZipFile::PReadDirectory(const std::vector<uint8_t>& directory, const uint3
         const std::wstring name = ToLowerW(std::wstring(nameBytes.begin(), nameBytes.end()));
 
         TZipContentData data;
-        data.compressedSize = PGet32(header + 20);
-        data.size = PGet32(header + 24);
-        data.localHeaderOffset = PGet32(header + 42);
+        data.compressedSize = ReadLE32(header + 20);
+        data.size = ReadLE32(header + 24);
+        data.localHeaderOffset = ReadLE32(header + 42);
         if (m_scrambled)
             data.headerSeed = PakScramble::LocalSeed(index);
         PInsert(name, data);
@@ -233,37 +223,36 @@ bool TZipFile::PReadDirectory(const std::vector<uint8_t>& directory, const uint3
 
 void TZipFile::PInsert(const std::wstring& name, const TZipContentData& data)
 {
-    const aPath path(name);
-    const int32_t count = path.GetComponentCount();
+    // One pass over the name: it may hold tens of thousands of components.
     FolderMap* folder = m_root.get();
-    for (int32_t index = 0; index < count; ++index)
-    {
-        const std::wstring component = path.GetComponent(index);
-        const bool last = index + 1 == count;
-        const auto found = folder->find(component);
-        if (found != folder->end())
+    ForEachPathComponent(
+        aPath(name).GetText(), 0,
+        [&](const std::wstring& component, const bool last)
         {
-            // A name that occurs twice keeps its first data.
-            if (last)
+            const auto found = folder->find(component);
+            if (found != folder->end())
+            {
+                // A name that occurs twice keeps its first data.
+                if (last)
+                    return;
+                if (!found->second.children)
+                    found->second.children = std::make_shared<FolderMap>();
+                folder = found->second.children.get();
                 return;
-            if (!found->second.children)
-                found->second.children = std::make_shared<FolderMap>();
-            folder = found->second.children.get();
-            continue;
-        }
-        // A folder with no entry of its own: the file goes to the deepest folder found.
-        if (!last)
-            continue;
-        TZipContentData entry = data;
-        if (entry.size > 0)
-        {
-            const size_t dot = component.rfind(L'.');
-            entry.extensionPos = dot == std::wstring::npos ? -1 : static_cast<int32_t>(dot);
-        }
-        if (!folder->emplace(component, entry).second)
-            LogLineW(L"TZipFile::InitZip - Error insert zip tree element" + component + L" from " +
-                     PArchiveText(m_archivePath));
-    }
+            }
+            // A folder with no entry of its own: the file goes to the deepest folder found.
+            if (!last)
+                return;
+            TZipContentData entry = data;
+            if (entry.size > 0)
+            {
+                const size_t dot = component.rfind(L'.');
+                entry.extensionPos = dot == std::wstring::npos ? -1 : static_cast<int32_t>(dot);
+            }
+            if (!folder->emplace(component, entry).second)
+                LogLineW(L"TZipFile::InitZip - Error insert zip tree element" + component + L" from " +
+                         PArchiveText(m_archivePath));
+        });
 }
 
 bool TZipFile::MatchPath(const std::wstring& resolvedRequest, aPath& inside) const
@@ -285,16 +274,16 @@ bool TZipFile::MatchPath(const std::wstring& resolvedRequest, aPath& inside) con
 
 const TZipFile::TZipContentData* TZipFile::FindEntry(const aPath& inside) const
 {
-    const int32_t count = inside.GetComponentCount();
-    if (count == 0 || !m_root)
+    const std::vector<std::wstring> components = inside.GetComponents();
+    if (components.empty() || !m_root)
         return nullptr;
     const FolderMap* folder = m_root.get();
-    for (int32_t index = 0;; ++index)
+    for (size_t index = 0;; ++index)
     {
-        const auto found = folder->find(inside.GetComponent(index));
+        const auto found = folder->find(components[index]);
         if (found == folder->end())
             return nullptr;
-        if (index + 1 == count)
+        if (index + 1 == components.size())
             return &found->second;
         if (!found->second.children)
             return nullptr;
@@ -323,16 +312,18 @@ bool TZipFile::OpenEntry(const TZipContentData& entry, const aPath& inside, uint
         return PFailEntry(L"The local header lies outside the archive", inside, m_archivePath);
     if (m_scrambled)
         PakScramble::Apply(header, LOCAL_HEADER_SIZE, static_cast<uint8_t>(entry.headerSeed));
-    if (PGet32(header) != LOCAL_SIGNATURE)
+    if (ReadLE32(header) != LOCAL_SIGNATURE)
         return PFailEntry(L"Bad local header signature", inside, m_archivePath);
 
-    const uint16_t flags = PGet16(header + 6);
-    const uint16_t method = PGet16(header + 8);
-    const uint32_t compressedSize = PGet32(header + 18);
+    const uint16_t flags = ReadLE16(header + 6);
+    const uint16_t method = ReadLE16(header + 8);
+    const uint32_t compressedSize = ReadLE32(header + 18);
     const uint64_t dataStart = static_cast<uint64_t>(entry.localHeaderOffset) + LOCAL_HEADER_SIZE +
-                               PGet16(header + 26) + PGet16(header + 28);
-    // An entry that is truly empty reads as empty however it was written.
-    if ((flags & FLAG_DATA_DESCRIPTOR) != 0 && compressedSize == 0 &&
+                               ReadLE16(header + 26) + ReadLE16(header + 28);
+    // Sizes written after the data (a data descriptor) leave a deflated stream
+    // unbounded; a stored entry reads by the central directory's size, and an
+    // entry that is truly empty reads as empty however it was written.
+    if ((flags & FLAG_DATA_DESCRIPTOR) != 0 && compressedSize == 0 && method != METHOD_STORED &&
         (entry.compressedSize != 0 || entry.size != 0))
         return PFailEntry(L"The sizes follow the data (data descriptor), which is not supported", inside,
                           m_archivePath);

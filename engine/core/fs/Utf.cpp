@@ -1,5 +1,7 @@
 #include "engine/core/fs/Utf.h"
 
+#include "engine/core/ByteOrder.h"
+
 #include <cstdint>
 
 namespace vorn
@@ -193,12 +195,7 @@ std::wstring Utf8ToUtf16(const std::string& text)
 void DecodeUtf16(const unsigned char* first, const unsigned char* last, bool bigEndian, std::wstring& out)
 {
     const size_t units = static_cast<size_t>(last - first) / 2;
-    auto unitAt = [&](size_t i) -> uint32_t
-    {
-        const unsigned char a = first[2 * i];
-        const unsigned char b = first[2 * i + 1];
-        return bigEndian ? (uint32_t(a) << 8 | b) : (uint32_t(b) << 8 | a);
-    };
+    auto unitAt = [&](size_t i) -> uint32_t { return bigEndian ? ReadBE16(first + 2 * i) : ReadLE16(first + 2 * i); };
 
     out.reserve(out.size() + units);
     for (size_t i = 0; i < units; ++i)
@@ -224,8 +221,9 @@ void EncodeUtf16LE(const std::wstring& text, std::string& out)
 {
     auto put = [&out](uint32_t unit)
     {
-        out += static_cast<char>(unit & 0xFF);
-        out += static_cast<char>(unit >> 8);
+        uint8_t bytes[2];
+        WriteLE16(bytes, static_cast<uint16_t>(unit));
+        out.append(reinterpret_cast<const char*>(bytes), 2);
     };
 
     out.reserve(out.size() + 2 * text.size());

@@ -138,9 +138,15 @@ std::wstring aFSCore::ResolvePath(const aPath& path, bool withPrefix) const
     for (;;)
     {
         const size_t at = text.find(L"..", from);
-        // Only a whole ".." component is a parent reference; "..." or "..x" is a name.
-        if (at == std::wstring::npos || at <= 2 || text[at - 1] != L'\\' || !IsParentRef(text, at))
+        if (at == std::wstring::npos || at <= 2)
             break;
+        // Only a whole ".." component is a parent reference; "...", "..x" or "a.."
+        // is a name, and the search goes on after it.
+        if (text[at - 1] != L'\\' || !IsParentRef(text, at))
+        {
+            from = at + 2;
+            continue;
+        }
         const size_t slash = text.rfind(L'\\', at - 2);
         const size_t cut = (slash == std::wstring::npos || slash == 0) ? 0 : slash;
         if (base != std::wstring::npos && (slash == std::wstring::npos || cut < base))

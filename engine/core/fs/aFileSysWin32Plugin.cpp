@@ -18,11 +18,6 @@ namespace
 const std::wstring kUncLongPrefix = L"\\\\?\\UNC\\";
 const std::wstring kLongPrefix = L"\\\\?\\";
 
-bool IsSeparator(wchar_t c)
-{
-    return c == L'\\' || c == L'/';
-}
-
 // Entries in one fixed order (ignoring case first, like the folders of the
 // system the data was made on), whatever order the disk gives them in.
 bool EntryLess(const platform::FolderEntry& a, const platform::FolderEntry& b)
@@ -99,19 +94,7 @@ std::wstring aFileSysWin32Plugin::ToRealName(const std::wstring& resolvedText)
     else if (resolvedText.compare(0, kLongPrefix.size(), kLongPrefix) == 0)
         pos = kLongPrefix.size();
 
-    std::vector<std::wstring> components;
-    while (pos < resolvedText.size())
-    {
-        while (pos < resolvedText.size() && IsSeparator(resolvedText[pos]))
-            ++pos;
-        if (pos >= resolvedText.size())
-            break;
-        size_t stop = pos;
-        while (stop < resolvedText.size() && !IsSeparator(resolvedText[stop]))
-            ++stop;
-        components.push_back(resolvedText.substr(pos, stop - pos));
-        pos = stop;
-    }
+    const std::vector<std::wstring> components = SplitPathComponents(resolvedText, pos);
     // Never the root itself: no operation of the program has any business there.
     if (components.empty())
         return std::wstring();

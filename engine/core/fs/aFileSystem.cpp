@@ -2,6 +2,7 @@
 
 #include "engine/core/TextUtils.h"
 #include "engine/core/fs/aFSCore.h"
+#include "engine/core/fs/aFileSysWin32Plugin.h"
 
 namespace vorn::aFileSystem
 {
@@ -169,8 +170,27 @@ bool LoadFile(const aPath& path, uint8_t*& buffer, uint32_t& size)
     return true;
 }
 
-bool SaveFile(const aPath& path, const void* buffer, uint32_t size)
+const wchar_t* SaveStepText(const SaveStep step)
 {
+    switch (step)
+    {
+    case SaveStep::CreateTemporary:
+        return L"the temporary file cannot be created";
+    case SaveStep::Write:
+        return L"the temporary file cannot be written";
+    case SaveStep::Rename:
+        return L"the temporary file cannot replace the file";
+    case SaveStep::Done:
+        break;
+    }
+    return L"";
+}
+
+bool SaveFile(const aPath& path, const void* buffer, uint32_t size, SaveStep* failed)
+{
+    SaveStep ignored = SaveStep::Done;
+    SaveStep& step = failed != nullptr ? *failed : ignored;
+    step = SaveStep::CreateTemporary;
     if (path.IsEmpty())
         return false;
     aPath temporary(path);
@@ -181,8 +201,16 @@ bool SaveFile(const aPath& path, const void* buffer, uint32_t size)
     uint32_t position = 0;
     const bool written = WriteFile(handle, buffer, size, position) && position == size && FlushFile(handle);
     const bool closed = CloseFile(handle);
-    if (written && closed && RenameFile(temporary, path))
-        return true;
+    step = SaveStep::Write;
+    if (written && closed)
+    {
+        step = SaveStep::Rename;
+        if (RenameFile(temporary, path))
+        {
+            step = SaveStep::Done;
+            return true;
+        }
+    }
     DeleteFile(temporary);
     return false;
 }
@@ -196,6 +224,14 @@ bool GetRealFile(const aPath& path, aPath& realPath, bool failIfExists)
         return false;
     }
     return core->GetTempFileStore().CopyToTemp(path, realPath, failIfExists);
+}
+
+std::wstring GetRealName(const aPath& path)
+{
+    const aFSCore* const core = aFSCore::GetInstance();
+    const std::wstring resolved = core != nullptr ? core->ResolvePath(path, true) : std::wstring();
+    const std::wstring real = resolved.empty() ? std::wstring() : aFileSysWin32Plugin::ToRealName(resolved);
+    return real.empty() ? path.GetText(true) : real;
 }
 
 } // namespace vorn::aFileSystem

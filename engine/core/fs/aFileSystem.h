@@ -50,12 +50,27 @@ bool GetFileSizeByPath(const aPath& path, uint32_t& size);
 // The whole file in an array allocated with new[] (the caller deletes it);
 // on failure the buffer is null.
 bool LoadFile(const aPath& path, uint8_t*& buffer, uint32_t& size);
+// The step at which a save stopped.
+enum class SaveStep
+{
+    Done,
+    CreateTemporary, // the temporary file could not be created
+    Write,           // writing, flushing or closing the temporary file failed
+    Rename,          // the temporary file could not replace the target
+};
+// What a failed step is, for the caller's message ("" for Done).
+const wchar_t* SaveStepText(SaveStep step);
+
 // Creates or replaces the file. The bytes go to a temporary file beside it, are
 // flushed, and the temporary file is renamed over the target, so a crash or a
-// full disk never leaves a half-written file in place of the old one.
-bool SaveFile(const aPath& path, const void* buffer, uint32_t size);
+// full disk never leaves a half-written file in place of the old one. failed,
+// when given, says which step stopped the save.
+bool SaveFile(const aPath& path, const void* buffer, uint32_t size, SaveStep* failed = nullptr);
 // A real copy of the file in "temp:" that platform functions can open by name;
 // deleted at the latest when the core goes.
 bool GetRealFile(const aPath& path, aPath& realPath, bool failIfExists);
+// The machine's own name for a path, as messages show it; the path's text when
+// it does not resolve to one.
+std::wstring GetRealName(const aPath& path);
 
 } // namespace vorn::aFileSystem

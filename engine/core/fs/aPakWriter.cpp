@@ -1,5 +1,6 @@
 #include "engine/core/fs/aPakWriter.h"
 
+#include "engine/core/ByteOrder.h"
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
 #include "engine/core/fs/PakFormat.h"
@@ -26,18 +27,6 @@ constexpr uint16_t DOS_DATE = 0x0021;
 constexpr uint32_t ATTRIBUTE_FOLDER = 0x10;
 constexpr uint64_t MAX_ARCHIVE_SIZE = std::numeric_limits<uint32_t>::max();
 constexpr size_t MAX_ENTRIES = 0xFFFF;
-
-void PPut16(std::vector<uint8_t>& out, uint32_t value)
-{
-    out.push_back(static_cast<uint8_t>(value));
-    out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void PPut32(std::vector<uint8_t>& out, uint32_t value)
-{
-    PPut16(out, value & 0xFFFF);
-    PPut16(out, value >> 16);
-}
 
 void PScrambleFrom(std::vector<uint8_t>& bytes, size_t start, uint8_t seed)
 {
@@ -127,27 +116,27 @@ bool aPakWriter::AddRecord(const Record& record)
     const size_t start = m_bytes.size();
     const bool local = record.sizesInLocalHeader;
     const uint16_t flags = local ? record.flags : static_cast<uint16_t>(record.flags | FLAG_DATA_DESCRIPTOR);
-    PPut32(m_bytes, LOCAL_SIGNATURE);
-    PPut16(m_bytes, record.method == METHOD_DEFLATED ? VERSION_DEFLATED : VERSION_STORED);
-    PPut16(m_bytes, flags);
-    PPut16(m_bytes, record.method);
-    PPut16(m_bytes, 0);
-    PPut16(m_bytes, DOS_DATE);
-    PPut32(m_bytes, local ? record.crc : 0);
-    PPut32(m_bytes, local ? record.compressedSize : 0);
-    PPut32(m_bytes, local ? record.size : 0);
-    PPut16(m_bytes, static_cast<uint32_t>(record.name.size()));
-    PPut16(m_bytes, 0);
+    AppendLE32(m_bytes, LOCAL_SIGNATURE);
+    AppendLE16(m_bytes, record.method == METHOD_DEFLATED ? VERSION_DEFLATED : VERSION_STORED);
+    AppendLE16(m_bytes, flags);
+    AppendLE16(m_bytes, record.method);
+    AppendLE16(m_bytes, 0);
+    AppendLE16(m_bytes, DOS_DATE);
+    AppendLE32(m_bytes, local ? record.crc : 0);
+    AppendLE32(m_bytes, local ? record.compressedSize : 0);
+    AppendLE32(m_bytes, local ? record.size : 0);
+    AppendLE16(m_bytes, static_cast<uint16_t>(record.name.size()));
+    AppendLE16(m_bytes, 0);
     if (m_scrambled)
         PScrambleFrom(m_bytes, start, PakScramble::LocalSeed(index));
     m_bytes.insert(m_bytes.end(), record.name.begin(), record.name.end());
     m_bytes.insert(m_bytes.end(), record.data.begin(), record.data.end());
     if (!local)
     {
-        PPut32(m_bytes, DESCRIPTOR_SIGNATURE);
-        PPut32(m_bytes, record.crc);
-        PPut32(m_bytes, record.compressedSize);
-        PPut32(m_bytes, record.size);
+        AppendLE32(m_bytes, DESCRIPTOR_SIGNATURE);
+        AppendLE32(m_bytes, record.crc);
+        AppendLE32(m_bytes, record.compressedSize);
+        AppendLE32(m_bytes, record.size);
     }
 
     PEntry entry;
@@ -216,23 +205,23 @@ bool aPakWriter::Finish()
         const Record& record = entry.record;
         const size_t start = m_bytes.size();
         const bool folder = record.size == 0 && !record.name.empty() && record.name.back() == '/';
-        PPut32(m_bytes, CENTRAL_SIGNATURE);
-        PPut16(m_bytes, VERSION_DEFLATED);
-        PPut16(m_bytes, record.method == METHOD_DEFLATED ? VERSION_DEFLATED : VERSION_STORED);
-        PPut16(m_bytes, record.flags);
-        PPut16(m_bytes, record.method);
-        PPut16(m_bytes, 0);
-        PPut16(m_bytes, DOS_DATE);
-        PPut32(m_bytes, record.crc);
-        PPut32(m_bytes, record.compressedSize);
-        PPut32(m_bytes, record.size);
-        PPut16(m_bytes, static_cast<uint32_t>(record.name.size()));
-        PPut16(m_bytes, 0); // extra field
-        PPut16(m_bytes, 0); // comment
-        PPut16(m_bytes, 0); // disk
-        PPut16(m_bytes, 0); // internal attributes
-        PPut32(m_bytes, folder ? ATTRIBUTE_FOLDER : 0);
-        PPut32(m_bytes, entry.localHeaderOffset);
+        AppendLE32(m_bytes, CENTRAL_SIGNATURE);
+        AppendLE16(m_bytes, VERSION_DEFLATED);
+        AppendLE16(m_bytes, record.method == METHOD_DEFLATED ? VERSION_DEFLATED : VERSION_STORED);
+        AppendLE16(m_bytes, record.flags);
+        AppendLE16(m_bytes, record.method);
+        AppendLE16(m_bytes, 0);
+        AppendLE16(m_bytes, DOS_DATE);
+        AppendLE32(m_bytes, record.crc);
+        AppendLE32(m_bytes, record.compressedSize);
+        AppendLE32(m_bytes, record.size);
+        AppendLE16(m_bytes, static_cast<uint16_t>(record.name.size()));
+        AppendLE16(m_bytes, 0); // extra field
+        AppendLE16(m_bytes, 0); // comment
+        AppendLE16(m_bytes, 0); // disk
+        AppendLE16(m_bytes, 0); // internal attributes
+        AppendLE32(m_bytes, folder ? ATTRIBUTE_FOLDER : 0);
+        AppendLE32(m_bytes, entry.localHeaderOffset);
         m_bytes.insert(m_bytes.end(), record.name.begin(), record.name.end());
         if (m_scrambled)
             PScrambleFrom(m_bytes, start, PakScramble::CentralSeed(index));
@@ -244,15 +233,15 @@ bool aPakWriter::Finish()
         return PFail(L"Finish", L"The archive would exceed 4 GiB");
     }
     const size_t endStart = m_bytes.size();
-    const uint32_t count = static_cast<uint32_t>(m_entries.size());
-    PPut32(m_bytes, END_SIGNATURE);
-    PPut16(m_bytes, 0);
-    PPut16(m_bytes, 0);
-    PPut16(m_bytes, count);
-    PPut16(m_bytes, count);
-    PPut32(m_bytes, static_cast<uint32_t>(directorySize));
-    PPut32(m_bytes, static_cast<uint32_t>(directoryStart));
-    PPut16(m_bytes, 0);
+    const auto count = static_cast<uint16_t>(m_entries.size());
+    AppendLE32(m_bytes, END_SIGNATURE);
+    AppendLE16(m_bytes, 0);
+    AppendLE16(m_bytes, 0);
+    AppendLE16(m_bytes, count);
+    AppendLE16(m_bytes, count);
+    AppendLE32(m_bytes, static_cast<uint32_t>(directorySize));
+    AppendLE32(m_bytes, static_cast<uint32_t>(directoryStart));
+    AppendLE16(m_bytes, 0);
     if (m_scrambled)
         PScrambleFrom(m_bytes, endStart, PakScramble::END_RECORD_SEED);
     m_finished = true;
@@ -263,8 +252,9 @@ bool aPakWriter::Save(const aPath& path)
 {
     if (!Finish())
         return false;
-    if (!SaveFile(path, m_bytes.data(), static_cast<uint32_t>(m_bytes.size())))
-        return PFail(L"Save", L"Cannot write " + path.GetText());
+    SaveStep failed = SaveStep::Done;
+    if (!SaveFile(path, m_bytes.data(), static_cast<uint32_t>(m_bytes.size()), &failed))
+        return PFail(L"Save", L"Cannot write " + GetRealName(path) + L" (" + SaveStepText(failed) + L")");
     return true;
 }
 

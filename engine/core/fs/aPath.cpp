@@ -75,6 +75,14 @@ size_t FindLastFolderMark(const std::wstring& text)
 
 } // namespace
 
+std::vector<std::wstring> SplitPathComponents(const std::wstring& text, size_t from)
+{
+    std::vector<std::wstring> components;
+    ForEachPathComponent(text, from, [&components](const std::wstring& component, bool)
+                         { components.push_back(component); });
+    return components;
+}
+
 void aPathBase::Clear()
 {
     m_text.clear();
@@ -298,6 +306,11 @@ std::wstring aPath::GetComponent(int32_t index) const
     size_t start = 0;
     size_t stop = 0;
     return FindComponent(m_text, index, start, stop) ? m_text.substr(start, stop - start) : std::wstring();
+}
+
+std::vector<std::wstring> aPath::GetComponents() const
+{
+    return SplitPathComponents(m_text);
 }
 
 std::wstring aPath::GetExtensionString() const

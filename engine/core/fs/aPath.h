@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vorn::aFileSystem
 {
@@ -12,6 +13,33 @@ enum aPathFlags : uint32_t
     PATH_HAS_PARENT_REF = 1, // a component equals ".."
     PATH_IS_UNC = 2,         // the text was given as a UNC path
 };
+
+// Calls visit(component, last) for each component of a path's text from index
+// from on, in one pass: components are split at "\\" and "/", and runs of
+// separators make no empty components. The component is a buffer reused from
+// one call to the next.
+template <class Visit> void ForEachPathComponent(const std::wstring& text, size_t from, Visit&& visit)
+{
+    const auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+    std::wstring component;
+    size_t pos = from;
+    while (pos < text.size() && separator(text[pos]))
+        ++pos;
+    while (pos < text.size())
+    {
+        size_t stop = pos;
+        while (stop < text.size() && !separator(text[stop]))
+            ++stop;
+        component.assign(text, pos, stop - pos);
+        pos = stop;
+        while (pos < text.size() && separator(text[pos]))
+            ++pos;
+        visit(static_cast<const std::wstring&>(component), pos >= text.size());
+    }
+}
+
+// The components of a path's text from index from on, as above.
+std::vector<std::wstring> SplitPathComponents(const std::wstring& text, size_t from = 0);
 
 class aPathBase
 {
@@ -77,6 +105,8 @@ public:
 
     int32_t GetComponentCount() const;
     std::wstring GetComponent(int32_t index) const;
+    // Every component in order, in one pass over the text.
+    std::vector<std::wstring> GetComponents() const;
     std::wstring GetExtensionString() const;
     std::wstring GetFileName() const;
     std::wstring GetFolder() const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/ByteOrder.h"
 #include "engine/core/serialize/aSerializeUnit.h"
 
 #include <cstdint>
@@ -16,14 +17,10 @@ namespace vorn::aSerialize
 inline void SerializeLittle(aSerializeUnit& unit, uint32_t& value, int32_t bytes)
 {
     uint8_t buffer[4] = {};
-    for (int32_t i = 0; i < bytes; ++i)
-        buffer[i] = static_cast<uint8_t>(value >> (8 * i));
+    WriteLEBytes(buffer, value, static_cast<size_t>(bytes));
     unit.SerializeBytes(buffer, bytes);
-    if (unit.GetMode() != aSerializeUnit::ModeRead)
-        return;
-    value = 0;
-    for (int32_t i = 0; i < bytes; ++i)
-        value |= static_cast<uint32_t>(buffer[i]) << (8 * i);
+    if (unit.GetMode() == aSerializeUnit::ModeRead)
+        value = static_cast<uint32_t>(ReadLEBytes(buffer, static_cast<size_t>(bytes)));
 }
 
 // Integers of up to 32 bits in as many bytes as their type has.

@@ -1,5 +1,6 @@
 #include "engine/core/serialize/aSerializeFile.h"
 
+#include "engine/core/ByteOrder.h"
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/core/serialize/aSerializeException.h"
@@ -50,7 +51,7 @@ void aSerializeFile::BeginWriteMemory()
 
 void aSerializeFile::OpenForRead(const std::wstring& path)
 {
-    const std::wstring fullName = PResolve(path);
+    const std::wstring fullName = aFileSystem::GetRealName(aFileSystem::aPath(path));
     const aFileSystem::aPath filePath(path);
     if (!aFileSystem::FileExists(filePath))
         throw aSerializeException(aSerializeException::OpenFailed, fullName);
@@ -65,21 +66,23 @@ void aSerializeFile::OpenForRead(const std::wstring& path)
         throw aSerializeException(aSerializeException::CrcFailed, path);
 
     const uint32_t treeSize = size - 4;
-    const uint8_t* const crcBytes = bytes.get() + treeSize;
-    const uint32_t stored = crcBytes[0] | (uint32_t(crcBytes[1]) << 8) | (uint32_t(crcBytes[2]) << 16) |
-                            (uint32_t(crcBytes[3]) << 24);
+    const uint32_t stored = ReadLE32(bytes.get() + treeSize);
     if (PCrc32(bytes.get(), treeSize) != stored)
         throw aSerializeException(aSerializeException::CrcFailed, path);
 
+    // The tree is read with its CRC behind it, so a tree cut short runs into
+    // those bytes and fails as a damaged field rather than as missing data.
     aSerializeUnit stream(ModeWrite);
-    for (uint32_t done = 0; done < treeSize;)
+    for (uint32_t done = 0; done < size;)
     {
-        const uint32_t piece = std::min<uint32_t>(treeSize - done, INT32_MAX);
+        const uint32_t piece = std::min<uint32_t>(size - done, INT32_MAX);
         stream.SerializeBytes(bytes.get() + done, static_cast<int32_t>(piece));
         done += piece;
     }
     stream.Rewind();
     Transfer(stream);
+    uint8_t crcBytes[4];
+    stream.SerializeBytes(crcBytes, 4);
     stream.Finish();
     Rewind();
 }
@@ -96,17 +99,18 @@ void aSerializeFile::Close()
     stream.BeginWrite(true);
     Transfer(stream);
     const std::vector<uint8_t>& data = stream.GetData();
-    uint32_t crc = PCrc32(data.data(), data.size());
-    stream.SerializeBytes(&crc, sizeof crc);
+    uint8_t crc[4];
+    WriteLE32(crc, PCrc32(data.data(), data.size()));
+    stream.SerializeBytes(crc, sizeof crc);
 
     if (m_hasTarget)
     {
-        const std::wstring& name = m_fileName.empty() ? m_targetPath : m_fileName;
         const bool saved = !m_fileName.empty() && data.size() <= UINT32_MAX &&
                            aFileSystem::SaveFile(aFileSystem::aPath(m_fileName), data.data(),
                                                  static_cast<uint32_t>(data.size()));
         if (!saved)
-            throw aSerializeException(aSerializeException::CreateFailed, name);
+            throw aSerializeException(aSerializeException::CreateFailed,
+                                      aFileSystem::GetRealName(aFileSystem::aPath(m_targetPath)));
     }
     Finish();
 }

@@ -1,5 +1,6 @@
 #include "engine/core/serialize/aSerializeUnit.h"
 
+#include "engine/core/ByteOrder.h"
 #include "engine/core/serialize/SerializeStrings.h"
 #include "engine/core/serialize/aSerializeException.h"
 
@@ -41,9 +42,8 @@ const std::array<uint16_t, 256>& PSizeTable()
 uint32_t PSizeChecksum(const uint32_t count, const uint32_t value)
 {
     const auto& table = PSizeTable();
-    const uint8_t bytes[5] = {static_cast<uint8_t>(count), static_cast<uint8_t>(value),
-                              static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
-                              static_cast<uint8_t>(value >> 24)};
+    uint8_t bytes[5] = {static_cast<uint8_t>(count)};
+    WriteLE32(bytes + 1, value);
     uint32_t h = 0xFFF;
     for (const uint8_t b : bytes)
         h = ((h << 8) ^ table[((h >> 4) & 0xFF) ^ b]) & 0xFFFF;
@@ -110,9 +110,9 @@ void aSerializeUnit::SerializeSize(uint32_t& value, const bool fixed)
     {
         const uint32_t count = PValueByteCount(value);
         const uint32_t word = (count << 12) | PSizeChecksum(count, value);
-        uint8_t bytes[6] = {static_cast<uint8_t>(word),        static_cast<uint8_t>(word >> 8),
-                            static_cast<uint8_t>(value),       static_cast<uint8_t>(value >> 8),
-                            static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+        uint8_t bytes[6];
+        WriteLE16(bytes, static_cast<uint16_t>(word));
+        WriteLE32(bytes + 2, value);
         SerializeBytes(bytes, static_cast<int32_t>(2 + count));
     }
     else if (m_mode == ModeRead)
@@ -121,14 +121,13 @@ void aSerializeUnit::SerializeSize(uint32_t& value, const bool fixed)
         value = 0;
         uint8_t word[2];
         PReadRaw(word, 2);
-        const uint32_t header = word[0] | (uint32_t(word[1]) << 8);
+        const uint32_t header = ReadLE16(word);
         const uint32_t count = header >> 12;
         if (count > 4)
             throw aSerializeException(aSerializeException::BadSize);
         uint8_t bytes[4] = {0, 0, 0, 0};
         PReadRaw(bytes, count);
-        const uint32_t read =
-            bytes[0] | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16) | (uint32_t(bytes[3]) << 24);
+        const uint32_t read = ReadLE32(bytes);
         if (fixed && read != expected)
             throw aSerializeException(aSerializeException::StaticSizeChanged);
         if (PSizeChecksum(count, read) != (header & 0xFFF))

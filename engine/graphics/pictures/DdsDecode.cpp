@@ -1,5 +1,7 @@
 #include "engine/graphics/pictures/DdsDecode.h"
 
+#include "engine/core/ByteOrder.h"
+
 #include <cstring>
 #include <new>
 
@@ -39,17 +41,6 @@ constexpr uint32_t PFourCc(char a, char b, char c, char d)
            (static_cast<uint32_t>(static_cast<uint8_t>(d)) << 24);
 }
 
-uint16_t PGet16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t PGet32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
 uint32_t PArgb(uint32_t a, uint32_t r, uint32_t g, uint32_t b)
 {
     return (a << 24) | (r << 16) | (g << 8) | b;
@@ -67,8 +58,8 @@ enum class PBlockAlpha
 // and transparent black; the other kinds always use four.
 void PColourBlock(const uint8_t* block, bool dxt1, uint32_t (&pixels)[16])
 {
-    const uint16_t c0 = PGet16(block);
-    const uint16_t c1 = PGet16(block + 2);
+    const uint16_t c0 = ReadLE16(block);
+    const uint16_t c1 = ReadLE16(block + 2);
     uint32_t r[4];
     uint32_t g[4];
     uint32_t b[4];
@@ -99,7 +90,7 @@ void PColourBlock(const uint8_t* block, bool dxt1, uint32_t (&pixels)[16])
         b[2] = (b[0] + b[1] + 1) / 2;
         r[3] = g[3] = b[3] = a[3] = 0;
     }
-    const uint32_t indices = PGet32(block + 4);
+    const uint32_t indices = ReadLE32(block + 4);
     for (int i = 0; i < 16; ++i)
     {
         const uint32_t index = (indices >> (2 * i)) & 3;
@@ -134,9 +125,7 @@ void PRampAlpha(const uint8_t* block, uint32_t (&pixels)[16])
         values[6] = 0;
         values[7] = 255;
     }
-    uint64_t indices = 0;
-    for (int i = 0; i < 6; ++i)
-        indices |= static_cast<uint64_t>(block[2 + i]) << (8 * i);
+    const uint64_t indices = ReadLEBytes(block + 2, 6);
     for (int i = 0; i < 16; ++i)
     {
         const uint32_t index = static_cast<uint32_t>(indices >> (3 * i)) & 7;
@@ -205,16 +194,16 @@ struct PChannel
 bool PDecodeMasked(const uint8_t* data, size_t size, uint32_t width, uint32_t height, uint32_t formatFlags,
                    const uint8_t* header, DecodedPicture& out, std::string& reason)
 {
-    const uint32_t bitCount = PGet32(header + BIT_COUNT_AT);
+    const uint32_t bitCount = ReadLE32(header + BIT_COUNT_AT);
     if (bitCount != 16 && bitCount != 24 && bitCount != 32)
     {
         reason = "unsupported DDS pixel size";
         return false;
     }
-    const PChannel red(PGet32(header + RED_MASK_AT));
-    const PChannel green(PGet32(header + GREEN_MASK_AT));
-    const PChannel blue(PGet32(header + BLUE_MASK_AT));
-    const PChannel alpha((formatFlags & FLAG_ALPHA_PIXELS) != 0 ? PGet32(header + ALPHA_MASK_AT) : 0);
+    const PChannel red(ReadLE32(header + RED_MASK_AT));
+    const PChannel green(ReadLE32(header + GREEN_MASK_AT));
+    const PChannel blue(ReadLE32(header + BLUE_MASK_AT));
+    const PChannel alpha((formatFlags & FLAG_ALPHA_PIXELS) != 0 ? ReadLE32(header + ALPHA_MASK_AT) : 0);
     if (red.mask == 0 || green.mask == 0 || blue.mask == 0)
     {
         reason = "unsupported DDS pixel format";
@@ -234,9 +223,7 @@ bool PDecodeMasked(const uint8_t* data, size_t size, uint32_t width, uint32_t he
         const uint8_t* p = data + y * rowBytes;
         for (size_t x = 0; x < width; ++x, p += pixelBytes)
         {
-            uint32_t pixel = 0;
-            for (size_t i = 0; i < pixelBytes; ++i)
-                pixel |= static_cast<uint32_t>(p[i]) << (8 * i);
+            const auto pixel = static_cast<uint32_t>(ReadLEBytes(p, pixelBytes));
             const uint32_t a = alpha.mask != 0 ? alpha.Value(pixel) : 255;
             out.argb[y * width + x] = PArgb(a, red.Value(pixel), green.Value(pixel), blue.Value(pixel));
         }
@@ -251,26 +238,26 @@ bool PDecode(const uint8_t* data, size_t size, DecodedPicture& out, std::string&
         reason = "not a DDS file";
         return false;
     }
-    if (PGet32(data + HEADER_SIZE_AT) != HEADER_SIZE || PGet32(data + FORMAT_SIZE_AT) != PIXEL_FORMAT_SIZE)
+    if (ReadLE32(data + HEADER_SIZE_AT) != HEADER_SIZE || ReadLE32(data + FORMAT_SIZE_AT) != PIXEL_FORMAT_SIZE)
     {
         reason = "bad DDS header size";
         return false;
     }
-    const uint32_t width = PGet32(data + WIDTH_AT);
-    const uint32_t height = PGet32(data + HEIGHT_AT);
+    const uint32_t width = ReadLE32(data + WIDTH_AT);
+    const uint32_t height = ReadLE32(data + HEIGHT_AT);
     if (width == 0 || height == 0 || width > kMaxPictureSide || height > kMaxPictureSide)
     {
         reason = "bad DDS picture size " + std::to_string(width) + "x" + std::to_string(height);
         return false;
     }
 
-    const uint32_t flags = PGet32(data + FORMAT_FLAGS_AT);
+    const uint32_t flags = ReadLE32(data + FORMAT_FLAGS_AT);
     const uint8_t* const pixels = data + DATA_OFFSET;
     const size_t pixelSize = size - DATA_OFFSET;
     if ((flags & FLAG_FOURCC) != 0)
     {
         PBlockAlpha alpha;
-        switch (PGet32(data + FOURCC_AT))
+        switch (ReadLE32(data + FOURCC_AT))
         {
         case PFourCc('D', 'X', 'T', '1'):
             alpha = PBlockAlpha::None;

@@ -1,5 +1,6 @@
 #include "engine/graphics/pictures/aAdvAnimBlock.h"
 
+#include "engine/core/ClampTo.h"
 #include "engine/core/TextUtils.h"
 #include "engine/core/fs/aDefinitionParser.h"
 #include "engine/graphics/pictures/aAdvAnim.h"
@@ -247,15 +248,14 @@ bool aAdvAnimBlock::GetFrameRect(Rect& out, const uint8_t flip) const
     if (m_frameIndex >= m_frames.size())
         return false;
     const AnimFrame& frame = m_frames[m_frameIndex];
-    // The box is placed in 16 bits.
-    const int32_t boxWidth = m_owner != nullptr ? static_cast<uint16_t>(m_owner->GetWidth()) : 0;
-    const int32_t boxHeight = m_owner != nullptr ? static_cast<uint16_t>(m_owner->GetHeight()) : 0;
+    // The box is placed in 16 bits; offsets from the file may be any 32-bit
+    // number, so the placement is worked out wide and held to 16 bits.
+    const int64_t boxWidth = m_owner != nullptr ? static_cast<uint16_t>(m_owner->GetWidth()) : 0;
+    const int64_t boxHeight = m_owner != nullptr ? static_cast<uint16_t>(m_owner->GetHeight()) : 0;
     out.w = frame.src.w;
     out.h = frame.src.h;
-    out.x =
-        static_cast<int16_t>((flip & FLIP_HORZ) != 0 ? boxWidth - frame.dispX - frame.src.w : frame.dispX);
-    out.y =
-        static_cast<int16_t>((flip & FLIP_VERT) != 0 ? boxHeight - frame.dispY - frame.src.h : frame.dispY);
+    out.x = ClampTo<int16_t>((flip & FLIP_HORZ) != 0 ? boxWidth - frame.dispX - frame.src.w : frame.dispX);
+    out.y = ClampTo<int16_t>((flip & FLIP_VERT) != 0 ? boxHeight - frame.dispY - frame.src.h : frame.dispY);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "engine/graphics/pictures/aJng2Tga.h"
 
+#include "engine/core/ByteOrder.h"
 #include "engine/core/ILog.h"
 #include "engine/graphics/pictures/JpegDecode.h"
 
@@ -35,12 +36,6 @@ constexpr uint32_t MAX_SIDE = 65535;
 const char* const kIdatError = "vorn::aJng2Tga::Processing(). Error decode IDAT chunk!";
 const char* const kJpegError = "vorn::aJng2Tga::Processing(). Error decode JPEG chunk!";
 
-uint32_t PGet32(const uint8_t* p)
-{
-    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-           (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
-}
-
 struct PSpan
 {
     const uint8_t* data = nullptr;
@@ -63,9 +58,9 @@ bool PReadLayout(const uint8_t* data, size_t size, PLayout& layout)
 {
     if (size < COLOUR_CHUNK_OFFSET + 8)
         return false;
-    layout.width = PGet32(data + WIDTH_OFFSET);
-    layout.height = PGet32(data + HEIGHT_OFFSET);
-    const size_t colourLength = PGet32(data + COLOUR_CHUNK_OFFSET);
+    layout.width = ReadBE32(data + WIDTH_OFFSET);
+    layout.height = ReadBE32(data + HEIGHT_OFFSET);
+    const size_t colourLength = ReadBE32(data + COLOUR_CHUNK_OFFSET);
     if (colourLength + CHUNK_OVERHEAD > size - COLOUR_CHUNK_OFFSET)
         return false;
     layout.jpeg.data = data + COLOUR_CHUNK_OFFSET + 8;
@@ -78,7 +73,7 @@ bool PReadLayout(const uint8_t* data, size_t size, PLayout& layout)
             return false;
         if (std::memcmp(data + pos + 4, "IDAT", 4) != 0)
             return true;
-        const size_t length = PGet32(data + pos);
+        const size_t length = ReadBE32(data + pos);
         if (length + CHUNK_OVERHEAD > size - pos)
             return false;
         layout.idat.push_back({data + pos + 8, length});
@@ -283,10 +278,8 @@ const uint8_t* aJng2Tga::Processing(const uint8_t* data, size_t size, size_t& ou
     uint8_t* const header = output.get();
     std::memset(header, 0, TGA_HEADER_SIZE);
     header[2] = 2;
-    header[12] = static_cast<uint8_t>(width & 0xFF);
-    header[13] = static_cast<uint8_t>(width >> 8);
-    header[14] = static_cast<uint8_t>(height & 0xFF);
-    header[15] = static_cast<uint8_t>(height >> 8);
+    WriteLE16(header + 12, static_cast<uint16_t>(width));
+    WriteLE16(header + 14, static_cast<uint16_t>(height));
     header[16] = 0x20;
     header[17] = 0x08;
 

@@ -2,7 +2,6 @@
 
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
-#include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
 
 #include <cmath>
@@ -173,8 +172,8 @@ uint32_t aCursor::GetAvgCreationSpeed(const std::wstring& extension) const
 bool aCursor::Load(const aFileSystem::aPath& file, const std::string&, const ResourceProperties* properties,
                    void*)
 {
-    const aFileSystem::aFSCore* const core = aFileSystem::aFSCore::GetInstance();
-    const std::wstring resolved = core != nullptr ? core->ResolvePath(file, false) : file.GetText();
+    // The machine's own name for the file, for the message.
+    const std::wstring resolved = aFileSystem::GetRealName(file);
 
     // Read from memory, so a file inside an archive needs no real copy.
     aCursorDecoder::Cursor pixels;

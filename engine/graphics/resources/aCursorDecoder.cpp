@@ -1,5 +1,6 @@
 #include "engine/graphics/resources/aCursorDecoder.h"
 
+#include "engine/core/ByteOrder.h"
 #include "engine/graphics/pictures/PngDecode.h"
 
 #include <algorithm>
@@ -24,17 +25,6 @@ constexpr uint32_t ANI_FLAG_ICON = 1;
 // Windows draws cursors 32 pixels wide at the usual resolution.
 constexpr int32_t STANDARD_SIDE = 32;
 const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-
-uint16_t PGet16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t PGet32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 bool PIsId(const uint8_t* p, const char* id)
 {
@@ -88,12 +78,12 @@ bool PDecodeBitmap(const uint8_t* data, size_t size, aCursorDecoder::Frame& out)
 {
     if (size < BITMAP_HEADER_MIN)
         return false;
-    const uint32_t headerSize = PGet32(data);
-    const auto width = static_cast<int32_t>(PGet32(data + 4));
-    const auto doubleHeight = static_cast<int32_t>(PGet32(data + 8));
-    const uint16_t bitCount = PGet16(data + 14);
-    const uint32_t compression = PGet32(data + 16);
-    const uint32_t coloursUsed = PGet32(data + 32);
+    const uint32_t headerSize = ReadLE32(data);
+    const auto width = static_cast<int32_t>(ReadLE32(data + 4));
+    const auto doubleHeight = static_cast<int32_t>(ReadLE32(data + 8));
+    const uint16_t bitCount = ReadLE16(data + 14);
+    const uint32_t compression = ReadLE32(data + 16);
+    const uint32_t coloursUsed = ReadLE32(data + 32);
     if (headerSize < BITMAP_HEADER_MIN || headerSize > size || compression != 0)
         return false;
     if (width < 1 || width > aCursorDecoder::MAX_SIDE || doubleHeight < 2 ||
@@ -232,9 +222,9 @@ bool aCursorDecoder::DecodeCur(const uint8_t* data, size_t size, Frame& out)
     out = Frame();
     if (data == nullptr || size < DIR_HEADER_SIZE)
         return false;
-    const uint16_t reserved = PGet16(data);
-    const uint16_t type = PGet16(data + 2);
-    const size_t count = PGet16(data + 4);
+    const uint16_t reserved = ReadLE16(data);
+    const uint16_t type = ReadLE16(data + 2);
+    const size_t count = ReadLE16(data + 4);
     if (reserved != 0 || (type != DIR_TYPE_ICON && type != DIR_TYPE_CURSOR) || count == 0)
         return false;
     if (count > (size - DIR_HEADER_SIZE) / DIR_ENTRY_SIZE)
@@ -248,10 +238,10 @@ bool aCursorDecoder::DecodeCur(const uint8_t* data, size_t size, Frame& out)
         PDirEntry entry;
         entry.width = p[0] == 0 ? MAX_SIDE : p[0];
         entry.height = p[1] == 0 ? MAX_SIDE : p[1];
-        entry.hotX = PGet16(p + 4);
-        entry.hotY = PGet16(p + 6);
-        entry.size = PGet32(p + 8);
-        entry.offset = PGet32(p + 12);
+        entry.hotX = ReadLE16(p + 4);
+        entry.hotY = ReadLE16(p + 6);
+        entry.size = ReadLE32(p + 8);
+        entry.offset = ReadLE32(p + 12);
         if (entry.offset <= size && entry.size <= size - entry.offset)
             entries.push_back(entry);
     }
@@ -283,7 +273,7 @@ bool aCursorDecoder::DecodeAni(const uint8_t* data, size_t size, Cursor& out)
     out = Cursor();
     if (data == nullptr || size < 12 || !PIsId(data, "RIFF") || !PIsId(data + 8, "ACON"))
         return false;
-    const size_t riffSize = PGet32(data + 4);
+    const size_t riffSize = ReadLE32(data + 4);
     if (riffSize < 4 || riffSize > size - 8)
         return false;
     const size_t end = 8 + riffSize;
@@ -304,7 +294,7 @@ bool aCursorDecoder::DecodeAni(const uint8_t* data, size_t size, Cursor& out)
     while (end - pos >= 8)
     {
         const uint8_t* const id = data + pos;
-        const size_t chunkSize = PGet32(data + pos + 4);
+        const size_t chunkSize = ReadLE32(data + pos + 4);
         pos += 8;
         if (chunkSize > end - pos)
             return false;
@@ -330,7 +320,7 @@ bool aCursorDecoder::DecodeAni(const uint8_t* data, size_t size, Cursor& out)
             size_t inner = 4;
             while (chunkSize - inner >= 8)
             {
-                const size_t innerSize = PGet32(body + inner + 4);
+                const size_t innerSize = ReadLE32(body + inner + 4);
                 const bool isIcon = PIsId(body + inner, "icon");
                 inner += 8;
                 if (innerSize > chunkSize - inner)
@@ -350,10 +340,10 @@ bool aCursorDecoder::DecodeAni(const uint8_t* data, size_t size, Cursor& out)
 
     if (header == nullptr)
         return false;
-    const size_t frameCount = PGet32(header + 4);
-    const size_t stepCount = PGet32(header + 8);
-    const uint32_t displayRate = PGet32(header + 28);
-    const uint32_t flags = PGet32(header + 32);
+    const size_t frameCount = ReadLE32(header + 4);
+    const size_t stepCount = ReadLE32(header + 8);
+    const uint32_t displayRate = ReadLE32(header + 28);
+    const uint32_t flags = ReadLE32(header + 32);
     if ((flags & ANI_FLAG_ICON) == 0 || frameCount == 0 || frameCount > icons.size() || stepCount == 0)
         return false;
     if (sequence != nullptr ? stepCount > sequenceSize / 4 : stepCount > frameCount)
@@ -366,11 +356,11 @@ bool aCursorDecoder::DecodeAni(const uint8_t* data, size_t size, Cursor& out)
     for (size_t i = 0; i < stepCount; ++i)
     {
         Step& step = cursor.steps[i];
-        step.frame = sequence != nullptr ? PGet32(sequence + i * 4) : static_cast<uint32_t>(i);
+        step.frame = sequence != nullptr ? ReadLE32(sequence + i * 4) : static_cast<uint32_t>(i);
         if (step.frame >= frameCount)
             return false;
         // A step of no time would never let the animation move on.
-        step.jiffies = std::max<uint32_t>(rates != nullptr ? PGet32(rates + i * 4) : displayRate, 1);
+        step.jiffies = std::max<uint32_t>(rates != nullptr ? ReadLE32(rates + i * 4) : displayRate, 1);
     }
     cursor.frames.resize(frameCount);
     for (size_t i = 0; i < frameCount; ++i)

@@ -38,5 +38,18 @@ TEST(ByteOrderTest, ReadsAndWritesEachOrderWhateverTheMachine)
     EXPECT_EQ(ReadBE32(appended.data() + 6), 0x89ABCDEFu);
 }
 
+TEST(ByteOrderTest, ShortLittleEndianRunsTouchOnlyTheirBytes)
+{
+    const uint8_t bytes[8] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x88};
+    EXPECT_EQ(ReadLEBytes(bytes, 0), 0u);
+    EXPECT_EQ(ReadLEBytes(bytes, 3), 0x030201u);
+    EXPECT_EQ(ReadLEBytes(bytes, 6), 0x060504030201ull);
+    EXPECT_EQ(ReadLEBytes(bytes, 8), ReadLE64(bytes));
+
+    uint8_t out[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+    WriteLEBytes(out, 0xA1B2C3D4u, 3);
+    EXPECT_EQ(ReadLE32(out), 0xEEB2C3D4u);
+}
+
 } // namespace
 } // namespace vorn

@@ -87,6 +87,8 @@ TEST(FontDescriptionParser, CharlistReadsScanfNumbers)
         {"42=0x10 010 +7 12 -1 -0x2", 0x42, 16, 8, 7, 12, -1, -2},
         // The rectangle is kept as 16-bit values; the offsets are not cut.
         {"43=70000 -40000 1 1 100000 0", 0x43, 4464, 25536, 1, 1, 100000, 0},
+        // Numbers beyond 32 bits are held at its ends, then cut as above.
+        {"46=99999999999 -99999999999 1 1 99999999999 -99999999999", 0x46, -1, 0, 1, 1, INT32_MAX, INT32_MIN},
         // Numbers a short line lacks stay 0.
         {"44=5 6", 0x44, 5, 6, 0, 0, 0, 0},
         {"45=junk", 0x45, 0, 0, 0, 0, 0, 0},
@@ -134,12 +136,13 @@ TEST(FontDescriptionParser, KerningIsKeptOnTheSecondGlyph)
                       "d=41 99 7\n"      // no glyph 99: ignored
                       "e=41 1000042 7\n" // beyond 16 bits: no glyph
                       "f=41 42\n"        // incomplete: ignored
-                      "g=41 41 2\n",
+                      "g=41 41 2\n"
+                      "h=FFFFFFFFFFFFFFFFFF 41 99999999999\n", // held at the ends of the ranges
                       description));
     const aFontGlyph& a = description.glyphs.at(0x41);
     const aFontGlyph& b = description.glyphs.at(0x42);
     EXPECT_EQ(b.kerning, (std::map<uint16_t, int32_t>{{0x41, -3}, {0x43, 5}}));
-    EXPECT_EQ(a.kerning, (std::map<uint16_t, int32_t>{{0x41, 2}, {0x42, 4}}));
+    EXPECT_EQ(a.kerning, (std::map<uint16_t, int32_t>{{0x41, 2}, {0x42, 4}, {0xFFFF, INT32_MAX}}));
     EXPECT_EQ(b.GetKerning(0x41), -3);
     EXPECT_EQ(b.GetKerning(0x42), 0);
     EXPECT_EQ(description.glyphs.size(), 2u);

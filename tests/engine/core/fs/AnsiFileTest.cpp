@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -145,16 +146,36 @@ TEST_F(AnsiFileOnDisk, EmptyOrMissingFileKeepsTheLines)
 
     EXPECT_FALSE(file.Load(fs.Path(L"missing.txt"), false));
     EXPECT_EQ(Lines(file), std::vector<std::string>{"kept"});
-    EXPECT_TRUE(log.Contains(std::string("vorn::aFileSystem::AnsiFile::Load(). Error open file - \"")));
-    EXPECT_TRUE(log.Contains(std::string("missing.txt\"")));
+    // The machine's own name for the file.
+    EXPECT_TRUE(log.Contains(L"vorn::aFileSystem::AnsiFile::Load(). Error open file - \"" +
+                             (fs.dir.Path() / "missing.txt").wstring() + L"\""));
 }
 
-TEST_F(AnsiFileOnDisk, SaveToAnUncreatableFileFails)
+TEST_F(AnsiFileOnDisk, FailedSaveNamesTheFileAndTheStep)
 {
-    AnsiFile file;
-    file.AddText("x", false);
-    EXPECT_FALSE(file.SaveTo(fs.Path(L"no\\such\\folder\\x.txt"), false));
-    EXPECT_TRUE(log.Contains(std::string("vorn::aFileSystem::AnsiFile::SaveTo(). Error create file: \"")));
+    std::filesystem::create_directory(fs.dir.Path() / "folder.txt");
+    const struct
+    {
+        const wchar_t* path;
+        std::filesystem::path real;
+        const wchar_t* step;
+    } cases[] = {
+        {L"no\\such\\folder\\x.txt", fs.dir.Path() / "no" / "such" / "folder" / "x.txt",
+         L"the temporary file cannot be created"},
+        {L"folder.txt", fs.dir.Path() / "folder.txt", L"the temporary file cannot replace the file"},
+    };
+    for (const auto& c : cases)
+    {
+        log.Clear();
+        AnsiFile file;
+        file.AddText("x", false);
+        EXPECT_FALSE(file.SaveTo(fs.Path(c.path), false));
+        ASSERT_EQ(log.Lines().size(), 1u) << c.path;
+        EXPECT_EQ(log.Lines()[0], L"vorn::aFileSystem::AnsiFile::SaveTo(). Error create file: \"" +
+                                      c.real.wstring() + L"\" (" + c.step + L")");
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(fs.dir.Path() / "folder.txt"));
+    EXPECT_FALSE(fs.dir.Exists("folder.txt.tmp~"));
 }
 
 TEST(AnsiFileWithoutCore, FailsWithALogLine)
@@ -171,36 +192,74 @@ TEST(AnsiFileWithoutCore, FailsWithALogLine)
 class PShortReadPlugin : public aFileSysWin32Plugin
 {
 public:
-    static aFileSysPlugin* CreateInstance() { return new PShortReadPlugin(); }
-    static aFileSysPlugin* CloneInstance(const aFileSysPlugin*) { return new PShortReadPlugin(); }
-
     bool ReadFile(const FileHandle* handle, void* buffer, uint32_t count, uint32_t& position) const override
     {
         return aFileSysWin32Plugin::ReadFile(handle, buffer, count > 0 ? count - 1 : 0, position);
     }
 };
 
+// Writes every run one byte short, as a full disk would.
+class PFullDiskPlugin : public aFileSysWin32Plugin
+{
+public:
+    bool WriteFile(const FileHandle* handle, const void* buffer, uint32_t count,
+                   uint32_t& position) const override
+    {
+        return aFileSysWin32Plugin::WriteFile(handle, buffer, count > 0 ? count - 1 : 0, position);
+    }
+};
+
+// The first plug-in of the core is made by the name "filesys_vfld"; puts Plugin
+// there for the life of this object.
+template <class Plugin> class PFirstPlugin
+{
+public:
+    PFirstPlugin()
+    {
+        auto& registry = aFileSysPlugin::GetRegistry();
+        const auto found = registry.find("filesys_vfld");
+        if (found != registry.end())
+            m_saved = std::make_unique<aFileSysPlugin::FactoryEntry>(found->second);
+        registry["filesys_vfld"] = {[]() -> aFileSysPlugin* { return new Plugin(); },
+                                    [](const aFileSysPlugin*) -> aFileSysPlugin* { return new Plugin(); }};
+    }
+    ~PFirstPlugin()
+    {
+        auto& registry = aFileSysPlugin::GetRegistry();
+        if (m_saved)
+            registry["filesys_vfld"] = *m_saved;
+        else
+            registry.erase("filesys_vfld");
+    }
+
+private:
+    std::unique_ptr<aFileSysPlugin::FactoryEntry> m_saved;
+};
+
 TEST(AnsiFileShortRead, IsAFailedLoad)
 {
-    // The first plug-in of the core is made by the name "filesys_vfld"; put the
-    // short reader there for this test only.
-    auto& registry = aFileSysPlugin::GetRegistry();
-    const auto saved = registry.find("filesys_vfld") != registry.end()
-                           ? std::make_unique<aFileSysPlugin::FactoryEntry>(registry["filesys_vfld"])
-                           : nullptr;
-    registry["filesys_vfld"] = {&PShortReadPlugin::CreateInstance, &PShortReadPlugin::CloneInstance};
-    {
-        test::TestFileSystem fs;
-        fs.dir.Write("a.txt", "new\r\n");
-        AnsiFile file;
-        file.AddText("old", false);
-        EXPECT_FALSE(file.Load(fs.Path(L"a.txt"), false));
-        EXPECT_EQ(Lines(file), std::vector<std::string>{"old"});
-    }
-    if (saved)
-        registry["filesys_vfld"] = *saved;
-    else
-        registry.erase("filesys_vfld");
+    const PFirstPlugin<PShortReadPlugin> plugin;
+    test::TestFileSystem fs;
+    fs.dir.Write("a.txt", "new\r\n");
+    AnsiFile file;
+    file.AddText("old", false);
+    EXPECT_FALSE(file.Load(fs.Path(L"a.txt"), false));
+    EXPECT_EQ(Lines(file), std::vector<std::string>{"old"});
+}
+
+TEST(AnsiFileFullDisk, SaveNamesTheWriteStepAndKeepsTheOldFile)
+{
+    const PFirstPlugin<PFullDiskPlugin> plugin;
+    test::TestFileSystem fs;
+    test::LogCapture log;
+    fs.dir.Write("a.txt", "old\r\n");
+    AnsiFile file;
+    file.AddText("new", false);
+    EXPECT_FALSE(file.SaveTo(fs.Path(L"a.txt"), false));
+    EXPECT_EQ(fs.dir.Read("a.txt"), "old\r\n");
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0], L"vorn::aFileSystem::AnsiFile::SaveTo(). Error create file: \"" +
+                                  (fs.dir.Path() / "a.txt").wstring() + L"\" (the temporary file cannot be written)");
 }
 
 } // namespace

@@ -54,8 +54,12 @@ TEST_F(aFSCoreTest, ResolvePathReplacesTheAssignAndCollapsesParents)
         {L"nosuch:a\\b", L"nosuch:a\\b"},   // unknown assigns pass unchanged
         {L"x\\a\\..\\b", L"x\\b"},
         {L"a\\..\\b", L"a\\..\\b"},           // ".." at index 2 stays
-        {L"x\\a..\\..\\b", L"x\\a..\\..\\b"}, // ".." not after a backslash: the rest stays
-        {L"x\\yy\\...\\b", L"x\\yy\\...\\b"}, // "..." is a name, not a parent reference
+        // Only a whole ".." is a parent; the names "a..", "..." and "..y" are passed over.
+        {L"x\\a..\\..\\b", L"x\\b"},
+        {L"x\\yy\\...\\b", L"x\\yy\\...\\b"},
+        {L"x\\yy\\...\\c\\..\\b", L"x\\yy\\...\\b"},
+        {L"x\\yy\\..y\\c\\..\\b", L"x\\yy\\..y\\b"},
+        {L"x\\yy\\a..\\c\\..", L"x\\yy\\a.."},
         {L"ab\\..\\x", L"x"},                 // no folder before: both go
         {L"tmp\\a\\b\\..\\..\\c", L"tmp\\c"},
     };

@@ -359,7 +359,7 @@ std::string PatchedLocal(size_t offset, uint32_t value)
 TEST_F(PakTest, EntriesThatCannotBeReadFailToOpen)
 {
     const std::vector<EntryCase> cases = {
-        {"data descriptor",
+        {"deflated with a data descriptor",
          [] { return ZipWriter().DataDescriptor("e.txt", Pattern(300)).Stored("good.txt", "good").Bytes(); },
          false},
         {"unknown method",
@@ -455,6 +455,37 @@ TEST_F(PakTest, EntriesThatCannotBeReadFailToOpen)
         EXPECT_EQ(log.Contains(L"vorn::aFileSystem::TZipFile::OpenEntry(). "), !c.opens);
         EXPECT_EQ(Load(L"gamedata:good.txt"), "good");
     }
+}
+
+TEST_F(PakTest, StoredEntryWithADataDescriptorReadsByTheDirectorySize)
+{
+    const std::string content = Pattern(300);
+    ZipWriter::Record record = ZipWriter::DeflatedRecord("e.txt", content);
+    record.method = 0;
+    record.data.assign(content.begin(), content.end());
+    record.compressedSize = record.size;
+    record.sizesInLocalHeader = false;
+    ASSERT_TRUE(Mount(BrokenFirst(record)));
+    EXPECT_EQ(Load(L"gamedata:e.txt"), content);
+    EXPECT_EQ(Load(L"gamedata:good.txt"), "good");
+}
+
+// A name of tens of thousands of components is split once, not once for each
+// of them: sixteen such names in one archive mount at once.
+TEST_F(PakTest, NamesOfManyComponentsMountInOnePass)
+{
+    ZipWriter writer;
+    std::string deep;
+    while (deep.size() + 8 < 0xFFFF)
+        deep += "d/";
+    for (int i = 0; i < 16; ++i)
+        writer.Stored(deep + "f" + std::to_string(i) + ".txt", std::to_string(i));
+    writer.Folder("x").Stored("x/" + deep + "y.txt", "y");
+    ASSERT_TRUE(Mount(writer.Bytes()));
+    EXPECT_EQ(Load(L"gamedata:f0.txt"), "0");
+    EXPECT_EQ(Load(L"gamedata:f15.txt"), "15");
+    EXPECT_EQ(Load(L"gamedata:x/y.txt"), "y");
+    EXPECT_EQ(Files(L"gamedata:").size(), 16u);
 }
 
 TEST_F(PakTest, CopiesAnEntryOutOfTheArchive)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace vorn::aFileSystem
 {
@@ -42,7 +43,12 @@ TEST(aPathTest, SetTextStoresTheNormalForm)
         EXPECT_EQ(path.GetText(), c.text) << c.input;
         EXPECT_EQ(path.GetFlags(), c.flags) << c.input;
         EXPECT_EQ(path.GetComponentCount(), c.components) << c.input;
+        const std::vector<std::wstring> components = path.GetComponents();
+        ASSERT_EQ(components.size(), static_cast<size_t>(c.components)) << c.input;
+        for (int32_t i = 0; i < c.components; ++i)
+            EXPECT_EQ(components[static_cast<size_t>(i)], path.GetComponent(i)) << c.input;
     }
+    EXPECT_EQ(SplitPathComponents(L"\\\\?\\x//y\\", 4), (std::vector<std::wstring>{L"x", L"y"}));
 }
 
 TEST(aPathTest, InvalidCharactersAreRefusedWithALogLine)

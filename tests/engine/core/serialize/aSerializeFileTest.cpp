@@ -22,6 +22,9 @@ namespace
 using namespace test;
 
 const Bytes kEmptyTreeFile = {0x00, 0xF0, 0x00, 0xF0, 0x00, 0xF0, 0x00, 0x7D, 0x31, 0x24, 0x1A};
+// A root with one named child "A" holding the 32-bit integer 7.
+const Bytes kNamedChildTree = {0x00, 0xF0, 0x00, 0xF0, 0x00, 0xF0, 0x10, 0x01, 0xF0, 0x10, 0x01, 0x41,
+                               0x00, 0xA0, 0x10, 0x04, 0x07, 0x00, 0x00, 0x00, 0xF0, 0x00, 0xF0, 0x00};
 
 std::string AsString(const Bytes& bytes)
 {
@@ -78,9 +81,7 @@ TEST_F(aSerializeFileTest, NamedChildFileIsTheTreeThenItsCrc)
     int32_t seven = 7;
     archive.OpenChild("A", 0)->SerializeBytes(&seven, 4);
     archive.Close();
-    const Bytes tree = {0x00, 0xF0, 0x00, 0xF0, 0x00, 0xF0, 0x10, 0x01, 0xF0, 0x10, 0x01, 0x41,
-                        0x00, 0xA0, 0x10, 0x04, 0x07, 0x00, 0x00, 0x00, 0xF0, 0x00, 0xF0, 0x00};
-    EXPECT_EQ(ReadFile("a.sav"), WithCrc(tree));
+    EXPECT_EQ(ReadFile("a.sav"), WithCrc(kNamedChildTree));
 }
 
 TEST_F(aSerializeFileTest, EveryValueKindRoundTrips)
@@ -179,7 +180,10 @@ TEST_F(aSerializeFileTest, DamagedFilesRaiseTheirCodes)
     } cases[] = {
         {"empty file", {}, aSerializeException::OpenFailed},
         {"shorter than a CRC", {0x00, 0xF0, 0x00}, aSerializeException::CrcFailed},
-        {"a CRC and nothing else", WithCrc({}), aSerializeException::NoMoreData},
+        // A tree cut short runs into the CRC's bytes, which fail as a size field.
+        {"a CRC and nothing else", WithCrc({}), aSerializeException::BadSize},
+        {"a tree cut short", WithCrc(Bytes(kNamedChildTree.begin(), kNamedChildTree.end() - 2)),
+         aSerializeException::BadSize},
         {"a byte between tree and CRC", WithCrc({0x00, 0xF0, 0x00, 0xF0, 0x00, 0xF0, 0x00, 0x00}),
          aSerializeException::DataLeft},
         {"unnamed count beyond the file", WithCrc({0x00, 0xF0, 0x00, 0xB0, 0x40, 0xFF, 0xFF, 0xFF, 0xFF}),
@@ -213,7 +217,8 @@ TEST_F(aSerializeFileTest, OpenErrorsNameTheFile)
     catch (const aSerializeException& e)
     {
         EXPECT_EQ(e.GetCode(), aSerializeException::OpenFailed);
-        EXPECT_EQ(e.GetText(), files.core.ResolvePath(aFileSystem::aPath(L"testdir:missing.sav"), true));
+        // The machine's own name for the file.
+        EXPECT_EQ(e.GetText(), (files.dir.Path() / "missing.sav").wstring());
     }
 
     Bytes bytes = kEmptyTreeFile;
@@ -304,11 +309,20 @@ TEST_F(aSerializeFileTest, RefusedOperationsKeepTheRunningOne)
 TEST_F(aSerializeFileTest, FailedWriteRaisesCode12AndKeepsTheOperationOpen)
 {
     std::filesystem::create_directory(files.dir.Path() / "folder.sav");
-    for (const wchar_t* path :
-         {L"testdir:folder.sav", L"testdir:no_such_folder\\x.sav", L"testdir:..\\..\\x.sav"})
+    // The machine's name for the file; the path as given when it names no file.
+    const struct
+    {
+        const wchar_t* path;
+        std::wstring text;
+    } cases[] = {
+        {L"testdir:folder.sav", (files.dir.Path() / "folder.sav").wstring()},
+        {L"testdir:no_such_folder\\x.sav", (files.dir.Path() / "no_such_folder" / "x.sav").wstring()},
+        {L"testdir:..\\..\\x.sav", L"testdir:..\\..\\x.sav"},
+    };
+    for (const auto& c : cases)
     {
         aSerializeFile archive;
-        archive.OpenForWrite(path);
+        archive.OpenForWrite(c.path);
         try
         {
             archive.Close();
@@ -317,7 +331,7 @@ TEST_F(aSerializeFileTest, FailedWriteRaisesCode12AndKeepsTheOperationOpen)
         catch (const aSerializeException& e)
         {
             EXPECT_EQ(e.GetCode(), aSerializeException::CreateFailed);
-            EXPECT_FALSE(e.GetText().empty());
+            EXPECT_EQ(e.GetText(), c.text);
         }
         EXPECT_EQ(archive.GetMode(), aSerializeUnit::ModeWrite);
         archive.Abort();

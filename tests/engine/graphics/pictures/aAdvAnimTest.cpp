@@ -598,6 +598,31 @@ TEST_F(AdvAnimTest, FrameRectAndHitTestMirrorInTheBox)
     EXPECT_EQ(empty.HitTest(0, 0), 0u);
 }
 
+TEST_F(AdvAnimTest, ExtremeOffsetsArePlacedAtTheEndsOfTheSixteenBitRange)
+{
+    const struct
+    {
+        const char* disp;
+        uint8_t flip;
+        int16_t x, y;
+    } cases[] = {
+        {"-2147483648 -2147483648", FLIP_FULL, 32767, 32767},
+        {"2147483647 2147483647", FLIP_FULL, -32768, -32768},
+        {"2147483647 -2147483648", FLIP_NONE, 32767, -32768},
+        {"40000 -40000", FLIP_NONE, 32767, -32768},
+        {"-100 100", FLIP_HORZ, 100, 100},
+    };
+    for (const auto& c : cases)
+    {
+        aAdvAnim anim;
+        Load(anim, std::string("[_General_]\nWidth=65535\nHeight=65535\n[a]\nFrame=(Rect=0 0 65535 65535)(Disp=") +
+                       c.disp + ")\n[_Play_]\na=\n");
+        Rect rect;
+        ASSERT_TRUE(anim.GetFrameRect(rect, c.flip)) << c.disp;
+        EXPECT_EQ(rect, Rect(c.x, c.y, 65535, 65535)) << c.disp << " flip " << int(c.flip);
+    }
+}
+
 TEST_F(AdvAnimTest, CopiesOwnTheirBlocks)
 {
     aAdvAnim anim;

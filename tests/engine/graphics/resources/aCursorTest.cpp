@@ -133,7 +133,7 @@ TEST_F(CursorTest, UnreadableFileFallsBackToTheAnalogWithOneWarningNamingTheWhol
         aCursor cursor;
         EXPECT_TRUE(cursor.Load(file, "ui", &properties, nullptr)) << c.name;
         EXPECT_EQ(log.Lines(), std::vector<std::wstring>{L"Couldn't load the cuursor: " +
-                                                         fs.core.ResolvePath(file, false) +
+                                                         (fs.dir.Path() / c.name).wstring() +
                                                          L". Will be used the system default one."})
             << c.name;
         EXPECT_EQ(cursor.GetNormal(), cursors.SystemHandle(SystemCursor::Wait)) << c.name;
