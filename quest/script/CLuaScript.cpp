@@ -117,11 +117,6 @@ void PBindRandom(lua_State* L)
     lua_pop(L, 1);
 }
 
-std::string PNarrowFileName(const aPath& file)
-{
-    return vorn::WStringToString(file.GetFileName());
-}
-
 } // namespace
 
 struct CLuaScript::PShared
@@ -141,27 +136,9 @@ struct CLuaScript::PShared
             lua_close(state);
     }
 
-    // Compiles the bytes of file, leaving the chunk on the stack; false (logged)
-    // when they do not compile.
     bool Compile(const vorn::aFileSystem::aMemFile& bytes, const aPath& file)
     {
-        const char* const data = reinterpret_cast<const char*>(bytes.GetData());
-        const size_t size = bytes.GetSize();
-        // Lua 5.1 does not verify precompiled chunks; hostile bytecode could
-        // corrupt memory. Scripts are text.
-        if (size > 0 && data[0] == LUA_SIGNATURE[0])
-        {
-            vorn::LogLineW(L"qe::CLuaScript::Load(). Precompiled scripts are not loaded: " +
-                           vorn::QuoteStringW(file.GetFileName()));
-            return false;
-        }
-        if (luaL_loadbuffer(state, size > 0 ? data : "", size, PNarrowFileName(file).c_str()) != 0)
-        {
-            vorn::LogLine(LuaErrorText(state, -1));
-            lua_pop(state, 1);
-            return false;
-        }
-        return true;
+        return CLuaScript::CompileChunk(state, bytes.GetData(), bytes.GetSize(), file.GetFileName());
     }
 
     void Run(const vorn::aFileSystem::aMemFile& bytes, const aPath& file)
@@ -210,6 +187,26 @@ struct CLuaScript::PShared
         });
     }
 };
+
+bool CLuaScript::CompileChunk(lua_State* L, const uint8_t* data, size_t size, const std::wstring& fileName)
+{
+    const char* const text = size > 0 ? reinterpret_cast<const char*>(data) : "";
+    // Lua 5.1 does not verify precompiled chunks; hostile bytecode could corrupt
+    // memory. Scripts are text.
+    if (size > 0 && text[0] == LUA_SIGNATURE[0])
+    {
+        vorn::LogLineW(L"qe::CLuaScript::Load(). Precompiled scripts are not loaded: " +
+                       vorn::QuoteStringW(fileName));
+        return false;
+    }
+    if (luaL_loadbuffer(L, text, size, vorn::WStringToString(fileName).c_str()) != 0)
+    {
+        vorn::LogLine(LuaErrorText(L, -1));
+        lua_pop(L, 1);
+        return false;
+    }
+    return true;
+}
 
 CLuaScript::CLuaScript() = default;
 CLuaScript::~CLuaScript() = default;

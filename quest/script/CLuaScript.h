@@ -61,6 +61,10 @@ public:
     // without one stores nothing. Archive errors raised inside reach the caller.
     void Serialize(vorn::aSerialize::aSerializeUnit& unit);
 
+    // Compiles the text of a script file, leaving the chunk on the stack; false
+    // (logged, nothing pushed) when it does not compile or is precompiled.
+    static bool CompileChunk(lua_State* L, const uint8_t* data, size_t size, const std::wstring& fileName);
+
     // Null before the first Init.
     lua_State* GetState() const;
     // Sets the global name (without metamethods) to a box of object, or nil for null.

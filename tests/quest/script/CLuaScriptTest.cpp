@@ -1,5 +1,6 @@
 #include "quest/script/CLuaScript.h"
 
+#include "engine/core/aEventReceiver.h"
 #include "engine/core/aRandom.h"
 #include "engine/graphics/resources/aResManager.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
@@ -164,6 +165,26 @@ TEST_F(ScriptFileTest, CopiesShareTheState)
     EXPECT_EQ(Run(other, "return shared"), "nil");
 }
 
+// Notes the thread each resource was loaded on.
+class LoadThreads : public vorn::Utils::aEventReceiver
+{
+public:
+    explicit LoadThreads(vorn::aResManager& manager)
+    {
+        vorn::Utils::aEventSender<vorn::aResManager>::Connect(&manager, this, &LoadThreads::OnEvent);
+    }
+    ~LoadThreads() override { ReleaseConnectionList(); }
+
+    int OnEvent(vorn::aResManager*, const int32_t code, void*)
+    {
+        if (code == vorn::RESMAN_EVENT_LOADED)
+            loadedOn = std::this_thread::get_id();
+        return 0;
+    }
+
+    std::thread::id loadedOn;
+};
+
 // The manager's loader threads only compile; the chunk runs later on this thread.
 TEST_F(ScriptFileTest, StateLoadedOnAWorkerRunsOnTheMainThread)
 {
@@ -171,12 +192,15 @@ TEST_F(ScriptFileTest, StateLoadedOnAWorkerRunsOnTheMainThread)
                                  "ran = ctypes:Point(1, 2).y + 40\n");
     manager.SetProcessorCountSource([]() { return 4u; });
     manager.EnableLoadOnMultiThreads(true);
+    LoadThreads threads(manager);
     ASSERT_TRUE(manager.AddDirToTask<CLuaScript>(vorn::test::TestFileSystem::Path(L"rooms/hall"), "hall", nullptr,
                                                  nullptr, true, true));
     manager.LoadTasks(vorn::LOAD_MODE_BACKGROUND);
     while (!manager.UpdateLoad())
         std::this_thread::yield();
 
+    EXPECT_NE(threads.loadedOn, std::thread::id());
+    EXPECT_NE(threads.loadedOn, std::this_thread::get_id());
     auto* const loaded = manager.GetTyped<CLuaScript>("hall", "hall", true);
     ASSERT_NE(loaded, nullptr);
     CLuaScript room(*loaded);
