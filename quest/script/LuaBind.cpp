@@ -76,7 +76,7 @@ CLuaScriptable* LuaGetSelf(lua_State* L, int classIndex)
     {
     case LUA_TUSERDATA:
     {
-        if (!LuaMetaChainHas(L, 1, classIndex))
+        if (!LuaMetaChainHas(L, 1, classIndex) || lua_objlen(L, 1) != sizeof(CLuaScriptable*))
             luaL_argerror(L, 1, kLuaWrongClass);
         CLuaScriptable* const object = *static_cast<CLuaScriptable**>(lua_touserdata(L, 1));
         if (object == nullptr)

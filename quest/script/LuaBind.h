@@ -161,7 +161,9 @@ void LuaPushValue(lua_State* L, const T& value)
 template <class T>
 bool LuaMatchValue(lua_State* L, int index)
 {
-    if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index))
+    // The size check keeps a userdata that debug.setmetatable re-labelled from
+    // being read as a value it cannot hold.
+    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(T) || !lua_getmetatable(L, index))
         return false;
     lua_getfield(L, LUA_REGISTRYINDEX, LuaValueType<T>::Name);
     const bool match = lua_rawequal(L, -1, -2) != 0;
@@ -241,12 +243,14 @@ struct LuaArg<T*, std::enable_if_t<std::is_base_of_v<CLuaScriptable, T>>>
 {
     static bool Check(lua_State* L, int i)
     {
-        if (lua_type(L, i) != LUA_TUSERDATA || *static_cast<CLuaScriptable**>(lua_touserdata(L, i)) == nullptr)
+        if (lua_type(L, i) != LUA_TUSERDATA)
             return false;
         T::RegisterLuaClass(L);
         const bool match = LuaMetaChainHas(L, i, lua_gettop(L));
         lua_pop(L, 1);
-        return match;
+        // Only a box of the class holds a pointer (a colour's userdata is smaller).
+        return match && lua_objlen(L, i) == sizeof(CLuaScriptable*) &&
+               *static_cast<CLuaScriptable**>(lua_touserdata(L, i)) != nullptr;
     }
     static T* Get(lua_State* L, int i)
     {
@@ -407,7 +411,7 @@ struct LuaValueSelf
     template <class T>
     static T* Get(lua_State* L)
     {
-        if (lua_type(L, 1) != LUA_TUSERDATA || !lua_getmetatable(L, 1))
+        if (lua_type(L, 1) != LUA_TUSERDATA || lua_objlen(L, 1) != sizeof(T) || !lua_getmetatable(L, 1))
             luaL_typerror(L, 1, LuaValueType<T>::Name);
         const bool match = lua_rawequal(L, -1, lua_upvalueindex(2)) != 0;
         lua_pop(L, 1);

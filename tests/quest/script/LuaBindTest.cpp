@@ -159,6 +159,7 @@ TEST_F(LuaBindTest, ArgumentsAreCheckedStrictlyAndResultsPushedByKind)
         {"return p:TakeProbe(d) ~= nil", "true"},
         {"return p:TakeProbe(ctypes)", "error: bad argument"},
         {"return p:TakeProbe(ctypes:Point(1, 2))", "error: bad argument"},
+        {"return p:TakeProbe(ctypes:Color(1))", "error: bad argument"},
         {"return p:Null()", "nil"},
         {"return p:Concat('a', 2, true, 'surplus')", "a2yes"},
         {"return p:Concat('a', 2)", "error: bad argument"},
@@ -171,6 +172,7 @@ TEST_F(LuaBindTest, ArgumentsAreCheckedStrictlyAndResultsPushedByKind)
         {"return p.TakeInt(ctypes:Color(1), 5)", "error: does not belong"},
         {"return p.TakeInt(f, 5)", "error: does not belong"},
         {"return p.TakeInt(ctypes, 5)", "error: does not belong"},
+        {"local c = ctypes:Color(1) debug.setmetatable(c, CProbe) return p.TakeInt(c, 5)", "error: does not belong"},
     };
     for (const auto& c : cases)
         ExpectCase(c.code, c.expected);
