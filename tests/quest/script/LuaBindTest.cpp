@@ -130,11 +130,7 @@ protected:
 
 TEST_F(LuaBindTest, ArgumentsAreCheckedStrictlyAndResultsPushedByKind)
 {
-    const struct
-    {
-        const char* code;
-        const char* expected;
-    } cases[] = {
+    const test::LuaCase cases[] = {
         {"return p:TakeBool(true)", "false"},
         {"return p:TakeBool(nil)", "error: bad argument"},
         {"return p:TakeBool(1)", "error: bad argument"},
@@ -174,17 +170,12 @@ TEST_F(LuaBindTest, ArgumentsAreCheckedStrictlyAndResultsPushedByKind)
         {"return p.TakeInt(ctypes, 5)", "error: does not belong"},
         {"local c = ctypes:Color(1) debug.setmetatable(c, CProbe) return p.TakeInt(c, 5)", "error: does not belong"},
     };
-    for (const auto& c : cases)
-        ExpectCase(c.code, c.expected);
+    ExpectCases(cases);
 }
 
 TEST_F(LuaBindTest, PropertiesConstantsAndDerivedTables)
 {
-    const struct
-    {
-        const char* code;
-        const char* expected;
-    } cases[] = {
+    const test::LuaCase cases[] = {
         {"p.name = 'x'; return p.name", "x"},
         {"p.name = 5", "error: bad argument"},
         {"return p.level", "3"},
@@ -204,8 +195,7 @@ TEST_F(LuaBindTest, PropertiesConstantsAndDerivedTables)
         {"return f:Ping(), f.nothing", "pong,nil"},
         {"f.nothing = 1; return f.nothing", "nil"},
     };
-    for (const auto& c : cases)
-        ExpectCase(c.code, c.expected);
+    ExpectCases(cases);
     EXPECT_EQ(probe.secret, 4);
 }
 

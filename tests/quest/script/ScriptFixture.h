@@ -59,6 +59,13 @@ inline std::string RunLua(lua_State* L, const std::string& code)
     return out;
 }
 
+// A snippet and its results, or "error: " and a part of the error message.
+struct LuaCase
+{
+    const char* code;
+    const char* expected;
+};
+
 // One initialised script state.
 class ScriptTest : public testing::Test
 {
@@ -90,6 +97,13 @@ protected:
         }
         else
             EXPECT_EQ(out, expected) << code;
+    }
+
+    template <size_t N>
+    void ExpectCases(const LuaCase (&cases)[N])
+    {
+        for (const LuaCase& c : cases)
+            ExpectCase(c.code, c.expected);
     }
 
     SplitLog log;

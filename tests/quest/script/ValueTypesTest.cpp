@@ -11,11 +11,7 @@ using ValueTypesTest = test::ScriptTest;
 
 TEST_F(ValueTypesTest, ColorOperations)
 {
-    const struct
-    {
-        const char* code;
-        const char* expected;
-    } cases[] = {
+    const test::LuaCase cases[] = {
         {"local c = ctypes:Color(4278255360) return c:GetAlpha(), c:GetRed(), c:GetGreen(), c:GetBlue(), tostring(c)",
          "255,0,255,0,0xff00ff00"},
         {"return tostring(ctypes:Color()), ctypes:Color():GetColor()", "0x0,0"},
@@ -39,17 +35,12 @@ TEST_F(ValueTypesTest, ColorOperations)
         {"local c = ctypes:Color() return c:SetRed('1')", "error: bad argument"},
         {"return ctypes:Color(1) == ctypes:Point(1, 0)", "false"},
     };
-    for (const auto& c : cases)
-        ExpectCase(c.code, c.expected);
+    ExpectCases(cases);
 }
 
 TEST_F(ValueTypesTest, VectorsPointsAndRectangles)
 {
-    const struct
-    {
-        const char* code;
-        const char* expected;
-    } cases[] = {
+    const test::LuaCase cases[] = {
         {"return ctypes:Vector2(3, 4):Length(), tostring(ctypes:Vector2(1.5, 2))", "5,1.5 2"},
         {"local v = ctypes:Vector2(1, 2) + ctypes:Vector2(3, 5) return v.x, v.y", "4,7"},
         {"return tostring(ctypes:Vector2(1, 2) - ctypes:Vector2(3, 5)), tostring(ctypes:Vector2(2, 6) * ctypes:Vector2(3, 0.5))",
@@ -82,8 +73,7 @@ TEST_F(ValueTypesTest, VectorsPointsAndRectangles)
          "true,true"},
         {"return tostring(ctypes:RectF(0, 0, 2, 2):Intersection(ctypes:RectF(1, 1, 2, 2)))", "1 1 1 1"},
     };
-    for (const auto& c : cases)
-        ExpectCase(c.code, c.expected);
+    ExpectCases(cases);
 }
 
 TEST_F(ValueTypesTest, CreatorMisuseIsLoggedAndGivesNil)
