@@ -67,10 +67,12 @@ double RunCalls(benchmark::State& state, const char* method)
     for (auto _ : state)
     {
         lua_pushvalue(L, -1);
-        seconds += vorn::bench::TimeIteration(state, [&] {
-            if (lua_pcall(L, 0, 0, 0) != 0)
-                state.SkipWithError(lua_tostring(L, -1));
-        });
+        seconds += vorn::bench::TimeIteration(state,
+                                              [&]
+                                              {
+                                                  if (lua_pcall(L, 0, 0, 0) != 0)
+                                                      state.SkipWithError(lua_tostring(L, -1));
+                                              });
     }
     benchmark::DoNotOptimize(object.total);
     lua_close(L);

@@ -23,16 +23,14 @@ std::atomic<int> s_live[5];
 // ---------------------------------------------------------------------------
 // Shared by every value type.
 
-template <class T>
-int PCollect(lua_State* L)
+template <class T> int PCollect(lua_State* L)
 {
     luaL_checkudata(L, 1, LuaValueType<T>::Name);
     LuaCountValue(LuaValueType<T>::Slot, -1);
     return 0;
 }
 
-template <class T>
-bool PEqual(T& a, const T& b)
+template <class T> bool PEqual(T& a, const T& b)
 {
     return a == b;
 }
@@ -57,43 +55,57 @@ uint8_t PByte(double value)
 // ---------------------------------------------------------------------------
 // "Color"
 
-bool PColorLess(aColor& a, const aColor& b) { return a.argb < b.argb; }
+bool PColorLess(aColor& a, const aColor& b)
+{
+    return a.argb < b.argb;
+}
 std::string PColorText(aColor& c)
 {
     char text[16];
     std::snprintf(text, sizeof text, "0x%x", c.argb);
     return text;
 }
-uint32_t PGetColor(aColor& c) { return c.argb; }
-void PSetColor(aColor& c, uint32_t value) { c.argb = value; }
+uint32_t PGetColor(aColor& c)
+{
+    return c.argb;
+}
+void PSetColor(aColor& c, uint32_t value)
+{
+    c.argb = value;
+}
 
-template <int Shift>
-int PGetChannel(aColor& c)
+template <int Shift> int PGetChannel(aColor& c)
 {
     return static_cast<int>((c.argb >> Shift) & 0xFF);
 }
 
-template <int Shift>
-void PSetChannel(aColor& c, uint8_t value)
+template <int Shift> void PSetChannel(aColor& c, uint8_t value)
 {
     c.argb = (c.argb & ~(0xFFu << Shift)) | (static_cast<uint32_t>(value) << Shift);
 }
 
-template <int Shift>
-float PGetNormal(aColor& c)
+template <int Shift> float PGetNormal(aColor& c)
 {
     return static_cast<float>(PGetChannel<Shift>(c)) / 255.0f;
 }
 
-template <int Shift>
-void PSetNormal(aColor& c, double value)
+template <int Shift> void PSetNormal(aColor& c, double value)
 {
     PSetChannel<Shift>(c, PByte(value * 255.0));
 }
 
-void PMixColor(aColor& c, const aColor& other, bool withAlpha) { c.Modulate(other, withAlpha); }
-void PMixAlpha(aColor& c, double factor) { PSetChannel<24>(c, PByte(factor * c.GetAlpha())); }
-void PImport565(aColor& c, uint16_t value) { c.ImportFrom16Bit565(value); }
+void PMixColor(aColor& c, const aColor& other, bool withAlpha)
+{
+    c.Modulate(other, withAlpha);
+}
+void PMixAlpha(aColor& c, double factor)
+{
+    PSetChannel<24>(c, PByte(factor * c.GetAlpha()));
+}
+void PImport565(aColor& c, uint16_t value)
+{
+    c.ImportFrom16Bit565(value);
+}
 
 void PRegisterColor(lua_State* L)
 {
@@ -131,12 +143,30 @@ void PRegisterColor(lua_State* L)
 // ---------------------------------------------------------------------------
 // "Vector2" and "Point"
 
-aVector2 PVectorAdd(aVector2& a, const aVector2& b) { return a + b; }
-aVector2 PVectorSub(aVector2& a, const aVector2& b) { return a - b; }
-aVector2 PVectorMul(aVector2& a, const aVector2& b) { return a * b; }
-aVector2 PVectorDiv(aVector2& a, const aVector2& b) { return a / b; }
-std::string PVectorText(aVector2& v) { return PFormat("%g %g", v.x, v.y); }
-float PVectorLength(aVector2& v) { return v.Length(); }
+aVector2 PVectorAdd(aVector2& a, const aVector2& b)
+{
+    return a + b;
+}
+aVector2 PVectorSub(aVector2& a, const aVector2& b)
+{
+    return a - b;
+}
+aVector2 PVectorMul(aVector2& a, const aVector2& b)
+{
+    return a * b;
+}
+aVector2 PVectorDiv(aVector2& a, const aVector2& b)
+{
+    return a / b;
+}
+std::string PVectorText(aVector2& v)
+{
+    return PFormat("%g %g", v.x, v.y);
+}
+float PVectorLength(aVector2& v)
+{
+    return v.Length();
+}
 
 void PRegisterVector2(lua_State* L)
 {
@@ -157,12 +187,27 @@ void PRegisterVector2(lua_State* L)
 }
 
 // Integer sums wrap as the 32-bit machine word does.
-int32_t PWrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
-int32_t PWrapSub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+int32_t PWrapAdd(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+int32_t PWrapSub(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
 
-Point PPointAdd(Point& a, const Point& b) { return Point(PWrapAdd(a.x, b.x), PWrapAdd(a.y, b.y)); }
-Point PPointSub(Point& a, const Point& b) { return Point(PWrapSub(a.x, b.x), PWrapSub(a.y, b.y)); }
-std::string PPointText(Point& p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
+Point PPointAdd(Point& a, const Point& b)
+{
+    return Point(PWrapAdd(a.x, b.x), PWrapAdd(a.y, b.y));
+}
+Point PPointSub(Point& a, const Point& b)
+{
+    return Point(PWrapSub(a.x, b.x), PWrapSub(a.y, b.y));
+}
+std::string PPointText(Point& p)
+{
+    return std::to_string(p.x) + " " + std::to_string(p.y);
+}
 
 void PRegisterPoint(lua_State* L)
 {
@@ -185,8 +230,7 @@ void PRegisterPoint(lua_State* L)
 
 template <class T> struct PRectMath;
 
-template <>
-struct PRectMath<Rect>
+template <> struct PRectMath<Rect>
 {
     using Coord = int16_t;
     using Wide = int32_t;
@@ -201,29 +245,28 @@ struct PRectMath<Rect>
     }
 };
 
-template <>
-struct PRectMath<RectF>
+template <> struct PRectMath<RectF>
 {
     using Coord = float;
     using Wide = float;
     static RectF Make(Wide x, Wide y, Wide w, Wide h) { return RectF(x, y, w, h); }
-    static std::string Text(const RectF& r) { return PFormat("%g %g", r.x, r.y) + " " + PFormat("%g %g", r.w, r.h); }
+    static std::string Text(const RectF& r)
+    {
+        return PFormat("%g %g", r.x, r.y) + " " + PFormat("%g %g", r.w, r.h);
+    }
 };
 
-template <class T>
-bool PRectEqual(T& a, const T& b)
+template <class T> bool PRectEqual(T& a, const T& b)
 {
     return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
 }
 
-template <class T>
-std::string PRectText(T& r)
+template <class T> std::string PRectText(T& r)
 {
     return PRectMath<T>::Text(r);
 }
 
-template <class T>
-bool PRectHasPoint(T& r, const Point& p)
+template <class T> bool PRectHasPoint(T& r, const Point& p)
 {
     using W = typename PRectMath<T>::Wide;
     const W px = static_cast<W>(p.x);
@@ -253,16 +296,14 @@ void PRectEncapsulate(T& r, typename PRectMath<T>::Coord px, typename PRectMath<
     r = PRectMath<T>::Make(x, y, w, h);
 }
 
-template <class T>
-bool PRectIntersects(T& a, const T& b)
+template <class T> bool PRectIntersects(T& a, const T& b)
 {
     using W = typename PRectMath<T>::Wide;
     return W(a.x) < W(b.x) + W(b.w) && W(b.x) < W(a.x) + W(a.w) && W(a.y) < W(b.y) + W(b.h) &&
            W(b.y) < W(a.y) + W(a.h);
 }
 
-template <class T>
-T PRectIntersection(T& a, const T& b)
+template <class T> T PRectIntersection(T& a, const T& b)
 {
     using W = typename PRectMath<T>::Wide;
     const W left = std::max<W>(a.x, b.x);
@@ -274,8 +315,7 @@ T PRectIntersection(T& a, const T& b)
     return PRectMath<T>::Make(left, top, right - left, bottom - top);
 }
 
-template <class T>
-T PRectUnion(T& a, const T& b)
+template <class T> T PRectUnion(T& a, const T& b)
 {
     using W = typename PRectMath<T>::Wide;
     const W left = std::min<W>(a.x, b.x);
@@ -285,36 +325,31 @@ T PRectUnion(T& a, const T& b)
     return PRectMath<T>::Make(left, top, right - left, bottom - top);
 }
 
-template <class T>
-void PRectInflate(T& r, typename PRectMath<T>::Coord dx, typename PRectMath<T>::Coord dy)
+template <class T> void PRectInflate(T& r, typename PRectMath<T>::Coord dx, typename PRectMath<T>::Coord dy)
 {
     using W = typename PRectMath<T>::Wide;
     r = PRectMath<T>::Make(W(r.x) - dx, W(r.y) - dy, W(r.w) + 2 * W(dx), W(r.h) + 2 * W(dy));
 }
 
-template <class T>
-void PRectOffset(T& r, typename PRectMath<T>::Coord dx, typename PRectMath<T>::Coord dy)
+template <class T> void PRectOffset(T& r, typename PRectMath<T>::Coord dx, typename PRectMath<T>::Coord dy)
 {
     using W = typename PRectMath<T>::Wide;
     r = PRectMath<T>::Make(W(r.x) + dx, W(r.y) + dy, r.w, r.h);
 }
 
-template <class T>
-T PRectToBound(T& r)
+template <class T> T PRectToBound(T& r)
 {
     using W = typename PRectMath<T>::Wide;
     return PRectMath<T>::Make(r.x, r.y, W(r.x) + W(r.w), W(r.y) + W(r.h));
 }
 
-template <class T>
-T PRectToNormal(T& r)
+template <class T> T PRectToNormal(T& r)
 {
     using W = typename PRectMath<T>::Wide;
     return PRectMath<T>::Make(r.x, r.y, W(r.w) - W(r.x), W(r.h) - W(r.y));
 }
 
-template <class T>
-void PRegisterRect(lua_State* L)
+template <class T> void PRegisterRect(lua_State* L)
 {
     LuaValueClass cls(L, LuaValueType<T>::Name, LuaIndexStyle::Flat);
     if (!cls.IsNew())
@@ -368,8 +403,7 @@ int PInvalid(const char* creator)
 }
 
 // Count 1: a zero value; count 2: a copy of a value of the kind.
-template <class T>
-bool PCreateSimple(lua_State* L)
+template <class T> bool PCreateSimple(lua_State* L)
 {
     const int count = lua_gettop(L);
     if (count == 1)
@@ -475,8 +509,8 @@ int CLuaATypeCreator::LuaCreateARect(lua_State* L)
         return 1;
     if (lua_gettop(L) == 5 && PIntegers(L, 2, 5))
     {
-        LuaPushValue(L, Rect(LuaArg<int16_t>::Get(L, 2), LuaArg<int16_t>::Get(L, 3), LuaArg<uint16_t>::Get(L, 4),
-                             LuaArg<uint16_t>::Get(L, 5)));
+        LuaPushValue(L, Rect(LuaArg<int16_t>::Get(L, 2), LuaArg<int16_t>::Get(L, 3),
+                             LuaArg<uint16_t>::Get(L, 4), LuaArg<uint16_t>::Get(L, 5)));
         return 1;
     }
     return PInvalid("LuaCreateARect");

@@ -28,12 +28,24 @@ struct PConstant
 };
 
 const PConstant s_constants[] = {
-    {"FLIP_NONE", 0},           {"FLIP_HORZ", 2},           {"FLIP_VERT", 1},
-    {"FLIP_FULL", 3},           {"BLEND_NORMAL", 0},        {"BLEND_ADD", 1},
-    {"BLEND_MUL", 2},           {"BLEND_STENCIL", 3},       {"BLEND_SUB", 4},
-    {"BLEND_AND", 5},           {"BLEND_ALPHA_MUL", 0},     {"BLEND_COLOR_MUL", 0},
-    {"BLEND_COLOR_ADD", 256},   {"BLEND_COLOR_SUB", 512},   {"BLEND_COLOR_SUBINV", 768},
-    {"BLEND_COLOR_OVERLAY", 1024}, {"BLEND_MASK_RENDER", 15}, {"BLEND_MASK_ALPHA", 240},
+    {"FLIP_NONE", 0},
+    {"FLIP_HORZ", 2},
+    {"FLIP_VERT", 1},
+    {"FLIP_FULL", 3},
+    {"BLEND_NORMAL", 0},
+    {"BLEND_ADD", 1},
+    {"BLEND_MUL", 2},
+    {"BLEND_STENCIL", 3},
+    {"BLEND_SUB", 4},
+    {"BLEND_AND", 5},
+    {"BLEND_ALPHA_MUL", 0},
+    {"BLEND_COLOR_MUL", 0},
+    {"BLEND_COLOR_ADD", 256},
+    {"BLEND_COLOR_SUB", 512},
+    {"BLEND_COLOR_SUBINV", 768},
+    {"BLEND_COLOR_OVERLAY", 1024},
+    {"BLEND_MASK_RENDER", 15},
+    {"BLEND_MASK_ALPHA", 240},
     {"BLEND_MASK_COLOR", 3840},
 };
 
@@ -51,7 +63,8 @@ void PLogInfo(const std::string& text)
 // library's ranges: [0, 1), [1, m] and [m, n].
 int PMathRandom(lua_State* L)
 {
-    const double r = static_cast<double>(vorn::Random() % vorn::kRandomMax) / static_cast<double>(vorn::kRandomMax);
+    const double r =
+        static_cast<double>(vorn::Random() % vorn::kRandomMax) / static_cast<double>(vorn::kRandomMax);
     switch (lua_gettop(L))
     {
     case 0:
@@ -166,25 +179,29 @@ struct CLuaScript::PShared
             vorn::LogLine("qe::CLuaScript::DoFile(). Bad arguments!");
             return 0;
         }
-        return LuaGuard(L, [&]() {
-            const std::wstring name = vorn::StringToWString(LPCD::GetString(L, 1));
-            const aPath path = name.find(L':') == std::wstring::npos ? shared->folder.Combine(aPath(name))
-                                                                     : aPath(name);
-            bool loaded = false;
-            if (shared->includeDepth < kMaxIncludeDepth)
-            {
-                ++shared->includeDepth;
-                struct Depth
-                {
-                    int& depth;
-                    ~Depth() { --depth; }
-                } const depth{shared->includeDepth};
-                loaded = shared->ReadAndRun(path);
-            }
-            if (!loaded)
-                vorn::LogLineW(L"qe::CLuaScript::DoFile(). Error include script " + vorn::QuoteStringW(name));
-            return 0;
-        });
+        return LuaGuard(L,
+                        [&]()
+                        {
+                            const std::wstring name = vorn::StringToWString(LPCD::GetString(L, 1));
+                            const aPath path = name.find(L':') == std::wstring::npos
+                                                   ? shared->folder.Combine(aPath(name))
+                                                   : aPath(name);
+                            bool loaded = false;
+                            if (shared->includeDepth < kMaxIncludeDepth)
+                            {
+                                ++shared->includeDepth;
+                                struct Depth
+                                {
+                                    int& depth;
+                                    ~Depth() { --depth; }
+                                } const depth{shared->includeDepth};
+                                loaded = shared->ReadAndRun(path);
+                            }
+                            if (!loaded)
+                                vorn::LogLineW(L"qe::CLuaScript::DoFile(). Error include script " +
+                                               vorn::QuoteStringW(name));
+                            return 0;
+                        });
     }
 };
 

@@ -64,8 +64,7 @@ void PFields(aSerializeUnit& unit, vorn::RectF& r)
 }
 
 // Writes the value at index when it is a T: its name, then its fields.
-template <class T>
-bool PSaveValue(aSerializeUnit& unit, lua_State* L, int index)
+template <class T> bool PSaveValue(aSerializeUnit& unit, lua_State* L, int index)
 {
     if (!LuaMatchValue<T>(L, index))
         return false;
@@ -76,8 +75,7 @@ bool PSaveValue(aSerializeUnit& unit, lua_State* L, int index)
     return true;
 }
 
-template <class T>
-bool PLoadValue(aSerializeUnit& unit, lua_State* L, const std::string& name)
+template <class T> bool PLoadValue(aSerializeUnit& unit, lua_State* L, const std::string& name)
 {
     if (name != LuaValueType<T>::Name)
         return false;
@@ -170,7 +168,8 @@ void CLuaSerializer::SaveValueFromLuaStack(int index)
     if (box)
     {
         // An object has no record form; a nil keeps every later record in place.
-        vorn::LogLine("qe::CLuaSerializer::SaveValueFromLuaStack(). No support serialize this userdata type!");
+        vorn::LogLine(
+            "qe::CLuaSerializer::SaveValueFromLuaStack(). No support serialize this userdata type!");
         tag = LUA_TNIL;
     }
     SerializeInteger(m_unit, tag);
@@ -249,11 +248,13 @@ bool CLuaSerializer::LoadValueToLuaStack()
             return true;
         // Its fields cannot be skipped without knowing the type: every later
         // record would be misread.
-        vorn::LogLine("qe::CLuaSerializer::LoadValueToLuaStack(). Load unknown userdata type (" + name + ")!");
+        vorn::LogLine("qe::CLuaSerializer::LoadValueToLuaStack(). Load unknown userdata type (" + name +
+                      ")!");
         throw aSerializeException(aSerializeException::ObjectNotCreated, vorn::StringToWString(name));
     }
     default:
-        vorn::LogLine("qe::CLuaSerializer::LoadValueToLuaStack(). Load unknown type (" + std::to_string(tag) + ")!");
+        vorn::LogLine("qe::CLuaSerializer::LoadValueToLuaStack(). Load unknown type (" + std::to_string(tag) +
+                      ")!");
         return false;
     }
 }

@@ -52,11 +52,11 @@ bool CLuaWrapResManager::IsDirExists(const std::string& folder)
     return vorn::aFileSystem::FolderExists(PFolder(folder));
 }
 
-template <class T>
-bool CLuaWrapResManager::AddDirToTask(const std::string& folder, const std::string& group)
+template <class T> bool CLuaWrapResManager::AddDirToTask(const std::string& folder, const std::string& group)
 {
     vorn::aResManager* const manager = vorn::aResManager::GetInstance();
-    return manager != nullptr && manager->AddDirToTask<T>(PFolder(folder), group, nullptr, nullptr, true, true);
+    return manager != nullptr &&
+           manager->AddDirToTask<T>(PFolder(folder), group, nullptr, nullptr, true, true);
 }
 
 void CLuaWrapResManager::LoadTasksAtOnce()
@@ -71,8 +71,7 @@ void CLuaWrapResManager::DeleteResourceGroup(const std::string& group)
         manager->DeleteGroup(group);
 }
 
-template <class T>
-bool CLuaWrapResManager::IsResourceExist(const std::string& name, const std::string& group)
+template <class T> bool CLuaWrapResManager::IsResourceExist(const std::string& name, const std::string& group)
 {
     vorn::aResManager* const manager = vorn::aResManager::GetInstance();
     return manager != nullptr && manager->GetTyped<T>(name, group, false) != nullptr;

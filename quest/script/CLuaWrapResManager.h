@@ -19,13 +19,11 @@ public:
     bool IsDirExists(const std::string& folder);
     // Every file of folder with one of T's extensions, into group; duplicates and
     // a missing folder are logged by the manager.
-    template <class T>
-    bool AddDirToTask(const std::string& folder, const std::string& group);
+    template <class T> bool AddDirToTask(const std::string& folder, const std::string& group);
     void LoadTasksAtOnce();
     void DeleteResourceGroup(const std::string& group);
     // The manager's look-up of T by (name, group), without logging.
-    template <class T>
-    bool IsResourceExist(const std::string& name, const std::string& group);
+    template <class T> bool IsResourceExist(const std::string& name, const std::string& group);
 };
 
 } // namespace qe

@@ -291,8 +291,7 @@ bool PPushProps(lua_State* L)
 // Visits the object's class table and then each table up its metatable chain
 // (the current one on top). visit answers its result count when it is done, or
 // -1 to go on; at the end of the chain nothing matched.
-template <class Visit>
-int PWalkClassChain(lua_State* L, Visit visit)
+template <class Visit> int PWalkClassChain(lua_State* L, Visit visit)
 {
     if (!lua_getmetatable(L, 1))
         return luaL_argerror(L, 1, kLuaPropertyNotAvailable);
@@ -313,34 +312,38 @@ int PWalkClassChain(lua_State* L, Visit visit)
 int LuaPropsIndex(lua_State* L)
 {
     // A method or field of a level comes before its properties, a derived level before its base.
-    return PWalkClassChain(L, [L]() {
-        lua_pushvalue(L, 2);
-        lua_rawget(L, -2);
-        if (!lua_isnil(L, -1))
-            return 1;
-        lua_pop(L, 1);
-        if (PPushProps(L))
-        {
-            if (PCallProperty(L, 1, false))
-                return 1;
-            lua_pop(L, 1);
-        }
-        return -1;
-    });
+    return PWalkClassChain(L,
+                           [L]()
+                           {
+                               lua_pushvalue(L, 2);
+                               lua_rawget(L, -2);
+                               if (!lua_isnil(L, -1))
+                                   return 1;
+                               lua_pop(L, 1);
+                               if (PPushProps(L))
+                               {
+                                   if (PCallProperty(L, 1, false))
+                                       return 1;
+                                   lua_pop(L, 1);
+                               }
+                               return -1;
+                           });
 }
 
 int LuaPropsNewIndex(lua_State* L)
 {
     // Only properties can be assigned through an object.
-    return PWalkClassChain(L, [L]() {
-        if (PPushProps(L))
-        {
-            if (PCallProperty(L, 2, true))
-                return 0;
-            lua_pop(L, 1);
-        }
-        return -1;
-    });
+    return PWalkClassChain(L,
+                           [L]()
+                           {
+                               if (PPushProps(L))
+                               {
+                                   if (PCallProperty(L, 2, true))
+                                       return 0;
+                                   lua_pop(L, 1);
+                               }
+                               return -1;
+                           });
 }
 
 int LuaPropsIndexFlat(lua_State* L)

@@ -12,9 +12,9 @@
 // rethrown by LuaProtectedCall once the protected call has returned, so a failed
 // load inside a script hook reaches the caller.
 
+#include "engine/core/Rect.h"
 #include "engine/core/aColor.h"
 #include "engine/core/aVector2.h"
-#include "engine/core/Rect.h"
 #include "engine/core/serialize/aSerializeException.h"
 
 #include <lua.hpp>
@@ -86,8 +86,7 @@ void LuaKeepArchiveException(std::exception_ptr error);
 
 // The exception boundary of a bound function: runs body, turning exceptions into
 // a Lua error with their text.
-template <class Body>
-int LuaGuard(lua_State* L, Body&& body)
+template <class Body> int LuaGuard(lua_State* L, Body&& body)
 {
     std::string message;
     try
@@ -131,14 +130,38 @@ void LuaSetGlobalRaw(lua_State* L, const char* name);
 // Value types: scripts hold their own copy inside the userdata.
 
 template <class T> struct LuaValueType;
-template <> struct LuaValueType<vorn::aColor> { static constexpr const char* Name = "Color"; static constexpr int Slot = 0; };
-template <> struct LuaValueType<vorn::aVector2> { static constexpr const char* Name = "Vector2"; static constexpr int Slot = 1; };
-template <> struct LuaValueType<vorn::Point> { static constexpr const char* Name = "Point"; static constexpr int Slot = 2; };
-template <> struct LuaValueType<vorn::Rect> { static constexpr const char* Name = "Rect"; static constexpr int Slot = 3; };
-template <> struct LuaValueType<vorn::RectF> { static constexpr const char* Name = "RectF"; static constexpr int Slot = 4; };
+template <> struct LuaValueType<vorn::aColor>
+{
+    static constexpr const char* Name = "Color";
+    static constexpr int Slot = 0;
+};
+template <> struct LuaValueType<vorn::aVector2>
+{
+    static constexpr const char* Name = "Vector2";
+    static constexpr int Slot = 1;
+};
+template <> struct LuaValueType<vorn::Point>
+{
+    static constexpr const char* Name = "Point";
+    static constexpr int Slot = 2;
+};
+template <> struct LuaValueType<vorn::Rect>
+{
+    static constexpr const char* Name = "Rect";
+    static constexpr int Slot = 3;
+};
+template <> struct LuaValueType<vorn::RectF>
+{
+    static constexpr const char* Name = "RectF";
+    static constexpr int Slot = 4;
+};
 
-template <class T, class = void> struct LuaIsValueType : std::false_type {};
-template <class T> struct LuaIsValueType<T, std::void_t<decltype(LuaValueType<T>::Name)>> : std::true_type {};
+template <class T, class = void> struct LuaIsValueType : std::false_type
+{
+};
+template <class T> struct LuaIsValueType<T, std::void_t<decltype(LuaValueType<T>::Name)>> : std::true_type
+{
+};
 
 // Pushes the value type's class table, building it in this state on first use.
 void LuaPushValueClass(lua_State* L, int slot);
@@ -146,8 +169,7 @@ void LuaPushValueClass(lua_State* L, int slot);
 void LuaCountValue(int slot, int delta);
 
 // A new script-owned copy of value.
-template <class T>
-void LuaPushValue(lua_State* L, const T& value)
+template <class T> void LuaPushValue(lua_State* L, const T& value)
 {
     void* const memory = lua_newuserdata(L, sizeof(T));
     new (memory) T(value);
@@ -158,12 +180,12 @@ void LuaPushValue(lua_State* L, const T& value)
 
 // True when the value at index is a userdata whose metatable is the type's class
 // table (no walk up a chain).
-template <class T>
-bool LuaMatchValue(lua_State* L, int index)
+template <class T> bool LuaMatchValue(lua_State* L, int index)
 {
     // The size check keeps a userdata that debug.setmetatable re-labelled from
     // being read as a value it cannot hold.
-    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(T) || !lua_getmetatable(L, index))
+    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(T) ||
+        !lua_getmetatable(L, index))
         return false;
     lua_getfield(L, LUA_REGISTRYINDEX, LuaValueType<T>::Name);
     const bool match = lua_rawequal(L, -1, -2) != 0;
@@ -171,8 +193,7 @@ bool LuaMatchValue(lua_State* L, int index)
     return match;
 }
 
-template <class T>
-T* LuaToValue(lua_State* L, int index)
+template <class T> T* LuaToValue(lua_State* L, int index)
 {
     return static_cast<T*>(lua_touserdata(L, index));
 }
@@ -186,29 +207,25 @@ bool LuaToInteger(lua_State* L, int index, int64_t& out);
 // The integer part of value, clamped to the 64-bit range (NaN gives 0).
 int64_t LuaTruncate(double value);
 
-template <class T, class = void>
-struct LuaArg
+template <class T, class = void> struct LuaArg
 {
     static_assert(sizeof(T) == 0, "no script conversion for this parameter type");
 };
 
-template <>
-struct LuaArg<bool>
+template <> struct LuaArg<bool>
 {
     static bool Check(lua_State* L, int i) { return lua_type(L, i) == LUA_TBOOLEAN; }
     static bool Get(lua_State* L, int i) { return lua_toboolean(L, i) != 0; }
 };
 
-template <class T>
-struct LuaArg<T, std::enable_if_t<std::is_floating_point_v<T>>>
+template <class T> struct LuaArg<T, std::enable_if_t<std::is_floating_point_v<T>>>
 {
     static bool Check(lua_State* L, int i) { return lua_type(L, i) == LUA_TNUMBER; }
     static T Get(lua_State* L, int i) { return static_cast<T>(lua_tonumber(L, i)); }
 };
 
 // Integers of every width: truncated toward zero, then cut to the width.
-template <class T>
-struct LuaArg<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>>
+template <class T> struct LuaArg<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>>
 {
     static bool Check(lua_State* L, int i)
     {
@@ -223,23 +240,20 @@ struct LuaArg<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bo
     }
 };
 
-template <>
-struct LuaArg<std::string>
+template <> struct LuaArg<std::string>
 {
     static bool Check(lua_State* L, int i) { return lua_type(L, i) == LUA_TSTRING; }
     static std::string Get(lua_State* L, int i) { return LPCD::GetString(L, i); }
 };
 
-template <class T>
-struct LuaArg<T, std::enable_if_t<LuaIsValueType<T>::value>>
+template <class T> struct LuaArg<T, std::enable_if_t<LuaIsValueType<T>::value>>
 {
     static bool Check(lua_State* L, int i) { return LuaMatchValue<T>(L, i); }
     static const T& Get(lua_State* L, int i) { return *LuaToValue<T>(L, i); }
 };
 
 // A pointer to a scriptable class: a box of that class or of one derived from it.
-template <class T>
-struct LuaArg<T*, std::enable_if_t<std::is_base_of_v<CLuaScriptable, T>>>
+template <class T> struct LuaArg<T*, std::enable_if_t<std::is_base_of_v<CLuaScriptable, T>>>
 {
     static bool Check(lua_State* L, int i)
     {
@@ -259,51 +273,43 @@ struct LuaArg<T*, std::enable_if_t<std::is_base_of_v<CLuaScriptable, T>>>
 };
 
 // The calling state itself: takes no argument position.
-template <>
-struct LuaArg<lua_State*>
+template <> struct LuaArg<lua_State*>
 {
     static bool Check(lua_State*, int) { return true; }
     static lua_State* Get(lua_State* L, int) { return L; }
 };
 
-template <class T, class = void>
-struct LuaResult
+template <class T, class = void> struct LuaResult
 {
     static_assert(sizeof(T) == 0, "no script conversion for this result type");
 };
 
-template <>
-struct LuaResult<bool>
+template <> struct LuaResult<bool>
 {
     static void Push(lua_State* L, bool value) { lua_pushboolean(L, value ? 1 : 0); }
 };
 
-template <class T>
-struct LuaResult<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>>
+template <class T> struct LuaResult<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>>
 {
     static void Push(lua_State* L, T value) { lua_pushnumber(L, static_cast<lua_Number>(value)); }
 };
 
-template <>
-struct LuaResult<std::string>
+template <> struct LuaResult<std::string>
 {
     static void Push(lua_State* L, const std::string& value) { LPCD::PushString(L, value); }
 };
 
-template <class T>
-struct LuaResult<T, std::enable_if_t<LuaIsValueType<T>::value>>
+template <class T> struct LuaResult<T, std::enable_if_t<LuaIsValueType<T>::value>>
 {
     static void Push(lua_State* L, const T& value) { LuaPushValue(L, value); }
 };
 
-template <class T>
-struct LuaResult<T*, std::enable_if_t<std::is_base_of_v<CLuaScriptable, T>>>
+template <class T> struct LuaResult<T*, std::enable_if_t<std::is_base_of_v<CLuaScriptable, T>>>
 {
     static void Push(lua_State* L, T* value) { LuaPushObject(L, value); }
 };
 
-template <class T>
-using LuaPlain = std::remove_cv_t<std::remove_reference_t<T>>;
+template <class T> using LuaPlain = std::remove_cv_t<std::remove_reference_t<T>>;
 
 // ---------------------------------------------------------------------------
 // Callables: member functions of the class, or free functions taking the object
@@ -311,53 +317,60 @@ using LuaPlain = std::remove_cv_t<std::remove_reference_t<T>>;
 
 template <class Fn> struct LuaFnTraits;
 
-template <class C, class R, class... A>
-struct LuaFnTraits<R (C::*)(A...)>
+template <class C, class R, class... A> struct LuaFnTraits<R (C::*)(A...)>
 {
     using Class = C;
     using Result = R;
     using Args = std::tuple<A...>;
-    template <class... V> static R Call(R (C::*fn)(A...), C* self, V&&... v) { return (self->*fn)(std::forward<V>(v)...); }
+    template <class... V> static R Call(R (C::*fn)(A...), C* self, V&&... v)
+    {
+        return (self->*fn)(std::forward<V>(v)...);
+    }
 };
 
-template <class C, class R, class... A>
-struct LuaFnTraits<R (C::*)(A...) const>
+template <class C, class R, class... A> struct LuaFnTraits<R (C::*)(A...) const>
 {
     using Class = C;
     using Result = R;
     using Args = std::tuple<A...>;
-    template <class... V> static R Call(R (C::*fn)(A...) const, C* self, V&&... v) { return (self->*fn)(std::forward<V>(v)...); }
+    template <class... V> static R Call(R (C::*fn)(A...) const, C* self, V&&... v)
+    {
+        return (self->*fn)(std::forward<V>(v)...);
+    }
 };
 
-template <class C, class R, class... A>
-struct LuaFnTraits<R (*)(C&, A...)>
+template <class C, class R, class... A> struct LuaFnTraits<R (*)(C&, A...)>
 {
     using Class = C;
     using Result = R;
     using Args = std::tuple<A...>;
-    template <class... V> static R Call(R (*fn)(C&, A...), C* self, V&&... v) { return fn(*self, std::forward<V>(v)...); }
+    template <class... V> static R Call(R (*fn)(C&, A...), C* self, V&&... v)
+    {
+        return fn(*self, std::forward<V>(v)...);
+    }
 };
 
 // Free functions without an object (global script functions).
-template <class R, class... A>
-struct LuaFreeFnTraits
+template <class R, class... A> struct LuaFreeFnTraits
 {
     using Result = R;
     using Args = std::tuple<A...>;
 };
 
-template <class Args>
-struct LuaTakesStateOnly : std::false_type {};
-template <>
-struct LuaTakesStateOnly<std::tuple<lua_State*>> : std::true_type {};
+template <class Args> struct LuaTakesStateOnly : std::false_type
+{
+};
+template <> struct LuaTakesStateOnly<std::tuple<lua_State*>> : std::true_type
+{
+};
 
 // Checks each argument from position first, in parameter order; raises "bad
 // argument" at the first mismatch. Surplus arguments are ignored.
-template <class Args, size_t... I>
-void LuaCheckArgs(lua_State* L, int first, std::index_sequence<I...>)
+template <class Args, size_t... I> void LuaCheckArgs(lua_State* L, int first, std::index_sequence<I...>)
 {
-    const bool ok[] = {true, (LuaArg<LuaPlain<std::tuple_element_t<I, Args>>>::Check(L, first + static_cast<int>(I)) ||
-                              luaL_argerror(L, first + static_cast<int>(I), kLuaBadArgument))...};
+    const bool ok[] = {
+        true, (LuaArg<LuaPlain<std::tuple_element_t<I, Args>>>::Check(L, first + static_cast<int>(I)) ||
+               luaL_argerror(L, first + static_cast<int>(I), kLuaBadArgument))...};
     (void)ok;
 }
 
@@ -365,32 +378,34 @@ template <class R, class Args, class Invoke, size_t... I>
 int LuaInvoke(lua_State* L, int first, Invoke&& invoke, std::index_sequence<I...> seq)
 {
     LuaCheckArgs<Args>(L, first, seq);
-    return LuaGuard(L, [&]() -> int {
-        if constexpr (std::is_void_v<R>)
+    return LuaGuard(
+        L,
+        [&]() -> int
         {
-            invoke(LuaArg<LuaPlain<std::tuple_element_t<I, Args>>>::Get(L, first + static_cast<int>(I))...);
-            return 0;
-        }
-        else
-        {
-            LuaResult<LuaPlain<R>>::Push(
-                L, invoke(LuaArg<LuaPlain<std::tuple_element_t<I, Args>>>::Get(L, first + static_cast<int>(I))...));
-            return 1;
-        }
-    });
+            if constexpr (std::is_void_v<R>)
+            {
+                invoke(
+                    LuaArg<LuaPlain<std::tuple_element_t<I, Args>>>::Get(L, first + static_cast<int>(I))...);
+                return 0;
+            }
+            else
+            {
+                LuaResult<LuaPlain<R>>::Push(L, invoke(LuaArg<LuaPlain<std::tuple_element_t<I, Args>>>::Get(
+                                                    L, first + static_cast<int>(I))...));
+                return 1;
+            }
+        });
 }
 
 // The bound value in upvalue 1 (a userdata holding a copy of it).
-template <class V>
-V LuaUpvalueCopy(lua_State* L)
+template <class V> V LuaUpvalueCopy(lua_State* L)
 {
     V value;
     std::memcpy(static_cast<void*>(&value), lua_touserdata(L, lua_upvalueindex(1)), sizeof value);
     return value;
 }
 
-template <class V>
-void LuaPushUpvalueCopy(lua_State* L, const V& value)
+template <class V> void LuaPushUpvalueCopy(lua_State* L, const V& value)
 {
     static_assert(std::is_trivially_copyable_v<V>, "bound values are copied bytewise");
     std::memcpy(lua_newuserdata(L, sizeof value), static_cast<const void*>(&value), sizeof value);
@@ -399,8 +414,7 @@ void LuaPushUpvalueCopy(lua_State* L, const V& value)
 // How a class's methods find their object in argument 1; upvalue 2 is the class table.
 struct LuaObjectSelf
 {
-    template <class C>
-    static C* Get(lua_State* L)
+    template <class C> static C* Get(lua_State* L)
     {
         return static_cast<C*>(LuaGetSelf(L, lua_upvalueindex(2)));
     }
@@ -408,8 +422,7 @@ struct LuaObjectSelf
 
 struct LuaValueSelf
 {
-    template <class T>
-    static T* Get(lua_State* L)
+    template <class T> static T* Get(lua_State* L)
     {
         if (lua_type(L, 1) != LUA_TUSERDATA || lua_objlen(L, 1) != sizeof(T) || !lua_getmetatable(L, 1))
             luaL_typerror(L, 1, LuaValueType<T>::Name);
@@ -421,8 +434,7 @@ struct LuaValueSelf
     }
 };
 
-template <class Self, class Fn>
-int LuaMethodDispatch(lua_State* L)
+template <class Self, class Fn> int LuaMethodDispatch(lua_State* L)
 {
     using Traits = LuaFnTraits<Fn>;
     using C = typename Traits::Class;
@@ -432,7 +444,8 @@ int LuaMethodDispatch(lua_State* L)
     if constexpr (LuaTakesStateOnly<Args>::value)
     {
         // Reads its own arguments and returns its own result count.
-        static_assert(std::is_same_v<typename Traits::Result, int>, "a state-only member returns its result count");
+        static_assert(std::is_same_v<typename Traits::Result, int>,
+                      "a state-only member returns its result count");
         return LuaGuard(L, [&]() { return Traits::Call(fn, self, L); });
     }
     else
@@ -443,17 +456,16 @@ int LuaMethodDispatch(lua_State* L)
     }
 }
 
-template <class R, class... A>
-int LuaFreeDispatch(lua_State* L)
+template <class R, class... A> int LuaFreeDispatch(lua_State* L)
 {
     using Fn = R (*)(A...);
     const Fn fn = LuaUpvalueCopy<Fn>(L);
-    return LuaInvoke<R, std::tuple<A...>>(L, 1, [&](auto&&... v) { return fn(std::forward<decltype(v)>(v)...); },
-                                          std::index_sequence_for<A...>{});
+    return LuaInvoke<R, std::tuple<A...>>(
+        L, 1, [&](auto&&... v) { return fn(std::forward<decltype(v)>(v)...); },
+        std::index_sequence_for<A...>{});
 }
 
-template <class Self, class T, class F>
-int LuaFieldGet(lua_State* L)
+template <class Self, class T, class F> int LuaFieldGet(lua_State* L)
 {
     T* const self = Self::template Get<T>(L);
     const auto field = LuaUpvalueCopy<F T::*>(L);
@@ -461,8 +473,7 @@ int LuaFieldGet(lua_State* L)
     return 1;
 }
 
-template <class Self, class T, class F>
-int LuaFieldSet(lua_State* L)
+template <class Self, class T, class F> int LuaFieldSet(lua_State* L)
 {
     T* const self = Self::template Get<T>(L);
     if (!LuaArg<F>::Check(L, 2))
@@ -473,8 +484,7 @@ int LuaFieldSet(lua_State* L)
 }
 
 // Pushes a global function bound to fn (no object).
-template <class R, class... A>
-void LuaPushFunction(lua_State* L, R (*fn)(A...))
+template <class R, class... A> void LuaPushFunction(lua_State* L, R (*fn)(A...))
 {
     LuaPushUpvalueCopy(L, fn);
     lua_pushcclosure(L, &LuaFreeDispatch<R, A...>, 1);
@@ -520,14 +530,12 @@ protected:
     bool m_new = false;
 };
 
-template <class Self>
-class LuaClassBuilder : public LuaClassBuilderBase
+template <class Self> class LuaClassBuilder : public LuaClassBuilderBase
 {
 public:
     using LuaClassBuilderBase::LuaClassBuilderBase;
 
-    template <class Fn>
-    LuaClassBuilder& Method(const char* name, Fn fn)
+    template <class Fn> LuaClassBuilder& Method(const char* name, Fn fn)
     {
         PushClosure(fn, &LuaMethodDispatch<Self, Fn>);
         lua_setfield(m_L, m_index, name);
@@ -563,8 +571,7 @@ public:
     }
 
 private:
-    template <class V>
-    void PushClosure(const V& bound, lua_CFunction dispatch)
+    template <class V> void PushClosure(const V& bound, lua_CFunction dispatch)
     {
         LuaPushUpvalueCopy(m_L, bound);
         lua_pushvalue(m_L, m_index);

@@ -53,7 +53,8 @@ TEST_F(ScriptFileTest, ResourceTypeIsRegistered)
 TEST_F(ScriptFileTest, GoodBrokenAndUnreadableFiles)
 {
     CLuaScript script;
-    EXPECT_TRUE(script.LoadFile(Write("scripts/good.lua", "answer = 6 * 7\nfunction Twice(x) return 2 * x end\n")));
+    EXPECT_TRUE(
+        script.LoadFile(Write("scripts/good.lua", "answer = 6 * 7\nfunction Twice(x) return 2 * x end\n")));
     EXPECT_EQ(Run(script, "return answer, Twice(4)"), "42,8");
 
     // Errors are logged; the file still counts as loaded and keeps what ran before the error.
@@ -96,7 +97,8 @@ TEST_F(ScriptFileTest, MathRandomUsesTheEngineGenerator)
 {
     CLuaScript script;
     script.Init();
-    const std::string drawn = Run(script, "math.randomseed(77) return math.random(1, 100), math.random(6), math.random()");
+    const std::string drawn =
+        Run(script, "math.randomseed(77) return math.random(1, 100), math.random(6), math.random()");
     vorn::SeedRandom(77);
     const auto next = []() { return static_cast<double>(vorn::Random() % 32767) / 32767.0; };
     const int a = static_cast<int>(std::floor(next() * 100)) + 1;
@@ -193,8 +195,8 @@ TEST_F(ScriptFileTest, StateLoadedOnAWorkerRunsOnTheMainThread)
     manager.SetProcessorCountSource([]() { return 4u; });
     manager.EnableLoadOnMultiThreads(true);
     LoadThreads threads(manager);
-    ASSERT_TRUE(manager.AddDirToTask<CLuaScript>(vorn::test::TestFileSystem::Path(L"rooms/hall"), "hall", nullptr,
-                                                 nullptr, true, true));
+    ASSERT_TRUE(manager.AddDirToTask<CLuaScript>(vorn::test::TestFileSystem::Path(L"rooms/hall"), "hall",
+                                                 nullptr, nullptr, true, true));
     manager.LoadTasks(vorn::LOAD_MODE_BACKGROUND);
     while (!manager.UpdateLoad())
         std::this_thread::yield();
@@ -231,7 +233,8 @@ TEST_F(ScriptFileTest, ResourceManagerBinding)
     EXPECT_EQ(Run(script, "return resm:AddSpriteDirToTask('testdir:nowhere', 'g')"), "false");
     EXPECT_NE(Run(script, "return resm:AddSpriteDirToTask('testdir:text')").find("bad argument #2"),
               std::string::npos);
-    EXPECT_NE(Run(script, "return resm:AddSpriteDirToTask(1, 'g')").find("bad argument #1"), std::string::npos);
+    EXPECT_NE(Run(script, "return resm:AddSpriteDirToTask(1, 'g')").find("bad argument #1"),
+              std::string::npos);
 }
 
 } // namespace

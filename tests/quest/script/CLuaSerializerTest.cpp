@@ -36,8 +36,8 @@ TEST_F(SerializerTest, RecordsOfTheExampleAndTheirRoundTrip)
     const Bytes golden = {
         0x01, 0x00, 0x00, 0x00, 0x01,                                           // true
         0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x40, // 3.5
-        0x04, 0x00, 0x00, 0x00, 0xD0, 0x10, 0x03, 'a',  'b',  'c',             // "abc"
-        0x07, 0x00, 0x00, 0x00, 0xB0, 0x10, 0x05, 'P',  'o',  'i',  'n',  't', // Point
+        0x04, 0x00, 0x00, 0x00, 0xD0, 0x10, 0x03, 'a',  'b',  'c',              // "abc"
+        0x07, 0x00, 0x00, 0x00, 0xB0, 0x10, 0x05, 'P',  'o',  'i',  'n',  't',  // Point
         0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00,                         // 1, 2
     };
     EXPECT_EQ(unit.GetData(), golden);
@@ -55,7 +55,8 @@ TEST_F(SerializerTest, EveryValueKindRoundTrips)
     Run("function OnSerialize(s)\n"
         "  if s:IsSaving() then\n"
         "    s:Put(nil) s:Put(false) s:Put(-0.25) s:Put('x\\0y') s:Put(ctypes:Vector2(1.5, -2))\n"
-        "    s:Put(ctypes:Color(0xff00ff00)) s:Put(ctypes:Rect(-3, 4, 65535, 6)) s:Put(ctypes:RectF(0.5, 1, 2, 3))\n"
+        "    s:Put(ctypes:Color(0xff00ff00)) s:Put(ctypes:Rect(-3, 4, 65535, 6)) s:Put(ctypes:RectF(0.5, 1, "
+        "2, 3))\n"
         "  else\n"
         "    out = {}\n"
         "    for i = 1, 8 do local v = s:Get() out[i] = tostring(v) end\n"
@@ -63,7 +64,8 @@ TEST_F(SerializerTest, EveryValueKindRoundTrips)
         "  end\n"
         "end\n");
     script.Serialize(unit);
-    EXPECT_EQ(unit.GetData().size(), 4u + 5 + 12 + (4 + 3 + 1) + (4 + 3 + 7 + 8) + (4 + 3 + 5 + 4) + (4 + 3 + 4 + 8) + (4 + 3 + 5 + 16));
+    EXPECT_EQ(unit.GetData().size(), 4u + 5 + 12 + (4 + 3 + 1) + (4 + 3 + 7 + 8) + (4 + 3 + 5 + 4) +
+                                         (4 + 3 + 4 + 8) + (4 + 3 + 5 + 16));
     unit.Rewind();
     script.Serialize(unit);
     unit.Finish();
@@ -75,11 +77,12 @@ TEST_F(SerializerTest, ValuesWithoutARecordForm)
 {
     Run("function OnSerialize(s) s:Serialize({}, print, ctypes, 7) end");
     script.Serialize(unit);
-    EXPECT_EQ(log.lines, (std::vector<std::string>{
-                             "qe::CLuaSerializer::SaveValueFromLuaStack(). No support type: table",
-                             "qe::CLuaSerializer::SaveValueFromLuaStack(). No support type: function",
-                             "qe::CLuaSerializer::SaveValueFromLuaStack(). No support serialize this userdata type!",
-                         }));
+    EXPECT_EQ(log.lines,
+              (std::vector<std::string>{
+                  "qe::CLuaSerializer::SaveValueFromLuaStack(). No support type: table",
+                  "qe::CLuaSerializer::SaveValueFromLuaStack(). No support type: function",
+                  "qe::CLuaSerializer::SaveValueFromLuaStack(). No support serialize this userdata type!",
+              }));
     // Bare tags for the table and the function, a nil for the object; the number stays readable.
     const Bytes expected = {5, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x1C, 0x40};
     EXPECT_EQ(unit.GetData(), expected);

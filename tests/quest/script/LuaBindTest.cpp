@@ -168,7 +168,8 @@ TEST_F(LuaBindTest, ArgumentsAreCheckedStrictlyAndResultsPushedByKind)
         {"return p.TakeInt(ctypes:Color(1), 5)", "error: does not belong"},
         {"return p.TakeInt(f, 5)", "error: does not belong"},
         {"return p.TakeInt(ctypes, 5)", "error: does not belong"},
-        {"local c = ctypes:Color(1) debug.setmetatable(c, CProbe) return p.TakeInt(c, 5)", "error: does not belong"},
+        {"local c = ctypes:Color(1) debug.setmetatable(c, CProbe) return p.TakeInt(c, 5)",
+         "error: does not belong"},
     };
     ExpectCases(cases);
 }
@@ -235,7 +236,8 @@ TEST(LuaVariantPush, EveryTagPushesOneValue)
 {
     test::SplitLog log;
     lua_State* const L = luaL_newstate();
-    const auto pushed = [L](const vorn::aVariant& value) {
+    const auto pushed = [L](const vorn::aVariant& value)
+    {
         LPCD::Push(L, value);
         EXPECT_EQ(lua_gettop(L), 1);
         lua_getglobal(L, "tostring");

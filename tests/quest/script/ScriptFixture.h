@@ -99,8 +99,7 @@ protected:
             EXPECT_EQ(out, expected) << code;
     }
 
-    template <size_t N>
-    void ExpectCases(const LuaCase (&cases)[N])
+    template <size_t N> void ExpectCases(const LuaCase (&cases)[N])
     {
         for (const LuaCase& c : cases)
             ExpectCase(c.code, c.expected);

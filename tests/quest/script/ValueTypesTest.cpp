@@ -12,14 +12,17 @@ using ValueTypesTest = test::ScriptTest;
 TEST_F(ValueTypesTest, ColorOperations)
 {
     const test::LuaCase cases[] = {
-        {"local c = ctypes:Color(4278255360) return c:GetAlpha(), c:GetRed(), c:GetGreen(), c:GetBlue(), tostring(c)",
+        {"local c = ctypes:Color(4278255360) return c:GetAlpha(), c:GetRed(), c:GetGreen(), c:GetBlue(), "
+         "tostring(c)",
          "255,0,255,0,0xff00ff00"},
         {"return tostring(ctypes:Color()), ctypes:Color():GetColor()", "0x0,0"},
-        {"local c = ctypes:Color(5) local d = ctypes:Color(c) d:SetRed(1) return c:GetColor(), c == ctypes:Color(c), c == d",
+        {"local c = ctypes:Color(5) local d = ctypes:Color(c) d:SetRed(1) return c:GetColor(), c == "
+         "ctypes:Color(c), c == d",
          "5,true,false"},
         {"local c = ctypes:Color() c:SetColor(2^32 + 7) return c:GetColor()", "7"},
         {"local c = ctypes:Color() c:SetColor(-1) return c:GetColor()", "4294967295"},
-        {"local c = ctypes:Color() c:SetBlue(257.9) c:SetAlpha(-1) return c:GetBlue(), c:GetAlpha()", "1,255"},
+        {"local c = ctypes:Color() c:SetBlue(257.9) c:SetAlpha(-1) return c:GetBlue(), c:GetAlpha()",
+         "1,255"},
         {"local c = ctypes:Color(0x80000000) return c:GetNormalAlpha() > 0.5, c:GetNormalRed()", "true,0"},
         {"local c = ctypes:Color() c:SetNormalGreen(0.5) c:SetNormalRed(1.5) return c:GetGreen(), c:GetRed()",
          "127,126"},
@@ -43,7 +46,8 @@ TEST_F(ValueTypesTest, VectorsPointsAndRectangles)
     const test::LuaCase cases[] = {
         {"return ctypes:Vector2(3, 4):Length(), tostring(ctypes:Vector2(1.5, 2))", "5,1.5 2"},
         {"local v = ctypes:Vector2(1, 2) + ctypes:Vector2(3, 5) return v.x, v.y", "4,7"},
-        {"return tostring(ctypes:Vector2(1, 2) - ctypes:Vector2(3, 5)), tostring(ctypes:Vector2(2, 6) * ctypes:Vector2(3, 0.5))",
+        {"return tostring(ctypes:Vector2(1, 2) - ctypes:Vector2(3, 5)), tostring(ctypes:Vector2(2, 6) * "
+         "ctypes:Vector2(3, 0.5))",
          "-2 -3,6 3"},
         {"return tostring(ctypes:Vector2(1, 6) / ctypes:Vector2(4, 3))", "0.25 2"},
         {"return ctypes:Vector2(1, 2) * 2", "error: bad argument"},
@@ -55,21 +59,26 @@ TEST_F(ValueTypesTest, VectorsPointsAndRectangles)
         {"local p = ctypes:Point(1, 2) + ctypes:Point(10, 20) return tostring(p), p.x", "11 22,11"},
         {"return tostring(ctypes:Point(2147483647, 0) + ctypes:Point(1, 0))", "-2147483648 0"},
         {"return tostring(ctypes:Point(1.9, -1.9) - ctypes:Point(1, 1))", "0 -2"},
-        {"local r = ctypes:Rect(10, 20, 5, 5) return r:IsPointInRect(ctypes:Point(15, 20)), r:IsPointInRect(ctypes:Point(14, 24))",
+        {"local r = ctypes:Rect(10, 20, 5, 5) return r:IsPointInRect(ctypes:Point(15, 20)), "
+         "r:IsPointInRect(ctypes:Point(14, 24))",
          "false,true"},
         {"return tostring(ctypes:Rect(0, 0, 10, 10):Intersection(ctypes:Rect(10, 0, 5, 5)))", "10 0 0 5"},
         {"return tostring(ctypes:Rect(0, 0, 10, 10):Intersection(ctypes:Rect(20, 20, 5, 5)))", "0 0 0 0"},
-        {"return ctypes:Rect(0, 0, 10, 10):Intersects(ctypes:Rect(10, 0, 5, 5)), ctypes:Rect(0, 0, 10, 10):Intersects(ctypes:Rect(9, 9, 5, 5))",
+        {"return ctypes:Rect(0, 0, 10, 10):Intersects(ctypes:Rect(10, 0, 5, 5)), ctypes:Rect(0, 0, 10, "
+         "10):Intersects(ctypes:Rect(9, 9, 5, 5))",
          "false,true"},
         {"return tostring(ctypes:Rect(0, 0, 10, 10):Union(ctypes:Rect(20, -5, 5, 5)))", "0 -5 25 15"},
         {"local r = ctypes:Rect(10, 10, 5, 5) r:Encapsulate(4, 30) return tostring(r)", "4 10 11 20"},
-        {"local r = ctypes:Rect(10, 10, 5, 5) r:Inflate(2, 1) r:Offset(-1, 100) return tostring(r)", "7 109 9 7"},
-        {"return tostring(ctypes:Rect(1, 2, 3, 4):ToBoundRect()), tostring(ctypes:Rect(1, 2, 4, 6):ToNormalRect())",
+        {"local r = ctypes:Rect(10, 10, 5, 5) r:Inflate(2, 1) r:Offset(-1, 100) return tostring(r)",
+         "7 109 9 7"},
+        {"return tostring(ctypes:Rect(1, 2, 3, 4):ToBoundRect()), tostring(ctypes:Rect(1, 2, 4, "
+         "6):ToNormalRect())",
          "1 2 4 6,1 2 3 4"},
         {"return tostring(ctypes:Rect(70000, -1, 65537, 2))", "4464 -1 1 2"},
         {"local r = ctypes:Rect() r.width = 3 r.x = -2 return r.width, r.x, r.height", "3,-2,0"},
         {"return tostring(ctypes:RectF(0.5, 0, 1, 1):Union(ctypes:RectF(2, 2, 0.5, 0.5)))", "0.5 0 2 2.5"},
-        {"return ctypes:RectF(0, 0, 1.5, 1.5):IsPointInRect(ctypes:Point(1, 1)), ctypes:RectF(1, 1, 1, 1) == ctypes:RectF(1, 1, 1, 1)",
+        {"return ctypes:RectF(0, 0, 1.5, 1.5):IsPointInRect(ctypes:Point(1, 1)), ctypes:RectF(1, 1, 1, 1) == "
+         "ctypes:RectF(1, 1, 1, 1)",
          "true,true"},
         {"return tostring(ctypes:RectF(0, 0, 2, 2):Intersection(ctypes:RectF(1, 1, 2, 2)))", "1 1 1 1"},
     };
@@ -86,7 +95,8 @@ TEST_F(ValueTypesTest, CreatorMisuseIsLoggedAndGivesNil)
         {"return ctypes:Rect(1, 2)", "qe::CLuaATypeCreator::LuaCreateARect(). Invalid arguments!"},
         {"return ctypes:RectF('1', 2, 3, 4)", "qe::CLuaATypeCreator::LuaCreateARectF(). Invalid arguments!"},
         {"return ctypes:Vector2(5)", "qe::CLuaATypeCreator::LuaCreateAVector2(). Invalid arguments!"},
-        {"return ctypes:Point(ctypes:Vector2())", "qe::CLuaATypeCreator::LuaCreateAPoint(). Invalid arguments!"},
+        {"return ctypes:Point(ctypes:Vector2())",
+         "qe::CLuaATypeCreator::LuaCreateAPoint(). Invalid arguments!"},
         {"return ctypes:Color('red')", "qe::CLuaATypeCreator::LuaCreateAColor(). Invalid arguments!"},
         {"return ctypes:Color(1e300)", "qe::CLuaATypeCreator::LuaCreateAColor(). Invalid arguments!"},
     };
