@@ -13,6 +13,7 @@
 // load inside a script hook reaches the caller.
 
 #include "engine/core/Rect.h"
+#include "engine/core/TextUtils.h"
 #include "engine/core/aColor.h"
 #include "engine/core/aVector2.h"
 #include "engine/core/serialize/aSerializeException.h"
@@ -96,8 +97,7 @@ template <class Body> int LuaGuard(lua_State* L, Body&& body)
     catch (const vorn::aSerialize::aSerializeException& error)
     {
         LuaKeepArchiveException(std::current_exception());
-        const std::wstring text = error.GetMessage();
-        message.assign(text.begin(), text.end());
+        message = vorn::WStringToString(error.GetMessage());
     }
     catch (const std::exception& error)
     {
@@ -120,7 +120,7 @@ bool LuaProtectedCall(lua_State* L, int nargs, int nresults);
 // the stack is as it was afterwards. True when it ran without error.
 bool CallLuaFunction(lua_State* L, const char* name);
 
-// The error value at the top as one line of text.
+// The error value at index as one line of text.
 std::string LuaErrorText(lua_State* L, int index);
 
 // Sets a global without metamethods.
