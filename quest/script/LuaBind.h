@@ -469,8 +469,12 @@ template <class Self, class T, class F> int LuaFieldGet(lua_State* L)
 {
     T* const self = Self::template Get<T>(L);
     const auto field = LuaUpvalueCopy<F T::*>(L);
-    LuaResult<F>::Push(L, self->*field);
-    return 1;
+    return LuaGuard(L,
+                    [&]()
+                    {
+                        LuaResult<F>::Push(L, self->*field);
+                        return 1;
+                    });
 }
 
 template <class Self, class T, class F> int LuaFieldSet(lua_State* L)
@@ -479,8 +483,12 @@ template <class Self, class T, class F> int LuaFieldSet(lua_State* L)
     if (!LuaArg<F>::Check(L, 2))
         luaL_argerror(L, 2, kLuaBadArgument);
     const auto field = LuaUpvalueCopy<F T::*>(L);
-    self->*field = LuaArg<F>::Get(L, 2);
-    return 0;
+    return LuaGuard(L,
+                    [&]()
+                    {
+                        self->*field = LuaArg<F>::Get(L, 2);
+                        return 0;
+                    });
 }
 
 // Pushes a global function bound to fn (no object).
