@@ -74,6 +74,20 @@ TEST_F(ScriptFileTest, GoodBrokenAndUnreadableFiles)
     CLuaScript missing;
     EXPECT_FALSE(missing.LoadFile(vorn::test::TestFileSystem::Path(L"scripts/none.lua")));
     EXPECT_EQ(missing.GetState(), nullptr);
+
+    // The resource manager's load compiles only: a broken chunk is logged and
+    // leaves nothing to run, an unreadable file is refused.
+    CLuaScript resource;
+    log.lines.clear();
+    EXPECT_TRUE(resource.Load(vorn::test::TestFileSystem::Path(L"scripts/syntax.lua"), "", nullptr, nullptr));
+    EXPECT_TRUE(log.Has("syntax.lua"));
+    EXPECT_FALSE(resource.HasPendingChunk());
+    EXPECT_FALSE(resource.Load(vorn::test::TestFileSystem::Path(L"scripts/none.lua"), "", nullptr, nullptr));
+    EXPECT_TRUE(resource.Load(vorn::test::TestFileSystem::Path(L"scripts/good.lua"), "", nullptr, nullptr));
+    EXPECT_TRUE(resource.HasPendingChunk());
+    EXPECT_EQ(Run(resource, "return answer"), "nil");
+    resource.RunPendingChunk();
+    EXPECT_EQ(Run(resource, "return answer"), "42");
 }
 
 TEST_F(ScriptFileTest, ConstantsGlobalsAndLogFunctions)
