@@ -67,8 +67,12 @@ public:
 
     // Null before the first Init.
     lua_State* GetState() const;
-    // Sets the global name (without metamethods) to a box of object, or nil for null.
+    // Sets the global name (without metamethods) to a box of object, or nil for
+    // null. The box's class table is the object's own, whatever its class.
     void SetGlobalWrapped(CLuaScriptable* object, const char* name);
+    void SetGlobalObject(CLuaScriptable* object, const char* name) { SetGlobalWrapped(object, name); }
+    // Pushes a box of object (nil for null).
+    static void WrapObject(lua_State* L, CLuaScriptable* object) { LuaPushObject(L, object); }
     // Calls the global function name when the script defines one (CallLuaFunction).
     bool CallFunction(const char* name);
 

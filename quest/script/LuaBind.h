@@ -252,19 +252,25 @@ template <class T> struct LuaArg<T, std::enable_if_t<LuaIsValueType<T>::value>>
     static const T& Get(lua_State* L, int i) { return *LuaToValue<T>(L, i); }
 };
 
+// True when the value at index (an absolute position) is a box of T or of a
+// class derived from it.
+template <class T> bool LuaMatchObject(lua_State* L, int index)
+{
+    if (lua_type(L, index) != LUA_TUSERDATA)
+        return false;
+    T::RegisterLuaClass(L);
+    const bool match = LuaMetaChainHas(L, index, lua_gettop(L));
+    lua_pop(L, 1);
+    // Only a box holds a pointer (a colour's userdata is smaller).
+    return match && lua_objlen(L, index) == sizeof(CLuaScriptable*);
+}
+
 // A pointer to a scriptable class: a box of that class or of one derived from it.
 template <class T> struct LuaArg<T*, std::enable_if_t<std::is_base_of_v<CLuaScriptable, T>>>
 {
     static bool Check(lua_State* L, int i)
     {
-        if (lua_type(L, i) != LUA_TUSERDATA)
-            return false;
-        T::RegisterLuaClass(L);
-        const bool match = LuaMetaChainHas(L, i, lua_gettop(L));
-        lua_pop(L, 1);
-        // Only a box of the class holds a pointer (a colour's userdata is smaller).
-        return match && lua_objlen(L, i) == sizeof(CLuaScriptable*) &&
-               *static_cast<CLuaScriptable**>(lua_touserdata(L, i)) != nullptr;
+        return LuaMatchObject<T>(L, i) && *static_cast<CLuaScriptable**>(lua_touserdata(L, i)) != nullptr;
     }
     static T* Get(lua_State* L, int i)
     {
