@@ -2,7 +2,7 @@
 
 #include "engine/graphics/aInputServer.h"
 #include "engine/graphics/resources/aResManager.h"
-#include "engine/gui/GuiClasses.h"
+#include "tests/support/ClassesUpToGui.h"
 #include "engine/gui/Server.h"
 #include "engine/gui/Widget.h"
 #include "engine/gui/WidgetFactory.h"
@@ -59,7 +59,7 @@ protected:
         Make();
         platform::SetInputSystem(&devices);
         input = std::make_unique<aInputServer>([] { return Placed(0, 0, 1024, 768); });
-        RegisterGuiClasses();
+        test::RegisterClassesUpToGui();
         GUI::WidgetFactory::GetInstance().Register("focusprobe", &FocusProbe::CreateWidget);
         gui = std::make_unique<GUI::Server>();
     }

@@ -1,0 +1,100 @@
+// A bound C++ method called from Lua a million times through the typed
+// dispatcher, against a hand-written lua_CFunction doing the same (check the
+// object's class, check the number, call, push the result), in the same run.
+// The dispatcher reports its time over the hand-written one as "ratio"; the
+// goal is at most 1.5.
+#include "bench/BenchTiming.h"
+#include "quest/script/LuaBind.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+
+using qe::CLuaScriptable;
+
+class CBench : public CLuaScriptable
+{
+public:
+    static void RegisterLuaClass(lua_State* L)
+    {
+        qe::LuaObjectClass cls(L, "CBench", qe::LuaIndexStyle::Table);
+        if (!cls.IsNew())
+            return;
+        cls.Method("Add", &CBench::Add);
+        lua_pushcfunction(L, &HandAdd);
+        lua_setfield(L, cls.Index(), "HandAdd");
+    }
+    void GetMetaTable(lua_State* L) override { RegisterLuaClass(L); }
+
+    int Add(int value)
+    {
+        total += value;
+        return total;
+    }
+
+    static int HandAdd(lua_State* L)
+    {
+        auto* const box = static_cast<CLuaScriptable**>(luaL_checkudata(L, 1, "CBench"));
+        if (lua_type(L, 2) != LUA_TNUMBER)
+            return luaL_argerror(L, 2, "bad argument");
+        CBench* const self = static_cast<CBench*>(*box);
+        lua_pushnumber(L, self->Add(static_cast<int>(lua_tonumber(L, 2))));
+        return 1;
+    }
+
+    int total = 0;
+};
+
+double g_handSeconds = 0.0;
+
+// Runs "for i = 1, 1000000 do o:<method>(1) end" once per iteration.
+double RunCalls(benchmark::State& state, const char* method)
+{
+    lua_State* const L = luaL_newstate();
+    luaL_openlibs(L);
+    CBench object;
+    qe::LuaPushObject(L, &object);
+    lua_setglobal(L, "o");
+    const std::string code = std::string("for i = 1, 1000000 do o:") + method + "(1) end";
+    if (luaL_loadstring(L, code.c_str()) != 0)
+    {
+        state.SkipWithError("chunk did not compile");
+        lua_close(L);
+        return 0.0;
+    }
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        lua_pushvalue(L, -1);
+        seconds += vorn::bench::TimeIteration(state,
+                                              [&]
+                                              {
+                                                  if (lua_pcall(L, 0, 0, 0) != 0)
+                                                      state.SkipWithError(lua_tostring(L, -1));
+                                              });
+    }
+    benchmark::DoNotOptimize(object.total);
+    lua_close(L);
+    return seconds / double(state.iterations());
+}
+
+void BM_HandWrittenCFunction(benchmark::State& state)
+{
+    g_handSeconds = RunCalls(state, "HandAdd");
+}
+
+void BM_BoundMethod(benchmark::State& state)
+{
+    const double seconds = RunCalls(state, "Add");
+    if (g_handSeconds > 0.0)
+    {
+        state.counters["ratio"] = seconds / g_handSeconds;
+        state.counters["goal"] = 1.5;
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_HandWrittenCFunction)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_BoundMethod)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -1,0 +1,380 @@
+#include "quest/script/CLuaScript.h"
+
+#include "engine/core/ILog.h"
+#include "engine/core/TextUtils.h"
+#include "engine/core/aRandom.h"
+#include "engine/core/fs/aMemFile.h"
+#include "quest/script/CLuaATypeCreator.h"
+#include "quest/script/CLuaSerializer.h"
+#include "quest/script/CLuaWrapResManager.h"
+
+#include <cmath>
+
+namespace qe
+{
+
+using vorn::aFileSystem::aPath;
+
+namespace
+{
+
+// Includes nest this deep at most: a file that includes itself stops here.
+constexpr int kMaxIncludeDepth = 32;
+
+struct PConstant
+{
+    const char* name;
+    int value;
+};
+
+const PConstant s_constants[] = {
+    {"FLIP_NONE", 0},
+    {"FLIP_HORZ", 2},
+    {"FLIP_VERT", 1},
+    {"FLIP_FULL", 3},
+    {"BLEND_NORMAL", 0},
+    {"BLEND_ADD", 1},
+    {"BLEND_MUL", 2},
+    {"BLEND_STENCIL", 3},
+    {"BLEND_SUB", 4},
+    {"BLEND_AND", 5},
+    {"BLEND_ALPHA_MUL", 0},
+    {"BLEND_COLOR_MUL", 0},
+    {"BLEND_COLOR_ADD", 256},
+    {"BLEND_COLOR_SUB", 512},
+    {"BLEND_COLOR_SUBINV", 768},
+    {"BLEND_COLOR_OVERLAY", 1024},
+    {"BLEND_MASK_RENDER", 15},
+    {"BLEND_MASK_ALPHA", 240},
+    {"BLEND_MASK_COLOR", 3840},
+};
+
+void PLogError(const std::string& text)
+{
+    vorn::LogLine(text);
+}
+
+void PLogInfo(const std::string& text)
+{
+    vorn::LogFileOnly(text);
+}
+
+// math.random and math.randomseed on the engine's generator, with the standard
+// library's ranges: [0, 1), [1, m] and [m, n].
+int PMathRandom(lua_State* L)
+{
+    const double r =
+        static_cast<double>(vorn::Random() % vorn::kRandomMax) / static_cast<double>(vorn::kRandomMax);
+    switch (lua_gettop(L))
+    {
+    case 0:
+        lua_pushnumber(L, r);
+        return 1;
+    case 1:
+    {
+        const int64_t upper = LuaTruncate(luaL_checknumber(L, 1));
+        luaL_argcheck(L, 1 <= upper, 1, "interval is empty");
+        lua_pushnumber(L, std::floor(r * static_cast<double>(upper)) + 1.0);
+        return 1;
+    }
+    case 2:
+    {
+        const int64_t lower = LuaTruncate(luaL_checknumber(L, 1));
+        const int64_t upper = LuaTruncate(luaL_checknumber(L, 2));
+        luaL_argcheck(L, lower <= upper, 2, "interval is empty");
+        const double span = static_cast<double>(upper) - static_cast<double>(lower) + 1.0;
+        lua_pushnumber(L, std::floor(r * span) + static_cast<double>(lower));
+        return 1;
+    }
+    default:
+        return luaL_error(L, "wrong number of arguments");
+    }
+}
+
+int PMathRandomSeed(lua_State* L)
+{
+    vorn::SeedRandom(static_cast<uint32_t>(static_cast<uint64_t>(LuaTruncate(luaL_checknumber(L, 1)))));
+    return 0;
+}
+
+void POpenLibrary(lua_State* L, lua_CFunction open, const char* name)
+{
+    lua_pushcfunction(L, open);
+    lua_pushstring(L, name);
+    lua_call(L, 1, 0);
+}
+
+// "wstring": the string library's functions, which work on the UTF-8 bytes.
+void POpenWideString(lua_State* L)
+{
+    lua_newtable(L);
+    lua_getglobal(L, "string");
+    lua_pushnil(L);
+    while (lua_next(L, -2) != 0)
+    {
+        lua_pushvalue(L, -2);
+        lua_insert(L, -2);
+        lua_rawset(L, -5);
+    }
+    lua_pop(L, 1);
+    LuaSetGlobalRaw(L, "wstring");
+}
+
+void PBindRandom(lua_State* L)
+{
+    lua_getglobal(L, "math");
+    lua_pushcfunction(L, &PMathRandom);
+    lua_setfield(L, -2, "random");
+    lua_pushcfunction(L, &PMathRandomSeed);
+    lua_setfield(L, -2, "randomseed");
+    lua_pop(L, 1);
+}
+
+} // namespace
+
+struct CLuaScript::PShared
+{
+    lua_State* state = nullptr;
+    aPath folder;
+    CLuaWrapResManager resm;
+    int pendingChunk = LUA_NOREF;
+    int includeDepth = 0;
+
+    PShared() = default;
+    PShared(const PShared&) = delete;
+    PShared& operator=(const PShared&) = delete;
+    ~PShared()
+    {
+        if (state != nullptr)
+            lua_close(state);
+    }
+
+    bool Compile(const vorn::aFileSystem::aMemFile& bytes, const aPath& file)
+    {
+        return CLuaScript::CompileChunk(state, bytes.GetData(), bytes.GetSize(), file.GetFileName());
+    }
+
+    void Run(const vorn::aFileSystem::aMemFile& bytes, const aPath& file)
+    {
+        const int top = lua_gettop(state);
+        if (Compile(bytes, file))
+            LuaProtectedCall(state, 0, 0);
+        lua_settop(state, top);
+    }
+
+    bool ReadAndRun(const aPath& file)
+    {
+        vorn::aFileSystem::aMemFile bytes;
+        if (!bytes.Load(file))
+            return false;
+        Run(bytes, file);
+        return true;
+    }
+
+    static int DoFile(lua_State* L)
+    {
+        auto* const shared = static_cast<PShared*>(lua_touserdata(L, lua_upvalueindex(1)));
+        if (lua_gettop(L) != 1 || !lua_isstring(L, 1))
+        {
+            vorn::LogLine("qe::CLuaScript::DoFile(). Bad arguments!");
+            return 0;
+        }
+        return LuaGuard(L,
+                        [&]()
+                        {
+                            const std::wstring name = vorn::StringToWString(LPCD::GetString(L, 1));
+                            const aPath path = name.find(L':') == std::wstring::npos
+                                                   ? shared->folder.Combine(aPath(name))
+                                                   : aPath(name);
+                            bool loaded = false;
+                            if (shared->includeDepth < kMaxIncludeDepth)
+                            {
+                                ++shared->includeDepth;
+                                struct Depth
+                                {
+                                    int& depth;
+                                    ~Depth() { --depth; }
+                                } const depth{shared->includeDepth};
+                                loaded = shared->ReadAndRun(path);
+                            }
+                            if (!loaded)
+                                vorn::LogLineW(L"qe::CLuaScript::DoFile(). Error include script " +
+                                               vorn::QuoteStringW(name));
+                            return 0;
+                        });
+    }
+};
+
+bool CLuaScript::CompileChunk(lua_State* L, const uint8_t* data, size_t size, const std::wstring& fileName)
+{
+    const char* const text = size > 0 ? reinterpret_cast<const char*>(data) : "";
+    // Lua 5.1 does not verify precompiled chunks; hostile bytecode could corrupt
+    // memory. Scripts are text.
+    if (size > 0 && text[0] == LUA_SIGNATURE[0])
+    {
+        vorn::LogLineW(L"qe::CLuaScript::Load(). Precompiled scripts are not loaded: " +
+                       vorn::QuoteStringW(fileName));
+        return false;
+    }
+    if (luaL_loadbuffer(L, text, size, vorn::WStringToString(fileName).c_str()) != 0)
+    {
+        vorn::LogLine(LuaErrorText(L, -1));
+        lua_pop(L, 1);
+        return false;
+    }
+    return true;
+}
+
+CLuaScript::CLuaScript() = default;
+CLuaScript::~CLuaScript() = default;
+
+const wchar_t* CLuaScript::GetExtensions() const
+{
+    return L"lua";
+}
+
+uint32_t CLuaScript::GetAvgCreationSpeed(const std::wstring&) const
+{
+    return 3700;
+}
+
+lua_State* CLuaScript::GetState() const
+{
+    return m_shared ? m_shared->state : nullptr;
+}
+
+void CLuaScript::Init()
+{
+    auto shared = std::make_shared<PShared>();
+    shared->folder = m_shared ? m_shared->folder : m_folder;
+    lua_State* const L = luaL_newstate();
+    if (L == nullptr)
+        throw std::bad_alloc();
+    shared->state = L;
+    m_shared = std::move(shared);
+
+    luaL_openlibs(L);
+    POpenWideString(L);
+    POpenLibrary(L, luaopen_base, "");
+    POpenLibrary(L, luaopen_string, LUA_STRLIBNAME);
+    POpenLibrary(L, luaopen_math, LUA_MATHLIBNAME);
+    POpenLibrary(L, luaopen_table, LUA_TABLIBNAME);
+    POpenLibrary(L, luaopen_os, LUA_OSLIBNAME);
+    lua_settop(L, 0);
+    PBindRandom(L);
+
+    for (const PConstant& constant : s_constants)
+    {
+        lua_pushnumber(L, constant.value);
+        LuaSetGlobalRaw(L, constant.name);
+    }
+
+    RegisterValueTypeClasses(L);
+    SetGlobalWrapped(&CLuaATypeCreator::GetInstance(), "ctypes");
+    SetGlobalWrapped(&m_shared->resm, "resm");
+    // The music and ambient players join here once the sound layer offers them.
+
+    lua_pushlightuserdata(L, m_shared.get());
+    lua_pushcclosure(L, &PShared::DoFile, 1);
+    LuaSetGlobalRaw(L, "dofile");
+    LuaPushFunction(L, &PLogError);
+    LuaSetGlobalRaw(L, "LogError");
+    LuaPushFunction(L, &PLogInfo);
+    LuaSetGlobalRaw(L, "LogInfo");
+}
+
+bool CLuaScript::PPrepare(const aPath& file, vorn::aFileSystem::aMemFile& bytes)
+{
+    if (!bytes.Load(file))
+        return false;
+    if (GetState() == nullptr)
+    {
+        // The folder of the first file is where relative includes are found.
+        m_folder = aPath(file.GetFolder());
+        Init();
+    }
+    return true;
+}
+
+bool CLuaScript::Load(const aPath& file, const std::string&, const vorn::ResourceProperties*, void*)
+{
+    vorn::aFileSystem::aMemFile bytes;
+    if (!PPrepare(file, bytes))
+        return false;
+    lua_State* const L = m_shared->state;
+    if (m_shared->Compile(bytes, file))
+    {
+        luaL_unref(L, LUA_REGISTRYINDEX, m_shared->pendingChunk);
+        m_shared->pendingChunk = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    return true;
+}
+
+bool CLuaScript::LoadFile(const aPath& file)
+{
+    vorn::aFileSystem::aMemFile bytes;
+    if (!PPrepare(file, bytes))
+        return false;
+    m_shared->Run(bytes, file);
+    return true;
+}
+
+bool CLuaScript::HasPendingChunk() const
+{
+    return m_shared && m_shared->pendingChunk != LUA_NOREF;
+}
+
+void CLuaScript::RunPendingChunk()
+{
+    if (!HasPendingChunk())
+        return;
+    lua_State* const L = m_shared->state;
+    const int top = lua_gettop(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_shared->pendingChunk);
+    luaL_unref(L, LUA_REGISTRYINDEX, m_shared->pendingChunk);
+    m_shared->pendingChunk = LUA_NOREF;
+    LuaProtectedCall(L, 0, 0);
+    lua_settop(L, top);
+}
+
+void CLuaScript::SetGlobalWrapped(CLuaScriptable* object, const char* name)
+{
+    lua_State* const L = GetState();
+    if (L == nullptr)
+        return;
+    LuaPushObject(L, object);
+    LuaSetGlobalRaw(L, name);
+}
+
+bool CLuaScript::CallFunction(const char* name)
+{
+    lua_State* const L = GetState();
+    return L != nullptr && CallLuaFunction(L, name);
+}
+
+void CLuaScript::Serialize(vorn::aSerialize::aSerializeUnit& unit)
+{
+    lua_State* const L = GetState();
+    if (L == nullptr)
+        return;
+    const int top = lua_gettop(L);
+    CLuaSerializer serializer(unit, L);
+    if (!LuaGetGlobalFunction(L, "OnSerialize"))
+        return;
+    // The box must not outlive the serializer: a script that kept it gets an
+    // error instead of a dangling object.
+    struct CutOff
+    {
+        lua_State* L;
+        int top;
+        CLuaScriptable** box;
+        ~CutOff()
+        {
+            *box = nullptr;
+            lua_settop(L, top);
+        }
+    } const cutOff{L, top, LuaPushObjectBox(L, &serializer)};
+    LuaProtectedCall(L, 1, 1);
+}
+
+} // namespace qe

@@ -1,0 +1,262 @@
+#include "quest/script/CLuaSerializer.h"
+
+#include "engine/core/ILog.h"
+#include "engine/core/TextUtils.h"
+#include "engine/core/serialize/SerializeStrings.h"
+#include "engine/core/serialize/SerializeValues.h"
+#include "engine/core/serialize/aSerializeUnit.h"
+
+#include <cstring>
+
+namespace qe
+{
+
+using vorn::aSerialize::aSerializeException;
+using vorn::aSerialize::aSerializeUnit;
+using namespace vorn::aSerialize;
+
+namespace
+{
+
+void PSerializeDouble(aSerializeUnit& unit, double& value)
+{
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    uint32_t low = static_cast<uint32_t>(bits);
+    uint32_t high = static_cast<uint32_t>(bits >> 32);
+    SerializeLittle(unit, low, 4);
+    SerializeLittle(unit, high, 4);
+    bits = (static_cast<uint64_t>(high) << 32) | low;
+    std::memcpy(&value, &bits, sizeof bits);
+}
+
+void PFields(aSerializeUnit& unit, vorn::aVector2& v)
+{
+    SerializeFloat(unit, v.x);
+    SerializeFloat(unit, v.y);
+}
+
+void PFields(aSerializeUnit& unit, vorn::Point& p)
+{
+    SerializeInteger(unit, p.x);
+    SerializeInteger(unit, p.y);
+}
+
+void PFields(aSerializeUnit& unit, vorn::aColor& c)
+{
+    SerializeInteger(unit, c.argb);
+}
+
+void PFields(aSerializeUnit& unit, vorn::Rect& r)
+{
+    SerializeInteger(unit, r.x);
+    SerializeInteger(unit, r.y);
+    SerializeInteger(unit, r.w);
+    SerializeInteger(unit, r.h);
+}
+
+void PFields(aSerializeUnit& unit, vorn::RectF& r)
+{
+    SerializeFloat(unit, r.x);
+    SerializeFloat(unit, r.y);
+    SerializeFloat(unit, r.w);
+    SerializeFloat(unit, r.h);
+}
+
+// Writes the value at index when it is a T: its name, then its fields.
+template <class T> bool PSaveValue(aSerializeUnit& unit, lua_State* L, int index)
+{
+    if (!LuaMatchValue<T>(L, index))
+        return false;
+    std::string name = LuaValueType<T>::Name;
+    SerializeString(unit, name);
+    T copy = *LuaToValue<T>(L, index);
+    PFields(unit, copy);
+    return true;
+}
+
+template <class T> bool PLoadValue(aSerializeUnit& unit, lua_State* L, const std::string& name)
+{
+    if (name != LuaValueType<T>::Name)
+        return false;
+    T value;
+    PFields(unit, value);
+    LuaPushValue(L, value);
+    return true;
+}
+
+} // namespace
+
+CLuaSerializer::CLuaSerializer(aSerializeUnit& unit, lua_State* L) : m_unit(unit), m_state(L) {}
+
+void CLuaSerializer::RegisterLuaClass(lua_State* L)
+{
+    LuaObjectClass cls(L, "Serializer", LuaIndexStyle::Table);
+    if (!cls.IsNew())
+        return;
+    cls.Method("IsLoading", &CLuaSerializer::IsLoading)
+        .Method("IsSaving", &CLuaSerializer::IsSaving)
+        .Method("Serialize", &CLuaSerializer::Serialize)
+        .Method("Put", &CLuaSerializer::Put)
+        .Method("Get", &CLuaSerializer::Get);
+}
+
+void CLuaSerializer::GetMetaTable(lua_State* L)
+{
+    RegisterLuaClass(L);
+}
+
+bool CLuaSerializer::IsLoading() const
+{
+    return m_unit.GetMode() == aSerializeUnit::ModeRead;
+}
+
+bool CLuaSerializer::IsSaving() const
+{
+    return m_unit.GetMode() == aSerializeUnit::ModeWrite;
+}
+
+int CLuaSerializer::Serialize(lua_State* L)
+{
+    const int count = lua_gettop(L) - 1;
+    if (count < 1)
+    {
+        vorn::LogLine("qe::CLuaSerializer::Serialize(). No arguments!");
+        return 0;
+    }
+    if (IsSaving())
+    {
+        for (int i = 2; i <= count + 1; ++i)
+            SaveValueFromLuaStack(i);
+        return count;
+    }
+    luaL_checkstack(L, count, "too many values to read");
+    int pushed = 0;
+    for (int i = 0; i < count; ++i)
+        pushed += LoadValueToLuaStack() ? 1 : 0;
+    return pushed;
+}
+
+int CLuaSerializer::Put(lua_State* L)
+{
+    if (IsLoading())
+        vorn::LogLine("qe::CLuaSerializer::Put(). Error operation in save mode!");
+    else if (lua_gettop(L) != 2)
+        vorn::LogLine("qe::CLuaSerializer::Put(). Bad arguments!");
+    else
+        SaveValueFromLuaStack(2);
+    return 0;
+}
+
+int CLuaSerializer::Get(lua_State*)
+{
+    if (IsSaving())
+    {
+        vorn::LogLine("qe::CLuaSerializer::Get(). Error operation in load mode!");
+        return 0;
+    }
+    return LoadValueToLuaStack() ? 1 : 0;
+}
+
+void CLuaSerializer::SaveValueFromLuaStack(int index)
+{
+    lua_State* const L = m_state;
+    int32_t tag = lua_type(L, index);
+    const bool box = tag == LUA_TUSERDATA && !LuaMatchValue<vorn::aVector2>(L, index) &&
+                     !LuaMatchValue<vorn::Point>(L, index) && !LuaMatchValue<vorn::aColor>(L, index) &&
+                     !LuaMatchValue<vorn::Rect>(L, index) && !LuaMatchValue<vorn::RectF>(L, index);
+    if (box)
+    {
+        // An object has no record form; a nil keeps every later record in place.
+        vorn::LogLine(
+            "qe::CLuaSerializer::SaveValueFromLuaStack(). No support serialize this userdata type!");
+        tag = LUA_TNIL;
+    }
+    SerializeInteger(m_unit, tag);
+    switch (tag)
+    {
+    case LUA_TNIL:
+        break;
+    case LUA_TBOOLEAN:
+    {
+        bool value = lua_toboolean(L, index) != 0;
+        SerializeBool(m_unit, value);
+        break;
+    }
+    case LUA_TNUMBER:
+    {
+        double value = lua_tonumber(L, index);
+        PSerializeDouble(m_unit, value);
+        break;
+    }
+    case LUA_TSTRING:
+    {
+        std::string text = LPCD::GetString(L, index);
+        SerializeString(m_unit, text);
+        break;
+    }
+    case LUA_TUSERDATA:
+        PSaveValue<vorn::aVector2>(m_unit, L, index) || PSaveValue<vorn::Point>(m_unit, L, index) ||
+            PSaveValue<vorn::aColor>(m_unit, L, index) || PSaveValue<vorn::Rect>(m_unit, L, index) ||
+            PSaveValue<vorn::RectF>(m_unit, L, index);
+        break;
+    default:
+        vorn::LogLine(std::string("qe::CLuaSerializer::SaveValueFromLuaStack(). No support type: ") +
+                      lua_typename(L, tag));
+        break;
+    }
+}
+
+bool CLuaSerializer::LoadValueToLuaStack()
+{
+    lua_State* const L = m_state;
+    int32_t tag = 0;
+    SerializeInteger(m_unit, tag);
+    switch (tag)
+    {
+    case LUA_TNIL:
+        lua_pushnil(L);
+        return true;
+    case LUA_TBOOLEAN:
+    {
+        bool value = false;
+        SerializeBool(m_unit, value);
+        lua_pushboolean(L, value ? 1 : 0);
+        return true;
+    }
+    case LUA_TNUMBER:
+    {
+        double value = 0.0;
+        PSerializeDouble(m_unit, value);
+        lua_pushnumber(L, value);
+        return true;
+    }
+    case LUA_TSTRING:
+    {
+        std::string text;
+        SerializeString(m_unit, text);
+        LPCD::PushString(L, text);
+        return true;
+    }
+    case LUA_TUSERDATA:
+    {
+        std::string name;
+        SerializeString(m_unit, name);
+        if (PLoadValue<vorn::aVector2>(m_unit, L, name) || PLoadValue<vorn::Point>(m_unit, L, name) ||
+            PLoadValue<vorn::aColor>(m_unit, L, name) || PLoadValue<vorn::Rect>(m_unit, L, name) ||
+            PLoadValue<vorn::RectF>(m_unit, L, name))
+            return true;
+        // Its fields cannot be skipped without knowing the type: every later
+        // record would be misread.
+        vorn::LogLine("qe::CLuaSerializer::LoadValueToLuaStack(). Load unknown userdata type (" + name +
+                      ")!");
+        throw aSerializeException(aSerializeException::ObjectNotCreated, vorn::StringToWString(name));
+    }
+    default:
+        vorn::LogLine("qe::CLuaSerializer::LoadValueToLuaStack(). Load unknown type (" + std::to_string(tag) +
+                      ")!");
+        return false;
+    }
+}
+
+} // namespace qe

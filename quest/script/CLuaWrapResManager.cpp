@@ -1,0 +1,80 @@
+#include "quest/script/CLuaWrapResManager.h"
+
+#include "engine/core/TextUtils.h"
+#include "engine/core/fs/aFileSystem.h"
+#include "engine/graphics/aFont.h"
+#include "engine/graphics/pictures/Sprite.h"
+#include "engine/graphics/pictures/aAdvAnim.h"
+#include "engine/graphics/pictures/aMask.h"
+#include "engine/graphics/resources/aCursor.h"
+#include "engine/graphics/resources/aResManager.h"
+#include "engine/graphics/resources/aStringResource.h"
+
+namespace qe
+{
+
+namespace
+{
+
+vorn::aFileSystem::aPath PFolder(const std::string& folder)
+{
+    return vorn::aFileSystem::aPath(vorn::StringToWString(folder));
+}
+
+} // namespace
+
+void CLuaWrapResManager::RegisterLuaClass(lua_State* L)
+{
+    LuaObjectClass cls(L, "aResManager", LuaIndexStyle::Table);
+    if (!cls.IsNew())
+        return;
+    using W = CLuaWrapResManager;
+    // One line per resource type: the sound, video and particle types join here.
+    cls.Method("IsDirExists", &W::IsDirExists)
+        .Method("AddSpriteDirToTask", &W::AddDirToTask<vorn::Sprite>)
+        .Method("AddMaskDirToTask", &W::AddDirToTask<vorn::aMask>)
+        .Method("AddCursorDirToTask", &W::AddDirToTask<vorn::aCursor>)
+        .Method("AddFontDirToTask", &W::AddDirToTask<vorn::aFont>)
+        .Method("AddStringDirToTask", &W::AddDirToTask<vorn::aStringResource>)
+        .Method("AddAnimDirToTask", &W::AddDirToTask<vorn::aAdvAnim>)
+        .Method("LoadTasksAtOnce", &W::LoadTasksAtOnce)
+        .Method("DeleteResourceGroup", &W::DeleteResourceGroup)
+        .Method("IsStringExist", &W::IsResourceExist<vorn::aStringResource>);
+}
+
+void CLuaWrapResManager::GetMetaTable(lua_State* L)
+{
+    RegisterLuaClass(L);
+}
+
+bool CLuaWrapResManager::IsDirExists(const std::string& folder)
+{
+    return vorn::aFileSystem::FolderExists(PFolder(folder));
+}
+
+template <class T> bool CLuaWrapResManager::AddDirToTask(const std::string& folder, const std::string& group)
+{
+    vorn::aResManager* const manager = vorn::aResManager::GetInstance();
+    return manager != nullptr &&
+           manager->AddDirToTask<T>(PFolder(folder), group, nullptr, nullptr, true, true);
+}
+
+void CLuaWrapResManager::LoadTasksAtOnce()
+{
+    if (vorn::aResManager* const manager = vorn::aResManager::GetInstance())
+        manager->LoadTasks(vorn::LOAD_MODE_AT_ONCE);
+}
+
+void CLuaWrapResManager::DeleteResourceGroup(const std::string& group)
+{
+    if (vorn::aResManager* const manager = vorn::aResManager::GetInstance())
+        manager->DeleteGroup(group);
+}
+
+template <class T> bool CLuaWrapResManager::IsResourceExist(const std::string& name, const std::string& group)
+{
+    vorn::aResManager* const manager = vorn::aResManager::GetInstance();
+    return manager != nullptr && manager->GetTyped<T>(name, group, false) != nullptr;
+}
+
+} // namespace qe

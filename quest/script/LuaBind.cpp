@@ -1,0 +1,467 @@
+#include "quest/script/LuaBind.h"
+
+#include "engine/core/ILog.h"
+#include "engine/core/aVariant.h"
+
+#include <atomic>
+
+namespace qe
+{
+
+const char* const kLuaBadArgument = "bad argument";
+const char* const kLuaPropertyNotAvailable = "The property is not available.";
+const char* const kLuaNotAnObject = "must be userdata or a table with a userdata member called __object";
+const char* const kLuaNoObjectMember = "The table does not have a userdata member called __object.";
+const char* const kLuaWrongClass = "the object does not belong to the method's class";
+const char* const kLuaObjectGone = "the object no longer exists";
+
+namespace
+{
+
+// Class chains are a handful of levels; the cap stops a loop of metatables that
+// a script made with setmetatable on published class tables.
+constexpr int kMaxChain = 64;
+
+// Each state is used by one thread at a time, and the protected call that ran
+// the script code is on the same thread as the bound function that failed.
+thread_local std::exception_ptr t_archiveError;
+
+int PReadGlobal(lua_State* L)
+{
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    return 1;
+}
+
+} // namespace
+
+CLuaScriptable** LuaPushObjectBox(lua_State* L, CLuaScriptable* object)
+{
+    auto* const box = static_cast<CLuaScriptable**>(lua_newuserdata(L, sizeof(CLuaScriptable*)));
+    *box = object;
+    object->GetMetaTable(L);
+    lua_setmetatable(L, -2);
+    return box;
+}
+
+void LuaPushObject(lua_State* L, CLuaScriptable* object)
+{
+    if (object == nullptr)
+        lua_pushnil(L);
+    else
+        LuaPushObjectBox(L, object);
+}
+
+bool LuaMetaChainHas(lua_State* L, int index, int tableIndex)
+{
+    if (!lua_getmetatable(L, index))
+        return false;
+    for (int level = 0; level < kMaxChain; ++level)
+    {
+        if (lua_rawequal(L, -1, tableIndex))
+        {
+            lua_pop(L, 1);
+            return true;
+        }
+        if (!lua_getmetatable(L, -1))
+            break;
+        lua_remove(L, -2);
+    }
+    lua_pop(L, 1);
+    return false;
+}
+
+CLuaScriptable* LuaGetSelf(lua_State* L, int classIndex)
+{
+    switch (lua_type(L, 1))
+    {
+    case LUA_TUSERDATA:
+    {
+        if (!LuaMetaChainHas(L, 1, classIndex) || lua_objlen(L, 1) != sizeof(CLuaScriptable*))
+            luaL_argerror(L, 1, kLuaWrongClass);
+        CLuaScriptable* const object = *static_cast<CLuaScriptable**>(lua_touserdata(L, 1));
+        if (object == nullptr)
+            luaL_argerror(L, 1, kLuaObjectGone);
+        return object;
+    }
+    case LUA_TTABLE:
+    {
+        lua_pushliteral(L, "__object");
+        lua_rawget(L, 1);
+        if (lua_type(L, -1) != LUA_TLIGHTUSERDATA || lua_touserdata(L, -1) == nullptr)
+            luaL_error(L, "%s", kLuaNoObjectMember);
+        auto* const object = static_cast<CLuaScriptable*>(lua_touserdata(L, -1));
+        lua_pop(L, 1);
+        return object;
+    }
+    default:
+        luaL_argerror(L, 1, kLuaNotAnObject);
+        return nullptr;
+    }
+}
+
+namespace LPCD
+{
+
+std::string GetString(lua_State* L, int index)
+{
+    return std::string(lua_tostring(L, index));
+}
+
+void PushString(lua_State* L, const std::string& text)
+{
+    lua_pushstring(L, text.c_str());
+}
+
+void Push(lua_State* L, const vorn::aVariant& value)
+{
+    using vorn::aVariant;
+    switch (value.GetType())
+    {
+    case aVariant::TYPE_EMPTY:
+        lua_pushnil(L);
+        break;
+    case aVariant::TYPE_BOOL:
+        lua_pushboolean(L, value.GetBool() ? 1 : 0);
+        break;
+    case aVariant::TYPE_CHAR:
+        lua_pushnumber(L, static_cast<uint8_t>(value.GetChar()));
+        break;
+    case aVariant::TYPE_SHORT:
+        lua_pushnumber(L, value.GetShort());
+        break;
+    case aVariant::TYPE_USHORT:
+        lua_pushnumber(L, value.GetUShort());
+        break;
+    case aVariant::TYPE_INT:
+        lua_pushnumber(L, value.GetInt());
+        break;
+    case aVariant::TYPE_UINT:
+        // Scripts have always seen the 32 bits as a signed number.
+        lua_pushnumber(L, static_cast<int32_t>(value.GetUInt()));
+        break;
+    case aVariant::TYPE_FLOAT:
+        lua_pushnumber(L, value.GetFloat());
+        break;
+    case aVariant::TYPE_DOUBLE:
+        lua_pushnumber(L, value.GetDouble());
+        break;
+    case aVariant::TYPE_STRING:
+        PushString(L, value.GetString());
+        break;
+    default:
+        vorn::LogLine("LPCD::Push(). unknown value type!");
+        lua_pushnil(L);
+        break;
+    }
+}
+
+} // namespace LPCD
+
+void LuaKeepArchiveException(std::exception_ptr error)
+{
+    t_archiveError = std::move(error);
+}
+
+std::string LuaErrorText(lua_State* L, int index)
+{
+    const char* const text = lua_tostring(L, index);
+    return text != nullptr ? std::string(text) : std::string("(error object is not a string)");
+}
+
+bool LuaGetGlobalFunction(lua_State* L, const char* name)
+{
+    lua_pushcfunction(L, &PReadGlobal);
+    lua_pushstring(L, name);
+    if (lua_pcall(L, 1, 1, 0) != 0)
+    {
+        vorn::LogLine(LuaErrorText(L, -1));
+        lua_pop(L, 1);
+        return false;
+    }
+    if (lua_type(L, -1) != LUA_TFUNCTION)
+    {
+        lua_pop(L, 1);
+        return false;
+    }
+    return true;
+}
+
+bool LuaProtectedCall(lua_State* L, int nargs, int nresults)
+{
+    // A hook may run inside another bound function's call; keep the outer slot.
+    std::exception_ptr outer = std::move(t_archiveError);
+    t_archiveError = nullptr;
+    const bool ok = lua_pcall(L, nargs, nresults, 0) == 0;
+    if (!ok)
+    {
+        vorn::LogLine(LuaErrorText(L, -1));
+        lua_pop(L, 1);
+    }
+    std::exception_ptr kept = std::move(t_archiveError);
+    t_archiveError = std::move(outer);
+    if (kept)
+        std::rethrow_exception(kept);
+    return ok;
+}
+
+bool CallLuaFunction(lua_State* L, const char* name)
+{
+    const int top = lua_gettop(L);
+    if (!LuaGetGlobalFunction(L, name))
+        return false;
+    struct Restore
+    {
+        lua_State* L;
+        int top;
+        ~Restore() { lua_settop(L, top); }
+    } const restore{L, top};
+    return LuaProtectedCall(L, 0, 1);
+}
+
+void LuaSetGlobalRaw(lua_State* L, const char* name)
+{
+    lua_pushstring(L, name);
+    lua_insert(L, -2);
+    lua_rawset(L, LUA_GLOBALSINDEX);
+}
+
+bool LuaToInteger(lua_State* L, int index, int64_t& out)
+{
+    const double value = lua_tonumber(L, index);
+    // 2^63 is exactly representable; the range is [-2^63, 2^63).
+    if (!(value >= -9223372036854775808.0 && value < 9223372036854775808.0))
+        return false;
+    out = static_cast<int64_t>(value);
+    return true;
+}
+
+int64_t LuaTruncate(double value)
+{
+    if (value != value)
+        return 0;
+    if (value <= -9223372036854775808.0)
+        return INT64_MIN;
+    if (value >= 9223372036854775808.0)
+        return INT64_MAX;
+    return static_cast<int64_t>(value);
+}
+
+// ---------------------------------------------------------------------------
+// Property look-ups.
+
+namespace
+{
+
+// Calls entry [slot] of the property found in the "__props" table on top with
+// the object (and the value when assigning). False when there is no such entry.
+bool PCallProperty(lua_State* L, int slot, bool assign)
+{
+    lua_pushvalue(L, 2);
+    lua_rawget(L, -2);
+    if (lua_isnil(L, -1))
+    {
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_rawgeti(L, -1, slot);
+    if (lua_type(L, -1) != LUA_TFUNCTION)
+        luaL_argerror(L, 1, kLuaPropertyNotAvailable);
+    lua_pushvalue(L, 1);
+    if (assign)
+    {
+        lua_pushvalue(L, 3);
+        lua_call(L, 2, 0);
+    }
+    else
+        lua_call(L, 1, 1);
+    return true;
+}
+
+// Pushes the raw "__props" of the table on top when it is a table; false otherwise.
+bool PPushProps(lua_State* L)
+{
+    lua_pushliteral(L, "__props");
+    lua_rawget(L, -2);
+    if (lua_type(L, -1) == LUA_TTABLE)
+        return true;
+    lua_pop(L, 1);
+    return false;
+}
+
+// Visits the object's class table and then each table up its metatable chain
+// (the current one on top). visit answers its result count when it is done, or
+// -1 to go on; at the end of the chain nothing matched.
+template <class Visit> int PWalkClassChain(lua_State* L, Visit visit)
+{
+    if (!lua_getmetatable(L, 1))
+        return luaL_argerror(L, 1, kLuaPropertyNotAvailable);
+    for (int level = 0; level < kMaxChain; ++level)
+    {
+        const int results = visit();
+        if (results >= 0)
+            return results;
+        if (!lua_getmetatable(L, -1))
+            break;
+        lua_remove(L, -2);
+    }
+    return luaL_argerror(L, 1, kLuaPropertyNotAvailable);
+}
+
+} // namespace
+
+int LuaPropsIndex(lua_State* L)
+{
+    // A method or field of a level comes before its properties, a derived level before its base.
+    return PWalkClassChain(L,
+                           [L]()
+                           {
+                               lua_pushvalue(L, 2);
+                               lua_rawget(L, -2);
+                               if (!lua_isnil(L, -1))
+                                   return 1;
+                               lua_pop(L, 1);
+                               if (PPushProps(L))
+                               {
+                                   if (PCallProperty(L, 1, false))
+                                       return 1;
+                                   lua_pop(L, 1);
+                               }
+                               return -1;
+                           });
+}
+
+int LuaPropsNewIndex(lua_State* L)
+{
+    // Only properties can be assigned through an object.
+    return PWalkClassChain(L,
+                           [L]()
+                           {
+                               if (PPushProps(L))
+                               {
+                                   if (PCallProperty(L, 2, true))
+                                       return 0;
+                                   lua_pop(L, 1);
+                               }
+                               return -1;
+                           });
+}
+
+int LuaPropsIndexFlat(lua_State* L)
+{
+    if (!lua_getmetatable(L, 1))
+        return 0;
+    lua_pushvalue(L, 2);
+    lua_rawget(L, -2);
+    if (!lua_isnil(L, -1))
+        return 1;
+    lua_pop(L, 1);
+    if (!PPushProps(L))
+        return 0;
+    if (PCallProperty(L, 1, false))
+        return 1;
+    return luaL_argerror(L, 1, kLuaPropertyNotAvailable);
+}
+
+int LuaPropsNewIndexFlat(lua_State* L)
+{
+    if (!lua_getmetatable(L, 1) || !PPushProps(L))
+        return 0;
+    if (PCallProperty(L, 2, true))
+        return 0;
+    return luaL_argerror(L, 1, kLuaPropertyNotAvailable);
+}
+
+namespace
+{
+
+int PConstGetter(lua_State* L)
+{
+    lua_pushvalue(L, lua_upvalueindex(1));
+    return 1;
+}
+
+// Pushes the entry table of property name, creating "__props" and the entry.
+void PPushPropertyEntry(lua_State* L, int classIndex, const char* name)
+{
+    lua_getfield(L, classIndex, "__props");
+    if (lua_type(L, -1) != LUA_TTABLE)
+    {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, classIndex, "__props");
+    }
+    lua_getfield(L, -1, name);
+    if (lua_type(L, -1) != LUA_TTABLE)
+    {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, -3, name);
+    }
+    lua_remove(L, -2);
+}
+
+} // namespace
+
+void LuaSetPropertyFunction(lua_State* L, int classIndex, const char* name, int slot)
+{
+    PPushPropertyEntry(L, classIndex, name);
+    lua_insert(L, -2);
+    lua_rawseti(L, -2, slot);
+    lua_pop(L, 1);
+}
+
+void LuaAddConstProperty(lua_State* L, int classIndex, const char* name, int value)
+{
+    // Also a plain field, so that scripts read it from the published class table
+    // (CItem.CONTROL_All); objects find the same value first and cannot assign it.
+    lua_pushnumber(L, value);
+    lua_setfield(L, classIndex, name);
+    lua_pushnumber(L, value);
+    lua_pushcclosure(L, &PConstGetter, 1);
+    LuaSetPropertyFunction(L, classIndex, name, 1);
+}
+
+LuaClassBuilderBase::LuaClassBuilderBase(lua_State* L, const char* name, LuaIndexStyle style) : m_L(L)
+{
+    lua_getfield(L, LUA_REGISTRYINDEX, name);
+    m_index = lua_gettop(L);
+    if (!lua_isnil(L, -1))
+        return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    lua_setfield(L, LUA_REGISTRYINDEX, name);
+    // Later content reads class constants such as CItem.CONTROL_All by name.
+    lua_pushvalue(L, -1);
+    LuaSetGlobalRaw(L, name);
+    switch (style)
+    {
+    case LuaIndexStyle::Table:
+        lua_pushvalue(L, -1);
+        lua_setfield(L, -2, "__index");
+        break;
+    case LuaIndexStyle::Chained:
+        lua_pushcfunction(L, &LuaPropsIndex);
+        lua_setfield(L, -2, "__index");
+        lua_pushcfunction(L, &LuaPropsNewIndex);
+        lua_setfield(L, -2, "__newindex");
+        break;
+    case LuaIndexStyle::Flat:
+        lua_pushcfunction(L, &LuaPropsIndexFlat);
+        lua_setfield(L, -2, "__index");
+        lua_pushcfunction(L, &LuaPropsNewIndexFlat);
+        lua_setfield(L, -2, "__newindex");
+        break;
+    }
+    m_new = true;
+}
+
+void LuaClassBuilderBase::SetBase(void (*registerBase)(lua_State*))
+{
+    registerBase(m_L);
+    lua_setmetatable(m_L, m_index);
+}
+
+} // namespace qe

@@ -1,0 +1,255 @@
+#include "quest/script/CLuaScript.h"
+
+#include "engine/core/aEventReceiver.h"
+#include "engine/core/aRandom.h"
+#include "engine/graphics/resources/aResManager.h"
+#include "tests/engine/core/fs/TestFileSystem.h"
+#include "tests/quest/script/ScriptFixture.h"
+
+#include <cmath>
+#include <thread>
+
+namespace qe
+{
+namespace
+{
+
+using vorn::aFileSystem::aPath;
+
+class ScriptFileTest : public testing::Test
+{
+protected:
+    ScriptFileTest() { vorn::test::RegisterClassesUpToQuest(); }
+
+    aPath Write(const std::string& name, const std::string& text)
+    {
+        fs.dir.Write(name, text);
+        return vorn::test::TestFileSystem::Path(vorn::StringToWString(name));
+    }
+
+    std::string Run(CLuaScript& script, const std::string& code)
+    {
+        lua_State* const L = script.GetState();
+        const int top = lua_gettop(L);
+        std::string out = test::RunLua(L, code);
+        EXPECT_EQ(lua_gettop(L), top);
+        return out;
+    }
+
+    test::SplitLog log;
+    vorn::test::TestFileSystem fs;
+    vorn::aResManager manager;
+};
+
+TEST_F(ScriptFileTest, ResourceTypeIsRegistered)
+{
+    std::unique_ptr<vorn::aResource> made(vorn::aResource::Create("LuaScript"));
+    ASSERT_NE(dynamic_cast<CLuaScript*>(made.get()), nullptr);
+    EXPECT_STREQ(made->GetExtensions(), L"lua");
+    EXPECT_EQ(made->GetAvgCreationSpeed(L"lua"), 3700u);
+    EXPECT_EQ(made->GetAvgCreationSpeed(L"txt"), 3700u);
+}
+
+TEST_F(ScriptFileTest, GoodBrokenAndUnreadableFiles)
+{
+    CLuaScript script;
+    EXPECT_TRUE(
+        script.LoadFile(Write("scripts/good.lua", "answer = 6 * 7\nfunction Twice(x) return 2 * x end\n")));
+    EXPECT_EQ(Run(script, "return answer, Twice(4)"), "42,8");
+
+    // Errors are logged; the file still counts as loaded and keeps what ran before the error.
+    EXPECT_TRUE(script.LoadFile(Write("scripts/syntax.lua", "x = = 1\n")));
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("syntax.lua"), std::string::npos) << log.lines[0];
+    log.lines.clear();
+    EXPECT_TRUE(script.LoadFile(Write("scripts/runtime.lua", "before = 1\nerror('stop here')\nafter = 1\n")));
+    EXPECT_TRUE(log.Has("stop here"));
+    EXPECT_EQ(Run(script, "return before, after, answer"), "1,nil,42");
+
+    // Precompiled chunks are refused.
+    log.lines.clear();
+    EXPECT_TRUE(script.LoadFile(Write("scripts/binary.lua", std::string("\x1bLua\x51\x00\x01garbage", 12))));
+    EXPECT_TRUE(log.Has("Precompiled scripts are not loaded: \"binary.lua\""));
+
+    CLuaScript missing;
+    EXPECT_FALSE(missing.LoadFile(vorn::test::TestFileSystem::Path(L"scripts/none.lua")));
+    EXPECT_EQ(missing.GetState(), nullptr);
+
+    // The resource manager's load compiles only: a broken chunk is logged and
+    // leaves nothing to run, an unreadable file is refused.
+    CLuaScript resource;
+    log.lines.clear();
+    EXPECT_TRUE(resource.Load(vorn::test::TestFileSystem::Path(L"scripts/syntax.lua"), "", nullptr, nullptr));
+    EXPECT_TRUE(log.Has("syntax.lua"));
+    EXPECT_FALSE(resource.HasPendingChunk());
+    EXPECT_FALSE(resource.Load(vorn::test::TestFileSystem::Path(L"scripts/none.lua"), "", nullptr, nullptr));
+    EXPECT_TRUE(resource.Load(vorn::test::TestFileSystem::Path(L"scripts/good.lua"), "", nullptr, nullptr));
+    EXPECT_TRUE(resource.HasPendingChunk());
+    EXPECT_EQ(Run(resource, "return answer"), "nil");
+    resource.RunPendingChunk();
+    EXPECT_EQ(Run(resource, "return answer"), "42");
+}
+
+TEST_F(ScriptFileTest, ConstantsGlobalsAndLogFunctions)
+{
+    CLuaScript script;
+    script.Init();
+    EXPECT_EQ(Run(script, "return FLIP_HORZ, FLIP_VERT, FLIP_FULL, BLEND_COLOR_OVERLAY, BLEND_MASK_COLOR"),
+              "2,1,3,1024,3840");
+    EXPECT_EQ(Run(script, "return type(ctypes), type(resm), type(wstring.format), wstring.upper('ab')"),
+              "userdata,userdata,function,AB");
+    EXPECT_EQ(Run(script, "return type(io), type(os.time), type(debug), type(coroutine)"),
+              "table,function,table,table");
+
+    Run(script, "LogInfo('to the file only') LogError('to everyone', 'ignored')");
+    EXPECT_EQ(log.lines, std::vector<std::string>{"to everyone"});
+    EXPECT_EQ(log.fileLines, std::vector<std::string>{"to the file only"});
+    EXPECT_NE(Run(script, "LogError(5)").find("bad argument"), std::string::npos);
+}
+
+TEST_F(ScriptFileTest, MathRandomUsesTheEngineGenerator)
+{
+    CLuaScript script;
+    script.Init();
+    const std::string drawn =
+        Run(script, "math.randomseed(77) return math.random(1, 100), math.random(6), math.random()");
+    vorn::SeedRandom(77);
+    const auto next = []() { return static_cast<double>(vorn::Random() % 32767) / 32767.0; };
+    const int a = static_cast<int>(std::floor(next() * 100)) + 1;
+    const int b = static_cast<int>(std::floor(next() * 6)) + 1;
+    const double c = next();
+    lua_State* const L = script.GetState();
+    lua_pushnumber(L, c);
+    const std::string cText = lua_tostring(L, -1);
+    lua_pop(L, 1);
+    EXPECT_EQ(drawn, std::to_string(a) + "," + std::to_string(b) + "," + cText);
+    EXPECT_NE(Run(script, "return math.random(5, 1)").find("interval is empty"), std::string::npos);
+}
+
+TEST_F(ScriptFileTest, DoFileIncludes)
+{
+    Write("chapter/main.lua", "dofile('part.lua')\n");
+    Write("chapter/part.lua", "part = true\n");
+    Write("chapter/sub/nested.lua", "dofile('part2.lua')\n");
+    Write("chapter/part2.lua", "part2 = true\n");
+    Write("elsewhere/abs.lua", "abs = true\n");
+    Write("chapter/self.lua", "depth = (depth or 0) + 1\ndofile('self.lua')\n");
+
+    CLuaScript script;
+    ASSERT_TRUE(script.LoadFile(vorn::test::TestFileSystem::Path(L"chapter/main.lua")));
+    EXPECT_EQ(Run(script, "return part"), "true");
+    // Relative names resolve against the first file's folder, also from an included file elsewhere.
+    Run(script, "dofile('sub/nested.lua')");
+    EXPECT_EQ(Run(script, "return part2"), "true");
+    Run(script, "dofile('testdir:elsewhere/abs.lua')");
+    EXPECT_EQ(Run(script, "return abs"), "true");
+    EXPECT_TRUE(log.lines.empty());
+
+    const struct
+    {
+        const char* code;
+        const char* line;
+    } failures[] = {
+        {"dofile()", "qe::CLuaScript::DoFile(). Bad arguments!"},
+        {"dofile(1, 2)", "qe::CLuaScript::DoFile(). Bad arguments!"},
+        {"dofile({})", "qe::CLuaScript::DoFile(). Bad arguments!"},
+        {"dofile('missing.lua')", "qe::CLuaScript::DoFile(). Error include script \"missing.lua\""},
+    };
+    for (const auto& f : failures)
+    {
+        log.lines.clear();
+        EXPECT_EQ(Run(script, f.code), "") << f.code;
+        EXPECT_TRUE(log.Has(f.line)) << f.code;
+    }
+
+    // A file that includes itself stops at the include cap.
+    log.lines.clear();
+    Run(script, "dofile('self.lua')");
+    EXPECT_EQ(Run(script, "return depth"), "32");
+    EXPECT_TRUE(log.Has("qe::CLuaScript::DoFile(). Error include script \"self.lua\""));
+}
+
+TEST_F(ScriptFileTest, CopiesShareTheState)
+{
+    CLuaScript script;
+    ASSERT_TRUE(script.LoadFile(Write("a.lua", "shared = 1\n")));
+    CLuaScript copy(script);
+    Run(copy, "shared = 2");
+    EXPECT_EQ(Run(script, "return shared"), "2");
+    CLuaScript other;
+    other.Init();
+    EXPECT_EQ(Run(other, "return shared"), "nil");
+}
+
+// Notes the thread each resource was loaded on.
+class LoadThreads : public vorn::Utils::aEventReceiver
+{
+public:
+    explicit LoadThreads(vorn::aResManager& manager)
+    {
+        vorn::Utils::aEventSender<vorn::aResManager>::Connect(&manager, this, &LoadThreads::OnEvent);
+    }
+    ~LoadThreads() override { ReleaseConnectionList(); }
+
+    int OnEvent(vorn::aResManager*, const int32_t code, void*)
+    {
+        if (code == vorn::RESMAN_EVENT_LOADED)
+            loadedOn = std::this_thread::get_id();
+        return 0;
+    }
+
+    std::thread::id loadedOn;
+};
+
+// The manager's loader threads only compile; the chunk runs later on this thread.
+TEST_F(ScriptFileTest, StateLoadedOnAWorkerRunsOnTheMainThread)
+{
+    Write("rooms/hall/hall.lua", "function OnEnter() entered = (entered or 0) + 1 end\n"
+                                 "ran = ctypes:Point(1, 2).y + 40\n");
+    manager.SetProcessorCountSource([]() { return 4u; });
+    manager.EnableLoadOnMultiThreads(true);
+    LoadThreads threads(manager);
+    ASSERT_TRUE(manager.AddDirToTask<CLuaScript>(vorn::test::TestFileSystem::Path(L"rooms/hall"), "hall",
+                                                 nullptr, nullptr, true, true));
+    manager.LoadTasks(vorn::LOAD_MODE_BACKGROUND);
+    while (!manager.UpdateLoad())
+        std::this_thread::yield();
+
+    EXPECT_NE(threads.loadedOn, std::thread::id());
+    EXPECT_NE(threads.loadedOn, std::this_thread::get_id());
+    auto* const loaded = manager.GetTyped<CLuaScript>("hall", "hall", true);
+    ASSERT_NE(loaded, nullptr);
+    CLuaScript room(*loaded);
+    ASSERT_TRUE(room.HasPendingChunk());
+    EXPECT_EQ(Run(room, "return ran, OnEnter"), "nil,nil");
+    room.RunPendingChunk();
+    EXPECT_FALSE(room.HasPendingChunk());
+    EXPECT_EQ(Run(room, "return ran"), "42");
+    EXPECT_TRUE(room.CallFunction("OnEnter"));
+    EXPECT_EQ(Run(room, "return entered"), "1");
+    EXPECT_TRUE(log.lines.empty());
+}
+
+TEST_F(ScriptFileTest, ResourceManagerBinding)
+{
+    Write("text/hello.txt", "Hello");
+    CLuaScript script;
+    script.Init();
+    EXPECT_EQ(Run(script, "return resm:IsDirExists('testdir:text'), resm:IsDirExists('testdir:nowhere')"),
+              "true,false");
+    EXPECT_EQ(Run(script, "return resm:AddStringDirToTask('testdir:text', 'g')"), "true");
+    EXPECT_EQ(Run(script, "return resm:IsStringExist('hello', 'g')"), "false");
+    Run(script, "resm:LoadTasksAtOnce()");
+    EXPECT_EQ(Run(script, "return resm:IsStringExist('hello', 'g'), resm:IsStringExist('g:hello', '')"),
+              "true,true");
+    Run(script, "resm:DeleteResourceGroup('g')");
+    EXPECT_EQ(Run(script, "return resm:IsStringExist('hello', 'g')"), "false");
+    EXPECT_EQ(Run(script, "return resm:AddSpriteDirToTask('testdir:nowhere', 'g')"), "false");
+    EXPECT_NE(Run(script, "return resm:AddSpriteDirToTask('testdir:text')").find("bad argument #2"),
+              std::string::npos);
+    EXPECT_NE(Run(script, "return resm:AddSpriteDirToTask(1, 'g')").find("bad argument #1"),
+              std::string::npos);
+}
+
+} // namespace
+} // namespace qe

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "engine/core/ILog.h"
+#include "engine/core/TextUtils.h"
+#include "quest/script/CLuaScript.h"
+#include "tests/support/ClassesUpToQuest.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace qe::test
+{
+
+// The current log while it lives; keeps the lines for the log and its listener
+// apart from those for the log file only.
+class SplitLog : public vorn::ILog
+{
+public:
+    SplitLog() { vorn::SetLog(this); }
+    ~SplitLog() override { vorn::SetLog(nullptr); }
+    void LineW(const std::wstring& text) override { lines.push_back(vorn::WStringToString(text)); }
+    void FileLineW(const std::wstring& text) override { fileLines.push_back(vorn::WStringToString(text)); }
+
+    bool Has(const std::string& part) const
+    {
+        for (const std::string& line : lines)
+            if (line.find(part) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    std::vector<std::string> lines;
+    std::vector<std::string> fileLines;
+};
+
+// The outcome of a snippet: the results joined by "," through tostring, or
+// "error: " and the message.
+inline std::string RunLua(lua_State* L, const std::string& code)
+{
+    const int top = lua_gettop(L);
+    std::string out;
+    if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, LUA_MULTRET, 0) != 0)
+        out = "error: " + std::string(lua_tostring(L, -1) != nullptr ? lua_tostring(L, -1) : "?");
+    else
+    {
+        lua_getglobal(L, "tostring");
+        for (int i = top + 1; i < lua_gettop(L); ++i)
+        {
+            lua_pushvalue(L, -1);
+            lua_pushvalue(L, i);
+            lua_call(L, 1, 1);
+            out += (out.empty() ? "" : ",") + std::string(lua_tostring(L, -1));
+            lua_pop(L, 1);
+        }
+    }
+    lua_settop(L, top);
+    return out;
+}
+
+// A snippet and its results, or "error: " and a part of the error message.
+struct LuaCase
+{
+    const char* code;
+    const char* expected;
+};
+
+// One initialised script state.
+class ScriptTest : public testing::Test
+{
+protected:
+    ScriptTest()
+    {
+        vorn::test::RegisterClassesUpToQuest();
+        script.Init();
+        L = script.GetState();
+    }
+
+    // Runs code and checks that the stack is as it was.
+    std::string Run(const std::string& code)
+    {
+        const int top = lua_gettop(L);
+        std::string out = RunLua(L, code);
+        EXPECT_EQ(lua_gettop(L), top) << code;
+        return out;
+    }
+
+    // expected: the results, or an error substring after "error: ".
+    void ExpectCase(const std::string& code, const std::string& expected)
+    {
+        const std::string out = Run(code);
+        if (expected.rfind("error: ", 0) == 0)
+        {
+            EXPECT_EQ(out.rfind("error: ", 0), 0u) << code << " gave " << out;
+            EXPECT_NE(out.find(expected.substr(7)), std::string::npos) << code << " gave " << out;
+        }
+        else
+            EXPECT_EQ(out, expected) << code;
+    }
+
+    template <size_t N> void ExpectCases(const LuaCase (&cases)[N])
+    {
+        for (const LuaCase& c : cases)
+            ExpectCase(c.code, c.expected);
+    }
+
+    SplitLog log;
+    CLuaScript script;
+    lua_State* L = nullptr;
+};
+
+} // namespace qe::test
