@@ -18,6 +18,9 @@ constexpr uint16_t kFormatFloat = 3;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
 constexpr uint32_t kMaxChannels = 32;
 constexpr uint32_t kMaxRate = 768000;
+// Float samples beyond full scale are allowed a little headroom, never more:
+// one hostile value would otherwise drown the whole mix.
+constexpr float kFloatLimit = 16.0f;
 
 bool PReadFormat(const uint8_t* const p, const uint32_t size, WavInfo* const info)
 {
@@ -141,13 +144,12 @@ float WavSample(const WavInfo& info, const uint8_t* const frame, const uint32_t 
             const uint32_t bits = ReadLE32(p);
             float value;
             std::memcpy(&value, &bits, sizeof value);
-            return std::isfinite(value) ? value : 0.0f;
+            return std::isfinite(value) ? std::clamp(value, -kFloatLimit, kFloatLimit) : 0.0f;
         }
         const uint64_t bits = ReadLE64(p);
         double value;
         std::memcpy(&value, &bits, sizeof value);
-        // Beyond float's range the value would become an infinity.
-        return std::isfinite(value) ? static_cast<float>(std::clamp(value, -16.0, 16.0)) : 0.0f;
+        return std::isfinite(value) ? static_cast<float>(std::clamp<double>(value, -kFloatLimit, kFloatLimit)) : 0.0f;
     }
     switch (info.bits)
     {

@@ -25,7 +25,8 @@ struct WavInfo
 // that are there.
 bool ParseWav(const uint8_t* data, size_t size, WavInfo* info);
 
-// One frame's sample of channel channel, -1..1.
+// One frame's sample of channel channel: full scale is -1..1; floats keep a
+// headroom of 16 at most, and a value that is no finite number reads as 0.
 float WavSample(const WavInfo& info, const uint8_t* frame, uint32_t channel);
 
 } // namespace vorn::platform::audio
