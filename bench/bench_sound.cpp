@@ -54,6 +54,26 @@ Fixture& GetFixture()
     return fixture;
 }
 
+// A mixer on the manual output, closed at the end of the benchmark.
+struct MixerRig
+{
+    MixerRig()
+    {
+        SetAudioOutput(&output);
+        ready = AudioSystem::Create(&system) == kOk && system->Init(kVoiceCount, 0, nullptr) == kOk;
+    }
+    ~MixerRig()
+    {
+        if (system)
+            system->Close();
+        SetAudioOutput(nullptr);
+    }
+
+    ManualAudioOutput output{kRate};
+    std::shared_ptr<AudioSystem> system;
+    bool ready = false;
+};
+
 double g_plainMix = 0.0;
 double g_plainVorbis = 0.0;
 
@@ -95,14 +115,14 @@ void BM_PlainSum(benchmark::State& state)
 void BM_MixerVoices(benchmark::State& state)
 {
     Fixture& fixture = GetFixture();
-    ManualAudioOutput output(kRate);
-    SetAudioOutput(&output);
-    std::shared_ptr<AudioSystem> system;
-    if (AudioSystem::Create(&system) != kOk || system->Init(kVoiceCount, 0, nullptr) != kOk)
+    MixerRig rig;
+    if (!rig.ready)
     {
         state.SkipWithError("no mixer");
         return;
     }
+    AudioSystem* const system = rig.system.get();
+    ManualAudioOutput& output = rig.output;
     std::vector<Sound*> sounds;
     for (const std::vector<uint8_t>& wav : fixture.wavs)
     {
@@ -130,8 +150,6 @@ void BM_MixerVoices(benchmark::State& state)
     }
     for (Sound* const sound : sounds)
         sound->Release();
-    system->Close();
-    SetAudioOutput(nullptr);
     if (g_plainMix > 0.0)
     {
         state.counters["ratio"] = seconds / double(state.iterations()) / g_plainMix;
@@ -209,14 +227,14 @@ void BM_PlainVorbis(benchmark::State& state)
 void BM_MixerStream(benchmark::State& state)
 {
     Fixture& fixture = GetFixture();
-    ManualAudioOutput output(kRate);
-    SetAudioOutput(&output);
-    std::shared_ptr<AudioSystem> system;
-    if (AudioSystem::Create(&system) != kOk || system->Init(kVoiceCount, 0, nullptr) != kOk)
+    MixerRig rig;
+    if (!rig.ready)
     {
         state.SkipWithError("no mixer");
         return;
     }
+    AudioSystem* const system = rig.system.get();
+    ManualAudioOutput& output = rig.output;
     double seconds = 0.0;
     for (auto _ : state)
     {
@@ -234,8 +252,6 @@ void BM_MixerStream(benchmark::State& state)
             sound->Release();
         });
     }
-    system->Close();
-    SetAudioOutput(nullptr);
     if (g_plainVorbis > 0.0)
     {
         state.counters["ratio"] = seconds / double(state.iterations()) / g_plainVorbis;

@@ -1,10 +1,10 @@
 #include "platform/audio/Decoder.h"
+#include "platform/audio/MemorySource.h"
 
 #include <mpg123.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 #include <sys/types.h>
 
@@ -14,36 +14,15 @@ namespace vorn::platform::audio
 namespace
 {
 
-struct PMemory
-{
-    const uint8_t* data = nullptr;
-    size_t size = 0;
-    size_t position = 0;
-};
-
 ssize_t PRead(void* const source, void* const out, const size_t count)
 {
-    auto* const memory = static_cast<PMemory*>(source);
-    const size_t bytes = std::min(count, memory->size - memory->position);
-    std::memcpy(out, memory->data + memory->position, bytes);
-    memory->position += bytes;
-    return static_cast<ssize_t>(bytes);
+    return static_cast<ssize_t>(static_cast<MemorySource*>(source)->Read(out, count));
 }
 
 off_t PSeek(void* const source, const off_t offset, const int whence)
 {
-    auto* const memory = static_cast<PMemory*>(source);
-    int64_t base = 0;
-    if (whence == SEEK_CUR)
-        base = static_cast<int64_t>(memory->position);
-    else if (whence == SEEK_END)
-        base = static_cast<int64_t>(memory->size);
-    else if (whence != SEEK_SET)
-        return -1;
-    if (offset < -base || offset > static_cast<int64_t>(memory->size) - base)
-        return -1;
-    memory->position = static_cast<size_t>(base + offset);
-    return static_cast<off_t>(memory->position);
+    auto* const memory = static_cast<MemorySource*>(source);
+    return memory->Seek(offset, whence) ? static_cast<off_t>(memory->position) : -1;
 }
 
 class PMp3Decoder : public IDecoder
@@ -125,7 +104,7 @@ public:
     }
 
 private:
-    PMemory m_memory;
+    MemorySource m_memory;
     mpg123_handle* m_handle = nullptr;
 };
 

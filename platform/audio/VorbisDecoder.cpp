@@ -1,10 +1,9 @@
 #include "platform/audio/Decoder.h"
+#include "platform/audio/MemorySource.h"
 
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 
 namespace vorn::platform::audio
 {
@@ -12,43 +11,23 @@ namespace vorn::platform::audio
 namespace
 {
 
-struct PMemory
-{
-    const uint8_t* data = nullptr;
-    size_t size = 0;
-    size_t position = 0;
-};
-
 size_t PRead(void* const out, const size_t size, const size_t count, void* const source)
 {
-    auto* const memory = static_cast<PMemory*>(source);
     if (size == 0)
         return 0;
+    auto* const memory = static_cast<MemorySource*>(source);
     const size_t items = std::min(count, (memory->size - memory->position) / size);
-    std::memcpy(out, memory->data + memory->position, items * size);
-    memory->position += items * size;
-    return items;
+    return memory->Read(out, items * size) / size;
 }
 
 int PSeek(void* const source, const ogg_int64_t offset, const int whence)
 {
-    auto* const memory = static_cast<PMemory*>(source);
-    int64_t base = 0;
-    if (whence == SEEK_CUR)
-        base = static_cast<int64_t>(memory->position);
-    else if (whence == SEEK_END)
-        base = static_cast<int64_t>(memory->size);
-    else if (whence != SEEK_SET)
-        return -1;
-    if (offset < -base || offset > static_cast<int64_t>(memory->size) - base)
-        return -1;
-    memory->position = static_cast<size_t>(base + offset);
-    return 0;
+    return static_cast<MemorySource*>(source)->Seek(offset, whence) ? 0 : -1;
 }
 
 long PTell(void* const source)
 {
-    return static_cast<long>(static_cast<PMemory*>(source)->position);
+    return static_cast<long>(static_cast<MemorySource*>(source)->position);
 }
 
 class PVorbisDecoder : public IDecoder
@@ -99,13 +78,12 @@ public:
             const int channels = info != nullptr ? info->channels : 0;
             if (channels < 1)
                 break;
-            for (long i = 0; i < got; ++i)
+            for (uint32_t c = 0; c < m_channels; ++c)
             {
-                for (uint32_t c = 0; c < m_channels; ++c)
-                {
-                    const float value = pcm[std::min<int>(static_cast<int>(c), channels - 1)][i];
-                    out[(done + i) * m_channels + c] = value;
-                }
+                const float* const source = pcm[std::min<int>(static_cast<int>(c), channels - 1)];
+                float* const target = out + static_cast<size_t>(done) * m_channels + c;
+                for (long i = 0; i < got; ++i)
+                    target[i * m_channels] = source[i];
             }
             done += static_cast<uint32_t>(got);
         }
@@ -118,7 +96,7 @@ public:
     }
 
 private:
-    PMemory m_memory;
+    MemorySource m_memory;
     OggVorbis_File m_file{};
     bool m_open = false;
 };
