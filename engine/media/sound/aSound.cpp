@@ -35,6 +35,10 @@ void aSound::LogFailure(const std::string& function, const int32_t code)
 
 aSound::aFModEngine& aSound::GetEngine()
 {
+    // The lock and the registry the engine's destructor uses are made first, so
+    // that they are destroyed after it at exit.
+    GetSoundLock();
+    PMainGroups();
     static aFModEngine engine;
     return engine;
 }
