@@ -109,8 +109,12 @@ TEST_F(MixerTest, StealsTheLeastImportantVoiceOnly)
     ASSERT_EQ(m_system->PlaySound(kChannelFree, sound, false, &newcomer, 128), kOk);
     EXPECT_EQ(Playing(channels[7]), kChannelStolen);
     for (int32_t i = 0; i < kVoiceCount; ++i)
+    {
         if (i != 7)
+        {
             EXPECT_EQ(Playing(channels[i]), kOk) << i;
+        }
+    }
 
     // Every voice is more important now.
     ASSERT_EQ(newcomer.SetPriority(10), kOk);

@@ -127,7 +127,9 @@ TEST_F(aSoundTest, FolderPropertiesAreReadExactly)
         EXPECT_FALSE(sound->IsLooped());
         EXPECT_EQ(sound->GetMainGroupName(), "~SFX~");
         if (c.logged != nullptr)
+        {
             EXPECT_TRUE(log.Contains(std::string(c.logged)));
+        }
     }
 }
 
