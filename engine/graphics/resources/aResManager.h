@@ -25,6 +25,7 @@ class aCursor;
 class aFont;
 class aImage;
 class aMask;
+class aSound;
 class aStringResource;
 class Sprite;
 
@@ -101,6 +102,10 @@ public:
     aFont* GetFont(const std::string& name, const std::string& group, bool log);
     Sprite* GetSprite(const std::string& name, const std::string& group, bool log);
     aMask* GetMask(const std::string& name, const std::string& group, bool log);
+    // Defined by the media library; queue sounds with AddOneResourceToTask<aSound>
+    // and AddDirToTask<aSound> (engine/media/sound/aSound.h), the context being
+    // the main channel group's name.
+    aSound* GetSound(const std::string& name, const std::string& group, bool log);
     // The text of a "String" resource; a shared empty text (valid for the whole run) when absent.
     const std::wstring& GetStringText(const std::string& name, const std::string& group, bool log);
 

@@ -1,0 +1,267 @@
+// Our mixer against the plain loops it replaces, in the same run. Mixing: 32
+// voices of decoded samples for 10 s of 48 kHz output against a loop that sums
+// the same buffers with the same gains (goal: ratio at most 2). Streaming: a
+// 10 s Vorbis stream played to its end through the mixer against decoding the
+// same bytes with libvorbisfile alone (goal: ratio at most 1.1).
+#include "bench/BenchTiming.h"
+#include "platform/audio/Mixer.h"
+#include "platform/headless/ManualAudioOutput.h"
+#include "tests/support/SoundFiles.h"
+
+#include <benchmark/benchmark.h>
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <list>
+#include <memory>
+#include <vector>
+
+using namespace vorn;
+using namespace vorn::platform::audio;
+
+namespace
+{
+
+constexpr uint32_t kRate = 48000;
+constexpr uint32_t kSeconds = 10;
+constexpr uint32_t kFrames = kRate * kSeconds;
+constexpr uint32_t kBlock = 1024;
+constexpr int kSources = 4;
+
+struct Fixture
+{
+    Fixture()
+    {
+        for (int i = 0; i < kSources; ++i)
+        {
+            decoded.push_back(test::SineFrames(kRate, 1, kFrames, 220.0f * (i + 1)));
+            wavs.push_back(test::MakeWav(kRate, 1, 32, true, decoded.back()));
+        }
+        vorbis = test::MakeVorbis(kRate, 2, kFrames);
+    }
+
+    std::vector<std::vector<float>> decoded;
+    std::vector<std::vector<uint8_t>> wavs;
+    std::vector<uint8_t> vorbis;
+};
+
+Fixture& GetFixture()
+{
+    static Fixture fixture;
+    return fixture;
+}
+
+// A mixer on the manual output, closed at the end of the benchmark.
+struct MixerRig
+{
+    MixerRig()
+    {
+        SetAudioOutput(&output);
+        ready = AudioSystem::Create(&system) == kOk && system->Init(kVoiceCount, 0, nullptr) == kOk;
+    }
+    ~MixerRig()
+    {
+        if (system)
+            system->Close();
+        SetAudioOutput(nullptr);
+    }
+
+    ManualAudioOutput output{kRate};
+    std::shared_ptr<AudioSystem> system;
+    bool ready = false;
+};
+
+double g_plainMix = 0.0;
+double g_plainVorbis = 0.0;
+
+float Gain(const int voice)
+{
+    return 0.02f + 0.001f * static_cast<float>(voice);
+}
+
+// ---- Mixing
+
+void BM_PlainSum(benchmark::State& state)
+{
+    const Fixture& fixture = GetFixture();
+    std::vector<float> out(kBlock * 2);
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        seconds += bench::TimeIteration(state, [&] {
+            for (uint32_t at = 0; at < kFrames; at += kBlock)
+            {
+                std::fill(out.begin(), out.end(), 0.0f);
+                for (int voice = 0; voice < kVoiceCount; ++voice)
+                {
+                    const float* const src = fixture.decoded[voice % kSources].data() + at;
+                    const float gain = Gain(voice);
+                    for (uint32_t i = 0; i < kBlock; ++i)
+                    {
+                        out[i * 2] += src[i] * gain;
+                        out[i * 2 + 1] += src[i] * gain;
+                    }
+                }
+                benchmark::DoNotOptimize(out.data());
+            }
+        });
+    }
+    g_plainMix = seconds / double(state.iterations());
+}
+
+void BM_MixerVoices(benchmark::State& state)
+{
+    Fixture& fixture = GetFixture();
+    MixerRig rig;
+    if (!rig.ready)
+    {
+        state.SkipWithError("no mixer");
+        return;
+    }
+    AudioSystem* const system = rig.system.get();
+    ManualAudioOutput& output = rig.output;
+    std::vector<Sound*> sounds;
+    for (const std::vector<uint8_t>& wav : fixture.wavs)
+    {
+        Sound* sound = nullptr;
+        if (system->CreateSound(wav.data(), wav.size(), kModeCreateSample | kModeOpenMemory, &sound) != kOk)
+        {
+            state.SkipWithError("no sound");
+            return;
+        }
+        sounds.push_back(sound);
+    }
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        for (int voice = 0; voice < kVoiceCount; ++voice)
+        {
+            Channel channel;
+            system->PlaySound(kChannelFree, sounds[voice % kSources], false, &channel);
+            channel.SetVolume(Gain(voice));
+        }
+        seconds += bench::TimeIteration(state, [&] {
+            for (uint32_t at = 0; at < kFrames; at += kBlock)
+                benchmark::DoNotOptimize(output.Pull(kBlock).data());
+        });
+    }
+    for (Sound* const sound : sounds)
+        sound->Release();
+    if (g_plainMix > 0.0)
+    {
+        state.counters["ratio"] = seconds / double(state.iterations()) / g_plainMix;
+        state.counters["goal"] = 2.0;
+    }
+}
+
+// ---- Streaming
+
+struct Memory
+{
+    const uint8_t* data;
+    size_t size;
+    size_t at;
+};
+
+size_t MemoryRead(void* out, size_t size, size_t count, void* source)
+{
+    auto* const memory = static_cast<Memory*>(source);
+    const size_t items = size == 0 ? 0 : std::min(count, (memory->size - memory->at) / size);
+    std::memcpy(out, memory->data + memory->at, items * size);
+    memory->at += items * size;
+    return items;
+}
+
+int MemorySeek(void* source, ogg_int64_t offset, int whence)
+{
+    auto* const memory = static_cast<Memory*>(source);
+    const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? int64_t(memory->at) : int64_t(memory->size);
+    if (base + offset < 0 || base + offset > int64_t(memory->size))
+        return -1;
+    memory->at = size_t(base + offset);
+    return 0;
+}
+
+long MemoryTell(void* source)
+{
+    return long(static_cast<Memory*>(source)->at);
+}
+
+// What a program that only wants the frames would write: decode and interleave.
+void BM_PlainVorbis(benchmark::State& state)
+{
+    const Fixture& fixture = GetFixture();
+    std::vector<float> out(kBlock * 2);
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        seconds += bench::TimeIteration(state, [&] {
+            Memory memory{fixture.vorbis.data(), fixture.vorbis.size(), 0};
+            OggVorbis_File file;
+            const ov_callbacks callbacks = {&MemoryRead, &MemorySeek, nullptr, &MemoryTell};
+            if (ov_open_callbacks(&memory, &file, nullptr, 0, callbacks) != 0)
+                return;
+            for (;;)
+            {
+                float** pcm = nullptr;
+                int link = 0;
+                const long got = ov_read_float(&file, &pcm, kBlock, &link);
+                if (got <= 0)
+                    break;
+                for (long i = 0; i < got; ++i)
+                {
+                    out[i * 2] = pcm[0][i] * 0.5f;
+                    out[i * 2 + 1] = pcm[1][i] * 0.5f;
+                }
+                benchmark::DoNotOptimize(out.data());
+            }
+            ov_clear(&file);
+        });
+    }
+    g_plainVorbis = seconds / double(state.iterations());
+}
+
+void BM_MixerStream(benchmark::State& state)
+{
+    Fixture& fixture = GetFixture();
+    MixerRig rig;
+    if (!rig.ready)
+    {
+        state.SkipWithError("no mixer");
+        return;
+    }
+    AudioSystem* const system = rig.system.get();
+    ManualAudioOutput& output = rig.output;
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        seconds += bench::TimeIteration(state, [&] {
+            Sound* sound = nullptr;
+            if (system->CreateSound(fixture.vorbis.data(), fixture.vorbis.size(),
+                                    kModeCreateStream | kModeOpenMemory, &sound) != kOk)
+                return;
+            Channel channel;
+            system->PlaySound(kChannelFree, sound, false, &channel);
+            channel.SetVolume(0.5f);
+            bool playing = true;
+            while (playing && channel.IsPlaying(&playing) == kOk)
+                benchmark::DoNotOptimize(output.Pull(kBlock).data());
+            sound->Release();
+        });
+    }
+    if (g_plainVorbis > 0.0)
+    {
+        state.counters["ratio"] = seconds / double(state.iterations()) / g_plainVorbis;
+        state.counters["goal"] = 1.1;
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_PlainSum)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_MixerVoices)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PlainVorbis)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_MixerStream)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -1,0 +1,236 @@
+#include "engine/media/sound/AmbientPlayer.h"
+
+#include "engine/core/TextUtils.h"
+#include "engine/core/serialize/SerializeStrings.h"
+#include "engine/core/serialize/SerializeValues.h"
+#include "engine/graphics/resources/aResManager.h"
+
+#include <utility>
+
+namespace vorn
+{
+
+namespace
+{
+
+const std::string kAmbientGroup = "AmbientGroup";
+char kAmbientChannels[] = "~Ambients~";
+
+} // namespace
+
+namespace ambient_detail
+{
+
+// Sources.
+
+bool AmbientSource::Read(const aFileSystem::aOptionsFile::Section& section, const std::string& ambientName)
+{
+    aResManager* const manager = aResManager::GetInstance();
+    aSound* const loaded = manager != nullptr ? manager->GetSound(section.GetName(), kAmbientGroup, true) : nullptr;
+    if (loaded == nullptr)
+        return false;
+    aSound::operator=(*loaded);
+    SetGroup(ambientName);
+    m_settings.Read(section);
+    return true;
+}
+
+void AmbientSource::Reset()
+{
+    Stop();
+    m_sounding = false;
+    m_limit = m_settings.delay.Draw();
+    m_timer = 0.0f;
+}
+
+void AmbientSource::StopSource()
+{
+    Stop();
+    m_sounding = false;
+}
+
+void AmbientSource::Update(const float seconds)
+{
+    if (!IsLoaded())
+        return;
+    m_timer += seconds;
+    const int32_t loop = m_settings.loop;
+    const float fade = m_settings.fade;
+    if (!m_sounding)
+    {
+        if (m_timer < m_limit)
+            return;
+        m_sounding = true;
+        m_currentVolume = m_settings.volume.Draw();
+        SetVolume(m_currentVolume);
+        SetPan(m_settings.pan.Draw());
+        if (loop == -1)
+            Play(true, false);
+        else if (loop == 0)
+            Play(false, false);
+        else
+        {
+            m_timer = 0.0f;
+            m_limit = m_settings.playtime.Draw();
+            if (m_limit == -1.0f)
+                m_limit = static_cast<float>(GetLength()) / 1000.0f * static_cast<float>(loop);
+            Play(true, false);
+        }
+    }
+    else if (loop >= 1)
+    {
+        const auto fadeIn = [&] { SetVolume(m_timer < fade ? m_currentVolume * m_timer / fade : m_currentVolume); };
+        if (m_limit < 0.0f)
+            fadeIn();
+        else if (m_timer >= m_limit)
+            Stop();
+        else if (m_timer >= m_limit - fade)
+            SetVolume(m_currentVolume * (m_limit - m_timer) / fade);
+        else
+            fadeIn();
+    }
+    if (m_sounding && !IsPlaying())
+    {
+        m_sounding = false;
+        m_limit = m_settings.pause.Draw();
+        m_timer = 0.0f;
+    }
+}
+
+// Systems.
+
+AmbientSystem::~AmbientSystem()
+{
+    Stop();
+}
+
+bool AmbientSystem::Load(const std::string& name)
+{
+    if (m_state != Empty)
+    {
+        Stop();
+        m_sources.clear();
+        m_state = Empty;
+    }
+    aFileSystem::aOptionsFile description;
+    if (!description.Load(aFileSystem::aPath(L"ambients:" + StringToWString(name) + L".ambient")))
+        return false;
+    m_name = name;
+    aResManager* const manager = aResManager::GetInstance();
+    if (manager != nullptr)
+    {
+        const aFileSystem::aPath sounds(L"ambients:Sounds/");
+        for (const aFileSystem::aOptionsFile::Section& section : description.GetSections())
+            manager->AddOneResourceToTask<aSound>(sounds, section.GetName(), kAmbientGroup, nullptr,
+                                                  kAmbientChannels, false, true);
+        manager->LoadTasks(LOAD_MODE_AT_ONCE);
+    }
+    for (const aFileSystem::aOptionsFile::Section& section : description.GetSections())
+    {
+        m_sources.emplace_back();
+        if (!m_sources.back().Read(section, m_name))
+            m_sources.pop_back();
+    }
+    if (manager != nullptr)
+        manager->DeleteGroup(kAmbientGroup);
+    m_state = Stopped;
+    return true;
+}
+
+void AmbientSystem::Play()
+{
+    if (m_state != Stopped)
+        return;
+    for (AmbientSource& source : m_sources)
+        source.Reset();
+    m_state = Playing;
+}
+
+void AmbientSystem::Stop()
+{
+    if (m_state != Playing)
+        return;
+    for (AmbientSource& source : m_sources)
+        source.StopSource();
+    m_state = Stopped;
+}
+
+void AmbientSystem::Update(const float seconds)
+{
+    if (m_state != Playing)
+        return;
+    for (AmbientSource& source : m_sources)
+        source.Update(seconds);
+}
+
+} // namespace ambient_detail
+
+// The player.
+
+bool AmbientPlayer::Play(const std::string& name)
+{
+    if (!m_current || m_current->GetName() != name)
+    {
+        if (m_current)
+        {
+            m_current->Stop();
+            std::swap(m_current, m_spare);
+        }
+        if (!m_current)
+            m_current = std::make_shared<ambient_detail::AmbientSystem>();
+        if (!m_current->Load(name))
+            return false;
+    }
+    m_current->Play();
+    return true;
+}
+
+bool AmbientPlayer::IsPlaying() const
+{
+    return m_current && m_current->GetState() == ambient_detail::AmbientSystem::Playing;
+}
+
+void AmbientPlayer::Stop()
+{
+    if (m_current)
+        m_current->Stop();
+}
+
+std::string AmbientPlayer::GetName() const
+{
+    return IsPlaying() ? m_current->GetName() : std::string();
+}
+
+void AmbientPlayer::Update(const float seconds)
+{
+    if (m_current)
+        m_current->Update(seconds);
+    if (m_spare)
+        m_spare->Update(seconds);
+}
+
+void AmbientPlayer::Serialize(aSerialize::aSerializeUnit& unit)
+{
+    using namespace aSerialize;
+    const bool reading = unit.GetMode() == aSerializeUnit::ModeRead;
+    bool playing = !reading && IsPlaying();
+    SerializeBool(unit, playing);
+    if (!playing)
+    {
+        if (reading)
+            Stop();
+        return;
+    }
+    std::string name = reading ? std::string() : m_current->GetName();
+    SerializeString(unit, name);
+    if (reading)
+        Play(name);
+}
+
+void SetAmbientsVolume(const float volume)
+{
+    if (aSound::aFmodMainChannelsGroup* const group = aSound::GetMainGroupInterface(kAmbientChannels, true))
+        group->SetVolume(volume);
+}
+
+} // namespace vorn

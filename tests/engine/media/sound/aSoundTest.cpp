@@ -1,0 +1,276 @@
+#include "engine/media/sound/aSound.h"
+
+#include "tests/engine/media/sound/SoundFixture.h"
+
+namespace vorn
+{
+namespace
+{
+
+using test::kOutputRate;
+using test::SoundFixture;
+
+class aSoundTest : public SoundFixture
+{
+};
+
+TEST_F(aSoundTest, InitOnAWorkingOutputLogsAndEnablesSound)
+{
+    aSound::aFModEngine& engine = aSound::GetEngine();
+    engine.Init();
+    EXPECT_EQ(log.Lines(), (std::vector<std::wstring>{L"aFModEngine: Start create. Version: 0x44405",
+                                                      L"aFModEngine: Created. Version of DLL: 0x44405"}));
+    EXPECT_TRUE(engine.IsSoundEnabled());
+    EXPECT_TRUE(output.IsOpen());
+
+    // A second start changes nothing.
+    log.Clear();
+    engine.Init();
+    EXPECT_TRUE(log.Lines().empty());
+    EXPECT_TRUE(engine.IsSoundEnabled());
+    EXPECT_EQ(output.GetOpenCount(), 1u);
+}
+
+TEST_F(aSoundTest, InitWithoutADeviceFallsBackToSilence)
+{
+    output.SetOpenFails(true);
+    aSound::GetEngine().Init();
+    EXPECT_TRUE(log.Contains(std::string("aFModEngine: (vorn::aSound::aFModEngine::Init. Error code: 60 "
+                                         "Error initializing output device. ")));
+    EXPECT_TRUE(log.Contains(std::string("aFModEngine. Initialization failed, forcing no sound!")));
+    EXPECT_FALSE(aSound::GetEngine().IsSoundEnabled());
+
+    // Sounds still load and play, silently, on wall time.
+    std::unique_ptr<aSound> sound = Load("a.wav", Constant(480));
+    sound->Play(false, false);
+    EXPECT_TRUE(sound->IsPlaying());
+    for (int i = 0; i < 400 && sound->IsPlaying(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(sound->IsPlaying());
+}
+
+TEST_F(aSoundTest, BeforeInitEveryOperationIsNeutral)
+{
+    aSound::aFModEngine& engine = aSound::GetEngine();
+    engine.SetMasterVolume(0.5f);
+    engine.SetGlobalPause(true);
+    engine.Stop();
+    engine.Update();
+    EXPECT_EQ(engine.GetMasterVolume(), 0.0f);
+    EXPECT_FALSE(engine.GetGlobalPause());
+    EXPECT_FALSE(engine.IsSoundEnabled());
+    EXPECT_EQ(aSound::GetMainGroupInterface("~SFX~", true), nullptr);
+    EXPECT_TRUE(log.Lines().empty());
+}
+
+TEST_F(aSoundTest, EngineAndMainGroupsCarryVolumeAndPause)
+{
+    aSound::GetEngine().Init();
+    EXPECT_EQ(aSound::GetMainGroupInterface("~Music~", false), nullptr);
+    aSound::aFmodMainChannelsGroup* const music = aSound::GetMainGroupInterface("~Music~", true);
+    ASSERT_NE(music, nullptr);
+    EXPECT_EQ(aSound::GetMainGroupInterface("~Music~", false), music);
+
+    std::unique_ptr<aSound> sound = Load("m.wav", Constant(kOutputRate), nullptr, "~Music~");
+    sound->Play(true, false);
+    EXPECT_NEAR(PullLevel(), 0.25f, 1e-6);
+    EXPECT_EQ(music->SetVolume(0.5f), 0);
+    EXPECT_NEAR(music->GetVolume(), 0.5f, 1e-6);
+    aSound::GetEngine().SetMasterVolume(0.5f);
+    EXPECT_NEAR(aSound::GetEngine().GetMasterVolume(), 0.5f, 1e-6);
+    EXPECT_NEAR(PullLevel(), 0.0625f, 1e-6);
+
+    aSound::GetEngine().SetGlobalPause(true);
+    EXPECT_TRUE(aSound::GetEngine().GetGlobalPause());
+    EXPECT_EQ(PullLevel(), 0.0f);
+    EXPECT_TRUE(sound->IsPlaying());
+    EXPECT_FALSE(sound->IsPaused()); // the sound's own flag is untouched
+    aSound::GetEngine().SetGlobalPause(false);
+    EXPECT_EQ(music->SetMute(true), 0);
+    EXPECT_TRUE(music->IsMuted());
+    EXPECT_EQ(PullLevel(), 0.0f);
+    EXPECT_FALSE(sound->IsMuted());
+    EXPECT_EQ(music->SetMute(false), 0);
+    EXPECT_NEAR(music->GetPitch(), 1.0f, 1e-6);
+
+    aSound::GetEngine().Stop();
+    EXPECT_FALSE(sound->IsPlaying());
+}
+
+TEST_F(aSoundTest, FolderPropertiesAreReadExactly)
+{
+    struct Case
+    {
+        ResourceProperties properties;
+        float volume;
+        uint8_t priority;
+        bool stream;
+        std::string group;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {{}, 1.0f, 128, true, "", nullptr},
+        {{{"Priority", "300"}}, 1.0f, 44, true, "", nullptr},
+        {{{"StreamPlay", "0"}, {"Volume", "0.5"}}, 0.5f, 128, false, "", nullptr},
+        {{{"SoundGroup", "voices"}}, 1.0f, 128, true, "voices", nullptr},
+        {{{"volume", "0.1"}}, 1.0f, 128, true, "", "vorn::aSound::Load(). Unknown property: volume"},
+    };
+    for (const Case& c : cases)
+    {
+        log.Clear();
+        std::unique_ptr<aSound> sound = Load("p.wav", Constant(100), &c.properties);
+        EXPECT_EQ(sound->GetVolume(), c.volume);
+        EXPECT_EQ(sound->GetPriority(), c.priority);
+        EXPECT_EQ(sound->IsStreamPlay(), c.stream);
+        EXPECT_EQ(sound->GetGroup(), c.group);
+        EXPECT_EQ(sound->GetPan(), 0.0f);
+        EXPECT_FALSE(sound->IsLooped());
+        EXPECT_EQ(sound->GetMainGroupName(), "~SFX~");
+        if (c.logged != nullptr)
+        {
+            EXPECT_TRUE(log.Contains(std::string(c.logged)));
+        }
+    }
+}
+
+TEST_F(aSoundTest, ABadFileIsLoggedAndNotLoaded)
+{
+    files.dir.Write("bad.ogg", "OggS but nothing else");
+    aSound sound;
+    EXPECT_FALSE(sound.Load(test::TestFileSystem::Path(L"bad.ogg"), "", nullptr, nullptr));
+    EXPECT_FALSE(sound.IsLoaded());
+    EXPECT_TRUE(log.Contains(std::string("aFModEngine: (vorn::aSound::Load. Error code: 25 ")));
+    EXPECT_FALSE(sound.Load(test::TestFileSystem::Path(L"missing.ogg"), "", nullptr, nullptr));
+    sound.Play(false, false);
+    EXPECT_FALSE(sound.IsPlaying());
+    EXPECT_EQ(sound.GetLength(), 0u);
+}
+
+TEST_F(aSoundTest, PlayPlacesTheChannelInItsSubGroupWithItsSettings)
+{
+    const ResourceProperties voices = {{"SoundGroup", "voices"}};
+    std::unique_ptr<aSound> a = Load("a.wav", Constant(kOutputRate), &voices);
+    std::unique_ptr<aSound> b = Load("b.wav", Constant(kOutputRate));
+    EXPECT_EQ(a->GetChannelsGroup(), nullptr);
+    a->SetVolume(0.5f);
+    a->SetPan(-1.0f);
+    a->Play(false, false);
+    b->Play(false, false);
+    aChannelsGroup* const aGroup = a->GetChannelsGroup();
+    aChannelsGroup* const bGroup = b->GetChannelsGroup();
+    ASSERT_NE(aGroup, nullptr);
+    ASSERT_NE(bGroup, nullptr);
+    EXPECT_NE(aGroup, bGroup);
+    EXPECT_EQ(bGroup, aSound::GetMainGroupInterface("~SFX~", false)->FindSubGroup(""));
+    const std::vector<float> out = output.Pull(16);
+    EXPECT_NEAR(out[0], 0.125f + 0.25f, 1e-6);
+    EXPECT_NEAR(out[1], 0.25f, 1e-6);
+
+    // Moving a playing sound to another group.
+    aGroup->SetVolume(0.0f);
+    b->SetGroup("voices");
+    EXPECT_EQ(b->GetChannelsGroup(), aGroup);
+    EXPECT_EQ(PullLevel(), 0.0f);
+    b->SetGroup("voices"); // the same name changes nothing
+    b->SetGroup(std::string(200, 'x'));
+    EXPECT_EQ(b->GetGroup(), std::string(128, 'x'));
+}
+
+TEST_F(aSoundTest, MultiChannelSamplesAndSingleChannelStreams)
+{
+    const ResourceProperties sample = {{"StreamPlay", "0"}};
+    std::unique_ptr<aSound> shot = Load("shot.wav", Constant(kOutputRate), &sample);
+    shot->Play(false, true);
+    shot->Play(false, true);
+    EXPECT_NEAR(PullLevel(), 0.5f, 1e-6);
+    shot->Stop(); // only the second
+    EXPECT_NEAR(PullLevel(), 0.25f, 1e-6);
+
+    std::unique_ptr<aSound> stream = Load("stream.wav", Constant(kOutputRate));
+    stream->Play(false, true);
+    stream->Play(false, true);
+    EXPECT_TRUE(log.Contains(std::string("aSound::Play(). Warning, don't play stream sound in multi channel mode!")));
+    EXPECT_NEAR(PullLevel(), 0.5f, 1e-6); // the first shot and one stream channel
+}
+
+TEST_F(aSoundTest, PausedPlaysAndEndedStaysSetUntilTheNextPlay)
+{
+    std::unique_ptr<aSound> sound = Load("s.wav", Constant(kOutputRate / 10)); // 100 ms
+    EXPECT_EQ(sound->GetLength(), 100u);
+    sound->SetLooped(true);
+    EXPECT_TRUE(sound->IsLooped());
+    sound->Play(false, false);
+    EXPECT_FALSE(sound->IsLooped());
+    sound->SetPause(true);
+    EXPECT_TRUE(sound->IsPlaying());
+    EXPECT_TRUE(sound->IsPaused());
+    PullMs(50);
+    EXPECT_EQ(sound->GetPosition(), 0u);
+    sound->SetPause(false);
+    PullMs(50);
+    EXPECT_EQ(sound->GetPosition(), 50u);
+    sound->SetPosition(90);
+    EXPECT_EQ(sound->GetPosition(), 90u);
+    sound->SetLooped(true); // while playing
+    PullMs(20);
+    EXPECT_TRUE(sound->IsPlaying());
+    EXPECT_EQ(sound->GetPosition(), 10u);
+    sound->SetLooped(false);
+    PullMs(100);
+    EXPECT_FALSE(sound->IsPlaying());
+    EXPECT_FALSE(sound->IsLooped()); // the stored flag
+    EXPECT_EQ(sound->GetPosition(), 0u);
+    sound->Play(false, false);
+    EXPECT_TRUE(sound->IsPlaying());
+}
+
+TEST_F(aSoundTest, CopiesOfStreamsReadOnTheirOwnAndOutliveTheirSource)
+{
+    std::unique_ptr<aSound> source = Load("s.ogg", test::MakeVorbis(kOutputRate, 1, kOutputRate / 5));
+    aSound copy(*source);
+    ASSERT_TRUE(copy.IsLoaded());
+    source->Play(false, false);
+    copy.Play(false, false);
+    PullMs(100);
+    EXPECT_TRUE(source->IsPlaying()); // two streams, two channels
+    EXPECT_TRUE(copy.IsPlaying());
+    source.reset();
+    PullMs(50);
+    EXPECT_TRUE(copy.IsPlaying());
+    EXPECT_EQ(copy.GetPosition(), 150u);
+    PullMs(60);
+    EXPECT_FALSE(copy.IsPlaying());
+
+    // A sample's copy shares the sample.
+    const ResourceProperties sample = {{"StreamPlay", "0"}};
+    std::unique_ptr<aSound> shot = Load("shot.wav", Constant(100), &sample);
+    aSound shotCopy(*shot);
+    shot.reset();
+    shotCopy.Play(false, false);
+    EXPECT_TRUE(shotCopy.IsPlaying());
+}
+
+TEST_F(aSoundTest, TheResourceManagerQueuesAndFindsSounds)
+{
+    Write("snd/door.wav", Constant(100));
+    Write("snd/wind.ogg", test::MakeVorbis(22050, 1, 1000));
+    char sfx[] = "~SFX~";
+    ASSERT_TRUE(manager.AddOneResourceToTask<aSound>(test::TestFileSystem::Path(L"snd"), std::string("door"), "g",
+                                                     nullptr, sfx, true, true));
+    ASSERT_TRUE(manager.AddOneResourceToTask<aSound>(test::TestFileSystem::Path(L"snd"), std::wstring(L"wind"), "g",
+                                                     nullptr, sfx, true, true));
+    manager.LoadTasks(LOAD_MODE_AT_ONCE);
+    aSound* const door = manager.GetSound("door", "g", true);
+    ASSERT_NE(door, nullptr);
+    EXPECT_EQ(door->GetLength(), 2u);
+    EXPECT_EQ(door->GetMainGroupName(), "~SFX~");
+    ASSERT_NE(manager.GetSound("g:wind", "", true), nullptr);
+    EXPECT_EQ(manager.GetSound("nothing", "g", false), nullptr);
+    EXPECT_EQ(door->GetAvgCreationSpeed(L"ogg"), 3578u);
+    EXPECT_EQ(door->GetAvgCreationSpeed(L"mp3"), 216054u);
+    EXPECT_EQ(door->GetAvgCreationSpeed(L"wav"), 1011160u);
+    EXPECT_STREQ(door->GetExtensions(), L"ogg|mp3|wav");
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,434 @@
+#include "platform/audio/Mixer.h"
+
+#include "platform/audio/WavReader.h"
+#include "platform/headless/ManualAudioOutput.h"
+#include "tests/support/SoundFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+namespace vorn::platform::audio
+{
+namespace
+{
+
+constexpr uint32_t kRate = 48000;
+
+// A system on the manual output; every sound it makes is released at the end.
+class MixerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetAudioOutput(&m_output);
+        ASSERT_EQ(AudioSystem::Create(&m_system), kOk);
+        ASSERT_EQ(m_system->Init(kVoiceCount, 0, nullptr), kOk);
+        ASSERT_EQ(m_system->GetMasterChannelGroup(&m_master), kOk);
+    }
+    void TearDown() override
+    {
+        for (Sound* const sound : m_sounds)
+            sound->Release();
+        m_system->Close();
+        SetAudioOutput(nullptr);
+    }
+
+    Sound* Make(const std::vector<uint8_t>& bytes, const uint32_t mode = kModeCreateSample)
+    {
+        m_files.push_back(bytes);
+        Sound* sound = nullptr;
+        EXPECT_EQ(m_system->CreateSound(m_files.back().data(), m_files.back().size(), mode | kModeOpenMemory, &sound),
+                  kOk);
+        if (sound != nullptr)
+            m_sounds.push_back(sound);
+        return sound;
+    }
+    // A sample of frames frames of one value, at the output's rate.
+    Sound* MakeConstant(const uint32_t frames, const float value = 0.5f, const uint32_t rate = kRate)
+    {
+        return Make(test::MakeWav(rate, 1, 32, true, std::vector<float>(frames, value)));
+    }
+    Channel Play(Sound* const sound, const int32_t priority = kDefaultPriority)
+    {
+        Channel channel;
+        EXPECT_EQ(m_system->PlaySound(kChannelFree, sound, false, &channel, priority), kOk);
+        return channel;
+    }
+    static Result Playing(const Channel& channel)
+    {
+        bool playing = false;
+        return channel.IsPlaying(&playing);
+    }
+    static uint32_t Position(const Channel& channel)
+    {
+        uint32_t ms = 0;
+        EXPECT_EQ(channel.GetPosition(&ms), kOk);
+        return ms;
+    }
+
+    ManualAudioOutput m_output{kRate};
+    std::shared_ptr<AudioSystem> m_system;
+    ChannelGroup* m_master = nullptr;
+    std::list<std::vector<uint8_t>> m_files;
+    std::vector<Sound*> m_sounds;
+};
+
+TEST_F(MixerTest, HandlesAnswerInvalidAfterTheEndAndStolenAfterReuse)
+{
+    Sound* const shortSound = MakeConstant(100);
+    const Channel first = Play(shortSound);
+    EXPECT_EQ(Playing(first), kOk);
+    m_output.Pull(200);
+    EXPECT_EQ(Playing(first), kInvalidHandle);
+
+    // The voice goes to the next sound: the old handle is stolen and touches nothing.
+    Sound* const other = MakeConstant(kRate);
+    Channel second = Play(other);
+    EXPECT_EQ(first.GetHandle() & 31, second.GetHandle() & 31);
+    Channel stale = first;
+    EXPECT_EQ(stale.SetVolume(0.0f), kChannelStolen);
+    EXPECT_EQ(stale.Stop(), kChannelStolen);
+    float volume = 0.0f;
+    EXPECT_EQ(second.GetVolume(&volume), kOk);
+    EXPECT_EQ(volume, 1.0f);
+    EXPECT_EQ(Playing(second), kOk);
+
+    EXPECT_EQ(second.Stop(), kOk);
+    EXPECT_EQ(Playing(second), kInvalidHandle);
+}
+
+TEST_F(MixerTest, StealsTheLeastImportantVoiceOnly)
+{
+    Sound* const sound = MakeConstant(kRate);
+    std::vector<Channel> channels;
+    for (int32_t i = 0; i < kVoiceCount; ++i)
+        channels.push_back(Play(sound, i == 7 ? 200 : 10));
+    Channel newcomer;
+    ASSERT_EQ(m_system->PlaySound(kChannelFree, sound, false, &newcomer, 128), kOk);
+    EXPECT_EQ(Playing(channels[7]), kChannelStolen);
+    for (int32_t i = 0; i < kVoiceCount; ++i)
+    {
+        if (i != 7)
+        {
+            EXPECT_EQ(Playing(channels[i]), kOk) << i;
+        }
+    }
+
+    // Every voice is more important now.
+    ASSERT_EQ(newcomer.SetPriority(10), kOk);
+    Channel refused;
+    EXPECT_EQ(m_system->PlaySound(kChannelFree, sound, false, &refused, 128), kNoFreeChannel);
+    EXPECT_TRUE(refused.IsNull());
+}
+
+TEST_F(MixerTest, ReuseRestartsTheSameVoiceAndStartsPausedWhenAsked)
+{
+    Sound* const sound = MakeConstant(kRate);
+    Channel channel;
+    ASSERT_EQ(m_system->PlaySound(kChannelFree, sound, true, &channel), kOk);
+    const uint32_t handle = channel.GetHandle();
+    m_output.Pull(4800);
+    EXPECT_EQ(Position(channel), 0u); // paused: nothing advanced
+    ASSERT_EQ(channel.SetPaused(false), kOk);
+    m_output.Pull(4800);
+    EXPECT_EQ(Position(channel), 100u);
+    ASSERT_EQ(m_system->PlaySound(kChannelReuse, sound, false, &channel), kOk);
+    EXPECT_EQ(channel.GetHandle(), handle);
+    EXPECT_EQ(Position(channel), 0u);
+}
+
+TEST_F(MixerTest, GainsMultiplyThroughTheGroupTree)
+{
+    ChannelGroup* main = nullptr;
+    ChannelGroup* sub = nullptr;
+    ASSERT_EQ(m_system->CreateChannelGroup("main", &main), kOk);
+    ASSERT_EQ(m_system->CreateChannelGroup("sub", &sub), kOk);
+    ASSERT_EQ(m_master->AddGroup(main), kOk);
+    ASSERT_EQ(main->AddGroup(sub), kOk);
+    EXPECT_EQ(sub->AddGroup(main), kInvalidParam); // no cycles
+
+    Channel channel = Play(MakeConstant(kRate, 0.8f));
+    ASSERT_EQ(channel.SetChannelGroup(sub), kOk);
+    ASSERT_EQ(channel.SetVolume(0.5f), kOk);
+    ASSERT_EQ(sub->SetVolume(0.5f), kOk);
+    ASSERT_EQ(main->SetVolume(0.5f), kOk);
+    ASSERT_EQ(m_system->SetMasterVolume(0.5f), kOk);
+    std::vector<float> out = m_output.Pull(16);
+    EXPECT_NEAR(out[0], 0.8f / 16, 1e-6);
+    EXPECT_NEAR(out[1], 0.8f / 16, 1e-6);
+
+    // Pan right silences the left side.
+    ASSERT_EQ(channel.SetPan(1.0f), kOk);
+    out = m_output.Pull(16);
+    EXPECT_NEAR(out[0], 0.0f, 1e-6);
+    EXPECT_NEAR(out[1], 0.8f / 16, 1e-6);
+
+    char name[4];
+    ASSERT_EQ(sub->GetName(name, sizeof name), kOk);
+    EXPECT_STREQ(name, "sub");
+    ChannelGroup* group = nullptr;
+    ASSERT_EQ(channel.GetChannelGroup(&group), kOk);
+    EXPECT_EQ(group, sub);
+    // A released group hands its channels to the master group.
+    ASSERT_EQ(sub->Release(), kOk);
+    ASSERT_EQ(channel.GetChannelGroup(&group), kOk);
+    EXPECT_EQ(group, m_master);
+}
+
+TEST_F(MixerTest, PauseAndMuteOfGroupsNeverOverwriteTheChannelsOwn)
+{
+    ChannelGroup* group = nullptr;
+    ASSERT_EQ(m_system->CreateChannelGroup("g", &group), kOk);
+    Channel channel = Play(MakeConstant(kRate));
+    ASSERT_EQ(channel.SetChannelGroup(group), kOk);
+
+    ASSERT_EQ(m_master->SetPaused(true), kOk);
+    m_output.Pull(4800);
+    EXPECT_EQ(Position(channel), 0u);
+    bool flag = true;
+    ASSERT_EQ(channel.GetPaused(&flag), kOk);
+    EXPECT_FALSE(flag);
+    // Paused on its own as well: resuming the master leaves it paused.
+    ASSERT_EQ(channel.SetPaused(true), kOk);
+    ASSERT_EQ(m_master->SetPaused(false), kOk);
+    m_output.Pull(4800);
+    EXPECT_EQ(Position(channel), 0u);
+    ASSERT_EQ(channel.SetPaused(false), kOk);
+
+    ASSERT_EQ(group->SetMute(true), kOk);
+    std::vector<float> out = m_output.Pull(4800);
+    EXPECT_EQ(out[100], 0.0f);
+    EXPECT_EQ(Position(channel), 100u); // muted sounds go on
+    ASSERT_EQ(channel.GetMute(&flag), kOk);
+    EXPECT_FALSE(flag);
+    ASSERT_EQ(group->SetMute(false), kOk);
+    out = m_output.Pull(16);
+    EXPECT_NEAR(out[0], 0.5f, 1e-6);
+}
+
+TEST_F(MixerTest, PitchAndResamplingSetTheSpeed)
+{
+    ChannelGroup* group = nullptr;
+    ASSERT_EQ(m_system->CreateChannelGroup("g", &group), kOk);
+    Channel fast = Play(MakeConstant(kRate));
+    ASSERT_EQ(fast.SetChannelGroup(group), kOk);
+    ASSERT_EQ(group->SetPitch(2.0f), kOk);
+    // Half the output's rate: each frame lasts two output frames.
+    Channel slow = Play(MakeConstant(kRate, 0.5f, kRate / 2));
+    m_output.Pull(4800);
+    EXPECT_EQ(Position(fast), 200u);
+    EXPECT_EQ(Position(slow), 100u);
+    float pitch = 0.0f;
+    ASSERT_EQ(group->GetPitch(&pitch), kOk);
+    EXPECT_EQ(pitch, 2.0f);
+}
+
+TEST_F(MixerTest, LoopModeChangesWhilePlayingAndSeekMoves)
+{
+    Channel channel = Play(MakeConstant(kRate / 10)); // 100 ms
+    m_output.Pull(2400);
+    ASSERT_EQ(channel.SetMode(kModeLoopNormal), kOk);
+    m_output.Pull(4800 + 2400); // past the end, round again
+    EXPECT_EQ(Playing(channel), kOk);
+    EXPECT_EQ(Position(channel), 0u);
+    ASSERT_EQ(channel.SetPosition(75), kOk);
+    EXPECT_EQ(Position(channel), 75u);
+    EXPECT_EQ(channel.SetPosition(100), kInvalidParam);
+    ASSERT_EQ(channel.SetMode(kModeLoopOff), kOk);
+    uint32_t mode = 0;
+    ASSERT_EQ(channel.GetMode(&mode), kOk);
+    EXPECT_EQ(mode & kModeLoopNormal, 0u);
+    m_output.Pull(4800);
+    EXPECT_EQ(Playing(channel), kInvalidHandle);
+}
+
+TEST_F(MixerTest, LengthsAreExactForEveryFormat)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        uint32_t rate;
+        uint32_t frames;
+    };
+    const std::vector<float> pcm = test::SineFrames(22050, 2, 12345);
+    const Case cases[] = {
+        {"wav 8", test::MakeWav(22050, 2, 8, false, pcm), 22050, 12345},
+        {"wav 16", test::MakeWav(22050, 2, 16, false, pcm), 22050, 12345},
+        {"wav 24", test::MakeWav(22050, 2, 24, false, pcm), 22050, 12345},
+        {"wav 32", test::MakeWav(22050, 2, 32, false, pcm), 22050, 12345},
+        {"wav float", test::MakeWav(22050, 2, 32, true, pcm), 22050, 12345},
+        {"wav double", test::MakeWav(22050, 2, 64, true, pcm), 22050, 12345},
+        {"vorbis", test::MakeVorbis(44100, 2, 22050), 44100, 22050},
+        {"mp3", test::MakeMp3(44100, 2, 22050), 44100, 22050},
+        {"mp3 mono", test::MakeMp3(44100, 1, 10000), 44100, 10000},
+    };
+    for (const Case& c : cases)
+    {
+        std::unique_ptr<IDecoder> decoder;
+        ASSERT_EQ(OpenDecoder(c.bytes.data(), c.bytes.size(), &decoder), kOk) << c.name;
+        EXPECT_EQ(decoder->GetLength(), c.frames) << c.name;
+        EXPECT_EQ(decoder->GetRate(), c.rate) << c.name;
+        for (const uint32_t mode : {kModeCreateSample, kModeCreateStream})
+        {
+            Sound* const sound = Make(c.bytes, mode);
+            ASSERT_NE(sound, nullptr) << c.name;
+            uint32_t ms = 0;
+            ASSERT_EQ(sound->GetLength(&ms), kOk);
+            EXPECT_EQ(ms, static_cast<uint64_t>(c.frames) * 1000 / c.rate) << c.name << " mode " << mode;
+        }
+    }
+}
+
+TEST_F(MixerTest, WavSamplesDecodeToTheirValues)
+{
+    const std::vector<float> values = {0.5f, -0.5f, 0.25f, -1.0f};
+    for (const auto& [bits, isFloat] : {std::pair{8u, false}, {16u, false}, {24u, false}, {32u, false}, {32u, true}, {64u, true}})
+    {
+        const std::vector<uint8_t> bytes = test::MakeWav(8000, 1, bits, isFloat, values);
+        std::unique_ptr<IDecoder> decoder;
+        ASSERT_EQ(OpenDecoder(bytes.data(), bytes.size(), &decoder), kOk) << bits;
+        float out[4] = {};
+        ASSERT_EQ(decoder->Read(out, 4), 4u);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(out[i], values[i], 0.01f) << bits << " bits, sample " << i;
+    }
+}
+
+TEST_F(MixerTest, BadBytesAreRefused)
+{
+    std::vector<uint8_t> wav = test::MakeSineWav(8000, 1, 100);
+    std::vector<uint8_t> noFormat = wav;
+    std::copy_n("junk", 4, noFormat.begin() + 12);
+    std::vector<uint8_t> longChunk = wav;
+    longChunk[16] = 0xFF; // the "fmt " chunk claims more than the file holds
+    std::vector<uint8_t> badBits = wav;
+    badBits[34] = 12;
+    std::vector<uint8_t> cut = wav; // a recording cut short keeps what is there
+    cut.resize(cut.size() - 50);
+    const std::vector<uint8_t> garbage = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+    std::vector<uint8_t> brokenOgg = test::MakeVorbis(8000, 1, 1000);
+    brokenOgg.resize(60);
+
+    for (const std::vector<uint8_t>* bytes : std::initializer_list<const std::vector<uint8_t>*>{&noFormat, &longChunk, &badBits, &garbage, &brokenOgg})
+    {
+        Sound* sound = nullptr;
+        EXPECT_EQ(m_system->CreateSound(bytes->data(), bytes->size(), kModeCreateSample | kModeOpenMemory, &sound),
+                  kBadFormat);
+        EXPECT_EQ(sound, nullptr);
+    }
+    WavInfo info;
+    ASSERT_TRUE(ParseWav(cut.data(), cut.size(), &info));
+    EXPECT_EQ(info.frames, 75u);
+}
+
+TEST_F(MixerTest, StreamsPlayWhatSamplesPlayAndOnlyOnce)
+{
+    const std::vector<uint8_t> ogg = test::MakeVorbis(kRate, 2, kRate / 2);
+    Sound* const sample = Make(ogg, kModeCreateSample);
+    Sound* const stream = Make(ogg, kModeCreateStream);
+    Channel a = Play(sample);
+    ASSERT_EQ(a.SetPan(-1.0f), kOk); // left only
+    Channel b = Play(stream);
+    ASSERT_EQ(b.SetPan(1.0f), kOk); // right only
+    for (int pull = 0; pull < 5; ++pull)
+    {
+        const std::vector<float> out = m_output.Pull(5000);
+        for (size_t i = 0; i < out.size(); i += 2)
+            ASSERT_NEAR(out[i], out[i + 1], 1e-5) << "frame " << i / 2 + pull * 5000;
+    }
+    // Played again, the stream leaves its first channel.
+    Channel again = Play(stream);
+    EXPECT_EQ(Playing(b), kInvalidHandle);
+    EXPECT_EQ(Playing(again), kOk);
+    m_output.Pull(kRate / 2);
+    EXPECT_EQ(Playing(again), kInvalidHandle);
+}
+
+TEST_F(MixerTest, ReleasingASoundStopsItsChannels)
+{
+    Sound* const sound = MakeConstant(kRate);
+    const Channel one = Play(sound);
+    const Channel two = Play(sound);
+    m_sounds.clear();
+    ASSERT_EQ(sound->Release(), kOk);
+    EXPECT_EQ(Playing(one), kInvalidHandle);
+    EXPECT_EQ(Playing(two), kInvalidHandle);
+    EXPECT_EQ(m_output.Pull(16)[0], 0.0f);
+}
+
+TEST_F(MixerTest, NoOutputMeansError60AndTheNullOutputKeepsTime)
+{
+    ManualAudioOutput refusing;
+    refusing.SetOpenFails(true);
+    SetAudioOutput(&refusing);
+    std::shared_ptr<AudioSystem> system;
+    ASSERT_EQ(AudioSystem::Create(&system), kOk);
+    EXPECT_EQ(system->Init(kVoiceCount, 0, nullptr), kOutputInitFailed);
+    ASSERT_EQ(system->SetOutput(kOutputNoSound), kOk);
+    ASSERT_EQ(system->Init(kVoiceCount, 0, nullptr), kOk);
+    const std::vector<uint8_t> bytes = test::MakeWav(kRate, 1, 16, false, std::vector<float>(kRate / 50, 0.1f));
+    Sound* sound = nullptr;
+    ASSERT_EQ(system->CreateSound(bytes.data(), bytes.size(), kModeCreateSample | kModeOpenMemory, &sound), kOk);
+    Channel channel;
+    ASSERT_EQ(system->PlaySound(kChannelFree, sound, false, &channel), kOk);
+    // 20 ms of sound ends by wall time alone.
+    bool playing = true;
+    for (int i = 0; i < 400 && playing; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        channel.IsPlaying(&playing);
+    }
+    EXPECT_FALSE(playing);
+    sound->Release();
+    system->Close();
+    SetAudioOutput(&m_output);
+}
+
+// Loader threads make and release sounds while the output's thread mixes and
+// the main thread plays.
+TEST_F(MixerTest, ThreadedCreationPlayAndMix)
+{
+    const std::vector<uint8_t> wav = test::MakeSineWav(22050, 2, 2000);
+    const std::vector<uint8_t> ogg = test::MakeVorbis(22050, 1, 2000);
+    std::atomic<bool> stop{false};
+    std::thread mixer([&] {
+        while (!stop.load())
+            m_output.Pull(256);
+    });
+    std::vector<std::thread> loaders;
+    std::atomic<int> made{0};
+    for (int t = 0; t < 3; ++t)
+        loaders.emplace_back([&, t] {
+            for (int i = 0; i < 10; ++i)
+            {
+                const std::vector<uint8_t>& bytes = (t + i) % 2 == 0 ? wav : ogg;
+                Sound* sound = nullptr;
+                if (m_system->CreateSound(bytes.data(), bytes.size(), kModeCreateSample | kModeOpenMemory, &sound) ==
+                    kOk)
+                {
+                    Channel channel;
+                    m_system->PlaySound(kChannelFree, sound, false, &channel);
+                    channel.SetVolume(0.5f);
+                    sound->Release();
+                    ++made;
+                }
+            }
+        });
+    Sound* const stream = Make(ogg, kModeCreateStream);
+    for (int i = 0; i < 50; ++i)
+    {
+        Channel channel = Play(stream);
+        channel.SetPosition(10);
+    }
+    for (std::thread& loader : loaders)
+        loader.join();
+    stop.store(true);
+    mixer.join();
+    EXPECT_EQ(made.load(), 30);
+}
+
+} // namespace
+} // namespace vorn::platform::audio

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace vorn::test
+{
+
+// Sound files made in memory for the tests: exact frame counts, known content.
+
+// Interleaved frames of a sine of the given frequency at amplitude 0.5.
+std::vector<float> SineFrames(uint32_t rate, uint32_t channels, uint32_t frames, float frequency = 440.0f);
+
+// A WAVE file; bits 8, 16, 24 or 32 (integer), or 32/64 with isFloat.
+std::vector<uint8_t> MakeWav(uint32_t rate, uint32_t channels, uint32_t bits, bool isFloat,
+                             const std::vector<float>& frames);
+// A 16-bit PCM WAVE file of frames frames of a sine.
+std::vector<uint8_t> MakeSineWav(uint32_t rate, uint32_t channels, uint32_t frames);
+// An Ogg Vorbis file of a sine (libvorbisenc).
+std::vector<uint8_t> MakeVorbis(uint32_t rate, uint32_t channels, uint32_t frames);
+// An MP3 file of a sine with its encoder tag, so the exact length survives (libmp3lame).
+std::vector<uint8_t> MakeMp3(uint32_t rate, uint32_t channels, uint32_t frames);
+
+} // namespace vorn::test
