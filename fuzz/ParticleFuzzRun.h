@@ -1,8 +1,9 @@
 #pragma once
 
 // Plays a particle system read from fuzzed settings for a few frames, with the
-// step rate and time scale held to what a frame can run quickly (the reader
-// still sees every value; the cap on steps per update is tested elsewhere).
+// step rate, time scale and particle limit held to what a frame can run quickly
+// (the reader still sees every value; the cap on steps per update is tested
+// elsewhere).
 #include "engine/core/aRandom.h"
 #include "engine/media/effects/aParticleSystem.h"
 
@@ -16,6 +17,10 @@ inline void PlayFew(aParticleSystem& system, bool prewarm)
     ParticleSettings& s = system.EditSettings();
     if (s.fps > 120)
         s.fps = 120;
+    // A prewarm runs until the count stops rising: with lives that never end
+    // that is the limit, a few hundred steps per particle.
+    if (s.maxParticles > 200)
+        s.maxParticles = 200;
     if (!(s.updateMultiply <= 4.0f))
         s.updateMultiply = 4.0f;
     SeedRandom(7);

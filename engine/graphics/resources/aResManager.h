@@ -154,8 +154,9 @@ public:
     bool AddParticlesGroupDirToTask(const aFileSystem::aPath& folder, const std::string& group,
                                     const aFileSystem::aPath* fallback, void* context, bool logExists,
                                     bool logMissing);
-    bool AddParticlesGroupToTask(const aFileSystem::aPath& folder, const std::string& file, const std::string& group,
-                                 const aFileSystem::aPath* fallback, void* context, bool logExists, bool logMissing);
+    bool AddParticlesGroupToTask(const aFileSystem::aPath& folder, const std::string& file,
+                                 const std::string& group, const aFileSystem::aPath* fallback, void* context,
+                                 bool logExists, bool logMissing);
     bool AddStringDirToTask(const aFileSystem::aPath& folder, const std::string& group,
                             const aFileSystem::aPath* fallback, void* context, bool logExists, bool logMissing);
 

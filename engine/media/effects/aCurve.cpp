@@ -75,8 +75,8 @@ void aCurve::BuildPath()
 }
 
 template <class F>
-void aCurve::PFlatten(const F& curve, const float a, const float b, const aVector2& start, const aVector2& end,
-                      const int depth)
+void aCurve::PFlatten(const F& curve, const float a, const float b, const aVector2& start,
+                      const aVector2& end, const int depth)
 {
     const float m = (a + b) / 2.0f;
     const aVector2 middle = curve(m);
@@ -157,7 +157,8 @@ void aCurve::PBuildBezier()
         {
             const float r = 1.0f - t;
             const float w0 = r * r * r, w1 = 3.0f * t * r * r, w2 = 3.0f * t * t * r, w3 = t * t * t;
-            return aVector2(w0 * s.x + w1 * c1.x + w2 * c2.x + w3 * e.x, w0 * s.y + w1 * c1.y + w2 * c2.y + w3 * e.y);
+            return aVector2(w0 * s.x + w1 * c1.x + w2 * c2.x + w3 * e.x,
+                            w0 * s.y + w1 * c1.y + w2 * c2.y + w3 * e.y);
         };
         const aVector2 quarter = bezier(0.25f);
         const aVector2 half = bezier(0.5f);

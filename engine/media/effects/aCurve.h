@@ -58,8 +58,8 @@ public:
 private:
     void PBuildCatmullRom();
     void PBuildBezier();
-    template <class F> void PFlatten(const F& curve, float a, float b, const aVector2& start, const aVector2& end,
-                                     int depth);
+    template <class F>
+    void PFlatten(const F& curve, float a, float b, const aVector2& start, const aVector2& end, int depth);
 
     std::vector<aVector2> m_path;
     double m_length = 0.0;

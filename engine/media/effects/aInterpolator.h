@@ -78,7 +78,8 @@ public:
         if (m_sortNeeded)
         {
             m_sorted = m_keys;
-            std::sort(m_sorted.begin(), m_sorted.end(), [](const Key& a, const Key& b) { return a.time < b.time; });
+            std::sort(m_sorted.begin(), m_sorted.end(),
+                      [](const Key& a, const Key& b) { return a.time < b.time; });
             m_sortNeeded = false;
         }
         const size_t count = m_sorted.size();

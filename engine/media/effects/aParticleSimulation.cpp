@@ -47,7 +47,8 @@ int64_t Truncate(double value)
 
 aFColor Lerp(const aFColor& a, const aFColor& b, float f)
 {
-    return aFColor(a.r + (b.r - a.r) * f, a.g + (b.g - a.g) * f, a.b + (b.b - a.b) * f, a.a + (b.a - a.a) * f);
+    return aFColor(a.r + (b.r - a.r) * f, a.g + (b.g - a.g) * f, a.b + (b.b - a.b) * f,
+                   a.a + (b.a - a.a) * f);
 }
 
 float Lerp(float a, float b, float f)
@@ -181,14 +182,7 @@ void aParticleSystem::PlayAt(const aVector2& position, const bool prewarm)
 
 void aParticleSystem::Stop()
 {
-    while (m_live != nullptr)
-    {
-        Particle* const p = m_live;
-        m_live = p->next;
-        p->next = m_free;
-        m_free = p;
-    }
-    m_liveCount = 0;
+    PRetireLive();
     m_emitting = false;
     m_finishing = false;
     m_accumulator = 0.0f;
@@ -312,7 +306,8 @@ void aParticleSystem::Update(const float seconds)
         {
             if (!m_stepsDropped)
                 LogLine("vorn::aParticleSystem::Update(). System '" + s.name + "' asked for more than " +
-                        std::to_string(kMaxStepsPerUpdate) + " steps at once; the rest of the time is dropped");
+                        std::to_string(kMaxStepsPerUpdate) +
+                        " steps at once; the rest of the time is dropped");
             m_stepsDropped = true;
             m_accumulator = 0.0f;
             break;
@@ -434,7 +429,8 @@ void aParticleSystem::PSpawn(Particle* p)
     PSpawn(p, *p, 1.0f, 0.0f, 0.0f);
 }
 
-bool aParticleSystem::PSpawn(Particle* recycled, Particle& p, const float c, const float sn, const float offset)
+bool aParticleSystem::PSpawn(Particle* recycled, Particle& p, const float c, const float sn,
+                             const float offset)
 {
     const ParticleSettings& s = m_settings;
     const float stepLength = PStepLength();
@@ -614,7 +610,8 @@ void aParticleSystem::PMove(Particle& p, const float s) const
             {
                 const float along = p.velocity.x * line.normal.x + p.velocity.y * line.normal.y;
                 const aVector2 vn(line.normal.x * along, line.normal.y * along);
-                p.velocity = aVector2(p.velocity.x - vn.x - vn.x * line.bounce, p.velocity.y - vn.y - vn.y * line.bounce);
+                p.velocity = aVector2(p.velocity.x - vn.x - vn.x * line.bounce,
+                                      p.velocity.y - vn.y - vn.y * line.bounce);
                 p.origin = p.position;
                 break;
             }
@@ -736,7 +733,8 @@ void aParticleSystem::Render()
         aColor colour(p->argb);
         if (fade)
             colour.ScaleAlpha(m_alpha);
-        const aVector2* const uv = m_texCoords[((p->flags & MIRROR_X) != 0 ? 1 : 0) + ((p->flags & MIRROR_Y) != 0 ? 2 : 0)];
+        const aVector2* const uv =
+            m_texCoords[((p->flags & MIRROR_X) != 0 ? 1 : 0) + ((p->flags & MIRROR_Y) != 0 ? 2 : 0)];
         for (int i = 0; i < 4; ++i, ++out)
         {
             out->x = p->corners[i].x;
@@ -754,7 +752,8 @@ void aParticleSystem::Render()
     device->SetStreamSource(buffers.vertices);
     device->SetIndices(buffers.indices);
     device->SetTexture(texture);
-    result = device->DrawIndexedPrimitive(platform::gfx::PrimitiveType::TriangleList, 0, written * 4, 0, written * 2);
+    result = device->DrawIndexedPrimitive(platform::gfx::PrimitiveType::TriangleList, 0, written * 4, 0,
+                                          written * 2);
     if (Failed(result))
         LogLine("aParticleSystem. Render error " + platform::gfx::ResultName(result));
     server->SetDrawMode(saved, true);

@@ -135,7 +135,12 @@ aParticleSystem& aParticleSystem::operator=(const aParticleSystem& other)
     PApplySprite();
     m_lines = other.m_lines;
     m_zones = other.m_zones;
-    // Live particles go to the free list.
+    PRetireLive();
+    return *this;
+}
+
+void aParticleSystem::PRetireLive()
+{
     while (m_live != nullptr)
     {
         Particle* const p = m_live;
@@ -144,7 +149,6 @@ aParticleSystem& aParticleSystem::operator=(const aParticleSystem& other)
         m_free = p;
     }
     m_liveCount = 0;
-    return *this;
 }
 
 aParticleSystem::~aParticleSystem()
@@ -217,7 +221,8 @@ void QueueParticleTexture(const aPath& file, const aPath* const fallback, const 
     aResManager* const manager = aResManager::GetInstance();
     if (manager == nullptr || name.empty())
         return;
-    if (manager->GetSprite(name, group, false) != nullptr || manager->GetSprite(name, kParticlesGroup, false) != nullptr)
+    if (manager->GetSprite(name, group, false) != nullptr ||
+        manager->GetSprite(name, kParticlesGroup, false) != nullptr)
         return;
     const aPath folder(file.GetFolder());
     const bool fallbackWanted = fallback != nullptr && !fallback->Equals(folder);

@@ -67,7 +67,7 @@ struct ParticleForceZone
 {
     aVector2 position; // top-left, screen coordinates
     aVector2 size;
-    aVector2 force; // recomputed every step
+    aVector2 force;  // recomputed every step
     aVector2 offset; // top-left relative to the emitter, as read
     float angleFrom = 0.0f;
     float angleTo = 0.0f;
@@ -89,7 +89,8 @@ struct ParticleForceZone
     void Update(float step);
     bool Contains(const aVector2& p) const
     {
-        return position.x <= p.x && p.x < position.x + size.x && position.y <= p.y && p.y < position.y + size.y;
+        return position.x <= p.x && p.x < position.x + size.x && position.y <= p.y &&
+               p.y < position.y + size.y;
     }
 };
 
@@ -208,8 +209,8 @@ public:
     const wchar_t* GetExtensions() const override;
     uint32_t GetAvgCreationSpeed(const std::wstring& extension) const override;
     // Queues the particle texture first.
-    bool OnAddToTask(const aFileSystem::aPath& file, const aFileSystem::aPath* fallback, const std::string& group,
-                     bool* sequential) override;
+    bool OnAddToTask(const aFileSystem::aPath& file, const aFileSystem::aPath* fallback,
+                     const std::string& group, bool* sequential) override;
     bool Load(const aFileSystem::aPath& file, const std::string& group, const ResourceProperties* properties,
               void* context) override;
 
@@ -275,6 +276,8 @@ private:
     void PReadKeys(const PKeyMap& keys, const std::string& group);
     void PApplySprite();
     void PFreeParticles();
+    // Every live particle to the free list.
+    void PRetireLive();
     void PStep(float s);
     void PEmit(int64_t count);
     // Born again in place: a new life, sizes and colours; linked at the head.

@@ -35,8 +35,8 @@ public:
     const wchar_t* GetExtensions() const override;
     uint32_t GetAvgCreationSpeed(const std::wstring& extension) const override;
     // Queues the textures of every section first.
-    bool OnAddToTask(const aFileSystem::aPath& file, const aFileSystem::aPath* fallback, const std::string& group,
-                     bool* sequential) override;
+    bool OnAddToTask(const aFileSystem::aPath& file, const aFileSystem::aPath* fallback,
+                     const std::string& group, bool* sequential) override;
     bool Load(const aFileSystem::aPath& file, const std::string& group, const ResourceProperties* properties,
               void* context) override;
     // One entry per section of the document, in order ("pos" is its offset).

@@ -58,40 +58,43 @@ void aTrajectory::Serialize(aSerializeUnit& root)
     unit->Finish();
 }
 
-bool aTrajectory::SaveTrajectory(const aFileSystem::aPath& path)
+namespace
+{
+
+// Opens the file, transfers the trajectory and closes it; false, logged with
+// the prefix, for the archive's exception.
+template <class Open> bool RunArchive(aTrajectory& trajectory, const Open& open, const wchar_t* failure)
 {
     aSerialize::aSerializeFile file;
     try
     {
-        file.OpenForWrite(path.GetText());
-        Serialize(file);
+        open(file);
+        trajectory.Serialize(file);
         file.Close();
         return true;
     }
     catch (const aSerializeException& error)
     {
         file.Abort();
-        LogLineW(L"vorn::aTrajectory::SaveTrajectory(). Error saving trajectory, " + error.GetMessage());
+        LogLineW(failure + error.GetMessage());
         return false;
     }
 }
 
+} // namespace
+
+bool aTrajectory::SaveTrajectory(const aFileSystem::aPath& path)
+{
+    return RunArchive(
+        *this, [&path](aSerialize::aSerializeFile& file) { file.OpenForWrite(path.GetText()); },
+        L"vorn::aTrajectory::SaveTrajectory(). Error saving trajectory, ");
+}
+
 bool aTrajectory::LoadTrajectory(const aFileSystem::aPath& path)
 {
-    aSerialize::aSerializeFile file;
-    try
-    {
-        file.OpenForRead(path.GetText());
-        Serialize(file);
-        file.Close();
-        return true;
-    }
-    catch (const aSerializeException& error)
-    {
-        file.Abort();
-        LogLineW(L"vorn::aTrajectory::LoadTrajectory(). Error load trajectory, " + error.GetMessage());
-        return false;
-    }
+    return RunArchive(
+        *this, [&path](aSerialize::aSerializeFile& file) { file.OpenForRead(path.GetText()); },
+        L"vorn::aTrajectory::LoadTrajectory(). Error load trajectory, ");
 }
 
 } // namespace vorn

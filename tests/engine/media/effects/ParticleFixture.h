@@ -23,10 +23,12 @@ namespace vorn::test
 inline std::string Describe(const ParticleSettings& s)
 {
     std::ostringstream out;
-    const auto range = [&out](const char* key, const FloatRange& r) { out << key << ' ' << r.min << ' ' << r.max << '\n'; };
-    const auto pair = [&out](const char* key, const aVector2& v) { out << key << ' ' << v.x << ' ' << v.y << '\n'; };
-    out << "version " << s.version << "\nmax " << s.maxParticles << "\nfps " << s.fps << "\ntype " << s.emitterType
-        << '\n';
+    const auto range = [&out](const char* key, const FloatRange& r)
+    { out << key << ' ' << r.min << ' ' << r.max << '\n'; };
+    const auto pair = [&out](const char* key, const aVector2& v)
+    { out << key << ' ' << v.x << ' ' << v.y << '\n'; };
+    out << "version " << s.version << "\nmax " << s.maxParticles << "\nfps " << s.fps << "\ntype "
+        << s.emitterType << '\n';
     range("life", s.emitterLife);
     pair("size", s.emitterSize);
     out << "angle " << s.emitterAngle << '\n';
@@ -52,8 +54,8 @@ inline std::string Describe(const ParticleSettings& s)
     pair("pivot", s.rotCenter);
     range("repeat", s.emitterRepeat);
     out << "flips " << int(s.defFlip) << ' ' << int(s.randFlip) << "\ndelay " << s.startDelay << "\nscale "
-        << s.updateMultiply << "\nold " << s.oldColorRandom << "\nname [" << s.name << "]\nkoef " << s.forceKoefVar
-        << '\n';
+        << s.updateMultiply << "\nold " << s.oldColorRandom << "\nname [" << s.name << "]\nkoef "
+        << s.forceKoefVar << '\n';
     return out.str();
 }
 

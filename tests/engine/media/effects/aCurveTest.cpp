@@ -152,7 +152,8 @@ TEST_F(TrajectoryFileTest, SavedAndLoadedAgain)
     aTrajectory saved;
     saved.SetKind(aTrajectory::BEZIER);
     saved.SetClosed(true);
-    saved.GetKeyPoints() = {{1.5f, -2.0f, 0, 0}, {3.0f, 4.0f, 3, 7}, {5.0f, 6.0f, 3, 255}, {8.0f, 9.0f, 0, 1}};
+    saved.GetKeyPoints() = {
+        {1.5f, -2.0f, 0, 0}, {3.0f, 4.0f, 3, 7}, {5.0f, 6.0f, 3, 255}, {8.0f, 9.0f, 0, 1}};
     ASSERT_TRUE(saved.SaveTrajectory(test::TestFileSystem::Path(L"flight.trj")));
 
     aCurve loaded;

@@ -41,7 +41,8 @@ TEST(Interpolator, EveryModeOverOneSegment)
         {INTERP_SMOOTH, 0, 0.5f, 4.0f},
         {INTERP_SMOOTH, 0, 0.25f, 2.0f + 4.0f * (3 * 0.0625f - 2 * 0.015625f)},
         // Tangent (6 - 2) / 2 = 2 at both keys; the extra factor u is deliberate.
-        {INTERP_SPLINE, 0, 0.5f, 4.0f + 2.0f * 0.5f * (0.125f - 0.5f + 0.5f) + 2.0f * 0.5f * (0.125f - 0.25f)},
+        {INTERP_SPLINE, 0, 0.5f,
+         4.0f + 2.0f * 0.5f * (0.125f - 0.5f + 0.5f) + 2.0f * 0.5f * (0.125f - 0.25f)},
         {INTERP_SPLINE, 0, 1.0f, 6.0f},
         {INTERP_SQUARE, 4, 0.0f, 2.0f},
         {INTERP_SQUARE, 4, 0.125f, 2.0f}, // still a at exactly an eighth
@@ -82,7 +83,7 @@ TEST(Interpolator, KeysOutOfOrderGiveTheSameCurve)
     shuffled.AddKey(0.5f, -5.0f, INTERP_SPLINE, 0.0f);
     for (float t = -0.25f; t <= 1.25f; t += 0.0625f)
         EXPECT_FLOAT_EQ(ordered.GetValue(t), shuffled.GetValue(t)) << t;
-    EXPECT_FLOAT_EQ(ordered.GetValue(0.375f), 0.0f);    // linear from 5 to -5
+    EXPECT_FLOAT_EQ(ordered.GetValue(0.375f), 0.0f); // linear from 5 to -5
     EXPECT_FLOAT_EQ(ordered.GetValue(0.125f), 2.5f); // the first key's default mode is linear
 }
 

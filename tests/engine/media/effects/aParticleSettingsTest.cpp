@@ -172,7 +172,8 @@ TEST_F(ParticleSettingsTest, OrderAndCaseOfKeysDoNotMatter)
     for (std::string line; std::getline(in, line);)
     {
         const size_t blank = line.find(' ');
-        std::transform(line.begin(), line.begin() + long(blank), line.begin(), [](char c) { return char(std::toupper(c)); });
+        std::transform(line.begin(), line.begin() + long(blank), line.begin(),
+                       [](char c) { return char(std::toupper(c)); });
         lines.insert(lines.begin(), line);
     }
     std::string reversed;
@@ -211,7 +212,8 @@ TEST_F(ParticleSettingsTest, ValueTextsAndFlips)
     aParticleSystem system;
     // Several blanks before the value; a line without a value is skipped; what a
     // value does not reach keeps its default or becomes 0.
-    Read(system, "velocity    7\nfps\nspread   \ncolor FF00FF00\ncollision_data ## 3 4 3 4 #\nforces_data 1\n");
+    Read(system,
+         "velocity    7\nfps\nspread   \ncolor FF00FF00\ncollision_data ## 3 4 3 4 #\nforces_data 1\n");
     const ParticleSettings& s = system.GetSettings();
     EXPECT_EQ(s.velocity.min, 7.0f);
     EXPECT_EQ(s.velocity.max, 50.0f);
@@ -222,7 +224,7 @@ TEST_F(ParticleSettingsTest, ValueTextsAndFlips)
     EXPECT_EQ(s.colorVar, 0.0f);
     ASSERT_EQ(system.GetCollisionLines().size(), 1u);
     EXPECT_EQ(system.GetCollisionLines()[0].start, aVector2(3, 4));
-    EXPECT_EQ(system.GetCollisionLines()[0].kind, 0); // past the scanned values: zero
+    EXPECT_EQ(system.GetCollisionLines()[0].kind, 0);                // past the scanned values: zero
     EXPECT_EQ(system.GetCollisionLines()[0].normal, aVector2(0, 1)); // a line of length 0
     ASSERT_EQ(system.GetForceZones().size(), 1u);
     EXPECT_EQ(system.GetForceZones()[0].size, aVector2(0, 0));
@@ -254,7 +256,8 @@ TEST_F(ParticleSettingsTest, LoadsThroughTheManagerWithItsTexture)
     files.dir.Write("common/glow.png", MakePng(2, 2, MakePattern(2, 2)));
     files.dir.Write("fx/glowing.psys", "texture glow\n");
     const aFileSystem::aPath common = TestFileSystem::Path(L"common");
-    ASSERT_TRUE(manager.AddParticleSystemDirToTask(TestFileSystem::Path(L"fx"), "room", &common, nullptr, false, true));
+    ASSERT_TRUE(manager.AddParticleSystemDirToTask(TestFileSystem::Path(L"fx"), "room", &common, nullptr,
+                                                   false, true));
     manager.LoadTasks(LOAD_MODE_AT_ONCE);
 
     aParticleSystem* const sparks = manager.GetParticleSystem("sparks", "room", true);

@@ -40,7 +40,7 @@ TEST_F(ParticleSimulationTest, BurstsRepeatAfterTheirPause)
 {
     aParticleSystem system;
     Build(system, "fps 10\nemitter_life 0 0\nemit_per_sec 40 40\nemitter_rtime 1 1\nparticle_life 5 5\n"
-                 "max_particles 2500\n");
+                  "max_particles 2500\n");
     system.PlayAt(aVector2(100, 100), false);
     EXPECT_EQ(system.GetLiveCount(), 40u);
     EXPECT_FALSE(system.IsEmitting());
@@ -64,7 +64,8 @@ TEST_F(ParticleSimulationTest, BurstsRepeatAfterTheirPause)
 
 TEST_F(ParticleSimulationTest, StartDelayAndPrewarm)
 {
-    const std::string text = "fps 10\nemit_per_sec 10 10\nemitter_life -1 5\nstart_delay 2\nparticle_life 5 5\n";
+    const std::string text =
+        "fps 10\nemit_per_sec 10 10\nemitter_life -1 5\nstart_delay 2\nparticle_life 5 5\n";
     aParticleSystem system;
     Build(system, text);
     system.Play(false);
@@ -122,8 +123,9 @@ TEST_F(ParticleSimulationTest, FrozenTimeAndEndlessLives)
 TEST_F(ParticleSimulationTest, LoopingParticlesAreBornAgainInPlace)
 {
     aParticleSystem system;
-    Build(system, "fps 10\nemitter_life 0 0\nemit_per_sec 5 5\nparticle_life 1 1\nloop_ps 1\nemitter_rtime -1 -1\n"
-                 "color FFFFFFFF FF808080 00000000 0 0\n");
+    Build(system,
+          "fps 10\nemitter_life 0 0\nemit_per_sec 5 5\nparticle_life 1 1\nloop_ps 1\nemitter_rtime -1 -1\n"
+          "color FFFFFFFF FF808080 00000000 0 0\n");
     system.PlayAt(aVector2(50, 50), false);
     system.Update(3.05f);
     EXPECT_EQ(system.GetLiveCount(), 5u);
@@ -143,10 +145,9 @@ TEST_F(ParticleSimulationTest, EachKindOfCollisionOnOneParticle)
         float vx; // after the hit
     } cases[] = {
         {"10 -100 10 100 0 1 0", true, -100.0f}, // bounce, reflected whole
-        {"10 -100 10 100 0 0.5 0", true, -50.0f},
-        {"10 -100 10 100 1 0 0", false, 0.0f}, // kill
-        {"10 -100 10 100 2 0 0", true, 0.0f},  // stop
-        {"10 -100 10 100 3 0 0", false, 0.0f}, // fade out at once
+        {"10 -100 10 100 0 0.5 0", true, -50.0f}, {"10 -100 10 100 1 0 0", false, 0.0f}, // kill
+        {"10 -100 10 100 2 0 0", true, 0.0f},                                            // stop
+        {"10 -100 10 100 3 0 0", false, 0.0f},                                           // fade out at once
         {"10 100 10 -100 0 1 0", true, 100.0f}, // the other side: the particle may stay there
     };
     for (const auto& c : cases)
@@ -187,7 +188,7 @@ TEST_F(ParticleSimulationTest, ForceZonesPushFromTheNextStep)
 {
     aParticleSystem system;
     Build(system, "fps 10\nemitter_life 0 0\nemit_per_sec 1 1\nemitter_rtime -1 -1\nparticle_life 100 100\n"
-                 "velocity 0 0\nforces_data -500 -500 1000 1000 1.5707964 1.5707964 100 100 0 0 0\n");
+                  "velocity 0 0\nforces_data -500 -500 1000 1000 1.5707964 1.5707964 100 100 0 0 0\n");
     system.PlayAt(aVector2(100, 100), false);
     const aVector2 start = Live(system)[0]->position;
     system.Update(0.1f); // the zone's force is computed at the end of this step
@@ -230,8 +231,9 @@ TEST_F(ParticleSimulationTest, MaskRowsWrap)
 TEST_F(ParticleSimulationTest, OneDrawWritesFourVerticesPerParticle)
 {
     aParticleSystem system;
-    Build(system, "fps 10\nemitter_life 0 0\nemit_per_sec 3 3\nemitter_rtime -1 -1\nvelocity 0 0\nsize_min 10 10\n"
-                 "size_mid 10 10\nsize_max 10 10\nblend_mode 1\ncolor 80FF0000 80FF0000 80FF0000 0 0\n");
+    Build(system,
+          "fps 10\nemitter_life 0 0\nemit_per_sec 3 3\nemitter_rtime -1 -1\nvelocity 0 0\nsize_min 10 10\n"
+          "size_mid 10 10\nsize_max 10 10\nblend_mode 1\ncolor 80FF0000 80FF0000 80FF0000 0 0\n");
     EXPECT_FALSE(aParticleSystem::HasSharedBuffers());
     system.PlayAt(aVector2(200, 100), false);
     system.SetAlpha(0.5f);
@@ -260,8 +262,8 @@ TEST_F(ParticleSimulationTest, OneDrawWritesFourVerticesPerParticle)
         EXPECT_EQ(drawn[q * 6].u, 0.0f);
         EXPECT_EQ(drawn[q * 6 + 5].u, 1.0f);
         // A 10 x 10 quad around the particle.
-        EXPECT_NEAR(std::fabs(p.corners[3].x - p.corners[0].x) + std::fabs(p.corners[3].y - p.corners[0].y), 20.0f,
-                    3.0f);
+        EXPECT_NEAR(std::fabs(p.corners[3].x - p.corners[0].x) + std::fabs(p.corners[3].y - p.corners[0].y),
+                    20.0f, 3.0f);
     }
     // The draw mode was set for the draw and put back.
     EXPECT_EQ(server->GetDrawMode(), 0u);
@@ -311,9 +313,10 @@ TEST_F(ParticleSimulationTest, SharedBuffersFollowTheSystemsAlive)
 
 TEST_F(ParticleSimulationTest, SeededRunsRepeat)
 {
-    const std::string text = "fps 30\nemit_per_sec 50 80\nemitter_life -1 -1\nparticle_life 0.5 2\nvelocity 10 90\n"
-                             "spin 1 3 0.5\nsize_var 0.5\ncolor FFFFFFFF 80FF8040 00000000 0.5 0.5\nrand_flip 7\n"
-                             "def_flip 28\nforces_data 0 0 100 100 0 3 10 50 0.2 0.6 1\nemitter_size 5 20\n";
+    const std::string text =
+        "fps 30\nemit_per_sec 50 80\nemitter_life -1 -1\nparticle_life 0.5 2\nvelocity 10 90\n"
+        "spin 1 3 0.5\nsize_var 0.5\ncolor FFFFFFFF 80FF8040 00000000 0.5 0.5\nrand_flip 7\n"
+        "def_flip 28\nforces_data 0 0 100 100 0 3 10 50 0.2 0.6 1\nemitter_size 5 20\n";
     std::vector<float> runs[2];
     for (std::vector<float>& run : runs)
     {

@@ -26,10 +26,11 @@ TEST(ParticleSystemGl, AddsItsParticlesToTheBackground)
                    const aImage white = rig.Picture(8, 8, std::vector<uint32_t>(8 * 8, kWhite));
 
                    aFileSystem::AnsiFile lines;
-                   lines.AddText("fps 10\nemitter_life 0 0\nemit_per_sec 1 1\nemitter_rtime -1 -1\nvelocity 0 0\n"
-                                 "size_min 16 16\nsize_mid 16 16\nsize_max 16 16\nblend_mode 1\n"
-                                 "color FF406080 FF406080 FF406080 0 0\n",
-                                 true);
+                   lines.AddText(
+                       "fps 10\nemitter_life 0 0\nemit_per_sec 1 1\nemitter_rtime -1 -1\nvelocity 0 0\n"
+                       "size_min 16 16\nsize_mid 16 16\nsize_max 16 16\nblend_mode 1\n"
+                       "color FF406080 FF406080 FF406080 0 0\n",
+                       true);
                    SeedRandom(3);
                    aParticleSystem system;
                    system.ReadSettings(lines, "g");

@@ -40,8 +40,8 @@ protected:
         files.dir.Write("fx/spark.png", MakePng(4, 4, MakePattern(4, 4)));
         files.dir.Write("fx/ember.png", MakePng(4, 4, MakePattern(4, 4)));
         files.dir.Write("fx/fire.psys_group", kGroupFile);
-        EXPECT_TRUE(manager.AddParticlesGroupToTask(TestFileSystem::Path(L"fx"), "fire", "room", nullptr, nullptr,
-                                                    false, true));
+        EXPECT_TRUE(manager.AddParticlesGroupToTask(TestFileSystem::Path(L"fx"), "fire", "room", nullptr,
+                                                    nullptr, false, true));
         manager.LoadTasks(LOAD_MODE_AT_ONCE);
         return manager.GetParticlesGroup("fire", "room", true);
     }
@@ -129,8 +129,8 @@ TEST_F(ParticlesGroupTest, GroupLoadingOnWorkerThreads)
         files.dir.Write("fx/fire" + std::to_string(i) + ".psys_group", kGroupFile);
     manager.EnableLoadOnMultiThreads(true);
     manager.SetProcessorCountSource([] { return 4u; });
-    ASSERT_TRUE(manager.AddParticlesGroupDirToTask(TestFileSystem::Path(L"fx"), "room", nullptr, nullptr, false,
-                                                   true));
+    ASSERT_TRUE(manager.AddParticlesGroupDirToTask(TestFileSystem::Path(L"fx"), "room", nullptr, nullptr,
+                                                   false, true));
     const uint32_t before = aParticleSystem::GetSharedReferenceCount();
     manager.LoadTasks(LOAD_MODE_BACKGROUND);
     bool done = false;
