@@ -228,6 +228,32 @@ TEST_F(ParticleSimulationTest, MaskRowsWrap)
     EXPECT_EQ(system.GetLiveCount(), 0u);
 }
 
+// Every range but the rectangle's width is a single value, so each placement
+// draws one number: the placements are known in advance.
+TEST_F(ParticleSimulationTest, AMaskHitOnTheFifthPlacementEmits)
+{
+    const float half = 16383.5f;
+    const aVector2 emitter(20000, 50);
+    std::vector<int32_t> pixels;
+    SeedRandom(9);
+    for (int i = 0; i < 6; ++i)
+        pixels.push_back(int32_t(emitter.x - RandomFloat(-half, half) + 0.5f));
+    for (const int placement : {4, 5})
+    {
+        SCOPED_TRACE(placement);
+        aMask::BitSet bits(40000 / 64 + 1, 0);
+        bits[size_t(pixels[placement]) >> 6] |= uint64_t(1) << (pixels[placement] & 63);
+        const aVector2 origin(0, 50);
+        aParticleSystem system;
+        Build(system, "fps 10\nemitter_type 1\nemitter_size 16383.5 0\nemitter_life 0 0\nemit_per_sec 1 1\n"
+                      "emitter_rtime -1 -1\nparticle_life 5 5\nspread 0 0\nvelocity 0 0\n");
+        system.SetEmitMask(&bits, 40000, &origin);
+        SeedRandom(9);
+        system.PlayAt(emitter, false);
+        EXPECT_EQ(system.GetLiveCount(), placement == 4 ? 1u : 0u); // the sixth is never tried
+    }
+}
+
 TEST_F(ParticleSimulationTest, OneDrawWritesFourVerticesPerParticle)
 {
     aParticleSystem system;
