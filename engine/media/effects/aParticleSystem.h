@@ -220,7 +220,8 @@ public:
     // first of a repeated key winning. The texture is looked up in group, then
     // in "~Particles~".
     void ReadSettings(const aFileSystem::AnsiFile& file, const std::string& group);
-    // The keys of one ini section, with the same meanings.
+    // The keys of one ini section, with the same meanings, over the settings
+    // as they stand (the file reader above resets them first).
     void ReadSettings(const aFileSystem::aOptionsFile::KeyList& keys, const std::string& group);
 
     // ---- Playing (main thread)
