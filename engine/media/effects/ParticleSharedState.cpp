@@ -120,9 +120,14 @@ void PCreate(PBuffers& shared, platform::gfx::IDevice* device)
 
 } // namespace
 
-void AddSharedReference()
+void FillSinTableOnce()
 {
     std::call_once(g_sinFilled, FillSinTable);
+}
+
+void AddSharedReference()
+{
+    FillSinTableOnce();
     g_references.fetch_add(1);
 }
 

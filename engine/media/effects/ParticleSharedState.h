@@ -21,6 +21,8 @@ namespace vorn::particles
 constexpr uint32_t kBufferVertices = 8000;
 constexpr uint32_t kBufferIndices = 12000;
 
+// Fills the sine table unless it is filled; every construction does it.
+void FillSinTableOnce();
 void AddSharedReference();
 void ReleaseSharedReference();
 uint32_t SharedReferenceCount();
@@ -35,7 +37,8 @@ struct DrawBuffers
 // both null, once logged, when they cannot be made.
 DrawBuffers AcquireDrawBuffers(platform::gfx::IDevice* device);
 
-// From the 4096-entry table: units = angle * 65536 / (2 pi), truncated;
+// From the 4096-entry table (filled by the first construction or by
+// FillSinTableOnce): units = angle * 65536 / (2 pi), truncated;
 // sine = entry (units >> 4), cosine = entry ((units + 16384) >> 4).
 void SinCos(float angle, float& sine, float& cosine);
 

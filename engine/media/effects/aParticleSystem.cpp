@@ -477,6 +477,7 @@ bool aParticleSystem::HasSharedBuffers()
 
 void aParticleSystem::FastSinCos(const float angle, float& sine, float& cosine)
 {
+    particles::FillSinTableOnce();
     particles::SinCos(angle, sine, cosine);
 }
 
