@@ -74,6 +74,13 @@ bool RectF::Contains(const Point& p) const
     return x <= px && px < x + w && y <= py && py < y + h;
 }
 
+RectF RectF::Union(const RectF& o) const
+{
+    const float left = std::min(x, o.x);
+    const float top = std::min(y, o.y);
+    return RectF(left, top, std::max(x + w, o.x + o.w) - left, std::max(y + h, o.y + o.h) - top);
+}
+
 bool IntersectSegments(const aVector2& a1, const aVector2& a2, const aVector2& b1, const aVector2& b2,
                        aVector2* at)
 {

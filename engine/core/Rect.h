@@ -61,6 +61,8 @@ struct RectF
     RectF(float x_, float y_, float w_, float h_) : x(x_), y(y_), w(w_), h(h_) {}
 
     bool Contains(const Point& p) const;
+    // The smallest rectangle holding both.
+    RectF Union(const RectF& o) const;
 };
 
 // True when the segments a1-a2 and b1-b2 cross strictly: touching at an end

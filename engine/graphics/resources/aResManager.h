@@ -25,6 +25,8 @@ class aCursor;
 class aFont;
 class aImage;
 class aMask;
+class aParticleSystem;
+class aParticlesGroup;
 class aSound;
 class aStringResource;
 class Sprite;
@@ -106,6 +108,9 @@ public:
     // and AddDirToTask<aSound> (engine/media/sound/aSound.h), the context being
     // the main channel group's name.
     aSound* GetSound(const std::string& name, const std::string& group, bool log);
+    // Particles: defined by the media library.
+    aParticleSystem* GetParticleSystem(const std::string& name, const std::string& group, bool log);
+    aParticlesGroup* GetParticlesGroup(const std::string& name, const std::string& group, bool log);
     // The text of a "String" resource; a shared empty text (valid for the whole run) when absent.
     const std::wstring& GetStringText(const std::string& name, const std::string& group, bool log);
 
@@ -147,6 +152,16 @@ public:
                         const aFileSystem::aPath* fallback, void* context, bool logExists, bool logMissing);
     bool AddSpriteToTask(const aFileSystem::aPath& folder, const std::wstring& file, const std::string& group,
                          const aFileSystem::aPath* fallback, void* context, bool logExists, bool logMissing);
+    // Particles: defined by the media library.
+    bool AddParticleSystemDirToTask(const aFileSystem::aPath& folder, const std::string& group,
+                                    const aFileSystem::aPath* fallback, void* context, bool logExists,
+                                    bool logMissing);
+    bool AddParticlesGroupDirToTask(const aFileSystem::aPath& folder, const std::string& group,
+                                    const aFileSystem::aPath* fallback, void* context, bool logExists,
+                                    bool logMissing);
+    bool AddParticlesGroupToTask(const aFileSystem::aPath& folder, const std::string& file,
+                                 const std::string& group, const aFileSystem::aPath* fallback, void* context,
+                                 bool logExists, bool logMissing);
     bool AddStringDirToTask(const aFileSystem::aPath& folder, const std::string& group,
                             const aFileSystem::aPath* fallback, void* context, bool logExists, bool logMissing);
 

@@ -95,6 +95,28 @@ TEST(RectTest, RectFContainsPoint)
     EXPECT_FALSE(r.Contains(Point(3, 1)));
 }
 
+TEST(RectTest, RectFUnionHoldsBoth)
+{
+    const struct
+    {
+        RectF a, b, expected;
+    } cases[] = {
+        {{0, 0, 2, 2}, {1, 1, 3, 1}, {0, 0, 4, 2}},
+        {{5, 5, 1, 1}, {-1, 2, 0, 0}, {-1, 2, 7, 4}}, // a point grows it too
+        {{0, 0, 10, 10}, {2, 2, 1, 1}, {0, 0, 10, 10}},
+    };
+    for (const auto& c : cases)
+    {
+        for (const RectF& u : {c.a.Union(c.b), c.b.Union(c.a)})
+        {
+            EXPECT_FLOAT_EQ(u.x, c.expected.x);
+            EXPECT_FLOAT_EQ(u.y, c.expected.y);
+            EXPECT_FLOAT_EQ(u.w, c.expected.w);
+            EXPECT_FLOAT_EQ(u.h, c.expected.h);
+        }
+    }
+}
+
 TEST(PointTest, FromStringAndCompare)
 {
     Point p(-1, -1);

@@ -1,0 +1,181 @@
+#include "engine/media/effects/ParticleSharedState.h"
+
+#include "engine/core/ILog.h"
+#include "platform/gfx/Device.h"
+#include "platform/gfx/ResultNames.h"
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace vorn::particles
+{
+
+using platform::gfx::Failed;
+using platform::gfx::Result;
+using platform::gfx::ResultName;
+
+namespace
+{
+
+constexpr int kSinEntries = 4096;
+
+float g_sinTable[kSinEntries];
+std::once_flag g_sinFilled;
+std::atomic<uint32_t> g_references{0};
+
+struct PBuffers
+{
+    std::mutex mutex;
+    std::shared_ptr<platform::gfx::IVertexBuffer> vertices;
+    std::shared_ptr<platform::gfx::IIndexBuffer> indices;
+    const platform::gfx::IDevice* device = nullptr; // the one they were made on, or tried on
+};
+
+PBuffers& Buffers()
+{
+    static PBuffers buffers;
+    return buffers;
+}
+
+void FillSinTable()
+{
+    for (int i = 0; i < kSinEntries; ++i)
+        g_sinTable[i] = float(std::sin(2.0 * M_PI * double(i) / double(kSinEntries)));
+}
+
+void Log(const char* what, Result result)
+{
+    LogLine(std::string("aParticleSystem. ") + what + " " + ResultName(result));
+}
+
+void PCreate(PBuffers& shared, platform::gfx::IDevice* device)
+{
+    shared.vertices.reset();
+    shared.indices.reset();
+    shared.device = device;
+
+    std::shared_ptr<platform::gfx::IVertexBuffer> vertices;
+    Result result = device->CreateVertexBuffer(kBufferVertices, vertices);
+    if (Failed(result))
+    {
+        Log("Vertex buffer creation failed", result);
+        return;
+    }
+    platform::gfx::TexturedVertex* vertex = nullptr;
+    result = vertices->Lock(0, kBufferVertices, vertex);
+    if (Failed(result))
+    {
+        Log("Vertex buffer lock failed", result);
+        return;
+    }
+    for (uint32_t i = 0; i < kBufferVertices; ++i)
+    {
+        vertex[i].z = 0.0f;
+        vertex[i].rhw = 1.0f;
+    }
+    result = vertices->Unlock();
+    if (Failed(result))
+    {
+        Log("Vertex buffer unlock failed", result);
+        return;
+    }
+
+    std::shared_ptr<platform::gfx::IIndexBuffer> indices;
+    result = device->CreateIndexBuffer(kBufferIndices, indices);
+    if (Failed(result))
+    {
+        Log("Index buffer creation failed", result);
+        return;
+    }
+    uint16_t* index = nullptr;
+    result = indices->Lock(0, kBufferIndices, index);
+    if (Failed(result))
+    {
+        Log("Index buffer lock failed", result);
+        return;
+    }
+    for (uint32_t k = 0; k < kBufferIndices / 6; ++k)
+    {
+        const uint16_t first = uint16_t(k * 4);
+        uint16_t* const out = index + size_t(k) * 6;
+        out[0] = first;
+        out[1] = uint16_t(first + 2);
+        out[2] = uint16_t(first + 1);
+        out[3] = uint16_t(first + 1);
+        out[4] = uint16_t(first + 2);
+        out[5] = uint16_t(first + 3);
+    }
+    result = indices->Unlock();
+    if (Failed(result))
+    {
+        Log("Index buffer unlock failed", result);
+        return;
+    }
+    shared.vertices = std::move(vertices);
+    shared.indices = std::move(indices);
+}
+
+} // namespace
+
+void FillSinTableOnce()
+{
+    std::call_once(g_sinFilled, FillSinTable);
+}
+
+void AddSharedReference()
+{
+    FillSinTableOnce();
+    g_references.fetch_add(1);
+}
+
+void ReleaseSharedReference()
+{
+    if (g_references.fetch_sub(1) != 1)
+        return;
+    PBuffers& shared = Buffers();
+    const std::lock_guard<std::mutex> lock(shared.mutex);
+    // A system made since then keeps them.
+    if (g_references.load() != 0)
+        return;
+    shared.vertices.reset();
+    shared.indices.reset();
+    shared.device = nullptr;
+}
+
+uint32_t SharedReferenceCount()
+{
+    return g_references.load();
+}
+
+bool HasSharedBuffers()
+{
+    PBuffers& shared = Buffers();
+    const std::lock_guard<std::mutex> lock(shared.mutex);
+    return shared.vertices != nullptr && shared.indices != nullptr;
+}
+
+DrawBuffers AcquireDrawBuffers(platform::gfx::IDevice* device)
+{
+    PBuffers& shared = Buffers();
+    const std::lock_guard<std::mutex> lock(shared.mutex);
+    if (device == nullptr)
+        return {};
+    // A failed creation is not tried again on the same device every frame.
+    if (shared.device != device)
+        PCreate(shared, device);
+    return DrawBuffers{shared.vertices.get(), shared.indices.get()};
+}
+
+void SinCos(const float angle, float& sine, float& cosine)
+{
+    const float scaled = angle * 10430.378f;
+    // Angles far outside one turn (or NaN) come only from damaged settings.
+    const int32_t units = scaled > -1.0e9f && scaled < 1.0e9f ? int32_t(scaled) : 0;
+    sine = g_sinTable[(units >> 4) & (kSinEntries - 1)];
+    cosine = g_sinTable[((units + 16384) >> 4) & (kSinEntries - 1)];
+}
+
+} // namespace vorn::particles

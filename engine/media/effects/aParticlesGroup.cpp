@@ -1,0 +1,144 @@
+#include "engine/media/effects/aParticlesGroup.h"
+
+#include "engine/media/effects/aParticleSystem.h"
+
+namespace vorn
+{
+
+using aFileSystem::aOptionsFile;
+using aFileSystem::aPath;
+
+aParticlesGroup::aParticlesGroup(const aParticlesGroup& other) : aResource(other)
+{
+    m_entries.reserve(other.m_entries.size());
+    for (const ParticleGroupEntry& entry : other.m_entries)
+    {
+        auto system = std::make_shared<aParticleSystem>(*entry.system);
+        system->Stop();
+        m_entries.push_back(ParticleGroupEntry{std::move(system), entry.offset});
+    }
+}
+
+const wchar_t* aParticlesGroup::GetExtensions() const
+{
+    return L"psys_group";
+}
+
+uint32_t aParticlesGroup::GetAvgCreationSpeed(const std::wstring& extension) const
+{
+    if (extension == L"psys_group")
+        return 3700;
+    return aResource::GetAvgCreationSpeed(extension);
+}
+
+bool aParticlesGroup::OnAddToTask(const aPath& file, const aPath* const fallback, const std::string& group,
+                                  bool* const sequential)
+{
+    if (sequential != nullptr)
+        *sequential = true;
+    aOptionsFile ini;
+    if (!ini.Load(file))
+        return false;
+    for (const aOptionsFile::Section& section : ini.GetSections())
+    {
+        const aOptionsFile::Key* const texture = section.Find("texture");
+        QueueParticleTexture(file, fallback, group, texture != nullptr ? texture->value : std::string());
+    }
+    return true;
+}
+
+bool aParticlesGroup::Load(const aPath& file, const std::string& group, const ResourceProperties*, void*)
+{
+    aOptionsFile ini;
+    if (!ini.Load(file))
+        return false;
+    ReadGroup(ini, group);
+    return true;
+}
+
+void aParticlesGroup::ReadGroup(const aOptionsFile& ini, const std::string& group)
+{
+    m_entries.clear();
+    for (const aOptionsFile::Section& section : ini.GetSections())
+    {
+        ParticleGroupEntry entry;
+        if (const aOptionsFile::Key* const pos = section.Find("pos"))
+            entry.offset.FromString(pos->value);
+        entry.system = std::make_shared<aParticleSystem>();
+        entry.system->ReadSettings(section.GetKeys(), group);
+        entry.system->Stop();
+        m_entries.push_back(std::move(entry));
+    }
+}
+
+aParticleSystem* aParticlesGroup::GetSystem(const size_t index) const
+{
+    return index < m_entries.size() ? m_entries[index].system.get() : nullptr;
+}
+
+const ParticleGroupEntry* aParticlesGroup::GetEntry(const size_t index) const
+{
+    return index < m_entries.size() ? &m_entries[index] : nullptr;
+}
+
+void aParticlesGroup::PlayAt(const aVector2& position, const bool prewarm)
+{
+    for (ParticleGroupEntry& entry : m_entries)
+        entry.system->PlayAt(position + entry.offset, prewarm);
+}
+
+void aParticlesGroup::MoveTo(const aVector2& position)
+{
+    for (ParticleGroupEntry& entry : m_entries)
+        entry.system->MoveTo(position + entry.offset);
+}
+
+void aParticlesGroup::Update(const float seconds)
+{
+    for (ParticleGroupEntry& entry : m_entries)
+        entry.system->Update(seconds);
+}
+
+void aParticlesGroup::Render()
+{
+    for (auto entry = m_entries.rbegin(); entry != m_entries.rend(); ++entry)
+        entry->system->Render();
+}
+
+void aParticlesGroup::Stop()
+{
+    for (ParticleGroupEntry& entry : m_entries)
+        entry.system->Stop();
+}
+
+void aParticlesGroup::StopEmission()
+{
+    for (ParticleGroupEntry& entry : m_entries)
+        entry.system->StopEmission();
+}
+
+void aParticlesGroup::SetAlpha(const float alpha)
+{
+    for (ParticleGroupEntry& entry : m_entries)
+        entry.system->SetAlpha(alpha);
+}
+
+bool aParticlesGroup::IsEmitting() const
+{
+    for (const ParticleGroupEntry& entry : m_entries)
+    {
+        if (entry.system->IsEmitting())
+            return true;
+    }
+    return false;
+}
+
+uint32_t aParticlesGroup::GetParticleCount() const
+{
+    uint32_t count = 0;
+    for (const ParticleGroupEntry& entry : m_entries)
+        count += entry.system->GetLiveCount();
+    return count;
+}
+
+} // namespace vorn

@@ -1,0 +1,156 @@
+#include "tests/engine/media/effects/ParticleFixture.h"
+
+#include "tests/engine/graphics/pictures/PictureFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace vorn::test
+{
+namespace
+{
+
+using aFileSystem::aPath;
+
+const char* const kGroupFile = "[top]\n"
+                               "pos=10 20\n"
+                               "fps=10\n"
+                               "emitter_life=0 0\n"
+                               "emit_per_sec=2 2\n"
+                               "emitter_rtime=-1 -1\n"
+                               "velocity=0 0\n"
+                               "texture=spark\n"
+                               "color=FFFF0000 FFFF0000 FFFF0000 0 0\n"
+                               "[under]\n"
+                               "fps=10\n"
+                               "emitter_life=0.5 0.5\n"
+                               "emit_per_sec=10 10\n"
+                               "particle_life=5 5\n"
+                               "velocity=0 0\n"
+                               "texture=ember\n"
+                               "color=FF0000FF FF0000FF FF0000FF 0 0\n";
+
+class ParticlesGroupTest : public ParticleTest
+{
+protected:
+    // The group file and its two textures in "testdir:fx", loaded in group "room".
+    aParticlesGroup* LoadGroup()
+    {
+        files.dir.Write("fx/spark.png", MakePng(4, 4, MakePattern(4, 4)));
+        files.dir.Write("fx/ember.png", MakePng(4, 4, MakePattern(4, 4)));
+        files.dir.Write("fx/fire.psys_group", kGroupFile);
+        EXPECT_TRUE(manager.AddParticlesGroupToTask(TestFileSystem::Path(L"fx"), "fire", "room", nullptr,
+                                                    nullptr, false, true));
+        manager.LoadTasks(LOAD_MODE_AT_ONCE);
+        return manager.GetParticlesGroup("fire", "room", true);
+    }
+};
+
+TEST_F(ParticlesGroupTest, LoadsOneSystemPerSection)
+{
+    aParticlesGroup* const loaded = LoadGroup();
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetTypeName(), "ParticlesGroup");
+    EXPECT_EQ(loaded->GetAvgCreationSpeed(L"psys_group"), 3700u);
+    ASSERT_EQ(loaded->GetEntryCount(), 2u);
+    EXPECT_EQ(loaded->GetEntry(0)->offset, aVector2(10, 20));
+    EXPECT_EQ(loaded->GetEntry(1)->offset, aVector2(0, 0)); // no "pos": the group position itself
+    EXPECT_EQ(loaded->GetSystem(2), nullptr);
+    EXPECT_EQ(loaded->GetEntry(2), nullptr);
+    EXPECT_EQ(loaded->GetSystem(1)->GetSettings().emitPerSec.min, 10.0f);
+    EXPECT_TRUE(loaded->GetSystem(0)->GetSprite().GetImage().HasTexture());
+    EXPECT_TRUE(loaded->GetSystem(1)->GetSprite().GetImage().HasTexture());
+    EXPECT_FALSE(loaded->GetSystem(0)->IsRunning());
+
+    // A copy owns stopped systems of its own.
+    aParticlesGroup copy(*loaded);
+    EXPECT_NE(copy.GetSystem(0), loaded->GetSystem(0));
+    EXPECT_FALSE(copy.GetSystem(0)->IsRunning());
+    copy.PlayAt(aVector2(100, 100), false);
+    EXPECT_EQ(copy.GetSystem(0)->GetEmitterPosition(), aVector2(110, 120));
+    EXPECT_EQ(copy.GetSystem(1)->GetEmitterPosition(), aVector2(100, 100));
+    EXPECT_EQ(copy.GetParticleCount(), 2u); // the burst of the first section
+    EXPECT_TRUE(copy.IsEmitting());
+    EXPECT_EQ(loaded->GetParticleCount(), 0u);
+
+    // Emission ends after half a second while particles live on.
+    copy.Update(1.0f);
+    EXPECT_FALSE(copy.IsEmitting());
+    EXPECT_GT(copy.GetParticleCount(), 2u);
+    copy.MoveTo(aVector2(0, 0));
+    EXPECT_EQ(copy.GetSystem(0)->GetEmitterPosition(), aVector2(10, 20));
+    copy.Stop();
+    EXPECT_EQ(copy.GetParticleCount(), 0u);
+}
+
+TEST_F(ParticlesGroupTest, TheFirstSectionIsDrawnOnTop)
+{
+    aParticlesGroup* const loaded = LoadGroup();
+    ASSERT_NE(loaded, nullptr);
+    aParticlesGroup copy(*loaded);
+    copy.PlayAt(aVector2(100, 100), false);
+    copy.Update(0.35f);
+    copy.SetAlpha(0.5f);
+    machine->ClearCalls();
+    Frame([&] { copy.Render(); });
+    std::vector<uint32_t> colours;
+    for (const platform::gfx::HeadlessCall& call : machine->Calls())
+    {
+        if (call.op == platform::gfx::HeadlessOp::DrawIndexedPrimitive && !call.texturedVertices.empty())
+            colours.push_back(call.texturedVertices[0].color);
+    }
+    ASSERT_EQ(colours.size(), 2u);
+    EXPECT_EQ(colours[0] & 0x00FFFFFFu, 0x000000FFu); // the blue second section first
+    EXPECT_EQ(colours[1] & 0x00FFFFFFu, 0x00FF0000u);
+    EXPECT_LT(colours[1] >> 24, 0x81u); // half opaque
+}
+
+TEST_F(ParticlesGroupTest, DamagedAndEmptyFiles)
+{
+    aParticlesGroup group;
+    EXPECT_FALSE(group.Load(TestFileSystem::Path(L"fx\\missing.psys_group"), "room", nullptr, nullptr));
+    files.dir.Write("fx/empty.psys_group", "; nothing\n");
+    EXPECT_TRUE(group.Load(TestFileSystem::Path(L"fx\\empty.psys_group"), "room", nullptr, nullptr));
+    EXPECT_EQ(group.GetEntryCount(), 0u);
+    group.PlayAt(aVector2(1, 1), true);
+    group.Update(1.0f);
+    EXPECT_FALSE(group.IsEmitting());
+}
+
+// Groups build their systems on loader threads while the main thread makes,
+// draws and drops systems of its own: the shared count, table and buffers are
+// reached from both (run under ThreadSanitizer by scripts/test).
+TEST_F(ParticlesGroupTest, GroupLoadingOnWorkerThreads)
+{
+    files.dir.Write("fx/spark.png", MakePng(4, 4, MakePattern(4, 4)));
+    files.dir.Write("fx/ember.png", MakePng(4, 4, MakePattern(4, 4)));
+    for (int i = 0; i < 6; ++i)
+        files.dir.Write("fx/fire" + std::to_string(i) + ".psys_group", kGroupFile);
+    manager.EnableLoadOnMultiThreads(true);
+    manager.SetProcessorCountSource([] { return 4u; });
+    ASSERT_TRUE(manager.AddParticlesGroupDirToTask(TestFileSystem::Path(L"fx"), "room", nullptr, nullptr,
+                                                   false, true));
+    const uint32_t before = aParticleSystem::GetSharedReferenceCount();
+    manager.LoadTasks(LOAD_MODE_BACKGROUND);
+    bool done = false;
+    while (!done)
+    {
+        auto system = std::make_unique<aParticleSystem>();
+        Read(*system, "fps 10\nemitter_life 0 0\nemit_per_sec 3 3\n");
+        system->SetSprite(WhiteSprite(4, 4));
+        system->Play(false);
+        Frame([&] { system->Render(); });
+        done = manager.UpdateLoad();
+    }
+    for (int i = 0; i < 6; ++i)
+    {
+        aParticlesGroup* const group = manager.GetParticlesGroup("fire" + std::to_string(i), "room", true);
+        ASSERT_NE(group, nullptr) << i;
+        EXPECT_EQ(group->GetEntryCount(), 2u);
+    }
+    EXPECT_EQ(aParticleSystem::GetSharedReferenceCount(), before + 12);
+}
+
+} // namespace
+} // namespace vorn::test
