@@ -30,16 +30,26 @@ constexpr uint32_t kWidth = 640;
 constexpr uint32_t kHeight = 480;
 constexpr int kFrames = 48;
 
-// A camera pan over soft shapes with a little grain, the way cut-scenes look.
+uint32_t Hash(uint32_t x, uint32_t y)
+{
+    uint32_t h = x * 73856093u ^ y * 19349663u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    return h ^ (h >> 15);
+}
+
+// A camera pan over a detailed painted scene with film grain, the way the
+// game's cut-scenes look: texture at two scales, soft colour, a few grains.
 uint8_t PanSample(int plane, int frame, uint32_t x, uint32_t y)
 {
     const uint32_t scale = plane == 0 ? 1 : 2;
-    const uint32_t px = x * scale + uint32_t(frame) * 3, py = y * scale;
-    uint32_t grain = (px * 2654435761u) ^ (py * 40503u) ^ uint32_t(frame);
-    grain = (grain >> 13) & 3;
-    if (plane == 0)
-        return uint8_t(40 + (px / 3 + py / 5) % 160 + grain);
-    return uint8_t(plane == 1 ? 100 + (px / 16) % 40 : 140 - (py / 16) % 30);
+    const uint32_t px = x * scale + uint32_t(frame) * 2, py = y * scale;
+    if (plane != 0)
+        return uint8_t(112 + (Hash(px / 32 + uint32_t(plane) * 977, py / 32) & 31));
+    const uint32_t coarse = Hash(px / 8, py / 8) & 63;
+    const uint32_t fine = Hash(px / 2, py / 2) & 31;
+    const uint32_t grain = Hash(x + uint32_t(frame) * 7919, y) & 7;
+    return uint8_t(48 + (px + py) / 16 % 64 + coarse + fine + grain);
 }
 
 struct Fixture

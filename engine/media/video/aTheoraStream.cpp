@@ -11,6 +11,11 @@
 #include <climits>
 #include <cstddef>
 #include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vorn
 {
@@ -37,6 +42,11 @@ struct PConversionTables
     int uToBlue[256];
     uint8_t clampStore[1024]; // index -384 .. 639
     const uint8_t* clamp;     // clampStore + 384
+    // The same clamp already in place as red, green and blue of a pixel.
+    uint32_t redStore[1024], greenStore[1024], blueStore[1024];
+    const uint32_t* red;
+    const uint32_t* green;
+    const uint32_t* blue;
 
     PConversionTables()
     {
@@ -50,8 +60,16 @@ struct PConversionTables
             uToBlue[i] = (516 * (i - 128) + 128) >> 8;
         }
         for (int i = 0; i < 1024; ++i)
+        {
             clampStore[i] = uint8_t(std::clamp(i - 384, 0, 255));
+            redStore[i] = uint32_t(clampStore[i]) << 16;
+            greenStore[i] = uint32_t(clampStore[i]) << 8;
+            blueStore[i] = clampStore[i];
+        }
         clamp = clampStore + 384;
+        red = redStore + 384;
+        green = greenStore + 384;
+        blue = blueStore + 384;
     }
 };
 
@@ -522,40 +540,85 @@ struct PPlanes
 inline uint32_t PColour(const PConversionTables& t, int luma, int red, int green, int blue)
 {
     const int l = t.y[luma];
-    return uint32_t(t.clamp[l + red]) << 16 | uint32_t(t.clamp[l - green]) << 8 | uint32_t(t.clamp[l + blue]);
+    return t.red[l + red] | t.green[l - green] | t.blue[l + blue];
 }
 
-// No alpha layout: every pixel's colour, its alpha byte kept. Two rows and two
-// columns at a time share their chroma lookups. yShift moves the luma rows.
-void PConvertPlain(const PConversionTables& t, const PPlanes& p, uint32_t x0, uint32_t y0, uint32_t yShift,
-                   uint32_t* pixels, size_t pitch, uint32_t width, uint32_t height)
+// One pixel's colour over the alpha byte it has.
+inline void PPut(const PConversionTables& t, uint32_t& out, int luma, int red, int green, int blue)
 {
-    constexpr uint32_t kAlpha = 0xFF000000u;
+    out = (out & 0xFF000000u) | PColour(t, luma, red, green, blue);
+}
+
+#if defined(__SSE2__)
+// Eight pixels of a row from eight luma samples and four chroma pairs, in
+// 16-bit lanes: 298 (y - 16) >> 8 = d + (42 d >> 8) with d = y - 16 exactly,
+// and packing with unsigned saturation is the clamp. The same values as the tables.
+inline void PConvert8(const uint8_t* y, const int16_t* red, const int16_t* green, const int16_t* blue,
+                      uint32_t* out)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i d =
+        _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(y)), zero),
+                      _mm_set1_epi16(16));
+    const __m128i l = _mm_add_epi16(d, _mm_srai_epi16(_mm_mullo_epi16(d, _mm_set1_epi16(42)), 8));
+    const __m128i r4 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(red));
+    const __m128i g4 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(green));
+    const __m128i b4 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(blue));
+    const __m128i r = _mm_add_epi16(l, _mm_unpacklo_epi16(r4, r4));
+    const __m128i g = _mm_sub_epi16(l, _mm_unpacklo_epi16(g4, g4));
+    const __m128i b = _mm_add_epi16(l, _mm_unpacklo_epi16(b4, b4));
+    const __m128i blueGreen = _mm_unpacklo_epi8(_mm_packus_epi16(b, b), _mm_packus_epi16(g, g));
+    const __m128i redZero = _mm_unpacklo_epi8(_mm_packus_epi16(r, r), zero);
+    const __m128i alpha = _mm_set1_epi32(int32_t(0xFF000000u));
+    __m128i* const o = reinterpret_cast<__m128i*>(out);
+    _mm_storeu_si128(o, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(o), alpha),
+                                     _mm_unpacklo_epi16(blueGreen, redZero)));
+    _mm_storeu_si128(o + 1, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(o + 1), alpha),
+                                         _mm_unpackhi_epi16(blueGreen, redZero)));
+}
+#endif
+
+// One row from the chroma of its row pair, one value per column pair.
+void PConvertRow(const PConversionTables& t, const uint8_t* y, const int16_t* red, const int16_t* green,
+                 const int16_t* blue, uint32_t* out, uint32_t width)
+{
+    uint32_t col = 0;
+#if defined(__SSE2__)
+    for (; col + 8 <= width; col += 8)
+        PConvert8(y + col, red + col / 2, green + col / 2, blue + col / 2, out + col);
+#endif
+    for (; col < width; ++col)
+        PPut(t, out[col], y[col], red[col / 2], green[col / 2], blue[col / 2]);
+}
+
+// No alpha layout: every pixel's colour, its alpha byte kept. The chroma of
+// each row pair is looked up once per column pair and serves both rows.
+// yShift moves the luma rows; scratch holds three values per column pair.
+void PConvertPlain(const PConversionTables& t, const PPlanes& p, uint32_t x0, uint32_t y0, uint32_t yShift,
+                   uint32_t* pixels, size_t pitch, uint32_t width, uint32_t height, std::vector<int16_t>& scratch)
+{
+    const uint32_t pairs = (width + 1) / 2;
+    // Room for the vector code's four-value reads past an odd end.
+    scratch.resize(size_t(pairs) * 3 + 4);
+    int16_t* const red = scratch.data();
+    int16_t* const green = red + pairs;
+    int16_t* const blue = green + pairs;
     for (uint32_t row = 0; row < height; row += 2)
     {
-        const bool second = row + 1 < height;
-        const uint8_t* const y1 = p.y + ptrdiff_t(y0 + yShift + row) * p.yStride + x0;
-        const uint8_t* const y2 = y1 + p.yStride;
         const ptrdiff_t chromaRow = ptrdiff_t((y0 + row) >> 1) * p.uvStride + (x0 >> 1);
         const uint8_t* const u = p.u + chromaRow;
         const uint8_t* const v = p.v + chromaRow;
-        uint32_t* const d1 = pixels + row * pitch;
-        uint32_t* const d2 = d1 + pitch;
-        for (uint32_t col = 0; col < width; col += 2)
+        for (uint32_t pair = 0; pair < pairs; ++pair)
         {
-            const int cu = u[col >> 1], cv = v[col >> 1];
-            const int red = t.vToRed[cv], green = t.uToGreen[cu] + t.vToGreen[cv], blue = t.uToBlue[cu];
-            const bool pair = col + 1 < width;
-            d1[col] = (d1[col] & kAlpha) | PColour(t, y1[col], red, green, blue);
-            if (pair)
-                d1[col + 1] = (d1[col + 1] & kAlpha) | PColour(t, y1[col + 1], red, green, blue);
-            if (second)
-            {
-                d2[col] = (d2[col] & kAlpha) | PColour(t, y2[col], red, green, blue);
-                if (pair)
-                    d2[col + 1] = (d2[col + 1] & kAlpha) | PColour(t, y2[col + 1], red, green, blue);
-            }
+            const int cu = u[pair], cv = v[pair];
+            red[pair] = int16_t(t.vToRed[cv]);
+            green[pair] = int16_t(t.uToGreen[cu] + t.vToGreen[cv]);
+            blue[pair] = int16_t(t.uToBlue[cu]);
         }
+        const uint8_t* const y1 = p.y + ptrdiff_t(y0 + yShift + row) * p.yStride + x0;
+        PConvertRow(t, y1, red, green, blue, pixels + row * pitch, width);
+        if (row + 1 < height)
+            PConvertRow(t, y1 + p.yStride, red, green, blue, pixels + (row + 1) * pitch, width);
     }
 }
 
@@ -658,7 +721,7 @@ bool aTheoraStream::RenderFrame(uint32_t* const pixels, const uint32_t pitch, co
         PConvertVertical(t, planes, x0, y0, yShift, pixels, pitch, outWidth, outHeight, pictureHeight / 2);
         break;
     default:
-        PConvertPlain(t, planes, x0, y0, yShift, pixels, pitch, outWidth, outHeight);
+        PConvertPlain(t, planes, x0, y0, yShift, pixels, pitch, outWidth, outHeight, m_scratch);
         break;
     }
     return true;

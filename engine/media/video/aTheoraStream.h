@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vorn
 {
@@ -123,6 +124,7 @@ private:
     float m_frameDuration = 0.0f;
     bool m_frameChanged = false;
     std::unique_ptr<PDecoder> m_decoder;
+    std::vector<int16_t> m_scratch; // the chroma of a row pair, for the conversion
 };
 
 } // namespace vorn
