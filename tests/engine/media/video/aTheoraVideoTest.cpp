@@ -1,6 +1,5 @@
 #include "engine/media/video/aTheoraVideo.h"
 
-#include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
 #include "engine/graphics/GraphicsClasses.h"
 #include "engine/graphics/resources/aResManager.h"
@@ -9,6 +8,7 @@
 #include "tests/engine/graphics/GraphicsFixture.h"
 #include "tests/engine/graphics/pictures/PictureFiles.h"
 #include "tests/engine/media/video/TheoraFiles.h"
+#include "tests/support/SplitLog.h"
 
 #include <gtest/gtest.h>
 
@@ -25,21 +25,6 @@ using aFileSystem::aPath;
 using platform::gfx::HeadlessOp;
 namespace th = test::theora;
 
-// Keeps lines for the screen and the log file apart.
-class SplitLog : public ILog
-{
-public:
-    SplitLog() : m_previous(&GetLog()) { SetLog(this); }
-    ~SplitLog() override { SetLog(m_previous); }
-    void LineW(const std::wstring& text) override { screen.push_back(text); }
-    void FileLineW(const std::wstring& text) override { file.push_back(text); }
-
-    std::vector<std::wstring> screen;
-    std::vector<std::wstring> file;
-
-private:
-    ILog* m_previous;
-};
 
 // A graphics server on the recording device, a folder "testdir:" and a
 // resource manager with the graphics and media types.
@@ -230,7 +215,7 @@ TEST_F(aTheoraVideoTest, AFailedPlayLogsToTheFileOnly)
     aTheoraVideo* const video = Load(Spec(3));
     ASSERT_NE(video, nullptr);
     files.dir.Write("clip.ogv", "not a video");
-    SplitLog split;
+    test::SplitLog split;
     EXPECT_FALSE(video->Play(false, ""));
     EXPECT_FALSE(video->IsPlaying());
     EXPECT_EQ(split.file, std::vector<std::wstring>{L"Error Open Theora video: testdir:\\clip.ogv"});
