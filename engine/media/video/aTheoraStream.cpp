@@ -424,8 +424,9 @@ float aTheoraStream::Advance(const float seconds, const float soundTime)
         return m_frameTime - before;
     }
 
-    const double behind = std::clamp((double(soundTime) - m_frameTime) / m_frameDuration, -1.0, double(INT_MAX));
-    const int frames = int(behind);
+    const double behind = (double(soundTime) - m_frameTime) / m_frameDuration;
+    // Truncated toward 0; NaN and a picture ahead of the sound ask for nothing.
+    const int frames = behind >= 1.0 ? int(std::min(behind, double(INT_MAX))) : 0;
     int decoded = 0;
     if (frames >= 1)
     {

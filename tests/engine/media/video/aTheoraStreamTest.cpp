@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -209,7 +210,7 @@ TEST_F(aTheoraStreamTest, AdvanceFollowsTheSoundClock)
         int decoded;
     };
     // One frame fewer than the sound is ahead, at least one; a picture ahead waits.
-    const Case cases[] = {{8.5f, 7}, {2.5f, 1}, {1.5f, 1}, {0.5f, 0}, {-3.0f, 0}, {1000.0f, 24}};
+    const Case cases[] = {{8.5f, 7}, {2.5f, 1}, {1.5f, 1}, {0.5f, 0}, {-3.0f, 0}, {1000.0f, 24}, {std::nanf(""), 0}};
     const aPath path = Video(Frames(30));
     for (const Case& c : cases)
     {
