@@ -59,12 +59,12 @@ struct Fixture
         core = std::make_unique<aFileSystem::aFSCore>();
         if (!core->RegisterPlugins() || !aFileSystem::CreateFolder(folder))
             std::abort();
-        test::theora::VideoSpec spec;
-        spec.width = kWidth;
-        spec.height = kHeight;
-        spec.frames = kFrames;
-        spec.sample = PanSample;
-        bytes = test::theora::MakeOgg(spec);
+        test::theora::VideoParams params;
+        params.width = kWidth;
+        params.height = kHeight;
+        params.frames = kFrames;
+        params.sample = PanSample;
+        bytes = test::theora::MakeOgg(params);
         if (!aFileSystem::SaveFile(file, bytes.data(), uint32_t(bytes.size())))
             std::abort();
     }

@@ -114,7 +114,7 @@ inline uint8_t NoiseSample(int plane, int frame, uint32_t x, uint32_t y)
     return uint8_t((x * 4 + y * 3 + uint32_t(frame) * 9 + (h & 63)) & 0xFF);
 }
 
-struct VideoSpec
+struct VideoParams
 {
     uint32_t width = 32; // the picture
     uint32_t height = 32;
@@ -158,23 +158,23 @@ inline void AddPacket(ogg_stream_state& stream, const std::string& bytes, bool b
     ogg_stream_packetin(&stream, &packet);
 }
 
-inline std::string MakeOgg(const VideoSpec& spec)
+inline std::string MakeOgg(const VideoParams& params)
 {
     th_info info;
     th_info_init(&info);
-    info.frame_width = (spec.picX + spec.width + 15) & ~15u;
-    info.frame_height = (spec.picY + spec.height + 15) & ~15u;
-    info.pic_width = spec.width;
-    info.pic_height = spec.height;
-    info.pic_x = spec.picX;
-    info.pic_y = spec.picY;
-    info.fps_numerator = spec.fpsNumerator;
-    info.fps_denominator = spec.fpsDenominator;
+    info.frame_width = (params.picX + params.width + 15) & ~15u;
+    info.frame_height = (params.picY + params.height + 15) & ~15u;
+    info.pic_width = params.width;
+    info.pic_height = params.height;
+    info.pic_x = params.picX;
+    info.pic_y = params.picY;
+    info.fps_numerator = params.fpsNumerator;
+    info.fps_denominator = params.fpsDenominator;
     info.aspect_numerator = 1;
     info.aspect_denominator = 1;
     info.colorspace = TH_CS_UNSPECIFIED;
     info.pixel_fmt = TH_PF_420;
-    info.quality = spec.quality;
+    info.quality = params.quality;
     info.target_bitrate = 0;
     info.keyframe_granule_shift = 6;
     th_enc_ctx* const encoder = th_encode_alloc(&info);
@@ -187,7 +187,7 @@ inline std::string MakeOgg(const VideoSpec& spec)
     ogg_stream_state video, skeleton;
     ogg_stream_init(&video, kTheoraSerial);
     ogg_stream_init(&skeleton, kSkeletonSerial);
-    if (spec.foreignStreamFirst)
+    if (params.foreignStreamFirst)
     {
         ogg_stream_state foreign;
         ogg_stream_init(&foreign, 0x0F0F);
@@ -195,9 +195,9 @@ inline std::string MakeOgg(const VideoSpec& spec)
         FlushPages(foreign, out, true);
         ogg_stream_clear(&foreign);
     }
-    if (!spec.skeleton.empty())
+    if (!params.skeleton.empty())
     {
-        AddPacket(skeleton, spec.skeleton[0], true, false, 0);
+        AddPacket(skeleton, params.skeleton[0], true, false, 0);
         FlushPages(skeleton, out, true);
     }
 
@@ -207,17 +207,17 @@ inline std::string MakeOgg(const VideoSpec& spec)
         headerBytes.emplace_back(reinterpret_cast<const char*>(packet.packet), size_t(packet.bytes));
     AddPacket(video, headerBytes.at(0), true, false, 0);
     FlushPages(video, out, true);
-    for (size_t i = 1; i < spec.skeleton.size(); ++i)
+    for (size_t i = 1; i < params.skeleton.size(); ++i)
     {
-        AddPacket(skeleton, spec.skeleton[i], false, false, int64_t(i));
+        AddPacket(skeleton, params.skeleton[i], false, false, int64_t(i));
         FlushPages(skeleton, out, true);
     }
-    if (!spec.skeleton.empty())
+    if (!params.skeleton.empty())
     {
-        AddPacket(skeleton, std::string(), false, true, int64_t(spec.skeleton.size()));
+        AddPacket(skeleton, std::string(), false, true, int64_t(params.skeleton.size()));
         FlushPages(skeleton, out, true);
     }
-    if (spec.damagedCommentHeader)
+    if (params.damagedCommentHeader)
         headerBytes.at(1)[0] = 0x7F;
     for (size_t i = 1; i < headerBytes.size(); ++i)
         AddPacket(video, headerBytes[i], false, false, int64_t(i));
@@ -233,15 +233,15 @@ inline std::string MakeOgg(const VideoSpec& spec)
         planes[p].resize(size_t(buffer[p].width) * size_t(buffer[p].height));
         buffer[p].data = planes[p].data();
     }
-    for (int frame = 0; frame < spec.frames; ++frame)
+    for (int frame = 0; frame < params.frames; ++frame)
     {
         for (int p = 0; p < 3; ++p)
             for (uint32_t y = 0; y < uint32_t(buffer[p].height); ++y)
                 for (uint32_t x = 0; x < uint32_t(buffer[p].width); ++x)
-                    planes[p][size_t(y) * uint32_t(buffer[p].stride) + x] = spec.sample(p, frame, x, y);
+                    planes[p][size_t(y) * uint32_t(buffer[p].stride) + x] = params.sample(p, frame, x, y);
         if (th_encode_ycbcr_in(encoder, buffer) != 0)
             std::abort();
-        const bool last = frame + 1 == spec.frames;
+        const bool last = frame + 1 == params.frames;
         while (th_encode_packetout(encoder, last ? 1 : 0, &packet) > 0)
         {
             ogg_stream_packetin(&video, &packet);

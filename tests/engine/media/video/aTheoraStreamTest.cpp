@@ -32,18 +32,18 @@ protected:
         return test::TestFileSystem::Path(StringToWString(name));
     }
 
-    aPath Video(const th::VideoSpec& spec, const std::string& name = "clip.ogv") const
+    aPath Video(const th::VideoParams& params, const std::string& name = "clip.ogv") const
     {
-        return Write(name, th::MakeOgg(spec));
+        return Write(name, th::MakeOgg(params));
     }
 
-    static th::VideoSpec Frames(int frames)
+    static th::VideoParams Frames(int frames)
     {
-        th::VideoSpec spec;
-        spec.width = 16;
-        spec.height = 16;
-        spec.frames = frames;
-        return spec;
+        th::VideoParams params;
+        params.width = 16;
+        params.height = 16;
+        params.frames = frames;
+        return params;
     }
 
     // Decodes frames with NextFrame until the end; the number decoded.
@@ -124,14 +124,14 @@ TEST_F(aTheoraStreamTest, ConvertsExactlyAsTheDecodedPlanesSay)
     {
         SCOPED_TRACE(std::string(c.layout) + " " + std::to_string(c.width) + "x" + std::to_string(c.height) + "+" +
                      std::to_string(c.picX) + "+" + std::to_string(c.picY));
-        th::VideoSpec spec;
-        spec.width = c.width;
-        spec.height = c.height;
-        spec.picX = c.picX;
-        spec.picY = c.picY;
-        spec.frames = 4;
+        th::VideoParams params;
+        params.width = c.width;
+        params.height = c.height;
+        params.picX = c.picX;
+        params.picY = c.picY;
+        params.frames = 4;
         // The alpha half: stripes of black (alpha 0) and white (alpha 255) over noise.
-        spec.sample = [c](int plane, int frame, uint32_t x, uint32_t y) -> uint8_t
+        params.sample = [c](int plane, int frame, uint32_t x, uint32_t y) -> uint8_t
         {
             const uint32_t scale = plane == 0 ? 1 : 2;
             const uint32_t px = x * scale, py = y * scale;
@@ -143,7 +143,7 @@ TEST_F(aTheoraStreamTest, ConvertsExactlyAsTheDecodedPlanesSay)
                 return 128;
             return ((px / 8 + py / 8 + uint32_t(frame)) & 1) != 0 ? 235 : 0;
         };
-        const std::string bytes = th::MakeOgg(spec);
+        const std::string bytes = th::MakeOgg(params);
         const std::vector<th::DecodedFrame> frames = th::DecodeAll(bytes, th::kTheoraSerial);
         ASSERT_EQ(frames.size(), 4u);
 
@@ -185,13 +185,13 @@ TEST_F(aTheoraStreamTest, AlphaLayoutsHalveThePicture)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.layout);
-        th::VideoSpec spec;
-        spec.width = c.width;
-        spec.height = c.height;
-        spec.frames = 1;
-        spec.quality = 10;
+        th::VideoParams params;
+        params.width = c.width;
+        params.height = c.height;
+        params.frames = 1;
+        params.quality = 10;
         aTheoraStream stream;
-        ASSERT_TRUE(stream.Open(Video(spec), false, c.layout));
+        ASSERT_TRUE(stream.Open(Video(params), false, c.layout));
         EXPECT_EQ(stream.GetWidth(), c.expectedWidth);
         EXPECT_EQ(stream.GetHeight(), c.expectedHeight);
         // A destination larger than the picture is written only where the picture is.
@@ -311,11 +311,11 @@ TEST_F(aTheoraStreamTest, ReopenStartsACopyAtTheFirstFrame)
 TEST_F(aTheoraStreamTest, FilesThatCannotBeOpenedAreClosedAgain)
 {
     const std::string good = th::MakeOgg(Frames(3));
-    th::VideoSpec foreignOnly = Frames(3);
+    th::VideoParams foreignOnly = Frames(3);
     foreignOnly.foreignStreamFirst = true;
     std::string noTheora = th::MakeOgg(foreignOnly);
     noTheora.resize(noTheora.find("OggS", 4)); // the foreign beginning page alone
-    th::VideoSpec damaged = Frames(3);
+    th::VideoParams damaged = Frames(3);
     damaged.damagedCommentHeader = true;
     // A changed byte fails the page's checksum: libogg reports a hole.
     std::string badPage = good;
@@ -360,23 +360,23 @@ TEST_F(aTheoraStreamTest, FilesThatCannotBeOpenedAreClosedAgain)
 
 TEST_F(aTheoraStreamTest, AForeignStreamBeforeTheVideoIsSkipped)
 {
-    th::VideoSpec spec = Frames(3);
-    spec.foreignStreamFirst = true;
+    th::VideoParams params = Frames(3);
+    params.foreignStreamFirst = true;
     aTheoraStream stream;
-    ASSERT_TRUE(stream.Open(Video(spec), false, ""));
+    ASSERT_TRUE(stream.Open(Video(params), false, ""));
     EXPECT_EQ(DecodeToEnd(stream), 2);
 }
 
 TEST_F(aTheoraStreamTest, SkeletonFourGivesLengthAndFrameCount)
 {
-    th::VideoSpec spec = Frames(10);
-    spec.skeleton = {th::Fishead(4, 0, 123456, 789),
+    th::VideoParams params = Frames(10);
+    params.skeleton = {th::Fishead(4, 0, 123456, 789),
                      th::Fisbone(th::kTheoraSerial, 25, 1),
                      th::SkeletonIndex(th::kTheoraSerial, {{100, 0}, {2000, 160}, {5000, 320}}, 1000, 0, 400),
                      // A damaged record later keeps the good one.
                      th::SkeletonIndex(th::kTheoraSerial, {{1, 1}}, 0, 0, 900)};
     aTheoraStream stream;
-    ASSERT_TRUE(stream.Open(Video(spec), false, ""));
+    ASSERT_TRUE(stream.Open(Video(params), false, ""));
     EXPECT_FLOAT_EQ(stream.GetVideoTime(), 0.4f);
     EXPECT_EQ(stream.GetTotalFrames(), 10);
     const aSkeletonInfo& skeleton = stream.GetSkeleton();
@@ -389,14 +389,14 @@ TEST_F(aTheoraStreamTest, SkeletonFourGivesLengthAndFrameCount)
     EXPECT_EQ(DecodeToEnd(stream), 9);
 
     // Skeleton 3 (and none at all) plays but has no length.
-    spec.skeleton = {th::Fishead(3, 0), th::Fisbone(th::kTheoraSerial, 25, 1)};
+    params.skeleton = {th::Fishead(3, 0), th::Fisbone(th::kTheoraSerial, 25, 1)};
     for (const bool withSkeleton : {true, false})
     {
         if (!withSkeleton)
-            spec.skeleton.clear();
+            params.skeleton.clear();
         log.Clear();
         aTheoraStream old;
-        ASSERT_TRUE(old.Open(Video(spec), false, ""));
+        ASSERT_TRUE(old.Open(Video(params), false, ""));
         EXPECT_EQ(old.GetVideoTime(), 0.0f);
         EXPECT_EQ(old.GetTotalFrames(), 0);
         EXPECT_TRUE(log.Contains("VideoStream::Skeleton::GetVideoTime(). Recreate video with OGG Skeleton 4.0!"));

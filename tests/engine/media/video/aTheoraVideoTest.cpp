@@ -38,21 +38,21 @@ protected:
         RegisterMediaClasses();
     }
 
-    static th::VideoSpec Spec(int frames, uint32_t width = 16, uint32_t height = 16)
+    static th::VideoParams Params(int frames, uint32_t width = 16, uint32_t height = 16)
     {
-        th::VideoSpec spec;
-        spec.width = width;
-        spec.height = height;
-        spec.frames = frames;
-        return spec;
+        th::VideoParams params;
+        params.width = width;
+        params.height = height;
+        params.frames = frames;
+        return params;
     }
 
     void Write(const std::string& name, const std::string& bytes) const { files.dir.Write(name, bytes); }
 
     // Queues clip.ogv with whatever companions were written, and loads it.
-    aTheoraVideo* Load(const th::VideoSpec& spec, const std::string& name = "clip")
+    aTheoraVideo* Load(const th::VideoParams& params, const std::string& name = "clip")
     {
-        Write(name + ".ogv", th::MakeOgg(spec));
+        Write(name + ".ogv", th::MakeOgg(params));
         EXPECT_TRUE(manager.AddTheoraVideoToTask(test::TestFileSystem::Path(L""), name, "g", nullptr, nullptr,
                                                  true, true));
         manager.LoadTasks(LOAD_MODE_AT_ONCE);
@@ -99,7 +99,7 @@ protected:
 
 TEST_F(aTheoraVideoTest, RunsOnItsOwnClockWithoutASoundTrack)
 {
-    aTheoraVideo* const video = Load(Spec(20));
+    aTheoraVideo* const video = Load(Params(20));
     ASSERT_NE(video, nullptr);
     EXPECT_EQ(video->GetAlphaAt(0, 0), 0); // no picture before Play
     EXPECT_EQ(video->GetWidth(), 0u);
@@ -129,7 +129,7 @@ TEST_F(aTheoraVideoTest, RunsOnItsOwnClockWithoutASoundTrack)
 TEST_F(aTheoraVideoTest, SubtitlesAdvanceByThePictureTime)
 {
     Write("clip.srt", "1\n00:00:00,200 --> 00:00:00,400\nFirst words\n");
-    aTheoraVideo* const video = Load(Spec(20));
+    aTheoraVideo* const video = Load(Params(20));
     ASSERT_NE(video, nullptr);
     ASSERT_EQ(video->GetSubtitles().GetEntries().size(), 1u);
     ASSERT_TRUE(video->Play(false, ""));
@@ -160,7 +160,7 @@ TEST_F(aTheoraVideoTest, TheMaskGivesAlphaAndLayoutsWriteTheirOwn)
     for (size_t i = 0; i < mask.size(); ++i)
         mask[i] = uint32_t(i) << 24 | 0x123456;
     Write("clip.png", test::MakePng(16, 16, mask));
-    aTheoraVideo* const video = Load(Spec(4));
+    aTheoraVideo* const video = Load(Params(4));
     ASSERT_NE(video, nullptr);
     ASSERT_TRUE(video->GetAlphaMask().HasTexture());
     ASSERT_TRUE(video->Play(false, ""));
@@ -171,7 +171,7 @@ TEST_F(aTheoraVideoTest, TheMaskGivesAlphaAndLayoutsWriteTheirOwn)
     EXPECT_EQ(video->GetAlphaAt(1, 0), 1);
 
     // "HRGBA" in any case: alpha from the right half, every frame.
-    th::VideoSpec packed = Spec(4, 32, 16);
+    th::VideoParams packed = Params(4, 32, 16);
     packed.sample = [](int plane, int frame, uint32_t x, uint32_t y) -> uint8_t
     {
         const bool alphaHalf = x * (plane == 0 ? 1 : 2) >= 16;
@@ -191,7 +191,7 @@ TEST_F(aTheoraVideoTest, TheMaskGivesAlphaAndLayoutsWriteTheirOwn)
 TEST_F(aTheoraVideoTest, FrameOffsetsMoveTheirFramesOnly)
 {
     Write("clip.pos", "1 2\n\n \t3 4 \n5 6\n");
-    aTheoraVideo* const video = Load(Spec(10));
+    aTheoraVideo* const video = Load(Params(10));
     ASSERT_NE(video, nullptr);
     ASSERT_EQ(video->GetFrameOffsets().size(), 3u);
     ASSERT_TRUE(video->Play(false, ""));
@@ -212,7 +212,7 @@ TEST_F(aTheoraVideoTest, FrameOffsetsMoveTheirFramesOnly)
 TEST_F(aTheoraVideoTest, AFailedPlayLogsToTheFileOnly)
 {
     Write("clip.srt", "1\n00:00:00,200 --> 00:00:00,400\nWords\n");
-    aTheoraVideo* const video = Load(Spec(3));
+    aTheoraVideo* const video = Load(Params(3));
     ASSERT_NE(video, nullptr);
     files.dir.Write("clip.ogv", "not a video");
     test::SplitLog split;
@@ -226,7 +226,7 @@ TEST_F(aTheoraVideoTest, AFailedPlayLogsToTheFileOnly)
 
 TEST_F(aTheoraVideoTest, RenderingOffKeepsThePictureWhileFramesRun)
 {
-    aTheoraVideo* const video = Load(Spec(10));
+    aTheoraVideo* const video = Load(Params(10));
     ASSERT_NE(video, nullptr);
     ASSERT_TRUE(video->Play(false, ""));
     const std::vector<uint32_t> first = Pixels(*video);
@@ -241,7 +241,7 @@ TEST_F(aTheoraVideoTest, RenderingOffKeepsThePictureWhileFramesRun)
 
 TEST_F(aTheoraVideoTest, EndsAndLoopsAndPauses)
 {
-    aTheoraVideo* const video = Load(Spec(10));
+    aTheoraVideo* const video = Load(Params(10));
     ASSERT_NE(video, nullptr);
     const platform::gfx::ITexture* texture = nullptr;
     for (const bool loop : {false, true})
@@ -273,7 +273,7 @@ TEST_F(aTheoraVideoTest, EndsAndLoopsAndPauses)
 TEST_F(aTheoraVideoTest, ACloneStartsAgainAndAnAssignmentWaitsForPlay)
 {
     Write("clip.pos", "1 1\n");
-    aTheoraVideo* const video = Load(Spec(10));
+    aTheoraVideo* const video = Load(Params(10));
     ASSERT_NE(video, nullptr);
     ASSERT_TRUE(video->Play(true, ""));
     video->Update(0.2f);
@@ -310,7 +310,7 @@ TEST_F(aTheoraVideoTest, IsAResourceWithItsCompanionsQueuedFirst)
     // Missing companions are silent; the queued ones load before the video.
     Write("clip.png", test::MakePng(2, 2, test::MakePattern(2, 2)));
     log.Clear();
-    aTheoraVideo* const loaded = Load(Spec(2));
+    aTheoraVideo* const loaded = Load(Params(2));
     ASSERT_NE(loaded, nullptr);
     EXPECT_TRUE(loaded->GetAlphaMask().HasTexture());
     EXPECT_FALSE(log.Contains("not found"));
