@@ -3,6 +3,8 @@
 #include "engine/media/effects/aParticleSystem.h"
 #include "engine/media/effects/aParticlesGroup.h"
 #include "engine/media/sound/aSound.h"
+#include "engine/media/video/Subtitles.h"
+#include "engine/media/video/aTheoraVideo.h"
 
 namespace vorn
 {
@@ -12,6 +14,8 @@ void RegisterMediaClasses()
     aSound::RegisterInFactory();
     aParticleSystem::RegisterInFactory();
     aParticlesGroup::RegisterInFactory();
+    aTheoraVideo::RegisterInFactory();
+    Subtitles::RegisterInFactory();
 }
 
 } // namespace vorn

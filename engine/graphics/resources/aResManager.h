@@ -30,6 +30,8 @@ class aParticlesGroup;
 class aSound;
 class aStringResource;
 class Sprite;
+class Subtitles;
+class aTheoraVideo;
 
 // How LoadTasks loads the queue.
 enum LOAD_MODE : int32_t
@@ -113,6 +115,9 @@ public:
     aParticlesGroup* GetParticlesGroup(const std::string& name, const std::string& group, bool log);
     // The text of a "String" resource; a shared empty text (valid for the whole run) when absent.
     const std::wstring& GetStringText(const std::string& name, const std::string& group, bool log);
+    // Videos and subtitles: defined in the media library.
+    aTheoraVideo* GetTheoraVideo(const std::string& name, const std::string& group, bool log);
+    Subtitles* GetSubtitles(const std::string& name, const std::string& group, bool log);
 
     // Queuing; refused while a load runs.
 
@@ -162,6 +167,10 @@ public:
     bool AddParticlesGroupToTask(const aFileSystem::aPath& folder, const std::string& file,
                                  const std::string& group, const aFileSystem::aPath* fallback, void* context,
                                  bool logExists, bool logMissing);
+    // Defined in the media library; the other video and subtitle forms are the
+    // templates above with aTheoraVideo and Subtitles.
+    bool AddTheoraVideoToTask(const aFileSystem::aPath& folder, const std::string& file, const std::string& group,
+                              const aFileSystem::aPath* fallback, void* context, bool logExists, bool logMissing);
     bool AddStringDirToTask(const aFileSystem::aPath& folder, const std::string& group,
                             const aFileSystem::aPath* fallback, void* context, bool logExists, bool logMissing);
 

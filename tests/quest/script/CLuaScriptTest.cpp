@@ -59,15 +59,15 @@ TEST_F(ScriptFileTest, GoodBrokenAndUnreadableFiles)
 
     // Errors are logged; the file still counts as loaded and keeps what ran before the error.
     EXPECT_TRUE(script.LoadFile(Write("scripts/syntax.lua", "x = = 1\n")));
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_NE(log.lines[0].find("syntax.lua"), std::string::npos) << log.lines[0];
-    log.lines.clear();
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_NE(log.Lines()[0].find("syntax.lua"), std::string::npos) << log.Lines()[0];
+    log.screen.clear();
     EXPECT_TRUE(script.LoadFile(Write("scripts/runtime.lua", "before = 1\nerror('stop here')\nafter = 1\n")));
     EXPECT_TRUE(log.Has("stop here"));
     EXPECT_EQ(Run(script, "return before, after, answer"), "1,nil,42");
 
     // Precompiled chunks are refused.
-    log.lines.clear();
+    log.screen.clear();
     EXPECT_TRUE(script.LoadFile(Write("scripts/binary.lua", std::string("\x1bLua\x51\x00\x01garbage", 12))));
     EXPECT_TRUE(log.Has("Precompiled scripts are not loaded: \"binary.lua\""));
 
@@ -78,7 +78,7 @@ TEST_F(ScriptFileTest, GoodBrokenAndUnreadableFiles)
     // The resource manager's load compiles only: a broken chunk is logged and
     // leaves nothing to run, an unreadable file is refused.
     CLuaScript resource;
-    log.lines.clear();
+    log.screen.clear();
     EXPECT_TRUE(resource.Load(vorn::test::TestFileSystem::Path(L"scripts/syntax.lua"), "", nullptr, nullptr));
     EXPECT_TRUE(log.Has("syntax.lua"));
     EXPECT_FALSE(resource.HasPendingChunk());
@@ -102,8 +102,8 @@ TEST_F(ScriptFileTest, ConstantsGlobalsAndLogFunctions)
               "table,function,table,table");
 
     Run(script, "LogInfo('to the file only') LogError('to everyone', 'ignored')");
-    EXPECT_EQ(log.lines, std::vector<std::string>{"to everyone"});
-    EXPECT_EQ(log.fileLines, std::vector<std::string>{"to the file only"});
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{"to everyone"});
+    EXPECT_EQ(log.FileLines(), std::vector<std::string>{"to the file only"});
     EXPECT_NE(Run(script, "LogError(5)").find("bad argument"), std::string::npos);
 }
 
@@ -143,7 +143,7 @@ TEST_F(ScriptFileTest, DoFileIncludes)
     EXPECT_EQ(Run(script, "return part2"), "true");
     Run(script, "dofile('testdir:elsewhere/abs.lua')");
     EXPECT_EQ(Run(script, "return abs"), "true");
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(log.Lines().empty());
 
     const struct
     {
@@ -157,13 +157,13 @@ TEST_F(ScriptFileTest, DoFileIncludes)
     };
     for (const auto& f : failures)
     {
-        log.lines.clear();
+        log.screen.clear();
         EXPECT_EQ(Run(script, f.code), "") << f.code;
         EXPECT_TRUE(log.Has(f.line)) << f.code;
     }
 
     // A file that includes itself stops at the include cap.
-    log.lines.clear();
+    log.screen.clear();
     Run(script, "dofile('self.lua')");
     EXPECT_EQ(Run(script, "return depth"), "32");
     EXPECT_TRUE(log.Has("qe::CLuaScript::DoFile(). Error include script \"self.lua\""));
@@ -227,7 +227,7 @@ TEST_F(ScriptFileTest, StateLoadedOnAWorkerRunsOnTheMainThread)
     EXPECT_EQ(Run(room, "return ran"), "42");
     EXPECT_TRUE(room.CallFunction("OnEnter"));
     EXPECT_EQ(Run(room, "return entered"), "1");
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(log.Lines().empty());
 }
 
 TEST_F(ScriptFileTest, ResourceManagerBinding)

@@ -47,7 +47,7 @@ TEST_F(SerializerTest, RecordsOfTheExampleAndTheirRoundTrip)
     script.Serialize(unit);
     unit.Finish();
     EXPECT_EQ(Run("return a, b, c, tostring(d), getmetatable(d) == Point"), "true,3.5,abc,1 2,true");
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(log.Lines().empty());
 }
 
 TEST_F(SerializerTest, EveryValueKindRoundTrips)
@@ -77,7 +77,7 @@ TEST_F(SerializerTest, ValuesWithoutARecordForm)
 {
     Run("function OnSerialize(s) s:Serialize({}, print, ctypes, 7) end");
     script.Serialize(unit);
-    EXPECT_EQ(log.lines,
+    EXPECT_EQ(log.Lines(),
               (std::vector<std::string>{
                   "qe::CLuaSerializer::SaveValueFromLuaStack(). No support type: table",
                   "qe::CLuaSerializer::SaveValueFromLuaStack(). No support type: function",
@@ -87,11 +87,11 @@ TEST_F(SerializerTest, ValuesWithoutARecordForm)
     const Bytes expected = {5, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x1C, 0x40};
     EXPECT_EQ(unit.GetData(), expected);
 
-    log.lines.clear();
+    log.screen.clear();
     Run("function OnSerialize(s) got = {s:Serialize(0, 0, 0, 0)} end");
     ReadBack(expected);
     EXPECT_EQ(Run("return #got, got[1], got[2]"), "2,nil,7");
-    EXPECT_EQ(log.lines, (std::vector<std::string>{
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{
                              "qe::CLuaSerializer::LoadValueToLuaStack(). Load unknown type (5)!",
                              "qe::CLuaSerializer::LoadValueToLuaStack(). Load unknown type (6)!",
                          }));
@@ -114,7 +114,7 @@ TEST_F(SerializerTest, MisuseIsLogged)
     for (const auto& c : cases)
     {
         Run(std::string("function OnSerialize(s) ") + c.hook + " end");
-        log.lines.clear();
+        log.screen.clear();
         if (c.reading)
             ReadBack({});
         else
@@ -123,7 +123,7 @@ TEST_F(SerializerTest, MisuseIsLogged)
             script.Serialize(unit);
             EXPECT_TRUE(unit.GetData().empty()) << c.hook;
         }
-        EXPECT_EQ(log.lines, std::vector<std::string>{c.line}) << c.hook;
+        EXPECT_EQ(log.Lines(), std::vector<std::string>{c.line}) << c.hook;
     }
 }
 
@@ -134,7 +134,7 @@ TEST_F(SerializerTest, WithoutAHookNothingIsStored)
     Run("OnSerialize = 5");
     script.Serialize(unit);
     EXPECT_TRUE(unit.GetData().empty());
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(log.Lines().empty());
 }
 
 TEST_F(SerializerTest, ArchiveErrorsInsideTheHookReachTheCaller)
@@ -161,7 +161,7 @@ TEST_F(SerializerTest, ArchiveErrorsInsideTheHookReachTheCaller)
     EXPECT_EQ(lua_gettop(L), top);
 
     // A script error is only logged.
-    log.lines.clear();
+    log.screen.clear();
     Run("function OnSerialize(s) error('hook failed') end");
     EXPECT_NO_THROW(script.Serialize(unit));
     EXPECT_TRUE(log.Has("hook failed"));

@@ -216,15 +216,15 @@ TEST_F(LuaBindTest, CallingScriptFunctionsByName)
     EXPECT_TRUE(CallLuaFunction(L, "OnEntry"));
     EXPECT_FALSE(CallLuaFunction(L, "Missing"));
     EXPECT_FALSE(CallLuaFunction(L, "NotAFunction"));
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(log.Lines().empty());
     EXPECT_FALSE(CallLuaFunction(L, "Broken"));
-    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.Lines().size(), 1u);
     EXPECT_TRUE(log.Has("broken on purpose"));
     EXPECT_EQ(Run("return calls"), "1");
     EXPECT_EQ(lua_gettop(L), top);
 
     // A strict-globals metatable raises on unknown names: the look-up is protected.
-    log.lines.clear();
+    log.screen.clear();
     Run("setmetatable(_G, {__index = function(t, k) error('strict: ' .. k) end})");
     EXPECT_FALSE(CallLuaFunction(L, "Undefined"));
     EXPECT_TRUE(log.Has("strict: Undefined"));

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
 #include "quest/script/CLuaScript.h"
 #include "tests/support/ClassesUpToQuest.h"
+#include "tests/support/SplitLog.h"
 
 #include <gtest/gtest.h>
 
@@ -13,27 +13,7 @@
 namespace qe::test
 {
 
-// The current log while it lives; keeps the lines for the log and its listener
-// apart from those for the log file only.
-class SplitLog : public vorn::ILog
-{
-public:
-    SplitLog() { vorn::SetLog(this); }
-    ~SplitLog() override { vorn::SetLog(nullptr); }
-    void LineW(const std::wstring& text) override { lines.push_back(vorn::WStringToString(text)); }
-    void FileLineW(const std::wstring& text) override { fileLines.push_back(vorn::WStringToString(text)); }
-
-    bool Has(const std::string& part) const
-    {
-        for (const std::string& line : lines)
-            if (line.find(part) != std::string::npos)
-                return true;
-        return false;
-    }
-
-    std::vector<std::string> lines;
-    std::vector<std::string> fileLines;
-};
+using SplitLog = vorn::test::SplitLog;
 
 // The outcome of a snippet: the results joined by "," through tostring, or
 // "error: " and the message.

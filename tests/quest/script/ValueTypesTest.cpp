@@ -102,10 +102,10 @@ TEST_F(ValueTypesTest, CreatorMisuseIsLoggedAndGivesNil)
     };
     for (const auto& c : cases)
     {
-        log.lines.clear();
+        log.screen.clear();
         // No value at all: an assignment of it gives nil.
         EXPECT_EQ(Run(c.code), "") << c.code;
-        EXPECT_EQ(log.lines, std::vector<std::string>{c.line}) << c.code;
+        EXPECT_EQ(log.Lines(), std::vector<std::string>{c.line}) << c.code;
     }
 }
 

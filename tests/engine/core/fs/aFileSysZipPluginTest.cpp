@@ -6,6 +6,7 @@
 #include "engine/core/fs/aFileSystem.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SplitLog.h"
 #include "tests/support/ZipWriter.h"
 
 #include <gtest/gtest.h>
@@ -50,23 +51,6 @@ uint32_t DirectoryOffset(const std::string& archive)
 {
     return ZipWriter::Get32(archive, archive.size() - END_RECORD_SIZE + 16);
 }
-
-// Screen and file lines apart, to tell a line meant for the log file only.
-class SplitLog : public ILog
-{
-public:
-    SplitLog() : m_previous(&GetLog()) { SetLog(this); }
-    ~SplitLog() override { SetLog(m_previous); }
-
-    void LineW(const std::wstring& text) override { screen.push_back(text); }
-    void FileLineW(const std::wstring& text) override { file.push_back(text); }
-
-    Names screen;
-    Names file;
-
-private:
-    ILog* m_previous;
-};
 
 // "gamedata:" stands for testdir:GameData, which does not exist on disk unless
 // a test makes it; archives lie in testdir:.
@@ -212,7 +196,7 @@ TEST_F(PakTest, MissingArchiveIsRefusedQuietly)
 
 TEST_F(PakTest, EmptyArchiveLogsItsCountToTheLogFileOnly)
 {
-    SplitLog split;
+    test::SplitLog split;
     ASSERT_TRUE(Mount(ZipWriter().Bytes(), "empty.pak"));
     EXPECT_EQ(split.file, Names{L"Add resource container \"testdir:empty.pak\" - 0 files."});
     EXPECT_TRUE(split.screen.empty());

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "engine/core/Rect.h"
+#include "engine/core/aVector2.h"
+#include "engine/core/fs/aPath.h"
+#include "engine/graphics/pictures/aImage.h"
+#include "engine/graphics/resources/aResource.h"
+#include "engine/media/video/Subtitles.h"
+#include "engine/media/video/aTheoraStream.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vorn
+{
+
+class aResManager;
+class aSound;
+
+// A video resource ("ogv"): an Ogg Theora file decoded frame by frame into a
+// 32-bit picture drawn like any image. Companions of the same name beside it
+// give the sound track, an alpha mask picture, subtitles and per-frame drawing
+// offsets (".pos": one "x y" line per frame). The picture follows the sound
+// track's position; without one it runs on its own clock. Load runs on a
+// loader thread; everything else on the main thread.
+class aTheoraVideo : public aResource
+{
+    VORN_FACTORY_CLASS(aTheoraVideo, aResource, "TheoraVideo")
+
+public:
+    aTheoraVideo();
+    // The copy opens the same file again and plays from its first frame.
+    aTheoraVideo(const aTheoraVideo& other);
+    // Stops this video and takes the other's file and companions; it stays
+    // closed until the next Play.
+    aTheoraVideo& operator=(const aTheoraVideo& other);
+    ~aTheoraVideo() override;
+
+    const wchar_t* GetExtensions() const override;
+    uint32_t GetAvgCreationSpeed(const std::wstring& extension) const override;
+    // Queues the companions first (silently when missing) and waits for them.
+    bool OnAddToTask(const aFileSystem::aPath& file, const aFileSystem::aPath* fallback, const std::string& group,
+                     bool* sequential) override;
+    // Takes the companions from the group and reads the offsets; always true.
+    bool Load(const aFileSystem::aPath& file, const std::string& group, const ResourceProperties* properties,
+              void* context) override;
+
+    // Opens the stream ("HRGBA"/"VRGBA" alpha layouts in any case), prepares
+    // the frame picture and starts the sound track. False when the file cannot
+    // be opened (logged to the log file only).
+    bool Play(bool loop, const std::string& alphaLayout);
+    // Advances by the frame's seconds; false when not playing, or when a
+    // looping video cannot start again.
+    bool Update(float seconds);
+    // Decodes exactly one more frame; false at the end.
+    bool NextFrame();
+    void Stop();
+    void SetPause(bool pause);
+    bool IsPlaying() const { return m_stream.IsPlaying(); }
+    bool IsPaused() const { return m_stream.IsPaused(); }
+
+    // The picture size, known from Play on.
+    uint32_t GetWidth() const { return m_width; }
+    uint32_t GetHeight() const { return m_height; }
+    int GetCurrentFrame() const { return m_stream.GetCurrentFrame(); }
+    // The lines of the subtitle showing now; null when none shows.
+    const std::vector<std::wstring>* GetCurrentSubtitle() const { return m_subtitles.GetCurrentLines(); }
+    // When off, frames are decoded and timed but not converted.
+    void SetRenderEnabled(bool enabled) { m_renderEnabled = enabled; }
+    bool IsRenderEnabled() const { return m_renderEnabled; }
+    // The alpha of the frame picture's pixel; 0 outside it and before Play.
+    uint8_t GetAlphaAt(int x, int y) const;
+
+    // Draws the frame picture at position plus the current frame's offset (the
+    // offset scaled with the picture).
+    void Draw(const aVector2& position, uint32_t colour, const Rect* source = nullptr,
+              const aVector2* scale = nullptr, float angle = 0.0f, const aVector2* centre = nullptr,
+              uint8_t flip = FLIP_NONE) const;
+
+    // From the file's Skeleton 4 data; 0 (logged) without.
+    float GetVideoTime() const { return m_stream.GetVideoTime(); }
+    int GetTotalFrames() const { return m_stream.GetTotalFrames(); }
+
+    const aFileSystem::aPath& GetPath() const { return m_path; }
+    const aImage& GetFrameImage() const { return m_frame; }
+    const aImage& GetAlphaMask() const { return m_mask; }
+    const Subtitles& GetSubtitles() const { return m_subtitles; }
+    const std::vector<aVector2>& GetFrameOffsets() const { return m_offsets; }
+
+private:
+    void PPrepareFrameImage();
+    void PRenderCurrent();
+    void PStartSound();
+    void PReadOffsets(const aFileSystem::aPath& file);
+
+    // The sound track. The sound layer is not in this build yet: until it is,
+    // no video has a sound track (it runs on its own clock), and these are the
+    // only places that would touch one.
+    void PSoundQueue(aResManager& manager, const aFileSystem::aPath& folder, const std::wstring& name,
+                     const std::string& group);
+    void PSoundTake(aResManager& manager, const std::string& name, const std::string& group);
+    void PSoundCopy(const aTheoraVideo& other);
+    bool PSoundIsLoaded() const;
+    // The track's position in seconds while sound runs and the track plays; -1 otherwise.
+    float PSoundClock() const;
+    void PSoundPlay(bool loop);
+    void PSoundSetPause(bool pause);
+    void PSoundStop();
+
+    aTheoraStream m_stream;
+    aSound* m_sound = nullptr;
+    aImage m_frame;
+    bool m_renderEnabled = true;
+    uint32_t m_width = 0;
+    uint32_t m_height = 0;
+    aFileSystem::aPath m_path;
+    aImage m_mask;
+    Subtitles m_subtitles;
+    std::vector<aVector2> m_offsets;
+};
+
+} // namespace vorn

@@ -1,0 +1,325 @@
+#include "engine/media/video/aTheoraVideo.h"
+
+#include "engine/core/TextUtils.h"
+#include "engine/graphics/resources/aResManager.h"
+#include "tests/engine/core/fs/TestFileSystem.h"
+#include "tests/support/ClassesUpToMedia.h"
+#include "tests/engine/graphics/GraphicsFixture.h"
+#include "tests/engine/graphics/pictures/PictureFiles.h"
+#include "tests/engine/media/video/TheoraFiles.h"
+#include "tests/support/SplitLog.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vorn
+{
+namespace
+{
+
+using aFileSystem::aPath;
+using platform::gfx::HeadlessOp;
+namespace th = test::theora;
+
+
+// A graphics server on the recording device, a folder "testdir:" and a
+// resource manager with the graphics and media types.
+class aTheoraVideoTest : public test::GraphicsTest
+{
+protected:
+    aTheoraVideoTest()
+    {
+        Make();
+        test::RegisterClassesUpToMedia();
+    }
+
+    static th::VideoParams Params(int frames, uint32_t width = 16, uint32_t height = 16)
+    {
+        th::VideoParams params;
+        params.width = width;
+        params.height = height;
+        params.frames = frames;
+        return params;
+    }
+
+    void Write(const std::string& name, const std::string& bytes) const { files.dir.Write(name, bytes); }
+
+    // Queues clip.ogv with whatever companions were written, and loads it.
+    aTheoraVideo* Load(const th::VideoParams& params, const std::string& name = "clip")
+    {
+        Write(name + ".ogv", th::MakeOgg(params));
+        EXPECT_TRUE(manager.AddTheoraVideoToTask(test::TestFileSystem::Path(L""), name, "g", nullptr, nullptr,
+                                                 true, true));
+        manager.LoadTasks(LOAD_MODE_AT_ONCE);
+        return manager.GetTheoraVideo(name, "g", true);
+    }
+
+    // The frame picture's pixels.
+    static std::vector<uint32_t> Pixels(const aTheoraVideo& video)
+    {
+        std::vector<uint32_t> out;
+        for (uint32_t y = 0; y < video.GetHeight(); ++y)
+            for (uint32_t x = 0; x < video.GetWidth(); ++x)
+                out.push_back(video.GetFrameImage().GetPixel(int32_t(x), int32_t(y)));
+        return out;
+    }
+
+    // What a stream of its own converts at the video's frame, over opaque black.
+    std::vector<uint32_t> Expected(const aTheoraVideo& video, const std::string& layout = "")
+    {
+        aTheoraStream stream;
+        EXPECT_TRUE(stream.Open(video.GetPath(), false, layout));
+        while (stream.GetCurrentFrame() < video.GetCurrentFrame())
+            EXPECT_TRUE(stream.NextFrame());
+        std::vector<uint32_t> pixels(size_t(video.GetWidth()) * video.GetHeight(), 0xFF000000u);
+        stream.RenderFrame(pixels.data(), video.GetWidth(), video.GetWidth(), video.GetHeight());
+        return pixels;
+    }
+
+    float DrawnX(const aTheoraVideo& video, const aVector2& position, const aVector2* scale = nullptr)
+    {
+        machine->ClearCalls();
+        Frame([&] { video.Draw(position, 0xFFFFFFFF, nullptr, scale); });
+        return LastCall(HeadlessOp::SpriteDraw).sprite.x;
+    }
+
+    float DrawnY()
+    {
+        return LastCall(HeadlessOp::SpriteDraw).sprite.y;
+    }
+
+    test::TestFileSystem files;
+    aResManager manager;
+};
+
+TEST_F(aTheoraVideoTest, RunsOnItsOwnClockWithoutASoundTrack)
+{
+    aTheoraVideo* const video = Load(Params(20));
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->GetAlphaAt(0, 0), 0); // no picture before Play
+    EXPECT_EQ(video->GetWidth(), 0u);
+    ASSERT_TRUE(video->Play(false, ""));
+    EXPECT_EQ(video->GetWidth(), 16u);
+    EXPECT_EQ(video->GetHeight(), 16u);
+    ASSERT_TRUE(video->GetFrameImage().HasTexture());
+    EXPECT_EQ(Pixels(*video), Expected(*video));
+
+    int frames = 0;
+    for (int step = 0; step < 4; ++step)
+    {
+        const int before = video->GetCurrentFrame();
+        EXPECT_TRUE(video->Update(0.1f));
+        const int decoded = video->GetCurrentFrame() - before;
+        EXPECT_TRUE(decoded == 2 || decoded == 3) << decoded;
+        frames += decoded;
+    }
+    EXPECT_GE(frames, 9);
+    EXPECT_EQ(Pixels(*video), Expected(*video));
+    // Without an alpha layout the picture keeps the alpha it was made with.
+    EXPECT_EQ(video->GetAlphaAt(5, 5), 255);
+    EXPECT_EQ(video->GetAlphaAt(16, 0), 0);
+    EXPECT_EQ(video->GetAlphaAt(0, -1), 0);
+}
+
+TEST_F(aTheoraVideoTest, SubtitlesAdvanceByThePictureTime)
+{
+    Write("clip.srt", "1\n00:00:00,200 --> 00:00:00,400\nFirst words\n");
+    aTheoraVideo* const video = Load(Params(20));
+    ASSERT_NE(video, nullptr);
+    ASSERT_EQ(video->GetSubtitles().GetEntries().size(), 1u);
+    ASSERT_TRUE(video->Play(false, ""));
+    EXPECT_EQ(video->GetCurrentSubtitle(), nullptr);
+    bool shown = false;
+    for (int step = 0; step < 12; ++step)
+    {
+        video->Update(0.05f);
+        EXPECT_NEAR(video->GetSubtitles().GetTime(), float(video->GetCurrentFrame()) * 0.04f, 1e-4f);
+        const auto* const lines = video->GetCurrentSubtitle();
+        const float time = video->GetSubtitles().GetTime();
+        EXPECT_EQ(lines != nullptr, time >= 0.2f && time < 0.4f) << time;
+        if (lines != nullptr)
+        {
+            shown = true;
+            EXPECT_EQ(*lines, std::vector<std::wstring>{L"First words"});
+        }
+    }
+    EXPECT_TRUE(shown);
+    video->Stop();
+    EXPECT_TRUE(video->GetSubtitles().GetEntries().empty());
+    EXPECT_FALSE(video->IsPlaying());
+}
+
+TEST_F(aTheoraVideoTest, TheMaskGivesAlphaAndLayoutsWriteTheirOwn)
+{
+    std::vector<uint32_t> mask(16 * 16);
+    for (size_t i = 0; i < mask.size(); ++i)
+        mask[i] = uint32_t(i) << 24 | 0x123456;
+    Write("clip.png", test::MakePng(16, 16, mask));
+    aTheoraVideo* const video = Load(Params(4));
+    ASSERT_NE(video, nullptr);
+    ASSERT_TRUE(video->GetAlphaMask().HasTexture());
+    ASSERT_TRUE(video->Play(false, ""));
+    for (int i : {0, 17, 100, 255})
+        EXPECT_EQ(video->GetAlphaAt(i % 16, i / 16), i);
+    video->Update(1.0f);
+    EXPECT_EQ(video->GetAlphaAt(15, 15), 255);
+    EXPECT_EQ(video->GetAlphaAt(1, 0), 1);
+
+    // "HRGBA" in any case: alpha from the right half, every frame.
+    th::VideoParams packed = Params(4, 32, 16);
+    packed.sample = [](int plane, int frame, uint32_t x, uint32_t y) -> uint8_t
+    {
+        const bool alphaHalf = x * (plane == 0 ? 1 : 2) >= 16;
+        if (!alphaHalf)
+            return th::NoiseSample(plane, frame, x, y);
+        return plane != 0 ? 128 : (y * (plane == 0 ? 1 : 2) < 8 ? 0 : 235);
+    };
+    aTheoraVideo* const alpha = Load(packed, "packed");
+    ASSERT_NE(alpha, nullptr);
+    ASSERT_TRUE(alpha->Play(false, "hrgba"));
+    EXPECT_EQ(alpha->GetWidth(), 16u);
+    EXPECT_EQ(Pixels(*alpha), Expected(*alpha, "HRGBA"));
+    EXPECT_EQ(alpha->GetAlphaAt(8, 2), 0);
+    EXPECT_GT(alpha->GetAlphaAt(8, 13), 200);
+}
+
+TEST_F(aTheoraVideoTest, FrameOffsetsMoveTheirFramesOnly)
+{
+    Write("clip.pos", "1 2\n\n \t3 4 \n5 6\n");
+    aTheoraVideo* const video = Load(Params(10));
+    ASSERT_NE(video, nullptr);
+    ASSERT_EQ(video->GetFrameOffsets().size(), 3u);
+    ASSERT_TRUE(video->Play(false, ""));
+    const aVector2 at(100.0f, 50.0f);
+    EXPECT_FLOAT_EQ(DrawnX(*video, at), 101.0f);
+    EXPECT_FLOAT_EQ(DrawnY(), 52.0f);
+    const aVector2 scale(2.0f, 3.0f);
+    EXPECT_FLOAT_EQ(DrawnX(*video, at, &scale), 102.0f);
+    EXPECT_FLOAT_EQ(DrawnY(), 56.0f);
+    ASSERT_TRUE(video->NextFrame());
+    ASSERT_TRUE(video->NextFrame());
+    EXPECT_FLOAT_EQ(DrawnX(*video, at), 105.0f);
+    ASSERT_TRUE(video->NextFrame());
+    EXPECT_FLOAT_EQ(DrawnX(*video, at), 100.0f);
+    EXPECT_FLOAT_EQ(DrawnY(), 50.0f);
+}
+
+TEST_F(aTheoraVideoTest, AFailedPlayLogsToTheFileOnly)
+{
+    Write("clip.srt", "1\n00:00:00,200 --> 00:00:00,400\nWords\n");
+    aTheoraVideo* const video = Load(Params(3));
+    ASSERT_NE(video, nullptr);
+    files.dir.Write("clip.ogv", "not a video");
+    test::SplitLog split;
+    EXPECT_FALSE(video->Play(false, ""));
+    EXPECT_FALSE(video->IsPlaying());
+    EXPECT_EQ(split.file, std::vector<std::wstring>{L"Error Open Theora video: testdir:\\clip.ogv"});
+    EXPECT_TRUE(split.screen.empty());
+    EXPECT_TRUE(video->GetSubtitles().GetEntries().empty());
+    EXPECT_FALSE(video->Update(0.1f));
+}
+
+TEST_F(aTheoraVideoTest, RenderingOffKeepsThePictureWhileFramesRun)
+{
+    aTheoraVideo* const video = Load(Params(10));
+    ASSERT_NE(video, nullptr);
+    ASSERT_TRUE(video->Play(false, ""));
+    const std::vector<uint32_t> first = Pixels(*video);
+    video->SetRenderEnabled(false);
+    video->Update(0.2f);
+    EXPECT_GE(video->GetCurrentFrame(), 4);
+    EXPECT_EQ(Pixels(*video), first);
+    video->SetRenderEnabled(true);
+    ASSERT_TRUE(video->NextFrame());
+    EXPECT_EQ(Pixels(*video), Expected(*video));
+}
+
+TEST_F(aTheoraVideoTest, EndsAndLoopsAndPauses)
+{
+    aTheoraVideo* const video = Load(Params(10));
+    ASSERT_NE(video, nullptr);
+    const platform::gfx::ITexture* texture = nullptr;
+    for (const bool loop : {false, true})
+    {
+        SCOPED_TRACE(loop);
+        ASSERT_TRUE(video->Play(loop, ""));
+        // A picture of the right size is kept from one Play to the next.
+        if (texture != nullptr)
+            EXPECT_EQ(video->GetFrameImage().GetTexture(), texture);
+        texture = video->GetFrameImage().GetTexture();
+        EXPECT_TRUE(video->Update(1.0f));
+        EXPECT_EQ(video->IsPlaying(), loop);
+        EXPECT_EQ(video->GetCurrentFrame(), loop ? 0 : 9);
+    }
+    ASSERT_TRUE(video->Play(true, ""));
+    EXPECT_TRUE(video->Update(0.1f));
+    EXPECT_GE(video->GetCurrentFrame(), 1);
+
+    video->SetPause(true);
+    EXPECT_TRUE(video->IsPaused());
+    const int frame = video->GetCurrentFrame();
+    EXPECT_FALSE(video->Update(1.0f));
+    EXPECT_EQ(video->GetCurrentFrame(), frame);
+    video->SetPause(false);
+    EXPECT_TRUE(video->Update(0.1f));
+    EXPECT_GT(video->GetCurrentFrame(), frame);
+}
+
+TEST_F(aTheoraVideoTest, ACloneStartsAgainAndAnAssignmentWaitsForPlay)
+{
+    Write("clip.pos", "1 1\n");
+    aTheoraVideo* const video = Load(Params(10));
+    ASSERT_NE(video, nullptr);
+    ASSERT_TRUE(video->Play(true, ""));
+    video->Update(0.2f);
+
+    const std::unique_ptr<aResource> clone(aResource::Clone(video));
+    const aTheoraVideo* const copy = dynamic_cast<const aTheoraVideo*>(clone.get());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->IsPlaying());
+    EXPECT_EQ(copy->GetCurrentFrame(), 0);
+    EXPECT_EQ(copy->GetWidth(), 16u);
+    EXPECT_NE(copy->GetFrameImage().GetTexture(), video->GetFrameImage().GetTexture());
+    EXPECT_EQ(Pixels(*copy), Expected(*copy));
+    EXPECT_EQ(copy->GetFrameOffsets().size(), 1u);
+
+    aTheoraVideo assigned;
+    assigned = *video;
+    EXPECT_FALSE(assigned.IsPlaying());
+    EXPECT_TRUE(assigned.GetPath().Equals(video->GetPath()));
+    ASSERT_TRUE(assigned.Play(false, ""));
+    EXPECT_EQ(assigned.GetCurrentFrame(), 0);
+}
+
+TEST_F(aTheoraVideoTest, IsAResourceWithItsCompanionsQueuedFirst)
+{
+    aTheoraVideo video;
+    EXPECT_EQ(video.GetTypeName(), "TheoraVideo");
+    EXPECT_EQ(std::wstring(video.GetExtensions()), L"ogv");
+    EXPECT_EQ(video.GetAvgCreationSpeed(L"ogv"), 100000u);
+    EXPECT_EQ(video.GetAvgCreationSpeed(L"mkv"), 100000u);
+    bool sequential = false;
+    EXPECT_TRUE(video.OnAddToTask(test::TestFileSystem::Path(L"clip.ogv"), nullptr, "g", &sequential));
+    EXPECT_TRUE(sequential);
+
+    // Missing companions are silent; the queued ones load before the video.
+    Write("clip.png", test::MakePng(2, 2, test::MakePattern(2, 2)));
+    log.Clear();
+    aTheoraVideo* const loaded = Load(Params(2));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(loaded->GetAlphaMask().HasTexture());
+    EXPECT_FALSE(log.Contains("not found"));
+    EXPECT_NE(manager.GetImage("clip", "g", false), nullptr);
+    EXPECT_EQ(manager.GetSubtitles("clip", "g", false), nullptr);
+    EXPECT_EQ(manager.GetTheoraVideo("clip", "other", false), nullptr);
+    EXPECT_TRUE(manager.AddDirToTask<aTheoraVideo>(test::TestFileSystem::Path(L""), "dir", nullptr, nullptr, true,
+                                                   true));
+    manager.LoadTasks(LOAD_MODE_AT_ONCE);
+    EXPECT_NE(manager.GetTheoraVideo("clip", "dir", false), nullptr);
+}
+
+} // namespace
+} // namespace vorn
