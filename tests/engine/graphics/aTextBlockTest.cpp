@@ -121,6 +121,24 @@ TEST_F(aTextBlockTest, LaysLinesOut)
     }
 }
 
+TEST_F(aTextBlockTest, MeasuredWidthIsTheLaidOutWidth)
+{
+    // "`" steps 4 back: a line is as wide as its glyphs reach, also when it
+    // ends on steps back or they outweigh the glyph after them.
+    const struct
+    {
+        std::wstring text;
+        float width;
+    } cases[] = {{L"a`", 10}, {L"ab````a", 20}, {L"a`b", 16}, {L"ab````a\na`", 20}, {L"`a", 10}};
+    for (const auto& c : cases)
+    {
+        aTextBlock block(c.text, 0, 0, false);
+        block.Update(&root);
+        EXPECT_EQ(block.GetTextWidth(), c.width) << testing::PrintToString(c.text);
+        EXPECT_EQ(font->GetTextSize(c.text).x, c.width) << testing::PrintToString(c.text);
+    }
+}
+
 TEST_F(aTextBlockTest, EmptyTextMeasuresNothing)
 {
     aTextBlock block;
