@@ -420,6 +420,15 @@ TEST_F(aTextBlockTest, RotatesEveryGlyphAboutOnePoint)
     }
 }
 
+TEST_F(aTextBlockTest, AGlyphAfterAStepBackIsDrawnWhereTheStepPutIt)
+{
+    // b at 10 - 4; after two steps back and a, the third glyph is drawn at 20 - 8 + 10 - 8.
+    aTextBlock block(L"a`b\nab``ab", 0, 0, false);
+    block.Update(&root);
+    ExpectPlaced(Recorded([&] { block.Draw(aVector2(0, 0)); }),
+                 {{0, 0, 0}, {6, 0, 10}, {0, 10, 0}, {10, 10, 10}, {12, 10, 0}, {22, 10, 10}}, "steps back");
+}
+
 TEST_F(aTextBlockTest, ForceIntXYRoundsGlyphPositions)
 {
     aTextBlock block(L"ab", 100, 20, false);
