@@ -128,7 +128,8 @@ TEST(aJng2TgaTest, EachFilterTypeUnfiltersTheAlphaRows)
         aJng2Tga converter;
         size_t size = 0;
         const Bytes file = MakeJng(picture, filters);
-        ExpectTga(converter.Processing(file.data(), file.size(), size), size, picture);
+        const uint8_t* const tga = converter.Processing(file.data(), file.size(), size);
+        ExpectTga(tga, size, picture);
         EXPECT_TRUE(log.Lines().empty());
     }
 }
@@ -204,7 +205,8 @@ TEST(aJng2TgaTest, AlphaSplitOverSeveralIdatChunksIsOneStream)
                                        test::jng::Jpeg(picture.width, picture.height, picture.rgb), chunks);
     aJng2Tga converter;
     size_t size = 0;
-    ExpectTga(converter.Processing(file.data(), file.size(), size), size, picture);
+    const uint8_t* const tga = converter.Processing(file.data(), file.size(), size);
+    ExpectTga(tga, size, picture);
 }
 
 // Rows past the picture are not needed: the stream is read only until the
@@ -224,7 +226,8 @@ TEST(aJng2TgaTest, AlphaStreamLongerThanThePictureIsCutAtTheLastRow)
             {Bytes(alpha.begin(), alpha.begin() + split), Bytes(alpha.begin() + split, alpha.end())});
         aJng2Tga converter;
         size_t size = 0;
-        ExpectTga(converter.Processing(file.data(), file.size(), size), size, picture);
+        const uint8_t* const tga = converter.Processing(file.data(), file.size(), size);
+        ExpectTga(tga, size, picture);
     }
 }
 
@@ -236,7 +239,8 @@ TEST(aJng2TgaTest, WithoutAlphaChunksThePictureIsOpaque)
                                        test::jng::Jpeg(picture.width, picture.height, picture.rgb), {});
     aJng2Tga converter;
     size_t size = 0;
-    ExpectTga(converter.Processing(file.data(), file.size(), size), size, picture);
+    const uint8_t* const tga = converter.Processing(file.data(), file.size(), size);
+    ExpectTga(tga, size, picture);
 }
 
 TEST(aJng2TgaTest, PngSignatureIsNotConvertedAndNotLogged)
