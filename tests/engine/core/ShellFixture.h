@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/core/IGameLoop.h"
+#include "engine/core/IPreferences.h"
+#include "engine/core/ITime.h"
 #include "engine/core/WinApplication.h"
 #include "engine/core/fs/aFSCore.h"
 #include "engine/graphics/IGraphics.h"
