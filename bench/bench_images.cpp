@@ -4,7 +4,6 @@
 // image benchmark reports its time over the plain decoding as "ratio"; the goal
 // is at most 1.3.
 #include "bench/BenchTiming.h"
-#include "engine/core/ITime.h"
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/graphics/aGraphServer.h"
@@ -16,6 +15,7 @@
 #include "tests/engine/graphics/HeadlessMachine.h"
 #include "tests/engine/graphics/pictures/PictureFiles.h"
 #include "tests/support/ClassesUpToGraphics.h"
+#include "tests/support/Doubles.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,13 +35,6 @@ namespace
 
 constexpr uint32_t kWidth = 1024;
 constexpr uint32_t kHeight = 768;
-
-class BenchClock : public ITime
-{
-public:
-    double GetMilliseconds() override { return 0.0; }
-    void GetLocalDate(aDate& out) override { out = aDate(); }
-};
 
 // Room art in small: smooth gradients with a little grain, which compresses the
 // way painted backgrounds do.
@@ -84,7 +77,7 @@ struct Fixture
         server = std::make_unique<aGraphServer>(1024, 768, false, false, true, false, true);
     }
 
-    BenchClock clock;
+    test::ManualClock clock{0.0};
     std::unique_ptr<aFileSystem::aFSCore> core;
     const aPath folder{L"temp:bench_images"};
     std::shared_ptr<platform::gfx::HeadlessGraphics> machine;

@@ -7,7 +7,6 @@
 // device's draw (it copies every indexed vertex) weighs on both sides alike, so
 // the step alone is timed too, as a "share" of the plain loop.
 #include "bench/BenchTiming.h"
-#include "engine/core/ITime.h"
 #include "engine/core/aRandom.h"
 #include "engine/core/fs/AnsiFile.h"
 #include "engine/graphics/aGraphServer.h"
@@ -18,6 +17,7 @@
 #include "platform/headless/HeadlessGraphics.h"
 #include "platform/headless/HeadlessWindowSystem.h"
 #include "tests/engine/graphics/HeadlessMachine.h"
+#include "tests/support/Doubles.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,13 +34,6 @@ namespace
 
 constexpr uint32_t kParticles = 2000;
 constexpr float kStep = 1.0f / 60.0f;
-
-class BenchClock : public ITime
-{
-public:
-    double GetMilliseconds() override { return 0.0; }
-    void GetLocalDate(aDate& out) override { out = aDate(); }
-};
 
 // A graphics server on the recording device, a frame begun, and a system of
 // 2000 live particles that live long enough for the whole run.
@@ -69,7 +62,7 @@ struct Fixture
     }
     ~Fixture() { server->endScene(); }
 
-    BenchClock clock;
+    test::ManualClock clock{0.0};
     std::shared_ptr<platform::gfx::HeadlessGraphics> machine;
     platform::HeadlessWindowSystem windows;
     platform::HeadlessCursorSystem cursors;

@@ -31,8 +31,9 @@ void AppendDigits(std::basic_string<Char>& out, uint32_t magnitude, int radix)
         out.push_back(buffer[--count]);
 }
 
+// The radix prefix ("0x" for 16), then the sign ("0x-ff"), then the digits.
 template <class Char>
-std::basic_string<Char> UIntToText(uint32_t value, int radix)
+std::basic_string<Char> NumberToText(uint32_t magnitude, bool negative, int radix)
 {
     std::basic_string<Char> out;
     if (!IsValidRadix(radix))
@@ -42,31 +43,19 @@ std::basic_string<Char> UIntToText(uint32_t value, int radix)
         out.push_back(static_cast<Char>('0'));
         out.push_back(static_cast<Char>('x'));
     }
-    AppendDigits(out, value, radix);
+    if (negative)
+        out.push_back(static_cast<Char>('-'));
+    AppendDigits(out, magnitude, radix);
     return out;
 }
 
-// The sign goes after the radix prefix ("0x-ff"); the magnitude is taken in
-// unsigned arithmetic so the most negative value prints correctly.
+// The magnitude is taken in unsigned arithmetic so the most negative value
+// prints correctly.
 template <class Char>
 std::basic_string<Char> IntToText(int32_t value, int radix)
 {
-    std::basic_string<Char> out;
-    if (!IsValidRadix(radix))
-        return out;
-    if (radix == 16)
-    {
-        out.push_back(static_cast<Char>('0'));
-        out.push_back(static_cast<Char>('x'));
-    }
-    uint32_t magnitude = static_cast<uint32_t>(value);
-    if (value < 0)
-    {
-        out.push_back(static_cast<Char>('-'));
-        magnitude = 0u - magnitude;
-    }
-    AppendDigits(out, magnitude, radix);
-    return out;
+    const uint32_t bits = static_cast<uint32_t>(value);
+    return NumberToText<Char>(value < 0 ? 0u - bits : bits, value < 0, radix);
 }
 
 int FoldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
@@ -177,9 +166,9 @@ float StrToFloat(const std::string& text) { return static_cast<float>(std::atof(
 
 uint32_t HexStrToUInt(const std::string& text) { return StrToUInt32(text.c_str(), 16); }
 
-std::string UIntToString(uint32_t value, int radix) { return UIntToText<char>(value, radix); }
+std::string UIntToString(uint32_t value, int radix) { return NumberToText<char>(value, false, radix); }
 std::string IntToString(int32_t value, int radix) { return IntToText<char>(value, radix); }
-std::wstring UIntToStringW(uint32_t value, int radix) { return UIntToText<wchar_t>(value, radix); }
+std::wstring UIntToStringW(uint32_t value, int radix) { return NumberToText<wchar_t>(value, false, radix); }
 std::wstring IntToStringW(int32_t value, int radix) { return IntToText<wchar_t>(value, radix); }
 std::string UIntToHexString(uint32_t value) { return UIntToString(value, 16); }
 std::string ShortToString(int16_t value) { return IntToString(value, 10); }

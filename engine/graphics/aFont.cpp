@@ -14,6 +14,9 @@ namespace
 
 using aFontDetail::aBaseFontData;
 using aFontDetail::aFontGlyph;
+using aFontDetail::aGlyphPen;
+using aFontDetail::aGlyphStep;
+using aFontDetail::IsLineBreak;
 
 struct PAlignWord
 {
@@ -44,11 +47,6 @@ template <size_t N> bool PFindWord(const PAlignWord (&words)[N], const std::stri
         }
     }
     return false;
-}
-
-bool PIsBreak(const wchar_t c)
-{
-    return c == L'\r' || c == L'\n';
 }
 
 } // namespace
@@ -102,36 +100,28 @@ aVector2 aFont::GetTextSize(const std::wstring& text) const
     float width = 0.0f;
     float height = 0.0f;
     float line = 0.0f;
-    const aFontGlyph* previous = nullptr;
-    uint16_t previousCode = 0;
+    aGlyphPen pen(data, data.GetCharSpacing());
     const auto endLine = [&]()
     {
         width = std::max(width, line);
         height += lineAdvance;
         line = 0.0f;
-        previous = nullptr;
+        pen.NewLine();
     };
 
     for (size_t i = 0; i < text.size(); ++i)
     {
         const wchar_t c = text[i];
-        if (PIsBreak(c))
+        if (IsLineBreak(c))
         {
             if (c == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n')
                 ++i;
             endLine();
             continue;
         }
-        const uint16_t code = aBaseFontData::CharCode(c);
-        const aFontGlyph& glyph = data.GetGlyph(code);
-        if (previous != nullptr)
-            line += static_cast<float>(glyph.GetKerning(previousCode)) + static_cast<float>(previous->right) +
-                    data.GetCharSpacing() + static_cast<float>(glyph.left);
-        line += static_cast<float>(glyph.width);
-        previous = &glyph;
-        previousCode = code;
+        line += pen.Take(pen.Look(c));
     }
-    if (!PIsBreak(text.back()))
+    if (!IsLineBreak(text.back()))
         endLine();
     if (height != 0.0f)
         height -= data.GetLineSpacing();
@@ -157,41 +147,35 @@ void aFont::DrawText(const aVector2& position, const std::wstring& text, const b
 
     float x = position.x;
     float y = position.y;
-    const aFontGlyph* previous = nullptr;
-    uint16_t previousCode = 0;
+    aGlyphPen pen(data, data.GetCharSpacing());
     for (size_t i = 0; i < text.size(); ++i)
     {
         const wchar_t c = text[i];
-        if (PIsBreak(c))
+        if (IsLineBreak(c))
         {
             if (c == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n')
                 ++i;
             x = position.x;
             y += lineAdvance * s.y;
             pivot.y += s.y < 0.0f ? lineAdvance : -lineAdvance;
-            previous = nullptr;
+            pen.NewLine();
             continue;
         }
-        const uint16_t code = aBaseFontData::CharCode(c);
-        const aFontGlyph& glyph = data.GetGlyph(code);
-        if (previous != nullptr)
-            x += (data.GetCharSpacing() + static_cast<float>(glyph.GetKerning(previousCode)) +
-                  static_cast<float>(previous->right) + static_cast<float>(glyph.left)) *
-                 s.x;
+        const aGlyphStep step = pen.Look(c);
+        const aFontGlyph& glyph = *step.glyph;
+        const float left = x + step.lead * s.x;
         // A glyph without a picture (or with an empty or negative rectangle
         // from a damaged description) still takes its place on the line.
         if (glyph.image != nullptr && glyph.width > 0 && glyph.height > 0)
         {
             const Rect source(glyph.x, glyph.y, static_cast<uint16_t>(glyph.width),
                               static_cast<uint16_t>(glyph.height));
-            const aVector2 glyphPivot(pivot.x - (x - position.x) / std::fabs(s.x), pivot.y);
-            glyph.image->Draw(intPositions ? aFontDetail::SnapToPixel(x) : x,
+            const aVector2 glyphPivot(pivot.x - (left - position.x) / std::fabs(s.x), pivot.y);
+            glyph.image->Draw(intPositions ? aFontDetail::SnapToPixel(left) : left,
                               intPositions ? aFontDetail::SnapToPixel(y) : y, &source, colour.argb, &s, angle,
                               rotated ? &glyphPivot : nullptr);
         }
-        x += static_cast<float>(glyph.width) * s.x;
-        previous = &glyph;
-        previousCode = code;
+        x += pen.Take(step) * s.x;
     }
 }
 

@@ -29,6 +29,31 @@ int32_t aFontGlyph::GetKerning(const uint16_t previous) const
     return found != kerning.end() ? found->second : 0;
 }
 
+aGlyphStep aGlyphPen::Look(const wchar_t c) const
+{
+    aGlyphStep step;
+    step.code = aBaseFontData::CharCode(c);
+    step.glyph = &m_data.GetGlyph(step.code);
+    if (m_previous != nullptr)
+        step.lead = m_carry + static_cast<float>(step.glyph->GetKerning(m_previousCode)) +
+                    static_cast<float>(m_previous->right) + m_spacing + static_cast<float>(step.glyph->left);
+    step.advance = step.lead + static_cast<float>(step.glyph->width);
+    return step;
+}
+
+float aGlyphPen::Take(const aGlyphStep& step)
+{
+    m_previous = step.glyph;
+    m_previousCode = step.code;
+    if (step.advance > 0.0f)
+    {
+        m_carry = 0.0f;
+        return step.advance;
+    }
+    m_carry = step.advance;
+    return 0.0f;
+}
+
 aBaseFontData::aBaseFontData() = default;
 
 aBaseFontData::~aBaseFontData()

@@ -38,6 +38,12 @@ struct aFontGlyph
     int32_t GetKerning(uint16_t previous) const;
 };
 
+// CR and LF end a line of text (a CR directly followed by LF ends one).
+inline bool IsLineBreak(const wchar_t c)
+{
+    return c == L'\r' || c == L'\n';
+}
+
 // What every font holds once loaded. Glyphs are asked for on the main thread
 // only: a miss changes the missing set and may create the fallback image.
 class aBaseFontData
@@ -78,6 +84,47 @@ protected:
 
 private:
     void PMakeFallback();
+};
+
+// One glyph on a line, in the font's own pixels: how far from the pen its left
+// edge goes, and how far it would move the pen.
+struct aGlyphStep
+{
+    const aFontGlyph* glyph = nullptr;
+    uint16_t code = 0;
+    float lead = 0.0f;
+    float advance = 0.0f; // lead + the glyph's width
+};
+
+// Walks a line of text glyph by glyph: the one rule measuring, layout and
+// drawing share, so that a text is as wide drawn as measured. A glyph advances
+// by its width and, after a previous glyph on the line, by the pair's kerning,
+// the previous glyph's right offset, the character spacing and its own left
+// offset. An advance of 0 or less does not move the pen: it is carried into the
+// next glyph's, so a glyph that steps back never narrows its line.
+class aGlyphPen
+{
+public:
+    // spacing: the font's character spacing and whatever the caller adds to it.
+    aGlyphPen(aBaseFontData& data, float spacing) : m_data(data), m_spacing(spacing) {}
+
+    // The glyph of c and where it goes; the pen does not move yet.
+    aGlyphStep Look(wchar_t c) const;
+    // Places the glyph: answers how far the pen moves (0 while the advance is carried).
+    float Take(const aGlyphStep& step);
+    // A new line: no previous glyph, nothing carried.
+    void NewLine()
+    {
+        m_previous = nullptr;
+        m_carry = 0.0f;
+    }
+
+private:
+    aBaseFontData& m_data;
+    float m_spacing;
+    const aFontGlyph* m_previous = nullptr;
+    uint16_t m_previousCode = 0;
+    float m_carry = 0.0f;
 };
 
 // The engine's own ".font" description: an ini file with [General], [Charlist]

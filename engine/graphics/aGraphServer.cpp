@@ -1,4 +1,5 @@
 #include "engine/graphics/aGraphServer.h"
+#include "engine/graphics/GraphServerLog.h"
 
 #include "engine/core/ILog.h"
 #include "engine/core/IMsgBox.h"
@@ -6,7 +7,6 @@
 #include "engine/core/TextUtils.h"
 #include "engine/graphics/PaintDX.h"
 #include "platform/cursor/CursorSystem.h"
-#include "platform/gfx/ResultNames.h"
 
 #include <algorithm>
 #include <cfenv>
@@ -41,12 +41,7 @@ const char* const kDashes = "---------------------------------------------------
 const char* const kSystemFontName = "__system__";
 
 // A failed device call: the text, then the result's name in brackets.
-std::string PWithResult(const std::string& text, Result result)
-{
-    return text + "(" + platform::gfx::ResultName(result) + ")";
-}
-
-void PLogResult(const std::string& text, Result result) { LogLine(PWithResult(text, result)); }
+void PLogResult(const std::string& text, Result result) { LogLine(WithResultName(text, result)); }
 
 void PShowCritical(const wchar_t* text)
 {
@@ -590,7 +585,7 @@ bool aGraphServer::beginScene()
     }
     if (platform::gfx::Failed(cooperative))
     {
-        LogFileOnly(PWithResult("aGraphServer::beginScene() - ", cooperative));
+        LogFileOnly(WithResultName("aGraphServer::beginScene() - ", cooperative));
         return false;
     }
     m_lastCooperative = cooperative;
@@ -724,7 +719,7 @@ bool aGraphServer::endScene()
         PLogResult("aGraphServer. EndScene failed", result);
     result = m_device->Present();
     if (platform::gfx::Failed(result))
-        LogFileOnly(PWithResult("aGraphServer. Present failed", result));
+        LogFileOnly(WithResultName("aGraphServer. Present failed", result));
 
     const float before = m_previousTime;
     PUpdateFrameRate();

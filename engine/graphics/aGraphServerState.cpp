@@ -8,10 +8,10 @@
 #include "engine/core/fs/aFileSysWin32Plugin.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/graphics/aGraphServer.h"
+#include "engine/graphics/GraphServerLog.h"
 #include "engine/graphics/resources/aResManager.h"
 #include "platform/clock/Clock.h"
 #include "platform/gfx/BmpWriter.h"
-#include "platform/gfx/ResultNames.h"
 
 #include <iterator>
 #include <vector>
@@ -60,11 +60,6 @@ const PColorOp kColorOps[] = {
     {TextureArg::Diffuse, TextureArg::Texture, TextureOp::Subtract},
     {TextureArg::Diffuse, TextureArg::Texture, TextureOp::SelectArg1},
 };
-
-std::string PWithResult(const std::string& text, Result result)
-{
-    return text + "(" + platform::gfx::ResultName(result) + ")";
-}
 
 const char* PYesNo(bool value) { return value ? "yes" : "no"; }
 
@@ -176,7 +171,7 @@ void aGraphServer::SetClipRegion(const Rect& rect)
     viewport.maxZ = 1.0f;
     const Result result = m_device->SetViewport(viewport);
     if (platform::gfx::Failed(result))
-        LogLine(PWithResult("aGraphServer. Error set clipping region.", result));
+        LogLine(WithResultName("aGraphServer. Error set clipping region.", result));
 }
 
 // ---- Fonts -------------------------------------------------------------------------
@@ -204,7 +199,7 @@ void aGraphServer::PCreateFontObject(const std::string& name, PFontRecord& recor
     if (platform::gfx::Succeeded(result))
         return;
     record.slot->reset();
-    LogLine(PWithResult("aGraphServer. Font '" + name + (afterReset ? "' creation failed" : "' creation failed "),
+    LogLine(WithResultName("aGraphServer. Font '" + name + (afterReset ? "' creation failed" : "' creation failed "),
                         result));
 }
 

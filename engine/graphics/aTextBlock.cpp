@@ -14,11 +14,9 @@ namespace
 
 using aFontDetail::aBaseFontData;
 using aFontDetail::aFontGlyph;
-
-bool PIsBreak(const wchar_t c)
-{
-    return c == L'\r' || c == L'\n';
-}
+using aFontDetail::aGlyphPen;
+using aFontDetail::aGlyphStep;
+using aFontDetail::IsLineBreak;
 
 aBaseFontData* PFontData(const aFont* const font)
 {
@@ -136,17 +134,15 @@ void aTextBlock::PLayoutLines()
     const float available = m_boxWidth - 2.0f * m_horzPadding;
     const bool wrap = m_wordWrap && !m_autoWidth;
     const float k = m_scale;
-    const float spacing = data->GetCharSpacing() + m_charSpacing;
     const size_t length = m_text.size();
+    aGlyphPen pen(*data, data->GetCharSpacing() + m_charSpacing);
 
     size_t start = 0;
     while (start < length)
     {
         float width = 0.0f;
         size_t count = 0;
-        const aFontGlyph* previous = nullptr;
-        uint16_t previousCode = 0;
-        float carry = 0.0f;
+        pen.NewLine();
         int32_t spaces = 0;
         bool leadingSpaces = true;
         bool hasBreak = false;
@@ -158,16 +154,10 @@ void aTextBlock::PLayoutLines()
         for (; i < length; ++i)
         {
             const wchar_t c = m_text[i];
-            if (PIsBreak(c))
+            if (IsLineBreak(c))
                 break;
-            const uint16_t code = aBaseFontData::CharCode(c);
-            const aFontGlyph& glyph = data->GetGlyph(code);
-            float advance = static_cast<float>(glyph.width);
-            if (previous != nullptr)
-                advance += carry + static_cast<float>(glyph.GetKerning(previousCode)) +
-                           static_cast<float>(previous->right) + spacing + static_cast<float>(glyph.left);
-            advance *= k;
-            if (wrap && count > 0 && width + advance > available)
+            const aGlyphStep step = pen.Look(c);
+            if (wrap && count > 0 && width + step.advance * k > available)
                 break;
 
             if (c == L' ')
@@ -187,20 +177,11 @@ void aTextBlock::PLayoutLines()
             else
                 leadingSpaces = false;
 
-            // A glyph that would step back (or not at all) passes its advance on.
-            if (advance > 0.0f)
-            {
-                width += advance;
-                carry = 0.0f;
-            }
-            else
-                carry = k != 0.0f ? advance / k : 0.0f;
+            width += pen.Take(step) * k;
             ++count;
-            previous = &glyph;
-            previousCode = code;
         }
 
-        if (i < length && !PIsBreak(m_text[i]) && m_text[i] != L' ' && hasBreak)
+        if (i < length && !IsLineBreak(m_text[i]) && m_text[i] != L' ' && hasBreak)
         {
             width = breakWidth;
             count = breakCount;
@@ -209,7 +190,7 @@ void aTextBlock::PLayoutLines()
 
         const size_t end = start + count;
         float gap = 0.0f;
-        if (wrap && end < length && !PIsBreak(m_text[end]) && spaces != 0 && available - width != 0.0f)
+        if (wrap && end < length && !IsLineBreak(m_text[end]) && spaces != 0 && available - width != 0.0f)
             gap = (available - width) / static_cast<float>(spaces);
         m_lines.push_back(aTextLine{static_cast<int32_t>(start), static_cast<int32_t>(count), width, gap});
 
@@ -281,7 +262,7 @@ void aTextBlock::Draw(const aVector2& position, const aVector2* const scale, con
         firstTop = y + s.y * (m_boxHeight - m_vertPadding - m_textHeight);
     const float lineHeight = glyphScale.y * static_cast<float>(data->GetLineHeight());
     const float lineAdvance = glyphScale.y * (m_lineSpacing + data->GetLineSpacing()) + lineHeight;
-    const float spacing = data->GetCharSpacing() + m_charSpacing;
+    aGlyphPen glyphs(*data, data->GetCharSpacing() + m_charSpacing);
 
     float lineTop = firstTop;
     for (const aTextLine& line : m_lines)
@@ -304,42 +285,36 @@ void aTextBlock::Draw(const aVector2& position, const aVector2* const scale, con
         const float lineX = x + s.x * offset;
 
         float pen = lineX;
-        const aFontGlyph* previous = nullptr;
-        uint16_t previousCode = 0;
+        glyphs.NewLine();
         bool afterText = false;
         const size_t end = std::min(m_text.size(), static_cast<size_t>(line.start) + line.count);
         for (size_t i = static_cast<size_t>(line.start); i < end; ++i)
         {
             const wchar_t c = m_text[i];
-            const uint16_t code = aBaseFontData::CharCode(c);
-            const aFontGlyph& glyph = data->GetGlyph(code);
-            if (previous != nullptr)
-                pen += (spacing + static_cast<float>(glyph.GetKerning(previousCode)) +
-                        static_cast<float>(previous->right) + static_cast<float>(glyph.left)) *
-                       glyphScale.x;
+            const aGlyphStep step = glyphs.Look(c);
+            const aFontGlyph& glyph = *step.glyph;
+            const float left = pen + step.lead * glyphScale.x;
             const float glyphWidth = glyphScale.x * static_cast<float>(glyph.width);
-            if (m_clip && pen + glyphWidth > rightBound)
+            if (m_clip && left + glyphWidth > rightBound)
                 break;
 
-            const bool visible = !(m_clip && pen < leftBound);
+            const bool visible = !(m_clip && left < leftBound);
             if (visible && glyph.image != nullptr && glyph.width > 0 && glyph.height > 0)
             {
                 const Rect source(glyph.x, glyph.y, static_cast<uint16_t>(glyph.width),
                                   static_cast<uint16_t>(glyph.height));
-                const aVector2 glyphPivot(pivot.x - (pen - lineX) / glyphScale.x,
+                const aVector2 glyphPivot(pivot.x - (left - lineX) / glyphScale.x,
                                           pivot.y - (top - firstTop) / glyphScale.y);
-                glyph.image->Draw(forceIntXY ? aFontDetail::SnapToPixel(pen) : pen,
+                glyph.image->Draw(forceIntXY ? aFontDetail::SnapToPixel(left) : left,
                                   forceIntXY ? aFontDetail::SnapToPixel(top) : top, &source, colour.argb,
                                   &glyphScale, angle, rotated ? &glyphPivot : nullptr);
             }
-            pen += glyphWidth;
+            pen += glyphs.Take(step) * glyphScale.x;
 
             if (c != L' ')
                 afterText = true;
             else if (afterText && horzAlign == HORZ_ALIGN_WIDTH)
                 pen += line.gap * s.x;
-            previous = &glyph;
-            previousCode = code;
         }
     }
 }

@@ -19,14 +19,11 @@
 #include "engine/graphics/aFont.h"
 #include "engine/graphics/aGraphServer.h"
 #include "engine/graphics/aInputServer.h"
-#include "engine/graphics/aTextBlock.h"
-#include "engine/graphics/pictures/Sprite.h"
-#include "engine/graphics/pictures/aAdvAnim.h"
-#include "engine/graphics/pictures/aImage.h"
 #include "engine/graphics/resources/aResManager.h"
 #include "engine/media/MediaClasses.h"
 #include "platform/fs/Files.h"
 #include "platform/input/KeyCodes.h"
+#include "tools/demoview/DemoScene.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,8 +31,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <tuple>
-#include <vector>
 
 namespace vorn
 {
@@ -52,9 +47,8 @@ std::wstring PRealName(const aPath& path)
                            : path.GetText(true);
 }
 
-constexpr const char* kGroup = "demo";
-constexpr uint16_t kWidth = 1024;
-constexpr uint16_t kHeight = 768;
+constexpr uint16_t kWidth = demo::kScreenWidth;
+constexpr uint16_t kHeight = demo::kScreenHeight;
 
 struct Options
 {
@@ -82,20 +76,6 @@ private:
     std::string m_language = "en";
 };
 
-// What the scene draws; every pointer is owned by the resource manager.
-struct Scene
-{
-    aImage* background = nullptr;
-    std::vector<Sprite*> items;
-    Sprite* icon = nullptr;
-    aAdvAnim* candle = nullptr;
-    aFont* main = nullptr;
-    aFont* title = nullptr;
-    std::wstring titleText;
-    std::wstring greeting;
-    std::unique_ptr<aTextBlock> intro;
-};
-
 class DemoGame : public IGameLoop
 {
 public:
@@ -103,7 +83,7 @@ public:
     ~DemoGame() override
     {
         // Resources go before the device that holds their textures.
-        m_scene = Scene{};
+        m_scene = demo::Scene{};
         m_input.reset();
         m_resources.reset();
         m_server.reset();
@@ -122,7 +102,7 @@ public:
         m_input->Update();
         if (m_input->GetKeyState(platform::Key::Escape) == KEY_PRESSED)
             return false;
-        m_scene.candle->Update(seconds);
+        m_scene.Update(seconds);
         return m_options.frames < 0 || m_frames < m_options.frames;
     }
 
@@ -130,7 +110,7 @@ public:
     {
         if (!m_server->beginScene())
             return true; // nothing to draw into now; the next frame tries again
-        PDraw();
+        m_scene.Draw();
         m_server->endScene();
         ++m_frames;
         if (!m_options.shotFolder.empty() && m_frames == m_options.frames)
@@ -178,76 +158,15 @@ private:
     {
         m_resources = std::make_unique<aResManager>();
         m_resources->EnableLoadOnMultiThreads(true);
-        const auto folder = [](const wchar_t* name) { return aPath(std::wstring(L"gamedata:") + name); };
-        bool queued = m_resources->AddDirToTask(folder(L"Pictures\\Backgrounds"), "Image", kGroup, nullptr,
-                                                nullptr, true, true);
-        queued = m_resources->AddDirToTask<Sprite>(folder(L"Pictures\\Items"), kGroup, nullptr, nullptr, true,
-                                                   true) &&
-                 queued;
-        for (const auto& [where, file, type] : {
-                 std::make_tuple(L"Pictures\\Inventory", L"icons.sprites", "Sprite"),
-                 std::make_tuple(L"Pictures\\Anims", L"candle.anim", "AdvAnim"),
-                 std::make_tuple(L"Fonts", L"Main.font", "Font"),
-                 std::make_tuple(L"Fonts", L"Title.font", "Font"),
-             })
-            queued = m_resources->AddOneResourceToTask(folder(where), file, type, kGroup, nullptr, nullptr,
-                                                       true, true) &&
-                     queued;
-        queued =
-            m_resources->AddStringDirToTask(folder(L"Text"), kGroup, nullptr, nullptr, true, true) && queued;
-        if (!queued)
+        if (!demo::QueueScene(*m_resources))
             LogLine("vorn-demoview: some demo resources were not queued");
         m_resources->LoadTasks(LOAD_MODE_AT_ONCE);
-
-        aResManager& r = *m_resources;
-        m_scene.background = r.GetImage("gate", kGroup, true);
-        for (const char* name : {"key", "coin", "bottle", "lantern"})
-            if (Sprite* const item = r.GetTyped<Sprite>(name, kGroup, true))
-                m_scene.items.push_back(item);
-        m_scene.icon = r.GetTyped<Sprite>("icon_lantern", kGroup, true);
-        m_scene.candle = r.GetTyped<aAdvAnim>("candle", kGroup, true);
-        m_scene.main = r.GetTyped<aFont>("Main", kGroup, true);
-        m_scene.title = r.GetTyped<aFont>("Title", kGroup, true);
-        m_scene.titleText = r.GetStringText("TITLE", kGroup, true);
-        m_scene.greeting = r.GetStringText("greeting_ru", kGroup, true);
-        if (m_scene.background == nullptr || m_scene.candle == nullptr || m_scene.main == nullptr ||
-            m_scene.title == nullptr)
+        if (!m_scene.Take(*m_resources))
         {
             LogLine("vorn-demoview: the demo scene did not load");
             return false;
         }
-
-        m_scene.intro = std::make_unique<aTextBlock>(r.GetStringText("INTRO", kGroup, true), 300, 0, false);
-        aTextStyle& style = m_scene.intro->GetStyle();
-        style.font = m_scene.main;
-        style.wordWrap = true;
-        style.color = aColor(0xFFFFFF00);
-        style.overrides |=
-            aTextStyle::OVERRIDE_FONT | aTextStyle::OVERRIDE_WORD_WRAP | aTextStyle::OVERRIDE_COLOR;
-        m_scene.intro->Update(nullptr);
         return true;
-    }
-
-    void PDraw()
-    {
-        m_scene.background->Draw(0.0f, 0.0f);
-        float x = 100.0f;
-        for (Sprite* const item : m_scene.items)
-        {
-            const aVector2 at(x, 600.0f);
-            item->Draw(&at, aColor(0xFFFFFFFF));
-            x += 100.0f;
-        }
-        if (m_scene.icon != nullptr)
-        {
-            const aVector2 at(x, 600.0f);
-            m_scene.icon->Draw(&at, aColor(0xFFFFFFFF));
-        }
-        m_scene.candle->Draw(700.0f, 580.0f);
-        m_scene.intro->Draw(aVector2(40.0f, 120.0f));
-        m_scene.title->DrawTextInRect(RectF(0.0f, 20.0f, float(kWidth), 40.0f), m_scene.titleText,
-                                      HORZ_ALIGN_CENTER, VERT_ALIGN_CENTER, true, aColor(0xFF00FFFF));
-        m_scene.main->DrawText(aVector2(40.0f, 700.0f), m_scene.greeting, true, aColor(0xFFFFFFFF));
     }
 
     Options m_options;
@@ -255,7 +174,7 @@ private:
     std::unique_ptr<aGraphServer> m_server;
     std::unique_ptr<aResManager> m_resources;
     std::unique_ptr<aInputServer> m_input;
-    Scene m_scene;
+    demo::Scene m_scene;
 };
 
 // Folders on the command line are taken from the current folder.

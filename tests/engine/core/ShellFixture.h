@@ -10,6 +10,7 @@
 #include "platform/crash/CrashHandler.h"
 #include "platform/headless/HeadlessMessageBoxes.h"
 #include "platform/headless/HeadlessWindowSystem.h"
+#include "tests/support/Doubles.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -23,38 +24,6 @@
 namespace vorn::test
 {
 
-class ShellPreferences : public IPreferences
-{
-public:
-    void GetAppName(std::wstring& out) const override { out = appName; }
-    void GetCompanyName(std::wstring& out) const override { out = L"Maker"; }
-    std::pair<int32_t, int32_t> GetScreenSize() const override { return screenSize; }
-    void GetAppTitle(std::wstring& out) const override { out = title; }
-    bool GetFullScreen() const override { return fullScreen; }
-    void SetFullScreen(bool on) override { fullScreen = on; }
-    const std::string& GetLanguage() const override { return language; }
-    bool GetShowFPS() const override { return false; }
-    bool GetSplashScrEnabled() const override { return false; }
-    bool GetFastStart() const override { return false; }
-    bool Load(const aFileSystem::aPath&) override { return true; }
-
-    std::wstring appName = L"Shell Test";
-    std::wstring title = L"Shell Title";
-    std::pair<int32_t, int32_t> screenSize{800, 600};
-    bool fullScreen = false;
-    std::string language = "en";
-};
-
-// A clock set by hand; the game loop double moves it.
-class ShellClock : public ITime
-{
-public:
-    double GetMilliseconds() override { return now; }
-    void GetLocalDate(aDate&) override {}
-
-    double now = 5000.0;
-};
-
 // Records what the shell asks of the game. Update's answer comes from a
 // function of the frame number (counted from 0).
 class ShellGameLoop : public IGameLoop
@@ -64,7 +33,7 @@ public:
     {
         steps.push_back(seconds);
         if (clock != nullptr)
-            clock->now += updateCost;
+            clock->Advance(updateCost);
         const int frame = static_cast<int>(steps.size()) - 1;
         return updateResult ? updateResult(frame) : true;
     }
@@ -72,7 +41,7 @@ public:
     {
         ++renders;
         if (clock != nullptr)
-            clock->now += renderCost;
+            clock->Advance(renderCost);
         return renderResult;
     }
     void OnActivate(bool active) override { activations.push_back(active); }
@@ -82,7 +51,7 @@ public:
         return closeAnswer ? closeAnswer(closeRequests) : true;
     }
 
-    ShellClock* clock = nullptr;
+    ManualClock* clock = nullptr;
     double updateCost = 0.0;
     double renderCost = 0.0;
     std::function<bool(int)> updateResult;
@@ -126,6 +95,9 @@ protected:
         const char* const previous = std::getenv("XDG_DATA_HOME");
         m_previousDataHome = previous != nullptr ? std::make_unique<std::string>(previous) : nullptr;
         setenv("XDG_DATA_HOME", (dir.Path() / "xdg").c_str(), 1);
+        preferences.appName = L"Shell Test";
+        preferences.title = L"Shell Title";
+        preferences.screenSize = {800, 600};
         MakeFileSystem();
         platform::SetWindowSystem(&windows);
         platform::SetMessageBoxes(&boxes);
@@ -158,7 +130,7 @@ protected:
     {
         if (!CreateApplication(nullptr, "-x", showCommand))
             return nullptr;
-        clock = std::make_unique<ShellClock>();
+        clock = std::make_unique<ManualClock>(5000.0);
         game.clock = clock.get();
         return dynamic_cast<WinApplication*>(IApplication::GetInstance());
     }
@@ -177,9 +149,9 @@ protected:
     std::unique_ptr<aFileSystem::aFSCore> core;
     platform::HeadlessWindowSystem windows;
     platform::HeadlessMessageBoxes boxes;
-    ShellPreferences preferences;
+    TestPreferences preferences;
     ShellGameLoop game;
-    std::unique_ptr<ShellClock> clock;
+    std::unique_ptr<ManualClock> clock;
 
 private:
     std::unique_ptr<std::string> m_previousDataHome;

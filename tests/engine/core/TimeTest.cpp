@@ -1,6 +1,7 @@
 #include "engine/core/ITime.h"
 #include "engine/core/WinTime.h"
 #include "engine/core/aStopwatch.h"
+#include "tests/support/Doubles.h"
 
 #include <gtest/gtest.h>
 
@@ -8,15 +9,6 @@ namespace vorn
 {
 namespace
 {
-
-// A clock the test moves by hand.
-class FakeTime : public ITime
-{
-public:
-    double GetMilliseconds() override { return now; }
-    void GetLocalDate(aDate& out) override { out = aDate(); }
-    double now = 0.0;
-};
 
 TEST(WinTimeTest, AffinityIsTheLowestAllowedProcessor)
 {
@@ -62,9 +54,9 @@ TEST(WinTimeTest, IsTheTimeServiceWhileItLives)
 
 TEST(aStopwatchTest, RoundsElapsedMillisecondsToNearest)
 {
-    FakeTime clock;
+    test::ManualClock clock;
     aStopwatch watch;
-    clock.now = 100.0;
+    clock.Set(100.0);
     watch.Start();
     const struct
     {
@@ -75,25 +67,25 @@ TEST(aStopwatchTest, RoundsElapsedMillisecondsToNearest)
     };
     for (const auto& c : cases)
     {
-        clock.now = c.now;
+        clock.Set(c.now);
         EXPECT_EQ(watch.GetElapsedMs(), c.ms) << c.now;
     }
-    clock.now = 1600.0;
+    clock.Set(1600.0);
     EXPECT_FLOAT_EQ(watch.GetElapsedSeconds(), 1.5f);
 }
 
 TEST(aStopwatchTest, NeverStartedMeasuresFromTheClockOrigin)
 {
-    FakeTime clock;
-    clock.now = 5000.4;
+    test::ManualClock clock;
+    clock.Set(5000.4);
     aStopwatch watch;
     EXPECT_EQ(watch.GetElapsedMs(), 5000u);
-    clock.now = 10.0;
+    clock.Set(10.0);
     watch.Start();
     watch.Reset();
     EXPECT_EQ(watch.GetElapsedMs(), 10u);
     // Past 32 bits the count wraps instead of being undefined.
-    clock.now = 4294967296.0 + 7.0;
+    clock.Set(4294967296.0 + 7.0);
     EXPECT_EQ(watch.GetElapsedMs(), 7u);
 }
 

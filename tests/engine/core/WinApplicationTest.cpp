@@ -331,8 +331,10 @@ TEST_F(ShellTest, EntryPointAnswersOneWhenAStepFailsAndAlwaysCleansUp)
             core.reset();
         platform::InstanceLock other;
         if (c.otherInstance)
+        {
             ASSERT_EQ(other.Acquire((dir.Path() / "xdg").wstring(), preferences.appName),
                       platform::InstanceLock::Result::Acquired);
+        }
         game.updateResult = [](int) { return false; };
 
         bool initCalled = false;

@@ -312,7 +312,9 @@ TEST_P(ChangeDuringWalk, WalkGoesOnOverWhatIsLeft)
     for (const auto* probe : {&walk.b, &walk.c, &walk.d})
     {
         if (*probe)
+        {
             EXPECT_EQ((*probe)->GetConnections().GetSize(), 0u);
+        }
     }
 }
 

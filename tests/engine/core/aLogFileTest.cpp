@@ -4,6 +4,7 @@
 
 #include "engine/core/fs/aFileSystem.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
+#include "tests/support/Doubles.h"
 
 #include <gtest/gtest.h>
 
@@ -19,16 +20,6 @@ namespace
 {
 
 const std::string kSignature = "\xEF\xBB\xBF";
-
-// A clock the test sets by hand, so that stamps are known in advance.
-class PFakeTime : public ITime
-{
-public:
-    double GetMilliseconds() override { return now; }
-    void GetLocalDate(aDate&) override {}
-
-    double now = 1000.0;
-};
 
 std::vector<std::string> SplitCrLf(const std::string& text)
 {
@@ -56,18 +47,18 @@ protected:
     }
 
     test::TestFileSystem fs;
-    PFakeTime time;
+    test::ManualClock time; // set by hand, so that stamps are known in advance
 };
 
 TEST_F(LogFile, FreshFileIsExact)
 {
     aLogFile log;
     ASSERT_TRUE(log.Open(LogPath(), 500));
-    time.now += 1234.4;
+    time.Advance(1234.4);
     EXPECT_TRUE(log.Write("narrow \xE9"));
-    time.now += 3723004.6 - 1234.4;
+    time.Advance(3723004.6 - 1234.4);
     EXPECT_TRUE(log.WriteW(L"wide \u00E9\u20AC"));
-    time.now = 1000.0 + 60 * 3600000.0 + 61000.0;
+    time.Set(1000.0 + 60 * 3600000.0 + 61000.0);
     EXPECT_TRUE(log.Close());
 
     EXPECT_EQ(fs.dir.Read("vorn.log"), kSignature + "00:00:00.000\t<LOG/=\r\n"
@@ -80,7 +71,7 @@ TEST_F(LogFile, ReopenAppendsARunAfterTwoEmptyLines)
 {
     WriteRun("first", 1);
     const std::string before = fs.dir.Read("vorn.log");
-    time.now = 50.0;
+    time.Set(50.0);
     WriteRun("second", 1);
     EXPECT_EQ(fs.dir.Read("vorn.log"), before + "\r\n\r\n"
                                                 "00:00:00.000\t<LOG/=\r\n"
@@ -168,7 +159,7 @@ TEST_F(LogFile, StampsWrapAfterSixtyHours)
 
     aLogFile log;
     ASSERT_TRUE(log.Open(LogPath(), 500));
-    time.now += 61 * 3600000.0 + 0.5;
+    time.Advance(61 * 3600000.0 + 0.5);
     log.Write("late");
     log.Close();
     EXPECT_NE(fs.dir.Read("vorn.log").find("01:00:00.001\tlate\r\n"), std::string::npos);

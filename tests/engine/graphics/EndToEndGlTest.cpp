@@ -16,7 +16,9 @@
 #include "tests/engine/graphics/pictures/PictureFiles.h"
 #include "tests/platform/gfx/BmpReader.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SourceTree.h"
 #include "tests/support/TempDir.h"
+#include "tools/demoview/DemoScene.h"
 
 #include <gtest/gtest.h>
 
@@ -33,11 +35,12 @@
 #include <tuple>
 #include <vector>
 
-// The engine's lower half in one picture: the demo archive mounted under
-// "gamedata" with a loose file over one of its entries, a folder of images,
-// sprites, a sheet, an animation, a mask, fonts and texts loaded on worker
-// threads, drawn by the graphics server on the OpenGL device (SDL's offscreen
-// driver), saved as a screenshot in the build folder and checked pixel by pixel.
+// The engine's lower half in one picture: the demo viewer's scene (a folder of
+// images, sprites, a sheet, an animation, a mask, fonts and texts), loaded on
+// worker threads from the demo archive mounted under "gamedata" with a loose
+// file over one of its entries, drawn by the graphics server on the OpenGL
+// device (SDL's offscreen driver), saved as a screenshot in the build folder and
+// checked pixel by pixel.
 // It runs in a child process, because SDL and the driver keep process-wide state.
 namespace vorn::test
 {
@@ -47,15 +50,8 @@ namespace
 namespace fs = std::filesystem;
 using aFileSystem::aPath;
 
-constexpr const char* kGroup = "demo";
+using demo::kGroup;
 constexpr uint32_t kOverrideColour = 0xFF3366CC;
-constexpr uint32_t kTextColour = 0xFFFFFF00;  // yellow: nowhere in the demo pictures
-constexpr uint32_t kTitleColour = 0xFF00FFFF; // cyan: neither
-
-fs::path SourceRoot()
-{
-    return fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
-}
 
 // A point of a picture whose 3 x 3 neighbourhood is one opaque colour, so that
 // filtering cannot change it on screen; (-1, -1) when there is none.
@@ -198,43 +194,24 @@ std::string RunScene()
         aResManager manager;
         manager.SetProcessorCountSource([] { return 4u; });
         manager.EnableLoadOnMultiThreads(true);
-        const auto folder = [](const wchar_t* name) { return aPath(std::wstring(L"gamedata:") + name); };
-        bool queued = manager.AddDirToTask(folder(L"Pictures\\Backgrounds"), "Image", kGroup, nullptr,
-                                           nullptr, true, true);
-        queued =
-            manager.AddDirToTask<Sprite>(folder(L"Pictures\\Items"), kGroup, nullptr, nullptr, true, true) &&
-            queued;
-        for (const auto& [where, file, type] : {
-                 std::make_tuple(L"Pictures\\Inventory", L"icons.sprites", "Sprite"),
-                 std::make_tuple(L"Pictures\\Anims", L"candle.anim", "AdvAnim"),
-                 std::make_tuple(L"Pictures\\Masks", L"gate_door.mask", "Mask"),
-                 std::make_tuple(L"Fonts", L"Main.font", "Font"),
-                 std::make_tuple(L"Fonts", L"Title.font", "Font"),
-             })
-            queued = manager.AddOneResourceToTask(folder(where), file, type, kGroup, nullptr, nullptr, true,
-                                                  true) &&
-                     queued;
-        queued = manager.AddStringDirToTask(folder(L"Text"), kGroup, nullptr, nullptr, true, true) && queued;
-        scene.Expect(queued, "something was not queued");
+        scene.Expect(demo::QueueScene(manager), "something was not queued");
         LoaderThreads loaders(manager);
         manager.LoadTasks(LOAD_MODE_AT_ONCE);
         scene.Expect(!loaders.ids.empty() && loaders.ids.count(std::this_thread::get_id()) == 0,
                      "the resources were not loaded on worker threads");
 
-        aImage* const gate = manager.GetImage("gate", kGroup, true);
+        demo::Scene demo;
+        const bool taken = demo.Take(manager);
+        aImage* const gate = demo.background;
         aImage* const field = manager.GetImage("field", kGroup, true);
-        Sprite* const key = manager.GetTyped<Sprite>("key", kGroup, true);
-        Sprite* const coin = manager.GetTyped<Sprite>("coin", kGroup, true);
-        Sprite* const lantern = manager.GetTyped<Sprite>("icon_lantern", kGroup, true);
-        aAdvAnim* const candle = manager.GetTyped<aAdvAnim>("candle", kGroup, true);
-        aMask* const door = manager.GetTyped<aMask>("gate_door", kGroup, true);
-        aFont* const main = manager.GetTyped<aFont>("Main", kGroup, true);
-        aFont* const title = manager.GetTyped<aFont>("Title", kGroup, true);
-        const std::wstring& intro = manager.GetStringText("INTRO", kGroup, true);
-        const std::wstring& greeting = manager.GetStringText("greeting_ru", kGroup, true);
-        if (!gate || !field || !key || !coin || !lantern || !candle || !door || !main || !title ||
-            intro.empty() || greeting.empty())
+        aAdvAnim* const candle = demo.candle;
+        if (!taken || !field || demo.items.size() != 4 || !demo.icon || !demo.door || demo.titleText.empty() ||
+            demo.greeting.empty() || demo.intro->GetText().empty())
             return scene.failures.str() + "a resource did not load";
+        Sprite* const key = demo.items[0];
+        Sprite* const coin = demo.items[1];
+        Sprite* const lantern = demo.icon;
+        aMask* const door = demo.door;
         scene.Expect(gate->GetWidth() == 1024 && gate->GetHeight() == 768, "the gate is not 1024 x 768");
         scene.Expect(field->GetWidth() == 64, "the loose field.png does not stand over the archive's");
         scene.Expect(lantern->GetRect().x == 48 && lantern->GetRect().w == 48,
@@ -257,14 +234,7 @@ std::string RunScene()
         scene.Expect(flame.x >= 0 && first[size_t(flame.y) * 48 + size_t(flame.x)] != flame.colour,
                      "no point tells frame 3 from frame 0");
 
-        aTextBlock block(intro, 300, 0, false);
-        aTextStyle& style = block.GetStyle();
-        style.font = main;
-        style.wordWrap = true;
-        style.color = aColor(kTextColour);
-        style.overrides |=
-            aTextStyle::OVERRIDE_FONT | aTextStyle::OVERRIDE_WORD_WRAP | aTextStyle::OVERRIDE_COLOR;
-        block.Update(nullptr);
+        const aTextBlock& block = *demo.intro;
         scene.Expect(block.GetLineCount() >= 3, "the text did not wrap");
 
         const SolidPoint keyPoint = FindSolid(key->GetWidth(), key->GetHeight(),
@@ -276,18 +246,8 @@ std::string RunScene()
         server->SetClearColor(0xFF000000);
         if (!server->beginScene())
             return "the frame did not begin";
-        gate->Draw(0.0f, 0.0f);
-        field->Draw(0.0f, 0.0f);
-        const aVector2 keyAt(100.0f, 600.0f), coinAt(200.0f, 600.0f), lanternAt(300.0f, 600.0f);
-        key->Draw(&keyAt, aColor(0xFFFFFFFF));
-        coin->Draw(&coinAt, aColor(0xFFFFFFFF));
-        lantern->Draw(&lanternAt, aColor(0xFFFFFFFF));
-        candle->Draw(700.0f, 580.0f);
-        block.Draw(aVector2(40.0f, 120.0f));
-        title->DrawTextInRect(RectF(0.0f, 20.0f, 1024.0f, 40.0f),
-                              manager.GetStringText("TITLE", kGroup, true), HORZ_ALIGN_CENTER,
-                              VERT_ALIGN_CENTER, true, aColor(kTitleColour));
-        main->DrawText(aVector2(40.0f, 700.0f), greeting, true, aColor(0xFFFFFFFF));
+        demo.Draw();
+        field->Draw(0.0f, 0.0f); // nothing else of the scene lies there
         server->endScene();
 
         std::error_code ec;
@@ -305,39 +265,55 @@ std::string RunScene()
         // Sprites and the animation frame: a solid point of each, and the
         // background through a clear corner.
         scene.Expect(keyPoint.x >= 0 && lanternPoint.x >= 0, "no solid point in the sprites");
-        scene.ExpectPixel(100 + keyPoint.x, 600 + keyPoint.y, keyPoint.colour, "key sprite");
-        scene.ExpectPixel(300 + lanternPoint.x, 600 + lanternPoint.y, lanternPoint.colour, "sheet sprite");
-        scene.ExpectPixel(100, 600, gate->GetPixel(100, 600), "clear corner of the key");
-        scene.ExpectPixel(232, 632, coin->GetPixel(32, 32), "coin sprite");
+        const auto at = [](const aVector2& corner, int32_t dx, int32_t dy)
+        { return std::make_pair(int32_t(corner.x) + dx, int32_t(corner.y) + dy); };
+        const aVector2 keyAt = demo::Scene::ItemPosition(0);
+        const aVector2 coinAt = demo::Scene::ItemPosition(1);
+        const aVector2 lanternAt = demo::Scene::ItemPosition(demo.items.size());
+        const aVector2 candleAt(demo::kCandleX, demo::kCandleY);
+        for (const auto& [where, expected, what] : {
+                 std::make_tuple(at(keyAt, keyPoint.x, keyPoint.y), keyPoint.colour, "key sprite"),
+                 std::make_tuple(at(lanternAt, lanternPoint.x, lanternPoint.y), lanternPoint.colour, "sheet sprite"),
+                 std::make_tuple(at(keyAt, 0, 0), gate->GetPixel(int32_t(keyAt.x), int32_t(keyAt.y)),
+                                 "clear corner of the key"),
+                 std::make_tuple(at(coinAt, 32, 32), coin->GetPixel(32, 32), "coin sprite"),
+             })
+            scene.ExpectPixel(where.first, where.second, expected, what);
         if (flame.x >= 0)
-            scene.ExpectPixel(700 + flame.x, 580 + flame.y, flame.colour, "animation frame 3");
+            scene.ExpectPixel(int32_t(candleAt.x) + flame.x, int32_t(candleAt.y) + flame.y, flame.colour,
+                              "animation frame 3");
 
         // The wrapped text lies in its box, every line inked, nothing right of it.
-        const float advance = float(main->GetData()->GetLineHeight()) + main->GetData()->GetLineSpacing();
+        const aFontDetail::aBaseFontData* const main = demo.main->GetData();
+        const float advance = float(main->GetLineHeight()) + main->GetLineSpacing();
+        const int32_t left = int32_t(demo::kIntroX);
+        const int32_t right = left + demo::kIntroWidth;
         for (uint32_t line = 0; line < block.GetLineCount(); ++line)
         {
-            const int32_t top = 120 + int32_t(float(line) * advance);
-            scene.Expect(scene.Count(40, top, 340, top + int32_t(advance), IsText) > 30,
+            const int32_t top = int32_t(demo::kIntroY) + int32_t(float(line) * advance);
+            scene.Expect(scene.Count(left, top, right, top + int32_t(advance), IsText) > 30,
                          "line " + std::to_string(line) + " of the text has no ink");
         }
-        const int32_t bottom = 120 + int32_t(block.GetTextHeight()) + 2;
-        scene.Expect(scene.Count(342, 100, 1024, bottom, IsText) == 0, "text right of its box");
+        const int32_t bottom = int32_t(demo::kIntroY) + int32_t(block.GetTextHeight()) + 2;
+        scene.Expect(scene.Count(right + 2, 100, 1024, bottom, IsText) == 0, "text right of its box");
         scene.Expect(scene.Count(0, bottom, 1024, 768, IsText) == 0, "text below its box");
-        scene.Expect(block.GetTextWidth() <= 300.0f, "a line wider than the box");
+        scene.Expect(block.GetTextWidth() <= float(demo::kIntroWidth), "a line wider than the box");
 
         // The title is centred as a block on the middle of the screen.
-        int32_t left = 1024, right = -1;
-        for (int32_t y = 20; y < 60; ++y)
+        int32_t titleLeft = 1024, titleRight = -1;
+        for (int32_t y = int32_t(demo::kTitleY); y < int32_t(demo::kTitleY + demo::kTitleHeight); ++y)
             for (int32_t x = 0; x < 1024; ++x)
                 if (IsTitle(scene.At(x, y)))
                 {
-                    left = std::min(left, x);
-                    right = std::max(right, x);
+                    titleLeft = std::min(titleLeft, x);
+                    titleRight = std::max(titleRight, x);
                 }
-        scene.Expect(right > left && std::abs((left + right) / 2 - 512) <= 4,
-                     "the title is not centred: " + std::to_string(left) + " .. " + std::to_string(right));
-        scene.Expect(scene.Count(40, 700, 600, 740, [](uint32_t c) { return (c & 0xFFFFFF) > 0xE0E0E0; }) >
-                         30,
+        scene.Expect(titleRight > titleLeft && std::abs((titleLeft + titleRight) / 2 - 512) <= 4,
+                     "the title is not centred: " + std::to_string(titleLeft) + " .. " +
+                         std::to_string(titleRight));
+        scene.Expect(scene.Count(int32_t(demo::kGreetingX), int32_t(demo::kGreetingY), 600,
+                                 int32_t(demo::kGreetingY) + 40,
+                                 [](uint32_t c) { return (c & 0xFFFFFF) > 0xE0E0E0; }) > 30,
                      "the Cyrillic greeting has no ink");
     }
     // Every character drawn is in the fonts: a missing one is logged when the

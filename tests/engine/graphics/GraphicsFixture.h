@@ -1,14 +1,12 @@
 #pragma once
 
-#include "engine/core/IMsgBox.h"
-#include "engine/core/IPreferences.h"
-#include "engine/core/ITime.h"
 #include "engine/graphics/aGraphServer.h"
 #include "platform/headless/HeadlessCursorSystem.h"
 #include "platform/headless/HeadlessGraphics.h"
 #include "platform/headless/HeadlessWindowSystem.h"
 #include "tests/engine/graphics/HeadlessMachine.h"
 #include "tests/support/ClassesUpToGraphics.h"
+#include "tests/support/Doubles.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -21,47 +19,6 @@
 
 namespace vorn::test
 {
-
-// A clock and a calendar set by hand.
-class GraphicsClock : public ITime
-{
-public:
-    double GetMilliseconds() override { return now; }
-    void GetLocalDate(aDate& out) override { out = date; }
-
-    double now = 1000.0;
-    aDate date;
-};
-
-class RecordingMsgBox : public IMsgBox
-{
-public:
-    int Show(const std::wstring& text, int kind) override
-    {
-        shown.emplace_back(text, kind);
-        return 0;
-    }
-
-    std::vector<std::pair<std::wstring, int>> shown;
-};
-
-class FixedPreferences : public IPreferences
-{
-public:
-    void GetAppName(std::wstring& out) const override { out = L"Graphics Test"; }
-    void GetCompanyName(std::wstring& out) const override { out = L"Maker"; }
-    std::pair<int32_t, int32_t> GetScreenSize() const override { return screenSize; }
-    bool GetFullScreen() const override { return false; }
-    void SetFullScreen(bool) override {}
-    const std::string& GetLanguage() const override { return language; }
-    bool GetShowFPS() const override { return false; }
-    bool GetSplashScrEnabled() const override { return false; }
-    bool GetFastStart() const override { return false; }
-    bool Load(const aFileSystem::aPath&) override { return true; }
-
-    std::pair<int32_t, int32_t> screenSize{1024, 768};
-    std::string language = "en";
-};
 
 // The graphics server on the recording device, in a headless window on a
 // scripted machine: a 1280 x 1024 desktop (4:3 would hide the wide cases, so
@@ -130,7 +87,7 @@ protected:
     }
 
     LogCapture log;
-    GraphicsClock time;
+    ManualClock time;
     RecordingMsgBox boxes;
     platform::HeadlessWindowSystem windows;
     platform::HeadlessCursorSystem cursors;

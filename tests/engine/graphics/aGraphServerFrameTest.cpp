@@ -184,7 +184,7 @@ TEST_F(aGraphServerFrame, FrameRateIsFirstMeasuredAfterThreeTenthsOfASecond)
     {
         ASSERT_TRUE(Frame());
         figures.push_back(graphics.GetFps());
-        time.now += frame < 4 ? 100.0 : 20.0;
+        time.Advance(frame < 4 ? 100.0 : 20.0);
     }
     // At 0.3 the interval is not yet over 0.3 s; at 0.4 it is: 4 frames in 0.4 s.
     EXPECT_EQ(figures[3], 0.0f);

@@ -202,7 +202,7 @@ TEST_F(aGraphServerStart, ModeChoiceAtStart)
 
 TEST_F(aGraphServerStart, PortraitRefusesEveryWayIntoFullScreen)
 {
-    test::FixedPreferences preferences;
+    test::TestPreferences preferences;
     SetDesktop(768, 1024);
     machine->modes = {M(1024, 768, 60)};
     // Too small for the game: the low-resolution switch would go to full screen.
@@ -238,7 +238,7 @@ TEST_F(aGraphServerStart, CanSwitchFullscreenNeedsTheWindowToHoldThePreferredSiz
 {
     machine->modes = {M(1024, 768, 60)};
     EXPECT_FALSE(Make(false).CanSwitchFullscreen()) << "no preferences";
-    test::FixedPreferences preferences;
+    test::TestPreferences preferences;
     EXPECT_TRUE(server->CanSwitchFullscreen());
     preferences.screenSize = {1280, 768};
     EXPECT_FALSE(server->CanSwitchFullscreen());

@@ -283,14 +283,14 @@ TEST_F(aGraphServerState, AnimatedCursorMovesOnWithTheFrames)
     const int updates = shell.updates;
 
     ASSERT_TRUE(Frame());
-    time.now += 50.0;
+    time.Advance(50.0);
     ASSERT_TRUE(Frame());
     IGraphics::CursorHandle handle = nullptr;
     server->GetCursorHandle(handle);
     EXPECT_EQ(handle, first);
     EXPECT_EQ(shell.updates, updates);
 
-    time.now += 60.0;
+    time.Advance(60.0);
     ASSERT_TRUE(Frame());
     server->GetCursorHandle(handle);
     EXPECT_NE(handle, first);

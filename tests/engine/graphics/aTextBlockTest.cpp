@@ -121,6 +121,24 @@ TEST_F(aTextBlockTest, LaysLinesOut)
     }
 }
 
+TEST_F(aTextBlockTest, MeasuredWidthIsTheLaidOutWidth)
+{
+    // "`" steps 4 back: a line is as wide as its glyphs reach, also when it
+    // ends on steps back or they outweigh the glyph after them.
+    const struct
+    {
+        std::wstring text;
+        float width;
+    } cases[] = {{L"a`", 10}, {L"ab````a", 20}, {L"a`b", 16}, {L"ab````a\na`", 20}, {L"`a", 10}};
+    for (const auto& c : cases)
+    {
+        aTextBlock block(c.text, 0, 0, false);
+        block.Update(&root);
+        EXPECT_EQ(block.GetTextWidth(), c.width) << testing::PrintToString(c.text);
+        EXPECT_EQ(font->GetTextSize(c.text).x, c.width) << testing::PrintToString(c.text);
+    }
+}
+
 TEST_F(aTextBlockTest, EmptyTextMeasuresNothing)
 {
     aTextBlock block;
@@ -400,6 +418,15 @@ TEST_F(aTextBlockTest, RotatesEveryGlyphAboutOnePoint)
             EXPECT_FLOAT_EQ(drawn[i].sprite.rotation, 0.5f) << c.what << " glyph " << i;
         }
     }
+}
+
+TEST_F(aTextBlockTest, AGlyphAfterAStepBackIsDrawnWhereTheStepPutIt)
+{
+    // b at 10 - 4; after two steps back and a, the third glyph is drawn at 20 - 8 + 10 - 8.
+    aTextBlock block(L"a`b\nab``ab", 0, 0, false);
+    block.Update(&root);
+    ExpectPlaced(Recorded([&] { block.Draw(aVector2(0, 0)); }),
+                 {{0, 0, 0}, {6, 0, 10}, {0, 10, 0}, {10, 10, 10}, {12, 10, 0}, {22, 10, 10}}, "steps back");
 }
 
 TEST_F(aTextBlockTest, ForceIntXYRoundsGlyphPositions)

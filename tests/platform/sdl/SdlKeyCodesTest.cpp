@@ -109,7 +109,9 @@ TEST(SdlKeyCodesTest, EachCodeComesFromOneKey)
     for (const auto& [code, scancodes] : scancodesOfCode)
     {
         if (scancodes.size() > 1)
+        {
             EXPECT_EQ(shared.count(code), 1u) << "code " << code;
+        }
     }
     for (const auto& [code, scancodes] : shared)
         EXPECT_EQ(scancodesOfCode[code], scancodes) << "code " << code;

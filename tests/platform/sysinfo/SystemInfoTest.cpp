@@ -90,7 +90,9 @@ TEST(SystemInfoTest, MountsAreDecodedAndClassified)
         DriveKind kind = DriveKind::Unknown;
         EXPECT_EQ(ClassifyMount(c.mount, c.removable, kind), c.listed) << c.mount.mountPoint;
         if (c.listed)
+        {
             EXPECT_EQ(kind, c.kind) << c.mount.mountPoint;
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include "engine/graphics/pictures/aMask.h"
 #include "engine/graphics/resources/aStringTable.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SourceTree.h"
 #include "tests/support/TempDir.h"
 #include "tools/fontbuild/FontBaker.h"
 
@@ -273,8 +274,7 @@ TEST_F(DemoDataTest, TheCommittedArchiveHoldsWhatTheToolMakes)
 {
     test::TempDir other;
     core.SetAssign(L"committed", aPath(other.Path().wstring()));
-    const fs::path committed =
-        fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "data" / "gamedata.pak";
+    const fs::path committed = test::SourceRoot() / "data" / "gamedata.pak";
     ASSERT_TRUE(aFileSystem::AddContainer(L"committed:", aPath(committed.wstring()))) << committed;
 
     std::vector<std::string> listed;

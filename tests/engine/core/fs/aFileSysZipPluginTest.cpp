@@ -181,7 +181,9 @@ TEST_F(PakTest, MountsOnlyArchivesItCanTrust)
         const std::string file = std::string(c.name) + ".pak";
         EXPECT_EQ(Mount(c.bytes(), file), c.mounts);
         if (!c.mounts)
+        {
             EXPECT_TRUE(log.Contains(L"vorn::aFileSystem::TZipFile::InitZip(). "));
+        }
     }
     // Only what the accepted archives hold is visible.
     EXPECT_EQ(Load(L"gamedata:data/a.txt"), "alpha");
@@ -435,7 +437,9 @@ TEST_F(PakTest, EntriesThatCannotBeReadFailToOpen)
             EXPECT_TRUE(CloseFile(handle));
         }
         if (!c.opens)
+        {
             EXPECT_EQ(Load(L"gamedata:e.txt"), "<failed>");
+        }
         EXPECT_EQ(log.Contains(L"vorn::aFileSystem::TZipFile::OpenEntry(). "), !c.opens);
         EXPECT_EQ(Load(L"gamedata:good.txt"), "good");
     }

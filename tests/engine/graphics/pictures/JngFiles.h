@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 // JNG files assembled for the tests: a JPEG made by libjpeg, alpha
@@ -77,15 +78,16 @@ inline Bytes Deflate(const Bytes& raw)
 inline Bytes Alpha(uint32_t width, uint32_t height, const Bytes& alpha, const Bytes& filters)
 {
     Bytes raw;
+    raw.reserve(size_t(height) * (size_t(width) + 1));
     Bytes previous(width, 0);
     for (uint32_t y = 0; y < height; ++y)
     {
         const uint8_t type = filters[y < filters.size() ? y : filters.size() - 1];
-        const Bytes row(alpha.begin() + y * width, alpha.begin() + (y + 1) * width);
+        Bytes row(alpha.begin() + y * width, alpha.begin() + (y + 1) * width);
         raw.push_back(type);
         const Bytes filtered = Filter(type, row, previous);
         raw.insert(raw.end(), filtered.begin(), filtered.end());
-        previous = row;
+        previous = std::move(row);
     }
     return Deflate(raw);
 }
@@ -99,6 +101,7 @@ inline void Put32(Bytes& out, uint32_t value)
 inline Bytes Chunk(const char* type, const Bytes& data)
 {
     Bytes out;
+    out.reserve(12 + data.size());
     Put32(out, static_cast<uint32_t>(data.size()));
     out.insert(out.end(), type, type + 4);
     out.insert(out.end(), data.begin(), data.end());

@@ -531,7 +531,9 @@ TEST_F(AdvAnimTest, SetFrameJumpsIntoTheRightEntry)
         EXPECT_EQ(anim.Shown(), c.shown) << c.n;
         EXPECT_EQ(anim.GetEntryIndex(), c.entry) << c.n;
         if (c.answer)
+        {
             EXPECT_EQ(anim.GetFrameNumber(), int32_t(c.n));
+        }
     }
     EXPECT_TRUE(anim.events.empty());
 

@@ -6,6 +6,7 @@
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/graphics/resources/aResManager.h"
 #include "engine/graphics/resources/aResource.h"
+#include "tests/support/Doubles.h"
 
 #include <gtest/gtest.h>
 
@@ -21,18 +22,6 @@
 
 namespace vorn::test
 {
-
-// A clock the test moves by hand.
-class FakeTime : public ITime
-{
-public:
-    double GetMilliseconds() override { return m_now.load(); }
-    void GetLocalDate(aDate& out) override { out = aDate(); }
-    void Advance(const double ms) { m_now.store(m_now.load() + ms); }
-
-private:
-    std::atomic<double> m_now{1000.0};
-};
 
 // One thing that happened during a load: "start:a", "end:a", "event:0", "event:1:a"...
 struct LoadRecord
@@ -120,7 +109,7 @@ public:
         return m_running;
     }
 
-    FakeTime* clock = nullptr;
+    ManualClock* clock = nullptr;
     double msPerLoad = 0.0;
 
 private:

@@ -396,7 +396,7 @@ TEST_F(aResManagerTest, TimeSlicesStopOnceTheirTimeHasPassed)
         {LOAD_MODE_BACKGROUND, 0, 100.0, 2, {1, 1, 0}}, // a long task overruns its slice
         {LOAD_MODE_SCREEN, 4, 100.0, 2, {1, 1, 0}},
     };
-    test::FakeTime clock;
+    test::ManualClock clock;
     probe.clock = &clock;
     for (size_t i = 0; i < cases.size(); ++i)
     {
@@ -430,7 +430,7 @@ TEST_F(aResManagerTest, TimeSlicesStopOnceTheirTimeHasPassed)
 
 TEST_F(aResManagerTest, ABreakKeepsTheTasksNobodyTook)
 {
-    test::FakeTime clock;
+    test::ManualClock clock;
     probe.clock = &clock;
     probe.msPerLoad = 30.0;
     Queue(manager, {"a", "b", "c", "d"});
@@ -490,7 +490,7 @@ TEST_F(aResManagerTest, ABreakWaitsForTheTaskAWorkerHolds)
 
 TEST_F(aResManagerTest, ProgressReachesOneWhenLoadsFail)
 {
-    test::FakeTime clock;
+    test::ManualClock clock;
     probe.clock = &clock;
     probe.msPerLoad = 30.0;
     EXPECT_EQ(manager.GetLoadingProgress(), 1.0f);
