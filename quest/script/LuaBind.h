@@ -372,7 +372,8 @@ template <> struct LuaTakesStateOnly<std::tuple<lua_State*>> : std::true_type
 
 // Checks each argument from position first, in parameter order; raises "bad
 // argument" at the first mismatch. Surplus arguments are ignored.
-template <class Args, size_t... I> void LuaCheckArgs(lua_State* L, int first, std::index_sequence<I...>)
+template <class Args, size_t... I>
+void LuaCheckArgs([[maybe_unused]] lua_State* L, [[maybe_unused]] int first, std::index_sequence<I...>)
 {
     const bool ok[] = {
         true, (LuaArg<LuaPlain<std::tuple_element_t<I, Args>>>::Check(L, first + static_cast<int>(I)) ||
