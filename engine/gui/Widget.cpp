@@ -7,6 +7,7 @@
 #include "engine/graphics/resources/aResManager.h"
 #include "engine/gui/Keys.h"
 #include "engine/gui/Server.h"
+#include "engine/media/sound/aSound.h"
 
 #include <algorithm>
 
@@ -52,6 +53,17 @@ bool MaskBitAt(const aMask& mask, int32_t x, int32_t y, uint16_t w, uint16_t h)
     const uint64_t my = static_cast<uint64_t>(static_cast<uint32_t>(y)) * mask.GetHeight() / h;
     return mask.IsSet(static_cast<int32_t>(std::min<uint64_t>(mx, INT32_MAX)),
                       static_cast<int32_t>(std::min<uint64_t>(my, INT32_MAX)));
+}
+
+// A private copy of the named Sound resource, so that the widget plays its own
+// instance; null (the miss logged by the resource manager) when there is none.
+std::unique_ptr<aSound> CopySound(const std::string& name)
+{
+    if (name.empty())
+        return nullptr;
+    aResManager* const resources = aResManager::GetInstance();
+    const aSound* const sound = resources != nullptr ? resources->GetSound(name, "", true) : nullptr;
+    return sound != nullptr ? std::make_unique<aSound>(*sound) : nullptr;
 }
 
 } // namespace
@@ -269,15 +281,15 @@ bool Widget::HitTest(int32_t x, int32_t y) const
     return !IsTransparentAt(x - sx, y - sy);
 }
 
-bool Widget::PIsEnabledForSound() const
+void Widget::PPlaySound(aSound* const sound) const
 {
-    return IsEnabled(false);
+    if (sound != nullptr && IsEnabled(false))
+        sound->Play(false, false);
 }
 
 void Widget::OnMouseEnter(WidgetEventArgs& args)
 {
-    if (m_moveSound && PIsEnabledForSound())
-        m_moveSound->Play();
+    PPlaySound(m_moveSound.get());
     m_hovered = true;
     LaunchEvent("MouseEnter", args);
 }
@@ -327,15 +339,13 @@ void Widget::OnMouseWheel(MouseEventArgs& args)
 
 void Widget::OnClick(MouseEventArgs& args)
 {
-    if (m_clickSound && PIsEnabledForSound())
-        m_clickSound->Play();
+    PPlaySound(m_clickSound.get());
     LaunchEvent("Click", args);
 }
 
 void Widget::OnDoubleClick(MouseEventArgs& args)
 {
-    if (m_clickSound && PIsEnabledForSound())
-        m_clickSound->Play();
+    PPlaySound(m_clickSound.get());
     LaunchEvent("DoubleClick", args);
 }
 
@@ -790,12 +800,15 @@ void Widget::ApplyCursor()
 
 void Widget::SetSoundClick(const std::string& name)
 {
-    m_clickSound.reset(name.empty() ? nullptr : new WidgetSound(name));
+    // The old copy goes first: it stops when it is still playing.
+    m_clickSound.reset();
+    m_clickSound = CopySound(name);
 }
 
 void Widget::SetSoundMove(const std::string& name)
 {
-    m_moveSound.reset(name.empty() ? nullptr : new WidgetSound(name));
+    m_moveSound.reset();
+    m_moveSound = CopySound(name);
 }
 
 } // namespace vorn::GUI

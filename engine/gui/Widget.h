@@ -4,7 +4,6 @@
 #include "engine/core/serialize/aSerializeEntity.h"
 #include "engine/gui/PropertySet.h"
 #include "engine/gui/WidgetEvents.h"
-#include "engine/gui/WidgetSound.h"
 
 #include <cstdint>
 #include <memory>
@@ -15,6 +14,7 @@ namespace vorn
 {
 class aFont;
 class aMask;
+class aSound;
 } // namespace vorn
 
 namespace vorn::GUI
@@ -156,8 +156,9 @@ public:
     bool IsModal() const { return m_modal; }
     bool IsClipByParent() const { return m_clipByParent; }
     const aMask* GetMask() const { return m_mask; }
-    const WidgetSound* GetSoundClick() const { return m_clickSound.get(); }
-    const WidgetSound* GetSoundMove() const { return m_moveSound.get(); }
+    // The widget's own copies of its Sound resources; null when it has none.
+    aSound* GetSoundClick() const { return m_clickSound.get(); }
+    aSound* GetSoundMove() const { return m_moveSound.get(); }
     const std::vector<Widget*>& GetChildren() const { return m_children; }
     const std::vector<Widget*>& GetRenderOrder() const { return m_renderOrder; }
     int32_t GetHorizontalAlign() const { return m_horizontalAlign; }
@@ -177,7 +178,8 @@ private:
     void PRemoveFromRenderOrder(Widget* child);
     // Tells the server's mouse widget that something rose above it.
     static void PNotifyMouseWidget();
-    bool PIsEnabledForSound() const;
+    // Plays one of the widget's sounds from the start, unless it or an ancestor is disabled.
+    void PPlaySound(aSound* sound) const;
 
     std::string m_name;
     Rect m_area;
@@ -213,8 +215,8 @@ private:
     bool m_clipByParent = true;
     aFont* m_font = nullptr;
     float m_fontSize = 1.0f;
-    std::unique_ptr<WidgetSound> m_moveSound;
-    std::unique_ptr<WidgetSound> m_clickSound;
+    std::unique_ptr<aSound> m_moveSound;
+    std::unique_ptr<aSound> m_clickSound;
     aMask* m_mask = nullptr;
     std::vector<Widget*> m_children;
     std::vector<Widget*> m_renderOrder;

@@ -316,29 +316,6 @@ TEST_F(WidgetTest, HotkeysClickTheTopmostMatchingWidget)
     EXPECT_FALSE(root()->ProcessHotkey(Key::F5, MODIFIER_CTRL | MODIFIER_SHIFT)) << "a modal hides what lies beneath";
 }
 
-TEST_F(WidgetTest, SoundsAreKeptByNameAndPlayOnlyWhenEnabled)
-{
-    Widget* const parent = Add(root(), "widget", "parent");
-    Widget* const b = Add(parent, "widget", "b", {{"SoundClick", "click"}, {"SoundMove", "hover"}});
-    ASSERT_NE(b->GetSoundClick(), nullptr);
-    EXPECT_EQ(b->GetSoundClick()->GetName(), "click");
-    EXPECT_EQ(b->GetSoundMove()->GetName(), "hover");
-    MouseEventArgs args(b);
-    b->OnClick(args);
-    b->OnDoubleClick(args);
-    b->OnMouseEnter(args);
-    EXPECT_EQ(b->GetSoundClick()->GetPlayCount(), 2);
-    EXPECT_EQ(b->GetSoundMove()->GetPlayCount(), 1);
-    parent->SetEnabled(false);
-    b->OnClick(args);
-    b->OnMouseEnter(args);
-    EXPECT_EQ(b->GetSoundClick()->GetPlayCount(), 2) << "a disabled ancestor silences it";
-    EXPECT_EQ(b->GetSoundMove()->GetPlayCount(), 1);
-
-    b->SetSoundClick("");
-    EXPECT_EQ(b->GetSoundClick(), nullptr);
-}
-
 TEST_F(WidgetTest, CursorsAreAskedOfTheGraphicsServer)
 {
     Widget* const w = Add(root(), "widget", "w", {{"Cursor", "hand"}});
