@@ -13,6 +13,14 @@ namespace vorn
 
 using aFileSystem::aPath;
 
+namespace
+{
+
+// The main channel group of video sound tracks.
+char kSoundTrackChannels[] = "~SFX~";
+
+} // namespace
+
 aTheoraVideo::aTheoraVideo() = default;
 
 aTheoraVideo::aTheoraVideo(const aTheoraVideo& other)
@@ -24,7 +32,8 @@ aTheoraVideo::aTheoraVideo(const aTheoraVideo& other)
       m_subtitles(other.m_subtitles),
       m_offsets(other.m_offsets)
 {
-    PSoundCopy(other);
+    // A field copy: the track shares the source's sound, stream included.
+    m_sound = other.m_sound;
     m_stream.Reopen(other.m_stream);
     PPrepareFrameImage();
     PStartSound();
@@ -42,17 +51,13 @@ aTheoraVideo& aTheoraVideo::operator=(const aTheoraVideo& other)
     m_frame = other.m_frame;
     m_mask = other.m_mask;
     m_subtitles = other.m_subtitles;
-    PSoundCopy(other);
+    m_sound = other.m_sound;
     return *this;
 }
 
 aTheoraVideo::~aTheoraVideo()
 {
-    PSoundSetPause(true);
-    PSoundStop();
-    m_stream.SetPause(true);
-    m_stream.Close();
-    m_subtitles.Clear();
+    Stop();
 }
 
 const wchar_t* aTheoraVideo::GetExtensions() const
@@ -73,7 +78,7 @@ bool aTheoraVideo::OnAddToTask(const aPath& file, const aPath*, const std::strin
         const aPath folder(file.GetFolder());
         const std::wstring name = file.GetBaseName();
         manager->AddImageToTask(folder, name, group, nullptr, nullptr, true, false);
-        PSoundQueue(*manager, folder, name, group);
+        manager->AddOneResourceToTask<aSound>(folder, name, group, nullptr, kSoundTrackChannels, true, false);
         manager->AddOneResourceToTask<Subtitles>(folder, name, group, nullptr, nullptr, true, false);
     }
     // The companions are loaded by the time the video loads.
@@ -91,7 +96,8 @@ bool aTheoraVideo::Load(const aPath& file, const std::string& group, const Resou
     {
         if (const aImage* const mask = manager->GetImage(name, group, false))
             m_mask = *mask;
-        PSoundTake(*manager, name, group);
+        if (const aSound* const sound = manager->GetSound(name, group, false))
+            m_sound = *sound;
         if (const Subtitles* const subtitles = manager->GetSubtitles(name, group, false))
             m_subtitles = *subtitles;
     }
@@ -125,11 +131,7 @@ bool aTheoraVideo::Play(const bool loop, const std::string& alphaLayout)
     m_renderEnabled = true;
     if (!m_stream.Open(m_path, loop, alphaLayout))
     {
-        PSoundSetPause(true);
-        m_stream.SetPause(true);
-        PSoundStop();
-        m_subtitles.Clear();
-        m_stream.Close();
+        Stop();
         LogFileOnly("Error Open Theora video: " + WStringToString(m_path.GetText()));
         return false;
     }
@@ -187,18 +189,25 @@ void aTheoraVideo::PRenderCurrent()
 
 void aTheoraVideo::PStartSound()
 {
-    if (!PSoundIsLoaded())
+    if (!m_sound.IsLoaded())
         return;
-    PSoundPlay(m_stream.IsLooped());
+    m_sound.Play(m_stream.IsLooped(), false);
     if (!m_stream.IsPlaying())
-        PSoundSetPause(true);
+        m_sound.SetPause(true);
+}
+
+float aTheoraVideo::PSoundTime()
+{
+    if (!aSound::GetEngine().IsSoundEnabled() || !m_sound.IsPlaying())
+        return -1.0f;
+    return float(m_sound.GetPosition()) / 1000.0f;
 }
 
 bool aTheoraVideo::Update(const float seconds)
 {
     if (!m_stream.IsPlaying())
         return false;
-    const float step = m_stream.Advance(seconds, PSoundClock());
+    const float step = m_stream.Advance(seconds, PSoundTime());
     m_subtitles.Update(step);
     if (m_renderEnabled)
         PRenderCurrent();
@@ -215,8 +224,8 @@ bool aTheoraVideo::NextFrame()
 
 void aTheoraVideo::Stop()
 {
-    PSoundSetPause(true);
-    PSoundStop();
+    m_sound.SetPause(true);
+    m_sound.Stop();
     m_stream.SetPause(true);
     m_subtitles.Clear();
     m_stream.Close();
@@ -224,7 +233,7 @@ void aTheoraVideo::Stop()
 
 void aTheoraVideo::SetPause(const bool pause)
 {
-    PSoundSetPause(pause);
+    m_sound.SetPause(pause);
     m_stream.SetPause(pause);
 }
 
@@ -244,29 +253,5 @@ void aTheoraVideo::Draw(const aVector2& position, const uint32_t colour, const R
         at += scale != nullptr ? m_offsets[size_t(frame)] * *scale : m_offsets[size_t(frame)];
     m_frame.Draw(at.x, at.y, source, colour, scale, angle, centre, flip);
 }
-
-// ---- The sound track's seam
-
-void aTheoraVideo::PSoundQueue(aResManager&, const aPath&, const std::wstring&, const std::string&) {}
-
-void aTheoraVideo::PSoundTake(aResManager&, const std::string&, const std::string&) {}
-
-void aTheoraVideo::PSoundCopy(const aTheoraVideo&) {}
-
-bool aTheoraVideo::PSoundIsLoaded() const
-{
-    return m_sound != nullptr;
-}
-
-float aTheoraVideo::PSoundClock() const
-{
-    return -1.0f;
-}
-
-void aTheoraVideo::PSoundPlay(bool) {}
-
-void aTheoraVideo::PSoundSetPause(bool) {}
-
-void aTheoraVideo::PSoundStop() {}
 
 } // namespace vorn

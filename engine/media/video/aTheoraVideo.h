@@ -5,6 +5,7 @@
 #include "engine/core/fs/aPath.h"
 #include "engine/graphics/pictures/aImage.h"
 #include "engine/graphics/resources/aResource.h"
+#include "engine/media/sound/aSound.h"
 #include "engine/media/video/Subtitles.h"
 #include "engine/media/video/aTheoraStream.h"
 
@@ -14,9 +15,6 @@
 
 namespace vorn
 {
-
-class aResManager;
-class aSound;
 
 // A video resource ("ogv"): an Ogg Theora file decoded frame by frame into a
 // 32-bit picture drawn like any image. Companions of the same name beside it
@@ -92,24 +90,13 @@ private:
     void PPrepareFrameImage();
     void PRenderCurrent();
     void PStartSound();
+    // The sound track's position in seconds while sound is on and the track
+    // plays; -1 (the picture keeps its own clock) otherwise.
+    float PSoundTime();
     void PReadOffsets(const aFileSystem::aPath& file);
 
-    // The sound track. The sound layer is not in this build yet: until it is,
-    // no video has a sound track (it runs on its own clock), and these are the
-    // only places that would touch one.
-    void PSoundQueue(aResManager& manager, const aFileSystem::aPath& folder, const std::wstring& name,
-                     const std::string& group);
-    void PSoundTake(aResManager& manager, const std::string& name, const std::string& group);
-    void PSoundCopy(const aTheoraVideo& other);
-    bool PSoundIsLoaded() const;
-    // The track's position in seconds while sound runs and the track plays; -1 otherwise.
-    float PSoundClock() const;
-    void PSoundPlay(bool loop);
-    void PSoundSetPause(bool pause);
-    void PSoundStop();
-
     aTheoraStream m_stream;
-    aSound* m_sound = nullptr;
+    aSound m_sound;
     aImage m_frame;
     bool m_renderEnabled = true;
     uint32_t m_width = 0;

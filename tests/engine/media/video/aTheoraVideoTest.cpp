@@ -2,11 +2,13 @@
 
 #include "engine/core/TextUtils.h"
 #include "engine/graphics/resources/aResManager.h"
+#include "platform/headless/ManualAudioOutput.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
 #include "tests/support/ClassesUpToMedia.h"
 #include "tests/engine/graphics/GraphicsFixture.h"
 #include "tests/engine/graphics/pictures/PictureFiles.h"
 #include "tests/engine/media/video/TheoraFiles.h"
+#include "tests/support/SoundFiles.h"
 #include "tests/support/SplitLog.h"
 
 #include <gtest/gtest.h>
@@ -24,9 +26,11 @@ using aFileSystem::aPath;
 using platform::gfx::HeadlessOp;
 namespace th = test::theora;
 
+constexpr uint32_t kOutputRate = 48000;
 
-// A graphics server on the recording device, a folder "testdir:" and a
-// resource manager with the graphics and media types.
+// A graphics server on the recording device, the sound engine on the manual
+// output (sound is on, and time passes only when the test pulls), a folder
+// "testdir:" and a resource manager with the graphics and media types.
 class aTheoraVideoTest : public test::GraphicsTest
 {
 protected:
@@ -34,6 +38,26 @@ protected:
     {
         Make();
         test::RegisterClassesUpToMedia();
+        platform::audio::SetAudioOutput(&output);
+    }
+    ~aTheoraVideoTest() override
+    {
+        aSound::GetEngine().Release();
+        platform::audio::SetAudioOutput(nullptr);
+    }
+
+    // The sound track beside clip.ogv: milliseconds of a constant level.
+    void WriteSoundTrack(const uint32_t milliseconds, const std::string& name = "clip")
+    {
+        const std::vector<uint8_t> wav = test::MakeWav(
+            kOutputRate, 1, 32, true, std::vector<float>(size_t(kOutputRate) * milliseconds / 1000, 0.25f));
+        Write(name + ".wav", std::string(wav.begin(), wav.end()));
+    }
+    // Plays milliseconds of sound; the level of the mix's first frame.
+    float Listen(const uint32_t milliseconds)
+    {
+        const std::vector<float> mix = output.Pull(kOutputRate * milliseconds / 1000);
+        return mix.empty() ? 0.0f : mix[0];
     }
 
     static th::VideoParams Params(int frames, uint32_t width = 16, uint32_t height = 16)
@@ -91,6 +115,7 @@ protected:
         return LastCall(HeadlessOp::SpriteDraw).sprite.y;
     }
 
+    platform::audio::ManualAudioOutput output{kOutputRate};
     test::TestFileSystem files;
     aResManager manager;
 };
@@ -319,6 +344,143 @@ TEST_F(aTheoraVideoTest, IsAResourceWithItsCompanionsQueuedFirst)
                                                    true));
     manager.LoadTasks(LOAD_MODE_AT_ONCE);
     EXPECT_NE(manager.GetTheoraVideo("clip", "dir", false), nullptr);
+}
+
+TEST_F(aTheoraVideoTest, FollowsItsSoundTrack)
+{
+    Write("clip.srt", "1\n00:00:00,300 --> 00:00:00,500\nWords\n");
+    WriteSoundTrack(2000);
+    aTheoraVideo* const video = Load(Params(30));
+    ASSERT_NE(video, nullptr);
+    ASSERT_TRUE(video->Play(false, ""));
+    // The frame's seconds do not move the picture; the sound has not played yet.
+    EXPECT_TRUE(video->Update(0.5f));
+    EXPECT_EQ(video->GetCurrentFrame(), 0);
+
+    struct Step
+    {
+        uint32_t listen; // milliseconds of sound played before the update
+        int frame;       // one frame behind the sound, several at once after a long step
+        bool subtitle;
+    };
+    const Step steps[] = {{220, 3, false}, {290, 10, true}, {200, 15, false}};
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.frame);
+        EXPECT_GT(Listen(step.listen), 0.0f);
+        EXPECT_TRUE(video->Update(0.0f));
+        EXPECT_EQ(video->GetCurrentFrame(), step.frame);
+        // The subtitles moved by the decoded frames' time.
+        EXPECT_NEAR(video->GetSubtitles().GetTime(), float(step.frame) * 0.04f, 1e-4f);
+        EXPECT_EQ(video->GetCurrentSubtitle() != nullptr, step.subtitle);
+    }
+}
+
+TEST_F(aTheoraVideoTest, PauseAndStopReachTheSoundTrack)
+{
+    WriteSoundTrack(2000);
+    aTheoraVideo* const video = Load(Params(30));
+    ASSERT_NE(video, nullptr);
+    ASSERT_TRUE(video->Play(false, ""));
+    EXPECT_GT(Listen(100), 0.0f);
+    // The track plays among the effects.
+    aSound::aFmodMainChannelsGroup* const effects = aSound::GetMainGroupInterface("~SFX~", false);
+    ASSERT_NE(effects, nullptr);
+    effects->SetVolume(0.0f);
+    EXPECT_EQ(Listen(120), 0.0f);
+    effects->SetVolume(1.0f);
+    // A frame behind the sound's 220 ms, then no further while the sound stays there.
+    EXPECT_TRUE(video->Update(0.0f));
+    EXPECT_TRUE(video->Update(0.0f));
+    EXPECT_EQ(video->GetCurrentFrame(), 4);
+
+    video->SetPause(true);
+    EXPECT_EQ(Listen(500), 0.0f);
+    EXPECT_FALSE(video->Update(0.5f));
+    video->SetPause(false);
+    // The sound waited with the picture.
+    EXPECT_TRUE(video->Update(0.0f));
+    EXPECT_EQ(video->GetCurrentFrame(), 4);
+    EXPECT_GT(Listen(80), 0.0f);
+    EXPECT_TRUE(video->Update(0.0f));
+    EXPECT_EQ(video->GetCurrentFrame(), 5);
+
+    video->Stop();
+    EXPECT_EQ(Listen(10), 0.0f);
+    EXPECT_FALSE(video->IsPlaying());
+    // Playing again starts the track from its beginning.
+    ASSERT_TRUE(video->Play(false, ""));
+    EXPECT_GT(Listen(80), 0.0f);
+    EXPECT_TRUE(video->Update(0.0f));
+    EXPECT_EQ(video->GetCurrentFrame(), 1);
+}
+
+TEST_F(aTheoraVideoTest, KeepsItsOwnClockUnlessItsTrackIsHeard)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t track; // milliseconds of sound track; 0: no file
+        bool soundOn;   // whether the output opens
+        uint32_t listen;
+        bool ownClock;
+    };
+    const Case cases[] = {
+        {"heard", 2000, true, 0, false},
+        {"no_track", 0, true, 0, true},
+        {"sound_off", 2000, false, 0, true},
+        {"track_ended", 100, true, 200, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        aSound::GetEngine().Release();
+        output.SetOpenFails(!c.soundOn);
+        aSound::GetEngine().Init();
+        ASSERT_EQ(aSound::GetEngine().IsSoundEnabled(), c.soundOn);
+        if (c.track != 0)
+            WriteSoundTrack(c.track, c.name);
+        aTheoraVideo* const video = Load(Params(30), c.name);
+        ASSERT_NE(video, nullptr);
+        ASSERT_TRUE(video->Play(false, ""));
+        if (c.listen != 0)
+            Listen(c.listen);
+        for (int step = 0; step < 4; ++step)
+        {
+            const int before = video->GetCurrentFrame();
+            EXPECT_TRUE(video->Update(0.1f));
+            const int decoded = video->GetCurrentFrame() - before;
+            if (c.ownClock)
+                EXPECT_TRUE(decoded == 2 || decoded == 3) << decoded;
+            else
+                EXPECT_EQ(decoded, 0);
+        }
+    }
+}
+
+TEST_F(aTheoraVideoTest, CopiesPlayTheSoundTrackTheyTake)
+{
+    WriteSoundTrack(2000);
+    const aTheoraVideo* const loaded = Load(Params(30));
+    ASSERT_NE(loaded, nullptr);
+    std::unique_ptr<aResource> clone(aResource::Clone(loaded));
+    aTheoraVideo assigned;
+    assigned = *loaded;
+    for (aTheoraVideo* const copy : {dynamic_cast<aTheoraVideo*>(clone.get()), &assigned})
+    {
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(Listen(10), 0.0f);
+        ASSERT_TRUE(copy->Play(false, ""));
+        EXPECT_GT(Listen(220), 0.0f);
+        EXPECT_TRUE(copy->Update(0.5f));
+        EXPECT_EQ(copy->GetCurrentFrame(), 3);
+        copy->Stop();
+    }
+    // A video going away takes its sound with it.
+    ASSERT_TRUE(dynamic_cast<aTheoraVideo&>(*clone).Play(false, ""));
+    EXPECT_GT(Listen(10), 0.0f);
+    clone.reset();
+    EXPECT_EQ(Listen(10), 0.0f);
 }
 
 } // namespace
