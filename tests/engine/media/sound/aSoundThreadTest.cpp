@@ -47,6 +47,10 @@ TEST_F(aSoundThreadTest, ThreadedLoadingWhileTheOutputMixes)
         playing->SetVolume(0.5f);
         aSound::GetMainGroupInterface("~SFX~", true)->SetVolume(0.9f);
     }
+    // The output mixes far faster than real time: stopped, so that a short sound
+    // cannot end between its play and the check.
+    stop.store(true);
+    device.join();
     for (int i = 0; i < 6; ++i)
     {
         aSound* const sound = manager.GetSound("shot" + std::to_string(i), "g", true);
@@ -55,8 +59,6 @@ TEST_F(aSoundThreadTest, ThreadedLoadingWhileTheOutputMixes)
         sound->Play(false, true);
         EXPECT_TRUE(sound->IsPlaying());
     }
-    stop.store(true);
-    device.join();
 }
 
 } // namespace
