@@ -163,10 +163,11 @@ TEST_F(SoundBindingTest, ScriptsDriveTheAmbient)
 
 TEST_F(SoundBindingTest, WithoutPlayersTheMethodsDoNothing)
 {
+    // The players go while the state lives on (and a new state starts without them).
+    test::ExpectLuaCase(L, "return music:Play('long', false), ambient:Play('forest')", "true,true");
     music.reset();
     ambient.reset();
     CLuaAmbientPlayer::SetTarget(nullptr);
-    Start();
     const test::LuaCase cases[] = {
         {"return type(music), type(ambient)", "userdata,userdata"},
         {"return music:Play('long', false), music:GetName(), music:IsPlaying(), music:GetVolume()", "false,,false,0"},
@@ -174,6 +175,8 @@ TEST_F(SoundBindingTest, WithoutPlayersTheMethodsDoNothing)
         {"return ambient:Play('forest'), ambient:IsPlaying()", "false,false"},
         {"ambient:Stop() return ambient:IsPlaying()", "false"},
     };
+    test::ExpectLuaCases(L, cases);
+    Start();
     test::ExpectLuaCases(L, cases);
 }
 
