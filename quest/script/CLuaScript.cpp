@@ -5,6 +5,8 @@
 #include "engine/core/aRandom.h"
 #include "engine/core/fs/aMemFile.h"
 #include "quest/script/CLuaATypeCreator.h"
+#include "quest/script/CLuaAmbientPlayer.h"
+#include "quest/script/CLuaMusicPlayer.h"
 #include "quest/script/CLuaSerializer.h"
 #include "quest/script/CLuaWrapResManager.h"
 
@@ -272,7 +274,8 @@ void CLuaScript::Init()
     RegisterValueTypeClasses(L);
     SetGlobalWrapped(&CLuaATypeCreator::GetInstance(), "ctypes");
     SetGlobalWrapped(&m_shared->resm, "resm");
-    // The music and ambient players join here once the sound layer offers them.
+    SetGlobalWrapped(&CLuaAmbientPlayer::GetInstance(), "ambient");
+    SetGlobalWrapped(&CLuaMusicPlayer::GetInstance(), "music");
 
     lua_pushlightuserdata(L, m_shared.get());
     lua_pushcclosure(L, &PShared::DoFile, 1);

@@ -21,7 +21,7 @@ namespace qe
 // A Lua script with a state of its own. Copies share the state (the last one
 // closes it). Initialising a state opens the standard libraries and "wstring",
 // binds math.random to the engine's generator and sets the constants and the
-// globals "ctypes", "resm", "dofile", "LogError" and "LogInfo".
+// globals "ctypes", "resm", "ambient", "music", "dofile", "LogError" and "LogInfo".
 //
 // Threads: the resource manager may call Load on a loader thread. Load then only
 // reads and compiles the file (and initialises the state); the chunk waits until

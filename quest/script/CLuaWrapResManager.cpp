@@ -9,6 +9,10 @@
 #include "engine/graphics/resources/aCursor.h"
 #include "engine/graphics/resources/aResManager.h"
 #include "engine/graphics/resources/aStringResource.h"
+#include "engine/media/effects/aParticleSystem.h"
+#include "engine/media/effects/aParticlesGroup.h"
+#include "engine/media/sound/aSound.h"
+#include "engine/media/video/aTheoraVideo.h"
 
 namespace qe
 {
@@ -29,16 +33,20 @@ void CLuaWrapResManager::RegisterLuaClass(lua_State* L)
     if (!cls.IsNew())
         return;
     using W = CLuaWrapResManager;
-    // One line per resource type: the sound, video and particle types join here.
     cls.Method("IsDirExists", &W::IsDirExists)
         .Method("AddSpriteDirToTask", &W::AddDirToTask<vorn::Sprite>)
         .Method("AddMaskDirToTask", &W::AddDirToTask<vorn::aMask>)
         .Method("AddCursorDirToTask", &W::AddDirToTask<vorn::aCursor>)
         .Method("AddFontDirToTask", &W::AddDirToTask<vorn::aFont>)
+        .Method("AddParticleDirToTask", &W::AddDirToTask<vorn::aParticleSystem>)
+        .Method("AddParticleGroupDirToTask", &W::AddDirToTask<vorn::aParticlesGroup>)
+        .Method("AddSoundDirToTask", &W::AddDirToTask<vorn::aSound>)
         .Method("AddStringDirToTask", &W::AddDirToTask<vorn::aStringResource>)
         .Method("AddAnimDirToTask", &W::AddDirToTask<vorn::aAdvAnim>)
+        .Method("AddVideoDirToTask", &W::AddDirToTask<vorn::aTheoraVideo>)
         .Method("LoadTasksAtOnce", &W::LoadTasksAtOnce)
         .Method("DeleteResourceGroup", &W::DeleteResourceGroup)
+        .Method("IsSoundExist", &W::IsResourceExist<vorn::aSound>)
         .Method("IsStringExist", &W::IsResourceExist<vorn::aStringResource>);
 }
 

@@ -498,6 +498,34 @@ template <class Self, class T, class F> int LuaFieldSet(lua_State* L)
                     });
 }
 
+// Members of a script object that stands in for a service the program owns:
+// Box::GetTarget() finds the service when the script calls (null when there is
+// none, and the call then does nothing and gives the result's zero value).
+// LuaForward<Box, &Service::Member>::Call is what the class table binds.
+template <class Box, auto Fn> struct LuaForward;
+
+template <class Box, class T, class R, class... A, R (T::*Fn)(A...)> struct LuaForward<Box, Fn>
+{
+    static R Call(Box&, A... args)
+    {
+        T* const target = Box::GetTarget();
+        if (target == nullptr)
+            return R();
+        return (target->*Fn)(args...);
+    }
+};
+
+template <class Box, class T, class R, class... A, R (T::*Fn)(A...) const> struct LuaForward<Box, Fn>
+{
+    static R Call(Box&, A... args)
+    {
+        const T* const target = Box::GetTarget();
+        if (target == nullptr)
+            return R();
+        return (target->*Fn)(args...);
+    }
+};
+
 // Pushes a global function bound to fn (no object).
 template <class R, class... A> void LuaPushFunction(lua_State* L, R (*fn)(A...))
 {

@@ -46,6 +46,34 @@ struct LuaCase
     const char* expected;
 };
 
+// Runs code and checks that the stack is as it was.
+inline std::string RunLuaChecked(lua_State* L, const std::string& code)
+{
+    const int top = lua_gettop(L);
+    std::string out = RunLua(L, code);
+    EXPECT_EQ(lua_gettop(L), top) << code;
+    return out;
+}
+
+// expected: the results, or an error substring after "error: ".
+inline void ExpectLuaCase(lua_State* L, const std::string& code, const std::string& expected)
+{
+    const std::string out = RunLuaChecked(L, code);
+    if (expected.rfind("error: ", 0) == 0)
+    {
+        EXPECT_EQ(out.rfind("error: ", 0), 0u) << code << " gave " << out;
+        EXPECT_NE(out.find(expected.substr(7)), std::string::npos) << code << " gave " << out;
+    }
+    else
+        EXPECT_EQ(out, expected) << code;
+}
+
+template <size_t N> void ExpectLuaCases(lua_State* L, const LuaCase (&cases)[N])
+{
+    for (const LuaCase& c : cases)
+        ExpectLuaCase(L, c.code, c.expected);
+}
+
 // One initialised script state.
 class ScriptTest : public testing::Test
 {
@@ -57,33 +85,9 @@ protected:
         L = script.GetState();
     }
 
-    // Runs code and checks that the stack is as it was.
-    std::string Run(const std::string& code)
-    {
-        const int top = lua_gettop(L);
-        std::string out = RunLua(L, code);
-        EXPECT_EQ(lua_gettop(L), top) << code;
-        return out;
-    }
-
-    // expected: the results, or an error substring after "error: ".
-    void ExpectCase(const std::string& code, const std::string& expected)
-    {
-        const std::string out = Run(code);
-        if (expected.rfind("error: ", 0) == 0)
-        {
-            EXPECT_EQ(out.rfind("error: ", 0), 0u) << code << " gave " << out;
-            EXPECT_NE(out.find(expected.substr(7)), std::string::npos) << code << " gave " << out;
-        }
-        else
-            EXPECT_EQ(out, expected) << code;
-    }
-
-    template <size_t N> void ExpectCases(const LuaCase (&cases)[N])
-    {
-        for (const LuaCase& c : cases)
-            ExpectCase(c.code, c.expected);
-    }
+    std::string Run(const std::string& code) { return RunLuaChecked(L, code); }
+    void ExpectCase(const std::string& code, const std::string& expected) { ExpectLuaCase(L, code, expected); }
+    template <size_t N> void ExpectCases(const LuaCase (&cases)[N]) { ExpectLuaCases(L, cases); }
 
     SplitLog log;
     CLuaScript script;
