@@ -45,75 +45,51 @@ void PSerializeDouble(aSerializeUnit& unit, double& value)
     std::memcpy(&value, &bits, sizeof bits);
 }
 
+// One value of type T through its getter and setter: what is written is read back the same way.
+template <class T, class Io>
+void PSerializeAs(aSerializeUnit& unit, aVariant& value, T (aVariant::*get)() const, void (aVariant::*set)(T), Io io)
+{
+    T v = (value.*get)();
+    io(unit, v);
+    (value.*set)(v);
+}
+
 // One tagged value: its tag, then the value's bytes. An unknown tag is a damaged section.
 void PSerializeVariant(aSerializeUnit& unit, aVariant& value)
 {
     using namespace vorn::aSerialize;
     int32_t tag = value.GetType();
     SerializeInteger(unit, tag);
-    const bool reading = unit.GetMode() == aSerializeUnit::ModeRead;
     switch (tag)
     {
     case aVariant::TYPE_EMPTY:
-        if (reading)
+        if (unit.GetMode() == aSerializeUnit::ModeRead)
             value.Clear();
         break;
     case aVariant::TYPE_BOOL:
-    {
-        bool v = value.GetBool();
-        SerializeBool(unit, v);
-        value.SetBool(v);
+        PSerializeAs(unit, value, &aVariant::GetBool, &aVariant::SetBool, SerializeBool);
         break;
-    }
     case aVariant::TYPE_CHAR:
-    {
-        char v = value.GetChar();
-        SerializeInteger(unit, v);
-        value.SetChar(v);
+        PSerializeAs(unit, value, &aVariant::GetChar, &aVariant::SetChar, SerializeInteger<char>);
         break;
-    }
     case aVariant::TYPE_SHORT:
-    {
-        int16_t v = value.GetShort();
-        SerializeInteger(unit, v);
-        value.SetShort(v);
+        PSerializeAs(unit, value, &aVariant::GetShort, &aVariant::SetShort, SerializeInteger<int16_t>);
         break;
-    }
     case aVariant::TYPE_USHORT:
-    {
-        uint16_t v = value.GetUShort();
-        SerializeInteger(unit, v);
-        value.SetUShort(v);
+        PSerializeAs(unit, value, &aVariant::GetUShort, &aVariant::SetUShort, SerializeInteger<uint16_t>);
         break;
-    }
     case aVariant::TYPE_INT:
-    {
-        int32_t v = value.GetInt();
-        SerializeInteger(unit, v);
-        value.SetInt(v);
+        PSerializeAs(unit, value, &aVariant::GetInt, &aVariant::SetInt, SerializeInteger<int32_t>);
         break;
-    }
     case aVariant::TYPE_UINT:
-    {
-        uint32_t v = value.GetUInt();
-        SerializeInteger(unit, v);
-        value.SetUInt(v);
+        PSerializeAs(unit, value, &aVariant::GetUInt, &aVariant::SetUInt, SerializeInteger<uint32_t>);
         break;
-    }
     case aVariant::TYPE_FLOAT:
-    {
-        float v = value.GetFloat();
-        SerializeFloat(unit, v);
-        value.SetFloat(v);
+        PSerializeAs(unit, value, &aVariant::GetFloat, &aVariant::SetFloat, SerializeFloat);
         break;
-    }
     case aVariant::TYPE_DOUBLE:
-    {
-        double v = value.GetDouble();
-        PSerializeDouble(unit, v);
-        value.SetDouble(v);
+        PSerializeAs(unit, value, &aVariant::GetDouble, &aVariant::SetDouble, PSerializeDouble);
         break;
-    }
     case aVariant::TYPE_STRING:
     {
         std::string v = value.GetString();

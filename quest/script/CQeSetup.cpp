@@ -97,18 +97,21 @@ bool CQeSetup::PGetOptional(const char* const section, const char* const key, st
     return true;
 }
 
-std::string CQeSetup::GetRoomShowEffect() const
+std::string CQeSetup::PGetText(const char* const section, const char* const key) const
 {
     std::string value;
-    PGetOptional("Room", "RoomShowEffect", value);
+    PGetOptional(section, key, value);
     return value;
+}
+
+std::string CQeSetup::GetRoomShowEffect() const
+{
+    return PGetText("Room", "RoomShowEffect");
 }
 
 std::string CQeSetup::GetCloseupShowEffect() const
 {
-    std::string value;
-    PGetOptional("Room", "CloseupShowEffect", value);
-    return value;
+    return PGetText("Room", "CloseupShowEffect");
 }
 
 uint32_t CQeSetup::GetCloseupBackColor(const uint32_t defaultColor) const
@@ -131,23 +134,17 @@ bool CQeSetup::GetRestoreOnlyCurrentRooms() const
 
 std::string CQeSetup::GetPickISpyEffect() const
 {
-    std::string value;
-    PGetOptional("Chapter", "PickISpyEffect", value);
-    return value;
+    return PGetText("Chapter", "PickISpyEffect");
 }
 
 std::string CQeSetup::GetPickToInventoryEffect() const
 {
-    std::string value;
-    PGetOptional("Chapter", "PickToInventoryEffect", value);
-    return value;
+    return PGetText("Chapter", "PickToInventoryEffect");
 }
 
 std::string CQeSetup::GetInventoryClass() const
 {
-    std::string value;
-    PGetOptional("Inventory", "Class", value);
-    return value;
+    return PGetText("Inventory", "Class");
 }
 
 bool CQeSetup::GetInventoryAutoRemoveEmptyCells() const
@@ -158,9 +155,7 @@ bool CQeSetup::GetInventoryAutoRemoveEmptyCells() const
 
 std::string CQeSetup::GetDefaultItemClass() const
 {
-    std::string value;
-    PGetOptional("Item", "DefaultClass", value);
-    return value;
+    return PGetText("Item", "DefaultClass");
 }
 
 int32_t CQeSetup::GetDefaultTaskCount() const

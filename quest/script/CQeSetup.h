@@ -69,6 +69,8 @@ public:
 private:
     // The key's text when the file has it; missing keys are not logged.
     bool PGetOptional(const char* section, const char* key, std::string& value) const;
+    // The key's text, "" when missing.
+    std::string PGetText(const char* section, const char* key) const;
     vorn::aSound* PLoadSound(const char* key) const;
 
     bool m_skip = false;
