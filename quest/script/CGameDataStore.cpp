@@ -7,8 +7,6 @@
 #include "engine/core/serialize/aSerializeException.h"
 #include "engine/core/serialize/aSerializeUnit.h"
 
-#include <cstring>
-
 namespace qe
 {
 
@@ -30,19 +28,6 @@ bool PKeyArg(lua_State* L, const int index, std::string& key)
     key = LPCD::GetString(L, -1);
     lua_pop(L, 1);
     return true;
-}
-
-// The 64 bits of a double in the archive's byte order.
-void PSerializeDouble(aSerializeUnit& unit, double& value)
-{
-    uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    uint32_t low = static_cast<uint32_t>(bits);
-    uint32_t high = static_cast<uint32_t>(bits >> 32);
-    vorn::aSerialize::SerializeLittle(unit, low, 4);
-    vorn::aSerialize::SerializeLittle(unit, high, 4);
-    bits = (uint64_t(high) << 32) | low;
-    std::memcpy(&value, &bits, sizeof bits);
 }
 
 // One value of type T through its getter and setter: what is written is read back the same way.
@@ -88,7 +73,7 @@ void PSerializeVariant(aSerializeUnit& unit, aVariant& value)
         PSerializeAs(unit, value, &aVariant::GetFloat, &aVariant::SetFloat, SerializeFloat);
         break;
     case aVariant::TYPE_DOUBLE:
-        PSerializeAs(unit, value, &aVariant::GetDouble, &aVariant::SetDouble, PSerializeDouble);
+        PSerializeAs(unit, value, &aVariant::GetDouble, &aVariant::SetDouble, SerializeDouble);
         break;
     case aVariant::TYPE_STRING:
     {
