@@ -18,18 +18,6 @@ using namespace vorn::aSerialize;
 namespace
 {
 
-void PSerializeDouble(aSerializeUnit& unit, double& value)
-{
-    uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    uint32_t low = static_cast<uint32_t>(bits);
-    uint32_t high = static_cast<uint32_t>(bits >> 32);
-    SerializeLittle(unit, low, 4);
-    SerializeLittle(unit, high, 4);
-    bits = (static_cast<uint64_t>(high) << 32) | low;
-    std::memcpy(&value, &bits, sizeof bits);
-}
-
 void PFields(aSerializeUnit& unit, vorn::aVector2& v)
 {
     SerializeFloat(unit, v.x);
@@ -186,7 +174,7 @@ void CLuaSerializer::SaveValueFromLuaStack(int index)
     case LUA_TNUMBER:
     {
         double value = lua_tonumber(L, index);
-        PSerializeDouble(m_unit, value);
+        SerializeDouble(m_unit, value);
         break;
     }
     case LUA_TSTRING:
@@ -227,7 +215,7 @@ bool CLuaSerializer::LoadValueToLuaStack()
     case LUA_TNUMBER:
     {
         double value = 0.0;
-        PSerializeDouble(m_unit, value);
+        SerializeDouble(m_unit, value);
         lua_pushnumber(L, value);
         return true;
     }

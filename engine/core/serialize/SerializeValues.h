@@ -41,6 +41,19 @@ inline void SerializeFloat(aSerializeUnit& unit, float& value)
     std::memcpy(&value, &bits, sizeof bits);
 }
 
+// The double's 64 bits, low word first.
+inline void SerializeDouble(aSerializeUnit& unit, double& value)
+{
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    uint32_t low = static_cast<uint32_t>(bits);
+    uint32_t high = static_cast<uint32_t>(bits >> 32);
+    SerializeLittle(unit, low, 4);
+    SerializeLittle(unit, high, 4);
+    bits = (static_cast<uint64_t>(high) << 32) | low;
+    std::memcpy(&value, &bits, sizeof bits);
+}
+
 // One byte, 1 or 0; any other byte reads as true.
 inline void SerializeBool(aSerializeUnit& unit, bool& value)
 {

@@ -1,0 +1,219 @@
+#include "quest/script/CGameDataStore.h"
+
+#include "engine/core/ClampTo.h"
+#include "engine/core/ILog.h"
+#include "engine/core/serialize/SerializeStrings.h"
+#include "engine/core/serialize/SerializeValues.h"
+#include "engine/core/serialize/aSerializeException.h"
+#include "engine/core/serialize/aSerializeUnit.h"
+
+namespace qe
+{
+
+using vorn::aVariant;
+using vorn::aSerialize::aSerializeException;
+using vorn::aSerialize::aSerializeUnit;
+
+namespace
+{
+
+// The key argument as text: a string, or a number as Lua prints it. False for other types.
+bool PKeyArg(lua_State* L, const int index, std::string& key)
+{
+    const int type = lua_type(L, index);
+    if (type != LUA_TSTRING && type != LUA_TNUMBER)
+        return false;
+    // lua_tostring turns a number into a string in place: convert a copy.
+    lua_pushvalue(L, index);
+    key = LPCD::GetString(L, -1);
+    lua_pop(L, 1);
+    return true;
+}
+
+// One value of type T through its getter and setter: what is written is read back the same way.
+template <class T, class Io>
+void PSerializeAs(aSerializeUnit& unit, aVariant& value, T (aVariant::*get)() const, void (aVariant::*set)(T), Io io)
+{
+    T v = (value.*get)();
+    io(unit, v);
+    (value.*set)(v);
+}
+
+// One tagged value: its tag, then the value's bytes. An unknown tag is a damaged section.
+void PSerializeVariant(aSerializeUnit& unit, aVariant& value)
+{
+    using namespace vorn::aSerialize;
+    int32_t tag = value.GetType();
+    SerializeInteger(unit, tag);
+    switch (tag)
+    {
+    case aVariant::TYPE_EMPTY:
+        if (unit.GetMode() == aSerializeUnit::ModeRead)
+            value.Clear();
+        break;
+    case aVariant::TYPE_BOOL:
+        PSerializeAs(unit, value, &aVariant::GetBool, &aVariant::SetBool, SerializeBool);
+        break;
+    case aVariant::TYPE_CHAR:
+        PSerializeAs(unit, value, &aVariant::GetChar, &aVariant::SetChar, SerializeInteger<char>);
+        break;
+    case aVariant::TYPE_SHORT:
+        PSerializeAs(unit, value, &aVariant::GetShort, &aVariant::SetShort, SerializeInteger<int16_t>);
+        break;
+    case aVariant::TYPE_USHORT:
+        PSerializeAs(unit, value, &aVariant::GetUShort, &aVariant::SetUShort, SerializeInteger<uint16_t>);
+        break;
+    case aVariant::TYPE_INT:
+        PSerializeAs(unit, value, &aVariant::GetInt, &aVariant::SetInt, SerializeInteger<int32_t>);
+        break;
+    case aVariant::TYPE_UINT:
+        PSerializeAs(unit, value, &aVariant::GetUInt, &aVariant::SetUInt, SerializeInteger<uint32_t>);
+        break;
+    case aVariant::TYPE_FLOAT:
+        PSerializeAs(unit, value, &aVariant::GetFloat, &aVariant::SetFloat, SerializeFloat);
+        break;
+    case aVariant::TYPE_DOUBLE:
+        PSerializeAs(unit, value, &aVariant::GetDouble, &aVariant::SetDouble, SerializeDouble);
+        break;
+    case aVariant::TYPE_STRING:
+    {
+        std::string v = value.GetString();
+        SerializeString(unit, v);
+        value.SetString(v);
+        break;
+    }
+    default:
+        // Anything after an unknown tag would be misread.
+        throw aSerializeException(aSerializeException::BadSize, L"data store value");
+    }
+}
+
+} // namespace
+
+aVariant CGameDataStore::GetValue(const std::string& key) const
+{
+    const auto found = m_values.find(key);
+    return found != m_values.end() ? found->second : aVariant();
+}
+
+void CGameDataStore::SetValue(const std::string& key, const aVariant& value)
+{
+    const auto found = m_values.find(key);
+    if (found != m_values.end() && found->second == value)
+        return;
+    m_values[key] = value;
+    CGameDataStoreEvent event{key, value};
+    SendEvent(EVENT_Changed, &event);
+}
+
+bool CGameDataStore::IsKeyExists(const std::string& key) const
+{
+    return m_values.count(key) != 0;
+}
+
+void CGameDataStore::Clear()
+{
+    m_values.clear();
+}
+
+void CGameDataStore::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
+{
+    if (unit.GetMode() == aSerializeUnit::ModeWrite)
+    {
+        uint32_t count = static_cast<uint32_t>(m_values.size());
+        unit.SerializeSize(count);
+        for (auto& [key, value] : m_values)
+        {
+            std::string name = key;
+            vorn::aSerialize::SerializeString(unit, name);
+            PSerializeVariant(unit, value);
+        }
+        return;
+    }
+    if (unit.GetMode() != aSerializeUnit::ModeRead)
+        return;
+    uint32_t count = 0;
+    unit.SerializeSize(count);
+    // Each entry takes at least its key's size field and its tag.
+    unit.CheckCount(count, vorn::aSerialize::kMinStringBytes + 4);
+    ValueMap values;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        std::string key;
+        vorn::aSerialize::SerializeString(unit, key);
+        aVariant value;
+        PSerializeVariant(unit, value);
+        values[key] = std::move(value);
+    }
+    m_values.swap(values);
+}
+
+void CGameDataStore::RegisterLuaClass(lua_State* L)
+{
+    LuaObjectClass cls(L, "CGameDataStore", LuaIndexStyle::Table);
+    if (!cls.IsNew())
+        return;
+    cls.Method("IsKeyExists", &CGameDataStore::IsKeyExists)
+        .Method("SetKey", &CGameDataStore::LuaSetKey)
+        .Method("GetKey", &CGameDataStore::LuaGetKey)
+        .Method("__index", &CGameDataStore::LuaGetKey)
+        .Method("__newindex", &CGameDataStore::LuaSetKey);
+}
+
+void CGameDataStore::GetMetaTable(lua_State* L)
+{
+    RegisterLuaClass(L);
+}
+
+int CGameDataStore::LuaSetKey(lua_State* L)
+{
+    std::string key;
+    if (!PKeyArg(L, 2, key))
+        return 0;
+    aVariant value;
+    switch (lua_type(L, 3))
+    {
+    case LUA_TBOOLEAN:
+        value.SetBool(lua_toboolean(L, 3) != 0);
+        break;
+    case LUA_TNUMBER:
+        // Outside the 32-bit range the value saturates; NaN gives 0.
+        value.SetInt(vorn::ClampTo<int32_t>(LuaTruncate(lua_tonumber(L, 3))));
+        break;
+    case LUA_TSTRING:
+        value.SetString(LPCD::GetString(L, 3));
+        break;
+    case LUA_TNIL:
+    case LUA_TNONE:
+        break;
+    default:
+        vorn::LogLine("Error in script \"xstore" + key + "\" - unknown assign type \"" +
+                      lua_typename(L, lua_type(L, 3)) + "\"!");
+        return 0;
+    }
+    SetValue(key, value);
+    return 0;
+}
+
+int CGameDataStore::LuaGetKey(lua_State* L)
+{
+    std::string key;
+    if (!PKeyArg(L, 2, key))
+    {
+        lua_pushnil(L);
+        return 1;
+    }
+    // The class table's fields (methods and metamethods) shadow stored keys.
+    lua_getfield(L, lua_upvalueindex(2), key.c_str());
+    if (!lua_isnil(L, -1))
+        return 1;
+    lua_pop(L, 1);
+    const auto found = m_values.find(key);
+    if (found == m_values.end())
+        lua_pushnil(L);
+    else
+        LPCD::Push(L, found->second);
+    return 1;
+}
+
+} // namespace qe

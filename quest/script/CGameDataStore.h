@@ -1,0 +1,62 @@
+#pragma once
+
+#include "engine/core/aEventSender.h"
+#include "engine/core/aVariant.h"
+#include "quest/script/LuaBind.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace vorn::aSerialize
+{
+class aSerializeUnit;
+}
+
+namespace qe
+{
+
+// The data of a store's change event (code 0): the key and a copy of the new value.
+struct CGameDataStoreEvent
+{
+    std::string key;
+    vorn::aVariant value;
+};
+
+// Named values that scripts keep for the game's progress (the global store and
+// each chapter's). Every change is an event to the class-wide listeners, then
+// to the store's own.
+class CGameDataStore : public vorn::Utils::aEventSender<CGameDataStore>, public CLuaScriptable
+{
+public:
+    enum Event : int32_t
+    {
+        EVENT_Changed = 0,
+    };
+
+    using ValueMap = std::map<std::string, vorn::aVariant>;
+
+    // The empty value when the key is absent.
+    vorn::aVariant GetValue(const std::string& key) const;
+    // Stores the value and sends the change event, unless the same tag and value are there.
+    void SetValue(const std::string& key, const vorn::aVariant& value);
+    bool IsKeyExists(const std::string& key) const;
+    // Removes every value without events.
+    void Clear();
+    const ValueMap& GetValues() const { return m_values; }
+
+    // Reading replaces the values only once the whole section has been read, and sends no events.
+    void Serialize(vorn::aSerialize::aSerializeUnit& unit, uint8_t version);
+
+    static void RegisterLuaClass(lua_State* L);
+    void GetMetaTable(lua_State* L) override;
+
+    // Script entry points.
+    int LuaSetKey(lua_State* L);
+    int LuaGetKey(lua_State* L);
+
+private:
+    ValueMap m_values;
+};
+
+} // namespace qe

@@ -1,0 +1,311 @@
+#include "quest/script/CGameDataStore.h"
+
+#include "engine/core/aEventReceiver.h"
+#include "engine/core/serialize/aSerializeException.h"
+#include "engine/core/serialize/aSerializeUnit.h"
+#include "tests/quest/script/ScriptFixture.h"
+
+#include <cmath>
+#include <limits>
+
+namespace qe::test
+{
+
+using vorn::aVariant;
+using vorn::aSerialize::aSerializeException;
+using vorn::aSerialize::aSerializeUnit;
+
+namespace
+{
+
+// Records every store event it hears as "<who>:<key>=<value>".
+class StoreListener : public vorn::Utils::aEventReceiver
+{
+public:
+    explicit StoreListener(std::string who, std::vector<std::string>& heard) : m_who(std::move(who)), m_heard(heard)
+    {
+    }
+    int OnEvent(CGameDataStore*, int32_t code, void* data)
+    {
+        const auto* event = static_cast<CGameDataStoreEvent*>(data);
+        m_heard.push_back(m_who + ":" + std::to_string(code) + ":" + event->key + "=" +
+                          std::to_string(event->value.GetType()) + "/" + event->value.ToString());
+        return 0;
+    }
+
+private:
+    std::string m_who;
+    std::vector<std::string>& m_heard;
+};
+
+class DataStoreTest : public ScriptTest
+{
+protected:
+    DataStoreTest() : own("own", heard)
+    {
+        CGameDataStore::Connect(&store, &own, &StoreListener::OnEvent);
+        script.SetGlobalWrapped(&store, "gstore");
+    }
+
+    std::vector<std::string> TakeHeard()
+    {
+        std::vector<std::string> out;
+        out.swap(heard);
+        return out;
+    }
+
+    std::vector<std::string> heard;
+    CGameDataStore store;
+    StoreListener own;
+};
+
+// The saved bytes of a store written through an archive unit.
+std::vector<uint8_t> Saved(CGameDataStore& store)
+{
+    aSerializeUnit unit(aSerializeUnit::ModeWrite);
+    store.Serialize(unit, 0);
+    return unit.GetData();
+}
+
+// Reads bytes into the store; the archive error code, or -1 when the read went through.
+int ReadInto(CGameDataStore& store, const std::vector<uint8_t>& bytes)
+{
+    aSerializeUnit unit(aSerializeUnit::ModeWrite);
+    std::vector<uint8_t> copy = bytes;
+    if (!copy.empty())
+        unit.SerializeBytes(copy.data(), static_cast<int32_t>(copy.size()));
+    unit.Rewind();
+    try
+    {
+        store.Serialize(unit, 0);
+        unit.Finish();
+    }
+    catch (const aSerializeException& error)
+    {
+        unit.Abort();
+        return error.GetCode();
+    }
+    return -1;
+}
+
+std::vector<uint8_t> SizeField(uint32_t value)
+{
+    aSerializeUnit unit(aSerializeUnit::ModeWrite);
+    unit.SerializeSize(value);
+    return unit.GetData();
+}
+
+void Append(std::vector<uint8_t>& out, std::initializer_list<uint8_t> bytes)
+{
+    out.insert(out.end(), bytes);
+}
+
+void AppendString(std::vector<uint8_t>& out, const std::string& text)
+{
+    const std::vector<uint8_t> size = SizeField(static_cast<uint32_t>(text.size()));
+    out.insert(out.end(), size.begin(), size.end());
+    out.insert(out.end(), text.begin(), text.end());
+}
+
+} // namespace
+
+TEST_F(DataStoreTest, SetValueSendsOneEventPerChangeClassListenersFirst)
+{
+    StoreListener everyStore("class", heard);
+    CGameDataStore::Connect(&everyStore, &StoreListener::OnEvent);
+
+    aVariant three;
+    three.SetInt(3);
+    store.SetValue("k", three);
+    store.SetValue("k", three);
+    aVariant threeDouble;
+    threeDouble.SetDouble(3.0);
+    store.SetValue("k", threeDouble); // another tag is a change
+    aVariant text;
+    text.SetString("a");
+    store.SetValue("t", text);
+    store.SetValue("t", text);
+
+    const std::vector<std::string> expected = {"class:0:k=5/3", "own:0:k=5/3", "class:0:k=8/3.000000e+00", "own:0:k=8/3.000000e+00",
+                                               "class:0:t=9/a", "own:0:t=9/a"};
+    EXPECT_EQ(TakeHeard(), expected);
+    EXPECT_EQ(store.GetValue("k").GetType(), aVariant::TYPE_DOUBLE);
+    EXPECT_TRUE(store.GetValue("missing").IsEmpty());
+
+    store.Clear();
+    EXPECT_FALSE(store.IsKeyExists("k"));
+    EXPECT_TRUE(TakeHeard().empty());
+}
+
+TEST_F(DataStoreTest, ScriptAssignmentTable)
+{
+    struct Case
+    {
+        const char* code;
+        const char* key;
+        int tag;
+        const char* value;
+    } const cases[] = {
+        {"gstore.b = true", "b", aVariant::TYPE_BOOL, "1"},
+        {"gstore.n = 2.7", "n", aVariant::TYPE_INT, "2"},
+        {"gstore.n = -2.7", "n", aVariant::TYPE_INT, "-2"},
+        {"gstore.big = 1e12", "big", aVariant::TYPE_INT, "2147483647"},
+        {"gstore.small = -1e12", "small", aVariant::TYPE_INT, "-2147483648"},
+        {"gstore.nan = 0/0", "nan", aVariant::TYPE_INT, "0"},
+        {"gstore.inf = 1/0", "inf", aVariant::TYPE_INT, "2147483647"},
+        {"gstore.s = 'text'", "s", aVariant::TYPE_STRING, "text"},
+        {"gstore[5] = 'five'", "5", aVariant::TYPE_STRING, "five"},
+        {"gstore:SetKey('viaSet', 7)", "viaSet", aVariant::TYPE_INT, "7"},
+        {"gstore.none = nil", "none", aVariant::TYPE_EMPTY, ""},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(Run(c.code), "") << c.code;
+        ASSERT_TRUE(store.IsKeyExists(c.key)) << c.code;
+        EXPECT_EQ(store.GetValue(c.key).GetType(), c.tag) << c.code;
+        EXPECT_EQ(store.GetValue(c.key).ToString(), c.value) << c.code;
+        EXPECT_EQ(TakeHeard().size(), 1u) << c.code;
+    }
+    // Same value again: no event.
+    EXPECT_EQ(Run("gstore.n = -2.2; gstore.s = 'text'"), "");
+    EXPECT_TRUE(TakeHeard().empty());
+}
+
+TEST_F(DataStoreTest, ScriptAssignmentRefusesOtherTypesWithALogLine)
+{
+    EXPECT_EQ(Run("gstore.t = {}"), "");
+    EXPECT_EQ(Run("gstore:SetKey('f', print)"), "");
+    EXPECT_EQ(Run("gstore:SetKey({}, 1)"), "");
+    EXPECT_FALSE(store.IsKeyExists("t"));
+    EXPECT_FALSE(store.IsKeyExists("f"));
+    EXPECT_TRUE(TakeHeard().empty());
+    EXPECT_TRUE(log.Has("Error in script \"xstoret\" - unknown assign type \"table\"!"));
+    EXPECT_TRUE(log.Has("Error in script \"xstoref\" - unknown assign type \"function\"!"));
+}
+
+TEST_F(DataStoreTest, ScriptReadsValuesAndClassFieldsShadowKeys)
+{
+    aVariant shadowed;
+    shadowed.SetInt(9);
+    store.SetValue("SetKey", shadowed);
+    aVariant d;
+    d.SetDouble(1.5);
+    store.SetValue("d", d);
+    const LuaCase cases[] = {
+        {"return type(gstore.SetKey)", "function"},
+        {"gstore.x = 4; return gstore.x, gstore:GetKey('x'), gstore['x']", "4,4,4"},
+        {"return gstore.d", "1.5"},
+        {"return gstore.missing", "nil"},
+        {"gstore.e = nil; return gstore.e, gstore:IsKeyExists('e')", "nil,true"},
+        {"return gstore:IsKeyExists('nope')", "false"},
+        {"return gstore:GetKey({})", "nil"},
+        {"return gstore:IsKeyExists(5)", "error: bad argument"},
+        {"gstore[12] = true; return gstore['12'], gstore[12]", "true,true"},
+    };
+    ExpectCases(cases);
+    EXPECT_EQ(store.GetValue("SetKey").GetInt(), 9);
+}
+
+TEST_F(DataStoreTest, SavedFormHasEveryTagInKeyOrder)
+{
+    aVariant v;
+    v.SetUInt(0xDEADBEEFu);
+    store.SetValue("g", v);
+    v.SetBool(true);
+    store.SetValue("a", v);
+    v.Clear();
+    store.SetValue("0", v);
+    v.SetChar('\x81');
+    store.SetValue("b", v);
+    v.SetShort(-2);
+    store.SetValue("c", v);
+    v.SetUShort(0xABCD);
+    store.SetValue("d", v);
+    v.SetInt(-3);
+    store.SetValue("e", v);
+    v.SetFloat(1.0f);
+    store.SetValue("h", v);
+    v.SetDouble(-2.0);
+    store.SetValue("i", v);
+    v.SetString("xy");
+    store.SetValue("j", v);
+
+    std::vector<uint8_t> expected = SizeField(10);
+    AppendString(expected, "0");
+    Append(expected, {0, 0, 0, 0});
+    AppendString(expected, "a");
+    Append(expected, {1, 0, 0, 0, 1});
+    AppendString(expected, "b");
+    Append(expected, {2, 0, 0, 0, 0x81});
+    AppendString(expected, "c");
+    Append(expected, {3, 0, 0, 0, 0xFE, 0xFF});
+    AppendString(expected, "d");
+    Append(expected, {4, 0, 0, 0, 0xCD, 0xAB});
+    AppendString(expected, "e");
+    Append(expected, {5, 0, 0, 0, 0xFD, 0xFF, 0xFF, 0xFF});
+    AppendString(expected, "g");
+    Append(expected, {6, 0, 0, 0, 0xEF, 0xBE, 0xAD, 0xDE});
+    AppendString(expected, "h");
+    Append(expected, {7, 0, 0, 0, 0x00, 0x00, 0x80, 0x3F});
+    AppendString(expected, "i");
+    Append(expected, {8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0xC0});
+    AppendString(expected, "j");
+    Append(expected, {9, 0, 0, 0});
+    AppendString(expected, "xy");
+    const std::vector<uint8_t> saved = Saved(store);
+    EXPECT_EQ(saved, expected);
+
+    // Reading replaces every value without events.
+    CGameDataStore copy;
+    aVariant old;
+    old.SetInt(1);
+    copy.SetValue("old", old);
+    StoreListener copyListener("copy", heard);
+    CGameDataStore::Connect(&copy, &copyListener, &StoreListener::OnEvent);
+    TakeHeard();
+    EXPECT_EQ(ReadInto(copy, saved), -1);
+    EXPECT_TRUE(TakeHeard().empty());
+    EXPECT_FALSE(copy.IsKeyExists("old"));
+    ASSERT_EQ(copy.GetValues().size(), store.GetValues().size());
+    for (const auto& [key, value] : store.GetValues())
+        EXPECT_TRUE(copy.GetValue(key) == value) << key;
+    EXPECT_TRUE(copy.IsKeyExists("0"));
+}
+
+TEST_F(DataStoreTest, DamagedSectionKeepsTheValues)
+{
+    aVariant v;
+    v.SetInt(7);
+    store.SetValue("kept", v);
+
+    std::vector<uint8_t> unknownTag = SizeField(2);
+    AppendString(unknownTag, "a");
+    Append(unknownTag, {5, 0, 0, 0, 1, 0, 0, 0});
+    AppendString(unknownTag, "b");
+    Append(unknownTag, {10, 0, 0, 0});
+
+    std::vector<uint8_t> truncated = SizeField(1);
+    AppendString(truncated, "a");
+    Append(truncated, {8, 0, 0, 0, 1, 2, 3});
+
+    std::vector<uint8_t> hugeCount = SizeField(0x7FFFFFFF);
+
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int code;
+    } const cases[] = {
+        {"unknown tag", unknownTag, aSerializeException::BadSize},
+        {"truncated double", truncated, aSerializeException::NoMoreData},
+        {"count beyond the data", hugeCount, aSerializeException::NoMoreData},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(ReadInto(store, c.bytes), c.code) << c.name;
+        ASSERT_EQ(store.GetValues().size(), 1u) << c.name;
+        EXPECT_EQ(store.GetValue("kept").GetInt(), 7) << c.name;
+    }
+}
+
+} // namespace qe::test

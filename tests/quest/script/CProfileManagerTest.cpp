@@ -1,0 +1,284 @@
+#include "quest/script/CProfileManager.h"
+
+#include "engine/core/fs/aFileSystem.h"
+#include "quest/script/PlayerNames.h"
+#include "tests/engine/core/fs/TestFileSystem.h"
+#include "tests/quest/script/ScriptFixture.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace qe::test
+{
+
+namespace fs = std::filesystem;
+using vorn::aFileSystem::aPath;
+
+namespace
+{
+
+class ProfileTest : public ScriptTest
+{
+protected:
+    ProfileTest()
+    {
+        fs::create_directories(Root());
+        manager.RegisterProfileProperty("Volume", "50", 1);
+        manager.RegisterProfileProperty("Difficulty", "normal", 0);
+        manager.RegisterProfileProperty("Scale", "1", 0);
+    }
+
+    // The game hands Init a real folder, where ".." is not refused by an assign.
+    fs::path Root() const { return files.dir.Path() / "user" / "Profiles"; }
+    aPath Folder() const { return aPath(Root().wstring()); }
+    void Init() { manager.Init(Folder()); }
+    bool Exists(const fs::path& relative) const { return fs::exists(Root() / relative); }
+    fs::path ProfileFile(const std::string& name) const
+    {
+        return Root() / fs::u8path(name) / fs::u8path(name + ".profile");
+    }
+    std::vector<std::string> List() const
+    {
+        std::vector<std::string> out;
+        manager.GetProfileList(out);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    vorn::test::TestFileSystem files;
+    CProfileManager manager;
+};
+
+} // namespace
+
+TEST_F(ProfileTest, InitStates)
+{
+    EXPECT_EQ(manager.GetState(), PMS_NotInitialised);
+    Init();
+    EXPECT_EQ(manager.GetState(), PMS_NoProfiles);
+    EXPECT_EQ(manager.GetCurrentProfile().GetName(), "Player");
+    EXPECT_FALSE(manager.IsProfileSelected());
+    manager.SaveCurrentProfile();
+    EXPECT_FALSE(Exists("Player"));
+
+    ASSERT_TRUE(manager.CreateProfile("Ann", false));
+    Init();
+    EXPECT_EQ(manager.GetState(), PMS_NoneChosen);
+
+    files.dir.Write("user/Profiles/current_profile.txt", "Ann\r\n");
+    Init();
+    EXPECT_EQ(manager.GetState(), PMS_LastLoaded);
+    EXPECT_EQ(manager.GetCurrentProfile().GetName(), "Ann");
+    EXPECT_TRUE(manager.IsProfileSelected());
+
+    struct Case
+    {
+        const char* text;
+        ProfileManagerState state;
+    } const cases[] = {
+        {"Bob\r\n", PMS_LastFailed},
+        {"..\r\n", PMS_LastFailed},
+        {"../Profiles/Ann\r\n", PMS_LastFailed},
+        {"", PMS_NoneChosen},
+    };
+    for (const Case& c : cases)
+    {
+        files.dir.Write("user/Profiles/current_profile.txt", c.text);
+        Init();
+        EXPECT_EQ(manager.GetState(), c.state) << c.text;
+        EXPECT_FALSE(manager.IsProfileSelected()) << c.text;
+        EXPECT_EQ(manager.GetCurrentProfile().GetName(), "Player") << c.text;
+    }
+    EXPECT_TRUE(log.Has("qe::CUserProfile::Load(). Bad profile name \"..\"!"));
+}
+
+TEST_F(ProfileTest, CreateCopiesOnlyRegisteredCopyValues)
+{
+    Init();
+    ASSERT_TRUE(manager.CreateProfile("Ann", true));
+    CUserProfile& ann = manager.GetCurrentProfile();
+    EXPECT_EQ(ann.GetName(), "Ann");
+    EXPECT_TRUE(ann.SetProperty("Volume", "80"));
+    EXPECT_TRUE(ann.SetProperty("Difficulty", "hard"));
+    EXPECT_FALSE(ann.SetProperty("Unknown", "1"));
+    EXPECT_TRUE(log.Has("qe::CUserProfile::SetProperty(). Property \"Unknown\" not registered!"));
+    manager.SaveCurrentProfile();
+    EXPECT_FALSE(ann.IsChanged());
+    EXPECT_TRUE(ann.SetProperty("Volume", "80"));
+    EXPECT_FALSE(ann.IsChanged()) << "the same value is no change";
+
+    EXPECT_FALSE(manager.CreateProfile("Ann", false));
+    ASSERT_TRUE(manager.CreateProfile("Bob", true));
+    CUserProfile& bob = manager.GetCurrentProfile();
+    EXPECT_EQ(bob.GetValues(), (CUserProfile::ValueMap{{"Volume", "80"}}));
+    EXPECT_EQ(bob.GetProperty("Difficulty"), "normal");
+    EXPECT_EQ(bob.GetProperty("Nothing"), "");
+    EXPECT_TRUE(log.Has("qe::CUserProfile::GetProperty(). Property \"Nothing\" not exists!"));
+    EXPECT_EQ(files.dir.Read("user/Profiles/current_profile.txt"), "Bob\r\n");
+
+    // Selecting the current profile again neither reloads nor rewrites the last-profile file.
+    fs::remove(Root() / "current_profile.txt");
+    EXPECT_TRUE(manager.SelectProfile("Bob", true));
+    EXPECT_FALSE(Exists("current_profile.txt"));
+
+    ASSERT_TRUE(manager.SelectProfile("Ann", false));
+    EXPECT_EQ(manager.GetCurrentProfile().GetProperty("Difficulty"), "hard");
+    EXPECT_TRUE(manager.GetCurrentProfile().IsChanged()) << "a loaded profile counts as changed";
+    EXPECT_TRUE(manager.ProfileExists("Bob"));
+    EXPECT_FALSE(manager.ProfileExists("Carl"));
+
+    // A folder without a profile file is listed but cannot be selected.
+    fs::create_directories(Root() / "Empty");
+    EXPECT_EQ(List(), (std::vector<std::string>{"Ann", "Bob", "Empty"}));
+    EXPECT_FALSE(manager.SelectProfile("Empty", true));
+    EXPECT_EQ(manager.GetCurrentProfile().GetName(), "Ann");
+}
+
+TEST_F(ProfileTest, DeleteLeavesNeighboursAndForgetsTheCurrentProfile)
+{
+    Init();
+    ASSERT_TRUE(manager.CreateProfile("Ann", false));
+    ASSERT_TRUE(manager.CreateProfile("Bob", true));
+    EXPECT_TRUE(manager.DeleteProfile("Ann"));
+    EXPECT_FALSE(Exists("Ann"));
+    EXPECT_TRUE(Exists("Bob"));
+    EXPECT_TRUE(Exists("current_profile.txt"));
+
+    EXPECT_TRUE(manager.DeleteProfile("Bob"));
+    EXPECT_FALSE(Exists("Bob"));
+    EXPECT_FALSE(Exists("current_profile.txt"));
+    EXPECT_FALSE(manager.IsProfileSelected());
+    EXPECT_EQ(manager.GetCurrentProfile().GetName(), "Player");
+    EXPECT_FALSE(manager.DeleteProfile("Nobody"));
+}
+
+TEST_F(ProfileTest, UnsafeNamesAreRefusedEverywhere)
+{
+    Init();
+    ASSERT_TRUE(manager.CreateProfile("Ann", true));
+    files.dir.Write("user/keep.txt", "x");
+    const std::string names[] = {"", ".", "..", "a/b", "a\\b", "c:x", "a\tb", "a\x7f", "..a", "\xC3", "\xFF\xFE",
+                                 "\xC0\xAF", std::string("a\0b", 3)};
+    for (const std::string& name : names)
+    {
+        EXPECT_FALSE(IsSafePlayerName(name)) << name;
+        EXPECT_FALSE(manager.CreateProfile(name, true)) << name;
+        EXPECT_FALSE(manager.SelectProfile(name, true)) << name;
+        EXPECT_FALSE(manager.DeleteProfile(name)) << name;
+        EXPECT_FALSE(manager.ProfileExists(name)) << name;
+    }
+    EXPECT_TRUE(log.Has("qe::CProfileManager::DeleteProfile(). Bad profile name \"..\"!"));
+    EXPECT_TRUE(fs::exists(files.dir.Path() / "user" / "keep.txt"));
+    EXPECT_TRUE(Exists("Ann"));
+    EXPECT_EQ(manager.GetCurrentProfile().GetName(), "Ann");
+    EXPECT_EQ(files.dir.Read("user/Profiles/current_profile.txt"), "Ann\r\n");
+}
+
+TEST_F(ProfileTest, NonAsciiNamesRoundTrip)
+{
+    Init();
+    for (const std::string name : {"\xC3\x9Cn\xC3\xAF" "code", "Player 2", "\xE6\x97\xA5\xE6\x9C\xAC"})
+    {
+        EXPECT_TRUE(IsSafePlayerName(name)) << name;
+        ASSERT_TRUE(manager.CreateProfile(name, true)) << name;
+        EXPECT_TRUE(fs::exists(ProfileFile(name))) << name;
+        const std::vector<std::string> listed = List();
+        EXPECT_NE(std::find(listed.begin(), listed.end(), name), listed.end()) << name;
+        EXPECT_EQ(files.dir.Read("user/Profiles/current_profile.txt"), name + "\r\n");
+        Init();
+        EXPECT_EQ(manager.GetState(), PMS_LastLoaded) << name;
+        EXPECT_EQ(manager.GetCurrentProfile().GetName(), name);
+        EXPECT_TRUE(manager.DeleteProfile(name)) << name;
+        EXPECT_FALSE(fs::exists(ProfileFile(name).parent_path())) << name;
+    }
+}
+
+TEST_F(ProfileTest, FailedSaveKeepsTheOldFileAndTheChange)
+{
+    Init();
+    ASSERT_TRUE(manager.CreateProfile("Ann", true));
+    CUserProfile& ann = manager.GetCurrentProfile();
+    ASSERT_TRUE(ann.SetProperty("Volume", "10"));
+    ASSERT_TRUE(ann.Save());
+    const std::string before = files.dir.Read("user/Profiles/Ann/Ann.profile");
+
+    // The temporary file's name is taken by a folder: the write fails.
+    fs::create_directories(Root() / "Ann" / "Ann.profile.tmp~");
+    ASSERT_TRUE(ann.SetProperty("Volume", "20"));
+    EXPECT_FALSE(ann.Save());
+    EXPECT_TRUE(ann.IsChanged());
+    EXPECT_TRUE(log.Has("qe::CUserProfile::Save(). Error save profile \"Ann\", "));
+    EXPECT_EQ(files.dir.Read("user/Profiles/Ann/Ann.profile"), before);
+
+    fs::remove(Root() / "Ann" / "Ann.profile.tmp~");
+    manager.SaveCurrentProfile();
+    EXPECT_FALSE(ann.IsChanged());
+    CUserProfile reread;
+    ASSERT_TRUE(reread.Load("Ann"));
+    EXPECT_EQ(reread.GetProperty("Volume"), "20");
+}
+
+TEST_F(ProfileTest, DamagedFileFailsSelectionAndKeepsTheCurrentProfile)
+{
+    Init();
+    ASSERT_TRUE(manager.CreateProfile("Bob", false));
+    ASSERT_TRUE(manager.CreateProfile("Ann", true));
+    std::string bytes = files.dir.Read("user/Profiles/Bob/Bob.profile");
+    bytes[0] ^= 0x55;
+    files.dir.Write("user/Profiles/Bob/Bob.profile", bytes);
+    EXPECT_FALSE(manager.SelectProfile("Bob", true));
+    EXPECT_TRUE(log.Has("qe::CUserProfile::Load(). Error load profile \"Bob\", "));
+    EXPECT_EQ(manager.GetCurrentProfile().GetName(), "Ann");
+    EXPECT_EQ(files.dir.Read("user/Profiles/current_profile.txt"), "Ann\r\n");
+
+    CUserProfile damaged;
+    EXPECT_FALSE(damaged.Load("Bob"));
+    EXPECT_TRUE(damaged.GetValues().empty());
+    EXPECT_EQ(damaged.GetName(), "Bob");
+}
+
+TEST_F(ProfileTest, ProfileFileBytes)
+{
+    Init();
+    ASSERT_TRUE(manager.CreateProfile("P", true));
+    CUserProfile& profile = manager.GetCurrentProfile();
+    ASSERT_TRUE(profile.SetProperty("Volume", "7"));
+    ASSERT_TRUE(profile.SetProperty("Difficulty", "hard"));
+    ASSERT_TRUE(profile.Save());
+    const std::string bytes = files.dir.Read("user/Profiles/P/P.profile");
+    // Keep flag 0; the data's size field (36 bytes); the entry count 2; per entry in key order the name
+    // and the value as size field and bytes; no unnamed and no named children; the CRC-32.
+    const unsigned char expected[] = {
+        0x00, 0xa0, 0x12, 0x24, 0xc0, 0x10, 0x02, 0x40, 0x10, 0x0a, 'D', 'i', 'f', 'f', 'i', 'c',
+        'u',  'l',  't',  'y',  0xa0, 0x10, 0x04, 'h',  'a',  'r',  'd', 0x80, 0x10, 0x06, 'V', 'o',
+        'l',  'u',  'm',  'e',  0xf0, 0x10, 0x01, '7',  0xf0, 0x00, 0xf0, 0x00, 0x56, 0x83, 0x34, 0x01};
+    EXPECT_EQ(bytes, std::string(reinterpret_cast<const char*>(expected), sizeof expected));
+    // Unset properties stay out of the file.
+    EXPECT_EQ(bytes.find("Scale"), std::string::npos);
+}
+
+TEST_F(ProfileTest, ScriptMethods)
+{
+    Init();
+    ASSERT_TRUE(manager.CreateProfile("Ann", true));
+    script.SetGlobalWrapped(&manager.GetCurrentProfile(), "profile");
+    const LuaCase cases[] = {
+        {"return profile:GetName()", "Ann"},
+        {"return profile:GetProperty('Volume')", "50"},
+        {"return profile:SetProperty('Volume', '12abc'), profile:GetPropertyInt('Volume')", "true,12"},
+        {"profile:SetProperty('Difficulty', 'abc'); return profile:GetPropertyInt('Difficulty')", "0"},
+        {"return profile:SetPropertyInt('Volume', -2.7), profile:GetProperty('Volume')", "1,-2"},
+        {"return profile:SetPropertyInt('Volume', 1e12), profile:GetProperty('Volume')", "1,2147483647"},
+        {"return profile:SetPropertyInt('Nope', 1)", "0"},
+        {"return profile:SetPropertyFloat('Scale', 1.5), profile:GetProperty('Scale')", "1,1.5"},
+        {"return profile:GetPropertyFloat('Scale')", "1.5"},
+        {"return profile:SetPropertyFloat('Nope', 1)", "0"},
+        {"return profile:SetPropertyBool('Volume', true), profile:GetPropertyBool('Volume')", "true,true"},
+        {"return profile:SetPropertyBool('Volume', 1)", "error: bad argument"},
+        {"return profile:SetPropertyInt('Volume', '3')", "error: bad argument"},
+        {"return profile:GetProperty(5)", "error: bad argument"},
+    };
+    ExpectCases(cases);
+}
+
+} // namespace qe::test
