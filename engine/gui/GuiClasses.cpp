@@ -1,5 +1,7 @@
 #include "engine/gui/GuiClasses.h"
 
+#include "engine/gui/Scrollbar.h"
+#include "engine/gui/Slider.h"
 #include "engine/gui/Widget.h"
 #include "engine/gui/WidgetFactory.h"
 
@@ -8,7 +10,10 @@ namespace vorn
 
 void RegisterGuiClasses()
 {
-    GUI::WidgetFactory::GetInstance().Register("widget", &GUI::Widget::CreateWidget);
+    GUI::WidgetFactory& factory = GUI::WidgetFactory::GetInstance();
+    factory.Register("widget", &GUI::Widget::CreateWidget);
+    factory.Register("slider", &GUI::Slider::CreateWidget);
+    factory.Register("scrollbar", &GUI::Scrollbar::CreateWidget);
 }
 
 } // namespace vorn
