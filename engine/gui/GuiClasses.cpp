@@ -2,6 +2,8 @@
 
 #include "engine/gui/Scrollbar.h"
 #include "engine/gui/Slider.h"
+#include "engine/gui/StaticImage.h"
+#include "engine/gui/StaticText.h"
 #include "engine/gui/Widget.h"
 #include "engine/gui/WidgetFactory.h"
 
@@ -14,6 +16,8 @@ void RegisterGuiClasses()
     factory.Register("widget", &GUI::Widget::CreateWidget);
     factory.Register("slider", &GUI::Slider::CreateWidget);
     factory.Register("scrollbar", &GUI::Scrollbar::CreateWidget);
+    factory.Register("staticimage", &GUI::StaticImage::CreateWidget);
+    factory.Register("statictext", &GUI::StaticText::CreateWidget);
 }
 
 } // namespace vorn

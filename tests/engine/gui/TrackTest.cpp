@@ -1,8 +1,7 @@
 #include "engine/gui/Scrollbar.h"
 #include "engine/gui/Slider.h"
 
-#include "tests/engine/core/fs/TestFileSystem.h"
-#include "tests/engine/gui/GuiFixture.h"
+#include "tests/engine/gui/GuiScriptFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,17 +14,9 @@ namespace vorn::GUI
 namespace
 {
 
-class TrackTest : public test::GuiTest
+class TrackTest : public test::GuiScriptTest
 {
 protected:
-    Widget* root() { return gui->GetRoot(); }
-
-    void Load(const std::string& text)
-    {
-        fs.dir.Write("test.gui", text);
-        gui->Parse(fs.Path(L"test.gui"));
-    }
-
     // A visible window at the origin holding one track widget named Bar of the
     // given class and keys, with its thumb and step buttons.
     template <class T>
@@ -37,17 +28,7 @@ protected:
             text += "    widget Bar_auto_incbtn\n    {\n      AreaRect 300 0 10 10\n    }\n"
                     "    widget Bar_auto_decbtn\n    {\n      AreaRect 300 20 10 10\n    }\n";
         Load(text + "  }\n}\n");
-        root()->FindChild("Win", false)->SetVisible(true);
-        T* const bar = dynamic_cast<T*>(root()->FindChild("Bar", true));
-        EXPECT_NE(bar, nullptr);
-        return bar;
-    }
-
-    static void Click(Widget* button)
-    {
-        MouseEventArgs args(button);
-        args.button = MOUSE_LEFT;
-        button->LaunchEvent("Click", args);
+        return Find<T>("Bar");
     }
 
     int Count(const std::string& label)
@@ -57,8 +38,6 @@ protected:
             n += t == label;
         return n;
     }
-
-    test::TestFileSystem fs;
 };
 
 TEST_F(TrackTest, SliderStepsClampAndAlwaysReportThePosition)
