@@ -91,6 +91,17 @@ uint32_t ButtonBase::GetTextColor() const
         .argb;
 }
 
+ButtonBase::Look ButtonBase::ChooseLook(bool hasDisabled, bool hasPushed, bool hasHover) const
+{
+    if (!IsEnabled(false) && hasDisabled)
+        return Look::Disabled;
+    if (m_pushed && hasPushed)
+        return Look::Pushed;
+    if (GetFadeInTime() != 0.0f || GetFadeOutTime() != 0.0f)
+        return Look::CrossFade;
+    return GetHoverFade() == 1.0f && hasHover ? Look::Hover : Look::Normal;
+}
+
 void ButtonBase::DrawCaption(const Rect& rect) const
 {
     const aFont* const font = GetFont(false);

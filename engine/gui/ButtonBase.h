@@ -42,6 +42,18 @@ public:
     float GetTextExtentY() const { return m_textExtentY; }
 
 protected:
+    enum class Look
+    {
+        Normal,
+        Disabled,
+        Pushed,
+        // The normal look, the hover look faded over it.
+        CrossFade,
+        Hover,
+    };
+    // Which of its looks the button shows, given the looks it has.
+    Look ChooseLook(bool hasDisabled, bool hasPushed, bool hasHover) const;
+
     // The caption in rect (screen pixels) in the state colour.
     void DrawCaption(const Rect& rect) const;
 

@@ -1,9 +1,14 @@
 #include "engine/gui/GuiClasses.h"
 
+#include "engine/gui/Checkbox.h"
+#include "engine/gui/ImageButton.h"
+#include "engine/gui/OptionButton.h"
+#include "engine/gui/RadioButton.h"
 #include "engine/gui/Scrollbar.h"
 #include "engine/gui/Slider.h"
 #include "engine/gui/StaticImage.h"
 #include "engine/gui/StaticText.h"
+#include "engine/gui/StyleButton.h"
 #include "engine/gui/Widget.h"
 #include "engine/gui/WidgetFactory.h"
 
@@ -14,6 +19,11 @@ void RegisterGuiClasses()
 {
     GUI::WidgetFactory& factory = GUI::WidgetFactory::GetInstance();
     factory.Register("widget", &GUI::Widget::CreateWidget);
+    factory.Register("checkbox", &GUI::Checkbox::CreateWidget);
+    factory.Register("imagebutton", &GUI::ImageButton::CreateWidget);
+    factory.Register("optionbutton", &GUI::OptionButton::CreateWidget);
+    factory.Register("radiobutton", &GUI::RadioButton::CreateWidget);
+    factory.Register("stylebutton", &GUI::StyleButton::CreateWidget);
     factory.Register("slider", &GUI::Slider::CreateWidget);
     factory.Register("scrollbar", &GUI::Scrollbar::CreateWidget);
     factory.Register("staticimage", &GUI::StaticImage::CreateWidget);

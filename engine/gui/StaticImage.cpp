@@ -5,12 +5,10 @@
 #include "engine/graphics/pictures/Sprite.h"
 #include "engine/graphics/resources/aResManager.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vorn::GUI
-{
-
-namespace
 {
 
 const Sprite* FindSprite(const std::string& name)
@@ -19,11 +17,10 @@ const Sprite* FindSprite(const std::string& name)
     return resources != nullptr ? resources->GetSprite(name, "", true) : nullptr;
 }
 
-} // namespace
-
 void SetOwnedSpriteCopy(const Sprite* sprite, std::unique_ptr<Sprite>& slot)
 {
-    slot = sprite != nullptr ? std::make_unique<Sprite>(*sprite) : nullptr;
+    if (sprite != slot.get())
+        slot = sprite != nullptr ? std::make_unique<Sprite>(*sprite) : nullptr;
 }
 
 void DrawSpriteInRect(const Sprite* sprite, const Rect& rect, aColor colour, float angle, const aVector2* centre)
@@ -34,6 +31,19 @@ void DrawSpriteInRect(const Sprite* sprite, const Rect& rect, aColor colour, flo
     const aVector2 scale(static_cast<float>(rect.w) / sprite->GetWidth(),
                          static_cast<float>(rect.h) / sprite->GetHeight());
     sprite->Draw(&position, colour, &scale, 0, angle * static_cast<float>(M_PI) / 180.0f, centre);
+}
+
+bool IsSpriteTransparentAt(const Sprite* sprite, int32_t x, int32_t y, uint16_t w, uint16_t h, float alpha,
+                           uint8_t threshold, float angle)
+{
+    if (angle != 0.0f || threshold == 0)
+        return false;
+    if (sprite == nullptr || w == 0 || h == 0)
+        return true;
+    const auto px = static_cast<int32_t>(static_cast<float>(int64_t{x} * sprite->GetWidth()) / w);
+    const auto py = static_cast<int32_t>(static_cast<float>(int64_t{y} * sprite->GetHeight()) / h);
+    const uint32_t pixelAlpha = sprite->GetPixel(px, py) >> 24;
+    return static_cast<uint8_t>(static_cast<int32_t>(pixelAlpha * std::clamp(alpha, 0.0f, 1.0f))) < threshold;
 }
 
 StaticImage::StaticImage(const std::string& name) : Widget(name)
@@ -95,15 +105,8 @@ void StaticImage::Draw()
 
 bool StaticImage::IsTransparentAt(int32_t x, int32_t y) const
 {
-    if (m_rotAngle != 0.0f || m_transparentAlpha == 0)
-        return false;
-    const uint16_t w = GetArea().w, h = GetArea().h;
-    if (m_normalImage == nullptr || w == 0 || h == 0)
-        return true;
-    const auto px = static_cast<int32_t>(static_cast<float>(x) * m_normalImage->GetWidth() / w);
-    const auto py = static_cast<int32_t>(static_cast<float>(y) * m_normalImage->GetHeight() / h);
-    const uint32_t alpha = m_normalImage->GetPixel(px, py) >> 24;
-    return static_cast<int32_t>(alpha * GetEffectiveAlpha(false)) < m_transparentAlpha;
+    return IsSpriteTransparentAt(m_normalImage.get(), x, y, GetArea().w, GetArea().h, GetEffectiveAlpha(false),
+                                 m_transparentAlpha, m_rotAngle);
 }
 
 } // namespace vorn::GUI

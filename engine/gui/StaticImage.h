@@ -15,12 +15,20 @@ class aVector2;
 namespace vorn::GUI
 {
 
+// The Sprite resource of that name in the empty group; null (logged) when missing.
+const Sprite* FindSprite(const std::string& name);
 // Keeps a private copy of sprite in slot (null for none), dropping the old one.
 void SetOwnedSpriteCopy(const Sprite* sprite, std::unique_ptr<Sprite>& slot);
 // Draws sprite stretched over rect (screen pixels), rotated by angle degrees
 // about centre (sprite pixels; null: the sprite's own pivot). Nothing without a
 // sprite or for a fully transparent colour.
 void DrawSpriteInRect(const Sprite* sprite, const Rect& rect, aColor colour, float angle, const aVector2* centre);
+
+// Whether the point (x, y) of a w x h widget showing sprite stretched lets the
+// pointer through: its pixel's alpha times the widget's alpha is below threshold.
+// A rotated picture or a threshold of 0 is hit everywhere; no picture nowhere.
+bool IsSpriteTransparentAt(const Sprite* sprite, int32_t x, int32_t y, uint16_t w, uint16_t h, float alpha,
+                           uint8_t threshold, float angle);
 
 // A sprite stretched over the widget, with a disabled variant, a tint, a
 // rotation, and an alpha threshold under which its pixels let the pointer through.

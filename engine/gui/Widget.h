@@ -169,6 +169,9 @@ public:
 
 protected:
     void RegisterProperties();
+    // Moves the widget without clamping or events, for drawing parts of it in
+    // borrowed places; the caller puts the area back.
+    void SetAreaQuiet(const Rect& area) { m_area = area; }
     void AddWidgetEvents();
 
 private:

@@ -4,7 +4,6 @@
 #include "engine/gui/Scrollbar.h"
 #include "engine/gui/StaticImage.h"
 #include "engine/gui/StaticText.h"
-#include "tests/engine/graphics/FontFixture.h"
 #include "tests/engine/gui/GuiScriptFixture.h"
 
 #include <gtest/gtest.h>
@@ -30,29 +29,6 @@ class BasicWidgetsTest : public test::GuiScriptTest
 protected:
     BasicWidgetsTest() { WidgetFactory::GetInstance().Register("plainbutton", &PlainButton::CreateWidget); }
 
-    // A 4 x 2 sprite "dots" whose pixels have the alpha 0, 100, 200, 255 along each row.
-    void AddDots()
-    {
-        aImage picture;
-        picture.Create(4, 2);
-        ImageLockInfo info;
-        ASSERT_TRUE(picture.Lock(info, nullptr, false));
-        for (uint32_t y = 0; y < 2; ++y)
-            for (uint32_t x = 0; x < 4; ++x)
-                info.pixels[y * info.pitch + x] = (uint32_t{x == 0 ? 0u : x == 1 ? 100u : x == 2 ? 200u : 255u} << 24) | 0x123456;
-        picture.Unlock();
-        resources.AddResource("dots", "", std::make_shared<Sprite>(picture, Rect(0, 0, 4, 2)));
-    }
-
-    // The fixture font as "fix" (line height 12, line spacing 3).
-    void AddFont()
-    {
-        fs.dir.Write("res/fix.font", test::kFixtureFont);
-        fs.dir.Write("res/fix.png", test::MakePng(32, 16, std::vector<uint32_t>(32 * 16, 0xFF808080u)));
-        ASSERT_TRUE(resources.AddOneResourceToTask<aFont>(test::TestFileSystem::Path(L"res"), "fix.font", "", nullptr,
-                                                          nullptr, true, true));
-        resources.LoadTasks(LOAD_MODE_AT_ONCE);
-    }
 };
 
 TEST_F(BasicWidgetsTest, ButtonColoursFollowTheState)
@@ -124,7 +100,7 @@ TEST_F(BasicWidgetsTest, ButtonColourKeys)
 
 TEST_F(BasicWidgetsTest, StaticImageTakesItsNaturalSizeAndHitsByAlpha)
 {
-    AddDots();
+    AddSprite("dots", 4, 2, kAlphaSteps);
     Load("widget Win\n{\n  AreaRect 0 0 400 300\n"
          "  staticimage Natural\n  {\n    NormalImage dots\n  }\n"
          "  staticimage Wide\n  {\n    AreaRect 0 100 40 0\n    NormalImage dots\n  }\n"
