@@ -1,23 +1,10 @@
 #include "engine/gui/StyleButton.h"
 
 #include "engine/core/aColor.h"
-#include "engine/gui/Server.h"
 #include "engine/gui/Style.h"
 
 namespace vorn::GUI
 {
-
-Style* FindStyle(const std::string& name)
-{
-    const Server* const server = Server::GetInstance();
-    return server != nullptr ? server->GetStyle(name) : nullptr;
-}
-
-void DrawStyle(Style* style, const Rect& rect, aColor colour)
-{
-    if (style != nullptr && colour.GetAlpha() != 0)
-        style->Draw(rect, colour.argb);
-}
 
 StyleButton::StyleButton(const std::string& name) : ButtonBase(name)
 {

@@ -2,11 +2,6 @@
 
 #include "engine/gui/ButtonBase.h"
 
-namespace vorn
-{
-class aColor;
-}
-
 namespace vorn::GUI
 {
 
@@ -41,10 +36,5 @@ private:
     Style* m_pushed = nullptr;
     PropertyValue m_propNormalStyle, m_propDisabledStyle, m_propHoverStyle, m_propPushedStyle;
 };
-
-// The server's style of that name; null (logged) when there is none.
-Style* FindStyle(const std::string& name);
-// Draws style, when there is one, into rect with colour, unless the colour is clear.
-void DrawStyle(Style* style, const Rect& rect, aColor colour);
 
 } // namespace vorn::GUI
