@@ -7,6 +7,18 @@
 namespace vorn::GUI
 {
 
+namespace
+{
+
+// Truncated toward zero, held inside the 32-bit range (extents come from scripts).
+float Trunc(float v)
+{
+    const float held = v > 2.0e9f ? 2.0e9f : v > -2.0e9f ? v : -2.0e9f; // not a number too
+    return static_cast<float>(static_cast<int32_t>(held));
+}
+
+} // namespace
+
 OptionButton::OptionButton(const std::string& name) : ButtonBase(name)
 {
     AddEvent("OptionChanged");
@@ -79,8 +91,8 @@ void OptionButton::Draw()
         y += GetTextPushOffsetY();
     }
     const aColor colour(GetTextColor());
-    const float lineY = static_cast<float>(static_cast<int32_t>(y));
-    font->DrawText(aVector2(static_cast<float>(static_cast<int32_t>(x)), lineY), GetText(), IsForceIntXY(), colour,
+    const float lineY = Trunc(y);
+    font->DrawText(aVector2(Trunc(x), lineY), GetText(), IsForceIntXY(), colour,
                    &scale);
     if (m_selectedOption < 0 || m_selectedOption >= static_cast<int32_t>(m_options.size()))
         return;
@@ -88,7 +100,7 @@ void OptionButton::Draw()
     float ox = GetScreenX() + w - GetTextExtentX() - font->GetTextSize(option).x;
     if (pushed)
         ox += GetTextPushOffsetX();
-    font->DrawText(aVector2(static_cast<float>(static_cast<int32_t>(ox)), lineY), option, IsForceIntXY(), colour,
+    font->DrawText(aVector2(Trunc(ox), lineY), option, IsForceIntXY(), colour,
                    &scale);
 }
 

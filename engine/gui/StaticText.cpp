@@ -90,10 +90,13 @@ Scrollbar* StaticText::PAdoptScrollbar(const std::string& suffix, bool (StaticTe
     auto* const bar = dynamic_cast<Scrollbar*>(server->GetRoot()->FindChild(GetName() + suffix, true));
     if (bar == nullptr)
         return nullptr;
-    // A bar that holds this text cannot move under it.
+    // A bar that holds this text cannot move under it, and one that another
+    // text of the same name took stays with that text.
     for (const Widget* w = this; w != nullptr; w = w->GetParent())
         if (w == bar)
             return nullptr;
+    if (bar->GetParent() != this && bar->GetParent() != nullptr && bar->GetParent()->IsKindOf("StaticText"))
+        return nullptr;
     bar->SetParent(this);
     bar->SubscribeEvent("PositionChanged", new _memberBinder<StaticText>(this, handler));
     bar->SetPageSize(pageSize);

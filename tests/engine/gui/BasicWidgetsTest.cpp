@@ -186,6 +186,17 @@ TEST_F(BasicWidgetsTest, StaticTextKeysAndABarThatHoldsTheText)
     EXPECT_FALSE(style.wordWrap);
     EXPECT_EQ(style.lineSpacing, 2.0f);
     EXPECT_EQ(text->GetTextNormalColor(), 0xFF112233u);
+
+    // Two texts of one name: the bar stays with the first that took it.
+    Load("widget W1\n{\n  statictext dup\n  {\n  }\n}\nwidget W2\n{\n  statictext dup\n  {\n  }\n}\n"
+         "scrollbar dup_auto_vscroll\n{\n}\n");
+    auto* const first = dynamic_cast<StaticText*>(root()->FindChild("W1", false)->FindChild("dup", false));
+    auto* const second = dynamic_cast<StaticText*>(root()->FindChild("W2", false)->FindChild("dup", false));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(first->GetVScrollbar(), nullptr);
+    EXPECT_EQ(first->GetVScrollbar()->GetParent(), first);
+    EXPECT_EQ(second->GetVScrollbar(), nullptr);
 }
 
 } // namespace
