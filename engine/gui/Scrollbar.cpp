@@ -1,8 +1,5 @@
 #include "engine/gui/Scrollbar.h"
 
-#include "engine/gui/Slider.h"
-#include "engine/gui/TrackParts.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -59,11 +56,8 @@ float Scrollbar::GetRange() const
 
 bool Scrollbar::OnThumbDown(const EventArgs& args)
 {
-    const auto* const mouse = dynamic_cast<const MouseEventArgs*>(&args);
-    if (mouse != nullptr && mouse->button == MOUSE_LEFT)
+    if (m_drag.Down(args, m_vertical))
     {
-        m_dragging = true;
-        m_grab = m_vertical ? mouse->y : mouse->x;
         WidgetEventArgs started(this);
         OnThumbTrackStarted(started);
     }
@@ -72,10 +66,8 @@ bool Scrollbar::OnThumbDown(const EventArgs& args)
 
 bool Scrollbar::OnThumbUp(const EventArgs& args)
 {
-    const auto* const mouse = dynamic_cast<const MouseEventArgs*>(&args);
-    if (mouse != nullptr && mouse->button == MOUSE_LEFT)
+    if (m_drag.Up(args))
     {
-        m_dragging = false;
         WidgetEventArgs finished(this);
         OnThumbTrackFinished(finished);
     }
@@ -84,12 +76,9 @@ bool Scrollbar::OnThumbUp(const EventArgs& args)
 
 bool Scrollbar::OnThumbMove(const EventArgs& args)
 {
-    const auto* const mouse = dynamic_cast<const MouseEventArgs*>(&args);
     int32_t offset = 0;
-    if (mouse == nullptr || !m_dragging || m_thumb == nullptr ||
-        !DragThumb(*this, *m_thumb, m_vertical, m_grab, *mouse, offset))
+    if (!m_drag.Move(args, *this, m_thumb, m_vertical, offset))
         return true;
-    PlaceThumb(*m_thumb, m_vertical, offset);
     const int32_t track = TrackLength(*this, *m_thumb, m_vertical);
     m_position = track > 0 ? GetRange() * offset / track : 0.0f;
     WidgetEventArgs changed(this);

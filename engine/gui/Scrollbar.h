@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/gui/TrackParts.h"
 #include "engine/gui/Widget.h"
 
 namespace vorn::GUI
@@ -47,7 +48,7 @@ public:
     bool IsVertical() const { return m_vertical; }
     bool IsAutoHide() const { return m_autoHide; }
     bool IsStretch() const { return m_stretch; }
-    bool IsDragging() const { return m_dragging; }
+    bool IsDragging() const { return m_drag.dragging; }
     Widget* GetThumb() const { return m_thumb; }
     Widget* GetIncreaseButton() const { return m_increase; }
     Widget* GetDecreaseButton() const { return m_decrease; }
@@ -59,6 +60,7 @@ private:
     Widget* m_increase = nullptr;
     Widget* m_decrease = nullptr;
     Widget* m_thumb = nullptr;
+    ThumbDrag m_drag;
     float m_pageSize = 0.0f;
     float m_contentSize = 0.0f;
     float m_position = 0.0f;
@@ -66,8 +68,6 @@ private:
     bool m_vertical = false;
     bool m_autoHide = false;
     bool m_stretch = true;
-    bool m_dragging = false;
-    int32_t m_grab = 0;
     // Set while the bar itself has hidden the thumb and disabled the buttons.
     bool m_partsHidden = false;
     PropertyValue m_propVertical, m_propStepValue, m_propStretch, m_propAutoHide;

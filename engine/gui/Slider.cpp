@@ -1,18 +1,9 @@
 #include "engine/gui/Slider.h"
 
-#include "engine/gui/TrackParts.h"
-
 #include <algorithm>
 
 namespace vorn::GUI
 {
-
-void AddTrackEvents(EventSet& events)
-{
-    events.AddEvent("ThumbTrackStarted");
-    events.AddEvent("ThumbTrackFinished");
-    events.AddEvent("PositionChanged");
-}
 
 Slider::Slider(const std::string& name) : Widget(name)
 {
@@ -57,11 +48,8 @@ void Slider::PPlaceThumb()
 
 bool Slider::OnThumbDown(const EventArgs& args)
 {
-    const auto* const mouse = dynamic_cast<const MouseEventArgs*>(&args);
-    if (mouse != nullptr && mouse->button == MOUSE_LEFT)
+    if (m_drag.Down(args, m_vertical))
     {
-        m_dragging = true;
-        m_grab = m_vertical ? mouse->y : mouse->x;
         WidgetEventArgs started(this);
         OnThumbTrackStarted(started);
     }
@@ -70,10 +58,8 @@ bool Slider::OnThumbDown(const EventArgs& args)
 
 bool Slider::OnThumbUp(const EventArgs& args)
 {
-    const auto* const mouse = dynamic_cast<const MouseEventArgs*>(&args);
-    if (mouse != nullptr && mouse->button == MOUSE_LEFT)
+    if (m_drag.Up(args))
     {
-        m_dragging = false;
         WidgetEventArgs finished(this);
         OnThumbTrackFinished(finished);
     }
@@ -82,12 +68,9 @@ bool Slider::OnThumbUp(const EventArgs& args)
 
 bool Slider::OnThumbMove(const EventArgs& args)
 {
-    const auto* const mouse = dynamic_cast<const MouseEventArgs*>(&args);
     int32_t offset = 0;
-    if (mouse == nullptr || !m_dragging || m_thumb == nullptr ||
-        !DragThumb(*this, *m_thumb, m_vertical, m_grab, *mouse, offset))
+    if (!m_drag.Move(args, *this, m_thumb, m_vertical, offset))
         return true;
-    PlaceThumb(*m_thumb, m_vertical, offset);
     const int32_t track = TrackLength(*this, *m_thumb, m_vertical);
     m_position = track > 0 ? static_cast<float>(offset) / track : 0.0f;
     WidgetEventArgs changed(this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/gui/TrackParts.h"
 #include "engine/gui/Widget.h"
 
 namespace vorn::GUI
@@ -36,7 +37,7 @@ public:
     float GetPosition() const { return m_position; }
     float GetStepValue() const { return m_stepValue; }
     bool IsVertical() const { return m_vertical; }
-    bool IsDragging() const { return m_dragging; }
+    bool IsDragging() const { return m_drag.dragging; }
     Widget* GetThumb() const { return m_thumb; }
     Widget* GetIncreaseButton() const { return m_increase; }
     Widget* GetDecreaseButton() const { return m_decrease; }
@@ -47,15 +48,11 @@ private:
     Widget* m_increase = nullptr;
     Widget* m_decrease = nullptr;
     Widget* m_thumb = nullptr;
-    int32_t m_grab = 0;
-    bool m_dragging = false;
+    ThumbDrag m_drag;
     bool m_vertical = false;
     float m_position = 0.0f;
     float m_stepValue = 0.1f;
     PropertyValue m_propVertical, m_propStepValue;
 };
-
-// The events both track widgets add, in their order.
-void AddTrackEvents(EventSet& events);
 
 } // namespace vorn::GUI

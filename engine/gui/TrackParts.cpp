@@ -7,6 +7,13 @@
 namespace vorn::GUI
 {
 
+void AddTrackEvents(EventSet& events)
+{
+    events.AddEvent("ThumbTrackStarted");
+    events.AddEvent("ThumbTrackFinished");
+    events.AddEvent("PositionChanged");
+}
+
 TrackParts FindTrackParts(const Widget& owner, const std::string& logPrefix)
 {
     TrackParts parts;
@@ -40,28 +47,42 @@ void PlaceThumb(Widget& thumb, bool vertical, int32_t offset)
         thumb.SetPosition(at, thumb.GetArea().y);
 }
 
-bool DragThumb(const Widget& owner, const Widget& thumb, bool vertical, int32_t grab, const MouseEventArgs& args,
-               int32_t& offset)
+bool ThumbDrag::Down(const EventArgs& args, bool vertical)
 {
-    const int32_t track = TrackLength(owner, thumb, vertical);
-    const int32_t at = ThumbOffset(thumb, vertical);
-    const int32_t d = vertical ? args.dy : args.dx;
-    const int32_t pointer = vertical ? args.y : args.x;
-    if (d < 0)
-    {
-        if (pointer > grab || at <= 0)
-            return false;
+    const auto* const mouse = dynamic_cast<const MouseEventArgs*>(&args);
+    if (mouse == nullptr || mouse->button != MOUSE_LEFT)
+        return false;
+    dragging = true;
+    grab = vertical ? mouse->y : mouse->x;
+    return true;
+}
+
+bool ThumbDrag::Up(const EventArgs& args)
+{
+    const auto* const mouse = dynamic_cast<const MouseEventArgs*>(&args);
+    if (mouse == nullptr || mouse->button != MOUSE_LEFT)
+        return false;
+    dragging = false;
+    return true;
+}
+
+bool ThumbDrag::Move(const EventArgs& args, const Widget& owner, Widget* thumb, bool vertical, int32_t& offset) const
+{
+    const auto* const mouse = dynamic_cast<const MouseEventArgs*>(&args);
+    if (mouse == nullptr || !dragging || thumb == nullptr)
+        return false;
+    const int32_t track = TrackLength(owner, *thumb, vertical);
+    const int32_t at = ThumbOffset(*thumb, vertical);
+    const int32_t d = vertical ? mouse->dy : mouse->dx;
+    const int32_t pointer = vertical ? mouse->y : mouse->x;
+    if (d < 0 && pointer <= grab && at > 0)
         offset = std::max(at + d, 0);
-        return true;
-    }
-    if (d > 0)
-    {
-        if (pointer < grab || at >= track)
-            return false;
+    else if (d > 0 && pointer >= grab && at < track)
         offset = std::min(at + d, track);
-        return true;
-    }
-    return false;
+    else
+        return false;
+    PlaceThumb(*thumb, vertical, offset);
+    return true;
 }
 
 } // namespace vorn::GUI

@@ -17,6 +17,9 @@ struct TrackParts
     Widget* thumb = nullptr;
 };
 
+// The events both track widgets add, in their order.
+void AddTrackEvents(EventSet& events);
+
 // Looks the parts up in owner's own subtree; a missing thumb is logged as
 // "<logPrefix> '<name>' not found". Buttons are optional.
 TrackParts FindTrackParts(const Widget& owner, const std::string& logPrefix);
@@ -45,10 +48,22 @@ int32_t ThumbOffset(const Widget& thumb, bool vertical);
 // Puts the thumb at offset along the track, keeping the other coordinate.
 void PlaceThumb(Widget& thumb, bool vertical, int32_t offset);
 
-// One pointer move while the thumb is dragged: the new offset of the thumb, or
-// false when it stays. The thumb waits while the pointer is on the far side of
-// the point it was grabbed at, so it stays under that point.
-bool DragThumb(const Widget& owner, const Widget& thumb, bool vertical, int32_t grab, const MouseEventArgs& args,
-               int32_t& offset);
+// The drag of a thumb by the left button, in the thumb's own mouse events
+// (which reach it while the button is held, also outside it).
+struct ThumbDrag
+{
+    // The thumb-local coordinate along the track where the press hit.
+    int32_t grab = 0;
+    bool dragging = false;
+
+    // True when a left press starts the drag.
+    bool Down(const EventArgs& args, bool vertical);
+    // True when a left release ends it.
+    bool Up(const EventArgs& args);
+    // True when this move of the pointer moves the thumb; it is then placed at
+    // offset along the track. The thumb waits while the pointer is on the far
+    // side of the point it was grabbed at, so it stays under that point.
+    bool Move(const EventArgs& args, const Widget& owner, Widget* thumb, bool vertical, int32_t& offset) const;
+};
 
 } // namespace vorn::GUI
