@@ -16,7 +16,7 @@ namespace
 class FixedItem : public aMCBox_Item
 {
 public:
-    FixedItem(int32_t w, int32_t h, bool inactive = false) : m_w(w), m_h(h), m_inactive(inactive) {}
+    FixedItem(int32_t w, int32_t h, bool inactive = false) : m_inactive(inactive), m_w(w), m_h(h) {}
     int32_t GetWidth() const override { return m_w; }
     int32_t GetHeight() const override { return m_h; }
     int32_t GetCellWidth() const override { return m_cellW; }
