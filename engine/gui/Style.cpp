@@ -2,8 +2,10 @@
 
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
+#include "engine/core/aColor.h"
 #include "engine/graphics/pictures/Sprite.h"
 #include "engine/graphics/resources/aResManager.h"
+#include "engine/gui/Server.h"
 
 #include <algorithm>
 #include <vector>
@@ -146,6 +148,18 @@ void Style::PDrawFragment(StretchFragment fragment, float x, float y, uint16_t w
     piece.SetFillSize(ownW, ownH);
     const aVector2 scale(static_cast<float>(w) / ownW, static_cast<float>(h) / ownH);
     piece.Draw(&position, aColor(argb), &scale);
+}
+
+Style* FindStyle(const std::string& name)
+{
+    const Server* const server = Server::GetInstance();
+    return server != nullptr ? server->GetStyle(name) : nullptr;
+}
+
+void DrawStyle(Style* style, const Rect& rect, aColor colour)
+{
+    if (style != nullptr && colour.GetAlpha() != 0)
+        style->Draw(rect, colour.argb);
 }
 
 } // namespace vorn::GUI

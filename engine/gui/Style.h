@@ -11,6 +11,7 @@
 namespace vorn
 {
 class Sprite;
+class aColor;
 }
 
 namespace vorn::GUI
@@ -60,5 +61,10 @@ private:
     PropertyValue m_propTiledFragments;
     PropertyValue m_propCenterFragment;
 };
+
+// The server's style of that name; null (logged) when there is none.
+Style* FindStyle(const std::string& name);
+// Draws style, when there is one, into rect with colour, unless the colour is clear.
+void DrawStyle(Style* style, const Rect& rect, aColor colour);
 
 } // namespace vorn::GUI

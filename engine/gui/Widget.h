@@ -155,6 +155,7 @@ public:
     bool IsMultiClick() const { return m_multiClick; }
     bool IsModal() const { return m_modal; }
     bool IsClipByParent() const { return m_clipByParent; }
+    void SetClipByParent(bool clip) { m_clipByParent = clip; }
     const aMask* GetMask() const { return m_mask; }
     // The widget's own copies of its Sound resources; null when it has none.
     aSound* GetSoundClick() const { return m_clickSound.get(); }
@@ -168,6 +169,9 @@ public:
 
 protected:
     void RegisterProperties();
+    // Moves the widget without clamping or events, for drawing parts of it in
+    // borrowed places; the caller puts the area back.
+    void SetAreaQuiet(const Rect& area) { m_area = area; }
     void AddWidgetEvents();
 
 private:

@@ -64,7 +64,7 @@ TEST_F(ServerTest, ScriptBuildsStylesTemplatesAndWidgetTrees)
          "#define BIG \"AreaRect 100 50 600 400\"\n"
          "template Caption\n{\n  Tag 7\n  HorizontalAlign center\n}\n"
          "template Caption\n{\n  Tag 9\n}\n"
-         "window\n{\n}\n"
+         "label\n{\n}\n"
          "widget Options <Caption>\n{\n  $BIG$\n  Tag   3\n"
          "  focusprobe Title <Caption>\n  {\n    Cursor \"hand  big\"\n  }\n"
          "  widget\n  {\n    Visible 0\n  }\n"
@@ -82,7 +82,7 @@ TEST_F(ServerTest, ScriptBuildsStylesTemplatesAndWidgetTrees)
                       }));
     EXPECT_EQ(root()->FindChild("title", true)->GetCursorName(), "hand  big");
     for (const char* line :
-         {"WidgetFactory::NewWidget - cannot create widget 'auto_", "of unregistered class window",
+         {"WidgetFactory::NewWidget - cannot create widget 'auto_", "of unregistered class label",
           "Server - template 'Caption' already exists", "Server::ApplyTemplate - template 'Missing' not found",
           "Server - invalid template parameter 2", "PropertySet::Set - property 'Colour' not found",
           "Server - style name not specified in section header", "Can't find sprite \"\" for style!",
@@ -92,7 +92,7 @@ TEST_F(ServerTest, ScriptBuildsStylesTemplatesAndWidgetTrees)
 
     // Auto names count across scripts; styles and templates stay for later scripts.
     Load("widget\n{\n}\nwidget Later <Caption>\n{\n}\nstyle Frame\n{\n}\n");
-    EXPECT_NE(root()->FindChild("auto_0003", false), nullptr) << "the failed window used auto_0000";
+    EXPECT_NE(root()->FindChild("auto_0003", false), nullptr) << "the failed label used auto_0000";
     EXPECT_EQ(root()->FindChild("Later", false)->GetTag(), 7);
     EXPECT_TRUE(log.Contains(std::string("Server - style 'Frame' already exists")));
 }

@@ -1,0 +1,197 @@
+#include "engine/gui/Scrollbar.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorn::GUI
+{
+
+Scrollbar::Scrollbar(const std::string& name) : Widget(name)
+{
+    AddProperty("Vertical", &m_propVertical);
+    AddProperty("StepValue", &m_propStepValue);
+    AddProperty("Stretch", &m_propStretch);
+    AddProperty("AutoHide", &m_propAutoHide);
+    AddTrackEvents(*this);
+}
+
+Scrollbar::~Scrollbar() = default;
+
+Widget* Scrollbar::CreateWidget(const std::string& name)
+{
+    return new Scrollbar(name);
+}
+
+void Scrollbar::EndFillProperties()
+{
+    Widget::EndFillProperties();
+    if (m_propStretch.changed)
+        m_stretch = PropertyToBool(m_propStretch.text);
+    if (m_propAutoHide.changed)
+        m_autoHide = PropertyToBool(m_propAutoHide.text);
+    if (m_propVertical.changed)
+        m_vertical = PropertyToBool(m_propVertical.text);
+    if (m_propStepValue.changed)
+        m_stepValue = PropertyToFloat(m_propStepValue.text);
+}
+
+void Scrollbar::Initialize()
+{
+    Widget::Initialize();
+    const TrackParts parts = FindTrackParts(*this, "Scrollbar::Initialize - Thumb for scrollbar");
+    m_thumb = parts.thumb;
+    m_increase = parts.increase;
+    m_decrease = parts.decrease;
+    for (Widget* const part : {m_thumb, m_increase, m_decrease})
+        if (part != nullptr)
+            part->SetClipByParent(false);
+    SubscribeTrackParts(parts, this);
+}
+
+float Scrollbar::GetRange() const
+{
+    const float range = m_contentSize - m_pageSize;
+    return range > 0.0f ? range : 0.0f;
+}
+
+bool Scrollbar::OnThumbDown(const EventArgs& args)
+{
+    if (m_drag.Down(args, m_vertical))
+    {
+        WidgetEventArgs started(this);
+        OnThumbTrackStarted(started);
+    }
+    return true;
+}
+
+bool Scrollbar::OnThumbUp(const EventArgs& args)
+{
+    if (m_drag.Up(args))
+    {
+        WidgetEventArgs finished(this);
+        OnThumbTrackFinished(finished);
+    }
+    return true;
+}
+
+bool Scrollbar::OnThumbMove(const EventArgs& args)
+{
+    int32_t offset = 0;
+    if (!m_drag.Move(args, *this, m_thumb, m_vertical, offset))
+        return true;
+    const int32_t track = TrackLength(*this, *m_thumb, m_vertical);
+    m_position = track > 0 ? GetRange() * offset / track : 0.0f;
+    WidgetEventArgs changed(this);
+    OnPositionChanged(changed);
+    return true;
+}
+
+bool Scrollbar::StepUp(const EventArgs&)
+{
+    SetPosition(m_position + m_stepValue);
+    return true;
+}
+
+bool Scrollbar::StepDown(const EventArgs&)
+{
+    SetPosition(m_position - m_stepValue);
+    return true;
+}
+
+void Scrollbar::OnThumbTrackStarted(WidgetEventArgs& args)
+{
+    LaunchEvent("ThumbTrackStarted", args);
+}
+
+void Scrollbar::OnThumbTrackFinished(WidgetEventArgs& args)
+{
+    LaunchEvent("ThumbTrackFinished", args);
+}
+
+void Scrollbar::OnPositionChanged(WidgetEventArgs& args)
+{
+    LaunchEvent("PositionChanged", args);
+}
+
+void Scrollbar::SetPosition(float position)
+{
+    const float range = GetRange();
+    // Not a number reads as the start.
+    position = position >= 0.0f ? std::min(position, range) : 0.0f;
+    if (position == m_position)
+        return;
+    m_position = position;
+    if (m_thumb != nullptr)
+    {
+        const int32_t track = TrackLength(*this, *m_thumb, m_vertical);
+        // An empty range keeps the thumb at the start.
+        PlaceThumb(*m_thumb, m_vertical, range > 0.0f ? static_cast<int32_t>(position / range * track) : 0);
+    }
+    WidgetEventArgs args(this);
+    OnPositionChanged(args);
+}
+
+void Scrollbar::SetPageSize(float size)
+{
+    m_pageSize = size;
+    UpdateThumb();
+}
+
+void Scrollbar::SetContentSize(float size)
+{
+    m_contentSize = size;
+    UpdateThumb();
+}
+
+void Scrollbar::PSetThumbLength(int32_t length)
+{
+    const auto size = static_cast<uint16_t>(std::clamp<int32_t>(length, 0, UINT16_MAX));
+    if (m_vertical)
+        m_thumb->SetSize(m_thumb->GetArea().w, size);
+    else
+        m_thumb->SetSize(size, m_thumb->GetArea().h);
+}
+
+void Scrollbar::PShowParts(bool show)
+{
+    m_partsHidden = !show;
+    m_thumb->SetVisible(show);
+    for (Widget* const button : {m_increase, m_decrease})
+        if (button != nullptr)
+            button->SetEnabled(show);
+}
+
+void Scrollbar::UpdateThumb()
+{
+    if (m_thumb != nullptr)
+        PlaceThumb(*m_thumb, m_vertical, 0);
+    const float ratio = m_contentSize / m_pageSize;
+    const int32_t length = m_vertical ? GetArea().h : GetArea().w;
+    if (ratio > 1.0f || std::isnan(ratio))
+    {
+        if (m_thumb != nullptr)
+        {
+            // Parts the bar hid when everything fitted come back with the content.
+            if (m_partsHidden)
+                PShowParts(true);
+            const float thumbLength = length / ratio;
+            if (m_stretch && std::isfinite(thumbLength))
+                PSetThumbLength(static_cast<int32_t>(thumbLength));
+        }
+        SetVisible(true);
+        return;
+    }
+    if (m_autoHide)
+    {
+        SetVisible(false);
+        return;
+    }
+    if (m_thumb == nullptr)
+        return;
+    if (m_stretch)
+        PSetThumbLength(length);
+    else
+        PShowParts(false);
+}
+
+} // namespace vorn::GUI

@@ -1,0 +1,203 @@
+#include "engine/graphics/aFont.h"
+#include "engine/graphics/pictures/Sprite.h"
+#include "engine/gui/ButtonBase.h"
+#include "engine/gui/Scrollbar.h"
+#include "engine/gui/StaticImage.h"
+#include "engine/gui/StaticText.h"
+#include "tests/engine/gui/GuiScriptFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace vorn::GUI
+{
+namespace
+{
+
+// The smallest concrete button.
+class PlainButton : public ButtonBase
+{
+public:
+    using ButtonBase::ButtonBase;
+    static Widget* CreateWidget(const std::string& name) { return new PlainButton(name); }
+};
+
+class BasicWidgetsTest : public test::GuiScriptTest
+{
+protected:
+    BasicWidgetsTest() { WidgetFactory::GetInstance().Register("plainbutton", &PlainButton::CreateWidget); }
+
+};
+
+TEST_F(BasicWidgetsTest, ButtonColoursFollowTheState)
+{
+    Load("widget Win\n{\n  AreaRect 0 0 400 300\n"
+         "  plainbutton Btn\n  {\n    AreaRect 10 10 100 20\n    FadeInTime 0.5\n"
+         "    TextColor FF000000 FFFFFFFF FF0000FF FF00FF00\n  }\n}\n");
+    auto* const b = Find<ButtonBase>("Btn");
+    EXPECT_EQ(b->GetTextNormalColor(), 0xFF000000u);
+    EXPECT_EQ(b->GetTextHoverColor(), 0xFFFFFFFFu);
+    EXPECT_EQ(b->GetTextPushedColor(), 0xFF0000FFu);
+    EXPECT_EQ(b->GetTextDisabledColor(), 0xFF00FF00u);
+
+    struct Case
+    {
+        float dt;
+        uint32_t colour;
+    };
+    Step(At(20, 20), 0.0f);
+    for (const Case& c : {Case{0.125f, 0xFF3F3F3Fu}, Case{0.125f, 0xFF7F7F7Fu}, Case{0.5f, 0xFFFFFFFFu}})
+    {
+        Step(At(20, 20), c.dt);
+        EXPECT_EQ(b->GetTextColor(), c.colour) << "fade " << b->GetHoverFade();
+    }
+
+    Step(At(20, 20, false, true));
+    EXPECT_FALSE(b->IsPushed()) << "the right button does not push";
+    Step(At(20, 20));
+    Step(At(20, 20, true));
+    EXPECT_TRUE(b->IsPushed());
+    EXPECT_EQ(b->GetTextColor(), 0xFF0000FFu);
+    Step(At(300, 200, true));
+    EXPECT_TRUE(b->IsPushed()) << "dragged off, the button stays pushed";
+    b->Widget::SetEnabled(false);
+    EXPECT_EQ(b->GetTextColor(), 0xFF00FF00u) << "disabled wins over pushed";
+    b->SetEnabled(true);
+    EXPECT_FALSE(b->IsPushed());
+}
+
+TEST_F(BasicWidgetsTest, ButtonColourKeys)
+{
+    struct Case
+    {
+        const char* keys;
+        uint32_t normal, hover, pushed, disabled;
+        int32_t horz, vert;
+    };
+    const Case cases[] = {
+        {"", 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 1, 1},
+        {"TextColor FF102030", 0xFF102030, 0, 0, 0, 1, 1},
+        {"TextColor FF102030\n TextHoverColor 80FFFFFF", 0xFF102030, 0x80FFFFFF, 0, 0, 1, 1},
+        {"TextHorzAlign Width\n TextVertAlign bottom", 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 3, 2},
+        {"TextHorzAlign sideways\n TextVertAlign Top", 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 1, 0},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        const std::string name = "B" + std::to_string(n++);
+        Load("plainbutton " + name + "\n{\n " + c.keys + "\n}\n");
+        auto* const b = Find<ButtonBase>(name);
+        EXPECT_EQ(b->GetTextNormalColor(), c.normal) << c.keys;
+        EXPECT_EQ(b->GetTextHoverColor(), c.hover) << c.keys;
+        EXPECT_EQ(b->GetTextPushedColor(), c.pushed) << c.keys;
+        EXPECT_EQ(b->GetTextDisabledColor(), c.disabled) << c.keys;
+        EXPECT_EQ(b->GetTextHorzAlign(), c.horz) << c.keys;
+        EXPECT_EQ(b->GetTextVertAlign(), c.vert) << c.keys;
+    }
+}
+
+TEST_F(BasicWidgetsTest, StaticImageTakesItsNaturalSizeAndHitsByAlpha)
+{
+    AddSprite("dots", 4, 2, kAlphaSteps);
+    Load("widget Win\n{\n  AreaRect 0 0 400 300\n"
+         "  staticimage Natural\n  {\n    NormalImage dots\n  }\n"
+         "  staticimage Wide\n  {\n    AreaRect 0 100 40 0\n    NormalImage dots\n  }\n"
+         "  staticimage Clear\n  {\n    AreaRect 100 100 40 20\n    NormalImage dots\n    TransparentAlpha 128\n  }\n"
+         "  staticimage Turned\n  {\n    AreaRect 200 100 40 20\n    NormalImage dots\n    TransparentAlpha 128\n"
+         "    RotAngle 10\n  }\n}\n");
+    EXPECT_EQ(Find<StaticImage>("Natural")->GetArea(), Rect(0, 0, 4, 2));
+    EXPECT_EQ(Find<StaticImage>("Wide")->GetArea(), Rect(0, 100, 40, 2));
+
+    auto* const clear = Find<StaticImage>("Clear");
+    auto* const turned = Find<StaticImage>("Turned");
+    struct Case
+    {
+        int32_t x;
+        float alpha;
+        bool transparent;
+    };
+    // Pixel columns are 10 wide: alpha 0, 100, 200, 255.
+    for (const Case& c : {Case{5, 1.0f, true}, Case{15, 1.0f, true}, Case{25, 1.0f, false}, Case{25, 0.5f, true},
+                          Case{35, 0.6f, false}})
+    {
+        clear->SetAlpha(c.alpha);
+        turned->SetAlpha(c.alpha);
+        EXPECT_EQ(clear->IsTransparentAt(c.x, 10), c.transparent) << c.x << " at alpha " << c.alpha;
+        EXPECT_FALSE(turned->IsTransparentAt(c.x, 10)) << "a rotated image is hit anywhere";
+    }
+    clear->SetAlpha(1.0f);
+    EXPECT_EQ(root()->FindWidgetAt(125, 110, true, true), clear);
+    EXPECT_EQ(root()->FindWidgetAt(105, 110, true, true), root()->FindChild("Win", false))
+        << "the clear part passes the pointer to the window beneath";
+
+    clear->SetImage(nullptr);
+    EXPECT_TRUE(clear->IsTransparentAt(25, 10)) << "no picture, nothing to hit";
+}
+
+TEST_F(BasicWidgetsTest, StaticTextAdoptsItsBarsAndScrollsByLines)
+{
+    AddFont();
+    Load("widget Other\n{\n  scrollbar info_auto_vscroll\n  {\n    AreaRect 90 0 10 30\n    Vertical 1\n"
+         "    widget info_auto_vscroll_auto_thumb\n    {\n      AreaRect 0 0 10 10\n    }\n  }\n}\n"
+         "widget Win\n{\n  AreaRect 0 0 400 300\n  Font fix\n"
+         "  statictext info\n  {\n    AreaRect 10 10 100 30\n  }\n}\n");
+    auto* const text = Find<StaticText>("info");
+    Scrollbar* const bar = text->GetVScrollbar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetParent(), text) << "the bar moves under the text";
+    EXPECT_EQ(text->GetHScrollbar(), nullptr);
+    EXPECT_EQ(bar->GetPageSize(), 30.0f);
+    EXPECT_FLOAT_EQ(text->GetLineHeight(), 15.0f);
+
+    std::wstring many;
+    for (int i = 0; i < 10; ++i)
+        many += L"A\nB\n";
+    text->SetText(many);
+    const float height = text->GetTextHeight();
+    EXPECT_GT(height, 30.0f);
+    EXPECT_EQ(bar->GetContentSize(), height);
+
+    struct Case
+    {
+        float wheel;
+        float offset;
+    };
+    for (const Case& c : {Case{-1, 15}, Case{-1, 30}, Case{1, 15}, Case{3, 0}})
+    {
+        MouseEventArgs args(text);
+        args.wheel = c.wheel;
+        text->OnMouseWheel(args);
+        EXPECT_FLOAT_EQ(bar->GetPosition(), c.offset) << c.wheel;
+        EXPECT_FLOAT_EQ(text->GetVerticalOffset(), c.offset) << "the text follows its bar";
+    }
+}
+
+TEST_F(BasicWidgetsTest, StaticTextKeysAndABarThatHoldsTheText)
+{
+    Load("scrollbar tx_auto_hscroll\n{\n  statictext tx\n  {\n    HorzFormatting right\n    VertFormatting nowhere\n"
+         "    WordWrap 0\n    LineSpacing 2\n    TextNormalColor FF112233\n  }\n}\n");
+    auto* const text = Find<StaticText>("tx");
+    EXPECT_EQ(text->GetHScrollbar(), nullptr) << "a bar that holds the text stays where it is";
+    const aTextStyle& style = text->GetTextBlock().GetStyle();
+    EXPECT_EQ(style.horzAlign, 2);
+    EXPECT_EQ(style.overrides & aTextStyle::OVERRIDE_VERT_ALIGN, 0);
+    EXPECT_FALSE(style.wordWrap);
+    EXPECT_EQ(style.lineSpacing, 2.0f);
+    EXPECT_EQ(text->GetTextNormalColor(), 0xFF112233u);
+
+    // Two texts of one name: the bar stays with the first that took it.
+    Load("widget W1\n{\n  statictext dup\n  {\n  }\n}\nwidget W2\n{\n  statictext dup\n  {\n  }\n}\n"
+         "scrollbar dup_auto_vscroll\n{\n}\n");
+    auto* const first = dynamic_cast<StaticText*>(root()->FindChild("W1", false)->FindChild("dup", false));
+    auto* const second = dynamic_cast<StaticText*>(root()->FindChild("W2", false)->FindChild("dup", false));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(first->GetVScrollbar(), nullptr);
+    EXPECT_EQ(first->GetVScrollbar()->GetParent(), first);
+    EXPECT_EQ(second->GetVScrollbar(), nullptr);
+}
+
+} // namespace
+} // namespace vorn::GUI

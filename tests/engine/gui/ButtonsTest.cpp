@@ -1,0 +1,246 @@
+#include "engine/graphics/pictures/Sprite.h"
+#include "engine/gui/Checkbox.h"
+#include "engine/gui/ImageButton.h"
+#include "engine/gui/OptionButton.h"
+#include "engine/gui/RadioButton.h"
+#include "engine/gui/Style.h"
+#include "engine/gui/StyleButton.h"
+#include "tests/engine/gui/GuiScriptFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vorn::GUI
+{
+namespace
+{
+
+class ButtonsTest : public test::GuiScriptTest
+{
+protected:
+    static uint32_t Opaque(uint32_t, uint32_t) { return 0xFF808080u; }
+};
+
+TEST_F(ButtonsTest, GlyphStripsAreCutIntoStatePictures)
+{
+    AddSprite("btn", 100, 160, Opaque);
+    AddSprite("other", 30, 10, Opaque);
+    struct Case
+    {
+        const char* keys;
+        Rect normal, pushed, hover, disabled; // empty: no picture
+        bool logged;
+    };
+    const Rect none;
+    const Case cases[] = {
+        {"Image btn", {0, 0, 100, 40}, {0, 40, 100, 40}, {0, 80, 100, 40}, {0, 120, 100, 40}, false},
+        {"Image btn\n GlyphCount 3", {0, 0, 100, 53}, {0, 53, 100, 53}, {0, 106, 100, 53}, none, false},
+        {"Image btn\n GlyphCount 0", {0, 0, 100, 160}, none, none, none, false},
+        {"Image btn\n GlyphCount -2", {0, 0, 100, 160}, none, none, none, false},
+        {"Image btn\n Layout Horizontal\n GlyphCount 2", {0, 0, 50, 160}, {50, 0, 50, 160}, none, none, false},
+        {"Image btn\n Layout vertical\n GlyphCount 2", {0, 0, 100, 80}, {0, 80, 100, 80}, none, none, false},
+        {"Image btn\n Layout diagonal\n GlyphCount 2", {0, 0, 100, 80}, {0, 80, 100, 80}, none, none, true},
+        {"Image btn\n NormalImage other", {0, 0, 30, 10}, {0, 40, 100, 40}, {0, 80, 100, 40}, {0, 120, 100, 40},
+         false},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        log.Clear();
+        const std::string name = "Ib" + std::to_string(n++);
+        Load("imagebutton " + name + "\n{\n " + c.keys + "\n}\n");
+        auto* const b = Find<ImageButton>(name);
+        const auto rectOf = [](const Sprite* s) { return s != nullptr ? s->GetRect() : Rect(); };
+        EXPECT_EQ(rectOf(b->GetNormalPicture()), c.normal) << c.keys;
+        EXPECT_EQ(rectOf(b->GetPushedPicture()), c.pushed) << c.keys;
+        EXPECT_EQ(rectOf(b->GetHoverPicture()), c.hover) << c.keys;
+        EXPECT_EQ(rectOf(b->GetDisabledPicture()), c.disabled) << c.keys;
+        EXPECT_EQ(b->GetArea(), Rect(0, 0, c.normal.w, c.normal.h)) << "natural size: " << c.keys;
+        EXPECT_EQ(log.Contains(std::string("ImageButton::EndFillProperties - invalid layout type \"diagonal\"")),
+                  c.logged)
+            << c.keys;
+    }
+}
+
+TEST_F(ButtonsTest, ImageButtonShowsThePictureOfItsState)
+{
+    AddSprite("btn", 100, 160, Opaque);
+    Load("widget Win\n{\n  AreaRect 0 0 400 300\n"
+         "  imagebutton Ib\n  {\n    Image btn\n    AreaRect 10 10 0 0\n  }\n"
+         "  imagebutton Fade\n  {\n    Image btn\n    AreaRect 10 100 0 0\n    FadeInTime 0.5\n  }\n}\n");
+    auto* const b = Find<ImageButton>("Ib");
+    const auto drawn = [&](Widget* w) { return SpriteDraws([&] { w->Draw(); }); };
+    const std::string at = " at 10,10 FFFFFFFF";
+    EXPECT_EQ(drawn(b), (std::vector<std::string>{"src 0,0,100,40" + at}));
+    Step(At(20, 20));
+    EXPECT_EQ(drawn(b), (std::vector<std::string>{"src 0,80,100,120" + at})) << "hovered";
+    Step(At(20, 20, true));
+    EXPECT_EQ(drawn(b), (std::vector<std::string>{"src 0,40,100,80" + at})) << "pushed";
+    Step(At(20, 20));
+    b->Widget::SetEnabled(false);
+    EXPECT_EQ(drawn(b), (std::vector<std::string>{"src 0,120,100,160" + at})) << "disabled";
+
+    auto* const fade = Find<ImageButton>("Fade");
+    Step(At(20, 110), 0.0f);
+    Step(At(20, 110), 0.25f);
+    EXPECT_EQ(drawn(fade), (std::vector<std::string>{"src 0,0,100,40 at 10,100 FFFFFFFF",
+                                                      "src 0,80,100,120 at 10,100 7FFFFFFF"}))
+        << "the hover picture fades in over the normal one";
+}
+
+TEST_F(ButtonsTest, ImageButtonLetsThePointerThroughClearPixels)
+{
+    AddSprite("dots", 4, 1, kAlphaSteps);
+    struct Case
+    {
+        const char* keys;
+        int32_t x;
+        bool transparent;
+    };
+    // The button is 40 wide: pixel columns of 10 with alpha 0, 100, 200, 255.
+    const Case cases[] = {
+        {"", 15, true},
+        {"", 25, false},
+        {"Alpha 0.5", 25, true},
+        {"Alpha 0.6", 35, false},
+        {"RotAngle 10", 5, false},
+        {"TransparentAlpha 0", 5, false},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        const std::string name = "Ib" + std::to_string(n++);
+        std::string keys = c.keys;
+        if (keys != "TransparentAlpha 0")
+            keys += "\n TransparentAlpha 384"; // low 8 bits: 128
+        Load("imagebutton " + name + "\n{\n AreaRect 0 0 40 10\n NormalImage dots\n " + keys + "\n}\n");
+        EXPECT_EQ(Find<ImageButton>(name)->IsTransparentAt(c.x, 5), c.transparent) << c.keys << " x " << c.x;
+    }
+}
+
+TEST_F(ButtonsTest, CheckboxTogglesAndLaysOutBoxBesideCaption)
+{
+    AddSprite("box", 16, 16, Opaque);
+    Load("widget Win\n{\n  AreaRect 0 0 400 300\n"
+         "  checkbox Cb\n  {\n    AreaRect 0 0 200 20\n    NormalImage box\n    Checked 1\n"
+         "    widget Cb_auto_check\n    {\n      Visible 0\n    }\n  }\n"
+         "  checkbox Right\n  {\n    AreaRect 0 40 200 20\n    NormalImage box\n    RightAlign 1\n  }\n}\n");
+    auto* const cb = Find<Checkbox>("Cb");
+    EXPECT_TRUE(cb->IsChecked());
+    ASSERT_NE(cb->GetCheckWidget(), nullptr);
+    EXPECT_TRUE(cb->GetCheckWidget()->IsVisible(true)) << "the check child follows Checked after Initialize";
+    EXPECT_TRUE(log.Contains(std::string("Checkbox::Initialize - Check widget for checkbox 'Right' not found")));
+    EXPECT_TRUE(cb->IsKindOf("ImageButton"));
+    EXPECT_TRUE(cb->IsKindOf("ButtonBase"));
+
+    auto* const right = Find<Checkbox>("Right");
+    EXPECT_EQ(cb->GetBoxArea(16, 16), Rect(0, 2, 16, 16));
+    EXPECT_EQ(cb->GetCaptionArea(16), Rect(16, 0, 184, 20));
+    EXPECT_EQ(right->GetBoxArea(16, 16), Rect(184, 42, 16, 16));
+    EXPECT_EQ(right->GetCaptionArea(16), Rect(0, 40, 184, 20));
+    EXPECT_EQ(SpriteDraws([&] { right->Draw(); }), (std::vector<std::string>{"src 0,0,16,16 at 184,42 FFFFFFFF"}));
+    EXPECT_EQ(right->GetArea(), Rect(0, 40, 200, 20)) << "drawing puts the area back";
+
+    Watch(cb, {"CheckChanged", "Click"});
+    Step(At(50, 10));
+    Step(At(50, 10, false, true));
+    Step(At(50, 10));
+    EXPECT_TRUE(cb->IsChecked()) << "a right click does not toggle";
+    Take();
+    Step(At(50, 10, true));
+    Step(At(50, 10));
+    EXPECT_FALSE(cb->IsChecked());
+    EXPECT_FALSE(cb->GetCheckWidget()->IsVisible(true));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"Cb.CheckChanged", "Cb.Click"}));
+    cb->SetChecked(false);
+    EXPECT_TRUE(Take().empty()) << "no change, no event";
+}
+
+TEST_F(ButtonsTest, RadioButtonsOfAGroupExcludeEachOther)
+{
+    Load("widget Win\n{\n"
+         "  radiobutton Ra\n  {\n    GroupID 1\n    Checked 1\n  }\n"
+         "  radiobutton Rb\n  {\n    GroupID 1\n  }\n"
+         "  radiobutton Rc\n  {\n    GroupID 1\n  }\n"
+         "  radiobutton Rz\n  {\n    GroupID 0\n  }\n"
+         "  widget Inner\n  {\n    radiobutton Rd\n    {\n      GroupID 1\n      Checked 1\n    }\n  }\n}\n");
+    const char* names[] = {"Ra", "Rb", "Rc", "Rz", "Rd"};
+    for (const char* name : names)
+        Watch(Find<RadioButton>(name), {"CheckChanged"});
+    struct Case
+    {
+        const char* click;
+        const char* checked; // one letter per button: x checked, . not
+    };
+    const Case cases[] = {
+        {"Rb", ".x..x"},
+        {"Rb", ".x..x"},
+        {"Rz", ".x.xx"},
+        {"Rc", "..xxx"},
+        {"Rz", "..xxx"},
+    };
+    for (const Case& c : cases)
+    {
+        MouseEventArgs args(Find<RadioButton>(c.click));
+        args.button = MOUSE_LEFT;
+        Find<RadioButton>(c.click)->OnClick(args);
+        std::string state;
+        for (const char* name : names)
+            state += Find<RadioButton>(name)->IsChecked() ? 'x' : '.';
+        EXPECT_EQ(state, c.checked) << c.click;
+    }
+    EXPECT_TRUE(Take().empty()) << "radio buttons raise no CheckChanged";
+}
+
+TEST_F(ButtonsTest, OptionButtonStepsThroughItsOptions)
+{
+    Load("optionbutton Ob\n{\n}\n");
+    auto* const b = Find<OptionButton>("Ob");
+    Watch(b, {"Click", "OptionChanged"});
+    const auto click = [&](int32_t button)
+    {
+        MouseEventArgs args(b);
+        args.button = button;
+        b->OnClick(args);
+    };
+    click(MOUSE_LEFT);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"Ob.Click"})) << "no options: only Click";
+
+    b->SetOptions({L"low", L"mid", L"high"});
+    EXPECT_EQ(b->GetSelectedOption(), -1);
+    EXPECT_TRUE(b->SetSelectedOption(2));
+    EXPECT_FALSE(b->SetSelectedOption(3));
+    struct Case
+    {
+        int32_t button;
+        int32_t selected;
+    };
+    for (const Case& c : {Case{MOUSE_LEFT, 0}, Case{MOUSE_RIGHT, 2}, Case{MOUSE_RIGHT, 1}, Case{MOUSE_MIDDLE, 1}})
+    {
+        click(c.button);
+        EXPECT_EQ(b->GetSelectedOption(), c.selected) << c.button;
+    }
+    EXPECT_EQ(Take(), (std::vector<std::string>{"Ob.Click", "Ob.OptionChanged", "Ob.Click", "Ob.OptionChanged",
+                                                "Ob.Click", "Ob.OptionChanged", "Ob.Click"}));
+    b->SetOptions({L"only"});
+    EXPECT_EQ(b->GetSelectedOption(), 0) << "the choice stays inside the list";
+    click(MOUSE_LEFT);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"Ob.Click", "Ob.OptionChanged"})) << "a list of one still reports";
+}
+
+TEST_F(ButtonsTest, StyleButtonFindsItsStyles)
+{
+    AddSprite("frame", 64, 32, Opaque);
+    Load("style Up\n{\n  Image frame\n}\nstyle Down\n{\n  Image frame\n}\n"
+         "stylebutton Sb\n{\n  NormalStyle up\n  PushedStyle DOWN\n  HoverStyle missing\n}\n");
+    auto* const b = Find<StyleButton>("Sb");
+    EXPECT_EQ(b->GetNormalStyle(), gui->GetStyle("Up"));
+    EXPECT_EQ(b->GetPushedStyle(), gui->GetStyle("Down"));
+    EXPECT_EQ(b->GetHoverStyle(), nullptr);
+    EXPECT_TRUE(log.Contains(std::string("Server::GetStyle - style 'missing' not found!")));
+}
+
+} // namespace
+} // namespace vorn::GUI
