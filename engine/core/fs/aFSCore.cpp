@@ -2,9 +2,6 @@
 
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
-#include "engine/core/fs/aFileSysVFldPlugin.h"
-#include "engine/core/fs/aFileSysWin32Plugin.h"
-#include "engine/core/fs/aFileSysZipPlugin.h"
 #include "platform/fs/SpecialFolders.h"
 
 namespace vorn::aFileSystem
