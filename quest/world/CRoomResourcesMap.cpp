@@ -1,0 +1,69 @@
+#include "quest/world/CRoomResourcesMap.h"
+
+#include "engine/core/ILog.h"
+#include "engine/core/TextUtils.h"
+#include "engine/core/fs/aFileSystem.h"
+
+#include <vector>
+
+namespace qe
+{
+
+namespace
+{
+constexpr const wchar_t* kLocations = L"gamedata:_Locations";
+} // namespace
+
+bool CRoomResourcesMap::ReadDiskRoomsMap()
+{
+    m_roomDirs.clear();
+    m_categories.clear();
+    std::vector<std::wstring> categories;
+    vorn::aFileSystem::ListFolders(vorn::aFileSystem::aPath(kLocations), categories);
+    for (const std::wstring& category : categories)
+    {
+        const vorn::aFileSystem::aPath categoryDir(std::wstring(kLocations) + L"/" + category);
+        std::vector<std::wstring> rooms;
+        vorn::aFileSystem::ListFolders(categoryDir, rooms);
+        for (const std::wstring& room : rooms)
+        {
+            const std::string name = vorn::WStringToString(room);
+            const std::string key = vorn::ToLower(name);
+            if (m_roomDirs.count(key) != 0)
+            {
+                vorn::LogLine("qe::CRoomResourcesMap::ReadDiskRoomsMap(). Error, room \"" + name +
+                              "\" exists in several categories!");
+                continue;
+            }
+            m_roomDirs.emplace(key, vorn::aFileSystem::aPath(categoryDir.Combine(room)));
+            m_categories[vorn::WStringToString(category)].insert(name);
+        }
+    }
+    return !m_roomDirs.empty();
+}
+
+vorn::aFileSystem::aPath CRoomResourcesMap::GetRoomResDir(const std::string& room)
+{
+    if (m_roomDirs.empty())
+        ReadDiskRoomsMap();
+    const auto found = m_roomDirs.find(vorn::ToLower(room));
+    if (found != m_roomDirs.end())
+        return found->second;
+    vorn::LogLine("qe::CRoomResourcesMap::GetRoomResDir(). Not found resources for room: " + room);
+    return vorn::aFileSystem::aPath();
+}
+
+bool CRoomResourcesMap::IsRoomExists(const std::string& room) const
+{
+    return m_roomDirs.count(vorn::ToLower(room)) != 0;
+}
+
+std::string CRoomResourcesMap::GetRoomCategory(const std::string& room) const
+{
+    for (const auto& [category, rooms] : m_categories)
+        if (rooms.count(room) != 0)
+            return category;
+    return std::string();
+}
+
+} // namespace qe
