@@ -311,6 +311,9 @@ void Listbox::PSelectRange(int32_t from, int32_t to)
 
 void Listbox::PScrollIntoView(int32_t index)
 {
+    // A subscriber to SelectionChanged may have changed the rows.
+    if (index < 0 || static_cast<size_t>(index) >= m_items.size())
+        return;
     if (static_cast<uint32_t>(index) == m_firstVisibleItem && m_firstItemOffset != 0)
     {
         ScrollTo(GetScrollX(), GetScrollY() + m_firstItemOffset);

@@ -440,6 +440,31 @@ TEST_F(ListBoxTest, RowChangesKeepContentMarksAndBarsInStep)
     list->Draw();
 }
 
+// Empties the list when its selection changes.
+class Clearer : public Subscriber
+{
+public:
+    explicit Clearer(Listbox* list) : m_list(list) {}
+    bool operator()(const EventArgs&) const override
+    {
+        m_list->ClearItems();
+        return true;
+    }
+
+private:
+    Listbox* m_list;
+};
+
+TEST_F(ListBoxTest, ASubscriberMayEmptyTheListDuringAClick)
+{
+    Listbox* const list = MakeList("", 100, 50, {20, 20, 20, 20});
+    list->SubscribeEvent("SelectionChanged", new Clearer(list));
+    Click(list, 10, 45);
+    EXPECT_EQ(list->GetItemCount(), 0u);
+    EXPECT_EQ(list->GetScrollY(), 0.0f);
+    EXPECT_EQ(list->GetCurrentItem(), -1);
+}
+
 TEST_F(ListBoxTest, RowsUpdateAndOddHeightsCountAsNothing)
 {
     Listbox* const list = MakeList("", 100, 50, {10, std::numeric_limits<float>::quiet_NaN(), -40, 1e30f});
