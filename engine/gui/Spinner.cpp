@@ -211,31 +211,28 @@ void Spinner::SetValue(float value)
     OnValueChanged(args);
 }
 
+void Spinner::PChange(float& field, float value, void (Spinner::*handler)(WidgetEventArgs&))
+{
+    if (value == field)
+        return;
+    field = value;
+    WidgetEventArgs args(this);
+    (this->*handler)(args);
+}
+
 void Spinner::SetMinimum(float minimum)
 {
-    if (minimum == m_minimum)
-        return;
-    m_minimum = minimum;
-    WidgetEventArgs args(this);
-    OnMinimumValueChanged(args);
+    PChange(m_minimum, minimum, &Spinner::OnMinimumValueChanged);
 }
 
 void Spinner::SetMaximum(float maximum)
 {
-    if (maximum == m_maximum)
-        return;
-    m_maximum = maximum;
-    WidgetEventArgs args(this);
-    OnMaximumValueChanged(args);
+    PChange(m_maximum, maximum, &Spinner::OnMaximumValueChanged);
 }
 
 void Spinner::SetStep(float step)
 {
-    if (step == m_step)
-        return;
-    m_step = step;
-    WidgetEventArgs args(this);
-    OnStepChanged(args);
+    PChange(m_step, step, &Spinner::OnStepChanged);
 }
 
 void Spinner::SetInputMode(int32_t mode)

@@ -66,6 +66,8 @@ public:
 
 private:
     Widget* PFindPart(const std::string& suffix, const char* what) const;
+    // Stores value and raises the handler's event when it differs.
+    void PChange(float& field, float value, void (Spinner::*handler)(WidgetEventArgs&));
 
     Widget* m_incrementButton = nullptr;
     Widget* m_decrementButton = nullptr;
