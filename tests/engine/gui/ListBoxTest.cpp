@@ -187,6 +187,33 @@ TEST_F(ListBoxTest, MouseSelectionFollowsTheModifiers)
     }
 }
 
+TEST_F(ListBoxTest, HeldKeysReachTheSelectionThroughTheServerAndArrowsDoNothing)
+{
+    constexpr uint8_t kLeftShift = 0x2A;
+    constexpr uint8_t kLeftCtrl = 0x1D;
+    constexpr uint8_t kDown = 0xD0;
+    Listbox* const list = MakeList("    Multiselect 1", 100, 100, std::vector<float>(8, 10.0f));
+    // The list sits at (10, 20); a row's middle is 5 pixels below its top.
+    auto clickRow = [&](int32_t row, std::initializer_list<uint8_t> keys) {
+        const int32_t y = 20 + row * 10 + 5;
+        Step(At(60, y, false, false, keys));
+        Step(At(60, y, true, false, keys));
+        Step(At(60, y, false, false, keys));
+    };
+    clickRow(1, {});
+    clickRow(4, {kLeftShift});
+    EXPECT_EQ(Selected(*list), "1234");
+    clickRow(2, {kLeftCtrl});
+    EXPECT_EQ(Selected(*list), "134");
+    EXPECT_EQ(list->GetAnchorItem(), -1);
+    EXPECT_TRUE(list->HasFocus());
+    Take();
+    Step(At(60, 200, false, false, {kDown}));
+    Step(At(60, 200));
+    EXPECT_EQ(Selected(*list), "134");
+    EXPECT_EQ(Count("SelectionChanged"), 0);
+}
+
 TEST_F(ListBoxTest, ClicksOutsideTheRowsOrByOtherButtonsSelectNothing)
 {
     Listbox* const list = MakeList("", 100, 100, {10, 10, 10});
