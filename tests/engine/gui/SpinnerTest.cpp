@@ -80,7 +80,7 @@ TEST_F(SpinnerTest, StepsReadTheTextInTheModeAndWriteItBack)
         s->GetEditbox()->SetText(c.text);
         Take();
         Press(c.up ? s->GetIncrementButton() : s->GetDecrementButton());
-        EXPECT_EQ(s->GetEditbox()->GetText(), c.shown) << c.keys << " / " << std::wstring(c.text).size();
+        EXPECT_EQ(s->GetEditbox()->GetText(), c.shown) << c.keys << " / " << c.text;
         EXPECT_EQ(Count("Spin.ValueChanged"), 1) << c.keys;
         gui->GetRoot()->DestroyChildren();
     }
