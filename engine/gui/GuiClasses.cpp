@@ -2,11 +2,13 @@
 
 #include "engine/gui/Checkbox.h"
 #include "engine/gui/ImageButton.h"
+#include "engine/gui/ListBox.h"
 #include "engine/gui/OptionButton.h"
 #include "engine/gui/RadioButton.h"
 #include "engine/gui/Scrollbar.h"
 #include "engine/gui/Shape.h"
 #include "engine/gui/Slider.h"
+#include "engine/gui/Spinner.h"
 #include "engine/gui/StaticImage.h"
 #include "engine/gui/StaticText.h"
 #include "engine/gui/StyleButton.h"
@@ -32,6 +34,8 @@ void RegisterGuiClasses()
     factory.Register("scrollbar", &GUI::Scrollbar::CreateWidget);
     factory.Register("staticimage", &GUI::StaticImage::CreateWidget);
     factory.Register("statictext", &GUI::StaticText::CreateWidget);
+    factory.Register("spinner", &GUI::Spinner::CreateWidget);
+    factory.Register("listbox", &GUI::Listbox::CreateWidget);
 }
 
 } // namespace vorn

@@ -134,6 +134,7 @@ public:
     Widget* GetParent() const { return m_parent; }
     bool IsStatic() const { return m_static; }
     bool IsMouseAutoRepeat() const { return m_mouseAutoRepeat; }
+    void SetMouseAutoRepeat(bool on) { m_mouseAutoRepeat = on; }
     const std::wstring& GetText() const { return m_text; }
     float GetAutoRepeatRate() const { return m_autoRepeatRate; }
     float GetAutoRepeatDelay() const { return m_autoRepeatDelay; }
