@@ -71,16 +71,21 @@ bool CQeCursor::SetIventoryItem(const CInventoryItem* const invItem)
         vorn::LogLine("qe::CQeCursor::SetIventoryItem(). Invalid call, parameter 'invItem' is NULL!");
         return false;
     }
+    PSetItem(*invItem, true);
+    return true;
+}
+
+void CQeCursor::PSetItem(const CInventoryItem& invItem, const bool fromInventory)
+{
     // Copied before the carried item goes: the caller may hand over that very item.
-    auto copy = std::make_unique<CInventoryItem>(*invItem);
+    auto copy = std::make_unique<CInventoryItem>(invItem);
     copy->SetKind(CInventoryItem::KIND_Cursor);
-    const bool ownItem = invItem == m_item.get();
+    const bool ownItem = &invItem == m_item.get();
     RemoveItem();
     PReplaceItem(std::move(copy));
-    m_itemFromInventory = true;
-    CInventoryItem* const handed = ownItem ? m_item.get() : const_cast<CInventoryItem*>(invItem);
+    m_itemFromInventory = fromInventory;
+    CInventoryItem* const handed = ownItem ? m_item.get() : const_cast<CInventoryItem*>(&invItem);
     SendEvent(EVENT_ItemSet, handed);
-    return true;
 }
 
 bool CQeCursor::SetItemFromRoom(const CLogicItem* const roomItem)
@@ -91,9 +96,9 @@ bool CQeCursor::SetItemFromRoom(const CLogicItem* const roomItem)
         return false;
     }
     CInventoryItem item;
-    if (!item.Create(roomItem, 0) || !SetIventoryItem(&item))
+    if (!item.Create(roomItem, 0))
         return false;
-    m_itemFromInventory = false;
+    PSetItem(item, false);
     if (const CQeSetup* const setup = CQeSetup::GetInstance())
         PlayOptionalSound(setup->GetSound(CQeSetup::SOUND_ItemSetOnCursor), false);
     return true;

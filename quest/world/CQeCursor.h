@@ -78,6 +78,8 @@ public:
     void GetMetaTable(lua_State* L) override;
 
 private:
+    // Carries a copy of the item: the old one's removal event, then the new one's.
+    void PSetItem(const CInventoryItem& invItem, bool fromInventory);
     // Deletes the carried item without an event and carries next.
     void PReplaceItem(std::unique_ptr<CInventoryItem> next);
 
