@@ -2,6 +2,8 @@
 // outside). The first byte tells whether the cursor carries an item before the
 // read; the rest is an archive tree. Only the archive's exception may leave the
 // reader, and a cursor that was read writes what it read.
+#include "fuzz/ArchiveTreeFuzz.h"
+
 #include "engine/core/serialize/aSerializeException.h"
 #include "engine/core/serialize/aSerializeUnit.h"
 #include "quest/objects/CInventoryItem.h"
@@ -32,19 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1 || size > (1u << 20))
         return 0;
-    aSerializeUnit stream(aSerializeUnit::ModeWrite);
-    stream.SerializeBytes(const_cast<uint8_t*>(data + 1), static_cast<int32_t>(size - 1));
-    stream.Rewind();
     aSerializeUnit tree;
-    try
-    {
-        tree.Transfer(stream);
-        stream.Finish();
-    }
-    catch (const aSerializeException&)
-    {
+    if (!vorn::fuzz::ReadArchiveTree(data + 1, size - 1, tree))
         return 0;
-    }
     tree.Rewind();
 
     qe::CQeCursor cursor;
