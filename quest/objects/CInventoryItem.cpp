@@ -34,7 +34,7 @@ CInventoryItem::CInventoryItem(const CLogicItem* const basedOnItem)
     Create(basedOnItem, 0);
 }
 
-bool CInventoryItem::Create(const CLogicItem* const basedOnItem, const int32_t setSize)
+bool CInventoryItem::Create(const CLogicItem* const basedOnItem, const int32_t /*setSize*/)
 {
     if (basedOnItem == nullptr)
     {
@@ -46,7 +46,6 @@ bool CInventoryItem::Create(const CLogicItem* const basedOnItem, const int32_t s
     m_ISpy = basedOnItem->IsISpyItem();
     // No logic item has a picture before the visual objects exist.
     vorn::LogLine("qe::CInventoryItem::Create(). Nor exists visualize object in logic item!");
-    (void)setSize;
     return false;
 }
 
@@ -77,10 +76,6 @@ void CInventoryItem::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
     SerializeInteger(unit, m_setSize);
     SerializeInteger(unit, m_counter);
     SerializeBool(unit, m_ISpy);
-    // The caption is the text of the id among the strings of the picture's room;
-    // without a picture there is none.
-    if (unit.GetMode() == aSerializeUnit::ModeRead)
-        m_caption.clear();
 }
 
 void CInventoryItem::RegisterLuaClass(lua_State* L)

@@ -49,7 +49,6 @@ public:
 
     const std::string& GetName() const { return m_name; }
     const std::string& GetTextId() const { return m_textId; }
-    const std::wstring& GetCaption() const { return m_caption; }
     int32_t GetKind() const { return m_kind; }
     void SetKind(int32_t kind) { m_kind = kind; }
     bool IsBasedOnISpyItem() const { return m_ISpy; }
@@ -70,7 +69,6 @@ public:
 private:
     std::string m_name;
     std::string m_textId;
-    std::wstring m_caption;
     int32_t m_kind = KIND_Icon;
     int32_t m_setSize = 0;
     int32_t m_counter = 0;

@@ -39,7 +39,7 @@ public:
     };
 
     CQeCursor();
-    ~CQeCursor();
+    ~CQeCursor() override;
 
     // Asks the graphics server for the shape unless it is the current one.
     void SetType(const std::string& name);
