@@ -1,6 +1,8 @@
 // Archive trees from untrusted bytes: saves and profiles come from outside. Only
 // the archive's own exception may leave the reader, and a tree that was read
 // writes the same bytes every time.
+#include "fuzz/ArchiveTreeFuzz.h"
+
 #include "engine/core/serialize/SerializeStrings.h"
 #include "engine/core/serialize/aSerializeException.h"
 #include "engine/core/serialize/aSerializeUnit.h"
@@ -107,19 +109,9 @@ std::vector<uint8_t> Write(aSerializeUnit& tree)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    aSerializeUnit stream(aSerializeUnit::ModeWrite);
-    stream.SerializeBytes(const_cast<uint8_t*>(data), static_cast<int32_t>(size));
-    stream.Rewind();
     aSerializeUnit tree;
-    try
-    {
-        tree.Transfer(stream);
-        stream.Finish();
-    }
-    catch (const aSerializeException&)
-    {
+    if (!vorn::fuzz::ReadArchiveTree(data, size, tree))
         return 0;
-    }
 
     const std::vector<uint8_t> written = Write(tree);
     aSerializeUnit again(aSerializeUnit::ModeWrite);

@@ -1,0 +1,32 @@
+#pragma once
+
+// An archive tree read from fuzzed bytes, as a saved file's stream holds it.
+#include "engine/core/serialize/aSerializeException.h"
+#include "engine/core/serialize/aSerializeUnit.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vorn::fuzz
+{
+
+// False when the bytes are no whole tree.
+inline bool ReadArchiveTree(const uint8_t* data, size_t size, aSerialize::aSerializeUnit& tree)
+{
+    using aSerialize::aSerializeUnit;
+    aSerializeUnit stream(aSerializeUnit::ModeWrite);
+    stream.SerializeBytes(const_cast<uint8_t*>(data), static_cast<int32_t>(size));
+    stream.Rewind();
+    try
+    {
+        tree.Transfer(stream);
+        stream.Finish();
+    }
+    catch (const aSerialize::aSerializeException&)
+    {
+        return false;
+    }
+    return true;
+}
+
+} // namespace vorn::fuzz
