@@ -249,36 +249,59 @@ bool CRoomManager::ProcessUnloadRequests()
 
 void CRoomManager::Serialize(aSerializeUnit& unit, const uint8_t /*version*/)
 {
-    const bool writing = unit.GetMode() == aSerializeUnit::ModeWrite;
-    if (writing)
-        ProcessUnloadRequests();
+    if (unit.GetMode() == aSerializeUnit::ModeWrite)
+        PWriteSection(unit);
+    else if (unit.GetMode() == aSerializeUnit::ModeRead)
+        PReadSection(unit);
+}
+
+void CRoomManager::PWriteSection(aSerializeUnit& unit)
+{
+    ProcessUnloadRequests();
     unit.SerializeStringList(m_completedRooms);
     unit.SerializeStringList(m_unloadRequests);
 
     std::vector<std::string> reload;
-    if (writing)
+    const bool onlyInUse = PRestoreOnlyCurrentRooms();
+    m_savedRooms.BeginWriteMemory();
+    for (auto& [name, room] : m_loadedRooms)
     {
-        const bool onlyInUse = PRestoreOnlyCurrentRooms();
-        m_savedRooms.BeginWriteMemory();
-        for (auto& [name, room] : m_loadedRooms)
-        {
-            PSaveRoomState(*room);
-            if (!onlyInUse || PIsInUse(room))
-                reload.push_back(name);
-        }
-        m_savedRooms.Close();
-        for (const std::shared_ptr<CTaskLoadRoom>& task : m_pendingLoads)
-            reload.push_back(task->room->GetName());
+        PSaveRoomState(*room);
+        if (!onlyInUse || PIsInUse(room))
+            reload.push_back(name);
     }
+    m_savedRooms.Close();
+    for (const std::shared_ptr<CTaskLoadRoom>& task : m_pendingLoads)
+        reload.push_back(task->room->GetName());
+
     m_savedRooms.Transfer(unit);
     vorn::aSerialize::SerializeStringVector(unit, reload);
+}
 
-    if (unit.GetMode() == aSerializeUnit::ModeRead)
-    {
-        m_pendingLoads.clear();
-        for (const std::string& name : reload)
-            AddTaskToLoadRoom(name, false);
-    }
+void CRoomManager::PReadSection(aSerializeUnit& unit)
+{
+    // Nothing changes until the whole section has been read: a damaged save
+    // leaves the manager as it was, and its archive writable.
+    std::list<std::string> completed;
+    std::list<std::string> unloadRequests;
+    unit.SerializeStringList(completed);
+    unit.SerializeStringList(unloadRequests);
+    vorn::aSerialize::aSerializeFile savedRooms;
+    savedRooms.Transfer(unit);
+    std::vector<std::string> reload;
+    vorn::aSerialize::SerializeStringVector(unit, reload);
+
+    m_completedRooms.swap(completed);
+    m_unloadRequests.swap(unloadRequests);
+    // Merged into the states already here, as a direct read would.
+    aSerializeUnit copy(aSerializeUnit::ModeWrite);
+    savedRooms.Transfer(copy);
+    copy.Rewind();
+    m_savedRooms.Transfer(copy);
+
+    m_pendingLoads.clear();
+    for (const std::string& name : reload)
+        AddTaskToLoadRoom(name, false);
 }
 
 void CRoomManager::SerializeRoomRef(aSerializeUnit& unit, RoomPtr& room, const bool strict) const

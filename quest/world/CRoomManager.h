@@ -73,7 +73,8 @@ public:
     bool ProcessUnloadRequests();
 
     // The manager's section of a saved game: completed rooms, unload requests,
-    // every room's saved state, and the rooms to load again. Reading queues them.
+    // every room's saved state, and the rooms to load again. Reading queues them;
+    // a section that cannot be read whole changes nothing.
     void Serialize(vorn::aSerialize::aSerializeUnit& unit, uint8_t version) override;
     // A reference to a room, saved as its name ("" for none). Reading gives the
     // loaded room of that name; a room that is not loaded is null, or archive
@@ -85,6 +86,8 @@ private:
     void PSaveRoomState(CRoomBase& room);
     // Gives the room its section of the saved room states, when there is one.
     void PRestoreRoomState(CRoomBase& room);
+    void PWriteSection(vorn::aSerialize::aSerializeUnit& unit);
+    void PReadSection(vorn::aSerialize::aSerializeUnit& unit);
 
     std::map<std::string, RoomPtr> m_loadedRooms;
     std::list<std::string> m_completedRooms;

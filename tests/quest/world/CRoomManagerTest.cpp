@@ -367,6 +367,47 @@ TEST_F(CRoomManagerTest, ASaveRestoresRoomsAndTheirStates)
     }
 }
 
+TEST_F(CRoomManagerTest, ADamagedSectionChangesNothing)
+{
+    Load({"Hall"});
+    Get("Hall")->value = 4;
+    EXPECT_TRUE(manager->TryUnloadRoom("Hall"));
+    manager->MarkCompleted("Well");
+
+    std::vector<uint8_t> section;
+    {
+        CRoomManager other;
+        StartChapter(other);
+        other.MarkCompleted("Attic");
+        EXPECT_TRUE(other.AddTaskToLoadRoom("Cellar", true));
+        other.StartPendingRooms();
+        EXPECT_TRUE(other.TryUnloadRoom("Cellar"));
+        EXPECT_TRUE(other.AddTaskToLoadRoom("Hall", true));
+        aSerializeUnit unit(aSerializeUnit::ModeWrite);
+        other.Serialize(unit, 0);
+        section = unit.GetData();
+    }
+
+    // Every cut of the section fails somewhere else.
+    for (size_t cut = 0; cut < section.size(); ++cut)
+    {
+        aSerializeUnit unit(aSerializeUnit::ModeWrite);
+        unit.SerializeBytes(section.data(), static_cast<int32_t>(cut));
+        unit.Rewind();
+        EXPECT_THROW(manager->Serialize(unit, 0), aSerializeException) << cut;
+        EXPECT_TRUE(manager->IsCompleted("Well")) << cut;
+        EXPECT_FALSE(manager->IsCompleted("Attic")) << cut;
+        EXPECT_FALSE(manager->IsRoomPending("Hall")) << cut;
+    }
+    Load({"Hall"});
+    EXPECT_EQ(Get("Hall")->value, 4);
+    const std::unique_ptr<aSerializeUnit> save = Save();
+    Restore(*save);
+    manager->StartPendingRooms();
+    EXPECT_EQ(Get("Hall")->value, 4);
+    EXPECT_TRUE(manager->IsCompleted("Well"));
+}
+
 TEST_F(CRoomManagerTest, AnIncompatibleStateIsReportedAndTheArchiveKeepsWorking)
 {
     Load({"Hall"});
