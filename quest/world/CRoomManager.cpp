@@ -113,14 +113,10 @@ bool CRoomManager::AddTaskToLoadRoom(const std::string& name, const bool skipCom
     const size_t inMemory = m_loadedRooms.size() + m_pendingLoads.size();
     if (inMemory > PMaxMemoryRooms())
     {
-        for (const auto& [loadedName, room] : m_loadedRooms)
-        {
-            if (PIsInUse(room))
-                continue;
-            // Copied: unloading erases the entry the name lives in.
-            if (TryUnloadRoom(std::string(loadedName)))
+        // Rooms in use refuse; the name is copied, as unloading erases its entry.
+        for (const auto& entry : m_loadedRooms)
+            if (TryUnloadRoom(std::string(entry.first)))
                 break;
-        }
     }
     return true;
 }
