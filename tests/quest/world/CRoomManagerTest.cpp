@@ -357,8 +357,7 @@ TEST_F(CRoomManagerTest, ASaveRestoresRoomsAndTheirStates)
         // Rooms not reloaded get their state when next loaded.
         EXPECT_TRUE(manager->TryUnloadRoom("Hall"));
         for (const char* name : {"Attic", "Cellar", "Hall"})
-            if (!manager->IsRoomLoaded(name))
-                EXPECT_TRUE(manager->AddTaskToLoadRoom(name, false));
+            EXPECT_TRUE(manager->IsRoomLoaded(name) || manager->AddTaskToLoadRoom(name, false)) << name;
         manager->StartPendingRooms();
         EXPECT_EQ(Get("Attic")->value, 1);
         EXPECT_EQ(Get("Cellar")->value, 2);
