@@ -2,6 +2,7 @@
 
 #include "quest/objects/CLogicItem.h"
 #include "quest/script/CLuaScript.h"
+#include "quest/world/CRoomBase.h"
 
 namespace qe
 {
@@ -10,6 +11,7 @@ void RegisterQuestClasses()
 {
     CLuaScript::RegisterInFactory();
     CLogicItem::RegisterInFactory();
+    CRoomBase::RegisterInFactory();
 }
 
 } // namespace qe

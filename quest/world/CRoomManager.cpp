@@ -1,0 +1,313 @@
+#include "quest/world/CRoomManager.h"
+
+#include "engine/core/ILog.h"
+#include "engine/core/IMsgBox.h"
+#include "engine/core/TextUtils.h"
+#include "engine/core/serialize/SerializeStrings.h"
+#include "engine/core/serialize/aSerializeException.h"
+#include "quest/script/CQeSetup.h"
+#include "quest/world/CRoomBase.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace qe
+{
+
+using vorn::aSerialize::aSerializeException;
+using vorn::aSerialize::aSerializeUnit;
+
+namespace
+{
+
+// Without a setup there is no limit and every room is restored.
+uint32_t PMaxMemoryRooms()
+{
+    const CQeSetup* const setup = CQeSetup::GetInstance();
+    return static_cast<uint32_t>(setup != nullptr ? setup->GetMaxMemoryRooms() : -1);
+}
+
+bool PRestoreOnlyCurrentRooms()
+{
+    const CQeSetup* const setup = CQeSetup::GetInstance();
+    return setup != nullptr && setup->GetRestoreOnlyCurrentRooms();
+}
+
+// The manager only holds one pointer; any other holder puts the room in use.
+bool PIsInUse(const CRoomManager::RoomPtr& room) { return room.use_count() > 1; }
+
+void PSerializeRoomRef(const CRoomManager* const manager, aSerializeUnit& unit, CRoomManager::RoomPtr& room,
+                       const bool strict)
+{
+    const int32_t mode = unit.GetMode();
+    std::string name;
+    if (mode == aSerializeUnit::ModeWrite)
+    {
+        if (room)
+            name = room->GetName();
+        vorn::aSerialize::SerializeString(unit, name);
+        return;
+    }
+    if (mode != aSerializeUnit::ModeRead)
+        return;
+    room.reset();
+    vorn::aSerialize::SerializeString(unit, name);
+    if (name.empty())
+        return;
+    if (manager != nullptr && manager->IsRoomLoaded(name))
+        room = manager->GetRoom(name, true);
+    else if (strict)
+        throw aSerializeException(aSerializeException::ObjectNotCreated, vorn::StringToWString(name));
+}
+
+} // namespace
+
+CRoomManager::CRoomManager() : aSerializeEntity("<RoomManager>", false) {}
+
+CRoomManager::~CRoomManager() = default;
+
+void CRoomManager::SetChapter(const vorn::aFileSystem::aPath& chapterDir, CGameDataStore* const globalStore,
+                              CGameDataStore* const chapterStore, CInventory* const inventory,
+                              const vorn::Rect& screenRect)
+{
+    m_roomsMap.ReadDiskRoomsMap();
+    m_chapterDir = chapterDir;
+    m_globalStore = globalStore;
+    m_chapterStore = chapterStore;
+    m_inventory = inventory;
+    m_screenRect = screenRect;
+}
+
+bool CRoomManager::AddTaskToLoadRoom(const std::string& name, const bool skipCompleted)
+{
+    if (skipCompleted && IsCompleted(name))
+        return true;
+    if (IsRoomLoaded(name))
+    {
+        vorn::LogLine("qe::CRoomManager::AddTaskToLoadRoom(). Room " + vorn::QuoteString(name) + " already axist!");
+        return false;
+    }
+    if (IsRoomPending(name))
+        return true;
+
+    const vorn::aFileSystem::aPath roomDir = m_roomsMap.GetRoomResDir(name);
+    if (roomDir.IsEmpty())
+        return false;
+    const auto task = std::make_shared<CTaskLoadRoom>();
+    if (!task->roomIni.Load(vorn::aFileSystem::aPath(roomDir.Combine(L"room.ini"))))
+        return false;
+
+    const std::string className = task->roomIni.GetSectionKey("Room", "Class");
+    task->room.reset(CRoomBase::Create(className));
+    if (!task->room)
+    {
+        vorn::LogLine("qe::CRoomManager::AddTaskToLoadRoom(). Not find class " + vorn::QuoteString(className) +
+                      " for room " + vorn::QuoteString(name));
+        return false;
+    }
+    task->room->AddResourcesToLoadTask(name, roomDir, m_chapterDir, m_globalStore, m_chapterStore, m_inventory);
+    m_pendingLoads.push_back(task);
+
+    ProcessUnloadRequests();
+    // -1 (no key) compares as the largest count: no limit.
+    const size_t inMemory = m_loadedRooms.size() + m_pendingLoads.size();
+    if (inMemory > PMaxMemoryRooms())
+    {
+        // Rooms in use refuse; the name is copied, as unloading erases its entry.
+        for (const auto& entry : m_loadedRooms)
+            if (TryUnloadRoom(std::string(entry.first)))
+                break;
+    }
+    return true;
+}
+
+void CRoomManager::StartPendingRooms()
+{
+    for (const std::shared_ptr<CTaskLoadRoom>& task : m_pendingLoads)
+    {
+        m_loadedRooms[task->room->GetName()] = task->room;
+        task->room->Init(task->roomIni, m_screenRect);
+        PRestoreRoomState(*task->room);
+    }
+    m_pendingLoads.clear();
+}
+
+void CRoomManager::PRestoreRoomState(CRoomBase& room)
+{
+    if (!m_savedRooms.HasChild(room.GetSectionName()))
+        return;
+    try
+    {
+        m_savedRooms.Rewind();
+        m_savedRooms.SerializeChild(room);
+        // The root's own bytes are not the room's to claim.
+        m_savedRooms.Abort();
+    }
+    catch (const aSerializeException& error)
+    {
+        // Left mid-read, the archive would refuse every later unload and save.
+        m_savedRooms.Abort();
+        const std::wstring text = L"Error, saved state for room " + vorn::StringToWString(room.GetName()) +
+                                  L" is not compatible! (Exception: " + error.GetMessage() + L")";
+        vorn::LogLineW(L"qe::CRoomManager::StartPendingRooms(). " + text);
+        if (vorn::IMsgBox* const box = vorn::IMsgBox::GetInstance())
+            box->Show(text, vorn::MSGBOX_ERROR);
+    }
+}
+
+CRoomManager::RoomPtr CRoomManager::GetRoom(const std::string& name, const bool log) const
+{
+    const auto found = m_loadedRooms.find(name);
+    if (found != m_loadedRooms.end())
+        return found->second;
+    if (log)
+        vorn::LogLine("qe::CRoomManager::GetRoom(). Cannot find room: " + vorn::QuoteString(name));
+    return nullptr;
+}
+
+bool CRoomManager::IsRoomLoaded(const std::string& name) const { return m_loadedRooms.count(name) != 0; }
+
+bool CRoomManager::IsRoomPending(const std::string& name) const
+{
+    return std::any_of(m_pendingLoads.begin(), m_pendingLoads.end(),
+                       [&name](const std::shared_ptr<CTaskLoadRoom>& task) { return task->room->GetName() == name; });
+}
+
+bool CRoomManager::IsCompleted(const std::string& name) const
+{
+    return std::find(m_completedRooms.begin(), m_completedRooms.end(), name) != m_completedRooms.end();
+}
+
+void CRoomManager::MarkCompleted(const std::string& name)
+{
+    if (!m_roomsMap.IsRoomExists(name))
+    {
+        vorn::LogLine("qe::CRoomManager::MarkCompleted(). Room " + vorn::QuoteString(name) + " not exists!");
+        return;
+    }
+    m_completedRooms.push_back(name);
+    if (!TryUnloadRoom(name))
+        m_unloadRequests.push_back(name);
+}
+
+void CRoomManager::SafeDeleteRoom(const std::string& name)
+{
+    if (!TryUnloadRoom(name))
+        m_unloadRequests.push_back(name);
+}
+
+bool CRoomManager::TryUnloadRoom(const std::string& name)
+{
+    const auto found = m_loadedRooms.find(name);
+    if (found == m_loadedRooms.end())
+        return true;
+    if (PIsInUse(found->second))
+        return false;
+    // The other rooms' sections are kept: they are persistent.
+    m_savedRooms.BeginWriteMemory();
+    PSaveRoomState(*found->second);
+    m_savedRooms.Close();
+    m_loadedRooms.erase(found);
+    return true;
+}
+
+void CRoomManager::PSaveRoomState(CRoomBase& room)
+{
+    try
+    {
+        m_savedRooms.SerializeChild(room);
+    }
+    catch (const aSerializeException&)
+    {
+        // The error goes on to the caller; the archive stays usable.
+        m_savedRooms.Abort();
+        throw;
+    }
+}
+
+bool CRoomManager::ProcessUnloadRequests()
+{
+    bool unloaded = false;
+    for (auto it = m_unloadRequests.begin(); it != m_unloadRequests.end();)
+    {
+        if (TryUnloadRoom(*it))
+        {
+            it = m_unloadRequests.erase(it);
+            unloaded = true;
+        }
+        else
+        {
+            ++it;
+        }
+    }
+    return unloaded;
+}
+
+void CRoomManager::Serialize(aSerializeUnit& unit, const uint8_t /*version*/)
+{
+    if (unit.GetMode() == aSerializeUnit::ModeWrite)
+        PWriteSection(unit);
+    else if (unit.GetMode() == aSerializeUnit::ModeRead)
+        PReadSection(unit);
+}
+
+void CRoomManager::PWriteSection(aSerializeUnit& unit)
+{
+    ProcessUnloadRequests();
+    unit.SerializeStringList(m_completedRooms);
+    unit.SerializeStringList(m_unloadRequests);
+
+    std::vector<std::string> reload;
+    const bool onlyInUse = PRestoreOnlyCurrentRooms();
+    m_savedRooms.BeginWriteMemory();
+    for (auto& [name, room] : m_loadedRooms)
+    {
+        PSaveRoomState(*room);
+        if (!onlyInUse || PIsInUse(room))
+            reload.push_back(name);
+    }
+    m_savedRooms.Close();
+    for (const std::shared_ptr<CTaskLoadRoom>& task : m_pendingLoads)
+        reload.push_back(task->room->GetName());
+
+    m_savedRooms.Transfer(unit);
+    vorn::aSerialize::SerializeStringVector(unit, reload);
+}
+
+void CRoomManager::PReadSection(aSerializeUnit& unit)
+{
+    // Nothing changes until the whole section has been read: a damaged save
+    // leaves the manager as it was, and its archive writable.
+    std::list<std::string> completed;
+    std::list<std::string> unloadRequests;
+    unit.SerializeStringList(completed);
+    unit.SerializeStringList(unloadRequests);
+    vorn::aSerialize::aSerializeFile savedRooms;
+    savedRooms.Transfer(unit);
+    std::vector<std::string> reload;
+    vorn::aSerialize::SerializeStringVector(unit, reload);
+
+    m_completedRooms.swap(completed);
+    m_unloadRequests.swap(unloadRequests);
+    // Merged into the states already here, as a direct read would.
+    aSerializeUnit copy(aSerializeUnit::ModeWrite);
+    savedRooms.Transfer(copy);
+    copy.Rewind();
+    m_savedRooms.Transfer(copy);
+
+    m_pendingLoads.clear();
+    for (const std::string& name : reload)
+        AddTaskToLoadRoom(name, false);
+}
+
+void CRoomManager::SerializeRoomRef(aSerializeUnit& unit, RoomPtr& room, const bool strict) const
+{
+    PSerializeRoomRef(this, unit, room, strict);
+}
+
+void SerializeRoomRef(aSerializeUnit& unit, std::shared_ptr<CRoomBase>& room, const bool strict)
+{
+    PSerializeRoomRef(CRoomManager::GetInstance(), unit, room, strict);
+}
+
+} // namespace qe

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "engine/core/Rect.h"
+#include "engine/core/aSingleton.h"
+#include "engine/core/fs/aOptionsFile.h"
+#include "engine/core/fs/aPath.h"
+#include "engine/core/serialize/aSerializeEntity.h"
+#include "engine/core/serialize/aSerializeFile.h"
+#include "quest/world/CRoomResourcesMap.h"
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace qe
+{
+
+class CGameDataStore;
+class CInventory;
+class CRoomBase;
+
+// The rooms of the current chapter: loaded, queued for loading, completed, and
+// the saved state of every room that was unloaded. Rooms are created by the
+// class their "room.ini" names, queue their resources, are started once those
+// are in and get their saved state back; rooms nobody else holds are unloaded to
+// keep the configured number in memory. A room is "in use" while some holder
+// besides the manager keeps a shared pointer to it. Main thread only.
+class CRoomManager : public vorn::aSingleton<CRoomManager>, public vorn::aSerialize::aSerializeEntity
+{
+public:
+    using RoomPtr = std::shared_ptr<CRoomBase>;
+
+    // A room created and queued for loading, with its "room.ini".
+    class CTaskLoadRoom
+    {
+    public:
+        RoomPtr room;
+        vorn::aFileSystem::aOptionsFile roomIni;
+    };
+
+    CRoomManager();
+    ~CRoomManager() override;
+
+    // Rescans the room folders and keeps what every room is handed.
+    void SetChapter(const vorn::aFileSystem::aPath& chapterDir, CGameDataStore* globalStore,
+                    CGameDataStore* chapterStore, CInventory* inventory, const vorn::Rect& screenRect);
+
+    // Creates the room and has it queue its resources; true also when nothing
+    // had to be done (a completed room skipped, a room already pending). Unloads
+    // at most one unused room when the memory limit is passed.
+    bool AddTaskToLoadRoom(const std::string& name, bool skipCompleted);
+    // After the resource manager has loaded: starts every pending room and gives
+    // it its saved state. A state that does not fit is reported; the room keeps
+    // its initial state.
+    void StartPendingRooms();
+
+    // Null when the room is not loaded (logged with log set).
+    RoomPtr GetRoom(const std::string& name, bool log) const;
+    bool IsRoomLoaded(const std::string& name) const;
+    bool IsRoomPending(const std::string& name) const;
+    bool IsCompleted(const std::string& name) const;
+
+    // Lists the room as completed and unloads it as soon as nobody uses it.
+    void MarkCompleted(const std::string& name);
+    // Unloads the room now or as soon as nobody uses it.
+    void SafeDeleteRoom(const std::string& name);
+    // Saves the room's state and unloads it; true when it is not loaded
+    // (anymore), false while it is in use.
+    bool TryUnloadRoom(const std::string& name);
+    // True when one of the requests was done.
+    bool ProcessUnloadRequests();
+
+    // The manager's section of a saved game: completed rooms, unload requests,
+    // every room's saved state, and the rooms to load again. Reading queues them;
+    // a section that cannot be read whole changes nothing.
+    void Serialize(vorn::aSerialize::aSerializeUnit& unit, uint8_t version) override;
+    // A reference to a room, saved as its name ("" for none). Reading gives the
+    // loaded room of that name; a room that is not loaded is null, or archive
+    // error 11 with strict set.
+    void SerializeRoomRef(vorn::aSerialize::aSerializeUnit& unit, RoomPtr& room, bool strict) const;
+
+private:
+    // Writes the room's section into the saved room states; nothing else changes.
+    void PSaveRoomState(CRoomBase& room);
+    // Gives the room its section of the saved room states, when there is one.
+    void PRestoreRoomState(CRoomBase& room);
+    void PWriteSection(vorn::aSerialize::aSerializeUnit& unit);
+    void PReadSection(vorn::aSerialize::aSerializeUnit& unit);
+
+    std::map<std::string, RoomPtr> m_loadedRooms;
+    std::list<std::string> m_completedRooms;
+    std::list<std::string> m_unloadRequests;
+    std::list<std::shared_ptr<CTaskLoadRoom>> m_pendingLoads;
+    CRoomResourcesMap m_roomsMap;
+    vorn::aSerialize::aSerializeFile m_savedRooms;
+    vorn::aFileSystem::aPath m_chapterDir;
+    CGameDataStore* m_globalStore = nullptr;
+    CGameDataStore* m_chapterStore = nullptr;
+    CInventory* m_inventory = nullptr;
+    vorn::Rect m_screenRect;
+};
+
+// A room reference through the current room manager; without one, reading a
+// name is error 11 with strict set. The game layer's name for it is
+// SerializeRoomPtr.
+void SerializeRoomRef(vorn::aSerialize::aSerializeUnit& unit, std::shared_ptr<CRoomBase>& room, bool strict = true);
+inline void SerializeRoomPtr(vorn::aSerialize::aSerializeUnit& unit, std::shared_ptr<CRoomBase>& room,
+                             const bool strict = true)
+{
+    SerializeRoomRef(unit, room, strict);
+}
+
+} // namespace qe
