@@ -1,6 +1,7 @@
 #include "engine/gui/GuiClasses.h"
 
 #include "engine/gui/Checkbox.h"
+#include "engine/gui/EditBox.h"
 #include "engine/gui/ImageButton.h"
 #include "engine/gui/OptionButton.h"
 #include "engine/gui/RadioButton.h"
@@ -23,6 +24,7 @@ void RegisterGuiClasses()
     factory.Register("widget", &GUI::Widget::CreateWidget);
     factory.Register("window", &GUI::Window::CreateWidget);
     factory.Register("checkbox", &GUI::Checkbox::CreateWidget);
+    factory.Register("editbox", &GUI::Editbox::CreateWidget);
     factory.Register("imagebutton", &GUI::ImageButton::CreateWidget);
     factory.Register("optionbutton", &GUI::OptionButton::CreateWidget);
     factory.Register("radiobutton", &GUI::RadioButton::CreateWidget);

@@ -172,7 +172,11 @@ protected:
     // Moves the widget without clamping or events, for drawing parts of it in
     // borrowed places; the caller puts the area back.
     void SetAreaQuiet(const Rect& area) { m_area = area; }
+    // Replaces the text without TextChanged, for editors that raise it once an edit is whole.
+    void SetTextQuiet(const std::wstring& text) { m_text = text; }
     void AddWidgetEvents();
+    // Plays one of the widget's sounds from the start, unless it or an ancestor is disabled.
+    void PPlaySound(aSound* sound) const;
 
 private:
     // The offset of child inside this widget that its alignment gives.
@@ -182,8 +186,6 @@ private:
     void PRemoveFromRenderOrder(Widget* child);
     // Tells the server's mouse widget that something rose above it.
     static void PNotifyMouseWidget();
-    // Plays one of the widget's sounds from the start, unless it or an ancestor is disabled.
-    void PPlaySound(aSound* sound) const;
 
     std::string m_name;
     Rect m_area;
