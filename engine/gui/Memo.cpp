@@ -575,18 +575,7 @@ void Memo::Draw()
     if (graphics == nullptr || font == nullptr || font->GetData() == nullptr)
         return;
     const Rect saved = graphics->GetClipRegion();
-    // No clipping along an axis that cannot scroll.
-    Rect area = GetAbsoluteRect();
-    if (m_hBar == nullptr)
-    {
-        area.x = 0;
-        area.w = graphics->GetGameWidth();
-    }
-    if (m_vBar == nullptr)
-    {
-        area.y = 0;
-        area.h = graphics->GetGameHeight();
-    }
+    const Rect area = GetScrollClip(*graphics, m_hBar != nullptr, m_vBar != nullptr);
     graphics->SetClipRegion(area.Intersect(saved));
 
     const bool enabled = IsEnabled(false);

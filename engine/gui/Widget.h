@@ -13,6 +13,7 @@
 namespace vorn
 {
 class aFont;
+class aGraphServer;
 class aMask;
 class aSound;
 } // namespace vorn
@@ -95,6 +96,9 @@ public:
     int32_t GetScreenX() const;
     int32_t GetScreenY() const;
     Rect GetAbsoluteRect() const;
+    // The screen rectangle, but the whole game screen along an axis that does not
+    // scroll (text that cannot be scrolled to is not cut off there).
+    Rect GetScrollClip(const aGraphServer& graphics, bool scrollsX, bool scrollsY) const;
     float GetEffectiveAlpha(bool ownOnly) const;
     aFont* GetFont(bool ownOnly) const;
     float GetFontSize(bool ownOnly) const;

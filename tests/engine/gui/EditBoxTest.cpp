@@ -13,8 +13,9 @@ namespace
 
 namespace Key = platform::Key;
 
-constexpr int32_t kShift = MODIFIER_SHIFT;
-constexpr int32_t kCtrl = MODIFIER_CTRL;
+using test::kCtrl;
+using test::kShift;
+using test::KeyPress;
 
 class EditBoxTest : public test::TextEntryTest
 {
@@ -31,11 +32,6 @@ protected:
 
 TEST_F(EditBoxTest, KeySequences)
 {
-    struct KeyPress
-    {
-        int32_t key;
-        int32_t modifiers;
-    };
     struct Case
     {
         const char* name;
@@ -98,8 +94,7 @@ TEST_F(EditBoxTest, KeySequences)
         box->SetCaretPos(c.caret);
         box->SetSelection(c.caret, c.caret);
         windows.SetClipboardText(c.clipboard);
-        for (const KeyPress& p : c.presses)
-            Press(box, p.key, p.modifiers);
+        Press(box, c.presses);
         EXPECT_EQ(box->GetText(), c.textAfter) << c.name;
         EXPECT_EQ(box->GetCaret(), c.caretAfter) << c.name;
         EXPECT_EQ(box->GetSelStart(), c.selStart) << c.name;

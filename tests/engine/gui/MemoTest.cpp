@@ -14,8 +14,9 @@ namespace
 
 namespace Key = platform::Key;
 
-constexpr int32_t kShift = MODIFIER_SHIFT;
-constexpr int32_t kCtrl = MODIFIER_CTRL;
+using test::kCtrl;
+using test::kShift;
+using test::KeyPress;
 
 class MemoTest : public test::TextEntryTest
 {
@@ -92,11 +93,6 @@ TEST_F(MemoTest, Layout)
 
 TEST_F(MemoTest, CaretMovesByLine)
 {
-    struct KeyPress
-    {
-        int32_t key;
-        int32_t modifiers;
-    };
     struct Case
     {
         const char* name;
@@ -129,8 +125,7 @@ TEST_F(MemoTest, CaretMovesByLine)
         memo->SetText(c.text);
         memo->SetCaretPos(c.caret);
         memo->SetSelection(c.caret, c.caret);
-        for (const KeyPress& p : c.presses)
-            Press(memo, p.key, p.modifiers);
+        Press(memo, c.presses);
         EXPECT_EQ(memo->GetCaret(), c.caretAfter) << c.name;
         EXPECT_EQ(memo->GetSelStart(), c.selStart) << c.name;
         EXPECT_EQ(memo->GetSelEnd(), c.selEnd) << c.name;

@@ -9,9 +9,20 @@
 #include <cstdio>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace vorn::test
 {
+
+constexpr int32_t kShift = GUI::MODIFIER_SHIFT;
+constexpr int32_t kCtrl = GUI::MODIFIER_CTRL;
+
+// A key of a scripted sequence.
+struct KeyPress
+{
+    int32_t key;
+    int32_t modifiers;
+};
 
 // The GUI script fixture with a font "mono" whose glyphs are all 10 pixels wide
 // and 12 high with no spacing (so n characters measure 10 n), plus the glyphs
@@ -49,6 +60,12 @@ protected:
         args.modifiers = modifiers;
         args.character = GUI::ScanCodeToChar(key, modifiers);
         w->OnKeyDown(args);
+    }
+
+    static void Press(GUI::Widget* w, const std::vector<KeyPress>& presses)
+    {
+        for (const KeyPress& p : presses)
+            Press(w, p.key, p.modifiers);
     }
 
     // Characters typed one by one, as keys that carry them.
