@@ -221,6 +221,16 @@ TEST_F(MemoTest, TextFromOutsideEmptiesTheHistory)
     EXPECT_EQ(memo->GetText(), L"xy") << "no step of the old text reaches the new one";
     EXPECT_EQ(memo->GetCaret(), 2u);
 
+    // A character the layout drops leaves the steps pointing past it.
+    memo->SetText(L"ab");
+    memo->SetCaretPos(1);
+    memo->SetSelection(1, 1);
+    memo->InsertChar(static_cast<wchar_t>(0x300));
+    memo->UpdateSelf(0.0f);
+    EXPECT_EQ(memo->GetText(), L"ab");
+    Press(memo, Key::Z, kCtrl);
+    EXPECT_EQ(memo->GetText(), L"ab") << "no step erases a character it did not put in";
+
     // The Text property bypasses SetText.
     Type(memo, "z");
     memo->BeginFillProperties();
