@@ -271,7 +271,7 @@ bool Editbox::InsertChar(wchar_t c)
         if (GetText().size() >= static_cast<size_t>(m_maxLength))
             return false;
     }
-    else if (GetFont(true) != nullptr)
+    else if (m_maxLength == 0 && GetFont(true) != nullptr)
     {
         const float width = GetFontSize(true) * MeasureText(GetText() + GetCursorText() + c);
         if (static_cast<float>(GetArea().w) < width)

@@ -133,6 +133,10 @@ TEST_F(EditBoxTest, TypingRaisesEventsAndStopsAtTheLimits)
     EXPECT_EQ(box->GetText(), L"abcde");
     EXPECT_TRUE(Take().empty()) << "nothing raises EditboxFull";
 
+    box = Box("MaxLength -1\n", "Unbounded");
+    Type(box, "abcdefghijkl");
+    EXPECT_EQ(box->GetText(), L"abcdefghijkl") << "a negative count limits nothing, the width neither";
+
     // No own font: no width limit (and no scrolling), even with a parent's font.
     Load("widget Win\n{\n  Font mono\n  AreaRect 0 0 400 300\n  editbox Bare\n  {\n    AreaRect 0 0 30 20\n  }\n}\n");
     box = Find<Editbox>("Bare");
