@@ -1,8 +1,10 @@
 #include "engine/gui/GuiClasses.h"
 
 #include "engine/gui/Checkbox.h"
+#include "engine/gui/EditBox.h"
 #include "engine/gui/ImageButton.h"
 #include "engine/gui/ListBox.h"
+#include "engine/gui/Memo.h"
 #include "engine/gui/OptionButton.h"
 #include "engine/gui/RadioButton.h"
 #include "engine/gui/Scrollbar.h"
@@ -25,7 +27,9 @@ void RegisterGuiClasses()
     factory.Register("widget", &GUI::Widget::CreateWidget);
     factory.Register("window", &GUI::Window::CreateWidget);
     factory.Register("checkbox", &GUI::Checkbox::CreateWidget);
+    factory.Register("editbox", &GUI::Editbox::CreateWidget);
     factory.Register("imagebutton", &GUI::ImageButton::CreateWidget);
+    factory.Register("memo", &GUI::Memo::CreateWidget);
     factory.Register("optionbutton", &GUI::OptionButton::CreateWidget);
     factory.Register("radiobutton", &GUI::RadioButton::CreateWidget);
     factory.Register("stylebutton", &GUI::StyleButton::CreateWidget);

@@ -214,17 +214,7 @@ void StaticText::Draw()
     if (graphics == nullptr)
         return;
     const Rect saved = graphics->GetClipRegion();
-    Rect clip = GetAbsoluteRect();
-    if (m_hScrollbar == nullptr)
-    {
-        clip.x = 0;
-        clip.w = graphics->GetGameWidth();
-    }
-    if (m_vScrollbar == nullptr)
-    {
-        clip.y = 0;
-        clip.h = graphics->GetGameHeight();
-    }
+    const Rect clip = GetScrollClip(*graphics, m_hScrollbar != nullptr, m_vScrollbar != nullptr);
     graphics->SetClipRegion(clip.Intersect(saved));
 
     aColor colour(IsEnabled(false) ? m_textNormalColor : m_textDisabledColor);

@@ -470,6 +470,22 @@ Rect Widget::GetAbsoluteRect() const
     return Rect(static_cast<int16_t>(GetScreenX()), static_cast<int16_t>(GetScreenY()), m_area.w, m_area.h);
 }
 
+Rect Widget::GetScrollClip(const aGraphServer& graphics, bool scrollsX, bool scrollsY) const
+{
+    Rect clip = GetAbsoluteRect();
+    if (!scrollsX)
+    {
+        clip.x = 0;
+        clip.w = graphics.GetGameWidth();
+    }
+    if (!scrollsY)
+    {
+        clip.y = 0;
+        clip.h = graphics.GetGameHeight();
+    }
+    return clip;
+}
+
 float Widget::GetEffectiveAlpha(bool ownOnly) const
 {
     if (!ownOnly && m_inheritsAlpha && m_parent != nullptr)

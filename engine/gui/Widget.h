@@ -13,6 +13,7 @@
 namespace vorn
 {
 class aFont;
+class aGraphServer;
 class aMask;
 class aSound;
 } // namespace vorn
@@ -95,6 +96,9 @@ public:
     int32_t GetScreenX() const;
     int32_t GetScreenY() const;
     Rect GetAbsoluteRect() const;
+    // The screen rectangle, but the whole game screen along an axis that does not
+    // scroll (text that cannot be scrolled to is not cut off there).
+    Rect GetScrollClip(const aGraphServer& graphics, bool scrollsX, bool scrollsY) const;
     float GetEffectiveAlpha(bool ownOnly) const;
     aFont* GetFont(bool ownOnly) const;
     float GetFontSize(bool ownOnly) const;
@@ -173,7 +177,11 @@ protected:
     // Moves the widget without clamping or events, for drawing parts of it in
     // borrowed places; the caller puts the area back.
     void SetAreaQuiet(const Rect& area) { m_area = area; }
+    // Replaces the text without TextChanged, for editors that raise it once an edit is whole.
+    void SetTextQuiet(const std::wstring& text) { m_text = text; }
     void AddWidgetEvents();
+    // Plays one of the widget's sounds from the start, unless it or an ancestor is disabled.
+    void PPlaySound(aSound* sound) const;
 
 private:
     // The offset of child inside this widget that its alignment gives.
@@ -183,8 +191,6 @@ private:
     void PRemoveFromRenderOrder(Widget* child);
     // Tells the server's mouse widget that something rose above it.
     static void PNotifyMouseWidget();
-    // Plays one of the widget's sounds from the start, unless it or an ancestor is disabled.
-    void PPlaySound(aSound* sound) const;
 
     std::string m_name;
     Rect m_area;

@@ -157,6 +157,16 @@ void HeadlessWindowSystem::SetDefaultCursor()
     m_state.defaultCursor = true;
 }
 
+void HeadlessWindowSystem::SetClipboardText(const std::wstring& text)
+{
+    m_clipboard = text;
+}
+
+std::wstring HeadlessWindowSystem::GetClipboardText() const
+{
+    return m_clipboard;
+}
+
 bool HeadlessWindowSystem::PTake(WindowEvent& out, bool waiting)
 {
     std::unique_lock<std::mutex> guard(m_lock);

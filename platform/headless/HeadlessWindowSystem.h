@@ -80,6 +80,10 @@ public:
     void SetCursor(CursorHandle cursor) override;
     void SetDefaultCursor() override;
 
+    // The clipboard is a text held in memory.
+    void SetClipboardText(const std::wstring& text) override;
+    std::wstring GetClipboardText() const override;
+
     bool PollEvent(WindowEvent& out) override;
     bool WaitEvent(WindowEvent& out) override;
     void PostEvent(const WindowEvent& event) override;
@@ -110,6 +114,7 @@ private:
     bool m_foreground = true;
     int32_t m_cursorX = 0;
     int32_t m_cursorY = 0;
+    std::wstring m_clipboard;
     std::string m_failNextCreate;
     std::string m_lastError;
 

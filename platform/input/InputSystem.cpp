@@ -3,6 +3,7 @@
 #include "platform/sdl/SdlInputSystem.h"
 
 #include <atomic>
+#include <mutex>
 
 namespace vorn::platform
 {
@@ -11,6 +12,9 @@ namespace
 {
 
 std::atomic<IInputSystem*> g_installed{nullptr};
+
+std::mutex g_layoutLock;
+std::string g_layoutName = "00000409";
 
 IInputSystem& PDefault()
 {
@@ -30,6 +34,18 @@ IInputSystem& InputSystem()
 void SetInputSystem(IInputSystem* system)
 {
     g_installed.store(system, std::memory_order_release);
+}
+
+std::string KeyboardLayoutName()
+{
+    const std::lock_guard<std::mutex> hold(g_layoutLock);
+    return g_layoutName;
+}
+
+void SetKeyboardLayoutName(const std::string& name)
+{
+    const std::lock_guard<std::mutex> hold(g_layoutLock);
+    g_layoutName = name;
 }
 
 } // namespace vorn::platform

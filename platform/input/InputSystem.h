@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 // The keyboard and the mouse, read once per frame. Which backend serves them
 // (SDL, or the scripted headless one) is decided here and nowhere else.
@@ -74,6 +75,12 @@ public:
     virtual bool GetCursorPosition(int32_t& x, int32_t& y) const = 0;
     virtual void SetCursorPosition(int32_t x, int32_t y) = 0;
 };
+
+// The active keyboard layout's name, eight hexadecimal digits ("00000409" for US
+// English). No portable way tells it reliably, so it is a setting: "00000409"
+// until set. Safe from any thread.
+std::string KeyboardLayoutName();
+void SetKeyboardLayoutName(const std::string& name);
 
 // The input system the process uses: the SDL one unless another was installed.
 IInputSystem& InputSystem();

@@ -14,6 +14,30 @@ namespace
 constexpr int kInitialWidth = 640;
 constexpr int kInitialHeight = 480;
 
+// Lone surrogates and the file layer's escapes of stray bytes have no place in
+// clipboard text: they become U+FFFD both ways.
+bool PIsSurrogate(const wchar_t c)
+{
+    return c >= 0xD800 && c <= 0xDFFF;
+}
+
+std::string PClipboardToUtf8(std::wstring text)
+{
+    for (wchar_t& c : text)
+        if (PIsSurrogate(c))
+            c = 0xFFFD;
+    return ToNativeName(text);
+}
+
+std::wstring PClipboardFromUtf8(const char* bytes)
+{
+    std::wstring text = FromNativeName(bytes);
+    for (wchar_t& c : text)
+        if (PIsSurrogate(c))
+            c = 0xFFFD;
+    return text;
+}
+
 } // namespace
 
 SdlWindowSystem::~SdlWindowSystem()
@@ -221,6 +245,24 @@ void SdlWindowSystem::SetDefaultCursor()
         return;
     SDL_SetCursor(SDL_GetDefaultCursor());
     SDL_ShowCursor(SDL_ENABLE);
+}
+
+void SdlWindowSystem::SetClipboardText(const std::wstring& text)
+{
+    if (PStartVideo())
+        SDL_SetClipboardText(PClipboardToUtf8(text).c_str());
+}
+
+std::wstring SdlWindowSystem::GetClipboardText() const
+{
+    if (!PStartVideo() || SDL_HasClipboardText() != SDL_TRUE)
+        return std::wstring();
+    char* const bytes = SDL_GetClipboardText();
+    if (bytes == nullptr)
+        return std::wstring();
+    std::wstring text = PClipboardFromUtf8(bytes);
+    SDL_free(bytes);
+    return text;
 }
 
 bool SdlWindowSystem::PTakePosted(WindowEvent& out)

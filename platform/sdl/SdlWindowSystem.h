@@ -40,6 +40,10 @@ public:
     void SetCursor(CursorHandle cursor) override;
     void SetDefaultCursor() override;
 
+    // UTF-8 on SDL's side; works without a window once video has started.
+    void SetClipboardText(const std::wstring& text) override;
+    std::wstring GetClipboardText() const override;
+
     bool PollEvent(WindowEvent& out) override;
     bool WaitEvent(WindowEvent& out) override;
     void PostEvent(const WindowEvent& event) override;

@@ -108,6 +108,11 @@ public:
     // Shows the system's arrow.
     virtual void SetDefaultCursor() = 0;
 
+    // The clipboard's text. Setting replaces what it held (an empty text leaves
+    // it empty); reading answers empty when it holds no text or cannot be read.
+    virtual void SetClipboardText(const std::wstring& text) = 0;
+    virtual std::wstring GetClipboardText() const = 0;
+
     // Takes the next event without waiting; false when there is none.
     virtual bool PollEvent(WindowEvent& out) = 0;
     // Waits for the next event.

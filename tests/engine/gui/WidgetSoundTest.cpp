@@ -2,6 +2,7 @@
 
 #include "engine/media/sound/aSound.h"
 #include "platform/headless/ManualAudioOutput.h"
+#include "platform/input/KeyCodes.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
 #include "tests/engine/gui/GuiFixture.h"
 #include "tests/support/SoundFiles.h"
@@ -186,6 +187,16 @@ TEST_F(WidgetSoundTest, EnteringAWidgetPlaysItsMoveSound)
     Step(At(115, 115));
     EXPECT_EQ(button->GetSoundMove()->GetPosition(), 0u);
     EXPECT_GE(win->GetSoundMove()->GetPosition(), 110u);
+}
+
+TEST_F(WidgetSoundTest, EveryKeyInAnEditBoxClicks)
+{
+    Widget* const box = Add(root(), "editbox", "entry", {{"AreaRect", "10 10 50 20"}, {"SoundClick", "click"}});
+    EXPECT_EQ(Level(), 0.0f);
+    KeybEventArgs args(box);
+    args.key = platform::Key::Left;
+    box->OnKeyDown(args);
+    EXPECT_NEAR(Level(), 0.25f, 1e-6) << "also a key that changes nothing";
 }
 
 } // namespace

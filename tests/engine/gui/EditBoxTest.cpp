@@ -1,0 +1,293 @@
+#include "engine/gui/EditBox.h"
+#include "tests/engine/gui/TextEntryFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vorn::GUI
+{
+namespace
+{
+
+namespace Key = platform::Key;
+
+using test::kCtrl;
+using test::kShift;
+using test::KeyPress;
+
+class EditBoxTest : public test::TextEntryTest
+{
+protected:
+    // A box 100 wide in the mono font, with extra keys.
+    Editbox* Box(const std::string& keys = "", const std::string& name = "Ed")
+    {
+        root()->DestroyChildren();
+        Load("widget Win\n{\n  AreaRect 0 0 400 300\n  editbox " + name + "\n  {\n    AreaRect 10 10 100 20\n" +
+             "    Font mono\n" + keys + "  }\n}\n");
+        return Find<Editbox>(name);
+    }
+};
+
+TEST_F(EditBoxTest, KeySequences)
+{
+    struct Case
+    {
+        const char* name;
+        const char* keys;
+        std::wstring text;
+        uint32_t caret;
+        std::wstring clipboard;
+        std::vector<KeyPress> presses;
+        std::wstring textAfter;
+        uint32_t caretAfter, selStart, selEnd;
+        std::wstring clipboardAfter;
+    };
+    const std::wstring words = L"one two  three";
+    const Case cases[] = {
+        {"ctrl+left to each word start", "", words, 14, L"", {{Key::Left, kCtrl}}, words, 9, 9, 9, L""},
+        {"ctrl+left twice", "", words, 14, L"", {{Key::Left, kCtrl}, {Key::Left, kCtrl}}, words, 4, 4, 4, L""},
+        {"ctrl+left thrice", "", words, 14, L"", {{Key::Left, kCtrl}, {Key::Left, kCtrl}, {Key::Left, kCtrl}},
+         words, 0, 0, 0, L""},
+        {"ctrl+right once", "", words, 0, L"", {{Key::Right, kCtrl}}, words, 4, 4, 4, L""},
+        {"ctrl+right twice", "", words, 0, L"", {{Key::Right, kCtrl}, {Key::Right, kCtrl}}, words, 9, 9, 9, L""},
+        {"ctrl+right to the end", "", words, 9, L"", {{Key::Right, kCtrl}}, words, 14, 14, 14, L""},
+        {"ctrl+backspace", "", words, 14, L"", {{Key::Backspace, kCtrl}}, L"one two  ", 9, 9, 9, L""},
+        {"ctrl+delete", "", words, 0, L"", {{Key::Delete, kCtrl}}, L"two  three", 0, 0, 0, L""},
+        {"backspace and delete", "", L"abcd", 2, L"", {{Key::Backspace, 0}, {Key::Delete, 0}}, L"ad", 1, 1, 1, L""},
+        {"backspace at the start", "", L"ab", 0, L"", {{Key::Backspace, 0}}, L"ab", 0, 0, 0, L""},
+        {"shift selection anchors", "", L"abcde", 5, L"",
+         {{Key::Left, kShift}, {Key::Left, kShift}, {Key::Left, kShift}}, L"abcde", 2, 2, 5, L""},
+        {"shift+right shrinks", "", L"abcde", 5, L"",
+         {{Key::Left, kShift}, {Key::Left, kShift}, {Key::Left, kShift}, {Key::Right, kShift}}, L"abcde", 3, 3, 5,
+         L""},
+        {"shift+home keeps the far end", "", L"abcde", 5, L"",
+         {{Key::Left, kShift}, {Key::Left, kShift}, {Key::Home, kShift}}, L"abcde", 0, 0, 5, L""},
+        {"shift+end from the start", "", L"abcde", 0, L"", {{Key::Right, kShift}, {Key::End, kShift}}, L"abcde", 5,
+         0, 5, L""},
+        {"typing replaces the selection", "", L"abcde", 5, L"", {{Key::Left, kShift}, {Key::Left, kShift}, {Key::Q, 0}},
+         L"abcq", 4, 4, 4, L""},
+        {"backspace erases the selection", "", L"abcde", 0, L"", {{Key::Right, kShift}, {Key::Backspace, 0}},
+         L"bcde", 0, 0, 0, L""},
+        {"home and end", "", L"abc", 1, L"", {{Key::End, 0}, {Key::Home, 0}}, L"abc", 0, 0, 0, L""},
+        {"ctrl+c with nothing selected empties the clipboard", "AllowCopyPaste 1\n", L"abc", 1, L"old",
+         {{Key::C, kCtrl}}, L"abc", 1, 1, 1, L""},
+        {"ctrl+c without copy and paste types c", "", L"ab", 2, L"old", {{Key::C, kCtrl}}, L"abc", 3, 3, 3, L"old"},
+        {"ctrl+a then ctrl+c", "AllowCopyPaste 1\n", L"abc", 1, L"", {{Key::A, kCtrl}, {Key::C, kCtrl}}, L"abc", 3,
+         0, 3, L"abc"},
+        {"ctrl+x cuts the selection", "AllowCopyPaste 1\n", L"abcd", 0,
+         L"", {{Key::Right, kShift}, {Key::Right, kShift}, {Key::X, kCtrl}}, L"cd", 0, 0, 0, L"ab"},
+        {"ctrl+x with nothing selected deletes the next word", "AllowCopyPaste 1\n", L"ab cd", 0, L"old",
+         {{Key::X, kCtrl}}, L"cd", 0, 0, 0, L""},
+        {"ctrl+v drops line breaks", "AllowCopyPaste 1\n", L"", 0, L"a\r\nb", {{Key::V, kCtrl}}, L"ab", 2, 2, 2,
+         L"a\r\nb"},
+        {"ctrl+v replaces the selection", "AllowCopyPaste 1\n", L"abc", 0, L"xy",
+         {{Key::Right, kShift}, {Key::V, kCtrl}}, L"xybc", 2, 2, 2, L"xy"},
+        {"numpad 7 types 7 without numlock", "", L"", 0, L"", {{Key::Numpad7, 0}}, L"7", 1, 1, 1, L""},
+        {"keys without a character do nothing", "", L"ab", 1, L"", {{Key::F1, 0}, {Key::Up, 0}}, L"ab", 1, 1, 1, L""},
+    };
+    for (const Case& c : cases)
+    {
+        Editbox* const box = Box(c.keys);
+        box->SetText(c.text);
+        box->SetCaretPos(c.caret);
+        box->SetSelection(c.caret, c.caret);
+        windows.SetClipboardText(c.clipboard);
+        Press(box, c.presses);
+        EXPECT_EQ(box->GetText(), c.textAfter) << c.name;
+        EXPECT_EQ(box->GetCaret(), c.caretAfter) << c.name;
+        EXPECT_EQ(box->GetSelStart(), c.selStart) << c.name;
+        EXPECT_EQ(box->GetSelEnd(), c.selEnd) << c.name;
+        EXPECT_EQ(windows.GetClipboardText(), c.clipboardAfter) << c.name;
+    }
+}
+
+TEST_F(EditBoxTest, TypingRaisesEventsAndStopsAtTheLimits)
+{
+    Editbox* box = Box();
+    Watch(box, {"TextChanged", "PositionChanged", "KeyDown", "EditboxFull"});
+    Type(box, "abc");
+    EXPECT_EQ(box->GetText(), L"abc");
+    EXPECT_EQ(box->GetCaret(), 3u);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"Ed.TextChanged", "Ed.PositionChanged", "Ed.KeyDown",
+                                                "Ed.TextChanged", "Ed.PositionChanged", "Ed.KeyDown",
+                                                "Ed.TextChanged", "Ed.PositionChanged", "Ed.KeyDown"}));
+
+    // The width limit: text, caret and the new character within 100 pixels.
+    box->SetText(L"");
+    Type(box, "abcdefghij");
+    EXPECT_EQ(box->GetText(), L"abcdefghi") << "9 + caret + 1 fill 100 pixels";
+    EXPECT_FALSE(box->InsertChar(L'x'));
+    box->SetFontSize(2.0f);
+    box->SetText(L"");
+    Type(box, "abcdef");
+    EXPECT_EQ(box->GetText(), L"abcd") << "twice as wide at FontSize 2";
+
+    box = Box("MaxLength 5\n", "Counted");
+    box->SetText(L"abcde");
+    box->SetCaretPos(5);
+    Take();
+    Watch(box, {"EditboxFull"});
+    EXPECT_FALSE(box->InsertChar(L'f'));
+    EXPECT_EQ(box->GetText(), L"abcde");
+    EXPECT_TRUE(Take().empty()) << "nothing raises EditboxFull";
+
+    box = Box("MaxLength -1\n", "Unbounded");
+    Type(box, "abcdefghijkl");
+    EXPECT_EQ(box->GetText(), L"abcdefghijkl") << "a negative count limits nothing, the width neither";
+
+    // No own font: no width limit (and no scrolling), even with a parent's font.
+    Load("widget Win\n{\n  Font mono\n  AreaRect 0 0 400 300\n  editbox Bare\n  {\n    AreaRect 0 0 30 20\n  }\n}\n");
+    box = Find<Editbox>("Bare");
+    Type(box, "abcdefghijkl");
+    EXPECT_EQ(box->GetText(), L"abcdefghijkl");
+    EXPECT_EQ(box->GetScrollOffset(), 0.0f);
+}
+
+TEST_F(EditBoxTest, FilterCaseAndCyrillicEntry)
+{
+    Editbox* box = Box("Charset 0123456789\n");
+    Type(box, "a1b2");
+    windows.SetClipboardText(L"\x0416" L"3x");
+    box->Paste();
+    EXPECT_EQ(box->GetText(), L"12\x0416" L"3") << "codes above 255 always pass";
+
+    box = Box("CharCase UPPER\n", "Up");
+    EXPECT_EQ(box->GetCharCase(), Editbox::CASE_UPPER);
+    struct Case
+    {
+        wchar_t in, out;
+    };
+    for (const Case& c : {Case{L'a', L'A'}, Case{L'A', L'A'}, Case{0x430, 0x410}, Case{0x44F, 0x42F},
+                         Case{0x440, 0x420}, Case{0x42F, 0x42F}, Case{0x451, 0x451}, Case{L'1', L'1'}})
+        EXPECT_EQ(box->FilterChar(c.in), c.out) << std::hex << static_cast<int>(c.in);
+    box = Box("CharCase lower\n", "Low");
+    EXPECT_EQ(box->FilterChar(L'Q'), L'q');
+    EXPECT_EQ(box->FilterChar(0x42F), static_cast<wchar_t>(0x44F));
+    box = Box("CharCase other\n", "Same");
+    EXPECT_EQ(box->FilterChar(L'Q'), L'Q');
+    EXPECT_EQ(box->FilterChar(0xFE), L'\0') << "254 and 255 are not in the default table";
+    EXPECT_EQ(box->FilterChar(0x7F), static_cast<wchar_t>(0x7F));
+    EXPECT_EQ(box->FilterChar(0x1F), L'\0');
+
+    box = Box("AllowCyrillic 1\nMaxLength 20\n", "Ru");
+    Press(box, Key::Q);
+    EXPECT_EQ(box->GetText(), L"q") << "the US layout keeps Latin letters";
+    platform::SetKeyboardLayoutName("00000407");
+    Press(box, Key::Q);
+    Press(box, Key::Digit1);
+    EXPECT_EQ(box->GetText(), std::wstring(L"q") + static_cast<wchar_t>(0xFFE9) + L"1")
+        << "a German layout types Russian letters, widened as signed bytes";
+
+    struct Map
+    {
+        char latin;
+        uint8_t cyrillic;
+    };
+    for (const Map& m : {Map{'~', 0xA8}, Map{'Q', 0xC9}, Map{'.', 0xFE}, Map{'@', 0x22}, Map{'?', 0x2C},
+                         Map{'5', '5'}, Map{'\\', '\\'}, Map{'+', '+'}})
+        EXPECT_EQ(static_cast<uint8_t>(LatinToCyrillic(m.latin)), m.cyrillic) << m.latin;
+    platform::SetKeyboardLayoutName("00000409");
+    EXPECT_EQ(LatinToCyrillic('q'), 'q');
+}
+
+TEST_F(EditBoxTest, TextFromOutsideKeepsCaretAndSelectionInside)
+{
+    Editbox* const box = Box("AllowCopyPaste 1\nMaxLength 40\n");
+    Type(box, "abcdefghijklmnop");
+    Press(box, Key::A, kCtrl);
+    EXPECT_LT(box->GetScrollOffset(), 0.0f);
+    Watch(box, {"PositionChanged", "TextChanged"});
+    box->SetText(L"xy");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"Ed.PositionChanged", "Ed.TextChanged"}));
+    EXPECT_EQ(box->GetCaret(), 2u);
+    EXPECT_EQ(box->GetSelStart(), 0u);
+    EXPECT_EQ(box->GetSelEnd(), 2u);
+    EXPECT_EQ(box->GetScrollOffset(), 0.0f) << "a short text is shown from its start";
+    Press(box, Key::C, kCtrl);
+    EXPECT_EQ(windows.GetClipboardText(), L"xy");
+    EXPECT_EQ(SpriteDraws([&] { box->Draw(); }).size(), 2u) << "two glyphs, no caret without the focus";
+
+    box->SetText(L"");
+    Press(box, Key::Backspace);
+    Press(box, Key::Delete);
+    EXPECT_EQ(box->GetCaret(), 0u);
+    EXPECT_EQ(box->GetSelEnd(), 0u);
+}
+
+TEST_F(EditBoxTest, FocusSelectsAllAndTheCaretBlinks)
+{
+    Editbox* const box = Box("AllowCopyPaste 1\n");
+    box->SetText(L"word");
+    gui->SetFocus(box);
+    EXPECT_TRUE(box->HasFocus());
+    EXPECT_EQ(box->GetSelStart(), 0u);
+    EXPECT_EQ(box->GetSelEnd(), 4u);
+    EXPECT_EQ(box->GetCaret(), 4u);
+    Type(box, "x");
+    EXPECT_EQ(box->GetText(), L"x") << "typing after focusing replaces the text";
+
+    struct Case
+    {
+        float dt;
+        bool visible;
+    };
+    for (const Case& c : {Case{0.5f, true}, Case{0.3f, false}, Case{0.5f, false}, Case{0.2f, true}})
+    {
+        box->UpdateSelf(c.dt);
+        EXPECT_EQ(box->IsCaretVisible(), c.visible) << box->GetBlinkTimer();
+    }
+    Type(box, "y");
+    EXPECT_EQ(box->GetBlinkTimer(), 0.0f) << "every key restarts the blink";
+
+    Editbox* const steady = Box("CursorOnTime 0\nCursorOffTime 0\n", "Steady");
+    gui->SetFocus(steady);
+    steady->UpdateSelf(0.3f);
+    EXPECT_TRUE(steady->IsCaretVisible()) << "no period: the caret stays";
+}
+
+TEST_F(EditBoxTest, KeysAndDrawing)
+{
+    Editbox* box = Box("Centered 1\nMaxLength 40\nCursorChar #x\nNormalTextColor FFFF0000\nCursorColor FF00FF00\n"
+                       "SelectionColor 400000FF\nDisabledTextColor FF010203\nForceIntXY 0\nAllowCopyPaste 1\n");
+    EXPECT_TRUE(box->IsCentered());
+    EXPECT_EQ(box->GetCursorChar(), '#');
+    EXPECT_FLOAT_EQ(box->GetSelectionColor().a, 64.0f / 255.0f);
+    EXPECT_FLOAT_EQ(box->GetSelectionColor().b, 1.0f);
+    EXPECT_FLOAT_EQ(box->GetDisabledTextColor().b, 3.0f / 255.0f);
+    EXPECT_FALSE(box->IsForceIntXY());
+
+    box->SetText(L"ab");
+    const auto at = [&]
+    {
+        std::vector<std::string> out;
+        for (const std::string& s : SpriteDraws([&] { box->Draw(); }))
+            out.push_back(s.substr(s.find(" at ") + 4));
+        return out;
+    };
+    // Centred: (100 - 20) / 2 past the box's left edge at 10, text at y 10 + (20 - 12) / 2.
+    EXPECT_EQ(at(), (std::vector<std::string>{"50,14 FFFF0000", "60,14 FFFF0000"}));
+
+    gui->SetFocus(box);
+    box->SetSelection(2, 2);
+    Type(box, "cdefghij");
+    EXPECT_FLOAT_EQ(box->GetScrollOffset(), -10.0f) << "10 glyphs and the caret in 100 pixels";
+    const std::vector<std::string> drawn = at();
+    ASSERT_EQ(drawn.size(), 11u);
+    EXPECT_EQ(drawn.front(), "0,14 FFFF0000") << "scrolled text is drawn from the left";
+    EXPECT_EQ(drawn.back(), "100,14 FF00FF00") << "the caret after the text";
+    Press(box, Key::Home);
+    EXPECT_FLOAT_EQ(box->GetScrollOffset(), 0.0f);
+
+    box->SetEnabled(false);
+    EXPECT_EQ(at().front(), "10,14 FF010203") << "disabled: no caret, the disabled colour";
+
+    box->BeginFillProperties();
+    box->Set("CursorChar", "");
+    box->EndFillProperties();
+    EXPECT_EQ(box->GetCursorChar(), '\0') << "an empty cursor text gives code 0";
+}
+
+} // namespace
+} // namespace vorn::GUI
