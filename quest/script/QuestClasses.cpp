@@ -1,6 +1,7 @@
 #include "quest/script/QuestClasses.h"
 
 #include "quest/script/CLuaScript.h"
+#include "quest/script/CModalDialogsShadow.h"
 
 namespace qe
 {
@@ -8,6 +9,7 @@ namespace qe
 void RegisterQuestClasses()
 {
     CLuaScript::RegisterInFactory();
+    CModalDialogsShadow::RegisterInFactory();
 }
 
 } // namespace qe
