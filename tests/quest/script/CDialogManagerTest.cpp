@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -354,6 +355,37 @@ TEST_F(DialogTest, ADialogWithoutASectionKeepsItsState)
     EXPECT_EQ(Dialog("Extra")->GetUserTag(), "mine");
     EXPECT_TRUE(Dialog("Extra")->IsShown());
     EXPECT_TRUE(ui->GetShownList().empty()) << "the save's list is the list";
+}
+
+TEST_F(DialogTest, ADamagedShadeSectionStillEndsItsFade)
+{
+    Load();
+    ui->ShowDialog("HintBox");
+    CModalDialogsShadow* const shade = ShadeOf(*ui);
+    struct Case
+    {
+        float alpha;
+        float restored;
+    };
+    const Case cases[] = {{std::nanf(""), 0.0f}, {-3.0f, 0.0f}, {1e30f, 1.0f}, {0.5f, 0.5f}};
+    for (const Case& c : cases)
+    {
+        aSerializeUnit unit(aSerializeUnit::ModeWrite);
+        SerializeDialogBase(unit, *shade);
+        int32_t state = CModalDialogsShadow::SS_FadingIn;
+        float alpha = c.alpha;
+        vorn::aSerialize::SerializeInteger(unit, state);
+        vorn::aSerialize::SerializeFloat(unit, alpha);
+        unit.Finish();
+        unit.Rewind();
+        shade->Serialize(unit, 0);
+        unit.Finish();
+        EXPECT_FLOAT_EQ(shade->GetAlpha(), c.restored) << c.alpha;
+        EXPECT_FLOAT_EQ(shade->GetWindow()->GetAlpha(), c.restored) << c.alpha;
+        for (int i = 0; i < 3; ++i)
+            ui->Update(0.05f);
+        EXPECT_EQ(shade->GetState(), CModalDialogsShadow::SS_Shown) << c.alpha;
+    }
 }
 
 TEST_F(DialogTest, ScriptsReachTheManagerAsUi)
