@@ -56,32 +56,26 @@ void CDialogManager::LoadAndCreateDialogs(const std::string& fileName)
     if (!vorn::aFileSystem::FileExists(path))
         return;
     m_gui.Parse(path);
-    // A copy: creating a dialog may not change the root's children, but a game
-    // dialog's Init is free to.
+    // A copy: a game dialog's Init may add windows to the root.
     const std::vector<Widget*> windows = m_gui.GetRoot()->GetChildren();
     for (Widget* const window : windows)
         CreateOneDialog(window, false);
 }
 
-CDialogBase* CDialogManager::PFind(const std::string& name) const
+CDialogBase* CDialogManager::GetDialog(const std::string& name) const
 {
     const auto found = m_dialogs.find(name);
     return found != m_dialogs.end() ? found->second.get() : nullptr;
 }
 
-CDialogBase* CDialogManager::GetDialog(const std::string& name) const
-{
-    return PFind(name);
-}
-
 bool CDialogManager::IsDialogExisting(const std::string& name) const
 {
-    return PFind(name) != nullptr;
+    return GetDialog(name) != nullptr;
 }
 
 CDialogBase* CDialogManager::ShowDialog(const std::string& name)
 {
-    CDialogBase* const dialog = PFind(name);
+    CDialogBase* const dialog = GetDialog(name);
     if (dialog != nullptr)
         dialog->Show();
     return dialog;
@@ -90,7 +84,7 @@ CDialogBase* CDialogManager::ShowDialog(const std::string& name)
 CDialogBase* CDialogManager::ShowDialogExt(const std::string& name, const std::string& tag,
                                            const std::string& captionId, const std::string& infoId)
 {
-    CDialogBase* const dialog = PFind(name);
+    CDialogBase* const dialog = GetDialog(name);
     if (dialog == nullptr)
         return nullptr;
     dialog->SetUserTag(tag);
@@ -104,7 +98,7 @@ CDialogBase* CDialogManager::ShowDialogExt(const std::string& name, const std::s
 
 bool CDialogManager::CloseDialog(const std::string& name)
 {
-    CDialogBase* const dialog = PFind(name);
+    CDialogBase* const dialog = GetDialog(name);
     if (dialog == nullptr)
         return false;
     dialog->Close();
@@ -163,10 +157,7 @@ int CDialogManager::OnDialogEvent(CDialogBase* dialog, int32_t code, void* /*dat
     switch (code)
     {
     case DE_Shown:
-    {
-        const auto found = std::find(m_shown.begin(), m_shown.end(), dialog);
-        if (found != m_shown.end())
-            m_shown.erase(found);
+        PRemoveShown(dialog);
         if (dialog->IsModal())
             m_shown.push_back(dialog);
         else
@@ -175,16 +166,11 @@ int CDialogManager::OnDialogEvent(CDialogBase* dialog, int32_t code, void* /*dat
             m_shown.push_front(dialog);
         }
         break;
-    }
     case DE_Closed:
-    {
         if (!dialog->IsModal() && m_nonModalCount > 0)
             --m_nonModalCount;
-        const auto found = std::find(m_shown.begin(), m_shown.end(), dialog);
-        if (found != m_shown.end())
-            m_shown.erase(found);
+        PRemoveShown(dialog);
         break;
-    }
     case DE_EndRender:
         ++m_renderedCount;
         if (!m_layerEventSent && m_renderedCount == m_nonModalCount)
@@ -199,6 +185,13 @@ int CDialogManager::OnDialogEvent(CDialogBase* dialog, int32_t code, void* /*dat
         break;
     }
     return 0;
+}
+
+void CDialogManager::PRemoveShown(CDialogBase* dialog)
+{
+    const auto found = std::find(m_shown.begin(), m_shown.end(), dialog);
+    if (found != m_shown.end())
+        m_shown.erase(found);
 }
 
 void CDialogManager::OnGameRestored()

@@ -93,7 +93,8 @@ private:
     // Drops entries without a dialog or with a hidden window, raises the others
     // in their parent's drawing order, and counts the non-modal ones.
     void PRestoreShownList(ShownList& list);
-    CDialogBase* PFind(const std::string& name) const;
+    // Removes the first entry of the dialog, if any.
+    void PRemoveShown(CDialogBase* dialog);
 
     vorn::GUI::Server m_gui;
     DialogMap m_dialogs;
