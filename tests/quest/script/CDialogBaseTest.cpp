@@ -1,3 +1,4 @@
+#include "engine/core/serialize/SerializeValues.h"
 #include "engine/core/serialize/aSerializeUnit.h"
 #include "quest/script/CLuaScript.h"
 #include "quest/script/CModalDialogsShadow.h"
@@ -171,6 +172,83 @@ TEST_F(DialogTest, ACopyLeavesTheOriginalsSubscriptions)
     Click(shade->GetWindow());
     EXPECT_EQ(trace.Take(), (Lines{"ModalDialogsShadow.3:ModalDialogsShadow"}));
     EXPECT_EQ(CDialogBase::Create("DialogBase"), nullptr) << "the base is never made by name";
+}
+
+// A game dialog as the game writes them: made by its window's name, with a
+// handler of its own, a closing button, its own script table and a saved field.
+class CTestPanel : public CDialogBase
+{
+    VORN_FACTORY_CLASS(CTestPanel, CDialogBase, "TestPanel")
+
+public:
+    void Init(Widget* window) override
+    {
+        CDialogBase::Init(window);
+        SubscribeEvent(window->FindChild("Hint", true), "MouseEnter", &CTestPanel::OnHintHover);
+        SubscribeEvent(window, "BeginRender", &CTestPanel::OnHintHover);
+        RegisterButton(window->FindChild("Hint", true), "Click", 7, true);
+    }
+    void Serialize(vorn::aSerialize::aSerializeUnit& unit, uint8_t version) override
+    {
+        SerializeDialogBase(unit, *this);
+        vorn::aSerialize::SerializeInteger(unit, hovers);
+    }
+    void GetMetaTable(lua_State* L) override { RegisterLuaClass(L); }
+    static void RegisterLuaClass(lua_State* L)
+    {
+        LuaObjectClass cls(L, "CTestPanel", LuaIndexStyle::Table);
+        if (cls.IsNew())
+            cls.Base(&CDialogBase::RegisterLuaClass).Method("GetHovers", &CTestPanel::GetHovers);
+    }
+    int32_t GetHovers() const { return hovers; }
+    bool OnHintHover(const EventArgs&)
+    {
+        ++hovers;
+        return true;
+    }
+
+    int32_t hovers = 0;
+};
+
+TEST_F(DialogTest, GameDialogsAreMadeByWindowNameAndSaveTheirOwnFields)
+{
+    CTestPanel::RegisterInFactory();
+    Load("window TestPanel\n{\n  AreaRect 0 0 200 100\n  stylebutton Hint\n  {\n    AreaRect 10 10 80 30\n  }\n}\n");
+    auto* const panel = dynamic_cast<CTestPanel*>(Dialog("TestPanel"));
+    ASSERT_NE(panel, nullptr);
+    vorn::GUI::Widget* const hint = Part("TestPanel", "Hint");
+    vorn::GUI::WidgetEventArgs args(hint);
+    hint->LaunchEvent("MouseEnter", args);
+    EXPECT_EQ(panel->hovers, 1);
+    EXPECT_TRUE(panel->GetWindow()->IsNotifyRender());
+    panel->Show();
+    trace.Take();
+    Click(hint);
+    EXPECT_EQ(trace.Take(), (Lines{"TestPanel.3:Hint", "TestPanel.4:7", "TestPanel.2"}));
+
+    CLuaScript script;
+    script.Init();
+    script.SetGlobalObject(ui.get(), "ui");
+    EXPECT_EQ(RunLuaChecked(script.GetState(), "local d = ui:GetDialog('TestPanel') return d:GetHovers(), d:GetName()"),
+              "1,TestPanel")
+        << "its own methods and those of every dialog";
+
+    // The dialog's section: version, the base part as an unnamed child, then its own field.
+    panel->SetUserTag("t");
+    aSerializeUnit unit(aSerializeUnit::ModeWrite);
+    unit.SerializeChild(*panel);
+    unit.Finish();
+    unit.Rewind();
+    aSerializeUnit* const section = unit.OpenChild("<TestPanel>", 0);
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(section->GetData(), (std::vector<uint8_t>{0, 1, 0, 0, 0}));
+    panel->hovers = 0;
+    panel->SetUserTag("");
+    unit.Rewind();
+    unit.SerializeChild(*panel);
+    unit.Finish();
+    EXPECT_EQ(panel->hovers, 1);
+    EXPECT_EQ(panel->GetUserTag(), "t");
 }
 
 // A script state with "ui" and handlers that record what they are given.
