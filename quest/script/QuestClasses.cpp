@@ -2,6 +2,7 @@
 
 #include "quest/objects/CLogicItem.h"
 #include "quest/script/CLuaScript.h"
+#include "quest/script/CModalDialogsShadow.h"
 #include "quest/world/CRoomBase.h"
 
 namespace qe
@@ -12,6 +13,7 @@ void RegisterQuestClasses()
     CLuaScript::RegisterInFactory();
     CLogicItem::RegisterInFactory();
     CRoomBase::RegisterInFactory();
+    CModalDialogsShadow::RegisterInFactory();
 }
 
 } // namespace qe

@@ -1,0 +1,293 @@
+#include "quest/script/CDialogManager.h"
+
+#include "engine/core/ILog.h"
+#include "engine/core/TextUtils.h"
+#include "engine/core/fs/aFileSystem.h"
+#include "engine/core/serialize/SerializeStrings.h"
+#include "engine/core/serialize/SerializeValues.h"
+#include "engine/core/serialize/aSerializeUnit.h"
+#include "engine/gui/Widget.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace qe
+{
+
+using vorn::aSerialize::aSerializeUnit;
+
+CDialogManager::CDialogManager() : aSerializeEntity("<DialogManager>", false)
+{
+    // First of the class-wide dialog listeners: the others (the shade above all)
+    // rely on the shown list being up to date when they hear an event.
+    CDialogBase::Connect(this, &CDialogManager::OnDialogEvent);
+}
+
+CDialogManager::~CDialogManager()
+{
+    // Dialogs go before the GUI server: they unsubscribe from its widgets.
+    for (auto& entry : m_dialogs)
+        entry.second.reset();
+    m_shown.clear();
+    m_dialogs.clear();
+}
+
+bool CDialogManager::CreateOneDialog(Widget* window, bool logDuplicate)
+{
+    if (window == nullptr)
+        return false;
+    const std::string& name = window->GetName();
+    if (m_dialogs.count(name) != 0)
+    {
+        if (logDuplicate)
+            vorn::LogLine("qe::CDialogManager::CreateOneDialog(), Dialog \"" + name + "\" already exists!");
+        return false;
+    }
+    std::unique_ptr<CDialogBase> dialog(CDialogBase::IsRegistered(name) ? CDialogBase::Create(name)
+                                                                          : new CDialogBase());
+    dialog->Init(window);
+    m_dialogs.emplace(name, std::move(dialog));
+    return true;
+}
+
+void CDialogManager::LoadAndCreateDialogs(const std::string& fileName)
+{
+    const vorn::aFileSystem::aPath path(vorn::StringToWString(fileName));
+    if (!vorn::aFileSystem::FileExists(path))
+        return;
+    m_gui.Parse(path);
+    // A copy: a game dialog's Init may add windows to the root.
+    const std::vector<Widget*> windows = m_gui.GetRoot()->GetChildren();
+    for (Widget* const window : windows)
+        CreateOneDialog(window, false);
+}
+
+CDialogBase* CDialogManager::GetDialog(const std::string& name) const
+{
+    const auto found = m_dialogs.find(name);
+    return found != m_dialogs.end() ? found->second.get() : nullptr;
+}
+
+bool CDialogManager::IsDialogExisting(const std::string& name) const
+{
+    return GetDialog(name) != nullptr;
+}
+
+CDialogBase* CDialogManager::ShowDialog(const std::string& name)
+{
+    CDialogBase* const dialog = GetDialog(name);
+    if (dialog != nullptr)
+        dialog->Show();
+    return dialog;
+}
+
+CDialogBase* CDialogManager::ShowDialogExt(const std::string& name, const std::string& tag,
+                                           const std::string& captionId, const std::string& infoId)
+{
+    CDialogBase* const dialog = GetDialog(name);
+    if (dialog == nullptr)
+        return nullptr;
+    dialog->SetUserTag(tag);
+    if (!captionId.empty())
+        dialog->SetCaption(captionId);
+    if (!infoId.empty())
+        dialog->SetInfoText(infoId);
+    dialog->Show();
+    return dialog;
+}
+
+bool CDialogManager::CloseDialog(const std::string& name)
+{
+    CDialogBase* const dialog = GetDialog(name);
+    if (dialog == nullptr)
+        return false;
+    dialog->Close();
+    return true;
+}
+
+void CDialogManager::CloseAll()
+{
+    for (auto& entry : m_dialogs)
+        entry.second->Close();
+    m_shown.clear();
+    m_nonModalCount = 0;
+}
+
+bool CDialogManager::IsModal() const
+{
+    return !m_shown.empty() && m_shown.back()->IsModal();
+}
+
+CDialogBase* CDialogManager::GetTopModalDialog() const
+{
+    return IsModal() ? m_shown.back() : nullptr;
+}
+
+uint32_t CDialogManager::CountModalOnTop() const
+{
+    uint32_t count = 0;
+    for (auto it = m_shown.rbegin(); it != m_shown.rend() && (*it)->IsModal(); ++it)
+        ++count;
+    return count;
+}
+
+void CDialogManager::Update(float dt)
+{
+    m_gui.Update(dt);
+    for (auto& entry : m_dialogs)
+        if (entry.second->IsShown())
+            entry.second->Update(dt);
+}
+
+void CDialogManager::Render()
+{
+    SendEvent(DME_RenderBegin, nullptr);
+    m_renderedCount = 0;
+    m_layerEventSent = false;
+    m_gui.Render();
+    if (!m_layerEventSent)
+        SendEvent(DME_NonModalRendered, nullptr);
+    SendEvent(DME_RenderEnd, nullptr);
+}
+
+int CDialogManager::OnDialogEvent(CDialogBase* dialog, int32_t code, void* /*data*/)
+{
+    if (dialog == nullptr)
+        return 0;
+    switch (code)
+    {
+    case DE_Shown:
+        PRemoveShown(dialog);
+        if (dialog->IsModal())
+            m_shown.push_back(dialog);
+        else
+        {
+            ++m_nonModalCount;
+            m_shown.push_front(dialog);
+        }
+        break;
+    case DE_Closed:
+        if (!dialog->IsModal() && m_nonModalCount > 0)
+            --m_nonModalCount;
+        PRemoveShown(dialog);
+        break;
+    case DE_EndRender:
+        ++m_renderedCount;
+        if (!m_layerEventSent && m_renderedCount == m_nonModalCount)
+        {
+            m_layerEventSent = true;
+            SendEvent(DME_NonModalRendered, nullptr);
+            if (static_cast<size_t>(m_renderedCount) < m_shown.size())
+                SendEvent(DME_ModalBegin, nullptr);
+        }
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+void CDialogManager::PRemoveShown(CDialogBase* dialog)
+{
+    const auto found = std::find(m_shown.begin(), m_shown.end(), dialog);
+    if (found != m_shown.end())
+        m_shown.erase(found);
+}
+
+void CDialogManager::OnGameRestored()
+{
+    for (auto& entry : m_dialogs)
+        entry.second->OnGameRestored();
+}
+
+void CDialogManager::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
+{
+    const bool reading = unit.GetMode() == aSerializeUnit::ModeRead;
+    for (auto& entry : m_dialogs)
+    {
+        CDialogBase& dialog = *entry.second;
+        // A dialog the save does not know keeps its state.
+        if (reading && !unit.HasChild(dialog.GetSectionName()))
+            continue;
+        unit.SerializeChild(dialog);
+    }
+
+    if (!reading)
+    {
+        uint32_t count = static_cast<uint32_t>(m_shown.size());
+        unit.SerializeSize(count);
+        for (CDialogBase* dialog : m_shown)
+            SerializeDialogRef(unit, dialog);
+        vorn::aSerialize::SerializeInteger(unit, m_nonModalCount);
+        return;
+    }
+
+    // Entries one by one, each at least its name's size field: a bogus count runs
+    // out of data before it can demand memory.
+    uint32_t count = 0;
+    unit.SerializeSize(count);
+    unit.CheckCount(count, vorn::aSerialize::kMinStringBytes);
+    ShownList shown;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        CDialogBase* dialog = nullptr;
+        SerializeDialogRef(unit, dialog);
+        shown.push_back(dialog);
+    }
+    int32_t storedCount = 0;
+    vorn::aSerialize::SerializeInteger(unit, storedCount);
+    PRestoreShownList(shown);
+    m_shown.swap(shown);
+}
+
+void CDialogManager::PRestoreShownList(ShownList& list)
+{
+    // The stored non-modal count is not trusted: it is what survives here.
+    m_nonModalCount = 0;
+    for (auto it = list.begin(); it != list.end();)
+    {
+        CDialogBase* const dialog = *it;
+        if (dialog == nullptr || !dialog->IsShown())
+        {
+            it = list.erase(it);
+            continue;
+        }
+        dialog->GetWindow()->MoveToFront();
+        if (!dialog->IsModal())
+            ++m_nonModalCount;
+        ++it;
+    }
+}
+
+void SerializeDialogRef(aSerializeUnit& unit, CDialogBase*& dialog)
+{
+    std::string name = dialog != nullptr ? dialog->GetName() : std::string();
+    vorn::aSerialize::SerializeString(unit, name);
+    if (unit.GetMode() != aSerializeUnit::ModeRead)
+        return;
+    const CDialogManager* const manager = CDialogManager::GetInstance();
+    dialog = !name.empty() && manager != nullptr ? manager->GetDialog(name) : nullptr;
+}
+
+void CDialogManager::GetMetaTable(lua_State* L)
+{
+    RegisterLuaClass(L);
+}
+
+void CDialogManager::RegisterLuaClass(lua_State* L)
+{
+    LuaObjectClass cls(L, "CDialogManager", LuaIndexStyle::Table);
+    if (!cls.IsNew())
+        return;
+    cls.Method("LoadAndCreateDialogs", &CDialogManager::LoadAndCreateDialogs)
+        .Method("IsDialogExisting", &CDialogManager::IsDialogExisting)
+        .Method("GetDialog", &CDialogManager::GetDialog)
+        .Method("ShowDialog", &CDialogManager::ShowDialog)
+        .Method("ShowDialogExt", &CDialogManager::ShowDialogExt)
+        .Method("CloseDialog", &CDialogManager::CloseDialog)
+        .Method("CloseAll", &CDialogManager::CloseAll)
+        .Method("IsModal", &CDialogManager::IsModal)
+        .Method("GetTopModalDialog", &CDialogManager::GetTopModalDialog);
+}
+
+} // namespace qe

@@ -1,0 +1,413 @@
+#include "engine/core/serialize/SerializeStrings.h"
+#include "engine/core/serialize/SerializeValues.h"
+#include "engine/core/serialize/aSerializeException.h"
+#include "engine/core/serialize/aSerializeUnit.h"
+#include "quest/script/CLuaScript.h"
+#include "quest/script/CModalDialogsShadow.h"
+#include "tests/quest/script/DialogFixture.h"
+#include "tests/quest/script/ScriptFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qe::test
+{
+namespace
+{
+
+using Lines = std::vector<std::string>;
+using vorn::aSerialize::aSerializeException;
+using vorn::aSerialize::aSerializeUnit;
+
+CModalDialogsShadow* ShadeOf(CDialogManager& ui)
+{
+    return dynamic_cast<CModalDialogsShadow*>(ui.GetDialog("ModalDialogsShadow"));
+}
+
+TEST_F(DialogTest, EveryTopLevelWindowGetsOneDialogOfItsClass)
+{
+    Load();
+    Lines names;
+    for (const auto& entry : ui->GetDialogs())
+        names.push_back(entry.first);
+    EXPECT_EQ(names, (Lines{"GamePanel", "HintBox", "Journal", "ModalDialogsShadow"}));
+    EXPECT_NE(ShadeOf(*ui), nullptr) << "a registered class of the window's name";
+    EXPECT_EQ(Dialog("Journal")->GetTypeName(), "DialogBase");
+    EXPECT_EQ(Dialog("Journal")->GetSectionName(), "<Journal>");
+    EXPECT_EQ(ShadeOf(*ui)->GetWindow()->GetArea(), vorn::Rect(0, 0, 1024, 768)) << "the shade covers the screen";
+    EXPECT_TRUE(ui->IsDialogExisting("Journal"));
+    EXPECT_FALSE(ui->IsDialogExisting("journal")) << "names match exactly";
+    EXPECT_EQ(ui->GetDialog("journal"), nullptr);
+
+    log.Clear();
+    CDialogBase* const journal = Dialog("Journal");
+    Load(kDialogsGui); // the same file again: the windows of the second read get no dialog
+    Load("window Extra\n{\n  AreaRect 0 0 10 10\n}\n", "extra.gui");
+    EXPECT_EQ(ui->GetDialogs().size(), 5u);
+    EXPECT_EQ(Dialog("Journal"), journal);
+    EXPECT_EQ(Dialog("Journal")->GetWindow(), journal->GetWindow());
+    EXPECT_FALSE(log.Contains("already exists")) << "the load path does not log duplicates";
+    log.Clear();
+    ui->LoadAndCreateDialogs("testdir:missing.gui");
+    EXPECT_TRUE(log.Lines().empty()) << "a missing file is not read";
+
+    EXPECT_FALSE(ui->CreateOneDialog(Dialog("Extra")->GetWindow(), true));
+    EXPECT_TRUE(log.Contains("qe::CDialogManager::CreateOneDialog(), Dialog \"Extra\" already exists!"));
+}
+
+// Runs the steps named in a sequence: "+Name" shows, "-Name" closes, "*" closes all.
+void Play(CDialogManager& ui, const Lines& steps)
+{
+    for (const std::string& step : steps)
+    {
+        if (step == "*")
+            ui.CloseAll();
+        else if (step[0] == '+')
+            ui.ShowDialog(step.substr(1));
+        else
+            ui.CloseDialog(step.substr(1));
+    }
+}
+
+TEST_F(DialogTest, TheShownListKeepsModalDialogsOnTop)
+{
+    Load();
+    struct Case
+    {
+        Lines steps;
+        Lines shown;
+        int32_t nonModal;
+        uint32_t modalOnTop;
+    };
+    const Case cases[] = {
+        {{}, {}, 0, 0},
+        {{"+Journal", "+GamePanel"}, {"GamePanel", "Journal"}, 2, 0},
+        {{"+HintBox", "+Journal"}, {"Journal", "ModalDialogsShadow", "HintBox"}, 1, 2},
+        // The shade has not begun to fade in: it hides with the dialog.
+        {{"+Journal", "+HintBox", "-HintBox"}, {"Journal"}, 1, 0},
+        {{"+Journal", "+GamePanel", "-Journal", "+Journal"}, {"Journal", "GamePanel"}, 2, 0},
+        {{"+HintBox", "*"}, {}, 0, 0},
+        {{"+Journal", "+Nobody", "-Nobody"}, {"Journal"}, 1, 0},
+    };
+    for (const Case& c : cases)
+    {
+        ui->CloseAll();
+        for (int i = 0; i < 10; ++i)
+            ui->Update(0.05f); // lets the shade finish fading out
+        Play(*ui, c.steps);
+        const std::string label = ::testing::PrintToString(c.steps);
+        EXPECT_EQ(Shown(), c.shown) << label;
+        EXPECT_EQ(ui->GetNonModalCount(), c.nonModal) << label;
+        EXPECT_EQ(ui->CountModalOnTop(), c.modalOnTop) << label;
+        EXPECT_EQ(ui->IsModal(), c.modalOnTop != 0) << label;
+        EXPECT_EQ(ui->GetTopModalDialog(), c.modalOnTop != 0 ? ui->GetShownList().back() : nullptr) << label;
+    }
+    EXPECT_EQ(ui->ShowDialog("Nobody"), nullptr);
+    EXPECT_FALSE(ui->CloseDialog("Nobody"));
+    EXPECT_TRUE(ui->CloseDialog("Journal"));
+}
+
+TEST_F(DialogTest, ShowAndCloseSequencesAsEventStreams)
+{
+    Load();
+    trace.Take();
+    Play(*ui, {"+Journal", "+HintBox", "+GamePanel"});
+    EXPECT_EQ(trace.Take(), (Lines{"Journal.0-", "Journal.1+", "ModalDialogsShadow.0-", "ModalDialogsShadow.1+",
+                                   "HintBox.0-", "HintBox.1+", "GamePanel.0-", "GamePanel.1+"}))
+        << "the shade shows on the modal dialog's before-show";
+    Play(*ui, {"-HintBox", "-Journal"});
+    EXPECT_EQ(trace.Take(), (Lines{"ModalDialogsShadow.2", "HintBox.2", "Journal.2"}))
+        << "the shade, still at alpha 0, hides at once";
+    EXPECT_EQ(Shown(), (Lines{"GamePanel"}));
+}
+
+TEST_F(DialogTest, TheShadeFadesWithTheModalDialogs)
+{
+    Load();
+    CModalDialogsShadow* const shade = ShadeOf(*ui);
+    ui->ShowDialog("HintBox");
+    EXPECT_EQ(shade->GetState(), CModalDialogsShadow::SS_FadingIn);
+    struct Step
+    {
+        float dt;
+        float alpha;
+        int32_t state;
+        bool shown;
+    };
+    const std::function<void(const std::vector<Step>&)> run = [&](const std::vector<Step>& steps)
+    {
+        for (const Step& s : steps)
+        {
+            ui->Update(s.dt);
+            EXPECT_FLOAT_EQ(shade->GetAlpha(), s.alpha) << s.dt;
+            EXPECT_FLOAT_EQ(shade->GetWindow()->GetAlpha(), s.alpha);
+            EXPECT_EQ(shade->GetState(), s.state);
+            EXPECT_EQ(shade->IsShown(), s.shown);
+        }
+    };
+    run({{0.05f, 0.35f, CModalDialogsShadow::SS_FadingIn, true},
+         {0.05f, 0.7f, CModalDialogsShadow::SS_FadingIn, true},
+         {0.05f, 1.0f, CModalDialogsShadow::SS_Shown, true},
+         {0.05f, 1.0f, CModalDialogsShadow::SS_Shown, true}});
+
+    ui->ShowDialog("Journal");
+    ui->CloseDialog("Journal");
+    EXPECT_EQ(shade->GetState(), CModalDialogsShadow::SS_Shown) << "non-modal dialogs leave the shade alone";
+
+    // A second modal dialog over the first: closing it leaves the shade.
+    Dialog("GamePanel")->GetWindow()->BeginFillProperties();
+    Dialog("GamePanel")->GetWindow()->Set("Modal", "1");
+    Dialog("GamePanel")->GetWindow()->EndFillProperties();
+    ui->ShowDialog("GamePanel");
+    EXPECT_EQ(ui->CountModalOnTop(), 3u);
+    ui->CloseDialog("GamePanel");
+    EXPECT_EQ(shade->GetState(), CModalDialogsShadow::SS_Shown);
+
+    ui->CloseDialog("HintBox");
+    EXPECT_EQ(shade->GetState(), CModalDialogsShadow::SS_FadingOut);
+    run({{0.1f, 0.3f, CModalDialogsShadow::SS_FadingOut, true}});
+    ui->ShowDialog("HintBox");
+    EXPECT_EQ(shade->GetState(), CModalDialogsShadow::SS_FadingOut) << "a show while fading out is ignored";
+    ui->CloseDialog("HintBox");
+
+    ui->CloseAll();
+    EXPECT_TRUE(ui->GetShownList().empty()) << "at once";
+    run({{0.02f, 0.16f, CModalDialogsShadow::SS_FadingOut, true},
+         {0.05f, 0.0f, CModalDialogsShadow::SS_Hidden, false},
+         {0.05f, 0.0f, CModalDialogsShadow::SS_Hidden, false}});
+    EXPECT_TRUE(ui->GetShownList().empty());
+}
+
+TEST_F(DialogTest, RenderEventsFrameTheModalLayer)
+{
+    Load();
+    struct Case
+    {
+        Lines steps;
+        Lines events;
+    };
+    const Case cases[] = {
+        {{}, {"ui.0", "ui.1", "ui.3"}},
+        {{"+Journal"}, {"ui.0", "Journal.5", "ui.1", "Journal.6", "ui.3"}},
+        // Only modal dialogs: the layer event follows the drawing and no modal-begin comes.
+        {{"+HintBox"},
+         {"ui.0", "ModalDialogsShadow.5", "ModalDialogsShadow.6", "HintBox.5", "HintBox.6", "ui.1", "ui.3"}},
+        {{"+HintBox", "+Journal"},
+         {"ui.0", "Journal.5", "ui.1", "ui.2", "Journal.6", "ModalDialogsShadow.5", "ModalDialogsShadow.6",
+          "HintBox.5", "HintBox.6", "ui.3"}},
+    };
+    for (const Case& c : cases)
+    {
+        ui->CloseAll();
+        for (int i = 0; i < 10; ++i)
+            ui->Update(0.05f);
+        Play(*ui, c.steps);
+        trace.Take();
+        RenderFrame();
+        EXPECT_EQ(trace.Take(), c.events) << ::testing::PrintToString(c.steps);
+    }
+}
+
+TEST_F(DialogTest, ShowDialogExtSetsTagAndOnlyTheTextsItNames)
+{
+    Load();
+    AddString("TITLE", L"Title");
+    AddString("INFO", L"Info");
+    vorn::GUI::Widget* const info = Part("HintBox", "InfoText");
+    info->SetText(L"kept");
+    EXPECT_EQ(ui->ShowDialogExt("HintBox", "tag 1", "", ""), Dialog("HintBox"));
+    EXPECT_EQ(info->GetText(), L"kept");
+    EXPECT_EQ(Dialog("HintBox")->GetUserTag(), "tag 1");
+    EXPECT_TRUE(Dialog("HintBox")->IsShown());
+
+    ui->ShowDialogExt("GamePanel", "tag 2", "TITLE", "");
+    EXPECT_EQ(Part("GamePanel", "Caption")->GetText(), L"Title");
+    ui->ShowDialogExt("HintBox", "tag 3", "", "INFO");
+    EXPECT_EQ(info->GetText(), L"Info") << "the texts change even on a shown dialog";
+    EXPECT_EQ(ui->ShowDialogExt("Nobody", "x", "TITLE", "INFO"), nullptr);
+}
+
+TEST_F(DialogTest, UpdateReachesDialogsWhoseWindowIsShown)
+{
+    Load();
+    ui->ShowDialog("HintBox");
+    ui->GetDialog("ModalDialogsShadow")->GetWindow()->GetParent()->SetVisible(false);
+    ui->Update(0.05f);
+    EXPECT_FLOAT_EQ(ShadeOf(*ui)->GetAlpha(), 0.35f) << "only the window's own flag counts";
+    ui->CloseAll();
+    ui->Update(0.05f);
+    EXPECT_FLOAT_EQ(ShadeOf(*ui)->GetAlpha(), 0.0f);
+    EXPECT_FALSE(ShadeOf(*ui)->IsShown());
+}
+
+// Saves the manager as the chapter does: its own named section.
+aSerializeUnit Save(CDialogManager& ui)
+{
+    aSerializeUnit unit(aSerializeUnit::ModeWrite);
+    unit.SerializeChild(ui);
+    unit.Finish();
+    return unit;
+}
+
+void Restore(CDialogManager& ui, aSerializeUnit& unit)
+{
+    unit.Rewind();
+    unit.SerializeChild(ui);
+    unit.Finish();
+}
+
+TEST_F(DialogTest, ASavedGameRestoresTheShownDialogsSilently)
+{
+    Load();
+    Play(*ui, {"+Journal", "+GamePanel", "+HintBox"});
+    for (int i = 0; i < 2; ++i)
+        ui->Update(0.05f);
+    Dialog("HintBox")->SetUserAction(2);
+    Dialog("GamePanel")->SetUserTag("panel");
+    aSerializeUnit unit = Save(*ui);
+
+    ui->CloseAll();
+    Play(*ui, {"+Journal"});
+    for (int i = 0; i < 10; ++i)
+        ui->Update(0.05f);
+    Dialog("HintBox")->SetUserAction(-1);
+    trace.Take();
+    Restore(*ui, unit);
+    EXPECT_TRUE(trace.Take().empty()) << "no dialog events on loading";
+    EXPECT_EQ(Shown(), (Lines{"GamePanel", "Journal", "ModalDialogsShadow", "HintBox"}));
+    EXPECT_EQ(ui->GetNonModalCount(), 2);
+    EXPECT_EQ(Dialog("HintBox")->GetUserAction(), 2);
+    EXPECT_EQ(Dialog("GamePanel")->GetUserTag(), "panel");
+    EXPECT_TRUE(Dialog("HintBox")->IsShown());
+    EXPECT_EQ(ShadeOf(*ui)->GetState(), CModalDialogsShadow::SS_FadingIn);
+    EXPECT_FLOAT_EQ(ShadeOf(*ui)->GetWindow()->GetAlpha(), 0.7f);
+    const auto& order = ui->GetGuiServer().GetRoot()->GetRenderOrder();
+    EXPECT_EQ(order.back(), Dialog("HintBox")->GetWindow()) << "raised bottom to top";
+
+    // Closing after the load works on the restored list.
+    ui->CloseDialog("HintBox");
+    EXPECT_EQ(Shown(), (Lines{"GamePanel", "Journal", "ModalDialogsShadow"}));
+    EXPECT_EQ(ShadeOf(*ui)->GetState(), CModalDialogsShadow::SS_FadingOut);
+}
+
+// A manager section written by hand: the dialogs' sections of saved, then the
+// shown list and the stored non-modal count.
+aSerializeUnit Section(CDialogManager& saved, uint32_t count, const Lines& names, int32_t nonModal)
+{
+    aSerializeUnit unit(aSerializeUnit::ModeWrite);
+    aSerializeUnit* const child = unit.OpenChild("<DialogManager>", 0);
+    uint8_t version = 0;
+    child->SerializeBytes(&version, 1);
+    for (const auto& entry : saved.GetDialogs())
+        child->SerializeChild(*entry.second);
+    child->SerializeSize(count);
+    for (std::string name : names)
+        vorn::aSerialize::SerializeString(*child, name);
+    vorn::aSerialize::SerializeInteger(*child, nonModal);
+    child->Finish();
+    unit.Finish();
+    return unit;
+}
+
+TEST_F(DialogTest, ASavedShownListIsCheckedEntryByEntry)
+{
+    Load();
+    Play(*ui, {"+Journal", "+GamePanel"});
+    {
+        // Entries without a dialog, hidden ones and empty names are dropped; the
+        // non-modal count is what survives, whatever the save says.
+        aSerializeUnit unit = Section(*ui, 5, {"Ghost", "GamePanel", "", "HintBox", "Journal"}, 40);
+        Restore(*ui, unit);
+        EXPECT_EQ(Shown(), (Lines{"GamePanel", "Journal"}));
+        EXPECT_EQ(ui->GetNonModalCount(), 2);
+    }
+    for (const uint32_t bogus : {0xFFFFFFFFu, 1000u})
+    {
+        aSerializeUnit unit = Section(*ui, bogus, {"GamePanel", "Journal"}, 2);
+        unit.Rewind();
+        int32_t code = -1;
+        try
+        {
+            unit.SerializeChild(*ui);
+        }
+        catch (const aSerializeException& error)
+        {
+            code = error.GetCode();
+        }
+        EXPECT_EQ(code, aSerializeException::NoMoreData) << bogus;
+        EXPECT_EQ(Shown(), (Lines{"GamePanel", "Journal"})) << "a failed read keeps the list";
+        EXPECT_EQ(ui->GetNonModalCount(), 2);
+    }
+}
+
+TEST_F(DialogTest, ADialogWithoutASectionKeepsItsState)
+{
+    Load();
+    aSerializeUnit unit = Save(*ui);
+    Load("window Extra\n{\n  AreaRect 0 0 10 10\n}\n", "extra.gui");
+    Dialog("Extra")->SetUserTag("mine");
+    Dialog("Extra")->Show();
+    Restore(*ui, unit);
+    EXPECT_EQ(Dialog("Extra")->GetUserTag(), "mine");
+    EXPECT_TRUE(Dialog("Extra")->IsShown());
+    EXPECT_TRUE(ui->GetShownList().empty()) << "the save's list is the list";
+}
+
+TEST_F(DialogTest, ADamagedShadeSectionStillEndsItsFade)
+{
+    Load();
+    ui->ShowDialog("HintBox");
+    CModalDialogsShadow* const shade = ShadeOf(*ui);
+    struct Case
+    {
+        float alpha;
+        float restored;
+    };
+    const Case cases[] = {{std::nanf(""), 0.0f}, {-3.0f, 0.0f}, {1e30f, 1.0f}, {0.5f, 0.5f}};
+    for (const Case& c : cases)
+    {
+        aSerializeUnit unit(aSerializeUnit::ModeWrite);
+        SerializeDialogBase(unit, *shade);
+        int32_t state = CModalDialogsShadow::SS_FadingIn;
+        float alpha = c.alpha;
+        vorn::aSerialize::SerializeInteger(unit, state);
+        vorn::aSerialize::SerializeFloat(unit, alpha);
+        unit.Finish();
+        unit.Rewind();
+        shade->Serialize(unit, 0);
+        unit.Finish();
+        EXPECT_FLOAT_EQ(shade->GetAlpha(), c.restored) << c.alpha;
+        EXPECT_FLOAT_EQ(shade->GetWindow()->GetAlpha(), c.restored) << c.alpha;
+        for (int i = 0; i < 3; ++i)
+            ui->Update(0.05f);
+        EXPECT_EQ(shade->GetState(), CModalDialogsShadow::SS_Shown) << c.alpha;
+    }
+}
+
+TEST_F(DialogTest, ScriptsReachTheManagerAsUi)
+{
+    qe::CLuaScript script;
+    script.Init();
+    lua_State* const L = script.GetState();
+    script.SetGlobalObject(ui.get(), "ui");
+    fs.dir.Write("dialogs.gui", kDialogsGui);
+    const LuaCase cases[] = {
+        {"return ui:IsModal(), ui:GetTopModalDialog(), ui:IsDialogExisting('Journal')", "false,nil,false"},
+        {"ui:LoadAndCreateDialogs('testdir:dialogs.gui') return ui:IsDialogExisting('Journal')", "true"},
+        {"return ui:ShowDialog('Journal'):GetName(), ui:ShowDialog('Nobody')", "Journal,nil"},
+        {"local d = ui:ShowDialogExt('HintBox', 'tag', '', '') return d:GetUserTag(), ui:IsModal()", "tag,true"},
+        {"return ui:GetTopModalDialog():GetName()", "HintBox"},
+        {"return ui:CloseDialog('HintBox'), ui:CloseDialog('Nobody')", "true,false"},
+        {"ui:CloseAll() return ui:GetDialog('Journal'):IsShown(), ui:GetDialog('Nobody')", "false,nil"},
+        {"return ui:GetDialog(1)", "error: bad argument"},
+        {"return ui:ShowDialogExt('HintBox', 'tag', nil, '')", "error: bad argument"},
+    };
+    ExpectLuaCases(L, cases);
+}
+
+} // namespace
+} // namespace qe::test
