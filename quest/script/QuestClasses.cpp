@@ -1,5 +1,6 @@
 #include "quest/script/QuestClasses.h"
 
+#include "quest/objects/CVizObject.h"
 #include "quest/script/CLuaScript.h"
 
 namespace qe
@@ -8,6 +9,7 @@ namespace qe
 void RegisterQuestClasses()
 {
     CLuaScript::RegisterInFactory();
+    RegisterVizObjectClasses();
 }
 
 } // namespace qe
