@@ -8,6 +8,7 @@
 #include "engine/graphics/pictures/aMask.h"
 #include "engine/graphics/resources/aResManager.h"
 #include "engine/media/effects/aParticlesGroup.h"
+#include "engine/media/video/aTheoraVideo.h"
 #include "quest/objects/CVizObject.h"
 #include "quest/world/CRoomResourcesMap.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
@@ -92,6 +93,7 @@ protected:
         resources.AddDirToTask<vorn::aAdvAnim>(RoomDir(L"AdvAnims"), kRoom, nullptr, nullptr, false, false);
         resources.AddDirToTask<vorn::aFont>(RoomDir(L"Fonts"), kRoom, nullptr, nullptr, false, false);
         resources.AddParticlesGroupDirToTask(RoomDir(L"ParticleGroups"), kRoom, nullptr, nullptr, false, false);
+        resources.AddDirToTask<vorn::aTheoraVideo>(RoomDir(L"Video"), kRoom, nullptr, nullptr, false, false);
         resources.AddStringDirToTask(RoomDir(L"Locale"), kRoom, nullptr, nullptr, false, false);
         resources.LoadTasks(vorn::LOAD_MODE_AT_ONCE);
     }
