@@ -20,15 +20,22 @@ namespace
 
 const char kForegroundEffects[] = "foreground_effects";
 
-// One layouts.list line into a section of description; false when malformed.
-bool PAddLayoutLine(const std::string& line, aOptionsFile& description, std::string& name)
+enum LayoutLine
+{
+    LINE_Malformed,
+    LINE_Added,
+    LINE_Repeated,
+};
+
+// One layouts.list line into a section of description.
+LayoutLine PAddLayoutLine(const std::string& line, aOptionsFile& description, std::string& name)
 {
     const size_t open = line.find('{');
     if (open == std::string::npos || open == 0)
-        return false;
+        return LINE_Malformed;
     const size_t close = line.find('}', open);
     if (close == std::string::npos)
-        return false;
+        return LINE_Malformed;
 
     const std::string head = line.substr(0, open);
     const size_t blank = head.find_last_of(' ');
@@ -43,12 +50,12 @@ bool PAddLayoutLine(const std::string& line, aOptionsFile& description, std::str
     else if (name.compare(0, 2, "m_") == 0)
         type = "mask";
     if (name.empty())
-        return false;
+        return LINE_Malformed;
 
     // A name already present would be refused and its keys would land on the
     // section still current: the repeated line is dropped whole.
     if (!description.AddSection(name, true))
-        return true;
+        return LINE_Repeated;
     description.SetKey("Class", type);
     std::vector<std::string> entries;
     vorn::SplitString(line.substr(open + 1, close - open - 1), entries, ";");
@@ -64,7 +71,7 @@ bool PAddLayoutLine(const std::string& line, aOptionsFile& description, std::str
         if (!key.empty())
             description.SetKey(key, value);
     }
-    return true;
+    return LINE_Added;
 }
 
 } // namespace
@@ -79,13 +86,14 @@ void BuildRoomDescription(const std::vector<std::string>* layoutLines, const aOp
             if (line.empty())
                 continue;
             std::string name;
-            if (!PAddLayoutLine(line, description, name))
+            const LayoutLine added = PAddLayoutLine(line, description, name);
+            if (added == LINE_Malformed)
             {
                 vorn::LogLineW(L"qe::CVizObjectManager::CreateRoomObjects(). Error in file: \"layouts.list\" line: " +
                                vorn::QuoteStringW(vorn::StringToWString(line)));
                 continue;
             }
-            if (objects == nullptr)
+            if (added == LINE_Repeated || objects == nullptr)
                 continue;
             for (const aOptionsFile::Section& section : objects->GetSections())
             {

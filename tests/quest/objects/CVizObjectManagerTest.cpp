@@ -88,8 +88,11 @@ TEST_F(CVizObjectManagerTest, ObjectsIniPlacesAddsAndOverrides)
 
 TEST_F(CVizObjectManagerTest, ARepeatedLayoutNameIsDroppedWhole)
 {
-    Write("layouts.list", "@door {Position=1 2;Size=3 4}\n@Door {Position=50 60;Size=70 80}\n@hall {Size=1 1}\n");
-    EXPECT_EQ(Create(), (std::vector<std::string>{"door", "hall"}));
+    Write("layouts.list", "@door {Position=1 2;Size=3 4}\n@door {Position=50 60;Size=70 80}\n@hall {Size=1 1}\n");
+    Write("objects.ini", "[next]\nPrevObject=door\n");
+    log.Clear();
+    EXPECT_EQ(Create(), (std::vector<std::string>{"door", "next", "hall"}));
+    EXPECT_FALSE(Logged("[next]"));
     EXPECT_EQ(manager.GetObjectA("door", true)->GetPosition(), aVector2(1, 2));
     EXPECT_EQ(manager.GetObjectA("hall", true)->GetPosition(), aVector2(0, 0));
 }
