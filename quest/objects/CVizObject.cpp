@@ -141,8 +141,9 @@ void CVizObject::Render(float alpha, const aVector2* offset, const aVector2* sca
     if (offset != nullptr)
         position += *offset;
 
-    // Out-of-range factors are held to the byte instead of wrapping.
-    const float scaled = std::clamp(static_cast<float>(m_color.GetAlpha()) * alpha, 0.0f, 255.0f);
+    // Out-of-range factors are held to the byte instead of wrapping; NaN is clear.
+    float scaled = static_cast<float>(m_color.GetAlpha()) * alpha;
+    scaled = scaled > 0.0f ? std::min(scaled, 255.0f) : 0.0f;
     const aColor color((m_color.argb & 0x00FFFFFFu) | (static_cast<uint32_t>(scaled) << 24));
     const float angle = m_rotateAngle * (kPi / 180.0f);
 

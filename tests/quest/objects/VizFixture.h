@@ -133,14 +133,6 @@ protected:
     vorn::aResManager resources;
 };
 
-// The bytes of a unit's whole tree.
-inline std::vector<uint8_t> TreeBytes(aSerializeUnit& unit)
-{
-    aSerializeUnit stream(aSerializeUnit::ModeWrite);
-    unit.Transfer(stream);
-    return stream.GetData();
-}
-
 // A unit written by write, finished and rewound for reading.
 template <class W> std::unique_ptr<aSerializeUnit> Written(W write)
 {
