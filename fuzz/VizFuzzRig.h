@@ -46,7 +46,7 @@ public:
         }
         machine->ClearCalls();
         const vorn::RectF rect = object.GetRect();
-        const Point points[] = {Point(0, 0), Point(int32_t(rect.x), int32_t(rect.y)), Point(-1, 5000),
+        const Point points[] = {Point(0, 0), Point(qe::TruncateToInt(rect.x), qe::TruncateToInt(rect.y)), Point(-1, 5000),
                                 Point(INT32_MAX, INT32_MIN)};
         for (const Point& point : points)
             object.HitTest(point);
