@@ -73,6 +73,15 @@ struct GlRoom
     CVizObjectManager manager;
 };
 
+// w x h, its left half opaque in colour, the rest clear.
+std::vector<uint32_t> LeftHalf(uint32_t w, uint32_t h, uint32_t colour)
+{
+    std::vector<uint32_t> argb(size_t(w) * h);
+    for (size_t i = 0; i < argb.size(); ++i)
+        argb[i] = (i % w) < w / 2 ? colour : 0x00000000u;
+    return argb;
+}
+
 void OnOpenGL(const std::function<void(GlServerRig&)>& body)
 {
     vorn::test::OnGlServer(L"visual object test", 64, body);
@@ -86,11 +95,7 @@ TEST(CVizObjectGl, AStencilObjectLimitsTheNextDraw)
         [](GlServerRig& rig)
         {
             GlRoom room;
-            // 16 x 16, its left half opaque red.
-            std::vector<uint32_t> left(16 * 16);
-            for (uint32_t i = 0; i < left.size(); ++i)
-                left[i] = (i % 16) < 8 ? kRed : 0x00000000u;
-            room.Write("Images/shape.png", vorn::test::MakePng(16, 16, left));
+            room.Write("Images/shape.png", vorn::test::MakePng(16, 16, LeftHalf(16, 16, kRed)));
             room.Write("layouts.list", "shape {Position=8 8;BlendMode=stencil;StencilAlpha=128}\n");
             room.Write("objects.ini", "[cover]\nClass=rectangle\nPosition=4 30\nSize=40 30\nColor=FF00FF00\n"
                                       "EnableStencil=1\n[cover2]\nClass=rectangle\nPosition=4 4\nSize=40 20\n"
@@ -116,11 +121,7 @@ TEST(CVizObjectGl, RotatedPixelsAgreeWithHitTest)
         [](GlServerRig& rig)
         {
             GlRoom room;
-            room.Write("Images/quarters.png", vorn::test::MakePng(8, 8, vorn::test::QuarterPixels(8)));
-            std::vector<uint32_t> left(16 * 8);
-            for (uint32_t i = 0; i < left.size(); ++i)
-                left[i] = (i % 16) < 8 ? kWhite : 0x00000000u;
-            room.Write("Images/flag.png", vorn::test::MakePng(16, 8, left));
+            room.Write("Images/flag.png", vorn::test::MakePng(16, 8, LeftHalf(16, 8, kWhite)));
             room.Write("layouts.list", "flag {Position=32 16;Zoom=2 2;ZoomCenter=0 0;RotateAngle=90}\n");
             const std::vector<std::string> names = room.Create();
             CVizObject& flag = room.Get("flag");
