@@ -296,6 +296,9 @@ TEST_F(CVizObjVideoTest, ARestoredVideoSeeksUnlessItLoops)
     ASSERT_GT(frame, 5);
     clip->SetAnimPause(true);
     auto unit = Written([&](aSerializeUnit& out) { clip->Serialize(out, 0); });
+    // After the base child: loop, name, type, frame, paused.
+    EXPECT_EQ(unit->GetData(), (std::vector<uint8_t>{0x00, 0xA0, 0x10, 0x04, 'c', 'l', 'i', 'p', 0xF0, 0x00,
+                                                     uint8_t(frame), 0x00, 0x00, 0x00, 0x01}));
 
     CVizObjVideo restored;
     restored.Serialize(*unit, 0);
