@@ -11,6 +11,7 @@
 #include "tests/support/ClassesUpToQuest.h"
 
 #include <memory>
+#include <vector>
 
 namespace vorn::fuzz
 {
@@ -23,7 +24,8 @@ public:
         SetLog(&quiet);
         test::RegisterClassesUpToQuest();
         test::InstallHeadlessMachine(machine, windows, cursors);
-        server = std::make_unique<aGraphServer>(1024, 768, false, false, true, false, true);
+        // A small screen: each frame clears it, and the objects are placed anywhere.
+        server = std::make_unique<aGraphServer>(128, 96, false, false, true, false, true);
     }
 
     static VizFuzzRig& Get()
@@ -32,27 +34,32 @@ public:
         return rig;
     }
 
-    // Draws, moves and hit-tests the object the ways a room and an item do.
-    void Exercise(qe::CVizObject& object)
+    // Draws the objects in one frame the ways a room and an item do, then
+    // updates, hit-tests and clones each.
+    void Exercise(const std::vector<qe::CVizObject*>& objects)
     {
-        object.Update(1.0f / 30.0f);
         const aVector2 offset(3.0f, -4.0f);
         const aVector2 scales[] = {aVector2(1.0f, 1.0f), aVector2(2.0f, 0.5f), aVector2(0.0f, 1.0f)};
         if (server->beginScene())
         {
-            for (const aVector2& scale : scales)
-                object.Render(0.75f, &offset, &scale);
+            for (qe::CVizObject* object : objects)
+                for (const aVector2& scale : scales)
+                    object->Render(0.75f, &offset, &scale);
             server->endScene();
         }
         machine->ClearCalls();
-        const vorn::RectF rect = object.GetRect();
-        const Point points[] = {Point(0, 0), Point(qe::TruncateToInt(rect.x), qe::TruncateToInt(rect.y)), Point(-1, 5000),
-                                Point(INT32_MAX, INT32_MIN)};
-        for (const Point& point : points)
-            object.HitTest(point);
-        std::unique_ptr<qe::CVizObject> copy(object.Clone("fuzz_copy"));
-        if (copy)
-            copy->Update(0.5f);
+        for (qe::CVizObject* object : objects)
+        {
+            object->Update(1.0f / 30.0f);
+            const vorn::RectF rect = object->GetRect();
+            const Point points[] = {Point(0, 0), Point(qe::TruncateToInt(rect.x), qe::TruncateToInt(rect.y)),
+                                    Point(-1, 5000), Point(INT32_MAX, INT32_MIN)};
+            for (const Point& point : points)
+                object->HitTest(point);
+            std::unique_ptr<qe::CVizObject> copy(object->Clone("fuzz_copy"));
+            if (copy)
+                copy->Update(0.5f);
+        }
     }
 
     NullLog quiet;

@@ -36,13 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     manager.CreateObjects("Fuzz", &lines, &objects, (size & 1) != 0, names);
     if (names.size() != manager.GetObjects().size())
         __builtin_trap();
+    std::vector<qe::CVizObject*> made;
     for (const std::string& name : names)
     {
         const qe::CVizObjectPtr object = manager.GetObjectA(name, false);
         if (!object)
             __builtin_trap();
-        rig.Exercise(*object);
+        made.push_back(object.get());
     }
+    rig.Exercise(made);
 
     aSerializeUnit unit(aSerializeUnit::ModeWrite);
     unit.SerializeChild(manager);

@@ -32,8 +32,10 @@ void MakeRoom(qe::CVizObjectManager& manager)
 
 void Exercise(qe::CVizObjectManager& manager)
 {
+    std::vector<qe::CVizObject*> objects;
     for (const auto& entry : manager.GetObjects())
-        vorn::fuzz::VizFuzzRig::Get().Exercise(*entry.second);
+        objects.push_back(entry.second.get());
+    vorn::fuzz::VizFuzzRig::Get().Exercise(objects);
     aSerializeUnit again(aSerializeUnit::ModeWrite);
     again.SerializeChild(manager);
     again.Finish();
@@ -86,6 +88,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         tree.Abort();
     }
     if (object)
-        vorn::fuzz::VizFuzzRig::Get().Exercise(*object);
+        vorn::fuzz::VizFuzzRig::Get().Exercise({object.get()});
     return 0;
 }
