@@ -128,7 +128,8 @@ void CVizObject::Update(float /*dt*/) {}
 
 void CVizObject::Render(float alpha, const aVector2* offset, const aVector2* scale)
 {
-    if (GetTypeName() == ClassTypeName())
+    // Each class answers its own static name, so the address tells a plain object.
+    if (&GetTypeName() == &ClassTypeName())
         return;
 
     aVector2 position = m_position + (aVector2(1.0f, 1.0f) - m_zoom) * m_zoomCenter;
