@@ -1,6 +1,7 @@
 #include "quest/script/QuestClasses.h"
 
 #include "quest/objects/CLogicItem.h"
+#include "quest/objects/CVizObject.h"
 #include "quest/script/CLuaScript.h"
 #include "quest/script/CModalDialogsShadow.h"
 #include "quest/world/CRoomBase.h"
@@ -14,6 +15,7 @@ void RegisterQuestClasses()
     CLogicItem::RegisterInFactory();
     CRoomBase::RegisterInFactory();
     CModalDialogsShadow::RegisterInFactory();
+    RegisterVizObjectClasses();
 }
 
 } // namespace qe

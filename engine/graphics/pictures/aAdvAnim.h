@@ -72,6 +72,8 @@ public:
     uint32_t GetLoops() const { return m_loops; }
     bool IsReverse() const { return m_reverse; }
     bool IsPingPong() const { return m_pingPong; }
+    void SetPingPong(bool pingPong) { m_pingPong = pingPong; }
+    void SetLoops(uint32_t loops) { m_loops = loops; }
     bool GetPixelIndent() const { return m_pixelIndent; }
     int32_t GetWidth() const { return m_width; }
     int32_t GetHeight() const { return m_height; }

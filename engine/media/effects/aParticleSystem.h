@@ -255,6 +255,8 @@ public:
     const aVector2& GetEmitterSize() const { return m_settings.emitterSize; }
     const aVector2& GetEmitterPosition() const { return m_position; }
     const Particle* GetParticles() const { return m_live; }
+    // The live list, for owners that rescale what is in flight.
+    Particle* EditParticles() { return m_live; }
     const std::vector<ParticleCollisionLine>& GetCollisionLines() const { return m_lines; }
     const std::vector<ParticleForceZone>& GetForceZones() const { return m_zones; }
     const Sprite& GetSprite() const { return m_sprite; }

@@ -1,0 +1,201 @@
+#include "quest/objects/CVizObjText.h"
+
+#include "engine/core/ILog.h"
+#include "engine/core/TextUtils.h"
+#include "engine/core/fs/aOptionsFile.h"
+#include "engine/core/serialize/SerializeStrings.h"
+#include "engine/core/serialize/SerializeValues.h"
+#include "engine/graphics/aFont.h"
+#include "engine/graphics/resources/aResManager.h"
+#include "engine/graphics/resources/aStringResource.h"
+
+#include <zlib.h>
+
+#include <vector>
+
+namespace qe
+{
+
+using vorn::aTextStyle;
+
+namespace
+{
+
+// The index of word among words, ignoring case; 0 for any other word.
+int32_t PWordIndex(const std::string& word, std::initializer_list<const char*> words)
+{
+    int32_t index = 0;
+    for (const char* candidate : words)
+    {
+        if (vorn::EqualNoCase(word, candidate))
+            return index;
+        ++index;
+    }
+    return 0;
+}
+
+} // namespace
+
+uint32_t TextChecksum(const std::wstring& text)
+{
+    std::vector<Bytef> bytes(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+        bytes[i] = static_cast<Bytef>(text[i] & 0xFF);
+    uLong crc = crc32(0L, Z_NULL, 0);
+    // zlib takes at most 4 GB a call; texts are far shorter, but stay exact.
+    size_t done = 0;
+    while (done < bytes.size())
+    {
+        const uInt chunk = static_cast<uInt>(std::min<size_t>(bytes.size() - done, 1u << 30));
+        crc = crc32(crc, bytes.data() + done, chunk);
+        done += chunk;
+    }
+    return static_cast<uint32_t>(crc);
+}
+
+void CVizObjText::Load(const std::string& name, const std::string& roomName, vorn::aFileSystem::aOptionsFile& ini)
+{
+    CVizObjSprite::Load(name, roomName, ini);
+    aTextStyle& style = m_block.GetStyle();
+    m_block.SetPadding(static_cast<uint16_t>(ini.GetInt("HorzBorders", 0)),
+                       static_cast<uint16_t>(ini.GetInt("VertBorders", 0)));
+    style.scale = ini.GetFloat("FontSize", 1.0f);
+    style.lineSpacing = ini.GetFloat("LineSpacing", 0.0f);
+    style.charSpacing = ini.GetFloat("CharSpacing", 0.0f);
+    style.horzAlign = PWordIndex(ini.GetKeyDefault("HorzFormat", "left"), {"left", "center", "right", "width"});
+    style.vertAlign = PWordIndex(ini.GetKeyDefault("VertFormat", "top"), {"top", "center", "bottom"});
+    style.wordWrap = ini.GetInt("WordWrap", 1) != 0;
+    style.forceIntXY = ini.GetInt("ForceIntXY", 1) != 0;
+    style.color = vorn::aColor(ini.GetHex("TextColor", 0xFFFFFFFFu));
+    style.overrides |= aTextStyle::OVERRIDE_SCALE | aTextStyle::OVERRIDE_LINE_SPACING |
+                       aTextStyle::OVERRIDE_CHAR_SPACING | aTextStyle::OVERRIDE_HORZ_ALIGN |
+                       aTextStyle::OVERRIDE_VERT_ALIGN | aTextStyle::OVERRIDE_WORD_WRAP |
+                       aTextStyle::OVERRIDE_FORCE_INT_XY | aTextStyle::OVERRIDE_COLOR;
+    PSetBox(false, false);
+    SetFont(ini.GetKeyDefault("Font", std::string()));
+    SetTextId(ini.GetKeyDefault("StringID", std::string()));
+}
+
+void CVizObjText::PSetBox(bool followWidth, bool followHeight)
+{
+    const uint16_t width = followWidth ? 0 : static_cast<uint16_t>(TruncateToInt(m_size.x));
+    const uint16_t height = followHeight ? 0 : static_cast<uint16_t>(TruncateToInt(m_size.y));
+    m_block.SetBoxSize(width, height, false);
+}
+
+void CVizObjText::SetFont(const std::string& name)
+{
+    if (name.empty())
+        return;
+    m_fontName = name;
+    vorn::aResManager* const manager = vorn::aResManager::GetInstance();
+    vorn::aFont* font = nullptr;
+    if (manager != nullptr)
+    {
+        font = manager->GetFont(name, m_roomName, false);
+        if (font == nullptr)
+            font = manager->GetFont(name, std::string(), true);
+    }
+    aTextStyle& style = m_block.GetStyle();
+    style.fontName = name;
+    style.font = font;
+    style.overrides |= aTextStyle::OVERRIDE_FONT;
+    m_block.Update(nullptr);
+}
+
+void CVizObjText::SetFontSize(float scale)
+{
+    m_block.GetStyle().scale = scale;
+    m_block.GetStyle().overrides |= aTextStyle::OVERRIDE_SCALE;
+    m_block.Update(nullptr);
+}
+
+bool CVizObjText::SetText(const std::wstring& text)
+{
+    m_block.SetText(text);
+    m_block.Update(nullptr);
+    return CheckFitInTheArea(true);
+}
+
+void CVizObjText::SetTextId(const std::string& id)
+{
+    m_stringId = id;
+    if (id.empty())
+        SetText(std::wstring());
+    else
+    {
+        vorn::aResManager* const manager = vorn::aResManager::GetInstance();
+        const vorn::aStringResource* found = nullptr;
+        if (manager != nullptr)
+        {
+            found = manager->GetString(id, m_roomName, false);
+            if (found == nullptr)
+                found = manager->GetString(id, std::string(), false);
+        }
+        SetText(found != nullptr ? found->GetText() : L"@" + vorn::StringToWString(id));
+    }
+    m_textChecksum = TextChecksum(m_block.GetText());
+}
+
+bool CVizObjText::CheckFitInTheArea(bool report) const
+{
+    const bool fits = m_block.FitsInBox();
+    if (!fits && report && !m_block.IsClipped())
+        vorn::LogLine("qe::CVizObjText::CheckFitInTheArea(). Object " + vorn::QuoteString(m_name) +
+                      ", specified text does not fit in rect of object!");
+    return fits;
+}
+
+vorn::aVector2 CVizObjText::GetNoZoomSize() const
+{
+    vorn::aVector2 size = m_size;
+    if (m_block.IsAutoWidth())
+        size.x = m_block.GetTextWidth();
+    if (m_block.IsAutoHeight())
+        size.y = m_block.GetTextHeight();
+    return size;
+}
+
+void CVizObjText::PDraw(const vorn::aVector2& position, const vorn::aColor& color, const vorn::aVector2& zoom,
+                        float angle)
+{
+    CVizObjSprite::PDraw(position, color, zoom, angle);
+    aTextStyle& style = m_block.GetStyle();
+    const vorn::aColor own = style.color;
+    if (color.argb != 0xFFFFFFFFu)
+        style.color.Modulate(color, true);
+    m_block.Draw(position, &zoom, angle, &m_rotateCenter);
+    style.color = own;
+}
+
+void CVizObjText::Serialize(vorn::aSerialize::aSerializeUnit& unit, uint8_t /*version*/)
+{
+    using namespace vorn::aSerialize;
+    SerializeInUnnamedChild(unit, [this](aSerializeUnit& child) { PSerializeSprite(child); });
+    std::string fontName = m_fontName;
+    SerializeString(unit, fontName);
+    SerializeString(unit, m_stringId);
+    SerializeInUnnamedChild(unit, [this](aSerializeUnit& child) { m_block.GetStyle().Serialize(child); });
+
+    const bool reading = unit.GetMode() == aSerializeUnit::ModeRead;
+    std::wstring text = m_block.GetText();
+    bool custom = TextChecksum(text) != m_textChecksum;
+    SerializeBool(unit, custom);
+    if (custom)
+        SerializeString(unit, text);
+    bool followWidth = m_block.IsAutoWidth();
+    bool followHeight = m_block.IsAutoHeight();
+    SerializeBool(unit, followWidth);
+    SerializeBool(unit, followHeight);
+    if (!reading)
+        return;
+
+    PSetBox(followWidth, followHeight);
+    SetFont(fontName);
+    if (custom)
+        SetText(text);
+    else
+        SetTextId(m_stringId);
+}
+
+} // namespace qe

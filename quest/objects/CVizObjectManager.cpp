@@ -1,0 +1,256 @@
+#include "quest/objects/CVizObjectManager.h"
+
+#include "engine/core/ILog.h"
+#include "engine/core/TextUtils.h"
+#include "engine/core/fs/AnsiFile.h"
+#include "engine/core/fs/aFileSystem.h"
+#include "engine/core/fs/aOptionsFile.h"
+#include "engine/core/serialize/SerializeStrings.h"
+#include "quest/world/CRoomResourcesMap.h"
+
+namespace qe
+{
+
+using vorn::aFileSystem::aOptionsFile;
+using vorn::aFileSystem::aPath;
+using vorn::aSerialize::aSerializeUnit;
+
+namespace
+{
+
+const char kForegroundEffects[] = "foreground_effects";
+
+enum LayoutLine
+{
+    LINE_Malformed,
+    LINE_Added,
+    LINE_Repeated,
+};
+
+// One layouts.list line into a section of description.
+LayoutLine PAddLayoutLine(const std::string& line, aOptionsFile& description, std::string& name)
+{
+    const size_t open = line.find('{');
+    if (open == std::string::npos || open == 0)
+        return LINE_Malformed;
+    const size_t close = line.find('}', open);
+    if (close == std::string::npos)
+        return LINE_Malformed;
+
+    const std::string head = line.substr(0, open);
+    const size_t blank = head.find_last_of(' ');
+    name = blank == std::string::npos ? head : head.substr(0, blank);
+    vorn::TrimString(name);
+    std::string type = "sprite";
+    if (!name.empty() && name[0] == '@')
+    {
+        name.erase(0, 1);
+        type = "object";
+    }
+    else if (name.compare(0, 2, "m_") == 0)
+        type = "mask";
+    if (name.empty())
+        return LINE_Malformed;
+
+    // A name already present would be refused and its keys would land on the
+    // section still current: the repeated line is dropped whole.
+    if (!description.AddSection(name, true))
+        return LINE_Repeated;
+    description.SetKey("Class", type);
+    std::vector<std::string> entries;
+    vorn::SplitString(line.substr(open + 1, close - open - 1), entries, ";");
+    for (const std::string& entry : entries)
+    {
+        const size_t equals = entry.find('=');
+        if (equals == std::string::npos)
+            continue;
+        std::string key = entry.substr(0, equals);
+        std::string value = entry.substr(equals + 1);
+        vorn::TrimString(key);
+        vorn::TrimString(value);
+        if (!key.empty())
+            description.SetKey(key, value);
+    }
+    return LINE_Added;
+}
+
+} // namespace
+
+void BuildRoomDescription(const std::vector<std::string>* layoutLines, const aOptionsFile* objects,
+                          bool hasForegroundEffects, aOptionsFile& description)
+{
+    if (layoutLines != nullptr)
+    {
+        for (const std::string& line : *layoutLines)
+        {
+            if (line.empty())
+                continue;
+            std::string name;
+            const LayoutLine added = PAddLayoutLine(line, description, name);
+            if (added == LINE_Malformed)
+            {
+                vorn::LogLineW(L"qe::CVizObjectManager::CreateRoomObjects(). Error in file: \"layouts.list\" line: " +
+                               vorn::QuoteStringW(vorn::StringToWString(line)));
+                continue;
+            }
+            if (added == LINE_Repeated || objects == nullptr)
+                continue;
+            for (const aOptionsFile::Section& section : objects->GetSections())
+            {
+                const aOptionsFile::Key* const previous = section.Find("PrevObject");
+                if (previous != nullptr && previous->value == name)
+                    description.AddSection(section.GetName(), false);
+            }
+        }
+    }
+
+    if (objects != nullptr)
+    {
+        for (const aOptionsFile::Section& section : objects->GetSections())
+        {
+            if (!description.SetSection(section.GetName()))
+                description.AddSection(section.GetName(), true);
+            for (const aOptionsFile::Key& key : section.GetKeys())
+                description.SetKey(key.name, key.value);
+        }
+    }
+
+    if (hasForegroundEffects && !description.SetSection(kForegroundEffects))
+    {
+        description.AddSection(kForegroundEffects, true);
+        description.SetKey("Class", "particles");
+        description.SetKey("Position", "0 0");
+        description.SetKey("Clickable", "0");
+    }
+}
+
+CVizObjectManager::CVizObjectManager() = default;
+CVizObjectManager::~CVizObjectManager() = default;
+
+void CVizObjectManager::CreateRoomObjects(const std::string& roomName, std::vector<std::string>& names)
+{
+    CRoomResourcesMap* const map = CRoomResourcesMap::GetInstance();
+    const aPath folder = map != nullptr ? map->GetRoomResDir(roomName) : aPath();
+
+    std::vector<std::string> lines;
+    bool hasLayouts = false;
+    aOptionsFile objects;
+    bool hasObjects = false;
+    bool hasForeground = false;
+    if (!folder.IsEmpty())
+    {
+        const aPath layoutsPath(folder.Combine(L"layouts.list"));
+        vorn::aFileSystem::AnsiFile layouts;
+        if (vorn::aFileSystem::FileExists(layoutsPath) && layouts.Load(layoutsPath, false))
+        {
+            hasLayouts = true;
+            lines.assign(layouts.GetLines().begin(), layouts.GetLines().end());
+        }
+        const aPath objectsPath(folder.Combine(L"objects.ini"));
+        hasObjects = vorn::aFileSystem::FileExists(objectsPath) && objects.Load(objectsPath);
+        hasForeground =
+            vorn::aFileSystem::FileExists(aPath(folder.Combine(L"ParticleGroups\\foreground_effects.psys_group")));
+    }
+    CreateObjects(roomName, hasLayouts ? &lines : nullptr, hasObjects ? &objects : nullptr, hasForeground, names);
+}
+
+void CVizObjectManager::CreateObjects(const std::string& roomName, const std::vector<std::string>* layoutLines,
+                                      const aOptionsFile* objects, bool hasForegroundEffects,
+                                      std::vector<std::string>& names)
+{
+    m_name = "<VizObjManager: " + roomName + ">";
+    SetSectionName(std::string());
+    SetSectionKeep(false);
+
+    aOptionsFile description;
+    BuildRoomDescription(layoutLines, objects, hasForegroundEffects, description);
+
+    std::vector<std::string> sections;
+    for (const aOptionsFile::Section& section : description.GetSections())
+        sections.push_back(section.GetName());
+    for (const std::string& name : sections)
+    {
+        description.SetSection(name);
+        const std::string type = description.GetKeyDefault("Class", "object");
+        CVizObjectPtr object(CVizObject::Create(type));
+        if (!object)
+        {
+            vorn::LogLine("qe::CVizObjectManager::CreateRoomObjects(). Not found class " + vorn::QuoteString(type) +
+                          " for object " + vorn::QuoteString(name) + ":" + vorn::QuoteString(roomName));
+            continue;
+        }
+        object->Load(name, roomName, description);
+        m_objects[name] = object;
+        names.push_back(name);
+    }
+}
+
+CVizObjectPtr CVizObjectManager::GetObjectA(const std::string& name, bool report) const
+{
+    const auto found = m_objects.find(name);
+    if (found != m_objects.end())
+        return found->second;
+    if (report)
+        vorn::LogLine("qe::CVizObjectManager::GetObjectA(). Cannot find object: " + vorn::QuoteString(name));
+    return CVizObjectPtr();
+}
+
+CVizObjectPtr CVizObjectManager::CloneObject(const CVizObjectPtr& source, const std::string& newName)
+{
+    if (!source || m_objects.count(newName) != 0)
+        return CVizObjectPtr();
+    CVizObjectPtr copy(source->Clone(newName));
+    if (copy)
+        m_objects[newName] = copy;
+    return copy;
+}
+
+void CVizObjectManager::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
+{
+    const int32_t mode = unit.GetMode();
+    std::map<std::string, std::string> types;
+    if (mode == aSerializeUnit::ModeWrite)
+    {
+        for (const auto& entry : m_objects)
+            types[entry.first] = entry.second->GetTypeName();
+    }
+    vorn::aSerialize::SerializeStringMap(unit, types, vorn::aSerialize::StringMapReplace);
+
+    for (const auto& entry : types)
+    {
+        const std::string& name = entry.first;
+        const std::string& type = entry.second;
+        CVizObjectPtr object;
+        if (mode == aSerializeUnit::ModeWrite)
+            object = m_objects[name];
+        else
+        {
+            object = GetObjectA(name, true);
+            if (object && object->GetTypeName() != type)
+            {
+                // Items point at the object in place: it stays, its saved state is skipped.
+                vorn::LogLine("qe::CVizObjectManager::Serialize(). Object " + vorn::QuoteString(name) + " is " +
+                              vorn::QuoteString(object->GetTypeName()) + ", saved as " + vorn::QuoteString(type) +
+                              ", its saved data is skipped.");
+                unit.OpenChild(std::string(), 0);
+                continue;
+            }
+            if (!object)
+            {
+                object.reset(CVizObject::Create(type));
+                if (!object)
+                {
+                    vorn::LogLine("qe::CVizObjectManager::Serialize(). Unknown class " + vorn::QuoteString(type) +
+                                  " of object " + vorn::QuoteString(name) + ", its saved data is skipped.");
+                    unit.OpenChild(std::string(), 0);
+                    continue;
+                }
+                object->SetName(name);
+                m_objects[name] = object;
+            }
+        }
+        SerializeInUnnamedChild(unit, [&object](aSerializeUnit& child) { object->Serialize(child, 0); });
+    }
+}
+
+} // namespace qe

@@ -1,0 +1,216 @@
+#include "quest/objects/CVizObjectManager.h"
+
+#include "engine/core/serialize/SerializeStrings.h"
+#include "quest/objects/CVizObjRectangle.h"
+#include "tests/quest/objects/VizFixture.h"
+
+namespace qe::test
+{
+namespace
+{
+
+class CVizObjectManagerTest : public VizTest
+{
+protected:
+    std::vector<std::string> Create(CVizObjectManager& manager)
+    {
+        std::vector<std::string> names;
+        manager.CreateRoomObjects(kRoom, names);
+        return names;
+    }
+    std::vector<std::string> Create() { return Create(manager); }
+
+    CVizObjectManager manager;
+};
+
+TEST_F(CVizObjectManagerTest, LayoutLinesGiveObjectsMasksAndSprites)
+{
+    WriteOpaquePicture("lamp", 8, 8);
+    WriteMask("m_hole", 16, 16, [](uint32_t, uint32_t) { return true; });
+    LoadRoom();
+    Write("layouts.list", "@door {Position=10 20;Size=50 80}\n"
+                          "\n"
+                          "m_hole {Position=0 0}\n"
+                          "lamp { Position = 3 4 ; junk ; Zoom=2 2 }\n"
+                          "broken Position=1 1\n"
+                          "{Position=1 1}\n"
+                          "open {Position=1 1\n");
+    log.Clear();
+    EXPECT_EQ(Create(), (std::vector<std::string>{"door", "m_hole", "lamp"}));
+    EXPECT_EQ(manager.GetName(), "<VizObjManager: Hall>");
+
+    const CVizObjectPtr door = manager.GetObjectA("door", true);
+    ASSERT_TRUE(door);
+    EXPECT_EQ(door->GetTypeName(), "object");
+    EXPECT_EQ(door->GetPosition(), aVector2(10, 20));
+    EXPECT_EQ(door->GetSize(), aVector2(50, 80));
+    EXPECT_EQ(manager.GetObjectA("m_hole", true)->GetTypeName(), "mask");
+    EXPECT_EQ(manager.GetObjectA("m_hole", true)->GetSize(), aVector2(16, 16)); // image m_hole
+    const CVizObjectPtr lamp = manager.GetObjectA("lamp", true);
+    EXPECT_EQ(lamp->GetTypeName(), "sprite");
+    EXPECT_EQ(lamp->GetPosition(), aVector2(3, 4));
+    EXPECT_EQ(lamp->GetZoom(), aVector2(2, 2));
+
+    for (const char* line : {"broken Position=1 1", "{Position=1 1}", "open {Position=1 1"})
+        EXPECT_TRUE(log.Contains(std::wstring(L"qe::CVizObjectManager::CreateRoomObjects(). Error in file: "
+                                              L"\"layouts.list\" line: \"") +
+                                 vorn::StringToWString(line) + L"\""))
+            << line;
+
+    EXPECT_FALSE(manager.GetObjectA("nothing", false));
+    log.Clear();
+    EXPECT_FALSE(manager.GetObjectA("nothing", true));
+    EXPECT_TRUE(Logged("qe::CVizObjectManager::GetObjectA(). Cannot find object: \"nothing\""));
+}
+
+TEST_F(CVizObjectManagerTest, ObjectsIniPlacesAddsAndOverrides)
+{
+    Write("layouts.list", "@first {Position=1 1}\n@second {Position=2 2;Size=5 5}\n@third {Position=3 3}\n");
+    Write("objects.ini", "[late]\nClass=rectangle\n"
+                         "[after_second]\nPrevObject=second\nClass=rectangle\n"
+                         "[SECOND]\nSize=9 9\nClickable=0\n"
+                         "[lost]\nPrevObject=nowhere\n"
+                         "[wrong]\nClass=Sprite\n"
+                         "[after_at]\nPrevObject=@first\n");
+    log.Clear();
+    EXPECT_EQ(Create(), (std::vector<std::string>{"first", "second", "after_second", "third", "late", "lost",
+                                                  "after_at"}));
+    const CVizObjectPtr second = manager.GetObjectA("second", true);
+    EXPECT_EQ(second->GetPosition(), aVector2(2, 2)); // kept from layouts.list
+    EXPECT_EQ(second->GetSize(), aVector2(9, 9));     // replaced by objects.ini
+    EXPECT_FALSE(second->IsClickable());
+    EXPECT_EQ(manager.GetObjectA("late", true)->GetTypeName(), "rectangle");
+    EXPECT_EQ(manager.GetObjectA("lost", true)->GetTypeName(), "object");
+    EXPECT_FALSE(manager.GetObjectA("wrong", false));
+    EXPECT_TRUE(Logged("qe::CVizObjectManager::CreateRoomObjects(). Not found class \"Sprite\" for object "
+                       "\"wrong\":\"Hall\""));
+}
+
+TEST_F(CVizObjectManagerTest, ARepeatedLayoutNameIsDroppedWhole)
+{
+    Write("layouts.list", "@door {Position=1 2;Size=3 4}\n@door {Position=50 60;Size=70 80}\n@hall {Size=1 1}\n");
+    Write("objects.ini", "[next]\nPrevObject=door\n");
+    log.Clear();
+    EXPECT_EQ(Create(), (std::vector<std::string>{"door", "next", "hall"}));
+    EXPECT_FALSE(Logged("[next]"));
+    EXPECT_EQ(manager.GetObjectA("door", true)->GetPosition(), aVector2(1, 2));
+    EXPECT_EQ(manager.GetObjectA("hall", true)->GetPosition(), aVector2(0, 0));
+}
+
+TEST_F(CVizObjectManagerTest, TheForegroundGroupComesLastWhenItsFileExists)
+{
+    Write("layouts.list", "@door {Size=1 1}\n");
+    EXPECT_EQ(Create(), (std::vector<std::string>{"door"}));
+
+    Write("ParticleGroups/foreground_effects.psys_group", "[a]\nfps=10\n");
+    LoadRoom();
+    CVizObjectManager second;
+    EXPECT_EQ(Create(second), (std::vector<std::string>{"door", "foreground_effects"}));
+    const CVizObjectPtr fx = second.GetObjectA("foreground_effects", true);
+    EXPECT_EQ(fx->GetTypeName(), "particles");
+    EXPECT_FALSE(fx->IsClickable());
+
+    // The room's own section wins.
+    Write("objects.ini", "[foreground_effects]\nClass=rectangle\nPosition=5 5\n");
+    CVizObjectManager third;
+    EXPECT_EQ(Create(third), (std::vector<std::string>{"door", "foreground_effects"}));
+    EXPECT_EQ(third.GetObjectA("foreground_effects", true)->GetTypeName(), "rectangle");
+    EXPECT_TRUE(third.GetObjectA("foreground_effects", true)->IsClickable());
+}
+
+TEST_F(CVizObjectManagerTest, ARoomWithoutFilesOrFolderHasNoObjects)
+{
+    EXPECT_TRUE(Create().empty());
+    std::vector<std::string> names;
+    log.Clear();
+    manager.CreateRoomObjects("Nowhere", names);
+    EXPECT_TRUE(names.empty());
+    EXPECT_TRUE(Logged("Not found resources for room: Nowhere"));
+}
+
+TEST_F(CVizObjectManagerTest, ObjectsAreDrawnInCreationOrder)
+{
+    WriteOpaquePicture("back", 8, 8);
+    WriteOpaquePicture("front", 4, 4);
+    LoadRoom();
+    Write("layouts.list", "back {Position=0 0}\n@click {Size=5 5}\nfront {Position=10 10}\n");
+    Write("objects.ini", "[box]\nClass=rectangle\nPrevObject=back\nSize=2 2\nColor=FF0000FF\n");
+    const std::vector<std::string> names = Create();
+    const std::vector<HeadlessCall> drawn = Recorded(
+        [&]
+        {
+            for (const std::string& name : names)
+                manager.GetObjectA(name, true)->Render(1.0f);
+        },
+        {HeadlessOp::SpriteDraw, HeadlessOp::DrawPrimitive});
+    ASSERT_EQ(drawn.size(), 3u);
+    EXPECT_EQ(drawn[0].op, HeadlessOp::SpriteDraw);
+    EXPECT_EQ(drawn[0].sprite.x, 0.0f);
+    EXPECT_EQ(drawn[1].op, HeadlessOp::DrawPrimitive);
+    EXPECT_EQ(drawn[2].op, HeadlessOp::SpriteDraw);
+    EXPECT_EQ(drawn[2].sprite.x, 10.0f);
+}
+
+TEST_F(CVizObjectManagerTest, SavesRoundTripWithRuntimeClones)
+{
+    Write("layouts.list", "@door {Position=1 2;Size=3 4}\n");
+    Write("objects.ini", "[box]\nClass=rectangle\nSize=5 5\n");
+    Create();
+    const CVizObjectPtr clone = manager.CloneObject(manager.GetObjectA("box", true), "box_2");
+    ASSERT_TRUE(clone);
+    EXPECT_FALSE(manager.CloneObject(manager.GetObjectA("box", true), "door"));
+    EXPECT_FALSE(manager.CloneObject(CVizObjectPtr(), "none"));
+    clone->SetPosition(aVector2(40, 50));
+    manager.GetObjectA("door", true)->SetPosition(aVector2(7, 7));
+
+    auto unit = Written([&](aSerializeUnit& out) { out.SerializeChild(manager); });
+
+    // The room's files make door and box; the clone comes from the save alone.
+    CVizObjectManager restored;
+    Create(restored);
+    log.Clear();
+    unit->SerializeChild(restored);
+    EXPECT_NO_THROW(unit->Finish());
+    ASSERT_EQ(restored.GetObjects().size(), 3u);
+    const CVizObjectPtr again = restored.GetObjectA("box_2", false);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->GetTypeName(), "rectangle");
+    EXPECT_EQ(again->GetName(), "box_2");
+    EXPECT_EQ(again->GetSourceName(), "box");
+    EXPECT_EQ(again->GetPosition(), aVector2(40, 50));
+    EXPECT_EQ(restored.GetObjectA("door", true)->GetPosition(), aVector2(7, 7));
+    EXPECT_TRUE(Logged("qe::CVizObjectManager::GetObjectA(). Cannot find object: \"box_2\""));
+}
+
+TEST_F(CVizObjectManagerTest, UnknownAndChangedTypesAreSkippedInStep)
+{
+    Write("layouts.list", "@door {Position=1 2;Size=3 4}\n@gate {Size=1 1}\n");
+    Create();
+    // The save says: door is a rectangle, hex a type nobody knows, gate an object.
+    auto unit = Written(
+        [&](aSerializeUnit& out)
+        {
+            std::map<std::string, std::string> types{{"door", "rectangle"}, {"gate", "object"}, {"hex", "hexagon"}};
+            vorn::aSerialize::SerializeStringMap(out, types, vorn::aSerialize::StringMapReplace);
+            CVizObjRectangle box;
+            SerializeInUnnamedChild(out, [&](aSerializeUnit& child) { box.Serialize(child, 0); });
+            CVizObject gate;
+            gate.SetPosition(aVector2(30, 31));
+            SerializeInUnnamedChild(out, [&](aSerializeUnit& child) { gate.Serialize(child, 0); });
+            SerializeInUnnamedChild(out, [&](aSerializeUnit& child) { child.SerializeBytes(nullptr, 0); });
+        });
+    log.Clear();
+    const CVizObjectPtr door = manager.GetObjectA("door", true);
+    manager.Serialize(*unit, 0);
+    EXPECT_NO_THROW(unit->Finish());
+    EXPECT_EQ(manager.GetObjectA("door", true), door); // kept in place, items point at it
+    EXPECT_EQ(door->GetTypeName(), "object");
+    EXPECT_EQ(door->GetPosition(), aVector2(1, 2));
+    EXPECT_EQ(manager.GetObjectA("gate", true)->GetPosition(), aVector2(30, 31));
+    EXPECT_FALSE(manager.GetObjectA("hex", false));
+    EXPECT_TRUE(Logged("qe::CVizObjectManager::Serialize(). Object \"door\" is \"object\", saved as \"rectangle\""));
+    EXPECT_TRUE(Logged("qe::CVizObjectManager::Serialize(). Unknown class \"hexagon\" of object \"hex\""));
+}
+
+} // namespace
+} // namespace qe::test
