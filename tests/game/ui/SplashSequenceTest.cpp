@@ -330,8 +330,14 @@ TEST_F(SplashTest, TwoVideoSplashesOfOneFileShareTheVideo)
     EXPECT_EQ(centred.back().sprite.x, 504.0f);
     EXPECT_EQ(centred.back().sprite.y, 376.0f);
 
+    // A copy made through the splash family holds the video too.
+    std::unique_ptr<CSplashBase> copy(CSplashBase::Clone(sequence.GetCurrent()));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetTypeName(), "video");
     Advance(0.5f);
     EXPECT_EQ(sequence.GetState(), SplashSequence::STATE_FINISHED);
+    EXPECT_EQ(manager.GetTheoraVideo("clip", CSplashVideo::kGroup, false), video);
+    copy.reset();
     EXPECT_EQ(manager.GetTheoraVideo("clip", CSplashVideo::kGroup, false), nullptr);
 }
 
