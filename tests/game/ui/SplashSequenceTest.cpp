@@ -169,7 +169,8 @@ TEST_F(SplashTest, AMissingSettingsFileIsLoggedAndShowsNothing)
 
 TEST_F(SplashTest, ShowsAtFullAlphaThenTheNextSplash)
 {
-    ASSERT_TRUE(Load("[Video]\nShowTime=2\n[video]\nFadeInTime=1\nShowTime=1\n"));
+    files.dir.Write("logo.png", test::MakePng(4, 4, test::MakePattern(4, 4)));
+    ASSERT_TRUE(Load("[Image]\nResourceName=Logo\nShowTime=2\n[video]\nFadeInTime=1\nShowTime=1\n"));
     Run("show 2 s",
         {
             {1.0f, {}, false, 2, 1.0f, 1.0f},
