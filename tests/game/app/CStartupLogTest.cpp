@@ -1,0 +1,61 @@
+#include "game/app/CStartupLog.h"
+
+#include "engine/core/fs/aOptionsFile.h"
+#include "game/ui/CGameSettings.h"
+#include "tests/engine/core/fs/TestFileSystem.h"
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// Before the log file exists the first stage's lines are kept, and the second
+// stage writes them into the log, in order and each to where it was meant.
+TEST(CStartupLog, KeepsTheFirstStagesLinesUntilTheLogExists)
+{
+    vorn::test::TestFileSystem files;
+    CStartupLog early;
+    early.Install();
+    EXPECT_EQ(&vorn::GetLog(), &early);
+
+    CGameSettings settings;
+    settings.Load(vorn::test::TestFileSystem::Path(L"game_settings.ini"));
+    vorn::LogFileOnly("file only");
+    vorn::aFileSystem::aOptionsFile ini;
+    ini.Parse("[Profiles]\n");
+    ini.SetSection("Profiles");
+    ini.GetKey("Count");
+    early.Uninstall();
+    EXPECT_EQ(early.GetLineCount(), 4u);
+
+    vorn::test::LogCapture log; // the log file, opened in the second stage
+    vorn::LogLine("opened");
+    early.WriteTo(vorn::GetLog());
+    const std::wstring missing = L"vorn::aFileSystem::AnsiFile::Load(). Error open file - \"" +
+                                 files.dir.Path().wstring() + L"/game_settings.ini\"";
+    const std::vector<std::wstring> expected = {
+        L"opened",
+        missing,
+        L"CGameSettings::Load - Error.",
+        L"file only",
+        L"Cannot find key \"Count\" in section [Profiles] !",
+    };
+    EXPECT_EQ(log.Lines(), expected);
+    EXPECT_EQ(early.GetLineCount(), 0u);
+    early.WriteTo(vorn::GetLog());
+    EXPECT_EQ(log.Lines().size(), expected.size());
+}
+
+TEST(CStartupLog, GivesBackTheLogItReplaced)
+{
+    vorn::test::LogCapture outer;
+    {
+        CStartupLog early;
+        early.Install();
+        vorn::LogLine("kept");
+        EXPECT_TRUE(outer.Lines().empty());
+    } // destroyed while installed
+    EXPECT_EQ(&vorn::GetLog(), &outer);
+    vorn::LogLine("after");
+    EXPECT_TRUE(outer.Contains("after"));
+}
