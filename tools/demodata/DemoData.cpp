@@ -329,6 +329,63 @@ bool PWriteFont(const fs::path& face, int32_t size, const fs::path& folder, cons
     return BakeFont(face, size, DefaultCodeRanges(), font, error) && WriteFont(font, folder, name, error);
 }
 
+// The demo room, "Gate" of the category "Village": the gate and the items as
+// its visual objects, laid out by "layouts.list" and "objects.ini" as a content
+// maker writes them, with its own pictures, animation, font and texts.
+const char* const kRoomLayouts = "gate {Position=0 0}\n"
+                                 "m_door {Position=448 260}\n"
+                                 "@door {Position=448 260;Size=128 256}\n"
+                                 "key {Position=140 620;ZoomCenter=32 32}\n"
+                                 "lantern {Position=240 620}\n"
+                                 "coin {Position=340 620;RotateAngle=20;RotateCenter=32 32}\n"
+                                 "bottle {Position=440 620}\n";
+
+const char* const kRoomObjects = "; Drawn after the gate: a shade behind the items' row.\n"
+                                 "[shelf]\n"
+                                 "Class=rectangle\n"
+                                 "PrevObject=gate\n"
+                                 "Position=120 604\n"
+                                 "Size=400 96\n"
+                                 "Color=80000000\n"
+                                 "\n"
+                                 "[candle]\n"
+                                 "Class=animation\n"
+                                 "Position=700 580\n"
+                                 "\n"
+                                 "[caption]\n"
+                                 "Class=text\n"
+                                 "Position=40 20\n"
+                                 "Size=944 40\n"
+                                 "StringID=ROOM_TITLE\n"
+                                 "Font=Room\n"
+                                 "HorzFormat=center\n"
+                                 "TextColor=FF00FFFF\n";
+
+const char* const kRoomStrings = "\xEF\xBB\xBF"
+                                 "; The demo room's own texts.\n"
+                                 "ROOM_TITLE = \"The gate\"\n";
+
+bool PWriteRoom(const fs::path& folder, const fs::path& fontFolder, std::string& error)
+{
+    const fs::path room = folder / "_Locations" / "Village" / "Gate";
+    if (!PWritePicture(PGate(), room / "Images" / "gate.png", error) ||
+        !PWriteMask(room / "Images" / "m_door.mask", error))
+        return false;
+    for (const auto& item : kItems)
+    {
+        PCanvas picture(64, 64);
+        item.paint(picture, 0, 0, 1.0f);
+        if (!PWritePicture(picture, room / "Images" / (std::string(item.name) + ".png"), error))
+            return false;
+    }
+    return PWritePicture(PCandleFrames(), room / "AdvAnims" / "candle_flame.png", error) &&
+           WriteText(room / "AdvAnims" / "candle.anim", kCandleAnim, error) &&
+           PWriteFont(fontFolder / "DejaVuSans-Bold.ttf", 16, room / "Fonts", "Room", error) &&
+           WriteText(room / "Locale" / "room.strings", kRoomStrings, error) &&
+           WriteText(room / "layouts.list", kRoomLayouts, error) &&
+           WriteText(room / "objects.ini", kRoomObjects, error);
+}
+
 } // namespace
 
 bool MakeDemoData(const fs::path& folder, const fs::path& fontFolder, std::string& error)
@@ -364,7 +421,8 @@ bool MakeDemoData(const fs::path& folder, const fs::path& fontFolder, std::strin
         !PWriteFont(fontFolder / "DejaVuSans-Bold.ttf", 24, folder / "Fonts", "Title", error))
         return false;
 
-    return WriteText(folder / "Text" / "demo.strings", kDemoStrings, error) &&
+    return PWriteRoom(folder, fontFolder, error) &&
+           WriteText(folder / "Text" / "demo.strings", kDemoStrings, error) &&
            WriteText(folder / "GUI" / "_Common" / "Locale" / "App_name.txt", "\xEF\xBB\xBFMarrowfield Gate",
                      error);
 }

@@ -1,5 +1,8 @@
 # Runs vorn-demoview on the offscreen video driver and checks how it ended.
-#   cmake -DVIEWER=<exe> -DDATA=<folder> -DWORK=<folder> [-DEXPECT_FAILURE=ON] -P SmokeTest.cmake
+#   cmake -DVIEWER=<exe> -DDATA=<folder> -DWORK=<folder> [-DROOM=<name>] [-DEXPECT_FAILURE=ON]
+#         -P SmokeTest.cmake
+# ROOM: the viewer draws that room's objects, each of which must find what it
+# shows.
 # Normal run: 30 frames end with code 0, the log is closed without errors, and
 # the screenshot of the last frame shows a picture, not one flat colour.
 # EXPECT_FAILURE: the data folder has no archive; the viewer ends with 1 and
@@ -9,7 +12,11 @@ file(MAKE_DIRECTORY "${WORK}")
 set(ENV{SDL_VIDEODRIVER} offscreen)
 # The log and the single-instance lock go to userappdata, kept inside the build.
 set(ENV{XDG_DATA_HOME} "${WORK}")
-execute_process(COMMAND "${VIEWER}" --data "${DATA}" --frames 30 --screenshot "${WORK}/shots"
+set(room_args "")
+if(ROOM)
+  set(room_args --room "${ROOM}")
+endif()
+execute_process(COMMAND "${VIEWER}" --data "${DATA}" ${room_args} --frames 30 --screenshot "${WORK}/shots"
                 RESULT_VARIABLE code TIMEOUT 60)
 set(log "")
 if(EXISTS "${WORK}/vorn.log")
@@ -32,7 +39,7 @@ endif()
 if(NOT log MATCHES "vorn Engine stopped")
   message(FATAL_ERROR "the log was not closed:\n${log}")
 endif()
-if(log MATCHES "rror")
+if(log MATCHES "rror|Not found|Cannot find|not found")
   message(FATAL_ERROR "the log reports an error:\n${log}")
 endif()
 

@@ -2,9 +2,11 @@
 // and draws a scene from it every frame until the window closes or Escape is
 // pressed.
 //
-//   vorn-demoview [--data <folder>] [--frames <n>] [--screenshot <folder>]
+//   vorn-demoview [--data <folder>] [--room <name>] [--frames <n>] [--screenshot <folder>]
 //
 // --data: the folder holding gamedata.pak (default: "data" beside the program).
+// --room: draws that room's visual objects (its folder under "_Locations/")
+// instead of the demo scene.
 // --frames: quits after n frames. --screenshot: writes the last frame there as a BMP.
 
 #include "engine/core/CoreClasses.h"
@@ -20,9 +22,12 @@
 #include "engine/graphics/aGraphServer.h"
 #include "engine/graphics/aInputServer.h"
 #include "engine/graphics/resources/aResManager.h"
+#include "engine/gui/GuiClasses.h"
 #include "engine/media/MediaClasses.h"
 #include "platform/fs/Files.h"
 #include "platform/input/KeyCodes.h"
+#include "quest/script/QuestClasses.h"
+#include "tools/demoview/DemoRoom.h"
 #include "tools/demoview/DemoScene.h"
 
 #include <cstdio>
@@ -55,6 +60,7 @@ struct Options
     std::wstring dataFolder; // empty: "home:data"
     long frames = -1;        // negative: until the window closes
     std::wstring shotFolder; // empty: no screenshot
+    std::string room;        // empty: the demo scene
 };
 
 class DemoPreferences : public IPreferences
@@ -84,6 +90,7 @@ public:
     {
         // Resources go before the device that holds their textures.
         m_scene = demo::Scene{};
+        m_room.reset();
         m_input.reset();
         m_resources.reset();
         m_server.reset();
@@ -91,7 +98,7 @@ public:
 
     bool Start()
     {
-        if (!PMountData() || !PMakeServer() || !PLoadScene())
+        if (!PMountData() || !PMakeServer() || !(m_options.room.empty() ? PLoadScene() : PLoadRoom()))
             return false;
         m_input = std::make_unique<aInputServer>();
         return true;
@@ -102,7 +109,10 @@ public:
         m_input->Update();
         if (m_input->GetKeyState(platform::Key::Escape) == KEY_PRESSED)
             return false;
-        m_scene.Update(seconds);
+        if (m_room)
+            m_room->Update(seconds);
+        else
+            m_scene.Update(seconds);
         return m_options.frames < 0 || m_frames < m_options.frames;
     }
 
@@ -110,7 +120,10 @@ public:
     {
         if (!m_server->beginScene())
             return true; // nothing to draw into now; the next frame tries again
-        m_scene.Draw();
+        if (m_room)
+            m_room->Draw();
+        else
+            m_scene.Draw();
         m_server->endScene();
         ++m_frames;
         if (!m_options.shotFolder.empty() && m_frames == m_options.frames)
@@ -169,12 +182,28 @@ private:
         return true;
     }
 
+    bool PLoadRoom()
+    {
+        m_resources = std::make_unique<aResManager>();
+        m_resources->EnableLoadOnMultiThreads(true);
+        m_room = std::make_unique<demo::RoomView>();
+        if (!m_room->Queue(*m_resources, m_options.room))
+        {
+            LogLine("vorn-demoview: no room " + m_options.room + " in the demo data");
+            return false;
+        }
+        m_resources->LoadTasks(LOAD_MODE_AT_ONCE);
+        m_room->Make();
+        return true;
+    }
+
     Options m_options;
     long m_frames = 0;
     std::unique_ptr<aGraphServer> m_server;
     std::unique_ptr<aResManager> m_resources;
     std::unique_ptr<aInputServer> m_input;
     demo::Scene m_scene;
+    std::unique_ptr<demo::RoomView> m_room;
 };
 
 // Folders on the command line are taken from the current folder.
@@ -197,6 +226,10 @@ bool PParseOptions(int argc, char** argv, Options& out)
         else if (std::strcmp(argv[i], "--screenshot") == 0 && hasValue)
         {
             out.shotFolder = PAbsolute(argv[++i]);
+        }
+        else if (std::strcmp(argv[i], "--room") == 0 && hasValue)
+        {
+            out.room = argv[++i];
         }
         else if (std::strcmp(argv[i], "--frames") == 0 && hasValue)
         {
@@ -222,7 +255,8 @@ int main(int argc, char** argv)
     Options options;
     if (!PParseOptions(argc, argv, options))
     {
-        std::fprintf(stderr, "usage: vorn-demoview [--data <folder>] [--frames <n>] [--screenshot <folder>]\n"
+        std::fprintf(stderr, "usage: vorn-demoview [--data <folder>] [--room <name>] [--frames <n>]\n"
+                             "                     [--screenshot <folder>]\n"
                              "       (--screenshot needs --frames)\n");
         return 2;
     }
@@ -238,6 +272,8 @@ int main(int argc, char** argv)
         RegisterCoreClasses();
         RegisterGraphicsClasses();
         RegisterMediaClasses();
+        RegisterGuiClasses();
+        qe::RegisterQuestClasses();
         core = std::make_unique<aFileSystem::aFSCore>();
         core->RegisterPlugins();
         preferences = std::make_unique<DemoPreferences>();

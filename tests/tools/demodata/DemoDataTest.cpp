@@ -121,7 +121,14 @@ TEST_F(DemoDataTest, TheArchiveMountsAndHoldsTheWholeTree)
                          "Pictures/Backgrounds/gate.png", "Pictures/Inventory/icons.png",
                          "Pictures/Inventory/icons.sprites", "Pictures/Items/bottle.png",
                          "Pictures/Items/coin.png", "Pictures/Items/key.png", "Pictures/Items/lantern.png",
-                         "Pictures/Masks/gate_door.mask", "Text/demo.strings"}));
+                         "Pictures/Masks/gate_door.mask", "Text/demo.strings",
+                         "_Locations/Village/Gate/AdvAnims/candle.anim",
+                         "_Locations/Village/Gate/AdvAnims/candle_flame.png", "_Locations/Village/Gate/Fonts/Room.font",
+                         "_Locations/Village/Gate/Fonts/Room.png", "_Locations/Village/Gate/Images/bottle.png",
+                         "_Locations/Village/Gate/Images/coin.png", "_Locations/Village/Gate/Images/gate.png",
+                         "_Locations/Village/Gate/Images/key.png", "_Locations/Village/Gate/Images/lantern.png",
+                         "_Locations/Village/Gate/Images/m_door.mask", "_Locations/Village/Gate/Locale/room.strings",
+                         "_Locations/Village/Gate/layouts.list", "_Locations/Village/Gate/objects.ini"}));
     for (const std::string& file : files)
         EXPECT_EQ(Load(file), s_dir->Read("gamedata/" + file)) << file;
 

@@ -1,0 +1,71 @@
+#include "tools/demoview/DemoRoom.h"
+
+#include "engine/core/fs/aFSCore.h"
+#include "engine/core/fs/aFileSystem.h"
+#include "engine/graphics/resources/aResManager.h"
+#include "tests/engine/graphics/GraphicsFixture.h"
+#include "tests/support/ClassesUpToQuest.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/SourceTree.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace vorn::demo
+{
+namespace
+{
+
+using aFileSystem::aPath;
+
+// The committed demo archive's room, made as the viewer makes it: every object
+// of its two files, each finding the picture, animation, font or text it shows.
+class DemoRoomTest : public test::GraphicsTest
+{
+protected:
+    DemoRoomTest()
+    {
+        test::RegisterClassesUpToQuest();
+        core.RegisterPlugins();
+        core.SetAssign(L"gamedata", aPath(empty.Path().wstring()));
+        Make();
+    }
+
+    test::TempDir empty;
+    aFileSystem::aFSCore core;
+    test::LogCapture log;
+};
+
+TEST_F(DemoRoomTest, TheRoomMakesEveryObjectWithWhatItShows)
+{
+    const std::filesystem::path archive = test::SourceRoot() / "data" / "gamedata.pak";
+    ASSERT_TRUE(aFileSystem::AddContainer(L"gamedata:", aPath(archive.wstring())));
+    aResManager resources;
+    RoomView room;
+    ASSERT_TRUE(room.Queue(resources, kDemoRoom));
+    resources.LoadTasks(LOAD_MODE_AT_ONCE);
+    room.Make();
+
+    // Each layouts line in turn, the shade placed right after the gate, then the
+    // other objects.ini sections.
+    EXPECT_EQ(room.Names(), (std::vector<std::string>{"gate", "shelf", "m_door", "door", "key", "lantern", "coin",
+                                                      "bottle", "candle", "caption"}));
+    const auto object = [&](const char* name) { return room.Objects().GetObjectA(name, true); };
+    for (const char* name : {"gate", "key", "lantern", "coin", "bottle"})
+        ASSERT_TRUE(object(name) && object(name)->GetSprite() != nullptr) << name;
+    EXPECT_EQ(object("caption")->GetText(), L"The gate");
+    EXPECT_TRUE(object("candle")->IsAnimatedObject());
+    EXPECT_EQ(object("door")->GetSize(), aVector2(128, 256));
+    // The door's click area answers inside its rectangle only.
+    EXPECT_TRUE(object("door")->HitTest(Point{500, 300}));
+    EXPECT_FALSE(object("door")->HitTest(Point{40, 300}));
+
+    room.Update(0.1f);
+    EXPECT_TRUE(Frame([&] { room.Draw(); }));
+    // Nothing the room shows is missing (the graphics server's start-up lines aside).
+    for (const char* missing : {"rror", "not found", "Not found", "Cannot find", "not exist"})
+        EXPECT_FALSE(log.Contains(std::string(missing))) << missing;
+}
+
+} // namespace
+} // namespace vorn::demo
