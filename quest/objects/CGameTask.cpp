@@ -1,0 +1,113 @@
+#include "quest/objects/CGameTask.h"
+
+#include "engine/core/ILog.h"
+#include "engine/core/serialize/SerializeStrings.h"
+#include "engine/core/serialize/SerializeValues.h"
+#include "engine/core/serialize/aSerializeUnit.h"
+
+namespace qe
+{
+
+CGameTask::CGameTask(const std::string& name, const std::string& tag) : m_name(name), m_tag(tag) {}
+
+CGameTask::CGameTask(const std::string& name, const std::string& tag, const uint16_t total)
+    : m_name(name), m_tag(tag), m_total(total)
+{
+}
+
+void CGameTask::PLogError(const char* const text) const
+{
+    vorn::LogLine("qe::CGameTask::IncCounter(). Task " + m_name + ", " + text);
+}
+
+bool CGameTask::IncCounter()
+{
+    if (IsSingle())
+    {
+        PLogError("error, this is single!");
+        return false;
+    }
+    if (IsCompleted())
+    {
+        PLogError("error, already completed!");
+        return false;
+    }
+    ++m_counter;
+    SendEvent(TASK_CounterChanged, nullptr);
+    if (IsCompleted())
+        SendEvent(TASK_Completed, nullptr);
+    return true;
+}
+
+void CGameTask::MarkCompleted()
+{
+    if (IsCompleted())
+        return;
+    m_counter = PCompletedCounter();
+    SendEvent(TASK_Completed, nullptr);
+}
+
+void CGameTask::PReplace(const std::string& name, const std::string& tag, const uint16_t total)
+{
+    m_name = name;
+    m_tag = tag;
+    m_total = total;
+    m_counter = 0;
+    SendEvent(TASK_Replaced, this);
+}
+
+void CGameTask::ReplaceBySingle(const std::string& name)
+{
+    PReplace(name, std::string(), 0);
+}
+
+void CGameTask::ReplaceBySingleWithTag(const std::string& name, const std::string& tag)
+{
+    PReplace(name, tag, 0);
+}
+
+void CGameTask::ReplaceByGroup(const std::string& name, const int32_t total)
+{
+    PReplace(name, std::string(), static_cast<uint16_t>(total));
+}
+
+void CGameTask::ReplaceByGroupWithTag(const std::string& name, const int32_t total, const std::string& tag)
+{
+    PReplace(name, tag, static_cast<uint16_t>(total));
+}
+
+void CGameTask::Serialize(vorn::aSerialize::aSerializeUnit& unit, uint8_t /*version*/)
+{
+    using namespace vorn::aSerialize;
+    SerializeString(unit, m_name);
+    SerializeString(unit, m_tag);
+    SerializeInteger(unit, m_total);
+    SerializeInteger(unit, m_counter);
+}
+
+void CGameTask::RegisterLuaClass(lua_State* L)
+{
+    LuaObjectClass cls(L, "CGameTask", LuaIndexStyle::Table);
+    if (!cls.IsNew())
+        return;
+    cls.Method("GetName", &CGameTask::GetName)
+        .Method("GetTag", &CGameTask::GetTag)
+        .Method("IsSingle", &CGameTask::IsSingle)
+        .Method("IsGroup", &CGameTask::IsGroup)
+        .Method("GetMaxCount", &CGameTask::GetMaxCount)
+        .Method("GetCurrCounter", &CGameTask::GetCurrCounter)
+        .Method("IncCounter", &CGameTask::IncCounter)
+        .Method("IsCompleted", &CGameTask::IsCompleted)
+        .Method("MarkCompleted", &CGameTask::MarkCompleted)
+        .Method("ReplaceBySingle", &CGameTask::ReplaceBySingle)
+        .Method("ReplaceBySingleWithTag", &CGameTask::ReplaceBySingleWithTag)
+        .Method("ReplaceByGroup", &CGameTask::ReplaceByGroup)
+        .Method("ReplaceByGroupWithTag", &CGameTask::ReplaceByGroupWithTag);
+}
+
+void CGameTask::GetMetaTable(lua_State* L)
+{
+    RegisterLuaClass(L);
+}
+
+} // namespace qe
