@@ -132,7 +132,8 @@ CGameTask* CTaskManager::GetTaskByNum(const int32_t index) const
 
 bool CTaskManager::IsAllCompleted() const
 {
-    return std::all_of(m_tasks.begin(), m_tasks.end(), [](const TaskPtr& task) { return task->IsCompleted(); });
+    return std::all_of(m_tasks.begin(), m_tasks.end(),
+                       [](const TaskPtr& task) { return task->IsCompleted(); });
 }
 
 bool CTaskManager::IsCompletedWithTag(const std::string& tag) const
@@ -143,8 +144,8 @@ bool CTaskManager::IsCompletedWithTag(const std::string& tag) const
 
 int32_t CTaskManager::GetCompletedCount() const
 {
-    return static_cast<int32_t>(
-        std::count_if(m_tasks.begin(), m_tasks.end(), [](const TaskPtr& task) { return task->IsCompleted(); }));
+    return static_cast<int32_t>(std::count_if(m_tasks.begin(), m_tasks.end(),
+                                              [](const TaskPtr& task) { return task->IsCompleted(); }));
 }
 
 int CTaskManager::OnTaskEvent(CGameTask* const task, const int32_t code, void* /*data*/)

@@ -45,7 +45,10 @@ public:
     // a group of total 0 is a single task.
     bool AddSingle(const std::string& name) { return AddSingleWithTag(name, std::string()); }
     bool AddSingleWithTag(const std::string& name, const std::string& tag);
-    bool AddGroup(const std::string& name, int32_t total) { return AddGroupWithTag(name, total, std::string()); }
+    bool AddGroup(const std::string& name, int32_t total)
+    {
+        return AddGroupWithTag(name, total, std::string());
+    }
     bool AddGroupWithTag(const std::string& name, int32_t total, const std::string& tag);
 
     // False (logged) when no task has that name.

@@ -98,7 +98,8 @@ TEST(CTaskManagerTest, ChangesReachListenersAsEvents)
                  EXPECT_TRUE(m.GetTask("G")->IncCounter());
          },
          "1:G,1:G,1:G,2:G", "0,0,0,1", ""},
-        {"a fourth count is refused", [](CTaskManager& m) { m.AddGroup("G", 1), m.GetTask("G")->IncCounter(); },
+        {"a fourth count is refused",
+         [](CTaskManager& m) { m.AddGroup("G", 1), m.GetTask("G")->IncCounter(); },
          [](CTaskManager& m) { EXPECT_FALSE(m.GetTask("G")->IncCounter()); }, "", "",
          "qe::CGameTask::IncCounter(). Task G, error, already completed!"},
         {"a single task has no counter", [](CTaskManager& m) { m.AddSingle("S"); },
@@ -113,7 +114,8 @@ TEST(CTaskManagerTest, ChangesReachListenersAsEvents)
              m.GetTask("G")->MarkCompleted();
          },
          "2:G", "1", ""},
-        {"a replace reopens the task", [](CTaskManager& m) { m.AddSingle("S"), m.GetTask("S")->MarkCompleted(); },
+        {"a replace reopens the task",
+         [](CTaskManager& m) { m.AddSingle("S"), m.GetTask("S")->MarkCompleted(); },
          [](CTaskManager& m)
          {
              CGameTask* const task = m.GetTask("S");
@@ -134,8 +136,8 @@ TEST(CTaskManagerTest, ChangesReachListenersAsEvents)
              EXPECT_EQ(m.GetTask("W")->GetMaxCount(), 4464);
          },
          "4:Z,4:W", "", ""},
-        {"a name is added once", abc, [](CTaskManager& m) { EXPECT_FALSE(m.AddGroupWithTag("B", 1, "")); }, "", "",
-         "qe::CTaskManager::AddGroupWithTag(). Task B already exists!"},
+        {"a name is added once", abc, [](CTaskManager& m) { EXPECT_FALSE(m.AddGroupWithTag("B", 1, "")); },
+         "", "", "qe::CTaskManager::AddGroupWithTag(). Task B already exists!"},
         {"erasing sends the task before it goes", abc,
          [](CTaskManager& m)
          {
@@ -168,8 +170,8 @@ TEST(CTaskManagerTest, ChangesReachListenersAsEvents)
              EXPECT_EQ(m.GetCount(), 0);
          },
          "0", "", ""},
-        {"an empty list is still shuffled", [](CTaskManager&) {}, [](CTaskManager& m) { m.Shuffle(); }, "6", "",
-         ""},
+        {"an empty list is still shuffled", [](CTaskManager&) {}, [](CTaskManager& m) { m.Shuffle(); }, "6",
+         "", ""},
         {"past the end", abc, [](CTaskManager& m) { EXPECT_EQ(m.GetTaskByNum(3), nullptr); }, "", "",
          "qe::CTaskManager::GetTaskByNum(). Task with num 3 not exists!"},
         {"before the start", abc, [](CTaskManager& m) { EXPECT_EQ(m.GetTaskByNum(-1), nullptr); }, "", "",
@@ -295,7 +297,11 @@ TEST(CTaskManagerTest, SavedFormIsNameTagTotalCounterInUnnamedChildren)
     unit.SerializeSize(count);
     const std::vector<uint8_t> first = unit.OpenChild("", 0)->GetData();
     const std::vector<uint8_t> second = unit.OpenChild("", 0)->GetData();
-    EXPECT_EQ(first, Concat({{0}, SizeField(3), {'k', 'e', 'y'}, SizeField(4), {'I', 'S', 'p', 'y'},
+    EXPECT_EQ(first, Concat({{0},
+                             SizeField(3),
+                             {'k', 'e', 'y'},
+                             SizeField(4),
+                             {'I', 'S', 'p', 'y'},
                              {0x70, 0x11, 0x01, 0x00}}));
     EXPECT_EQ(second, Concat({{0}, SizeField(1), {'x'}, SizeField(0), {0x00, 0x00, 0x01, 0x00}}));
     unit.Abort();
@@ -437,14 +443,19 @@ TEST_F(TaskScriptTest, ScriptsDriveTheTaskList)
         {"return tasks:AddSingleWithTag('D', 'x'), tasks:GetCount()", "true,4"},
         {"local t = tasks:GetTaskByNum(1.7) return t:GetName(), t:IsGroup(), t:IsSingle()", "B,true,false"},
         {"return tasks:GetTaskByNum(4), tasks:GetTask('nope')", "nil,nil"},
-        {"local t = tasks:GetTask('B') return t:IncCounter(), t:GetCurrCounter(), t:IsCompleted()", "true,1,false"},
-        {"tasks:GetTask('A'):MarkCompleted() return tasks:GetCompletedCount(), tasks:IsAllCompleted()", "1,false"},
+        {"local t = tasks:GetTask('B') return t:IncCounter(), t:GetCurrCounter(), t:IsCompleted()",
+         "true,1,false"},
+        {"tasks:GetTask('A'):MarkCompleted() return tasks:GetCompletedCount(), tasks:IsAllCompleted()",
+         "1,false"},
         {"return tasks:IsCompletedWithTag('ISpy'), tasks:IsCompletedWithTag('none')", "false,true"},
-        {"tasks:GetTask('D'):ReplaceByGroup('E', 2) return tasks:Exists('D'), tasks:Exists('E')", "false,true"},
+        {"tasks:GetTask('D'):ReplaceByGroup('E', 2) return tasks:Exists('D'), tasks:Exists('E')",
+         "false,true"},
         {"tasks:GetTask('E'):ReplaceBySingleWithTag('F', 't') return tasks:GetTask('F'):GetTag()", "t"},
-        {"tasks:GetTask('F'):ReplaceByGroupWithTag('G', 3, 'u') return tasks:GetTask('G'):GetMaxCount()", "3"},
+        {"tasks:GetTask('F'):ReplaceByGroupWithTag('G', 3, 'u') return tasks:GetTask('G'):GetMaxCount()",
+         "3"},
         {"tasks:GetTask('G'):ReplaceBySingle('H') return tasks:GetTask('H'):IsSingle()", "true"},
-        {"tasks:ClearCompleted() return tasks:GetCount(), tasks:Erase('C'), tasks:Erase('C')", "3,true,false"},
+        {"tasks:ClearCompleted() return tasks:GetCount(), tasks:Erase('C'), tasks:Erase('C')",
+         "3,true,false"},
         {"tasks:Shuffle() tasks:ClearAll() return tasks:GetCount()", "0"},
         {"return getmetatable(tasks).__index == getmetatable(tasks)", "true"},
         {"return getmetatable(tasks:GetTaskByNum(0) or tasks) == CTaskManager", "true"},
