@@ -486,5 +486,32 @@ TEST_F(TaskScriptTest, TaskTableChecksItsArguments)
     ExpectCases(cases);
 }
 
+TEST_F(TaskScriptTest, TasksHeldByScriptsAreCutOffWhenTheyGo)
+{
+    manager.AddSingle("A");
+    manager.AddSingle("B");
+    manager.AddSingle("C");
+    const LuaCase cases[] = {
+        {"held = { tasks:GetTask('A'), tasks:GetTask('A'), tasks:GetTaskByNum(1), tasks:GetTask('C') } "
+         "tasks:Erase('A') return held[3]:GetName()",
+         "B"},
+        {"return held[1]:GetName()", "error: the object no longer exists"},
+        {"return held[2]:IsCompleted()", "error: the object no longer exists"},
+        {"return tasks:AddSingleWithTag('A', 'new'), held[1] == nil", "true,false"},
+        // A box let go by hand, or collected, no longer reaches its task.
+        {"held[4]:__gc() return held[4]:GetName()", "error: the object no longer exists"},
+        {"CGameTask.__gc(tasks) return tasks:GetCount()", "3"},
+        {"held = nil collectgarbage() collectgarbage() return tasks:GetTask('B'):GetName()", "B"},
+    };
+    ExpectCases(cases);
+    manager.ClearAll();
+    ExpectCase("held = { tasks:GetTask('x') } return #held", "0");
+    manager.AddSingle("D");
+    ExpectCase("held = tasks:GetTask('D') return held:GetName()", "D");
+    manager.ClearAll();
+    ExpectCase("return held:GetName()", "error: the object no longer exists");
+    EXPECT_TRUE(log.Has("qe::CTaskManager::PFindTask(). Task x not found!"));
+}
+
 } // namespace
 } // namespace qe::test
