@@ -19,32 +19,28 @@ void CTaskManager::PAppend(TaskPtr task)
     aEventSender<CGameTask>::Connect(added, this, &CTaskManager::OnTaskEvent);
 }
 
-bool CTaskManager::AddSingleWithTag(const std::string& name, const std::string& tag)
+bool CTaskManager::PAddNew(const char* const function, TaskPtr task)
 {
-    if (Exists(name))
+    if (Exists(task->GetName()))
     {
-        vorn::LogLine("qe::CTaskManager::AddSingleWithTag(). Task " + name + " already exists!");
+        vorn::LogLine(std::string(function) + "(). Task " + task->GetName() + " already exists!");
         return false;
     }
-    auto task = std::make_unique<CGameTask>(name, tag);
     CGameTask* const added = task.get();
     PAppend(std::move(task));
     SendEvent(TM_Added, added);
     return true;
 }
 
+bool CTaskManager::AddSingleWithTag(const std::string& name, const std::string& tag)
+{
+    return PAddNew("qe::CTaskManager::AddSingleWithTag", std::make_unique<CGameTask>(name, tag));
+}
+
 bool CTaskManager::AddGroupWithTag(const std::string& name, const int32_t total, const std::string& tag)
 {
-    if (Exists(name))
-    {
-        vorn::LogLine("qe::CTaskManager::AddGroupWithTag(). Task " + name + " already exists!");
-        return false;
-    }
-    auto task = std::make_unique<CGameTask>(name, tag, static_cast<uint16_t>(total));
-    CGameTask* const added = task.get();
-    PAppend(std::move(task));
-    SendEvent(TM_Added, added);
-    return true;
+    return PAddNew("qe::CTaskManager::AddGroupWithTag",
+                   std::make_unique<CGameTask>(name, tag, static_cast<uint16_t>(total)));
 }
 
 void CTaskManager::PRemoveAt(const size_t index)

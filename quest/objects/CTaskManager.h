@@ -87,6 +87,8 @@ private:
 
     int OnTaskEvent(CGameTask* task, int32_t code, void* data);
     void PAppend(TaskPtr task);
+    // Appends and announces the task unless its name is taken (logged under function).
+    bool PAddNew(const char* function, TaskPtr task);
     // Takes the task at index out of the list, announces it, then destroys it.
     void PRemoveAt(size_t index);
     void PClear();
