@@ -1,0 +1,99 @@
+#pragma once
+
+#include "engine/core/aEventReceiver.h"
+#include "engine/core/aEventSender.h"
+#include "quest/objects/CGameTask.h"
+#include "quest/script/LuaBind.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+namespace vorn::aSerialize
+{
+class aSerializeUnit;
+}
+
+namespace qe
+{
+
+// A room's ordered list of tasks, which it owns. It passes every change of a task
+// and of the list on as its own events.
+class CTaskManager : public vorn::Utils::aEventSender<CTaskManager>,
+                     public vorn::Utils::aEventReceiver,
+                     public CLuaScriptable
+{
+public:
+    enum TaskManagerEvent : int32_t
+    {
+        TM_Cleared = 0,        // the list was emptied
+        TM_CounterChanged = 1, // argument of 1 to 5: the task
+        TM_Completed = 2,
+        TM_Replaced = 3,
+        TM_Added = 4,
+        TM_Removing = 5, // sent before the task is destroyed
+        TM_Shuffled = 6,
+    };
+
+    CTaskManager() = default;
+    CTaskManager(const CTaskManager&) = delete;
+    CTaskManager& operator=(const CTaskManager&) = delete;
+    ~CTaskManager() override;
+
+    // False (logged) when a task of that name exists. Totals keep their low 16 bits;
+    // a group of total 0 is a single task.
+    bool AddSingle(const std::string& name) { return AddSingleWithTag(name, std::string()); }
+    bool AddSingleWithTag(const std::string& name, const std::string& tag);
+    bool AddGroup(const std::string& name, int32_t total)
+    {
+        return AddGroupWithTag(name, total, std::string());
+    }
+    bool AddGroupWithTag(const std::string& name, int32_t total, const std::string& tag);
+
+    // False (logged) when no task has that name.
+    bool Erase(const std::string& name);
+    // Destroys every task; only the emptied event, and only for a list that had tasks.
+    void ClearAll();
+    void ClearCompleted();
+    // Moves every task off its place (lists of two or more); always sends the shuffled event.
+    void Shuffle();
+
+    bool Exists(const std::string& name) const { return PFindTask(name, false) != nullptr; }
+    // Null (logged) when no task has that name.
+    CGameTask* GetTask(const std::string& name) const { return PFindTask(name, true); }
+    int32_t GetCount() const { return static_cast<int32_t>(m_tasks.size()); }
+    // Null (logged) outside the list.
+    CGameTask* GetTaskByNum(int32_t index) const;
+
+    // True for an empty list.
+    bool IsAllCompleted() const;
+    // True when no task carries the tag.
+    bool IsCompletedWithTag(const std::string& tag) const;
+    int32_t GetCompletedCount() const;
+
+    // The first task of that name in list order (case-sensitive); null when none.
+    CGameTask* PFindTask(const std::string& name, bool log) const;
+
+    // The count, then each task as an unnamed child. A read that fails keeps the
+    // list as it was; one that succeeds replaces it without added events.
+    void Serialize(vorn::aSerialize::aSerializeUnit& unit, uint8_t version);
+
+    static void RegisterLuaClass(lua_State* L);
+    void GetMetaTable(lua_State* L) override;
+
+private:
+    using TaskPtr = std::unique_ptr<CGameTask>;
+
+    int OnTaskEvent(CGameTask* task, int32_t code, void* data);
+    void PAppend(TaskPtr task);
+    // Appends and announces the task unless its name is taken (logged under function).
+    bool PAddNew(const char* function, TaskPtr task);
+    // Takes the task at index out of the list, announces it, then destroys it.
+    void PRemoveAt(size_t index);
+    void PClear();
+
+    std::deque<TaskPtr> m_tasks;
+};
+
+} // namespace qe
