@@ -29,10 +29,10 @@ const char* const kStateSuffixes[] = {"_hover", "_pushed", "_disabled", "_cursor
 
 } // namespace
 
-CLogicItem::CLogicItem(std::string name) : aSerializeEntity(std::move(name), false) {}
+CLogicItem::CLogicItem(std::string name) : m_name(std::move(name)) {}
 
 CLogicItem::CLogicItem(const CLogicItem& other)
-    : aObjFactory(other), aSerializeEntity(other), aEventSender(other), m_sourceName(other.m_sourceName),
+    : aObjFactory(other), aSerializeEntity(other), aEventSender(other), m_name(other.m_name), m_sourceName(other.m_sourceName),
       m_tag(other.m_tag), m_visible(other.m_visible), m_enabled(other.m_enabled),
       m_renderEvents(other.m_renderEvents), m_state(other.m_state), m_vizObjects(other.m_vizObjects),
       m_slavesControl(other.m_slavesControl), m_ISpyItem(other.m_ISpyItem), m_diffLevel(other.m_diffLevel),
@@ -52,8 +52,7 @@ CLogicItem::~CLogicItem()
 void CLogicItem::Load(const std::string& name, const std::string& /*roomName*/, const CVizObjectPtr& normal,
                       vorn::aFileSystem::aOptionsFile& ini, CVizObjectManager* const vizManager)
 {
-    SetSectionName(name);
-    SetSectionKeep(false);
+    m_name = name;
     m_vizManager = vizManager;
 
     m_vizObjects.clear();
@@ -115,8 +114,7 @@ void CLogicItem::Create(const CLogicItem& source, const std::string& newName)
     m_cursorForNormal = source.m_cursorForNormal;
     m_cursorForDisabled = source.m_cursorForDisabled;
     m_vizManager = source.m_vizManager;
-    SetSectionName(newName);
-    SetSectionKeep(false);
+    m_name = newName;
 
     const std::string lower = vorn::ToLower(newName);
     m_vizObjects.clear();

@@ -25,7 +25,7 @@ class CVizObjectManager;
 // The interactive thing of a room scene: draws through one visual object per
 // state, follows the mouse, and passes its changes on to the slave items whose
 // control mask selects them. The pictures belong to the room's visual object
-// manager; the item's name is its entity name (every item saves unnamed).
+// manager. The name lives in its own field: every item saves in an unnamed child.
 class CLogicItem : public vorn::Templates::aObjFactory<CLogicItem>,
                    public vorn::aSerialize::aSerializeEntity,
                    public vorn::Utils::aEventSender<CLogicItem>
@@ -118,7 +118,7 @@ public:
     std::string GetTaskTextId() const;
     bool IsShadowItem() const;
 
-    const std::string& GetName() const { return GetSectionName(); }
+    const std::string& GetName() const { return m_name; }
     const std::string& GetSourceName() const { return m_sourceName; }
     bool IsISpyItem() const { return m_ISpyItem; }
     std::string GetISpyGroup() const { return m_ISpyGroup; }
@@ -193,6 +193,7 @@ private:
     template <class Apply, class Pass> void PChange(int32_t bit, Apply apply, Pass pass);
     void PSetCursorType() const;
 
+    std::string m_name;
     std::string m_sourceName;
     std::string m_tag;
     bool m_visible = true;

@@ -79,7 +79,7 @@ TEST_F(CLogicItemTest, LoadReadsTheSectionAndFindsStatePictures)
         const CLogicItem& item = Item("lamp", c.keys);
         SCOPED_TRACE(c.keys);
         EXPECT_EQ(item.GetName(), "lamp");
-        EXPECT_TRUE(item.GetSectionName() == "lamp" && !item.GetSectionKeep());
+        EXPECT_TRUE(item.GetSectionName().empty());
         EXPECT_EQ(item.IsISpyItem(), c.ISpy);
         EXPECT_EQ(item.GetDiffLevel(), c.diff);
         EXPECT_EQ(item.GetISpyGroup(), c.group);
