@@ -7,6 +7,7 @@
 #include "engine/core/aVector2.h"
 #include "engine/core/serialize/aSerializeEntity.h"
 #include "quest/objects/CVizObject.h"
+#include "quest/script/LuaBind.h"
 
 #include <cstdint>
 #include <map>
@@ -28,7 +29,8 @@ class CVizObjectManager;
 // manager. The name lives in its own field: every item saves in an unnamed child.
 class CLogicItem : public vorn::Templates::aObjFactory<CLogicItem>,
                    public vorn::aSerialize::aSerializeEntity,
-                   public vorn::Utils::aEventSender<CLogicItem>
+                   public vorn::Utils::aEventSender<CLogicItem>,
+                   public CLuaScriptable
 {
     VORN_FACTORY_ROOT_REGISTERED(CLogicItem, "LogicItem")
 
@@ -89,6 +91,9 @@ public:
     virtual void Load(const std::string& name, const std::string& roomName, const CVizObjectPtr& normal,
                       vorn::aFileSystem::aOptionsFile& ini, CVizObjectManager* vizManager);
     void Serialize(vorn::aSerialize::aSerializeUnit& unit, uint8_t version) override;
+    // The script class "CItem".
+    void GetMetaTable(lua_State* L) override;
+    static void RegisterLuaClass(lua_State* L);
     // Turns this fresh item into a clone of source named newName.
     virtual void Create(const CLogicItem& source, const std::string& newName);
     virtual void Update(float dt);
@@ -211,5 +216,10 @@ private:
     std::string m_cursorForDisabled = "arrow";
     CVizObjectManager* m_vizManager = nullptr;
 };
+
+// A new "CItem" value for item (nil for null); scripts never own the item.
+void LuaPushCItem(lua_State* L, CLogicItem* item);
+// True when the value at index is a "CItem" value (or one of a derived class).
+bool LuaIsCItem(lua_State* L, int index);
 
 } // namespace qe

@@ -49,6 +49,8 @@ std::string CLogicItemManager::PHead(const char* const function) const
 
 void CLogicItemManager::CreateRoomItems(const std::string& roomName)
 {
+    std::vector<std::string> names;
+    m_vizManager.CreateRoomObjects(roomName, names);
     CRoomResourcesMap* const map = CRoomResourcesMap::GetInstance();
     const aPath folder = map != nullptr ? map->GetRoomResDir(roomName) : aPath();
     aOptionsFile ini;
@@ -58,17 +60,23 @@ void CLogicItemManager::CreateRoomItems(const std::string& roomName)
         const aPath path(folder.Combine(L"items.ini"));
         hasIni = vorn::aFileSystem::FileExists(path) && ini.Load(path);
     }
-    CreateItems(roomName, hasIni ? &ini : nullptr);
+    PCreateItems(roomName, names, hasIni ? &ini : nullptr);
 }
 
-void CLogicItemManager::CreateItems(const std::string& roomName, const aOptionsFile* const itemsIni)
+void CLogicItemManager::CreateItems(const std::string& roomName, const std::vector<std::string>* const layoutLines,
+                                    const aOptionsFile* const objects, const aOptionsFile* const itemsIni)
+{
+    std::vector<std::string> names;
+    m_vizManager.CreateObjects(roomName, layoutLines, objects, false, names);
+    PCreateItems(roomName, names, itemsIni);
+}
+
+void CLogicItemManager::PCreateItems(const std::string& roomName, const std::vector<std::string>& names,
+                                     const aOptionsFile* const itemsIni)
 {
     SetSectionName("<LogicItemManager: " + roomName + ">");
     SetSectionKeep(false);
     m_roomName = roomName;
-
-    std::vector<std::string> names;
-    m_vizManager.CreateRoomObjects(roomName, names);
 
     aOptionsFile ini;
     if (itemsIni)

@@ -36,8 +36,9 @@ public:
 
     // Once, when the room is made: its visual objects, then an item for each.
     void CreateRoomItems(const std::string& roomName);
-    // The same from the contents of "items.ini", already read (null: no such file).
-    void CreateItems(const std::string& roomName, const vorn::aFileSystem::aOptionsFile* itemsIni);
+    // The same from the files' contents, already read (null: no such file).
+    void CreateItems(const std::string& roomName, const std::vector<std::string>* layoutLines,
+                     const vorn::aFileSystem::aOptionsFile* objects, const vorn::aFileSystem::aOptionsFile* itemsIni);
 
     CLogicItem* GetItem(const std::string& name, bool log) const;
     bool IsItemExisting(const std::string& name) const { return m_items.count(name) != 0; }
@@ -72,6 +73,9 @@ public:
     static void SerializeItemRef(vorn::aSerialize::aSerializeUnit& unit, CLogicItem*& item, bool required);
 
 private:
+    // An item for each object named, in that order.
+    void PCreateItems(const std::string& roomName, const std::vector<std::string>& names,
+                      const vorn::aFileSystem::aOptionsFile* itemsIni);
     bool PCreateListBasedOnItemAndItsSlaves(CLogicItem* item, ItemList& out, bool withSlaves) const;
     std::string PHead(const char* function) const;
 
