@@ -35,8 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     vorn::aFileSystem::aOptionsFile objects;
-    objects.Parse("[door]\nClass=rectangle\nSize=4 4\n[door_hover]\nClass=rectangle\nSize=4 4\n"
-                  "[s_door]\nClass=rectangle\nSize=2 2\n[coin]\nClass=rectangle\nSize=3 3\n[lamp]\nSize=2 2\n");
+    objects.Parse(
+        "[door]\nClass=rectangle\nSize=4 4\n[door_hover]\nClass=rectangle\nSize=4 4\n"
+        "[s_door]\nClass=rectangle\nSize=2 2\n[coin]\nClass=rectangle\nSize=3 3\n[lamp]\nSize=2 2\n");
     vorn::aFileSystem::aOptionsFile items;
     items.Parse("[coin]\nISpyGroup=coins\n");
     qe::CLogicItemManager manager;

@@ -1,6 +1,7 @@
 // The script class "CItem": the item's operations under the same names, every
 // argument type-checked strictly, items handed over as new values, nil for none.
 #include "quest/objects/CLogicItem.h"
+#include "quest/objects/CLogicItemManager.h"
 
 namespace qe
 {
@@ -19,7 +20,45 @@ void LuaSetOwnerItem(CLogicItem& self, CLogicItem* const item)
     self.SetOwnerItem(item);
 }
 
+void LuaMoveItemAfter(CLogicItemManager& self, CLogicItem* const item, CLogicItem* const after,
+                      const bool slaves)
+{
+    self.MoveItemAfter(item, after, slaves);
+}
+
+void LuaMoveItemBefore(CLogicItemManager& self, CLogicItem* const item, CLogicItem* const before,
+                       const bool slaves)
+{
+    self.MoveItemBefore(item, before, slaves);
+}
+
 } // namespace
+
+void CLogicItemManager::RegisterLuaClass(lua_State* L)
+{
+    LuaObjectClass cls(L, "CLogicItemManager", LuaIndexStyle::Table);
+    if (!cls.IsNew())
+        return;
+    cls.Method("CloneItem", &CLogicItemManager::CloneItem)
+        .Method("CloneItemWithAutoName", &CLogicItemManager::CloneItemWithAutoName)
+        .Method("GetItem", &CLogicItemManager::GetItem)
+        .Method("IsItemExisting", &CLogicItemManager::IsItemExisting)
+        .Method("GetItemCount", &CLogicItemManager::GetItemCount)
+        .Method("GetItemByNum", &CLogicItemManager::GetItemByNum)
+        .Method("GetFirstItem", &CLogicItemManager::GetFirstItem)
+        .Method("GetLastItem", &CLogicItemManager::GetLastItem)
+        .Method("GetBackground", &CLogicItemManager::GetBackground)
+        .Method("GetForegroundEffects", &CLogicItemManager::GetForegroundEffects)
+        .Method("MoveItemAfter", &LuaMoveItemAfter)
+        .Method("MoveItemBefore", &LuaMoveItemBefore)
+        .Method("MoveItemToFront", &CLogicItemManager::MoveItemToFront)
+        .Method("MoveItemToBack", &CLogicItemManager::MoveItemToBack);
+}
+
+void CLogicItemManager::GetMetaTable(lua_State* L)
+{
+    RegisterLuaClass(L);
+}
 
 void CLogicItem::RegisterLuaClass(lua_State* L)
 {

@@ -23,7 +23,7 @@ namespace qe
 // The logic items of one room: made from the room's visual objects and
 // "items.ini", owned by name, kept in drawing order (last drawn on top), found
 // under the mouse, cloned and reordered at run time, saved and restored by name.
-class CLogicItemManager : public vorn::aSerialize::aSerializeEntity
+class CLogicItemManager : public vorn::aSerialize::aSerializeEntity, public CLuaScriptable
 {
 public:
     using CLogicItemPtr = std::shared_ptr<CLogicItem>;
@@ -38,7 +38,8 @@ public:
     void CreateRoomItems(const std::string& roomName);
     // The same from the files' contents, already read (null: no such file).
     void CreateItems(const std::string& roomName, const std::vector<std::string>* layoutLines,
-                     const vorn::aFileSystem::aOptionsFile* objects, const vorn::aFileSystem::aOptionsFile* itemsIni);
+                     const vorn::aFileSystem::aOptionsFile* objects,
+                     const vorn::aFileSystem::aOptionsFile* itemsIni);
 
     CLogicItem* GetItem(const std::string& name, bool log) const;
     bool IsItemExisting(const std::string& name) const { return m_items.count(name) != 0; }
@@ -69,6 +70,10 @@ public:
     void MoveItemToBack(CLogicItem* item, bool withSlaves);
 
     void Serialize(vorn::aSerialize::aSerializeUnit& unit, uint8_t version) override;
+    // The script class "CLogicItemManager"; the room publishes its manager as "im".
+    void GetMetaTable(lua_State* L) override;
+    static void RegisterLuaClass(lua_State* L);
+
     // An item by name in the saved form of the manager being saved or read.
     static void SerializeItemRef(vorn::aSerialize::aSerializeUnit& unit, CLogicItem*& item, bool required);
 

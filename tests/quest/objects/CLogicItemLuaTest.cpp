@@ -1,5 +1,6 @@
 #include "quest/objects/CLogicItem.h"
 
+#include "quest/objects/CLogicItemManager.h"
 #include "quest/objects/CVizObjectManager.h"
 #include "quest/script/CLuaScript.h"
 #include "tests/quest/objects/VizFixture.h"
@@ -18,7 +19,8 @@ class CLogicItemLuaTest : public VizTest
 protected:
     CLogicItemLuaTest()
     {
-        Write("objects.ini", "[a]\nClass=rectangle\nPosition=1 2\nSize=4 4\n[b]\nClass=rectangle\nSize=2 2\n");
+        Write("objects.ini",
+              "[a]\nClass=rectangle\nPosition=1 2\nSize=4 4\n[b]\nClass=rectangle\nSize=2 2\n");
         std::vector<std::string> names;
         viz.CreateRoomObjects(kRoom, names);
         aOptionsFile ini;
@@ -64,7 +66,8 @@ TEST_F(CLogicItemLuaTest, ScriptsCallItemsWithStrictArguments)
         {"a:SetFlipMode(2.9) return a:GetFlipMode()", "2"},
         {"a:SetRotateAngle(12.5) return a:GetRotateAngle()", "12.5"},
         {"local p = a:GetPosition() p.x = 99 return a:GetPosition().x, a:GetPosition().y", "1,2"},
-        {"a:SetPosition(ctypes:Vector2(7, 8)) return a:GetPosition().x, a:GetWidth(), type(a:GetRect())", "7,4,userdata"},
+        {"a:SetPosition(ctypes:Vector2(7, 8)) return a:GetPosition().x, a:GetWidth(), type(a:GetRect())",
+         "7,4,userdata"},
         {"a:SetEnabled(false) return a:IsEnabled(), b:IsEnabled()", "false,true"},
         {"return a:DelSlaveItem(b), a:DelSlaveItem(b)", "true,false"},
         {"return CItem.CONTROL_All, a.CONTROL_RotCenter, CItem.CONTROL_Animations", "-1,128,1024"},
@@ -72,11 +75,44 @@ TEST_F(CLogicItemLuaTest, ScriptsCallItemsWithStrictArguments)
         {"return a.nothing", "error: The property is not available."},
         {"a.nothing = 1", "error: The property is not available."},
         {"return a:IsAnimatedObject(), a:IsAnimPlaying(), a:IsClickable()", "false,false,true"},
-        {"a:SetCursorForNormal('hand') return a:GetCursorForNormal(), a:GetCursorForDisabled()", "hand,arrow"},
+        {"a:SetCursorForNormal('hand') return a:GetCursorForNormal(), a:GetCursorForDisabled()",
+         "hand,arrow"},
     };
     ExpectLuaCases(L, cases);
     EXPECT_EQ(a.GetSlaveCount(), 0);
     EXPECT_EQ(a.GetPosition(), aVector2(7, 8));
+}
+
+TEST_F(CLogicItemLuaTest, TheManagerClonesAndReordersFromScripts)
+{
+    CLogicItemManager manager;
+    aOptionsFile items;
+    items.Parse("[a]\nTag=x\n");
+    aOptionsFile objects;
+    objects.Parse("[a]\nClass=rectangle\nSize=4 4\n[b]\nClass=rectangle\nSize=4 4\n[background]\n");
+    manager.CreateItems(kRoom, nullptr, &objects, &items);
+    script.SetGlobalObject(&manager, "im");
+    const LuaCase cases[] = {
+        {"return im:GetItemCount(), im:GetFirstItem():GetName(), im:GetLastItem():GetName()",
+         "3,a,background"},
+        {"return im:GetBackground():GetName(), im:GetForegroundEffects(), im:GetItem('zz', false)",
+         "background,nil,nil"},
+        {"local c = im:CloneItem(im:GetItem('a', true), '_x', false) return c:GetName(), "
+         "im:GetItemByNum(1):GetName()",
+         "a_x,a_x"},
+        {"return im:CloneItemWithAutoName(im:GetItem('a', true), false, true):GetName(), "
+         "im:CloneItemWithAutoName(im:GetItem('a', true), false, true):GetName()",
+         "a,a_1"},
+        {"im:MoveItemToFront(im:GetItem('a', true), false) return im:GetLastItem():GetName()", "a"},
+        {"im:MoveItemBefore(im:GetItem('a', true), im:GetItem('b', true), false) return "
+         "im:GetItemByNum(2):GetName()",
+         "a"},
+        {"im:MoveItemAfter(im:GetItem('a', true), nil, false)", "error: bad argument"},
+        {"im:MoveItemBefore(im:GetItem('a', true), nil, false)", "error: bad argument"},
+        {"im:CloneItem(im:GetItem('a', true), 5, false)", "error: bad argument"},
+        {"return im:IsItemExisting('a_x'), im:GetItemByNum(99)", "true,nil"},
+    };
+    ExpectLuaCases(L, cases);
 }
 
 } // namespace
