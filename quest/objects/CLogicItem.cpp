@@ -5,6 +5,7 @@
 #include "engine/core/fs/aOptionsFile.h"
 #include "engine/core/serialize/SerializeStrings.h"
 #include "engine/core/serialize/SerializeValues.h"
+#include "quest/objects/CItemEffectManager.h"
 #include "quest/objects/CVizObjectManager.h"
 #include "quest/world/CQeCursor.h"
 
@@ -32,17 +33,19 @@ const char* const kStateSuffixes[] = {"_hover", "_pushed", "_disabled", "_cursor
 CLogicItem::CLogicItem(std::string name) : m_name(std::move(name)) {}
 
 CLogicItem::CLogicItem(const CLogicItem& other)
-    : aObjFactory(other), aSerializeEntity(other), aEventSender(other), m_name(other.m_name), m_sourceName(other.m_sourceName),
-      m_tag(other.m_tag), m_visible(other.m_visible), m_enabled(other.m_enabled),
-      m_renderEvents(other.m_renderEvents), m_state(other.m_state), m_vizObjects(other.m_vizObjects),
-      m_slavesControl(other.m_slavesControl), m_ISpyItem(other.m_ISpyItem), m_diffLevel(other.m_diffLevel),
-      m_ISpyGroup(other.m_ISpyGroup), m_cursorForNormal(other.m_cursorForNormal),
-      m_cursorForDisabled(other.m_cursorForDisabled), m_vizManager(other.m_vizManager)
+    : aObjFactory(other), aSerializeEntity(other), aEventSender(other), m_name(other.m_name),
+      m_sourceName(other.m_sourceName), m_tag(other.m_tag), m_visible(other.m_visible),
+      m_enabled(other.m_enabled), m_renderEvents(other.m_renderEvents), m_state(other.m_state),
+      m_vizObjects(other.m_vizObjects), m_slavesControl(other.m_slavesControl), m_ISpyItem(other.m_ISpyItem),
+      m_diffLevel(other.m_diffLevel), m_ISpyGroup(other.m_ISpyGroup),
+      m_cursorForNormal(other.m_cursorForNormal), m_cursorForDisabled(other.m_cursorForDisabled),
+      m_vizManager(other.m_vizManager)
 {
 }
 
 CLogicItem::~CLogicItem()
 {
+    m_effects.reset();
     // Items of two rooms may be linked by scripts: none may keep a pointer to this one.
     if (m_owner)
         m_owner->DelSlaveItem(this);
@@ -53,6 +56,7 @@ void CLogicItem::Load(const std::string& name, const std::string& /*roomName*/, 
                       vorn::aFileSystem::aOptionsFile& ini, CVizObjectManager* const vizManager)
 {
     m_name = name;
+    m_effects = std::make_unique<CItemEffectManager>(this);
     m_vizManager = vizManager;
 
     m_vizObjects.clear();
@@ -81,18 +85,9 @@ void CLogicItem::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
     SerializeInteger(unit, m_slavesControl);
     SerializeString(unit, m_cursorForNormal);
     SerializeString(unit, m_cursorForDisabled);
-    // The running effects: none are kept yet, so an item saves an empty list and
-    // a stored list is left unread.
-    SerializeInUnnamedChild(unit,
-                            [](aSerializeUnit& part)
-                            {
-                                uint32_t count = 0;
-                                SerializeLittle(part, count, 4);
-                                if (count != 0)
-                                    vorn::LogLine(
-                                        "qe::CLogicItem::Serialize(). Item effects are not restored: " +
-                                        std::to_string(count));
-                            });
+    if (!m_effects)
+        m_effects = std::make_unique<CItemEffectManager>(this);
+    SerializeInUnnamedChild(unit, [this](aSerializeUnit& part) { m_effects->Serialize(part); });
 }
 
 void CLogicItem::Create(const CLogicItem& source, const std::string& newName)
@@ -115,6 +110,9 @@ void CLogicItem::Create(const CLogicItem& source, const std::string& newName)
     m_cursorForDisabled = source.m_cursorForDisabled;
     m_vizManager = source.m_vizManager;
     m_name = newName;
+    m_effects = std::make_unique<CItemEffectManager>(this);
+    if (source.m_effects)
+        m_effects->CopyFrom(*source.m_effects, this);
 
     const std::string lower = vorn::ToLower(newName);
     m_vizObjects.clear();
@@ -139,6 +137,8 @@ void CLogicItem::Update(const float dt)
 {
     if (!m_visible)
         return;
+    if (m_effects)
+        m_effects->Update(dt);
     if (const CVizObjectPtr object = GetCurrentVizObject())
         object->Update(dt);
 }

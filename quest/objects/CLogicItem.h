@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace vorn::aFileSystem
@@ -22,6 +23,7 @@ namespace qe
 {
 
 class CVizObjectManager;
+class CItemEffectManager;
 
 // The interactive thing of a room scene: draws through one visual object per
 // state, follows the mouse, and passes its changes on to the slave items whose
@@ -140,6 +142,8 @@ public:
     // Game code turns the render events on for the items it draws around.
     void SetRenderEvents(bool on) { m_renderEvents = on; }
     CVizObjectManager* GetVizObjectManager() const { return m_vizManager; }
+    // The item's running effects; null until Load or Create.
+    CItemEffectManager* GetEffectManager() const { return m_effects.get(); }
 
     void SetVisible(bool visible);
     void Show() { SetVisible(true); }
@@ -214,6 +218,7 @@ private:
     std::string m_ISpyGroup;
     std::string m_cursorForNormal = "arrow";
     std::string m_cursorForDisabled = "arrow";
+    std::unique_ptr<CItemEffectManager> m_effects;
     CVizObjectManager* m_vizManager = nullptr;
 };
 

@@ -1,5 +1,6 @@
 // The script class "CItem": the item's operations under the same names, every
 // argument type-checked strictly, items handed over as new values, nil for none.
+#include "quest/objects/CItemEffectManager.h"
 #include "quest/objects/CLogicItem.h"
 #include "quest/objects/CLogicItemManager.h"
 
@@ -18,6 +19,14 @@ void LuaAddSlaveItem(CLogicItem& self, CLogicItem* const item, const int32_t mas
 void LuaSetOwnerItem(CLogicItem& self, CLogicItem* const item)
 {
     self.SetOwnerItem(item);
+}
+
+// The read-only property "effects": the item's effect manager.
+int LuaGetEffects(lua_State* L)
+{
+    auto* const self = static_cast<CLogicItem*>(LuaGetSelf(L, lua_upvalueindex(2)));
+    LuaPushObject(L, self->GetEffectManager());
+    return 1;
 }
 
 void LuaMoveItemAfter(CLogicItemManager& self, CLogicItem* const item, CLogicItem* const after,
@@ -132,6 +141,10 @@ void CLogicItem::RegisterLuaClass(lua_State* L)
             .Const("CONTROL_FlipMode", CONTROL_FlipMode)
             .Const("CONTROL_BlendMode", CONTROL_BlendMode)
             .Const("CONTROL_Animations", CONTROL_Animations);
+        lua_pushnil(L);
+        lua_pushvalue(L, cls.Index());
+        lua_pushcclosure(L, &LuaGetEffects, 2);
+        LuaSetPropertyFunction(L, cls.Index(), "effects", 1);
     }
 }
 

@@ -63,7 +63,8 @@ void CLogicItemManager::CreateRoomItems(const std::string& roomName)
     PCreateItems(roomName, names, hasIni ? &ini : nullptr);
 }
 
-void CLogicItemManager::CreateItems(const std::string& roomName, const std::vector<std::string>* const layoutLines,
+void CLogicItemManager::CreateItems(const std::string& roomName,
+                                    const std::vector<std::string>* const layoutLines,
                                     const aOptionsFile* const objects, const aOptionsFile* const itemsIni)
 {
     std::vector<std::string> names;
