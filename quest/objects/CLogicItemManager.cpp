@@ -90,6 +90,9 @@ void CLogicItemManager::PCreateItems(const std::string& roomName, const std::vec
     std::vector<CLogicItem*> shadows;
     for (const std::string& name : names)
     {
+        // A saved reference with an empty name means no item: such an item could not be restored.
+        if (name.empty())
+            continue;
         const CVizObjectPtr object = m_vizManager.GetObjectA(name, true);
         if (!object || object->HasStateSuffix())
             continue;
