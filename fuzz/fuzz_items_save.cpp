@@ -5,6 +5,7 @@
 #include "engine/core/fs/aOptionsFile.h"
 #include "engine/core/serialize/aSerializeException.h"
 #include "engine/core/serialize/aSerializeUnit.h"
+#include "fuzz/ArchiveTreeFuzz.h"
 #include "fuzz/ItemsFuzzRun.h"
 
 #include <cstddef>
@@ -20,19 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > (1u << 16))
         return 0;
     vorn::fuzz::VizFuzzRig::Get();
-    aSerializeUnit stream(aSerializeUnit::ModeWrite);
-    stream.SerializeBytes(const_cast<uint8_t*>(data), static_cast<int32_t>(size));
-    stream.Rewind();
     aSerializeUnit tree;
-    try
-    {
-        tree.Transfer(stream);
-        stream.Finish();
-    }
-    catch (const aSerializeException&)
-    {
+    if (!vorn::fuzz::ReadArchiveTree(data, size, tree))
         return 0;
-    }
 
     vorn::aFileSystem::aOptionsFile objects;
     objects.Parse(
