@@ -217,8 +217,16 @@ bool CLogicItem::HitTest(const Point& point) const
 {
     if (!m_visible)
         return false;
-    const CVizObjectPtr normal = GetVizObject(STATE_Normal);
+    const CVizObject* const normal = PNormal();
     return normal && normal->HitTest(point);
+}
+
+const CVizObject* CLogicItem::PNormal() const
+{
+    // Keys are never negative, so the normal picture is the first entry when present;
+    // no shared pointer is copied on this path, which the mouse takes for every item.
+    const auto first = m_vizObjects.begin();
+    return first != m_vizObjects.end() && first->first == STATE_Normal ? first->second.get() : nullptr;
 }
 
 std::string CLogicItem::GetTaskTextId() const
@@ -360,7 +368,7 @@ void CLogicItem::SetTextId(const std::string& id)
 #define VORN_ITEM_GETTER(Type, Name, Call, Fallback)                                                         \
     Type CLogicItem::Name() const                                                                            \
     {                                                                                                        \
-        const CVizObjectPtr normal = GetVizObject(STATE_Normal);                                             \
+        const CVizObject* const normal = PNormal();                                                          \
         return normal ? normal->Call() : Fallback;                                                           \
     }
 

@@ -201,6 +201,7 @@ private:
     // Applies apply to every picture, then calls pass on each slave whose mask has bit.
     template <class Apply, class Pass> void PChange(int32_t bit, Apply apply, Pass pass);
     void PSetCursorType() const;
+    const CVizObject* PNormal() const;
 
     std::string m_name;
     std::string m_sourceName;
