@@ -1,17 +1,466 @@
 #include "quest/objects/CLogicItem.h"
 
+#include "engine/core/ILog.h"
+#include "engine/core/TextUtils.h"
+#include "engine/core/fs/aOptionsFile.h"
+#include "engine/core/serialize/SerializeStrings.h"
+#include "engine/core/serialize/SerializeValues.h"
+#include "quest/objects/CItemEffectManager.h"
+#include "quest/objects/CVizObjectManager.h"
+#include "quest/world/CQeCursor.h"
+
+#include <iterator>
 #include <utility>
+#include <vector>
 
 namespace qe
 {
 
+using vorn::aColor;
+using vorn::aVector2;
+using vorn::Point;
+using vorn::RectF;
+using vorn::aSerialize::aSerializeUnit;
+
+namespace
+{
+
+// The name suffix of each state picture after the normal one, by key.
+const char* const kStateSuffixes[] = {"_hover", "_pushed", "_disabled", "_cursor", "_icon"};
+
+} // namespace
+
 CLogicItem::CLogicItem(std::string name) : m_name(std::move(name)) {}
+
+CLogicItem::CLogicItem(const CLogicItem& other)
+    : aObjFactory(other), aSerializeEntity(other), aEventSender(other), m_name(other.m_name),
+      m_sourceName(other.m_sourceName), m_tag(other.m_tag), m_visible(other.m_visible),
+      m_enabled(other.m_enabled), m_renderEvents(other.m_renderEvents), m_state(other.m_state),
+      m_vizObjects(other.m_vizObjects), m_slavesControl(other.m_slavesControl), m_ISpyItem(other.m_ISpyItem),
+      m_diffLevel(other.m_diffLevel), m_ISpyGroup(other.m_ISpyGroup),
+      m_cursorForNormal(other.m_cursorForNormal), m_cursorForDisabled(other.m_cursorForDisabled),
+      m_vizManager(other.m_vizManager)
+{
+}
+
+CLogicItem::~CLogicItem()
+{
+    m_effects.reset();
+    // Items of two rooms may be linked by scripts: none may keep a pointer to this one.
+    if (m_owner)
+        m_owner->DelSlaveItem(this);
+    DelAllSlaves();
+}
+
+void CLogicItem::Load(const std::string& name, const std::string& /*roomName*/, const CVizObjectPtr& normal,
+                      vorn::aFileSystem::aOptionsFile& ini, CVizObjectManager* const vizManager)
+{
+    m_name = name;
+    m_effects = std::make_unique<CItemEffectManager>(this);
+    m_vizManager = vizManager;
+
+    m_vizObjects.clear();
+    m_vizObjects[STATE_Normal] = normal;
+    const std::string base = normal ? normal->GetName() : name;
+    for (int32_t key = STATE_Hover; key <= STATE_Icon; ++key)
+        m_vizObjects[key] =
+            vizManager ? vizManager->GetObjectA(base + kStateSuffixes[key - 1], false) : nullptr;
+
+    m_ISpyItem = ini.GetInt("IsISpyItem", m_ISpyItem ? 1 : 0) != 0;
+    m_ISpyGroup = ini.GetKeyDefault("ISpyGroup", m_ISpyGroup);
+    m_diffLevel = static_cast<uint8_t>(ini.GetInt("DiffLevel", m_diffLevel));
+    m_visible = ini.GetInt("Visible", m_visible ? 1 : 0) != 0;
+    m_cursorForNormal = ini.GetKeyDefault("CursorForNormal", m_cursorForNormal);
+    m_cursorForDisabled = ini.GetKeyDefault("CursorForDisabled", m_cursorForDisabled);
+    m_tag = ini.GetKeyDefault("Tag", m_tag);
+}
+
+void CLogicItem::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
+{
+    using namespace vorn::aSerialize;
+    SerializeString(unit, m_tag);
+    SerializeInteger(unit, m_visible);
+    SerializeInteger(unit, m_enabled);
+    SerializeInteger(unit, m_state);
+    SerializeInteger(unit, m_slavesControl);
+    SerializeString(unit, m_cursorForNormal);
+    SerializeString(unit, m_cursorForDisabled);
+    if (!m_effects)
+        m_effects = std::make_unique<CItemEffectManager>(this);
+    SerializeInUnnamedChild(unit, [this](aSerializeUnit& part) { m_effects->Serialize(part); });
+}
+
+void CLogicItem::Create(const CLogicItem& source, const std::string& newName)
+{
+    if (m_owner)
+        m_owner->DelSlaveItem(this);
+    DelAllSlaves();
+
+    m_sourceName = source.m_sourceName.empty() ? source.GetName() : source.m_sourceName;
+    m_tag = source.m_tag;
+    m_visible = source.m_visible;
+    m_enabled = source.m_enabled;
+    m_renderEvents = source.m_renderEvents;
+    m_state = source.m_state;
+    m_slavesControl = source.m_slavesControl;
+    m_ISpyItem = source.m_ISpyItem;
+    m_diffLevel = source.m_diffLevel;
+    m_ISpyGroup = source.m_ISpyGroup;
+    m_cursorForNormal = source.m_cursorForNormal;
+    m_cursorForDisabled = source.m_cursorForDisabled;
+    m_vizManager = source.m_vizManager;
+    m_name = newName;
+    m_effects = std::make_unique<CItemEffectManager>(this);
+    if (source.m_effects)
+        m_effects->CopyFrom(*source.m_effects, this);
+
+    const std::string lower = vorn::ToLower(newName);
+    m_vizObjects.clear();
+    for (const auto& entry : source.m_vizObjects)
+    {
+        CVizObjectPtr clone;
+        if (entry.second && m_vizManager)
+        {
+            const std::string name = entry.first >= STATE_Hover && entry.first <= STATE_Icon
+                                         ? lower + kStateSuffixes[entry.first - 1]
+                                         : lower;
+            clone = m_vizManager->CloneObject(entry.second, name);
+        }
+        m_vizObjects[entry.first] = clone;
+    }
+
+    if (source.m_owner)
+        source.m_owner->AddSlaveItem(this, CONTROL_All);
+}
+
+void CLogicItem::Update(const float dt)
+{
+    if (!m_visible)
+        return;
+    if (m_effects)
+        m_effects->Update(dt);
+    if (const CVizObjectPtr object = GetCurrentVizObject())
+        object->Update(dt);
+}
+
+void CLogicItem::Render(const float alpha, const aVector2* const offset, const aVector2* const scale)
+{
+    if (!m_visible)
+        return;
+    RenderArgs args{alpha, offset, scale};
+    if (m_renderEvents)
+        SendEvent(EVENT_BeforeRender, &args);
+    if (const CVizObjectPtr object = GetCurrentVizObject())
+        object->Render(alpha, offset, scale);
+    if (m_renderEvents)
+        SendEvent(EVENT_AfterRender, &args);
+}
+
+void CLogicItem::PSetCursorType() const
+{
+    if (CQeCursor* const cursor = CQeCursor::GetInstance())
+        cursor->SetType(GetCurrentCursorName());
+}
+
+void CLogicItem::OnMouseEnter()
+{
+    if (m_enabled)
+        SetState(STATE_Hover);
+    PSetCursorType();
+}
+
+void CLogicItem::OnMouseLeave()
+{
+    if (m_enabled)
+        SetState(STATE_Normal);
+}
+
+void CLogicItem::OnMouseMove(const Point& /*point*/, const Point& /*previous*/)
+{
+    PSetCursorType();
+}
+
+void CLogicItem::OnMousePress(const Point& /*point*/, const int32_t button)
+{
+    if (m_enabled && button == 0)
+        SetState(STATE_Pushed);
+}
+
+void CLogicItem::OnMouseRelease(const Point& /*point*/, const int32_t button)
+{
+    if (m_enabled && button == 0 && m_state == STATE_Pushed)
+        SetState(STATE_Hover);
+}
+
+void CLogicItem::OnClick(const Point& /*point*/, int32_t /*button*/) {}
+
+void CLogicItem::SetState(const int32_t state)
+{
+    m_state = state;
+}
+
+CVizObjectPtr CLogicItem::GetVizObject(const int32_t key) const
+{
+    const auto found = m_vizObjects.find(key);
+    return found == m_vizObjects.end() ? nullptr : found->second;
+}
+
+CVizObjectPtr CLogicItem::GetCurrentVizObject() const
+{
+    CVizObjectPtr object = GetVizObject(m_state);
+    if (!object && m_state != STATE_Normal)
+        object = GetVizObject(STATE_Normal);
+    return object;
+}
+
+bool CLogicItem::HitTest(const Point& point) const
+{
+    if (!m_visible)
+        return false;
+    const CVizObject* const normal = PNormal();
+    return normal && normal->HitTest(point);
+}
+
+const CVizObject* CLogicItem::PNormal() const
+{
+    // Keys are never negative, so the normal picture is the first entry when present;
+    // no shared pointer is copied on this path, which the mouse takes for every item.
+    const auto first = m_vizObjects.begin();
+    return first != m_vizObjects.end() && first->first == STATE_Normal ? first->second.get() : nullptr;
+}
 
 std::string CLogicItem::GetTaskTextId() const
 {
     if (!m_ISpyGroup.empty())
         return m_ISpyGroup + "_1";
-    return m_sourceName.empty() ? m_name : m_sourceName;
+    return m_sourceName.empty() ? GetName() : m_sourceName;
+}
+
+bool CLogicItem::IsShadowItem() const
+{
+    const std::string& name = GetName();
+    return name.size() > 3 && name[0] == 's' && (name[1] == '_' || name[2] == '_');
+}
+
+template <class Apply, class Pass> void CLogicItem::PChange(const int32_t bit, Apply apply, Pass pass)
+{
+    for (const auto& entry : m_vizObjects)
+        if (entry.second)
+            apply(*entry.second);
+    if (!m_slavesControl)
+        return;
+    // A copy: a handler down the tree may change this item's slaves.
+    const std::vector<std::pair<CLogicItem*, int32_t>> slaves(m_slaves.begin(), m_slaves.end());
+    for (const auto& slave : slaves)
+        if ((slave.second & bit) != 0 && m_slaves.count(slave.first) != 0)
+            pass(*slave.first);
+}
+
+void CLogicItem::SetVisible(const bool visible)
+{
+    m_visible = visible;
+    PChange(
+        CONTROL_Visible, [](CVizObject&) {}, [visible](CLogicItem& slave) { slave.SetVisible(visible); });
+}
+
+void CLogicItem::SetEnabled(const bool enabled)
+{
+    if (enabled == m_enabled)
+        return;
+    m_enabled = enabled;
+    SetState(enabled ? STATE_Normal : STATE_Disabled);
+    PChange(
+        CONTROL_Enabled, [](CVizObject&) {}, [enabled](CLogicItem& slave) { slave.SetEnabled(enabled); });
+}
+
+void CLogicItem::SetPosition(const aVector2& position)
+{
+    const CVizObjectPtr normal = GetVizObject(STATE_Normal);
+    if (!normal)
+        return;
+    const aVector2 d = position - normal->GetPosition();
+    for (const auto& entry : m_vizObjects)
+    {
+        if (!entry.second)
+            continue;
+        const bool keepsOffset = entry.first >= STATE_Hover && entry.first <= STATE_Disabled;
+        entry.second->SetPosition(keepsOffset ? entry.second->GetPosition() + d : position);
+    }
+    PChange(
+        CONTROL_Position, [](CVizObject&) {},
+        [d](CLogicItem& slave)
+        {
+            const CVizObjectPtr own = slave.GetVizObject(STATE_Normal);
+            slave.SetPosition((own ? own->GetPosition() : aVector2()) + d);
+        });
+}
+
+void CLogicItem::SetZoom(const aVector2& zoom)
+{
+    PChange(
+        CONTROL_Zoom, [&zoom](CVizObject& o) { o.SetZoom(zoom); },
+        [&zoom](CLogicItem& s) { s.SetZoom(zoom); });
+}
+
+void CLogicItem::SetColor(const aColor& color)
+{
+    PChange(
+        CONTROL_Color, [&color](CVizObject& o) { o.SetColor(color); },
+        [&color](CLogicItem& s) { s.SetColor(color); });
+}
+
+void CLogicItem::SetRotateAngle(const float degrees)
+{
+    PChange(
+        CONTROL_RotAngle, [degrees](CVizObject& o) { o.SetRotateAngle(degrees); },
+        [degrees](CLogicItem& s) { s.SetRotateAngle(degrees); });
+}
+
+void CLogicItem::SetRotCenter(const aVector2& centre)
+{
+    PChange(
+        CONTROL_RotCenter, [&centre](CVizObject& o) { o.SetRotateCenter(centre); },
+        [&centre](CLogicItem& s) { s.SetRotCenter(centre); });
+}
+
+void CLogicItem::SetFlipMode(const int32_t mode)
+{
+    PChange(
+        CONTROL_FlipMode, [mode](CVizObject& o) { o.SetFlipMode(mode); },
+        [mode](CLogicItem& s) { s.SetFlipMode(mode); });
+}
+
+void CLogicItem::SetBlendMode(const int32_t mode)
+{
+    PChange(
+        CONTROL_BlendMode, [mode](CVizObject& o) { o.SetBlendMode(mode); },
+        [mode](CLogicItem& s) { s.SetBlendMode(mode); });
+}
+
+void CLogicItem::PlayAnimation()
+{
+    PChange(
+        CONTROL_Animations, [](CVizObject& o) { o.PlayAnimation(); },
+        [](CLogicItem& s) { s.PlayAnimation(); });
+}
+
+void CLogicItem::SetAnimPause(const bool pause)
+{
+    PChange(
+        CONTROL_Animations, [pause](CVizObject& o) { o.SetAnimPause(pause); },
+        [pause](CLogicItem& s) { s.SetAnimPause(pause); });
+}
+
+void CLogicItem::SetClickable(const bool clickable)
+{
+    for (const auto& entry : m_vizObjects)
+        if (entry.second)
+            entry.second->SetClickable(clickable);
+}
+
+void CLogicItem::SetTextId(const std::string& id)
+{
+    for (const auto& entry : m_vizObjects)
+        if (entry.second)
+            entry.second->SetTextId(id);
+}
+
+#define VORN_ITEM_GETTER(Type, Name, Call, Fallback)                                                         \
+    Type CLogicItem::Name() const                                                                            \
+    {                                                                                                        \
+        const CVizObject* const normal = PNormal();                                                          \
+        return normal ? normal->Call() : Fallback;                                                           \
+    }
+
+VORN_ITEM_GETTER(aVector2, GetPosition, GetPosition, aVector2())
+VORN_ITEM_GETTER(aVector2, GetZoom, GetZoom, aVector2())
+VORN_ITEM_GETTER(aVector2, GetZoomCenter, GetZoomCenter, aVector2())
+VORN_ITEM_GETTER(aColor, GetColor, GetColor, aColor(0xFFFFFFFFu))
+VORN_ITEM_GETTER(float, GetRotateAngle, GetRotateAngle, 0.0f)
+VORN_ITEM_GETTER(aVector2, GetRotCenter, GetRotateCenter, aVector2())
+VORN_ITEM_GETTER(int32_t, GetFlipMode, GetFlipMode, 0)
+VORN_ITEM_GETTER(int32_t, GetBlendMode, GetBlendMode, 0)
+VORN_ITEM_GETTER(bool, IsClickable, IsClickable, false)
+VORN_ITEM_GETTER(aVector2, GetNoZoomSize, GetNoZoomSize, aVector2())
+VORN_ITEM_GETTER(float, GetWidth, GetWidth, 0.0f)
+VORN_ITEM_GETTER(float, GetHeight, GetHeight, 0.0f)
+VORN_ITEM_GETTER(RectF, GetRect, GetRect, RectF())
+VORN_ITEM_GETTER(bool, IsAnimatedObject, IsAnimatedObject, false)
+VORN_ITEM_GETTER(bool, IsAnimPlaying, IsAnimPlaying, false)
+VORN_ITEM_GETTER(bool, IsAnimPaused, IsAnimPaused, false)
+
+#undef VORN_ITEM_GETTER
+
+bool CLogicItem::ControlsItem(const CLogicItem* const item) const
+{
+    if (item == this)
+        return true;
+    for (const auto& slave : m_slaves)
+        if (slave.first->ControlsItem(item))
+            return true;
+    return false;
+}
+
+bool CLogicItem::AddSlaveItem(CLogicItem* const item, const int32_t mask)
+{
+    if (!item)
+        return false;
+    // The candidate's own slaves are searched, not the owner fields, which SetOwnerItem can make loop.
+    if (item->ControlsItem(this))
+    {
+        vorn::LogLine("qe::CLogicItem::AddSlaveItem(). Item " + vorn::QuoteString(item->GetName()) +
+                      " cannot be a slave of " + vorn::QuoteString(GetName()) + ": it controls it");
+        return false;
+    }
+    if (item->m_owner && item->m_owner != this)
+        item->m_owner->DelSlaveItem(item);
+    m_slaves[item] = mask;
+    item->m_owner = this;
+    return true;
+}
+
+bool CLogicItem::DelSlaveItem(CLogicItem* const item)
+{
+    const auto found = m_slaves.find(item);
+    if (found == m_slaves.end())
+        return false;
+    m_slaves.erase(found);
+    if (item->m_owner && item->m_owner != this)
+        item->m_owner->DelSlaveItem(item);
+    item->m_owner = nullptr;
+    return true;
+}
+
+void CLogicItem::DelAllSlaves()
+{
+    SlaveMap slaves;
+    slaves.swap(m_slaves);
+    for (const auto& slave : slaves)
+        if (slave.first->m_owner == this)
+            slave.first->m_owner = nullptr;
+}
+
+void CLogicItem::SetOwnerItem(CLogicItem* const item)
+{
+    if (item == m_owner)
+        return;
+    if (m_owner)
+        m_owner->DelSlaveItem(this);
+    m_owner = item;
+}
+
+CLogicItem* CLogicItem::GetSlaveByNum(const int32_t index) const
+{
+    if (index < 0 || index >= GetSlaveCount())
+        return nullptr;
+    return std::next(m_slaves.begin(), index)->first;
+}
+
+int32_t CLogicItem::GetSlaveOwnerControl(const int32_t index) const
+{
+    if (index < 0 || index >= GetSlaveCount())
+        return 0;
+    return std::next(m_slaves.begin(), index)->second;
 }
 
 } // namespace qe

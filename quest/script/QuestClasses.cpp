@@ -1,5 +1,6 @@
 #include "quest/script/QuestClasses.h"
 
+#include "quest/objects/CItemEffect.h"
 #include "quest/objects/CLogicItem.h"
 #include "quest/objects/CVizObject.h"
 #include "quest/script/CLuaScript.h"
@@ -13,6 +14,7 @@ void RegisterQuestClasses()
 {
     CLuaScript::RegisterInFactory();
     CLogicItem::RegisterInFactory();
+    RegisterItemEffectClasses();
     CRoomBase::RegisterInFactory();
     CModalDialogsShadow::RegisterInFactory();
     RegisterVizObjectClasses();
