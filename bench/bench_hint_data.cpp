@@ -28,8 +28,8 @@ namespace
 constexpr int kRooms = 5000;
 constexpr int kLinksPerRoom = 4;
 
-const aPath kChapter(L"temp:HintBench");
-const aPath kHints(L"temp:HintBench\\Hints");
+const wchar_t* const kChapter = L"temp:HintBench";
+const wchar_t* const kHints = L"temp:HintBench\\Hints";
 
 double g_plainSeconds = 0.0;
 
@@ -38,9 +38,9 @@ std::string Room(int index)
     return "Room_" + std::to_string(index);
 }
 
-void Save(const wchar_t* name, const std::string& text)
+bool Save(const wchar_t* name, const std::string& text)
 {
-    vorn::aFileSystem::SaveFile(aPath(name), text.data(), static_cast<uint32_t>(text.size()));
+    return vorn::aFileSystem::SaveFile(aPath(name), text.data(), static_cast<uint32_t>(text.size()));
 }
 
 // The files, written once: every room links to four others spread over the
@@ -51,7 +51,7 @@ bool MakeFiles()
     {
         vorn::test::RegisterClassesUpToGame();
         (new vorn::aFileSystem::aFSCore())->RegisterPlugins();
-        vorn::aFileSystem::CreateFolder(kHints);
+        vorn::aFileSystem::CreateFolder(aPath(kHints));
         std::string rooms;
         std::string map;
         std::string items;
@@ -72,29 +72,31 @@ bool MakeFiles()
                      "\r\nCloseByClick=1\r\n";
             arrows += "[" + Room(i) + "]\r\nPort_" + std::to_string(i) + "=45, 10, -20\r\nCloseup=90\r\n";
         }
-        Save(L"temp:HintBench\\_rooms.list", rooms);
-        Save(L"temp:HintBench\\Hints\\Map.ini", map);
-        Save(L"temp:HintBench\\Hints\\Items.ini", items);
-        Save(L"temp:HintBench\\Hints\\Arrows.ini", arrows);
-        return true;
+        return Save(L"temp:HintBench\\_rooms.list", rooms) && Save(L"temp:HintBench\\Hints\\Map.ini", map) &&
+               Save(L"temp:HintBench\\Hints\\Items.ini", items) &&
+               Save(L"temp:HintBench\\Hints\\Arrows.ini", arrows);
     }();
     return made;
 }
 
 void BM_PlainReaders(benchmark::State& state)
 {
-    MakeFiles();
+    if (!MakeFiles())
+    {
+        state.SkipWithError("files not written");
+        return;
+    }
     double seconds = 0.0;
     for (auto _ : state)
     {
         size_t sections = 0;
         seconds += vorn::bench::TimeIteration(state, [&] {
             vorn::aFileSystem::AnsiFile list;
-            list.Load(aPath(kChapter.Combine(L"_rooms.list")), true);
+            list.Load(aPath(kChapter).Combine(aPath(L"_rooms.list")), true);
             for (const wchar_t* name : {L"Map.ini", L"Items.ini", L"Arrows.ini"})
             {
                 vorn::aFileSystem::aOptionsFile ini;
-                ini.Load(aPath(kHints.Combine(name)));
+                ini.Load(aPath(kHints).Combine(aPath(name)));
                 sections += ini.GetSections().size();
             }
         });
@@ -109,7 +111,11 @@ void BM_PlainReaders(benchmark::State& state)
 
 void BM_HintRecords(benchmark::State& state)
 {
-    MakeFiles();
+    if (!MakeFiles())
+    {
+        state.SkipWithError("files not written");
+        return;
+    }
     double seconds = 0.0;
     for (auto _ : state)
     {
@@ -118,10 +124,10 @@ void BM_HintRecords(benchmark::State& state)
         CHintItems items;
         CHintArrowData arrows;
         seconds += vorn::bench::TimeIteration(state, [&] {
-            rooms.Load(kChapter);
-            map.Load(kHints, rooms);
-            items.Load(kHints, rooms);
-            arrows.Load(kHints, rooms);
+            rooms.Load(aPath(kChapter));
+            map.Load(aPath(kHints), rooms);
+            items.Load(aPath(kHints), rooms);
+            arrows.Load(aPath(kHints), rooms);
         });
         if (map.GetLocations().size() != size_t(kRooms) || items.GetItems().size() != size_t(kRooms) ||
             arrows.GetRooms().size() != size_t(kRooms) || map.GetLocations()[1].ports.size() != kLinksPerRoom)
