@@ -1,0 +1,35 @@
+#pragma once
+
+#include "engine/core/fs/aPath.h"
+#include "game/app/ArrowData.h"
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+class HintRoomList;
+
+// The arrow placements of "Arrows.ini": per room, its entries in file order,
+// each port once.
+class CHintArrowData
+{
+public:
+    using EntryList = std::vector<ArrowData>;
+    using RoomMap = std::map<std::string, EntryList>;
+
+    // Replaces the data with that of "Arrows.ini" in the hints folder. Rooms
+    // must be listed exactly; a rejected room or a repeated port is logged and
+    // skipped. False only when the file cannot be read.
+    bool Load(const vorn::aFileSystem::aPath& hintsFolder, const HintRoomList& rooms);
+    void Clear();
+
+    // The entry of that room and port, both matched exactly; null when none.
+    const ArrowData* Find(const std::string& room, const std::string& port) const;
+    const RoomMap& GetRooms() const { return m_rooms; }
+
+private:
+    RoomMap m_rooms;
+    // (room, port) -> position in that room's entries.
+    std::map<std::pair<std::string, std::string>, size_t> m_index;
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "engine/core/fs/aPath.h"
+#include "game/app/HintItem.h"
+
+#include <map>
+#include <string>
+
+class HintRoomList;
+namespace vorn::aFileSystem
+{
+class aOptionsFile;
+}
+
+// The chapter's hint targets read from "Items.ini", keyed by section name
+// (byte-wise, case-sensitive). Copies point their depends at their own records.
+class CHintItems
+{
+public:
+    using ItemMap = std::map<std::string, HintItem>;
+
+    CHintItems() = default;
+    CHintItems(const CHintItems& other);
+    CHintItems& operator=(const CHintItems& other);
+
+    // Replaces the records with those of "Items.ini" in the hints folder; a
+    // section may depend on one further down. False only when the file cannot
+    // be read.
+    bool Load(const vorn::aFileSystem::aPath& hintsFolder, const HintRoomList& rooms);
+    void Clear() { m_items.clear(); }
+
+    // The record of that exact name; null and a log line when none.
+    HintItem* GetLogicItem(const std::string& name);
+    // The record of that name, made with default fields when missing.
+    HintItem& GetOrAdd(const std::string& name);
+
+    ItemMap& GetItems() { return m_items; }
+    const ItemMap& GetItems() const { return m_items; }
+
+private:
+    void PReadSection(const vorn::aFileSystem::aOptionsFile& ini, HintItem& item, const HintRoomList& rooms);
+
+    ItemMap m_items;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "engine/core/TextUtils.h"
+#include "engine/core/fs/aPath.h"
+
+#include <map>
+#include <set>
+#include <string>
+
+// The chapter's rooms as the hint files may name them: a sorted set read from
+// the chapter's "_rooms.list", with an index that answers the case-blind
+// check in one lookup instead of a walk of the list.
+class HintRoomList
+{
+public:
+    using RoomSet = std::set<std::string>;
+
+    // Empties the list, then adds every line of "_rooms.list" in the chapter
+    // folder that is not empty and does not begin with ';'. False when the file
+    // cannot be read; the list then stays empty.
+    bool Load(const vorn::aFileSystem::aPath& chapterFolder);
+    void Clear();
+    void Add(const std::string& room);
+
+    bool Contains(const std::string& room) const { return m_rooms.count(room) != 0; }
+    // True when the name is listed exactly or, failing that, equals a listed
+    // name ignoring ASCII case; the name is then rewritten to the first such
+    // entry in ascending order.
+    bool Check(std::string& room) const;
+
+    const RoomSet& GetRooms() const { return m_rooms; }
+    bool IsEmpty() const { return m_rooms.empty(); }
+
+private:
+    RoomSet m_rooms;
+    // Folded name -> the smallest listed spelling that folds to it.
+    std::map<std::string, std::string, vorn::LessNoCaseCompare> m_folded;
+};

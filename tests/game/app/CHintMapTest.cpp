@@ -1,0 +1,149 @@
+#include "game/app/CHintMap.h"
+
+#include "tests/game/app/HintFilesFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using Ports = std::vector<std::string>;
+
+class CHintMapTest : public vorn::test::HintFilesFixture
+{
+protected:
+    const Location& LoadMap(const std::string& text, const std::string& room)
+    {
+        WriteHint("Map.ini", text);
+        EXPECT_TRUE(map.Load(Hints(), rooms));
+        const Location* location = map.FindLocation(room);
+        if (location == nullptr)
+        {
+            ADD_FAILURE() << "no location " << room;
+            static const Location none;
+            return none;
+        }
+        return *location;
+    }
+
+    CHintMap map;
+};
+
+} // namespace
+
+TEST_F(CHintMapTest, TypeIsReadCaseBlindFromTheExactKeyTypeOnly)
+{
+    UseRooms({"Hall", "type"});
+    struct Case
+    {
+        const char* keys;
+        int32_t type;
+    };
+    const Case cases[] = {
+        {"Type=Close\n", Location::TYPE_CLOSE},
+        {"Type=CLOSE\n", Location::TYPE_CLOSE},
+        {"Type=close\n", Location::TYPE_CLOSE},
+        {"Type=LoC\n", Location::TYPE_LOC},
+        {"Type=closed\n", Location::TYPE_LOC},
+        {"Type=close\nType=closed\n", Location::TYPE_CLOSE},
+        {"Type=close\nType=loc\n", Location::TYPE_LOC},
+        {"Type=\n", Location::TYPE_LOC},
+        // Not the key "Type": a neighbour room named so.
+        {"type=close\n", Location::TYPE_LOC},
+        {"TYPE=close\n", Location::TYPE_LOC},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LoadMap(std::string("[Hall]\n") + c.keys, "Hall").type, c.type) << c.keys;
+
+    const Location& hall = LoadMap("[Hall]\ntype=close\n", "Hall");
+    EXPECT_EQ(hall.ports.at("type"), Ports{"close"});
+}
+
+TEST_F(CHintMapTest, AKeyTypeInLowerCaseIsANeighbourLoggedWhenNoSuchRoom)
+{
+    UseRooms({"Hall"});
+    const Location& hall = LoadMap("[Hall]\ntype=close\nType=close\n", "Hall");
+    EXPECT_TRUE(hall.ports.empty());
+    EXPECT_EQ(hall.type, Location::TYPE_CLOSE);
+    EXPECT_EQ(CountLines("CHintMap::Load(). Room not find: type"), 1u);
+}
+
+TEST_F(CHintMapTest, NamesAreRewrittenToTheRoomListAndUnknownOnesSkipped)
+{
+    UseRooms({"Hall", "Cellar", "Tower"});
+    WriteHint("Map.ini", "[hall]\ncellar=TrapDoor\nGarden=Gate\nTOWER=Stair, Ladder\n"
+                         "[Garden]\nHall=Gate\n"
+                         "[Cellar]\nHall=TrapDoor\n");
+    ASSERT_TRUE(map.Load(Hints(), rooms));
+
+    ASSERT_EQ(map.GetLocations().size(), 2u);
+    const Location& hall = map.GetLocations()[0];
+    EXPECT_EQ(hall.name, "Hall");
+    EXPECT_EQ(hall.ports.size(), 2u);
+    EXPECT_EQ(hall.ports.at("Cellar"), Ports{"TrapDoor"});
+    EXPECT_EQ(hall.ports.at("Tower"), (Ports{"Stair", "Ladder"}));
+    EXPECT_EQ(map.GetLocations()[1].name, "Cellar");
+    EXPECT_EQ(CountLines("CHintMap::Load(). Room not find: Garden"), 2u);
+    // Links are one-way: the Tower has no location of its own.
+    EXPECT_EQ(map.FindLocation("Tower"), nullptr);
+}
+
+TEST_F(CHintMapTest, PortListsSplitAtCommasAndBlanksAndRepeatedKeysAndSectionsAppend)
+{
+    UseRooms({"Hall", "Cellar", "Tower"});
+    const Location& hall = LoadMap("[Hall]\nCellar=A, B\nTower=,, A ,B,,  C\nTower=C\n"
+                                   "[Cellar]\nHall=X\n"
+                                   "[HALL]\nCellar=A\nType=close\n",
+                                   "Hall");
+    EXPECT_EQ(hall.ports.at("Cellar"), (Ports{"A", "B", "A"}));
+    EXPECT_EQ(hall.ports.at("Tower"), (Ports{"A", "B", "C", "C"}));
+    EXPECT_EQ(hall.type, Location::TYPE_CLOSE);
+    EXPECT_EQ(map.GetLocations().size(), 2u);
+}
+
+TEST_F(CHintMapTest, LookupsLogWhatIsMissing)
+{
+    UseRooms({"Hall", "Cellar", "Tower"});
+    const Location& hall = LoadMap("[Hall]\nCellar=\nTower=Stair\n", "Hall");
+
+    EXPECT_EQ(map.GetLocation("hall"), nullptr);
+    EXPECT_EQ(CountLines("CHintMap::GetLocation(). Room not find: hall"), 1u);
+    EXPECT_EQ(map.GetLocation("Hall"), &hall);
+
+    log.Clear();
+    EXPECT_TRUE(hall.GetMovePort("Cellar").empty());
+    EXPECT_EQ(CountLines("Location::GetMovePort(). Empty room ports in room: Hall -> Cellar"), 1u);
+    EXPECT_TRUE(hall.GetMovePort("Attic").empty());
+    EXPECT_EQ(hall.GetMovePort("Tower"), Ports{"Stair"});
+    EXPECT_EQ(log.Lines().size(), 1u);
+
+    EXPECT_TRUE(hall.HasNoMovePort("Cellar"));
+    EXPECT_TRUE(hall.HasNoMovePort("Attic"));
+    EXPECT_FALSE(hall.HasNoMovePort("Tower"));
+    EXPECT_EQ(log.Lines().size(), 1u);
+}
+
+TEST_F(CHintMapTest, WeightsFollowTheType)
+{
+    Location location("Hall");
+    const std::pair<int32_t, int32_t> cases[] = {{0, 10}, {1, 5}, {2, 0}, {-1, 0}};
+    for (const auto& c : cases)
+    {
+        location.type = c.first;
+        EXPECT_EQ(location.GetWeight(), c.second) << c.first;
+    }
+}
+
+TEST_F(CHintMapTest, AMissingFileAnswersFalseAndLeavesNoLocations)
+{
+    UseRooms({"Hall"});
+    LoadMap("[Hall]\n", "Hall");
+    std::filesystem::remove(files.dir / "Hints" / "Map.ini");
+    EXPECT_FALSE(map.Load(Hints(), rooms));
+    EXPECT_TRUE(map.GetLocations().empty());
+    EXPECT_EQ(map.FindLocation("Hall"), nullptr);
+}
