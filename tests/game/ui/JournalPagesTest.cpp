@@ -6,7 +6,10 @@
 #include "game/ui/CPageObjEmpty.h"
 #include "game/ui/CPageObjImage.h"
 #include "game/ui/CPageObjText.h"
+#include "game/ui/CGameSettings.h"
 #include "game/ui/LayoutFile.h"
+#include "engine/graphics/pictures/Sprite.h"
+#include "engine/graphics/pictures/aImage.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
 #include "tests/engine/graphics/GraphicsFixture.h"
 #include "tests/engine/graphics/pictures/PictureFiles.h"
@@ -315,4 +318,27 @@ TEST_F(JournalPagesTest, TheFamilyMakesEachKindByItsExactName)
     }
     for (const char* kind : {"base", "Text", ""})
         EXPECT_EQ(vorn::Templates::aObjFactory<CPageContent>::Create(kind), nullptr) << kind;
+}
+
+TEST_F(JournalPagesTest, ATaskDrawsItsMarkCentredAtTheSettingsOffsetBeforeItsText)
+{
+    Text("key", "A");
+    for (const char* name : {"mark0", "mark1"})
+    {
+        vorn::aImage picture;
+        picture.Create(8, 6);
+        manager.AddResource(name, "Journal", std::make_shared<vorn::Sprite>(picture, vorn::Rect(0, 0, 8, 6)));
+    }
+    CDiaryPage page = Build("[task]\nTextID=key\nFont=jf\n");
+
+    // Without settings: offsets (0, 0) and the text 1 to the right.
+    EXPECT_EQ(Draws(page, 10, 20), (std::vector<std::string>{"6,17", "11,20"}));
+
+    CGameSettings settings;
+    settings.Journal.TaskMark0CenterPos = vorn::aVector2(-10, 8);
+    settings.Journal.TaskMark1CenterPos = vorn::aVector2(-20, 4);
+    settings.Journal.TaskTextDeltaX = 30;
+    EXPECT_EQ(Draws(page, 10, 20), (std::vector<std::string>{"-4,25", "40,20"}));
+    ASSERT_TRUE(page.MarkTask("key"));
+    EXPECT_EQ(Draws(page, 10, 20), (std::vector<std::string>{"-14,21", "40,20"}));
 }
