@@ -67,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     layouts.Parse(parts[0]);
     layouts.SetCurrentLayout("a");
     layouts.GetValueFromCurrentLayout("Size");
-    if (!Save(L"temp:Journal\\Images\\layout.list", parts[0]) || !Save(L"temp:Journal\\Text\\t.txt", parts[3]))
+    if (!Save(L"temp:Journal\\Images\\layout.list", parts[0]) ||
+        !Save(L"temp:Journal\\Text\\t.txt", parts[3]))
         return 0;
     layouts.Clear();
 

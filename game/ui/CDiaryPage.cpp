@@ -5,7 +5,8 @@
 #include "engine/core/fs/aOptionsFile.h"
 #include "game/ui/CPageContentTask.h"
 
-CDiaryPage::CDiaryPage(int32_t width, int32_t height) : m_width(width), m_height(height), m_remainingHeight(height)
+CDiaryPage::CDiaryPage(int32_t width, int32_t height)
+    : m_width(width), m_height(height), m_remainingHeight(height)
 {
 }
 
@@ -76,7 +77,8 @@ bool CDiaryPage::MarkTask(const std::string& name)
     for (const auto& content : m_contents)
     {
         auto* const task = dynamic_cast<CPageContentTask*>(content.get());
-        if (task == nullptr || content->GetTypeName() != "task" || task->IsTicked() || task->GetTaskId() != name)
+        if (task == nullptr || content->GetTypeName() != "task" || task->IsTicked() ||
+            task->GetTaskId() != name)
             continue;
         task->SetTicked(true);
         return true;

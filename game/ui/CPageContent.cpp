@@ -12,6 +12,6 @@ int32_t SaturatedInt32(double value)
 {
     if (std::isnan(value))
         return 0;
-    return static_cast<int32_t>(std::clamp(std::trunc(value), static_cast<double>(INT32_MIN),
-                                           static_cast<double>(INT32_MAX)));
+    return static_cast<int32_t>(
+        std::clamp(std::trunc(value), static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
 }

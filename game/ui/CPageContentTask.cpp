@@ -29,7 +29,8 @@ void CPageContentTask::Draw(float x, float y, int32_t /*pageWidth*/) const
     if (mark != nullptr)
     {
         const vorn::aVector2& centre = m_ticked ? journal.TaskMark1CenterPos : journal.TaskMark0CenterPos;
-        const vorn::aVector2 at(x + centre.x - mark->GetWidth() / 2.0f, y + centre.y - mark->GetHeight() / 2.0f);
+        const vorn::aVector2 at(x + centre.x - mark->GetWidth() / 2.0f,
+                                y + centre.y - mark->GetHeight() / 2.0f);
         mark->Draw(&at, vorn::aColor(0xFFFFFFFFu));
     }
     m_block.Draw(vorn::aVector2(x + journal.TaskTextDeltaX, y));

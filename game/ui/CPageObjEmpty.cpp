@@ -2,7 +2,8 @@
 
 #include "engine/core/fs/aOptionsFile.h"
 
-bool CPageObjEmpty::Create(int32_t /*width*/, int32_t /*height*/, aOptionsFile& record, const aPath& /*journalFolder*/)
+bool CPageObjEmpty::Create(int32_t /*width*/, int32_t /*height*/, aOptionsFile& record,
+                           const aPath& /*journalFolder*/)
 {
     Load(record);
     return true;

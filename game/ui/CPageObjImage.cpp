@@ -47,7 +47,8 @@ void CPageObjImage::Load(const aOptionsFile& ini)
     m_explicitHeight = ini.GetInt("Height", m_explicitHeight);
 }
 
-bool CPageObjImage::Create(int32_t width, int32_t /*height*/, aOptionsFile& record, const aPath& journalFolder)
+bool CPageObjImage::Create(int32_t width, int32_t /*height*/, aOptionsFile& record,
+                           const aPath& journalFolder)
 {
     m_folder = journalFolder.Combine(aPath(L"Images"));
     Load(record);

@@ -52,7 +52,8 @@ void CPageObjText::PLayout(const std::wstring& text, int32_t width, int32_t heig
     vorn::aTextStyle& style = m_block.GetStyle();
     vorn::aResManager* const resources = vorn::aResManager::GetInstance();
     style.fontName = m_fontName;
-    style.font = resources != nullptr ? resources->GetFont(m_fontName, "", true) : nullptr;
+    style.font =
+        resources != nullptr && !m_fontName.empty() ? resources->GetFont(m_fontName, "", true) : nullptr;
     style.scale = m_fontSize;
     style.horzAlign = horzAlign;
     style.vertAlign = vorn::VERT_ALIGN_TOP;
@@ -99,7 +100,8 @@ std::shared_ptr<CPageContent> CPageObjText::Split(int32_t height)
     const size_t cut = std::min(static_cast<size_t>(overflow), text.size());
     auto rest = std::make_shared<CPageObjText>(*this);
     rest->m_block = vorn::aTextBlock();
-    rest->PLayout(text.substr(cut), SaturatedInt32(static_cast<double>(width)), 0, m_block.GetStyle().horzAlign);
+    rest->PLayout(text.substr(cut), SaturatedInt32(static_cast<double>(width)), 0,
+                  m_block.GetStyle().horzAlign);
     m_block.SetText(text.substr(0, cut));
     m_block.Update(nullptr);
     m_height = height;

@@ -36,7 +36,8 @@ public:
 
 protected:
     // Reads the keys, then the text file; false when that cannot be read.
-    bool PCreate(int32_t width, int32_t height, aOptionsFile& record, const aPath& journalFolder, int32_t horzAlign);
+    bool PCreate(int32_t width, int32_t height, aOptionsFile& record, const aPath& journalFolder,
+                 int32_t horzAlign);
     // The style, padding, text and box, laid out; the stored height follows.
     void PLayout(const std::wstring& text, int32_t width, int32_t height, int32_t horzAlign);
 

@@ -16,16 +16,17 @@ namespace
 {
 
 // The two mode buttons with their caption and description, and a close button.
-const char* const kGameModeGui = "window GameMode\n{\n  AreaRect 200 100 600 400\n"
-                                 "  widget Frame\n  {\n"
-                                 "    stylebutton btn_gmode0\n    {\n      AreaRect 10 10 200 100\n"
-                                 "      statictext cap\n      {\n        AreaRect 0 0 200 20\n      }\n"
-                                 "      statictext desc\n      {\n        AreaRect 0 20 200 60\n      }\n    }\n"
-                                 "    stylebutton btn_gmode1\n    {\n      AreaRect 300 10 200 100\n"
-                                 "      statictext cap\n      {\n        AreaRect 0 0 200 20\n      }\n"
-                                 "      statictext desc\n      {\n        AreaRect 0 20 200 60\n      }\n    }\n"
-                                 "  }\n"
-                                 "  stylebutton Close\n  {\n    AreaRect 10 350 80 30\n  }\n}\n";
+const char* const kGameModeGui =
+    "window GameMode\n{\n  AreaRect 200 100 600 400\n"
+    "  widget Frame\n  {\n"
+    "    stylebutton btn_gmode0\n    {\n      AreaRect 10 10 200 100\n"
+    "      statictext cap\n      {\n        AreaRect 0 0 200 20\n      }\n"
+    "      statictext desc\n      {\n        AreaRect 0 20 200 60\n      }\n    }\n"
+    "    stylebutton btn_gmode1\n    {\n      AreaRect 300 10 200 100\n"
+    "      statictext cap\n      {\n        AreaRect 0 0 200 20\n      }\n"
+    "      statictext desc\n      {\n        AreaRect 0 20 200 60\n      }\n    }\n"
+    "  }\n"
+    "  stylebutton Close\n  {\n    AreaRect 10 350 80 30\n  }\n}\n";
 
 // The dialog on a GUI file, a profile whose "GameMode" the test sets, and a
 // script that selects the clicked mode as the game's scripts do.
@@ -64,8 +65,8 @@ protected:
         {
             const CGameMode::ModeEntry& entry = dialog.GetEntry(index);
             out += index == 0 ? "" : " ";
-            for (const vorn::GUI::Widget* widget : {static_cast<vorn::GUI::Widget*>(entry.button), entry.caption,
-                                                     entry.description})
+            for (const vorn::GUI::Widget* widget :
+                 {static_cast<vorn::GUI::Widget*>(entry.button), entry.caption, entry.description})
                 out += widget == nullptr ? "-" : widget->IsEnabled(true) ? "1" : "0";
         }
         return out;
@@ -96,8 +97,12 @@ TEST_F(CGameModeTest, ShowPreselectsTheProfilesModeOnlyFromTheInGameMenu)
         const char* looks;
     };
     const Case cases[] = {
-        {"InGameMenu", "1", 1, "111 000"}, {"InGameMenu", "0", 0, "000 111"}, {"", "1", 0, "000 111"},
-        {"ingamemenu", "1", 0, "000 111"}, {"Title", "1", 0, "000 111"},      {"InGameMenu", "7", 7, "000 111"},
+        {"InGameMenu", "1", 1, "111 000"},
+        {"InGameMenu", "0", 0, "000 111"},
+        {"", "1", 0, "000 111"},
+        {"ingamemenu", "1", 0, "000 111"},
+        {"Title", "1", 0, "000 111"},
+        {"InGameMenu", "7", 7, "000 111"},
         {"InGameMenu", "-3", -3, "111 111"},
     };
     // A mode above 1 leaves the looks of the previous case.
@@ -130,8 +135,9 @@ TEST_F(CGameModeTest, SelectModeMarksTheChosenEntryAndIgnoresModesAboveOne)
         const char* looks;
     };
     const Step steps[] = {
-        {0, 0, true, "000 111"},         {2, 0, true, "000 111"},  {1, 1, false, "111 000"},
-        {INT32_MAX, 1, false, "111 000"}, {-1, -1, false, "111 111"}, {INT32_MIN, INT32_MIN, false, "111 111"},
+        {0, 0, true, "000 111"},    {2, 0, true, "000 111"},
+        {1, 1, false, "111 000"},   {INT32_MAX, 1, false, "111 000"},
+        {-1, -1, false, "111 111"}, {INT32_MIN, INT32_MIN, false, "111 111"},
         {0, 0, true, "000 111"},
     };
     for (const Step& step : steps)
@@ -147,12 +153,13 @@ TEST_F(CGameModeTest, ClicksDriveTheScriptThatSelectsAndAppliesTheMode)
 {
     CGameMode* const dialog = LoadMode();
     ASSERT_NE(dialog, nullptr);
-    ASSERT_EQ(qe::test::RunLua(L, "function OnDialogClick_GameMode(dialog, name)\n"
-                                  "  if name == 'btn_gmode0' then dialog:SelectMode(0) end\n"
-                                  "  if name == 'btn_gmode1' then dialog:SelectMode(1) end\n"
-                                  "  if name == 'Close' and dialog:IsModeChange() then dialog:ApplyGameMode() end\n"
-                                  "end\n"),
-              "");
+    ASSERT_EQ(
+        qe::test::RunLua(L, "function OnDialogClick_GameMode(dialog, name)\n"
+                            "  if name == 'btn_gmode0' then dialog:SelectMode(0) end\n"
+                            "  if name == 'btn_gmode1' then dialog:SelectMode(1) end\n"
+                            "  if name == 'Close' and dialog:IsModeChange() then dialog:ApplyGameMode() end\n"
+                            "end\n"),
+        "");
     profiles.GetCurrentProfile().SetProperty("GameMode", "0");
     dialog->SetUserTag("InGameMenu");
     dialog->Show();
@@ -194,11 +201,12 @@ TEST_F(CGameModeTest, TheScriptClassChecksItsArgumentsAndSaturatesNumbers)
 
 TEST_F(CGameModeTest, AWindowLackingItsWidgetsIsLoggedOnceAndWorksWithTheRest)
 {
-    const std::string gui = "window GameMode\n{\n  AreaRect 0 0 600 400\n"
-                            "  statictext btn_gmode0\n  {\n    AreaRect 0 0 10 10\n  }\n"
-                            "  stylebutton btn_gmode1\n  {\n    AreaRect 20 0 10 10\n"
-                            "    widget inner\n    {\n      statictext cap\n      {\n        AreaRect 0 0 5 5\n"
-                            "      }\n    }\n  }\n}\n";
+    const std::string gui =
+        "window GameMode\n{\n  AreaRect 0 0 600 400\n"
+        "  statictext btn_gmode0\n  {\n    AreaRect 0 0 10 10\n  }\n"
+        "  stylebutton btn_gmode1\n  {\n    AreaRect 20 0 10 10\n"
+        "    widget inner\n    {\n      statictext cap\n      {\n        AreaRect 0 0 5 5\n"
+        "      }\n    }\n  }\n}\n";
     CGameMode* const dialog = LoadMode(gui);
     ASSERT_NE(dialog, nullptr);
     int lines = 0;

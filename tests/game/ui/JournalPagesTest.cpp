@@ -1,15 +1,15 @@
 #include "engine/core/fs/aOptionsFile.h"
 #include "engine/graphics/aFont.h"
+#include "engine/graphics/pictures/Sprite.h"
+#include "engine/graphics/pictures/aImage.h"
 #include "engine/graphics/resources/aResManager.h"
 #include "game/ui/CDiaryPage.h"
+#include "game/ui/CGameSettings.h"
 #include "game/ui/CPageContentTask.h"
 #include "game/ui/CPageObjEmpty.h"
 #include "game/ui/CPageObjImage.h"
 #include "game/ui/CPageObjText.h"
-#include "game/ui/CGameSettings.h"
 #include "game/ui/LayoutFile.h"
-#include "engine/graphics/pictures/Sprite.h"
-#include "engine/graphics/pictures/aImage.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
 #include "tests/engine/graphics/GraphicsFixture.h"
 #include "tests/engine/graphics/pictures/PictureFiles.h"
@@ -45,9 +45,10 @@ protected:
         vorn::test::RegisterClassesUpToGame();
         LayoutFile::Shared().Clear();
         files.dir.Write("fonts/jf.font", kJournalFont);
-        files.dir.Write("fonts/jf.png", vorn::test::MakePng(16, 20, std::vector<uint32_t>(16 * 20, 0xFFFFFFFFu)));
-        manager.AddOneResourceToTask<vorn::aFont>(vorn::test::TestFileSystem::Path(L"fonts"), "jf.font", "", nullptr,
-                                                  nullptr, true, true);
+        files.dir.Write("fonts/jf.png",
+                        vorn::test::MakePng(16, 20, std::vector<uint32_t>(16 * 20, 0xFFFFFFFFu)));
+        manager.AddOneResourceToTask<vorn::aFont>(vorn::test::TestFileSystem::Path(L"fonts"), "jf.font", "",
+                                                  nullptr, nullptr, true, true);
         manager.LoadTasks(vorn::LOAD_MODE_AT_ONCE);
     }
     ~JournalPagesTest() override { LayoutFile::Shared().Clear(); }
@@ -56,10 +57,14 @@ protected:
 
     void Picture(const std::string& name, uint32_t width, uint32_t height)
     {
-        files.dir.Write("Journal/Images/" + name + ".png",
-                        vorn::test::MakePng(width, height, std::vector<uint32_t>(size_t(width) * height, 0xFF00FF00u)));
+        files.dir.Write(
+            "Journal/Images/" + name + ".png",
+            vorn::test::MakePng(width, height, std::vector<uint32_t>(size_t(width) * height, 0xFF00FF00u)));
     }
-    void Text(const std::string& id, const std::string& text) { files.dir.Write("Journal/Text/" + id + ".txt", text); }
+    void Text(const std::string& id, const std::string& text)
+    {
+        files.dir.Write("Journal/Text/" + id + ".txt", text);
+    }
 
     // A page of 300 x height built from the record's sections.
     CDiaryPage Build(const std::string& record, int32_t height = 400, const std::string& templates = "")
@@ -92,7 +97,8 @@ protected:
     {
         std::string out;
         for (const auto& content : page.GetContents())
-            out += (out.empty() ? "" : " ") + content->GetTypeName() + ":" + std::to_string(content->GetHeight());
+            out += (out.empty() ? "" : " ") + content->GetTypeName() + ":" +
+                   std::to_string(content->GetHeight());
         return out;
     }
 
@@ -114,11 +120,12 @@ protected:
 TEST_F(JournalPagesTest, LayoutLinesAreTrimmedAndTheFirstNameAndKeyWin)
 {
     LayoutFile layouts;
-    layouts.Parse(" \tTower Door\t { Size = 200 120 ;; ;Size=1 1;\tColor\t=\tred ; lonely; Key=a=b }  tail }\r\n"
-                  "tower door { Size = 5 5 }\n"
-                  "no brace here\n"
-                  "Open { Size=3 4 \n"
-                  "{ Size=9 9 }\n");
+    layouts.Parse(
+        " \tTower Door\t { Size = 200 120 ;; ;Size=1 1;\tColor\t=\tred ; lonely; Key=a=b }  tail }\r\n"
+        "tower door { Size = 5 5 }\n"
+        "no brace here\n"
+        "Open { Size=3 4 \n"
+        "{ Size=9 9 }\n");
     EXPECT_EQ(layouts.GetLayoutCount(), 3u);
 
     struct Case
@@ -157,8 +164,8 @@ TEST_F(JournalPagesTest, ARecordStacksTextEmptySpaceAndACentredPicture)
     Text("intro", "A A");
     Picture("door", 100, 50);
     files.dir.Write("Journal/Images/layout.list", "door { Size=100 50 }\r\n");
-    const CDiaryPage page =
-        Build("[text]\nTextID=intro\nFont=jf\n[EMPTY]\nHeight=30\n[image]\nImage=door\nIndentTop=5\nIndentBottom=7\n");
+    const CDiaryPage page = Build("[text]\nTextID=intro\nFont=jf\n[EMPTY]\nHeight=30\n[image]\nImage="
+                                  "door\nIndentTop=5\nIndentBottom=7\n");
     EXPECT_EQ(Kinds(page), "text:20 empty:30 image:62");
     EXPECT_EQ(page.GetRemainingHeight(), 400 - 112);
 
@@ -271,9 +278,10 @@ TEST_F(JournalPagesTest, BadSectionsAreLoggedAndSkipped)
 
 TEST_F(JournalPagesTest, ContentsBeyondThePageAreLoggedOnceEachAndKept)
 {
-    const CDiaryPage page = Build("[empty]\nHeight=60\n[empty]\nHeight=50\n[empty]\nHeight=1\n[empty]\nHeight=0\n"
-                                  "[empty]\nHeight=2147483647\n[empty]\nHeight=2147483647\n",
-                                  100);
+    const CDiaryPage page =
+        Build("[empty]\nHeight=60\n[empty]\nHeight=50\n[empty]\nHeight=1\n[empty]\nHeight=0\n"
+              "[empty]\nHeight=2147483647\n[empty]\nHeight=2147483647\n",
+              100);
     EXPECT_EQ(page.GetContents().size(), 6u);
     EXPECT_EQ(CountLines("CDiaryPage::AddRecord(). Error! Object height is big!"), 5u);
     EXPECT_EQ(page.GetRemainingHeight(), INT32_MIN);
