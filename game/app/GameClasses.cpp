@@ -1,5 +1,10 @@
 #include "game/app/GameClasses.h"
 
+#include "game/ui/CGameMode.h"
+#include "game/ui/CPageContentTask.h"
+#include "game/ui/CPageObjEmpty.h"
+#include "game/ui/CPageObjImage.h"
+#include "game/ui/CPageObjText.h"
 #include "game/ui/CSplashImage.h"
 #include "game/ui/CSplashVideo.h"
 
@@ -7,4 +12,9 @@ void RegisterGameClasses()
 {
     CSplashImage::RegisterInFactory();
     CSplashVideo::RegisterInFactory();
+    CGameMode::RegisterInFactory();
+    CPageObjEmpty::RegisterInFactory();
+    CPageObjImage::RegisterInFactory();
+    CPageContentTask::RegisterInFactory();
+    CPageObjText::RegisterInFactory();
 }

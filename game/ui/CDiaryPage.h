@@ -1,0 +1,47 @@
+#pragma once
+
+#include "game/ui/CPageContent.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// One page of the journal: the contents a record put on it, stacked from the
+// top in the record's order. Contents taller than what is left still go on the
+// page (logged) and are drawn below its area.
+class CDiaryPage
+{
+public:
+    using aOptionsFile = vorn::aFileSystem::aOptionsFile;
+    using aPath = vorn::aFileSystem::aPath;
+    using ContentList = std::vector<std::shared_ptr<CPageContent>>;
+
+    CDiaryPage(int32_t width, int32_t height);
+
+    // Always true.
+    bool AddRecord(const std::shared_ptr<CPageContent>& content);
+    // Every section of record, in file order, becomes a content made by its kind
+    // ("kind" or "kind:template"), first from the template's section of
+    // templates (when given), then from its own keys. Sections of an unknown
+    // kind, and contents that cannot be made, are logged and skipped.
+    void AddRecordSections(aOptionsFile& record, aOptionsFile* templates, const aPath& journalFolder);
+
+    // (x, y): the screen position of the page area.
+    void Draw(int32_t x, int32_t y) const;
+    void ShowContents();
+    void HideContents();
+    // Ticks the first unticked task line whose id is exactly name.
+    bool MarkTask(const std::string& name);
+
+    const ContentList& GetContents() const { return m_contents; }
+    int32_t GetWidth() const { return m_width; }
+    int32_t GetHeight() const { return m_height; }
+    int32_t GetRemainingHeight() const { return m_remainingHeight; }
+
+private:
+    ContentList m_contents;
+    int32_t m_width = 0;
+    int32_t m_height = 0;
+    int32_t m_remainingHeight = 0;
+};

@@ -1,0 +1,117 @@
+#include "game/ui/CGameMode.h"
+
+#include "engine/core/ILog.h"
+#include "engine/gui/ButtonBase.h"
+#include "engine/gui/Widget.h"
+#include "quest/script/CProfileManager.h"
+
+#include <algorithm>
+#include <string>
+
+namespace
+{
+
+// A script number as a mode: the integer part, saturated to the 32-bit range.
+int32_t PModeFromNumber(double number)
+{
+    const int64_t value = qe::LuaTruncate(number);
+    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+void LuaSelectMode(CGameMode& dialog, double mode)
+{
+    dialog.SelectMode(PModeFromNumber(mode));
+}
+
+} // namespace
+
+void CGameMode::Init(Widget* window)
+{
+    CDialogBase::Init(window);
+    m_entries = {};
+    if (window == nullptr)
+        return;
+    std::string missing;
+    const auto note = [&missing](const std::string& name)
+    {
+        missing += missing.empty() ? "" : ", ";
+        missing += name;
+    };
+    for (int32_t index = 0; index < kModeCount; ++index)
+    {
+        const std::string name = "btn_gmode" + std::to_string(index);
+        Widget* const found = window->FindChild(name, true);
+        auto* const button = dynamic_cast<vorn::GUI::ButtonBase*>(found);
+        if (button == nullptr)
+        {
+            note(found == nullptr ? name : name + " (not a button)");
+            continue;
+        }
+        ModeEntry& entry = m_entries[static_cast<size_t>(index)];
+        entry.button = button;
+        entry.caption = button->FindChild("cap", false);
+        entry.description = button->FindChild("desc", false);
+        if (entry.caption == nullptr)
+            note(name + "/cap");
+        if (entry.description == nullptr)
+            note(name + "/desc");
+    }
+    if (!missing.empty())
+        vorn::LogLine("CGameMode::Init(). Dialog \"" + GetName() + "\" lacks " + missing + ".");
+}
+
+void CGameMode::Show()
+{
+    m_initialMode = 0;
+    if (GetUserTag() == "InGameMenu")
+        if (qe::CProfileManager* const profiles = qe::CProfileManager::GetInstance())
+            m_initialMode = profiles->GetCurrentProfile().GetPropertyInt("GameMode");
+    m_selectedMode = m_initialMode;
+    SelectMode(m_selectedMode);
+    CDialogBase::Show();
+}
+
+void CGameMode::SelectMode(int32_t mode)
+{
+    if (mode > 1)
+        return;
+    m_selectedMode = mode;
+    for (int32_t index = 0; index < kModeCount; ++index)
+    {
+        const ModeEntry& entry = m_entries[static_cast<size_t>(index)];
+        const bool enabled = index != m_selectedMode;
+        if (entry.button != nullptr)
+            entry.button->SetEnabled(enabled);
+        if (entry.caption != nullptr)
+            entry.caption->SetEnabled(enabled);
+        if (entry.description != nullptr)
+            entry.description->SetEnabled(enabled);
+    }
+}
+
+bool CGameMode::IsModeChange() const
+{
+    return m_selectedMode >= 0 && m_selectedMode != m_initialMode;
+}
+
+void CGameMode::ApplyGameMode()
+{
+    if (qe::CProfileManager* const profiles = qe::CProfileManager::GetInstance())
+        profiles->GetCurrentProfile().SetPropertyInt("GameMode", m_selectedMode);
+}
+
+void CGameMode::GetMetaTable(lua_State* L)
+{
+    RegisterLuaClass(L);
+}
+
+void CGameMode::RegisterLuaClass(lua_State* L)
+{
+    qe::LuaObjectClass cls(L, "CGameMode", qe::LuaIndexStyle::Table);
+    if (!cls.IsNew())
+        return;
+    cls.Base(&qe::CDialogBase::RegisterLuaClass)
+        .Method("SelectMode", &LuaSelectMode)
+        .Method("IsModeChange", &CGameMode::IsModeChange)
+        .Method("ApplyGameMode", &CGameMode::ApplyGameMode);
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "engine/core/TextUtils.h"
+
+#include <map>
+#include <string>
+
+namespace vorn::aFileSystem
+{
+class aPath;
+}
+
+// "layout.list" of the journal's pictures: one layout per line,
+// "name { key = value; key = value }". Names match without regard to case,
+// keys with it; the first line of a name and the first piece of a key win. One
+// instance serves the program (Shared), read once by the first journal picture.
+class LayoutFile
+{
+public:
+    struct Value
+    {
+        std::string text;
+        int piece = 0; // position of its piece in the line
+    };
+    using Layout = std::map<std::string, Value>;
+
+    static LayoutFile& Shared();
+
+    // Replaces the layouts with those of the file; false (nothing held) when it
+    // cannot be read. No layout is current afterwards.
+    bool Load(const vorn::aFileSystem::aPath& path);
+    // The same from text already read, one layout per line.
+    void Parse(const std::string& text);
+    void Clear();
+
+    bool IsEmpty() const { return m_layouts.empty(); }
+    size_t GetLayoutCount() const { return m_layouts.size(); }
+    // False, and no layout current, when there is none of that name.
+    bool SetCurrentLayout(const std::string& name);
+    bool HasKey(const std::string& key) const;
+    // Empty when the current layout lacks the key; logged when none is current.
+    std::string GetValueFromCurrentLayout(const std::string& key) const;
+
+private:
+    void PParseLine(const std::string& line);
+
+    std::map<std::string, Layout, vorn::LessNoCaseCompare> m_layouts;
+    const Layout* m_current = nullptr;
+};
