@@ -4,6 +4,7 @@
 // records and holds finite arrow numbers; a copy of the records is whole.
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
+#include "fuzz/InputParts.h"
 #include "game/app/CHintArrowData.h"
 #include "game/app/CHintItems.h"
 #include "game/app/CHintMap.h"
@@ -31,24 +32,6 @@ void Setup()
         return true;
     }();
     (void)done;
-}
-
-std::vector<std::string> CutParts(const std::string& input)
-{
-    std::vector<std::string> parts(1);
-    size_t pos = 0;
-    while (parts.size() < 4)
-    {
-        const size_t cut = input.find("\n#--\n", pos);
-        if (cut == std::string::npos)
-            break;
-        parts.back() = input.substr(pos, cut - pos);
-        parts.emplace_back();
-        pos = cut + 5;
-    }
-    parts.back() = input.substr(pos);
-    parts.resize(4);
-    return parts;
 }
 
 void Write(const wchar_t* name, const std::string& bytes)
@@ -86,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Setup();
     if (size > (1u << 20))
         return 0;
-    const std::vector<std::string> parts = CutParts(std::string(reinterpret_cast<const char*>(data), size));
+    const std::vector<std::string> parts =
+        vorn::fuzz::CutInputParts(std::string(reinterpret_cast<const char*>(data), size), "\n#--\n", 4);
     Write(L"temp:HintFuzz\\_rooms.list", parts[0]);
     Write(L"temp:HintFuzz\\Hints\\Map.ini", parts[1]);
     Write(L"temp:HintFuzz\\Hints\\Items.ini", parts[2]);
@@ -108,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             location.GetWeight() == 0)
             __builtin_trap();
         for (const auto& port : location.ports)
-            if (!rooms.Contains(port.first) || location.GetMovePort(port.first).size() != port.second.size() ||
+            if (!rooms.Contains(port.first) ||
+                location.GetMovePort(port.first).size() != port.second.size() ||
                 location.HasNoMovePort(port.first) != port.second.empty())
                 __builtin_trap();
     }

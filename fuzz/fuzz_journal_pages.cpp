@@ -6,6 +6,7 @@
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/core/fs/aOptionsFile.h"
+#include "fuzz/InputParts.h"
 #include "game/ui/CDiaryPage.h"
 #include "game/ui/LayoutFile.h"
 #include "tests/support/ClassesUpToGame.h"
@@ -31,24 +32,6 @@ void Setup()
     (void)done;
 }
 
-std::vector<std::string> SplitParts(const std::string& input)
-{
-    std::vector<std::string> parts(1);
-    size_t at = 0;
-    while (at <= input.size() && parts.size() < 4)
-    {
-        const size_t next = input.find("\n%%\n", at);
-        if (next == std::string::npos)
-            break;
-        parts.back() = input.substr(at, next - at);
-        parts.emplace_back();
-        at = next + 4;
-    }
-    parts.back() = input.substr(at);
-    parts.resize(4);
-    return parts;
-}
-
 bool Save(const wchar_t* name, const std::string& text)
 {
     return vorn::aFileSystem::SaveFile(aPath(name), text.data(), static_cast<uint32_t>(text.size()));
@@ -61,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Setup();
     if (size > (1u << 20))
         return 0;
-    const std::vector<std::string> parts = SplitParts(std::string(reinterpret_cast<const char*>(data), size));
+    const std::vector<std::string> parts =
+        vorn::fuzz::CutInputParts(std::string(reinterpret_cast<const char*>(data), size), "\n%%\n", 4);
 
     LayoutFile& layouts = LayoutFile::Shared();
     layouts.Parse(parts[0]);
