@@ -15,38 +15,6 @@ CGameTask::CGameTask(const std::string& name, const std::string& tag, const uint
 {
 }
 
-CGameTask::~CGameTask()
-{
-    for (CLuaScriptable** const box : m_scriptBoxes)
-        *box = nullptr;
-}
-
-void LuaPushCGameTask(lua_State* L, CGameTask* const task)
-{
-    if (task == nullptr)
-    {
-        lua_pushnil(L);
-        return;
-    }
-    task->m_scriptBoxes.insert(LuaPushObjectBox(L, task));
-}
-
-int CGameTask::LuaReleaseBox(lua_State* L)
-{
-    if (lua_type(L, 1) != LUA_TUSERDATA || lua_objlen(L, 1) != sizeof(CLuaScriptable*) ||
-        !lua_getmetatable(L, 1))
-        return 0;
-    const bool ours = lua_rawequal(L, -1, lua_upvalueindex(1)) != 0;
-    lua_pop(L, 1);
-    if (!ours)
-        return 0;
-    auto* const box = static_cast<CLuaScriptable**>(lua_touserdata(L, 1));
-    if (*box != nullptr)
-        static_cast<CGameTask*>(*box)->m_scriptBoxes.erase(box);
-    *box = nullptr;
-    return 0;
-}
-
 void CGameTask::PLogError(const char* const text) const
 {
     vorn::LogLine("qe::CGameTask::IncCounter(). Task " + m_name + ", " + text);
@@ -135,9 +103,6 @@ void CGameTask::RegisterLuaClass(lua_State* L)
         .Method("ReplaceBySingleWithTag", &CGameTask::ReplaceBySingleWithTag)
         .Method("ReplaceByGroup", &CGameTask::ReplaceByGroup)
         .Method("ReplaceByGroupWithTag", &CGameTask::ReplaceByGroupWithTag);
-    lua_pushvalue(L, cls.Index());
-    lua_pushcclosure(L, &CGameTask::LuaReleaseBox, 1);
-    lua_setfield(L, cls.Index(), "__gc");
 }
 
 void CGameTask::GetMetaTable(lua_State* L)

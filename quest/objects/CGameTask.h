@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_set>
 
 namespace qe
 {
@@ -16,7 +15,8 @@ namespace qe
 // Every change is an event, so the task list on screen follows it.
 class CGameTask : public vorn::Utils::aEventSender<CGameTask>,
                   public vorn::aSerialize::aSerializeEntity,
-                  public CLuaScriptable
+                  public CLuaScriptable,
+                  public CLuaBoxTracker
 {
 public:
     enum TaskEvent : int32_t
@@ -32,7 +32,6 @@ public:
     CGameTask(const CGameTask&) = delete;
     CGameTask& operator=(const CGameTask&) = delete;
     // Scripts that still hold the task find it gone.
-    ~CGameTask() override;
 
     const std::string& GetName() const { return m_name; }
     const std::string& GetTag() const { return m_tag; }
@@ -61,10 +60,6 @@ public:
     void GetMetaTable(lua_State* L) override;
 
 private:
-    friend void LuaPushCGameTask(lua_State* L, CGameTask* task);
-    // "__gc" of a box, also when a script calls it: the box lets go of its task.
-    static int LuaReleaseBox(lua_State* L);
-
     uint16_t PCompletedCounter() const { return IsSingle() ? 1 : m_total; }
     void PReplace(const std::string& name, const std::string& tag, uint16_t total);
     void PLogError(const char* text) const;
@@ -73,18 +68,6 @@ private:
     std::string m_tag;
     uint16_t m_total = 0;
     uint16_t m_counter = 0;
-    // A list erases its tasks while scripts may keep them: every box handed out
-    // is cut off when the task goes.
-    std::unordered_set<CLuaScriptable**> m_scriptBoxes;
-};
-
-// A new box of the task for the script, or nil for null.
-void LuaPushCGameTask(lua_State* L, CGameTask* task);
-
-// Tasks reach scripts only through boxes that are cut off when the task goes.
-template <> struct LuaResult<CGameTask*>
-{
-    static void Push(lua_State* L, CGameTask* task) { LuaPushCGameTask(L, task); }
 };
 
 } // namespace qe

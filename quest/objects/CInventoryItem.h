@@ -27,7 +27,7 @@ class CLogicItem;
 //
 // The item's pictures join it with the visual objects; until then an item has
 // no picture, so it draws nothing and its hot spot is the origin.
-class CInventoryItem : public CLuaScriptable
+class CInventoryItem : public CLuaScriptable, public CLuaBoxTracker
 {
 public:
     // Which picture the item shows.

@@ -34,11 +34,53 @@ int PReadGlobal(lua_State* L)
 
 } // namespace
 
+CLuaBoxTracker::~CLuaBoxTracker()
+{
+    for (CLuaScriptable** const box : m_boxes)
+        *box = nullptr;
+}
+
+// "__gc" of the class tables whose objects track their boxes, also when a script
+// calls it: the box lets go of its object. Upvalue 1 is the class table.
+int LuaReleaseTrackedBox(lua_State* L)
+{
+    if (lua_type(L, 1) != LUA_TUSERDATA || lua_objlen(L, 1) != sizeof(CLuaScriptable*) ||
+        !lua_getmetatable(L, 1))
+        return 0;
+    const bool ours = lua_rawequal(L, -1, lua_upvalueindex(1)) != 0;
+    lua_pop(L, 1);
+    if (!ours)
+        return 0;
+    auto* const box = static_cast<CLuaScriptable**>(lua_touserdata(L, 1));
+    if (auto* const tracker = dynamic_cast<CLuaBoxTracker*>(*box))
+        tracker->m_boxes.erase(box);
+    *box = nullptr;
+    return 0;
+}
+
 CLuaScriptable** LuaPushObjectBox(lua_State* L, CLuaScriptable* object)
 {
     auto* const box = static_cast<CLuaScriptable**>(lua_newuserdata(L, sizeof(CLuaScriptable*)));
     *box = object;
     object->GetMetaTable(L);
+    if (auto* const tracker = dynamic_cast<CLuaBoxTracker*>(object))
+    {
+        // The class table lets a collected box go before the object may cut it off,
+        // so no box outlives its state in the object's list.
+        // Raw: Lua reads "__gc" from the box's own metatable, never through a chain.
+        lua_pushliteral(L, "__gc");
+        lua_rawget(L, -2);
+        const bool released = lua_tocfunction(L, -1) == &LuaReleaseTrackedBox;
+        lua_pop(L, 1);
+        if (!released)
+        {
+            lua_pushliteral(L, "__gc");
+            lua_pushvalue(L, -2);
+            lua_pushcclosure(L, &LuaReleaseTrackedBox, 1);
+            lua_rawset(L, -3);
+        }
+        tracker->m_boxes.insert(box);
+    }
     lua_setmetatable(L, -2);
     return box;
 }

@@ -27,6 +27,7 @@
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <unordered_set>
 #include <utility>
 
 namespace vorn
@@ -56,7 +57,27 @@ public:
     virtual void GetMetaTable(lua_State* L) = 0;
 };
 
+// An object that owners destroy while scripts may still keep it (tasks a list
+// erases, the item the cursor drops): every box handed out for it is remembered
+// and cut off when it goes, so each later call raises instead of reaching freed
+// memory. A collected box lets go of its object; a copy has boxes of its own.
+class CLuaBoxTracker
+{
+public:
+    CLuaBoxTracker() = default;
+    CLuaBoxTracker(const CLuaBoxTracker&) {}
+    CLuaBoxTracker& operator=(const CLuaBoxTracker&) { return *this; }
+    virtual ~CLuaBoxTracker();
+
+private:
+    friend CLuaScriptable** LuaPushObjectBox(lua_State* L, CLuaScriptable* object);
+    friend int LuaReleaseTrackedBox(lua_State* L);
+
+    std::unordered_set<CLuaScriptable**> m_boxes;
+};
+
 // A new object box for object (its class table as metatable), or nil for null.
+// Boxes of a CLuaBoxTracker are remembered by it.
 void LuaPushObject(lua_State* L, CLuaScriptable* object);
 
 // The box's pointer slot, for owners that must cut a box off when the object

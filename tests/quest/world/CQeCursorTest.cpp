@@ -418,6 +418,10 @@ TEST_F(CQeCursorScriptTest, MethodsCheckTheirArguments)
         {"cursor:SetPosition(ctypes:Point(3, 4)) return tostring(cursor:GetPosition())", "0 0"},
         {"cursor:SetTypeArrow() cursor:Show() cursor:Hide() return cursor:IsVisible()", "false"},
         {"return cursor.GetItem == getmetatable(cursor).GetItem", "true"},
+        // A script keeping the carried item after it is dropped reaches nothing.
+        {"cursor:SetIventoryItem(key) held = cursor:GetItem() cursor:RemoveItem() return held:GetName()",
+         "error: the object no longer exists"},
+        {"held = nil collectgarbage() return key:GetName()", "key"},
     };
     ExpectCases(cases);
     EXPECT_FALSE(cursor.IsItemExisting());
