@@ -49,7 +49,10 @@ CLogicItem::~CLogicItem()
     // Items of two rooms may be linked by scripts: none may keep a pointer to this one.
     if (m_owner)
         m_owner->DelSlaveItem(this);
+    PSetOwnerField(nullptr);
     DelAllSlaves();
+    for (CLogicItem* const item : m_namedBy)
+        item->m_owner = nullptr;
 }
 
 void CLogicItem::Load(const std::string& name, const std::string& /*roomName*/, const CVizObjectPtr& normal,
@@ -415,7 +418,7 @@ bool CLogicItem::AddSlaveItem(CLogicItem* const item, const int32_t mask)
     if (item->m_owner && item->m_owner != this)
         item->m_owner->DelSlaveItem(item);
     m_slaves[item] = mask;
-    item->m_owner = this;
+    item->PSetOwnerField(this);
     return true;
 }
 
@@ -427,7 +430,7 @@ bool CLogicItem::DelSlaveItem(CLogicItem* const item)
     m_slaves.erase(found);
     if (item->m_owner && item->m_owner != this)
         item->m_owner->DelSlaveItem(item);
-    item->m_owner = nullptr;
+    item->PSetOwnerField(nullptr);
     return true;
 }
 
@@ -437,7 +440,7 @@ void CLogicItem::DelAllSlaves()
     slaves.swap(m_slaves);
     for (const auto& slave : slaves)
         if (slave.first->m_owner == this)
-            slave.first->m_owner = nullptr;
+            slave.first->PSetOwnerField(nullptr);
 }
 
 void CLogicItem::SetOwnerItem(CLogicItem* const item)
@@ -446,7 +449,16 @@ void CLogicItem::SetOwnerItem(CLogicItem* const item)
         return;
     if (m_owner)
         m_owner->DelSlaveItem(this);
-    m_owner = item;
+    PSetOwnerField(item);
+}
+
+void CLogicItem::PSetOwnerField(CLogicItem* const owner)
+{
+    if (m_owner)
+        m_owner->m_namedBy.erase(this);
+    m_owner = owner;
+    if (owner)
+        owner->m_namedBy.insert(this);
 }
 
 CLogicItem* CLogicItem::GetSlaveByNum(const int32_t index) const

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace vorn::aFileSystem
@@ -202,6 +203,9 @@ private:
     template <class Apply, class Pass> void PChange(int32_t bit, Apply apply, Pass pass);
     void PSetCursorType() const;
     const CVizObject* PNormal() const;
+    // Every change of the owner field goes through here, so that an owner
+    // knows who names it and can clear them when it dies.
+    void PSetOwnerField(CLogicItem* owner);
 
     std::string m_name;
     std::string m_sourceName;
@@ -212,6 +216,8 @@ private:
     int32_t m_state = STATE_Normal;
     VizObjectMap m_vizObjects;
     CLogicItem* m_owner = nullptr;
+    // Items whose owner field is this one: slaves, and items a script pointed here.
+    std::set<CLogicItem*> m_namedBy;
     SlaveMap m_slaves;
     bool m_slavesControl = true;
     bool m_ISpyItem = false;

@@ -315,6 +315,22 @@ TEST_F(CLogicItemTest, DestroyedItemsLeaveNoPointersBehind)
     EXPECT_EQ(c.GetOwnerItem(), nullptr);
     a.Hide();
     EXPECT_TRUE(c.IsVisible());
+
+    // An owner a script named without making the item its slave clears the name too.
+    {
+        CLogicItem owner("owner");
+        c.SetOwnerItem(&owner);
+        a.SetOwnerItem(&owner);
+        a.SetOwnerItem(&c);
+        EXPECT_EQ(c.GetOwnerItem(), &owner);
+    }
+    EXPECT_EQ(c.GetOwnerItem(), nullptr);
+    EXPECT_EQ(a.GetOwnerItem(), &c);
+    {
+        CLogicItem named("named");
+        named.SetOwnerItem(&a);
+    }
+    a.Hide();
 }
 
 TEST_F(CLogicItemTest, ClonesNameTheirPicturesAndJoinTheSourcesOwner)
