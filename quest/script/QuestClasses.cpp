@@ -1,6 +1,7 @@
 #include "quest/script/QuestClasses.h"
 
 #include "quest/objects/CItemEffect.h"
+#include "quest/objects/CItemPickAnimBase.h"
 #include "quest/objects/CLogicItem.h"
 #include "quest/objects/CVizObject.h"
 #include "quest/script/CLuaScript.h"
@@ -18,6 +19,7 @@ void RegisterQuestClasses()
     CRoomBase::RegisterInFactory();
     CModalDialogsShadow::RegisterInFactory();
     RegisterVizObjectClasses();
+    RegisterPickAnimClasses();
 }
 
 } // namespace qe
