@@ -4,6 +4,7 @@
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
 #include "engine/core/fs/AnsiFile.h"
+#include "engine/core/fs/aFileSystem.h"
 #include "engine/core/serialize/SerializeFactoryObject.h"
 #include "engine/core/serialize/SerializeStrings.h"
 #include "engine/core/serialize/SerializeValues.h"
@@ -164,7 +165,9 @@ bool CChapterBase::OneTimeInit(const std::string& name, const vorn::aFileSystem:
 
     PAddDebugWindows();
 
-    if (m_script.LoadFile(vorn::aFileSystem::aPath(folder.Combine(L"_chapter.lua"))))
+    // A chapter may have no script; that is no error.
+    const vorn::aFileSystem::aPath scriptFile(folder.Combine(L"_chapter.lua"));
+    if (vorn::aFileSystem::FileExists(scriptFile) && m_script.LoadFile(scriptFile))
         SetScriptGlobals(m_script);
     else
         m_script.Init();
@@ -596,7 +599,14 @@ void CChapterBase::StartShowRoom(const RoomPtr& /*room*/) {}
 void CChapterBase::StartShowCloseup(const RoomPtr& /*room*/) {}
 void CChapterBase::ClearCurrentRoom() {}
 void CChapterBase::OnReturnFromCloseup() {}
-bool CChapterBase::PCreateShowRoomEffect(const std::string& /*className*/) { return false; }
+bool CChapterBase::PCreateShowRoomEffect(const std::string& className)
+{
+    m_showEffect.reset(vorn::Templates::aObjFactory<CRoomShowAnimBase>::Create(className));
+    if (m_showEffect)
+        return true;
+    PLog("qe::CChapterBase::PCreateShowRoomEffect", "not found room show effect: " + className);
+    return false;
+}
 
 bool CChapterBase::PCreatePickItemAnim(const std::string& /*className*/,
                                        const std::shared_ptr<CVizObject>& /*vizObject*/, int32_t /*layer*/,
