@@ -1,5 +1,6 @@
 #include "quest/script/QuestClasses.h"
 
+#include "quest/objects/CInventory.h"
 #include "quest/objects/CItemEffect.h"
 #include "quest/objects/CLogicItem.h"
 #include "quest/objects/CVizObject.h"
@@ -15,6 +16,7 @@ void RegisterQuestClasses()
     CLuaScript::RegisterInFactory();
     CLogicItem::RegisterInFactory();
     RegisterItemEffectClasses();
+    CInventory::RegisterInFactory();
     CRoomBase::RegisterInFactory();
     CModalDialogsShadow::RegisterInFactory();
     RegisterVizObjectClasses();
