@@ -1,5 +1,6 @@
 #include "quest/script/QuestClasses.h"
 
+#include "quest/objects/CInventory.h"
 #include "quest/objects/CItemEffect.h"
 #include "quest/objects/CItemPickAnimBase.h"
 #include "quest/objects/CLogicItem.h"
@@ -16,6 +17,7 @@ void RegisterQuestClasses()
     CLuaScript::RegisterInFactory();
     CLogicItem::RegisterInFactory();
     RegisterItemEffectClasses();
+    CInventory::RegisterInFactory();
     CRoomBase::RegisterInFactory();
     CModalDialogsShadow::RegisterInFactory();
     RegisterVizObjectClasses();
