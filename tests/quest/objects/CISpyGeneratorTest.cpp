@@ -405,9 +405,9 @@ TEST_F(CISpyGeneratorTest, UnusedListsContinueFromTheStore)
     again.Init(kRoom, &manager, &store, &tasks);
     EXPECT_EQ(again.PJoinUnusedList(), left);
 
-    // The stored value is split at commas and blanks; unknown names drop out;
-    // the lists are ordered by difficulty again.
-    store.SetValue(kStoreKey, Text(" lamp , ,cup nope,,bell "));
+    // The stored value is split at commas and blanks; unknown names and repeats
+    // drop out; the lists are ordered by difficulty again.
+    store.SetValue(kStoreKey, Text(" lamp , ,cup nope,,bell lamp"));
     CISpyGenerator split;
     split.Init(kRoom, &manager, &store, &tasks);
     EXPECT_EQ(split.PJoinUnusedList(), "bell,cup,lamp");
