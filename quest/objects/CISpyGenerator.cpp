@@ -326,10 +326,12 @@ void CISpyGenerator::RestoreFromStore()
     std::vector<std::string> names;
     vorn::SplitString(value.ToString(), names, ", ");
     m_unused.clear();
+    // A value from a damaged save may name a candidate twice: it waits once.
+    std::set<const ISpyEntry*> taken;
     for (const std::string& name : names)
     {
         const ISpyEntry* const entry = PFindEntry(name);
-        if (entry != nullptr && m_excluded.count(entry) == 0)
+        if (entry != nullptr && m_excluded.count(entry) == 0 && taken.insert(entry).second)
             PAppendUnused(*entry);
     }
 }

@@ -12,26 +12,6 @@ namespace qe
 
 using vorn::aSerialize::aSerializeUnit;
 
-namespace
-{
-
-// TODO(merge): the inventory item's shared form comes with the inventory.
-void PSerializeInventoryItemPtr(aSerializeUnit& unit, std::shared_ptr<CInventoryItem>& item)
-{
-    uint32_t holders = item ? static_cast<uint32_t>(item.use_count()) : 0;
-    unit.SerializeSize(holders);
-    if (holders == 0)
-    {
-        item.reset();
-        return;
-    }
-    if (!item)
-        item = std::make_shared<CInventoryItem>();
-    SerializeInUnnamedChild(unit, [&item](aSerializeUnit& child) { item->Serialize(child, 0); });
-}
-
-} // namespace
-
 CItemPickAnimBase::CItemPickAnimBase() = default;
 CItemPickAnimBase::CItemPickAnimBase(const CItemPickAnimBase& other) = default;
 CItemPickAnimBase::~CItemPickAnimBase() = default;
@@ -40,7 +20,7 @@ void CItemPickAnimBase::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
 {
     SerializeVizObjectPtr(unit, m_picture);
     vorn::aSerialize::SerializeInteger(unit, m_layer);
-    PSerializeInventoryItemPtr(unit, m_item);
+    SerializeInventoryItemPtr(unit, m_item);
     SerializeRoomPtr(unit, m_room);
     vorn::aSerialize::SerializeString(unit, m_itemName);
 }
