@@ -5,7 +5,9 @@
 #include "quest/objects/CVizObject.h"
 #include "quest/script/CLuaScript.h"
 #include "quest/script/CModalDialogsShadow.h"
+#include "quest/world/CChapterBase.h"
 #include "quest/world/CRoomBase.h"
+#include "quest/world/CRoomShowAnimBase.h"
 
 namespace qe
 {
@@ -16,6 +18,8 @@ void RegisterQuestClasses()
     CLogicItem::RegisterInFactory();
     RegisterItemEffectClasses();
     CRoomBase::RegisterInFactory();
+    CChapterBase::RegisterInFactory();
+    CRoomShowAnimBase::RegisterInFactory();
     CModalDialogsShadow::RegisterInFactory();
     RegisterVizObjectClasses();
 }
