@@ -1,6 +1,7 @@
 #include "quest/script/QuestClasses.h"
 
 #include "quest/objects/CItemEffect.h"
+#include "quest/objects/CItemPickAnimBase.h"
 #include "quest/objects/CLogicItem.h"
 #include "quest/objects/CVizObject.h"
 #include "quest/script/CLuaScript.h"
@@ -22,6 +23,7 @@ void RegisterQuestClasses()
     CRoomShowAnimBase::RegisterInFactory();
     CModalDialogsShadow::RegisterInFactory();
     RegisterVizObjectClasses();
+    RegisterPickAnimClasses();
 }
 
 } // namespace qe
