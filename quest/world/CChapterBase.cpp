@@ -16,6 +16,7 @@
 #include "engine/graphics/resources/aResManager.h"
 #include "engine/gui/Server.h"
 #include "platform/input/KeyCodes.h"
+#include "quest/objects/CInventory.h"
 #include "quest/objects/CItemPickAnimBase.h"
 #include "quest/objects/CLogicItem.h"
 #include "quest/objects/CTaskManager.h"
@@ -103,7 +104,7 @@ template <class T> void PSerializeOptionalChild(aSerializeUnit& unit, T* const o
 
 } // namespace
 
-void CChapterBase::PDeleter::operator()(CInventory* /*inventory*/) const {} // TODO(merge): inventory branch
+void CChapterBase::PDeleter::operator()(CInventory* inventory) const { delete inventory; }
 void CChapterBase::PDeleter::operator()(CTaskManager* tasks) const { delete tasks; }
 void CChapterBase::PDeleter::operator()(CDebugItemInfo* info) const { delete info; }
 void CChapterBase::PDeleter::operator()(CDebugUIManager* windows) const { delete windows; }
@@ -856,11 +857,33 @@ void CChapterBase::PRenderPickAnims(const int32_t layer)
             anim->Render();
 }
 
-// TODO(merge): the inventory's parts, once its class lands.
-void CChapterBase::PSerializeInventory(aSerializeUnit& /*unit*/) {}
-void CChapterBase::PCreateInventory() {}
-void CChapterBase::PConnectInventory() {}
-CLuaScriptable* CChapterBase::PInventoryScriptable() const { return nullptr; }
-void CChapterBase::PUpdateInventory(float /*dt*/) {}
+void CChapterBase::PSerializeInventory(aSerializeUnit& unit)
+{
+    // A chapter without inventory has no section to write or read (it is a named one).
+    if (m_inventory)
+        SerializeInventoryEntity(unit, *m_inventory);
+}
+
+void CChapterBase::PCreateInventory()
+{
+    const std::string className = CInventory::GetSetupClassName();
+    m_inventory.reset(vorn::Templates::aObjFactory<CInventory>::Create(className));
+    if (!m_inventory)
+    {
+        PLog("qe::CChapterBase::OneTimeInit", "error create inventory, not find class " + vorn::QuoteString(className));
+        return;
+    }
+    m_inventory->Init(true);
+}
+
+void CChapterBase::PConnectInventory() { CInventory::Connect(this, &CChapterBase::OnUseItemOnInvItem); }
+
+CLuaScriptable* CChapterBase::PInventoryScriptable() const { return m_inventory.get(); }
+
+void CChapterBase::PUpdateInventory(const float dt)
+{
+    if (m_inventory)
+        m_inventory->Update(dt);
+}
 
 } // namespace qe

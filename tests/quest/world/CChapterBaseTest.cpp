@@ -115,8 +115,9 @@ TEST_F(CChapterBaseTest, LivesFromCreatedThroughInitialisedAndWorkToReleased)
     EXPECT_EQ(CChapterBase::GetInstance(), nullptr);
 }
 
-TEST_F(CChapterBaseTest, AChapterWithoutRoomListFailsAndStillFreesItsTasks)
+TEST_F(CChapterBaseTest, AChapterWithoutRoomListFailsAndStillFreesItsTasksAndInventory)
 {
+    setup.Parse("[Inventory]\nClass=Inventory\n");
     MakeChapter("nowhere", false);
     log.Clear();
     EXPECT_FALSE(chapter->OneTimeInit("nowhere", ChapterFolder("nowhere"), &globalStore));
@@ -124,9 +125,44 @@ TEST_F(CChapterBaseTest, AChapterWithoutRoomListFailsAndStillFreesItsTasks)
     EXPECT_EQ(chapter->GetStates(), States{0});
     // Made before the room list was read: freed although the chapter never left state 0.
     ASSERT_NE(chapter->GetTaskManager(), nullptr);
+    ASSERT_NE(chapter->GetInventory(), nullptr);
     chapter->Release();
     EXPECT_EQ(chapter->GetTaskManager(), nullptr);
+    EXPECT_EQ(chapter->GetInventory(), nullptr);
     EXPECT_EQ(chapter->GetStates(), States{0});
+}
+
+TEST_F(CChapterBaseTest, TheInventoryOfTheSetupsClassIsPublishedUpdatedAndSaved)
+{
+    setup.Parse("[Inventory]\nClass=Inventory\n");
+    WriteChapter("inv", "Hall\n", "function OnStart() kind = type(inventory) end\n");
+    MakeChapter("inv");
+    chapter->OnStart();
+    ASSERT_NE(chapter->GetInventory(), nullptr);
+    EXPECT_EQ(ScriptGlobal(*chapter, "kind"), "userdata");
+    const std::unique_ptr<aSerializeUnit> root = Save(*chapter);
+    root->Rewind();
+    EXPECT_TRUE(root->OpenChild("<TestChapter: inv>", 0)->HasChild("Inventory"));
+}
+
+TEST_F(CChapterBaseTest, AChapterWithoutInventoryPlaysAndSavesWithoutOne)
+{
+    setup.Parse("[Inventory]\nClass=NoSuchInventory\n");
+    WriteChapter("noinv", "Hall\n", "function OnStart() kind = type(inventory) end\n");
+    MakeChapter("noinv", false);
+    EXPECT_TRUE(chapter->OneTimeInit("noinv", ChapterFolder("noinv"), &globalStore));
+    EXPECT_TRUE(log.Contains("qe::CChapterBase::OneTimeInit(). Chapter \"noinv\", "
+                             "error create inventory, not find class \"NoSuchInventory\""));
+    EXPECT_EQ(chapter->GetInventory(), nullptr);
+    chapter->OnStart();
+    EXPECT_EQ(ScriptGlobal(*chapter, "kind"), "nil");
+    chapter->Update(0.1f);
+    std::unique_ptr<aSerializeUnit> root = Save(*chapter);
+    MakeChapter("noinv");
+    root->Rewind();
+    root->SerializeChild(*chapter);
+    root->Finish();
+    EXPECT_EQ(chapter->GetStates(), States{2});
 }
 
 TEST_F(CChapterBaseTest, AMissingScriptGivesAnEmptyStateWithoutGlobals)
