@@ -414,21 +414,22 @@ void CChapterBase::DispatchMouse()
     const vorn::Point position = input->GetMousePos();
     const bool blocked = IsInputBlocked();
     CQeCursor* const cursor = CQeCursor::GetInstance();
+    // Held here: a script the room runs may switch rooms while the room is busy.
+    const RoomPtr room = m_currentRoom;
 
-    const bool roomHit = !blocked && m_currentRoom && m_currentRoom->HitTest(position);
-    const bool roomTakesMouse =
-        m_currentRoom && !m_currentRoom->IsScenePaused() && m_currentRoom->IsUserControlEnabled();
+    const bool roomHit = !blocked && room && room->HitTest(position);
+    const bool roomTakesMouse = room && !room->IsScenePaused() && room->IsUserControlEnabled();
     const bool overRoom = roomHit && roomTakesMouse;
     const bool overBack = !blocked && !roomHit && m_screenRect.Contains(position.x, position.y);
 
     if (overRoom != m_mouseInRoom)
     {
         if (overRoom)
-            m_currentRoom->OnMouseEnter();
+            room->OnMouseEnter();
         else
         {
-            if (m_currentRoom)
-                m_currentRoom->OnMouseLeave();
+            if (room)
+                room->OnMouseLeave();
             if (cursor != nullptr)
                 cursor->SetTypeArrow();
         }
@@ -440,24 +441,27 @@ void CChapterBase::DispatchMouse()
         if (overBack)
         {
             if (roomTakesMouse)
-                m_currentRoom->OnMouseEnterOnBack();
+                room->OnMouseEnterOnBack();
         }
         else if (cursor != nullptr)
             cursor->SetTypeArrow();
         m_mouseOverBack = overBack;
     }
 
-    if (m_mouseInRoom && m_currentRoom)
+    if (m_mouseInRoom && room)
     {
-        const vorn::Point scenePoint = m_currentRoom->ScreenToScene(position);
-        m_currentRoom->OnMouseUpdate(scenePoint);
-        for (int button = 0; button < vorn::aInputServer::kButtonCount && m_mouseInRoom && m_currentRoom; ++button)
+        const vorn::Point scenePoint = room->ScreenToScene(position);
+        room->OnMouseUpdate(scenePoint);
+        for (int button = 0; button < vorn::aInputServer::kButtonCount; ++button)
         {
+            // Switching rooms clears the flag: the new room starts outside.
+            if (!m_mouseInRoom || room != m_currentRoom)
+                break;
             const vorn::aKeyState state = input->GetMouseButtonState(button);
             if (state == vorn::KEY_PRESSED)
-                m_currentRoom->OnMousePress(scenePoint, button);
+                room->OnMousePress(scenePoint, button);
             else if (state == vorn::KEY_RELEASED)
-                m_currentRoom->OnMouseRelease(scenePoint, button);
+                room->OnMouseRelease(scenePoint, button);
         }
     }
 
@@ -468,8 +472,8 @@ void CChapterBase::DispatchMouse()
             m_backPressed = true;
         else if (m_backPressed && left == vorn::KEY_RELEASED)
         {
-            if (m_currentRoom)
-                m_currentRoom->OnMouseClickOnBack();
+            if (const RoomPtr current = m_currentRoom)
+                current->OnMouseClickOnBack();
             m_backPressed = false;
         }
     }
@@ -534,11 +538,13 @@ void CChapterBase::DebugUpdate(const float dt)
 
 void CChapterBase::UpdateRooms(const float dt)
 {
-    for (const RoomPtr& room : m_backRooms)
+    // Copies: a room's script may move between rooms while it is updated.
+    const std::vector<RoomPtr> backRooms = m_backRooms;
+    for (const RoomPtr& room : backRooms)
         if (room)
             room->Update(dt);
-    if (m_currentRoom)
-        m_currentRoom->Update(dt);
+    if (const RoomPtr current = m_currentRoom)
+        current->Update(dt);
     PUpdatePickAnims(dt);
     PUpdateInventory(dt);
 
