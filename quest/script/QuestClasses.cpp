@@ -1,6 +1,8 @@
 #include "quest/script/QuestClasses.h"
 
+#include "quest/objects/CInventory.h"
 #include "quest/objects/CItemEffect.h"
+#include "quest/objects/CItemPickAnimBase.h"
 #include "quest/objects/CLogicItem.h"
 #include "quest/objects/CVizObject.h"
 #include "quest/script/CLuaScript.h"
@@ -17,11 +19,13 @@ void RegisterQuestClasses()
     CLuaScript::RegisterInFactory();
     CLogicItem::RegisterInFactory();
     RegisterItemEffectClasses();
+    CInventory::RegisterInFactory();
     CRoomBase::RegisterInFactory();
     CChapterBase::RegisterInFactory();
     CRoomShowAnimBase::RegisterInFactory();
     CModalDialogsShadow::RegisterInFactory();
     RegisterVizObjectClasses();
+    RegisterPickAnimClasses();
 }
 
 } // namespace qe
