@@ -23,6 +23,7 @@
 #include "quest/objects/CVizObject.h"
 #include "quest/script/CDialogBase.h"
 #include "quest/script/CQeSetup.h"
+#include "quest/world/CChapterBase.h"
 #include "quest/world/CQeCursor.h"
 #include "quest/world/CRoomResourcesMap.h"
 
@@ -242,7 +243,8 @@ void CRoomBase::Init(const vorn::aFileSystem::aOptionsFile& roomIni, const Rect&
         // the main thread, before the room and the chapter's globals exist.
         m_script.RunPendingChunk();
         m_script.SetGlobalObject(this, "room");
-        // TODO(merge): the chapter's globals (CChapterBase::SetScriptGlobals).
+        if (CChapterBase* const chapter = CChapterBase::GetInstance())
+            chapter->SetScriptGlobals(m_script);
     }
     else
         m_script.Init();
