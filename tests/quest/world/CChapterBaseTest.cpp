@@ -460,8 +460,7 @@ TEST_F(CChapterBaseTest, HandsTheMouseToTheCurrentRoom)
 
     // A modal dialog takes the mouse: the room hears it leave once.
     EXPECT_EQ(frame(50, false), (Lines{"hall.Enter", "hall.Move 50"}));
-    files.dir.Write("modal.gui", "window Box\n{\n  AreaRect 300 300 10 10\n  Modal 1\n}\n");
-    ui->LoadAndCreateDialogs("testdir:modal.gui");
+    Load("window Box\n{\n  AreaRect 300 300 10 10\n  Modal 1\n}\n", "modal.gui");
     ASSERT_NE(ui->ShowDialog("Box"), nullptr);
     ASSERT_TRUE(chapter->IsInputBlocked());
     EXPECT_EQ(frame(50, true), (Lines{"hall.Leave"}));

@@ -13,10 +13,7 @@
 #include "quest/world/CQeCursor.h"
 #include "quest/world/CRoomBase.h"
 #include "quest/world/CRoomShowAnimBase.h"
-#include "tests/engine/core/fs/TestFileSystem.h"
-#include "tests/engine/graphics/FramePlacements.h"
-#include "tests/engine/graphics/GraphicsFixture.h"
-#include "tests/support/ClassesUpToQuest.h"
+#include "tests/quest/script/DialogFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -88,16 +85,9 @@ public:
 // A show effect that lasts a given number of updates; saved as that number.
 class StepEffect : public CRoomShowAnimBase
 {
-public:
-    static const std::string& ClassTypeName()
-    {
-        static const std::string name("StepEffect");
-        return name;
-    }
-    const std::string& GetTypeName() const override { return ClassTypeName(); }
-    static CRoomShowAnimBase* CreateInstance() { return new StepEffect(); }
-    static CRoomShowAnimBase* CloneInstance(const CRoomShowAnimBase*) { return nullptr; }
+    VORN_FACTORY_CLASS(StepEffect, CRoomShowAnimBase, "StepEffect")
 
+public:
     void Serialize(vorn::aSerialize::aSerializeUnit& unit, uint8_t) override
     {
         vorn::aSerialize::SerializeInteger(unit, steps);
@@ -181,22 +171,17 @@ public:
     }
 };
 
-// The quest services a chapter uses, over the recording graphics device with
-// scripted input and a file system whose "gamedata:" is a fresh folder.
-class ChapterTest : public vorn::test::GraphicsTest
+// The dialog manager's fixture with what a chapter needs besides: the setup,
+// the cursor, a global store and "gamedata:" in the test's folder.
+class ChapterTest : public DialogTest
 {
 protected:
     ChapterTest()
     {
-        Make();
-        vorn::platform::SetInputSystem(&devices);
-        input = std::make_unique<vorn::aInputServer>([] { return vorn::test::Placed(0, 0, 1024, 768); });
-        vorn::test::RegisterClassesUpToQuest();
         CChapterBase::RegisterClass<TestChapter>();
-        CRoomShowAnimBase::RegisterClass<StepEffect>();
+        StepEffect::RegisterInFactory();
         resources.EnableLoadOnMultiThreads(false);
-        files.core.SetAssign(L"gamedata", vorn::aFileSystem::aPath(L"testdir:data"));
-        ui = std::make_unique<CDialogManager>();
+        fs.core.SetAssign(L"gamedata", vorn::aFileSystem::aPath(L"testdir:data"));
         CDialogManager::Connect(&dialogLayer, &DialogLayer::OnManager);
         TakeTrace();
     }
@@ -204,13 +189,10 @@ protected:
     ~ChapterTest() override
     {
         chapter.reset();
-        ui.reset();
-        input.reset();
-        vorn::platform::SetInputSystem(nullptr);
         TakeTrace();
     }
 
-    void Write(const std::string& path, const std::string& text) { files.dir.Write("data/" + path, text); }
+    void Write(const std::string& path, const std::string& text) { fs.dir.Write("data/" + path, text); }
 
     // A chapter folder with its room list and script.
     void WriteChapter(const std::string& name, const std::string& roomsList, const std::string& script)
@@ -268,14 +250,9 @@ protected:
         ASSERT_TRUE(setup.IsDebugMode());
     }
 
-    vorn::aResManager resources;
-    vorn::platform::HeadlessInputSystem devices;
-    std::unique_ptr<vorn::aInputServer> input;
-    vorn::test::TestFileSystem files;
     CQeSetup setup;
     CQeCursor cursor;
     DialogLayer dialogLayer;
-    std::unique_ptr<CDialogManager> ui;
     CGameDataStore globalStore;
     std::unique_ptr<TestChapter> chapter;
 };
