@@ -16,6 +16,7 @@
 #include "engine/graphics/resources/aResManager.h"
 #include "engine/media/sound/aSound.h"
 #include "engine/media/video/aTheoraVideo.h"
+#include "quest/objects/CISpyGenerator.h"
 #include "quest/objects/CInventoryItem.h"
 #include "quest/objects/CLogicItem.h"
 #include "quest/objects/CLogicItemManager.h"
@@ -26,6 +27,7 @@
 #include "quest/world/CChapterBase.h"
 #include "quest/world/CQeCursor.h"
 #include "quest/world/CRoomResourcesMap.h"
+#include "quest/world/CRoomSoundFx.h"
 
 #include <cmath>
 #include <limits>
@@ -92,22 +94,12 @@ struct PTaskManagerOf
 };
 struct PSoundFxOf
 {
-    static CLuaScriptable* Of(const CRoomBase& room);
+    static CLuaScriptable* Of(const CRoomBase& room) { return room.GetSoundFx(); }
 };
 struct PISpyGeneratorOf
 {
-    static CLuaScriptable* Of(const CRoomBase& room);
+    static CLuaScriptable* Of(const CRoomBase& room) { return room.GetISpyGenerator(); }
 };
-
-// TODO(merge): the sound effects and the generator are scriptable objects once their classes are in.
-CLuaScriptable* PSoundFxOf::Of(const CRoomBase&)
-{
-    return nullptr;
-}
-CLuaScriptable* PISpyGeneratorOf::Of(const CRoomBase&)
-{
-    return nullptr;
-}
 
 } // namespace
 
@@ -218,9 +210,11 @@ void CRoomBase::Init(const vorn::aFileSystem::aOptionsFile& roomIni, const Rect&
 
     m_itemManager = std::make_unique<CLogicItemManager>();
     m_itemManager->CreateRoomItems(m_name);
-    // TODO(merge): the sound effects, given the item manager.
+    m_soundFx = std::make_unique<CRoomSoundFx>();
+    m_soundFx->SetItemManager(m_itemManager.get());
     m_taskManager = std::make_unique<CTaskManager>();
-    // TODO(merge): the hidden-object generator (name, items, global store, tasks).
+    m_generator = std::make_unique<CISpyGenerator>();
+    m_generator->Init(m_name, m_itemManager.get(), m_globalStore, m_taskManager.get());
 
     if (roomIni.HasSectionKey("Room", "RoomZoom"))
         m_zoom.FromString(roomIni.GetSectionKey("Room", "RoomZoom"));
@@ -261,7 +255,8 @@ void CRoomBase::OnEntry()
     ConnectEvents();
     if (const vorn::aInputServer* const input = vorn::aInputServer::GetInstance())
         m_lastMousePoint = ScreenToScene(input->GetMousePos());
-    // TODO(merge): the sound effects' entry step.
+    if (m_soundFx)
+        m_soundFx->OnRoomEntry();
     ++m_entryCounter;
     if (m_entryCounter == 1)
         PCallScript("OnFirstEntry");
@@ -279,7 +274,8 @@ void CRoomBase::OnExit()
     OnMouseLeave();
     if (m_scenePause)
         SetScenePause(false);
-    // TODO(merge): the sound effects' exit step.
+    if (m_soundFx)
+        m_soundFx->OnRoomExit();
 }
 
 void CRoomBase::Update(const float dt)
@@ -288,7 +284,8 @@ void CRoomBase::Update(const float dt)
         return;
     if (m_itemManager)
         m_itemManager->Update(dt);
-    // TODO(merge): the sound effects' update.
+    if (m_soundFx)
+        m_soundFx->Update();
     lua_State* const L = GetLuaState();
     if (L != nullptr && LuaGetGlobalFunction(L, "OnUpdate"))
     {
@@ -317,7 +314,8 @@ void CRoomBase::SetScenePause(const bool pause)
     if (pause == m_scenePause)
         return;
     m_scenePause = pause;
-    // TODO(merge): pause or resume the sound effects' channel group.
+    if (m_soundFx)
+        m_soundFx->PauseGroup(pause);
 }
 
 void CRoomBase::OnJumpCloseup(const std::string& closeupName)
@@ -337,7 +335,8 @@ void CRoomBase::Unload()
     m_activeItem = nullptr;
     m_pressedItems.clear();
     // Those that hold the item and task managers go first.
-    // TODO(merge): the generator and the sound effects.
+    m_generator.reset();
+    m_soundFx.reset();
     m_taskManager.reset();
     m_itemManager.reset();
     DisconnectEvents();
@@ -579,8 +578,7 @@ bool CRoomBase::OnMouseClickOnItem(CLogicItem* const item, const Point& point, c
         return false;
     if (CallItemScriptEventBool("OnMouseClickOnItem", item))
         return true;
-    // TODO(merge): only items of the generator's tasks are picked (CISpyGenerator::IsItemInTasks).
-    return false;
+    return m_generator && m_generator->IsItemInTasks(item) && PickISpy(item);
 }
 
 void CRoomBase::DisableUserControl()
@@ -630,7 +628,8 @@ bool CRoomBase::PickItem(CLogicItem* const item, const bool toInventory)
     }
     if (!m_itemManager || m_itemManager->GetItem(item->GetName(), true) == nullptr)
         return false;
-    // TODO(merge): the generator counts the pick (CISpyGenerator::OnItemPicked).
+    if (m_generator)
+        m_generator->OnItemPicked(item);
     item->SetVisible(false);
     SendEvent(toInventory ? RoomEventPickedToInventory : RoomEventPickedISpy, item);
     CallItemScriptEvent("OnPickItem", item);
@@ -882,16 +881,6 @@ void CRoomBase::RegisterLuaClass(lua_State* L)
 void CRoomBase::GetMetaTable(lua_State* L)
 {
     RegisterLuaClass(L);
-}
-
-CRoomSoundFx* CRoomBase::GetSoundFx() const
-{
-    return nullptr; // TODO(merge)
-}
-
-CISpyGenerator* CRoomBase::GetISpyGenerator() const
-{
-    return nullptr; // TODO(merge)
 }
 
 } // namespace qe

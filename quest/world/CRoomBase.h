@@ -195,8 +195,8 @@ public:
     CInventory* GetInventory() const { return m_inventory; }
     CLogicItemManager* GetItemManager() const { return m_itemManager.get(); }
     CTaskManager* GetTaskManager() const { return m_taskManager.get(); }
-    CRoomSoundFx* GetSoundFx() const;
-    CISpyGenerator* GetISpyGenerator() const;
+    CRoomSoundFx* GetSoundFx() const { return m_soundFx.get(); }
+    CISpyGenerator* GetISpyGenerator() const { return m_generator.get(); }
     CLuaScript& GetScript() { return m_script; }
     const CLuaScript& GetScript() const { return m_script; }
     lua_State* GetLuaState() const { return m_script.GetState(); }
@@ -238,6 +238,8 @@ private:
     CLuaScript m_script;
     std::unique_ptr<CLogicItemManager> m_itemManager;
     std::unique_ptr<CTaskManager> m_taskManager;
+    std::unique_ptr<CRoomSoundFx> m_soundFx;
+    std::unique_ptr<CISpyGenerator> m_generator;
     CGameDataStore* m_globalStore = nullptr;
     CGameDataStore* m_chapterStore = nullptr;
     CInventory* m_inventory = nullptr;

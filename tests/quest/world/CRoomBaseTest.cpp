@@ -1,5 +1,6 @@
 #include "quest/world/CRoomBase.h"
 
+#include "quest/objects/CISpyGenerator.h"
 #include "quest/objects/CInventoryItem.h"
 #include "quest/objects/CTaskManager.h"
 #include "quest/script/CGameDataStore.h"
@@ -559,6 +560,46 @@ TEST_F(RoomTest, APickHidesTheItemTellsTheListenersThenTheScript)
     EXPECT_EQ(Trace(), (Lines{"OnEndPickedItemAnim@3 coin"}));
 }
 
+TEST_F(RoomTest, AClickOnAnItemOfATaskPicksItAndOneWithoutATaskIsABadClick)
+{
+    WriteScript("Hall.lua", kRoomScript);
+    Start();
+    room->GetISpyGenerator()->AddTaskForRequiredItem("coin");
+    ASSERT_EQ(room->GetTaskManager()->GetCount(), 1);
+    room->OnEntry();
+    events.script = room->GetLuaState();
+    Step(15, 15, true);
+    Trace();
+    Step(15, 15);
+    EXPECT_EQ(Trace(), (Lines{"OnMouseReleaseOnItem@3 coin", "OnMouseClickOnItem@3 coin", "event@3 2",
+                              "OnPickItem@3 coin", "OnMouseRelease@3 15 15 0"}));
+    EXPECT_EQ(TakeEvents(), (Lines{"2:coin hidden"}));
+    EXPECT_TRUE(room->GetTaskManager()->GetTaskByNum(0)->IsCompleted());
+    EXPECT_FALSE(Playing(CQeSetup::SOUND_ItemBadClick));
+    // The found item is gone from under the mouse.
+    EXPECT_FALSE(room->HitTest(Point(15, 15)));
+
+    // The key is a hidden-object item, but no task names it.
+    Step(55, 15, true);
+    Step(55, 15);
+    EXPECT_EQ(TakeEvents(), (Lines{"0:key"}));
+    EXPECT_TRUE(Item("key")->IsVisible());
+    EXPECT_TRUE(Playing(CQeSetup::SOUND_ItemBadClick));
+}
+
+TEST_F(RoomTest, ARoomItemPutOnTheCursorIsHiddenAndTheScriptHearsIt)
+{
+    WriteScript("Hall.lua", kRoomScript);
+    Start();
+    room->OnEntry();
+    Trace();
+    ASSERT_TRUE(room->SetItemOnCursor(Item("key")));
+    EXPECT_FALSE(Item("key")->IsVisible());
+    ASSERT_NE(cursor.GetItem(), nullptr);
+    EXPECT_EQ(cursor.GetItem()->GetName(), "key");
+    EXPECT_EQ(Trace(), (Lines{"OnSetItemOnCursor@3 key"}));
+}
+
 // A room whose clicks clone the item clicked first: the skip sees the clone.
 class CloningRoom : public CRoomBase
 {
@@ -584,6 +625,13 @@ TEST_F(RoomTest, CheatSkipClicksEveryVisibleHiddenObjectItemReadingTheCountAgain
     EXPECT_EQ(cloning.clicks, (Lines{"coin@10,10:0", "coin_copy@10,10:0", "key@10,10:0"}));
     EXPECT_EQ(Trace(), (Lines{"OnMouseClickOnItem@2 coin", "OnMouseClickOnItem@2 coin_copy",
                               "OnMouseClickOnItem@2 key", "CheatSkip@2"}));
+    // Only the items of the room's tasks are picked.
+    EXPECT_TRUE(Item("coin")->IsVisible());
+    cloning.GetISpyGenerator()->AddTaskForRequiredItem("key");
+    cloning.CheatSkip();
+    EXPECT_FALSE(Item("key")->IsVisible());
+    EXPECT_TRUE(Item("coin")->IsVisible());
+    EXPECT_EQ(TakeEvents(), (Lines{"2:key hidden"}));
 }
 
 // --- other events ----------------------------------------------------------------
@@ -638,7 +686,7 @@ TEST_F(RoomTest, TheRoomTableGivesItsObjectsThroughReadOnlyProperties)
     lua_State* const L = room->GetLuaState();
     const LuaCase cases[] = {
         {"return room.im:GetItemCount()", "5"},
-        {"return room.tasks ~= nil", "true"},
+        {"return room.tasks:GetCount(), room.ispy:GetCount(), room.sfx:GetPan('none')", "0,3,0.5"},
         {"room.im = 1", "error: "},
         {"return room.im:GetItemCount()", "5"},
         {"room.tasks = nil", "error: "},
