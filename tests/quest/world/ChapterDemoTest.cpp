@@ -7,12 +7,14 @@
 #include "quest/objects/CLogicItem.h"
 #include "quest/objects/CLogicItemManager.h"
 #include "quest/objects/CTaskManager.h"
+#include "tests/engine/graphics/GlServerRig.h"
 #include "tests/engine/graphics/pictures/PictureFiles.h"
 #include "tests/quest/world/ChapterFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,23 +24,71 @@ namespace qe::test
 namespace
 {
 
-// The coin lies at 100..131 x 100..131 and the lamp at 300..331 x 100..131 of a
-// 1024 x 768 room; each room script writes its hooks into "hooks".
-const char* const kHallObjects = "[background]\nClass=rectangle\nPosition=0 0\nSize=1024 768\nClickable=0\n"
-                                 "Color=FF204060\n"
-                                 "[coin]\nClass=sprite\nPosition=100 100\n"
-                                 "[lamp]\nClass=sprite\nPosition=300 100\n";
-const char* const kHallItems = "[coin]\nIsISpyItem=1\n[lamp]\n";
-const char* const kRoomScript = "hooks = ''\n"
-                                "function H(text) hooks = hooks .. text .. ';' end\n"
-                                "function OnFirstEntry() H('first') end\n"
-                                "function OnEntry() H('entry') end\n"
-                                "function OnExit() H('exit') end\n";
-const char* const kHallScript = "function OnAfterLoadInit() room.ispy:AddTasks(1, 5); H('init') end\n"
-                                "function OnPickItem(item) cstore:SetKey('picked', item:GetName()) end\n";
+// The demo chapter's files, written through write (path below "gamedata:",
+// text): a setup, the chapter "demo" whose list names the hall and the cellar
+// around a comment line, the hall's script beside the chapter and the cellar's
+// in its category's sub-folder, and both room folders. The hall is a w x h
+// coloured room with a 32 x 32 coin (a hidden-object item) at 100, 100 and a
+// lamp (an ordinary item) at lampX, 100; each room script writes its hooks
+// into "hooks", and the hall's asks for one hidden-object task when it loads.
+using FileWriter = std::function<void(const std::string&, const std::string&)>;
 
+constexpr uint32_t kHallColor = 0xFF204060u;
 constexpr uint32_t kCoinColor = 0xFFE0C020u;
 constexpr uint32_t kLampColor = 0xFF30C0E0u;
+
+void WriteDemoChapter(const FileWriter& write, int w, int h, int lampX)
+{
+    const std::string size = std::to_string(w) + " " + std::to_string(h);
+    const char* const roomScript = "hooks = ''\n"
+                                   "function H(text) hooks = hooks .. text .. ';' end\n"
+                                   "function OnFirstEntry() H('first') end\n"
+                                   "function OnEntry() H('entry') end\n"
+                                   "function OnExit() H('exit') end\n";
+    write("qe_setup.ini", "[Inventory]\nClass=Inventory\n[Room]\nRoomShowEffect=None\n");
+    write("_Chapters/demo/_rooms.list", "Hall\r\n; the cellar below\r\nCellar\r\n");
+    write("_Chapters/demo/_chapter.lua",
+          "log = ''\n"
+          "function OnStart() log = log .. 'start;' end\n"
+          "function OnStartLoadRooms() log = log .. 'load;' end\n"
+          "function OnEndLoadRooms() log = log .. 'loaded;' end\n"
+          "function OnExitRoom() log = log .. 'leave ' .. tostring(room ~= nil) .. ';' end\n");
+    write("_Chapters/demo/Hall.lua",
+          std::string(roomScript) + "function OnAfterLoadInit() room.ispy:AddTasks(1, 5); H('init') end\n"
+                                    "function OnPickItem(item) cstore:SetKey('picked', item:GetName()) end\n");
+    write("_Chapters/demo/Village/Cellar.lua", roomScript);
+    for (const char* room : {"Hall", "Cellar"})
+        write(std::string("_Locations/Village/") + room + "/room.ini", "[Room]\nClass=RoomBase\n");
+    write("_Locations/Village/Hall/objects.ini",
+          "[background]\nClass=rectangle\nPosition=0 0\nSize=" + size + "\nClickable=0\nColor=FF204060\n"
+          "[coin]\nClass=sprite\nPosition=100 100\n[lamp]\nClass=sprite\nPosition=" + std::to_string(lampX) +
+              " 100\n");
+    write("_Locations/Village/Hall/items.ini", "[coin]\nIsISpyItem=1\n[lamp]\n");
+    write("_Locations/Village/Hall/Images/coin.png",
+          vorn::test::MakePng(32, 32, std::vector<uint32_t>(32 * 32, kCoinColor)));
+    write("_Locations/Village/Hall/Images/lamp.png",
+          vorn::test::MakePng(32, 32, std::vector<uint32_t>(32 * 32, kLampColor)));
+    write("_Locations/Village/Cellar/objects.ini",
+          "[background]\nClass=rectangle\nPosition=0 0\nSize=" + size + "\nClickable=0\n");
+}
+
+// Starts the chapter and loads both rooms; the loader threads finish in their
+// own time, and the chapter polls them once a frame.
+bool StartAndLoad(CChapterBase& chapter)
+{
+    chapter.OnStart();
+    if (!chapter.AddRoomToLoadTask("Hall") || !chapter.AddRoomToLoadTask("Cellar"))
+        return false;
+    chapter.StartLoadingRooms();
+    if (chapter.GetTopState() != CChapterBase::CS_LoadingRooms)
+        return false;
+    for (int frame = 0; frame < 20000 && chapter.GetTopState() != CChapterBase::CS_Work; ++frame)
+    {
+        chapter.Update(1.0f / 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return chapter.GetStates() == std::vector<int32_t>{CChapterBase::CS_Work};
+}
 
 // Room events as "<code>:<item>".
 class EventLog : public vorn::Utils::aEventReceiver
@@ -59,27 +109,9 @@ class ChapterDemoTest : public ChapterTest
 protected:
     ChapterDemoTest()
     {
-        Write("qe_setup.ini", "[Inventory]\nClass=Inventory\n[Room]\nRoomShowEffect=None\n");
+        WriteDemoChapter([this](const std::string& path, const std::string& text) { Write(path, text); }, 1024,
+                         768, 300);
         EXPECT_TRUE(setup.Load());
-        WriteChapter("demo", "Hall\r\n; the cellar below\r\nCellar\r\n",
-                     "log = ''\n"
-                     "function OnStart() log = log .. 'start;' end\n"
-                     "function OnStartLoadRooms() log = log .. 'load;' end\n"
-                     "function OnEndLoadRooms() log = log .. 'loaded;' end\n"
-                     "function OnExitRoom() log = log .. 'leave ' .. tostring(room ~= nil) .. ';' end\n");
-        // The hall's script beside the chapter, the cellar's in its category's sub-folder.
-        Write("_Chapters/demo/Hall.lua", std::string(kRoomScript) + kHallScript);
-        Write("_Chapters/demo/Village/Cellar.lua", kRoomScript);
-        for (const char* room : {"Hall", "Cellar"})
-            Write(std::string("_Locations/Village/") + room + "/room.ini", "[Room]\nClass=RoomBase\n");
-        Write("_Locations/Village/Hall/objects.ini", kHallObjects);
-        Write("_Locations/Village/Hall/items.ini", kHallItems);
-        Write("_Locations/Village/Hall/Images/coin.png",
-              vorn::test::MakePng(32, 32, std::vector<uint32_t>(32 * 32, kCoinColor)));
-        Write("_Locations/Village/Hall/Images/lamp.png",
-              vorn::test::MakePng(32, 32, std::vector<uint32_t>(32 * 32, kLampColor)));
-        Write("_Locations/Village/Cellar/objects.ini",
-              "[background]\nClass=rectangle\nPosition=0 0\nSize=1024 768\nClickable=0\n");
         resources.EnableLoadOnMultiThreads(true);
         CRoomBase::Connect(&events, &EventLog::OnRoom);
     }
@@ -128,19 +160,8 @@ TEST_F(ChapterDemoTest, AScriptedClickPicksTheHiddenItemAndItStaysPicked)
 {
     MakeChapter();
     chapter->dispatch = true;
-    chapter->OnStart();
     ASSERT_NE(chapter->GetInventory(), nullptr);
-    EXPECT_TRUE(chapter->AddRoomToLoadTask("Hall"));
-    EXPECT_TRUE(chapter->AddRoomToLoadTask("Cellar"));
-    chapter->StartLoadingRooms();
-    EXPECT_EQ(chapter->GetTopState(), CChapterBase::CS_LoadingRooms);
-    // The loader threads finish in their own time; the chapter polls once a frame.
-    for (int frame = 0; frame < 20000 && chapter->GetTopState() != CChapterBase::CS_Work; ++frame)
-    {
-        chapter->Update(1.0f / 60);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_EQ(chapter->GetStates(), (std::vector<int32_t>{CChapterBase::CS_Work}));
+    ASSERT_TRUE(StartAndLoad(*chapter));
     EXPECT_EQ(ChapterGlobal("log"), "start;load;loaded;");
 
     const CChapterBase::RoomPtr hall = chapter->GetRoom("Hall", true);
@@ -184,6 +205,75 @@ TEST_F(ChapterDemoTest, AScriptedClickPicksTheHiddenItemAndItStaysPicked)
     EXPECT_TRUE(lamp->IsVisible());
     EXPECT_EQ(SpritesAt("100,100"), 0);
     EXPECT_EQ(SpritesAt("300,100"), 1);
+}
+
+} // namespace qe::test
+
+namespace qe::test
+{
+
+// The same chapter on the OpenGL device, in a child process: the coin's pixels
+// are on the screen before the click and gone after it.
+TEST(ChapterDemoGl, ThePickedCoinLeavesTheScreen)
+{
+    vorn::test::OnGlServer(
+        L"chapter demo", 256,
+        [](vorn::test::GlServerRig& rig)
+        {
+            vorn::test::RegisterClassesUpToQuest();
+            vorn::platform::HeadlessInputSystem devices;
+            vorn::platform::SetInputSystem(&devices);
+            vorn::aInputServer input([] { return vorn::aFramePlacement::Unscaled(256, 256); });
+            vorn::test::TestFileSystem files;
+            files.core.SetAssign(L"gamedata", vorn::aFileSystem::aPath(L"testdir:data"));
+            WriteDemoChapter([&files](const std::string& path, const std::string& text)
+                             { files.dir.Write("data/" + path, text); },
+                             256, 256, 180);
+            vorn::aResManager resources;
+            CQeSetup setup;
+            if (!setup.Load())
+                rig.failures << "no setup; ";
+            CQeCursor cursor;
+            CDialogManager ui;
+            CGameDataStore global;
+            CChapterBase chapter;
+            if (chapter.GetScreenRect() != vorn::Rect(0, 0, 256, 256))
+                rig.failures << "the chapter's screen is not the server's; ";
+            if (!chapter.OneTimeInit("demo", vorn::aFileSystem::aPath(L"gamedata:_Chapters\\demo"), &global) ||
+                !StartAndLoad(chapter))
+            {
+                rig.failures << "chapter not started; ";
+                return;
+            }
+            chapter.SetCurrentRoom(chapter.GetRoom("Hall", true), true);
+            const auto frame = [&](bool left)
+            {
+                vorn::platform::HeadlessInputSystem::Frame scripted;
+                scripted.moveCursor = true;
+                scripted.cursorX = 110;
+                scripted.cursorY = 110;
+                scripted.buttons[0] = left;
+                devices.Push(scripted);
+                input.Update();
+                chapter.Update(1.0f / 60);
+            };
+            const auto expectRoom = [&](uint32_t coin, const char* when)
+            {
+                rig.Frame([&] { chapter.Render(); },
+                          [&]
+                          {
+                              rig.ExpectPixel(116, 116, coin, std::string("coin ") + when);
+                              rig.ExpectPixel(196, 116, kLampColor, std::string("lamp ") + when);
+                              rig.ExpectPixel(40, 200, kHallColor, std::string("hall ") + when);
+                          });
+            };
+            expectRoom(kCoinColor, "before the click");
+            frame(false);
+            frame(true);
+            frame(false);
+            expectRoom(kHallColor, "after the click");
+            vorn::platform::SetInputSystem(nullptr);
+        });
 }
 
 } // namespace qe::test
