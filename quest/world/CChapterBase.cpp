@@ -396,11 +396,9 @@ int CChapterBase::OnChapterStoreEvent(CGameDataStore* /*store*/, int32_t /*code*
 
 bool CChapterBase::IsInputBlocked() const
 {
-    if (const CDialogManager* const ui = CDialogManager::GetInstance())
+    if (CDialogManager* const ui = CDialogManager::GetInstance())
     {
-        if (ui->IsModal())
-            return true;
-        if (const_cast<CDialogManager*>(ui)->GetGuiServer().GetMouseWidget() != nullptr)
+        if (ui->IsModal() || ui->GetGuiServer().GetMouseWidget() != nullptr)
             return true;
     }
     return m_debugWindows->IsMouseOverWindow();
@@ -678,14 +676,15 @@ void CChapterBase::StartLoadingRooms()
 
 void CChapterBase::Release()
 {
-    // What OneTimeInit made goes whatever state it stopped in.
-    const bool started = GetTopState() != CS_Created;
+    const int32_t top = GetTopState();
+    const bool started = top != CS_Created && top != CS_Released;
     if (started)
         if (CQeCursor* const cursor = CQeCursor::GetInstance())
             cursor->RemoveItem();
+    // What OneTimeInit made goes whatever state it stopped in.
     m_inventory.reset();
     m_taskManager.reset();
-    if (!started || m_states.empty())
+    if (!started)
         return;
     if (vorn::aResManager* const resources = vorn::aResManager::GetInstance())
         resources->DeleteGroup(m_name);

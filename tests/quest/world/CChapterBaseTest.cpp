@@ -111,6 +111,11 @@ TEST_F(CChapterBaseTest, LivesFromCreatedThroughInitialisedAndWorkToReleased)
     EXPECT_EQ(chapter->GetStates(), States{13});
     EXPECT_EQ(chapter->GetTaskManager(), nullptr);
     EXPECT_EQ(resources.GetResource("x", "demo", "LuaScript", false), nullptr);
+    // Once released, a second release (the destructor's) changes nothing.
+    resources.AddResource("x", "demo", std::make_shared<CLuaScript>());
+    chapter->Release();
+    EXPECT_NE(resources.GetResource("x", "demo", "LuaScript", false), nullptr);
+    EXPECT_EQ(chapter->GetStates(), States{13});
     chapter.reset();
     EXPECT_EQ(CChapterBase::GetInstance(), nullptr);
 }
