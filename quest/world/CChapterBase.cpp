@@ -120,7 +120,7 @@ CChapterBase* CChapterBase::CloneInstance(const CChapterBase* source)
 
 bool CChapterBase::RegisterInFactory()
 {
-    return GetRegistry().emplace(ClassTypeName(), FactoryEntry{&CreateInstance, &CloneInstance}).second;
+    return RegisterClass<CChapterBase>();
 }
 
 CChapterBase::CChapterBase()
