@@ -120,6 +120,18 @@ TEST_F(CChapterBaseTest, LivesFromCreatedThroughInitialisedAndWorkToReleased)
     EXPECT_EQ(CChapterBase::GetInstance(), nullptr);
 }
 
+TEST_F(CChapterBaseTest, ItsRoomsGoBeforeTheRoomManagerAndTheInstanceLast)
+{
+    MakeChapter();
+    chapter->OnStart();
+    chapter->SetCurrentRoom(std::make_shared<TraceRoom>("hall"), true);
+    TakeTrace();
+    chapter.reset();
+    EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"hall.gone manager chapter"}));
+    EXPECT_EQ(CChapterBase::GetInstance(), nullptr);
+    EXPECT_EQ(CRoomManager::GetInstance(), nullptr);
+}
+
 TEST_F(CChapterBaseTest, AChapterWithoutRoomListFailsAndStillFreesItsTasksAndInventory)
 {
     setup.Parse("[Inventory]\nClass=Inventory\n");

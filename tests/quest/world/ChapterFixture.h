@@ -48,6 +48,12 @@ class TraceRoom : public CRoomBase
 {
 public:
     explicit TraceRoom(const std::string& name) : label(name) {}
+    // Which services are still there when the room goes.
+    ~TraceRoom() override
+    {
+        Trace().push_back(label + ".gone" + (CRoomManager::GetInstance() != nullptr ? " manager" : "") +
+                          (CChapterBase::GetInstance() != nullptr ? " chapter" : ""));
+    }
 
     bool HitTest(const vorn::Point& point) override { return point.x < 100; }
     void Update(float) override { Trace().push_back(label + ".Update"); }
