@@ -82,7 +82,8 @@ public:
     };
 
     // The chapter family's callbacks. A chapter is never copied: it owns its
-    // inventory and tasks, and there is one at a time; the clone gives null.
+    // inventory and tasks, and there is one at a time; the clone gives null
+    // and a log line.
     static CChapterBase* CreateInstance();
     static CChapterBase* CloneInstance(const CChapterBase* source);
     static bool RegisterInFactory();
@@ -102,7 +103,9 @@ public:
     virtual void OnStart();
     // The room manager's part of a saved game; reading starts loading the rooms.
     virtual void SerializeRooms(vorn::aSerialize::aSerializeUnit& unit);
-    // The chapter section; reading replaces the state stack by the saved one.
+    // The chapter section; reading replaces the state stack by the saved one,
+    // which must hold work or completed at the bottom and only passes and
+    // transitions above (else archive error 4).
     void Serialize(vorn::aSerialize::aSerializeUnit& unit, uint8_t version) override;
     virtual void OnGameRestored();
     // Publishes "chapter", "profile", "cursor", "inventory", "ui", "gstore" and
