@@ -1,31 +1,140 @@
 #include "quest/script/CGameStoreShower.h"
 
+#include "engine/core/TextUtils.h"
+#include "quest/script/CDebugDraw.h"
 #include "quest/script/CGameDataStore.h"
+
+#include <algorithm>
 
 namespace qe
 {
 
-CGameStoreShower::CGameStoreShower() = default;
-CGameStoreShower::~CGameStoreShower() = default;
-
-void CGameStoreShower::SetStore(CGameDataStore* store, const std::string&)
+namespace
 {
-    m_store = store;
+
+constexpr uint32_t kHighlightColor = 0xFF30E3E5u;
+const char* const kSeparator = ":  ";
+
+void SetHighlight(vorn::Utils::aMCBox_Item& row, const bool on)
+{
+    vorn::aTextStyle& own = row.GetTextBlock().GetStyle();
+    if (on)
+    {
+        own.color = vorn::aColor(kHighlightColor);
+        own.overrides |= vorn::aTextStyle::OVERRIDE_COLOR;
+    }
+    else
+    {
+        own.overrides &= ~vorn::aTextStyle::OVERRIDE_COLOR;
+    }
+    row.ApplyFont();
 }
 
-int CGameStoreShower::OnStoreEvent(CGameDataStore*, int32_t, void*)
+} // namespace
+
+CGameStoreShower::CGameStoreShower() : m_font(DebugDraw::GetSystemFont())
 {
+    m_box.SetArea(vorn::Rect(0, 0, static_cast<uint16_t>(DebugDraw::GetScreenWidth()), 650));
+    m_box.SetLayoutOptions(true, true, 0, 1);
+    m_box.SetStyle(0x80006A0Au, 0x80E0E0E0u, 0, 2, 4, 16);
+    DebugDraw::SetRowStyle(m_box.GetTextStyle(), m_font);
+}
+
+CGameStoreShower::~CGameStoreShower() = default;
+
+void CGameStoreShower::SetStore(CGameDataStore* const store, const std::string& caption)
+{
+    // Our connection is gone when the store went first: then there is nothing to undo.
+    if (m_store != nullptr && GetConnections().GetSize() != 0)
+        vorn::Utils::aEventSenderBase::Disconnect(m_store->GetListeners(), this, -1);
+    m_store = store;
+    m_box.SetCaption(vorn::StringToWString(caption), m_font, 0x8030E3E5u, 0xFFF0F0F0u, nullptr);
+    m_box.Clear();
+    m_highlighted.clear();
+    m_highlightTime = 0.0f;
+    if (m_store == nullptr)
+        return;
+    CGameDataStore::Connect(m_store, this, &CGameStoreShower::OnStoreEvent);
+    for (const auto& [key, value] : m_store->GetValues())
+        m_box.AddItem(std::make_shared<vorn::Utils::aKeyVal_MCBoxItem>(key, value.ToString(), &m_box.GetTextStyle(),
+                                                                       kSeparator));
+}
+
+int CGameStoreShower::OnStoreEvent(CGameDataStore*, const int32_t code, void* const data)
+{
+    if (m_highlightTime == 0.0f)
+        PEndHighlights();
+    const auto* const change = static_cast<const CGameDataStoreEvent*>(data);
+    if (change == nullptr)
+        return 0;
+    if (code == EVENT_ValueSet)
+    {
+        vorn::Utils::aKeyVal_MCBoxItem* row = PFindRow(change->key, nullptr);
+        if (row != nullptr)
+        {
+            row->SetValue(change->value.ToString());
+            // The value's width may change the cells.
+            m_box.Layout();
+        }
+        else
+        {
+            auto added = std::make_shared<vorn::Utils::aKeyVal_MCBoxItem>(change->key, change->value.ToString(),
+                                                                          &m_box.GetTextStyle(), kSeparator);
+            row = added.get();
+            m_box.AddItem(added);
+        }
+        SetHighlight(*row, true);
+        if (std::find(m_highlighted.begin(), m_highlighted.end(), row) == m_highlighted.end())
+            m_highlighted.push_back(row);
+        m_highlightTime = kHighlightSeconds;
+    }
+    else if (code == EVENT_KeyRemoved)
+    {
+        uint32_t index = 0;
+        vorn::Utils::aKeyVal_MCBoxItem* const row = PFindRow(change->key, &index);
+        if (row != nullptr)
+        {
+            m_highlighted.erase(std::remove(m_highlighted.begin(), m_highlighted.end(), row), m_highlighted.end());
+            m_box.RemoveItem(index);
+        }
+    }
     return 0;
 }
 
-void CGameStoreShower::Update(float, bool) {}
-void CGameStoreShower::Draw() {}
-
-vorn::Utils::aKeyVal_MCBoxItem* CGameStoreShower::PFindRow(const std::string&, uint32_t*) const
+void CGameStoreShower::Update(const float dt, bool)
 {
+    if (!IsVisible())
+        return;
+    m_box.Update(dt);
+    m_highlightTime = std::max(0.0f, m_highlightTime - dt);
+}
+
+void CGameStoreShower::Draw()
+{
+    if (IsVisible() && DebugDraw::IsFontUsable(m_font))
+        m_box.Draw();
+}
+
+vorn::Utils::aKeyVal_MCBoxItem* CGameStoreShower::PFindRow(const std::string& key, uint32_t* const index) const
+{
+    for (uint32_t i = 0; i < m_box.GetItemCount(); ++i)
+    {
+        auto* const row = static_cast<vorn::Utils::aKeyVal_MCBoxItem*>(m_box.GetItem(i));
+        if (row->GetId() == key)
+        {
+            if (index != nullptr)
+                *index = i;
+            return row;
+        }
+    }
     return nullptr;
 }
 
-void CGameStoreShower::PEndHighlights() {}
+void CGameStoreShower::PEndHighlights()
+{
+    for (vorn::Utils::aKeyVal_MCBoxItem* const row : m_highlighted)
+        SetHighlight(*row, false);
+    m_highlighted.clear();
+}
 
 } // namespace qe

@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+namespace vorn
+{
+class aFont;
+}
+
 namespace qe
 {
 
@@ -20,6 +25,13 @@ class CGameStoreShower : public CDebugWindow, public vorn::Utils::aEventReceiver
 public:
     // How long a change keeps the rows highlighted so far.
     static constexpr float kHighlightSeconds = 1.0f;
+
+    // The store's event codes this window follows (data: CGameDataStoreEvent).
+    enum StoreEvent : int32_t
+    {
+        EVENT_ValueSet = 0,
+        EVENT_KeyRemoved = 1,
+    };
 
     CGameStoreShower();
     ~CGameStoreShower() override;
@@ -40,6 +52,7 @@ private:
     vorn::Utils::aKeyVal_MCBoxItem* PFindRow(const std::string& key, uint32_t* index) const;
     void PEndHighlights();
 
+    vorn::aFont* m_font = nullptr;
     CGameDataStore* m_store = nullptr;
     vorn::Utils::aMCBox m_box;
     std::vector<vorn::Utils::aKeyVal_MCBoxItem*> m_highlighted;

@@ -1,54 +1,178 @@
 #include "quest/script/CRoomListBox.h"
 
+#include "engine/core/TextUtils.h"
+#include "engine/graphics/Paint.h"
+#include "engine/graphics/aFont.h"
+#include "quest/script/CDebugDraw.h"
 #include "quest/world/CRoomBase.h"
+#include "quest/world/CRoomManager.h"
+
+#include <algorithm>
 
 namespace qe
 {
 
-CRoom_MCBoxItem::CRoom_MCBoxItem(const std::wstring& text, const vorn::aTextStyle* style, const std::string& roomName)
+namespace
+{
+
+constexpr uint32_t kRowColor = 0xFFFFFFFFu;
+constexpr uint32_t kLoadedCompletedColor = 0xFFFF0000u;
+
+// The row's own text colour: set, or cleared back to the box's.
+void SetOwnColor(vorn::Utils::aMCBox_Item& row, const uint32_t* const color)
+{
+    vorn::aTextStyle& own = row.GetTextBlock().GetStyle();
+    if (color != nullptr)
+    {
+        own.color = vorn::aColor(*color);
+        own.overrides |= vorn::aTextStyle::OVERRIDE_COLOR;
+    }
+    else
+    {
+        own.overrides &= ~vorn::aTextStyle::OVERRIDE_COLOR;
+    }
+    row.ApplyFont();
+}
+
+} // namespace
+
+// ---- CRoom_MCBoxItem
+
+CRoom_MCBoxItem::CRoom_MCBoxItem(const std::wstring& text, const vorn::aTextStyle* const style,
+                                 const std::string& roomName)
     : aMCBox_Item(text, style, roomName)
 {
 }
 
 int32_t CRoom_MCBoxItem::GetWidth() const
 {
-    return aMCBox_Item::GetWidth();
+    return aMCBox_Item::GetWidth() + (IsSeparator() ? 0 : kStatusWidth);
 }
 
 int32_t CRoom_MCBoxItem::GetCellWidth() const
 {
-    return aMCBox_Item::GetCellWidth();
+    return aMCBox_Item::GetCellWidth() + (IsSeparator() ? 0 : kStatusWidth);
 }
 
 void CRoom_MCBoxItem::SetCellSize(const uint16_t width, const uint16_t height)
 {
-    aMCBox_Item::SetCellSize(width, height);
+    if (IsSeparator())
+        aMCBox_Item::SetCellSize(width, height);
+    else
+        aMCBox_Item::SetCellSize(static_cast<uint16_t>(std::max(0, int32_t{width} - kStatusWidth)), height);
 }
 
 void CRoom_MCBoxItem::Draw(const vorn::Point& origin)
 {
-    aMCBox_Item::Draw(origin);
+    if (IsSeparator())
+    {
+        aMCBox_Item::Draw(origin);
+        return;
+    }
+    const vorn::aColor textColor = m_block.GetStyle().GetColor();
+    const float x = static_cast<float>(origin.x + m_x);
+    const float y = static_cast<float>(origin.y + m_y + GetCellHeight() / 2 - 5);
+    vorn::DrawRect(x, y, 10.0f, 10.0f, false, textColor);
+
+    const CRoomManager* const rooms = CRoomManager::GetInstance();
+    const bool loaded = rooms != nullptr && rooms->IsRoomLoaded(m_id);
+    const bool completed = rooms != nullptr && rooms->IsCompleted(m_id);
+    if (loaded)
+        vorn::DrawRect(x + 2.0f, y + 2.0f, 6.0f, 6.0f, true, textColor);
+    if (completed)
+    {
+        const vorn::aColor tick = loaded ? vorn::aColor(kLoadedCompletedColor) : textColor;
+        vorn::DrawLine(vorn::aVector2(x + 3.0f, y + 2.0f), vorn::aVector2(x + 5.0f, y + 7.0f), tick);
+        vorn::DrawLine(vorn::aVector2(x + 5.0f, y + 7.0f), vorn::aVector2(x + 9.0f, y - 4.0f), tick);
+    }
+    m_block.Draw(vorn::aVector2(static_cast<float>(origin.x + m_x + kStatusWidth), static_cast<float>(origin.y + m_y)));
 }
+
+// ---- CRoomListBox
 
 CRoomListBox::CRoomListBox() = default;
 
-void CRoomListBox::FillRooms(const std::string&, const std::list<std::string>&) {}
+void CRoomListBox::FillRooms(const std::string& caption, const std::list<std::string>& names)
+{
+    vorn::aFont* const font = DebugDraw::GetSystemFont();
+    m_font = font;
+    m_box.Clear();
+    m_box.SetArea(vorn::Rect(0, 0, static_cast<uint16_t>(DebugDraw::GetScreenWidth()), 650));
+    m_box.SetLayoutOptions(true, true, 1, 1);
+    m_box.SetStyle(0x80006A0Au, 0x80E0E0E0u, 0x80FFFFFFu, 2, 4, 16);
+    DebugDraw::SetRowStyle(m_box.GetTextStyle(), font);
+    m_box.SetCaption(vorn::StringToWString(caption), font, 0x8030E3E5u, 0xFFF0F0F0u, nullptr);
+
+    for (const std::string& name : names)
+    {
+        if (name.empty() || name[0] == ';')
+        {
+            const std::wstring text = name.empty() ? std::wstring() : vorn::StringToWString(name.substr(1));
+            auto row = std::make_shared<CRoom_MCBoxItem>(text, &m_box.GetTextStyle(), std::string());
+            vorn::aTextStyle& own = row->GetTextBlock().GetStyle();
+            own.horzAlign = vorn::HORZ_ALIGN_CENTER;
+            own.overrides |= vorn::aTextStyle::OVERRIDE_HORZ_ALIGN;
+            SetOwnColor(*row, &kSeparatorColor);
+            m_box.AddItem(row);
+        }
+        else
+        {
+            m_box.AddItem(std::make_shared<CRoom_MCBoxItem>(vorn::StringToWString(name), &m_box.GetTextStyle(), name));
+        }
+    }
+    m_clickedRow = -1;
+}
 
 void CRoomListBox::SetCurrentRoom(const std::shared_ptr<CRoomBase>& room)
 {
+    if (m_currentRoom)
+    {
+        if (CRoom_MCBoxItem* const row = FindRow(m_currentRoom->GetName()))
+            SetOwnColor(*row, &kRowColor);
+    }
     m_currentRoom = room;
+    if (m_currentRoom)
+    {
+        if (CRoom_MCBoxItem* const row = FindRow(m_currentRoom->GetName()))
+            SetOwnColor(*row, &kCurrentColor);
+    }
 }
 
 std::string CRoomListBox::GetSelectedRoom() const
 {
-    return std::string();
+    if (m_clickedRow < 0)
+        return std::string();
+    const auto* const row = static_cast<const CRoom_MCBoxItem*>(m_box.GetItem(static_cast<uint32_t>(m_clickedRow)));
+    if (row == nullptr || row->IsSeparator())
+        return std::string();
+    const CRoomManager* const rooms = CRoomManager::GetInstance();
+    if (rooms != nullptr && rooms->IsCompleted(row->GetId()))
+        return std::string();
+    if (m_currentRoom && m_currentRoom->GetName() == row->GetId())
+        return std::string();
+    return row->GetId();
 }
 
-void CRoomListBox::Update(float, bool) {}
-void CRoomListBox::Draw() {}
-
-CRoom_MCBoxItem* CRoomListBox::FindRow(const std::string&) const
+void CRoomListBox::Update(const float dt, bool)
 {
+    m_clickedRow = IsVisible() ? m_box.Update(dt) : -1;
+}
+
+void CRoomListBox::Draw()
+{
+    if (IsVisible() && DebugDraw::IsFontUsable(m_font))
+        m_box.Draw();
+}
+
+CRoom_MCBoxItem* CRoomListBox::FindRow(const std::string& roomName) const
+{
+    const std::wstring text = vorn::StringToWString(roomName);
+    for (uint32_t i = 0; i < m_box.GetItemCount(); ++i)
+    {
+        auto* const row = static_cast<CRoom_MCBoxItem*>(m_box.GetItem(i));
+        if (!row->IsSeparator() && row->GetTextBlock().GetText() == text)
+            return row;
+    }
     return nullptr;
 }
 

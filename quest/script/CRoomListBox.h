@@ -8,6 +8,11 @@
 #include <memory>
 #include <string>
 
+namespace vorn
+{
+class aFont;
+}
+
 namespace qe
 {
 
@@ -60,6 +65,7 @@ public:
 
 private:
     vorn::Utils::aMCBox m_box;
+    vorn::aFont* m_font = nullptr;
     std::shared_ptr<CRoomBase> m_currentRoom;
     int32_t m_clickedRow = -1;
 };

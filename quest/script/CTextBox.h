@@ -20,9 +20,14 @@ namespace qe
 class CTextBox : public CDebugWindow
 {
 public:
+    // The key that shows the cursor info (left Alt) and the box's distance from the mouse.
+    static constexpr uint8_t kKeyLeftAlt = 0x38;
+    static constexpr int32_t kCursorOffset = 22;
+
     struct Line
     {
         std::wstring text;
+        // Non-zero: drawn on whole pixels.
         int32_t flags = 0;
         uint32_t color = 0xFFFFFFFFu;
         int32_t height = 0;
@@ -36,6 +41,11 @@ public:
     // Appends the line and grows the box to hold it.
     void AddLine(const std::wstring& text, uint32_t color, int32_t flags);
     void SetPosition(const vorn::Point& position);
+    // The cursor info, each frame of the debug mode: while left Alt is down,
+    // the mouse position and the name of the GUI widget under the mouse, else
+    // of the scene item there (itemName, "" for none), beside the mouse and
+    // kept on the screen; hidden otherwise.
+    void ShowCursorInfo(const std::string& itemName);
 
     vorn::Rect GetRect() const override { return m_rect; }
     void Update(float dt, bool topmost) override;

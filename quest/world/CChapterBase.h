@@ -206,10 +206,22 @@ private:
     void PLog(const char* operation, const std::string& text) const;
     // The state work of one update.
     void PUpdateState(float dt);
-    // Reads or writes the rooms named in a map of name sets.
+    // The stack; reading refuses one the chapter cannot carry on from (archive error 4).
+    void PSerializeStates(vorn::aSerialize::aSerializeUnit& unit);
+    // A map of name sets: its size, then each key with its set.
     void PSerializeNameSets(vorn::aSerialize::aSerializeUnit& unit, NameSetMap& map);
-    void PSerializeShowEffect(vorn::aSerialize::aSerializeUnit& unit);
     void PSerializePickAnims(vorn::aSerialize::aSerializeUnit& unit);
+    // The inventory's own section; nothing for a chapter without inventory.
+    void PSerializeInventory(vorn::aSerialize::aSerializeUnit& unit);
+    // The inventory of the setup's class; none (logged) when it is not registered.
+    void PCreateInventory();
+    void PConnectInventory();
+    CLuaScriptable* PInventoryScriptable() const;
+    void PUpdateInventory(float dt);
+    // Ends the finished animations, advances the others.
+    void PUpdatePickAnims(float dt);
+    void PRenderPickAnims(int32_t layer);
+    void PAddDebugWindows();
     // The debug windows follow the current room.
     void PDebugFollowRoom();
 

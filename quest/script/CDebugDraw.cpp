@@ -1,0 +1,58 @@
+#include "quest/script/CDebugDraw.h"
+
+#include "engine/core/IGraphics.h"
+#include "engine/graphics/aFont.h"
+#include "engine/graphics/aTextStyle.h"
+#include "quest/script/CQeSetup.h"
+
+#include <cmath>
+#include <limits>
+
+namespace qe::DebugDraw
+{
+
+int32_t RoundHalfUp(const float value)
+{
+    if (std::isnan(value))
+        return 0;
+    const double rounded = std::floor(static_cast<double>(value) + 0.5);
+    if (rounded <= static_cast<double>(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
+    if (rounded >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(rounded);
+}
+
+vorn::aFont* GetSystemFont()
+{
+    const CQeSetup* const setup = CQeSetup::GetInstance();
+    return setup != nullptr ? setup->GetSystemFont() : nullptr;
+}
+
+bool IsFontUsable(const vorn::aFont* const font)
+{
+    return font != nullptr && font->GetData() != nullptr;
+}
+
+void SetRowStyle(vorn::aTextStyle& style, vorn::aFont* const font)
+{
+    style.font = font;
+    style.color = vorn::aColor(0xFFFFFFFFu);
+    style.horzAlign = vorn::HORZ_ALIGN_LEFT;
+    style.overrides |= vorn::aTextStyle::OVERRIDE_FONT | vorn::aTextStyle::OVERRIDE_COLOR |
+                       vorn::aTextStyle::OVERRIDE_HORZ_ALIGN;
+}
+
+int32_t GetScreenWidth()
+{
+    const vorn::IGraphics* const graphics = vorn::IGraphics::GetInstance();
+    return graphics != nullptr ? graphics->GetScreenRect().w : 1024;
+}
+
+int32_t GetScreenHeight()
+{
+    const vorn::IGraphics* const graphics = vorn::IGraphics::GetInstance();
+    return graphics != nullptr ? graphics->GetScreenRect().h : 768;
+}
+
+} // namespace qe::DebugDraw

@@ -1,0 +1,457 @@
+#include "quest/objects/CInventory.h"
+
+#include "engine/core/serialize/aSerializeException.h"
+#include "engine/core/serialize/aSerializeUnit.h"
+#include "tests/quest/objects/InventoryFixture.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qe::test
+{
+namespace
+{
+
+using vorn::aSerialize::aSerializeException;
+using Events = std::vector<std::string>;
+
+TEST_F(InventoryTest, ItemsMergeByNameIntoCellsOfTheirOwn)
+{
+    CInventoryItem key = Carried("key");
+    key.SetKind(CInventoryItem::KIND_Cursor);
+    inventory.AddInventoryItem(&key);
+    EXPECT_EQ(Cells(inventory), "key");
+    inventory.AddItem(&key);
+    EXPECT_EQ(Cells(inventory), "key key");
+    EXPECT_TRUE(inventory.CreateAndAddItem(Find("coin")));
+    EXPECT_EQ(Cells(inventory), "key key|coin");
+    EXPECT_EQ(TakeEvents(), (Events{"2:0", "2:0", "2:1"}));
+
+    // The inventory keeps copies, shown as icons; the caller's item stays as it was.
+    EXPECT_NE(inventory.GetFirstItemFromCell(0), &key);
+    EXPECT_EQ(inventory.GetFirstItemFromCell(0)->GetKind(), CInventoryItem::KIND_Icon);
+    EXPECT_EQ(key.GetKind(), CInventoryItem::KIND_Cursor);
+
+    // Items keep their addresses while others come and go around them.
+    CInventoryItem* const coin = inventory.GetFirstItemFromCell(1);
+    inventory.InsertEmptyCell(0);
+    inventory.AddInventoryItem(&key);
+    EXPECT_TRUE(inventory.EraseCell(0));
+    EXPECT_EQ(inventory.GetFirstItemFromCell(1), coin);
+}
+
+TEST_F(InventoryTest, ASetItemCountsNewcomersOfItsName)
+{
+    inventory.CreateTaskSetOfItems(Find("coin"), 5);
+    EXPECT_EQ(Cells(inventory), "coin*1");
+    const CInventoryItem plain = Carried("coin");
+    for (int i = 0; i < 3; ++i)
+        inventory.AddInventoryItem(&plain);
+    EXPECT_EQ(Cells(inventory), "coin*4");
+    // A newcomer with a set size brings its own counter.
+    CInventoryItem set = Carried("coin", 5);
+    set.SetCounterSetOfItems(7);
+    inventory.AddInventoryItem(&set);
+    EXPECT_EQ(Cells(inventory), "coin*11");
+    EXPECT_EQ(TakeEvents(), (Events{"2:0", "2:0", "2:0", "2:0", "2:0"}));
+
+    // A set task goes to the end even when an earlier cell is empty; a cell of
+    // ordinary items of the name takes a set item as one more item.
+    inventory.InsertEmptyCell(0);
+    inventory.CreateTaskSetOfItems(Find("gem"), 2);
+    EXPECT_EQ(Cells(inventory), "-|coin*11|gem*1");
+    const CInventoryItem key = Carried("key");
+    inventory.AddInventoryItem(&key);
+    inventory.CreateTaskSetOfItems(Find("key"), 3);
+    EXPECT_EQ(Cells(inventory), "key key*1|coin*11|gem*1");
+}
+
+TEST_F(InventoryTest, InsertingTakesTheCellAtTheIndexOrOpensOne)
+{
+    const CInventoryItem key = Carried("key");
+    const CInventoryItem coin = Carried("coin");
+    const CInventoryItem gem = Carried("gem");
+    const CInventoryItem lamp = Carried("lamp");
+    struct Case
+    {
+        const char* before;
+        int32_t index;
+        const char* after;
+        const char* event;
+    };
+    const Case cases[] = {
+        {"key|-|coin", 1, "key|gem|coin", "2:1"},   // an empty cell is filled
+        {"key|coin", 1, "key|gem|coin", "2:1"},     // a full cell moves up
+        {"key|coin|lamp", 99, "key|coin|lamp|gem", "2:3"},
+        {"key|coin", -1, "key|coin|gem", "2:2"},    // -1 lies past every cell
+        {"-|-", 0, "gem|-", "2:0"},
+        {"-|-", 2, "-|-|gem", "2:2"},
+        {"gem|key", 1, "gem gem|key", "2:0"},       // merging wins over the index
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.before + std::string(" @") + std::to_string(c.index));
+        inventory.ClearAll();
+        int32_t at = 0;
+        std::vector<std::string> parts;
+        vorn::SplitString(c.before, parts, "|");
+        for (const std::string& part : parts)
+        {
+            if (part == "-")
+                inventory.InsertEmptyCell(at);
+            else
+                inventory.InsertInventoryItem(part == "key" ? &key : part == "coin" ? &coin
+                                                             : part == "gem"  ? &gem
+                                                                              : &lamp,
+                                              at);
+            ++at;
+        }
+        ASSERT_EQ(Cells(inventory), c.before);
+        TakeEvents();
+        inventory.InsertInventoryItem(&gem, c.index);
+        EXPECT_EQ(Cells(inventory), c.after);
+        EXPECT_EQ(TakeEvents(), Events{c.event});
+    }
+    // Empty cells go before the index, or last for one past the end; no event.
+    inventory.ClearAll();
+    inventory.InsertEmptyCell(5);
+    inventory.InsertInventoryItem(&key, -1);
+    inventory.InsertEmptyCell(0);
+    inventory.InsertEmptyCell(-1);
+    EXPECT_EQ(Cells(inventory), "-|-|key|-");
+    EXPECT_EQ(TakeEvents(), Events{"2:1"});
+}
+
+TEST_F(InventoryTest, RefusedItemsChangeNothing)
+{
+    const CInventoryItem rock = Carried("rock");
+    inventory.AddInventoryItem(nullptr);
+    inventory.InsertInventoryItem(&rock, 0);
+    EXPECT_TRUE(inventory.CreateAndInsertItem(Find("rock"), 0));
+    EXPECT_FALSE(inventory.CreateAndAddItem(nullptr));
+    const CLogicItem bare("bare");
+    EXPECT_FALSE(inventory.CreateAndAddItem(&bare));
+    inventory.CreateTaskSetOfItems(nullptr, 3);
+    EXPECT_EQ(inventory.GetCellCount(), 0);
+    EXPECT_TRUE(TakeEvents().empty());
+    EXPECT_TRUE(Logged("qe::CInventory::InsertInventoryItem(). Invalid call, parameter 'invItem' is NULL!"));
+    EXPECT_TRUE(Logged("qe::CInventory::InsertInventoryItem(). Item \"rock\" is not ispy!"));
+}
+
+TEST_F(InventoryTest, ErasingSendsThreeThenFourAndReadsTheSetupEachTime)
+{
+    const CInventoryItem key = Carried("key");
+    const CInventoryItem coin = Carried("coin");
+    inventory.AddInventoryItem(&key);
+    inventory.AddInventoryItem(&key);
+    inventory.AddInventoryItem(&coin);
+    TakeEvents();
+
+    // Without the key an emptied cell stays.
+    EXPECT_TRUE(inventory.EraseOneItemFromCell("coin"));
+    EXPECT_EQ(Cells(inventory), "key key|-");
+    EXPECT_EQ(TakeEvents(), Events{"3:1"});
+
+    setup.Parse("[Inventory]\nAutoRemoveEmptyCells=1\n");
+    EXPECT_TRUE(inventory.EraseOneItemFromCell("key"));
+    EXPECT_EQ(Cells(inventory), "key|-");
+    EXPECT_TRUE(inventory.EraseOneItemFromCell("key"));
+    EXPECT_EQ(Cells(inventory), "-");
+    EXPECT_EQ(TakeEvents(), (Events{"3:0", "3:0", "4:0"}));
+
+    inventory.AddInventoryItem(&coin);
+    inventory.AddInventoryItem(&coin);
+    TakeEvents();
+    setup.SetSectionKey("Inventory", "AutoRemoveEmptyCells", "0");
+    EXPECT_TRUE(inventory.EraseAllFromCell("coin"));
+    EXPECT_EQ(Cells(inventory), "-");
+    setup.SetSectionKey("Inventory", "AutoRemoveEmptyCells", "2");
+    inventory.AddInventoryItem(&coin);
+    EXPECT_TRUE(inventory.EraseAllFromCell("coin"));
+    EXPECT_EQ(Cells(inventory), "");
+    EXPECT_EQ(TakeEvents(), (Events{"3:0", "2:0", "3:0", "4:0"}));
+
+    EXPECT_FALSE(inventory.EraseAllFromCell("coin"));
+    EXPECT_FALSE(Logged("Item \"coin\" not exists!"));
+    EXPECT_FALSE(inventory.EraseOneItemFromCell("coin"));
+    EXPECT_TRUE(Logged("qe::CInventory::EraseOneItemFromCell(). Item \"coin\" not exists!"));
+    EXPECT_FALSE(inventory.EraseCell(0));
+    EXPECT_FALSE(inventory.EraseCell(-1));
+    EXPECT_TRUE(TakeEvents().empty());
+}
+
+TEST_F(InventoryTest, ListenersThatChangeTheCellsDuringAnEraseAreSafe)
+{
+    const CInventoryItem key = Carried("key");
+    const CInventoryItem coin = Carried("coin");
+    inventory.AddInventoryItem(&key);
+    inventory.AddInventoryItem(&coin);
+    // The listener of "items leaving" opens a cell before the one that is erased.
+    events.then = [&](int32_t code)
+    {
+        if (code == CInventory::EVENT_ItemsLeaving)
+            inventory.InsertEmptyCell(0);
+    };
+    EXPECT_TRUE(inventory.EraseOneItemFromCell("coin"));
+    EXPECT_EQ(Cells(inventory), "-|key|-");
+    // One that clears everything leaves nothing to erase.
+    inventory.AddInventoryItem(&coin);
+    events.then = [&](int32_t) { inventory.ClearAll(); };
+    EXPECT_TRUE(inventory.EraseAllFromCell("coin"));
+    EXPECT_EQ(Cells(inventory), "");
+    inventory.InsertEmptyCell(0);
+    EXPECT_TRUE(inventory.EraseCell(0));
+    EXPECT_EQ(Cells(inventory), "");
+}
+
+TEST_F(InventoryTest, GettersLookAtTheRightEndOfACellAndCompareUnsigned)
+{
+    const CInventoryItem key = Carried("key");
+    inventory.InsertEmptyCell(0);
+    inventory.AddInventoryItem(&key);
+    inventory.AddInventoryItem(&key);
+    EXPECT_EQ(inventory.GetCellCount(), 1);
+    EXPECT_EQ(inventory.GetItemCountInCell(0), 2);
+    EXPECT_NE(inventory.GetFirstItemFromCell(0), inventory.GetLastItemFromCell(0));
+    EXPECT_EQ(inventory.GetItemFromCell(0, 1), inventory.GetLastItemFromCell(0));
+    EXPECT_EQ(inventory.GetItem("key"), inventory.GetLastItemFromCell(0));
+    EXPECT_TRUE(inventory.IsItemExisting("key"));
+    EXPECT_FALSE(inventory.IsItemExisting("Key"));
+    EXPECT_EQ(inventory.GetItem("coin"), nullptr);
+    for (const auto& [cell, n] : {std::pair{-1, 0}, {1, 0}, {0, 2}, {0, -1}})
+        EXPECT_EQ(inventory.GetItemFromCell(cell, n), nullptr) << cell << "," << n;
+    EXPECT_EQ(inventory.GetItemCountInCell(-1), 0);
+    EXPECT_EQ(inventory.GetFirstItemFromCell(-1), nullptr);
+    EXPECT_EQ(inventory.GetLastItemFromCell(1), nullptr);
+    inventory.InsertEmptyCell(1);
+    EXPECT_EQ(inventory.GetFirstItemFromCell(1), nullptr);
+    EXPECT_EQ(inventory.GetLastItemFromCell(1), nullptr);
+}
+
+TEST_F(InventoryTest, ClicksMoveItemsBetweenCellsAndTheCursor)
+{
+    const CInventoryItem key = Carried("key");
+    inventory.AddInventoryItem(&key);
+    inventory.AddInventoryItem(&key);
+    TakeEvents();
+
+    // Nothing carried: one key goes to the cursor, one stays.
+    inventory.OnCellClick(0);
+    ASSERT_TRUE(cursor.IsItemNameEqual("key"));
+    EXPECT_EQ(cursor.GetItem()->GetKind(), CInventoryItem::KIND_Cursor);
+    EXPECT_EQ(Cells(inventory), "key");
+    EXPECT_EQ(TakeEvents(), Events{"3:0"});
+    // A click outside the cells or on an empty one changes nothing without an item.
+    cursor.RemoveItem();
+    inventory.OnCellClick(-1);
+    inventory.OnCellClick(7);
+    EXPECT_FALSE(cursor.IsItemExisting());
+
+    // Carried into an empty cell.
+    inventory.InsertEmptyCell(1);
+    cursor.SetItemFromRoom(Find("coin"));
+    inventory.OnCellClick(1);
+    EXPECT_EQ(Cells(inventory), "key|coin");
+    EXPECT_FALSE(cursor.IsItemExisting());
+    // Outside every cell: into the first empty cell, else a new one.
+    cursor.SetItemFromRoom(Find("gem"));
+    inventory.OnCellClick(-1);
+    EXPECT_EQ(Cells(inventory), "key|coin|gem");
+    EXPECT_FALSE(cursor.IsItemExisting());
+    EXPECT_EQ(TakeEvents(), (Events{"2:1", "2:2"}));
+
+    // An item that is not an ISpy item only raises event 0.
+    cursor.SetItemFromRoom(Find("rock"));
+    inventory.OnCellClick(0);
+    inventory.OnCellClick(-1);
+    EXPECT_TRUE(cursor.IsItemNameEqual("rock"));
+    EXPECT_EQ(Cells(inventory), "key|coin|gem");
+    EXPECT_EQ(TakeEvents(), (Events{"0:0", "0:-1"}));
+}
+
+TEST_F(InventoryTest, ApplyingAnItemToACellAsksTheListenersFirst)
+{
+    const CInventoryItem key = Carried("key");
+    const CInventoryItem coin = Carried("coin");
+    inventory.AddInventoryItem(&key);
+    inventory.AddInventoryItem(&coin);
+    TakeEvents();
+    struct Case
+    {
+        const char* what;
+        std::function<void()> listener;
+        const char* cells;
+        const char* carried;
+    };
+    const Case cases[] = {
+        // Nobody uses it: the coin goes to its own cell (merged).
+        {"unused", [] {}, "key|coin coin", ""},
+        {"used up", [&] { cursor.RemoveItem(); }, "key|coin", ""},
+        {"replaced", [&] { cursor.SetIventoryItem(&key); }, "key|coin", "key"},
+        // A new item of the same name is the one that goes in.
+        {"renewed",
+         [&]
+         {
+             CInventoryItem again = Carried("coin", 4);
+             cursor.SetIventoryItem(&again);
+         },
+         "key|coin coin*1", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        while (inventory.GetItemCountInCell(1) > 1)
+            inventory.EraseOneItemFromCell("coin");
+        cursor.SetItemFromRoom(Find("coin"));
+        TakeEvents();
+        events.then = [&](int32_t code)
+        {
+            if (code == CInventory::EVENT_UseItemOnCell)
+                c.listener();
+        };
+        inventory.OnCellClick(0);
+        events.then = nullptr;
+        EXPECT_EQ(TakeEvents().front(), "1:0:coin");
+        EXPECT_EQ(Cells(inventory), c.cells);
+        EXPECT_EQ(cursor.IsItemExisting() ? cursor.GetItem()->GetName() : "", c.carried);
+        cursor.RemoveItem();
+    }
+}
+
+TEST_F(InventoryTest, ItemsComeFromTheCursorOnlyWhenItCarriesOne)
+{
+    inventory.AddItemFromCursor();
+    EXPECT_TRUE(Logged("qe::CInventory::InsertItemFromCursor(). Not exists item on cursor!"));
+    cursor.SetItemFromRoom(Find("key"));
+    inventory.InsertEmptyCell(0);
+    inventory.InsertEmptyCell(0);
+    inventory.InsertItemFromCursor(1);
+    EXPECT_EQ(Cells(inventory), "-|key");
+    EXPECT_FALSE(cursor.IsItemExisting());
+    cursor.SetItemFromRoom(Find("coin"));
+    inventory.AddItemFromCursor();
+    EXPECT_EQ(Cells(inventory), "coin|key");
+
+    // A listener of the insertion that puts another item on the cursor keeps it there.
+    cursor.SetItemFromRoom(Find("gem"));
+    events.then = [&](int32_t) { cursor.SetItemFromRoom(Find("lamp")); };
+    inventory.AddItemFromCursor();
+    EXPECT_EQ(Cells(inventory), "coin|key|gem");
+    EXPECT_TRUE(cursor.IsItemNameEqual("lamp"));
+}
+
+// An inventory class of the game's kind: overrides what the game overrides.
+class CountingInventory : public CInventory
+{
+    VORN_FACTORY_CLASS(CountingInventory, CInventory, "CountingInventory")
+
+public:
+    bool CreateAndAddItem(const CLogicItem* item) override
+    {
+        calls.push_back("CreateAndAddItem");
+        return CInventory::CreateAndAddItem(item);
+    }
+    void InsertInventoryItem(const CInventoryItem* invItem, int32_t index) override
+    {
+        calls.push_back("InsertInventoryItem " + std::to_string(index));
+        CInventory::InsertInventoryItem(invItem, index);
+    }
+
+    std::vector<std::string> calls;
+};
+
+TEST_F(InventoryTest, TheAltIsOwnedForLifeWhateverTheLinksSay)
+{
+    CountingInventory::RegisterInFactory();
+    setup.Parse("[Inventory]\nClass=CountingInventory\n");
+    EXPECT_EQ(CInventory::GetSetupClassName(), "CountingInventory");
+    auto main = std::make_unique<CInventory>();
+    main->Init(true);
+    CInventory* const alt = main->GetAlt();
+    ASSERT_NE(alt, nullptr);
+    EXPECT_EQ(alt->GetTypeName(), "CountingInventory");
+    EXPECT_TRUE(main->OwnsAlt());
+    EXPECT_EQ(alt->GetOwner(), main.get());
+    EXPECT_EQ(alt->GetAlt(), nullptr);
+    EXPECT_FALSE(alt->OwnsAlt());
+    main->Init(true);
+    EXPECT_EQ(main->GetAlt(), alt);
+
+    const CInventoryItem key = Carried("key");
+    const CInventoryItem coin = Carried("coin");
+    main->AddInventoryItem(&key);
+    alt->AddInventoryItem(&coin);
+    main->SwapWithAlt();
+    EXPECT_EQ(Cells(*main), "coin");
+    EXPECT_EQ(Cells(*alt), "key");
+    // With its own alt or its owner only the cells change places.
+    main->Swap(alt);
+    EXPECT_EQ(Cells(*main), "key");
+    alt->Swap(main.get());
+    EXPECT_EQ(Cells(*main), "coin");
+    EXPECT_EQ(main->GetAlt(), alt);
+    EXPECT_EQ(alt->GetAlt(), nullptr);
+    main->Swap(main.get());
+    EXPECT_EQ(Cells(*main), "coin");
+    main->Swap(nullptr);
+    EXPECT_TRUE(Logged("qe::CInventory::Swap(). Argument is NULL!"));
+    alt->SwapWithAlt();
+    EXPECT_EQ(Cells(*alt), "key");
+
+    // With any other inventory the links are exchanged as well.
+    CInventory other;
+    other.AddInventoryItem(&key);
+    other.AddInventoryItem(&key);
+    main->Swap(&other);
+    EXPECT_EQ(Cells(*main), "key key");
+    EXPECT_EQ(Cells(other), "coin");
+    EXPECT_EQ(main->GetAlt(), nullptr);
+    EXPECT_EQ(other.GetAlt(), alt);
+    other.SwapWithAlt();
+    EXPECT_EQ(Cells(other), "key");
+    EXPECT_EQ(Cells(*alt), "coin");
+    // A link to itself swaps nothing.
+    main->SetAlt(main.get());
+    main->SwapWithAlt();
+    EXPECT_EQ(Cells(*main), "key key");
+
+    // The owner still owns and destroys its alt; links to it are cut then.
+    EXPECT_TRUE(main->OwnsAlt());
+    main.reset();
+    EXPECT_EQ(other.GetAlt(), nullptr);
+    {
+        CInventory linked;
+        other.SetAlt(&linked);
+        EXPECT_EQ(other.GetAlt(), &linked);
+    }
+    EXPECT_EQ(other.GetAlt(), nullptr);
+}
+
+TEST_F(InventoryTest, ACopyTakesTheCellsButNotTheAltOrTheListeners)
+{
+    inventory.Init(true);
+    const CInventoryItem key = Carried("key");
+    inventory.AddInventoryItem(&key);
+    TakeEvents();
+    std::unique_ptr<CInventory> copy(CInventory::Clone(&inventory));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(Cells(*copy), "key");
+    EXPECT_NE(copy->GetFirstItemFromCell(0), inventory.GetFirstItemFromCell(0));
+    EXPECT_EQ(copy->GetAlt(), nullptr);
+    EXPECT_FALSE(copy->OwnsAlt());
+    copy->AddInventoryItem(&key);
+    EXPECT_TRUE(TakeEvents().empty());
+}
+
+TEST_F(InventoryTest, UpdateAdvancesEveryItem)
+{
+    const CInventoryItem key = Carried("key");
+    inventory.AddInventoryItem(&key);
+    inventory.InsertEmptyCell(0);
+    inventory.Update(0.5f);
+    EXPECT_EQ(Cells(inventory), "-|key");
+}
+
+} // namespace
+} // namespace qe::test
