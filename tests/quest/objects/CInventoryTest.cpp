@@ -5,6 +5,7 @@
 #include "tests/quest/objects/InventoryFixture.h"
 #include "tests/quest/script/ScriptFixture.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -443,6 +444,66 @@ TEST_F(InventoryTest, ACopyTakesTheCellsButNotTheAltOrTheListeners)
     EXPECT_FALSE(copy->OwnsAlt());
     copy->AddInventoryItem(&key);
     EXPECT_TRUE(TakeEvents().empty());
+}
+
+// The bounding box of a recorded primitive.
+vorn::RectF Box(const HeadlessCall& call)
+{
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (const auto& v : call.colorVertices)
+    {
+        x0 = std::min(x0, v.x);
+        y0 = std::min(y0, v.y);
+        x1 = std::max(x1, v.x);
+        y1 = std::max(y1, v.y);
+    }
+    return vorn::RectF(x0, y0, x1 - x0, y1 - y0);
+}
+
+TEST_F(InventoryTest, IconsDrawInARowAndTheCursorAtItsHotSpot)
+{
+    const CInventoryItem key = Carried("key");
+    const CInventoryItem lamp = Carried("lamp");
+    inventory.AddInventoryItem(&key);
+    inventory.CreateTaskSetOfItems(Find("coin"), 5);
+    inventory.AddInventoryItem(&lamp);
+    const std::vector<HeadlessCall> drawn = Recorded(
+        [&]
+        {
+            for (int32_t c = 0; c < inventory.GetCellCount(); ++c)
+            {
+                const aVector2 at(100.0f + 40.0f * static_cast<float>(c), 500.0f);
+                inventory.GetFirstItemFromCell(c)->Render(1.0f, &at, nullptr);
+            }
+        },
+        {HeadlessOp::DrawPrimitive});
+    ASSERT_EQ(drawn.size(), 3u);
+    // key's icon picture, the coin's only picture, the lamp's normal one: each
+    // at its cell, unzoomed, unturned and opaque white.
+    const vorn::RectF boxes[] = {{100, 500, 8, 6}, {140, 500, 5, 5}, {180, 500, 10, 12}};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        const vorn::RectF box = Box(drawn[i]);
+        EXPECT_NEAR(box.x, boxes[i].x, 1.0f);
+        EXPECT_NEAR(box.y, boxes[i].y, 1.0f);
+        EXPECT_NEAR(box.w, boxes[i].w, 1.0f);
+        EXPECT_NEAR(box.h, boxes[i].h, 1.0f);
+        EXPECT_EQ(drawn[i].colorVertices.front().color, 0xFFFFFFFFu);
+    }
+
+    // On the cursor the key shows its cursor picture, its hot spot on the mouse
+    // (here at the origin: no input server).
+    inventory.OnCellClick(0);
+    ASSERT_TRUE(cursor.IsItemNameEqual("key"));
+    const std::vector<HeadlessCall> carried = Recorded([&] { cursor.Draw(); }, {HeadlessOp::DrawPrimitive});
+    ASSERT_EQ(carried.size(), 1u);
+    const vorn::RectF box = Box(carried[0]);
+    EXPECT_NEAR(box.x, -3.0f, 1.0f);
+    EXPECT_NEAR(box.y, -2.0f, 1.0f);
+    EXPECT_NEAR(box.w, 6.0f, 1.0f);
+    EXPECT_EQ(inventory.GetCellCount(), 3) << "the key's cell stays, empty";
+    EXPECT_EQ(inventory.GetItemCountInCell(0), 0);
 }
 
 TEST_F(InventoryTest, UpdateAdvancesEveryItem)
