@@ -5,6 +5,7 @@
 #include "engine/graphics/aTextStyle.h"
 #include "quest/script/CQeSetup.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -21,6 +22,25 @@ int32_t RoundHalfUp(const float value)
     if (rounded >= static_cast<double>(std::numeric_limits<int32_t>::max()))
         return std::numeric_limits<int32_t>::max();
     return static_cast<int32_t>(rounded);
+}
+
+namespace
+{
+
+template <class T> T CutTo(const float value)
+{
+    if (std::isnan(value))
+        return 0;
+    const float low = static_cast<float>(std::numeric_limits<T>::min());
+    const float high = static_cast<float>(std::numeric_limits<T>::max());
+    return static_cast<T>(std::clamp(value, low, high));
+}
+
+} // namespace
+
+vorn::Rect ToRect16(const vorn::RectF& rect)
+{
+    return vorn::Rect(CutTo<int16_t>(rect.x), CutTo<int16_t>(rect.y), CutTo<uint16_t>(rect.w), CutTo<uint16_t>(rect.h));
 }
 
 vorn::aFont* GetSystemFont()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/Rect.h"
 #include "engine/core/aColor.h"
 
 #include <cstdint>
@@ -16,6 +17,9 @@ namespace qe::DebugDraw
 
 // Round half up, held to the int32 range; NaN gives 0.
 int32_t RoundHalfUp(float value);
+
+// Each field truncated and held to its 16-bit range; NaN gives 0.
+vorn::Rect ToRect16(const vorn::RectF& rect);
 
 // The quest setup's system font when it has been loaded, else null: the debug
 // windows draw nothing without it.
