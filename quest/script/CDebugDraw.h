@@ -12,6 +12,12 @@ class aFont;
 class aTextStyle;
 } // namespace vorn
 
+namespace vorn::Utils
+{
+class aMCBox;
+class aMCBox_Item;
+} // namespace vorn::Utils
+
 namespace qe::DebugDraw
 {
 
@@ -26,8 +32,13 @@ vorn::Rect ToRect16(const vorn::RectF& rect);
 vorn::aFont* GetSystemFont();
 bool IsFontUsable(const vorn::aFont* font);
 
-// The rows of the debug lists: the font, white, left-aligned.
-void SetRowStyle(vorn::aTextStyle& style, vorn::aFont* font);
+// The look of the debug lists: an auto-sized box in the top 650 pixels of the
+// screen, vertically centred, rows of the font in white, left-aligned.
+void SetUpList(vorn::Utils::aMCBox& box, int32_t horzAlign, uint32_t selectionColor, vorn::aFont* font);
+void SetListCaption(vorn::Utils::aMCBox& box, const std::string& caption, vorn::aFont* font);
+
+// Gives the row its own text colour, or (null) lets it take the box's again.
+void SetOwnColor(vorn::Utils::aMCBox_Item& row, const uint32_t* color);
 
 // The game screen's width (1024 without a graphics server).
 int32_t GetScreenWidth();
