@@ -319,11 +319,12 @@ void CInventory::OnCellClick(const int32_t index)
     }
     if (target != nullptr)
     {
-        UseItemArgs args{index, carried->GetName()};
+        const std::string name = carried->GetName();
+        UseItemArgs args{index, name.c_str()};
         SendEvent(EVENT_UseItemOnCell, &args);
         // A listener may have used the item up or put another one on the cursor.
         carried = cursor->GetItem();
-        if (carried == nullptr || carried->GetName() != args.name)
+        if (carried == nullptr || carried->GetName() != name)
             return;
     }
     InsertInventoryItem(carried, index);
@@ -447,9 +448,9 @@ void CInventory::Serialize(aSerializeUnit& unit)
 
     uint32_t count = 0;
     unit.SerializeSize(count);
-    // Each cell holds at least its item count's byte, each item a child of its
+    // Each cell holds at least its item count's field, each item a child of its
     // own: counts past what is left are refused before anything is sized.
-    unit.CheckCount(count, 1);
+    unit.CheckCount(count, 2);
     std::vector<Cell> loaded(count);
     for (Cell& cell : loaded)
     {

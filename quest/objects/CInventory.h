@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace vorn::aSerialize
@@ -52,12 +53,13 @@ public:
     };
 
     // The argument of event 1: it begins with the cell index, as that of every
-    // other event (which is an int32_t cell index alone).
+    // other event (which is an int32_t cell index alone); the name lives for the call.
     struct UseItemArgs
     {
         int32_t cell;
-        std::string name;
+        const char* name;
     };
+    static_assert(std::is_standard_layout_v<UseItemArgs>, "listeners read the cell index at the start");
 
     using Cell = std::vector<std::unique_ptr<CInventoryItem>>;
 

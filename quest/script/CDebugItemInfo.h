@@ -21,8 +21,11 @@ class CRoomBase;
 class CDebugItemInfo
 {
 public:
-    // The time one frame may spend classifying pixels.
-    static constexpr double kScanBudgetMs = 100.0;
+    // The time one frame may spend classifying pixels, on the engine's clock.
+    static constexpr float kScanBudgetSeconds = 0.1f;
+    // Left Ctrl held with Z pressed switches the overlay.
+    static constexpr uint8_t kKeyLeftCtrl = 0x1D;
+    static constexpr uint8_t kKeyZ = 0x2C;
     static constexpr uint32_t kVisibleColor = 0xB0FFFFFFu;
     static constexpr uint32_t kCoveredColor = 0x60FF0000u;
 
@@ -50,6 +53,10 @@ private:
     static vorn::Rect GetItemRect(const CLogicItem& item);
     void PTakeTransform();
     bool PTransformChanged() const;
+    // The points, the label and the difficulty of the followed item.
+    void PRenderFollowed(const vorn::aVector2& shift, const vorn::aVector2& roomShift);
+    // Every visible hidden-object item's rectangle, green when a task names it.
+    void PRenderOutlines(const vorn::aVector2& roomShift) const;
 
     std::shared_ptr<CRoomBase> m_room;
     vorn::aVector2 m_roomPosition;

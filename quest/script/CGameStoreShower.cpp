@@ -1,6 +1,6 @@
 #include "quest/script/CGameStoreShower.h"
 
-#include "engine/core/TextUtils.h"
+#include "engine/graphics/aFont.h"
 #include "quest/script/CDebugDraw.h"
 #include "quest/script/CGameDataStore.h"
 
@@ -15,29 +15,11 @@ namespace
 constexpr uint32_t kHighlightColor = 0xFF30E3E5u;
 const char* const kSeparator = ":  ";
 
-void SetHighlight(vorn::Utils::aMCBox_Item& row, const bool on)
-{
-    vorn::aTextStyle& own = row.GetTextBlock().GetStyle();
-    if (on)
-    {
-        own.color = vorn::aColor(kHighlightColor);
-        own.overrides |= vorn::aTextStyle::OVERRIDE_COLOR;
-    }
-    else
-    {
-        own.overrides &= ~vorn::aTextStyle::OVERRIDE_COLOR;
-    }
-    row.ApplyFont();
-}
-
 } // namespace
 
 CGameStoreShower::CGameStoreShower() : m_font(DebugDraw::GetSystemFont())
 {
-    m_box.SetArea(vorn::Rect(0, 0, static_cast<uint16_t>(DebugDraw::GetScreenWidth()), 650));
-    m_box.SetLayoutOptions(true, true, 0, 1);
-    m_box.SetStyle(0x80006A0Au, 0x80E0E0E0u, 0, 2, 4, 16);
-    DebugDraw::SetRowStyle(m_box.GetTextStyle(), m_font);
+    DebugDraw::SetUpList(m_box, vorn::HORZ_ALIGN_LEFT, 0, m_font);
 }
 
 CGameStoreShower::~CGameStoreShower() = default;
@@ -48,7 +30,7 @@ void CGameStoreShower::SetStore(CGameDataStore* const store, const std::string& 
     if (m_store != nullptr && GetConnections().GetSize() != 0)
         vorn::Utils::aEventSenderBase::Disconnect(m_store->GetListeners(), this, -1);
     m_store = store;
-    m_box.SetCaption(vorn::StringToWString(caption), m_font, 0x8030E3E5u, 0xFFF0F0F0u, nullptr);
+    DebugDraw::SetListCaption(m_box, caption, m_font);
     m_box.Clear();
     m_highlighted.clear();
     m_highlightTime = 0.0f;
@@ -83,7 +65,7 @@ int CGameStoreShower::OnStoreEvent(CGameDataStore*, const int32_t code, void* co
             row = added.get();
             m_box.AddItem(added);
         }
-        SetHighlight(*row, true);
+        DebugDraw::SetOwnColor(*row, &kHighlightColor);
         if (std::find(m_highlighted.begin(), m_highlighted.end(), row) == m_highlighted.end())
             m_highlighted.push_back(row);
         m_highlightTime = kHighlightSeconds;
@@ -133,7 +115,7 @@ vorn::Utils::aKeyVal_MCBoxItem* CGameStoreShower::PFindRow(const std::string& ke
 void CGameStoreShower::PEndHighlights()
 {
     for (vorn::Utils::aKeyVal_MCBoxItem* const row : m_highlighted)
-        SetHighlight(*row, false);
+        DebugDraw::SetOwnColor(*row, nullptr);
     m_highlighted.clear();
 }
 

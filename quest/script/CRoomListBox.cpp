@@ -18,22 +18,6 @@ namespace
 constexpr uint32_t kRowColor = 0xFFFFFFFFu;
 constexpr uint32_t kLoadedCompletedColor = 0xFFFF0000u;
 
-// The row's own text colour: set, or cleared back to the box's.
-void SetOwnColor(vorn::Utils::aMCBox_Item& row, const uint32_t* const color)
-{
-    vorn::aTextStyle& own = row.GetTextBlock().GetStyle();
-    if (color != nullptr)
-    {
-        own.color = vorn::aColor(*color);
-        own.overrides |= vorn::aTextStyle::OVERRIDE_COLOR;
-    }
-    else
-    {
-        own.overrides &= ~vorn::aTextStyle::OVERRIDE_COLOR;
-    }
-    row.ApplyFont();
-}
-
 } // namespace
 
 // ---- CRoom_MCBoxItem
@@ -97,11 +81,8 @@ void CRoomListBox::FillRooms(const std::string& caption, const std::list<std::st
     vorn::aFont* const font = DebugDraw::GetSystemFont();
     m_font = font;
     m_box.Clear();
-    m_box.SetArea(vorn::Rect(0, 0, static_cast<uint16_t>(DebugDraw::GetScreenWidth()), 650));
-    m_box.SetLayoutOptions(true, true, 1, 1);
-    m_box.SetStyle(0x80006A0Au, 0x80E0E0E0u, 0x80FFFFFFu, 2, 4, 16);
-    DebugDraw::SetRowStyle(m_box.GetTextStyle(), font);
-    m_box.SetCaption(vorn::StringToWString(caption), font, 0x8030E3E5u, 0xFFF0F0F0u, nullptr);
+    DebugDraw::SetUpList(m_box, vorn::HORZ_ALIGN_CENTER, 0x80FFFFFFu, font);
+    DebugDraw::SetListCaption(m_box, caption, font);
 
     for (const std::string& name : names)
     {
@@ -112,7 +93,7 @@ void CRoomListBox::FillRooms(const std::string& caption, const std::list<std::st
             vorn::aTextStyle& own = row->GetTextBlock().GetStyle();
             own.horzAlign = vorn::HORZ_ALIGN_CENTER;
             own.overrides |= vorn::aTextStyle::OVERRIDE_HORZ_ALIGN;
-            SetOwnColor(*row, &kSeparatorColor);
+            DebugDraw::SetOwnColor(*row, &kSeparatorColor);
             m_box.AddItem(row);
         }
         else
@@ -128,13 +109,13 @@ void CRoomListBox::SetCurrentRoom(const std::shared_ptr<CRoomBase>& room)
     if (m_currentRoom)
     {
         if (CRoom_MCBoxItem* const row = FindRow(m_currentRoom->GetName()))
-            SetOwnColor(*row, &kRowColor);
+            DebugDraw::SetOwnColor(*row, &kRowColor);
     }
     m_currentRoom = room;
     if (m_currentRoom)
     {
         if (CRoom_MCBoxItem* const row = FindRow(m_currentRoom->GetName()))
-            SetOwnColor(*row, &kCurrentColor);
+            DebugDraw::SetOwnColor(*row, &kCurrentColor);
     }
 }
 

@@ -52,6 +52,43 @@ template <class T> T PSaturate(const double value)
     return vorn::ClampTo<T>(LuaTruncate(value));
 }
 
+// Calls the script function name when the script defines one, with the nargs
+// arguments push leaves on the stack, and puts the stack back. With wantResult
+// the boolean result; a missing or failing function gives false.
+template <class Push>
+bool PCallHook(lua_State* L, const char* const name, const int nargs, Push&& push, const bool wantResult = false)
+{
+    if (L == nullptr)
+        return false;
+    const int top = lua_gettop(L);
+    bool result = false;
+    if (LuaGetGlobalFunction(L, name))
+    {
+        push(L);
+        if (LuaProtectedCall(L, nargs, wantResult ? 1 : 0) && wantResult)
+            result = lua_toboolean(L, -1) != 0;
+    }
+    lua_settop(L, top);
+    return result;
+}
+
+bool PCallHookWithText(lua_State* L, const char* const name, const std::string& text)
+{
+    return PCallHook(L, name, 1, [&text](lua_State* S) { LPCD::PushString(S, text); });
+}
+
+// A scene point, and the button when there is one.
+void PCallHookWithPoint(lua_State* L, const char* const name, const Point& point, const int32_t* const button)
+{
+    PCallHook(L, name, button != nullptr ? 2 : 1,
+              [&](lua_State* S)
+              {
+                  LuaPushValue(S, point);
+                  if (button != nullptr)
+                      lua_pushnumber(S, *button);
+              });
+}
+
 bool PIsUsableZoom(const float zoom)
 {
     return zoom != 0.0f && std::isfinite(zoom);
@@ -286,14 +323,7 @@ void CRoomBase::Update(const float dt)
         m_itemManager->Update(dt);
     if (m_soundFx)
         m_soundFx->Update();
-    lua_State* const L = GetLuaState();
-    if (L != nullptr && LuaGetGlobalFunction(L, "OnUpdate"))
-    {
-        const int top = lua_gettop(L) - 1;
-        lua_pushnumber(L, dt);
-        LuaProtectedCall(L, 1, 0);
-        lua_settop(L, top);
-    }
+    PCallHook(GetLuaState(), "OnUpdate", 1, [dt](lua_State* L) { lua_pushnumber(L, dt); });
 }
 
 void CRoomBase::Render()
@@ -320,12 +350,12 @@ void CRoomBase::SetScenePause(const bool pause)
 
 void CRoomBase::OnJumpCloseup(const std::string& closeupName)
 {
-    PCallScriptString("OnJumpCloseup", closeupName);
+    PCallHookWithText(GetLuaState(), "OnJumpCloseup", closeupName);
 }
 
 void CRoomBase::OnReturnFromCloseup(const std::string& closeupName)
 {
-    PCallScriptString("OnReturnFromCloseup", closeupName);
+    PCallHookWithText(GetLuaState(), "OnReturnFromCloseup", closeupName);
 }
 
 void CRoomBase::Unload()
@@ -474,12 +504,12 @@ void CRoomBase::OnMouseUpdate(const Point& point)
         if (CQeCursor* const cursor = CQeCursor::GetInstance())
             cursor->SetType(m_cursorName);
     }
-    PCallScriptPoint("OnMouseUpdate", point, nullptr);
+    PCallHookWithPoint(GetLuaState(), "OnMouseUpdate", point, nullptr);
 }
 
 void CRoomBase::OnMousePress(const Point& point, const int32_t button)
 {
-    PCallScriptPoint("OnMousePress", point, &button);
+    PCallHookWithPoint(GetLuaState(), "OnMousePress", point, &button);
     if (CLogicItem* const item = m_activeItem)
     {
         m_pressedItems[button] = item;
@@ -520,7 +550,7 @@ void CRoomBase::OnMouseRelease(const Point& point, const int32_t button)
             }
         }
     }
-    PCallScriptPoint("OnMouseRelease", point, &button);
+    PCallHookWithPoint(GetLuaState(), "OnMouseRelease", point, &button);
 }
 
 bool CRoomBase::OnMouseEnterOnBack()
@@ -681,35 +711,22 @@ int CRoomBase::OnSetItemOnCursor(CQeCursor* /*cursor*/, const int32_t code, void
         name = "OnSetItemOnCursor";
     else if (code == CQeCursor::EVENT_ItemRemoved)
         name = "OnRemoveItemOnCursor";
-    lua_State* const L = GetLuaState();
-    if (name == nullptr || L == nullptr || !LuaGetGlobalFunction(L, name))
-        return 0;
-    const int top = lua_gettop(L) - 1;
-    LuaPushObject(L, static_cast<CInventoryItem*>(item));
-    LuaProtectedCall(L, 1, 0);
-    lua_settop(L, top);
+    if (name != nullptr)
+        PCallHook(GetLuaState(), name, 1,
+                  [item](lua_State* L) { LuaPushObject(L, static_cast<CInventoryItem*>(item)); });
     return 0;
 }
 
 void CRoomBase::OnChapterStoreEvent(const std::string& key, const vorn::aVariant& value)
 {
     lua_State* const L = GetLuaState();
-    if (L == nullptr)
-        return;
-    const int top = lua_gettop(L);
-    if (LuaGetGlobalFunction(L, "OnChapterStoreEvent"))
-    {
-        LPCD::PushString(L, key);
-        LPCD::Push(L, value);
-        LuaProtectedCall(L, 2, 0);
-        lua_settop(L, top);
-    }
-    if (LuaGetGlobalFunction(L, ("OnChapterStoreEvent_" + key).c_str()))
-    {
-        LPCD::Push(L, value);
-        LuaProtectedCall(L, 1, 0);
-        lua_settop(L, top);
-    }
+    PCallHook(L, "OnChapterStoreEvent", 2,
+              [&](lua_State* S)
+              {
+                  LPCD::PushString(S, key);
+                  LPCD::Push(S, value);
+              });
+    PCallHook(L, ("OnChapterStoreEvent_" + key).c_str(), 1, [&value](lua_State* S) { LPCD::Push(S, value); });
 }
 
 void CRoomBase::OnEndPickedItemAnim(CLogicItem* const item)
@@ -787,25 +804,14 @@ bool CRoomBase::CallItemScriptEventBool(const std::string& eventName, CLogicItem
 
 bool CRoomBase::PCallItemEvent(const std::string& eventName, CLogicItem* const item, const bool withResult)
 {
-    lua_State* const L = GetLuaState();
-    if (item == nullptr || L == nullptr)
+    if (item == nullptr)
         return false;
-    // The item's name is read before the first call: a script may rename nothing,
-    // but it may hide or move the item, which keeps its name.
-    const std::string itemEvent = eventName + "_" + item->GetName();
-    bool result = false;
-    for (const std::string* name : {&eventName, &itemEvent})
-    {
-        const int top = lua_gettop(L);
-        if (!LuaGetGlobalFunction(L, name->c_str()))
-            continue;
-        LuaPushCItem(L, item);
-        // A failed call counts as false.
-        if (LuaProtectedCall(L, 1, withResult ? 1 : 0) && withResult)
-            result = lua_toboolean(L, -1) != 0 || result;
-        lua_settop(L, top);
-    }
-    return result;
+    lua_State* const L = GetLuaState();
+    auto push = [item](lua_State* S) { LuaPushCItem(S, item); };
+    // Both run, whatever the first answers.
+    const bool plain = PCallHook(L, eventName.c_str(), 1, push, withResult);
+    const bool named = PCallHook(L, (eventName + "_" + item->GetName()).c_str(), 1, push, withResult);
+    return plain || named;
 }
 
 void CRoomBase::PCallScript(const char* const name)
@@ -816,45 +822,7 @@ void CRoomBase::PCallScript(const char* const name)
 
 bool CRoomBase::PCallScriptBool(const char* const name)
 {
-    lua_State* const L = GetLuaState();
-    if (L == nullptr)
-        return false;
-    const int top = lua_gettop(L);
-    bool result = false;
-    if (LuaGetGlobalFunction(L, name) && LuaProtectedCall(L, 0, 1))
-        result = lua_toboolean(L, -1) != 0;
-    lua_settop(L, top);
-    return result;
-}
-
-void CRoomBase::PCallScriptString(const char* const name, const std::string& text)
-{
-    lua_State* const L = GetLuaState();
-    if (L == nullptr)
-        return;
-    const int top = lua_gettop(L);
-    if (LuaGetGlobalFunction(L, name))
-    {
-        LPCD::PushString(L, text);
-        LuaProtectedCall(L, 1, 0);
-    }
-    lua_settop(L, top);
-}
-
-void CRoomBase::PCallScriptPoint(const char* const name, const Point& point, const int32_t* const button)
-{
-    lua_State* const L = GetLuaState();
-    if (L == nullptr)
-        return;
-    const int top = lua_gettop(L);
-    if (LuaGetGlobalFunction(L, name))
-    {
-        LuaPushValue(L, point);
-        if (button != nullptr)
-            lua_pushnumber(L, *button);
-        LuaProtectedCall(L, button != nullptr ? 2 : 1, 0);
-    }
-    lua_settop(L, top);
+    return PCallHook(GetLuaState(), name, 0, [](lua_State*) {}, true);
 }
 
 // ---------------------------------------------------------------------------

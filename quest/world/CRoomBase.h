@@ -220,10 +220,6 @@ protected:
     void PCallScript(const char* name);
     // The same for a function with a boolean result; false when it is missing or fails.
     bool PCallScriptBool(const char* name);
-    // The same with one string argument.
-    void PCallScriptString(const char* name, const std::string& text);
-    // The same with a script Point and, when given, the button.
-    void PCallScriptPoint(const char* name, const vorn::Point& point, const int32_t* button);
 
 private:
     // "qe::CRoomBase::<function>(). Room "<name>", ".

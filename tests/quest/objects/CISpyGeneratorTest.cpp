@@ -12,6 +12,7 @@
 #include "quest/script/CQeSetup.h"
 #include "tests/quest/objects/VizFixture.h"
 #include "tests/quest/script/ScriptFixture.h"
+#include "tests/support/ArchiveBytes.h"
 
 #include <map>
 #include <set>
@@ -357,20 +358,8 @@ TEST_F(CISpyGeneratorTest, SavedFormIsTheExcludedNames)
     generator.ExcludeFromRandom("lamp");
     generator.ExcludeFromRandom("bell");
     auto unit = Save();
-    const auto field = [](uint32_t value)
-    {
-        aSerializeUnit bytes(aSerializeUnit::ModeWrite);
-        bytes.SerializeSize(value);
-        return bytes.GetData();
-    };
-    std::vector<uint8_t> expected = field(2);
-    for (const std::string name : {"bell", "lamp"})
-    {
-        const std::vector<uint8_t> length = field(static_cast<uint32_t>(name.size()));
-        expected.insert(expected.end(), length.begin(), length.end());
-        expected.insert(expected.end(), name.begin(), name.end());
-    }
-    EXPECT_EQ(unit->GetData(), expected);
+    using vorn::test::StringField;
+    EXPECT_EQ(unit->GetData(), vorn::test::Concat({vorn::test::SizeField(2), StringField("bell"), StringField("lamp")}));
     EXPECT_FALSE(unit->HasChild("Hall"));
 
     // Names that are no candidate are dropped; a damaged count is an archive error.

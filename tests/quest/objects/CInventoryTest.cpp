@@ -3,7 +3,9 @@
 #include "engine/core/serialize/aSerializeException.h"
 #include "engine/core/serialize/aSerializeUnit.h"
 #include "tests/quest/objects/InventoryFixture.h"
+#include "tests/quest/script/ScriptFixture.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -444,6 +446,66 @@ TEST_F(InventoryTest, ACopyTakesTheCellsButNotTheAltOrTheListeners)
     EXPECT_TRUE(TakeEvents().empty());
 }
 
+// The bounding box of a recorded primitive.
+vorn::RectF Box(const HeadlessCall& call)
+{
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (const auto& v : call.colorVertices)
+    {
+        x0 = std::min(x0, v.x);
+        y0 = std::min(y0, v.y);
+        x1 = std::max(x1, v.x);
+        y1 = std::max(y1, v.y);
+    }
+    return vorn::RectF(x0, y0, x1 - x0, y1 - y0);
+}
+
+TEST_F(InventoryTest, IconsDrawInARowAndTheCursorAtItsHotSpot)
+{
+    const CInventoryItem key = Carried("key");
+    const CInventoryItem lamp = Carried("lamp");
+    inventory.AddInventoryItem(&key);
+    inventory.CreateTaskSetOfItems(Find("coin"), 5);
+    inventory.AddInventoryItem(&lamp);
+    const std::vector<HeadlessCall> drawn = Recorded(
+        [&]
+        {
+            for (int32_t c = 0; c < inventory.GetCellCount(); ++c)
+            {
+                const aVector2 at(100.0f + 40.0f * static_cast<float>(c), 500.0f);
+                inventory.GetFirstItemFromCell(c)->Render(1.0f, &at, nullptr);
+            }
+        },
+        {HeadlessOp::DrawPrimitive});
+    ASSERT_EQ(drawn.size(), 3u);
+    // key's icon picture, the coin's only picture, the lamp's normal one: each
+    // at its cell, unzoomed, unturned and opaque white.
+    const vorn::RectF boxes[] = {{100, 500, 8, 6}, {140, 500, 5, 5}, {180, 500, 10, 12}};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        const vorn::RectF box = Box(drawn[i]);
+        EXPECT_NEAR(box.x, boxes[i].x, 1.0f);
+        EXPECT_NEAR(box.y, boxes[i].y, 1.0f);
+        EXPECT_NEAR(box.w, boxes[i].w, 1.0f);
+        EXPECT_NEAR(box.h, boxes[i].h, 1.0f);
+        EXPECT_EQ(drawn[i].colorVertices.front().color, 0xFFFFFFFFu);
+    }
+
+    // On the cursor the key shows its cursor picture, its hot spot on the mouse
+    // (here at the origin: no input server).
+    inventory.OnCellClick(0);
+    ASSERT_TRUE(cursor.IsItemNameEqual("key"));
+    const std::vector<HeadlessCall> carried = Recorded([&] { cursor.Draw(); }, {HeadlessOp::DrawPrimitive});
+    ASSERT_EQ(carried.size(), 1u);
+    const vorn::RectF box = Box(carried[0]);
+    EXPECT_NEAR(box.x, -3.0f, 1.0f);
+    EXPECT_NEAR(box.y, -2.0f, 1.0f);
+    EXPECT_NEAR(box.w, 6.0f, 1.0f);
+    EXPECT_EQ(inventory.GetCellCount(), 3) << "the key's cell stays, empty";
+    EXPECT_EQ(inventory.GetItemCountInCell(0), 0);
+}
+
 TEST_F(InventoryTest, UpdateAdvancesEveryItem)
 {
     const CInventoryItem key = Carried("key");
@@ -451,6 +513,278 @@ TEST_F(InventoryTest, UpdateAdvancesEveryItem)
     inventory.InsertEmptyCell(0);
     inventory.Update(0.5f);
     EXPECT_EQ(Cells(inventory), "-|key");
+}
+
+} // namespace
+} // namespace qe::test
+
+namespace qe::test
+{
+namespace
+{
+
+using vorn::aSerialize::aSerializeException;
+
+// The size field of value as the archive writes it.
+std::vector<uint8_t> SizeBytes(uint32_t value)
+{
+    aSerializeUnit unit(aSerializeUnit::ModeWrite);
+    unit.SerializeSize(value);
+    return unit.GetData();
+}
+
+class InventorySaveTest : public InventoryTest
+{
+protected:
+    InventorySaveTest()
+    {
+        setup.Parse("[Inventory]\nClass=Inventory\n");
+        inventory.Init(true);
+        const CInventoryItem key = Carried("key");
+        const CInventoryItem gem = Carried("gem");
+        inventory.AddInventoryItem(&key);
+        inventory.AddInventoryItem(&key);
+        inventory.InsertEmptyCell(1);
+        inventory.CreateTaskSetOfItems(Find("coin"), 5);
+        inventory.GetFirstItemFromCell(2)->SetCounterSetOfItems(3);
+        inventory.GetAlt()->AddInventoryItem(&gem);
+        TakeEvents();
+    }
+};
+
+TEST_F(InventorySaveTest, CellsThenItemsThenTheOwnedAlt)
+{
+    ASSERT_EQ(Cells(inventory), "key key|-|coin*3");
+    const auto unit = Written([&](aSerializeUnit& u) { inventory.Serialize(u); });
+    std::vector<uint8_t> expected;
+    for (uint32_t size : {3u, 2u, 0u, 1u})
+    {
+        const std::vector<uint8_t> field = SizeBytes(size);
+        expected.insert(expected.end(), field.begin(), field.end());
+    }
+    EXPECT_EQ(unit->GetData(), expected);
+
+    // Four unnamed children: the three items, each after its version byte, then the alt.
+    const char* const names[] = {"key", "key", "coin"};
+    for (const char* name : names)
+    {
+        aSerializeUnit* const child = unit->OpenChild(std::string(), 0);
+        uint8_t version = 9;
+        child->SerializeBytes(&version, 1);
+        EXPECT_EQ(version, 0);
+        CInventoryItem item;
+        item.Serialize(*child, version);
+        child->Finish();
+        EXPECT_EQ(item.GetName(), name);
+    }
+    aSerializeUnit* const alt = unit->OpenChild(std::string(), 0);
+    uint8_t version = 9;
+    alt->SerializeBytes(&version, 1);
+    EXPECT_EQ(version, 0);
+    CInventory altRead;
+    altRead.Serialize(*alt);
+    alt->Finish();
+    EXPECT_EQ(Cells(altRead), "gem");
+    std::vector<uint8_t> data(expected.size());
+    unit->SerializeBytes(data.data(), static_cast<int32_t>(data.size()));
+    EXPECT_NO_THROW(unit->Finish()) << "nothing more";
+}
+
+TEST_F(InventorySaveTest, RoundTripsKeepCellsSetsAndTheAltWithoutEvents)
+{
+    // The link may point elsewhere: the alt the inventory owns is still saved.
+    inventory.SetAlt(nullptr);
+    const auto unit = Written([&](aSerializeUnit& u) { SerializeInventoryEntity(u, inventory); });
+    EXPECT_TRUE(unit->HasChild("Inventory"));
+    CInventory read;
+    read.Init(true);
+    vorn::Utils::aEventSender<CInventory>::Connect(&read, &events, &InventoryEvents::OnInventory);
+    SerializeInventoryEntity(*unit, read);
+    unit->Finish();
+    EXPECT_EQ(Cells(read), "key key|-|coin*3");
+    EXPECT_EQ(Cells(*read.GetAlt()), "gem");
+    EXPECT_EQ(read.GetFirstItemFromCell(0)->GetKind(), CInventoryItem::KIND_Icon);
+    EXPECT_EQ(read.GetFirstItemFromCell(2)->GetTaskSetOfItems(), 5);
+    EXPECT_TRUE(TakeEvents().empty());
+
+    // A second read replaces what was there.
+    unit->Rewind();
+    read.AddInventoryItem(nullptr);
+    const CInventoryItem lamp = Carried("lamp");
+    read.AddInventoryItem(&lamp);
+    read.GetAlt()->ClearAll();
+    SerializeInventoryEntity(*unit, read);
+    unit->Finish();
+    EXPECT_EQ(Cells(read), "key key|-|coin*3");
+    EXPECT_EQ(Cells(*read.GetAlt()), "gem");
+}
+
+TEST_F(InventorySaveTest, DamagedSavesChangeNothing)
+{
+    // Writer without an alt, reader with one: the alt's child is missing.
+    CInventory plain;
+    const CInventoryItem lamp = Carried("lamp");
+    plain.AddInventoryItem(&lamp);
+    struct Case
+    {
+        const char* what;
+        std::function<void(aSerializeUnit&)> write;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {"no alt", [&](aSerializeUnit& u) { plain.Serialize(u); }, aSerializeException::NoMoreChildren},
+        {"a huge cell count",
+         [](aSerializeUnit& u)
+         {
+             uint32_t count = 0x7FFFFFFF;
+             u.SerializeSize(count);
+         },
+         aSerializeException::NoMoreData},
+        {"more items than children",
+         [](aSerializeUnit& u)
+         {
+             uint32_t count = 1;
+             u.SerializeSize(count);
+             uint32_t items = 0xFFFFFFFF;
+             u.SerializeSize(items);
+         },
+         aSerializeException::NoMoreChildren},
+        {"a cut size field",
+         [](aSerializeUnit& u)
+         {
+             uint8_t half = 0x10;
+             u.SerializeBytes(&half, 1);
+         },
+         aSerializeException::NoMoreData},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto unit = Written(c.write);
+        try
+        {
+            inventory.Serialize(*unit);
+            ADD_FAILURE() << "no archive error";
+        }
+        catch (const aSerializeException& error)
+        {
+            EXPECT_EQ(error.GetCode(), c.code);
+        }
+        EXPECT_EQ(Cells(inventory), "key key|-|coin*3");
+        EXPECT_EQ(Cells(*inventory.GetAlt()), "gem");
+    }
+    // Out of any operation nothing is read or written.
+    aSerializeUnit idle;
+    inventory.Serialize(idle);
+    SerializeInventoryEntity(idle, inventory);
+    EXPECT_EQ(Cells(inventory), "key key|-|coin*3");
+}
+
+class InventoryLuaTest : public InventoryTest
+{
+protected:
+    InventoryLuaTest()
+    {
+        CountingInventory::RegisterInFactory();
+        script.Init();
+        L = script.GetState();
+        script.SetGlobalObject(&inventory, "inventory");
+        script.SetGlobalObject(&counting, "ginv");
+        script.SetGlobalObject(const_cast<CLogicItem*>(Find("coin")), "coin");
+        script.SetGlobalObject(const_cast<CLogicItem*>(Find("gem")), "gem");
+        script.SetGlobalObject(&key, "key");
+    }
+
+    CLuaScript script;
+    lua_State* L = nullptr;
+    CInventoryItem key = Carried("key");
+    CountingInventory counting;
+};
+
+TEST_F(InventoryLuaTest, MethodsCheckTheirArgumentsAndTruncateNumbers)
+{
+    const LuaCase cases[] = {
+        {"return inventory:CreateAndAddItem(coin), inventory:GetCellCount()", "true,1"},
+        {"inventory:AddInventoryItem(key) return inventory:GetItemCountInCell(1)", "1"},
+        {"return inventory:CreateAndInsertItem(gem, 0.9), inventory:GetFirstItemFromCell(0):GetName()", "true,gem"},
+        {"inventory:InsertEmptyCell(-1) return inventory:GetCellCount(), inventory:GetItemCountInCell(3)", "4,0"},
+        {"return inventory:GetItemCountInCell(-1), inventory:GetFirstItemFromCell(-1)", "0,nil"},
+        {"return inventory:GetLastItemFromCell(2):GetName(), inventory:GetItemFromCell(2, 0.5):GetName()",
+         "key,key"},
+        {"return inventory:GetItemFromCell(2, -1), inventory:GetItemFromCell(9, 0)", "nil,nil"},
+        {"return inventory:GetItem('key'):GetName(), inventory:GetItem('none')", "key,nil"},
+        {"return inventory:IsItemExisting('coin'), inventory:IsItemExisting('rock')", "true,false"},
+        {"inventory:InsertInventoryItem(key, -1) return inventory:GetItemCountInCell(2)", "2"},
+        {"inventory:CreateTaskSetOfItems(gem, 4) return inventory:GetFirstItemFromCell(0):GetName()", "gem"},
+        {"return inventory:EraseOneItemFromCell('key'), inventory:EraseAllFromCell('none')", "true,false"},
+        {"return inventory:EraseCell(3.7), inventory:EraseCell(-1), inventory:GetCellCount()", "true,false,3"},
+        {"inventory:InsertItemFromCursor(0) inventory:AddItemFromCursor() return inventory:GetCellCount()", "3"},
+        {"return inventory:CheatLoadAndAddItem('key', 'Hall', 0)", "false"},
+        {"inventory:AddInventoryItem(nil)", "error: bad argument"},
+        {"inventory:AddInventoryItem(coin)", "error: bad argument"},
+        {"inventory:CreateAndAddItem(key)", "error: bad argument"},
+        {"inventory:CreateAndInsertItem(gem)", "error: bad argument"},
+        {"inventory:EraseCell('1')", "error: bad argument"},
+        {"inventory:IsItemExisting(1)", "error: bad argument"},
+        {"inventory:CreateTaskSetOfItems(gem, 0/0)", "error: bad argument"},
+        {"inventory:Swap(nil)", "error: bad argument"},
+        {"inventory:Swap(key)", "error: bad argument"},
+        {"inventory.GetCellCount(key)", "error: "},
+        {"inventory:ClearAll() return inventory:GetCellCount()", "0"},
+    };
+    ExpectLuaCases(L, cases);
+}
+
+TEST_F(InventoryLuaTest, TheAltPropertyLinksOnlyAndSwapsStaySafe)
+{
+    const LuaCase before[] = {
+        {"return inventory.alt", "nil"},
+        {"inventory.alt = 5", "error: bad argument"},
+        {"inventory.alt = key", "error: bad argument"},
+        {"inventory.nothing = 1", "error: "},
+    };
+    ExpectLuaCases(L, before);
+    setup.Parse("[Inventory]\nClass=Inventory\n");
+    inventory.Init(true);
+    CInventory* const alt = inventory.GetAlt();
+    const LuaCase cases[] = {
+        {"return inventory.alt ~= nil, inventory.alt.alt", "true,nil"},
+        {"inventory:AddInventoryItem(key) inventory:Swap(inventory.alt) return inventory:GetCellCount()", "0"},
+        {"inventory.alt:Swap(inventory) return inventory:GetCellCount(), inventory.alt ~= nil", "1,true"},
+        {"inventory:SwapWithAlt() return inventory:GetCellCount(), inventory.alt:GetCellCount()", "0,1"},
+        {"inventory.alt = nil inventory:SwapWithAlt() return inventory.alt, inventory:GetCellCount()", "nil,0"},
+        {"inventory.alt = ginv ginv:AddInventoryItem(key) return inventory.alt:GetCellCount()", "1"},
+        {"inventory.alt = inventory inventory:SwapWithAlt() return inventory:GetCellCount()", "0"},
+    };
+    ExpectLuaCases(L, cases);
+    // Whatever the script did, the inventory still owns the alt it made.
+    EXPECT_TRUE(inventory.OwnsAlt());
+    EXPECT_EQ(alt->GetOwner(), &inventory);
+    EXPECT_EQ(Cells(*alt), "key");
+}
+
+TEST_F(InventoryLuaTest, ScriptCallsReachTheOverrides)
+{
+    const LuaCase cases[] = {
+        {"ginv:AddInventoryItem(key) ginv:CreateAndAddItem(coin) ginv:InsertInventoryItem(key, 0)", ""},
+        {"return getmetatable(ginv) == CInventrory, getmetatable(inventory) == CInventrory", "true,true"},
+    };
+    ExpectLuaCases(L, cases);
+    EXPECT_EQ(counting.calls, (std::vector<std::string>{"InsertInventoryItem 0", "CreateAndAddItem",
+                                                        "InsertInventoryItem 1", "InsertInventoryItem 0"}));
+}
+
+TEST_F(InventoryLuaTest, ScriptsLoseItemsTheInventoryDestroys)
+{
+    inventory.AddInventoryItem(&key);
+    const LuaCase cases[] = {
+        {"held = inventory:GetFirstItemFromCell(0) return held:GetName()", "key"},
+        {"inventory:ClearAll() return held:GetName()", "error: "},
+        {"inventory:AddInventoryItem(key) held = inventory:GetItem('key') inventory:EraseCell(0) "
+         "return (pcall(held.GetName, held))",
+         "false"},
+    };
+    ExpectLuaCases(L, cases);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "quest/world/CRoomBase.h"
 #include "quest/world/CRoomManager.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
+#include "tests/support/ArchiveBytes.h"
 #include "tests/support/ClassesUpToQuest.h"
 #include "tests/support/SplitLog.h"
 
@@ -26,6 +27,9 @@ namespace
 {
 
 using vorn::aVector2;
+using vorn::test::Concat;
+using vorn::test::SizeField;
+using vorn::test::StringField;
 using vorn::aFileSystem::aPath;
 using vorn::aSerialize::aSerializeException;
 using vorn::aSerialize::aSerializeUnit;
@@ -51,21 +55,6 @@ public:
     int starts = 0;
     std::string nameAtStart;
 };
-
-std::vector<uint8_t> SizeField(uint32_t value)
-{
-    aSerializeUnit unit(aSerializeUnit::ModeWrite);
-    unit.SerializeSize(value);
-    return unit.GetData();
-}
-
-std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts)
-{
-    std::vector<uint8_t> all;
-    for (const std::vector<uint8_t>& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
 
 // The room "Hall" loaded by the chapter's room manager, which saved pick
 // animations name.
@@ -162,10 +151,8 @@ TEST_F(CItemPickAnimBaseTest, SavedFormIsTheCommonPartInAnUnnamedChildThenTheAni
                                        SizeField(0),             // no picture
                                        {0x01, 0x00, 0x00, 0x00}, // layer
                                        SizeField(0),             // no inventory item
-                                       SizeField(4),
-                                       {'H', 'a', 'l', 'l'},
-                                       SizeField(3),
-                                       {'b', 'o', 'x'}}));
+                                       StringField("Hall"),
+                                       StringField("box")}));
     unit.Abort();
 }
 

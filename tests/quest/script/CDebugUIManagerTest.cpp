@@ -1,5 +1,10 @@
 #include "quest/script/CDebugUIManager.h"
 
+#include "quest/script/CGameDataStore.h"
+#include "quest/script/CGameStoreShower.h"
+#include "quest/script/CRoomListBox.h"
+#include "quest/script/CTextBox.h"
+
 #include "tests/quest/script/DebugFixture.h"
 
 #include <gtest/gtest.h>
@@ -163,6 +168,36 @@ TEST_F(CDebugUIManagerTest, WindowsAreFoundByTheirFirstExactName)
     windows.AddWindow(nullptr, "none", 0);
     EXPECT_EQ(windows.GetEntries().size(), 4u);
     EXPECT_TRUE(log.Contains("qe::CDebugUIManager::AddWindow(). Invalid call, parameter 'window' is NULL!"));
+}
+
+TEST_F(CDebugUIManagerTest, TheChaptersWindowsDrawBottomFirst)
+{
+    // The chapter's set-up, in its order.
+    CGameDataStore store;
+    store.SetValue("key", vorn::aVariant());
+    auto box = std::make_unique<CTextBox>();
+    box->Init(LoadFont(), 0x800000FF, 0x80C0C0C0, 3);
+    windows.AddWindow(std::move(box), "cursor", 0);
+    auto shower = std::make_unique<CGameStoreShower>();
+    shower->SetStore(&store, "cstore");
+    windows.AddWindow(std::move(shower), "cstore", kF6);
+    auto rooms = std::make_unique<CRoomListBox>();
+    rooms->FillRooms("Chapter1", {"Hall", "Well"});
+    windows.AddWindow(std::move(rooms), "Chapter1", kF2);
+    EXPECT_TRUE(Drawn([&] { windows.Render(); }).empty());
+
+    Step(Keys({kF2, kF6}));
+    const vorn::Rect roomsRect = windows.GetWindow("Chapter1")->GetRect();
+    const vorn::Rect storeRect = windows.GetWindow("cstore")->GetRect();
+    EXPECT_GT(roomsRect.x, 0) << "the room list is centred";
+    EXPECT_EQ(storeRect.x, 0) << "the store viewer lies at the left";
+    std::vector<std::string> backgrounds;
+    for (const std::string& shape : Drawn([&] { windows.Render(); }))
+    {
+        if (shape.rfind("TriangleList", 0) == 0 && shape.find(" 80006A0A") != std::string::npos)
+            backgrounds.push_back(shape.substr(15, shape.find(',') - 15));
+    }
+    EXPECT_EQ(backgrounds, (std::vector<std::string>{std::to_string(roomsRect.x), std::to_string(storeRect.x)}));
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qe::test
@@ -50,7 +51,12 @@ TEST_F(RoomTest, TheScriptIsCompiledAtLoadingAndRunOnStartBeforeRoomAndTheChapte
     rooms.ReadDiskRoomsMap();
     room = std::make_unique<CRoomBase>();
     room->AddResourcesToLoadTask(kRoom, RoomDir(), ChapterDir(), &globalStore, &chapterStore, nullptr);
-    resources.LoadTasks(vorn::LOAD_MODE_AT_ONCE);
+    // Loaded on worker threads, as the chapter loads its rooms.
+    resources.SetProcessorCountSource([]() { return 4u; });
+    resources.EnableLoadOnMultiThreads(true);
+    resources.LoadTasks(vorn::LOAD_MODE_BACKGROUND);
+    while (!resources.UpdateLoad())
+        std::this_thread::yield();
     CLuaScript* const loaded = resources.GetTyped<CLuaScript>(kRoom, kRoom, false);
     ASSERT_NE(loaded, nullptr);
     // Loaded, not run: nothing of the file has touched the state yet.
@@ -671,8 +677,11 @@ TEST_F(RoomTest, StoreCursorAndDialogEventsReachTheScript)
     room->Solve();
     EXPECT_FALSE(room->IsHintExisting());
     EXPECT_FALSE(room->IsSolveEnabled());
-    Lua("function IsSolveEnabled() return true end");
+    Lua("function IsSolveEnabled() return true end function IsHintExisting() error('no hints') end");
     EXPECT_TRUE(room->IsSolveEnabled());
+    // A boolean hook that fails counts as false.
+    EXPECT_FALSE(room->IsHintExisting());
+    EXPECT_TRUE(log.Contains("no hints"));
     EXPECT_EQ(Trace(), (Lines{"OnClickNonISpyOnInventory@2", "StartHint@2", "Solve@2", "IsHintExisting@2",
                               "IsSolveEnabled@2"}));
 }

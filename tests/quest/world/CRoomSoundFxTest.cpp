@@ -430,6 +430,7 @@ protected:
 TEST_F(CRoomSoundFxSaveTest, ARoundTripRestoresLoopsControlledSoundsAndTheRememberedSet)
 {
     MakeState();
+    Sound("whirr")->SetMute(true);
     std::unique_ptr<aSerializeUnit> unit = Save(fx);
     StopAll();
 
@@ -450,6 +451,8 @@ TEST_F(CRoomSoundFxSaveTest, ARoundTripRestoresLoopsControlledSoundsAndTheRememb
     EXPECT_FLOAT_EQ(drip->GetPan(), 0.25f);
     EXPECT_EQ(drip->GetGroup(), kRoom);
     EXPECT_EQ(Sound("whirr")->GetPosition(), 100u);
+    EXPECT_TRUE(Sound("whirr")->IsMuted());
+    EXPECT_FALSE(drip->IsMuted());
     const CRoomSoundFx::ControlledSound& whirr = back.GetControlledSounds().at("whirr");
     EXPECT_EQ(whirr.item, items.GetItem("lamp", false));
     EXPECT_EQ(whirr.started, 1);
@@ -459,8 +462,8 @@ TEST_F(CRoomSoundFxSaveTest, ARoundTripRestoresLoopsControlledSoundsAndTheRememb
 
     // Entering the restored room resumes both where they were.
     back.OnRoomEntry();
-    // drip at half volume and a quarter to the right, whirr in the middle.
-    EXPECT_NEAR(PullSides().first, 0.125f * 0.5f * 0.75f + 0.0625f, 1e-6);
+    // drip at half volume and a quarter to the right; whirr muted.
+    EXPECT_NEAR(PullSides().first, 0.125f * 0.5f * 0.75f, 1e-6);
     EXPECT_TRUE(log.Lines().empty());
 }
 
