@@ -6,6 +6,7 @@
 #include "engine/graphics/resources/aResManager.h"
 #include "quest/objects/CInventoryItem.h"
 #include "quest/objects/CLogicItem.h"
+#include "quest/objects/CLogicItemManager.h"
 #include "quest/objects/CVizObject.h"
 #include "quest/script/CQeSetup.h"
 #include "quest/world/CQeCursor.h"
@@ -418,12 +419,15 @@ bool CInventory::CheatLoadAndAddItem(const std::string& itemName, const std::str
     const CRoomManager::RoomPtr room = rooms->GetRoom(roomName, true);
     if (!room)
         return false;
-    // TODO(merge): the room's item manager comes with the whole room class.
-    (void)itemName;
-    (void)setSize;
-    vorn::LogLine("qe::CInventory::CheatLoadAndAddItem(). Room " + vorn::QuoteString(roomName) +
-                  " has no item manager!");
-    return false;
+    const CLogicItemManager* const items = room->GetItemManager();
+    const CLogicItem* const logic = items != nullptr ? items->GetItem(itemName, true) : nullptr;
+    if (logic == nullptr)
+        return false;
+    CInventoryItem made;
+    if (!made.Create(logic, setSize))
+        return false;
+    AddInventoryItem(&made);
+    return true;
 }
 
 void CInventory::Serialize(aSerializeUnit& unit)

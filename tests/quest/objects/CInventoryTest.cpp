@@ -2,6 +2,8 @@
 
 #include "engine/core/serialize/aSerializeException.h"
 #include "engine/core/serialize/aSerializeUnit.h"
+#include "quest/script/CGameDataStore.h"
+#include "quest/world/CRoomManager.h"
 #include "tests/quest/objects/InventoryFixture.h"
 #include "tests/quest/script/ScriptFixture.h"
 
@@ -504,6 +506,28 @@ TEST_F(InventoryTest, IconsDrawInARowAndTheCursorAtItsHotSpot)
     EXPECT_NEAR(box.w, 6.0f, 1.0f);
     EXPECT_EQ(inventory.GetCellCount(), 3) << "the key's cell stays, empty";
     EXPECT_EQ(inventory.GetItemCountInCell(0), 0);
+}
+
+TEST_F(InventoryTest, CheatsLoadTheRoomAndAddItsItem)
+{
+    EXPECT_FALSE(inventory.CheatLoadAndAddItem("key", kRoom, 0));
+    EXPECT_TRUE(Logged("qe::CInventory::CheatLoadAndAddItem(). Room manager not exists!"));
+
+    Write("room.ini", "[Room]\nClass=RoomBase\n");
+    Write("items.ini", "[key]\nIsISpyItem=1\n[coin]\nIsISpyItem=1\n");
+    CGameDataStore globalStore;
+    CGameDataStore chapterStore;
+    CRoomManager manager;
+    manager.SetChapter(aPath(L"gamedata:_Chapters\\demo"), &globalStore, &chapterStore, &inventory,
+                       vorn::Rect(0, 0, 400, 300));
+    EXPECT_TRUE(inventory.CheatLoadAndAddItem("coin", kRoom, 3));
+    EXPECT_TRUE(manager.IsRoomLoaded(kRoom));
+    EXPECT_TRUE(inventory.CheatLoadAndAddItem("key", kRoom, 0));
+    EXPECT_EQ(Cells(inventory), "coin*1|key");
+    EXPECT_EQ(inventory.GetFirstItemFromCell(1)->GetIcon()->GetName(), "key_icon");
+    EXPECT_FALSE(inventory.CheatLoadAndAddItem("ghost", kRoom, 0));
+    EXPECT_FALSE(inventory.CheatLoadAndAddItem("key", "Nowhere", 0));
+    EXPECT_EQ(Cells(inventory), "coin*1|key");
 }
 
 TEST_F(InventoryTest, UpdateAdvancesEveryItem)
