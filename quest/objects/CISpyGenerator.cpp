@@ -147,7 +147,8 @@ void CISpyGenerator::AddTaskForRequiredItem(const std::string& name)
 
 void CISpyGenerator::ReplaceCompletedTasks(const uint32_t maxDifficulty)
 {
-    if (!PCheckDifficulty("qe::CISpyGenerator::ReplaceCompletedTasks", maxDifficulty) || m_taskManager == nullptr)
+    if (!PCheckDifficulty("qe::CISpyGenerator::ReplaceCompletedTasks", maxDifficulty) ||
+        m_taskManager == nullptr)
         return;
     for (int32_t i = 0; i < m_taskManager->GetCount(); ++i)
     {
@@ -229,7 +230,8 @@ void CISpyGenerator::RestoreUnusedList()
     {
         if (m_excluded.count(&entry) != 0)
             continue;
-        const CGameTask* const task = m_taskManager != nullptr ? m_taskManager->PFindTask(name, false) : nullptr;
+        const CGameTask* const task =
+            m_taskManager != nullptr ? m_taskManager->PFindTask(name, false) : nullptr;
         if (task == nullptr || task->GetTag() != kISpyTag)
             PAppendUnused(entry);
     }
@@ -397,7 +399,8 @@ bool CISpyGenerator::PCheckDifficulty(const char* const function, const uint32_t
 {
     if (maxDifficulty <= kMaxDifficulty)
         return true;
-    PLog(function, vorn::FormatString("error diff level of (%u), maximum (%u)", maxDifficulty, kMaxDifficulty));
+    PLog(function,
+         vorn::FormatString("error diff level of (%u), maximum (%u)", maxDifficulty, kMaxDifficulty));
     return false;
 }
 

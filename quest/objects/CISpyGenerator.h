@@ -32,8 +32,8 @@ class CISpyGenerator : public CLuaScriptable
 public:
     struct ISpyEntry
     {
-        std::string name;     // an item (single) or a group
-        uint16_t count = 0;   // 0 for a single item, else the group's item count
+        std::string name;   // an item (single) or a group
+        uint16_t count = 0; // 0 for a single item, else the group's item count
         uint8_t difficulty = 0;
     };
 

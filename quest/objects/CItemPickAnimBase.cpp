@@ -30,10 +30,9 @@ void CItemPickAnimBase::PSerializeBaseChild(aSerializeUnit& unit)
     SerializeInUnnamedChild(unit, [this](aSerializeUnit& child) { CItemPickAnimBase::Serialize(child, 0); });
 }
 
-std::shared_ptr<CItemPickAnimBase> CItemPickAnimBase::Create(const std::string& className,
-                                                             const CVizObject* const picture, const int32_t layer,
-                                                             const InventoryItemPtr& item, const RoomPtr& room,
-                                                             const std::string& itemName)
+std::shared_ptr<CItemPickAnimBase>
+CItemPickAnimBase::Create(const std::string& className, const CVizObject* const picture, const int32_t layer,
+                          const InventoryItemPtr& item, const RoomPtr& room, const std::string& itemName)
 {
     std::shared_ptr<CItemPickAnimBase> anim(aObjFactory<CItemPickAnimBase>::Create(className));
     if (!anim)
@@ -48,6 +47,9 @@ std::shared_ptr<CItemPickAnimBase> CItemPickAnimBase::Create(const std::string& 
     return anim;
 }
 
-void RegisterPickAnimClasses() {}
+void RegisterPickAnimClasses()
+{
+    // The animations join here as they are written.
+}
 
 } // namespace qe

@@ -32,8 +32,8 @@ public:
 
     enum Layer : int32_t
     {
-        LAYER_Rooms = 0,    // drawn with the rooms
-        LAYER_Dialogs = 1,  // over the non-modal dialogs, under the modal ones
+        LAYER_Rooms = 0,   // drawn with the rooms
+        LAYER_Dialogs = 1, // over the non-modal dialogs, under the modal ones
     };
 
     CItemPickAnimBase();
@@ -78,7 +78,8 @@ protected:
     std::string m_itemName;
 };
 
-// The pick animations made by name. None is registered by this layer yet.
+// Registers the layer's pick animations for making by name. The family is
+// empty so far: every name, the base's "None" too, makes nothing yet.
 void RegisterPickAnimClasses();
 
 } // namespace qe

@@ -120,9 +120,9 @@ TEST_F(CISpyGeneratorTest, GroupsAndFlaggedSinglesAreCandidatesWithRoundedDiffic
 {
     FiveCandidates();
     const std::map<std::string, std::pair<uint16_t, uint8_t>> expected = {
-        {"bell", {0, 0}},  {"cup", {0, 1}}, {"lamp", {0, 2}},
-        {"keys", {3, 2}},  // floor (5 / 3 + 0.5): every group item counts, flagged or not
-        {"coins", {2, 1}}, // floor (1 / 2 + 0.5)
+        {"bell", {0, 0}},  {"cup", {0, 1}},
+        {"lamp", {0, 2}},  {"keys", {3, 2}}, // floor (5 / 3 + 0.5): every group item counts, flagged or not
+        {"coins", {2, 1}},                   // floor (1 / 2 + 0.5)
     };
     std::map<std::string, std::pair<uint16_t, uint8_t>> found;
     for (const auto& [name, entry] : generator.GetEntries())
@@ -145,7 +145,8 @@ TEST_F(CISpyGeneratorTest, GroupDifficultyIsTheAverageRoundedHalfUp)
         std::vector<int> levels;
         int expected;
     } cases[] = {
-        {{1, 2, 2}, 2}, {{0, 1}, 1}, {{0, 0, 1}, 0}, {{1, 2}, 2}, {{3}, 3}, {{255, 255}, 255}, {{0, 255}, 128},
+        {{1, 2, 2}, 2}, {{0, 1}, 1},       {{0, 0, 1}, 0},  {{1, 2}, 2},
+        {{3}, 3},       {{255, 255}, 255}, {{0, 255}, 128},
     };
     std::vector<ItemDef> items;
     std::vector<std::string> keys;
@@ -156,7 +157,8 @@ TEST_F(CISpyGeneratorTest, GroupDifficultyIsTheAverageRoundedHalfUp)
         for (size_t i = 0; i < cases[c].levels.size(); ++i)
         {
             names.push_back("g" + std::to_string(c) + "_" + std::to_string(i));
-            keys.push_back("ISpyGroup=g" + std::to_string(c) + "\nDiffLevel=" + std::to_string(cases[c].levels[i]));
+            keys.push_back("ISpyGroup=g" + std::to_string(c) +
+                           "\nDiffLevel=" + std::to_string(cases[c].levels[i]));
             items.push_back({names.back().c_str(), keys.back().c_str()});
         }
     Room(items);
@@ -213,8 +215,8 @@ TEST_F(CISpyGeneratorTest, TheMaximumDifficultyBiasesDrawsTowardsEasyOnes)
         std::set<int> seen;
         int share0Min, share0Max; // draws of difficulty 0 out of 300
     } cases[] = {
-        {0, {0}, 300, 300},      {1, {0, 1}, 120, 180},    {2, {0, 1}, 70, 130},
-        {3, {0, 1, 2}, 50, 100}, {4, {0, 1, 2}, 35, 85},   {5, {0, 1, 2}, 25, 75},
+        {0, {0}, 300, 300},      {1, {0, 1}, 120, 180},  {2, {0, 1}, 70, 130},
+        {3, {0, 1, 2}, 50, 100}, {4, {0, 1, 2}, 35, 85}, {5, {0, 1, 2}, 25, 75},
     };
     vorn::SeedRandom(2024);
     for (const auto& c : cases)
@@ -248,8 +250,9 @@ TEST_F(CISpyGeneratorTest, AddingStopsWhenEveryCandidateIsATask)
     EXPECT_FALSE(generator.IsAllCompleted());
     EXPECT_EQ(generator.GetUnusedCount(), 0);
     EXPECT_EQ(StoreValue(), "");
-    EXPECT_TRUE(Logged("qe::CISpyGenerator::PGenerateRandomISpy(). Room Hall, all ispy (5) items already added "
-                       "to the tasks!"));
+    EXPECT_TRUE(
+        Logged("qe::CISpyGenerator::PGenerateRandomISpy(). Room Hall, all ispy (5) items already added "
+               "to the tasks!"));
     // Drawn candidates show their items: the single and every item of a group.
     for (const char* name : {"bell", "cup", "key1", "key2", "key3"})
         EXPECT_TRUE(Item(name)->IsVisible()) << name;
@@ -264,8 +267,8 @@ TEST_F(CISpyGeneratorTest, DifficultiesAboveFiveAreRefused)
     EXPECT_TRUE(
         Logged("qe::CISpyGenerator::AddTasks(). Room Hall, error diff level of (4294967295), maximum (5)"));
     generator.ReplaceCompletedTasks(9);
-    EXPECT_TRUE(
-        Logged("qe::CISpyGenerator::ReplaceCompletedTasks(). Room Hall, error diff level of (9), maximum (5)"));
+    EXPECT_TRUE(Logged(
+        "qe::CISpyGenerator::ReplaceCompletedTasks(). Room Hall, error diff level of (9), maximum (5)"));
     EXPECT_EQ(generator.PGenerateRandomISpy(6), nullptr);
     EXPECT_EQ(tasks.GetCount(), 0);
     EXPECT_EQ(generator.GetUnusedCount(), 5);
@@ -288,8 +291,12 @@ TEST_F(CISpyGeneratorTest, DefaultCountFillsTheListWhateverTheTags)
     setup.Parse("[ISpy]\nDefaultTaskCount=6\n");
     tasks.AddSingle("talk");
     tasks.AddSingleWithTag("a", "ISpy");
-    Room({{"a", "IsISpyItem=1"}, {"b", "IsISpyItem=1"}, {"c", "IsISpyItem=1"}, {"d", "IsISpyItem=1"},
-          {"e", "IsISpyItem=1"}, {"f", "IsISpyItem=1"}});
+    Room({{"a", "IsISpyItem=1"},
+          {"b", "IsISpyItem=1"},
+          {"c", "IsISpyItem=1"},
+          {"d", "IsISpyItem=1"},
+          {"e", "IsISpyItem=1"},
+          {"f", "IsISpyItem=1"}});
     EXPECT_EQ(generator.GetDefaultTaskCount(), 6);
     generator.AddTasksWithDefaultCount(2);
     EXPECT_EQ(tasks.GetCount(), 6);
@@ -359,7 +366,8 @@ TEST_F(CISpyGeneratorTest, SavedFormIsTheExcludedNames)
     generator.ExcludeFromRandom("bell");
     auto unit = Save();
     using vorn::test::StringField;
-    EXPECT_EQ(unit->GetData(), vorn::test::Concat({vorn::test::SizeField(2), StringField("bell"), StringField("lamp")}));
+    EXPECT_EQ(unit->GetData(),
+              vorn::test::Concat({vorn::test::SizeField(2), StringField("bell"), StringField("lamp")}));
     EXPECT_FALSE(unit->HasChild("Hall"));
 
     // Names that are no candidate are dropped; a damaged count is an archive error.
@@ -513,7 +521,8 @@ TEST_F(CISpyGeneratorScriptTest, ScriptsDriveTheGenerator)
     vorn::SeedRandom(9);
     const LuaCase cases[] = {
         {"return ispy:GetCount(), ispy:GetUnusedCount(), ispy:GetDefaultTaskCount()", "5,5,3"},
-        {"return getmetatable(ispy) == CISpyGenerator, CISpyGenerator.__index == CISpyGenerator", "true,true"},
+        {"return getmetatable(ispy) == CISpyGenerator, CISpyGenerator.__index == CISpyGenerator",
+         "true,true"},
         {"ispy:ExcludeFromRandom('lamp') return ispy:GetUnusedCount()", "4"},
         // Numbers are truncated: one task, difficulty 0 only.
         {"ispy:AddTasks(1.9, 0.7) return ispy:GetUnusedCount(), ispy:IsAllCompleted()", "3,false"},
@@ -535,9 +544,11 @@ TEST_F(CISpyGeneratorScriptTest, ScriptsDriveTheGenerator)
         {"return ispy.GetCount(5)", "error: "},
     };
     ExpectLuaCases(L, cases);
-    EXPECT_TRUE(Logged("qe::CISpyGenerator::AddTasks(). Room Hall, error diff level of (4294967295), maximum (5)"));
-    EXPECT_TRUE(Logged("qe::CISpyGenerator::ReplaceCompletedTasks(). Room Hall, error diff level of (4294967295), "
-                       "maximum (5)"));
+    EXPECT_TRUE(
+        Logged("qe::CISpyGenerator::AddTasks(). Room Hall, error diff level of (4294967295), maximum (5)"));
+    EXPECT_TRUE(
+        Logged("qe::CISpyGenerator::ReplaceCompletedTasks(). Room Hall, error diff level of (4294967295), "
+               "maximum (5)"));
     EXPECT_EQ(tasks.GetCount(), 3);
     EXPECT_FALSE(tasks.Exists("lamp"));
 }

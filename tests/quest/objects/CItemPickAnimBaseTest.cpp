@@ -27,12 +27,12 @@ namespace
 {
 
 using vorn::aVector2;
-using vorn::test::Concat;
-using vorn::test::SizeField;
-using vorn::test::StringField;
 using vorn::aFileSystem::aPath;
 using vorn::aSerialize::aSerializeException;
 using vorn::aSerialize::aSerializeUnit;
+using vorn::test::Concat;
+using vorn::test::SizeField;
+using vorn::test::StringField;
 
 // A game animation: the common part first, then a field of its own.
 class TestPick : public CItemPickAnimBase
@@ -96,8 +96,8 @@ TEST_F(CItemPickAnimBaseTest, OnlyRegisteredNamesMakeAnAnimation)
     for (const char* name : {"None", "FadeZoom", "PickISpy", "testpick", ""})
         EXPECT_FALSE(CItemPickAnimBase::Create(name, picture.get(), 0, item, room, "box")) << name;
 
-    const auto made = CItemPickAnimBase::Create("TestPick", picture.get(), CItemPickAnimBase::LAYER_Dialogs, item,
-                                                room, "box");
+    const auto made = CItemPickAnimBase::Create("TestPick", picture.get(), CItemPickAnimBase::LAYER_Dialogs,
+                                                item, room, "box");
     ASSERT_TRUE(made);
     const TestPick& pick = dynamic_cast<const TestPick&>(*made);
     EXPECT_EQ(made->GetTypeName(), "TestPick");
