@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/core/Rect.h"
-#include "engine/core/aColor.h"
 
 #include <cstdint>
 #include <string>

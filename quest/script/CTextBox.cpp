@@ -69,10 +69,9 @@ void CTextBox::ShowCursorInfo(const std::string& itemName)
     AddLine(vorn::IntToStringW(mouse.x) + L" " + vorn::IntToStringW(mouse.y), 0xFFFFFFFFu, 0);
     const vorn::GUI::Server* const gui = vorn::GUI::Server::GetInstance();
     const vorn::GUI::Widget* const widget = gui != nullptr ? gui->GetMouseWidget() : nullptr;
-    if (widget != nullptr)
-        AddLine(vorn::StringToWString(widget->GetName()), 0xFFFFFFFFu, 0);
-    else if (!itemName.empty())
-        AddLine(vorn::StringToWString(itemName), 0xFFFFFFFFu, 0);
+    const std::string& under = widget != nullptr ? widget->GetName() : itemName;
+    if (!under.empty())
+        AddLine(vorn::StringToWString(under), 0xFFFFFFFFu, 0);
 
     // Beside the mouse, or on its other side where the box would reach the screen's edge.
     int64_t x = int64_t{mouse.x} + kCursorOffset;
