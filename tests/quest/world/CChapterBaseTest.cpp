@@ -6,6 +6,8 @@
 #include "engine/core/serialize/aSerializeUnit.h"
 #include "platform/input/KeyCodes.h"
 #include "quest/objects/CTaskManager.h"
+#include "quest/script/CDebugUIManager.h"
+#include "quest/script/CTextBox.h"
 #include "quest/script/LuaBind.h"
 #include "tests/quest/world/ChapterFixture.h"
 
@@ -482,6 +484,39 @@ TEST_F(CChapterBaseTest, HandsTheMouseToTheCurrentRoom)
     ASSERT_TRUE(chapter->IsInputBlocked());
     EXPECT_EQ(frame(50, true), (Lines{"hall.Leave"}));
     EXPECT_EQ(frame(50, false), Lines{});
+}
+
+TEST_F(CChapterBaseTest, DebugModeShowsWhereTheMouseIsAndSkipsTheRoom)
+{
+    MakeChapter();
+    chapter->OnStart();
+    chapter->SetCurrentRoom(std::make_shared<TraceRoom>("hall"), true);
+    TakeTrace();
+    auto* const box = dynamic_cast<CTextBox*>(chapter->GetDebugWindows()->GetWindow("cursor"));
+    ASSERT_NE(box, nullptr);
+
+    Input(100, 200, false, {vorn::platform::Key::LeftAlt});
+    chapter->CChapterBase::DebugUpdate(0.1f);
+    EXPECT_TRUE(box->IsVisible());
+    ASSERT_FALSE(box->GetLines().empty());
+    EXPECT_EQ(box->GetLines().front().text, L"100 200");
+    EXPECT_EQ(box->GetRect().x, 122);
+    EXPECT_EQ(box->GetRect().y, 222);
+    // Near the right and bottom edges the box goes left of and above the mouse.
+    Input(1020, 760, false, {vorn::platform::Key::LeftAlt});
+    chapter->CChapterBase::DebugUpdate(0.1f);
+    EXPECT_EQ(box->GetRect().x, 1020 - box->GetRect().w);
+    EXPECT_EQ(box->GetRect().y, 760 - box->GetRect().h);
+    Input(1020, 760);
+    chapter->CChapterBase::DebugUpdate(0.1f);
+    EXPECT_FALSE(box->IsVisible());
+
+    // Q pressed: the room skips and solves, once per press.
+    Input(10, 10, false, {vorn::platform::Key::Q});
+    chapter->CChapterBase::DebugUpdate(0.1f);
+    Input(10, 10, false, {vorn::platform::Key::Q});
+    chapter->CChapterBase::DebugUpdate(0.1f);
+    EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"hall.CheatSkip", "hall.Solve"}));
 }
 
 TEST_F(CChapterBaseTest, TheSectionIsWrittenInItsFixedLayout)

@@ -79,6 +79,8 @@ public:
         Trace().push_back(label + ".EnterBack");
         return true;
     }
+    void CheatSkip() override { Trace().push_back(label + ".CheatSkip"); }
+    void Solve() override { Trace().push_back(label + ".Solve"); }
     bool OnMouseClickOnBack() override
     {
         Trace().push_back(label + ".ClickBack");
