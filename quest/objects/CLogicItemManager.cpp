@@ -313,6 +313,12 @@ CLogicItem* CLogicItemManager::CloneItemWithAutoName(CLogicItem* const item, con
 
 void CLogicItemManager::SerializeItemRef(aSerializeUnit& unit, CLogicItem*& item, const bool required)
 {
+    SerializeItemRef(unit, item, required, s_serializing);
+}
+
+void CLogicItemManager::SerializeItemRef(aSerializeUnit& unit, CLogicItem*& item, const bool required,
+                                         const CLogicItemManager* const manager)
+{
     int32_t marker = kItemRefMarker;
     vorn::aSerialize::SerializeInteger(unit, marker);
     if (unit.GetMode() != aSerializeUnit::ModeRead)
@@ -328,8 +334,8 @@ void CLogicItemManager::SerializeItemRef(aSerializeUnit& unit, CLogicItem*& item
     item = nullptr;
     if (name.empty())
         return;
-    if (s_serializing)
-        item = s_serializing->GetItem(name, required);
+    if (manager)
+        item = manager->GetItem(name, required);
     if (!item && required)
         throw aSerializeException(aSerializeException::ObjectNotCreated, vorn::StringToWString(name));
 }

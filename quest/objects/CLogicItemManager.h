@@ -76,6 +76,10 @@ public:
 
     // An item by name in the saved form of the manager being saved or read.
     static void SerializeItemRef(vorn::aSerialize::aSerializeUnit& unit, CLogicItem*& item, bool required);
+    // The same form, read through manager (null: nothing resolves), for objects
+    // that save beside the room's manager rather than inside its saved form.
+    static void SerializeItemRef(vorn::aSerialize::aSerializeUnit& unit, CLogicItem*& item, bool required,
+                                 const CLogicItemManager* manager);
 
 private:
     // An item for each object named, in that order.

@@ -1,12 +1,25 @@
 #pragma once
 
 #include "engine/core/Rect.h"
+#include "engine/core/aEventReceiver.h"
+#include "engine/core/aEventSender.h"
 #include "engine/core/aObjFactory.h"
+#include "engine/core/aVector2.h"
 #include "engine/core/fs/aPath.h"
 #include "engine/core/serialize/aSerializeEntity.h"
+#include "quest/script/CLuaScript.h"
+#include "quest/script/LuaBind.h"
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
+
+namespace vorn
+{
+class aResManager;
+class aVariant;
+}
 
 namespace vorn::aFileSystem
 {
@@ -16,18 +29,38 @@ class aOptionsFile;
 namespace qe
 {
 
+class CDialogBase;
 class CGameDataStore;
 class CInventory;
+class CISpyGenerator;
+class CLogicItem;
+class CLogicItemManager;
+class CQeCursor;
+class CRoomSoundFx;
+class CTaskManager;
 
 // One location of a chapter: a full-screen scene or a close-up. The class is
 // chosen by name from the room's "room.ini"; the room manager creates the room,
 // has it queue its resources, starts it and saves and restores its state in a
-// section named after its class and name.
-class CRoomBase : public vorn::Templates::aObjFactory<CRoomBase>, public vorn::aSerialize::aSerializeEntity
+// section named after its class and name. The chapter enters and leaves it,
+// updates and draws it and hands it the mouse. Every operation is virtual so that
+// the game's rooms can override it; the order of the virtual operations is fixed.
+// Main thread only.
+class CRoomBase : public vorn::Templates::aObjFactory<CRoomBase>,
+                  public vorn::Utils::aEventSender<CRoomBase>,
+                  public vorn::Utils::aEventReceiver,
+                  public vorn::aSerialize::aSerializeEntity,
+                  public CLuaScriptable
 {
-    VORN_FACTORY_ROOT_REGISTERED(CRoomBase, "RoomBase")
+    VORN_FACTORY_ROOT(CRoomBase, "RoomBase")
 
 public:
+    // Only a room that has not queued its resources yet can be cloned: a later
+    // one owns its objects. Other rooms give null and a log line.
+    static CRoomBase* CreateInstance() { return new CRoomBase(); }
+    static CRoomBase* CloneInstance(const CRoomBase* source);
+    static bool RegisterInFactory() { return RegisterClass<CRoomBase>(); }
+
     enum RoomState : int32_t
     {
         ROOM_Created = 0,
@@ -37,37 +70,189 @@ public:
         ROOM_Released = 4,
     };
 
-    CRoomBase();
-    ~CRoomBase() override;
+    // The room's events to its listeners; data: the item concerned.
+    enum RoomEvent : int32_t
+    {
+        RoomEventBadClick = 0,
+        RoomEventWrongItem = 1,
+        RoomEventPickedISpy = 2,
+        RoomEventPickedToInventory = 3,
+    };
 
-    // Only in state 0: takes the name (and with it the section "<Type: name>",
-    // kept across later writes) and the chapter's values; then state 1. False
-    // in any other state.
+    CRoomBase();
+
+    // --- virtual operations, in their fixed order ---------------------------
+    // 1: GetTypeName (declared by the factory macro).
+    // 2: runs Unload, then frees the rest.
+    ~CRoomBase() override;
+    // 3: only in state 0: takes the name (and with it the section "<Type: name>",
+    // kept across later writes) and the chapter's values, queues the room's
+    // resources and script in the group named after the room; then state 1.
     virtual bool AddResourcesToLoadTask(const std::string& name, const vorn::aFileSystem::aPath& roomDir,
                                         const vorn::aFileSystem::aPath& chapterDir, CGameDataStore* globalStore,
                                         CGameDataStore* chapterStore, CInventory* inventory);
-    // Only in state 1, once the resources are in: takes the scene rect; then state 2.
+    // 4: only in state 1, once the resources are in: items, sounds, tasks,
+    // generator, view values, script ("OnAfterLoadInit"); then state 2.
     virtual void Init(const vorn::aFileSystem::aOptionsFile& roomIni, const vorn::Rect& sceneRect);
-    // The room's saved state, both directions; the state comes first.
+    // 5: the room's saved state, both directions; the state comes first.
     void Serialize(vorn::aSerialize::aSerializeUnit& unit, uint8_t version) override;
+    // 6: the script class "CRoom".
+    void GetMetaTable(lua_State* L) override;
+    // 7: whether the screen point lies over one of the room's items.
+    virtual bool HitTest(const vorn::Point& screenPoint);
+    // 8: the topmost item under the scene point, or null.
+    virtual CLogicItem* GetItemAtPoint(const vorn::Point& scenePoint);
+    // 9: the item under the mouse (null for none), with leave and enter events.
+    virtual void SetActiveItem(CLogicItem* item);
+    // 10-12: hides a visible hidden-object item of this room, counts it into its
+    // task and sends event 2 (3 into the inventory); false and a log line otherwise.
+    virtual bool PickItem(CLogicItem* item, bool toInventory);
+    virtual bool PickISpy(CLogicItem* item);
+    virtual bool PickToInventory(CLogicItem* item);
+    // 13: the cursor takes the item, which is hidden in the room.
+    virtual bool SetItemOnCursor(CLogicItem* item);
+    // 14-19: the view values; no limits are applied.
+    virtual const vorn::aVector2& GetPosition() const;
+    virtual void SetPosition(const vorn::aVector2& position);
+    virtual const vorn::aVector2& GetZoom() const;
+    virtual void SetZoom(const vorn::aVector2& zoom);
+    virtual float GetAlpha() const;
+    virtual void SetAlpha(float alpha);
+    // 20-21: only while entered.
+    virtual void Update(float dt);
+    virtual void Render();
+    // 22-23: the room becomes or stops being the current room.
+    virtual void OnEntry();
+    virtual void OnExit();
+    // 24-25: a close-up opens over this room, or was closed.
+    virtual void OnJumpCloseup(const std::string& closeupName);
+    virtual void OnReturnFromCloseup(const std::string& closeupName);
+    // 26-32: the chapter's mouse dispatch (scene points).
+    virtual void OnMouseEnter();
+    virtual void OnMouseLeave();
+    virtual void OnMouseUpdate(const vorn::Point& point);
+    virtual void OnMousePress(const vorn::Point& point, int32_t button);
+    virtual void OnMouseRelease(const vorn::Point& point, int32_t button);
+    virtual bool OnMouseEnterOnBack();
+    virtual bool OnMouseClickOnBack();
+    // 33-35: events of dialogs, of the cursor and of the chapter's store.
+    virtual int OnDialogEvent(CDialogBase* dialog, int32_t code, void* data);
+    virtual int OnSetItemOnCursor(CQeCursor* cursor, int32_t code, void* item);
+    virtual void OnChapterStoreEvent(const std::string& key, const vorn::aVariant& value);
+    // 36-44: the chapter's and the game's questions and commands.
+    virtual void OnEndPickedItemAnim(CLogicItem* item);
+    virtual void OnClickNonISpyOnInventory();
+    virtual bool IsHintExisting();
+    virtual void StartHint();
+    virtual bool IsSolveEnabled();
+    virtual void Solve();
+    virtual void CheatSkip();
+    virtual void ConnectEvents();
+    virtual void DisconnectEvents();
+    // 45-52: item events: the item's own handler, then the script's.
+    virtual void OnMouseEnterOnItem(CLogicItem* item);
+    virtual void OnMouseLeaveItem(CLogicItem* item);
+    virtual void OnMouseMoveOverItem(CLogicItem* item, const vorn::Point& point, const vorn::Point& previous);
+    virtual void OnMousePressOnItem(CLogicItem* item, const vorn::Point& point, int32_t button);
+    virtual void OnMouseReleaseOnItem(CLogicItem* item, const vorn::Point& point, int32_t button);
+    virtual bool OnMouseClickOnItem(CLogicItem* item, const vorn::Point& point, int32_t button);
+    virtual bool OnClickItemOnItem(CLogicItem* item, const vorn::Point& point, int32_t button);
+    virtual bool OnApplyWrongItem(CLogicItem* item, const vorn::Point& point);
+    // 53-54: the script's "<event>" and then "<event>_<item name>", each with the
+    // item, each only when defined; the boolean form ORs both results (a missing
+    // or failing function counts as false).
+    virtual void CallItemScriptEvent(const std::string& eventName, CLogicItem* item);
+    virtual bool CallItemScriptEventBool(const std::string& eventName, CLogicItem* item);
+
+    // --- the rest -------------------------------------------------------------
+    // The chapter's scene pause; a change pauses or resumes the room's sounds.
+    void SetScenePause(bool pause);
+    bool IsScenePaused() const { return m_scenePause; }
+    // Scene coordinates of a screen point; a zero or non-finite zoom gives a
+    // point no item contains. Conversions saturate.
+    vorn::Point ScreenToScene(const vorn::Point& screenPoint) const;
+    // Where the zoomed room lies on screen (saturated to the rectangle's range).
+    vorn::Rect GetScreenRect() const;
+    // Frees the owned objects, the connections and the resource group; state 4.
+    // Nothing in states 0, 1 and 4.
+    void Unload();
+    // The event of this room: to every room's listeners, then to its own.
+    void SendEvent(int32_t code, CLogicItem* item);
+
+    // The script class "CRoom" of the state: built once per state.
+    static void RegisterLuaClass(lua_State* L);
 
     const std::string& GetName() const { return m_name; }
     int32_t GetState() const { return m_state; }
+    int32_t GetEntryCounter() const { return m_entryCounter; }
     const vorn::Rect& GetSceneRect() const { return m_sceneRect; }
+    const vorn::aVector2& GetRoomSize() const { return m_roomSize; }
+    vorn::aVector2 GetNoZoomSize() const { return m_roomSize; }
+    float GetWidth() const;
+    float GetHeight() const;
     CGameDataStore* GetGlobalStore() const { return m_globalStore; }
     CGameDataStore* GetChapterStore() const { return m_chapterStore; }
     CInventory* GetInventory() const { return m_inventory; }
+    CLogicItemManager* GetItemManager() const { return m_itemManager.get(); }
+    CTaskManager* GetTaskManager() const { return m_taskManager.get(); }
+    CRoomSoundFx* GetSoundFx() const { return m_soundFx.get(); }
+    CISpyGenerator* GetISpyGenerator() const { return m_generator.get(); }
+    CLuaScript& GetScript() { return m_script; }
+    const CLuaScript& GetScript() const { return m_script; }
+    lua_State* GetLuaState() const { return m_script.GetState(); }
+    CLogicItem* GetActiveItem() const { return m_activeItem; }
+    const vorn::Point& GetLastMousePoint() const { return m_lastMousePoint; }
+    const std::string& GetCursorName() const { return m_cursorName; }
+    // The item each mouse button went down on.
+    const std::map<int32_t, CLogicItem*>& GetPressedItems() const { return m_pressedItems; }
+    bool IsUserControlEnabled() const { return m_userControl; }
+    void EnableUserControl();
+    // With an active item the cursor becomes the arrow and the item is let go.
+    void DisableUserControl();
 
 protected:
-    CRoomBase(const CRoomBase&) = default;
+    // Copies every plain field; the owned objects, connections and listeners
+    // stay with the original (only a room in state 0 is cloned, which has none).
+    CRoomBase(const CRoomBase& other);
+    CRoomBase& operator=(const CRoomBase&) = delete;
+
+    // Calls the script function name (no arguments) when the script defines one.
+    void PCallScript(const char* name);
+    // The same for a function with a boolean result; false when it is missing or fails.
+    bool PCallScriptBool(const char* name);
 
 private:
+    // "qe::CRoomBase::<function>(). Room "<name>", ".
+    std::string PLogHead(const char* function) const;
+    // Queues "<room name>.lua" of folder; false when the folder has none.
+    bool PQueueScript(vorn::aResManager& resources, const vorn::aFileSystem::aPath& folder);
+    // "<event>" then "<event>_<item>"; with withResult the ORed boolean results.
+    bool PCallItemEvent(const std::string& eventName, CLogicItem* item, bool withResult);
+
     std::string m_name;
     int32_t m_state = ROOM_Created;
+    CLuaScript m_script;
+    std::unique_ptr<CLogicItemManager> m_itemManager;
+    std::unique_ptr<CTaskManager> m_taskManager;
+    std::unique_ptr<CRoomSoundFx> m_soundFx;
+    std::unique_ptr<CISpyGenerator> m_generator;
     CGameDataStore* m_globalStore = nullptr;
     CGameDataStore* m_chapterStore = nullptr;
     CInventory* m_inventory = nullptr;
+    int32_t m_entryCounter = 0;
+    vorn::Point m_lastMousePoint;
+    std::string m_cursorName;
+    CLogicItem* m_activeItem = nullptr;
+    bool m_scenePause = false;
+    bool m_userControl = true;
+    std::map<int32_t, CLogicItem*> m_pressedItems;
+    vorn::aVector2 m_roomSize;
+    vorn::aVector2 m_position;
+    vorn::aVector2 m_zoom{1.0f, 1.0f};
+    float m_alpha = 1.0f;
     vorn::Rect m_sceneRect;
+    vorn::aFileSystem::aPath m_roomDir;
+    vorn::aFileSystem::aPath m_chapterDir;
 };
 
 } // namespace qe

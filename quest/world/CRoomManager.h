@@ -60,6 +60,8 @@ public:
     RoomPtr GetRoom(const std::string& name, bool log) const;
     bool IsRoomLoaded(const std::string& name) const;
     bool IsRoomPending(const std::string& name) const;
+    // Some room waits for its resources to load.
+    bool HasPendingLoads() const { return !m_pendingLoads.empty(); }
     bool IsCompleted(const std::string& name) const;
 
     // Lists the room as completed and unloads it as soon as nobody uses it.

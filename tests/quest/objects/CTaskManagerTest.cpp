@@ -6,6 +6,7 @@
 #include "engine/core/serialize/aSerializeException.h"
 #include "engine/core/serialize/aSerializeUnit.h"
 #include "tests/quest/script/ScriptFixture.h"
+#include "tests/support/ArchiveBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -263,20 +264,8 @@ TEST(CTaskManagerTest, ShuffleMovesEveryTaskOffItsPlace)
     EXPECT_EQ(Names(two), "BA");
 }
 
-std::vector<uint8_t> SizeField(uint32_t value)
-{
-    aSerializeUnit unit(aSerializeUnit::ModeWrite);
-    unit.SerializeSize(value);
-    return unit.GetData();
-}
-
-std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts)
-{
-    std::vector<uint8_t> all;
-    for (const std::vector<uint8_t>& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
+using vorn::test::Concat;
+using vorn::test::SizeField;
 
 TEST(CTaskManagerTest, SavedFormIsNameTagTotalCounterInUnnamedChildren)
 {

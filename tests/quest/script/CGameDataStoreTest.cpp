@@ -4,6 +4,7 @@
 #include "engine/core/serialize/aSerializeException.h"
 #include "engine/core/serialize/aSerializeUnit.h"
 #include "tests/quest/script/ScriptFixture.h"
+#include "tests/support/ArchiveBytes.h"
 
 #include <cmath>
 #include <limits>
@@ -88,12 +89,7 @@ int ReadInto(CGameDataStore& store, const std::vector<uint8_t>& bytes)
     return -1;
 }
 
-std::vector<uint8_t> SizeField(uint32_t value)
-{
-    aSerializeUnit unit(aSerializeUnit::ModeWrite);
-    unit.SerializeSize(value);
-    return unit.GetData();
-}
+using vorn::test::SizeField;
 
 void Append(std::vector<uint8_t>& out, std::initializer_list<uint8_t> bytes)
 {
@@ -102,9 +98,8 @@ void Append(std::vector<uint8_t>& out, std::initializer_list<uint8_t> bytes)
 
 void AppendString(std::vector<uint8_t>& out, const std::string& text)
 {
-    const std::vector<uint8_t> size = SizeField(static_cast<uint32_t>(text.size()));
-    out.insert(out.end(), size.begin(), size.end());
-    out.insert(out.end(), text.begin(), text.end());
+    const std::vector<uint8_t> field = vorn::test::StringField(text);
+    out.insert(out.end(), field.begin(), field.end());
 }
 
 } // namespace

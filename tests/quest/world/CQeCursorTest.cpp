@@ -346,7 +346,7 @@ TEST_F(CQeCursorTest, DamagedSectionsRaiseArchiveErrors)
              u.SerializeBytes(&one, 1);
          },
          aSerializeException::NoMoreChildren},
-        {"a stored picture",
+        {"a picture cut after its holder count",
          [](aSerializeUnit& u)
          {
              uint8_t one = 1;
@@ -362,7 +362,7 @@ TEST_F(CQeCursorTest, DamagedSectionsRaiseArchiveErrors)
              uint32_t holders = 1;
              s->SerializeSize(holders);
          },
-         aSerializeException::CreateFailed},
+         aSerializeException::NoMoreData},
     };
     for (const Case& c : cases)
     {

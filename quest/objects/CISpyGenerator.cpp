@@ -1,0 +1,431 @@
+#include "quest/objects/CISpyGenerator.h"
+
+#include "engine/core/ILog.h"
+#include "engine/core/TextUtils.h"
+#include "engine/core/aRandom.h"
+#include "engine/core/aVariant.h"
+#include "engine/core/serialize/SerializeStrings.h"
+#include "engine/core/serialize/aSerializeUnit.h"
+#include "quest/objects/CGameTask.h"
+#include "quest/objects/CLogicItem.h"
+#include "quest/objects/CLogicItemManager.h"
+#include "quest/objects/CTaskManager.h"
+#include "quest/script/CGameDataStore.h"
+#include "quest/script/CQeSetup.h"
+
+#include <set>
+
+namespace qe
+{
+
+using vorn::aSerialize::aSerializeUnit;
+
+namespace
+{
+
+const char* const kISpyTag = "ISpy";
+
+// The difficulty a draw asks for, by Random() mod (maximum + 1): easy ones first.
+constexpr uint8_t kISpyDifficultyTable[CISpyGenerator::kMaxDifficulty + 1] = {0, 1, 1, 2, 2, 2};
+
+// The average rounded half up: floor (sum / count + 0.5).
+uint8_t PRoundedAverage(const uint32_t sum, const uint32_t count)
+{
+    return static_cast<uint8_t>((2 * uint64_t(sum) + count) / (2 * uint64_t(count)));
+}
+
+} // namespace
+
+void CISpyGenerator::Init(const std::string& roomName, CLogicItemManager* const itemManager,
+                          CGameDataStore* const store, CTaskManager* const taskManager)
+{
+    m_roomName = roomName;
+    m_itemManager = itemManager;
+    m_store = store;
+    m_taskManager = taskManager;
+    if (m_itemManager == nullptr)
+        return;
+
+    // Every item of a group counts towards it, hidden-object item or not.
+    std::set<std::string> groups;
+    for (const CLogicItem* const item : m_itemManager->GetDrawList())
+    {
+        if (!item->GetISpyGroup().empty())
+            groups.insert(item->GetISpyGroup());
+    }
+    for (const std::string& group : groups)
+    {
+        const CLogicItemManager::ItemList* const items = m_itemManager->GetGroupItems(group);
+        if (items == nullptr || items->empty())
+            continue;
+        uint32_t sum = 0;
+        for (const CLogicItem* const item : *items)
+            sum += item->GetDiffLevel();
+        const uint32_t count = static_cast<uint32_t>(items->size());
+        m_entries[group] = ISpyEntry{group, static_cast<uint16_t>(count), PRoundedAverage(sum, count)};
+    }
+    for (const CLogicItem* const item : m_itemManager->GetDrawList())
+    {
+        if (item->IsISpyItem() && item->GetISpyGroup().empty())
+            m_entries[item->GetName()] = ISpyEntry{item->GetName(), 0, item->GetDiffLevel()};
+    }
+
+    if (m_store == nullptr || !m_store->IsKeyExists(GetStoreKey()))
+        RestoreUnusedList();
+    else
+        RestoreFromStore();
+}
+
+const CISpyGenerator::ISpyEntry* CISpyGenerator::PGenerateRandomISpy(const uint32_t maxDifficulty)
+{
+    static const char* const function = "qe::CISpyGenerator::PGenerateRandomISpy";
+    if (m_entries.empty())
+    {
+        PLog(function, "not exist ispy items!");
+        return nullptr;
+    }
+    if (!PCheckDifficulty(function, maxDifficulty))
+        return nullptr;
+    if (m_unused.empty())
+        RestoreUnusedList();
+    if (m_unused.empty())
+    {
+        PLog(function, vorn::FormatString("all ispy (%u) items already added to the tasks!",
+                                          static_cast<unsigned>(m_entries.size())));
+        return nullptr;
+    }
+
+    const uint8_t wanted = kISpyDifficultyTable[static_cast<uint32_t>(vorn::Random()) % (maxDifficulty + 1)];
+    // The nearest difficulty at or below the wanted one, else the nearest above it.
+    auto list = m_unused.upper_bound(wanted);
+    if (list != m_unused.begin())
+        --list;
+    EntryList& entries = list->second;
+    const size_t index = static_cast<uint32_t>(vorn::Random()) % entries.size();
+    const ISpyEntry* const entry = entries[index];
+    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(index));
+    if (entries.empty())
+        m_unused.erase(list);
+
+    ActivateItems(*entry);
+    return entry;
+}
+
+void CISpyGenerator::AddTasks(const int32_t count, const uint32_t maxDifficulty)
+{
+    if (!PCheckDifficulty("qe::CISpyGenerator::AddTasks", maxDifficulty))
+        return;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const ISpyEntry* const entry = PGenerateRandomISpy(maxDifficulty);
+        if (entry == nullptr)
+            break;
+        PAddTask(*entry);
+    }
+    SaveUnusedList();
+}
+
+void CISpyGenerator::AddTasksWithDefaultCount(const uint32_t maxDifficulty)
+{
+    const int32_t wanted = GetDefaultTaskCount();
+    const int32_t present = m_taskManager != nullptr ? m_taskManager->GetCount() : 0;
+    if (present < wanted)
+        AddTasks(wanted - present, maxDifficulty);
+}
+
+void CISpyGenerator::AddTaskForRequiredItem(const std::string& name)
+{
+    const ISpyEntry* const entry = PFindEntry(name);
+    if (entry == nullptr)
+    {
+        PLog("qe::CISpyGenerator::AddTaskForRequiredItem", "ISpy item " + name + " not exist!");
+        return;
+    }
+    if (PAddTask(*entry))
+        PEraseFromUnusedList(name);
+}
+
+void CISpyGenerator::ReplaceCompletedTasks(const uint32_t maxDifficulty)
+{
+    if (!PCheckDifficulty("qe::CISpyGenerator::ReplaceCompletedTasks", maxDifficulty) ||
+        m_taskManager == nullptr)
+        return;
+    for (int32_t i = 0; i < m_taskManager->GetCount(); ++i)
+    {
+        CGameTask* const task = m_taskManager->GetTaskByNum(i);
+        if (!task->IsCompleted() || task->GetTag() != kISpyTag)
+            continue;
+        const ISpyEntry* const entry = PGenerateRandomISpy(maxDifficulty);
+        if (entry == nullptr)
+            break;
+        if (entry->count != 0)
+            task->ReplaceByGroupWithTag(entry->name, entry->count, kISpyTag);
+        else
+            task->ReplaceBySingleWithTag(entry->name, kISpyTag);
+    }
+    SaveUnusedList();
+}
+
+void CISpyGenerator::RemoveCompletedTasks()
+{
+    if (m_taskManager == nullptr)
+        return;
+    int32_t i = 0;
+    while (i < m_taskManager->GetCount())
+    {
+        const CGameTask* const task = m_taskManager->GetTaskByNum(i);
+        if (task->IsCompleted() && task->GetTag() == kISpyTag)
+            m_taskManager->Erase(task->GetName());
+        else
+            ++i;
+    }
+}
+
+bool CISpyGenerator::IsAllCompleted() const
+{
+    return m_taskManager == nullptr || m_taskManager->IsCompletedWithTag(kISpyTag);
+}
+
+void CISpyGenerator::ExcludeFromRandom(const std::string& name)
+{
+    const ISpyEntry* const entry = PFindEntry(name);
+    if (entry == nullptr)
+    {
+        PLog("qe::CISpyGenerator::ExcludeFromRandom", "ISpy item" + name + " not exist!");
+        return;
+    }
+    m_excluded.insert(entry);
+    PEraseFromUnusedList(name);
+}
+
+void CISpyGenerator::PEraseFromUnusedList(const std::string& name)
+{
+    if (PFindEntry(name) == nullptr)
+    {
+        PLog("qe::CISpyGenerator::PEraseFromUnusedList", "ISpy item" + name + " not exist!");
+        return;
+    }
+    for (auto list = m_unused.begin(); list != m_unused.end(); ++list)
+    {
+        EntryList& entries = list->second;
+        for (auto at = entries.begin(); at != entries.end(); ++at)
+        {
+            if ((*at)->name != name)
+                continue;
+            entries.erase(at);
+            if (entries.empty())
+                m_unused.erase(list);
+            SaveUnusedList();
+            return;
+        }
+    }
+}
+
+void CISpyGenerator::RestoreUnusedList()
+{
+    if (m_entries.empty())
+        return;
+    m_unused.clear();
+    for (const auto& [name, entry] : m_entries)
+    {
+        if (m_excluded.count(&entry) != 0)
+            continue;
+        const CGameTask* const task =
+            m_taskManager != nullptr ? m_taskManager->PFindTask(name, false) : nullptr;
+        if (task == nullptr || task->GetTag() != kISpyTag)
+            PAppendUnused(entry);
+    }
+    SaveUnusedList();
+}
+
+void CISpyGenerator::RestoreVisible()
+{
+    for (const auto& named : m_entries)
+        ActivateItems(named.second);
+}
+
+int32_t CISpyGenerator::GetUnusedCount() const
+{
+    size_t count = 0;
+    for (const auto& list : m_unused)
+        count += list.second.size();
+    return static_cast<int32_t>(count);
+}
+
+int32_t CISpyGenerator::GetDefaultTaskCount() const
+{
+    const CQeSetup* const setup = CQeSetup::GetInstance();
+    return setup != nullptr ? setup->GetDefaultTaskCount() : 0;
+}
+
+bool CISpyGenerator::IsItemInTasks(const CLogicItem* const item) const
+{
+    if (item == nullptr || !item->IsISpyItem() || m_taskManager == nullptr)
+        return false;
+    return m_taskManager->Exists(PTaskKey(*item));
+}
+
+bool CISpyGenerator::OnItemPicked(const CLogicItem* const item)
+{
+    if (item == nullptr || !item->IsISpyItem() || m_taskManager == nullptr)
+        return false;
+    CGameTask* const task = m_taskManager->PFindTask(PTaskKey(*item), false);
+    if (task == nullptr || task->GetTag() != kISpyTag)
+        return false;
+    if (task->IsGroup())
+        return task->IncCounter();
+    task->MarkCompleted();
+    return true;
+}
+
+void CISpyGenerator::Serialize(aSerializeUnit& unit)
+{
+    const int32_t mode = unit.GetMode();
+    std::vector<std::string> names;
+    if (mode == aSerializeUnit::ModeWrite)
+    {
+        for (const auto& [name, entry] : m_entries)
+        {
+            if (m_excluded.count(&entry) != 0)
+                names.push_back(name);
+        }
+    }
+    vorn::aSerialize::SerializeStringVector(unit, names);
+    if (mode != aSerializeUnit::ModeRead)
+        return;
+    m_excluded.clear();
+    for (const std::string& name : names)
+    {
+        if (const ISpyEntry* const entry = PFindEntry(name))
+            m_excluded.insert(entry);
+    }
+    RestoreFromStore();
+}
+
+std::string CISpyGenerator::GetStoreKey() const
+{
+    return m_roomName + "_nu_ispy";
+}
+
+std::string CISpyGenerator::PJoinUnusedList() const
+{
+    std::vector<std::string> names;
+    for (const auto& list : m_unused)
+    {
+        for (const ISpyEntry* const entry : list.second)
+            names.push_back(entry->name);
+    }
+    return vorn::JoinStrings(names, ",");
+}
+
+void CISpyGenerator::RestoreFromStore()
+{
+    if (m_store == nullptr)
+        return;
+    const vorn::aVariant value = m_store->GetValue(GetStoreKey());
+    if (value.IsEmpty())
+        return;
+    std::vector<std::string> names;
+    vorn::SplitString(value.ToString(), names, ", ");
+    m_unused.clear();
+    // A value from a damaged save may name a candidate twice: it waits once.
+    std::set<const ISpyEntry*> taken;
+    for (const std::string& name : names)
+    {
+        const ISpyEntry* const entry = PFindEntry(name);
+        if (entry != nullptr && m_excluded.count(entry) == 0 && taken.insert(entry).second)
+            PAppendUnused(*entry);
+    }
+}
+
+void CISpyGenerator::SaveUnusedList()
+{
+    if (m_entries.empty() || m_store == nullptr)
+        return;
+    vorn::aVariant value;
+    value.SetString(PJoinUnusedList());
+    m_store->SetValue(GetStoreKey(), value);
+}
+
+void CISpyGenerator::ActivateItems(const ISpyEntry& entry) const
+{
+    if (m_itemManager == nullptr)
+        return;
+    if (entry.count <= 1)
+    {
+        if (CLogicItem* const item = m_itemManager->GetItem(entry.name, false))
+            item->SetVisible(true);
+        return;
+    }
+    if (const CLogicItemManager::ItemList* const items = m_itemManager->GetGroupItems(entry.name))
+    {
+        for (CLogicItem* const item : *items)
+            item->Show();
+    }
+}
+
+bool CISpyGenerator::PAddTask(const ISpyEntry& entry)
+{
+    if (m_taskManager == nullptr)
+        return false;
+    if (entry.count != 0)
+        return m_taskManager->AddGroupWithTag(entry.name, entry.count, kISpyTag);
+    return m_taskManager->AddSingleWithTag(entry.name, kISpyTag);
+}
+
+const CISpyGenerator::ISpyEntry* CISpyGenerator::PFindEntry(const std::string& name) const
+{
+    const auto found = m_entries.find(name);
+    return found == m_entries.end() ? nullptr : &found->second;
+}
+
+void CISpyGenerator::PAppendUnused(const ISpyEntry& entry)
+{
+    m_unused[entry.difficulty].push_back(&entry);
+}
+
+std::string CISpyGenerator::PTaskKey(const CLogicItem& item)
+{
+    const std::string group = item.GetISpyGroup();
+    return group.empty() ? item.GetName() : group;
+}
+
+void CISpyGenerator::PLog(const char* const function, const std::string& text) const
+{
+    vorn::LogLine(std::string(function) + "(). Room " + m_roomName + ", " + text);
+}
+
+bool CISpyGenerator::PCheckDifficulty(const char* const function, const uint32_t maxDifficulty) const
+{
+    if (maxDifficulty <= kMaxDifficulty)
+        return true;
+    PLog(function,
+         vorn::FormatString("error diff level of (%u), maximum (%u)", maxDifficulty, kMaxDifficulty));
+    return false;
+}
+
+void CISpyGenerator::RegisterLuaClass(lua_State* L)
+{
+    LuaObjectClass cls(L, "CISpyGenerator", LuaIndexStyle::Table);
+    if (!cls.IsNew())
+        return;
+    cls.Method("GetCount", &CISpyGenerator::GetCount)
+        .Method("GetUnusedCount", &CISpyGenerator::GetUnusedCount)
+        .Method("GetDefaultTaskCount", &CISpyGenerator::GetDefaultTaskCount)
+        .Method("ExcludeFromRandom", &CISpyGenerator::ExcludeFromRandom)
+        .Method("AddTasks", &CISpyGenerator::AddTasks)
+        .Method("AddTasksWithDefaultCount", &CISpyGenerator::AddTasksWithDefaultCount)
+        .Method("AddTaskForRequiredItem", &CISpyGenerator::AddTaskForRequiredItem)
+        .Method("IsAllCompleted", &CISpyGenerator::IsAllCompleted)
+        .Method("ReplaceCompletedTasks", &CISpyGenerator::ReplaceCompletedTasks)
+        .Method("RemoveCompletedTasks", &CISpyGenerator::RemoveCompletedTasks)
+        .Method("RestoreUnusedList", &CISpyGenerator::RestoreUnusedList)
+        .Method("RestoreVisible", &CISpyGenerator::RestoreVisible);
+}
+
+void CISpyGenerator::GetMetaTable(lua_State* L)
+{
+    RegisterLuaClass(L);
+}
+
+} // namespace qe

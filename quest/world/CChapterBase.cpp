@@ -1,0 +1,894 @@
+#include "quest/world/CChapterBase.h"
+
+#include "engine/core/IGraphics.h"
+#include "engine/core/ILog.h"
+#include "engine/core/TextUtils.h"
+#include "engine/core/fs/AnsiFile.h"
+#include "engine/core/fs/aFileSystem.h"
+#include "engine/core/serialize/SerializeFactoryObject.h"
+#include "engine/core/serialize/SerializeStrings.h"
+#include "engine/core/serialize/SerializeValues.h"
+#include "engine/core/serialize/aSerializeException.h"
+#include "engine/core/serialize/aSerializeUnit.h"
+#include "engine/graphics/Paint.h"
+#include "engine/graphics/aGraphServer.h"
+#include "engine/graphics/aInputServer.h"
+#include "engine/graphics/resources/aResManager.h"
+#include "engine/gui/Server.h"
+#include "platform/input/KeyCodes.h"
+#include "quest/objects/CInventory.h"
+#include "quest/objects/CItemPickAnimBase.h"
+#include "quest/objects/CLogicItem.h"
+#include "quest/objects/CTaskManager.h"
+#include "quest/script/CDebugItemInfo.h"
+#include "quest/script/CDebugUIManager.h"
+#include "quest/script/CDialogBase.h"
+#include "quest/script/CDialogManager.h"
+#include "quest/script/CGameStoreShower.h"
+#include "quest/script/CProfileManager.h"
+#include "quest/script/CQeSetup.h"
+#include "quest/script/CRoomListBox.h"
+#include "quest/script/CTextBox.h"
+#include "quest/world/CQeCursor.h"
+#include "quest/world/CRoomBase.h"
+#include "quest/world/CRoomShowAnimBase.h"
+
+#include <list>
+
+namespace qe
+{
+
+using vorn::aSerialize::aSerializeException;
+using vorn::aSerialize::aSerializeUnit;
+
+namespace
+{
+
+// The debug windows' names and hot keys.
+const char* const kCursorWindow = "cursor";
+const char* const kStoreWindow = "cstore";
+constexpr int32_t kStoreHotKey = vorn::platform::Key::F6;
+constexpr int32_t kRoomListHotKey = vorn::platform::Key::F2;
+// The cursor box keeps this far from the mouse.
+constexpr int32_t kCursorBoxOffset = 22;
+
+bool PIsDebugMode()
+{
+    const CQeSetup* const setup = CQeSetup::GetInstance();
+    return setup != nullptr && setup->IsDebugMode();
+}
+
+bool PIsKeyDown(const uint8_t key)
+{
+    const vorn::aInputServer* const input = vorn::aInputServer::GetInstance();
+    if (input == nullptr)
+        return false;
+    const vorn::aKeyState state = input->GetKeyState(key);
+    return state == vorn::KEY_PRESSED || state == vorn::KEY_HELD;
+}
+
+// Holding the key hides a layer of the picture in debug mode.
+bool PDebugHides(const uint8_t key) { return PIsDebugMode() && PIsKeyDown(key); }
+
+// A state that a saved stack may hold above its bottom: a pass or transition
+// under way. The bottom is work (2) or completed (3).
+bool PIsRestorableTransient(const int32_t state)
+{
+    return state == CChapterBase::CS_LoadingRooms || state == CChapterBase::CS_RoomsLoaded ||
+           (state >= CChapterBase::CS_JumpRoom && state <= CChapterBase::CS_ExitCloseup);
+}
+
+bool PIsRestorableBottom(const int32_t state)
+{
+    return state == CChapterBase::CS_Work || state == CChapterBase::CS_Completed;
+}
+
+// An unnamed child section for an object the chapter may lack: its own
+// section when it exists; otherwise writing leaves a version byte only and
+// reading passes over whatever was saved, so the sections after it read in step.
+template <class T> void PSerializeOptionalChild(aSerializeUnit& unit, T* const object)
+{
+    if (object != nullptr)
+    {
+        unit.SerializeChild(*object);
+        return;
+    }
+    aSerializeUnit* const child = unit.OpenChild(std::string(), 0);
+    if (child != nullptr && unit.GetMode() == aSerializeUnit::ModeWrite)
+    {
+        uint8_t version = 0;
+        child->SerializeBytes(&version, 1);
+        child->Finish();
+    }
+}
+
+} // namespace
+
+void CChapterBase::PDeleter::operator()(CInventory* inventory) const { delete inventory; }
+void CChapterBase::PDeleter::operator()(CTaskManager* tasks) const { delete tasks; }
+void CChapterBase::PDeleter::operator()(CDebugItemInfo* info) const { delete info; }
+void CChapterBase::PDeleter::operator()(CDebugUIManager* windows) const { delete windows; }
+
+CChapterBase* CChapterBase::CreateInstance() { return new CChapterBase(); }
+
+CChapterBase* CChapterBase::CloneInstance(const CChapterBase* source)
+{
+    if (source != nullptr)
+        source->PLog("qe::CChapterBase::CloneInstance", "a chapter cannot be cloned");
+    return nullptr;
+}
+
+bool CChapterBase::RegisterInFactory()
+{
+    return RegisterClass<CChapterBase>();
+}
+
+CChapterBase::CChapterBase()
+    : m_debugItemInfo(new CDebugItemInfo()), m_debugWindows(new CDebugUIManager())
+{
+    if (const vorn::IGraphics* const graphics = vorn::IGraphics::GetInstance())
+    {
+        const vorn::IGraphics::ScreenRect screen = graphics->GetScreenRect();
+        m_screenRect = vorn::Rect(0, 0, static_cast<uint16_t>(screen.w), static_cast<uint16_t>(screen.h));
+    }
+    PushState(CS_Created);
+}
+
+CChapterBase::~CChapterBase()
+{
+    Release();
+    // Nothing the members send while they go may reach a chapter being taken apart.
+    ReleaseConnectionList();
+}
+
+bool CChapterBase::OneTimeInit(const std::string& name, const vorn::aFileSystem::aPath& folder,
+                               CGameDataStore* const globalStore)
+{
+    if (GetTopState() != CS_Created)
+        return false;
+
+    m_name = name;
+    SetSectionName("<" + GetTypeName() + ": " + name + ">");
+    SetSectionKeep(true);
+    m_folder = folder;
+    m_globalStore = globalStore;
+
+    m_taskManager.reset(new CTaskManager());
+    PCreateInventory();
+
+    vorn::aFileSystem::AnsiFile roomsList;
+    if (!roomsList.Load(vorn::aFileSystem::aPath(folder.Combine(L"_rooms.list")), true))
+    {
+        PLog("qe::CChapterBase::OneTimeInit", "not found rooms list!");
+        return false;
+    }
+    m_roomNames.assign(roomsList.GetLines().begin(), roomsList.GetLines().end());
+
+    PAddDebugWindows();
+
+    // A chapter may have no script; that is no error.
+    const vorn::aFileSystem::aPath scriptFile(folder.Combine(L"_chapter.lua"));
+    if (vorn::aFileSystem::FileExists(scriptFile) && m_script.LoadFile(scriptFile))
+        SetScriptGlobals(m_script);
+    else
+        m_script.Init();
+
+    m_roomManager.SetChapter(folder, globalStore, &m_chapterStore, GetInventory(), m_screenRect);
+
+    CRoomBase::Connect(this, &CChapterBase::OnRoomEvent);
+    CDialogBase::Connect(this, &CChapterBase::OnDialogEvent);
+    CDialogManager::Connect(this, &CChapterBase::OnDialogManagerEvent);
+    PConnectInventory();
+    CGameDataStore::Connect(&m_chapterStore, this, &CChapterBase::OnChapterStoreEvent);
+
+    m_states.back() = CS_Initialised;
+    return true;
+}
+
+void CChapterBase::OnStart()
+{
+    m_states.back() = CS_Work;
+    m_script.CallFunction("OnStart");
+}
+
+void CChapterBase::SerializeRooms(aSerializeUnit& unit)
+{
+    unit.SerializeChild(m_roomManager);
+    if (unit.GetMode() == aSerializeUnit::ModeRead)
+        StartLoadingRooms();
+}
+
+void CChapterBase::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
+{
+    const bool reading = unit.GetMode() == aSerializeUnit::ModeRead;
+
+    PSerializeStates(unit);
+    if (aSerializeUnit* const scriptUnit = unit.OpenChild(std::string(), 0))
+    {
+        uint8_t scriptVersion = 0;
+        scriptUnit->SerializeBytes(&scriptVersion, 1);
+        m_script.Serialize(*scriptUnit);
+        scriptUnit->Finish();
+    }
+    m_roomManager.SerializeRoomRef(unit, m_currentRoom, true);
+
+    uint32_t backCount = static_cast<uint32_t>(m_backRooms.size());
+    unit.SerializeSize(backCount);
+    if (reading)
+    {
+        unit.CheckCount(backCount, 2);
+        m_backRooms.assign(backCount, nullptr);
+    }
+    for (RoomPtr& room : m_backRooms)
+        m_roomManager.SerializeRoomRef(unit, room, true);
+
+    vorn::aSerialize::SerializeFactoryObject(unit, m_showEffect);
+    vorn::aSerialize::SerializeString(unit, m_targetRoom);
+    PSerializeInventory(unit);
+    vorn::aSerialize::SerializeBool(unit, m_scenePaused);
+    vorn::aSerialize::SerializeBool(unit, m_closeupShadow);
+    unit.SerializeChild(m_chapterStore);
+    PSerializeNameSets(unit, m_changedStoreKeys);
+    PSerializePickAnims(unit);
+    PSerializeNameSets(unit, m_pendingPickEnds);
+    PSerializeOptionalChild(unit, m_taskManager.get());
+    if (CDialogManager* const ui = CDialogManager::GetInstance())
+        unit.SerializeChild(*ui);
+    PSerializeOptionalChild(unit, CQeCursor::GetInstance());
+
+    if (!reading)
+        return;
+    if (auto* const shower = dynamic_cast<CGameStoreShower*>(m_debugWindows->GetWindow(kStoreWindow)))
+        shower->SetStore(&m_chapterStore, kStoreWindow);
+    PDebugFollowRoom();
+    m_script.SetGlobalObject(m_currentRoom.get(), "room");
+}
+
+void CChapterBase::OnGameRestored()
+{
+    if (CDialogManager* const ui = CDialogManager::GetInstance())
+        ui->OnGameRestored();
+    m_script.CallFunction("OnGameRestored");
+}
+
+void CChapterBase::SetScriptGlobals(CLuaScript& script)
+{
+    CProfileManager* const profiles = CProfileManager::GetInstance();
+    script.SetGlobalWrapped(this, "chapter");
+    script.SetGlobalWrapped(profiles != nullptr ? &profiles->GetCurrentProfile() : nullptr, "profile");
+    script.SetGlobalWrapped(CQeCursor::GetInstance(), "cursor");
+    script.SetGlobalWrapped(PInventoryScriptable(), "inventory");
+    script.SetGlobalWrapped(CDialogManager::GetInstance(), "ui");
+    script.SetGlobalWrapped(m_globalStore, "gstore");
+    script.SetGlobalWrapped(&m_chapterStore, "cstore");
+}
+
+void CChapterBase::GetMetaTable(lua_State* L) { RegisterLuaClass(L); }
+
+void CChapterBase::Update(const float dt)
+{
+    PUpdateState(dt);
+    if (CQeCursor* const cursor = CQeCursor::GetInstance())
+        cursor->Update(dt);
+}
+
+void CChapterBase::PUpdateState(const float dt)
+{
+    switch (GetTopState())
+    {
+    case CS_Work:
+        if (!m_scenePaused)
+            UpdateRooms(dt);
+        DispatchMouse();
+        if (PIsDebugMode())
+            DebugUpdate(dt);
+        break;
+    case CS_LoadingRooms:
+    {
+        vorn::aResManager* const resources = vorn::aResManager::GetInstance();
+        if (resources != nullptr && resources->IsLoading())
+            resources->UpdateLoad();
+        else
+            m_states.back() = CS_RoomsLoaded;
+        break;
+    }
+    case CS_RoomsLoaded:
+        OnEndLoadRooms();
+        PopState();
+        break;
+    case CS_JumpRoom:
+    {
+        PopState();
+        StartShowRoom(m_roomManager.GetRoom(m_targetRoom, true));
+        m_targetRoomHold.reset();
+        break;
+    }
+    case CS_JumpCloseup:
+        PopState();
+        StartShowCloseup(m_roomManager.GetRoom(m_targetRoom, true));
+        break;
+    case CS_ClearBackRooms:
+        ClearBackRooms();
+        PopState();
+        break;
+    case CS_Showing:
+    case CS_Hiding:
+    case CS_ExitCloseup:
+    {
+        if (!m_scenePaused)
+            UpdateRooms(dt);
+        if (m_showEffect && !m_showEffect->IsFinished())
+        {
+            m_showEffect->Update(dt);
+            break;
+        }
+        const int32_t state = GetTopState();
+        if (state == CS_Showing)
+            m_showEffect.reset();
+        else if (state == CS_Hiding)
+            ClearCurrentRoom();
+        else
+            OnReturnFromCloseup();
+        PopState();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CChapterBase::Render()
+{
+    const int32_t state = GetTopState();
+    CDialogManager* const ui = CDialogManager::GetInstance();
+    if (state == CS_LoadingRooms || state == CS_RoomsLoaded)
+    {
+        // Loading screens are dialogs.
+        if (ui != nullptr)
+            ui->Render();
+        return;
+    }
+    if (state != CS_Work && !(state >= CS_JumpRoom && state <= CS_ExitCloseup))
+        return;
+
+    if (!PDebugHides(vorn::platform::Key::F10))
+        RenderRooms();
+    if (ui != nullptr && !PDebugHides(vorn::platform::Key::F11))
+        ui->Render();
+    if (PIsDebugMode())
+        RenderDebugWindows();
+    if (CQeCursor* const cursor = CQeCursor::GetInstance())
+        cursor->Draw();
+}
+
+bool CChapterBase::IsInCloseup() const { return !m_backRooms.empty(); }
+
+void CChapterBase::SetScenePause(const bool paused)
+{
+    if (paused == m_scenePaused)
+        return;
+    m_scenePaused = paused;
+    if (m_currentRoom)
+        m_currentRoom->SetScenePause(paused);
+    for (const RoomPtr& room : m_backRooms)
+        if (room)
+            room->SetScenePause(paused);
+}
+
+// Moving between rooms and close-ups, pick animations and the events of rooms,
+// inventories and the chapter store come with the navigation of the next step.
+bool CChapterBase::JumpRoom(const std::string& /*name*/) { return false; }
+bool CChapterBase::ExitRoom() { return false; }
+bool CChapterBase::JumpCloseup(const std::string& /*name*/) { return false; }
+bool CChapterBase::ExitCloseup() { return false; }
+void CChapterBase::ClearBackRooms() {}
+int CChapterBase::OnRoomEvent(CRoomBase* /*room*/, int32_t /*code*/, void* /*data*/) { return 0; }
+
+int CChapterBase::OnDialogEvent(CDialogBase* const dialog, const int32_t code, void* const data)
+{
+    CDialogBase::FireScriptEvent(m_script.GetState(), dialog, code, data);
+    return 0;
+}
+
+int CChapterBase::OnDialogManagerEvent(CDialogManager* /*manager*/, int32_t /*code*/, void* /*data*/) { return 0; }
+int CChapterBase::OnUseItemOnInvItem(CInventory* /*inventory*/, int32_t /*code*/, void* /*data*/) { return 0; }
+int CChapterBase::OnChapterStoreEvent(CGameDataStore* /*store*/, int32_t /*code*/, void* /*data*/) { return 0; }
+
+bool CChapterBase::IsInputBlocked() const
+{
+    if (CDialogManager* const ui = CDialogManager::GetInstance())
+    {
+        if (ui->IsModal() || ui->GetGuiServer().GetMouseWidget() != nullptr)
+            return true;
+    }
+    return m_debugWindows->IsMouseOverWindow();
+}
+
+void CChapterBase::DispatchMouse()
+{
+    const vorn::aInputServer* const input = vorn::aInputServer::GetInstance();
+    if (input == nullptr)
+        return;
+    const vorn::Point position = input->GetMousePos();
+    const bool blocked = IsInputBlocked();
+    CQeCursor* const cursor = CQeCursor::GetInstance();
+    // Held here: a script the room runs may switch rooms while the room is busy.
+    const RoomPtr room = m_currentRoom;
+
+    const bool roomHit = !blocked && room && room->HitTest(position);
+    const bool roomTakesMouse = room && !room->IsScenePaused() && room->IsUserControlEnabled();
+    const bool overRoom = roomHit && roomTakesMouse;
+    const bool overBack = !blocked && !roomHit && m_screenRect.Contains(position.x, position.y);
+
+    if (overRoom != m_mouseInRoom)
+    {
+        if (overRoom)
+            room->OnMouseEnter();
+        else
+        {
+            if (room)
+                room->OnMouseLeave();
+            if (cursor != nullptr)
+                cursor->SetTypeArrow();
+        }
+        m_mouseInRoom = overRoom;
+    }
+
+    if (overBack != m_mouseOverBack)
+    {
+        if (overBack)
+        {
+            if (roomTakesMouse)
+                room->OnMouseEnterOnBack();
+        }
+        else if (cursor != nullptr)
+            cursor->SetTypeArrow();
+        m_mouseOverBack = overBack;
+    }
+
+    if (m_mouseInRoom && room)
+    {
+        const vorn::Point scenePoint = room->ScreenToScene(position);
+        room->OnMouseUpdate(scenePoint);
+        for (int button = 0; button < vorn::aInputServer::kButtonCount; ++button)
+        {
+            // Switching rooms clears the flag: the new room starts outside.
+            if (!m_mouseInRoom || room != m_currentRoom)
+                break;
+            const vorn::aKeyState state = input->GetMouseButtonState(button);
+            if (state == vorn::KEY_PRESSED)
+                room->OnMousePress(scenePoint, button);
+            else if (state == vorn::KEY_RELEASED)
+                room->OnMouseRelease(scenePoint, button);
+        }
+    }
+
+    const vorn::aKeyState left = input->GetMouseButtonState(0);
+    if (m_mouseOverBack)
+    {
+        if (left == vorn::KEY_PRESSED)
+            m_backPressed = true;
+        else if (m_backPressed && left == vorn::KEY_RELEASED)
+        {
+            if (const RoomPtr current = m_currentRoom)
+                current->OnMouseClickOnBack();
+            m_backPressed = false;
+        }
+    }
+    if (m_backPressed && left != vorn::KEY_PRESSED && left != vorn::KEY_HELD)
+        m_backPressed = false;
+}
+
+void CChapterBase::DebugUpdate(const float dt)
+{
+    m_debugItemInfo->Update(dt);
+    m_debugWindows->Update(dt);
+
+    if (auto* const roomList = dynamic_cast<CRoomListBox*>(m_debugWindows->GetWindow(m_name)))
+    {
+        if (roomList->IsVisible())
+        {
+            const std::string selected = roomList->GetSelectedRoom();
+            if (!selected.empty())
+            {
+                roomList->Hide();
+                JumpRoom(selected);
+            }
+        }
+    }
+
+    const vorn::aInputServer* const input = vorn::aInputServer::GetInstance();
+    if (m_currentRoom && input != nullptr && input->GetKeyState(vorn::platform::Key::Q) == vorn::KEY_PRESSED)
+    {
+        m_currentRoom->CheatSkip();
+        m_currentRoom->Solve();
+    }
+
+    auto* const box = dynamic_cast<CTextBox*>(m_debugWindows->GetWindow(kCursorWindow));
+    if (box == nullptr || input == nullptr)
+        return;
+    if (!PIsKeyDown(vorn::platform::Key::LeftAlt))
+    {
+        box->Hide();
+        return;
+    }
+    const vorn::Point mouse = input->GetMousePos();
+    box->Clear();
+    box->AddLine(vorn::StringToWString(std::to_string(mouse.x) + " " + std::to_string(mouse.y)), 0xFFFFFFFFu, 0);
+    std::string under;
+    CDialogManager* const ui = CDialogManager::GetInstance();
+    if (ui != nullptr && ui->GetGuiServer().GetMouseWidget() != nullptr)
+        under = ui->GetGuiServer().GetMouseWidget()->GetName();
+    else if (m_currentRoom && m_currentRoom->GetActiveItem() != nullptr)
+        under = m_currentRoom->GetActiveItem()->GetName();
+    if (!under.empty())
+        box->AddLine(vorn::StringToWString(under), 0xFFFFFFFFu, 0);
+
+    const vorn::Rect rect = box->GetRect();
+    vorn::Point at(mouse.x + kCursorBoxOffset, mouse.y + kCursorBoxOffset);
+    if (at.x + rect.w >= m_screenRect.w)
+        at.x = mouse.x - rect.w;
+    if (at.y + rect.h >= m_screenRect.h)
+        at.y = mouse.y - rect.h;
+    box->SetPosition(at);
+    box->Show();
+}
+
+void CChapterBase::UpdateRooms(const float dt)
+{
+    // Copies: a room's script may move between rooms while it is updated.
+    const std::vector<RoomPtr> backRooms = m_backRooms;
+    for (const RoomPtr& room : backRooms)
+        if (room)
+            room->Update(dt);
+    if (const RoomPtr current = m_currentRoom)
+        current->Update(dt);
+    PUpdatePickAnims(dt);
+    PUpdateInventory(dt);
+
+    if (lua_State* const L = m_script.GetState())
+    {
+        if (LuaGetGlobalFunction(L, "OnUpdate"))
+        {
+            lua_pushnumber(L, dt);
+            LuaProtectedCall(L, 1, 0);
+        }
+    }
+}
+
+void CChapterBase::RenderRooms()
+{
+    if (!m_currentRoom)
+        return;
+    auto* const server = dynamic_cast<vorn::aGraphServer*>(vorn::IGraphics::GetInstance());
+    vorn::Rect savedClip;
+    if (server != nullptr)
+    {
+        savedClip = server->GetClipRegion();
+        server->SetClipRegion(m_screenRect);
+    }
+    for (const RoomPtr& room : m_backRooms)
+        if (room)
+            room->Render();
+    if (m_showEffect)
+        m_showEffect->Render();
+    else
+        m_currentRoom->Render();
+    PRenderPickAnims(0);
+    if (server != nullptr)
+        server->SetClipRegion(savedClip);
+    m_debugItemInfo->Render(vorn::Point(m_screenRect.x, m_screenRect.y));
+}
+
+void CChapterBase::RenderDebugWindows() { m_debugWindows->Render(); }
+
+void CChapterBase::SetCurrentRoom(const RoomPtr& room, const bool exitOld)
+{
+    if (m_currentRoom && exitOld)
+    {
+        m_script.CallFunction("OnExitRoom");
+        m_currentRoom->OnExit();
+    }
+    m_currentRoom = room;
+    m_mouseOverBack = false;
+    m_backPressed = false;
+    m_mouseInRoom = false;
+    PDebugFollowRoom();
+    m_script.SetGlobalObject(m_currentRoom.get(), "room");
+    if (m_currentRoom)
+        m_currentRoom->OnEntry();
+}
+
+void CChapterBase::StartHideCurrentRoom() {}
+void CChapterBase::StartShowRoom(const RoomPtr& /*room*/) {}
+void CChapterBase::StartShowCloseup(const RoomPtr& /*room*/) {}
+void CChapterBase::ClearCurrentRoom() {}
+void CChapterBase::OnReturnFromCloseup() {}
+bool CChapterBase::PCreateShowRoomEffect(const std::string& className)
+{
+    m_showEffect.reset(vorn::Templates::aObjFactory<CRoomShowAnimBase>::Create(className));
+    if (m_showEffect)
+        return true;
+    PLog("qe::CChapterBase::PCreateShowRoomEffect", "not found room show effect: " + className);
+    return false;
+}
+
+bool CChapterBase::PCreatePickItemAnim(const std::string& /*className*/,
+                                       const std::shared_ptr<CVizObject>& /*vizObject*/, int32_t /*layer*/,
+                                       const std::shared_ptr<CInventoryItem>& /*invItem*/, const RoomPtr& /*room*/,
+                                       const std::string& /*itemName*/)
+{
+    return false;
+}
+
+void CChapterBase::CompletePickAnimations() {}
+
+void CChapterBase::OnEndLoadRooms()
+{
+    m_roomManager.StartPendingRooms();
+    m_script.CallFunction("OnEndLoadRooms");
+}
+
+void CChapterBase::OnEndPickedItemAnim(const PickAnimPtr& /*anim*/) {}
+
+void CChapterBase::PushState(const int32_t state)
+{
+    if (!m_states.empty() && m_states.back() == state)
+    {
+        PLog("qe::CChapterBase::PushState", "already in this state");
+        return;
+    }
+    m_states.push_back(state);
+}
+
+void CChapterBase::PopState()
+{
+    if (m_states.empty())
+    {
+        PLog("qe::CChapterBase::PopState", "previous states list is empty!");
+        return;
+    }
+    m_states.pop_back();
+}
+
+bool CChapterBase::MarkChapterCompleted()
+{
+    if (GetTopState() != CS_Work)
+    {
+        PLog("qe::CChapterBase::MarkChapterCompleted", "cannot complete chapter if state not work!");
+        return false;
+    }
+    m_states.back() = CS_Completed;
+    return true;
+}
+
+bool CChapterBase::IsChapterCompleted() const { return GetTopState() == CS_Completed; }
+
+void CChapterBase::StartLoadingRooms()
+{
+    if (!m_roomManager.HasPendingLoads())
+        return;
+    m_script.CallFunction("OnStartLoadRooms");
+    if (vorn::aResManager* const resources = vorn::aResManager::GetInstance())
+        resources->LoadTasks(vorn::LOAD_MODE_BACKGROUND);
+    PushState(CS_LoadingRooms);
+}
+
+void CChapterBase::Release()
+{
+    const int32_t top = GetTopState();
+    const bool started = top != CS_Created && top != CS_Released;
+    if (started)
+        if (CQeCursor* const cursor = CQeCursor::GetInstance())
+            cursor->RemoveItem();
+    // What OneTimeInit made goes whatever state it stopped in.
+    m_inventory.reset();
+    m_taskManager.reset();
+    if (!started)
+        return;
+    if (vorn::aResManager* const resources = vorn::aResManager::GetInstance())
+        resources->DeleteGroup(m_name);
+    m_states.back() = CS_Released;
+}
+
+bool CChapterBase::CheckAvailableRoom(const std::string& name, const bool log) const
+{
+    if (name.empty() || name[0] == ' ' || name[0] == ';')
+    {
+        PLog("qe::CChapterBase::CheckAvailableRoom", "error room name " + vorn::QuoteString(name) + " !");
+        return false;
+    }
+    for (const std::string& room : m_roomNames)
+        if (room == name)
+            return true;
+    if (log)
+        PLog("qe::CChapterBase::CheckAvailableRoom", "room " + vorn::QuoteString(name) + " not exists!");
+    return false;
+}
+
+bool CChapterBase::AddRoomToLoadTask(const std::string& name)
+{
+    if (m_roomManager.IsRoomLoaded(name) || !CheckAvailableRoom(name, true))
+        return false;
+    return m_roomManager.AddTaskToLoadRoom(name, true);
+}
+
+CChapterBase::RoomPtr CChapterBase::GetRoom(const std::string& name, const bool log) const
+{
+    return m_roomManager.GetRoom(name, log);
+}
+
+int32_t CChapterBase::GetTopState() const { return m_states.empty() ? int32_t(CS_Released) : m_states.back(); }
+
+void CChapterBase::RegisterLuaClass(lua_State* L)
+{
+    // The script methods and the "tasks" property come with the navigation.
+    LuaObjectClass cls(L, "CChapter", LuaIndexStyle::Table);
+}
+
+void CChapterBase::PLog(const char* const operation, const std::string& text) const
+{
+    vorn::LogLine(std::string(operation) + "(). Chapter " + vorn::QuoteString(m_name) + ", " + text);
+}
+
+void CChapterBase::PSerializeStates(aSerializeUnit& unit)
+{
+    uint32_t count = static_cast<uint32_t>(m_states.size());
+    unit.SerializeSize(count);
+    if (unit.GetMode() != aSerializeUnit::ModeRead)
+    {
+        for (int32_t& state : m_states)
+            vorn::aSerialize::SerializeInteger(unit, state);
+        return;
+    }
+    unit.CheckCount(count, 4);
+    std::vector<int32_t> states(count, 0);
+    for (int32_t& state : states)
+        vorn::aSerialize::SerializeInteger(unit, state);
+    // Only a stack the chapter can carry on from: work or completed at the
+    // bottom, passes and transitions above.
+    bool valid = !states.empty() && PIsRestorableBottom(states.front());
+    for (size_t i = 1; valid && i < states.size(); ++i)
+        valid = PIsRestorableTransient(states[i]);
+    if (!valid)
+    {
+        PLog("qe::CChapterBase::Serialize", "the saved state stack cannot be restored");
+        throw aSerializeException(aSerializeException::BadSize);
+    }
+    m_states = std::move(states);
+}
+
+void CChapterBase::PSerializeNameSets(aSerializeUnit& unit, NameSetMap& map)
+{
+    uint32_t count = static_cast<uint32_t>(map.size());
+    unit.SerializeSize(count);
+    if (unit.GetMode() != aSerializeUnit::ModeRead)
+    {
+        for (auto& [key, names] : map)
+        {
+            std::string name = key;
+            vorn::aSerialize::SerializeString(unit, name);
+            uint32_t size = static_cast<uint32_t>(names.size());
+            unit.SerializeSize(size);
+            for (const std::string& entry : names)
+            {
+                std::string copy = entry;
+                vorn::aSerialize::SerializeString(unit, copy);
+            }
+        }
+        return;
+    }
+    // A key and its set size take at least two size fields.
+    unit.CheckCount(count, 4);
+    map.clear();
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        std::string key;
+        vorn::aSerialize::SerializeString(unit, key);
+        std::set<std::string>& names = map[key];
+        names.clear();
+        uint32_t size = 0;
+        unit.SerializeSize(size);
+        unit.CheckCount(size, 2);
+        for (uint32_t j = 0; j < size; ++j)
+        {
+            std::string name;
+            vorn::aSerialize::SerializeString(unit, name);
+            names.insert(std::move(name));
+        }
+    }
+}
+
+void CChapterBase::PDebugFollowRoom()
+{
+    if (auto* const roomList = dynamic_cast<CRoomListBox*>(m_debugWindows->GetWindow(m_name)))
+        roomList->SetCurrentRoom(m_currentRoom);
+    m_debugItemInfo->SetRoom(m_currentRoom);
+}
+
+void CChapterBase::PAddDebugWindows()
+{
+    const CQeSetup* const setup = CQeSetup::GetInstance();
+    auto cursorBox = std::make_unique<CTextBox>();
+    cursorBox->Init(setup != nullptr ? setup->GetSystemFont() : nullptr, 0x800000FFu, 0x80C0C0C0u, 3);
+    m_debugWindows->AddWindow(std::move(cursorBox), kCursorWindow, 0);
+
+    auto storeShower = std::make_unique<CGameStoreShower>();
+    storeShower->SetStore(&m_chapterStore, kStoreWindow);
+    m_debugWindows->AddWindow(std::move(storeShower), kStoreWindow, kStoreHotKey);
+
+    auto roomList = std::make_unique<CRoomListBox>();
+    roomList->FillRooms(m_name, std::list<std::string>(m_roomNames.begin(), m_roomNames.end()));
+    m_debugWindows->AddWindow(std::move(roomList), m_name, kRoomListHotKey);
+}
+
+void CChapterBase::PSerializePickAnims(aSerializeUnit& unit)
+{
+    uint32_t count = static_cast<uint32_t>(m_pickAnims.size());
+    unit.SerializeSize(count);
+    if (unit.GetMode() == aSerializeUnit::ModeRead)
+    {
+        // Each record holds at least its name's size field.
+        unit.CheckCount(count, 2);
+        m_pickAnims.resize(count);
+    }
+    for (PickAnimPtr& anim : m_pickAnims)
+        vorn::aSerialize::SerializeFactoryObject(unit, anim);
+    if (unit.GetMode() == aSerializeUnit::ModeRead)
+        m_pickAnims.remove(nullptr);
+}
+
+void CChapterBase::PUpdatePickAnims(const float dt)
+{
+    for (auto it = m_pickAnims.begin(); it != m_pickAnims.end();)
+    {
+        // A copy: the handler may change the list.
+        const PickAnimPtr anim = *it;
+        if (anim->IsFinished())
+        {
+            OnEndPickedItemAnim(anim);
+            it = m_pickAnims.erase(it);
+            continue;
+        }
+        anim->Update(dt);
+        ++it;
+    }
+}
+
+void CChapterBase::PRenderPickAnims(const int32_t layer)
+{
+    for (const PickAnimPtr& anim : m_pickAnims)
+        if (anim->GetLayer() == layer)
+            anim->Render();
+}
+
+void CChapterBase::PSerializeInventory(aSerializeUnit& unit)
+{
+    // A chapter without inventory has no section to write or read (it is a named one).
+    if (m_inventory)
+        SerializeInventoryEntity(unit, *m_inventory);
+}
+
+void CChapterBase::PCreateInventory()
+{
+    const std::string className = CInventory::GetSetupClassName();
+    m_inventory.reset(vorn::Templates::aObjFactory<CInventory>::Create(className));
+    if (!m_inventory)
+    {
+        PLog("qe::CChapterBase::OneTimeInit", "error create inventory, not find class " + vorn::QuoteString(className));
+        return;
+    }
+    m_inventory->Init(true);
+}
+
+void CChapterBase::PConnectInventory() { CInventory::Connect(this, &CChapterBase::OnUseItemOnInvItem); }
+
+CLuaScriptable* CChapterBase::PInventoryScriptable() const { return m_inventory.get(); }
+
+void CChapterBase::PUpdateInventory(const float dt)
+{
+    if (m_inventory)
+        m_inventory->Update(dt);
+}
+
+} // namespace qe

@@ -1,0 +1,259 @@
+#pragma once
+
+#include "engine/core/Rect.h"
+#include "engine/core/aEventReceiver.h"
+#include "engine/core/aObjFactory.h"
+#include "engine/core/aSingleton.h"
+#include "engine/core/fs/aPath.h"
+#include "engine/core/serialize/aSerializeEntity.h"
+#include "quest/script/CGameDataStore.h"
+#include "quest/script/CLuaScript.h"
+#include "quest/world/CRoomManager.h"
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace qe
+{
+
+class CDebugItemInfo;
+class CDebugUIManager;
+class CDialogBase;
+class CDialogManager;
+class CInventory;
+class CInventoryItem;
+class CItemPickAnimBase;
+class CRoomBase;
+class CRoomShowAnimBase;
+class CTaskManager;
+class CVizObject;
+
+// One episode of the story: the chapter folder "gamedata:_Chapters/<name>" with
+// its room list "_rooms.list" and script "_chapter.lua". The chapter owns the
+// room manager and through it the rooms, its script, inventory, store and tasks;
+// it keeps the current room and the rooms behind open close-ups. Work that takes
+// several frames is a stack of states whose top decides what each frame's update
+// and drawing do. The game derives its own chapter and overrides the virtual
+// operations. Exactly one chapter exists at a time. Main thread only.
+class CChapterBase : public vorn::Templates::aObjFactory<CChapterBase>,
+                     public vorn::aSingleton<CChapterBase>,
+                     public vorn::aSerialize::aSerializeEntity,
+                     public vorn::Utils::aEventReceiver,
+                     public CLuaScriptable
+{
+    VORN_FACTORY_ROOT(CChapterBase, "ChapterBase")
+
+public:
+    using RoomPtr = std::shared_ptr<CRoomBase>;
+    using PickAnimPtr = std::shared_ptr<CItemPickAnimBase>;
+    using NameSetMap = std::map<std::string, std::set<std::string>>;
+
+    // Deletes the owned parts where their classes are complete, so that this
+    // header needs only their names.
+    struct PDeleter
+    {
+        void operator()(CInventory* inventory) const;
+        void operator()(CTaskManager* tasks) const;
+        void operator()(CDebugItemInfo* info) const;
+        void operator()(CDebugUIManager* windows) const;
+    };
+
+    enum ChapterState : int32_t
+    {
+        CS_Created = 0,
+        CS_Initialised = 1,
+        CS_Work = 2,
+        CS_Completed = 3,
+        CS_LoadingRooms = 4,
+        CS_RoomsLoaded = 5,
+        // 6 is never pushed.
+        CS_JumpRoom = 7,
+        CS_JumpCloseup = 8,
+        CS_ClearBackRooms = 9,
+        CS_Showing = 10,
+        CS_Hiding = 11,
+        CS_ExitCloseup = 12,
+        CS_Released = 13,
+    };
+
+    // The chapter family's callbacks. A chapter is never copied: it owns its
+    // inventory and tasks, and there is one at a time; the clone gives null
+    // and a log line.
+    static CChapterBase* CreateInstance();
+    static CChapterBase* CloneInstance(const CChapterBase* source);
+    static bool RegisterInFactory();
+
+    CChapterBase();
+    CChapterBase(const CChapterBase&) = delete;
+    CChapterBase& operator=(const CChapterBase&) = delete;
+    // Release, then the members in reverse declared order, the instance last.
+    ~CChapterBase() override;
+
+    // Only in state 0: the section name, tasks, inventory, room list, debug
+    // windows, script, room manager and connections; then state 1. False for a
+    // second call or a missing room list.
+    virtual bool OneTimeInit(const std::string& name, const vorn::aFileSystem::aPath& folder,
+                             CGameDataStore* globalStore);
+    // A new (or restarted) chapter: state 2, then the script's "OnStart".
+    virtual void OnStart();
+    // The room manager's part of a saved game; reading starts loading the rooms.
+    virtual void SerializeRooms(vorn::aSerialize::aSerializeUnit& unit);
+    // The chapter section; reading replaces the state stack by the saved one,
+    // which must hold work or completed at the bottom and only passes and
+    // transitions above (else archive error 4).
+    void Serialize(vorn::aSerialize::aSerializeUnit& unit, uint8_t version) override;
+    virtual void OnGameRestored();
+    // Publishes "chapter", "profile", "cursor", "inventory", "ui", "gstore" and
+    // "cstore" in the script (nil for what does not exist).
+    virtual void SetScriptGlobals(CLuaScript& script);
+    void GetMetaTable(lua_State* L) override;
+    virtual void Update(float dt);
+    virtual void Render();
+    virtual bool IsInCloseup() const;
+    virtual void SetScenePause(bool paused);
+    virtual bool JumpRoom(const std::string& name);
+    virtual bool ExitRoom();
+    virtual bool JumpCloseup(const std::string& name);
+    virtual bool ExitCloseup();
+    virtual void ClearBackRooms();
+    // Event handlers, connected for every code by OneTimeInit.
+    virtual int OnRoomEvent(CRoomBase* room, int32_t code, void* data);
+    virtual int OnDialogEvent(CDialogBase* dialog, int32_t code, void* data);
+    virtual int OnDialogManagerEvent(CDialogManager* manager, int32_t code, void* data);
+    virtual int OnUseItemOnInvItem(CInventory* inventory, int32_t code, void* data);
+    virtual int OnChapterStoreEvent(CGameDataStore* store, int32_t code, void* data);
+    // A modal dialog, a GUI widget under the pointer or a debug window takes the mouse.
+    virtual bool IsInputBlocked() const;
+    virtual void DispatchMouse();
+    virtual void DebugUpdate(float dt);
+    // The back rooms, the current room, the pick animations, the inventory and
+    // the script's "OnUpdate".
+    virtual void UpdateRooms(float dt);
+    virtual void RenderRooms();
+    virtual void RenderDebugWindows();
+    // Exits the old room when asked, enters the new one (null for none) and
+    // points the script's "room" at it.
+    virtual void SetCurrentRoom(const RoomPtr& room, bool exitOld);
+    virtual void StartHideCurrentRoom();
+    virtual void StartShowRoom(const RoomPtr& room);
+    virtual void StartShowCloseup(const RoomPtr& room);
+    virtual void ClearCurrentRoom();
+    virtual void OnReturnFromCloseup();
+    virtual bool PCreateShowRoomEffect(const std::string& className);
+    virtual bool PCreatePickItemAnim(const std::string& className, const std::shared_ptr<CVizObject>& vizObject,
+                                     int32_t layer, const std::shared_ptr<CInventoryItem>& invItem,
+                                     const RoomPtr& room, const std::string& itemName);
+    virtual void CompletePickAnimations();
+    // The room manager starts the loaded rooms, then the script's "OnEndLoadRooms".
+    virtual void OnEndLoadRooms();
+    virtual void OnEndPickedItemAnim(const PickAnimPtr& anim);
+
+    // Pushes the state unless it is the top already (logged).
+    void PushState(int32_t state);
+    // Removes the top; an empty stack is logged.
+    void PopState();
+    // Top 2 becomes 3; false (logged) in any other state.
+    bool MarkChapterCompleted();
+    bool IsChapterCompleted() const;
+    // Starts loading the queued rooms in the background (state 4); nothing
+    // when no room waits.
+    void StartLoadingRooms();
+    // Frees what the chapter made (cursor item, inventory, tasks, resource
+    // group) in any state but 0; then state 13.
+    void Release();
+
+    // The name is one of the room list's lines; names that start with a blank
+    // or ";" are refused (always logged).
+    bool CheckAvailableRoom(const std::string& name, bool log) const;
+    // Queues a room of the chapter for loading; false when it is loaded or not
+    // one of the chapter's rooms.
+    bool AddRoomToLoadTask(const std::string& name);
+    RoomPtr GetRoom(const std::string& name, bool log) const;
+
+    const std::string& GetName() const { return m_name; }
+    // CS_Released for an empty stack (never the case after construction).
+    int32_t GetTopState() const;
+    const std::vector<int32_t>& GetStates() const { return m_states; }
+    const vorn::aFileSystem::aPath& GetFolder() const { return m_folder; }
+    const std::vector<std::string>& GetRoomNames() const { return m_roomNames; }
+    const RoomPtr& GetCurrentRoom() const { return m_currentRoom; }
+    const std::vector<RoomPtr>& GetBackRooms() const { return m_backRooms; }
+    const std::shared_ptr<CRoomShowAnimBase>& GetShowEffect() const { return m_showEffect; }
+    const std::string& GetTargetRoom() const { return m_targetRoom; }
+    CLuaScript& GetScript() { return m_script; }
+    CRoomManager& GetRoomManager() { return m_roomManager; }
+    CInventory* GetInventory() const { return m_inventory.get(); }
+    CTaskManager* GetTaskManager() const { return m_taskManager.get(); }
+    CGameDataStore* GetGlobalStore() const { return m_globalStore; }
+    CGameDataStore& GetChapterStore() { return m_chapterStore; }
+    const NameSetMap& GetChangedStoreKeys() const { return m_changedStoreKeys; }
+    const std::list<PickAnimPtr>& GetPickAnimations() const { return m_pickAnims; }
+    const NameSetMap& GetPendingPickEnds() const { return m_pendingPickEnds; }
+    const vorn::Rect& GetScreenRect() const { return m_screenRect; }
+    bool IsScenePaused() const { return m_scenePaused; }
+    bool IsCloseupShadowEnabled() const { return m_closeupShadow; }
+    void EnableCloseupShadow(bool enabled) { m_closeupShadow = enabled; }
+    CDebugUIManager* GetDebugWindows() const { return m_debugWindows.get(); }
+    CDebugItemInfo* GetDebugItemInfo() const { return m_debugItemInfo.get(); }
+
+    // The class table "CChapter" of the state (made once per state).
+    static void RegisterLuaClass(lua_State* L);
+
+private:
+    // "<operation>(). Chapter "<name>", <text>"
+    void PLog(const char* operation, const std::string& text) const;
+    // The state work of one update.
+    void PUpdateState(float dt);
+    // The stack; reading refuses one the chapter cannot carry on from (archive error 4).
+    void PSerializeStates(vorn::aSerialize::aSerializeUnit& unit);
+    // A map of name sets: its size, then each key with its set.
+    void PSerializeNameSets(vorn::aSerialize::aSerializeUnit& unit, NameSetMap& map);
+    void PSerializePickAnims(vorn::aSerialize::aSerializeUnit& unit);
+    // The inventory's own section; nothing for a chapter without inventory.
+    void PSerializeInventory(vorn::aSerialize::aSerializeUnit& unit);
+    // The inventory of the setup's class; none (logged) when it is not registered.
+    void PCreateInventory();
+    void PConnectInventory();
+    CLuaScriptable* PInventoryScriptable() const;
+    void PUpdateInventory(float dt);
+    // Ends the finished animations, advances the others.
+    void PUpdatePickAnims(float dt);
+    void PRenderPickAnims(int32_t layer);
+    void PAddDebugWindows();
+    // The debug windows follow the current room.
+    void PDebugFollowRoom();
+
+    std::string m_name;
+    std::vector<int32_t> m_states;
+    CLuaScript m_script;
+    vorn::aFileSystem::aPath m_folder;
+    std::vector<std::string> m_roomNames;
+    CRoomManager m_roomManager;
+    RoomPtr m_currentRoom;
+    std::vector<RoomPtr> m_backRooms;
+    std::shared_ptr<CRoomShowAnimBase> m_showEffect;
+    std::string m_targetRoom;
+    RoomPtr m_targetRoomHold;
+    std::unique_ptr<CInventory, PDeleter> m_inventory;
+    bool m_scenePaused = false;
+    bool m_closeupShadow = true;
+    bool m_mouseOverBack = false;
+    bool m_backPressed = false;
+    bool m_mouseInRoom = false;
+    vorn::Rect m_screenRect;
+    CGameDataStore* m_globalStore = nullptr;
+    CGameDataStore m_chapterStore;
+    NameSetMap m_changedStoreKeys;
+    std::list<PickAnimPtr> m_pickAnims;
+    NameSetMap m_pendingPickEnds;
+    std::unique_ptr<CTaskManager, PDeleter> m_taskManager;
+    std::unique_ptr<CDebugItemInfo, PDeleter> m_debugItemInfo;
+    std::unique_ptr<CDebugUIManager, PDeleter> m_debugWindows;
+};
+
+} // namespace qe
