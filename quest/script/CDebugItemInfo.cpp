@@ -171,6 +171,9 @@ void CDebugItemInfo::ScanStep()
         if (!PTransformChanged())
             return;
         Restart(m_item);
+        // An item of no height has no row to scan.
+        if (IsScanDone())
+            return;
     }
     const int32_t left = m_itemRect.x;
     const int32_t top = m_itemRect.y;
