@@ -298,8 +298,30 @@ TEST_F(RoomTest, UnloadFreesTheGroupButARoomOnlyQueuedKeepsIt)
     EXPECT_EQ(room->GetActiveItem(), nullptr);
 }
 
+// A game room made by name, cloned by copying.
+class GameRoom : public CRoomBase
+{
+    VORN_FACTORY_CLASS(GameRoom, CRoomBase, "TestGameRoom")
+};
+
 TEST_F(RoomTest, OnlyARoomNotYetLoadedIsCloned)
 {
+    // A class cloned through its copy: a loaded original keeps what it owns,
+    // the copy starts released and frees nothing.
+    GameRoom::RegisterInFactory();
+    WriteScript("Hall.lua", "loaded = true");
+    Start<GameRoom>();
+    std::unique_ptr<CRoomBase> released(CRoomBase::Clone(room.get()));
+    ASSERT_NE(released, nullptr);
+    EXPECT_EQ(released->GetState(), CRoomBase::ROOM_Released);
+    EXPECT_EQ(released->GetItemManager(), nullptr);
+    EXPECT_TRUE(log.Contains("qe::CRoomBase::CopyConstruct(). Room \"Hall\", only a room that has not been "
+                             "loaded can be cloned!"));
+    released.reset();
+    EXPECT_NE(resources.GetTyped<CLuaScript>(kRoom, kRoom, false), nullptr);
+    EXPECT_EQ(room->GetItemManager()->GetItemCount(), 5);
+    room.reset();
+
     CRoomBase fresh;
     std::unique_ptr<CRoomBase> copy(CRoomBase::Clone(&fresh));
     ASSERT_NE(copy, nullptr);
