@@ -221,12 +221,14 @@ TEST_F(RoomTest, EntryAndExitRunTheirHooksInOrderAndConnectOnlyWhileEntered)
 
     Step(15, 15);
     Trace();
+    // The counter already counts the first entry.
+    Lua("function OnFirstEntry() T('OnFirstEntry', roomEntries()) end");
     room->OnEntry();
     EXPECT_EQ(room->GetLastMousePoint(), Point(15, 15));
     EXPECT_EQ(room->GetEntryCounter(), 1);
     EXPECT_EQ(dialogs.GetSize(), dialogsBefore + 1);
     EXPECT_EQ(cursors.GetSize(), cursorsBefore + 1);
-    EXPECT_EQ(Trace(), (Lines{"OnFirstEntry@3", "OnEntry@3"}));
+    EXPECT_EQ(Trace(), (Lines{"OnFirstEntry@3 1", "OnEntry@3"}));
 
     // Over the coin, a button down, the scene paused: exit clears all of it.
     Step(15, 15);
