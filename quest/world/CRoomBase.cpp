@@ -100,43 +100,14 @@ void PPlaySetupSound(const CQeSetup::SoundSlot slot)
         PlayOptionalSound(setup->GetSound(slot), false);
 }
 
-// The room's object as the property getters see it.
-CRoomBase* PSelf(lua_State* L)
+// A read-only property: only its getter, a member of the room, is registered.
+template <class Fn> void PAddGetter(lua_State* L, const int classIndex, const char* const name, const Fn getter)
 {
-    return LuaObjectSelf::Get<CRoomBase>(L);
-}
-
-template <class Get> void PAddObjectProperty(lua_State* L, const int classIndex, const char* name)
-{
-    lua_pushnil(L);
+    LuaPushUpvalueCopy(L, getter);
     lua_pushvalue(L, classIndex);
-    lua_pushcclosure(L,
-                     [](lua_State* S) -> int
-                     {
-                         CRoomBase* const room = PSelf(S);
-                         LuaPushObject(S, Get::Of(*room));
-                         return 1;
-                     },
-                     2);
+    lua_pushcclosure(L, &LuaMethodDispatch<LuaObjectSelf, Fn>, 2);
     LuaSetPropertyFunction(L, classIndex, name, 1);
 }
-
-struct PItemManagerOf
-{
-    static CLuaScriptable* Of(const CRoomBase& room) { return room.GetItemManager(); }
-};
-struct PTaskManagerOf
-{
-    static CLuaScriptable* Of(const CRoomBase& room) { return room.GetTaskManager(); }
-};
-struct PSoundFxOf
-{
-    static CLuaScriptable* Of(const CRoomBase& room) { return room.GetSoundFx(); }
-};
-struct PISpyGeneratorOf
-{
-    static CLuaScriptable* Of(const CRoomBase& room) { return room.GetISpyGenerator(); }
-};
 
 } // namespace
 
@@ -839,11 +810,10 @@ void CRoomBase::RegisterLuaClass(lua_State* L)
     LuaObjectClass cls(L, "CRoom", LuaIndexStyle::Chained);
     if (!cls.IsNew())
         return;
-    // Read-only: only getters are registered.
-    PAddObjectProperty<PItemManagerOf>(L, cls.Index(), "im");
-    PAddObjectProperty<PSoundFxOf>(L, cls.Index(), "sfx");
-    PAddObjectProperty<PTaskManagerOf>(L, cls.Index(), "tasks");
-    PAddObjectProperty<PISpyGeneratorOf>(L, cls.Index(), "ispy");
+    PAddGetter(L, cls.Index(), "im", &CRoomBase::GetItemManager);
+    PAddGetter(L, cls.Index(), "sfx", &CRoomBase::GetSoundFx);
+    PAddGetter(L, cls.Index(), "tasks", &CRoomBase::GetTaskManager);
+    PAddGetter(L, cls.Index(), "ispy", &CRoomBase::GetISpyGenerator);
 }
 
 void CRoomBase::GetMetaTable(lua_State* L)

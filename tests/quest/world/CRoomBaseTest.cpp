@@ -221,12 +221,14 @@ TEST_F(RoomTest, EntryAndExitRunTheirHooksInOrderAndConnectOnlyWhileEntered)
 
     Step(15, 15);
     Trace();
+    // The counter already counts the first entry.
+    Lua("function OnFirstEntry() T('OnFirstEntry', roomEntries()) end");
     room->OnEntry();
     EXPECT_EQ(room->GetLastMousePoint(), Point(15, 15));
     EXPECT_EQ(room->GetEntryCounter(), 1);
     EXPECT_EQ(dialogs.GetSize(), dialogsBefore + 1);
     EXPECT_EQ(cursors.GetSize(), cursorsBefore + 1);
-    EXPECT_EQ(Trace(), (Lines{"OnFirstEntry@3", "OnEntry@3"}));
+    EXPECT_EQ(Trace(), (Lines{"OnFirstEntry@3 1", "OnEntry@3"}));
 
     // Over the coin, a button down, the scene paused: exit clears all of it.
     Step(15, 15);
@@ -298,8 +300,30 @@ TEST_F(RoomTest, UnloadFreesTheGroupButARoomOnlyQueuedKeepsIt)
     EXPECT_EQ(room->GetActiveItem(), nullptr);
 }
 
+// A game room made by name, cloned by copying.
+class GameRoom : public CRoomBase
+{
+    VORN_FACTORY_CLASS(GameRoom, CRoomBase, "TestGameRoom")
+};
+
 TEST_F(RoomTest, OnlyARoomNotYetLoadedIsCloned)
 {
+    // A class cloned through its copy: a loaded original keeps what it owns,
+    // the copy starts released and frees nothing.
+    GameRoom::RegisterInFactory();
+    WriteScript("Hall.lua", "loaded = true");
+    Start<GameRoom>();
+    std::unique_ptr<CRoomBase> released(CRoomBase::Clone(room.get()));
+    ASSERT_NE(released, nullptr);
+    EXPECT_EQ(released->GetState(), CRoomBase::ROOM_Released);
+    EXPECT_EQ(released->GetItemManager(), nullptr);
+    EXPECT_TRUE(log.Contains("qe::CRoomBase::CopyConstruct(). Room \"Hall\", only a room that has not been "
+                             "loaded can be cloned!"));
+    released.reset();
+    EXPECT_NE(resources.GetTyped<CLuaScript>(kRoom, kRoom, false), nullptr);
+    EXPECT_EQ(room->GetItemManager()->GetItemCount(), 5);
+    room.reset();
+
     CRoomBase fresh;
     std::unique_ptr<CRoomBase> copy(CRoomBase::Clone(&fresh));
     ASSERT_NE(copy, nullptr);

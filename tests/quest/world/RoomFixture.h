@@ -144,7 +144,7 @@ protected:
     }
 
     // Queues, loads and starts the room (of class T); its script's hooks can
-    // ask for the room's state through "roomState".
+    // ask for the room's state and entry count through "roomState" and "roomEntries".
     template <class T = CRoomBase> T& Start(const std::string& roomIni = "[Room]\n",
                                             const vorn::Rect& scene = vorn::Rect(0, 0, 400, 300))
     {
@@ -173,6 +173,16 @@ protected:
                          },
                          1);
         lua_setglobal(L, "roomState");
+        lua_pushlightuserdata(L, this);
+        lua_pushcclosure(L,
+                         [](lua_State* S) -> int
+                         {
+                             const auto* const self = static_cast<RoomTest*>(lua_touserdata(S, lua_upvalueindex(1)));
+                             lua_pushnumber(S, self->room ? self->room->GetEntryCounter() : -1);
+                             return 1;
+                         },
+                         1);
+        lua_setglobal(L, "roomEntries");
     }
 
     // The trace written since the last call.
