@@ -13,8 +13,8 @@
 
 #include <cmath>
 
-using vorn::aParticleSystem;
 using vorn::aParticlesGroup;
+using vorn::aParticleSystem;
 using vorn::aVector2;
 using vorn::aSerialize::aSerializeUnit;
 
@@ -140,7 +140,8 @@ bool CItemEffectStar::Init(const std::string& init)
         return false;
     }
     vorn::aResManager* const resources = vorn::aResManager::GetInstance();
-    const aParticleSystem* const system = resources ? resources->GetParticleSystem(words[0], "", false) : nullptr;
+    const aParticleSystem* const system =
+        resources ? resources->GetParticleSystem(words[0], "", false) : nullptr;
     const aParticlesGroup* const group =
         resources && !system ? resources->GetParticlesGroup(words[0], "", false) : nullptr;
     if (system)

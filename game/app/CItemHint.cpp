@@ -15,8 +15,8 @@
 #include <initializer_list>
 #include <utility>
 
-using vorn::aParticleSystem;
 using vorn::aParticlesGroup;
+using vorn::aParticleSystem;
 using vorn::aVector2;
 using vorn::aSerialize::aSerializeUnit;
 
@@ -91,9 +91,9 @@ CItemHint::CItemHint()
 CItemHint::CItemHint(const CItemHint& other)
     : qe::CItemEffectBase(other), vorn::Utils::aEventReceiver(other), m_phase(other.m_phase),
       m_time(other.m_time), m_speed(other.m_speed), m_ringAngle(other.m_ringAngle), m_flying(other.m_flying),
-      m_alphaTrack(other.m_alphaTrack), m_blinkTrack(other.m_blinkTrack), m_closingTrack(other.m_closingTrack),
-      m_ray0(Copy(other.m_ray0)), m_ray1(Copy(other.m_ray1)), m_start(Copy(other.m_start)),
-      m_end(Copy(other.m_end))
+      m_alphaTrack(other.m_alphaTrack), m_blinkTrack(other.m_blinkTrack),
+      m_closingTrack(other.m_closingTrack), m_ray0(Copy(other.m_ray0)), m_ray1(Copy(other.m_ray1)),
+      m_start(Copy(other.m_start)), m_end(Copy(other.m_end))
 {
     for (const auto& system : other.m_ring)
         m_ring.push_back(Copy(system));
@@ -131,7 +131,8 @@ float CItemHint::RingRadius(const HintEffectSettings& settings, const aVector2& 
 
 int32_t CItemHint::RingPoints(const HintEffectSettings& settings, const float radius, const bool log)
 {
-    const double n = (double(radius) - settings.MinRadius) * settings.AddPointOverMinRad + settings.MinPoints + 0.5;
+    const double n =
+        (double(radius) - settings.MinRadius) * settings.AddPointOverMinRad + settings.MinPoints + 0.5;
     if (!std::isfinite(n) || n < 0.0)
         return 0;
     if (n >= double(kMaxRingPoints) + 1.0)
@@ -180,8 +181,8 @@ aVector2 CItemHint::PItemSize() const
 aVector2 CItemHint::GetItemCentre() const
 {
     const qe::CLogicItem& item = *GetItem();
-    const aVector2 topLeft =
-        GetRoomPosition() + item.GetPosition() + (aVector2(1.0f, 1.0f) - item.GetZoom()) * item.GetZoomCenter();
+    const aVector2 topLeft = GetRoomPosition() + item.GetPosition() +
+                             (aVector2(1.0f, 1.0f) - item.GetZoom()) * item.GetZoomCenter();
     return topLeft + PItemSize() * 0.5f;
 }
 
@@ -233,8 +234,8 @@ void CItemHint::Update(const float dt)
 void CItemHint::PFlyIn(const float dt)
 {
     const HintEffectSettings& settings = PSettings();
-    const aVector2 start = CGameSettings::GetInstance() ? CGameSettings::GetInstance()->GamePanel.RP_PsysPos
-                                                        : aVector2();
+    const aVector2 start =
+        CGameSettings::GetInstance() ? CGameSettings::GetInstance()->GamePanel.RP_PsysPos : aVector2();
     const bool first = m_time == 0.0f;
     if (first)
     {

@@ -177,7 +177,8 @@ void CMagicStarManager::Serialize(aSerializeUnit& unit)
                 throw aSerializeException(aSerializeException::BadSize);
             std::string itemName;
             SerializeString(unit, itemName);
-            CLogicItem* const item = m_items && !itemName.empty() ? m_items->GetItem(itemName, false) : nullptr;
+            CLogicItem* const item =
+                m_items && !itemName.empty() ? m_items->GetItem(itemName, false) : nullptr;
             if (item != nullptr)
                 list.push_back(item);
         }

@@ -71,7 +71,8 @@ protected:
     }
     size_t Draws(CMagicStarManager& stars, float roomAlpha)
     {
-        return Recorded([&] { stars.Render(aVector2(), roomAlpha); }, {HeadlessOp::DrawIndexedPrimitive}).size();
+        return Recorded([&] { stars.Render(aVector2(), roomAlpha); }, {HeadlessOp::DrawIndexedPrimitive})
+            .size();
     }
 
     CMagicStarManager stars{&items};
@@ -109,8 +110,8 @@ TEST_F(StarEffectsTest, InitStringsNameAResourceTwoAlignmentsAndAKind)
             continue;
         }
         const CItemEffectStar& star = *Star("lamp");
-        EXPECT_EQ(std::to_string(star.GetHorzAlignment()) + " " + std::to_string(star.GetVertAlignment()) + " " +
-                      star.GetKind() + (star.IsGroup() ? " group" : " single"),
+        EXPECT_EQ(std::to_string(star.GetHorzAlignment()) + " " + std::to_string(star.GetVertAlignment()) +
+                      " " + star.GetKind() + (star.IsGroup() ? " group" : " single"),
                   c.outcome);
         EXPECT_EQ(star.GetInitString(), c.init);
         EXPECT_TRUE(star.GetSystem(0)->IsRunning());
@@ -137,10 +138,10 @@ TEST_F(StarEffectsTest, StarsArePlacedOnTheItemByTheirAlignment)
     };
     // The lamp: 40 x 20 at 100, 50, zoomed about its centre.
     const Case cases[] = {
-        {"left top", {1, 1}, {100, 50}},    {"right bottom", {1, 1}, {140, 70}},
+        {"left top", {1, 1}, {100, 50}},      {"right bottom", {1, 1}, {140, 70}},
         {"center center", {1, 1}, {120, 60}}, {"fill fill", {1, 1}, {120, 60}},
-        {"10 -5", {1, 1}, {110, 45}},       {"junk top", {1, 1}, {100, 50}},
-        {"right bottom", {2, 2}, {160, 80}}, {"10 5", {2, 2}, {100, 50}},
+        {"10 -5", {1, 1}, {110, 45}},         {"junk top", {1, 1}, {100, 50}},
+        {"right bottom", {2, 2}, {160, 80}},  {"10 5", {2, 2}, {100, 50}},
         {"top left", {1, 1}, {100, 50}},
     };
     for (const Case& c : cases)
@@ -186,9 +187,9 @@ TEST_F(StarEffectsTest, TheGameModeDecidesWhichKindsShow)
         bool allowed;
     };
     const Case cases[] = {
-        {"0", "1", true},  {"0", "2", false}, {"0", "3", true},  {"0", "4", true},  {"0", "5", false},
-        {"0", "", false},  {"1", "1", false}, {"1", "2", true},  {"1", "3", false}, {"1", "4", false},
-        {"7", "1", false}, {"-1", "2", false},
+        {"0", "1", true},  {"0", "2", false}, {"0", "3", true},  {"0", "4", true},
+        {"0", "5", false}, {"0", "", false},  {"1", "1", false}, {"1", "2", true},
+        {"1", "3", false}, {"1", "4", false}, {"7", "1", false}, {"-1", "2", false},
     };
     for (const Case& c : cases)
     {
