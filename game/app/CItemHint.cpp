@@ -31,27 +31,26 @@ std::function<aVector2()>& RoomPositionSource()
     return source;
 }
 
-// A stopped copy of the shared resource; null when there is none.
-std::unique_ptr<aParticleSystem> SystemCopy(const char* name)
+// A stopped copy of a shared resource; null when there is none.
+template <class T> std::unique_ptr<T> StoppedCopy(const T* shared)
 {
-    vorn::aResManager* const resources = vorn::aResManager::GetInstance();
-    const aParticleSystem* const system = resources ? resources->GetParticleSystem(name, "", true) : nullptr;
-    if (system == nullptr)
+    if (shared == nullptr)
         return nullptr;
-    auto copy = std::make_unique<aParticleSystem>(*system);
+    auto copy = std::make_unique<T>(*shared);
     copy->Stop();
     return copy;
 }
 
-std::unique_ptr<aParticlesGroup> GroupCopy(const char* name)
+const aParticleSystem* SharedSystem(const char* name)
 {
     vorn::aResManager* const resources = vorn::aResManager::GetInstance();
-    const aParticlesGroup* const group = resources ? resources->GetParticlesGroup(name, "", true) : nullptr;
-    if (group == nullptr)
-        return nullptr;
-    auto copy = std::make_unique<aParticlesGroup>(*group);
-    copy->Stop();
-    return copy;
+    return resources ? resources->GetParticleSystem(name, "", true) : nullptr;
+}
+
+const aParticlesGroup* SharedGroup(const char* name)
+{
+    vorn::aResManager* const resources = vorn::aResManager::GetInstance();
+    return resources ? resources->GetParticlesGroup(name, "", true) : nullptr;
 }
 
 template <class T> std::unique_ptr<T> Copy(const std::unique_ptr<T>& source)
@@ -200,15 +199,15 @@ void CItemHint::Start(qe::CLogicItem* const item)
     const float radius = RingRadius(settings, PItemSize());
     const int32_t points = RingPoints(settings, radius, true);
     m_ring.clear();
-    for (int32_t i = 0; i < points; ++i)
-        if (auto system = SystemCopy("hint"))
-            m_ring.push_back(std::move(system));
+    if (const aParticleSystem* const ring = SharedSystem("hint"))
+        for (int32_t i = 0; i < points; ++i)
+            m_ring.push_back(StoppedCopy(ring));
     m_closingTrack.EditKeys().back().value = -radius;
     m_closingTrack.Changed();
-    m_ray0 = SystemCopy("hint_ray0");
-    m_ray1 = SystemCopy("hint_ray1");
-    m_start = GroupCopy("hint_start");
-    m_end = GroupCopy("hint_end");
+    m_ray0 = StoppedCopy(SharedSystem("hint_ray0"));
+    m_ray1 = StoppedCopy(SharedSystem("hint_ray1"));
+    m_start = StoppedCopy(SharedGroup("hint_start"));
+    m_end = StoppedCopy(SharedGroup("hint_end"));
 }
 
 bool CItemHint::IsEqual(const qe::CItemEffectBase& other) const
