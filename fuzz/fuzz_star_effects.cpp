@@ -6,13 +6,9 @@
 // leave a reader; the stars listed afterwards are the room's own items, and
 // everything updates, draws and saves again.
 #include "engine/core/TextUtils.h"
-#include "engine/core/fs/AnsiFile.h"
 #include "engine/core/fs/aOptionsFile.h"
 #include "engine/core/serialize/aSerializeException.h"
 #include "engine/core/serialize/aSerializeUnit.h"
-#include "engine/graphics/pictures/aImage.h"
-#include "engine/media/effects/aParticleSystem.h"
-#include "engine/media/effects/aParticlesGroup.h"
 #include "fuzz/ArchiveTreeFuzz.h"
 #include "fuzz/InputParts.h"
 #include "fuzz/VizFuzzRig.h"
@@ -24,6 +20,7 @@
 #include "quest/objects/CItemEffectManager.h"
 #include "quest/objects/CLogicItemManager.h"
 #include "quest/script/CProfileManager.h"
+#include "tests/engine/media/effects/ParticlesFromText.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,18 +35,6 @@ namespace
 {
 
 const size_t kMaxLines = 16;
-
-std::shared_ptr<vorn::aParticleSystem> System(const std::string& lines)
-{
-    auto system = std::make_shared<vorn::aParticleSystem>();
-    vorn::aFileSystem::AnsiFile file;
-    file.AddText(lines, true);
-    system->ReadSettings(file, "");
-    vorn::aImage image;
-    image.Create(2, 2);
-    system->SetSprite(vorn::Sprite(image, vorn::Rect(0, 0, 2, 2)));
-    return system;
-}
 
 // Game settings with star presets and two modes, a player in mode 0, and the
 // particle resources of both effects.
@@ -73,16 +58,13 @@ void Setup()
         const std::string steady = "fps 20\nemitter_type 1\nemitter_life -1 -1\nemit_per_sec 20 20\n"
                                    "emitter_size 3 2\nparticle_life 1 1\nvelocity 0 0\n";
         for (const char* name : {"spark", "hint", "hint_ray0", "hint_ray1"})
-            rig.resources.AddResource(name, "", System(steady));
+            rig.resources.AddResource(name, "", vorn::test::SystemFromLines(steady));
         for (const char* name : {"sparks", "hint_start", "hint_end"})
-        {
-            vorn::aFileSystem::aOptionsFile ini;
-            ini.Parse("[a]\nfps=20\nemitter_life=-1 -1\nemit_per_sec=5 9\nemitter_size=0 4\n"
-                      "[b]\npos=3 3\nfps=10\nemitter_life=0 0\nemit_per_sec=4 4\n");
-            auto group = std::make_shared<vorn::aParticlesGroup>();
-            group->ReadGroup(ini, "");
-            rig.resources.AddResource(name, "", group);
-        }
+            rig.resources.AddResource(
+                name, "",
+                vorn::test::GroupFromIni(
+                    "[a]\nfps=20\nemitter_life=-1 -1\nemit_per_sec=5 9\nemitter_size=0 4\n"
+                    "[b]\npos=3 3\nfps=10\nemitter_life=0 0\nemit_per_sec=4 4\n"));
         return true;
     }();
     (void)done;

@@ -53,6 +53,19 @@ void Fit(aParticleSystem& system, const aVector2& ratios, const aVector2& half)
     s.emitPerSec.max = FittedRate(ratios.y, half);
 }
 
+// How far from the item's top-left an alignment places the star along one
+// axis: far is the code of the axis's far side (right or bottom).
+float AlignOffset(const int32_t code, const int32_t far, const float size, const float scaledValue)
+{
+    if (code == far)
+        return size;
+    if (code == CItemEffectStar::ALIGN_Center || code == CItemEffectStar::ALIGN_Fill)
+        return size * 0.5f;
+    if (code == CItemEffectStar::ALIGN_Value)
+        return scaledValue;
+    return 0.0f;
+}
+
 } // namespace
 
 CItemEffectStar::CItemEffectStar() = default;
@@ -242,39 +255,12 @@ bool CItemEffectStar::IsEqual(const qe::CItemEffectBase& other) const
 aVector2 CItemEffectStar::PPlacement() const
 {
     const qe::CLogicItem& item = *GetItem();
-    aVector2 at = m_itemPosition + (aVector2(1.0f, 1.0f) - item.GetZoom()) * item.GetZoomCenter();
     const aVector2 zoom = item.GetZoom();
-    switch (m_horzAlign)
-    {
-    case ALIGN_Right:
-        at.x += item.GetWidth();
-        break;
-    case ALIGN_Center:
-    case ALIGN_Fill:
-        at.x += item.GetWidth() * 0.5f;
-        break;
-    case ALIGN_Value:
-        at.x += m_horzValue * zoom.x;
-        break;
-    default:
-        break;
-    }
-    switch (m_vertAlign)
-    {
-    case ALIGN_Bottom:
-        at.y += item.GetHeight();
-        break;
-    case ALIGN_Center:
-    case ALIGN_Fill:
-        at.y += item.GetHeight() * 0.5f;
-        break;
-    case ALIGN_Value:
-        at.y += m_vertValue * zoom.y;
-        break;
-    default:
-        break;
-    }
-    return at + m_appliedOffset;
+    const aVector2 topLeft = m_itemPosition + (aVector2(1.0f, 1.0f) - zoom) * item.GetZoomCenter();
+    return topLeft +
+           aVector2(AlignOffset(m_horzAlign, ALIGN_Right, item.GetWidth(), m_horzValue * zoom.x),
+                    AlignOffset(m_vertAlign, ALIGN_Bottom, item.GetHeight(), m_vertValue * zoom.y)) +
+           m_appliedOffset;
 }
 
 void CItemEffectStar::PMoveTo(const aVector2& position)

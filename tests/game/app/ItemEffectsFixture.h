@@ -1,14 +1,11 @@
 #pragma once
 
 #include "engine/core/aRandom.h"
-#include "engine/core/fs/AnsiFile.h"
-#include "engine/graphics/pictures/aImage.h"
-#include "engine/media/effects/aParticleSystem.h"
-#include "engine/media/effects/aParticlesGroup.h"
 #include "game/ui/CGameSettings.h"
 #include "quest/objects/CItemEffectManager.h"
 #include "quest/objects/CLogicItemManager.h"
 #include "quest/script/CProfileManager.h"
+#include "tests/engine/media/effects/ParticlesFromText.h"
 #include "tests/quest/objects/VizFixture.h"
 #include "tests/support/ClassesUpToGame.h"
 
@@ -56,30 +53,13 @@ protected:
     }
     qe::CItemEffectManager& Effects(const std::string& name) { return *Item(name).GetEffectManager(); }
 
-    // A system read from ".psys" lines, drawn with a small white texture.
-    static std::shared_ptr<vorn::aParticleSystem> System(const std::string& lines)
-    {
-        auto system = std::make_shared<vorn::aParticleSystem>();
-        vorn::aFileSystem::AnsiFile file;
-        file.AddText(lines, true);
-        system->ReadSettings(file, "");
-        vorn::aImage image;
-        image.Create(2, 2);
-        system->SetSprite(vorn::Sprite(image, vorn::Rect(0, 0, 2, 2)));
-        return system;
-    }
     void AddSystem(const std::string& name, const std::string& lines)
     {
-        resources.AddResource(name, "", System(lines));
+        resources.AddResource(name, "", vorn::test::SystemFromLines(lines));
     }
-    // A group of two sections from ini text.
     void AddGroup(const std::string& name, const std::string& ini)
     {
-        vorn::aFileSystem::aOptionsFile file;
-        file.Parse(ini);
-        auto group = std::make_shared<vorn::aParticlesGroup>();
-        group->ReadGroup(file, "");
-        resources.AddResource(name, "", group);
+        resources.AddResource(name, "", vorn::test::GroupFromIni(ini));
     }
 
     CGameSettings settings;
