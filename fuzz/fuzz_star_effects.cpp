@@ -36,13 +36,12 @@ namespace
 
 const size_t kMaxLines = 16;
 
-// Game settings with star presets and two modes, a player in mode 0, and the
-// particle resources of both effects.
+// Game settings with star presets and two modes, and a player in mode 0.
 void Setup()
 {
     static const bool done = []
     {
-        vorn::fuzz::VizFuzzRig& rig = vorn::fuzz::VizFuzzRig::Get();
+        vorn::fuzz::VizFuzzRig::Get();
         RegisterGameClasses();
         auto* const settings = new CGameSettings();
         settings->Psys["1"] = PsysSettings{"spark", "center center"};
@@ -55,19 +54,24 @@ void Setup()
         settings->HintEffect.FlySpeed = 2000.0f;
         auto* const profiles = new qe::CProfileManager();
         profiles->RegisterProfileProperty("GameMode", "0", 1);
-        const std::string steady = "fps 20\nemitter_type 1\nemitter_life -1 -1\nemit_per_sec 20 20\n"
-                                   "emitter_size 3 2\nparticle_life 1 1\nvelocity 0 0\n";
-        for (const char* name : {"spark", "hint", "hint_ray0", "hint_ray1"})
-            rig.resources.AddResource(name, "", vorn::test::SystemFromLines(steady));
-        for (const char* name : {"sparks", "hint_start", "hint_end"})
-            rig.resources.AddResource(
-                name, "",
-                vorn::test::GroupFromIni(
-                    "[a]\nfps=20\nemitter_life=-1 -1\nemit_per_sec=5 9\nemitter_size=0 4\n"
-                    "[b]\npos=3 3\nfps=10\nemitter_life=0 0\nemit_per_sec=4 4\n"));
         return true;
     }();
     (void)done;
+}
+
+// The particle resources of both effects, for one run: the draw buffers that
+// particle systems share go with the last system, before the program's exit.
+void AddParticles(vorn::aResManager& resources)
+{
+    const std::string steady = "fps 20\nemitter_type 1\nemitter_life -1 -1\nemit_per_sec 20 20\n"
+                               "emitter_size 3 2\nparticle_life 1 1\nvelocity 0 0\n";
+    for (const char* name : {"spark", "hint", "hint_ray0", "hint_ray1"})
+        resources.AddResource(name, "", vorn::test::SystemFromLines(steady));
+    for (const char* name : {"sparks", "hint_start", "hint_end"})
+        resources.AddResource(
+            name, "",
+            vorn::test::GroupFromIni("[a]\nfps=20\nemitter_life=-1 -1\nemit_per_sec=5 9\nemitter_size=0 4\n"
+                                     "[b]\npos=3 3\nfps=10\nemitter_life=0 0\nemit_per_sec=4 4\n"));
 }
 
 // Reads the bytes as an archive tree through read; bytes that are no tree read nothing.
@@ -88,17 +92,10 @@ template <class R> void ReadTree(const std::string& bytes, R read)
     }
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+// One room's stars and hints from the input's parts.
+void Run(const std::vector<std::string>& parts)
 {
-    if (size > (1u << 16))
-        return 0;
-    Setup();
     vorn::fuzz::VizFuzzRig& rig = vorn::fuzz::VizFuzzRig::Get();
-    const std::vector<std::string> parts =
-        vorn::fuzz::CutInputParts(std::string(reinterpret_cast<const char*>(data), size), "\n#--\n", 3);
-
     vorn::aFileSystem::aOptionsFile objects;
     objects.Parse("[lamp]\nClass=rectangle\nPosition=10 10\nSize=40 20\n"
                   "[door]\nClass=rectangle\nPosition=60 5\nSize=0 0\n"
@@ -158,5 +155,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (qe::CLogicItem* const item : list)
         item->GetEffectManager()->Serialize(unit);
     unit.Finish();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > (1u << 16))
+        return 0;
+    Setup();
+    vorn::fuzz::VizFuzzRig& rig = vorn::fuzz::VizFuzzRig::Get();
+    const std::vector<std::string> parts =
+        vorn::fuzz::CutInputParts(std::string(reinterpret_cast<const char*>(data), size), "\n#--\n", 3);
+
+    AddParticles(rig.resources);
+    Run(parts);
+    rig.resources.DeleteGroup("");
     return 0;
 }
