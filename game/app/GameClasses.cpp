@@ -1,5 +1,7 @@
 #include "game/app/GameClasses.h"
 
+#include "game/app/CItemEffectStar.h"
+#include "game/app/CItemHint.h"
 #include "game/ui/CGameMode.h"
 #include "game/ui/CPageContentTask.h"
 #include "game/ui/CPageObjEmpty.h"
@@ -17,4 +19,6 @@ void RegisterGameClasses()
     CPageObjImage::RegisterInFactory();
     CPageContentTask::RegisterInFactory();
     CPageObjText::RegisterInFactory();
+    CItemHint::RegisterInFactory();
+    CItemEffectStar::RegisterInFactory();
 }
