@@ -241,19 +241,27 @@ void CInventory::PAutoRemoveEmptyCell(const int32_t index)
         EraseCell(index);
 }
 
+bool CInventory::PAnnounceLeaving(const std::string& name, int32_t& index)
+{
+    index = PFindCellByFirst(name);
+    if (index < 0)
+        return false;
+    PSendCellEvent(EVENT_ItemsLeaving, index);
+    // A listener may have changed the cells: the items go from where they are now.
+    if (!PInRange(index, m_cells.size()) || m_cells[static_cast<size_t>(index)].empty() ||
+        m_cells[static_cast<size_t>(index)].front()->GetName() != name)
+        index = PFindCellByFirst(name);
+    return true;
+}
+
 bool CInventory::EraseOneItemFromCell(const std::string& name)
 {
-    int32_t index = PFindCellByFirst(name);
-    if (index < 0)
+    int32_t index = -1;
+    if (!PAnnounceLeaving(name, index))
     {
         vorn::LogLine("qe::CInventory::EraseOneItemFromCell(). Item " + vorn::QuoteString(name) + " not exists!");
         return false;
     }
-    PSendCellEvent(EVENT_ItemsLeaving, index);
-    // A listener may have changed the cells: the item goes from where it is now.
-    if (!PInRange(index, m_cells.size()) || m_cells[static_cast<size_t>(index)].empty() ||
-        m_cells[static_cast<size_t>(index)].front()->GetName() != name)
-        index = PFindCellByFirst(name);
     if (index < 0)
         return true;
     Cell& cell = m_cells[static_cast<size_t>(index)];
@@ -265,13 +273,9 @@ bool CInventory::EraseOneItemFromCell(const std::string& name)
 
 bool CInventory::EraseAllFromCell(const std::string& name)
 {
-    int32_t index = PFindCellByFirst(name);
-    if (index < 0)
+    int32_t index = -1;
+    if (!PAnnounceLeaving(name, index))
         return false;
-    PSendCellEvent(EVENT_ItemsLeaving, index);
-    if (!PInRange(index, m_cells.size()) || m_cells[static_cast<size_t>(index)].empty() ||
-        m_cells[static_cast<size_t>(index)].front()->GetName() != name)
-        index = PFindCellByFirst(name);
     if (index < 0)
         return true;
     Cell gone;

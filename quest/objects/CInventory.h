@@ -144,6 +144,9 @@ protected:
     int32_t PFindCellByLast(const std::string& name) const;
     // Sends an event whose argument is the cell index.
     void PSendCellEvent(int32_t code, int32_t index);
+    // Event 3 for the first cell of the name; index: where that cell is after
+    // the listeners (-1 when they took it). False when no cell has the name.
+    bool PAnnounceLeaving(const std::string& name, int32_t& index);
     // The cell is erased when the setup asks for empty cells to go.
     void PAutoRemoveEmptyCell(int32_t index);
 

@@ -619,7 +619,13 @@ TEST_F(InventorySaveTest, RoundTripsKeepCellsSetsAndTheAltWithoutEvents)
     // The link may point elsewhere: the alt the inventory owns is still saved.
     inventory.SetAlt(nullptr);
     const auto unit = Written([&](aSerializeUnit& u) { SerializeInventoryEntity(u, inventory); });
-    EXPECT_TRUE(unit->HasChild("Inventory"));
+    ASSERT_TRUE(unit->HasChild("Inventory"));
+    // The named section: a version byte 0, then the inventory's own form.
+    const auto plain = Written([&](aSerializeUnit& u) { inventory.Serialize(u); });
+    std::vector<uint8_t> section = {0};
+    section.insert(section.end(), plain->GetData().begin(), plain->GetData().end());
+    EXPECT_EQ(unit->OpenChild("Inventory", 0)->GetData(), section);
+    unit->Rewind();
     CInventory read;
     read.Init(true);
     vorn::Utils::aEventSender<CInventory>::Connect(&read, &events, &InventoryEvents::OnInventory);
