@@ -49,8 +49,6 @@ const char* const kCursorWindow = "cursor";
 const char* const kStoreWindow = "cstore";
 constexpr int32_t kStoreHotKey = vorn::platform::Key::F6;
 constexpr int32_t kRoomListHotKey = vorn::platform::Key::F2;
-// The cursor box keeps this far from the mouse.
-constexpr int32_t kCursorBoxOffset = 22;
 
 bool PIsDebugMode()
 {
@@ -504,34 +502,10 @@ void CChapterBase::DebugUpdate(const float dt)
         m_currentRoom->Solve();
     }
 
-    auto* const box = dynamic_cast<CTextBox*>(m_debugWindows->GetWindow(kCursorWindow));
-    if (box == nullptr || input == nullptr)
-        return;
-    if (!PIsKeyDown(vorn::platform::Key::LeftAlt))
-    {
-        box->Hide();
-        return;
-    }
-    const vorn::Point mouse = input->GetMousePos();
-    box->Clear();
-    box->AddLine(vorn::StringToWString(std::to_string(mouse.x) + " " + std::to_string(mouse.y)), 0xFFFFFFFFu, 0);
-    std::string under;
-    CDialogManager* const ui = CDialogManager::GetInstance();
-    if (ui != nullptr && ui->GetGuiServer().GetMouseWidget() != nullptr)
-        under = ui->GetGuiServer().GetMouseWidget()->GetName();
-    else if (m_currentRoom && m_currentRoom->GetActiveItem() != nullptr)
-        under = m_currentRoom->GetActiveItem()->GetName();
-    if (!under.empty())
-        box->AddLine(vorn::StringToWString(under), 0xFFFFFFFFu, 0);
-
-    const vorn::Rect rect = box->GetRect();
-    vorn::Point at(mouse.x + kCursorBoxOffset, mouse.y + kCursorBoxOffset);
-    if (at.x + rect.w >= m_screenRect.w)
-        at.x = mouse.x - rect.w;
-    if (at.y + rect.h >= m_screenRect.h)
-        at.y = mouse.y - rect.h;
-    box->SetPosition(at);
-    box->Show();
+    if (auto* const box = dynamic_cast<CTextBox*>(m_debugWindows->GetWindow(kCursorWindow)))
+        box->ShowCursorInfo(m_currentRoom && m_currentRoom->GetActiveItem() != nullptr
+                                ? m_currentRoom->GetActiveItem()->GetName()
+                                : std::string());
 }
 
 void CChapterBase::UpdateRooms(const float dt)
