@@ -1,5 +1,6 @@
 #include "tools/demodata/DemoData.h"
 
+#include "engine/core/ByteOrder.h"
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aPakWriter.h"
 #include "tools/common/ToolSupport.h"
@@ -332,13 +333,25 @@ bool PWriteFont(const fs::path& face, int32_t size, const fs::path& folder, cons
 // The demo room, "Gate" of the category "Village": the gate and the items as
 // its visual objects, laid out by "layouts.list" and "objects.ini" as a content
 // maker writes them, with its own pictures, animation, font and texts.
-const char* const kRoomLayouts = "gate {Position=0 0}\n"
+const char* const kRoomLayouts = "gate {Position=0 0;Clickable=0}\n"
                                  "m_door {Position=448 260}\n"
                                  "@door {Position=448 260;Size=128 256}\n"
                                  "key {Position=140 620;ZoomCenter=32 32}\n"
                                  "lantern {Position=240 620}\n"
                                  "coin {Position=340 620;RotateAngle=20;RotateCenter=32 32}\n"
-                                 "bottle {Position=440 620}\n";
+                                 "bottle {Position=440 620}\n"
+                                 "key_hover {Position=140 620;ZoomCenter=32 32}\n"
+                                 "lantern_hover {Position=240 620}\n"
+                                 "coin_hover {Position=340 620;RotateAngle=20;RotateCenter=32 32}\n"
+                                 "bottle_hover {Position=440 620}\n";
+
+// The items answer the mouse: the four things on the shelf light up and show the
+// hand, the door shows the eye.
+const char* const kRoomItems = "[door]\nCursorForNormal=look\n"
+                               "[key]\nCursorForNormal=hand\n"
+                               "[lantern]\nCursorForNormal=hand\n"
+                               "[coin]\nCursorForNormal=hand\n"
+                               "[bottle]\nCursorForNormal=hand\n";
 
 const char* const kRoomObjects = "; Drawn after the gate: a shade behind the items' row.\n"
                                  "[shelf]\n"
@@ -347,6 +360,7 @@ const char* const kRoomObjects = "; Drawn after the gate: a shade behind the ite
                                  "Position=120 604\n"
                                  "Size=400 96\n"
                                  "Color=80000000\n"
+                                 "Clickable=0\n"
                                  "\n"
                                  "[candle]\n"
                                  "Class=animation\n"
@@ -359,7 +373,8 @@ const char* const kRoomObjects = "; Drawn after the gate: a shade behind the ite
                                  "StringID=ROOM_TITLE\n"
                                  "Font=Room\n"
                                  "HorzFormat=center\n"
-                                 "TextColor=FF00FFFF\n";
+                                 "TextColor=FF00FFFF\n"
+                                 "Clickable=0\n";
 
 const char* const kRoomStrings = "\xEF\xBB\xBF"
                                  "; The demo room's own texts.\n"
@@ -377,13 +392,71 @@ bool PWriteRoom(const fs::path& folder, const fs::path& fontFolder, std::string&
         item.paint(picture, 0, 0, 1.0f);
         if (!PWritePicture(picture, room / "Images" / (std::string(item.name) + ".png"), error))
             return false;
+        // Under the mouse: the same thing in a warm glow.
+        PCanvas hover(64, 64);
+        hover.FillEllipse(32, 32, 31, 31, 0x50FFE8A0);
+        hover.FillEllipse(32, 32, 24, 24, 0x50FFF0C0);
+        item.paint(hover, 0, 0, 1.0f);
+        if (!PWritePicture(hover, room / "Images" / (std::string(item.name) + "_hover.png"), error))
+            return false;
     }
     return PWritePicture(PCandleFrames(), room / "AdvAnims" / "candle_flame.png", error) &&
            WriteText(room / "AdvAnims" / "candle.anim", kCandleAnim, error) &&
            PWriteFont(fontFolder / "DejaVuSans-Bold.ttf", 16, room / "Fonts", "Room", error) &&
            WriteText(room / "Locale" / "room.strings", kRoomStrings, error) &&
            WriteText(room / "layouts.list", kRoomLayouts, error) &&
-           WriteText(room / "objects.ini", kRoomObjects, error);
+           WriteText(room / "objects.ini", kRoomObjects, error) &&
+           WriteText(room / "items.ini", kRoomItems, error);
+}
+
+// A 32 x 32 cursor file holding one PNG picture, its hot spot at (hotX, hotY).
+bool PWriteCursor(const PCanvas& picture, uint16_t hotX, uint16_t hotY, const fs::path& file, std::string& error)
+{
+    std::vector<uint8_t> png;
+    if (!EncodePngArgb(picture.Width(), picture.Height(), picture.Pixels(), png, error))
+        return false;
+    std::vector<uint8_t> out;
+    AppendLE16(out, 0);
+    AppendLE16(out, 2); // a cursor
+    AppendLE16(out, 1);
+    out.push_back(uint8_t(picture.Width()));
+    out.push_back(uint8_t(picture.Height()));
+    out.push_back(0);
+    out.push_back(0);
+    AppendLE16(out, hotX);
+    AppendLE16(out, hotY);
+    AppendLE32(out, uint32_t(png.size()));
+    AppendLE32(out, 6 + 16);
+    out.insert(out.end(), png.begin(), png.end());
+    return WriteBytes(file, out, error);
+}
+
+// The game's cursors, "gamedata:Cursors": the arrow, the hand over things to
+// take and the eye over things to look at.
+bool PWriteCursors(const fs::path& folder, std::string& error)
+{
+    constexpr uint32_t kOutline = 0xFF000000, kFace = 0xFFFFFFFF;
+    PCanvas arrow(32, 32);
+    for (int32_t y = 0; y < 20; ++y)
+    {
+        const int32_t width = y * 2 / 3 + 1;
+        arrow.FillRect(0, y, width + 1, y + 1, kOutline);
+        arrow.FillRect(1, y, width, y + 1, kFace);
+    }
+    arrow.FillRect(0, 20, 15, 21, kOutline);
+    PCanvas hand(32, 32);
+    hand.FillRect(10, 0, 16, 14, kOutline);
+    hand.FillRect(11, 1, 15, 14, kFace);
+    hand.FillEllipse(16, 20, 10, 10, kOutline);
+    hand.FillEllipse(16, 20, 9, 9, kFace);
+    PCanvas eye(32, 32);
+    eye.FillEllipse(16, 16, 15, 9, kOutline);
+    eye.FillEllipse(16, 16, 14, 8, kFace);
+    eye.FillEllipse(16, 16, 5, 5, 0xFF305080);
+    eye.FillEllipse(16, 16, 2, 2, kOutline);
+    return PWriteCursor(arrow, 0, 0, folder / "arrow.cur", error) &&
+           PWriteCursor(hand, 13, 1, folder / "hand.cur", error) &&
+           PWriteCursor(eye, 16, 16, folder / "look.cur", error);
 }
 
 } // namespace
@@ -421,7 +494,7 @@ bool MakeDemoData(const fs::path& folder, const fs::path& fontFolder, std::strin
         !PWriteFont(fontFolder / "DejaVuSans-Bold.ttf", 24, folder / "Fonts", "Title", error))
         return false;
 
-    return PWriteRoom(folder, fontFolder, error) &&
+    return PWriteRoom(folder, fontFolder, error) && PWriteCursors(folder / "Cursors", error) &&
            WriteText(folder / "Text" / "demo.strings", kDemoStrings, error) &&
            WriteText(folder / "GUI" / "_Common" / "Locale" / "App_name.txt", "\xEF\xBB\xBFMarrowfield Gate",
                      error);

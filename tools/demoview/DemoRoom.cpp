@@ -5,8 +5,10 @@
 #include "engine/graphics/pictures/Sprite.h"
 #include "engine/graphics/pictures/aAdvAnim.h"
 #include "engine/graphics/pictures/aMask.h"
+#include "engine/graphics/resources/aCursor.h"
 #include "engine/graphics/resources/aResManager.h"
 #include "engine/media/video/aTheoraVideo.h"
+#include "quest/world/CQeCursor.h"
 
 namespace vorn::demo
 {
@@ -28,27 +30,59 @@ bool RoomView::Queue(aResManager& resources, const std::string& room)
     resources.AddParticlesGroupDirToTask(sub(L"ParticleGroups"), room, nullptr, nullptr, false, false);
     resources.AddDirToTask<aTheoraVideo>(sub(L"Video"), room, nullptr, nullptr, false, false);
     resources.AddStringDirToTask(sub(L"Locale"), room, nullptr, nullptr, false, false);
+    // The game's cursors belong to no room.
+    resources.AddDirToTask<aCursor>(aPath(L"gamedata:Cursors"), "", nullptr, nullptr, false, false);
     return true;
 }
 
 void RoomView::Make()
 {
-    m_names.clear();
-    m_objects.CreateRoomObjects(m_room, m_names);
+    m_hovered = nullptr;
+    m_items.CreateRoomItems(m_room);
 }
 
 void RoomView::Update(const float seconds)
 {
-    for (const std::string& name : m_names)
-        if (const qe::CVizObjectPtr object = m_objects.GetObjectA(name, false))
-            object->Update(seconds);
+    m_items.Update(seconds);
 }
 
 void RoomView::Draw()
 {
-    for (const std::string& name : m_names)
-        if (const qe::CVizObjectPtr object = m_objects.GetObjectA(name, false))
-            object->Render(1.0f);
+    m_items.Render(1.0f);
+}
+
+void RoomView::OnMouse(const Point& point, const bool leftDown)
+{
+    qe::CLogicItem* const item = m_items.GetItemAtPoint(point);
+    if (item != m_hovered)
+    {
+        if (m_hovered != nullptr)
+            m_hovered->OnMouseLeave();
+        m_hovered = item;
+        if (item != nullptr)
+            item->OnMouseEnter();
+        else if (qe::CQeCursor* const cursor = qe::CQeCursor::GetInstance())
+            cursor->SetTypeArrow();
+    }
+    else if (item != nullptr && point != m_lastPoint)
+        item->OnMouseMove(point, m_lastPoint);
+    if (item != nullptr && leftDown != m_leftDown)
+    {
+        if (leftDown)
+            item->OnMousePress(point, 0);
+        else
+            item->OnMouseRelease(point, 0);
+    }
+    m_lastPoint = point;
+    m_leftDown = leftDown;
+}
+
+std::vector<std::string> RoomView::Names() const
+{
+    std::vector<std::string> names;
+    for (const qe::CLogicItem* const item : m_items.GetDrawList())
+        names.push_back(item->GetName());
+    return names;
 }
 
 } // namespace vorn::demo

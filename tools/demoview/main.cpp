@@ -5,8 +5,8 @@
 //   vorn-demoview [--data <folder>] [--room <name>] [--frames <n>] [--screenshot <folder>]
 //
 // --data: the folder holding gamedata.pak (default: "data" beside the program).
-// --room: draws that room's visual objects (its folder under "_Locations/")
-// instead of the demo scene.
+// --room: draws that room's items (its folder under "_Locations/"), which
+// answer the mouse, instead of the demo scene.
 // --frames: quits after n frames. --screenshot: writes the last frame there as a BMP.
 
 #include "engine/core/CoreClasses.h"
@@ -27,6 +27,7 @@
 #include "platform/fs/Files.h"
 #include "platform/input/KeyCodes.h"
 #include "quest/script/QuestClasses.h"
+#include "quest/world/CQeCursor.h"
 #include "tools/demoview/DemoRoom.h"
 #include "tools/demoview/DemoScene.h"
 
@@ -110,7 +111,11 @@ public:
         if (m_input->GetKeyState(platform::Key::Escape) == KEY_PRESSED)
             return false;
         if (m_room)
+        {
+            const aKeyState left = m_input->GetMouseButtonState(0);
+            m_room->OnMouse(m_input->GetMousePos(), left == KEY_PRESSED || left == KEY_HELD);
             m_room->Update(seconds);
+        }
         else
             m_scene.Update(seconds);
         return m_options.frames < 0 || m_frames < m_options.frames;
@@ -204,6 +209,8 @@ private:
     std::unique_ptr<aInputServer> m_input;
     demo::Scene m_scene;
     std::unique_ptr<demo::RoomView> m_room;
+    // Items under the mouse set their cursors through it.
+    qe::CQeCursor m_cursor;
 };
 
 // Folders on the command line are taken from the current folder.

@@ -10,6 +10,7 @@
 #include "engine/graphics/pictures/ImageDecode.h"
 #include "engine/graphics/pictures/SpriteSheetParser.h"
 #include "engine/graphics/pictures/aMask.h"
+#include "engine/graphics/resources/aCursorDecoder.h"
 #include "engine/graphics/resources/aStringTable.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SourceTree.h"
@@ -115,6 +116,7 @@ TEST_F(DemoDataTest, TheArchiveMountsAndHoldsTheWholeTree)
 {
     const std::vector<std::string> files = TreeFiles();
     EXPECT_EQ(files, (std::vector<std::string>{
+                         "Cursors/arrow.cur", "Cursors/hand.cur", "Cursors/look.cur",
                          "Fonts/Main.font", "Fonts/Main.png", "Fonts/Title.font", "Fonts/Title.png",
                          "GUI/_Common/Locale/App_name.txt", "Pictures/Anims/candle.anim",
                          "Pictures/Anims/candle_flame.png", "Pictures/Backgrounds/field.png",
@@ -125,10 +127,14 @@ TEST_F(DemoDataTest, TheArchiveMountsAndHoldsTheWholeTree)
                          "_Locations/Village/Gate/AdvAnims/candle.anim",
                          "_Locations/Village/Gate/AdvAnims/candle_flame.png", "_Locations/Village/Gate/Fonts/Room.font",
                          "_Locations/Village/Gate/Fonts/Room.png", "_Locations/Village/Gate/Images/bottle.png",
-                         "_Locations/Village/Gate/Images/coin.png", "_Locations/Village/Gate/Images/gate.png",
-                         "_Locations/Village/Gate/Images/key.png", "_Locations/Village/Gate/Images/lantern.png",
+                         "_Locations/Village/Gate/Images/bottle_hover.png", "_Locations/Village/Gate/Images/coin.png",
+                         "_Locations/Village/Gate/Images/coin_hover.png", "_Locations/Village/Gate/Images/gate.png",
+                         "_Locations/Village/Gate/Images/key.png", "_Locations/Village/Gate/Images/key_hover.png",
+                         "_Locations/Village/Gate/Images/lantern.png",
+                         "_Locations/Village/Gate/Images/lantern_hover.png",
                          "_Locations/Village/Gate/Images/m_door.mask", "_Locations/Village/Gate/Locale/room.strings",
-                         "_Locations/Village/Gate/layouts.list", "_Locations/Village/Gate/objects.ini"}));
+                         "_Locations/Village/Gate/items.ini", "_Locations/Village/Gate/layouts.list",
+                         "_Locations/Village/Gate/objects.ini"}));
     for (const std::string& file : files)
         EXPECT_EQ(Load(file), s_dir->Read("gamedata/" + file)) << file;
 
@@ -205,6 +211,31 @@ TEST_F(DemoDataTest, TheAnimationNamesATextureBesideIt)
     ASSERT_TRUE(width != nullptr && frames != nullptr);
     EXPECT_EQ(std::stoul(width->value) * std::stoul(frames->value),
               Picture("Pictures/Anims/candle_flame.png").width);
+}
+
+// Each cursor is one 32 x 32 picture, its hot spot where it points, on an
+// opaque pixel.
+TEST_F(DemoDataTest, TheCursorsDecodeWithTheirHotSpots)
+{
+    const struct
+    {
+        const char* file;
+        int32_t hotX, hotY;
+    } cases[] = {{"Cursors/arrow.cur", 0, 0}, {"Cursors/hand.cur", 13, 1}, {"Cursors/look.cur", 16, 16}};
+    for (const auto& c : cases)
+    {
+        const std::string bytes = Load(c.file);
+        aCursorDecoder::Cursor cursor;
+        ASSERT_TRUE(aCursorDecoder::Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), cursor))
+            << c.file;
+        ASSERT_EQ(cursor.frames.size(), 1u) << c.file;
+        const aCursorDecoder::Frame& frame = cursor.frames[0];
+        EXPECT_EQ(frame.width, 32) << c.file;
+        EXPECT_EQ(frame.height, 32) << c.file;
+        EXPECT_EQ(frame.hotX, c.hotX) << c.file;
+        EXPECT_EQ(frame.hotY, c.hotY) << c.file;
+        EXPECT_EQ(frame.rgba[(size_t(frame.hotY) * 32 + size_t(frame.hotX)) * 4 + 3], 255) << c.file;
+    }
 }
 
 TEST_F(DemoDataTest, TheMaskCoversTheDoor)

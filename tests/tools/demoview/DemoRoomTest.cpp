@@ -3,6 +3,8 @@
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/graphics/resources/aResManager.h"
+#include "quest/objects/CLogicItem.h"
+#include "quest/world/CQeCursor.h"
 #include "tests/engine/graphics/GraphicsFixture.h"
 #include "tests/support/ClassesUpToQuest.h"
 #include "tests/support/LogCapture.h"
@@ -18,8 +20,9 @@ namespace
 
 using aFileSystem::aPath;
 
-// The committed demo archive's room, made as the viewer makes it: every object
-// of its two files, each finding the picture, animation, font or text it shows.
+// The committed demo archive's room, made as the viewer makes it: an item for
+// every object of its two files, each finding the picture, animation, font or
+// text it shows, and answering the mouse with its pictures and cursors.
 class DemoRoomTest : public test::GraphicsTest
 {
 protected:
@@ -47,7 +50,7 @@ TEST_F(DemoRoomTest, TheRoomMakesEveryObjectWithWhatItShows)
     room.Make();
 
     // Each layouts line in turn, the shade placed right after the gate, then the
-    // other objects.ini sections.
+    // other objects.ini sections; the hover pictures belong to their items.
     EXPECT_EQ(room.Names(), (std::vector<std::string>{"gate", "shelf", "m_door", "door", "key", "lantern", "coin",
                                                       "bottle", "candle", "caption"}));
     const auto object = [&](const char* name) { return room.Objects().GetObjectA(name, true); };
@@ -62,9 +65,32 @@ TEST_F(DemoRoomTest, TheRoomMakesEveryObjectWithWhatItShows)
 
     room.Update(0.1f);
     EXPECT_TRUE(Frame([&] { room.Draw(); }));
-    // Nothing the room shows is missing (the graphics server's start-up lines aside).
+
+    // Over the key: its lit picture and the hand; over the door: the eye; over
+    // the gate, which takes no clicks: nothing, and the arrow again.
+    qe::CQeCursor cursor;
+    const auto shown = [&](const char* name)
+    { return room.Items().GetItem(name, true)->GetCurrentVizObject()->GetName(); };
+    room.OnMouse(Point{172, 652}, false);
+    ASSERT_NE(room.Hovered(), nullptr);
+    EXPECT_EQ(room.Hovered()->GetName(), "key");
+    EXPECT_EQ(shown("key"), "key_hover");
+    EXPECT_EQ(server->GetCursorName(), "hand");
+    EXPECT_TRUE(Frame([&] { room.Draw(); }));
+    room.OnMouse(Point{500, 300}, false);
+    EXPECT_EQ(shown("key"), "key");
+    ASSERT_NE(room.Hovered(), nullptr);
+    EXPECT_EQ(room.Hovered()->GetName(), "door");
+    EXPECT_EQ(server->GetCursorName(), "look");
+    room.OnMouse(Point{40, 300}, false);
+    EXPECT_EQ(room.Hovered(), nullptr);
+    EXPECT_EQ(server->GetCursorName(), "arrow");
+
+    // Nothing the room shows is missing, its cursors included (the graphics
+    // server's start-up lines aside).
     for (const char* missing : {"rror", "not found", "Not found", "Cannot find", "not exist"})
         EXPECT_FALSE(log.Contains(std::string(missing))) << missing;
+
 }
 
 } // namespace
