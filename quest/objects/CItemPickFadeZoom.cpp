@@ -1,6 +1,7 @@
 #include "quest/objects/CItemPickFadeZoom.h"
 
 #include "engine/core/ILog.h"
+#include "engine/core/TextUtils.h"
 #include "engine/core/serialize/SerializeValues.h"
 #include "engine/core/serialize/aSerializeException.h"
 #include "engine/core/serialize/aSerializeUnit.h"
@@ -91,8 +92,8 @@ void CItemPickFadeZoomBase::PSerializeFadeZoom(aSerializeUnit& unit, const bool 
         // inventory item) from ever ending.
         if (!(progress >= 0.0f && progress <= 1.0f) || !std::isfinite(startZoom.x) || !std::isfinite(startZoom.y))
         {
-            vorn::LogLine("qe::CItemPickFadeZoom::Serialize(). Saved pick animation of item \"" +
-                          scratch.m_itemName + "\" has bad values.");
+            vorn::LogLine("qe::CItemPickFadeZoom::Serialize(). Saved pick animation of item " +
+                          vorn::QuoteString(scratch.m_itemName) + " has bad values.");
             throw aSerializeException(aSerializeException::BadSize, L"pick animation");
         }
     }
