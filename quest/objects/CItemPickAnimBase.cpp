@@ -4,6 +4,7 @@
 #include "engine/core/serialize/SerializeValues.h"
 #include "engine/core/serialize/aSerializeUnit.h"
 #include "quest/objects/CInventoryItem.h"
+#include "quest/objects/CItemPickFadeZoom.h"
 #include "quest/world/CRoomBase.h"
 #include "quest/world/CRoomManager.h"
 
@@ -49,7 +50,9 @@ CItemPickAnimBase::Create(const std::string& className, const CVizObject* const 
 
 void RegisterPickAnimClasses()
 {
-    // The animations join here as they are written.
+    CItemPickAnimBase::RegisterInFactory();
+    CItemPickFadeZoom::RegisterInFactory();
+    CPickISPY::RegisterInFactory();
 }
 
 } // namespace qe

@@ -78,8 +78,8 @@ protected:
     std::string m_itemName;
 };
 
-// Registers the layer's pick animations for making by name. The family is
-// empty so far: every name, the base's "None" too, makes nothing yet.
+// Registers the layer's pick animations for making by name: the base "None",
+// "FadeZoom" and "PickISPY".
 void RegisterPickAnimClasses();
 
 } // namespace qe

@@ -10,6 +10,7 @@
 #include "quest/world/CChapterBase.h"
 #include "quest/world/CRoomBase.h"
 #include "quest/world/CRoomShowAnimBase.h"
+#include "quest/world/CRoomShowAnimFade.h"
 
 namespace qe
 {
@@ -23,6 +24,7 @@ void RegisterQuestClasses()
     CRoomBase::RegisterInFactory();
     CChapterBase::RegisterInFactory();
     CRoomShowAnimBase::RegisterInFactory();
+    CRoomShowAnimFade::RegisterInFactory();
     CModalDialogsShadow::RegisterInFactory();
     RegisterVizObjectClasses();
     RegisterPickAnimClasses();

@@ -92,8 +92,8 @@ protected:
 TEST_F(CItemPickAnimBaseTest, OnlyRegisteredNamesMakeAnAnimation)
 {
     ASSERT_TRUE(room);
-    // The base and the quest layer's animations are not registered by this layer yet.
-    for (const char* name : {"None", "FadeZoom", "PickISpy", "testpick", ""})
+    // Names match exactly.
+    for (const char* name : {"none", "PickISpy", "testpick", ""})
         EXPECT_FALSE(CItemPickAnimBase::Create(name, picture.get(), 0, item, room, "box")) << name;
 
     const auto made = CItemPickAnimBase::Create("TestPick", picture.get(), CItemPickAnimBase::LAYER_Dialogs,
