@@ -13,10 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace qe::test
@@ -70,24 +68,6 @@ void WriteDemoChapter(const FileWriter& write, int w, int h, int lampX)
           vorn::test::MakePng(32, 32, std::vector<uint32_t>(32 * 32, kLampColor)));
     write("_Locations/Village/Cellar/objects.ini",
           "[background]\nClass=rectangle\nPosition=0 0\nSize=" + size + "\nClickable=0\n");
-}
-
-// Starts the chapter and loads both rooms; the loader threads finish in their
-// own time, and the chapter polls them once a frame.
-bool StartAndLoad(CChapterBase& chapter)
-{
-    chapter.OnStart();
-    if (!chapter.AddRoomToLoadTask("Hall") || !chapter.AddRoomToLoadTask("Cellar"))
-        return false;
-    chapter.StartLoadingRooms();
-    if (chapter.GetTopState() != CChapterBase::CS_LoadingRooms)
-        return false;
-    for (int frame = 0; frame < 20000 && chapter.GetTopState() != CChapterBase::CS_Work; ++frame)
-    {
-        chapter.Update(1.0f / 60);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return chapter.GetStates() == std::vector<int32_t>{CChapterBase::CS_Work};
 }
 
 // Room events as "<code>:<item>".
@@ -161,7 +141,7 @@ TEST_F(ChapterDemoTest, AScriptedClickPicksTheHiddenItemAndItStaysPicked)
     MakeChapter();
     chapter->dispatch = true;
     ASSERT_NE(chapter->GetInventory(), nullptr);
-    ASSERT_TRUE(StartAndLoad(*chapter));
+    ASSERT_TRUE(StartAndLoad(*chapter, {"Hall", "Cellar"}));
     EXPECT_EQ(ChapterGlobal("log"), "start;load;loaded;");
 
     const CChapterBase::RoomPtr hall = chapter->GetRoom("Hall", true);
@@ -240,7 +220,7 @@ TEST(ChapterDemoGl, ThePickedCoinLeavesTheScreen)
             if (chapter.GetScreenRect() != vorn::Rect(0, 0, 256, 256))
                 rig.failures << "the chapter's screen is not the server's; ";
             if (!chapter.OneTimeInit("demo", vorn::aFileSystem::aPath(L"gamedata:_Chapters\\demo"), &global) ||
-                !StartAndLoad(chapter))
+                !StartAndLoad(chapter, {"Hall", "Cellar"}))
             {
                 rig.failures << "chapter not started; ";
                 return;

@@ -17,12 +17,35 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qe::test
 {
+
+// Starts the chapter and loads the rooms; the loader threads finish in their
+// own time, and the chapter polls them once a frame.
+inline bool StartAndLoad(CChapterBase& chapter, const std::vector<std::string>& rooms)
+{
+    chapter.OnStart();
+    for (const std::string& room : rooms)
+    {
+        if (!chapter.AddRoomToLoadTask(room))
+            return false;
+    }
+    chapter.StartLoadingRooms();
+    if (chapter.GetTopState() != CChapterBase::CS_LoadingRooms)
+        return false;
+    for (int frame = 0; frame < 20000 && chapter.GetTopState() != CChapterBase::CS_Work; ++frame)
+    {
+        chapter.Update(1.0f / 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return chapter.GetStates() == std::vector<int32_t>{CChapterBase::CS_Work};
+}
 
 // Everything the test doubles write, in call order.
 inline std::vector<std::string>& Trace()
