@@ -29,8 +29,6 @@ namespace
 // coloured room with a 32 x 32 coin (a hidden-object item) at 100, 100 and a
 // lamp (an ordinary item) at lampX, 100; each room script writes its hooks
 // into "hooks", and the hall's asks for one hidden-object task when it loads.
-using FileWriter = std::function<void(const std::string&, const std::string&)>;
-
 constexpr uint32_t kHallColor = 0xFF204060u;
 constexpr uint32_t kCoinColor = 0xFFE0C020u;
 constexpr uint32_t kLampColor = 0xFF30C0E0u;
@@ -200,26 +198,14 @@ TEST(ChapterDemoGl, ThePickedCoinLeavesTheScreen)
         L"chapter demo", 256,
         [](vorn::test::GlServerRig& rig)
         {
-            vorn::test::RegisterClassesUpToQuest();
-            vorn::platform::HeadlessInputSystem devices;
-            vorn::platform::SetInputSystem(&devices);
-            vorn::aInputServer input([] { return vorn::aFramePlacement::Unscaled(256, 256); });
-            vorn::test::TestFileSystem files;
-            files.core.SetAssign(L"gamedata", vorn::aFileSystem::aPath(L"testdir:data"));
-            WriteDemoChapter([&files](const std::string& path, const std::string& text)
-                             { files.dir.Write("data/" + path, text); },
-                             256, 256, 180);
-            vorn::aResManager resources;
-            CQeSetup setup;
-            if (!setup.Load())
+            GlChapterRig services([](const FileWriter& write) { WriteDemoChapter(write, 256, 256, 180); });
+            if (!services.setupLoaded)
                 rig.failures << "no setup; ";
-            CQeCursor cursor;
-            CDialogManager ui;
-            CGameDataStore global;
             CChapterBase chapter;
             if (chapter.GetScreenRect() != vorn::Rect(0, 0, 256, 256))
                 rig.failures << "the chapter's screen is not the server's; ";
-            if (!chapter.OneTimeInit("demo", vorn::aFileSystem::aPath(L"gamedata:_Chapters\\demo"), &global) ||
+            if (!chapter.OneTimeInit("demo", vorn::aFileSystem::aPath(L"gamedata:_Chapters\\demo"),
+                                     &services.global) ||
                 !StartAndLoad(chapter, {"Hall", "Cellar"}))
             {
                 rig.failures << "chapter not started; ";
@@ -228,13 +214,7 @@ TEST(ChapterDemoGl, ThePickedCoinLeavesTheScreen)
             chapter.SetCurrentRoom(chapter.GetRoom("Hall", true), true);
             const auto frame = [&](bool left)
             {
-                vorn::platform::HeadlessInputSystem::Frame scripted;
-                scripted.moveCursor = true;
-                scripted.cursorX = 110;
-                scripted.cursorY = 110;
-                scripted.buttons[0] = left;
-                devices.Push(scripted);
-                input.Update();
+                services.Mouse(110, 110, left);
                 chapter.Update(1.0f / 60);
             };
             const auto expectRoom = [&](uint32_t coin, const char* when)
@@ -252,7 +232,6 @@ TEST(ChapterDemoGl, ThePickedCoinLeavesTheScreen)
             frame(true);
             frame(false);
             expectRoom(kHallColor, "after the click");
-            vorn::platform::SetInputSystem(nullptr);
         });
 }
 

@@ -29,8 +29,6 @@ namespace qe::test
 namespace
 {
 
-using FileWriter = std::function<void(const std::string&, const std::string&)>;
-
 // The room's pictures: 24 x 24 squares of one colour each, in a row at y = 20.
 struct Piece
 {
@@ -347,30 +345,16 @@ TEST(HiddenObjectRoundGl, TheRoundAndTheInventoryRowOnTheScreen)
         L"hidden-object round", 256,
         [](vorn::test::GlServerRig& rig)
         {
-            vorn::test::RegisterClassesUpToQuest();
-            vorn::platform::HeadlessInputSystem devices;
-            vorn::platform::SetInputSystem(&devices);
-            vorn::aInputServer input([] { return vorn::aFramePlacement::Unscaled(256, 256); });
-            vorn::test::TestFileSystem files;
-            files.core.SetAssign(L"gamedata", vorn::aFileSystem::aPath(L"testdir:data"));
-            WriteRoundChapter([&files](const std::string& path, const std::string& text)
-                              { files.dir.Write("data/" + path, text); },
-                              256, 256);
-            vorn::aResManager resources;
-            CQeSetup setup;
-            if (!setup.Load())
+            GlChapterRig services([](const FileWriter& write) { WriteRoundChapter(write, 256, 256); });
+            if (!services.setupLoaded)
                 rig.failures << "no setup; ";
-            CQeCursor cursor;
-            CDialogManager ui;
-            CGameDataStore global;
             CChapterBase chapter;
             vorn::SeedRandom(kSeed);
             if (!chapter.OneTimeInit("round", vorn::aFileSystem::aPath(L"gamedata:_Chapters\\round"),
-                                     &global) ||
+                                     &services.global) ||
                 chapter.GetInventory() == nullptr || !StartAndLoad(chapter, {"Hall"}))
             {
                 rig.failures << "chapter not started; ";
-                vorn::platform::SetInputSystem(nullptr);
                 return;
             }
             chapter.SetCurrentRoom(chapter.GetRoom("Hall", true), true);
@@ -378,13 +362,7 @@ TEST(HiddenObjectRoundGl, TheRoundAndTheInventoryRowOnTheScreen)
             {
                 for (const bool left : {false, true, false})
                 {
-                    vorn::platform::HeadlessInputSystem::Frame scripted;
-                    scripted.moveCursor = true;
-                    scripted.cursorX = ClickX(name);
-                    scripted.cursorY = kClickY;
-                    scripted.buttons[0] = left;
-                    devices.Push(scripted);
-                    input.Update();
+                    services.Mouse(ClickX(name), kClickY, left);
                     chapter.Update(1.0f / 60);
                 }
             };
@@ -423,7 +401,6 @@ TEST(HiddenObjectRoundGl, TheRoundAndTheInventoryRowOnTheScreen)
                                     "no third pip");
                     rig.ExpectPixel(kRowX + 2, kPipY + 2, kRoomColor, "no pip under a single");
                 });
-            vorn::platform::SetInputSystem(nullptr);
         });
 }
 
