@@ -94,15 +94,6 @@ protected:
         CRoomBase::Connect(&events, &EventLog::OnRoom);
     }
 
-    static std::string RoomGlobal(const CChapterBase::RoomPtr& room, const char* name)
-    {
-        lua_State* const L = room->GetLuaState();
-        lua_getglobal(L, name);
-        const std::string text = lua_isstring(L, -1) ? lua_tostring(L, -1) : "nil";
-        lua_pop(L, 1);
-        return text;
-    }
-
     std::string ChapterGlobal(const char* name)
     {
         lua_State* const L = chapter->GetScript().GetState();

@@ -81,6 +81,16 @@ struct GlChapterRig : GlChapterDevices
     bool setupLoaded = false;
 };
 
+// A global of the room's script as text ("nil" when it is none).
+inline std::string RoomGlobal(const CChapterBase::RoomPtr& room, const char* name)
+{
+    lua_State* const L = room->GetLuaState();
+    lua_getglobal(L, name);
+    const std::string text = lua_isstring(L, -1) ? lua_tostring(L, -1) : "nil";
+    lua_pop(L, 1);
+    return text;
+}
+
 // Starts the chapter and loads the rooms; the loader threads finish in their
 // own time, and the chapter polls them once a frame.
 inline bool StartAndLoad(CChapterBase& chapter, const std::vector<std::string>& rooms)

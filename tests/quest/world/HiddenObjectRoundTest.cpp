@@ -221,7 +221,7 @@ protected:
         return at;
     }
 
-    // The filled rectangles ("x,y") one frame draws with the draw.
+    // The top left corners of the pips one frame draws with the draw.
     std::vector<std::pair<float, float>> PipCorners(const std::function<void()>& draw)
     {
         machine->ClearCalls();
@@ -244,15 +244,6 @@ protected:
         }
         return corners;
     }
-
-    std::string HallGlobal(const CChapterBase::RoomPtr& room, const char* name)
-    {
-        lua_State* const L = room->GetLuaState();
-        lua_getglobal(L, name);
-        const std::string text = lua_isstring(L, -1) ? lua_tostring(L, -1) : "nil";
-        lua_pop(L, 1);
-        return text;
-    }
 };
 
 TEST_F(HiddenObjectRoundTest, TheDrawnItemsArePickedIntoTheInventoryAndDrawnInARow)
@@ -274,7 +265,7 @@ TEST_F(HiddenObjectRoundTest, TheDrawnItemsArePickedIntoTheInventoryAndDrawnInAR
 
     // A click where the hidden ring lies picks nothing.
     Click(ClickX("ring"), kClickY);
-    EXPECT_EQ(HallGlobal(hall, "picked"), "");
+    EXPECT_EQ(RoomGlobal(hall, "picked"), "");
 
     // Each pick completes its task (the group's with its second shell) and
     // goes into the inventory; the shells count into one set cell.
@@ -286,7 +277,7 @@ TEST_F(HiddenObjectRoundTest, TheDrawnItemsArePickedIntoTheInventoryAndDrawnInAR
     EXPECT_EQ(tasks.GetTask("shells")->GetMaxCount(), 2);
     Click(ClickX("key"), kClickY);
     Click(ClickX("shell_a"), kClickY);
-    EXPECT_EQ(HallGlobal(hall, "picked"), "coin;shell_b;key;shell_a;");
+    EXPECT_EQ(RoomGlobal(hall, "picked"), "coin;shell_b;key;shell_a;");
     EXPECT_EQ(TaskNames(tasks, false), std::vector<std::string>{});
     EXPECT_TRUE(hall->GetISpyGenerator()->IsAllCompleted());
     EXPECT_EQ(VisiblePieces(items), std::set<std::string>{});
