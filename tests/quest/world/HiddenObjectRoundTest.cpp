@@ -302,8 +302,8 @@ TEST_F(HiddenObjectRoundTest, TheDrawnItemsArePickedIntoTheInventoryAndDrawnInAR
               (std::vector<std::pair<float, float>>{{50.0f, float(kPipY)}, {56.0f, float(kPipY)}}));
 }
 
-// The draw order depends on the seed, the drawn set does not; the same seed
-// draws the same task list again.
+// The engine generator draws: another seed gives another order of the same
+// three tasks, and the same seed the same task list again.
 TEST_F(HiddenObjectRoundTest, TheSameSeedDrawsTheSameTaskList)
 {
     std::vector<std::vector<std::string>> lists;
@@ -320,6 +320,7 @@ TEST_F(HiddenObjectRoundTest, TheSameSeedDrawsTheSameTaskList)
         globalStore.Clear();
     }
     EXPECT_EQ(lists[0], lists[2]);
+    EXPECT_NE(lists[0], lists[1]);
 }
 
 } // namespace qe::test
