@@ -13,10 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace qe::test
@@ -31,8 +29,6 @@ namespace
 // coloured room with a 32 x 32 coin (a hidden-object item) at 100, 100 and a
 // lamp (an ordinary item) at lampX, 100; each room script writes its hooks
 // into "hooks", and the hall's asks for one hidden-object task when it loads.
-using FileWriter = std::function<void(const std::string&, const std::string&)>;
-
 constexpr uint32_t kHallColor = 0xFF204060u;
 constexpr uint32_t kCoinColor = 0xFFE0C020u;
 constexpr uint32_t kLampColor = 0xFF30C0E0u;
@@ -72,24 +68,6 @@ void WriteDemoChapter(const FileWriter& write, int w, int h, int lampX)
           "[background]\nClass=rectangle\nPosition=0 0\nSize=" + size + "\nClickable=0\n");
 }
 
-// Starts the chapter and loads both rooms; the loader threads finish in their
-// own time, and the chapter polls them once a frame.
-bool StartAndLoad(CChapterBase& chapter)
-{
-    chapter.OnStart();
-    if (!chapter.AddRoomToLoadTask("Hall") || !chapter.AddRoomToLoadTask("Cellar"))
-        return false;
-    chapter.StartLoadingRooms();
-    if (chapter.GetTopState() != CChapterBase::CS_LoadingRooms)
-        return false;
-    for (int frame = 0; frame < 20000 && chapter.GetTopState() != CChapterBase::CS_Work; ++frame)
-    {
-        chapter.Update(1.0f / 60);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return chapter.GetStates() == std::vector<int32_t>{CChapterBase::CS_Work};
-}
-
 // Room events as "<code>:<item>".
 class EventLog : public vorn::Utils::aEventReceiver
 {
@@ -114,15 +92,6 @@ protected:
         EXPECT_TRUE(setup.Load());
         resources.EnableLoadOnMultiThreads(true);
         CRoomBase::Connect(&events, &EventLog::OnRoom);
-    }
-
-    static std::string RoomGlobal(const CChapterBase::RoomPtr& room, const char* name)
-    {
-        lua_State* const L = room->GetLuaState();
-        lua_getglobal(L, name);
-        const std::string text = lua_isstring(L, -1) ? lua_tostring(L, -1) : "nil";
-        lua_pop(L, 1);
-        return text;
     }
 
     std::string ChapterGlobal(const char* name)
@@ -161,7 +130,7 @@ TEST_F(ChapterDemoTest, AScriptedClickPicksTheHiddenItemAndItStaysPicked)
     MakeChapter();
     chapter->dispatch = true;
     ASSERT_NE(chapter->GetInventory(), nullptr);
-    ASSERT_TRUE(StartAndLoad(*chapter));
+    ASSERT_TRUE(StartAndLoad(*chapter, {"Hall", "Cellar"}));
     EXPECT_EQ(ChapterGlobal("log"), "start;load;loaded;");
 
     const CChapterBase::RoomPtr hall = chapter->GetRoom("Hall", true);
@@ -220,27 +189,15 @@ TEST(ChapterDemoGl, ThePickedCoinLeavesTheScreen)
         L"chapter demo", 256,
         [](vorn::test::GlServerRig& rig)
         {
-            vorn::test::RegisterClassesUpToQuest();
-            vorn::platform::HeadlessInputSystem devices;
-            vorn::platform::SetInputSystem(&devices);
-            vorn::aInputServer input([] { return vorn::aFramePlacement::Unscaled(256, 256); });
-            vorn::test::TestFileSystem files;
-            files.core.SetAssign(L"gamedata", vorn::aFileSystem::aPath(L"testdir:data"));
-            WriteDemoChapter([&files](const std::string& path, const std::string& text)
-                             { files.dir.Write("data/" + path, text); },
-                             256, 256, 180);
-            vorn::aResManager resources;
-            CQeSetup setup;
-            if (!setup.Load())
+            GlChapterRig services([](const FileWriter& write) { WriteDemoChapter(write, 256, 256, 180); });
+            if (!services.setupLoaded)
                 rig.failures << "no setup; ";
-            CQeCursor cursor;
-            CDialogManager ui;
-            CGameDataStore global;
             CChapterBase chapter;
             if (chapter.GetScreenRect() != vorn::Rect(0, 0, 256, 256))
                 rig.failures << "the chapter's screen is not the server's; ";
-            if (!chapter.OneTimeInit("demo", vorn::aFileSystem::aPath(L"gamedata:_Chapters\\demo"), &global) ||
-                !StartAndLoad(chapter))
+            if (!chapter.OneTimeInit("demo", vorn::aFileSystem::aPath(L"gamedata:_Chapters\\demo"),
+                                     &services.global) ||
+                !StartAndLoad(chapter, {"Hall", "Cellar"}))
             {
                 rig.failures << "chapter not started; ";
                 return;
@@ -248,13 +205,7 @@ TEST(ChapterDemoGl, ThePickedCoinLeavesTheScreen)
             chapter.SetCurrentRoom(chapter.GetRoom("Hall", true), true);
             const auto frame = [&](bool left)
             {
-                vorn::platform::HeadlessInputSystem::Frame scripted;
-                scripted.moveCursor = true;
-                scripted.cursorX = 110;
-                scripted.cursorY = 110;
-                scripted.buttons[0] = left;
-                devices.Push(scripted);
-                input.Update();
+                services.Mouse(110, 110, left);
                 chapter.Update(1.0f / 60);
             };
             const auto expectRoom = [&](uint32_t coin, const char* when)
@@ -272,7 +223,6 @@ TEST(ChapterDemoGl, ThePickedCoinLeavesTheScreen)
             frame(true);
             frame(false);
             expectRoom(kHallColor, "after the click");
-            vorn::platform::SetInputSystem(nullptr);
         });
 }
 

@@ -17,12 +17,100 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qe::test
 {
+
+// Writes a text file of a chapter (path below "gamedata:").
+using FileWriter = std::function<void(const std::string&, const std::string&)>;
+
+// Scripted devices as the machine's input for their lifetime, over the classes
+// of every layer up to the quest one.
+struct GlChapterDevices
+{
+    GlChapterDevices()
+    {
+        vorn::test::RegisterClassesUpToQuest();
+        vorn::platform::SetInputSystem(&devices);
+    }
+    ~GlChapterDevices() { vorn::platform::SetInputSystem(nullptr); }
+    GlChapterDevices(const GlChapterDevices&) = delete;
+    GlChapterDevices& operator=(const GlChapterDevices&) = delete;
+
+    vorn::platform::HeadlessInputSystem devices;
+};
+
+// What a chapter finds around it on the 256 x 256 OpenGL screen of OnGlServer's
+// child process: the chapter's files written into "gamedata:", the setup read
+// from them, the cursor, the dialog manager, a global store and scripted input.
+struct GlChapterRig : GlChapterDevices
+{
+    explicit GlChapterRig(const std::function<void(const FileWriter&)>& writeChapter)
+    {
+        files.core.SetAssign(L"gamedata", vorn::aFileSystem::aPath(L"testdir:data"));
+        writeChapter([this](const std::string& path, const std::string& text)
+                     { files.dir.Write("data/" + path, text); });
+        setupLoaded = setup.Load();
+    }
+
+    // One frame of the mouse at x, y, the left button down or not.
+    void Mouse(int32_t x, int32_t y, bool left)
+    {
+        vorn::platform::HeadlessInputSystem::Frame scripted;
+        scripted.moveCursor = true;
+        scripted.cursorX = x;
+        scripted.cursorY = y;
+        scripted.buttons[0] = left;
+        devices.Push(scripted);
+        input.Update();
+    }
+
+    vorn::aInputServer input{[] { return vorn::aFramePlacement::Unscaled(256, 256); }};
+    vorn::test::TestFileSystem files;
+    vorn::aResManager resources;
+    CQeSetup setup;
+    CQeCursor cursor;
+    CDialogManager ui;
+    CGameDataStore global;
+    bool setupLoaded = false;
+};
+
+// A global of the room's script as text ("nil" when it is none).
+inline std::string RoomGlobal(const CChapterBase::RoomPtr& room, const char* name)
+{
+    lua_State* const L = room->GetLuaState();
+    lua_getglobal(L, name);
+    const std::string text = lua_isstring(L, -1) ? lua_tostring(L, -1) : "nil";
+    lua_pop(L, 1);
+    return text;
+}
+
+// Starts the chapter and loads the rooms; the loader threads finish in their
+// own time, and the chapter polls them once a frame.
+inline bool StartAndLoad(CChapterBase& chapter, const std::vector<std::string>& rooms)
+{
+    chapter.OnStart();
+    for (const std::string& room : rooms)
+    {
+        if (!chapter.AddRoomToLoadTask(room))
+            return false;
+    }
+    chapter.StartLoadingRooms();
+    if (chapter.GetTopState() != CChapterBase::CS_LoadingRooms)
+        return false;
+    for (int frame = 0; frame < 20000 && chapter.GetTopState() != CChapterBase::CS_Work; ++frame)
+    {
+        chapter.Update(1.0f / 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return chapter.GetStates() == std::vector<int32_t>{CChapterBase::CS_Work};
+}
 
 // Everything the test doubles write, in call order.
 inline std::vector<std::string>& Trace()
