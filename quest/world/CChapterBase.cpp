@@ -399,7 +399,8 @@ bool CChapterBase::JumpRoom(const std::string& name)
     if (m_roomManager.IsCompleted(name))
         return PRefuse(operation, "room " + vorn::QuoteString(name) + " is completed!");
     if (!m_backRooms.empty() && m_backRooms.back() && m_backRooms.back()->GetName() == name)
-        return PRefuse(operation, "room " + vorn::QuoteString(name) + " worked in background, use ExitCloseup().");
+        return PRefuse(operation,
+                       "room " + vorn::QuoteString(name) + " worked in background, use ExitCloseup().");
     if (!CheckAvailableRoom(name, true) || !PQueueTarget(operation, name))
         return false;
 
@@ -713,7 +714,7 @@ void CChapterBase::StartShowRoom(const RoomPtr& room)
     // A target whose load failed leaves no room: nothing to show it on.
     if (!room)
     {
-        PLog("qe::CChapterBase::StartShowRoom", "room " + vorn::QuoteString(m_targetRoom) + " cannot be loaded!");
+        PRefuseUnloadable("qe::CChapterBase::StartShowRoom", m_targetRoom);
         return;
     }
     if (PCreateShowRoomEffect(PSetupEffect(&CQeSetup::GetRoomShowEffect)))
@@ -728,8 +729,7 @@ void CChapterBase::StartShowCloseup(const RoomPtr& room)
     // A close-up whose load failed leaves the player where they were.
     if (!room)
     {
-        PLog("qe::CChapterBase::StartShowCloseup",
-             "room " + vorn::QuoteString(m_targetRoom) + " cannot be loaded!");
+        PRefuseUnloadable("qe::CChapterBase::StartShowCloseup", m_targetRoom);
         return;
     }
     PPlaySetupSound(CQeSetup::SOUND_CloseupZoomIn);
@@ -901,6 +901,11 @@ bool CChapterBase::PQueueTarget(const char* const operation, const std::string& 
 {
     if (m_roomManager.IsRoomLoaded(name) || m_roomManager.IsRoomPending(name) || AddRoomToLoadTask(name))
         return true;
+    return PRefuseUnloadable(operation, name);
+}
+
+bool CChapterBase::PRefuseUnloadable(const char* const operation, const std::string& name) const
+{
     return PRefuse(operation, "room " + vorn::QuoteString(name) + " cannot be loaded!");
 }
 
