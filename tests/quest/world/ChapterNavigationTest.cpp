@@ -430,6 +430,14 @@ TEST_F(ChapterNavigationTest, RefusalsLogTheirReasonAndChangeNothing)
         for (size_t i = 0; i < c.pushed.size(); ++i)
             nav->PopState();
     }
+    // The room behind a close-up that was completed meanwhile cannot be returned to.
+    nav->GetRoomManager().MarkCompleted("Hall");
+    log.Clear();
+    EXPECT_FALSE(nav->ExitCloseup());
+    EXPECT_TRUE(
+        log.Contains("qe::CChapterBase::ExitCloseup(). Chapter \"nav\", room \"Hall\" is completed!"));
+    EXPECT_EQ(Row(), "2 |");
+    EXPECT_EQ(Current(), "Desk");
 }
 
 TEST_F(ChapterNavigationTest, WithoutACurrentRoomOrCloseupTheOperationsAreRefused)
