@@ -50,6 +50,22 @@ const char* const kStoreWindow = "cstore";
 constexpr int32_t kStoreHotKey = vorn::platform::Key::F6;
 constexpr int32_t kRoomListHotKey = vorn::platform::Key::F2;
 
+// Black at alpha 160 when the setup names no close-up shade.
+constexpr uint32_t kDefaultCloseupBackColor = 0xA0000000u;
+
+// The setup's effect name, read each time: "" (no effect) without a setup.
+std::string PSetupEffect(std::string (CQeSetup::*getter)() const)
+{
+    const CQeSetup* const setup = CQeSetup::GetInstance();
+    return setup != nullptr ? (setup->*getter)() : std::string();
+}
+
+void PPlaySetupSound(const CQeSetup::SoundSlot slot)
+{
+    if (const CQeSetup* const setup = CQeSetup::GetInstance())
+        PlayOptionalSound(setup->GetSound(slot), false);
+}
+
 bool PIsDebugMode()
 {
     const CQeSetup* const setup = CQeSetup::GetInstance();
@@ -373,13 +389,105 @@ void CChapterBase::SetScenePause(const bool paused)
             room->SetScenePause(paused);
 }
 
-// Moving between rooms and close-ups, pick animations and the events of rooms,
-// inventories and the chapter store come with the navigation of the next step.
-bool CChapterBase::JumpRoom(const std::string& /*name*/) { return false; }
-bool CChapterBase::ExitRoom() { return false; }
-bool CChapterBase::JumpCloseup(const std::string& /*name*/) { return false; }
-bool CChapterBase::ExitCloseup() { return false; }
-void CChapterBase::ClearBackRooms() {}
+bool CChapterBase::JumpRoom(const std::string& name)
+{
+    const char* const operation = "qe::CChapterBase::JumpRoom";
+    if (GetTopState() == CS_JumpRoom)
+        return PRefuse(operation, "already in jump state!");
+    if (GetTopState() != CS_Work)
+        return PRefuse(operation, "cannot jump room if state not work!");
+    if (m_roomManager.IsCompleted(name))
+        return PRefuse(operation, "room " + vorn::QuoteString(name) + " is completed!");
+    if (!m_backRooms.empty() && m_backRooms.back() && m_backRooms.back()->GetName() == name)
+        return PRefuse(operation,
+                       "room " + vorn::QuoteString(name) + " worked in background, use ExitCloseup().");
+    if (!CheckAvailableRoom(name, true) || !PQueueTarget(operation, name))
+        return false;
+
+    m_targetRoom = name;
+    if (!m_backRooms.empty())
+        PushState(CS_ClearBackRooms);
+    PushState(CS_JumpRoom);
+    PCallScriptWithText("OnJumpRoom", name);
+    // Keeps a loaded target in use until the jump is carried out.
+    m_targetRoomHold = m_roomManager.GetRoom(name, false);
+    StartLoadingRooms();
+    if (m_currentRoom)
+        StartHideCurrentRoom();
+    return true;
+}
+
+bool CChapterBase::ExitRoom()
+{
+    const char* const operation = "qe::CChapterBase::ExitRoom";
+    if (GetTopState() != CS_Work)
+        return PRefuse(operation, "cannot exit from room if state not work!");
+    if (!m_currentRoom)
+        return PRefuse(operation, "error, current room is null!");
+    StartHideCurrentRoom();
+    return true;
+}
+
+bool CChapterBase::JumpCloseup(const std::string& name)
+{
+    const char* const operation = "qe::CChapterBase::JumpCloseup";
+    if (GetTopState() == CS_JumpCloseup)
+        return PRefuse(operation, "already in jump close-up state!");
+    if (GetTopState() != CS_Work)
+        return PRefuse(operation, "cannot jump close-up if state not work!");
+    if (!m_currentRoom)
+        return PRefuse(operation, "error, current room is null!");
+    if (m_roomManager.IsCompleted(name))
+        return PRefuse(operation, "room " + vorn::QuoteString(name) + " is completed!");
+    if (m_currentRoom->GetName() == name)
+        return PRefuse(operation, "already in the room " + vorn::QuoteString(name) + ".");
+    if (!CheckAvailableRoom(name, true) || !PQueueTarget(operation, name))
+        return false;
+
+    m_targetRoom = name;
+    PushState(CS_JumpCloseup);
+    m_currentRoom->OnJumpCloseup(name);
+    PCallScriptWithText("OnJumpCloseup", name);
+    StartLoadingRooms();
+    return true;
+}
+
+bool CChapterBase::ExitCloseup()
+{
+    const char* const operation = "qe::CChapterBase::ExitCloseup";
+    if (GetTopState() == CS_ExitCloseup)
+        return PRefuse(operation, "already in exit close-up state!");
+    if (GetTopState() != CS_Work)
+        return PRefuse(operation, "cannot close-up exit if state not work!");
+    if (m_backRooms.empty())
+        return PRefuse(operation, "back rooms list is empty!");
+    const std::string backName = m_backRooms.back() ? m_backRooms.back()->GetName() : std::string();
+    if (m_roomManager.IsCompleted(backName))
+        return PRefuse(operation, "room " + vorn::QuoteString(backName) + " is completed!");
+
+    PPlaySetupSound(CQeSetup::SOUND_CloseupZoomOut);
+    if (PCreateShowRoomEffect(PSetupEffect(&CQeSetup::GetCloseupShowEffect)))
+    {
+        m_showEffect->StartHide(m_currentRoom, m_backRooms.back());
+        PushState(CS_ExitCloseup);
+    }
+    else
+        OnReturnFromCloseup();
+    return true;
+}
+
+void CChapterBase::ClearBackRooms()
+{
+    while (!m_backRooms.empty())
+    {
+        const RoomPtr room = m_backRooms.back();
+        if (room && room != m_currentRoom)
+            room->OnExit();
+        // The room's script may have changed the list meanwhile: drop this room only.
+        PEraseBackRoom(room);
+    }
+}
+
 int CChapterBase::OnRoomEvent(CRoomBase* /*room*/, int32_t /*code*/, void* /*data*/) { return 0; }
 
 int CChapterBase::OnDialogEvent(CDialogBase* const dialog, const int32_t code, void* const data)
@@ -541,9 +649,22 @@ void CChapterBase::RenderRooms()
         savedClip = server->GetClipRegion();
         server->SetClipRegion(m_screenRect);
     }
-    for (const RoomPtr& room : m_backRooms)
-        if (room)
-            room->Render();
+    // Each open close-up level veils the rooms below it once more; the veil over
+    // the last back room follows the effect that shows or hides the close-up.
+    const CQeSetup* const setup = CQeSetup::GetInstance();
+    const uint32_t shade = setup != nullptr ? setup->GetCloseupBackColor(kDefaultCloseupBackColor)
+                                            : kDefaultCloseupBackColor;
+    for (size_t i = 0; i < m_backRooms.size(); ++i)
+    {
+        if (m_backRooms[i])
+            m_backRooms[i]->Render();
+        if (!m_closeupShadow)
+            continue;
+        vorn::aColor color(shade);
+        if (i + 1 == m_backRooms.size() && m_showEffect)
+            color.ScaleAlpha(m_showEffect->GetProgress());
+        vorn::DrawRectI(m_screenRect, true, color);
+    }
     if (m_showEffect)
         m_showEffect->Render();
     else
@@ -569,15 +690,80 @@ void CChapterBase::SetCurrentRoom(const RoomPtr& room, const bool exitOld)
     m_mouseInRoom = false;
     PDebugFollowRoom();
     m_script.SetGlobalObject(m_currentRoom.get(), "room");
+    // A room that never left (the one behind a closed close-up) is not entered again.
     if (m_currentRoom)
         m_currentRoom->OnEntry();
+    // The store changes and pick ends the room missed while away reach it here
+    // once the chapter keeps them.
 }
 
-void CChapterBase::StartHideCurrentRoom() {}
-void CChapterBase::StartShowRoom(const RoomPtr& /*room*/) {}
-void CChapterBase::StartShowCloseup(const RoomPtr& /*room*/) {}
-void CChapterBase::ClearCurrentRoom() {}
-void CChapterBase::OnReturnFromCloseup() {}
+void CChapterBase::StartHideCurrentRoom()
+{
+    if (PCreateShowRoomEffect(PSetupEffect(&CQeSetup::GetRoomShowEffect)))
+    {
+        m_showEffect->StartHide(m_currentRoom, nullptr);
+        PushState(CS_Hiding);
+    }
+    else
+        ClearCurrentRoom();
+}
+
+void CChapterBase::StartShowRoom(const RoomPtr& room)
+{
+    SetCurrentRoom(room, true);
+    // A target whose load failed leaves no room: nothing to show it on.
+    if (!room)
+    {
+        PRefuseUnloadable("qe::CChapterBase::StartShowRoom", m_targetRoom);
+        return;
+    }
+    if (PCreateShowRoomEffect(PSetupEffect(&CQeSetup::GetRoomShowEffect)))
+    {
+        PushState(CS_Showing);
+        m_showEffect->StartShow(m_currentRoom, nullptr);
+    }
+}
+
+void CChapterBase::StartShowCloseup(const RoomPtr& room)
+{
+    // A close-up whose load failed leaves the player where they were.
+    if (!room)
+    {
+        PRefuseUnloadable("qe::CChapterBase::StartShowCloseup", m_targetRoom);
+        return;
+    }
+    PPlaySetupSound(CQeSetup::SOUND_CloseupZoomIn);
+    if (m_currentRoom)
+        m_backRooms.push_back(m_currentRoom);
+    // The room below stays entered.
+    SetCurrentRoom(room, false);
+    if (PCreateShowRoomEffect(PSetupEffect(&CQeSetup::GetCloseupShowEffect)))
+    {
+        PushState(CS_Showing);
+        m_showEffect->StartShow(room, m_backRooms.empty() ? nullptr : m_backRooms.back());
+    }
+}
+
+void CChapterBase::ClearCurrentRoom()
+{
+    m_showEffect.reset();
+    SetCurrentRoom(nullptr, true);
+}
+
+void CChapterBase::OnReturnFromCloseup()
+{
+    m_showEffect.reset();
+    if (m_backRooms.empty())
+        return;
+    const std::string closeupName = m_currentRoom ? m_currentRoom->GetName() : std::string();
+    const RoomPtr back = m_backRooms.back();
+    SetCurrentRoom(back, true);
+    PEraseBackRoom(back);
+    if (back)
+        back->OnReturnFromCloseup(closeupName);
+    PCallScriptWithText("OnReturnFromCloseup", closeupName);
+}
+
 bool CChapterBase::PCreateShowRoomEffect(const std::string& className)
 {
     m_showEffect.reset(vorn::Templates::aObjFactory<CRoomShowAnimBase>::Create(className));
@@ -703,6 +889,51 @@ void CChapterBase::RegisterLuaClass(lua_State* L)
 void CChapterBase::PLog(const char* const operation, const std::string& text) const
 {
     vorn::LogLine(std::string(operation) + "(). Chapter " + vorn::QuoteString(m_name) + ", " + text);
+}
+
+bool CChapterBase::PRefuse(const char* const operation, const std::string& text) const
+{
+    PLog(operation, text);
+    return false;
+}
+
+bool CChapterBase::PQueueTarget(const char* const operation, const std::string& name)
+{
+    if (m_roomManager.IsRoomLoaded(name) || m_roomManager.IsRoomPending(name) || AddRoomToLoadTask(name))
+        return true;
+    return PRefuseUnloadable(operation, name);
+}
+
+bool CChapterBase::PRefuseUnloadable(const char* const operation, const std::string& name) const
+{
+    return PRefuse(operation, "room " + vorn::QuoteString(name) + " cannot be loaded!");
+}
+
+void CChapterBase::PEraseBackRoom(const RoomPtr& room)
+{
+    for (auto it = m_backRooms.end(); it != m_backRooms.begin();)
+    {
+        --it;
+        if (*it == room)
+        {
+            m_backRooms.erase(it);
+            return;
+        }
+    }
+}
+
+void CChapterBase::PCallScriptWithText(const char* const name, const std::string& text)
+{
+    lua_State* const L = m_script.GetState();
+    if (L == nullptr)
+        return;
+    const int top = lua_gettop(L);
+    if (LuaGetGlobalFunction(L, name))
+    {
+        LPCD::PushString(L, text);
+        LuaProtectedCall(L, 1, 0);
+    }
+    lua_settop(L, top);
 }
 
 void CChapterBase::PSerializeStates(aSerializeUnit& unit)

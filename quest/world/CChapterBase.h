@@ -207,6 +207,16 @@ public:
 private:
     // "<operation>(). Chapter "<name>", <text>"
     void PLog(const char* operation, const std::string& text) const;
+    // Logs like PLog; false.
+    bool PRefuse(const char* operation, const std::string& text) const;
+    // A jump's target must be loaded, pending or queued now; else logged, false.
+    bool PQueueTarget(const char* operation, const std::string& name);
+    // "room "<name>" cannot be loaded!"; false.
+    bool PRefuseUnloadable(const char* operation, const std::string& name) const;
+    // Removes the room's last entry among the back rooms, if it is there.
+    void PEraseBackRoom(const RoomPtr& room);
+    // The script's function name with text as its one argument, when it is one.
+    void PCallScriptWithText(const char* name, const std::string& text);
     // The state work of one update.
     void PUpdateState(float dt);
     // The stack; reading refuses one the chapter cannot carry on from (archive error 4).
