@@ -113,13 +113,6 @@ template <class Fn> void PAddGetter(lua_State* L, const int classIndex, const ch
     LuaSetPropertyFunction(L, classIndex, name, 1);
 }
 
-// A value read from a save that the room cannot carry on from.
-void PCheckRead(const bool valid, const wchar_t* const what)
-{
-    if (!valid)
-        throw aSerializeException(aSerializeException::BadSize, what);
-}
-
 // Bytes or unnamed children the read left: the caller's Finish would refuse
 // the section after the room had taken its fields.
 void PCheckNothingLeft(const aSerializeUnit& unit)
@@ -930,6 +923,12 @@ void CRoomBase::PRestore(aSerializeUnit& before)
     }
 }
 
+void CRoomBase::PRefuseRead(const std::string& text) const
+{
+    vorn::LogLine(PLogHead("Serialize") + text);
+    throw aSerializeException(aSerializeException::BadSize);
+}
+
 void CRoomBase::PTransfer(aSerializeUnit& unit)
 {
     using namespace vorn::aSerialize;
@@ -940,7 +939,8 @@ void CRoomBase::PTransfer(aSerializeUnit& unit)
     int32_t state = m_state;
     SerializeInteger(unit, state);
     // Only a loaded or an entered room is saved.
-    PCheckRead(!reading || state == ROOM_Loaded || state == ROOM_Entered, L"room state");
+    if (reading && state != ROOM_Loaded && state != ROOM_Entered)
+        PRefuseRead("the saved room state " + std::to_string(state) + " cannot be restored!");
     m_state = state;
 
     unit.SerializeChild(*m_itemManager);
@@ -957,7 +957,8 @@ void CRoomBase::PTransfer(aSerializeUnit& unit)
     for (float* const value : {&m_position.x, &m_position.y, &m_zoom.x, &m_zoom.y, &m_alpha})
     {
         SerializeFloat(unit, *value);
-        PCheckRead(!reading || std::isfinite(*value), L"room view value");
+        if (reading && !std::isfinite(*value))
+            PRefuseRead("a saved view value is no finite number!");
     }
 }
 

@@ -234,6 +234,8 @@ private:
     void PTransfer(vorn::aSerialize::aSerializeUnit& unit);
     // Reads the room's form written into before back into the room.
     void PRestore(vorn::aSerialize::aSerializeUnit& before);
+    // Logs text and throws the archive's error for a value that cannot be used.
+    [[noreturn]] void PRefuseRead(const std::string& text) const;
     // "<event>" then "<event>_<item>"; with withResult the ORed boolean results.
     bool PCallItemEvent(const std::string& eventName, CLogicItem* item, bool withResult);
 

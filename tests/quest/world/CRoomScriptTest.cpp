@@ -251,11 +251,19 @@ TEST_F(RoomTest, TheMethodsOfVirtualOperationsReachADerivedRoom)
 TEST_F(RoomTest, SafeDeleteFromTheRoomsOwnScriptWaitsTillTheCallHasReturned)
 {
     WriteScript("Hall.lua", kRoomScript);
+    Write("room.ini", "[Room]\nClass=RoomBase\n");
     CRoomManager manager;
-    Start();
-    // Not known to the manager: nothing to unload, nothing queued.
-    EXPECT_EQ(Lua("room:SafeDelete() return room:GetName()"), "Hall");
-    EXPECT_EQ(room->GetState(), CRoomBase::ROOM_Loaded);
+    manager.SetChapter(ChapterDir(), &globalStore, &chapterStore, nullptr, vorn::Rect(0, 0, 400, 300));
+    ASSERT_TRUE(manager.AddTaskToLoadRoom(kRoom, false));
+    resources.LoadTasks(vorn::LOAD_MODE_AT_ONCE);
+    manager.StartPendingRooms();
+    ASSERT_TRUE(manager.IsRoomLoaded(kRoom));
+    // Only the manager holds the room while its script runs.
+    lua_State* const L = manager.GetRoom(kRoom, true)->GetLuaState();
+    EXPECT_EQ(RunLua(L, "room:SafeDelete() return room:GetName(), room:GetEntryCounter()"), "Hall,0");
+    EXPECT_TRUE(manager.IsRoomLoaded(kRoom));
+    EXPECT_TRUE(manager.ProcessUnloadRequests());
+    EXPECT_FALSE(manager.IsRoomLoaded(kRoom));
 }
 
 // --- the saved section ----------------------------------------------------------
@@ -347,7 +355,9 @@ TEST_F(RoomSaveTest, ADamagedSectionLeavesTheRoomAsAfterInit)
         int dropChildren;
         bool trailing;
         int32_t code;
+        const char* logged; // after the room's log head
     };
+    const char* const kNotFinite = "a saved view value is no finite number!";
     const auto with = [](auto change)
     {
         Fields f;
@@ -355,18 +365,25 @@ TEST_F(RoomSaveTest, ADamagedSectionLeavesTheRoomAsAfterInit)
         return f;
     };
     const Case cases[] = {
-        {"state 0", with([](Fields& f) { f.state = 0; }), 0, false, aSerializeException::BadSize},
-        {"state 4", with([](Fields& f) { f.state = 4; }), 0, false, aSerializeException::BadSize},
-        {"state 7", with([](Fields& f) { f.state = 7; }), 0, false, aSerializeException::BadSize},
-        {"state -1", with([](Fields& f) { f.state = -1; }), 0, false, aSerializeException::BadSize},
-        {"NaN x", with([](Fields& f) { f.values[0] = kNaN; }), 0, false, aSerializeException::BadSize},
-        {"inf y", with([](Fields& f) { f.values[1] = -kInf; }), 0, false, aSerializeException::BadSize},
-        {"inf zoom", with([](Fields& f) { f.values[2] = kInf; }), 0, false, aSerializeException::BadSize},
-        {"NaN zoom", with([](Fields& f) { f.values[3] = kNaN; }), 0, false, aSerializeException::BadSize},
-        {"NaN alpha", with([](Fields& f) { f.values[4] = kNaN; }), 0, false, aSerializeException::BadSize},
-        {"generator missing", Fields(), 1, false, aSerializeException::NoMoreChildren},
-        {"three missing", Fields(), 3, false, aSerializeException::NoMoreChildren},
-        {"trailing byte", Fields(), 0, true, aSerializeException::DataLeft},
+        {"state 0", with([](Fields& f) { f.state = 0; }), 0, false, aSerializeException::BadSize,
+         "the saved room state 0 cannot be restored!"},
+        {"state 4", with([](Fields& f) { f.state = 4; }), 0, false, aSerializeException::BadSize,
+         "the saved room state 4 cannot be restored!"},
+        {"state 7", with([](Fields& f) { f.state = 7; }), 0, false, aSerializeException::BadSize,
+         "the saved room state 7 cannot be restored!"},
+        {"state -1", with([](Fields& f) { f.state = -1; }), 0, false, aSerializeException::BadSize,
+         "the saved room state -1 cannot be restored!"},
+        {"NaN x", with([](Fields& f) { f.values[0] = kNaN; }), 0, false, aSerializeException::BadSize, kNotFinite},
+        {"inf y", with([](Fields& f) { f.values[1] = -kInf; }), 0, false, aSerializeException::BadSize, kNotFinite},
+        {"inf zoom", with([](Fields& f) { f.values[2] = kInf; }), 0, false, aSerializeException::BadSize,
+         kNotFinite},
+        {"NaN zoom", with([](Fields& f) { f.values[3] = kNaN; }), 0, false, aSerializeException::BadSize,
+         kNotFinite},
+        {"NaN alpha", with([](Fields& f) { f.values[4] = kNaN; }), 0, false, aSerializeException::BadSize,
+         kNotFinite},
+        {"generator missing", Fields(), 1, false, aSerializeException::NoMoreChildren, nullptr},
+        {"three missing", Fields(), 3, false, aSerializeException::NoMoreChildren, nullptr},
+        {"trailing byte", Fields(), 0, true, aSerializeException::DataLeft, nullptr},
     };
     for (const Case& c : cases)
     {
@@ -379,7 +396,12 @@ TEST_F(RoomSaveTest, ADamagedSectionLeavesTheRoomAsAfterInit)
         StartRoom();
         const Bytes initial = Written();
         const size_t cursorsBefore = CursorListeners();
+        log.Clear();
         EXPECT_EQ(Restore(*damaged), c.code);
+        if (c.logged != nullptr)
+            EXPECT_TRUE(log.Contains(std::string("qe::CRoomBase::Serialize(). Room \"Hall\", ") + c.logged));
+        else
+            EXPECT_FALSE(log.Contains("qe::CRoomBase::Serialize()"));
         EXPECT_EQ(Written(), initial);
         EXPECT_EQ(room->GetState(), CRoomBase::ROOM_Loaded);
         EXPECT_TRUE(Item("coin")->IsVisible());
