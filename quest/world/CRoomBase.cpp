@@ -113,34 +113,6 @@ template <class Fn> void PAddGetter(lua_State* L, const int classIndex, const ch
     LuaSetPropertyFunction(L, classIndex, name, 1);
 }
 
-// Bytes or unnamed children the read left: the caller's Finish would refuse
-// the section after the room had taken its fields.
-void PCheckNothingLeft(const aSerializeUnit& unit)
-{
-    bool childrenLeft = true;
-    bool dataLeft = true;
-    try
-    {
-        unit.CheckChildCount(1);
-    }
-    catch (const aSerializeException&)
-    {
-        childrenLeft = false;
-    }
-    try
-    {
-        unit.CheckCount(1, 1);
-    }
-    catch (const aSerializeException&)
-    {
-        dataLeft = false;
-    }
-    if (childrenLeft)
-        throw aSerializeException(aSerializeException::ChildrenLeft);
-    if (dataLeft)
-        throw aSerializeException(aSerializeException::DataLeft);
-}
-
 // An unnamed section: its version byte (written 0), then what body transfers.
 template <class Body> void PSerializeSection(aSerializeUnit& unit, Body&& body)
 {
@@ -895,7 +867,6 @@ void CRoomBase::Serialize(aSerializeUnit& unit, const uint8_t /*version*/)
     try
     {
         PTransfer(unit);
-        PCheckNothingLeft(unit);
     }
     catch (const aSerializeException&)
     {

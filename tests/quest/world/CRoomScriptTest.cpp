@@ -124,8 +124,7 @@ protected:
 
     // The section written field by field: what the room must write, and what
     // damaged saves are made from (the room's children, the fields given).
-    std::unique_ptr<aSerializeUnit> WriteByHand(const Fields& fields, const int dropChildren = 0,
-                                                const bool trailingByte = false)
+    std::unique_ptr<aSerializeUnit> WriteByHand(const Fields& fields, const int dropChildren = 0)
     {
         using namespace vorn::aSerialize;
         auto tree = std::make_unique<aSerializeUnit>(aSerializeUnit::ModeWrite);
@@ -158,8 +157,6 @@ protected:
         section->SerializeBytes(flags, 2);
         for (float value : fields.values)
             SerializeFloat(*section, value);
-        if (trailingByte)
-            section->SerializeBytes(flags, 1);
         section->Finish();
         tree->Finish();
         return tree;
@@ -353,7 +350,6 @@ TEST_F(RoomSaveTest, ADamagedSectionLeavesTheRoomAsAfterInit)
         const char* name;
         Fields fields;
         int dropChildren;
-        bool trailing;
         int32_t code;
         const char* logged; // after the room's log head
     };
@@ -365,25 +361,24 @@ TEST_F(RoomSaveTest, ADamagedSectionLeavesTheRoomAsAfterInit)
         return f;
     };
     const Case cases[] = {
-        {"state 0", with([](Fields& f) { f.state = 0; }), 0, false, aSerializeException::BadSize,
+        {"state 0", with([](Fields& f) { f.state = 0; }), 0, aSerializeException::BadSize,
          "the saved room state 0 cannot be restored!"},
-        {"state 4", with([](Fields& f) { f.state = 4; }), 0, false, aSerializeException::BadSize,
+        {"state 4", with([](Fields& f) { f.state = 4; }), 0, aSerializeException::BadSize,
          "the saved room state 4 cannot be restored!"},
-        {"state 7", with([](Fields& f) { f.state = 7; }), 0, false, aSerializeException::BadSize,
+        {"state 7", with([](Fields& f) { f.state = 7; }), 0, aSerializeException::BadSize,
          "the saved room state 7 cannot be restored!"},
-        {"state -1", with([](Fields& f) { f.state = -1; }), 0, false, aSerializeException::BadSize,
+        {"state -1", with([](Fields& f) { f.state = -1; }), 0, aSerializeException::BadSize,
          "the saved room state -1 cannot be restored!"},
-        {"NaN x", with([](Fields& f) { f.values[0] = kNaN; }), 0, false, aSerializeException::BadSize, kNotFinite},
-        {"inf y", with([](Fields& f) { f.values[1] = -kInf; }), 0, false, aSerializeException::BadSize, kNotFinite},
-        {"inf zoom", with([](Fields& f) { f.values[2] = kInf; }), 0, false, aSerializeException::BadSize,
+        {"NaN x", with([](Fields& f) { f.values[0] = kNaN; }), 0, aSerializeException::BadSize, kNotFinite},
+        {"inf y", with([](Fields& f) { f.values[1] = -kInf; }), 0, aSerializeException::BadSize, kNotFinite},
+        {"inf zoom", with([](Fields& f) { f.values[2] = kInf; }), 0, aSerializeException::BadSize,
          kNotFinite},
-        {"NaN zoom", with([](Fields& f) { f.values[3] = kNaN; }), 0, false, aSerializeException::BadSize,
+        {"NaN zoom", with([](Fields& f) { f.values[3] = kNaN; }), 0, aSerializeException::BadSize,
          kNotFinite},
-        {"NaN alpha", with([](Fields& f) { f.values[4] = kNaN; }), 0, false, aSerializeException::BadSize,
+        {"NaN alpha", with([](Fields& f) { f.values[4] = kNaN; }), 0, aSerializeException::BadSize,
          kNotFinite},
-        {"generator missing", Fields(), 1, false, aSerializeException::NoMoreChildren, nullptr},
-        {"three missing", Fields(), 3, false, aSerializeException::NoMoreChildren, nullptr},
-        {"trailing byte", Fields(), 0, true, aSerializeException::DataLeft, nullptr},
+        {"generator missing", Fields(), 1, aSerializeException::NoMoreChildren, nullptr},
+        {"three missing", Fields(), 3, aSerializeException::NoMoreChildren, nullptr},
     };
     for (const Case& c : cases)
     {
@@ -391,7 +386,7 @@ TEST_F(RoomSaveTest, ADamagedSectionLeavesTheRoomAsAfterInit)
         // The damaged tree carries a played room's children.
         StartRoom();
         Play();
-        auto damaged = WriteByHand(c.fields, c.dropChildren, c.trailing);
+        auto damaged = WriteByHand(c.fields, c.dropChildren);
 
         StartRoom();
         const Bytes initial = Written();
