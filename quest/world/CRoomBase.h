@@ -97,8 +97,9 @@ public:
     // 5: the room's saved state, both directions: state, item manager, script,
     // task manager, sound effects, generator, entry counter, pause, user
     // control, position, zoom, alpha. A read accepts only state 2 or 3 and
-    // finite view values; a read that fails in any way leaves the room as it
-    // was and throws. A room read as entered listens to its events again.
+    // finite view values; when it fails, every one of these is put back as it
+    // was before and the error goes on. A room read as entered listens to its
+    // events again.
     void Serialize(vorn::aSerialize::aSerializeUnit& unit, uint8_t version) override;
     // 6: the script class "CRoom".
     void GetMetaTable(lua_State* L) override;
