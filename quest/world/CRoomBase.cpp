@@ -7,6 +7,7 @@
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/core/fs/aOptionsFile.h"
 #include "engine/core/serialize/SerializeValues.h"
+#include "engine/core/serialize/aSerializeException.h"
 #include "engine/graphics/aFont.h"
 #include "engine/graphics/aGraphServer.h"
 #include "engine/graphics/aInputServer.h"
@@ -26,6 +27,7 @@
 #include "quest/script/CQeSetup.h"
 #include "quest/world/CChapterBase.h"
 #include "quest/world/CQeCursor.h"
+#include "quest/world/CRoomManager.h"
 #include "quest/world/CRoomResourcesMap.h"
 #include "quest/world/CRoomSoundFx.h"
 
@@ -39,6 +41,8 @@ using vorn::Point;
 using vorn::Rect;
 using vorn::aVector2;
 using vorn::aFileSystem::aPath;
+using vorn::aSerialize::aSerializeException;
+using vorn::aSerialize::aSerializeUnit;
 
 namespace
 {
@@ -107,6 +111,55 @@ template <class Fn> void PAddGetter(lua_State* L, const int classIndex, const ch
     lua_pushvalue(L, classIndex);
     lua_pushcclosure(L, &LuaMethodDispatch<LuaObjectSelf, Fn>, 2);
     LuaSetPropertyFunction(L, classIndex, name, 1);
+}
+
+// An unnamed section: its version byte (written 0), then what body transfers.
+template <class Body> void PSerializeSection(aSerializeUnit& unit, Body&& body)
+{
+    uint8_t keep = 0;
+    aSerializeUnit* const child = unit.OpenChild(vorn::aSerialize::UnnamedSectionName(keep), keep);
+    if (child == nullptr)
+        return;
+    uint8_t version = 0;
+    child->SerializeBytes(&version, 1);
+    body(*child);
+    child->Finish();
+}
+
+// The "CRoom" methods that reach the room manager or the item manager.
+void LuaMarkCompleted(CRoomBase& self)
+{
+    if (CRoomManager* const manager = CRoomManager::GetInstance())
+        manager->MarkCompleted(self.GetName());
+}
+
+bool LuaIsCompleted(CRoomBase& self)
+{
+    const CRoomManager* const manager = CRoomManager::GetInstance();
+    return manager != nullptr && manager->IsCompleted(self.GetName());
+}
+
+void LuaSafeDelete(CRoomBase& self)
+{
+    CRoomManager* const manager = CRoomManager::GetInstance();
+    if (manager == nullptr)
+        return;
+    // The room's own script is running: the room counts as in use until the
+    // call has returned, so the unload waits for the manager's next pass.
+    const CRoomManager::RoomPtr running = manager->GetRoom(self.GetName(), false);
+    manager->SafeDeleteRoom(self.GetName());
+}
+
+CLogicItem* LuaGetItem(CRoomBase& self, const std::string& name)
+{
+    const CLogicItemManager* const items = self.GetItemManager();
+    return items != nullptr ? items->GetItem(name, true) : nullptr;
+}
+
+bool LuaIsItemExisting(CRoomBase& self, const std::string& name)
+{
+    const CLogicItemManager* const items = self.GetItemManager();
+    return items != nullptr && items->IsItemExisting(name);
 }
 
 } // namespace
@@ -799,10 +852,85 @@ bool CRoomBase::PCallScriptBool(const char* const name)
 // ---------------------------------------------------------------------------
 // Saving and the script class
 
-void CRoomBase::Serialize(vorn::aSerialize::aSerializeUnit& unit, const uint8_t /*version*/)
+void CRoomBase::Serialize(aSerializeUnit& unit, const uint8_t /*version*/)
 {
-    // A room saves nothing of its own yet beyond its state.
-    vorn::aSerialize::SerializeInteger(unit, m_state);
+    if (unit.GetMode() != aSerializeUnit::ModeRead)
+    {
+        PTransfer(unit);
+        return;
+    }
+    // A section that fails part-way must not leave saved fields mixed with
+    // initial ones: the room's own form is kept first and read back then.
+    aSerializeUnit before(aSerializeUnit::ModeWrite);
+    PTransfer(before);
+    before.Finish();
+    try
+    {
+        PTransfer(unit);
+    }
+    catch (const aSerializeException&)
+    {
+        PRestore(before);
+        throw;
+    }
+    // The room that was current when saved listens again; it was entered then,
+    // so "OnEntry" does not run a second time.
+    if (m_state == ROOM_Entered)
+        ConnectEvents();
+}
+
+void CRoomBase::PRestore(aSerializeUnit& before)
+{
+    try
+    {
+        before.Rewind();
+        PTransfer(before);
+        before.Finish();
+    }
+    catch (const aSerializeException& error)
+    {
+        vorn::LogLineW(vorn::StringToWString(PLogHead("Serialize")) +
+                       L"the state before the read cannot be put back: " + error.GetMessage());
+    }
+}
+
+void CRoomBase::PRefuseRead(const std::string& text) const
+{
+    vorn::LogLine(PLogHead("Serialize") + text);
+    throw aSerializeException(aSerializeException::BadSize);
+}
+
+void CRoomBase::PTransfer(aSerializeUnit& unit)
+{
+    using namespace vorn::aSerialize;
+    if (!m_itemManager || !m_taskManager || !m_soundFx || !m_generator)
+        throw aSerializeException(aSerializeException::ObjectNotCreated, vorn::StringToWString(m_name));
+    const bool reading = unit.GetMode() == aSerializeUnit::ModeRead;
+
+    int32_t state = m_state;
+    SerializeInteger(unit, state);
+    // Only a loaded or an entered room is saved.
+    if (reading && state != ROOM_Loaded && state != ROOM_Entered)
+        PRefuseRead("the saved room state " + std::to_string(state) + " cannot be restored!");
+    m_state = state;
+
+    unit.SerializeChild(*m_itemManager);
+    PSerializeSection(unit, [this](aSerializeUnit& child) { m_script.Serialize(child); });
+    unit.SerializeChild(*m_taskManager);
+    unit.SerializeChild(*m_soundFx);
+    PSerializeSection(unit, [this](aSerializeUnit& child) { m_generator->Serialize(child); });
+
+    SerializeInteger(unit, m_entryCounter);
+    // The flag only: the sound effects keep their own pause in their section.
+    SerializeBool(unit, m_scenePause);
+    SerializeBool(unit, m_userControl);
+    // A zoom of 0 is kept: close-up effects start from it.
+    for (float* const value : {&m_position.x, &m_position.y, &m_zoom.x, &m_zoom.y, &m_alpha})
+    {
+        SerializeFloat(unit, *value);
+        if (reading && !std::isfinite(*value))
+            PRefuseRead("a saved view value is no finite number!");
+    }
 }
 
 void CRoomBase::RegisterLuaClass(lua_State* L)
@@ -810,6 +938,33 @@ void CRoomBase::RegisterLuaClass(lua_State* L)
     LuaObjectClass cls(L, "CRoom", LuaIndexStyle::Chained);
     if (!cls.IsNew())
         return;
+    cls.Method("GetName", &CRoomBase::GetName)
+        .Method("GetEntryCounter", &CRoomBase::GetEntryCounter)
+        .Method("MarkCompleted", &LuaMarkCompleted)
+        .Method("IsCompleted", &LuaIsCompleted)
+        .Method("SafeDelete", &LuaSafeDelete)
+        .Method("DisableUserControl", &CRoomBase::DisableUserControl)
+        .Method("EnableUserControl", &CRoomBase::EnableUserControl)
+        .Method("IsUserControlEnabled", &CRoomBase::IsUserControlEnabled)
+        .Method("GetItem", &LuaGetItem)
+        .Method("IsItemExisting", &LuaIsItemExisting)
+        .Method("GetItemAtPoint", &CRoomBase::GetItemAtPoint)
+        .Method("GetActiveItem", &CRoomBase::GetActiveItem)
+        .Method("SetActiveItem", &CRoomBase::SetActiveItem)
+        .Method("PickISpy", &CRoomBase::PickISpy)
+        .Method("PickToInventory", &CRoomBase::PickToInventory)
+        .Method("SetItemOnCursor", &CRoomBase::SetItemOnCursor)
+        .Method("GetSceneRect", &CRoomBase::GetSceneRect)
+        .Method("GetNoZoomSize", &CRoomBase::GetNoZoomSize)
+        .Method("GetWidth", &CRoomBase::GetWidth)
+        .Method("GetHeight", &CRoomBase::GetHeight)
+        .Method("GetScreenRect", &CRoomBase::GetScreenRect)
+        .Method("GetPosition", &CRoomBase::GetPosition)
+        .Method("SetPosition", &CRoomBase::SetPosition)
+        .Method("GetZoom", &CRoomBase::GetZoom)
+        .Method("SetZoom", &CRoomBase::SetZoom)
+        .Method("GetAlpha", &CRoomBase::GetAlpha)
+        .Method("SetAlpha", &CRoomBase::SetAlpha);
     PAddGetter(L, cls.Index(), "im", &CRoomBase::GetItemManager);
     PAddGetter(L, cls.Index(), "sfx", &CRoomBase::GetSoundFx);
     PAddGetter(L, cls.Index(), "tasks", &CRoomBase::GetTaskManager);

@@ -94,7 +94,12 @@ public:
     // 4: only in state 1, once the resources are in: items, sounds, tasks,
     // generator, view values, script ("OnAfterLoadInit"); then state 2.
     virtual void Init(const vorn::aFileSystem::aOptionsFile& roomIni, const vorn::Rect& sceneRect);
-    // 5: the room's saved state, both directions; the state comes first.
+    // 5: the room's saved state, both directions: state, item manager, script,
+    // task manager, sound effects, generator, entry counter, pause, user
+    // control, position, zoom, alpha. A read accepts only state 2 or 3 and
+    // finite view values; when it fails, every one of these is put back as it
+    // was before and the error goes on. A room read as entered listens to its
+    // events again.
     void Serialize(vorn::aSerialize::aSerializeUnit& unit, uint8_t version) override;
     // 6: the script class "CRoom".
     void GetMetaTable(lua_State* L) override;
@@ -226,6 +231,12 @@ private:
     std::string PLogHead(const char* function) const;
     // Queues "<room name>.lua" of folder; false when the folder has none.
     bool PQueueScript(vorn::aResManager& resources, const vorn::aFileSystem::aPath& folder);
+    // The saved fields in their order, both directions; values read are checked.
+    void PTransfer(vorn::aSerialize::aSerializeUnit& unit);
+    // Reads the room's form written into before back into the room.
+    void PRestore(vorn::aSerialize::aSerializeUnit& before);
+    // Logs text and throws the archive's error for a value that cannot be used.
+    [[noreturn]] void PRefuseRead(const std::string& text) const;
     // "<event>" then "<event>_<item>"; with withResult the ORed boolean results.
     bool PCallItemEvent(const std::string& eventName, CLogicItem* item, bool withResult);
 
