@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace vorn::fuzz
 {
@@ -27,6 +28,18 @@ inline bool ReadArchiveTree(const uint8_t* data, size_t size, aSerialize::aSeria
         return false;
     }
     return true;
+}
+
+// The stream bytes of the tree write fills: what a save file would hold.
+template <class Write> std::vector<uint8_t> WrittenTreeBytes(Write write)
+{
+    using aSerialize::aSerializeUnit;
+    aSerializeUnit tree(aSerializeUnit::ModeWrite);
+    write(tree);
+    tree.Finish();
+    aSerializeUnit stream(aSerializeUnit::ModeWrite);
+    tree.Transfer(stream);
+    return stream.GetData();
 }
 
 } // namespace vorn::fuzz

@@ -58,12 +58,7 @@ struct PChapter
 // The section's whole tree as stream bytes.
 std::vector<uint8_t> PWrite(qe::CChapterBase& chapter)
 {
-    aSerializeUnit tree(aSerializeUnit::ModeWrite);
-    chapter.Serialize(tree, 0);
-    tree.Finish();
-    aSerializeUnit stream(aSerializeUnit::ModeWrite);
-    tree.Transfer(stream);
-    return stream.GetData();
+    return vorn::fuzz::WrittenTreeBytes([&chapter](aSerializeUnit& tree) { chapter.Serialize(tree, 0); });
 }
 
 } // namespace
@@ -95,12 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         first = PWrite(reader.chapter);
     }
 
-    aSerializeUnit stream(aSerializeUnit::ModeWrite);
-    stream.SerializeBytes(const_cast<uint8_t*>(first.data()), static_cast<int32_t>(first.size()));
-    stream.Rewind();
     aSerializeUnit copyTree;
-    copyTree.Transfer(stream);
-    stream.Finish();
+    if (!vorn::fuzz::ReadArchiveTree(first.data(), first.size(), copyTree))
+        __builtin_trap();
     copyTree.Rewind();
 
     PChapter copy;

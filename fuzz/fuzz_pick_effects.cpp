@@ -58,22 +58,13 @@ qe::CRoomManager& PRooms()
 // The object's saved tree as stream bytes.
 template <class T> std::vector<uint8_t> PSaved(T& object)
 {
-    aSerializeUnit tree(aSerializeUnit::ModeWrite);
-    object.Serialize(tree, 0);
-    tree.Finish();
-    aSerializeUnit stream(aSerializeUnit::ModeWrite);
-    tree.Transfer(stream);
-    return stream.GetData();
+    return vorn::fuzz::WrittenTreeBytes([&object](aSerializeUnit& tree) { object.Serialize(tree, 0); });
 }
 
 template <class Root> std::vector<uint8_t> PSavedByName(std::shared_ptr<Root>& object)
 {
-    aSerializeUnit tree(aSerializeUnit::ModeWrite);
-    vorn::aSerialize::SerializeFactoryObject(tree, object);
-    tree.Finish();
-    aSerializeUnit stream(aSerializeUnit::ModeWrite);
-    tree.Transfer(stream);
-    return stream.GetData();
+    return vorn::fuzz::WrittenTreeBytes(
+        [&object](aSerializeUnit& tree) { vorn::aSerialize::SerializeFactoryObject(tree, object); });
 }
 
 // The read stands when the reader left bytes over; a throw must change nothing.

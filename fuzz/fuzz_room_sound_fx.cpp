@@ -133,11 +133,7 @@ struct Rig
 
 std::vector<uint8_t> Written(qe::CRoomSoundFx& fx)
 {
-    aSerializeUnit unit(aSerializeUnit::ModeWrite);
-    fx.Serialize(unit, 0);
-    aSerializeUnit stream(aSerializeUnit::ModeWrite);
-    unit.Transfer(stream);
-    return stream.GetData();
+    return vorn::fuzz::WrittenTreeBytes([&fx](aSerializeUnit& unit) { fx.Serialize(unit, 0); });
 }
 
 void Exercise(qe::CRoomSoundFx& fx)
@@ -183,12 +179,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Exercise(fx);
 
     const std::vector<uint8_t> first = Written(fx);
-    aSerializeUnit stream(aSerializeUnit::ModeWrite);
-    std::vector<uint8_t> copy = first;
-    stream.SerializeBytes(copy.data(), static_cast<int32_t>(copy.size()));
-    stream.Rewind();
     aSerializeUnit again;
-    again.Transfer(stream);
+    if (!vorn::fuzz::ReadArchiveTree(first.data(), first.size(), again))
+        __builtin_trap();
     again.Rewind();
     qe::CRoomSoundFx back;
     back.SetItemManager(&rig.items);

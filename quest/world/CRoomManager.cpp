@@ -136,6 +136,19 @@ void CRoomManager::PRestoreRoomState(CRoomBase& room)
 {
     if (!m_savedRooms.HasChild(room.GetSectionName()))
         return;
+    // A derived room's own fields, or bytes left over, can fail after the base
+    // took its values: the room goes back wholly to its state after Init.
+    aSerializeUnit before(aSerializeUnit::ModeWrite);
+    bool kept = true;
+    try
+    {
+        room.Serialize(before, 0);
+        before.Finish();
+    }
+    catch (const aSerializeException&)
+    {
+        kept = false;
+    }
     try
     {
         m_savedRooms.Rewind();
@@ -147,6 +160,19 @@ void CRoomManager::PRestoreRoomState(CRoomBase& room)
     {
         // Left mid-read, the archive would refuse every later unload and save.
         m_savedRooms.Abort();
+        try
+        {
+            if (!kept)
+                throw aSerializeException(aSerializeException::BadSize);
+            before.Rewind();
+            room.Serialize(before, 0);
+            before.Finish();
+        }
+        catch (const aSerializeException&)
+        {
+            vorn::LogLine("qe::CRoomManager::StartPendingRooms(). Room " + vorn::QuoteString(room.GetName()) +
+                          " cannot be put back as it was before the read");
+        }
         const std::wstring text = L"Error, saved state for room " + vorn::StringToWString(room.GetName()) +
                                   L" is not compatible! (Exception: " + error.GetMessage() + L")";
         vorn::LogLineW(L"qe::CRoomManager::StartPendingRooms(). " + text);

@@ -423,6 +423,8 @@ TEST_F(CRoomManagerTest, AnIncompatibleStateIsReportedAndTheArchiveKeepsWorking)
     EXPECT_EQ(box.shown[0].first, text);
     EXPECT_EQ(box.shown[0].second, vorn::MSGBOX_ERROR);
     EXPECT_EQ(log.screen, std::vector<std::wstring>{L"qe::CRoomManager::StartPendingRooms(). " + text});
+    // The base's fields and the 5 were read before the failure: none of it stays.
+    EXPECT_EQ(Get("Hall")->value, 0);
 
     // Later unloads, loads and saves work on the same archive.
     Get("Hall")->value = 6;
