@@ -880,10 +880,58 @@ CChapterBase::RoomPtr CChapterBase::GetRoom(const std::string& name, const bool 
 
 int32_t CChapterBase::GetTopState() const { return m_states.empty() ? int32_t(CS_Released) : m_states.back(); }
 
+namespace
+{
+
+// The "CChapter" methods that reach the chapter's room manager.
+void LuaMarkRoomCompleted(CChapterBase& self, const std::string& name)
+{
+    self.GetRoomManager().MarkCompleted(name);
+}
+
+bool LuaIsRoomCompleted(CChapterBase& self, const std::string& name)
+{
+    return self.GetRoomManager().IsCompleted(name);
+}
+
+void LuaSafeDeleteRoom(CChapterBase& self, const std::string& name)
+{
+    self.GetRoomManager().SafeDeleteRoom(name);
+}
+
+} // namespace
+
 void CChapterBase::RegisterLuaClass(lua_State* L)
 {
-    // The script methods and the "tasks" property come with the navigation.
-    LuaObjectClass cls(L, "CChapter", LuaIndexStyle::Table);
+    // Flat lookup: a chapter object answers its methods and "tasks" only.
+    LuaObjectClass cls(L, "CChapter", LuaIndexStyle::Flat);
+    if (!cls.IsNew())
+        return;
+    // Pointers to virtual members call through the object, so a derived
+    // chapter's override runs.
+    cls.Method("GetName", &CChapterBase::GetName)
+        .Method("MarkChapterCompleted", &CChapterBase::MarkChapterCompleted)
+        .Method("IsChapterCompleted", &CChapterBase::IsChapterCompleted)
+        .Method("MarkRoomCompleted", &LuaMarkRoomCompleted)
+        .Method("IsRoomCompleted", &LuaIsRoomCompleted)
+        .Method("SafeDeleteRoom", &LuaSafeDeleteRoom)
+        .Method("CheckAvailableRoom", &CChapterBase::CheckAvailableRoom)
+        .Method("AddRoomToLoadTask", &CChapterBase::AddRoomToLoadTask)
+        .Method("StartLoadingRooms", &CChapterBase::StartLoadingRooms)
+        .Method("SetScenePause", &CChapterBase::SetScenePause)
+        .Method("IsScenePaused", &CChapterBase::IsScenePaused)
+        .Method("IsInCloseup", &CChapterBase::IsInCloseup)
+        .Method("JumpRoom", &CChapterBase::JumpRoom)
+        .Method("ExitRoom", &CChapterBase::ExitRoom)
+        .Method("JumpCloseup", &CChapterBase::JumpCloseup)
+        .Method("ExitCloseup", &CChapterBase::ExitCloseup)
+        .Method("ClearBackRooms", &CChapterBase::ClearBackRooms)
+        .Method("EnableCloseupShadow", &CChapterBase::EnableCloseupShadow)
+        .Method("IsCloseupShadowEnabled", &CChapterBase::IsCloseupShadowEnabled);
+    LuaPushUpvalueCopy(L, &CChapterBase::GetTaskManager);
+    lua_pushvalue(L, cls.Index());
+    lua_pushcclosure(L, &LuaMethodDispatch<LuaObjectSelf, decltype(&CChapterBase::GetTaskManager)>, 2);
+    LuaSetPropertyFunction(L, cls.Index(), "tasks", 1);
 }
 
 void CChapterBase::PLog(const char* const operation, const std::string& text) const
