@@ -622,6 +622,14 @@ public:
         return *this;
     }
 
+    // A read-only property whose value a member function gives.
+    template <class Fn> LuaClassBuilder& Getter(const char* name, Fn fn)
+    {
+        PushClosure(fn, &LuaMethodDispatch<Self, Fn>);
+        LuaSetPropertyFunction(m_L, m_index, name, 1);
+        return *this;
+    }
+
     LuaClassBuilder& Const(const char* name, int value)
     {
         AddConst(name, value);

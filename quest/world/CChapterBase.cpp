@@ -927,11 +927,8 @@ void CChapterBase::RegisterLuaClass(lua_State* L)
         .Method("ExitCloseup", &CChapterBase::ExitCloseup)
         .Method("ClearBackRooms", &CChapterBase::ClearBackRooms)
         .Method("EnableCloseupShadow", &CChapterBase::EnableCloseupShadow)
-        .Method("IsCloseupShadowEnabled", &CChapterBase::IsCloseupShadowEnabled);
-    LuaPushUpvalueCopy(L, &CChapterBase::GetTaskManager);
-    lua_pushvalue(L, cls.Index());
-    lua_pushcclosure(L, &LuaMethodDispatch<LuaObjectSelf, decltype(&CChapterBase::GetTaskManager)>, 2);
-    LuaSetPropertyFunction(L, cls.Index(), "tasks", 1);
+        .Method("IsCloseupShadowEnabled", &CChapterBase::IsCloseupShadowEnabled)
+        .Getter("tasks", &CChapterBase::GetTaskManager);
 }
 
 void CChapterBase::PLog(const char* const operation, const std::string& text) const

@@ -104,15 +104,6 @@ void PPlaySetupSound(const CQeSetup::SoundSlot slot)
         PlayOptionalSound(setup->GetSound(slot), false);
 }
 
-// A read-only property: only its getter, a member of the room, is registered.
-template <class Fn> void PAddGetter(lua_State* L, const int classIndex, const char* const name, const Fn getter)
-{
-    LuaPushUpvalueCopy(L, getter);
-    lua_pushvalue(L, classIndex);
-    lua_pushcclosure(L, &LuaMethodDispatch<LuaObjectSelf, Fn>, 2);
-    LuaSetPropertyFunction(L, classIndex, name, 1);
-}
-
 // An unnamed section: its version byte (written 0), then what body transfers.
 template <class Body> void PSerializeSection(aSerializeUnit& unit, Body&& body)
 {
@@ -965,10 +956,10 @@ void CRoomBase::RegisterLuaClass(lua_State* L)
         .Method("SetZoom", &CRoomBase::SetZoom)
         .Method("GetAlpha", &CRoomBase::GetAlpha)
         .Method("SetAlpha", &CRoomBase::SetAlpha);
-    PAddGetter(L, cls.Index(), "im", &CRoomBase::GetItemManager);
-    PAddGetter(L, cls.Index(), "sfx", &CRoomBase::GetSoundFx);
-    PAddGetter(L, cls.Index(), "tasks", &CRoomBase::GetTaskManager);
-    PAddGetter(L, cls.Index(), "ispy", &CRoomBase::GetISpyGenerator);
+    cls.Getter("im", &CRoomBase::GetItemManager)
+        .Getter("sfx", &CRoomBase::GetSoundFx)
+        .Getter("tasks", &CRoomBase::GetTaskManager)
+        .Getter("ispy", &CRoomBase::GetISpyGenerator);
 }
 
 void CRoomBase::GetMetaTable(lua_State* L)
