@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -75,6 +76,15 @@ public:
     static CChapterBase* CreateInstance() { return new QuestChapter(); }
     static CChapterBase* CloneInstance(const CChapterBase*) { return nullptr; }
 
+    QuestChapter() { s_mostAlive = std::max(s_mostAlive, ++s_alive); }
+    ~QuestChapter() override { --s_alive; }
+    QuestChapter(const QuestChapter&) = delete;
+    QuestChapter& operator=(const QuestChapter&) = delete;
+
+    // The most chapters that lived at once since the last reset.
+    static int MostAlive() { return s_mostAlive; }
+    static void ResetMostAlive() { s_mostAlive = s_alive; }
+
     // Lua run in every new chapter's script once it is initialised.
     static std::string& Extra()
     {
@@ -92,6 +102,10 @@ public:
             EXPECT_EQ(RunLua(GetScript().GetState(), Extra()), "") << Extra();
         return true;
     }
+
+private:
+    static inline int s_alive = 0;
+    static inline int s_mostAlive = 0;
 };
 
 // The engine script: every hook the engine calls writes "qe.<hook>" and its
@@ -189,7 +203,7 @@ inline void WriteQuest(const QuestWriter& write)
 }
 
 // The quest engine over the headless machine: the test quest written into
-// "gamedata:" (the test's folder "data"), "home:" in the test's folder, a
+// "gamedata:" (the test's folder "data"), a
 // profile manager with the selected profile "Tester", a resource manager
 // loading on the main thread, scripted input, and the engine itself (not yet
 // initialised). The engine's F3 waits are recorded, not slept.
@@ -208,8 +222,6 @@ protected:
         QuestChapter::Extra().clear();
         resources.EnableLoadOnMultiThreads(false);
         fs.core.SetAssign(L"gamedata", vorn::aFileSystem::aPath(L"testdir:data"));
-        std::filesystem::create_directories(fs.dir.Path() / "home");
-        fs.core.SetAssign(L"home", vorn::aFileSystem::aPath(L"testdir:home"));
         WriteQuest([this](const std::string& path, const std::string& text) { Write(path, text); });
         const std::filesystem::path profilesRoot = fs.dir.Path() / "user" / "Profiles";
         std::filesystem::create_directories(profilesRoot);
