@@ -545,6 +545,51 @@ TEST_F(QuestEngineFlowTest, ExitEngineEndsEveryStateButTheFirst)
     EXPECT_EQ(TakeQuestTrace(), Rows({"qe.OnExitEngine"}));
 }
 
+// Resources loading over a chapter hold the chapter still; an engine going
+// away stops a load that still runs.
+TEST_F(QuestEngineFlowTest, ALoadOverAChapterSuspendsIt)
+{
+    const auto queue = [&](const std::string& file)
+    {
+        EXPECT_TRUE(resources.AddOneResourceToTask<CLuaScript>(vorn::aFileSystem::aPath(L"gamedata:_Chapters\\first"),
+                                                               file, "extra", nullptr, nullptr, false, true));
+    };
+    QuestChapter::Extra() = "onUpdate = function() trace('update') end";
+    Reach(QES_Playing);
+    queue("_chapter.lua");
+    engine->StartLoading();
+    ASSERT_TRUE(resources.IsLoading());
+    Rows trace = TakeQuestTrace();
+    while (engine->GetTopState() == QES_LoadingResources)
+    {
+        Step();
+        const Rows frame = TakeQuestTrace();
+        trace.insert(trace.end(), frame.begin(), frame.end());
+    }
+    EXPECT_EQ(trace, Rows({"qe.OnStartLoadResources", "qe.OnEndLoadResources"}));
+    EXPECT_EQ(engine->GetStates(), States({QES_Started, QES_Playing}));
+    Step();
+    EXPECT_EQ(TakeQuestTrace(), Rows({"update"}));
+
+    queue("Hall.lua");
+    engine->StartLoading();
+    ASSERT_TRUE(resources.IsLoading());
+    engine.reset();
+    EXPECT_FALSE(resources.IsLoading());
+}
+
+TEST_F(QuestEngineFlowTest, SaveIfPlayingSavesOnlyWhileAChapterPlays)
+{
+    RecordingEngine& recording = MakeEngine<RecordingEngine>();
+    ASSERT_TRUE(Start());
+    engine->SaveIfPlaying();
+    EXPECT_EQ(recording.calls, Rows());
+    ASSERT_TRUE(engine->PlayGame("test.list", kChapterClass, true));
+    engine->SaveIfPlaying();
+    ASSERT_EQ(recording.calls.size(), 1u);
+    EXPECT_EQ(recording.calls[0].rfind("SaveGame ", 0), 0u);
+}
+
 TEST_F(QuestEngineFlowTest, DebugKeys)
 {
     // "home:" is the program's folder: a list of this test's own names its quick save.
