@@ -171,7 +171,8 @@ constexpr uint32_t kQuestKeyColor = 0xFF40E040u;
 // beside each chapter, stores the picked item's name in "cstore" as "picked".
 inline void WriteQuest(const QuestWriter& write)
 {
-    write("qe_setup.ini", "[Inventory]\nClass=Inventory\n[Room]\nRoomShowEffect=None\nCloseupShowEffect=None\n");
+    write("qe_setup.ini",
+          "[Inventory]\nClass=Inventory\n[Room]\nRoomShowEffect=None\nCloseupShowEffect=None\n");
     write("qe_script.lua", kQuestEngineScript);
     write("dialogs.gui", kQuestDialogs);
     write("_Chapters/test.list", "first\r\n\r\nsecond\r\n");

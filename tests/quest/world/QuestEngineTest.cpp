@@ -115,26 +115,42 @@ TEST_F(QuestEngineFlowTest, TransitionsAndTheScriptCallsOfEach)
          {QES_Initialised},
          {}},
         {"StartEngine", [&] { engine->StartEngine(); }, {QES_Started}, {"qe.OnStartEngine"}},
-        {"StartLoading", [&] { engine->StartLoading(); }, {QES_Started, QES_LoadingResources},
+        {"StartLoading",
+         [&] { engine->StartLoading(); },
+         {QES_Started, QES_LoadingResources},
          {"qe.OnStartLoadResources"}},
         {"the load has ended", [&] { Step(); }, {QES_Started}, {"qe.OnEndLoadResources"}},
-        {"focus", [&] { engine->OnFocusLost(), engine->OnFocusGain(); }, {QES_Started},
+        {"focus",
+         [&] { engine->OnFocusLost(), engine->OnFocusGain(); },
+         {QES_Started},
          {"qe.OnFocusLost", "qe.OnFocusGain"}},
-        {"PlayGame", [&] { EXPECT_TRUE(engine->PlayGame("test.list", kChapterClass, true)); },
-         {QES_Started, QES_Playing}, {"first.OnStart", "qe.OnStartChapter"}},
+        {"PlayGame",
+         [&] { EXPECT_TRUE(engine->PlayGame("test.list", kChapterClass, true)); },
+         {QES_Started, QES_Playing},
+         {"first.OnStart", "qe.OnStartChapter"}},
         {"a playing frame", [&] { Step(); }, {QES_Started, QES_Playing}, {"first.update"}},
-        {"StartLoading over a chapter", [&] { engine->StartLoading(); },
-         {QES_Started, QES_Playing, QES_LoadingResources}, {"qe.OnStartLoadResources"}},
-        {"the chapter waits while loading", [&] { Step(); }, {QES_Started, QES_Playing},
+        {"StartLoading over a chapter",
+         [&] { engine->StartLoading(); },
+         {QES_Started, QES_Playing, QES_LoadingResources},
+         {"qe.OnStartLoadResources"}},
+        {"the chapter waits while loading",
+         [&] { Step(); },
+         {QES_Started, QES_Playing},
          {"qe.OnEndLoadResources"}},
         {"and plays on after", [&] { Step(); }, {QES_Started, QES_Playing}, {"first.update"}},
         {"ExitGame", [&] { engine->ExitGame(); }, {QES_Started}, {"qe.OnExitGame"}},
         {"a menu frame", [&] { Step(); }, {QES_Started}, {}},
-        {"PlayGame again", [&] { EXPECT_TRUE(engine->PlayGame("test.list", kChapterClass, true)); },
-         {QES_Started, QES_Playing}, {"first.OnStart", "qe.OnStartChapter"}},
-        {"NextChapter", [&] { EXPECT_TRUE(engine->NextChapter()); }, {QES_Started, QES_Playing},
+        {"PlayGame again",
+         [&] { EXPECT_TRUE(engine->PlayGame("test.list", kChapterClass, true)); },
+         {QES_Started, QES_Playing},
+         {"first.OnStart", "qe.OnStartChapter"}},
+        {"NextChapter",
+         [&] { EXPECT_TRUE(engine->NextChapter()); },
+         {QES_Started, QES_Playing},
          {"qe.OnNextChapter", "second.OnStart", "qe.OnStartChapter"}},
-        {"NextChapter past the list", [&] { EXPECT_FALSE(engine->NextChapter()); }, {QES_Started},
+        {"NextChapter past the list",
+         [&] { EXPECT_FALSE(engine->NextChapter()); },
+         {QES_Started},
          {"qe.OnGameOver"}},
         {"ExitEngine", [&] { engine->ExitEngine(); }, {QES_Quit}, {"qe.OnExitEngine"}},
     };
@@ -169,7 +185,8 @@ TEST_F(QuestEngineFlowTest, RefusalsLogTheirLineAndChangeNothing)
          "qe::CQuestEngine::PlayGame(). chapters list file \"nope.list\" cannot be read!"},
         {QES_Started, [&] { EXPECT_FALSE(engine->NextChapter()); },
          "qe::CQuestEngine::NextChapter(). Invalid call with this state!"},
-        {QES_Started, [&] { engine->ExitGame(); }, "qe::CQuestEngine::ExitGame(). Invalid call with this state!"},
+        {QES_Started, [&] { engine->ExitGame(); },
+         "qe::CQuestEngine::ExitGame(). Invalid call with this state!"},
         {QES_Started, [&] { engine->RestartCurrentChapter(); },
          "qe::CQuestEngine::RestartCurrentChapter(). no current chapter!"},
         {QES_Started, [&] { EXPECT_FALSE(engine->CreateChapter("Nope", "first")); },
@@ -202,7 +219,8 @@ TEST_F(QuestEngineFlowTest, RefusalsLogTheirLineAndChangeNothing)
     Reach(QES_Created);
     engine->PopState();
     engine->PopState();
-    EXPECT_EQ(LogLines(), std::vector<std::wstring>({L"qe::CQuestEngine::PopState(). previous states list is empty!"}));
+    EXPECT_EQ(LogLines(),
+              std::vector<std::wstring>({L"qe::CQuestEngine::PopState(). previous states list is empty!"}));
     EXPECT_TRUE(engine->GetStates().empty());
 }
 
@@ -271,7 +289,8 @@ TEST_F(QuestEngineFlowTest, StartResults)
         EXPECT_EQ(ChapterName(), c.chapter) << c.list;
         EXPECT_EQ(engine->GetStates(), started ? States({QES_Started, QES_Playing}) : States({QES_Started}))
             << c.list;
-        EXPECT_EQ(TakeQuestTrace(), started ? Rows({"first.OnStart", "qe.OnStartChapter"}) : Rows()) << c.list;
+        EXPECT_EQ(TakeQuestTrace(), started ? Rows({"first.OnStart", "qe.OnStartChapter"}) : Rows())
+            << c.list;
     }
 }
 
@@ -298,7 +317,8 @@ TEST_F(QuestEngineFlowTest, TheListsLastChapterCompletedEndsTheGame)
     EXPECT_EQ(engine->GetChaptersCount(), 2); // the empty line is no chapter
     EXPECT_EQ(ChapterLua("return chapter:MarkChapterCompleted()"), "true");
     Step();
-    EXPECT_EQ(TakeQuestTrace(), Rows({"qe.OnEndChapter", "qe.OnNextChapter", "second.OnStart", "qe.OnStartChapter"}));
+    EXPECT_EQ(TakeQuestTrace(),
+              Rows({"qe.OnEndChapter", "qe.OnNextChapter", "second.OnStart", "qe.OnStartChapter"}));
     EXPECT_EQ(engine->GetCurrentChapterNum(), 1);
     EXPECT_EQ(ChapterName(), "second");
 
@@ -413,7 +433,8 @@ TEST_F(QuestEngineFlowTest, AChaptersOwnRequestsWaitUntilItsCodeHasReturned)
         }
     };
     const Case cases[] = {
-        {"restart from OnUpdate", "onUpdate = function() qe:RestartCurrentChapter() trace('after restart') end",
+        {"restart from OnUpdate",
+         "onUpdate = function() qe:RestartCurrentChapter() trace('after restart') end",
          [&]
          {
              QuestChapter::Extra().clear();
@@ -422,28 +443,34 @@ TEST_F(QuestEngineFlowTest, AChaptersOwnRequestsWaitUntilItsCodeHasReturned)
          {"first.OnStart", "qe.OnStartChapter", "after restart", "first.OnStart", "qe.OnStartChapter"},
          {QES_Started, QES_Playing},
          "first"},
-        {"exit from OnUpdate", "onUpdate = function() qe:ExitGame() trace('after exit') end", step,
+        {"exit from OnUpdate",
+         "onUpdate = function() qe:ExitGame() trace('after exit') end",
+         step,
          {"first.OnStart", "qe.OnStartChapter", "after exit", "qe.OnExitGame"},
          {QES_Started},
          "none"},
-        {"exit from OnStart", "onStart = function() qe:ExitGame() trace('after exit') end", nullptr,
+        {"exit from OnStart",
+         "onStart = function() qe:ExitGame() trace('after exit') end",
+         nullptr,
          {"first.OnStart", "after exit", "qe.OnStartChapter", "qe.OnExitGame"},
          {QES_Started},
          "none"},
         {"restart from OnStart",
          "onStart = function() " + onceGuard + "qe:RestartCurrentChapter() trace('after restart') end end",
          nullptr,
-         {"first.OnStart", "qe.OnGlobalStoreEvent again 1", "after restart", "qe.OnStartChapter", "first.OnStart",
-          "qe.OnStartChapter"},
+         {"first.OnStart", "qe.OnGlobalStoreEvent again 1", "after restart", "qe.OnStartChapter",
+          "first.OnStart", "qe.OnStartChapter"},
          {QES_Started, QES_Playing},
          "first"},
-        {"exit from a dialog handler", "onDialogClick = function() qe:ExitGame() trace('after exit') end",
+        {"exit from a dialog handler",
+         "onDialogClick = function() qe:ExitGame() trace('after exit') end",
          clickQuit,
          {"first.OnStart", "qe.OnStartChapter", "qe.OnDialogShow Menu", "qe.OnDialogClick Menu Quit",
           "first.OnDialogClick Quit", "after exit", "qe.OnDialogClose Menu", "qe.OnExitGame"},
          {QES_Started},
          "none"},
-        {"next chapter from the chapter's code", "onUpdate = function() trace('next ' .. tostring(nextChapter())) end",
+        {"next chapter from the chapter's code",
+         "onUpdate = function() trace('next ' .. tostring(nextChapter())) end",
          [&]
          {
              lua_register(engine->GetChapterScript()->GetState(), "nextChapter", &LuaNextChapter);
@@ -551,8 +578,9 @@ TEST_F(QuestEngineFlowTest, ALoadOverAChapterSuspendsIt)
 {
     const auto queue = [&](const std::string& file)
     {
-        EXPECT_TRUE(resources.AddOneResourceToTask<CLuaScript>(vorn::aFileSystem::aPath(L"gamedata:_Chapters\\first"),
-                                                               file, "extra", nullptr, nullptr, false, true));
+        EXPECT_TRUE(
+            resources.AddOneResourceToTask<CLuaScript>(vorn::aFileSystem::aPath(L"gamedata:_Chapters\\first"),
+                                                       file, "extra", nullptr, nullptr, false, true));
     };
     QuestChapter::Extra() = "onUpdate = function() trace('update') end";
     Reach(QES_Playing);
@@ -627,11 +655,33 @@ TEST_F(QuestEngineFlowTest, DebugKeys)
         {"F4 speeds up", true, QES_Playing, {Key::F4}, {}, {}, playing, {}, frame * 4},
         {"shift F4 more", true, QES_Playing, {Key::F4, Key::LeftShift}, {}, {}, playing, {}, frame * 40},
         {"F4 without debug mode", false, QES_Playing, {Key::F4}, {}, {}, playing, {}, frame},
-        {"ctrl R restarts", true, QES_Playing, {Key::LeftControl, Key::R}, {}, {"first.OnStart", "qe.OnStartChapter"},
-         playing, {}, frame},
-        {"ctrl R without debug mode", false, QES_Playing, {Key::LeftControl, Key::R}, {}, {}, playing, {}, frame},
-        {"ctrl N moves on", true, QES_Playing, {Key::LeftControl, Key::N}, {},
-         {"qe.OnNextChapter", "second.OnStart", "qe.OnStartChapter"}, playing, {}, frame},
+        {"ctrl R restarts",
+         true,
+         QES_Playing,
+         {Key::LeftControl, Key::R},
+         {},
+         {"first.OnStart", "qe.OnStartChapter"},
+         playing,
+         {},
+         frame},
+        {"ctrl R without debug mode",
+         false,
+         QES_Playing,
+         {Key::LeftControl, Key::R},
+         {},
+         {},
+         playing,
+         {},
+         frame},
+        {"ctrl N moves on",
+         true,
+         QES_Playing,
+         {Key::LeftControl, Key::N},
+         {},
+         {"qe.OnNextChapter", "second.OnStart", "qe.OnStartChapter"},
+         playing,
+         {},
+         frame},
         {"F5 quick-saves", true, QES_Playing, {Key::F5}, {save}, {}, playing, {}, frame},
         {"F5 in the menus", true, QES_Started, {Key::F5}, {}, {}, menus, {}, 0},
         {"F5 without debug mode", false, QES_Playing, {Key::F5}, {}, {}, playing, {}, frame},
@@ -662,7 +712,8 @@ TEST_F(QuestEngineFlowTest, DebugKeys)
         EXPECT_EQ(TakeQuestTrace(), c.trace) << c.what;
         EXPECT_EQ(engine->GetStates(), c.states) << c.what;
         EXPECT_EQ(sleeps, c.sleeps) << c.what;
-        EXPECT_EQ(recording.steps, c.step > 0 ? std::vector<float>({c.step}) : std::vector<float>()) << c.what;
+        EXPECT_EQ(recording.steps, c.step > 0 ? std::vector<float>({c.step}) : std::vector<float>())
+            << c.what;
     }
 }
 
@@ -670,23 +721,24 @@ TEST_F(QuestEngineFlowTest, TheScriptClass)
 {
     RecordingEngine& recording = MakeEngine<RecordingEngine>();
     ASSERT_TRUE(StartAndPlay());
-    ExpectLuaCases(engine->GetScript().GetState(),
-                   {
-                       {"return type(qe), type(profile), type(ui), type(cursor)", "userdata,userdata,userdata,userdata"},
-                       {"return profile:GetName()", "Tester"},
-                       {"return qe:GetChaptersCount(), qe:GetCurrentChapterNum(), qe:GetStartGameResult()", "2,0,7"},
-                       {"return qe.START_BadState, qe.START_BadChapter, qe.START_BadSave, qe.START_GameOver, "
-                        "qe.START_RoomsRestoring, qe.START_IncompatibleSave, qe.START_GameRestored, "
-                        "qe.START_NewGame",
-                        "0,1,2,3,4,5,6,7"},
-                       {"qe.START_NewGame = 1", "error: The property is not available."},
-                       {"return qe:PlayGame(1, 'QuestChapter', true)", "error: bad argument"},
-                       {"return qe:PlayGame('test.list', 2, true)", "error: bad argument"},
-                       {"return qe:PlayGame('test.list', 'QuestChapter', 1)", "error: bad argument"},
-                       {"return qe:PlayGame('test.list', 'QuestChapter', true)", "false"},
-                       {"return qe:GetStartGameResult()", "0"},
-                       {"return qe:SaveGameToProfile()", "true"},
-                   });
+    ExpectLuaCases(
+        engine->GetScript().GetState(),
+        {
+            {"return type(qe), type(profile), type(ui), type(cursor)", "userdata,userdata,userdata,userdata"},
+            {"return profile:GetName()", "Tester"},
+            {"return qe:GetChaptersCount(), qe:GetCurrentChapterNum(), qe:GetStartGameResult()", "2,0,7"},
+            {"return qe.START_BadState, qe.START_BadChapter, qe.START_BadSave, qe.START_GameOver, "
+             "qe.START_RoomsRestoring, qe.START_IncompatibleSave, qe.START_GameRestored, "
+             "qe.START_NewGame",
+             "0,1,2,3,4,5,6,7"},
+            {"qe.START_NewGame = 1", "error: The property is not available."},
+            {"return qe:PlayGame(1, 'QuestChapter', true)", "error: bad argument"},
+            {"return qe:PlayGame('test.list', 2, true)", "error: bad argument"},
+            {"return qe:PlayGame('test.list', 'QuestChapter', 1)", "error: bad argument"},
+            {"return qe:PlayGame('test.list', 'QuestChapter', true)", "false"},
+            {"return qe:GetStartGameResult()", "0"},
+            {"return qe:SaveGameToProfile()", "true"},
+        });
     EXPECT_EQ(ChapterLua("return qe:GetCurrentChapterNum(), qe.START_GameOver"), "0,3");
     ASSERT_EQ(recording.calls.size(), 1u);
     EXPECT_EQ(recording.calls[0].rfind("SaveGame ", 0), 0u);
