@@ -8,6 +8,7 @@
 #include "engine/core/aVariant.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "quest/script/CDialogManager.h"
+#include "quest/world/CRoomBase.h"
 #include "tests/quest/world/QuestEngineFixture.h"
 
 #include <gtest/gtest.h>
@@ -349,6 +350,51 @@ TEST_F(QuestEngineFlowTest, AListedChapterWithoutItsFolderEndsTheGame)
     EXPECT_EQ(TakeQuestTrace(), Rows({"qe.OnGameOver"}));
     EXPECT_EQ(engine->GetStates(), States({QES_Started}));
     EXPECT_EQ(engine->GetCurrentChapterNum(), 1);
+}
+
+// The quest played through the engine: into the hall, the coin picked by a
+// click, the drawer's close-up opened and closed, down to the cellar, then both
+// chapters completed to the game's end.
+TEST_F(QuestEngineFlowTest, TheQuestPlaysThroughItsRoomsToTheEnd)
+{
+    Reach(QES_Playing);
+    const auto inRoom = [&](const std::string& name)
+    {
+        return [this, name]() -> bool
+        {
+            const CQuestEngine::ChapterPtr& chapter = engine->GetCurrentChapter();
+            return chapter != nullptr && chapter->GetStates() == States({CChapterBase::CS_Work}) &&
+                   chapter->GetCurrentRoom() != nullptr && chapter->GetCurrentRoom()->GetName() == name;
+        };
+    };
+    ASSERT_EQ(ChapterLua("return chapter:JumpRoom('Hall')"), "true");
+    ASSERT_TRUE(StepUntil(inRoom("Hall")));
+    // The hall's task draw keeps its state in the global store.
+    EXPECT_EQ(TakeQuestTrace(), Rows({"first.OnStartLoadRooms", "qe.OnGlobalStoreEvent Hall_nu_ispy coin",
+                                      "qe.OnGlobalStoreEvent Hall_nu_ispy ", "first.OnEndLoadRooms"}));
+    Step({}, 110, 110, false);
+    Step({}, 110, 110, true);
+    Step({}, 112, 112, false);
+    EXPECT_EQ(engine->GetCurrentChapter()->GetChapterStore().GetValue("picked").GetString(), "coin");
+
+    ASSERT_EQ(ChapterLua("return chapter:JumpCloseup('Drawer')"), "true");
+    ASSERT_TRUE(StepUntil(inRoom("Drawer")));
+    EXPECT_TRUE(engine->GetCurrentChapter()->IsInCloseup());
+    ASSERT_EQ(ChapterLua("return chapter:ExitCloseup()"), "true");
+    ASSERT_TRUE(StepUntil(inRoom("Hall")));
+    EXPECT_FALSE(engine->GetCurrentChapter()->IsInCloseup());
+    ASSERT_EQ(ChapterLua("return chapter:JumpRoom('Cellar')"), "true");
+    ASSERT_TRUE(StepUntil(inRoom("Cellar")));
+    TakeQuestTrace();
+
+    EXPECT_EQ(ChapterLua("return chapter:MarkChapterCompleted()"), "true");
+    Step();
+    EXPECT_EQ(ChapterName(), "second");
+    EXPECT_EQ(ChapterLua("return chapter:MarkChapterCompleted()"), "true");
+    Step();
+    EXPECT_EQ(TakeQuestTrace(), Rows({"qe.OnEndChapter", "qe.OnNextChapter", "second.OnStart",
+                                      "qe.OnStartChapter", "qe.OnEndChapter", "qe.OnGameOver"}));
+    EXPECT_EQ(engine->GetStates(), States({QES_Started}));
 }
 
 TEST_F(QuestEngineFlowTest, RestartMakesAFreshChapterAfterTheOldOneIsGone)
