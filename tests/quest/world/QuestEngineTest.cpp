@@ -664,6 +664,47 @@ TEST_F(QuestEngineFlowTest, SaveIfPlayingSavesOnlyWhileAChapterPlays)
     EXPECT_EQ(recording.calls[0].rfind("SaveGame ", 0), 0u);
 }
 
+// The GUI is drawn from the start on (by the chapter while one plays), never
+// before it nor after the end.
+TEST_F(QuestEngineFlowTest, WhatEachStateDraws)
+{
+    struct Counter : vorn::Utils::aEventReceiver
+    {
+        int OnManager(CDialogManager*, int32_t code, void*)
+        {
+            guiFrames += code == DME_RenderBegin ? 1 : 0;
+            return 0;
+        }
+        int guiFrames = 0;
+    } counter;
+    struct Case
+    {
+        int32_t reach;
+        std::function<void()> then;
+        int32_t top;
+        int guiFrames;
+    };
+    const Case cases[] = {
+        {QES_Created, nullptr, QES_Created, 0},
+        {QES_Initialised, nullptr, QES_Initialised, 0},
+        {QES_Started, nullptr, QES_Started, 1},
+        {QES_Started, [&] { engine->StartLoading(); }, QES_LoadingResources, 1},
+        {QES_Playing, nullptr, QES_Playing, 1},
+        {QES_Playing, [&] { engine->ExitEngine(); }, QES_Quit, 0},
+    };
+    CDialogManager::Connect(&counter, &Counter::OnManager);
+    for (const Case& c : cases)
+    {
+        Reach(c.reach);
+        if (c.then)
+            c.then();
+        ASSERT_EQ(engine->GetTopState(), c.top);
+        counter.guiFrames = 0;
+        ASSERT_TRUE(Frame([&] { engine->Render(); }));
+        EXPECT_EQ(counter.guiFrames, c.guiFrames) << c.top;
+    }
+}
+
 TEST_F(QuestEngineFlowTest, DebugKeys)
 {
     // "home:" is the program's folder: a list of this test's own names its quick save.
