@@ -515,6 +515,24 @@ TEST_F(QuestEngineFlowTest, AChaptersOwnRequestsWaitUntilItsCodeHasReturned)
           "first.OnDialogClick Quit", "after exit", "qe.OnDialogClose Menu", "qe.OnExitGame"},
          {QES_Started},
          "none"},
+        // Only the chapter's own code is waited for: the menus may leave and
+        // start a game at once.
+        {"exit and play again from the engine script's handler",
+         "",
+         [&]
+         {
+             ASSERT_EQ(
+                 EngineLua("react.OnDialogClick = function() qe:ExitGame() "
+                           "trace('again ' .. tostring(qe:PlayGame('test.list', 'QuestChapter', true))) end"),
+                 "");
+             clickQuit();
+         },
+         {"first.OnStart", "qe.OnStartChapter", "qe.OnDialogShow Menu", "qe.OnDialogClick Menu Quit",
+          "qe.OnDialogClose Menu", "qe.OnExitGame", "first.OnStart", "qe.OnStartChapter", "again true",
+          // The new chapter connected during the broadcast, so it hears the click too.
+          "first.OnDialogClick Quit"},
+         {QES_Started, QES_Playing},
+         "first"},
         {"next chapter from the chapter's code",
          "onUpdate = function() trace('next ' .. tostring(nextChapter())) end",
          [&]
