@@ -6,8 +6,9 @@
 
 namespace qe
 {
+class CLogicItem;
 class CRoomBase;
-}
+} // namespace qe
 
 // Lets a room script wait for a video or a frame animation of one of its logic
 // items to end (or to reach a frame) without polling: when the watch completes,
@@ -21,6 +22,8 @@ public:
         // Below 0: until the object stops playing.
         int32_t targetFrame;
         std::string itemName;
+        // Tells apart two watches of one item while handlers change the list.
+        uint64_t id;
     };
     using WatchList = std::list<Watch>;
 
@@ -45,6 +48,12 @@ public:
     const WatchList& GetWatches() const { return m_watches; }
 
 private:
+    qe::CLogicItem* PFindItem(const std::string& name) const;
+    WatchList::iterator PFind(uint64_t id);
+    // The room script's "OnAnimationComplete_<item>" with forced, when it has one.
+    void PCallHandler(const std::string& itemName, bool forced);
+
     qe::CRoomBase* m_room = nullptr;
     WatchList m_watches;
+    uint64_t m_lastId = 0;
 };

@@ -31,5 +31,9 @@ protected:
     CGameInv(const CGameInv& other) = default;
 
 private:
+    void PMarkItemTaken(const std::string& itemName, const std::string& roomName);
+    // Skipped without a panel.
+    void PUpdatePanelArrows();
+
     CGamePanel* m_gamePanel = nullptr;
 };
