@@ -1,0 +1,607 @@
+#include "quest/world/CQuestEngine.h"
+
+#include "engine/core/ILog.h"
+#include "engine/core/fs/aFileSystem.h"
+#include "engine/graphics/aInputServer.h"
+#include "engine/graphics/resources/aResManager.h"
+#include "platform/input/KeyCodes.h"
+#include "quest/script/CDialogBase.h"
+#include "quest/script/CProfileManager.h"
+#include "quest/world/CChapterBase.h"
+
+#include <chrono>
+#include <thread>
+#include <utility>
+
+namespace qe
+{
+
+namespace
+{
+
+const char* const kInvalidState = "Invalid call with this state!";
+const wchar_t* const kChaptersFolder = L"gamedata:_Chapters\\";
+
+// Each byte becomes one wide character.
+std::wstring PWiden(const std::string& text)
+{
+    std::wstring out;
+    out.reserve(text.size());
+    for (const char c : text)
+        out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
+    return out;
+}
+
+vorn::aFileSystem::aPath PChapterFolder(const std::string& name)
+{
+    return vorn::aFileSystem::aPath(kChaptersFolder + PWiden(name));
+}
+
+bool PKeyDown(const vorn::aInputServer& input, uint8_t key)
+{
+    const vorn::aKeyState state = input.GetKeyState(key);
+    return state == vorn::KEY_PRESSED || state == vorn::KEY_HELD;
+}
+
+bool PKeyPressed(const vorn::aInputServer& input, uint8_t key)
+{
+    return input.GetKeyState(key) == vorn::KEY_PRESSED;
+}
+
+void PSleep(uint32_t microseconds) { std::this_thread::sleep_for(std::chrono::microseconds(microseconds)); }
+
+} // namespace
+
+CQuestEngine::CQuestEngine()
+    : vorn::aSerialize::aSerializeEntity("<QuestEngine>", true), m_musicPlayer(1.0f, vorn::aFileSystem::aPath(L"music:")),
+      m_sleep(&PSleep)
+{
+    m_states.push_back(QES_Created);
+}
+
+CQuestEngine::~CQuestEngine()
+{
+    if (vorn::aResManager* const resources = vorn::aResManager::GetInstance())
+    {
+        if (resources->IsLoading())
+            resources->BreakLoading();
+    }
+    ExitEngine();
+    // Dialogs closing while the members go are no events for the script any more.
+    ReleaseConnectionList();
+    // The chapter keeps pointers to the global store, which is declared after it.
+    m_deferred.clear();
+    ReleaseChapter();
+}
+
+void CQuestEngine::RegisterLuaGlobals(CLuaScript& script)
+{
+    script.SetGlobalWrapped(this, "qe");
+    script.SetGlobalWrapped(m_profileManager != nullptr ? &m_profileManager->GetCurrentProfile() : nullptr,
+                            "profile");
+    script.SetGlobalWrapped(&m_dialogManager, "ui");
+    script.SetGlobalWrapped(&m_cursor, "cursor");
+}
+
+void CQuestEngine::GetMetaTable(lua_State* L) { RegisterLuaClass(L); }
+
+void CQuestEngine::RegisterLuaClass(lua_State* L)
+{
+    LuaObjectClass cls(L, "CQuestEngine", LuaIndexStyle::Chained);
+    if (!cls.IsNew())
+        return;
+    // Pointers to virtual members call through the object: a derived engine's
+    // override runs.
+    cls.Method("StartLoading", &CQuestEngine::StartLoading)
+        .Method("ExitEngine", &CQuestEngine::ExitEngine)
+        .Method("PlayGame", &CQuestEngine::PlayGame)
+        .Method("GetStartGameResult", &CQuestEngine::GetStartGameResult)
+        .Method("RestartCurrentChapter", &CQuestEngine::RestartCurrentChapter)
+        .Method("ExitGame", &CQuestEngine::ExitGame)
+        .Method("GetCurrentChapterNum", &CQuestEngine::GetCurrentChapterNum)
+        .Method("GetChaptersCount", &CQuestEngine::GetChaptersCount)
+        .Method("SaveGameToProfile", &CQuestEngine::SaveGameToProfile)
+        .Const("START_BadState", START_BadState)
+        .Const("START_BadChapter", START_BadChapter)
+        .Const("START_BadSave", START_BadSave)
+        .Const("START_GameOver", START_GameOver)
+        .Const("START_RoomsRestoring", START_RoomsRestoring)
+        .Const("START_IncompatibleSave", START_IncompatibleSave)
+        .Const("START_GameRestored", START_GameRestored)
+        .Const("START_NewGame", START_NewGame);
+}
+
+bool CQuestEngine::OneTimeInit()
+{
+    if (GetTopState() != QES_Created)
+    {
+        PLog("qe::CQuestEngine::OneTimeInit", kInvalidState);
+        return false;
+    }
+    CProfileManager* const profiles = CProfileManager::GetInstance();
+    if (profiles == nullptr || profiles->GetState() == PMS_NotInitialised)
+    {
+        PLog("qe::CQuestEngine::OneTimeInit", "Required create CProfileManager before start engine.");
+        return false;
+    }
+    m_profileManager = profiles;
+    if (!m_setup.Load())
+        return false;
+
+    // An engine script that cannot be read leaves an empty state: every hook is
+    // then missing and skipped, and the engine still starts.
+    const vorn::aFileSystem::aPath scriptFile(L"gamedata:qe_script.lua");
+    if (vorn::aFileSystem::FileExists(scriptFile) && m_script.LoadFile(scriptFile))
+        RegisterLuaGlobals(m_script);
+    else
+        m_script.Init();
+
+    CDialogBase::Connect(this, &CQuestEngine::OnDialogEvent);
+    CGameDataStore::Connect(&m_globalStore, this, &CQuestEngine::OnGlobalStoreEvent);
+
+    m_states.back() = QES_Initialised;
+    return true;
+}
+
+void CQuestEngine::StartEngine()
+{
+    if (GetTopState() != QES_Initialised)
+    {
+        PLog("qe::CQuestEngine::StartEngine", kInvalidState);
+        return;
+    }
+    m_states.back() = QES_Started;
+    PCallScript("OnStartEngine");
+}
+
+void CQuestEngine::ExitEngine()
+{
+    if (!m_states.empty() && m_states.back() == QES_Created)
+        return;
+    PCallScript("OnExitEngine");
+    if (m_states.empty())
+        m_states.push_back(QES_Quit);
+    else
+        m_states.back() = QES_Quit;
+}
+
+void CQuestEngine::StartLoading()
+{
+    const int32_t top = GetTopState();
+    if (top != QES_Started && top != QES_Playing)
+    {
+        PLog("qe::CQuestEngine::StartLoading", kInvalidState);
+        return;
+    }
+    PushState(QES_LoadingResources);
+    if (vorn::aResManager* const resources = vorn::aResManager::GetInstance())
+        resources->LoadTasks(vorn::LOAD_MODE_SCREEN);
+    PCallScript("OnStartLoadResources");
+}
+
+void CQuestEngine::Update(float dt)
+{
+    m_setup.CheckCodeWord();
+    PDebugKeys(dt);
+
+    m_dialogManager.Update(dt);
+    m_ambientPlayer.Update(dt);
+    m_musicPlayer.Update(dt);
+    // A dialog handler of the chapter's script may have asked for something.
+    PRunDeferred();
+
+    switch (GetTopState())
+    {
+    case QES_LoadingResources:
+    {
+        vorn::aResManager* const resources = vorn::aResManager::GetInstance();
+        if (resources != nullptr && resources->IsLoading())
+        {
+            resources->UpdateLoad();
+            return;
+        }
+        PopState();
+        OnEndLoadResources();
+        break;
+    }
+    case QES_RestoringRooms:
+        RestoreUpdate(dt);
+        break;
+    case QES_Playing:
+        PlayUpdate(dt);
+        break;
+    default:
+        break;
+    }
+}
+
+void CQuestEngine::PDebugKeys(float& dt)
+{
+    const vorn::aInputServer* const input = vorn::aInputServer::GetInstance();
+    if (!m_setup.IsDebugMode() || input == nullptr)
+        return;
+    if (PKeyDown(*input, vorn::platform::Key::F3) && m_sleep)
+        m_sleep(300000);
+    if (PKeyDown(*input, vorn::platform::Key::F4))
+        dt *= PKeyDown(*input, vorn::platform::Key::LeftShift) ? 40.0f : 4.0f;
+}
+
+void CQuestEngine::Render()
+{
+    switch (GetTopState())
+    {
+    case QES_Started:
+    case QES_LoadingResources:
+    case QES_RestoringRooms:
+        m_dialogManager.Render();
+        break;
+    case QES_Playing:
+        if (m_chapter)
+            CallIntoChapter([this] { m_chapter->Render(); });
+        else
+            m_dialogManager.Render();
+        break;
+    default:
+        break;
+    }
+}
+
+bool CQuestEngine::PlayGame(const std::string& chapterList, const std::string& chapterClass, bool newGame)
+{
+    if (GetTopState() != QES_Started)
+    {
+        PLog("qe::CQuestEngine::PlayGame", kInvalidState);
+        m_startResult = START_BadState;
+        return false;
+    }
+
+    // A list that cannot be read is refused: keeping the previous one would
+    // start another story, or load that story's save.
+    const vorn::aFileSystem::aPath listPath(L"gamedata:_Chapters\\" + PWiden(chapterList));
+    vorn::aFileSystem::AnsiFile list;
+    if (!list.Load(listPath, true))
+    {
+        PLog("qe::CQuestEngine::PlayGame", "chapters list file \"" + chapterList + "\" cannot be read!");
+        m_startResult = START_BadChapter;
+        return false;
+    }
+    if (list.GetLineCount() == 0)
+    {
+        PLog("qe::CQuestEngine::PlayGame", "chapters list file \"" + chapterList + "\" is empty!");
+        m_startResult = START_BadChapter;
+        return false;
+    }
+    m_chapterList = std::move(list);
+    m_chapterListName = listPath.GetBaseName();
+
+    const vorn::aFileSystem::aPath savePath = GetSaveFilePath();
+    if (!newGame && !savePath.IsEmpty() && vorn::aFileSystem::FileExists(savePath))
+        return LoadSavedGame(savePath);
+
+    m_chapterIndex = 0;
+    m_globalStore.Clear();
+    if (!IsChapterExists(0) || !CreateChapter(chapterClass, m_chapterList.GetLine(0)))
+    {
+        m_startResult = START_BadChapter;
+        return false;
+    }
+    PushState(QES_Playing);
+    m_startResult = START_NewGame;
+    CallIntoChapter(
+        [this]
+        {
+            m_chapter->OnStart();
+            OnStartChapter();
+        });
+    return true;
+}
+
+int32_t CQuestEngine::GetStartGameResult() const { return m_startResult; }
+
+void CQuestEngine::RestartCurrentChapter()
+{
+    if (!m_chapter)
+    {
+        PLog("qe::CQuestEngine::RestartCurrentChapter", "no current chapter!");
+        return;
+    }
+    if (PDefer(PRequest::Restart))
+        return;
+    m_dialogManager.CloseAll();
+    // Copies: creating the new chapter destroys the old one first, since the
+    // chapter's name is also its resource group, which the old one deletes.
+    const std::string chapterClass = m_chapter->GetTypeName();
+    const std::string name = m_chapter->GetName();
+    if (!CreateChapter(chapterClass, name))
+    {
+        // No chapter to play: back to the menus as at the end of the list.
+        OnGameOver();
+        while (GetTopState() == QES_Playing || GetTopState() == QES_RestoringRooms)
+            PopState();
+        return;
+    }
+    CallIntoChapter(
+        [this]
+        {
+            m_chapter->OnStart();
+            m_startResult = START_NewGame;
+            if (GetTopState() != QES_Playing)
+                PushState(QES_Playing);
+            OnStartChapter();
+        });
+}
+
+void CQuestEngine::ExitGame()
+{
+    if (GetTopState() != QES_Playing)
+    {
+        PLog("qe::CQuestEngine::ExitGame", kInvalidState);
+        return;
+    }
+    if (PDefer(PRequest::Exit))
+        return;
+    ReleaseChapter();
+    m_dialogManager.CloseAll();
+    PopState();
+    PCallScript("OnExitGame");
+}
+
+int32_t CQuestEngine::GetCurrentChapterNum() const { return m_chapterIndex; }
+
+int32_t CQuestEngine::GetChaptersCount() const { return m_chapterList.GetLineCount(); }
+
+bool CQuestEngine::SaveGameToProfile() { return SaveGame(GetSaveFilePath()); }
+
+void CQuestEngine::OnFocusLost() { PCallScript("OnFocusLost"); }
+
+void CQuestEngine::OnFocusGain() { PCallScript("OnFocusGain"); }
+
+bool CQuestEngine::IsChapterExists(const std::string& name) const
+{
+    if (name.empty() || m_chapterList.FindLine(name, 0) < 0)
+        return false;
+    const vorn::aFileSystem::aPath folder = PChapterFolder(name);
+    return !folder.IsEmpty() && vorn::aFileSystem::FolderExists(folder);
+}
+
+bool CQuestEngine::IsChapterExists(int32_t index) const
+{
+    if (index < 0 || index >= m_chapterList.GetLineCount())
+        return false;
+    const vorn::aFileSystem::aPath folder = PChapterFolder(m_chapterList.GetLine(index));
+    return !folder.IsEmpty() && vorn::aFileSystem::FolderExists(folder);
+}
+
+bool CQuestEngine::CreateChapter(const std::string& chapterClass, const std::string& name)
+{
+    ReleaseChapter();
+    m_chapter.reset(CChapterBase::Create(chapterClass));
+    if (!m_chapter)
+    {
+        PLog("qe::CQuestEngine::CreateChapter", "not find chapter class: \"" + chapterClass + "\"");
+        return false;
+    }
+    m_chapterClass = chapterClass;
+    if (!m_chapter->OneTimeInit(name, PChapterFolder(name), &m_globalStore))
+    {
+        ReleaseChapter();
+        return false;
+    }
+    m_chapter->GetScript().SetGlobalWrapped(this, "qe");
+    return true;
+}
+
+void CQuestEngine::PlayUpdate(float dt)
+{
+    if (!m_chapter)
+        return;
+    CallIntoChapter([this, dt] { m_chapter->Update(dt); });
+
+    if (m_chapter && m_chapter->IsChapterCompleted())
+    {
+        OnEndChapter();
+        NextChapter();
+    }
+    if (GetTopState() == QES_Playing)
+        PDebugPlayKeys();
+}
+
+void CQuestEngine::PDebugPlayKeys()
+{
+    const vorn::aInputServer* const input = vorn::aInputServer::GetInstance();
+    if (!m_setup.IsDebugMode() || input == nullptr)
+        return;
+    const bool ctrl = PKeyDown(*input, vorn::platform::Key::LeftControl);
+    if (ctrl && PKeyPressed(*input, vorn::platform::Key::R))
+        RestartCurrentChapter();
+    if (ctrl && PKeyPressed(*input, vorn::platform::Key::N))
+    {
+        m_dialogManager.CloseAll();
+        NextChapter();
+    }
+    if (!input->IsAnyKeyPressed())
+        return;
+    const vorn::aFileSystem::aPath quickSave(L"home:" + m_chapterListName + L"_quick.save");
+    if (PKeyPressed(*input, vorn::platform::Key::F5))
+        SaveGame(quickSave);
+    if (PKeyPressed(*input, vorn::platform::Key::F8) && vorn::aFileSystem::FileExists(quickSave))
+    {
+        PopState();
+        m_dialogManager.CloseAll();
+        LoadSavedGame(quickSave);
+    }
+}
+
+bool CQuestEngine::NextChapter()
+{
+    if (GetTopState() != QES_Playing)
+    {
+        PLog("qe::CQuestEngine::NextChapter", kInvalidState);
+        return false;
+    }
+    if (PDefer(PRequest::Next))
+        return true;
+    ReleaseChapter();
+    ++m_chapterIndex;
+    if (IsChapterExists(m_chapterIndex))
+    {
+        PCallScript("OnNextChapter");
+        if (CreateChapter(m_chapterClass, m_chapterList.GetLine(m_chapterIndex)))
+        {
+            CallIntoChapter(
+                [this]
+                {
+                    m_chapter->OnStart();
+                    OnStartChapter();
+                });
+            return true;
+        }
+    }
+    OnGameOver();
+    PopState();
+    return false;
+}
+
+void CQuestEngine::OnEndLoadResources()
+{
+    m_setup.LoadSettings();
+    PCallScript("OnEndLoadResources");
+}
+
+void CQuestEngine::OnStartChapter() { PCallScript("OnStartChapter"); }
+
+void CQuestEngine::OnIncompatibleSavedFile() { PCallScript("OnIncompatibleSavedFile"); }
+
+void CQuestEngine::OnEndChapter() { PCallScript("OnEndChapter"); }
+
+void CQuestEngine::OnGameOver() { PCallScript("OnGameOver"); }
+
+int CQuestEngine::OnDialogEvent(CDialogBase* dialog, int32_t code, void* data)
+{
+    CDialogBase::FireScriptEvent(m_script.GetState(), dialog, code, data);
+    return 0;
+}
+
+int CQuestEngine::OnGlobalStoreEvent(CGameDataStore* /*store*/, int32_t /*code*/, void* data)
+{
+    lua_State* const L = m_script.GetState();
+    const auto* const event = static_cast<const CGameDataStoreEvent*>(data);
+    if (L == nullptr || event == nullptr)
+        return 0;
+    if (LuaGetGlobalFunction(L, "OnGlobalStoreEvent"))
+    {
+        LPCD::PushString(L, event->key);
+        LPCD::Push(L, event->value);
+        LuaProtectedCall(L, 2, 0);
+    }
+    else if (LuaGetGlobalFunction(L, ("OnGlobalStoreEvent_" + event->key).c_str()))
+    {
+        LPCD::Push(L, event->value);
+        LuaProtectedCall(L, 1, 0);
+    }
+    return 0;
+}
+
+void CQuestEngine::PushState(int32_t state)
+{
+    if (!m_states.empty() && m_states.back() == state)
+    {
+        PLog("qe::CQuestEngine::PushState", "already in this state");
+        return;
+    }
+    m_states.push_back(state);
+}
+
+void CQuestEngine::PopState()
+{
+    if (m_states.empty())
+    {
+        PLog("qe::CQuestEngine::PopState", "previous states list is empty!");
+        return;
+    }
+    m_states.pop_back();
+}
+
+void CQuestEngine::SaveIfPlaying()
+{
+    if (GetTopState() == QES_Playing)
+        SaveGameToProfile();
+}
+
+int32_t CQuestEngine::GetTopState() const { return m_states.empty() ? QES_Quit : m_states.back(); }
+
+int32_t CQuestEngine::GetChapterTopState() const { return m_chapter ? m_chapter->GetTopState() : -1; }
+
+CLuaScript* CQuestEngine::GetChapterScript() const { return m_chapter ? &m_chapter->GetScript() : nullptr; }
+
+void CQuestEngine::SetSleepFunction(SleepFunction sleep) { m_sleep = std::move(sleep); }
+
+void CQuestEngine::ReleaseChapter() { m_chapter.reset(); }
+
+void CQuestEngine::CallIntoChapter(const std::function<void()>& call)
+{
+    struct PDepth
+    {
+        int32_t& calls;
+        ~PDepth() { --calls; }
+    };
+    {
+        ++m_chapterCalls;
+        const PDepth depth{m_chapterCalls};
+        call();
+    }
+    PRunDeferred();
+}
+
+bool CQuestEngine::PIsChapterRunning() const
+{
+    if (!m_chapter)
+        return false;
+    lua_State* const L = m_chapter->GetScript().GetState();
+    lua_Debug frame;
+    // A function of the chapter's script (or a coroutine it resumed) is under way.
+    return L != nullptr && lua_getstack(L, 0, &frame) != 0;
+}
+
+bool CQuestEngine::PDefer(PRequest request)
+{
+    if (m_chapterCalls == 0 && !PIsChapterRunning())
+        return false;
+    if (m_deferred.empty() || m_deferred.back() != request)
+        m_deferred.push_back(request);
+    return true;
+}
+
+void CQuestEngine::PRunDeferred()
+{
+    if (m_chapterCalls > 0 || m_runningDeferred || m_deferred.empty() || PIsChapterRunning())
+        return;
+    std::vector<PRequest> requests;
+    requests.swap(m_deferred);
+    m_runningDeferred = true;
+    for (const PRequest request : requests)
+    {
+        switch (request)
+        {
+        case PRequest::Restart:
+            RestartCurrentChapter();
+            break;
+        case PRequest::Exit:
+            ExitGame();
+            break;
+        case PRequest::Next:
+            NextChapter();
+            break;
+        }
+    }
+    m_runningDeferred = false;
+}
+
+void CQuestEngine::PCallScript(const char* name) { m_script.CallFunction(name); }
+
+void CQuestEngine::PLog(const char* operation, const std::string& text)
+{
+    vorn::LogLine(std::string(operation) + "(). " + text);
+}
+
+} // namespace qe

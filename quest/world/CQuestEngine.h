@@ -1,0 +1,226 @@
+#pragma once
+
+#include "engine/core/aEventReceiver.h"
+#include "engine/core/aSingleton.h"
+#include "engine/core/fs/AnsiFile.h"
+#include "engine/core/fs/aPath.h"
+#include "engine/core/serialize/aSerializeEntity.h"
+#include "engine/core/serialize/aSerializeFile.h"
+#include "engine/media/sound/AmbientPlayer.h"
+#include "engine/media/sound/MusicPlayer.h"
+#include "quest/script/CDialogManager.h"
+#include "quest/script/CGameDataStore.h"
+#include "quest/script/CLuaScript.h"
+#include "quest/script/CQeSetup.h"
+#include "quest/world/CQeCursor.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qe
+{
+
+class CChapterBase;
+class CDialogBase;
+class CProfileManager;
+
+// The values of the engine's state stack.
+enum QuestEngineState : int32_t
+{
+    QES_Created = 0,
+    QES_Initialised = 1,
+    QES_Started = 2,
+    QES_LoadingResources = 3,
+    QES_RestoringRooms = 4,
+    QES_Playing = 5,
+    QES_Quit = 6,
+};
+
+// How the last start of a game went; scripts read the same numbers as the
+// constants of "CQuestEngine".
+enum StartGameResult : int32_t
+{
+    START_BadState = 0,
+    START_BadChapter = 1,
+    START_BadSave = 2,
+    START_GameOver = 3,
+    START_RoomsRestoring = 4,
+    START_IncompatibleSave = 5,
+    START_GameRestored = 6,
+    START_NewGame = 7,
+};
+
+// The top object of the quest layer, one for the life of the program (the game
+// derives its own). It owns the engine script "gamedata:qe_script.lua", the
+// setup, the dialog manager, the cursor, the ambient and music players, the
+// global store, the chapter list with the current chapter, and the save archive.
+// The game loop calls Update and Render once a frame and ends when the top state
+// is 6; the engine script drives everything else through the global "qe".
+//
+// A chapter must not be freed while its own code runs: RestartCurrentChapter,
+// ExitGame and NextChapter asked for while the engine is inside a call into the
+// chapter (or the chapter's script is running) are kept and carried out, in the
+// same frame, once the outermost such call has returned. Main thread only.
+class CQuestEngine : public vorn::aSerialize::aSerializeEntity,
+                     public vorn::aSingleton<CQuestEngine>,
+                     public vorn::Utils::aEventReceiver,
+                     public CLuaScriptable
+{
+public:
+    using ChapterPtr = std::shared_ptr<CChapterBase>;
+    // Waits the given microseconds (the F3 debug key); tests record it instead.
+    using SleepFunction = std::function<void(uint32_t microseconds)>;
+
+    // Pushes state 0.
+    CQuestEngine();
+    CQuestEngine(const CQuestEngine&) = delete;
+    CQuestEngine& operator=(const CQuestEngine&) = delete;
+
+    // The engine's own fields of a save: chapter index, chapter class, global store.
+    void Serialize(vorn::aSerialize::aSerializeUnit& unit, uint8_t version) override;
+    // "qe", "profile", "ui" and "cursor" in the script (nil for what is missing).
+    virtual void RegisterLuaGlobals(CLuaScript& script);
+    // The class table "CQuestEngine".
+    void GetMetaTable(lua_State* L) override;
+    // Breaks a running resource load, then ExitEngine.
+    ~CQuestEngine() override;
+    // Only in state 0, with an initialised profile manager and the setup read:
+    // the engine script, the connections, then state 1.
+    virtual bool OneTimeInit();
+    // 1 becomes 2, then "OnStartEngine".
+    virtual void StartEngine();
+    // Any state but 0: "OnExitEngine", then the top becomes 6.
+    virtual void ExitEngine();
+    // In 2 or 5: pushes 3 and loads the queued resources in the background.
+    virtual void StartLoading();
+    virtual void Update(float dt);
+    virtual void Render();
+    // Only in 2: a new game of the list's first chapter, or the list's save
+    // when newGame is false and one exists.
+    virtual bool PlayGame(const std::string& chapterList, const std::string& chapterClass, bool newGame);
+    virtual int32_t GetStartGameResult() const;
+    virtual void RestartCurrentChapter();
+    virtual void ExitGame();
+    virtual int32_t GetCurrentChapterNum() const;
+    virtual int32_t GetChaptersCount() const;
+    virtual bool SaveGameToProfile();
+    virtual void OnFocusLost();
+    virtual void OnFocusGain();
+    // A line of the list that has its folder under "gamedata:_Chapters/".
+    virtual bool IsChapterExists(const std::string& name) const;
+    virtual bool IsChapterExists(int32_t index) const;
+    // Releases the current chapter, then makes and initialises one of the class.
+    virtual bool CreateChapter(const std::string& chapterClass, const std::string& name);
+    virtual void PlayUpdate(float dt);
+    // The list's next chapter, or "OnGameOver" and back to 2 when there is none.
+    virtual bool NextChapter();
+    virtual bool SaveGame(const vorn::aFileSystem::aPath& path);
+    virtual bool LoadSavedGame(const vorn::aFileSystem::aPath& path);
+    // The chapter, ambient and music sections in the save archive's direction.
+    virtual void SerializeChildren();
+    virtual void OnEndLoadResources();
+    virtual void OnStartChapter();
+    virtual void OnIncompatibleSavedFile();
+    virtual void OnEndChapter();
+    virtual void OnGameOver();
+    // Every dialog's events go to the engine script's dialog functions.
+    virtual int OnDialogEvent(CDialogBase* dialog, int32_t code, void* data);
+    // "OnGlobalStoreEvent" (key, value), or else "OnGlobalStoreEvent_<key>" (value).
+    virtual int OnGlobalStoreEvent(CGameDataStore* store, int32_t code, void* data);
+
+    // Pushes the state unless it is the top already (logged).
+    void PushState(int32_t state);
+    // Removes the top; an empty stack is logged.
+    void PopState();
+    // The profile's save of the chapter list.
+    vorn::aFileSystem::aPath GetSaveFilePath() const;
+    // Saves to the profile while a chapter plays.
+    void SaveIfPlaying();
+
+    // The class table "CQuestEngine" of the state (made once per state).
+    static void RegisterLuaClass(lua_State* L);
+
+    // QES_Quit for an empty stack (never the case after construction).
+    int32_t GetTopState() const;
+    const std::vector<int32_t>& GetStates() const { return m_states; }
+    // The current chapter's top state; -1 without a chapter.
+    int32_t GetChapterTopState() const;
+    const ChapterPtr& GetCurrentChapter() const { return m_chapter; }
+    CLuaScript& GetScript() { return m_script; }
+    // Null without a chapter.
+    CLuaScript* GetChapterScript() const;
+    CQeSetup& GetSetup() { return m_setup; }
+    CDialogManager& GetDialogManager() { return m_dialogManager; }
+    CQeCursor& GetCursor() { return m_cursor; }
+    CGameDataStore& GetGlobalStore() { return m_globalStore; }
+    vorn::AmbientPlayer& GetAmbientPlayer() { return m_ambientPlayer; }
+    vorn::MusicPlayer& GetMusicPlayer() { return m_musicPlayer; }
+    CProfileManager* GetProfileManager() const { return m_profileManager; }
+    const std::wstring& GetChapterListName() const { return m_chapterListName; }
+    const vorn::aFileSystem::AnsiFile& GetChapterList() const { return m_chapterList; }
+    const std::string& GetChapterClass() const { return m_chapterClass; }
+
+    void SetSleepFunction(SleepFunction sleep);
+
+protected:
+    // The restore of a saved game, once a frame in state 4.
+    void RestoreUpdate(float dt);
+
+    vorn::aSerialize::aSerializeFile& GetSaveArchive() { return m_saveArchive; }
+    void SetStartGameResult(int32_t result) { m_startResult = result; }
+    void SetChapterIndex(int32_t index) { m_chapterIndex = index; }
+    void SetChapterClass(const std::string& name) { m_chapterClass = name; }
+    void SetChapterListName(const std::wstring& name) { m_chapterListName = name; }
+    // Drops the current chapter (it goes when nothing else holds it).
+    void ReleaseChapter();
+
+    // Runs call as a call into the chapter: a restart, exit or next chapter
+    // asked for meanwhile waits until the outermost such call has returned.
+    void CallIntoChapter(const std::function<void()>& call);
+
+private:
+    enum class PRequest
+    {
+        Restart,
+        Exit,
+        Next,
+    };
+
+    // True when the chapter is under a call, so request waits instead.
+    bool PDefer(PRequest request);
+    // Carries out the waiting requests (those asked for meanwhile wait for the next call).
+    void PRunDeferred();
+    bool PIsChapterRunning() const;
+    void PCallScript(const char* name);
+    // "<operation>(). <text>"
+    static void PLog(const char* operation, const std::string& text);
+    void PDebugKeys(float& dt);
+    void PDebugPlayKeys();
+
+    std::vector<int32_t> m_states;
+    int32_t m_startResult = START_BadState;
+    CQeSetup m_setup;
+    CLuaScript m_script;
+    CDialogManager m_dialogManager;
+    CQeCursor m_cursor;
+    vorn::AmbientPlayer m_ambientPlayer;
+    vorn::MusicPlayer m_musicPlayer;
+    CProfileManager* m_profileManager = nullptr;
+    ChapterPtr m_chapter;
+    std::wstring m_chapterListName;
+    vorn::aFileSystem::AnsiFile m_chapterList;
+    int32_t m_chapterIndex = 0;
+    std::string m_chapterClass;
+    CGameDataStore m_globalStore;
+    vorn::aSerialize::aSerializeFile m_saveArchive;
+
+    SleepFunction m_sleep;
+    int32_t m_chapterCalls = 0;
+    bool m_runningDeferred = false;
+    std::vector<PRequest> m_deferred;
+};
+
+} // namespace qe
