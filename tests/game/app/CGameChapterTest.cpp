@@ -1,0 +1,393 @@
+// The game's chapter: its script class, jumps with transition sounds, the
+// auto-save event, what it draws while rooms load, the hint button's answers
+// outside game rooms, the cursor item's way back and its saved part.
+#include "game/app/CGameChapter.h"
+
+#include "engine/core/serialize/SerializeStrings.h"
+#include "engine/core/serialize/aSerializeUnit.h"
+#include "engine/media/sound/aSound.h"
+#include "game/app/CPreferences.h"
+#include "game/app/CRoomMoveSounds.h"
+#include "game/app/GameClasses.h"
+#include "game/ui/CGamePanel.h"
+#include "game/ui/CSolve.h"
+#include "platform/headless/ManualAudioOutput.h"
+#include "quest/objects/CInventory.h"
+#include "quest/objects/CInventoryItem.h"
+#include "quest/objects/CLogicItemManager.h"
+#include "tests/quest/script/ScriptFixture.h"
+#include "tests/quest/world/ChapterFixture.h"
+#include "tests/support/SoundFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+using qe::CChapterBase;
+using qe::test::Trace;
+using vorn::aSerialize::aSerializeUnit;
+using States = std::vector<int32_t>;
+using Lines = std::vector<std::string>;
+
+constexpr uint32_t kOutputRate = 48000;
+
+// A room that draws itself in the rooms' colour.
+class PaintRoom : public qe::CRoomBase
+{
+    VORN_FACTORY_CLASS(PaintRoom, qe::CRoomBase, "PaintRoom")
+
+public:
+    void Render() override { vorn::DrawRect(0, 0, 4, 4, true, vorn::aColor(qe::test::kRoomsColor)); }
+};
+
+// An effect that lasts three updates.
+class HoldEffect : public qe::CRoomShowAnimBase
+{
+    VORN_FACTORY_CLASS(HoldEffect, qe::CRoomShowAnimBase, "HoldEffect")
+
+public:
+    bool IsFinished() const override { return steps <= 0; }
+    void Update(float) override { --steps; }
+
+    int32_t steps = 3;
+};
+
+// The game's chapter whose debug windows draw in their own colour.
+class PaintChapter : public CGameChapter
+{
+public:
+    void RenderDebugWindows() override
+    {
+        vorn::DrawRect(0, 0, 4, 4, true, vorn::aColor(qe::test::kDebugColor));
+    }
+};
+
+} // namespace
+
+// The chapter "demo" with the rooms Hall, Desk and Cellar ("Attic" is listed but
+// cannot load), a transition sound for Hall -> Desk and Desk -> Cellar, the
+// audio mixer on a manual output and the game's preferences.
+class CGameChapterTest : public qe::test::ChapterTest
+{
+protected:
+    CGameChapterTest()
+    {
+        vorn::platform::audio::SetAudioOutput(&output);
+        RegisterGameClasses();
+        PaintRoom::RegisterInFactory();
+        HoldEffect::RegisterInFactory();
+        WriteChapter("demo", "Hall\nDesk\nCellar\nAttic\n",
+                     "saves = 0\n"
+                     "function OnAutoSave() saves = saves + 1 end\n");
+        for (const char* room : {"Hall", "Desk", "Cellar"})
+            Write(std::string("_Locations/Manor/") + room + "/room.ini",
+                  "[Room]\nClass=PaintRoom\n");
+        Write("_Locations/Manor/Hall/objects.ini", "[key]\nClass=rectangle\nSize=4 4\n");
+        Write("_Chapters/demo/Hall.lua", "returned = 0\n"
+                                         "function OnNeedReturnItemToRoom() returned = returned + 1 end\n");
+        fs.core.SetAssign(L"sounds", vorn::aFileSystem::aPath(L"testdir:sounds"));
+        fs.dir.Write("sounds/Transitions/transitions.ini", "[Door]\nHall=Desk\nDesk=Cellar\n");
+        const std::vector<uint8_t> wav =
+            vorn::test::MakeWav(kOutputRate, 1, 32, true, std::vector<float>(kOutputRate, 0.25f));
+        fs.dir.Write("sounds/Transitions/door.wav", std::string(wav.begin(), wav.end()));
+        Effects("None");
+    }
+
+    ~CGameChapterTest() override
+    {
+        game.reset();
+        vorn::aSound::GetEngine().Release();
+        vorn::platform::audio::SetAudioOutput(nullptr);
+    }
+
+    void Effects(const std::string& effect)
+    {
+        setup.Parse("[Room]\nRoomShowEffect=" + effect + "\nCloseupShowEffect=" + effect + "\n");
+    }
+
+    template <class T = CGameChapter> T& MakeGame()
+    {
+        game.reset();
+        game.reset(new T());
+        EXPECT_TRUE(game->OneTimeInit("demo", ChapterFolder("demo"), &globalStore));
+        game->OnStart();
+        return static_cast<T&>(*game);
+    }
+
+    lua_State* State() { return game->GetScript().GetState(); }
+
+    std::string Global(const char* name)
+    {
+        return qe::test::RunLuaChecked(State(), std::string("return ") + name);
+    }
+
+    // One update; a loading pass also gives the loaders a moment.
+    void Step()
+    {
+        if (game->GetTopState() == CChapterBase::CS_LoadingRooms)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        game->Update(0.1f);
+    }
+
+    // Updates until the chapter is back at work alone.
+    void Frames()
+    {
+        for (int frame = 0; frame < 20000 && game->GetStates() != States{CChapterBase::CS_Work}; ++frame)
+            Step();
+        ASSERT_EQ(game->GetStates(), States{CChapterBase::CS_Work});
+    }
+
+    std::string Current() const
+    {
+        return game->GetCurrentRoom() ? game->GetCurrentRoom()->GetName() : std::string("none");
+    }
+
+    // The mixed level of the next 10 ms; silence before the mixer ever started.
+    float Level()
+    {
+        const std::vector<float> frames = output.Pull(kOutputRate / 100);
+        return frames.empty() ? 0.0f : frames[0];
+    }
+
+    std::vector<uint32_t> Layers()
+    {
+        machine->ClearCalls();
+        EXPECT_TRUE(Frame([&] { game->Render(); }));
+        std::vector<uint32_t> colors;
+        for (const auto& call : machine->Calls())
+            if (call.op == HeadlessOp::DrawPrimitive && !call.colorVertices.empty())
+                colors.push_back(call.colorVertices.front().color);
+        return colors;
+    }
+
+    vorn::platform::audio::ManualAudioOutput output{kOutputRate};
+    std::unique_ptr<CPreferences> preferences = std::make_unique<CPreferences>();
+    std::unique_ptr<CGameChapter> game;
+};
+
+TEST_F(CGameChapterTest, TheFactoryMakesItAndScriptsSeeItsClassChainedToTheChapters)
+{
+    std::unique_ptr<CChapterBase> made(CChapterBase::Create("GameChapter"));
+    ASSERT_NE(dynamic_cast<CGameChapter*>(made.get()), nullptr);
+    EXPECT_EQ(made->GetTypeName(), "GameChapter");
+    made.reset();
+
+    MakeGame();
+    const qe::test::LuaCase cases[] = {
+        {"return getmetatable(chapter) == CGameChapter, getmetatable(CGameChapter) == CChapter", "true,true"},
+        {"return chapter:GetName(), type(chapter.tasks)", "demo,userdata"},
+        {"chapter:CompletePickAnimations()", ""},
+        {"chapter.CompletePickAnimations()", "error: "},
+        {"CGameChapter.CompletePickAnimations(cstore)", "error: "},
+        {"return chapter:JumpRoom(1)", "error: bad argument"},
+        {"return chapter.foo", "error: The property is not available."},
+        {"chapter.foo = 1", "error: The property is not available."},
+        {"return hint, stars", "nil,nil"},
+    };
+    qe::test::ExpectLuaCases(State(), cases);
+}
+
+TEST_F(CGameChapterTest, AnAcceptedJumpPlaysItsSoundAndRemembersTheRoomLeft)
+{
+    MakeGame();
+    // From no room: nothing to play, nothing left.
+    ASSERT_TRUE(game->JumpRoom("Hall"));
+    Frames();
+    EXPECT_EQ(game->GetPrevRoom(), "");
+    EXPECT_EQ(game->GetMoveSounds().GetPlayingCount(), 0u);
+    EXPECT_EQ(Level(), 0.0f);
+
+    ASSERT_TRUE(game->JumpCloseup("Desk"));
+    EXPECT_EQ(game->GetPrevRoom(), "Hall");
+    EXPECT_EQ(game->GetMoveSounds().GetPlayingCount(), 1u);
+    EXPECT_FLOAT_EQ(Level(), 0.25f);
+    Frames();
+    EXPECT_EQ(Current(), "Desk");
+
+    // Leaving every room, then jumping again, forgets the room left.
+    ASSERT_TRUE(game->ExitCloseup());
+    Frames();
+    ASSERT_TRUE(game->ExitRoom());
+    Frames();
+    ASSERT_EQ(Current(), "none");
+    ASSERT_TRUE(game->JumpRoom("Cellar"));
+    EXPECT_EQ(game->GetPrevRoom(), "");
+}
+
+TEST_F(CGameChapterTest, ARefusedJumpPlaysNothingAndKeepsTheRoomLeftBefore)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<bool(CGameChapter&)> jump;
+    };
+    const Case cases[] = {
+        {"while a room shows", [](CGameChapter& c)
+         {
+             c.PushState(CChapterBase::CS_Showing);
+             return c.JumpRoom("Cellar");
+         }},
+        {"into a completed room", [](CGameChapter& c)
+         {
+             c.GetRoomManager().MarkCompleted("Cellar");
+             return c.JumpRoom("Cellar");
+         }},
+        {"into a completed close-up", [](CGameChapter& c)
+         {
+             c.GetRoomManager().MarkCompleted("Cellar");
+             return c.JumpCloseup("Cellar");
+         }},
+        {"into a room that cannot load", [](CGameChapter& c) { return c.JumpRoom("Attic"); }},
+        {"into a room not listed", [](CGameChapter& c) { return c.JumpCloseup("Nope"); }},
+        {"into the room it is in", [](CGameChapter& c) { return c.JumpCloseup("Desk"); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        MakeGame();
+        ASSERT_TRUE(game->JumpRoom("Hall"));
+        Frames();
+        ASSERT_TRUE(game->JumpCloseup("Desk"));
+        Frames();
+        game->GetMoveSounds().StopAll();
+        Level();
+
+        EXPECT_FALSE(c.jump(*game));
+        EXPECT_EQ(game->GetPrevRoom(), "Hall");
+        EXPECT_EQ(game->GetMoveSounds().GetPlayingCount(), 0u);
+        EXPECT_EQ(Level(), 0.0f);
+    }
+}
+
+TEST_F(CGameChapterTest, OnAutoSaveRunsOncePerChangeOfTheTopToShowingOrHiding)
+{
+    Effects("HoldEffect");
+    MakeGame();
+    // The tops after each update, and the saves so far.
+    auto timeline = [&]
+    {
+        std::string row;
+        for (int frame = 0; frame < 20000; ++frame)
+        {
+            Step();
+            const std::string cell = std::to_string(game->GetTopState()) + ":" + Global("saves") + " ";
+            // Frames that only poll the loaders are one cell.
+            if (row.size() < cell.size() || row.compare(row.size() - cell.size(), cell.size(), cell) != 0 ||
+                game->GetTopState() != CChapterBase::CS_LoadingRooms)
+                row += cell;
+            if (game->GetStates() == States{CChapterBase::CS_Work})
+                break;
+        }
+        return row;
+    };
+    ASSERT_TRUE(game->JumpRoom("Hall"));
+    EXPECT_EQ(timeline(), "4:0 5:0 7:0 10:1 10:1 10:1 10:1 2:1 ");
+    // A jump from a script pushes the hide at once: the update after it counts it.
+    ASSERT_TRUE(game->JumpRoom("Desk"));
+    EXPECT_EQ(timeline(), "11:2 11:2 11:2 4:2 5:2 7:2 10:3 10:3 10:3 10:3 2:3 ");
+    ASSERT_TRUE(game->JumpRoom("Hall"));
+    EXPECT_EQ(timeline(), "11:4 11:4 11:4 7:4 10:5 10:5 10:5 10:5 2:5 ");
+
+    // Without the game's preferences nothing asks for a save.
+    preferences.reset();
+    ASSERT_TRUE(game->JumpRoom("Desk"));
+    EXPECT_EQ(timeline(), "11:5 11:5 11:5 7:5 10:5 10:5 10:5 10:5 2:5 ");
+}
+
+TEST_F(CGameChapterTest, WhileRoomsLoadOnlyTheRoomsAndTheDialogsDraw)
+{
+    DebugMode();
+    PaintChapter& chapter = MakeGame<PaintChapter>();
+    ASSERT_TRUE(chapter.JumpRoom("Hall"));
+    Frames();
+    const uint32_t rooms = qe::test::kRoomsColor;
+    const uint32_t dialogs = qe::test::kDialogsColor;
+    const uint32_t debug = qe::test::kDebugColor;
+    EXPECT_EQ(Layers(), (std::vector<uint32_t>{rooms, dialogs, debug}));
+
+    ASSERT_TRUE(chapter.AddRoomToLoadTask("Cellar"));
+    chapter.StartLoadingRooms();
+    ASSERT_EQ(chapter.GetTopState(), CChapterBase::CS_LoadingRooms);
+    EXPECT_EQ(Layers(), (std::vector<uint32_t>{rooms, dialogs}));
+    chapter.PushState(CChapterBase::CS_RoomsLoaded);
+    EXPECT_EQ(Layers(), (std::vector<uint32_t>{rooms, dialogs}));
+}
+
+TEST_F(CGameChapterTest, TheHintButtonAnswersNothingOutsideAGameRoom)
+{
+    Load("window Solve\n{\n  AreaRect 0 0 10 10\n}\nwindow HintMG\n{\n  AreaRect 0 0 10 10\n}\n"
+         "window GamePanel\n{\n  AreaRect 0 0 10 10\n}\n");
+    MakeGame();
+    // Windows of the dialogs' names stay plain dialogs until their classes exist.
+    EXPECT_EQ(CDMHelper::GetDialog<CGamePanel>(), nullptr);
+    EXPECT_EQ(CDMHelper::GetDialog<CSolve>(), nullptr);
+    EXPECT_EQ(game->ShowHint(), 0);
+
+    ASSERT_TRUE(game->JumpRoom("Hall"));
+    Frames();
+    EXPECT_EQ(game->ShowHint(), 0);
+    EXPECT_EQ(Shown(), Lines{});
+
+    // With the skip button on screen, the minigame hint opens instead.
+    ui->GetDialog("Solve")->Show();
+    EXPECT_EQ(game->ShowHint(), 0);
+    EXPECT_TRUE(Dialog("HintMG")->IsShown());
+    // Once open it is left as it is.
+    EXPECT_EQ(game->ShowHint(), 0);
+    EXPECT_EQ(Shown().size(), 2u);
+}
+
+TEST_F(CGameChapterTest, ACursorItemGoesBackToWhereItCameFrom)
+{
+    setup.Parse("[Inventory]\nClass=Inventory\n[Room]\nRoomShowEffect=None\nCloseupShowEffect=None\n");
+    MakeGame();
+    ASSERT_TRUE(game->JumpRoom("Hall"));
+    Frames();
+    const qe::CLogicItem* const keyItem = game->GetCurrentRoom()->GetItemManager()->GetItem("key", true);
+    ASSERT_NE(keyItem, nullptr);
+    auto returned = [&] { return qe::test::RoomGlobal(game->GetCurrentRoom(), "returned"); };
+
+    // Nothing held: nothing to do.
+    game->ReturnItemToRoom(true);
+    game->ReturnRoomItemOnCursor();
+    EXPECT_EQ(returned(), "0");
+
+    // A room's item: the room script takes it back, by either operation.
+    ASSERT_TRUE(cursor.SetItemFromRoom(keyItem));
+    game->ReturnRoomItemOnCursor();
+    game->ReturnItemToRoom(false);
+    EXPECT_EQ(returned(), "2");
+
+    // An inventory item goes back to the inventory and never reaches the script.
+    ASSERT_NE(game->GetInventory(), nullptr);
+    cursor.RemoveItem();
+    const qe::CInventoryItem key(keyItem);
+    ASSERT_TRUE(cursor.SetIventoryItem(&key));
+    game->ReturnRoomItemOnCursor();
+    EXPECT_TRUE(cursor.IsItemExisting());
+    game->ReturnItemToRoom(true);
+    EXPECT_FALSE(cursor.IsItemExisting());
+    EXPECT_EQ(returned(), "2");
+}
+
+TEST_F(CGameChapterTest, AChapterWithoutInventoryKeepsAnInventoryItemOnTheCursor)
+{
+    setup.Parse("[Inventory]\nClass=Nope\n[Room]\nRoomShowEffect=None\nCloseupShowEffect=None\n");
+    MakeGame();
+    ASSERT_EQ(game->GetInventory(), nullptr);
+    ASSERT_TRUE(game->JumpRoom("Hall"));
+    Frames();
+    const qe::CInventoryItem key(game->GetCurrentRoom()->GetItemManager()->GetItem("key", true));
+    ASSERT_TRUE(cursor.SetIventoryItem(&key));
+    game->ReturnItemToRoom(true);
+    EXPECT_TRUE(cursor.IsItemNameEqual("key"));
+    EXPECT_EQ(qe::test::RoomGlobal(game->GetCurrentRoom(), "returned"), "0");
+}
