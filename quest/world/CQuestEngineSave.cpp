@@ -138,8 +138,6 @@ bool CQuestEngine::SaveGame(const vorn::aFileSystem::aPath& path)
     return saved;
 }
 
-bool CQuestEngine::SaveGameToProfile() { return SaveGame(GetSaveFilePath()); }
-
 vorn::aFileSystem::aPath CQuestEngine::GetSaveFilePath() const
 {
     const CProfileManager* const profiles = CProfileManager::GetInstance();
