@@ -1,6 +1,7 @@
 #include "game/app/CGameEngine.h"
 
 #include "engine/gui/Widget.h"
+#include "game/app/CGameChapter.h"
 #include "game/app/CPreferences.h"
 #include "game/ui/CDialogOptions.h"
 
@@ -32,5 +33,14 @@ void CGameEngine::OnFocusGain()
 
 bool CGameEngine::SaveGame(const vorn::aFileSystem::aPath& path)
 {
+    // Scripts run only where a game can be saved: a restore or a new game
+    // still being set up is left as it is, and the base answers.
+    const int32_t top = GetTopState();
+    auto* const chapter = dynamic_cast<CGameChapter*>(GetCurrentChapter().get());
+    if (chapter != nullptr && (top == qe::QES_Started || top == qe::QES_Playing))
+    {
+        chapter->ReturnRoomItemOnCursor();
+        chapter->FlushRoomAniControl();
+    }
     return qe::CQuestEngine::SaveGame(path);
 }

@@ -4,8 +4,10 @@
 #include "game/app/CGameChapter.h"
 
 #include "engine/core/serialize/SerializeStrings.h"
+#include "engine/core/serialize/aSerializeException.h"
 #include "engine/core/serialize/aSerializeUnit.h"
 #include "engine/media/sound/aSound.h"
+#include "game/app/CHintSystem.h"
 #include "game/app/CPreferences.h"
 #include "game/app/CRoomMoveSounds.h"
 #include "game/app/GameClasses.h"
@@ -36,6 +38,7 @@ using qe::test::Trace;
 using vorn::aSerialize::aSerializeUnit;
 using States = std::vector<int32_t>;
 using Lines = std::vector<std::string>;
+using Bytes = std::vector<uint8_t>;
 
 constexpr uint32_t kOutputRate = 48000;
 
@@ -390,4 +393,130 @@ TEST_F(CGameChapterTest, AChapterWithoutInventoryKeepsAnInventoryItemOnTheCursor
     game->ReturnItemToRoom(true);
     EXPECT_TRUE(cursor.IsItemNameEqual("key"));
     EXPECT_EQ(qe::test::RoomGlobal(game->GetCurrentRoom(), "returned"), "0");
+}
+
+TEST_F(CGameChapterTest, ASetChapterStoreKeyReachesTheHintsAsKeyColonValue)
+{
+    Write("_Chapters/demo/Hints/Items.ini", "[well]\nLocation=Hall\nCStore=well_open:1\n"
+                                            "[gate]\nLocation=Hall\nCStore=gate:1\n");
+    MakeGame();
+    vorn::aVariant one;
+    one.SetInt(1);
+    vorn::aVariant two;
+    two.SetInt(2);
+    game->GetChapterStore().SetValue("well_open", one);
+    game->GetChapterStore().SetValue("gate", two);
+    // Another store's change is not the chapter's.
+    globalStore.SetValue("gate", one);
+    const CHintItems& items = game->GetHintSystem().GetHintItems();
+    EXPECT_EQ(items.GetItems().at("well").state, HintItem::STATE_DONE);
+    EXPECT_EQ(items.GetItems().at("gate").state, HintItem::STATE_OPEN);
+}
+
+// The chapter left Hall for Cellar and then every room; the hint "well" is done.
+class CGameChapterSaveTest : public CGameChapterTest
+{
+protected:
+    CGameChapterSaveTest()
+    {
+        Write("_Chapters/demo/Hints/Items.ini", "[well]\nLocation=Hall\nCStore=well_open:1\n");
+        MakeGame();
+        vorn::aVariant one;
+        one.SetInt(1);
+        game->GetChapterStore().SetValue("well_open", one);
+        EXPECT_TRUE(game->JumpRoom("Hall"));
+        Frames();
+        EXPECT_TRUE(game->JumpRoom("Cellar"));
+        Frames();
+        EXPECT_TRUE(game->ExitRoom());
+        Frames();
+        EXPECT_EQ(game->GetPrevRoom(), "Hall");
+    }
+
+    static Bytes Stream(aSerializeUnit& unit)
+    {
+        aSerializeUnit stream(aSerializeUnit::ModeWrite);
+        unit.Transfer(stream);
+        return stream.GetData();
+    }
+
+    std::unique_ptr<aSerializeUnit> Save(void (*write)(CGameChapter&, aSerializeUnit&))
+    {
+        auto unit = std::make_unique<aSerializeUnit>(aSerializeUnit::ModeWrite);
+        write(*game, *unit);
+        unit->Finish();
+        unit->Rewind();
+        return unit;
+    }
+
+    static void WriteAll(CGameChapter& chapter, aSerializeUnit& unit) { chapter.Serialize(unit, 0); }
+};
+
+TEST_F(CGameChapterSaveTest, ThePartFollowsTheBasesSection)
+{
+    const std::unique_ptr<aSerializeUnit> full = Save(&WriteAll);
+    // The base's section, then the hint system's child and the room left; the
+    // archive's size fields depend on where they stand, so they are written by it.
+    const std::unique_ptr<aSerializeUnit> expected = Save(
+        [](CGameChapter& chapter, aSerializeUnit& unit)
+        {
+            chapter.CChapterBase::Serialize(unit, 0);
+            aSerializeUnit* const hints = unit.OpenChild(std::string(), 0);
+            uint8_t version = 0;
+            hints->SerializeBytes(&version, 1);
+            uint32_t records = 1;
+            hints->SerializeSize(records);
+            std::string name = "well";
+            vorn::aSerialize::SerializeString(*hints, name);
+            aSerializeUnit* const record = hints->OpenChild(std::string(), 0);
+            Bytes state = {0x00, 0x03, 0x00, 0x00, 0x00}; // version, done
+            record->SerializeBytes(state.data(), static_cast<int32_t>(state.size()));
+            record->Finish();
+            hints->Finish();
+            std::string left = "Hall";
+            vorn::aSerialize::SerializeString(unit, left);
+        });
+    EXPECT_EQ(Stream(*full), Stream(*expected));
+    const Bytes& data = full->GetData();
+    ASSERT_GE(data.size(), 4u);
+    EXPECT_EQ(Bytes(data.end() - 4, data.end()), (Bytes{'H', 'a', 'l', 'l'}));
+}
+
+TEST_F(CGameChapterSaveTest, ReadingBringsBackTheRoomLeftAndTheHintsAndStopsTheSounds)
+{
+    // Saved while a room shows.
+    ASSERT_TRUE(game->PCreateShowRoomEffect("HoldEffect"));
+    game->PushState(CChapterBase::CS_Showing);
+    const std::unique_ptr<aSerializeUnit> saved = Save(&WriteAll);
+    const Bytes bytes = Stream(*saved);
+
+    MakeGame();
+    game->GetMoveSounds().AttemptPlaySound("Hall", "Desk");
+    ASSERT_EQ(game->GetMoveSounds().GetPlayingCount(), 1u);
+    game->Serialize(*saved, 0);
+    saved->Finish();
+    EXPECT_EQ(game->GetPrevRoom(), "Hall");
+    EXPECT_EQ(game->GetMoveSounds().GetPlayingCount(), 0u);
+    EXPECT_EQ(Level(), 0.0f);
+    EXPECT_EQ(game->GetHintSystem().GetHintItems().GetItems().at("well").state, HintItem::STATE_DONE);
+    EXPECT_EQ(Stream(*Save(&WriteAll)), bytes);
+
+    // The restored top is where the chapter stands, not a change to save at.
+    const std::string saves = Global("saves");
+    game->Update(0.1f);
+    ASSERT_EQ(game->GetTopState(), CChapterBase::CS_Showing);
+    EXPECT_EQ(Global("saves"), saves);
+}
+
+TEST_F(CGameChapterSaveTest, APartCutShortIsAnArchiveError)
+{
+    const std::unique_ptr<aSerializeUnit> cut = Save(
+        [](CGameChapter& chapter, aSerializeUnit& unit)
+        {
+            chapter.CChapterBase::Serialize(unit, 0);
+            unit.OpenChild(std::string(), 0)->Finish();
+        });
+    MakeGame();
+    EXPECT_THROW(game->Serialize(*cut, 0), vorn::aSerialize::aSerializeException);
+    cut->Abort();
 }
