@@ -565,13 +565,15 @@ void CGameRoom::BindLua(lua_State* L)
     qe::LuaObjectClass cls(L, "CGameRoom", qe::LuaIndexStyle::Chained);
     if (!cls.IsNew())
         return;
-    cls.Base(&qe::CRoomBase::RegisterLuaClass)
-        .Method("GetVideoFrame", &CGameRoom::GetVideoFrame)
+    // The methods go in before the base: with the base as metatable, a new
+    // key would reach the base's property setter.
+    cls.Method("GetVideoFrame", &CGameRoom::GetVideoFrame)
         .Method("AddCtrlAnimation", &CGameRoom::AddCtrlAnimation)
         .Method("VideoSeekToEnd", &CGameRoom::VideoSeekToEnd)
         .Method("GetVideoTime", &CGameRoom::GetVideoTime)
         .Method("StopEmitter", &CGameRoom::StopEmitter)
-        .Method("AddControlForParticleSys", &CGameRoom::AddControlForParticleSys);
+        .Method("AddControlForParticleSys", &CGameRoom::AddControlForParticleSys)
+        .Base(&qe::CRoomBase::RegisterLuaClass);
 }
 
 void CGameRoom::GetMetaTable(lua_State* L)
