@@ -51,8 +51,9 @@ public:
     int32_t GetState() const { return m_state; }
     float GetTime() const { return m_time; }
     const RoomPtr& GetRoom() const { return m_room; }
-    vorn::aVector2 GetFromCentre() const { return m_from; }
-    vorn::aVector2 GetToCentre() const { return m_to; }
+    // The centre track's keys: where the close-up is small (time 0) and full (time 1).
+    vorn::aVector2 GetSmallCentre() const;
+    vorn::aVector2 GetFullCentre() const;
 
     // Where a close-up of w x h opens, with the mouse at mouse, on a screen of
     // width screenWidth; showPos (may be null) is the room's named place, roomX
@@ -64,8 +65,11 @@ protected:
     CCloseupEffect(const CCloseupEffect&) = default;
 
 private:
+    void PStart(const RoomPtr& room, float time, int32_t state, const vorn::aVector2& small,
+                const vorn::aVector2& full);
+    void PSetCentres(const vorn::aVector2& small, const vorn::aVector2& full);
     void PApply(float p);
-    void PShowCloseButton(bool show) const;
+    static void PShowCloseButton(bool show);
     CGameRoom* PGameRoom() const;
 
     int32_t m_state = STATE_Created;
@@ -73,6 +77,4 @@ private:
     float m_time = 0.0f;
     vorn::Math::aInterpolator<float> m_alphaTrack;
     vorn::Math::aInterpolator<vorn::aVector2> m_centreTrack;
-    vorn::aVector2 m_from;
-    vorn::aVector2 m_to;
 };

@@ -3,6 +3,7 @@
 #include "engine/core/aVector2.h"
 #include "quest/world/CRoomBase.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -66,7 +67,12 @@ struct CloseupFrame
     std::unique_ptr<vorn::aTiledSprite> edges[EdgeCount];
 };
 
-// One piece of the frame as drawn: top-left corner and size in screen pixels.
+// A size or a place in whole screen pixels.
+struct FrameSize
+{
+    int32_t w = 0;
+    int32_t h = 0;
+};
 struct FramePiece
 {
     int32_t x = 0;
@@ -75,12 +81,13 @@ struct FramePiece
     int32_t h = 0;
 };
 
-// Pieces in drawing order: left top, top edge, right top, left edge, left
-// bottom, bottom edge, right bottom, right edge.
-struct FrameLayout
-{
-    FramePiece pieces[8];
-};
+// The pieces' sizes (their source rectangles), in CloseupFrame::Piece order.
+using FramePieceSizes = std::array<FrameSize, CloseupFrame::PieceCount>;
+// The tiled edges' fill sizes, in CloseupFrame::Edge order.
+using FrameEdgeSizes = std::array<FrameSize, CloseupFrame::EdgeCount>;
+// Where the pieces go, in drawing order: left top, top edge, right top, left
+// edge, left bottom, bottom edge, right bottom, right edge.
+using FrameLayout = std::array<FramePiece, 8>;
 
 // The game's room ("GameRoom"): the quest room with the game's dialogs and
 // managers published to its script, hint animations and magic stars, watches
@@ -142,14 +149,13 @@ public:
     void StopEmitter(qe::CLogicItem* item);
     void AddControlForParticleSys(const std::string& itemName);
 
-    // Frame pieces around a shown area of w x h with the frame's piece sizes
-    // (16-bit source rectangles) at (x, y) with zoom (sx, sy). Edges never go
-    // below 0 and scaled sizes saturate.
-    static FrameLayout LayoutFrame(const vorn::aVector2 pieceSizes[CloseupFrame::PieceCount], float x, float y,
-                                   float sx, float sy);
-    // Edge fill sizes for a shown area of w x h, as the tiled edges take them.
-    static void EdgeSizes(const vorn::aVector2 pieceSizes[CloseupFrame::PieceCount], float w, float h,
-                          uint16_t sizes[CloseupFrame::EdgeCount][2]);
+    // The edges around a shown area of w x h, held to 0..65535 (corners
+    // larger than the sides and the room give empty edges).
+    static FrameEdgeSizes LayoutFrameEdges(const FramePieceSizes& pieces, float w, float h);
+    // The frame around a room drawn at position with zoom; scaled sizes are
+    // rounded down and saturate (a NaN zoom gives 0).
+    static FrameLayout PlaceFrame(const FramePieceSizes& pieces, const FrameEdgeSizes& edges,
+                                  const vorn::aVector2& position, const vorn::aVector2& zoom);
 
     // The script class "CGameRoom" of the state, chained to "CRoom".
     static void BindLua(lua_State* L);
@@ -158,11 +164,12 @@ protected:
     CGameRoom(const CGameRoom& other);
 
 private:
-    void PLoadFrame();
+    void PLoadFrame(float w, float h);
     void PRenderFrame() const;
     void PHideParticleControls();
-    void PWrapDialog(const char* global, const char* dialogName);
-    void PSetWiCursor(qe::CLogicItem* item) const;
+    template <class Dialog> void PWrapDialog(const char* global);
+    void PSetWiCursor(const qe::CLogicItem* item) const;
+    void PSerializeOwn(vorn::aSerialize::aSerializeUnit& unit);
 
     std::unique_ptr<CMagicStarManager> m_stars;
     SolveData m_solveData;
