@@ -119,6 +119,10 @@ private:
     void AddArrow(const vorn::aVector2& target, const vorn::aVector2& start, bool back, const std::string& room,
                   const std::string& port);
     int32_t SelectLowRangeItem(qe::CRoomBase& room, std::string& name);
+    // The open record of that name located in the room, then the open records
+    // whose layer is that name, located in the room, in name order.
+    std::vector<HintItem*> PRoomTargets(const std::string& name, const std::string& room);
+    static void PSerializeState(vorn::aSerialize::aSerializeUnit& unit, int32_t& state);
 
     CHintArrowData m_arrowData;
     HintRoomList m_rooms;
