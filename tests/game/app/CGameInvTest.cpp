@@ -28,7 +28,7 @@ protected:
         made.reset(dynamic_cast<CGameInv*>(qe::CInventory::Create("GameInventory")));
         EXPECT_NE(made, nullptr);
         vorn::Utils::aEventSender<qe::CInventory>::Connect(made.get(), &gameEvents,
-                                                            &qe::test::InventoryEvents::OnInventory);
+                                                           &qe::test::InventoryEvents::OnInventory);
     }
 
     // Cells from a pattern: an item name, or "-" for an empty cell.
@@ -63,7 +63,11 @@ TEST_F(CGameInvTest, AnInsertionClosesTheFirstGapOnly)
         Lines events;
     };
     const std::vector<Case> cases = {
-        {"two gaps, appended: the first goes", {"key", "-", "-", "lamp"}, "coin", -1, "key|-|lamp|coin",
+        {"two gaps, appended: the first goes",
+         {"key", "-", "-", "lamp"},
+         "coin",
+         -1,
+         "key|-|lamp|coin",
          {"2:4", "4:1"}},
         {"into the gap itself", {"key", "-", "lamp"}, "coin", 1, "key|coin|lamp", {"2:1"}},
         {"merged into its cell", {"key", "-", "lamp"}, "key", 3, "key key|lamp", {"2:0", "4:1"}},

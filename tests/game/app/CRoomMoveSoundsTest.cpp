@@ -20,18 +20,18 @@ const char* const kRooms = "Hall\r\nCellar\r\n\r\nTower\r\nTower_CU\r\n#Attic\r\
 
 const char* const kTable = "[Door_Creak]\n"
                            "Hall=Cellar\n"
-                           "Hall=Tower\n"     // the same room left again: both lines count
-                           "hall=Tower_CU\n"  // case differs from the list
-                           "Cellar=Attic\n"   // not listed: the list's line is "#Attic"
+                           "Hall=Tower\n"    // the same room left again: both lines count
+                           "hall=Tower_CU\n" // case differs from the list
+                           "Cellar=Attic\n"  // not listed: the list's line is "#Attic"
                            "[door.creak]\n"
                            "Tower=Tower_CU\n" // a close-up jump
                            "Tower_CU=Tower\n"
                            "[Steps]\n"
-                           "Hall=Cellar\n"    // already has the creak
+                           "Hall=Cellar\n" // already has the creak
                            "Cellar=Hall\n"
                            "Tower=#Attic\n"
-                           "Crypt=Hall\n"     // the list has "Crypt "
-                           "[Organ]\n"         // no such file
+                           "Crypt=Hall\n" // the list has "Crypt "
+                           "[Organ]\n"    // no such file
                            "Hall=Tower_CU\n";
 
 class CRoomMoveSoundsTest : public vorn::test::SoundFixture
