@@ -1,5 +1,9 @@
 #include "game/app/CGameInv.h"
 
+#include "game/app/CDMHelper.h"
+#include "game/app/CHintSystem.h"
+#include "game/ui/CGamePanel.h"
+
 #include "quest/objects/CInventoryItem.h"
 #include "quest/objects/CLogicItem.h"
 #include "quest/world/CChapterBase.h"
@@ -20,8 +24,7 @@ const qe::CRoomBase* CurrentRoom()
 void CGameInv::Init(const bool createAlt)
 {
     CInventory::Init(createAlt);
-    // TODO(merge): the "GamePanel" dialog once its class is declared.
-    m_gamePanel = nullptr;
+    m_gamePanel = CDMHelper::GetDialog<CGamePanel>();
 }
 
 bool CGameInv::CreateAndAddItem(const qe::CLogicItem* const item)
@@ -49,12 +52,13 @@ void CGameInv::InsertInventoryItem(const qe::CInventoryItem* const invItem, cons
 
 void CGameInv::PMarkItemTaken(const std::string& itemName, const std::string& roomName)
 {
-    // TODO(merge): CHintSystem::MarkItemTaken once the hint system is declared.
-    (void)itemName;
-    (void)roomName;
+    if (CHintSystem* const hints = CHintSystem::GetInstance())
+        hints->MarkItemTaken(itemName, roomName);
 }
 
 void CGameInv::PUpdatePanelArrows()
 {
-    // TODO(merge): CGamePanel::UpdateInventoryArrows once the panel is declared.
+    if (m_gamePanel == nullptr)
+        return;
+    // TODO(merge): m_gamePanel->UpdateInventoryArrows() once the panel declares it.
 }

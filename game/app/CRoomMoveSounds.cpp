@@ -65,11 +65,13 @@ void CRoomMoveSounds::BuildTable(const std::vector<std::string>& roomLines,
     {
         const std::string& soundName = section.GetName();
         const std::wstring wideName = vorn::StringToWString(soundName);
-        const auto file = std::find_if(soundFiles.begin(), soundFiles.end(), [&](const std::wstring& f)
-                                       { return vorn::EqualNoCaseW(BaseName(f), wideName); });
+        const auto file =
+            std::find_if(soundFiles.begin(), soundFiles.end(),
+                         [&](const std::wstring& f) { return vorn::EqualNoCaseW(BaseName(f), wideName); });
         if (file == soundFiles.end())
         {
-            vorn::LogLine(vorn::FormatString("CRoomMoveSounds::Init - sound '%s' not find!", soundName.c_str()));
+            vorn::LogLine(
+                vorn::FormatString("CRoomMoveSounds::Init - sound '%s' not find!", soundName.c_str()));
             continue;
         }
         // Every key line counts, repeated room names included.

@@ -57,23 +57,25 @@ protected:
         control.SetRoom(room.get());
         lua_State* const L = room->GetLuaState();
         lua_pushlightuserdata(L, &control);
-        lua_pushcclosure(L,
-                         [](lua_State* S) -> int
-                         {
-                             auto* const self = static_cast<CAniControl*>(lua_touserdata(S, lua_upvalueindex(1)));
-                             self->AddControlItem(lua_tostring(S, 1), static_cast<int32_t>(lua_tonumber(S, 2)));
-                             return 0;
-                         },
-                         1);
+        lua_pushcclosure(
+            L,
+            [](lua_State* S) -> int
+            {
+                auto* const self = static_cast<CAniControl*>(lua_touserdata(S, lua_upvalueindex(1)));
+                self->AddControlItem(lua_tostring(S, 1), static_cast<int32_t>(lua_tonumber(S, 2)));
+                return 0;
+            },
+            1);
         lua_setglobal(L, "watch");
         lua_pushlightuserdata(L, &control);
-        lua_pushcclosure(L,
-                         [](lua_State* S) -> int
-                         {
-                             static_cast<CAniControl*>(lua_touserdata(S, lua_upvalueindex(1)))->Flush();
-                             return 0;
-                         },
-                         1);
+        lua_pushcclosure(
+            L,
+            [](lua_State* S) -> int
+            {
+                static_cast<CAniControl*>(lua_touserdata(S, lua_upvalueindex(1)))->Flush();
+                return 0;
+            },
+            1);
         lua_setglobal(L, "flush");
     }
 
@@ -98,11 +100,13 @@ public:
     // Reached from the cases' lambdas.
     vorn::aAdvAnim& Walk()
     {
-        return dynamic_cast<qe::CVizObjAnimation&>(*Item("walk")->GetVizObject(CLogicItem::STATE_Normal)).GetAnim();
+        return dynamic_cast<qe::CVizObjAnimation&>(*Item("walk")->GetVizObject(CLogicItem::STATE_Normal))
+            .GetAnim();
     }
     vorn::aTheoraVideo& Clip()
     {
-        return *dynamic_cast<qe::CVizObjVideo&>(*Item("clip")->GetVizObject(CLogicItem::STATE_Normal)).GetVideo();
+        return *dynamic_cast<qe::CVizObjVideo&>(*Item("clip")->GetVizObject(CLogicItem::STATE_Normal))
+                    .GetVideo();
     }
     // The clip started again and stepped to frame.
     void ClipAt(const int frame)
@@ -129,8 +133,8 @@ TEST_F(CAniControlTest, EachKindCompletesOnItsOwnCondition)
     };
     const std::vector<Case> cases = {
         {"animation till the end, playing", "walk", -1, [](CAniControlTest& t) { t.Walk().Play(); }, false},
-        {"animation till the end, stopped", "walk", -1, [](CAniControlTest& t) { t.Walk().SetPlaying(false); },
-         true},
+        {"animation till the end, stopped", "walk", -1,
+         [](CAniControlTest& t) { t.Walk().SetPlaying(false); }, true},
         {"animation below its target", "walk", 2, [](CAniControlTest& t) { t.Walk().SetFrame(1); }, false},
         {"animation stopped below its target", "walk", 2,
          [](CAniControlTest& t)
@@ -140,7 +144,8 @@ TEST_F(CAniControlTest, EachKindCompletesOnItsOwnCondition)
          },
          false},
         {"animation at its target", "walk", 2, [](CAniControlTest& t) { t.Walk().SetFrame(2); }, true},
-        {"animation already past its target", "walk", 1, [](CAniControlTest& t) { t.Walk().SetFrame(3); }, true},
+        {"animation already past its target", "walk", 1, [](CAniControlTest& t) { t.Walk().SetFrame(3); },
+         true},
         {"animation at frame 0, target 0", "walk", 0, [](CAniControlTest& t) { t.Walk().Play(); }, true},
         {"video till the end, playing", "clip", -1, [](CAniControlTest& t) { t.ClipAt(3); }, false},
         {"video till the end, stopped", "clip", -1, [](CAniControlTest& t) { t.Clip().Stop(); }, true},
@@ -214,7 +219,7 @@ end
         {0.05f, false, {}, 2},
         {0.1f, false, {}, 2},
         {0.1f, false, {"walk false"}, 2}, // frame 2: the chain watches the clip
-        {0.1f, false, {}, 2},              // frame 3
+        {0.1f, false, {}, 2},             // frame 3
         // The end, and the clip stops: the second walk watch completes and
         // chains; the first clip watch completes, the one just added waits.
         {0.1f, true, {"walk false", "clip false"}, 1},
