@@ -31,8 +31,8 @@ const float kTwoPi = 6.2831855f;
 // below starts.
 const float kBottomMargin = 130.0f;
 const float kStartMargin = 100.0f;
-// The fewest bytes a saved record takes: its name's size field and its child.
-const uint32_t kRecordMinBytes = 1;
+// The fewest bytes a saved record takes: the size field of its name.
+const uint32_t kRecordMinBytes = 2;
 
 void SetKeys(HintArrow::Track& track, std::initializer_list<std::pair<float, float>> keys)
 {
