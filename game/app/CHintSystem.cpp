@@ -31,8 +31,8 @@ const float kTwoPi = 6.2831855f;
 // below starts.
 const float kBottomMargin = 130.0f;
 const float kStartMargin = 100.0f;
-// The fewest bytes a saved record takes: its name's size field and its child.
-const uint32_t kRecordMinBytes = 1;
+// The fewest bytes a saved record takes: the size field of its name.
+const uint32_t kRecordMinBytes = 2;
 
 void SetKeys(HintArrow::Track& track, std::initializer_list<std::pair<float, float>> keys)
 {
@@ -100,11 +100,14 @@ void HintArrow::Start(const aVector2& target, const aVector2& start, const bool 
         rotation = -kPi / 2.0f - *angle * kPi / 180.0f;
     else
     {
-        const aVector2 d = tip - start;
-        const float length = std::sqrt(d.x * d.x + d.y * d.y);
-        // No direction at all (the way starts on the target) points back.
-        const float c = length > 0.0f ? std::acos(std::clamp(d.x / length, -1.0f, 1.0f)) : 0.0f;
-        rotation = d.y >= 0.0f ? kTwoPi - c : c;
+        const double dx = static_cast<double>(tip.x) - start.x;
+        const double dy = static_cast<double>(tip.y) - start.y;
+        const double length = std::hypot(dx, dy);
+        // No direction at all (the way starts on the target) points back; the
+        // quotient is held in the arccos's domain against rounding.
+        const bool some = length > 0.0 && std::isfinite(length);
+        const float c = some ? static_cast<float>(std::acos(std::clamp(dx / length, -1.0, 1.0))) : 0.0f;
+        rotation = dy >= 0.0 || !some ? kTwoPi - c : c;
         const float degrees = (rotation + kPi / 2.0f) * 180.0f / kPi;
         if (!back)
             back = degrees <= 90.0f || degrees >= 270.0f;
