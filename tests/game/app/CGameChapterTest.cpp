@@ -7,6 +7,8 @@
 #include "engine/core/serialize/aSerializeException.h"
 #include "engine/core/serialize/aSerializeUnit.h"
 #include "engine/media/sound/aSound.h"
+#include "game/app/CGameRoom.h"
+#include "game/app/CHintAnimManager.h"
 #include "game/app/CHintSystem.h"
 #include "game/app/CPreferences.h"
 #include "game/app/CRoomMoveSounds.h"
@@ -17,6 +19,7 @@
 #include "quest/objects/CInventory.h"
 #include "quest/objects/CInventoryItem.h"
 #include "quest/objects/CLogicItemManager.h"
+#include "tests/engine/graphics/pictures/PictureFiles.h"
 #include "tests/quest/script/ScriptFixture.h"
 #include "tests/quest/world/ChapterFixture.h"
 #include "tests/support/SoundFiles.h"
@@ -519,4 +522,108 @@ TEST_F(CGameChapterSaveTest, APartCutShortIsAnArchiveError)
     MakeGame();
     EXPECT_THROW(game->Serialize(*cut, 0), vorn::aSerialize::aSerializeException);
     cut->Abort();
+}
+
+// The rooms are game rooms, each with the animation "walk", the lamp and
+// PITCH_BLACK; the hint "lamp" lies in Hall, "PITCH_BLACK" in Trunk next door.
+class CGameChapterRoomTest : public CGameChapterTest
+{
+protected:
+    CGameChapterRoomTest()
+    {
+        WriteChapter("demo", "Hall\nDesk\nCellar\nTrunk\n",
+                     "saves = 0\n"
+                     "function OnAutoSave() saves = saves + 1 end\n");
+        const std::string handler = "done = ''\n"
+                                    "function OnAnimationComplete_walk(forced) done = done .. tostring(forced) end\n";
+        for (const char* room : {"Hall", "Desk", "Cellar", "Trunk"})
+        {
+            const std::string folder = std::string("_Locations/Manor/") + room + "/";
+            Write(folder + "room.ini", "[Room]\nClass=GameRoom\n");
+            Write(folder + "AdvAnims/strip.png", vorn::test::MakePng(8, 4, std::vector<uint32_t>(32, 0xFF00FF00u)));
+            Write(folder + "AdvAnims/walk.anim", "[_General_]\nWidth=8\nHeight=4\nAutoStart=1\n"
+                                                 "[walk]\nTexture=strip\nFrame=(Rect=0 0 4 4)\n"
+                                                 "[_Play_]\nwalk=(Fps=10,Loops=0)\n");
+            Write(folder + "objects.ini", "[walk]\nClass=animation\n[lamp]\nClass=rectangle\nSize=4 4\n"
+                                          "[PITCH_BLACK]\nClass=rectangle\nSize=4 4\n");
+            Write(std::string("_Chapters/demo/") + room + ".lua", handler);
+        }
+        Write("_Chapters/demo/Hints/Items.ini", "[lamp]\nLocation=Hall\n[PITCH_BLACK]\nLocation=Trunk\n");
+        Write("_Chapters/demo/Hints/Map.ini", "[Hall]\nTrunk=lamp\n[Trunk]\nHall=lamp\n[Desk]\n[Cellar]\n");
+        MakeGame();
+    }
+
+    CGameRoom& Room() const { return dynamic_cast<CGameRoom&>(*game->GetCurrentRoom()); }
+    std::string Done() const { return qe::test::RunLuaChecked(game->GetCurrentRoom()->GetLuaState(), "return done"); }
+    // A watch on "walk" until it stops, which it never does by itself.
+    void Watch() const { Room().AddCtrlAnimation("walk", -1); }
+    size_t Hints() const { return Room().GetHintAnimManager()->GetEntries().size(); }
+
+    void Enter(const std::string& room)
+    {
+        ASSERT_TRUE(game->JumpRoom(room));
+        Frames();
+        ASSERT_EQ(Current(), room);
+    }
+};
+
+TEST_F(CGameChapterRoomTest, TheHintButtonInAGameRoom)
+{
+    Load("window Solve\n{\n  AreaRect 0 0 10 10\n}\nwindow HintMG\n{\n  AreaRect 0 0 10 10\n}\n");
+    Enter("Hall");
+    // The room has no hidden-object task: the hint system finds the lamp here.
+    EXPECT_EQ(game->ShowHint(), 3);
+    EXPECT_EQ(Hints(), 1u);
+
+    // A minigame's skip button on screen: its own hint, whatever the room has.
+    Room().StopHints();
+    ui->GetDialog("Solve")->Show();
+    EXPECT_EQ(game->ShowHint(), 0);
+    EXPECT_TRUE(Dialog("HintMG")->IsShown());
+    EXPECT_EQ(Hints(), 0u);
+    ui->GetDialog("Solve")->Close();
+
+    // In the dark trunk without the panel to take the matches, the hint is asked as usual.
+    Enter("Trunk");
+    ASSERT_TRUE(Room().GetItemManager()->GetItem("PITCH_BLACK", false)->IsVisible());
+    EXPECT_EQ(game->ShowHint(), 3);
+    EXPECT_EQ(Hints(), 1u);
+}
+
+TEST_F(CGameChapterRoomTest, MovingOnCompletesTheRoomsWatchesAndStopsItsHints)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<bool(CGameChapter&)> move;
+        const char* done; // the handler's calls in the room left
+        size_t hints;     // its hints left
+    };
+    const Case cases[] = {
+        {"a jump", [](CGameChapter& c) { return c.JumpRoom("Cellar"); }, "true", 0},
+        {"a close-up", [](CGameChapter& c) { return c.JumpCloseup("Desk"); }, "true", 0},
+        {"leaving the room", [](CGameChapter& c) { return c.ExitRoom(); }, "", 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        MakeGame();
+        Enter("Hall");
+        const CChapterBase::RoomPtr hall = game->GetCurrentRoom();
+        Watch();
+        ASSERT_EQ(game->ShowHint(), 3);
+        EXPECT_TRUE(c.move(*game));
+        EXPECT_EQ(qe::test::RunLuaChecked(hall->GetLuaState(), "return done"), c.done);
+        EXPECT_EQ(dynamic_cast<CGameRoom&>(*hall).GetHintAnimManager()->GetEntries().size(), c.hints);
+        Frames();
+    }
+
+    // Closing a close-up completes the close-up's watches.
+    MakeGame();
+    Enter("Hall");
+    ASSERT_TRUE(game->JumpCloseup("Desk"));
+    Frames();
+    Watch();
+    ASSERT_TRUE(game->ExitCloseup());
+    EXPECT_EQ(Done(), "true");
 }
