@@ -10,10 +10,10 @@
 #include "game/app/GameClasses.h"
 #include "engine/media/sound/aSound.h"
 #include "platform/headless/ManualAudioOutput.h"
-#include "tests/support/SoundFiles.h"
 #include "quest/objects/CInventoryItem.h"
 #include "quest/objects/CLogicItemManager.h"
 #include "quest/world/CRoomBase.h"
+#include "tests/game/app/TransitionSounds.h"
 #include "tests/quest/world/QuestEngineFixture.h"
 
 #include <gtest/gtest.h>
@@ -94,7 +94,7 @@ TEST_F(CGameChapterEngineTest, ASaveTheEngineRefusesRunsNoScriptFirst)
     engine->PopState();
 }
 
-constexpr uint32_t kOutputRate = 48000;
+constexpr uint32_t kOutputRate = game::test::kTransitionRate;
 
 // The test quest in the game's own classes: game rooms shown by "RoomShow" and
 // "CloseupEffect", a click on the hall's lamp opening the drawer, and a
@@ -111,11 +111,7 @@ protected:
             Write(std::string("_Locations/Village/") + room + "/room.ini", "[Room]\nClass=GameRoom\n");
         Write("_Chapters/first/Hall.lua",
               "function OnMouseClickOnItem_lamp(item) return chapter:JumpCloseup('Drawer') end\n");
-        fs.core.SetAssign(L"sounds", vorn::aFileSystem::aPath(L"testdir:sounds"));
-        fs.dir.Write("sounds/Transitions/transitions.ini", "[door]\nHall=Cellar\n");
-        const std::vector<uint8_t> wav =
-            vorn::test::MakeWav(kOutputRate, 1, 32, true, std::vector<float>(kOutputRate, 0.25f));
-        fs.dir.Write("sounds/Transitions/door.wav", std::string(wav.begin(), wav.end()));
+        game::test::WriteTransitions(fs, "[door]\nHall=Cellar\n");
         MakeEngine<CGameEngine>();
     }
 
@@ -174,6 +170,6 @@ TEST_F(CGameQuestTest, ARoomFadesInAClickOpensACloseupAndAJumpPlaysItsTransition
     ASSERT_TRUE(StepUntil([&] { return Room() == "Hall" && Chapter()->GetTopState() == 2; }));
     EXPECT_EQ(ChapterLua("return chapter:JumpRoom('Cellar')"), "true");
     EXPECT_EQ(Chapter()->GetMoveSounds().GetPlayingCount(), 1u);
-    EXPECT_FLOAT_EQ(output.Pull(kOutputRate / 100)[0], 0.25f);
+    EXPECT_FLOAT_EQ(output.Pull(kOutputRate / 100)[0], game::test::kDoorLevel);
     ASSERT_TRUE(StepUntil([&] { return Room() == "Cellar" && Chapter()->GetTopState() == 2; }));
 }

@@ -20,9 +20,9 @@
 #include "quest/objects/CInventoryItem.h"
 #include "quest/objects/CLogicItemManager.h"
 #include "tests/engine/graphics/pictures/PictureFiles.h"
+#include "tests/game/app/TransitionSounds.h"
 #include "tests/quest/script/ScriptFixture.h"
 #include "tests/quest/world/ChapterFixture.h"
-#include "tests/support/SoundFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +43,7 @@ using States = std::vector<int32_t>;
 using Lines = std::vector<std::string>;
 using Bytes = std::vector<uint8_t>;
 
-constexpr uint32_t kOutputRate = 48000;
+constexpr uint32_t kOutputRate = game::test::kTransitionRate;
 
 // A room that draws itself in the rooms' colour.
 class PaintRoom : public qe::CRoomBase
@@ -99,11 +99,7 @@ protected:
         Write("_Locations/Manor/Hall/objects.ini", "[key]\nClass=rectangle\nSize=4 4\n");
         Write("_Chapters/demo/Hall.lua", "returned = 0\n"
                                          "function OnNeedReturnItemToRoom() returned = returned + 1 end\n");
-        fs.core.SetAssign(L"sounds", vorn::aFileSystem::aPath(L"testdir:sounds"));
-        fs.dir.Write("sounds/Transitions/transitions.ini", "[Door]\nHall=Desk\nDesk=Cellar\n");
-        const std::vector<uint8_t> wav =
-            vorn::test::MakeWav(kOutputRate, 1, 32, true, std::vector<float>(kOutputRate, 0.25f));
-        fs.dir.Write("sounds/Transitions/door.wav", std::string(wav.begin(), wav.end()));
+        game::test::WriteTransitions(fs, "[Door]\nHall=Desk\nDesk=Cellar\n");
         Effects("None");
     }
 
@@ -214,7 +210,7 @@ TEST_F(CGameChapterTest, AnAcceptedJumpPlaysItsSoundAndRemembersTheRoomLeft)
     ASSERT_TRUE(game->JumpCloseup("Desk"));
     EXPECT_EQ(game->GetPrevRoom(), "Hall");
     EXPECT_EQ(game->GetMoveSounds().GetPlayingCount(), 1u);
-    EXPECT_FLOAT_EQ(Level(), 0.25f);
+    EXPECT_FLOAT_EQ(Level(), game::test::kDoorLevel);
     Frames();
     EXPECT_EQ(Current(), "Desk");
 
