@@ -62,7 +62,10 @@ const std::string& CGameChapter::ClassTypeName()
     return name;
 }
 
-bool CGameChapter::RegisterInFactory() { return RegisterClass<CGameChapter>(); }
+bool CGameChapter::RegisterInFactory()
+{
+    return RegisterClass<CGameChapter>();
+}
 
 CGameChapter::CGameChapter() : m_hints(new CHintSystem()), m_moveSounds(new CRoomMoveSounds()) {}
 
@@ -90,8 +93,8 @@ bool CGameChapter::OneTimeInit(const std::string& name, const vorn::aFileSystem:
 
     if (vorn::aResManager* const resources = vorn::aResManager::GetInstance())
     {
-        resources->AddStringDirToTask(vorn::aFileSystem::aPath(folder.Combine(L"Locale")), name, nullptr, nullptr,
-                                      false, false);
+        resources->AddStringDirToTask(vorn::aFileSystem::aPath(folder.Combine(L"Locale")), name, nullptr,
+                                      nullptr, false, false);
         resources->LoadTasks(vorn::LOAD_MODE_AT_ONCE);
     }
 
@@ -125,7 +128,10 @@ void CGameChapter::Serialize(vorn::aSerialize::aSerializeUnit& unit, const uint8
     m_seenTop = GetTopState();
 }
 
-void CGameChapter::GetMetaTable(lua_State* L) { RegisterLuaClass(L); }
+void CGameChapter::GetMetaTable(lua_State* L)
+{
+    RegisterLuaClass(L);
+}
 
 void CGameChapter::Update(const float dt)
 {
@@ -319,7 +325,10 @@ void CGameChapter::ReturnRoomItemOnCursor()
         room->GetScript().CallFunction("OnNeedReturnItemToRoom");
 }
 
-CGameRoom* CGameChapter::GetCurrentGameRoom() const { return dynamic_cast<CGameRoom*>(GetCurrentRoom().get()); }
+CGameRoom* CGameChapter::GetCurrentGameRoom() const
+{
+    return dynamic_cast<CGameRoom*>(GetCurrentRoom().get());
+}
 
 void CGameChapter::StopRoomHints()
 {
@@ -334,7 +343,8 @@ void CGameChapter::FlushRoomAniControl()
 }
 
 void CGameChapter::PlayPickToInventoryAnim(const std::shared_ptr<qe::CInventoryItem>& invItem,
-                                           const std::shared_ptr<qe::CVizObject>& picture, const RoomPtr& room)
+                                           const std::shared_ptr<qe::CVizObject>& picture,
+                                           const RoomPtr& room)
 {
     const qe::CQeSetup* const setup = qe::CQeSetup::GetInstance();
     const std::string effect = setup != nullptr ? setup->GetPickToInventoryEffect() : std::string();

@@ -2,13 +2,13 @@
 // "GameChapter", and what a save does to it first.
 #include "game/app/CGameChapter.h"
 
+#include "engine/media/sound/aSound.h"
 #include "game/app/CCloseupEffect.h"
 #include "game/app/CGameEngine.h"
 #include "game/app/CGameRoom.h"
-#include "game/app/CRoomShow.h"
 #include "game/app/CRoomMoveSounds.h"
+#include "game/app/CRoomShow.h"
 #include "game/app/GameClasses.h"
-#include "engine/media/sound/aSound.h"
 #include "platform/headless/ManualAudioOutput.h"
 #include "quest/objects/CInventoryItem.h"
 #include "quest/objects/CLogicItemManager.h"
@@ -48,14 +48,18 @@ protected:
     CGameChapter* Chapter() const { return dynamic_cast<CGameChapter*>(engine->GetCurrentChapter().get()); }
     std::string Room() const
     {
-        return Chapter() != nullptr && Chapter()->GetCurrentRoom() ? Chapter()->GetCurrentRoom()->GetName() : "";
+        return Chapter() != nullptr && Chapter()->GetCurrentRoom() ? Chapter()->GetCurrentRoom()->GetName()
+                                                                   : "";
     }
     // How often the hall's script took its item back.
     std::string Returned() const
     {
         return qe::test::RunLua(Chapter()->GetCurrentRoom()->GetLuaState(), "return returned");
     }
-    const qe::CLogicItem* Lamp() const { return Chapter()->GetCurrentRoom()->GetItemManager()->GetItem("lamp", true); }
+    const qe::CLogicItem* Lamp() const
+    {
+        return Chapter()->GetCurrentRoom()->GetItemManager()->GetItem("lamp", true);
+    }
 
     vorn::aFileSystem::aPath SavePath() const
     {

@@ -94,8 +94,7 @@ protected:
                      "saves = 0\n"
                      "function OnAutoSave() saves = saves + 1 end\n");
         for (const char* room : {"Hall", "Desk", "Cellar"})
-            Write(std::string("_Locations/Manor/") + room + "/room.ini",
-                  "[Room]\nClass=PaintRoom\n");
+            Write(std::string("_Locations/Manor/") + room + "/room.ini", "[Room]\nClass=PaintRoom\n");
         Write("_Locations/Manor/Hall/objects.ini", "[key]\nClass=rectangle\nSize=4 4\n");
         Write("_Chapters/demo/Hall.lua", "returned = 0\n"
                                          "function OnNeedReturnItemToRoom() returned = returned + 1 end\n");
@@ -232,17 +231,20 @@ TEST_F(CGameChapterTest, ARefusedJumpPlaysNothingAndKeepsTheRoomLeftBefore)
         std::function<bool(CGameChapter&)> jump;
     };
     const Case cases[] = {
-        {"while a room shows", [](CGameChapter& c)
+        {"while a room shows",
+         [](CGameChapter& c)
          {
              c.PushState(CChapterBase::CS_Showing);
              return c.JumpRoom("Cellar");
          }},
-        {"into a completed room", [](CGameChapter& c)
+        {"into a completed room",
+         [](CGameChapter& c)
          {
              c.GetRoomManager().MarkCompleted("Cellar");
              return c.JumpRoom("Cellar");
          }},
-        {"into a completed close-up", [](CGameChapter& c)
+        {"into a completed close-up",
+         [](CGameChapter& c)
          {
              c.GetRoomManager().MarkCompleted("Cellar");
              return c.JumpCloseup("Cellar");
@@ -530,13 +532,15 @@ protected:
         WriteChapter("demo", "Hall\nDesk\nCellar\nTrunk\n",
                      "saves = 0\n"
                      "function OnAutoSave() saves = saves + 1 end\n");
-        const std::string handler = "done = ''\n"
-                                    "function OnAnimationComplete_walk(forced) done = done .. tostring(forced) end\n";
+        const std::string handler =
+            "done = ''\n"
+            "function OnAnimationComplete_walk(forced) done = done .. tostring(forced) end\n";
         for (const char* room : {"Hall", "Desk", "Cellar", "Trunk"})
         {
             const std::string folder = std::string("_Locations/Manor/") + room + "/";
             Write(folder + "room.ini", "[Room]\nClass=GameRoom\n");
-            Write(folder + "AdvAnims/strip.png", vorn::test::MakePng(8, 4, std::vector<uint32_t>(32, 0xFF00FF00u)));
+            Write(folder + "AdvAnims/strip.png",
+                  vorn::test::MakePng(8, 4, std::vector<uint32_t>(32, 0xFF00FF00u)));
             Write(folder + "AdvAnims/walk.anim", "[_General_]\nWidth=8\nHeight=4\nAutoStart=1\n"
                                                  "[walk]\nTexture=strip\nFrame=(Rect=0 0 4 4)\n"
                                                  "[_Play_]\nwalk=(Fps=10,Loops=0)\n");
@@ -550,7 +554,10 @@ protected:
     }
 
     CGameRoom& Room() const { return dynamic_cast<CGameRoom&>(*game->GetCurrentRoom()); }
-    std::string Done() const { return qe::test::RunLuaChecked(game->GetCurrentRoom()->GetLuaState(), "return done"); }
+    std::string Done() const
+    {
+        return qe::test::RunLuaChecked(game->GetCurrentRoom()->GetLuaState(), "return done");
+    }
     // A watch on "walk" until it stops, which it never does by itself.
     void Watch() const { Room().AddCtrlAnimation("walk", -1); }
     size_t Hints() const { return Room().GetHintAnimManager()->GetEntries().size(); }
