@@ -1,7 +1,12 @@
 #include "game/app/GameClasses.h"
 
+#include "game/app/CCloseupEffect.h"
+#include "game/app/CGameChapter.h"
+#include "game/app/CGameInv.h"
+#include "game/app/CGameRoom.h"
 #include "game/app/CItemEffectStar.h"
 #include "game/app/CItemHint.h"
+#include "game/app/CRoomShow.h"
 #include "game/ui/CGameMode.h"
 #include "game/ui/CPageContentTask.h"
 #include "game/ui/CPageObjEmpty.h"
@@ -21,4 +26,9 @@ void RegisterGameClasses()
     CPageObjText::RegisterInFactory();
     CItemHint::RegisterInFactory();
     CItemEffectStar::RegisterInFactory();
+    CGameInv::RegisterInFactory();
+    CGameRoom::RegisterInFactory();
+    CCloseupEffect::RegisterInFactory();
+    CRoomShow::RegisterInFactory();
+    CGameChapter::RegisterInFactory();
 }
