@@ -8,6 +8,9 @@
 #include "engine/graphics/resources/aCursor.h"
 #include "game/app/CMagicStarManager.h"
 #include "quest/objects/CLogicItem.h"
+#include "quest/objects/CVizObjVideo.h"
+#include "engine/media/video/aTheoraVideo.h"
+#include "tests/engine/media/video/TheoraFiles.h"
 #include "tests/game/app/GameRoomFixture.h"
 #include "tests/support/ArchiveBytes.h"
 
@@ -296,6 +299,46 @@ TEST_F(GameRoomTest, TheFrameIsDrawnAtTheRoomsPlaceZoomAndAlpha)
         ASSERT_FALSE(colours.empty());
         for (const uint32_t colour : colours)
             EXPECT_EQ(colour, (uint32_t(c.alpha * 255.0f) << 24) | 0xFFFFFFu);
+    }
+}
+
+TEST_F(GameRoomTest, VideosSeekToTheirLastFrameAndAreAlwaysSeenAgain)
+{
+    struct Case
+    {
+        const char* name;
+        int frames;      // in the file
+        int claimed;     // by its Skeleton 4 index (0: no index)
+        int lastFrame;   // after the seek
+    };
+    const std::vector<Case> cases = {
+        {"length known", 10, 10, 9},
+        {"the file ends before the claimed length", 6, 10, 5},
+        {"no length: nothing to seek to", 6, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        namespace th = vorn::test::theora;
+        th::VideoParams params;
+        params.width = 16;
+        params.height = 16;
+        params.frames = c.frames;
+        if (c.claimed > 0)
+            params.skeleton = {th::Fishead(4, 0), th::Fisbone(th::kTheoraSerial, 25, 1),
+                               th::SkeletonIndex(th::kTheoraSerial, {{100, 0}}, 1000, 0, c.claimed * 40)};
+        Write("Video/clip.ogv", th::MakeOgg(params));
+        Write("objects.ini", std::string(kGameRoomObjects) + "[clip]\nClass=video\nPosition=200 200\n");
+        const auto game = Make("RoomSize=800 600\n");
+        qe::CLogicItem* const clip = game->GetItemManager()->GetItem("clip", false);
+        ASSERT_NE(clip, nullptr) << c.name;
+        auto* const video = dynamic_cast<qe::CVizObjVideo&>(*clip->GetCurrentVizObject()).GetVideo();
+        ASSERT_NE(video, nullptr) << c.name;
+        EXPECT_EQ(game->GetVideoFrame("clip"), video->GetCurrentFrame()) << c.name;
+        game->VideoSeekToEnd(clip);
+        EXPECT_EQ(video->GetCurrentFrame(), c.lastFrame) << c.name;
+        EXPECT_EQ(game->GetVideoFrame("clip"), c.lastFrame) << c.name;
+        EXPECT_TRUE(video->IsRenderEnabled()) << c.name;
+        EXPECT_NEAR(game->GetVideoTime(clip), c.claimed * 0.04f, 1e-4f) << c.name;
     }
 }
 
