@@ -6,6 +6,7 @@
 #include "engine/graphics/aGraphServer.h"
 #include "engine/graphics/pictures/aTiledSprite.h"
 #include "engine/graphics/resources/aCursor.h"
+#include "game/app/CHintSystem.h"
 #include "game/app/CMagicStarManager.h"
 #include "quest/objects/CLogicItem.h"
 #include "quest/objects/CVizObjVideo.h"
@@ -340,6 +341,41 @@ TEST_F(GameRoomTest, VideosSeekToTheirLastFrameAndAreAlwaysSeenAgain)
         EXPECT_TRUE(video->IsRenderEnabled()) << c.name;
         EXPECT_NEAR(game->GetVideoTime(clip), c.claimed * 0.04f, 1e-4f) << c.name;
     }
+}
+
+TEST_F(GameRoomTest, TheHintSystemHearsOfClicksAndOfItemsUsedUp)
+{
+    files.dir.Write("data/_Chapters/One/_rooms.list", "Hall\r\n");
+    files.dir.Write("data/_Chapters/One/Hints/Items.ini", "[coin]\nLocation=Hall\nCloseByClick=1\n"
+                                                         "[lamp]\nLocation=Hall\nDepends=coin\n");
+    CHintSystem hints;
+    hints.Load(vorn::aFileSystem::aPath(L"gamedata:_Chapters\\One"));
+    const auto state = [&hints](const char* name) { return hints.GetHintItems().GetItems().at(name).state; };
+    CGameRoom& game = Load("RoomSize=800 600\n", "answer = false\nuseUp = false\n"
+                                                 "function OnClickItemOnItem(item)\n"
+                                                 "    if useUp then cursor:RemoveItem() end\n"
+                                                 "    return answer\n"
+                                                 "end\n");
+    game.GetScript().SetGlobalObject(&cursor, "cursor");
+    game.OnEntry();
+    EXPECT_EQ(Lua("return getmetatable(hint) == CHintSystem"), "true");
+
+    game.OnMouseClickOnItem(Item("coin"), vorn::Point(20, 20), 0);
+    EXPECT_EQ(state("coin"), HintItem::STATE_DONE);
+
+    ASSERT_TRUE(cursor.SetItemFromRoom(Item("coin")));
+    const vorn::Point at(110, 20);
+    // A wrong use tells the hint system nothing.
+    EXPECT_FALSE(game.OnClickItemOnItem(Item("lamp"), at, 0));
+    EXPECT_EQ(state("coin"), HintItem::STATE_DONE);
+    // A use that keeps the item on the cursor does not use it up.
+    Lua("answer = true");
+    EXPECT_TRUE(game.OnClickItemOnItem(Item("lamp"), at, 0));
+    EXPECT_EQ(state("coin"), HintItem::STATE_DONE);
+    Lua("useUp = true");
+    EXPECT_TRUE(game.OnClickItemOnItem(Item("lamp"), at, 0));
+    EXPECT_EQ(state("coin"), HintItem::STATE_USED);
+    EXPECT_EQ(state("lamp"), HintItem::STATE_DONE);
 }
 
 // ---------------------------------------------------------------------------
