@@ -15,6 +15,8 @@
 #include "engine/media/video/aTheoraVideo.h"
 #include "game/app/CAniControl.h"
 #include "game/app/CDMHelper.h"
+#include "game/app/CHintAnimManager.h"
+#include "game/app/CHintSystem.h"
 #include "game/app/CMagicStarManager.h"
 #include "game/ui/CGamePanel.h"
 #include "game/ui/CJournal.h"
@@ -29,17 +31,6 @@
 #include "quest/objects/CVizObjVideo.h"
 #include "quest/world/CQeCursor.h"
 
-// TODO(merge): the hint animations come with the hints branch; until then the
-// room holds an inert stand-in.
-#if __has_include("game/app/CHintAnimManager.h")
-#include "game/app/CHintAnimManager.h"
-#define GAMEROOM_HAS_HINT_ANIMS 1
-#else
-class CHintAnimManager
-{
-};
-#define GAMEROOM_HAS_HINT_ANIMS 0
-#endif
 
 #include <algorithm>
 #include <cmath>
@@ -223,9 +214,7 @@ void CGameRoom::Init(const vorn::aFileSystem::aOptionsFile& roomIni, const vorn:
     if (GetState() != ROOM_Loaded)
         return;
     m_stars = std::make_unique<CMagicStarManager>(GetItemManager());
-#if GAMEROOM_HAS_HINT_ANIMS
     m_hintAnims->SetRoom(this);
-#endif
     m_aniControl->SetRoom(this);
 
     PWrapDialog<CPersComment>("comment");
@@ -234,8 +223,7 @@ void CGameRoom::Init(const vorn::aFileSystem::aOptionsFile& roomIni, const vorn:
     PWrapDialog<CJournal>("journal");
     PWrapDialog<CSolve>("solve");
     GetScript().SetGlobalObject(m_stars.get(), "stars");
-    // TODO(merge): "hint" is the game chapter's hint system once it has a class
-    // table; until then it stays nil.
+    GetScript().SetGlobalObject(CHintSystem::GetInstance(), "hint");
 
     const vorn::aGraphServer* const graphics = vorn::aGraphServer::GetServer();
     if (graphics != nullptr)
@@ -331,9 +319,7 @@ void CGameRoom::PRenderFrame() const
 void CGameRoom::Update(const float dt)
 {
     CRoomBase::Update(dt);
-#if GAMEROOM_HAS_HINT_ANIMS
     m_hintAnims->Update();
-#endif
     m_aniControl->Update();
 }
 
@@ -404,19 +390,15 @@ void CGameRoom::OnMouseMoveOverItem(CLogicItem* const item, const vorn::Point& p
 
 bool CGameRoom::OnMouseClickOnItem(CLogicItem* const item, const vorn::Point& point, const int32_t button)
 {
-#if GAMEROOM_HAS_HINT_ANIMS
     m_hintAnims->OnItemClick(button, item);
-#endif
-    // TODO(merge): the chapter's hint system hears of the click
-    // (CHintSystem::OnClickItem with the item's and the room's names).
+    if (CHintSystem* const hints = CHintSystem::GetInstance(); hints != nullptr && item != nullptr)
+        hints->OnClickItem(item->GetName(), GetName());
     return CRoomBase::OnMouseClickOnItem(item, point, button);
 }
 
 bool CGameRoom::OnClickItemOnItem(CLogicItem* const item, const vorn::Point& point, const int32_t button)
 {
-#if GAMEROOM_HAS_HINT_ANIMS
     m_hintAnims->OnItemClick(button, item);
-#endif
     const qe::CQeCursor* const cursor = qe::CQeCursor::GetInstance();
     const std::string used =
         cursor != nullptr && cursor->GetItem() != nullptr ? cursor->GetItem()->GetName() : std::string();
@@ -426,12 +408,11 @@ bool CGameRoom::OnClickItemOnItem(CLogicItem* const item, const vorn::Point& poi
         // TODO(merge): the player's next remark (CPersComment::AddNextPlayerRemark).
         return false;
     }
+    // Used up: the cursor no longer holds an item of that name.
     const bool usedUp = cursor == nullptr || !cursor->IsItemNameEqual(used);
-    if (usedUp)
-    {
-        // TODO(merge): the hint system hears of the use (CHintSystem::OnUseItem
-        // with used, the item's and the room's names).
-    }
+    CHintSystem* const hints = CHintSystem::GetInstance();
+    if (usedUp && hints != nullptr && item != nullptr)
+        hints->OnUseItem(used, item->GetName(), GetName());
     return true;
 }
 
@@ -440,36 +421,22 @@ bool CGameRoom::OnClickItemOnItem(CLogicItem* const item, const vorn::Point& poi
 
 int32_t CGameRoom::ShowNextHint()
 {
-#if GAMEROOM_HAS_HINT_ANIMS
     return m_hintAnims->ShowNextHint();
-#else
-    return 0;
-#endif
 }
 
 void CGameRoom::ShowHint(const std::string& itemName)
 {
-#if GAMEROOM_HAS_HINT_ANIMS
     m_hintAnims->ShowHint(itemName);
-#else
-    (void)itemName;
-#endif
 }
 
 void CGameRoom::StopItemHint(const std::string& itemName)
 {
-#if GAMEROOM_HAS_HINT_ANIMS
     m_hintAnims->StopItemHint(itemName);
-#else
-    (void)itemName;
-#endif
 }
 
 void CGameRoom::StopHints()
 {
-#if GAMEROOM_HAS_HINT_ANIMS
     m_hintAnims->StopAll();
-#endif
 }
 
 void CGameRoom::AddCtrlAnimation(const std::string& itemName, const int32_t frame)
@@ -617,11 +584,7 @@ void CGameRoom::PSerializeOwn(aSerializeUnit& unit)
     PSection(unit,
              [&](aSerializeUnit& child, uint8_t)
              {
-#if GAMEROOM_HAS_HINT_ANIMS
                  m_hintAnims->Serialize(child);
-#else
-                 (void)child;
-#endif
              });
     float originX = m_closeupOriginX;
     float originY = m_closeupOriginY;

@@ -57,14 +57,6 @@ vorn::Sprite* CommonSprite(const char* name)
     return resources != nullptr ? resources->GetSprite(name, "_Common", true) : nullptr;
 }
 
-// The room's logic item of that name when it is visible.
-qe::CLogicItem* VisibleItem(qe::CRoomBase& room, const std::string& name)
-{
-    qe::CLogicItemManager* const items = room.GetItemManager();
-    qe::CLogicItem* const item = items != nullptr ? items->GetItem(name, false) : nullptr;
-    return item != nullptr && item->IsVisible() ? item : nullptr;
-}
-
 bool IsIn(const std::vector<std::string>& names, const std::string& name)
 {
     return std::find(names.begin(), names.end(), name) != names.end();
@@ -200,10 +192,26 @@ int32_t CHintSystem::ShowHint(qe::CRoomBase* const room, std::string& name)
     name.clear();
     if (room == nullptr)
         return RESULT_NONE;
-    return SelectLowRangeItem(*room, name);
+    const qe::CLogicItemManager* const items = room->GetItemManager();
+    const VisibleItemLookup visible = [items](const std::string& item, vorn::RectF& rect)
+    {
+        const qe::CLogicItem* const found = items != nullptr ? items->GetItem(item, false) : nullptr;
+        if (found == nullptr || !found->IsVisible())
+            return false;
+        rect = found->GetRect();
+        return true;
+    };
+    return SelectLowRangeItem(room->GetName(), visible, name);
 }
 
-int32_t CHintSystem::SelectLowRangeItem(qe::CRoomBase& room, std::string& name)
+int32_t CHintSystem::ShowHint(const std::string& room, const VisibleItemLookup& visible, std::string& name)
+{
+    name.clear();
+    return SelectLowRangeItem(room, visible, name);
+}
+
+int32_t CHintSystem::SelectLowRangeItem(const std::string& here, const VisibleItemLookup& visible,
+                                        std::string& name)
 {
     struct Choice
     {
@@ -211,11 +219,12 @@ int32_t CHintSystem::SelectLowRangeItem(qe::CRoomBase& room, std::string& name)
         HintItem* item;
         const std::string* location;
     };
-    const std::string& here = room.GetName();
+    // One search serves every candidate: the paths from here are the same whatever the target.
+    const CHintMap::PathTree paths = m_map.CalcPathTree(here);
     std::vector<Choice> choices;
     for (HintItem* const item : m_items.GetCandidates())
         for (const std::string& location : item->locations)
-            choices.push_back(Choice{m_map.GetPathCost(m_map.CalcPath(here, location)), item, &location});
+            choices.push_back(Choice{paths.CostTo(location), item, &location});
     if (choices.empty())
         return RESULT_NONE;
     // Equal costs keep their order: record names, then the record's locations.
@@ -224,17 +233,18 @@ int32_t CHintSystem::SelectLowRangeItem(qe::CRoomBase& room, std::string& name)
     const HintItem& item = *best.item;
     const std::string& location = *best.location;
 
-    const CHintMap::Path path = m_map.CalcPath(here, location);
+    const CHintMap::Path path = paths.PathTo(location);
     if (path.empty())
     {
         vorn::LogLine("CHintSystem::SelectLowRangeItem(). Path not find : " + here + " -> " + location);
         return RESULT_NONE;
     }
+    vorn::RectF rect;
     if (path.size() == 1)
     {
         for (const std::string& layer : item.highlightLayers)
         {
-            if (VisibleItem(room, layer) != nullptr)
+            if (visible(layer, rect))
             {
                 name = layer;
                 return RESULT_IN_ROOM;
@@ -259,10 +269,8 @@ int32_t CHintSystem::SelectLowRangeItem(qe::CRoomBase& room, std::string& name)
     }
     for (const std::string& port : current->GetMovePort(next))
     {
-        const qe::CLogicItem* const door = VisibleItem(room, port);
-        if (door == nullptr)
+        if (!visible(port, rect))
             continue;
-        const vorn::RectF rect = door->GetRect();
         const aVector2 target(rect.x + rect.w / 2.0f, rect.y + rect.h / 2.0f);
         aVector2 start(screen.x / 2.0f, screen.y - kStartMargin);
         if (rect.x <= start.x && start.x < rect.x + rect.w && rect.y <= start.y && start.y < rect.y + rect.h)

@@ -6,8 +6,12 @@
 #include "engine/graphics/aGraphServer.h"
 #include "engine/graphics/pictures/aTiledSprite.h"
 #include "engine/graphics/resources/aCursor.h"
+#include "game/app/CHintSystem.h"
 #include "game/app/CMagicStarManager.h"
 #include "quest/objects/CLogicItem.h"
+#include "quest/objects/CVizObjVideo.h"
+#include "engine/media/video/aTheoraVideo.h"
+#include "tests/engine/media/video/TheoraFiles.h"
 #include "tests/game/app/GameRoomFixture.h"
 #include "tests/support/ArchiveBytes.h"
 
@@ -297,6 +301,81 @@ TEST_F(GameRoomTest, TheFrameIsDrawnAtTheRoomsPlaceZoomAndAlpha)
         for (const uint32_t colour : colours)
             EXPECT_EQ(colour, (uint32_t(c.alpha * 255.0f) << 24) | 0xFFFFFFu);
     }
+}
+
+TEST_F(GameRoomTest, VideosSeekToTheirLastFrameAndAreAlwaysSeenAgain)
+{
+    struct Case
+    {
+        const char* name;
+        int frames;      // in the file
+        int claimed;     // by its Skeleton 4 index (0: no index)
+        int lastFrame;   // after the seek
+    };
+    const std::vector<Case> cases = {
+        {"length known", 10, 10, 9},
+        {"the file ends before the claimed length", 6, 10, 5},
+        {"no length: nothing to seek to", 6, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        namespace th = vorn::test::theora;
+        th::VideoParams params;
+        params.width = 16;
+        params.height = 16;
+        params.frames = c.frames;
+        if (c.claimed > 0)
+            params.skeleton = {th::Fishead(4, 0), th::Fisbone(th::kTheoraSerial, 25, 1),
+                               th::SkeletonIndex(th::kTheoraSerial, {{100, 0}}, 1000, 0, c.claimed * 40)};
+        Write("Video/clip.ogv", th::MakeOgg(params));
+        Write("objects.ini", std::string(kGameRoomObjects) + "[clip]\nClass=video\nPosition=200 200\n");
+        const auto game = Make("RoomSize=800 600\n");
+        qe::CLogicItem* const clip = game->GetItemManager()->GetItem("clip", false);
+        ASSERT_NE(clip, nullptr) << c.name;
+        auto* const video = dynamic_cast<qe::CVizObjVideo&>(*clip->GetCurrentVizObject()).GetVideo();
+        ASSERT_NE(video, nullptr) << c.name;
+        EXPECT_EQ(game->GetVideoFrame("clip"), video->GetCurrentFrame()) << c.name;
+        game->VideoSeekToEnd(clip);
+        EXPECT_EQ(video->GetCurrentFrame(), c.lastFrame) << c.name;
+        EXPECT_EQ(game->GetVideoFrame("clip"), c.lastFrame) << c.name;
+        EXPECT_TRUE(video->IsRenderEnabled()) << c.name;
+        EXPECT_NEAR(game->GetVideoTime(clip), c.claimed * 0.04f, 1e-4f) << c.name;
+    }
+}
+
+TEST_F(GameRoomTest, TheHintSystemHearsOfClicksAndOfItemsUsedUp)
+{
+    files.dir.Write("data/_Chapters/One/_rooms.list", "Hall\r\n");
+    files.dir.Write("data/_Chapters/One/Hints/Items.ini", "[coin]\nLocation=Hall\nCloseByClick=1\n"
+                                                         "[lamp]\nLocation=Hall\nDepends=coin\n");
+    CHintSystem hints;
+    hints.Load(vorn::aFileSystem::aPath(L"gamedata:_Chapters\\One"));
+    const auto state = [&hints](const char* name) { return hints.GetHintItems().GetItems().at(name).state; };
+    CGameRoom& game = Load("RoomSize=800 600\n", "answer = false\nuseUp = false\n"
+                                                 "function OnClickItemOnItem(item)\n"
+                                                 "    if useUp then cursor:RemoveItem() end\n"
+                                                 "    return answer\n"
+                                                 "end\n");
+    game.GetScript().SetGlobalObject(&cursor, "cursor");
+    game.OnEntry();
+    EXPECT_EQ(Lua("return getmetatable(hint) == CHintSystem"), "true");
+
+    game.OnMouseClickOnItem(Item("coin"), vorn::Point(20, 20), 0);
+    EXPECT_EQ(state("coin"), HintItem::STATE_DONE);
+
+    ASSERT_TRUE(cursor.SetItemFromRoom(Item("coin")));
+    const vorn::Point at(110, 20);
+    // A wrong use tells the hint system nothing.
+    EXPECT_FALSE(game.OnClickItemOnItem(Item("lamp"), at, 0));
+    EXPECT_EQ(state("coin"), HintItem::STATE_DONE);
+    // A use that keeps the item on the cursor does not use it up.
+    Lua("answer = true");
+    EXPECT_TRUE(game.OnClickItemOnItem(Item("lamp"), at, 0));
+    EXPECT_EQ(state("coin"), HintItem::STATE_DONE);
+    Lua("useUp = true");
+    EXPECT_TRUE(game.OnClickItemOnItem(Item("lamp"), at, 0));
+    EXPECT_EQ(state("coin"), HintItem::STATE_USED);
+    EXPECT_EQ(state("lamp"), HintItem::STATE_DONE);
 }
 
 // ---------------------------------------------------------------------------
