@@ -3,7 +3,6 @@
 #include "game/app/CDMHelper.h"
 #include "game/app/CHintSystem.h"
 #include "game/ui/CGamePanel.h"
-
 #include "quest/objects/CInventoryItem.h"
 #include "quest/objects/CLogicItem.h"
 #include "quest/world/CChapterBase.h"
