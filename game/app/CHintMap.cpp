@@ -54,11 +54,7 @@ void CHintMap::Clear()
 {
     m_locations.clear();
     m_index.clear();
-    m_nodeIndex.clear();
-    m_nodeNames.clear();
-    m_firstLink.clear();
-    m_links.clear();
-    m_weights.clear();
+    PBuildGraph();
 }
 
 void CHintMap::PBuildGraph()
@@ -67,6 +63,7 @@ void CHintMap::PBuildGraph()
     m_nodeNames.clear();
     m_firstLink.clear();
     m_links.clear();
+    m_weights.clear();
     for (const Location& location : m_locations)
     {
         m_nodeIndex.emplace(location.name, static_cast<uint32_t>(m_nodeNames.size()));
@@ -85,7 +82,6 @@ void CHintMap::PBuildGraph()
     }
     // Rooms without a section have no links.
     m_firstLink.resize(m_nodeNames.size() + 1, static_cast<uint32_t>(m_links.size()));
-    m_weights.clear();
     for (const Location& location : m_locations)
         m_weights.push_back(location.GetWeight());
     m_weights.resize(m_nodeNames.size(), Location().GetWeight());
@@ -115,7 +111,6 @@ bool CHintMap::PSearch(const std::string& start, const uint32_t goal, std::vecto
     // the same path as trying every path in order of length, without the
     // exponential number of them.
     from.assign(m_nodeNames.size(), kNoRoom);
-    order.clear();
     order.reserve(m_nodeNames.size());
     from[first] = first;
     order.push_back(first);
