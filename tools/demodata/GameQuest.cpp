@@ -39,12 +39,8 @@ const char* const kEngineScript = "local list = 'main.list'\n"
                                   "function OnExitGame() qe:ExitEngine() end\n"
                                   "function OnGameOver() qe:ExitEngine() end\n";
 
+// The chapter opens on the gate; the jump loads the room first.
 const char* const kChapterScript = "function OnStart()\n"
-                                   "  chapter:AddRoomToLoadTask('Gate')\n"
-                                   "  chapter:StartLoadingRooms()\n"
-                                   "end\n"
-                                   "\n"
-                                   "function OnEndLoadRooms()\n"
                                    "  chapter:JumpRoom('Gate')\n"
                                    "end\n";
 
@@ -59,15 +55,6 @@ const char* const kGameGui = "window Pause\n"
                              "  {\n"
                              "    AreaRect 0 0 1024 768\n"
                              "    FillColor B0000000\n"
-                             "  }\n"
-                             "  statictext Caption\n"
-                             "  {\n"
-                             "    AreaRect 0 344 1024 80\n"
-                             "    Font Title\n"
-                             "    HorzFormatting center\n"
-                             "    VertFormatting center\n"
-                             "    TextNormalColor FFF0E0C0\n"
-                             "    Text Paused\n"
                              "  }\n"
                              "}\n";
 
