@@ -367,6 +367,40 @@ TEST_F(GameLoopTest, AltEnterSwitchesTheModeWhenEnterGoesUp)
     }
 }
 
+TEST_F(GameLoopTest, TheSwitchedModeReachesACreatedProfileOnDiskButNeverTheDefaultOne)
+{
+    const std::filesystem::path profiles = dir.Path() / "xdg" / "Quorvin" / "Marrowfield Gate" / "Profiles";
+    const auto switchOnce = [this]
+    {
+        ASSERT_TRUE(RunUntilState(qe::QES_Playing));
+        ASSERT_FALSE(Server().IsFullscreen());
+        Step(1.0f / 60, {Key::LeftAlt, Key::Return});
+        Step(1.0f / 60, {Key::LeftAlt});
+        ASSERT_TRUE(Server().IsFullscreen());
+        EXPECT_TRUE(loop->OnClose());
+        DestroyGameLoop();
+    };
+
+    // The default player exists in memory only.
+    Create();
+    Profile().SetProperty("FullScreen", "0");
+    ASSERT_TRUE(InitGameLoop());
+    switchOnce();
+    EXPECT_FALSE(std::filesystem::exists(profiles / "Player"));
+
+    Create();
+    ASSERT_TRUE(loop->GetProfileManager()->CreateProfile("Ann", true));
+    Profile().SetProperty("FullScreen", "0");
+    ASSERT_TRUE(InitGameLoop());
+    switchOnce();
+
+    // The next start reads it back, and makes its window from it.
+    Create();
+    EXPECT_EQ(Profile().GetName(), "Ann");
+    EXPECT_EQ(Profile().GetProperty("FullScreen"), "1");
+    EXPECT_TRUE(loop->GetPreferences()->GetFullScreen());
+}
+
 TEST_F(GameLoopTest, SysRqSavesAScreenshotWhenItGoesUp)
 {
     ASSERT_TRUE(Start());
