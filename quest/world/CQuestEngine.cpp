@@ -48,13 +48,16 @@ bool PKeyPressed(const vorn::aInputServer& input, uint8_t key)
     return input.GetKeyState(key) == vorn::KEY_PRESSED;
 }
 
-void PSleep(uint32_t microseconds) { std::this_thread::sleep_for(std::chrono::microseconds(microseconds)); }
+void PSleep(uint32_t microseconds)
+{
+    std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
+}
 
 } // namespace
 
 CQuestEngine::CQuestEngine()
-    : vorn::aSerialize::aSerializeEntity("<QuestEngine>", true), m_musicPlayer(1.0f, vorn::aFileSystem::aPath(L"music:")),
-      m_sleep(&PSleep)
+    : vorn::aSerialize::aSerializeEntity("<QuestEngine>", true),
+      m_musicPlayer(1.0f, vorn::aFileSystem::aPath(L"music:")), m_sleep(&PSleep)
 {
     m_states.push_back(QES_Created);
 }
@@ -83,7 +86,10 @@ void CQuestEngine::RegisterLuaGlobals(CLuaScript& script)
     script.SetGlobalWrapped(&m_cursor, "cursor");
 }
 
-void CQuestEngine::GetMetaTable(lua_State* L) { RegisterLuaClass(L); }
+void CQuestEngine::GetMetaTable(lua_State* L)
+{
+    RegisterLuaClass(L);
+}
 
 void CQuestEngine::RegisterLuaClass(lua_State* L)
 {
@@ -296,7 +302,10 @@ bool CQuestEngine::PlayGame(const std::string& chapterList, const std::string& c
     return true;
 }
 
-int32_t CQuestEngine::GetStartGameResult() const { return m_startResult; }
+int32_t CQuestEngine::GetStartGameResult() const
+{
+    return m_startResult;
+}
 
 void CQuestEngine::RestartCurrentChapter()
 {
@@ -346,15 +355,30 @@ void CQuestEngine::ExitGame()
     PCallScript("OnExitGame");
 }
 
-int32_t CQuestEngine::GetCurrentChapterNum() const { return m_chapterIndex; }
+int32_t CQuestEngine::GetCurrentChapterNum() const
+{
+    return m_chapterIndex;
+}
 
-int32_t CQuestEngine::GetChaptersCount() const { return m_chapterList.GetLineCount(); }
+int32_t CQuestEngine::GetChaptersCount() const
+{
+    return m_chapterList.GetLineCount();
+}
 
-bool CQuestEngine::SaveGameToProfile() { return SaveGame(GetSaveFilePath()); }
+bool CQuestEngine::SaveGameToProfile()
+{
+    return SaveGame(GetSaveFilePath());
+}
 
-void CQuestEngine::OnFocusLost() { PCallScript("OnFocusLost"); }
+void CQuestEngine::OnFocusLost()
+{
+    PCallScript("OnFocusLost");
+}
 
-void CQuestEngine::OnFocusGain() { PCallScript("OnFocusGain"); }
+void CQuestEngine::OnFocusGain()
+{
+    PCallScript("OnFocusGain");
+}
 
 bool CQuestEngine::IsChapterExists(const std::string& name) const
 {
@@ -468,13 +492,25 @@ void CQuestEngine::OnEndLoadResources()
     PCallScript("OnEndLoadResources");
 }
 
-void CQuestEngine::OnStartChapter() { PCallScript("OnStartChapter"); }
+void CQuestEngine::OnStartChapter()
+{
+    PCallScript("OnStartChapter");
+}
 
-void CQuestEngine::OnIncompatibleSavedFile() { PCallScript("OnIncompatibleSavedFile"); }
+void CQuestEngine::OnIncompatibleSavedFile()
+{
+    PCallScript("OnIncompatibleSavedFile");
+}
 
-void CQuestEngine::OnEndChapter() { PCallScript("OnEndChapter"); }
+void CQuestEngine::OnEndChapter()
+{
+    PCallScript("OnEndChapter");
+}
 
-void CQuestEngine::OnGameOver() { PCallScript("OnGameOver"); }
+void CQuestEngine::OnGameOver()
+{
+    PCallScript("OnGameOver");
+}
 
 int CQuestEngine::OnDialogEvent(CDialogBase* dialog, int32_t code, void* data)
 {
@@ -528,15 +564,30 @@ void CQuestEngine::SaveIfPlaying()
         SaveGameToProfile();
 }
 
-int32_t CQuestEngine::GetTopState() const { return m_states.empty() ? QES_Quit : m_states.back(); }
+int32_t CQuestEngine::GetTopState() const
+{
+    return m_states.empty() ? QES_Quit : m_states.back();
+}
 
-int32_t CQuestEngine::GetChapterTopState() const { return m_chapter ? m_chapter->GetTopState() : -1; }
+int32_t CQuestEngine::GetChapterTopState() const
+{
+    return m_chapter ? m_chapter->GetTopState() : -1;
+}
 
-CLuaScript* CQuestEngine::GetChapterScript() const { return m_chapter ? &m_chapter->GetScript() : nullptr; }
+CLuaScript* CQuestEngine::GetChapterScript() const
+{
+    return m_chapter ? &m_chapter->GetScript() : nullptr;
+}
 
-void CQuestEngine::SetSleepFunction(SleepFunction sleep) { m_sleep = std::move(sleep); }
+void CQuestEngine::SetSleepFunction(SleepFunction sleep)
+{
+    m_sleep = std::move(sleep);
+}
 
-void CQuestEngine::ReleaseChapter() { m_chapter.reset(); }
+void CQuestEngine::ReleaseChapter()
+{
+    m_chapter.reset();
+}
 
 void CQuestEngine::CallIntoChapter(const std::function<void()>& call)
 {
@@ -597,7 +648,10 @@ void CQuestEngine::PRunDeferred()
     m_runningDeferred = false;
 }
 
-void CQuestEngine::PCallScript(const char* name) { m_script.CallFunction(name); }
+void CQuestEngine::PCallScript(const char* name)
+{
+    m_script.CallFunction(name);
+}
 
 void CQuestEngine::PLog(const char* operation, const std::string& text)
 {

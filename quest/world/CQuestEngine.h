@@ -116,6 +116,7 @@ public:
     virtual bool CreateChapter(const std::string& chapterClass, const std::string& name);
     virtual void PlayUpdate(float dt);
     // The list's next chapter, or "OnGameOver" and back to 2 when there is none.
+    // Asked for while the chapter's code runs, it waits (see above) and answers true.
     virtual bool NextChapter();
     virtual bool SaveGame(const vorn::aFileSystem::aPath& path);
     virtual bool LoadSavedGame(const vorn::aFileSystem::aPath& path);
@@ -179,6 +180,7 @@ protected:
 
     // Runs call as a call into the chapter: a restart, exit or next chapter
     // asked for meanwhile waits until the outermost such call has returned.
+    // Every call that may run the chapter's code goes through here.
     void CallIntoChapter(const std::function<void()>& call);
 
 private:

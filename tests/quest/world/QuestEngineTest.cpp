@@ -1,0 +1,761 @@
+// The quest engine on the test quest: its state stack, the start results, the
+// refusals with their log lines, the order of the script calls, the debug keys,
+// the script class "CQuestEngine" and the requests a chapter makes while its own
+// code runs.
+#include "quest/world/CQuestEngine.h"
+
+#include "engine/core/TextUtils.h"
+#include "engine/core/aVariant.h"
+#include "engine/core/fs/aFileSystem.h"
+#include "quest/script/CDialogManager.h"
+#include "tests/quest/world/QuestEngineFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qe::test
+{
+namespace
+{
+
+using Rows = std::vector<std::string>;
+using States = std::vector<int32_t>;
+namespace Key = vorn::platform::Key;
+
+// Records the save and load calls instead of making them, the time step each
+// playing frame gets, and the calls that reach its ExitGame override.
+class RecordingEngine : public CQuestEngine
+{
+public:
+    bool SaveGame(const vorn::aFileSystem::aPath& path) override
+    {
+        calls.push_back("SaveGame " + vorn::WStringToString(path.GetText()));
+        return true;
+    }
+    bool LoadSavedGame(const vorn::aFileSystem::aPath& path) override
+    {
+        calls.push_back("LoadSavedGame " + vorn::WStringToString(path.GetText()));
+        return false;
+    }
+    void PlayUpdate(float dt) override
+    {
+        steps.push_back(dt);
+        CQuestEngine::PlayUpdate(dt);
+    }
+    void ExitGame() override
+    {
+        calls.push_back("ExitGame");
+        CQuestEngine::ExitGame();
+    }
+
+    Rows calls;
+    std::vector<float> steps;
+};
+
+// nextChapter(): the engine's NextChapter from the chapter's own code, as a
+// game's chapter class would call it.
+int LuaNextChapter(lua_State* L)
+{
+    lua_pushboolean(L, CQuestEngine::GetInstance()->NextChapter() ? 1 : 0);
+    return 1;
+}
+
+const std::string kChapterClass = QuestChapter::ClassTypeName();
+
+} // namespace
+
+class QuestEngineFlowTest : public QuestEngineTest
+{
+protected:
+    // Brings a fresh engine to the state: 0, 1, 2 or 5 (the first chapter plays).
+    void Reach(int32_t state)
+    {
+        MakeEngine();
+        if (state >= QES_Initialised)
+        {
+            ASSERT_TRUE(engine->OneTimeInit());
+            AddQuestTrace(engine->GetScript().GetState());
+        }
+        if (state >= QES_Started)
+            engine->StartEngine();
+        if (state == QES_Playing)
+            ASSERT_TRUE(engine->PlayGame("test.list", kChapterClass, true));
+        ASSERT_EQ(engine->GetTopState(), state);
+        TakeQuestTrace();
+        log.Clear();
+    }
+
+    std::vector<std::wstring> LogLines() const { return log.Lines(); }
+};
+
+TEST_F(QuestEngineFlowTest, TransitionsAndTheScriptCallsOfEach)
+{
+    // Every chapter reports its updates, so a frame without one shows.
+    QuestChapter::Extra() = "onUpdate = function() trace(chapter:GetName() .. '.update') end";
+    struct Case
+    {
+        const char* what;
+        std::function<void()> act;
+        States states;
+        Rows trace;
+    };
+    const Case cases[] = {
+        {"ExitEngine in 0 does nothing", [&] { engine->ExitEngine(); }, {QES_Created}, {}},
+        {"OneTimeInit",
+         [&]
+         {
+             EXPECT_TRUE(engine->OneTimeInit());
+             AddQuestTrace(engine->GetScript().GetState());
+         },
+         {QES_Initialised},
+         {}},
+        {"StartEngine", [&] { engine->StartEngine(); }, {QES_Started}, {"qe.OnStartEngine"}},
+        {"StartLoading",
+         [&] { engine->StartLoading(); },
+         {QES_Started, QES_LoadingResources},
+         {"qe.OnStartLoadResources"}},
+        {"the load has ended", [&] { Step(); }, {QES_Started}, {"qe.OnEndLoadResources"}},
+        {"focus",
+         [&] { engine->OnFocusLost(), engine->OnFocusGain(); },
+         {QES_Started},
+         {"qe.OnFocusLost", "qe.OnFocusGain"}},
+        {"PlayGame",
+         [&] { EXPECT_TRUE(engine->PlayGame("test.list", kChapterClass, true)); },
+         {QES_Started, QES_Playing},
+         {"first.OnStart", "qe.OnStartChapter"}},
+        {"a playing frame", [&] { Step(); }, {QES_Started, QES_Playing}, {"first.update"}},
+        {"StartLoading over a chapter",
+         [&] { engine->StartLoading(); },
+         {QES_Started, QES_Playing, QES_LoadingResources},
+         {"qe.OnStartLoadResources"}},
+        {"the chapter waits while loading",
+         [&] { Step(); },
+         {QES_Started, QES_Playing},
+         {"qe.OnEndLoadResources"}},
+        {"and plays on after", [&] { Step(); }, {QES_Started, QES_Playing}, {"first.update"}},
+        {"ExitGame", [&] { engine->ExitGame(); }, {QES_Started}, {"qe.OnExitGame"}},
+        {"a menu frame", [&] { Step(); }, {QES_Started}, {}},
+        {"PlayGame again",
+         [&] { EXPECT_TRUE(engine->PlayGame("test.list", kChapterClass, true)); },
+         {QES_Started, QES_Playing},
+         {"first.OnStart", "qe.OnStartChapter"}},
+        {"NextChapter",
+         [&] { EXPECT_TRUE(engine->NextChapter()); },
+         {QES_Started, QES_Playing},
+         {"qe.OnNextChapter", "second.OnStart", "qe.OnStartChapter"}},
+        {"NextChapter past the list",
+         [&] { EXPECT_FALSE(engine->NextChapter()); },
+         {QES_Started},
+         {"qe.OnGameOver"}},
+        {"ExitEngine", [&] { engine->ExitEngine(); }, {QES_Quit}, {"qe.OnExitEngine"}},
+    };
+    for (const Case& c : cases)
+    {
+        c.act();
+        EXPECT_EQ(engine->GetStates(), c.states) << c.what;
+        EXPECT_EQ(TakeQuestTrace(), c.trace) << c.what;
+    }
+}
+
+TEST_F(QuestEngineFlowTest, RefusalsLogTheirLineAndChangeNothing)
+{
+    struct Case
+    {
+        int32_t state;
+        std::function<void()> act;
+        const char* line;
+    };
+    const Case cases[] = {
+        {QES_Started, [&] { EXPECT_FALSE(engine->OneTimeInit()); },
+         "qe::CQuestEngine::OneTimeInit(). Invalid call with this state!"},
+        {QES_Started, [&] { engine->StartEngine(); },
+         "qe::CQuestEngine::StartEngine(). Invalid call with this state!"},
+        {QES_Initialised, [&] { engine->StartLoading(); },
+         "qe::CQuestEngine::StartLoading(). Invalid call with this state!"},
+        {QES_Playing, [&] { EXPECT_FALSE(engine->PlayGame("test.list", kChapterClass, true)); },
+         "qe::CQuestEngine::PlayGame(). Invalid call with this state!"},
+        {QES_Started, [&] { EXPECT_FALSE(engine->PlayGame("blank.list", kChapterClass, true)); },
+         "qe::CQuestEngine::PlayGame(). chapters list file \"blank.list\" is empty!"},
+        {QES_Started, [&] { EXPECT_FALSE(engine->PlayGame("nope.list", kChapterClass, true)); },
+         "qe::CQuestEngine::PlayGame(). chapters list file \"nope.list\" cannot be read!"},
+        {QES_Started, [&] { EXPECT_FALSE(engine->NextChapter()); },
+         "qe::CQuestEngine::NextChapter(). Invalid call with this state!"},
+        {QES_Started, [&] { engine->ExitGame(); },
+         "qe::CQuestEngine::ExitGame(). Invalid call with this state!"},
+        {QES_Started, [&] { engine->RestartCurrentChapter(); },
+         "qe::CQuestEngine::RestartCurrentChapter(). no current chapter!"},
+        {QES_Started, [&] { EXPECT_FALSE(engine->CreateChapter("Nope", "first")); },
+         "qe::CQuestEngine::CreateChapter(). not find chapter class: \"Nope\""},
+        {QES_Playing, [&] { engine->PushState(QES_Playing); },
+         "qe::CQuestEngine::PushState(). already in this state"},
+    };
+    Write("_Chapters/blank.list", "\r\n\r\n");
+    for (const Case& c : cases)
+    {
+        Reach(c.state);
+        const States before = engine->GetStates();
+        const int32_t result = engine->GetStartGameResult();
+        c.act();
+        // (A list that cannot be read is also reported by the file reader.)
+        ASSERT_FALSE(LogLines().empty()) << c.line;
+        EXPECT_EQ(LogLines().back(), vorn::StringToWString(c.line));
+        EXPECT_LE(LogLines().size(), 2u) << c.line;
+        EXPECT_EQ(engine->GetStates(), before) << c.line;
+        EXPECT_EQ(TakeQuestTrace(), Rows()) << c.line;
+        // PlayGame in a wrong state says so; an unusable list is a bad chapter.
+        if (std::string(c.line).find("PlayGame(). Invalid") != std::string::npos)
+            EXPECT_EQ(engine->GetStartGameResult(), START_BadState);
+        else if (std::string(c.line).find("PlayGame") != std::string::npos)
+            EXPECT_EQ(engine->GetStartGameResult(), START_BadChapter);
+        else
+            EXPECT_EQ(engine->GetStartGameResult(), result) << c.line;
+    }
+
+    Reach(QES_Created);
+    engine->PopState();
+    engine->PopState();
+    EXPECT_EQ(LogLines(),
+              std::vector<std::wstring>({L"qe::CQuestEngine::PopState(). previous states list is empty!"}));
+    EXPECT_TRUE(engine->GetStates().empty());
+}
+
+TEST_F(QuestEngineFlowTest, OneTimeInitNeedsAnInitialisedProfileManagerAndTheSetup)
+{
+    const std::wstring noProfiles =
+        L"qe::CQuestEngine::OneTimeInit(). Required create CProfileManager before start engine.";
+    struct Case
+    {
+        const char* what;
+        std::function<void()> prepare;
+        bool logged;
+    };
+    const Case cases[] = {
+        {"no profile manager", [&] { profiles.reset(); }, true},
+        {"one not initialised", [&] { profiles = std::make_unique<CProfileManager>(); }, true},
+        {"no setup",
+         [&]
+         {
+             profiles->Init(vorn::aFileSystem::aPath((fs.dir.Path() / "user" / "Profiles").wstring()));
+             std::filesystem::remove(fs.dir.Path() / "data" / "qe_setup.ini");
+         },
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        c.prepare();
+        MakeEngine();
+        log.Clear();
+        EXPECT_FALSE(engine->OneTimeInit()) << c.what;
+        EXPECT_EQ(engine->GetStates(), States({QES_Created})) << c.what;
+        EXPECT_EQ(log.Contains(noProfiles), c.logged) << c.what;
+    }
+}
+
+TEST_F(QuestEngineFlowTest, StartResults)
+{
+    Write("_Chapters/blank.list", "\r\n\r\n");
+    Write("_Chapters/ghost.list", "ghost\r\nfirst\r\n");
+    Write("_Chapters/broken.list", "broken\r\n");
+    Write("_Chapters/broken/_chapter.lua", "x = 1\n");
+    struct Case
+    {
+        const char* list;
+        std::string chapterClass;
+        bool newGame;
+        int32_t result;
+        const char* chapter;
+    };
+    const Case cases[] = {
+        {"test.list", kChapterClass, true, START_NewGame, "first"},
+        // No save of the list yet: a new game.
+        {"test.list", kChapterClass, false, START_NewGame, "first"},
+        {"nope.list", kChapterClass, true, START_BadChapter, "none"},
+        {"blank.list", kChapterClass, true, START_BadChapter, "none"},
+        {"ghost.list", kChapterClass, true, START_BadChapter, "none"},
+        {"broken.list", kChapterClass, true, START_BadChapter, "none"},
+        {"test.list", "Nope", true, START_BadChapter, "none"},
+    };
+    for (const Case& c : cases)
+    {
+        Reach(QES_Started);
+        const bool started = c.result == START_NewGame;
+        EXPECT_EQ(engine->PlayGame(c.list, c.chapterClass, c.newGame), started) << c.list;
+        EXPECT_EQ(engine->GetStartGameResult(), c.result) << c.list;
+        EXPECT_EQ(ChapterName(), c.chapter) << c.list;
+        EXPECT_EQ(engine->GetStates(), started ? States({QES_Started, QES_Playing}) : States({QES_Started}))
+            << c.list;
+        EXPECT_EQ(TakeQuestTrace(), started ? Rows({"first.OnStart", "qe.OnStartChapter"}) : Rows())
+            << c.list;
+    }
+}
+
+// A list that cannot be read does not fall back on the one played before: that
+// would start another story (or load that story's save).
+TEST_F(QuestEngineFlowTest, AnUnreadableListStartsNoOtherStory)
+{
+    Reach(QES_Playing);
+    engine->ExitGame();
+    TakeQuestTrace();
+    for (const bool newGame : {true, false})
+    {
+        EXPECT_FALSE(engine->PlayGame("nope.list", kChapterClass, newGame));
+        EXPECT_EQ(engine->GetStartGameResult(), START_BadChapter);
+        EXPECT_EQ(engine->GetStates(), States({QES_Started}));
+        EXPECT_EQ(ChapterName(), "none");
+        EXPECT_EQ(TakeQuestTrace(), Rows());
+    }
+}
+
+TEST_F(QuestEngineFlowTest, TheListsLastChapterCompletedEndsTheGame)
+{
+    Reach(QES_Playing);
+    EXPECT_EQ(engine->GetChaptersCount(), 2); // the empty line is no chapter
+    EXPECT_EQ(ChapterLua("return chapter:MarkChapterCompleted()"), "true");
+    Step();
+    EXPECT_EQ(TakeQuestTrace(),
+              Rows({"qe.OnEndChapter", "qe.OnNextChapter", "second.OnStart", "qe.OnStartChapter"}));
+    EXPECT_EQ(engine->GetCurrentChapterNum(), 1);
+    EXPECT_EQ(ChapterName(), "second");
+
+    EXPECT_EQ(ChapterLua("return chapter:MarkChapterCompleted()"), "true");
+    Step();
+    EXPECT_EQ(TakeQuestTrace(), Rows({"qe.OnEndChapter", "qe.OnGameOver"}));
+    EXPECT_EQ(engine->GetStates(), States({QES_Started}));
+    EXPECT_EQ(engine->GetCurrentChapterNum(), 2);
+    EXPECT_EQ(ChapterName(), "none");
+    EXPECT_EQ(engine->GetChapterTopState(), -1);
+    Step();
+    EXPECT_EQ(engine->GetStates(), States({QES_Started}));
+}
+
+TEST_F(QuestEngineFlowTest, AListedChapterWithoutItsFolderEndsTheGame)
+{
+    Write("_Chapters/gap.list", "first\r\nghost\r\n");
+    Reach(QES_Started);
+    ASSERT_TRUE(engine->PlayGame("gap.list", kChapterClass, true));
+    EXPECT_TRUE(engine->IsChapterExists("first"));
+    EXPECT_FALSE(engine->IsChapterExists("ghost"));
+    EXPECT_FALSE(engine->IsChapterExists("second")); // has a folder, but is not listed
+    for (const int32_t index : {-1, 1, 2})
+        EXPECT_FALSE(engine->IsChapterExists(index)) << index;
+    EXPECT_TRUE(engine->IsChapterExists(0));
+    TakeQuestTrace();
+    EXPECT_FALSE(engine->NextChapter());
+    EXPECT_EQ(TakeQuestTrace(), Rows({"qe.OnGameOver"}));
+    EXPECT_EQ(engine->GetStates(), States({QES_Started}));
+    EXPECT_EQ(engine->GetCurrentChapterNum(), 1);
+}
+
+TEST_F(QuestEngineFlowTest, RestartMakesAFreshChapterAfterTheOldOneIsGone)
+{
+    Reach(QES_Playing);
+    ASSERT_TRUE(engine->NextChapter());
+    ASSERT_EQ(ChapterLua("marker = 1"), "");
+    engine->GetDialogManager().LoadAndCreateDialogs("gamedata:dialogs.gui");
+    engine->GetDialogManager().ShowDialog("Menu");
+    TakeQuestTrace();
+    QuestChapter::ResetMostAlive();
+
+    engine->RestartCurrentChapter();
+    EXPECT_EQ(TakeQuestTrace(), Rows({"qe.OnDialogClose Menu", "second.OnDialogClose Menu", "second.OnStart",
+                                      "qe.OnStartChapter"}));
+    EXPECT_EQ(QuestChapter::MostAlive(), 1);
+    EXPECT_EQ(ChapterLua("return marker"), "nil");
+    EXPECT_EQ(ChapterName(), "second");
+    EXPECT_EQ(engine->GetCurrentChapterNum(), 1);
+    EXPECT_EQ(engine->GetStartGameResult(), START_NewGame);
+    EXPECT_EQ(engine->GetStates(), States({QES_Started, QES_Playing}));
+    EXPECT_TRUE(engine->GetDialogManager().GetShownList().empty());
+}
+
+// The chapter's script is gone after a restart that cannot make the chapter
+// again: the player goes back to the menus as at the end of the list.
+TEST_F(QuestEngineFlowTest, AFailedRestartEndsTheGame)
+{
+    Reach(QES_Playing);
+    TakeQuestTrace();
+    std::filesystem::remove(fs.dir.Path() / "data" / "_Chapters" / "first" / "_rooms.list");
+    engine->RestartCurrentChapter();
+    EXPECT_EQ(TakeQuestTrace(), Rows({"qe.OnGameOver"}));
+    EXPECT_EQ(engine->GetStates(), States({QES_Started}));
+    EXPECT_EQ(ChapterName(), "none");
+    Step();
+    EXPECT_EQ(engine->GetStates(), States({QES_Started}));
+}
+
+TEST_F(QuestEngineFlowTest, ExitGameReleasesTheChapterBeforeClosingTheDialogs)
+{
+    Reach(QES_Playing);
+    engine->GetDialogManager().LoadAndCreateDialogs("gamedata:dialogs.gui");
+    engine->GetDialogManager().ShowDialog("Menu");
+    TakeQuestTrace();
+    engine->ExitGame();
+    EXPECT_EQ(TakeQuestTrace(), Rows({"qe.OnDialogClose Menu", "qe.OnExitGame"}));
+    EXPECT_EQ(engine->GetStates(), States({QES_Started}));
+    EXPECT_EQ(ChapterName(), "none");
+    EXPECT_TRUE(engine->GetDialogManager().GetShownList().empty());
+}
+
+// Restarting, leaving or moving on from inside the chapter's own code would
+// free the chapter and its script under that code: the request is carried out
+// in the same frame, once the call into the chapter has returned.
+TEST_F(QuestEngineFlowTest, AChaptersOwnRequestsWaitUntilItsCodeHasReturned)
+{
+    const std::string onceGuard = "if gstore:GetKey('again') == nil then gstore:SetKey('again', 1) ";
+    struct Case
+    {
+        const char* what;
+        // Runs in the first chapter before its OnStart.
+        std::string extra;
+        // After PlayGame; the chapter's script is set.
+        std::function<void()> trigger;
+        Rows trace;
+        States states;
+        const char* chapter;
+    };
+    const auto step = [&] { Step(); };
+    const auto clickQuit = [&]
+    {
+        engine->GetDialogManager().LoadAndCreateDialogs("gamedata:dialogs.gui");
+        engine->GetDialogManager().ShowDialog("Menu");
+        // The click ends the game in the frame of the click.
+        for (const bool left : {false, true, false})
+        {
+            Step({}, 50, 25, left);
+            const Rows& lines = QuestTrace();
+            if (std::find(lines.begin(), lines.end(), "after exit") != lines.end())
+                EXPECT_EQ(engine->GetStates(), States({QES_Started}));
+        }
+    };
+    const Case cases[] = {
+        {"restart from OnUpdate",
+         "onUpdate = function() qe:RestartCurrentChapter() trace('after restart') end",
+         [&]
+         {
+             QuestChapter::Extra().clear();
+             Step();
+         },
+         {"first.OnStart", "qe.OnStartChapter", "after restart", "first.OnStart", "qe.OnStartChapter"},
+         {QES_Started, QES_Playing},
+         "first"},
+        {"exit from OnUpdate",
+         "onUpdate = function() qe:ExitGame() trace('after exit') end",
+         step,
+         {"first.OnStart", "qe.OnStartChapter", "after exit", "qe.OnExitGame"},
+         {QES_Started},
+         "none"},
+        {"exit from OnStart",
+         "onStart = function() qe:ExitGame() trace('after exit') end",
+         nullptr,
+         {"first.OnStart", "after exit", "qe.OnStartChapter", "qe.OnExitGame"},
+         {QES_Started},
+         "none"},
+        {"restart from OnStart",
+         "onStart = function() " + onceGuard + "qe:RestartCurrentChapter() trace('after restart') end end",
+         nullptr,
+         {"first.OnStart", "qe.OnGlobalStoreEvent again 1", "after restart", "qe.OnStartChapter",
+          "first.OnStart", "qe.OnStartChapter"},
+         {QES_Started, QES_Playing},
+         "first"},
+        {"exit from a dialog handler",
+         "onDialogClick = function() qe:ExitGame() trace('after exit') end",
+         clickQuit,
+         {"first.OnStart", "qe.OnStartChapter", "qe.OnDialogShow Menu", "qe.OnDialogClick Menu Quit",
+          "first.OnDialogClick Quit", "after exit", "qe.OnDialogClose Menu", "qe.OnExitGame"},
+         {QES_Started},
+         "none"},
+        {"next chapter from the chapter's code",
+         "onUpdate = function() trace('next ' .. tostring(nextChapter())) end",
+         [&]
+         {
+             lua_register(engine->GetChapterScript()->GetState(), "nextChapter", &LuaNextChapter);
+             QuestChapter::Extra().clear();
+             Step();
+         },
+         {"first.OnStart", "qe.OnStartChapter", "next true", "qe.OnNextChapter", "second.OnStart",
+          "qe.OnStartChapter"},
+         {QES_Started, QES_Playing},
+         "second"},
+    };
+    for (const Case& c : cases)
+    {
+        Reach(QES_Started);
+        QuestChapter::Extra() = c.extra;
+        ASSERT_TRUE(engine->PlayGame("test.list", kChapterClass, true)) << c.what;
+        if (c.trigger)
+            c.trigger();
+        QuestChapter::Extra().clear();
+        EXPECT_EQ(TakeQuestTrace(), c.trace) << c.what;
+        EXPECT_EQ(engine->GetStates(), c.states) << c.what;
+        EXPECT_EQ(ChapterName(), c.chapter) << c.what;
+        // Nothing waits for a later frame.
+        Step();
+        EXPECT_EQ(engine->GetStates(), c.states) << c.what;
+        EXPECT_EQ(ChapterName(), c.chapter) << c.what;
+    }
+}
+
+TEST_F(QuestEngineFlowTest, AnEngineScriptWithoutHooksStillChangesEveryState)
+{
+    for (const bool present : {true, false})
+    {
+        if (present)
+            Write("qe_script.lua", "x = 1\n");
+        else
+            std::filesystem::remove(fs.dir.Path() / "data" / "qe_script.lua");
+        Reach(QES_Started);
+        ASSERT_TRUE(engine->PlayGame("test.list", kChapterClass, true));
+        EXPECT_EQ(EngineLua("return type(qe)"), present ? "userdata" : "nil");
+        engine->StartLoading();
+        Step();
+        EXPECT_TRUE(engine->NextChapter());
+        EXPECT_FALSE(engine->NextChapter());
+        EXPECT_EQ(engine->GetStates(), States({QES_Started}));
+        engine->ExitEngine();
+        EXPECT_EQ(engine->GetStates(), States({QES_Quit}));
+        // Only the chapters speak.
+        EXPECT_EQ(TakeQuestTrace(), Rows({"first.OnStart", "second.OnStart"})) << present;
+        for (const std::wstring& line : LogLines())
+            EXPECT_EQ(line.find(L"qe::CQuestEngine"), std::wstring::npos) << present;
+    }
+}
+
+TEST_F(QuestEngineFlowTest, AGlobalStoreChangeReachesOneStoreHook)
+{
+    Reach(QES_Started);
+    ASSERT_EQ(EngineLua("function OnGlobalStoreEvent_gold(v) trace('gold ' .. tostring(v)) end"), "");
+    vorn::aVariant value;
+    value.SetInt(5);
+    engine->GetGlobalStore().SetValue("gold", value);
+    EXPECT_EQ(TakeQuestTrace(), Rows({"qe.OnGlobalStoreEvent gold 5"}));
+
+    ASSERT_EQ(EngineLua("OnGlobalStoreEvent = nil"), "");
+    value.SetInt(6);
+    engine->GetGlobalStore().SetValue("gold", value);
+    engine->GetGlobalStore().SetValue("silver", value);
+    EXPECT_EQ(TakeQuestTrace(), Rows({"gold 6"}));
+}
+
+TEST_F(QuestEngineFlowTest, ExitEngineEndsEveryStateButTheFirst)
+{
+    struct Case
+    {
+        int32_t state;
+        States states;
+        Rows trace;
+    };
+    const Case cases[] = {
+        {QES_Created, {QES_Created}, {}},
+        {QES_Initialised, {QES_Quit}, {"qe.OnExitEngine"}},
+        {QES_Started, {QES_Quit}, {"qe.OnExitEngine"}},
+        {QES_Playing, {QES_Started, QES_Quit}, {"qe.OnExitEngine"}},
+    };
+    for (const Case& c : cases)
+    {
+        Reach(c.state);
+        engine->ExitEngine();
+        EXPECT_EQ(engine->GetStates(), c.states) << c.state;
+        EXPECT_EQ(TakeQuestTrace(), c.trace) << c.state;
+    }
+    // Over a resource load too; going away while one plays says goodbye as well.
+    Reach(QES_Started);
+    engine->StartLoading();
+    engine->ExitEngine();
+    EXPECT_EQ(engine->GetStates(), States({QES_Started, QES_Quit}));
+    Reach(QES_Playing);
+    engine.reset();
+    EXPECT_EQ(TakeQuestTrace(), Rows({"qe.OnExitEngine"}));
+}
+
+// Resources loading over a chapter hold the chapter still; an engine going
+// away stops a load that still runs.
+TEST_F(QuestEngineFlowTest, ALoadOverAChapterSuspendsIt)
+{
+    const auto queue = [&](const std::string& file)
+    {
+        EXPECT_TRUE(
+            resources.AddOneResourceToTask<CLuaScript>(vorn::aFileSystem::aPath(L"gamedata:_Chapters\\first"),
+                                                       file, "extra", nullptr, nullptr, false, true));
+    };
+    QuestChapter::Extra() = "onUpdate = function() trace('update') end";
+    Reach(QES_Playing);
+    queue("_chapter.lua");
+    engine->StartLoading();
+    ASSERT_TRUE(resources.IsLoading());
+    Rows trace = TakeQuestTrace();
+    while (engine->GetTopState() == QES_LoadingResources)
+    {
+        Step();
+        const Rows frame = TakeQuestTrace();
+        trace.insert(trace.end(), frame.begin(), frame.end());
+    }
+    EXPECT_EQ(trace, Rows({"qe.OnStartLoadResources", "qe.OnEndLoadResources"}));
+    EXPECT_EQ(engine->GetStates(), States({QES_Started, QES_Playing}));
+    Step();
+    EXPECT_EQ(TakeQuestTrace(), Rows({"update"}));
+
+    queue("Hall.lua");
+    engine->StartLoading();
+    ASSERT_TRUE(resources.IsLoading());
+    engine.reset();
+    EXPECT_FALSE(resources.IsLoading());
+}
+
+TEST_F(QuestEngineFlowTest, SaveIfPlayingSavesOnlyWhileAChapterPlays)
+{
+    RecordingEngine& recording = MakeEngine<RecordingEngine>();
+    ASSERT_TRUE(Start());
+    engine->SaveIfPlaying();
+    EXPECT_EQ(recording.calls, Rows());
+    ASSERT_TRUE(engine->PlayGame("test.list", kChapterClass, true));
+    engine->SaveIfPlaying();
+    ASSERT_EQ(recording.calls.size(), 1u);
+    EXPECT_EQ(recording.calls[0].rfind("SaveGame ", 0), 0u);
+}
+
+TEST_F(QuestEngineFlowTest, DebugKeys)
+{
+    // "home:" is the program's folder: a list of this test's own names its quick save.
+    const std::string list = "keys_" + fs.dir.Path().filename().string();
+    Write("_Chapters/" + list + ".list", "first\r\nsecond\r\n");
+    const vorn::aFileSystem::aPath quickSave(vorn::StringToWString("home:" + list + "_quick.save"));
+    struct Remover
+    {
+        const vorn::aFileSystem::aPath& path;
+        ~Remover() { vorn::aFileSystem::DeleteFile(path); }
+    } const remover{quickSave};
+    const std::string save = "SaveGame home:" + list + "_quick.save";
+    const std::string load = "LoadSavedGame home:" + list + "_quick.save";
+
+    const float frame = 1.0f / 60;
+    struct Case
+    {
+        const char* what;
+        bool debug;
+        int32_t state;
+        std::vector<uint8_t> keys;
+        Rows calls;
+        Rows trace;
+        States states;
+        std::vector<uint32_t> sleeps;
+        float step; // the time step of a playing frame, 0 in other states
+    };
+    const States menus{QES_Started};
+    const States playing{QES_Started, QES_Playing};
+    const Case cases[] = {
+        {"F3 sleeps", true, QES_Playing, {Key::F3}, {}, {}, playing, {300000}, frame},
+        {"F3 in the menus", true, QES_Started, {Key::F3}, {}, {}, menus, {300000}, 0},
+        {"F3 before the start", true, QES_Initialised, {Key::F3}, {}, {}, {QES_Initialised}, {300000}, 0},
+        {"F3 without debug mode", false, QES_Playing, {Key::F3}, {}, {}, playing, {}, frame},
+        {"F4 speeds up", true, QES_Playing, {Key::F4}, {}, {}, playing, {}, frame * 4},
+        {"shift F4 more", true, QES_Playing, {Key::F4, Key::LeftShift}, {}, {}, playing, {}, frame * 40},
+        {"F4 without debug mode", false, QES_Playing, {Key::F4}, {}, {}, playing, {}, frame},
+        {"ctrl R restarts",
+         true,
+         QES_Playing,
+         {Key::LeftControl, Key::R},
+         {},
+         {"first.OnStart", "qe.OnStartChapter"},
+         playing,
+         {},
+         frame},
+        {"ctrl R without debug mode",
+         false,
+         QES_Playing,
+         {Key::LeftControl, Key::R},
+         {},
+         {},
+         playing,
+         {},
+         frame},
+        {"ctrl N moves on",
+         true,
+         QES_Playing,
+         {Key::LeftControl, Key::N},
+         {},
+         {"qe.OnNextChapter", "second.OnStart", "qe.OnStartChapter"},
+         playing,
+         {},
+         frame},
+        {"F5 quick-saves", true, QES_Playing, {Key::F5}, {save}, {}, playing, {}, frame},
+        {"F5 in the menus", true, QES_Started, {Key::F5}, {}, {}, menus, {}, 0},
+        {"F5 without debug mode", false, QES_Playing, {Key::F5}, {}, {}, playing, {}, frame},
+        {"F8 without a quick save", true, QES_Playing, {Key::F8}, {}, {}, playing, {}, frame},
+        {"F8 quick-loads", true, QES_Playing, {Key::F8}, {load}, {}, menus, {}, frame},
+        {"F8 without debug mode", false, QES_Playing, {Key::F8}, {}, {}, playing, {}, frame},
+    };
+    for (const Case& c : cases)
+    {
+        if (std::string(c.what) == "F8 quick-loads")
+            ASSERT_TRUE(vorn::aFileSystem::SaveFile(quickSave, "x", 1));
+        RecordingEngine& recording = MakeEngine<RecordingEngine>();
+        ASSERT_TRUE(engine->OneTimeInit());
+        AddQuestTrace(engine->GetScript().GetState());
+        if (c.state >= QES_Started)
+            engine->StartEngine();
+        if (c.state == QES_Playing)
+            ASSERT_TRUE(engine->PlayGame(list + ".list", kChapterClass, true));
+        if (c.debug)
+            DebugMode();
+        Step();
+        TakeQuestTrace();
+        recording.steps.clear();
+        sleeps.clear();
+
+        Step(c.keys);
+        EXPECT_EQ(recording.calls, c.calls) << c.what;
+        EXPECT_EQ(TakeQuestTrace(), c.trace) << c.what;
+        EXPECT_EQ(engine->GetStates(), c.states) << c.what;
+        EXPECT_EQ(sleeps, c.sleeps) << c.what;
+        EXPECT_EQ(recording.steps, c.step > 0 ? std::vector<float>({c.step}) : std::vector<float>())
+            << c.what;
+    }
+}
+
+TEST_F(QuestEngineFlowTest, TheScriptClass)
+{
+    RecordingEngine& recording = MakeEngine<RecordingEngine>();
+    ASSERT_TRUE(StartAndPlay());
+    ExpectLuaCases(
+        engine->GetScript().GetState(),
+        {
+            {"return type(qe), type(profile), type(ui), type(cursor)", "userdata,userdata,userdata,userdata"},
+            {"return profile:GetName()", "Tester"},
+            {"return qe:GetChaptersCount(), qe:GetCurrentChapterNum(), qe:GetStartGameResult()", "2,0,7"},
+            {"return qe.START_BadState, qe.START_BadChapter, qe.START_BadSave, qe.START_GameOver, "
+             "qe.START_RoomsRestoring, qe.START_IncompatibleSave, qe.START_GameRestored, "
+             "qe.START_NewGame",
+             "0,1,2,3,4,5,6,7"},
+            {"qe.START_NewGame = 1", "error: The property is not available."},
+            {"return qe:PlayGame(1, 'QuestChapter', true)", "error: bad argument"},
+            {"return qe:PlayGame('test.list', 2, true)", "error: bad argument"},
+            {"return qe:PlayGame('test.list', 'QuestChapter', 1)", "error: bad argument"},
+            {"return qe:PlayGame('test.list', 'QuestChapter', true)", "false"},
+            {"return qe:GetStartGameResult()", "0"},
+            {"return qe:SaveGameToProfile()", "true"},
+        });
+    EXPECT_EQ(ChapterLua("return qe:GetCurrentChapterNum(), qe.START_GameOver"), "0,3");
+    ASSERT_EQ(recording.calls.size(), 1u);
+    EXPECT_EQ(recording.calls[0].rfind("SaveGame ", 0), 0u);
+
+    // Every method reaches the engine's own class, overrides included.
+    recording.calls.clear();
+    TakeQuestTrace();
+    EXPECT_EQ(EngineLua("qe:StartLoading()"), "");
+    EXPECT_EQ(engine->GetStates(), States({QES_Started, QES_Playing, QES_LoadingResources}));
+    Step();
+    EXPECT_EQ(EngineLua("qe:RestartCurrentChapter()"), "");
+    EXPECT_EQ(EngineLua("qe:ExitGame()"), "");
+    EXPECT_EQ(recording.calls, Rows({"ExitGame"}));
+    EXPECT_EQ(EngineLua("qe:ExitEngine()"), "");
+    EXPECT_EQ(TakeQuestTrace(), Rows({"qe.OnStartLoadResources", "qe.OnEndLoadResources", "first.OnStart",
+                                      "qe.OnStartChapter", "qe.OnExitGame", "qe.OnExitEngine"}));
+    EXPECT_EQ(engine->GetStates(), States({QES_Quit}));
+}
+
+} // namespace qe::test
