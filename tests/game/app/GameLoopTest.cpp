@@ -439,21 +439,37 @@ TEST_F(GameLoopTest, LosingTheFocusShowsPauseAndPausesTheSoundUntilTheFirstActiv
     EXPECT_FALSE(pause->IsShown());
 }
 
-TEST_F(GameLoopTest, ClosingTheWindowSavesOnlyAPlayingGame)
+TEST_F(GameLoopTest, ClosingTheWindowSavesOnlyAPlayingGameAndAFailedWriteKeepsTheOldSave)
 {
-    // A save was written, or asked of an engine that cannot save yet.
-    const auto saved = [this]
+    const auto saves = [this]
     {
-        return aFileSystem::FileExists(Engine().GetSaveFilePath()) || log.Contains("qe::CQuestEngine::SaveGame()");
+        int count = 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path()))
+            count += entry.path().extension() == ".save" ? 1 : 0;
+        return count;
     };
-    ASSERT_TRUE(Start());
+    // The default player keeps no saves: a player of their own.
+    Create();
+    ASSERT_TRUE(loop->GetProfileManager()->CreateProfile("Ann", true));
+    ASSERT_TRUE(InitGameLoop());
     // Splashes are running: nothing to save.
     EXPECT_TRUE(loop->OnClose());
-    EXPECT_FALSE(saved());
+    EXPECT_EQ(saves(), 0);
 
     ASSERT_TRUE(RunUntilState(qe::QES_Playing));
     EXPECT_TRUE(loop->OnClose());
-    EXPECT_TRUE(saved());
+    EXPECT_EQ(saves(), 1);
+    const std::filesystem::path save = aFileSystem::GetRealName(Engine().GetSaveFilePath());
+    ASSERT_TRUE(std::filesystem::exists(save));
+    const std::string saved = dir.Read(std::filesystem::relative(save, dir.Path()).string());
+
+    // A folder in the way of the temporary file: the close still goes on, the old save stays.
+    std::filesystem::create_directory(save.string() + ".tmp~");
+    log.Clear();
+    Step(1.0f / 60);
+    EXPECT_TRUE(loop->OnClose());
+    EXPECT_TRUE(log.Contains("Error saving game"));
+    EXPECT_EQ(dir.Read(std::filesystem::relative(save, dir.Path()).string()), saved);
 }
 
 } // namespace vorn::test
