@@ -71,7 +71,11 @@ CGameLoop::~CGameLoop()
     // The engine outlives the profile manager: what its script holds of the
     // profile goes first, so that nothing its end runs reaches a deleted one.
     if (m_engine != nullptr)
+    {
         m_engine->GetScript().SetGlobalObject(nullptr, "profile");
+        if (qe::CLuaScript* const chapter = m_engine->GetChapterScript())
+            chapter->SetGlobalObject(nullptr, "profile");
+    }
     PDelete(m_profileManager);
     m_pauseDialog = nullptr;
     PDelete(m_engine);

@@ -80,6 +80,17 @@ TEST_F(GameEngineTest, AQuestWithoutEngineScriptFunctionsStillStarts)
     EXPECT_EQ(Engine().GetTopState(), qe::QES_Started);
 }
 
+// The profile manager goes before the engine: what the engine's end runs finds no profile.
+TEST_F(GameEngineTest, TheEnginesEndNoLongerReachesTheProfile)
+{
+    ASSERT_TRUE(StartOn({{"qe_setup.ini", kSetup},
+                         {"qe_script.lua", "function OnExitEngine() gone = profile and profile:GetName() end\n"}}));
+    EXPECT_EQ(Eval("return profile:GetName()"), "Player");
+    log.Clear();
+    DestroyGameLoop();
+    EXPECT_EQ(IGameLoop::GetInstance(), nullptr);
+}
+
 TEST_F(GameEngineTest, WithoutAPauseDialogLosingTheFocusOnlyRunsTheScript)
 {
     ASSERT_TRUE(StartOn({{"qe_setup.ini", kSetup}, {"qe_script.lua", kFocusScript}}));
