@@ -33,10 +33,10 @@ namespace Key = vorn::platform::Key;
 
 // The folders the second stage names, in the order it names them.
 const wchar_t* const kStageTwoAssigns[][2] = {
-    {L"images", L"gamedata:Images"},     {L"sounds", L"gamedata:Sounds"}, {L"ambients", L"gamedata:Ambients"},
-    {L"music", L"gamedata:Music"},       {L"cursors", L"gamedata:Cursors"},
-    {L"particles", L"gamedata:Particles"}, {L"video", L"gamedata:Video"},   {L"fonts", L"gamedata:Fonts"},
-    {L"gui", L"gamedata:GUI"},           {L"branding", L"home:Branding"},
+    {L"images", L"gamedata:Images"}, {L"sounds", L"gamedata:Sounds"},   {L"ambients", L"gamedata:Ambients"},
+    {L"music", L"gamedata:Music"},   {L"cursors", L"gamedata:Cursors"}, {L"particles", L"gamedata:Particles"},
+    {L"video", L"gamedata:Video"},   {L"fonts", L"gamedata:Fonts"},     {L"gui", L"gamedata:GUI"},
+    {L"branding", L"home:Branding"},
 };
 
 template <typename T> void PDelete(T*& object)
@@ -142,8 +142,9 @@ void CGameLoop::PMountData()
 uint32_t CGameLoop::MakeSeed(const vorn::aDate& date)
 {
     // Unsigned: the product of a real date overflows an int.
-    return static_cast<uint32_t>(date.year) * static_cast<uint32_t>(date.day) * static_cast<uint32_t>(date.second) *
-           static_cast<uint32_t>(date.minute) * static_cast<uint32_t>(date.hour);
+    return static_cast<uint32_t>(date.year) * static_cast<uint32_t>(date.day) *
+           static_cast<uint32_t>(date.second) * static_cast<uint32_t>(date.minute) *
+           static_cast<uint32_t>(date.hour);
 }
 
 std::string CGameLoop::MakeBuildLine(const vorn::aDate& date)
@@ -263,14 +264,16 @@ void CGameLoop::PClosePauseDialog()
 {
     if (m_pauseDialog == nullptr)
         m_pauseDialog = m_engine->GetDialogManager().GetDialog("Pause");
-    else if (vorn::GUI::Widget* const window = m_pauseDialog->GetWindow(); window != nullptr && window->IsVisible(true))
+    else if (vorn::GUI::Widget* const window = m_pauseDialog->GetWindow();
+             window != nullptr && window->IsVisible(true))
         m_pauseDialog->Close();
 }
 
 void CGameLoop::PHandleKeys()
 {
     const bool alt = PIsDown(*m_inputServer, Key::LeftAlt) || PIsDown(*m_inputServer, Key::RightAlt);
-    if (alt && m_inputServer->GetKeyState(Key::Return) == vorn::KEY_RELEASED && m_graphServer->CanSwitchFullscreen())
+    if (alt && m_inputServer->GetKeyState(Key::Return) == vorn::KEY_RELEASED &&
+        m_graphServer->CanSwitchFullscreen())
     {
         OnActivate(false);
         m_graphServer->SetFullscreen(!m_graphServer->IsFullscreen());
@@ -337,7 +340,8 @@ void CGameLoop::SaveFullScreen()
         m_profileManager->GetCurrentProfile().SetPropertyBool("FullScreen", m_graphServer->IsFullscreen());
     if (m_engine == nullptr)
         return;
-    if (auto* const options = dynamic_cast<CDialogOptions*>(m_engine->GetDialogManager().GetDialog("DialogOptions")))
+    if (auto* const options =
+            dynamic_cast<CDialogOptions*>(m_engine->GetDialogManager().GetDialog("DialogOptions")))
         options->LoadFullScreenCheck();
 }
 

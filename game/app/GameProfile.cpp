@@ -7,9 +7,9 @@
 #include <cstdlib>
 
 const GameProfileProperty kGameProfileProperties[] = {
-    {"SoundVolume", "0.5", 1},  {"MusicVolume", "0.25", 1}, {"AmbientVolume", "0.5", 1},
-    {"VSync", "1", 1},          {"CustomCursors", "1", 1},  {"FullScreen", "1", 1},
-    {"WideScreen", "1", 1},     {"ShowTips", "1", 0},       {"GameMode", "0", 0},
+    {"SoundVolume", "0.5", 1}, {"MusicVolume", "0.25", 1}, {"AmbientVolume", "0.5", 1},
+    {"VSync", "1", 1},         {"CustomCursors", "1", 1},  {"FullScreen", "1", 1},
+    {"WideScreen", "1", 1},    {"ShowTips", "1", 0},       {"GameMode", "0", 0},
 };
 const size_t kGameProfilePropertyCount = sizeof(kGameProfileProperties) / sizeof(kGameProfileProperties[0]);
 
@@ -30,7 +30,8 @@ float PDefaultVolume(const std::string& property)
 void RegisterGameProfileProperties(qe::CProfileManager& manager)
 {
     for (size_t i = 0; i < kGameProfilePropertyCount; ++i)
-        manager.RegisterProfileProperty(kGameProfileProperties[i].name, kGameProfileProperties[i].defaultValue,
+        manager.RegisterProfileProperty(kGameProfileProperties[i].name,
+                                        kGameProfileProperties[i].defaultValue,
                                         kGameProfileProperties[i].copyFlag);
 }
 

@@ -21,23 +21,24 @@ const char* const kQuestSetup = "[Inventory]\n"
 // The engine script: the dialogs and the resources, then the story of
 // "main.list" (its save when there is one), in the game's chapter class when
 // the game has one. Leaving the story or reaching its end quits.
-const char* const kEngineScript = "local list = 'main.list'\n"
-                                  "\n"
-                                  "function OnStartEngine()\n"
-                                  "  ui:LoadAndCreateDialogs('gui:game.gui')\n"
-                                  "  qe:StartLoading()\n"
-                                  "end\n"
-                                  "\n"
-                                  "local function Play(class)\n"
-                                  "  return qe:PlayGame(list, class, false) or qe:PlayGame(list, class, true)\n"
-                                  "end\n"
-                                  "\n"
-                                  "function OnEndLoadResources()\n"
-                                  "  if not Play('GameChapter') then Play('ChapterBase') end\n"
-                                  "end\n"
-                                  "\n"
-                                  "function OnExitGame() qe:ExitEngine() end\n"
-                                  "function OnGameOver() qe:ExitEngine() end\n";
+const char* const kEngineScript =
+    "local list = 'main.list'\n"
+    "\n"
+    "function OnStartEngine()\n"
+    "  ui:LoadAndCreateDialogs('gui:game.gui')\n"
+    "  qe:StartLoading()\n"
+    "end\n"
+    "\n"
+    "local function Play(class)\n"
+    "  return qe:PlayGame(list, class, false) or qe:PlayGame(list, class, true)\n"
+    "end\n"
+    "\n"
+    "function OnEndLoadResources()\n"
+    "  if not Play('GameChapter') then Play('ChapterBase') end\n"
+    "end\n"
+    "\n"
+    "function OnExitGame() qe:ExitEngine() end\n"
+    "function OnGameOver() qe:ExitEngine() end\n";
 
 // The chapter opens on the gate; the jump loads the room first.
 const char* const kChapterScript = "function OnStart()\n"
@@ -112,7 +113,8 @@ bool MakeGameQuest(const fs::path& folder, std::string& error)
            WriteText(folder / "_Chapters" / "main.list", "Arrival\r\n", error) &&
            WriteText(chapter / "_rooms.list", "Gate\r\n", error) &&
            WriteText(chapter / "_chapter.lua", kChapterScript, error) &&
-           WriteText(folder / "_Locations" / "Village" / "Gate" / "room.ini", "[Room]\nClass=RoomBase\n", error) &&
+           WriteText(folder / "_Locations" / "Village" / "Gate" / "room.ini", "[Room]\nClass=RoomBase\n",
+                     error) &&
            WriteText(folder / "GUI" / "game.gui", kGameGui, error) &&
            WriteText(folder / "game_settings.ini", kGameSettings, error);
 }

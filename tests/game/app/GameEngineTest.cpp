@@ -21,10 +21,11 @@ namespace Key = platform::Key;
 const char* const kSetup = "[Inventory]\nClass=Inventory\n";
 
 // Records the focus hooks in "hooks" and loads the GUI file "extra.gui" of the quest.
-const char* const kFocusScript = "hooks = ''\n"
-                                 "function OnStartEngine() ui:LoadAndCreateDialogs('gamedata:extra.gui') end\n"
-                                 "function OnFocusLost() hooks = hooks .. 'lost;' end\n"
-                                 "function OnFocusGain() hooks = hooks .. 'gain;' end\n";
+const char* const kFocusScript =
+    "hooks = ''\n"
+    "function OnStartEngine() ui:LoadAndCreateDialogs('gamedata:extra.gui') end\n"
+    "function OnFocusLost() hooks = hooks .. 'lost;' end\n"
+    "function OnFocusGain() hooks = hooks .. 'gain;' end\n";
 
 const char* const kOptionsGui = "window DialogOptions\n{\n  AreaRect 100 100 400 300\n"
                                 "  checkbox chk_fullscreen\n  {\n    AreaRect 10 10 20 20\n  }\n}\n";
@@ -83,8 +84,9 @@ TEST_F(GameEngineTest, AQuestWithoutEngineScriptFunctionsStillStarts)
 // The profile manager goes before the engine: what the engine's end runs finds no profile.
 TEST_F(GameEngineTest, TheEnginesEndNoLongerReachesTheProfile)
 {
-    ASSERT_TRUE(StartOn({{"qe_setup.ini", kSetup},
-                         {"qe_script.lua", "function OnExitEngine() gone = profile and profile:GetName() end\n"}}));
+    ASSERT_TRUE(
+        StartOn({{"qe_setup.ini", kSetup},
+                 {"qe_script.lua", "function OnExitEngine() gone = profile and profile:GetName() end\n"}}));
     EXPECT_EQ(Eval("return profile:GetName()"), "Player");
     log.Clear();
     DestroyGameLoop();
@@ -111,7 +113,8 @@ TEST_F(GameEngineTest, TheOptionsFullScreenBoxFollowsTheFocusAndTheSwitch)
     loop->GetPreferences()->Load(aFileSystem::aPath(quest.Path().wstring() + L"/Game.ini"));
     ASSERT_TRUE(InitGameLoop());
 
-    auto* const options = dynamic_cast<CDialogOptions*>(Engine().GetDialogManager().GetDialog("DialogOptions"));
+    auto* const options =
+        dynamic_cast<CDialogOptions*>(Engine().GetDialogManager().GetDialog("DialogOptions"));
     ASSERT_NE(options, nullptr);
     auto* const check = dynamic_cast<GUI::Checkbox*>(options->GetWindow()->FindChild("chk_fullscreen", true));
     ASSERT_NE(check, nullptr);

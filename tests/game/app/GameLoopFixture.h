@@ -81,7 +81,8 @@ protected:
     {
         for (const auto& file : files)
             quest.Write(file.first, file.second);
-        aFileSystem::aFSCore::GetInstance()->SetAssign(L"gamedata", aFileSystem::aPath(quest.Path().wstring()));
+        aFileSystem::aFSCore::GetInstance()->SetAssign(L"gamedata",
+                                                       aFileSystem::aPath(quest.Path().wstring()));
     }
 
     qe::CUserProfile& Profile() { return loop->GetProfileManager()->GetCurrentProfile(); }

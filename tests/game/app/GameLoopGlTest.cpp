@@ -7,12 +7,12 @@
 #include "engine/media/sound/aSound.h"
 #include "game/app/CGameEngine.h"
 #include "game/app/CGameLoop.h"
-#include "quest/world/CChapterBase.h"
-#include "quest/world/CRoomBase.h"
 #include "platform/headless/HeadlessInputSystem.h"
 #include "platform/headless/ManualAudioOutput.h"
 #include "platform/input/KeyCodes.h"
 #include "quest/script/CProfileManager.h"
+#include "quest/world/CChapterBase.h"
+#include "quest/world/CRoomBase.h"
 #include "tests/engine/graphics/GlServerRig.h"
 #include "tests/support/ClassesUpToGame.h"
 #include "tests/support/TempDir.h"
@@ -52,7 +52,8 @@ uint32_t Scaled(uint32_t argb, float factor)
 class GlGame
 {
 public:
-    explicit GlGame(const fs::path& userFolder) : m_shots(userFolder / "Quorvin" / "Marrowfield Gate" / "ScreenShots")
+    explicit GlGame(const fs::path& userFolder)
+        : m_shots(userFolder / "Quorvin" / "Marrowfield Gate" / "ScreenShots")
     {
         RegisterClassesUpToGame();
         platform::audio::SetAudioOutput(&m_output);
@@ -114,7 +115,8 @@ private:
             return picture;
         }
         std::ifstream in(files[0], std::ios::binary);
-        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                         std::istreambuf_iterator<char>()};
         fs::remove(files[0]);
         std::string reason;
         if (!DecodePicture(bytes.data(), bytes.size(), picture, reason))
@@ -197,8 +199,9 @@ TEST(GameLoopGl, TheSplashFadesTheRoomFollowsAndPauseDarkensIt)
             uint32_t size = 0;
             DecodedPicture gate;
             std::string reason;
-            if (!aFileSystem::LoadFile(aFileSystem::aPath(L"gamedata:_Locations\\Village\\Gate\\Images\\gate.png"),
-                                       bytes, size) ||
+            if (!aFileSystem::LoadFile(
+                    aFileSystem::aPath(L"gamedata:_Locations\\Village\\Gate\\Images\\gate.png"), bytes,
+                    size) ||
                 !DecodePicture(bytes, size, gate, reason))
                 return "no gate picture " + reason;
             delete[] bytes;

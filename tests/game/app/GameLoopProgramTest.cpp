@@ -24,10 +24,11 @@ namespace fs = std::filesystem;
 
 // Quits as soon as its story has started: "OnStartChapter" leaves the story,
 // which quits the engine.
-const char* const kQuittingScript = "function OnStartEngine() qe:StartLoading() end\n"
-                                    "function OnEndLoadResources() qe:PlayGame('main.list', 'ChapterBase', true) end\n"
-                                    "function OnStartChapter() qe:ExitGame() end\n"
-                                    "function OnExitGame() qe:ExitEngine() end\n";
+const char* const kQuittingScript =
+    "function OnStartEngine() qe:StartLoading() end\n"
+    "function OnEndLoadResources() qe:PlayGame('main.list', 'ChapterBase', true) end\n"
+    "function OnStartChapter() qe:ExitGame() end\n"
+    "function OnExitGame() qe:ExitEngine() end\n";
 
 // Quits at once, leaving its mark in the log.
 std::string MarkingScript(const std::string& mark)
@@ -78,10 +79,10 @@ protected:
     {
         const fs::path code = user.Path() / "exit_code";
         // Sanitizer reports get their own code; the GL driver's own leaks are not ours.
-        const std::string command = "cd '" + user.Path().string() + "' && SDL_VIDEODRIVER=" + videoDriver +
-                                    " XDG_DATA_HOME='" + user.Path().string() +
-                                    "' ASAN_OPTIONS=detect_leaks=0:exitcode=99 timeout 120 '" +
-                                    m_program.string() + "' >/dev/null 2>&1; echo $? > '" + code.string() + "'";
+        const std::string command =
+            "cd '" + user.Path().string() + "' && SDL_VIDEODRIVER=" + videoDriver + " XDG_DATA_HOME='" +
+            user.Path().string() + "' ASAN_OPTIONS=detect_leaks=0:exitcode=99 timeout 120 '" +
+            m_program.string() + "' >/dev/null 2>&1; echo $? > '" + code.string() + "'";
         EXPECT_EQ(std::system(command.c_str()), 0);
         return std::atoi(ReadFile(code).c_str());
     }
@@ -163,7 +164,8 @@ TEST_F(GameProgramTest, FailedStartsEndWithOneAndCloseTheLog)
     // Another copy runs: this one stops before it makes its window.
     fs::remove_all(user.Path() / "Quorvin");
     platform::InstanceLock other;
-    ASSERT_EQ(other.Acquire(user.Path().wstring(), L"Marrowfield Gate"), platform::InstanceLock::Result::Acquired);
+    ASSERT_EQ(other.Acquire(user.Path().wstring(), L"Marrowfield Gate"),
+              platform::InstanceLock::Result::Acquired);
     EXPECT_EQ(Run(), 1);
     EXPECT_FALSE(fs::exists(user.Path() / "Quorvin" / "Marrowfield Gate" / "vorn.log"));
 }

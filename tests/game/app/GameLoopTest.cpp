@@ -87,8 +87,8 @@ TEST(GameLoopRules, TheLimiterSleepsTheRestOfTheDisplayPeriod)
         uint32_t sleep;
     };
     const Case cases[] = {
-        {0.010f, 60, 6},   {0.0f, 60, 16},    {0.5f, 60, 0},     {1.0f / 60, 60, 0}, {0.005f, 0, 5},
-        {0.005f, 1001, 5}, {0.005f, 1000, 0}, {0.001f, 200, 3},  {std::nanf(""), 60, 0},
+        {0.010f, 60, 6},   {0.0f, 60, 16},    {0.5f, 60, 0},    {1.0f / 60, 60, 0},     {0.005f, 0, 5},
+        {0.005f, 1001, 5}, {0.005f, 1000, 0}, {0.001f, 200, 3}, {std::nanf(""), 60, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CGameLoop::LimiterSleepMs(c.dt, c.rate), c.sleep) << c.dt << " at " << c.rate;
@@ -103,9 +103,9 @@ TEST(GameLoopRules, ProfileVolumesAreClampedAndANaNGivesTheDefault)
         float volume;
     };
     const Case cases[] = {
-        {"0.3", "SoundVolume", 0.3f},   {"nan", "SoundVolume", 0.5f},  {"NAN", "MusicVolume", 0.25f},
-        {"-0.5", "SoundVolume", 0.0f},  {"7", "AmbientVolume", 1.0f},  {"inf", "MusicVolume", 1.0f},
-        {"-inf", "MusicVolume", 0.0f},  {"", "SoundVolume", 0.0f},     {"0.75x", "AmbientVolume", 0.75f},
+        {"0.3", "SoundVolume", 0.3f},   {"nan", "SoundVolume", 0.5f}, {"NAN", "MusicVolume", 0.25f},
+        {"-0.5", "SoundVolume", 0.0f},  {"7", "AmbientVolume", 1.0f}, {"inf", "MusicVolume", 1.0f},
+        {"-inf", "MusicVolume", 0.0f},  {"", "SoundVolume", 0.0f},    {"0.75x", "AmbientVolume", 0.75f},
         {"1e400", "SoundVolume", 1.0f},
     };
     for (const Case& c : cases)
@@ -160,9 +160,10 @@ TEST_F(GameLoopTest, TheSecondStageLogsTheFirstStagesLinesThenTheBuildAndSeeds)
 
     const std::vector<std::wstring>& lines = log.Lines();
     const auto kept = std::find(lines.begin(), lines.end(), L"a line of the first stage");
-    const auto build = std::find_if(lines.begin(), lines.end(), [](const std::wstring& line)
-                                    { return line.find(L"Release build: 81 compilation of 07.03.2013 09:05:02") !=
-                                             std::wstring::npos; });
+    const auto build = std::find_if(
+        lines.begin(), lines.end(),
+        [](const std::wstring& line)
+        { return line.find(L"Release build: 81 compilation of 07.03.2013 09:05:02") != std::wstring::npos; });
     ASSERT_NE(kept, lines.end());
     ASSERT_NE(build, lines.end());
     EXPECT_LT(kept - lines.begin(), build - lines.begin());
@@ -303,10 +304,8 @@ TEST_F(GameLoopTest, TheLimiterSleepsOnlyWindowedWithVerticalSync)
         std::vector<uint32_t> sleeps;
     };
     const Case cases[] = {
-        {"windowed at 60", "0", "1", 60, 0.010f, {6}},
-        {"a long frame", "0", "1", 60, 0.5f, {}},
-        {"no rate reported", "0", "1", 0, 0.004f, {5}},
-        {"full screen", "1", "1", 60, 0.010f, {}},
+        {"windowed at 60", "0", "1", 60, 0.010f, {6}},  {"a long frame", "0", "1", 60, 0.5f, {}},
+        {"no rate reported", "0", "1", 0, 0.004f, {5}}, {"full screen", "1", "1", 60, 0.010f, {}},
         {"no vertical sync", "0", "0", 60, 0.010f, {}},
     };
     for (const Case& c : cases)
@@ -335,8 +334,14 @@ TEST_F(GameLoopTest, AltEnterSwitchesTheModeWhenEnterGoesUp)
         bool switched;
     };
     const Case cases[] = {
-        {"left Alt held, Enter up", {{Key::LeftAlt}, {Key::LeftAlt, Key::Return}, {Key::LeftAlt}}, false, true},
-        {"right Alt and Enter down together, Enter up", {{Key::RightAlt, Key::Return}, {Key::RightAlt}}, false, true},
+        {"left Alt held, Enter up",
+         {{Key::LeftAlt}, {Key::LeftAlt, Key::Return}, {Key::LeftAlt}},
+         false,
+         true},
+        {"right Alt and Enter down together, Enter up",
+         {{Key::RightAlt, Key::Return}, {Key::RightAlt}},
+         false,
+         true},
         {"Enter down only", {{Key::LeftAlt}, {Key::LeftAlt, Key::Return}}, false, false},
         {"Alt up first", {{Key::LeftAlt, Key::Return}, {Key::Return}, {}}, false, false},
         {"keypad Enter", {{Key::LeftAlt, Key::NumpadEnter}, {Key::LeftAlt}}, false, false},
