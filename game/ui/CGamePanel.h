@@ -167,10 +167,11 @@ private:
     bool OnLeftEndRender(const EventArgs& args);
     bool OnCenterEndRender(const EventArgs& args);
     bool OnHintEndRender(const EventArgs& args);
-    void OnInventoryEvent(qe::CInventory* sender, int32_t event, void* data);
-    void OnTaskEvent(qe::CTaskManager* sender, int32_t event, void* data);
-    void PConnectTasks(const std::shared_ptr<qe::CRoomBase>& room);
+    int OnInventoryEvent(qe::CInventory* sender, int32_t event, void* data);
+    int OnTaskEvent(qe::CTaskManager* sender, int32_t event, void* data);
+    void PConnectTasks();
     void PDisconnectTasks();
+    void PConnectInventory(qe::CInventory* inventory);
     void PRequestHint();
     float PHintTime() const;
     bool PIsInGameMenuVisible() const;
@@ -178,6 +179,11 @@ private:
     void PStartVideo(int32_t which);
     void PPlaceCentral(float t);
     void PResetStrip();
+    void PVideoStep(int32_t which, float dt);
+    bool PVideoDone(int32_t which) const;
+    bool PDebugReadyKey() const;
+    bool PClickOnRoom(int32_t x, int32_t y) const;
+    void PDrawVideo(int32_t which, const vorn::aVector2& at) const;
 
     // Widgets (non-owning, null when the window lacks them).
     Widget* m_panelLeft = nullptr;
