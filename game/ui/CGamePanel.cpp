@@ -351,7 +351,11 @@ void CGamePanel::SetPanelModes(int32_t central, int32_t book, int32_t clasp)
     PEnable(m_btnClaspOpen, !tasks);
     PEnable(m_btnClaspClose, !tasks);
     if (m_panelCenter != nullptr)
+    {
+        m_panelCenter->BeginFillProperties();
         m_panelCenter->Set("Cursor", tasks ? "dir_bottom" : "arrow");
+        m_panelCenter->EndFillProperties();
+    }
     if (!tasks)
         UpdateInventoryArrows();
 
