@@ -166,7 +166,7 @@ void CTaskItem::OnChangeTask(const qe::CGameTask& task)
     const int32_t width = std::clamp<int32_t>(GetWidth(), 0, UINT16_MAX);
     m_block.SetBoxSize(static_cast<uint16_t>(width), 0, false);
     ApplyFont();
-    if (!m_block.FitsInBox())
+    if (!m_block.FitsInBox() || m_block.GetTextHeight() > static_cast<float>(m_settings->panel.TaskMaxHeight))
         vorn::LogLine("CTaskItem::OnChangeTask(). warning, task \"" + m_id + "\" not fit in defined area!");
 }
 

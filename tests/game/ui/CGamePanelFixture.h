@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 
 namespace panel_test
@@ -119,6 +120,22 @@ protected:
         for (const std::wstring& line : log.Lines())
             count += line.find(std::wstring(part.begin(), part.end())) != std::wstring::npos ? 1 : 0;
         return count;
+    }
+
+    // The colours of every sprite and textured vertex the GUI drew in one frame.
+    std::set<uint32_t> DrawnColours()
+    {
+        machine->ClearCalls();
+        EXPECT_TRUE(vorn::test::GraphicsTest::Frame([this] { ui->Render(); }));
+        std::set<uint32_t> out;
+        for (const vorn::platform::gfx::HeadlessCall& call : machine->Calls())
+        {
+            if (call.op == vorn::platform::gfx::HeadlessOp::SpriteDraw)
+                out.insert(call.sprite.color);
+            for (const auto& vertex : call.texturedVertices)
+                out.insert(vertex.color);
+        }
+        return out;
     }
 
     int32_t CentralY() const { return panel->GetPanelWidget("Panel_CENTER")->GetAbsoluteRect().y; }
