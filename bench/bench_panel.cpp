@@ -52,8 +52,8 @@ struct Fixture
         resources.EnableLoadOnMultiThreads(false);
         files.dir.Write("res/fix.font", test::kFixtureFont);
         files.dir.Write("res/fix.png", test::MakePng(32, 16, std::vector<uint32_t>(32 * 16, 0xFF808080u)));
-        if (!resources.AddOneResourceToTask<aFont>(test::TestFileSystem::Path(L"res"), "fix.font", "", nullptr,
-                                                   nullptr, true, true))
+        if (!resources.AddOneResourceToTask<aFont>(test::TestFileSystem::Path(L"res"), "fix.font", "",
+                                                   nullptr, nullptr, true, true))
             std::abort();
         resources.LoadTasks(LOAD_MODE_AT_ONCE);
         settings.GamePanel.CP_IdleTimeForHide = 1e9f;

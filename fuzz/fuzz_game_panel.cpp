@@ -50,7 +50,8 @@ void Check(const CGamePanel& panel)
 {
     const int32_t hint = panel.GetHintState();
     const int32_t slide = panel.GetSlideState();
-    if (hint < CGamePanel::HS_Restart || hint > CGamePanel::HS_UsedDone || !std::isfinite(panel.GetHintTimer()))
+    if (hint < CGamePanel::HS_Restart || hint > CGamePanel::HS_UsedDone ||
+        !std::isfinite(panel.GetHintTimer()))
         __builtin_trap();
     if (slide != 0 && (slide < CGamePanel::SL_Shown || slide > CGamePanel::SL_SlidingOut))
         __builtin_trap();

@@ -40,7 +40,8 @@ namespace
 
 // The resources of the panel's videos and particles live in its own group.
 const char* const kGroup = "GamePanel";
-const char* const kVideoNames[CGamePanel::PV_Count] = {"ui_web", "ui_web_set", "ui_book_open", "ui_book_close"};
+const char* const kVideoNames[CGamePanel::PV_Count] = {"ui_web", "ui_web_set", "ui_book_open",
+                                                       "ui_book_close"};
 // The hint particles grow to full strength over this time once the hint is ready.
 constexpr float kReadyFadeTime = 0.5f;
 // The close-up button sits this far out of the close-up's top right corner.
@@ -113,9 +114,9 @@ CGamePanel::~CGamePanel() = default;
 Widget* CGamePanel::GetPanelWidget(const std::string& name) const
 {
     for (Widget* const widget :
-         {m_panelLeft, m_btnMenu, m_btnBookOpen, m_btnBookClose, m_panelCenter, m_clasp, m_inventoryWidget, m_arrowL,
-          m_arrowR, m_itemsTask, m_invCaption, m_objCaption, m_panelRight, m_sClaspOpen, m_btnClaspOpen,
-          m_btnClaspClose, m_btnHint, m_btnCloseCloseup})
+         {m_panelLeft, m_btnMenu, m_btnBookOpen, m_btnBookClose, m_panelCenter, m_clasp, m_inventoryWidget,
+          m_arrowL, m_arrowR, m_itemsTask, m_invCaption, m_objCaption, m_panelRight, m_sClaspOpen,
+          m_btnClaspOpen, m_btnClaspClose, m_btnHint, m_btnCloseCloseup})
         if (widget != nullptr && widget->GetName() == name)
             return widget;
     return nullptr;
@@ -168,10 +169,11 @@ void CGamePanel::Init(Widget* window)
     if (m_btnHint != nullptr)
         SubscribeEvent(m_btnHint, "EndRender", &CGamePanel::OnHintEndRender);
     const std::pair<Widget*, int32_t> buttons[] = {
-        {m_btnMenu, CC_Menu},           {m_btnHint, CC_Hint},          {m_btnBookOpen, CC_BookOpen},
-        {m_btnBookClose, CC_BookClose}, {m_btnClaspOpen, CC_ClaspOpen}, {m_btnClaspClose, CC_ClaspClose},
-        {m_panelCenter, CC_Central},    {m_arrowL, CC_ArrowL},         {m_arrowR, CC_ArrowR},
-        {m_btnCloseCloseup, CC_CloseCloseup}};
+        {m_btnMenu, CC_Menu},           {m_btnHint, CC_Hint},
+        {m_btnBookOpen, CC_BookOpen},   {m_btnBookClose, CC_BookClose},
+        {m_btnClaspOpen, CC_ClaspOpen}, {m_btnClaspClose, CC_ClaspClose},
+        {m_panelCenter, CC_Central},    {m_arrowL, CC_ArrowL},
+        {m_arrowR, CC_ArrowR},          {m_btnCloseCloseup, CC_CloseCloseup}};
     for (const auto& [widget, code] : buttons)
         if (widget != nullptr)
             RegisterButton(widget, "Click", code, false);
@@ -195,9 +197,11 @@ void CGamePanel::Init(Widget* window)
     {
         const vorn::aTheoraVideo* const video =
             m_resources != nullptr ? m_resources->GetTheoraVideo(kVideoNames[which], kGroup, false) : nullptr;
-        m_videos[static_cast<size_t>(which)] = video != nullptr ? std::make_unique<vorn::aTheoraVideo>(*video) : nullptr;
+        m_videos[static_cast<size_t>(which)] =
+            video != nullptr ? std::make_unique<vorn::aTheoraVideo>(*video) : nullptr;
     }
-    m_hintReady = m_resources != nullptr ? m_resources->GetParticleSystem("hint_ready", kGroup, false) : nullptr;
+    m_hintReady =
+        m_resources != nullptr ? m_resources->GetParticleSystem("hint_ready", kGroup, false) : nullptr;
     if (m_hintReady != nullptr)
     {
         m_hintReady->Stop();
@@ -447,7 +451,10 @@ void CGamePanel::SetBookOpen()
         SetPanelModes(m_centralMode, BM_Opening, m_claspMode);
 }
 
-void CGamePanel::OnChangeGameMode() { m_hintState = HS_Restart; }
+void CGamePanel::OnChangeGameMode()
+{
+    m_hintState = HS_Restart;
+}
 
 // ---- Clicks
 
@@ -741,7 +748,8 @@ bool CGamePanel::PClickOnRoom(int32_t x, int32_t y) const
     const vorn::aInputServer* const input = vorn::aInputServer::GetInstance();
     if (m_chapter == nullptr || input == nullptr || m_chapter->GetCurrentRoom() == nullptr)
         return false;
-    if (input->GetMouseButtonState(0) != vorn::KEY_RELEASED || PHasItemOnCursor() || m_chapter->IsInputBlocked())
+    if (input->GetMouseButtonState(0) != vorn::KEY_RELEASED || PHasItemOnCursor() ||
+        m_chapter->IsInputBlocked())
         return false;
     return m_chapter->GetCurrentRoom()->HitTest(vorn::Point(x, y));
 }
@@ -799,8 +807,8 @@ void CGamePanel::ShowCloseupCloseButton(bool show)
     const auto truncate = [](float value)
     { return std::isfinite(value) ? static_cast<int32_t>(std::clamp(value, -32768.0f, 32767.0f)) : 0; };
     const int32_t top = truncate(position.y) - kCloseupButtonOffset;
-    const int32_t left = truncate(position.x + m_room->GetWidth() * zoom.x) -
-                         m_btnCloseCloseup->GetArea().w + kCloseupButtonOffset;
+    const int32_t left = truncate(position.x + m_room->GetWidth() * zoom.x) - m_btnCloseCloseup->GetArea().w +
+                         kCloseupButtonOffset;
     m_btnCloseCloseup->SetPosition(static_cast<int16_t>(std::clamp(left, -32768, 32767)),
                                    static_cast<int16_t>(std::clamp(top, -32768, 32767)));
 }
@@ -812,7 +820,8 @@ vorn::aVector2 CGamePanel::GetBookButtonCenter() const
 
 float CGamePanel::GetBookIconScale(float width, float height) const
 {
-    const Widget* const button = m_bookMode == BM_Open || m_bookMode == BM_Opening ? m_btnBookOpen : m_btnBookClose;
+    const Widget* const button =
+        m_bookMode == BM_Open || m_bookMode == BM_Opening ? m_btnBookOpen : m_btnBookClose;
     if (button == nullptr || !(width > 0.0f) || !(height > 0.0f))
         return 1.0f;
     const vorn::Rect area = button->GetArea();
@@ -985,8 +994,14 @@ void CGamePanel::OnGameRestored()
 // ---- The strip (its own class fills these in)
 
 void CGamePanel::UpdateInventoryArrows() {}
-float CGamePanel::GetItemIconScale(float width, float height) const { return 1.0f; }
-vorn::aVector2 CGamePanel::GetInventoryCellPos(int32_t cell) const { return {}; }
+float CGamePanel::GetItemIconScale(float width, float height) const
+{
+    return 1.0f;
+}
+vorn::aVector2 CGamePanel::GetInventoryCellPos(int32_t cell) const
+{
+    return {};
+}
 void CGamePanel::ScrollInventoryToItem(const std::string& name) {}
 
 bool CGamePanel::SetHintItem(const std::string& name)
@@ -1002,7 +1017,10 @@ void CGamePanel::DrawItemCaption() {}
 
 // ---- Scripts
 
-void CGamePanel::GetMetaTable(lua_State* L) { RegisterLuaClass(L); }
+void CGamePanel::GetMetaTable(lua_State* L)
+{
+    RegisterLuaClass(L);
+}
 
 void CGamePanel::RegisterLuaClass(lua_State* L)
 {

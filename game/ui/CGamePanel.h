@@ -54,7 +54,7 @@ public:
     };
     enum ClaspMode : int32_t
     {
-        CL_Open = 7, // the central area stays
+        CL_Open = 7,   // the central area stays
         CL_Closed = 8, // the central area may hide itself
     };
     enum SlideState : int32_t

@@ -49,7 +49,8 @@ const aStringResource* PFindString(const std::string& id, const std::string& gro
 
 // ---- CTaskItem
 
-CTaskItem::CTaskItem(const qe::CGameTask& task, const vorn::aTextStyle* style, const TaskListSettings* settings)
+CTaskItem::CTaskItem(const qe::CGameTask& task, const vorn::aTextStyle* style,
+                     const TaskListSettings* settings)
     : m_settings(settings)
 {
     m_style = style;
@@ -141,10 +142,12 @@ void CTaskItem::OnChangeTask(const qe::CGameTask& task)
     std::string id = task.GetName();
     if (task.GetMaxCount() > 0)
     {
-        const int32_t left = static_cast<int32_t>(task.GetMaxCount()) - static_cast<int32_t>(task.GetCurrCounter());
+        const int32_t left =
+            static_cast<int32_t>(task.GetMaxCount()) - static_cast<int32_t>(task.GetCurrCounter());
         // Each count may have its own wording: the row is as wide as the widest.
         for (int32_t k = left; k >= 1; --k)
-            if (const aStringResource* const text = PFindString(task.GetName() + "_" + std::to_string(k), group))
+            if (const aStringResource* const text =
+                    PFindString(task.GetName() + "_" + std::to_string(k), group))
             {
                 vorn::aTextBlock probe(text->GetText());
                 probe.GetStyle() = m_block.GetStyle();
@@ -179,7 +182,10 @@ void CTaskItem::SetTextColor(uint32_t colour)
 
 // ---- CRoomTaskPanel
 
-CRoomTaskPanel::CRoomTaskPanel() { m_box.SetKeyboardNavigation(false); }
+CRoomTaskPanel::CRoomTaskPanel()
+{
+    m_box.SetKeyboardNavigation(false);
+}
 
 CRoomTaskPanel::~CRoomTaskPanel() = default;
 
@@ -189,7 +195,7 @@ void CRoomTaskPanel::Init(vorn::GUI::Widget* widget, const TaskPanelSettings& se
     m_text = dynamic_cast<vorn::GUI::StaticText*>(widget);
     m_settings.panel = settings;
     m_box.SetStyle(0, 0, 0, static_cast<uint32_t>(std::max(0, settings.BorderSize)),
-                  static_cast<uint32_t>(std::max(0, settings.TaskRowSpacing)), 0);
+                   static_cast<uint32_t>(std::max(0, settings.TaskRowSpacing)), 0);
     if (m_text != nullptr)
         ApplyWidgetStyle(*m_text);
 }
@@ -206,7 +212,10 @@ void CRoomTaskPanel::ApplyWidgetStyle(vorn::GUI::StaticText& text)
     m_box.SetLayoutOptions(true, true, style.horzAlign, style.vertAlign);
 }
 
-void CRoomTaskPanel::Clear() { m_box.Clear(); }
+void CRoomTaskPanel::Clear()
+{
+    m_box.Clear();
+}
 
 void CRoomTaskPanel::AddTask(const qe::CGameTask& task)
 {
@@ -249,8 +258,8 @@ void CRoomTaskPanel::Layout()
     if (m_settings.panel.AutoExpandSize && m_box.GetLaidOutCount() < m_box.GetItemCount())
     {
         const vorn::IGraphics* const graphics = vorn::IGraphics::GetInstance();
-        const vorn::IGraphics::ScreenRect screen = graphics != nullptr ? graphics->GetScreenRect()
-                                                                       : vorn::IGraphics::ScreenRect{};
+        const vorn::IGraphics::ScreenRect screen =
+            graphics != nullptr ? graphics->GetScreenRect() : vorn::IGraphics::ScreenRect{};
         if (area.w > area.h)
         {
             area.x = 0;
@@ -280,4 +289,7 @@ void CRoomTaskPanel::Draw()
         m_box.Draw();
 }
 
-CTaskItem* CRoomTaskPanel::GetRow(uint32_t index) const { return dynamic_cast<CTaskItem*>(m_box.GetItem(index)); }
+CTaskItem* CRoomTaskPanel::GetRow(uint32_t index) const
+{
+    return dynamic_cast<CTaskItem*>(m_box.GetItem(index));
+}

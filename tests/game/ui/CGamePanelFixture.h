@@ -65,9 +65,10 @@ protected:
         settings.GamePanel.CP_ScrollTime = 0.5f;
         settings.GamePanel.CP_HeaderHeight = 8;
         files.dir.Write("res/fix.font", vorn::test::kFixtureFont);
-        files.dir.Write("res/fix.png", vorn::test::MakePng(32, 16, std::vector<uint32_t>(32 * 16, 0xFF808080u)));
-        EXPECT_TRUE(resources.AddOneResourceToTask<vorn::aFont>(vorn::test::TestFileSystem::Path(L"res"), "fix.font",
-                                                                "", nullptr, nullptr, true, true));
+        files.dir.Write("res/fix.png",
+                        vorn::test::MakePng(32, 16, std::vector<uint32_t>(32 * 16, 0xFF808080u)));
+        EXPECT_TRUE(resources.AddOneResourceToTask<vorn::aFont>(
+            vorn::test::TestFileSystem::Path(L"res"), "fix.font", "", nullptr, nullptr, true, true));
         resources.LoadTasks(vorn::LOAD_MODE_AT_ONCE);
         ui = std::make_unique<qe::CDialogManager>();
     }
@@ -94,7 +95,10 @@ protected:
     }
 
     // The room of the fixture, shared with the panel but owned by the fixture.
-    std::shared_ptr<qe::CRoomBase> SharedRoom() { return std::shared_ptr<qe::CRoomBase>(room.get(), [](auto*) {}); }
+    std::shared_ptr<qe::CRoomBase> SharedRoom()
+    {
+        return std::shared_ptr<qe::CRoomBase>(room.get(), [](auto*) {});
+    }
 
     void AddText(const std::string& id, const std::wstring& text)
     {

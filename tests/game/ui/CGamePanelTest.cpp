@@ -40,11 +40,12 @@ TEST_F(PanelTest, GuiWithoutTheNamedWidgetsIsLoggedOnceAndTheRestStillWorks)
               "  widget Panel_CENTER\n  {\n    AreaRect 200 20 600 148\n"
               "    widget ItemsTask\n    {\n      AreaRect 0 0 10 10\n    }\n  }\n}\n");
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(LogCount("CGamePanel::Init(). Dialog \"GamePanel\" lacks Panel_LEFT, btn_menu, btn_bookopen, "
-                        "btn_bookclose, Clasp, Inventory, ArrowL, ArrowR, InvCaption, ObjCaption, Panel_RIGHT, "
-                        "s_claspopen, btn_claspopen, btn_claspclose, btn_hint, btn_close_closeup, "
-                        "ItemsTask (not a static text)."),
-              1);
+    EXPECT_EQ(
+        LogCount("CGamePanel::Init(). Dialog \"GamePanel\" lacks Panel_LEFT, btn_menu, btn_bookopen, "
+                 "btn_bookclose, Clasp, Inventory, ArrowL, ArrowR, InvCaption, ObjCaption, Panel_RIGHT, "
+                 "s_claspopen, btn_claspopen, btn_claspclose, btn_hint, btn_close_closeup, "
+                 "ItemsTask (not a static text)."),
+        1);
     Start();
     room->GetTaskManager()->AddSingle("lamp");
     panel->SetRoom(SharedRoom());
@@ -65,12 +66,13 @@ TEST_F(PanelTest, PanelModesSwitchTheirWidgets)
     struct Case
     {
         int32_t central, book, clasp;
-        const char* looks; // arrows inventory invcaption tasks objcaption bookopen bookclose s_clasp claspopen clasp claspclose
+        const char* looks; // arrows inventory invcaption tasks objcaption bookopen bookclose s_clasp
+                           // claspopen clasp claspclose
     };
     const Case cases[] = {
         {1, 5, 8, "1 1 1 0 0 0 1 1 1 1 0"},
         {2, 3, 7, "0 0 0 1 1 1 0 0 0 0 1"},
-        {1, 4, 8, "1 1 1 0 0 0 0 1 1 1 0"}, // the video plays in place of both buttons
+        {1, 4, 8, "1 1 1 0 0 0 0 1 1 1 0"},  // the video plays in place of both buttons
         {1, 9, 99, "1 1 1 0 0 0 0 1 1 1 0"}, // unknown values: no book, clasps as they were
     };
     for (const Case& c : cases)
@@ -78,7 +80,8 @@ TEST_F(PanelTest, PanelModesSwitchTheirWidgets)
         panel->SetPanelModes(c.central, c.book, c.clasp);
         EXPECT_EQ(Looks(*panel), c.looks) << c.central << " " << c.book << " " << c.clasp;
         EXPECT_EQ(Enabled("btn_claspopen"), c.central != 2);
-        EXPECT_EQ(panel->GetPanelWidget("Panel_CENTER")->GetCursorName(), c.central == 2 ? "dir_bottom" : "arrow");
+        EXPECT_EQ(panel->GetPanelWidget("Panel_CENTER")->GetCursorName(),
+                  c.central == 2 ? "dir_bottom" : "arrow");
     }
 }
 
@@ -132,11 +135,11 @@ TEST_F(PanelTest, HintButtonRechargesOverTheModesHintTime)
     const Step steps[] = {
         {2.0f, false, 0.1f, 14, 0.0f, false}, // restart: the recharge begins
         {2.0f, false, 1.5f, 14, 1.5f, false},
-        {2.0f, true, 5.0f, 14, 1.5f, false},  // stands still under the in-game menu
+        {2.0f, true, 5.0f, 14, 1.5f, false}, // stands still under the in-game menu
         {2.0f, false, 0.4f, 14, 1.9f, false},
-        {2.0f, false, 0.2f, 15, 0.0f, true},  // charged
+        {2.0f, false, 0.2f, 15, 0.0f, true}, // charged
         {2.0f, false, 0.3f, 15, 0.3f, true},
-        {2.0f, false, 0.9f, 15, 0.5f, true},  // the particles' fade stops at 0.5
+        {2.0f, false, 0.9f, 15, 0.5f, true}, // the particles' fade stops at 0.5
     };
     for (const Step& step : steps)
     {
@@ -165,7 +168,8 @@ TEST_F(PanelTest, HintButtonRechargesOverTheModesHintTime)
     EXPECT_EQ(panel->GetHintState(), CGamePanel::HS_Ready);
     EXPECT_TRUE(Enabled("btn_hint"));
     panel->SetUserAction(CGamePanel::CC_Hint);
-    EXPECT_EQ(panel->GetHintState(), CGamePanel::HS_Ready) << "no working chapter: the click keeps the charge";
+    EXPECT_EQ(panel->GetHintState(), CGamePanel::HS_Ready)
+        << "no working chapter: the click keeps the charge";
 }
 
 // The central area hides after the idle time and comes back when the mouse
@@ -220,12 +224,12 @@ TEST_F(PanelTest, FastMouseCrossingsOfEitherEdgeBringTheHiddenAreaBack)
     };
     // The hidden area spans x 200..800 and y 760..908 (its full height below the top).
     const Case cases[] = {
-        {500, 300, 500, 1000, true},   // over the top edge and out below in one frame
-        {100, 300, 900, 1000, true},   // slanting through the top edge
-        {100, 300, 150, 1000, false},  // beside it
-        {500, 300, 500, 740, false},   // stops short of the top
-        {500, 1000, 500, 950, false},  // below the area, not crossing
-        {500, 1000, 500, 100, true},   // up through the bottom edge
+        {500, 300, 500, 1000, true},  // over the top edge and out below in one frame
+        {100, 300, 900, 1000, true},  // slanting through the top edge
+        {100, 300, 150, 1000, false}, // beside it
+        {500, 300, 500, 740, false},  // stops short of the top
+        {500, 1000, 500, 950, false}, // below the area, not crossing
+        {500, 1000, 500, 100, true},  // up through the bottom edge
     };
     for (const Case& c : cases)
     {
@@ -235,7 +239,8 @@ TEST_F(PanelTest, FastMouseCrossingsOfEitherEdgeBringTheHiddenAreaBack)
         ASSERT_EQ(panel->GetSlideState(), CGamePanel::SL_Hidden) << c.fromX << "," << c.fromY;
         EXPECT_EQ(CentralY(), 760) << "no scroll time: hidden in one frame";
         Tick(0.1f, c.toX, c.toY);
-        EXPECT_EQ(panel->GetSlideState() == CGamePanel::SL_SlidingIn || panel->GetSlideState() == CGamePanel::SL_Shown,
+        EXPECT_EQ(panel->GetSlideState() == CGamePanel::SL_SlidingIn ||
+                      panel->GetSlideState() == CGamePanel::SL_Shown,
                   c.enters)
             << c.toX << "," << c.toY;
         Tick(0.1f, c.toX, c.toY);
@@ -317,8 +322,8 @@ TEST_F(PanelTest, TaskManagerEventsReachTheRows)
         std::string out;
         CRoomTaskPanel& list = panel->GetTaskList();
         for (uint32_t index = 0; index < list.GetRowCount(); ++index)
-            out += (index ? " " : "") + std::string(list.GetRow(index)->GetText().begin(),
-                                                    list.GetRow(index)->GetText().end()) +
+            out += (index ? " " : "") +
+                   std::string(list.GetRow(index)->GetText().begin(), list.GetRow(index)->GetText().end()) +
                    ":" + std::to_string(list.GetRow(index)->GetState());
         return out;
     };
@@ -464,7 +469,7 @@ TEST_F(PanelTest, SavedHintStateOutsideItsCycleOrNonFiniteTimerIsArchiveError4)
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    const Case cases[] = {{12, 0.0f, 4}, {18, 0.0f, 4}, {-1, 0.0f, 4}, {14, nan, 4},
+    const Case cases[] = {{12, 0.0f, 4}, {18, 0.0f, 4},  {-1, 0.0f, 4}, {14, nan, 4},
                           {15, inf, 4},  {13, 0.0f, -1}, {17, 3.0f, -1}};
     for (const Case& c : cases)
     {

@@ -27,12 +27,12 @@ protected:
         return *list;
     }
 
-    float Width(const std::wstring& text)
-    {
-        return resources.GetFont("fix", "", false)->GetTextSize(text).x;
-    }
+    float Width(const std::wstring& text) { return resources.GetFont("fix", "", false)->GetTextSize(text).x; }
 
-    static std::string Text(const CTaskItem& row) { return std::string(row.GetText().begin(), row.GetText().end()); }
+    static std::string Text(const CTaskItem& row)
+    {
+        return std::string(row.GetText().begin(), row.GetText().end());
+    }
 
     std::unique_ptr<CRoomTaskPanel> list;
 };
@@ -54,9 +54,9 @@ TEST_F(TaskListTest, RowTextFollowsTheCountLeftAndFallsBackToTheId)
         const char* text;
     };
     const Case cases[] = {
-        {"lamp", 0, 0, "AB"},       {"key", 0, 0, "@key"},      {"coin", 5, 0, "AAAAA"},
-        {"coin", 5, 1, "@coin_4"},  {"coin", 5, 2, "AAA"},      {"coin", 5, 5, "A"},
-        {"coin", 5, 9, "A"},        {"vase", 1, 0, "@vase_1"}, // an empty string counts as missing
+        {"lamp", 0, 0, "AB"},      {"key", 0, 0, "@key"},     {"coin", 5, 0, "AAAAA"},
+        {"coin", 5, 1, "@coin_4"}, {"coin", 5, 2, "AAA"},     {"coin", 5, 5, "A"},
+        {"coin", 5, 9, "A"},       {"vase", 1, 0, "@vase_1"}, // an empty string counts as missing
     };
     for (const Case& c : cases)
     {
@@ -155,8 +155,10 @@ TEST_F(TaskListTest, CompletedRowTakesTheDisabledColourAndPlaysItsEffectOnce)
     rows.Draw();
     EXPECT_EQ(rows.FindRow("key")->GetState(), CTaskItem::TI_EffectPlaying);
     rows.Update(0.1f);
-    EXPECT_EQ(rows.FindRow("key")->GetState(), CTaskItem::TI_Completed) << "without an effect it ends at once";
-    EXPECT_EQ(rows.GetBox().GetTextStyle().GetColor().argb, 0xFFFFFFFFu) << "the other rows keep the normal colour";
+    EXPECT_EQ(rows.FindRow("key")->GetState(), CTaskItem::TI_Completed)
+        << "without an effect it ends at once";
+    EXPECT_EQ(rows.GetBox().GetTextStyle().GetColor().argb, 0xFFFFFFFFu)
+        << "the other rows keep the normal colour";
 }
 
 TEST_F(TaskListTest, RowsThatDoNotFitExpandTheAreaAcrossTheScreen)
