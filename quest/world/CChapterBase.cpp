@@ -548,14 +548,14 @@ int CChapterBase::OnChapterStoreEvent(CGameDataStore* /*store*/, const int32_t c
         return 0;
     // Copies: a handler may change the store again.
     const CGameDataStoreEvent change = *static_cast<const CGameDataStoreEvent*>(data);
-    const auto pushValue = [&change](lua_State* L) { LPCD::Push(L, change.value); };
     PCallScript("OnChapterStoreEvent", 2,
                 [&change](lua_State* L)
                 {
                     LPCD::PushString(L, change.key);
                     LPCD::Push(L, change.value);
                 });
-    PCallScript(("OnChapterStoreEvent_" + change.key).c_str(), 1, pushValue);
+    PCallScript(("OnChapterStoreEvent_" + change.key).c_str(), 1,
+                [&change](lua_State* L) { LPCD::Push(L, change.value); });
 
     m_changedStoreKeys[change.key].clear();
     for (const std::string& name : m_roomNames)
@@ -1249,8 +1249,7 @@ void CChapterBase::PUpdatePickAnims(const float dt)
     const std::list<PickAnimPtr> anims = m_pickAnims;
     for (const PickAnimPtr& anim : anims)
     {
-        const auto it = std::find(m_pickAnims.begin(), m_pickAnims.end(), anim);
-        if (it == m_pickAnims.end())
+        if (std::find(m_pickAnims.begin(), m_pickAnims.end(), anim) == m_pickAnims.end())
             continue;
         if (!anim->IsFinished())
         {
