@@ -64,19 +64,6 @@ public:
     }
 };
 
-class PickChapter : public CChapterBase
-{
-public:
-    static const std::string& ClassTypeName()
-    {
-        static const std::string name("PickChapter");
-        return name;
-    }
-    const std::string& GetTypeName() const override { return ClassTypeName(); }
-    static CChapterBase* CreateInstance() { return new PickChapter(); }
-    static CChapterBase* CloneInstance(const CChapterBase*) { return nullptr; }
-};
-
 inline int LuaPickTrace(lua_State* L)
 {
     Trace().push_back(lua_tostring(L, 1));
@@ -111,7 +98,6 @@ class ChapterPickTest : public ChapterTest
 protected:
     ChapterPickTest()
     {
-        CChapterBase::RegisterClass<PickChapter>();
         PickRoom::RegisterInFactory();
         PickRoom::TraceUpdates() = false;
         WriteChapter("picks", "Desk\nHall\nDrawer\nCellar\n;notes\n",
@@ -159,10 +145,10 @@ protected:
     }
 
     // A started chapter in no room yet.
-    PickChapter& Start()
+    CChapterBase& Start()
     {
         picks.reset();
-        picks.reset(static_cast<PickChapter*>(CChapterBase::Create("PickChapter")));
+        picks = std::make_unique<CChapterBase>();
         EXPECT_TRUE(picks->OneTimeInit("picks", ChapterFolder("picks"), &globalStore));
         lua_register(picks->GetScript().GetState(), "trace", &LuaPickTrace);
         picks->OnStart();
@@ -261,7 +247,7 @@ protected:
         }
     }
 
-    std::unique_ptr<PickChapter> picks;
+    std::unique_ptr<CChapterBase> picks;
 };
 
 } // namespace qe::test

@@ -92,7 +92,7 @@ protected:
     void Restore(aSerializeUnit& root)
     {
         picks.reset();
-        picks.reset(static_cast<PickChapter*>(CChapterBase::Create("PickChapter")));
+        picks = std::make_unique<CChapterBase>();
         ASSERT_TRUE(picks->OneTimeInit("picks", ChapterFolder("picks"), &globalStore));
         root.Rewind();
         picks->SerializeRooms(root);
