@@ -503,10 +503,11 @@ int CChapterBase::OnRoomEvent(CRoomBase* const room, const int32_t code, void* c
     std::shared_ptr<CInventoryItem> invItem;
     if (toInventory)
         invItem = std::make_shared<CInventoryItem>(item);
-    PCreatePickItemAnim(PSetupEffect(toInventory ? &CQeSetup::GetPickToInventoryEffect : &CQeSetup::GetPickISpyEffect),
-                        item->GetCurrentVizObject(),
-                        toInventory ? CItemPickAnimBase::LAYER_Dialogs : CItemPickAnimBase::LAYER_Rooms, invItem,
-                        m_roomManager.GetRoom(room->GetName(), true), item->GetName());
+    PCreatePickItemAnim(
+        PSetupEffect(toInventory ? &CQeSetup::GetPickToInventoryEffect : &CQeSetup::GetPickISpyEffect),
+        item->GetCurrentVizObject(),
+        toInventory ? CItemPickAnimBase::LAYER_Dialogs : CItemPickAnimBase::LAYER_Rooms, invItem,
+        m_roomManager.GetRoom(room->GetName(), true), item->GetName());
     PPlaySetupSound(CQeSetup::SOUND_ItemPickISpy);
     return 0;
 }
@@ -521,7 +522,8 @@ int CChapterBase::OnDialogManagerEvent(CDialogManager* /*manager*/, const int32_
 {
     // Items flying to the inventory pass over the non-modal dialogs and under the modal ones.
     const int32_t state = GetTopState();
-    if (code == DME_NonModalRendered && (state == CS_Work || (state >= CS_JumpRoom && state <= CS_ExitCloseup)))
+    if (code == DME_NonModalRendered &&
+        (state == CS_Work || (state >= CS_JumpRoom && state <= CS_ExitCloseup)))
         PRenderPickAnims(CItemPickAnimBase::LAYER_Dialogs);
     return 0;
 }
@@ -874,9 +876,10 @@ bool CChapterBase::PCreateShowRoomEffect(const std::string& className)
     return false;
 }
 
-bool CChapterBase::PCreatePickItemAnim(const std::string& className, const std::shared_ptr<CVizObject>& vizObject,
-                                       const int32_t layer, const std::shared_ptr<CInventoryItem>& invItem,
-                                       const RoomPtr& room, const std::string& itemName)
+bool CChapterBase::PCreatePickItemAnim(const std::string& className,
+                                       const std::shared_ptr<CVizObject>& vizObject, const int32_t layer,
+                                       const std::shared_ptr<CInventoryItem>& invItem, const RoomPtr& room,
+                                       const std::string& itemName)
 {
     PickAnimPtr anim = CItemPickAnimBase::Create(className, vizObject.get(), layer, invItem, room, itemName);
     if (!anim)
@@ -1105,7 +1108,8 @@ void CChapterBase::PCallScriptWithText(const char* const name, const std::string
     PCallScript(name, 1, [&text](lua_State* L) { LPCD::PushString(L, text); });
 }
 
-void CChapterBase::PCallScript(const char* const name, const int nargs, const std::function<void(lua_State*)>& push)
+void CChapterBase::PCallScript(const char* const name, const int nargs,
+                               const std::function<void(lua_State*)>& push)
 {
     lua_State* const L = m_script.GetState();
     if (L == nullptr)

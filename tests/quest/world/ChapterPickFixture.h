@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -100,12 +100,13 @@ protected:
     {
         PickRoom::RegisterInFactory();
         PickRoom::TraceUpdates() = false;
-        WriteChapter("picks", "Desk\nHall\nDrawer\nCellar\n;notes\n",
-                     "function OnChapterStoreEvent(k, v) trace('script.OnChapterStoreEvent ' .. k .. '=' .. v) end\n"
-                     "function OnChapterStoreEvent_door(v) trace('script.OnChapterStoreEvent_door ' .. v) end\n"
-                     "function OnUseItemOnInvItem(item)\n"
-                     "    trace('script.OnUseItemOnInvItem ' .. (item and item:GetName() or 'nil'))\n"
-                     "end\n");
+        WriteChapter(
+            "picks", "Desk\nHall\nDrawer\nCellar\n;notes\n",
+            "function OnChapterStoreEvent(k, v) trace('script.OnChapterStoreEvent ' .. k .. '=' .. v) end\n"
+            "function OnChapterStoreEvent_door(v) trace('script.OnChapterStoreEvent_door ' .. v) end\n"
+            "function OnUseItemOnInvItem(item)\n"
+            "    trace('script.OnUseItemOnInvItem ' .. (item and item:GetName() or 'nil'))\n"
+            "end\n");
         std::string objects = "[background]\nClass=rectangle\nPosition=0 0\nSize=1024 768\nClickable=0\n"
                               "Color=FF204060\n";
         std::string items;
@@ -113,8 +114,9 @@ protected:
         {
             char color[16];
             std::snprintf(color, sizeof color, "%08X", piece.color);
-            objects += std::string("[") + piece.name + "]\nClass=rectangle\nPosition=" + std::to_string(piece.x) +
-                       " " + std::to_string(kPickY) + "\nSize=40 40\nColor=" + color + "\n";
+            objects += std::string("[") + piece.name +
+                       "]\nClass=rectangle\nPosition=" + std::to_string(piece.x) + " " +
+                       std::to_string(kPickY) + "\nSize=40 40\nColor=" + color + "\n";
             items += std::string("[") + piece.name + "]\nIsISpyItem=1\n";
         }
         for (const char* room : {"Desk", "Hall", "Drawer", "Cellar"})
@@ -141,7 +143,8 @@ protected:
     void Effects(const std::string& ispy, const std::string& toInventory)
     {
         setup.Parse("[Room]\nRoomShowEffect=None\nCloseupShowEffect=None\n[Inventory]\nClass=Inventory\n"
-                    "[Chapter]\nPickISpyEffect=" + ispy + "\nPickToInventoryEffect=" + toInventory + "\n");
+                    "[Chapter]\nPickISpyEffect=" +
+                    ispy + "\nPickToInventoryEffect=" + toInventory + "\n");
     }
 
     // A started chapter in no room yet.

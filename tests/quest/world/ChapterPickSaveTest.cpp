@@ -184,8 +184,8 @@ TEST_F(ChapterPickSaveTest, APickWithBadValuesIsRefusedAndTheRunningPicksStay)
         Go("Hall");
         Pick("coin", true);
         const std::unique_ptr<aSerializeUnit> good = Save(true);
-        ASSERT_TRUE(picks->PCreatePickItemAnim(c.animation, Item("Hall", "gem")->GetCurrentVizObject(), c.layer,
-                                               nullptr, picks->GetCurrentRoom(), "gem"));
+        ASSERT_TRUE(picks->PCreatePickItemAnim(c.animation, Item("Hall", "gem")->GetCurrentVizObject(),
+                                               c.layer, nullptr, picks->GetCurrentRoom(), "gem"));
         if (auto* const forged = dynamic_cast<ForgedFadeZoom*>(picks->GetPickAnimations().back().get()))
             std::copy(std::begin(c.values), std::end(c.values), forged->values);
         const std::unique_ptr<aSerializeUnit> bad = Save(false);

@@ -163,8 +163,8 @@ TEST_F(ChapterPickTestCase, StoreChangesReachEnteredRoomsAtOnceAndTheOthersAtThe
              TakeTrace();
              SetStore("door", "open");
          },
-         {"script.OnChapterStoreEvent door=open", "script.OnChapterStoreEvent_door open", "Desk.store door=open",
-          "Hall.store door=open"}},
+         {"script.OnChapterStoreEvent door=open", "script.OnChapterStoreEvent_door open",
+          "Desk.store door=open", "Hall.store door=open"}},
         {"a room away hears the last value once, after its entry",
          [&]
          {
@@ -268,8 +268,8 @@ TEST_F(ChapterPickTestCase, PickEndsReachTheRoomAtOnceOrAtItsNextEntry)
              Go("Cellar");
              Go("Hall");
          },
-         {"Cellar.OnExit", "Hall.OnEntry", "Hall.OnEndPickedItemAnim coin", "Hall.OnEndPickedItemAnim key", "Hall.OnExit",
-          "Cellar.OnEntry", "Cellar.OnExit", "Hall.OnEntry"},
+         {"Cellar.OnExit", "Hall.OnEntry", "Hall.OnEndPickedItemAnim coin", "Hall.OnEndPickedItemAnim key",
+          "Hall.OnExit", "Cellar.OnEntry", "Cellar.OnExit", "Hall.OnEntry"},
          {"coin"}},
         {"a room behind a close-up hears at once",
          [&]
@@ -321,17 +321,21 @@ TEST_F(ChapterPickTestCase, LayerOnePicksAreDrawnOverTheNonModalDialogsAndUnderT
     ASSERT_TRUE(ui->IsModal());
     const CChapterBase::RoomPtr hall = picks->GetCurrentRoom();
     for (const char* item : {"coin", "gem", "key"})
-        ASSERT_TRUE(picks->PCreatePickItemAnim("HeldPick", nullptr, item == std::string("gem") ? 0 : 1, nullptr,
-                                               hall, item));
+        ASSERT_TRUE(picks->PCreatePickItemAnim("HeldPick", nullptr, item == std::string("gem") ? 0 : 1,
+                                               nullptr, hall, item));
 
     const Lines shown = {"pick gem.Render layer 0", "ui.0", "ui.1", "pick coin.Render layer 1",
                          "pick key.Render layer 1", "ui.2", "ui.3"};
     const Lines dialogsOnly = {"ui.0", "ui.1", "ui.2", "ui.3"};
     const std::vector<std::pair<int32_t, Lines>> cases = {
-        {CChapterBase::CS_Work, shown},          {CChapterBase::CS_LoadingRooms, dialogsOnly},
-        {CChapterBase::CS_RoomsLoaded, dialogsOnly}, {CChapterBase::CS_JumpRoom, shown},
-        {CChapterBase::CS_JumpCloseup, shown},   {CChapterBase::CS_ClearBackRooms, shown},
-        {CChapterBase::CS_Showing, shown},       {CChapterBase::CS_Hiding, shown},
+        {CChapterBase::CS_Work, shown},
+        {CChapterBase::CS_LoadingRooms, dialogsOnly},
+        {CChapterBase::CS_RoomsLoaded, dialogsOnly},
+        {CChapterBase::CS_JumpRoom, shown},
+        {CChapterBase::CS_JumpCloseup, shown},
+        {CChapterBase::CS_ClearBackRooms, shown},
+        {CChapterBase::CS_Showing, shown},
+        {CChapterBase::CS_Hiding, shown},
         {CChapterBase::CS_ExitCloseup, shown},
     };
     for (const auto& [state, drawn] : cases)
@@ -354,10 +358,11 @@ TEST_F(ChapterPickTestCase, LayerOnePicksAreDrawnOverTheNonModalDialogsAndUnderT
 TEST_F(ChapterPickTestCase, AScriptClearingBackRoomsOrPickingMidUpdateLeavesTheWalkSound)
 {
     Effects("None", "None");
-    Write("_Chapters/picks/Hall.lua", "function OnUpdate()\n"
-                                      "    if pickGem then pickGem = false; room:PickISpy(room:GetItem('gem')) end\n"
-                                      "    if clearBack then clearBack = false; chapter:ClearBackRooms() end\n"
-                                      "end\n");
+    Write("_Chapters/picks/Hall.lua",
+          "function OnUpdate()\n"
+          "    if pickGem then pickGem = false; room:PickISpy(room:GetItem('gem')) end\n"
+          "    if clearBack then clearBack = false; chapter:ClearBackRooms() end\n"
+          "end\n");
     Write("_Chapters/picks/Drawer.lua", "function OnEndPickedItemAnim_coin()\n"
                                         "    chapter:ClearBackRooms(); room:PickISpy(room:GetItem('key'))\n"
                                         "end\n");
@@ -383,8 +388,8 @@ TEST_F(ChapterPickTestCase, AScriptClearingBackRoomsOrPickingMidUpdateLeavesTheW
     PickRoom::TraceUpdates() = true;
     TakeTrace();
     picks->Update(0.1f);
-    EXPECT_EQ(TakeTrace(), (Lines{"Hall.Update", "Desk.Update", "Drawer.Update", "Drawer.OnEndPickedItemAnim coin",
-                                  "Desk.OnExit", "Hall.OnExit"}));
+    EXPECT_EQ(TakeTrace(), (Lines{"Hall.Update", "Desk.Update", "Drawer.Update",
+                                  "Drawer.OnEndPickedItemAnim coin", "Desk.OnExit", "Hall.OnExit"}));
     EXPECT_TRUE(picks->GetBackRooms().empty());
     EXPECT_EQ(picks->GetPendingPickEnds(), (CChapterBase::NameSetMap{{"Hall", {"gem"}}}));
     EXPECT_EQ(Cells(), Lines{"coin"});
@@ -468,7 +473,8 @@ TEST_F(ChapterPickTestCase, PicksThatCannotRunOrLandAreLogged)
 // with that item (nil for an empty cell or one out of range).
 TEST_F(ChapterPickTestCase, InventoryClicksReachTheRoomAndTheScript)
 {
-    Write("_Chapters/picks/Hall.lua", "function OnClickNonISpyOnInventory() clicks = (clicks or 0) + 1 end\n");
+    Write("_Chapters/picks/Hall.lua",
+          "function OnClickNonISpyOnInventory() clicks = (clicks or 0) + 1 end\n");
     Start();
     Go("Hall");
     CInventory& inventory = *picks->GetInventory();
