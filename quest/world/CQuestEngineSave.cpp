@@ -10,7 +10,7 @@
 #include "quest/script/PlayerNames.h"
 #include "quest/world/CChapterBase.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -218,9 +218,22 @@ void CQuestEngine::SerializeChildren()
 
 void CQuestEngine::RestoreUpdate(const float dt)
 {
-    if (!m_chapter)
+    const CChapterBase* const restoring = m_chapter.get();
+    if (restoring == nullptr)
         return;
     CallIntoChapter([this, dt] { m_chapter->Update(dt); });
+    // A restart asked for by the chapter's script has ended the restore: the
+    // archive is read into no other chapter, and the new game is played on
+    // the state the restore was pushed on.
+    if (m_chapter.get() != restoring || GetTopState() != QES_RestoringRooms)
+    {
+        m_saveArchive.Abort();
+        PPendingBackups().erase(this);
+        const auto restore = std::find(m_states.begin(), m_states.end(), int32_t(QES_RestoringRooms));
+        if (restore != m_states.end() && restore + 1 != m_states.end())
+            m_states.erase(restore);
+        return;
+    }
     const int32_t top = GetChapterTopState();
     if (top == CChapterBase::CS_LoadingRooms)
         return;

@@ -201,3 +201,30 @@ TEST_F(SavedGameEdgeTest, AFailedWriteKeepsThePreviousSave)
 }
 
 } // namespace qe::test
+
+namespace qe::test
+{
+
+// The restored chapter's script restarting the chapter while its rooms come
+// back ends the restore: the new chapter plays on state 2, nothing of the save
+// is read into it, and it saves.
+TEST_F(SavedGameEdgeTest, ARestartDuringTheRestoreEndsIt)
+{
+    ASSERT_TRUE(StartAndPlay());
+    ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+    EXPECT_EQ(ChapterLua("score = 9"), "");
+    ASSERT_TRUE(engine->SaveGameToProfile());
+
+    QuestChapter::Extra() += "function OnEndLoadRooms() if not restarted then restarted = true "
+                             "qe:RestartCurrentChapter() end end\n";
+    EXPECT_EQ(RestoreInNewEngine(), START_NewGame);
+    EXPECT_EQ(engine->GetStates(), (std::vector<int32_t>{QES_Started, QES_Playing}));
+    EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "score"), "0");
+    Step();
+    EXPECT_EQ(engine->GetTopState(), QES_Playing);
+    EXPECT_TRUE(engine->SaveGameToProfile());
+    engine->ExitGame();
+    EXPECT_EQ(engine->GetStates(), std::vector<int32_t>{QES_Started});
+}
+
+} // namespace qe::test
