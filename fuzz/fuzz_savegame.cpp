@@ -49,8 +49,10 @@ struct Rig
             const std::wstring folder = root + L"_Chapters\\" + chapter;
             vorn::aFileSystem::CreateFolder(aPath(folder));
             PSave(folder + L"\\_rooms.list", "Hall\r\nCellar\r\nDrawer\r\n");
-            PSave(folder + L"\\_chapter.lua", "score = 0\nfunction OnSerialize(a) score = a:Serialize(score) end\n");
-            PSave(folder + L"\\Hall.lua", "picks = 0\nfunction OnSerialize(a) picks = a:Serialize(picks) end\n");
+            PSave(folder + L"\\_chapter.lua",
+                  "score = 0\nfunction OnSerialize(a) score = a:Serialize(score) end\n");
+            PSave(folder + L"\\Hall.lua",
+                  "picks = 0\nfunction OnSerialize(a) picks = a:Serialize(picks) end\n");
         }
         PSave(root + L"_Chapters\\test.list", "first\r\nsecond\r\n");
         PSave(root + L"qe_setup.ini", "[Inventory]\nClass=Inventory\n[Room]\nRoomShowEffect=AlphaFade\n"
@@ -123,7 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         __builtin_trap();
     engine->StartEngine();
     // The profile's save of the list "test.list".
-    PWriteSave(aPath(Rig::Get().profiles.GetProfileFolder("Fuzzer").Combine(L"Fuzzer_test.save")), data, size);
+    PWriteSave(aPath(Rig::Get().profiles.GetProfileFolder("Fuzzer").Combine(L"Fuzzer_test.save")), data,
+               size);
 
     engine->PlayGame("test.list", "ChapterBase", false);
     for (int frame = 0; frame < 500 && engine->GetTopState() == qe::QES_RestoringRooms; ++frame)

@@ -20,7 +20,8 @@ class SavedGameEdgeTest : public SavedGameTest
 {
 protected:
     // The chapter flag of a save file and whether it holds the named section.
-    static uint8_t SavedFlag(const vorn::aFileSystem::aPath& path, const std::string& section, bool& hasSection)
+    static uint8_t SavedFlag(const vorn::aFileSystem::aPath& path, const std::string& section,
+                             bool& hasSection)
     {
         vorn::aSerialize::aSerializeFile file;
         file.OpenForRead(path.GetText(true));
@@ -178,7 +179,8 @@ TEST_F(SavedGameEdgeTest, AFailedWriteKeepsThePreviousSave)
     fs.dir.Write("blocker", "a file");
     log.Clear();
     EXPECT_FALSE(engine->SaveGame(vorn::aFileSystem::aPath(L"testdir:blocker\\game.save")));
-    EXPECT_TRUE(log.Contains(std::string("qe::CQuestEngine::SaveGame(). Error saving game, Error creating file")));
+    EXPECT_TRUE(
+        log.Contains(std::string("qe::CQuestEngine::SaveGame(). Error saving game, Error creating file")));
 
     // A folder in the way of the temporary file: the old save stays.
     EXPECT_EQ(ChapterLua("score = 77"), "");

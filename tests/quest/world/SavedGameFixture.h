@@ -37,10 +37,11 @@ protected:
               "[Chapter]\nPickISpyEffect=FadeZoom\nPickToInventoryEffect=FadeZoom\n");
         QuestChapter::Extra() = "score = 0\nfunction OnSerialize(a) score = a:Serialize(score) end\n";
         for (const char* chapter : {"first", "second"})
-            Write(std::string("_Chapters/") + chapter + "/Hall.lua",
-                  "picks = 0\n"
-                  "function OnSerialize(a) picks = a:Serialize(picks) end\n"
-                  "function OnPickItem(item) picks = picks + 1 cstore:SetKey('picked', item:GetName()) end\n");
+            Write(
+                std::string("_Chapters/") + chapter + "/Hall.lua",
+                "picks = 0\n"
+                "function OnSerialize(a) picks = a:Serialize(picks) end\n"
+                "function OnPickItem(item) picks = picks + 1 cstore:SetKey('picked', item:GetName()) end\n");
     }
 
     // The whole file, or nothing when it is missing.
@@ -52,7 +53,8 @@ protected:
 
     static void WriteBytes(const vorn::aFileSystem::aPath& path, const std::vector<uint8_t>& bytes)
     {
-        std::ofstream out(std::filesystem::path(vorn::aFileSystem::GetRealName(path)), std::ios::binary | std::ios::trunc);
+        std::ofstream out(std::filesystem::path(vorn::aFileSystem::GetRealName(path)),
+                          std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
 
@@ -64,7 +66,8 @@ protected:
     {
         const std::string error = ChapterLua("assert(chapter:" + call + ")");
         EXPECT_EQ(error, "") << call;
-        return error.empty() && StepUntil([this] { return Chapter().GetStates() == std::vector<int32_t>{2}; });
+        return error.empty() &&
+               StepUntil([this] { return Chapter().GetStates() == std::vector<int32_t>{2}; });
     }
 
     // Frames until the chapter's top is state (false when it never is).

@@ -65,8 +65,8 @@ protected:
         return StepUntil(
             [this]
             {
-                return !engine->GetCurrentChapter() ||
-                       (Chapter().GetStates() == std::vector<int32_t>{2} && Chapter().GetPickAnimations().empty());
+                return !engine->GetCurrentChapter() || (Chapter().GetStates() == std::vector<int32_t>{2} &&
+                                                        Chapter().GetPickAnimations().empty());
             });
     }
 
@@ -80,7 +80,8 @@ protected:
 TEST_F(SavedGamePlayTest, ARestoredGamePlaysOnToTheEnd)
 {
     ASSERT_TRUE(StartAndPlay());
-    ASSERT_TRUE(StepUntil([this] { return Current() == "Hall" && Chapter().GetStates() == std::vector<int32_t>{2}; }));
+    ASSERT_TRUE(StepUntil(
+        [this] { return Current() == "Hall" && Chapter().GetStates() == std::vector<int32_t>{2}; }));
     ASSERT_TRUE(Click(kLampX, kLampY));
     ASSERT_EQ(Current(), "Drawer");
     ASSERT_TRUE(Click(kKeyX, kKeyY));
@@ -99,10 +100,11 @@ TEST_F(SavedGamePlayTest, ARestoredGamePlaysOnToTheEnd)
     // key, and is ended the same way; then the game is over.
     ASSERT_TRUE(Click(kHallBackX, kHallBackY));
     EXPECT_EQ(ChapterName(), "second");
-    EXPECT_EQ(TakeQuestTrace(), (std::vector<std::string>{"qe.OnEndChapter", "qe.OnNextChapter", "second.OnStart",
-                                                          "second.OnStartLoadRooms", "qe.OnStartChapter",
-                                                          "second.OnEndLoadRooms"}));
-    ASSERT_TRUE(StepUntil([this] { return Current() == "Hall" && Chapter().GetStates() == std::vector<int32_t>{2}; }));
+    EXPECT_EQ(TakeQuestTrace(), (std::vector<std::string>{"qe.OnEndChapter", "qe.OnNextChapter",
+                                                          "second.OnStart", "second.OnStartLoadRooms",
+                                                          "qe.OnStartChapter", "second.OnEndLoadRooms"}));
+    ASSERT_TRUE(StepUntil(
+        [this] { return Current() == "Hall" && Chapter().GetStates() == std::vector<int32_t>{2}; }));
     ASSERT_TRUE(Click(kHallBackX, kHallBackY));
     EXPECT_EQ(ChapterName(), "second");
     ASSERT_TRUE(Click(kLampX, kLampY));
@@ -199,8 +201,8 @@ constexpr uint32_t kDrawerColor = 0xFF806040u;
 constexpr uint32_t kVeiledHallColor = 0xFF0C1824u;
 // The hall's background, its coin, the drawer, its key, and the bars outside.
 const std::vector<std::pair<uint32_t, uint32_t>> kChosenPoints = {
-    {10, kSceneTop + 10}, {116, kSceneTop + 116}, {512, kSceneTop + 400}, {378, kSceneTop + 300},
-    {900, kSceneTop + 700}, {500, 20}};
+    {10, kSceneTop + 10},   {116, kSceneTop + 116}, {512, kSceneTop + 400},
+    {378, kSceneTop + 300}, {900, kSceneTop + 700}, {500, 20}};
 
 std::vector<uint32_t> ReadChosen(vorn::test::GlServerRig& rig)
 {
@@ -238,7 +240,8 @@ TEST(SavedGameGl, TheRestoredGameLooksAsItWasSaved)
                       });
 
             RunLua(quest.engine->GetChapterScript()->GetState(), "chapter:JumpCloseup('Drawer')");
-            if (!quest.Until([&] { return quest.AtWork() && quest.engine->GetCurrentChapter()->IsInCloseup(); }))
+            if (!quest.Until([&]
+                             { return quest.AtWork() && quest.engine->GetCurrentChapter()->IsInCloseup(); }))
             {
                 rig.failures << "the drawer is not opened; ";
                 return;

@@ -53,7 +53,8 @@ TEST_F(SavedGameRoundTripTest, EverySaveOfTheSessionRestoresTheSameGame)
     ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
     EXPECT_EQ(ChapterLua("score = 42 gstore:SetKey('gold', 7)"), "");
     EXPECT_EQ(RunLua(Chapter().GetCurrentRoom()->GetLuaState(),
-                     "picks = 1 cstore:SetKey('picked', 'coin') assert(room:PickToInventory(room.im:GetItem('coin', true)))"),
+                     "picks = 1 cstore:SetKey('picked', 'coin') "
+                     "assert(room:PickToInventory(room.im:GetItem('coin', true)))"),
               "");
     Step();
     ASSERT_EQ(Chapter().GetPickAnimations().size(), 1u);
