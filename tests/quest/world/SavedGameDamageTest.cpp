@@ -223,3 +223,42 @@ TEST_F(SavedGameDamageTest, ASaveBeyondTheListIsAGameOver)
 }
 
 } // namespace qe::test
+
+namespace qe::test
+{
+
+// A load reads only its own file: after a good save was loaded and left, a
+// save without a chapter section does not find that one's.
+TEST_F(SavedGameDamageTest, ALoadFindsNoSectionOfAnEarlierLoad)
+{
+    const std::vector<uint8_t> good = SaveInHall(nullptr);
+    // Ambient and music as usual, the chapter's section left out.
+    const std::vector<uint8_t> cut = SaveInHall(
+        [this](aSerializeUnit& root)
+        {
+            for (const bool ambient : {true, false})
+            {
+                aSerializeUnit* const child = root.OpenChild(std::string(), 0);
+                uint8_t version = 0;
+                child->SerializeBytes(&version, 1);
+                if (ambient)
+                    engine->GetAmbientPlayer().Serialize(*child);
+                else
+                    engine->GetMusicPlayer().Serialize(*child);
+                child->Finish();
+            }
+        });
+    const vorn::aFileSystem::aPath path = engine->GetSaveFilePath();
+    WriteBytes(path, good);
+    ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+    engine->ExitGame();
+
+    WriteBytes(path, cut);
+    EXPECT_TRUE(engine->PlayGame("test.list", QuestChapter::ClassTypeName(), false));
+    StepUntil([this] { return engine->GetTopState() != QES_RestoringRooms; });
+    EXPECT_EQ(engine->GetStartGameResult(), START_IncompatibleSave);
+    EXPECT_TRUE(log.Contains(std::string("Serialization error: Entity '<QuestChapter: first>' not found.")));
+    EXPECT_EQ(engine->GetStates(), std::vector<int32_t>{QES_Started});
+}
+
+} // namespace qe::test
