@@ -56,7 +56,8 @@ struct Rig
         }
         PSave(root + L"_Chapters\\test.list", "first\r\nsecond\r\n");
         PSave(root + L"qe_setup.ini", "[Inventory]\nClass=Inventory\n[Room]\nRoomShowEffect=AlphaFade\n"
-                                      "CloseupShowEffect=AlphaFade\n");
+                                      "CloseupShowEffect=AlphaFade\n[Chapter]\nPickISpyEffect=FadeZoom\n"
+                                      "PickToInventoryEffect=FadeZoom\n");
         for (const wchar_t* room : {L"Hall", L"Cellar", L"Drawer"})
         {
             const std::wstring folder = root + L"_Locations\\Village\\" + room;
