@@ -1,29 +1,283 @@
 #include "quest/world/CQuestEngine.h"
 
 #include "engine/core/ILog.h"
+#include "engine/core/TextUtils.h"
+#include "engine/core/serialize/SerializeStrings.h"
+#include "engine/core/serialize/SerializeValues.h"
+#include "engine/core/serialize/aSerializeException.h"
+#include "engine/media/sound/aSound.h"
+#include "quest/script/CProfileManager.h"
+#include "quest/script/PlayerNames.h"
+#include "quest/world/CChapterBase.h"
+
+#include <algorithm>
+#include <functional>
+#include <map>
 
 namespace qe
 {
 
-void CQuestEngine::Serialize(vorn::aSerialize::aSerializeUnit& /*unit*/, uint8_t /*version*/) {}
+using vorn::aSerialize::aSerializeException;
+using vorn::aSerialize::aSerializeUnit;
 
-bool CQuestEngine::SaveGame(const vorn::aFileSystem::aPath& /*path*/)
+namespace
 {
-    vorn::LogLine("qe::CQuestEngine::SaveGame(). Saving is not available.");
-    return false;
+
+const char* const kSfxGroup = "~SFX~";
+
+vorn::aSound::aFmodMainChannelsGroup* PSfxGroup()
+{
+    return vorn::aSound::GetMainGroupInterface(kSfxGroup, false);
 }
 
-bool CQuestEngine::LoadSavedGame(const vorn::aFileSystem::aPath& /*path*/)
+void PResumeSfx(const bool stopFirst)
 {
-    vorn::LogLine("qe::CQuestEngine::LoadSavedGame(). Loading is not available.");
-    SetStartGameResult(START_BadSave);
-    return false;
+    if (vorn::aSound::aFmodMainChannelsGroup* const sfx = PSfxGroup())
+    {
+        if (stopFirst)
+            sfx->Stop();
+        sfx->SetPause(false);
+    }
 }
 
-void CQuestEngine::SerializeChildren() {}
+// An unnamed section of an object whose own Serialize takes no version.
+void PSerializeUnnamed(aSerializeUnit& unit, const std::function<void(aSerializeUnit&)>& serialize)
+{
+    aSerializeUnit* const child = unit.OpenChild(std::string(), 0);
+    if (child == nullptr)
+        return;
+    uint8_t version = 0;
+    child->SerializeBytes(&version, 1);
+    serialize(*child);
+    child->Finish();
+}
 
-void CQuestEngine::RestoreUpdate(float /*dt*/) {}
+// What a load replaces before it knows whether the save is good: put back when
+// it is not, so a refused save leaves the game as it was.
+struct PLoadBackup
+{
+    int32_t chapterIndex = 0;
+    std::string chapterClass;
+    aSerializeUnit globalStore{aSerializeUnit::ModeWrite};
+};
 
-vorn::aFileSystem::aPath CQuestEngine::GetSaveFilePath() const { return vorn::aFileSystem::aPath(); }
+PLoadBackup PTakeBackup(const int32_t chapterIndex, const std::string& chapterClass,
+                        CGameDataStore& globalStore)
+{
+    PLoadBackup backup;
+    backup.chapterIndex = chapterIndex;
+    backup.chapterClass = chapterClass;
+    globalStore.Serialize(backup.globalStore, 0);
+    backup.globalStore.Finish();
+    return backup;
+}
+
+void PPutBack(PLoadBackup& backup, int32_t& chapterIndex, std::string& chapterClass,
+              CGameDataStore& globalStore)
+{
+    chapterIndex = backup.chapterIndex;
+    chapterClass = backup.chapterClass;
+    backup.globalStore.Rewind();
+    globalStore.Serialize(backup.globalStore, 0);
+}
+
+// The backup of each engine's load whose rooms are still being restored: the
+// restore fails, if it does, frames after the load returned.
+std::map<const CQuestEngine*, PLoadBackup>& PPendingBackups()
+{
+    static std::map<const CQuestEngine*, PLoadBackup> backups;
+    return backups;
+}
+
+} // namespace
+
+void CQuestEngine::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
+{
+    vorn::aSerialize::SerializeInteger(unit, m_chapterIndex);
+    vorn::aSerialize::SerializeString(unit, m_chapterClass);
+    unit.SerializeChild(m_globalStore);
+}
+
+bool CQuestEngine::SaveGame(const vorn::aFileSystem::aPath& path)
+{
+    // The restore is still reading the archive; a save now would break it, or
+    // write a half-restored chapter over the player's file.
+    if (GetTopState() == QES_RestoringRooms)
+    {
+        PLog("qe::CQuestEngine::SaveGame", "Invalid call with this state!");
+        return false;
+    }
+
+    if (vorn::aSound::aFmodMainChannelsGroup* const sfx = PSfxGroup())
+        sfx->SetPause(true);
+    bool saved = false;
+    try
+    {
+        // A fresh archive: no section of an earlier save or load rides along.
+        m_saveArchive = vorn::aSerialize::aSerializeFile();
+        m_saveArchive.OpenForWrite(path.GetText(true));
+        m_saveArchive.SerializeChild(*this);
+        const int32_t top = GetChapterTopState();
+        const bool playing = m_chapter && top != CChapterBase::CS_Created &&
+                             top != CChapterBase::CS_Initialised && top != CChapterBase::CS_Completed &&
+                             top != CChapterBase::CS_Released;
+        uint8_t chapterPresent = playing ? 1 : 0;
+        m_saveArchive.SerializeBytes(&chapterPresent, 1);
+        if (chapterPresent != 0)
+        {
+            m_chapter->SerializeRooms(m_saveArchive);
+            SerializeChildren();
+        }
+        m_saveArchive.Close();
+        saved = true;
+    }
+    catch (const aSerializeException& error)
+    {
+        vorn::LogLineW(L"qe::CQuestEngine::SaveGame(). Error saving game, " + error.GetMessage());
+        m_saveArchive.Abort();
+    }
+    PResumeSfx(false);
+    return saved;
+}
+
+vorn::aFileSystem::aPath CQuestEngine::GetSaveFilePath() const
+{
+    CProfileManager* const profiles = CProfileManager::GetInstance();
+    if (profiles == nullptr)
+        return vorn::aFileSystem::aPath();
+    const CUserProfile& profile = profiles->GetCurrentProfile();
+    const vorn::aFileSystem::aPath folder = profile.GetProfilePath();
+    if (folder.IsEmpty())
+        return folder;
+    return vorn::aFileSystem::aPath(folder.Combine(vorn::FormatStringW(
+        L"%ls_%ls.save", PlayerNameToPath(profile.GetName()).c_str(), m_chapterListName.c_str())));
+}
+
+bool CQuestEngine::LoadSavedGame(const vorn::aFileSystem::aPath& path)
+{
+    PLoadBackup backup = PTakeBackup(m_chapterIndex, m_chapterClass, m_globalStore);
+    PPendingBackups().erase(this);
+
+    // Puts back what the load replaced and drops what it made.
+    const auto refuse = [&](const int32_t result)
+    {
+        m_saveArchive.Abort();
+        ReleaseChapter();
+        PPutBack(backup, m_chapterIndex, m_chapterClass, m_globalStore);
+        SetStartGameResult(result);
+        return false;
+    };
+
+    try
+    {
+        m_saveArchive = vorn::aSerialize::aSerializeFile();
+        m_saveArchive.OpenForRead(path.GetText(true));
+        m_saveArchive.SerializeChild(*this);
+        if (!IsChapterExists(m_chapterIndex))
+        {
+            // A game saved after its last chapter: it is over, and stays so.
+            SetStartGameResult(START_GameOver);
+            m_saveArchive.Abort();
+            return false;
+        }
+        if (!CreateChapter(m_chapterClass, m_chapterList.GetLine(m_chapterIndex)))
+            return refuse(START_BadChapter);
+
+        uint8_t chapterPresent = 0;
+        m_saveArchive.SerializeBytes(&chapterPresent, 1);
+        if (chapterPresent > 1)
+            throw aSerializeException(aSerializeException::BadSize);
+        if (chapterPresent == 1)
+        {
+            m_chapter->SerializeRooms(m_saveArchive);
+            PPendingBackups()[this] = std::move(backup);
+            SetStartGameResult(START_RoomsRestoring);
+            PushState(QES_RestoringRooms);
+            return true;
+        }
+        // The whole file is read before the game counts as restored.
+        m_saveArchive.Close();
+        PushState(QES_Playing);
+        SetStartGameResult(START_GameRestored);
+        OnStartChapter();
+        return true;
+    }
+    catch (const aSerializeException& error)
+    {
+        vorn::LogLineW(L"qe::CQuestEngine::LoadSavedGame(). Failed load the save-file, " +
+                       error.GetMessage());
+        return refuse(START_BadSave);
+    }
+}
+
+void CQuestEngine::SerializeChildren()
+{
+    if (m_chapter)
+        m_saveArchive.SerializeChild(*m_chapter);
+    PSerializeUnnamed(m_saveArchive, [this](aSerializeUnit& unit) { m_ambientPlayer.Serialize(unit); });
+    PSerializeUnnamed(m_saveArchive, [this](aSerializeUnit& unit) { m_musicPlayer.Serialize(unit); });
+}
+
+void CQuestEngine::RestoreUpdate(const float dt)
+{
+    const CChapterBase* const restoring = m_chapter.get();
+    if (restoring == nullptr)
+        return;
+    CallIntoChapter([this, dt] { m_chapter->Update(dt); });
+    // A restart asked for by the chapter's script has ended the restore: the
+    // archive is read into no other chapter, and the new game is played on
+    // the state the restore was pushed on.
+    if (m_chapter.get() != restoring || GetTopState() != QES_RestoringRooms)
+    {
+        m_saveArchive.Abort();
+        PPendingBackups().erase(this);
+        const auto restore = std::find(m_states.begin(), m_states.end(), int32_t(QES_RestoringRooms));
+        if (restore != m_states.end() && restore + 1 != m_states.end())
+            m_states.erase(restore);
+        return;
+    }
+    const int32_t top = GetChapterTopState();
+    if (top == CChapterBase::CS_LoadingRooms)
+        return;
+    vorn::aSound::aFmodMainChannelsGroup* const sfx = PSfxGroup();
+    if (top == CChapterBase::CS_RoomsLoaded)
+    {
+        if (sfx != nullptr)
+        {
+            sfx->Stop();
+            sfx->SetPause(true);
+        }
+        return;
+    }
+
+    try
+    {
+        SerializeChildren();
+        // Unread data is a save this chapter cannot carry on from.
+        m_saveArchive.Close();
+    }
+    catch (const aSerializeException& error)
+    {
+        vorn::LogLineW(L"Serialization error: " + error.GetMessage());
+        m_saveArchive.Abort();
+        PResumeSfx(true);
+        SetStartGameResult(START_IncompatibleSave);
+        m_dialogManager.CloseAll();
+        PopState();
+        ReleaseChapter();
+        const auto found = PPendingBackups().find(this);
+        if (found != PPendingBackups().end())
+        {
+            PPutBack(found->second, m_chapterIndex, m_chapterClass, m_globalStore);
+            PPendingBackups().erase(found);
+        }
+        OnIncompatibleSavedFile();
+        return;
+    }
+    PPendingBackups().erase(this);
+    m_states.back() = QES_Playing;
+    PResumeSfx(false);
+    CallIntoChapter([this] { m_chapter->OnGameRestored(); });
+}
 
 } // namespace qe

@@ -1,0 +1,264 @@
+// Saves that cannot be played: each is refused with its start result and log
+// line, leaves the engine in state 2 without a chapter, with its global store
+// and the file as they were, and the next good save loads.
+#include "engine/core/serialize/SerializeStrings.h"
+#include "engine/core/serialize/SerializeValues.h"
+#include "engine/core/serialize/aSerializeFile.h"
+#include "tests/quest/world/SavedGameFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qe::test
+{
+namespace
+{
+
+using vorn::aSerialize::aSerializeUnit;
+
+// An engine whose saves lose or spoil their chapter, ambient and music part.
+class DamagingEngine : public CQuestEngine
+{
+public:
+    void SerializeChildren() override
+    {
+        if (children)
+            children(GetSaveArchive());
+        else
+            CQuestEngine::SerializeChildren();
+    }
+
+    std::function<void(aSerializeUnit&)> children;
+};
+
+// A save of the engine's section and the chapter flag, then the extra bytes.
+std::vector<uint8_t> CraftedSave(int32_t index, const std::string& chapterClass, uint8_t flag,
+                                 const std::vector<uint8_t>& extra = {})
+{
+    vorn::aSerialize::aSerializeFile file;
+    file.OpenForWrite(L"testdir:crafted.save");
+    aSerializeUnit* const section = file.OpenChild("<QuestEngine>", 1);
+    uint8_t version = 0;
+    section->SerializeBytes(&version, 1);
+    vorn::aSerialize::SerializeInteger(*section, index);
+    std::string name = chapterClass;
+    vorn::aSerialize::SerializeString(*section, name);
+    CGameDataStore store;
+    section->SerializeChild(store);
+    section->Finish();
+    file.SerializeBytes(&flag, 1);
+    std::vector<uint8_t> bytes = extra;
+    if (!bytes.empty())
+        file.SerializeBytes(bytes.data(), static_cast<int32_t>(bytes.size()));
+    file.Close();
+    std::vector<uint8_t> saved;
+    {
+        const vorn::aFileSystem::aPath path(L"testdir:crafted.save");
+        uint8_t* loaded = nullptr;
+        uint32_t size = 0;
+        if (vorn::aFileSystem::LoadFile(path, loaded, size))
+            saved.assign(loaded, loaded + size);
+        delete[] loaded;
+    }
+    return saved;
+}
+
+// The chapter's section holding nothing but a state stack of one state.
+std::function<void(aSerializeUnit&)> StackOnly(int32_t state)
+{
+    return [state](aSerializeUnit& root)
+    {
+        const CChapterBase& chapter = *CChapterBase::GetInstance();
+        aSerializeUnit* const section = root.OpenChild(chapter.GetSectionName(), 1);
+        uint8_t version = 0;
+        section->SerializeBytes(&version, 1);
+        uint32_t count = 1;
+        section->SerializeSize(count);
+        int32_t value = state;
+        vorn::aSerialize::SerializeInteger(*section, value);
+        section->Finish();
+    };
+}
+
+struct DamageCase
+{
+    const char* name;
+    // From the good save's bytes, or made by a damaging engine.
+    std::function<std::vector<uint8_t>(std::vector<uint8_t>)> damage;
+    std::function<void(aSerializeUnit&)> children;
+    int32_t result;
+    const char* logLine;
+};
+
+} // namespace
+
+class SavedGameDamageTest : public SavedGameTest
+{
+protected:
+    // The hall entered and saved by an engine that damages its save's end with
+    // children (none: a good save); the file's bytes.
+    std::vector<uint8_t> SaveInHall(const std::function<void(aSerializeUnit&)>& children)
+    {
+        engine.reset();
+        auto damaging = std::make_unique<DamagingEngine>();
+        DamagingEngine& made = *damaging;
+        engine = std::move(damaging);
+        EXPECT_TRUE(StartAndPlay());
+        EXPECT_TRUE(ChapterCall("JumpRoom('Hall')"));
+        EXPECT_EQ(ChapterLua("gstore:SetKey('gold', 7) score = 5"), "");
+        made.children = children;
+        EXPECT_TRUE(engine->SaveGameToProfile());
+        return FileBytes(engine->GetSaveFilePath());
+    }
+};
+
+TEST_F(SavedGameDamageTest, ADamagedSaveIsRefusedAndChangesNothing)
+{
+    const auto keep = [](std::vector<uint8_t> bytes) { return bytes; };
+    const std::vector<DamageCase> cases = {
+        {"truncated",
+         [](std::vector<uint8_t> b)
+         {
+             b.resize(b.size() - 9);
+             return b;
+         },
+         nullptr, START_BadSave,
+         "qe::CQuestEngine::LoadSavedGame(). Failed load the save-file, CRC failed in file"},
+        {"a byte flipped",
+         [](std::vector<uint8_t> b)
+         {
+             b[b.size() / 2] ^= 0x40;
+             return b;
+         },
+         nullptr, START_BadSave,
+         "qe::CQuestEngine::LoadSavedGame(). Failed load the save-file, CRC failed in file"},
+        {"empty", [](std::vector<uint8_t>) { return std::vector<uint8_t>(); }, nullptr, START_BadSave,
+         "qe::CQuestEngine::LoadSavedGame(). Failed load the save-file, Error opening file"},
+        {"no chapter, ambient or music section", keep, [](aSerializeUnit&) {}, START_IncompatibleSave,
+         "Serialization error: Entity '"},
+        {"no ambient or music section", keep,
+         [](aSerializeUnit& root) { root.SerializeChild(*CChapterBase::GetInstance()); },
+         START_IncompatibleSave, "Serialization error: There are no more saved child objects."},
+        {"a chapter stack that cannot go on", keep, StackOnly(CChapterBase::CS_JumpRoom),
+         START_IncompatibleSave, "the saved state stack cannot be restored"},
+        {"an unknown chapter class", [](std::vector<uint8_t>) { return CraftedSave(0, "Nope", 0); }, nullptr,
+         START_BadChapter, "qe::CQuestEngine::CreateChapter(). not find chapter class: \"Nope\""},
+        {"a chapter flag of 2", [](std::vector<uint8_t>) { return CraftedSave(0, "QuestChapter", 2); },
+         nullptr, START_BadSave, "Failed load the save-file, Error in size type"},
+        {"bytes after a flag of 0",
+         [](std::vector<uint8_t>) {
+             return CraftedSave(0, "QuestChapter", 0, {1, 2, 3});
+         },
+         nullptr, START_BadSave, "Failed load the save-file, Not all data has been claimed"},
+    };
+
+    // The good save, made and kept aside.
+    const std::vector<uint8_t> good = SaveInHall(nullptr);
+    ASSERT_FALSE(good.empty());
+    ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+    const std::string goodGame = Describe();
+
+    for (const DamageCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> bad = c.children ? SaveInHall(c.children) : c.damage(good);
+        const vorn::aFileSystem::aPath path = engine->GetSaveFilePath();
+        WriteBytes(path, bad);
+
+        MakeEngine();
+        ASSERT_TRUE(Start());
+        vorn::aVariant mark;
+        mark.SetInt(1);
+        engine->GetGlobalStore().SetValue("mark", mark);
+        TakeQuestTrace();
+        log.Clear();
+        const bool started = engine->PlayGame("test.list", QuestChapter::ClassTypeName(), false);
+        EXPECT_EQ(started, c.result == START_IncompatibleSave);
+        StepUntil([this] { return engine->GetTopState() != QES_RestoringRooms; });
+
+        EXPECT_EQ(engine->GetStartGameResult(), c.result);
+        EXPECT_TRUE(log.Contains(std::string(c.logLine))) << c.logLine;
+        EXPECT_EQ(engine->GetStates(), std::vector<int32_t>{QES_Started});
+        EXPECT_EQ(engine->GetCurrentChapter(), nullptr);
+        EXPECT_EQ(CChapterBase::GetInstance(), nullptr);
+        EXPECT_EQ(Describe(), "engine 2; chapter #0 ; gstore mark=1");
+        EXPECT_EQ(FileBytes(path), bad);
+        const std::vector<std::string> trace = TakeQuestTrace();
+        const bool incompatible =
+            std::find(trace.begin(), trace.end(), "qe.OnIncompatibleSavedFile") != trace.end();
+        EXPECT_EQ(incompatible, c.result == START_IncompatibleSave);
+        EXPECT_EQ(std::find(trace.begin(), trace.end(), "qe.OnStartChapter"), trace.end());
+
+        // The same engine loads a good save next.
+        WriteBytes(path, good);
+        EXPECT_TRUE(engine->PlayGame("test.list", QuestChapter::ClassTypeName(), false));
+        StepUntil([this] { return engine->GetTopState() != QES_RestoringRooms; });
+        EXPECT_EQ(engine->GetStartGameResult(), START_RoomsRestoring);
+        EXPECT_EQ(Describe(), goodGame);
+    }
+}
+
+// A save made after the last chapter, or naming a chapter past the list, is a
+// game that is over: refused with its own result, its values read.
+TEST_F(SavedGameDamageTest, ASaveBeyondTheListIsAGameOver)
+{
+    for (const int32_t index : {2, 99, -1})
+    {
+        SCOPED_TRACE(index);
+        MakeEngine();
+        ASSERT_TRUE(Start());
+        ASSERT_TRUE(engine->PlayGame("test.list", QuestChapter::ClassTypeName(), true));
+        engine->ExitGame();
+        WriteBytes(engine->GetSaveFilePath(), CraftedSave(index, "QuestChapter", 0));
+        EXPECT_FALSE(engine->PlayGame("test.list", QuestChapter::ClassTypeName(), false));
+        EXPECT_EQ(engine->GetStartGameResult(), START_GameOver);
+        EXPECT_EQ(engine->GetStates(), std::vector<int32_t>{QES_Started});
+        EXPECT_EQ(engine->GetCurrentChapter(), nullptr);
+    }
+}
+
+} // namespace qe::test
+
+namespace qe::test
+{
+
+// A load reads only its own file: after a good save was loaded and left, a
+// save without a chapter section does not find that one's.
+TEST_F(SavedGameDamageTest, ALoadFindsNoSectionOfAnEarlierLoad)
+{
+    const std::vector<uint8_t> good = SaveInHall(nullptr);
+    // Ambient and music as usual, the chapter's section left out.
+    const std::vector<uint8_t> cut = SaveInHall(
+        [this](aSerializeUnit& root)
+        {
+            for (const bool ambient : {true, false})
+            {
+                aSerializeUnit* const child = root.OpenChild(std::string(), 0);
+                uint8_t version = 0;
+                child->SerializeBytes(&version, 1);
+                if (ambient)
+                    engine->GetAmbientPlayer().Serialize(*child);
+                else
+                    engine->GetMusicPlayer().Serialize(*child);
+                child->Finish();
+            }
+        });
+    const vorn::aFileSystem::aPath path = engine->GetSaveFilePath();
+    WriteBytes(path, good);
+    ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+    engine->ExitGame();
+
+    WriteBytes(path, cut);
+    EXPECT_TRUE(engine->PlayGame("test.list", QuestChapter::ClassTypeName(), false));
+    StepUntil([this] { return engine->GetTopState() != QES_RestoringRooms; });
+    EXPECT_EQ(engine->GetStartGameResult(), START_IncompatibleSave);
+    EXPECT_TRUE(log.Contains(std::string("Serialization error: Entity '<QuestChapter: first>' not found.")));
+    EXPECT_EQ(engine->GetStates(), std::vector<int32_t>{QES_Started});
+}
+
+} // namespace qe::test

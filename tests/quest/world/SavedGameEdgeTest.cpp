@@ -1,0 +1,232 @@
+// Saves made where no chapter plays, refused saves, and saves the disk does not
+// take: what the file holds, what loading it gives, and that the player's
+// previous save survives.
+#include "engine/core/serialize/aSerializeFile.h"
+#include "platform/input/KeyCodes.h"
+#include "tests/quest/world/SavedGameFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qe::test
+{
+
+class SavedGameEdgeTest : public SavedGameTest
+{
+protected:
+    // The chapter flag of a save file and whether it holds the named section.
+    static uint8_t SavedFlag(const vorn::aFileSystem::aPath& path, const std::string& section,
+                             bool& hasSection)
+    {
+        vorn::aSerialize::aSerializeFile file;
+        file.OpenForRead(path.GetText(true));
+        uint8_t flag = 0xFF;
+        file.SerializeBytes(&flag, 1);
+        hasSection = file.HasChild(section);
+        file.Abort();
+        return flag;
+    }
+
+    std::filesystem::path RealPath(const vorn::aFileSystem::aPath& path) const
+    {
+        return std::filesystem::path(vorn::aFileSystem::GetRealName(path));
+    }
+
+    bool Contains(const std::string& line) const
+    {
+        const std::vector<std::string>& trace = QuestTrace();
+        return std::find(trace.begin(), trace.end(), line) != trace.end();
+    }
+};
+
+// Without a playing chapter a save holds the engine's part and the flag 0;
+// loading it starts the saved chapter afresh (no "OnStart"), or finds the game
+// over after the last chapter.
+TEST_F(SavedGameEdgeTest, ASaveWithoutAPlayingChapterStartsTheSavedOneAfresh)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> reach;
+        int32_t result;
+        const char* chapter;
+    };
+    const std::vector<Case> cases = {
+        {"no chapter, in state 2", [this] { engine->ExitGame(); }, START_GameRestored, "first"},
+        {"in the frame the chapter completed",
+         [this] { EXPECT_EQ(ChapterLua("assert(chapter:MarkChapterCompleted())"), ""); }, START_GameRestored,
+         "first"},
+        {"after the last chapter",
+         [this]
+         {
+             for (int i = 0; i < 2; ++i)
+             {
+                 EXPECT_EQ(ChapterLua("assert(chapter:MarkChapterCompleted())"), "");
+                 Step();
+             }
+             EXPECT_EQ(engine->GetStates(), std::vector<int32_t>{QES_Started});
+         },
+         START_GameOver, "none"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MakeEngine();
+        ASSERT_TRUE(StartAndPlay());
+        ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+        c.reach();
+        ASSERT_TRUE(engine->SaveGameToProfile());
+        bool hasRooms = true;
+        EXPECT_EQ(SavedFlag(engine->GetSaveFilePath(), "<RoomManager>", hasRooms), 0);
+        EXPECT_FALSE(hasRooms);
+
+        const int32_t result = RestoreInNewEngine();
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(ChapterName(), c.chapter);
+        if (result == START_GameRestored)
+        {
+            EXPECT_EQ(engine->GetStates(), (std::vector<int32_t>{QES_Started, QES_Playing}));
+            EXPECT_EQ(Chapter().GetStates(), std::vector<int32_t>{CChapterBase::CS_Initialised});
+            EXPECT_TRUE(Contains("qe.OnStartChapter"));
+            EXPECT_FALSE(Contains("first.OnStart"));
+        }
+        else
+            EXPECT_EQ(engine->GetStates(), std::vector<int32_t>{QES_Started});
+    }
+}
+
+// Every save starts from an empty archive: a save made after one with a
+// chapter carries no section of it.
+TEST_F(SavedGameEdgeTest, ASaveCarriesNoSectionOfAnEarlierSave)
+{
+    ASSERT_TRUE(StartAndPlay());
+    ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+    const std::string chapterSection = Chapter().GetSectionName();
+    ASSERT_TRUE(engine->SaveGameToProfile());
+    bool hasChapter = false;
+    EXPECT_EQ(SavedFlag(engine->GetSaveFilePath(), chapterSection, hasChapter), 1);
+    EXPECT_TRUE(hasChapter);
+
+    engine->ExitGame();
+    ASSERT_TRUE(engine->SaveGameToProfile());
+    EXPECT_EQ(SavedFlag(engine->GetSaveFilePath(), chapterSection, hasChapter), 0);
+    EXPECT_FALSE(hasChapter);
+}
+
+// While the restore still reads the archive a save is refused; the restore
+// then ends as usual and the file is the one it read.
+TEST_F(SavedGameEdgeTest, SavingWhileRoomsAreRestoredIsRefused)
+{
+    ASSERT_TRUE(StartAndPlay());
+    ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+    ASSERT_TRUE(engine->SaveGameToProfile());
+    const vorn::aFileSystem::aPath path = engine->GetSaveFilePath();
+    const std::vector<uint8_t> saved = FileBytes(path);
+
+    MakeEngine();
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(engine->PlayGame("test.list", QuestChapter::ClassTypeName(), false));
+    ASSERT_EQ(engine->GetTopState(), QES_RestoringRooms);
+    log.Clear();
+    EXPECT_FALSE(engine->SaveGameToProfile());
+    EXPECT_TRUE(log.Contains(std::string("qe::CQuestEngine::SaveGame(). Invalid call with this state!")));
+    EXPECT_EQ(FileBytes(path), saved);
+
+    ASSERT_TRUE(StepUntil([this] { return engine->GetTopState() != QES_RestoringRooms; }));
+    EXPECT_EQ(engine->GetStartGameResult(), START_RoomsRestoring);
+    EXPECT_EQ(engine->GetTopState(), QES_Playing);
+    EXPECT_EQ(Chapter().GetCurrentRoom()->GetName(), "Hall");
+}
+
+// The profile's save sits in the profile's folder, named after the profile and
+// the list; the debug quick save beside the program is another file.
+TEST_F(SavedGameEdgeTest, TheQuickSaveAndTheProfileSaveAreTwoFiles)
+{
+    ASSERT_TRUE(StartAndPlay());
+    const vorn::aFileSystem::aPath profileSave = engine->GetSaveFilePath();
+    EXPECT_EQ(RealPath(profileSave), fs.dir.Path() / "user" / "Profiles" / "Tester" / "Tester_test.save");
+    // "home:" is the program's own folder whatever the test asks.
+    const std::filesystem::path quick = RealPath(vorn::aFileSystem::aPath(L"home:test_quick.save"));
+    std::filesystem::remove(quick);
+    DebugMode();
+    Step({vorn::platform::Key::F5});
+    const bool quickSaved = std::filesystem::exists(quick);
+    std::filesystem::remove(quick);
+    EXPECT_TRUE(quickSaved);
+    EXPECT_FALSE(std::filesystem::exists(RealPath(profileSave)));
+    ASSERT_TRUE(engine->SaveGameToProfile());
+    EXPECT_TRUE(std::filesystem::exists(RealPath(profileSave)));
+    EXPECT_FALSE(std::filesystem::exists(quick));
+}
+
+// A save the disk does not take leaves the previous file byte for byte; a
+// temporary file left by a crash neither stops a save nor disturbs a load.
+TEST_F(SavedGameEdgeTest, AFailedWriteKeepsThePreviousSave)
+{
+    ASSERT_TRUE(StartAndPlay());
+    ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+    const vorn::aFileSystem::aPath path = engine->GetSaveFilePath();
+    ASSERT_TRUE(engine->SaveGameToProfile());
+    const std::vector<uint8_t> saved = FileBytes(path);
+    const std::filesystem::path temporary = RealPath(path).string() + ".tmp~";
+
+    // A file where the save's folder should be: no save there, whoever runs.
+    fs.dir.Write("blocker", "a file");
+    log.Clear();
+    EXPECT_FALSE(engine->SaveGame(vorn::aFileSystem::aPath(L"testdir:blocker\\game.save")));
+    EXPECT_TRUE(
+        log.Contains(std::string("qe::CQuestEngine::SaveGame(). Error saving game, Error creating file")));
+
+    // A folder in the way of the temporary file: the old save stays.
+    EXPECT_EQ(ChapterLua("score = 77"), "");
+    std::filesystem::create_directory(temporary);
+    log.Clear();
+    EXPECT_FALSE(engine->SaveGameToProfile());
+    EXPECT_TRUE(log.Contains(std::string("Error saving game, Error creating file")));
+    EXPECT_EQ(FileBytes(path), saved);
+    std::filesystem::remove(temporary);
+
+    // Garbage left as the temporary file: loading ignores it, saving replaces it.
+    fs.dir.Write((std::filesystem::relative(temporary, fs.dir.Path())).string(), "half a save");
+    EXPECT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+    EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "score"), "0");
+    EXPECT_EQ(ChapterLua("score = 78"), "");
+    ASSERT_TRUE(engine->SaveGameToProfile());
+    EXPECT_FALSE(std::filesystem::exists(temporary));
+    EXPECT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+    EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "score"), "78");
+}
+
+} // namespace qe::test
+
+namespace qe::test
+{
+
+// The restored chapter's script restarting the chapter while its rooms come
+// back ends the restore: the new chapter plays on state 2, nothing of the save
+// is read into it, and it saves.
+TEST_F(SavedGameEdgeTest, ARestartDuringTheRestoreEndsIt)
+{
+    ASSERT_TRUE(StartAndPlay());
+    ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+    EXPECT_EQ(ChapterLua("score = 9"), "");
+    ASSERT_TRUE(engine->SaveGameToProfile());
+
+    QuestChapter::Extra() += "function OnEndLoadRooms() if not restarted then restarted = true "
+                             "qe:RestartCurrentChapter() end end\n";
+    EXPECT_EQ(RestoreInNewEngine(), START_NewGame);
+    EXPECT_EQ(engine->GetStates(), (std::vector<int32_t>{QES_Started, QES_Playing}));
+    EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "score"), "0");
+    Step();
+    EXPECT_EQ(engine->GetTopState(), QES_Playing);
+    EXPECT_TRUE(engine->SaveGameToProfile());
+    engine->ExitGame();
+    EXPECT_EQ(engine->GetStates(), std::vector<int32_t>{QES_Started});
+}
+
+} // namespace qe::test
