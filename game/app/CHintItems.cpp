@@ -121,6 +121,18 @@ HintItem* CHintItems::GetLogicItem(const std::string& name)
     return &found->second;
 }
 
+std::vector<HintItem*> CHintItems::GetCandidates()
+{
+    std::vector<HintItem*> candidates;
+    for (auto& entry : m_items)
+    {
+        HintItem& item = entry.second;
+        if (item.state == HintItem::STATE_OPEN && item.DependsMet())
+            candidates.push_back(&item);
+    }
+    return candidates;
+}
+
 HintItem& CHintItems::GetOrAdd(const std::string& name)
 {
     const auto found = m_items.try_emplace(name);

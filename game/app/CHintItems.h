@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 class HintRoomList;
 namespace vorn::aFileSystem
@@ -33,6 +34,9 @@ public:
     HintItem* GetLogicItem(const std::string& name);
     // The record of that name, made with default fields when missing.
     HintItem& GetOrAdd(const std::string& name);
+
+    // The open records, in name order, whose depends are all no longer open.
+    std::vector<HintItem*> GetCandidates();
 
     ItemMap& GetItems() { return m_items; }
     const ItemMap& GetItems() const { return m_items; }

@@ -46,6 +46,7 @@ bool CHintMap::Load(const aPath& hintsFolder, const HintRoomList& rooms)
             vorn::SplitString(ini.GetKeyValue(), location.ports[neighbour], ", ");
         }
     }
+    PBuildGraph();
     return true;
 }
 
@@ -53,6 +54,102 @@ void CHintMap::Clear()
 {
     m_locations.clear();
     m_index.clear();
+    m_nodeIndex.clear();
+    m_nodeNames.clear();
+    m_firstLink.clear();
+    m_links.clear();
+}
+
+void CHintMap::PBuildGraph()
+{
+    m_nodeIndex.clear();
+    m_nodeNames.clear();
+    m_firstLink.clear();
+    m_links.clear();
+    for (const Location& location : m_locations)
+    {
+        m_nodeIndex.emplace(location.name, static_cast<uint32_t>(m_nodeNames.size()));
+        m_nodeNames.push_back(location.name);
+    }
+    for (const Location& location : m_locations)
+    {
+        m_firstLink.push_back(static_cast<uint32_t>(m_links.size()));
+        for (const auto& port : location.ports)
+        {
+            const auto added = m_nodeIndex.emplace(port.first, static_cast<uint32_t>(m_nodeNames.size()));
+            if (added.second)
+                m_nodeNames.push_back(port.first);
+            m_links.push_back(added.first->second);
+        }
+    }
+    // Rooms without a section have no links.
+    m_firstLink.resize(m_nodeNames.size() + 1, static_cast<uint32_t>(m_links.size()));
+}
+
+CHintMap::Path CHintMap::CalcPath(const std::string& start, const std::string& target) const
+{
+    if (start == target)
+        return Path{start};
+
+    const uint32_t kNone = UINT32_MAX;
+    const auto startNode = m_nodeIndex.find(start);
+    const auto targetNode = m_nodeIndex.find(target);
+    const uint32_t goal = targetNode != m_nodeIndex.end() ? targetNode->second : kNone;
+    const uint32_t locations = static_cast<uint32_t>(m_locations.size());
+    if (startNode == m_nodeIndex.end() || startNode->second >= locations)
+    {
+        GetLocation(start);
+        vorn::LogLine("CHintMap::CalcPath(). Room port not find: " + start);
+        return Path();
+    }
+
+    // Breadth-first, each room entered from the first room that reaches it:
+    // the same path as trying every path in order of length, without the
+    // exponential number of them.
+    std::vector<uint32_t> from(m_nodeNames.size(), kNone);
+    std::vector<uint32_t> queue;
+    queue.reserve(m_nodeNames.size());
+    from[startNode->second] = startNode->second;
+    queue.push_back(startNode->second);
+    for (size_t head = 0; head < queue.size(); ++head)
+    {
+        const uint32_t room = queue[head];
+        if (room >= locations)
+        {
+            GetLocation(m_nodeNames[room]);
+            vorn::LogLine("CHintMap::CalcPath(). Room port not find: " + m_nodeNames[room]);
+            continue;
+        }
+        for (uint32_t link = m_firstLink[room]; link < m_firstLink[room + 1]; ++link)
+        {
+            const uint32_t next = m_links[link];
+            if (next == goal)
+            {
+                Path path{target};
+                for (uint32_t r = room; r != startNode->second; r = from[r])
+                    path.push_back(m_nodeNames[r]);
+                path.push_back(start);
+                return Path(path.rbegin(), path.rend());
+            }
+            if (from[next] == kNone)
+            {
+                from[next] = room;
+                queue.push_back(next);
+            }
+        }
+    }
+    return Path();
+}
+
+int32_t CHintMap::GetPathCost(const Path& path) const
+{
+    int32_t cost = 0;
+    for (const std::string& room : path)
+    {
+        const Location* const location = FindLocation(room);
+        cost += location != nullptr ? location->GetWeight() : Location().GetWeight();
+    }
+    return cost;
 }
 
 const Location* CHintMap::GetLocation(const std::string& room) const

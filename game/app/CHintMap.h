@@ -3,6 +3,7 @@
 #include "engine/core/fs/aPath.h"
 #include "game/app/Location.h"
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@ class CHintMap
 {
 public:
     using LocationList = std::vector<Location>;
+    using Path = std::vector<std::string>;
 
     // Replaces the locations with those of "Map.ini" in the hints folder.
     // Rooms and neighbours must pass the room list's check; rejected names are
@@ -28,9 +30,27 @@ public:
     const Location* FindLocation(const std::string& room) const;
     const LocationList& GetLocations() const { return m_locations; }
 
+    // The rooms from start to target, both included: the fewest rooms, and
+    // among those the first met when every room tries its neighbours in name
+    // order; empty when the target cannot be reached. Each room is expanded
+    // once, so the search is linear in the links. Rooms reached without a
+    // Location are logged and lead nowhere.
+    Path CalcPath(const std::string& start, const std::string& target) const;
+    // The sum of the rooms' weights; a room without a Location weighs as a full
+    // room. The empty path costs 0.
+    int32_t GetPathCost(const Path& path) const;
+
 private:
     Location& PFindOrAdd(const std::string& room);
+    void PBuildGraph();
 
     LocationList m_locations;
     std::map<std::string, size_t> m_index;
+    // The graph as numbers: rooms 0 .. size - 1 are the locations in list
+    // order, then come the neighbours that have no section. Room r's
+    // neighbours, in name order, are m_links[m_firstLink[r] .. m_firstLink[r + 1]).
+    std::map<std::string, uint32_t> m_nodeIndex;
+    std::vector<std::string> m_nodeNames;
+    std::vector<uint32_t> m_firstLink;
+    std::vector<uint32_t> m_links;
 };

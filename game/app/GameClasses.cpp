@@ -1,5 +1,6 @@
 #include "game/app/GameClasses.h"
 
+#include "game/app/CGameInv.h"
 #include "game/app/CItemEffectStar.h"
 #include "game/app/CItemHint.h"
 #include "game/ui/CGameMode.h"
@@ -21,4 +22,5 @@ void RegisterGameClasses()
     CPageObjText::RegisterInFactory();
     CItemHint::RegisterInFactory();
     CItemEffectStar::RegisterInFactory();
+    CGameInv::RegisterInFactory();
 }

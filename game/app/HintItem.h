@@ -26,4 +26,14 @@ struct HintItem
     std::vector<HintItem*> depends;
     std::vector<std::string> highlightLayers;
     bool closeByClick = false;
+
+    bool IsOpen() const { return state == STATE_OPEN; }
+    // True when none of the depends is open any more.
+    bool DependsMet() const
+    {
+        for (const HintItem* depend : depends)
+            if (depend->IsOpen())
+                return false;
+        return true;
+    }
 };

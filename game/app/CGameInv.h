@@ -1,0 +1,39 @@
+#pragma once
+
+#include "quest/objects/CInventory.h"
+
+class CGamePanel;
+
+// The game's inventory: the quest inventory that also knows the game panel
+// showing it, tells the hint system of every item that enters while a room is
+// current, and keeps its strip free of gaps after an insertion.
+class CGameInv : public qe::CInventory
+{
+    VORN_FACTORY_CLASS(CGameInv, qe::CInventory, "GameInventory")
+
+public:
+    CGameInv() = default;
+    ~CGameInv() override = default;
+
+    // The base's, then the panel becomes the "GamePanel" dialog when there is one.
+    void Init(bool createAlt) override;
+    // Marks the item taken in the hint system when a room is current, then the base's.
+    bool CreateAndAddItem(const qe::CLogicItem* item) override;
+    // The base's, then the first empty cell (if any) is erased and the panel's
+    // strip arrows refreshed.
+    void InsertInventoryItem(const qe::CInventoryItem* invItem, int32_t index) override;
+
+    // Null until Init finds the panel.
+    CGamePanel* GetGamePanel() const { return m_gamePanel; }
+
+protected:
+    // The base part and the panel link.
+    CGameInv(const CGameInv& other) = default;
+
+private:
+    void PMarkItemTaken(const std::string& itemName, const std::string& roomName);
+    // Skipped without a panel.
+    void PUpdatePanelArrows();
+
+    CGamePanel* m_gamePanel = nullptr;
+};

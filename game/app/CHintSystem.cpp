@@ -1,0 +1,465 @@
+#include "game/app/CHintSystem.h"
+
+#include "engine/core/ILog.h"
+#include "engine/core/serialize/SerializeStrings.h"
+#include "engine/core/serialize/SerializeValues.h"
+#include "engine/core/serialize/aSerializeException.h"
+#include "engine/core/serialize/aSerializeUnit.h"
+#include "engine/graphics/aGraphServer.h"
+#include "engine/graphics/pictures/Sprite.h"
+#include "engine/graphics/resources/aResManager.h"
+#include "quest/objects/CLogicItem.h"
+#include "quest/objects/CLogicItemManager.h"
+#include "quest/world/CRoomBase.h"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <unordered_set>
+#include <utility>
+
+using vorn::aVector2;
+using vorn::aFileSystem::aPath;
+using vorn::aSerialize::aSerializeUnit;
+
+namespace
+{
+
+const float kPi = 3.14159265f;
+const float kTwoPi = 6.2831855f;
+// Where arrows sit above the bottom of the screen, and where a way in from
+// below starts.
+const float kBottomMargin = 130.0f;
+const float kStartMargin = 100.0f;
+// The fewest bytes a saved record takes: its name's size field and its child.
+const uint32_t kRecordMinBytes = 1;
+
+void SetKeys(HintArrow::Track& track, std::initializer_list<std::pair<float, float>> keys)
+{
+    track = HintArrow::Track();
+    track.SetDefaultMode(vorn::Math::INTERP_SMOOTH);
+    for (const auto& key : keys)
+        track.AddKey(key.first, key.second, vorn::Math::INTERP_SMOOTH, 0.0f);
+}
+
+aVector2 ScreenSize()
+{
+    const vorn::aGraphServer* const server = vorn::aGraphServer::GetServer();
+    if (server == nullptr)
+        return aVector2();
+    const auto rect = server->GetScreenRect();
+    return aVector2(static_cast<float>(rect.w), static_cast<float>(rect.h));
+}
+
+vorn::Sprite* CommonSprite(const char* name)
+{
+    vorn::aResManager* const resources = vorn::aResManager::GetInstance();
+    return resources != nullptr ? resources->GetSprite(name, "_Common", true) : nullptr;
+}
+
+// The room's logic item of that name when it is visible.
+qe::CLogicItem* VisibleItem(qe::CRoomBase& room, const std::string& name)
+{
+    qe::CLogicItemManager* const items = room.GetItemManager();
+    qe::CLogicItem* const item = items != nullptr ? items->GetItem(name, false) : nullptr;
+    return item != nullptr && item->IsVisible() ? item : nullptr;
+}
+
+bool IsIn(const std::vector<std::string>& names, const std::string& name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+bool DependsOn(const HintItem& item, const HintItem* other)
+{
+    return std::find(item.depends.begin(), item.depends.end(), other) != item.depends.end();
+}
+
+} // namespace
+
+void HintArrow::Start(const aVector2& target, const aVector2& start, const bool backArrow, const float* angle,
+                      const aVector2& screenSize)
+{
+    time = 0.0f;
+    back = backArrow;
+    SetKeys(alpha, {{0.0f, 0.0f}, {0.1f, 1.0f}, {0.9f, 1.0f}, {1.0f, 0.0f}});
+    SetKeys(scale, {{0.0f, 1.0f},
+                    {0.125f, 1.1f},
+                    {0.25f, 1.0f},
+                    {0.375f, 1.1f},
+                    {0.5f, 1.0f},
+                    {0.625f, 1.1f},
+                    {0.75f, 1.0f},
+                    {0.875f, 1.1f},
+                    {1.0f, 1.0f}});
+    const aVector2 bottom(screenSize.x * 0.5f, screenSize.y - kBottomMargin);
+    aVector2 tip = target;
+    tip.y = std::min(tip.y, screenSize.y - kBottomMargin);
+
+    if (angle != nullptr)
+        rotation = -kPi / 2.0f - *angle * kPi / 180.0f;
+    else
+    {
+        const aVector2 d = tip - start;
+        const float length = std::sqrt(d.x * d.x + d.y * d.y);
+        // No direction at all (the way starts on the target) points back.
+        const float c = length > 0.0f ? std::acos(std::clamp(d.x / length, -1.0f, 1.0f)) : 0.0f;
+        rotation = d.y >= 0.0f ? kTwoPi - c : c;
+        const float degrees = (rotation + kPi / 2.0f) * 180.0f / kPi;
+        if (!back)
+            back = degrees <= 90.0f || degrees >= 270.0f;
+    }
+    position = back ? bottom : tip;
+    bounce = Track();
+    if (back)
+        SetKeys(bounce, {{0.0f, 0.0f},
+                         {0.125f, 20.0f},
+                         {0.25f, 0.0f},
+                         {0.375f, 20.0f},
+                         {0.5f, 0.0f},
+                         {0.625f, 20.0f},
+                         {0.75f, 0.0f},
+                         {0.875f, 20.0f},
+                         {1.0f, 0.0f}});
+}
+
+void HintArrow::Update(const float dt)
+{
+    time = std::clamp(time + dt, 0.0f, kLifeTime);
+}
+
+void HintArrow::Render(const aVector2& offset)
+{
+    const float t = time / kLifeTime;
+    const float s = scale.GetValue(t);
+    const vorn::aColor colour(std::clamp(alpha.GetValue(t), 0.0f, 1.0f), 1.0f, 1.0f, 1.0f);
+    const aVector2 size(s, s);
+    if (back)
+    {
+        if (backSprite == nullptr)
+            return;
+        const aVector2 at(position.x - backSprite->GetWidth() * s / 2.0f,
+                          position.y + bounce.GetValue(t) - backSprite->GetHeight() * s);
+        backSprite->Draw(&at, colour, &size);
+        return;
+    }
+    if (dirSprite == nullptr)
+        return;
+    const float w = dirSprite->GetWidth();
+    const float h = dirSprite->GetHeight();
+    // The sprite's tip is its right-hand middle point: it lands on the target.
+    const aVector2 at(position.x + offset.x - w * s, position.y + offset.y - h * s / 2.0f);
+    const aVector2 centre(w, h / 2.0f);
+    dirSprite->Draw(&at, colour, &size, 0, rotation, &centre);
+}
+
+CHintSystem::CHintSystem() = default;
+
+CHintSystem::CHintSystem(const CHintSystem& other)
+    : qe::CLuaScriptable(other), vorn::aSingleton<CHintSystem>(), m_arrowData(other.m_arrowData),
+      m_rooms(other.m_rooms), m_map(other.m_map), m_items(other.m_items), m_arrows(other.m_arrows)
+{
+}
+
+CHintSystem::~CHintSystem() = default;
+
+void CHintSystem::Load(const aPath& chapterFolder)
+{
+    m_rooms.Load(chapterFolder);
+    const aPath hints(chapterFolder.Combine(L"Hints"));
+    m_map.Load(hints, m_rooms);
+    m_items.Load(hints, m_rooms);
+    LoadArrowData(hints);
+}
+
+bool CHintSystem::LoadArrowData(const aPath& hintsFolder)
+{
+    return m_arrowData.Load(hintsFolder, m_rooms);
+}
+
+void CHintSystem::UpdateArrows(const float dt)
+{
+    for (HintArrow& arrow : m_arrows)
+        arrow.Update(dt);
+    m_arrows.erase(std::remove_if(m_arrows.begin(), m_arrows.end(),
+                                  [](const HintArrow& arrow) { return arrow.IsFinished(); }),
+                   m_arrows.end());
+}
+
+void CHintSystem::RenderArrows(const aVector2& offset)
+{
+    for (HintArrow& arrow : m_arrows)
+        arrow.Render(offset);
+}
+
+int32_t CHintSystem::ShowHint(qe::CRoomBase* const room, std::string& name)
+{
+    name.clear();
+    if (room == nullptr)
+        return RESULT_NONE;
+    return SelectLowRangeItem(*room, name);
+}
+
+int32_t CHintSystem::SelectLowRangeItem(qe::CRoomBase& room, std::string& name)
+{
+    struct Choice
+    {
+        int32_t cost;
+        HintItem* item;
+        const std::string* location;
+    };
+    const std::string& here = room.GetName();
+    std::vector<Choice> choices;
+    for (HintItem* const item : m_items.GetCandidates())
+        for (const std::string& location : item->locations)
+            choices.push_back(Choice{m_map.GetPathCost(m_map.CalcPath(here, location)), item, &location});
+    if (choices.empty())
+        return RESULT_NONE;
+    // Equal costs keep their order: record names, then the record's locations.
+    const Choice best = *std::min_element(choices.begin(), choices.end(),
+                                          [](const Choice& a, const Choice& b) { return a.cost < b.cost; });
+    const HintItem& item = *best.item;
+    const std::string& location = *best.location;
+
+    const CHintMap::Path path = m_map.CalcPath(here, location);
+    if (path.empty())
+    {
+        vorn::LogLine("CHintSystem::SelectLowRangeItem(). Path not find : " + here + " -> " + location);
+        return RESULT_NONE;
+    }
+    if (path.size() == 1)
+    {
+        for (const std::string& layer : item.highlightLayers)
+        {
+            if (VisibleItem(room, layer) != nullptr)
+            {
+                name = layer;
+                return RESULT_IN_ROOM;
+            }
+        }
+        name = item.layer.empty() ? item.name : item.layer;
+        return RESULT_IN_ROOM;
+    }
+
+    // A path of two rooms or more starts in a room that has a location.
+    const Location* const current = m_map.GetLocation(here);
+    if (current == nullptr)
+        return RESULT_NONE;
+    const std::string& next = path[1];
+    const aVector2 screen = ScreenSize();
+    const aVector2 middle(screen.x / 2.0f, screen.y / 2.0f);
+    if (current->type == Location::TYPE_CLOSE && current->HasNoMovePort(next))
+    {
+        ClearArrows();
+        AddArrow(middle, middle, true, here, "Closeup");
+        return RESULT_ARROW;
+    }
+    for (const std::string& port : current->GetMovePort(next))
+    {
+        const qe::CLogicItem* const door = VisibleItem(room, port);
+        if (door == nullptr)
+            continue;
+        const vorn::RectF rect = door->GetRect();
+        const aVector2 target(rect.x + rect.w / 2.0f, rect.y + rect.h / 2.0f);
+        aVector2 start(screen.x / 2.0f, screen.y - kStartMargin);
+        if (rect.x <= start.x && start.x < rect.x + rect.w && rect.y <= start.y && start.y < rect.y + rect.h)
+            start = middle;
+        AddArrow(target, start, false, here, port);
+        return RESULT_ARROW;
+    }
+    vorn::LogLine("Teleport not find " + location + " -> " + item.name);
+    return RESULT_NONE;
+}
+
+void CHintSystem::AddArrow(const aVector2& target, const aVector2& start, const bool back, const std::string& room,
+                           const std::string& port)
+{
+    const ArrowData* const data = m_arrowData.Find(room, port);
+    m_arrows.emplace_back();
+    HintArrow& arrow = m_arrows.back();
+    arrow.backSprite = CommonSprite("arrow_back");
+    arrow.dirSprite = CommonSprite("arrow_dir");
+    if (data != nullptr)
+        arrow.Start(target + data->offset, start, back, &data->angle, ScreenSize());
+    else
+        arrow.Start(target, start, back, nullptr, ScreenSize());
+}
+
+std::vector<HintItem*> CHintSystem::PRoomTargets(const std::string& name, const std::string& room)
+{
+    std::vector<HintItem*> targets;
+    auto& records = m_items.GetItems();
+    const auto own = records.find(name);
+    HintItem* const named = own != records.end() ? &own->second : nullptr;
+    if (named != nullptr && named->IsOpen() && IsIn(named->locations, room))
+        targets.push_back(named);
+    for (auto& entry : records)
+    {
+        HintItem& item = entry.second;
+        if (&item != named && item.IsOpen() && item.layer == name && IsIn(item.locations, room))
+            targets.push_back(&item);
+    }
+    return targets;
+}
+
+void CHintSystem::MarkItemTaken(const std::string& item, const std::string& room)
+{
+    auto& records = m_items.GetItems();
+    for (auto& entry : records)
+    {
+        HintItem& record = entry.second;
+        if (record.IsOpen() && record.layer == item && IsIn(record.locations, room))
+        {
+            record.state = HintItem::STATE_TAKEN;
+            return;
+        }
+    }
+    const auto named = records.find(item);
+    if (named != records.end() && named->second.IsOpen() && IsIn(named->second.locations, room))
+        named->second.state = HintItem::STATE_TAKEN;
+}
+
+void CHintSystem::OnClickItem(const std::string& item, const std::string& room)
+{
+    for (HintItem* const target : PRoomTargets(item, room))
+        if (target->closeByClick && target->DependsMet())
+            target->state = HintItem::STATE_DONE;
+}
+
+void CHintSystem::OnUseItem(const std::string& used, const std::string& target, const std::string& room)
+{
+    std::vector<HintItem*> usedRecords;
+    for (auto& entry : m_items.GetItems())
+    {
+        HintItem& record = entry.second;
+        if (!record.IsOpen() && (record.name == used || record.layer == used) && record.DependsMet())
+            usedRecords.push_back(&record);
+    }
+    if (usedRecords.empty())
+        return;
+    const std::vector<HintItem*> targets = PRoomTargets(target, room);
+    for (HintItem* const u : usedRecords)
+    {
+        for (HintItem* const t : targets)
+        {
+            if (!DependsOn(*t, u))
+                continue;
+            u->state = HintItem::STATE_USED;
+            for (const std::string& closed : u->closeIfUse)
+                if (HintItem* const record = m_items.GetLogicItem(closed))
+                    record->state = HintItem::STATE_DONE;
+            if (!t->IsOpen())
+                continue;
+            // Done once every depend still pending has been used.
+            bool done = true;
+            for (const HintItem* const depend : t->depends)
+                done = done && (depend->state == HintItem::STATE_DONE || depend->state == HintItem::STATE_USED);
+            if (done)
+                t->state = HintItem::STATE_DONE;
+        }
+    }
+}
+
+void CHintSystem::OnStoreEvent(const std::string& text)
+{
+    for (auto& entry : m_items.GetItems())
+    {
+        HintItem& record = entry.second;
+        if (record.IsOpen() && !record.cstore.empty() && record.cstore == text)
+            record.state = HintItem::STATE_DONE;
+    }
+}
+
+void CHintSystem::Cheat(const std::string& name)
+{
+    HintItem* const first = m_items.GetLogicItem(name);
+    if (first == nullptr)
+        return;
+    // Depth first with a stack of our own: chains of any length, cycles once.
+    std::unordered_set<const HintItem*> seen;
+    std::vector<HintItem*> stack{first};
+    while (!stack.empty())
+    {
+        HintItem* const record = stack.back();
+        stack.pop_back();
+        if (!seen.insert(record).second)
+            continue;
+        record->state = HintItem::STATE_DONE;
+        for (auto depend = record->depends.rbegin(); depend != record->depends.rend(); ++depend)
+            if (seen.count(*depend) == 0)
+                stack.push_back(*depend);
+    }
+}
+
+void CHintSystem::Serialize(aSerializeUnit& unit)
+{
+    aSerializeUnit* const part = unit.OpenChild(std::string(), 0);
+    if (part == nullptr)
+        return;
+    try
+    {
+        uint8_t version = 0;
+        part->SerializeBytes(&version, 1);
+        auto& records = m_items.GetItems();
+        uint32_t count = static_cast<uint32_t>(records.size());
+        part->SerializeSize(count);
+        if (part->GetMode() != aSerializeUnit::ModeRead)
+        {
+            for (auto& entry : records)
+            {
+                std::string name = entry.first;
+                vorn::aSerialize::SerializeString(*part, name);
+                PSerializeState(*part, entry.second.state);
+            }
+        }
+        else
+        {
+            part->CheckCount(count, kRecordMinBytes);
+            part->CheckChildCount(count);
+            // Applied only once the whole part has been read.
+            std::vector<std::pair<std::string, int32_t>> states;
+            states.reserve(count);
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                std::pair<std::string, int32_t> saved;
+                vorn::aSerialize::SerializeString(*part, saved.first);
+                PSerializeState(*part, saved.second);
+                states.push_back(std::move(saved));
+            }
+            part->Finish();
+            for (const auto& saved : states)
+                m_items.GetOrAdd(saved.first).state = saved.second;
+            return;
+        }
+        part->Finish();
+    }
+    catch (const vorn::aSerialize::aSerializeException&)
+    {
+        part->Abort();
+        throw;
+    }
+}
+
+void CHintSystem::PSerializeState(aSerializeUnit& unit, int32_t& state)
+{
+    aSerializeUnit* const child = unit.OpenChild(std::string(), 0);
+    if (child == nullptr)
+        return;
+    uint8_t version = 0;
+    child->SerializeBytes(&version, 1);
+    vorn::aSerialize::SerializeInteger(*child, state);
+    child->Finish();
+}
+
+void CHintSystem::RegisterLuaClass(lua_State* L)
+{
+    qe::LuaObjectClass cls(L, "CHintSystem", qe::LuaIndexStyle::Table);
+    if (!cls.IsNew())
+        return;
+    cls.Method("Cheat", &CHintSystem::Cheat);
+}
+
+void CHintSystem::GetMetaTable(lua_State* L)
+{
+    RegisterLuaClass(L);
+}

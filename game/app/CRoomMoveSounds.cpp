@@ -1,0 +1,135 @@
+#include "game/app/CRoomMoveSounds.h"
+
+#include "engine/core/ILog.h"
+#include "engine/core/TextUtils.h"
+#include "engine/core/fs/AnsiFile.h"
+#include "engine/core/fs/aFileSystem.h"
+#include "engine/core/fs/aOptionsFile.h"
+#include "engine/media/sound/aSound.h"
+
+#include <algorithm>
+#include <set>
+
+using vorn::aFileSystem::aPath;
+
+namespace
+{
+
+const wchar_t* const kSoundFolder = L"sounds:Transitions";
+
+// The name before the last "." ("door.creak.ogg" -> "door.creak").
+std::wstring BaseName(const std::wstring& file)
+{
+    const size_t dot = file.rfind(L'.');
+    return dot == std::wstring::npos ? file : file.substr(0, dot);
+}
+
+} // namespace
+
+CRoomMoveSounds::CRoomMoveSounds() = default;
+
+CRoomMoveSounds::~CRoomMoveSounds()
+{
+    StopAll();
+}
+
+void CRoomMoveSounds::Init(const aPath& chapterFolder)
+{
+    m_transitions.clear();
+    m_soundFolder = aPath(kSoundFolder);
+
+    vorn::aFileSystem::AnsiFile roomsList;
+    if (!roomsList.Load(aPath(chapterFolder.Combine(L"_rooms.list")), true))
+        return;
+    vorn::aFileSystem::aOptionsFile table;
+    if (!table.Load(aPath(m_soundFolder.Combine(L"transitions.ini"))))
+        return;
+    std::vector<std::wstring> soundFiles;
+    vorn::aFileSystem::ListFiles(m_soundFolder, soundFiles, L"ogg|mp3|wav");
+    const std::vector<std::string> rooms(roomsList.GetLines().begin(), roomsList.GetLines().end());
+    BuildTable(rooms, table, soundFiles);
+}
+
+void CRoomMoveSounds::BuildTable(const std::vector<std::string>& roomLines,
+                                 const vorn::aFileSystem::aOptionsFile& table,
+                                 const std::vector<std::wstring>& soundFiles)
+{
+    m_transitions.clear();
+    // Names exactly as the lines stand: nothing is trimmed or skipped but empty lines.
+    std::set<std::string> rooms;
+    for (const std::string& line : roomLines)
+        if (!line.empty())
+            rooms.insert(line);
+
+    for (const auto& section : table.GetSections())
+    {
+        const std::string& soundName = section.GetName();
+        const std::wstring wideName = vorn::StringToWString(soundName);
+        const auto file =
+            std::find_if(soundFiles.begin(), soundFiles.end(),
+                         [&](const std::wstring& f) { return vorn::EqualNoCaseW(BaseName(f), wideName); });
+        if (file == soundFiles.end())
+        {
+            vorn::LogLine(
+                vorn::FormatString("CRoomMoveSounds::Init - sound '%s' not find!", soundName.c_str()));
+            continue;
+        }
+        // Every key line counts, repeated room names included.
+        for (const auto& key : section.GetKeys())
+        {
+            if (rooms.count(key.name) == 0)
+            {
+                vorn::LogLine(vorn::FormatString("CRoomMoveSounds::Init - %s room not find in section %s!",
+                                                 key.name.c_str(), soundName.c_str()));
+                continue;
+            }
+            if (rooms.count(key.value) == 0)
+            {
+                vorn::LogLine(vorn::FormatString("CRoomMoveSounds::Init - %s room not find in section %s!",
+                                                 key.value.c_str(), soundName.c_str()));
+                continue;
+            }
+            if (!m_transitions[key.name].emplace(key.value, *file).second)
+                vorn::LogLine(vorn::FormatString("CRoomMoveSounds::Init - %s room exists int section %s!",
+                                                 key.value.c_str(), soundName.c_str()));
+        }
+    }
+}
+
+const std::wstring* CRoomMoveSounds::FindSound(const std::string& roomLeft, const std::string& target) const
+{
+    const auto from = m_transitions.find(roomLeft);
+    if (from == m_transitions.end())
+        return nullptr;
+    const auto to = from->second.find(target);
+    return to == from->second.end() ? nullptr : &to->second;
+}
+
+void CRoomMoveSounds::AttemptPlaySound(const std::string& roomLeft, const std::string& target)
+{
+    const std::wstring* const file = FindSound(roomLeft, target);
+    if (file == nullptr)
+        return;
+    auto sound = std::make_unique<vorn::aSound>();
+    if (!sound->Load(aPath(m_soundFolder.Combine(*file)), std::string(), nullptr, const_cast<char*>("~SFX~")))
+    {
+        vorn::LogLineW(L"CRoomMoveSounds::AttemptPlaySound - error load sound: " + *file);
+        return;
+    }
+    sound->Play(false, false);
+    m_sounds.push_back(std::move(sound));
+}
+
+void CRoomMoveSounds::Update()
+{
+    m_sounds.erase(std::remove_if(m_sounds.begin(), m_sounds.end(),
+                                  [](const std::unique_ptr<vorn::aSound>& s) { return !s->IsPlaying(); }),
+                   m_sounds.end());
+}
+
+void CRoomMoveSounds::StopAll()
+{
+    for (const auto& sound : m_sounds)
+        sound->Stop();
+    m_sounds.clear();
+}

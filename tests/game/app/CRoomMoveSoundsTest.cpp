@@ -1,0 +1,155 @@
+#include "game/app/CRoomMoveSounds.h"
+
+#include "tests/engine/media/sound/SoundFixture.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace game::test
+{
+namespace
+{
+
+using vorn::aFileSystem::aPath;
+using vorn::test::kOutputRate;
+
+// The rooms as the chapter lists them, each line exactly: "#Attic" is a room of
+// that name, not a comment, and "Crypt " keeps its blank.
+const char* const kRooms = "Hall\r\nCellar\r\n\r\nTower\r\nTower_CU\r\n#Attic\r\nCrypt \r\n";
+
+const char* const kTable = "[Door_Creak]\n"
+                           "Hall=Cellar\n"
+                           "Hall=Tower\n"    // the same room left again: both lines count
+                           "hall=Tower_CU\n" // case differs from the list
+                           "Cellar=Attic\n"  // not listed: the list's line is "#Attic"
+                           "[door.creak]\n"
+                           "Tower=Tower_CU\n" // a close-up jump
+                           "Tower_CU=Tower\n"
+                           "[Steps]\n"
+                           "Hall=Cellar\n" // already has the creak
+                           "Cellar=Hall\n"
+                           "Tower=#Attic\n"
+                           "Crypt=Hall\n" // the list has "Crypt "
+                           "[Organ]\n"    // no such file
+                           "Hall=Tower_CU\n";
+
+class CRoomMoveSoundsTest : public vorn::test::SoundFixture
+{
+protected:
+    CRoomMoveSoundsTest()
+    {
+        files.core.SetAssign(L"sounds", aPath(L"testdir:sounds"));
+        WriteText("data/demo/_rooms.list", kRooms);
+        // Each sound a tenth of a second of its own level.
+        Write("sounds/Transitions/door_creak.OGG", Constant(kOutputRate / 10, 0.25f));
+        Write("sounds/Transitions/door.creak.ogg", Constant(kOutputRate / 10, 0.125f));
+        Write("sounds/Transitions/steps.wav", Constant(kOutputRate / 10, 0.5f));
+        Write("sounds/Transitions/organ.txt", Constant(10));
+    }
+
+    void WriteText(const std::string& name, const std::string& text) const { files.dir.Write(name, text); }
+    void Init() { sounds.Init(aPath(L"testdir:data\\demo")); }
+
+    CRoomMoveSounds sounds;
+};
+
+TEST_F(CRoomMoveSoundsTest, TheTableTakesEveryListedMoveOnce)
+{
+    WriteText("sounds/Transitions/transitions.ini", kTable);
+    log.Clear();
+    Init();
+
+    struct Move
+    {
+        const char* from;
+        const char* to;
+        const wchar_t* sound; // null: no sound
+    };
+    const std::vector<Move> moves = {
+        {"Hall", "Cellar", L"door_creak.ogg"},
+        {"Hall", "Tower", L"door_creak.ogg"},
+        {"Tower", "Tower_CU", L"door.creak.ogg"},
+        {"Tower_CU", "Tower", L"door.creak.ogg"},
+        {"Cellar", "Hall", L"steps.wav"},
+        {"hall", "Tower_CU", nullptr},
+        {"Hall", "Tower_CU", nullptr},
+        {"Cellar", "Attic", nullptr},
+        {"Tower", "#Attic", L"steps.wav"},
+        {"Crypt", "Hall", nullptr},
+        {"Tower", "Hall", nullptr},
+    };
+    for (const Move& move : moves)
+    {
+        SCOPED_TRACE(std::string(move.from) + " -> " + move.to);
+        const std::wstring* const found = sounds.FindSound(move.from, move.to);
+        EXPECT_EQ(found != nullptr ? *found : L"-", move.sound != nullptr ? move.sound : L"-");
+    }
+
+    for (const char* line : {"CRoomMoveSounds::Init - hall room not find in section Door_Creak!",
+                             "CRoomMoveSounds::Init - Attic room not find in section Door_Creak!",
+                             "CRoomMoveSounds::Init - Cellar room exists int section Steps!",
+                             "CRoomMoveSounds::Init - Crypt room not find in section Steps!",
+                             "CRoomMoveSounds::Init - sound 'Organ' not find!"})
+        EXPECT_TRUE(log.Contains(line)) << line;
+}
+
+TEST_F(CRoomMoveSoundsTest, MissingFilesLeaveNoMoves)
+{
+    // No table file.
+    Init();
+    EXPECT_TRUE(sounds.GetTransitions().empty());
+    // A table, but the chapter has no room list.
+    WriteText("sounds/Transitions/transitions.ini", kTable);
+    sounds.Init(aPath(L"testdir:data\\nowhere"));
+    EXPECT_TRUE(sounds.GetTransitions().empty());
+    // Init starts over: a table read before is gone.
+    Init();
+    ASSERT_FALSE(sounds.GetTransitions().empty());
+    std::filesystem::remove(files.dir.Path() / "sounds/Transitions/transitions.ini");
+    Init();
+    EXPECT_TRUE(sounds.GetTransitions().empty());
+}
+
+TEST_F(CRoomMoveSoundsTest, MovesPlayOnceInTheEffectsGroupAndAreDroppedWhenDone)
+{
+    WriteText("sounds/Transitions/transitions.ini", kTable);
+    Init();
+    sounds.AttemptPlaySound("Tower", "Hall");
+    EXPECT_EQ(sounds.GetPlayingCount(), 0u);
+
+    sounds.AttemptPlaySound("Hall", "Cellar");
+    ASSERT_EQ(sounds.GetPlayingCount(), 1u);
+    vorn::aSound::GetMainGroupInterface("~SFX~", false)->SetVolume(0.5f);
+    EXPECT_FLOAT_EQ(PullLevel(), 0.125f);
+
+    // Two quick jumps overlap.
+    sounds.AttemptPlaySound("Cellar", "Hall");
+    EXPECT_EQ(sounds.GetPlayingCount(), 2u);
+    EXPECT_FLOAT_EQ(PullLevel(), 0.125f + 0.25f);
+    sounds.Update();
+    EXPECT_EQ(sounds.GetPlayingCount(), 2u);
+    PullMs(200);
+    sounds.Update();
+    EXPECT_EQ(sounds.GetPlayingCount(), 0u);
+
+    sounds.AttemptPlaySound("Hall", "Cellar");
+    sounds.AttemptPlaySound("Tower", "Tower_CU");
+    sounds.StopAll();
+    EXPECT_EQ(sounds.GetPlayingCount(), 0u);
+    EXPECT_FLOAT_EQ(PullLevel(), 0.0f);
+}
+
+TEST_F(CRoomMoveSoundsTest, ASoundThatDoesNotLoadIsLoggedAndDropped)
+{
+    WriteText("sounds/Transitions/transitions.ini", kTable);
+    Write("sounds/Transitions/steps.wav", std::vector<uint8_t>{'R', 'I', 'F', 'F', 1, 2, 3});
+    Init();
+    log.Clear();
+    sounds.AttemptPlaySound("Cellar", "Hall");
+    EXPECT_EQ(sounds.GetPlayingCount(), 0u);
+    EXPECT_TRUE(log.Contains("CRoomMoveSounds::AttemptPlaySound - error load sound: steps.wav"));
+}
+
+} // namespace
+} // namespace game::test
