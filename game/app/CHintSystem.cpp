@@ -120,7 +120,9 @@ void HintArrow::Start(const aVector2& target, const aVector2& start, const bool 
 
 void HintArrow::Update(const float dt)
 {
-    time = std::clamp(time + dt, 0.0f, kLifeTime);
+    // A step that is no number counts as none.
+    if (!std::isnan(dt))
+        time = std::clamp(time + dt, 0.0f, kLifeTime);
 }
 
 void HintArrow::Render(const aVector2& offset)

@@ -204,6 +204,7 @@ TEST_F(CHintSystemRequestTest, ArrowsLiveTwoSecondsAndDrawWithTheirTipOnTheTarge
     EXPECT_GT(bounced[1].sprite.y, 638 - 50 * 1.1f);
 
     hints.UpdateArrows(0.2f);
+    hints.UpdateArrows(std::nanf("")); // no step at all
     EXPECT_EQ(hints.GetArrows().size(), 2u);
     hints.UpdateArrows(0.05f);
     EXPECT_TRUE(hints.GetArrows().empty());
