@@ -54,10 +54,7 @@ void CHintMap::Clear()
 {
     m_locations.clear();
     m_index.clear();
-    m_nodeIndex.clear();
-    m_nodeNames.clear();
-    m_firstLink.clear();
-    m_links.clear();
+    PBuildGraph();
 }
 
 void CHintMap::PBuildGraph()
@@ -66,6 +63,7 @@ void CHintMap::PBuildGraph()
     m_nodeNames.clear();
     m_firstLink.clear();
     m_links.clear();
+    m_weights.clear();
     for (const Location& location : m_locations)
     {
         m_nodeIndex.emplace(location.name, static_cast<uint32_t>(m_nodeNames.size()));
@@ -84,36 +82,41 @@ void CHintMap::PBuildGraph()
     }
     // Rooms without a section have no links.
     m_firstLink.resize(m_nodeNames.size() + 1, static_cast<uint32_t>(m_links.size()));
+    for (const Location& location : m_locations)
+        m_weights.push_back(location.GetWeight());
+    m_weights.resize(m_nodeNames.size(), Location().GetWeight());
 }
 
-CHintMap::Path CHintMap::CalcPath(const std::string& start, const std::string& target) const
+uint32_t CHintMap::PNode(const std::string& room) const
 {
-    if (start == target)
-        return Path{start};
+    const auto found = m_nodeIndex.find(room);
+    return found != m_nodeIndex.end() ? found->second : kNoRoom;
+}
 
-    const uint32_t kNone = UINT32_MAX;
-    const auto startNode = m_nodeIndex.find(start);
-    const auto targetNode = m_nodeIndex.find(target);
-    const uint32_t goal = targetNode != m_nodeIndex.end() ? targetNode->second : kNone;
+bool CHintMap::PSearch(const std::string& start, const uint32_t goal, std::vector<uint32_t>& from,
+                       std::vector<uint32_t>& order) const
+{
+    from.clear();
+    order.clear();
+    const uint32_t first = PNode(start);
     const uint32_t locations = static_cast<uint32_t>(m_locations.size());
-    if (startNode == m_nodeIndex.end() || startNode->second >= locations)
+    if (first == kNoRoom || first >= locations)
     {
         GetLocation(start);
         vorn::LogLine("CHintMap::CalcPath(). Room port not find: " + start);
-        return Path();
+        return false;
     }
 
     // Breadth-first, each room entered from the first room that reaches it:
     // the same path as trying every path in order of length, without the
     // exponential number of them.
-    std::vector<uint32_t> from(m_nodeNames.size(), kNone);
-    std::vector<uint32_t> queue;
-    queue.reserve(m_nodeNames.size());
-    from[startNode->second] = startNode->second;
-    queue.push_back(startNode->second);
-    for (size_t head = 0; head < queue.size(); ++head)
+    from.assign(m_nodeNames.size(), kNoRoom);
+    order.reserve(m_nodeNames.size());
+    from[first] = first;
+    order.push_back(first);
+    for (size_t head = 0; head < order.size(); ++head)
     {
-        const uint32_t room = queue[head];
+        const uint32_t room = order[head];
         if (room >= locations)
         {
             GetLocation(m_nodeNames[room]);
@@ -123,22 +126,74 @@ CHintMap::Path CHintMap::CalcPath(const std::string& start, const std::string& t
         for (uint32_t link = m_firstLink[room]; link < m_firstLink[room + 1]; ++link)
         {
             const uint32_t next = m_links[link];
+            if (from[next] != kNoRoom)
+                continue;
+            from[next] = room;
             if (next == goal)
-            {
-                Path path{target};
-                for (uint32_t r = room; r != startNode->second; r = from[r])
-                    path.push_back(m_nodeNames[r]);
-                path.push_back(start);
-                return Path(path.rbegin(), path.rend());
-            }
-            if (from[next] == kNone)
-            {
-                from[next] = room;
-                queue.push_back(next);
-            }
+                return true;
+            order.push_back(next);
         }
     }
-    return Path();
+    return false;
+}
+
+CHintMap::Path CHintMap::PPathTo(const std::vector<uint32_t>& from, const uint32_t target) const
+{
+    Path path;
+    for (uint32_t room = target;; room = from[room])
+    {
+        path.push_back(m_nodeNames[room]);
+        if (from[room] == room)
+            break;
+    }
+    return Path(path.rbegin(), path.rend());
+}
+
+CHintMap::Path CHintMap::CalcPath(const std::string& start, const std::string& target) const
+{
+    if (start == target)
+        return Path{start};
+    const uint32_t goal = PNode(target);
+    std::vector<uint32_t> from;
+    std::vector<uint32_t> order;
+    if (!PSearch(start, goal, from, order))
+        return Path();
+    return PPathTo(from, goal);
+}
+
+CHintMap::PathTree CHintMap::CalcPathTree(const std::string& start) const
+{
+    PathTree tree;
+    tree.m_map = this;
+    tree.m_start = start;
+    std::vector<uint32_t> order;
+    PSearch(start, kNoRoom, tree.m_from, order);
+    // Rooms in the order met: each one's predecessor comes first.
+    tree.m_cost.assign(m_nodeNames.size(), 0);
+    for (const uint32_t room : order)
+        tree.m_cost[room] =
+            (tree.m_from[room] == room ? 0 : tree.m_cost[tree.m_from[room]]) + m_weights[room];
+    return tree;
+}
+
+CHintMap::Path CHintMap::PathTree::PathTo(const std::string& target) const
+{
+    if (target == m_start)
+        return Path{target};
+    const uint32_t room = m_map->PNode(target);
+    if (room == kNoRoom || m_from.empty() || m_from[room] == kNoRoom)
+        return Path();
+    return m_map->PPathTo(m_from, room);
+}
+
+int32_t CHintMap::PathTree::CostTo(const std::string& target) const
+{
+    if (target == m_start)
+        return m_map->GetPathCost(Path{target});
+    const uint32_t room = m_map->PNode(target);
+    if (room == kNoRoom || m_from.empty() || m_from[room] == kNoRoom)
+        return 0;
+    return m_cost[room];
 }
 
 int32_t CHintMap::GetPathCost(const Path& path) const

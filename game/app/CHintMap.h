@@ -36,13 +36,41 @@ public:
     // once, so the search is linear in the links. Rooms reached without a
     // Location are logged and lead nowhere.
     Path CalcPath(const std::string& start, const std::string& target) const;
+
+    // One search from start to every room: the path CalcPath would give to
+    // each and its cost (0 for a room that cannot be reached).
+    class PathTree
+    {
+    public:
+        Path PathTo(const std::string& target) const;
+        int32_t CostTo(const std::string& target) const;
+
+    private:
+        friend class CHintMap;
+        const CHintMap* m_map = nullptr;
+        std::string m_start;
+        // Per room, the room it was entered from (itself for the start); empty
+        // when the start leads nowhere.
+        std::vector<uint32_t> m_from;
+        std::vector<int32_t> m_cost;
+    };
+    PathTree CalcPathTree(const std::string& start) const;
     // The sum of the rooms' weights; a room without a Location weighs as a full
     // room. The empty path costs 0.
     int32_t GetPathCost(const Path& path) const;
 
 private:
+    static constexpr uint32_t kNoRoom = UINT32_MAX;
+
     Location& PFindOrAdd(const std::string& room);
     void PBuildGraph();
+    uint32_t PNode(const std::string& room) const;
+    // Breadth-first from start until goal is entered (true) or every
+    // reachable room is; from: each entered room's predecessor, order: the
+    // rooms in the order entered.
+    bool PSearch(const std::string& start, uint32_t goal, std::vector<uint32_t>& from,
+                 std::vector<uint32_t>& order) const;
+    Path PPathTo(const std::vector<uint32_t>& from, uint32_t target) const;
 
     LocationList m_locations;
     std::map<std::string, size_t> m_index;
@@ -53,4 +81,5 @@ private:
     std::vector<std::string> m_nodeNames;
     std::vector<uint32_t> m_firstLink;
     std::vector<uint32_t> m_links;
+    std::vector<int32_t> m_weights;
 };

@@ -31,8 +31,8 @@ const float kTwoPi = 6.2831855f;
 // below starts.
 const float kBottomMargin = 130.0f;
 const float kStartMargin = 100.0f;
-// The fewest bytes a saved record takes: its name's size field and its child.
-const uint32_t kRecordMinBytes = 1;
+// The fewest bytes a saved record takes: the size field of its name.
+const uint32_t kRecordMinBytes = 2;
 
 void SetKeys(HintArrow::Track& track, std::initializer_list<std::pair<float, float>> keys)
 {
@@ -55,14 +55,6 @@ vorn::Sprite* CommonSprite(const char* name)
 {
     vorn::aResManager* const resources = vorn::aResManager::GetInstance();
     return resources != nullptr ? resources->GetSprite(name, "_Common", true) : nullptr;
-}
-
-// The room's logic item of that name when it is visible.
-qe::CLogicItem* VisibleItem(qe::CRoomBase& room, const std::string& name)
-{
-    qe::CLogicItemManager* const items = room.GetItemManager();
-    qe::CLogicItem* const item = items != nullptr ? items->GetItem(name, false) : nullptr;
-    return item != nullptr && item->IsVisible() ? item : nullptr;
 }
 
 bool IsIn(const std::vector<std::string>& names, const std::string& name)
@@ -100,11 +92,14 @@ void HintArrow::Start(const aVector2& target, const aVector2& start, const bool 
         rotation = -kPi / 2.0f - *angle * kPi / 180.0f;
     else
     {
-        const aVector2 d = tip - start;
-        const float length = std::sqrt(d.x * d.x + d.y * d.y);
-        // No direction at all (the way starts on the target) points back.
-        const float c = length > 0.0f ? std::acos(std::clamp(d.x / length, -1.0f, 1.0f)) : 0.0f;
-        rotation = d.y >= 0.0f ? kTwoPi - c : c;
+        const double dx = static_cast<double>(tip.x) - start.x;
+        const double dy = static_cast<double>(tip.y) - start.y;
+        const double length = std::hypot(dx, dy);
+        // No direction at all (the way starts on the target) points back; the
+        // quotient is held in the arccos's domain against rounding.
+        const bool some = length > 0.0 && std::isfinite(length);
+        const float c = some ? static_cast<float>(std::acos(std::clamp(dx / length, -1.0, 1.0))) : 0.0f;
+        rotation = dy >= 0.0 || !some ? kTwoPi - c : c;
         const float degrees = (rotation + kPi / 2.0f) * 180.0f / kPi;
         if (!back)
             back = degrees <= 90.0f || degrees >= 270.0f;
@@ -125,7 +120,9 @@ void HintArrow::Start(const aVector2& target, const aVector2& start, const bool 
 
 void HintArrow::Update(const float dt)
 {
-    time = std::clamp(time + dt, 0.0f, kLifeTime);
+    // A step that is no number counts as none.
+    if (!std::isnan(dt))
+        time = std::clamp(time + dt, 0.0f, kLifeTime);
 }
 
 void HintArrow::Render(const aVector2& offset)
@@ -197,10 +194,26 @@ int32_t CHintSystem::ShowHint(qe::CRoomBase* const room, std::string& name)
     name.clear();
     if (room == nullptr)
         return RESULT_NONE;
-    return SelectLowRangeItem(*room, name);
+    const qe::CLogicItemManager* const items = room->GetItemManager();
+    const VisibleItemLookup visible = [items](const std::string& item, vorn::RectF& rect)
+    {
+        const qe::CLogicItem* const found = items != nullptr ? items->GetItem(item, false) : nullptr;
+        if (found == nullptr || !found->IsVisible())
+            return false;
+        rect = found->GetRect();
+        return true;
+    };
+    return SelectLowRangeItem(room->GetName(), visible, name);
 }
 
-int32_t CHintSystem::SelectLowRangeItem(qe::CRoomBase& room, std::string& name)
+int32_t CHintSystem::ShowHint(const std::string& room, const VisibleItemLookup& visible, std::string& name)
+{
+    name.clear();
+    return SelectLowRangeItem(room, visible, name);
+}
+
+int32_t CHintSystem::SelectLowRangeItem(const std::string& here, const VisibleItemLookup& visible,
+                                        std::string& name)
 {
     struct Choice
     {
@@ -208,11 +221,12 @@ int32_t CHintSystem::SelectLowRangeItem(qe::CRoomBase& room, std::string& name)
         HintItem* item;
         const std::string* location;
     };
-    const std::string& here = room.GetName();
+    // One search serves every candidate: the paths from here are the same whatever the target.
+    const CHintMap::PathTree paths = m_map.CalcPathTree(here);
     std::vector<Choice> choices;
     for (HintItem* const item : m_items.GetCandidates())
         for (const std::string& location : item->locations)
-            choices.push_back(Choice{m_map.GetPathCost(m_map.CalcPath(here, location)), item, &location});
+            choices.push_back(Choice{paths.CostTo(location), item, &location});
     if (choices.empty())
         return RESULT_NONE;
     // Equal costs keep their order: record names, then the record's locations.
@@ -221,17 +235,18 @@ int32_t CHintSystem::SelectLowRangeItem(qe::CRoomBase& room, std::string& name)
     const HintItem& item = *best.item;
     const std::string& location = *best.location;
 
-    const CHintMap::Path path = m_map.CalcPath(here, location);
+    const CHintMap::Path path = paths.PathTo(location);
     if (path.empty())
     {
         vorn::LogLine("CHintSystem::SelectLowRangeItem(). Path not find : " + here + " -> " + location);
         return RESULT_NONE;
     }
+    vorn::RectF rect;
     if (path.size() == 1)
     {
         for (const std::string& layer : item.highlightLayers)
         {
-            if (VisibleItem(room, layer) != nullptr)
+            if (visible(layer, rect))
             {
                 name = layer;
                 return RESULT_IN_ROOM;
@@ -256,10 +271,8 @@ int32_t CHintSystem::SelectLowRangeItem(qe::CRoomBase& room, std::string& name)
     }
     for (const std::string& port : current->GetMovePort(next))
     {
-        const qe::CLogicItem* const door = VisibleItem(room, port);
-        if (door == nullptr)
+        if (!visible(port, rect))
             continue;
-        const vorn::RectF rect = door->GetRect();
         const aVector2 target(rect.x + rect.w / 2.0f, rect.y + rect.h / 2.0f);
         aVector2 start(screen.x / 2.0f, screen.y - kStartMargin);
         if (rect.x <= start.x && start.x < rect.x + rect.w && rect.y <= start.y && start.y < rect.y + rect.h)
@@ -271,8 +284,8 @@ int32_t CHintSystem::SelectLowRangeItem(qe::CRoomBase& room, std::string& name)
     return RESULT_NONE;
 }
 
-void CHintSystem::AddArrow(const aVector2& target, const aVector2& start, const bool back, const std::string& room,
-                           const std::string& port)
+void CHintSystem::AddArrow(const aVector2& target, const aVector2& start, const bool back,
+                           const std::string& room, const std::string& port)
 {
     const ArrowData* const data = m_arrowData.Find(room, port);
     m_arrows.emplace_back();
@@ -353,7 +366,8 @@ void CHintSystem::OnUseItem(const std::string& used, const std::string& target, 
             // Done once every depend still pending has been used.
             bool done = true;
             for (const HintItem* const depend : t->depends)
-                done = done && (depend->state == HintItem::STATE_DONE || depend->state == HintItem::STATE_USED);
+                done =
+                    done && (depend->state == HintItem::STATE_DONE || depend->state == HintItem::STATE_USED);
             if (done)
                 t->state = HintItem::STATE_DONE;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/Rect.h"
 #include "engine/core/aSingleton.h"
 #include "engine/core/aVector2.h"
 #include "engine/core/fs/aPath.h"
@@ -11,6 +12,7 @@
 #include "quest/script/LuaBind.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,8 @@ public:
         RESULT_ARROW = 2,
         RESULT_IN_ROOM = 3,
     };
+    // True when the room has a visible logic item of that name; rect: its rectangle.
+    using VisibleItemLookup = std::function<bool(const std::string& item, vorn::RectF& rect)>;
 
     CHintSystem();
     // A chapter clone copies the system; the copy becomes the instance.
@@ -92,6 +96,8 @@ public:
     // The hint request in the room: RESULT_NONE, RESULT_ARROW (an arrow shows
     // the way) or RESULT_IN_ROOM (name: the logic item to highlight).
     int32_t ShowHint(qe::CRoomBase* room, std::string& name);
+    // The same for the room of that name whose items visible answers for.
+    int32_t ShowHint(const std::string& room, const VisibleItemLookup& visible, std::string& name);
 
     // Progress events.
     void MarkItemTaken(const std::string& item, const std::string& room);
@@ -116,9 +122,9 @@ public:
     static void RegisterLuaClass(lua_State* L);
 
 private:
-    void AddArrow(const vorn::aVector2& target, const vorn::aVector2& start, bool back, const std::string& room,
-                  const std::string& port);
-    int32_t SelectLowRangeItem(qe::CRoomBase& room, std::string& name);
+    void AddArrow(const vorn::aVector2& target, const vorn::aVector2& start, bool back,
+                  const std::string& room, const std::string& port);
+    int32_t SelectLowRangeItem(const std::string& here, const VisibleItemLookup& visible, std::string& name);
     // The open record of that name located in the room, then the open records
     // whose layer is that name, located in the room, in name order.
     std::vector<HintItem*> PRoomTargets(const std::string& name, const std::string& room);

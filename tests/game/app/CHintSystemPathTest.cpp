@@ -98,6 +98,9 @@ TEST_F(CHintSystemPathTest, PathsAreTheFewestRoomsFirstMetInNameOrderWithTheirCo
         EXPECT_EQ(path, c.path);
         EXPECT_EQ(map.GetPathCost(path), c.cost);
         EXPECT_EQ(path, Reference(c.start, c.target));
+        const CHintMap::PathTree tree = map.CalcPathTree(c.start);
+        EXPECT_EQ(tree.PathTo(c.target), c.path);
+        EXPECT_EQ(tree.CostTo(c.target), c.cost);
     }
 }
 
@@ -110,6 +113,10 @@ TEST_F(CHintSystemPathTest, RoomsWithoutASectionAreLoggedOncePerSearchAndLeadNow
     EXPECT_EQ(map.CalcPath("Hall", "Tower"), Path());
     EXPECT_EQ(CountLines("CHintMap::CalcPath(). Room port not find: Garden"), 1u);
     EXPECT_EQ(CountLines("CHintMap::GetLocation(). Room not find: Garden"), 1u);
+
+    log.Clear();
+    EXPECT_EQ(map.CalcPathTree("Hall").CostTo("Tower"), 0);
+    EXPECT_EQ(CountLines("CHintMap::CalcPath(). Room port not find: Garden"), 1u);
 
     log.Clear();
     EXPECT_EQ(map.CalcPath("Garden", "Hall"), Path());
@@ -164,6 +171,7 @@ TEST_F(CHintSystemPathTest, RandomSmallMapsGiveTheEnumerationsPath)
         LoadMap(text);
         for (size_t s = 0; s < count; ++s)
         {
+            const CHintMap::PathTree tree = map.CalcPathTree(names[s]);
             for (size_t t = 0; t < count; ++t)
             {
                 const Path expected = Reference(names[s], names[t]);
@@ -176,6 +184,8 @@ TEST_F(CHintSystemPathTest, RandomSmallMapsGiveTheEnumerationsPath)
                     cost += location == nullptr ? 10 : location->type == Location::TYPE_CLOSE ? 5 : 10;
                 }
                 ASSERT_EQ(map.GetPathCost(path), cost);
+                ASSERT_EQ(tree.PathTo(names[t]), expected);
+                ASSERT_EQ(tree.CostTo(names[t]), cost);
             }
         }
     }

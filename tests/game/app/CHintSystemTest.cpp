@@ -1,0 +1,301 @@
+#include "game/app/CHintSystem.h"
+
+#include "engine/core/serialize/SerializeStrings.h"
+#include "engine/core/serialize/SerializeValues.h"
+#include "engine/core/serialize/aSerializeException.h"
+#include "engine/core/serialize/aSerializeUnit.h"
+#include "quest/script/CLuaScript.h"
+#include "tests/game/app/HintFilesFixture.h"
+#include "tests/quest/script/ScriptFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using vorn::aSerialize::aSerializeException;
+using vorn::aSerialize::aSerializeUnit;
+using States = std::map<std::string, int32_t>;
+
+// Records of the progress events: the key opens the well together with the
+// rope; the lever closes by a click once the key is taken.
+const char* const kItems = "[key]\nLocation=Hall\nLayer=key_gold\nCloseIfUse=note, ghost\n"
+                           "[rope]\nLocation=Hall\n"
+                           "[well]\nLocation=cellar\nDepends=key, rope\n"
+                           "[door]\nLocation=Cellar\nDepends=key\n"
+                           "[NOTE]\nLocation=Hall\n"
+                           "[lever]\nLocation=Hall\nCloseByClick=1\n"
+                           "[LEVER2]\nLocation=Hall\nLayer=lever\nCloseByClick=1\nDepends=key\n"
+                           "[sign]\nLocation=Hall\nLayer=LEVER\n"
+                           "[gate]\nLocation=Hall\nCStore=gate_open:1\n";
+
+class CHintSystemTest : public vorn::test::HintFilesFixture
+{
+protected:
+    void Load(const std::string& items)
+    {
+        UseRooms({"Hall", "Cellar"});
+        WriteHint("Items.ini", items);
+        hints.Load(Chapter());
+    }
+    // The states of every record, or of the ones named.
+    States Get(const std::vector<std::string>& names = {}) const
+    {
+        States states;
+        for (const auto& entry : hints.GetHintItems().GetItems())
+            if (names.empty() || std::find(names.begin(), names.end(), entry.first) != names.end())
+                states[entry.first] = entry.second.state;
+        return states;
+    }
+    int32_t State(const std::string& name) const { return hints.GetHintItems().GetItems().at(name).state; }
+    void Set(const States& states)
+    {
+        for (const auto& entry : states)
+            hints.GetHintItems().GetOrAdd(entry.first).state = entry.second;
+    }
+    static std::unique_ptr<aSerializeUnit> Saved(CHintSystem& system)
+    {
+        auto unit = std::make_unique<aSerializeUnit>(aSerializeUnit::ModeWrite);
+        system.Serialize(*unit);
+        unit->Finish();
+        unit->Rewind();
+        return unit;
+    }
+
+    CHintSystem hints;
+};
+
+} // namespace
+
+TEST_F(CHintSystemTest, TakingAnItemMarksTheFirstOpenRecordOfItsLayerThenOfItsName)
+{
+    Load("[a_gold]\nLocation=Hall\nLayer=GOLD\n"
+         "[b_gold]\nLocation=Hall\nLayer=gold\n"
+         "[c_gold]\nLocation=Cellar\nLayer=GOLD\n"
+         "[GOLD]\nLocation=Hall\n");
+    struct Step
+    {
+        const char* item;
+        const char* room;
+        States after;
+    };
+    const Step steps[] = {
+        {"GOLD", "Hall", {{"a_gold", 1}, {"b_gold", 0}, {"c_gold", 0}, {"GOLD", 0}}},
+        {"GOLD", "Hall", {{"a_gold", 1}, {"b_gold", 1}, {"c_gold", 0}, {"GOLD", 0}}},
+        {"GOLD", "Hall", {{"a_gold", 1}, {"b_gold", 1}, {"c_gold", 0}, {"GOLD", 1}}},
+        {"GOLD", "Hall", {{"a_gold", 1}, {"b_gold", 1}, {"c_gold", 0}, {"GOLD", 1}}},
+        // Names are compared exactly; the room must be one of the record's.
+        {"gold", "Cellar", {{"a_gold", 1}, {"b_gold", 1}, {"c_gold", 0}, {"GOLD", 1}}},
+        {"GOLD", "Cellar", {{"a_gold", 1}, {"b_gold", 1}, {"c_gold", 1}, {"GOLD", 1}}},
+    };
+    for (const Step& step : steps)
+    {
+        hints.MarkItemTaken(step.item, step.room);
+        EXPECT_EQ(Get(), step.after) << step.item << " in " << step.room;
+    }
+}
+
+TEST_F(CHintSystemTest, ClicksCloseOpenRecordsThatCloseByClickOnceTheirDependsAreDone)
+{
+    Load(kItems);
+    hints.OnClickItem("LEVER", "Hall"); // LEVER2 waits for the key; the sign does not close by a click
+    hints.OnClickItem("lever", "Cellar");
+    EXPECT_EQ(Get({"lever", "LEVER2", "sign"}), (States{{"lever", 0}, {"LEVER2", 0}, {"sign", 0}}));
+    hints.OnClickItem("lever", "Hall");
+    EXPECT_EQ(State("lever"), HintItem::STATE_DONE);
+    hints.MarkItemTaken("KEY_GOLD", "Hall");
+    hints.OnClickItem("LEVER", "Hall");
+    EXPECT_EQ(Get({"LEVER2", "sign"}), (States{{"LEVER2", 3}, {"sign", 0}}));
+}
+
+TEST_F(CHintSystemTest, UsingItemsOnTheirTargetsMovesBothOn)
+{
+    Load(kItems);
+    // An item that was never taken is no used record.
+    hints.OnUseItem("key", "well", "Cellar");
+    EXPECT_EQ(State("key"), HintItem::STATE_OPEN);
+
+    hints.MarkItemTaken("KEY_GOLD", "Hall");
+    hints.MarkItemTaken("rope", "Hall");
+    // The door does not list the rope: nothing changes.
+    hints.OnUseItem("rope", "door", "Cellar");
+    EXPECT_EQ(Get({"rope", "door"}), (States{{"rope", 1}, {"door", 0}}));
+
+    // The key is used (by its layer); the well still waits for the rope, which is only taken.
+    log.Clear();
+    hints.OnUseItem("KEY_GOLD", "well", "Cellar");
+    EXPECT_EQ(Get({"key", "rope", "well", "NOTE"}),
+              (States{{"key", 2}, {"rope", 1}, {"well", 0}, {"NOTE", 3}}));
+    EXPECT_EQ(CountLines("CHintItems::GetLogicItem(). Item not find : GHOST"), 1u);
+    // The target must be in the room.
+    hints.OnUseItem("rope", "well", "Hall");
+    EXPECT_EQ(State("well"), HintItem::STATE_OPEN);
+    hints.OnUseItem("rope", "well", "Cellar");
+    EXPECT_EQ(Get({"rope", "well"}), (States{{"rope", 2}, {"well", 3}}));
+}
+
+TEST_F(CHintSystemTest, StoreEventsCloseOpenRecordsWithThatText)
+{
+    Load(kItems);
+    for (const char* text : {"gate_open:0", "gate_open", "", "GATE_OPEN:1"})
+        hints.OnStoreEvent(text);
+    EXPECT_EQ(State("gate"), HintItem::STATE_OPEN);
+    hints.OnStoreEvent("gate_open:1");
+    EXPECT_EQ(State("gate"), HintItem::STATE_DONE);
+    // Records without a store text never match.
+    EXPECT_EQ(State("rope"), HintItem::STATE_OPEN);
+}
+
+TEST_F(CHintSystemTest, CheatClosesARecordAndAllItDependsOnEachOnceThroughCycles)
+{
+    Load("[a]\nLocation=Hall\nDepends=b\n[b]\nLocation=Hall\nDepends=c, b\n[c]\nLocation=Hall\nDepends=a\n"
+         "[d]\nLocation=Hall\nDepends=a\n");
+    hints.Cheat("b");
+    EXPECT_EQ(Get(), (States{{"a", 3}, {"b", 3}, {"c", 3}, {"d", 0}}));
+    log.Clear();
+    hints.Cheat("ghost");
+    EXPECT_EQ(CountLines("CHintItems::GetLogicItem(). Item not find : ghost"), 1u);
+
+    // A chain far deeper than any call stack.
+    CHintItems& items = hints.GetHintItems();
+    const int kChain = 100000;
+    for (int i = 0; i < kChain; ++i)
+        items.GetOrAdd("r" + std::to_string(i));
+    for (int i = 0; i + 1 < kChain; ++i)
+        items.GetLogicItem("r" + std::to_string(i))
+            ->depends.push_back(items.GetLogicItem("r" + std::to_string(i + 1)));
+    hints.Cheat("r0");
+    for (int i = 0; i < kChain; i += 9999)
+        EXPECT_EQ(State("r" + std::to_string(i)), HintItem::STATE_DONE) << i;
+    EXPECT_EQ(State("r" + std::to_string(kChain - 1)), HintItem::STATE_DONE);
+}
+
+TEST_F(CHintSystemTest, ScriptsCheatByName)
+{
+    Load(kItems);
+    qe::CLuaScript script;
+    script.Init();
+    lua_State* const L = script.GetState();
+    qe::LuaPushObject(L, &hints);
+    lua_setglobal(L, "hint");
+    const qe::test::LuaCase cases[] = {
+        {"hint:Cheat('rope')", ""},
+        {"return CHintSystem == getmetatable(hint)", "true"},
+        {"hint:Cheat(1)", "error: bad argument"},
+        {"hint:Cheat()", "error: bad argument"},
+    };
+    qe::test::ExpectLuaCases(L, cases);
+    EXPECT_EQ(State("rope"), HintItem::STATE_DONE);
+}
+
+TEST_F(CHintSystemTest, StatesSurviveASaveByNameAndOnlyThem)
+{
+    Load(kItems);
+    Set({{"key", 2}, {"rope", 1}, {"well", 3}, {"", 1}});
+    const auto saved = Saved(hints);
+    // The part: one child with the version, the count and, per record, its name and a child with the state.
+    ASSERT_NE(saved->OpenChild(std::string(), 0), nullptr);
+    saved->Rewind();
+
+    // Loaded elsewhere: the files dropped "rope", added "new"; the save knows an empty name.
+    CHintSystem other;
+    WriteHint("Items.ini", std::string(kItems) + "[new]\nLocation=Hall\n");
+    other.Load(Chapter());
+    other.GetHintItems().GetOrAdd("new").state = 3;
+    other.Serialize(*saved);
+    saved->Finish();
+    const CHintItems::ItemMap& records = other.GetHintItems().GetItems();
+    EXPECT_EQ(records.at("key").state, 2);
+    EXPECT_EQ(records.at("well").state, 3);
+    EXPECT_EQ(records.at("door").state, 0);
+    EXPECT_EQ(records.at("new").state, 3);
+    EXPECT_EQ(records.at("").state, 1);
+
+    // Saved again, the same bytes read back the same states.
+    const auto again = Saved(other);
+    CHintSystem third;
+    third.Serialize(*again);
+    for (const auto& entry : records)
+        EXPECT_EQ(third.GetHintItems().GetItems().at(entry.first).state, entry.second.state) << entry.first;
+}
+
+TEST_F(CHintSystemTest, ABadSavedPartFailsWithoutChangingAnyState)
+{
+    Load(kItems);
+    Set({{"key", 1}});
+    struct Case
+    {
+        const char* what;
+        uint32_t count;
+        int records; // written in full
+        int32_t code;
+    };
+    const Case cases[] = {
+        {"a count beyond the bytes left", 0x7FFFFFFFu, 1, aSerializeException::NoMoreData},
+        {"a record fewer than counted", 2, 1, aSerializeException::NoMoreChildren},
+        {"a record more than counted", 1, 2, aSerializeException::ChildrenLeft},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        aSerializeUnit unit(aSerializeUnit::ModeWrite);
+        aSerializeUnit* const part = unit.OpenChild(std::string(), 0);
+        uint8_t version = 0;
+        part->SerializeBytes(&version, 1);
+        uint32_t count = c.count;
+        part->SerializeSize(count);
+        for (int i = 0; i < c.records; ++i)
+        {
+            std::string name = i == 0 ? "key" : "rope";
+            vorn::aSerialize::SerializeString(*part, name);
+            aSerializeUnit* const child = part->OpenChild(std::string(), 0);
+            child->SerializeBytes(&version, 1);
+            int32_t state = 3;
+            vorn::aSerialize::SerializeInteger(*child, state);
+            child->Finish();
+        }
+        part->Finish();
+        unit.Finish();
+        unit.Rewind();
+        try
+        {
+            hints.Serialize(unit);
+            ADD_FAILURE() << "read";
+        }
+        catch (const aSerializeException& error)
+        {
+            EXPECT_EQ(error.GetCode(), c.code);
+        }
+        EXPECT_EQ(State("key"), HintItem::STATE_TAKEN);
+        EXPECT_EQ(State("rope"), HintItem::STATE_OPEN);
+        // The archive is usable again.
+        unit.Abort();
+        unit.Rewind();
+        unit.Abort();
+    }
+}
+
+TEST_F(CHintSystemTest, TheInstanceIsTheNewestSystemAndAnOldOneLeavesItAlone)
+{
+    Load(kItems);
+    EXPECT_EQ(CHintSystem::GetInstance(), &hints);
+    {
+        auto clone = std::make_unique<CHintSystem>(hints);
+        EXPECT_EQ(CHintSystem::GetInstance(), clone.get());
+        EXPECT_EQ(clone->GetHintItems().GetItems().size(), hints.GetHintItems().GetItems().size());
+        // The clone's depends are its own records.
+        EXPECT_EQ(clone->GetHintItems().GetItems().at("well").depends[0],
+                  &clone->GetHintItems().GetItems().at("key"));
+        {
+            CHintSystem prototype;
+            EXPECT_EQ(CHintSystem::GetInstance(), &prototype);
+        }
+        EXPECT_EQ(CHintSystem::GetInstance(), nullptr);
+    }
+    EXPECT_EQ(CHintSystem::GetInstance(), nullptr);
+}
