@@ -29,8 +29,8 @@ using qe::test::GlChapterRig;
 constexpr uint32_t kHallColor = 0xFF8040C0u;
 constexpr uint32_t kBoxColor = 0xFF20C040u;
 // The frame pieces, 8 x 8 each, in piece order.
-constexpr uint32_t kPieceColors[CloseupFrame::PieceCount] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u,
-                                                            0xFFFF00FFu, 0xFF00FFFFu, 0xFFFFFFFFu, 0xFF808080u};
+constexpr uint32_t kPieceColors[CloseupFrame::PieceCount] = {
+    0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u, 0xFFFF00FFu, 0xFF00FFFFu, 0xFFFFFFFFu, 0xFF808080u};
 constexpr int kPiece = 8;
 // A 4:3 close-up on the 256 x 256 screen: 160 x 120, its own x 48, opened 68
 // below the top.
@@ -41,8 +41,8 @@ std::string Background(const int w, const int h, const uint32_t color)
 {
     char hex[9];
     std::snprintf(hex, sizeof hex, "%08X", color);
-    return "[background]\nClass=rectangle\nPosition=0 0\nSize=" + std::to_string(w) + " " + std::to_string(h) +
-           "\nClickable=0\nColor=" + hex + "\n";
+    return "[background]\nClass=rectangle\nPosition=0 0\nSize=" + std::to_string(w) + " " +
+           std::to_string(h) + "\nClickable=0\nColor=" + hex + "\n";
 }
 
 void WriteShowChapter(const FileWriter& write)
@@ -107,7 +107,8 @@ TEST(ShowEffectsGl, TheRoomFadesInAndACloseupGrowsFromTheMouseIntoItsFrame)
             rig.Frame([&] { chapter.Render(); },
                       [&] { rig.ExpectPixel(128, 128, Darkened(kHallColor, 128), "hall half-way"); });
             updateUntil(CChapterBase::CS_Work);
-            rig.Frame([&] { chapter.Render(); }, [&] { rig.ExpectPixel(128, 128, kHallColor, "hall shown"); });
+            rig.Frame([&] { chapter.Render(); },
+                      [&] { rig.ExpectPixel(128, 128, kHallColor, "hall shown"); });
 
             // A click's close-up starts at a tenth of its size at the mouse.
             if (!chapter.JumpCloseup("Box"))
@@ -119,7 +120,8 @@ TEST(ShowEffectsGl, TheRoomFadesInAndACloseupGrowsFromTheMouseIntoItsFrame)
                 rig.failures << "no game close-up; ";
                 return;
             }
-            if (std::fabs(box->GetZoom().x - 0.1f) > 1e-5f || box->GetCloseupOrigin().x != 40.0f || box->GetCloseupOrigin().y != 200.0f)
+            if (std::fabs(box->GetZoom().x - 0.1f) > 1e-5f || box->GetCloseupOrigin().x != 40.0f ||
+                box->GetCloseupOrigin().y != 200.0f)
                 rig.failures << "not a tenth at the mouse: zoom " << box->GetZoom().x << ", origin "
                              << box->GetCloseupOrigin().x << ", " << box->GetCloseupOrigin().y << "; ";
             // 0.27 s later it stands at its x, 68 from the top, in its frame.
@@ -132,25 +134,26 @@ TEST(ShowEffectsGl, TheRoomFadesInAndACloseupGrowsFromTheMouseIntoItsFrame)
             const int top = kBoxY - kPiece;
             const int right = kBoxX + 160 + kPiece;
             const int bottom = kBoxY + 120 + kPiece;
-            rig.Frame([&] { chapter.Render(); },
-                      [&]
-                      {
-                          rig.ExpectPixel(kBoxX + 80, kBoxY + 60, kBoxColor, "close-up centre");
-                          rig.ExpectPixel(kBoxX + 10, kBoxY + 10, kBoxColor, "close-up top left inside");
-                          rig.ExpectPixel(left + 1, top + 1, kPieceColors[CloseupFrame::LeftTop], "left top");
-                          rig.ExpectPixel(right - 2, top + 1, kPieceColors[CloseupFrame::RightTop], "right top");
-                          rig.ExpectPixel(left + 1, bottom - 2, kPieceColors[CloseupFrame::LeftBottom],
-                                          "left bottom");
-                          rig.ExpectPixel(right - 2, bottom - 2, kPieceColors[CloseupFrame::RightBottom],
-                                          "right bottom");
-                          rig.ExpectPixel(left + 4, kBoxY + 60, kPieceColors[CloseupFrame::Left], "left edge");
-                          rig.ExpectPixel(right - 6, kBoxY + 60, kPieceColors[CloseupFrame::Right], "right edge");
-                          rig.ExpectPixel(kBoxX + 80, top + 4, kPieceColors[CloseupFrame::Top], "top edge");
-                          rig.ExpectPixel(kBoxX + 80, bottom - 6, kPieceColors[CloseupFrame::Bottom],
-                                          "bottom edge");
-                          // The hall behind under the close-up shade.
-                          rig.ExpectPixel(10, 250, Darkened(kHallColor, 255 - 0xA0), "hall behind");
-                      });
+            rig.Frame(
+                [&] { chapter.Render(); },
+                [&]
+                {
+                    rig.ExpectPixel(kBoxX + 80, kBoxY + 60, kBoxColor, "close-up centre");
+                    rig.ExpectPixel(kBoxX + 10, kBoxY + 10, kBoxColor, "close-up top left inside");
+                    rig.ExpectPixel(left + 1, top + 1, kPieceColors[CloseupFrame::LeftTop], "left top");
+                    rig.ExpectPixel(right - 2, top + 1, kPieceColors[CloseupFrame::RightTop], "right top");
+                    rig.ExpectPixel(left + 1, bottom - 2, kPieceColors[CloseupFrame::LeftBottom],
+                                    "left bottom");
+                    rig.ExpectPixel(right - 2, bottom - 2, kPieceColors[CloseupFrame::RightBottom],
+                                    "right bottom");
+                    rig.ExpectPixel(left + 4, kBoxY + 60, kPieceColors[CloseupFrame::Left], "left edge");
+                    rig.ExpectPixel(right - 6, kBoxY + 60, kPieceColors[CloseupFrame::Right], "right edge");
+                    rig.ExpectPixel(kBoxX + 80, top + 4, kPieceColors[CloseupFrame::Top], "top edge");
+                    rig.ExpectPixel(kBoxX + 80, bottom - 6, kPieceColors[CloseupFrame::Bottom],
+                                    "bottom edge");
+                    // The hall behind under the close-up shade.
+                    rig.ExpectPixel(10, 250, Darkened(kHallColor, 255 - 0xA0), "hall behind");
+                });
 
             // It closes back to the mouse and comes back whole for its next opening.
             if (!chapter.ExitCloseup())
@@ -164,7 +167,8 @@ TEST(ShowEffectsGl, TheRoomFadesInAndACloseupGrowsFromTheMouseIntoItsFrame)
             if (chapter.GetCurrentRoom()->GetName() != "Hall" || box->GetZoom().x != 1.0f ||
                 box->GetAlpha() != 1.0f || box->GetPosition().x != kBoxX || box->GetPosition().y != kBoxY)
                 rig.failures << "close-up not given back whole; ";
-            rig.Frame([&] { chapter.Render(); }, [&] { rig.ExpectPixel(128, 128, kHallColor, "hall again"); });
+            rig.Frame([&] { chapter.Render(); },
+                      [&] { rig.ExpectPixel(128, 128, kHallColor, "hall again"); });
         });
 }
 
