@@ -94,7 +94,6 @@ void PEffect(aSerializeUnit& tree, const std::string& name, const bool byName, c
             vorn::aSerialize::SerializeFactoryObject(tree, effect);
         else
             effect->Serialize(tree, 0);
-        tree.Finish();
     }
     catch (const aSerializeException&)
     {
@@ -102,6 +101,15 @@ void PEffect(aSerializeUnit& tree, const std::string& name, const bool byName, c
         if (!byName && PSaved(*effect) != before)
             __builtin_trap();
         return;
+    }
+    // The read stands when it left bytes over.
+    try
+    {
+        tree.Finish();
+    }
+    catch (const aSerializeException&)
+    {
+        tree.Abort();
     }
     if (!effect)
         return;
