@@ -10,7 +10,9 @@
 #include "game/app/CHintSystem.h"
 #include "game/app/CMagicStarManager.h"
 #include "quest/objects/CLogicItem.h"
+#include "quest/objects/CVizObjAnimation.h"
 #include "quest/objects/CVizObjVideo.h"
+#include "tests/engine/graphics/pictures/PictureFiles.h"
 #include "tests/engine/media/video/TheoraFiles.h"
 #include "tests/game/app/GameRoomFixture.h"
 #include "tests/support/ArchiveBytes.h"
@@ -380,6 +382,26 @@ TEST_F(GameRoomTest, TheHintSystemHearsOfClicksAndOfItemsUsedUp)
     EXPECT_TRUE(game.OnClickItemOnItem(Item("lamp"), at, 0));
     EXPECT_EQ(state("coin"), HintItem::STATE_USED);
     EXPECT_EQ(state("lamp"), HintItem::STATE_DONE);
+}
+
+TEST_F(GameRoomTest, AnimationsSeekToTheirLastFrameOrSayWhyNot)
+{
+    Write("AdvAnims/strip.png", vorn::test::MakePng(8, 4, std::vector<uint32_t>(32, 0xFF00FF00u)));
+    Write("AdvAnims/walk.anim", "[_General_]\nWidth=20\nHeight=12\nAutoStart=1\n"
+                                "[walk]\nTexture=strip\nFrame=(Rect=0 0 4 4)\nFrame=(Rect=4 0 4 4)\n"
+                                "Frame=(Rect=0 0 4 4)\n[_Play_]\nwalk=(Fps=10)\n");
+    Write("objects.ini", std::string(kGameRoomObjects) + "[walk]\nClass=animation\nPosition=200 200\n");
+    const auto game = Make("RoomSize=800 600\n");
+    qe::CLogicItem* const walk = game->GetItemManager()->GetItem("walk", false);
+    ASSERT_NE(walk, nullptr);
+    vorn::aAdvAnim& anim = dynamic_cast<qe::CVizObjAnimation&>(*walk->GetCurrentVizObject()).GetAnim();
+    game->VideoSeekToEnd(walk);
+    EXPECT_EQ(anim.GetFrameNumber(), 2);
+    EXPECT_FALSE(Logged("Error seek frame"));
+    // A stopped animation cannot be moved.
+    anim.SetPlaying(false);
+    game->VideoSeekToEnd(walk);
+    EXPECT_TRUE(Logged("VideoSeekToEnd(). Error seek frame walk"));
 }
 
 // ---------------------------------------------------------------------------
