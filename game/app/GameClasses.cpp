@@ -1,8 +1,11 @@
 #include "game/app/GameClasses.h"
 
+#include "game/app/CCloseupEffect.h"
 #include "game/app/CGameInv.h"
+#include "game/app/CGameRoom.h"
 #include "game/app/CItemEffectStar.h"
 #include "game/app/CItemHint.h"
+#include "game/app/CRoomShow.h"
 #include "game/ui/CGameMode.h"
 #include "game/ui/CPageContentTask.h"
 #include "game/ui/CPageObjEmpty.h"
@@ -23,4 +26,7 @@ void RegisterGameClasses()
     CItemHint::RegisterInFactory();
     CItemEffectStar::RegisterInFactory();
     CGameInv::RegisterInFactory();
+    CGameRoom::RegisterInFactory();
+    CCloseupEffect::RegisterInFactory();
+    CRoomShow::RegisterInFactory();
 }
