@@ -1,6 +1,7 @@
 #include "game/app/GameClasses.h"
 
 #include "game/app/CCloseupEffect.h"
+#include "game/app/CGameChapter.h"
 #include "game/app/CGameInv.h"
 #include "game/app/CGameRoom.h"
 #include "game/app/CItemEffectStar.h"
@@ -29,4 +30,5 @@ void RegisterGameClasses()
     CGameRoom::RegisterInFactory();
     CCloseupEffect::RegisterInFactory();
     CRoomShow::RegisterInFactory();
+    CGameChapter::RegisterInFactory();
 }

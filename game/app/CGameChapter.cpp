@@ -1,0 +1,368 @@
+#include "game/app/CGameChapter.h"
+
+#include "engine/core/serialize/SerializeStrings.h"
+#include "engine/core/serialize/aSerializeUnit.h"
+#include "engine/graphics/resources/aResManager.h"
+#include "game/app/CGameRoom.h"
+#include "game/app/CHintSystem.h"
+#include "game/app/CPreferences.h"
+#include "game/app/CRoomMoveSounds.h"
+#include "game/ui/CGamePanel.h"
+#include "game/ui/CJournal.h"
+#include "game/ui/CPersComment.h"
+#include "game/ui/CPersSpeakTop.h"
+#include "game/ui/CPickItemToJournal.h"
+#include "game/ui/CPickItems.h"
+#include "game/ui/CSolve.h"
+#include "quest/objects/CInventory.h"
+#include "quest/objects/CInventoryItem.h"
+#include "quest/objects/CLogicItem.h"
+#include "quest/objects/CLogicItemManager.h"
+#include "quest/script/CDialogManager.h"
+#include "quest/script/CGameDataStore.h"
+#include "quest/script/CQeSetup.h"
+#include "quest/world/CQeCursor.h"
+#include "quest/world/CRoomBase.h"
+
+namespace
+{
+
+// The windows the hint button looks at by name: whatever class they are, only
+// their visibility counts.
+const char* const kSolveWindow = "Solve";
+const char* const kMinigameHintWindow = "HintMG";
+
+// The one room whose darkness the matches from the inventory answer.
+const char* const kDarkRoom = "Trunk";
+const char* const kDarkItem = "PITCH_BLACK";
+const char* const kLightItem = "MATCHES";
+
+const char* const kPickToJournalAnim = "ItemFly2Journal";
+// Pick animations of this value draw over the interface.
+constexpr int32_t kPickOverInterface = 1;
+
+bool PAutoSaveEnabled()
+{
+    const auto* const preferences = dynamic_cast<const CPreferences*>(vorn::IPreferences::GetInstance());
+    return preferences != nullptr && preferences->GetAutoSave();
+}
+
+bool PIsDialogShown(const char* name)
+{
+    const qe::CDialogManager* const ui = qe::CDialogManager::GetInstance();
+    const qe::CDialogBase* const dialog = ui != nullptr ? ui->GetDialog(name) : nullptr;
+    return dialog != nullptr && dialog->IsShown();
+}
+
+} // namespace
+
+const std::string& CGameChapter::ClassTypeName()
+{
+    static const std::string name("GameChapter");
+    return name;
+}
+
+bool CGameChapter::RegisterInFactory()
+{
+    return RegisterClass<CGameChapter>();
+}
+
+CGameChapter::CGameChapter() : m_hints(new CHintSystem()), m_moveSounds(new CRoomMoveSounds()) {}
+
+CGameChapter::~CGameChapter()
+{
+    if (auto* const panel = GetDialog<CGamePanel>())
+    {
+        panel->SetChapter(nullptr, nullptr);
+        panel->SetRoom(nullptr);
+    }
+    if (auto* const pickItems = GetDialog<CPickItems>())
+    {
+        pickItems->SetChapter(nullptr);
+        pickItems->SetRoom(nullptr);
+    }
+    if (auto* const solve = GetDialog<CSolve>())
+        solve->SetRoom(nullptr);
+}
+
+bool CGameChapter::OneTimeInit(const std::string& name, const vorn::aFileSystem::aPath& folder,
+                               qe::CGameDataStore* const globalStore)
+{
+    if (!CChapterBase::OneTimeInit(name, folder, globalStore))
+        return false;
+
+    if (vorn::aResManager* const resources = vorn::aResManager::GetInstance())
+    {
+        resources->AddStringDirToTask(vorn::aFileSystem::aPath(folder.Combine(L"Locale")), name, nullptr,
+                                      nullptr, false, false);
+        resources->LoadTasks(vorn::LOAD_MODE_AT_ONCE);
+    }
+
+    if (auto* const journal = GetDialog<CJournal>())
+        journal->SetChapter(folder);
+    if (auto* const panel = GetDialog<CGamePanel>())
+        panel->SetChapter(this, GetInventory());
+    if (auto* const comment = GetDialog<CPersComment>())
+        comment->Clear();
+    if (auto* const speak = GetDialog<CPersSpeakTop>())
+        speak->Reset();
+    if (auto* const pickItems = GetDialog<CPickItems>())
+        pickItems->SetChapter(this);
+    if (auto* const toJournal = GetDialog<CPickItemToJournal>())
+        toJournal->Reset();
+
+    m_hints->Load(folder);
+    m_moveSounds->Init(folder);
+    return true;
+}
+
+void CGameChapter::Serialize(vorn::aSerialize::aSerializeUnit& unit, const uint8_t version)
+{
+    CChapterBase::Serialize(unit, version);
+    m_hints->Serialize(unit);
+    vorn::aSerialize::SerializeString(unit, m_prevRoom);
+    if (unit.GetMode() != vorn::aSerialize::aSerializeUnit::ModeRead)
+        return;
+    m_moveSounds->StopAll();
+    // The restored stack is where the chapter stands, not a change to save at.
+    m_seenTop = GetTopState();
+}
+
+void CGameChapter::GetMetaTable(lua_State* L)
+{
+    RegisterLuaClass(L);
+}
+
+void CGameChapter::Update(const float dt)
+{
+    CChapterBase::Update(dt);
+    m_hints->UpdateArrows(dt);
+    m_moveSounds->Update();
+
+    const int32_t top = GetTopState();
+    const bool changed = top != m_seenTop;
+    m_seenTop = top;
+    if (changed && (top == CS_Showing || top == CS_Hiding) && PAutoSaveEnabled())
+        GetScript().CallFunction("OnAutoSave");
+}
+
+void CGameChapter::Render()
+{
+    const int32_t top = GetTopState();
+    if (top == CS_LoadingRooms || top == CS_RoomsLoaded)
+    {
+        RenderRooms();
+        if (qe::CDialogManager* const ui = qe::CDialogManager::GetInstance())
+            ui->Render();
+        return;
+    }
+    CChapterBase::Render();
+    if (top == CS_Work)
+        if (auto* const panel = GetDialog<CGamePanel>())
+            panel->DrawItemCaption();
+    if (const RoomPtr& room = GetCurrentRoom())
+        m_hints->RenderArrows(room->GetPosition());
+}
+
+void CGameChapter::SetScenePause(const bool paused)
+{
+    CChapterBase::SetScenePause(paused);
+    if (auto* const speak = GetDialog<CPersSpeakTop>())
+        speak->SetPaused(paused);
+}
+
+std::string CGameChapter::PPrepareJump()
+{
+    StopRoomHints();
+    m_hints->ClearArrows();
+    const RoomPtr& room = GetCurrentRoom();
+    if (!room)
+        return std::string();
+    std::string left = room->GetName();
+    FlushRoomAniControl();
+    return left;
+}
+
+void CGameChapter::PAfterJump(const std::string& left, const std::string& target)
+{
+    if (!left.empty())
+        m_moveSounds->AttemptPlaySound(left, target);
+    m_prevRoom = left;
+}
+
+bool CGameChapter::JumpRoom(const std::string& name)
+{
+    const std::string left = PPrepareJump();
+    if (auto* const panel = GetDialog<CGamePanel>())
+        panel->ShowCloseupCloseButton(false);
+    if (!CChapterBase::JumpRoom(name))
+        return false;
+    PAfterJump(left, name);
+    return true;
+}
+
+bool CGameChapter::JumpCloseup(const std::string& name)
+{
+    const std::string left = PPrepareJump();
+    if (!CChapterBase::JumpCloseup(name))
+        return false;
+    PAfterJump(left, name);
+    return true;
+}
+
+bool CGameChapter::ExitRoom()
+{
+    StopRoomHints();
+    m_hints->ClearArrows();
+    return CChapterBase::ExitRoom();
+}
+
+bool CGameChapter::ExitCloseup()
+{
+    StopRoomHints();
+    FlushRoomAniControl();
+    m_hints->ClearArrows();
+    return CChapterBase::ExitCloseup();
+}
+
+int CGameChapter::OnChapterStoreEvent(qe::CGameDataStore* const store, const int32_t code, void* const data)
+{
+    if (code == qe::CGameDataStore::EVENT_Changed && data != nullptr)
+    {
+        const auto* const event = static_cast<const qe::CGameDataStoreEvent*>(data);
+        m_hints->OnStoreEvent(event->key + ":" + event->value.ToString());
+    }
+    return CChapterBase::OnChapterStoreEvent(store, code, data);
+}
+
+void CGameChapter::SetCurrentRoom(const RoomPtr& room, const bool exitOld)
+{
+    if (auto* const panel = GetDialog<CGamePanel>())
+        panel->SetRoom(room);
+    if (auto* const pickItems = GetDialog<CPickItems>())
+        pickItems->SetRoom(room);
+    if (auto* const solve = GetDialog<CSolve>())
+        solve->SetRoom(room);
+    if (auto* const toJournal = GetDialog<CPickItemToJournal>())
+        toJournal->OnEnterRoom(room ? room->GetName() : std::string());
+    CChapterBase::SetCurrentRoom(room, exitOld);
+}
+
+void CGameChapter::OnEndPickedItemAnim(const PickAnimPtr& anim)
+{
+    if (auto* const pickItems = GetDialog<CPickItems>())
+        pickItems->OnItemFly2Inv(anim);
+    if (auto* const panel = GetDialog<CGamePanel>())
+        panel->OnItemFly2Inv(anim);
+    CChapterBase::OnEndPickedItemAnim(anim);
+}
+
+int32_t CGameChapter::ShowHint()
+{
+    ReturnItemToRoom(true);
+    const RoomPtr room = GetCurrentRoom();
+    if (!room)
+        return 0;
+
+    if (PIsDialogShown(kSolveWindow))
+    {
+        qe::CDialogManager* const ui = qe::CDialogManager::GetInstance();
+        if (qe::CDialogBase* const minigameHint = ui->GetDialog(kMinigameHintWindow))
+            if (!minigameHint->IsShown())
+                minigameHint->Show();
+        return 0;
+    }
+
+    // Rooms of other classes have no hint animations.
+    auto* const gameRoom = dynamic_cast<CGameRoom*>(room.get());
+    if (gameRoom == nullptr)
+        return 0;
+
+    if (room->GetName() == kDarkRoom)
+    {
+        const qe::CLogicItemManager* const items = room->GetItemManager();
+        const qe::CLogicItem* const dark = items != nullptr ? items->GetItem(kDarkItem, false) : nullptr;
+        auto* const panel = GetDialog<CGamePanel>();
+        if (dark != nullptr && dark->IsVisible() && panel != nullptr && panel->SetHintItem(kLightItem))
+            return 3;
+    }
+
+    const int32_t next = gameRoom->ShowNextHint();
+    if (next == 1)
+        return 1;
+    if (next != -1)
+        return 0;
+    std::string itemName;
+    const int32_t code = m_hints->ShowHint(room.get(), itemName);
+    if (!itemName.empty())
+        gameRoom->ShowHint(itemName);
+    return code;
+}
+
+void CGameChapter::ReturnItemToRoom(const bool clearArrows)
+{
+    if (clearArrows)
+        m_hints->ClearArrows();
+    const qe::CQeCursor* const cursor = qe::CQeCursor::GetInstance();
+    if (cursor == nullptr || !cursor->IsItemExisting())
+        return;
+    if (!cursor->IsItemFromInventory())
+    {
+        ReturnRoomItemOnCursor();
+        return;
+    }
+    // A chapter without inventory has nowhere to put it: it stays on the cursor.
+    if (qe::CInventory* const inventory = GetInventory())
+        inventory->AddItemFromCursor();
+}
+
+void CGameChapter::ReturnRoomItemOnCursor()
+{
+    const qe::CQeCursor* const cursor = qe::CQeCursor::GetInstance();
+    if (cursor == nullptr || !cursor->IsItemExisting() || cursor->IsItemFromInventory())
+        return;
+    if (const RoomPtr room = GetCurrentRoom())
+        room->GetScript().CallFunction("OnNeedReturnItemToRoom");
+}
+
+CGameRoom* CGameChapter::GetCurrentGameRoom() const
+{
+    return dynamic_cast<CGameRoom*>(GetCurrentRoom().get());
+}
+
+void CGameChapter::StopRoomHints()
+{
+    if (CGameRoom* const room = GetCurrentGameRoom())
+        room->StopHints();
+}
+
+void CGameChapter::FlushRoomAniControl()
+{
+    if (CGameRoom* const room = GetCurrentGameRoom())
+        room->FlushAniControl();
+}
+
+void CGameChapter::PlayPickToInventoryAnim(const std::shared_ptr<qe::CInventoryItem>& invItem,
+                                           const std::shared_ptr<qe::CVizObject>& picture,
+                                           const RoomPtr& room)
+{
+    const qe::CQeSetup* const setup = qe::CQeSetup::GetInstance();
+    const std::string effect = setup != nullptr ? setup->GetPickToInventoryEffect() : std::string();
+    PCreatePickItemAnim(effect, picture, kPickOverInterface, invItem, room,
+                        invItem ? invItem->GetName() : std::string());
+}
+
+void CGameChapter::PlayPickToJournalAnim(const std::shared_ptr<qe::CVizObject>& picture)
+{
+    PCreatePickItemAnim(kPickToJournalAnim, picture, kPickOverInterface, nullptr, nullptr, std::string());
+}
+
+void CGameChapter::RegisterLuaClass(lua_State* L)
+{
+    qe::LuaObjectClass cls(L, "CGameChapter", qe::LuaIndexStyle::Chained);
+    if (!cls.IsNew())
+        return;
+    // The methods go in before the base: the base's table answers assignments.
+    cls.Method("CompletePickAnimations", &qe::CChapterBase::CompletePickAnimations)
+        .Base(&qe::CChapterBase::RegisterLuaClass);
+}
