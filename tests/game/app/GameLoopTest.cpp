@@ -249,22 +249,30 @@ TEST_F(GameLoopTest, SplashesRunFirstOnACappedStepAndTheirLastFrameStartsTheEngi
     EXPECT_TRUE(Step(0.03f));
     EXPECT_FLOAT_EQ(loop->GetSplashSequence()->GetCurrent()->GetTime(), 0.07f);
 
-    // Into the show, where Space skips to the half-second fade-out; the frame
-    // in which the sequence ends starts the engine.
-    for (int i = 0; i < 15; ++i)
-        Step(0.04f);
-    EXPECT_TRUE(Step(0.01f, {Key::Space}));
-    int frames = 0;
-    while (loop->GetSplashSequence() != nullptr && frames < 150)
+    // Into each splash's show (the picture's, then the video's), where Space
+    // skips to its half-second fade-out; the frame in which the sequence ends
+    // starts the engine.
+    for (size_t left = 2; left > 0; --left)
     {
-        sleeps.clear();
-        EXPECT_TRUE(Step(0.005f));
-        ++frames;
-        if (loop->GetSplashSequence() != nullptr)
-            EXPECT_EQ(sleeps, std::vector<uint32_t>{11}) << frames;
+        ASSERT_NE(loop->GetSplashSequence(), nullptr);
+        ASSERT_EQ(loop->GetSplashSequence()->GetSplashCount(), left);
+        for (int i = 0; i < 15; ++i)
+            Step(0.04f);
+        EXPECT_TRUE(Step(0.01f, {Key::Space}));
+        int frames = 0;
+        const auto showing = [&]
+        { return loop->GetSplashSequence() != nullptr && loop->GetSplashSequence()->GetSplashCount() == left; };
+        while (showing() && frames < 150)
+        {
+            sleeps.clear();
+            EXPECT_TRUE(Step(0.005f));
+            ++frames;
+            if (loop->GetSplashSequence() != nullptr)
+                EXPECT_EQ(sleeps, std::vector<uint32_t>{11}) << frames;
+        }
+        EXPECT_EQ(frames, 100) << left;
     }
     ASSERT_EQ(loop->GetSplashSequence(), nullptr);
-    EXPECT_EQ(frames, 100);
     EXPECT_GE(Engine().GetTopState(), qe::QES_Started);
     // That frame neither read keys nor slept, though it was short.
     EXPECT_TRUE(sleeps.empty());
