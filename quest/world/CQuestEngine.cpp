@@ -37,6 +37,12 @@ vorn::aFileSystem::aPath PChapterFolder(const std::string& name)
     return vorn::aFileSystem::aPath(kChaptersFolder + PWiden(name));
 }
 
+bool PChapterFolderExists(const std::string& name)
+{
+    const vorn::aFileSystem::aPath folder = PChapterFolder(name);
+    return !folder.IsEmpty() && vorn::aFileSystem::FolderExists(folder);
+}
+
 bool PKeyDown(const vorn::aInputServer& input, uint8_t key)
 {
     const vorn::aKeyState state = input.GetKeyState(key);
@@ -263,7 +269,7 @@ bool CQuestEngine::PlayGame(const std::string& chapterList, const std::string& c
 
     // A list that cannot be read is refused: keeping the previous one would
     // start another story, or load that story's save.
-    const vorn::aFileSystem::aPath listPath(L"gamedata:_Chapters\\" + PWiden(chapterList));
+    const vorn::aFileSystem::aPath listPath(kChaptersFolder + PWiden(chapterList));
     vorn::aFileSystem::AnsiFile list;
     if (!list.Load(listPath, true))
     {
@@ -382,18 +388,13 @@ void CQuestEngine::OnFocusGain()
 
 bool CQuestEngine::IsChapterExists(const std::string& name) const
 {
-    if (name.empty() || m_chapterList.FindLine(name, 0) < 0)
-        return false;
-    const vorn::aFileSystem::aPath folder = PChapterFolder(name);
-    return !folder.IsEmpty() && vorn::aFileSystem::FolderExists(folder);
+    return !name.empty() && m_chapterList.FindLine(name, 0) >= 0 && PChapterFolderExists(name);
 }
 
 bool CQuestEngine::IsChapterExists(int32_t index) const
 {
-    if (index < 0 || index >= m_chapterList.GetLineCount())
-        return false;
-    const vorn::aFileSystem::aPath folder = PChapterFolder(m_chapterList.GetLine(index));
-    return !folder.IsEmpty() && vorn::aFileSystem::FolderExists(folder);
+    return index >= 0 && index < m_chapterList.GetLineCount() &&
+           PChapterFolderExists(m_chapterList.GetLine(index));
 }
 
 bool CQuestEngine::CreateChapter(const std::string& chapterClass, const std::string& name)

@@ -168,7 +168,8 @@ constexpr uint32_t kQuestKeyColor = 0xFF40E040u;
 // hidden-object item "coin" at 100, 100 and the ordinary item "lamp" at
 // 300, 100), "Cellar" (an empty room) and the close-up "Drawer" (400 x 300,
 // centred, with the hidden-object item "key" at 50, 50). The hall's script,
-// beside each chapter, stores the picked item's name in "cstore" as "picked".
+// beside each chapter, asks for one hidden-object task (the coin) and stores
+// the picked item's name in "cstore" as "picked".
 inline void WriteQuest(const QuestWriter& write)
 {
     write("qe_setup.ini",
@@ -181,7 +182,8 @@ inline void WriteQuest(const QuestWriter& write)
         const std::string folder = std::string("_Chapters/") + chapter + "/";
         write(folder + "_rooms.list", "Hall\r\nCellar\r\nDrawer\r\n");
         write(folder + "_chapter.lua", kQuestChapterScript);
-        write(folder + "Hall.lua", "function OnPickItem(item) cstore:SetKey('picked', item:GetName()) end\n");
+        write(folder + "Hall.lua", "function OnAfterLoadInit() room.ispy:AddTasks(1, 5) end\n"
+                                   "function OnPickItem(item) cstore:SetKey('picked', item:GetName()) end\n");
     }
     for (const char* room : {"Hall", "Cellar", "Drawer"})
         write(std::string("_Locations/Village/") + room + "/room.ini", "[Room]\nClass=RoomBase\n");

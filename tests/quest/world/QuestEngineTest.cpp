@@ -8,6 +8,7 @@
 #include "engine/core/aVariant.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "quest/script/CDialogManager.h"
+#include "quest/world/CRoomBase.h"
 #include "tests/quest/world/QuestEngineFixture.h"
 
 #include <gtest/gtest.h>
@@ -351,6 +352,51 @@ TEST_F(QuestEngineFlowTest, AListedChapterWithoutItsFolderEndsTheGame)
     EXPECT_EQ(engine->GetCurrentChapterNum(), 1);
 }
 
+// The quest played through the engine: into the hall, the coin picked by a
+// click, the drawer's close-up opened and closed, down to the cellar, then both
+// chapters completed to the game's end.
+TEST_F(QuestEngineFlowTest, TheQuestPlaysThroughItsRoomsToTheEnd)
+{
+    Reach(QES_Playing);
+    const auto inRoom = [&](const std::string& name)
+    {
+        return [this, name]() -> bool
+        {
+            const CQuestEngine::ChapterPtr& chapter = engine->GetCurrentChapter();
+            return chapter != nullptr && chapter->GetStates() == States({CChapterBase::CS_Work}) &&
+                   chapter->GetCurrentRoom() != nullptr && chapter->GetCurrentRoom()->GetName() == name;
+        };
+    };
+    ASSERT_EQ(ChapterLua("return chapter:JumpRoom('Hall')"), "true");
+    ASSERT_TRUE(StepUntil(inRoom("Hall")));
+    // The hall's task draw keeps its state in the global store.
+    EXPECT_EQ(TakeQuestTrace(), Rows({"first.OnStartLoadRooms", "qe.OnGlobalStoreEvent Hall_nu_ispy coin",
+                                      "qe.OnGlobalStoreEvent Hall_nu_ispy ", "first.OnEndLoadRooms"}));
+    Step({}, 110, 110, false);
+    Step({}, 110, 110, true);
+    Step({}, 112, 112, false);
+    EXPECT_EQ(engine->GetCurrentChapter()->GetChapterStore().GetValue("picked").GetString(), "coin");
+
+    ASSERT_EQ(ChapterLua("return chapter:JumpCloseup('Drawer')"), "true");
+    ASSERT_TRUE(StepUntil(inRoom("Drawer")));
+    EXPECT_TRUE(engine->GetCurrentChapter()->IsInCloseup());
+    ASSERT_EQ(ChapterLua("return chapter:ExitCloseup()"), "true");
+    ASSERT_TRUE(StepUntil(inRoom("Hall")));
+    EXPECT_FALSE(engine->GetCurrentChapter()->IsInCloseup());
+    ASSERT_EQ(ChapterLua("return chapter:JumpRoom('Cellar')"), "true");
+    ASSERT_TRUE(StepUntil(inRoom("Cellar")));
+    TakeQuestTrace();
+
+    EXPECT_EQ(ChapterLua("return chapter:MarkChapterCompleted()"), "true");
+    Step();
+    EXPECT_EQ(ChapterName(), "second");
+    EXPECT_EQ(ChapterLua("return chapter:MarkChapterCompleted()"), "true");
+    Step();
+    EXPECT_EQ(TakeQuestTrace(), Rows({"qe.OnEndChapter", "qe.OnNextChapter", "second.OnStart",
+                                      "qe.OnStartChapter", "qe.OnEndChapter", "qe.OnGameOver"}));
+    EXPECT_EQ(engine->GetStates(), States({QES_Started}));
+}
+
 TEST_F(QuestEngineFlowTest, RestartMakesAFreshChapterAfterTheOldOneIsGone)
 {
     Reach(QES_Playing);
@@ -469,6 +515,24 @@ TEST_F(QuestEngineFlowTest, AChaptersOwnRequestsWaitUntilItsCodeHasReturned)
           "first.OnDialogClick Quit", "after exit", "qe.OnDialogClose Menu", "qe.OnExitGame"},
          {QES_Started},
          "none"},
+        // Only the chapter's own code is waited for: the menus may leave and
+        // start a game at once.
+        {"exit and play again from the engine script's handler",
+         "",
+         [&]
+         {
+             ASSERT_EQ(
+                 EngineLua("react.OnDialogClick = function() qe:ExitGame() "
+                           "trace('again ' .. tostring(qe:PlayGame('test.list', 'QuestChapter', true))) end"),
+                 "");
+             clickQuit();
+         },
+         {"first.OnStart", "qe.OnStartChapter", "qe.OnDialogShow Menu", "qe.OnDialogClick Menu Quit",
+          "qe.OnDialogClose Menu", "qe.OnExitGame", "first.OnStart", "qe.OnStartChapter", "again true",
+          // The new chapter connected during the broadcast, so it hears the click too.
+          "first.OnDialogClick Quit"},
+         {QES_Started, QES_Playing},
+         "first"},
         {"next chapter from the chapter's code",
          "onUpdate = function() trace('next ' .. tostring(nextChapter())) end",
          [&]
@@ -616,6 +680,47 @@ TEST_F(QuestEngineFlowTest, SaveIfPlayingSavesOnlyWhileAChapterPlays)
     engine->SaveIfPlaying();
     ASSERT_EQ(recording.calls.size(), 1u);
     EXPECT_EQ(recording.calls[0].rfind("SaveGame ", 0), 0u);
+}
+
+// The GUI is drawn from the start on (by the chapter while one plays), never
+// before it nor after the end.
+TEST_F(QuestEngineFlowTest, WhatEachStateDraws)
+{
+    struct Counter : vorn::Utils::aEventReceiver
+    {
+        int OnManager(CDialogManager*, int32_t code, void*)
+        {
+            guiFrames += code == DME_RenderBegin ? 1 : 0;
+            return 0;
+        }
+        int guiFrames = 0;
+    } counter;
+    struct Case
+    {
+        int32_t reach;
+        std::function<void()> then;
+        int32_t top;
+        int guiFrames;
+    };
+    const Case cases[] = {
+        {QES_Created, nullptr, QES_Created, 0},
+        {QES_Initialised, nullptr, QES_Initialised, 0},
+        {QES_Started, nullptr, QES_Started, 1},
+        {QES_Started, [&] { engine->StartLoading(); }, QES_LoadingResources, 1},
+        {QES_Playing, nullptr, QES_Playing, 1},
+        {QES_Playing, [&] { engine->ExitEngine(); }, QES_Quit, 0},
+    };
+    CDialogManager::Connect(&counter, &Counter::OnManager);
+    for (const Case& c : cases)
+    {
+        Reach(c.reach);
+        if (c.then)
+            c.then();
+        ASSERT_EQ(engine->GetTopState(), c.top);
+        counter.guiFrames = 0;
+        ASSERT_TRUE(Frame([&] { engine->Render(); }));
+        EXPECT_EQ(counter.guiFrames, c.guiFrames) << c.top;
+    }
 }
 
 TEST_F(QuestEngineFlowTest, DebugKeys)
