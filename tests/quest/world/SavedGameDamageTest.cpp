@@ -121,26 +121,40 @@ TEST_F(SavedGameDamageTest, ADamagedSaveIsRefusedAndChangesNothing)
 {
     const auto keep = [](std::vector<uint8_t> bytes) { return bytes; };
     const std::vector<DamageCase> cases = {
-        {"truncated", [](std::vector<uint8_t> b) { b.resize(b.size() - 9); return b; }, nullptr, START_BadSave,
+        {"truncated",
+         [](std::vector<uint8_t> b)
+         {
+             b.resize(b.size() - 9);
+             return b;
+         },
+         nullptr, START_BadSave,
          "qe::CQuestEngine::LoadSavedGame(). Failed load the save-file, CRC failed in file"},
-        {"a byte flipped", [](std::vector<uint8_t> b) { b[b.size() / 2] ^= 0x40; return b; }, nullptr,
-         START_BadSave, "qe::CQuestEngine::LoadSavedGame(). Failed load the save-file, CRC failed in file"},
+        {"a byte flipped",
+         [](std::vector<uint8_t> b)
+         {
+             b[b.size() / 2] ^= 0x40;
+             return b;
+         },
+         nullptr, START_BadSave,
+         "qe::CQuestEngine::LoadSavedGame(). Failed load the save-file, CRC failed in file"},
         {"empty", [](std::vector<uint8_t>) { return std::vector<uint8_t>(); }, nullptr, START_BadSave,
          "qe::CQuestEngine::LoadSavedGame(). Failed load the save-file, Error opening file"},
         {"no chapter, ambient or music section", keep, [](aSerializeUnit&) {}, START_IncompatibleSave,
          "Serialization error: Entity '"},
         {"no ambient or music section", keep,
-         [](aSerializeUnit& root) { root.SerializeChild(*CChapterBase::GetInstance()); }, START_IncompatibleSave,
-         "Serialization error: There are no more saved child objects."},
-        {"a chapter stack that cannot go on", keep, StackOnly(CChapterBase::CS_JumpRoom), START_IncompatibleSave,
-         "the saved state stack cannot be restored"},
+         [](aSerializeUnit& root) { root.SerializeChild(*CChapterBase::GetInstance()); },
+         START_IncompatibleSave, "Serialization error: There are no more saved child objects."},
+        {"a chapter stack that cannot go on", keep, StackOnly(CChapterBase::CS_JumpRoom),
+         START_IncompatibleSave, "the saved state stack cannot be restored"},
         {"an unknown chapter class", [](std::vector<uint8_t>) { return CraftedSave(0, "Nope", 0); }, nullptr,
          START_BadChapter, "qe::CQuestEngine::CreateChapter(). not find chapter class: \"Nope\""},
-        {"a chapter flag of 2", [](std::vector<uint8_t>) { return CraftedSave(0, "QuestChapter", 2); }, nullptr,
-         START_BadSave, "Failed load the save-file, Error in size type"},
+        {"a chapter flag of 2", [](std::vector<uint8_t>) { return CraftedSave(0, "QuestChapter", 2); },
+         nullptr, START_BadSave, "Failed load the save-file, Error in size type"},
         {"bytes after a flag of 0",
-         [](std::vector<uint8_t>) { return CraftedSave(0, "QuestChapter", 0, {1, 2, 3}); }, nullptr,
-         START_BadSave, "Failed load the save-file, Not all data has been claimed"},
+         [](std::vector<uint8_t>) {
+             return CraftedSave(0, "QuestChapter", 0, {1, 2, 3});
+         },
+         nullptr, START_BadSave, "Failed load the save-file, Not all data has been claimed"},
     };
 
     // The good save, made and kept aside.
