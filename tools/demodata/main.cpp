@@ -3,14 +3,16 @@
 //
 //   vorn-demodata [--fonts <folder>] [--pak-only] <output folder>
 //
-// Writes the loose tree <output folder>/gamedata/ and its archive
-// <output folder>/gamedata.pak; with --pak-only the tree is made in a
-// temporary folder and only the archive is left.
+// Writes the loose tree <output folder>/gamedata/, its archive
+// <output folder>/gamedata.pak and the splashes in <output folder>/Branding/;
+// with --pak-only the tree is made in a temporary folder and only the archive
+// and the splashes are left.
 
 #include "engine/core/CoreClasses.h"
 #include "engine/core/fs/aFSCore.h"
 #include "tools/common/ToolSupport.h"
 #include "tools/demodata/DemoData.h"
+#include "tools/demodata/GameQuest.h"
 #include "tools/fontbuild/FontBaker.h"
 
 #include <stdlib.h>
@@ -77,7 +79,8 @@ int main(int argc, char** argv)
         std::error_code ec;
         fs::create_directories(output, ec);
         done = core.RegisterPlugins() && vorn::tools::MakeDemoData(tree, fonts, error) &&
-               vorn::tools::PackFolder(tree, archive, error);
+               vorn::tools::MakeGameQuest(tree, error) && vorn::tools::PackFolder(tree, archive, error) &&
+               vorn::tools::MakeBranding(output / "Branding", error);
     }
     if (pakOnly)
     {

@@ -1,4 +1,5 @@
 #include "tools/demodata/DemoData.h"
+#include "tools/demodata/GameQuest.h"
 
 #include "engine/core/CoreClasses.h"
 #include "engine/core/fs/AnsiFile.h"
@@ -40,7 +41,8 @@ protected:
     {
         s_dir = new test::TempDir;
         std::string error;
-        s_made = MakeDemoData(s_dir->Path() / "gamedata", kDejaVuFolder, error);
+        s_made = MakeDemoData(s_dir->Path() / "gamedata", kDejaVuFolder, error) &&
+                 MakeGameQuest(s_dir->Path() / "gamedata", error) && MakeBranding(s_dir->Path() / "Branding", error);
         EXPECT_TRUE(s_made) << error;
         RegisterCoreClasses();
         aFileSystem::aFSCore core;
@@ -118,12 +120,13 @@ TEST_F(DemoDataTest, TheArchiveMountsAndHoldsTheWholeTree)
     EXPECT_EQ(files, (std::vector<std::string>{
                          "Cursors/arrow.cur", "Cursors/hand.cur", "Cursors/look.cur",
                          "Fonts/Main.font", "Fonts/Main.png", "Fonts/Title.font", "Fonts/Title.png",
-                         "GUI/_Common/Locale/App_name.txt", "Pictures/Anims/candle.anim",
+                         "GUI/_Common/Locale/App_name.txt", "GUI/game.gui", "Pictures/Anims/candle.anim",
                          "Pictures/Anims/candle_flame.png", "Pictures/Backgrounds/field.png",
                          "Pictures/Backgrounds/gate.png", "Pictures/Inventory/icons.png",
                          "Pictures/Inventory/icons.sprites", "Pictures/Items/bottle.png",
                          "Pictures/Items/coin.png", "Pictures/Items/key.png", "Pictures/Items/lantern.png",
                          "Pictures/Masks/gate_door.mask", "Text/demo.strings",
+                         "_Chapters/Arrival/_chapter.lua", "_Chapters/Arrival/_rooms.list", "_Chapters/main.list",
                          "_Locations/Village/Gate/AdvAnims/candle.anim",
                          "_Locations/Village/Gate/AdvAnims/candle_flame.png", "_Locations/Village/Gate/Fonts/Room.font",
                          "_Locations/Village/Gate/Fonts/Room.png", "_Locations/Village/Gate/Images/bottle.png",
@@ -134,7 +137,8 @@ TEST_F(DemoDataTest, TheArchiveMountsAndHoldsTheWholeTree)
                          "_Locations/Village/Gate/Images/lantern_hover.png",
                          "_Locations/Village/Gate/Images/m_door.mask", "_Locations/Village/Gate/Locale/room.strings",
                          "_Locations/Village/Gate/items.ini", "_Locations/Village/Gate/layouts.list",
-                         "_Locations/Village/Gate/objects.ini"}));
+                         "_Locations/Village/Gate/objects.ini", "_Locations/Village/Gate/room.ini",
+                         "game_settings.ini", "qe_script.lua", "qe_setup.ini"}));
     for (const std::string& file : files)
         EXPECT_EQ(Load(file), s_dir->Read("gamedata/" + file)) << file;
 
@@ -144,6 +148,10 @@ TEST_F(DemoDataTest, TheArchiveMountsAndHoldsTheWholeTree)
     EXPECT_EQ(backgrounds, (std::vector<std::wstring>{L"field.png", L"gate.png"}));
     EXPECT_LT(fs::file_size(s_dir->Path() / "gamedata.pak"), 300u * 1024u)
         << "the demo's archive stays small";
+    // The splashes stay beside the archive.
+    EXPECT_TRUE(s_dir->Exists("Branding/settings.ini"));
+    EXPECT_TRUE(s_dir->Exists("Branding/logo.png"));
+    EXPECT_TRUE(s_dir->Exists("Branding/dawn.ogv"));
 }
 
 TEST_F(DemoDataTest, PicturesDecodeAtTheirSizes)

@@ -1,0 +1,30 @@
+// Marrowfield Gate: the game's entry point. Runs the application shell with the
+// game's two start-up stages; the exit code is 1 for a failed start and for an
+// end asked for by the game, 0 for a closed window.
+
+#include "engine/core/CoreClasses.h"
+#include "engine/core/WinApplication.h"
+#include "engine/graphics/GraphicsClasses.h"
+#include "engine/gui/GuiClasses.h"
+#include "engine/media/MediaClasses.h"
+#include "game/app/CGameLoop.h"
+#include "game/app/GameClasses.h"
+#include "quest/script/QuestClasses.h"
+
+#include <string>
+
+int main(int argc, char** argv)
+{
+    vorn::RegisterCoreClasses();
+    vorn::RegisterGraphicsClasses();
+    vorn::RegisterMediaClasses();
+    vorn::RegisterGuiClasses();
+    qe::RegisterQuestClasses();
+    RegisterGameClasses();
+
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i)
+        commandLine += (i > 1 ? " " : "") + std::string(argv[i]);
+    return vorn::ApplicationMain(vorn::GameStages{CreateGameLoop, InitGameLoop, DestroyGameLoop}, nullptr,
+                                 commandLine.c_str(), vorn::SHOW_NORMAL);
+}

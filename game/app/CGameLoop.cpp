@@ -1,0 +1,370 @@
+#include "game/app/CGameLoop.h"
+
+#include "engine/core/ILog.h"
+#include "engine/core/TextUtils.h"
+#include "engine/core/aRandom.h"
+#include "engine/core/fs/aFSCore.h"
+#include "engine/core/fs/aFileSystem.h"
+#include "engine/graphics/aGraphServer.h"
+#include "engine/graphics/aInputServer.h"
+#include "engine/graphics/resources/aResManager.h"
+#include "engine/gui/Widget.h"
+#include "engine/media/sound/AmbientPlayer.h"
+#include "engine/media/sound/aSound.h"
+#include "game/app/CGameEngine.h"
+#include "game/app/CPreferences.h"
+#include "game/app/GameProfile.h"
+#include "game/ui/CDialogOptions.h"
+#include "game/ui/CGameSettings.h"
+#include "game/ui/CSplashBase.h"
+#include "game/ui/SplashSequence.h"
+#include "platform/input/KeyCodes.h"
+#include "quest/script/CProfileManager.h"
+
+#include <chrono>
+#include <thread>
+
+using vorn::aFileSystem::aPath;
+
+namespace
+{
+
+namespace Key = vorn::platform::Key;
+
+// The folders the second stage names, in the order it names them.
+const wchar_t* const kStageTwoAssigns[][2] = {
+    {L"images", L"gamedata:Images"}, {L"sounds", L"gamedata:Sounds"},   {L"ambients", L"gamedata:Ambients"},
+    {L"music", L"gamedata:Music"},   {L"cursors", L"gamedata:Cursors"}, {L"particles", L"gamedata:Particles"},
+    {L"video", L"gamedata:Video"},   {L"fonts", L"gamedata:Fonts"},     {L"gui", L"gamedata:GUI"},
+    {L"branding", L"home:Branding"},
+};
+
+template <typename T> void PDelete(T*& object)
+{
+    delete object;
+    object = nullptr;
+}
+
+bool PIsDown(const vorn::aInputServer& input, uint8_t key)
+{
+    const vorn::aKeyState state = input.GetKeyState(key);
+    return state == vorn::KEY_PRESSED || state == vorn::KEY_HELD;
+}
+
+void PSetGroupVolume(const char* group, float volume)
+{
+    if (auto* const channels = vorn::aSound::GetMainGroupInterface(group, true))
+        channels->SetVolume(volume);
+}
+
+} // namespace
+
+CGameLoop::CGameLoop()
+    : m_sleep([](uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); })
+{
+}
+
+CGameLoop::~CGameLoop()
+{
+    PDelete(m_splashSequence);
+    PDelete(m_gameSettings);
+    // The engine outlives the profile manager: what its script holds of the
+    // profile goes first, so that nothing its end runs reaches a deleted one.
+    if (m_engine != nullptr)
+    {
+        m_engine->GetScript().SetGlobalObject(nullptr, "profile");
+        if (qe::CLuaScript* const chapter = m_engine->GetChapterScript())
+            chapter->SetGlobalObject(nullptr, "profile");
+    }
+    PDelete(m_profileManager);
+    m_pauseDialog = nullptr;
+    PDelete(m_engine);
+    PDelete(m_resManager);
+    PDelete(m_inputServer);
+    PDelete(m_graphServer);
+    PDelete(m_preferences);
+    m_startupLog.Uninstall();
+    PDelete(m_fsCore);
+}
+
+bool CGameLoop::CreateServices()
+{
+    m_startupLog.Install();
+
+    m_fsCore = new vorn::aFileSystem::aFSCore();
+    m_fsCore->RegisterPlugins();
+
+    m_preferences = new CPreferences();
+    m_preferences->Load(aPath(L"home:Game.ini"));
+
+    m_fsCore->SetAssign(L"gamedata", aPath(L"home:GameData"));
+    PMakeUserFolder();
+    PMountData();
+
+    m_profileManager = new qe::CProfileManager();
+    RegisterGameProfileProperties(*m_profileManager);
+    m_profileManager->Init(aPath(m_fsCore->ResolvePath(aPath(L"userappdata:Profiles"), false)));
+    m_preferences->SetFullScreen(m_profileManager->GetCurrentProfile().GetPropertyBool("FullScreen"));
+
+    m_gameSettings = new CGameSettings();
+    m_gameSettings->Load(aPath(L"gamedata:game_settings.ini"));
+    return true;
+}
+
+void CGameLoop::PMakeUserFolder()
+{
+    std::wstring maker;
+    std::wstring application;
+    m_preferences->GetCompanyName(maker);
+    m_preferences->GetAppName(application);
+
+    aPath folder(m_fsCore->ResolvePath(aPath(L"userappdata:"), false));
+    if (!maker.empty())
+        folder.Append(maker);
+    folder.Append(application);
+    m_fsCore->SetAssign(L"userappdata", folder);
+    if (!vorn::aFileSystem::FolderExists(aPath(L"userappdata:")))
+        vorn::aFileSystem::CreateFolder(aPath(L"userappdata:"));
+}
+
+void CGameLoop::PMountData()
+{
+    const std::string& language = m_preferences->GetLanguage();
+    if (!language.empty() && language != "INT")
+    {
+        const std::wstring wide = vorn::StringToWString(language);
+        vorn::aFileSystem::AddContainer(L"gamedata:", aPath(L"home:" + wide));
+        vorn::aFileSystem::AddContainer(L"gamedata:", aPath(L"home:" + wide + L".pak"));
+    }
+    vorn::aFileSystem::AddContainer(L"gamedata:", aPath(L"home:GameData.pak"));
+}
+
+uint32_t CGameLoop::MakeSeed(const vorn::aDate& date)
+{
+    // Unsigned: the product of a real date overflows an int.
+    return static_cast<uint32_t>(date.year) * static_cast<uint32_t>(date.day) *
+           static_cast<uint32_t>(date.second) * static_cast<uint32_t>(date.minute) *
+           static_cast<uint32_t>(date.hour);
+}
+
+std::string CGameLoop::MakeBuildLine(const vorn::aDate& date)
+{
+    return vorn::FormatString("Release build: %u compilation of %02d.%02d.%4d %02d:%02d:%02d", kBuildNumber,
+                              date.day, date.month, date.year, date.hour, date.minute, date.second);
+}
+
+bool CGameLoop::InitGame()
+{
+    // What the first stage logged goes into the log that exists now.
+    m_startupLog.Uninstall();
+    m_startupLog.WriteTo(vorn::GetLog());
+
+    vorn::aDate date;
+    if (vorn::ITime* const time = vorn::ITime::GetInstance())
+        time->GetLocalDate(date);
+    vorn::SeedRandom(MakeSeed(date));
+    vorn::LogFileOnly(MakeBuildLine(date));
+
+    for (const auto& assign : kStageTwoAssigns)
+        m_fsCore->SetAssign(assign[0], aPath(assign[1]));
+
+    const std::pair<int32_t, int32_t> size = m_preferences->GetScreenSize();
+    qe::CUserProfile& profile = m_profileManager->GetCurrentProfile();
+    try
+    {
+        m_graphServer = new vorn::aGraphServer(
+            static_cast<uint16_t>(size.first), static_cast<uint16_t>(size.second),
+            profile.GetPropertyBool("FullScreen"), profile.GetPropertyBool("WideScreen"), true,
+            profile.GetPropertyBool("VSync"), true);
+    }
+    catch (...)
+    {
+        // The server has shown its message; the start ends here.
+        m_graphServer = nullptr;
+        return false;
+    }
+    profile.SetPropertyBool("FullScreen", m_graphServer->IsFullscreen());
+    m_graphServer->SetShowFps(m_preferences->GetShowFPS());
+    m_graphServer->SetFpsPosition(static_cast<int16_t>(size.first - 32), 0);
+    m_graphServer->SetAlternateCursor(profile.GetPropertyInt("CustomCursors") == 0);
+
+    m_resManager = new vorn::aResManager();
+    m_resManager->EnableLoadOnMultiThreads(true);
+    m_inputServer = new vorn::aInputServer();
+
+    m_engine = new CGameEngine();
+    if (!m_engine->OneTimeInit())
+        return false;
+
+    vorn::aSound::GetEngine().Init();
+    PSetVolumes();
+
+    if (!m_preferences->GetSplashScrEnabled())
+    {
+        m_engine->StartEngine();
+        return true;
+    }
+    m_splashSequence = new SplashSequence();
+    if (!m_splashSequence->Load(aPath(L"branding:settings.ini")))
+    {
+        PDelete(m_splashSequence);
+        m_engine->StartEngine();
+    }
+    return true;
+}
+
+void CGameLoop::PSetVolumes()
+{
+    PSetGroupVolume("~Music~", GetProfileVolume("MusicVolume"));
+    vorn::SetAmbientsVolume(GetProfileVolume("AmbientVolume"));
+    PSetGroupVolume("~SFX~", GetProfileVolume("SoundVolume"));
+}
+
+void CGameLoop::PStartEngine()
+{
+    PDelete(m_splashSequence);
+    if (m_engine != nullptr)
+        m_engine->StartEngine();
+}
+
+bool CGameLoop::Update(float dt)
+{
+    vorn::aSound::GetEngine().Update();
+    if (m_inputServer != nullptr)
+    {
+        m_inputServer->Update();
+        const float step = dt < kMaxStep ? dt : kMaxStep;
+        if (m_splashSequence != nullptr)
+        {
+            m_splashSequence->Update(step);
+            if (!m_splashSequence->IsRunning())
+            {
+                PStartEngine();
+                return true;
+            }
+        }
+        else if (m_engine != nullptr)
+        {
+            if (m_engine->GetTopState() == qe::QES_Quit)
+                return false;
+            m_engine->Update(step);
+            PClosePauseDialog();
+        }
+    }
+    if (m_graphServer != nullptr)
+    {
+        if (m_inputServer != nullptr)
+            PHandleKeys();
+        PLimitFrame(dt);
+    }
+    return true;
+}
+
+void CGameLoop::PClosePauseDialog()
+{
+    if (m_pauseDialog == nullptr)
+        m_pauseDialog = m_engine->GetDialogManager().GetDialog("Pause");
+    else if (vorn::GUI::Widget* const window = m_pauseDialog->GetWindow();
+             window != nullptr && window->IsVisible(true))
+        m_pauseDialog->Close();
+}
+
+void CGameLoop::PHandleKeys()
+{
+    const bool alt = PIsDown(*m_inputServer, Key::LeftAlt) || PIsDown(*m_inputServer, Key::RightAlt);
+    if (alt && m_inputServer->GetKeyState(Key::Return) == vorn::KEY_RELEASED &&
+        m_graphServer->CanSwitchFullscreen())
+    {
+        OnActivate(false);
+        m_graphServer->SetFullscreen(!m_graphServer->IsFullscreen());
+        OnActivate(true);
+        SaveFullScreen();
+    }
+    if (m_inputServer->GetKeyState(Key::SysRq) == vorn::KEY_RELEASED)
+        m_graphServer->SaveScreenshot(aPath(L"userappdata:ScreenShots"));
+}
+
+uint32_t CGameLoop::LimiterSleepMs(float dt, uint32_t refreshRate)
+{
+    const uint32_t rate = refreshRate == 0 || refreshRate > 1000 ? kFallbackRate : refreshRate;
+    const double period = 1.0 / rate;
+    // Not a number: no sleep.
+    if (!(static_cast<double>(dt) < period))
+        return 0;
+    return static_cast<uint32_t>((period - static_cast<double>(dt)) * 1000.0);
+}
+
+void CGameLoop::PLimitFrame(float dt)
+{
+    if (!m_graphServer->GetVSync() || m_graphServer->IsFullscreen())
+        return;
+    const uint32_t ms = LimiterSleepMs(dt, m_graphServer->GetRefreshRate());
+    if (ms > 0 && m_sleep)
+        m_sleep(ms);
+}
+
+bool CGameLoop::Render()
+{
+    if (m_graphServer == nullptr || !m_graphServer->beginScene())
+        return true;
+    if (m_splashSequence != nullptr)
+        m_splashSequence->Draw();
+    else if (m_engine != nullptr)
+        m_engine->Render();
+    m_graphServer->endScene();
+    return true;
+}
+
+void CGameLoop::OnActivate(bool active)
+{
+    if (m_engine != nullptr)
+    {
+        if (active)
+            m_engine->OnFocusGain();
+        else
+            m_engine->OnFocusLost();
+    }
+    vorn::aSound::GetEngine().SetGlobalPause(!active);
+}
+
+bool CGameLoop::OnClose()
+{
+    if (m_preferences != nullptr && m_preferences->GetAutoSave() && m_engine != nullptr)
+        m_engine->SaveIfPlaying();
+    return true;
+}
+
+void CGameLoop::SaveFullScreen()
+{
+    if (m_profileManager != nullptr && m_graphServer != nullptr)
+        m_profileManager->GetCurrentProfile().SetPropertyBool("FullScreen", m_graphServer->IsFullscreen());
+    if (m_engine == nullptr)
+        return;
+    if (auto* const options =
+            dynamic_cast<CDialogOptions*>(m_engine->GetDialogManager().GetDialog("DialogOptions")))
+        options->LoadFullScreenCheck();
+}
+
+bool CreateGameLoop()
+{
+    if (vorn::IGameLoop::GetInstance() != nullptr)
+        return false;
+    CGameLoop* const loop = new CGameLoop();
+    if (!loop->CreateServices())
+    {
+        delete loop;
+        return false;
+    }
+    return true;
+}
+
+bool InitGameLoop()
+{
+    CGameLoop* const loop = dynamic_cast<CGameLoop*>(vorn::IGameLoop::GetInstance());
+    return loop != nullptr && loop->InitGame();
+}
+
+void DestroyGameLoop()
+{
+    delete vorn::IGameLoop::GetInstance();
+}

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "engine/core/IGameLoop.h"
+#include "engine/core/ITime.h"
+#include "game/app/CStartupLog.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace vorn
+{
+class aGraphServer;
+class aInputServer;
+class aResManager;
+namespace aFileSystem
+{
+class aFSCore;
+}
+} // namespace vorn
+namespace qe
+{
+class CDialogBase;
+class CProfileManager;
+} // namespace qe
+
+class CGameEngine;
+class CGameSettings;
+class CPreferences;
+class SplashSequence;
+
+// The game's frame: creates and owns every engine and game service in two
+// stages, drives them once per frame, reacts to the window's activation and
+// close request, and tears them down in a fixed order.
+class CGameLoop : public vorn::IGameLoop
+{
+public:
+    // Sleeps the given milliseconds; the frame limiter calls it.
+    using SleepFunction = std::function<void(uint32_t)>;
+
+    // The longest step given to the services, in seconds.
+    static constexpr float kMaxStep = 0.04f;
+    // The limiter's rate when the display reports none (or an implausible one).
+    static constexpr uint32_t kFallbackRate = 100;
+    static constexpr uint32_t kBuildNumber = 81;
+
+    CGameLoop();
+    // Deletes the services: splash sequence, game settings, profile manager,
+    // quest engine, resources, input, graphics, preferences, file system.
+    ~CGameLoop() override;
+    CGameLoop(const CGameLoop&) = delete;
+    CGameLoop& operator=(const CGameLoop&) = delete;
+
+    // First stage, before the window: file system, preferences, data folders,
+    // the per-user folder, profiles and game settings. Always true. What it
+    // logs is kept until the second stage finds the log.
+    bool CreateServices();
+    // Second stage, after the window: graphics, resources, input, quest engine,
+    // sound and volumes, then the splashes or the quest engine's start. False
+    // when the graphics server or the quest engine cannot be made.
+    bool InitGame();
+
+    bool Render() override;
+    // False when the quest engine asked to quit.
+    bool Update(float dt) override;
+    void OnActivate(bool active) override;
+    // Saves a running game when auto-save is on; always true.
+    bool OnClose() override;
+
+    // The graphics server's present mode into the current profile (in memory)
+    // and into the options dialog's check box.
+    void SaveFullScreen();
+
+    void SetSleepFunction(SleepFunction sleep) { m_sleep = std::move(sleep); }
+
+    // The seed of the engine's random generator for a start at that time.
+    static uint32_t MakeSeed(const vorn::aDate& date);
+    // The build line written to the log file at the start.
+    static std::string MakeBuildLine(const vorn::aDate& date);
+    // What the limiter sleeps after a frame of dt seconds at that display rate.
+    static uint32_t LimiterSleepMs(float dt, uint32_t refreshRate);
+
+    CPreferences* GetPreferences() const { return m_preferences; }
+    vorn::aGraphServer* GetGraphServer() const { return m_graphServer; }
+    vorn::aInputServer* GetInputServer() const { return m_inputServer; }
+    vorn::aResManager* GetResManager() const { return m_resManager; }
+    CGameEngine* GetEngine() const { return m_engine; }
+    qe::CProfileManager* GetProfileManager() const { return m_profileManager; }
+    CGameSettings* GetGameSettings() const { return m_gameSettings; }
+    SplashSequence* GetSplashSequence() const { return m_splashSequence; }
+
+private:
+    void PMountData();
+    void PMakeUserFolder();
+    void PSetVolumes();
+    void PHandleKeys();
+    void PLimitFrame(float dt);
+    void PClosePauseDialog();
+    void PStartEngine();
+
+    CPreferences* m_preferences = nullptr;
+    vorn::aFileSystem::aFSCore* m_fsCore = nullptr;
+    vorn::aGraphServer* m_graphServer = nullptr;
+    vorn::aInputServer* m_inputServer = nullptr;
+    vorn::aResManager* m_resManager = nullptr;
+    CGameEngine* m_engine = nullptr;
+    qe::CProfileManager* m_profileManager = nullptr;
+    CGameSettings* m_gameSettings = nullptr;
+    SplashSequence* m_splashSequence = nullptr;
+    // Not owned; the quest engine's dialog manager holds it.
+    qe::CDialogBase* m_pauseDialog = nullptr;
+
+    CStartupLog m_startupLog;
+    SleepFunction m_sleep;
+};
+
+// The game's stages of the entry point: CreateGameLoop makes the loop and runs
+// its first stage (false when a loop exists already), InitGameLoop its second
+// (false without a loop), DestroyGameLoop deletes it.
+bool CreateGameLoop();
+bool InitGameLoop();
+void DestroyGameLoop();

@@ -1,0 +1,176 @@
+// The game's own program, each run in a home of its own: a folder under the
+// build tree holding a hard link of the program (a symbolic link would make
+// "home:" the link's target folder), the files the case needs, and a fresh
+// per-user folder. It draws on SDL's offscreen driver.
+#include "platform/instance/InstanceLock.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vorn::test
+{
+namespace
+{
+
+namespace fs = std::filesystem;
+
+// Quits as soon as its story has started: "OnStartChapter" leaves the story,
+// which quits the engine.
+const char* const kQuittingScript =
+    "function OnStartEngine() qe:StartLoading() end\n"
+    "function OnEndLoadResources() qe:PlayGame('main.list', 'ChapterBase', true) end\n"
+    "function OnStartChapter() qe:ExitGame() end\n"
+    "function OnExitGame() qe:ExitEngine() end\n";
+
+// Quits at once, leaving its mark in the log.
+std::string MarkingScript(const std::string& mark)
+{
+    return "function OnStartEngine() qe:ExitEngine(); error('" + mark + "') end\n";
+}
+
+std::string ReadFile(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class GameProgramTest : public testing::Test
+{
+protected:
+    GameProgramTest()
+    {
+        const fs::path program(VORN_GAME_PROGRAM);
+        const testing::TestInfo* const info = testing::UnitTest::GetInstance()->current_test_info();
+        home = program.parent_path() / "homes" / (std::string(info->test_suite_name()) + "." + info->name());
+        fs::remove_all(home);
+        fs::create_directories(home);
+        fs::create_hard_link(program, home / program.filename());
+        m_program = home / program.filename();
+    }
+    ~GameProgramTest() override { fs::remove_all(home); }
+
+    void Write(const std::string& relative, const std::string& text)
+    {
+        const fs::path file = home / relative;
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << text;
+    }
+
+    // The bundled quest and its splashes, as the build put them beside the program.
+    void AddBundledData()
+    {
+        const fs::path beside = fs::path(VORN_GAME_PROGRAM).parent_path();
+        fs::copy_file(beside / "GameData.pak", home / "GameData.pak");
+        fs::copy(beside / "Branding", home / "Branding", fs::copy_options::recursive);
+    }
+
+    // Runs the program from another folder on the video driver; its exit code.
+    int Run(const char* videoDriver = "offscreen")
+    {
+        const fs::path code = user.Path() / "exit_code";
+        // Sanitizer reports get their own code; the GL driver's own leaks are not ours.
+        const std::string command =
+            "cd '" + user.Path().string() + "' && SDL_VIDEODRIVER=" + videoDriver + " XDG_DATA_HOME='" +
+            user.Path().string() + "' ASAN_OPTIONS=detect_leaks=0:exitcode=99 timeout 120 '" +
+            m_program.string() + "' >/dev/null 2>&1; echo $? > '" + code.string() + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        return std::atoi(ReadFile(code).c_str());
+    }
+
+    std::string Log() const { return ReadFile(user.Path() / "Quorvin" / "Marrowfield Gate" / "vorn.log"); }
+
+    // The log's last line is the shell's own: it was closed, not cut off.
+    bool LogClosedCleanly() const
+    {
+        const std::string log = Log();
+        return log.find("vorn Engine stopped") != std::string::npos &&
+               log.find("Release build: 81 compilation of") != std::string::npos;
+    }
+
+    fs::path home;
+    TempDir user;
+
+private:
+    fs::path m_program;
+};
+
+} // namespace
+
+TEST_F(GameProgramTest, AQuestThatQuitsEndsTheProgramWithOne)
+{
+    AddBundledData();
+    Write("Game.ini", "[Game]\nSplashScrEnabled=0\n");
+    Write("GameData/qe_script.lua", kQuittingScript);
+    EXPECT_EQ(Run(), 1);
+    EXPECT_TRUE(LogClosedCleanly()) << Log();
+}
+
+TEST_F(GameProgramTest, WithoutGameIniTheSplashesRunBeforeTheQuest)
+{
+    AddBundledData();
+    Write("GameData/qe_script.lua", kQuittingScript);
+    EXPECT_EQ(Run(), 1);
+    EXPECT_TRUE(LogClosedCleanly()) << Log();
+}
+
+TEST_F(GameProgramTest, ALanguageFolderComesBeforeTheData)
+{
+    struct Case
+    {
+        const char* language;
+        const char* used;
+        const char* unused;
+    };
+    const Case cases[] = {
+        {"DE", "from DE", "from the data folder"},
+        // "INT" is the data itself: its folder is not looked at.
+        {"INT", "from the data folder", "from INT"},
+    };
+    for (const Case& c : cases)
+    {
+        AddBundledData();
+        Write("Game.ini", std::string("[Game]\nSplashScrEnabled=0\nLanguage=") + c.language + "\n");
+        Write(std::string(c.language) + "/qe_script.lua", MarkingScript(std::string("from ") + c.language));
+        Write("GameData/qe_script.lua", MarkingScript("from the data folder"));
+        EXPECT_EQ(Run(), 1) << c.language;
+        EXPECT_NE(Log().find(c.used), std::string::npos) << c.language << "\n" << Log();
+        EXPECT_EQ(Log().find(c.unused), std::string::npos) << c.language;
+        fs::remove_all(user.Path() / "Quorvin");
+        fs::remove_all(home / "GameData.pak");
+        fs::remove_all(home / "Branding");
+    }
+}
+
+TEST_F(GameProgramTest, FailedStartsEndWithOneAndCloseTheLog)
+{
+    // No quest at all: the quest engine cannot start, and says why; what the
+    // first stage found missing reached the log too, before it.
+    EXPECT_EQ(Run(), 1);
+    const std::string log = Log();
+    EXPECT_NE(log.find("qe_setup.ini"), std::string::npos) << log;
+    EXPECT_LT(log.find("CGameSettings::Load - Error."), log.find("qe_setup.ini")) << log;
+
+    // No drawing device.
+    AddBundledData();
+    EXPECT_EQ(Run("dummy"), 1);
+
+    // Another copy runs: this one stops before it makes its window.
+    fs::remove_all(user.Path() / "Quorvin");
+    platform::InstanceLock other;
+    ASSERT_EQ(other.Acquire(user.Path().wstring(), L"Marrowfield Gate"),
+              platform::InstanceLock::Result::Acquired);
+    EXPECT_EQ(Run(), 1);
+    EXPECT_FALSE(fs::exists(user.Path() / "Quorvin" / "Marrowfield Gate" / "vorn.log"));
+}
+
+} // namespace vorn::test

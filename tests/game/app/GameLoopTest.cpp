@@ -1,0 +1,476 @@
+#include "engine/core/ILog.h"
+#include "engine/core/aRandom.h"
+#include "engine/core/fs/aFSCore.h"
+#include "engine/core/fs/aFileSystem.h"
+#include "engine/gui/Widget.h"
+#include "game/app/CPreferences.h"
+#include "game/app/GameProfile.h"
+#include "game/ui/CGameSettings.h"
+#include "game/ui/CSplashBase.h"
+#include "game/ui/SplashSequence.h"
+#include "platform/input/KeyCodes.h"
+#include "tests/game/app/GameLoopFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace vorn::test
+{
+namespace
+{
+
+namespace Key = platform::Key;
+using aFileSystem::aPath;
+
+std::wstring Resolved(const wchar_t* path)
+{
+    return aFileSystem::aFSCore::GetInstance()->ResolvePath(aPath(path), false);
+}
+
+float GroupVolume(const char* name)
+{
+    aSound::aFmodMainChannelsGroup* const group = aSound::GetMainGroupInterface(name, false);
+    return group != nullptr ? group->GetVolume() : -1.0f;
+}
+
+} // namespace
+
+TEST(GameLoopRules, TheSeedIsTheUnsignedProductOfTheDate)
+{
+    struct Case
+    {
+        aDate date;
+        uint32_t seed;
+    };
+    const Case cases[] = {
+        {MakeDate(2013, 3, 7, 9, 5, 2), 2013u * 7 * 2 * 5 * 9},
+        // 2013 x 31 x 59 x 59 x 23 does not fit an int: it wraps as unsigned.
+        {MakeDate(2013, 12, 31, 23, 59, 59), 701204093u},
+        {MakeDate(2013, 3, 7, 0, 5, 2), 0u},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CGameLoop::MakeSeed(c.date), c.seed) << c.date.hour << ":" << c.date.minute;
+}
+
+TEST(GameLoopRules, TheBuildLineNamesTheBuildAndTheStart)
+{
+    EXPECT_EQ(CGameLoop::MakeBuildLine(MakeDate(2013, 3, 7, 9, 5, 2)),
+              "Release build: 81 compilation of 07.03.2013 09:05:02");
+    EXPECT_EQ(CGameLoop::MakeBuildLine(MakeDate(2026, 12, 13, 23, 59, 0)),
+              "Release build: 81 compilation of 13.12.2026 23:59:00");
+}
+
+TEST(GameLoopRules, TheLimiterSleepsTheRestOfTheDisplayPeriod)
+{
+    struct Case
+    {
+        float dt;
+        uint32_t rate;
+        uint32_t sleep;
+    };
+    const Case cases[] = {
+        {0.010f, 60, 6},   {0.0f, 60, 16},    {0.5f, 60, 0},    {1.0f / 60, 60, 0},     {0.005f, 0, 5},
+        {0.005f, 1001, 5}, {0.005f, 1000, 0}, {0.001f, 200, 3}, {std::nanf(""), 60, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CGameLoop::LimiterSleepMs(c.dt, c.rate), c.sleep) << c.dt << " at " << c.rate;
+}
+
+TEST(GameLoopRules, ProfileVolumesAreClampedAndANaNGivesTheDefault)
+{
+    struct Case
+    {
+        const char* text;
+        const char* property;
+        float volume;
+    };
+    const Case cases[] = {
+        {"0.3", "SoundVolume", 0.3f},   {"nan", "SoundVolume", 0.5f}, {"NAN", "MusicVolume", 0.25f},
+        {"-0.5", "SoundVolume", 0.0f},  {"7", "AmbientVolume", 1.0f}, {"inf", "MusicVolume", 1.0f},
+        {"-inf", "MusicVolume", 0.0f},  {"", "SoundVolume", 0.0f},    {"0.75x", "AmbientVolume", 0.75f},
+        {"1e400", "SoundVolume", 1.0f},
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(ParseProfileVolume(c.text, c.property), c.volume) << c.text << " " << c.property;
+    // No profile manager: the registered defaults.
+    EXPECT_FLOAT_EQ(GetProfileVolume("MusicVolume"), 0.25f);
+    EXPECT_FLOAT_EQ(GetProfileVolume("AmbientVolume"), 0.5f);
+}
+
+TEST_F(GameLoopTest, TheFirstStageMountsTheDataAndMakesThePerUserFolder)
+{
+    ASSERT_TRUE(CreateGameLoop());
+    loop = dynamic_cast<CGameLoop*>(IGameLoop::GetInstance());
+    ASSERT_NE(loop, nullptr);
+    // A second loop is refused while one exists.
+    EXPECT_FALSE(CreateGameLoop());
+
+    const std::filesystem::path user = dir.Path() / "xdg" / "Quorvin" / "Marrowfield Gate";
+    EXPECT_TRUE(std::filesystem::is_directory(user));
+    EXPECT_TRUE(aFileSystem::FolderExists(aPath(L"userappdata:")));
+    EXPECT_EQ(aFileSystem::GetRealName(aPath(L"userappdata:x")), (user / "x").wstring());
+    EXPECT_EQ(Resolved(L"gamedata:"), Resolved(L"home:GameData") + L"\\");
+    // The quest comes from the bundled archive.
+    EXPECT_TRUE(aFileSystem::FileExists(aPath(L"gamedata:qe_setup.ini")));
+    EXPECT_TRUE(aFileSystem::FileExists(aPath(L"gamedata:qe_script.lua")));
+
+    ASSERT_NE(loop->GetProfileManager(), nullptr);
+    EXPECT_NE(loop->GetProfileManager()->GetState(), qe::PMS_NotInitialised);
+    for (size_t i = 0; i < kGameProfilePropertyCount; ++i)
+    {
+        const qe::ProfileProperty* const property =
+            loop->GetProfileManager()->FindProperty(kGameProfileProperties[i].name);
+        ASSERT_NE(property, nullptr) << kGameProfileProperties[i].name;
+        EXPECT_EQ(property->defaultValue, kGameProfileProperties[i].defaultValue);
+        EXPECT_EQ(property->copyFlag, kGameProfileProperties[i].copyFlag);
+    }
+    // The window is made from the profile's "FullScreen", on by default.
+    EXPECT_TRUE(loop->GetPreferences()->GetFullScreen());
+    ASSERT_NE(loop->GetGameSettings(), nullptr);
+    EXPECT_EQ(loop->GetGameSettings()->GameModes.size(), 2u);
+    // Nothing of the second stage yet.
+    EXPECT_EQ(loop->GetGraphServer(), nullptr);
+    EXPECT_EQ(loop->GetEngine(), nullptr);
+}
+
+TEST_F(GameLoopTest, TheSecondStageLogsTheFirstStagesLinesThenTheBuildAndSeeds)
+{
+    Create();
+    LogLine("a line of the first stage");
+    EXPECT_FALSE(log.Contains("a line of the first stage"));
+    ASSERT_TRUE(InitGameLoop());
+
+    const std::vector<std::wstring>& lines = log.Lines();
+    const auto kept = std::find(lines.begin(), lines.end(), L"a line of the first stage");
+    const auto build = std::find_if(
+        lines.begin(), lines.end(),
+        [](const std::wstring& line)
+        { return line.find(L"Release build: 81 compilation of 07.03.2013 09:05:02") != std::wstring::npos; });
+    ASSERT_NE(kept, lines.end());
+    ASSERT_NE(build, lines.end());
+    EXPECT_LT(kept - lines.begin(), build - lines.begin());
+
+    // The engine's generator was seeded: the draws repeat those of the seed.
+    std::vector<int32_t> drawn;
+    for (int i = 0; i < 4; ++i)
+        drawn.push_back(Random());
+    SeedRandom(2013u * 7 * 2 * 5 * 9);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(drawn[i], Random());
+}
+
+TEST_F(GameLoopTest, TheSecondStageNamesTheFoldersAndMakesTheServerFromTheProfile)
+{
+    struct Case
+    {
+        const char* flags;
+        bool fullScreen;
+        bool vsync;
+        bool alternateCursor;
+    };
+    const Case cases[] = {
+        {"1", true, true, false},
+        {"0", false, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        Create();
+        for (const char* name : {"FullScreen", "VSync", "CustomCursors"})
+            Profile().SetProperty(name, c.flags);
+        ASSERT_TRUE(InitGameLoop()) << c.flags;
+        EXPECT_EQ(Server().IsFullscreen(), c.fullScreen) << c.flags;
+        EXPECT_EQ(Server().GetVSync(), c.vsync) << c.flags;
+        EXPECT_EQ(Server().IsAlternateCursor(), c.alternateCursor) << c.flags;
+        EXPECT_EQ(Profile().GetProperty("FullScreen"), c.flags) << c.flags;
+        EXPECT_EQ(Server().GetGameWidth(), 1024);
+        EXPECT_EQ(Server().GetGameHeight(), 768);
+        DestroyGameLoop();
+        EXPECT_EQ(IGameLoop::GetInstance(), nullptr);
+    }
+
+    Create();
+    ASSERT_TRUE(InitGameLoop());
+    EXPECT_EQ(Resolved(L"images:a.png"), Resolved(L"gamedata:Images\\a.png"));
+    EXPECT_EQ(Resolved(L"gui:a.gui"), Resolved(L"gamedata:GUI\\a.gui"));
+    EXPECT_EQ(Resolved(L"branding:settings.ini"), Resolved(L"home:Branding\\settings.ini"));
+    EXPECT_NE(loop->GetResManager(), nullptr);
+    EXPECT_NE(loop->GetInputServer(), nullptr);
+}
+
+TEST_F(GameLoopTest, VolumesComeFromTheProfileClamped)
+{
+    Create();
+    ASSERT_TRUE(InitGameLoop());
+    EXPECT_FLOAT_EQ(GroupVolume("~Music~"), 0.25f);
+    EXPECT_FLOAT_EQ(GroupVolume("~SFX~"), 0.5f);
+    DestroyGameLoop();
+
+    Create();
+    Profile().SetProperty("MusicVolume", "nan");
+    Profile().SetProperty("SoundVolume", "3.5");
+    Profile().SetProperty("AmbientVolume", "-1");
+    ASSERT_TRUE(InitGameLoop());
+    EXPECT_FLOAT_EQ(GroupVolume("~Music~"), 0.25f);
+    EXPECT_FLOAT_EQ(GroupVolume("~SFX~"), 1.0f);
+    EXPECT_FLOAT_EQ(GroupVolume("~Ambients~"), 0.0f);
+}
+
+TEST_F(GameLoopTest, SplashesRunFirstOnACappedStepAndTheirLastFrameStartsTheEngine)
+{
+    // Windowed with vertical sync: every frame but the last of the splashes sleeps.
+    Create();
+    Profile().SetProperty("FullScreen", "0");
+    ASSERT_TRUE(InitGameLoop());
+    ASSERT_NE(loop->GetSplashSequence(), nullptr);
+    EXPECT_EQ(Engine().GetTopState(), qe::QES_Initialised);
+
+    // A long frame advances the splash by the cap only.
+    EXPECT_TRUE(Step(0.5f));
+    ASSERT_NE(loop->GetSplashSequence()->GetCurrent(), nullptr);
+    EXPECT_FLOAT_EQ(loop->GetSplashSequence()->GetCurrent()->GetTime(), 0.04f);
+    EXPECT_TRUE(Step(0.03f));
+    EXPECT_FLOAT_EQ(loop->GetSplashSequence()->GetCurrent()->GetTime(), 0.07f);
+
+    // Into each splash's show (the picture's, then the video's), where Space
+    // skips to its half-second fade-out; the frame in which the sequence ends
+    // starts the engine.
+    for (size_t left = 2; left > 0; --left)
+    {
+        ASSERT_NE(loop->GetSplashSequence(), nullptr);
+        ASSERT_EQ(loop->GetSplashSequence()->GetSplashCount(), left);
+        for (int i = 0; i < 15; ++i)
+            Step(0.04f);
+        EXPECT_TRUE(Step(0.01f, {Key::Space}));
+        int frames = 0;
+        const auto showing = [&]
+        { return loop->GetSplashSequence() != nullptr && loop->GetSplashSequence()->GetSplashCount() == left; };
+        while (showing() && frames < 150)
+        {
+            sleeps.clear();
+            EXPECT_TRUE(Step(0.005f));
+            ++frames;
+            if (loop->GetSplashSequence() != nullptr)
+                EXPECT_EQ(sleeps, std::vector<uint32_t>{11}) << frames;
+        }
+        EXPECT_EQ(frames, 100) << left;
+    }
+    ASSERT_EQ(loop->GetSplashSequence(), nullptr);
+    EXPECT_GE(Engine().GetTopState(), qe::QES_Started);
+    // That frame neither read keys nor slept, though it was short.
+    EXPECT_TRUE(sleeps.empty());
+
+    // The bundled quest then plays its chapter on the demo room.
+    ASSERT_TRUE(RunUntilState(qe::QES_Playing));
+}
+
+TEST_F(GameLoopTest, WithoutSplashesTheEngineStartsInTheSecondStage)
+{
+    Create();
+    quest.Write("Game.ini", "[Game]\nSplashScrEnabled=0\n");
+    ASSERT_TRUE(loop->GetPreferences()->Load(aPath(quest.Path().wstring() + L"/Game.ini")));
+    ASSERT_TRUE(InitGameLoop());
+    EXPECT_EQ(loop->GetSplashSequence(), nullptr);
+    EXPECT_GE(Engine().GetTopState(), qe::QES_Started);
+}
+
+TEST_F(GameLoopTest, AnEngineThatQuitsEndsTheLoop)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(RunUntilState(qe::QES_Playing));
+    EXPECT_TRUE(Step(1.0f / 60));
+    Engine().ExitEngine();
+    EXPECT_FALSE(Step(1.0f / 60));
+}
+
+TEST_F(GameLoopTest, TheLimiterSleepsOnlyWindowedWithVerticalSync)
+{
+    struct Case
+    {
+        const char* name;
+        const char* fullScreen;
+        const char* vsync;
+        uint32_t rate;
+        float dt;
+        std::vector<uint32_t> sleeps;
+    };
+    const Case cases[] = {
+        {"windowed at 60", "0", "1", 60, 0.010f, {6}},  {"a long frame", "0", "1", 60, 0.5f, {}},
+        {"no rate reported", "0", "1", 0, 0.004f, {5}}, {"full screen", "1", "1", 60, 0.010f, {}},
+        {"no vertical sync", "0", "0", 60, 0.010f, {}},
+    };
+    for (const Case& c : cases)
+    {
+        machine->desktop.refreshRate = c.rate;
+        Create();
+        Profile().SetProperty("FullScreen", c.fullScreen);
+        Profile().SetProperty("VSync", c.vsync);
+        quest.Write("Game.ini", "[Game]\nSplashScrEnabled=0\n");
+        loop->GetPreferences()->Load(aPath(quest.Path().wstring() + L"/Game.ini"));
+        ASSERT_TRUE(InitGameLoop()) << c.name;
+        sleeps.clear();
+        Step(c.dt);
+        EXPECT_EQ(sleeps, c.sleeps) << c.name;
+        DestroyGameLoop();
+    }
+}
+
+TEST_F(GameLoopTest, AltEnterSwitchesTheModeWhenEnterGoesUp)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::vector<uint8_t>> frames;
+        bool portrait;
+        bool switched;
+    };
+    const Case cases[] = {
+        {"left Alt held, Enter up",
+         {{Key::LeftAlt}, {Key::LeftAlt, Key::Return}, {Key::LeftAlt}},
+         false,
+         true},
+        {"right Alt and Enter down together, Enter up",
+         {{Key::RightAlt, Key::Return}, {Key::RightAlt}},
+         false,
+         true},
+        {"Enter down only", {{Key::LeftAlt}, {Key::LeftAlt, Key::Return}}, false, false},
+        {"Alt up first", {{Key::LeftAlt, Key::Return}, {Key::Return}, {}}, false, false},
+        {"keypad Enter", {{Key::LeftAlt, Key::NumpadEnter}, {Key::LeftAlt}}, false, false},
+        {"the server cannot switch", {{Key::LeftAlt, Key::Return}, {Key::LeftAlt}}, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        if (c.portrait)
+            SetDesktop(768, 1024);
+        else
+            SetDesktop(1280, 1024);
+        Create();
+        Profile().SetProperty("FullScreen", "0");
+        ASSERT_TRUE(InitGameLoop()) << c.name;
+        ASSERT_TRUE(RunUntilState(qe::QES_Playing)) << c.name;
+        ASSERT_FALSE(Server().IsFullscreen()) << c.name;
+        for (const std::vector<uint8_t>& keys : c.frames)
+            Step(1.0f / 60, keys);
+        EXPECT_EQ(Server().IsFullscreen(), c.switched) << c.name;
+        // The profile follows in memory; "Pause" went up and comes down in the next frame.
+        EXPECT_EQ(Profile().GetPropertyBool("FullScreen"), c.switched) << c.name;
+        EXPECT_FALSE(aSound::GetEngine().GetGlobalPause()) << c.name;
+        qe::CDialogBase* const pause = Engine().GetDialogManager().GetDialog("Pause");
+        ASSERT_NE(pause, nullptr);
+        Step(1.0f / 60);
+        EXPECT_FALSE(pause->IsShown()) << c.name;
+        DestroyGameLoop();
+    }
+}
+
+TEST_F(GameLoopTest, TheSwitchedModeReachesACreatedProfileOnDiskButNeverTheDefaultOne)
+{
+    const std::filesystem::path profiles = dir.Path() / "xdg" / "Quorvin" / "Marrowfield Gate" / "Profiles";
+    const auto switchOnce = [this]
+    {
+        ASSERT_TRUE(RunUntilState(qe::QES_Playing));
+        ASSERT_FALSE(Server().IsFullscreen());
+        Step(1.0f / 60, {Key::LeftAlt, Key::Return});
+        Step(1.0f / 60, {Key::LeftAlt});
+        ASSERT_TRUE(Server().IsFullscreen());
+        EXPECT_TRUE(loop->OnClose());
+        DestroyGameLoop();
+    };
+
+    // The default player exists in memory only.
+    Create();
+    Profile().SetProperty("FullScreen", "0");
+    ASSERT_TRUE(InitGameLoop());
+    switchOnce();
+    EXPECT_FALSE(std::filesystem::exists(profiles / "Player"));
+
+    Create();
+    ASSERT_TRUE(loop->GetProfileManager()->CreateProfile("Ann", true));
+    Profile().SetProperty("FullScreen", "0");
+    ASSERT_TRUE(InitGameLoop());
+    switchOnce();
+
+    // The next start reads it back, and makes its window from it.
+    Create();
+    EXPECT_EQ(Profile().GetName(), "Ann");
+    EXPECT_EQ(Profile().GetProperty("FullScreen"), "1");
+    EXPECT_TRUE(loop->GetPreferences()->GetFullScreen());
+}
+
+TEST_F(GameLoopTest, SysRqSavesAScreenshotWhenItGoesUp)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(RunUntilState(qe::QES_Playing));
+    const std::filesystem::path shots = dir.Path() / "xdg" / "Quorvin" / "Marrowfield Gate" / "ScreenShots";
+    Step(1.0f / 60, {Key::SysRq});
+    EXPECT_FALSE(std::filesystem::exists(shots) && !std::filesystem::is_empty(shots));
+    Step(1.0f / 60);
+    ASSERT_TRUE(std::filesystem::is_directory(shots));
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(shots))
+        files.push_back(entry.path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].extension(), ".bmp");
+}
+
+TEST_F(GameLoopTest, LosingTheFocusShowsPauseAndPausesTheSoundUntilTheFirstActiveFrame)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(RunUntilState(qe::QES_Playing));
+    qe::CDialogBase* const pause = Engine().GetDialogManager().GetDialog("Pause");
+    ASSERT_NE(pause, nullptr);
+    EXPECT_FALSE(pause->IsShown());
+
+    loop->OnActivate(false);
+    EXPECT_TRUE(pause->IsShown());
+    EXPECT_TRUE(aSound::GetEngine().GetGlobalPause());
+    // On top of its siblings.
+    const std::vector<GUI::Widget*>& windows = pause->GetWindow()->GetParent()->GetChildren();
+    EXPECT_EQ(windows.back(), pause->GetWindow());
+
+    loop->OnActivate(true);
+    EXPECT_FALSE(aSound::GetEngine().GetGlobalPause());
+    EXPECT_TRUE(pause->IsShown());
+    Step(1.0f / 60);
+    EXPECT_FALSE(pause->IsShown());
+}
+
+TEST_F(GameLoopTest, ClosingTheWindowSavesOnlyAPlayingGameAndAFailedWriteKeepsTheOldSave)
+{
+    const auto saves = [this]
+    {
+        int count = 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path()))
+            count += entry.path().extension() == ".save" ? 1 : 0;
+        return count;
+    };
+    // The default player keeps no saves: a player of their own.
+    Create();
+    ASSERT_TRUE(loop->GetProfileManager()->CreateProfile("Ann", true));
+    ASSERT_TRUE(InitGameLoop());
+    // Splashes are running: nothing to save.
+    EXPECT_TRUE(loop->OnClose());
+    EXPECT_EQ(saves(), 0);
+
+    ASSERT_TRUE(RunUntilState(qe::QES_Playing));
+    EXPECT_TRUE(loop->OnClose());
+    EXPECT_EQ(saves(), 1);
+    const std::filesystem::path save = aFileSystem::GetRealName(Engine().GetSaveFilePath());
+    ASSERT_TRUE(std::filesystem::exists(save));
+    const std::string saved = dir.Read(std::filesystem::relative(save, dir.Path()).string());
+
+    // A folder in the way of the temporary file: the close still goes on, the old save stays.
+    std::filesystem::create_directory(save.string() + ".tmp~");
+    log.Clear();
+    Step(1.0f / 60);
+    EXPECT_TRUE(loop->OnClose());
+    EXPECT_TRUE(log.Contains("Error saving game"));
+    EXPECT_EQ(dir.Read(std::filesystem::relative(save, dir.Path()).string()), saved);
+}
+
+} // namespace vorn::test

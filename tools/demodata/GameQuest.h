@@ -1,0 +1,19 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace vorn::tools
+{
+
+// Makes the demo data a quest the game plays: the quest setup, the engine
+// script, the chapter list with one chapter on the demo room, the GUI file with
+// the "Pause" window, and the game settings; below folder, the tree that
+// "gamedata:" stands for. False with a reason on the first failure.
+bool MakeGameQuest(const std::filesystem::path& folder, std::string& error);
+
+// The splashes shown before the quest starts: "settings.ini" and its picture,
+// below folder (the game's "Branding" folder).
+bool MakeBranding(const std::filesystem::path& folder, std::string& error);
+
+} // namespace vorn::tools
