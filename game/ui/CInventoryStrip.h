@@ -116,7 +116,6 @@ private:
     void PReset();
     void PRemoveEmptyCells(float dt);
     void PTrimEmptyCellsAfterWindow();
-    void PClampTarget();
     void PUpdateHint(float dt);
     void PEndHint();
     void PHandleMouse();
