@@ -8,6 +8,7 @@
 #include "game/app/CItemHint.h"
 #include "game/app/CRoomShow.h"
 #include "game/ui/CGameMode.h"
+#include "game/ui/CGamePanel.h"
 #include "game/ui/CPageContentTask.h"
 #include "game/ui/CPageObjEmpty.h"
 #include "game/ui/CPageObjImage.h"
@@ -20,6 +21,7 @@ void RegisterGameClasses()
     CSplashImage::RegisterInFactory();
     CSplashVideo::RegisterInFactory();
     CGameMode::RegisterInFactory();
+    CGamePanel::RegisterInFactory();
     CPageObjEmpty::RegisterInFactory();
     CPageObjImage::RegisterInFactory();
     CPageContentTask::RegisterInFactory();

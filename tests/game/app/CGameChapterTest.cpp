@@ -330,8 +330,9 @@ TEST_F(CGameChapterTest, TheHintButtonAnswersNothingOutsideAGameRoom)
     Load("window Solve\n{\n  AreaRect 0 0 10 10\n}\nwindow HintMG\n{\n  AreaRect 0 0 10 10\n}\n"
          "window GamePanel\n{\n  AreaRect 0 0 10 10\n}\n");
     MakeGame();
-    // Windows of the dialogs' names stay plain dialogs until their classes exist.
-    EXPECT_EQ(CDMHelper::GetDialog<CGamePanel>(), nullptr);
+    // Windows of the dialogs' names stay plain dialogs until their classes exist;
+    // the panel's is registered (its window lacks every widget it names).
+    EXPECT_NE(CDMHelper::GetDialog<CGamePanel>(), nullptr);
     EXPECT_EQ(CDMHelper::GetDialog<CSolve>(), nullptr);
     EXPECT_EQ(game->ShowHint(), 0);
 

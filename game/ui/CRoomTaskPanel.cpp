@@ -1,0 +1,283 @@
+#include "game/ui/CRoomTaskPanel.h"
+
+#include "engine/core/IGraphics.h"
+#include "engine/core/ILog.h"
+#include "engine/graphics/aFont.h"
+#include "engine/graphics/aFontData.h"
+#include "engine/graphics/resources/aResManager.h"
+#include "engine/graphics/resources/aStringResource.h"
+#include "engine/gui/StaticText.h"
+#include "engine/media/effects/aParticleSystem.h"
+#include "quest/objects/CGameTask.h"
+
+#include <algorithm>
+#include <cmath>
+
+using vorn::aStringResource;
+
+namespace
+{
+
+// Shrinking steps a row may take to fit the height it is allowed.
+constexpr int kMaxShrinkSteps = 25;
+
+std::wstring PWiden(const std::string& text)
+{
+    std::wstring out;
+    out.reserve(text.size());
+    for (const char c : text)
+        out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
+    return out;
+}
+
+int32_t PCeil(float value)
+{
+    const float up = std::ceil(value);
+    if (!(up > 0.0f))
+        return 0;
+    return up >= 2147483520.0f ? INT32_MAX : static_cast<int32_t>(up);
+}
+
+// The string of id in group; null when there is none.
+const aStringResource* PFindString(const std::string& id, const std::string& group)
+{
+    vorn::aResManager* const resources = vorn::aResManager::GetInstance();
+    return resources != nullptr ? resources->GetString(id, group, false) : nullptr;
+}
+
+} // namespace
+
+// ---- CTaskItem
+
+CTaskItem::CTaskItem(const qe::CGameTask& task, const vorn::aTextStyle* style, const TaskListSettings* settings)
+    : m_settings(settings)
+{
+    m_style = style;
+    OnChangeTask(task);
+    if (vorn::aResManager* const resources = vorn::aResManager::GetInstance())
+        if (const vorn::aParticleSystem* const effect = resources->GetParticleSystem("ho_task", "", false))
+        {
+            m_effect = std::make_unique<vorn::aParticleSystem>(*effect);
+            m_effect->Stop();
+        }
+}
+
+CTaskItem::~CTaskItem() = default;
+
+int32_t CTaskItem::GetWidth() const
+{
+    int32_t width = m_fixedWidth >= 0 ? m_fixedWidth : PCeil(m_block.GetTextWidth());
+    if (m_settings == nullptr)
+        return width;
+    const uint32_t maxWidth = m_settings->panel.TaskMaxWidth;
+    const uint32_t minWidth = m_settings->panel.TaskMinWidth;
+    if (maxWidth != 0 && maxWidth < static_cast<uint32_t>(width))
+        width = static_cast<int32_t>(std::min<uint32_t>(maxWidth, INT32_MAX));
+    else if (minWidth != 0 && minWidth > static_cast<uint32_t>(width))
+        width = static_cast<int32_t>(std::min<uint32_t>(minWidth, INT32_MAX));
+    return width;
+}
+
+void CTaskItem::ApplyFont()
+{
+    m_block.Update(m_style);
+    if (m_settings == nullptr)
+        return;
+    const float maxHeight = static_cast<float>(m_settings->panel.TaskMaxHeight);
+    vorn::aTextStyle& own = m_block.GetStyle();
+    for (int step = 0; step < kMaxShrinkSteps && m_block.GetTextHeight() > maxHeight; ++step)
+    {
+        // Each step takes one pixel off the font's height; without a font
+        // (or one of no height) there is nothing to measure a step by.
+        const vorn::aFont* const font = own.GetFont();
+        const vorn::aFontDetail::aBaseFontData* const data = font != nullptr ? font->GetData() : nullptr;
+        const uint32_t pixels = data != nullptr ? data->GetLineHeight() : 0;
+        if (pixels == 0)
+            break;
+        const float scale = own.GetScale() - 1.0f / static_cast<float>(pixels);
+        if (!(scale > 0.0f))
+            break;
+        own.scale = scale;
+        own.overrides |= vorn::aTextStyle::OVERRIDE_SCALE;
+        m_block.Update(m_style);
+    }
+}
+
+void CTaskItem::Update(float seconds)
+{
+    if (m_state != TI_EffectPlaying)
+        return;
+    if (m_effect != nullptr)
+        m_effect->Update(seconds);
+    if (m_effect == nullptr || !m_effect->IsRunning())
+        m_state = TI_Completed;
+}
+
+void CTaskItem::Draw(const vorn::Point& origin)
+{
+    aMCBox_Item::Draw(origin);
+    if (m_state == TI_EffectPlaying)
+    {
+        if (m_effect != nullptr)
+            m_effect->Render();
+    }
+    else if (m_state == TI_EffectWaiting)
+    {
+        if (m_effect != nullptr)
+        {
+            const vorn::Rect rect = GetRect();
+            m_effect->PlayAt(vorn::aVector2(static_cast<float>(origin.x + rect.x) + rect.w * 0.5f,
+                                            static_cast<float>(origin.y + rect.y) + rect.h * 0.5f),
+                             false);
+            m_effect->EditSettings().emitterSize.x = m_block.GetTextWidth() * 0.5f;
+        }
+        m_state = TI_EffectPlaying;
+    }
+}
+
+void CTaskItem::OnChangeTask(const qe::CGameTask& task)
+{
+    const std::string& group = m_settings != nullptr ? m_settings->stringGroup : std::string();
+    std::string id = task.GetName();
+    if (task.GetMaxCount() > 0)
+    {
+        const int32_t left = static_cast<int32_t>(task.GetMaxCount()) - static_cast<int32_t>(task.GetCurrCounter());
+        // Each count may have its own wording: the row is as wide as the widest.
+        for (int32_t k = left; k >= 1; --k)
+            if (const aStringResource* const text = PFindString(task.GetName() + "_" + std::to_string(k), group))
+            {
+                vorn::aTextBlock probe(text->GetText());
+                probe.GetStyle() = m_block.GetStyle();
+                probe.Update(m_style);
+                m_fixedWidth = std::max(m_fixedWidth, PCeil(probe.GetTextWidth()));
+            }
+        id += "_" + std::to_string(left > 0 ? left : 1);
+    }
+    const aStringResource* const found = PFindString(id, group);
+    m_text = found != nullptr && !found->GetText().empty() ? found->GetText() : L"@" + PWiden(id);
+    m_block.SetText(m_text);
+    ApplyFont();
+
+    if (task.GetName() == m_id)
+        return;
+    m_id = task.GetName();
+    if (m_settings == nullptr || (m_settings->panel.TaskMinWidth == 0 && m_settings->panel.TaskMaxWidth == 0))
+        return;
+    const int32_t width = std::clamp<int32_t>(GetWidth(), 0, UINT16_MAX);
+    m_block.SetBoxSize(static_cast<uint16_t>(width), 0, false);
+    ApplyFont();
+    if (!m_block.FitsInBox() || m_block.GetTextHeight() > static_cast<float>(m_settings->panel.TaskMaxHeight))
+        vorn::LogLine("CTaskItem::OnChangeTask(). warning, task \"" + m_id + "\" not fit in defined area!");
+}
+
+void CTaskItem::SetTextColor(uint32_t colour)
+{
+    vorn::aTextStyle& own = m_block.GetStyle();
+    own.color = vorn::aColor(colour);
+    own.overrides |= vorn::aTextStyle::OVERRIDE_COLOR;
+}
+
+// ---- CRoomTaskPanel
+
+CRoomTaskPanel::CRoomTaskPanel() { m_box.SetKeyboardNavigation(false); }
+
+CRoomTaskPanel::~CRoomTaskPanel() = default;
+
+void CRoomTaskPanel::Init(vorn::GUI::Widget* widget, const TaskPanelSettings& settings)
+{
+    m_widget = widget;
+    m_text = dynamic_cast<vorn::GUI::StaticText*>(widget);
+    m_settings.panel = settings;
+    m_box.SetStyle(0, 0, 0, static_cast<uint32_t>(std::max(0, settings.BorderSize)),
+                  static_cast<uint32_t>(std::max(0, settings.TaskRowSpacing)), 0);
+    if (m_text != nullptr)
+        ApplyWidgetStyle(*m_text);
+}
+
+void CRoomTaskPanel::ApplyWidgetStyle(vorn::GUI::StaticText& text)
+{
+    vorn::aTextStyle& style = m_box.GetTextStyle();
+    style = text.GetTextBlock().GetStyle();
+    style.parent = nullptr;
+    style.color = vorn::aColor(text.GetTextNormalColor());
+    style.lineSpacing = static_cast<float>(m_settings.panel.TaskLineSpacing);
+    style.overrides = -1;
+    m_box.SetArea(text.GetAbsoluteRect());
+    m_box.SetLayoutOptions(true, true, style.horzAlign, style.vertAlign);
+}
+
+void CRoomTaskPanel::Clear() { m_box.Clear(); }
+
+void CRoomTaskPanel::AddTask(const qe::CGameTask& task)
+{
+    if (m_text == nullptr)
+        return;
+    m_box.AddItem(std::make_shared<CTaskItem>(task, &m_box.GetTextStyle(), &m_settings));
+}
+
+CTaskItem* CRoomTaskPanel::FindRow(const std::string& name) const
+{
+    for (uint32_t index = 0; index < m_box.GetItemCount(); ++index)
+        if (CTaskItem* const row = GetRow(index); row != nullptr && row->GetId() == name)
+            return row;
+    return nullptr;
+}
+
+void CRoomTaskPanel::UpdateTask(const qe::CGameTask& task)
+{
+    if (CTaskItem* const row = FindRow(task.GetName()))
+        row->OnChangeTask(task);
+}
+
+void CRoomTaskPanel::MarkTaskCompleted(const qe::CGameTask& task, bool animate)
+{
+    CTaskItem* const row = FindRow(task.GetName());
+    if (row == nullptr || m_text == nullptr)
+        return;
+    row->SetTextColor(m_text->GetTextDisabledColor());
+    row->SetState(animate ? CTaskItem::TI_EffectWaiting : CTaskItem::TI_Completed);
+}
+
+void CRoomTaskPanel::Layout()
+{
+    if (m_widget == nullptr)
+        return;
+    const vorn::Rect widgetRect = m_widget->GetAbsoluteRect();
+    vorn::Rect area = widgetRect;
+    m_box.SetArea(area);
+    m_box.Layout();
+    if (m_settings.panel.AutoExpandSize && m_box.GetLaidOutCount() < m_box.GetItemCount())
+    {
+        const vorn::IGraphics* const graphics = vorn::IGraphics::GetInstance();
+        const vorn::IGraphics::ScreenRect screen = graphics != nullptr ? graphics->GetScreenRect()
+                                                                       : vorn::IGraphics::ScreenRect{};
+        if (area.w > area.h)
+        {
+            area.x = 0;
+            area.w = static_cast<uint16_t>(std::clamp<int64_t>(screen.w, 0, UINT16_MAX));
+        }
+        else
+        {
+            area.y = 0;
+            area.h = static_cast<uint16_t>(std::clamp<int64_t>(screen.h, 0, UINT16_MAX));
+        }
+        m_box.SetArea(area);
+        m_box.Layout();
+    }
+    m_offsetX = area.x - widgetRect.x;
+    m_offsetY = area.y - widgetRect.y;
+}
+
+void CRoomTaskPanel::Update(float dt)
+{
+    if (m_text != nullptr)
+        m_box.Update(dt);
+}
+
+void CRoomTaskPanel::Draw()
+{
+    if (m_text != nullptr)
+        m_box.Draw();
+}
+
+CTaskItem* CRoomTaskPanel::GetRow(uint32_t index) const { return dynamic_cast<CTaskItem*>(m_box.GetItem(index)); }

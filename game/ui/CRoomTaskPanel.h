@@ -1,0 +1,112 @@
+#pragma once
+
+#include "engine/core/aEventReceiver.h"
+#include "engine/gui/aMCBox.h"
+#include "game/ui/CGameSettings.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace vorn
+{
+class aParticleSystem;
+}
+
+namespace vorn::GUI
+{
+class StaticText;
+class Widget;
+} // namespace vorn::GUI
+
+namespace qe
+{
+class CGameTask;
+}
+
+// What the rows of the task list share: the panel's task settings and the
+// string group (the room) their texts come from.
+struct TaskListSettings
+{
+    TaskPanelSettings panel;
+    std::string stringGroup;
+};
+
+// One row of the task list: the task's text, chosen by how many of its items
+// are still to find, in a width that only grows, and a short particle effect
+// when the task completes.
+class CTaskItem : public vorn::Utils::aMCBox_Item
+{
+public:
+    enum State : int32_t
+    {
+        TI_Open = 0,
+        TI_Completed = 1,
+        TI_EffectPlaying = 2,
+        TI_EffectWaiting = 3, // starts at the next draw, where the row's place is known
+    };
+
+    CTaskItem(const qe::CGameTask& task, const vorn::aTextStyle* style, const TaskListSettings* settings);
+    ~CTaskItem() override;
+
+    int32_t GetWidth() const override;
+    // Lays the text out and shrinks it while it is taller than the settings allow.
+    void ApplyFont() override;
+    void Update(float seconds) override;
+    void Draw(const vorn::Point& origin) override;
+    // The text for the task's present count; the first call also fixes the row's box.
+    virtual void OnChangeTask(const qe::CGameTask& task);
+
+    void SetState(int32_t state) { m_state = state; }
+    int32_t GetState() const { return m_state; }
+    int32_t GetFixedWidth() const { return m_fixedWidth; }
+    void SetTextColor(uint32_t colour);
+    const std::wstring& GetText() const { return m_text; }
+    vorn::aParticleSystem* GetEffect() const { return m_effect.get(); }
+
+private:
+    const TaskListSettings* m_settings = nullptr;
+    int32_t m_fixedWidth = -1;
+    int32_t m_state = TI_Open;
+    std::unique_ptr<vorn::aParticleSystem> m_effect;
+    std::wstring m_text;
+    // The row's own copy of the box's style once its colour differs.
+    std::unique_ptr<vorn::aTextStyle> m_ownStyle;
+};
+
+// The rows of the current room's tasks inside the panel's "ItemsTask" static
+// text, which lends them its font, colours and formatting.
+class CRoomTaskPanel : public vorn::Utils::aEventReceiver
+{
+public:
+    CRoomTaskPanel();
+    ~CRoomTaskPanel() override;
+
+    // Without a static text the list stays empty and draws nothing.
+    void Init(vorn::GUI::Widget* widget, const TaskPanelSettings& settings);
+    virtual void ApplyWidgetStyle(vorn::GUI::StaticText& text);
+    void Clear();
+    void SetStringGroup(const std::string& group) { m_settings.stringGroup = group; }
+    const std::string& GetStringGroup() const { return m_settings.stringGroup; }
+    void AddTask(const qe::CGameTask& task);
+    CTaskItem* FindRow(const std::string& name) const;
+    void UpdateTask(const qe::CGameTask& task);
+    void MarkTaskCompleted(const qe::CGameTask& task, bool animate);
+    void Layout();
+    void Update(float dt);
+    void Draw();
+
+    uint32_t GetRowCount() const { return m_box.GetItemCount(); }
+    CTaskItem* GetRow(uint32_t index) const;
+    vorn::Utils::aMCBox& GetBox() { return m_box; }
+    vorn::Point GetAreaOffset() const { return vorn::Point(m_offsetX, m_offsetY); }
+    bool IsUsable() const { return m_text != nullptr; }
+
+private:
+    vorn::GUI::Widget* m_widget = nullptr;
+    vorn::GUI::StaticText* m_text = nullptr;
+    TaskListSettings m_settings;
+    vorn::Utils::aMCBox m_box;
+    int32_t m_offsetX = 0;
+    int32_t m_offsetY = 0;
+};

@@ -1,0 +1,557 @@
+#include "tests/game/ui/CGamePanelFixture.h"
+
+#include "engine/core/serialize/SerializeStrings.h"
+#include "engine/core/serialize/SerializeValues.h"
+#include "engine/core/serialize/aSerializeException.h"
+#include "engine/core/serialize/aSerializeUnit.h"
+#include "quest/objects/CTaskManager.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+using panel_test::PanelTest;
+using vorn::aSerialize::aSerializeException;
+using vorn::aSerialize::aSerializeUnit;
+
+namespace
+{
+
+// Visibility of the widgets that the modes switch, as "name=1 name=0 ...".
+std::string Looks(const CGamePanel& panel)
+{
+    std::string out;
+    for (const char* name : {"ArrowL", "Inventory", "InvCaption", "ItemsTask", "ObjCaption", "btn_bookopen",
+                             "btn_bookclose", "s_claspopen", "btn_claspopen", "Clasp", "btn_claspclose"})
+    {
+        const vorn::GUI::Widget* const widget = panel.GetPanelWidget(name);
+        out += std::string(out.empty() ? "" : " ") + (widget->IsVisible(true) ? "1" : "0");
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(PanelTest, GuiWithoutTheNamedWidgetsIsLoggedOnceAndTheRestStillWorks)
+{
+    // "ItemsTask" is a plain widget, most of the others are missing.
+    LoadPanel("window GamePanel\n{\n  AreaRect 0 600 1024 168\n"
+              "  widget Panel_CENTER\n  {\n    AreaRect 200 20 600 148\n"
+              "    widget ItemsTask\n    {\n      AreaRect 0 0 10 10\n    }\n  }\n}\n");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(LogCount("CGamePanel::Init(). Dialog \"GamePanel\" lacks Panel_LEFT, btn_menu, btn_bookopen, "
+                        "btn_bookclose, Clasp, Inventory, ArrowL, ArrowR, InvCaption, ObjCaption, Panel_RIGHT, "
+                        "s_claspopen, btn_claspopen, btn_claspclose, btn_hint, btn_close_closeup, "
+                        "ItemsTask (not a static text)."),
+              1);
+    Start();
+    room->GetTaskManager()->AddSingle("lamp");
+    panel->SetRoom(SharedRoom());
+    panel->ShowTask();
+    for (int32_t code = 0; code <= 9; ++code)
+        panel->SetUserAction(code);
+    for (int frame = 0; frame < 5; ++frame)
+        Tick(0.4f, 300, 300);
+    ui->Render();
+    panel->ShowCloseupCloseButton(true);
+    EXPECT_EQ(panel->GetTaskList().GetRowCount(), 0u) << "no rows without a static text to draw them";
+    EXPECT_EQ(panel->GetCentralMode(), CGamePanel::CM_Tasks);
+}
+
+TEST_F(PanelTest, PanelModesSwitchTheirWidgets)
+{
+    ASSERT_NE(LoadPanel(), nullptr);
+    struct Case
+    {
+        int32_t central, book, clasp;
+        const char* looks; // arrows inventory invcaption tasks objcaption bookopen bookclose s_clasp claspopen clasp claspclose
+    };
+    const Case cases[] = {
+        {1, 5, 8, "1 1 1 0 0 0 1 1 1 1 0"},
+        {2, 3, 7, "0 0 0 1 1 1 0 0 0 0 1"},
+        {1, 4, 8, "1 1 1 0 0 0 0 1 1 1 0"}, // the video plays in place of both buttons
+        {1, 9, 99, "1 1 1 0 0 0 0 1 1 1 0"}, // unknown values: no book, clasps as they were
+    };
+    for (const Case& c : cases)
+    {
+        panel->SetPanelModes(c.central, c.book, c.clasp);
+        EXPECT_EQ(Looks(*panel), c.looks) << c.central << " " << c.book << " " << c.clasp;
+        EXPECT_EQ(Enabled("btn_claspopen"), c.central != 2);
+        EXPECT_EQ(panel->GetPanelWidget("Panel_CENTER")->GetCursorName(), c.central == 2 ? "dir_bottom" : "arrow");
+    }
+}
+
+TEST_F(PanelTest, ClicksReachTheScriptsAndThePanel)
+{
+    ASSERT_NE(LoadPanel(), nullptr);
+    panel->SetChapter(nullptr, nullptr);
+    std::vector<int32_t> codes;
+    struct Listener : vorn::Utils::aEventReceiver
+    {
+        std::vector<int32_t>* codes;
+        int On(qe::CDialogBase*, int32_t code, void* data)
+        {
+            if (code == qe::DE_UserAction)
+                codes->push_back(*static_cast<int32_t*>(data));
+            return 0;
+        }
+    } listener;
+    listener.codes = &codes;
+    qe::CDialogBase::Connect(&listener, &Listener::On);
+    for (const char* name : {"btn_menu", "btn_hint", "btn_bookopen", "btn_bookclose", "btn_claspopen",
+                             "btn_claspclose", "Panel_CENTER", "ArrowL", "ArrowR", "btn_close_closeup"})
+    {
+        vorn::GUI::Widget* const widget = panel->GetPanelWidget(name);
+        vorn::GUI::MouseEventArgs args(widget);
+        args.button = vorn::GUI::MOUSE_LEFT;
+        widget->OnClick(args);
+    }
+    EXPECT_EQ(codes, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(panel->GetClaspMode(), CGamePanel::CL_Closed) << "the clasp opened (4) and closed (5) again";
+    panel->SetUserAction(CGamePanel::CC_ClaspOpen);
+    EXPECT_EQ(panel->GetClaspMode(), CGamePanel::CL_Open);
+    EXPECT_FALSE(Visible("btn_claspopen"));
+    EXPECT_TRUE(Visible("btn_claspclose"));
+}
+
+// The hint button over frames: (mode's hint time, in-game menu shown, dt) ->
+// state and timer after the frame.
+TEST_F(PanelTest, HintButtonRechargesOverTheModesHintTime)
+{
+    ASSERT_NE(LoadPanel(), nullptr);
+    struct Step
+    {
+        float hintTime;
+        bool menu;
+        float dt;
+        int32_t state;
+        float timer;
+        bool enabled;
+    };
+    const Step steps[] = {
+        {2.0f, false, 0.1f, 14, 0.0f, false}, // restart: the recharge begins
+        {2.0f, false, 1.5f, 14, 1.5f, false},
+        {2.0f, true, 5.0f, 14, 1.5f, false},  // stands still under the in-game menu
+        {2.0f, false, 0.4f, 14, 1.9f, false},
+        {2.0f, false, 0.2f, 15, 0.0f, true},  // charged
+        {2.0f, false, 0.3f, 15, 0.3f, true},
+        {2.0f, false, 0.9f, 15, 0.5f, true},  // the particles' fade stops at 0.5
+    };
+    for (const Step& step : steps)
+    {
+        settings.GameModes[0].HintTime = step.hintTime;
+        if (step.menu)
+            ui->ShowDialog("InGameMenu");
+        else
+            ui->CloseDialog("InGameMenu");
+        panel->Update(step.dt);
+        EXPECT_EQ(panel->GetHintState(), step.state) << step.dt;
+        EXPECT_NEAR(panel->GetHintTimer(), step.timer, 1e-5f) << step.dt;
+        EXPECT_EQ(Enabled("btn_hint"), step.enabled) << step.dt;
+    }
+
+    // A new game mode restarts the recharge; with no hint time it never ends.
+    panel->OnChangeGameMode();
+    settings.GameModes[0].HintTime = 0.0f;
+    for (int frame = 0; frame < 20; ++frame)
+        panel->Update(10.0f);
+    EXPECT_EQ(panel->GetHintState(), CGamePanel::HS_Recharging);
+    EXPECT_FALSE(Enabled("btn_hint"));
+    panel->SetHintReady();
+    EXPECT_EQ(panel->GetHintState(), CGamePanel::HS_Recharging) << "no hint time: never ready";
+    settings.GameModes[0].HintTime = 1.0f;
+    panel->SetHintReady();
+    EXPECT_EQ(panel->GetHintState(), CGamePanel::HS_Ready);
+    EXPECT_TRUE(Enabled("btn_hint"));
+}
+
+// The central area hides after the idle time and comes back when the mouse
+// comes near: shown y 620, hidden y 760 (only its 8-pixel top stays).
+TEST_F(PanelTest, CentralAreaSlidesAwayWhenIdleAndBackOnTheMouse)
+{
+    ASSERT_NE(LoadPanel(), nullptr);
+    panel->SetChapter(nullptr, nullptr);
+    EXPECT_EQ(panel->GetSlideState(), CGamePanel::SL_Shown);
+    EXPECT_EQ(CentralY(), 620);
+
+    Tick(0.1f, 500, 300); // the mouse moved: the idle time starts again
+    Tick(0.6f, 500, 300);
+    EXPECT_EQ(panel->GetSlideState(), CGamePanel::SL_Shown);
+    Tick(0.6f, 500, 300);
+    EXPECT_EQ(panel->GetSlideState(), CGamePanel::SL_SlidingOut);
+    Tick(0.25f, 500, 300);
+    EXPECT_EQ(CentralY(), 690) << "half way along the smooth step";
+    Tick(0.3f, 500, 300);
+    EXPECT_EQ(panel->GetSlideState(), CGamePanel::SL_Hidden);
+    EXPECT_EQ(CentralY(), 760);
+
+    // The mouse on its visible top brings it back.
+    Tick(0.0f, 500, 765);
+    EXPECT_EQ(panel->GetSlideState(), CGamePanel::SL_SlidingIn);
+    Tick(0.6f, 500, 765);
+    EXPECT_EQ(panel->GetSlideState(), CGamePanel::SL_Shown);
+    EXPECT_EQ(CentralY(), 620);
+    Tick(0.1f, 500, 300);
+    Tick(1.1f, 500, 300);
+    Tick(0.1f, 500, 300);
+    EXPECT_EQ(panel->GetSlideState(), CGamePanel::SL_SlidingOut);
+    // Reversal: the mouse comes in while it slides out.
+    Tick(0.1f, 500, 300);
+    const int32_t before = CentralY();
+    ASSERT_EQ(before, 669);
+    Tick(0.0f, 300, 700);
+    EXPECT_EQ(panel->GetSlideState(), CGamePanel::SL_SlidingIn);
+    EXPECT_NEAR(panel->GetSlideTimer(), 0.3f, 1e-5f) << "it turns back from where it was";
+    EXPECT_EQ(CentralY(), before);
+}
+
+TEST_F(PanelTest, FastMouseCrossingsOfEitherEdgeBringTheHiddenAreaBack)
+{
+    ASSERT_NE(LoadPanel(), nullptr);
+    settings.GamePanel.CP_ScrollTime = 0.0f;
+    panel->SetChapter(nullptr, nullptr);
+    struct Case
+    {
+        int32_t fromX, fromY, toX, toY;
+        bool enters;
+    };
+    // The hidden area spans x 200..800 and y 760..908 (its full height below the top).
+    const Case cases[] = {
+        {500, 300, 500, 1000, true},   // over the top edge and out below in one frame
+        {100, 300, 900, 1000, true},   // slanting through the top edge
+        {100, 300, 150, 1000, false},  // beside it
+        {500, 300, 500, 740, false},   // stops short of the top
+        {500, 1000, 500, 950, false},  // below the area, not crossing
+        {500, 1000, 500, 100, true},   // up through the bottom edge
+    };
+    for (const Case& c : cases)
+    {
+        Tick(0.0f, c.fromX, c.fromY);
+        Tick(2.0f, c.fromX, c.fromY);
+        Tick(0.1f, c.fromX, c.fromY);
+        ASSERT_EQ(panel->GetSlideState(), CGamePanel::SL_Hidden) << c.fromX << "," << c.fromY;
+        EXPECT_EQ(CentralY(), 760) << "no scroll time: hidden in one frame";
+        Tick(0.1f, c.toX, c.toY);
+        EXPECT_EQ(panel->GetSlideState() == CGamePanel::SL_SlidingIn || panel->GetSlideState() == CGamePanel::SL_Shown,
+                  c.enters)
+            << c.toX << "," << c.toY;
+        Tick(0.1f, c.toX, c.toY);
+        if (c.enters)
+            EXPECT_EQ(CentralY(), 620);
+        panel->ShowCentralPanelAtOnce();
+    }
+}
+
+TEST_F(PanelTest, OpenClaspTaskModeOrNoAutoHideKeepTheAreaShown)
+{
+    ASSERT_NE(LoadPanel(), nullptr);
+    panel->SetChapter(nullptr, nullptr);
+    const auto idle = [this]
+    {
+        for (int frame = 0; frame < 10; ++frame)
+            Tick(0.5f, 500, 300);
+        return panel->GetSlideState();
+    };
+    panel->SetUserAction(CGamePanel::CC_ClaspOpen);
+    EXPECT_EQ(idle(), CGamePanel::SL_Shown);
+    panel->SetUserAction(CGamePanel::CC_ClaspClose);
+    panel->SetCentralPanelAutoHide(false);
+    EXPECT_EQ(idle(), CGamePanel::SL_Shown);
+    panel->SetCentralPanelAutoHide(true);
+    panel->SetPanelModes(CGamePanel::CM_Tasks, CGamePanel::BM_Closed, CGamePanel::CL_Closed);
+    EXPECT_EQ(idle(), CGamePanel::SL_Shown);
+    panel->SetPanelModes(CGamePanel::CM_Inventory, CGamePanel::BM_Closed, CGamePanel::CL_Closed);
+    EXPECT_EQ(idle(), CGamePanel::SL_Hidden);
+}
+
+TEST_F(PanelTest, ShowTaskWhileHiddenOpensTheClaspOnArrivalAndShowInventoryRestoresIt)
+{
+    ASSERT_NE(LoadPanel(), nullptr);
+    Start();
+    room->GetTaskManager()->AddSingle("lamp");
+    panel->SetChapter(nullptr, nullptr);
+    panel->SetRoom(SharedRoom());
+    for (int frame = 0; frame < 6; ++frame)
+        Tick(0.5f, 500, 300);
+    ASSERT_EQ(panel->GetSlideState(), CGamePanel::SL_Hidden);
+
+    panel->ShowTask();
+    EXPECT_EQ(panel->GetCentralMode(), CGamePanel::CM_Tasks);
+    EXPECT_EQ(panel->GetTaskRoomName(), qe::test::kRoom);
+    EXPECT_EQ(panel->GetSlideState(), CGamePanel::SL_SlidingIn);
+    EXPECT_EQ(panel->GetClaspMode(), CGamePanel::CL_Closed) << "not before it arrives";
+    EXPECT_EQ(panel->GetTaskList().GetRowCount(), 1u);
+    Tick(0.3f, 500, 300);
+    EXPECT_EQ(panel->GetClaspMode(), CGamePanel::CL_Closed);
+    Tick(0.3f, 500, 300);
+    EXPECT_EQ(panel->GetSlideState(), CGamePanel::SL_Shown);
+    EXPECT_EQ(panel->GetClaspMode(), CGamePanel::CL_Open);
+    EXPECT_EQ(panel->GetPendingClaspMode(), 0);
+
+    panel->ShowInventory();
+    EXPECT_EQ(panel->GetCentralMode(), CGamePanel::CM_Inventory);
+    EXPECT_EQ(panel->GetClaspMode(), CGamePanel::CL_Closed);
+    EXPECT_EQ(panel->GetSavedClaspMode(), 0);
+    EXPECT_EQ(panel->GetTaskList().GetRowCount(), 0u);
+    EXPECT_TRUE(panel->GetTaskRoomName().empty());
+
+    // Shown already: the clasp opens at once.
+    panel->ShowTask();
+    EXPECT_EQ(panel->GetClaspMode(), CGamePanel::CL_Open);
+}
+
+TEST_F(PanelTest, TaskManagerEventsReachTheRows)
+{
+    ASSERT_NE(LoadPanel(), nullptr);
+    Start();
+    qe::CTaskManager& tasks = *room->GetTaskManager();
+    tasks.AddSingle("lamp");
+    tasks.AddGroup("coin", 3);
+    panel->SetRoom(SharedRoom());
+    panel->ShowTask();
+    const auto rows = [this]
+    {
+        std::string out;
+        CRoomTaskPanel& list = panel->GetTaskList();
+        for (uint32_t index = 0; index < list.GetRowCount(); ++index)
+            out += (index ? " " : "") + std::string(list.GetRow(index)->GetText().begin(),
+                                                    list.GetRow(index)->GetText().end()) +
+                   ":" + std::to_string(list.GetRow(index)->GetState());
+        return out;
+    };
+    EXPECT_EQ(rows(), "@lamp:0 @coin_3:0");
+    tasks.GetTask("coin")->IncCounter();
+    EXPECT_EQ(rows(), "@lamp:0 @coin_2:0");
+    tasks.AddSingle("key");
+    EXPECT_EQ(rows(), "@lamp:0 @coin_2:0 @key:0");
+    tasks.GetTask("lamp")->MarkCompleted();
+    EXPECT_EQ(rows(), "@lamp:3 @coin_2:0 @key:0") << "completed: the effect waits for the next draw";
+    ui->Render();
+    EXPECT_NE(panel->GetTaskList().GetRow(0)->GetState(), 3);
+    tasks.Erase("key");
+    EXPECT_EQ(panel->GetTaskList().GetRowCount(), 3u) << "a removed task keeps its row";
+    tasks.ClearAll();
+    EXPECT_EQ(rows(), "");
+
+    // Leaving the room empties the list and stops hearing the old room's tasks.
+    tasks.AddSingle("vase");
+    EXPECT_EQ(rows(), "@vase:0");
+    panel->SetRoom(nullptr);
+    EXPECT_EQ(rows(), "");
+    tasks.AddSingle("lamp");
+    EXPECT_EQ(rows(), "");
+}
+
+TEST_F(PanelTest, CloseupButtonSitsOffTheCloseupsCornerButNeverOverAFullScreenOne)
+{
+    ASSERT_NE(LoadPanel(), nullptr);
+    Start("[Room]\n", vorn::Rect(100, 50, 400, 300));
+    panel->SetRoom(SharedRoom());
+    panel->ShowCloseupCloseButton(true);
+    ASSERT_TRUE(Visible("btn_close_closeup"));
+    const vorn::Rect rect = panel->GetPanelWidget("btn_close_closeup")->GetArea();
+    const vorn::aVector2& at = room->GetPosition();
+    EXPECT_EQ(rect.y, static_cast<int32_t>(at.y) - 23);
+    EXPECT_EQ(rect.x, static_cast<int32_t>(at.x + room->GetWidth() * room->GetZoom().x) - 40 + 23);
+    panel->ShowCloseupCloseButton(false);
+    EXPECT_FALSE(Visible("btn_close_closeup"));
+}
+
+TEST_F(PanelTest, BookButtonCentreAndIconScaleFollowTheBookMode)
+{
+    ASSERT_NE(LoadPanel(), nullptr);
+    panel->SetChapter(nullptr, nullptr);
+    // Both buttons at (80, 610), 100 x 80.
+    EXPECT_FLOAT_EQ(panel->GetBookButtonCenter().x, 130.0f);
+    EXPECT_FLOAT_EQ(panel->GetBookButtonCenter().y, 650.0f);
+    EXPECT_FLOAT_EQ(panel->GetBookIconScale(200.0f, 40.0f), 0.25f);
+    EXPECT_FLOAT_EQ(panel->GetBookIconScale(10.0f, 10.0f), 1.0f) << "never enlarged";
+    EXPECT_FLOAT_EQ(panel->GetBookIconScale(0.0f, 10.0f), 1.0f);
+
+    panel->SetBookOpen();
+    EXPECT_EQ(panel->GetBookMode(), CGamePanel::BM_Opening);
+    panel->Update(0.1f);
+    EXPECT_EQ(panel->GetBookMode(), CGamePanel::BM_Open) << "no video: the book is open at once";
+    EXPECT_TRUE(Visible("btn_bookopen"));
+    panel->SetBookClose();
+    panel->Update(0.1f);
+    EXPECT_EQ(panel->GetBookMode(), CGamePanel::BM_Closed);
+    EXPECT_TRUE(Visible("btn_bookclose"));
+}
+
+// ---- The save part
+
+namespace
+{
+
+struct SavedPanel
+{
+    int32_t central = 2, book = 4, clasp = 7, pending = 0, saved = 8;
+    bool autoHide = false;
+    std::string room;
+    std::string taskRoom = "Hall";
+    int32_t hintState = 14;
+    float hintTimer = 1.0f;
+    bool closeup = true;
+    std::string hintItem = "coin";
+};
+
+// A panel section as a saved game holds it.
+void WriteSection(aSerializeUnit& unit, qe::CDialogBase& dialog, SavedPanel s)
+{
+    using namespace vorn::aSerialize;
+    aSerializeUnit* const child = unit.OpenChild("<GamePanel>", 0);
+    uint8_t version = 0;
+    child->SerializeBytes(&version, 1);
+    qe::SerializeDialogBase(*child, dialog);
+    for (int32_t* value : {&s.central, &s.book, &s.clasp, &s.pending, &s.saved})
+        SerializeInteger(*child, *value);
+    SerializeBool(*child, s.autoHide);
+    SerializeString(*child, s.room);
+    SerializeString(*child, s.taskRoom);
+    SerializeInteger(*child, s.hintState);
+    SerializeFloat(*child, s.hintTimer);
+    SerializeBool(*child, s.closeup);
+    SerializeString(*child, s.hintItem);
+    child->Finish();
+}
+
+} // namespace
+
+TEST_F(PanelTest, SaveRoundTripShowsTheFinalBookAndKeepsTheRecharge)
+{
+    ASSERT_NE(LoadPanel(), nullptr);
+    panel->SetChapter(nullptr, nullptr);
+    panel->SetPanelModes(CGamePanel::CM_Inventory, CGamePanel::BM_Closing, CGamePanel::CL_Open);
+    panel->OnChangeGameMode();
+    panel->Update(0.5f);
+    panel->Update(0.25f);
+    ASSERT_EQ(panel->GetHintState(), CGamePanel::HS_Recharging);
+    for (int frame = 0; frame < 3; ++frame)
+        Tick(0.0f, 500, 300);
+
+    aSerializeUnit unit(aSerializeUnit::ModeWrite);
+    unit.SerializeChild(*panel);
+    unit.Finish();
+    panel->SetPanelModes(CGamePanel::CM_Tasks, CGamePanel::BM_Open, CGamePanel::CL_Closed);
+    panel->OnChangeGameMode();
+    unit.Rewind();
+    unit.SerializeChild(*panel);
+    unit.Finish();
+    EXPECT_EQ(panel->GetCentralMode(), CGamePanel::CM_Inventory);
+    EXPECT_EQ(panel->GetBookMode(), CGamePanel::BM_Closed) << "the closing video's end at once";
+    EXPECT_TRUE(Visible("btn_bookclose"));
+    EXPECT_EQ(panel->GetClaspMode(), CGamePanel::CL_Open);
+    EXPECT_EQ(panel->GetHintState(), CGamePanel::HS_Recharging);
+    EXPECT_FLOAT_EQ(panel->GetHintTimer(), 0.25f);
+    EXPECT_FALSE(Enabled("btn_hint"));
+    EXPECT_EQ(panel->GetSlideState(), CGamePanel::SL_Shown);
+    EXPECT_TRUE(panel->IsAutoHideAllowed());
+}
+
+TEST_F(PanelTest, SavedHintStateOutsideItsCycleOrNonFiniteTimerIsArchiveError4)
+{
+    ASSERT_NE(LoadPanel(), nullptr);
+    panel->SetChapter(nullptr, nullptr);
+    struct Case
+    {
+        int32_t state;
+        float timer;
+        int32_t code; // -1: read
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {{12, 0.0f, 4}, {18, 0.0f, 4}, {-1, 0.0f, 4}, {14, nan, 4},
+                          {15, inf, 4},  {13, 0.0f, -1}, {17, 3.0f, -1}};
+    for (const Case& c : cases)
+    {
+        SavedPanel saved;
+        saved.hintState = c.state;
+        saved.hintTimer = c.timer;
+        aSerializeUnit unit(aSerializeUnit::ModeWrite);
+        WriteSection(unit, *panel, saved);
+        unit.Finish();
+        unit.Rewind();
+        int32_t code = -1;
+        try
+        {
+            unit.SerializeChild(*panel);
+            unit.Finish();
+        }
+        catch (const aSerializeException& error)
+        {
+            code = error.GetCode();
+            unit.Abort();
+        }
+        EXPECT_EQ(code, c.code) << c.state << " " << c.timer;
+        if (code == -1)
+            EXPECT_EQ(panel->GetHintState(), c.state);
+    }
+}
+
+TEST_F(PanelTest, RestoreInRechargeWithoutHintTimeStartsTheVideoAtItsBeginning)
+{
+    ASSERT_NE(LoadPanel(), nullptr);
+    panel->SetChapter(nullptr, nullptr);
+    for (const bool withMode : {true, false})
+    {
+        settings.GameModes.assign(withMode ? 1 : 0, GameModeSettings());
+        if (withMode)
+            settings.GameModes[0].HintTime = 0.0f;
+        SavedPanel saved;
+        saved.hintTimer = 1.5f;
+        aSerializeUnit unit(aSerializeUnit::ModeWrite);
+        WriteSection(unit, *panel, saved);
+        unit.Finish();
+        unit.Rewind();
+        unit.SerializeChild(*panel);
+        unit.Finish();
+        EXPECT_EQ(panel->GetHintState(), CGamePanel::HS_Recharging);
+        EXPECT_FALSE(Enabled("btn_hint"));
+        EXPECT_EQ(panel->GetBookMode(), CGamePanel::BM_Open);
+        EXPECT_TRUE(panel->GetHintItem().empty()) << "a saved hint item is dropped";
+        EXPECT_TRUE(Visible("btn_close_closeup"));
+        panel->Update(1.0f);
+        EXPECT_EQ(panel->GetHintState(), CGamePanel::HS_Recharging);
+    }
+}
+
+TEST_F(PanelTest, UsedHintFinishesItsVideoInTheDrawBeforeRestarting)
+{
+    ASSERT_NE(LoadPanel(), nullptr);
+    // Without the "ui_web_set" video the used state ends at once; the draw
+    // then restarts the recharge.
+    panel->SetChapter(nullptr, nullptr);
+    SavedPanel saved;
+    saved.hintState = CGamePanel::HS_Used;
+    aSerializeUnit unit(aSerializeUnit::ModeWrite);
+    WriteSection(unit, *panel, saved);
+    unit.Finish();
+    unit.Rewind();
+    unit.SerializeChild(*panel);
+    unit.Finish();
+    panel->Update(0.1f);
+    EXPECT_EQ(panel->GetHintState(), CGamePanel::HS_UsedDone);
+    panel->Update(0.1f);
+    EXPECT_EQ(panel->GetHintState(), CGamePanel::HS_UsedDone) << "only the draw restarts";
+    ui->Render();
+    EXPECT_EQ(panel->GetHintState(), CGamePanel::HS_Restart);
+}
+
+TEST_F(PanelTest, ScriptsSeeTheCGamePanelClass)
+{
+    ASSERT_NE(LoadPanel(), nullptr);
+    Start();
+    panel->SetRoom(SharedRoom());
+    qe::CLuaScript script;
+    script.Init();
+    script.SetGlobalObject(panel, "panel");
+    EXPECT_EQ(qe::test::RunLuaChecked(script.GetState(),
+                                      "panel:ShowTask() panel:SetBookOpen() "
+                                      "return panel.STATE_OnClickMenu, panel.STATE_OnClickBookOpen, "
+                                      "panel.STATE_OnClickBookClose, panel:GetName()"),
+              "0,2,3,GamePanel");
+    EXPECT_EQ(panel->GetCentralMode(), CGamePanel::CM_Tasks);
+    EXPECT_EQ(panel->GetBookMode(), CGamePanel::BM_Opening);
+}

@@ -1,0 +1,191 @@
+#include "tests/game/ui/CGamePanelFixture.h"
+
+#include "engine/gui/StaticText.h"
+#include "quest/objects/CGameTask.h"
+#include "quest/objects/CTaskManager.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+using panel_test::PanelTest;
+
+namespace
+{
+
+// The task list on the panel's "ItemsTask" (560 x 120 at (220, 630), font
+// "fix"), with the room's strings.
+class TaskListTest : public PanelTest
+{
+protected:
+    CRoomTaskPanel& List(const TaskPanelSettings& rows)
+    {
+        LoadPanel();
+        list = std::make_unique<CRoomTaskPanel>();
+        list->Init(panel->GetPanelWidget("ItemsTask"), rows);
+        list->SetStringGroup(qe::test::kRoom);
+        return *list;
+    }
+
+    float Width(const std::wstring& text)
+    {
+        return resources.GetFont("fix", "", false)->GetTextSize(text).x;
+    }
+
+    static std::string Text(const CTaskItem& row) { return std::string(row.GetText().begin(), row.GetText().end()); }
+
+    std::unique_ptr<CRoomTaskPanel> list;
+};
+
+} // namespace
+
+TEST_F(TaskListTest, RowTextFollowsTheCountLeftAndFallsBackToTheId)
+{
+    AddText("lamp", L"AB");
+    AddText("coin_5", L"AAAAA");
+    AddText("coin_3", L"AAA");
+    AddText("coin_1", L"A");
+    AddText("vase_1", L"");
+    CRoomTaskPanel& rows = List(TaskPanelSettings());
+    struct Case
+    {
+        const char* name;
+        uint16_t total, found;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"lamp", 0, 0, "AB"},       {"key", 0, 0, "@key"},      {"coin", 5, 0, "AAAAA"},
+        {"coin", 5, 1, "@coin_4"},  {"coin", 5, 2, "AAA"},      {"coin", 5, 5, "A"},
+        {"coin", 5, 9, "A"},        {"vase", 1, 0, "@vase_1"}, // an empty string counts as missing
+    };
+    for (const Case& c : cases)
+    {
+        qe::CGameTask task(c.name, "", c.total);
+        for (uint16_t n = 0; n < c.found; ++n)
+            task.IncCounter();
+        rows.Clear();
+        rows.AddTask(task);
+        ASSERT_EQ(rows.GetRowCount(), 1u);
+        EXPECT_EQ(Text(*rows.GetRow(0)), c.text) << c.name << " " << c.found;
+    }
+}
+
+TEST_F(TaskListTest, GroupRowIsAsWideAsItsWidestWordingAndNeverNarrows)
+{
+    AddText("coin_5", L"AAAAA");
+    AddText("coin_3", L"AAA");
+    AddText("coin_1", L"A");
+    CRoomTaskPanel& rows = List(TaskPanelSettings());
+    qe::CGameTask task("coin", "", 5);
+    rows.AddTask(task);
+    CTaskItem* const row = rows.FindRow("coin");
+    ASSERT_NE(row, nullptr);
+    const int32_t widest = static_cast<int32_t>(std::ceil(Width(L"AAAAA")));
+    EXPECT_EQ(row->GetFixedWidth(), widest);
+    for (int found = 1; found <= 5; ++found)
+    {
+        task.IncCounter();
+        rows.UpdateTask(task);
+        EXPECT_EQ(row->GetWidth(), widest) << found;
+    }
+    EXPECT_EQ(Text(*row), "A");
+    EXPECT_EQ(rows.FindRow("Coin"), nullptr) << "names compare exactly";
+}
+
+TEST_F(TaskListTest, MinAndMaxWidthBoundTheRowAndTallTextShrinks)
+{
+    TaskPanelSettings settings;
+    settings.TaskMinWidth = 150;
+    settings.TaskMaxWidth = 200;
+    settings.TaskMaxHeight = 20;
+    AddText("short", L"A");
+    AddText("long", L"AAAA AAAA AAAA AAAA AAAA AAAA AAAA AAAA AAAA AAAA");
+    CRoomTaskPanel& rows = List(settings);
+    rows.AddTask(qe::CGameTask("short", ""));
+    rows.AddTask(qe::CGameTask("long", ""));
+    EXPECT_EQ(rows.FindRow("short")->GetWidth(), 150);
+    CTaskItem* const tall = rows.FindRow("long");
+    EXPECT_EQ(tall->GetTextBlock().GetBoxWidth(), 200.0f);
+    EXPECT_LE(tall->GetWidth(), 200) << "wrapped inside the row";
+    EXPECT_GT(tall->GetTextBlock().GetLineCount(), 1u);
+    const float scale = tall->GetTextBlock().GetStyle().GetScale();
+    EXPECT_LT(scale, 1.0f) << "shrunk to approach the allowed height";
+    EXPECT_GT(scale, 0.0f);
+}
+
+TEST_F(TaskListTest, ShrinkingStopsAboveZeroAndNeedsAFontWithAHeight)
+{
+    // No height allowed at all: every step shrinks, but the scale stays above 0.
+    TaskPanelSettings settings;
+    settings.TaskMaxWidth = 100;
+    settings.TaskMaxHeight = 0;
+    AddText("lamp", L"AAAA AAAA AAAA");
+    CRoomTaskPanel& rows = List(settings);
+    rows.AddTask(qe::CGameTask("lamp", ""));
+    const float scale = rows.FindRow("lamp")->GetTextBlock().GetStyle().GetScale();
+    EXPECT_GT(scale, 0.0f);
+    EXPECT_TRUE(std::isfinite(scale));
+    EXPECT_EQ(LogCount("CTaskItem::OnChangeTask(). warning, task \"lamp\" not fit in defined area!"), 1);
+
+    // Without a font there is no pixel to shrink by: the text stays as it is.
+    vorn::aTextStyle bare;
+    TaskListSettings noFont;
+    noFont.panel = settings;
+    noFont.stringGroup = qe::test::kRoom;
+    CTaskItem row(qe::CGameTask("lamp", ""), &bare, &noFont);
+    EXPECT_EQ(row.GetTextBlock().GetStyle().GetScale(), 1.0f);
+}
+
+TEST_F(TaskListTest, CompletedRowTakesTheDisabledColourAndPlaysItsEffectOnce)
+{
+    CRoomTaskPanel& rows = List(TaskPanelSettings());
+    qe::CGameTask lamp("lamp", "");
+    qe::CGameTask key("key", "");
+    rows.AddTask(lamp);
+    rows.AddTask(key);
+    rows.MarkTaskCompleted(lamp, false);
+    rows.MarkTaskCompleted(key, true);
+    rows.MarkTaskCompleted(qe::CGameTask("vase", ""), true); // no row: ignored
+    EXPECT_EQ(rows.FindRow("lamp")->GetState(), CTaskItem::TI_Completed);
+    EXPECT_EQ(rows.FindRow("lamp")->GetTextBlock().GetStyle().GetColor().argb, 0xFF808080u);
+    EXPECT_EQ(rows.FindRow("key")->GetState(), CTaskItem::TI_EffectWaiting);
+    rows.Layout();
+    rows.Update(0.1f);
+    EXPECT_EQ(rows.FindRow("key")->GetState(), CTaskItem::TI_EffectWaiting) << "only a draw starts it";
+    rows.Draw();
+    EXPECT_EQ(rows.FindRow("key")->GetState(), CTaskItem::TI_EffectPlaying);
+    rows.Update(0.1f);
+    EXPECT_EQ(rows.FindRow("key")->GetState(), CTaskItem::TI_Completed) << "without an effect it ends at once";
+    EXPECT_EQ(rows.GetBox().GetTextStyle().GetColor().argb, 0xFFFFFFFFu) << "the other rows keep the normal colour";
+}
+
+TEST_F(TaskListTest, RowsThatDoNotFitExpandTheAreaAcrossTheScreen)
+{
+    TaskPanelSettings settings;
+    settings.AutoExpandSize = true;
+    CRoomTaskPanel& rows = List(settings);
+    for (int index = 0; index < 150; ++index)
+        rows.AddTask(qe::CGameTask("task" + std::to_string(index), ""));
+    rows.Layout();
+    EXPECT_EQ(rows.GetAreaOffset().x, -220) << "a wide widget spans the screen's width";
+    EXPECT_EQ(rows.GetAreaOffset().y, 0);
+}
+
+TEST_F(TaskListTest, ShowTaskDrawsACompletedRowInTheDisabledColour)
+{
+    AddText("lamp", L"AAA");
+    AddText("key", L"BBB");
+    ASSERT_NE(LoadPanel(), nullptr);
+    Start();
+    room->GetTaskManager()->AddSingle("lamp");
+    room->GetTaskManager()->AddSingle("key");
+    room->GetTaskManager()->GetTask("lamp")->MarkCompleted();
+    panel->SetRoom(SharedRoom());
+    panel->ShowTask();
+    CRoomTaskPanel& rows = panel->GetTaskList();
+    ASSERT_EQ(rows.GetRowCount(), 2u);
+    EXPECT_EQ(rows.FindRow("lamp")->GetState(), CTaskItem::TI_Completed) << "filled again: no animation";
+    const std::set<uint32_t> colours = DrawnColours();
+    EXPECT_NE(colours.find(0xFF808080u), colours.end()) << "the completed row";
+    EXPECT_NE(colours.find(0xFFFFFFFFu), colours.end()) << "the open row";
+}
