@@ -11,10 +11,13 @@
 #include "game/app/CRoomShow.h"
 #include "game/ui/CGameMode.h"
 #include "game/ui/CGamePanel.h"
+#include "game/ui/CJournal.h"
 #include "game/ui/CPageContentTask.h"
 #include "game/ui/CPageObjEmpty.h"
 #include "game/ui/CPageObjImage.h"
 #include "game/ui/CPageObjText.h"
+#include "game/ui/CPickItemToJournal.h"
+#include "game/ui/CPickItems.h"
 #include "game/ui/CSplashImage.h"
 #include "game/ui/CSplashVideo.h"
 
@@ -24,6 +27,9 @@ void RegisterGameClasses()
     CSplashVideo::RegisterInFactory();
     CGameMode::RegisterInFactory();
     CGamePanel::RegisterInFactory();
+    CJournal::RegisterInFactory();
+    CPickItems::RegisterInFactory();
+    CPickItemToJournal::RegisterInFactory();
     CPageObjEmpty::RegisterInFactory();
     CPageObjImage::RegisterInFactory();
     CPageContentTask::RegisterInFactory();
