@@ -4,8 +4,16 @@
 #include "quest/objects/CItemPickAnimBase.h"
 
 #include <cstdint>
+#include <string>
 
 class CGamePanel;
+class CInventoryStrip;
+
+// One frame of a flight: at progress p the picture's zoom runs from startZoom
+// to scale, its centre from startCentre to target, and it has turned p x 360
+// degrees. Its top left is rounded to whole pixels.
+void PlaceFlyingPicture(qe::CVizObject& picture, const vorn::aVector2& startCentre, const vorn::aVector2& startZoom,
+                        const vorn::aVector2& target, float scale, float p);
 
 // "ItemFly2Inv": the picked item's picture turns once and flies in one second
 // into its cell of the panel's inventory strip, shrinking to the cell's icon
@@ -42,9 +50,14 @@ public:
 
     // The dialog "GamePanel" when it is the game's panel; null otherwise.
     static CGamePanel* FindGamePanel();
+    // The strip of that panel; null without either.
+    static CInventoryStrip* FindStrip();
 
 protected:
     CItemFly2Inv(const CItemFly2Inv&) = default;
+
+    // The name the strip knows the item by.
+    const std::string& PItemName() const;
 
     int32_t m_state = ST_Created;
     float m_progress = 0.0f;
