@@ -18,7 +18,7 @@
 #include "quest/objects/CInventoryItem.h"
 #include "quest/objects/CItemPickAnimBase.h"
 #include "quest/objects/CVizObject.h"
-#include "quest/world/CQuestEngine.h"
+#include "quest/world/CQeCursor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,17 +50,17 @@ std::map<const CGamePanel*, CInventoryStrip*>& PStrips()
 
 std::string PCursorItemName()
 {
-    qe::CQuestEngine* const engine = qe::CQuestEngine::GetInstance();
-    if (engine == nullptr || !engine->GetCursor().IsVisible())
+    const qe::CQeCursor* const cursor = qe::CQeCursor::GetInstance();
+    if (cursor == nullptr || !cursor->IsVisible())
         return std::string();
-    const qe::CInventoryItem* const item = engine->GetCursor().GetItem();
+    const qe::CInventoryItem* const item = cursor->GetItem();
     return item != nullptr ? item->GetName() : std::string();
 }
 
 bool PCursorHoldsItem()
 {
-    qe::CQuestEngine* const engine = qe::CQuestEngine::GetInstance();
-    return engine != nullptr && engine->GetCursor().GetItem() != nullptr;
+    const qe::CQeCursor* const cursor = qe::CQeCursor::GetInstance();
+    return cursor != nullptr && cursor->GetItem() != nullptr;
 }
 
 void PPlaySound(const char* name)
@@ -615,14 +615,7 @@ void CInventoryStrip::Draw()
                 system->Render();
         }
 
-        std::wstring counter;
-        const int32_t items = m_inventory->GetItemCountInCell(i);
-        wchar_t text[32] = {};
-        if (items == 1 && item->IsTaskSetOfItems() && item->GetTaskSetOfItems() > 0)
-            std::swprintf(text, 32, L"%d/%d", item->GetCounterSetOfItems(), item->GetTaskSetOfItems());
-        else if (items >= 2)
-            std::swprintf(text, 32, L"%d", items);
-        counter = text;
+        const std::wstring counter = CounterText(*m_inventory, i);
         if (!counter.empty() && m_font != nullptr)
         {
             const aVector2 size = m_font->GetTextSize(counter);
@@ -649,6 +642,18 @@ void CInventoryStrip::DrawItemCaption() const
     const float y = static_cast<float>(my) - 10.0f - size.y;
     vorn::DrawRect(x - 10.0f, y - 2.0f, size.x + 20.0f, size.y + 4.0f, true, vorn::aColor(0x80000000u));
     m_font->DrawText(aVector2(x, y), m_caption, true, vorn::aColor(0xFFFFFFFFu));
+}
+
+std::wstring CInventoryStrip::CounterText(const qe::CInventory& inventory, int32_t cell)
+{
+    const qe::CInventoryItem* const item = inventory.GetFirstItemFromCell(cell);
+    const int32_t items = inventory.GetItemCountInCell(cell);
+    wchar_t text[32] = {};
+    if (items == 1 && item != nullptr && item->IsTaskSetOfItems() && item->GetTaskSetOfItems() > 0)
+        std::swprintf(text, 32, L"%d/%d", item->GetCounterSetOfItems(), item->GetTaskSetOfItems());
+    else if (items >= 2)
+        std::swprintf(text, 32, L"%d", items);
+    return text;
 }
 
 const vorn::aParticleSystem* CInventoryStrip::GetHintCircle(size_t k) const

@@ -109,6 +109,10 @@ public:
     const vorn::aParticleSystem* GetHintCircle(size_t k) const;
     qe::CInventory* GetInventory() const { return m_inventory; }
 
+    // The counter of a cell: "counter/set size" for one set item, the item
+    // count for two or more, else empty.
+    static std::wstring CounterText(const qe::CInventory& inventory, int32_t cell);
+
     // The strip of that panel; null while the panel holds none.
     static CInventoryStrip* Of(const CGamePanel* panel);
 
