@@ -115,7 +115,8 @@ Chapter& Loaded()
         }
         const auto save = [](const wchar_t* name, const std::string& text)
         { return vorn::aFileSystem::SaveFile(aPath(name), text.data(), static_cast<uint32_t>(text.size())); };
-        if (!save(L"temp:HintPathBench\\_rooms.list", list) || !save(L"temp:HintPathBench\\Hints\\Map.ini", map))
+        if (!save(L"temp:HintPathBench\\_rooms.list", list) ||
+            !save(L"temp:HintPathBench\\Hints\\Map.ini", map))
             return false;
         return chapter.rooms.Load(aPath(L"temp:HintPathBench")) &&
                chapter.map.Load(aPath(L"temp:HintPathBench\\Hints"), chapter.rooms);
@@ -154,7 +155,8 @@ void BM_CalcPath(benchmark::State& state)
     CHintMap::Path path;
     for (auto _ : state)
     {
-        seconds += vorn::bench::TimeIteration(state, [&] { path = chapter.map.CalcPath(Room(0), Room(target)); });
+        seconds +=
+            vorn::bench::TimeIteration(state, [&] { path = chapter.map.CalcPath(Room(0), Room(target)); });
         if (path.size() != expected)
         {
             state.SkipWithError("a path of another length");

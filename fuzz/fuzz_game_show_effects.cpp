@@ -48,15 +48,17 @@ qe::CRoomManager& PRooms()
         vorn::aFileSystem::CreateFolder(aPath(L"temp:fuzzshows\\_Locations\\Manor\\Hall"));
         const auto save = [](const wchar_t* name, const std::string& text)
         {
-            vorn::aFileSystem::SaveFile(aPath(std::wstring(L"temp:fuzzshows\\_Locations\\Manor\\Hall\\") + name),
-                                        text.data(), static_cast<uint32_t>(text.size()));
+            vorn::aFileSystem::SaveFile(
+                aPath(std::wstring(L"temp:fuzzshows\\_Locations\\Manor\\Hall\\") + name), text.data(),
+                static_cast<uint32_t>(text.size()));
         };
         save(L"room.ini", "[Room]\nClass=GameRoom\nRoomSize=800 600\n");
         save(L"objects.ini", "[lamp]\nClass=rectangle\nPosition=10 10\nSize=20 20\n"
                              "[coin]\nClass=rectangle\nPosition=40 10\nSize=20 20\n");
         core->SetAssign(L"gamedata", aPath(L"temp:fuzzshows"));
         auto* const rooms = new qe::CRoomManager();
-        rooms->SetChapter(aPath(L"gamedata:_Chapters\\One"), nullptr, nullptr, nullptr, vorn::Rect(0, 0, 1024, 768));
+        rooms->SetChapter(aPath(L"gamedata:_Chapters\\One"), nullptr, nullptr, nullptr,
+                          vorn::Rect(0, 0, 1024, 768));
         rooms->AddTaskToLoadRoom("Hall", true);
         rooms->StartPendingRooms();
         return rooms;
@@ -71,8 +73,8 @@ std::vector<uint8_t> PSaved(Effect& effect)
 
 std::vector<uint8_t> PSavedByName(std::shared_ptr<Effect>& effect)
 {
-    return vorn::fuzz::WrittenTreeBytes(
-        [&effect](aSerializeUnit& tree) { vorn::aSerialize::SerializeFactoryObject(tree, effect); });
+    return vorn::fuzz::WrittenTreeBytes([&effect](aSerializeUnit& tree)
+                                        { vorn::aSerialize::SerializeFactoryObject(tree, effect); });
 }
 
 void PEffect(aSerializeUnit& tree, const std::string& name, const bool byName, const bool held)
@@ -92,7 +94,6 @@ void PEffect(aSerializeUnit& tree, const std::string& name, const bool byName, c
             vorn::aSerialize::SerializeFactoryObject(tree, effect);
         else
             effect->Serialize(tree, 0);
-        tree.Finish();
     }
     catch (const aSerializeException&)
     {
@@ -101,12 +102,21 @@ void PEffect(aSerializeUnit& tree, const std::string& name, const bool byName, c
             __builtin_trap();
         return;
     }
+    // The read stands when it left bytes over.
+    try
+    {
+        tree.Finish();
+    }
+    catch (const aSerializeException&)
+    {
+        tree.Abort();
+    }
     if (!effect)
         return;
     if (const auto* const closeup = dynamic_cast<const CCloseupEffect*>(effect.get()))
     {
-        if (closeup->GetState() < 1 || closeup->GetState() > 4 || !std::isfinite(closeup->GetSmallCentre().x) ||
-            !std::isfinite(closeup->GetFullCentre().y))
+        if (closeup->GetState() < 1 || closeup->GetState() > 4 ||
+            !std::isfinite(closeup->GetSmallCentre().x) || !std::isfinite(closeup->GetFullCentre().y))
             __builtin_trap();
     }
     else if (const auto* const show = dynamic_cast<const CRoomShow*>(effect.get()))

@@ -69,8 +69,9 @@ void CCloseupEffect::PSetCentres(const aVector2& small, const aVector2& full)
     m_centreTrack.Changed();
 }
 
-aVector2 CCloseupEffect::TargetCentre(const float w, const float h, const aVector2& mouse, const float screenWidth,
-                                      const aVector2* const showPos, const float roomX)
+aVector2 CCloseupEffect::TargetCentre(const float w, const float h, const aVector2& mouse,
+                                      const float screenWidth, const aVector2* const showPos,
+                                      const float roomX)
 {
     const aVector2 half(w / 2.0f, h / 2.0f);
     if (showPos != nullptr)
@@ -111,7 +112,8 @@ void CCloseupEffect::StartShow(const RoomPtr& room, const RoomPtr& /*behind*/)
     if (room)
     {
         const vorn::aGraphServer* const graphics = vorn::aGraphServer::GetServer();
-        const float screenWidth = graphics != nullptr ? static_cast<float>(graphics->GetScreenRect().w) : 0.0f;
+        const float screenWidth =
+            graphics != nullptr ? static_cast<float>(graphics->GetScreenRect().w) : 0.0f;
         const aVector2* const showPos = gameRoom != nullptr ? gameRoom->GetShowPos().get() : nullptr;
         target = TargetCentre(room->GetWidth(), room->GetHeight(), mouse, screenWidth, showPos,
                               room->GetPosition().x);
@@ -227,7 +229,8 @@ void CCloseupEffect::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
     // chapter in its transition for good.
     if (state < STATE_Opening || state > STATE_Closed || !PIsFinite(small) || !PIsFinite(full))
     {
-        vorn::LogLine("CCloseupEffect::Serialize(). Saved effect has bad values, state " + std::to_string(state));
+        vorn::LogLine("CCloseupEffect::Serialize(). Saved effect has bad values, state " +
+                      std::to_string(state));
         throw aSerializeException(aSerializeException::BadSize, L"close-up effect");
     }
     // A running effect ends at the next update: opened or closed.

@@ -31,7 +31,6 @@
 #include "quest/objects/CVizObjVideo.h"
 #include "quest/world/CQeCursor.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -151,7 +150,8 @@ FrameEdgeSizes CGameRoom::LayoutFrameEdges(const FramePieceSizes& p, const float
     edges[F::EdgeBottom] = {PFillSize(totalW - p[F::LeftBottom].w - p[F::RightBottom].w),
                             PFillSize(p[F::Bottom].h)};
     edges[F::EdgeLeft] = {PFillSize(p[F::Left].w), PFillSize(totalH - p[F::LeftTop].h - p[F::LeftBottom].h)};
-    edges[F::EdgeRight] = {PFillSize(p[F::Right].w), PFillSize(totalH - p[F::RightTop].h - p[F::RightBottom].h)};
+    edges[F::EdgeRight] = {PFillSize(p[F::Right].w),
+                           PFillSize(totalH - p[F::RightTop].h - p[F::RightBottom].h)};
     return edges;
 }
 
@@ -191,7 +191,8 @@ FrameLayout CGameRoom::PlaceFrame(const FramePieceSizes& p, const FrameEdgeSizes
 // ---------------------------------------------------------------------------
 // Life
 
-CGameRoom::CGameRoom() : m_hintAnims(std::make_unique<CHintAnimManager>()), m_aniControl(std::make_unique<CAniControl>())
+CGameRoom::CGameRoom()
+    : m_hintAnims(std::make_unique<CHintAnimManager>()), m_aniControl(std::make_unique<CAniControl>())
 {
 }
 
@@ -241,7 +242,15 @@ void CGameRoom::Init(const vorn::aFileSystem::aOptionsFile& roomIni, const vorn:
         char* end = nullptr;
         const double x = std::strtod(text.c_str(), &end);
         const double y = std::strtod(end, nullptr);
-        m_showPos = std::make_shared<aVector2>(static_cast<float>(x), static_cast<float>(y));
+        // "nan", "inf" or a number beyond a float would put the close-up
+        // nowhere: such a number counts as 0.
+        const auto usable = [](const double value)
+        {
+            return std::isfinite(value) && std::fabs(value) <= std::numeric_limits<float>::max()
+                       ? static_cast<float>(value)
+                       : 0.0f;
+        };
+        m_showPos = std::make_shared<aVector2>(usable(x), usable(y));
     }
 }
 
@@ -270,8 +279,8 @@ void CGameRoom::PLoadFrame(const float w, const float h)
         sizes[i] = {m_frame.pieces[i]->GetWidth(), m_frame.pieces[i]->GetHeight()};
     }
     const FrameEdgeSizes edges = LayoutFrameEdges(sizes, w, h);
-    const int32_t sources[CloseupFrame::EdgeCount] = {CloseupFrame::Left, CloseupFrame::Right, CloseupFrame::Top,
-                                                      CloseupFrame::Bottom};
+    const int32_t sources[CloseupFrame::EdgeCount] = {CloseupFrame::Left, CloseupFrame::Right,
+                                                      CloseupFrame::Top, CloseupFrame::Bottom};
     for (int32_t i = 0; i < CloseupFrame::EdgeCount; ++i)
     {
         const vorn::Sprite& side = *m_frame.pieces[sources[i]];
@@ -292,17 +301,16 @@ void CGameRoom::PRenderFrame() const
         edges[i] = {m_frame.edges[i]->GetFillWidth(), m_frame.edges[i]->GetFillHeight()};
     const aVector2 zoom = GetZoom();
     const FrameLayout layout = PlaceFrame(sizes, edges, GetPosition(), zoom);
-    const float alpha = std::clamp(GetAlpha(), 0.0f, 1.0f);
+    // A script may set any alpha; not a number draws nothing.
+    const float alpha = GetAlpha() >= 0.0f ? std::min(GetAlpha(), 1.0f) : 0.0f;
     const vorn::aColor colour((static_cast<uint32_t>(alpha * 255.0f) << 24) | 0x00FFFFFFu);
     using F = CloseupFrame;
-    const vorn::Sprite* const corners[8] = {m_frame.pieces[F::LeftTop],    nullptr, m_frame.pieces[F::RightTop],
-                                            nullptr,                       m_frame.pieces[F::LeftBottom],
-                                            nullptr,                       m_frame.pieces[F::RightBottom],
-                                            nullptr};
-    const vorn::aTiledSprite* const sides[8] = {nullptr, m_frame.edges[F::EdgeTop].get(), nullptr,
-                                                m_frame.edges[F::EdgeLeft].get(),  nullptr,
-                                                m_frame.edges[F::EdgeBottom].get(), nullptr,
-                                                m_frame.edges[F::EdgeRight].get()};
+    const vorn::Sprite* const corners[8] = {
+        m_frame.pieces[F::LeftTop],    nullptr, m_frame.pieces[F::RightTop],    nullptr,
+        m_frame.pieces[F::LeftBottom], nullptr, m_frame.pieces[F::RightBottom], nullptr};
+    const vorn::aTiledSprite* const sides[8] = {
+        nullptr, m_frame.edges[F::EdgeTop].get(),    nullptr, m_frame.edges[F::EdgeLeft].get(),
+        nullptr, m_frame.edges[F::EdgeBottom].get(), nullptr, m_frame.edges[F::EdgeRight].get()};
     for (size_t i = 0; i < layout.size(); ++i)
     {
         const aVector2 at(static_cast<float>(layout[i].x), static_cast<float>(layout[i].y));
@@ -382,7 +390,8 @@ void CGameRoom::OnMouseEnterOnItem(CLogicItem* const item)
     PSetWiCursor(item);
 }
 
-void CGameRoom::OnMouseMoveOverItem(CLogicItem* const item, const vorn::Point& point, const vorn::Point& previous)
+void CGameRoom::OnMouseMoveOverItem(CLogicItem* const item, const vorn::Point& point,
+                                    const vorn::Point& previous)
 {
     CRoomBase::OnMouseMoveOverItem(item, point, previous);
     PSetWiCursor(item);
@@ -553,7 +562,8 @@ void CGameRoom::GetMetaTable(lua_State* L)
 
 void CGameRoom::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
 {
-    PSection(unit, [this](aSerializeUnit& child, const uint8_t version) { CRoomBase::Serialize(child, version); });
+    PSection(unit,
+             [this](aSerializeUnit& child, const uint8_t version) { CRoomBase::Serialize(child, version); });
     PSerializeOwn(unit);
     if (unit.GetMode() == aSerializeUnit::ModeRead)
         PHideParticleControls();
@@ -581,11 +591,7 @@ void CGameRoom::PSerializeOwn(aSerializeUnit& unit)
              });
     if (reading && !std::isfinite(solve.rechargeTime))
         refuse("the saved recharge time is no finite number!");
-    PSection(unit,
-             [&](aSerializeUnit& child, uint8_t)
-             {
-                 m_hintAnims->Serialize(child);
-             });
+    PSection(unit, [&](aSerializeUnit& child, uint8_t) { m_hintAnims->Serialize(child); });
     float originX = m_closeupOriginX;
     float originY = m_closeupOriginY;
     SerializeFloat(unit, originX);
@@ -596,7 +602,8 @@ void CGameRoom::PSerializeOwn(aSerializeUnit& unit)
     uint32_t count = static_cast<uint32_t>(m_particleControls.size());
     unit.SerializeSize(count);
     unit.CheckCount(count, kItemRefMinBytes);
-    std::vector<CLogicItem*> controls = reading ? std::vector<CLogicItem*>(count, nullptr) : m_particleControls;
+    std::vector<CLogicItem*> controls =
+        reading ? std::vector<CLogicItem*>(count, nullptr) : m_particleControls;
     for (CLogicItem*& item : controls)
         qe::CLogicItemManager::SerializeItemRef(unit, item, false, GetItemManager());
 
@@ -606,7 +613,7 @@ void CGameRoom::PSerializeOwn(aSerializeUnit& unit)
     SetCloseupOrigin(aVector2(originX, originY));
     m_particleControls.clear();
     for (CLogicItem* const item : controls)
-        if (item != nullptr && std::find(m_particleControls.begin(), m_particleControls.end(), item) ==
-                                   m_particleControls.end())
+        if (item != nullptr &&
+            std::find(m_particleControls.begin(), m_particleControls.end(), item) == m_particleControls.end())
             m_particleControls.push_back(item);
 }

@@ -13,7 +13,7 @@ namespace vorn
 {
 class Sprite;
 class aTiledSprite;
-}
+} // namespace vorn
 
 class CAniControl;
 class CHintAnimManager;
@@ -115,7 +115,8 @@ public:
     bool OnMouseEnterOnBack() override;
     void CheatSkip() override;
     void OnMouseEnterOnItem(qe::CLogicItem* item) override;
-    void OnMouseMoveOverItem(qe::CLogicItem* item, const vorn::Point& point, const vorn::Point& previous) override;
+    void OnMouseMoveOverItem(qe::CLogicItem* item, const vorn::Point& point,
+                             const vorn::Point& previous) override;
     bool OnMouseClickOnItem(qe::CLogicItem* item, const vorn::Point& point, int32_t button) override;
     bool OnClickItemOnItem(qe::CLogicItem* item, const vorn::Point& point, int32_t button) override;
 

@@ -171,7 +171,8 @@ CHintMap::PathTree CHintMap::CalcPathTree(const std::string& start) const
     // Rooms in the order met: each one's predecessor comes first.
     tree.m_cost.assign(m_nodeNames.size(), 0);
     for (const uint32_t room : order)
-        tree.m_cost[room] = (tree.m_from[room] == room ? 0 : tree.m_cost[tree.m_from[room]]) + m_weights[room];
+        tree.m_cost[room] =
+            (tree.m_from[room] == room ? 0 : tree.m_cost[tree.m_from[room]]) + m_weights[room];
     return tree;
 }
 

@@ -120,7 +120,9 @@ void HintArrow::Start(const aVector2& target, const aVector2& start, const bool 
 
 void HintArrow::Update(const float dt)
 {
-    time = std::clamp(time + dt, 0.0f, kLifeTime);
+    // A step that is no number counts as none.
+    if (!std::isnan(dt))
+        time = std::clamp(time + dt, 0.0f, kLifeTime);
 }
 
 void HintArrow::Render(const aVector2& offset)
@@ -282,8 +284,8 @@ int32_t CHintSystem::SelectLowRangeItem(const std::string& here, const VisibleIt
     return RESULT_NONE;
 }
 
-void CHintSystem::AddArrow(const aVector2& target, const aVector2& start, const bool back, const std::string& room,
-                           const std::string& port)
+void CHintSystem::AddArrow(const aVector2& target, const aVector2& start, const bool back,
+                           const std::string& room, const std::string& port)
 {
     const ArrowData* const data = m_arrowData.Find(room, port);
     m_arrows.emplace_back();
@@ -364,7 +366,8 @@ void CHintSystem::OnUseItem(const std::string& used, const std::string& target, 
             // Done once every depend still pending has been used.
             bool done = true;
             for (const HintItem* const depend : t->depends)
-                done = done && (depend->state == HintItem::STATE_DONE || depend->state == HintItem::STATE_USED);
+                done =
+                    done && (depend->state == HintItem::STATE_DONE || depend->state == HintItem::STATE_USED);
             if (done)
                 t->state = HintItem::STATE_DONE;
         }

@@ -122,8 +122,8 @@ public:
     static void RegisterLuaClass(lua_State* L);
 
 private:
-    void AddArrow(const vorn::aVector2& target, const vorn::aVector2& start, bool back, const std::string& room,
-                  const std::string& port);
+    void AddArrow(const vorn::aVector2& target, const vorn::aVector2& start, bool back,
+                  const std::string& room, const std::string& port);
     int32_t SelectLowRangeItem(const std::string& here, const VisibleItemLookup& visible, std::string& name);
     // The open record of that name located in the room, then the open records
     // whose layer is that name, located in the room, in name order.

@@ -5,14 +5,19 @@
 #include "game/app/CGameInv.h"
 #include "game/app/CGameRoom.h"
 #include "game/app/CItemEffectStar.h"
+#include "game/app/CItemFly2Inv.h"
+#include "game/app/CItemFly2Journal.h"
 #include "game/app/CItemHint.h"
 #include "game/app/CRoomShow.h"
 #include "game/ui/CGameMode.h"
 #include "game/ui/CGamePanel.h"
+#include "game/ui/CJournal.h"
 #include "game/ui/CPageContentTask.h"
 #include "game/ui/CPageObjEmpty.h"
 #include "game/ui/CPageObjImage.h"
 #include "game/ui/CPageObjText.h"
+#include "game/ui/CPickItemToJournal.h"
+#include "game/ui/CPickItems.h"
 #include "game/ui/CSplashImage.h"
 #include "game/ui/CSplashVideo.h"
 
@@ -22,6 +27,9 @@ void RegisterGameClasses()
     CSplashVideo::RegisterInFactory();
     CGameMode::RegisterInFactory();
     CGamePanel::RegisterInFactory();
+    CJournal::RegisterInFactory();
+    CPickItems::RegisterInFactory();
+    CPickItemToJournal::RegisterInFactory();
     CPageObjEmpty::RegisterInFactory();
     CPageObjImage::RegisterInFactory();
     CPageContentTask::RegisterInFactory();
@@ -31,6 +39,8 @@ void RegisterGameClasses()
     CGameInv::RegisterInFactory();
     CGameRoom::RegisterInFactory();
     CCloseupEffect::RegisterInFactory();
+    CItemFly2Inv::RegisterInFactory();
+    CItemFly2Journal::RegisterInFactory();
     CRoomShow::RegisterInFactory();
     CGameChapter::RegisterInFactory();
 }

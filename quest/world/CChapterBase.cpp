@@ -17,8 +17,10 @@
 #include "engine/gui/Server.h"
 #include "platform/input/KeyCodes.h"
 #include "quest/objects/CInventory.h"
+#include "quest/objects/CInventoryItem.h"
 #include "quest/objects/CItemPickAnimBase.h"
 #include "quest/objects/CLogicItem.h"
+#include "quest/objects/CLogicItemManager.h"
 #include "quest/objects/CTaskManager.h"
 #include "quest/script/CDebugItemInfo.h"
 #include "quest/script/CDebugUIManager.h"
@@ -33,6 +35,7 @@
 #include "quest/world/CRoomBase.h"
 #include "quest/world/CRoomShowAnimBase.h"
 
+#include <algorithm>
 #include <list>
 
 namespace qe
@@ -488,7 +491,26 @@ void CChapterBase::ClearBackRooms()
     }
 }
 
-int CChapterBase::OnRoomEvent(CRoomBase* /*room*/, int32_t /*code*/, void* /*data*/) { return 0; }
+int CChapterBase::OnRoomEvent(CRoomBase* const room, const int32_t code, void* const data)
+{
+    const bool toInventory = code == CRoomBase::RoomEventPickedToInventory;
+    if (!toInventory && code != CRoomBase::RoomEventPickedISpy)
+        return 0;
+    const CLogicItem* const item = static_cast<const CLogicItem*>(data);
+    if (room == nullptr || item == nullptr)
+        return 0;
+    // The room has hidden the item already; the animation draws its own copy.
+    std::shared_ptr<CInventoryItem> invItem;
+    if (toInventory)
+        invItem = std::make_shared<CInventoryItem>(item);
+    PCreatePickItemAnim(
+        PSetupEffect(toInventory ? &CQeSetup::GetPickToInventoryEffect : &CQeSetup::GetPickISpyEffect),
+        item->GetCurrentVizObject(),
+        toInventory ? CItemPickAnimBase::LAYER_Dialogs : CItemPickAnimBase::LAYER_Rooms, invItem,
+        m_roomManager.GetRoom(room->GetName(), true), item->GetName());
+    PPlaySetupSound(CQeSetup::SOUND_ItemPickISpy);
+    return 0;
+}
 
 int CChapterBase::OnDialogEvent(CDialogBase* const dialog, const int32_t code, void* const data)
 {
@@ -496,9 +518,59 @@ int CChapterBase::OnDialogEvent(CDialogBase* const dialog, const int32_t code, v
     return 0;
 }
 
-int CChapterBase::OnDialogManagerEvent(CDialogManager* /*manager*/, int32_t /*code*/, void* /*data*/) { return 0; }
-int CChapterBase::OnUseItemOnInvItem(CInventory* /*inventory*/, int32_t /*code*/, void* /*data*/) { return 0; }
-int CChapterBase::OnChapterStoreEvent(CGameDataStore* /*store*/, int32_t /*code*/, void* /*data*/) { return 0; }
+int CChapterBase::OnDialogManagerEvent(CDialogManager* /*manager*/, const int32_t code, void* /*data*/)
+{
+    // Items flying to the inventory pass over the non-modal dialogs and under the modal ones.
+    const int32_t state = GetTopState();
+    if (code == DME_NonModalRendered &&
+        (state == CS_Work || (state >= CS_JumpRoom && state <= CS_ExitCloseup)))
+        PRenderPickAnims(CItemPickAnimBase::LAYER_Dialogs);
+    return 0;
+}
+
+int CChapterBase::OnUseItemOnInvItem(CInventory* const inventory, const int32_t code, void* const data)
+{
+    if (code == CInventory::EVENT_NonISpyClick)
+    {
+        if (const RoomPtr room = m_currentRoom)
+            room->OnClickNonISpyOnInventory();
+    }
+    else if (code == CInventory::EVENT_UseItemOnCell && inventory != nullptr && data != nullptr)
+    {
+        CInventoryItem* const item =
+            inventory->GetFirstItemFromCell(static_cast<const CInventory::UseItemArgs*>(data)->cell);
+        PCallScript("OnUseItemOnInvItem", 1, [item](lua_State* L) { LuaPushObject(L, item); });
+    }
+    return 0;
+}
+
+int CChapterBase::OnChapterStoreEvent(CGameDataStore* /*store*/, const int32_t code, void* const data)
+{
+    if (code != CGameDataStore::EVENT_Changed || data == nullptr)
+        return 0;
+    // Copies: a handler may change the store again.
+    const CGameDataStoreEvent change = *static_cast<const CGameDataStoreEvent*>(data);
+    PCallScript("OnChapterStoreEvent", 2,
+                [&change](lua_State* L)
+                {
+                    LPCD::PushString(L, change.key);
+                    LPCD::Push(L, change.value);
+                });
+    PCallScript(("OnChapterStoreEvent_" + change.key).c_str(), 1,
+                [&change](lua_State* L) { LPCD::Push(L, change.value); });
+
+    m_changedStoreKeys[change.key].clear();
+    for (const std::string& name : m_roomNames)
+    {
+        const RoomPtr room = m_roomManager.GetRoom(name, false);
+        if (!room || room->GetState() != CRoomBase::ROOM_Entered)
+            continue;
+        // Marked before the call: a change the room's handler makes tells the room again.
+        if (m_changedStoreKeys[change.key].insert(name).second)
+            room->OnChapterStoreEvent(change.key, change.value);
+    }
+    return 0;
+}
 
 bool CChapterBase::IsInputBlocked() const
 {
@@ -618,24 +690,17 @@ void CChapterBase::DebugUpdate(const float dt)
 
 void CChapterBase::UpdateRooms(const float dt)
 {
-    // Copies: a room's script may move between rooms while it is updated.
+    // Walks a copy: a room's script may clear the back rooms or move between
+    // rooms while it is updated. A room dropped meanwhile is not updated.
     const std::vector<RoomPtr> backRooms = m_backRooms;
     for (const RoomPtr& room : backRooms)
-        if (room)
+        if (room && std::find(m_backRooms.begin(), m_backRooms.end(), room) != m_backRooms.end())
             room->Update(dt);
     if (const RoomPtr current = m_currentRoom)
         current->Update(dt);
     PUpdatePickAnims(dt);
     PUpdateInventory(dt);
-
-    if (lua_State* const L = m_script.GetState())
-    {
-        if (LuaGetGlobalFunction(L, "OnUpdate"))
-        {
-            lua_pushnumber(L, dt);
-            LuaProtectedCall(L, 1, 0);
-        }
-    }
+    PCallScript("OnUpdate", 1, [dt](lua_State* L) { lua_pushnumber(L, dt); });
 }
 
 void CChapterBase::RenderRooms()
@@ -690,11 +755,49 @@ void CChapterBase::SetCurrentRoom(const RoomPtr& room, const bool exitOld)
     m_mouseInRoom = false;
     PDebugFollowRoom();
     m_script.SetGlobalObject(m_currentRoom.get(), "room");
-    // A room that never left (the one behind a closed close-up) is not entered again.
-    if (m_currentRoom)
-        m_currentRoom->OnEntry();
-    // The store changes and pick ends the room missed while away reach it here
-    // once the chapter keeps them.
+    // Held: the room's handlers may switch rooms.
+    const RoomPtr current = m_currentRoom;
+    if (!current)
+        return;
+    // A room that never left (the one behind a closed close-up) is not entered
+    // again, but still catches up.
+    current->OnEntry();
+    PCatchUpStore(current);
+    PCatchUpPickEnds(current);
+}
+
+void CChapterBase::PCatchUpStore(const RoomPtr& room)
+{
+    const std::string& name = room->GetName();
+    std::vector<std::string> keys;
+    for (const auto& [key, told] : m_changedStoreKeys)
+        if (told.count(name) == 0)
+            keys.push_back(key);
+    for (const std::string& key : keys)
+    {
+        // A change made meanwhile may have told the room already.
+        auto it = m_changedStoreKeys.find(key);
+        if (it == m_changedStoreKeys.end() || !it->second.insert(name).second)
+            continue;
+        room->OnChapterStoreEvent(key, m_chapterStore.GetValue(key));
+    }
+}
+
+void CChapterBase::PCatchUpPickEnds(const RoomPtr& room)
+{
+    const auto it = m_pendingPickEnds.find(room->GetName());
+    if (it == m_pendingPickEnds.end())
+        return;
+    const std::set<std::string> itemNames = std::move(it->second);
+    m_pendingPickEnds.erase(it);
+    for (const std::string& itemName : itemNames)
+        PEndPickInRoom(*room, itemName);
+}
+
+void CChapterBase::PEndPickInRoom(CRoomBase& room, const std::string& itemName)
+{
+    CLogicItemManager* const items = room.GetItemManager();
+    room.OnEndPickedItemAnim(items != nullptr ? items->GetItem(itemName, true) : nullptr);
 }
 
 void CChapterBase::StartHideCurrentRoom()
@@ -773,15 +876,28 @@ bool CChapterBase::PCreateShowRoomEffect(const std::string& className)
     return false;
 }
 
-bool CChapterBase::PCreatePickItemAnim(const std::string& /*className*/,
-                                       const std::shared_ptr<CVizObject>& /*vizObject*/, int32_t /*layer*/,
-                                       const std::shared_ptr<CInventoryItem>& /*invItem*/, const RoomPtr& /*room*/,
-                                       const std::string& /*itemName*/)
+bool CChapterBase::PCreatePickItemAnim(const std::string& className,
+                                       const std::shared_ptr<CVizObject>& vizObject, const int32_t layer,
+                                       const std::shared_ptr<CInventoryItem>& invItem, const RoomPtr& room,
+                                       const std::string& itemName)
 {
-    return false;
+    PickAnimPtr anim = CItemPickAnimBase::Create(className, vizObject.get(), layer, invItem, room, itemName);
+    if (!anim)
+    {
+        PLog("qe::CChapterBase::PCreatePickItemAnim", "not found pick item effect: " + className);
+        return false;
+    }
+    m_pickAnims.push_back(std::move(anim));
+    return true;
 }
 
-void CChapterBase::CompletePickAnimations() {}
+void CChapterBase::CompletePickAnimations()
+{
+    // The finished ones end at the next update.
+    const std::list<PickAnimPtr> anims = m_pickAnims;
+    for (const PickAnimPtr& anim : anims)
+        anim->Complete();
+}
 
 void CChapterBase::OnEndLoadRooms()
 {
@@ -789,7 +905,27 @@ void CChapterBase::OnEndLoadRooms()
     m_script.CallFunction("OnEndLoadRooms");
 }
 
-void CChapterBase::OnEndPickedItemAnim(const PickAnimPtr& /*anim*/) {}
+void CChapterBase::OnEndPickedItemAnim(const PickAnimPtr& anim)
+{
+    if (!anim)
+        return;
+    if (const std::shared_ptr<CInventoryItem>& item = anim->GetItem())
+    {
+        if (m_inventory)
+            m_inventory->AddItem(item.get());
+        else
+            PLog("qe::CChapterBase::OnEndPickedItemAnim",
+                 "no inventory, picked item " + vorn::QuoteString(item->GetName()) + " is dropped");
+    }
+    const RoomPtr room = anim->GetRoom();
+    if (!room)
+        return;
+    // A room the player has left hears of it when it is next made current.
+    if (room->GetState() == CRoomBase::ROOM_Entered)
+        PEndPickInRoom(*room, anim->GetItemName());
+    else
+        m_pendingPickEnds[room->GetName()].insert(anim->GetItemName());
+}
 
 void CChapterBase::PushState(const int32_t state)
 {
@@ -969,14 +1105,20 @@ void CChapterBase::PEraseBackRoom(const RoomPtr& room)
 
 void CChapterBase::PCallScriptWithText(const char* const name, const std::string& text)
 {
+    PCallScript(name, 1, [&text](lua_State* L) { LPCD::PushString(L, text); });
+}
+
+void CChapterBase::PCallScript(const char* const name, const int nargs,
+                               const std::function<void(lua_State*)>& push)
+{
     lua_State* const L = m_script.GetState();
     if (L == nullptr)
         return;
     const int top = lua_gettop(L);
     if (LuaGetGlobalFunction(L, name))
     {
-        LPCD::PushString(L, text);
-        LuaProtectedCall(L, 1, 0);
+        push(L);
+        LuaProtectedCall(L, nargs, 0);
     }
     lua_settop(L, top);
 }
@@ -1076,32 +1218,50 @@ void CChapterBase::PSerializePickAnims(aSerializeUnit& unit)
 {
     uint32_t count = static_cast<uint32_t>(m_pickAnims.size());
     unit.SerializeSize(count);
-    if (unit.GetMode() == aSerializeUnit::ModeRead)
+    if (unit.GetMode() != aSerializeUnit::ModeRead)
     {
-        // Each record holds at least its name's size field.
-        unit.CheckCount(count, 2);
-        m_pickAnims.resize(count);
+        for (PickAnimPtr& anim : m_pickAnims)
+            vorn::aSerialize::SerializeFactoryObject(unit, anim);
+        return;
     }
-    for (PickAnimPtr& anim : m_pickAnims)
+    // Each record holds at least its name's size field. The list changes only
+    // once every record has been read and found sound.
+    unit.CheckCount(count, 2);
+    std::list<PickAnimPtr> anims(count);
+    for (PickAnimPtr& anim : anims)
+    {
         vorn::aSerialize::SerializeFactoryObject(unit, anim);
-    if (unit.GetMode() == aSerializeUnit::ModeRead)
-        m_pickAnims.remove(nullptr);
+        // A pick on no known layer would never be drawn.
+        if (anim && anim->GetLayer() != CItemPickAnimBase::LAYER_Rooms &&
+            anim->GetLayer() != CItemPickAnimBase::LAYER_Dialogs)
+        {
+            PLog("qe::CChapterBase::Serialize", "saved pick animation of item " +
+                                                    vorn::QuoteString(anim->GetItemName()) + " has layer " +
+                                                    std::to_string(anim->GetLayer()));
+            throw aSerializeException(aSerializeException::BadSize, L"pick animation");
+        }
+    }
+    // A class that is not registered leaves no animation.
+    anims.remove(nullptr);
+    m_pickAnims = std::move(anims);
 }
 
 void CChapterBase::PUpdatePickAnims(const float dt)
 {
-    for (auto it = m_pickAnims.begin(); it != m_pickAnims.end();)
+    // Walks a copy: an end runs scripts, which may start picks or end the
+    // chapter's rooms. Picks started meanwhile begin at the next update.
+    const std::list<PickAnimPtr> anims = m_pickAnims;
+    for (const PickAnimPtr& anim : anims)
     {
-        // A copy: the handler may change the list.
-        const PickAnimPtr anim = *it;
-        if (anim->IsFinished())
+        if (std::find(m_pickAnims.begin(), m_pickAnims.end(), anim) == m_pickAnims.end())
+            continue;
+        if (!anim->IsFinished())
         {
-            OnEndPickedItemAnim(anim);
-            it = m_pickAnims.erase(it);
+            anim->Update(dt);
             continue;
         }
-        anim->Update(dt);
-        ++it;
+        OnEndPickedItemAnim(anim);
+        m_pickAnims.remove(anim);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "quest/world/CRoomManager.h"
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -217,6 +218,14 @@ private:
     void PEraseBackRoom(const RoomPtr& room);
     // The script's function name with text as its one argument, when it is one.
     void PCallScriptWithText(const char* name, const std::string& text);
+    // The script's function name, when it is one, with the nargs arguments push leaves.
+    void PCallScript(const char* name, int nargs, const std::function<void(lua_State*)>& push);
+    // The store changes the room has not heard of yet, once each, with the present values.
+    void PCatchUpStore(const RoomPtr& room);
+    // The picks of the room's items whose animations ended while it was away.
+    void PCatchUpPickEnds(const RoomPtr& room);
+    // The room's "OnEndPickedItemAnim" with its item of that name.
+    static void PEndPickInRoom(CRoomBase& room, const std::string& itemName);
     // The state work of one update.
     void PUpdateState(float dt);
     // The stack; reading refuses one the chapter cannot carry on from (archive error 4).

@@ -10,7 +10,7 @@
 #include "quest/script/PlayerNames.h"
 #include "quest/world/CChapterBase.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -61,7 +61,8 @@ struct PLoadBackup
     aSerializeUnit globalStore{aSerializeUnit::ModeWrite};
 };
 
-PLoadBackup PTakeBackup(const int32_t chapterIndex, const std::string& chapterClass, CGameDataStore& globalStore)
+PLoadBackup PTakeBackup(const int32_t chapterIndex, const std::string& chapterClass,
+                        CGameDataStore& globalStore)
 {
     PLoadBackup backup;
     backup.chapterIndex = chapterIndex;
@@ -71,7 +72,8 @@ PLoadBackup PTakeBackup(const int32_t chapterIndex, const std::string& chapterCl
     return backup;
 }
 
-void PPutBack(PLoadBackup& backup, int32_t& chapterIndex, std::string& chapterClass, CGameDataStore& globalStore)
+void PPutBack(PLoadBackup& backup, int32_t& chapterIndex, std::string& chapterClass,
+              CGameDataStore& globalStore)
 {
     chapterIndex = backup.chapterIndex;
     chapterClass = backup.chapterClass;
@@ -79,7 +81,8 @@ void PPutBack(PLoadBackup& backup, int32_t& chapterIndex, std::string& chapterCl
     globalStore.Serialize(backup.globalStore, 0);
 }
 
-// The backup of the load whose rooms are still being restored, by engine.
+// The backup of each engine's load whose rooms are still being restored: the
+// restore fails, if it does, frames after the load returned.
 std::map<const CQuestEngine*, PLoadBackup>& PPendingBackups()
 {
     static std::map<const CQuestEngine*, PLoadBackup> backups;
@@ -115,11 +118,10 @@ bool CQuestEngine::SaveGame(const vorn::aFileSystem::aPath& path)
         m_saveArchive.OpenForWrite(path.GetText(true));
         m_saveArchive.SerializeChild(*this);
         const int32_t top = GetChapterTopState();
-        uint8_t chapterPresent = m_chapter && top != CChapterBase::CS_Created &&
-                                         top != CChapterBase::CS_Initialised &&
-                                         top != CChapterBase::CS_Completed && top != CChapterBase::CS_Released
-                                     ? 1
-                                     : 0;
+        const bool playing = m_chapter && top != CChapterBase::CS_Created &&
+                             top != CChapterBase::CS_Initialised && top != CChapterBase::CS_Completed &&
+                             top != CChapterBase::CS_Released;
+        uint8_t chapterPresent = playing ? 1 : 0;
         m_saveArchive.SerializeBytes(&chapterPresent, 1);
         if (chapterPresent != 0)
         {
@@ -140,16 +142,15 @@ bool CQuestEngine::SaveGame(const vorn::aFileSystem::aPath& path)
 
 vorn::aFileSystem::aPath CQuestEngine::GetSaveFilePath() const
 {
-    const CProfileManager* const profiles = CProfileManager::GetInstance();
+    CProfileManager* const profiles = CProfileManager::GetInstance();
     if (profiles == nullptr)
         return vorn::aFileSystem::aPath();
-    const CUserProfile& profile = const_cast<CProfileManager*>(profiles)->GetCurrentProfile();
+    const CUserProfile& profile = profiles->GetCurrentProfile();
     const vorn::aFileSystem::aPath folder = profile.GetProfilePath();
     if (folder.IsEmpty())
         return folder;
-    return vorn::aFileSystem::aPath(
-        folder.Combine(vorn::FormatStringW(L"%ls_%ls.save", PlayerNameToPath(profile.GetName()).c_str(),
-                                     m_chapterListName.c_str())));
+    return vorn::aFileSystem::aPath(folder.Combine(vorn::FormatStringW(
+        L"%ls_%ls.save", PlayerNameToPath(profile.GetName()).c_str(), m_chapterListName.c_str())));
 }
 
 bool CQuestEngine::LoadSavedGame(const vorn::aFileSystem::aPath& path)
@@ -203,7 +204,8 @@ bool CQuestEngine::LoadSavedGame(const vorn::aFileSystem::aPath& path)
     }
     catch (const aSerializeException& error)
     {
-        vorn::LogLineW(L"qe::CQuestEngine::LoadSavedGame(). Failed load the save-file, " + error.GetMessage());
+        vorn::LogLineW(L"qe::CQuestEngine::LoadSavedGame(). Failed load the save-file, " +
+                       error.GetMessage());
         return refuse(START_BadSave);
     }
 }
@@ -218,9 +220,22 @@ void CQuestEngine::SerializeChildren()
 
 void CQuestEngine::RestoreUpdate(const float dt)
 {
-    if (!m_chapter)
+    const CChapterBase* const restoring = m_chapter.get();
+    if (restoring == nullptr)
         return;
     CallIntoChapter([this, dt] { m_chapter->Update(dt); });
+    // A restart asked for by the chapter's script has ended the restore: the
+    // archive is read into no other chapter, and the new game is played on
+    // the state the restore was pushed on.
+    if (m_chapter.get() != restoring || GetTopState() != QES_RestoringRooms)
+    {
+        m_saveArchive.Abort();
+        PPendingBackups().erase(this);
+        const auto restore = std::find(m_states.begin(), m_states.end(), int32_t(QES_RestoringRooms));
+        if (restore != m_states.end() && restore + 1 != m_states.end())
+            m_states.erase(restore);
+        return;
+    }
     const int32_t top = GetChapterTopState();
     if (top == CChapterBase::CS_LoadingRooms)
         return;

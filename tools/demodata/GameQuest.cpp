@@ -1,7 +1,9 @@
 #include "tools/demodata/GameQuest.h"
 
+#include "tools/demodata/TheoraWriter.h"
 #include "tools/fontbuild/PngFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -77,7 +79,25 @@ const char* const kBrandingSettings = "[image]\n"
                                       "FadeInTime=0.5\n"
                                       "ShowTime=1.5\n"
                                       "FadeOutTime=0.5\n"
+                                      "Skip=1\n"
+                                      "[video]\n"
+                                      "ResourceName=dawn.ogv\n"
+                                      "FadeInTime=0.25\n"
+                                      "ShowTime=1.5\n"
+                                      "FadeOutTime=0.5\n"
                                       "Skip=1\n";
+
+// A dawn over the field: a warm glow that rises from the horizon, 1.5 s.
+uint8_t PDawn(int plane, int frame, uint32_t x, uint32_t y)
+{
+    const float rise = float(frame) / 36.0f;
+    const float height = plane == 0 ? 144.0f : 72.0f;
+    const float light = std::max(0.0f, 1.0f - std::fabs(float(y) / height - (0.9f - 0.5f * rise)) * 2.5f);
+    if (plane == 0)
+        return uint8_t(24 + 200 * light * (0.4f + 0.6f * rise));
+    // Warm: less blue, more red where it is light.
+    return uint8_t(plane == 1 ? 128 - 40 * light : 128 + 50 * light);
+}
 
 // A gate arch in warm light on a dark ground: the maker's card.
 std::vector<uint32_t> PLogo(uint32_t w, uint32_t h)
@@ -124,7 +144,15 @@ bool MakeBranding(const fs::path& folder, std::string& error)
     const uint32_t w = 512;
     const uint32_t h = 256;
     std::vector<uint8_t> png;
-    return EncodePngArgb(w, h, PLogo(w, h), png, error) && WriteBytes(folder / "logo.png", png, error) &&
+    if (!EncodePngArgb(w, h, PLogo(w, h), png, error) || !WriteBytes(folder / "logo.png", png, error))
+        return false;
+    const std::string video = EncodeTheora(256, 144, 36, 24, PDawn);
+    if (video.empty())
+    {
+        error = "the splash video does not encode";
+        return false;
+    }
+    return WriteBytes(folder / "dawn.ogv", std::vector<uint8_t>(video.begin(), video.end()), error) &&
            WriteText(folder / "settings.ini", kBrandingSettings, error);
 }
 

@@ -60,7 +60,13 @@ TEST(CloseupPlace, FourToThreeAndThreeToFourHaveTheirPlacesOthersOpenAtTheMouse)
         {"3:4 near the left", 600, 800, {10, 300}, 1024, nullptr, {68 + 300, 68 + 400}},
         {"3:4 under the mouse", 450, 600, {500, 300}, 1024, nullptr, {500, 68 + 300}},
         {"3:4 near the right", 600, 800, {1000, 300}, 1024, nullptr, {1024 - 68 - 300, 68 + 400}},
-        {"3:4 on a narrow screen: the right side wins", 600, 800, {10, 300}, 700, nullptr, {700 - 68 - 300, 468}},
+        {"3:4 on a narrow screen: the right side wins",
+         600,
+         800,
+         {10, 300},
+         700,
+         nullptr,
+         {700 - 68 - 300, 468}},
         {"other proportions", 801, 600, {500, 400}, 1024, nullptr, {500, 400}},
         {"square", 400, 400, {20, 30}, 1024, nullptr, {20, 30}},
         {"no height", 400, 0, {20, 30}, 1024, nullptr, {20, 30}},
@@ -152,7 +158,8 @@ TEST_F(CCloseupEffectTest, ClosesBackToWhereItOpenedAndGivesTheRoomBackInTheLast
     EXPECT_TRUE(effect.IsFinished());
     ExpectAt(*room, {112, 68}, 1, 1, "closed");
     room->OnEntry();
-    EXPECT_TRUE(Recorded([&] { effect.Render(); }, {HeadlessOp::DrawPrimitive, HeadlessOp::SpriteDraw}).empty());
+    EXPECT_TRUE(
+        Recorded([&] { effect.Render(); }, {HeadlessOp::DrawPrimitive, HeadlessOp::SpriteDraw}).empty());
 }
 
 TEST_F(CCloseupEffectTest, ARoomOfAnotherClassOpensAtTheMouseAndClosesInPlace)
@@ -240,8 +247,8 @@ TEST_F(CCloseupEffectSaveTest, StatesThatNeverEndAndCentresThatAreNoNumbersAreRe
         Mouse(500, 400);
         Effect effect;
         effect.StartShow(room, behind);
-        const auto unit = Bytes(Concat({IntField(c.state), StringField("Hall"), FloatField(c.x), FloatField(1),
-                                        FloatField(2), FloatField(3)}));
+        const auto unit = Bytes(Concat({IntField(c.state), StringField("Hall"), FloatField(c.x),
+                                        FloatField(1), FloatField(2), FloatField(3)}));
         try
         {
             effect.Serialize(*unit, 0);

@@ -99,6 +99,8 @@ TEST_F(CGameChapterEngineTest, ASaveTheEngineRefusesRunsNoScriptFirst)
 }
 
 constexpr uint32_t kOutputRate = game::test::kTransitionRate;
+// The hall's background in the test quest's files.
+constexpr uint32_t kHallColor = 0xFF204060u;
 
 // The test quest in the game's own classes: game rooms shown by "RoomShow" and
 // "CloseupEffect", a click on the hall's lamp opening the drawer, and a
@@ -126,16 +128,32 @@ protected:
         vorn::platform::audio::SetAudioOutput(nullptr);
     }
 
-    // The show effect's progress before each frame while it runs.
-    std::vector<float> ShowProgress()
+    // One drawn frame of a room show: the effect's progress after the update
+    // and the colours of the filled shapes, in drawing order.
+    struct ShowFrame
     {
-        std::vector<float> progress;
+        float progress;
+        std::vector<uint32_t> colors;
+    };
+
+    // The frames that the show effect draws.
+    std::vector<ShowFrame> ShowFrames()
+    {
+        std::vector<ShowFrame> frames;
         for (int frame = 0; frame < 200 && Chapter()->GetShowEffect(); ++frame)
         {
-            progress.push_back(Chapter()->GetShowEffect()->GetProgress());
+            machine->ClearCalls();
             Step();
+            // The update that finds it finished drops it and draws the room alone.
+            if (!Chapter()->GetShowEffect())
+                break;
+            ShowFrame drawn{Chapter()->GetShowEffect()->GetProgress(), {}};
+            for (const auto& call : machine->Calls())
+                if (call.op == HeadlessOp::DrawPrimitive && !call.colorVertices.empty())
+                    drawn.colors.push_back(call.colorVertices.front().color);
+            frames.push_back(drawn);
         }
-        return progress;
+        return frames;
     }
 
     vorn::platform::audio::ManualAudioOutput output{kOutputRate};
@@ -152,11 +170,24 @@ TEST_F(CGameQuestTest, ARoomFadesInAClickOpensACloseupAndAJumpPlaysItsTransition
     ASSERT_TRUE(StepUntil([&] { return Room() == "Hall"; }));
     ASSERT_NE(dynamic_cast<CGameRoom*>(Chapter()->GetCurrentRoom().get()), nullptr);
     ASSERT_NE(dynamic_cast<CRoomShow*>(Chapter()->GetShowEffect().get()), nullptr);
-    const std::vector<float> progress = ShowProgress();
-    ASSERT_GE(progress.size(), 3u);
-    EXPECT_LT(progress.front(), 0.5f);
-    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
-    EXPECT_EQ(progress.back(), 1.0f);
+    // The hall's background under black that thins as the show goes on.
+    const std::vector<ShowFrame> frames = ShowFrames();
+    ASSERT_GE(frames.size(), 3u);
+    float last = 0.0f;
+    bool half = false;
+    for (const ShowFrame& frame : frames)
+    {
+        SCOPED_TRACE(frame.progress);
+        EXPECT_GE(frame.progress, last);
+        last = frame.progress;
+        ASSERT_EQ(frame.colors.size(), 2u);
+        EXPECT_EQ(frame.colors[0], kHallColor);
+        const uint32_t black = static_cast<uint32_t>((1.0f - frame.progress) * 255.0f) << 24;
+        EXPECT_EQ(frame.colors[1], black);
+        half = half || frame.colors[1] == 0x7F000000u;
+    }
+    EXPECT_TRUE(half);
+    EXPECT_EQ(last, 1.0f);
     EXPECT_EQ(Chapter()->GetTopState(), 2);
 
     // A click on the lamp opens the drawer, growing out of the mouse.

@@ -6,11 +6,13 @@
 #include "engine/graphics/aGraphServer.h"
 #include "engine/graphics/pictures/aTiledSprite.h"
 #include "engine/graphics/resources/aCursor.h"
+#include "engine/media/video/aTheoraVideo.h"
 #include "game/app/CHintSystem.h"
 #include "game/app/CMagicStarManager.h"
 #include "quest/objects/CLogicItem.h"
+#include "quest/objects/CVizObjAnimation.h"
 #include "quest/objects/CVizObjVideo.h"
-#include "engine/media/video/aTheoraVideo.h"
+#include "tests/engine/graphics/pictures/PictureFiles.h"
 #include "tests/engine/media/video/TheoraFiles.h"
 #include "tests/game/app/GameRoomFixture.h"
 #include "tests/support/ArchiveBytes.h"
@@ -156,8 +158,9 @@ TEST_F(GameRoomTest, WithoutAllItsPiecesTheFrameIsNotDrawn)
     CGameRoom& game = Load();
     EXPECT_FALSE(game.GetCloseupFrame().IsComplete());
     game.OnEntry();
-    EXPECT_TRUE(Recorded([&] { game.Render(); }, {HeadlessOp::SpriteDraw, HeadlessOp::DrawIndexedPrimitive})
-                    .size() < 8);
+    EXPECT_TRUE(
+        Recorded([&] { game.Render(); }, {HeadlessOp::SpriteDraw, HeadlessOp::DrawIndexedPrimitive}).size() <
+        8);
 }
 
 TEST_F(GameRoomTest, ShowPositionsComeFromTheRoomIni)
@@ -172,6 +175,7 @@ TEST_F(GameRoomTest, ShowPositionsComeFromTheRoomIni)
         {"ShowPos=100 50\n", true, {100, 50}},
         {"ShowPos=100\n", true, {100, 0}},
         {"ShowPos=  -7.5   2e1\n", true, {-7.5f, 20}},
+        {"ShowPos=nan 1e99\n", true, {0, 0}},
         {"", false, {}},
     };
     for (const Case& c : cases)
@@ -232,9 +236,11 @@ TEST_F(GameRoomTest, ParticleControlsAreKeptOnceAndHiddenOnLeaving)
 TEST_F(GameRoomTest, CursorsForTheBackAndForItemsHeldOverItems)
 {
     for (const char* name : {"arrow", "dir_bottom", "look_wi", "nope_wi", "hand"})
-        resources.AddResource(name, "", std::make_shared<vorn::aCursor>(
-                                            cursors.SystemHandle(vorn::platform::SystemCursor::Hand)));
-    CGameRoom& game = Load("RoomSize=800 600\n", "handled = false\nfunction OnMouseEnterOnBack() return handled end\n");
+        resources.AddResource(
+            name, "",
+            std::make_shared<vorn::aCursor>(cursors.SystemHandle(vorn::platform::SystemCursor::Hand)));
+    CGameRoom& game =
+        Load("RoomSize=800 600\n", "handled = false\nfunction OnMouseEnterOnBack() return handled end\n");
     game.OnEntry();
     const auto shape = [this] { return server->GetCursorName(); };
 
@@ -308,9 +314,9 @@ TEST_F(GameRoomTest, VideosSeekToTheirLastFrameAndAreAlwaysSeenAgain)
     struct Case
     {
         const char* name;
-        int frames;      // in the file
-        int claimed;     // by its Skeleton 4 index (0: no index)
-        int lastFrame;   // after the seek
+        int frames;    // in the file
+        int claimed;   // by its Skeleton 4 index (0: no index)
+        int lastFrame; // after the seek
     };
     const std::vector<Case> cases = {
         {"length known", 10, 10, 9},
@@ -347,7 +353,7 @@ TEST_F(GameRoomTest, TheHintSystemHearsOfClicksAndOfItemsUsedUp)
 {
     files.dir.Write("data/_Chapters/One/_rooms.list", "Hall\r\n");
     files.dir.Write("data/_Chapters/One/Hints/Items.ini", "[coin]\nLocation=Hall\nCloseByClick=1\n"
-                                                         "[lamp]\nLocation=Hall\nDepends=coin\n");
+                                                          "[lamp]\nLocation=Hall\nDepends=coin\n");
     CHintSystem hints;
     hints.Load(vorn::aFileSystem::aPath(L"gamedata:_Chapters\\One"));
     const auto state = [&hints](const char* name) { return hints.GetHintItems().GetItems().at(name).state; };
@@ -376,6 +382,26 @@ TEST_F(GameRoomTest, TheHintSystemHearsOfClicksAndOfItemsUsedUp)
     EXPECT_TRUE(game.OnClickItemOnItem(Item("lamp"), at, 0));
     EXPECT_EQ(state("coin"), HintItem::STATE_USED);
     EXPECT_EQ(state("lamp"), HintItem::STATE_DONE);
+}
+
+TEST_F(GameRoomTest, AnimationsSeekToTheirLastFrameOrSayWhyNot)
+{
+    Write("AdvAnims/strip.png", vorn::test::MakePng(8, 4, std::vector<uint32_t>(32, 0xFF00FF00u)));
+    Write("AdvAnims/walk.anim", "[_General_]\nWidth=20\nHeight=12\nAutoStart=1\n"
+                                "[walk]\nTexture=strip\nFrame=(Rect=0 0 4 4)\nFrame=(Rect=4 0 4 4)\n"
+                                "Frame=(Rect=0 0 4 4)\n[_Play_]\nwalk=(Fps=10)\n");
+    Write("objects.ini", std::string(kGameRoomObjects) + "[walk]\nClass=animation\nPosition=200 200\n");
+    const auto game = Make("RoomSize=800 600\n");
+    qe::CLogicItem* const walk = game->GetItemManager()->GetItem("walk", false);
+    ASSERT_NE(walk, nullptr);
+    vorn::aAdvAnim& anim = dynamic_cast<qe::CVizObjAnimation&>(*walk->GetCurrentVizObject()).GetAnim();
+    game->VideoSeekToEnd(walk);
+    EXPECT_EQ(anim.GetFrameNumber(), 2);
+    EXPECT_FALSE(Logged("Error seek frame"));
+    // A stopped animation cannot be moved.
+    anim.SetPlaying(false);
+    game->VideoSeekToEnd(walk);
+    EXPECT_TRUE(Logged("VideoSeekToEnd(). Error seek frame walk"));
 }
 
 // ---------------------------------------------------------------------------
@@ -407,14 +433,14 @@ TEST_F(GameRoomSaveTest, ItsOwnFieldsFollowTheBaseSectionInTheirOrder)
     game.AddControlForParticleSys("lamp");
     const auto unit = Saved();
 
+    using qe::test::FloatField;
+    using qe::test::IntField;
     using vorn::test::Concat;
     using vorn::test::SizeField;
     using vorn::test::StringField;
-    using qe::test::FloatField;
-    using qe::test::IntField;
     // Origin x, y, then one item reference.
-    EXPECT_EQ(unit->GetData(), Concat({FloatField(300), FloatField(200.5f), SizeField(1), IntField(76),
-                                       StringField("lamp")}));
+    EXPECT_EQ(unit->GetData(),
+              Concat({FloatField(300), FloatField(200.5f), SizeField(1), IntField(76), StringField("lamp")}));
     aSerializeUnit* const base = unit->OpenChild("", 0);
     ASSERT_NE(base, nullptr);
     EXPECT_EQ(base->GetData().front(), 0); // version, then the room's state
@@ -448,7 +474,7 @@ TEST_F(GameRoomSaveTest, ARoundTripRestoresTheFieldsAndHidesTheParticleControls)
     Item("lamp")->SetVisible(true);
     const auto again = Saved();
     EXPECT_EQ(again->GetData(), vorn::test::Concat({qe::test::FloatField(300), qe::test::FloatField(200.5f),
-                                        vorn::test::SizeField(0)}));
+                                                    vorn::test::SizeField(0)}));
 }
 
 TEST_F(GameRoomSaveTest, ValuesThatAreNoNumbersAreRefused)
@@ -479,7 +505,8 @@ TEST_F(GameRoomSaveTest, ValuesThatAreNoNumbersAreRefused)
         EXPECT_EQ(game.GetCloseupOrigin().x, 7.0f) << i;
         EXPECT_EQ(game.GetSolveData().rechargeTime, 3.0f) << i;
     }
-    EXPECT_TRUE(Logged("CGameRoom::Serialize(). Room \"Hall\", the saved close-up origin is no finite number!"));
+    EXPECT_TRUE(
+        Logged("CGameRoom::Serialize(). Room \"Hall\", the saved close-up origin is no finite number!"));
 }
 
 } // namespace

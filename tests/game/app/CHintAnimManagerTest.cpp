@@ -200,9 +200,15 @@ TEST_F(CHintAnimManagerTest, OnlyTheListedHintIsDrawn)
                               vorn::test::SystemFromLines("fps 20\nemitter_type 1\nemitter_life -1 -1\n"
                                                           "emit_per_sec 20 20\nparticle_life 10 10\n"
                                                           "velocity 0 0\nmax_particles 100\n"));
-    files.dir.Write("game_settings.ini", "[Effect_Hint]\nShowTime=1\nFlySpeed=1\n[GamePanel]\nRP_PsysPos=0 500\n");
+    files.dir.Write("game_settings.ini",
+                    "[Effect_Hint]\nShowTime=1\nFlySpeed=1\n[GamePanel]\nRP_PsysPos=0 500\n");
     settings.Load(vorn::test::TestFileSystem::Path(L"game_settings.ini"));
-    const auto draws = [&] { return Recorded([&] { hints.Render(); }, {HeadlessOp::DrawIndexedPrimitive, HeadlessOp::DrawPrimitive}).size(); };
+    const auto draws = [&]
+    {
+        return Recorded([&] { hints.Render(); },
+                        {HeadlessOp::DrawIndexedPrimitive, HeadlessOp::DrawPrimitive})
+            .size();
+    };
 
     hints.ShowHint("coin");
     Item("coin")->Update(0.5f); // the rays start

@@ -96,7 +96,8 @@ TEST_F(CHintSystemRequestTest, NothingToShowAnswersZeroWithTheReasonLogged)
         // Only hidden ports lead to the yard.
         {"[well]\nLocation=Yard\n", "Teleport not find Yard -> well"},
         // An island costs 0 and wins: the missing link shows in the log.
-        {"[boat]\nLocation=Island\n[coin]\nLocation=Hall\n", "CHintSystem::SelectLowRangeItem(). Path not find : Hall -> Island"},
+        {"[boat]\nLocation=Island\n[coin]\nLocation=Hall\n",
+         "CHintSystem::SelectLowRangeItem(). Path not find : Hall -> Island"},
     };
     for (const Case& c : cases)
     {
@@ -179,8 +180,10 @@ TEST_F(CHintSystemRequestTest, ACloseUpWithoutAWayOutShowsOneBackArrow)
 
 TEST_F(CHintSystemRequestTest, ArrowsLiveTwoSecondsAndDrawWithTheirTipOnTheTarget)
 {
-    files.dir.Write("common/arrow_dir.png", vorn::test::MakePng(40, 20, std::vector<uint32_t>(800, 0xFFFFFFFFu)));
-    files.dir.Write("common/arrow_back.png", vorn::test::MakePng(30, 50, std::vector<uint32_t>(1500, 0xFFFFFFFFu)));
+    files.dir.Write("common/arrow_dir.png",
+                    vorn::test::MakePng(40, 20, std::vector<uint32_t>(800, 0xFFFFFFFFu)));
+    files.dir.Write("common/arrow_back.png",
+                    vorn::test::MakePng(30, 50, std::vector<uint32_t>(1500, 0xFFFFFFFFu)));
     resources.AddDirToTask<vorn::Sprite>(aPath(L"testdir:common"), "_Common", nullptr, nullptr, false, false);
     resources.LoadTasks(vorn::LOAD_MODE_AT_ONCE);
 
@@ -204,6 +207,7 @@ TEST_F(CHintSystemRequestTest, ArrowsLiveTwoSecondsAndDrawWithTheirTipOnTheTarge
     EXPECT_GT(bounced[1].sprite.y, 638 - 50 * 1.1f);
 
     hints.UpdateArrows(0.2f);
+    hints.UpdateArrows(std::nanf("")); // no step at all
     EXPECT_EQ(hints.GetArrows().size(), 2u);
     hints.UpdateArrows(0.05f);
     EXPECT_TRUE(hints.GetArrows().empty());

@@ -129,7 +129,8 @@ TEST_F(CHintSystemTest, UsingItemsOnTheirTargetsMovesBothOn)
     // The key is used (by its layer); the well still waits for the rope, which is only taken.
     log.Clear();
     hints.OnUseItem("KEY_GOLD", "well", "Cellar");
-    EXPECT_EQ(Get({"key", "rope", "well", "NOTE"}), (States{{"key", 2}, {"rope", 1}, {"well", 0}, {"NOTE", 3}}));
+    EXPECT_EQ(Get({"key", "rope", "well", "NOTE"}),
+              (States{{"key", 2}, {"rope", 1}, {"well", 0}, {"NOTE", 3}}));
     EXPECT_EQ(CountLines("CHintItems::GetLogicItem(). Item not find : GHOST"), 1u);
     // The target must be in the room.
     hints.OnUseItem("rope", "well", "Hall");
@@ -166,7 +167,8 @@ TEST_F(CHintSystemTest, CheatClosesARecordAndAllItDependsOnEachOnceThroughCycles
     for (int i = 0; i < kChain; ++i)
         items.GetOrAdd("r" + std::to_string(i));
     for (int i = 0; i + 1 < kChain; ++i)
-        items.GetLogicItem("r" + std::to_string(i))->depends.push_back(items.GetLogicItem("r" + std::to_string(i + 1)));
+        items.GetLogicItem("r" + std::to_string(i))
+            ->depends.push_back(items.GetLogicItem("r" + std::to_string(i + 1)));
     hints.Cheat("r0");
     for (int i = 0; i < kChain; i += 9999)
         EXPECT_EQ(State("r" + std::to_string(i)), HintItem::STATE_DONE) << i;

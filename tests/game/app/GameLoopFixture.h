@@ -23,6 +23,18 @@
 namespace vorn::test
 {
 
+inline aDate MakeDate(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second)
+{
+    aDate date;
+    date.year = year;
+    date.month = month;
+    date.day = day;
+    date.hour = hour;
+    date.minute = minute;
+    date.second = second;
+    return date;
+}
+
 // The game loop in process on the recording device, scripted input and a manual
 // sound output, on a fixed clock (7 March 2013, 09:05:02). "home:" is the test
 // program's folder, where the build puts the bundled quest; the per-user folder
@@ -39,12 +51,7 @@ protected:
         setenv("XDG_DATA_HOME", (dir.Path() / "xdg").c_str(), 1);
         platform::audio::SetAudioOutput(&output);
         platform::SetInputSystem(&devices);
-        time.date.second = 2;
-        time.date.minute = 5;
-        time.date.hour = 9;
-        time.date.day = 7;
-        time.date.month = 3;
-        time.date.year = 2013;
+        time.date = MakeDate(2013, 3, 7, 9, 5, 2);
     }
 
     ~GameLoopTest() override

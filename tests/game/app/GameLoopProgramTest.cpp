@@ -153,9 +153,12 @@ TEST_F(GameProgramTest, ALanguageFolderComesBeforeTheData)
 
 TEST_F(GameProgramTest, FailedStartsEndWithOneAndCloseTheLog)
 {
-    // No quest at all: the quest engine cannot start, and says why.
+    // No quest at all: the quest engine cannot start, and says why; what the
+    // first stage found missing reached the log too, before it.
     EXPECT_EQ(Run(), 1);
-    EXPECT_NE(Log().find("qe_setup.ini"), std::string::npos) << Log();
+    const std::string log = Log();
+    EXPECT_NE(log.find("qe_setup.ini"), std::string::npos) << log;
+    EXPECT_LT(log.find("CGameSettings::Load - Error."), log.find("qe_setup.ini")) << log;
 
     // No drawing device.
     AddBundledData();

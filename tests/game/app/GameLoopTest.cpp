@@ -33,18 +33,6 @@ std::wstring Resolved(const wchar_t* path)
     return aFileSystem::aFSCore::GetInstance()->ResolvePath(aPath(path), false);
 }
 
-aDate Date(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second)
-{
-    aDate date;
-    date.year = year;
-    date.month = month;
-    date.day = day;
-    date.hour = hour;
-    date.minute = minute;
-    date.second = second;
-    return date;
-}
-
 float GroupVolume(const char* name)
 {
     aSound::aFmodMainChannelsGroup* const group = aSound::GetMainGroupInterface(name, false);
@@ -61,10 +49,10 @@ TEST(GameLoopRules, TheSeedIsTheUnsignedProductOfTheDate)
         uint32_t seed;
     };
     const Case cases[] = {
-        {Date(2013, 3, 7, 9, 5, 2), 2013u * 7 * 2 * 5 * 9},
+        {MakeDate(2013, 3, 7, 9, 5, 2), 2013u * 7 * 2 * 5 * 9},
         // 2013 x 31 x 59 x 59 x 23 does not fit an int: it wraps as unsigned.
-        {Date(2013, 12, 31, 23, 59, 59), 701204093u},
-        {Date(2013, 3, 7, 0, 5, 2), 0u},
+        {MakeDate(2013, 12, 31, 23, 59, 59), 701204093u},
+        {MakeDate(2013, 3, 7, 0, 5, 2), 0u},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CGameLoop::MakeSeed(c.date), c.seed) << c.date.hour << ":" << c.date.minute;
@@ -72,9 +60,9 @@ TEST(GameLoopRules, TheSeedIsTheUnsignedProductOfTheDate)
 
 TEST(GameLoopRules, TheBuildLineNamesTheBuildAndTheStart)
 {
-    EXPECT_EQ(CGameLoop::MakeBuildLine(Date(2013, 3, 7, 9, 5, 2)),
+    EXPECT_EQ(CGameLoop::MakeBuildLine(MakeDate(2013, 3, 7, 9, 5, 2)),
               "Release build: 81 compilation of 07.03.2013 09:05:02");
-    EXPECT_EQ(CGameLoop::MakeBuildLine(Date(2026, 12, 13, 23, 59, 0)),
+    EXPECT_EQ(CGameLoop::MakeBuildLine(MakeDate(2026, 12, 13, 23, 59, 0)),
               "Release build: 81 compilation of 13.12.2026 23:59:00");
 }
 
@@ -249,22 +237,30 @@ TEST_F(GameLoopTest, SplashesRunFirstOnACappedStepAndTheirLastFrameStartsTheEngi
     EXPECT_TRUE(Step(0.03f));
     EXPECT_FLOAT_EQ(loop->GetSplashSequence()->GetCurrent()->GetTime(), 0.07f);
 
-    // Into the show, where Space skips to the half-second fade-out; the frame
-    // in which the sequence ends starts the engine.
-    for (int i = 0; i < 15; ++i)
-        Step(0.04f);
-    EXPECT_TRUE(Step(0.01f, {Key::Space}));
-    int frames = 0;
-    while (loop->GetSplashSequence() != nullptr && frames < 150)
+    // Into each splash's show (the picture's, then the video's), where Space
+    // skips to its half-second fade-out; the frame in which the sequence ends
+    // starts the engine.
+    for (size_t left = 2; left > 0; --left)
     {
-        sleeps.clear();
-        EXPECT_TRUE(Step(0.005f));
-        ++frames;
-        if (loop->GetSplashSequence() != nullptr)
-            EXPECT_EQ(sleeps, std::vector<uint32_t>{11}) << frames;
+        ASSERT_NE(loop->GetSplashSequence(), nullptr);
+        ASSERT_EQ(loop->GetSplashSequence()->GetSplashCount(), left);
+        for (int i = 0; i < 15; ++i)
+            Step(0.04f);
+        EXPECT_TRUE(Step(0.01f, {Key::Space}));
+        int frames = 0;
+        const auto showing = [&]
+        { return loop->GetSplashSequence() != nullptr && loop->GetSplashSequence()->GetSplashCount() == left; };
+        while (showing() && frames < 150)
+        {
+            sleeps.clear();
+            EXPECT_TRUE(Step(0.005f));
+            ++frames;
+            if (loop->GetSplashSequence() != nullptr)
+                EXPECT_EQ(sleeps, std::vector<uint32_t>{11}) << frames;
+        }
+        EXPECT_EQ(frames, 100) << left;
     }
     ASSERT_EQ(loop->GetSplashSequence(), nullptr);
-    EXPECT_EQ(frames, 100);
     EXPECT_GE(Engine().GetTopState(), qe::QES_Started);
     // That frame neither read keys nor slept, though it was short.
     EXPECT_TRUE(sleeps.empty());

@@ -4,8 +4,8 @@
 #include "engine/graphics/aInputServer.h"
 #include "engine/graphics/pictures/Sprite.h"
 #include "game/app/CGameRoom.h"
-#include "quest/objects/CLogicItemManager.h"
 #include "platform/headless/HeadlessInputSystem.h"
+#include "quest/objects/CLogicItemManager.h"
 #include "quest/world/CQeCursor.h"
 #include "tests/engine/graphics/FramePlacements.h"
 #include "tests/quest/objects/PickFxFixture.h"
@@ -68,8 +68,9 @@ protected:
         Write("room.ini", "[Room]\nClass=GameRoom\n" + keys);
         rooms.ReadDiskRoomsMap();
         auto made = std::make_shared<CGameRoom>();
-        EXPECT_TRUE(made->AddResourcesToLoadTask("Hall", RoomDir(), vorn::aFileSystem::aPath(L"gamedata:_Chapters\\One"), &globalStore,
-                                                 &chapterStore, nullptr));
+        EXPECT_TRUE(made->AddResourcesToLoadTask("Hall", RoomDir(),
+                                                 vorn::aFileSystem::aPath(L"gamedata:_Chapters\\One"),
+                                                 &globalStore, &chapterStore, nullptr));
         resources.LoadTasks(vorn::LOAD_MODE_AT_ONCE);
         vorn::aFileSystem::aOptionsFile ini;
         ini.Parse("[Room]\n" + keys);
@@ -78,7 +79,10 @@ protected:
     }
     CGameRoom& Game() const { return dynamic_cast<CGameRoom&>(*room); }
     std::string Lua(const std::string& code) const { return qe::test::RunLua(room->GetLuaState(), code); }
-    qe::CLogicItem* Item(const std::string& name) const { return room->GetItemManager()->GetItem(name, false); }
+    qe::CLogicItem* Item(const std::string& name) const
+    {
+        return room->GetItemManager()->GetItem(name, false);
+    }
 
     // The eight frame pieces in the group "GamePanel", each of its own size.
     void AddFramePieces(const FramePieceSizes& sizes, const int32_t missing = -1)
@@ -89,10 +93,10 @@ protected:
                 continue;
             vorn::aImage picture;
             picture.Create(static_cast<uint32_t>(sizes[i].w), static_cast<uint32_t>(sizes[i].h));
-            resources.AddResource(CloseupFrame::kPieceNames[i], "GamePanel",
-                                  std::make_shared<vorn::Sprite>(
-                                      picture, vorn::Rect(0, 0, static_cast<uint16_t>(sizes[i].w),
-                                                          static_cast<uint16_t>(sizes[i].h))));
+            resources.AddResource(
+                CloseupFrame::kPieceNames[i], "GamePanel",
+                std::make_shared<vorn::Sprite>(picture, vorn::Rect(0, 0, static_cast<uint16_t>(sizes[i].w),
+                                                                   static_cast<uint16_t>(sizes[i].h))));
         }
     }
 
@@ -113,6 +117,7 @@ protected:
 
 // Piece sizes in Piece order (left top, right top, left bottom, right bottom,
 // left, right, top, bottom), all different so that a mix-up shows.
-inline const FramePieceSizes kPieces = {{{20, 24}, {22, 26}, {18, 28}, {24, 30}, {10, 4}, {12, 4}, {4, 14}, {4, 16}}};
+inline const FramePieceSizes kPieces = {
+    {{20, 24}, {22, 26}, {18, 28}, {24, 30}, {10, 4}, {12, 4}, {4, 14}, {4, 16}}};
 
 } // namespace game::test

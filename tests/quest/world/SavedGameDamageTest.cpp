@@ -121,26 +121,40 @@ TEST_F(SavedGameDamageTest, ADamagedSaveIsRefusedAndChangesNothing)
 {
     const auto keep = [](std::vector<uint8_t> bytes) { return bytes; };
     const std::vector<DamageCase> cases = {
-        {"truncated", [](std::vector<uint8_t> b) { b.resize(b.size() - 9); return b; }, nullptr, START_BadSave,
+        {"truncated",
+         [](std::vector<uint8_t> b)
+         {
+             b.resize(b.size() - 9);
+             return b;
+         },
+         nullptr, START_BadSave,
          "qe::CQuestEngine::LoadSavedGame(). Failed load the save-file, CRC failed in file"},
-        {"a byte flipped", [](std::vector<uint8_t> b) { b[b.size() / 2] ^= 0x40; return b; }, nullptr,
-         START_BadSave, "qe::CQuestEngine::LoadSavedGame(). Failed load the save-file, CRC failed in file"},
+        {"a byte flipped",
+         [](std::vector<uint8_t> b)
+         {
+             b[b.size() / 2] ^= 0x40;
+             return b;
+         },
+         nullptr, START_BadSave,
+         "qe::CQuestEngine::LoadSavedGame(). Failed load the save-file, CRC failed in file"},
         {"empty", [](std::vector<uint8_t>) { return std::vector<uint8_t>(); }, nullptr, START_BadSave,
          "qe::CQuestEngine::LoadSavedGame(). Failed load the save-file, Error opening file"},
         {"no chapter, ambient or music section", keep, [](aSerializeUnit&) {}, START_IncompatibleSave,
          "Serialization error: Entity '"},
         {"no ambient or music section", keep,
-         [](aSerializeUnit& root) { root.SerializeChild(*CChapterBase::GetInstance()); }, START_IncompatibleSave,
-         "Serialization error: There are no more saved child objects."},
-        {"a chapter stack that cannot go on", keep, StackOnly(CChapterBase::CS_JumpRoom), START_IncompatibleSave,
-         "the saved state stack cannot be restored"},
+         [](aSerializeUnit& root) { root.SerializeChild(*CChapterBase::GetInstance()); },
+         START_IncompatibleSave, "Serialization error: There are no more saved child objects."},
+        {"a chapter stack that cannot go on", keep, StackOnly(CChapterBase::CS_JumpRoom),
+         START_IncompatibleSave, "the saved state stack cannot be restored"},
         {"an unknown chapter class", [](std::vector<uint8_t>) { return CraftedSave(0, "Nope", 0); }, nullptr,
          START_BadChapter, "qe::CQuestEngine::CreateChapter(). not find chapter class: \"Nope\""},
-        {"a chapter flag of 2", [](std::vector<uint8_t>) { return CraftedSave(0, "QuestChapter", 2); }, nullptr,
-         START_BadSave, "Failed load the save-file, Error in size type"},
+        {"a chapter flag of 2", [](std::vector<uint8_t>) { return CraftedSave(0, "QuestChapter", 2); },
+         nullptr, START_BadSave, "Failed load the save-file, Error in size type"},
         {"bytes after a flag of 0",
-         [](std::vector<uint8_t>) { return CraftedSave(0, "QuestChapter", 0, {1, 2, 3}); }, nullptr,
-         START_BadSave, "Failed load the save-file, Not all data has been claimed"},
+         [](std::vector<uint8_t>) {
+             return CraftedSave(0, "QuestChapter", 0, {1, 2, 3});
+         },
+         nullptr, START_BadSave, "Failed load the save-file, Not all data has been claimed"},
     };
 
     // The good save, made and kept aside.
@@ -206,6 +220,45 @@ TEST_F(SavedGameDamageTest, ASaveBeyondTheListIsAGameOver)
         EXPECT_EQ(engine->GetStates(), std::vector<int32_t>{QES_Started});
         EXPECT_EQ(engine->GetCurrentChapter(), nullptr);
     }
+}
+
+} // namespace qe::test
+
+namespace qe::test
+{
+
+// A load reads only its own file: after a good save was loaded and left, a
+// save without a chapter section does not find that one's.
+TEST_F(SavedGameDamageTest, ALoadFindsNoSectionOfAnEarlierLoad)
+{
+    const std::vector<uint8_t> good = SaveInHall(nullptr);
+    // Ambient and music as usual, the chapter's section left out.
+    const std::vector<uint8_t> cut = SaveInHall(
+        [this](aSerializeUnit& root)
+        {
+            for (const bool ambient : {true, false})
+            {
+                aSerializeUnit* const child = root.OpenChild(std::string(), 0);
+                uint8_t version = 0;
+                child->SerializeBytes(&version, 1);
+                if (ambient)
+                    engine->GetAmbientPlayer().Serialize(*child);
+                else
+                    engine->GetMusicPlayer().Serialize(*child);
+                child->Finish();
+            }
+        });
+    const vorn::aFileSystem::aPath path = engine->GetSaveFilePath();
+    WriteBytes(path, good);
+    ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+    engine->ExitGame();
+
+    WriteBytes(path, cut);
+    EXPECT_TRUE(engine->PlayGame("test.list", QuestChapter::ClassTypeName(), false));
+    StepUntil([this] { return engine->GetTopState() != QES_RestoringRooms; });
+    EXPECT_EQ(engine->GetStartGameResult(), START_IncompatibleSave);
+    EXPECT_TRUE(log.Contains(std::string("Serialization error: Entity '<QuestChapter: first>' not found.")));
+    EXPECT_EQ(engine->GetStates(), std::vector<int32_t>{QES_Started});
 }
 
 } // namespace qe::test

@@ -20,7 +20,8 @@ class SavedGameEdgeTest : public SavedGameTest
 {
 protected:
     // The chapter flag of a save file and whether it holds the named section.
-    static uint8_t SavedFlag(const vorn::aFileSystem::aPath& path, const std::string& section, bool& hasSection)
+    static uint8_t SavedFlag(const vorn::aFileSystem::aPath& path, const std::string& section,
+                             bool& hasSection)
     {
         vorn::aSerialize::aSerializeFile file;
         file.OpenForRead(path.GetText(true));
@@ -178,7 +179,8 @@ TEST_F(SavedGameEdgeTest, AFailedWriteKeepsThePreviousSave)
     fs.dir.Write("blocker", "a file");
     log.Clear();
     EXPECT_FALSE(engine->SaveGame(vorn::aFileSystem::aPath(L"testdir:blocker\\game.save")));
-    EXPECT_TRUE(log.Contains(std::string("qe::CQuestEngine::SaveGame(). Error saving game, Error creating file")));
+    EXPECT_TRUE(
+        log.Contains(std::string("qe::CQuestEngine::SaveGame(). Error saving game, Error creating file")));
 
     // A folder in the way of the temporary file: the old save stays.
     EXPECT_EQ(ChapterLua("score = 77"), "");
@@ -198,6 +200,33 @@ TEST_F(SavedGameEdgeTest, AFailedWriteKeepsThePreviousSave)
     EXPECT_FALSE(std::filesystem::exists(temporary));
     EXPECT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
     EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "score"), "78");
+}
+
+} // namespace qe::test
+
+namespace qe::test
+{
+
+// The restored chapter's script restarting the chapter while its rooms come
+// back ends the restore: the new chapter plays on state 2, nothing of the save
+// is read into it, and it saves.
+TEST_F(SavedGameEdgeTest, ARestartDuringTheRestoreEndsIt)
+{
+    ASSERT_TRUE(StartAndPlay());
+    ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+    EXPECT_EQ(ChapterLua("score = 9"), "");
+    ASSERT_TRUE(engine->SaveGameToProfile());
+
+    QuestChapter::Extra() += "function OnEndLoadRooms() if not restarted then restarted = true "
+                             "qe:RestartCurrentChapter() end end\n";
+    EXPECT_EQ(RestoreInNewEngine(), START_NewGame);
+    EXPECT_EQ(engine->GetStates(), (std::vector<int32_t>{QES_Started, QES_Playing}));
+    EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "score"), "0");
+    Step();
+    EXPECT_EQ(engine->GetTopState(), QES_Playing);
+    EXPECT_TRUE(engine->SaveGameToProfile());
+    engine->ExitGame();
+    EXPECT_EQ(engine->GetStates(), std::vector<int32_t>{QES_Started});
 }
 
 } // namespace qe::test

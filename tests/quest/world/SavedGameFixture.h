@@ -3,6 +3,7 @@
 #include "engine/core/fs/aFileSystem.h"
 #include "quest/objects/CInventory.h"
 #include "quest/objects/CInventoryItem.h"
+#include "quest/objects/CItemPickAnimBase.h"
 #include "quest/objects/CLogicItem.h"
 #include "quest/objects/CLogicItemManager.h"
 #include "quest/world/CRoomBase.h"
@@ -23,22 +24,24 @@ namespace qe::test
 {
 
 // The test quest with what a save has to carry: the chapter script keeps a
-// number of its own, the hall's script counts its picks, and rooms and
-// close-ups change with a fade lasting several frames, so a save can fall
-// into a transition.
+// number of its own, the hall's script counts its picks, and rooms, close-ups
+// and picked items change with effects lasting several frames, so a save can
+// fall into a transition.
 class SavedGameTest : public QuestEngineTest
 {
 protected:
     SavedGameTest()
     {
         Write("qe_setup.ini",
-              "[Inventory]\nClass=Inventory\n[Room]\nRoomShowEffect=AlphaFade\nCloseupShowEffect=AlphaFade\n");
+              "[Inventory]\nClass=Inventory\n[Room]\nRoomShowEffect=AlphaFade\nCloseupShowEffect=AlphaFade\n"
+              "[Chapter]\nPickISpyEffect=FadeZoom\nPickToInventoryEffect=FadeZoom\n");
         QuestChapter::Extra() = "score = 0\nfunction OnSerialize(a) score = a:Serialize(score) end\n";
         for (const char* chapter : {"first", "second"})
-            Write(std::string("_Chapters/") + chapter + "/Hall.lua",
-                  "picks = 0\n"
-                  "function OnSerialize(a) picks = a:Serialize(picks) end\n"
-                  "function OnPickItem(item) picks = picks + 1 cstore:SetKey('picked', item:GetName()) end\n");
+            Write(
+                std::string("_Chapters/") + chapter + "/Hall.lua",
+                "picks = 0\n"
+                "function OnSerialize(a) picks = a:Serialize(picks) end\n"
+                "function OnPickItem(item) picks = picks + 1 cstore:SetKey('picked', item:GetName()) end\n");
     }
 
     // The whole file, or nothing when it is missing.
@@ -50,7 +53,8 @@ protected:
 
     static void WriteBytes(const vorn::aFileSystem::aPath& path, const std::vector<uint8_t>& bytes)
     {
-        std::ofstream out(std::filesystem::path(vorn::aFileSystem::GetRealName(path)), std::ios::binary | std::ios::trunc);
+        std::ofstream out(std::filesystem::path(vorn::aFileSystem::GetRealName(path)),
+                          std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
 
@@ -62,7 +66,8 @@ protected:
     {
         const std::string error = ChapterLua("assert(chapter:" + call + ")");
         EXPECT_EQ(error, "") << call;
-        return error.empty() && StepUntil([this] { return Chapter().GetStates() == std::vector<int32_t>{2}; });
+        return error.empty() &&
+               StepUntil([this] { return Chapter().GetStates() == std::vector<int32_t>{2}; });
     }
 
     // Frames until the chapter's top is state (false when it never is).
@@ -126,6 +131,9 @@ protected:
             if (std::string(name) == "Hall")
                 out << " picks " << RunLuaValue(room->GetLuaState(), "picks");
         }
+        out << "; running picks";
+        for (const CChapterBase::PickAnimPtr& pick : chapter.GetPickAnimations())
+            out << ' ' << pick->GetTypeName();
         out << "; inventory";
         if (const CInventory* const inventory = chapter.GetInventory())
             for (int32_t cell = 0; cell < inventory->GetCellCount(); ++cell)

@@ -1,5 +1,5 @@
-// A scripted session saved at the moments players save in (a close-up, the
-// hide and the show of a room change, with a room unloaded meanwhile): a new
+// A scripted session saved at the moments players save in (a pick under way, a
+// close-up, the hide and the show of a room change, a room unloaded): a new
 // engine restores each save to the same game, and saves it again to the same
 // bytes.
 #include "tests/quest/world/SavedGameFixture.h"
@@ -51,11 +51,17 @@ TEST_F(SavedGameRoundTripTest, EverySaveOfTheSessionRestoresTheSameGame)
     // Both rooms loaded, so the change of rooms below needs no loading pass.
     ASSERT_TRUE(ChapterCall("JumpRoom('Cellar')"));
     ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
-    EXPECT_EQ(ChapterLua("score = 42\n"
-                         "gstore:SetKey('gold', 7)\n"
-                         "assert(inventory:CreateAndAddItem(room.im:GetItem('coin', true)))\n"),
+    EXPECT_EQ(ChapterLua("score = 42 gstore:SetKey('gold', 7)"), "");
+    EXPECT_EQ(RunLua(Chapter().GetCurrentRoom()->GetLuaState(),
+                     "picks = 1 cstore:SetKey('picked', 'coin') "
+                     "assert(room:PickToInventory(room.im:GetItem('coin', true)))"),
               "");
-    EXPECT_EQ(RunLua(Chapter().GetCurrentRoom()->GetLuaState(), "picks = 1 cstore:SetKey('picked', 'coin')"), "");
+    Step();
+    ASSERT_EQ(Chapter().GetPickAnimations().size(), 1u);
+    RoundTrip("with a pick running");
+    ASSERT_TRUE(StepUntil([this] { return Chapter().GetPickAnimations().empty(); }));
+    ASSERT_NE(Chapter().GetInventory(), nullptr);
+    ASSERT_EQ(Chapter().GetInventory()->GetCellCount(), 1);
 
     ASSERT_TRUE(ChapterCall("JumpCloseup('Drawer')"));
     ASSERT_EQ(Chapter().GetBackRooms().size(), 1u);
@@ -85,7 +91,8 @@ TEST_F(SavedGameRoundTripTest, EverySaveOfTheSessionRestoresTheSameGame)
     const CChapterBase::RoomPtr hall = Chapter().GetRoom("Hall", true);
     ASSERT_NE(hall, nullptr);
     EXPECT_EQ(hall->GetEntryCounter(), 2);
-    EXPECT_EQ(RunLuaValue(hall->GetLuaState(), "picks"), "1");
+    // One pick set by the test, one counted when the restored pick ended.
+    EXPECT_EQ(RunLuaValue(hall->GetLuaState(), "picks"), "2");
     EXPECT_EQ(Chapter().GetChapterStore().GetValue("picked").ToString(), "coin");
 }
 

@@ -151,6 +151,7 @@ TEST_F(DemoDataTest, TheArchiveMountsAndHoldsTheWholeTree)
     // The splashes stay beside the archive.
     EXPECT_TRUE(s_dir->Exists("Branding/settings.ini"));
     EXPECT_TRUE(s_dir->Exists("Branding/logo.png"));
+    EXPECT_TRUE(s_dir->Exists("Branding/dawn.ogv"));
 }
 
 TEST_F(DemoDataTest, PicturesDecodeAtTheirSizes)

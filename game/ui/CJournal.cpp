@@ -1,0 +1,317 @@
+#include "game/ui/CJournal.h"
+
+#include "engine/core/ILog.h"
+#include "engine/core/TextUtils.h"
+#include "engine/core/fs/aFileSystem.h"
+#include "engine/core/serialize/SerializeStrings.h"
+#include "engine/core/serialize/SerializeValues.h"
+#include "engine/core/serialize/aSerializeUnit.h"
+#include "engine/gui/Widget.h"
+#include "game/app/CDMHelper.h"
+#include "game/app/CGameChapter.h"
+#include "game/ui/CGamePanel.h"
+#include "game/ui/CPickItemToJournal.h"
+#include "quest/script/PlayerNames.h"
+#include "quest/world/CQuestEngine.h"
+
+#include <algorithm>
+
+using vorn::aFileSystem::aPath;
+using vorn::aSerialize::aSerializeUnit;
+using vorn::GUI::Widget;
+
+namespace
+{
+
+void PShow(Widget* widget, bool visible)
+{
+    if (widget != nullptr)
+        widget->SetVisible(visible);
+}
+
+// The left page of the spread that holds page.
+int32_t PSpreadOf(int32_t page)
+{
+    return page - page % 2;
+}
+
+} // namespace
+
+CJournal::CJournal(const CJournal& other) : CDialogBase(other) {}
+
+CJournal::~CJournal() = default;
+
+aPath CJournal::PJournalFolder() const
+{
+    return aPath(m_chapterFolder.Combine(L"Journal"));
+}
+
+const CDiaryPage* CJournal::GetPage(int32_t index) const
+{
+    return PValidPage(index) ? &m_pages[static_cast<size_t>(index)] : nullptr;
+}
+
+void CJournal::Init(Widget* window)
+{
+    CDialogBase::Init(window);
+    if (window == nullptr)
+        return;
+    std::string missing;
+    const auto find = [&missing, window](const char* name) -> Widget*
+    {
+        Widget* const found = window->FindChild(name, true);
+        if (found == nullptr)
+            missing += (missing.empty() ? "" : ", ") + std::string(name);
+        return found;
+    };
+    if (Widget* const close = find("CloseDiary"))
+        RegisterButton(close, "Click", UA_Close, true);
+    SubscribeEvent(window, "EndRender", &CJournal::DrawPages);
+    m_viewPage0 = find("ViewPage0");
+    m_viewPage1 = find("ViewPage1");
+    m_prevPage = find("PrevPage");
+    m_nextPage = find("NextPage");
+    m_pageInfo0 = find("PageInfo0");
+    m_pageInfo1 = find("PageInfo1");
+    if (!missing.empty())
+        vorn::LogLine("CJournal::Init(). Dialog \"" + GetName() + "\" lacks " + missing + ".");
+    // Both pages must fit either area; without both there is no page to draw on.
+    if (m_viewPage0 != nullptr && m_viewPage1 != nullptr)
+    {
+        const vorn::Rect left = m_viewPage0->GetArea();
+        const vorn::Rect right = m_viewPage1->GetArea();
+        m_pageWidth = std::min<int32_t>(left.w, right.w);
+        m_pageHeight = std::min<int32_t>(left.h, right.h);
+    }
+    if (m_prevPage != nullptr)
+        RegisterButton(m_prevPage, "Click", UA_Back, false);
+    if (m_nextPage != nullptr)
+        RegisterButton(m_nextPage, "Click", UA_Forward, false);
+    m_currentPage = -1;
+    UpdatePageControls();
+}
+
+void CJournal::UpdatePageControls()
+{
+    for (Widget* const widget : {m_prevPage, m_nextPage, m_pageInfo0, m_pageInfo1})
+        PShow(widget, false);
+    if (!PValidPage(m_currentPage))
+        return;
+    PShow(m_prevPage, m_currentPage > 0);
+    PShow(m_nextPage, static_cast<int64_t>(m_currentPage) + 2 < GetPageCount());
+    PShow(m_pageInfo0, m_prevPage != nullptr && m_prevPage->IsVisible(true));
+    PShow(m_pageInfo1, m_nextPage != nullptr && m_nextPage->IsVisible(true));
+    if (m_pageInfo0 != nullptr && m_pageInfo0->IsVisible(true))
+        m_pageInfo0->SetText(vorn::IntToStringW(m_currentPage + 1));
+    if (m_pageInfo1 != nullptr && m_pageInfo1->IsVisible(true))
+        m_pageInfo1->SetText(vorn::IntToStringW(m_currentPage + 2));
+}
+
+void CJournal::PShowSpread(bool show)
+{
+    for (const int32_t index : {m_currentPage, m_currentPage + 1})
+    {
+        if (!PValidPage(index))
+            continue;
+        CDiaryPage& page = m_pages[static_cast<size_t>(index)];
+        if (show)
+            page.ShowContents();
+        else
+            page.HideContents();
+    }
+}
+
+void CJournal::SetUserAction(int32_t code)
+{
+    if (code != UA_Back && code != UA_Forward)
+        return;
+    // A click is honoured only where its arrow could be shown: the current page
+    // stays -1 or an even index of an existing page.
+    const int32_t target = m_currentPage + (code == UA_Back ? -2 : 2);
+    if (!PValidPage(m_currentPage) || !PValidPage(target))
+        return;
+    PShowSpread(false);
+    m_currentPage = target;
+    PShowSpread(true);
+    UpdatePageControls();
+}
+
+bool CJournal::DrawPages(const EventArgs&)
+{
+    const std::pair<int32_t, Widget*> spread[] = {{m_currentPage, m_viewPage0}, {m_currentPage + 1, m_viewPage1}};
+    for (const auto& [index, area] : spread)
+    {
+        if (!PValidPage(index) || area == nullptr)
+            continue;
+        const vorn::Rect rect = area->GetAbsoluteRect();
+        m_pages[static_cast<size_t>(index)].Draw(rect.x, rect.y);
+    }
+    return false;
+}
+
+void CJournal::Show()
+{
+    const qe::CQuestEngine* const engine = qe::CQuestEngine::GetInstance();
+    if (auto* const chapter = engine != nullptr ? dynamic_cast<CGameChapter*>(engine->GetCurrentChapter().get())
+                                                : nullptr)
+        chapter->ReturnItemToRoom(true);
+    PShowSpread(true);
+    CDialogBase::Show();
+}
+
+void CJournal::Close()
+{
+    CDialogBase::Close();
+    PShowSpread(false);
+    if (CGamePanel* const panel = CDMHelper::GetDialog<CGamePanel>())
+        panel->SetBookClose();
+}
+
+void CJournal::OnGameRestored()
+{
+    if (GetWindow() != nullptr && GetWindow()->IsVisible(true))
+        Close();
+}
+
+void CJournal::PTellPanelBookOpen()
+{
+    if (CGamePanel* const panel = CDMHelper::GetDialog<CGamePanel>())
+        panel->SetBookOpen();
+}
+
+void CJournal::Prt_AddRecord(const std::string& recordName, bool quiet)
+{
+    // The name becomes a file name in the journal folder, and may come from a save.
+    const aPath folder = PJournalFolder();
+    aPath path;
+    if (qe::IsSafePlayerName(recordName))
+        path = aPath(folder.Combine(vorn::StringToWString(recordName) + L".ini"));
+    if (path.GetText().empty() || !vorn::aFileSystem::FileExists(path))
+    {
+        vorn::LogLine("CJournal::Prt_AddRecord(). Record not find: " + recordName);
+        return;
+    }
+    vorn::aFileSystem::aOptionsFile record;
+    if (!record.Load(path))
+    {
+        vorn::LogLine("CJournal::Prt_AddRecord(). Error load ini file: " + vorn::WStringToString(path.GetText()));
+        return;
+    }
+    m_pages.emplace_back(m_pageWidth, m_pageHeight);
+    m_pages.back().AddRecordSections(record, m_hasTemplates ? &m_templates : nullptr, folder);
+    m_history.push_back("add:" + recordName);
+    m_currentPage = PSpreadOf(GetPageCount() - 1);
+    UpdatePageControls();
+    if (!quiet)
+        PTellPanelBookOpen();
+}
+
+int32_t CJournal::PMarkTask(const std::string& taskName)
+{
+    const std::string id = vorn::ToLower(taskName);
+    for (size_t index = 0; index < m_pages.size(); ++index)
+        if (m_pages[index].MarkTask(id))
+            return static_cast<int32_t>(index);
+    return -1;
+}
+
+void CJournal::CompleteTask(const std::string& taskName)
+{
+    const int32_t page = PMarkTask(taskName);
+    if (page < 0)
+        return;
+    m_currentPage = PSpreadOf(page);
+    UpdatePageControls();
+    PTellPanelBookOpen();
+    m_history.push_back("mark:" + taskName);
+}
+
+void CJournal::PEmpty()
+{
+    m_pages.clear();
+    m_history.clear();
+    m_currentPage = -1;
+}
+
+void CJournal::Clear()
+{
+    PEmpty();
+    UpdatePageControls();
+}
+
+void CJournal::SetChapter(const aPath& chapterFolder)
+{
+    m_chapterFolder = chapterFolder;
+    const aPath templates(PJournalFolder().Combine(L"_templates.ini"));
+    if (vorn::aFileSystem::FileExists(templates))
+    {
+        vorn::aFileSystem::aOptionsFile file;
+        if (file.Load(templates))
+        {
+            m_templates = file;
+            m_hasTemplates = true;
+        }
+    }
+    Clear();
+}
+
+void CJournal::AddItem(const std::string& itemName, bool goBack, const std::string& recordName)
+{
+    if (CPickItemToJournal* const dialog = CDMHelper::GetDialog<CPickItemToJournal>())
+        dialog->AddItem(itemName, goBack, recordName);
+}
+
+void CJournal::Serialize(aSerializeUnit& unit, uint8_t)
+{
+    qe::SerializeDialogBase(unit, *this);
+    int32_t current = m_currentPage;
+    std::vector<std::string> history = m_history;
+    vorn::aSerialize::SerializeInteger(unit, current);
+    vorn::aSerialize::SerializeStringVector(unit, history);
+    if (unit.GetMode() != aSerializeUnit::ModeRead)
+        return;
+
+    PEmpty();
+    bool replayedAdd = false;
+    for (const std::string& entry : history)
+    {
+        const size_t colon = entry.find(':');
+        if (colon == std::string::npos)
+            continue;
+        const std::string kind = entry.substr(0, colon);
+        const std::string name = entry.substr(colon + 1);
+        if (kind == "add")
+        {
+            const size_t before = m_pages.size();
+            Prt_AddRecord(name, true);
+            replayedAdd = replayedAdd || m_pages.size() != before;
+        }
+        else if (kind == "mark" && PMarkTask(name) >= 0)
+            m_history.push_back(entry);
+    }
+    if (!replayedAdd)
+    {
+        // Without pages only "no page" is a current page.
+        if (current != -1)
+            vorn::LogLine("CJournal::Serialize(). Saved page " + std::to_string(current) + " does not exist.");
+        m_currentPage = -1;
+    }
+    UpdatePageControls();
+}
+
+void CJournal::GetMetaTable(lua_State* L)
+{
+    RegisterLuaClass(L);
+}
+
+void CJournal::RegisterLuaClass(lua_State* L)
+{
+    qe::LuaObjectClass cls(L, "CJournal", qe::LuaIndexStyle::Table);
+    if (!cls.IsNew())
+        return;
+    cls.Base(&qe::CDialogBase::RegisterLuaClass)
+        .Method("Add", &CJournal::Add)
+        .Method("Clear", &CJournal::Clear)
+        .Method("CompleteTask", &CJournal::CompleteTask)
+        .Method("AddItem", &CJournal::AddItem);
+}
