@@ -18,6 +18,7 @@
 #include "game/app/CGameRoom.h"
 #include "game/app/CHintAnimManager.h"
 #include "game/ui/CGameSettings.h"
+#include "game/ui/CInventoryStrip.h"
 #include "platform/input/KeyCodes.h"
 #include "quest/objects/CGameTask.h"
 #include "quest/objects/CInventory.h"
@@ -207,7 +208,10 @@ void CGamePanel::Init(Widget* window)
         m_hintReady->Stop();
         m_hintReady->PlayAt(m_settings->RP_PsysPos, true);
     }
-    // TODO(merge): the strip's hint circle is prepared by the strip.
+    if (CInventoryStrip::Of(this) == nullptr)
+        m_strip = std::make_unique<CInventoryStrip>(*this);
+    if (CInventoryStrip* const strip = CInventoryStrip::Of(this))
+        strip->Init(m_inventoryWidget, m_arrowL, m_arrowR, m_hintSettings);
 }
 
 vorn::aTheoraVideo* CGamePanel::GetVideo(int32_t which) const
@@ -221,6 +225,8 @@ void CGamePanel::SetChapter(CGameChapter* chapter, qe::CInventory* inventory)
 {
     m_chapter = chapter;
     PResetStrip();
+    if (CInventoryStrip* const strip = CInventoryStrip::Of(this))
+        strip->SetInventory(inventory);
     m_pendingClasp = 0;
     m_savedClasp = 0;
     m_slideState = SL_None;
@@ -484,8 +490,12 @@ void CGamePanel::SetUserAction(int32_t code)
             m_room->GetScript().CallFunction("OnClickOnCentralPanel");
         break;
     case CC_ArrowL:
+        if (CInventoryStrip* const strip = CInventoryStrip::Of(this))
+            strip->ScrollStripLeft();
+        break;
     case CC_ArrowR:
-        // TODO(merge): the strip scrolls one cell.
+        if (CInventoryStrip* const strip = CInventoryStrip::Of(this))
+            strip->ScrollStripRight();
         break;
     case CC_CloseCloseup:
         if (m_room != nullptr && m_room->OnMouseClickOnBack())
@@ -609,12 +619,17 @@ void CGamePanel::Update(float dt)
     if (ui != nullptr && ui->IsModal())
     {
         m_caption.clear();
-        // TODO(merge): the strip's pick effects go on.
+        if (CInventoryStrip* const strip = CInventoryStrip::Of(this))
+        {
+            strip->ClearCaption();
+            strip->UpdatePickEffects(dt);
+        }
         return;
     }
     if (m_centralMode == CM_Inventory)
     {
-        // TODO(merge): the strip's own update comes first.
+        if (CInventoryStrip* const strip = CInventoryStrip::Of(this))
+            strip->Update(dt);
         UpdateCentralPanel(dt);
     }
     else if (m_centralMode == CM_Tasks)
@@ -878,7 +893,9 @@ bool CGamePanel::OnCenterEndRender(const EventArgs& args)
 {
     if (m_centralMode == CM_Tasks)
         m_taskList.Draw();
-    // TODO(merge): central mode 1 draws the strip.
+    else if (m_centralMode == CM_Inventory)
+        if (CInventoryStrip* const strip = CInventoryStrip::Of(this))
+            strip->Draw();
     return false;
 }
 
@@ -888,11 +905,12 @@ void CGamePanel::Close()
 {
     CDialogBase::Close();
     PResetStrip();
+    if (CInventoryStrip* const strip = CInventoryStrip::Of(this))
+        strip->OnClose();
 }
 
 void CGamePanel::PResetStrip()
 {
-    // TODO(merge): the strip's scroll, offsets and pick effects.
     m_caption.clear();
     m_hintItem.clear();
 }
@@ -912,7 +930,8 @@ void CGamePanel::Serialize(aSerializeUnit& unit, uint8_t version)
     int32_t hintState = m_hintState;
     float hintTimer = m_hintTimer;
     bool closeupButton = m_btnCloseCloseup != nullptr && m_btnCloseCloseup->IsVisible(true);
-    std::string hintItem = m_hintItem;
+    const CInventoryStrip* const strip = CInventoryStrip::Of(this);
+    std::string hintItem = strip != nullptr ? strip->GetHintItem() : m_hintItem;
     SerializeInteger(unit, central);
     SerializeInteger(unit, book);
     SerializeInteger(unit, clasp);
@@ -982,7 +1001,8 @@ void CGamePanel::Serialize(aSerializeUnit& unit, uint8_t version)
     m_pendingClasp = 0;
     m_hintItem.clear();
     m_autoHide = true;
-    // TODO(merge): the strip's per-cell offsets follow the inventory's cell count.
+    if (CInventoryStrip* const strip = CInventoryStrip::Of(this))
+        strip->OnLoaded();
 }
 
 void CGamePanel::OnGameRestored()
@@ -991,29 +1011,53 @@ void CGamePanel::OnGameRestored()
         m_inventory->AddItemFromCursor();
 }
 
-// ---- The strip (its own class fills these in)
+// ---- The strip's operations
 
-void CGamePanel::UpdateInventoryArrows() {}
+void CGamePanel::UpdateInventoryArrows()
+{
+    if (CInventoryStrip* const strip = CInventoryStrip::Of(this))
+        strip->UpdateArrows();
+}
+
 float CGamePanel::GetItemIconScale(float width, float height) const
 {
-    return 1.0f;
+    const CInventoryStrip* const strip = CInventoryStrip::Of(this);
+    return strip != nullptr ? strip->GetItemIconScale(width, height) : 1.0f;
 }
-vorn::aVector2 CGamePanel::GetInventoryCellPos(int32_t cell) const
+
+vorn::aVector2 CGamePanel::GetInventoryCellPos(const std::string& name) const
 {
-    return {};
+    const CInventoryStrip* const strip = CInventoryStrip::Of(this);
+    return strip != nullptr ? strip->GetInventoryCellPos(name) : vorn::aVector2();
 }
-void CGamePanel::ScrollInventoryToItem(const std::string& name) {}
+
+void CGamePanel::ScrollInventoryToItem(const std::string& name)
+{
+    if (CInventoryStrip* const strip = CInventoryStrip::Of(this))
+        strip->ScrollInventoryToItem(name);
+}
 
 bool CGamePanel::SetHintItem(const std::string& name)
 {
+    if (CInventoryStrip* const strip = CInventoryStrip::Of(this))
+        return strip->SetHintItem(name);
     if (m_inventory == nullptr || m_inventory->GetItem(name) == nullptr)
         return false;
     m_hintItem = name;
     return true;
 }
 
-void CGamePanel::OnItemFly2Inv(const std::shared_ptr<qe::CItemPickAnimBase>& anim) {}
-void CGamePanel::DrawItemCaption() {}
+void CGamePanel::OnItemFly2Inv(const std::shared_ptr<qe::CItemPickAnimBase>& anim)
+{
+    if (CInventoryStrip* const strip = CInventoryStrip::Of(this); strip != nullptr && anim != nullptr)
+        strip->OnItemFly2Inv(*anim);
+}
+
+void CGamePanel::DrawItemCaption()
+{
+    if (const CInventoryStrip* const strip = CInventoryStrip::Of(this))
+        strip->DrawItemCaption();
+}
 
 // ---- Scripts
 

@@ -12,6 +12,7 @@
 #include <string>
 
 class CGameChapter;
+class CInventoryStrip;
 struct GamePanelSettings;
 struct HintEffectSettings;
 
@@ -133,7 +134,7 @@ public:
     // The strip's operations.
     void UpdateInventoryArrows();
     float GetItemIconScale(float width, float height) const;
-    vorn::aVector2 GetInventoryCellPos(int32_t cell) const;
+    vorn::aVector2 GetInventoryCellPos(const std::string& name) const;
     void ScrollInventoryToItem(const std::string& name);
     // Points the hint at the inventory item of that name; false when the inventory lacks it.
     bool SetHintItem(const std::string& name);
@@ -234,4 +235,6 @@ private:
     std::array<std::unique_ptr<vorn::aTheoraVideo>, PV_Count> m_videos;
     vorn::aParticleSystem* m_hintReady = nullptr;
     std::string m_hintItem;
+    // The strip of the central area; the panel talks to the strip registered for it.
+    std::unique_ptr<CInventoryStrip> m_strip;
 };

@@ -22,7 +22,7 @@ namespace
 std::string Looks(const CGamePanel& panel)
 {
     std::string out;
-    for (const char* name : {"ArrowL", "Inventory", "InvCaption", "ItemsTask", "ObjCaption", "btn_bookopen",
+    for (const char* name : {"Inventory", "InvCaption", "ItemsTask", "ObjCaption", "btn_bookopen",
                              "btn_bookclose", "s_claspopen", "btn_claspopen", "Clasp", "btn_claspclose"})
     {
         const vorn::GUI::Widget* const widget = panel.GetPanelWidget(name);
@@ -66,19 +66,21 @@ TEST_F(PanelTest, PanelModesSwitchTheirWidgets)
     struct Case
     {
         int32_t central, book, clasp;
-        const char* looks; // arrows inventory invcaption tasks objcaption bookopen bookclose s_clasp
+        const char* looks; // inventory invcaption tasks objcaption bookopen bookclose s_clasp
                            // claspopen clasp claspclose
     };
     const Case cases[] = {
-        {1, 5, 8, "1 1 1 0 0 0 1 1 1 1 0"},
-        {2, 3, 7, "0 0 0 1 1 1 0 0 0 0 1"},
-        {1, 4, 8, "1 1 1 0 0 0 0 1 1 1 0"},  // the video plays in place of both buttons
-        {1, 9, 99, "1 1 1 0 0 0 0 1 1 1 0"}, // unknown values: no book, clasps as they were
+        {1, 5, 8, "1 1 0 0 0 1 1 1 1 0"},
+        {2, 3, 7, "0 0 1 1 1 0 0 0 0 1"},
+        {1, 4, 8, "1 1 0 0 0 0 1 1 1 0"},  // the video plays in place of both buttons
+        {1, 9, 99, "1 1 0 0 0 0 1 1 1 0"}, // unknown values: no book, clasps as they were
     };
     for (const Case& c : cases)
     {
         panel->SetPanelModes(c.central, c.book, c.clasp);
         EXPECT_EQ(Looks(*panel), c.looks) << c.central << " " << c.book << " " << c.clasp;
+        if (c.central == 2)
+            EXPECT_FALSE(Visible("ArrowL") || Visible("ArrowR")) << "the strip's arrows go with it";
         EXPECT_EQ(Enabled("btn_claspopen"), c.central != 2);
         EXPECT_EQ(panel->GetPanelWidget("Panel_CENTER")->GetCursorName(),
                   c.central == 2 ? "dir_bottom" : "arrow");
