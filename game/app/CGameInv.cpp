@@ -57,7 +57,6 @@ void CGameInv::PMarkItemTaken(const std::string& itemName, const std::string& ro
 
 void CGameInv::PUpdatePanelArrows()
 {
-    if (m_gamePanel == nullptr)
-        return;
-    // TODO(merge): m_gamePanel->UpdateInventoryArrows() once the panel declares it.
+    if (m_gamePanel != nullptr)
+        m_gamePanel->UpdateInventoryArrows();
 }
