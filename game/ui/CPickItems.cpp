@@ -133,6 +133,10 @@ void CPickItems::PickEntry::Serialize(aSerializeUnit& unit, uint8_t)
     vorn::aSerialize::SerializeString(unit, returnRoom);
     vorn::aSerialize::SerializeBool(unit, inCloseup);
     vorn::aSerialize::SerializeBool(unit, handedOver);
+    if (unit.GetMode() == aSerializeUnit::ModeRead)
+        records.erase(std::remove_if(records.begin(), records.end(), [](const PickRecord& record)
+                                     { return record.state == PickRecord::Landed; }),
+                      records.end());
 }
 
 // --- the dialog ---------------------------------------------------------------
@@ -326,13 +330,9 @@ bool CPickItems::TakeCurrentItem()
     if (entry == nullptr)
         return true;
     m_currentEntry.clear();
-    if (PickRecord* const record = entry->TakeFirst())
-    {
-        if (m_chapter != nullptr)
-            m_chapter->PlayPickToInventoryAnim(record->item, record->clone, m_room);
-        else // nothing flies it: it is gone with the "OK"
-            entry->records.erase(entry->records.begin() + (record - entry->records.data()));
-    }
+    PickRecord* const record = entry->TakeFirst();
+    if (record != nullptr && m_chapter != nullptr)
+        m_chapter->PlayPickToInventoryAnim(record->item, record->clone, m_room);
     if (CGamePanel* const panel = CDMHelper::GetDialog<CGamePanel>())
         panel->ShowInventory();
     const bool done = entry->CountWaiting() == 0;
