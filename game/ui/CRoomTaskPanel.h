@@ -70,8 +70,6 @@ private:
     int32_t m_state = TI_Open;
     std::unique_ptr<vorn::aParticleSystem> m_effect;
     std::wstring m_text;
-    // The row's own copy of the box's style once its colour differs.
-    std::unique_ptr<vorn::aTextStyle> m_ownStyle;
 };
 
 // The rows of the current room's tasks inside the panel's "ItemsTask" static

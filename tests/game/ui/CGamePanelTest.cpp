@@ -164,6 +164,8 @@ TEST_F(PanelTest, HintButtonRechargesOverTheModesHintTime)
     panel->SetHintReady();
     EXPECT_EQ(panel->GetHintState(), CGamePanel::HS_Ready);
     EXPECT_TRUE(Enabled("btn_hint"));
+    panel->SetUserAction(CGamePanel::CC_Hint);
+    EXPECT_EQ(panel->GetHintState(), CGamePanel::HS_Ready) << "no working chapter: the click keeps the charge";
 }
 
 // The central area hides after the idle time and comes back when the mouse
