@@ -5,6 +5,8 @@
 #include "game/app/CGameInv.h"
 #include "game/app/CGameRoom.h"
 #include "game/app/CItemEffectStar.h"
+#include "game/app/CItemFly2Inv.h"
+#include "game/app/CItemFly2Journal.h"
 #include "game/app/CItemHint.h"
 #include "game/app/CRoomShow.h"
 #include "game/ui/CGameMode.h"
@@ -37,6 +39,8 @@ void RegisterGameClasses()
     CGameInv::RegisterInFactory();
     CGameRoom::RegisterInFactory();
     CCloseupEffect::RegisterInFactory();
+    CItemFly2Inv::RegisterInFactory();
+    CItemFly2Journal::RegisterInFactory();
     CRoomShow::RegisterInFactory();
     CGameChapter::RegisterInFactory();
 }
