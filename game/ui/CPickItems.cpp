@@ -11,8 +11,8 @@
 #include "game/app/CGameRoom.h"
 #include "game/app/CHintSystem.h"
 #include "game/ui/CGamePanel.h"
+#include "game/ui/DialogWidgets.h"
 #include "game/ui/CPageContent.h"
-#include "game/ui/CPickItemToJournal.h"
 #include "quest/objects/CInventory.h"
 #include "quest/objects/CInventoryItem.h"
 #include "quest/objects/CItemPickAnimBase.h"
@@ -151,13 +151,7 @@ void CPickItems::Init(Widget* window)
     if (window == nullptr)
         return;
     std::string missing;
-    const auto find = [&missing, window](const char* name) -> Widget*
-    {
-        Widget* const found = window->FindChild(name, true);
-        if (found == nullptr)
-            missing += (missing.empty() ? "" : ", ") + std::string(name);
-        return found;
-    };
+    const auto find = [&missing, window](const char* name) { return FindDialogWidget(window, name, missing); };
     m_ok = find("OK");
     m_itemInfo = find("ItemInfo");
     m_itemRegion = find("ItemRegion");

@@ -5,6 +5,7 @@
 #include "engine/core/serialize/aSerializeUnit.h"
 #include "game/ui/CPageContentTask.h"
 #include "tests/game/ui/JournalFixture.h"
+#include "tests/quest/script/ScriptFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@ namespace
 {
 
 using journal_test::JournalTest;
+using journal_test::Records;
 using vorn::aSerialize::aSerializeUnit;
 using Strings = std::vector<std::string>;
 
@@ -226,4 +228,29 @@ TEST_F(JournalTest, LoadingDropsBogusEntriesAndKeepsTheCurrentPageValid)
         EXPECT_EQ(journal->GetHistory(), c.kept) << c.page;
     }
     EXPECT_EQ(panel->GetBookMode(), CGamePanel::BM_Closed) << "a replay is quiet";
+}
+
+TEST_F(JournalTest, ScriptClassesCheckTheirArgumentsAndReachTheDialogs)
+{
+    Bind();
+    Record("f.ini", kFiller);
+    Start();
+    pick->SetRoom(SharedRoom());
+    room->GetScript().SetGlobalObject(journal, "journal");
+    room->GetScript().SetGlobalObject(pick, "pick_panel");
+    const std::pair<const char*, const char*> cases[] = {
+        {"journal:Add('f') journal:CompleteTask('none') journal:Clear() journal:Add('f')", ""},
+        {"journal:Add(nil)", "error: bad argument"},
+        {"journal:CompleteTask({})", "error: bad argument"},
+        {"journal:AddItem('key', 1, 'f')", "error: bad argument"},
+        {"pick_panel:AddItemsRoom('coin', 'Cellar')", ""},
+        {"pick_panel:AddItemsSet('key', 'x', true)", "error: bad argument"},
+        {"pick_panel:AddItems('key')", "error: bad argument"},
+        {"return getmetatable(CJournal) == CDialog, getmetatable(CPickItems) == CDialog", "true,true"},
+        {"return type(journal.GetUserAction), type(pick_panel.Show)", "function,function"},
+    };
+    for (const auto& [code, expected] : cases)
+        qe::test::ExpectLuaCase(room->GetLuaState(), code, expected);
+    EXPECT_EQ(journal->GetHistory(), Strings{"add:f"});
+    EXPECT_EQ(Records(*pick), (Strings{"coin:0:coin_CLONE_0"}));
 }

@@ -18,22 +18,11 @@ namespace
 {
 
 using journal_test::JournalTest;
+using journal_test::Records;
 using vorn::aSerialize::aSerializeException;
 using vorn::aSerialize::aSerializeUnit;
 using Strings = std::vector<std::string>;
 using PickRecord = CPickItems::PickRecord;
-
-// The records of the only entry as "item:state:clone".
-Strings Records(const CPickItems& pick)
-{
-    Strings out;
-    if (pick.GetEntries().size() != 1)
-        return {"entries: " + std::to_string(pick.GetEntries().size())};
-    for (const PickRecord& record : pick.GetEntries().front().records)
-        out.push_back(record.item->GetName() + ":" + std::to_string(record.state) + ":" +
-                      (record.clone != nullptr ? record.clone->GetName() : "-"));
-    return out;
-}
 
 // Reads what was written into dialog; -1 when it read, else the archive error.
 int32_t ReadBack(aSerializeUnit& unit, qe::CDialogBase& dialog)

@@ -3,9 +3,12 @@
 #include "game/ui/CJournal.h"
 #include "game/ui/CPickItemToJournal.h"
 #include "game/ui/CPickItems.h"
+#include "quest/objects/CInventoryItem.h"
+#include "quest/objects/CVizObject.h"
 #include "tests/game/ui/CGamePanelFixture.h"
 
 #include <string>
+#include <vector>
 
 namespace journal_test
 {
@@ -29,6 +32,18 @@ inline const std::string kJournalGui =
     "  stylebutton OK\n  {\n    AreaRect 150 250 100 30\n  }\n}\n"
     "window PickItemToJournal\n{\n  AreaRect 300 200 400 300\n  Visible 0\n"
     "  staticimage ItemToJournal\n  {\n    AreaRect 10 10 50 50\n  }\n}\n";
+
+// The records of the only pick entry as "item:state:clone".
+inline std::vector<std::string> Records(const CPickItems& pick)
+{
+    if (pick.GetEntries().size() != 1)
+        return {"entries: " + std::to_string(pick.GetEntries().size())};
+    std::vector<std::string> out;
+    for (const CPickItems::PickRecord& record : pick.GetEntries().front().records)
+        out.push_back(record.item->GetName() + ":" + std::to_string(record.state) + ":" +
+                      (record.clone != nullptr ? record.clone->GetName() : "-"));
+    return out;
+}
 
 // The dialogs of the panel's GUI plus the journal's, the journal bound to
 // "testdir:Chap" (records in "Chap/Journal").
