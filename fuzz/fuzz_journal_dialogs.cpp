@@ -37,8 +37,8 @@ void Setup()
         const std::string templates = "[big]\nHeight=30\n";
         for (const auto& [name, text] : {std::pair<const wchar_t*, const std::string*>{L"a.ini", &filler},
                                          {L"t.ini", &task}, {L"_templates.ini", &templates}})
-            vorn::aFileSystem::SaveFile(aPath(std::wstring(L"temp:Chap\\Journal\\") + name), text.data(),
-                                        static_cast<uint32_t>(text.size()));
+            vorn::aFileSystem::SaveFile(aPath(std::wstring(L"temp:Chap\\Journal\\") + name), text->data(),
+                                        static_cast<uint32_t>(text->size()));
         return true;
     }();
     (void)done;

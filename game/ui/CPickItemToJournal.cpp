@@ -148,9 +148,18 @@ void CPickItemToJournal::Update(float)
     if (input == nullptr || input->GetMouseButtonState(0) != vorn::KEY_RELEASED)
         return;
     PlayInterfaceSound("closeup_zoomout");
-    if (CGameChapter* const chapter = PCurrentGameChapter())
+    CGameChapter* const chapter = PCurrentGameChapter();
+    const bool flies = chapter != nullptr && m_clone != nullptr;
+    if (flies)
         chapter->PlayPickToJournalAnim(m_clone);
     Close();
+    // Without a picture nothing flies: the record goes in at once rather than never.
+    if (!flies && chapter != nullptr)
+    {
+        if (CGamePanel* const panel = CDMHelper::GetDialog<CGamePanel>())
+            panel->SetBookOpen();
+        FlushJournalRecord();
+    }
 }
 
 void CPickItemToJournal::OnGameRestored()

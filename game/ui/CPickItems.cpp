@@ -244,6 +244,12 @@ void CPickItems::PAddItems(const std::string& names, const std::string& returnRo
             record.clone.reset(picture->Clone(record.item->GetName() + "_CLONE_" + std::to_string(i)));
         entry->records.push_back(std::move(record));
     }
+    // Names that were all unknown offer nothing: no empty dialog.
+    if (entry->records.empty())
+    {
+        PRemoveEntry(entry);
+        return;
+    }
     ShowEntry(roomName);
 }
 

@@ -109,6 +109,9 @@ TEST_F(JournalTest, AnEntryKeepsItsReturnRoomAndComesBackWithItsRoom)
     EXPECT_TRUE(pick->GetEntries().empty());
     pick->SetUserAction(0);
     EXPECT_FALSE(pick->IsShown()) << "\"OK\" without an entry only closes";
+    pick->AddItemsRoom("nothing, nowhere", "Cellar");
+    EXPECT_TRUE(pick->GetEntries().empty()) << "unknown names offer nothing";
+    EXPECT_FALSE(pick->IsShown());
 }
 
 TEST_F(JournalTest, PickDialogSaveKeepsOffersAndFlightsAndARestoreHandsTheRestOver)
