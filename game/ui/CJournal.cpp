@@ -10,6 +10,7 @@
 #include "game/app/CDMHelper.h"
 #include "game/app/CGameChapter.h"
 #include "game/ui/CGamePanel.h"
+#include "game/ui/DialogWidgets.h"
 #include "game/ui/CPickItemToJournal.h"
 #include "quest/script/PlayerNames.h"
 #include "quest/world/CQuestEngine.h"
@@ -57,13 +58,7 @@ void CJournal::Init(Widget* window)
     if (window == nullptr)
         return;
     std::string missing;
-    const auto find = [&missing, window](const char* name) -> Widget*
-    {
-        Widget* const found = window->FindChild(name, true);
-        if (found == nullptr)
-            missing += (missing.empty() ? "" : ", ") + std::string(name);
-        return found;
-    };
+    const auto find = [&missing, window](const char* name) { return FindDialogWidget(window, name, missing); };
     if (Widget* const close = find("CloseDiary"))
         RegisterButton(close, "Click", UA_Close, true);
     SubscribeEvent(window, "EndRender", &CJournal::DrawPages);

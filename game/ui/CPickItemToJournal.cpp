@@ -5,15 +5,14 @@
 #include "engine/core/serialize/SerializeStrings.h"
 #include "engine/core/serialize/aSerializeUnit.h"
 #include "engine/graphics/aInputServer.h"
-#include "engine/graphics/resources/aResManager.h"
 #include "engine/gui/StaticImage.h"
 #include "engine/gui/Widget.h"
-#include "engine/media/sound/aSound.h"
 #include "game/app/CDMHelper.h"
 #include "game/app/CGameChapter.h"
 #include "game/ui/CGamePanel.h"
 #include "game/ui/CJournal.h"
 #include "game/ui/CPageContent.h"
+#include "game/ui/DialogWidgets.h"
 #include "quest/objects/CLogicItem.h"
 #include "quest/objects/CLogicItemManager.h"
 #include "quest/objects/CVizObject.h"
@@ -41,13 +40,6 @@ CGameChapter* PCurrentGameChapter()
 }
 
 } // namespace
-
-void PlayInterfaceSound(const std::string& name)
-{
-    vorn::aResManager* const resources = vorn::aResManager::GetInstance();
-    if (vorn::aSound* const sound = resources != nullptr ? resources->GetSound(name, "", false) : nullptr)
-        sound->Play(false, false);
-}
 
 CPickItemToJournal::CPickItemToJournal(const CPickItemToJournal& other) : CDialogBase(other) {}
 
@@ -156,9 +148,18 @@ void CPickItemToJournal::Update(float)
     if (input == nullptr || input->GetMouseButtonState(0) != vorn::KEY_RELEASED)
         return;
     PlayInterfaceSound("closeup_zoomout");
-    if (CGameChapter* const chapter = PCurrentGameChapter())
+    CGameChapter* const chapter = PCurrentGameChapter();
+    const bool flies = chapter != nullptr && m_clone != nullptr;
+    if (flies)
         chapter->PlayPickToJournalAnim(m_clone);
     Close();
+    // Without a picture nothing flies: the record goes in at once rather than never.
+    if (!flies && chapter != nullptr)
+    {
+        if (CGamePanel* const panel = CDMHelper::GetDialog<CGamePanel>())
+            panel->SetBookOpen();
+        FlushJournalRecord();
+    }
 }
 
 void CPickItemToJournal::OnGameRestored()

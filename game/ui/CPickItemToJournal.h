@@ -48,6 +48,3 @@ private:
     std::shared_ptr<qe::CVizObject> m_clone;
     std::string m_pendingRecord;
 };
-
-// Plays the interface sound of that name (default group) once; nothing when it is missing.
-void PlayInterfaceSound(const std::string& name);

@@ -11,8 +11,8 @@
 #include "game/app/CGameRoom.h"
 #include "game/app/CHintSystem.h"
 #include "game/ui/CGamePanel.h"
+#include "game/ui/DialogWidgets.h"
 #include "game/ui/CPageContent.h"
-#include "game/ui/CPickItemToJournal.h"
 #include "quest/objects/CInventory.h"
 #include "quest/objects/CInventoryItem.h"
 #include "quest/objects/CItemPickAnimBase.h"
@@ -133,6 +133,10 @@ void CPickItems::PickEntry::Serialize(aSerializeUnit& unit, uint8_t)
     vorn::aSerialize::SerializeString(unit, returnRoom);
     vorn::aSerialize::SerializeBool(unit, inCloseup);
     vorn::aSerialize::SerializeBool(unit, handedOver);
+    if (unit.GetMode() == aSerializeUnit::ModeRead)
+        records.erase(std::remove_if(records.begin(), records.end(), [](const PickRecord& record)
+                                     { return record.state == PickRecord::Landed; }),
+                      records.end());
 }
 
 // --- the dialog ---------------------------------------------------------------
@@ -147,13 +151,7 @@ void CPickItems::Init(Widget* window)
     if (window == nullptr)
         return;
     std::string missing;
-    const auto find = [&missing, window](const char* name) -> Widget*
-    {
-        Widget* const found = window->FindChild(name, true);
-        if (found == nullptr)
-            missing += (missing.empty() ? "" : ", ") + std::string(name);
-        return found;
-    };
+    const auto find = [&missing, window](const char* name) { return FindDialogWidget(window, name, missing); };
     m_ok = find("OK");
     m_itemInfo = find("ItemInfo");
     m_itemRegion = find("ItemRegion");
@@ -246,6 +244,12 @@ void CPickItems::PAddItems(const std::string& names, const std::string& returnRo
             record.clone.reset(picture->Clone(record.item->GetName() + "_CLONE_" + std::to_string(i)));
         entry->records.push_back(std::move(record));
     }
+    // Names that were all unknown offer nothing: no empty dialog.
+    if (entry->records.empty())
+    {
+        PRemoveEntry(entry);
+        return;
+    }
     ShowEntry(roomName);
 }
 
@@ -326,13 +330,9 @@ bool CPickItems::TakeCurrentItem()
     if (entry == nullptr)
         return true;
     m_currentEntry.clear();
-    if (PickRecord* const record = entry->TakeFirst())
-    {
-        if (m_chapter != nullptr)
-            m_chapter->PlayPickToInventoryAnim(record->item, record->clone, m_room);
-        else // nothing flies it: it is gone with the "OK"
-            entry->records.erase(entry->records.begin() + (record - entry->records.data()));
-    }
+    PickRecord* const record = entry->TakeFirst();
+    if (record != nullptr && m_chapter != nullptr)
+        m_chapter->PlayPickToInventoryAnim(record->item, record->clone, m_room);
     if (CGamePanel* const panel = CDMHelper::GetDialog<CGamePanel>())
         panel->ShowInventory();
     const bool done = entry->CountWaiting() == 0;

@@ -1,0 +1,20 @@
+#include "game/ui/DialogWidgets.h"
+
+#include "engine/graphics/resources/aResManager.h"
+#include "engine/gui/Widget.h"
+#include "engine/media/sound/aSound.h"
+
+vorn::GUI::Widget* FindDialogWidget(vorn::GUI::Widget* window, const char* name, std::string& missing)
+{
+    vorn::GUI::Widget* const found = window != nullptr ? window->FindChild(name, true) : nullptr;
+    if (found == nullptr)
+        missing += (missing.empty() ? "" : ", ") + std::string(name);
+    return found;
+}
+
+void PlayInterfaceSound(const std::string& name)
+{
+    vorn::aResManager* const resources = vorn::aResManager::GetInstance();
+    if (vorn::aSound* const sound = resources != nullptr ? resources->GetSound(name, "", false) : nullptr)
+        sound->Play(false, false);
+}

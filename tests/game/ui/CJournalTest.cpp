@@ -1,0 +1,256 @@
+// The journal: spreads and arrows, ticks, templates, refused record names and
+// its saved history.
+#include "engine/core/serialize/SerializeStrings.h"
+#include "engine/core/serialize/SerializeValues.h"
+#include "engine/core/serialize/aSerializeUnit.h"
+#include "game/ui/CPageContentTask.h"
+#include "tests/game/ui/JournalFixture.h"
+#include "tests/quest/script/ScriptFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using journal_test::JournalTest;
+using journal_test::Records;
+using vorn::aSerialize::aSerializeUnit;
+using Strings = std::vector<std::string>;
+
+const char* const kFiller = "[empty]\nHeight=10\n";
+const char* const kTask = "[task]\nTextID=Find_Key\nFont=fix\n";
+
+// A journal section as a saved game holds it.
+void WriteSection(aSerializeUnit& unit, qe::CDialogBase& dialog, int32_t page, Strings history)
+{
+    aSerializeUnit* const child = unit.OpenChild("<Journal>", 0);
+    uint8_t version = 0;
+    child->SerializeBytes(&version, 1);
+    qe::SerializeDialogBase(*child, dialog);
+    vorn::aSerialize::SerializeInteger(*child, page);
+    vorn::aSerialize::SerializeStringVector(*child, history);
+    child->Finish();
+}
+
+bool Ticked(const CDiaryPage* page)
+{
+    for (const auto& content : page->GetContents())
+        if (const auto* task = dynamic_cast<const CPageContentTask*>(content.get()))
+            return task->IsTicked();
+    return false;
+}
+
+} // namespace
+
+TEST_F(JournalTest, SpreadsMoveToTheLastOnEveryAddAndTurnTwoPagesPerArrow)
+{
+    Bind();
+    panel->SetPanelModes(CGamePanel::CM_Inventory, CGamePanel::BM_Closed, CGamePanel::CL_Open);
+    EXPECT_EQ(journal->GetPageWidth(), 300);
+    EXPECT_EQ(journal->GetPageHeight(), 400);
+    Record("f.ini", kFiller);
+    struct Step
+    {
+        int32_t action; // 0: add a record, else the user action
+        int32_t page;
+        bool prev, next;
+        std::string info0, info1;
+    };
+    const Step steps[] = {
+        {0, 0, false, false, "", ""}, {0, 0, false, false, "", ""}, {0, 2, true, false, "3", ""},
+        {0, 2, true, false, "3", ""}, {0, 4, true, false, "5", ""}, {CJournal::UA_Back, 2, true, true, "3", "4"},
+        {CJournal::UA_Back, 0, false, true, "", "2"}, {CJournal::UA_Back, 0, false, true, "", "2"},
+        {CJournal::UA_Forward, 2, true, true, "3", "4"}, {CJournal::UA_Forward, 4, true, false, "5", ""},
+        {CJournal::UA_Forward, 4, true, false, "5", ""}, {7, 4, true, false, "5", ""},
+    };
+    int index = 0;
+    for (const Step& step : steps)
+    {
+        if (step.action == 0)
+            journal->Add("f");
+        else
+            journal->SetUserAction(step.action);
+        EXPECT_EQ(journal->GetCurrentPage(), step.page) << "step " << index;
+        EXPECT_EQ(Shown("PrevPage"), step.prev) << "step " << index;
+        EXPECT_EQ(Shown("NextPage"), step.next) << "step " << index;
+        EXPECT_EQ(Shown("PageInfo0"), step.prev) << "step " << index;
+        EXPECT_EQ(Shown("PageInfo1"), step.next) << "step " << index;
+        if (step.prev)
+            EXPECT_EQ(Info("PageInfo0"), step.info0) << "step " << index;
+        if (step.next)
+            EXPECT_EQ(Info("PageInfo1"), step.info1) << "step " << index;
+        ++index;
+    }
+    EXPECT_EQ(journal->GetUserAction(), -1) << "page turns are no dialog actions";
+    EXPECT_EQ(journal->GetHistory(), Strings(5, "add:f"));
+    EXPECT_EQ(panel->GetBookMode(), CGamePanel::BM_Opening) << "every add tells the panel";
+
+    journal->Clear();
+    EXPECT_EQ(journal->GetCurrentPage(), -1);
+    EXPECT_EQ(journal->GetPageCount(), 0);
+    EXPECT_TRUE(journal->GetHistory().empty());
+    for (const char* name : {"PrevPage", "NextPage", "PageInfo0", "PageInfo1"})
+        EXPECT_FALSE(Shown(name)) << name;
+}
+
+TEST_F(JournalTest, CompleteTaskTicksTheFirstUntickedLineInAnyCaseAndShowsItsSpread)
+{
+    files.dir.Write("Chap/Journal/Text/Find_Key.txt", "AB");
+    Bind();
+    Record("f.ini", kFiller);
+    Record("t.ini", kTask);
+    for (const char* name : {"f", "f", "f", "t", "f", "f", "t", "f"})
+        journal->Add(name);
+    ASSERT_EQ(journal->GetPageCount(), 8);
+    ASSERT_EQ(journal->GetCurrentPage(), 6);
+
+    journal->CompleteTask("FIND_KEY");
+    EXPECT_EQ(journal->GetCurrentPage(), 2) << "the first line, on page 3";
+    EXPECT_TRUE(Ticked(journal->GetPage(3)));
+    EXPECT_FALSE(Ticked(journal->GetPage(6)));
+    journal->CompleteTask("find_key");
+    EXPECT_EQ(journal->GetCurrentPage(), 6);
+    EXPECT_TRUE(Ticked(journal->GetPage(6)));
+    journal->SetUserAction(CJournal::UA_Back);
+    journal->CompleteTask("Find_Key");
+    EXPECT_EQ(journal->GetCurrentPage(), 4) << "nothing left to tick: no turn";
+    const Strings expected = {"add:f", "add:f", "add:f", "add:t",          "add:f",
+                              "add:f", "add:t", "add:f", "mark:FIND_KEY", "mark:find_key"};
+    EXPECT_EQ(journal->GetHistory(), expected) << "a tick that finds nothing leaves no entry";
+}
+
+TEST_F(JournalTest, TemplatesGiveKeysThatTheRecordsOwnKeysOverride)
+{
+    Record("_templates.ini", "[Big]\nHeight=30\n");
+    Bind();
+    Record("r.ini", "[empty:big]\n[empty:Big]\nHeight=7\n[empty:Gone]\nHeight=5\n[nothing]\n[EMPTY]\nHeight=2\n");
+    journal->Add("r");
+    ASSERT_EQ(journal->GetPageCount(), 1);
+    std::vector<int32_t> heights;
+    for (const auto& content : journal->GetPage(0)->GetContents())
+        heights.push_back(content->GetHeight());
+    EXPECT_EQ(heights, (std::vector<int32_t>{30, 7, 5, 2}));
+    EXPECT_EQ(LogCount("CJournal::Prt_AddRecord(). Journal template not find: Gone"), 1);
+    EXPECT_EQ(LogCount("CJournal::Prt_AddRecord(). Journal class not find: nothing"), 1);
+    EXPECT_EQ(journal->GetHistory(), Strings{"add:r"});
+
+    // Binding again keeps the templates when the new chapter has none.
+    journal->SetChapter(vorn::test::TestFileSystem::Path(L"Other"));
+    files.dir.Write("Other/Journal/r.ini", "[empty:Big]\n");
+    journal->Add("r");
+    EXPECT_EQ(journal->GetPage(0)->GetContents().at(0)->GetHeight(), 30);
+}
+
+TEST_F(JournalTest, RecordNamesThatCouldLeaveTheFolderAreNotFound)
+{
+    Bind();
+    Record("ok.ini", kFiller);
+    files.dir.Write("Chap/secret.ini", kFiller);
+    files.dir.Write("Chap/Journal/sub/r.ini", kFiller);
+    const std::string names[] = {"../secret", "..\\secret", "sub/r",   "sub\\r",  "testdir:Chap/secret",
+                                 "ok\n",       "o\x01k",      std::string(), "missing"};
+    for (const std::string& name : names)
+    {
+        log.Clear();
+        journal->Add(name);
+        EXPECT_EQ(LogCount("CJournal::Prt_AddRecord(). Record not find: "), 1) << name;
+    }
+    EXPECT_EQ(journal->GetPageCount(), 0);
+    EXPECT_TRUE(journal->GetHistory().empty());
+    journal->Add("ok");
+    EXPECT_EQ(journal->GetPageCount(), 1);
+}
+
+TEST_F(JournalTest, SaveKeepsTheHistoryAndLoadingReplaysItToTheLastSpread)
+{
+    files.dir.Write("Chap/Journal/Text/Find_Key.txt", "AB");
+    Bind();
+    Record("a.ini", kTask);
+    Record("b.ini", kFiller);
+    journal->Add("a");
+    journal->CompleteTask("Find_Key");
+    journal->Add("b");
+    journal->Show();
+    ASSERT_TRUE(journal->IsShown());
+
+    aSerializeUnit unit(aSerializeUnit::ModeWrite);
+    unit.SerializeChild(*journal);
+    unit.Finish();
+    journal->Clear();
+    journal->Add("b");
+    unit.Rewind();
+    unit.SerializeChild(*journal);
+    unit.Finish();
+    EXPECT_EQ(journal->GetHistory(), (Strings{"add:a", "mark:Find_Key", "add:b"}));
+    ASSERT_EQ(journal->GetPageCount(), 2);
+    EXPECT_TRUE(Ticked(journal->GetPage(0)));
+    EXPECT_EQ(journal->GetCurrentPage(), 0);
+    panel->SetPanelModes(CGamePanel::CM_Inventory, CGamePanel::BM_Open, CGamePanel::CL_Open);
+    journal->OnGameRestored();
+    EXPECT_FALSE(journal->IsShown()) << "a restored game closes the journal";
+    EXPECT_EQ(panel->GetBookMode(), CGamePanel::BM_Closing);
+}
+
+TEST_F(JournalTest, LoadingDropsBogusEntriesAndKeepsTheCurrentPageValid)
+{
+    files.dir.Write("Chap/Journal/Text/Find_Key.txt", "AB");
+    Bind();
+    Record("a.ini", kTask);
+    Record("f.ini", kFiller);
+    panel->SetPanelModes(CGamePanel::CM_Inventory, CGamePanel::BM_Closed, CGamePanel::CL_Open);
+    struct Case
+    {
+        int32_t page;
+        Strings history;
+        int32_t pages, current;
+        Strings kept;
+    };
+    const Case cases[] = {
+        {7, {}, 0, -1, {}},
+        {-5, {"mark:find_key", "junk", "other:f"}, 0, -1, {}},
+        {3, {"add:../a", "add:gone", "ADD:f", "add:", "add:f", "add:a", "add:f", "mark:nothing", "mark:FIND_KEY",
+             "mark:find_key"},
+         3, 2, {"add:f", "add:a", "add:f", "mark:FIND_KEY"}},
+    };
+    for (const Case& c : cases)
+    {
+        aSerializeUnit unit(aSerializeUnit::ModeWrite);
+        WriteSection(unit, *journal, c.page, c.history);
+        unit.Finish();
+        unit.Rewind();
+        unit.SerializeChild(*journal);
+        unit.Finish();
+        EXPECT_EQ(journal->GetPageCount(), c.pages) << c.page;
+        EXPECT_EQ(journal->GetCurrentPage(), c.current) << c.page;
+        EXPECT_EQ(journal->GetHistory(), c.kept) << c.page;
+    }
+    EXPECT_EQ(panel->GetBookMode(), CGamePanel::BM_Closed) << "a replay is quiet";
+}
+
+TEST_F(JournalTest, ScriptClassesCheckTheirArgumentsAndReachTheDialogs)
+{
+    Bind();
+    Record("f.ini", kFiller);
+    Start();
+    pick->SetRoom(SharedRoom());
+    room->GetScript().SetGlobalObject(journal, "journal");
+    room->GetScript().SetGlobalObject(pick, "pick_panel");
+    const std::pair<const char*, const char*> cases[] = {
+        {"journal:Add('f') journal:CompleteTask('none') journal:Clear() journal:Add('f')", ""},
+        {"journal:Add(nil)", "error: bad argument"},
+        {"journal:CompleteTask({})", "error: bad argument"},
+        {"journal:AddItem('key', 1, 'f')", "error: bad argument"},
+        {"pick_panel:AddItemsRoom('coin', 'Cellar')", ""},
+        {"pick_panel:AddItemsSet('key', 'x', true)", "error: bad argument"},
+        {"pick_panel:AddItems('key')", "error: bad argument"},
+        {"return getmetatable(CJournal) == CDialog, getmetatable(CPickItems) == CDialog", "true,true"},
+        {"return type(journal.GetUserAction), type(pick_panel.Show)", "function,function"},
+    };
+    for (const auto& [code, expected] : cases)
+        qe::test::ExpectLuaCase(room->GetLuaState(), code, expected);
+    EXPECT_EQ(journal->GetHistory(), Strings{"add:f"});
+    EXPECT_EQ(Records(*pick), (Strings{"coin:0:coin_CLONE_0"}));
+}
