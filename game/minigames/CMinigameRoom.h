@@ -1,0 +1,87 @@
+#pragma once
+
+#include "game/app/CGameRoom.h"
+
+#include <string>
+
+namespace qe
+{
+class CLogicItem;
+}
+
+// What every puzzle room shares. The room keeps the game room's behaviour and
+// adds its own rules through the Puzzle* hooks, which the frame calls in a fixed
+// order: the base operation first and its result returned (a click hook may add
+// "handled"), except PuzzleUpdateFirst (before the base) and PuzzleFinish (the
+// animation under way is finished before the base leaves the room).
+// The saved form is the game room's part as an unnamed child section with its
+// version byte, then the room's own fields (PuzzleSerialize); after a read the
+// scene is brought to rest (PuzzleRest).
+// A room whose data lacks an item its puzzle names is inert: FindItem logs the
+// room and the item, and no hook of input, update, drawing, solving or resting
+// runs again, so the puzzle takes no input and raises no event of its own.
+class CMinigameRoom : public CGameRoom
+{
+public:
+    ~CMinigameRoom() override;
+
+    void Init(const vorn::aFileSystem::aOptionsFile& roomIni, const vorn::Rect& sceneRect) final;
+    void Serialize(vorn::aSerialize::aSerializeUnit& unit, uint8_t version) final;
+    void Update(float dt) final;
+    void Render() final;
+    void OnExit() final;
+    void OnMouseLeave() final;
+    void OnMouseUpdate(const vorn::Point& point) final;
+    void OnMouseRelease(const vorn::Point& point, int32_t button) final;
+    void Solve() final;
+    void OnMousePressOnItem(qe::CLogicItem* item, const vorn::Point& point, int32_t button) final;
+    bool OnMouseClickOnItem(qe::CLogicItem* item, const vorn::Point& point, int32_t button) final;
+
+    // Some item the puzzle needs is missing: the puzzle does nothing of its own.
+    bool IsInert() const { return m_inert; }
+
+    // Calls the room script's global function name when it is a function (no
+    // arguments, errors logged); a missing function is no error. True when it ran.
+    bool RaiseEvent(const char* name);
+    // "OnPuzzleWin".
+    bool RaiseSolved();
+
+protected:
+    CMinigameRoom();
+    CMinigameRoom(const CMinigameRoom& other);
+
+    // The room's item of that name; null, a log line naming the room and the
+    // item, and the room inert when it has none.
+    qe::CLogicItem* FindItem(const std::string& name);
+    // A copy of the item under a new name (CloneItem); null and inert as above.
+    qe::CLogicItem* CloneItem(const std::string& original, const std::string& name);
+    // "<Type>::<function>(). Room "<name>", ".
+    std::string LogHead(const char* function) const;
+
+    // After the game room's Init: reset the own fields, find the items, read the
+    // own section of room.ini.
+    virtual void PuzzleInit(const vorn::aFileSystem::aOptionsFile& roomIni);
+    // The own fields, both directions; a value read that cannot be used raises
+    // the archive's error 4 (see MinigameSave.h).
+    virtual void PuzzleSerialize(vorn::aSerialize::aSerializeUnit& unit);
+    // After a read: the scene as the restored fields put it, nothing moving.
+    virtual void PuzzleRest();
+    virtual void PuzzleUpdateFirst(float dt);
+    virtual void PuzzleUpdate(float dt);
+    virtual void PuzzleRender();
+    // Finishes the animation under way, before the room is left.
+    virtual void PuzzleFinish();
+    virtual void PuzzleMouseLeave();
+    virtual void PuzzleMouseUpdate(const vorn::Point& point);
+    virtual void PuzzleMouseRelease(const vorn::Point& point, int32_t button);
+    // After the script's "Solve".
+    virtual void PuzzleSolve();
+    virtual void PuzzlePressOnItem(qe::CLogicItem* item, const vorn::Point& point, int32_t button);
+    // True adds "handled" to the base's answer.
+    virtual bool PuzzleClickOnItem(qe::CLogicItem* item, const vorn::Point& point, int32_t button);
+
+private:
+    void PMakeInert(const std::string& itemName);
+
+    bool m_inert = false;
+};
