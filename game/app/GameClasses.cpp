@@ -7,6 +7,7 @@
 #include "game/app/CItemEffectStar.h"
 #include "game/app/CItemHint.h"
 #include "game/app/CRoomShow.h"
+#include "game/minigames/MinigameClasses.h"
 #include "game/ui/CGameMode.h"
 #include "game/ui/CPageContentTask.h"
 #include "game/ui/CPageObjEmpty.h"
@@ -31,4 +32,5 @@ void RegisterGameClasses()
     CCloseupEffect::RegisterInFactory();
     CRoomShow::RegisterInFactory();
     CGameChapter::RegisterInFactory();
+    RegisterMinigameClasses();
 }

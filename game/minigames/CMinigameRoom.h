@@ -23,6 +23,10 @@ class CLogicItem;
 class CMinigameRoom : public CGameRoom
 {
 public:
+    // Only a room that has not queued its resources can be copied: a later one
+    // holds pointers into its own scene. Other rooms give false and a log line.
+    static bool MayClone(const CMinigameRoom& source);
+
     ~CMinigameRoom() override;
 
     void Init(const vorn::aFileSystem::aOptionsFile& roomIni, const vorn::Rect& sceneRect) final;
@@ -53,8 +57,9 @@ protected:
     // The room's item of that name; null, a log line naming the room and the
     // item, and the room inert when it has none.
     qe::CLogicItem* FindItem(const std::string& name);
-    // A copy of the item under a new name (CloneItem); null and inert as above.
-    qe::CLogicItem* CloneItem(const std::string& original, const std::string& name);
+    // A copy of the item named original + suffix, with its slaves; null and
+    // inert as above when the original is missing or cannot be copied.
+    qe::CLogicItem* CloneItem(const std::string& original, const std::string& suffix);
     // "<Type>::<function>(). Room "<name>", ".
     std::string LogHead(const char* function) const;
 
@@ -85,3 +90,22 @@ private:
 
     bool m_inert = false;
 };
+
+// The factory members of a puzzle room class: its type name (also the value of
+// room.ini [Room] "Class"), the default creator and the clone creator (a source
+// of another class raises std::bad_cast; a loaded source gives null).
+#define VORN_MINIGAME_CLASS(Class, Name)                                                                      \
+public:                                                                                                      \
+    static const std::string& ClassTypeName()                                                                \
+    {                                                                                                        \
+        static const std::string name(Name);                                                                 \
+        return name;                                                                                         \
+    }                                                                                                        \
+    const std::string& GetTypeName() const override { return ClassTypeName(); }                            \
+    static qe::CRoomBase* CreateInstance() { return new Class(); }                                           \
+    static qe::CRoomBase* CloneInstance(const qe::CRoomBase* source)                                         \
+    {                                                                                                        \
+        const Class& typed = dynamic_cast<const Class&>(*source);                                            \
+        return CMinigameRoom::MayClone(typed) ? new Class(typed) : nullptr;                                  \
+    }                                                                                                        \
+    static bool RegisterInFactory() { return qe::CRoomBase::RegisterClass<Class>(); }
