@@ -5,6 +5,7 @@
 #include "game/minigames/MinigameLua.h"
 #include "game/minigames/MinigameSave.h"
 #include "quest/objects/CLogicItemManager.h"
+#include "engine/core/serialize/aSerializeException.h"
 
 using vorn::aSerialize::aSerializeUnit;
 
@@ -29,9 +30,28 @@ void CMinigameRoom::Init(const vorn::aFileSystem::aOptionsFile& roomIni, const v
 
 void CMinigameRoom::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
 {
-    SerializeGameRoomPart(unit, *this);
-    PuzzleSerialize(unit);
-    if (unit.GetMode() == aSerializeUnit::ModeRead && !m_inert)
+    if (unit.GetMode() != aSerializeUnit::ModeRead)
+    {
+        SerializeGameRoomPart(unit, *this);
+        PuzzleSerialize(unit);
+        return;
+    }
+    // A refused read leaves the puzzle as it was, not half restored.
+    aSerializeUnit before(aSerializeUnit::ModeWrite);
+    PuzzleSerialize(before);
+    before.Finish();
+    before.Rewind();
+    try
+    {
+        SerializeGameRoomPart(unit, *this);
+        PuzzleSerialize(unit);
+    }
+    catch (const vorn::aSerialize::aSerializeException&)
+    {
+        PuzzleSerialize(before);
+        throw;
+    }
+    if (!m_inert)
         PuzzleRest();
 }
 

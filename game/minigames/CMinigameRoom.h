@@ -16,7 +16,8 @@ class CLogicItem;
 // animation under way is finished before the base leaves the room).
 // The saved form is the game room's part as an unnamed child section with its
 // version byte, then the room's own fields (PuzzleSerialize); after a read the
-// scene is brought to rest (PuzzleRest).
+// scene is brought to rest (PuzzleRest); a refused read puts the own fields
+// back as they were.
 // A room whose data lacks an item its puzzle names is inert: FindItem logs the
 // room and the item, and no hook of input, update, drawing, solving or resting
 // runs again, so the puzzle takes no input and raises no event of its own.

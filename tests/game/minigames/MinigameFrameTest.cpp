@@ -400,6 +400,7 @@ TEST_F(MinigameFrameTest, SavedValuesThatCannotBeUsedAreRefused)
         unit.Rewind();
 
         puzzle.moves = 1;
+        puzzle.active = false;
         puzzle.pegs.assign(1, TestPuzzleMG::Peg{});
         try
         {
@@ -410,9 +411,11 @@ TEST_F(MinigameFrameTest, SavedValuesThatCannotBeUsedAreRefused)
         {
             EXPECT_EQ(error.GetCode(), aSerializeException::BadSize);
         }
-        // A count is refused before the pegs are resized.
-        if (c.count > 1)
-            EXPECT_EQ(puzzle.pegs.size(), 1u);
+        // Nothing of a refused read stays.
+        EXPECT_EQ(puzzle.moves, 1);
+        EXPECT_FALSE(puzzle.active);
+        ASSERT_EQ(puzzle.pegs.size(), 1u);
+        EXPECT_EQ(puzzle.pegs[0].slot, 0);
     }
     EXPECT_TRUE(Logged("TestPuzzleMG::Serialize(). Room \"Hall\", a saved number is not finite!"));
     EXPECT_TRUE(Logged("TestPuzzleMG::Serialize(). Room \"Hall\", the saved count 3 is above the sections left!"));
