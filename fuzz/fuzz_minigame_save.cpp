@@ -16,8 +16,8 @@
 #include "game/minigames/MinigameSave.h"
 #include "quest/script/QuestClasses.h"
 #include "quest/world/CRoomManager.h"
+#include "tests/game/minigames/PegPuzzle.h"
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -35,53 +35,18 @@ class FuzzPuzzleMG : public CMinigameRoom
     VORN_MINIGAME_CLASS(FuzzPuzzleMG, "FuzzPuzzleMG")
 
 public:
-    struct Peg
-    {
-        virtual ~Peg() = default;
-        int32_t slot = 0;
-        float angle = 0.0f;
-    };
-    static constexpr uint32_t kMaxPegs = 8;
-
     FuzzPuzzleMG() = default;
 
     std::vector<uint8_t> OwnBytes()
     {
         return vorn::fuzz::WrittenTreeBytes([this](aSerializeUnit& tree) { PuzzleSerialize(tree); });
     }
-    bool Usable() const
-    {
-        if (moves < 0 || moves > 3 || !std::isfinite(turn) || pegs.size() > kMaxPegs)
-            return false;
-        for (const Peg& peg : pegs)
-            if (peg.slot < 0 || peg.slot > 15 || !std::isfinite(peg.angle))
-                return false;
-        return true;
-    }
-
-    bool active = false;
-    bool solved = false;
-    int32_t moves = 0;
-    float turn = 0.0f;
-    std::vector<Peg> pegs;
+    game::test::PegPuzzleFields fields;
 
 protected:
     FuzzPuzzleMG(const FuzzPuzzleMG&) = default;
 
-    void PuzzleSerialize(aSerializeUnit& unit) override
-    {
-        const std::string head = LogHead("Serialize");
-        SerializeFlag(unit, active, head);
-        SerializeFlag(unit, solved, head);
-        SerializeInt(unit, moves, 0, 3, head);
-        SerializeFiniteFloat(unit, turn, head);
-        SerializeElements(unit, pegs, kMaxPegs, head,
-                          [&head](aSerializeUnit& child, Peg& peg)
-                          {
-                              SerializeInt(child, peg.slot, 0, 15, head);
-                              SerializeFiniteFloat(child, peg.angle, head);
-                          });
-    }
+    void PuzzleSerialize(aSerializeUnit& unit) override { fields.Serialize(unit, LogHead("Serialize")); }
 };
 
 // The puzzle room "Hall" of the rooms' test layout (a background and "knob"), loaded.
@@ -148,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             __builtin_trap();
         return 0;
     }
-    if (!puzzle.Usable())
+    if (!puzzle.fields.Usable())
         __builtin_trap();
     // Read back from its own saved form, it saves the same bytes.
     const std::vector<uint8_t> saved = PSaved(puzzle);

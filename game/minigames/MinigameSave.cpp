@@ -16,14 +16,29 @@ void RefuseSavedValue(const std::string& logHead, const std::string& text)
     throw aSerializeException(aSerializeException::BadSize);
 }
 
-void SerializeGameRoomPart(aSerializeUnit& unit, CGameRoom& room)
+namespace
+{
+
+// The next unnamed child section with its version byte transferred (written
+// 0); null outside writing and reading.
+aSerializeUnit* POpenSection(aSerializeUnit& unit, uint8_t& version)
 {
     uint8_t keep = 0;
     aSerializeUnit* const child = unit.OpenChild(vorn::aSerialize::UnnamedSectionName(keep), keep);
+    version = 0;
+    if (child != nullptr)
+        child->SerializeBytes(&version, 1);
+    return child;
+}
+
+} // namespace
+
+void SerializeGameRoomPart(aSerializeUnit& unit, CGameRoom& room)
+{
+    uint8_t version = 0;
+    aSerializeUnit* const child = POpenSection(unit, version);
     if (child == nullptr)
         return;
-    uint8_t version = 0;
-    child->SerializeBytes(&version, 1);
     room.CGameRoom::Serialize(*child, version);
     child->Finish();
 }
@@ -87,11 +102,9 @@ uint32_t SerializeElementCount(aSerializeUnit& unit, const size_t count, const u
 
 aSerializeUnit& OpenElement(aSerializeUnit& unit)
 {
-    uint8_t keep = 0;
-    aSerializeUnit* const child = unit.OpenChild(vorn::aSerialize::UnnamedSectionName(keep), keep);
+    uint8_t version = 0;
+    aSerializeUnit* const child = POpenSection(unit, version);
     if (child == nullptr)
         throw aSerializeException(aSerializeException::NoOperation);
-    uint8_t version = 0;
-    child->SerializeBytes(&version, 1);
     return *child;
 }

@@ -32,6 +32,9 @@ template <class T, class Each>
 void SerializeElements(vorn::aSerialize::aSerializeUnit& unit, std::vector<T>& elements, uint32_t maxCount,
                        const std::string& logHead, Each&& each);
 
+// The two steps of SerializeElements, for containers that are not vectors: the
+// checked count, and the next element's section (its version byte transferred;
+// the caller finishes it).
 uint32_t SerializeElementCount(vorn::aSerialize::aSerializeUnit& unit, size_t count, uint32_t maxCount,
                                const std::string& logHead);
 vorn::aSerialize::aSerializeUnit& OpenElement(vorn::aSerialize::aSerializeUnit& unit);

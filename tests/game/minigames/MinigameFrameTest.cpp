@@ -7,6 +7,7 @@
 #include "quest/objects/CLogicItemManager.h"
 #include "engine/core/serialize/SerializeValues.h"
 #include "tests/game/app/GameRoomFixture.h"
+#include "tests/game/minigames/PegPuzzle.h"
 #include "tests/support/ArchiveBytes.h"
 
 #include <cmath>
@@ -31,13 +32,7 @@ class TestPuzzleMG : public CMinigameRoom
     VORN_MINIGAME_CLASS(TestPuzzleMG, "TestPuzzleMG")
 
 public:
-    struct Peg
-    {
-        virtual ~Peg() = default;
-        int32_t slot = 0;
-        float angle = 0.0f;
-    };
-    static constexpr uint32_t kMaxPegs = 8;
+    using Peg = PegPuzzleFields::Peg;
 
     TestPuzzleMG() = default;
 
@@ -46,14 +41,10 @@ public:
         BindMinigameTable<TestPuzzleMG>(L, "TestPuzzleMG",
                                         {{"Start", &TestPuzzleMG::Start}, {"Poke", &TestPuzzleMG::Poke}});
     }
-    void Start() { active = true; }
+    void Start() { fields.active = true; }
     void Poke() { ++pokes; }
 
-    bool active = false;
-    bool solved = false;
-    int32_t moves = 0;
-    float turn = 0.0f;
-    std::vector<Peg> pegs;
+    PegPuzzleFields fields;
     bool moving = false;
     int32_t pokes = 0;
     qe::CLogicItem* knob = nullptr;
@@ -68,20 +59,7 @@ protected:
         knob = FindItem(roomIni.GetSectionKey("Puzzle", "Knob").empty() ? "knob"
                                                                          : roomIni.GetSectionKey("Puzzle", "Knob"));
     }
-    void PuzzleSerialize(aSerializeUnit& unit) override
-    {
-        const std::string head = LogHead("Serialize");
-        SerializeFlag(unit, active, head);
-        SerializeFlag(unit, solved, head);
-        SerializeInt(unit, moves, 0, 3, head);
-        SerializeFiniteFloat(unit, turn, head);
-        SerializeElements(unit, pegs, kMaxPegs, head,
-                          [&head](aSerializeUnit& child, Peg& peg)
-                          {
-                              SerializeInt(child, peg.slot, 0, 15, head);
-                              SerializeFiniteFloat(child, peg.angle, head);
-                          });
-    }
+    void PuzzleSerialize(aSerializeUnit& unit) override { fields.Serialize(unit, LogHead("Serialize")); }
     void PuzzleRest() override
     {
         calls.push_back("rest");
@@ -102,9 +80,9 @@ protected:
     bool PuzzleClickOnItem(qe::CLogicItem* item, const vorn::Point&, int32_t) override
     {
         calls.push_back("click");
-        if (!active || solved || item != knob)
+        if (!fields.active || fields.solved || item != knob)
             return false;
-        if (++moves == 3)
+        if (++fields.moves == 3)
             PWin();
         return true;
     }
@@ -112,11 +90,11 @@ protected:
 private:
     void PWin()
     {
-        if (solved)
+        if (fields.solved)
             return;
         RaiseSolved();
-        solved = true;
-        active = false;
+        fields.solved = true;
+        fields.active = false;
     }
 };
 
@@ -192,10 +170,10 @@ TEST_F(MinigameFrameTest, TheRoomIniClassMakesThePuzzleAndTheFirstRegistrationWi
     EXPECT_EQ(qe::CRoomBase::Clone(&puzzle), nullptr);
     EXPECT_TRUE(Logged("TestPuzzleMG::Clone(). Room \"Hall\", only a room that has not been loaded can be cloned!"));
     TestPuzzleMG fresh;
-    fresh.active = true;
+    fresh.fields.active = true;
     std::unique_ptr<qe::CRoomBase> copy(qe::CRoomBase::Clone(&fresh));
     ASSERT_NE(dynamic_cast<TestPuzzleMG*>(copy.get()), nullptr);
-    EXPECT_TRUE(static_cast<TestPuzzleMG&>(*copy).active);
+    EXPECT_TRUE(static_cast<TestPuzzleMG&>(*copy).fields.active);
 }
 
 TEST_F(MinigameFrameTest, TheTableChainsToTheGameRoomAndRefusesUnknownKeys)
@@ -216,7 +194,7 @@ TEST_F(MinigameFrameTest, TheTableChainsToTheGameRoomAndRefusesUnknownKeys)
     };
     for (const qe::test::LuaCase& c : cases)
         qe::test::ExpectLuaCase(room->GetLuaState(), c.code, c.expected);
-    EXPECT_TRUE(puzzle.active);
+    EXPECT_TRUE(puzzle.fields.active);
     EXPECT_EQ(puzzle.pokes, 1);
 
     // The table of a state is made once: a later binding with other methods keeps it.
@@ -246,18 +224,18 @@ TEST_F(MinigameFrameTest, TheSolvedEventRunsOnceWhateverTheScriptHolds)
     {
         SCOPED_TRACE(c.script);
         Lua(std::string("OnPuzzleWin = nil wins = nil ") + c.script);
-        puzzle.solved = false;
-        puzzle.active = false;
-        puzzle.moves = 0;
+        puzzle.fields.solved = false;
+        puzzle.fields.active = false;
+        puzzle.fields.moves = 0;
         EXPECT_FALSE(ClickKnob()); // not started: the click is not the puzzle's
-        EXPECT_EQ(puzzle.moves, 0);
+        EXPECT_EQ(puzzle.fields.moves, 0);
         Lua("room:Start()");
         EXPECT_TRUE(ClickKnob());
         EXPECT_TRUE(ClickKnob());
-        EXPECT_FALSE(puzzle.solved);
+        EXPECT_FALSE(puzzle.fields.solved);
         EXPECT_TRUE(ClickKnob());
-        EXPECT_TRUE(puzzle.solved);
-        EXPECT_FALSE(puzzle.active);
+        EXPECT_TRUE(puzzle.fields.solved);
+        EXPECT_FALSE(puzzle.fields.active);
         EXPECT_FALSE(ClickKnob());
         puzzle.Solve();
         EXPECT_EQ(Lua("return wins"), c.wins < 0 ? "nil" : std::to_string(c.wins));
@@ -304,12 +282,12 @@ TEST_F(MinigameFrameTest, AMissingItemLeavesThePuzzleInert)
 TEST_F(MinigameFrameTest, ASaveRoundTripRestoresTheFieldsAndRestsTheScene)
 {
     TestPuzzleMG& puzzle = LoadPuzzle();
-    puzzle.active = true;
-    puzzle.moves = 2;
-    puzzle.turn = -12.5f;
-    puzzle.pegs.resize(2);
-    puzzle.pegs[0].slot = 15;
-    puzzle.pegs[1].angle = 90.25f;
+    puzzle.fields.active = true;
+    puzzle.fields.moves = 2;
+    puzzle.fields.turn = -12.5f;
+    puzzle.fields.pegs.resize(2);
+    puzzle.fields.pegs[0].slot = 15;
+    puzzle.fields.pegs[1].angle = 90.25f;
     const auto unit = Saved();
 
     // The game room's part first, as a section with its version byte, then the own fields.
@@ -326,18 +304,18 @@ TEST_F(MinigameFrameTest, ASaveRoundTripRestoresTheFieldsAndRestsTheScene)
     EXPECT_EQ(peg->GetData(), Concat({{0}, IntField(15), FloatField(0)}));
     unit->Rewind();
 
-    puzzle.active = false;
-    puzzle.moves = 0;
-    puzzle.pegs.clear();
+    puzzle.fields.active = false;
+    puzzle.fields.moves = 0;
+    puzzle.fields.pegs.clear();
     puzzle.moving = true;
     puzzle.calls.clear();
     Read(*unit);
-    EXPECT_TRUE(puzzle.active);
-    EXPECT_EQ(puzzle.moves, 2);
-    EXPECT_EQ(puzzle.turn, -12.5f);
-    ASSERT_EQ(puzzle.pegs.size(), 2u);
-    EXPECT_EQ(puzzle.pegs[0].slot, 15);
-    EXPECT_EQ(puzzle.pegs[1].angle, 90.25f);
+    EXPECT_TRUE(puzzle.fields.active);
+    EXPECT_EQ(puzzle.fields.moves, 2);
+    EXPECT_EQ(puzzle.fields.turn, -12.5f);
+    ASSERT_EQ(puzzle.fields.pegs.size(), 2u);
+    EXPECT_EQ(puzzle.fields.pegs[0].slot, 15);
+    EXPECT_EQ(puzzle.fields.pegs[1].angle, 90.25f);
     EXPECT_FALSE(puzzle.moving);
     EXPECT_EQ(puzzle.calls, std::vector<std::string>{"rest"});
     // Read back, the room writes the same tree again.
@@ -399,9 +377,9 @@ TEST_F(MinigameFrameTest, SavedValuesThatCannotBeUsedAreRefused)
         unit.Finish();
         unit.Rewind();
 
-        puzzle.moves = 1;
-        puzzle.active = false;
-        puzzle.pegs.assign(1, TestPuzzleMG::Peg{});
+        puzzle.fields.moves = 1;
+        puzzle.fields.active = false;
+        puzzle.fields.pegs.assign(1, TestPuzzleMG::Peg{});
         try
         {
             Read(unit);
@@ -412,10 +390,10 @@ TEST_F(MinigameFrameTest, SavedValuesThatCannotBeUsedAreRefused)
             EXPECT_EQ(error.GetCode(), aSerializeException::BadSize);
         }
         // Nothing of a refused read stays.
-        EXPECT_EQ(puzzle.moves, 1);
-        EXPECT_FALSE(puzzle.active);
-        ASSERT_EQ(puzzle.pegs.size(), 1u);
-        EXPECT_EQ(puzzle.pegs[0].slot, 0);
+        EXPECT_EQ(puzzle.fields.moves, 1);
+        EXPECT_FALSE(puzzle.fields.active);
+        ASSERT_EQ(puzzle.fields.pegs.size(), 1u);
+        EXPECT_EQ(puzzle.fields.pegs[0].slot, 0);
     }
     EXPECT_TRUE(Logged("TestPuzzleMG::Serialize(). Room \"Hall\", a saved number is not finite!"));
     EXPECT_TRUE(Logged("TestPuzzleMG::Serialize(). Room \"Hall\", the saved count 3 is above the sections left!"));
