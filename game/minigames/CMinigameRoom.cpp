@@ -2,10 +2,10 @@
 
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
+#include "engine/core/serialize/aSerializeException.h"
 #include "game/minigames/MinigameLua.h"
 #include "game/minigames/MinigameSave.h"
 #include "quest/objects/CLogicItemManager.h"
-#include "engine/core/serialize/aSerializeException.h"
 
 using vorn::aSerialize::aSerializeUnit;
 
