@@ -107,14 +107,16 @@ void CMinigameRoom::Solve()
         PuzzleSolve();
 }
 
-void CMinigameRoom::OnMousePressOnItem(qe::CLogicItem* const item, const vorn::Point& point, const int32_t button)
+void CMinigameRoom::OnMousePressOnItem(qe::CLogicItem* const item, const vorn::Point& point,
+                                       const int32_t button)
 {
     CGameRoom::OnMousePressOnItem(item, point, button);
     if (!m_inert)
         PuzzlePressOnItem(item, point, button);
 }
 
-bool CMinigameRoom::OnMouseClickOnItem(qe::CLogicItem* const item, const vorn::Point& point, const int32_t button)
+bool CMinigameRoom::OnMouseClickOnItem(qe::CLogicItem* const item, const vorn::Point& point,
+                                       const int32_t button)
 {
     const bool handled = CGameRoom::OnMouseClickOnItem(item, point, button);
     if (m_inert)
@@ -175,8 +177,12 @@ void CMinigameRoom::PuzzleMouseLeave() {}
 void CMinigameRoom::PuzzleMouseUpdate(const vorn::Point& /*point*/) {}
 void CMinigameRoom::PuzzleMouseRelease(const vorn::Point& /*point*/, int32_t /*button*/) {}
 void CMinigameRoom::PuzzleSolve() {}
-void CMinigameRoom::PuzzlePressOnItem(qe::CLogicItem* /*item*/, const vorn::Point& /*point*/, int32_t /*button*/) {}
-bool CMinigameRoom::PuzzleClickOnItem(qe::CLogicItem* /*item*/, const vorn::Point& /*point*/, int32_t /*button*/)
+void CMinigameRoom::PuzzlePressOnItem(qe::CLogicItem* /*item*/, const vorn::Point& /*point*/,
+                                      int32_t /*button*/)
+{
+}
+bool CMinigameRoom::PuzzleClickOnItem(qe::CLogicItem* /*item*/, const vorn::Point& /*point*/,
+                                      int32_t /*button*/)
 {
     return false;
 }

@@ -95,18 +95,27 @@ private:
 // The factory members of a puzzle room class: its type name (also the value of
 // room.ini [Room] "Class"), the default creator and the clone creator (a source
 // of another class raises std::bad_cast; a loaded source gives null).
-#define VORN_MINIGAME_CLASS(Class, Name)                                                                      \
+#define VORN_MINIGAME_CLASS(Class, Name)                                                                     \
 public:                                                                                                      \
     static const std::string& ClassTypeName()                                                                \
     {                                                                                                        \
         static const std::string name(Name);                                                                 \
         return name;                                                                                         \
     }                                                                                                        \
-    const std::string& GetTypeName() const override { return ClassTypeName(); }                            \
-    static qe::CRoomBase* CreateInstance() { return new Class(); }                                           \
+    const std::string& GetTypeName() const override                                                          \
+    {                                                                                                        \
+        return ClassTypeName();                                                                              \
+    }                                                                                                        \
+    static qe::CRoomBase* CreateInstance()                                                                   \
+    {                                                                                                        \
+        return new Class();                                                                                  \
+    }                                                                                                        \
     static qe::CRoomBase* CloneInstance(const qe::CRoomBase* source)                                         \
     {                                                                                                        \
         const Class& typed = dynamic_cast<const Class&>(*source);                                            \
         return CMinigameRoom::MayClone(typed) ? new Class(typed) : nullptr;                                  \
     }                                                                                                        \
-    static bool RegisterInFactory() { return qe::CRoomBase::RegisterClass<Class>(); }
+    static bool RegisterInFactory()                                                                          \
+    {                                                                                                        \
+        return qe::CRoomBase::RegisterClass<Class>();                                                        \
+    }

@@ -82,7 +82,7 @@ uint32_t SerializeElementCount(aSerializeUnit& unit, const size_t count, const u
                                const std::string& logHead)
 {
     uint32_t stored = count > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
-                                                                    : static_cast<uint32_t>(count);
+                                                                   : static_cast<uint32_t>(count);
     unit.SerializeSize(stored);
     if (unit.GetMode() != aSerializeUnit::ModeRead)
         return stored;
@@ -95,7 +95,8 @@ uint32_t SerializeElementCount(aSerializeUnit& unit, const size_t count, const u
     }
     catch (const aSerializeException&)
     {
-        RefuseSavedValue(logHead, "the saved count " + std::to_string(stored) + " is above the sections left!");
+        RefuseSavedValue(logHead,
+                         "the saved count " + std::to_string(stored) + " is above the sections left!");
     }
     return stored;
 }

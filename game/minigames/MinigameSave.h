@@ -40,8 +40,8 @@ uint32_t SerializeElementCount(vorn::aSerialize::aSerializeUnit& unit, size_t co
 vorn::aSerialize::aSerializeUnit& OpenElement(vorn::aSerialize::aSerializeUnit& unit);
 
 template <class T, class Each>
-void SerializeElements(vorn::aSerialize::aSerializeUnit& unit, std::vector<T>& elements, const uint32_t maxCount,
-                       const std::string& logHead, Each&& each)
+void SerializeElements(vorn::aSerialize::aSerializeUnit& unit, std::vector<T>& elements,
+                       const uint32_t maxCount, const std::string& logHead, Each&& each)
 {
     const uint32_t count = SerializeElementCount(unit, elements.size(), maxCount, logHead);
     if (unit.GetMode() == vorn::aSerialize::aSerializeUnit::ModeRead)

@@ -49,20 +49,20 @@ TEST_F(CLoopSoundTest, TheSoundLoopsThroughShortPausesAndStopsOneHoldAfterTheAct
     {
         float dt;
         bool idle;
-        bool playing;       // afterwards
-        bool fromTheStart;  // the sound was (re)started in this step
+        bool playing;      // afterwards
+        bool fromTheStart; // the sound was (re)started in this step
     };
     // Hold 0.2 s; each step first plays 100 ms of output.
     const Step steps[] = {
-        {0.1f, true, false, false},   // idle before any action: nothing starts
-        {0.1f, false, true, true},    // the action starts the sound, looped
-        {0.1f, false, true, false},   // still going: no restart
-        {0.15f, true, true, false},   // a pause shorter than the hold
-        {0.1f, false, true, false},   // the action goes on: the same sound, not restarted
-        {0.15f, true, true, false},   //
-        {0.1f, true, false, false},   // 0.25 s idle: stopped
-        {0.1f, true, false, false},   // and stopped again on every idle frame
-        {0.1f, false, true, true},    // a new action starts it from the beginning
+        {0.1f, true, false, false}, // idle before any action: nothing starts
+        {0.1f, false, true, true},  // the action starts the sound, looped
+        {0.1f, false, true, false}, // still going: no restart
+        {0.15f, true, true, false}, // a pause shorter than the hold
+        {0.1f, false, true, false}, // the action goes on: the same sound, not restarted
+        {0.15f, true, true, false}, //
+        {0.1f, true, false, false}, // 0.25 s idle: stopped
+        {0.1f, true, false, false}, // and stopped again on every idle frame
+        {0.1f, false, true, true},  // a new action starts it from the beginning
     };
     CLoopSound loop(&fx, "drag", 0.2f);
     for (size_t i = 0; i < std::size(steps); ++i)

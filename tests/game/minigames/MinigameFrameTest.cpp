@@ -2,10 +2,10 @@
 #include "game/minigames/MinigameLua.h"
 #include "game/minigames/MinigameSave.h"
 
+#include "engine/core/serialize/SerializeValues.h"
 #include "engine/core/serialize/aSerializeException.h"
 #include "engine/core/serialize/aSerializeUnit.h"
 #include "quest/objects/CLogicItemManager.h"
-#include "engine/core/serialize/SerializeValues.h"
 #include "tests/game/app/GameRoomFixture.h"
 #include "tests/game/minigames/PegPuzzle.h"
 #include "tests/support/ArchiveBytes.h"
@@ -56,8 +56,9 @@ protected:
     void PuzzleInit(const vorn::aFileSystem::aOptionsFile& roomIni) override
     {
         calls.push_back("init");
-        knob = FindItem(roomIni.GetSectionKey("Puzzle", "Knob").empty() ? "knob"
-                                                                         : roomIni.GetSectionKey("Puzzle", "Knob"));
+        knob = FindItem(roomIni.GetSectionKey("Puzzle", "Knob").empty()
+                            ? "knob"
+                            : roomIni.GetSectionKey("Puzzle", "Knob"));
     }
     void PuzzleSerialize(aSerializeUnit& unit) override { fields.Serialize(unit, LogHead("Serialize")); }
     void PuzzleRest() override
@@ -168,7 +169,8 @@ TEST_F(MinigameFrameTest, TheRoomIniClassMakesThePuzzleAndTheFirstRegistrationWi
 
     // A loaded puzzle holds pointers into its scene: it is not copied.
     EXPECT_EQ(qe::CRoomBase::Clone(&puzzle), nullptr);
-    EXPECT_TRUE(Logged("TestPuzzleMG::Clone(). Room \"Hall\", only a room that has not been loaded can be cloned!"));
+    EXPECT_TRUE(
+        Logged("TestPuzzleMG::Clone(). Room \"Hall\", only a room that has not been loaded can be cloned!"));
     TestPuzzleMG fresh;
     fresh.fields.active = true;
     std::unique_ptr<qe::CRoomBase> copy(qe::CRoomBase::Clone(&fresh));
@@ -335,8 +337,8 @@ TEST_F(MinigameFrameTest, SavedValuesThatCannotBeUsedAreRefused)
         uint8_t flag;
         int32_t moves;
         float turn;
-        uint32_t count;     // stored count
-        uint32_t sections;  // peg sections written
+        uint32_t count;    // stored count
+        uint32_t sections; // peg sections written
         int32_t slot;
         float angle;
     };
@@ -396,7 +398,8 @@ TEST_F(MinigameFrameTest, SavedValuesThatCannotBeUsedAreRefused)
         EXPECT_EQ(puzzle.fields.pegs[0].slot, 0);
     }
     EXPECT_TRUE(Logged("TestPuzzleMG::Serialize(). Room \"Hall\", a saved number is not finite!"));
-    EXPECT_TRUE(Logged("TestPuzzleMG::Serialize(). Room \"Hall\", the saved count 3 is above the sections left!"));
+    EXPECT_TRUE(
+        Logged("TestPuzzleMG::Serialize(). Room \"Hall\", the saved count 3 is above the sections left!"));
 }
 
 } // namespace
