@@ -9,6 +9,7 @@
 #include "game/app/CItemFly2Journal.h"
 #include "game/app/CItemHint.h"
 #include "game/app/CRoomShow.h"
+#include "game/minigames/MinigameClasses.h"
 #include "game/ui/CGameMode.h"
 #include "game/ui/CGamePanel.h"
 #include "game/ui/CJournal.h"
@@ -43,4 +44,5 @@ void RegisterGameClasses()
     CItemFly2Journal::RegisterInFactory();
     CRoomShow::RegisterInFactory();
     CGameChapter::RegisterInFactory();
+    RegisterMinigameClasses();
 }

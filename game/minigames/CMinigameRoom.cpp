@@ -1,0 +1,188 @@
+#include "game/minigames/CMinigameRoom.h"
+
+#include "engine/core/ILog.h"
+#include "engine/core/TextUtils.h"
+#include "engine/core/serialize/aSerializeException.h"
+#include "game/minigames/MinigameLua.h"
+#include "game/minigames/MinigameSave.h"
+#include "quest/objects/CLogicItemManager.h"
+
+using vorn::aSerialize::aSerializeUnit;
+
+bool CMinigameRoom::MayClone(const CMinigameRoom& source)
+{
+    if (source.GetState() == ROOM_Created)
+        return true;
+    vorn::LogLine(source.LogHead("Clone") + "only a room that has not been loaded can be cloned!");
+    return false;
+}
+
+CMinigameRoom::CMinigameRoom() = default;
+CMinigameRoom::CMinigameRoom(const CMinigameRoom& other) = default;
+CMinigameRoom::~CMinigameRoom() = default;
+
+void CMinigameRoom::Init(const vorn::aFileSystem::aOptionsFile& roomIni, const vorn::Rect& sceneRect)
+{
+    CGameRoom::Init(roomIni, sceneRect);
+    m_inert = false;
+    PuzzleInit(roomIni);
+}
+
+void CMinigameRoom::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
+{
+    if (unit.GetMode() != aSerializeUnit::ModeRead)
+    {
+        SerializeGameRoomPart(unit, *this);
+        PuzzleSerialize(unit);
+        return;
+    }
+    // A refused read leaves the puzzle as it was, not half restored.
+    aSerializeUnit before(aSerializeUnit::ModeWrite);
+    PuzzleSerialize(before);
+    before.Finish();
+    before.Rewind();
+    try
+    {
+        SerializeGameRoomPart(unit, *this);
+        PuzzleSerialize(unit);
+    }
+    catch (const vorn::aSerialize::aSerializeException&)
+    {
+        PuzzleSerialize(before);
+        throw;
+    }
+    if (!m_inert)
+        PuzzleRest();
+}
+
+void CMinigameRoom::Update(const float dt)
+{
+    if (!m_inert)
+        PuzzleUpdateFirst(dt);
+    CGameRoom::Update(dt);
+    if (!m_inert)
+        PuzzleUpdate(dt);
+}
+
+void CMinigameRoom::Render()
+{
+    CGameRoom::Render();
+    if (!m_inert)
+        PuzzleRender();
+}
+
+void CMinigameRoom::OnExit()
+{
+    // The state left behind must be a resting one: it is what a save keeps.
+    if (!m_inert)
+        PuzzleFinish();
+    CGameRoom::OnExit();
+}
+
+void CMinigameRoom::OnMouseLeave()
+{
+    CGameRoom::OnMouseLeave();
+    if (!m_inert)
+        PuzzleMouseLeave();
+}
+
+void CMinigameRoom::OnMouseUpdate(const vorn::Point& point)
+{
+    CGameRoom::OnMouseUpdate(point);
+    if (!m_inert)
+        PuzzleMouseUpdate(point);
+}
+
+void CMinigameRoom::OnMouseRelease(const vorn::Point& point, const int32_t button)
+{
+    CGameRoom::OnMouseRelease(point, button);
+    if (!m_inert)
+        PuzzleMouseRelease(point, button);
+}
+
+void CMinigameRoom::Solve()
+{
+    CGameRoom::Solve();
+    if (!m_inert)
+        PuzzleSolve();
+}
+
+void CMinigameRoom::OnMousePressOnItem(qe::CLogicItem* const item, const vorn::Point& point,
+                                       const int32_t button)
+{
+    CGameRoom::OnMousePressOnItem(item, point, button);
+    if (!m_inert)
+        PuzzlePressOnItem(item, point, button);
+}
+
+bool CMinigameRoom::OnMouseClickOnItem(qe::CLogicItem* const item, const vorn::Point& point,
+                                       const int32_t button)
+{
+    const bool handled = CGameRoom::OnMouseClickOnItem(item, point, button);
+    if (m_inert)
+        return handled;
+    return PuzzleClickOnItem(item, point, button) || handled;
+}
+
+bool CMinigameRoom::RaiseEvent(const char* const name)
+{
+    lua_State* const L = GetLuaState();
+    return L != nullptr && CallLuaFunction(L, name);
+}
+
+bool CMinigameRoom::RaiseSolved()
+{
+    return RaiseEvent("OnPuzzleWin");
+}
+
+qe::CLogicItem* CMinigameRoom::FindItem(const std::string& name)
+{
+    const qe::CLogicItemManager* const items = GetItemManager();
+    qe::CLogicItem* const item = items != nullptr ? items->GetItem(name, false) : nullptr;
+    if (item == nullptr)
+        PMakeInert(name);
+    return item;
+}
+
+qe::CLogicItem* CMinigameRoom::CloneItem(const std::string& original, const std::string& suffix)
+{
+    qe::CLogicItemManager* const items = GetItemManager();
+    qe::CLogicItem* const source = items != nullptr ? items->GetItem(original, false) : nullptr;
+    qe::CLogicItem* const copy = source != nullptr ? items->CloneItem(source, suffix, true) : nullptr;
+    if (copy == nullptr)
+        PMakeInert(original);
+    return copy;
+}
+
+std::string CMinigameRoom::LogHead(const char* const function) const
+{
+    return GetTypeName() + "::" + function + "(). Room " + vorn::QuoteString(GetName()) + ", ";
+}
+
+void CMinigameRoom::PMakeInert(const std::string& itemName)
+{
+    vorn::LogLine(LogHead("Init") + "item " + vorn::QuoteString(itemName) +
+                  " not found! The puzzle stays inactive.");
+    m_inert = true;
+}
+
+void CMinigameRoom::PuzzleInit(const vorn::aFileSystem::aOptionsFile& /*roomIni*/) {}
+void CMinigameRoom::PuzzleSerialize(aSerializeUnit& /*unit*/) {}
+void CMinigameRoom::PuzzleRest() {}
+void CMinigameRoom::PuzzleUpdateFirst(float /*dt*/) {}
+void CMinigameRoom::PuzzleUpdate(float /*dt*/) {}
+void CMinigameRoom::PuzzleRender() {}
+void CMinigameRoom::PuzzleFinish() {}
+void CMinigameRoom::PuzzleMouseLeave() {}
+void CMinigameRoom::PuzzleMouseUpdate(const vorn::Point& /*point*/) {}
+void CMinigameRoom::PuzzleMouseRelease(const vorn::Point& /*point*/, int32_t /*button*/) {}
+void CMinigameRoom::PuzzleSolve() {}
+void CMinigameRoom::PuzzlePressOnItem(qe::CLogicItem* /*item*/, const vorn::Point& /*point*/,
+                                      int32_t /*button*/)
+{
+}
+bool CMinigameRoom::PuzzleClickOnItem(qe::CLogicItem* /*item*/, const vorn::Point& /*point*/,
+                                      int32_t /*button*/)
+{
+    return false;
+}
