@@ -30,23 +30,28 @@ void PlaceFlyingPicture(qe::CVizObject& picture, const aVector2& startCentre, co
     picture.SetRotateAngle(p * kFullTurn);
 }
 
-void CItemFly2Inv::Serialize(vorn::aSerialize::aSerializeUnit& unit, uint8_t /*version*/)
+void CItemFlyBase::PSerializeFlight(vorn::aSerialize::aSerializeUnit& unit)
 {
     if (unit.GetMode() != vorn::aSerialize::aSerializeUnit::ModeRead)
     {
         PSerializeBaseChild(unit);
         return;
     }
-    // Whole or nothing: a read that fails leaves this flight as it was.
-    CItemFly2Inv scratch;
+    // Read apart first: a read that fails leaves this flight as it was.
+    CItemFlyBase scratch;
     scratch.PSerializeBaseChild(unit);
     m_picture = std::move(scratch.m_picture);
     m_layer = scratch.m_layer;
     m_item = std::move(scratch.m_item);
     m_room = std::move(scratch.m_room);
     m_itemName = std::move(scratch.m_itemName);
-    // The flight's own fields are not kept: a restored flight ends at once.
-    m_state = ST_Finished;
+}
+
+void CItemFly2Inv::Serialize(vorn::aSerialize::aSerializeUnit& unit, uint8_t /*version*/)
+{
+    PSerializeFlight(unit);
+    if (unit.GetMode() == vorn::aSerialize::aSerializeUnit::ModeRead)
+        m_state = ST_Finished;
 }
 
 const std::string& CItemFly2Inv::PItemName() const { return m_item != nullptr ? m_item->GetName() : m_itemName; }

@@ -15,11 +15,23 @@ class CInventoryStrip;
 void PlaceFlyingPicture(qe::CVizObject& picture, const vorn::aVector2& startCentre, const vorn::aVector2& startZoom,
                         const vorn::aVector2& target, float scale, float p);
 
+// What the two flights share: they save only the common part, so a restored
+// flight ends at once.
+class CItemFlyBase : public qe::CItemPickAnimBase
+{
+protected:
+    CItemFlyBase() = default;
+    CItemFlyBase(const CItemFlyBase&) = default;
+
+    // The common part; a read is whole or nothing.
+    void PSerializeFlight(vorn::aSerialize::aSerializeUnit& unit);
+};
+
 // "ItemFly2Inv": the picked item's picture turns once and flies in one second
 // into its cell of the panel's inventory strip, shrinking to the cell's icon
 // scale. The cell and the scale are asked for every frame, so the flight
 // follows a scrolling strip. A restored flight ends at once.
-class CItemFly2Inv : public qe::CItemPickAnimBase
+class CItemFly2Inv : public CItemFlyBase
 {
     VORN_FACTORY_CLASS(CItemFly2Inv, qe::CItemPickAnimBase, "ItemFly2Inv")
 

@@ -11,19 +11,9 @@ using vorn::aVector2;
 
 void CItemFly2Journal::Serialize(vorn::aSerialize::aSerializeUnit& unit, uint8_t /*version*/)
 {
-    if (unit.GetMode() != vorn::aSerialize::aSerializeUnit::ModeRead)
-    {
-        PSerializeBaseChild(unit);
-        return;
-    }
-    CItemFly2Journal scratch;
-    scratch.PSerializeBaseChild(unit);
-    m_picture = std::move(scratch.m_picture);
-    m_layer = scratch.m_layer;
-    m_item = std::move(scratch.m_item);
-    m_room = std::move(scratch.m_room);
-    m_itemName = std::move(scratch.m_itemName);
-    m_progress = 1.0f;
+    PSerializeFlight(unit);
+    if (unit.GetMode() == vorn::aSerialize::aSerializeUnit::ModeRead)
+        m_progress = 1.0f;
 }
 
 void CItemFly2Journal::Start()

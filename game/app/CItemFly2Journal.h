@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/core/aVector2.h"
-#include "quest/objects/CItemPickAnimBase.h"
+#include "game/app/CItemFly2Inv.h"
 
 #include <cstdint>
 
@@ -9,7 +9,7 @@
 // screen onto the panel's book button, turning once and shrinking to the
 // book's icon scale; at the end the book opens and the pending journal record
 // goes into the journal. A restored flight ends at once.
-class CItemFly2Journal : public qe::CItemPickAnimBase
+class CItemFly2Journal : public CItemFlyBase
 {
     VORN_FACTORY_CLASS(CItemFly2Journal, qe::CItemPickAnimBase, "ItemFly2Journal")
 
