@@ -12,6 +12,8 @@
 #include "game/ui/CPageObjEmpty.h"
 #include "game/ui/CPageObjImage.h"
 #include "game/ui/CPageObjText.h"
+#include "game/ui/CPersComment.h"
+#include "game/ui/CSolve.h"
 #include "game/ui/CSplashImage.h"
 #include "game/ui/CSplashVideo.h"
 
@@ -31,4 +33,6 @@ void RegisterGameClasses()
     CCloseupEffect::RegisterInFactory();
     CRoomShow::RegisterInFactory();
     CGameChapter::RegisterInFactory();
+    CSolve::RegisterInFactory();
+    CPersComment::RegisterInFactory();
 }
