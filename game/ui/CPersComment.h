@@ -11,6 +11,11 @@ namespace vorn
 class aResManager;
 }
 
+namespace vorn::GUI
+{
+class StaticText;
+}
+
 // The panel of the player character's remarks. Scripts add remarks by string
 // id; remarks whose ids share the part before the second underscore (in the
 // same string group) form a series shown one after another: each slides down
@@ -89,7 +94,7 @@ private:
     void PPlayRemarkSound() const;
 
     vorn::aResManager* m_resources = nullptr;
-    Widget* m_text = nullptr;
+    vorn::GUI::StaticText* m_text = nullptr;
     std::list<Remark> m_queue;
     std::string m_seriesKey;
     float m_timer = 0.0f;
