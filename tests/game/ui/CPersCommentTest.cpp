@@ -327,3 +327,33 @@ TEST_F(CPersCommentTest, SavesTheLastTextIdOnlyAndRejectsDamagedSections)
     EXPECT_EQ(dialog->GetLastTextId(), "A_B_1");
     EXPECT_TRUE(dialog->GetQueue().empty()) << "the queue is not saved";
 }
+
+TEST_F(CPersCommentTest, ADamagedSectionIsAnArchiveError)
+{
+    CPersComment* const dialog = LoadComment();
+    ASSERT_NE(dialog, nullptr);
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> tail;
+    };
+    const Case cases[] = {
+        {"no text id", {}},
+        {"a bogus size", {0xFF, 0xFF, 0xFF, 0xFF}},
+        {"a size beyond the bytes left", {0x40, 0x00, 0x00, 0x00}},
+    };
+    for (const Case& c : cases)
+    {
+        vorn::aSerialize::aSerializeUnit unit(vorn::aSerialize::aSerializeUnit::ModeWrite);
+        qe::SerializeDialogBase(unit, *dialog);
+        std::vector<uint8_t> tail = c.tail;
+        if (!tail.empty())
+            unit.SerializeBytes(tail.data(), static_cast<int32_t>(tail.size()));
+        unit.Finish();
+        unit.Rewind();
+        EXPECT_ANY_THROW({
+            dialog->Serialize(unit, 0);
+            unit.Finish();
+        }) << c.what;
+    }
+}
