@@ -3,7 +3,9 @@
 #include "engine/core/serialize/aSerializeUnit.h"
 #include "engine/gui/Widget.h"
 #include "game/ui/CGameSettings.h"
+#include "quest/script/CLuaScript.h"
 #include "tests/quest/script/DialogFixture.h"
+#include "tests/quest/script/ScriptFixture.h"
 #include "tests/support/ClassesUpToGame.h"
 #include "tests/support/LogCapture.h"
 
@@ -356,4 +358,31 @@ TEST_F(CPersCommentTest, ADamagedSectionIsAnArchiveError)
             unit.Finish();
         }) << c.what;
     }
+}
+
+TEST_F(CPersCommentTest, TheScriptClassChecksStringsAndKeepsTheLastIdOnClear)
+{
+    CPersComment* const dialog = LoadComment();
+    ASSERT_NE(dialog, nullptr);
+    AddString("A_B_1", L"Hello");
+    qe::CLuaScript script;
+    script.Init();
+    lua_State* const L = script.GetState();
+    qe::LuaPushObject(L, dialog);
+    lua_setglobal(L, "comment");
+    const qe::test::LuaCase cases[] = {
+        {"comment:Add(5)", "error: bad argument"},
+        {"comment:AddSilent()", "error: bad argument"},
+        {"comment:IsLastTextIDEqual(nil)", "error: bad argument"},
+        {"comment:AddSilent('A_B_1') return comment:IsShown()", "true"},
+    };
+    qe::test::ExpectLuaCases(L, cases);
+    Frame(*dialog, 0.0f);
+    const qe::test::LuaCase after[] = {
+        {"return comment:IsLastTextIDEqual('A_B_1'), comment:IsLastTextIDEqual('a_b_1')", "true,false"},
+        {"comment:Clear() return comment:IsLastTextIDEqual('A_B_1'), comment:IsShown()", "true,true"},
+        {"comment:ClearLastTextID() return comment:IsLastTextIDEqual('')", "true"},
+    };
+    qe::test::ExpectLuaCases(L, after);
+    EXPECT_TRUE(dialog->GetQueue().empty());
 }

@@ -7,9 +7,11 @@
 #include "game/app/CGameRoom.h"
 #include "game/ui/CGameSettings.h"
 #include "platform/input/KeyCodes.h"
+#include "quest/script/CLuaScript.h"
 #include "quest/script/CProfileManager.h"
 #include "quest/script/CQeSetup.h"
 #include "tests/quest/script/DialogFixture.h"
+#include "tests/quest/script/ScriptFixture.h"
 #include "tests/support/ClassesUpToGame.h"
 #include "tests/support/LogCapture.h"
 
@@ -289,4 +291,28 @@ TEST_F(SkipButtonTest, SavesTheBasePartAndTheRoomName)
     unit.Finish();
     EXPECT_EQ(dialog->GetUserAction(), 1);
     EXPECT_EQ(dialog->GetRoom(), nullptr);
+}
+
+TEST_F(SkipButtonTest, TheScriptClassTakesOnlyABooleanAndReachesTheDialogMethods)
+{
+    CSolve* const dialog = LoadSolve();
+    ASSERT_NE(dialog, nullptr);
+    qe::CLuaScript script;
+    script.Init();
+    lua_State* const L = script.GetState();
+    Data() = SolveData{false, 0.0f};
+    dialog->SetRoom(room);
+    qe::LuaPushObject(L, dialog);
+    lua_setglobal(L, "solve");
+    const qe::test::LuaCase cases[] = {
+        {"solve:Enable(1)", "error: bad argument"},
+        {"solve:Enable('true')", "error: bad argument"},
+        {"solve:Enable()", "error: bad argument"},
+        {"solve:Enable(true) return solve:IsShown()", "true"},
+        {"solve:OnChangeGameMode() return solve:GetName(), solve:GetUserAction()", "Solve,-1"},
+        {"solve:Solve() return solve:IsShown()", "true"},
+        {"solve:Enable(false) return solve:IsShown()", "false"},
+    };
+    qe::test::ExpectLuaCases(L, cases);
+    EXPECT_FALSE(Data().allowed);
 }
