@@ -210,6 +210,7 @@ TEST_F(SkipButtonTest, ScriptCallsEnableSolveAndChangeMode)
     EXPECT_EQ(dialog->GetUserAction(), 1);
     dialog->Solve();
     EXPECT_FALSE(Data().allowed);
+    EXPECT_TRUE(log.Contains("skip_puzzle")) << "the missing sound is logged, the skip still happens";
     EXPECT_EQ(Look(*dialog), "enabled") << "left open until the next refresh";
     dialog->Refresh();
     EXPECT_EQ(Look(*dialog), "hidden");
