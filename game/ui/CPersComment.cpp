@@ -249,7 +249,7 @@ void CPersComment::Update(float dt)
         }
         PSetFade(fade);
         const float y = -static_cast<float>(window->GetArea().h) * (1.0f - fade);
-        window->SetPosition(window->GetArea().x, static_cast<int16_t>(y));
+        window->SetPosition(window->GetArea().x, static_cast<int16_t>(std::max(y, -32768.0f)));
         break;
     }
     case RS_Showing:
