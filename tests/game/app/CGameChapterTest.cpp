@@ -332,7 +332,7 @@ TEST_F(CGameChapterTest, TheHintButtonAnswersNothingOutsideAGameRoom)
     MakeGame();
     // Windows of the dialogs' names stay plain dialogs until their classes exist.
     EXPECT_EQ(CDMHelper::GetDialog<CGamePanel>(), nullptr);
-    EXPECT_EQ(CDMHelper::GetDialog<CSolve>(), nullptr);
+    EXPECT_NE(CDMHelper::GetDialog<CSolve>(), nullptr) << "the skip button is registered";
     EXPECT_EQ(game->ShowHint(), 0);
 
     ASSERT_TRUE(game->JumpRoom("Hall"));
