@@ -414,7 +414,8 @@ bool CGameRoom::OnClickItemOnItem(CLogicItem* const item, const vorn::Point& poi
     const bool handled = CRoomBase::OnClickItemOnItem(item, point, button);
     if (!handled)
     {
-        // TODO(merge): the player's next remark (CPersComment::AddNextPlayerRemark).
+        if (auto* const comment = CDMHelper::GetDialog<CPersComment>())
+            comment->AddNextPlayerRemark();
         return false;
     }
     // Used up: the cursor no longer holds an item of that name.

@@ -17,8 +17,10 @@
 #include "game/ui/CPageObjEmpty.h"
 #include "game/ui/CPageObjImage.h"
 #include "game/ui/CPageObjText.h"
+#include "game/ui/CPersComment.h"
 #include "game/ui/CPickItemToJournal.h"
 #include "game/ui/CPickItems.h"
+#include "game/ui/CSolve.h"
 #include "game/ui/CSplashImage.h"
 #include "game/ui/CSplashVideo.h"
 
@@ -44,5 +46,7 @@ void RegisterGameClasses()
     CItemFly2Journal::RegisterInFactory();
     CRoomShow::RegisterInFactory();
     CGameChapter::RegisterInFactory();
+    CSolve::RegisterInFactory();
+    CPersComment::RegisterInFactory();
     RegisterMinigameClasses();
 }

@@ -2,14 +2,103 @@
 
 #include "quest/script/CDialogBase.h"
 
-// The window "PersComment". Only what the chapter calls is declared here, and does
-// nothing yet; the class is not registered, so a window of this name stays a
-// plain dialog and the chapter's typed look-up finds none.
+#include <cstdint>
+#include <list>
+#include <string>
+
+namespace vorn
+{
+class aResManager;
+}
+
+namespace vorn::GUI
+{
+class StaticText;
+}
+
+// The panel of the player character's remarks. Scripts add remarks by string
+// id; remarks whose ids share the part before the second underscore (in the
+// same string group) form a series shown one after another: each slides down
+// while fading in, stays for a time that grows with its text, and fades out. A
+// click on the panel cuts the wait short. Only the id of the last remark shown
+// is saved.
 class CPersComment : public qe::CDialogBase
 {
     VORN_FACTORY_CLASS(CPersComment, qe::CDialogBase, "PersComment")
 
 public:
+    enum RemarkState : int32_t
+    {
+        RS_New = 0,
+        RS_FadeIn = 1,
+        RS_Showing = 2,
+        RS_FadeOut = 3,
+        RS_Done = 4,
+    };
+
+    struct Remark
+    {
+        int32_t state = RS_New;
+        std::string id;
+        std::string group;
+    };
+
+    CPersComment() = default;
+    CPersComment(const CPersComment&) = default;
+    ~CPersComment() override = default;
+
+    // Finds "PlayerText" (a static text) and keeps its height as the least
+    // height of the panel; a window without one is logged once.
+    void Init(Widget* window) override;
+    // The base part (nested), then the last text id.
+    void Serialize(vorn::aSerialize::aSerializeUnit& unit, uint8_t version) override;
+    void GetMetaTable(lua_State* L) override;
+    void Update(float dt) override;
+    // Only with remarks queued.
+    void Show() override;
     // Drops the queued remarks.
-    void Clear() {}
+    void Close() override;
+
+    // Queues a remark of the current room's (else the chapter's) strings.
+    void Add(const std::string& id, bool withSound);
+    // The next generic remark of the group "PersComment", from 00 again when
+    // the next one is missing.
+    void AddNextPlayerRemark();
+    // Shows the remark at once, replacing whatever ran.
+    void AddDirect(const std::string& id, const std::string& group);
+    // Drops the queued remarks and the last text id; the next update closes.
+    void Clear();
+
+    const std::list<Remark>& GetQueue() const { return m_queue; }
+    const std::string& GetSeriesKey() const { return m_seriesKey; }
+    const std::string& GetLastTextId() const { return m_lastTextId; }
+    void SetLastTextId(const std::string& id) { m_lastTextId = id; }
+    float GetFade() const { return m_fade; }
+    float GetTimer() const { return m_timer; }
+    int32_t GetMinHeight() const { return m_minHeight; }
+    // Seconds the remark now laid out stays.
+    float GetDisplayTime() const;
+
+    static void ResetRemarkCounter();
+    static unsigned GetRemarkCounter();
+    // The series key of an id: the id up to its second underscore, then the group.
+    static std::string SeriesKey(const std::string& id, const std::string& group);
+
+    static void RegisterLuaClass(lua_State* L);
+
+private:
+    // Queue and series emptied, fade and window Alpha 0.
+    void PDrop();
+    void PLayoutRemark(Remark& remark);
+    void PSetFade(float fade);
+    void PPlayRemarkSound() const;
+
+    vorn::aResManager* m_resources = nullptr;
+    vorn::GUI::StaticText* m_text = nullptr;
+    std::list<Remark> m_queue;
+    std::string m_seriesKey;
+    float m_timer = 0.0f;
+    float m_fade = 0.0f;
+    std::string m_lastTextId;
+    int32_t m_minHeight = 0;
 };

@@ -48,7 +48,7 @@ constexpr uint32_t kOutputRate = game::test::kTransitionRate;
 // A room that draws itself in the rooms' colour.
 class PaintRoom : public qe::CRoomBase
 {
-    VORN_FACTORY_CLASS(PaintRoom, qe::CRoomBase, "PaintRoom")
+    VORN_FACTORY_CLASS(PaintRoom, qe::CRoomBase, "ChapterPaintRoom")
 
 public:
     void Render() override { vorn::DrawRect(0, 0, 4, 4, true, vorn::aColor(qe::test::kRoomsColor)); }
@@ -94,7 +94,7 @@ protected:
                      "saves = 0\n"
                      "function OnAutoSave() saves = saves + 1 end\n");
         for (const char* room : {"Hall", "Desk", "Cellar"})
-            Write(std::string("_Locations/Manor/") + room + "/room.ini", "[Room]\nClass=PaintRoom\n");
+            Write(std::string("_Locations/Manor/") + room + "/room.ini", "[Room]\nClass=ChapterPaintRoom\n");
         Write("_Locations/Manor/Hall/objects.ini", "[key]\nClass=rectangle\nSize=4 4\n");
         Write("_Chapters/demo/Hall.lua", "returned = 0\n"
                                          "function OnNeedReturnItemToRoom() returned = returned + 1 end\n");
@@ -330,10 +330,10 @@ TEST_F(CGameChapterTest, TheHintButtonAnswersNothingOutsideAGameRoom)
     Load("window Solve\n{\n  AreaRect 0 0 10 10\n}\nwindow HintMG\n{\n  AreaRect 0 0 10 10\n}\n"
          "window GamePanel\n{\n  AreaRect 0 0 10 10\n}\n");
     MakeGame();
-    // Windows of the dialogs' names stay plain dialogs until their classes exist;
-    // the panel's is registered (its window lacks every widget it names).
+    // The panel's and the skip button's windows are their registered dialogs (the
+    // panel's window lacks every widget it names).
     EXPECT_NE(CDMHelper::GetDialog<CGamePanel>(), nullptr);
-    EXPECT_EQ(CDMHelper::GetDialog<CSolve>(), nullptr);
+    EXPECT_NE(CDMHelper::GetDialog<CSolve>(), nullptr);
     EXPECT_EQ(game->ShowHint(), 0);
 
     ASSERT_TRUE(game->JumpRoom("Hall"));

@@ -1,0 +1,335 @@
+#include "game/ui/CPersComment.h"
+
+#include "engine/core/ILog.h"
+#include "engine/core/serialize/SerializeStrings.h"
+#include "engine/graphics/aInputServer.h"
+#include "engine/graphics/resources/aResManager.h"
+#include "engine/gui/StaticText.h"
+#include "engine/gui/Widget.h"
+#include "game/ui/CGameSettings.h"
+#include "quest/script/CQeSetup.h"
+#include "quest/world/CChapterBase.h"
+#include "quest/world/CQuestEngine.h"
+#include "quest/world/CRoomBase.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace
+{
+
+constexpr const char* kRemarkGroup = "PersComment";
+
+// Numbers the generic remarks for the whole process; not saved.
+unsigned g_remarkCounter = 0;
+
+PersCommentSettings PSettings()
+{
+    const CGameSettings* const settings = CGameSettings::GetInstance();
+    return settings != nullptr ? settings->PersComment : PersCommentSettings();
+}
+
+// The fade step of dt seconds; a rate that is not positive and finite fades at
+// once, so a remark never blocks its series.
+float PFadeStep(float dt)
+{
+    const float rate = PSettings().AppearTime;
+    if (!(rate > 0.0f) || !std::isfinite(rate))
+        return 2.0f;
+    return dt * rate;
+}
+
+const qe::CChapterBase* PChapter()
+{
+    const qe::CQuestEngine* const engine = qe::CQuestEngine::GetInstance();
+    return engine != nullptr ? engine->GetCurrentChapter().get() : nullptr;
+}
+
+} // namespace
+
+void CPersComment::Init(Widget* window)
+{
+    CDialogBase::Init(window);
+    m_resources = vorn::aResManager::GetInstance();
+    m_text = nullptr;
+    m_minHeight = 0;
+    if (window == nullptr)
+        return;
+    Widget* const found = window->FindChild("PlayerText", true);
+    m_text = dynamic_cast<vorn::GUI::StaticText*>(found);
+    if (m_text == nullptr)
+    {
+        vorn::LogLine("CPersComment::Init(). Dialog \"" + GetName() + "\" lacks PlayerText" +
+                      (found != nullptr ? " (not a static text)." : "."));
+        return;
+    }
+    m_minHeight = m_text->GetArea().h;
+}
+
+void CPersComment::Serialize(vorn::aSerialize::aSerializeUnit& unit, uint8_t version)
+{
+    qe::SerializeDialogBase(unit, *this);
+    vorn::aSerialize::SerializeString(unit, m_lastTextId);
+}
+
+void CPersComment::PSetFade(float fade)
+{
+    m_fade = fade;
+    if (Widget* const window = GetWindow())
+        window->SetAlpha(fade);
+}
+
+void CPersComment::PDrop()
+{
+    m_queue.clear();
+    m_seriesKey.clear();
+    PSetFade(0.0f);
+}
+
+void CPersComment::Show()
+{
+    if (!m_queue.empty())
+        CDialogBase::Show();
+}
+
+void CPersComment::Close()
+{
+    PDrop();
+    CDialogBase::Close();
+}
+
+void CPersComment::Clear()
+{
+    PDrop();
+    m_lastTextId.clear();
+}
+
+std::string CPersComment::SeriesKey(const std::string& id, const std::string& group)
+{
+    const size_t first = id.find('_');
+    const size_t second = first == std::string::npos ? std::string::npos : id.find('_', first + 1);
+    return id.substr(0, second) + group;
+}
+
+void CPersComment::PPlayRemarkSound() const
+{
+    if (m_resources != nullptr)
+        qe::PlayOptionalSound(m_resources->GetSound("hint_from_player", std::string(), false), false);
+}
+
+void CPersComment::Add(const std::string& id, bool withSound)
+{
+    if (m_resources == nullptr)
+        return;
+    std::string group;
+    const qe::CChapterBase* const chapter = PChapter();
+    if (chapter != nullptr && chapter->GetCurrentRoom() != nullptr)
+        group = chapter->GetCurrentRoom()->GetName();
+    if (m_resources->GetString(id, group, false) == nullptr)
+    {
+        group = chapter != nullptr ? chapter->GetName() : std::string();
+        if (m_resources->GetString(id, group, false) == nullptr)
+        {
+            char line[512];
+            std::snprintf(line, sizeof line, "CPersComment::Add - %s string resource not find!", id.c_str());
+            vorn::LogLine(line);
+            return;
+        }
+    }
+    const std::string key = SeriesKey(id, group);
+    if (key != m_seriesKey)
+    {
+        PDrop();
+        CDialogBase::Close();
+    }
+    if (!m_queue.empty())
+    {
+        for (const Remark& remark : m_queue)
+            if (remark.id == id && remark.group == group)
+                return;
+    }
+    else if (withSound)
+    {
+        PPlayRemarkSound();
+    }
+    m_seriesKey = key;
+    m_queue.push_back(Remark{RS_New, id, group});
+    if (GetWindow() != nullptr && !GetWindow()->IsVisible(true))
+        Show();
+}
+
+void CPersComment::AddDirect(const std::string& id, const std::string& group)
+{
+    PDrop();
+    PPlayRemarkSound();
+    m_queue.push_back(Remark{RS_New, id, group});
+    if (GetWindow() != nullptr && !GetWindow()->IsVisible(true))
+        Show();
+}
+
+void CPersComment::AddNextPlayerRemark()
+{
+    if (m_resources == nullptr)
+        return;
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        char id[32];
+        std::snprintf(id, sizeof id, "AII_TEXT%.2u_Player", g_remarkCounter);
+        if (m_resources->GetString(id, kRemarkGroup, false) != nullptr)
+        {
+            AddDirect(id, kRemarkGroup);
+            ++g_remarkCounter;
+            return;
+        }
+        g_remarkCounter = 0;
+    }
+}
+
+void CPersComment::ResetRemarkCounter()
+{
+    g_remarkCounter = 0;
+}
+
+unsigned CPersComment::GetRemarkCounter()
+{
+    return g_remarkCounter;
+}
+
+float CPersComment::GetDisplayTime() const
+{
+    if (m_text == nullptr || !m_text->IsVisible(false))
+        return 1.0f;
+    const float byLength = 0.1f * static_cast<float>(m_text->GetText().size());
+    return std::max(PSettings().MinimalTime, byLength);
+}
+
+void CPersComment::PLayoutRemark(Remark& remark)
+{
+    remark.state = RS_FadeIn;
+    m_lastTextId = remark.id;
+    Widget* const window = GetWindow();
+    if (m_text == nullptr || window == nullptr || m_resources == nullptr)
+        return;
+    m_text->SetText(m_resources->GetStringText(remark.id, remark.group, false));
+    const float measured = m_text->GetTextHeight();
+    const int32_t h = std::isfinite(measured) ? static_cast<int32_t>(std::clamp(measured, 0.0f, 60000.0f)) : 0;
+    const int32_t height = h < m_minHeight ? m_minHeight : h + 4;
+    const auto newHeight = static_cast<uint16_t>(std::clamp<int32_t>(height, 0, 65535));
+    m_text->SetSize(m_text->GetArea().w, newHeight);
+    window->SetSize(window->GetArea().w, newHeight);
+    m_text->Update(0.0f);
+}
+
+void CPersComment::Update(float dt)
+{
+    Widget* const window = GetWindow();
+    if (window == nullptr || !window->IsVisible(true))
+        return;
+    auto current = std::find_if(m_queue.begin(), m_queue.end(), [](const Remark& r) { return r.state != RS_Done; });
+    if (current == m_queue.end())
+    {
+        Close();
+        return;
+    }
+    Remark& remark = *current;
+    switch (remark.state)
+    {
+    case RS_New:
+        PLayoutRemark(remark);
+        break;
+    case RS_FadeIn:
+    {
+        float fade = m_fade + PFadeStep(dt);
+        if (fade >= 1.0f)
+        {
+            fade = 1.0f;
+            m_timer = GetDisplayTime();
+            remark.state = RS_Showing;
+        }
+        PSetFade(fade);
+        const float y = -static_cast<float>(window->GetArea().h) * (1.0f - fade);
+        window->SetPosition(window->GetArea().x, static_cast<int16_t>(std::max(y, -32768.0f)));
+        break;
+    }
+    case RS_Showing:
+    {
+        const vorn::aInputServer* const input = vorn::aInputServer::GetInstance();
+        if (input != nullptr && input->GetMouseButtonState(0) == vorn::KEY_RELEASED)
+        {
+            const vorn::Point mouse = input->GetMousePos();
+            if (window->GetAbsoluteRect().Contains(mouse.x, mouse.y))
+                remark.state = RS_FadeOut;
+            break;
+        }
+        m_timer -= dt;
+        if (m_timer < 0.0f)
+            remark.state = RS_FadeOut;
+        break;
+    }
+    case RS_FadeOut:
+    {
+        float fade = m_fade - PFadeStep(dt);
+        if (fade < 0.0f)
+        {
+            fade = 0.0f;
+            remark.state = RS_Done;
+        }
+        PSetFade(fade);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CPersComment::GetMetaTable(lua_State* L)
+{
+    RegisterLuaClass(L);
+}
+
+namespace
+{
+
+void LuaAdd(CPersComment& dialog, const std::string& id)
+{
+    dialog.Add(id, true);
+}
+
+void LuaAddSilent(CPersComment& dialog, const std::string& id)
+{
+    dialog.Add(id, false);
+}
+
+// The script's Clear keeps the last text id.
+void LuaClear(CPersComment& dialog)
+{
+    const std::string last = dialog.GetLastTextId();
+    dialog.Clear();
+    dialog.SetLastTextId(last);
+}
+
+bool LuaIsLastTextIDEqual(CPersComment& dialog, const std::string& id)
+{
+    return dialog.GetLastTextId() == id;
+}
+
+void LuaClearLastTextID(CPersComment& dialog)
+{
+    dialog.SetLastTextId(std::string());
+}
+
+} // namespace
+
+void CPersComment::RegisterLuaClass(lua_State* L)
+{
+    qe::LuaObjectClass cls(L, "CPersComment", qe::LuaIndexStyle::Table);
+    if (!cls.IsNew())
+        return;
+    cls.Base(&qe::CDialogBase::RegisterLuaClass)
+        .Method("Add", &LuaAdd)
+        .Method("AddSilent", &LuaAddSilent)
+        .Method("Clear", &LuaClear)
+        .Method("IsLastTextIDEqual", &LuaIsLastTextIDEqual)
+        .Method("ClearLastTextID", &LuaClearLastTextID);
+}
