@@ -51,7 +51,7 @@ const char* const kChapterScript = "function OnStart()\n"
                                    "  chapter:JumpRoom('Gate')\n"
                                    "end\n";
 
-// The gate: the door leads to the field, the key opens the well close-up, and
+// The gate: the door opens the well close-up, the coin leads to the field, and
 // the candle's flicker is watched until its sixth frame.
 const char* const kGateScript = "function OnEntry()\n"
                                 "  room:AddCtrlAnimation('candle', 5)\n"
@@ -59,32 +59,34 @@ const char* const kGateScript = "function OnEntry()\n"
                                 "function OnAnimationComplete_candle(forced)\n"
                                 "  cstore.candle_lit = 1\n"
                                 "end\n"
-                                "function OnMouseClickOnItem_door(item) return chapter:JumpRoom('Field') end\n"
-                                "function OnMouseClickOnItem_key(item) return chapter:JumpCloseup('Well') end\n";
+                                "function OnMouseClickOnItem_door(item) return chapter:JumpCloseup('Well') end\n"
+                                "function OnMouseClickOnItem_coin(item) return chapter:JumpRoom('Field') end\n";
 
 const char* const kFieldScript = "function OnMouseClickOnItem_path(item) return chapter:JumpRoom('Gate') end\n";
 
 // The rooms of the chapter, as the hint search and the transitions name them.
 const char* const kRoomList = "Gate\r\nField\r\nWell\r\n";
 
-// Through the door either way, a short creak.
+// Between the gate and the field either way, a short creak.
 const char* const kTransitions = "[creak]\n"
                                  "Gate=Field\n"
                                  "Field=Gate\n";
 
 // Which item leads where, what is left to find, and where the arrows point.
 const char* const kHintMap = "[Gate]\n"
-                             "Field=door\n"
-                             "Well=key\n"
+                             "Field=coin\n"
+                             "Well=door\n"
                              "[Field]\n"
-                             "Gate=path\n";
+                             "Gate=path\n"
+                             "[Well]\n"
+                             "Gate=bucket\n";
 const char* const kHintItems = "[lantern]\n"
                                "Location=Gate\n"
                                "[stone]\n"
                                "Location=Field\n"
                                "Depends=lantern\n";
 const char* const kHintArrows = "[Gate]\n"
-                                "door=0\n"
+                                "coin=0\n"
                                 "[Field]\n"
                                 "path=180\n";
 
@@ -156,7 +158,8 @@ bool PWriteRoom(const fs::path& folder, const char* name, uint32_t w, uint32_t h
         if (!PWritePng(room / "Images" / (std::string(item.name) + ".png"), 64, 64, PDisc(64, item.color), error))
             return false;
     }
-    return WriteText(room / "room.ini", kRoomIni, error) && WriteText(room / "layouts.list", layouts, error) &&
+    const std::string ini = std::string(kRoomIni) + "RoomSize=" + std::to_string(w) + " " + std::to_string(h) + "\n";
+    return WriteText(room / "room.ini", ini, error) && WriteText(room / "layouts.list", layouts, error) &&
            WriteText(room / "items.ini", cursors, error);
 }
 
