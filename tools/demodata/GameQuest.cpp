@@ -1,5 +1,6 @@
 #include "tools/demodata/GameQuest.h"
 
+#include "engine/core/ByteOrder.h"
 #include "tools/demodata/TheoraWriter.h"
 #include "tools/fontbuild/PngFile.h"
 
@@ -15,10 +16,12 @@ namespace
 
 namespace fs = std::filesystem;
 
+// Rooms fade in from black; close-ups grow out of the mouse in their frame.
 const char* const kQuestSetup = "[Inventory]\n"
-                                "Class=Inventory\n"
+                                "Class=GameInventory\n"
                                 "[Room]\n"
-                                "RoomShowEffect=None\n";
+                                "RoomShowEffect=RoomShow\n"
+                                "CloseupShowEffect=CloseupEffect\n";
 
 // The engine script: the dialogs and the resources, then the story of
 // "main.list" (its save when there is one), in the game's chapter class when
@@ -28,6 +31,7 @@ const char* const kEngineScript =
     "\n"
     "function OnStartEngine()\n"
     "  ui:LoadAndCreateDialogs('gui:game.gui')\n"
+    "  resm:AddSpriteDirToTask('images:GamePanel', 'GamePanel')\n"
     "  qe:StartLoading()\n"
     "end\n"
     "\n"
@@ -46,6 +50,169 @@ const char* const kEngineScript =
 const char* const kChapterScript = "function OnStart()\n"
                                    "  chapter:JumpRoom('Gate')\n"
                                    "end\n";
+
+// The gate: the door opens the well close-up, the coin leads to the field, and
+// the candle's flicker is watched until its sixth frame.
+const char* const kGateScript = "function OnEntry()\n"
+                                "  room:AddCtrlAnimation('candle', 5)\n"
+                                "end\n"
+                                "function OnAnimationComplete_candle(forced)\n"
+                                "  cstore.candle_lit = 1\n"
+                                "end\n"
+                                "function OnMouseClickOnItem_door(item) return chapter:JumpCloseup('Well') end\n"
+                                "function OnMouseClickOnItem_coin(item) return chapter:JumpRoom('Field') end\n";
+
+const char* const kFieldScript = "function OnMouseClickOnItem_path(item) return chapter:JumpRoom('Gate') end\n";
+
+// The rooms of the chapter, as the hint search and the transitions name them.
+const char* const kRoomList = "Gate\r\nField\r\nWell\r\n";
+
+// Between the gate and the field either way, a short creak.
+const char* const kTransitions = "[creak]\n"
+                                 "Gate=Field\n"
+                                 "Field=Gate\n";
+
+// Which item leads where, what is left to find, and where the arrows point.
+const char* const kHintMap = "[Gate]\n"
+                             "Field=coin\n"
+                             "Well=door\n"
+                             "[Field]\n"
+                             "Gate=path\n"
+                             "[Well]\n"
+                             "Gate=bucket\n";
+const char* const kHintItems = "[lantern]\n"
+                               "Location=Gate\n"
+                               "[stone]\n"
+                               "Location=Field\n"
+                               "Depends=lantern\n";
+const char* const kHintArrows = "[Gate]\n"
+                                "coin=0\n"
+                                "[Field]\n"
+                                "path=180\n";
+
+const char* const kRoomIni = "[Room]\nClass=GameRoom\n";
+
+// A picture of horizontal bands, top to bottom (rows of one colour pack small).
+std::vector<uint32_t> PBands(uint32_t w, uint32_t h, uint32_t top, uint32_t bottom)
+{
+    std::vector<uint32_t> pixels(size_t(w) * h);
+    for (uint32_t y = 0; y < h; ++y)
+    {
+        const uint32_t band = y * 8 / h;
+        uint32_t color = 0xFF000000u;
+        for (int shift = 0; shift < 24; shift += 8)
+        {
+            const uint32_t a = (top >> shift) & 0xFF, b = (bottom >> shift) & 0xFF;
+            color |= ((a * (7 - band) + b * band) / 7) << shift;
+        }
+        std::fill_n(pixels.begin() + ptrdiff_t(y) * w, w, color);
+    }
+    return pixels;
+}
+
+// A disc of colour on a transparent square.
+std::vector<uint32_t> PDisc(uint32_t size, uint32_t argb)
+{
+    std::vector<uint32_t> pixels(size_t(size) * size, 0);
+    const float r = size * 0.5f;
+    for (uint32_t y = 0; y < size; ++y)
+        for (uint32_t x = 0; x < size; ++x)
+        {
+            const float dx = x + 0.5f - r, dy = y + 0.5f - r;
+            if (dx * dx + dy * dy <= r * r)
+                pixels[size_t(y) * size + x] = argb;
+        }
+    return pixels;
+}
+
+bool PWritePng(const fs::path& file, uint32_t w, uint32_t h, const std::vector<uint32_t>& argb, std::string& error)
+{
+    std::vector<uint8_t> png;
+    return EncodePngArgb(w, h, argb, png, error) && WriteBytes(file, png, error);
+}
+
+// A room of the chapter: its class, a banded background and its items, each a
+// disc at its position.
+struct PItem
+{
+    const char* name;
+    int32_t x;
+    int32_t y;
+    uint32_t color;
+};
+
+bool PWriteRoom(const fs::path& folder, const char* name, uint32_t w, uint32_t h, uint32_t top, uint32_t bottom,
+                std::initializer_list<PItem> items, std::string& error)
+{
+    const fs::path room = folder / "_Locations" / "Village" / name;
+    const std::string background = std::string(name) + "_bg";
+    std::string layouts = background + " {Position=0 0;Clickable=0}\n";
+    std::string cursors;
+    if (!PWritePng(room / "Images" / (background + ".png"), w, h, PBands(w, h, top, bottom), error))
+        return false;
+    for (const PItem& item : items)
+    {
+        layouts += std::string(item.name) + " {Position=" + std::to_string(item.x) + " " + std::to_string(item.y) +
+                   "}\n";
+        cursors += std::string("[") + item.name + "]\nCursorForNormal=hand\n";
+        if (!PWritePng(room / "Images" / (std::string(item.name) + ".png"), 64, 64, PDisc(64, item.color), error))
+            return false;
+    }
+    const std::string ini = std::string(kRoomIni) + "RoomSize=" + std::to_string(w) + " " + std::to_string(h) + "\n";
+    return WriteText(room / "room.ini", ini, error) && WriteText(room / "layouts.list", layouts, error) &&
+           WriteText(room / "items.ini", cursors, error);
+}
+
+// The close-up frame: four corners and four edges tiled between them.
+bool PWriteFrame(const fs::path& folder, std::string& error)
+{
+    const char* const names[] = {"close_style_left_top", "close_style_right_top", "close_style_left_bot",
+                                 "close_style_right_bot", "close_style_left",     "close_style_right",
+                                 "close_style_top",       "close_style_bot"};
+    const uint32_t size = 24;
+    for (size_t i = 0; i < 8; ++i)
+    {
+        const bool corner = i < 4;
+        std::vector<uint32_t> pixels(size_t(size) * size, corner ? 0xFF6A4A2Au : 0xFF8A6A3Au);
+        if (corner)
+            for (uint32_t d = 4; d < size - 4; ++d)
+                pixels[size_t(d) * size + d] = 0xFFD8A040u;
+        if (!PWritePng(folder / "Images" / "GamePanel" / (std::string(names[i]) + ".png"), size, size, pixels,
+                       error))
+            return false;
+    }
+    return true;
+}
+
+// A tenth of a second of a falling creak: 22050 Hz, 16-bit mono.
+std::vector<uint8_t> PCreakWav()
+{
+    const uint32_t rate = 22050;
+    const uint32_t count = rate / 10;
+    std::vector<uint8_t> wav;
+    const auto tag = [&wav](const char* text) { wav.insert(wav.end(), text, text + 4); };
+    tag("RIFF");
+    vorn::AppendLE32(wav, 36 + count * 2);
+    tag("WAVE");
+    tag("fmt ");
+    vorn::AppendLE32(wav, 16);
+    vorn::AppendLE16(wav, 1);
+    vorn::AppendLE16(wav, 1);
+    vorn::AppendLE32(wav, rate);
+    vorn::AppendLE32(wav, rate * 2);
+    vorn::AppendLE16(wav, 2);
+    vorn::AppendLE16(wav, 16);
+    tag("data");
+    vorn::AppendLE32(wav, count * 2);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const float t = float(i) / float(rate);
+        const float fade = 1.0f - float(i) / float(count);
+        const float sample = 0.4f * fade * std::sin(2.0f * 3.14159265f * (420.0f - 900.0f * t) * t);
+        vorn::AppendLE16(wav, uint16_t(int16_t(std::lround(sample * 32767.0f))));
+    }
+    return wav;
+}
 
 // Shown over everything while the window has no focus.
 const char* const kGameGui = "window Pause\n"
@@ -131,10 +298,20 @@ bool MakeGameQuest(const fs::path& folder, std::string& error)
     return WriteText(folder / "qe_setup.ini", kQuestSetup, error) &&
            WriteText(folder / "qe_script.lua", kEngineScript, error) &&
            WriteText(folder / "_Chapters" / "main.list", "Arrival\r\n", error) &&
-           WriteText(chapter / "_rooms.list", "Gate\r\n", error) &&
+           WriteText(chapter / "_rooms.list", kRoomList, error) &&
            WriteText(chapter / "_chapter.lua", kChapterScript, error) &&
-           WriteText(folder / "_Locations" / "Village" / "Gate" / "room.ini", "[Room]\nClass=RoomBase\n",
-                     error) &&
+           WriteText(chapter / "Gate.lua", kGateScript, error) && WriteText(chapter / "Field.lua", kFieldScript, error) &&
+           WriteText(chapter / "Hints" / "Map.ini", kHintMap, error) &&
+           WriteText(chapter / "Hints" / "Items.ini", kHintItems, error) &&
+           WriteText(chapter / "Hints" / "Arrows.ini", kHintArrows, error) &&
+           WriteText(folder / "_Locations" / "Village" / "Gate" / "room.ini", kRoomIni, error) &&
+           PWriteRoom(folder, "Field", 1024, 768, 0xFF304870u, 0xFF607838u,
+                      {{"path", 480, 680, 0xFFC8B080u}, {"stone", 820, 560, 0xFF8A8A90u}}, error) &&
+           PWriteRoom(folder, "Well", 800, 600, 0xFF283038u, 0xFF101418u, {{"bucket", 368, 268, 0xFF9A6A3Au}},
+                      error) &&
+           PWriteFrame(folder, error) &&
+           WriteBytes(folder / "Sounds" / "Transitions" / "creak.wav", PCreakWav(), error) &&
+           WriteText(folder / "Sounds" / "Transitions" / "transitions.ini", kTransitions, error) &&
            WriteText(folder / "GUI" / "game.gui", kGameGui, error) &&
            WriteText(folder / "game_settings.ini", kGameSettings, error);
 }

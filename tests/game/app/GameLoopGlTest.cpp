@@ -192,6 +192,9 @@ TEST(GameLoopGl, TheSplashFadesTheRoomFollowsAndPauseDarkensIt)
                 game.Frame(1.0f / 60);
             if (!(chapter && chapter->GetCurrentRoom()))
                 return "the chapter shows no room";
+            // The room fades in from black first.
+            for (int i = 0; i < 600 && (chapter->GetShowEffect() || chapter->GetTopState() != 2); ++i)
+                game.Frame(1.0f / 60);
             for (int i = 0; i < 5; ++i)
                 game.Frame(1.0f / 60);
 

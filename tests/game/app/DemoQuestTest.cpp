@@ -1,0 +1,138 @@
+// The bundled quest played in process: its chapter and rooms in the game's
+// classes, the close-up opened by a click, the transition of a jump, the
+// watched candle and a hint request, with no error in the log.
+#include "engine/core/TextUtils.h"
+#include "engine/media/sound/aSound.h"
+#include "game/app/CCloseupEffect.h"
+#include "game/app/CGameChapter.h"
+#include "game/app/CGameRoom.h"
+#include "game/app/CRoomMoveSounds.h"
+#include "game/app/CRoomShow.h"
+#include "game/app/CPreferences.h"
+#include "quest/world/CRoomBase.h"
+#include "tests/game/app/GameLoopFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace vorn::test
+{
+namespace
+{
+
+class DemoQuestTest : public GameLoopTest
+{
+protected:
+    // The quest playing on the gate, its show effect over, in a window where a
+    // window pixel is a screen pixel; no splashes first.
+    void PlayOnTheGate()
+    {
+        Create();
+        Profile().SetProperty("FullScreen", "0");
+        quest.Write("Game.ini", "[Game]\nSplashScrEnabled=0\n");
+        ASSERT_TRUE(loop->GetPreferences()->Load(aFileSystem::aPath(quest.Path().wstring() + L"/Game.ini")));
+        ASSERT_TRUE(InitGameLoop());
+        ASSERT_TRUE(RunUntilState(qe::QES_Playing));
+        ASSERT_NE(Chapter(), nullptr);
+        ASSERT_TRUE(StepUntil([&] { return Room() == "Gate" && Chapter()->GetTopState() == 2; }));
+    }
+
+    CGameChapter* Chapter() { return dynamic_cast<CGameChapter*>(Engine().GetCurrentChapter().get()); }
+    std::string Room()
+    {
+        return Chapter() != nullptr && Chapter()->GetCurrentRoom() ? Chapter()->GetCurrentRoom()->GetName() : "";
+    }
+
+    // Frames of 1/60 s until done answers true; false after the cap.
+    template <class Done> bool StepUntil(Done done, int cap = 600)
+    {
+        for (int i = 0; i < cap; ++i)
+        {
+            if (done())
+                return true;
+            Step(1.0f / 60);
+        }
+        return done();
+    }
+
+    // A left click at (x, y) in window pixels: the mouse there, down, then up.
+    void Click(int32_t x, int32_t y)
+    {
+        for (const bool down : {false, true, false})
+        {
+            platform::HeadlessInputSystem::Frame frame;
+            frame.moveCursor = true;
+            frame.cursorX = x;
+            frame.cursorY = y;
+            frame.buttons[0] = down;
+            devices.Push(frame);
+            loop->Update(1.0f / 60);
+            loop->Render();
+        }
+    }
+
+    // The logged lines from the from-th on that hold text.
+    std::vector<std::wstring> LinesWith(const std::wstring& text, size_t from = 0) const
+    {
+        std::vector<std::wstring> found;
+        for (size_t i = from; i < log.Lines().size(); ++i)
+            if (log.Lines()[i].find(text) != std::wstring::npos)
+                found.push_back(log.Lines()[i]);
+        return found;
+    }
+};
+
+} // namespace
+
+TEST_F(DemoQuestTest, TheQuestPlaysInTheGamesClassesWithNoFileMissing)
+{
+    PlayOnTheGate();
+    ASSERT_NE(dynamic_cast<CGameRoom*>(Chapter()->GetCurrentRoom().get()), nullptr);
+
+    // The watched candle reaches its frame and its handler notes it.
+    ASSERT_TRUE(StepUntil([&] { return Chapter()->GetChapterStore().IsKeyExists("candle_lit"); }));
+    EXPECT_EQ(Chapter()->GetChapterStore().GetValue("candle_lit").ToString(), "1");
+
+    // A hint request names the lantern to find in this room, quietly.
+    const size_t before = log.Lines().size();
+    EXPECT_EQ(Chapter()->ShowHint(), 3);
+    for (const wchar_t* text : {L"rror", L"not find"})
+        EXPECT_EQ(LinesWith(text, before), std::vector<std::wstring>());
+
+    // A click on the door opens the well, growing out of the mouse in its frame.
+    const aVector2 gate = Chapter()->GetCurrentRoom()->GetPosition();
+    Click(static_cast<int32_t>(gate.x) + 512, static_cast<int32_t>(gate.y) + 388);
+    ASSERT_TRUE(StepUntil([&] { return Room() == "Well"; }));
+    ASSERT_NE(dynamic_cast<CCloseupEffect*>(Chapter()->GetShowEffect().get()), nullptr);
+    EXPECT_LT(Chapter()->GetCurrentRoom()->GetZoom().x, 0.5f);
+    ASSERT_TRUE(StepUntil([&] { return Chapter()->GetTopState() == 2; }));
+    EXPECT_EQ(Chapter()->GetCurrentRoom()->GetZoom().x, 1.0f);
+    EXPECT_EQ(Chapter()->GetCurrentRoom()->GetWidth(), 800.0f);
+    EXPECT_EQ(Chapter()->GetCurrentRoom()->GetPosition().y, 68.0f);
+
+    // Back at the gate, the jump to the field plays the creak,
+    // and the field fades in from black.
+    ASSERT_TRUE(Chapter()->ExitCloseup());
+    ASSERT_TRUE(StepUntil([&] { return Room() == "Gate" && Chapter()->GetTopState() == 2; }));
+    EXPECT_EQ(Chapter()->GetMoveSounds().GetPlayingCount(), 0u);
+    ASSERT_TRUE(Chapter()->JumpRoom("Field"));
+    EXPECT_EQ(Chapter()->GetMoveSounds().GetPlayingCount(), 1u);
+    const std::vector<float> heard = output.Pull(4800);
+    EXPECT_TRUE(std::any_of(heard.begin(), heard.end(), [](float sample) { return sample != 0.0f; }));
+    ASSERT_TRUE(StepUntil([&] { return Room() == "Field"; }));
+    EXPECT_NE(dynamic_cast<CRoomShow*>(Chapter()->GetShowEffect().get()), nullptr);
+    ASSERT_TRUE(StepUntil([&] { return Chapter()->GetTopState() == 2; }));
+
+    // No file of the quest is missing (the program's own "Game.ini" is not
+    // the quest's, and the test gives none).
+    std::vector<std::wstring> missing = LinesWith(L"Error open file");
+    missing.erase(std::remove_if(missing.begin(), missing.end(),
+                                 [](const std::wstring& line) { return line.find(L"Game.ini") != std::wstring::npos; }),
+                  missing.end());
+    EXPECT_EQ(missing, std::vector<std::wstring>());
+}
+
+} // namespace vorn::test
