@@ -27,6 +27,7 @@
 #include "quest/objects/CLogicItem.h"
 #include "quest/objects/CLogicItemManager.h"
 #include "quest/objects/CVizObjAnimation.h"
+#include "quest/objects/CVizObject.h"
 #include "quest/objects/CVizObjParticles.h"
 #include "quest/objects/CVizObjVideo.h"
 #include "quest/world/CQeCursor.h"
@@ -74,19 +75,6 @@ int32_t PFillSize(const double value)
 {
     const int32_t size = PFloor(value);
     return size < 0 ? 0 : std::min<int32_t>(size, std::numeric_limits<uint16_t>::max());
-}
-
-// An unnamed section: its version byte (written 0), then what body transfers.
-template <class Body> void PSection(aSerializeUnit& unit, Body&& body)
-{
-    uint8_t keep = 0;
-    aSerializeUnit* const child = unit.OpenChild(vorn::aSerialize::UnnamedSectionName(keep), keep);
-    if (child == nullptr)
-        return;
-    uint8_t version = 0;
-    child->SerializeBytes(&version, 1);
-    body(*child, version);
-    child->Finish();
 }
 
 std::string PHead(const char* function, const std::string& room)
@@ -563,8 +551,7 @@ void CGameRoom::GetMetaTable(lua_State* L)
 
 void CGameRoom::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
 {
-    PSection(unit,
-             [this](aSerializeUnit& child, const uint8_t version) { CRoomBase::Serialize(child, version); });
+    qe::SerializeInUnnamedChild(unit, [this](aSerializeUnit& child) { CRoomBase::Serialize(child, 0); });
     PSerializeOwn(unit);
     if (unit.GetMode() == aSerializeUnit::ModeRead)
         PHideParticleControls();
@@ -582,17 +569,17 @@ void CGameRoom::PSerializeOwn(aSerializeUnit& unit)
     if (!m_stars)
         throw aSerializeException(aSerializeException::ObjectNotCreated, L"magic stars");
 
-    PSection(unit, [this](aSerializeUnit& child, uint8_t) { m_stars->Serialize(child); });
+    qe::SerializeInUnnamedChild(unit, [this](aSerializeUnit& child) { m_stars->Serialize(child); });
     SolveData solve = m_solveData;
-    PSection(unit,
-             [&](aSerializeUnit& child, uint8_t)
-             {
-                 SerializeBool(child, solve.allowed);
-                 SerializeFloat(child, solve.rechargeTime);
-             });
+    qe::SerializeInUnnamedChild(unit,
+                                [&](aSerializeUnit& child)
+                                {
+                                    SerializeBool(child, solve.allowed);
+                                    SerializeFloat(child, solve.rechargeTime);
+                                });
     if (reading && !std::isfinite(solve.rechargeTime))
         refuse("the saved recharge time is no finite number!");
-    PSection(unit, [&](aSerializeUnit& child, uint8_t) { m_hintAnims->Serialize(child); });
+    qe::SerializeInUnnamedChild(unit, [&](aSerializeUnit& child) { m_hintAnims->Serialize(child); });
     float originX = m_closeupOriginX;
     float originY = m_closeupOriginY;
     SerializeFloat(unit, originX);

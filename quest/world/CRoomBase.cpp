@@ -104,19 +104,6 @@ void PPlaySetupSound(const CQeSetup::SoundSlot slot)
         PlayOptionalSound(setup->GetSound(slot), false);
 }
 
-// An unnamed section: its version byte (written 0), then what body transfers.
-template <class Body> void PSerializeSection(aSerializeUnit& unit, Body&& body)
-{
-    uint8_t keep = 0;
-    aSerializeUnit* const child = unit.OpenChild(vorn::aSerialize::UnnamedSectionName(keep), keep);
-    if (child == nullptr)
-        return;
-    uint8_t version = 0;
-    child->SerializeBytes(&version, 1);
-    body(*child);
-    child->Finish();
-}
-
 // The "CRoom" methods that reach the room manager or the item manager.
 void LuaMarkCompleted(CRoomBase& self)
 {
@@ -906,10 +893,10 @@ void CRoomBase::PTransfer(aSerializeUnit& unit)
     m_state = state;
 
     unit.SerializeChild(*m_itemManager);
-    PSerializeSection(unit, [this](aSerializeUnit& child) { m_script.Serialize(child); });
+    SerializeInUnnamedChild(unit, [this](aSerializeUnit& child) { m_script.Serialize(child); });
     unit.SerializeChild(*m_taskManager);
     unit.SerializeChild(*m_soundFx);
-    PSerializeSection(unit, [this](aSerializeUnit& child) { m_generator->Serialize(child); });
+    SerializeInUnnamedChild(unit, [this](aSerializeUnit& child) { m_generator->Serialize(child); });
 
     SerializeInteger(unit, m_entryCounter);
     // The flag only: the sound effects keep their own pause in their section.
