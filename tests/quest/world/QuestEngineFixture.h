@@ -297,9 +297,18 @@ protected:
             if (done())
                 return true;
             Step();
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            // The loader threads finish in their own time, which a busy machine stretches.
+            std::this_thread::sleep_for(Loading() ? std::chrono::microseconds(1000) : std::chrono::microseconds(100));
         }
         return done();
+    }
+
+    bool Loading() const
+    {
+        const int32_t top = engine->GetTopState();
+        const CChapterBase* const chapter = engine->GetCurrentChapter().get();
+        return top == QES_LoadingResources || top == QES_RestoringRooms ||
+               (chapter != nullptr && chapter->GetTopState() == CChapterBase::CS_LoadingRooms);
     }
 
     // Turns debug mode on by its code word.

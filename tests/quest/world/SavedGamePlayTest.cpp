@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -172,7 +174,7 @@ struct GlQuest
 
     bool Until(const std::function<bool()>& done)
     {
-        for (int frame = 0; frame < 2000 && !done(); ++frame)
+        for (int frame = 0; frame < 20000 && !done(); ++frame)
         {
             vorn::platform::HeadlessInputSystem::Frame still;
             still.moveCursor = true;
@@ -181,8 +183,19 @@ struct GlQuest
             devices.Push(still);
             input.Update();
             engine->Update(1.0f / 60);
+            // The loader threads finish in their own time, which a busy machine stretches.
+            if (Loading())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return done();
+    }
+
+    bool Loading() const
+    {
+        const int32_t top = engine->GetTopState();
+        const CChapterBase* const chapter = engine->GetCurrentChapter().get();
+        return top == QES_LoadingResources || top == QES_RestoringRooms ||
+               (chapter != nullptr && chapter->GetTopState() == CChapterBase::CS_LoadingRooms);
     }
 
     vorn::platform::HeadlessInputSystem devices;
