@@ -30,6 +30,23 @@ inline bool ReadArchiveTree(const uint8_t* data, size_t size, aSerialize::aSeria
     return true;
 }
 
+// The fuzz input as a rewound archive tree; false when it is larger than cap or
+// no whole tree.
+inline bool ReadInputTree(const uint8_t* data, size_t size, size_t cap, aSerialize::aSerializeUnit& tree)
+{
+    if (size > cap || !ReadArchiveTree(data, size, tree))
+        return false;
+    tree.Rewind();
+    return true;
+}
+
+// The same after the input's first byte, which the caller reads as flags; false
+// for an empty input too.
+inline bool ReadFlaggedInputTree(const uint8_t* data, size_t size, size_t cap, aSerialize::aSerializeUnit& tree)
+{
+    return size >= 1 && ReadInputTree(data + 1, size - 1, cap - 1, tree);
+}
+
 // The stream bytes of the tree write fills: what a save file would hold.
 template <class Write> std::vector<uint8_t> WrittenTreeBytes(Write write)
 {

@@ -65,13 +65,10 @@ std::vector<uint8_t> PWrite(qe::CChapterBase& chapter)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > (1u << 20))
-        return 0;
     PSetUpOnce();
     aSerializeUnit tree;
-    if (!vorn::fuzz::ReadArchiveTree(data, size, tree))
+    if (!vorn::fuzz::ReadInputTree(data, size, (1u << 20), tree))
         return 0;
-    tree.Rewind();
 
     std::vector<uint8_t> first;
     {

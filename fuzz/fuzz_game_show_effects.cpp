@@ -5,12 +5,9 @@
 // archive tree. Only the archive's exception may leave the reader, a failed
 // direct read of an effect changes nothing, a read effect saves the same bytes
 // again and ends within its time, and a read room holds no particle controls.
-#include "fuzz/ArchiveTreeFuzz.h"
+#include "fuzz/SavedObjectFuzz.h"
 
 #include "engine/core/CoreClasses.h"
-#include "engine/core/fs/aFSCore.h"
-#include "engine/core/fs/aFileSystem.h"
-#include "engine/core/serialize/SerializeFactoryObject.h"
 #include "engine/core/serialize/aSerializeException.h"
 #include "engine/core/serialize/aSerializeUnit.h"
 #include "game/app/CCloseupEffect.h"
@@ -27,7 +24,6 @@
 #include <string>
 #include <vector>
 
-using vorn::aFileSystem::aPath;
 using vorn::aSerialize::aSerializeException;
 using vorn::aSerialize::aSerializeUnit;
 using Effect = qe::CRoomShowAnimBase;
@@ -43,38 +39,12 @@ qe::CRoomManager& PRooms()
         vorn::RegisterCoreClasses();
         qe::RegisterQuestClasses();
         RegisterGameClasses();
-        auto* const core = new vorn::aFileSystem::aFSCore();
-        core->RegisterPlugins();
-        vorn::aFileSystem::CreateFolder(aPath(L"temp:fuzzshows\\_Locations\\Manor\\Hall"));
-        const auto save = [](const wchar_t* name, const std::string& text)
-        {
-            vorn::aFileSystem::SaveFile(
-                aPath(std::wstring(L"temp:fuzzshows\\_Locations\\Manor\\Hall\\") + name), text.data(),
-                static_cast<uint32_t>(text.size()));
-        };
-        save(L"room.ini", "[Room]\nClass=GameRoom\nRoomSize=800 600\n");
-        save(L"objects.ini", "[lamp]\nClass=rectangle\nPosition=10 10\nSize=20 20\n"
-                             "[coin]\nClass=rectangle\nPosition=40 10\nSize=20 20\n");
-        core->SetAssign(L"gamedata", aPath(L"temp:fuzzshows"));
-        auto* const rooms = new qe::CRoomManager();
-        rooms->SetChapter(aPath(L"gamedata:_Chapters\\One"), nullptr, nullptr, nullptr,
-                          vorn::Rect(0, 0, 1024, 768));
-        rooms->AddTaskToLoadRoom("Hall", true);
-        rooms->StartPendingRooms();
-        return rooms;
+        return vorn::fuzz::MakeHallRooms(L"fuzzshows",
+                                         {{L"room.ini", "[Room]\nClass=GameRoom\nRoomSize=800 600\n"},
+                                          {L"objects.ini", "[lamp]\nClass=rectangle\nPosition=10 10\nSize=20 20\n"
+                                                           "[coin]\nClass=rectangle\nPosition=40 10\nSize=20 20\n"}});
     }();
     return *manager;
-}
-
-std::vector<uint8_t> PSaved(Effect& effect)
-{
-    return vorn::fuzz::WrittenTreeBytes([&effect](aSerializeUnit& tree) { effect.Serialize(tree, 0); });
-}
-
-std::vector<uint8_t> PSavedByName(std::shared_ptr<Effect>& effect)
-{
-    return vorn::fuzz::WrittenTreeBytes([&effect](aSerializeUnit& tree)
-                                        { vorn::aSerialize::SerializeFactoryObject(tree, effect); });
 }
 
 void PEffect(aSerializeUnit& tree, const std::string& name, const bool byName, const bool held)
@@ -87,30 +57,8 @@ void PEffect(aSerializeUnit& tree, const std::string& name, const bool byName, c
         if (held)
             effect->StartShow(hall, hall);
     }
-    const std::vector<uint8_t> before = effect && !byName ? PSaved(*effect) : std::vector<uint8_t>();
-    try
-    {
-        if (byName)
-            vorn::aSerialize::SerializeFactoryObject(tree, effect);
-        else
-            effect->Serialize(tree, 0);
-    }
-    catch (const aSerializeException&)
-    {
-        tree.Abort();
-        if (!byName && PSaved(*effect) != before)
-            __builtin_trap();
+    if (!vorn::fuzz::ReadSavedObject(tree, effect, byName))
         return;
-    }
-    // The read stands when it left bytes over.
-    try
-    {
-        tree.Finish();
-    }
-    catch (const aSerializeException&)
-    {
-        tree.Abort();
-    }
     if (!effect)
         return;
     if (const auto* const closeup = dynamic_cast<const CCloseupEffect*>(effect.get()))
@@ -125,17 +73,7 @@ void PEffect(aSerializeUnit& tree, const std::string& name, const bool byName, c
             !(show->GetProgress() <= 1.0f))
             __builtin_trap();
     }
-    // Read back from its own saved form, it saves the same bytes.
-    const std::vector<uint8_t> saved = PSavedByName(effect);
-    aSerializeUnit again;
-    if (!vorn::fuzz::ReadArchiveTree(saved.data(), saved.size(), again))
-        __builtin_trap();
-    again.Rewind();
-    std::shared_ptr<Effect> copy;
-    vorn::aSerialize::SerializeFactoryObject(again, copy);
-    again.Finish();
-    if (!copy || PSavedByName(copy) != saved)
-        __builtin_trap();
+    vorn::fuzz::CheckSavedRoundTrip(effect);
     // Whatever was read ends within its third of a second.
     for (int step = 0; step < 8; ++step)
     {
@@ -179,13 +117,10 @@ void PRoom(aSerializeUnit& tree)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1 || size > (1u << 18))
-        return 0;
     PRooms();
     aSerializeUnit tree;
-    if (!vorn::fuzz::ReadArchiveTree(data + 1, size - 1, tree))
+    if (!vorn::fuzz::ReadFlaggedInputTree(data, size, (1u << 18), tree))
         return 0;
-    tree.Rewind();
     const bool byName = (data[0] & 4) != 0;
     const bool held = (data[0] & 8) != 0;
     switch (data[0] & 3)

@@ -34,12 +34,6 @@ void Setup()
     (void)done;
 }
 
-void Write(const wchar_t* name, const std::string& bytes)
-{
-    if (!vorn::aFileSystem::SaveFile(aPath(name), bytes.data(), static_cast<uint32_t>(bytes.size())))
-        __builtin_trap();
-}
-
 bool IsOwnRecord(const CHintItems& items, const HintItem* item)
 {
     const auto found = items.GetItems().find(item->name);
@@ -69,12 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Setup();
     if (size > (1u << 20))
         return 0;
-    const std::vector<std::string> parts =
-        vorn::fuzz::CutInputParts(std::string(reinterpret_cast<const char*>(data), size), "\n#--\n", 4);
-    Write(L"temp:HintFuzz\\_rooms.list", parts[0]);
-    Write(L"temp:HintFuzz\\Hints\\Map.ini", parts[1]);
-    Write(L"temp:HintFuzz\\Hints\\Items.ini", parts[2]);
-    Write(L"temp:HintFuzz\\Hints\\Arrows.ini", parts[3]);
+    vorn::fuzz::WriteInputFiles(data, size, "\n#--\n",
+                                {L"temp:HintFuzz\\_rooms.list", L"temp:HintFuzz\\Hints\\Map.ini",
+                                 L"temp:HintFuzz\\Hints\\Items.ini", L"temp:HintFuzz\\Hints\\Arrows.ini"});
 
     HintRoomList rooms;
     CHintMap map;

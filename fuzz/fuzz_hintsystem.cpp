@@ -44,12 +44,6 @@ void Setup()
     (void)done;
 }
 
-void Write(const wchar_t* name, const std::string& bytes)
-{
-    if (!vorn::aFileSystem::SaveFile(aPath(name), bytes.data(), static_cast<uint32_t>(bytes.size())))
-        __builtin_trap();
-}
-
 // Items whose name hashes to a multiple of 3 are hidden; the others get a
 // rectangle from their name, now and then one that covers the screen.
 bool Visible(const std::string& item, vorn::RectF& rect)
@@ -87,12 +81,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Setup();
     if (size > (1u << 20))
         return 0;
-    const std::vector<std::string> parts =
-        vorn::fuzz::CutInputParts(std::string(reinterpret_cast<const char*>(data), size), "\n#--\n", 5);
-    Write(L"temp:HintSystemFuzz\\_rooms.list", parts[0]);
-    Write(L"temp:HintSystemFuzz\\Hints\\Map.ini", parts[1]);
-    Write(L"temp:HintSystemFuzz\\Hints\\Items.ini", parts[2]);
-    Write(L"temp:HintSystemFuzz\\Hints\\Arrows.ini", parts[3]);
+    const std::vector<std::string> parts = vorn::fuzz::WriteInputFiles(
+        data, size, "\n#--\n",
+        {L"temp:HintSystemFuzz\\_rooms.list", L"temp:HintSystemFuzz\\Hints\\Map.ini",
+         L"temp:HintSystemFuzz\\Hints\\Items.ini", L"temp:HintSystemFuzz\\Hints\\Arrows.ini"},
+        1);
 
     CHintSystem hints;
     hints.Load(aPath(L"temp:HintSystemFuzz"));

@@ -57,13 +57,10 @@ void Read(aSerializeUnit& unit, qe::CInventory& inventory, bool named)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1 || size > (1u << 18))
-        return 0;
     vorn::fuzz::VizFuzzRig& rig = vorn::fuzz::VizFuzzRig::Get();
     aSerializeUnit tree;
-    if (!vorn::fuzz::ReadArchiveTree(data + 1, size - 1, tree))
+    if (!vorn::fuzz::ReadFlaggedInputTree(data, size, (1u << 18), tree))
         return 0;
-    tree.Rewind();
     const bool withAlt = (data[0] & 1) != 0;
     const bool named = (data[0] & 2) != 0;
 

@@ -86,12 +86,9 @@ void CheckPick(const CPickItems& pick)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Setup();
-    if (size < 1 || size > (1u << 20))
-        return 0;
     aSerializeUnit tree;
-    if (!vorn::fuzz::ReadArchiveTree(data + 1, size - 1, tree))
+    if (!vorn::fuzz::ReadFlaggedInputTree(data, size, (1u << 20), tree))
         return 0;
-    tree.Rewind();
 
     CJournal journal;
     journal.Init(nullptr);

@@ -4,11 +4,9 @@
 // Only the archive's exception may leave the reader; a refused read leaves the
 // puzzle's fields as they were; a read puzzle holds only usable values and
 // saves the same bytes again.
-#include "fuzz/ArchiveTreeFuzz.h"
+#include "fuzz/SavedObjectFuzz.h"
 
 #include "engine/core/CoreClasses.h"
-#include "engine/core/fs/aFSCore.h"
-#include "engine/core/fs/aFileSystem.h"
 #include "engine/core/serialize/aSerializeException.h"
 #include "engine/core/serialize/aSerializeUnit.h"
 #include "game/app/GameClasses.h"
@@ -23,7 +21,6 @@
 #include <string>
 #include <vector>
 
-using vorn::aFileSystem::aPath;
 using vorn::aSerialize::aSerializeException;
 using vorn::aSerialize::aSerializeUnit;
 
@@ -58,24 +55,10 @@ FuzzPuzzleMG& PPuzzle()
         qe::RegisterQuestClasses();
         RegisterGameClasses();
         FuzzPuzzleMG::RegisterInFactory();
-        auto* const core = new vorn::aFileSystem::aFSCore();
-        core->RegisterPlugins();
-        vorn::aFileSystem::CreateFolder(aPath(L"temp:fuzzpuzzle\\_Locations\\Manor\\Hall"));
-        const auto save = [](const wchar_t* name, const std::string& text)
-        {
-            vorn::aFileSystem::SaveFile(
-                aPath(std::wstring(L"temp:fuzzpuzzle\\_Locations\\Manor\\Hall\\") + name), text.data(),
-                static_cast<uint32_t>(text.size()));
-        };
-        save(L"room.ini", "[Room]\nClass=FuzzPuzzleMG\nRoomSize=800 600\n");
-        save(L"objects.ini", "[background]\nClass=rectangle\nPosition=0 0\nSize=800 600\nClickable=0\n"
-                             "[knob]\nClass=rectangle\nPosition=100 10\nSize=20 20\n");
-        core->SetAssign(L"gamedata", aPath(L"temp:fuzzpuzzle"));
-        auto* const rooms = new qe::CRoomManager();
-        rooms->SetChapter(aPath(L"gamedata:_Chapters\\One"), nullptr, nullptr, nullptr,
-                          vorn::Rect(0, 0, 1024, 768));
-        rooms->AddTaskToLoadRoom("Hall", true);
-        rooms->StartPendingRooms();
+        qe::CRoomManager* const rooms = vorn::fuzz::MakeHallRooms(
+            L"fuzzpuzzle", {{L"room.ini", "[Room]\nClass=FuzzPuzzleMG\nRoomSize=800 600\n"},
+                            {L"objects.ini", "[background]\nClass=rectangle\nPosition=0 0\nSize=800 600\nClickable=0\n"
+                                             "[knob]\nClass=rectangle\nPosition=100 10\nSize=20 20\n"}});
         auto* const made = dynamic_cast<FuzzPuzzleMG*>(rooms->GetRoom("Hall", false).get());
         if (made == nullptr)
             __builtin_trap();
@@ -84,22 +67,14 @@ FuzzPuzzleMG& PPuzzle()
     return *puzzle;
 }
 
-std::vector<uint8_t> PSaved(FuzzPuzzleMG& puzzle)
-{
-    return vorn::fuzz::WrittenTreeBytes([&puzzle](aSerializeUnit& tree) { puzzle.Serialize(tree, 0); });
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > (1u << 18))
-        return 0;
     FuzzPuzzleMG& puzzle = PPuzzle();
     aSerializeUnit tree;
-    if (!vorn::fuzz::ReadArchiveTree(data, size, tree))
+    if (!vorn::fuzz::ReadInputTree(data, size, (1u << 18), tree))
         return 0;
-    tree.Rewind();
     const std::vector<uint8_t> before = puzzle.OwnBytes();
     try
     {
@@ -116,14 +91,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!puzzle.fields.Usable())
         __builtin_trap();
     // Read back from its own saved form, it saves the same bytes.
-    const std::vector<uint8_t> saved = PSaved(puzzle);
+    const std::vector<uint8_t> saved = vorn::fuzz::SavedBytes(puzzle);
     aSerializeUnit again;
     if (!vorn::fuzz::ReadArchiveTree(saved.data(), saved.size(), again))
         __builtin_trap();
     again.Rewind();
     puzzle.Serialize(again, 0);
     again.Finish();
-    if (PSaved(puzzle) != saved)
+    if (vorn::fuzz::SavedBytes(puzzle) != saved)
         __builtin_trap();
     return 0;
 }

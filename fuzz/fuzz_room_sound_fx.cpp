@@ -150,13 +150,10 @@ void Exercise(qe::CRoomSoundFx& fx)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > (1u << 16))
-        return 0;
     Rig& rig = Rig::Get();
     aSerializeUnit tree;
-    if (!vorn::fuzz::ReadArchiveTree(data, size, tree))
+    if (!vorn::fuzz::ReadInputTree(data, size, (1u << 16), tree))
         return 0;
-    tree.Rewind();
 
     qe::CRoomSoundFx fx;
     fx.SetItemManager(&rig.items);

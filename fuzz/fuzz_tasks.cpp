@@ -53,12 +53,9 @@ std::string Describe(const qe::CTaskManager& manager)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1 || size > (1u << 20))
-        return 0;
     aSerializeUnit tree;
-    if (!vorn::fuzz::ReadArchiveTree(data + 1, size - 1, tree))
+    if (!vorn::fuzz::ReadFlaggedInputTree(data, size, (1u << 20), tree))
         return 0;
-    tree.Rewind();
 
     qe::CTaskManager manager;
     if (data[0] & 1)

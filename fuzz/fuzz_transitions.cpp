@@ -27,12 +27,6 @@ const std::vector<std::wstring>& SoundFiles()
     return files;
 }
 
-void Write(const std::wstring& name, const std::string& bytes)
-{
-    if (!vorn::aFileSystem::SaveFile(aPath(name), bytes.data(), static_cast<uint32_t>(bytes.size())))
-        __builtin_trap();
-}
-
 void Setup()
 {
     static const bool done = []
@@ -44,8 +38,8 @@ void Setup()
         vorn::aFileSystem::CreateFolder(aPath(L"temp:TransFuzz\\Transitions"));
         core->SetAssign(L"sounds", aPath(L"temp:TransFuzz"));
         for (const std::wstring& file : SoundFiles())
-            Write(L"temp:TransFuzz\\Transitions\\" + file, std::string());
-        Write(L"temp:TransFuzz\\Transitions\\notes.txt", std::string());
+            vorn::fuzz::WriteFuzzFile(L"temp:TransFuzz\\Transitions\\" + file, std::string());
+        vorn::fuzz::WriteFuzzFile(L"temp:TransFuzz\\Transitions\\notes.txt", std::string());
         return true;
     }();
     (void)done;
@@ -58,10 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Setup();
     if (size > (1u << 20))
         return 0;
-    const std::vector<std::string> parts =
-        vorn::fuzz::CutInputParts(std::string(reinterpret_cast<const char*>(data), size), "\n#--\n", 2);
-    Write(L"temp:TransFuzz\\Chapter\\_rooms.list", parts[0]);
-    Write(L"temp:TransFuzz\\Transitions\\transitions.ini", parts[1]);
+    vorn::fuzz::WriteInputFiles(data, size, "\n#--\n",
+                                {L"temp:TransFuzz\\Chapter\\_rooms.list",
+                                 L"temp:TransFuzz\\Transitions\\transitions.ini"});
 
     CRoomMoveSounds sounds;
     sounds.Init(aPath(L"temp:TransFuzz\\Chapter"));

@@ -202,6 +202,17 @@ private:
     void PDebugKeys(float& dt);
     void PDebugPlayKeys();
 
+    // What a load replaces before it knows whether the save is good: put back
+    // when it is not, so a refused save leaves the game as it was.
+    struct PLoadBackup
+    {
+        int32_t chapterIndex = 0;
+        std::string chapterClass;
+        vorn::aSerialize::aSerializeUnit globalStore{vorn::aSerialize::aSerializeUnit::ModeWrite};
+    };
+    std::unique_ptr<PLoadBackup> PTakeBackup();
+    void PPutBack(PLoadBackup& backup);
+
     std::vector<int32_t> m_states;
     int32_t m_startResult = START_BadState;
     CQeSetup m_setup;
@@ -218,6 +229,9 @@ private:
     std::string m_chapterClass;
     CGameDataStore m_globalStore;
     vorn::aSerialize::aSerializeFile m_saveArchive;
+    // Held while a load's rooms are restored: that restore fails, if it does,
+    // frames after the load returned.
+    std::unique_ptr<PLoadBackup> m_pendingBackup;
 
     SleepFunction m_sleep;
     int32_t m_chapterCalls = 0;

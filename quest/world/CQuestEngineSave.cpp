@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <map>
 
 namespace qe
 {
@@ -50,43 +49,6 @@ void PSerializeUnnamed(aSerializeUnit& unit, const std::function<void(aSerialize
     child->SerializeBytes(&version, 1);
     serialize(*child);
     child->Finish();
-}
-
-// What a load replaces before it knows whether the save is good: put back when
-// it is not, so a refused save leaves the game as it was.
-struct PLoadBackup
-{
-    int32_t chapterIndex = 0;
-    std::string chapterClass;
-    aSerializeUnit globalStore{aSerializeUnit::ModeWrite};
-};
-
-PLoadBackup PTakeBackup(const int32_t chapterIndex, const std::string& chapterClass,
-                        CGameDataStore& globalStore)
-{
-    PLoadBackup backup;
-    backup.chapterIndex = chapterIndex;
-    backup.chapterClass = chapterClass;
-    globalStore.Serialize(backup.globalStore, 0);
-    backup.globalStore.Finish();
-    return backup;
-}
-
-void PPutBack(PLoadBackup& backup, int32_t& chapterIndex, std::string& chapterClass,
-              CGameDataStore& globalStore)
-{
-    chapterIndex = backup.chapterIndex;
-    chapterClass = backup.chapterClass;
-    backup.globalStore.Rewind();
-    globalStore.Serialize(backup.globalStore, 0);
-}
-
-// The backup of each engine's load whose rooms are still being restored: the
-// restore fails, if it does, frames after the load returned.
-std::map<const CQuestEngine*, PLoadBackup>& PPendingBackups()
-{
-    static std::map<const CQuestEngine*, PLoadBackup> backups;
-    return backups;
 }
 
 } // namespace
@@ -153,17 +115,35 @@ vorn::aFileSystem::aPath CQuestEngine::GetSaveFilePath() const
         L"%ls_%ls.save", PlayerNameToPath(profile.GetName()).c_str(), m_chapterListName.c_str())));
 }
 
+std::unique_ptr<CQuestEngine::PLoadBackup> CQuestEngine::PTakeBackup()
+{
+    auto backup = std::make_unique<PLoadBackup>();
+    backup->chapterIndex = m_chapterIndex;
+    backup->chapterClass = m_chapterClass;
+    m_globalStore.Serialize(backup->globalStore, 0);
+    backup->globalStore.Finish();
+    return backup;
+}
+
+void CQuestEngine::PPutBack(PLoadBackup& backup)
+{
+    m_chapterIndex = backup.chapterIndex;
+    m_chapterClass = backup.chapterClass;
+    backup.globalStore.Rewind();
+    m_globalStore.Serialize(backup.globalStore, 0);
+}
+
 bool CQuestEngine::LoadSavedGame(const vorn::aFileSystem::aPath& path)
 {
-    PLoadBackup backup = PTakeBackup(m_chapterIndex, m_chapterClass, m_globalStore);
-    PPendingBackups().erase(this);
+    std::unique_ptr<PLoadBackup> backup = PTakeBackup();
+    m_pendingBackup.reset();
 
     // Puts back what the load replaced and drops what it made.
     const auto refuse = [&](const int32_t result)
     {
         m_saveArchive.Abort();
         ReleaseChapter();
-        PPutBack(backup, m_chapterIndex, m_chapterClass, m_globalStore);
+        PPutBack(*backup);
         SetStartGameResult(result);
         return false;
     };
@@ -190,7 +170,7 @@ bool CQuestEngine::LoadSavedGame(const vorn::aFileSystem::aPath& path)
         if (chapterPresent == 1)
         {
             m_chapter->SerializeRooms(m_saveArchive);
-            PPendingBackups()[this] = std::move(backup);
+            m_pendingBackup = std::move(backup);
             SetStartGameResult(START_RoomsRestoring);
             PushState(QES_RestoringRooms);
             return true;
@@ -230,7 +210,7 @@ void CQuestEngine::RestoreUpdate(const float dt)
     if (m_chapter.get() != restoring || GetTopState() != QES_RestoringRooms)
     {
         m_saveArchive.Abort();
-        PPendingBackups().erase(this);
+        m_pendingBackup.reset();
         const auto restore = std::find(m_states.begin(), m_states.end(), int32_t(QES_RestoringRooms));
         if (restore != m_states.end() && restore + 1 != m_states.end())
             m_states.erase(restore);
@@ -265,16 +245,15 @@ void CQuestEngine::RestoreUpdate(const float dt)
         m_dialogManager.CloseAll();
         PopState();
         ReleaseChapter();
-        const auto found = PPendingBackups().find(this);
-        if (found != PPendingBackups().end())
+        if (m_pendingBackup)
         {
-            PPutBack(found->second, m_chapterIndex, m_chapterClass, m_globalStore);
-            PPendingBackups().erase(found);
+            PPutBack(*m_pendingBackup);
+            m_pendingBackup.reset();
         }
         OnIncompatibleSavedFile();
         return;
     }
-    PPendingBackups().erase(this);
+    m_pendingBackup.reset();
     m_states.back() = QES_Playing;
     PResumeSfx(false);
     CallIntoChapter([this] { m_chapter->OnGameRestored(); });

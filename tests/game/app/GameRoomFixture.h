@@ -13,6 +13,7 @@
 #include "tests/support/ClassesUpToGame.h"
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace game::test
@@ -50,7 +51,13 @@ protected:
     // Loads the room with these room.ini keys (after "[Room]") and script.
     CGameRoom& Load(const std::string& keys = "RoomSize=800 600\n", const std::string& script = "x = 1\n")
     {
-        Write("room.ini", "[Room]\nClass=GameRoom\n" + keys);
+        return LoadAs<CGameRoom>("GameRoom", keys, script);
+    }
+    // Loads the room as room.ini's class className, which must make a Room.
+    template <class Room>
+    Room& LoadAs(const std::string& className, const std::string& keys, const std::string& script)
+    {
+        Write("room.ini", "[Room]\nClass=" + className + "\n" + keys);
         files.dir.Write("data/_Chapters/One/Hall.lua", script);
         manager.SetChapter(vorn::aFileSystem::aPath(L"gamedata:_Chapters\\One"), &globalStore, &chapterStore,
                            nullptr, vorn::Rect{0, 0, 1024, 768});
@@ -58,9 +65,10 @@ protected:
         resources.LoadTasks(vorn::LOAD_MODE_AT_ONCE);
         manager.StartPendingRooms();
         room = manager.GetRoom("Hall", true);
-        auto* const game = dynamic_cast<CGameRoom*>(room.get());
-        EXPECT_NE(game, nullptr);
-        return *game;
+        auto* const made = dynamic_cast<Room*>(room.get());
+        if (made == nullptr)
+            throw std::runtime_error("the room is no " + className);
+        return *made;
     }
     // A game room "Hall" made, loaded and initialised here, outside the manager.
     std::shared_ptr<CGameRoom> Make(const std::string& keys)

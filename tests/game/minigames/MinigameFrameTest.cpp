@@ -126,18 +126,7 @@ protected:
 
     TestPuzzleMG& LoadPuzzle(const std::string& script = "x = 1\n", const std::string& extra = "")
     {
-        Write("room.ini", "[Room]\nClass=TestPuzzleMG\nRoomSize=800 600\n" + extra);
-        files.dir.Write("data/_Chapters/One/Hall.lua", script);
-        manager.SetChapter(vorn::aFileSystem::aPath(L"gamedata:_Chapters\\One"), &globalStore, &chapterStore,
-                           nullptr, vorn::Rect{0, 0, 1024, 768});
-        EXPECT_TRUE(manager.AddTaskToLoadRoom("Hall", true));
-        resources.LoadTasks(vorn::LOAD_MODE_AT_ONCE);
-        manager.StartPendingRooms();
-        room = manager.GetRoom("Hall", true);
-        auto* const puzzle = dynamic_cast<TestPuzzleMG*>(room.get());
-        if (puzzle == nullptr)
-            throw std::runtime_error("the room is no TestPuzzleMG");
-        return *puzzle;
+        return LoadAs<TestPuzzleMG>("TestPuzzleMG", "RoomSize=800 600\n" + extra, script);
     }
     TestPuzzleMG& Puzzle() const { return dynamic_cast<TestPuzzleMG&>(*room); }
     bool ClickKnob() { return Puzzle().OnMouseClickOnItem(Item("knob"), vorn::Point{110, 20}, 0); }

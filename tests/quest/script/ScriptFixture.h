@@ -94,4 +94,15 @@ protected:
     lua_State* L = nullptr;
 };
 
+// Lua: S(v), a value as trace text (objects with a name by their name).
+inline const char* const kLuaTraceValue = R"(
+local function S(v)
+    if type(v) == "userdata" then
+        local ok, name = pcall(function() return v:GetName() end)
+        if ok then return name end
+    end
+    return tostring(v)
+end
+)";
+
 } // namespace qe::test

@@ -110,15 +110,7 @@ private:
 
 // The engine script: every hook the engine calls writes "qe.<hook>" and its
 // arguments into the trace; a hook also runs react.<hook> when a test set one.
-inline const char* const kQuestEngineScript = R"(
-react = {}
-local function S(v)
-    if type(v) == "userdata" then
-        local ok, name = pcall(function() return v:GetName() end)
-        if ok then return name end
-    end
-    return tostring(v)
-end
+inline const std::string kQuestEngineScript = std::string("react = {}\n") + kLuaTraceValue + R"(
 local function Hook(name)
     _G[name] = function(...)
         local line = "qe." .. name

@@ -42,15 +42,7 @@ inline const char* const kRoomItems = "[coin]\nIsISpyItem=1\nCursorForNormal=han
 
 // Every hook the room calls writes "<hook>@<room state>" and its arguments
 // (items by name, points as "x y") into the global trace.
-inline const char* const kRoomScript = R"(
-trace = {}
-local function S(v)
-    if type(v) == "userdata" then
-        local ok, name = pcall(function() return v:GetName() end)
-        if ok then return name end
-    end
-    return tostring(v)
-end
+inline const std::string kRoomScript = std::string("trace = {}\n") + kLuaTraceValue + R"(
 function T(name, ...)
     local line = name .. "@" .. roomState()
     for i = 1, select("#", ...) do line = line .. " " .. S(select(i, ...)) end
