@@ -1,6 +1,7 @@
 #include "tools/demodata/GameQuest.h"
 
 #include "engine/core/ByteOrder.h"
+#include "tools/demodata/DemoChapelDoor.h"
 #include "tools/demodata/TheoraWriter.h"
 #include "tools/fontbuild/PngFile.h"
 
@@ -313,7 +314,7 @@ bool MakeGameQuest(const fs::path& folder, std::string& error)
            WriteBytes(folder / "Sounds" / "Transitions" / "creak.wav", PCreakWav(), error) &&
            WriteText(folder / "Sounds" / "Transitions" / "transitions.ini", kTransitions, error) &&
            WriteText(folder / "GUI" / "game.gui", kGameGui, error) &&
-           WriteText(folder / "game_settings.ini", kGameSettings, error);
+           WriteText(folder / "game_settings.ini", kGameSettings, error) && MakeChapelDoorRoom(folder, error);
 }
 
 bool MakeBranding(const fs::path& folder, std::string& error)
