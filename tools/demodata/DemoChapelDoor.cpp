@@ -1,6 +1,6 @@
 #include "tools/demodata/DemoChapelDoor.h"
 
-#include "engine/core/ByteOrder.h"
+#include "tools/demodata/WavWriter.h"
 #include "tools/fontbuild/PngFile.h"
 
 #include <cmath>
@@ -46,33 +46,19 @@ uint32_t PBand(float dx, float dy, float inner, float outer, uint32_t color)
     return r >= inner && r <= outer ? color : 0;
 }
 
-// A short tone, 8000 Hz 16-bit mono, fading out.
+// A short tone, 8000 Hz, fading out.
 std::vector<uint8_t> PToneWav(float hz, float seconds)
 {
     const uint32_t rate = 8000;
     const uint32_t count = uint32_t(float(rate) * seconds);
-    std::vector<uint8_t> wav;
-    const auto tag = [&wav](const char* text) { wav.insert(wav.end(), text, text + 4); };
-    tag("RIFF");
-    vorn::AppendLE32(wav, 36 + count * 2);
-    tag("WAVE");
-    tag("fmt ");
-    vorn::AppendLE32(wav, 16);
-    vorn::AppendLE16(wav, 1);
-    vorn::AppendLE16(wav, 1);
-    vorn::AppendLE32(wav, rate);
-    vorn::AppendLE32(wav, rate * 2);
-    vorn::AppendLE16(wav, 2);
-    vorn::AppendLE16(wav, 16);
-    tag("data");
-    vorn::AppendLE32(wav, count * 2);
+    std::vector<int16_t> samples;
     for (uint32_t i = 0; i < count; ++i)
     {
         const float t = float(i) / float(rate);
         const float sample = 0.3f * (1.0f - float(i) / float(count)) * std::sin(6.2831853f * hz * t);
-        vorn::AppendLE16(wav, uint16_t(int16_t(std::lround(sample * 32767.0f))));
+        samples.push_back(int16_t(std::lround(sample * 32767.0f)));
     }
-    return wav;
+    return EncodeWav16Mono(rate, samples);
 }
 
 std::string PHex(uint32_t argb)

@@ -31,6 +31,10 @@ const char* const kScript = "wins = 0 wins1 = 0\n"
                             "function OnPuzzleWin() wins = wins + 1 end\n"
                             "function OnPuzzleWin1() wins1 = wins1 + 1 end\n";
 
+// Four gems of colour 0 round the empty slot of ring 0 (slot 4, 288 degrees);
+// the fifth in line with it on ring 1.
+const std::vector<std::vector<int32_t>> kFifth = {{0, 1, 2, 3, 15}, {5, 6, 7, 8, 4}, {9, 10, 11, 12, 13, 14}};
+
 const char* const kSoundNames[] = {"push_ring", "rotate_ring", "release_ring", "switch_stone",
                                    "lock_opening"};
 
@@ -119,6 +123,17 @@ protected:
         saved.active = 1;
         saved.winState = 0;
         return saved;
+    }
+    // The fifth gem of colour 0 clicked into ring 0: lock 0 and its bar start
+    // from their homes; with last, locks 1 and 2 are open already.
+    void ClickTheFifthGem(const bool last)
+    {
+        ChapelSaved saved = Arranged(kFifth);
+        saved.locks[1].opened = saved.locks[2].opened = last ? 1 : 0;
+        Restore(saved);
+        Item("LOCK1")->SetPosition(aVector2(600, 100));
+        Item("BAR1")->SetPosition(aVector2(700, 100));
+        Click("GEM14");
     }
     // A door made and initialised here, outside the room manager, with these room.ini keys.
     std::shared_ptr<CChapelDoorMG> MakeDoor(const std::string& keys)
@@ -439,11 +454,9 @@ TEST_F(ChapelDoorTest, AClickedGemMovesIntoTheEmptySlotInLineOfANeighbouringRing
         int32_t state;
         std::vector<std::string> sounds;
     };
-    const std::vector<std::vector<int32_t>> fifth = {
-        {0, 1, 2, 3, 15}, {5, 6, 7, 8, 4}, {9, 10, 11, 12, 13, 14}};
     const Case cases[] = {
         {"the fifth gem of colour 0 into ring 0",
-         fifth,
+         kFifth,
          0,
          -1,
          false,
@@ -452,8 +465,8 @@ TEST_F(ChapelDoorTest, AClickedGemMovesIntoTheEmptySlotInLineOfANeighbouringRing
          0,
          4,
          {"switch_stone", "lock_opening"}},
-        {"its lock open already", fifth, 0, -1, true, "GEM14", 4, 0, 0, {"switch_stone"}},
-        {"one degree out of line", fifth, 1, -1, false, "GEM14", 4, 1, 0, {}},
+        {"its lock open already", kFifth, 0, -1, true, "GEM14", 4, 0, 0, {"switch_stone"}},
+        {"one degree out of line", kFifth, 1, -1, false, "GEM14", 4, 1, 0, {}},
         {"the fifth gem of colour 2 into ring 2",
          {{0, 1, 2, 3, 4}, {14, 5, 6, 7, 8}, {15, 10, 11, 12, 13, 9}},
          0,
@@ -518,7 +531,7 @@ TEST_F(ChapelDoorTest, AClickedGemMovesIntoTheEmptySlotInLineOfANeighbouringRing
             EXPECT_EQ(RingOf(15), emptyRing);
     }
     // The moved gem is laid out in its new slot: ring 0 slot 4 at 288 degrees, 60 out.
-    Restore(Arranged(fifth));
+    Restore(Arranged(kFifth));
     Click("GEM14");
     EXPECT_NEAR(Pos("GEM14").x, 400 + 60 * std::cos(288 * 3.14159265 / 180) - 10, 0.01);
     EXPECT_NEAR(Pos("GEM14").y, 300 - 60 * std::sin(288 * 3.14159265 / 180) - 10, 0.01);
@@ -531,8 +544,6 @@ TEST_F(ChapelDoorTest, AClickedGemMovesIntoTheEmptySlotInLineOfANeighbouringRing
 TEST_F(ChapelDoorTest, AnOpeningLockSlidesThenItsBarDropsWhileItsGearsTurnAndTheLastOneSolves)
 {
     LoadDoor();
-    const std::vector<std::vector<int32_t>> fifth = {
-        {0, 1, 2, 3, 15}, {5, 6, 7, 8, 4}, {9, 10, 11, 12, 13, 14}};
     struct Frame
     {
         float lockX;
@@ -552,12 +563,7 @@ TEST_F(ChapelDoorTest, AnOpeningLockSlidesThenItsBarDropsWhileItsGearsTurnAndThe
     {
         SCOPED_TRACE(last ? "the last lock" : "the first lock");
         Lua("wins = 0");
-        ChapelSaved saved = Arranged(fifth);
-        saved.locks[1].opened = saved.locks[2].opened = last ? 1 : 0;
-        Restore(saved);
-        Item("LOCK1")->SetPosition(aVector2(600, 100));
-        Item("BAR1")->SetPosition(aVector2(700, 100));
-        Click("GEM14");
+        ClickTheFifthGem(last);
         for (size_t i = 0; i < std::size(frames); ++i)
         {
             SCOPED_TRACE(i);
@@ -584,18 +590,11 @@ TEST_F(ChapelDoorTest, AnOpeningLockSlidesThenItsBarDropsWhileItsGearsTurnAndThe
 TEST_F(ChapelDoorTest, LeavingWhileALockOpensFinishesItAndTheLastLockRaisesTheSecondEvent)
 {
     LoadDoor();
-    const std::vector<std::vector<int32_t>> fifth = {
-        {0, 1, 2, 3, 15}, {5, 6, 7, 8, 4}, {9, 10, 11, 12, 13, 14}};
     for (const bool last : {false, true})
     {
         SCOPED_TRACE(last ? "the last lock" : "the first lock");
         Lua("wins = 0 wins1 = 0");
-        ChapelSaved saved = Arranged(fifth);
-        saved.locks[1].opened = saved.locks[2].opened = last ? 1 : 0;
-        Restore(saved);
-        Item("LOCK1")->SetPosition(aVector2(600, 100));
-        Item("BAR1")->SetPosition(aVector2(700, 100));
-        Click("GEM14");
+        ClickTheFifthGem(last);
         Door().Update(0.5f);
         Door().OnExit();
         EXPECT_EQ(Pos("LOCK1").x, 400.0f);
@@ -787,9 +786,7 @@ TEST_F(ChapelDoorTest, ASaveMidAnimationRestoresARestingSceneAndSavesTheSameByte
     {
         SCOPED_TRACE(moment);
         const std::string name = moment;
-        Restore(Arranged({{0, 1, 2, 3, 15}, {5, 6, 7, 8, 4}, {9, 10, 11, 12, 13, 14}}));
-        Item("LOCK1")->SetPosition(aVector2(600, 100));
-        Item("BAR1")->SetPosition(aVector2(700, 100));
+        Restore(Arranged(kFifth));
         if (name == "mid-snap")
         {
             Door().OnMousePressOnItem(Item("C2"), Point{500, 300}, 0);
@@ -800,7 +797,7 @@ TEST_F(ChapelDoorTest, ASaveMidAnimationRestoresARestingSceneAndSavesTheSameByte
         }
         else if (name == "mid-lock")
         {
-            Click("GEM14");
+            ClickTheFifthGem(false);
             Door().Update(0.5f);
             Door().Update(0.5f);
             ASSERT_EQ(Door().GetPuzzleState(), 4);
