@@ -1,7 +1,8 @@
 #include "tools/demodata/GameQuest.h"
 
-#include "engine/core/ByteOrder.h"
+#include "tools/demodata/DemoChapelDoor.h"
 #include "tools/demodata/TheoraWriter.h"
+#include "tools/demodata/WavWriter.h"
 #include "tools/fontbuild/PngFile.h"
 
 #include <algorithm>
@@ -189,29 +190,15 @@ std::vector<uint8_t> PCreakWav()
 {
     const uint32_t rate = 22050;
     const uint32_t count = rate / 10;
-    std::vector<uint8_t> wav;
-    const auto tag = [&wav](const char* text) { wav.insert(wav.end(), text, text + 4); };
-    tag("RIFF");
-    vorn::AppendLE32(wav, 36 + count * 2);
-    tag("WAVE");
-    tag("fmt ");
-    vorn::AppendLE32(wav, 16);
-    vorn::AppendLE16(wav, 1);
-    vorn::AppendLE16(wav, 1);
-    vorn::AppendLE32(wav, rate);
-    vorn::AppendLE32(wav, rate * 2);
-    vorn::AppendLE16(wav, 2);
-    vorn::AppendLE16(wav, 16);
-    tag("data");
-    vorn::AppendLE32(wav, count * 2);
+    std::vector<int16_t> samples;
     for (uint32_t i = 0; i < count; ++i)
     {
         const float t = float(i) / float(rate);
         const float fade = 1.0f - float(i) / float(count);
         const float sample = 0.4f * fade * std::sin(2.0f * 3.14159265f * (420.0f - 900.0f * t) * t);
-        vorn::AppendLE16(wav, uint16_t(int16_t(std::lround(sample * 32767.0f))));
+        samples.push_back(int16_t(std::lround(sample * 32767.0f)));
     }
-    return wav;
+    return EncodeWav16Mono(rate, samples);
 }
 
 // Shown over everything while the window has no focus.
@@ -313,7 +300,7 @@ bool MakeGameQuest(const fs::path& folder, std::string& error)
            WriteBytes(folder / "Sounds" / "Transitions" / "creak.wav", PCreakWav(), error) &&
            WriteText(folder / "Sounds" / "Transitions" / "transitions.ini", kTransitions, error) &&
            WriteText(folder / "GUI" / "game.gui", kGameGui, error) &&
-           WriteText(folder / "game_settings.ini", kGameSettings, error);
+           WriteText(folder / "game_settings.ini", kGameSettings, error) && MakeChapelDoorRoom(folder, error);
 }
 
 bool MakeBranding(const fs::path& folder, std::string& error)

@@ -1,0 +1,726 @@
+#include "game/minigames/CChapelDoorMG.h"
+
+#include "engine/core/ILog.h"
+#include "engine/core/aRandom.h"
+#include "engine/core/fs/aOptionsFile.h"
+#include "game/minigames/MinigameLua.h"
+#include "game/minigames/MinigameSave.h"
+#include "quest/objects/CLogicItem.h"
+#include "quest/world/CQeCursor.h"
+#include "quest/world/CRoomSoundFx.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+using vorn::aVector2;
+using vorn::aSerialize::aSerializeUnit;
+
+namespace
+{
+
+constexpr float kPi = 3.14159265358979f;
+// Gear ratios: the small gear of a pair turns 12/7 of its lock's half speed,
+// the big one half of that; the third gear 192/113 of its own.
+constexpr float kSmallGearRatio = 1.7142857313156128f;
+constexpr float kThirdGearRatio = 1.6991150379180908f;
+
+// Once each way: angles stay within one turn of 0 to 360.
+float PWrap360(float angle)
+{
+    if (angle >= 360.0f)
+        angle -= 360.0f;
+    if (angle < 0.0f)
+        angle += 360.0f;
+    return angle;
+}
+
+aVector2 PCentre(const qe::CLogicItem& item)
+{
+    const aVector2 position = item.GetPosition();
+    return aVector2(position.x + item.GetWidth() * 0.5f, position.y + item.GetHeight() * 0.5f);
+}
+
+void PPlaceCentred(qe::CLogicItem& item, const float x, const float y)
+{
+    item.SetPosition(aVector2(x - item.GetWidth() * 0.5f, y - item.GetHeight() * 0.5f));
+}
+
+std::string PNumbered(const char* prefix, const int32_t number, const char* suffix = "")
+{
+    return prefix + std::to_string(number) + suffix;
+}
+
+} // namespace
+
+CChapelDoorMG::CChapelDoorMG(const CChapelDoorMG& other) = default;
+CChapelDoorMG::~CChapelDoorMG() = default;
+
+void CChapelDoorMG::GetMetaTable(lua_State* L)
+{
+    BindMinigameTable<CChapelDoorMG>(L, "ChapelDoorMG", {{"Start", &CChapelDoorMG::Start}});
+}
+
+void CChapelDoorMG::Start()
+{
+    if (IsInert())
+        return;
+    // The empty pin stays hidden wherever it lies.
+    for (const cPin& pin : m_pins)
+        if (pin.ring == 0 && pin.colour != kEmptyColour)
+        {
+            pin.gem->Show();
+            pin.shadow->Show();
+        }
+    m_active = true;
+}
+
+float CChapelDoorMG::PAngleAt(const float rx, const float ry, const float mx, const float my, const float cx,
+                              const float cy)
+{
+    const float a = std::hypot(rx - mx, ry - my);
+    const float b = std::hypot(rx - cx, ry - cy);
+    const float c = std::hypot(mx - cx, my - cy);
+    if (b == 0.0f || c == 0.0f)
+        return 0.0f;
+    // Rounding can carry the cosine past 1 (acos would give no number).
+    const float cosU = std::clamp((b * b + c * c - a * a) / (2.0f * b * c), -1.0f, 1.0f);
+    const float u = std::fabs(cosU + 1.0f) < 0.000001f
+                        ? 180.0f
+                        : static_cast<float>(static_cast<int32_t>(std::acos(cosU) * 180.0f / kPi));
+    return ry < my ? 360.0f - u : u;
+}
+
+int32_t CChapelDoorMG::PSlotInLine(const cRing& ring, const int32_t v)
+{
+    if (ring.slotCount <= 0)
+        return -1;
+    const int32_t j = static_cast<int32_t>(ring.angle);
+    const int32_t step = 360 / ring.slotCount;
+    if (std::abs(v - j) % step != 0)
+        return -1;
+    const int32_t w = ring.angle > static_cast<float>(v) ? v + 360 : v;
+    // A ring turned a fraction past v counts one slot too many.
+    return ((w - j) / step) % ring.slotCount;
+}
+
+void CChapelDoorMG::PuzzleInit(const vorn::aFileSystem::aOptionsFile& roomIni)
+{
+    PResetFields();
+    // The deal draws the only random numbers; it comes before the items so that
+    // the saved form is whole even when items are missing.
+    PDealPins();
+    if (!PFindItems())
+        return;
+    PReadOptions(roomIni);
+    PScaleLocks();
+    PMeasureRings();
+    // The script's "Start" shows ring 0's gems.
+    for (const cPin& pin : m_pins)
+        if (pin.ring == 0)
+        {
+            pin.gem->Hide();
+            pin.shadow->Hide();
+        }
+    m_sounds = GetSoundFx();
+    m_ringSound = CLoopSound(m_sounds, "rotate_ring", 0.2f);
+}
+
+void CChapelDoorMG::PResetFields()
+{
+    m_gems.assign(3, nullptr);
+    m_gemShadows.assign(3, nullptr);
+    m_pins.assign(kPinCount, cPin());
+    m_rings.assign(kRingCount, cRing());
+    m_locks.assign(kLockCount, cLock());
+    m_gears.assign(kGearCount, cGear());
+    m_pinsPerRing = 5;
+    m_state = STATE_Idle;
+    m_selectedRing = m_selectedPin = m_selectedColour = -1;
+    m_pressX = m_pressY = 0.0f;
+    m_ringSpeed = 200.0f;
+    m_snapSpeed = m_currentSpeed = m_snapDelta = m_shownAngle = 0.0f;
+    m_pressAngle = m_dragAngle = m_lastDragAngle = 0.0f;
+    m_refusalCount = 0;
+    m_refusalLimit = 2;
+    m_sounds = nullptr;
+    m_active = false;
+    m_winState = 0;
+    m_ringSound = CLoopSound();
+    m_ringIdle = true;
+}
+
+void CChapelDoorMG::PDealPins()
+{
+    for (int32_t j = 0; j < kPinCount; ++j)
+        m_pins[j].colour = j == kEmptyPin ? kEmptyColour : j / m_pinsPerRing;
+    for (int32_t k = 0; k < kRingCount; ++k)
+    {
+        m_rings[k].slotCount = m_pinsPerRing + (k == 2 ? 1 : 0);
+        m_rings[k].slots.assign(static_cast<size_t>(m_rings[k].slotCount), -1);
+    }
+    const int32_t dealt = kRingCount * m_pinsPerRing;
+    std::vector<bool> taken(static_cast<size_t>(dealt), false);
+    for (int32_t d = 0; d < kRingCount; ++d)
+        for (int32_t s = 0; s < m_pinsPerRing; ++s)
+        {
+            int32_t n = vorn::Random() % dealt;
+            while (taken[n])
+                n = (n + 1) % dealt;
+            taken[n] = true;
+            m_rings[d].slots[s] = n;
+            m_pins[n].ring = d;
+        }
+    cRing& last = m_rings[2];
+    m_pins[kEmptyPin].ring = 2;
+    last.slots[m_pinsPerRing] = kEmptyPin;
+    std::swap(last.slots[m_pinsPerRing], last.slots[vorn::Random() % (m_pinsPerRing + 1)]);
+}
+
+bool CChapelDoorMG::PFindItems()
+{
+    // One line for the first missing item: the puzzle is inert from there on.
+    for (int32_t k = 0; k < 3; ++k)
+        if ((m_gems[k] = FindItem(PNumbered("GEM", k + 1))) == nullptr ||
+            (m_gemShadows[k] = FindItem(PNumbered("GEM", k + 1, "_SHADOW"))) == nullptr)
+            return false;
+    for (int32_t j = 0; j < kPinCount; ++j)
+    {
+        cPin& pin = m_pins[j];
+        const int32_t template_ = std::min(pin.colour, 2);
+        const std::string suffix = std::to_string(j);
+        if ((pin.gem = CloneItem(m_gems[template_]->GetName(), suffix)) == nullptr ||
+            (pin.shadow = CloneItem(m_gemShadows[template_]->GetName(), suffix)) == nullptr)
+            return false;
+        pin.gem->Show();
+        pin.shadow->Show();
+    }
+    for (int32_t k = 0; k < kRingCount; ++k)
+        if ((m_rings[k].item = FindItem(PNumbered("C", k + 1))) == nullptr ||
+            (m_rings[k].holes = FindItem(PNumbered("C", k + 1, "_HOLES"))) == nullptr)
+            return false;
+    for (int32_t k = 0; k < kLockCount; ++k)
+        if ((m_locks[k].bar = FindItem(PNumbered("BAR", k + 1))) == nullptr ||
+            (m_locks[k].lock = FindItem(PNumbered("LOCK", k + 1))) == nullptr)
+            return false;
+    static const char* const kGearNames[kGearCount] = {"GEAR1", "BIG_GEAR1", "GEAR2", "BIG_GEAR2", "GEAR3"};
+    for (int32_t g = 0; g < kGearCount; ++g)
+        if ((m_gears[g].item = FindItem(kGearNames[g])) == nullptr)
+            return false;
+    // The empty pin's gem is never seen.
+    m_pins[kEmptyPin].gem->Hide();
+    m_pins[kEmptyPin].shadow->Hide();
+    return true;
+}
+
+void CChapelDoorMG::PReadOptions(const vorn::aFileSystem::aOptionsFile& roomIni)
+{
+    vorn::aFileSystem::aOptionsFile ini(roomIni);
+    if (!ini.SetSection("Main"))
+        return;
+    // A speed of no number, 0 or (for the bar) below 0 would never finish opening a lock.
+    const auto speed = [this, &ini](const char* key, const float fallback, const bool signedOk)
+    {
+        const float value = ini.GetFloat(key, fallback);
+        if (std::isfinite(value) && value != 0.0f && (signedOk || value > 0.0f))
+            return value;
+        vorn::LogLine(LogHead("Init") + "key \"" + key + "\" of [Main] is no usable speed, " +
+                      std::to_string(static_cast<int32_t>(fallback)) + " is used.");
+        return fallback;
+    };
+    const float lockSpeed = speed("vLock", 100.0f, true);
+    const float barSpeed = speed("vBar", 180.0f, false);
+    for (cLock& lock : m_locks)
+    {
+        lock.lockSpeed = lockSpeed;
+        lock.barSpeed = barSpeed;
+    }
+    m_refusalLimit = ini.GetInt("numberNotUnLock", m_refusalLimit);
+}
+
+void CChapelDoorMG::PScaleLocks()
+{
+    const float w = GetRoomSize().x;
+    const float h = GetRoomSize().y;
+    for (int32_t k = 0; k < kLockCount; ++k)
+    {
+        cLock& lock = m_locks[k];
+        // Locks 0 and 2 slide left, lock 1 right.
+        if (k != 1)
+            lock.lockSpeed = -lock.lockSpeed;
+        lock.shakeSpeed = lock.lockSpeed;
+        const aVector2 lockHome = lock.lock->GetPosition();
+        const aVector2 barHome = lock.bar->GetPosition();
+        lock.lockHomeX = lockHome.x;
+        lock.lockHomeY = lockHome.y;
+        lock.barHomeX = barHome.x;
+        lock.barHomeY = barHome.y;
+        lock.lockTravel *= w;
+        lock.shakeAmplitude *= w;
+        lock.barTravel *= h;
+    }
+    m_locks[2].lockTravel = m_locks[0].lockTravel - 0.068359375f * w;
+    m_locks[2].shakeAmplitude = m_locks[1].shakeAmplitude + 0.0029296875f * w;
+
+    // Each pair of gears follows its lock; the third gear keeps its own speed.
+    for (int32_t k = 0; k < kLockCount; ++k)
+        m_gears[k].speed = std::fabs(m_locks[k].lockSpeed) / 2.0f;
+    m_gears[0].speed *= kSmallGearRatio;
+    m_gears[1].speed = m_gears[0].speed * 0.5f;
+    m_gears[2].speed *= kSmallGearRatio;
+    m_gears[3].speed = m_gears[2].speed * 0.5f;
+    m_gears[4].speed *= kThirdGearRatio;
+    m_gears[1].direction = m_gears[3].direction = m_gears[4].direction = -1;
+}
+
+void CChapelDoorMG::PMeasureRings()
+{
+    // Ring 0 is measured on the second gem, ring 1 on the third, ring 2 on the first.
+    static const int32_t kTemplateOfRing[kRingCount] = {1, 2, 0};
+    for (int32_t k = 0; k < kRingCount; ++k)
+    {
+        cRing& ring = m_rings[k];
+        const aVector2 centre = PCentre(*ring.holes);
+        const aVector2 gem = PCentre(*m_gems[kTemplateOfRing[k]]);
+        const aVector2 shadow = PCentre(*m_gemShadows[kTemplateOfRing[k]]);
+        ring.centreX = centre.x;
+        ring.centreY = centre.y;
+        ring.referenceX = gem.x;
+        ring.referenceY = gem.y;
+        ring.gemRadius = std::hypot(gem.x - centre.x, gem.y - centre.y);
+        ring.shadowRadius = std::hypot(shadow.x - centre.x, shadow.y - centre.y);
+        PLayoutRing(ring, ring.angle);
+    }
+}
+
+void CChapelDoorMG::PLayoutRing(const cRing& ring, const float angle) const
+{
+    ring.item->SetRotateAngle(angle);
+    ring.holes->SetRotateAngle(angle);
+    const int32_t step = 360 / ring.slotCount;
+    for (size_t i = 0; i < ring.slots.size(); ++i)
+    {
+        const cPin& pin = m_pins[ring.slots[i]];
+        const float c = static_cast<float>(static_cast<int32_t>(i) * step);
+        const float t = -(angle + c) * kPi / 180.0f;
+        const float cosT = std::cos(t);
+        const float sinT = std::sin(t);
+        PPlaceCentred(*pin.gem, cosT * ring.gemRadius + ring.centreX, sinT * ring.gemRadius + ring.centreY);
+        pin.gem->SetRotateAngle(angle + c);
+        PPlaceCentred(*pin.shadow, cosT * ring.shadowRadius + ring.centreX,
+                      sinT * ring.shadowRadius + ring.centreY);
+    }
+}
+
+float CChapelDoorMG::PMouseAngle(const cRing& ring, const vorn::Point& point) const
+{
+    return PAngleAt(ring.referenceX, ring.referenceY, static_cast<float>(point.x),
+                    static_cast<float>(point.y), ring.centreX, ring.centreY);
+}
+
+void CChapelDoorMG::PuzzlePressOnItem(qe::CLogicItem* const item, const vorn::Point& point,
+                                      int32_t /*button*/)
+{
+    const qe::CQeCursor* const cursor = qe::CQeCursor::GetInstance();
+    if (!m_active || m_state != STATE_Idle || item == nullptr ||
+        (cursor != nullptr && cursor->GetItem() != nullptr))
+        return;
+    for (int32_t k = 0; k < kRingCount; ++k)
+    {
+        const cRing& ring = m_rings[k];
+        if (ring.item->GetName() != item->GetName())
+            continue;
+        m_selectedRing = k;
+        m_pressX = static_cast<float>(point.x);
+        m_pressY = static_cast<float>(point.y);
+        m_pressAngle = PMouseAngle(ring, point);
+        m_state = STATE_Dragging;
+        m_sounds->Play("push_ring");
+        return;
+    }
+}
+
+void CChapelDoorMG::PuzzleMouseUpdate(const vorn::Point& point)
+{
+    if (!m_active || m_state != STATE_Dragging)
+        return;
+    const cRing& ring = m_rings[m_selectedRing];
+    m_pressX = static_cast<float>(point.x);
+    m_pressY = static_cast<float>(point.y);
+    m_dragAngle = PWrap360(PMouseAngle(ring, point) - (m_pressAngle - ring.angle));
+    PLayoutRing(ring, m_dragAngle);
+}
+
+void CChapelDoorMG::PuzzleMouseRelease(const vorn::Point& /*point*/, int32_t /*button*/)
+{
+    PRelease();
+}
+
+void CChapelDoorMG::PuzzleMouseLeave()
+{
+    PRelease();
+}
+
+void CChapelDoorMG::PRelease()
+{
+    if (!m_active || m_state != STATE_Dragging)
+        return;
+    cRing& ring = m_rings[m_selectedRing];
+    ring.angle = m_dragAngle;
+    // The nearest line-up with a neighbour's slots, by the plain difference of
+    // the slot angles; the ring before first, a tie keeps the first found.
+    const auto slotAngle = [](const cRing& r, const size_t slot)
+    {
+        const float a = static_cast<float>(static_cast<int32_t>(slot) * (360 / r.slotCount)) + r.angle;
+        return a >= 360.0f ? a - 360.0f : a;
+    };
+    m_snapDelta = 360.0f;
+    for (const int32_t other : {m_selectedRing - 1, m_selectedRing + 1})
+    {
+        if (other < 0 || other >= kRingCount)
+            continue;
+        const cRing& neighbour = m_rings[other];
+        for (size_t i = 0; i < ring.slots.size(); ++i)
+            for (size_t j = 0; j < neighbour.slots.size(); ++j)
+            {
+                const float d = slotAngle(ring, i) - slotAngle(neighbour, j);
+                if (std::fabs(d) < std::fabs(m_snapDelta))
+                    m_snapDelta = d;
+            }
+    }
+    m_shownAngle = ring.angle;
+    ring.angle = PWrap360(ring.angle - m_snapDelta);
+    m_state = STATE_Snapping;
+    m_snapSpeed = m_ringSpeed * m_snapDelta / 36.0f;
+}
+
+void CChapelDoorMG::PSnapStep(const float dt)
+{
+    const cRing& ring = m_rings[m_selectedRing];
+    PLayoutRing(ring, m_shownAngle);
+    if (m_snapSpeed == 0.0f)
+    {
+        PEndSnap();
+        return;
+    }
+    float covered = std::fabs(m_snapDelta + ring.angle - m_shownAngle);
+    if (covered >= 360.0f)
+        covered -= 360.0f;
+    const float k = std::fabs(m_snapDelta);
+    m_currentSpeed = m_snapSpeed * (1.0f + std::sin((kPi / 2.0f * covered / k + kPi) / 2.0f));
+    if (k <= covered)
+    {
+        PEndSnap();
+        return;
+    }
+    m_currentSpeed += m_snapSpeed > 0.0f ? m_ringSpeed / 10.0f : -m_ringSpeed / 10.0f;
+    m_shownAngle = PWrap360(m_shownAngle - dt * m_currentSpeed);
+}
+
+void CChapelDoorMG::PEndSnap()
+{
+    const cRing& ring = m_rings[m_selectedRing];
+    m_shownAngle = ring.angle;
+    m_state = STATE_Idle;
+    PLayoutRing(ring, m_shownAngle);
+    if (m_sounds->IsPlaying("rotate_ring"))
+        m_sounds->Stop("rotate_ring");
+    m_sounds->Play("release_ring");
+}
+
+int32_t CChapelDoorMG::PSlotOf(const int32_t ring, const int32_t pin) const
+{
+    const std::vector<int32_t>& slots = m_rings[ring].slots;
+    const auto found = std::find(slots.begin(), slots.end(), pin);
+    return found == slots.end() ? -1 : static_cast<int32_t>(found - slots.begin());
+}
+
+bool CChapelDoorMG::PuzzleClickOnItem(qe::CLogicItem* const item, const vorn::Point& /*point*/,
+                                      int32_t /*button*/)
+{
+    if (!m_active || m_state != STATE_Idle || item == nullptr)
+        return false;
+    int32_t clicked = -1;
+    for (int32_t j = 0; j < kEmptyPin && clicked < 0; ++j)
+        if (m_pins[j].gem->GetName() == item->GetName())
+            clicked = j;
+    if (clicked < 0)
+        return false;
+    m_state = STATE_Passing;
+    m_selectedPin = clicked;
+    m_selectedColour = m_pins[clicked].colour;
+
+    const int32_t from = m_pins[clicked].ring;
+    const int32_t fromSlot = PSlotOf(from, clicked);
+    const cRing& own = m_rings[from];
+    const int32_t v = (static_cast<int32_t>(own.angle) + fromSlot * (360 / own.slotCount)) % 360;
+    int32_t to = -1;
+    int32_t toSlot = -1;
+    // The ring after the gem's own first.
+    for (const int32_t other : {from + 1, from - 1})
+    {
+        if (other < 0 || other >= kRingCount)
+            continue;
+        const int32_t slot = PSlotInLine(m_rings[other], v);
+        if (slot >= 0 && m_pins[m_rings[other].slots[slot]].colour == kEmptyColour)
+        {
+            to = other;
+            toSlot = slot;
+            break;
+        }
+    }
+    if (to < 0)
+    {
+        m_state = STATE_Idle;
+        m_selectedPin = -1;
+        return false;
+    }
+
+    m_sounds->Play("switch_stone");
+    const int32_t empty = m_rings[to].slots[toSlot];
+    std::swap(m_rings[from].slots[fromSlot], m_rings[to].slots[toSlot]);
+    m_pins[empty].ring = from;
+    m_pins[clicked].ring = to;
+    PLayoutRing(m_rings[from], m_rings[from].angle);
+    PLayoutRing(m_rings[to], m_rings[to].angle);
+
+    const std::vector<int32_t>& inner = m_rings[0].slots;
+    const bool completes =
+        to == 0 && m_selectedColour >= 0 && m_selectedColour < kLockCount &&
+        !m_locks[m_selectedColour].opened &&
+        std::all_of(inner.begin(), inner.end(),
+                    [this](const int32_t p) { return m_pins[p].colour == m_selectedColour; });
+    if (completes)
+    {
+        m_state = STATE_LockOpening;
+        m_sounds->Play("lock_opening");
+    }
+    else
+    {
+        m_state = STATE_Idle;
+        m_selectedPin = -1;
+    }
+    return false;
+}
+
+void CChapelDoorMG::PuzzleUpdate(const float dt)
+{
+    if (!m_active)
+        return;
+    m_ringIdle = std::fabs(m_lastDragAngle - m_dragAngle) < 0.01f;
+    m_lastDragAngle = m_dragAngle;
+    if (m_state == STATE_Dragging)
+        m_ringSound.Update(dt, m_ringIdle);
+    if (m_state == STATE_Snapping)
+        PSnapStep(dt);
+    else if (m_state == STATE_LockOpening)
+        PLockStep(dt);
+    if (m_winState == 1)
+    {
+        m_winState = 2;
+        PPuzzleWin();
+    }
+}
+
+void CChapelDoorMG::PLockStep(const float dt)
+{
+    cLock& lock = m_locks[m_selectedColour];
+    if (lock.lockTravel > std::fabs(lock.lockSpeed * lock.openTime))
+    {
+        lock.openTime += dt;
+        lock.lock->SetPosition(lock.lock->GetPosition() + aVector2(lock.lockSpeed * dt, 0.0f));
+        PTurnGears(m_selectedColour, dt);
+    }
+    else if (lock.barTravel > lock.barSpeed * lock.barTime)
+    {
+        lock.barTime += dt;
+        lock.bar->SetPosition(lock.bar->GetPosition() + aVector2(0.0f, lock.barSpeed * dt));
+    }
+    else
+    {
+        lock.openTime = lock.barTime = 0.0f;
+        lock.opened = true;
+        m_selectedPin = m_selectedColour = -1;
+        m_state = STATE_Idle;
+        if (PAllLocksOpen())
+            PPuzzleWin();
+    }
+}
+
+void CChapelDoorMG::PTurnGears(const int32_t lock, const float dt)
+{
+    // Lock 0 drives gears 0 and 1, lock 1 gears 2 and 3, lock 2 gear 4.
+    const int32_t first = lock * 2;
+    const int32_t last = lock == 2 ? 4 : first + 1;
+    for (int32_t g = first; g <= last; ++g)
+    {
+        cGear& gear = m_gears[g];
+        gear.angle = PWrap360(gear.angle + static_cast<float>(gear.direction) * gear.speed * dt);
+        gear.item->SetRotateAngle(gear.angle);
+    }
+}
+
+bool CChapelDoorMG::PAllLocksOpen() const
+{
+    return std::all_of(m_locks.begin(), m_locks.end(), [](const cLock& lock) { return lock.opened; });
+}
+
+void CChapelDoorMG::PPuzzleWin()
+{
+    m_active = false;
+    RaiseSolved();
+}
+
+void CChapelDoorMG::PFinishAnimation()
+{
+    if (m_state == STATE_Snapping)
+    {
+        const cRing& ring = m_rings[m_selectedRing];
+        m_shownAngle = ring.angle;
+        PLayoutRing(ring, m_shownAngle);
+        m_state = STATE_Idle;
+    }
+    else if (m_state == STATE_LockOpening)
+    {
+        cLock& lock = m_locks[m_selectedColour];
+        const float slide = lock.lockSpeed < 0.0f   ? -lock.lockTravel
+                            : lock.lockSpeed > 0.0f ? lock.lockTravel
+                                                    : 0.0f;
+        lock.lock->SetPosition(aVector2(lock.lockHomeX + slide, lock.lockHomeY));
+        lock.bar->SetPosition(aVector2(lock.barHomeX, lock.barHomeY + lock.barTravel));
+        lock.openTime = lock.barTime = 0.0f;
+        lock.opened = true;
+        m_selectedPin = -1;
+        m_state = STATE_Idle;
+        if (PAllLocksOpen())
+            m_winState = 1;
+        m_selectedColour = -1;
+    }
+    else if (m_state == STATE_Shaking)
+    {
+        cLock& lock = m_locks[m_selectedColour];
+        lock.lock->SetPosition(aVector2(lock.lockHomeX, lock.lockHomeY));
+        lock.shakeTime = 0.0f;
+        lock.shakePhase = false;
+        m_refusalCount = 0;
+        m_selectedPin = m_selectedColour = -1;
+        m_state = STATE_Idle;
+    }
+}
+
+void CChapelDoorMG::PuzzleFinish()
+{
+    PFinishAnimation();
+    if (m_winState == 1)
+    {
+        m_active = false;
+        RaiseEvent("OnPuzzleWin1");
+        m_winState = 2;
+    }
+}
+
+void CChapelDoorMG::PuzzleSolve()
+{
+    PPuzzleWin();
+}
+
+void CChapelDoorMG::PuzzleRest()
+{
+    PFinishAnimation();
+    // The gems where the restored slots and angles put them.
+    for (const cRing& ring : m_rings)
+        PLayoutRing(ring, ring.angle);
+    m_ringSound.SetIdle();
+}
+
+void CChapelDoorMG::PuzzleSerialize(aSerializeUnit& unit)
+{
+    const std::string head = LogHead("Serialize");
+    const bool reading = unit.GetMode() == aSerializeUnit::ModeRead;
+    // Every container keeps the size Init gave it.
+    const auto exactCount = [&head, reading](const size_t count, const size_t wanted, const char* what)
+    {
+        if (reading && count != wanted)
+            RefuseSavedValue(head, std::string("the saved ") + what + " count " + std::to_string(count) +
+                                       " is not " + std::to_string(wanted) + "!");
+    };
+
+    SerializeElements(unit, m_pins, kPinCount, head,
+                      [&head](aSerializeUnit& child, cPin& pin)
+                      {
+                          SerializeInt(child, pin.colour, 0, kEmptyColour, head);
+                          SerializeInt(child, pin.ring, -1, kRingCount - 1, head);
+                      });
+    exactCount(m_pins.size(), kPinCount, "pin");
+
+    size_t ringIndex = 0;
+    SerializeElements(unit, m_rings, kRingCount, head,
+                      [&](aSerializeUnit& child, cRing& ring)
+                      {
+                          const int32_t slotCount = m_pinsPerRing + (ringIndex++ == 2 ? 1 : 0);
+                          uint32_t count = static_cast<uint32_t>(ring.slots.size());
+                          child.SerializeSize(count);
+                          exactCount(count, static_cast<size_t>(slotCount), "slot");
+                          ring.slots.resize(count);
+                          for (int32_t& pin : ring.slots)
+                              SerializeInt(child, pin, 0, kPinCount - 1, head);
+                          SerializeInt(child, ring.slotCount, slotCount, slotCount, head);
+                          float* const floats[] = {&ring.angle,       &ring.centreX,    &ring.centreY,
+                                                   &ring.referenceX,  &ring.referenceY, &ring.gemRadius,
+                                                   &ring.shadowRadius};
+                          for (float* const value : floats)
+                              SerializeFiniteFloat(child, *value, head);
+                          if (reading && !(ring.angle >= 0.0f && ring.angle <= 360.0f))
+                              RefuseSavedValue(head, "a saved ring angle lies outside 0..360!");
+                      });
+    exactCount(m_rings.size(), kRingCount, "ring");
+
+    SerializeElements(unit, m_locks, kLockCount, head,
+                      [&head](aSerializeUnit& child, cLock& lock)
+                      {
+                          SerializeFlag(child, lock.opened, head);
+                          SerializeFiniteFloat(child, lock.openTime, head);
+                          SerializeFiniteFloat(child, lock.shakeTime, head);
+                          SerializeFlag(child, lock.shakePhase, head);
+                          SerializeFiniteFloat(child, lock.barTime, head);
+                      });
+    exactCount(m_locks.size(), kLockCount, "lock");
+
+    SerializeElements(unit, m_gears, kGearCount, head,
+                      [&head](aSerializeUnit& child, cGear& gear)
+                      {
+                          SerializeFiniteFloat(child, gear.angle, head);
+                          SerializeInt(child, gear.direction, -1, 1, head);
+                      });
+    exactCount(m_gears.size(), kGearCount, "gear");
+
+    SerializeInt(unit, m_state, STATE_Idle, STATE_Shaking, head);
+    SerializeInt(unit, m_selectedRing, -1, kRingCount - 1, head);
+    SerializeInt(unit, m_selectedPin, -1, kPinCount - 1, head);
+    SerializeInt(unit, m_selectedColour, -1, kLockCount - 1, head);
+    float* const floats[] = {&m_snapSpeed, &m_currentSpeed, &m_snapDelta, &m_shownAngle,   &m_pressX,
+                             &m_pressY,    &m_pressAngle,   &m_dragAngle, &m_lastDragAngle};
+    for (float* const value : floats)
+        SerializeFiniteFloat(unit, *value, head);
+    SerializeFlag(unit, m_active, head);
+    SerializeInt(unit, m_winState, 0, 2, head);
+    if (reading)
+        PCheckRestored(head);
+}
+
+void CChapelDoorMG::PCheckRestored(const std::string& logHead) const
+{
+    // Each pin lies in exactly one slot, on the ring it names.
+    std::vector<int32_t> seen(kPinCount, 0);
+    for (int32_t k = 0; k < kRingCount; ++k)
+        for (const int32_t pin : m_rings[k].slots)
+        {
+            if (++seen[pin] > 1 || m_pins[pin].ring != k)
+                RefuseSavedValue(logHead, "pin " + std::to_string(pin) + " is not in one slot of its ring!");
+        }
+    // What the state works on must be there.
+    const bool onRing = m_state == STATE_Dragging || m_state == STATE_Snapping;
+    const bool onLock = m_state == STATE_LockOpening || m_state == STATE_Shaking;
+    if ((onRing && m_selectedRing < 0) || (onLock && m_selectedColour < 0))
+        RefuseSavedValue(logHead, "the saved state " + std::to_string(m_state) + " has nothing selected!");
+}

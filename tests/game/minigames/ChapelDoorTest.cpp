@@ -1,0 +1,912 @@
+#include "game/minigames/CChapelDoorMG.h"
+
+#include "engine/core/aRandom.h"
+#include "engine/core/serialize/aSerializeException.h"
+#include "engine/media/sound/aSound.h"
+#include "platform/headless/ManualAudioOutput.h"
+#include "quest/objects/CLogicItem.h"
+#include "quest/world/CRoomSoundFx.h"
+#include "tests/game/app/GameRoomFixture.h"
+#include "tests/game/minigames/ChapelDoorRoom.h"
+#include "tests/support/ArchiveBytes.h"
+#include "tests/support/SoundFiles.h"
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace game::test
+{
+namespace
+{
+
+using vorn::aVector2;
+using vorn::Point;
+using vorn::aSerialize::aSerializeException;
+using vorn::aSerialize::aSerializeUnit;
+
+const char* const kScript = "wins = 0 wins1 = 0\n"
+                            "function OnPuzzleWin() wins = wins + 1 end\n"
+                            "function OnPuzzleWin1() wins1 = wins1 + 1 end\n";
+
+// Four gems of colour 0 round the empty slot of ring 0 (slot 4, 288 degrees);
+// the fifth in line with it on ring 1.
+const std::vector<std::vector<int32_t>> kFifth = {{0, 1, 2, 3, 15}, {5, 6, 7, 8, 4}, {9, 10, 11, 12, 13, 14}};
+
+const char* const kSoundNames[] = {"push_ring", "rotate_ring", "release_ring", "switch_stone",
+                                   "lock_opening"};
+
+// The door "Hall" (ChapelDoorMG) in a 1024 x 768 room of rectangles, with its
+// sounds on the manual output.
+class ChapelDoorTest : public GameRoomTest
+{
+protected:
+    ChapelDoorTest()
+    {
+        vorn::platform::audio::SetAudioOutput(&output);
+        Write("objects.ini", kChapelObjects);
+        Write("items.ini", "");
+        for (const char* const name : kSoundNames)
+        {
+            const std::vector<uint8_t> wav =
+                vorn::test::MakeWav(8000, 1, 16, false, std::vector<float>(800, 0.1f));
+            Write(std::string("Sounds/") + name + ".wav", std::string(wav.begin(), wav.end()));
+        }
+    }
+    ~ChapelDoorTest() override
+    {
+        room.reset();
+        vorn::aSound::GetEngine().Release();
+        vorn::platform::audio::SetAudioOutput(nullptr);
+    }
+
+    CChapelDoorMG& LoadDoor(const uint32_t seed = 7, const std::string& extra = "",
+                            const std::string& script = kScript)
+    {
+        vorn::SeedRandom(seed);
+        Write("room.ini", "[Room]\nClass=ChapelDoorMG\nRoomSize=1024 768\n" + extra);
+        files.dir.Write("data/_Chapters/One/Hall.lua", script);
+        manager.SetChapter(vorn::aFileSystem::aPath(L"gamedata:_Chapters\\One"), &globalStore, &chapterStore,
+                           nullptr, vorn::Rect{0, 0, 1024, 768});
+        EXPECT_TRUE(manager.AddTaskToLoadRoom("Hall", true));
+        resources.LoadTasks(vorn::LOAD_MODE_AT_ONCE);
+        manager.StartPendingRooms();
+        room = manager.GetRoom("Hall", true);
+        auto* const door = dynamic_cast<CChapelDoorMG*>(room.get());
+        if (door == nullptr)
+            throw std::runtime_error("the room is no ChapelDoorMG");
+        return *door;
+    }
+    CChapelDoorMG& Door() const { return dynamic_cast<CChapelDoorMG&>(*room); }
+
+    std::unique_ptr<aSerializeUnit> Saved()
+    {
+        auto unit = std::make_unique<aSerializeUnit>(aSerializeUnit::ModeWrite);
+        Door().Serialize(*unit, 0);
+        unit->Finish();
+        unit->Rewind();
+        return unit;
+    }
+    void Read(aSerializeUnit& unit)
+    {
+        Door().Serialize(unit, 0);
+        unit.Finish();
+    }
+    // Reads saved (after the room's own game room part) into the door.
+    void Restore(const ChapelSaved& saved)
+    {
+        aSerializeUnit unit(aSerializeUnit::ModeWrite);
+        WriteChapelSave(unit, Door(), saved);
+        unit.Finish();
+        unit.Rewind();
+        Read(unit);
+    }
+    // The door started, resting, with its rings at these slots and angles 0.
+    ChapelSaved Arranged(const std::vector<std::vector<int32_t>>& slots)
+    {
+        ChapelSaved saved = ChapelSaved::From(Door());
+        for (size_t j = 0; j < saved.pins.size(); ++j)
+            saved.pins[j].colour = j == 15 ? 3 : int32_t(j / 5);
+        for (ChapelSaved::Ring& ring : saved.rings)
+            ring.angle = 0;
+        for (ChapelSaved::Lock& lock : saved.locks)
+            lock = ChapelSaved::Lock();
+        for (ChapelSaved::Gear& gear : saved.gears)
+            gear.angle = 0;
+        saved.Arrange(slots);
+        saved.state = 0;
+        saved.selectedRing = saved.selectedPin = saved.selectedColour = -1;
+        saved.snapSpeed = saved.currentSpeed = saved.snapDelta = saved.shownAngle = 0;
+        saved.pressAngle = saved.dragAngle = saved.lastDragAngle = 0;
+        saved.active = 1;
+        saved.winState = 0;
+        return saved;
+    }
+    // The fifth gem of colour 0 clicked into ring 0: lock 0 and its bar start
+    // from their homes; with last, locks 1 and 2 are open already.
+    void ClickTheFifthGem(const bool last)
+    {
+        ChapelSaved saved = Arranged(kFifth);
+        saved.locks[1].opened = saved.locks[2].opened = last ? 1 : 0;
+        Restore(saved);
+        Item("LOCK1")->SetPosition(aVector2(600, 100));
+        Item("BAR1")->SetPosition(aVector2(700, 100));
+        Click("GEM14");
+    }
+    // A door made and initialised here, outside the room manager, with these room.ini keys.
+    std::shared_ptr<CChapelDoorMG> MakeDoor(const std::string& keys)
+    {
+        const std::string ini = "[Room]\nClass=ChapelDoorMG\nRoomSize=1024 768\n" + keys;
+        Write("room.ini", ini);
+        rooms.ReadDiskRoomsMap();
+        auto made = std::make_shared<CChapelDoorMG>();
+        EXPECT_TRUE(made->AddResourcesToLoadTask("Hall", RoomDir(),
+                                                 vorn::aFileSystem::aPath(L"gamedata:_Chapters\\One"),
+                                                 &globalStore, &chapterStore, nullptr));
+        resources.LoadTasks(vorn::LOAD_MODE_AT_ONCE);
+        vorn::aFileSystem::aOptionsFile options;
+        options.Parse(ini);
+        made->Init(options, vorn::Rect(0, 0, 1024, 768));
+        return made;
+    }
+
+    // The door's sounds that play, in a fixed order; each is stopped, so the
+    // next call answers what started after this one.
+    std::vector<std::string> Sounds()
+    {
+        std::vector<std::string> names;
+        qe::CRoomSoundFx& sounds = *room->GetSoundFx();
+        for (const char* const name : kSoundNames)
+            if (sounds.IsPlaying(name))
+            {
+                names.emplace_back(name);
+                sounds.Stop(name);
+            }
+        return names;
+    }
+    aVector2 Pos(const std::string& item) const { return Item(item)->GetPosition(); }
+    bool Click(const std::string& gem) { return Door().OnMouseClickOnItem(Item(gem), Point{0, 0}, 0); }
+    int32_t RingOf(int32_t pin) const { return Door().GetPins()[size_t(pin)].ring; }
+
+    vorn::platform::audio::ManualAudioOutput output{48000};
+};
+
+TEST(ChapelDoorAngles, TheMouseAngleIsInWholeDegreesCountedAroundTheCentre)
+{
+    struct Case
+    {
+        float rx, ry, mx, my, cx, cy;
+        float expected;
+    };
+    const Case cases[] = {
+        {500, 300, 1383, 118, 400, 300, 10},  // above the reference line: 10.49 degrees
+        {500, 300, 1383, 482, 400, 300, 350}, // below it: counted the other way
+        {500, 300, 400, 200, 400, 300, 90},   //
+        {500, 300, 300, 300, 400, 300, 180},  // straight across
+        {500, 300, 500, 300, 400, 300, 0},    // on the reference point
+        {500, 300, 400, 300, 400, 300, 0},    // on the centre
+        {400, 300, 900, 300, 400, 300, 0},    // the reference on the centre
+        {401, 300, 1370, 290, 400, 300, 0},   // the cosine rounds to 1.00001: held at 1
+        {401, 300, 1232, 291, 400, 300, 0},   //
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.mx << " " << c.my);
+        EXPECT_EQ(CChapelDoorMG::PAngleAt(c.rx, c.ry, c.mx, c.my, c.cx, c.cy), c.expected);
+    }
+}
+
+TEST(ChapelDoorAngles, TheSlotInLineIsExactAndInRange)
+{
+    struct Case
+    {
+        int32_t slotCount;
+        float angle;
+        int32_t v;
+        int32_t slot;
+    };
+    const Case cases[] = {
+        {5, 0, 144, 2},    {5, 0, 145, -1},                                      // one degree out of line
+        {6, 0, 288, -1},   {6, 0, 300, 5},      {5, 10, 82, 1}, {5, 300, 12, 1}, // past the full turn
+        {5, 72.5f, 72, 0}, // a fraction past v: slot 0, not the count
+        {6, 360, 0, 0},    {6, 359.5f, 359, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.slotCount << " slots at " << c.angle << ", v " << c.v);
+        CChapelDoorMG::cRing ring;
+        ring.slotCount = c.slotCount;
+        ring.angle = c.angle;
+        EXPECT_EQ(CChapelDoorMG::PSlotInLine(ring, c.v), c.slot);
+    }
+}
+
+TEST_F(ChapelDoorTest, InitDealsThePinsAndMeasuresRingsLocksAndGears)
+{
+    // The deal: ring by ring, each slot a draw among pins 0-14 stepping past
+    // dealt ones; the empty pin 15 swapped into ring 2 at a last draw.
+    vorn::SeedRandom(7);
+    std::vector<std::vector<int32_t>> expected(3);
+    std::vector<bool> taken(15, false);
+    for (int d = 0; d < 3; ++d)
+        for (int s = 0; s < 5; ++s)
+        {
+            int n = vorn::Random() % 15;
+            while (taken[size_t(n)])
+                n = (n + 1) % 15;
+            taken[size_t(n)] = true;
+            expected[size_t(d)].push_back(n);
+        }
+    expected[2].push_back(15);
+    std::swap(expected[2][5], expected[2][size_t(vorn::Random() % 6)]);
+
+    CChapelDoorMG& door = LoadDoor(7);
+    ASSERT_FALSE(door.IsInert());
+    EXPECT_FALSE(door.IsActive());
+    const auto& rings = door.GetRings();
+    for (int k = 0; k < 3; ++k)
+    {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(rings[size_t(k)].slots, expected[size_t(k)]);
+        EXPECT_EQ(rings[size_t(k)].slotCount, k == 2 ? 6 : 5);
+        for (const int32_t pin : rings[size_t(k)].slots)
+            EXPECT_EQ(RingOf(pin), k);
+        EXPECT_EQ(rings[size_t(k)].centreX, 400.0f);
+        EXPECT_EQ(rings[size_t(k)].centreY, 300.0f);
+    }
+    // Ring 0 from the second gem, ring 1 from the third, ring 2 from the first.
+    const float radii[3][3] = {{60, 64, 460}, {100, 104, 500}, {140, 144, 540}};
+    for (int k = 0; k < 3; ++k)
+    {
+        EXPECT_EQ(rings[size_t(k)].gemRadius, radii[k][0]);
+        EXPECT_EQ(rings[size_t(k)].shadowRadius, radii[k][1]);
+        EXPECT_EQ(rings[size_t(k)].referenceX, radii[k][2]);
+    }
+    // Clones are the template's name and the pin; colours by fives.
+    const auto& pins = door.GetPins();
+    EXPECT_EQ(pins[7].gem, Item("GEM27"));
+    EXPECT_EQ(pins[7].shadow, Item("GEM2_SHADOW7"));
+    EXPECT_EQ(pins[0].gem, Item("GEM10"));
+    EXPECT_EQ(pins[14].gem, Item("GEM314"));
+    EXPECT_EQ(pins[15].gem, Item("GEM315"));
+    EXPECT_EQ(pins[15].shadow, Item("GEM3_SHADOW15"));
+    for (int j = 0; j < 16; ++j)
+    {
+        SCOPED_TRACE(j);
+        EXPECT_EQ(pins[size_t(j)].colour, j == 15 ? 3 : j / 5);
+        // Ring 0's gems wait for "Start"; the empty pin is never seen.
+        const bool shown = j != 15 && pins[size_t(j)].ring != 0;
+        EXPECT_EQ(pins[size_t(j)].gem->IsVisible(), shown);
+        EXPECT_EQ(pins[size_t(j)].shadow->IsVisible(), shown);
+    }
+    // Laid out at angle 0: slot i of ring 1 at i x 72 degrees, 100 pixels out.
+    const CChapelDoorMG::cPin& second = pins[size_t(rings[1].slots[1])];
+    EXPECT_NEAR(second.gem->GetPosition().x, 400 + 100 * std::cos(72 * 3.14159265 / 180) - 10, 0.01);
+    EXPECT_NEAR(second.gem->GetPosition().y, 300 - 100 * std::sin(72 * 3.14159265 / 180) - 10, 0.01);
+    EXPECT_EQ(second.gem->GetRotateAngle(), 72.0f);
+    EXPECT_EQ(second.shadow->GetRotateAngle(), 0.0f);
+
+    // Locks 0 and 2 slide left; travels 200, 200 and 130, bars 240 in a 1024 x 768 room.
+    const float lockSpeeds[] = {-100, 100, -100};
+    const float travels[] = {200, 200, 130};
+    const float amplitudes[] = {8, 8, 11};
+    for (int k = 0; k < 3; ++k)
+    {
+        SCOPED_TRACE(k);
+        const CChapelDoorMG::cLock& lock = door.GetLocks()[size_t(k)];
+        EXPECT_EQ(lock.lockSpeed, lockSpeeds[k]);
+        EXPECT_EQ(lock.shakeSpeed, lockSpeeds[k]);
+        EXPECT_EQ(lock.lockTravel, travels[k]);
+        EXPECT_EQ(lock.shakeAmplitude, amplitudes[k]);
+        EXPECT_EQ(lock.barTravel, 240.0f);
+        EXPECT_EQ(lock.barSpeed, 180.0f);
+        EXPECT_EQ(lock.lockHomeX, 600.0f);
+        EXPECT_EQ(lock.lockHomeY, 100.0f * float(k + 1));
+        EXPECT_EQ(lock.barHomeX, 700.0f + 20.0f * float(k));
+    }
+    // Pairs follow locks 0 and 1 (12/7 and half of it); gear 4 turns 192/113 of its own 10.
+    const float gearSpeeds[] = {85.714287f, 42.857143f, 85.714287f, 42.857143f, 16.991150f};
+    const int32_t directions[] = {1, -1, 1, -1, -1};
+    for (int g = 0; g < 5; ++g)
+    {
+        EXPECT_NEAR(door.GetGears()[size_t(g)].speed, gearSpeeds[g], 1e-4) << g;
+        EXPECT_EQ(door.GetGears()[size_t(g)].direction, directions[g]) << g;
+    }
+    EXPECT_EQ(door.GetRefusalLimit(), 2);
+}
+
+TEST_F(ChapelDoorTest, TheMainSectionSetsSpeedsAndUnusableSpeedsKeepTheDefaults)
+{
+    struct Case
+    {
+        const char* keys;
+        float lock; // of lock 1 (not negated)
+        float bar;
+        int32_t limit;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"[Main]\nvLock=80\nvBar=120\nnumberNotUnLock=4\n", 80, 120, 4, nullptr},
+        {"[Main]\nvBar=60\n", 100, 60, 2, nullptr},
+        {"[Main]\nvLock=0\nvBar=-5\n", 100, 180, 2,
+         "key \"vBar\" of [Main] is no usable speed, 180 is used."},
+        {"[Main]\nvLock=nan\n", 100, 180, 2, "key \"vLock\" of [Main] is no usable speed, 100 is used."},
+        {"[Main]\nvLock=-50\n", -50, 180, 2, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.keys);
+        const std::shared_ptr<CChapelDoorMG> made = MakeDoor(c.keys);
+        const CChapelDoorMG& door = *made;
+        ASSERT_FALSE(door.IsInert());
+        EXPECT_EQ(door.GetLocks()[1].lockSpeed, c.lock);
+        EXPECT_EQ(door.GetLocks()[0].lockSpeed, -c.lock);
+        EXPECT_EQ(door.GetLocks()[2].barSpeed, c.bar);
+        EXPECT_NEAR(door.GetGears()[0].speed, std::fabs(c.lock) / 2 * 1.7142857f, 1e-4);
+        EXPECT_EQ(door.GetRefusalLimit(), c.limit);
+        if (c.logged != nullptr)
+            EXPECT_TRUE(Logged(std::string("ChapelDoorMG::Init(). Room \"Hall\", ") + c.logged));
+    }
+}
+
+TEST_F(ChapelDoorTest, ADraggedRingSnapsFrameByFrameToTheNearestNeighbourSlot)
+{
+    CChapelDoorMG& door = LoadDoor();
+    // Not started: presses are not the puzzle's.
+    door.OnMousePressOnItem(Item("C2"), Point{500, 300}, 0);
+    EXPECT_EQ(door.GetPuzzleState(), CChapelDoorMG::STATE_Idle);
+    Lua("room:Start()");
+    Sounds();
+
+    enum Action
+    {
+        Press,
+        Move,
+        Release,
+        Leave,
+        Frame
+    };
+    struct Step
+    {
+        Action action;
+        int32_t x, y;
+        int32_t state;
+        float ringAngle; // ring 1's angle
+        float drawn;     // C2's rotate angle
+        float shown;     // the snap's shown angle
+        std::vector<std::string> sounds;
+    };
+    const Step steps[] = {
+        // Pressed on the reference point (mouse angle 0).
+        {Press, 500, 300, 1, 0, 0, 0, {"push_ring"}},
+        {Move, 1383, 118, 1, 0, 10, 0, {}},
+        {Frame, 0, 0, 1, 0, 10, 0, {"rotate_ring"}}, // turning: the loop sound starts
+        // Ring 2's slot at 300 lies 2 degrees off the one at 298: closer than ring 0's 10.
+        {Release, 0, 0, 2, 12, 10, 10, {}},
+        // Each frame draws where the last one left the ring, then moves on.
+        {Frame, 0, 0, 2, 12, 10, 12.111111f, {}},
+        {Frame, 0, 0, 0, 12, 12, 12, {"release_ring"}},
+        // Dragged to 360 (= 0), in line already: the snap ends in its first frame.
+        {Press, 500, 300, 1, 12, 12, 12, {"push_ring"}},
+        {Move, 1376, 516, 1, 12, 0, 12, {}},
+        {Leave, 0, 0, 2, 0, 0, 0, {}},
+        {Frame, 0, 0, 0, 0, 0, 0, {"release_ring"}},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i)
+    {
+        const Step& step = steps[i];
+        SCOPED_TRACE(i);
+        const Point point{step.x, step.y};
+        switch (step.action)
+        {
+        case Press:
+            door.OnMousePressOnItem(Item("C2"), point, 0);
+            break;
+        case Move:
+            door.OnMouseUpdate(point);
+            break;
+        case Release:
+            door.OnMouseRelease(point, 0);
+            break;
+        case Leave:
+            door.OnMouseLeave();
+            break;
+        case Frame:
+            door.Update(0.05f);
+            break;
+        }
+        EXPECT_EQ(door.GetPuzzleState(), step.state);
+        EXPECT_EQ(door.GetSelectedRing(), 1);
+        EXPECT_NEAR(door.GetRings()[1].angle, step.ringAngle, 1e-4);
+        EXPECT_NEAR(Item("C2")->GetRotateAngle(), step.drawn, 1e-4);
+        EXPECT_NEAR(Item("C2_HOLES")->GetRotateAngle(), step.drawn, 1e-4);
+        EXPECT_NEAR(door.GetShownAngle(), step.shown, 1e-4);
+        // The other rings stay.
+        EXPECT_EQ(Item("C1")->GetRotateAngle(), 0.0f);
+        EXPECT_EQ(Item("C3")->GetRotateAngle(), 0.0f);
+        EXPECT_EQ(Sounds(), step.sounds);
+    }
+    EXPECT_NEAR(door.GetSnapDelta(), 0.0f, 1e-4);
+    // The gems of ring 1 follow it: slot 1 at 72 degrees.
+    const CChapelDoorMG::cPin& pin = door.GetPins()[size_t(door.GetRings()[1].slots[1])];
+    EXPECT_EQ(pin.gem->GetRotateAngle(), 72.0f);
+
+    // A press beside the rings or with an item on the cursor starts nothing.
+    door.OnMousePressOnItem(pin.gem, Point{0, 0}, 0);
+    EXPECT_EQ(door.GetPuzzleState(), CChapelDoorMG::STATE_Idle);
+}
+
+TEST_F(ChapelDoorTest, AClickedGemMovesIntoTheEmptySlotInLineOfANeighbouringRing)
+{
+    LoadDoor();
+    struct Case
+    {
+        const char* name;
+        std::vector<std::vector<int32_t>> slots;
+        float ring1Angle;
+        int32_t emptyColourPin; // a second pin of colour 3, or -1
+        bool lock0Open;
+        const char* gem;
+        int32_t pin;
+        int32_t ringAfter; // of the clicked pin
+        int32_t state;
+        std::vector<std::string> sounds;
+    };
+    const Case cases[] = {
+        {"the fifth gem of colour 0 into ring 0",
+         kFifth,
+         0,
+         -1,
+         false,
+         "GEM14",
+         4,
+         0,
+         4,
+         {"switch_stone", "lock_opening"}},
+        {"its lock open already", kFifth, 0, -1, true, "GEM14", 4, 0, 0, {"switch_stone"}},
+        {"one degree out of line", kFifth, 1, -1, false, "GEM14", 4, 1, 0, {}},
+        {"the fifth gem of colour 2 into ring 2",
+         {{0, 1, 2, 3, 4}, {14, 5, 6, 7, 8}, {15, 10, 11, 12, 13, 9}},
+         0,
+         -1,
+         false,
+         "GEM314",
+         14,
+         2,
+         0,
+         {"switch_stone"}},
+        {"both neighbours open: the ring after",
+         {{15, 1, 2, 3, 4}, {0, 5, 6, 7, 8}, {13, 9, 10, 11, 12, 14}},
+         0,
+         13,
+         false,
+         "GEM10",
+         0,
+         2,
+         0,
+         {"switch_stone"}},
+        {"the empty pin is no gem",
+         {{0, 1, 2, 3, 4}, {15, 5, 6, 7, 8}, {14, 9, 10, 11, 12, 13}},
+         0,
+         -1,
+         false,
+         "GEM315",
+         15,
+         1,
+         0,
+         {}},
+        {"no empty slot in line",
+         {{0, 1, 2, 3, 4}, {14, 5, 6, 7, 8}, {9, 10, 11, 12, 13, 15}},
+         0,
+         -1,
+         false,
+         "GEM314",
+         14,
+         1,
+         0,
+         {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ChapelSaved saved = Arranged(c.slots);
+        saved.rings[1].angle = c.ring1Angle;
+        if (c.emptyColourPin >= 0)
+            saved.pins[size_t(c.emptyColourPin)].colour = 3;
+        saved.locks[0].opened = c.lock0Open ? 1 : 0;
+        Restore(saved);
+        Sounds();
+        const int32_t from = RingOf(c.pin);
+        const int32_t emptyRing = RingOf(15);
+        EXPECT_FALSE(Click(c.gem));
+        EXPECT_EQ(RingOf(c.pin), c.ringAfter);
+        EXPECT_EQ(Door().GetPuzzleState(), c.state);
+        EXPECT_EQ(Door().GetSelectedPin(), c.state == 4 ? c.pin : -1);
+        EXPECT_EQ(Sounds(), c.sounds);
+        if (c.ringAfter != from && c.emptyColourPin < 0)
+            EXPECT_EQ(RingOf(15), from);
+        else
+            EXPECT_EQ(RingOf(15), emptyRing);
+    }
+    // The moved gem is laid out in its new slot: ring 0 slot 4 at 288 degrees, 60 out.
+    Restore(Arranged(kFifth));
+    Click("GEM14");
+    EXPECT_NEAR(Pos("GEM14").x, 400 + 60 * std::cos(288 * 3.14159265 / 180) - 10, 0.01);
+    EXPECT_NEAR(Pos("GEM14").y, 300 - 60 * std::sin(288 * 3.14159265 / 180) - 10, 0.01);
+    EXPECT_EQ(Item("GEM14")->GetRotateAngle(), 288.0f);
+    // While a lock opens, clicks are not taken.
+    EXPECT_FALSE(Click("GEM15"));
+    EXPECT_EQ(Door().GetSelectedPin(), 4);
+}
+
+TEST_F(ChapelDoorTest, AnOpeningLockSlidesThenItsBarDropsWhileItsGearsTurnAndTheLastOneSolves)
+{
+    LoadDoor();
+    struct Frame
+    {
+        float lockX;
+        float barY;
+        float gear0;
+        float gear1;
+        int32_t state;
+    };
+    // Half-second frames: lock 0 slides left at 100, its bar drops at 180, gears 0 and 1 turn.
+    const Frame frames[] = {
+        {550, 100, 42.857143f, 338.57143f, 4}, {500, 100, 85.714287f, 317.14285f, 4},
+        {450, 100, 128.57143f, 295.71429f, 4}, {400, 100, 171.42857f, 274.28571f, 4},
+        {400, 190, 171.42857f, 274.28571f, 4}, {400, 280, 171.42857f, 274.28571f, 4},
+        {400, 370, 171.42857f, 274.28571f, 4}, {400, 370, 171.42857f, 274.28571f, 0},
+    };
+    for (const bool last : {false, true})
+    {
+        SCOPED_TRACE(last ? "the last lock" : "the first lock");
+        Lua("wins = 0");
+        ClickTheFifthGem(last);
+        for (size_t i = 0; i < std::size(frames); ++i)
+        {
+            SCOPED_TRACE(i);
+            Door().Update(0.5f);
+            EXPECT_NEAR(Pos("LOCK1").x, frames[i].lockX, 1e-3);
+            EXPECT_EQ(Pos("LOCK1").y, 100.0f);
+            EXPECT_NEAR(Pos("BAR1").y, frames[i].barY, 1e-3);
+            EXPECT_NEAR(Door().GetGears()[0].angle, frames[i].gear0, 1e-3);
+            EXPECT_NEAR(Door().GetGears()[1].angle, frames[i].gear1, 1e-3);
+            EXPECT_NEAR(Item("GEAR1")->GetRotateAngle(), frames[i].gear0, 1e-3);
+            EXPECT_EQ(Door().GetGears()[2].angle, 0.0f); // another lock's gears rest
+            EXPECT_EQ(Door().GetPuzzleState(), frames[i].state);
+        }
+        EXPECT_TRUE(Door().GetLocks()[0].opened);
+        EXPECT_EQ(Door().GetLocks()[0].openTime, 0.0f);
+        EXPECT_EQ(Door().GetSelectedColour(), -1);
+        EXPECT_EQ(Door().IsActive(), !last);
+        Door().Update(0.5f);
+        EXPECT_EQ(Lua("return wins"), last ? "1" : "0");
+    }
+    EXPECT_EQ(Lua("return wins1"), "0");
+}
+
+TEST_F(ChapelDoorTest, LeavingWhileALockOpensFinishesItAndTheLastLockRaisesTheSecondEvent)
+{
+    LoadDoor();
+    for (const bool last : {false, true})
+    {
+        SCOPED_TRACE(last ? "the last lock" : "the first lock");
+        Lua("wins = 0 wins1 = 0");
+        ClickTheFifthGem(last);
+        Door().Update(0.5f);
+        Door().OnExit();
+        EXPECT_EQ(Pos("LOCK1").x, 400.0f);
+        EXPECT_EQ(Pos("BAR1").y, 340.0f);
+        EXPECT_TRUE(Door().GetLocks()[0].opened);
+        EXPECT_EQ(Door().GetPuzzleState(), 0);
+        EXPECT_EQ(Door().GetWinState(), last ? 2 : 0);
+        EXPECT_EQ(Door().IsActive(), !last);
+        Door().Update(0.5f);
+        EXPECT_EQ(Lua("return wins, wins1"), last ? "0,1" : "0,0");
+    }
+}
+
+TEST_F(ChapelDoorTest, SkippingRaisesTheSolvedEventWithoutOpeningLocks)
+{
+    LoadDoor(7, "", kScript + std::string("function Solve() skipped = true end\n"));
+    Lua("room:Start()");
+    Door().Solve();
+    EXPECT_EQ(Lua("return skipped, wins"), "true,1");
+    EXPECT_FALSE(Door().IsActive());
+    for (const auto& lock : Door().GetLocks())
+        EXPECT_FALSE(lock.opened);
+    EXPECT_EQ(Pos("LOCK1").x, 600.0f);
+    // Nothing stops a second call.
+    Door().Solve();
+    EXPECT_EQ(Lua("return wins"), "2");
+}
+
+TEST_F(ChapelDoorTest, TheScriptTableStartsThePuzzleThroughTheGameRoomChain)
+{
+    LoadDoor();
+    const qe::test::LuaCase cases[] = {
+        {"return getmetatable(room) == ChapelDoorMG, getmetatable(ChapelDoorMG) == CGameRoom", "true,true"},
+        {"return select('#', room:Start())", "0"},
+        {"return room:GetName(), room:GetVideoFrame('C1')", "Hall,-1"},
+        {"return room.nothing", "error: The property is not available."},
+        {"room.active = true", "error: The property is not available."},
+    };
+    for (const qe::test::LuaCase& c : cases)
+        qe::test::ExpectLuaCase(room->GetLuaState(), c.code, c.expected);
+    EXPECT_TRUE(Door().IsActive());
+    for (const auto& pin : Door().GetPins())
+        EXPECT_EQ(pin.gem->IsVisible(), pin.colour != 3) << pin.gem->GetName();
+
+    // Started again with the empty pin on ring 0, it stays hidden.
+    Restore(Arranged({{15, 1, 2, 3, 4}, {0, 5, 6, 7, 8}, {9, 10, 11, 12, 13, 14}}));
+    Lua("room:Start()");
+    EXPECT_FALSE(Item("GEM315")->IsVisible());
+    EXPECT_FALSE(Item("GEM3_SHADOW15")->IsVisible());
+    EXPECT_TRUE(Item("GEM11")->IsVisible());
+}
+
+TEST_F(ChapelDoorTest, AMissingItemLeavesTheDoorInertWithOneLogLine)
+{
+    std::string objects = kChapelObjects;
+    const std::string lock2 = "[LOCK2]\nClass=rectangle\nPosition=600 200\nSize=40 20\n";
+    objects.erase(objects.find(lock2), lock2.size());
+    Write("objects.ini", objects);
+    CChapelDoorMG& door = LoadDoor();
+    EXPECT_TRUE(door.IsInert());
+    size_t lines = 0;
+    for (const std::wstring& line : log.Lines())
+        lines += line.find(L"The puzzle stays inactive.") != std::wstring::npos ? 1 : 0;
+    EXPECT_EQ(lines, 1u);
+    EXPECT_TRUE(Logged("ChapelDoorMG::Init(). Room \"Hall\", item \"LOCK2\" not found!"));
+    Lua("room:Start()");
+    EXPECT_FALSE(door.IsActive());
+    door.OnMousePressOnItem(Item("C2"), Point{500, 300}, 0);
+    door.Update(0.05f);
+    door.Solve();
+    door.OnExit();
+    EXPECT_EQ(Lua("return wins"), "0");
+    // Its saved form is whole and reads back.
+    const auto unit = Saved();
+    Read(*unit);
+}
+
+// The tree's data, then each child's, depth first (children read in order).
+// The next unnamed child, or null after the last.
+aSerializeUnit* NextChild(aSerializeUnit& unit)
+{
+    try
+    {
+        return unit.OpenChild("", 0);
+    }
+    catch (const aSerializeException&)
+    {
+        return nullptr;
+    }
+}
+
+// The tree's data, then each child's, depth first.
+std::vector<std::vector<uint8_t>> TreeParts(aSerializeUnit& unit)
+{
+    std::vector<std::vector<uint8_t>> parts{unit.GetData()};
+    while (aSerializeUnit* const child = NextChild(unit))
+    {
+        const auto below = TreeParts(*child);
+        parts.insert(parts.end(), below.begin(), below.end());
+    }
+    return parts;
+}
+
+TEST_F(ChapelDoorTest, TheSavedPartLaysOutPinsRingsLocksGearsThenTheScalars)
+{
+    LoadDoor();
+    Lua("room:Start()");
+    const auto unit = Saved();
+    auto parts = TreeParts(*unit);
+    using qe::test::FloatField;
+    using qe::test::IntField;
+    using vorn::test::Concat;
+    using vorn::test::SizeField;
+    // The own scalars after the four counts: idle, nothing selected, at rest, active.
+    const std::vector<uint8_t> zero = FloatField(0);
+    EXPECT_EQ(parts[0], Concat({SizeField(16),
+                                SizeField(3),
+                                SizeField(3),
+                                SizeField(5),
+                                IntField(0),
+                                IntField(-1),
+                                IntField(-1),
+                                IntField(-1),
+                                zero,
+                                zero,
+                                zero,
+                                zero,
+                                zero,
+                                zero,
+                                zero,
+                                zero,
+                                zero,
+                                {1},
+                                IntField(0)}));
+    // The game room's section and its own children come first.
+    aSerializeUnit base(aSerializeUnit::ModeWrite);
+    SerializeGameRoomPart(base, Door());
+    base.Finish();
+    base.Rewind();
+    size_t at = TreeParts(base).size();
+    ASSERT_EQ(at + 16 + 3 + 3 + 5, parts.size());
+    for (int j = 0; j < 16; ++j)
+        EXPECT_EQ(parts[at + size_t(j)],
+                  Concat({{0}, IntField(j == 15 ? 3 : j / 5), IntField(Door().GetPins()[size_t(j)].ring)}));
+    at += 16;
+    for (int k = 0; k < 3; ++k)
+    {
+        const auto& ring = Door().GetRings()[size_t(k)];
+        std::vector<uint8_t> slots;
+        for (const int32_t pin : ring.slots)
+            slots = Concat({slots, IntField(pin)});
+        const float r[3][3] = {{60, 64, 460}, {100, 104, 500}, {140, 144, 540}};
+        EXPECT_EQ(parts[at + size_t(k)], Concat({{0},
+                                                 SizeField(k == 2 ? 6 : 5),
+                                                 slots,
+                                                 IntField(k == 2 ? 6 : 5),
+                                                 zero,
+                                                 FloatField(400),
+                                                 FloatField(300),
+                                                 FloatField(r[k][2]),
+                                                 FloatField(300),
+                                                 FloatField(r[k][0]),
+                                                 FloatField(r[k][1])}))
+            << k;
+    }
+    at += 3;
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(parts[at + size_t(k)], Concat({{0, 0}, zero, zero, {0}, zero}));
+    at += 3;
+    const int32_t directions[] = {1, -1, 1, -1, -1};
+    for (int g = 0; g < 5; ++g)
+        EXPECT_EQ(parts[at + size_t(g)], Concat({{0}, zero, IntField(directions[g])}));
+    EXPECT_EQ(at + 5, parts.size());
+
+    // The same bytes as the fields spelled out.
+    aSerializeUnit spelled(aSerializeUnit::ModeWrite);
+    WriteChapelSave(spelled, Door(), ChapelSaved::From(Door()));
+    spelled.Finish();
+    spelled.Rewind();
+    unit->Rewind();
+    EXPECT_EQ(TreeParts(spelled), TreeParts(*unit));
+}
+
+TEST_F(ChapelDoorTest, ASaveMidAnimationRestoresARestingSceneAndSavesTheSameBytesAgain)
+{
+    LoadDoor();
+    Lua("room:Start()");
+    for (const char* moment : {"at rest", "mid-snap", "mid-lock"})
+    {
+        SCOPED_TRACE(moment);
+        const std::string name = moment;
+        Restore(Arranged(kFifth));
+        if (name == "mid-snap")
+        {
+            Door().OnMousePressOnItem(Item("C2"), Point{500, 300}, 0);
+            Door().OnMouseUpdate(Point{1383, 118});
+            Door().OnMouseRelease(Point{1383, 118}, 0);
+            Door().Update(0.05f);
+            ASSERT_EQ(Door().GetPuzzleState(), 2);
+        }
+        else if (name == "mid-lock")
+        {
+            ClickTheFifthGem(false);
+            Door().Update(0.5f);
+            Door().Update(0.5f);
+            ASSERT_EQ(Door().GetPuzzleState(), 4);
+        }
+        const ChapelSaved before = ChapelSaved::From(Door());
+        const auto first = Saved();
+        // Moved on, then read back: the saved values, the animation finished.
+        Door().Update(0.5f);
+        Read(*first);
+        const ChapelSaved after = ChapelSaved::From(Door());
+        EXPECT_EQ(after.state, 0);
+        EXPECT_EQ(after.rings[1].angle, before.rings[1].angle);
+        EXPECT_EQ(after.pins.size(), 16u);
+        EXPECT_EQ(Door().GetShownAngle(), name == "mid-snap" ? 12.0f : before.shownAngle);
+        if (name == "mid-snap")
+            EXPECT_NEAR(Item("C2")->GetRotateAngle(), 12.0f, 1e-4);
+        if (name == "mid-lock")
+        {
+            EXPECT_TRUE(Door().GetLocks()[0].opened);
+            EXPECT_EQ(Pos("LOCK1").x, 400.0f);
+            EXPECT_EQ(Pos("BAR1").y, 340.0f);
+            EXPECT_EQ(Door().GetSelectedColour(), -1);
+        }
+        EXPECT_TRUE(Door().IsActive());
+        // Saved, read and saved again: the same tree.
+        const auto second = Saved();
+        const auto secondParts = TreeParts(*second);
+        second->Rewind();
+        Read(*second);
+        const auto third = Saved();
+        EXPECT_EQ(TreeParts(*third), secondParts);
+    }
+}
+
+TEST_F(ChapelDoorTest, SavedValuesThatCannotBeUsedAreRefusedAndLeaveTheDoorAsItWas)
+{
+    LoadDoor();
+    Lua("room:Start()");
+    using Change = void (*)(ChapelSaved&);
+    struct Case
+    {
+        const char* name;
+        Change change;
+    };
+    const Case cases[] = {
+        {"15 pins", [](ChapelSaved& s) { s.pins.pop_back(); }},
+        {"17 pins", [](ChapelSaved& s) { s.pins.push_back({}); }},
+        {"2 rings", [](ChapelSaved& s) { s.rings.pop_back(); }},
+        {"4 locks", [](ChapelSaved& s) { s.locks.push_back({}); }},
+        {"4 gears", [](ChapelSaved& s) { s.gears.pop_back(); }},
+        {"ring 0 with 6 slots", [](ChapelSaved& s) { s.rings[0].slots.push_back(15); }},
+        {"ring 2 with 5 slots", [](ChapelSaved& s) { s.rings[2].slots.pop_back(); }},
+        {"slot count 6 on ring 0", [](ChapelSaved& s) { s.rings[0].slotCount = 6; }},
+        {"pin index 16", [](ChapelSaved& s) { s.rings[0].slots[0] = 16; }},
+        {"pin index -1", [](ChapelSaved& s) { s.rings[0].slots[0] = -1; }},
+        {"a pin in two slots", [](ChapelSaved& s) { s.rings[0].slots[0] = s.rings[0].slots[1]; }},
+        {"a pin naming another ring", [](ChapelSaved& s) { s.pins[size_t(s.rings[0].slots[0])].ring = 1; }},
+        {"colour 4", [](ChapelSaved& s) { s.pins[3].colour = 4; }},
+        {"colour -1", [](ChapelSaved& s) { s.pins[3].colour = -1; }},
+        {"ring 3", [](ChapelSaved& s) { s.pins[3].ring = 3; }},
+        {"ring angle NaN",
+         [](ChapelSaved& s) { s.rings[1].angle = std::numeric_limits<float>::quiet_NaN(); }},
+        {"ring angle 1e30", [](ChapelSaved& s) { s.rings[1].angle = 1e30f; }},
+        {"ring angle -1", [](ChapelSaved& s) { s.rings[1].angle = -1; }},
+        {"radius infinite",
+         [](ChapelSaved& s) { s.rings[1].gemRadius = std::numeric_limits<float>::infinity(); }},
+        {"opened 2", [](ChapelSaved& s) { s.locks[1].opened = 2; }},
+        {"bar time NaN",
+         [](ChapelSaved& s) { s.locks[1].barTime = std::numeric_limits<float>::quiet_NaN(); }},
+        {"gear direction 2", [](ChapelSaved& s) { s.gears[1].direction = 2; }},
+        {"state 6", [](ChapelSaved& s) { s.state = 6; }},
+        {"state -1", [](ChapelSaved& s) { s.state = -1; }},
+        {"selected ring 3", [](ChapelSaved& s) { s.selectedRing = 3; }},
+        {"selected pin 16", [](ChapelSaved& s) { s.selectedPin = 16; }},
+        {"selected colour 3", [](ChapelSaved& s) { s.selectedColour = 3; }},
+        {"snapping no ring", [](ChapelSaved& s) { s.state = 2; }},
+        {"dragging no ring", [](ChapelSaved& s) { s.state = 1; }},
+        {"opening no lock", [](ChapelSaved& s) { s.state = 4; }},
+        {"snap speed NaN", [](ChapelSaved& s) { s.snapSpeed = std::numeric_limits<float>::quiet_NaN(); }},
+        {"drag angle -inf", [](ChapelSaved& s) { s.dragAngle = -std::numeric_limits<float>::infinity(); }},
+        {"active 2", [](ChapelSaved& s) { s.active = 2; }},
+        {"win state 3", [](ChapelSaved& s) { s.winState = 3; }},
+    };
+    const ChapelSaved good = ChapelSaved::From(Door());
+    const auto goodParts = TreeParts(*Saved());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ChapelSaved bad = good;
+        c.change(bad);
+        aSerializeUnit unit(aSerializeUnit::ModeWrite);
+        WriteChapelSave(unit, Door(), bad);
+        unit.Finish();
+        unit.Rewind();
+        try
+        {
+            Read(unit);
+            ADD_FAILURE() << "read";
+        }
+        catch (const aSerializeException& error)
+        {
+            EXPECT_EQ(error.GetCode(), aSerializeException::BadSize);
+        }
+        EXPECT_EQ(TreeParts(*Saved()), goodParts);
+    }
+    EXPECT_TRUE(Logged("ChapelDoorMG::Serialize(). Room \"Hall\", the saved pin count 15 is not 16!"));
+    EXPECT_TRUE(Logged("ChapelDoorMG::Serialize(). Room \"Hall\", a saved ring angle lies outside 0..360!"));
+    EXPECT_TRUE(Logged("ChapelDoorMG::Serialize(). Room \"Hall\", the saved state 2 has nothing selected!"));
+}
+
+} // namespace
+} // namespace game::test

@@ -1,0 +1,233 @@
+#include "tools/demodata/DemoChapelDoor.h"
+
+#include "tools/demodata/WavWriter.h"
+#include "tools/fontbuild/PngFile.h"
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace vorn::tools
+{
+namespace
+{
+
+namespace fs = std::filesystem;
+using namespace chapel;
+
+// Each ring is a band of stone around its gems' circle. The "holes" pictures
+// are one size, so the rings share their centre: a hub each, turning with
+// its ring.
+constexpr int kBandHalf = 13;
+constexpr int kHubSize = 12;
+constexpr uint32_t kRingColors[3] = {0xFF8A7A60u, 0xFF7A6A50u, 0xFF6A5A40u};
+constexpr uint32_t kHubColor = 0xFF302820u;
+constexpr uint32_t kGemColors[3] = {0xFFC83030u, 0xFF30B040u, 0xFF3050D0u};
+// The template of ring k is gem kGemOfRing[k] + 1.
+constexpr int kGemOfRing[3] = {1, 2, 0};
+constexpr uint32_t kGearColor = 0xFFA08040u;
+
+using PPaint = std::function<uint32_t(float dx, float dy)>;
+
+// A w x h picture painted by its offset from the centre.
+std::vector<uint32_t> PPicture(int w, int h, const PPaint& paint)
+{
+    std::vector<uint32_t> pixels(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            pixels[size_t(y) * size_t(w) + size_t(x)] = paint(x + 0.5f - w * 0.5f, y + 0.5f - h * 0.5f);
+    return pixels;
+}
+
+uint32_t PBand(float dx, float dy, float inner, float outer, uint32_t color)
+{
+    const float r = std::sqrt(dx * dx + dy * dy);
+    return r >= inner && r <= outer ? color : 0;
+}
+
+// A short tone, 8000 Hz, fading out.
+std::vector<uint8_t> PToneWav(float hz, float seconds)
+{
+    const uint32_t rate = 8000;
+    const uint32_t count = uint32_t(float(rate) * seconds);
+    std::vector<int16_t> samples;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const float t = float(i) / float(rate);
+        const float sample = 0.3f * (1.0f - float(i) / float(count)) * std::sin(6.2831853f * hz * t);
+        samples.push_back(int16_t(std::lround(sample * 32767.0f)));
+    }
+    return EncodeWav16Mono(rate, samples);
+}
+
+std::string PHex(uint32_t argb)
+{
+    static const char* const kDigits = "0123456789ABCDEF";
+    std::string text(8, '0');
+    for (int i = 7; i >= 0; --i, argb >>= 4)
+        text[size_t(i)] = kDigits[argb & 0xF];
+    return text;
+}
+
+struct PTone
+{
+    const char* name;
+    float hz;
+};
+const PTone kTones[] = {{"switch_stone", 660},
+                        {"lock_opening", 220},
+                        {"rotate_ring", 110},
+                        {"push_ring", 330},
+                        {"release_ring", 440}};
+
+// Entered, the puzzle starts; solved, the chapter learns how.
+const char* const kChapelScript = "function OnEntry()\n"
+                                  "  room:Start()\n"
+                                  "end\n"
+                                  "function OnPuzzleWin()\n"
+                                  "  cstore.chapel_open = 1\n"
+                                  "end\n"
+                                  "function OnPuzzleWin1()\n"
+                                  "  cstore.chapel_open = 2\n"
+                                  "end\n";
+
+const char* const kChapelIni = "[Room]\n"
+                               "Class=ChapelDoorMG\n"
+                               "RoomSize=1024 768\n"
+                               "[Main]\n"
+                               "vLock=100\n"
+                               "vBar=180\n"
+                               "numberNotUnLock=2\n";
+
+// The gem templates are only measured and copied.
+const char* const kChapelItems =
+    "[GEM1]\nVisible=0\n[GEM2]\nVisible=0\n[GEM3]\nVisible=0\n"
+    "[GEM1_SHADOW]\nVisible=0\n[GEM2_SHADOW]\nVisible=0\n[GEM3_SHADOW]\nVisible=0\n";
+
+// A picture, or a plain rectangle of one colour where no pixels are given.
+struct PPlaced
+{
+    std::string name;
+    int x;
+    int y;
+    int w;
+    int h;
+    std::vector<uint32_t> pixels;
+    uint32_t color;
+    bool clickable;
+    bool turns; // about its centre
+};
+
+std::vector<PPlaced> PChapelPictures()
+{
+    // The floor under everything.
+    std::vector<PPlaced> placed{{"chapel_bg", 0, 0, 1024, 768, {}, kBackgroundColor, false, false}};
+    for (int k = 0; k < 3; ++k)
+    {
+        const int outer = kRingRadius[k] + kBandHalf;
+        const float inner = float(kRingRadius[k] - kBandHalf);
+        placed.push_back(
+            {"C" + std::to_string(k + 1), kCentreX - outer, kCentreY - outer, 2 * outer, 2 * outer,
+             PPicture(2 * outer, 2 * outer,
+                      [&](float dx, float dy) { return PBand(dx, dy, inner, float(outer), kRingColors[k]); }),
+             0, true, true});
+    }
+    for (int k = 0; k < 3; ++k)
+        placed.push_back({"C" + std::to_string(k + 1) + "_HOLES",
+                          kCentreX - kHubSize / 2,
+                          kCentreY - kHubSize / 2,
+                          kHubSize,
+                          kHubSize,
+                          {},
+                          kHubColor,
+                          false,
+                          true});
+    const float half = kGemSize * 0.5f;
+    for (const bool shadow : {true, false})
+        for (int g = 0; g < 3; ++g)
+        {
+            int ring = 0;
+            while (kGemOfRing[ring] != g)
+                ++ring;
+            const int x = kCentreX + kRingRadius[ring] - kGemSize / 2 + (shadow ? 2 : 0);
+            const uint32_t color = shadow ? 0x80000000u : kGemColors[g];
+            placed.push_back(
+                {"GEM" + std::to_string(g + 1) + (shadow ? "_SHADOW" : ""), x, kCentreY - kGemSize / 2,
+                 kGemSize, kGemSize,
+                 PPicture(kGemSize, kGemSize,
+                          [half, color](float dx, float dy) { return PBand(dx, dy, 0.0f, half, color); }),
+                 0, !shadow, true});
+        }
+    for (int k = 0; k < 3; ++k)
+        placed.push_back({"LOCK" + std::to_string(k + 1),
+                          kLockX[k],
+                          kLockY[k],
+                          kLockW,
+                          kLockH,
+                          {},
+                          kLockColor,
+                          false,
+                          false});
+    for (int k = 0; k < 3; ++k)
+        placed.push_back({"BAR" + std::to_string(k + 1),
+                          kBarX + 40 * k,
+                          kBarY,
+                          kBarW,
+                          kBarH,
+                          {},
+                          kBarColor,
+                          false,
+                          false});
+    const struct
+    {
+        const char* name;
+        int x;
+        int size;
+    } gears[] = {{"GEAR1", 720, 30},
+                 {"BIG_GEAR1", 752, 44},
+                 {"GEAR2", 820, 30},
+                 {"BIG_GEAR2", 852, 44},
+                 {"GEAR3", 920, 30}};
+    for (const auto& gear : gears)
+        placed.push_back(
+            {gear.name, gear.x, 640 - gear.size / 2, gear.size, gear.size, {}, kGearColor, false, true});
+    return placed;
+}
+
+} // namespace
+
+bool MakeChapelDoorRoom(const fs::path& folder, std::string& error)
+{
+    const fs::path room = folder / "_Locations" / "Village" / "Chapel";
+    std::string layouts;
+    std::string objects;
+    for (const PPlaced& picture : PChapelPictures())
+    {
+        std::string keys = "Position=" + std::to_string(picture.x) + " " + std::to_string(picture.y);
+        if (picture.pixels.empty())
+            keys = "Class=rectangle;" + keys + ";Size=" + std::to_string(picture.w) + " " +
+                   std::to_string(picture.h) + ";Color=" + PHex(picture.color);
+        else
+        {
+            std::vector<uint8_t> png;
+            if (!EncodePngArgb(uint32_t(picture.w), uint32_t(picture.h), picture.pixels, png, error) ||
+                !WriteBytes(room / "Images" / (picture.name + ".png"), png, error))
+                return false;
+        }
+        layouts += picture.name + " {" + keys + (picture.clickable ? "" : ";Clickable=0") + "}\n";
+        if (picture.turns)
+            objects += "[" + picture.name + "]\nRotateCenter=" + std::to_string(picture.w / 2) + " " +
+                       std::to_string(picture.h / 2) + "\n";
+    }
+    for (const PTone& tone : kTones)
+        if (!WriteBytes(room / "Sounds" / (std::string(tone.name) + ".wav"), PToneWav(tone.hz, 0.03f), error))
+            return false;
+    return WriteText(room / "room.ini", kChapelIni, error) &&
+           WriteText(room / "layouts.list", layouts, error) &&
+           WriteText(room / "objects.ini", objects, error) &&
+           WriteText(room / "items.ini", kChapelItems, error) &&
+           WriteText(folder / "_Chapters" / "Arrival" / "Chapel.lua", kChapelScript, error);
+}
+
+} // namespace vorn::tools
