@@ -1,0 +1,153 @@
+// The bundled quest's magic stars as the player sees them, on the recording
+// device and on OpenGL: the gate's script sparkles the bottle with hidden-object
+// stars, which show in game mode 0 and not in mode 1, where PS_HO is off.
+#include "engine/media/sound/aSound.h"
+#include "game/app/CItemEffectStar.h"
+#include "game/app/CMagicStarManager.h"
+#include "tests/game/app/GameLoopFixture.h"
+#include "tests/game/app/GateQuest.h"
+#include "tests/game/app/GlGameFixture.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vorn::test
+{
+namespace
+{
+
+using platform::gfx::HeadlessCall;
+using platform::gfx::HeadlessOp;
+
+// The sparkles stay within this of the item's centre (emitter, drift and size).
+constexpr float kReach = 40.0f;
+
+// Plays the gate a second in each game mode; look(shown, centre) checks the
+// frame, centre being the bottle's centre on screen.
+void WatchTheStars(GateQuest& quest, std::ostream& failures,
+                   const std::function<void(bool shown, const aVector2& centre)>& look)
+{
+    const CMagicStarManager* const stars = quest.Room()->GetMagicStars();
+    const auto listed = stars->GetStars().find("1");
+    if (listed == stars->GetStars().end() || listed->second.size() != 1 ||
+        listed->second.front()->GetName() != "bottle")
+    {
+        failures << "the gate's script sparkles no bottle; ";
+        return;
+    }
+    const RectF rect = quest.Item("bottle")->GetRect();
+    const aVector2 centre = quest.Room()->GetPosition() + aVector2(rect.x + rect.w / 2, rect.y + rect.h / 2);
+    for (const char* mode : {"0", "1", "0"})
+    {
+        quest.SetGameMode(mode);
+        quest.Seconds(1.0f);
+        look(mode[0] == '0', centre);
+    }
+}
+
+// ---- The recording device
+
+class StarVisibleHeadless : public GameLoopTest
+{
+};
+
+TEST_F(StarVisibleHeadless, StarsSparkleOverTheItemOnlyWhereTheGameModeAllowsThem)
+{
+    Create();
+    GateQuest gate{loop, [this](float dt) { Step(dt); }};
+    GateQuest::QuickStart(*loop, dir.Path());
+    ASSERT_TRUE(InitGameLoop());
+    ASSERT_EQ(gate.ReachTheGate(), "");
+    std::ostringstream failures;
+    WatchTheStars(gate, failures,
+                  [&](const bool shown, const aVector2& centre)
+                  {
+                      machine->ClearCalls();
+                      loop->Render();
+                      // Particles are the indexed draws; nothing else in the gate draws them.
+                      size_t particles = 0;
+                      for (const HeadlessCall& call : machine->Calls())
+                      {
+                          if (call.op != HeadlessOp::DrawIndexedPrimitive)
+                              continue;
+                          for (const auto& vertex : call.texturedVertices)
+                          {
+                              ++particles;
+                              EXPECT_LT(std::fabs(vertex.x - centre.x), kReach);
+                              EXPECT_LT(std::fabs(vertex.y - centre.y), kReach);
+                          }
+                      }
+                      EXPECT_EQ(particles > 0, shown) << particles << " corners drawn";
+                  });
+    EXPECT_EQ(failures.str(), "");
+}
+
+// ---- OpenGL
+
+// The channels' sum over the square of side 2 * half about centre.
+long Light(const DecodedPicture& shot, const aVector2& centre, int half)
+{
+    long sum = 0;
+    if (shot.width != 1024 || shot.height != 768)
+        return sum;
+    for (int y = int(centre.y) - half; y < int(centre.y) + half; ++y)
+        for (int x = int(centre.x) - half; x < int(centre.x) + half; ++x)
+        {
+            const uint32_t argb = shot.argb[size_t(y) * shot.width + size_t(x)];
+            sum += long((argb >> 16) & 0xFF) + long((argb >> 8) & 0xFF) + long(argb & 0xFF);
+        }
+    return sum;
+}
+
+TEST(StarVisibleGl, StarsSparkleOverTheItemOnlyWhereTheGameModeAllowsThem)
+{
+    TempDir user;
+    setenv("XDG_DATA_HOME", user.Path().c_str(), 1);
+    ExpectInOffscreenChild(
+        "stars drawn",
+        [&]() -> std::string
+        {
+            std::ostringstream failures;
+            GlGame game(user.Path());
+            const std::string started =
+                game.Start([&](CGameLoop& loop) { GateQuest::QuickStart(loop, user.Path()); });
+            if (!started.empty())
+                return started;
+            GateQuest gate{game.loop, [&](float dt) { game.Frame(dt); }};
+            const std::string reached = gate.ReachTheGate();
+            if (!reached.empty())
+                return reached;
+
+            // The light about the bottle and far from it, in each mode.
+            std::vector<long> near, far;
+            WatchTheStars(gate, failures,
+                          [&](bool, const aVector2& centre)
+                          {
+                              const DecodedPicture shot = game.Shot(failures);
+                              near.push_back(Light(shot, centre, 24));
+                              far.push_back(Light(shot, aVector2(100, 300), 24));
+                          });
+            if (near.size() == 3)
+            {
+                // Sparkles add light in mode 0 (a spark is 16 pixels across at least).
+                if (!(near[0] > near[1] + 2000 && near[2] > near[1] + 2000))
+                    failures << "no sparkles: " << near[0] << ", " << near[1] << ", " << near[2] << "; ";
+                if (far[0] != far[1] || far[2] != far[1])
+                    failures << "away from the bottle the gate changed; ";
+            }
+            DestroyGameLoop();
+            aSound::GetEngine().Release();
+            return failures.str();
+        });
+    unsetenv("XDG_DATA_HOME");
+}
+
+} // namespace
+} // namespace vorn::test
