@@ -227,30 +227,31 @@ template <class Inside> std::vector<uint32_t> PArrowPixels(uint32_t w, uint32_t 
     return pixels;
 }
 
-// The direction arrow, 64 x 32: a shaft and a head whose point is (64, 16).
-std::vector<uint32_t> PArrowDir()
+// An arrow of length x breadth pointing right, its point the right-hand
+// middle: a shaft of half-breadth shaft reaching 4 pixels into the head,
+// which starts at head.
+std::vector<uint32_t> PArrowRight(uint32_t length, uint32_t breadth, float shaft, float head)
 {
-    return PArrowPixels(64, 32,
-                        [](float x, float y)
+    const float middle = breadth * 0.5f;
+    return PArrowPixels(length, breadth,
+                        [=](float x, float y)
                         {
-                            const float half = std::fabs(y - 16.0f);
-                            const bool shaft = x < 38.0f && half < 6.0f;
-                            const bool head = x >= 34.0f && half < (64.0f - x) * 16.0f / 30.0f;
-                            return shaft || head;
+                            const float half = std::fabs(y - middle);
+                            return (x < head + 4.0f && half < shaft) ||
+                                   (x >= head && half < (float(length) - x) * middle / (float(length) - head));
                         });
 }
 
 // The back arrow, 48 x 64, pointing down: its point is the bottom middle.
 std::vector<uint32_t> PArrowBack()
 {
-    return PArrowPixels(48, 64,
-                        [](float x, float y)
-                        {
-                            const float half = std::fabs(x - 24.0f);
-                            const bool shaft = y < 40.0f && half < 8.0f;
-                            const bool head = y >= 34.0f && half < (64.0f - y) * 24.0f / 30.0f;
-                            return shaft || head;
-                        });
+    const uint32_t w = 48, h = 64;
+    const std::vector<uint32_t> right = PArrowRight(h, w, 8.0f, 34.0f);
+    std::vector<uint32_t> down(right.size());
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            down[size_t(y) * w + x] = right[size_t(x) * h + y];
+    return down;
 }
 
 bool PWritePng(const fs::path& file, uint32_t w, uint32_t h, const std::vector<uint32_t>& argb, std::string& error)
@@ -286,7 +287,7 @@ bool MakeHintData(const fs::path& folder, std::string& error)
     const fs::path common = folder / "Images" / "_Common";
     return WriteText(hints / "Map.ini", kHintMap, error) && WriteText(hints / "Items.ini", kHintItems, error) &&
            WriteText(hints / "Arrows.ini", kHintArrows, error) &&
-           PWritePng(common / "arrow_dir.png", 64, 32, PArrowDir(), error) &&
+           PWritePng(common / "arrow_dir.png", 64, 32, PArrowRight(64, 32, 6.0f, 34.0f), error) &&
            PWritePng(common / "arrow_back.png", 48, 64, PArrowBack(), error) &&
            PWritePng(particles / "spark.png", 16, 16, PSpark(16), error) &&
            WriteText(particles / "hint.psys", kHintRing, error) &&

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/fs/aPath.h"
+#include "engine/media/sound/aSound.h"
 #include "game/app/CGameChapter.h"
 #include "game/app/CGameEngine.h"
 #include "game/app/CGameLoop.h"
@@ -11,11 +12,16 @@
 #include "quest/script/CProfileManager.h"
 #include "quest/world/CChapterBase.h"
 #include "quest/world/CQuestEngine.h"
+#include "tests/game/app/GameLoopFixture.h"
+#include "tests/game/app/GlGameFixture.h"
+#include "tests/support/TempDir.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace vorn::test
 {
@@ -93,5 +99,53 @@ struct GateQuest
         return UntilShown("Gate") ? "" : "the gate is not shown";
     }
 };
+
+// The quest on the gate in process on the recording device.
+class GateQuestTest : public GameLoopTest
+{
+protected:
+    GateQuest Reach()
+    {
+        Create();
+        GateQuest gate{loop, [this](float dt) { Step(dt); }};
+        GateQuest::QuickStart(*loop, dir.Path());
+        EXPECT_TRUE(InitGameLoop());
+        EXPECT_EQ(gate.ReachTheGate(), "");
+        return gate;
+    }
+
+    // The calls of one frame drawn without an update.
+    std::vector<platform::gfx::HeadlessCall> Drawn()
+    {
+        machine->ClearCalls();
+        loop->Render();
+        return machine->Calls();
+    }
+};
+
+// The quest on the gate on OpenGL, in a child process on SDL's offscreen
+// driver with a fresh per-user folder: body looks at it and returns its failures.
+inline void OnTheGateGl(const char* passed, const std::function<std::string(GlGame&, GateQuest&)>& body)
+{
+    TempDir user;
+    setenv("XDG_DATA_HOME", user.Path().c_str(), 1);
+    ExpectInOffscreenChild(passed,
+                           [&]() -> std::string
+                           {
+                               GlGame game(user.Path());
+                               std::string failure = game.Start([&](CGameLoop& loop)
+                                                                { GateQuest::QuickStart(loop, user.Path()); });
+                               if (!failure.empty())
+                                   return failure;
+                               GateQuest gate{game.loop, [&](float dt) { game.Frame(dt); }};
+                               failure = gate.ReachTheGate();
+                               if (failure.empty())
+                                   failure = body(game, gate);
+                               DestroyGameLoop();
+                               aSound::GetEngine().Release();
+                               return failure;
+                           });
+    unsetenv("XDG_DATA_HOME");
+}
 
 } // namespace vorn::test

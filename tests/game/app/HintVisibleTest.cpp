@@ -10,16 +10,12 @@
 #include "game/app/CItemHint.h"
 #include "quest/objects/CItemEffectManager.h"
 #include "quest/objects/CTaskManager.h"
-#include "tests/game/app/GameLoopFixture.h"
 #include "tests/game/app/GateQuest.h"
-#include "tests/game/app/GlGameFixture.h"
-#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -191,26 +187,8 @@ aVector2 ScreenSize()
 
 // ---- The recording device
 
-class HintVisibleHeadless : public GameLoopTest
+class HintVisibleHeadless : public GateQuestTest
 {
-protected:
-    GateQuest Reach()
-    {
-        Create();
-        GateQuest gate{loop, [this](float dt) { Step(dt); }};
-        GateQuest::QuickStart(*loop, dir.Path());
-        EXPECT_TRUE(InitGameLoop());
-        EXPECT_EQ(gate.ReachTheGate(), "");
-        return gate;
-    }
-
-    // The calls of one frame drawn without an update.
-    std::vector<HeadlessCall> Drawn()
-    {
-        machine->ClearCalls();
-        loop->Render();
-        return machine->Calls();
-    }
 };
 
 // The sprite draws that the additive mode covers, as "x,y alpha".
@@ -303,23 +281,11 @@ int Brightness(uint32_t argb)
 
 TEST(HintVisibleGl, ArrowsPointTheWayAndHintedItemsGlow)
 {
-    TempDir user;
-    setenv("XDG_DATA_HOME", user.Path().c_str(), 1);
-    ExpectInOffscreenChild(
+    OnTheGateGl(
         "hints drawn",
-        [&]() -> std::string
+        [](GlGame& game, GateQuest& quest)
         {
             std::ostringstream failures;
-            GlGame game(user.Path());
-            const std::string started =
-                game.Start([&](CGameLoop& loop) { GateQuest::QuickStart(loop, user.Path()); });
-            if (!started.empty())
-                return started;
-            GateQuest quest{game.loop, [&](float dt) { game.Frame(dt); }};
-            const std::string reached = quest.ReachTheGate();
-            if (!reached.empty())
-                return reached;
-
             const size_t before = game.Log().Lines().size();
             std::map<std::string, uint32_t> plain;
             const auto pixel = [&](const DecodedPicture& shot, const aVector2& at)
@@ -385,11 +351,8 @@ TEST(HintVisibleGl, ArrowsPointTheWayAndHintedItemsGlow)
             const std::wstring missing = LinesWith(game.Log(), L"not find", before);
             if (!missing.empty())
                 failures << "logged: " << WStringToString(missing);
-            DestroyGameLoop();
-            aSound::GetEngine().Release();
             return failures.str();
         });
-    unsetenv("XDG_DATA_HOME");
 }
 
 } // namespace

@@ -1,18 +1,13 @@
 // The bundled quest's magic stars as the player sees them, on the recording
 // device and on OpenGL: the gate's script sparkles the bottle with hidden-object
 // stars, which show in game mode 0 and not in mode 1, where PS_HO is off.
-#include "engine/media/sound/aSound.h"
 #include "game/app/CItemEffectStar.h"
 #include "game/app/CMagicStarManager.h"
-#include "tests/game/app/GameLoopFixture.h"
 #include "tests/game/app/GateQuest.h"
-#include "tests/game/app/GlGameFixture.h"
-#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -54,26 +49,20 @@ void WatchTheStars(GateQuest& quest, std::ostream& failures,
 
 // ---- The recording device
 
-class StarVisibleHeadless : public GameLoopTest
+class StarVisibleHeadless : public GateQuestTest
 {
 };
 
 TEST_F(StarVisibleHeadless, StarsSparkleOverTheItemOnlyWhereTheGameModeAllowsThem)
 {
-    Create();
-    GateQuest gate{loop, [this](float dt) { Step(dt); }};
-    GateQuest::QuickStart(*loop, dir.Path());
-    ASSERT_TRUE(InitGameLoop());
-    ASSERT_EQ(gate.ReachTheGate(), "");
+    GateQuest gate = Reach();
     std::ostringstream failures;
     WatchTheStars(gate, failures,
                   [&](const bool shown, const aVector2& centre)
                   {
-                      machine->ClearCalls();
-                      loop->Render();
                       // Particles are the indexed draws; nothing else in the gate draws them.
                       size_t particles = 0;
-                      for (const HeadlessCall& call : machine->Calls())
+                      for (const HeadlessCall& call : Drawn())
                       {
                           if (call.op != HeadlessOp::DrawIndexedPrimitive)
                               continue;
@@ -108,23 +97,11 @@ long Light(const DecodedPicture& shot, const aVector2& centre, int half)
 
 TEST(StarVisibleGl, StarsSparkleOverTheItemOnlyWhereTheGameModeAllowsThem)
 {
-    TempDir user;
-    setenv("XDG_DATA_HOME", user.Path().c_str(), 1);
-    ExpectInOffscreenChild(
+    OnTheGateGl(
         "stars drawn",
-        [&]() -> std::string
+        [](GlGame& game, GateQuest& gate)
         {
             std::ostringstream failures;
-            GlGame game(user.Path());
-            const std::string started =
-                game.Start([&](CGameLoop& loop) { GateQuest::QuickStart(loop, user.Path()); });
-            if (!started.empty())
-                return started;
-            GateQuest gate{game.loop, [&](float dt) { game.Frame(dt); }};
-            const std::string reached = gate.ReachTheGate();
-            if (!reached.empty())
-                return reached;
-
             // The light about the bottle and far from it, in each mode.
             std::vector<long> near, far;
             WatchTheStars(gate, failures,
@@ -142,11 +119,8 @@ TEST(StarVisibleGl, StarsSparkleOverTheItemOnlyWhereTheGameModeAllowsThem)
                 if (far[0] != far[1] || far[2] != far[1])
                     failures << "away from the bottle the gate changed; ";
             }
-            DestroyGameLoop();
-            aSound::GetEngine().Release();
             return failures.str();
         });
-    unsetenv("XDG_DATA_HOME");
 }
 
 } // namespace
