@@ -238,7 +238,8 @@ std::vector<uint32_t> PArrowRight(uint32_t length, uint32_t breadth, float shaft
                         {
                             const float half = std::fabs(y - middle);
                             return (x < head + 4.0f && half < shaft) ||
-                                   (x >= head && half < (float(length) - x) * middle / (float(length) - head));
+                                   (x >= head &&
+                                    half < (float(length) - x) * middle / (float(length) - head));
                         });
 }
 
@@ -254,7 +255,8 @@ std::vector<uint32_t> PArrowBack()
     return down;
 }
 
-bool PWritePng(const fs::path& file, uint32_t w, uint32_t h, const std::vector<uint32_t>& argb, std::string& error)
+bool PWritePng(const fs::path& file, uint32_t w, uint32_t h, const std::vector<uint32_t>& argb,
+               std::string& error)
 {
     std::vector<uint8_t> png;
     return EncodePngArgb(w, h, argb, png, error) && WriteBytes(file, png, error);
@@ -285,7 +287,8 @@ bool MakeHintData(const fs::path& folder, std::string& error)
     const fs::path hints = folder / "_Chapters" / "Arrival" / "Hints";
     const fs::path particles = folder / "Particles";
     const fs::path common = folder / "Images" / "_Common";
-    return WriteText(hints / "Map.ini", kHintMap, error) && WriteText(hints / "Items.ini", kHintItems, error) &&
+    return WriteText(hints / "Map.ini", kHintMap, error) &&
+           WriteText(hints / "Items.ini", kHintItems, error) &&
            WriteText(hints / "Arrows.ini", kHintArrows, error) &&
            PWritePng(common / "arrow_dir.png", 64, 32, PArrowRight(64, 32, 6.0f, 34.0f), error) &&
            PWritePng(common / "arrow_back.png", 48, 64, PArrowBack(), error) &&

@@ -16,11 +16,13 @@
 #include "tests/game/app/GlGameFixture.h"
 #include "tests/support/TempDir.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn::test
@@ -93,12 +95,35 @@ struct GateQuest
     // After it: plays until the gate is shown. Empty when it is, else why not.
     std::string ReachTheGate()
     {
-        if (!FramesUntil([&] { return loop->GetEngine() != nullptr &&
-                                      loop->GetEngine()->GetTopState() == qe::QES_Playing; }))
+        if (!FramesUntil(
+                [&] {
+                    return loop->GetEngine() != nullptr &&
+                           loop->GetEngine()->GetTopState() == qe::QES_Playing;
+                }))
             return "the quest does not play";
         return UntilShown("Gate") ? "" : "the gate is not shown";
     }
 };
+
+// The particle corners (the indexed draws) among calls: .first within reach
+// of centre on both axes, .second beyond.
+inline std::pair<size_t, size_t> ParticleCorners(const std::vector<platform::gfx::HeadlessCall>& calls,
+                                                 const aVector2& centre, float reach)
+{
+    std::pair<size_t, size_t> corners;
+    for (const platform::gfx::HeadlessCall& call : calls)
+    {
+        if (call.op != platform::gfx::HeadlessOp::DrawIndexedPrimitive)
+            continue;
+        for (const auto& vertex : call.texturedVertices)
+        {
+            const bool near =
+                std::fabs(vertex.x - centre.x) < reach && std::fabs(vertex.y - centre.y) < reach;
+            ++(near ? corners.first : corners.second);
+        }
+    }
+    return corners;
+}
 
 // The quest on the gate in process on the recording device.
 class GateQuestTest : public GameLoopTest
@@ -114,12 +139,22 @@ protected:
         return gate;
     }
 
-    // The calls of one frame drawn without an update.
-    std::vector<platform::gfx::HeadlessCall> Drawn()
+    // The calls of one frame drawn without an update; with draw, the calls
+    // of draw alone in a frame of their own.
+    std::vector<platform::gfx::HeadlessCall> Drawn(const std::function<void()>& draw = nullptr)
     {
+        aGraphServer& server = *loop->GetGraphServer();
+        if (draw && !server.beginScene())
+            return {};
         machine->ClearCalls();
-        loop->Render();
-        return machine->Calls();
+        if (draw)
+            draw();
+        else
+            loop->Render();
+        std::vector<platform::gfx::HeadlessCall> calls = machine->Calls();
+        if (draw)
+            server.endScene();
+        return calls;
     }
 };
 
@@ -133,8 +168,8 @@ inline void OnTheGateGl(const char* passed, const std::function<std::string(GlGa
                            [&]() -> std::string
                            {
                                GlGame game(user.Path());
-                               std::string failure = game.Start([&](CGameLoop& loop)
-                                                                { GateQuest::QuickStart(loop, user.Path()); });
+                               std::string failure = game.Start(
+                                   [&](CGameLoop& loop) { GateQuest::QuickStart(loop, user.Path()); });
                                if (!failure.empty())
                                    return failure;
                                GateQuest gate{game.loop, [&](float dt) { game.Frame(dt); }};

@@ -99,7 +99,8 @@ private:
             return picture;
         }
         std::ifstream in(files[0], std::ios::binary);
-        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                         std::istreambuf_iterator<char>()};
         fs::remove(files[0]);
         std::string reason;
         if (!DecodePicture(bytes.data(), bytes.size(), picture, reason))

@@ -44,10 +44,10 @@ constexpr uint32_t kSeed = 2027;
 
 enum class Moment
 {
-    DoorArrow,    // the gate, the arrow on the door (item: "door")
-    BackArrow,    // the well, the back arrow
-    Plain,        // the gate with nothing glowing
-    Glowing,      // the gate, item glowing in its hint's first moment
+    DoorArrow, // the gate, the arrow on the door (item: "door")
+    BackArrow, // the well, the back arrow
+    Plain,     // the gate with nothing glowing
+    Glowing,   // the gate, item glowing in its hint's first moment
 };
 
 // What the scenario hands to the checks.
@@ -107,8 +107,12 @@ void WalkTheHints(GateQuest& quest, std::ostream& failures, const std::function<
     };
     const auto lookAtGlow = [&](const std::string& item)
     {
-        if (!quest.FramesUntil([&] { const CItemHint* hint = RunningHint(quest.Item(item));
-                                     return hint != nullptr && hint->GetPhase() == CItemHint::PHASE_Circling; }))
+        if (!quest.FramesUntil(
+                [&]
+                {
+                    const CItemHint* hint = RunningHint(quest.Item(item));
+                    return hint != nullptr && hint->GetPhase() == CItemHint::PHASE_Circling;
+                }))
             failures << item << " does not glow; ";
         look(Seen{Moment::Glowing, item});
         quest.Room()->StopHints();
@@ -201,8 +205,8 @@ std::vector<std::string> AdditiveDraws(const std::vector<HeadlessCall>& calls)
         if (call.op == HeadlessOp::SetRenderState && call.text.find("DestBlend") != std::string::npos)
             additive = call.text.find("DestBlend One") != std::string::npos;
         if (call.op == HeadlessOp::SpriteDraw && additive)
-            out.push_back(std::to_string(int(call.sprite.x)) + "," + std::to_string(int(call.sprite.y)) + " " +
-                          std::to_string(call.sprite.color >> 24));
+            out.push_back(std::to_string(int(call.sprite.x)) + "," + std::to_string(int(call.sprite.y)) +
+                          " " + std::to_string(call.sprite.color >> 24));
     }
     return out;
 }
@@ -212,60 +216,64 @@ TEST_F(HintVisibleHeadless, ArrowsPointTheWayAndHintedItemsGlow)
     GateQuest gate = Reach();
     const size_t before = log.Lines().size();
     std::ostringstream failures;
-    WalkTheHints(
-        gate, failures,
-        [&](const Seen& seen)
-        {
-            const std::vector<HeadlessCall> calls = Drawn();
-            std::vector<const platform::gfx::SpriteDraw*> turned, upright;
-            for (const HeadlessCall& call : calls)
-                if (call.op == HeadlessOp::SpriteDraw)
-                    (call.sprite.rotation != 0.0f ? turned : upright).push_back(&call.sprite);
-            switch (seen.moment)
-            {
-            case Moment::DoorArrow:
-            {
-                // The arrow turns about its tip (the coin is turned too, by its own angle).
-                const auto arrow = std::find_if(turned.begin(), turned.end(),
-                                                [&](const platform::gfx::SpriteDraw* s)
-                                                { return s->rotation == seen.arrow->rotation; });
-                ASSERT_NE(arrow, turned.end()) << "no arrow";
-                const aVector2 door = ItemCentre(gate, "door");
-                EXPECT_NEAR((*arrow)->x + (*arrow)->centreX, door.x, 0.5f);
-                EXPECT_NEAR((*arrow)->y + (*arrow)->centreY, door.y, 0.5f);
-                EXPECT_EQ((*arrow)->color, 0xFFFFFFFFu);
-                break;
-            }
-            case Moment::BackArrow:
-            {
-                // Its point at the bottom middle, 130 above the screen's bottom.
-                const aVector2 screen = ScreenSize();
-                const auto point = std::find_if(upright.begin(), upright.end(),
-                                                [&](const platform::gfx::SpriteDraw* s)
-                                                {
-                                                    return std::fabs(s->x + kBackWidth * s->scaleX / 2 -
-                                                                     screen.x / 2) < 0.5f &&
-                                                           std::fabs(s->y + kBackHeight * s->scaleY -
-                                                                     (screen.y - 130)) < 0.5f;
-                                                });
-                EXPECT_NE(point, upright.end()) << "no back arrow";
-                break;
-            }
-            case Moment::Plain:
-                EXPECT_EQ(AdditiveDraws(calls), std::vector<std::string>());
-                break;
-            case Moment::Glowing:
-            {
-                // The item's picture once more, added at full strength where it lies.
-                const aVector2 at = gate.Room()->GetPosition() + gate.Item(seen.item)->GetPosition();
-                EXPECT_EQ(AdditiveDraws(calls),
-                          std::vector<std::string>{std::to_string(int(at.x)) + "," + std::to_string(int(at.y)) +
-                                                   " 255"})
-                    << seen.item;
-                break;
-            }
-            }
-        });
+    WalkTheHints(gate, failures,
+                 [&](const Seen& seen)
+                 {
+                     const std::vector<HeadlessCall> calls = Drawn();
+                     std::vector<const platform::gfx::SpriteDraw*> turned, upright;
+                     for (const HeadlessCall& call : calls)
+                         if (call.op == HeadlessOp::SpriteDraw)
+                             (call.sprite.rotation != 0.0f ? turned : upright).push_back(&call.sprite);
+                     switch (seen.moment)
+                     {
+                     case Moment::DoorArrow:
+                     {
+                         // The arrow turns about its tip (the coin is turned too, by its own angle).
+                         const auto arrow = std::find_if(turned.begin(), turned.end(),
+                                                         [&](const platform::gfx::SpriteDraw* s)
+                                                         { return s->rotation == seen.arrow->rotation; });
+                         ASSERT_NE(arrow, turned.end()) << "no arrow";
+                         const aVector2 door = ItemCentre(gate, "door");
+                         EXPECT_NEAR((*arrow)->x + (*arrow)->centreX, door.x, 0.5f);
+                         EXPECT_NEAR((*arrow)->y + (*arrow)->centreY, door.y, 0.5f);
+                         EXPECT_EQ((*arrow)->color, 0xFFFFFFFFu);
+                         break;
+                     }
+                     case Moment::BackArrow:
+                     {
+                         // Its point at the bottom middle, 130 above the screen's bottom.
+                         const aVector2 screen = ScreenSize();
+                         const auto point = std::find_if(
+                             upright.begin(), upright.end(),
+                             [&](const platform::gfx::SpriteDraw* s)
+                             {
+                                 return std::fabs(s->x + kBackWidth * s->scaleX / 2 - screen.x / 2) < 0.5f &&
+                                        std::fabs(s->y + kBackHeight * s->scaleY - (screen.y - 130)) < 0.5f;
+                             });
+                         EXPECT_NE(point, upright.end()) << "no back arrow";
+                         break;
+                     }
+                     case Moment::Plain:
+                         EXPECT_EQ(AdditiveDraws(calls), std::vector<std::string>());
+                         break;
+                     case Moment::Glowing:
+                     {
+                         // The item's picture once more, added at full strength where it lies.
+                         const aVector2 at = gate.Room()->GetPosition() + gate.Item(seen.item)->GetPosition();
+                         EXPECT_EQ(AdditiveDraws(calls),
+                                   std::vector<std::string>{std::to_string(int(at.x)) + "," +
+                                                            std::to_string(int(at.y)) + " 255"})
+                             << seen.item;
+                         // Its hint's particles gather on it, drawn above the interface
+                         // as the game panel asks for them.
+                         const auto corners =
+                             ParticleCorners(Drawn([&] { gate.Room()->GetHintAnimManager()->Render(); }),
+                                             ItemCentre(gate, seen.item), 80.0f);
+                         EXPECT_GT(corners.first, 0u) << seen.item;
+                         break;
+                     }
+                     }
+                 });
     EXPECT_EQ(failures.str(), "");
     // Every file, item and port the hints name is there.
     EXPECT_EQ(LinesWith(log, L"not find", before), L"");
@@ -298,56 +306,57 @@ TEST(HintVisibleGl, ArrowsPointTheWayAndHintedItemsGlow)
             const auto expectArrow = [&](const DecodedPicture& shot, const aVector2& at, const char* what)
             {
                 if (!ChannelsNear(pixel(shot, at), kArrowFill, 8, 3))
-                    failures << PixelMismatch(what, uint32_t(at.x), uint32_t(at.y), pixel(shot, at), kArrowFill);
+                    failures << PixelMismatch(what, uint32_t(at.x), uint32_t(at.y), pixel(shot, at),
+                                              kArrowFill);
             };
             const auto expectNoArrow = [&](const DecodedPicture& shot, const aVector2& at, const char* what)
             {
                 if (ChannelsNear(pixel(shot, at), kArrowFill, 24, 3))
                     failures << what << ": the arrow reaches " << at.x << ", " << at.y << "; ";
             };
-            WalkTheHints(
-                quest, failures,
-                [&](const Seen& seen)
-                {
-                    const DecodedPicture shot = game.Shot(failures);
-                    switch (seen.moment)
-                    {
-                    case Moment::DoorArrow:
-                    {
-                        // The arrow's body lies behind its tip, which is on the door's centre.
-                        const aVector2 door = ItemCentre(quest, "door");
-                        const aVector2 back(-std::cos(seen.arrow->rotation), -std::sin(seen.arrow->rotation));
-                        expectArrow(shot, door + back * 10.0f, "the arrow's head");
-                        expectArrow(shot, door + back * 40.0f, "the arrow's shaft");
-                        expectNoArrow(shot, door - back * 6.0f, "beyond the tip");
-                        break;
-                    }
-                    case Moment::BackArrow:
-                    {
-                        const aVector2 screen = ScreenSize();
-                        const aVector2 point(screen.x / 2, screen.y - 130);
-                        expectArrow(shot, point - aVector2(0, kBackHeight / 2), "the back arrow");
-                        expectNoArrow(shot, point + aVector2(0, 6), "below the back arrow");
-                        break;
-                    }
-                    case Moment::Plain:
-                        for (const std::string& item : kShelf)
-                            plain[item] = pixel(shot, Opaque(quest, item));
-                        break;
-                    case Moment::Glowing:
-                        // The item brighter than without its hint, the others as they were.
-                        for (const std::string& item : kShelf)
-                        {
-                            const uint32_t now = pixel(shot, Opaque(quest, item));
-                            const bool glows = Brightness(now) >= Brightness(plain[item]) + 60;
-                            if (glows != (item == seen.item))
-                                failures << item << (glows ? " glows" : " does not glow") << " with "
-                                         << seen.item << "'s hint: " << std::hex << now << " against "
-                                         << plain[item] << std::dec << "; ";
-                        }
-                        break;
-                    }
-                });
+            WalkTheHints(quest, failures,
+                         [&](const Seen& seen)
+                         {
+                             const DecodedPicture shot = game.Shot(failures);
+                             switch (seen.moment)
+                             {
+                             case Moment::DoorArrow:
+                             {
+                                 // The arrow's body lies behind its tip, which is on the door's centre.
+                                 const aVector2 door = ItemCentre(quest, "door");
+                                 const aVector2 back(-std::cos(seen.arrow->rotation),
+                                                     -std::sin(seen.arrow->rotation));
+                                 expectArrow(shot, door + back * 10.0f, "the arrow's head");
+                                 expectArrow(shot, door + back * 40.0f, "the arrow's shaft");
+                                 expectNoArrow(shot, door - back * 6.0f, "beyond the tip");
+                                 break;
+                             }
+                             case Moment::BackArrow:
+                             {
+                                 const aVector2 screen = ScreenSize();
+                                 const aVector2 point(screen.x / 2, screen.y - 130);
+                                 expectArrow(shot, point - aVector2(0, kBackHeight / 2), "the back arrow");
+                                 expectNoArrow(shot, point + aVector2(0, 6), "below the back arrow");
+                                 break;
+                             }
+                             case Moment::Plain:
+                                 for (const std::string& item : kShelf)
+                                     plain[item] = pixel(shot, Opaque(quest, item));
+                                 break;
+                             case Moment::Glowing:
+                                 // The item brighter than without its hint, the others as they were.
+                                 for (const std::string& item : kShelf)
+                                 {
+                                     const uint32_t now = pixel(shot, Opaque(quest, item));
+                                     const bool glows = Brightness(now) >= Brightness(plain[item]) + 60;
+                                     if (glows != (item == seen.item))
+                                         failures << item << (glows ? " glows" : " does not glow") << " with "
+                                                  << seen.item << "'s hint: " << std::hex << now
+                                                  << " against " << plain[item] << std::dec << "; ";
+                                 }
+                                 break;
+                             }
+                         });
             const std::wstring missing = LinesWith(game.Log(), L"not find", before);
             if (!missing.empty())
                 failures << "logged: " << WStringToString(missing);

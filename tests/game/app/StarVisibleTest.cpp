@@ -61,19 +61,9 @@ TEST_F(StarVisibleHeadless, StarsSparkleOverTheItemOnlyWhereTheGameModeAllowsThe
                   [&](const bool shown, const aVector2& centre)
                   {
                       // Particles are the indexed draws; nothing else in the gate draws them.
-                      size_t particles = 0;
-                      for (const HeadlessCall& call : Drawn())
-                      {
-                          if (call.op != HeadlessOp::DrawIndexedPrimitive)
-                              continue;
-                          for (const auto& vertex : call.texturedVertices)
-                          {
-                              ++particles;
-                              EXPECT_LT(std::fabs(vertex.x - centre.x), kReach);
-                              EXPECT_LT(std::fabs(vertex.y - centre.y), kReach);
-                          }
-                      }
-                      EXPECT_EQ(particles > 0, shown) << particles << " corners drawn";
+                      const auto corners = ParticleCorners(Drawn(), centre, kReach);
+                      EXPECT_EQ(corners.first > 0, shown) << corners.first << " corners drawn";
+                      EXPECT_EQ(corners.second, 0u);
                   });
     EXPECT_EQ(failures.str(), "");
 }
@@ -97,30 +87,30 @@ long Light(const DecodedPicture& shot, const aVector2& centre, int half)
 
 TEST(StarVisibleGl, StarsSparkleOverTheItemOnlyWhereTheGameModeAllowsThem)
 {
-    OnTheGateGl(
-        "stars drawn",
-        [](GlGame& game, GateQuest& gate)
-        {
-            std::ostringstream failures;
-            // The light about the bottle and far from it, in each mode.
-            std::vector<long> near, far;
-            WatchTheStars(gate, failures,
-                          [&](bool, const aVector2& centre)
-                          {
-                              const DecodedPicture shot = game.Shot(failures);
-                              near.push_back(Light(shot, centre, 24));
-                              far.push_back(Light(shot, aVector2(100, 300), 24));
-                          });
-            if (near.size() == 3)
-            {
-                // Sparkles add light in mode 0 (a spark is 16 pixels across at least).
-                if (!(near[0] > near[1] + 2000 && near[2] > near[1] + 2000))
-                    failures << "no sparkles: " << near[0] << ", " << near[1] << ", " << near[2] << "; ";
-                if (far[0] != far[1] || far[2] != far[1])
-                    failures << "away from the bottle the gate changed; ";
-            }
-            return failures.str();
-        });
+    OnTheGateGl("stars drawn",
+                [](GlGame& game, GateQuest& gate)
+                {
+                    std::ostringstream failures;
+                    // The light about the bottle and far from it, in each mode.
+                    std::vector<long> near, far;
+                    WatchTheStars(gate, failures,
+                                  [&](bool, const aVector2& centre)
+                                  {
+                                      const DecodedPicture shot = game.Shot(failures);
+                                      near.push_back(Light(shot, centre, 24));
+                                      far.push_back(Light(shot, aVector2(100, 300), 24));
+                                  });
+                    if (near.size() == 3)
+                    {
+                        // Sparkles add light in mode 0 (a spark is 16 pixels across at least).
+                        if (!(near[0] > near[1] + 2000 && near[2] > near[1] + 2000))
+                            failures << "no sparkles: " << near[0] << ", " << near[1] << ", " << near[2]
+                                     << "; ";
+                        if (far[0] != far[1] || far[2] != far[1])
+                            failures << "away from the bottle the gate changed; ";
+                    }
+                    return failures.str();
+                });
 }
 
 } // namespace
