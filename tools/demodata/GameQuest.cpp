@@ -1,6 +1,7 @@
 #include "tools/demodata/GameQuest.h"
 
 #include "tools/demodata/DemoChapelDoor.h"
+#include "tools/demodata/DemoHints.h"
 #include "tools/demodata/TheoraWriter.h"
 #include "tools/demodata/WavWriter.h"
 #include "tools/fontbuild/PngFile.h"
@@ -33,6 +34,9 @@ const char* const kEngineScript =
     "function OnStartEngine()\n"
     "  ui:LoadAndCreateDialogs('gui:game.gui')\n"
     "  resm:AddSpriteDirToTask('images:GamePanel', 'GamePanel')\n"
+    "  resm:AddSpriteDirToTask('images:_Common', '_Common')\n"
+    "  resm:AddParticleDirToTask('particles:', '')\n"
+    "  resm:AddParticleGroupDirToTask('particles:', '')\n"
     "  qe:StartLoading()\n"
     "end\n"
     "\n"
@@ -56,6 +60,7 @@ const char* const kChapterScript = "function OnStart()\n"
 // the candle's flicker is watched until its sixth frame.
 const char* const kGateScript = "function OnEntry()\n"
                                 "  room:AddCtrlAnimation('candle', 5)\n"
+                                "  stars:Show('bottle', '1')\n"
                                 "end\n"
                                 "function OnAnimationComplete_candle(forced)\n"
                                 "  cstore.candle_lit = 1\n"
@@ -72,24 +77,6 @@ const char* const kRoomList = "Gate\r\nField\r\nWell\r\n";
 const char* const kTransitions = "[creak]\n"
                                  "Gate=Field\n"
                                  "Field=Gate\n";
-
-// Which item leads where, what is left to find, and where the arrows point.
-const char* const kHintMap = "[Gate]\n"
-                             "Field=coin\n"
-                             "Well=door\n"
-                             "[Field]\n"
-                             "Gate=path\n"
-                             "[Well]\n"
-                             "Gate=bucket\n";
-const char* const kHintItems = "[lantern]\n"
-                               "Location=Gate\n"
-                               "[stone]\n"
-                               "Location=Field\n"
-                               "Depends=lantern\n";
-const char* const kHintArrows = "[Gate]\n"
-                                "coin=0\n"
-                                "[Field]\n"
-                                "path=180\n";
 
 const char* const kRoomIni = "[Room]\nClass=GameRoom\n";
 
@@ -225,6 +212,7 @@ const char* const kGameSettings = "[TaskPanel]\n"
                                   "HintTime=90\n"
                                   "SolveTime=180\n"
                                   "EnableSolve=0\n"
+                                  "PS_HO=0\n"
                                   "[Profiles]\n"
                                   "Count=10\n";
 
@@ -288,9 +276,6 @@ bool MakeGameQuest(const fs::path& folder, std::string& error)
            WriteText(chapter / "_rooms.list", kRoomList, error) &&
            WriteText(chapter / "_chapter.lua", kChapterScript, error) &&
            WriteText(chapter / "Gate.lua", kGateScript, error) && WriteText(chapter / "Field.lua", kFieldScript, error) &&
-           WriteText(chapter / "Hints" / "Map.ini", kHintMap, error) &&
-           WriteText(chapter / "Hints" / "Items.ini", kHintItems, error) &&
-           WriteText(chapter / "Hints" / "Arrows.ini", kHintArrows, error) &&
            WriteText(folder / "_Locations" / "Village" / "Gate" / "room.ini", kRoomIni, error) &&
            PWriteRoom(folder, "Field", 1024, 768, 0xFF304870u, 0xFF607838u,
                       {{"path", 480, 680, 0xFFC8B080u}, {"stone", 820, 560, 0xFF8A8A90u}}, error) &&
@@ -300,7 +285,9 @@ bool MakeGameQuest(const fs::path& folder, std::string& error)
            WriteBytes(folder / "Sounds" / "Transitions" / "creak.wav", PCreakWav(), error) &&
            WriteText(folder / "Sounds" / "Transitions" / "transitions.ini", kTransitions, error) &&
            WriteText(folder / "GUI" / "game.gui", kGameGui, error) &&
-           WriteText(folder / "game_settings.ini", kGameSettings, error) && MakeChapelDoorRoom(folder, error);
+           WriteText(folder / "game_settings.ini", kGameSettings, error) &&
+           MakeChapelDoorRoom(folder, error) &&
+           MakeHintData(folder, error);
 }
 
 bool MakeBranding(const fs::path& folder, std::string& error)

@@ -2,37 +2,26 @@
 // on SDL's offscreen driver: what reaches the screen is read back from the
 // loop's own screenshots.
 #include "engine/core/fs/aFileSystem.h"
-#include "engine/graphics/aGraphServer.h"
 #include "engine/graphics/pictures/ImageDecode.h"
 #include "engine/media/sound/aSound.h"
 #include "game/app/CGameEngine.h"
-#include "game/app/CGameLoop.h"
-#include "platform/headless/HeadlessInputSystem.h"
-#include "platform/headless/ManualAudioOutput.h"
 #include "platform/input/KeyCodes.h"
-#include "quest/script/CProfileManager.h"
 #include "quest/world/CChapterBase.h"
 #include "quest/world/CRoomBase.h"
-#include "tests/engine/graphics/GlServerRig.h"
-#include "tests/support/ClassesUpToGame.h"
+#include "tests/game/app/GlGameFixture.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
-#include <vector>
 
 namespace vorn::test
 {
 namespace
 {
 
-namespace fs = std::filesystem;
 namespace Key = platform::Key;
 
 // The middle of the splash picture, which lies in the middle of the screen.
@@ -48,87 +37,6 @@ uint32_t Scaled(uint32_t argb, float factor)
         out |= static_cast<uint32_t>(((argb >> shift) & 0xFF) * factor + 0.5f) << shift;
     return out;
 }
-
-class GlGame
-{
-public:
-    explicit GlGame(const fs::path& userFolder)
-        : m_shots(userFolder / "Quorvin" / "Marrowfield Gate" / "ScreenShots")
-    {
-        RegisterClassesUpToGame();
-        platform::audio::SetAudioOutput(&m_output);
-        platform::SetInputSystem(&m_devices);
-    }
-
-    std::string Start()
-    {
-        const std::string window = m_window.Open(L"game loop");
-        if (!window.empty())
-            return window;
-        if (!CreateGameLoop())
-            return "no game loop";
-        loop = dynamic_cast<CGameLoop*>(IGameLoop::GetInstance());
-        loop->SetSleepFunction([](uint32_t) {});
-        loop->GetProfileManager()->GetCurrentProfile().SetProperty("FullScreen", "0");
-        return InitGameLoop() ? "" : "the second stage failed";
-    }
-
-    void Frame(float dt, const std::vector<uint8_t>& keys = {})
-    {
-        platform::HeadlessInputSystem::Frame frame;
-        frame.keys = keys;
-        m_devices.Push(frame);
-        loop->Update(dt);
-        loop->Render();
-    }
-
-    // The last frame as SysRq saves it: pressed, then released in a frame that
-    // advances nothing.
-    DecodedPicture Shot(std::ostringstream& failures)
-    {
-        Frame(0.0f, {Key::SysRq});
-        Frame(0.0f);
-        return PReadShot(failures);
-    }
-
-    // A frame drawn without an update (the window is inactive), saved directly.
-    DecodedPicture InactiveShot(std::ostringstream& failures)
-    {
-        loop->Render();
-        loop->GetGraphServer()->SaveScreenshot(aFileSystem::aPath(L"userappdata:ScreenShots"));
-        return PReadShot(failures);
-    }
-
-    CGameLoop* loop = nullptr;
-
-private:
-    DecodedPicture PReadShot(std::ostringstream& failures)
-    {
-        DecodedPicture picture;
-        std::vector<fs::path> files;
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(m_shots, ec))
-            files.push_back(entry.path());
-        if (files.size() != 1 || files[0].extension() != ".bmp")
-        {
-            failures << "not one screenshot but " << files.size() << "; ";
-            return picture;
-        }
-        std::ifstream in(files[0], std::ios::binary);
-        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                         std::istreambuf_iterator<char>()};
-        fs::remove(files[0]);
-        std::string reason;
-        if (!DecodePicture(bytes.data(), bytes.size(), picture, reason))
-            failures << "the screenshot does not decode: " << reason << "; ";
-        return picture;
-    }
-
-    OffscreenWindow m_window;
-    platform::audio::ManualAudioOutput m_output{48000};
-    platform::HeadlessInputSystem m_devices;
-    fs::path m_shots;
-};
 
 void ExpectAt(std::ostringstream& failures, const DecodedPicture& picture, uint32_t x, uint32_t y,
               uint32_t expected, const std::string& what)
