@@ -1,6 +1,9 @@
 #include "game/minigames/MinigameClasses.h"
 
+#include "game/minigames/CHutCabinetMG.h"
+
 void RegisterMinigameClasses()
 {
     // Each puzzle room adds its RegisterInFactory here.
+    CHutCabinetMG::RegisterInFactory();
 }
