@@ -1,9 +1,11 @@
 #include "game/minigames/MinigameClasses.h"
 
 #include "game/minigames/CHutCabinetMG.h"
+#include "game/minigames/CTavernBoxMG.h"
 
 void RegisterMinigameClasses()
 {
     // Each puzzle room adds its RegisterInFactory here.
     CHutCabinetMG::RegisterInFactory();
+    CTavernBoxMG::RegisterInFactory();
 }
