@@ -397,7 +397,7 @@ void CHutCabinetMG::PConstrainMove(const HutPiece& piece, int32_t& outDx, int32_
     outDy = PClampToInt(dy);
 }
 
-void CHutCabinetMG::PPlace(HutPiece& piece) const
+void CHutCabinetMG::PPlace(const HutPiece& piece)
 {
     if (piece.item != nullptr)
         piece.item->SetPosition(vorn::aVector2(piece.x, piece.y));
@@ -581,9 +581,8 @@ void CHutCabinetMG::PuzzleSerialize(aSerializeUnit& unit)
 
 void CHutCabinetMG::PuzzleRest()
 {
-    for (HutPiece& piece : m_pieces)
-        if (!piece.cells.empty())
-            PPlace(piece);
+    // The figures' items are where the room's own part put them: every move
+    // placed them.
     m_dragIdle = true;
     m_dragSound.SetIdle();
 }

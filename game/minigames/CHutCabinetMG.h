@@ -114,7 +114,7 @@ private:
     vorn::Point PPieceCell(const HutPiece& piece) const;
     int64_t PFreeRun(const HutGrid& free, Direction direction, const vorn::Point& cell, int64_t ox,
                      int64_t oy, int64_t incoming) const;
-    void PPlace(HutPiece& piece) const;
+    static void PPlace(const HutPiece& piece);
     void PDropPiece();
     void PCheckWin();
     void PPuzzleWin();

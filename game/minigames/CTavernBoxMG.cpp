@@ -425,6 +425,11 @@ void CTavernBoxMG::PuzzleSerialize(aSerializeUnit& unit)
         child.Finish();
     }
     SerializeFiniteFloat(unit, m_spin, head);
+    // A turn ends when it has travelled the window's height.
+    if (unit.GetMode() == aSerializeUnit::ModeRead &&
+        (m_spin < 0.0f || m_spin > float(std::max(m_windowHeight, 0))))
+        RefuseSavedValue(head, "the saved turn " + vorn::FloatToString(m_spin) + " lies outside 0.." +
+                                   std::to_string(std::max(m_windowHeight, 0)) + "!");
     SerializeFlag(unit, m_spinning, head);
     SerializeInt(unit, m_spinningRoll, m_spinning ? 0 : -1, int32_t(m_rolls.size()) - 1, head);
     SerializeFlag(unit, m_solved, head);

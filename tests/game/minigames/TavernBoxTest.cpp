@@ -491,6 +491,7 @@ TEST_F(TavernBoxTest, SavedValuesThatCannotBeUsedAreRefused)
         uint8_t spinning;
         int32_t roll;
         const char* line;
+        float spin = 0.0f;
     };
     const Case cases[] = {
         {"four reels", 4, 5, 2, 0, 0, 0, -1, "the saved reel count 4 is not 5!"},
@@ -503,6 +504,9 @@ TEST_F(TavernBoxTest, SavedValuesThatCannotBeUsedAreRefused)
         {"spinning 2", 5, 5, 2, 0, 0, 2, -1, "a saved flag is neither 0 nor 1!"},
         {"spinning without a reel", 5, 5, 2, 0, 0, 1, -1, "the saved value -1 lies outside 0..4!"},
         {"reel 5", 5, 5, 2, 0, 0, 0, 5, "the saved value 5 lies outside -1..4!"},
+        // A turn past the window would never end; one below 0 would push the background out of range.
+        {"turn past the window", 5, 5, 2, 0, 0, 1, 2, "the saved turn 61 lies outside 0..60!", 61.0f},
+        {"turn below 0", 5, 5, 2, 0, 0, 1, 2, "the saved turn -3e+38 lies outside 0..60!", -3.0e38f},
     };
     const std::vector<int32_t> indexes = [&box]
     {
@@ -547,7 +551,7 @@ TEST_F(TavernBoxTest, SavedValuesThatCannotBeUsedAreRefused)
             reel.SerializeBytes(clip, 8);
             reel.Finish();
         }
-        float spin = 0;
+        float spin = c.spin;
         vorn::aSerialize::SerializeFloat(unit, spin);
         uint8_t spinning = c.spinning;
         unit.SerializeBytes(&spinning, 1);
