@@ -1,6 +1,8 @@
 #include "tools/demodata/GameQuest.h"
 
 #include "engine/core/ByteOrder.h"
+#include "tools/demodata/DemoHutCabinet.h"
+#include "tools/demodata/DemoTavernBox.h"
 #include "tools/demodata/TheoraWriter.h"
 #include "tools/fontbuild/PngFile.h"
 
@@ -313,7 +315,8 @@ bool MakeGameQuest(const fs::path& folder, std::string& error)
            WriteBytes(folder / "Sounds" / "Transitions" / "creak.wav", PCreakWav(), error) &&
            WriteText(folder / "Sounds" / "Transitions" / "transitions.ini", kTransitions, error) &&
            WriteText(folder / "GUI" / "game.gui", kGameGui, error) &&
-           WriteText(folder / "game_settings.ini", kGameSettings, error);
+           WriteText(folder / "game_settings.ini", kGameSettings, error) &&
+           MakeHutCabinetData(folder, error) && MakeTavernBoxData(folder, error);
 }
 
 bool MakeBranding(const fs::path& folder, std::string& error)
