@@ -9,8 +9,10 @@
 #include "platform/input/KeyCodes.h"
 #include "quest/world/CRoomSoundFx.h"
 #include "tests/game/app/GameRoomFixture.h"
+#include "tests/game/minigames/PuzzleRooms.h"
 #include "tests/support/ArchiveBytes.h"
 #include "tests/support/SoundFiles.h"
+#include "tools/demodata/DemoHutCabinet.h"
 
 #include <limits>
 #include <string>
@@ -71,19 +73,15 @@ protected:
     CHutCabinetMG& LoadHut(const std::string& puzzle = kPuzzle, const std::string& script = kScript)
     {
         room.reset();
-        const std::string keys = "RoomSize=800 600\n";
-        Write("room.ini", "[Room]\nClass=HutCabinetMG\n" + keys + puzzle);
+        const std::string ini = "[Room]\nClass=HutCabinetMG\nRoomSize=800 600\n" + puzzle;
+        Write("room.ini", ini);
         files.dir.Write("data/_Chapters/One/Hall.lua", script);
         rooms.ReadDiskRoomsMap();
-        auto made = std::make_shared<CHutCabinetMG>();
-        EXPECT_TRUE(made->AddResourcesToLoadTask("Hall", RoomDir(),
-                                                 vorn::aFileSystem::aPath(L"gamedata:_Chapters\\One"),
-                                                 &globalStore, &chapterStore, nullptr));
-        resources.LoadTasks(vorn::LOAD_MODE_AT_ONCE);
-        vorn::aFileSystem::aOptionsFile ini;
-        ini.Parse("[Room]\nClass=HutCabinetMG\n" + keys + puzzle);
-        made->Init(ini, vorn::Rect(0, 0, 1024, 768));
-        made->OnEntry();
+        vorn::aFileSystem::aOptionsFile options;
+        options.Parse(ini);
+        auto made = MakePuzzleRoom<CHutCabinetMG>("Hall", RoomDir(),
+                                                  vorn::aFileSystem::aPath(L"gamedata:_Chapters\\One"),
+                                                  options, &globalStore, &chapterStore, resources);
         room = made;
         return *made;
     }
@@ -584,6 +582,30 @@ TEST_F(HutCabinetTest, SavedValuesThatCannotBeUsedAreRefused)
         EXPECT_EQ(A().col, 0);
         EXPECT_EQ(A().row, 3);
     }
+}
+
+// The bundled room played with the scripted mouse: A taken, dragged two cells
+// right in three moves and let go.
+TEST_F(HutCabinetTest, TheDemoRoomIsSolvedByTheMouse)
+{
+    std::string error;
+    ASSERT_TRUE(vorn::tools::MakeHutCabinetData(files.dir.Path() / "data", error)) << error;
+    room.reset();
+    const auto hut =
+        MakeDemoPuzzleRoom<CHutCabinetMG>("HutCabinet", rooms, &globalStore, &chapterStore, resources);
+    room = hut;
+    ASSERT_FALSE(hut->IsInert());
+    ASSERT_EQ(hut->GetPieces().size(), 2u);
+    PuzzleMouseFrame(devices, *input, *hut, 110, 300, false);
+    PuzzleMouseFrame(devices, *input, *hut, 110, 300, true);
+    EXPECT_EQ(hut->GetDraggedPiece(), 0);
+    for (const int32_t x : {170, 230, 290})
+        PuzzleMouseFrame(devices, *input, *hut, x, 300, true);
+    EXPECT_FALSE(hut->IsSolved());
+    PuzzleMouseFrame(devices, *input, *hut, 290, 300, false);
+    EXPECT_TRUE(hut->IsSolved());
+    EXPECT_EQ(Item("FIGURE_A")->GetPosition(), vorn::aVector2(228, 292));
+    EXPECT_EQ(Lua("return cstore.hut_open"), "1");
 }
 
 } // namespace

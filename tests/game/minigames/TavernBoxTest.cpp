@@ -9,7 +9,9 @@
 #include "game/minigames/MinigameSave.h"
 #include "quest/objects/CVizObjTiledSprite.h"
 #include "tests/game/app/GameRoomFixture.h"
+#include "tests/game/minigames/PuzzleRooms.h"
 #include "tests/support/ArchiveBytes.h"
+#include "tools/demodata/DemoTavernBox.h"
 
 #include <algorithm>
 #include <limits>
@@ -79,15 +81,11 @@ protected:
         Write("room.ini", ini);
         files.dir.Write("data/_Chapters/One/Hall.lua", script);
         rooms.ReadDiskRoomsMap();
-        auto made = std::make_shared<CTavernBoxMG>();
-        EXPECT_TRUE(made->AddResourcesToLoadTask("Hall", RoomDir(),
-                                                 vorn::aFileSystem::aPath(L"gamedata:_Chapters\\One"),
-                                                 &globalStore, &chapterStore, nullptr));
-        resources.LoadTasks(vorn::LOAD_MODE_AT_ONCE);
         vorn::aFileSystem::aOptionsFile options;
         options.Parse(ini);
-        made->Init(options, vorn::Rect(0, 0, 1024, 768));
-        made->OnEntry();
+        auto made = MakePuzzleRoom<CTavernBoxMG>("Hall", RoomDir(),
+                                                 vorn::aFileSystem::aPath(L"gamedata:_Chapters\\One"),
+                                                 options, &globalStore, &chapterStore, resources);
         room = made;
         return *made;
     }
@@ -578,6 +576,45 @@ TEST_F(TavernBoxTest, SavedValuesThatCannotBeUsedAreRefused)
             EXPECT_EQ(box.GetRolls()[i].index, indexes[i]);
         EXPECT_EQ(box.GetRolls()[0].back.position, aVector2(100, 200));
     }
+}
+
+// The bundled room played with the scripted mouse: its script starts it on
+// entry, each reel's button is clicked until the reel shows its target.
+TEST_F(TavernBoxTest, TheDemoRoomIsSolvedByTheMouse)
+{
+    std::string error;
+    ASSERT_TRUE(vorn::tools::MakeTavernBoxData(files.dir.Path() / "data", error)) << error;
+    room.reset();
+    vorn::SeedRandom(kSeed);
+    const auto box =
+        MakeDemoPuzzleRoom<CTavernBoxMG>("TavernBox", rooms, &globalStore, &chapterStore, resources);
+    room = box;
+    ASSERT_FALSE(box->IsInert());
+    EXPECT_TRUE(box->IsActive());
+    std::vector<int32_t> clicks;
+    int32_t total = 0;
+    for (int32_t i = 0; i < 5; ++i)
+    {
+        clicks.push_back((i - box->GetRolls()[size_t(i)].index + 5) % 5);
+        total += clicks.back();
+    }
+    if (total == 0)
+        clicks[0] = 5; // a matching start opens only when a turn ends
+    for (int32_t i = 0; i < 5; ++i)
+        for (int32_t c = 0; c < clicks[size_t(i)]; ++c)
+        {
+            const int32_t x = 310 + 104 * i;
+            PuzzleMouseFrame(devices, *input, *box, x, 430, false);
+            PuzzleMouseFrame(devices, *input, *box, x, 430, true);
+            PuzzleMouseFrame(devices, *input, *box, x, 430, false);
+            ASSERT_TRUE(box->IsSpinning()) << i;
+            for (int32_t frame = 0; frame < 20 && box->IsSpinning(); ++frame)
+                box->Update(0.05f);
+            ASSERT_FALSE(box->IsSpinning());
+        }
+    EXPECT_TRUE(box->IsSolved());
+    EXPECT_EQ(Lua("return cstore.box_open"), "1");
+    EXPECT_FALSE(Item("BUTTON3")->IsVisible());
 }
 
 } // namespace
