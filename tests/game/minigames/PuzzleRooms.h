@@ -20,18 +20,19 @@
 namespace game::test
 {
 
-// A puzzle room made, loaded and initialised outside the room manager, then
-// entered: every call gives a fresh one.
+// A puzzle room made, loaded and initialised outside the room manager on a
+// scene of that size, then entered: every call gives a fresh one.
 template <class Room>
 std::shared_ptr<Room>
 MakePuzzleRoom(const std::string& name, const vorn::aFileSystem::aPath& roomDir,
                const vorn::aFileSystem::aPath& chapterDir, const vorn::aFileSystem::aOptionsFile& roomIni,
-               qe::CGameDataStore* global, qe::CGameDataStore* chapter, vorn::aResManager& resources)
+               qe::CGameDataStore* global, qe::CGameDataStore* chapter, vorn::aResManager& resources,
+               const vorn::Rect& scene = vorn::Rect(0, 0, 1024, 768))
 {
     auto made = std::make_shared<Room>();
     EXPECT_TRUE(made->AddResourcesToLoadTask(name, roomDir, chapterDir, global, chapter, nullptr));
     resources.LoadTasks(vorn::LOAD_MODE_AT_ONCE);
-    made->Init(roomIni, vorn::Rect(0, 0, 1024, 768));
+    made->Init(roomIni, scene);
     made->OnEntry();
     return made;
 }
