@@ -17,6 +17,7 @@
 #include "quest/script/QuestClasses.h"
 #include "quest/world/CRoomManager.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -108,19 +109,25 @@ void PRoundTrip(FuzzHutMG& hut)
         __builtin_trap();
 }
 
+int32_t PShifted(const int64_t value, const int64_t by)
+{
+    return int32_t(std::clamp<int64_t>(value + by, INT32_MIN, INT32_MAX));
+}
+
 // Every figure pressed, dragged along both axes and diagonally, and let go.
 void PDrag(FuzzHutMG& hut)
 {
     for (size_t i = 0; i < hut.GetPieces().size() && i < 8; ++i)
     {
         const HutPiece& piece = hut.GetPieces()[i];
-        const vorn::Point start(qe::TruncateToInt(piece.x) + 5, qe::TruncateToInt(piece.y) + 5);
+        const vorn::Point start(PShifted(qe::TruncateToInt(piece.x), 5),
+                                PShifted(qe::TruncateToInt(piece.y), 5));
         hut.OnMousePressOnItem(piece.item, start, 0);
         const int32_t moves[][2] = {{37, 0}, {0, -70}, {90, 90}, {-64, 33}, {200, 0}};
         vorn::Point mouse = start;
         for (const auto& move : moves)
         {
-            mouse = vorn::Point(mouse.x + move[0], mouse.y + move[1]);
+            mouse = vorn::Point(PShifted(mouse.x, move[0]), PShifted(mouse.y, move[1]));
             hut.OnMouseUpdate(mouse);
         }
         hut.OnMouseRelease(mouse, 0);
@@ -142,7 +149,6 @@ void PReadSaved(const uint8_t* data, size_t size)
     try
     {
         hut.Serialize(tree, 0);
-        tree.Finish();
     }
     catch (const aSerializeException&)
     {
@@ -150,6 +156,15 @@ void PReadSaved(const uint8_t* data, size_t size)
         if (hut.OwnBytes() != before)
             __builtin_trap();
         return;
+    }
+    // Bytes after the room's part are the archive's to refuse; the room was read.
+    try
+    {
+        tree.Finish();
+    }
+    catch (const aSerializeException&)
+    {
+        tree.Abort();
     }
     PRoundTrip(hut);
     PDrag(hut);

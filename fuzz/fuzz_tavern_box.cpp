@@ -143,7 +143,6 @@ void PReadSaved(const uint8_t* data, size_t size)
     try
     {
         box.Serialize(tree, 0);
-        tree.Finish();
     }
     catch (const aSerializeException&)
     {
@@ -151,6 +150,15 @@ void PReadSaved(const uint8_t* data, size_t size)
         if (box.OwnBytes() != before)
             __builtin_trap();
         return;
+    }
+    // Bytes after the room's part are the archive's to refuse; the room was read.
+    try
+    {
+        tree.Finish();
+    }
+    catch (const aSerializeException&)
+    {
+        tree.Abort();
     }
     PRoundTrip(box);
     PTurn(box);

@@ -571,8 +571,9 @@ void CHutCabinetMG::PuzzleSerialize(aSerializeUnit& unit)
         vorn::aSerialize::SerializeInteger(child, piece.colour);
         SerializeFiniteFloat(child, piece.x, head);
         SerializeFiniteFloat(child, piece.y, head);
-        SerializeInt(child, piece.col, 0, std::max(0, m_route.width - 1), head);
-        SerializeInt(child, piece.row, 0, std::max(0, m_route.height - 1), head);
+        // The cell of the last drop, where the figure was: kept, read by no rule.
+        SerializeInt(child, piece.col, lowest, highest, head);
+        SerializeInt(child, piece.row, lowest, highest, head);
         SerializeInt(child, piece.pixelWidth, 0, highest, head);
         SerializeInt(child, piece.pixelHeight, 0, highest, head);
         child.Finish();

@@ -104,19 +104,8 @@ protected:
     bool Playing(const std::string& name) const { return room->GetSoundFx()->IsPlaying(name); }
     std::string Wins() { return Lua("return wins"); }
 
-    std::unique_ptr<aSerializeUnit> Saved()
-    {
-        auto unit = std::make_unique<aSerializeUnit>(aSerializeUnit::ModeWrite);
-        Hut().Serialize(*unit, 0);
-        unit->Finish();
-        unit->Rewind();
-        return unit;
-    }
-    void Read(aSerializeUnit& unit)
-    {
-        Hut().Serialize(unit, 0);
-        unit.Finish();
-    }
+    std::unique_ptr<aSerializeUnit> Saved() { return SavedRoom(*room); }
+    void Read(aSerializeUnit& unit) { ReadRoom(*room, unit); }
 
     vorn::platform::audio::ManualAudioOutput output{48000};
 };
@@ -533,8 +522,6 @@ TEST_F(HutCabinetTest, SavedValuesThatCannotBeUsedAreRefused)
         {"x NaN", 0, 0, -1, 2, nan, 0, 0, 64, "a saved number is not finite!"},
         {"x infinite", 0, 0, -1, 2, std::numeric_limits<float>::infinity(), 0, 0, 64,
          "a saved number is not finite!"},
-        {"column 3", 0, 0, -1, 2, 0, 3, 0, 64, "the saved value 3 lies outside 0..2!"},
-        {"row -1", 0, 0, -1, 2, 0, 0, -1, 64, "the saved value -1 lies outside 0..5!"},
         {"width -1", 0, 0, -1, 2, 0, 0, 0, -1, "the saved value -1 lies outside 0..2147483647!"},
     };
     for (const Case& c : cases)
@@ -562,18 +549,8 @@ TEST_F(HutCabinetTest, SavedValuesThatCannotBeUsedAreRefused)
                 vorn::aSerialize::SerializeInteger(child, value);
             child.Finish();
         }
-        unit.Finish();
-        unit.Rewind();
         log.Clear();
-        try
-        {
-            Read(unit);
-            ADD_FAILURE() << "read";
-        }
-        catch (const aSerializeException& error)
-        {
-            EXPECT_EQ(error.GetCode(), aSerializeException::BadSize);
-        }
+        ExpectRefusedRead(*room, unit);
         EXPECT_TRUE(Logged(std::string("HutCabinetMG::Serialize(). Room \"Hall\", ") + c.line));
         // Nothing of a refused read stays.
         EXPECT_FALSE(hut.IsSolved());

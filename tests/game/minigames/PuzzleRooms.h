@@ -4,6 +4,8 @@
 #include "engine/core/TextUtils.h"
 #include "engine/core/fs/aOptionsFile.h"
 #include "engine/core/fs/aPath.h"
+#include "engine/core/serialize/aSerializeException.h"
+#include "engine/core/serialize/aSerializeUnit.h"
 #include "engine/graphics/aInputServer.h"
 #include "engine/graphics/resources/aResManager.h"
 #include "platform/headless/HeadlessInputSystem.h"
@@ -35,6 +37,37 @@ MakePuzzleRoom(const std::string& name, const vorn::aFileSystem::aPath& roomDir,
     made->Init(roomIni, scene);
     made->OnEntry();
     return made;
+}
+
+// The room's saved state, rewound for reading.
+inline std::unique_ptr<vorn::aSerialize::aSerializeUnit> SavedRoom(qe::CRoomBase& room)
+{
+    auto unit =
+        std::make_unique<vorn::aSerialize::aSerializeUnit>(vorn::aSerialize::aSerializeUnit::ModeWrite);
+    room.Serialize(*unit, 0);
+    unit->Finish();
+    unit->Rewind();
+    return unit;
+}
+inline void ReadRoom(qe::CRoomBase& room, vorn::aSerialize::aSerializeUnit& unit)
+{
+    room.Serialize(unit, 0);
+    unit.Finish();
+}
+// Reads the written unit into the room and expects the archive's error 4.
+inline void ExpectRefusedRead(qe::CRoomBase& room, vorn::aSerialize::aSerializeUnit& unit)
+{
+    unit.Finish();
+    unit.Rewind();
+    try
+    {
+        ReadRoom(room, unit);
+        ADD_FAILURE() << "read";
+    }
+    catch (const vorn::aSerialize::aSerializeException& error)
+    {
+        EXPECT_EQ(error.GetCode(), vorn::aSerialize::aSerializeException::BadSize);
+    }
 }
 
 // One frame of the scripted mouse at (x, y), the left button down or not,

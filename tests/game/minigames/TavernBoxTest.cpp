@@ -119,19 +119,8 @@ protected:
     }
     std::string Wins() { return Lua("return wins"); }
 
-    std::unique_ptr<aSerializeUnit> Saved()
-    {
-        auto unit = std::make_unique<aSerializeUnit>(aSerializeUnit::ModeWrite);
-        Box().Serialize(*unit, 0);
-        unit->Finish();
-        unit->Rewind();
-        return unit;
-    }
-    void Read(aSerializeUnit& unit)
-    {
-        Box().Serialize(unit, 0);
-        unit.Finish();
-    }
+    std::unique_ptr<aSerializeUnit> Saved() { return SavedRoom(*room); }
+    void Read(aSerializeUnit& unit) { ReadRoom(*room, unit); }
 };
 
 TEST_F(TavernBoxTest, InitLaysOutFiveReelsWithSeededStartSymbols)
@@ -557,18 +546,8 @@ TEST_F(TavernBoxTest, SavedValuesThatCannotBeUsedAreRefused)
         vorn::aSerialize::SerializeInteger(unit, roll);
         uint8_t flags[2] = {0, 1};
         unit.SerializeBytes(flags, 2);
-        unit.Finish();
-        unit.Rewind();
         log.Clear();
-        try
-        {
-            Read(unit);
-            ADD_FAILURE() << "read";
-        }
-        catch (const aSerializeException& error)
-        {
-            EXPECT_EQ(error.GetCode(), aSerializeException::BadSize);
-        }
+        ExpectRefusedRead(*room, unit);
         EXPECT_TRUE(Logged(std::string("TavernBoxMG::Serialize(). Room \"Hall\", ") + c.line));
         // Nothing of a refused read stays.
         EXPECT_FALSE(box.IsActive());
