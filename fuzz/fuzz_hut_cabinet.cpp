@@ -1,31 +1,17 @@
-// The hut cabinet from untrusted input. The first byte chooses what the rest
-// is: even, the room's saved part as an archive tree (saved games come from
-// outside); odd, room.ini text handed to Init of a fresh room. A refused read
-// leaves the puzzle as it was; a read or made puzzle saves, reads back and
-// saves the same bytes again, and then takes a few drags of every figure.
-#include "fuzz/ArchiveTreeFuzz.h"
+// The hut cabinet from untrusted input (the run of fuzz/PuzzleFuzzRun.h): its
+// saved part from archive trees and room.ini text into Init; each read or made
+// puzzle then takes a few drags of every figure.
+#include "fuzz/PuzzleFuzzRun.h"
 
-#include "engine/core/CoreClasses.h"
-#include "engine/core/fs/aFSCore.h"
-#include "engine/core/fs/aFileSystem.h"
-#include "engine/core/fs/aOptionsFile.h"
-#include "engine/core/serialize/aSerializeException.h"
-#include "engine/core/serialize/aSerializeUnit.h"
-#include "game/app/GameClasses.h"
 #include "game/minigames/CHutCabinetMG.h"
 #include "quest/objects/CVizObject.h"
-#include "quest/script/QuestClasses.h"
-#include "quest/world/CRoomManager.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
-using vorn::aFileSystem::aPath;
-using vorn::aSerialize::aSerializeException;
 using vorn::aSerialize::aSerializeUnit;
 
 namespace
@@ -51,62 +37,19 @@ const char* const kPuzzle = "[Puzzle]\nScrCoord=100 100\nScrBlockSize=64 64\nChe
                             "[MapRoute]\n0=++#\n1=+++\n2=+#+\n3=+++\n4=+++\n5=+++\n"
                             "[ObjectsMap]\nID=A, B, C\n0=B..\n1=B..\n2=...\n3=A.C\n4=..C\n5=...\n";
 
-const wchar_t* const kRoomDir = L"temp:fuzzhut\\_Locations\\Cabin\\Hall";
-
-// The room "Hall" of the puzzle, loaded by the room manager (which also keeps
-// the map of room folders that fresh rooms need).
-FuzzHutMG& PLoaded()
-{
-    static FuzzHutMG* const hut = []
-    {
-        vorn::RegisterCoreClasses();
-        qe::RegisterQuestClasses();
-        RegisterGameClasses();
-        FuzzHutMG::RegisterInFactory();
-        auto* const core = new vorn::aFileSystem::aFSCore();
-        core->RegisterPlugins();
-        vorn::aFileSystem::CreateFolder(aPath(kRoomDir));
-        const auto save = [](const wchar_t* name, const std::string& text)
-        {
-            vorn::aFileSystem::SaveFile(aPath(std::wstring(kRoomDir) + L"\\" + name), text.data(),
-                                        static_cast<uint32_t>(text.size()));
-        };
-        save(L"room.ini", std::string("[Room]\nClass=FuzzHutMG\nRoomSize=800 600\n") + kPuzzle);
-        save(L"objects.ini", "[background]\nClass=rectangle\nPosition=0 0\nSize=800 600\nClickable=0\n"
+const wchar_t* const kFolder = L"fuzzhut";
+const char* const kObjects = "[background]\nClass=rectangle\nPosition=0 0\nSize=800 600\nClickable=0\n"
                              "[FIGURE_A]\nClass=rectangle\nPosition=100 292\nSize=64 64\n"
                              "[FIGURE_B]\nClass=rectangle\nPosition=100 100\nSize=64 128\n"
-                             "[FIGURE_C]\nClass=rectangle\nPosition=228 292\nSize=64 128\n");
-        core->SetAssign(L"gamedata", aPath(L"temp:fuzzhut"));
-        auto* const rooms = new qe::CRoomManager();
-        rooms->SetChapter(aPath(L"gamedata:_Chapters\\One"), nullptr, nullptr, nullptr,
-                          vorn::Rect(0, 0, 1024, 768));
-        rooms->AddTaskToLoadRoom("Hall", true);
-        rooms->StartPendingRooms();
-        auto* const made = dynamic_cast<FuzzHutMG*>(rooms->GetRoom("Hall", false).get());
-        if (made == nullptr || made->IsInert() || made->GetPieces().size() != 3)
-            __builtin_trap();
-        return made;
-    }();
-    return *hut;
-}
+                             "[FIGURE_C]\nClass=rectangle\nPosition=228 292\nSize=64 128\n";
 
-std::vector<uint8_t> PSaved(FuzzHutMG& hut)
+FuzzHutMG& PLoaded()
 {
-    return vorn::fuzz::WrittenTreeBytes([&hut](aSerializeUnit& tree) { hut.Serialize(tree, 0); });
-}
-
-// Saved, read back and saved again: the same bytes.
-void PRoundTrip(FuzzHutMG& hut)
-{
-    const std::vector<uint8_t> saved = PSaved(hut);
-    aSerializeUnit again;
-    if (!vorn::fuzz::ReadArchiveTree(saved.data(), saved.size(), again))
+    FuzzHutMG& hut = vorn::fuzz::LoadedPuzzleRoom<FuzzHutMG>(
+        kFolder, std::string("RoomSize=800 600\n") + kPuzzle, kObjects);
+    if (hut.GetPieces().size() != 3)
         __builtin_trap();
-    again.Rewind();
-    hut.Serialize(again, 0);
-    again.Finish();
-    if (PSaved(hut) != saved)
-        __builtin_trap();
+    return hut;
 }
 
 int32_t PShifted(const int64_t value, const int64_t by)
@@ -115,7 +58,7 @@ int32_t PShifted(const int64_t value, const int64_t by)
 }
 
 // Every figure pressed, dragged along both axes and diagonally, and let go.
-void PDrag(FuzzHutMG& hut)
+void PDrag(CHutCabinetMG& hut)
 {
     for (size_t i = 0; i < hut.GetPieces().size() && i < 8; ++i)
     {
@@ -138,72 +81,31 @@ void PDrag(FuzzHutMG& hut)
     hut.Render();
 }
 
-void PReadSaved(const uint8_t* data, size_t size)
-{
-    FuzzHutMG& hut = PLoaded();
-    aSerializeUnit tree;
-    if (!vorn::fuzz::ReadArchiveTree(data, size, tree))
-        return;
-    tree.Rewind();
-    const std::vector<uint8_t> before = hut.OwnBytes();
-    try
-    {
-        hut.Serialize(tree, 0);
-    }
-    catch (const aSerializeException&)
-    {
-        tree.Abort();
-        if (hut.OwnBytes() != before)
-            __builtin_trap();
-        return;
-    }
-    // Bytes after the room's part are the archive's to refuse; the room was read.
-    try
-    {
-        tree.Finish();
-    }
-    catch (const aSerializeException&)
-    {
-        tree.Abort();
-    }
-    PRoundTrip(hut);
-    PDrag(hut);
-}
-
-void PInit(const uint8_t* data, size_t size)
-{
-    PLoaded();
-    vorn::aFileSystem::aOptionsFile ini;
-    ini.Parse("[Room]\nClass=FuzzHutMG\nRoomSize=800 600\n" +
-              std::string(reinterpret_cast<const char*>(data), size));
-    auto hut = std::make_shared<FuzzHutMG>();
-    if (!hut->AddResourcesToLoadTask("Hall", aPath(kRoomDir), aPath(L"gamedata:_Chapters\\One"), nullptr,
-                                     nullptr, nullptr))
-        __builtin_trap();
-    hut->Init(ini, vorn::Rect(0, 0, 1024, 768));
-    if (hut->IsInert())
-        return;
-    const HutGrid& route = hut->GetRoute();
-    if (route.width < 0 || route.height < 0 ||
-        (!route.cells.empty() && int64_t(route.cells.size()) != int64_t(route.width) * route.height))
-        __builtin_trap();
-    for (const HutPiece& piece : hut->GetPieces())
-        for (const vorn::Point& cell : piece.cells)
-            if (cell.x < 0 || cell.y < 0 || cell.x >= piece.cellsWide || cell.y >= piece.cellsHigh)
-                __builtin_trap();
-    PRoundTrip(*hut);
-    PDrag(*hut);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0 || size > (1u << 18))
         return 0;
+    FuzzHutMG& loaded = PLoaded();
     if (data[0] % 2 == 0)
-        PReadSaved(data + 1, size - 1);
-    else
-        PInit(data + 1, size - 1);
+    {
+        vorn::fuzz::ReadSavedPuzzle(loaded, data + 1, size - 1, PDrag);
+        return 0;
+    }
+    vorn::fuzz::InitFreshPuzzle<FuzzHutMG>(
+        kFolder, data + 1, size - 1,
+        [](const CHutCabinetMG& hut)
+        {
+            const HutGrid& route = hut.GetRoute();
+            if (route.width < 0 || route.height < 0 ||
+                (!route.cells.empty() && int64_t(route.cells.size()) != int64_t(route.width) * route.height))
+                __builtin_trap();
+            for (const HutPiece& piece : hut.GetPieces())
+                for (const vorn::Point& cell : piece.cells)
+                    if (cell.x < 0 || cell.y < 0 || cell.x >= piece.cellsWide || cell.y >= piece.cellsHigh)
+                        __builtin_trap();
+        },
+        PDrag);
     return 0;
 }
