@@ -161,8 +161,13 @@ std::string CMinigameRoom::LogHead(const char* const function) const
 
 void CMinigameRoom::PMakeInert(const std::string& itemName)
 {
-    vorn::LogLine(LogHead("Init") + "item " + vorn::QuoteString(itemName) +
-                  " not found! The puzzle stays inactive.");
+    MakeInert(LogHead("Init") + "item " + vorn::QuoteString(itemName) +
+              " not found! The puzzle stays inactive.");
+}
+
+void CMinigameRoom::MakeInert(const std::string& logLine)
+{
+    vorn::LogLine(logLine);
     m_inert = true;
 }
 

@@ -63,6 +63,9 @@ protected:
     qe::CLogicItem* CloneItem(const std::string& original, const std::string& suffix);
     // "<Type>::<function>(). Room "<name>", ".
     std::string LogHead(const char* function) const;
+    // Room data the puzzle cannot use: the line goes to the log and the room
+    // stays inert, as with a missing item.
+    void MakeInert(const std::string& logLine);
 
     // After the game room's Init: reset the own fields, find the items, read the
     // own section of room.ini.

@@ -1,9 +1,13 @@
 #include "game/minigames/MinigameClasses.h"
 
 #include "game/minigames/CChapelDoorMG.h"
+#include "game/minigames/CHutCabinetMG.h"
+#include "game/minigames/CTavernBoxMG.h"
 
 void RegisterMinigameClasses()
 {
     // Each puzzle room adds its RegisterInFactory here.
     CChapelDoorMG::RegisterInFactory();
+    CHutCabinetMG::RegisterInFactory();
+    CTavernBoxMG::RegisterInFactory();
 }

@@ -46,21 +46,6 @@ uint32_t PBand(float dx, float dy, float inner, float outer, uint32_t color)
     return r >= inner && r <= outer ? color : 0;
 }
 
-// A short tone, 8000 Hz, fading out.
-std::vector<uint8_t> PToneWav(float hz, float seconds)
-{
-    const uint32_t rate = 8000;
-    const uint32_t count = uint32_t(float(rate) * seconds);
-    std::vector<int16_t> samples;
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        const float t = float(i) / float(rate);
-        const float sample = 0.3f * (1.0f - float(i) / float(count)) * std::sin(6.2831853f * hz * t);
-        samples.push_back(int16_t(std::lround(sample * 32767.0f)));
-    }
-    return EncodeWav16Mono(rate, samples);
-}
-
 std::string PHex(uint32_t argb)
 {
     static const char* const kDigits = "0123456789ABCDEF";
@@ -221,7 +206,7 @@ bool MakeChapelDoorRoom(const fs::path& folder, std::string& error)
                        std::to_string(picture.h / 2) + "\n";
     }
     for (const PTone& tone : kTones)
-        if (!WriteBytes(room / "Sounds" / (std::string(tone.name) + ".wav"), PToneWav(tone.hz, 0.03f), error))
+        if (!WriteBytes(room / "Sounds" / (std::string(tone.name) + ".wav"), EncodeToneWav(tone.hz, 0.03f), error))
             return false;
     return WriteText(room / "room.ini", kChapelIni, error) &&
            WriteText(room / "layouts.list", layouts, error) &&

@@ -2,6 +2,8 @@
 
 #include "tools/demodata/DemoChapelDoor.h"
 #include "tools/demodata/DemoHints.h"
+#include "tools/demodata/DemoHutCabinet.h"
+#include "tools/demodata/DemoTavernBox.h"
 #include "tools/demodata/TheoraWriter.h"
 #include "tools/demodata/WavWriter.h"
 #include "tools/fontbuild/PngFile.h"
@@ -287,7 +289,9 @@ bool MakeGameQuest(const fs::path& folder, std::string& error)
            WriteText(folder / "GUI" / "game.gui", kGameGui, error) &&
            WriteText(folder / "game_settings.ini", kGameSettings, error) &&
            MakeChapelDoorRoom(folder, error) &&
-           MakeHintData(folder, error);
+           MakeHintData(folder, error) &&
+           MakeHutCabinetData(folder, error) &&
+           MakeTavernBoxData(folder, error);
 }
 
 bool MakeBranding(const fs::path& folder, std::string& error)

@@ -2,6 +2,7 @@
 
 #include "engine/core/ByteOrder.h"
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -30,6 +31,21 @@ inline std::vector<uint8_t> EncodeWav16Mono(const uint32_t rate, const std::vect
     for (const int16_t sample : samples)
         vorn::AppendLE16(wav, static_cast<uint16_t>(sample));
     return wav;
+}
+
+// A short sine tone at 8000 Hz, fading out to silence.
+inline std::vector<uint8_t> EncodeToneWav(const float hz, const float seconds)
+{
+    const uint32_t rate = 8000;
+    const uint32_t count = uint32_t(float(rate) * seconds);
+    std::vector<int16_t> samples;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const float t = float(i) / float(rate);
+        const float sample = 0.3f * (1.0f - float(i) / float(count)) * std::sin(6.2831853f * hz * t);
+        samples.push_back(int16_t(std::lround(sample * 32767.0f)));
+    }
+    return EncodeWav16Mono(rate, samples);
 }
 
 } // namespace vorn::tools

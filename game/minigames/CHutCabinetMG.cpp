@@ -1,0 +1,589 @@
+#include "game/minigames/CHutCabinetMG.h"
+
+#include "engine/core/ILog.h"
+#include "engine/core/TextUtils.h"
+#include "engine/core/aColor.h"
+#include "engine/core/fs/aOptionsFile.h"
+#include "engine/core/serialize/SerializeValues.h"
+#include "engine/graphics/Paint.h"
+#include "engine/graphics/aInputServer.h"
+#include "game/minigames/MinigameSave.h"
+#include "platform/input/KeyCodes.h"
+#include "quest/objects/CLogicItem.h"
+#include "quest/objects/CVizObject.h"
+#include "quest/world/CRoomSoundFx.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <set>
+
+using vorn::Point;
+using vorn::aFileSystem::aOptionsFile;
+using vorn::aSerialize::aSerializeUnit;
+
+namespace
+{
+
+// The area that a drop must leave clear: columns 0-1 of rows 3-5.
+constexpr int32_t kWinColumns = 2;
+constexpr int32_t kWinFirstRow = 3;
+constexpr int32_t kWinRows = 3;
+constexpr uint8_t kOpen = 4;
+constexpr float kDragHold = 0.05f;
+
+int32_t PClampToInt(const int64_t value)
+{
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+void PLogMissingBody(const std::string& name)
+{
+    vorn::LogLine("CHutCabinetMG::FindObjBody - Error create object " + name + ".");
+}
+
+// A position worked out in double precision, held to the float range.
+float PToFloat(const double value)
+{
+    const double most = double(std::numeric_limits<float>::max());
+    return float(std::clamp(value, -most, most));
+}
+
+uint8_t PRouteValue(const char c)
+{
+    switch (c)
+    {
+    case '|':
+        return 1;
+    case '-':
+        return 2;
+    case '+':
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+CHutCabinetMG::CHutCabinetMG() = default;
+CHutCabinetMG::CHutCabinetMG(const CHutCabinetMG& other) = default;
+CHutCabinetMG::~CHutCabinetMG() = default;
+
+void CHutCabinetMG::SetMapCell(HutGrid& grid, const int32_t x, const int32_t y, const uint8_t value)
+{
+    const int64_t index = int64_t(x) + int64_t(y) * grid.width;
+    if (x < 0 || y < 0 || x >= grid.width || index < 0 || index >= int64_t(grid.cells.size()))
+    {
+        vorn::LogLine("CHutCabinetMG.cpp: Error write map");
+        return;
+    }
+    grid.cells[size_t(index)] = value;
+}
+
+uint8_t CHutCabinetMG::GetMapCell(const HutGrid& grid, const int32_t x, const int32_t y)
+{
+    const int64_t index = int64_t(x) + int64_t(y) * grid.width;
+    if (x < 0 || y < 0 || x >= grid.width || index < 0 || index >= int64_t(grid.cells.size()))
+    {
+        vorn::LogLine("CHutCabinetMG.cpp: Error read map");
+        return 0;
+    }
+    return grid.cells[size_t(index)];
+}
+
+void CHutCabinetMG::PuzzleInit(const aOptionsFile& roomIni)
+{
+    m_solved = false;
+    m_draggedPiece = -1;
+    m_locked = 0;
+    m_dragIdle = true;
+    m_moveMarkX = m_moveMarkY = 0;
+    m_pieces.clear();
+    m_route = HutGrid();
+    m_dragSound = CLoopSound(GetSoundFx(), "drag", kDragHold);
+    aOptionsFile ini(roomIni);
+    if (!PReadPuzzle(ini) || !PReadRoute(ini))
+        return;
+    PReadPieces(ini);
+}
+
+bool CHutCabinetMG::PReadPuzzle(aOptionsFile& ini)
+{
+    if (!ini.SetSection("Puzzle"))
+    {
+        MakeInert(LogHead("Init") + "no section \"Puzzle\"! The puzzle stays inactive.");
+        return false;
+    }
+    m_autoControlPoints = ini.GetInt("AutoControlPoints", 0) != 0;
+    const Point chest = ini.GetPoint("ScrCoord", Point(0, 0));
+    const Point block = ini.GetPoint("ScrBlockSize", Point(0, 0));
+    const Point size = ini.GetPoint("ChestSize", Point(0, 0));
+    m_chestX = chest.x;
+    m_chestY = chest.y;
+    m_blockW = block.x;
+    m_blockH = block.y;
+    // Every drag and drop divides by the block size.
+    if (m_blockW < 1 || m_blockH < 1)
+    {
+        MakeInert(LogHead("Init") + "the block size " + std::to_string(m_blockW) + " x " +
+                  std::to_string(m_blockH) + " is below 1! The puzzle stays inactive.");
+        return false;
+    }
+    if (size.x < 0 || size.y < 0)
+    {
+        MakeInert(LogHead("Init") + "the chest size " + std::to_string(size.x) + " x " +
+                  std::to_string(size.y) + " is negative! The puzzle stays inactive.");
+        return false;
+    }
+    m_route.width = size.x;
+    m_route.height = size.y;
+    return true;
+}
+
+bool CHutCabinetMG::PReadRoute(aOptionsFile& ini)
+{
+    if (!ini.SetSection("MapRoute"))
+        return true;
+    // Every row first: the grid is allocated only for rows that are there.
+    std::vector<std::string> rows;
+    for (int32_t y = 0; y < m_route.height; ++y)
+    {
+        const std::string key = std::to_string(y);
+        std::string row = ini.HasKey(key) ? ini.GetKey(key) : std::string();
+        if (int64_t(row.size()) < m_route.width)
+        {
+            MakeInert(LogHead("Init") + "the route row " + key + " is shorter than " +
+                      std::to_string(m_route.width) + "! The puzzle stays inactive.");
+            m_route.cells.clear();
+            return false;
+        }
+        rows.push_back(std::move(row));
+    }
+    m_route.cells.assign(size_t(int64_t(m_route.width) * int64_t(m_route.height)), 0);
+    for (int32_t y = 0; y < m_route.height; ++y)
+        for (int32_t x = 0; x < m_route.width; ++x)
+            SetMapCell(m_route, x, y, PRouteValue(rows[size_t(y)][size_t(x)]));
+    return true;
+}
+
+void CHutCabinetMG::PReadPieces(aOptionsFile& ini)
+{
+    if (!ini.SetSection("ObjectsMap"))
+        return;
+    std::vector<std::string> names;
+    if (ini.HasKey("ID"))
+        vorn::SplitString(ini.GetKey("ID"), names, ", ");
+    m_pieces.reserve(names.size());
+    // A character that an earlier figure took is no figure of its own.
+    std::set<char> marks;
+    for (const std::string& name : names)
+    {
+        HutPiece piece;
+        piece.item = FindItem("FIGURE_" + name);
+        if (piece.item == nullptr)
+            return;
+        piece.colour = ini.GetHex("Color_" + name, 0xFFFFFFFFu);
+        if (marks.insert(name.front()).second)
+            FindObjBody(piece, name, ini);
+        else
+            PLogMissingBody(name);
+        m_pieces.push_back(std::move(piece));
+    }
+}
+
+bool CHutCabinetMG::FindObjBody(HutPiece& piece, const std::string& name, const aOptionsFile& ini)
+{
+    piece.cells.clear();
+    const auto fail = [&name]
+    {
+        PLogMissingBody(name);
+        return false;
+    };
+    if (name.empty())
+        return fail();
+    const char mark = name.front();
+    std::vector<Point> cells;
+    bool anchored = false;
+    Point anchor;
+    for (int32_t y = 0; y < m_route.height; ++y)
+    {
+        const std::string key = std::to_string(y);
+        if (!ini.HasSectionKey("ObjectsMap", key))
+            return fail();
+        const std::string row = ini.GetSectionKey("ObjectsMap", key);
+        if (row.empty() || int64_t(row.size()) < m_route.width)
+            return fail();
+        for (int32_t x = 0; x < m_route.width; ++x)
+        {
+            if (row[size_t(x)] != mark)
+                continue;
+            if (!anchored)
+            {
+                anchor = Point(x, y);
+                anchored = true;
+            }
+            cells.emplace_back(x - anchor.x, y - anchor.y);
+        }
+    }
+    if (!anchored)
+        return fail();
+    int32_t minX = 0, minY = 0, maxX = 0, maxY = 0;
+    for (const Point& cell : cells)
+    {
+        minX = std::min(minX, cell.x);
+        minY = std::min(minY, cell.y);
+    }
+    for (Point& cell : cells)
+    {
+        cell.x -= minX;
+        cell.y -= minY;
+        maxX = std::max(maxX, cell.x);
+        maxY = std::max(maxY, cell.y);
+    }
+    piece.cells = std::move(cells);
+    piece.col = anchor.x + minX;
+    piece.row = anchor.y + minY;
+    piece.cellsWide = maxX + 1;
+    piece.cellsHigh = maxY + 1;
+    piece.pixelWidth = PClampToInt(int64_t(piece.cellsWide) * m_blockW);
+    piece.pixelHeight = PClampToInt(int64_t(piece.cellsHigh) * m_blockH);
+    piece.x = float(int64_t(piece.col) * m_blockW + m_chestX);
+    piece.y = float(int64_t(piece.row) * m_blockH + m_chestY);
+    return true;
+}
+
+Point CHutCabinetMG::PPieceCell(const HutPiece& piece) const
+{
+    return Point(qe::TruncateToInt((piece.x - float(m_chestX)) / float(m_blockW)),
+                 qe::TruncateToInt((piece.y - float(m_chestY)) / float(m_blockH)));
+}
+
+HutGrid CHutCabinetMG::PFreeGrid(const int32_t except) const
+{
+    HutGrid free;
+    free.width = m_route.width;
+    free.height = m_route.height;
+    free.cells.assign(m_route.cells.size(), kOpen);
+    for (int32_t y = 0; y < free.height; ++y)
+        for (int32_t x = 0; x < free.width; ++x)
+            if (GetMapCell(m_route, x, y) == 0)
+                SetMapCell(free, x, y, 0);
+    for (size_t i = 0; i < m_pieces.size(); ++i)
+    {
+        if (int32_t(i) == except)
+            continue;
+        const Point origin = PPieceCell(m_pieces[i]);
+        for (const Point& cell : m_pieces[i].cells)
+            SetMapCell(free, PClampToInt(int64_t(origin.x) + cell.x), PClampToInt(int64_t(origin.y) + cell.y),
+                       0);
+    }
+    return free;
+}
+
+int64_t CHutCabinetMG::PFreeRun(const HutGrid& free, const Direction direction, const Point& cell,
+                                const int64_t ox, const int64_t oy, const int64_t incoming) const
+{
+    const int64_t e = ox + int64_t(cell.x) * m_blockW;
+    const int64_t f = oy + int64_t(cell.y) * m_blockH;
+    const int64_t corners[4][2] = {
+        {e, f}, {e + m_blockW - 1, f}, {e + m_blockW - 1, f + m_blockH - 1}, {e, f + m_blockH - 1}};
+    int32_t stepX = 0, stepY = 0;
+    switch (direction)
+    {
+    case DIR_Left:
+        stepX = -1;
+        break;
+    case DIR_Right:
+        stepX = 1;
+        break;
+    case DIR_Up:
+        stepY = -1;
+        break;
+    case DIR_Down:
+        stepY = 1;
+        break;
+    case DIR_None:
+        return incoming;
+    }
+    int64_t result = incoming;
+    bool found = false;
+    for (const auto& corner : corners)
+    {
+        const int32_t cx = PClampToInt(corner[0] / m_blockW);
+        const int32_t cy = PClampToInt(corner[1] / m_blockH);
+        if (GetMapCell(free, cx, cy) == 0)
+            continue;
+        int64_t count = 0;
+        for (int64_t x = int64_t(cx) + stepX, y = int64_t(cy) + stepY;
+             x >= 0 && y >= 0 && x < free.width && y < free.height &&
+             GetMapCell(free, int32_t(x), int32_t(y)) != 0;
+             x += stepX, y += stepY)
+            ++count;
+        result = found ? std::min(result, count) : count;
+        found = true;
+    }
+    return result;
+}
+
+void CHutCabinetMG::PConstrainMove(const HutPiece& piece, int32_t& outDx, int32_t& outDy) const
+{
+    const int32_t self = int32_t(&piece - m_pieces.data());
+    const HutGrid free = PFreeGrid(self >= 0 && size_t(self) < m_pieces.size() ? self : -1);
+    int64_t dx = outDx, dy = outDy;
+    const auto directions = [&dx, &dy](Direction& xdir, Direction& ydir)
+    {
+        xdir = dx == 0 ? DIR_None : (dx < 0 ? DIR_Left : DIR_Right);
+        ydir = dy == 0 ? DIR_None : (dy < 0 ? DIR_Up : DIR_Down);
+    };
+    Direction xdir, ydir;
+    directions(xdir, ydir);
+    const int64_t ox = int64_t(qe::TruncateToInt(piece.x)) - m_chestX;
+    const int64_t oy = int64_t(qe::TruncateToInt(piece.y)) - m_chestY;
+    // Remainders keep the dividend's sign.
+    const int64_t fx = ox % m_blockW;
+    const int64_t fy = oy % m_blockH;
+    int64_t runX = m_route.width;
+    int64_t runY = m_route.height;
+    // One axis: cut the move to the free run, or to the current cell's edge.
+    const auto cut = [](int64_t& d, const Direction dir, const int64_t frac, const int64_t block,
+                        const int64_t run, const Direction less)
+    {
+        if (dir == less)
+        {
+            if (d + frac < 0 && block * run + d + frac < 0)
+                d = -frac;
+            return;
+        }
+        const int64_t gap = frac == 0 ? 0 : block - frac;
+        if (gap < d && block * run < d - gap)
+            d = gap;
+    };
+    for (const Point& cell : piece.cells)
+    {
+        if (xdir != DIR_None)
+        {
+            runX = std::min(runX, PFreeRun(free, xdir, cell, ox, oy, runX));
+            cut(dx, xdir, fx, m_blockW, runX, DIR_Left);
+        }
+        if (ydir != DIR_None)
+        {
+            runY = std::min(runY, PFreeRun(free, ydir, cell, ox, oy, runY));
+            cut(dy, ydir, fy, m_blockH, runY, DIR_Up);
+        }
+        directions(xdir, ydir);
+        if (xdir == DIR_None || ydir == DIR_None)
+            continue;
+        // A diagonal move: pushed back out of every closed cell it would overlap.
+        for (int32_t row = 0; row < free.height; ++row)
+            for (int32_t col = 0; col < free.width; ++col)
+            {
+                if (GetMapCell(free, col, row) != 0)
+                    continue;
+                const int64_t mx = int64_t(cell.x) * m_blockW + dx + ox;
+                const int64_t my = int64_t(cell.y) * m_blockH + dy + oy;
+                const int64_t left = std::max(mx, int64_t(col) * m_blockW);
+                const int64_t right = std::min(mx + m_blockW, int64_t(col + 1) * m_blockW);
+                const int64_t top = std::max(my, int64_t(row) * m_blockH);
+                const int64_t bottom = std::min(my + m_blockH, int64_t(row + 1) * m_blockH);
+                if (right <= left || bottom <= top)
+                    continue;
+                dx += xdir == DIR_Left ? right - left : left - right;
+                dy += ydir == DIR_Up ? bottom - top : top - bottom;
+            }
+    }
+    outDx = PClampToInt(dx);
+    outDy = PClampToInt(dy);
+}
+
+void CHutCabinetMG::PPlace(const HutPiece& piece)
+{
+    if (piece.item != nullptr)
+        piece.item->SetPosition(vorn::aVector2(piece.x, piece.y));
+}
+
+void CHutCabinetMG::PuzzlePressOnItem(qe::CLogicItem* const item, const Point& point, int32_t /*button*/)
+{
+    if (m_solved || m_draggedPiece >= 0 || item == nullptr)
+        return;
+    for (size_t i = 0; i < m_pieces.size(); ++i)
+    {
+        HutPiece& piece = m_pieces[i];
+        if (piece.item != item)
+            continue;
+        m_draggedPiece = int32_t(i);
+        m_grabX = qe::TruncateToInt(float(point.x) - piece.x);
+        m_grabY = qe::TruncateToInt(float(point.y) - piece.y);
+        m_lastMouseX = point.x;
+        m_lastMouseY = point.y;
+        if (qe::CRoomSoundFx* const sounds = GetSoundFx())
+            sounds->Play("drag_b");
+        return;
+    }
+}
+
+void CHutCabinetMG::PuzzleMouseUpdate(const Point& point)
+{
+    if (m_locked != 0 || m_draggedPiece < 0 || size_t(m_draggedPiece) >= m_pieces.size())
+        return;
+    if (point.x == m_lastMouseX && point.y == m_lastMouseY)
+    {
+        m_dragIdle = true;
+        return;
+    }
+    HutPiece& piece = m_pieces[size_t(m_draggedPiece)];
+    int32_t dx = PClampToInt(int64_t(point.x) - m_lastMouseX);
+    int32_t dy = PClampToInt(int64_t(point.y) - m_lastMouseY);
+    PConstrainMove(piece, dx, dy);
+    m_dragIdle = dx == 0 && dy == 0;
+    if (!m_dragIdle)
+    {
+        piece.x += float(dx);
+        piece.y += float(dy);
+        PPlace(piece);
+        m_moveMarkX = m_moveMarkY = 5;
+    }
+    // The move is relative: what a wall held back is not caught up later.
+    m_lastMouseX = point.x;
+    m_lastMouseY = point.y;
+}
+
+void CHutCabinetMG::PDropPiece()
+{
+    if (m_draggedPiece < 0 || size_t(m_draggedPiece) >= m_pieces.size())
+        return;
+    HutPiece& piece = m_pieces[size_t(m_draggedPiece)];
+    const double col = std::floor(double(piece.x - float(m_chestX)) / m_blockW + 0.5);
+    const double row = std::floor(double(piece.y - float(m_chestY)) / m_blockH + 0.5);
+    piece.x = PToFloat(col * m_blockW + m_chestX);
+    piece.y = PToFloat(row * m_blockH + m_chestY);
+    const Point cell = PPieceCell(piece);
+    piece.col = cell.x;
+    piece.row = cell.y;
+    PPlace(piece);
+    PCheckWin();
+    m_moveMarkX = m_moveMarkY = 5;
+    m_draggedPiece = -1;
+    if (qe::CRoomSoundFx* const sounds = GetSoundFx())
+        sounds->Play("drag_e");
+    m_dragIdle = true;
+}
+
+void CHutCabinetMG::PCheckWin()
+{
+    const HutGrid free = PFreeGrid(-1);
+    for (int32_t row = kWinFirstRow; row < kWinFirstRow + kWinRows; ++row)
+        for (int32_t col = 0; col < kWinColumns; ++col)
+            if (GetMapCell(free, col, row) != kOpen)
+                return;
+    PPuzzleWin();
+}
+
+void CHutCabinetMG::PPuzzleWin()
+{
+    if (m_solved)
+        return;
+    RaiseSolved();
+    m_solved = true;
+    m_locked = 1;
+}
+
+void CHutCabinetMG::PuzzleMouseRelease(const Point& /*point*/, int32_t /*button*/)
+{
+    PDropPiece();
+}
+
+void CHutCabinetMG::PuzzleMouseLeave()
+{
+    PDropPiece();
+}
+
+bool CHutCabinetMG::PuzzleClickOnItem(qe::CLogicItem* /*item*/, const Point& /*point*/, int32_t /*button*/)
+{
+    if (m_draggedPiece < 0)
+        return false;
+    PDropPiece();
+    return true;
+}
+
+void CHutCabinetMG::PuzzleSolve()
+{
+    PPuzzleWin();
+}
+
+void CHutCabinetMG::PuzzleUpdateFirst(const float dt)
+{
+    m_dragSound.Update(dt, m_dragIdle);
+}
+
+void CHutCabinetMG::PuzzleRender()
+{
+    const vorn::aInputServer* const input = vorn::aInputServer::GetInstance();
+    if (input == nullptr || input->GetKeyState(vorn::platform::Key::M) < vorn::KEY_PRESSED)
+        return;
+    vorn::DrawRect(float(m_chestX), float(m_chestY), float(int64_t(m_blockW) * m_route.width),
+                   float(int64_t(m_blockH) * m_route.height), true, vorn::aColor(0x2000FF00u));
+    const float alpha = std::clamp(GetAlpha(), 0.0f, 1.0f);
+    const vorn::aColor wall(uint32_t(alpha * 80.0f) << 24 | 0x00FFFFFFu);
+    for (int32_t row = 0; row < m_route.height; ++row)
+        for (int32_t col = 0; col < m_route.width; ++col)
+            if (size_t(int64_t(row) * m_route.width + col) < m_route.cells.size() &&
+                GetMapCell(m_route, col, row) == 0)
+                vorn::DrawRect(float(int64_t(col) * m_blockW + m_chestX),
+                               float(int64_t(row) * m_blockH + m_chestY), float(m_blockW), float(m_blockH),
+                               true, wall);
+    for (const HutPiece& piece : m_pieces)
+    {
+        const vorn::aColor colour(((piece.colour >> 24) / 2) << 24 | (piece.colour & 0x00FFFFFFu));
+        for (const Point& cell : piece.cells)
+            vorn::DrawRect(piece.x + float(int64_t(cell.x) * m_blockW),
+                           piece.y + float(int64_t(cell.y) * m_blockH), float(m_blockW), float(m_blockH),
+                           true, colour);
+    }
+}
+
+void CHutCabinetMG::PuzzleSerialize(aSerializeUnit& unit)
+{
+    const std::string head = LogHead("Serialize");
+    const int32_t lowest = std::numeric_limits<int32_t>::min();
+    const int32_t highest = std::numeric_limits<int32_t>::max();
+    SerializeFlag(unit, m_solved, head);
+    SerializeInt(unit, m_locked, 0, 1, head);
+    SerializeInt(unit, m_draggedPiece, -1, int32_t(m_pieces.size()) - 1, head);
+    SerializeInt(unit, m_lastMouseX, lowest, highest, head);
+    SerializeInt(unit, m_lastMouseY, lowest, highest, head);
+    SerializeInt(unit, m_grabX, lowest, highest, head);
+    SerializeInt(unit, m_grabY, lowest, highest, head);
+    SerializeInt(unit, m_moveMarkX, lowest, highest, head);
+    SerializeInt(unit, m_moveMarkY, lowest, highest, head);
+    SerializeFlag(unit, m_dragIdle, head);
+    // The figures are Init's: their count is, too.
+    const uint32_t count = SerializeElementCount(unit, m_pieces.size(), uint32_t(m_pieces.size()), head);
+    if (unit.GetMode() == aSerializeUnit::ModeNone)
+        return;
+    if (count != m_pieces.size())
+        RefuseSavedValue(head, "the saved figure count " + std::to_string(count) + " is not " +
+                                   std::to_string(m_pieces.size()) + "!");
+    for (HutPiece& piece : m_pieces)
+    {
+        aSerializeUnit& child = OpenElement(unit);
+        vorn::aSerialize::SerializeInteger(child, piece.colour);
+        SerializeFiniteFloat(child, piece.x, head);
+        SerializeFiniteFloat(child, piece.y, head);
+        // The cell of the last drop, where the figure was: kept, read by no rule.
+        SerializeInt(child, piece.col, lowest, highest, head);
+        SerializeInt(child, piece.row, lowest, highest, head);
+        SerializeInt(child, piece.pixelWidth, 0, highest, head);
+        SerializeInt(child, piece.pixelHeight, 0, highest, head);
+        child.Finish();
+    }
+}
+
+void CHutCabinetMG::PuzzleRest()
+{
+    // The figures' items are where the room's own part put them: every move
+    // placed them.
+    m_dragIdle = true;
+    m_dragSound.SetIdle();
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "engine/core/Rect.h"
+#include "game/minigames/CLoopSound.h"
+#include "game/minigames/CMinigameRoom.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vorn::aFileSystem
+{
+class aOptionsFile;
+}
+
+// The chest's grid: one byte per cell, row by row; 0 is a wall or a taken
+// cell, anything else open track.
+struct HutGrid
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> cells;
+};
+
+// A figure of square cells lying on the grid.
+struct HutPiece
+{
+    virtual ~HutPiece() = default;
+
+    uint32_t colour = 0xFFFFFFFFu; // ARGB of the grid overlay
+    // Screen position of the top-left corner.
+    float x = 0.0f;
+    float y = 0.0f;
+    // Its cell, and its bounding box in cells and in pixels.
+    int32_t col = 0;
+    int32_t row = 0;
+    int32_t cellsWide = 0;
+    int32_t cellsHigh = 0;
+    int32_t pixelWidth = 0;
+    int32_t pixelHeight = 0;
+    // The cells relative to the top-left cell of the box.
+    std::vector<vorn::Point> cells;
+    qe::CLogicItem* item = nullptr; // the room's, not owned
+};
+
+// The sliding-block puzzle of the hut's chest ("HutCabinetMG"): figures are
+// dragged with the mouse along open cells, never through walls or each other,
+// and snap to the grid when let go. A drop that leaves columns 0-1 of rows 3-5
+// clear solves it. The room keeps the game room's script class table.
+class CHutCabinetMG : public CMinigameRoom
+{
+    VORN_MINIGAME_CLASS(CHutCabinetMG, "HutCabinetMG")
+
+public:
+    enum Direction : int32_t
+    {
+        DIR_None = 0,
+        DIR_Left,
+        DIR_Right,
+        DIR_Up,
+        DIR_Down,
+    };
+
+    CHutCabinetMG();
+    ~CHutCabinetMG() override;
+
+    // Out of range: not written, read as a wall, one log line.
+    static void SetMapCell(HutGrid& grid, int32_t x, int32_t y, uint8_t value);
+    static uint8_t GetMapCell(const HutGrid& grid, int32_t x, int32_t y);
+
+    // Fills the piece's cells from the "ObjectsMap" figure map; false with a log
+    // line when the figure is not on it (the piece then keeps no cells).
+    bool FindObjBody(HutPiece& piece, const std::string& name, const vorn::aFileSystem::aOptionsFile& ini);
+
+    // The wanted move of the piece cut to what the grid lets through.
+    void PConstrainMove(const HutPiece& piece, int32_t& dx, int32_t& dy) const;
+
+    bool IsSolved() const { return m_solved; }
+    int32_t GetLocked() const { return m_locked; }
+    int32_t GetDraggedPiece() const { return m_draggedPiece; }
+    bool IsDragIdle() const { return m_dragIdle; }
+    vorn::Point GetGrab() const { return vorn::Point(m_grabX, m_grabY); }
+    vorn::Point GetMoveMark() const { return vorn::Point(m_moveMarkX, m_moveMarkY); }
+    const std::vector<HutPiece>& GetPieces() const { return m_pieces; }
+    const HutGrid& GetRoute() const { return m_route; }
+    vorn::Point GetChest() const { return vorn::Point(m_chestX, m_chestY); }
+    vorn::Point GetBlockSize() const { return vorn::Point(m_blockW, m_blockH); }
+    bool IsAutoControlPoints() const { return m_autoControlPoints; }
+    const CLoopSound& GetDragSound() const { return m_dragSound; }
+
+protected:
+    CHutCabinetMG(const CHutCabinetMG& other);
+
+    void PuzzleInit(const vorn::aFileSystem::aOptionsFile& roomIni) override;
+    void PuzzleSerialize(vorn::aSerialize::aSerializeUnit& unit) override;
+    void PuzzleRest() override;
+    void PuzzleUpdateFirst(float dt) override;
+    void PuzzleRender() override;
+    void PuzzleMouseLeave() override;
+    void PuzzleMouseUpdate(const vorn::Point& point) override;
+    void PuzzleMouseRelease(const vorn::Point& point, int32_t button) override;
+    void PuzzleSolve() override;
+    void PuzzlePressOnItem(qe::CLogicItem* item, const vorn::Point& point, int32_t button) override;
+    bool PuzzleClickOnItem(qe::CLogicItem* item, const vorn::Point& point, int32_t button) override;
+
+private:
+    // False (the room inert) when the data cannot make a grid.
+    bool PReadPuzzle(vorn::aFileSystem::aOptionsFile& ini);
+    bool PReadRoute(vorn::aFileSystem::aOptionsFile& ini);
+    void PReadPieces(vorn::aFileSystem::aOptionsFile& ini);
+    // Every cell 4, walls and the cells of every figure but `except` 0.
+    HutGrid PFreeGrid(int32_t except) const;
+    // The top-left cell of a figure from its position.
+    vorn::Point PPieceCell(const HutPiece& piece) const;
+    int64_t PFreeRun(const HutGrid& free, Direction direction, const vorn::Point& cell, int64_t ox,
+                     int64_t oy, int64_t incoming) const;
+    static void PPlace(const HutPiece& piece);
+    void PDropPiece();
+    void PCheckWin();
+    void PPuzzleWin();
+
+    bool m_solved = false;
+    int32_t m_locked = 0;
+    int32_t m_draggedPiece = -1;
+    int32_t m_lastMouseX = 0;
+    int32_t m_lastMouseY = 0;
+    int32_t m_grabX = 0;
+    int32_t m_grabY = 0;
+    int32_t m_moveMarkX = 0;
+    int32_t m_moveMarkY = 0;
+    bool m_dragIdle = true;
+    std::vector<HutPiece> m_pieces;
+    int32_t m_chestX = 0;
+    int32_t m_chestY = 0;
+    int32_t m_blockW = 0;
+    int32_t m_blockH = 0;
+    HutGrid m_route;
+    bool m_autoControlPoints = false;
+    CLoopSound m_dragSound;
+};

@@ -1,0 +1,445 @@
+#include "game/minigames/CTavernBoxMG.h"
+
+#include "engine/core/ILog.h"
+#include "engine/core/TextUtils.h"
+#include "engine/core/aRandom.h"
+#include "engine/core/fs/aOptionsFile.h"
+#include "engine/core/serialize/SerializeValues.h"
+#include "engine/graphics/aGraphServer.h"
+#include "game/minigames/MinigameLua.h"
+#include "game/minigames/MinigameSave.h"
+#include "quest/objects/CLogicItem.h"
+#include "quest/objects/CVizObjTiledSprite.h"
+#include "quest/world/CRoomSoundFx.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+using vorn::aVector2;
+using vorn::aFileSystem::aOptionsFile;
+using vorn::aSerialize::aSerializeUnit;
+
+namespace
+{
+
+constexpr float kDefaultSpeed = 50.0f;
+constexpr float kDefaultSpace = 208.0f;
+// The width of the frame that "Space" is given in.
+constexpr float kSpaceFrameWidth = 2048.0f;
+
+int16_t PToInt16(const int64_t value)
+{
+    return static_cast<int16_t>(std::clamp<int64_t>(value, INT16_MIN, INT16_MAX));
+}
+
+uint16_t PToUInt16(const int64_t value)
+{
+    return static_cast<uint16_t>(std::clamp<int64_t>(value, 0, UINT16_MAX));
+}
+
+vorn::aTiledSprite* PTiled(qe::CLogicItem* item)
+{
+    auto* const object =
+        item != nullptr ? dynamic_cast<qe::CVizObjTiledSprite*>(item->GetVizObject(0).get()) : nullptr;
+    return object != nullptr ? &object->GetTiledSprite() : nullptr;
+}
+
+void PPlace(const CTavernBoxMG::CElem& elem, const float y)
+{
+    elem.item->SetPosition(aVector2(elem.position.x, y));
+}
+
+} // namespace
+
+CTavernBoxMG::CTavernBoxMG() = default;
+CTavernBoxMG::CTavernBoxMG(const CTavernBoxMG& other) = default;
+CTavernBoxMG::~CTavernBoxMG() = default;
+
+void CTavernBoxMG::GetMetaTable(lua_State* L)
+{
+    BindMinigameTable<CTavernBoxMG>(L, "TavernBoxMG", {{"Start", &CTavernBoxMG::Start}});
+}
+
+vorn::Rect CTavernBoxMG::GetWindow() const
+{
+    return vorn::Rect(PToInt16(qe::TruncateToInt(m_space * float(m_spinningRoll) + m_lightPos.x)),
+                      PToInt16(qe::TruncateToInt(m_lightPos.y + 2.0f)), PToUInt16(m_backWidth),
+                      PToUInt16(int64_t(m_windowHeight) - 2));
+}
+
+void CTavernBoxMG::PuzzleInit(const aOptionsFile& roomIni)
+{
+    m_rolls.clear();
+    m_target.clear();
+    m_speed = kDefaultSpeed;
+    m_space = kDefaultSpace;
+    m_spin = 0.0f;
+    m_spinning = false;
+    m_spinningRoll = -1;
+    m_solved = false;
+    m_active = false;
+    m_sounds = GetSoundFx();
+    qe::CLogicItem* const sym1 = FindItem("SYM1");
+    qe::CLogicItem* const back = FindItem("REEL_BACK");
+    qe::CLogicItem* const light = FindItem("REEL_LIGHT");
+    if (sym1 == nullptr || back == nullptr || light == nullptr)
+        return;
+    m_symbolHome = sym1->GetPosition();
+    m_lightPos = light->GetPosition();
+    m_windowHeight = qe::TruncateToInt(light->GetHeight());
+    m_backWidth = qe::TruncateToInt(back->GetWidth());
+    m_backHeight = qe::TruncateToInt(back->GetHeight());
+    aOptionsFile ini(roomIni);
+    PReadMain(ini);
+    // The last reel must still lie somewhere on a float axis.
+    const double space = double(GetRoomSize().x) * m_space / kSpaceFrameWidth;
+    if (std::isfinite(space) && std::fabs(space * (kReels - 1)) <= double(std::numeric_limits<float>::max()))
+        m_space = float(space);
+    else
+    {
+        vorn::LogLine(LogHead("Init") + "\"Space\" " + vorn::FloatToString(m_space) +
+                      " puts the reels out of reach, 208 is used!");
+        m_space = float(double(GetRoomSize().x) * kDefaultSpace / kSpaceFrameWidth);
+    }
+    if (!PMakeFirstRoll())
+        return;
+    for (int32_t reel = 1; reel < kReels; ++reel)
+        if (!PCloneRoll(reel))
+            return;
+    for (CRoll& roll : m_rolls)
+    {
+        roll.index = vorn::Random() % kSymbols;
+        for (int32_t k = 0; k < kSymbols; ++k)
+            roll.symbols[size_t(k)].item->SetVisible(k == roll.index);
+    }
+}
+
+void CTavernBoxMG::PReadMain(aOptionsFile& ini)
+{
+    if (!ini.SetSection("Main"))
+    {
+        vorn::LogLine(LogHead("Init") + "no section \"Main\": no reel has a target, the box never opens!");
+        return;
+    }
+    // A speed that is no positive number would never end a turn.
+    const float speed = ini.GetFloat("Speed", kDefaultSpeed);
+    if (std::isfinite(speed) && speed > 0.0f)
+        m_speed = speed;
+    else
+        vorn::LogLine(LogHead("Init") + "\"Speed\" " + ini.GetKey("Speed") +
+                      " is no positive number, 50 is used!");
+    const float space = ini.GetFloat("Space", kDefaultSpace);
+    if (std::isfinite(space))
+        m_space = space;
+    else
+        vorn::LogLine(LogHead("Init") + "\"Space\" " + ini.GetKey("Space") + " is no number, 208 is used!");
+    std::vector<std::string> symbols;
+    if (ini.HasKey("Symbols"))
+        vorn::SplitString(ini.GetKey("Symbols"), symbols, ", ");
+    for (const std::string& symbol : symbols)
+    {
+        if (m_target.size() == size_t(kReels))
+            break;
+        m_target.push_back(
+            int32_t(std::clamp<int64_t>(int64_t(vorn::StrToInt(symbol)) - 1, INT32_MIN, INT32_MAX)));
+    }
+    if (m_target.size() < size_t(kReels))
+        vorn::LogLine(LogHead("Init") + "\"Symbols\" names " + std::to_string(m_target.size()) +
+                      " of 5 reels: a reel without one never matches!");
+}
+
+void CTavernBoxMG::PListen(qe::CLogicItem* const item)
+{
+    item->SetRenderEvents(true);
+    vorn::Utils::aEventSender<qe::CLogicItem>::Connect(item, this, &CTavernBoxMG::PSymbolRender);
+}
+
+bool CTavernBoxMG::PMakeFirstRoll()
+{
+    CRoll roll;
+    roll.back.item = FindItem("REEL_BACK");
+    roll.back.position = aVector2(roll.back.item->GetPosition().x, m_lightPos.y);
+    for (int32_t k = 0; k < kSymbols; ++k)
+    {
+        CElem symbol;
+        symbol.item = FindItem("SYM" + std::to_string(k + 1));
+        if (symbol.item == nullptr)
+            return false;
+        symbol.position = m_symbolHome;
+        roll.symbols.push_back(symbol);
+    }
+    for (const char* name : {"REEL_SHADOW", "REEL_LIGHT"})
+    {
+        CElem elem;
+        elem.item = FindItem(name);
+        if (elem.item == nullptr)
+            return false;
+        elem.position = elem.item->GetPosition();
+        roll.frame.push_back(elem);
+    }
+    roll.button.item = FindItem("BUTTON");
+    if (roll.button.item == nullptr)
+        return false;
+    roll.button.position = roll.button.item->GetPosition();
+
+    PPlace(roll.back, roll.back.position.y);
+    if (vorn::aTiledSprite* const tiled = PTiled(roll.back.item))
+        tiled->SetFillSize(PToUInt16(m_backWidth), PToUInt16(m_windowHeight));
+    else
+        vorn::LogLine(LogHead("Init") + "\"REEL_BACK\" is no tiled sprite: the reels do not scroll!");
+    for (const CElem& symbol : roll.symbols)
+    {
+        PPlace(symbol, symbol.position.y);
+        PListen(symbol.item);
+    }
+    m_rolls.push_back(std::move(roll));
+    return true;
+}
+
+bool CTavernBoxMG::PCloneRoll(const int32_t reel)
+{
+    const CRoll& first = m_rolls.front();
+    CRoll roll = first;
+    const std::string suffix = std::to_string(reel);
+    const aVector2 shift(float(reel) * m_space, 0.0f);
+    const auto clone = [this, &suffix, &shift](CElem& elem)
+    {
+        const std::string name = elem.item->GetName();
+        elem.item = CloneItem(name, suffix);
+        if (elem.item == nullptr)
+            return false;
+        elem.position = elem.position + shift;
+        PPlace(elem, elem.position.y);
+        return true;
+    };
+    if (!clone(roll.back))
+        return false;
+    if (vorn::aTiledSprite* const tiled = PTiled(roll.back.item))
+        tiled->SetFillSize(PToUInt16(m_backWidth), PToUInt16(m_windowHeight));
+    for (CElem& symbol : roll.symbols)
+    {
+        if (!clone(symbol))
+            return false;
+        PListen(symbol.item);
+    }
+    for (CElem& elem : roll.frame)
+        if (!clone(elem))
+            return false;
+    if (!clone(roll.button))
+        return false;
+    m_rolls.push_back(std::move(roll));
+    return true;
+}
+
+bool CTavernBoxMG::PuzzleClickOnItem(qe::CLogicItem* const item, const vorn::Point& /*point*/,
+                                     int32_t /*button*/)
+{
+    if (!m_active || m_spinning || m_solved || item == nullptr)
+        return false;
+    for (size_t i = 0; i < m_rolls.size(); ++i)
+    {
+        CRoll& roll = m_rolls[i];
+        if (roll.button.item != item)
+            continue;
+        if (m_sounds != nullptr)
+            m_sounds->Play("rotating_roll");
+        CElem& next = roll.symbols[size_t((roll.index + 1) % kSymbols)];
+        next.position.y = m_symbolHome.y + float(m_windowHeight);
+        PPlace(next, next.position.y);
+        next.item->Show();
+        m_spinning = true;
+        roll.button.item->PlayAnimation();
+        m_spinningRoll = int32_t(i);
+        break;
+    }
+    // The base's answer stands.
+    return false;
+}
+
+void CTavernBoxMG::PSetScroll(CRoll& roll) const
+{
+    if (vorn::aTiledSprite* const tiled = PTiled(roll.back.item))
+        tiled->SetScrollOffset(0.0f, roll.scroll);
+}
+
+void CTavernBoxMG::PStopButton(CRoll& roll) const
+{
+    roll.button.item->PlayAnimation();
+    roll.button.item->SetAnimPause(true);
+}
+
+void CTavernBoxMG::PuzzleUpdate(const float dt)
+{
+    if (!m_active || !m_spinning || m_spinningRoll < 0 || size_t(m_spinningRoll) >= m_rolls.size())
+        return;
+    CRoll& roll = m_rolls[size_t(m_spinningRoll)];
+    CElem& old = roll.symbols[size_t(roll.index)];
+    CElem& next = roll.symbols[size_t((roll.index + 1) % kSymbols)];
+    const float step = dt * m_speed;
+    roll.scroll += step;
+    m_spin += step;
+    if (float(m_backHeight) <= roll.scroll)
+        roll.scroll -= float(m_backHeight);
+    bool ended = false;
+    if (float(m_windowHeight) <= m_spin)
+    {
+        // The overshoot is taken back from the background.
+        roll.scroll = std::floor(roll.scroll - (m_spin - float(m_windowHeight)) + 0.5f);
+        m_spin = 0.0f;
+        old.item->Hide();
+        roll.index = (roll.index + 1) % kSymbols;
+        m_spinning = false;
+        PStopButton(roll);
+        m_spinningRoll = -1;
+        ended = true;
+    }
+    PPlace(old, m_symbolHome.y - m_spin);
+    PPlace(next, m_spinning ? m_symbolHome.y + float(m_windowHeight) - m_spin : m_symbolHome.y);
+    PSetScroll(roll);
+    if (ended)
+        PCheckSolved();
+}
+
+int CTavernBoxMG::PSymbolRender(qe::CLogicItem* const item, const int32_t code, void* /*data*/)
+{
+    if (IsInert() || !m_spinning || m_spinningRoll < 0 || size_t(m_spinningRoll) >= m_rolls.size())
+        return 0;
+    CRoll& roll = m_rolls[size_t(m_spinningRoll)];
+    if (item != roll.symbols[size_t(roll.index)].item &&
+        item != roll.symbols[size_t((roll.index + 1) % kSymbols)].item)
+        return 0;
+    vorn::aGraphServer* const graphics = vorn::aGraphServer::GetServer();
+    if (graphics == nullptr)
+        return 0;
+    if (code == qe::CLogicItem::EVENT_BeforeRender)
+    {
+        roll.savedClip = graphics->GetClipRegion();
+        graphics->SetClipRegion(roll.savedClip.Intersect(GetWindow()));
+    }
+    else if (code == qe::CLogicItem::EVENT_AfterRender)
+        graphics->SetClipRegion(roll.savedClip);
+    return 0;
+}
+
+void CTavernBoxMG::PEndSpin()
+{
+    if (!m_spinning || m_spinningRoll < 0 || size_t(m_spinningRoll) >= m_rolls.size())
+        return;
+    CRoll& roll = m_rolls[size_t(m_spinningRoll)];
+    CElem& old = roll.symbols[size_t(roll.index)];
+    CElem& next = roll.symbols[size_t((roll.index + 1) % kSymbols)];
+    roll.scroll = std::floor(float(m_windowHeight) - m_spin + roll.scroll + 0.5f);
+    PSetScroll(roll);
+    PPlace(old, m_symbolHome.y - float(m_windowHeight));
+    old.item->Hide();
+    PPlace(next, m_symbolHome.y);
+    roll.savedClip = vorn::Rect();
+    roll.index = (roll.index + 1) % kSymbols;
+    m_spin = 0.0f;
+    m_spinning = false;
+    PStopButton(roll);
+    m_spinningRoll = -1;
+    PCheckSolved();
+}
+
+void CTavernBoxMG::PCheckSolved()
+{
+    // A reel without a target never matches.
+    bool all = m_target.size() >= m_rolls.size();
+    for (size_t i = 0; all && i < m_rolls.size(); ++i)
+        all = m_rolls[i].index == m_target[i];
+    m_solved = all;
+    if (m_solved)
+        PPuzzleWin();
+}
+
+void CTavernBoxMG::PPuzzleWin()
+{
+    for (CRoll& roll : m_rolls)
+    {
+        roll.back.item->Hide();
+        for (CElem& symbol : roll.symbols)
+            symbol.item->Hide();
+        for (CElem& elem : roll.frame)
+            elem.item->Hide();
+        roll.button.item->Hide();
+    }
+    RaiseSolved();
+}
+
+void CTavernBoxMG::PuzzleFinish()
+{
+    PEndSpin();
+}
+
+void CTavernBoxMG::PuzzleSolve()
+{
+    PPuzzleWin();
+}
+
+void CTavernBoxMG::PuzzleSerialize(aSerializeUnit& unit)
+{
+    const std::string head = LogHead("Serialize");
+    // The reels and their items are Init's: so are their counts.
+    const auto count = [&unit, &head](const size_t have, const char* what)
+    {
+        const uint32_t stored = SerializeElementCount(unit, have, uint32_t(have), head);
+        if (unit.GetMode() == aSerializeUnit::ModeRead && stored != have)
+            RefuseSavedValue(head, "the saved " + std::string(what) + " count " + std::to_string(stored) +
+                                       " is not " + std::to_string(have) + "!");
+    };
+    const auto position = [&head](aSerializeUnit& parent, CElem& elem)
+    {
+        aSerializeUnit& child = OpenElement(parent);
+        SerializeFiniteFloat(child, elem.position.x, head);
+        SerializeFiniteFloat(child, elem.position.y, head);
+        child.Finish();
+    };
+    const auto positions =
+        [&position, &head](aSerializeUnit& parent, std::vector<CElem>& elems, const char* what)
+    {
+        const uint32_t stored = SerializeElementCount(parent, elems.size(), uint32_t(elems.size()), head);
+        if (parent.GetMode() == aSerializeUnit::ModeRead && stored != elems.size())
+            RefuseSavedValue(head, "the saved " + std::string(what) + " count " + std::to_string(stored) +
+                                       " is not " + std::to_string(elems.size()) + "!");
+        for (CElem& elem : elems)
+            position(parent, elem);
+    };
+    count(m_rolls.size(), "reel");
+    if (unit.GetMode() == aSerializeUnit::ModeNone)
+        return;
+    for (CRoll& roll : m_rolls)
+    {
+        aSerializeUnit& child = OpenElement(unit);
+        position(child, roll.back);
+        SerializeFiniteFloat(child, roll.scroll, head);
+        positions(child, roll.symbols, "symbol");
+        SerializeInt(child, roll.index, 0, kSymbols - 1, head);
+        positions(child, roll.frame, "frame");
+        position(child, roll.button);
+        vorn::aSerialize::SerializeInteger(child, roll.savedClip.x);
+        vorn::aSerialize::SerializeInteger(child, roll.savedClip.y);
+        vorn::aSerialize::SerializeInteger(child, roll.savedClip.w);
+        vorn::aSerialize::SerializeInteger(child, roll.savedClip.h);
+        child.Finish();
+    }
+    SerializeFiniteFloat(unit, m_spin, head);
+    // A turn ends when it has travelled the window's height.
+    if (unit.GetMode() == aSerializeUnit::ModeRead &&
+        (m_spin < 0.0f || m_spin > float(std::max(m_windowHeight, 0))))
+        RefuseSavedValue(head, "the saved turn " + vorn::FloatToString(m_spin) + " lies outside 0.." +
+                                   std::to_string(std::max(m_windowHeight, 0)) + "!");
+    SerializeFlag(unit, m_spinning, head);
+    SerializeInt(unit, m_spinningRoll, m_spinning ? 0 : -1, int32_t(m_rolls.size()) - 1, head);
+    SerializeFlag(unit, m_solved, head);
+    SerializeFlag(unit, m_active, head);
+}
+
+void CTavernBoxMG::PuzzleRest()
+{
+    for (CRoll& roll : m_rolls)
+        PSetScroll(roll);
+    // A turn under way is finished at once.
+    PEndSpin();
+}

@@ -1,0 +1,589 @@
+#include "game/minigames/CHutCabinetMG.h"
+
+#include "engine/core/serialize/SerializeValues.h"
+#include "engine/core/serialize/aSerializeException.h"
+#include "engine/core/serialize/aSerializeUnit.h"
+#include "engine/media/sound/aSound.h"
+#include "game/minigames/MinigameSave.h"
+#include "platform/headless/ManualAudioOutput.h"
+#include "platform/input/KeyCodes.h"
+#include "quest/world/CRoomSoundFx.h"
+#include "tests/game/app/GameRoomFixture.h"
+#include "tests/game/minigames/PuzzleRooms.h"
+#include "tests/support/ArchiveBytes.h"
+#include "tests/support/SoundFiles.h"
+#include "tools/demodata/DemoHutCabinet.h"
+
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace game::test
+{
+namespace
+{
+
+using vorn::Point;
+using vorn::aSerialize::aSerializeException;
+using vorn::aSerialize::aSerializeUnit;
+
+// A chest of 3 x 6 cells of 64 pixels at (100, 100) with a wall at (1, 2):
+//   B + +      figure B (1 x 2) at column 0, rows 0-1
+//   B + +
+//   + # +
+//   A + +      figure A (1 x 1) at column 0, row 3, inside the area to clear
+//   + + +
+//   + + +
+const char* const kPuzzle =
+    "[Puzzle]\nScrCoord=100 100\nScrBlockSize=64 64\nChestSize=3 6\nAutoControlPoints=1\n"
+    "[MapRoute]\n0=+++\n1=+++\n2=+#+\n3=+++\n4=+++\n5=+++\n"
+    "[ObjectsMap]\nID=A, B\nColor_A=FF0000FF\n"
+    "0=B..\n1=B..\n2=...\n3=A..\n4=...\n5=...\n";
+const char* const kObjects = "[background]\nClass=rectangle\nPosition=0 0\nSize=800 600\nClickable=0\n"
+                             "[FIGURE_A]\nClass=rectangle\nPosition=100 292\nSize=64 64\n"
+                             "[FIGURE_B]\nClass=rectangle\nPosition=100 100\nSize=64 128\n";
+const char* const kScript = "wins = 0\nfunction OnPuzzleWin() wins = wins + 1 end\n";
+
+constexpr float kAX = 100.0f, kAY = 292.0f;
+
+class HutCabinetTest : public GameRoomTest
+{
+protected:
+    HutCabinetTest()
+    {
+        vorn::platform::audio::SetAudioOutput(&output);
+        Write("objects.ini", kObjects);
+        Write("items.ini", "");
+        // A second of sound for each of the room's three sounds.
+        for (const char* name : {"drag", "drag_b", "drag_e"})
+        {
+            const std::vector<uint8_t> wav =
+                vorn::test::MakeWav(48000, 1, 32, true, std::vector<float>(48000, 0.25f));
+            Write(std::string("Sounds/") + name + ".wav", std::string(wav.begin(), wav.end()));
+        }
+    }
+    ~HutCabinetTest() override
+    {
+        room.reset();
+        vorn::aSound::GetEngine().Release();
+        vorn::platform::audio::SetAudioOutput(nullptr);
+    }
+
+    // A fresh room "Hall" of the puzzle, entered (the one before it goes first).
+    CHutCabinetMG& LoadHut(const std::string& puzzle = kPuzzle, const std::string& script = kScript)
+    {
+        room.reset();
+        const std::string ini = "[Room]\nClass=HutCabinetMG\nRoomSize=800 600\n" + puzzle;
+        Write("room.ini", ini);
+        files.dir.Write("data/_Chapters/One/Hall.lua", script);
+        rooms.ReadDiskRoomsMap();
+        vorn::aFileSystem::aOptionsFile options;
+        options.Parse(ini);
+        auto made = MakePuzzleRoom<CHutCabinetMG>("Hall", RoomDir(),
+                                                  vorn::aFileSystem::aPath(L"gamedata:_Chapters\\One"),
+                                                  options, &globalStore, &chapterStore, resources);
+        room = made;
+        return *made;
+    }
+    CHutCabinetMG& Hut() const { return dynamic_cast<CHutCabinetMG&>(*room); }
+    const HutPiece& A() const { return Hut().GetPieces()[0]; }
+    const HutPiece& B() const { return Hut().GetPieces()[1]; }
+
+    // The room's mouse as the chapter hands it on: a move every frame, then the button.
+    void MoveTo(const Point& p) { Hut().OnMouseUpdate(p); }
+    void Press(const Point& p)
+    {
+        MoveTo(p);
+        Hut().OnMousePress(p, 0);
+    }
+    void Release(const Point& p)
+    {
+        MoveTo(p);
+        Hut().OnMouseRelease(p, 0);
+    }
+    bool Playing(const std::string& name) const { return room->GetSoundFx()->IsPlaying(name); }
+    std::string Wins() { return Lua("return wins"); }
+
+    std::unique_ptr<aSerializeUnit> Saved() { return SavedRoom(*room); }
+    void Read(aSerializeUnit& unit) { ReadRoom(*room, unit); }
+
+    vorn::platform::audio::ManualAudioOutput output{48000};
+};
+
+TEST_F(HutCabinetTest, InitReadsTheChestTheRouteAndTheFigures)
+{
+    CHutCabinetMG& hut = LoadHut();
+    ASSERT_FALSE(hut.IsInert());
+    EXPECT_EQ(hut.GetTypeName(), "HutCabinetMG");
+    EXPECT_EQ(hut.GetChest(), Point(100, 100));
+    EXPECT_EQ(hut.GetBlockSize(), Point(64, 64));
+    EXPECT_TRUE(hut.IsAutoControlPoints());
+    EXPECT_EQ(hut.GetRoute().width, 3);
+    EXPECT_EQ(hut.GetRoute().height, 6);
+    EXPECT_EQ(hut.GetRoute().cells,
+              (std::vector<uint8_t>{4, 4, 4, 4, 4, 4, 4, 0, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4}));
+    ASSERT_EQ(hut.GetPieces().size(), 2u);
+    EXPECT_EQ(A().item, Item("FIGURE_A"));
+    EXPECT_EQ(A().colour, 0xFF0000FFu);
+    EXPECT_EQ(B().colour, 0xFFFFFFFFu);
+    EXPECT_EQ(A().cells, std::vector<Point>{Point(0, 0)});
+    EXPECT_EQ(B().cells, (std::vector<Point>{Point(0, 0), Point(0, 1)}));
+    EXPECT_EQ(Point(B().cellsWide, B().cellsHigh), Point(1, 2));
+    EXPECT_EQ(Point(B().pixelWidth, B().pixelHeight), Point(64, 128));
+    EXPECT_EQ(Point(A().col, A().row), Point(0, 3));
+    EXPECT_EQ(A().x, kAX);
+    EXPECT_EQ(A().y, kAY);
+    EXPECT_EQ(hut.GetDraggedPiece(), -1);
+    EXPECT_TRUE(hut.IsDragIdle());
+    // The route values by character; the game room's table serves the script.
+    EXPECT_EQ(Lua("return getmetatable(room) == CGameRoom"), "true");
+
+    // A figure whose cells lie to the left of its first cell: shifted so the box starts at 0.
+    HutPiece piece;
+    vorn::aFileSystem::aOptionsFile ini;
+    ini.Parse("[ObjectsMap]\n0=..L\n1=LLL\n2=...\n3=...\n4=...\n5=...\n");
+    ASSERT_TRUE(hut.FindObjBody(piece, "L", ini));
+    EXPECT_EQ(piece.cells, (std::vector<Point>{Point(2, 0), Point(0, 1), Point(1, 1), Point(2, 1)}));
+    EXPECT_EQ(Point(piece.col, piece.row), Point(0, 0));
+    EXPECT_EQ(Point(piece.cellsWide, piece.cellsHigh), Point(3, 2));
+    EXPECT_EQ(piece.x, 100.0f);
+    // Not on the map, or a row short: no cells.
+    for (const char* map : {"[ObjectsMap]\n0=...\n1=...\n2=...\n3=...\n4=...\n5=...\n",
+                            "[ObjectsMap]\n0=..L\n1=LLL\n2=..\n3=...\n4=...\n5=...\n",
+                            "[ObjectsMap]\n0=..L\n1=LLL\n2=...\n3=...\n4=...\n"})
+    {
+        SCOPED_TRACE(map);
+        ini.Parse(map);
+        log.Clear();
+        EXPECT_FALSE(hut.FindObjBody(piece, "L", ini));
+        EXPECT_TRUE(piece.cells.empty());
+        EXPECT_TRUE(Logged("CHutCabinetMG::FindObjBody - Error create object L."));
+    }
+}
+
+// Moves of A (and B) from the start, each a press, moves and a release, with
+// where the figure ends and whether the puzzle is solved.
+TEST_F(HutCabinetTest, DragsFollowTheFreeTrackAndDropsSnapAndSolve)
+{
+    struct Step
+    {
+        char kind; // 'p' press, 'm' move, 'r' release
+        Point mouse;
+        float x, y; // the dragged figure afterwards
+        bool idle;
+    };
+    struct Case
+    {
+        const char* name;
+        int32_t piece;
+        std::vector<Step> steps;
+        bool solved;
+        std::string wins;
+    };
+    const Case cases[] = {
+        {"a free run moves by the whole mouse movement, then stops at the cell's edge, and a blocked drag "
+         "never "
+         "catches up",
+         0,
+         {{'p', {110, 300}, kAX, kAY, true},
+          {'m', {140, 300}, 130, kAY, false},
+          {'m', {200, 300}, 190, kAY, false},
+          {'m', {300, 300}, 228, kAY, false}, // past the free run: the boundary of the current cell
+          {'m', {320, 300}, 228, kAY, true},  // at the chest's edge: blocked
+          {'m', {320, 300}, 228, kAY, true},  // no movement
+          {'m', {310, 300}, 218, kAY, false}, // back by 10 from where it stands, not from the mouse
+          {'r', {310, 300}, 228, kAY, true}}, // snaps to column 2: the area is clear
+         true,
+         "1"},
+        {"half way snaps to the higher cell",
+         0,
+         {{'p', {110, 300}, kAX, kAY, true},
+          {'m', {142, 300}, 132, kAY, false},
+          {'r', {142, 300}, 164, kAY, true}},
+         false,
+         "0"},
+        {"just under half way snaps back",
+         0,
+         {{'p', {110, 300}, kAX, kAY, true},
+          {'m', {141, 300}, 131, kAY, false},
+          {'r', {141, 300}, kAX, kAY, true}},
+         false,
+         "0"},
+        {"a figure stops at another figure, and a drop outside the area solves",
+         0,
+         {{'p', {110, 300}, kAX, kAY, true},
+          {'m', {110, 240}, kAX, 232, false}, // up, free
+          {'m', {110, 200}, kAX, 228, false}, // B lies in row 1: up to the cell's edge
+          {'m', {110, 180}, kAX, 228, true},
+          {'r', {110, 180}, kAX, 228, true}},
+         true,
+         "1"},
+        {"a diagonal drag into the wall's corner is pushed back on both axes",
+         0,
+         {{'p', {110, 300}, kAX, kAY, true},
+          {'m', {130, 280}, kAX, kAY, true},
+          {'r', {130, 280}, kAX, kAY, true}},
+         false,
+         "0"},
+        {"a diagonal drag past nothing closed moves on both axes",
+         0,
+         {{'p', {110, 300}, kAX, kAY, true},
+          {'m', {130, 320}, 120, 312, false},
+          {'r', {130, 320}, kAX, kAY, true}},
+         false,
+         "0"},
+        {"B moves down to A and no further",
+         1,
+         {{'p', {110, 110}, 100, 100, true},
+          {'m', {110, 150}, 100, 140, false},
+          {'m', {110, 240}, 100, 164, false},
+          {'r', {110, 240}, 100, 164, true}},
+         false,
+         "0"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CHutCabinetMG& hut = LoadHut();
+        for (size_t i = 0; i < c.steps.size(); ++i)
+        {
+            const Step& step = c.steps[i];
+            if (step.kind == 'p')
+                Press(step.mouse);
+            else if (step.kind == 'm')
+                MoveTo(step.mouse);
+            else
+                Release(step.mouse);
+            const HutPiece& piece = hut.GetPieces()[size_t(c.piece)];
+            EXPECT_EQ(piece.x, step.x) << i;
+            EXPECT_EQ(piece.y, step.y) << i;
+            EXPECT_EQ(piece.item->GetPosition(), vorn::aVector2(step.x, step.y)) << i;
+            EXPECT_EQ(hut.IsDragIdle(), step.idle) << i;
+            EXPECT_EQ(hut.GetDraggedPiece(), step.kind == 'r' ? -1 : c.piece) << i;
+        }
+        EXPECT_EQ(hut.IsSolved(), c.solved);
+        EXPECT_EQ(hut.GetLocked(), c.solved ? 1 : 0);
+        EXPECT_EQ(Wins(), c.wins);
+        EXPECT_EQ(hut.GetMoveMark(), Point(5, 5));
+    }
+}
+
+TEST_F(HutCabinetTest, OnlyADropSolvesAndOnlyOnce)
+{
+    CHutCabinetMG& hut = LoadHut();
+    // A press on the background, a leave without a drag: nothing.
+    Press({500, 500});
+    hut.OnMouseLeave();
+    EXPECT_EQ(hut.GetDraggedPiece(), -1);
+    EXPECT_EQ(Wins(), "0");
+
+    // The mouse leaving the room drops the figure like a release.
+    Press({110, 300});
+    for (const int32_t x : {170, 230, 290})
+        MoveTo({x, 300});
+    EXPECT_EQ(A().x, 228.0f);
+    hut.OnMouseLeave();
+    EXPECT_EQ(hut.GetDraggedPiece(), -1);
+    EXPECT_TRUE(hut.IsSolved());
+    EXPECT_EQ(Wins(), "1");
+    // Solved: presses are ignored, the skip button and a second check raise nothing.
+    Press({110, 110});
+    EXPECT_EQ(hut.GetDraggedPiece(), -1);
+    hut.Solve();
+    EXPECT_EQ(Wins(), "1");
+
+    // A click on a dragged figure drops it and is handled; the script's "Solve" runs first.
+    CHutCabinetMG& other = LoadHut(kPuzzle, std::string(kScript) + "function Solve() skipped = wins end\n");
+    Press({110, 300});
+    MoveTo({130, 300});
+    EXPECT_TRUE(other.OnMouseClickOnItem(Item("FIGURE_A"), Point(130, 300), 0));
+    EXPECT_EQ(other.GetDraggedPiece(), -1);
+    EXPECT_FALSE(other.OnMouseClickOnItem(Item("FIGURE_A"), Point(130, 300), 0));
+    other.Solve();
+    EXPECT_EQ(Lua("return skipped"), "0");
+    EXPECT_EQ(Wins(), "1");
+    EXPECT_TRUE(other.IsSolved());
+    EXPECT_EQ(other.GetLocked(), 1);
+    EXPECT_EQ(A().x, kAX); // the figures stay where they are
+}
+
+TEST_F(HutCabinetTest, TheDragSoundLoopsWhileTheFigureMovesAndStopsAfterTheHold)
+{
+    CHutCabinetMG& hut = LoadHut();
+    struct Frame
+    {
+        Point mouse;
+        bool drag; // a move this frame
+        bool playing;
+    };
+    Press({110, 300});
+    EXPECT_TRUE(Playing("drag_b"));
+    const Frame frames[] = {
+        {{120, 300}, true, true},   // moving: the sound starts, looped
+        {{130, 300}, true, true},   //
+        {{130, 300}, false, true},  // 0.02 s still: within the hold
+        {{140, 300}, true, true},   // moves again: no restart
+        {{140, 300}, false, true},  //
+        {{140, 300}, false, true},  // 0.04 s
+        {{140, 300}, false, false}, // 0.06 s: stopped
+        {{140, 300}, false, false}, // stopped again on every idle frame
+    };
+    for (size_t i = 0; i < std::size(frames); ++i)
+    {
+        MoveTo(frames[i].mouse);
+        EXPECT_EQ(hut.IsDragIdle(), !frames[i].drag) << i;
+        output.Pull(48000 / 50);
+        hut.Update(0.02f);
+        EXPECT_EQ(Playing("drag"), frames[i].playing) << i;
+    }
+    Release({140, 300});
+    EXPECT_TRUE(Playing("drag_e"));
+}
+
+TEST_F(HutCabinetTest, TheOverlayShowsWhileMIsDown)
+{
+    CHutCabinetMG& hut = LoadHut();
+    const auto overlay = [&]
+    {
+        std::vector<uint32_t> colours;
+        for (uint32_t colour : DrawnColors([&] { hut.Render(); }))
+            if (colour == 0x2000FF00u || colour == 0x50FFFFFFu || colour == 0x7F0000FFu ||
+                colour == 0x7FFFFFFFu)
+                colours.push_back(colour);
+        return colours;
+    };
+    EXPECT_TRUE(overlay().empty());
+    vorn::platform::HeadlessInputSystem::Frame frame;
+    frame.keys = {vorn::platform::Key::M};
+    devices.Push(frame);
+    input->Update();
+    // The chest, the one wall (alpha 80), A's cell and B's two in their colours with half the alpha.
+    EXPECT_EQ(overlay(),
+              (std::vector<uint32_t>{0x2000FF00u, 0x50FFFFFFu, 0x7F0000FFu, 0x7FFFFFFFu, 0x7FFFFFFFu}));
+    devices.Push(vorn::platform::HeadlessInputSystem::Frame{});
+    input->Update();
+    EXPECT_TRUE(overlay().empty());
+}
+
+TEST_F(HutCabinetTest, RoomDataThatCannotMakeAGridLeavesThePuzzleInert)
+{
+    struct Case
+    {
+        std::string puzzle;
+        const char* line;
+    };
+    const std::string route = "[MapRoute]\n0=+++\n1=+++\n2=+#+\n3=+++\n4=+++\n5=+++\n";
+    const std::string map = "0=...\n1=...\n2=...\n3=A..\n4=...\n5=...\n";
+    const std::string rest = route + "[ObjectsMap]\nID=A\n" + map;
+    const Case cases[] = {
+        {"", "HutCabinetMG::Init(). Room \"Hall\", no section \"Puzzle\"! The puzzle stays inactive."},
+        {"[Puzzle]\nScrBlockSize=0 64\nChestSize=3 6\n" + rest,
+         "HutCabinetMG::Init(). Room \"Hall\", the block size 0 x 64 is below 1! The puzzle stays inactive."},
+        {"[Puzzle]\nScrBlockSize=64 -3\nChestSize=3 6\n" + rest, "the block size 64 x -3 is below 1!"},
+        {"[Puzzle]\nScrBlockSize=64 64\nChestSize=3 -6\n" + rest, "the chest size 3 x -6 is negative!"},
+        // Rows are checked before the grid is made: a huge chest with short rows allocates nothing.
+        {"[Puzzle]\nScrBlockSize=64 64\nChestSize=2000000000 2000000000\n" + rest,
+         "the route row 0 is shorter than 2000000000!"},
+        {"[Puzzle]\nScrBlockSize=64 64\nChestSize=3 7\n" + rest, "the route row 6 is shorter than 3!"},
+        {"[Puzzle]\nScrBlockSize=64 64\nChestSize=3 6\n[MapRoute]\n0=+++\n1=+++\n2=+#\n",
+         "the route row 2 is shorter than 3!"},
+        {"[Puzzle]\nScrBlockSize=64 64\nChestSize=3 6\n" + route + "[ObjectsMap]\nID=A, C\n" + map,
+         "HutCabinetMG::Init(). Room \"Hall\", item \"FIGURE_C\" not found!"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.puzzle);
+        log.Clear();
+        CHutCabinetMG& hut = LoadHut(c.puzzle);
+        EXPECT_TRUE(hut.IsInert());
+        EXPECT_TRUE(Logged(c.line));
+        // No input, drawing or event of its own.
+        Press({110, 300});
+        MoveTo({300, 300});
+        Release({300, 300});
+        hut.Solve();
+        hut.Update(0.02f);
+        EXPECT_EQ(hut.GetDraggedPiece(), -1);
+        EXPECT_FALSE(hut.IsSolved());
+        EXPECT_EQ(Wins(), "0");
+    }
+}
+
+TEST_F(HutCabinetTest, ASaveMidDragRoundTripsAndTheRestoredSceneRests)
+{
+    CHutCabinetMG& hut = LoadHut();
+    Press({110, 300});
+    MoveTo({140, 300});
+    hut.Update(0.02f);
+    EXPECT_TRUE(Playing("drag"));
+    const auto unit = Saved();
+
+    using qe::test::FloatField;
+    using qe::test::IntField;
+    using vorn::test::Concat;
+    using vorn::test::SizeField;
+    // solved, locked, dragged piece, last mouse, grab, move mark, idle, the figure count.
+    EXPECT_EQ(unit->GetData(), Concat({{0},
+                                       IntField(0),
+                                       IntField(0),
+                                       IntField(140),
+                                       IntField(300),
+                                       IntField(10),
+                                       IntField(8),
+                                       IntField(5),
+                                       IntField(5),
+                                       {0},
+                                       SizeField(2)}));
+    ASSERT_NE(unit->OpenChild("", 0), nullptr); // the game room's part
+    aSerializeUnit* const a = unit->OpenChild("", 0);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->GetData(), Concat({{0, 0xFF, 0, 0, 0xFF},
+                                    FloatField(130),
+                                    FloatField(kAY),
+                                    IntField(0),
+                                    IntField(3),
+                                    IntField(64),
+                                    IntField(64)}));
+    aSerializeUnit* const b = unit->OpenChild("", 0);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->GetData(), Concat({{0, 0xFF, 0xFF, 0xFF, 0xFF},
+                                    FloatField(100),
+                                    FloatField(100),
+                                    IntField(0),
+                                    IntField(0),
+                                    IntField(64),
+                                    IntField(128)}));
+    unit->Rewind();
+
+    Release({140, 300});
+    Read(*unit);
+    EXPECT_EQ(hut.GetDraggedPiece(), 0);
+    EXPECT_EQ(A().x, 130.0f);
+    EXPECT_EQ(Item("FIGURE_A")->GetPosition(), vorn::aVector2(130, kAY));
+    EXPECT_TRUE(hut.IsDragIdle());
+    // The restored drag goes on from the saved mouse point, quietly until it moves.
+    hut.Update(0.02f);
+    EXPECT_FALSE(Playing("drag"));
+    unit->Rewind();
+    EXPECT_EQ(Saved()->GetData(), Concat({{0},
+                                          IntField(0),
+                                          IntField(0),
+                                          IntField(140),
+                                          IntField(300),
+                                          IntField(10),
+                                          IntField(8),
+                                          IntField(5),
+                                          IntField(5),
+                                          {1},
+                                          SizeField(2)}));
+    MoveTo({150, 300});
+    EXPECT_EQ(A().x, 140.0f);
+
+    // At rest and solved: a re-save is byte-identical, and a restored solved puzzle stays solved.
+    MoveTo({210, 300});
+    MoveTo({270, 300});
+    Release({270, 300});
+    EXPECT_TRUE(hut.IsSolved());
+    const auto solved = Saved();
+    CHutCabinetMG& fresh = LoadHut();
+    Read(*solved);
+    EXPECT_TRUE(fresh.IsSolved());
+    EXPECT_EQ(fresh.GetLocked(), 1);
+    EXPECT_EQ(A().x, 228.0f);
+    solved->Rewind();
+    const auto again = Saved();
+    EXPECT_EQ(again->GetData(), solved->GetData());
+}
+
+TEST_F(HutCabinetTest, SavedValuesThatCannotBeUsedAreRefused)
+{
+    CHutCabinetMG& hut = LoadHut();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* name;
+        uint8_t solved;
+        int32_t locked;
+        int32_t dragged;
+        uint32_t count;
+        float x;
+        int32_t col;
+        int32_t row;
+        int32_t pixelWidth;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"solved 2", 2, 0, -1, 2, 0, 0, 0, 64, "a saved flag is neither 0 nor 1!"},
+        {"locked 2", 0, 2, -1, 2, 0, 0, 0, 64, "the saved value 2 lies outside 0..1!"},
+        {"dragged 2", 0, 0, 2, 2, 0, 0, 0, 64, "the saved value 2 lies outside -1..1!"},
+        {"dragged -2", 0, 0, -2, 2, 0, 0, 0, 64, "the saved value -2 lies outside -1..1!"},
+        {"one figure", 0, 0, -1, 1, 0, 0, 0, 64, "the saved figure count 1 is not 2!"},
+        {"three figures", 0, 0, -1, 3, 0, 0, 0, 64, "the saved count 3 is above 2!"},
+        {"x NaN", 0, 0, -1, 2, nan, 0, 0, 64, "a saved number is not finite!"},
+        {"x infinite", 0, 0, -1, 2, std::numeric_limits<float>::infinity(), 0, 0, 64,
+         "a saved number is not finite!"},
+        {"width -1", 0, 0, -1, 2, 0, 0, 0, -1, "the saved value -1 lies outside 0..2147483647!"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        aSerializeUnit unit(aSerializeUnit::ModeWrite);
+        SerializeGameRoomPart(unit, hut);
+        uint8_t solved = c.solved;
+        unit.SerializeBytes(&solved, 1);
+        for (int32_t value : {c.locked, c.dragged, 0, 0, 0, 0, 0, 0})
+            vorn::aSerialize::SerializeInteger(unit, value);
+        uint8_t idle = 1;
+        unit.SerializeBytes(&idle, 1);
+        uint32_t count = c.count;
+        unit.SerializeSize(count);
+        for (uint32_t i = 0; i < c.count; ++i)
+        {
+            aSerializeUnit& child = OpenElement(unit);
+            uint32_t colour = 0xFFFFFFFFu;
+            vorn::aSerialize::SerializeInteger(child, colour);
+            float x = c.x, y = 0;
+            vorn::aSerialize::SerializeFloat(child, x);
+            vorn::aSerialize::SerializeFloat(child, y);
+            for (int32_t value : {c.col, c.row, c.pixelWidth, 64})
+                vorn::aSerialize::SerializeInteger(child, value);
+            child.Finish();
+        }
+        log.Clear();
+        ExpectRefusedRead(*room, unit);
+        EXPECT_TRUE(Logged(std::string("HutCabinetMG::Serialize(). Room \"Hall\", ") + c.line));
+        // Nothing of a refused read stays.
+        EXPECT_FALSE(hut.IsSolved());
+        EXPECT_EQ(hut.GetDraggedPiece(), -1);
+        EXPECT_EQ(A().x, kAX);
+        EXPECT_EQ(A().col, 0);
+        EXPECT_EQ(A().row, 3);
+    }
+}
+
+// The bundled room played with the scripted mouse: A taken, dragged two cells
+// right in three moves and let go.
+TEST_F(HutCabinetTest, TheDemoRoomIsSolvedByTheMouse)
+{
+    std::string error;
+    ASSERT_TRUE(vorn::tools::MakeHutCabinetData(files.dir.Path() / "data", error)) << error;
+    room.reset();
+    const auto hut =
+        MakeDemoPuzzleRoom<CHutCabinetMG>("HutCabinet", rooms, &globalStore, &chapterStore, resources);
+    room = hut;
+    ASSERT_FALSE(hut->IsInert());
+    ASSERT_EQ(hut->GetPieces().size(), 2u);
+    PuzzleMouseFrame(devices, *input, *hut, 110, 300, false);
+    PuzzleMouseFrame(devices, *input, *hut, 110, 300, true);
+    EXPECT_EQ(hut->GetDraggedPiece(), 0);
+    for (const int32_t x : {170, 230, 290})
+        PuzzleMouseFrame(devices, *input, *hut, x, 300, true);
+    EXPECT_FALSE(hut->IsSolved());
+    PuzzleMouseFrame(devices, *input, *hut, 290, 300, false);
+    EXPECT_TRUE(hut->IsSolved());
+    EXPECT_EQ(Item("FIGURE_A")->GetPosition(), vorn::aVector2(228, 292));
+    EXPECT_EQ(Lua("return cstore.hut_open"), "1");
+}
+
+} // namespace
+} // namespace game::test

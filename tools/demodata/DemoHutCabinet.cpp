@@ -1,0 +1,108 @@
+#include "tools/demodata/DemoHutCabinet.h"
+
+#include "tools/demodata/WavWriter.h"
+#include "tools/fontbuild/PngFile.h"
+
+#include <cmath>
+
+namespace vorn::tools
+{
+namespace
+{
+
+namespace fs = std::filesystem;
+
+// A = 1 x 1 at column 0, row 3 (inside columns 0-1, rows 3-5, which a drop must
+// leave clear); B = 1 x 2 at column 0, rows 0-1; the wall at column 1, row 2.
+// Dragging A two cells to the right and letting go solves it.
+const char* const kRoomIni = "[Room]\n"
+                             "Class=HutCabinetMG\n"
+                             "RoomSize=1024 768\n"
+                             "[Puzzle]\n"
+                             "ScrCoord=100 100\n"
+                             "ScrBlockSize=64 64\n"
+                             "ChestSize=3 6\n"
+                             "[MapRoute]\n"
+                             "0=+++\n"
+                             "1=+++\n"
+                             "2=+#+\n"
+                             "3=+++\n"
+                             "4=+++\n"
+                             "5=+++\n"
+                             "[ObjectsMap]\n"
+                             "ID=A, B\n"
+                             "Color_A=FFD05030\n"
+                             "Color_B=FF3070D0\n"
+                             "0=B..\n"
+                             "1=B..\n"
+                             "2=...\n"
+                             "3=A..\n"
+                             "4=...\n"
+                             "5=...\n";
+
+// The room is a small picture drawn 64 times its size; the chest's floor a
+// shape right after it.
+const char* const kObjects = "[chest]\n"
+                             "Class=rectangle\n"
+                             "PrevObject=back\n"
+                             "Position=100 100\n"
+                             "Size=192 384\n"
+                             "Color=FF6A4A2A\n"
+                             "Clickable=0\n";
+const char* const kLayouts = "back {Position=0 0;Zoom=64 64;ZoomCenter=0 0;Clickable=0}\n"
+                             "wall {Position=164 228;Clickable=0}\n"
+                             "FIGURE_A {Position=100 292}\n"
+                             "FIGURE_B {Position=100 100}\n";
+const char* const kItems = "[FIGURE_A]\nCursorForNormal=hand\n"
+                           "[FIGURE_B]\nCursorForNormal=hand\n";
+const char* const kScript = "function OnPuzzleWin()\n"
+                            "  cstore.hut_open = 1\n"
+                            "end\n";
+
+} // namespace
+
+std::vector<uint32_t> PuzzleBlock(const uint32_t w, const uint32_t h, const uint32_t argb)
+{
+    std::vector<uint32_t> pixels(size_t(w) * h, argb);
+    const uint32_t dark = (argb & 0xFF000000u) | ((argb >> 1) & 0x007F7F7Fu);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            if (x == 0 || y == 0 || x + 1 == w || y + 1 == h)
+                pixels[size_t(y) * w + x] = dark;
+    return pixels;
+}
+
+bool WritePuzzlePicture(const fs::path& file, const uint32_t w, const uint32_t h,
+                        const std::vector<uint32_t>& argb, std::string& error)
+{
+    std::vector<uint8_t> png;
+    return EncodePngArgb(w, h, argb, png, error) && WriteBytes(file, png, error);
+}
+
+bool WritePuzzleTone(const fs::path& file, const float hertz, const float seconds, std::string& error)
+{
+    return WriteBytes(file, EncodeToneWav(hertz, seconds), error);
+}
+
+bool MakeHutCabinetData(const fs::path& folder, std::string& error)
+{
+    const fs::path room = folder / "_Locations" / "Village" / "HutCabinet";
+    return WritePuzzlePicture(room / "Images" / "back.png", 16, 12,
+                              std::vector<uint32_t>(16 * 12, 0xFF3A2A1Cu), error) &&
+           WritePuzzlePicture(room / "Images" / "wall.png", 64, 64, PuzzleBlock(64, 64, 0xFF202020u),
+                              error) &&
+           WritePuzzlePicture(room / "Images" / "FIGURE_A.png", 64, 64, PuzzleBlock(64, 64, 0xFFD05030u),
+                              error) &&
+           WritePuzzlePicture(room / "Images" / "FIGURE_B.png", 64, 128, PuzzleBlock(64, 128, 0xFF3070D0u),
+                              error) &&
+           WritePuzzleTone(room / "Sounds" / "drag_b.wav", 330.0f, 0.03f, error) &&
+           WritePuzzleTone(room / "Sounds" / "drag.wav", 110.0f, 0.1f, error) &&
+           WritePuzzleTone(room / "Sounds" / "drag_e.wav", 220.0f, 0.03f, error) &&
+           WriteText(room / "room.ini", kRoomIni, error) &&
+           WriteText(room / "objects.ini", kObjects, error) &&
+           WriteText(room / "layouts.list", kLayouts, error) &&
+           WriteText(room / "items.ini", kItems, error) &&
+           WriteText(folder / "_Chapters" / "Arrival" / "HutCabinet.lua", kScript, error);
+}
+
+} // namespace vorn::tools

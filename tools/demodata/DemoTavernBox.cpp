@@ -1,0 +1,118 @@
+#include "tools/demodata/DemoTavernBox.h"
+
+#include "tools/demodata/DemoHutCabinet.h"
+#include "tools/fontbuild/PngFile.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vorn::tools
+{
+namespace
+{
+
+namespace fs = std::filesystem;
+
+const char* const kRoomIni = "[Room]\n"
+                             "Class=TavernBoxMG\n"
+                             "RoomSize=1024 768\n"
+                             "[Main]\n"
+                             "Speed=200\n"
+                             "Symbols=1, 2, 3, 4, 5\n";
+
+// The first reel at x 300: a window 100 high at y 300, symbols of 80 at y 310,
+// the button under it; the other four reels are cloned 104 pixels apart.
+const char* const kObjects = "[REEL_BACK]\n"
+                             "Class=tiled_sprite\n"
+                             "Image=reel_back\n"
+                             "PrevObject=back\n"
+                             "Position=300 300\n"
+                             "Clickable=0\n";
+const char* const kLayouts = "back {Position=0 0;Zoom=64 64;ZoomCenter=0 0;Clickable=0}\n"
+                             "SYM1 {Position=300 310;Clickable=0}\n"
+                             "SYM2 {Position=300 310;Clickable=0}\n"
+                             "SYM3 {Position=300 310;Clickable=0}\n"
+                             "SYM4 {Position=300 310;Clickable=0}\n"
+                             "SYM5 {Position=300 310;Clickable=0}\n"
+                             "REEL_SHADOW {Position=300 300;Clickable=0}\n"
+                             "REEL_LIGHT {Position=300 300;Clickable=0}\n"
+                             "BUTTON {Position=300 420}\n";
+const char* const kItems = "[BUTTON]\nCursorForNormal=hand\n";
+const char* const kScript = "function OnEntry()\n"
+                            "  room:Start()\n"
+                            "end\n"
+                            "function OnPuzzleWin()\n"
+                            "  cstore.box_open = 1\n"
+                            "end\n";
+
+// Symbol k: a disc, a bar, a cross, a ring, a square, each in its own colour.
+std::vector<uint32_t> PSymbol(const int k)
+{
+    const uint32_t size = 80;
+    const uint32_t colors[] = {0xFFE04040u, 0xFF40C040u, 0xFF4060E0u, 0xFFE0C040u, 0xFFC040C0u};
+    std::vector<uint32_t> pixels(size_t(size) * size, 0);
+    for (uint32_t y = 0; y < size; ++y)
+        for (uint32_t x = 0; x < size; ++x)
+        {
+            const int dx = int(x) - 40, dy = int(y) - 40;
+            const int d2 = dx * dx + dy * dy;
+            bool on = false;
+            switch (k)
+            {
+            case 0:
+                on = d2 < 900;
+                break;
+            case 1:
+                on = dy > -10 && dy < 10 && dx > -32 && dx < 32;
+                break;
+            case 2:
+                on = (dx > -8 && dx < 8 && dy > -32 && dy < 32) || (dy > -8 && dy < 8 && dx > -32 && dx < 32);
+                break;
+            case 3:
+                on = d2 < 900 && d2 > 400;
+                break;
+            default:
+                on = dx > -24 && dx < 24 && dy > -24 && dy < 24;
+                break;
+            }
+            if (on)
+                pixels[size_t(y) * size + x] = colors[k];
+        }
+    return pixels;
+}
+
+// Dark and light bands, 40 pixels each: the reel's surface scrolling by.
+std::vector<uint32_t> PReelBack()
+{
+    std::vector<uint32_t> pixels(size_t(80) * 200);
+    for (uint32_t y = 0; y < 200; ++y)
+        for (uint32_t x = 0; x < 80; ++x)
+            pixels[size_t(y) * 80 + x] = (y / 40) % 2 == 0 ? 0xFFE8DCC0u : 0xFFC8B890u;
+    return pixels;
+}
+
+} // namespace
+
+bool MakeTavernBoxData(const fs::path& folder, std::string& error)
+{
+    const fs::path room = folder / "_Locations" / "Village" / "TavernBox";
+    const fs::path images = room / "Images";
+    for (int k = 0; k < 5; ++k)
+        if (!WritePuzzlePicture(images / ("SYM" + std::to_string(k + 1) + ".png"), 80, 80, PSymbol(k), error))
+            return false;
+    return WritePuzzlePicture(images / "back.png", 16, 12, std::vector<uint32_t>(16 * 12, 0xFF281C14u),
+                              error) &&
+           WritePuzzlePicture(images / "reel_back.png", 80, 200, PReelBack(), error) &&
+           WritePuzzlePicture(images / "REEL_SHADOW.png", 80, 100,
+                              std::vector<uint32_t>(80 * 100, 0x30000000u), error) &&
+           WritePuzzlePicture(images / "REEL_LIGHT.png", 80, 100, PuzzleBlock(80, 100, 0x18FFFFFFu), error) &&
+           WritePuzzlePicture(images / "BUTTON.png", 80, 30, PuzzleBlock(80, 30, 0xFF806040u), error) &&
+           WritePuzzleTone(room / "Sounds" / "rotating_roll.wav", 180.0f, 0.08f, error) &&
+           WriteText(room / "room.ini", kRoomIni, error) &&
+           WriteText(room / "objects.ini", kObjects, error) &&
+           WriteText(room / "layouts.list", kLayouts, error) &&
+           WriteText(room / "items.ini", kItems, error) &&
+           WriteText(folder / "_Chapters" / "Arrival" / "TavernBox.lua", kScript, error);
+}
+
+} // namespace vorn::tools
