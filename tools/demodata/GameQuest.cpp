@@ -1,6 +1,7 @@
 #include "tools/demodata/GameQuest.h"
 
 #include "engine/core/ByteOrder.h"
+#include "tools/demodata/DemoSpeak.h"
 #include "tools/demodata/TheoraWriter.h"
 #include "tools/fontbuild/PngFile.h"
 
@@ -23,14 +24,19 @@ const char* const kQuestSetup = "[Inventory]\n"
                                 "RoomShowEffect=RoomShow\n"
                                 "CloseupShowEffect=CloseupEffect\n";
 
-// The engine script: the dialogs and the resources, then the story of
-// "main.list" (its save when there is one), in the game's chapter class when
-// the game has one. Leaving the story or reaching its end quits.
+// The engine script: the fonts the dialogs name, the dialogs and the resources,
+// then the story of "main.list" (its save when there is one), in the game's
+// chapter class when the game has one. Leaving the story or reaching its end
+// quits.
 const char* const kEngineScript =
     "local list = 'main.list'\n"
     "\n"
     "function OnStartEngine()\n"
+    "  resm:AddFontDirToTask('fonts:', '')\n"
+    "  resm:LoadTasksAtOnce()\n"
+    "  ui:LoadAndCreateDialogs('gui:speak.gui')\n"
     "  ui:LoadAndCreateDialogs('gui:game.gui')\n"
+    "  resm:AddStringDirToTask('gui:PersSpeakTop/Locale', 'PersSpeakTop')\n"
     "  resm:AddSpriteDirToTask('images:GamePanel', 'GamePanel')\n"
     "  qe:StartLoading()\n"
     "end\n"
@@ -313,7 +319,7 @@ bool MakeGameQuest(const fs::path& folder, std::string& error)
            WriteBytes(folder / "Sounds" / "Transitions" / "creak.wav", PCreakWav(), error) &&
            WriteText(folder / "Sounds" / "Transitions" / "transitions.ini", kTransitions, error) &&
            WriteText(folder / "GUI" / "game.gui", kGameGui, error) &&
-           WriteText(folder / "game_settings.ini", kGameSettings, error);
+           WriteText(folder / "game_settings.ini", kGameSettings, error) && MakeSpeakData(folder, error);
 }
 
 bool MakeBranding(const fs::path& folder, std::string& error)

@@ -120,7 +120,8 @@ TEST_F(DemoDataTest, TheArchiveMountsAndHoldsTheWholeTree)
     EXPECT_EQ(files, (std::vector<std::string>{
                          "Cursors/arrow.cur", "Cursors/hand.cur", "Cursors/look.cur",
                          "Fonts/Main.font", "Fonts/Main.png", "Fonts/Title.font", "Fonts/Title.png",
-                         "GUI/_Common/Locale/App_name.txt", "GUI/game.gui", "Images/GamePanel/close_style_bot.png",
+                         "GUI/PersSpeakTop/Locale/names.strings", "GUI/_Common/Locale/App_name.txt", "GUI/game.gui",
+                         "GUI/speak.gui", "Images/GamePanel/close_style_bot.png",
                          "Images/GamePanel/close_style_left.png", "Images/GamePanel/close_style_left_bot.png",
                          "Images/GamePanel/close_style_left_top.png", "Images/GamePanel/close_style_right.png",
                          "Images/GamePanel/close_style_right_bot.png", "Images/GamePanel/close_style_right_top.png",
@@ -133,7 +134,8 @@ TEST_F(DemoDataTest, TheArchiveMountsAndHoldsTheWholeTree)
                          "Sounds/Transitions/transitions.ini", "Text/demo.strings", "_Chapters/Arrival/Field.lua",
                          "_Chapters/Arrival/Gate.lua", "_Chapters/Arrival/Hints/Arrows.ini",
                          "_Chapters/Arrival/Hints/Items.ini", "_Chapters/Arrival/Hints/Map.ini",
-                         "_Chapters/Arrival/_chapter.lua", "_Chapters/Arrival/_rooms.list", "_Chapters/main.list",
+                         "_Chapters/Arrival/Locale/speak.strings", "_Chapters/Arrival/_chapter.lua",
+                         "_Chapters/Arrival/_rooms.list", "_Chapters/main.list",
                          "_Locations/Village/Field/Images/Field_bg.png", "_Locations/Village/Field/Images/path.png",
                          "_Locations/Village/Field/Images/stone.png", "_Locations/Village/Field/items.ini",
                          "_Locations/Village/Field/layouts.list", "_Locations/Village/Field/room.ini",
@@ -149,7 +151,8 @@ TEST_F(DemoDataTest, TheArchiveMountsAndHoldsTheWholeTree)
                          "_Locations/Village/Gate/items.ini", "_Locations/Village/Gate/layouts.list",
                          "_Locations/Village/Gate/objects.ini", "_Locations/Village/Gate/room.ini",
                          "_Locations/Village/Well/Images/Well_bg.png", "_Locations/Village/Well/Images/bucket.png",
-                         "_Locations/Village/Well/items.ini", "_Locations/Village/Well/layouts.list",
+                         "_Locations/Village/Well/Locale/room.strings", "_Locations/Village/Well/items.ini",
+                         "_Locations/Village/Well/layouts.list",
                          "_Locations/Village/Well/room.ini", "game_settings.ini", "qe_script.lua", "qe_setup.ini"}));
     for (const std::string& file : files)
         EXPECT_EQ(Load(file), s_dir->Read("gamedata/" + file)) << file;
