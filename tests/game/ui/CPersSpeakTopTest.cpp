@@ -258,6 +258,20 @@ TEST_F(CPersSpeakTopTest, VoicesComeFromTheRoomsFolderAndPauseWithTheScene)
     EXPECT_GT(Loudest(0.1f), 0.1f);
     EXPECT_GT(speak.GetVoice()->GetPosition(), pausedAt);
 
+    // An id that would climb out of the room's "Voice" folder plays nothing.
+    WriteVoice("Evil_Anna", 1.0f);
+    const std::string climbing = "..\\Voice\\Evil_Anna";
+    AddString(climbing, "Hall", L"Words");
+    speak.Reset();
+    ASSERT_TRUE(speak.AddLine(climbing));
+    speak.Show();
+    EXPECT_EQ(speak.GetCurrentTextId(), climbing);
+    EXPECT_FALSE(speak.GetVoice()->IsLoaded());
+    speak.Close();
+    ASSERT_TRUE(speak.AddLine("Talk_01_Anna"));
+    ASSERT_TRUE(speak.AddLine("Talk_02_Bram"));
+    speak.Show();
+
     // A line without a voice file is silent; pausing then touches nothing.
     Click(Part("PersSpeakTop", "PS_BtnNext"));
     EXPECT_FALSE(speak.GetVoice()->IsLoaded());
@@ -344,6 +358,15 @@ TEST_F(CPersSpeakTopTest, SavesAnIdlePanelWithIndexMinusOneAndRestoresItIdle)
     EXPECT_EQ(Current(), "00");
     EXPECT_FALSE(speak.IsShown());
     EXPECT_EQ(speak.GetCurrentTextId(), "");
+    EXPECT_FALSE(speak.GetVoice()->IsLoaded());
+
+    // A queued line whose text is gone is dropped; the panel stays without a current line.
+    resources.DeleteOneResource("Talk_01_Anna", "Hall", "String", false);
+    speak.Reset();
+    Read(speak, queued);
+    EXPECT_EQ(speak.GetRecords().size(), 1u);
+    EXPECT_EQ(speak.GetIndex(), -1);
+    EXPECT_EQ(Current(), "0");
     EXPECT_FALSE(speak.GetVoice()->IsLoaded());
 
     // The usual save: no conversation at all.
