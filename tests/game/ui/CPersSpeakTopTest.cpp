@@ -4,11 +4,10 @@
 // section (idle or talking, lines whose texts are gone, damaged bytes).
 #include "game/ui/CPersSpeakTop.h"
 
-#include "engine/core/serialize/SerializeStrings.h"
-#include "engine/core/serialize/SerializeValues.h"
 #include "engine/core/serialize/aSerializeException.h"
 #include "engine/core/serialize/aSerializeUnit.h"
 #include "tests/game/ui/SpeakFixture.h"
+#include "tests/game/ui/SpeakSection.h"
 #include "tests/support/ArchiveBytes.h"
 
 #include <gtest/gtest.h>
@@ -60,27 +59,10 @@ protected:
         return out;
     }
 
-    // The panel's section: the base part, then the fields as given.
     static void WriteSection(aSerializeUnit& unit, CPersSpeakTop& speak, int32_t mode, uint32_t index,
                              uint32_t count, const std::vector<std::string>& ids)
     {
-        qe::SerializeDialogBase(unit, speak);
-        vorn::aSerialize::SerializeInteger(unit, mode);
-        unit.SerializeSize(index);
-        unit.SerializeSize(count);
-        for (const std::string& id : ids)
-        {
-            aSerializeUnit* const child = unit.OpenChild(std::string(), 0);
-            uint8_t version = 0;
-            child->SerializeBytes(&version, 1);
-            std::string speaker = id.substr(id.rfind('_') + 1);
-            std::string nameKey = "PersSpeakTop:" + speaker;
-            std::string messageKey = "Hall:" + id;
-            vorn::aSerialize::SerializeString(*child, speaker);
-            vorn::aSerialize::SerializeString(*child, nameKey);
-            vorn::aSerialize::SerializeString(*child, messageKey);
-            child->Finish();
-        }
+        game::test::WriteSpeakSection(unit, speak, mode, index, count, ids, "Hall");
     }
 
     // Reads the section written (and finished) in unit.

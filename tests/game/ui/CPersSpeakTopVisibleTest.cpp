@@ -3,8 +3,6 @@
 // headless device and read back from the OpenGL one. The panel shows the
 // keeper's line in his colour with the next button, and after two nexts
 // Anna's and then the keeper's last line with the close button.
-#include "engine/core/serialize/SerializeStrings.h"
-#include "engine/core/serialize/SerializeValues.h"
 #include "engine/core/serialize/aSerializeUnit.h"
 #include "engine/graphics/aFont.h"
 #include "engine/graphics/aInputServer.h"
@@ -21,6 +19,7 @@
 #include "tests/engine/graphics/FramePlacements.h"
 #include "tests/engine/graphics/GlServerRig.h"
 #include "tests/engine/graphics/GraphicsFixture.h"
+#include "tests/game/ui/SpeakSection.h"
 #include "tests/support/ClassesUpToGame.h"
 #include "tools/demodata/DemoSpeak.h"
 #include "tools/fontbuild/FontBaker.h"
@@ -108,27 +107,8 @@ struct SpeakScene
     {
         aSerializeUnit unit(aSerializeUnit::ModeWrite);
         speak->GetWindow()->SetVisible(true);
-        qe::SerializeDialogBase(unit, *speak);
-        speak->GetWindow()->SetVisible(false);
-        int32_t mode = CPersSpeakTop::MODE_Showing;
-        vorn::aSerialize::SerializeInteger(unit, mode);
-        uint32_t index = 0;
-        uint32_t count = 3;
-        unit.SerializeSize(index);
-        unit.SerializeSize(count);
-        for (std::string id : {"Arrival_01_Keeper", "Arrival_02_Anna", "Arrival_03_Keeper"})
-        {
-            aSerializeUnit* const child = unit.OpenChild(std::string(), 0);
-            uint8_t version = 0;
-            child->SerializeBytes(&version, 1);
-            std::string speaker = id.substr(id.rfind('_') + 1);
-            std::string nameKey = "PersSpeakTop:" + speaker;
-            std::string messageKey = "Arrival:" + id;
-            vorn::aSerialize::SerializeString(*child, speaker);
-            vorn::aSerialize::SerializeString(*child, nameKey);
-            vorn::aSerialize::SerializeString(*child, messageKey);
-            child->Finish();
-        }
+        game::test::WriteSpeakSection(unit, *speak, CPersSpeakTop::MODE_Showing, 0, 3,
+                                      {"Arrival_01_Keeper", "Arrival_02_Anna", "Arrival_03_Keeper"}, "Arrival");
         unit.Finish();
         unit.Rewind();
         speak->Serialize(unit, 0);
