@@ -1,6 +1,5 @@
 #include "game/ui/CHintMG.h"
 
-#include "engine/core/ILog.h"
 #include "engine/graphics/resources/aResManager.h"
 #include "engine/graphics/resources/aStringResource.h"
 #include "engine/gui/StaticText.h"
@@ -25,9 +24,8 @@ void CHintMG::Init(Widget* window)
     if (info == nullptr)
         missing = "HintInfo";
     Widget* const ok = FindDialogWidget(window, "HintOK", missing);
-    if (!missing.empty() || (info != nullptr && m_hintInfo == nullptr))
-        vorn::LogLine("CHintMG::Init(). Dialog \"" + GetName() + "\"" + (missing.empty() ? "" : " lacks " + missing) +
-                      (info != nullptr && m_hintInfo == nullptr ? std::string(missing.empty() ? "" : ";") + " HintInfo is not a static text" : "") + ".");
+    LogDialogWidgets("CHintMG::Init", GetName(), missing,
+                     info != nullptr && m_hintInfo == nullptr ? "HintInfo" : "", "a static text");
     RegisterButton(ok, "Click", 0, true);
 }
 

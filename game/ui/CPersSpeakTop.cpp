@@ -182,10 +182,8 @@ void CPersSpeakTop::Init(Widget* window)
         wrongKind += "persName";
     if (message != nullptr && m_persMsg == nullptr)
         wrongKind += (wrongKind.empty() ? "" : ", ") + std::string("persMsg");
-    if (window != nullptr && (!missing.empty() || !wrongKind.empty()))
-        vorn::LogLine("CPersSpeakTop::Init(). Dialog \"" + GetName() + "\"" +
-                      (missing.empty() ? "" : " lacks " + missing) + (missing.empty() || wrongKind.empty() ? "" : ";") +
-                      (wrongKind.empty() ? "" : " not static texts: " + wrongKind) + ".");
+    if (window != nullptr)
+        LogDialogWidgets("CPersSpeakTop::Init", GetName(), missing, wrongKind, "static texts");
 
     if (m_speakPanel != nullptr)
         SubscribeEvent(m_speakPanel, "EndRender", &CPersSpeakTop::OnSpeakPanelEndRender);

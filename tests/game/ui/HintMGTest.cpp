@@ -191,7 +191,7 @@ TEST_F(HintMGTest, AHintWindowLackingItsWidgetsLogsOnceAndStillOpensAndCloses)
          "CHintMG::Init(). Dialog \"HintMG\" lacks HintInfo."},
         {"window HintMG\n{\n  AreaRect 0 0 10 10\n  Visible 0\n  stylebutton HintInfo\n  {\n"
          "    AreaRect 0 0 5 5\n  }\n  stylebutton HintOK\n  {\n    AreaRect 0 0 5 5\n  }\n}\n",
-         "CHintMG::Init(). Dialog \"HintMG\" HintInfo is not a static text."},
+         "CHintMG::Init(). Dialog \"HintMG\" not a static text: HintInfo."},
     };
     for (const Case& c : cases)
     {
