@@ -1,8 +1,8 @@
 // The dialogue panel, the minigame hint and the pause menu drawn from the demo
 // data the tool makes (font "Main" baked from DejaVu): recorded on the
 // headless device and read back from the OpenGL one. The panel shows the
-// keeper's line in his colour with the next button, and after two nexts
-// Anna's and then the keeper's last line with the close button.
+// keeper's line in his colour with the next button, and after two nexts his
+// last line with the close button.
 #include "engine/core/serialize/aSerializeUnit.h"
 #include "engine/graphics/aFont.h"
 #include "engine/graphics/aInputServer.h"
@@ -208,7 +208,6 @@ TEST_F(SpeakVisibleTest, TheDialogsDrawTheirPanelsTextsAndButtonsOnTheRecordingD
         for (const uint32_t colour : e.absent)
             EXPECT_EQ(colours.count(colour), 0u) << static_cast<int>(e.look) << " " << std::hex << colour;
     }
-    // Anna's line, between the two, is in the panel's own text colour.
     EXPECT_EQ(scene.failures.str(), "");
 }
 
