@@ -8,6 +8,7 @@
 #include "game/app/CPreferences.h"
 #include "game/app/CRoomMoveSounds.h"
 #include "game/ui/CGamePanel.h"
+#include "game/ui/CHintMG.h"
 #include "game/ui/CJournal.h"
 #include "game/ui/CPersComment.h"
 #include "game/ui/CPersSpeakTop.h"
@@ -27,10 +28,8 @@
 namespace
 {
 
-// The windows the hint button looks at by name: whatever class they are, only
-// their visibility counts.
+// The skip button's window, whatever its class: only its visibility counts.
 const char* const kSolveWindow = "Solve";
-const char* const kMinigameHintWindow = "HintMG";
 
 // The one room whose darkness the matches from the inventory answer.
 const char* const kDarkRoom = "Trunk";
@@ -266,8 +265,7 @@ int32_t CGameChapter::ShowHint()
 
     if (PIsDialogShown(kSolveWindow))
     {
-        qe::CDialogManager* const ui = qe::CDialogManager::GetInstance();
-        if (qe::CDialogBase* const minigameHint = ui->GetDialog(kMinigameHintWindow))
+        if (auto* const minigameHint = GetDialog<CHintMG>())
             if (!minigameHint->IsShown())
                 minigameHint->Show();
         return 0;

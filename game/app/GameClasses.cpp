@@ -12,12 +12,15 @@
 #include "game/minigames/MinigameClasses.h"
 #include "game/ui/CGameMode.h"
 #include "game/ui/CGamePanel.h"
+#include "game/ui/CHintMG.h"
+#include "game/ui/CInGameMenu.h"
 #include "game/ui/CJournal.h"
 #include "game/ui/CPageContentTask.h"
 #include "game/ui/CPageObjEmpty.h"
 #include "game/ui/CPageObjImage.h"
 #include "game/ui/CPageObjText.h"
 #include "game/ui/CPersComment.h"
+#include "game/ui/CPersSpeakTop.h"
 #include "game/ui/CPickItemToJournal.h"
 #include "game/ui/CPickItems.h"
 #include "game/ui/CSolve.h"
@@ -48,5 +51,8 @@ void RegisterGameClasses()
     CGameChapter::RegisterInFactory();
     CSolve::RegisterInFactory();
     CPersComment::RegisterInFactory();
+    CPersSpeakTop::RegisterInFactory();
+    CHintMG::RegisterInFactory();
+    CInGameMenu::RegisterInFactory();
     RegisterMinigameClasses();
 }

@@ -1,5 +1,6 @@
 #include "game/ui/DialogWidgets.h"
 
+#include "engine/core/ILog.h"
 #include "engine/graphics/resources/aResManager.h"
 #include "engine/gui/Widget.h"
 #include "engine/media/sound/aSound.h"
@@ -17,4 +18,17 @@ void PlayInterfaceSound(const std::string& name)
     vorn::aResManager* const resources = vorn::aResManager::GetInstance();
     if (vorn::aSound* const sound = resources != nullptr ? resources->GetSound(name, "", false) : nullptr)
         sound->Play(false, false);
+}
+
+void LogDialogWidgets(const std::string& function, const std::string& dialog, const std::string& missing,
+                      const std::string& wrongKind, const std::string& kind)
+{
+    if (missing.empty() && wrongKind.empty())
+        return;
+    std::string line = function + "(). Dialog \"" + dialog + "\"";
+    if (!missing.empty())
+        line += " lacks " + missing + (wrongKind.empty() ? "" : ";");
+    if (!wrongKind.empty())
+        line += " not " + kind + ": " + wrongKind;
+    vorn::LogLine(line + ".");
 }

@@ -13,3 +13,9 @@ vorn::GUI::Widget* FindDialogWidget(vorn::GUI::Widget* window, const char* name,
 
 // Plays the interface sound of that name (default group) once; nothing when it is missing.
 void PlayInterfaceSound(const std::string& name);
+
+// The one Init line of a dialog whose window lacks widgets (missing) or holds
+// some as another class (wrongKind, each a comma list; both empty: no line):
+// "<function>(). Dialog "<name>" lacks a, b; not <kind>: c."
+void LogDialogWidgets(const std::string& function, const std::string& dialog, const std::string& missing,
+                      const std::string& wrongKind, const std::string& kind);

@@ -3,6 +3,7 @@
 #include "tools/demodata/DemoChapelDoor.h"
 #include "tools/demodata/DemoHints.h"
 #include "tools/demodata/DemoHutCabinet.h"
+#include "tools/demodata/DemoSpeak.h"
 #include "tools/demodata/DemoTavernBox.h"
 #include "tools/demodata/TheoraWriter.h"
 #include "tools/demodata/WavWriter.h"
@@ -27,14 +28,19 @@ const char* const kQuestSetup = "[Inventory]\n"
                                 "RoomShowEffect=RoomShow\n"
                                 "CloseupShowEffect=CloseupEffect\n";
 
-// The engine script: the dialogs and the resources, then the story of
-// "main.list" (its save when there is one), in the game's chapter class when
-// the game has one. Leaving the story or reaching its end quits.
+// The engine script: the fonts the dialogs name, the dialogs and the resources,
+// then the story of "main.list" (its save when there is one), in the game's
+// chapter class when the game has one. Leaving the story or reaching its end
+// quits.
 const char* const kEngineScript =
     "local list = 'main.list'\n"
     "\n"
     "function OnStartEngine()\n"
+    "  resm:AddFontDirToTask('fonts:', '')\n"
+    "  resm:LoadTasksAtOnce()\n"
+    "  ui:LoadAndCreateDialogs('gui:speak.gui')\n"
     "  ui:LoadAndCreateDialogs('gui:game.gui')\n"
+    "  resm:AddStringDirToTask('gui:PersSpeakTop/Locale', 'PersSpeakTop')\n"
     "  resm:AddSpriteDirToTask('images:GamePanel', 'GamePanel')\n"
     "  resm:AddSpriteDirToTask('images:_Common', '_Common')\n"
     "  resm:AddParticleDirToTask('particles:', '')\n"
@@ -291,7 +297,8 @@ bool MakeGameQuest(const fs::path& folder, std::string& error)
            MakeChapelDoorRoom(folder, error) &&
            MakeHintData(folder, error) &&
            MakeHutCabinetData(folder, error) &&
-           MakeTavernBoxData(folder, error);
+           MakeTavernBoxData(folder, error) &&
+           MakeSpeakData(folder, error);
 }
 
 bool MakeBranding(const fs::path& folder, std::string& error)
