@@ -12,6 +12,7 @@
 #include "game/minigames/MinigameClasses.h"
 #include "game/ui/CGameMode.h"
 #include "game/ui/CGamePanel.h"
+#include "game/ui/CIntroText.h"
 #include "game/ui/CJournal.h"
 #include "game/ui/CPageContentTask.h"
 #include "game/ui/CPageObjEmpty.h"
@@ -23,6 +24,7 @@
 #include "game/ui/CSolve.h"
 #include "game/ui/CSplashImage.h"
 #include "game/ui/CSplashVideo.h"
+#include "game/ui/CVideoPlayer.h"
 
 void RegisterGameClasses()
 {
@@ -48,5 +50,7 @@ void RegisterGameClasses()
     CGameChapter::RegisterInFactory();
     CSolve::RegisterInFactory();
     CPersComment::RegisterInFactory();
+    CIntroText::RegisterInFactory();
+    CVideoPlayer::RegisterInFactory();
     RegisterMinigameClasses();
 }

@@ -62,8 +62,9 @@ public:
     void SetUserAction(int32_t code) override;
 
     // Stops a running video first (its group deleted, no event). A name that
-    // is refused, or a video that cannot be loaded or started, is logged and
-    // ends like a video of no length: shown and closed at once.
+    // could leave "video:", or a video that cannot be loaded or started, is
+    // logged and ends like a video of no length: shown, and closed by the next
+    // update. A fade-in time that is not positive and finite shows the picture at once.
     void PlayVideo(const std::string& name, float fadeIn, float fadeOut);
 
     const vorn::aTheoraVideo* GetVideo() const { return m_video; }
@@ -77,9 +78,6 @@ public:
     int32_t GetSkipState() const { return m_skipState; }
     float GetSkipTimer() const { return m_skipTimer; }
 
-    // Whether a name (from a script or a save) may name a file of "video:".
-    static bool IsVideoNameAllowed(const std::string& name);
-
     static void RegisterLuaClass(lua_State* L);
 
 private:
@@ -90,8 +88,7 @@ private:
     bool PTrackMouse(float dt);
     bool PMouseMoved() const;
     void PStopVideo();
-    void PSetSubtitles(const std::wstring& text);
-    // Shows and closes the dialog at once: the scripts get the close event.
+    // Logs, then shows the dialog with no video: the next update closes it.
     void PFail(const std::string& reason);
 
     Widget* m_viewArea = nullptr;

@@ -18,3 +18,11 @@ void PlayInterfaceSound(const std::string& name)
     if (vorn::aSound* const sound = resources != nullptr ? resources->GetSound(name, "", false) : nullptr)
         sound->Play(false, false);
 }
+
+void SetWidgetText(vorn::GUI::Widget* widget, const std::wstring& text)
+{
+    if (widget == nullptr)
+        return;
+    widget->SetText(text);
+    widget->UpdateSelf(0.0f);
+}

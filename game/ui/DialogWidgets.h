@@ -13,3 +13,6 @@ vorn::GUI::Widget* FindDialogWidget(vorn::GUI::Widget* window, const char* name,
 
 // Plays the interface sound of that name (default group) once; nothing when it is missing.
 void PlayInterfaceSound(const std::string& name);
+
+// Gives the widget (when there is one) the text and lays it out at once.
+void SetWidgetText(vorn::GUI::Widget* widget, const std::wstring& text);
