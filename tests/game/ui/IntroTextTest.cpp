@@ -4,18 +4,14 @@
 #include "engine/core/serialize/SerializeValues.h"
 #include "engine/core/serialize/aSerializeUnit.h"
 #include "engine/gui/Widget.h"
-#include "engine/media/sound/aSound.h"
 #include "engine/media/video/aTheoraVideo.h"
 #include "game/ui/CGamePanel.h"
 #include "game/ui/CGameSettings.h"
-#include "platform/headless/ManualAudioOutput.h"
 #include "quest/script/CLuaScript.h"
 #include "quest/script/CProfileManager.h"
 #include "tests/engine/media/video/TheoraFiles.h"
-#include "tests/quest/script/DialogFixture.h"
+#include "tests/game/ui/IntroFixture.h"
 #include "tests/quest/script/ScriptFixture.h"
-#include "tests/support/ClassesUpToGame.h"
-#include "tests/support/LogCapture.h"
 #include "tests/support/SoundFiles.h"
 
 #include <gtest/gtest.h>
@@ -44,14 +40,11 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 // The intro beside a game panel and the remarks, with the sound engine on a
 // manual output, "video:" on the test folder, a game mode that offers hints,
 // and the prompts and a two-part story in the string group "IntroText".
-class IntroTextTest : public qe::test::DialogTest
+class IntroTextTest : public intro::test::MediaDialogTest
 {
 protected:
     IntroTextTest()
     {
-        vorn::test::RegisterClassesUpToGame();
-        vorn::platform::audio::SetAudioOutput(&output);
-        fs.core.SetAssign(L"video", vorn::aFileSystem::aPath(fs.dir.Path().wstring()));
         profiles.RegisterProfileProperty("GameMode", "0", 1);
         GameModeSettings mode;
         mode.HintTime = 30.0f;
@@ -61,12 +54,6 @@ protected:
         AddText("IntroText", "Story1", L"First");
         AddText("IntroText", "Story2", L"Second");
         AddText("IntroText", "Solo", L"Alone");
-    }
-    ~IntroTextTest() override
-    {
-        ui.reset();
-        vorn::aSound::GetEngine().Release();
-        vorn::platform::audio::SetAudioOutput(nullptr);
     }
 
     void AddText(const std::string& group, const std::string& id, const std::wstring& text)
@@ -102,17 +89,6 @@ protected:
 
     vorn::GUI::Widget* Child(const char* name) { return Part("IntroText", name); }
 
-    static int Count(const vorn::test::LogCapture& log, const std::string& text)
-    {
-        const std::wstring wide(text.begin(), text.end());
-        int count = 0;
-        for (const std::wstring& line : log.Lines())
-            count += line.find(wide) != std::wstring::npos ? 1 : 0;
-        return count;
-    }
-
-    vorn::platform::audio::ManualAudioOutput output{48000};
-    vorn::test::LogCapture log;
     qe::CProfileManager profiles;
     CGameSettings settings;
 };
@@ -259,7 +235,7 @@ TEST_F(IntroTextTest, ExtraSoundsPlayUntilTheDialogClosesAndMissingOnesAreLogged
     dialog->Show();
     dialog->PlaySound("Owl");
     dialog->PlaySound("nothing");
-    EXPECT_EQ(Count(log, "CIntroText::PlaySound(). Error. nothing"), 1);
+    EXPECT_EQ(Count("CIntroText::PlaySound(). Error. nothing"), 1);
     EXPECT_EQ(dialog->GetExtraSoundCount(), 1u);
     dialog->Close();
     EXPECT_EQ(dialog->GetExtraSoundCount(), 0u);
@@ -316,13 +292,10 @@ TEST_F(IntroTextTest, ADamagedSectionIsAnArchiveError)
 {
     CIntroText* const dialog = LoadIntro();
     ASSERT_NE(dialog, nullptr);
+    using intro::test::PutBytes;
+    using intro::test::PutFloat;
+    using intro::test::PutText;
     using vorn::aSerialize::aSerializeUnit;
-    const auto text = [](aSerializeUnit& unit, std::string value)
-    { vorn::aSerialize::SerializeString(unit, value); };
-    const auto number = [](aSerializeUnit& unit, float value)
-    { vorn::aSerialize::SerializeFloat(unit, value); };
-    const auto bytes = [](aSerializeUnit& unit, std::vector<uint8_t> raw)
-    { unit.SerializeBytes(raw.data(), static_cast<int32_t>(raw.size())); };
     struct Case
     {
         const char* what;
@@ -331,39 +304,39 @@ TEST_F(IntroTextTest, ADamagedSectionIsAnArchiveError)
     };
     const Case cases[] = {
         {"no base part", false,
-         [&](aSerializeUnit& u)
+         [](aSerializeUnit& u)
          {
-             text(u, "a");
-             text(u, "b");
-             number(u, 1);
-             number(u, 1);
+             PutText(u, "a");
+             PutText(u, "b");
+             PutFloat(u, 1);
+             PutFloat(u, 1);
          }},
         {"no text id", true, [](aSerializeUnit&) {}},
         {"a bogus size", true,
-         [&](aSerializeUnit& u) {
-             bytes(u, {0xFF, 0xFF, 0xFF, 0xFF});
+         [](aSerializeUnit& u) {
+             PutBytes(u, {0xFF, 0xFF, 0xFF, 0xFF});
          }},
         {"no times", true,
-         [&](aSerializeUnit& u)
+         [](aSerializeUnit& u)
          {
-             text(u, "a");
-             text(u, "b");
+             PutText(u, "a");
+             PutText(u, "b");
          }},
         {"one time", true,
-         [&](aSerializeUnit& u)
+         [](aSerializeUnit& u)
          {
-             text(u, "a");
-             text(u, "b");
-             number(u, 1);
+             PutText(u, "a");
+             PutText(u, "b");
+             PutFloat(u, 1);
          }},
         {"a byte too many", true,
-         [&](aSerializeUnit& u)
+         [](aSerializeUnit& u)
          {
-             text(u, "a");
-             text(u, "b");
-             number(u, 1);
-             number(u, 1);
-             bytes(u, {0});
+             PutText(u, "a");
+             PutText(u, "b");
+             PutFloat(u, 1);
+             PutFloat(u, 1);
+             PutBytes(u, {0});
          }},
     };
     for (const Case& c : cases)
@@ -386,7 +359,7 @@ TEST_F(IntroTextTest, AWindowLackingWidgetsIsLoggedOnceAndTheStoryStillEnds)
 {
     CIntroText* const dialog = LoadIntro("window IntroText\n{\n  AreaRect 0 0 1024 768\n  Visible 0\n}\n");
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(Count(log, "CIntroText::Init(). Dialog \"IntroText\" lacks IntroMsg, Fader, ContinueMsg."), 1);
+    EXPECT_EQ(Count("CIntroText::Init(). Dialog \"IntroText\" lacks IntroMsg, Fader, ContinueMsg."), 1);
     dialog->SetOptions("IntroText:Story", 0.1f, 0.1f, "");
     dialog->Show();
     for (int i = 0; i < 20 && dialog->IsShown(); ++i)

@@ -10,8 +10,7 @@
 #include "platform/headless/ManualAudioOutput.h"
 #include "tests/engine/graphics/FramePlacements.h"
 #include "tests/engine/graphics/GlServerRig.h"
-#include "tests/game/ui/IntroDemoFixture.h"
-#include "tests/quest/script/DialogFixture.h"
+#include "tests/game/ui/IntroFixture.h"
 #include "tests/support/ClassesUpToGame.h"
 #include "tests/support/TempDir.h"
 
@@ -44,21 +43,9 @@ uint32_t Halved(uint32_t argb)
     return out;
 }
 
-class IntroVisibleTest : public qe::test::DialogTest
+class IntroVisibleTest : public intro::test::MediaDialogTest
 {
 protected:
-    IntroVisibleTest()
-    {
-        vorn::test::RegisterClassesUpToGame();
-        vorn::platform::audio::SetAudioOutput(&output);
-    }
-    ~IntroVisibleTest() override
-    {
-        ui.reset();
-        vorn::aSound::GetEngine().Release();
-        vorn::platform::audio::SetAudioOutput(nullptr);
-    }
-
     void SetUp() override
     {
         const std::string failure =
@@ -89,7 +76,6 @@ protected:
         return machine->Texts({HeadlessOp::SpriteDraw});
     }
 
-    vorn::platform::audio::ManualAudioOutput output{48000};
     vorn::test::TempDir data;
     CIntroText* introText = nullptr;
     CVideoPlayer* player = nullptr;

@@ -4,15 +4,11 @@
 #include "engine/core/serialize/SerializeValues.h"
 #include "engine/core/serialize/aSerializeUnit.h"
 #include "engine/gui/Widget.h"
-#include "engine/media/sound/aSound.h"
 #include "engine/media/video/aTheoraVideo.h"
-#include "platform/headless/ManualAudioOutput.h"
 #include "quest/script/CLuaScript.h"
 #include "tests/engine/media/video/TheoraFiles.h"
-#include "tests/quest/script/DialogFixture.h"
+#include "tests/game/ui/IntroFixture.h"
 #include "tests/quest/script/ScriptFixture.h"
-#include "tests/support/ClassesUpToGame.h"
-#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -37,21 +33,10 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 
 // The player over the recording device, with the sound engine on a manual
 // output and "video:" on the test folder.
-class VideoPlayerTest : public qe::test::DialogTest
+class VideoPlayerTest : public intro::test::MediaDialogTest
 {
 protected:
-    VideoPlayerTest()
-    {
-        vorn::test::RegisterClassesUpToGame();
-        vorn::platform::audio::SetAudioOutput(&output);
-        fs.core.SetAssign(L"video", vorn::aFileSystem::aPath(fs.dir.Path().wstring()));
-    }
-    ~VideoPlayerTest() override
-    {
-        ui.reset();
-        vorn::aSound::GetEngine().Release();
-        vorn::platform::audio::SetAudioOutput(nullptr);
-    }
+    VideoPlayerTest() {}
 
     CVideoPlayer* LoadPlayer(const std::string& gui = kPlayerGui)
     {
@@ -88,18 +73,6 @@ protected:
     }
 
     vorn::GUI::Widget* Child(const char* name) { return Part("VideoPlayer", name); }
-
-    static int Count(const vorn::test::LogCapture& log, const std::string& text)
-    {
-        const std::wstring wide(text.begin(), text.end());
-        int count = 0;
-        for (const std::wstring& line : log.Lines())
-            count += line.find(wide) != std::wstring::npos ? 1 : 0;
-        return count;
-    }
-
-    vorn::platform::audio::ManualAudioOutput output{48000};
-    vorn::test::LogCapture log;
 };
 
 } // namespace
@@ -286,7 +259,7 @@ TEST_F(VideoPlayerTest, AVideoThatCannotPlayIsLoggedAndEndsWithTheCloseEvent)
     {
         log.Clear();
         dialog->PlayVideo(c.name, 1.0f, 0.0f);
-        EXPECT_EQ(Count(log, std::string("CVideoPlayer::PlayVideo(). ") + c.logged), 1) << c.name;
+        EXPECT_EQ(Count(std::string("CVideoPlayer::PlayVideo(). ") + c.logged), 1) << c.name;
         EXPECT_EQ(dialog->GetVideo(), nullptr) << c.name;
         EXPECT_FALSE(Child("VideoFader")->IsVisible(true)) << c.name;
         EXPECT_EQ(trace.Take(), (std::vector<std::string>{"VideoPlayer.0-", "VideoPlayer.1+"})) << c.name;
@@ -339,9 +312,7 @@ TEST_F(VideoPlayerTest, AWindowLackingWidgetsIsLoggedOnceAndStillPlays)
     CVideoPlayer* const dialog = LoadPlayer(gui);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(
-        Count(log,
-              "CVideoPlayer::Init(). Dialog \"VideoPlayer\" lacks ViewArea, VideoSubtitles, VideoFader."),
-        1);
+        Count("CVideoPlayer::Init(). Dialog \"VideoPlayer\" lacks ViewArea, VideoSubtitles, VideoFader."), 1);
     WriteVideo("short", 32, 32, 4, 10);
     dialog->PlayVideo("short", 0.5f, 0.0f);
     EXPECT_FLOAT_EQ(dialog->GetDrawScale().x, 1.0f);
@@ -425,7 +396,7 @@ TEST_F(VideoPlayerTest, ASavedNameThatCouldLeaveTheVideoFolderIsRefusedAtTheRest
     unit.Finish();
     trace.Take();
     ui->OnGameRestored();
-    EXPECT_EQ(Count(log, "CVideoPlayer::PlayVideo(). Refused video name"), 1);
+    EXPECT_EQ(Count("CVideoPlayer::PlayVideo(). Refused video name"), 1);
     Step(*dialog, 0.0f);
     EXPECT_FALSE(dialog->IsShown());
     EXPECT_EQ(trace.Take(), std::vector<std::string>{"VideoPlayer.2"});
@@ -435,13 +406,10 @@ TEST_F(VideoPlayerTest, ADamagedSectionIsAnArchiveError)
 {
     CVideoPlayer* const dialog = LoadPlayer();
     ASSERT_NE(dialog, nullptr);
+    using intro::test::PutBytes;
+    using intro::test::PutFloat;
+    using intro::test::PutText;
     using vorn::aSerialize::aSerializeUnit;
-    const auto text = [](aSerializeUnit& unit, std::string value)
-    { vorn::aSerialize::SerializeString(unit, value); };
-    const auto number = [](aSerializeUnit& unit, float value)
-    { vorn::aSerialize::SerializeFloat(unit, value); };
-    const auto bytes = [](aSerializeUnit& unit, std::vector<uint8_t> raw)
-    { unit.SerializeBytes(raw.data(), static_cast<int32_t>(raw.size())); };
     struct Case
     {
         const char* what;
@@ -450,23 +418,23 @@ TEST_F(VideoPlayerTest, ADamagedSectionIsAnArchiveError)
     const Case cases[] = {
         {"no name", [](aSerializeUnit&) {}},
         {"a bogus size",
-         [&](aSerializeUnit& u) {
-             bytes(u, {0xFF, 0xFF, 0xFF, 0xFF});
+         [](aSerializeUnit& u) {
+             PutBytes(u, {0xFF, 0xFF, 0xFF, 0xFF});
          }},
-        {"no times", [&](aSerializeUnit& u) { text(u, "clip"); }},
+        {"no times", [](aSerializeUnit& u) { PutText(u, "clip"); }},
         {"one time",
-         [&](aSerializeUnit& u)
+         [](aSerializeUnit& u)
          {
-             text(u, "clip");
-             number(u, 1);
+             PutText(u, "clip");
+             PutFloat(u, 1);
          }},
         {"a byte too many",
-         [&](aSerializeUnit& u)
+         [](aSerializeUnit& u)
          {
-             text(u, "clip");
-             number(u, 1);
-             number(u, 1);
-             bytes(u, {0});
+             PutText(u, "clip");
+             PutFloat(u, 1);
+             PutFloat(u, 1);
+             PutBytes(u, {0});
          }},
     };
     for (const Case& c : cases)
@@ -485,7 +453,7 @@ TEST_F(VideoPlayerTest, ADamagedSectionIsAnArchiveError)
     // A string size beyond the bytes left: the name's characters cut off.
     aSerializeUnit unit(aSerializeUnit::ModeWrite);
     dialog->qe::CDialogBase::Serialize(unit, 0);
-    text(unit, "a long video name");
+    PutText(unit, "a long video name");
     unit.Finish();
     std::vector<uint8_t> cut = unit.GetData();
     cut.resize(cut.size() - 10);
