@@ -207,9 +207,10 @@ void CIntroText::Show()
 
 void CIntroText::Close()
 {
-    CDialogBase::Close();
+    // Before the close event: a script may show the next text from it.
     m_state = ST_Idle;
     StopSounds();
+    CDialogBase::Close();
 }
 
 float CIntroText::PFadeStep(float dt, float time)

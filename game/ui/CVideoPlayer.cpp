@@ -1,7 +1,6 @@
 #include "game/ui/CVideoPlayer.h"
 
 #include "engine/core/ILog.h"
-#include "engine/core/TextUtils.h"
 #include "engine/core/fs/aPath.h"
 #include "engine/core/serialize/SerializeStrings.h"
 #include "engine/core/serialize/SerializeValues.h"
@@ -175,9 +174,10 @@ void CVideoPlayer::Update(float dt)
         PUpdateVideo(dt);
         if (m_video == nullptr || !m_video->IsPlaying())
         {
-            Close();
+            // Hidden first: a script that plays the next video on the close event keeps its fade.
             if (m_fader != nullptr)
                 m_fader->SetVisible(false);
+            Close();
             break;
         }
         PUpdateSkipButton(dt);

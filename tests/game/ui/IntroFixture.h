@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/aEventReceiver.h"
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aPath.h"
 #include "engine/core/serialize/SerializeStrings.h"
@@ -18,6 +19,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,26 @@ inline void PutBytes(vorn::aSerialize::aSerializeUnit& unit, std::vector<uint8_t
 {
     unit.SerializeBytes(bytes.data(), static_cast<int32_t>(bytes.size()));
 }
+
+// Runs next once, from the dialog's close event, as a chapter script that
+// chains its texts or videos does.
+struct CloseChain : vorn::Utils::aEventReceiver
+{
+    explicit CloseChain(qe::CDialogBase* dialog)
+    {
+        qe::CDialogBase::Connect(dialog, this, &CloseChain::OnEvent);
+    }
+    int OnEvent(qe::CDialogBase* /*dialog*/, int32_t code, void* /*data*/)
+    {
+        if (code != qe::DE_Closed || !next)
+            return 0;
+        const std::function<void()> run = std::move(next);
+        next = nullptr;
+        run();
+        return 0;
+    }
+    std::function<void()> next;
+};
 
 // The dialogs of the game over the recording device, with the sound engine on
 // a manual output (voices and videos need it), "video:" on the test folder and

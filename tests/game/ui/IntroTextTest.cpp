@@ -193,6 +193,29 @@ TEST_F(IntroTextTest, ATextOfItsOwnIsShownAloneAndTheClosingMessageAsksToLeave)
     }
 }
 
+TEST_F(IntroTextTest, TheCloseEventMayShowTheNextText)
+{
+    CIntroText* const dialog = LoadIntro();
+    ASSERT_NE(dialog, nullptr);
+    WriteVoice("vo_solo.ogg");
+    intro::test::CloseChain chain(dialog);
+    chain.next = [dialog]
+    {
+        dialog->SetOptions("IntroText:Solo", 1.0f, 1.0f, "");
+        dialog->Show();
+    };
+    dialog->SetOptions("IntroText:Story", 0.0f, 0.0f, "");
+    dialog->Show();
+    for (int i = 0; i < 12 && dialog->GetTextId() == "IntroText:Story"; ++i)
+        Step(*dialog, 0.0f, i % 2 == 0);
+    EXPECT_TRUE(dialog->IsShown());
+    EXPECT_EQ(dialog->GetState(), CIntroText::ST_FadeIn);
+    EXPECT_EQ(Child("IntroMsg")->GetText(), L"Alone");
+    ASSERT_NE(dialog->GetVoice(), nullptr);
+    EXPECT_TRUE(const_cast<vorn::aSound*>(dialog->GetVoice())->IsPlaying())
+        << "the new text's voice plays on";
+}
+
 TEST_F(IntroTextTest, AFadeTimeNotPositiveAndFiniteCompletesAtOnce)
 {
     CIntroText* const dialog = LoadIntro();

@@ -240,6 +240,22 @@ TEST_F(VideoPlayerTest, TheEndOfTheVideoClosesTheDialog)
     EXPECT_FALSE(Child("VideoFader")->IsVisible(true));
 }
 
+TEST_F(VideoPlayerTest, TheCloseEventMayPlayTheNextVideo)
+{
+    CVideoPlayer* const dialog = LoadPlayer();
+    ASSERT_NE(dialog, nullptr);
+    WriteVideo("short", 32, 32, 4, 10);
+    WriteVideo("next", 32, 32, 20, 10);
+    intro::test::CloseChain chain(dialog);
+    chain.next = [dialog] { dialog->PlayVideo("next", 1.0f, 0.0f); };
+    dialog->PlayVideo("short", 0.0f, 0.0f);
+    for (int i = 0; i < 40 && dialog->GetVideoName() == "short"; ++i)
+        Step(*dialog, 0.05f);
+    EXPECT_TRUE(dialog->IsShown());
+    EXPECT_EQ(dialog->GetState(), CVideoPlayer::ST_FadeIn);
+    EXPECT_TRUE(Child("VideoFader")->IsVisible(true)) << "the next video fades in";
+}
+
 TEST_F(VideoPlayerTest, AVideoThatCannotPlayIsLoggedAndEndsWithTheCloseEvent)
 {
     CVideoPlayer* const dialog = LoadPlayer();
