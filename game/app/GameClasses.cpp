@@ -14,6 +14,7 @@
 #include "game/ui/CGamePanel.h"
 #include "game/ui/CHintMG.h"
 #include "game/ui/CInGameMenu.h"
+#include "game/ui/CIntroText.h"
 #include "game/ui/CJournal.h"
 #include "game/ui/CPageContentTask.h"
 #include "game/ui/CPageObjEmpty.h"
@@ -26,6 +27,7 @@
 #include "game/ui/CSolve.h"
 #include "game/ui/CSplashImage.h"
 #include "game/ui/CSplashVideo.h"
+#include "game/ui/CVideoPlayer.h"
 
 void RegisterGameClasses()
 {
@@ -54,5 +56,7 @@ void RegisterGameClasses()
     CPersSpeakTop::RegisterInFactory();
     CHintMG::RegisterInFactory();
     CInGameMenu::RegisterInFactory();
+    CIntroText::RegisterInFactory();
+    CVideoPlayer::RegisterInFactory();
     RegisterMinigameClasses();
 }

@@ -32,3 +32,11 @@ void LogDialogWidgets(const std::string& function, const std::string& dialog, co
         line += " not " + kind + ": " + wrongKind;
     vorn::LogLine(line + ".");
 }
+
+void SetWidgetText(vorn::GUI::Widget* widget, const std::wstring& text)
+{
+    if (widget == nullptr)
+        return;
+    widget->SetText(text);
+    widget->UpdateSelf(0.0f);
+}

@@ -19,3 +19,6 @@ void PlayInterfaceSound(const std::string& name);
 // "<function>(). Dialog "<name>" lacks a, b; not <kind>: c."
 void LogDialogWidgets(const std::string& function, const std::string& dialog, const std::string& missing,
                       const std::string& wrongKind, const std::string& kind);
+
+// Gives the widget (when there is one) the text and lays it out at once.
+void SetWidgetText(vorn::GUI::Widget* widget, const std::wstring& text);

@@ -33,10 +33,9 @@ inline std::vector<uint8_t> EncodeWav16Mono(const uint32_t rate, const std::vect
     return wav;
 }
 
-// A short sine tone at 8000 Hz, fading out to silence.
-inline std::vector<uint8_t> EncodeToneWav(const float hz, const float seconds)
+// A short sine tone, fading out to silence.
+inline std::vector<uint8_t> EncodeToneWav(const float hz, const float seconds, const uint32_t rate = 8000)
 {
-    const uint32_t rate = 8000;
     const uint32_t count = uint32_t(float(rate) * seconds);
     std::vector<int16_t> samples;
     for (uint32_t i = 0; i < count; ++i)

@@ -1,0 +1,339 @@
+#include "game/ui/CIntroText.h"
+
+#include "engine/core/ILog.h"
+#include "engine/core/TextUtils.h"
+#include "engine/core/fs/aFileSystem.h"
+#include "engine/core/serialize/SerializeStrings.h"
+#include "engine/core/serialize/SerializeValues.h"
+#include "engine/graphics/aInputServer.h"
+#include "engine/graphics/resources/aResManager.h"
+#include "engine/gui/Widget.h"
+#include "engine/media/effects/aParticlesGroup.h"
+#include "engine/media/sound/aSound.h"
+#include "engine/media/video/aTheoraVideo.h"
+#include "game/app/CDMHelper.h"
+#include "game/ui/CGamePanel.h"
+#include "game/ui/CPersComment.h"
+#include "game/ui/DialogWidgets.h"
+#include "quest/world/CChapterBase.h"
+#include "quest/world/CQuestEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+const char* const kGroup = "IntroText";
+const char* const kSoundGroup = "~SFX~";
+
+// A sound of a file, played once when it loads; null when it does not.
+std::unique_ptr<vorn::aSound> PLoadSound(const std::wstring& path)
+{
+    auto sound = std::make_unique<vorn::aSound>();
+    if (!sound->Load(vorn::aFileSystem::aPath(path), kGroup, nullptr, const_cast<char*>(kSoundGroup)))
+        return sound;
+    sound->Play(false, false);
+    return sound;
+}
+
+void PSetWidgetAlpha(vorn::GUI::Widget* widget, float alpha)
+{
+    if (widget != nullptr)
+        widget->SetAlpha(alpha);
+}
+
+} // namespace
+
+CIntroText::CIntroText() = default;
+
+CIntroText::CIntroText(const CIntroText& other)
+    : CDialogBase(other), m_resources(other.m_resources), m_message(other.m_message),
+      m_prompt(other.m_prompt), m_fader(other.m_fader), m_textId(other.m_textId),
+      m_roomName(other.m_roomName), m_fadeIn(other.m_fadeIn), m_fadeOut(other.m_fadeOut),
+      m_timer(other.m_timer), m_state(other.m_state), m_faderMode(other.m_faderMode), m_part(other.m_part)
+{
+}
+
+CIntroText::~CIntroText()
+{
+    StopSounds();
+}
+
+void CIntroText::Init(Widget* window)
+{
+    CDialogBase::Init(window);
+    m_resources = vorn::aResManager::GetInstance();
+    std::string missing;
+    m_message = FindDialogWidget(window, "IntroMsg", missing);
+    m_fader = FindDialogWidget(window, "Fader", missing);
+    m_prompt = FindDialogWidget(window, "ContinueMsg", missing);
+    if (window != nullptr && !missing.empty())
+        vorn::LogLine("CIntroText::Init(). Dialog \"" + GetName() + "\" lacks " + missing + ".");
+    if (m_message != nullptr)
+        SubscribeEvent(m_message, "BeginRender", &CIntroText::PDrawBackground);
+    if (m_resources == nullptr)
+        return;
+    if (const vorn::aTheoraVideo* const video = m_resources->GetTheoraVideo("man", kGroup, false))
+    {
+        m_video = std::make_unique<vorn::aTheoraVideo>(*video);
+        if (!m_video->Play(true, "HRGBA"))
+            m_video.reset();
+    }
+    if (const vorn::aParticlesGroup* const particles =
+            m_resources->GetParticlesGroup("back_effect", kGroup, false))
+    {
+        m_particles = std::make_unique<vorn::aParticlesGroup>(*particles);
+        m_particles->Stop();
+        m_particles->PlayAt(vorn::aVector2(0.0f, 0.0f), true);
+    }
+}
+
+bool CIntroText::PDrawBackground(const EventArgs& /*args*/)
+{
+    if (m_particles != nullptr)
+        m_particles->Render();
+    if (m_video != nullptr)
+        m_video->Draw(vorn::aVector2(0.0f, 61.0f), 0xFFFFFFFFu);
+    return true;
+}
+
+void CIntroText::Serialize(vorn::aSerialize::aSerializeUnit& unit, uint8_t /*version*/)
+{
+    qe::SerializeDialogBase(unit, *this);
+    vorn::aSerialize::SerializeString(unit, m_textId);
+    vorn::aSerialize::SerializeString(unit, m_roomName);
+    vorn::aSerialize::SerializeFloat(unit, m_fadeIn);
+    vorn::aSerialize::SerializeFloat(unit, m_fadeOut);
+}
+
+void CIntroText::SetOptions(const std::string& textId, float fadeIn, float fadeOut, const std::string& room)
+{
+    m_part = 0;
+    m_textId = textId;
+    m_fadeIn = fadeIn;
+    m_fadeOut = fadeOut;
+    m_roomName = room;
+}
+
+void CIntroText::PlaySound(const std::string& name)
+{
+    const std::wstring path = L"Video:" + vorn::StringToWString(name) + L".ogg";
+    if (!vorn::aFileSystem::FileExists(vorn::aFileSystem::aPath(path)))
+    {
+        vorn::LogLine("CIntroText::PlaySound(). Error. " + name);
+        return;
+    }
+    m_sounds.push_back(PLoadSound(path));
+}
+
+void CIntroText::StopSounds()
+{
+    for (const auto& sound : m_sounds)
+        sound->Stop();
+    m_sounds.clear();
+    if (m_voice != nullptr)
+        m_voice->Stop();
+}
+
+bool CIntroText::PStringExists(const std::string& id) const
+{
+    return m_resources != nullptr && m_resources->GetString(id, std::string(), false) != nullptr;
+}
+
+std::wstring CIntroText::VoicePath(const std::string& partId)
+{
+    const size_t colon = partId.find(':');
+    const std::string name = colon == std::string::npos ? partId : partId.substr(colon + 1);
+    return L"video:vo_" + vorn::ToLowerW(vorn::StringToWString(name)) + L".ogg";
+}
+
+bool CIntroText::ShowText()
+{
+    const std::string promptId =
+        std::string(kGroup) + ":" + (m_textId == kFinalMessage ? "Exit" : "Continue");
+    SetWidgetText(m_prompt, m_resources != nullptr
+                                ? m_resources->GetStringText(promptId, std::string(), false)
+                                : std::wstring());
+    if (m_part == 0 && !PStringExists(m_textId))
+        m_part = 1;
+    const std::string partId = m_part > 0 ? m_textId + std::to_string(m_part) : m_textId;
+    if (!PStringExists(partId))
+    {
+        SetWidgetText(m_message, L"String not find: " + vorn::StringToWString(partId));
+        return false;
+    }
+    SetWidgetText(m_message, m_resources->GetStringText(partId, std::string(), false));
+    if (m_voice != nullptr)
+        m_voice->Stop();
+    const std::wstring voice = VoicePath(partId);
+    if (vorn::aFileSystem::FileExists(vorn::aFileSystem::aPath(voice)))
+        m_voice = PLoadSound(voice);
+    ++m_part;
+    return true;
+}
+
+bool CIntroText::HasNextPart() const
+{
+    if (m_part < 0)
+        return true;
+    if (m_part == 0 && PStringExists(m_textId))
+        return true;
+    return PStringExists(m_textId + std::to_string(std::max(m_part, 1)));
+}
+
+void CIntroText::PShowFader(bool show, float alpha)
+{
+    if (m_fader == nullptr)
+        return;
+    m_fader->SetAlpha(alpha);
+    m_fader->SetVisible(show);
+}
+
+void CIntroText::Show()
+{
+    ShowText();
+    m_timer = 0.0f;
+    m_state = ST_FadeIn;
+    PSetWidgetAlpha(m_message, 0.0f);
+    if (CGamePanel* const panel = CDMHelper::GetDialog<CGamePanel>())
+        panel->Close();
+    if (CPersComment* const remarks = CDMHelper::GetDialog<CPersComment>())
+        remarks->Close();
+    m_faderMode = FM_CoverOut;
+    PShowFader(true, 1.0f);
+    CDialogBase::Show();
+}
+
+void CIntroText::Close()
+{
+    // Before the close event: a script may show the next text from it.
+    m_state = ST_Idle;
+    StopSounds();
+    CDialogBase::Close();
+}
+
+float CIntroText::PFadeStep(float dt, float time)
+{
+    if (!(time > 0.0f) || !std::isfinite(time))
+    {
+        m_timer = 0.0f;
+        return 1.0f;
+    }
+    m_timer = std::clamp(m_timer + dt, 0.0f, time);
+    return m_timer / time;
+}
+
+void CIntroText::Update(float dt)
+{
+    if (m_particles != nullptr)
+        m_particles->Update(dt);
+    if (m_video != nullptr)
+        m_video->Update(dt);
+    switch (m_state)
+    {
+    case ST_FadeIn:
+    {
+        const float h = PFadeStep(dt, m_fadeIn);
+        PSetWidgetAlpha(m_message, h);
+        if (m_faderMode == FM_CoverOut)
+            PSetWidgetAlpha(m_fader, 1.0f - h);
+        if (h >= 1.0f)
+        {
+            m_timer = 0.0f;
+            m_state = ST_Waiting;
+            if (m_faderMode == FM_CoverOut)
+            {
+                PShowFader(false, 0.0f);
+                m_faderMode = FM_None;
+            }
+        }
+        break;
+    }
+    case ST_Waiting:
+    {
+        const vorn::aInputServer* const input = vorn::aInputServer::GetInstance();
+        if (input == nullptr || input->GetMouseButtonState(0) != vorn::KEY_RELEASED)
+            break;
+        m_timer = 0.0f;
+        m_state = ST_FadeOut;
+        PlayInterfaceSound("menu_click");
+        if (!HasNextPart())
+        {
+            m_faderMode = FM_CoverIn;
+            PShowFader(true, 0.0f);
+        }
+        break;
+    }
+    case ST_FadeOut:
+    {
+        const float h = PFadeStep(dt, m_fadeOut);
+        PSetWidgetAlpha(m_message, 1.0f - h);
+        if (m_faderMode == FM_CoverIn)
+            PSetWidgetAlpha(m_fader, h);
+        if (h < 1.0f)
+            break;
+        if (m_faderMode == FM_CoverIn)
+        {
+            PShowFader(false, 1.0f);
+            m_faderMode = FM_None;
+        }
+        m_timer = 0.0f;
+        if (ShowText())
+            m_state = ST_FadeIn;
+        else
+            PEnd();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CIntroText::PEnd()
+{
+    if (!m_roomName.empty())
+    {
+        const qe::CQuestEngine* const engine = qe::CQuestEngine::GetInstance();
+        if (engine != nullptr && engine->GetCurrentChapter() != nullptr)
+            engine->GetCurrentChapter()->JumpRoom(m_roomName);
+    }
+    if (CGamePanel* const panel = CDMHelper::GetDialog<CGamePanel>())
+    {
+        panel->SetHintReady();
+        panel->Show();
+    }
+    m_state = ST_Idle;
+    Close();
+}
+
+void CIntroText::OnGameRestored()
+{
+    if (GetWindow() == nullptr || !GetWindow()->IsVisible(true))
+        return;
+    PSetWidgetAlpha(m_message, 0.0f);
+    m_timer = 0.0f;
+    m_state = ST_FadeIn;
+    m_part = 0;
+    // The cover of a fade that ran when the game was saved is not saved: start clearing it as a fresh show
+    // does.
+    m_faderMode = FM_CoverOut;
+    PShowFader(true, 1.0f);
+    StopSounds();
+    ShowText();
+}
+
+void CIntroText::GetMetaTable(lua_State* L)
+{
+    RegisterLuaClass(L);
+}
+
+void CIntroText::RegisterLuaClass(lua_State* L)
+{
+    qe::LuaObjectClass cls(L, "CIntroText", qe::LuaIndexStyle::Table);
+    if (!cls.IsNew())
+        return;
+    cls.Base(&qe::CDialogBase::RegisterLuaClass)
+        .Method("SetOptions", &CIntroText::SetOptions)
+        .Method("PlaySound", &CIntroText::PlaySound);
+}
