@@ -35,7 +35,7 @@ public:
         UA_Help = 5,
     };
 
-    static constexpr const char* kSettingsFile = "gui:Title/settings.ini";
+    static constexpr const wchar_t* kSettingsFile = L"gui:Title/settings.ini";
     static constexpr const char* kGroup = "Title";
     static constexpr float kLoadingFadeRate = 3.0f;
 

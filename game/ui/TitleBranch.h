@@ -57,5 +57,5 @@ private:
     float m_angleMax = 0.0f;
     float m_updateMult = 1.0f;
     int32_t m_group = 0;
-    vorn::aInterpolator<float> m_swing;
+    vorn::Math::aInterpolator<float> m_swing;
 };
