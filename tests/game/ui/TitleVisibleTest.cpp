@@ -3,6 +3,7 @@
 // the moon rising to its place, the profile's name on the title, "Play", the
 // loading screen again while the first room loads, and the room. Headless on
 // the recording device, then drawn by OpenGL on the offscreen driver.
+#include "engine/core/TextUtils.h"
 #include "engine/core/aRandom.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/graphics/pictures/ImageDecode.h"
@@ -182,6 +183,17 @@ TEST_F(TitleVisibleTest, HeadlessTheGameOpensOnTheLoadingScreenAndTheTitle)
     run.Play();
     EXPECT_EQ(failures.str(), "");
     EXPECT_EQ(Engine().GetTopState(), qe::QES_Playing);
+    // Every picture, text, font and particle group of the menus is there.
+    for (const std::wstring& line : log.Lines())
+    {
+        bool menus = false;
+        bool failed = false;
+        for (const wchar_t* part : {L"Title", L"Loading", L"Menu", L"GUI", L"gui:", L"Font", L"article"})
+            menus = menus || line.find(part) != std::wstring::npos;
+        for (const wchar_t* part : {L"not found", L"rror", L"lacks", L"annot", L"skipped"})
+            failed = failed || line.find(part) != std::wstring::npos;
+        EXPECT_FALSE(menus && failed) << WStringToString(line);
+    }
 }
 
 TEST(TitleVisibleGl, TheLoadingScreenTheMoonTheNameAndTheRoomAreDrawn)
