@@ -24,7 +24,7 @@ const char* const kQuestSetup = "[Inventory]\n"
                                 "RoomShowEffect=RoomShow\n"
                                 "CloseupShowEffect=CloseupEffect\n";
 
-// The engine script: the menus' fonts, pictures and texts at once, then the
+// The engine script: the cursors and the menus' fonts, pictures and texts at once, then the
 // loading screen while the rest loads, then the title, whose buttons it
 // answers; "Play" starts the story of "main.list" (its save when there is
 // one) in the game's chapter class when the game has one, behind the loading
@@ -37,6 +37,7 @@ const char* const kEngineScript =
     "\n"
     "function OnStartEngine()\n"
     "  fast = gameini ~= nil and gameini:IsFastStart()\n"
+    "  resm:AddCursorDirToTask('cursors:', '')\n"
     "  resm:AddFontDirToTask('fonts:', '')\n"
     "  resm:AddSpriteDirToTask('gui:Menu', '')\n"
     "  resm:AddStringDirToTask('gui:Menu', '')\n"
