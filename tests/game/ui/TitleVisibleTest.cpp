@@ -183,6 +183,22 @@ TEST_F(TitleVisibleTest, HeadlessTheGameOpensOnTheLoadingScreenAndTheTitle)
     run.Play();
     EXPECT_EQ(failures.str(), "");
     EXPECT_EQ(Engine().GetTopState(), qe::QES_Playing);
+
+    // Leaving the story returns to the title; its "Exit" ends the game.
+    Engine().ExitGame();
+    EXPECT_TRUE(run.Shown("Title"));
+    EXPECT_EQ(Engine().GetTopState(), qe::QES_Started);
+    for (const bool down : {false, true, false})
+    {
+        platform::HeadlessInputSystem::Frame frame;
+        frame.moveCursor = true;
+        frame.cursorX = 512;
+        frame.cursorY = 520;
+        frame.buttons[0] = down;
+        devices.Push(frame);
+        loop->Update(1.0f / 60);
+    }
+    EXPECT_EQ(Engine().GetTopState(), qe::QES_Quit);
     // Every picture, text, font and particle group of the menus is there.
     for (const std::wstring& line : log.Lines())
     {
