@@ -115,7 +115,10 @@ void CTitleScreen::PLoadSettings()
         vorn::LogLine("CTitleScreen::Init(). Cannot read gui:Title/settings.ini, the moon stays.");
         return;
     }
-    m_destination = ini.GetVector2("DestPos", vorn::aVector2(0.0f, 0.0f));
+    // A destination that is not a number would carry the moon and its particles nowhere.
+    const vorn::aVector2 destination = ini.GetVector2("DestPos", vorn::aVector2(0.0f, 0.0f));
+    if (std::isfinite(destination.x) && std::isfinite(destination.y))
+        m_destination = destination;
     // A time that is not positive (or not a number) keeps the moon at its start.
     const float moveTime = ini.GetFloat("MoveTime", 0.0f);
     m_moveTime = moveTime > 0.0f ? moveTime : 0.0f;

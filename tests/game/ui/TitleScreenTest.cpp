@@ -130,7 +130,9 @@ TEST_F(TitleScreenTest, WithoutAPositiveMoveTimeTheMoonStaysAtItsStart)
                           {"[Moon]\nDestPos=500 100\nMoveTime=0\n", 500.0f},
                           {"[Moon]\nDestPos=500 100\nMoveTime=-3\n", 500.0f},
                           {"[Moon]\nDestPos=500 100\nMoveTime=nan\n", 500.0f},
-                          {"[Moon]\nDestPos=500 100\nMoveTime=abc\n", 500.0f}};
+                          {"[Moon]\nDestPos=500 100\nMoveTime=abc\n", 500.0f},
+                          {"[Moon]\nDestPos=inf 100\n", 100.0f}, // no destination: the start
+                          {"[Moon]\nDestPos=nan nan\n", 100.0f}};
     for (const Case& c : cases)
     {
         std::filesystem::remove(fs.dir.Path() / "gui" / "Title" / "settings.ini");
