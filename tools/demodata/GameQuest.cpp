@@ -29,8 +29,8 @@ const char* const kQuestSetup = "[Inventory]\n"
 // answers; "Play" starts the story of "main.list" (its save when there is
 // one) in the game's chapter class when the game has one, behind the loading
 // screen until the first room is in. A fast start (Game.ini) goes straight
-// into the story. Leaving the story or reaching its end returns to the title,
-// or quits after a fast start.
+// into the story. Leaving the story, reaching its end or a story that does not
+// start returns to the title, or quits after a fast start.
 const char* const kEngineScript =
     "local list = 'main.list'\n"
     "local fast = false\n"
@@ -57,8 +57,13 @@ const char* const kEngineScript =
     "  return qe:PlayGame(list, class, false) or qe:PlayGame(list, class, true)\n"
     "end\n"
     "\n"
+    "local function Back()\n"
+    "  ui:CloseDialog('Loading')\n"
+    "  if fast then qe:ExitEngine() else ui:ShowDialog('Title') end\n"
+    "end\n"
+    "\n"
     "local function Story()\n"
-    "  if not Play('GameChapter') then Play('ChapterBase') end\n"
+    "  if not (Play('GameChapter') or Play('ChapterBase')) then Back() end\n"
     "end\n"
     "\n"
     "function OnEndLoadResources()\n"
@@ -80,10 +85,6 @@ const char* const kEngineScript =
     "  end\n"
     "end\n"
     "\n"
-    "local function Back()\n"
-    "  ui:CloseDialog('Loading')\n"
-    "  if fast then qe:ExitEngine() else ui:ShowDialog('Title') end\n"
-    "end\n"
     "function OnExitGame() Back() end\n"
     "function OnGameOver() Back() end\n";
 
