@@ -7,6 +7,7 @@
 #include "engine/graphics/pictures/Sprite.h"
 #include "engine/graphics/resources/aResManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -20,6 +21,13 @@ constexpr float kDegrees = 3.14159265358979f / 180.0f;
 float PFinite(float value, float fallback)
 {
     return std::isfinite(value) ? value : fallback;
+}
+
+// A swing beyond a full turn looks like none, and a range that wide would
+// overflow the random draw between its ends.
+float PAngle(float degrees)
+{
+    return std::clamp(PFinite(degrees, 0.0f), -360.0f, 360.0f) * kDegrees;
 }
 
 } // namespace
@@ -45,8 +53,8 @@ bool TitleBranch::Load(const vorn::aFileSystem::aOptionsFile& ini)
     m_rotCentre = ini.GetVector2("Rotc", vorn::aVector2(0.0f, 0.0f));
     m_group = ini.GetInt("Group", 0);
     const vorn::aVector2 angle = ini.GetVector2("Angle", vorn::aVector2(0.0f, 0.0f));
-    m_angleMin = PFinite(angle.x, 0.0f) * kDegrees;
-    m_angleMax = PFinite(angle.y, 0.0f) * kDegrees;
+    m_angleMin = PAngle(angle.x);
+    m_angleMax = PAngle(angle.y);
 
     std::vector<std::string> periods;
     vorn::SplitString(ini.GetKeyDefault("PeriodTime", std::string()), periods, ", \t");

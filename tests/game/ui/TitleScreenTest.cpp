@@ -240,6 +240,24 @@ TEST_F(TitleScreenTest, BranchesWithoutASectionOrAPositivePeriodAreSkipped)
     EXPECT_TRUE(std::isfinite(title->GetBranches()[0].GetAngle()));
 }
 
+TEST_F(TitleScreenTest, AnglesBeyondAFullTurnAreHeldToOne)
+{
+    CTitleScreen* const title =
+        LoadTitle("[Branches]\nList=wild, odd\n[wild]\nPeriodTime=1\nAngle=1e38 -1e38\nUpdateMult=1e38\n"
+                  "[odd]\nPeriodTime=1\nAngle=nan inf\n");
+    ASSERT_NE(title, nullptr);
+    ASSERT_EQ(title->GetBranches().size(), 2u);
+    for (int frame = 0; frame < 200; ++frame)
+    {
+        title->Update(0.05f);
+        for (const TitleBranch& branch : title->GetBranches())
+        {
+            EXPECT_LE(std::fabs(branch.GetAmplitude()), 360.0f * kDeg + 1e-4f);
+            EXPECT_TRUE(std::isfinite(branch.GetAngle()));
+        }
+    }
+}
+
 TEST_F(TitleScreenTest, ShownOverTheLoadingScreenItFadesItOutAndClosesIt)
 {
     CTitleScreen* const title = LoadTitle(nullptr);
