@@ -16,6 +16,8 @@
 #include "game/ui/CInGameMenu.h"
 #include "game/ui/CIntroText.h"
 #include "game/ui/CJournal.h"
+#include "game/ui/CLoadingFast.h"
+#include "game/ui/CLoadingScreen.h"
 #include "game/ui/CPageContentTask.h"
 #include "game/ui/CPageObjEmpty.h"
 #include "game/ui/CPageObjImage.h"
@@ -28,6 +30,7 @@
 #include "game/ui/CSplashImage.h"
 #include "game/ui/CSplashVideo.h"
 #include "game/ui/CVideoPlayer.h"
+#include "game/ui/CTitleScreen.h"
 
 void RegisterGameClasses()
 {
@@ -58,5 +61,8 @@ void RegisterGameClasses()
     CInGameMenu::RegisterInFactory();
     CIntroText::RegisterInFactory();
     CVideoPlayer::RegisterInFactory();
+    CLoadingScreen::RegisterInFactory();
+    CLoadingFast::RegisterInFactory();
+    CTitleScreen::RegisterInFactory();
     RegisterMinigameClasses();
 }

@@ -5,6 +5,7 @@
 #include "engine/graphics/pictures/ImageDecode.h"
 #include "engine/media/sound/aSound.h"
 #include "game/app/CGameEngine.h"
+#include "game/app/CPreferences.h"
 #include "platform/input/KeyCodes.h"
 #include "quest/world/CChapterBase.h"
 #include "quest/world/CRoomBase.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -63,7 +65,13 @@ TEST(GameLoopGl, TheSplashFadesTheRoomFollowsAndPauseDarkensIt)
         {
             std::ostringstream failures;
             GlGame game(user.Path());
-            const std::string started = game.Start();
+            // The bundled quest opens on its title; this test plays it at once, as a fast start does.
+            const std::string started = game.Start(
+                [&](CGameLoop& loop)
+                {
+                    std::ofstream(user.Path() / "Game.ini") << "[Game]\nFastStart=1\n";
+                    loop.GetPreferences()->Load(aFileSystem::aPath((user.Path() / "Game.ini").wstring()));
+                });
             if (!started.empty())
                 return started;
 

@@ -89,7 +89,7 @@ struct GateQuest
     static void QuickStart(CGameLoop& loop, const std::filesystem::path& folder)
     {
         loop.GetProfileManager()->GetCurrentProfile().SetProperty("FullScreen", "0");
-        std::ofstream(folder / "Game.ini") << "[Game]\nSplashScrEnabled=0\n";
+        std::ofstream(folder / "Game.ini") << "[Game]\nSplashScrEnabled=0\nFastStart=1\n";
         loop.GetPreferences()->Load(aFileSystem::aPath((folder / "Game.ini").wstring()));
     }
     // After it: plays until the gate is shown. Empty when it is, else why not.

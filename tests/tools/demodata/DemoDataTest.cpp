@@ -119,7 +119,8 @@ TEST_F(DemoDataTest, TheArchiveMountsAndHoldsTheWholeTree)
     const std::vector<std::string> files = TreeFiles();
     // What the game and the tests read by name: a file of each part of the data.
     for (const char* const needed :
-         {"Cursors/arrow.cur", "Fonts/Main.font", "GUI/game.gui", "GUI/speak.gui",
+         {"Cursors/arrow.cur", "Fonts/Main.font", "GUI/Menu/menu.strings", "GUI/Title/settings.ini", "GUI/game.gui",
+          "GUI/loading.gui", "GUI/speak.gui", "GUI/title.gui",
           "Images/GamePanel/close_style_bot.png", "Images/_Common/arrow_dir.png", "Particles/hint.psys",
           "Particles/hint_start.psys_group", "Particles/star.psys", "Pictures/Anims/candle.anim",
           "Pictures/Inventory/icons.sprites", "Pictures/Masks/gate_door.mask", "Sounds/Transitions/creak.wav",
