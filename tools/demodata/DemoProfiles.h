@@ -3,6 +3,13 @@
 #include <filesystem>
 #include <string>
 
-// The options screen, its pop-up hint and the three profile dialogs for the
-// demo quest: their GUI file, pictures and strings, written into the data folder.
+namespace vorn::tools
+{
+
+// The options screen, its pop-up hint, the message box and the three profile
+// dialogs: their GUI file "GUI/profiles.gui" (panels drawn by shapes, texts in
+// the font "Main"), the strings of "_Common" and "Options" under "Strings/",
+// and the volume test sound, written into the data folder.
 bool MakeProfilesData(const std::filesystem::path& folder, std::string& error);
+
+} // namespace vorn::tools
