@@ -1,11 +1,7 @@
 #include "tools/demodata/DemoProfiles.h"
 
-#include "engine/core/ByteOrder.h"
 #include "tools/fontbuild/PngFile.h"
 
-#include <cmath>
-#include <cstdint>
-#include <vector>
 
 namespace vorn::tools
 {
@@ -82,44 +78,13 @@ const char* const kOptionStrings = "\xEF\xBB\xBF"
                                    "hint.chk_fullscreen = \"Play on the whole screen\"\n"
                                    "hint.chk_vsync = \"Wait for the screen between frames\"\n";
 
-// A quarter second of a soft bell for the volume test: 22050 Hz, 16-bit mono.
-std::vector<uint8_t> PBellWav()
-{
-    const uint32_t rate = 22050;
-    const uint32_t count = rate / 4;
-    std::vector<uint8_t> wav;
-    const auto tag = [&wav](const char* text) { wav.insert(wav.end(), text, text + 4); };
-    tag("RIFF");
-    vorn::AppendLE32(wav, 36 + count * 2);
-    tag("WAVE");
-    tag("fmt ");
-    vorn::AppendLE32(wav, 16);
-    vorn::AppendLE16(wav, 1);
-    vorn::AppendLE16(wav, 1);
-    vorn::AppendLE32(wav, rate);
-    vorn::AppendLE32(wav, rate * 2);
-    vorn::AppendLE16(wav, 2);
-    vorn::AppendLE16(wav, 16);
-    tag("data");
-    vorn::AppendLE32(wav, count * 2);
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        const float t = float(i) / float(rate);
-        const float sample = 0.3f * std::exp(-12.0f * t) * std::sin(2.0f * 3.14159265f * 660.0f * t);
-        vorn::AppendLE16(wav, uint16_t(int16_t(std::lround(sample * 32767.0f))));
-    }
-    return wav;
-}
-
 } // namespace
 
 bool MakeProfilesData(const fs::path& folder, std::string& error)
 {
-    // The test sound is read by its bytes, whatever its extension says.
     return WriteText(folder / "GUI" / "profiles.gui", kProfilesGui, error) &&
            WriteText(folder / "Strings" / "_Common" / "profiles.strings", kCommonStrings, error) &&
-           WriteText(folder / "Strings" / "Options" / "hints.strings", kOptionStrings, error) &&
-           WriteBytes(folder / "Sounds" / "test_volume.ogg", PBellWav(), error);
+           WriteText(folder / "Strings" / "Options" / "hints.strings", kOptionStrings, error);
 }
 
 } // namespace vorn::tools

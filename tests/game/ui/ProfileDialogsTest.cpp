@@ -165,6 +165,19 @@ TEST_F(ProfileListTest, DoubleClickingTheCurrentRowClosesWithoutLoading)
     EXPECT_EQ(profiles.GetCurrentProfile().GetProperty("MusicVolume"), "0.125") << "not loaded again";
 }
 
+TEST_F(ProfileListTest, ChoosingTheDefaultNamesRowBeforeAnyProfileIsLoadedLoadsIt)
+{
+    Start({"Anna", "Player"});
+    ASSERT_EQ(profiles.GetState(), qe::PMS_NoneChosen);
+    ASSERT_FALSE(profiles.IsProfileSelected());
+    list->Show();
+    ASSERT_EQ(list->GetSelected(), 1) << "the default name matches a stored profile";
+    Click(Part("DialogProfiles", "close"));
+    EXPECT_FALSE(list->IsShown());
+    EXPECT_TRUE(profiles.IsProfileSelected()) << "loaded, so that it is saved later";
+    EXPECT_EQ(ReadBytes(folder.Path() / "current_profile.txt").rfind("Player", 0), 0u);
+}
+
 TEST_F(ProfileListTest, AProfileThatCannotBeLoadedKeepsTheListAndTellsThePlayer)
 {
     Start({"Anna", "Bob"}, "Anna");
