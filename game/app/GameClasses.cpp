@@ -17,6 +17,8 @@
 #include "game/ui/CGameMode.h"
 #include "game/ui/CGamePanel.h"
 #include "game/ui/CJournal.h"
+#include "game/ui/CLoadingFast.h"
+#include "game/ui/CLoadingScreen.h"
 #include "game/ui/CPageContentTask.h"
 #include "game/ui/CPageObjEmpty.h"
 #include "game/ui/CPageObjImage.h"
@@ -28,6 +30,7 @@
 #include "game/ui/CSolve.h"
 #include "game/ui/CSplashImage.h"
 #include "game/ui/CSplashVideo.h"
+#include "game/ui/CTitleScreen.h"
 
 void RegisterGameClasses()
 {
@@ -58,5 +61,8 @@ void RegisterGameClasses()
     CDialogProfiles::RegisterInFactory();
     CDialogProfileNew::RegisterInFactory();
     CDialogProfileDel::RegisterInFactory();
+    CLoadingScreen::RegisterInFactory();
+    CLoadingFast::RegisterInFactory();
+    CTitleScreen::RegisterInFactory();
     RegisterMinigameClasses();
 }

@@ -1,6 +1,7 @@
 #include "tools/demodata/GameQuest.h"
 
 #include "engine/core/ByteOrder.h"
+#include "tools/demodata/DemoTitle.h"
 #include "tools/demodata/TheoraWriter.h"
 #include "tools/fontbuild/PngFile.h"
 
@@ -23,15 +24,31 @@ const char* const kQuestSetup = "[Inventory]\n"
                                 "RoomShowEffect=RoomShow\n"
                                 "CloseupShowEffect=CloseupEffect\n";
 
-// The engine script: the dialogs and the resources, then the story of
-// "main.list" (its save when there is one), in the game's chapter class when
-// the game has one. Leaving the story or reaching its end quits.
+// The engine script: the menus' fonts, pictures and texts at once, then the
+// loading screen while the rest loads, then the title, whose buttons it
+// answers; "Play" starts the story of "main.list" (its save when there is
+// one) in the game's chapter class when the game has one, behind the loading
+// screen until the first room is in. A fast start (Game.ini) goes straight
+// into the story. Leaving the story or reaching its end returns to the title,
+// or quits after a fast start.
 const char* const kEngineScript =
     "local list = 'main.list'\n"
+    "local fast = false\n"
     "\n"
     "function OnStartEngine()\n"
+    "  fast = gameini ~= nil and gameini:IsFastStart()\n"
+    "  resm:AddFontDirToTask('fonts:', '')\n"
+    "  resm:AddSpriteDirToTask('gui:Menu', '')\n"
+    "  resm:AddStringDirToTask('gui:Menu', '')\n"
+    "  resm:AddSpriteDirToTask('gui:Title/Sparks', 'Title')\n"
+    "  resm:LoadTasksAtOnce()\n"
     "  ui:LoadAndCreateDialogs('gui:game.gui')\n"
+    "  ui:LoadAndCreateDialogs('gui:loading.gui')\n"
+    "  if not fast then ui:ShowDialog('Loading') end\n"
     "  resm:AddSpriteDirToTask('images:GamePanel', 'GamePanel')\n"
+    "  resm:AddSpriteDirToTask('gui:Title', 'Title')\n"
+    "  resm:AddParticleGroupDirToTask('gui:Title', 'Title')\n"
+    "  resm:AddStringDirToTask('gui:Title', 'Title')\n"
     "  qe:StartLoading()\n"
     "end\n"
     "\n"
@@ -39,16 +56,52 @@ const char* const kEngineScript =
     "  return qe:PlayGame(list, class, false) or qe:PlayGame(list, class, true)\n"
     "end\n"
     "\n"
-    "function OnEndLoadResources()\n"
+    "local function Story()\n"
     "  if not Play('GameChapter') then Play('ChapterBase') end\n"
     "end\n"
     "\n"
-    "function OnExitGame() qe:ExitEngine() end\n"
-    "function OnGameOver() qe:ExitEngine() end\n";
+    "function OnEndLoadResources()\n"
+    "  ui:LoadAndCreateDialogs('gui:title.gui')\n"
+    "  if fast then Story() else ui:ShowDialog('Title') end\n"
+    "end\n"
+    "\n"
+    "function OnDialogEvent_Title(title, action)\n"
+    "  if action == title.STATE_ClickPlay then\n"
+    "    title:Close()\n"
+    "    ui:ShowDialog('Loading')\n"
+    "    Story()\n"
+    "  elseif action == title.STATE_ClickProfiles then\n"
+    "    ui:ShowDialog('DialogProfiles')\n"
+    "  elseif action == title.STATE_ClickOptions then\n"
+    "    ui:ShowDialog('DialogOptions')\n"
+    "  elseif action == title.STATE_ClickExit then\n"
+    "    qe:ExitEngine()\n"
+    "  end\n"
+    "end\n"
+    "\n"
+    "local function Back()\n"
+    "  ui:CloseDialog('Loading')\n"
+    "  if fast then qe:ExitEngine() else ui:ShowDialog('Title') end\n"
+    "end\n"
+    "function OnExitGame() Back() end\n"
+    "function OnGameOver() Back() end\n";
 
-// The chapter opens on the gate; the jump loads the room first.
+// The chapter opens on the gate; the jump loads the room first, behind the
+// loading screen. Later loads show the fast screen, and a restored game drops
+// the loading screen.
 const char* const kChapterScript = "function OnStart()\n"
                                    "  chapter:JumpRoom('Gate')\n"
+                                   "end\n"
+                                   "function OnStartLoadRooms()\n"
+                                   "  local loading = ui:GetDialog('Loading')\n"
+                                   "  if not (loading and loading:IsShown()) then ui:ShowDialog('LoadingFast') end\n"
+                                   "end\n"
+                                   "function OnEndLoadRooms()\n"
+                                   "  ui:CloseDialog('Loading')\n"
+                                   "  ui:CloseDialog('LoadingFast')\n"
+                                   "end\n"
+                                   "function OnGameRestored()\n"
+                                   "  ui:CloseDialog('Loading')\n"
                                    "end\n";
 
 // The gate: the door opens the well close-up, the coin leads to the field, and
@@ -239,7 +292,9 @@ const char* const kGameSettings = "[TaskPanel]\n"
                                   "SolveTime=180\n"
                                   "EnableSolve=0\n"
                                   "[Profiles]\n"
-                                  "Count=10\n";
+                                  "Count=10\n"
+                                  "[FastLoading]\n"
+                                  "ShowMessageTime=0.5\n";
 
 const char* const kBrandingSettings = "[image]\n"
                                       "ResourceName=logo\n"
@@ -313,7 +368,7 @@ bool MakeGameQuest(const fs::path& folder, std::string& error)
            WriteBytes(folder / "Sounds" / "Transitions" / "creak.wav", PCreakWav(), error) &&
            WriteText(folder / "Sounds" / "Transitions" / "transitions.ini", kTransitions, error) &&
            WriteText(folder / "GUI" / "game.gui", kGameGui, error) &&
-           WriteText(folder / "game_settings.ini", kGameSettings, error);
+           WriteText(folder / "game_settings.ini", kGameSettings, error) && MakeTitleData(folder, error);
 }
 
 bool MakeBranding(const fs::path& folder, std::string& error)

@@ -66,7 +66,8 @@ protected:
 TEST_F(GameEngineTest, TheEngineScriptSeesThePreferencesAsGameini)
 {
     ASSERT_TRUE(Start());
-    EXPECT_EQ(Eval("return gameini:IsFastStart()"), "false");
+    // The fixture's preferences start fast.
+    EXPECT_EQ(Eval("return gameini:IsFastStart()"), "true");
     EXPECT_EQ(Eval("return gameini == nil"), "false");
 }
 

@@ -6,6 +6,7 @@
 #include "engine/media/sound/aSound.h"
 #include "game/app/CGameEngine.h"
 #include "game/app/CGameLoop.h"
+#include "game/app/CPreferences.h"
 #include "platform/headless/HeadlessInputSystem.h"
 #include "platform/headless/ManualAudioOutput.h"
 #include "quest/script/CProfileManager.h"
@@ -73,6 +74,9 @@ protected:
         loop = dynamic_cast<CGameLoop*>(IGameLoop::GetInstance());
         EXPECT_NE(loop, nullptr);
         loop->SetSleepFunction([this](uint32_t ms) { sleeps.push_back(ms); });
+        // The bundled quest opens on its title; these tests play it at once, as a fast start does.
+        quest.Write("FastStart.ini", "[Game]\nFastStart=1\n");
+        EXPECT_TRUE(loop->GetPreferences()->Load(aFileSystem::aPath(quest.Path().wstring() + L"/FastStart.ini")));
         return *loop;
     }
 

@@ -7,6 +7,7 @@
 #include "engine/media/sound/aSound.h"
 #include "game/app/CGameEngine.h"
 #include "game/app/CGameLoop.h"
+#include "game/app/CPreferences.h"
 #include "platform/headless/HeadlessInputSystem.h"
 #include "platform/headless/ManualAudioOutput.h"
 #include "platform/input/KeyCodes.h"
@@ -70,6 +71,10 @@ public:
         loop = dynamic_cast<CGameLoop*>(IGameLoop::GetInstance());
         loop->SetSleepFunction([](uint32_t) {});
         loop->GetProfileManager()->GetCurrentProfile().SetProperty("FullScreen", "0");
+        // The bundled quest opens on its title; this test plays it at once, as a fast start does.
+        m_quest.Write("Game.ini", "[Game]\nFastStart=1\n");
+        if (!loop->GetPreferences()->Load(aFileSystem::aPath((m_quest.Path() / "Game.ini").wstring())))
+            return "no fast start";
         return InitGameLoop() ? "" : "the second stage failed";
     }
 
@@ -125,6 +130,7 @@ private:
     }
 
     OffscreenWindow m_window;
+    TempDir m_quest;
     platform::audio::ManualAudioOutput m_output{48000};
     platform::HeadlessInputSystem m_devices;
     fs::path m_shots;

@@ -430,7 +430,7 @@ TEST_F(GameLoopTest, LosingTheFocusShowsPauseAndPausesTheSoundUntilTheFirstActiv
     EXPECT_TRUE(pause->IsShown());
     EXPECT_TRUE(aSound::GetEngine().GetGlobalPause());
     // On top of its siblings.
-    const std::vector<GUI::Widget*>& windows = pause->GetWindow()->GetParent()->GetChildren();
+    const std::vector<GUI::Widget*>& windows = pause->GetWindow()->GetParent()->GetRenderOrder();
     EXPECT_EQ(windows.back(), pause->GetWindow());
 
     loop->OnActivate(true);

@@ -1,0 +1,323 @@
+// The bundled game as a player meets it, without a fast start: the loading
+// screen with its bar while the resources load, the title that takes it over,
+// the moon rising to its place, the profile's name on the title, "Play", the
+// loading screen again while the first room loads, and the room. Headless on
+// the recording device, then drawn by OpenGL on the offscreen driver.
+#include "engine/core/TextUtils.h"
+#include "engine/core/aRandom.h"
+#include "engine/core/fs/aFileSystem.h"
+#include "engine/graphics/pictures/ImageDecode.h"
+#include "engine/gui/Widget.h"
+#include "game/app/CGameChapter.h"
+#include "game/app/CGameLoop.h"
+#include "game/app/CPreferences.h"
+#include "game/ui/CTitleScreen.h"
+#include "quest/script/CProfileManager.h"
+#include "quest/world/CRoomBase.h"
+#include "tests/engine/graphics/GlServerRig.h"
+#include "tests/game/app/GameLoopFixture.h"
+#include "tests/game/ui/DrawnSprites.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <string>
+
+namespace vorn::test
+{
+namespace
+{
+
+// Where the bundled title puts things (tools/demodata/DemoTitle.cpp).
+constexpr int32_t kMoonEndX = 700;
+constexpr int32_t kMoonEndY = 90;
+constexpr uint32_t kMoonColour = 0xFFF4ECC8u;
+constexpr uint32_t kBackdropTop = 0xFF101828u;
+
+// Runs the bundled game's start from the second stage on: frame drives one
+// frame (dt, the left button, the cursor), check looks at each stage by name
+// and reports what is wrong.
+class TitleRun
+{
+public:
+    using FrameFn = std::function<void(float dt, bool down, int32_t x, int32_t y)>;
+    using CheckFn = std::function<void(const std::string& stage)>;
+
+    TitleRun(CGameLoop& loop, FrameFn frame, CheckFn check, std::ostream& failures)
+        : m_loop(loop), m_frame(std::move(frame)), m_check(std::move(check)), m_failures(failures)
+    {
+    }
+
+    qe::CDialogManager& Ui() const { return m_loop.GetEngine()->GetDialogManager(); }
+    bool Shown(const char* name) const
+    {
+        const qe::CDialogBase* const dialog = Ui().GetDialog(name);
+        return dialog != nullptr && dialog->IsShown();
+    }
+    CTitleScreen* Title() const { return dynamic_cast<CTitleScreen*>(Ui().GetDialog("Title")); }
+    std::string Room() const
+    {
+        const auto& chapter = m_loop.GetEngine()->GetCurrentChapter();
+        return chapter && chapter->GetCurrentRoom() && chapter->GetTopState() == 2 ? chapter->GetCurrentRoom()->GetName()
+                                                                                    : "";
+    }
+
+    void Play()
+    {
+        // The particles draw from the engine generator: the same run every time.
+        SeedRandom(5);
+        m_frame(0.0f, false, 0, 0);
+        if (!Shown("Loading") || Shown("Title"))
+            m_failures << "the start does not show the loading screen alone; ";
+        m_check("loading");
+
+        if (!Until([&] { return Shown("Title") && !Shown("Loading"); }, 900))
+        {
+            m_failures << "the title does not take over; ";
+            return;
+        }
+        m_check("title");
+        for (int i = 0; i < 400; ++i)
+            m_frame(1.0f / 60, false, 0, 0);
+        if (Title()->GetElapsed() != Title()->GetMoveTime())
+            m_failures << "the moon is still moving; ";
+        m_check("moon");
+
+        // A profile made meanwhile is named when the title shows again.
+        if (!m_loop.GetProfileManager()->CreateProfile("Anna", true))
+            m_failures << "no profile Anna; ";
+        Title()->Close();
+        Title()->Show();
+        if (Title()->GetProfileNameWidget()->GetText() != L"Welcome, Anna")
+            m_failures << "the label is not the prefix and the name; ";
+        m_check("name");
+
+        // "Play": the title goes, the loading screen covers the room's load.
+        for (const bool down : {false, true, false})
+            m_frame(1.0f / 60, down, 512, 320);
+        if (Shown("Title") || !Shown("Loading"))
+            m_failures << "Play does not lead to the loading screen; ";
+        if (!Until([&] { return Room() == "Gate"; }, 900))
+        {
+            m_failures << "the first room does not come; ";
+            return;
+        }
+        if (Shown("Loading") || Shown("LoadingFast"))
+            m_failures << "a loading screen stays over the room; ";
+        for (int i = 0; i < 5; ++i)
+            m_frame(1.0f / 60, false, 0, 0);
+        m_check("room");
+    }
+
+private:
+    template <class Done> bool Until(Done done, int cap)
+    {
+        for (int i = 0; i < cap && !done(); ++i)
+            m_frame(1.0f / 60, false, 0, 0);
+        return done();
+    }
+
+    CGameLoop& m_loop;
+    FrameFn m_frame;
+    CheckFn m_check;
+    std::ostream& m_failures;
+};
+
+// The bundled quest's own "Game.ini": no splashes and no fast start.
+bool UseTitleStart(CGameLoop& loop, TempDir& folder)
+{
+    folder.Write("Game.ini", "[Game]\nSplashScrEnabled=0\nFastStart=0\n");
+    return loop.GetPreferences()->Load(aFileSystem::aPath((folder.Path() / "Game.ini").wstring()));
+}
+
+class TitleVisibleTest : public GameLoopTest
+{
+protected:
+    bool Drew(float x, float y, float w, float h) const { return DrewSprite(*machine, x, y, w, h); }
+    // The widest sprite drawn with its corner at (x, y); 0 for none.
+    float WidthAt(float x, float y) const
+    {
+        float widest = 0.0f;
+        for (const DrawnSprite& s : DrawnSprites(*machine))
+            if (s.x == x && s.y == y)
+                widest = std::max(widest, s.w);
+        return widest;
+    }
+};
+
+} // namespace
+
+TEST_F(TitleVisibleTest, HeadlessTheGameOpensOnTheLoadingScreenAndTheTitle)
+{
+    Create();
+    ASSERT_TRUE(UseTitleStart(*loop, quest));
+    Profile().SetProperty("FullScreen", "0");
+    ASSERT_TRUE(InitGameLoop());
+    std::ostringstream failures;
+    TitleRun run(
+        *loop,
+        [&](float dt, bool down, int32_t x, int32_t y)
+        {
+            platform::HeadlessInputSystem::Frame frame;
+            frame.moveCursor = x > 0;
+            frame.cursorX = x;
+            frame.cursorY = y;
+            frame.buttons[0] = down;
+            devices.Push(frame);
+            machine->ClearCalls();
+            loop->Update(dt);
+            loop->Render();
+        },
+        [&](const std::string& stage)
+        {
+            if (stage == "loading" && !(WidthAt(312, 600) <= 400.0f && Drew(0, 0, 1024, 768)))
+                failures << "no backdrop or a bar wider than its picture; ";
+            if (stage == "moon" && !Drew(kMoonEndX, kMoonEndY, 64, 64))
+                failures << "no moon at its end; ";
+            if (stage == "room" && Drew(312, 600, 400, 16))
+                failures << "the bar is drawn over the room; ";
+        },
+        failures);
+    run.Play();
+    EXPECT_EQ(failures.str(), "");
+    EXPECT_EQ(Engine().GetTopState(), qe::QES_Playing);
+    // Every picture, text, font and particle group of the menus is there.
+    for (const std::wstring& line : log.Lines())
+    {
+        bool menus = false;
+        bool failed = false;
+        for (const wchar_t* part : {L"Title", L"Loading", L"Menu", L"GUI", L"gui:", L"Font", L"article"})
+            menus = menus || line.find(part) != std::wstring::npos;
+        for (const wchar_t* part : {L"not found", L"rror", L"lacks", L"annot", L"skipped"})
+            failed = failed || line.find(part) != std::wstring::npos;
+        EXPECT_FALSE(menus && failed) << WStringToString(line);
+    }
+}
+
+TEST(TitleVisibleGl, TheLoadingScreenTheMoonTheNameAndTheRoomAreDrawn)
+{
+    TempDir user;
+    setenv("XDG_DATA_HOME", user.Path().c_str(), 1);
+    ExpectInOffscreenChild(
+        "title drawn",
+        [&]() -> std::string
+        {
+            std::ostringstream failures;
+            RegisterClassesUpToGame();
+            OffscreenWindow window;
+            platform::audio::ManualAudioOutput output{48000};
+            platform::HeadlessInputSystem devices;
+            platform::audio::SetAudioOutput(&output);
+            platform::SetInputSystem(&devices);
+            const std::string opened = window.Open(L"title");
+            if (!opened.empty())
+                return opened;
+            TempDir quest;
+            if (!CreateGameLoop())
+                return "no game loop";
+            auto* const loop = dynamic_cast<CGameLoop*>(IGameLoop::GetInstance());
+            loop->SetSleepFunction([](uint32_t) {});
+            loop->GetProfileManager()->GetCurrentProfile().SetProperty("FullScreen", "0");
+            if (!UseTitleStart(*loop, quest) || !InitGameLoop())
+                return "the second stage failed";
+
+            // A frame drawn as the loop draws it, read back before it ends.
+            const auto read = [&](const std::function<void(const std::vector<uint32_t>&)>& look)
+            {
+                aGraphServer& server = *loop->GetGraphServer();
+                if (!server.beginScene())
+                {
+                    failures << "no frame; ";
+                    return;
+                }
+                loop->GetEngine()->Render();
+                std::vector<uint32_t> pixels;
+                if (platform::gfx::Failed(
+                        server.GetDevice()->ReadPixels(nullptr, platform::gfx::LockArea{0, 0, 1024, 768}, pixels)) ||
+                    pixels.size() != 1024u * 768u)
+                    failures << "not read; ";
+                else
+                    look(pixels);
+                server.endScene();
+            };
+            const auto expect = [&](const std::vector<uint32_t>& pixels, uint32_t x, uint32_t y, uint32_t colour,
+                                    int tolerance, const char* what)
+            {
+                const uint32_t got = pixels[size_t(y) * 1024 + x];
+                if (!ChannelsNear(got, colour, tolerance, 3))
+                    failures << PixelMismatch(what, x, y, got, colour);
+            };
+            std::vector<uint32_t> nameless;
+            TitleRun run(
+                *loop,
+                [&](float dt, bool down, int32_t x, int32_t y)
+                {
+                    // Game pixels to window pixels: the window need not be the game's size.
+                    const aFramePlacement placed = loop->GetGraphServer()->GetFramePlacement();
+                    platform::HeadlessInputSystem::Frame frame;
+                    frame.moveCursor = x > 0;
+                    frame.cursorX = placed.x + x * placed.width / placed.gameWidth;
+                    frame.cursorY = placed.y + y * placed.height / placed.gameHeight;
+                    frame.buttons[0] = down;
+                    devices.Push(frame);
+                    loop->Update(dt);
+                    loop->Render();
+                },
+                [&](const std::string& stage)
+                {
+                    if (stage == "loading")
+                        read([&](const auto& pixels) { expect(pixels, 20, 20, kBackdropTop, 3, "backdrop"); });
+                    if (stage == "moon")
+                        read(
+                            [&](const auto& pixels)
+                            {
+                                expect(pixels, kMoonEndX + 32, kMoonEndY + 32, kMoonColour, 24, "the moon at its end");
+                                nameless = pixels;
+                            });
+                    if (stage == "name")
+                        read(
+                            [&](const auto& pixels)
+                            {
+                                // Nothing moved since: only the label differs.
+                                int changed = 0;
+                                for (uint32_t y = 20; y < 50; ++y)
+                                    for (uint32_t x = 24; x < 504; ++x)
+                                        changed += pixels[y * 1024 + x] != nameless[y * 1024 + x] ? 1 : 0;
+                                if (changed < 50)
+                                    failures << "the name is not drawn (" << changed << " pixels); ";
+                            });
+                    if (stage == "room")
+                    {
+                        uint8_t* bytes = nullptr;
+                        uint32_t size = 0;
+                        DecodedPicture gate;
+                        std::string reason;
+                        if (!aFileSystem::LoadFile(
+                                aFileSystem::aPath(L"gamedata:_Locations\\Village\\Gate\\Images\\gate.png"), bytes,
+                                size) ||
+                            !DecodePicture(bytes, size, gate, reason))
+                        {
+                            failures << "no gate picture " << reason << "; ";
+                            return;
+                        }
+                        delete[] bytes;
+                        const aVector2 at = loop->GetEngine()->GetCurrentChapter()->GetCurrentRoom()->GetPosition();
+                        const uint32_t x = 50 + uint32_t(at.x), y = 50 + uint32_t(at.y);
+                        read([&](const auto& pixels)
+                             { expect(pixels, x, y, gate.argb[50 * gate.width + 50], 4, "the room"); });
+                    }
+                },
+                failures);
+            run.Play();
+            DestroyGameLoop();
+            aSound::GetEngine().Release();
+            platform::SetInputSystem(nullptr);
+            platform::audio::SetAudioOutput(nullptr);
+            return failures.str();
+        });
+    unsetenv("XDG_DATA_HOME");
+}
+
+} // namespace vorn::test
