@@ -189,13 +189,13 @@ void CDialogOptions::Serialize(aSerializeUnit& unit, uint8_t version)
     qe::SerializeDialogBase(unit, *this);
     const bool reading = unit.GetMode() == aSerializeUnit::ModeRead;
     float multiplier = m_multiplier;
-    unit.SerializeBytes(&multiplier, sizeof multiplier);
+    vorn::aSerialize::SerializeFloat(unit, multiplier);
     uint32_t count = static_cast<uint32_t>(m_stack.size());
     unit.SerializeSize(count);
     if (!reading)
     {
         for (float entry : m_stack)
-            unit.SerializeBytes(&entry, sizeof entry);
+            vorn::aSerialize::SerializeFloat(unit, entry);
         return;
     }
     unit.CheckCount(count, sizeof(float));
@@ -205,7 +205,7 @@ void CDialogOptions::Serialize(aSerializeUnit& unit, uint8_t version)
     for (uint32_t i = 0; i < count; ++i)
     {
         float entry = 0.0f;
-        unit.SerializeBytes(&entry, sizeof entry);
+        vorn::aSerialize::SerializeFloat(unit, entry);
         if (!PIsMultiplier(entry))
             throw aSerializeException(aSerializeException::BadSize, L"CDialogOptions: ambient multiplier");
         stack.push_back(entry);

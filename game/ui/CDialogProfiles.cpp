@@ -10,6 +10,7 @@
 #include "game/ui/CDialogOptions.h"
 #include "game/ui/CDialogProfileDel.h"
 #include "game/ui/CDialogProfileNew.h"
+#include "game/ui/CTitleScreen.h"
 #include "game/ui/DialogWidgets.h"
 #include "quest/script/CProfileManager.h"
 #include "quest/script/PlayerNames.h"
@@ -263,9 +264,8 @@ void CDialogProfiles::PShowMessage(const std::string& captionId) const
 
 void CDialogProfiles::PRefreshTitleName() const
 {
-    const qe::CDialogManager* const ui = qe::CDialogManager::GetInstance();
-    qe::CDialogBase* const title = ui != nullptr ? ui->GetDialog("Title") : nullptr;
-    (void)title;
+    if (CTitleScreen* const title = CDMHelper::GetDialog<CTitleScreen>())
+        title->SetProfileName(qe::PlayerNameToPath(PCurrentName()));
 }
 
 int CDialogProfiles::OnDialogEvent(qe::CDialogBase* dialog, int32_t code, void*)

@@ -2,6 +2,7 @@
 
 #include "engine/core/fs/Utf.h"
 #include "engine/core/fs/aFSCore.h"
+#include "engine/core/serialize/SerializeValues.h"
 #include "engine/core/serialize/aSerializeUnit.h"
 #include "engine/gui/Checkbox.h"
 #include "engine/gui/Slider.h"
@@ -309,11 +310,11 @@ TEST_F(DialogOptionsTest, SavesTheMultiplierAndItsStackAndRejectsDamagedSections
         aSerializeUnit damaged(aSerializeUnit::ModeWrite);
         qe::SerializeDialogBase(damaged, dialog);
         float multiplier = c.multiplier;
-        damaged.SerializeBytes(&multiplier, 4);
+        vorn::aSerialize::SerializeFloat(damaged, multiplier);
         uint32_t count = c.count;
         damaged.SerializeSize(count);
         for (float entry : c.entries)
-            damaged.SerializeBytes(&entry, 4);
+            vorn::aSerialize::SerializeFloat(damaged, entry);
         damaged.Finish();
         damaged.Rewind();
         EXPECT_THROW(

@@ -154,6 +154,29 @@ TEST_F(ProfileListTest, ChoosingAnotherRowSelectsItsProfileAndAppliesItsOptions)
     EXPECT_EQ(ReadBytes(folder.Path() / "current_profile.txt").rfind("Bob", 0), 0u);
 }
 
+TEST_F(ProfileListTest, ClosingTheListRefreshesTheNameOnTheTitleEvenUnshown)
+{
+    Start({"Anna", "Zo\xC3\xAB"}, "Anna");
+    Load("window Title\n{\n  AreaRect 0 0 1024 768\n  statictext ProfileName\n  {\n    AreaRect 10 10 300 30\n"
+         "  }\n}\n",
+         "title.gui");
+    resources.AddResource("profile_name_prefix", "Title", std::make_shared<vorn::aStringResource>(L"Player: "));
+    ASSERT_NE(ui->GetDialog("Title"), nullptr);
+    list->Show();
+    vorn::GUI::MouseEventArgs dbl(list->GetRow(1));
+    list->GetRow(1)->LaunchEvent("DoubleClick", dbl);
+    EXPECT_EQ(Part("Title", "ProfileName")->GetText(), L"Player: Zo\u00EB");
+    // A first start closes the list it never showed, and still refreshes.
+    std::filesystem::remove_all(folder.Path());
+    std::filesystem::create_directories(folder.Path());
+    InitProfiles();
+    ASSERT_EQ(profiles.GetState(), qe::PMS_NoProfiles);
+    list->CheckDefaultProfile();
+    CreateNamed(L"Anna");
+    EXPECT_FALSE(list->IsShown());
+    EXPECT_EQ(Part("Title", "ProfileName")->GetText(), L"Player: Anna");
+}
+
 TEST_F(ProfileListTest, DoubleClickingTheCurrentRowClosesWithoutLoading)
 {
     Start({"Anna", "Bob"}, "Anna");
