@@ -10,6 +10,10 @@
 #include "game/app/CItemHint.h"
 #include "game/app/CRoomShow.h"
 #include "game/minigames/MinigameClasses.h"
+#include "game/ui/CDialogOptions.h"
+#include "game/ui/CDialogProfileDel.h"
+#include "game/ui/CDialogProfileNew.h"
+#include "game/ui/CDialogProfiles.h"
 #include "game/ui/CGameMode.h"
 #include "game/ui/CGamePanel.h"
 #include "game/ui/CHintMG.h"
@@ -26,6 +30,7 @@
 #include "game/ui/CPersSpeakTop.h"
 #include "game/ui/CPickItemToJournal.h"
 #include "game/ui/CPickItems.h"
+#include "game/ui/CPopUpHint.h"
 #include "game/ui/CSolve.h"
 #include "game/ui/CSplashImage.h"
 #include "game/ui/CSplashVideo.h"
@@ -61,6 +66,11 @@ void RegisterGameClasses()
     CInGameMenu::RegisterInFactory();
     CIntroText::RegisterInFactory();
     CVideoPlayer::RegisterInFactory();
+    CDialogOptions::RegisterInFactory();
+    CPopUpHint::RegisterInFactory();
+    CDialogProfiles::RegisterInFactory();
+    CDialogProfileNew::RegisterInFactory();
+    CDialogProfileDel::RegisterInFactory();
     CLoadingScreen::RegisterInFactory();
     CLoadingFast::RegisterInFactory();
     CTitleScreen::RegisterInFactory();

@@ -2,29 +2,96 @@
 
 #include "quest/script/CDialogBase.h"
 
+#include <cstdint>
+#include <deque>
+#include <memory>
+
+namespace vorn
+{
+class aSound;
+}
+
 namespace vorn::GUI
 {
 class Checkbox;
+class Slider;
 }
 
-// The options screen. For now only its full-screen box, which the game loop
-// and the game engine refresh; the rest of the screen comes with its own
-// change, and so does its registration.
+// The options screen: three volume sliders (effects, music, ambient sounds)
+// that act on the sound while dragged, and four check boxes (full screen,
+// custom cursors, vertical sync, wide screen). Every setting is a property of
+// the current profile: OK stores and applies them, Cancel puts the volumes
+// back. Scripts scale the ambient volume by a multiplier kept on a small stack.
 class CDialogOptions : public qe::CDialogBase
 {
     VORN_FACTORY_CLASS(CDialogOptions, qe::CDialogBase, "DialogOptions")
 
 public:
-    CDialogOptions() = default;
-    CDialogOptions(const CDialogOptions&) = default;
-    ~CDialogOptions() override = default;
+    CDialogOptions();
+    // The copy shares no sound and has no widgets until its own Init.
+    CDialogOptions(const CDialogOptions& other);
+    ~CDialogOptions() override;
 
+    // Binds the buttons and sliders; a widget that is missing or of another
+    // class is logged once, and what needs it is skipped.
+    void Init(Widget* window) override;
+    // The base part (nested), the multiplier, then the stack, top first.
+    void Serialize(vorn::aSerialize::aSerializeUnit& unit, uint8_t version) override;
+    // Closes when open; the ambient volume follows the restored multiplier.
+    void OnGameRestored() override;
+    void GetMetaTable(lua_State* L) override;
+    // Tracks the pop-up hint.
+    void Update(float dt) override;
+    // Loads the profile's settings into the widgets, then the base Show.
+    void Show() override;
+    // The base Close, then the pop-up hint closes.
+    void Close() override;
+    // The base first; 1 (OK) stores and applies, 0 (Cancel) restores the volumes.
+    void SetUserAction(int32_t code) override;
+
+    // The profile's settings to the sound groups and the graphics server; the
+    // profile is then saved (the only write of it).
+    void ApplySettings();
     // Checks "chk_fullscreen" when the current profile's "FullScreen" is on.
     void LoadFullScreenCheck();
     // Enables "chk_fullscreen" exactly when the graphics server can switch modes.
     void UpdateFullScreenCheck();
 
+    // Script operations on the ambient multiplier.
+    void ChangeAmbientVolMult(double multiplier);
+    void RestoreAmbientVol();
+    void ResetAmbientVol();
+    // "~Ambients~" = the profile's ambient volume x the multiplier.
+    void ApplyAmbientVolume() const;
+
+    float GetAmbientMultiplier() const { return m_multiplier; }
+    const std::deque<float>& GetMultiplierStack() const { return m_stack; }
+    bool IsFullScreenNoticePending() const { return m_noticePending; }
+    vorn::aSound* GetAmbientTestSound() const { return m_ambientTest.get(); }
+
+    static void RegisterLuaClass(lua_State* L);
+
 private:
-    // Null without a window or such a check box (another class counts as none).
-    vorn::GUI::Checkbox* PFullScreenCheck() const;
+    void PLoadFromProfile();
+    void PSaveToProfile();
+    void PRestoreVolumes();
+    void PCheckFullScreenNotice();
+    bool POnSoundChanged(const EventArgs& args);
+    bool POnSoundReleased(const EventArgs& args);
+    bool POnMusicChanged(const EventArgs& args);
+    bool POnAmbientChanged(const EventArgs& args);
+    bool POnAmbientReleased(const EventArgs& args);
+
+    vorn::GUI::Slider* m_sound = nullptr;
+    vorn::GUI::Slider* m_music = nullptr;
+    vorn::GUI::Slider* m_ambients = nullptr;
+    vorn::GUI::Checkbox* m_fullScreen = nullptr;
+    vorn::GUI::Checkbox* m_cursor = nullptr;
+    vorn::GUI::Checkbox* m_vsync = nullptr;
+    vorn::GUI::Checkbox* m_wide = nullptr;
+    vorn::aSound* m_effectsTest = nullptr;
+    std::unique_ptr<vorn::aSound> m_ambientTest;
+    bool m_noticePending = true;
+    float m_multiplier = 1.0f;
+    std::deque<float> m_stack; // front = top
 };

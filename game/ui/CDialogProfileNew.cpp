@@ -1,0 +1,114 @@
+#include "game/ui/CDialogProfileNew.h"
+
+#include "engine/core/ILog.h"
+#include "engine/core/TextUtils.h"
+#include "engine/gui/EditBox.h"
+#include "engine/gui/Server.h"
+#include "engine/gui/Widget.h"
+#include "game/ui/CGameSettings.h"
+#include "game/ui/DialogWidgets.h"
+#include "quest/script/CProfileManager.h"
+#include "quest/script/PlayerNames.h"
+
+#include <algorithm>
+#include <vector>
+
+std::wstring TrimTrailingBlanks(const std::wstring& text)
+{
+    const size_t end = text.find_last_not_of(L" \t");
+    return end == std::wstring::npos ? std::wstring() : text.substr(0, end + 1);
+}
+
+size_t ListedProfileCount(size_t available)
+{
+    const CGameSettings* const settings = CGameSettings::GetInstance();
+    const int32_t limit = settings != nullptr ? settings->ProfilesCount : CGameSettings().ProfilesCount;
+    return limit <= 0 ? 0 : std::min(available, static_cast<size_t>(limit));
+}
+
+void CDialogProfileNew::Init(Widget* window)
+{
+    CDialogBase::Init(window);
+    m_edit = nullptr;
+    m_existMessage = m_cancel = m_ok = nullptr;
+    if (window == nullptr)
+        return;
+    std::string missing;
+    m_ok = FindDialogWidget(window, "dlg_new_prof_ok", missing);
+    m_cancel = FindDialogWidget(window, "dlg_new_prof_cancel", missing);
+    RegisterButton(m_ok, "Click", 1, true);
+    RegisterButton(m_cancel, "Click", 2, true);
+    Widget* const edit = FindDialogWidget(window, "profile_edit_name", missing);
+    m_edit = dynamic_cast<vorn::GUI::Editbox*>(edit);
+    if (edit != nullptr && m_edit == nullptr)
+        missing += (missing.empty() ? "" : ", ") + std::string("profile_edit_name (not an edit box)");
+    m_existMessage = FindDialogWidget(window, "profile_exist_msg", missing);
+    if (m_edit != nullptr)
+        SubscribeEvent(m_edit, "TextChanged", &CDialogProfileNew::POnTextChanged);
+    if (!missing.empty())
+        vorn::LogLine("CDialogProfileNew::Init(). Dialog \"" + GetName() + "\" lacks " + missing + ".");
+}
+
+void CDialogProfileNew::Show()
+{
+    CDialogBase::Show();
+    if (vorn::GUI::Server* const gui = vorn::GUI::Server::GetInstance(); gui != nullptr && m_edit != nullptr)
+        gui->SetFocus(m_edit);
+    Validate();
+}
+
+bool CDialogProfileNew::POnTextChanged(const EventArgs&)
+{
+    Validate();
+    return true;
+}
+
+std::string CDialogProfileNew::GetEnteredName() const
+{
+    return m_edit != nullptr ? qe::PlayerNameFromPath(TrimTrailingBlanks(m_edit->GetText())) : std::string();
+}
+
+void CDialogProfileNew::SetEnteredName(const std::string& name)
+{
+    SetEnteredText(qe::PlayerNameToPath(name));
+}
+
+std::wstring CDialogProfileNew::GetEnteredText() const
+{
+    return m_edit != nullptr ? m_edit->GetText() : std::wstring();
+}
+
+void CDialogProfileNew::SetEnteredText(const std::wstring& text)
+{
+    if (m_edit != nullptr)
+        m_edit->SetText(text);
+    Validate();
+}
+
+void CDialogProfileNew::Validate()
+{
+    const std::wstring entered = m_edit != nullptr ? TrimTrailingBlanks(m_edit->GetText()) : std::wstring();
+    bool taken = false;
+    if (const qe::CProfileManager* const manager = qe::CProfileManager::GetInstance(); manager != nullptr)
+    {
+        std::vector<std::string> names;
+        manager->GetProfileList(names);
+        names.resize(ListedProfileCount(names.size()));
+        for (const std::string& name : names)
+            taken = taken || vorn::EqualNoCaseW(qe::PlayerNameToPath(name), entered);
+    }
+    if (m_ok != nullptr)
+        m_ok->SetEnabled(!entered.empty() && !taken);
+    if (m_existMessage != nullptr)
+        m_existMessage->SetVisible(taken);
+}
+
+bool CDialogProfileNew::IsOkEnabled() const
+{
+    return m_ok != nullptr && m_ok->IsEnabled(true);
+}
+
+bool CDialogProfileNew::IsExistMessageShown() const
+{
+    return m_existMessage != nullptr && m_existMessage->IsVisible(true);
+}

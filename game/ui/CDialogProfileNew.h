@@ -1,0 +1,54 @@
+#pragma once
+
+#include "quest/script/CDialogBase.h"
+
+#include <cstddef>
+#include <string>
+
+namespace vorn::GUI
+{
+class Editbox;
+}
+
+// The new-profile dialog: an edit box for the name with OK and Cancel. OK is
+// enabled only for a name that is not blank and not taken (matched without
+// regard to case among the names listed); "profile_exist_msg" tells a taken
+// name. The profile list carries out the creation when this dialog closes.
+class CDialogProfileNew : public qe::CDialogBase
+{
+    VORN_FACTORY_CLASS(CDialogProfileNew, qe::CDialogBase, "DialogProfileNew")
+
+public:
+    CDialogProfileNew() = default;
+    CDialogProfileNew(const CDialogProfileNew&) = default;
+    ~CDialogProfileNew() override = default;
+
+    void Init(Widget* window) override;
+    // The base Show, the focus to the edit box, then Validate.
+    void Show() override;
+
+    // The edit box's text with trailing blanks removed (UTF-8).
+    std::string GetEnteredName() const;
+    // Sets the edit box's text (UTF-8) and validates it.
+    void SetEnteredName(const std::string& name);
+    // The edit box's text as typed.
+    std::wstring GetEnteredText() const;
+    void SetEnteredText(const std::wstring& text);
+    void Validate();
+
+    bool IsOkEnabled() const;
+    bool IsExistMessageShown() const;
+
+private:
+    bool POnTextChanged(const EventArgs& args);
+
+    vorn::GUI::Editbox* m_edit = nullptr;
+    Widget* m_existMessage = nullptr;
+    Widget* m_cancel = nullptr;
+    Widget* m_ok = nullptr;
+};
+
+// Trailing spaces and tabs removed.
+std::wstring TrimTrailingBlanks(const std::wstring& text);
+// How many of that many stored profiles are listed: the game settings' "Count" at most.
+size_t ListedProfileCount(size_t available);

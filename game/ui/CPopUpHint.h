@@ -1,0 +1,57 @@
+#pragma once
+
+#include "quest/script/CDialogBase.h"
+
+#include <cstdint>
+#include <string>
+
+namespace vorn::GUI
+{
+class StaticText;
+}
+
+// The tooltip of the options screen: while the options are open and the mouse
+// rests 0.3 seconds over a widget that has a string "hint." + its name (group
+// "Options"), a small window with that text fades in above the widget. It
+// opens once per widget until the mouse moves off and back.
+class CPopUpHint : public qe::CDialogBase
+{
+    VORN_FACTORY_CLASS(CPopUpHint, qe::CDialogBase, "PopUpHint")
+
+public:
+    CPopUpHint() = default;
+    CPopUpHint(const CPopUpHint&) = default;
+    ~CPopUpHint() override = default;
+
+    // Finds "info_text" (a static text); without one it is logged once and
+    // the hint never opens.
+    void Init(Widget* window) override;
+    void Update(float dt) override;
+    // The base Close; the rest time starts again.
+    void Close() override;
+
+    // The hover tracking that opens the hint (only while it is hidden).
+    void Track(float dt);
+    // Places the window above (or below) the anchor and fades it in.
+    void Open(int32_t x, int32_t y, int32_t width, const std::wstring& text);
+
+    int32_t GetOpenX() const { return m_openX; }
+    int32_t GetOpenY() const { return m_openY; }
+    float GetRestTime() const { return m_restTime; }
+    float GetFade() const { return m_fade; }
+    const Widget* GetOwner() const { return m_owner; }
+
+private:
+    // The rest time from the mouse position; true when the mouse did not move.
+    void PUpdateRest(float dt);
+    static bool PLeftButtonDown();
+
+    vorn::GUI::StaticText* m_text = nullptr;
+    int32_t m_openX = -1;
+    int32_t m_openY = -1;
+    int32_t m_lastX = -1;
+    int32_t m_lastY = -1;
+    float m_restTime = 0.0f;
+    Widget* m_owner = nullptr;
+    float m_fade = 0.0f;
+};

@@ -1,0 +1,158 @@
+#include "game/ui/CPopUpHint.h"
+
+#include "engine/core/serialize/aSerializeUnit.h"
+#include "game/ui/CDialogOptions.h"
+#include "tests/game/ui/ProfileDialogsFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace game::test
+{
+namespace
+{
+
+class PopUpHintTest : public ProfileDialogsTest
+{
+protected:
+    PopUpHintTest()
+    {
+        InitProfiles();
+        Load(kOptionsGui, "options.gui");
+        options = dynamic_cast<CDialogOptions*>(ui->GetDialog("DialogOptions"));
+        hint = dynamic_cast<CPopUpHint*>(ui->GetDialog("PopUpHint"));
+        resources.AddResource("hint.chk_vsync", "Options", std::make_shared<vorn::aStringResource>(L"Vertical sync"));
+        resources.AddResource("hint.sld_sound", "Options", std::make_shared<vorn::aStringResource>(L"Effects"));
+        resources.AddResource("hint.opt_cancel", "Options", std::make_shared<vorn::aStringResource>(L"Cancel"));
+    }
+
+    // One frame of dt with the mouse at (x, y), the left button held or not.
+    void Frame(float dt, int32_t x, int32_t y, bool held = false, bool right = false)
+    {
+        vorn::platform::HeadlessInputSystem::Frame frame;
+        frame.moveCursor = true;
+        frame.cursorX = x;
+        frame.cursorY = y;
+        frame.buttons[0] = held;
+        frame.buttons[1] = right;
+        devices.Push(frame);
+        input->Update();
+        ui->Update(dt);
+    }
+    // Frames of 0.1 s at (x, y); the first moves the mouse there.
+    void Rest(int frames, int32_t x, int32_t y)
+    {
+        for (int i = 0; i < frames; ++i)
+            Frame(0.1f, x, y);
+    }
+
+    CDialogOptions* options = nullptr;
+    CPopUpHint* hint = nullptr;
+};
+
+TEST_F(PopUpHintTest, RestingOverAWidgetWithAHintOpensItAboveAndFadesItIn)
+{
+    ASSERT_NE(options, nullptr);
+    ASSERT_NE(hint, nullptr);
+    options->Show();
+    // chk_vsync: screen (220, 320), 20 x 20; anchor (230, 315).
+    Rest(3, 225, 325);
+    EXPECT_FALSE(hint->IsShown()) << "0.2 seconds at rest";
+    Frame(0.1f, 225, 325);
+    ASSERT_TRUE(hint->IsShown()) << "0.3 seconds at rest";
+    EXPECT_EQ(hint->GetOpenX(), 230);
+    EXPECT_EQ(hint->GetOpenY(), 315);
+    EXPECT_EQ(hint->GetOwner(), Part("DialogOptions", "chk_vsync"));
+    EXPECT_EQ(Part("PopUpHint", "info_text")->GetText(), L"Vertical sync");
+    const vorn::Rect& area = hint->GetWindow()->GetArea();
+    EXPECT_EQ(area.y + area.h, 315 - 2) << "above the anchor";
+    EXPECT_EQ(area.x, 230 - area.w / 2);
+    EXPECT_EQ(area.w, Part("PopUpHint", "info_text")->GetArea().w + 16);
+    // It opened at alpha 0 and faded for the rest of that frame: 0.2 seconds in all.
+    EXPECT_FLOAT_EQ(hint->GetWindow()->GetAlpha(), 0.5f);
+    Frame(0.05f, 225, 325);
+    EXPECT_FLOAT_EQ(hint->GetWindow()->GetAlpha(), 0.75f);
+    Frame(0.1f, 225, 325);
+    EXPECT_FLOAT_EQ(hint->GetWindow()->GetAlpha(), 1.0f);
+    EXPECT_FLOAT_EQ(hint->GetFade(), 1.0f);
+}
+
+TEST_F(PopUpHintTest, AButtonClosesItAndItReopensOnlyAfterTheMouseLeftAndCameBack)
+{
+    options->Show();
+    Rest(5, 225, 325);
+    ASSERT_TRUE(hint->IsShown());
+    Frame(0.1f, 225, 325, true);
+    EXPECT_FALSE(hint->IsShown()) << "a press closes";
+    Frame(0.1f, 225, 325);
+    Rest(10, 225, 325);
+    EXPECT_FALSE(hint->IsShown()) << "not again over the same widget";
+    Rest(5, 600, 700); // off every hinted widget
+    EXPECT_FALSE(hint->IsShown());
+    Rest(5, 226, 326);
+    EXPECT_TRUE(hint->IsShown()) << "back again";
+    Frame(0.1f, 226, 326, false, true);
+    EXPECT_FALSE(hint->IsShown()) << "the right button closes too";
+    // Moving off the owner closes an open hint.
+    Rest(5, 600, 700);
+    Rest(5, 225, 325);
+    ASSERT_TRUE(hint->IsShown());
+    Frame(0.1f, 600, 700);
+    EXPECT_FALSE(hint->IsShown());
+    EXPECT_EQ(hint->GetOwner(), nullptr);
+}
+
+TEST_F(PopUpHintTest, NearTheTopItOpensBelowAndNearTheEdgeItStaysOnScreen)
+{
+    options->SetPosition(800, -30);
+    options->Show();
+    // sld_sound: screen (820, 10), 300 x 20; anchor (970, 5): no room above.
+    Rest(5, 900, 15);
+    ASSERT_TRUE(hint->IsShown());
+    const vorn::Rect& area = hint->GetWindow()->GetArea();
+    ASSERT_GT(area.h, 3);
+    EXPECT_EQ(area.y, 5 + 24);
+    EXPECT_EQ(area.x + area.w, 1024) << "kept inside the screen's right edge";
+}
+
+TEST_F(PopUpHintTest, NothingOpensWithoutAHintStringOrWhileTheOptionsAreClosed)
+{
+    Rest(10, 225, 325);
+    EXPECT_FALSE(hint->IsShown()) << "the options are closed";
+    options->Show();
+    Rest(10, 225, 265); // chk_wide has no hint string
+    EXPECT_FALSE(hint->IsShown());
+    Rest(5, 225, 325);
+    EXPECT_TRUE(hint->IsShown());
+    options->Close();
+    EXPECT_FALSE(hint->IsShown()) << "closing the options closes the hint";
+}
+
+TEST_F(PopUpHintTest, AWindowWithoutInfoTextIsLoggedOnceAndNeverBreaks)
+{
+    ui.reset();
+    ui = std::make_unique<qe::CDialogManager>();
+    tracing = false;
+    log.Clear();
+    Load(std::string(kOptionsGui, std::string(kOptionsGui).find("window PopUpHint")) +
+             "window PopUpHint\n{\n  AreaRect 0 0 300 40\n  widget info_text\n  {\n  }\n}\n",
+         "bare.gui");
+    EXPECT_TRUE(log.Contains("CPopUpHint::Init(). Dialog \"PopUpHint\" lacks info_text (not a static text)."));
+    auto* const bare = dynamic_cast<CPopUpHint*>(ui->GetDialog("PopUpHint"));
+    ASSERT_NE(bare, nullptr);
+    ui->GetDialog("DialogOptions")->Show();
+    Rest(5, 225, 325);
+    EXPECT_TRUE(bare->IsShown());
+    vorn::aSerialize::aSerializeUnit unit(vorn::aSerialize::aSerializeUnit::ModeWrite);
+    bare->Serialize(unit, 0);
+    unit.Finish();
+    vorn::aSerialize::aSerializeUnit base(vorn::aSerialize::aSerializeUnit::ModeWrite);
+    bare->qe::CDialogBase::Serialize(base, 0);
+    base.Finish();
+    EXPECT_EQ(unit.GetData(), base.GetData()) << "the base fields only, unnested";
+    EXPECT_EQ(unit.GetData().size(), 7u);
+}
+
+} // namespace
+} // namespace game::test

@@ -1,0 +1,380 @@
+#include "game/ui/CDialogProfileDel.h"
+#include "game/ui/CDialogProfileNew.h"
+#include "game/ui/CDialogProfiles.h"
+
+#include "engine/core/fs/Utf.h"
+#include "engine/gui/StaticText.h"
+#include "game/ui/CDialogOptions.h"
+#include "quest/script/CLuaScript.h"
+#include "tests/game/ui/ProfileDialogsFixture.h"
+#include "tests/quest/script/ScriptFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace game::test
+{
+namespace
+{
+
+class ProfileListTest : public ProfileDialogsTest
+{
+protected:
+    // Stores the profiles, starts the profile manager over them and loads the dialogs.
+    void Start(const std::vector<std::string>& names, const std::string& last = std::string())
+    {
+        InitProfiles();
+        for (const std::string& name : names)
+            StoreProfile(name);
+        if (!last.empty())
+            folder.Write("current_profile.txt", last + "\r\n");
+        InitProfiles();
+        Load(std::string(kOptionsGui) + kProfilesGui, "profiles.gui");
+        list = dynamic_cast<CDialogProfiles*>(ui->GetDialog("DialogProfiles"));
+        created = dynamic_cast<CDialogProfileNew*>(ui->GetDialog("DialogProfileNew"));
+        deleted = dynamic_cast<CDialogProfileDel*>(ui->GetDialog("DialogProfileDel"));
+        ASSERT_NE(list, nullptr);
+        ASSERT_NE(created, nullptr);
+        ASSERT_NE(deleted, nullptr);
+        resources.AddResource("bad_newprofile", "_Common", std::make_shared<vorn::aStringResource>(L"bad new"));
+        resources.AddResource("bad_currentprofile", "_Common",
+                              std::make_shared<vorn::aStringResource>(L"bad current"));
+    }
+
+    std::wstring Caption() { return Part("DialogOk", "Caption")->GetText(); }
+    bool Enabled(const char* dialog, const char* name) { return Part(dialog, name)->IsEnabled(false); }
+    std::vector<std::string> Rows() const
+    {
+        std::vector<std::string> out;
+        for (size_t i = 0; i < list->GetRowCount(); ++i)
+            out.push_back(vorn::Utf16ToUtf8(list->GetRow(i)->GetText()));
+        return out;
+    }
+    std::string Current() { return profiles.GetCurrentProfile().GetName(); }
+    // Types into the new-profile dialog and presses OK.
+    void CreateNamed(const std::wstring& text)
+    {
+        created->SetEnteredText(text);
+        Click(Part("DialogProfileNew", "dlg_new_prof_ok"));
+    }
+
+    CDialogProfiles* list = nullptr;
+    CDialogProfileNew* created = nullptr;
+    CDialogProfileDel* deleted = nullptr;
+};
+
+TEST_F(ProfileListTest, TheNewNameIsCheckedAgainstTheListedNamesWithoutRegardToCase)
+{
+    Start({"Anna", "\xC3\x84rwin"}, "Anna");
+    created->Show();
+    struct Case
+    {
+        const wchar_t* typed;
+        bool ok;
+        bool taken;
+    };
+    const Case cases[] = {
+        {L"anna ", false, true},  {L"Anna2", true, false},    {L"   ", false, false}, {L"", false, false},
+        {L"ANNA\t", false, true}, {L" anna", true, false},    {L"\u00E4rwin", false, true},
+        {L"arwin", true, false},  {L"Zo\u00EB", true, false},
+    };
+    for (const Case& c : cases)
+    {
+        created->SetEnteredText(c.typed);
+        EXPECT_EQ(created->IsOkEnabled(), c.ok) << vorn::Utf16ToUtf8(c.typed);
+        EXPECT_EQ(created->IsExistMessageShown(), c.taken) << vorn::Utf16ToUtf8(c.typed);
+    }
+    settings.ProfilesCount = 0;
+    created->SetEnteredText(L"anna");
+    EXPECT_TRUE(created->IsOkEnabled()) << "only the listed names count";
+}
+
+TEST_F(ProfileListTest, TheListHoldsAtMostTheSettingsCountAndOffersNewOnlyBelowIt)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 11; ++i)
+        names.push_back("P" + std::to_string(i));
+    Start(names, "P3");
+    list->Show();
+    EXPECT_EQ(list->GetRowCount(), 10u);
+    EXPECT_FALSE(Enabled("DialogProfiles", "new_profile"));
+    ASSERT_EQ(list->GetNames().size(), 10u);
+    for (size_t i = 0; i < list->GetRowCount(); ++i)
+    {
+        const vorn::GUI::Widget* const row = list->GetRow(i);
+        EXPECT_EQ(row->GetName(), "ProfileCopyTemplate_" + std::to_string(i));
+        EXPECT_EQ(vorn::Utf16ToUtf8(row->GetText()), list->GetNames()[i]);
+        EXPECT_EQ(row->GetArea().y, static_cast<int>(30 * i)) << "the template's Tag is the row step";
+        EXPECT_EQ(row->GetTag(), static_cast<int>(i));
+        EXPECT_TRUE(row->IsVisible(true));
+        EXPECT_EQ(row->GetParent(), Part("DialogProfiles", "ProfilesView"));
+    }
+    settings.ProfilesCount = 12;
+    list->Close();
+    list->Show();
+    EXPECT_EQ(list->GetRowCount(), 11u);
+    EXPECT_TRUE(Enabled("DialogProfiles", "new_profile"));
+}
+
+TEST_F(ProfileListTest, TheCurrentProfileIsSelectedAndHighlighted)
+{
+    Start({"Anna", "Bob", "Zo\xC3\xAB"}, "Bob");
+    list->Show();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Anna", "Bob", "Zo\xC3\xAB"}));
+    ASSERT_EQ(list->GetSelected(), 1);
+    const auto color = [this](size_t i) {
+        return dynamic_cast<vorn::GUI::StaticText*>(list->GetRow(i))->GetTextNormalColor();
+    };
+    EXPECT_EQ(color(1), CDialogProfiles::kSelectedColor);
+    EXPECT_EQ(color(0), 0xFF102030u);
+    EXPECT_TRUE(Enabled("DialogProfiles", "del_profile"));
+    EXPECT_TRUE(Enabled("DialogProfiles", "close"));
+    vorn::GUI::MouseEventArgs down(list->GetRow(2));
+    list->GetRow(2)->LaunchEvent("MouseDown", down);
+    EXPECT_EQ(list->GetSelected(), 2);
+    EXPECT_EQ(color(2), CDialogProfiles::kSelectedColor);
+    EXPECT_EQ(color(1), 0xFF102030u);
+}
+
+TEST_F(ProfileListTest, ChoosingAnotherRowSelectsItsProfileAndAppliesItsOptions)
+{
+    InitProfiles();
+    StoreProfile("Bob", {{"MusicVolume", "0.75"}});
+    Start({"Anna"}, "Anna");
+    list->Show();
+    ASSERT_EQ(list->GetNames(), (std::vector<std::string>{"Anna", "Bob"}));
+    vorn::GUI::MouseEventArgs dbl(list->GetRow(1));
+    list->GetRow(1)->LaunchEvent("DoubleClick", dbl);
+    EXPECT_EQ(Current(), "Bob");
+    EXPECT_FALSE(list->IsShown());
+    EXPECT_FLOAT_EQ(GroupVolume("~Music~"), 0.75f) << "the profile's options are applied";
+    EXPECT_EQ(ReadBytes(folder.Path() / "current_profile.txt").rfind("Bob", 0), 0u);
+}
+
+TEST_F(ProfileListTest, ClosingTheListRefreshesTheNameOnTheTitleEvenUnshown)
+{
+    Start({"Anna", "Zo\xC3\xAB"}, "Anna");
+    Load("window Title\n{\n  AreaRect 0 0 1024 768\n  statictext ProfileName\n  {\n    AreaRect 10 10 300 30\n"
+         "  }\n}\n",
+         "title.gui");
+    resources.AddResource("profile_name_prefix", "Title", std::make_shared<vorn::aStringResource>(L"Player: "));
+    ASSERT_NE(ui->GetDialog("Title"), nullptr);
+    list->Show();
+    vorn::GUI::MouseEventArgs dbl(list->GetRow(1));
+    list->GetRow(1)->LaunchEvent("DoubleClick", dbl);
+    EXPECT_EQ(Part("Title", "ProfileName")->GetText(), L"Player: Zo\u00EB");
+    // A first start closes the list it never showed, and still refreshes.
+    std::filesystem::remove_all(folder.Path());
+    std::filesystem::create_directories(folder.Path());
+    InitProfiles();
+    ASSERT_EQ(profiles.GetState(), qe::PMS_NoProfiles);
+    list->CheckDefaultProfile();
+    CreateNamed(L"Anna");
+    EXPECT_FALSE(list->IsShown());
+    EXPECT_EQ(Part("Title", "ProfileName")->GetText(), L"Player: Anna");
+}
+
+TEST_F(ProfileListTest, DoubleClickingTheCurrentRowClosesWithoutLoading)
+{
+    Start({"Anna", "Bob"}, "Anna");
+    profiles.GetCurrentProfile().SetPropertyFloat("MusicVolume", 0.125f); // not on disk
+    list->Show();
+    vorn::GUI::MouseEventArgs dbl(list->GetRow(0));
+    list->GetRow(0)->LaunchEvent("DoubleClick", dbl);
+    EXPECT_FALSE(list->IsShown());
+    EXPECT_EQ(profiles.GetCurrentProfile().GetProperty("MusicVolume"), "0.125") << "not loaded again";
+}
+
+TEST_F(ProfileListTest, ChoosingTheDefaultNamesRowBeforeAnyProfileIsLoadedLoadsIt)
+{
+    Start({"Anna", "Player"});
+    ASSERT_EQ(profiles.GetState(), qe::PMS_NoneChosen);
+    ASSERT_FALSE(profiles.IsProfileSelected());
+    list->Show();
+    ASSERT_EQ(list->GetSelected(), 1) << "the default name matches a stored profile";
+    Click(Part("DialogProfiles", "close"));
+    EXPECT_FALSE(list->IsShown());
+    EXPECT_TRUE(profiles.IsProfileSelected()) << "loaded, so that it is saved later";
+    EXPECT_EQ(ReadBytes(folder.Path() / "current_profile.txt").rfind("Player", 0), 0u);
+}
+
+TEST_F(ProfileListTest, AProfileThatCannotBeLoadedKeepsTheListAndTellsThePlayer)
+{
+    Start({"Anna", "Bob"}, "Anna");
+    folder.Write("Bob/Bob.profile", "damaged");
+    list->Show();
+    vorn::GUI::MouseEventArgs down(list->GetRow(1));
+    list->GetRow(1)->LaunchEvent("MouseDown", down);
+    Click(Part("DialogProfiles", "close"));
+    EXPECT_TRUE(list->IsShown());
+    EXPECT_EQ(Current(), "Anna");
+    EXPECT_TRUE(ui->GetDialog("DialogOk")->IsShown());
+    EXPECT_EQ(Caption(), L"bad current");
+    EXPECT_EQ(list->GetSelected(), -1);
+    EXPECT_FALSE(Enabled("DialogProfiles", "close"));
+}
+
+TEST_F(ProfileListTest, DeletingTheSelectedProfileLeavesNoSelection)
+{
+    Start({"Anna", "Bob"}, "Anna");
+    list->Show();
+    vorn::GUI::MouseEventArgs down(list->GetRow(1));
+    list->GetRow(1)->LaunchEvent("MouseDown", down);
+    Click(Part("DialogProfiles", "del_profile"));
+    EXPECT_TRUE(deleted->IsShown());
+    EXPECT_EQ(Part("DialogProfileDel", "profile_del_name")->GetText(), L"Bob");
+    Click(Part("DialogProfileDel", "dlg_del_prof_cancel"));
+    EXPECT_EQ(list->GetRowCount(), 2u) << "cancel deletes nothing";
+    Click(Part("DialogProfiles", "del_profile"));
+    Click(Part("DialogProfileDel", "dlg_del_prof_ok"));
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "Bob"));
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Anna"}));
+    EXPECT_EQ(list->GetSelected(), -1);
+    EXPECT_FALSE(Enabled("DialogProfiles", "del_profile"));
+    EXPECT_FALSE(Enabled("DialogProfiles", "close"));
+}
+
+TEST_F(ProfileListTest, NewFromTheListCreatesWithoutSelectingAndRefusedNamesChangeNothing)
+{
+    Start({"Anna"}, "Anna");
+    list->Show();
+    Click(Part("DialogProfiles", "new_profile"));
+    ASSERT_TRUE(created->IsShown());
+    EXPECT_EQ(created->GetWindow()->GetArea().x, deleted->GetWindow()->GetArea().x);
+    EXPECT_EQ(created->GetWindow()->GetArea().y, 200);
+    EXPECT_EQ(created->GetEnteredText(), L"");
+    CreateNamed(L" Zo\u00EB  ");
+    EXPECT_EQ(Rows(), (std::vector<std::string>{" Zo\xC3\xAB", "Anna"}));
+    EXPECT_EQ(list->GetSelected(), 0) << "the new row is selected";
+    EXPECT_EQ(Current(), "Anna") << "but not made current";
+    EXPECT_TRUE(std::filesystem::exists(ProfileFile(" Zo\xC3\xAB")));
+
+    for (const std::wstring& bad : {std::wstring(L".."), std::wstring(L"a/b"), std::wstring(L"c:x"),
+                                     std::wstring(300, L'n')})
+    {
+        log.Clear();
+        Click(Part("DialogProfiles", "new_profile"));
+        CreateNamed(bad);
+        EXPECT_EQ(list->GetNames().size(), 2u) << vorn::Utf16ToUtf8(bad);
+        EXPECT_TRUE(log.Contains("CDialogProfiles::OnDialogEvent(). Profile ")) << vorn::Utf16ToUtf8(bad);
+        EXPECT_FALSE(created->IsShown());
+        EXPECT_FALSE(ui->GetDialog("DialogOk")->IsShown());
+    }
+    EXPECT_EQ(Current(), "Anna");
+    std::vector<std::string> stored;
+    profiles.GetProfileList(stored);
+    EXPECT_EQ(stored.size(), 2u);
+}
+
+TEST_F(ProfileListTest, AFirstStartAsksAgainForARefusedNameAndWritesTheChosenOne)
+{
+    Start({});
+    ASSERT_EQ(profiles.GetState(), qe::PMS_NoProfiles);
+    EXPECT_TRUE(list->CheckDefaultProfile());
+    ASSERT_TRUE(created->IsShown());
+    EXPECT_EQ(created->GetWindow()->GetArea().x, 312) << "placed at its window's Tag";
+    EXPECT_EQ(created->GetEnteredText(), L"Player");
+    for (const std::wstring& bad : {std::wstring(L".."), std::wstring(L"a/b"), std::wstring(L"c:x"),
+                                     std::wstring(300, L'n')})
+    {
+        CreateNamed(bad);
+        EXPECT_TRUE(created->IsShown()) << vorn::Utf16ToUtf8(bad);
+        EXPECT_EQ(created->GetEnteredText(), bad) << "the typed text stays";
+        EXPECT_TRUE(ui->GetDialog("DialogOk")->IsShown());
+        EXPECT_EQ(Caption(), L"bad new");
+        EXPECT_EQ(Shown().back(), "DialogOk") << "the message is over the dialog";
+        ui->GetDialog("DialogOk")->Close();
+        std::vector<std::string> stored;
+        profiles.GetProfileList(stored);
+        EXPECT_TRUE(stored.empty());
+    }
+    CreateNamed(L"Anna");
+    EXPECT_FALSE(created->IsShown());
+    EXPECT_EQ(Current(), "Anna");
+    EXPECT_TRUE(profiles.IsProfileSelected());
+    EXPECT_TRUE(std::filesystem::exists(ProfileFile("Anna")));
+    EXPECT_FALSE(profiles.GetCurrentProfile().IsChanged()) << "written";
+    EXPECT_EQ(ReadBytes(folder.Path() / "current_profile.txt").rfind("Anna", 0), 0u);
+}
+
+TEST_F(ProfileListTest, CancellingTheFirstStartWritesTheDefaultProfile)
+{
+    Start({});
+    list->CheckDefaultProfile();
+    Click(Part("DialogProfileNew", "dlg_new_prof_cancel"));
+    EXPECT_EQ(Current(), "Player");
+    EXPECT_TRUE(profiles.IsProfileSelected());
+    EXPECT_TRUE(std::filesystem::exists(ProfileFile("Player")));
+}
+
+TEST_F(ProfileListTest, TheStartUpStateDecidesWhatOpens)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> names;
+        const char* last;
+        qe::ProfileManagerState state;
+        bool opened;
+        bool listShown;
+        bool message;
+    };
+    const Case cases[] = {
+        {"the last profile loaded", {"Anna"}, "Anna", qe::PMS_LastLoaded, false, false, false},
+        {"the last profile failed", {"Anna"}, "Gone", qe::PMS_LastFailed, true, true, true},
+        {"profiles but none chosen", {"Anna"}, "", qe::PMS_NoneChosen, true, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        ui = std::make_unique<qe::CDialogManager>();
+        tracing = false;
+        std::filesystem::remove_all(folder.Path());
+        std::filesystem::create_directories(folder.Path());
+        Start(c.names, c.last);
+        ASSERT_EQ(profiles.GetState(), c.state) << c.what;
+        qe::CLuaScript script;
+        script.Init();
+        lua_State* const L = script.GetState();
+        qe::LuaPushObject(L, list);
+        lua_setglobal(L, "profiles");
+        const std::string opened = c.opened ? "true" : "false";
+        const qe::test::LuaCase lua[] = {
+            {"return profiles:GetProfileManResult()", c.state == qe::PMS_LastLoaded ? "false" : "true"},
+            {"return profiles:CheckDefaultProfile()", opened.c_str()},
+        };
+        qe::test::ExpectLuaCases(L, lua);
+        EXPECT_EQ(list->IsShown(), c.listShown) << c.what;
+        EXPECT_EQ(ui->GetDialog("DialogOk")->IsShown(), c.message) << c.what;
+    }
+}
+
+TEST_F(ProfileListTest, WindowsLackingWidgetsAreLoggedOnceEach)
+{
+    InitProfiles();
+    const std::string gui = "window DialogProfiles\n{\n  AreaRect 0 0 100 100\n"
+                            "  widget ProfilesView\n  {\n    widget ProfileCopyTemplate\n    {\n    }\n  }\n}\n"
+                            "window DialogProfileNew\n{\n  AreaRect 0 0 100 100\n"
+                            "  statictext profile_edit_name\n  {\n  }\n}\n"
+                            "window DialogProfileDel\n{\n  AreaRect 0 0 100 100\n}\n";
+    Load(gui, "bare.gui");
+    for (const char* start : {"CDialogProfiles::Init(). Dialog \"DialogProfiles\" lacks del_profile, close, "
+                              "new_profile, a static text ProfileCopyTemplate.",
+                              "CDialogProfileNew::Init(). Dialog \"DialogProfileNew\" lacks dlg_new_prof_ok, "
+                              "dlg_new_prof_cancel, profile_edit_name (not an edit box), profile_exist_msg.",
+                              "CDialogProfileDel::Init(). Dialog \"DialogProfileDel\" lacks dlg_del_prof_ok, "
+                              "dlg_del_prof_cancel, profile_del_name."})
+        EXPECT_TRUE(log.Contains(start)) << start;
+    auto* const bare = dynamic_cast<CDialogProfiles*>(ui->GetDialog("DialogProfiles"));
+    ASSERT_NE(bare, nullptr);
+    bare->Show();
+    bare->SetUserAction(1);
+    bare->SetUserAction(2);
+    bare->Choose();
+    EXPECT_TRUE(bare->CheckDefaultProfile());
+}
+
+} // namespace
+} // namespace game::test
