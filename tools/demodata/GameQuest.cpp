@@ -1,6 +1,7 @@
 #include "tools/demodata/GameQuest.h"
 
 #include "engine/core/ByteOrder.h"
+#include "tools/demodata/DemoPanel.h"
 #include "tools/demodata/TheoraWriter.h"
 #include "tools/fontbuild/PngFile.h"
 
@@ -17,11 +18,21 @@ namespace
 namespace fs = std::filesystem;
 
 // Rooms fade in from black; close-ups grow out of the mouse in their frame.
-const char* const kQuestSetup = "[Inventory]\n"
+const char* const kQuestSetup = "[General]\n"
+                                "SystemFont=Main\n"
+                                "[Inventory]\n"
                                 "Class=GameInventory\n"
                                 "[Room]\n"
                                 "RoomShowEffect=RoomShow\n"
-                                "CloseupShowEffect=CloseupEffect\n";
+                                "CloseupShowEffect=CloseupEffect\n"
+                                "[Sounds]\n"
+                                "ItemBadClick=click\n"
+                                "ItemPickISpy=pick\n"
+                                "ItemPickToInventory=pick\n"
+                                "ItemSetOnCursor=click\n"
+                                "ItemWrongApply=click\n"
+                                "CloseupZoomIn=pick\n"
+                                "CloseupZoomOut=click\n";
 
 // The engine script: the dialogs and the resources, then the story of
 // "main.list" (its save when there is one), in the game's chapter class when
@@ -32,6 +43,10 @@ const char* const kEngineScript =
     "function OnStartEngine()\n"
     "  ui:LoadAndCreateDialogs('gui:game.gui')\n"
     "  resm:AddSpriteDirToTask('images:GamePanel', 'GamePanel')\n"
+    "  resm:AddSpriteDirToTask('images:Panel', '')\n"
+    "  resm:AddFontDirToTask('fonts:', '')\n"
+    "  resm:AddCursorDirToTask('cursors:', '')\n"
+    "  resm:AddSoundDirToTask('sounds:Interface', '')\n"
     "  qe:StartLoading()\n"
     "end\n"
     "\n"
@@ -40,6 +55,7 @@ const char* const kEngineScript =
     "end\n"
     "\n"
     "function OnEndLoadResources()\n"
+    "  ui:LoadAndCreateDialogs('gui:panel.gui')\n"
     "  if not Play('GameChapter') then Play('ChapterBase') end\n"
     "end\n"
     "\n"
@@ -48,6 +64,7 @@ const char* const kEngineScript =
 
 // The chapter opens on the gate; the jump loads the room first.
 const char* const kChapterScript = "function OnStart()\n"
+                                   "  ui:ShowDialog('GamePanel')\n"
                                    "  chapter:JumpRoom('Gate')\n"
                                    "end\n";
 
@@ -184,34 +201,19 @@ bool PWriteFrame(const fs::path& folder, std::string& error)
     return true;
 }
 
-// A tenth of a second of a falling creak: 22050 Hz, 16-bit mono.
+// A tenth of a second of a falling creak: 22050 Hz.
 std::vector<uint8_t> PCreakWav()
 {
     const uint32_t rate = 22050;
     const uint32_t count = rate / 10;
-    std::vector<uint8_t> wav;
-    const auto tag = [&wav](const char* text) { wav.insert(wav.end(), text, text + 4); };
-    tag("RIFF");
-    vorn::AppendLE32(wav, 36 + count * 2);
-    tag("WAVE");
-    tag("fmt ");
-    vorn::AppendLE32(wav, 16);
-    vorn::AppendLE16(wav, 1);
-    vorn::AppendLE16(wav, 1);
-    vorn::AppendLE32(wav, rate);
-    vorn::AppendLE32(wav, rate * 2);
-    vorn::AppendLE16(wav, 2);
-    vorn::AppendLE16(wav, 16);
-    tag("data");
-    vorn::AppendLE32(wav, count * 2);
+    std::vector<float> samples(count);
     for (uint32_t i = 0; i < count; ++i)
     {
         const float t = float(i) / float(rate);
         const float fade = 1.0f - float(i) / float(count);
-        const float sample = 0.4f * fade * std::sin(2.0f * 3.14159265f * (420.0f - 900.0f * t) * t);
-        vorn::AppendLE16(wav, uint16_t(int16_t(std::lround(sample * 32767.0f))));
+        samples[i] = 0.4f * fade * std::sin(2.0f * 3.14159265f * (420.0f - 900.0f * t) * t);
     }
-    return wav;
+    return EncodeWavMono16(rate, samples);
 }
 
 // Shown over everything while the window has no focus.
@@ -292,6 +294,29 @@ std::vector<uint32_t> PLogo(uint32_t w, uint32_t h)
 
 } // namespace
 
+std::vector<uint8_t> EncodeWavMono16(uint32_t rate, const std::vector<float>& samples)
+{
+    const auto count = uint32_t(samples.size());
+    std::vector<uint8_t> wav;
+    const auto tag = [&wav](const char* text) { wav.insert(wav.end(), text, text + 4); };
+    tag("RIFF");
+    vorn::AppendLE32(wav, 36 + count * 2);
+    tag("WAVE");
+    tag("fmt ");
+    vorn::AppendLE32(wav, 16);
+    vorn::AppendLE16(wav, 1);
+    vorn::AppendLE16(wav, 1);
+    vorn::AppendLE32(wav, rate);
+    vorn::AppendLE32(wav, rate * 2);
+    vorn::AppendLE16(wav, 2);
+    vorn::AppendLE16(wav, 16);
+    tag("data");
+    vorn::AppendLE32(wav, count * 2);
+    for (const float sample : samples)
+        vorn::AppendLE16(wav, uint16_t(int16_t(std::lround(std::clamp(sample, -1.0f, 1.0f) * 32767.0f))));
+    return wav;
+}
+
 bool MakeGameQuest(const fs::path& folder, std::string& error)
 {
     const fs::path chapter = folder / "_Chapters" / "Arrival";
@@ -313,7 +338,7 @@ bool MakeGameQuest(const fs::path& folder, std::string& error)
            WriteBytes(folder / "Sounds" / "Transitions" / "creak.wav", PCreakWav(), error) &&
            WriteText(folder / "Sounds" / "Transitions" / "transitions.ini", kTransitions, error) &&
            WriteText(folder / "GUI" / "game.gui", kGameGui, error) &&
-           WriteText(folder / "game_settings.ini", kGameSettings, error);
+           WriteText(folder / "game_settings.ini", kGameSettings, error) && MakeDemoPanel(folder, error);
 }
 
 bool MakeBranding(const fs::path& folder, std::string& error)

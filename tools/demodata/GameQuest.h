@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace vorn::tools
 {
@@ -13,6 +15,9 @@ namespace vorn::tools
 // below folder, the tree that "gamedata:" stands for. False with a reason on
 // the first failure.
 bool MakeGameQuest(const std::filesystem::path& folder, std::string& error);
+
+// A WAV file of 16-bit mono samples (each -1 .. 1, held there) at rate.
+std::vector<uint8_t> EncodeWavMono16(uint32_t rate, const std::vector<float>& samples);
 
 // The splashes shown before the quest starts: "settings.ini" and its picture,
 // below folder (the game's "Branding" folder).

@@ -118,18 +118,19 @@ TEST_F(DemoDataTest, TheArchiveMountsAndHoldsTheWholeTree)
 {
     const std::vector<std::string> files = TreeFiles();
     EXPECT_EQ(files, (std::vector<std::string>{
-                         "Cursors/arrow.cur", "Cursors/hand.cur", "Cursors/look.cur",
+                         "Cursors/arrow.cur", "Cursors/dir_bottom.cur", "Cursors/hand.cur", "Cursors/look.cur",
                          "Fonts/Main.font", "Fonts/Main.png", "Fonts/Title.font", "Fonts/Title.png",
-                         "GUI/_Common/Locale/App_name.txt", "GUI/game.gui", "Images/GamePanel/close_style_bot.png",
+                         "GUI/_Common/Locale/App_name.txt", "GUI/game.gui", "GUI/panel.gui", "Images/GamePanel/close_style_bot.png",
                          "Images/GamePanel/close_style_left.png", "Images/GamePanel/close_style_left_bot.png",
                          "Images/GamePanel/close_style_left_top.png", "Images/GamePanel/close_style_right.png",
                          "Images/GamePanel/close_style_right_bot.png", "Images/GamePanel/close_style_right_top.png",
-                         "Images/GamePanel/close_style_top.png", "Pictures/Anims/candle.anim",
+                         "Images/GamePanel/close_style_top.png", "Images/Panel/panel_arrow_left.png", "Images/Panel/panel_arrow_right.png", "Images/Panel/panel_book_closed.png", "Images/Panel/panel_book_open.png", "Images/Panel/panel_btn_clasp.png", "Images/Panel/panel_btn_clasp_closed.png", "Images/Panel/panel_btn_close.png", "Images/Panel/panel_btn_hint.png", "Images/Panel/panel_center.png", "Images/Panel/panel_clasp.png", "Images/Panel/panel_clasp_open.png", "Images/Panel/panel_left.png", "Images/Panel/panel_menu.png", "Images/Panel/panel_right.png", "Pictures/Anims/candle.anim",
                          "Pictures/Anims/candle_flame.png", "Pictures/Backgrounds/field.png",
                          "Pictures/Backgrounds/gate.png", "Pictures/Inventory/icons.png",
                          "Pictures/Inventory/icons.sprites", "Pictures/Items/bottle.png",
                          "Pictures/Items/coin.png", "Pictures/Items/key.png", "Pictures/Items/lantern.png",
-                         "Pictures/Masks/gate_door.mask", "Sounds/Transitions/creak.wav",
+                         "Pictures/Masks/gate_door.mask", "Sounds/Interface/click.wav", "Sounds/Interface/pick.wav",
+                         "Sounds/Transitions/creak.wav",
                          "Sounds/Transitions/transitions.ini", "Text/demo.strings", "_Chapters/Arrival/Field.lua",
                          "_Chapters/Arrival/Gate.lua", "_Chapters/Arrival/Hints/Arrows.ini",
                          "_Chapters/Arrival/Hints/Items.ini", "_Chapters/Arrival/Hints/Map.ini",
