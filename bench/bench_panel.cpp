@@ -256,17 +256,23 @@ void BM_DirectTexts(benchmark::State& state)
                                  });
 }
 
-void BM_PanelFrame(benchmark::State& state)
+// The panel's frames in a central mode, reported against the baseline's time.
+void PanelFrames(benchmark::State& state, int32_t centralMode, double baseline)
 {
     Fixture& fixture = GetFixture();
-    fixture.panel->SetPanelModes(CGamePanel::CM_Tasks, CGamePanel::BM_Closed, CGamePanel::CL_Open);
+    fixture.panel->SetPanelModes(centralMode, CGamePanel::BM_Closed, CGamePanel::CL_Open);
     const double seconds = TimeFrames(state, fixture,
                                       [&]
                                       {
                                           fixture.panel->Update(kStep);
                                           fixture.ui->Render();
                                       });
-    ReportRatio(state, seconds, g_directSeconds);
+    ReportRatio(state, seconds, baseline);
+}
+
+void BM_PanelFrame(benchmark::State& state)
+{
+    PanelFrames(state, CGamePanel::CM_Tasks, g_directSeconds);
 }
 
 void BM_DirectStripIcons(benchmark::State& state)
@@ -288,15 +294,7 @@ void BM_DirectStripIcons(benchmark::State& state)
 
 void BM_PanelStripFrame(benchmark::State& state)
 {
-    Fixture& fixture = GetFixture();
-    fixture.panel->SetPanelModes(CGamePanel::CM_Inventory, CGamePanel::BM_Closed, CGamePanel::CL_Open);
-    const double seconds = TimeFrames(state, fixture,
-                                      [&]
-                                      {
-                                          fixture.panel->Update(kStep);
-                                          fixture.ui->Render();
-                                      });
-    ReportRatio(state, seconds, g_directStripSeconds);
+    PanelFrames(state, CGamePanel::CM_Inventory, g_directStripSeconds);
 }
 
 } // namespace
