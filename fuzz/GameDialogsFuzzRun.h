@@ -35,7 +35,8 @@ public:
         SetLog(&quiet);
         test::RegisterClassesUpToGame();
         test::InstallHeadlessMachine(machine, windows, cursors);
-        server = std::make_unique<aGraphServer>(1024, 768, false, false, true, false, true);
+        // A small screen: each frame clears it, and the dialogs draw wherever their files put them.
+        server = std::make_unique<aGraphServer>(128, 96, false, false, true, false, true);
         core = std::make_unique<aFileSystem::aFSCore>();
         core->RegisterPlugins();
         core->SetAssign(L"dialoggui", aFileSystem::aPath(L"temp:dialoggui"));
