@@ -409,26 +409,9 @@ bool PWriteRoom(const fs::path& folder, const fs::path& fontFolder, std::string&
            WriteText(room / "items.ini", kRoomItems, error);
 }
 
-// A 32 x 32 cursor file holding one PNG picture, its hot spot at (hotX, hotY).
 bool PWriteCursor(const PCanvas& picture, uint16_t hotX, uint16_t hotY, const fs::path& file, std::string& error)
 {
-    std::vector<uint8_t> png;
-    if (!EncodePngArgb(picture.Width(), picture.Height(), picture.Pixels(), png, error))
-        return false;
-    std::vector<uint8_t> out;
-    AppendLE16(out, 0);
-    AppendLE16(out, 2); // a cursor
-    AppendLE16(out, 1);
-    out.push_back(uint8_t(picture.Width()));
-    out.push_back(uint8_t(picture.Height()));
-    out.push_back(0);
-    out.push_back(0);
-    AppendLE16(out, hotX);
-    AppendLE16(out, hotY);
-    AppendLE32(out, uint32_t(png.size()));
-    AppendLE32(out, 6 + 16);
-    out.insert(out.end(), png.begin(), png.end());
-    return WriteBytes(file, out, error);
+    return WriteCursorFile(picture.Width(), picture.Height(), picture.Pixels(), hotX, hotY, file, error);
 }
 
 // The game's cursors, "gamedata:Cursors": the arrow, the hand over things to
@@ -460,6 +443,28 @@ bool PWriteCursors(const fs::path& folder, std::string& error)
 }
 
 } // namespace
+
+bool WriteCursorFile(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb, uint16_t hotX,
+                     uint16_t hotY, const fs::path& file, std::string& error)
+{
+    std::vector<uint8_t> png;
+    if (!EncodePngArgb(width, height, argb, png, error))
+        return false;
+    std::vector<uint8_t> out;
+    AppendLE16(out, 0);
+    AppendLE16(out, 2); // a cursor
+    AppendLE16(out, 1);
+    out.push_back(uint8_t(width));
+    out.push_back(uint8_t(height));
+    out.push_back(0);
+    out.push_back(0);
+    AppendLE16(out, hotX);
+    AppendLE16(out, hotY);
+    AppendLE32(out, uint32_t(png.size()));
+    AppendLE32(out, 6 + 16);
+    out.insert(out.end(), png.begin(), png.end());
+    return WriteBytes(file, out, error);
+}
 
 bool MakeDemoData(const fs::path& folder, const fs::path& fontFolder, std::string& error)
 {

@@ -3,6 +3,7 @@
 #include "tools/demodata/DemoChapelDoor.h"
 #include "tools/demodata/DemoHints.h"
 #include "tools/demodata/DemoHutCabinet.h"
+#include "tools/demodata/DemoPanel.h"
 #include "tools/demodata/DemoSpeak.h"
 #include "tools/demodata/DemoTavernBox.h"
 #include "tools/demodata/DemoTitle.h"
@@ -23,11 +24,21 @@ namespace
 namespace fs = std::filesystem;
 
 // Rooms fade in from black; close-ups grow out of the mouse in their frame.
-const char* const kQuestSetup = "[Inventory]\n"
+const char* const kQuestSetup = "[General]\n"
+                                "SystemFont=Main\n"
+                                "[Inventory]\n"
                                 "Class=GameInventory\n"
                                 "[Room]\n"
                                 "RoomShowEffect=RoomShow\n"
-                                "CloseupShowEffect=CloseupEffect\n";
+                                "CloseupShowEffect=CloseupEffect\n"
+                                "[Sounds]\n"
+                                "ItemBadClick=click\n"
+                                "ItemPickISpy=pick\n"
+                                "ItemPickToInventory=pick\n"
+                                "ItemSetOnCursor=click\n"
+                                "ItemWrongApply=click\n"
+                                "CloseupZoomIn=pick\n"
+                                "CloseupZoomOut=click\n";
 
 // The engine script: the cursors and the menus' fonts, pictures and texts at once, then the
 // loading screen while the rest loads, then the title, whose buttons it
@@ -60,6 +71,8 @@ const char* const kEngineScript =
     "  resm:AddSpriteDirToTask('gui:Title', 'Title')\n"
     "  resm:AddParticleGroupDirToTask('gui:Title', 'Title')\n"
     "  resm:AddStringDirToTask('gui:Title', 'Title')\n"
+    "  resm:AddSpriteDirToTask('images:Panel', '')\n"
+    "  resm:AddSoundDirToTask('sounds:Interface', '')\n"
     "  qe:StartLoading()\n"
     "end\n"
     "\n"
@@ -77,6 +90,7 @@ const char* const kEngineScript =
     "end\n"
     "\n"
     "function OnEndLoadResources()\n"
+    "  ui:LoadAndCreateDialogs('gui:panel.gui')\n"
     "  ui:LoadAndCreateDialogs('gui:title.gui')\n"
     "  if fast then Story() else ui:ShowDialog('Title') end\n"
     "end\n"
@@ -102,6 +116,7 @@ const char* const kEngineScript =
 // loading screen. Later loads show the fast screen, and a restored game drops
 // the loading screen.
 const char* const kChapterScript = "function OnStart()\n"
+                                   "  ui:ShowDialog('GamePanel')\n"
                                    "  chapter:JumpRoom('Gate')\n"
                                    "end\n"
                                    "function OnStartLoadRooms()\n"
@@ -232,7 +247,7 @@ bool PWriteFrame(const fs::path& folder, std::string& error)
     return true;
 }
 
-// A tenth of a second of a falling creak: 22050 Hz, 16-bit mono.
+// A tenth of a second of a falling creak: 22050 Hz.
 std::vector<uint8_t> PCreakWav()
 {
     const uint32_t rate = 22050;
@@ -353,7 +368,8 @@ bool MakeGameQuest(const fs::path& folder, std::string& error)
            MakeHutCabinetData(folder, error) &&
            MakeTavernBoxData(folder, error) &&
            MakeSpeakData(folder, error) &&
-           MakeTitleData(folder, error);
+           MakeTitleData(folder, error) &&
+           MakeDemoPanel(folder, error);
 }
 
 bool MakeBranding(const fs::path& folder, std::string& error)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace vorn::tools
 {
@@ -9,8 +11,8 @@ namespace vorn::tools
 // Makes the demo data a quest the game plays in its own classes: the quest
 // setup, the engine script, the chapter list with one chapter on the demo room,
 // a field room and a well close-up, the close-up frame, a transition sound, the
-// hint files, the GUI file with the "Pause" window, and the game settings;
-// below folder, the tree that "gamedata:" stands for. False with a reason on
+// hint files, the GUI file with the "Pause" window, the game panel, and the
+// game settings; below folder, the tree that "gamedata:" stands for. False with a reason on
 // the first failure.
 bool MakeGameQuest(const std::filesystem::path& folder, std::string& error);
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/ByteOrder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -31,6 +32,16 @@ inline std::vector<uint8_t> EncodeWav16Mono(const uint32_t rate, const std::vect
     for (const int16_t sample : samples)
         vorn::AppendLE16(wav, static_cast<uint16_t>(sample));
     return wav;
+}
+
+// The same of samples in -1 .. 1 (held there).
+inline std::vector<uint8_t> EncodeWav16Mono(const uint32_t rate, const std::vector<float>& samples)
+{
+    std::vector<int16_t> whole;
+    whole.reserve(samples.size());
+    for (const float sample : samples)
+        whole.push_back(int16_t(std::lround(std::clamp(sample, -1.0f, 1.0f) * 32767.0f)));
+    return EncodeWav16Mono(rate, whole);
 }
 
 // A short sine tone, fading out to silence.

@@ -9,6 +9,7 @@
 #include "game/app/CRoomMoveSounds.h"
 #include "game/app/CRoomShow.h"
 #include "game/app/CPreferences.h"
+#include "game/ui/CGamePanel.h"
 #include "quest/world/CRoomBase.h"
 #include "tests/game/app/GameLoopFixture.h"
 
@@ -133,6 +134,43 @@ TEST_F(DemoQuestTest, TheQuestPlaysInTheGamesClassesWithNoFileMissing)
                                  [](const std::wstring& line) { return line.find(L"Game.ini") != std::wstring::npos; }),
                   missing.end());
     EXPECT_EQ(missing, std::vector<std::wstring>());
+}
+
+TEST_F(DemoQuestTest, ThePanelShowsAlongTheBottomOfTheDemoChapter)
+{
+    PlayOnTheGate();
+    auto* const panel = dynamic_cast<CGamePanel*>(Engine().GetDialogManager().GetDialog("GamePanel"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->IsShown());
+    EXPECT_EQ(panel->GetChapter(), Chapter());
+    // The first game mode recharges the hint: it starts ready.
+    EXPECT_EQ(panel->GetHintState(), CGamePanel::HS_Ready);
+
+    // Its three areas drawn along the bottom of the screen.
+    machine->ClearCalls();
+    Step(1.0f / 60);
+    std::vector<std::pair<int, int>> sprites;
+    for (const platform::gfx::HeadlessCall& call : machine->Calls())
+        if (call.op == platform::gfx::HeadlessOp::SpriteDraw)
+            sprites.emplace_back(int(call.sprite.x), int(call.sprite.y));
+    for (const auto& corner : {std::make_pair(0, 640), std::make_pair(168, 648), std::make_pair(856, 640)})
+        EXPECT_NE(std::find(sprites.begin(), sprites.end(), corner), sprites.end())
+            << corner.first << "," << corner.second;
+
+    // The task list shows with its cursor over the central area.
+    panel->ShowTask();
+    platform::HeadlessInputSystem::Frame frame;
+    frame.moveCursor = true;
+    frame.cursorX = 500;
+    frame.cursorY = 700;
+    devices.Push(frame);
+    loop->Update(1.0f / 60);
+    loop->Render();
+    EXPECT_TRUE(panel->GetPanelWidget("ItemsTask")->IsVisible(true));
+
+    // Every widget, cursor, font and setup key the start and the panel ask for is there.
+    for (const wchar_t* text : {L"lacks", L"Cursor '", L"not find", L"resource \"", L"dialog: PickItems", L"dialog: Journal"})
+        EXPECT_EQ(LinesWith(text), std::vector<std::wstring>()) << text;
 }
 
 } // namespace vorn::test

@@ -429,7 +429,7 @@ TEST_F(GameLoopTest, LosingTheFocusShowsPauseAndPausesTheSoundUntilTheFirstActiv
     loop->OnActivate(false);
     EXPECT_TRUE(pause->IsShown());
     EXPECT_TRUE(aSound::GetEngine().GetGlobalPause());
-    // On top of its siblings.
+    // Drawn on top of its siblings.
     const std::vector<GUI::Widget*>& windows = pause->GetWindow()->GetParent()->GetRenderOrder();
     EXPECT_EQ(windows.back(), pause->GetWindow());
 

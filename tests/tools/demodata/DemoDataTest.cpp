@@ -119,8 +119,9 @@ TEST_F(DemoDataTest, TheArchiveMountsAndHoldsTheWholeTree)
     const std::vector<std::string> files = TreeFiles();
     // What the game and the tests read by name: a file of each part of the data.
     for (const char* const needed :
-         {"Cursors/arrow.cur", "Fonts/Main.font", "GUI/Menu/menu.strings", "GUI/Title/settings.ini", "GUI/game.gui",
-          "GUI/loading.gui", "GUI/speak.gui", "GUI/title.gui",
+         {"Cursors/arrow.cur", "Cursors/dir_bottom.cur", "Fonts/Main.font", "GUI/Menu/menu.strings", "GUI/Title/settings.ini", "GUI/game.gui",
+          "GUI/loading.gui", "GUI/panel.gui", "GUI/speak.gui", "GUI/title.gui", "Images/Panel/panel_center.png",
+          "Sounds/Interface/click.wav",
           "Images/GamePanel/close_style_bot.png", "Images/_Common/arrow_dir.png", "Particles/hint.psys",
           "Particles/hint_start.psys_group", "Particles/star.psys", "Pictures/Anims/candle.anim",
           "Pictures/Inventory/icons.sprites", "Pictures/Masks/gate_door.mask", "Sounds/Transitions/creak.wav",
@@ -138,7 +139,7 @@ TEST_F(DemoDataTest, TheArchiveMountsAndHoldsTheWholeTree)
     aFileSystem::ListFiles(aPath(L"gamedata:Pictures\\Backgrounds"), backgrounds, L"png");
     std::sort(backgrounds.begin(), backgrounds.end());
     EXPECT_EQ(backgrounds, (std::vector<std::wstring>{L"field.png", L"gate.png"}));
-    EXPECT_LT(fs::file_size(s_dir->Path() / "gamedata.pak"), 300u * 1024u)
+    EXPECT_LT(fs::file_size(s_dir->Path() / "gamedata.pak"), 512u * 1024u)
         << "the demo's archive stays small";
     // The splashes stay beside the archive.
     EXPECT_TRUE(s_dir->Exists("Branding/settings.ini"));
