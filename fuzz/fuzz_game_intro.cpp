@@ -4,6 +4,8 @@
 // from outside), then restored and run for frames: only the archive's
 // exception may leave the readers, a saved video name never reaches a file
 // outside "video:", and the states stay in their ranges.
+#include "fuzz/DialogFuzz.h"
+
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/core/serialize/aSerializeException.h"
@@ -33,43 +35,13 @@ void Setup()
 {
     static const bool done = []
     {
-        vorn::test::RegisterClassesUpToGame();
-        auto* core = new vorn::aFileSystem::aFSCore();
-        core->RegisterPlugins();
-        core->SetAssign(L"introgui", aPath(L"temp:introgui"));
-        vorn::aFileSystem::CreateFolder(aPath(L"temp:introgui"));
+        vorn::fuzz::MountDialogFolder(L"introgui");
         // An empty video folder beside a file a saved name must not reach.
-        core->SetAssign(L"video", aPath(L"temp:introgui/video"));
+        vorn::aFileSystem::aFSCore::GetInstance()->SetAssign(L"video", aPath(L"temp:introgui/video"));
         vorn::aFileSystem::CreateFolder(aPath(L"temp:introgui/video"));
-        new vorn::aResManager();
         return true;
     }();
     (void)done;
-}
-
-// Reads the dialog's section from the tree; a damaged one leaves by the archive's exception only.
-void Read(qe::CDialogBase& dialog, aSerializeUnit& tree)
-{
-    tree.Rewind();
-    try
-    {
-        dialog.Serialize(tree, 0);
-        tree.Finish();
-    }
-    catch (const aSerializeException&)
-    {
-        tree.Abort();
-    }
-}
-
-void WriteAndReadAgain(qe::CDialogBase& dialog)
-{
-    aSerializeUnit again(aSerializeUnit::ModeWrite);
-    dialog.Serialize(again, 0);
-    again.Finish();
-    again.Rewind();
-    dialog.Serialize(again, 0);
-    again.Finish();
 }
 
 void Check(const CIntroText& intro)
@@ -117,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (intro != nullptr)
     {
         if (haveTree)
-            Read(*intro, tree);
+            vorn::fuzz::ReadDialogSection(*intro, tree);
         intro->OnGameRestored();
         Check(*intro);
         if (!intro->IsShown())
@@ -128,14 +100,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Check(*intro);
         }
         intro->PlaySound("nothing");
-        WriteAndReadAgain(*intro);
+        vorn::fuzz::WriteAndReadAgain(*intro);
         intro->Close();
         Check(*intro);
     }
     if (player != nullptr)
     {
         if (haveTree)
-            Read(*player, tree);
+            vorn::fuzz::ReadDialogSection(*player, tree);
         player->OnGameRestored();
         Check(*player);
         for (int frame = 0; frame < 10; ++frame)
@@ -147,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         player->PlayVideo(player->GetVideoName(), player->GetFadeInTime(), player->GetFadeOutTime());
         player->Update(0.1f);
         Check(*player);
-        WriteAndReadAgain(*player);
+        vorn::fuzz::WriteAndReadAgain(*player);
     }
     return 0;
 }

@@ -4,6 +4,8 @@
 // rest of the input: only the archive's exception may leave the readers, a
 // failed read takes nothing, and the dialogs then run frames, buttons and the
 // profile flows, and save again.
+#include "fuzz/DialogFuzz.h"
+
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/core/serialize/aSerializeException.h"
@@ -42,13 +44,8 @@ qe::CProfileManager* Setup()
 {
     static qe::CProfileManager* const profiles = []
     {
-        vorn::test::RegisterClassesUpToGame();
-        auto* core = new vorn::aFileSystem::aFSCore();
-        core->RegisterPlugins();
-        core->SetAssign(L"optgui", aPath(L"temp:optgui"));
-        vorn::aFileSystem::CreateFolder(aPath(L"temp:optgui"));
+        vorn::fuzz::MountDialogFolder(L"optgui");
         vorn::aFileSystem::CreateFolder(aPath(L"temp:optprofiles"));
-        new vorn::aResManager();
         new CGameSettings();
         auto* manager = new qe::CProfileManager();
         RegisterGameProfileProperties(*manager);
@@ -73,19 +70,9 @@ void ReadSection(qe::CDialogBase& dialog, aSerializeUnit& tree)
     auto* const options = dynamic_cast<CDialogOptions*>(&dialog);
     const float before = options != nullptr ? options->GetAmbientMultiplier() : 0.0f;
     const size_t depth = options != nullptr ? options->GetMultiplierStack().size() : 0;
-    try
-    {
-        tree.Rewind();
-        dialog.Serialize(tree, 0);
-        tree.Finish();
-    }
-    catch (const aSerializeException&)
-    {
-        tree.Abort();
-        if (options != nullptr && (options->GetAmbientMultiplier() != before ||
-                                   options->GetMultiplierStack().size() != depth))
-            __builtin_trap();
-    }
+    if (!vorn::fuzz::ReadDialogSection(dialog, tree) && options != nullptr &&
+        (options->GetAmbientMultiplier() != before || options->GetMultiplierStack().size() != depth))
+        __builtin_trap();
 }
 
 } // namespace
@@ -150,14 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     for (const char* name : kDialogs)
         if (qe::CDialogBase* const dialog = ui.GetDialog(name))
-        {
-            aSerializeUnit again(aSerializeUnit::ModeWrite);
-            dialog->Serialize(again, 0);
-            again.Finish();
-            again.Rewind();
-            dialog->Serialize(again, 0);
-            again.Finish();
-        }
+            vorn::fuzz::WriteAndReadAgain(*dialog);
     if (options != nullptr)
         CheckOptions(*options);
     return 0;

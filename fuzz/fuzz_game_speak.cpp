@@ -4,6 +4,8 @@
 // the input (saved games come from outside), then frames and clicks: only the
 // archive's exception may leave the reader, the panel's mode and line stay in
 // range, and what was read writes back and reads again.
+#include "fuzz/DialogFuzz.h"
+
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/core/serialize/aSerializeException.h"
@@ -36,12 +38,7 @@ void Setup()
 {
     static const bool done = []
     {
-        vorn::test::RegisterClassesUpToGame();
-        auto* core = new vorn::aFileSystem::aFSCore();
-        core->RegisterPlugins();
-        core->SetAssign(L"speakgui", aPath(L"temp:speakgui"));
-        vorn::aFileSystem::CreateFolder(aPath(L"temp:speakgui"));
-        auto* resources = new vorn::aResManager();
+        vorn::aResManager* const resources = &vorn::fuzz::MountDialogFolder(L"speakgui");
         // The strings the seeds' lines name.
         for (const char* id : {"Talk_01_Anna", "Talk_02_Bram", "Talk_03_Anna"})
             resources->AddResource(id, "Hall", std::make_shared<vorn::aStringResource>(L"Words of the line"));

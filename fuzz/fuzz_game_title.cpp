@@ -4,6 +4,8 @@
 // tree in the rest: only the archive's exception may leave the reader, and the
 // dialogs then run frames, shows and closes with the moon, the branches and the
 // loading fade in their ranges.
+#include "fuzz/DialogFuzz.h"
+
 #include "engine/core/aRandom.h"
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
@@ -46,13 +48,9 @@ void Setup()
 {
     static const bool done = []
     {
-        vorn::test::RegisterClassesUpToGame();
-        auto* core = new vorn::aFileSystem::aFSCore();
-        core->RegisterPlugins();
-        core->SetAssign(L"titlegui", aPath(L"temp:titlegui"));
-        core->SetAssign(L"gui", aPath(L"temp:titlegui"));
+        vorn::aResManager* const resources = &vorn::fuzz::MountDialogFolder(L"titlegui");
+        vorn::aFileSystem::aFSCore::GetInstance()->SetAssign(L"gui", aPath(L"temp:titlegui"));
         vorn::aFileSystem::CreateFolder(aPath(L"temp:titlegui\\Title"));
-        auto* resources = new vorn::aResManager();
         for (const char* name : {"moon", "a", "b", "twig"})
             PAddPicture(*resources, name, CTitleScreen::kGroup);
         PAddPicture(*resources, "bar", "");
@@ -71,20 +69,6 @@ void PCheck(const CTitleScreen& title)
     for (const TitleBranch& branch : title.GetBranches())
         if (!std::isfinite(branch.GetAngle()) || !(branch.GetPeriod() > 0.0f))
             __builtin_trap();
-}
-
-void PReadSection(qe::CDialogBase& dialog, aSerializeUnit& tree)
-{
-    tree.Rewind();
-    try
-    {
-        dialog.Serialize(tree, 0);
-        tree.Finish();
-    }
-    catch (const aSerializeException&)
-    {
-        tree.Abort();
-    }
 }
 
 } // namespace
@@ -122,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (dialog == nullptr)
             continue;
         if (saved)
-            PReadSection(*dialog, tree);
+            vorn::fuzz::ReadDialogSection(*dialog, tree);
         dialog->Show();
     }
     const float steps[] = {0.0f, 0.016f, 0.1f, 0.5f, 3.0f, 1e6f};
@@ -148,12 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         if (dialog == nullptr)
             continue;
-        aSerializeUnit again(aSerializeUnit::ModeWrite);
-        dialog->Serialize(again, 0);
-        again.Finish();
-        again.Rewind();
-        dialog->Serialize(again, 0);
-        again.Finish();
+        vorn::fuzz::WriteAndReadAgain(*dialog);
         dialog->Close();
     }
     return 0;

@@ -1,6 +1,8 @@
 // The branding settings from untrusted bytes, loaded into a splash sequence that
 // then runs 200 frames (some with NaN, infinite or negative frame times): no
 // crash and no hang, and every splash's time and alpha stay in range.
+#include "fuzz/DialogFuzz.h"
+
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/graphics/resources/aResManager.h"
@@ -22,12 +24,7 @@ void Setup()
 {
     static const bool done = []
     {
-        vorn::test::RegisterClassesUpToGame();
-        auto* core = new vorn::aFileSystem::aFSCore();
-        core->RegisterPlugins();
-        core->SetAssign(L"branding", aPath(L"temp:branding"));
-        vorn::aFileSystem::CreateFolder(aPath(L"temp:branding"));
-        new vorn::aResManager();
+        vorn::fuzz::MountDialogFolder(L"branding");
         return true;
     }();
     (void)done;

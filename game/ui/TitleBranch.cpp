@@ -111,7 +111,9 @@ void TitleBranch::Update(float dt)
             m_swing.Changed();
         }
     }
-    m_angle = m_period > 0.0f ? m_swing.GetValue(m_phase / m_period) : 0.0f;
+    // A negative UpdateMult runs the phase out of its period: the swing stays at its nearer end.
+    const float part = m_period > 0.0f ? m_phase / m_period : 0.0f;
+    m_angle = m_swing.GetValue(part >= 0.0f ? (part <= 1.0f ? part : 1.0f) : 0.0f);
 }
 
 void TitleBranch::Draw() const

@@ -66,18 +66,7 @@ protected:
                             const std::string& script = kScript)
     {
         vorn::SeedRandom(seed);
-        Write("room.ini", "[Room]\nClass=ChapelDoorMG\nRoomSize=1024 768\n" + extra);
-        files.dir.Write("data/_Chapters/One/Hall.lua", script);
-        manager.SetChapter(vorn::aFileSystem::aPath(L"gamedata:_Chapters\\One"), &globalStore, &chapterStore,
-                           nullptr, vorn::Rect{0, 0, 1024, 768});
-        EXPECT_TRUE(manager.AddTaskToLoadRoom("Hall", true));
-        resources.LoadTasks(vorn::LOAD_MODE_AT_ONCE);
-        manager.StartPendingRooms();
-        room = manager.GetRoom("Hall", true);
-        auto* const door = dynamic_cast<CChapelDoorMG*>(room.get());
-        if (door == nullptr)
-            throw std::runtime_error("the room is no ChapelDoorMG");
-        return *door;
+        return LoadAs<CChapelDoorMG>("ChapelDoorMG", "RoomSize=1024 768\n" + extra, script);
     }
     CChapelDoorMG& Door() const { return dynamic_cast<CChapelDoorMG&>(*room); }
 

@@ -243,10 +243,12 @@ TEST_F(TitleScreenTest, BranchesWithoutASectionOrAPositivePeriodAreSkipped)
 TEST_F(TitleScreenTest, AnglesBeyondAFullTurnAreHeldToOne)
 {
     CTitleScreen* const title =
-        LoadTitle("[Branches]\nList=wild, odd\n[wild]\nPeriodTime=1\nAngle=1e38 -1e38\nUpdateMult=1e38\n"
-                  "[odd]\nPeriodTime=1\nAngle=nan inf\n");
+        LoadTitle("[Branches]\nList=wild, odd, back\n[wild]\nPeriodTime=1\nAngle=1e38 -1e38\nUpdateMult=1e38\n"
+                  "[odd]\nPeriodTime=1\nAngle=nan inf\n"
+                  // Running backwards from the start of a tiny period: the phase leaves it at once.
+                  "[back]\nPeriodTime=1e-38\nAngle=10 10\nUpdateMult=-5\n");
     ASSERT_NE(title, nullptr);
-    ASSERT_EQ(title->GetBranches().size(), 2u);
+    ASSERT_EQ(title->GetBranches().size(), 3u);
     for (int frame = 0; frame < 200; ++frame)
     {
         title->Update(0.05f);
