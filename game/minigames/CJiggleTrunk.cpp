@@ -37,10 +37,11 @@ constexpr float kPivotW = 0.986328125f;
 constexpr float kPivotH = 0.9375f;
 
 // True when a step of dt has just carried the phase across a whole period
-// (and at phase 0).
+// (and at phase 0). A phase past the float range (a saved time from outside)
+// ends the period too.
 bool PPeriodDone(const float stepPhase, const float phase)
 {
-    return stepPhase > phase - kTwoPi * std::trunc(phase / kTwoPi);
+    return !std::isfinite(phase) || stepPhase > phase - kTwoPi * std::trunc(phase / kTwoPi);
 }
 
 // Milliseconds of the sound in seconds; 0 without one.
@@ -191,7 +192,9 @@ std::vector<float>* CJiggleTrunk::PPrepareKeys(const char* const function)
     {
         vorn::LogLine(LogHead(function) + fault + " for breath mode " + std::to_string(m_breathMode) +
                       ", nothing breathes!");
+        // Mode 0 steps through no list: its index is 0.
         m_breathMode = 0;
+        m_breathIndex = 0;
         return nullptr;
     }
     keys->back() = PSeconds(m_breathSound->GetLength());
@@ -244,7 +247,7 @@ void CJiggleTrunk::PUpdateSky(const float dt)
     if (!m_skySwinging)
         return;
     m_skyPhase = m_skyElapsed * m_skyOmega;
-    const float s = std::sin(m_skyPhase);
+    const float s = std::isfinite(m_skyPhase) ? std::sin(m_skyPhase) : 0.0f;
     m_skyOffsetX = m_skyAmplitudeX * s;
     m_skyOffsetY = m_skyAmplitudeY * s;
     m_skyPosition = m_skyHome + aVector2(m_skyOffsetX, m_skyOffsetY);
@@ -329,7 +332,10 @@ void CJiggleTrunk::PUpdateBreath()
         a -= kPi / 2.0f;
     else
         a += kPi / 2.0f;
-    m_breathValue = m_breathAmplitude + std::sin(a) * m_breathAmplitude;
+    // Saved speeds and phases come from outside: a product past the float range keeps the surface.
+    const float value = m_breathAmplitude + std::sin(a) * m_breathAmplitude;
+    if (std::isfinite(value))
+        m_breathValue = value;
     POffsetInnerNodes(-m_breathValue);
     m_breathLastTime = t;
 }

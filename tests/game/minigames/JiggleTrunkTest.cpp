@@ -525,6 +525,10 @@ TEST_F(JiggleTrunkTest, ASaveRoundTripsAndTheBreathResumesFromIt)
     log.Clear();
     Read(gone);
     EXPECT_EQ(fresh.GetBreathMode(), 0);
+    EXPECT_EQ(fresh.GetBreathIndex(), 0); // as mode 0 has it: the state saves and reads back
+    gone.Rewind();
+    const auto again = Saved();
+    Read(*again);
     EXPECT_TRUE(Logged("JiggleTrunk::Serialize(). Room \"Hall\", no loaded sound \"nothing\" for breath mode 1"));
 }
 
@@ -566,6 +570,30 @@ TEST_F(JiggleTrunkTest, SavedValuesThatCannotBeUsedAreRefused)
         EXPECT_FALSE(trunk.IsBreathOn());
         EXPECT_EQ(trunk.GetBreathSpeed(), 1.5f);
     }
+}
+
+// Saved times past what a phase can hold end the sway and the tremble at once.
+TEST_F(JiggleTrunkTest, SavedTimesPastTheFloatRangeEndThePeriod)
+{
+    CJiggleTrunk& trunk = LoadTrunk();
+    aSerializeUnit unit(aSerializeUnit::ModeWrite);
+    SerializeGameRoomPart(unit, trunk);
+    SavedFields fields;
+    fields.sky[0] = 3.0e38f;
+    fields.hand[1] = -3.0e38f;
+    fields.on[1] = 1;
+    WriteFields(unit, fields);
+    unit.Finish();
+    unit.Rewind();
+    Read(unit);
+    trunk.Update(0.1f);
+    EXPECT_FALSE(trunk.IsSkySwinging());
+    EXPECT_EQ(Item("SKY")->GetPosition(), aVector2(0, 0));
+    EXPECT_EQ(Item("HAND")->GetRotateAngle(), 0.0f);
+    EXPECT_FLOAT_EQ(trunk.GetHandElapsed(), 0.1f);
+    trunk.Update(0.1f);
+    EXPECT_TRUE(std::isfinite(Item("HAND")->GetRotateAngle()));
+    EXPECT_TRUE(std::isfinite(Item("SKY")->GetPosition().x));
 }
 
 } // namespace
