@@ -62,7 +62,6 @@ bool MakeJiggleTrunkData(const fs::path& folder, std::string& error)
            WritePuzzleTone(room / "Sounds" / "breath.wav", 90.0f, 2.0f, error) &&
            WriteText(room / "room.ini", kRoomIni, error) &&
            WriteText(room / "layouts.list", kLayouts, error) &&
-           WriteText(room / "objects.ini", "", error) &&
            WriteText(folder / "_Chapters" / "Arrival" / "JiggleTrunk.lua", kScript, error);
 }
 
