@@ -3,6 +3,7 @@
 #include "tools/demodata/DemoChapelDoor.h"
 #include "tools/demodata/DemoHints.h"
 #include "tools/demodata/DemoHutCabinet.h"
+#include "tools/demodata/DemoJiggleTrunk.h"
 #include "tools/demodata/DemoPanel.h"
 #include "tools/demodata/DemoSpeak.h"
 #include "tools/demodata/DemoTavernBox.h"
@@ -366,6 +367,7 @@ bool MakeGameQuest(const fs::path& folder, std::string& error)
            MakeChapelDoorRoom(folder, error) &&
            MakeHintData(folder, error) &&
            MakeHutCabinetData(folder, error) &&
+           MakeJiggleTrunkData(folder, error) &&
            MakeTavernBoxData(folder, error) &&
            MakeSpeakData(folder, error) &&
            MakeTitleData(folder, error) &&

@@ -1,0 +1,68 @@
+#include "tools/demodata/DemoJiggleTrunk.h"
+
+#include "tools/demodata/DemoHutCabinet.h"
+#include "tools/fontbuild/PngFile.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vorn::tools
+{
+namespace
+{
+
+namespace fs = std::filesystem;
+
+const char* const kRoomIni = "[Room]\n"
+                             "Class=JiggleTrunk\n"
+                             "RoomSize=1024 768\n"
+                             "[Main]\n"
+                             "times1=0.5, 1, 1.5, 2\n";
+
+// The hand reaches in from the bottom right; the flame sits on the match's tip,
+// up and left of the pivot (1010, 720). The breath lies mid-room.
+const char* const kLayouts = "back {Position=0 0;Zoom=64 64;ZoomCenter=0 0;Clickable=0}\n"
+                             "SKY {Position=0 0;Zoom=16 16;ZoomCenter=0 0;Clickable=0}\n"
+                             "BREATH {Position=432 320;Clickable=0}\n"
+                             "HAND {Position=860 600;Clickable=0}\n"
+                             "HAND_MATCH {Position=880 560;Clickable=0}\n"
+                             "MATCH_VIDEO {Position=874 548;Clickable=0}\n"
+                             "MATCH_FLAME_VIDEO {Position=876 534;Clickable=0}\n";
+const char* const kScript = "function OnEntry()\n"
+                            "  room:JiggleSkyStart()\n"
+                            "  room:JiggleHandStart()\n"
+                            "  room.sfx:PlayEx('breath', true, 1.0, 0.0)\n"
+                            "  room:JiggleBreathStart('breath', 1)\n"
+                            "end\n";
+
+// Light and dark bands across: the grid's bending shows as bent bands.
+std::vector<uint32_t> PBreath()
+{
+    std::vector<uint32_t> pixels(size_t(160) * 120);
+    for (uint32_t y = 0; y < 120; ++y)
+        for (uint32_t x = 0; x < 160; ++x)
+            pixels[size_t(y) * 160 + x] = (y / 10) % 2 == 0 ? 0xFFD0B090u : 0xFF604830u;
+    return pixels;
+}
+
+} // namespace
+
+bool MakeJiggleTrunkData(const fs::path& folder, std::string& error)
+{
+    const fs::path room = folder / "_Locations" / "Village" / "JiggleTrunk";
+    const fs::path images = room / "Images";
+    return WritePuzzlePicture(images / "back.png", 16, 12, std::vector<uint32_t>(16 * 12, 0xFF181420u), error) &&
+           WritePuzzlePicture(images / "SKY.png", 64, 24, std::vector<uint32_t>(64 * 24, 0xFF304070u), error) &&
+           WritePuzzlePicture(images / "BREATH.png", 160, 120, PBreath(), error) &&
+           WritePuzzlePicture(images / "HAND.png", 120, 120, PuzzleBlock(120, 120, 0xFFC09070u), error) &&
+           WritePuzzlePicture(images / "HAND_MATCH.png", 8, 60, PuzzleBlock(8, 60, 0xFFE0D0A0u), error) &&
+           WritePuzzlePicture(images / "MATCH_VIDEO.png", 12, 12, PuzzleBlock(12, 12, 0xFFA02010u), error) &&
+           WritePuzzlePicture(images / "MATCH_FLAME_VIDEO.png", 8, 14, PuzzleBlock(8, 14, 0xFFFFC040u),
+                              error) &&
+           WritePuzzleTone(room / "Sounds" / "breath.wav", 90.0f, 2.0f, error) &&
+           WriteText(room / "room.ini", kRoomIni, error) &&
+           WriteText(room / "layouts.list", kLayouts, error) &&
+           WriteText(folder / "_Chapters" / "Arrival" / "JiggleTrunk.lua", kScript, error);
+}
+
+} // namespace vorn::tools
