@@ -1,13 +1,17 @@
 #pragma once
 
 #include "engine/graphics/aFont.h"
+#include "engine/graphics/resources/aResManager.h"
 #include "engine/graphics/resources/aStringResource.h"
 #include "engine/gui/Widget.h"
 #include "game/ui/CGamePanel.h"
 #include "game/ui/CGameSettings.h"
+#include "quest/objects/CGameTask.h"
+#include "quest/objects/CTaskManager.h"
 #include "quest/script/CDialogManager.h"
 #include "quest/script/CGameDataStore.h"
 #include "quest/script/CProfileManager.h"
+#include "tests/engine/core/fs/TestFileSystem.h"
 #include "tests/engine/graphics/FontFixture.h"
 #include "tests/engine/graphics/pictures/PictureFiles.h"
 #include "tests/quest/world/RoomFixture.h"
@@ -19,6 +23,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace panel_test
 {
@@ -49,13 +54,14 @@ inline const char* const kPanelGui =
     "  stylebutton btn_close_closeup\n  {\n    AreaRect 0 0 40 40\n  }\n}\n"
     "window InGameMenu\n{\n  AreaRect 300 200 400 300\n  Visible 0\n}\n";
 
-// A room of the quest layer (its task manager is the panel's task source),
-// the dialog manager on a GUI file, the game settings with one game mode and
-// the "fix" font: A 10 wide, B 8, a blank 4, line height 12.
-class PanelTest : public qe::test::RoomTest
+// The panel's dialog on either device, over the caller's files and resources:
+// one game mode, the dialog manager on a GUI file and the "fix" font (A 10
+// wide, B 8, a blank 4, line height 12; white glyphs, so drawn text shows its
+// colour).
+struct PanelDialog
 {
-protected:
-    PanelTest()
+    PanelDialog(vorn::test::TestFileSystem& files, vorn::aResManager& resources)
+        : dialogFiles(files), dialogResources(resources)
     {
         vorn::test::RegisterClassesUpToGame();
         profiles.RegisterProfileProperty("GameMode", "0", 1);
@@ -66,14 +72,14 @@ protected:
         settings.GamePanel.CP_HeaderHeight = 8;
         files.dir.Write("res/fix.font", vorn::test::kFixtureFont);
         files.dir.Write("res/fix.png",
-                        vorn::test::MakePng(32, 16, std::vector<uint32_t>(32 * 16, 0xFF808080u)));
+                        vorn::test::MakePng(32, 16, std::vector<uint32_t>(32 * 16, 0xFFFFFFFFu)));
         EXPECT_TRUE(resources.AddOneResourceToTask<vorn::aFont>(
             vorn::test::TestFileSystem::Path(L"res"), "fix.font", "", nullptr, nullptr, true, true));
         resources.LoadTasks(vorn::LOAD_MODE_AT_ONCE);
         ui = std::make_unique<qe::CDialogManager>();
     }
 
-    ~PanelTest() override
+    ~PanelDialog()
     {
         if (panel != nullptr)
         {
@@ -83,9 +89,12 @@ protected:
         ui.reset();
     }
 
+    PanelDialog(const PanelDialog&) = delete;
+    PanelDialog& operator=(const PanelDialog&) = delete;
+
     CGamePanel* LoadPanel(const std::string& gui = kPanelGui)
     {
-        files.dir.Write("panel.gui", gui);
+        dialogFiles.dir.Write("panel.gui", gui);
         ui->LoadAndCreateDialogs("testdir:panel.gui");
         panel = dynamic_cast<CGamePanel*>(ui->GetDialog("GamePanel"));
         EXPECT_NE(panel, nullptr);
@@ -94,15 +103,44 @@ protected:
         return panel;
     }
 
+    // A task text in the strings of the room "Hall".
+    void AddText(const std::string& id, const std::wstring& text)
+    {
+        dialogResources.AddResource(id, qe::test::kRoom, std::make_shared<vorn::aStringResource>(text));
+    }
+
+    // The panel's task list for the room after its two tasks: "lamp" ("AAA")
+    // done before the list was shown, "key" ("BBB") open.
+    void ShowLampDoneAndKeyOpen(const std::shared_ptr<qe::CRoomBase>& room)
+    {
+        AddText("lamp", L"AAA");
+        AddText("key", L"BBB");
+        room->GetTaskManager()->AddSingle("lamp");
+        room->GetTaskManager()->AddSingle("key");
+        room->GetTaskManager()->GetTask("lamp")->MarkCompleted();
+        panel->SetRoom(room);
+        panel->ShowTask();
+    }
+
+    vorn::test::TestFileSystem& dialogFiles;
+    vorn::aResManager& dialogResources;
+    qe::CProfileManager profiles;
+    CGameSettings settings;
+    std::unique_ptr<qe::CDialogManager> ui;
+    CGamePanel* panel = nullptr;
+};
+
+// The panel's dialog over a room of the quest layer (its task manager is the
+// panel's task source) on the recording device.
+class PanelTest : public qe::test::RoomTest, protected PanelDialog
+{
+protected:
+    PanelTest() : PanelDialog(files, resources) {}
+
     // The room of the fixture, shared with the panel but owned by the fixture.
     std::shared_ptr<qe::CRoomBase> SharedRoom()
     {
         return std::shared_ptr<qe::CRoomBase>(room.get(), [](auto*) {});
-    }
-
-    void AddText(const std::string& id, const std::wstring& text)
-    {
-        resources.AddResource(id, qe::test::kRoom, std::make_shared<vorn::aStringResource>(text));
     }
 
     // The mouse moves to (x, y) (the buttons as given), then the panel runs one frame.
@@ -147,10 +185,6 @@ protected:
     bool Enabled(const char* name) const { return panel->GetPanelWidget(name)->IsEnabled(true); }
 
     vorn::test::LogCapture log;
-    qe::CProfileManager profiles;
-    CGameSettings settings;
-    std::unique_ptr<qe::CDialogManager> ui;
-    CGamePanel* panel = nullptr;
 };
 
 } // namespace panel_test

@@ -175,15 +175,9 @@ TEST_F(TaskListTest, RowsThatDoNotFitExpandTheAreaAcrossTheScreen)
 
 TEST_F(TaskListTest, ShowTaskDrawsACompletedRowInTheDisabledColour)
 {
-    AddText("lamp", L"AAA");
-    AddText("key", L"BBB");
     ASSERT_NE(LoadPanel(), nullptr);
     Start();
-    room->GetTaskManager()->AddSingle("lamp");
-    room->GetTaskManager()->AddSingle("key");
-    room->GetTaskManager()->GetTask("lamp")->MarkCompleted();
-    panel->SetRoom(SharedRoom());
-    panel->ShowTask();
+    ShowLampDoneAndKeyOpen(SharedRoom());
     CRoomTaskPanel& rows = panel->GetTaskList();
     ASSERT_EQ(rows.GetRowCount(), 2u);
     EXPECT_EQ(rows.FindRow("lamp")->GetState(), CTaskItem::TI_Completed) << "filled again: no animation";
