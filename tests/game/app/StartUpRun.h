@@ -6,6 +6,7 @@
 #include "game/app/CGameLoop.h"
 #include "game/app/CPreferences.h"
 #include "game/ui/CTitleScreen.h"
+#include "platform/headless/HeadlessInputSystem.h"
 #include "quest/script/CDialogManager.h"
 #include "quest/world/CChapterBase.h"
 #include "quest/world/CRoomBase.h"
@@ -60,6 +61,26 @@ inline bool GatePixel(CGameLoop& loop, ScreenPixel& out, std::string& reason)
     const aVector2 at = chapter->GetCurrentRoom()->GetPosition();
     out = {50 + uint32_t(at.x), 50 + uint32_t(at.y), gate.argb[50 * gate.width + 50]};
     return true;
+}
+
+// One frame of the loop on a device whose window need not be the game's size:
+// the cursor given in game pixels is put in window pixels.
+inline std::function<void(float, bool, int32_t, int32_t, const std::vector<uint8_t>&)>
+PlacedFrames(CGameLoop& loop, platform::HeadlessInputSystem& devices)
+{
+    return [&loop, &devices](float dt, bool down, int32_t x, int32_t y, const std::vector<uint8_t>& keys)
+    {
+        const aFramePlacement placed = loop.GetGraphServer()->GetFramePlacement();
+        platform::HeadlessInputSystem::Frame frame;
+        frame.keys = keys;
+        frame.moveCursor = x > 0;
+        frame.cursorX = placed.x + x * placed.width / placed.gameWidth;
+        frame.cursorY = placed.y + y * placed.height / placed.gameHeight;
+        frame.buttons[0] = down;
+        devices.Push(frame);
+        loop.Update(dt);
+        loop.Render();
+    };
 }
 
 // Drives the bundled game's start as a player does, on any device: frame runs

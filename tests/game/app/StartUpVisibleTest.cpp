@@ -226,20 +226,7 @@ std::string StartUpOnGl(bool fullScreen)
         };
         StartUpRun run(
             *loop,
-            [&](float dt, bool down, int32_t x, int32_t y, const std::vector<uint8_t>& keys)
-            {
-                // Game pixels to window pixels: the window need not be the game's size.
-                const aFramePlacement placed = loop->GetGraphServer()->GetFramePlacement();
-                platform::HeadlessInputSystem::Frame frame;
-                frame.keys = keys;
-                frame.moveCursor = x > 0;
-                frame.cursorX = placed.x + x * placed.width / placed.gameWidth;
-                frame.cursorY = placed.y + y * placed.height / placed.gameHeight;
-                frame.buttons[0] = down;
-                devices.Push(frame);
-                loop->Update(dt);
-                loop->Render();
-            },
+            PlacedFrames(*loop, devices),
             [&](const std::string& stage)
             {
                 if (stage == "moon")
