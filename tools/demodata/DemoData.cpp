@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <vector>
 
@@ -503,6 +504,24 @@ bool MakeDemoData(const fs::path& folder, const fs::path& fontFolder, std::strin
            WriteText(folder / "Text" / "demo.strings", kDemoStrings, error) &&
            WriteText(folder / "GUI" / "_Common" / "Locale" / "App_name.txt", "\xEF\xBB\xBFMarrowfield Gate",
                      error);
+}
+
+bool AppendText(const fs::path& file, const std::string& text, std::string& error)
+{
+    if (!fs::exists(file))
+    {
+        error = "cannot add to " + file.string() + ": it does not exist";
+        return false;
+    }
+    std::ofstream out(file, std::ios::binary | std::ios::app);
+    out << text;
+    out.flush();
+    if (!out)
+    {
+        error = "cannot add to " + file.string();
+        return false;
+    }
+    return true;
 }
 
 bool PackFolder(const fs::path& folder, const fs::path& archive, std::string& error)

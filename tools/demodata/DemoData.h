@@ -8,14 +8,19 @@
 namespace vorn::tools
 {
 
-// Writes the demo game's content below folder, the tree that "gamedata:"
-// stands for: pictures drawn here from nothing, fonts rendered from the DejaVu
-// faces in fontFolder, and the texts. False with a reason on the first failure.
 // A cursor file (".cur") holding one PNG picture of width x height ARGB pixels
 // (at most 255 each), its hot spot at (hotX, hotY).
 bool WriteCursorFile(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb, uint16_t hotX,
                      uint16_t hotY, const std::filesystem::path& file, std::string& error);
 
+// Adds text at the end of a file written before (the parts of the data that
+// bring their own sections of a shared ini file). False with a reason when the
+// file is missing or the write fails.
+bool AppendText(const std::filesystem::path& file, const std::string& text, std::string& error);
+
+// Writes the demo game's content below folder, the tree that "gamedata:"
+// stands for: pictures drawn here from nothing, fonts rendered from the DejaVu
+// faces in fontFolder, and the texts. False with a reason on the first failure.
 bool MakeDemoData(const std::filesystem::path& folder, const std::filesystem::path& fontFolder,
                   std::string& error);
 

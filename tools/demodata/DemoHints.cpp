@@ -1,11 +1,11 @@
 #include "tools/demodata/DemoHints.h"
 
+#include "tools/demodata/DemoData.h"
 #include "tools/fontbuild/PngFile.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <vector>
 
 namespace vorn::tools
@@ -54,12 +54,10 @@ const char* const kHintArrows = "[Gate]\n"
                                 "[Field]\n"
                                 "path=180\n";
 
-// The hint's flight starts at the hint button (bottom left); the ring circles
-// for two seconds. Sparkles on hidden objects are kind 1, which a game mode
+// The ring circles for two seconds (the flight starts at the panel's hint
+// button, whose place the panel's settings give). Sparkles on hidden objects are kind 1, which a game mode
 // may turn off.
-const char* const kHintSettings = "[GamePanel]\n"
-                                  "RP_PsysPos=60 720\n"
-                                  "[Effect_Hint]\n"
+const char* const kHintSettings = "[Effect_Hint]\n"
                                   "ShowTime=2\n"
                                   "MinPoints=6\n"
                                   "MinRadius=20\n"
@@ -262,24 +260,6 @@ bool PWritePng(const fs::path& file, uint32_t w, uint32_t h, const std::vector<u
     return EncodePngArgb(w, h, argb, png, error) && WriteBytes(file, png, error);
 }
 
-bool PAppendText(const fs::path& file, const std::string& text, std::string& error)
-{
-    if (!fs::exists(file))
-    {
-        error = "cannot add to " + file.string() + ": it does not exist";
-        return false;
-    }
-    std::ofstream out(file, std::ios::binary | std::ios::app);
-    out << text;
-    out.flush();
-    if (!out)
-    {
-        error = "cannot add to " + file.string();
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 bool MakeHintData(const fs::path& folder, std::string& error)
@@ -299,7 +279,7 @@ bool MakeHintData(const fs::path& folder, std::string& error)
            WriteText(particles / "hint_start.psys_group", kHintStart, error) &&
            WriteText(particles / "hint_end.psys_group", kHintEnd, error) &&
            WriteText(particles / "star.psys", kStar, error) &&
-           PAppendText(folder / "game_settings.ini", kHintSettings, error);
+           AppendText(folder / "game_settings.ini", kHintSettings, error);
 }
 
 } // namespace vorn::tools

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <vector>
 
@@ -415,15 +414,6 @@ const char* const kPanelSettings = "[GamePanel]\n"
                                    "RP_PsysPos=908 688\n"
                                    "LP_BookVideoPos=88 28\n";
 
-bool PAppendText(const fs::path& file, const std::string& text, std::string& error)
-{
-    std::ofstream out(file, std::ios::binary | std::ios::app);
-    out << text;
-    if (!out)
-        error = "cannot append to " + file.string();
-    return bool(out);
-}
-
 // An arrow pointing down: the cursor over the task list.
 bool PWriteDownCursor(const fs::path& folder, std::string& error)
 {
@@ -458,7 +448,7 @@ bool PWriteSounds(const fs::path& folder, std::string& error)
 bool MakeDemoPanel(const fs::path& folder, std::string& error)
 {
     return PWritePictures(folder, error) && WriteText(folder / "GUI" / "panel.gui", kPanelGui, error) &&
-           PAppendText(folder / "game_settings.ini", kPanelSettings, error) && PWriteDownCursor(folder, error) &&
+           AppendText(folder / "game_settings.ini", kPanelSettings, error) && PWriteDownCursor(folder, error) &&
            PWriteSounds(folder, error);
 }
 

@@ -12,22 +12,27 @@ namespace fs = std::filesystem;
 
 // The options screen, its hint, the message box and the profile dialogs. Each
 // window is a coloured panel (a shape) with its widgets on it; slider thumbs
-// are small light squares, the list's rows follow the template's Tag step.
+// are small light squares, so are the checkboxes' marks; the list's rows
+// follow the template's Tag step.
 const char* const kProfilesGui =
     "window DialogOptions\n{\n  AreaRect 212 134 600 500\n  Visible 0\n  Modal 1\n"
     "  shape auto_options_bg\n  {\n    AreaRect 0 0 600 500\n    FillColor FF2C4A6E\n  }\n"
     "  statictext Caption\n  {\n    AreaRect 20 10 560 30\n    Font Main\n    TextNormalColor FFF0E0B0\n"
-    "    Text Options\n  }\n"
+    "    Text OPTIONS_CAPTION\n  }\n"
     "  slider sld_sound\n  {\n    AreaRect 40 80 320 24\n"
     "    shape sld_sound_auto_thumb\n    {\n      AreaRect 0 0 24 24\n      FillColor FFE0C060\n    }\n  }\n"
     "  slider sld_music\n  {\n    AreaRect 40 130 320 24\n"
     "    shape sld_music_auto_thumb\n    {\n      AreaRect 0 0 24 24\n      FillColor FFE0C060\n    }\n  }\n"
     "  slider sld_ambients\n  {\n    AreaRect 40 180 320 24\n"
     "    shape sld_ambients_auto_thumb\n    {\n      AreaRect 0 0 24 24\n      FillColor FFE0C060\n    }\n  }\n"
-    "  checkbox chk_fullscreen\n  {\n    AreaRect 40 240 24 24\n  }\n"
-    "  checkbox chk_cursor\n  {\n    AreaRect 40 280 24 24\n  }\n"
-    "  checkbox chk_vsync\n  {\n    AreaRect 40 320 24 24\n  }\n"
-    "  checkbox chk_wide\n  {\n    AreaRect 40 360 24 24\n  }\n"
+    "  checkbox chk_fullscreen\n  {\n    AreaRect 40 240 24 24\n"
+    "    shape chk_fullscreen_auto_check\n    {\n      AreaRect 4 4 16 16\n      FillColor FFE0C060\n    }\n  }\n"
+    "  checkbox chk_cursor\n  {\n    AreaRect 40 280 24 24\n"
+    "    shape chk_cursor_auto_check\n    {\n      AreaRect 4 4 16 16\n      FillColor FFE0C060\n    }\n  }\n"
+    "  checkbox chk_vsync\n  {\n    AreaRect 40 320 24 24\n"
+    "    shape chk_vsync_auto_check\n    {\n      AreaRect 4 4 16 16\n      FillColor FFE0C060\n    }\n  }\n"
+    "  checkbox chk_wide\n  {\n    AreaRect 40 360 24 24\n"
+    "    shape chk_wide_auto_check\n    {\n      AreaRect 4 4 16 16\n      FillColor FFE0C060\n    }\n  }\n"
     "  shape opt_ok\n  {\n    AreaRect 80 430 160 40\n    FillColor FF4A7A3A\n  }\n"
     "  shape opt_cancel\n  {\n    AreaRect 360 430 160 40\n    FillColor FF7A3A3A\n  }\n}\n"
     "window PopUpHint\n{\n  AreaRect 0 0 300 40\n  Visible 0\n  AlwaysOnTop 1\n"
@@ -51,7 +56,7 @@ const char* const kProfilesGui =
     "  shape auto_new_bg\n  {\n    AreaRect 0 0 500 260\n    FillColor FF2A4A3A\n  }\n"
     "  editbox profile_edit_name\n  {\n    AreaRect 40 70 420 40\n    Font Main\n  }\n"
     "  statictext profile_exist_msg\n  {\n    AreaRect 40 120 420 30\n    Font Main\n"
-    "    TextNormalColor FFFF8060\n    Text The name is taken.\n    Visible 0\n  }\n"
+    "    TextNormalColor FFFF8060\n    Text PROFILE_NAME_TAKEN\n    Visible 0\n  }\n"
     "  shape dlg_new_prof_ok\n  {\n    AreaRect 60 190 160 40\n    FillColor FF4A7A3A\n  }\n"
     "  shape dlg_new_prof_cancel\n  {\n    AreaRect 280 190 160 40\n    FillColor FF7A3A3A\n  }\n}\n"
     "window DialogProfileDel\n{\n  AreaRect 262 234 500 260\n  Visible 0\n  Modal 1\n"
@@ -69,6 +74,12 @@ const char* const kCommonStrings = "\xEF\xBB\xBF"
                                    "screen.\"\n"
                                    "options_onlyfullscreen = \"Full screen is not available here.\"\n";
 
+// The fixed texts of the windows, beside the menus' own.
+const char* const kMenuStrings = "\xEF\xBB\xBF"
+                                 "; Texts of the options and profile windows.\n"
+                                 "OPTIONS_CAPTION = \"Options\"\n"
+                                 "PROFILE_NAME_TAKEN = \"The name is taken.\"\n";
+
 // The pop-up hints of the options screen ("Options").
 const char* const kOptionStrings = "\xEF\xBB\xBF"
                                    "; Pop-up hints of the options screen.\n"
@@ -83,6 +94,7 @@ const char* const kOptionStrings = "\xEF\xBB\xBF"
 bool MakeProfilesData(const fs::path& folder, std::string& error)
 {
     return WriteText(folder / "GUI" / "profiles.gui", kProfilesGui, error) &&
+           WriteText(folder / "GUI" / "Menu" / "profiles.strings", kMenuStrings, error) &&
            WriteText(folder / "Strings" / "_Common" / "profiles.strings", kCommonStrings, error) &&
            WriteText(folder / "Strings" / "Options" / "hints.strings", kOptionStrings, error);
 }

@@ -3,8 +3,10 @@
 #include "tools/demodata/DemoChapelDoor.h"
 #include "tools/demodata/DemoHints.h"
 #include "tools/demodata/DemoHutCabinet.h"
+#include "tools/demodata/DemoIntro.h"
 #include "tools/demodata/DemoJiggleTrunk.h"
 #include "tools/demodata/DemoPanel.h"
+#include "tools/demodata/DemoProfiles.h"
 #include "tools/demodata/DemoSpeak.h"
 #include "tools/demodata/DemoTavernBox.h"
 #include "tools/demodata/DemoTitle.h"
@@ -43,9 +45,9 @@ const char* const kQuestSetup = "[General]\n"
 
 // The engine script: the cursors and the menus' fonts, pictures and texts at once, then the
 // loading screen while the rest loads, then the title, whose buttons it
-// answers; "Play" starts the story of "main.list" (its save when there is
+// answers, with the profile dialog a first start needs over it; "Play" starts the story of "main.list" (its save when there is
 // one) in the game's chapter class when the game has one, behind the loading
-// screen until the first room is in. A fast start (Game.ini) goes straight
+// screen until the first room is in; a new game tells its story text first. A fast start (Game.ini) goes straight
 // into the story. Leaving the story, reaching its end or a story that does not
 // start returns to the title, or quits after a fast start.
 const char* const kEngineScript =
@@ -74,11 +76,23 @@ const char* const kEngineScript =
     "  resm:AddStringDirToTask('gui:Title', 'Title')\n"
     "  resm:AddSpriteDirToTask('images:Panel', '')\n"
     "  resm:AddSoundDirToTask('sounds:Interface', '')\n"
+    "  resm:AddStringDirToTask('gamedata:Strings/_Common', '_Common')\n"
+    "  resm:AddStringDirToTask('gamedata:Strings/Options', 'Options')\n"
+    "  resm:AddStringDirToTask('gamedata:Text/IntroText', 'IntroText')\n"
+    "  resm:AddStringDirToTask('gamedata:Text/Main', 'Main')\n"
+    "  resm:AddVideoDirToTask('video:', 'IntroText')\n"
     "  qe:StartLoading()\n"
     "end\n"
     "\n"
-    "local function Play(class)\n"
-    "  return qe:PlayGame(list, class, false) or qe:PlayGame(list, class, true)\n"
+    "-- A new game opens on the story text, over the loading screen.\n"
+        "local function Play(class)\n"
+    "  if not (qe:PlayGame(list, class, false) or qe:PlayGame(list, class, true)) then return false end\n"
+    "  local intro = ui:GetDialog('IntroText')\n"
+    "  if intro and not fast and qe:GetStartGameResult() == qe.START_NewGame then\n"
+    "    intro:SetOptions('IntroText:Arrival', 1, 1, '')\n"
+    "    intro:Show()\n"
+    "  end\n"
+    "  return true\n"
     "end\n"
     "\n"
     "local function Back()\n"
@@ -93,7 +107,12 @@ const char* const kEngineScript =
     "function OnEndLoadResources()\n"
     "  ui:LoadAndCreateDialogs('gui:panel.gui')\n"
     "  ui:LoadAndCreateDialogs('gui:title.gui')\n"
-    "  if fast then Story() else ui:ShowDialog('Title') end\n"
+    "  ui:LoadAndCreateDialogs('gui:profiles.gui')\n"
+    "  ui:LoadAndCreateDialogs('gui:intro.gui')\n"
+    "  if fast then Story() return end\n"
+    "  ui:ShowDialog('Title')\n"
+    "  local profiles = ui:GetDialog('DialogProfiles')\n"
+    "  if profiles then profiles:CheckDefaultProfile() end\n"
     "end\n"
     "\n"
     "function OnDialogEvent_Title(title, action)\n"
@@ -108,6 +127,11 @@ const char* const kEngineScript =
     "  elseif action == title.STATE_ClickExit then\n"
     "    qe:ExitEngine()\n"
     "  end\n"
+    "end\n"
+    "\n"
+    "-- The message box closes by its button.\n"
+    "function OnDialogClick_DialogOk(dialog, widget)\n"
+    "  if widget == 'DialogOkButton' then dialog:Close() end\n"
     "end\n"
     "\n"
     "function OnExitGame() Back() end\n"
@@ -144,7 +168,14 @@ const char* const kGateScript = "function OnEntry()\n"
                                 "function OnMouseClickOnItem_door(item) return chapter:JumpCloseup('Well') end\n"
                                 "function OnMouseClickOnItem_coin(item) return chapter:JumpRoom('Field') end\n";
 
-const char* const kFieldScript = "function OnMouseClickOnItem_path(item) return chapter:JumpRoom('Gate') end\n";
+// The first walk into the field shows who comes through the gate.
+const char* const kFieldScript = "function OnEntry()\n"
+                                 "  if cstore.stranger_seen then return end\n"
+                                 "  cstore.stranger_seen = 1\n"
+                                 "  local player = ui:GetDialog('VideoPlayer')\n"
+                                 "  if player then player:PlayVideo('cutscene', 0.5, 0.5) end\n"
+                                 "end\n"
+                                 "function OnMouseClickOnItem_path(item) return chapter:JumpRoom('Gate') end\n";
 
 // The rooms of the chapter, as the hint search and the transitions name them.
 const char* const kRoomList = "Gate\r\nField\r\nWell\r\n";
@@ -371,6 +402,8 @@ bool MakeGameQuest(const fs::path& folder, std::string& error)
            MakeTavernBoxData(folder, error) &&
            MakeSpeakData(folder, error) &&
            MakeTitleData(folder, error) &&
+           MakeProfilesData(folder, error) &&
+           MakeIntroData(folder, error) &&
            MakeDemoPanel(folder, error);
 }
 

@@ -16,6 +16,7 @@
 #include "quest/world/CRoomBase.h"
 #include "tests/engine/graphics/GlServerRig.h"
 #include "tests/game/app/GameLoopFixture.h"
+#include "tests/game/app/StartUpRun.h"
 #include "tests/game/ui/DrawnSprites.h"
 
 #include <gtest/gtest.h>
@@ -30,106 +31,28 @@ namespace vorn::test
 namespace
 {
 
-// Where the bundled title puts things (tools/demodata/DemoTitle.cpp).
-constexpr int32_t kMoonEndX = 700;
-constexpr int32_t kMoonEndY = 90;
-constexpr uint32_t kMoonColour = 0xFFF4ECC8u;
-constexpr uint32_t kBackdropTop = 0xFF101828u;
-
-// Runs the bundled game's start from the second stage on: frame drives one
-// frame (dt, the left button, the cursor), check looks at each stage by name
-// and reports what is wrong.
-class TitleRun
+// The title run: to the title, a profile made meanwhile named when it shows
+// again ("name"), then "Play" into the first room.
+void PlayTitle(StartUpRun& run, CGameLoop& loop, std::ostream& failures)
 {
-public:
-    using FrameFn = std::function<void(float dt, bool down, int32_t x, int32_t y)>;
-    using CheckFn = std::function<void(const std::string& stage)>;
-
-    TitleRun(CGameLoop& loop, FrameFn frame, CheckFn check, std::ostream& failures)
-        : m_loop(loop), m_frame(std::move(frame)), m_check(std::move(check)), m_failures(failures)
-    {
-    }
-
-    qe::CDialogManager& Ui() const { return m_loop.GetEngine()->GetDialogManager(); }
-    bool Shown(const char* name) const
-    {
-        const qe::CDialogBase* const dialog = Ui().GetDialog(name);
-        return dialog != nullptr && dialog->IsShown();
-    }
-    CTitleScreen* Title() const { return dynamic_cast<CTitleScreen*>(Ui().GetDialog("Title")); }
-    std::string Room() const
-    {
-        const auto& chapter = m_loop.GetEngine()->GetCurrentChapter();
-        return chapter && chapter->GetCurrentRoom() && chapter->GetTopState() == 2 ? chapter->GetCurrentRoom()->GetName()
-                                                                                    : "";
-    }
-
-    void Play()
-    {
-        // The particles draw from the engine generator: the same run every time.
-        SeedRandom(5);
-        m_frame(0.0f, false, 0, 0);
-        if (!Shown("Loading") || Shown("Title"))
-            m_failures << "the start does not show the loading screen alone; ";
-        m_check("loading");
-
-        if (!Until([&] { return Shown("Title") && !Shown("Loading"); }, 900))
-        {
-            m_failures << "the title does not take over; ";
-            return;
-        }
-        m_check("title");
-        for (int i = 0; i < 400; ++i)
-            m_frame(1.0f / 60, false, 0, 0);
-        if (Title()->GetElapsed() != Title()->GetMoveTime())
-            m_failures << "the moon is still moving; ";
-        m_check("moon");
-
-        // A profile made meanwhile is named when the title shows again.
-        if (!m_loop.GetProfileManager()->CreateProfile("Anna", true))
-            m_failures << "no profile Anna; ";
-        Title()->Close();
-        Title()->Show();
-        if (Title()->GetProfileNameWidget()->GetText() != L"Welcome, Anna")
-            m_failures << "the label is not the prefix and the name; ";
-        m_check("name");
-
-        // "Play": the title goes, the loading screen covers the room's load.
-        for (const bool down : {false, true, false})
-            m_frame(1.0f / 60, down, 512, 320);
-        if (Shown("Title") || !Shown("Loading"))
-            m_failures << "Play does not lead to the loading screen; ";
-        if (!Until([&] { return Room() == "Gate"; }, 900))
-        {
-            m_failures << "the first room does not come; ";
-            return;
-        }
-        if (Shown("Loading") || Shown("LoadingFast"))
-            m_failures << "a loading screen stays over the room; ";
-        for (int i = 0; i < 5; ++i)
-            m_frame(1.0f / 60, false, 0, 0);
-        m_check("room");
-    }
-
-private:
-    template <class Done> bool Until(Done done, int cap)
-    {
-        for (int i = 0; i < cap && !done(); ++i)
-            m_frame(1.0f / 60, false, 0, 0);
-        return done();
-    }
-
-    CGameLoop& m_loop;
-    FrameFn m_frame;
-    CheckFn m_check;
-    std::ostream& m_failures;
-};
-
-// The bundled quest's own "Game.ini": no splashes and no fast start.
-bool UseTitleStart(CGameLoop& loop, TempDir& folder)
-{
-    folder.Write("Game.ini", "[Game]\nSplashScrEnabled=0\nFastStart=0\n");
-    return loop.GetPreferences()->Load(aFileSystem::aPath((folder.Path() / "Game.ini").wstring()));
+    // The particles draw from the engine generator: the same run every time.
+    SeedRandom(5);
+    if (!run.ToTitle())
+        return;
+    if (!loop.GetProfileManager()->CreateProfile("Anna", true))
+        failures << "no profile Anna; ";
+    // The first start asked for a name; the profile is made here instead.
+    if (qe::CDialogBase* const asked = run.Ui().GetDialog("DialogProfileNew"))
+        asked->Close();
+    run.Title()->Close();
+    run.Title()->Show();
+    if (run.Title()->GetProfileNameWidget()->GetText() != L"Welcome, Anna")
+        failures << "the label is not the prefix and the name; ";
+    run.Step(0.0f);
+    if (!run.Shown("Title") || run.Shown("DialogProfileNew"))
+        failures << "the title is not alone; ";
+    run.Check("name");
+    run.PlayToRoom();
 }
 
 class TitleVisibleTest : public GameLoopTest
@@ -156,11 +79,12 @@ TEST_F(TitleVisibleTest, HeadlessTheGameOpensOnTheLoadingScreenAndTheTitle)
     Profile().SetProperty("FullScreen", "0");
     ASSERT_TRUE(InitGameLoop());
     std::ostringstream failures;
-    TitleRun run(
+    StartUpRun run(
         *loop,
-        [&](float dt, bool down, int32_t x, int32_t y)
+        [&](float dt, bool down, int32_t x, int32_t y, const std::vector<uint8_t>& keys)
         {
             platform::HeadlessInputSystem::Frame frame;
+            frame.keys = keys;
             frame.moveCursor = x > 0;
             frame.cursorX = x;
             frame.cursorY = y;
@@ -180,7 +104,7 @@ TEST_F(TitleVisibleTest, HeadlessTheGameOpensOnTheLoadingScreenAndTheTitle)
                 failures << "the bar is drawn over the room; ";
         },
         failures);
-    run.Play();
+    PlayTitle(run, *loop, failures);
     EXPECT_EQ(failures.str(), "");
     EXPECT_EQ(Engine().GetTopState(), qe::QES_Playing);
 
@@ -250,46 +174,36 @@ TEST(TitleVisibleGl, TheLoadingScreenTheMoonTheNameAndTheRoomAreDrawn)
                 }
                 loop->GetEngine()->Render();
                 std::vector<uint32_t> pixels;
-                if (platform::gfx::Failed(
-                        server.GetDevice()->ReadPixels(nullptr, platform::gfx::LockArea{0, 0, 1024, 768}, pixels)) ||
+                if (platform::gfx::Failed(server.GetDevice()->ReadPixels(
+                        nullptr, platform::gfx::LockArea{0, 0, 1024, 768}, pixels)) ||
                     pixels.size() != 1024u * 768u)
                     failures << "not read; ";
                 else
                     look(pixels);
                 server.endScene();
             };
-            const auto expect = [&](const std::vector<uint32_t>& pixels, uint32_t x, uint32_t y, uint32_t colour,
-                                    int tolerance, const char* what)
+            const auto expect = [&](const std::vector<uint32_t>& pixels, uint32_t x, uint32_t y,
+                                    uint32_t colour, int tolerance, const char* what)
             {
                 const uint32_t got = pixels[size_t(y) * 1024 + x];
                 if (!ChannelsNear(got, colour, tolerance, 3))
                     failures << PixelMismatch(what, x, y, got, colour);
             };
             std::vector<uint32_t> nameless;
-            TitleRun run(
+            StartUpRun run(
                 *loop,
-                [&](float dt, bool down, int32_t x, int32_t y)
-                {
-                    // Game pixels to window pixels: the window need not be the game's size.
-                    const aFramePlacement placed = loop->GetGraphServer()->GetFramePlacement();
-                    platform::HeadlessInputSystem::Frame frame;
-                    frame.moveCursor = x > 0;
-                    frame.cursorX = placed.x + x * placed.width / placed.gameWidth;
-                    frame.cursorY = placed.y + y * placed.height / placed.gameHeight;
-                    frame.buttons[0] = down;
-                    devices.Push(frame);
-                    loop->Update(dt);
-                    loop->Render();
-                },
+                PlacedFrames(*loop, devices),
                 [&](const std::string& stage)
                 {
                     if (stage == "loading")
-                        read([&](const auto& pixels) { expect(pixels, 20, 20, kBackdropTop, 3, "backdrop"); });
+                        read([&](const auto& pixels)
+                             { expect(pixels, 20, 20, kBackdropTop, 3, "backdrop"); });
                     if (stage == "moon")
                         read(
                             [&](const auto& pixels)
                             {
-                                expect(pixels, kMoonEndX + 32, kMoonEndY + 32, kMoonColour, 24, "the moon at its end");
+                                expect(pixels, kMoonEndX + 32, kMoonEndY + 32, kMoonColour, 24,
+                                       "the moon at its end");
                                 nameless = pixels;
                             });
                     if (stage == "name")
@@ -306,27 +220,17 @@ TEST(TitleVisibleGl, TheLoadingScreenTheMoonTheNameAndTheRoomAreDrawn)
                             });
                     if (stage == "room")
                     {
-                        uint8_t* bytes = nullptr;
-                        uint32_t size = 0;
-                        DecodedPicture gate;
+                        ScreenPixel gate;
                         std::string reason;
-                        if (!aFileSystem::LoadFile(
-                                aFileSystem::aPath(L"gamedata:_Locations\\Village\\Gate\\Images\\gate.png"), bytes,
-                                size) ||
-                            !DecodePicture(bytes, size, gate, reason))
-                        {
-                            failures << "no gate picture " << reason << "; ";
-                            return;
-                        }
-                        delete[] bytes;
-                        const aVector2 at = loop->GetEngine()->GetCurrentChapter()->GetCurrentRoom()->GetPosition();
-                        const uint32_t x = 50 + uint32_t(at.x), y = 50 + uint32_t(at.y);
-                        read([&](const auto& pixels)
-                             { expect(pixels, x, y, gate.argb[50 * gate.width + 50], 4, "the room"); });
+                        if (!GatePixel(*loop, gate, reason))
+                            failures << reason << "; ";
+                        else
+                            read([&](const auto& pixels)
+                                 { expect(pixels, gate.x, gate.y, gate.argb, 4, "the room"); });
                     }
                 },
                 failures);
-            run.Play();
+            PlayTitle(run, *loop, failures);
             DestroyGameLoop();
             aSound::GetEngine().Release();
             platform::SetInputSystem(nullptr);

@@ -120,7 +120,9 @@ TEST_F(DemoDataTest, TheArchiveMountsAndHoldsTheWholeTree)
     // What the game and the tests read by name: a file of each part of the data.
     for (const char* const needed :
          {"Cursors/arrow.cur", "Cursors/dir_bottom.cur", "Fonts/Main.font", "GUI/Menu/menu.strings", "GUI/Title/settings.ini", "GUI/game.gui",
-          "GUI/loading.gui", "GUI/panel.gui", "GUI/speak.gui", "GUI/title.gui", "Images/Panel/panel_center.png",
+          "GUI/intro.gui", "GUI/loading.gui", "GUI/panel.gui", "GUI/profiles.gui", "GUI/speak.gui", "GUI/title.gui",
+          "Images/Panel/panel_center.png", "Strings/Options/hints.strings", "Strings/_Common/profiles.strings",
+          "Text/IntroText/intro.strings", "Text/Main/main.strings", "Video/cutscene.ogv", "Video/man.ogv",
           "Sounds/Interface/click.wav",
           "Images/GamePanel/close_style_bot.png", "Images/_Common/arrow_dir.png", "Particles/hint.psys",
           "Particles/hint_start.psys_group", "Particles/star.psys", "Pictures/Anims/candle.anim",
