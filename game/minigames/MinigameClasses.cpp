@@ -3,6 +3,7 @@
 #include "game/minigames/CChapelDoorMG.h"
 #include "game/minigames/CHutCabinetMG.h"
 #include "game/minigames/CTavernBoxMG.h"
+#include "game/minigames/CTowerMazeMG.h"
 
 void RegisterMinigameClasses()
 {
@@ -10,4 +11,5 @@ void RegisterMinigameClasses()
     CChapelDoorMG::RegisterInFactory();
     CHutCabinetMG::RegisterInFactory();
     CTavernBoxMG::RegisterInFactory();
+    CTowerMazeMG::RegisterInFactory();
 }
