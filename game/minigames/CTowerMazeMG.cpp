@@ -32,11 +32,14 @@ qe::CVizObjAnimation* PAnimation(const qe::CLogicItem* item)
     return item != nullptr ? dynamic_cast<qe::CVizObjAnimation*>(item->GetVizObject(0).get()) : nullptr;
 }
 
+vorn::aColor PWithAlpha(const qe::CLogicItem* item, const uint8_t alpha)
+{
+    return vorn::aColor((item->GetColor().argb & 0x00FFFFFFu) | (uint32_t(alpha) << 24));
+}
+
 void PSetAlpha(qe::CLogicItem* item, const uint8_t alpha)
 {
-    vorn::aColor colour = item->GetColor();
-    colour.argb = (colour.argb & 0x00FFFFFFu) | (uint32_t(alpha) << 24);
-    item->SetColor(colour);
+    item->SetColor(PWithAlpha(item, alpha));
 }
 
 void PStopFade(qe::CLogicItem* item)
@@ -54,8 +57,7 @@ bool PFadeOver(qe::CLogicItem* item)
 void PFadeTo(qe::CLogicItem* item, const uint8_t alpha, const float time)
 {
     PStopFade(item);
-    vorn::aColor target = item->GetColor();
-    target.argb = (target.argb & 0x00FFFFFFu) | (uint32_t(alpha) << 24);
+    const vorn::aColor target = PWithAlpha(item, alpha);
     if (qe::CItemEffectManager* const effects = item->GetEffectManager())
         effects->PlayColor(target, time);
     else
@@ -435,20 +437,19 @@ void CTowerMazeMG::CancelRun()
     qe::CLogicItem* const current = PItemOf(m_current);
     qe::CLogicItem* const origin = PItemOf(m_origin);
     qe::CLogicItem* const first = PFirstItem();
-    for (qe::CLogicItem* link : m_stones[size_t(m_current)].links)
-        if (link != origin && link != first)
-        {
-            PStopFade(link);
-            PSetAlpha(link, 255);
-            link->Hide();
-        }
-    for (qe::CLogicItem* link : m_stones[size_t(m_origin)].links)
-        if (link != current && link != first)
-        {
-            PStopFade(link);
-            PSetAlpha(link, 255);
-            link->Show();
-        }
+    // The links of one stone whole again, shown or hidden; the other stone and the start keep theirs.
+    const auto settle = [first](const CStone& stone, const qe::CLogicItem* other, const bool show)
+    {
+        for (qe::CLogicItem* link : stone.links)
+            if (link != other && link != first)
+            {
+                PStopFade(link);
+                PSetAlpha(link, 255);
+                link->SetVisible(show);
+            }
+    };
+    settle(m_stones[size_t(m_current)], origin, false);
+    settle(m_stones[size_t(m_origin)], current, true);
     PStandMan(m_runPosition);
     m_current = m_origin;
     m_runPosition = m_runTarget = aVector2(0.0f, 0.0f);
