@@ -32,6 +32,8 @@ void CMinigameRoom::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
 {
     if (unit.GetMode() != aSerializeUnit::ModeRead)
     {
+        if (unit.GetMode() == aSerializeUnit::ModeWrite && !m_inert)
+            PuzzleBeforeWrite();
         SerializeGameRoomPart(unit, *this);
         PuzzleSerialize(unit);
         return;
@@ -172,6 +174,7 @@ void CMinigameRoom::MakeInert(const std::string& logLine)
 }
 
 void CMinigameRoom::PuzzleInit(const vorn::aFileSystem::aOptionsFile& /*roomIni*/) {}
+void CMinigameRoom::PuzzleBeforeWrite() {}
 void CMinigameRoom::PuzzleSerialize(aSerializeUnit& /*unit*/) {}
 void CMinigameRoom::PuzzleRest() {}
 void CMinigameRoom::PuzzleUpdateFirst(float /*dt*/) {}

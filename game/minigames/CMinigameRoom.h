@@ -70,6 +70,9 @@ protected:
     // After the game room's Init: reset the own fields, find the items, read the
     // own section of room.ini.
     virtual void PuzzleInit(const vorn::aFileSystem::aOptionsFile& roomIni);
+    // Before the room is written: what the saved items must show (a run under
+    // way undone, say) is settled here, ahead of the game room's part.
+    virtual void PuzzleBeforeWrite();
     // The own fields, both directions; a value read that cannot be used raises
     // the archive's error 4 (see MinigameSave.h).
     virtual void PuzzleSerialize(vorn::aSerialize::aSerializeUnit& unit);

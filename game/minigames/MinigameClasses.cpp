@@ -4,6 +4,7 @@
 #include "game/minigames/CHutCabinetMG.h"
 #include "game/minigames/CJiggleTrunk.h"
 #include "game/minigames/CTavernBoxMG.h"
+#include "game/minigames/CTowerMazeMG.h"
 
 void RegisterMinigameClasses()
 {
@@ -12,4 +13,5 @@ void RegisterMinigameClasses()
     CHutCabinetMG::RegisterInFactory();
     CJiggleTrunk::RegisterInFactory();
     CTavernBoxMG::RegisterInFactory();
+    CTowerMazeMG::RegisterInFactory();
 }

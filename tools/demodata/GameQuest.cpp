@@ -9,6 +9,7 @@
 #include "tools/demodata/DemoProfiles.h"
 #include "tools/demodata/DemoSpeak.h"
 #include "tools/demodata/DemoTavernBox.h"
+#include "tools/demodata/DemoTowerMaze.h"
 #include "tools/demodata/DemoTitle.h"
 #include "tools/demodata/TheoraWriter.h"
 #include "tools/demodata/WavWriter.h"
@@ -400,6 +401,7 @@ bool MakeGameQuest(const fs::path& folder, std::string& error)
            MakeHutCabinetData(folder, error) &&
            MakeJiggleTrunkData(folder, error) &&
            MakeTavernBoxData(folder, error) &&
+           MakeTowerMazeData(folder, error) &&
            MakeSpeakData(folder, error) &&
            MakeTitleData(folder, error) &&
            MakeProfilesData(folder, error) &&
