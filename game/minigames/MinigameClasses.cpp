@@ -2,6 +2,7 @@
 
 #include "game/minigames/CChapelDoorMG.h"
 #include "game/minigames/CHutCabinetMG.h"
+#include "game/minigames/CSlingshot.h"
 #include "game/minigames/CTavernBoxMG.h"
 
 void RegisterMinigameClasses()
@@ -9,5 +10,6 @@ void RegisterMinigameClasses()
     // Each puzzle room adds its RegisterInFactory here.
     CChapelDoorMG::RegisterInFactory();
     CHutCabinetMG::RegisterInFactory();
+    CSlingshot::RegisterInFactory();
     CTavernBoxMG::RegisterInFactory();
 }

@@ -4,6 +4,7 @@
 #include "tools/demodata/DemoHints.h"
 #include "tools/demodata/DemoHutCabinet.h"
 #include "tools/demodata/DemoPanel.h"
+#include "tools/demodata/DemoSlingshot.h"
 #include "tools/demodata/DemoSpeak.h"
 #include "tools/demodata/DemoTavernBox.h"
 #include "tools/demodata/DemoTitle.h"
@@ -367,6 +368,7 @@ bool MakeGameQuest(const fs::path& folder, std::string& error)
            MakeHintData(folder, error) &&
            MakeHutCabinetData(folder, error) &&
            MakeTavernBoxData(folder, error) &&
+           MakeSlingshotData(folder, error) &&
            MakeSpeakData(folder, error) &&
            MakeTitleData(folder, error) &&
            MakeDemoPanel(folder, error);
