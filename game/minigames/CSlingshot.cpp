@@ -65,7 +65,8 @@ CSlingshot::~CSlingshot() = default;
 
 void CSlingshot::GetMetaTable(lua_State* L)
 {
-    BindMinigameTable<CSlingshot>(L, "Slingshot", {{"Start", &CSlingshot::Start}, {"Stop", &CSlingshot::Stop}});
+    BindMinigameTable<CSlingshot>(L, "Slingshot",
+                                  {{"Start", &CSlingshot::Start}, {"Stop", &CSlingshot::Stop}});
 }
 
 void CSlingshot::PuzzleInit(const aOptionsFile& /*roomIni*/)

@@ -25,7 +25,8 @@ const char* const kLayouts = "back {Position=0 0;Zoom=64 64;ZoomCenter=0 0;Click
                              "SLINGSHOT_CENTER {Position=480 585}\n"
                              "SLINGSHOT_STONE {Position=490 580}\n"
                              "N_KUSTI_PERED {Position=0 700;Clickable=0}\n";
-const char* const kItems = "[SLINGSHOT_STONE]\nCursorForNormal=hand\n[SLINGSHOT_CENTER]\nCursorForNormal=hand\n";
+const char* const kItems =
+    "[SLINGSHOT_STONE]\nCursorForNormal=hand\n[SLINGSHOT_CENTER]\nCursorForNormal=hand\n";
 const char* const kScript = "function OnEntry()\n"
                             "  room:Start()\n"
                             "end\n"
@@ -80,7 +81,8 @@ bool MakeSlingshotData(const fs::path& folder, std::string& error)
            WritePuzzlePicture(images / "NEST.png", 100, 60, PuzzleBlock(100, 60, 0xFF705030u), error) &&
            WritePuzzlePicture(images / "SIGHT.png", 20, 20, PRing(20, 0xFFFF2020u), error) &&
            WritePuzzlePicture(images / "SLINGSHOT.png", 200, 40, PuzzleBlock(200, 40, 0xFF604020u), error) &&
-           WritePuzzlePicture(images / "SLINGSHOT_LEFT.png", 60, 10, PuzzleBlock(60, 10, 0xFF202020u), error) &&
+           WritePuzzlePicture(images / "SLINGSHOT_LEFT.png", 60, 10, PuzzleBlock(60, 10, 0xFF202020u),
+                              error) &&
            WritePuzzlePicture(images / "SLINGSHOT_RIGHT.png", 60, 10, PuzzleBlock(60, 10, 0xFF202020u),
                               error) &&
            WritePuzzlePicture(images / "SLINGSHOT_CENTER.png", 40, 20, PuzzleBlock(40, 20, 0xFF906040u),
@@ -91,7 +93,8 @@ bool MakeSlingshotData(const fs::path& folder, std::string& error)
            WritePuzzleTone(room / "Sounds" / "preparing_shot.wav", 220.0f, 0.2f, error) &&
            WritePuzzleTone(room / "Sounds" / "shot_hit.wav", 660.0f, 0.15f, error) &&
            WritePuzzleTone(room / "Sounds" / "shot_fail.wav", 110.0f, 0.25f, error) &&
-           WriteText(room / "room.ini", kRoomIni, error) && WriteText(room / "objects.ini", "", error) &&
+           WriteText(room / "room.ini", kRoomIni, error) &&
+           WriteText(room / "objects.ini", "; every item is placed by layouts.list\n", error) &&
            WriteText(room / "layouts.list", kLayouts, error) &&
            WriteText(room / "items.ini", kItems, error) &&
            WriteText(folder / "_Chapters" / "Arrival" / "Slingshot.lua", kScript, error);

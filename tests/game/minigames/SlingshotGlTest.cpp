@@ -21,16 +21,17 @@ constexpr uint32_t kBand = 0xFFFF0000u;
 // On 256 x 256 the aiming area is (87, 183) 112 x 26; the stone's centre is
 // (125, 190); the left band 30 x 4 at (95, 180).
 const char* const kRoomIni = "[Room]\nClass=Slingshot\nRoomSize=256 256\n";
-const char* const kObjects = "[background]\nClass=rectangle\nSize=256 256\nColor=FF101010\nClickable=0\n"
-                             "[NEST]\nClass=rectangle\nPosition=150 20\nSize=40 30\nColor=FF604020\n"
-                             "[SIGHT]\nClass=rectangle\nPosition=120 60\nSize=10 10\nColor=FFFFFFFF\n"
-                             "[SLINGSHOT]\nClass=rectangle\nPosition=0 0\nSize=4 4\nColor=FF101010\n"
-                             "[SLINGSHOT_LEFT]\nClass=sprite\nPosition=95 180\nClickable=0\n"
-                             "[SLINGSHOT_RIGHT]\nClass=sprite\nPosition=130 180\nClickable=0\n"
-                             "[SLINGSHOT_CENTER]\nClass=rectangle\nPosition=115 188\nSize=20 6\n"
-                             "Color=FF0000FF\n"
-                             "[SLINGSHOT_STONE]\nClass=sprite\nPosition=120 185\n"
-                             "[N_KUSTI_PERED]\nClass=rectangle\nPosition=0 240\nSize=256 16\nColor=FF00FF00\n";
+const char* const kObjects =
+    "[background]\nClass=rectangle\nSize=256 256\nColor=FF101010\nClickable=0\n"
+    "[NEST]\nClass=rectangle\nPosition=150 20\nSize=40 30\nColor=FF604020\n"
+    "[SIGHT]\nClass=rectangle\nPosition=120 60\nSize=10 10\nColor=FFFFFFFF\n"
+    "[SLINGSHOT]\nClass=rectangle\nPosition=0 0\nSize=4 4\nColor=FF101010\n"
+    "[SLINGSHOT_LEFT]\nClass=sprite\nPosition=95 180\nClickable=0\n"
+    "[SLINGSHOT_RIGHT]\nClass=sprite\nPosition=130 180\nClickable=0\n"
+    "[SLINGSHOT_CENTER]\nClass=rectangle\nPosition=115 188\nSize=20 6\n"
+    "Color=FF0000FF\n"
+    "[SLINGSHOT_STONE]\nClass=sprite\nPosition=120 185\n"
+    "[N_KUSTI_PERED]\nClass=rectangle\nPosition=0 240\nSize=256 16\nColor=FF00FF00\n";
 
 TEST(SlingshotGl, APullStretchesTheBands)
 {

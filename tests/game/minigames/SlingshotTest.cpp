@@ -346,8 +346,8 @@ TEST_F(SlingshotTest, AMissingItemLeavesTheRoomInert)
     log.Clear();
     CSlingshot& sling = LoadSling(objects);
     EXPECT_TRUE(sling.IsInert());
-    EXPECT_TRUE(
-        Logged("Slingshot::Init(). Room \"Hall\", item \"N_KUSTI_PERED\" not found! The puzzle stays inactive."));
+    EXPECT_TRUE(Logged(
+        "Slingshot::Init(). Room \"Hall\", item \"N_KUSTI_PERED\" not found! The puzzle stays inactive."));
     Lua("room:Start()");
     Take();
     Pull(-100, 10);
@@ -438,7 +438,8 @@ TEST_F(SlingshotTest, TheDemoRoomIsHitByTheKnownPull)
     std::string error;
     ASSERT_TRUE(vorn::tools::MakeSlingshotData(files.dir.Path() / "data", error)) << error;
     room.reset();
-    const auto sling = MakeDemoPuzzleRoom<CSlingshot>("Slingshot", rooms, &globalStore, &chapterStore, resources);
+    const auto sling =
+        MakeDemoPuzzleRoom<CSlingshot>("Slingshot", rooms, &globalStore, &chapterStore, resources);
     room = sling;
     ASSERT_FALSE(sling->IsInert());
     EXPECT_TRUE(sling->IsActive());
@@ -480,12 +481,14 @@ TEST_F(SlingshotTest, TheBandsAndTheFlyingStoneAreDrawnRightAfterTheirItems)
     sling.OnEntry();
     const auto draw = [this]
     {
-        return Recorded([this] { room->Render(); },
-                        {HeadlessOp::DrawPrimitive, HeadlessOp::DrawIndexedPrimitive, HeadlessOp::SpriteDraw});
+        return Recorded(
+            [this] { room->Render(); },
+            {HeadlessOp::DrawPrimitive, HeadlessOp::DrawIndexedPrimitive, HeadlessOp::SpriteDraw});
     };
     const auto grids = [](const std::vector<qe::test::HeadlessCall>& calls)
     {
-        return std::count_if(calls.begin(), calls.end(), [](const qe::test::HeadlessCall& c)
+        return std::count_if(calls.begin(), calls.end(),
+                             [](const qe::test::HeadlessCall& c)
                              { return c.op == HeadlessOp::DrawIndexedPrimitive; });
     };
     EXPECT_EQ(grids(draw()), 0); // not started: no bands
