@@ -12,6 +12,7 @@
 #include "quest/world/CRoomSoundFx.h"
 #include "tests/game/app/GameRoomFixture.h"
 #include "tests/game/minigames/PuzzleRooms.h"
+#include "tests/game/minigames/PuzzleSounds.h"
 #include "tests/support/ArchiveBytes.h"
 #include "tests/support/SoundFiles.h"
 #include "tools/demodata/DemoSlingshot.h"
@@ -67,12 +68,8 @@ protected:
         WriteOpaquePicture("SLINGSHOT_RIGHT", 60, 10);
         WriteOpaquePicture("SLINGSHOT_CENTER", 40, 20);
         WriteOpaquePicture("SLINGSHOT_STONE", 20, 20);
-        for (const char* const name : kSoundNames)
-        {
-            const std::vector<uint8_t> wav =
-                vorn::test::MakeWav(8000, 1, 16, false, std::vector<float>(800, 0.1f));
-            Write(std::string("Sounds/") + name + ".wav", std::string(wav.begin(), wav.end()));
-        }
+        WritePuzzleSounds(kSoundNames,
+                          [this](const std::string& file, const std::string& bytes) { Write(file, bytes); });
     }
     ~SlingshotTest() override
     {
@@ -91,18 +88,7 @@ protected:
     CSlingshot& Sling() const { return dynamic_cast<CSlingshot&>(*room); }
 
     // The sounds that started since the last call.
-    std::vector<std::string> Sounds()
-    {
-        std::vector<std::string> names;
-        qe::CRoomSoundFx& sounds = *room->GetSoundFx();
-        for (const char* const name : kSoundNames)
-            if (sounds.IsPlaying(name))
-            {
-                names.emplace_back(name);
-                sounds.Stop(name);
-            }
-        return names;
-    }
+    std::vector<std::string> Sounds() { return TakePlayingSounds(*room->GetSoundFx(), kSoundNames); }
     aVector2 Pos(const std::string& item) const { return Item(item)->GetPosition(); }
     // Press on the stone, then move by each step in turn.
     void Take(const Point& at = Point(500, 590))
