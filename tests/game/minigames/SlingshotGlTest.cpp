@@ -58,6 +58,9 @@ TEST(SlingshotGl, APullStretchesTheBands)
                 rig.failures << "inert; ";
                 return;
             }
+            // Each side of the aiming area truncated: 87.5, 183.3, 112.5, 26.7.
+            if (sling->GetAimArea() != vorn::Rect(87, 183, 112, 26))
+                rig.failures << "aim area not truncated; ";
             sling->Start();
             rig.Frame([&] { sling->Render(); },
                       [&]

@@ -90,7 +90,7 @@ protected:
     // The sounds that started since the last call.
     std::vector<std::string> Sounds() { return TakePlayingSounds(*room->GetSoundFx(), kSoundNames); }
     aVector2 Pos(const std::string& item) const { return Item(item)->GetPosition(); }
-    // Press on the stone, then move by each step in turn.
+    // Take presses on the stone at `at`; Pull moves the mouse on by (dx, dy).
     void Take(const Point& at = Point(500, 590))
     {
         Sling().OnMousePressOnItem(Item("SLINGSHOT_STONE"), at, 0);
