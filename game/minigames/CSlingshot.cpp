@@ -131,6 +131,16 @@ void CSlingshot::PuzzleInit(const aOptionsFile& /*roomIni*/)
     m_arcFactor = (m_arcTop - m_arcBottom) / (m_sightTopY - m_sightBottomY);
     m_aimDiff = float(m_aimArea.y) - m_sightTopY;
     m_speedFactor = (m_maxSpeed - m_minSpeed) / (m_distanceRef - m_aimDiff);
+    // A room size of 0 or no number leaves no aiming range: every shot would
+    // fly along a path of no numbers and never end.
+    for (const float value : {m_arcTop, m_arcBottom, m_distanceRef, m_sightTopY, m_sightBottomY, m_arcFactor,
+                              m_aimDiff, m_speedFactor})
+        if (!std::isfinite(value))
+        {
+            MakeInert(LogHead("Init") + "the room size " + vorn::FloatToString(size.x) + " x " +
+                      vorn::FloatToString(size.y) + " gives no aiming range! The puzzle stays inactive.");
+            return;
+        }
 
     // 5. Bands drawn after the slingshot, the flying stone after the bushes.
     for (qe::CLogicItem* const item : {m_slingshot, m_front})
@@ -253,6 +263,9 @@ void CSlingshot::PuzzleMouseRelease(const vorn::Point& /*point*/, int32_t /*butt
     m_controlX = m_sightCentre.x + (m_sightCentre.x - m_stoneCentre.x) * m_controlXFactor;
     m_controlY = m_arcTop - (m_sightTopY - m_sightCentre.y) * m_arcFactor * m_controlYFactor;
     m_flightSpeed = m_maxSpeed - (m_distanceRef - (m_stoneCentre - m_sightCentre).Length()) * m_speedFactor;
+    // A stone that does not move forward would never land.
+    if (!std::isfinite(m_flightSpeed) || m_flightSpeed <= 0.0f)
+        m_flightSpeed = m_minSpeed;
 
     m_stonePath.ClearPoints();
     m_stonePath.AddPoint(m_stoneCentre.x, m_stoneCentre.y);
@@ -314,7 +327,7 @@ void CSlingshot::PuzzleUpdate(const float dt)
 
     // 3, 4. A path that has ended ends either flight: a hit that skipped the
     // nest would otherwise rest at the path's end with the puzzle locked.
-    const bool pathEnded = moved != vorn::aCurve::MOVE_GOING;
+    const bool pathEnded = moved != vorn::aCurve::MOVE_GOING || !std::isfinite(m_pathLength);
     const aVector2 at(x, y);
     if (m_shooting == SHOOT_Hit)
     {

@@ -344,6 +344,29 @@ TEST_F(SlingshotTest, AMissingItemLeavesTheRoomInert)
     EXPECT_EQ(Lua("return wins, misses"), "0,0");
 }
 
+// A room size that leaves no aiming range: its shots would never land.
+TEST_F(SlingshotTest, ARoomSizeWithoutAnAimingRangeLeavesTheRoomInert)
+{
+    Write("objects.ini", Objects());
+    files.dir.Write("data/_Chapters/One/Hall.lua", kScript);
+    for (const char* const size : {"0 0", "1024 nan"})
+    {
+        SCOPED_TRACE(size);
+        const std::string ini = std::string("[Room]\nClass=Slingshot\nRoomSize=") + size + "\n";
+        Write("room.ini", ini);
+        rooms.ReadDiskRoomsMap();
+        vorn::aFileSystem::aOptionsFile options;
+        options.Parse(ini);
+        log.Clear();
+        const auto flat = MakePuzzleRoom<CSlingshot>("Hall", RoomDir(),
+                                                     vorn::aFileSystem::aPath(L"gamedata:_Chapters\\One"),
+                                                     options, &globalStore, &chapterStore, resources);
+        EXPECT_TRUE(flat->IsInert());
+        EXPECT_TRUE(Logged("Slingshot::Init(). Room \"Hall\", the room size "));
+        EXPECT_TRUE(Logged(" gives no aiming range! The puzzle stays inactive."));
+    }
+}
+
 TEST_F(SlingshotTest, ASaveInFlightLoadsAsARestingSlingshotWithoutAnEvent)
 {
     using qe::test::IntField;
