@@ -62,6 +62,8 @@ void PShoot(CSlingshot& sling)
     sling.OnMouseRelease(vorn::Point(360, 606), 0);
     for (int step = 0; step < 400 && sling.GetShooting() != CSlingshot::SHOOT_None; ++step)
         sling.Update(0.037f);
+    // A room of huge sizes flies a long way: one long frame ends any flight.
+    sling.Update(1.0e30f);
     if (sling.GetShooting() != CSlingshot::SHOOT_None)
         __builtin_trap();
     sling.Start();
