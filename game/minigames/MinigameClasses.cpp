@@ -3,6 +3,7 @@
 #include "game/minigames/CChapelDoorMG.h"
 #include "game/minigames/CHutCabinetMG.h"
 #include "game/minigames/CJiggleTrunk.h"
+#include "game/minigames/CSlingshot.h"
 #include "game/minigames/CTavernBoxMG.h"
 #include "game/minigames/CTowerMazeMG.h"
 
@@ -12,6 +13,7 @@ void RegisterMinigameClasses()
     CChapelDoorMG::RegisterInFactory();
     CHutCabinetMG::RegisterInFactory();
     CJiggleTrunk::RegisterInFactory();
+    CSlingshot::RegisterInFactory();
     CTavernBoxMG::RegisterInFactory();
     CTowerMazeMG::RegisterInFactory();
 }

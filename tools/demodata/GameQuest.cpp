@@ -7,6 +7,7 @@
 #include "tools/demodata/DemoJiggleTrunk.h"
 #include "tools/demodata/DemoPanel.h"
 #include "tools/demodata/DemoProfiles.h"
+#include "tools/demodata/DemoSlingshot.h"
 #include "tools/demodata/DemoSpeak.h"
 #include "tools/demodata/DemoTavernBox.h"
 #include "tools/demodata/DemoTowerMaze.h"
@@ -402,6 +403,7 @@ bool MakeGameQuest(const fs::path& folder, std::string& error)
            MakeJiggleTrunkData(folder, error) &&
            MakeTavernBoxData(folder, error) &&
            MakeTowerMazeData(folder, error) &&
+           MakeSlingshotData(folder, error) &&
            MakeSpeakData(folder, error) &&
            MakeTitleData(folder, error) &&
            MakeProfilesData(folder, error) &&

@@ -8,6 +8,7 @@
 #include "quest/world/CRoomSoundFx.h"
 #include "tests/game/app/GameRoomFixture.h"
 #include "tests/game/minigames/ChapelDoorRoom.h"
+#include "tests/game/minigames/PuzzleSounds.h"
 #include "tests/support/ArchiveBytes.h"
 #include "tests/support/SoundFiles.h"
 
@@ -48,12 +49,8 @@ protected:
         vorn::platform::audio::SetAudioOutput(&output);
         Write("objects.ini", kChapelObjects);
         Write("items.ini", "");
-        for (const char* const name : kSoundNames)
-        {
-            const std::vector<uint8_t> wav =
-                vorn::test::MakeWav(8000, 1, 16, false, std::vector<float>(800, 0.1f));
-            Write(std::string("Sounds/") + name + ".wav", std::string(wav.begin(), wav.end()));
-        }
+        WritePuzzleSounds(kSoundNames,
+                          [this](const std::string& file, const std::string& bytes) { Write(file, bytes); });
     }
     ~ChapelDoorTest() override
     {
@@ -143,18 +140,7 @@ protected:
 
     // The door's sounds that play, in a fixed order; each is stopped, so the
     // next call answers what started after this one.
-    std::vector<std::string> Sounds()
-    {
-        std::vector<std::string> names;
-        qe::CRoomSoundFx& sounds = *room->GetSoundFx();
-        for (const char* const name : kSoundNames)
-            if (sounds.IsPlaying(name))
-            {
-                names.emplace_back(name);
-                sounds.Stop(name);
-            }
-        return names;
-    }
+    std::vector<std::string> Sounds() { return TakePlayingSounds(*room->GetSoundFx(), kSoundNames); }
     aVector2 Pos(const std::string& item) const { return Item(item)->GetPosition(); }
     bool Click(const std::string& gem) { return Door().OnMouseClickOnItem(Item(gem), Point{0, 0}, 0); }
     int32_t RingOf(int32_t pin) const { return Door().GetPins()[size_t(pin)].ring; }

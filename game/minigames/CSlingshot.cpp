@@ -1,0 +1,401 @@
+#include "game/minigames/CSlingshot.h"
+
+#include "engine/core/ILog.h"
+#include "engine/core/TextUtils.h"
+#include "engine/core/aEventSender.h"
+#include "engine/graphics/pictures/Sprite.h"
+#include "game/minigames/MinigameLua.h"
+#include "game/minigames/MinigameSave.h"
+#include "quest/objects/CLogicItem.h"
+#include "quest/objects/CVizObjSprite.h"
+#include "quest/world/CRoomSoundFx.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+using vorn::aVector2;
+using vorn::aFileSystem::aOptionsFile;
+using vorn::aSerialize::aSerializeUnit;
+
+namespace
+{
+
+// The aiming area is given in a 2048 x 1536 frame.
+constexpr float kFrameWidth = 2048.0f;
+constexpr float kFrameHeight = 1536.0f;
+const vorn::Rect kAimArea(700, 1100, 900, 160);
+constexpr float kDistanceRef = 0.9505208134651184f;
+constexpr float kArcTop = 0.5859375f;
+constexpr float kArcBottom = -0.0651041641831398f;
+
+int16_t PToInt16(const float value)
+{
+    return static_cast<int16_t>(std::clamp<int32_t>(qe::TruncateToInt(value), INT16_MIN, INT16_MAX));
+}
+
+uint16_t PToUInt16(const float value)
+{
+    return static_cast<uint16_t>(std::clamp<int32_t>(qe::TruncateToInt(value), 0, UINT16_MAX));
+}
+
+// Half-open, in a wide type: the rectangle's own test wraps points to 16 bits.
+bool PInArea(const vorn::Rect& area, const aVector2& point)
+{
+    const int64_t x = qe::TruncateToInt(point.x);
+    const int64_t y = qe::TruncateToInt(point.y);
+    return area.x <= x && x < int64_t(area.x) + area.w && area.y <= y && y < int64_t(area.y) + area.h;
+}
+
+aVector2 PSize(const qe::CLogicItem* item)
+{
+    return aVector2(item->GetWidth(), item->GetHeight());
+}
+
+aVector2 PCentre(const qe::CLogicItem* item)
+{
+    return item->GetPosition() + PSize(item) * 0.5f;
+}
+
+} // namespace
+
+CSlingshot::CSlingshot() = default;
+CSlingshot::CSlingshot(const CSlingshot& other) = default;
+CSlingshot::~CSlingshot() = default;
+
+void CSlingshot::GetMetaTable(lua_State* L)
+{
+    BindMinigameTable<CSlingshot>(L, "Slingshot",
+                                  {{"Start", &CSlingshot::Start}, {"Stop", &CSlingshot::Stop}});
+}
+
+void CSlingshot::PuzzleInit(const aOptionsFile& /*roomIni*/)
+{
+    m_shooting = SHOOT_None;
+    m_aiming = false;
+    m_active = false;
+    m_flightSpeed = 200.0f;
+    m_speedFactor = 1.0f;
+    m_aimDiff = 0.0f;
+    m_pathLength = 1.0f;
+    m_arcFactor = 1.0f;
+    m_stonePath = vorn::aCurve();
+    m_centerPath = vorn::aCurve();
+    m_leftBand.grid.reset();
+    m_rightBand.grid.reset();
+    m_sounds = GetSoundFx();
+
+    // 1. The frame's values on this room.
+    const aVector2 size = GetRoomSize();
+    m_aimArea = vorn::Rect(PToInt16(size.x * float(kAimArea.x) / kFrameWidth),
+                           PToInt16(size.y * float(kAimArea.y) / kFrameHeight),
+                           PToUInt16(size.x * float(kAimArea.w) / kFrameWidth),
+                           PToUInt16(size.y * float(kAimArea.h) / kFrameHeight));
+    m_arcTop = kArcTop * size.y;
+    m_arcBottom = kArcBottom * size.y;
+    m_distanceRef = kDistanceRef * size.y;
+
+    // 2. The items, their homes and sizes.
+    m_center = FindItem("SLINGSHOT_CENTER");
+    m_left = FindItem("SLINGSHOT_LEFT");
+    m_right = FindItem("SLINGSHOT_RIGHT");
+    m_stone = FindItem("SLINGSHOT_STONE");
+    m_sight = FindItem("SIGHT");
+    m_nest = FindItem("NEST");
+    m_slingshot = FindItem("SLINGSHOT");
+    m_front = FindItem("N_KUSTI_PERED");
+    if (IsInert())
+        return;
+    m_leftHome = m_left->GetPosition();
+    m_rightHome = m_right->GetPosition();
+    m_centerHome = m_center->GetPosition();
+    m_stoneHome = m_stone->GetPosition();
+    m_sightHome = m_sight->GetPosition();
+    m_stoneWidth = m_stone->GetWidth();
+    m_stoneHeight = m_stone->GetHeight();
+    m_centerWidth = m_center->GetWidth();
+    m_centerHeight = m_center->GetHeight();
+    const aVector2 nest = m_nest->GetPosition();
+    m_nestArea = vorn::Rect(PToInt16(nest.x), PToInt16(nest.y), PToUInt16(m_nest->GetWidth()),
+                            PToUInt16(m_nest->GetHeight()));
+
+    // 3. The bands.
+    PTakeBand(m_left, m_leftBand);
+    PTakeBand(m_right, m_rightBand);
+
+    // 4. The sight's range and the speed of a shot.
+    const float s = m_stoneHome.y + m_stoneHeight / 2.0f;
+    const float c = m_sightHome.y + m_sight->GetHeight() / 2.0f;
+    m_sightTopY = (s - float(m_aimArea.y)) * m_sightFactor + c;
+    m_sightBottomY = c - ((float(m_aimArea.y) + float(m_aimArea.h)) - s) * m_sightFactor;
+    m_arcFactor = (m_arcTop - m_arcBottom) / (m_sightTopY - m_sightBottomY);
+    m_aimDiff = float(m_aimArea.y) - m_sightTopY;
+    m_speedFactor = (m_maxSpeed - m_minSpeed) / (m_distanceRef - m_aimDiff);
+    // A room size of 0 or no number leaves no aiming range: every shot would
+    // fly along a path of no numbers and never end.
+    for (const float value : {m_arcTop, m_arcBottom, m_distanceRef, m_sightTopY, m_sightBottomY, m_arcFactor,
+                              m_aimDiff, m_speedFactor})
+        if (!std::isfinite(value))
+        {
+            MakeInert(LogHead("Init") + "the room size " + vorn::FloatToString(size.x) + " x " +
+                      vorn::FloatToString(size.y) + " gives no aiming range! The puzzle stays inactive.");
+            return;
+        }
+
+    // 5. Bands drawn after the slingshot, the flying stone after the bushes.
+    for (qe::CLogicItem* const item : {m_slingshot, m_front})
+    {
+        item->SetRenderEvents(true);
+        vorn::Utils::aEventSender<qe::CLogicItem>::Connect(item, this, &CSlingshot::PItemRender);
+    }
+}
+
+void CSlingshot::PTakeBand(qe::CLogicItem* const item, CBand& band) const
+{
+    const auto* const sprite = dynamic_cast<const qe::CVizObjSprite*>(item->GetVizObject(0).get());
+    if (sprite == nullptr)
+    {
+        vorn::LogLine(LogHead("Init") + "item " + vorn::QuoteString(item->GetName()) +
+                      " shows no sprite: its band is not drawn!");
+        return;
+    }
+    const vorn::Sprite* const picture = sprite->GetSprite();
+    band.size = vorn::Point(picture->GetWidth(), picture->GetHeight());
+    band.grid = std::make_unique<vorn::aDistortionGrid>(2, 2);
+    band.grid->SetImage(&picture->GetImage(), &picture->GetRect());
+}
+
+int CSlingshot::PItemRender(qe::CLogicItem* const item, const int32_t code, void* /*data*/)
+{
+    if (IsInert() || code != qe::CLogicItem::EVENT_AfterRender)
+        return 0;
+    if (item == m_slingshot && m_active)
+    {
+        if (m_leftBand.grid)
+            m_leftBand.grid->Draw(m_leftHome.x, m_leftHome.y, 1.0f);
+        if (m_rightBand.grid)
+            m_rightBand.grid->Draw(m_rightHome.x, m_rightHome.y, 1.0f);
+    }
+    else if (item == m_front && m_shooting != SHOOT_None)
+    {
+        const qe::CVizObjectPtr stone = m_stone->GetVizObject(0);
+        const vorn::Sprite* const sprite = stone ? stone->GetSprite() : nullptr;
+        if (sprite != nullptr)
+        {
+            const aVector2 position = m_stone->GetPosition();
+            const aVector2 zoom = m_stone->GetZoom();
+            sprite->Draw(&position, vorn::aColor(0xFFFFFFFFu), &zoom);
+        }
+    }
+    return 0;
+}
+
+void CSlingshot::PPlay(const char* const name) const
+{
+    if (m_sounds != nullptr)
+        m_sounds->Play(name);
+}
+
+void CSlingshot::PuzzlePressOnItem(qe::CLogicItem* const item, const vorn::Point& point, int32_t /*button*/)
+{
+    if (!m_active || m_shooting != SHOOT_None || item == nullptr)
+        return;
+    if (item->GetName() != "SLINGSHOT_CENTER" && item->GetName() != "SLINGSHOT_STONE")
+        return;
+    m_aiming = true;
+    m_mouse = aVector2(float(point.x), float(point.y));
+    PPlay("preparing_shot");
+}
+
+void CSlingshot::PuzzleMouseUpdate(const vorn::Point& point)
+{
+    if (!m_active || !m_aiming || m_shooting != SHOOT_None)
+        return;
+    m_prevMouse = m_mouse;
+    m_mouse = aVector2(float(point.x), float(point.y));
+    const aVector2 centre = PCentre(m_stone);
+    aVector2 d = m_mouse - m_prevMouse;
+    // Each axis on its own: the other one still follows the mouse.
+    const float x = centre.x + d.x;
+    if (x < float(m_aimArea.x) || x > float(m_aimArea.x) + float(m_aimArea.w))
+        m_mouse.x = m_prevMouse.x;
+    const float y = centre.y + d.y;
+    if (y < float(m_aimArea.y) || y > float(m_aimArea.y) + float(m_aimArea.h))
+        m_mouse.y = m_prevMouse.y;
+    d = m_mouse - m_prevMouse;
+    m_center->SetPosition(m_center->GetPosition() + d);
+    m_stone->SetPosition(m_stone->GetPosition() + d);
+    m_sight->SetPosition(m_sight->GetPosition() + aVector2(-d.x, -m_sightFactor * d.y));
+    PPullBands(d);
+}
+
+void CSlingshot::PPullBands(const aVector2& d)
+{
+    for (CBand* const band : {&m_leftBand, &m_rightBand})
+    {
+        if (!band->grid)
+            continue;
+        for (uint32_t col = 0; col < 2; ++col)
+        {
+            float x = d.x;
+            float y = d.y;
+            band->grid->GetNode(col, 1, x, y, vorn::aDistortionGrid::NODE_OFFSET);
+            band->grid->SetNode(col, 1, x, y, vorn::aDistortionGrid::NODE_OFFSET);
+        }
+    }
+}
+
+void CSlingshot::PResetBands()
+{
+    for (CBand* const band : {&m_leftBand, &m_rightBand})
+        if (band->grid)
+            for (uint32_t col = 0; col < 2; ++col)
+                band->grid->SetNode(col, 1, 0.0f, 0.0f, vorn::aDistortionGrid::NODE_OFFSET);
+}
+
+void CSlingshot::PuzzleMouseRelease(const vorn::Point& /*point*/, int32_t /*button*/)
+{
+    if (!m_active || !m_aiming || m_shooting != SHOOT_None)
+        return;
+    m_aiming = false;
+    m_stoneCentre = PCentre(m_stone);
+    m_sightCentre = PCentre(m_sight);
+    m_controlX = m_sightCentre.x + (m_sightCentre.x - m_stoneCentre.x) * m_controlXFactor;
+    m_controlY = m_arcTop - (m_sightTopY - m_sightCentre.y) * m_arcFactor * m_controlYFactor;
+    m_flightSpeed = m_maxSpeed - (m_distanceRef - (m_stoneCentre - m_sightCentre).Length()) * m_speedFactor;
+    // A stone that does not move forward would never land.
+    if (!std::isfinite(m_flightSpeed) || m_flightSpeed <= 0.0f)
+        m_flightSpeed = m_minSpeed;
+
+    m_stonePath.ClearPoints();
+    m_stonePath.AddPoint(m_stoneCentre.x, m_stoneCentre.y);
+    m_stonePath.AddPoint(m_sightCentre.x, m_sightCentre.y);
+    m_stonePath.AddPoint(m_controlX, m_controlY);
+    m_stonePath.StartMove();
+    m_pathLength = float(m_stonePath.GetLength());
+
+    if (m_sounds != nullptr)
+        m_sounds->Stop("preparing_shot");
+
+    m_centerCentre = PCentre(m_center);
+    m_centerMid = (m_centerCentre + m_sightCentre) * 0.5f;
+    const aVector2 centerEnd = m_centerHome + aVector2(m_centerWidth, m_centerHeight) * 0.5f;
+    m_centerPath.ClearPoints();
+    m_centerPath.AddPoint(m_centerCentre.x, m_centerCentre.y);
+    m_centerPath.AddPoint(m_centerMid.x, m_centerMid.y);
+    m_centerPath.AddPoint(centerEnd.x, centerEnd.y);
+    m_centerPath.StartMove();
+    m_centerPathPos = m_centerCentre;
+    m_centerPathPrev = m_centerCentre;
+
+    if (PInArea(m_nestArea, m_sightCentre))
+    {
+        m_shooting = SHOOT_Hit;
+        PPlay("shot_hit");
+    }
+    else
+    {
+        m_shooting = SHOOT_Miss;
+        PPlay("shot_fail");
+    }
+    // The render event draws the flying stone.
+    m_stone->Hide();
+}
+
+void CSlingshot::PuzzleUpdate(const float dt)
+{
+    if (!m_active || m_shooting == SHOOT_None)
+        return;
+    // 1. The stone along its path, shrinking with the distance.
+    const int32_t moved = m_stonePath.Move(dt * m_flightSpeed);
+    float x = 0.0f;
+    float y = 0.0f;
+    m_stonePath.GetCurrentPosition(&x, &y, nullptr);
+    const float k = m_pathLength > 0.0f ? float(m_stonePath.GetTravelledDistance()) / m_pathLength : 1.0f;
+    const float zoom = 1.0f - (1.0f - m_endZoom) * k;
+    m_stone->SetZoom(aVector2(zoom, zoom));
+    m_stone->SetPosition(aVector2(x, y) - PSize(m_stone) * 0.5f);
+
+    // 2. The pouch back along its own path, the bands after it.
+    if (m_centerPath.Move(dt * m_flightSpeed) == vorn::aCurve::MOVE_GOING)
+    {
+        m_centerPathPrev = m_centerPathPos;
+        m_centerPath.GetCurrentPosition(&m_centerPathPos.x, &m_centerPathPos.y, nullptr);
+        m_center->SetPosition(m_centerPathPos - PSize(m_center) * 0.5f);
+        PPullBands(m_centerPathPos - m_centerPathPrev);
+    }
+
+    // 3, 4. A path that has ended ends either flight: a hit that skipped the
+    // nest would otherwise rest at the path's end with the puzzle locked.
+    const bool pathEnded = moved != vorn::aCurve::MOVE_GOING || !std::isfinite(m_pathLength);
+    const aVector2 at(x, y);
+    if (m_shooting == SHOOT_Hit)
+    {
+        const bool past = qe::TruncateToInt(x) > m_nestArea.x &&
+                          int64_t(qe::TruncateToInt(y)) < int64_t(m_nestArea.y) + m_nestArea.h;
+        if (PInArea(m_nestArea, at) || past || pathEnded)
+        {
+            m_shooting = SHOOT_None;
+            PPuzzleWin();
+        }
+    }
+    else if (m_shooting == SHOOT_Miss && pathEnded)
+    {
+        m_shooting = SHOOT_None;
+        m_active = false;
+        RaiseEvent("OnNotPuzzleWin");
+    }
+    // 5. At rest again; the stone stays hidden until the script shows it.
+    if (m_shooting == SHOOT_None)
+        PHome(true);
+}
+
+void CSlingshot::PHome(const bool bands)
+{
+    m_stone->SetZoom(aVector2(1.0f, 1.0f));
+    m_stone->SetPosition(m_stoneHome);
+    m_sight->SetPosition(m_sightHome);
+    m_center->SetPosition(m_centerHome);
+    if (bands)
+        PResetBands();
+}
+
+void CSlingshot::PPuzzleWin()
+{
+    m_active = false;
+    RaiseSolved();
+}
+
+void CSlingshot::Stop()
+{
+    m_active = false;
+    m_shooting = SHOOT_None;
+    m_aiming = false;
+    if (!IsInert())
+        PHome(true);
+}
+
+void CSlingshot::PuzzleSolve()
+{
+    m_shooting = SHOOT_None;
+    PHome(false);
+    PPuzzleWin();
+}
+
+void CSlingshot::PuzzleSerialize(aSerializeUnit& unit)
+{
+    const std::string head = LogHead("Serialize");
+    SerializeInt(unit, m_shooting, SHOOT_None, SHOOT_Miss, head);
+    SerializeFlag(unit, m_aiming, head);
+    SerializeFlag(unit, m_active, head);
+}
+
+void CSlingshot::PuzzleRest()
+{
+    // A pull or a flight under way is dropped: the slingshot rests, no event.
+    if (!m_aiming && m_shooting == SHOOT_None)
+        return;
+    m_aiming = false;
+    m_shooting = SHOOT_None;
+    PHome(true);
+}

@@ -1,0 +1,155 @@
+#pragma once
+
+#include "engine/core/Rect.h"
+#include "engine/core/aVector2.h"
+#include "engine/graphics/pictures/aDistortionGrid.h"
+#include "engine/media/effects/aCurve.h"
+#include "game/minigames/CMinigameRoom.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace qe
+{
+class CRoomSoundFx;
+}
+
+// The slingshot ("Slingshot"): the player takes the pouch with the stone, pulls
+// it inside an aiming area while two rubber bands stretch after it and a sight
+// moves the other way, and lets go. Whether the shot hits the nest is settled at
+// release by where the sight is; the stone then flies along a curve through the
+// sight, shrinking, and the room script hears "OnPuzzleWin" or "OnNotPuzzleWin".
+// Script class "Slingshot" (chained to "CGameRoom"): "Start", "Stop".
+class CSlingshot : public CMinigameRoom
+{
+    VORN_MINIGAME_CLASS(CSlingshot, "Slingshot")
+
+public:
+    enum Shooting : int32_t
+    {
+        SHOOT_None = 0,
+        SHOOT_Hit = 1,
+        SHOOT_Miss = 2,
+    };
+
+    // A band's picture stretched over 2 x 2 nodes; the lower two follow the
+    // pouch. A copy starts without a grid: only a room not yet initialised is
+    // ever copied.
+    struct CBand
+    {
+        CBand() = default;
+        CBand(const CBand& /*other*/) {}
+        CBand& operator=(const CBand&) = delete;
+        std::unique_ptr<vorn::aDistortionGrid> grid;
+        vorn::Point size; // of the band's sprite
+    };
+
+    CSlingshot();
+    ~CSlingshot() override;
+
+    void GetMetaTable(lua_State* L) override;
+    // Script methods.
+    void Start() { m_active = true; }
+    void Stop();
+
+    bool IsActive() const { return m_active; }
+    bool IsAiming() const { return m_aiming; }
+    int32_t GetShooting() const { return m_shooting; }
+    const vorn::Rect& GetAimArea() const { return m_aimArea; }
+    const vorn::Rect& GetNestArea() const { return m_nestArea; }
+    float GetFlightSpeed() const { return m_flightSpeed; }
+    float GetSpeedFactor() const { return m_speedFactor; }
+    float GetAimDiff() const { return m_aimDiff; }
+    float GetDistanceRef() const { return m_distanceRef; }
+    float GetArcTop() const { return m_arcTop; }
+    float GetArcBottom() const { return m_arcBottom; }
+    float GetArcFactor() const { return m_arcFactor; }
+    float GetSightTopY() const { return m_sightTopY; }
+    float GetSightBottomY() const { return m_sightBottomY; }
+    float GetControlX() const { return m_controlX; }
+    float GetControlY() const { return m_controlY; }
+    float GetPathLength() const { return m_pathLength; }
+    const vorn::aCurve& GetStonePath() const { return m_stonePath; }
+    const CBand& GetLeftBand() const { return m_leftBand; }
+    const CBand& GetRightBand() const { return m_rightBand; }
+
+protected:
+    CSlingshot(const CSlingshot& other);
+
+    void PuzzleInit(const vorn::aFileSystem::aOptionsFile& roomIni) override;
+    void PuzzleSerialize(vorn::aSerialize::aSerializeUnit& unit) override;
+    void PuzzleRest() override;
+    void PuzzleUpdate(float dt) override;
+    void PuzzleMouseUpdate(const vorn::Point& point) override;
+    void PuzzleMouseRelease(const vorn::Point& point, int32_t button) override;
+    void PuzzleSolve() override;
+    void PuzzlePressOnItem(qe::CLogicItem* item, const vorn::Point& point, int32_t button) override;
+
+private:
+    // Render events of "SLINGSHOT" (the bands) and "N_KUSTI_PERED" (the flying stone).
+    int PItemRender(qe::CLogicItem* item, int32_t code, void* data);
+    void PTakeBand(qe::CLogicItem* item, CBand& band) const;
+    // The lower nodes of both grids moved by d from where they are.
+    void PPullBands(const vorn::aVector2& d);
+    void PResetBands();
+    // Pouch, stone (zoom 1) and sight at their homes; the bands at rest.
+    void PHome(bool bands);
+    void PEndFlight();
+    void PPuzzleWin();
+    void PPlay(const char* name) const;
+
+    // The room's items, not owned.
+    qe::CLogicItem* m_center = nullptr;
+    qe::CLogicItem* m_left = nullptr;
+    qe::CLogicItem* m_right = nullptr;
+    qe::CLogicItem* m_stone = nullptr;
+    qe::CLogicItem* m_sight = nullptr;
+    qe::CLogicItem* m_nest = nullptr;
+    qe::CLogicItem* m_slingshot = nullptr;
+    qe::CLogicItem* m_front = nullptr;
+    CBand m_leftBand;
+    CBand m_rightBand;
+    float m_stoneWidth = 0.0f;
+    float m_stoneHeight = 0.0f;
+    float m_centerWidth = 0.0f;
+    float m_centerHeight = 0.0f;
+    vorn::aVector2 m_mouse;
+    vorn::aVector2 m_prevMouse;
+    vorn::aVector2 m_centerPathPos;
+    vorn::aVector2 m_centerPathPrev;
+    vorn::aVector2 m_leftHome;
+    vorn::aVector2 m_rightHome;
+    vorn::aVector2 m_centerHome;
+    vorn::aVector2 m_stoneHome;
+    vorn::aVector2 m_sightHome;
+    vorn::Rect m_aimArea;
+    vorn::Rect m_nestArea;
+    float m_flightSpeed = 200.0f;
+    float m_minSpeed = 600.0f;
+    float m_maxSpeed = 1000.0f;
+    float m_speedFactor = 1.0f;
+    float m_sightFactor = 4.75f;
+    int32_t m_shooting = SHOOT_None;
+    bool m_aiming = false;
+    float m_aimDiff = 0.0f;
+    float m_distanceRef = 0.0f;
+    float m_endZoom = 0.1f;
+    float m_pathLength = 1.0f;
+    vorn::aVector2 m_stoneCentre;
+    vorn::aVector2 m_sightCentre;
+    float m_controlX = 0.0f;
+    float m_controlY = 0.0f;
+    vorn::aVector2 m_centerCentre;
+    vorn::aVector2 m_centerMid;
+    float m_controlXFactor = 1.5f;
+    float m_controlYFactor = 2.0f;
+    float m_sightTopY = 0.0f;
+    float m_sightBottomY = 0.0f;
+    float m_arcTop = 0.0f;
+    float m_arcBottom = 0.0f;
+    float m_arcFactor = 1.0f;
+    vorn::aCurve m_stonePath;
+    vorn::aCurve m_centerPath;
+    qe::CRoomSoundFx* m_sounds = nullptr; // the room's
+    bool m_active = false;
+};

@@ -1,0 +1,103 @@
+#include "tools/demodata/DemoSlingshot.h"
+
+#include "tools/demodata/DemoHutCabinet.h"
+#include "tools/fontbuild/PngFile.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vorn::tools
+{
+namespace
+{
+
+namespace fs = std::filesystem;
+
+const char* const kRoomIni = "[Room]\n"
+                             "Class=Slingshot\n"
+                             "RoomSize=1024 768\n";
+const char* const kLayouts = "back {Position=0 0;Zoom=64 64;ZoomCenter=0 0;Clickable=0}\n"
+                             "NEST {Position=600 100;Clickable=0}\n"
+                             "SIGHT {Position=490 200;Clickable=0}\n"
+                             "SLINGSHOT {Position=400 540;Clickable=0}\n"
+                             "SLINGSHOT_LEFT {Position=420 560;Clickable=0}\n"
+                             "SLINGSHOT_RIGHT {Position=520 560;Clickable=0}\n"
+                             "SLINGSHOT_CENTER {Position=480 585}\n"
+                             "SLINGSHOT_STONE {Position=490 580}\n"
+                             "N_KUSTI_PERED {Position=0 700;Clickable=0}\n";
+const char* const kItems =
+    "[SLINGSHOT_STONE]\nCursorForNormal=hand\n[SLINGSHOT_CENTER]\nCursorForNormal=hand\n";
+const char* const kScript = "function OnEntry()\n"
+                            "  room:Start()\n"
+                            "end\n"
+                            "function OnPuzzleWin()\n"
+                            "  cstore.nest_hit = 1\n"
+                            "end\n"
+                            "function OnNotPuzzleWin()\n"
+                            "  cstore.nest_missed = (cstore.nest_missed or 0) + 1\n"
+                            "  room:GetItem(\"SLINGSHOT_STONE\"):Show()\n"
+                            "  room:Start()\n"
+                            "end\n";
+
+// A filled disc of that colour on a transparent square.
+std::vector<uint32_t> PDisc(const uint32_t size, const uint32_t argb)
+{
+    std::vector<uint32_t> pixels(size_t(size) * size, 0);
+    const int r = int(size) / 2;
+    for (uint32_t y = 0; y < size; ++y)
+        for (uint32_t x = 0; x < size; ++x)
+        {
+            const int dx = int(x) - r, dy = int(y) - r;
+            if (dx * dx + dy * dy < r * r)
+                pixels[size_t(y) * size + x] = argb;
+        }
+    return pixels;
+}
+
+// A ring of that colour: the sight.
+std::vector<uint32_t> PRing(const uint32_t size, const uint32_t argb)
+{
+    std::vector<uint32_t> pixels(size_t(size) * size, 0);
+    const int r = int(size) / 2;
+    for (uint32_t y = 0; y < size; ++y)
+        for (uint32_t x = 0; x < size; ++x)
+        {
+            const int dx = int(x) - r, dy = int(y) - r;
+            const int d2 = dx * dx + dy * dy;
+            if (d2 < r * r && d2 >= (r - 3) * (r - 3))
+                pixels[size_t(y) * size + x] = argb;
+        }
+    return pixels;
+}
+
+} // namespace
+
+bool MakeSlingshotData(const fs::path& folder, std::string& error)
+{
+    const fs::path room = folder / "_Locations" / "Village" / "Slingshot";
+    const fs::path images = room / "Images";
+    return WritePuzzlePicture(images / "back.png", 16, 12, std::vector<uint32_t>(16 * 12, 0xFF6090C0u),
+                              error) &&
+           WritePuzzlePicture(images / "NEST.png", 100, 60, PuzzleBlock(100, 60, 0xFF705030u), error) &&
+           WritePuzzlePicture(images / "SIGHT.png", 20, 20, PRing(20, 0xFFFF2020u), error) &&
+           WritePuzzlePicture(images / "SLINGSHOT.png", 200, 40, PuzzleBlock(200, 40, 0xFF604020u), error) &&
+           WritePuzzlePicture(images / "SLINGSHOT_LEFT.png", 60, 10, PuzzleBlock(60, 10, 0xFF202020u),
+                              error) &&
+           WritePuzzlePicture(images / "SLINGSHOT_RIGHT.png", 60, 10, PuzzleBlock(60, 10, 0xFF202020u),
+                              error) &&
+           WritePuzzlePicture(images / "SLINGSHOT_CENTER.png", 40, 20, PuzzleBlock(40, 20, 0xFF906040u),
+                              error) &&
+           WritePuzzlePicture(images / "SLINGSHOT_STONE.png", 20, 20, PDisc(20, 0xFF808080u), error) &&
+           WritePuzzlePicture(images / "N_KUSTI_PERED.png", 1024, 68, PuzzleBlock(1024, 68, 0xFF306020u),
+                              error) &&
+           WritePuzzleTone(room / "Sounds" / "preparing_shot.wav", 220.0f, 0.2f, error) &&
+           WritePuzzleTone(room / "Sounds" / "shot_hit.wav", 660.0f, 0.15f, error) &&
+           WritePuzzleTone(room / "Sounds" / "shot_fail.wav", 110.0f, 0.25f, error) &&
+           WriteText(room / "room.ini", kRoomIni, error) &&
+           WriteText(room / "objects.ini", "; every item is placed by layouts.list\n", error) &&
+           WriteText(room / "layouts.list", kLayouts, error) &&
+           WriteText(room / "items.ini", kItems, error) &&
+           WriteText(folder / "_Chapters" / "Arrival" / "Slingshot.lua", kScript, error);
+}
+
+} // namespace vorn::tools
