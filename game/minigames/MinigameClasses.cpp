@@ -3,6 +3,8 @@
 #include "game/minigames/CChapelDoorMG.h"
 #include "game/minigames/CHutCabinetMG.h"
 #include "game/minigames/CTavernBoxMG.h"
+#include "game/minigames/CTowerExt.h"
+#include "game/minigames/CTowerTank.h"
 
 void RegisterMinigameClasses()
 {
@@ -10,4 +12,6 @@ void RegisterMinigameClasses()
     CChapelDoorMG::RegisterInFactory();
     CHutCabinetMG::RegisterInFactory();
     CTavernBoxMG::RegisterInFactory();
+    CTowerExt::RegisterInFactory();
+    CTowerTank::RegisterInFactory();
 }
