@@ -6,6 +6,7 @@
 #include "tools/demodata/DemoPanel.h"
 #include "tools/demodata/DemoSpeak.h"
 #include "tools/demodata/DemoTavernBox.h"
+#include "tools/demodata/DemoTowerScenes.h"
 #include "tools/demodata/DemoTitle.h"
 #include "tools/demodata/TheoraWriter.h"
 #include "tools/demodata/WavWriter.h"
@@ -367,6 +368,7 @@ bool MakeGameQuest(const fs::path& folder, std::string& error)
            MakeHintData(folder, error) &&
            MakeHutCabinetData(folder, error) &&
            MakeTavernBoxData(folder, error) &&
+           MakeTowerScenesData(folder, error) &&
            MakeSpeakData(folder, error) &&
            MakeTitleData(folder, error) &&
            MakeDemoPanel(folder, error);

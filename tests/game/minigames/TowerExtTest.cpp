@@ -6,6 +6,7 @@
 #include "tests/game/app/GameRoomFixture.h"
 #include "tests/game/minigames/PuzzleRooms.h"
 #include "tests/support/ArchiveBytes.h"
+#include "tools/demodata/DemoTowerScenes.h"
 
 #include <cmath>
 #include <string>
@@ -270,6 +271,28 @@ TEST_F(TowerExtTest, OnlyTheTurningFlagIsSaved)
     ExpectRefusedRead(fresh, bad);
     EXPECT_TRUE(Logged("TowerExt::Serialize(). Room \"Hall\", a saved flag is neither 0 nor 1!"));
     EXPECT_FALSE(fresh.IsRotating());
+}
+
+// The bundled room: its script hides the cloud item and starts the turn; the
+// ring is drawn on the grid right after the sky.
+TEST_F(TowerExtTest, TheDemoRoomTurnsItsCloudOnEntry)
+{
+    std::string error;
+    ASSERT_TRUE(vorn::tools::MakeTowerScenesData(files.dir.Path() / "data", error)) << error;
+    room.reset();
+    const auto ext = MakeDemoPuzzleRoom<CTowerExt>("TowerExt", rooms, &globalStore, &chapterStore, resources);
+    room = ext;
+    ASSERT_FALSE(ext->IsInert());
+    EXPECT_TRUE(ext->HasPicture());
+    EXPECT_TRUE(ext->IsRotating());
+    EXPECT_FALSE(Item("CLOUD_CIRCLE")->IsVisible());
+    ext->Update(1.0f);
+    EXPECT_NEAR(ext->GetAngle(), 0.1f, 1e-6);
+    const std::vector<HeadlessCall> calls =
+        Recorded([&] { ext->Render(); }, {HeadlessOp::SpriteDraw, HeadlessOp::DrawIndexedPrimitive});
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].op, HeadlessOp::SpriteDraw);
+    EXPECT_EQ(calls[1].op, HeadlessOp::DrawIndexedPrimitive);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "quest/objects/CItemEffectManager.h"
 #include "tests/game/app/GameRoomFixture.h"
 #include "tests/game/minigames/PuzzleRooms.h"
+#include "tools/demodata/DemoTowerScenes.h"
 
 #include <cmath>
 #include <string>
@@ -281,6 +282,36 @@ TEST_F(TowerTankTest, OnlyTheDrainFlagIsSaved)
     ExpectRefusedRead(fresh, bad);
     EXPECT_TRUE(Logged("TowerTank::Serialize(). Room \"Hall\", a saved flag is neither 0 nor 1!"));
     EXPECT_TRUE(fresh.IsSinking());
+}
+
+// The bundled room: its script drains the tank on entry and writes the
+// chapter store when the drain ends.
+TEST_F(TowerTankTest, TheDemoRoomDrainsOnEntry)
+{
+    std::string error;
+    ASSERT_TRUE(vorn::tools::MakeTowerScenesData(files.dir.Path() / "data", error)) << error;
+    room.reset();
+    const auto tank = MakeDemoPuzzleRoom<CTowerTank>("TowerTank", rooms, &globalStore, &chapterStore, resources);
+    room = tank;
+    ASSERT_FALSE(tank->IsInert());
+    EXPECT_TRUE(tank->IsSinking());
+    EXPECT_EQ(tank->GetLiquid(0).height, 120.0f);
+    EXPECT_EQ(tank->GetSqueezeLevel(), 256.0f);
+    // Drawn right after the raven: the main part, the two grids, the surface.
+    tank->Update(0.5f);
+    const std::vector<HeadlessCall> calls =
+        Recorded([&] { tank->Render(); }, {HeadlessOp::SpriteDraw, HeadlessOp::DrawIndexedPrimitive});
+    ASSERT_GE(calls.size(), 4u);
+    const size_t n = calls.size();
+    EXPECT_EQ(calls[n - 4].op, HeadlessOp::SpriteDraw);
+    EXPECT_EQ(calls[n - 4].sprite.sourceTop, 30);
+    EXPECT_EQ(calls[n - 3].op, HeadlessOp::DrawIndexedPrimitive);
+    EXPECT_EQ(calls[n - 2].op, HeadlessOp::DrawIndexedPrimitive);
+    EXPECT_EQ(calls[n - 1].op, HeadlessOp::SpriteDraw);
+    for (int32_t frame = 0; frame < 10 && tank->IsSinking(); ++frame)
+        tank->Update(0.25f);
+    EXPECT_FALSE(tank->IsSinking());
+    EXPECT_EQ(Lua("return cstore.tank_drained"), "1");
 }
 
 } // namespace
