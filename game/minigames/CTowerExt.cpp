@@ -31,8 +31,8 @@ CTowerExt::~CTowerExt() = default;
 
 void CTowerExt::GetMetaTable(lua_State* L)
 {
-    BindMinigameTable<CTowerExt>(L, "Rotate",
-                                 {{"RotateStart", &CTowerExt::RotateStart}, {"RotateEnd", &CTowerExt::RotateEnd}});
+    BindMinigameTable<CTowerExt>(
+        L, "Rotate", {{"RotateStart", &CTowerExt::RotateStart}, {"RotateEnd", &CTowerExt::RotateEnd}});
 }
 
 void CTowerExt::PuzzleInit(const vorn::aFileSystem::aOptionsFile& /*roomIni*/)

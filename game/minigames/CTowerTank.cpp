@@ -52,8 +52,8 @@ CTowerTank::~CTowerTank() = default;
 
 void CTowerTank::GetMetaTable(lua_State* L)
 {
-    BindMinigameTable<CTowerTank>(L, "SinkStart",
-                                  {{"SinkStart", &CTowerTank::SinkStart}, {"SinkExit", &CTowerTank::SinkExit}});
+    BindMinigameTable<CTowerTank>(
+        L, "SinkStart", {{"SinkStart", &CTowerTank::SinkStart}, {"SinkExit", &CTowerTank::SinkExit}});
 }
 
 void CTowerTank::PuzzleInit(const vorn::aFileSystem::aOptionsFile& /*roomIni*/)

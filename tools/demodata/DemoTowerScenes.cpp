@@ -13,6 +13,10 @@ namespace
 
 namespace fs = std::filesystem;
 
+// Every object comes from layouts.list; an empty file would read as a folder in the archive.
+const char* const kNoObjects = "; the objects are the layout's\n";
+const char* const kNoItems = "; no item needs keys of its own\n";
+
 const char* const kExtRoomIni = "[Room]\nClass=TowerExt\nRoomSize=1024 768\n";
 const char* const kExtLayouts = "BACKGROUND {Position=0 0;Zoom=64 64;ZoomCenter=0 0;Clickable=0}\n"
                                 "CLOUD_CIRCLE {Position=384 200;Clickable=0}\n";
@@ -80,8 +84,10 @@ bool PMakeExt(const fs::path& folder, std::string& error)
     return WritePuzzlePicture(images / "BACKGROUND.png", 16, 12, std::vector<uint32_t>(16 * 12, 0xFF101830u),
                               error) &&
            WritePuzzlePicture(images / "CLOUD_CIRCLE.png", 256, 96, PCloudRing(256, 96), error) &&
-           WriteText(room / "room.ini", kExtRoomIni, error) && WriteText(room / "objects.ini", "", error) &&
-           WriteText(room / "layouts.list", kExtLayouts, error) && WriteText(room / "items.ini", "", error) &&
+           WriteText(room / "room.ini", kExtRoomIni, error) &&
+           WriteText(room / "objects.ini", kNoObjects, error) &&
+           WriteText(room / "layouts.list", kExtLayouts, error) &&
+           WriteText(room / "items.ini", kNoItems, error) &&
            WriteText(folder / "_Chapters" / "Arrival" / "TowerExt.lua", kExtScript, error);
 }
 
@@ -89,8 +95,10 @@ bool PMakeTank(const fs::path& folder, std::string& error)
 {
     const fs::path room = folder / "_Locations" / "Village" / "TowerTank";
     const fs::path images = room / "Images";
-    return WritePuzzlePicture(images / "back.png", 16, 12, std::vector<uint32_t>(16 * 12, 0xFF302820u), error) &&
-           WritePuzzlePicture(images / "LIQUID_MAIN.png", 200, 120, PuzzleBlock(200, 120, 0xFF30A040u), error) &&
+    return WritePuzzlePicture(images / "back.png", 16, 12, std::vector<uint32_t>(16 * 12, 0xFF302820u),
+                              error) &&
+           WritePuzzlePicture(images / "LIQUID_MAIN.png", 200, 120, PuzzleBlock(200, 120, 0xFF30A040u),
+                              error) &&
            WritePuzzlePicture(images / "LIQUID_N1.png", 60, 80, PuzzleBlock(60, 80, 0xFF30A040u), error) &&
            WritePuzzlePicture(images / "LIQUID_N2.png", 60, 60, PuzzleBlock(60, 60, 0xFF30A040u), error) &&
            WritePuzzlePicture(images / "LIQUID_N3.png", 200, 10, PuzzleBlock(200, 10, 0xFF60D070u), error) &&
@@ -99,8 +107,10 @@ bool PMakeTank(const fs::path& folder, std::string& error)
            WritePuzzlePicture(images / "LOCK_GLOW.png", 48, 48, PGlow(48, 0x80FF80u), error) &&
            WritePuzzlePicture(images / "DOOR_FIX_GLOW.png", 48, 48, PGlow(48, 0x80FF80u), error) &&
            WritePuzzlePicture(images / "RAVEN.png", 40, 30, PuzzleBlock(40, 30, 0xFF101010u), error) &&
-           WriteText(room / "room.ini", kTankRoomIni, error) && WriteText(room / "objects.ini", "", error) &&
-           WriteText(room / "layouts.list", kTankLayouts, error) && WriteText(room / "items.ini", "", error) &&
+           WriteText(room / "room.ini", kTankRoomIni, error) &&
+           WriteText(room / "objects.ini", kNoObjects, error) &&
+           WriteText(room / "layouts.list", kTankLayouts, error) &&
+           WriteText(room / "items.ini", kNoItems, error) &&
            WriteText(folder / "_Chapters" / "Arrival" / "TowerTank.lua", kTankScript, error);
 }
 

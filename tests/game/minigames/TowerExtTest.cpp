@@ -49,8 +49,9 @@ protected:
         rooms.ReadDiskRoomsMap();
         vorn::aFileSystem::aOptionsFile options;
         options.Parse(ini);
-        auto made = MakePuzzleRoom<CTowerExt>("Hall", RoomDir(), vorn::aFileSystem::aPath(L"gamedata:_Chapters\\One"),
-                                              options, &globalStore, &chapterStore, resources);
+        auto made =
+            MakePuzzleRoom<CTowerExt>("Hall", RoomDir(), vorn::aFileSystem::aPath(L"gamedata:_Chapters\\One"),
+                                      options, &globalStore, &chapterStore, resources);
         room = made;
         return *made;
     }
@@ -73,7 +74,9 @@ protected:
         {
             uint32_t col, row;
             double angle, dx, dy;
-        } corners[] = {{0, 0, kPi - a0, hw, hh}, {1, 0, a0, -hw, hh}, {0, 1, kPi + a0, hw, -hh},
+        } corners[] = {{0, 0, kPi - a0, hw, hh},
+                       {1, 0, a0, -hw, hh},
+                       {0, 1, kPi + a0, hw, -hh},
                        {1, 1, 2 * kPi - a0, -hw, -hh}};
         for (const auto& c : corners)
         {
@@ -192,7 +195,8 @@ TEST_F(TowerExtTest, MissingItemsLeaveTheSceneInert)
         log.Clear();
         CTowerExt& ext = LoadExt();
         EXPECT_TRUE(ext.IsInert());
-        EXPECT_TRUE(Logged(std::string("TowerExt::Init(). Room \"Hall\", item \"") + missing + "\" not found!"));
+        EXPECT_TRUE(
+            Logged(std::string("TowerExt::Init(). Room \"Hall\", item \"") + missing + "\" not found!"));
         Lua("room:RotateStart()");
         ext.Update(1.0f);
         EXPECT_EQ(ext.GetAngle(), 0.0f);
@@ -205,8 +209,8 @@ TEST_F(TowerExtTest, TheGridIsDrawnRightAfterTheBackgroundWhileTurning)
     CTowerExt& ext = LoadExt();
     const auto drawn = [&]
     {
-        return Recorded([&] { ext.Render(); },
-                        {HeadlessOp::DrawPrimitive, HeadlessOp::DrawIndexedPrimitive, HeadlessOp::SpriteDraw});
+        return Recorded([&] { ext.Render(); }, {HeadlessOp::DrawPrimitive, HeadlessOp::DrawIndexedPrimitive,
+                                                HeadlessOp::SpriteDraw});
     };
     std::vector<HeadlessCall> calls = drawn();
     ASSERT_EQ(calls.size(), 2u); // the background, the cloud item

@@ -140,7 +140,10 @@ TEST_F(TowerTankTest, ATwoSecondDrainFrameByFrame)
         float s1, s2; // squeezes: (h - |90 - level| h / 90) / 2
         bool sinking;
     } frames[] = {
-        {30, 10, 5, true}, {60, 20, 10, true}, {90, 30, 15, true}, {120, 20, 10, false},
+        {30, 10, 5, true},
+        {60, 20, 10, true},
+        {90, 30, 15, true},
+        {120, 20, 10, false},
     };
     for (const auto& f : frames)
     {
@@ -205,8 +208,8 @@ TEST_F(TowerTankTest, TheLiquidsAreDrawnRightAfterTheRavenWhileDraining)
     CTowerTank& tank = LoadTank();
     const auto drawn = [&]
     {
-        return Recorded([&] { tank.Render(); },
-                        {HeadlessOp::DrawPrimitive, HeadlessOp::DrawIndexedPrimitive, HeadlessOp::SpriteDraw});
+        return Recorded([&] { tank.Render(); }, {HeadlessOp::DrawPrimitive, HeadlessOp::DrawIndexedPrimitive,
+                                                 HeadlessOp::SpriteDraw});
     };
     EXPECT_EQ(drawn().size(), 10u); // background, four liquids, four glows, raven
     Lua("room:SinkStart()");
@@ -291,7 +294,8 @@ TEST_F(TowerTankTest, TheDemoRoomDrainsOnEntry)
     std::string error;
     ASSERT_TRUE(vorn::tools::MakeTowerScenesData(files.dir.Path() / "data", error)) << error;
     room.reset();
-    const auto tank = MakeDemoPuzzleRoom<CTowerTank>("TowerTank", rooms, &globalStore, &chapterStore, resources);
+    const auto tank =
+        MakeDemoPuzzleRoom<CTowerTank>("TowerTank", rooms, &globalStore, &chapterStore, resources);
     room = tank;
     ASSERT_FALSE(tank->IsInert());
     EXPECT_TRUE(tank->IsSinking());
