@@ -5,7 +5,9 @@
 #include "game/minigames/CJiggleTrunk.h"
 #include "game/minigames/CSlingshot.h"
 #include "game/minigames/CTavernBoxMG.h"
+#include "game/minigames/CTowerExt.h"
 #include "game/minigames/CTowerMazeMG.h"
+#include "game/minigames/CTowerTank.h"
 
 void RegisterMinigameClasses()
 {
@@ -16,4 +18,6 @@ void RegisterMinigameClasses()
     CSlingshot::RegisterInFactory();
     CTavernBoxMG::RegisterInFactory();
     CTowerMazeMG::RegisterInFactory();
+    CTowerExt::RegisterInFactory();
+    CTowerTank::RegisterInFactory();
 }

@@ -11,6 +11,7 @@
 #include "tools/demodata/DemoSpeak.h"
 #include "tools/demodata/DemoTavernBox.h"
 #include "tools/demodata/DemoTowerMaze.h"
+#include "tools/demodata/DemoTowerScenes.h"
 #include "tools/demodata/DemoTitle.h"
 #include "tools/demodata/TheoraWriter.h"
 #include "tools/demodata/WavWriter.h"
@@ -404,6 +405,7 @@ bool MakeGameQuest(const fs::path& folder, std::string& error)
            MakeTavernBoxData(folder, error) &&
            MakeTowerMazeData(folder, error) &&
            MakeSlingshotData(folder, error) &&
+           MakeTowerScenesData(folder, error) &&
            MakeSpeakData(folder, error) &&
            MakeTitleData(folder, error) &&
            MakeProfilesData(folder, error) &&

@@ -1,0 +1,124 @@
+#include "tools/demodata/DemoTowerScenes.h"
+
+#include "tools/demodata/DemoHutCabinet.h"
+#include "tools/fontbuild/PngFile.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vorn::tools
+{
+namespace
+{
+
+namespace fs = std::filesystem;
+
+// Every object comes from layouts.list; an empty file would read as a folder in the archive.
+const char* const kNoObjects = "; the objects are the layout's\n";
+const char* const kNoItems = "; no item needs keys of its own\n";
+
+const char* const kExtRoomIni = "[Room]\nClass=TowerExt\nRoomSize=1024 768\n";
+const char* const kExtLayouts = "BACKGROUND {Position=0 0;Zoom=64 64;ZoomCenter=0 0;Clickable=0}\n"
+                                "CLOUD_CIRCLE {Position=384 200;Clickable=0}\n";
+const char* const kExtScript = "function OnEntry()\n"
+                               "  room:GetItem(\"CLOUD_CIRCLE\"):Hide()\n"
+                               "  room:RotateStart()\n"
+                               "end\n";
+
+// The tank: the main liquid 120 high, the small ones beside it, the glows
+// above and the raven drawn last.
+const char* const kTankRoomIni = "[Room]\nClass=TowerTank\nRoomSize=1024 768\n";
+const char* const kTankLayouts = "back {Position=0 0;Zoom=64 64;ZoomCenter=0 0;Clickable=0}\n"
+                                 "LIQUID_MAIN {Position=400 400;Clickable=0}\n"
+                                 "LIQUID_N1 {Position=300 440;Clickable=0}\n"
+                                 "LIQUID_N2 {Position=660 460;Clickable=0}\n"
+                                 "LIQUID_N3 {Position=400 390;Clickable=0}\n"
+                                 "BULB_GLOW1 {Position=300 200;Clickable=0}\n"
+                                 "BULB_GLOW2 {Position=660 200;Clickable=0}\n"
+                                 "LOCK_GLOW {Position=480 300;Clickable=0}\n"
+                                 "DOOR_FIX_GLOW {Position=800 420;Clickable=0}\n"
+                                 "RAVEN {Position=860 120}\n";
+const char* const kTankScript = "function OnEntry()\n"
+                                "  room:SinkStart()\n"
+                                "end\n"
+                                "function SinkEnd()\n"
+                                "  cstore.tank_drained = 1\n"
+                                "end\n";
+
+// A ring of cloud: opaque between two radii, brighter towards its middle.
+std::vector<uint32_t> PCloudRing(const uint32_t w, const uint32_t h)
+{
+    std::vector<uint32_t> pixels(size_t(w) * h, 0);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+        {
+            const double dx = (double(x) - w / 2.0) / (w / 2.0);
+            const double dy = (double(y) - h / 2.0) / (h / 2.0);
+            const double r = dx * dx + dy * dy;
+            if (r < 1.0 && r > 0.4)
+                pixels[size_t(y) * w + x] = 0xFFC8D0E0u;
+        }
+    return pixels;
+}
+
+// A soft round glow.
+std::vector<uint32_t> PGlow(const uint32_t size, const uint32_t rgb)
+{
+    std::vector<uint32_t> pixels(size_t(size) * size, 0);
+    const double half = size / 2.0;
+    for (uint32_t y = 0; y < size; ++y)
+        for (uint32_t x = 0; x < size; ++x)
+        {
+            const double dx = (x - half) / half, dy = (y - half) / half;
+            const double r = dx * dx + dy * dy;
+            if (r < 1.0)
+                pixels[size_t(y) * size + x] = (uint32_t((1.0 - r) * 255.0) << 24) | rgb;
+        }
+    return pixels;
+}
+
+bool PMakeExt(const fs::path& folder, std::string& error)
+{
+    const fs::path room = folder / "_Locations" / "Village" / "TowerExt";
+    const fs::path images = room / "Images";
+    return WritePuzzlePicture(images / "BACKGROUND.png", 16, 12, std::vector<uint32_t>(16 * 12, 0xFF101830u),
+                              error) &&
+           WritePuzzlePicture(images / "CLOUD_CIRCLE.png", 256, 96, PCloudRing(256, 96), error) &&
+           WriteText(room / "room.ini", kExtRoomIni, error) &&
+           WriteText(room / "objects.ini", kNoObjects, error) &&
+           WriteText(room / "layouts.list", kExtLayouts, error) &&
+           WriteText(room / "items.ini", kNoItems, error) &&
+           WriteText(folder / "_Chapters" / "Arrival" / "TowerExt.lua", kExtScript, error);
+}
+
+bool PMakeTank(const fs::path& folder, std::string& error)
+{
+    const fs::path room = folder / "_Locations" / "Village" / "TowerTank";
+    const fs::path images = room / "Images";
+    return WritePuzzlePicture(images / "back.png", 16, 12, std::vector<uint32_t>(16 * 12, 0xFF302820u),
+                              error) &&
+           WritePuzzlePicture(images / "LIQUID_MAIN.png", 200, 120, PuzzleBlock(200, 120, 0xFF30A040u),
+                              error) &&
+           WritePuzzlePicture(images / "LIQUID_N1.png", 60, 80, PuzzleBlock(60, 80, 0xFF30A040u), error) &&
+           WritePuzzlePicture(images / "LIQUID_N2.png", 60, 60, PuzzleBlock(60, 60, 0xFF30A040u), error) &&
+           WritePuzzlePicture(images / "LIQUID_N3.png", 200, 10, PuzzleBlock(200, 10, 0xFF60D070u), error) &&
+           WritePuzzlePicture(images / "BULB_GLOW1.png", 48, 48, PGlow(48, 0xFFE080u), error) &&
+           WritePuzzlePicture(images / "BULB_GLOW2.png", 48, 48, PGlow(48, 0xFFE080u), error) &&
+           WritePuzzlePicture(images / "LOCK_GLOW.png", 48, 48, PGlow(48, 0x80FF80u), error) &&
+           WritePuzzlePicture(images / "DOOR_FIX_GLOW.png", 48, 48, PGlow(48, 0x80FF80u), error) &&
+           WritePuzzlePicture(images / "RAVEN.png", 40, 30, PuzzleBlock(40, 30, 0xFF101010u), error) &&
+           WriteText(room / "room.ini", kTankRoomIni, error) &&
+           WriteText(room / "objects.ini", kNoObjects, error) &&
+           WriteText(room / "layouts.list", kTankLayouts, error) &&
+           WriteText(room / "items.ini", kNoItems, error) &&
+           WriteText(folder / "_Chapters" / "Arrival" / "TowerTank.lua", kTankScript, error);
+}
+
+} // namespace
+
+bool MakeTowerScenesData(const fs::path& folder, std::string& error)
+{
+    return PMakeExt(folder, error) && PMakeTank(folder, error);
+}
+
+} // namespace vorn::tools
