@@ -1,7 +1,10 @@
-// The hut cabinet on the OpenGL device: the grid overlay shows while M is held.
+// The hut cabinet on the OpenGL device: the grid overlay shows while M is
+// held; the bundled room is solved by the mouse.
 #include "game/minigames/CHutCabinetMG.h"
 #include "platform/input/KeyCodes.h"
+#include "tests/game/minigames/DemoPuzzlePlays.h"
 #include "tests/game/minigames/PuzzleGl.h"
+#include "tools/demodata/DemoHutCabinet.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +15,11 @@ namespace
 
 constexpr uint32_t kFloor = 0xFF404040u;
 constexpr uint32_t kFigureA = 0xFFFF0000u;
+// The bundled room's colours.
+constexpr uint32_t kDemoRoom = 0xFF3A2A1Cu;
+constexpr uint32_t kDemoChest = 0xFF6A4A2Au;
+constexpr uint32_t kDemoFigureA = 0xFFD05030u;
+constexpr uint32_t kDemoFigureB = 0xFF3070D0u;
 
 // A chest of 3 x 6 cells of 32 at (16, 16), the wall at column 1, row 2.
 const char* const kRoomIni =
@@ -64,6 +72,37 @@ TEST(HutCabinetGl, TheGridOverlayShowsWhileMIsHeld)
                     rig.ExpectPixel(32, 40, Over(Over(0xFF0000FFu, 0x2000FF00u), 0x7FFFFFFFu), "figure B");
                     rig.ExpectPixel(200, 200, kFloor, "outside the chest");
                 });
+        });
+}
+
+// The bundled room played by the same moves as on the recording device; at the
+// end figure A lies in its last cell, two to the right of where it started.
+TEST(HutCabinetGl, TheDemoRoomIsSolvedByTheMouse)
+{
+    vorn::test::OnGlServer(
+        L"hut cabinet play", 1024,
+        [](vorn::test::GlServerRig& rig)
+        {
+            PuzzleSound sound;
+            qe::test::GlChapterRig services([](const qe::test::FileWriter& write)
+                                            { write("qe_setup.ini", "[Inventory]\nClass=Inventory\n"); },
+                                            1024, 768);
+            qe::CRoomResourcesMap rooms;
+            const auto hut = MakeGlDemoPuzzleRoom<CHutCabinetMG>(
+                services, rooms, "HutCabinet", &vorn::tools::MakeHutCabinetData, rig.failures);
+            if (!hut)
+                return;
+            CountWins(*hut);
+            PlayHutDemo(services.devices, services.input, *hut, rig.failures);
+            rig.Frame([&] { hut->Render(); },
+                      [&]
+                      {
+                          rig.ExpectPixel(260, 324, kDemoFigureA, "figure A in its last cell");
+                          rig.ExpectPixel(132, 324, kDemoChest, "the cell it left");
+                          rig.ExpectPixel(196, 324, kDemoChest, "the cell it passed");
+                          rig.ExpectPixel(132, 164, kDemoFigureB, "figure B where it was");
+                          rig.ExpectPixel(50, 50, kDemoRoom, "the room around the chest");
+                      });
         });
 }
 

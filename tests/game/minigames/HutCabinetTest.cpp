@@ -3,18 +3,18 @@
 #include "engine/core/serialize/SerializeValues.h"
 #include "engine/core/serialize/aSerializeException.h"
 #include "engine/core/serialize/aSerializeUnit.h"
-#include "engine/media/sound/aSound.h"
 #include "game/minigames/MinigameSave.h"
-#include "platform/headless/ManualAudioOutput.h"
 #include "platform/input/KeyCodes.h"
 #include "quest/world/CRoomSoundFx.h"
 #include "tests/game/app/GameRoomFixture.h"
+#include "tests/game/minigames/DemoPuzzlePlays.h"
 #include "tests/game/minigames/PuzzleRooms.h"
 #include "tests/support/ArchiveBytes.h"
 #include "tests/support/SoundFiles.h"
 #include "tools/demodata/DemoHutCabinet.h"
 
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -51,7 +51,6 @@ class HutCabinetTest : public GameRoomTest
 protected:
     HutCabinetTest()
     {
-        vorn::platform::audio::SetAudioOutput(&output);
         Write("objects.ini", kObjects);
         Write("items.ini", "");
         // A second of sound for each of the room's three sounds.
@@ -62,12 +61,7 @@ protected:
             Write(std::string("Sounds/") + name + ".wav", std::string(wav.begin(), wav.end()));
         }
     }
-    ~HutCabinetTest() override
-    {
-        room.reset();
-        vorn::aSound::GetEngine().Release();
-        vorn::platform::audio::SetAudioOutput(nullptr);
-    }
+    ~HutCabinetTest() override { room.reset(); }
 
     // A fresh room "Hall" of the puzzle, entered (the one before it goes first).
     CHutCabinetMG& LoadHut(const std::string& puzzle = kPuzzle, const std::string& script = kScript)
@@ -107,7 +101,7 @@ protected:
     std::unique_ptr<aSerializeUnit> Saved() { return SavedRoom(*room); }
     void Read(aSerializeUnit& unit) { ReadRoom(*room, unit); }
 
-    vorn::platform::audio::ManualAudioOutput output{48000};
+    PuzzleSound sound;
 };
 
 TEST_F(HutCabinetTest, InitReadsTheChestTheRouteAndTheFigures)
@@ -332,7 +326,7 @@ TEST_F(HutCabinetTest, TheDragSoundLoopsWhileTheFigureMovesAndStopsAfterTheHold)
     {
         MoveTo(frames[i].mouse);
         EXPECT_EQ(hut.IsDragIdle(), !frames[i].drag) << i;
-        output.Pull(48000 / 50);
+        sound.output.Pull(48000 / 50);
         hut.Update(0.02f);
         EXPECT_EQ(Playing("drag"), frames[i].playing) << i;
     }
@@ -573,16 +567,11 @@ TEST_F(HutCabinetTest, TheDemoRoomIsSolvedByTheMouse)
     room = hut;
     ASSERT_FALSE(hut->IsInert());
     ASSERT_EQ(hut->GetPieces().size(), 2u);
-    PuzzleMouseFrame(devices, *input, *hut, 110, 300, false);
-    PuzzleMouseFrame(devices, *input, *hut, 110, 300, true);
-    EXPECT_EQ(hut->GetDraggedPiece(), 0);
-    for (const int32_t x : {170, 230, 290})
-        PuzzleMouseFrame(devices, *input, *hut, x, 300, true);
-    EXPECT_FALSE(hut->IsSolved());
-    PuzzleMouseFrame(devices, *input, *hut, 290, 300, false);
-    EXPECT_TRUE(hut->IsSolved());
+    CountWins(*hut);
+    std::ostringstream failures;
+    PlayHutDemo(devices, *input, *hut, failures);
+    EXPECT_EQ(failures.str(), "");
     EXPECT_EQ(Item("FIGURE_A")->GetPosition(), vorn::aVector2(228, 292));
-    EXPECT_EQ(Lua("return cstore.hut_open"), "1");
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 #include "tests/support/ClassesUpToGame.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace game::test
@@ -44,6 +46,30 @@ std::shared_ptr<Room> MakeGlPuzzleRoom(qe::test::GlChapterRig& services, qe::CRo
         vorn::aFileSystem::aPath(L"gamedata:_Chapters\\mg"), ini, &services.global, &services.global,
         services.resources, vorn::Rect(0, 0, 256, 256));
     made->SetPosition(vorn::aVector2(0.0f, 0.0f));
+    return made;
+}
+
+// The bundled puzzle room "name": the data builder's make writes it below the
+// rig's "gamedata:", then it is made fresh on the game's 1024 x 768 screen;
+// null, with the reason in failures, when it cannot be.
+template <class Room>
+std::shared_ptr<Room>
+MakeGlDemoPuzzleRoom(qe::test::GlChapterRig& services, qe::CRoomResourcesMap& rooms, const std::string& name,
+                     bool (*make)(const std::filesystem::path&, std::string&), std::ostream& failures)
+{
+    vorn::test::RegisterClassesUpToGame();
+    std::string error;
+    if (!services.setupLoaded || !make(services.files.dir.Path() / "data", error))
+    {
+        failures << "no " << name << " data " << error << "; ";
+        return nullptr;
+    }
+    auto made = MakeDemoPuzzleRoom<Room>(name, rooms, &services.global, &services.global, services.resources);
+    if (made->IsInert())
+    {
+        failures << name << " inert; ";
+        return nullptr;
+    }
     return made;
 }
 

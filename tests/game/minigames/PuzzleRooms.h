@@ -8,7 +8,9 @@
 #include "engine/core/serialize/aSerializeUnit.h"
 #include "engine/graphics/aInputServer.h"
 #include "engine/graphics/resources/aResManager.h"
+#include "engine/media/sound/aSound.h"
 #include "platform/headless/HeadlessInputSystem.h"
+#include "platform/headless/ManualAudioOutput.h"
 #include "quest/script/CGameDataStore.h"
 #include "quest/world/CRoomBase.h"
 #include "quest/world/CRoomResourcesMap.h"
@@ -38,6 +40,22 @@ MakePuzzleRoom(const std::string& name, const vorn::aFileSystem::aPath& roomDir,
     made->OnEntry();
     return made;
 }
+
+// The manual audio output for a room's sounds while it lives (the room goes
+// first); the sound engine lets go of it.
+struct PuzzleSound
+{
+    PuzzleSound() { vorn::platform::audio::SetAudioOutput(&output); }
+    ~PuzzleSound()
+    {
+        vorn::aSound::GetEngine().Release();
+        vorn::platform::audio::SetAudioOutput(nullptr);
+    }
+    PuzzleSound(const PuzzleSound&) = delete;
+    PuzzleSound& operator=(const PuzzleSound&) = delete;
+
+    vorn::platform::audio::ManualAudioOutput output{48000};
+};
 
 // The room's saved state, rewound for reading.
 inline std::unique_ptr<vorn::aSerialize::aSerializeUnit> SavedRoom(qe::CRoomBase& room)

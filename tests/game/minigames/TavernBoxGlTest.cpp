@@ -1,9 +1,12 @@
 // The tavern box on the OpenGL device: a turning reel's symbols show only
-// inside its window.
+// inside its window; the bundled room is solved by the mouse.
+#include "engine/core/aRandom.h"
 #include "game/minigames/CTavernBoxMG.h"
 #include "quest/objects/CLogicItemManager.h"
 #include "tests/engine/graphics/pictures/PictureFiles.h"
+#include "tests/game/minigames/DemoPuzzlePlays.h"
 #include "tests/game/minigames/PuzzleGl.h"
+#include "tools/demodata/DemoTavernBox.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +78,83 @@ TEST(TavernBoxGl, ATurningReelIsClippedToItsWindow)
                           rig.ExpectPixel(35, 145, kRoom, "the new symbol below the window");
                           rig.ExpectPixel(75, 120, kSymbols[box->GetRolls()[1].index],
                                           "the next reel at rest");
+                      });
+        });
+}
+
+// The bundled box: the room's colour, the symbols' colours and, in each symbol,
+// a column through its shape from 36 to 44 pixels down (the ring's lies right
+// of its hole); reel i's window is 80 x 100 at (300 + 104 i, 300), its symbol
+// at rest 10 below the window's top.
+constexpr uint32_t kDemoRoom = 0xFF281C14u;
+constexpr uint32_t kDemoSymbols[5] = {0xFFE04040u, 0xFF40C040u, 0xFF4060E0u, 0xFFE0C040u, 0xFFC040C0u};
+constexpr int32_t kDemoProbeX[5] = {40, 40, 40, 65, 40};
+int32_t DemoReelX(const int32_t reel)
+{
+    return 300 + 104 * reel;
+}
+// A symbol under the window's shadow and light.
+uint32_t DemoShown(const int32_t symbol)
+{
+    return Over(Over(kDemoSymbols[symbol], 0x30000000u), 0x18FFFFFFu);
+}
+
+// The bundled room played by the same clicks as on the recording device. Half
+// way through the last turn the other reels show their targets and the last
+// one its old and its target symbol cut by the window; when it ends the reels
+// vanish.
+TEST(TavernBoxGl, TheDemoRoomIsSolvedByTheMouse)
+{
+    vorn::test::OnGlServer(
+        L"tavern box play", 1024,
+        [](vorn::test::GlServerRig& rig)
+        {
+            PuzzleSound sound;
+            qe::test::GlChapterRig services([](const qe::test::FileWriter& write)
+                                            { write("qe_setup.ini", "[Inventory]\nClass=Inventory\n"); },
+                                            1024, 768);
+            qe::CRoomResourcesMap rooms;
+            vorn::SeedRandom(kTavernDemoSeed);
+            const auto box = MakeGlDemoPuzzleRoom<CTavernBoxMG>(
+                services, rooms, "TavernBox", &vorn::tools::MakeTavernBoxData, rig.failures);
+            if (!box)
+                return;
+            CountWins(*box);
+            std::vector<int32_t> turns = TavernDemoTurns(*box);
+            const int32_t last = turns.back();
+            turns.pop_back();
+            PlayTavernTurns(services.devices, services.input, *box, turns, rig.failures);
+            ClickTavernReel(services.devices, services.input, *box, last, rig.failures);
+            for (int frame = 0; frame < 5; ++frame)
+                box->Update(0.05f);
+            if (box->GetSpin() != 50.0f)
+                rig.failures << "not half way: " << box->GetSpin() << "; ";
+            const int32_t old = (last + 4) % 5;
+            rig.Frame([&] { box->Render(); },
+                      [&]
+                      {
+                          for (int32_t reel = 0; reel < 5; ++reel)
+                              if (reel != last)
+                                  rig.ExpectPixel(DemoReelX(reel) + kDemoProbeX[reel], 350, DemoShown(reel),
+                                                  "reel " + std::to_string(reel) + " at its target");
+                          const int32_t oldX = DemoReelX(last) + kDemoProbeX[old];
+                          const int32_t newX = DemoReelX(last) + kDemoProbeX[last];
+                          rig.ExpectPixel(oldX, 296, kDemoRoom, "the old symbol above the window");
+                          rig.ExpectPixel(oldX, 306, DemoShown(old), "the old symbol in the window");
+                          rig.ExpectPixel(newX, 396, DemoShown(last), "the target symbol in the window");
+                          rig.ExpectPixel(newX, 404, kDemoRoom, "the target symbol below the window");
+                      });
+            FinishTavernTurn(*box, rig.failures);
+            ExpectTavernSolved(services.devices, services.input, *box, rig.failures);
+            rig.Frame([&] { box->Render(); },
+                      [&]
+                      {
+                          for (int32_t reel = 0; reel < 5; ++reel)
+                          {
+                              const int32_t x = DemoReelX(reel) + kDemoProbeX[reel];
+                              rig.ExpectPixel(x, 350, kDemoRoom, "reel " + std::to_string(reel) + " gone");
+                              rig.ExpectPixel(x, 435, kDemoRoom, "button " + std::to_string(reel) + " gone");
+                          }
                       });
         });
 }

@@ -9,12 +9,14 @@
 #include "game/minigames/MinigameSave.h"
 #include "quest/objects/CVizObjTiledSprite.h"
 #include "tests/game/app/GameRoomFixture.h"
+#include "tests/game/minigames/DemoPuzzlePlays.h"
 #include "tests/game/minigames/PuzzleRooms.h"
 #include "tests/support/ArchiveBytes.h"
 #include "tools/demodata/DemoTavernBox.h"
 
 #include <algorithm>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,7 @@ protected:
         Write("items.ini", "");
         WriteOpaquePicture("REEL_BACK", 40, 120);
     }
+    ~TavernBoxTest() override { room.reset(); }
 
     // A fresh box "Hall", entered, the generator seeded first.
     CTavernBoxMG& LoadBox(const std::string& main = "[Main]\nSpeed=60\nSymbols=1, 2, 3, 4, 5\n",
@@ -121,6 +124,8 @@ protected:
 
     std::unique_ptr<aSerializeUnit> Saved() { return SavedRoom(*room); }
     void Read(aSerializeUnit& unit) { ReadRoom(*room, unit); }
+
+    PuzzleSound sound; // the demo room's turning tone
 };
 
 TEST_F(TavernBoxTest, InitLaysOutFiveReelsWithSeededStartSymbols)
@@ -564,35 +569,17 @@ TEST_F(TavernBoxTest, TheDemoRoomIsSolvedByTheMouse)
     std::string error;
     ASSERT_TRUE(vorn::tools::MakeTavernBoxData(files.dir.Path() / "data", error)) << error;
     room.reset();
-    vorn::SeedRandom(kSeed);
+    vorn::SeedRandom(kTavernDemoSeed);
     const auto box =
         MakeDemoPuzzleRoom<CTavernBoxMG>("TavernBox", rooms, &globalStore, &chapterStore, resources);
     room = box;
     ASSERT_FALSE(box->IsInert());
     EXPECT_TRUE(box->IsActive());
-    std::vector<int32_t> clicks;
-    int32_t total = 0;
-    for (int32_t i = 0; i < 5; ++i)
-    {
-        clicks.push_back((i - box->GetRolls()[size_t(i)].index + 5) % 5);
-        total += clicks.back();
-    }
-    if (total == 0)
-        clicks[0] = 5; // a matching start opens only when a turn ends
-    for (int32_t i = 0; i < 5; ++i)
-        for (int32_t c = 0; c < clicks[size_t(i)]; ++c)
-        {
-            const int32_t x = 310 + 104 * i;
-            PuzzleMouseFrame(devices, *input, *box, x, 430, false);
-            PuzzleMouseFrame(devices, *input, *box, x, 430, true);
-            PuzzleMouseFrame(devices, *input, *box, x, 430, false);
-            ASSERT_TRUE(box->IsSpinning()) << i;
-            for (int32_t frame = 0; frame < 20 && box->IsSpinning(); ++frame)
-                box->Update(0.05f);
-            ASSERT_FALSE(box->IsSpinning());
-        }
-    EXPECT_TRUE(box->IsSolved());
-    EXPECT_EQ(Lua("return cstore.box_open"), "1");
+    CountWins(*box);
+    std::ostringstream failures;
+    PlayTavernTurns(devices, *input, *box, TavernDemoTurns(*box), failures);
+    ExpectTavernSolved(devices, *input, *box, failures);
+    EXPECT_EQ(failures.str(), "");
     EXPECT_FALSE(Item("BUTTON3")->IsVisible());
 }
 

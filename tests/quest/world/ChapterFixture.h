@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -46,12 +47,15 @@ struct GlChapterDevices
     vorn::platform::HeadlessInputSystem devices;
 };
 
-// What a chapter finds around it on the 256 x 256 OpenGL screen of OnGlServer's
-// child process: the chapter's files written into "gamedata:", the setup read
-// from them, the cursor, the dialog manager, a global store and scripted input.
+// What a chapter finds around it on the OpenGL screen of OnGlServer's child
+// process (a game screen of 256 x 256 unless told): the chapter's files written
+// into "gamedata:", the setup read from them, the cursor, the dialog manager, a
+// global store and scripted input.
 struct GlChapterRig : GlChapterDevices
 {
-    explicit GlChapterRig(const std::function<void(const FileWriter&)>& writeChapter)
+    explicit GlChapterRig(const std::function<void(const FileWriter&)>& writeChapter,
+                          const uint16_t width = 256, const uint16_t height = 256)
+        : screenWidth(width), screenHeight(height)
     {
         files.core.SetAssign(L"gamedata", vorn::aFileSystem::aPath(L"testdir:data"));
         writeChapter([this](const std::string& path, const std::string& text)
@@ -71,7 +75,9 @@ struct GlChapterRig : GlChapterDevices
         input.Update();
     }
 
-    vorn::aInputServer input{[] { return vorn::aFramePlacement::Unscaled(256, 256); }};
+    const uint16_t screenWidth;
+    const uint16_t screenHeight;
+    vorn::aInputServer input{[this] { return vorn::aFramePlacement::Unscaled(screenWidth, screenHeight); }};
     vorn::test::TestFileSystem files;
     vorn::aResManager resources;
     CQeSetup setup;
