@@ -146,6 +146,12 @@ bool CHutCabinetMG::PReadRoute(aOptionsFile& ini)
 {
     if (!ini.SetSection("MapRoute"))
         return true;
+    // A chest without columns holds no cells, however many rows it names.
+    if (m_route.width <= 0)
+    {
+        m_route.cells.clear();
+        return true;
+    }
     // Every row first: the grid is allocated only for rows that are there.
     std::vector<std::string> rows;
     for (int32_t y = 0; y < m_route.height; ++y)
