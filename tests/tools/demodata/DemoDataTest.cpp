@@ -1,8 +1,8 @@
 #include "tools/demodata/DemoData.h"
 #include "tools/demodata/GameQuest.h"
 
-#include "engine/core/CoreClasses.h"
 #include "engine/core/ByteOrder.h"
+#include "engine/core/CoreClasses.h"
 #include "engine/core/fs/AnsiFile.h"
 #include "engine/core/fs/PakFormat.h"
 #include "engine/core/fs/aFSCore.h"
@@ -13,8 +13,8 @@
 #include "engine/graphics/pictures/ImageDecode.h"
 #include "engine/graphics/pictures/SpriteSheetParser.h"
 #include "engine/graphics/pictures/aMask.h"
-#include "engine/graphics/resources/aResManager.h"
 #include "engine/graphics/resources/aCursorDecoder.h"
+#include "engine/graphics/resources/aResManager.h"
 #include "engine/graphics/resources/aStringTable.h"
 #include "engine/media/sound/AmbientPlayer.h"
 #include "engine/media/sound/MusicPlayer.h"
@@ -168,7 +168,7 @@ TEST_F(DemoDataTest, TheArchiveMountsAndHoldsTheWholeTree)
     for (const std::string& file : files)
         if (file.size() > 4 && file.compare(file.size() - 4, 4, ".ogg") == 0)
             sounds += fs::file_size(s_dir->Path() / "gamedata" / file);
-    EXPECT_LT(sounds, 300u * 1024u) << "the chapter's sounds stay small";
+    EXPECT_LT(sounds, 300u * 1024u) << "the sounds stay small";
     // The splashes stay beside the archive.
     EXPECT_TRUE(s_dir->Exists("Branding/settings.ini"));
     EXPECT_TRUE(s_dir->Exists("Branding/logo.png"));
@@ -542,8 +542,41 @@ TEST_F(DemoAudioTest, TheCourtyardAmbientLoadsEverySource)
     ExpectNoLogLines();
 }
 
+// The pitch of a voice in hertz: the lag of the strongest self-likeness between 60 and 400 Hz,
+// over the middle of the line.
+float PPitchOf(const std::string& bytes)
+{
+    const auto decoder =
+        platform::audio::OpenVorbisDecoder(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    if (!decoder || decoder->GetChannels() != 1)
+        return 0.0f;
+    std::vector<float> samples(size_t(decoder->GetLength()));
+    samples.resize(decoder->Read(samples.data(), uint32_t(samples.size())));
+    const size_t rate = decoder->GetRate(), from = rate / 4, to = std::min(samples.size(), rate * 5 / 4);
+    size_t best = 0;
+    double bestScore = 0.0;
+    for (size_t lag = rate / 400; lag <= rate / 60 && from + lag < to; ++lag)
+    {
+        double score = 0.0;
+        for (size_t i = from; i + lag < to; ++i)
+            score += double(samples[i]) * samples[i + lag];
+        if (score > bestScore)
+        {
+            bestScore = score;
+            best = lag;
+        }
+    }
+    return best > 0 ? float(rate) / float(best) : 0.0f;
+}
+
+// Each line is a voice of the right length that plays to its end; Anna speaks higher than the keeper.
 TEST_F(DemoAudioTest, TheGatehouseLinesAreVoiced)
 {
+    const std::string voices = "_Locations/Village/Gatehouse/Voice/";
+    const float keeper = PPitchOf(Load(voices + "Arrival_01_Keeper.ogg"));
+    const float anna = PPitchOf(Load(voices + "Arrival_02_Anna.ogg"));
+    EXPECT_TRUE(keeper > 80.0f && keeper < 160.0f) << keeper;
+    EXPECT_GT(anna, keeper * 1.5f);
     for (const char* const line : {"Arrival_01_Keeper", "Arrival_02_Anna", "Arrival_03_Keeper"})
     {
         aSound voice;
