@@ -1,5 +1,6 @@
 #include "tools/demodata/GameQuest.h"
 
+#include "tools/demodata/DemoAudio.h"
 #include "tools/demodata/DemoChapelDoor.h"
 #include "tools/demodata/DemoHints.h"
 #include "tools/demodata/DemoHutCabinet.h"
@@ -407,6 +408,7 @@ bool MakeGameQuest(const fs::path& folder, std::string& error)
            MakeSlingshotData(folder, error) &&
            MakeTowerScenesData(folder, error) &&
            MakeSpeakData(folder, error) &&
+           MakeAudioData(folder, error) &&
            MakeTitleData(folder, error) &&
            MakeProfilesData(folder, error) &&
            MakeIntroData(folder, error) &&
