@@ -12,9 +12,9 @@
 #include "engine/core/fs/aFSCore.h"
 #include "tools/common/ToolSupport.h"
 #include "tools/demodata/DemoData.h"
+#include "tools/demodata/GameIni.h"
 #include "tools/demodata/GameQuest.h"
 #include "tools/fontbuild/FontBaker.h"
-#include "tools/fontbuild/PngFile.h"
 
 #include <stdlib.h>
 
@@ -28,19 +28,6 @@ namespace
 {
 
 namespace fs = std::filesystem;
-
-// The game's own settings beside the program: the window's size, the language
-// folder, the splashes. The game saves a game in play on leaving whatever
-// this file says.
-const char* const kGameIni = "; Read beside the program at every start.\n"
-                             "[Graphics]\n"
-                             "ScrWidth=1024\n"
-                             "ScrHeight=768\n"
-                             "ShowFPS=0\n"
-                             "[Game]\n"
-                             "Language=INT\n"
-                             "SplashScrEnabled=1\n"
-                             "FastStart=0\n";
 
 int PUsage()
 {
@@ -95,7 +82,7 @@ int main(int argc, char** argv)
         done = core.RegisterPlugins() && vorn::tools::MakeDemoData(tree, fonts, error) &&
                vorn::tools::MakeGameQuest(tree, error) && vorn::tools::PackFolder(tree, archive, error) &&
                vorn::tools::MakeBranding(output / "Branding", error) &&
-               vorn::tools::WriteText(output / "Game.ini", kGameIni, error);
+               vorn::tools::MakeGameIni(output, error);
     }
     if (pakOnly)
     {
