@@ -20,13 +20,12 @@ using qe::CallLuaFunction;
 template <class Room> class MinigameMethod
 {
 public:
-    template <class R, class C, class... A>
-    MinigameMethod(const char* name, R (C::*method)(A...))
-        : m_name(name), m_bind([own = static_cast<R (Room::*)(A...)>(method)](qe::LuaObjectClass& cls,
-                                                                               const char* as)
-                               { cls.Method(as, own); })
+    template <class R, class C, class... A> MinigameMethod(const char* name, R (C::*method)(A...)) : m_name(name)
     {
         static_assert(std::is_base_of_v<C, Room>, "a method of the room");
+        // Bound as the room's own, so the object is checked against the room's table.
+        R (Room::*const own)(A...) = method;
+        m_bind = [own](qe::LuaObjectClass& cls, const char* as) { cls.Method(as, own); };
     }
 
     void Bind(qe::LuaObjectClass& cls) const { m_bind(cls, m_name); }
