@@ -313,6 +313,31 @@ TEST_F(HintVisibleHeadless, ArrowsPointTheWayAndHintedItemsGlow)
     EXPECT_EQ(LinesWith(log, L"not find", before), L"");
 }
 
+// A close-up lies off the screen's corner: the glow follows its item there,
+// and the hint's particles gather on the item's centre on screen.
+TEST_F(HintVisibleHeadless, AHintInACloseupGlowsWhereItsItemLies)
+{
+    GateQuest gate = Reach();
+    gate.SetGameMode("1");
+    ASSERT_TRUE(gate.Chapter()->JumpCloseup("Well"));
+    ASSERT_TRUE(gate.UntilShown("Well"));
+    ASSERT_NE(gate.Room()->GetPosition(), aVector2());
+    gate.Room()->GetHintAnimManager()->ShowHint("bucket");
+    ASSERT_TRUE(gate.FramesUntil(
+        [&]
+        {
+            const CItemHint* hint = RunningHint(gate.Item("bucket"));
+            return hint != nullptr && hint->GetPhase() == CItemHint::PHASE_Circling;
+        }));
+    const CItemHint& hint = *RunningHint(gate.Item("bucket"));
+    const aVector2 centre = ItemCentre(gate, "bucket");
+    EXPECT_NEAR(hint.GetItemCentre().x, centre.x, 0.5f);
+    EXPECT_NEAR(hint.GetItemCentre().y, centre.y, 0.5f);
+    const aVector2 at = gate.Room()->GetPosition() + gate.Item("bucket")->GetPosition();
+    EXPECT_EQ(AdditiveDraws(Drawn()),
+              std::vector<std::string>{std::to_string(int(at.x)) + "," + std::to_string(int(at.y)) + " 255"});
+}
+
 // ---- OpenGL
 
 // The channels' sum: the brightness the glow raises.
