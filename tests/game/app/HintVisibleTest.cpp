@@ -160,7 +160,6 @@ void WalkTheHints(GateQuest& quest, std::ostream& failures, const std::function<
     }
     shelfInView();
     look(Seen{Moment::Plain, ""});
-    shelfInView();
     request(CHintSystem::RESULT_IN_ROOM, "gate again");
     lookAtGlow("key");
 
@@ -211,6 +210,12 @@ aVector2 ScreenSize()
 }
 
 // ---- The recording device
+
+// The one additive draw of a glow on the item whose top-left lies at on screen.
+std::vector<std::string> GlowAt(const aVector2& at)
+{
+    return {std::to_string(int(at.x)) + "," + std::to_string(int(at.y)) + " 255"};
+}
 
 class HintVisibleHeadless : public GateQuestTest
 {
@@ -283,8 +288,7 @@ TEST_F(HintVisibleHeadless, ArrowsPointTheWayAndHintedItemsGlow)
                          // and the hint's particles gathering on it in the frame, whether the
                          // panel's central area is hidden or shown over the item.
                          const aVector2 at = gate.Room()->GetPosition() + gate.Item(seen.item)->GetPosition();
-                         const std::vector<std::string> glow{std::to_string(int(at.x)) + "," +
-                                                             std::to_string(int(at.y)) + " 255"};
+                         const std::vector<std::string> glow = GlowAt(at);
                          EXPECT_EQ(AdditiveDraws(calls), glow) << seen.item;
                          CGamePanel* const panel = Panel();
                          ASSERT_NE(panel, nullptr);
@@ -314,7 +318,7 @@ TEST_F(HintVisibleHeadless, ArrowsPointTheWayAndHintedItemsGlow)
 }
 
 // A close-up lies off the screen's corner: the glow follows its item there,
-// and the hint's particles gather on the item's centre on screen.
+// and the ring turns about the item's centre on screen.
 TEST_F(HintVisibleHeadless, AHintInACloseupGlowsWhereItsItemLies)
 {
     GateQuest gate = Reach();
@@ -334,8 +338,7 @@ TEST_F(HintVisibleHeadless, AHintInACloseupGlowsWhereItsItemLies)
     EXPECT_NEAR(hint.GetItemCentre().x, centre.x, 0.5f);
     EXPECT_NEAR(hint.GetItemCentre().y, centre.y, 0.5f);
     const aVector2 at = gate.Room()->GetPosition() + gate.Item("bucket")->GetPosition();
-    EXPECT_EQ(AdditiveDraws(Drawn()),
-              std::vector<std::string>{std::to_string(int(at.x)) + "," + std::to_string(int(at.y)) + " 255"});
+    EXPECT_EQ(AdditiveDraws(Drawn()), GlowAt(at));
 }
 
 // ---- OpenGL
