@@ -10,6 +10,9 @@
 #include "engine/media/effects/aParticlesGroup.h"
 #include "game/ui/CGameSettings.h"
 #include "quest/objects/CLogicItem.h"
+#include "quest/world/CChapterBase.h"
+#include "quest/world/CQuestEngine.h"
+#include "quest/world/CRoomBase.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -107,8 +110,12 @@ void CItemHint::SetRoomPositionSource(std::function<aVector2()> source)
 
 aVector2 CItemHint::GetRoomPosition()
 {
-    const auto& source = RoomPositionSource();
-    return source ? source() : aVector2();
+    if (const auto& source = RoomPositionSource())
+        return source();
+    const qe::CQuestEngine* const engine = qe::CQuestEngine::GetInstance();
+    const qe::CChapterBase* const chapter = engine != nullptr ? engine->GetCurrentChapter().get() : nullptr;
+    const qe::CChapterBase::RoomPtr room = chapter != nullptr ? chapter->GetCurrentRoom() : nullptr;
+    return room != nullptr ? room->GetPosition() : aVector2();
 }
 
 const HintEffectSettings& CItemHint::PSettings() const

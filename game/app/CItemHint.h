@@ -56,8 +56,8 @@ public:
     // The glow: right after the item has drawn, once more additively.
     int OnItemEvent(qe::CLogicItem* sender, int32_t code, void* data);
 
-    // Where the current room lies on screen; the game chapter installs the
-    // source (without one, the origin).
+    // Where the current room lies on screen: from the installed source, else
+    // the quest engine's current chapter's room (without one, the origin).
     static void SetRoomPositionSource(std::function<vorn::aVector2()> source);
     static vorn::aVector2 GetRoomPosition();
 

@@ -404,8 +404,9 @@ window PickItemToJournal
 }
 )";
 
-// The strip slides into a 14-pixel edge; it keeps the default idle time before hiding.
+// The strip hides after three idle seconds into a 14-pixel edge.
 const char* const kPanelSettings = "[GamePanel]\n"
+                                   "CP_IdleTimeForHide=3\n"
                                    "CP_ScrollTime=0.4\n"
                                    "CP_HeaderHeight=14\n"
                                    "RP_HintWaitAnimPos0=52 16\n"

@@ -2,14 +2,18 @@
 // and on OpenGL: the arrow through the gate's door, the back arrow out of the
 // well close-up, the key glowing at the gate, and the shelf's hidden objects
 // pointed at one by one in the order the seeded generator shuffles them.
+// The shelf lies under the panel's central area while that is shown, so the
+// pictures of the shelf are compared with the area slid away.
 #include "engine/core/TextUtils.h"
 #include "engine/core/aRandom.h"
 #include "engine/graphics/aGraphServer.h"
 #include "game/app/CHintAnimManager.h"
 #include "game/app/CHintSystem.h"
 #include "game/app/CItemHint.h"
+#include "game/ui/CGamePanel.h"
 #include "quest/objects/CItemEffectManager.h"
 #include "quest/objects/CTaskManager.h"
+#include "quest/script/CDialogManager.h"
 #include "tests/game/app/GateQuest.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +81,12 @@ const CItemHint* RunningHint(qe::CLogicItem* item)
     return found == effects.GetEffects().end() ? nullptr : dynamic_cast<const CItemHint*>(found->get());
 }
 
+CGamePanel* Panel()
+{
+    const qe::CDialogManager* const ui = qe::CDialogManager::GetInstance();
+    return ui != nullptr ? dynamic_cast<CGamePanel*>(ui->GetDialog("GamePanel")) : nullptr;
+}
+
 // Plays the hints from the gate on; look checks each moment.
 void WalkTheHints(GateQuest& quest, std::ostream& failures, const std::function<void(const Seen&)>& look)
 {
@@ -104,6 +114,14 @@ void WalkTheHints(GateQuest& quest, std::ostream& failures, const std::function<
             return;
         }
         look(Seen{moment, item, &hints->GetArrows().front()});
+    };
+    // The panel's central area hides after the settings' idle time without a
+    // mouse move; the shelf is looked at once it has slid away.
+    const auto shelfInView = [&]
+    {
+        if (!quest.FramesUntil(
+                [] { return Panel() != nullptr && Panel()->GetSlideState() == CGamePanel::SL_Hidden; }))
+            failures << "the panel's central area stays over the shelf; ";
     };
     const auto lookAtGlow = [&](const std::string& item)
     {
@@ -140,6 +158,7 @@ void WalkTheHints(GateQuest& quest, std::ostream& failures, const std::function<
         failures << "the well does not close; ";
         return;
     }
+    shelfInView();
     look(Seen{Moment::Plain, ""});
     request(CHintSystem::RESULT_IN_ROOM, "gate again");
     lookAtGlow("key");
@@ -152,6 +171,7 @@ void WalkTheHints(GateQuest& quest, std::ostream& failures, const std::function<
     SeedRandom(kSeed);
     for (const std::string& expected : order)
     {
+        shelfInView();
         request(CHintAnimManager::ANSWER_SHOWN, expected.c_str());
         const auto& entries = quest.Room()->GetHintAnimManager()->GetEntries();
         const std::string shown = entries.empty() ? "nothing" : entries.front().item->GetName();
@@ -190,6 +210,12 @@ aVector2 ScreenSize()
 }
 
 // ---- The recording device
+
+// The one additive draw of a glow on the item whose top-left lies at on screen.
+std::vector<std::string> GlowAt(const aVector2& at)
+{
+    return {std::to_string(int(at.x)) + "," + std::to_string(int(at.y)) + " 255"};
+}
 
 class HintVisibleHeadless : public GateQuestTest
 {
@@ -258,12 +284,24 @@ TEST_F(HintVisibleHeadless, ArrowsPointTheWayAndHintedItemsGlow)
                          break;
                      case Moment::Glowing:
                      {
-                         // The item's picture once more, added at full strength where it lies.
+                         // The item's picture once more, added at full strength where it lies,
+                         // and the hint's particles gathering on it in the frame, whether the
+                         // panel's central area is hidden or shown over the item.
                          const aVector2 at = gate.Room()->GetPosition() + gate.Item(seen.item)->GetPosition();
-                         EXPECT_EQ(AdditiveDraws(calls),
-                                   std::vector<std::string>{std::to_string(int(at.x)) + "," +
-                                                            std::to_string(int(at.y)) + " 255"})
-                             << seen.item;
+                         const std::vector<std::string> glow = GlowAt(at);
+                         EXPECT_EQ(AdditiveDraws(calls), glow) << seen.item;
+                         CGamePanel* const panel = Panel();
+                         ASSERT_NE(panel, nullptr);
+                         for (const int32_t slide : {CGamePanel::SL_Hidden, CGamePanel::SL_Shown})
+                         {
+                             if (slide == CGamePanel::SL_Shown)
+                                 panel->ShowCentralPanelAtOnce();
+                             ASSERT_EQ(panel->GetSlideState(), slide);
+                             const std::vector<HeadlessCall> frame = Drawn();
+                             EXPECT_EQ(AdditiveDraws(frame), glow) << seen.item << ", panel " << slide;
+                             EXPECT_GT(ParticleCorners(frame, ItemCentre(gate, seen.item), 80.0f).first, 0u)
+                                 << seen.item << ", panel " << slide;
+                         }
                          // Its hint's particles gather on it, drawn above the interface
                          // as the game panel asks for them.
                          const auto corners =
@@ -277,6 +315,30 @@ TEST_F(HintVisibleHeadless, ArrowsPointTheWayAndHintedItemsGlow)
     EXPECT_EQ(failures.str(), "");
     // Every file, item and port the hints name is there.
     EXPECT_EQ(LinesWith(log, L"not find", before), L"");
+}
+
+// A close-up lies off the screen's corner: the glow follows its item there,
+// and the ring turns about the item's centre on screen.
+TEST_F(HintVisibleHeadless, AHintInACloseupGlowsWhereItsItemLies)
+{
+    GateQuest gate = Reach();
+    gate.SetGameMode("1");
+    ASSERT_TRUE(gate.Chapter()->JumpCloseup("Well"));
+    ASSERT_TRUE(gate.UntilShown("Well"));
+    ASSERT_NE(gate.Room()->GetPosition(), aVector2());
+    gate.Room()->GetHintAnimManager()->ShowHint("bucket");
+    ASSERT_TRUE(gate.FramesUntil(
+        [&]
+        {
+            const CItemHint* hint = RunningHint(gate.Item("bucket"));
+            return hint != nullptr && hint->GetPhase() == CItemHint::PHASE_Circling;
+        }));
+    const CItemHint& hint = *RunningHint(gate.Item("bucket"));
+    const aVector2 centre = ItemCentre(gate, "bucket");
+    EXPECT_NEAR(hint.GetItemCentre().x, centre.x, 0.5f);
+    EXPECT_NEAR(hint.GetItemCentre().y, centre.y, 0.5f);
+    const aVector2 at = gate.Room()->GetPosition() + gate.Item("bucket")->GetPosition();
+    EXPECT_EQ(AdditiveDraws(Drawn()), GlowAt(at));
 }
 
 // ---- OpenGL
