@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,18 @@ protected:
         return LoadAs<CSlingshot>("Slingshot", "RoomSize=1024 768\n", script);
     }
     CSlingshot& Sling() const { return dynamic_cast<CSlingshot&>(*room); }
+    // A fresh slingshot "Hall" initialised from that room.ini text; the log
+    // holds its lines only.
+    std::shared_ptr<CSlingshot> FreshSling(const std::string& ini)
+    {
+        Write("room.ini", ini);
+        rooms.ReadDiskRoomsMap();
+        vorn::aFileSystem::aOptionsFile options;
+        options.Parse(ini);
+        log.Clear();
+        return MakePuzzleRoom<CSlingshot>("Hall", RoomDir(), vorn::aFileSystem::aPath(L"gamedata:_Chapters\\One"),
+                                          options, &globalStore, &chapterStore, resources);
+    }
 
     // The sounds that started since the last call.
     std::vector<std::string> Sounds() { return TakePlayingSounds(*room->GetSoundFx(), kSoundNames); }
@@ -353,14 +366,7 @@ TEST_F(SlingshotTest, ARoomSizeWithoutAnAimingRangeLeavesTheRoomInert)
     {
         SCOPED_TRACE(size);
         const std::string ini = std::string("[Room]\nClass=Slingshot\nRoomSize=") + size + "\n";
-        Write("room.ini", ini);
-        rooms.ReadDiskRoomsMap();
-        vorn::aFileSystem::aOptionsFile options;
-        options.Parse(ini);
-        log.Clear();
-        const auto flat = MakePuzzleRoom<CSlingshot>("Hall", RoomDir(),
-                                                     vorn::aFileSystem::aPath(L"gamedata:_Chapters\\One"),
-                                                     options, &globalStore, &chapterStore, resources);
+        const auto flat = FreshSling(ini);
         EXPECT_TRUE(flat->IsInert());
         EXPECT_TRUE(Logged("Slingshot::Init(). Room \"Hall\", the room size "));
         EXPECT_TRUE(Logged(" gives no aiming range! The puzzle stays inactive."));
@@ -369,7 +375,7 @@ TEST_F(SlingshotTest, ARoomSizeWithoutAnAimingRangeLeavesTheRoomInert)
 
 // A room.ini view of no finite numbers once made a room whose fresh save was
 // refused when read back. The room takes the scene's size at zoom 1 instead,
-// plays as on that size, and its save reads back to the same bytes.
+// scales its aiming area to that size, and its save reads back to the same bytes.
 TEST_F(SlingshotTest, ARoomViewOfNoFiniteNumbersFallsBackToTheSceneAndReadsBack)
 {
     Write("objects.ini", Objects());
@@ -386,14 +392,7 @@ TEST_F(SlingshotTest, ARoomViewOfNoFiniteNumbersFallsBackToTheSceneAndReadsBack)
     {
         SCOPED_TRACE(keys);
         const std::string ini = std::string("[Room]\nClass=Slingshot\n") + keys;
-        Write("room.ini", ini);
-        rooms.ReadDiskRoomsMap();
-        vorn::aFileSystem::aOptionsFile options;
-        options.Parse(ini);
-        log.Clear();
-        const auto made = MakePuzzleRoom<CSlingshot>("Hall", RoomDir(),
-                                                     vorn::aFileSystem::aPath(L"gamedata:_Chapters\\One"),
-                                                     options, &globalStore, &chapterStore, resources);
+        const auto made = FreshSling(ini);
         EXPECT_TRUE(Logged("qe::CRoomBase::Init(). Room \"Hall\", the room size "));
         EXPECT_TRUE(Logged(" gives no finite view! The scene's size at zoom 1 is used."));
         ASSERT_FALSE(made->IsInert());
@@ -409,13 +408,7 @@ TEST_F(SlingshotTest, ARoomViewOfNoFiniteNumbersFallsBackToTheSceneAndReadsBack)
     }
     // A finite view stands as read, a zoom of 0 too (close-ups start from it).
     const std::string kept = "[Room]\nClass=Slingshot\nRoomSize=2048 1536\nRoomZoom=0 0\n";
-    Write("room.ini", kept);
-    vorn::aFileSystem::aOptionsFile options;
-    options.Parse(kept);
-    log.Clear();
-    const auto made = MakePuzzleRoom<CSlingshot>("Hall", RoomDir(),
-                                                 vorn::aFileSystem::aPath(L"gamedata:_Chapters\\One"), options,
-                                                 &globalStore, &chapterStore, resources);
+    const auto made = FreshSling(kept);
     EXPECT_FALSE(Logged("gives no finite view"));
     EXPECT_EQ(made->GetRoomSize(), aVector2(2048, 1536));
     EXPECT_EQ(made->GetZoom(), aVector2(0, 0));
