@@ -261,10 +261,28 @@ void CRoomBase::Init(const vorn::aFileSystem::aOptionsFile& roomIni, const Rect&
         m_roomSize.FromString(roomIni.GetSectionKey("Room", "RoomSize"));
     else if (const CLogicItem* const background = m_itemManager->GetBackground())
         m_roomSize = background->GetNoZoomSize();
-    const float zoomedW = m_zoom.x * m_roomSize.x;
-    const float zoomedH = m_zoom.y * m_roomSize.y;
-    m_position = aVector2(static_cast<float>(sceneRect.x) + (static_cast<float>(sceneRect.w) - zoomedW) * 0.5f,
-                          static_cast<float>(sceneRect.y) + (static_cast<float>(sceneRect.h) - zoomedH) * 0.5f);
+    const auto centre = [this, &sceneRect]
+    {
+        const float zoomedW = m_zoom.x * m_roomSize.x;
+        const float zoomedH = m_zoom.y * m_roomSize.y;
+        m_position =
+            aVector2(static_cast<float>(sceneRect.x) + (static_cast<float>(sceneRect.w) - zoomedW) * 0.5f,
+                     static_cast<float>(sceneRect.y) + (static_cast<float>(sceneRect.h) - zoomedH) * 0.5f);
+    };
+    centre();
+    // The view is saved, and a view of no finite numbers is refused when read
+    // back: a room that could never be continued. Such a size or zoom (or one
+    // whose product overflows) gives way to the scene's size at zoom 1.
+    if (!std::isfinite(m_position.x) || !std::isfinite(m_position.y) || !std::isfinite(m_zoom.x) ||
+        !std::isfinite(m_zoom.y))
+    {
+        vorn::LogLine(PLogHead("Init") + "the room size " + vorn::FloatToString(m_roomSize.x) + " " +
+                      vorn::FloatToString(m_roomSize.y) + " at zoom " + vorn::FloatToString(m_zoom.x) + " " +
+                      vorn::FloatToString(m_zoom.y) + " gives no finite view! The scene's size at zoom 1 is used.");
+        m_roomSize = aVector2(sceneRect.w, sceneRect.h);
+        m_zoom = aVector2(1.0f, 1.0f);
+        centre();
+    }
 
     vorn::aResManager* const resources = vorn::aResManager::GetInstance();
     const CLuaScript* const loaded =

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,18 @@ protected:
         return LoadAs<CSlingshot>("Slingshot", "RoomSize=1024 768\n", script);
     }
     CSlingshot& Sling() const { return dynamic_cast<CSlingshot&>(*room); }
+    // A fresh slingshot "Hall" initialised from that room.ini text; the log
+    // holds its lines only.
+    std::shared_ptr<CSlingshot> FreshSling(const std::string& ini)
+    {
+        Write("room.ini", ini);
+        rooms.ReadDiskRoomsMap();
+        vorn::aFileSystem::aOptionsFile options;
+        options.Parse(ini);
+        log.Clear();
+        return MakePuzzleRoom<CSlingshot>("Hall", RoomDir(), vorn::aFileSystem::aPath(L"gamedata:_Chapters\\One"),
+                                          options, &globalStore, &chapterStore, resources);
+    }
 
     // The sounds that started since the last call.
     std::vector<std::string> Sounds() { return TakePlayingSounds(*room->GetSoundFx(), kSoundNames); }
@@ -349,22 +362,57 @@ TEST_F(SlingshotTest, ARoomSizeWithoutAnAimingRangeLeavesTheRoomInert)
 {
     Write("objects.ini", Objects());
     files.dir.Write("data/_Chapters/One/Hall.lua", kScript);
-    for (const char* const size : {"0 0", "1024 nan"})
+    for (const char* const size : {"0 0", "1024 0"})
     {
         SCOPED_TRACE(size);
         const std::string ini = std::string("[Room]\nClass=Slingshot\nRoomSize=") + size + "\n";
-        Write("room.ini", ini);
-        rooms.ReadDiskRoomsMap();
-        vorn::aFileSystem::aOptionsFile options;
-        options.Parse(ini);
-        log.Clear();
-        const auto flat = MakePuzzleRoom<CSlingshot>("Hall", RoomDir(),
-                                                     vorn::aFileSystem::aPath(L"gamedata:_Chapters\\One"),
-                                                     options, &globalStore, &chapterStore, resources);
+        const auto flat = FreshSling(ini);
         EXPECT_TRUE(flat->IsInert());
         EXPECT_TRUE(Logged("Slingshot::Init(). Room \"Hall\", the room size "));
         EXPECT_TRUE(Logged(" gives no aiming range! The puzzle stays inactive."));
     }
+}
+
+// A room.ini view of no finite numbers once made a room whose fresh save was
+// refused when read back. The room takes the scene's size at zoom 1 instead,
+// scales its aiming area to that size, and its save reads back to the same bytes.
+TEST_F(SlingshotTest, ARoomViewOfNoFiniteNumbersFallsBackToTheSceneAndReadsBack)
+{
+    Write("objects.ini", Objects());
+    files.dir.Write("data/_Chapters/One/Hall.lua", kScript);
+    const char* const cases[] = {
+        "RoomSize=nananan\n", // found by the fuzz target
+        "RoomSize=1024 nan\n",
+        "RoomSize=inf 768\n",
+        "RoomSize=1024 768\nRoomZoom=nan 1\n",
+        "RoomSize=1024 768\nRoomZoom=1 -inf\n",
+        "RoomSize=3e38 768\nRoomZoom=10 1\n", // the zoomed width overflows
+    };
+    for (const char* const keys : cases)
+    {
+        SCOPED_TRACE(keys);
+        const std::string ini = std::string("[Room]\nClass=Slingshot\n") + keys;
+        const auto made = FreshSling(ini);
+        EXPECT_TRUE(Logged("qe::CRoomBase::Init(). Room \"Hall\", the room size "));
+        EXPECT_TRUE(Logged(" gives no finite view! The scene's size at zoom 1 is used."));
+        ASSERT_FALSE(made->IsInert());
+        EXPECT_EQ(made->GetRoomSize(), aVector2(1024, 768));
+        EXPECT_EQ(made->GetZoom(), aVector2(1, 1));
+        EXPECT_EQ(made->GetPosition(), aVector2(0, 0));
+        EXPECT_EQ(made->GetAimArea(), Rect(350, 550, 450, 80));
+
+        const auto saved = SavedRoom(*made);
+        ReadRoom(*made, *saved);
+        saved->Rewind();
+        EXPECT_EQ(SavedRoom(*made)->GetData(), saved->GetData());
+    }
+    // A finite view stands as read, a zoom of 0 too (close-ups start from it).
+    const std::string kept = "[Room]\nClass=Slingshot\nRoomSize=2048 1536\nRoomZoom=0 0\n";
+    const auto made = FreshSling(kept);
+    EXPECT_FALSE(Logged("gives no finite view"));
+    EXPECT_EQ(made->GetRoomSize(), aVector2(2048, 1536));
+    EXPECT_EQ(made->GetZoom(), aVector2(0, 0));
+    EXPECT_EQ(made->GetAimArea(), Rect(700, 1100, 900, 160));
 }
 
 TEST_F(SlingshotTest, ASaveInFlightLoadsAsARestingSlingshotWithoutAnEvent)

@@ -123,6 +123,11 @@ TEST_F(RoomTest, ZoomSizeAndPositionComeFromTheIniTheBackgroundOrTheSceneRect)
         // A malformed value is read as it comes: a missing number keeps its part.
         {"RoomZoom=0.5\nRoomSize=x 100\n", true, Rect(0, 0, 1024, 768), aVector2(0, 100), aVector2(512, 334),
          Rect(512, 334, 0, 100)},
+        // No finite view (a save could not read it back): the scene's size at zoom 1.
+        {"RoomSize=nan 100\n", true, Rect(100, 50, 1024, 768), aVector2(1024, 768), aVector2(100, 50),
+         Rect(100, 50, 1024, 768)},
+        {"RoomZoom=inf 1\n", true, Rect(0, 0, 1024, 768), aVector2(1024, 768), aVector2(0, 0),
+         Rect(0, 0, 1024, 768)},
     };
     for (const auto& c : cases)
     {
