@@ -8,8 +8,7 @@
 namespace qe
 {
 
-void CVizObjSprite::Load(const std::string& name, const std::string& roomName,
-                         vorn::aFileSystem::aOptionsFile& ini)
+void CVizObjSprite::Load(const std::string& name, const std::string& roomName, vorn::aFileSystem::aOptionsFile& ini)
 {
     CVizObject::Load(name, roomName, ini);
     m_imageName = ini.GetKeyDefault("Image", name);
@@ -37,10 +36,12 @@ void CVizObjSprite::PSerializeSprite(vorn::aSerialize::aSerializeUnit& unit)
     // As on loading, only a plain sprite must have its picture: the kinds built
     // on it (text) go without one quietly.
     const bool mustHave = GetTypeName() == ClassTypeName();
-    QueueMissingResource<vorn::Sprite>(
-        *this, m_imageName, L"Images",
-        [this, mustHave](vorn::aResManager&, const vorn::aFileSystem::aPath& folder)
-        { vorn::FindAndAddSpriteToTask(folder, m_imageName, m_roomName, nullptr, nullptr, true, mustHave); });
+    QueueMissingResource<vorn::Sprite>(*this, m_imageName, L"Images",
+                                       [this, mustHave](vorn::aResManager&, const vorn::aFileSystem::aPath& folder)
+                                       {
+                                           vorn::FindAndAddSpriteToTask(folder, m_imageName, m_roomName, nullptr,
+                                                                        nullptr, true, mustHave);
+                                       });
     PLoadImage();
 }
 
@@ -49,8 +50,8 @@ void CVizObjSprite::Serialize(vorn::aSerialize::aSerializeUnit& unit, uint8_t /*
     PSerializeSprite(unit);
 }
 
-void CVizObjSprite::PDraw(const vorn::aVector2& position, const vorn::aColor& color,
-                          const vorn::aVector2& zoom, float angle)
+void CVizObjSprite::PDraw(const vorn::aVector2& position, const vorn::aColor& color, const vorn::aVector2& zoom,
+                          float angle)
 {
     if (PHasPicture())
         m_sprite.Draw(&position, color, &zoom, 0, angle, &m_rotateCenter, static_cast<uint8_t>(m_flipMode));

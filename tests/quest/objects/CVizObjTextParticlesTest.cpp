@@ -36,11 +36,10 @@ protected:
 
 TEST_F(CVizObjTextTest, KeysSetTheStyleAndTheBox)
 {
-    const CVizObjectPtr object =
-        Object("text", "label",
-               "Size=200 40\nHorzBorders=3\nVertBorders=4\nFontSize=2\nLineSpacing=1.5\n"
-               "CharSpacing=0.5\nHorzFormat=CENTER\nVertFormat=bottom\nWordWrap=0\n"
-               "TextColor=FF00FF00\nFont=fix\nStringID=GREETING\n");
+    const CVizObjectPtr object = Object("text", "label",
+                                        "Size=200 40\nHorzBorders=3\nVertBorders=4\nFontSize=2\nLineSpacing=1.5\n"
+                                        "CharSpacing=0.5\nHorzFormat=CENTER\nVertFormat=bottom\nWordWrap=0\n"
+                                        "TextColor=FF00FF00\nFont=fix\nStringID=GREETING\n");
     const CVizObjText& text = Text(object);
     const vorn::aTextStyle& style = text.GetTextBlock().GetStyle();
     EXPECT_EQ(style.scale, 2.0f);
@@ -80,9 +79,8 @@ TEST_F(CVizObjTextTest, ABoxOfSizeZeroFollowsTheText)
     log.Clear();
     const CVizObjectPtr tight = Object("text", "tight", "Size=3 3\nFont=fix\nStringID=GREETING\n");
     EXPECT_FALSE(Text(tight).CheckFitInTheArea(false));
-    EXPECT_TRUE(
-        Logged("qe::CVizObjText::CheckFitInTheArea(). Object \"tight\", specified text does not fit in "
-               "rect of object!"));
+    EXPECT_TRUE(Logged("qe::CVizObjText::CheckFitInTheArea(). Object \"tight\", specified text does not fit in "
+                       "rect of object!"));
 }
 
 TEST_F(CVizObjTextTest, StringsAndFontsComeFromTheRoomThenTheGlobalGroup)
@@ -157,10 +155,9 @@ TEST_F(CVizObjTextTest, TheDrawColourTintsTheTextForOneDrawOnly)
 }
 
 // Two systems: "top" 10 x 20 at (10, 20), "under" 30 x 4 at (0, 0).
-const char* const kFire =
-    "[top]\npos=10 20\nfps=10\nemitter_type=1\nemitter_size=10 20\nemitter_life=-1 -1\n"
-    "emit_per_sec=20 20\nvelocity=4 8\nsize_min=2 2\ntexture=spark\n"
-    "[under]\nfps=10\nemitter_type=1\nemitter_size=30 4\nemit_per_sec=5 5\ntexture=spark\n";
+const char* const kFire = "[top]\npos=10 20\nfps=10\nemitter_type=1\nemitter_size=10 20\nemitter_life=-1 -1\n"
+                          "emit_per_sec=20 20\nvelocity=4 8\nsize_min=2 2\ntexture=spark\n"
+                          "[under]\nfps=10\nemitter_type=1\nemitter_size=30 4\nemit_per_sec=5 5\ntexture=spark\n";
 
 class CVizObjParticlesTest : public VizTest
 {
@@ -172,10 +169,7 @@ protected:
         LoadRoom();
     }
 
-    static CVizObjParticles& Fx(const CVizObjectPtr& object)
-    {
-        return dynamic_cast<CVizObjParticles&>(*object);
-    }
+    static CVizObjParticles& Fx(const CVizObjectPtr& object) { return dynamic_cast<CVizObjParticles&>(*object); }
     static vorn::aParticleSystem& System(const CVizObjectPtr& object, size_t i)
     {
         return *Fx(object).GetParticlesGroup()->GetSystem(i);
@@ -242,8 +236,7 @@ TEST_F(CVizObjParticlesTest, OpacityIsGivenOnlyWhenItChanges)
     {
         const std::vector<HeadlessCall> drawn =
             Recorded([&] { fire->Render(1.0f); }, {HeadlessOp::DrawIndexedPrimitive});
-        return drawn.empty() || drawn[0].texturedVertices.empty() ? 0u
-                                                                  : drawn[0].texturedVertices[0].color >> 24;
+        return drawn.empty() || drawn[0].texturedVertices.empty() ? 0u : drawn[0].texturedVertices[0].color >> 24;
     };
     const uint32_t half = alphaOfDrawn();
     EXPECT_GT(half, 0x70u);
