@@ -52,8 +52,9 @@
 // steps, the same table on any device. Each step waits for its condition
 // (frames of 0.04 s of game time, within its budget), then acts: a click, a
 // drag, keys, closing the window, a check of the game's state or of a
-// screenshot. What a chapter plays is a list of steps (see PlaythroughTest.cpp);
-// the machinery here knows no chapter.
+// screenshot. The machinery (Playthrough, the conditions and actions of
+// namespace play, the devices) knows no chapter; what a chapter's player does
+// is a list of steps of its own (arrival::Steps at the end).
 namespace vorn::test
 {
 
