@@ -33,11 +33,14 @@ void CVizObjSprite::PSerializeSprite(vorn::aSerialize::aSerializeUnit& unit)
     vorn::aSerialize::SerializeString(unit, m_imageName);
     if (unit.GetMode() != vorn::aSerialize::aSerializeUnit::ModeRead)
         return;
+    // As on loading, only a plain sprite must have its picture: the kinds built
+    // on it (text) go without one quietly.
+    const bool mustHave = GetTypeName() == ClassTypeName();
     QueueMissingResource<vorn::Sprite>(*this, m_imageName, L"Images",
-                                       [this](vorn::aResManager& manager, const vorn::aFileSystem::aPath& folder)
+                                       [this, mustHave](vorn::aResManager&, const vorn::aFileSystem::aPath& folder)
                                        {
                                            vorn::FindAndAddSpriteToTask(folder, m_imageName, m_roomName, nullptr,
-                                                                        nullptr, true, true);
+                                                                        nullptr, true, mustHave);
                                        });
     PLoadImage();
 }

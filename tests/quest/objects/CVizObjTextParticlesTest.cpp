@@ -115,6 +115,8 @@ TEST_F(CVizObjTextTest, TextsComeBackByIdOrAsCustomText)
     // Children: the sprite form and the style; then font, id, custom flag 0, the box flags.
     EXPECT_EQ(idUnit->GetData(), (std::vector<uint8_t>{0xD0, 0x10, 0x03, 'f', 'i', 'x', 0x90, 0x10, 0x07, 'i',
                                                        'n', 't', 'r', 'o', '_', '1', 0x00, 0x01, 0x01}));
+    // A text has no picture of its own: restoring it looks for none it must have.
+    log.Clear();
     CVizObjText restored;
     restored.Serialize(*idUnit, 0);
     EXPECT_NO_THROW(idUnit->Finish());
@@ -131,6 +133,7 @@ TEST_F(CVizObjTextTest, TextsComeBackByIdOrAsCustomText)
     EXPECT_TRUE(again.GetTextBlock().IsAutoWidth());
     EXPECT_FALSE(again.GetTextBlock().IsAutoHeight());
     EXPECT_EQ(again.GetTextBlock().GetBoxHeight(), 30.0f);
+    EXPECT_FALSE(Logged("can not find")) << "restoring a text asks for a picture";
 }
 
 TEST_F(CVizObjTextTest, TheDrawColourTintsTheTextForOneDrawOnly)

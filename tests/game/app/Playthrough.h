@@ -1,0 +1,1050 @@
+#pragma once
+
+#include "engine/core/TextUtils.h"
+#include "engine/core/fs/aFileSystem.h"
+#include "engine/graphics/aGraphServer.h"
+#include "engine/graphics/pictures/ImageDecode.h"
+#include "engine/gui/Widget.h"
+#include "engine/media/sound/aSound.h"
+#include "engine/media/video/aTheoraVideo.h"
+#include "game/app/CGameChapter.h"
+#include "game/app/CGameEngine.h"
+#include "game/app/CGameLoop.h"
+#include "game/app/CGameRoom.h"
+#include "game/app/CPreferences.h"
+#include "game/ui/CDialogProfileNew.h"
+#include "game/ui/CJournal.h"
+#include "game/ui/CTitleScreen.h"
+#include "game/ui/CVideoPlayer.h"
+#include "platform/headless/HeadlessInputSystem.h"
+#include "platform/headless/ManualAudioOutput.h"
+#include "platform/input/KeyCodes.h"
+#include "quest/objects/CInventory.h"
+#include "quest/objects/CInventoryItem.h"
+#include "quest/objects/CLogicItem.h"
+#include "quest/objects/CLogicItemManager.h"
+#include "quest/objects/CTaskManager.h"
+#include "quest/script/CDialogManager.h"
+#include "quest/script/CGameDataStore.h"
+#include "quest/script/CProfileManager.h"
+#include "quest/world/CChapterBase.h"
+#include "quest/world/CQuestEngine.h"
+#include "tests/engine/graphics/GlServerRig.h"
+#include "tests/game/app/GameLoopFixture.h"
+#include "tests/game/app/StartUpRun.h"
+#include "tests/support/Doubles.h"
+#include "tests/support/PixelCheck.h"
+#include "tests/support/TempDir.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The playthrough: the game's own loop driven frame by frame by a table of
+// steps, the same table on any device. Each step waits for its condition
+// (frames of 0.04 s of game time, within its budget), then acts: a click, a
+// drag, keys, closing the window, a check of the game's state or of a
+// screenshot. The machinery (Playthrough, the conditions and actions of
+// namespace play, the devices) knows no chapter; what a chapter's player does
+// is a list of steps of its own (arrival::Steps at the end).
+namespace vorn::test
+{
+
+class Playthrough;
+
+// True when the step may act.
+using PlayCondition = std::function<bool(Playthrough&)>;
+// What went wrong, empty when nothing did.
+using PlayAction = std::function<std::string(Playthrough&)>;
+
+struct PlayStep
+{
+    std::string name;
+    PlayCondition until;
+    PlayAction action;
+    // Game seconds the condition may take.
+    float budget = 10.0f;
+};
+
+// A pixel expected in a screenshot; a tolerance below 0 expects any colour but argb.
+struct PlayProbe
+{
+    uint32_t x;
+    uint32_t y;
+    uint32_t argb;
+    const char* what;
+    int tolerance = 6;
+};
+
+// An area left out of a comparison of screenshots (particles, animations).
+struct PlayArea
+{
+    uint32_t x;
+    uint32_t y;
+    uint32_t w;
+    uint32_t h;
+    bool Holds(uint32_t px, uint32_t py) const { return px >= x && px < x + w && py >= y && py < y + h; }
+};
+
+// What a run plays on.
+struct PlayDevice
+{
+    // A new loop on the run's folders, both stages done; null when it cannot start.
+    std::function<CGameLoop*()> start;
+    // Destroys the loop start made.
+    std::function<void()> stop;
+    platform::HeadlessInputSystem* devices = nullptr;
+    platform::audio::ManualAudioOutput* output = nullptr;
+    // The log so far.
+    std::function<std::vector<std::wstring>()> log;
+    // The frame as the loop draws it, without an update; null where nothing is
+    // drawn (the recording device): screenshot steps then check nothing.
+    std::function<bool(DecodedPicture&, std::string&)> shot;
+    // Before each frame, when given.
+    std::function<void()> everyFrame;
+};
+
+class Playthrough
+{
+public:
+    static constexpr float kFrame = CGameLoop::kMaxStep;
+    // Lines of the log a failed step shows.
+    static constexpr size_t kLogTail = 30;
+
+    explicit Playthrough(PlayDevice device) : m_device(std::move(device)) {}
+    ~Playthrough() { Stop(); }
+    Playthrough(const Playthrough&) = delete;
+    Playthrough& operator=(const Playthrough&) = delete;
+
+    // Starts the loop and plays the steps in order; empty when every step
+    // passed, else the first failure with the step's name and the log's tail.
+    std::string Run(const std::vector<PlayStep>& steps)
+    {
+        if (!Restart())
+            return "the game does not start" + LogTail();
+        for (const PlayStep& step : steps)
+        {
+            const float deadline = m_gameTime + step.budget;
+            bool met = step.until == nullptr || step.until(*this);
+            while (!met && m_gameTime < deadline && m_exitCode < 0)
+            {
+                Frame();
+                met = step.until(*this);
+            }
+            if (!met)
+                return "step \"" + step.name + "\": not met within " + Seconds(step.budget) +
+                       " s of game time (at " + Seconds(m_gameTime) + " s)" + LogTail();
+            const std::string failure = step.action ? step.action(*this) : "";
+            if (!failure.empty())
+                return "step \"" + step.name + "\": " + failure + LogTail();
+            m_passed.push_back(step.name);
+        }
+        return "";
+    }
+
+    // ---- The game
+    CGameLoop* Loop() const { return m_loop; }
+    CGameEngine* Engine() const { return m_loop != nullptr ? m_loop->GetEngine() : nullptr; }
+    CGameChapter* Chapter() const
+    {
+        return Engine() != nullptr ? dynamic_cast<CGameChapter*>(Engine()->GetCurrentChapter().get())
+                                   : nullptr;
+    }
+    CGameRoom* Room() const
+    {
+        return Chapter() != nullptr ? dynamic_cast<CGameRoom*>(Chapter()->GetCurrentRoom().get()) : nullptr;
+    }
+    std::string RoomName() const { return Room() != nullptr ? Room()->GetName() : ""; }
+    qe::CDialogBase* Dialog(const std::string& name) const
+    {
+        return Engine() != nullptr ? Engine()->GetDialogManager().GetDialog(name) : nullptr;
+    }
+    template <class T> T* DialogAs(const std::string& name) const { return dynamic_cast<T*>(Dialog(name)); }
+    bool Shown(const std::string& name) const
+    {
+        const qe::CDialogBase* const dialog = Dialog(name);
+        return dialog != nullptr && dialog->IsShown();
+    }
+    // The current room's item of that name; null when there is none.
+    qe::CLogicItem* Item(const std::string& name) const
+    {
+        qe::CLogicItemManager* const items = Room() != nullptr ? Room()->GetItemManager() : nullptr;
+        return items != nullptr ? items->GetItem(name, false) : nullptr;
+    }
+    // Where the centre of the current room's item is on the screen, in game pixels.
+    bool ItemCentre(const std::string& name, int32_t& x, int32_t& y) const
+    {
+        const qe::CLogicItem* const item = Item(name);
+        if (item == nullptr)
+            return false;
+        const RectF rect = item->GetRect();
+        const aVector2 at = Room()->GetPosition();
+        const aVector2 zoom = Room()->GetZoom();
+        x = int32_t(std::lround(at.x + (rect.x + rect.w * 0.5f) * zoom.x));
+        y = int32_t(std::lround(at.y + (rect.y + rect.h * 0.5f) * zoom.y));
+        return true;
+    }
+
+    // ---- The run
+    float GameTime() const { return m_gameTime; }
+    // -1 while the game runs; 0 when its window was closed, 1 when it quit
+    // itself, as the application ends in either case.
+    int ExitCode() const { return m_exitCode; }
+    const std::vector<std::string>& Passed() const { return m_passed; }
+    bool Draws() const { return m_device.shot != nullptr; }
+    platform::audio::ManualAudioOutput& Output() const { return *m_device.output; }
+    // True while rooms load: the chapter's loading and jumping states, a game being restored.
+    bool RoomsLoading() const
+    {
+        if (Engine() != nullptr && Engine()->GetTopState() == qe::QES_RestoringRooms)
+            return true;
+        const int32_t state = Chapter() != nullptr ? Chapter()->GetTopState() : -1;
+        return state == qe::CChapterBase::CS_LoadingRooms || state == qe::CChapterBase::CS_RoomsLoaded ||
+               state == qe::CChapterBase::CS_JumpRoom || state == qe::CChapterBase::CS_JumpCloseup;
+    }
+    // Told after each frame whether rooms loaded when it began, and its Update
+    // and Render in wall milliseconds (for benchmarks).
+    std::function<void(bool loading, double ms)> frameWatch;
+    // What steps keep for later ones (states, pictures) by label.
+    std::map<std::string, std::string> kept;
+    std::map<std::string, DecodedPicture> keptShots;
+
+    // ---- Input, in game pixels; each a frame of kFrame.
+    // One frame: the input pushed, Update, Render, the sound output mixed
+    // for the frame's time (video and voices run on the mixer's clock).
+    void Frame(bool move = false, int32_t x = 0, int32_t y = 0, bool down = false,
+               const std::vector<uint8_t>& keys = {})
+    {
+        if (m_loop == nullptr || m_exitCode >= 0)
+            return;
+        platform::HeadlessInputSystem::Frame frame;
+        frame.keys = keys;
+        frame.buttons[0] = down;
+        if (move && m_loop->GetGraphServer() != nullptr)
+        {
+            const aFramePlacement placed = m_loop->GetGraphServer()->GetFramePlacement();
+            frame.moveCursor = true;
+            frame.cursorX = placed.gameWidth > 0 ? placed.x + x * placed.width / placed.gameWidth : x;
+            frame.cursorY = placed.gameHeight > 0 ? placed.y + y * placed.height / placed.gameHeight : y;
+        }
+        m_device.devices->Push(frame);
+        if (m_device.everyFrame)
+            m_device.everyFrame();
+        const bool loading = RoomsLoading();
+        const auto start = std::chrono::steady_clock::now();
+        const bool going = m_loop->Update(kFrame);
+        m_gameTime += kFrame;
+        if (!going)
+        {
+            // The application closes the window and ends with 1.
+            m_exitCode = 1;
+            return;
+        }
+        m_loop->Render();
+        if (frameWatch)
+            frameWatch(
+                loading,
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        m_device.output->Pull(uint32_t(std::lround(kFrame * float(m_device.output->GetRate()))));
+    }
+    void Click(int32_t x, int32_t y)
+    {
+        for (const bool down : {false, true, false})
+            Frame(true, x, y, down);
+    }
+    // The left button down at from, moved to to in eight steps, released there.
+    void Drag(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY)
+    {
+        Frame(true, fromX, fromY, false);
+        Frame(true, fromX, fromY, true);
+        for (int i = 1; i <= 8; ++i)
+            Frame(true, fromX + (toX - fromX) * i / 8, fromY + (toY - fromY) * i / 8, true);
+        Frame(true, toX, toY, false);
+    }
+    // Each group of keys held for a frame, then released.
+    void Keys(const std::vector<std::vector<uint8_t>>& groups)
+    {
+        for (const std::vector<uint8_t>& held : groups)
+        {
+            Frame(false, 0, 0, false, held);
+            Frame();
+        }
+    }
+    // Text as typed: letters (capitals with Shift), digits, space, '.', and '\b' for Backspace.
+    static std::vector<std::vector<uint8_t>> KeysOf(const std::string& text)
+    {
+        namespace Key = platform::Key;
+        static const uint8_t kLetters[26] = {Key::A, Key::B, Key::C, Key::D, Key::E, Key::F, Key::G,
+                                             Key::H, Key::I, Key::J, Key::K, Key::L, Key::M, Key::N,
+                                             Key::O, Key::P, Key::Q, Key::R, Key::S, Key::T, Key::U,
+                                             Key::V, Key::W, Key::X, Key::Y, Key::Z};
+        static const uint8_t kDigits[10] = {Key::Digit0, Key::Digit1, Key::Digit2, Key::Digit3, Key::Digit4,
+                                            Key::Digit5, Key::Digit6, Key::Digit7, Key::Digit8, Key::Digit9};
+        std::vector<std::vector<uint8_t>> keys;
+        for (const char c : text)
+        {
+            if (c >= 'a' && c <= 'z')
+                keys.push_back({kLetters[c - 'a']});
+            else if (c >= 'A' && c <= 'Z')
+                keys.push_back({Key::LeftShift, kLetters[c - 'A']});
+            else if (c >= '0' && c <= '9')
+                keys.push_back({kDigits[c - '0']});
+            else if (c == ' ')
+                keys.push_back({Key::Space});
+            else if (c == '.')
+                keys.push_back({Key::Period});
+            else if (c == '\b')
+                keys.push_back({Key::Backspace});
+        }
+        return keys;
+    }
+
+    // ---- The application
+    // The window's close button: the loop is asked (it saves a game in play)
+    // and, agreeing, the application ends with 0.
+    bool CloseWindow()
+    {
+        if (m_loop == nullptr || !m_loop->OnClose())
+            return false;
+        m_exitCode = 0;
+        return true;
+    }
+    // The loop destroyed and a new one started on the same folders.
+    bool Restart()
+    {
+        Stop();
+        m_loop = m_device.start ? m_device.start() : nullptr;
+        m_exitCode = -1;
+        return m_loop != nullptr;
+    }
+    void Stop()
+    {
+        if (m_loop != nullptr && m_device.stop)
+            m_device.stop();
+        m_loop = nullptr;
+    }
+
+    // The frame as drawn now; false with a reason, or when the device draws nothing.
+    bool Shot(DecodedPicture& picture, std::string& reason) const
+    {
+        if (!m_device.shot)
+        {
+            reason = "nothing is drawn";
+            return false;
+        }
+        return m_device.shot(picture, reason);
+    }
+
+    std::string LogTail() const
+    {
+        if (!m_device.log)
+            return "";
+        const std::vector<std::wstring> lines = m_device.log();
+        std::ostringstream tail;
+        tail << "\n-- the log's last lines:";
+        for (size_t i = lines.size() > kLogTail ? lines.size() - kLogTail : 0; i < lines.size(); ++i)
+            tail << "\n" << std::string(lines[i].begin(), lines[i].end());
+        return tail.str();
+    }
+
+    static std::string Seconds(float seconds)
+    {
+        std::ostringstream text;
+        text.precision(2);
+        text << std::fixed << seconds;
+        return text.str();
+    }
+
+private:
+    PlayDevice m_device;
+    CGameLoop* m_loop = nullptr;
+    float m_gameTime = 0.0f;
+    int m_exitCode = -1;
+    std::vector<std::string> m_passed;
+};
+
+// ---- Conditions
+namespace play
+{
+
+inline PlayCondition Always()
+{
+    return [](Playthrough&) { return true; };
+}
+inline PlayCondition All(std::vector<PlayCondition> all)
+{
+    return [all](Playthrough& run)
+    { return std::all_of(all.begin(), all.end(), [&](const PlayCondition& c) { return c(run); }); };
+}
+inline PlayCondition Not(PlayCondition condition)
+{
+    return [condition](Playthrough& run) { return !condition(run); };
+}
+// The quest engine's top state (QES_...).
+inline PlayCondition EngineTop(int32_t state)
+{
+    return [state](Playthrough& run)
+    { return run.Engine() != nullptr && run.Engine()->GetTopState() == state; };
+}
+// The chapter's top state (CChapterBase::CS_...).
+inline PlayCondition ChapterTop(int32_t state)
+{
+    return [state](Playthrough& run)
+    { return run.Chapter() != nullptr && run.Chapter()->GetTopState() == state; };
+}
+inline PlayCondition Shown(const std::string& dialog)
+{
+    return [dialog](Playthrough& run) { return run.Shown(dialog); };
+}
+inline PlayCondition Hidden(const std::string& dialog)
+{
+    return [dialog](Playthrough& run) { return !run.Shown(dialog); };
+}
+// The room current, shown whole, the chapter at work and no loading screen over it.
+inline PlayCondition InRoom(const std::string& room)
+{
+    return [room](Playthrough& run)
+    {
+        const CGameChapter* const chapter = run.Chapter();
+        return chapter != nullptr && run.RoomName() == room && !chapter->GetShowEffect() &&
+               chapter->GetTopState() == qe::CChapterBase::CS_Work && !run.Shown("Loading") &&
+               !run.Shown("LoadingFast");
+    };
+}
+// The chapter's tasks not yet completed.
+inline PlayCondition TasksLeft(int32_t left)
+{
+    return [left](Playthrough& run)
+    {
+        const qe::CTaskManager* const tasks =
+            run.Chapter() != nullptr ? run.Chapter()->GetTaskManager() : nullptr;
+        return tasks != nullptr && tasks->GetCount() - tasks->GetCompletedCount() == left;
+    };
+}
+// The application has ended (with ExitCode).
+inline PlayCondition Ended()
+{
+    return [](Playthrough& run) { return run.ExitCode() >= 0; };
+}
+
+// ---- Actions
+inline PlayAction Nothing()
+{
+    return [](Playthrough&) { return std::string(); };
+}
+// Actions one after the other, up to the first failure.
+inline PlayAction Then(std::vector<PlayAction> actions)
+{
+    return [actions](Playthrough& run)
+    {
+        for (const PlayAction& action : actions)
+            if (std::string failure = action(run); !failure.empty())
+                return failure;
+        return std::string();
+    };
+}
+inline PlayAction ClickAt(int32_t x, int32_t y)
+{
+    return [x, y](Playthrough& run)
+    {
+        run.Click(x, y);
+        return std::string();
+    };
+}
+// A click on the middle of the current room's item, or that far from it in screen pixels.
+inline PlayAction ClickOn(const std::string& item, int32_t dx = 0, int32_t dy = 0)
+{
+    return [item, dx, dy](Playthrough& run)
+    {
+        int32_t x = 0;
+        int32_t y = 0;
+        if (!run.ItemCentre(item, x, y))
+            return "no item \"" + item + "\" in the room \"" + run.RoomName() + "\"";
+        run.Click(x + dx, y + dy);
+        return std::string();
+    };
+}
+// The mouse moved there in a frame of its own.
+inline PlayAction MoveTo(int32_t x, int32_t y)
+{
+    return [x, y](Playthrough& run)
+    {
+        run.Frame(true, x, y);
+        return std::string();
+    };
+}
+inline PlayAction DragFrom(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY)
+{
+    return [=](Playthrough& run)
+    {
+        run.Drag(fromX, fromY, toX, toY);
+        return std::string();
+    };
+}
+inline PlayAction Type(const std::string& text)
+{
+    return [text](Playthrough& run)
+    {
+        run.Keys(Playthrough::KeysOf(text));
+        return std::string();
+    };
+}
+// Plain frames: game time passes.
+inline PlayAction Wait(float seconds)
+{
+    return [seconds](Playthrough& run)
+    {
+        for (float t = 0.0f; t < seconds; t += Playthrough::kFrame)
+            run.Frame();
+        return std::string();
+    };
+}
+inline PlayAction CloseWindow()
+{
+    return [](Playthrough& run)
+    { return run.CloseWindow() ? std::string() : std::string("the game refuses to close its window"); };
+}
+inline PlayAction Restart()
+{
+    return [](Playthrough& run)
+    { return run.Restart() ? std::string() : std::string("the game does not start again"); };
+}
+inline PlayAction ExpectExitCode(int code)
+{
+    return [code](Playthrough& run)
+    {
+        return run.ExitCode() == code ? std::string()
+                                      : "the game ended with " + std::to_string(run.ExitCode()) + ", not " +
+                                            std::to_string(code);
+    };
+}
+// A check of the game's state: what it answers is the failure.
+inline PlayAction Check(std::function<std::string(Playthrough&)> check)
+{
+    return check;
+}
+
+// The screenshot's pixels at the probes (nothing on a device that draws nothing).
+inline PlayAction ShotHas(std::vector<PlayProbe> probes)
+{
+    return [probes](Playthrough& run)
+    {
+        if (!run.Draws())
+            return std::string();
+        DecodedPicture shot;
+        std::string reason;
+        if (!run.Shot(shot, reason))
+            return "no screenshot: " + reason;
+        std::string failures;
+        for (const PlayProbe& p : probes)
+        {
+            if (p.x >= shot.width || p.y >= shot.height)
+            {
+                failures += std::string(p.what) + " lies outside the screenshot; ";
+                continue;
+            }
+            const uint32_t got = shot.argb[size_t(p.y) * shot.width + p.x];
+            if (ChannelsNear(got, p.argb, p.tolerance < 0 ? 2 : p.tolerance, 3) != (p.tolerance >= 0))
+                failures += PixelMismatch(p.what, p.x, p.y, got, p.argb);
+        }
+        return failures;
+    };
+}
+// The screenshot kept under label.
+inline PlayAction KeepShot(const std::string& label)
+{
+    return [label](Playthrough& run)
+    {
+        if (!run.Draws())
+            return std::string();
+        std::string reason;
+        return run.Shot(run.keptShots[label], reason) ? std::string() : "no screenshot: " + reason;
+    };
+}
+// The screenshot against the one kept under label, pixel for pixel outside the areas.
+inline PlayAction SameShot(const std::string& label, std::vector<PlayArea> besides)
+{
+    return [label, besides](Playthrough& run)
+    {
+        if (!run.Draws())
+            return std::string();
+        const auto kept = run.keptShots.find(label);
+        if (kept == run.keptShots.end())
+            return "no screenshot kept as \"" + label + "\"";
+        DecodedPicture shot;
+        std::string reason;
+        if (!run.Shot(shot, reason))
+            return "no screenshot: " + reason;
+        if (shot.width != kept->second.width || shot.height != kept->second.height)
+            return std::string("the screenshots differ in size");
+        size_t differ = 0;
+        uint32_t firstX = 0;
+        uint32_t firstY = 0;
+        for (uint32_t y = 0; y < shot.height; ++y)
+            for (uint32_t x = 0; x < shot.width; ++x)
+            {
+                const size_t at = size_t(y) * shot.width + x;
+                if (ChannelsNear(shot.argb[at], kept->second.argb[at], 2, 3) ||
+                    std::any_of(besides.begin(), besides.end(),
+                                [&](const PlayArea& a) { return a.Holds(x, y); }))
+                    continue;
+                if (differ++ == 0)
+                {
+                    firstX = x;
+                    firstY = y;
+                }
+            }
+        if (differ == 0)
+            return std::string();
+        const size_t at = size_t(firstY) * shot.width + firstX;
+        return std::to_string(differ) + " pixels differ from \"" + label + "\", the first" +
+               PixelMismatch("", firstX, firstY, shot.argb[at], kept->second.argb[at]);
+    };
+}
+
+// What a saved game keeps, as text: the room, the inventory's cells, the
+// tasks and their counters, the journal's records, the chapter's and the
+// game's stores.
+inline std::string GameState(Playthrough& run)
+{
+    std::ostringstream text;
+    text << "room " << run.RoomName() << "\n";
+    CGameChapter* const chapter = run.Chapter();
+    if (chapter == nullptr)
+        return text.str() + "no chapter\n";
+    if (const qe::CInventory* const inventory = chapter->GetInventory())
+        for (int32_t cell = 0; cell < inventory->GetCellCount(); ++cell)
+            for (int32_t n = 0; n < inventory->GetItemCountInCell(cell); ++n)
+                text << "inventory " << cell << " " << inventory->GetItemFromCell(cell, n)->GetName() << "\n";
+    if (const qe::CTaskManager* const tasks = chapter->GetTaskManager())
+        for (int32_t i = 0; i < tasks->GetCount(); ++i)
+        {
+            const qe::CGameTask* const task = tasks->GetTaskByNum(i);
+            text << "task " << task->GetName() << " " << task->GetCurrCounter() << "/" << task->GetMaxCount()
+                 << "\n";
+        }
+    if (const auto* const journal = run.DialogAs<CJournal>("Journal"))
+        for (const std::string& record : journal->GetHistory())
+            text << "journal " << record << "\n";
+    for (const auto& value : chapter->GetChapterStore().GetValues())
+        text << "chapter store " << value.first << "=" << value.second.ToString() << "\n";
+    for (const auto& value : run.Engine()->GetGlobalStore().GetValues())
+        text << "game store " << value.first << "=" << value.second.ToString() << "\n";
+    return text.str();
+}
+inline PlayAction KeepState(const std::string& label)
+{
+    return [label](Playthrough& run)
+    {
+        run.kept[label] = GameState(run);
+        return std::string();
+    };
+}
+inline PlayAction SameState(const std::string& label)
+{
+    return [label](Playthrough& run)
+    {
+        const std::string now = GameState(run);
+        return now == run.kept[label]
+                   ? std::string()
+                   : "the game is not as kept in \"" + label + "\":\n" + run.kept[label] + "-- now:\n" + now;
+    };
+}
+
+// At least least pixels of the screenshot's area near colour: text drawn there.
+inline PlayAction ShotShows(const char* what, PlayArea area, uint32_t colour, int tolerance, size_t least)
+{
+    return [=](Playthrough& run)
+    {
+        if (!run.Draws())
+            return std::string();
+        DecodedPicture shot;
+        std::string reason;
+        if (!run.Shot(shot, reason))
+            return "no screenshot: " + reason;
+        size_t near = 0;
+        for (uint32_t y = area.y; y < area.y + area.h && y < shot.height; ++y)
+            for (uint32_t x = area.x; x < area.x + area.w && x < shot.width; ++x)
+                near += ChannelsNear(shot.argb[size_t(y) * shot.width + x], colour, tolerance, 3) ? 1 : 0;
+        if (near >= least)
+            return std::string();
+        // The brightest pixel of the area tells what is drawn there instead.
+        uint32_t brightest = 0;
+        int best = -1;
+        for (uint32_t y = area.y; y < area.y + area.h && y < shot.height; ++y)
+            for (uint32_t x = area.x; x < area.x + area.w && x < shot.width; ++x)
+            {
+                const uint32_t argb = shot.argb[size_t(y) * shot.width + x];
+                const int sum = int((argb >> 16) & 0xFF) + int((argb >> 8) & 0xFF) + int(argb & 0xFF);
+                if (sum > best)
+                {
+                    best = sum;
+                    brightest = argb;
+                }
+            }
+        char text[96];
+        std::snprintf(text, sizeof text, ": %zu pixels of its colour, the brightest %08X", near, brightest);
+        return std::string(what) + text;
+    };
+}
+
+// The screenshot at probes worked out from the game's state when the step acts.
+inline PlayAction ShotAt(std::function<std::vector<PlayProbe>(Playthrough&, std::string&)> probes)
+{
+    return [probes](Playthrough& run)
+    {
+        std::string failure;
+        const std::vector<PlayProbe> at = probes(run, failure);
+        return failure.empty() ? ShotHas(at)(run) : failure;
+    };
+}
+
+inline std::string ProfileName(Playthrough& run)
+{
+    return run.Loop()->GetProfileManager()->GetCurrentProfile().GetName();
+}
+
+inline std::string StoreValue(Playthrough& run, const std::string& key)
+{
+    const qe::CGameDataStore& store = run.Chapter()->GetChapterStore();
+    return store.IsKeyExists(key) ? store.GetValue(key).ToString() : "(none)";
+}
+
+// Lines of the log that tell of a fault (a file, resource, widget, dialog or
+// key missing, an error), but for those holding one of the known parts.
+inline std::vector<std::string> FaultLines(const std::vector<std::wstring>& lines,
+                                           const std::vector<std::wstring>& known = {})
+{
+    std::vector<std::string> faults;
+    for (const std::wstring& line : lines)
+    {
+        bool fault = false;
+        for (const wchar_t* part : {L"not found", L"lacks", L"rror", L"annot", L"failed"})
+            fault = fault || line.find(part) != std::wstring::npos;
+        for (const std::wstring& part : known)
+            fault = fault && line.find(part) == std::wstring::npos;
+        if (fault)
+            faults.push_back(WStringToString(line));
+    }
+    return faults;
+}
+
+} // namespace play
+
+// ---- The devices
+
+// The recording device: the game loop fixture's loop started as a player
+// starts it (no splashes, no fast start, windowed) on its folders.
+class PlaythroughHeadless : public GameLoopTest
+{
+protected:
+    PlayDevice Device()
+    {
+        PlayDevice device;
+        device.start = [this]() -> CGameLoop*
+        {
+            Create();
+            Profile().SetProperty("FullScreen", "0");
+            if (!UseTitleStart(*loop, quest) || !InitGameLoop())
+                return nullptr;
+            return loop;
+        };
+        device.stop = [this]
+        {
+            DestroyGameLoop();
+            loop = nullptr;
+        };
+        device.devices = &devices;
+        device.output = &output;
+        device.log = [this] { return log.Lines(); };
+        // The recording device keeps every call until told: one frame's worth.
+        device.everyFrame = [this] { machine->ClearCalls(); };
+        return device;
+    }
+};
+
+// The OpenGL device on SDL's offscreen driver (in a child process in tests),
+// on the fixture's date; the per-user folder is XDG_DATA_HOME's. Screenshots
+// are the frame as the loop draws it, read back.
+class PlaythroughGl
+{
+public:
+    PlaythroughGl()
+    {
+        RegisterClassesUpToGame();
+        m_clock.date = MakeDate(2013, 3, 7, 9, 5, 2);
+        platform::audio::SetAudioOutput(&m_output);
+        platform::SetInputSystem(&m_devices);
+    }
+    ~PlaythroughGl()
+    {
+        aSound::GetEngine().Release();
+        platform::SetInputSystem(nullptr);
+        platform::audio::SetAudioOutput(nullptr);
+    }
+
+    // Empty when the window is open, else why not.
+    std::string Open() { return m_window.Open(L"playthrough"); }
+
+    PlayDevice Device()
+    {
+        PlayDevice device;
+        device.start = [this]() -> CGameLoop*
+        {
+            if (!CreateGameLoop())
+                return nullptr;
+            m_loop = dynamic_cast<CGameLoop*>(IGameLoop::GetInstance());
+            m_loop->SetSleepFunction([](uint32_t) {});
+            m_loop->GetProfileManager()->GetCurrentProfile().SetProperty("FullScreen", "0");
+            if (!UseTitleStart(*m_loop, m_ini) || !InitGameLoop())
+                return nullptr;
+            return m_loop;
+        };
+        device.stop = [this]
+        {
+            DestroyGameLoop();
+            m_loop = nullptr;
+        };
+        device.devices = &m_devices;
+        device.output = &m_output;
+        device.log = [this] { return m_window.log.Lines(); };
+        device.shot = [this](DecodedPicture& picture, std::string& reason) { return PShot(picture, reason); };
+        return device;
+    }
+
+private:
+    bool PShot(DecodedPicture& picture, std::string& reason)
+    {
+        aGraphServer& server = *m_loop->GetGraphServer();
+        const aFramePlacement placed = server.GetFramePlacement();
+        if (!server.beginScene())
+        {
+            reason = "no frame";
+            return false;
+        }
+        m_loop->GetEngine()->Render();
+        std::vector<uint32_t> pixels;
+        const bool read = !platform::gfx::Failed(server.GetDevice()->ReadPixels(
+            nullptr, platform::gfx::LockArea{0, 0, placed.gameWidth, placed.gameHeight}, pixels));
+        server.endScene();
+        if (!read || pixels.size() != size_t(placed.gameWidth) * placed.gameHeight)
+        {
+            reason = "the frame is not read";
+            return false;
+        }
+        picture.width = placed.gameWidth;
+        picture.height = placed.gameHeight;
+        picture.argb = std::move(pixels);
+        return true;
+    }
+
+    ManualClock m_clock;
+    OffscreenWindow m_window;
+    platform::audio::ManualAudioOutput m_output{48000};
+    platform::HeadlessInputSystem m_devices;
+    TempDir m_ini;
+    CGameLoop* m_loop = nullptr;
+};
+
+// ---- The chapter "Arrival" as main has it: what its player does, step by step.
+namespace arrival
+{
+
+using namespace play;
+
+// Where the bundled menus put things (tools/demodata): the title's buttons,
+// the new-profile dialog's OK, the story's click, the cut-scene's subtitles.
+constexpr int32_t kPlayX = 512, kPlayY = 320;
+constexpr int32_t kExitX = 512, kExitY = 520;
+// Where the mouse rests for screenshots compared: over the room, off its items.
+constexpr int32_t kRestX = 100, kRestY = 100;
+constexpr int32_t kNewOkX = 262 + 140, kNewOkY = 234 + 210;
+constexpr uint32_t kNewPanel = 0xFF2A4A3Au;
+constexpr PlayArea kTitleName{24, 20, 480, 30};
+constexpr PlayArea kSubtitles{112, 660, 800, 80};
+// The panel along the bottom: it hides and shows by the player's idle time, not the game's state.
+constexpr PlayArea kPanel{0, 640, 1024, 128};
+// The cut-scene's flat dusk: Y 80, Cb 170, Cr 110 in video range.
+constexpr uint32_t kDusk = 0xFF2D499Fu;
+inline const wchar_t* const kFirstSubtitle = L"The gate creaks.\r\nSomeone is coming.";
+// The cut-scene's first subtitle runs from 0.25 s to 1 s of the video.
+constexpr float kSubtitleFrom = 0.25f, kSubtitleTo = 1.0f;
+
+// What the log says of the bundled data today and is no fault of the walk:
+// the program's own "Game.ini" (the test writes its own), rooms without
+// sounds or texts. Missing: the dialogs "PersComment" and "Solve" the rooms ask for.
+inline const std::vector<std::wstring> kKnownLogLines = {
+    L"Game.ini", L"\\Sounds\" not found", L"\\Locale\" not found", L"Error get dialog: PersComment",
+    L"Error get dialog: Solve"};
+
+// The gate's own picture where the room shows it.
+inline PlayAction ShotOfTheGate()
+{
+    return ShotAt(
+        [](Playthrough& run, std::string& failure) -> std::vector<PlayProbe>
+        {
+            ScreenPixel gate;
+            if (!GatePixel(*run.Loop(), gate, failure))
+                return {};
+            return {{gate.x, gate.y, gate.argb, "the gate"}};
+        });
+}
+
+// The middle of the room's item in its own colour (the demo's items are discs of one colour).
+inline PlayAction ShotOfItem(const std::string& item, uint32_t colour)
+{
+    return ShotAt(
+        [item, colour](Playthrough& run, std::string& failure) -> std::vector<PlayProbe>
+        {
+            int32_t x = 0;
+            int32_t y = 0;
+            if (!run.ItemCentre(item, x, y))
+                failure = "no " + item;
+            return {{uint32_t(x), uint32_t(y), colour, "the item's middle"}};
+        });
+}
+
+// The chapter "Arrival" as main has it: the walk from a first start to the
+// field, a save by closing the window, and the game continued from the title.
+inline std::vector<PlayStep> Steps()
+{
+    return {
+        {"the title after the loading screen", All({Shown("Title"), Hidden("Loading")}), Nothing(), 30},
+        {"a first start asks for a name", Shown("DialogProfileNew"),
+         [](Playthrough& run)
+         {
+             // The offered name erased by Backspace, "Anna" typed.
+             auto* const dialog = run.DialogAs<CDialogProfileNew>("DialogProfileNew");
+             run.Keys(Playthrough::KeysOf(std::string(dialog->GetEnteredText().size(), '\b') + "Anna"));
+             return dialog->GetEnteredText() == L"Anna"
+                        ? std::string()
+                        : "the name typed reads \"" + WStringToString(dialog->GetEnteredText()) + "\"";
+         }},
+        {"OK makes Anna's profile", Always(),
+         Then({ClickAt(kNewOkX, kNewOkY),
+               [](Playthrough& run)
+               {
+                   if (run.Shown("DialogProfileNew") || ProfileName(run) != "Anna")
+                       return "the profile is \"" + ProfileName(run) + "\"";
+                   const std::wstring label =
+                       run.DialogAs<CTitleScreen>("Title")->GetProfileNameWidget()->GetText();
+                   return label == L"Welcome, Anna" ? std::string()
+                                                    : "the title reads " + WStringToString(label);
+               }})},
+        {"the title names Anna", Always(),
+         Then({ShotHas({{272, 244, kNewPanel, "no new-profile panel", -1}}),
+               ShotShows("the name on the title", kTitleName, 0xFFE8D8A8u, 24, 40)})},
+        {"Play loads the story", Always(),
+         Then({ClickAt(kPlayX, kPlayY), Check(
+                                            [](Playthrough& run)
+                                            {
+                                                return run.Shown("Loading") && !run.Shown("Title")
+                                                           ? std::string()
+                                                           : "Play does not lead to the loading screen";
+                                            })})},
+        {"the story over the first room",
+         All({Shown("IntroText"), [](Playthrough& run) { return run.RoomName() == "Gate"; }}),
+         [](Playthrough& run)
+         {
+             for (int i = 0; i < 40 && run.Shown("IntroText"); ++i)
+                 run.Click(512, 384);
+             return run.Shown("IntroText") ? "the story does not end by clicks" : "";
+         },
+         30},
+        {"the first room", InRoom("Gate"),
+         Then({Check(
+                   [](Playthrough& run) {
+                       return run.Engine()->GetTopState() == qe::QES_Playing ? std::string()
+                                                                             : "the quest is not playing";
+                   }),
+               ShotOfTheGate()})},
+        {"the candle watched to its frame",
+         [](Playthrough& run) { return StoreValue(run, "candle_lit") == "1"; }, Nothing()},
+        {"the door opens the well", Always(), ClickOn("door")},
+        {"the close-up", InRoom("Well"), ShotOfItem("bucket", 0xFF9A6A3Au)},
+        {"back from the close-up", Always(),
+         // No item of the well leads back yet: the chapter's own call.
+         [](Playthrough& run) { return run.Chapter()->ExitCloseup() ? "" : "the close-up does not end"; }},
+        // The coin's lower half lies under the panel.
+        {"the gate again", InRoom("Gate"), ClickOn("coin", 0, -20)},
+        {"the cut-scene in the field", Shown("VideoPlayer"), Nothing()},
+        {"its subtitle at its time",
+         [](Playthrough& run)
+         {
+             const auto* const player = run.DialogAs<CVideoPlayer>("VideoPlayer");
+             const GUI::Widget* const text = player->GetWindow()->FindChild("VideoSubtitles", true);
+             // Once faded in: the fader no longer dims it.
+             return text != nullptr && text->GetText() == kFirstSubtitle &&
+                    player->GetState() == CVideoPlayer::ST_Playing;
+         },
+         Then({Check(
+                   [](Playthrough& run)
+                   {
+                       // The clip runs at 8 frames a second on its own clock (it has no sound).
+                       const aTheoraVideo* const video =
+                           run.DialogAs<CVideoPlayer>("VideoPlayer")->GetVideo();
+                       const float at = video != nullptr ? float(video->GetCurrentFrame()) / 8.0f : -1.0f;
+                       return at >= kSubtitleFrom - 0.125f && at < kSubtitleTo
+                                  ? std::string()
+                                  : "the subtitle shows at " + Playthrough::Seconds(at) + " s of the video";
+                   }),
+               // Not drawn on main: the data's "VideoPlayer" window names no font, and
+               // text without a font is not drawn. Once it has one:
+               // ShotShows("the subtitle", kSubtitles, 0xFFFFFFFFu, 40, 40)
+               ShotHas({{512, 384, kDusk, "the cut-scene's picture"}})}),
+         5},
+        {"the field after the cut-scene", All({Hidden("VideoPlayer"), InRoom("Field")}),
+         Check(
+             [](Playthrough& run) {
+                 return StoreValue(run, "stranger_seen") == "1" ? std::string()
+                                                                : "the cut-scene is not noted";
+             }),
+         10},
+        // Half way: the window closed saves the game.
+        {"the window closed in the field", Always(),
+         Then({MoveTo(kRestX, kRestY), KeepState("saved"), KeepShot("field"), CloseWindow(),
+               ExpectExitCode(0), Restart()})},
+        {"the second start's title is Anna's", All({Shown("Title"), Hidden("Loading")}),
+         Check(
+             [](Playthrough& run)
+             {
+                 if (run.Shown("DialogProfileNew") || run.Shown("DialogProfiles"))
+                     return std::string("a profile dialog opens");
+                 return ProfileName(run) == "Anna" ? std::string() : "the profile is " + ProfileName(run);
+             }),
+         30},
+        {"Play continues", Always(), ClickAt(kPlayX, kPlayY)},
+        {"the same game in the field", InRoom("Field"),
+         Then({Check(
+                   [](Playthrough& run)
+                   {
+                       return run.Shown("IntroText") || run.Shown("VideoPlayer")
+                                  ? "a continued game tells the story again"
+                                  : "";
+                   }),
+               MoveTo(kRestX, kRestY), SameState("saved"), SameShot("field", {kPanel})}),
+         30},
+        // The chapter has no way back to the title yet: the quest's own exit.
+        {"back to the title", Always(),
+         [](Playthrough& run)
+         {
+             run.Engine()->ExitGame();
+             return std::string();
+         }},
+        {"the title's Exit ends the game", All({Shown("Title"), Hidden("Loading")}), ClickAt(kExitX, kExitY),
+         10},
+        {"the game ended by itself", Ended(), ExpectExitCode(1), 2},
+    };
+}
+
+} // namespace arrival
+
+} // namespace vorn::test
