@@ -1,9 +1,9 @@
 #include "tests/support/SoundFiles.h"
 
 #include "engine/core/ByteOrder.h"
+#include "tools/demodata/VorbisWriter.h"
 
 #include <lame/lame.h>
-#include <vorbis/vorbisenc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -81,72 +81,9 @@ std::vector<uint8_t> MakeSineWav(const uint32_t rate, const uint32_t channels, c
 
 std::vector<uint8_t> MakeVorbis(const uint32_t rate, const uint32_t channels, const uint32_t frames)
 {
-    std::vector<uint8_t> out;
-    vorbis_info info;
-    vorbis_info_init(&info);
-    if (vorbis_encode_init_vbr(&info, static_cast<long>(channels), static_cast<long>(rate), 0.4f) != 0)
+    std::vector<uint8_t> out = tools::EncodeVorbis(rate, channels, SineFrames(rate, channels, frames), 0.4f, 1);
+    if (out.empty())
         std::abort();
-    vorbis_comment comment;
-    vorbis_comment_init(&comment);
-    vorbis_dsp_state dsp;
-    vorbis_analysis_init(&dsp, &info);
-    vorbis_block block;
-    vorbis_block_init(&dsp, &block);
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, 1);
-    const auto append = [&out](const ogg_page& page)
-    {
-        out.insert(out.end(), page.header, page.header + page.header_len);
-        out.insert(out.end(), page.body, page.body + page.body_len);
-    };
-    ogg_packet header, headerComment, headerCode;
-    vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
-    ogg_stream_packetin(&stream, &header);
-    ogg_stream_packetin(&stream, &headerComment);
-    ogg_stream_packetin(&stream, &headerCode);
-    ogg_page page;
-    while (ogg_stream_flush(&stream, &page) != 0)
-        append(page);
-
-    const std::vector<float> pcm = SineFrames(rate, channels, frames);
-    uint32_t at = 0;
-    bool ended = false;
-    while (!ended)
-    {
-        const uint32_t count = std::min<uint32_t>(1024, frames - at);
-        if (count == 0)
-            vorbis_analysis_wrote(&dsp, 0);
-        else
-        {
-            float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(count));
-            for (uint32_t i = 0; i < count; ++i)
-                for (uint32_t c = 0; c < channels; ++c)
-                    buffer[c][i] = pcm[(at + i) * channels + c];
-            vorbis_analysis_wrote(&dsp, static_cast<int>(count));
-            at += count;
-        }
-        while (vorbis_analysis_blockout(&dsp, &block) == 1)
-        {
-            vorbis_analysis(&block, nullptr);
-            vorbis_bitrate_addblock(&block);
-            ogg_packet packet;
-            while (vorbis_bitrate_flushpacket(&dsp, &packet) != 0)
-            {
-                ogg_stream_packetin(&stream, &packet);
-                while (ogg_stream_pageout(&stream, &page) != 0)
-                {
-                    append(page);
-                    if (ogg_page_eos(&page))
-                        ended = true;
-                }
-            }
-        }
-    }
-    ogg_stream_clear(&stream);
-    vorbis_block_clear(&block);
-    vorbis_dsp_clear(&dsp);
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
     return out;
 }
 

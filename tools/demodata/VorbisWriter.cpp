@@ -46,9 +46,17 @@ bool PDrainBlocks(vorbis_dsp_state& dsp, vorbis_block& block, ogg_stream_state& 
 
 std::vector<uint8_t> EncodeVorbisMono(const uint32_t rate, const std::vector<float>& samples, const float quality)
 {
+    return EncodeVorbis(rate, 1, samples, quality, kVorbisSerial);
+}
+
+std::vector<uint8_t> EncodeVorbis(const uint32_t rate, const uint32_t channels, const std::vector<float>& interleaved,
+                                  const float quality, const int serial)
+{
+    if (channels == 0 || interleaved.size() % channels != 0)
+        return {};
     vorbis_info info;
     vorbis_info_init(&info);
-    if (vorbis_encode_init_vbr(&info, 1, long(rate), quality) != 0)
+    if (vorbis_encode_init_vbr(&info, long(channels), long(rate), quality) != 0)
     {
         vorbis_info_clear(&info);
         return {};
@@ -60,7 +68,7 @@ std::vector<uint8_t> EncodeVorbisMono(const uint32_t rate, const std::vector<flo
     vorbis_block block;
     vorbis_block_init(&dsp, &block);
     ogg_stream_state stream;
-    ogg_stream_init(&stream, kVorbisSerial);
+    ogg_stream_init(&stream, serial);
 
     std::vector<uint8_t> out;
     ogg_packet identification, comments, codebooks;
@@ -73,12 +81,14 @@ std::vector<uint8_t> EncodeVorbisMono(const uint32_t rate, const std::vector<flo
     PAppendPages(stream, out, true);
 
     bool encoded = true;
-    for (size_t start = 0; start < samples.size() && encoded; start += kChunk)
+    const size_t frames = interleaved.size() / channels;
+    for (size_t start = 0; start < frames && encoded; start += kChunk)
     {
-        const size_t count = std::min(kChunk, samples.size() - start);
+        const size_t count = std::min(kChunk, frames - start);
         float** const buffer = vorbis_analysis_buffer(&dsp, int(count));
         for (size_t i = 0; i < count; ++i)
-            buffer[0][i] = std::clamp(samples[start + i], -1.0f, 1.0f);
+            for (uint32_t c = 0; c < channels; ++c)
+                buffer[c][i] = std::clamp(interleaved[(start + i) * channels + c], -1.0f, 1.0f);
         vorbis_analysis_wrote(&dsp, int(count));
         encoded = PDrainBlocks(dsp, block, stream, out);
     }

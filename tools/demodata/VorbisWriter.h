@@ -13,4 +13,9 @@ namespace vorn::tools
 // rate or quality.
 std::vector<uint8_t> EncodeVorbisMono(uint32_t rate, const std::vector<float>& samples, float quality = -0.1f);
 
+// The same for channels interleaved frame by frame, with the Ogg serial number
+// given.
+std::vector<uint8_t> EncodeVorbis(uint32_t rate, uint32_t channels, const std::vector<float>& interleaved,
+                                  float quality, int serial);
+
 } // namespace vorn::tools
