@@ -244,6 +244,33 @@ TEST_F(aGraphServerStart, CanSwitchFullscreenNeedsTheWindowToHoldThePreferredSiz
     EXPECT_FALSE(server->CanSwitchFullscreen());
 }
 
+// No window manager (Xvfb, the offscreen driver) or one that does not tell
+// gives a window without a frame: on a work area of exactly the game size it
+// fits; on a narrower one it does not.
+TEST_F(aGraphServerStart, AFramelessWindowFitsAWorkAreaOfItsOwnSize)
+{
+    test::TestPreferences preferences;
+    windows.SetFrame(platform::WindowFrame{0, 0, 0, 0});
+    machine->modes = {M(1024, 768, 60)};
+    const struct
+    {
+        const char* what;
+        int32_t workWidth;
+        bool fits;
+    } cases[] = {{"the game size", 1024, true}, {"narrower", 1000, false}};
+    for (const auto& c : cases)
+    {
+        log.Clear();
+        windows.SetWorkArea(platform::WindowRect{0, 0, c.workWidth, 768});
+        aGraphServer& graphics = Make(false);
+        EXPECT_EQ(graphics.CanSwitchFullscreen(), c.fits) << c.what;
+        // A window that does not fit starts in full screen when a mode exists.
+        EXPECT_EQ(graphics.IsFullscreen(), !c.fits) << c.what;
+        EXPECT_EQ(log.Contains("aGraphServer: To low resolution, switch to fullscreen."), !c.fits) << c.what;
+        server.reset();
+    }
+}
+
 TEST_F(aGraphServerStart, DepthFormatFallsBack)
 {
     const struct
