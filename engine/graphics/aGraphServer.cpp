@@ -295,8 +295,10 @@ aGraphServer::FullscreenModes aGraphServer::SelectFullscreenModes(const ModeMap&
         return chosen;
     const float gameAspect = static_cast<float>(gameWidth) / static_cast<float>(gameHeight);
     const bool wideAllowed = desktopAspect != gameAspect;
-    uint32_t bestWide = 0;
-    uint32_t bestNormal = 0;
+    // A rate of 0 is one the display does not tell (X servers without timings,
+    // the offscreen driver): such a mode is still taken, but any known rate beats it.
+    int64_t bestWide = -1;
+    int64_t bestNormal = -1;
     for (const auto& [key, mode] : modes)
     {
         if (mode.height == 0)
