@@ -326,7 +326,8 @@ TEST_F(StartUpVisibleTest, FirstStartMakesAnnaAndTheSecondRunIsHersHeadless)
     for (const std::wstring& line : log.Lines())
     {
         bool failed = false;
-        for (const wchar_t* part : {L"not found", L"lacks", L"Error open file", L"skipped", L"error create section"})
+        for (const wchar_t* part :
+             {L"not found", L"lacks", L"Error open file", L"skipped", L"error create section"})
             failed = failed || line.find(part) != std::wstring::npos;
         // The program's own "Game.ini" is not the quest's; rooms without sounds are no menu's.
         failed = failed && line.find(L"Game.ini") == std::wstring::npos &&
