@@ -131,8 +131,12 @@ aGraphServer::aGraphServer(uint16_t width, uint16_t height, bool fullScreen, boo
                                           m_gameHeight + frame.top + frame.bottom};
     }
     const WindowRectangle rect = ComputeWindowRect(m_gameWidth, m_gameHeight);
-    m_windowedWidth = static_cast<uint16_t>(rect.right - rect.left);
-    m_windowedHeight = static_cast<uint16_t>(rect.bottom - rect.top);
+    // The outer size: a window without a frame (no window manager, or one that
+    // does not tell) would otherwise count one pixel short of its own client,
+    // never fit, and be forced into full screen.
+    const platform::WindowRect outer = rect.Outer();
+    m_windowedWidth = static_cast<uint16_t>(outer.width);
+    m_windowedHeight = static_cast<uint16_t>(outer.height);
 
     if (m_portrait)
     {
@@ -291,8 +295,10 @@ aGraphServer::FullscreenModes aGraphServer::SelectFullscreenModes(const ModeMap&
         return chosen;
     const float gameAspect = static_cast<float>(gameWidth) / static_cast<float>(gameHeight);
     const bool wideAllowed = desktopAspect != gameAspect;
-    uint32_t bestWide = 0;
-    uint32_t bestNormal = 0;
+    // A rate of 0 is one the display does not tell (X servers without timings,
+    // the offscreen driver): such a mode is still taken, but any known rate beats it.
+    int64_t bestWide = -1;
+    int64_t bestNormal = -1;
     for (const auto& [key, mode] : modes)
     {
         if (mode.height == 0)

@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <cstring>
+
 namespace vorn::platform
 {
 
@@ -162,10 +164,16 @@ void SdlWindowSystem::Raise()
 
 bool SdlWindowSystem::IsForeground() const
 {
+    if (m_window == nullptr)
+        return false;
+    // The offscreen driver has no desktop and never gives the focus: its window
+    // is in front of nothing, and a full-screen start would wait for ever.
+    const char* const driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::strcmp(driver, "offscreen") == 0)
+        return true;
     // The focus flag follows the events SDL has read so far.
-    if (m_window != nullptr)
-        SDL_PumpEvents();
-    return m_window != nullptr && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+    SDL_PumpEvents();
+    return (SDL_GetWindowFlags(m_window) & SDL_WINDOW_INPUT_FOCUS) != 0;
 }
 
 void SdlWindowSystem::SetTitle(const std::wstring& title)

@@ -47,7 +47,13 @@ TEST(aGraphServerModes, SelectFullscreenModes)
          2},
         {"ties keep the lower key", {{4, M(1024, 768, 60)}, {5, M(1024, 768, 60)}, {6, M(1366, 768, 60)},
                                      {7, M(1366, 768, 60)}}, aspect169, 4, 6},
-        {"rate 0 is never chosen", {{0, M(1024, 768, 0)}, {1, M(1366, 768, 0)}}, aspect169, -1, -1},
+        {"a rate not told (0) still gives a mode", {{0, M(1024, 768, 0)}, {1, M(1366, 768, 0)}}, aspect169, 0, 1},
+        {"a told rate beats one not told",
+         {{0, M(1024, 768, 0)}, {1, M(1024, 768, 60)}, {2, M(1366, 768, 0)}, {3, M(1366, 768, 60)},
+          {4, M(1024, 768, 0)}},
+         aspect169,
+         1,
+         3},
         {"no exact size: only wide", {{0, M(1366, 768, 60)}}, aspect169, -1, 0},
         {"wide modes must hold the game", {{0, M(1280, 720, 60)}}, 1280.0f / 720.0f, -1, -1},
         {"16:10 is too far from 16:9", {{0, M(1440, 900, 60)}}, aspect169, -1, -1},
@@ -179,6 +185,8 @@ TEST_F(aGraphServerStart, ModeChoiceAtStart)
         {"no mode of the right format: windowed", 1366, 768, {DisplayMode{1366, 768, 60, Format::R5G6B5}}, true,
          true, false, true, false, 1024, 768},
         {"no mode at all: windowed", 1366, 768, {}, true, false, false, false, false, 1024, 768},
+        {"a display that tells no rates (Xvfb): full screen all the same", 1024, 768, {M(1024, 768, 0)}, true,
+         false, true, false, false, 1024, 768},
         {"portrait desktop: windowed whatever was asked", 768, 1024, {M(1024, 768, 60)}, true, false, false,
          false, true, 1024, 768},
     };
@@ -242,6 +250,33 @@ TEST_F(aGraphServerStart, CanSwitchFullscreenNeedsTheWindowToHoldThePreferredSiz
     EXPECT_TRUE(server->CanSwitchFullscreen());
     preferences.screenSize = {1280, 768};
     EXPECT_FALSE(server->CanSwitchFullscreen());
+}
+
+// No window manager (Xvfb, the offscreen driver) or one that does not tell
+// gives a window without a frame: on a work area of exactly the game size it
+// fits; on a narrower one it does not.
+TEST_F(aGraphServerStart, AFramelessWindowFitsAWorkAreaOfItsOwnSize)
+{
+    test::TestPreferences preferences;
+    windows.SetFrame(platform::WindowFrame{0, 0, 0, 0});
+    machine->modes = {M(1024, 768, 60)};
+    const struct
+    {
+        const char* what;
+        int32_t workWidth;
+        bool fits;
+    } cases[] = {{"the game size", 1024, true}, {"narrower", 1000, false}};
+    for (const auto& c : cases)
+    {
+        log.Clear();
+        windows.SetWorkArea(platform::WindowRect{0, 0, c.workWidth, 768});
+        aGraphServer& graphics = Make(false);
+        EXPECT_EQ(graphics.CanSwitchFullscreen(), c.fits) << c.what;
+        // A window that does not fit starts in full screen when a mode exists.
+        EXPECT_EQ(graphics.IsFullscreen(), !c.fits) << c.what;
+        EXPECT_EQ(log.Contains("aGraphServer: To low resolution, switch to fullscreen."), !c.fits) << c.what;
+        server.reset();
+    }
 }
 
 TEST_F(aGraphServerStart, DepthFormatFallsBack)

@@ -3,7 +3,8 @@
 // name, then "Anna" typed, the options with the music dragged, "Play", the
 // story text and the first room; closing keeps Anna's profile, and a second
 // run on the same per-user folder starts as Anna with her music. Headless on
-// the recording device, then drawn by OpenGL on the offscreen driver.
+// the recording device, then drawn by OpenGL on the offscreen driver in a
+// window, and on the whole screen of a real X server.
 #include "engine/core/aRandom.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/gui/Slider.h"
@@ -320,11 +321,13 @@ TEST_F(StartUpVisibleTest, FirstStartMakesAnnaAndTheSecondRunIsHersHeadless)
             ExpectSavedAsAnna(dir.Path() / "xdg", log, failures);
     }
     EXPECT_EQ(failures.str(), "");
-    // Nothing of the menus, the profile dialogs or the story is missing.
+    // Nothing of the menus, the profile dialogs or the story is missing, and no
+    // settings section comes twice.
     for (const std::wstring& line : log.Lines())
     {
         bool failed = false;
-        for (const wchar_t* part : {L"not found", L"lacks", L"Error open file", L"skipped"})
+        for (const wchar_t* part :
+             {L"not found", L"lacks", L"Error open file", L"skipped", L"error create section"})
             failed = failed || line.find(part) != std::wstring::npos;
         // The program's own "Game.ini" is not the quest's; rooms without sounds are no menu's.
         failed = failed && line.find(L"Game.ini") == std::wstring::npos &&
@@ -333,9 +336,7 @@ TEST_F(StartUpVisibleTest, FirstStartMakesAnnaAndTheSecondRunIsHersHeadless)
     }
 }
 
-// Off for now: on OpenGL the drag of the music thumb does not take and the
-// clicks after it go astray (not so on the recording device); to be found.
-TEST(StartUpVisibleGl, DISABLED_TheDialogsTheNameTheOptionsAndTheRoomAreDrawn)
+TEST(StartUpVisibleGl, TheDialogsTheNameTheOptionsAndTheRoomAreDrawn)
 {
     TempDir user;
     setenv("XDG_DATA_HOME", user.Path().c_str(), 1);
@@ -343,23 +344,31 @@ TEST(StartUpVisibleGl, DISABLED_TheDialogsTheNameTheOptionsAndTheRoomAreDrawn)
     unsetenv("XDG_DATA_HOME");
 }
 
-// On a real X server (Xvfb) on the whole screen; the test runs itself again
-// under xvfb-run, and that run does the work.
-TEST(StartUpVisibleGl, DISABLED_OnTheWholeScreenUnderX)
+// On a real X server (Xvfb) of the game's size, on the whole screen: the test
+// runs itself again under xvfb-run, and that run does the work. X without a
+// window manager gives a window without a frame, and its one mode tells no
+// refresh rate.
+TEST(StartUpVisibleGl, OnTheWholeScreenUnderX)
 {
-    if (std::getenv("VORN_START_TEST_ON_X") == nullptr)
-    {
-        const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-        const std::string command = "xvfb-run -a -s '-screen 0 1280x1024x24' env VORN_START_TEST_ON_X=1 "
-                                    "SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy '" +
-                                    self + "' --gtest_also_run_disabled_tests --gtest_filter=StartUpVisibleGl.DISABLED_OnTheWholeScreenUnderX";
-        ASSERT_EQ(std::system(command.c_str()), 0) << "needs xvfb-run (scripts/deps installs it)";
-        return;
-    }
+    // As in the offscreen child, SDL and the X libraries are left to the end of
+    // the process, unchecked.
+    if (std::getenv("VORN_START_TEST_ON_X") != nullptr)
+        ExitWithReport(StartUpOnGl(true), "start-up on X");
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no xvfb-run on this machine (scripts/deps installs it)";
     TempDir user;
-    setenv("XDG_DATA_HOME", user.Path().c_str(), 1);
-    EXPECT_EQ(StartUpOnGl(true), "");
-    unsetenv("XDG_DATA_HOME");
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    // Server numbers from 147 up, apart from other users of xvfb-run's default 99.
+    const std::string command =
+        "xvfb-run -a -n 147 -s '-screen 0 1024x768x24' env VORN_START_TEST_ON_X=1 SDL_VIDEODRIVER=x11 "
+        "SDL_AUDIODRIVER=dummy XDG_DATA_HOME='" +
+        (user.Path() / "xdg").string() + "' '" + self +
+        "' --gtest_filter=StartUpVisibleGl.OnTheWholeScreenUnderX > '" + (user.Path() / "run.txt").string() +
+        "' 2>&1";
+    const int status = std::system(command.c_str());
+    const std::string run = user.Read("run.txt");
+    // The run's own word that it ran: a filter that matches nothing passes too.
+    EXPECT_TRUE(status == 0 && run.find("start-up on X") != std::string::npos) << run;
 }
 
 } // namespace vorn::test
