@@ -146,7 +146,9 @@ TEST_F(DemoQuestTest, ThePanelShowsAlongTheBottomOfTheDemoChapter)
     // The first game mode recharges the hint: it starts ready.
     EXPECT_EQ(panel->GetHintState(), CGamePanel::HS_Ready);
 
-    // Its three areas drawn along the bottom of the screen.
+    // Its three areas drawn along the bottom of the screen; the central one
+    // slides away after the idle time, which a slow load may have used up.
+    panel->ShowCentralPanelAtOnce();
     machine->ClearCalls();
     Step(1.0f / 60);
     std::vector<std::pair<int, int>> sprites;
