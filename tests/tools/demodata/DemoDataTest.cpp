@@ -130,6 +130,11 @@ TEST_F(DemoDataTest, TheArchiveMountsAndHoldsTheWholeTree)
           "Sounds/Transitions/transitions.ini", "Text/demo.strings", "_Chapters/Arrival/Gate.lua",
           "_Chapters/Arrival/Hints/Map.ini", "_Chapters/Arrival/Locale/speak.strings",
           "_Chapters/Arrival/_chapter.lua", "_Chapters/Arrival/_rooms.list", "_Chapters/main.list",
+          "_Chapters/Arrival/Well.lua", "_Chapters/Arrival/Gatehouse.lua", "_Chapters/Arrival/HutCabinet.lua",
+          "_Chapters/Arrival/Hints/Items.ini", "_Chapters/Arrival/Hints/Arrows.ini",
+          "_Chapters/Arrival/Journal/well_key.ini", "_Chapters/Arrival/Journal/Text/well_key.txt",
+          "_Locations/Village/Gate/ParticleGroups/lantern_fire.psys_group", "_Locations/Village/Gate/items.ini",
+          "_Locations/Village/Gatehouse/room.ini", "_Locations/Village/Well/items.ini",
           "_Locations/Village/Chapel/room.ini", "_Locations/Village/Gate/objects.ini",
           "_Locations/Village/HutCabinet/room.ini", "_Locations/Village/TavernBox/room.ini",
           "_Locations/Village/Well/Locale/room.strings", "game_settings.ini", "qe_script.lua", "qe_setup.ini"})
