@@ -57,18 +57,19 @@ const char* const kLayouts = "back {Position=0 0;Zoom=64 64;ZoomCenter=0 0;Click
                              "FIGURE_B {Position=100 100}\n";
 const char* const kItems = "[FIGURE_A]\nCursorForNormal=hand\n"
                            "[FIGURE_B]\nCursorForNormal=hand\n";
+
 // The open cabinet ends the chapter a second after the solve, so that the
-// player sees it open; a room played outside a chapter only notes the solve.
-const char* const kScript = "local shown = nil\n"
+// player sees it open (the store keeps the solve: a game saved in that second
+// ends when it is continued); a room played outside a chapter only notes it.
+const char* const kScript = "local shown = 0\n"
                             "function OnPuzzleWin()\n"
                             "  cstore.hut_open = 1\n"
-                            "  shown = 0\n"
                             "end\n"
                             "function OnUpdate(dt)\n"
-                            "  if shown == nil or chapter == nil then return end\n"
+                            "  if cstore.hut_open == nil or chapter == nil or shown < 0 then return end\n"
                             "  shown = shown + dt\n"
                             "  if shown >= 1 then\n"
-                            "    shown = nil\n"
+                            "    shown = -1\n"
                             "    chapter:MarkChapterCompleted()\n"
                             "  end\n"
                             "end\n";
