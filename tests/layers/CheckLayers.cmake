@@ -22,10 +22,11 @@
 #   registration helper) only when that layer is its own or below.
 #
 # Machine headers (SDL, OpenGL, audio libraries, POSIX-only and Linux-only
-# headers) belong to platform/ and its tests. Two more places may use them:
+# headers) belong to platform/ and its tests. Two more places may use them all:
 # tests/support, where the fixtures that need the machine itself are made (named
 # pipes, sound files encoded by the audio libraries), and bench/, for the
-# baselines it measures against (SDL's own renderer). Picture, font, compression
+# baselines it measures against (SDL's own renderer); tools/ may use the audio
+# libraries (the demo data builder encodes its sounds). Picture, font, compression
 # and script libraries are not machine headers.
 
 cmake_minimum_required(VERSION 3.22)
@@ -154,6 +155,7 @@ function(file_place rel out_kind out_rank out_machine)
   elseif(rel MATCHES "^tools/")
     set(kind tool)
     set(rank ${PROGRAM_RANK})
+    set(machine "audio")
   elseif(rel MATCHES "^bench/")
     set(kind bench)
     set(rank ${PROGRAM_RANK})
@@ -348,6 +350,7 @@ function(self_test work)
       "tests/engine/media/Deep.cpp|#include \"tests/support/Wrapper.h\""
       "tests/support/TempDir.cpp|#include <sys/stat.h>"
       "tests/support/SoundFiles.cpp|#include <vorbis/vorbisenc.h>"
+      "tools/demodata/VorbisWriter.cpp|#include <vorbis/vorbisenc.h>"
       "tests/engine/graphics/Scene.cpp|#include \"tools/demoview/DemoScene.h\""
       "tools/demoview/DemoScene.h|#include \"engine/graphics/aTextBlock.h\""
       "tests/support/MediaHelper.h|#include \"engine/media/MediaClasses.h\""

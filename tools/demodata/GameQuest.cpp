@@ -1,5 +1,6 @@
 #include "tools/demodata/GameQuest.h"
 
+#include "tools/demodata/DemoAudio.h"
 #include "tools/demodata/DemoChapelDoor.h"
 #include "tools/demodata/DemoData.h"
 #include "tools/demodata/DemoHints.h"
@@ -172,7 +173,8 @@ const char* const kChapterScript = "function OnStart()\n"
 // the finished tasks go (the hint button then looks past them) and the well
 // shows. The key from the well, used on the door, opens the gate into the
 // gatehouse; the path leads out to the field. The candle's flicker is watched
-// until its sixth frame.
+// until its sixth frame. The chapter's music plays from here on, the
+// courtyard's ambience while the player is out of doors.
 const char* const kGateScript = "local function FoundAll()\n"
                                 "  if room.tasks:GetCount() > 0 and room.ispy:IsAllCompleted() then\n"
                                 "    room.ispy:RemoveCompletedTasks()\n"
@@ -183,6 +185,8 @@ const char* const kGateScript = "local function FoundAll()\n"
                                 "  room.ispy:AddTasks(3, 5)\n"
                                 "end\n"
                                 "function OnEntry()\n"
+                                "  if not music:IsPlaying() then music:Play('arrival', true) end\n"
+                                "  if not ambient:IsPlaying() then ambient:Play('courtyard') end\n"
                                 "  room:AddCtrlAnimation('candle', 5)\n"
                                 "  stars:Show('bottle', '1')\n"
                                 "  if cstore.gate_open then room:GetItem('door_open'):Show() end\n"
@@ -221,10 +225,11 @@ const char* const kWellScript = "function OnMouseClickOnBack() return chapter:Ex
                                 "  return true\n"
                                 "end\n";
 
-// The gatehouse: the keeper speaks on the first visit; when the talk is over
-// the cut-scene shows who came before. The cabinet opens its puzzle, the
-// doorway leads back to the courtyard.
+// The gatehouse: indoors the courtyard's ambience stops. The keeper speaks on
+// the first visit; when the talk is over the cut-scene shows who came before.
+// The cabinet opens its puzzle, the doorway leads back to the courtyard.
 const char* const kGatehouseScript = "function OnEntry()\n"
+                                     "  ambient:Stop()\n"
                                      "  if cstore.keeper_spoke then return end\n"
                                      "  local speak = ui:GetDialog('PersSpeakTop')\n"
                                      "  if not speak then return end\n"
@@ -545,6 +550,7 @@ bool MakeGameQuest(const fs::path& folder, std::string& error)
            MakeSlingshotData(folder, error) &&
            MakeTowerScenesData(folder, error) &&
            MakeSpeakData(folder, error) &&
+           MakeAudioData(folder, error) &&
            MakeTitleData(folder, error) &&
            MakeProfilesData(folder, error) &&
            MakeIntroData(folder, error) &&

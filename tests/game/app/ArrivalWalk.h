@@ -4,6 +4,8 @@
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/gui/Widget.h"
 #include "engine/media/effects/aParticlesGroup.h"
+#include "engine/media/sound/AmbientPlayer.h"
+#include "engine/media/sound/MusicPlayer.h"
 #include "engine/media/sound/aSound.h"
 #include "game/app/CGameChapter.h"
 #include "game/app/CGameEngine.h"
@@ -21,6 +23,7 @@
 #include "quest/objects/CTaskManager.h"
 #include "quest/objects/CVizObjParticles.h"
 #include "quest/script/CDialogManager.h"
+#include "quest/script/CLuaAmbientPlayer.h"
 #include "quest/world/CChapterBase.h"
 #include "quest/world/CQeCursor.h"
 #include "quest/world/CQuestEngine.h"
@@ -259,12 +262,18 @@ inline bool SpeakerSays(const ArrivalView& view, const char* textId)
     const auto* const speak = view.Dialog<CPersSpeakTop>("PersSpeakTop");
     if (speak == nullptr || !speak->IsShown() || speak->GetCurrentTextId() != textId)
         return false;
-    // Its voice plays while the line shows (once the gatehouse has its voices).
-    if (!aFileSystem::FileExists(aFileSystem::aPath(L"gamedata:_Locations\\Village\\Gatehouse\\Voice\\" +
-                                                    StringToWString(textId) + L".ogg")))
-        return true;
+    // Its voice plays while the line shows.
     vorn::aSound* const voice = speak->GetVoice();
     return voice != nullptr && voice->IsPlaying();
+}
+
+// The chapter's music and the courtyard's ambience play.
+inline bool MusicAndAmbience()
+{
+    MusicPlayer* const music = MusicPlayer::GetInstance();
+    AmbientPlayer* const ambient = qe::CLuaAmbientPlayer::GetTarget();
+    return music != nullptr && music->IsPlaying() && music->GetName() == "arrival" && ambient != nullptr &&
+           ambient->IsPlaying();
 }
 
 inline std::wstring Subtitle(const ArrivalView& view)
@@ -288,13 +297,13 @@ inline const std::vector<ArrivalStep>& ArrivalSteps()
     using namespace arrival_detail;
     const auto clickNextLine = [](ArrivalView& view) { view.ClickWidget("PersSpeakTop", "PS_BtnNext"); };
     static const std::vector<ArrivalStep> steps = {
-        {"the courtyard with its three tasks and the lantern's sparks",
+        {"the courtyard with its three tasks, the lantern's sparks, music and ambience",
          [](const ArrivalView& view)
          {
              const std::vector<std::string>& names = ArrivalPlaces::HiddenObjects();
              return view.Shown() == "Gate" && view.DialogShown("GamePanel") && view.Tasks()->GetCount() == 3 &&
                     HiddenObjectTasks(view) == std::set<std::string>(names.begin(), names.end()) &&
-                    LiveParticles(view, "lantern_fire") > 0 && !view.Visible("well");
+                    LiveParticles(view, "lantern_fire") > 0 && !view.Visible("well") && MusicAndAmbience();
          },
          [](ArrivalView& view) { view.ClickItem(ArrivalPlaces::HiddenObjects()[0]); }},
         {"the first found", [](const ArrivalView& view) { return Found(view, 0); },

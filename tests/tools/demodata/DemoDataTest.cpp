@@ -1,8 +1,10 @@
 #include "tools/demodata/DemoData.h"
 #include "tools/demodata/GameQuest.h"
 
+#include "engine/core/ByteOrder.h"
 #include "engine/core/CoreClasses.h"
 #include "engine/core/fs/AnsiFile.h"
+#include "engine/core/fs/PakFormat.h"
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/core/fs/aOptionsFile.h"
@@ -12,7 +14,15 @@
 #include "engine/graphics/pictures/SpriteSheetParser.h"
 #include "engine/graphics/pictures/aMask.h"
 #include "engine/graphics/resources/aCursorDecoder.h"
+#include "engine/graphics/resources/aResManager.h"
 #include "engine/graphics/resources/aStringTable.h"
+#include "engine/media/sound/AmbientPlayer.h"
+#include "engine/media/sound/MusicPlayer.h"
+#include "engine/media/sound/aSound.h"
+#include "engine/media/video/aTheoraStream.h"
+#include "platform/audio/Decoder.h"
+#include "platform/headless/ManualAudioOutput.h"
+#include "tests/support/ClassesUpToMedia.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SourceTree.h"
 #include "tests/support/TempDir.h"
@@ -22,7 +32,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 
 namespace vorn::tools
@@ -85,9 +98,13 @@ protected:
     // A file through the mounted archive; empty when it cannot be read.
     static std::string Load(const std::string& relative)
     {
+        return LoadFrom(L"gamedata:" + StringToWString(relative));
+    }
+    static std::string LoadFrom(const std::wstring& path)
+    {
         uint8_t* buffer = nullptr;
         uint32_t size = 0;
-        if (!aFileSystem::LoadFile(aPath(L"gamedata:" + StringToWString(relative)), buffer, size))
+        if (!aFileSystem::LoadFile(aPath(path), buffer, size))
             return {};
         const std::string bytes(reinterpret_cast<const char*>(buffer), size);
         delete[] buffer;
@@ -137,7 +154,11 @@ TEST_F(DemoDataTest, TheArchiveMountsAndHoldsTheWholeTree)
           "_Locations/Village/Gatehouse/room.ini", "_Locations/Village/Well/items.ini",
           "_Locations/Village/Chapel/room.ini", "_Locations/Village/Gate/objects.ini",
           "_Locations/Village/HutCabinet/room.ini", "_Locations/Village/TavernBox/room.ini",
-          "_Locations/Village/Well/Locale/room.strings", "game_settings.ini", "qe_script.lua", "qe_setup.ini"})
+          "_Locations/Village/Well/Locale/room.strings", "game_settings.ini", "qe_script.lua", "qe_setup.ini",
+          "Music/arrival.ogg", "Ambients/courtyard.ambient", "Ambients/Sounds/wind.ogg", "Ambients/Sounds/bird.ogg",
+          "Ambients/Sounds/creak.ogg", "_Locations/Village/Gatehouse/Voice/Arrival_01_Keeper.ogg",
+          "_Locations/Village/Gatehouse/Voice/Arrival_02_Anna.ogg",
+          "_Locations/Village/Gatehouse/Voice/Arrival_03_Keeper.ogg"})
         EXPECT_NE(std::find(files.begin(), files.end(), needed), files.end()) << needed;
     for (const std::string& file : files)
         EXPECT_EQ(Load(file), s_dir->Read("gamedata/" + file)) << file;
@@ -146,8 +167,13 @@ TEST_F(DemoDataTest, TheArchiveMountsAndHoldsTheWholeTree)
     aFileSystem::ListFiles(aPath(L"gamedata:Pictures\\Backgrounds"), backgrounds, L"png");
     std::sort(backgrounds.begin(), backgrounds.end());
     EXPECT_EQ(backgrounds, (std::vector<std::wstring>{L"field.png", L"gate.png"}));
-    EXPECT_LT(fs::file_size(s_dir->Path() / "gamedata.pak"), 512u * 1024u)
+    EXPECT_LT(fs::file_size(s_dir->Path() / "gamedata.pak"), 1024u * 1024u)
         << "the demo's archive stays small";
+    uintmax_t sounds = 0;
+    for (const std::string& file : files)
+        if (file.size() > 4 && file.compare(file.size() - 4, 4, ".ogg") == 0)
+            sounds += fs::file_size(s_dir->Path() / "gamedata" / file);
+    EXPECT_LT(sounds, 300u * 1024u) << "the sounds stay small";
     // The splashes stay beside the archive.
     EXPECT_TRUE(s_dir->Exists("Branding/settings.ini"));
     EXPECT_TRUE(s_dir->Exists("Branding/logo.png"));
@@ -313,47 +339,263 @@ TEST_F(DemoDataTest, FontsNameTheirTextureAndFitIt)
     }
 }
 
-// data/gamedata.pak is made by the tool and committed: it holds the same files,
-// and the same texts (pictures and font metrics may differ between library
-// versions, so their bytes are not compared).
+// An entry of a ".pak" as its central directory lists it.
+struct PPakEntry
+{
+    std::string name;
+    uint32_t size = 0;
+
+    bool operator==(const PPakEntry& other) const { return name == other.name && size == other.size; }
+};
+
+// The entries of an archive in their stored order; empty when its directory cannot be read.
+std::vector<PPakEntry> PPakEntries(const fs::path& archive)
+{
+    std::ifstream file(archive, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (bytes.size() < aFileSystem::PakFormat::END_RECORD_SIZE)
+        return {};
+    const uint8_t* const end = &bytes[bytes.size() - aFileSystem::PakFormat::END_RECORD_SIZE];
+    if (ReadLE32(end) != aFileSystem::PakFormat::END_SIGNATURE)
+        return {};
+    std::vector<PPakEntry> entries;
+    size_t at = ReadLE32(end + 16);
+    for (uint16_t i = 0, count = ReadLE16(end + 10); i < count; ++i)
+    {
+        const size_t header = aFileSystem::PakFormat::CENTRAL_HEADER_SIZE;
+        if (at > bytes.size() || bytes.size() - at < header ||
+            ReadLE32(&bytes[at]) != aFileSystem::PakFormat::CENTRAL_SIGNATURE)
+            return {};
+        const size_t name = ReadLE16(&bytes[at + 28]);
+        if (bytes.size() - at - header < name)
+            return {};
+        entries.push_back({std::string(bytes.begin() + ptrdiff_t(at + header),
+                                       bytes.begin() + ptrdiff_t(at + header + name)),
+                           ReadLE32(&bytes[at + 24])});
+        at += header + name + ReadLE16(&bytes[at + 30]) + ReadLE16(&bytes[at + 32]);
+    }
+    return entries;
+}
+
+// What the game's decoder reads of a sound.
+struct PSoundShape
+{
+    uint32_t rate = 0;
+    uint32_t channels = 0;
+    uint64_t frames = 0;
+};
+
+PSoundShape PSoundOf(const std::string& bytes)
+{
+    const auto decoder =
+        platform::audio::OpenVorbisDecoder(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    return decoder ? PSoundShape{decoder->GetRate(), decoder->GetChannels(), decoder->GetLength()} : PSoundShape{};
+}
+
+// What the game's video stream reads of a clip: picture size and frame count.
+struct PVideoShape
+{
+    uint32_t width = 0;
+    uint32_t height = 0;
+    int frames = 0;
+};
+
+PVideoShape PVideoOf(const std::wstring& path)
+{
+    aTheoraStream stream;
+    PVideoShape shape;
+    if (!stream.Open(aPath(path), false, ""))
+        return shape;
+    shape.width = stream.GetWidth();
+    shape.height = stream.GetHeight();
+    shape.frames = 1;
+    while (shape.frames < 100000 && stream.NextFrame())
+        ++shape.frames;
+    return shape;
+}
+
+// data/gamedata.pak is made by the tool and committed: it lists the same
+// entries in the same order, each of the same bytes, except what the Vorbis
+// and Theora encoders write, which a library update may change: those decode
+// as the fresh ones do (rate, channels and about the length of a sound; the
+// picture size and frame count of a clip).
 TEST_F(DemoDataTest, TheCommittedArchiveHoldsWhatTheToolMakes)
 {
     test::TempDir other;
     core.SetAssign(L"committed", aPath(other.Path().wstring()));
     const fs::path committed = test::SourceRoot() / "data" / "gamedata.pak";
     ASSERT_TRUE(aFileSystem::AddContainer(L"committed:", aPath(committed.wstring()))) << committed;
+    const std::vector<PPakEntry> stored = PPakEntries(committed);
+    const std::vector<PPakEntry> made = PPakEntries(s_dir->Path() / "gamedata.pak");
+    ASSERT_FALSE(made.empty());
+    ASSERT_EQ(stored.size(), made.size()) << "vorn-demodata --pak-only data makes the archive again";
 
-    std::vector<std::string> listed;
-    std::function<void(const std::wstring&)> walk = [&](const std::wstring& folder)
+    for (size_t i = 0; i < made.size(); ++i)
     {
-        std::vector<std::wstring> names;
-        aFileSystem::ListFiles(aPath(L"committed:" + folder), names, L"");
-        for (const std::wstring& name : names)
-            listed.push_back(WStringToString(folder + name));
-        names.clear();
-        aFileSystem::ListFolders(aPath(L"committed:" + folder), names);
-        for (const std::wstring& name : names)
-            walk(folder + name + L"/");
-    };
-    walk(L"");
-    std::sort(listed.begin(), listed.end());
-    std::vector<std::string> made = TreeFiles();
-    for (std::string& name : made)
-        std::transform(name.begin(), name.end(), name.begin(), [](char c) { return char(std::tolower(c)); });
-    std::sort(made.begin(), made.end());
-    EXPECT_EQ(listed, made);
-
-    for (const std::string file : {"Pictures/Inventory/icons.sprites", "Pictures/Anims/candle.anim",
-                                   "Text/demo.strings", "GUI/_Common/Locale/App_name.txt"})
-    {
-        uint8_t* buffer = nullptr;
-        uint32_t size = 0;
-        ASSERT_TRUE(aFileSystem::LoadFile(aPath(L"committed:" + StringToWString(file)), buffer, size))
-            << file;
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer), size), s_dir->Read("gamedata/" + file))
-            << file;
-        delete[] buffer;
+        const std::string& name = made[i].name;
+        ASSERT_EQ(stored[i].name, name) << "entry " << i;
+        const std::string bytes = Load(name);
+        const std::wstring inside = StringToWString(name);
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".ogv") == 0)
+        {
+            const PVideoShape was = PVideoOf(L"gamedata:" + inside);
+            const PVideoShape is = PVideoOf(L"committed:" + inside);
+            EXPECT_GT(was.frames, 1) << name;
+            EXPECT_EQ(is.width, was.width) << name;
+            EXPECT_EQ(is.height, was.height) << name;
+            EXPECT_EQ(is.frames, was.frames) << name;
+        }
+        else if (platform::audio::DetectFormat(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) ==
+                 platform::audio::SoundFormat::Vorbis)
+        {
+            const PSoundShape was = PSoundOf(bytes);
+            const PSoundShape is = PSoundOf(LoadFrom(L"committed:" + inside));
+            EXPECT_GT(was.frames, 0u) << name;
+            EXPECT_EQ(is.rate, was.rate) << name;
+            EXPECT_EQ(is.channels, was.channels) << name;
+            EXPECT_LE(std::max(is.frames, was.frames) - std::min(is.frames, was.frames), was.rate / 50) << name;
+        }
+        else
+        {
+            EXPECT_EQ(stored[i], made[i]);
+            EXPECT_TRUE(LoadFrom(L"committed:" + inside) == bytes) << name << " differs";
+        }
     }
+}
+
+// The chapter's sounds through the game's own loaders, from the archive, mixed
+// on the manual output in steps of 50 ms.
+class DemoAudioTest : public DemoDataTest
+{
+protected:
+    DemoAudioTest()
+    {
+        platform::audio::SetAudioOutput(&output);
+        test::RegisterClassesUpToMedia();
+        core.SetAssign(L"music", aPath(L"gamedata:Music"));
+        core.SetAssign(L"ambients", aPath(L"gamedata:Ambients"));
+    }
+    // The lines of mounting and of the mixer's start are behind; loading and playing log none.
+    void SetUp() override
+    {
+        DemoDataTest::SetUp();
+        aSound::GetEngine().Init();
+        log.Clear();
+    }
+    ~DemoAudioTest() override
+    {
+        aSound::GetEngine().Release();
+        platform::audio::SetAudioOutput(nullptr);
+    }
+
+    // The loudest sample mixed over seconds, update called before each step.
+    float Loudest(const float seconds, const std::function<void(float)>& update)
+    {
+        float loudest = 0.0f;
+        for (float t = 0.0f; t < seconds; t += 0.05f)
+        {
+            update(0.05f);
+            for (const float sample : output.Pull(kRate / 20))
+                loudest = std::max(loudest, std::fabs(sample));
+        }
+        return loudest;
+    }
+    void ExpectNoLogLines() const
+    {
+        for (const std::wstring& line : log.Lines())
+            ADD_FAILURE() << WStringToString(line);
+    }
+
+    static constexpr uint32_t kRate = 48000;
+    platform::audio::ManualAudioOutput output{kRate};
+    aResManager manager;
+};
+
+TEST_F(DemoAudioTest, TheMusicLoopsFromItsFolder)
+{
+    MusicPlayer music(1.0f, aPath(L"music:"));
+    ASSERT_TRUE(music.Play("arrival", true));
+    ASSERT_NE(music.GetCurrent(), nullptr);
+    const uint32_t length = music.GetCurrent()->GetSound().GetLength();
+    EXPECT_TRUE(length >= 12000 && length <= 20000) << length << " ms";
+    const float loudest = Loudest(2.0f, [&](float seconds) { music.Update(seconds); });
+    EXPECT_GT(loudest, 0.02f);
+    EXPECT_LT(loudest, 0.5f) << "quiet";
+    EXPECT_TRUE(music.IsPlaying());
+    ExpectNoLogLines();
+}
+
+// The wind starts at once and never ends; the bird and the creak wait their turns.
+TEST_F(DemoAudioTest, TheCourtyardAmbientLoadsEverySource)
+{
+    AmbientPlayer ambient;
+    ASSERT_TRUE(ambient.Play("courtyard"));
+    auto& sources = ambient.GetCurrent()->GetSources();
+    ASSERT_EQ(sources.size(), 3u);
+    std::vector<int32_t> loops;
+    for (const auto& source : sources)
+    {
+        loops.push_back(source.GetSettings().loop);
+        if (source.GetSettings().loop == 0)
+            EXPECT_FALSE(source.GetSettings().pause.ranges.empty()) << "a sound now and then";
+    }
+    EXPECT_EQ(loops, (std::vector<int32_t>{-1, 0, 0}));
+    EXPECT_GT(Loudest(1.0f, [&](float seconds) { ambient.Update(seconds); }), 0.02f);
+    EXPECT_TRUE(sources.front().IsPlaying());
+    EXPECT_GT(Loudest(30.0f, [&](float seconds) { ambient.Update(seconds); }), 0.02f);
+    EXPECT_TRUE(sources.front().IsPlaying()) << "the wind loops";
+    ExpectNoLogLines();
+}
+
+// The pitch of a voice in hertz: the lag of the strongest self-likeness between 60 and 400 Hz,
+// over the middle of the line.
+float PPitchOf(const std::string& bytes)
+{
+    const auto decoder =
+        platform::audio::OpenVorbisDecoder(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    if (!decoder || decoder->GetChannels() != 1)
+        return 0.0f;
+    std::vector<float> samples(size_t(decoder->GetLength()));
+    samples.resize(decoder->Read(samples.data(), uint32_t(samples.size())));
+    const size_t rate = decoder->GetRate(), from = rate / 4, to = std::min(samples.size(), rate * 5 / 4);
+    size_t best = 0;
+    double bestScore = 0.0;
+    for (size_t lag = rate / 400; lag <= rate / 60 && from + lag < to; ++lag)
+    {
+        double score = 0.0;
+        for (size_t i = from; i + lag < to; ++i)
+            score += double(samples[i]) * samples[i + lag];
+        if (score > bestScore)
+        {
+            bestScore = score;
+            best = lag;
+        }
+    }
+    return best > 0 ? float(rate) / float(best) : 0.0f;
+}
+
+// Each line is a voice of the right length that plays to its end; Anna speaks higher than the keeper.
+TEST_F(DemoAudioTest, TheGatehouseLinesAreVoiced)
+{
+    const std::string voices = "_Locations/Village/Gatehouse/Voice/";
+    const float keeper = PPitchOf(Load(voices + "Arrival_01_Keeper.ogg"));
+    const float anna = PPitchOf(Load(voices + "Arrival_02_Anna.ogg"));
+    EXPECT_TRUE(keeper > 80.0f && keeper < 160.0f) << keeper;
+    EXPECT_GT(anna, keeper * 1.5f);
+    for (const char* const line : {"Arrival_01_Keeper", "Arrival_02_Anna", "Arrival_03_Keeper"})
+    {
+        aSound voice;
+        ASSERT_TRUE(voice.Load(aPath(L"gamedata:_Locations\\Village\\Gatehouse\\Voice\\" + StringToWString(line) +
+                                     L".ogg"),
+                               "", nullptr, const_cast<char*>("~SFX~")))
+            << line;
+        EXPECT_TRUE(voice.GetLength() >= 1500 && voice.GetLength() <= 2500) << line << ": " << voice.GetLength();
+        voice.Play(false, false);
+        EXPECT_GT(Loudest(0.5f, [](float) {}), 0.05f) << line;
+        Loudest(3.0f, [](float) {});
+        EXPECT_FALSE(voice.IsPlaying()) << line << " ends";
+    }
+    ExpectNoLogLines();
 }
 
 TEST(DemoData, ReportsWhatIsMissing)
