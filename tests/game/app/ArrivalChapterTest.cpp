@@ -4,8 +4,6 @@
 #include "engine/core/TextUtils.h"
 #include "engine/core/fs/AnsiFile.h"
 #include "engine/core/fs/aFileSystem.h"
-#include "game/ui/CJournal.h"
-#include "game/ui/CVideoPlayer.h"
 #include "tests/game/app/ArrivalWalk.h"
 #include "tests/game/app/GateQuest.h"
 #include "tests/game/app/StartUpRun.h"

@@ -16,7 +16,6 @@
 #include "game/ui/CGamePanel.h"
 #include "game/ui/CJournal.h"
 #include "game/ui/CPersSpeakTop.h"
-#include "game/ui/CVideoPlayer.h"
 #include "quest/objects/CInventory.h"
 #include "quest/objects/CLogicItem.h"
 #include "quest/objects/CLogicItemManager.h"
@@ -199,7 +198,7 @@ struct ArrivalStep
     float budget = 30.0f; // seconds of game time
 };
 
-// Where the chapter's things are, in game pixels.
+// What the walk knows of the chapter beyond its item names.
 struct ArrivalPlaces
 {
     // The courtyard's hidden objects in the order the walk picks them.
@@ -208,7 +207,7 @@ struct ArrivalPlaces
         static const std::vector<std::string> names = {"coin", "bottle", "horseshoe"};
         return names;
     }
-    static constexpr int32_t kBesideWellX = 40, kBesideWellY = 300; // left of the well's close-up
+    static constexpr int32_t kBesideWellX = 40, kBesideWellY = 300; // left of the well's close-up, in game pixels
     // The hut cabinet's figure A is dragged two cells and more to the right
     // (it stops at the chest's edge).
     static constexpr int32_t kCabinetDrag = 180;
