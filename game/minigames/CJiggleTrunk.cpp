@@ -58,16 +58,13 @@ CJiggleTrunk::~CJiggleTrunk() = default;
 
 void CJiggleTrunk::GetMetaTable(lua_State* L)
 {
-    qe::LuaObjectClass cls(L, "JiggleTrunk", qe::LuaIndexStyle::Chained);
-    if (!cls.IsNew())
-        return;
-    cls.Method("JiggleSkyStart", &CJiggleTrunk::JiggleSkyStart);
-    cls.Method("JiggleSkyStop", &CJiggleTrunk::JiggleSkyStop);
-    cls.Method("JiggleHandStart", &CJiggleTrunk::JiggleHandStart);
-    cls.Method("JiggleHandStop", &CJiggleTrunk::JiggleHandStop);
-    cls.Method("JiggleBreathStart", &CJiggleTrunk::JiggleBreathStart);
-    cls.Method("JiggleBreathStop", &CJiggleTrunk::JiggleBreathStop);
-    cls.Base(&CGameRoom::BindLua);
+    BindMinigameTable<CJiggleTrunk>(L, "JiggleTrunk",
+                                    {{"JiggleSkyStart", &CJiggleTrunk::JiggleSkyStart},
+                                     {"JiggleSkyStop", &CJiggleTrunk::JiggleSkyStop},
+                                     {"JiggleHandStart", &CJiggleTrunk::JiggleHandStart},
+                                     {"JiggleHandStop", &CJiggleTrunk::JiggleHandStop},
+                                     {"JiggleBreathStart", &CJiggleTrunk::JiggleBreathStart},
+                                     {"JiggleBreathStop", &CJiggleTrunk::JiggleBreathStop}});
 }
 
 void CJiggleTrunk::PuzzleInit(const aOptionsFile& roomIni)

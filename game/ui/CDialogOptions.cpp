@@ -1,7 +1,6 @@
 #include "game/ui/CDialogOptions.h"
 
 #include "engine/core/IGraphics.h"
-#include "engine/core/ILog.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/core/serialize/SerializeValues.h"
 #include "engine/core/serialize/aSerializeException.h"
@@ -84,15 +83,6 @@ float PSliderPosition(const vorn::GUI::EventArgs& args)
     return slider != nullptr ? slider->GetPosition() : 0.0f;
 }
 
-template <class T> T* PFind(vorn::GUI::Widget* window, const char* name, std::string& missing)
-{
-    vorn::GUI::Widget* const found = FindDialogWidget(window, name, missing);
-    T* const typed = dynamic_cast<T*>(found);
-    if (found != nullptr && typed == nullptr)
-        missing += (missing.empty() ? "" : ", ") + std::string(name) + " (another class)";
-    return typed;
-}
-
 void PSetChecked(vorn::GUI::Checkbox* box, bool on)
 {
     if (box != nullptr)
@@ -126,12 +116,12 @@ void CDialogOptions::Init(Widget* window)
     m_fullScreen = m_cursor = m_vsync = m_wide = nullptr;
     if (window == nullptr)
         return;
-    std::string missing;
-    RegisterButton(FindDialogWidget(window, "opt_ok", missing), "Click", 1, true);
-    RegisterButton(FindDialogWidget(window, "opt_cancel", missing), "Click", 0, true);
-    m_sound = PFind<vorn::GUI::Slider>(window, "sld_sound", missing);
-    m_music = PFind<vorn::GUI::Slider>(window, "sld_music", missing);
-    m_ambients = PFind<vorn::GUI::Slider>(window, "sld_ambients", missing);
+    CDialogWidgets widgets("CDialogOptions::Init", GetName());
+    RegisterButton(widgets.Find(window, "opt_ok"), "Click", 1, true);
+    RegisterButton(widgets.Find(window, "opt_cancel"), "Click", 0, true);
+    m_sound = widgets.Find<vorn::GUI::Slider>(window, "sld_sound", "another class");
+    m_music = widgets.Find<vorn::GUI::Slider>(window, "sld_music", "another class");
+    m_ambients = widgets.Find<vorn::GUI::Slider>(window, "sld_ambients", "another class");
     if (m_sound != nullptr)
     {
         SubscribeEvent(m_sound, "PositionChanged", &CDialogOptions::POnSoundChanged);
@@ -144,12 +134,11 @@ void CDialogOptions::Init(Widget* window)
         SubscribeEvent(m_ambients, "PositionChanged", &CDialogOptions::POnAmbientChanged);
         SubscribeEvent(m_ambients, "ThumbTrackFinished", &CDialogOptions::POnAmbientReleased);
     }
-    m_fullScreen = PFind<vorn::GUI::Checkbox>(window, "chk_fullscreen", missing);
-    m_cursor = PFind<vorn::GUI::Checkbox>(window, "chk_cursor", missing);
-    m_vsync = PFind<vorn::GUI::Checkbox>(window, "chk_vsync", missing);
-    m_wide = PFind<vorn::GUI::Checkbox>(window, "chk_wide", missing);
-    if (!missing.empty())
-        vorn::LogLine("CDialogOptions::Init(). Dialog \"" + GetName() + "\" lacks " + missing + ".");
+    m_fullScreen = widgets.Find<vorn::GUI::Checkbox>(window, "chk_fullscreen", "another class");
+    m_cursor = widgets.Find<vorn::GUI::Checkbox>(window, "chk_cursor", "another class");
+    m_vsync = widgets.Find<vorn::GUI::Checkbox>(window, "chk_vsync", "another class");
+    m_wide = widgets.Find<vorn::GUI::Checkbox>(window, "chk_wide", "another class");
+    widgets.Log();
 }
 
 bool CDialogOptions::POnSoundChanged(const EventArgs& args)

@@ -1,6 +1,5 @@
 #include "game/ui/CDialogProfileDel.h"
 
-#include "engine/core/ILog.h"
 #include "engine/gui/Widget.h"
 #include "game/ui/DialogWidgets.h"
 #include "quest/script/PlayerNames.h"
@@ -11,12 +10,11 @@ void CDialogProfileDel::Init(Widget* window)
     m_name = nullptr;
     if (window == nullptr)
         return;
-    std::string missing;
-    RegisterButton(FindDialogWidget(window, "dlg_del_prof_ok", missing), "Click", 1, true);
-    RegisterButton(FindDialogWidget(window, "dlg_del_prof_cancel", missing), "Click", 2, true);
-    m_name = FindDialogWidget(window, "profile_del_name", missing);
-    if (!missing.empty())
-        vorn::LogLine("CDialogProfileDel::Init(). Dialog \"" + GetName() + "\" lacks " + missing + ".");
+    CDialogWidgets widgets("CDialogProfileDel::Init", GetName());
+    RegisterButton(widgets.Find(window, "dlg_del_prof_ok"), "Click", 1, true);
+    RegisterButton(widgets.Find(window, "dlg_del_prof_cancel"), "Click", 2, true);
+    m_name = widgets.Find(window, "profile_del_name");
+    widgets.Log();
 }
 
 void CDialogProfileDel::SetProfileName(const std::string& name)

@@ -1,6 +1,5 @@
 #include "game/ui/CDialogProfileNew.h"
 
-#include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
 #include "engine/gui/EditBox.h"
 #include "engine/gui/Server.h"
@@ -33,20 +32,16 @@ void CDialogProfileNew::Init(Widget* window)
     m_existMessage = m_cancel = m_ok = nullptr;
     if (window == nullptr)
         return;
-    std::string missing;
-    m_ok = FindDialogWidget(window, "dlg_new_prof_ok", missing);
-    m_cancel = FindDialogWidget(window, "dlg_new_prof_cancel", missing);
+    CDialogWidgets widgets("CDialogProfileNew::Init", GetName());
+    m_ok = widgets.Find(window, "dlg_new_prof_ok");
+    m_cancel = widgets.Find(window, "dlg_new_prof_cancel");
     RegisterButton(m_ok, "Click", 1, true);
     RegisterButton(m_cancel, "Click", 2, true);
-    Widget* const edit = FindDialogWidget(window, "profile_edit_name", missing);
-    m_edit = dynamic_cast<vorn::GUI::Editbox*>(edit);
-    if (edit != nullptr && m_edit == nullptr)
-        missing += (missing.empty() ? "" : ", ") + std::string("profile_edit_name (not an edit box)");
-    m_existMessage = FindDialogWidget(window, "profile_exist_msg", missing);
+    m_edit = widgets.Find<vorn::GUI::Editbox>(window, "profile_edit_name", "not an edit box");
+    m_existMessage = widgets.Find(window, "profile_exist_msg");
     if (m_edit != nullptr)
         SubscribeEvent(m_edit, "TextChanged", &CDialogProfileNew::POnTextChanged);
-    if (!missing.empty())
-        vorn::LogLine("CDialogProfileNew::Init(). Dialog \"" + GetName() + "\" lacks " + missing + ".");
+    widgets.Log();
 }
 
 void CDialogProfileNew::Show()

@@ -66,20 +66,18 @@ void CDialogProfiles::Init(Widget* window)
         m_listening = qe::CDialogBase::Connect(this, &CDialogProfiles::OnDialogEvent);
     if (window == nullptr)
         return;
-    std::string missing;
-    m_delButton = FindDialogWidget(window, "del_profile", missing);
-    m_closeButton = FindDialogWidget(window, "close", missing);
-    m_newButton = FindDialogWidget(window, "new_profile", missing);
+    CDialogWidgets widgets("CDialogProfiles::Init", GetName());
+    m_delButton = widgets.Find(window, "del_profile");
+    m_closeButton = widgets.Find(window, "close");
+    m_newButton = widgets.Find(window, "new_profile");
     RegisterButton(m_newButton, "Click", 1, false);
     RegisterButton(m_delButton, "Click", 2, false);
     if (m_closeButton != nullptr)
         SubscribeEvent(m_closeButton, "Click", &CDialogProfiles::POnClose);
-    m_view = FindDialogWidget(window, "ProfilesView", missing);
-    m_template = FindDialogWidget(m_view, "ProfileCopyTemplate", missing);
-    if (m_template != nullptr && dynamic_cast<vorn::GUI::StaticText*>(m_template) == nullptr)
-        missing += (missing.empty() ? "" : ", ") + std::string("a static text ProfileCopyTemplate");
-    if (!missing.empty())
-        vorn::LogLine("CDialogProfiles::Init(). Dialog \"" + GetName() + "\" lacks " + missing + ".");
+    m_view = widgets.Find(window, "ProfilesView");
+    m_template = widgets.Find(m_view, "ProfileCopyTemplate");
+    widgets.As<vorn::GUI::StaticText>(m_template, "a static text ProfileCopyTemplate");
+    widgets.Log();
 }
 
 void CDialogProfiles::PRemoveRows()

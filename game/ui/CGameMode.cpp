@@ -1,8 +1,8 @@
 #include "game/ui/CGameMode.h"
 
-#include "engine/core/ILog.h"
 #include "engine/gui/ButtonBase.h"
 #include "engine/gui/Widget.h"
+#include "game/ui/DialogWidgets.h"
 #include "quest/script/CProfileManager.h"
 
 #include <algorithm>
@@ -31,33 +31,20 @@ void CGameMode::Init(Widget* window)
     m_entries = {};
     if (window == nullptr)
         return;
-    std::string missing;
-    const auto note = [&missing](const std::string& name)
-    {
-        missing += missing.empty() ? "" : ", ";
-        missing += name;
-    };
+    CDialogWidgets widgets("CGameMode::Init", GetName());
     for (int32_t index = 0; index < kModeCount; ++index)
     {
         const std::string name = "btn_gmode" + std::to_string(index);
-        Widget* const found = window->FindChild(name, true);
-        auto* const button = dynamic_cast<vorn::GUI::ButtonBase*>(found);
+        auto* const button = widgets.Find<vorn::GUI::ButtonBase>(window, name, "not a button");
         if (button == nullptr)
-        {
-            note(found == nullptr ? name : name + " (not a button)");
             continue;
-        }
         ModeEntry& entry = m_entries[static_cast<size_t>(index)];
         entry.button = button;
-        entry.caption = button->FindChild("cap", false);
-        entry.description = button->FindChild("desc", false);
-        if (entry.caption == nullptr)
-            note(name + "/cap");
-        if (entry.description == nullptr)
-            note(name + "/desc");
+        // Noted by path: every button has its own caption and description.
+        entry.caption = widgets.Find(button, "cap", false, name + "/cap");
+        entry.description = widgets.Find(button, "desc", false, name + "/desc");
     }
-    if (!missing.empty())
-        vorn::LogLine("CGameMode::Init(). Dialog \"" + GetName() + "\" lacks " + missing + ".");
+    widgets.Log();
 }
 
 void CGameMode::Show()

@@ -19,6 +19,7 @@
 #include "game/app/CHintAnimManager.h"
 #include "game/ui/CGameSettings.h"
 #include "game/ui/CInventoryStrip.h"
+#include "game/ui/DialogWidgets.h"
 #include "platform/input/KeyCodes.h"
 #include "quest/objects/CGameTask.h"
 #include "quest/objects/CInventory.h"
@@ -132,36 +133,27 @@ void CGamePanel::Init(Widget* window)
     if (window == nullptr)
         return;
 
-    std::string missing;
-    const auto find = [&missing](Widget* parent, const char* name) -> Widget*
-    {
-        Widget* const found = parent != nullptr ? parent->FindChild(name, true) : nullptr;
-        if (found == nullptr)
-            missing += (missing.empty() ? "" : ", ") + std::string(name);
-        return found;
-    };
-    m_panelLeft = find(window, "Panel_LEFT");
-    m_btnMenu = find(m_panelLeft, "btn_menu");
-    m_btnBookOpen = find(m_panelLeft, "btn_bookopen");
-    m_btnBookClose = find(m_panelLeft, "btn_bookclose");
-    m_panelCenter = find(window, "Panel_CENTER");
-    m_clasp = find(m_panelCenter, "Clasp");
-    m_inventoryWidget = find(m_panelCenter, "Inventory");
-    m_arrowL = find(m_panelCenter, "ArrowL");
-    m_arrowR = find(m_panelCenter, "ArrowR");
-    m_itemsTask = find(m_panelCenter, "ItemsTask");
-    m_invCaption = find(m_panelCenter, "InvCaption");
-    m_objCaption = find(m_panelCenter, "ObjCaption");
-    m_panelRight = find(window, "Panel_RIGHT");
-    m_sClaspOpen = find(m_panelRight, "s_claspopen");
-    m_btnClaspOpen = find(m_panelRight, "btn_claspopen");
-    m_btnClaspClose = find(m_panelRight, "btn_claspclose");
-    m_btnHint = find(m_panelRight, "btn_hint");
-    m_btnCloseCloseup = find(window, "btn_close_closeup");
-    if (m_itemsTask != nullptr && dynamic_cast<vorn::GUI::StaticText*>(m_itemsTask) == nullptr)
-        missing += (missing.empty() ? "" : ", ") + std::string("ItemsTask (not a static text)");
-    if (!missing.empty())
-        vorn::LogLine("CGamePanel::Init(). Dialog \"" + GetName() + "\" lacks " + missing + ".");
+    CDialogWidgets widgets("CGamePanel::Init", GetName());
+    m_panelLeft = widgets.Find(window, "Panel_LEFT");
+    m_btnMenu = widgets.Find(m_panelLeft, "btn_menu");
+    m_btnBookOpen = widgets.Find(m_panelLeft, "btn_bookopen");
+    m_btnBookClose = widgets.Find(m_panelLeft, "btn_bookclose");
+    m_panelCenter = widgets.Find(window, "Panel_CENTER");
+    m_clasp = widgets.Find(m_panelCenter, "Clasp");
+    m_inventoryWidget = widgets.Find(m_panelCenter, "Inventory");
+    m_arrowL = widgets.Find(m_panelCenter, "ArrowL");
+    m_arrowR = widgets.Find(m_panelCenter, "ArrowR");
+    m_itemsTask = widgets.Find(m_panelCenter, "ItemsTask");
+    m_invCaption = widgets.Find(m_panelCenter, "InvCaption");
+    m_objCaption = widgets.Find(m_panelCenter, "ObjCaption");
+    m_panelRight = widgets.Find(window, "Panel_RIGHT");
+    m_sClaspOpen = widgets.Find(m_panelRight, "s_claspopen");
+    m_btnClaspOpen = widgets.Find(m_panelRight, "btn_claspopen");
+    m_btnClaspClose = widgets.Find(m_panelRight, "btn_claspclose");
+    m_btnHint = widgets.Find(m_panelRight, "btn_hint");
+    m_btnCloseCloseup = widgets.Find(window, "btn_close_closeup");
+    widgets.As<vorn::GUI::StaticText>(m_itemsTask, "ItemsTask (not a static text)");
+    widgets.Log();
 
     if (m_panelLeft != nullptr)
         SubscribeEvent(m_panelLeft, "EndRender", &CGamePanel::OnLeftEndRender);

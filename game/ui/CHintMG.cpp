@@ -18,14 +18,10 @@ void CHintMG::Init(Widget* window)
     m_hintInfo = nullptr;
     if (window == nullptr)
         return;
-    std::string missing;
-    Widget* const info = window->FindChild("HintInfo", false);
-    m_hintInfo = dynamic_cast<vorn::GUI::StaticText*>(info);
-    if (info == nullptr)
-        missing = "HintInfo";
-    Widget* const ok = FindDialogWidget(window, "HintOK", missing);
-    LogDialogWidgets("CHintMG::Init", GetName(), missing,
-                     info != nullptr && m_hintInfo == nullptr ? "HintInfo" : "", "a static text");
+    CDialogWidgets widgets("CHintMG::Init", GetName());
+    m_hintInfo = widgets.OfKind<vorn::GUI::StaticText>(widgets.Find(window, "HintInfo", false), "HintInfo");
+    Widget* const ok = widgets.Find(window, "HintOK");
+    widgets.Log("a static text");
     RegisterButton(ok, "Click", 0, true);
 }
 

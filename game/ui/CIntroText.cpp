@@ -64,12 +64,12 @@ void CIntroText::Init(Widget* window)
 {
     CDialogBase::Init(window);
     m_resources = vorn::aResManager::GetInstance();
-    std::string missing;
-    m_message = FindDialogWidget(window, "IntroMsg", missing);
-    m_fader = FindDialogWidget(window, "Fader", missing);
-    m_prompt = FindDialogWidget(window, "ContinueMsg", missing);
-    if (window != nullptr && !missing.empty())
-        vorn::LogLine("CIntroText::Init(). Dialog \"" + GetName() + "\" lacks " + missing + ".");
+    CDialogWidgets widgets("CIntroText::Init", GetName());
+    m_message = widgets.Find(window, "IntroMsg");
+    m_fader = widgets.Find(window, "Fader");
+    m_prompt = widgets.Find(window, "ContinueMsg");
+    if (window != nullptr)
+        widgets.Log();
     if (m_message != nullptr)
         SubscribeEvent(m_message, "BeginRender", &CIntroText::PDrawBackground);
     if (m_resources == nullptr)

@@ -57,19 +57,17 @@ void CJournal::Init(Widget* window)
     CDialogBase::Init(window);
     if (window == nullptr)
         return;
-    std::string missing;
-    const auto find = [&missing, window](const char* name) { return FindDialogWidget(window, name, missing); };
-    if (Widget* const close = find("CloseDiary"))
+    CDialogWidgets widgets("CJournal::Init", GetName());
+    if (Widget* const close = widgets.Find(window, "CloseDiary"))
         RegisterButton(close, "Click", UA_Close, true);
     SubscribeEvent(window, "EndRender", &CJournal::DrawPages);
-    m_viewPage0 = find("ViewPage0");
-    m_viewPage1 = find("ViewPage1");
-    m_prevPage = find("PrevPage");
-    m_nextPage = find("NextPage");
-    m_pageInfo0 = find("PageInfo0");
-    m_pageInfo1 = find("PageInfo1");
-    if (!missing.empty())
-        vorn::LogLine("CJournal::Init(). Dialog \"" + GetName() + "\" lacks " + missing + ".");
+    m_viewPage0 = widgets.Find(window, "ViewPage0");
+    m_viewPage1 = widgets.Find(window, "ViewPage1");
+    m_prevPage = widgets.Find(window, "PrevPage");
+    m_nextPage = widgets.Find(window, "NextPage");
+    m_pageInfo0 = widgets.Find(window, "PageInfo0");
+    m_pageInfo1 = widgets.Find(window, "PageInfo1");
+    widgets.Log();
     // Both pages must fit either area; without both there is no page to draw on.
     if (m_viewPage0 != nullptr && m_viewPage1 != nullptr)
     {

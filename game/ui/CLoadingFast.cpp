@@ -1,15 +1,16 @@
 #include "game/ui/CLoadingFast.h"
 
-#include "engine/core/ILog.h"
 #include "engine/gui/Widget.h"
 #include "game/ui/CGameSettings.h"
+#include "game/ui/DialogWidgets.h"
 
 void CLoadingFast::Init(Widget* window)
 {
     CDialogBase::Init(window);
-    m_message = window != nullptr ? window->FindChild("LoadMessage", true) : nullptr;
-    if (window != nullptr && m_message == nullptr)
-        vorn::LogLine("CLoadingFast::Init(). Dialog \"" + GetName() + "\" lacks LoadMessage.");
+    CDialogWidgets widgets("CLoadingFast::Init", GetName());
+    m_message = widgets.Find(window, "LoadMessage");
+    if (window != nullptr)
+        widgets.Log();
 }
 
 void CLoadingFast::Show()

@@ -1,10 +1,10 @@
 #include "game/ui/CLoadingScreen.h"
 
-#include "engine/core/ILog.h"
 #include "engine/graphics/pictures/Sprite.h"
 #include "engine/graphics/resources/aResManager.h"
 #include "engine/gui/StaticImage.h"
 #include "engine/gui/Widget.h"
+#include "game/ui/DialogWidgets.h"
 #include "quest/world/CQuestEngine.h"
 
 #include <algorithm>
@@ -16,14 +16,11 @@ void CLoadingScreen::Init(Widget* window)
     m_progress = nullptr;
     if (window == nullptr)
         return;
-    Widget* const found = window->FindChild("LoadProgress", true);
-    m_progress = dynamic_cast<vorn::GUI::StaticImage*>(found);
+    CDialogWidgets widgets("CLoadingScreen::Init", GetName());
+    m_progress = widgets.Find<vorn::GUI::StaticImage>(window, "LoadProgress", "not a static image");
+    widgets.Log();
     if (m_progress == nullptr)
-    {
-        vorn::LogLine("CLoadingScreen::Init(). Dialog \"" + GetName() + "\" lacks LoadProgress" +
-                      (found != nullptr ? " (not a static image)." : "."));
         return;
-    }
     m_progress->SetVisible(false);
     SubscribeEvent(window, "EndRender", &CLoadingScreen::PDrawProgress);
 }

@@ -7,6 +7,7 @@
 #include "engine/gui/StaticText.h"
 #include "engine/gui/Widget.h"
 #include "game/ui/CGameSettings.h"
+#include "game/ui/DialogWidgets.h"
 #include "quest/script/CQeSetup.h"
 #include "quest/world/CChapterBase.h"
 #include "quest/world/CQuestEngine.h"
@@ -56,14 +57,11 @@ void CPersComment::Init(Widget* window)
     m_minHeight = 0;
     if (window == nullptr)
         return;
-    Widget* const found = window->FindChild("PlayerText", true);
-    m_text = dynamic_cast<vorn::GUI::StaticText*>(found);
+    CDialogWidgets widgets("CPersComment::Init", GetName());
+    m_text = widgets.Find<vorn::GUI::StaticText>(window, "PlayerText", "not a static text");
+    widgets.Log();
     if (m_text == nullptr)
-    {
-        vorn::LogLine("CPersComment::Init(). Dialog \"" + GetName() + "\" lacks PlayerText" +
-                      (found != nullptr ? " (not a static text)." : "."));
         return;
-    }
     m_minHeight = m_text->GetArea().h;
 }
 

@@ -167,23 +167,16 @@ CPersSpeakTop::~CPersSpeakTop()
 void CPersSpeakTop::Init(Widget* window)
 {
     CDialogBase::Init(window);
-    std::string missing;
-    m_infoPanel = FindDialogWidget(window, "PS_InfoPanel", missing);
-    m_speakPanel = FindDialogWidget(m_infoPanel, "PS_SpeakPanel", missing);
-    Widget* const name = FindDialogWidget(m_speakPanel, "persName", missing);
-    Widget* const message = FindDialogWidget(m_speakPanel, "persMsg", missing);
-    m_nextExt = FindDialogWidget(m_infoPanel, "PS_NextExt", missing);
-    m_btnNext = FindDialogWidget(m_infoPanel, "PS_BtnNext", missing);
-    m_btnClose = FindDialogWidget(m_infoPanel, "PS_BtnClose", missing);
-    m_persName = dynamic_cast<vorn::GUI::StaticText*>(name);
-    m_persMsg = dynamic_cast<vorn::GUI::StaticText*>(message);
-    std::string wrongKind;
-    if (name != nullptr && m_persName == nullptr)
-        wrongKind += "persName";
-    if (message != nullptr && m_persMsg == nullptr)
-        wrongKind += (wrongKind.empty() ? "" : ", ") + std::string("persMsg");
+    CDialogWidgets widgets("CPersSpeakTop::Init", GetName());
+    m_infoPanel = widgets.Find(window, "PS_InfoPanel");
+    m_speakPanel = widgets.Find(m_infoPanel, "PS_SpeakPanel");
+    m_persName = widgets.OfKind<vorn::GUI::StaticText>(widgets.Find(m_speakPanel, "persName"), "persName");
+    m_persMsg = widgets.OfKind<vorn::GUI::StaticText>(widgets.Find(m_speakPanel, "persMsg"), "persMsg");
+    m_nextExt = widgets.Find(m_infoPanel, "PS_NextExt");
+    m_btnNext = widgets.Find(m_infoPanel, "PS_BtnNext");
+    m_btnClose = widgets.Find(m_infoPanel, "PS_BtnClose");
     if (window != nullptr)
-        LogDialogWidgets("CPersSpeakTop::Init", GetName(), missing, wrongKind, "static texts");
+        widgets.Log("static texts");
 
     if (m_speakPanel != nullptr)
         SubscribeEvent(m_speakPanel, "EndRender", &CPersSpeakTop::OnSpeakPanelEndRender);

@@ -48,12 +48,12 @@ CPickItemToJournal::~CPickItemToJournal() = default;
 void CPickItemToJournal::Init(Widget* window)
 {
     CDialogBase::Init(window);
-    m_itemToJournal = window != nullptr ? window->FindChild("ItemToJournal", true) : nullptr;
-    if (window != nullptr && dynamic_cast<vorn::GUI::StaticImage*>(m_itemToJournal) == nullptr)
-    {
-        vorn::LogLine("CPickItemToJournal::Init(). Dialog \"" + GetName() + "\" lacks ItemToJournal (a static image).");
-        m_itemToJournal = nullptr;
-    }
+    CDialogWidgets widgets("CPickItemToJournal::Init", GetName());
+    // Absent or of another class, it is the same want: the picture the item flies into.
+    const std::string want = "ItemToJournal (a static image)";
+    m_itemToJournal = widgets.As<vorn::GUI::StaticImage>(widgets.Find(window, "ItemToJournal", true, want), want);
+    if (window != nullptr)
+        widgets.Log();
 }
 
 void CPickItemToJournal::Reset()

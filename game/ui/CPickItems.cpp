@@ -150,13 +150,11 @@ void CPickItems::Init(Widget* window)
     CDialogBase::Init(window);
     if (window == nullptr)
         return;
-    std::string missing;
-    const auto find = [&missing, window](const char* name) { return FindDialogWidget(window, name, missing); };
-    m_ok = find("OK");
-    m_itemInfo = find("ItemInfo");
-    m_itemRegion = find("ItemRegion");
-    if (!missing.empty())
-        vorn::LogLine("CPickItems::Init(). Dialog \"" + GetName() + "\" lacks " + missing + ".");
+    CDialogWidgets widgets("CPickItems::Init", GetName());
+    m_ok = widgets.Find(window, "OK");
+    m_itemInfo = widgets.Find(window, "ItemInfo");
+    m_itemRegion = widgets.Find(window, "ItemRegion");
+    widgets.Log();
     if (m_ok != nullptr)
         RegisterButton(m_ok, "Click", 0, false);
     SubscribeEvent(window, "EndRender", &CPickItems::DrawCurrentItem);

@@ -2,12 +2,12 @@
 
 #include "engine/core/ClampTo.h"
 #include "engine/core/IGraphics.h"
-#include "engine/core/ILog.h"
 #include "engine/graphics/aInputServer.h"
 #include "engine/graphics/resources/aResManager.h"
 #include "engine/gui/Server.h"
 #include "engine/gui/StaticText.h"
 #include "engine/gui/Widget.h"
+#include "game/ui/DialogWidgets.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,11 +40,9 @@ void CPopUpHint::Init(Widget* window)
     m_owner = nullptr;
     if (window == nullptr)
         return;
-    Widget* const found = window->FindChild("info_text", true);
-    m_text = dynamic_cast<vorn::GUI::StaticText*>(found);
-    if (m_text == nullptr)
-        vorn::LogLine("CPopUpHint::Init(). Dialog \"" + GetName() + "\" lacks info_text" +
-                      (found != nullptr ? " (not a static text)." : "."));
+    CDialogWidgets widgets("CPopUpHint::Init", GetName());
+    m_text = widgets.Find<vorn::GUI::StaticText>(window, "info_text", "not a static text");
+    widgets.Log();
 }
 
 void CPopUpHint::PUpdateRest(float dt)

@@ -68,23 +68,14 @@ void CTitleScreen::Init(Widget* window)
     m_moonSprite = resources != nullptr ? resources->GetSprite("moon", kGroup, true) : nullptr;
     if (window != nullptr)
     {
-        std::string missing;
+        CDialogWidgets widgets("CTitleScreen::Init", GetName());
         for (const PButton& button : kButtons)
-        {
-            Widget* const found = FindDialogWidget(window, button.name, missing);
-            if (dynamic_cast<vorn::GUI::ButtonBase*>(found) != nullptr)
+            if (Widget* const found = widgets.Find<vorn::GUI::ButtonBase>(window, button.name, "not a button"))
                 RegisterButton(found, "Click", button.action, false);
-            else if (found != nullptr)
-                missing += (missing.empty() ? "" : ", ") + std::string(button.name) + " (not a button)";
-        }
-        m_moon = FindDialogWidget(window, "Moon", missing);
-        Widget* const name = FindDialogWidget(window, "ProfileName", missing);
-        m_profileName = dynamic_cast<vorn::GUI::StaticText*>(name);
-        if (name != nullptr && m_profileName == nullptr)
-            missing += (missing.empty() ? "" : ", ") + std::string("ProfileName (not a static text)");
-        Widget* const overlay = FindDialogWidget(window, "Nakladka", missing);
-        if (!missing.empty())
-            vorn::LogLine("CTitleScreen::Init(). Dialog \"" + GetName() + "\" lacks " + missing + ".");
+        m_moon = widgets.Find(window, "Moon");
+        m_profileName = widgets.Find<vorn::GUI::StaticText>(window, "ProfileName", "not a static text");
+        Widget* const overlay = widgets.Find(window, "Nakladka");
+        widgets.Log();
         if (m_moon != nullptr)
             SubscribeEvent(m_moon, "EndRender", &CTitleScreen::POnMoonEndRender);
         if (overlay != nullptr)

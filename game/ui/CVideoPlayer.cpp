@@ -38,13 +38,13 @@ CVideoPlayer::~CVideoPlayer()
 void CVideoPlayer::Init(Widget* window)
 {
     CDialogBase::Init(window);
-    std::string missing;
-    m_viewArea = FindDialogWidget(window, "ViewArea", missing);
-    m_subtitles = FindDialogWidget(window, "VideoSubtitles", missing);
-    m_skip = FindDialogWidget(window, "VideoSkip", missing);
-    m_fader = FindDialogWidget(window, "VideoFader", missing);
-    if (window != nullptr && !missing.empty())
-        vorn::LogLine("CVideoPlayer::Init(). Dialog \"" + GetName() + "\" lacks " + missing + ".");
+    CDialogWidgets widgets("CVideoPlayer::Init", GetName());
+    m_viewArea = widgets.Find(window, "ViewArea");
+    m_subtitles = widgets.Find(window, "VideoSubtitles");
+    m_skip = widgets.Find(window, "VideoSkip");
+    m_fader = widgets.Find(window, "VideoFader");
+    if (window != nullptr)
+        widgets.Log();
     if (m_viewArea != nullptr)
         SubscribeEvent(m_viewArea, "EndRender", &CVideoPlayer::PDrawVideo);
     RegisterButton(m_skip, "Click", 0, false);

@@ -5,12 +5,37 @@
 #include "engine/gui/Widget.h"
 #include "engine/media/sound/aSound.h"
 
-vorn::GUI::Widget* FindDialogWidget(vorn::GUI::Widget* window, const char* name, std::string& missing)
+#include <utility>
+
+CDialogWidgets::CDialogWidgets(std::string function, std::string dialog)
+    : m_function(std::move(function)), m_dialog(std::move(dialog))
 {
-    vorn::GUI::Widget* const found = window != nullptr ? window->FindChild(name, true) : nullptr;
+}
+
+vorn::GUI::Widget* CDialogWidgets::Find(vorn::GUI::Widget* parent, const std::string& name, const bool deep,
+                                        const std::string& entry)
+{
+    vorn::GUI::Widget* const found = parent != nullptr ? parent->FindChild(name, deep) : nullptr;
     if (found == nullptr)
-        missing += (missing.empty() ? "" : ", ") + std::string(name);
+        PAppend(m_missing, entry.empty() ? name : entry);
     return found;
+}
+
+void CDialogWidgets::Log(const std::string& kind) const
+{
+    if (m_missing.empty() && m_wrongKind.empty())
+        return;
+    std::string line = m_function + "(). Dialog \"" + m_dialog + "\"";
+    if (!m_missing.empty())
+        line += " lacks " + m_missing + (m_wrongKind.empty() ? "" : ";");
+    if (!m_wrongKind.empty())
+        line += " not " + kind + ": " + m_wrongKind;
+    vorn::LogLine(line + ".");
+}
+
+void CDialogWidgets::PAppend(std::string& list, const std::string& entry)
+{
+    list += (list.empty() ? "" : ", ") + entry;
 }
 
 void PlayInterfaceSound(const std::string& name)
@@ -18,19 +43,6 @@ void PlayInterfaceSound(const std::string& name)
     vorn::aResManager* const resources = vorn::aResManager::GetInstance();
     if (vorn::aSound* const sound = resources != nullptr ? resources->GetSound(name, "", false) : nullptr)
         sound->Play(false, false);
-}
-
-void LogDialogWidgets(const std::string& function, const std::string& dialog, const std::string& missing,
-                      const std::string& wrongKind, const std::string& kind)
-{
-    if (missing.empty() && wrongKind.empty())
-        return;
-    std::string line = function + "(). Dialog \"" + dialog + "\"";
-    if (!missing.empty())
-        line += " lacks " + missing + (wrongKind.empty() ? "" : ";");
-    if (!wrongKind.empty())
-        line += " not " + kind + ": " + wrongKind;
-    vorn::LogLine(line + ".");
 }
 
 void SetWidgetText(vorn::GUI::Widget* widget, const std::wstring& text)

@@ -7,18 +7,62 @@ namespace vorn::GUI
 class Widget;
 }
 
-// The child named name anywhere below window, or null with the name added to
-// missing (a list for one log line at Init: GUI files are outside input).
-vorn::GUI::Widget* FindDialogWidget(vorn::GUI::Widget* window, const char* name, std::string& missing);
+// Finds the widgets a dialog names below its window at Init and gathers what is
+// absent or of another class (GUI files are outside input) for the dialog's one
+// log line: "<function>(). Dialog "<name>" lacks a, b; not <kind>: c."
+class CDialogWidgets
+{
+public:
+    // function as it heads the line ("CJournal::Init"); dialog is the dialog's name.
+    CDialogWidgets(std::string function, std::string dialog);
+
+    // The child named name anywhere below parent (only among its own children when
+    // deep is false), or null noted as absent (under entry when one is given, else
+    // under name); a null parent finds nothing.
+    vorn::GUI::Widget* Find(vorn::GUI::Widget* parent, const std::string& name, bool deep = true,
+                            const std::string& entry = std::string());
+
+    // Find as a T: a child of another class is null too, noted as "<name> (<otherClass>)".
+    template <class T>
+    T* Find(vorn::GUI::Widget* parent, const std::string& name, const std::string& otherClass, bool deep = true)
+    {
+        return As<T>(Find(parent, name, deep), name + " (" + otherClass + ")");
+    }
+
+    // The found widget as a T, or null; one of another class is noted as absent under
+    // entry. A null widget notes nothing (Find noted it).
+    template <class T> T* As(vorn::GUI::Widget* widget, const std::string& entry)
+    {
+        T* const typed = dynamic_cast<T*>(widget);
+        if (widget != nullptr && typed == nullptr)
+            PAppend(m_missing, entry);
+        return typed;
+    }
+
+    // As, but a widget of another class goes to the line's own list: "not <kind>: name".
+    template <class T> T* OfKind(vorn::GUI::Widget* widget, const std::string& name)
+    {
+        T* const typed = dynamic_cast<T*>(widget);
+        if (widget != nullptr && typed == nullptr)
+            PAppend(m_wrongKind, name);
+        return typed;
+    }
+
+    // Writes the line when anything was noted; kind names the class OfKind expected
+    // ("a static text").
+    void Log(const std::string& kind = std::string()) const;
+
+private:
+    static void PAppend(std::string& list, const std::string& entry);
+
+    std::string m_function;
+    std::string m_dialog;
+    std::string m_missing;   // comma list
+    std::string m_wrongKind; // comma list
+};
 
 // Plays the interface sound of that name (default group) once; nothing when it is missing.
 void PlayInterfaceSound(const std::string& name);
-
-// The one Init line of a dialog whose window lacks widgets (missing) or holds
-// some as another class (wrongKind, each a comma list; both empty: no line):
-// "<function>(). Dialog "<name>" lacks a, b; not <kind>: c."
-void LogDialogWidgets(const std::string& function, const std::string& dialog, const std::string& missing,
-                      const std::string& wrongKind, const std::string& kind);
 
 // Gives the widget (when there is one) the text and lays it out at once.
 void SetWidgetText(vorn::GUI::Widget* widget, const std::wstring& text);

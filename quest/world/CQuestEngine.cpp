@@ -378,6 +378,16 @@ int32_t CQuestEngine::GetChaptersCount() const
 
 bool CQuestEngine::SaveGameToProfile()
 {
+    // A game played before any profile was chosen (a fast start) is the default
+    // profile's: make that profile first, or the save has no folder to go to and
+    // the next start would not know whose it is.
+    CProfileManager* const profiles = CProfileManager::GetInstance();
+    if (profiles != nullptr && !profiles->IsProfileSelected())
+    {
+        const std::string name = profiles->GetCurrentProfile().GetName();
+        if (!profiles->SelectProfile(name, true))
+            profiles->CreateProfile(name, true);
+    }
     return SaveGame(GetSaveFilePath());
 }
 

@@ -12,6 +12,7 @@
 #include "engine/core/fs/aFSCore.h"
 #include "tools/common/ToolSupport.h"
 #include "tools/demodata/DemoData.h"
+#include "tools/demodata/GameIni.h"
 #include "tools/demodata/GameQuest.h"
 #include "tools/fontbuild/FontBaker.h"
 
@@ -80,7 +81,8 @@ int main(int argc, char** argv)
         fs::create_directories(output, ec);
         done = core.RegisterPlugins() && vorn::tools::MakeDemoData(tree, fonts, error) &&
                vorn::tools::MakeGameQuest(tree, error) && vorn::tools::PackFolder(tree, archive, error) &&
-               vorn::tools::MakeBranding(output / "Branding", error);
+               vorn::tools::MakeBranding(output / "Branding", error) &&
+               vorn::tools::MakeGameIni(output, error);
     }
     if (pakOnly)
     {

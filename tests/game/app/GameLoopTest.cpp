@@ -368,32 +368,43 @@ TEST_F(GameLoopTest, AltEnterSwitchesTheModeWhenEnterGoesUp)
     }
 }
 
-TEST_F(GameLoopTest, TheSwitchedModeReachesACreatedProfileOnDiskButNeverTheDefaultOne)
+TEST_F(GameLoopTest, TheSwitchedModeReachesTheProfileOnDiskWithTheSave)
 {
     const std::filesystem::path profiles = dir.Path() / "xdg" / "Quorvin" / "Marrowfield Gate" / "Profiles";
-    const auto switchOnce = [this]
+    const auto switchMode = [this]
     {
         ASSERT_TRUE(RunUntilState(qe::QES_Playing));
         ASSERT_FALSE(Server().IsFullscreen());
         Step(1.0f / 60, {Key::LeftAlt, Key::Return});
         Step(1.0f / 60, {Key::LeftAlt});
         ASSERT_TRUE(Server().IsFullscreen());
+    };
+    const auto close = [this]
+    {
         EXPECT_TRUE(loop->OnClose());
         DestroyGameLoop();
     };
 
-    // The default player exists in memory only.
+    // The default player exists in memory only until the game in play is saved
+    // on closing: the save makes it, with the mode it has then.
     Create();
     Profile().SetProperty("FullScreen", "0");
     ASSERT_TRUE(InitGameLoop());
-    switchOnce();
+    switchMode();
     EXPECT_FALSE(std::filesystem::exists(profiles / "Player"));
+    close();
+    EXPECT_TRUE(std::filesystem::exists(profiles / "Player" / "Player.profile"));
+    Create();
+    EXPECT_EQ(Profile().GetName(), "Player");
+    EXPECT_EQ(Profile().GetProperty("FullScreen"), "1");
+    DestroyGameLoop();
 
     Create();
     ASSERT_TRUE(loop->GetProfileManager()->CreateProfile("Ann", true));
     Profile().SetProperty("FullScreen", "0");
     ASSERT_TRUE(InitGameLoop());
-    switchOnce();
+    switchMode();
+    close();
 
     // The next start reads it back, and makes its window from it.
     Create();

@@ -38,15 +38,18 @@ public:
 
     void GetMetaTable(lua_State* L) override
     {
-        BindMinigameTable<TestPuzzleMG>(L, "TestPuzzleMG",
-                                        {{"Start", &TestPuzzleMG::Start}, {"Poke", &TestPuzzleMG::Poke}});
+        BindMinigameTable<TestPuzzleMG>(
+            L, "TestPuzzleMG",
+            {{"Start", &TestPuzzleMG::Start}, {"Poke", &TestPuzzleMG::Poke}, {"Mark", &TestPuzzleMG::Mark}});
     }
     void Start() { fields.active = true; }
     void Poke() { ++pokes; }
+    void Mark(const std::string& what, int32_t count) { marks.push_back(what + ":" + std::to_string(count)); }
 
     PegPuzzleFields fields;
     bool moving = false;
     int32_t pokes = 0;
+    std::vector<std::string> marks;
     qe::CLogicItem* knob = nullptr;
     std::vector<std::string> calls;
 
@@ -195,6 +198,22 @@ TEST_F(MinigameFrameTest, TheTableChainsToTheGameRoomAndRefusesUnknownKeys)
     qe::test::ExpectLuaCase(L, "return room.Other", "error: The property is not available.");
     EXPECT_EQ(LuaPropertyIndex, &qe::LuaPropsIndex);
     EXPECT_EQ(LuaPropertyNewIndex, &qe::LuaPropsNewIndex);
+}
+
+TEST_F(MinigameFrameTest, AMethodWithArgumentsTakesOnlyTheTypesItNames)
+{
+    TestPuzzleMG& puzzle = LoadPuzzle();
+    const qe::test::LuaCase cases[] = {
+        {"room:Mark('lamp', 2.9) room:Mark('', -1.5) return 1", "1"}, // integers truncated toward zero
+        {"room:Mark(1, 1)", "error: bad argument"},
+        {"room:Mark('lamp', '1')", "error: bad argument"},
+        {"room:Mark('lamp')", "error: bad argument"},
+        {"room:Mark('lamp', 0/0)", "error: bad argument"},
+        {"room:Mark('lamp', 1e300)", "error: bad argument"},
+        {"TestPuzzleMG.Mark('lamp', 1)", "error: "},
+    };
+    qe::test::ExpectLuaCases(room->GetLuaState(), cases);
+    EXPECT_EQ(puzzle.marks, (std::vector<std::string>{"lamp:2", ":-1"}));
 }
 
 TEST_F(MinigameFrameTest, TheSolvedEventRunsOnceWhateverTheScriptHolds)

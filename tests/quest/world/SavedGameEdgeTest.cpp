@@ -164,6 +164,29 @@ TEST_F(SavedGameEdgeTest, TheQuickSaveAndTheProfileSaveAreTwoFiles)
     EXPECT_FALSE(std::filesystem::exists(quick));
 }
 
+// A game saved before any profile was chosen (a fast start) makes the default
+// profile, selected and remembered, so that the next start continues it.
+TEST_F(SavedGameEdgeTest, ASaveBeforeAnyProfileWasChosenMakesTheDefaultOne)
+{
+    const std::filesystem::path root = fs.dir.Path() / "fresh" / "Profiles";
+    std::filesystem::create_directories(root);
+    profiles.reset();
+    profiles = std::make_unique<CProfileManager>();
+    profiles->Init(vorn::aFileSystem::aPath(root.wstring()));
+    ASSERT_FALSE(profiles->IsProfileSelected());
+    ASSERT_TRUE(StartAndPlay());
+    ASSERT_TRUE(engine->SaveGameToProfile());
+    EXPECT_TRUE(profiles->IsProfileSelected());
+    EXPECT_TRUE(std::filesystem::exists(root / "Player" / "Player_test.save"));
+
+    profiles.reset();
+    profiles = std::make_unique<CProfileManager>();
+    profiles->Init(vorn::aFileSystem::aPath(root.wstring()));
+    EXPECT_TRUE(profiles->IsProfileSelected());
+    EXPECT_EQ(profiles->GetCurrentProfile().GetName(), "Player");
+    EXPECT_EQ(RealPath(engine->GetSaveFilePath()), root / "Player" / "Player_test.save");
+}
+
 // A save the disk does not take leaves the previous file byte for byte; a
 // temporary file left by a crash neither stops a save nor disturbs a load.
 TEST_F(SavedGameEdgeTest, AFailedWriteKeepsThePreviousSave)

@@ -1,4 +1,5 @@
 #include "tools/demodata/DemoData.h"
+#include "tools/demodata/GameIni.h"
 #include "tools/demodata/GameQuest.h"
 
 #include "engine/core/ByteOrder.h"
@@ -461,6 +462,22 @@ TEST_F(DemoDataTest, TheCommittedArchiveHoldsWhatTheToolMakes)
             EXPECT_TRUE(LoadFrom(L"committed:" + inside) == bytes) << name << " differs";
         }
     }
+}
+
+// data/Game.ini, beside the program, is the tool's too.
+TEST(DemoData, TheCommittedGameIniIsTheToolsOwn)
+{
+    test::TempDir dir;
+    std::string error;
+    ASSERT_TRUE(MakeGameIni(dir.Path(), error)) << error;
+    const auto read = [](const fs::path& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string made = read(dir.Path() / "Game.ini");
+    EXPECT_NE(made.find("ScrWidth=1024"), std::string::npos);
+    EXPECT_EQ(read(test::SourceRoot() / "data" / "Game.ini"), made) << "vorn-demodata --pak-only data writes it again";
 }
 
 // The chapter's sounds through the game's own loaders, from the archive, mixed
