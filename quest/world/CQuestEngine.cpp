@@ -6,6 +6,7 @@
 #include "engine/graphics/resources/aResManager.h"
 #include "platform/input/KeyCodes.h"
 #include "quest/script/CDialogBase.h"
+#include "quest/script/CLuaAmbientPlayer.h"
 #include "quest/script/CProfileManager.h"
 #include "quest/world/CChapterBase.h"
 
@@ -66,6 +67,8 @@ CQuestEngine::CQuestEngine()
       m_musicPlayer(1.0f, vorn::aFileSystem::aPath(L"music:")), m_sleep(&PSleep)
 {
     m_states.push_back(QES_Created);
+    // The scripts' "ambient" is this engine's player.
+    CLuaAmbientPlayer::SetTarget(&m_ambientPlayer);
 }
 
 CQuestEngine::~CQuestEngine()
@@ -81,6 +84,8 @@ CQuestEngine::~CQuestEngine()
     // The chapter keeps pointers to the global store, which is declared after it.
     m_deferred.clear();
     ReleaseChapter();
+    if (CLuaAmbientPlayer::GetTarget() == &m_ambientPlayer)
+        CLuaAmbientPlayer::SetTarget(nullptr);
 }
 
 void CQuestEngine::RegisterLuaGlobals(CLuaScript& script)

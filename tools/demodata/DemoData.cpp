@@ -246,13 +246,48 @@ void PBottle(PCanvas& c, float ox, float oy, float s)
     c.FillEllipse(ox + 32 * s, oy + 47 * s, 13 * s, 12 * s, 0xE0D08020);
 }
 
+void PHorseshoe(PCanvas& c, float ox, float oy, float s)
+{
+    const uint32_t iron = 0xFF8A8A94;
+    const auto rect = [&](float x0, float y0, float x1, float y1, uint32_t argb)
+    { c.FillRect(int32_t(ox + x0 * s), int32_t(oy + y0 * s), int32_t(ox + x1 * s), int32_t(oy + y1 * s), argb); };
+    rect(14, 8, 50, 36, iron);
+    rect(8, 14, 20, 58, iron);
+    rect(44, 14, 56, 58, iron);
+    c.FillEllipse(ox + 16 * s, oy + 16 * s, 8 * s, 8 * s, iron);
+    c.FillEllipse(ox + 48 * s, oy + 16 * s, 8 * s, 8 * s, iron);
+    for (const float y : {24.0f, 38.0f, 50.0f})
+    {
+        c.FillEllipse(ox + 14 * s, oy + y * s, 2 * s, 2 * s, 0xFF2C2C34);
+        c.FillEllipse(ox + 50 * s, oy + y * s, 2 * s, 2 * s, 0xFF2C2C34);
+    }
+}
+
+// An arrow of trodden earth pointing left, out of the courtyard to the field.
+void PPath(PCanvas& c, float ox, float oy, float s)
+{
+    for (int32_t y = 0; y < 64; ++y)
+    {
+        const float half = y < 32 ? float(y) : float(63 - y);
+        const int32_t tip = int32_t(32 - half);
+        c.FillRect(int32_t(ox + float(tip) * s), int32_t(oy + float(y) * s), int32_t(ox + 34 * s),
+                   int32_t(oy + float(y + 1) * s), 0xFFB89868);
+        if (y >= 20 && y < 44)
+            c.FillRect(int32_t(ox + 34 * s), int32_t(oy + float(y) * s), int32_t(ox + 62 * s),
+                       int32_t(oy + float(y + 1) * s), 0xFFB89868);
+    }
+}
+
 using PItemPainter = void (*)(PCanvas&, float, float, float);
 
 const struct
 {
     const char* name;
     PItemPainter paint;
-} kItems[] = {{"key", PKey}, {"lantern", PLantern}, {"coin", PCoin}, {"bottle", PBottle}};
+} kItems[] = {{"key", PKey},       {"lantern", PLantern},     {"coin", PCoin},
+              {"bottle", PBottle}, {"horseshoe", PHorseshoe}, {"path", PPath}};
+// The first four are the inventory's icons.
+constexpr size_t kIconCount = 4;
 
 constexpr int32_t kFrameCount = 8, kFrameWidth = 48, kFrameHeight = 64;
 
@@ -331,41 +366,93 @@ bool PWriteFont(const fs::path& face, int32_t size, const fs::path& folder, cons
     return BakeFont(face, size, DefaultCodeRanges(), font, error) && WriteFont(font, folder, name, error);
 }
 
-// The demo room, "Gate" of the category "Village": the gate and the items as
-// its visual objects, laid out by "layouts.list" and "objects.ini" as a content
-// maker writes them, with its own pictures, animation, font and texts.
+// The courtyard well: a stone ring under a little roof, 128 x 128.
+PCanvas PWell()
+{
+    PCanvas c(128, 128);
+    c.FillRect(20, 4, 108, 16, 0xFF5A3A22);
+    c.FillRect(12, 14, 116, 22, 0xFF6A4A2A);
+    c.FillRect(26, 20, 32, 84, 0xFF4A2E1B);
+    c.FillRect(96, 20, 102, 84, 0xFF4A2E1B);
+    c.FillRect(30, 40, 98, 44, 0xFF3A2414);
+    // The rope and the bucket hang in the middle, where a click finds them.
+    c.FillRect(63, 44, 65, 54, 0xFFB0A080);
+    c.FillRect(52, 54, 76, 80, 0xFF7A5030);
+    c.FillRect(52, 60, 76, 62, 0xFF4A2E1B);
+    c.FillEllipse(64, 88, 52, 12, 0xFF101418);
+    c.FillRect(12, 88, 116, 124, 0xFF7D7D86);
+    for (int32_t y = 96; y < 124; y += 10)
+        c.FillRect(12, y, 116, y + 2, 0xFF55555C);
+    for (int32_t x = 30; x < 116; x += 24)
+        c.FillRect(x, 88, x + 2, 124, 0xFF55555C);
+    c.FillEllipse(64, 88, 52, 8, 0xFF202830);
+    return c;
+}
+
+// The door swung open: the gatehouse's lamplight through the arch.
+PCanvas POpenDoor()
+{
+    PCanvas c(PDoor::right - PDoor::left, PDoor::bottom - PDoor::top);
+    c.Gradient(0, int32_t(c.Height()), 0xFF1A1410, 0xFF6A4A24);
+    c.FillEllipse(float(c.Width()) / 2, float(c.Height()) * 0.6f, 40, 60, 0x60FFC860);
+    c.FillRect(0, 0, 12, int32_t(c.Height()), 0xFF4A2E1B);
+    return c;
+}
+
+// A soft warm dot, the lantern's sparks.
+PCanvas PFlame()
+{
+    PCanvas c(16, 16);
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 16; ++x)
+        {
+            const float d = std::hypot(float(x) + 0.5f - 8.0f, float(y) + 0.5f - 8.0f) / 8.0f;
+            if (d < 1.0f)
+                c.Blend(x, y, 0xFFFFD890, std::pow(1.0f - d, 1.5f));
+        }
+    return c;
+}
+
+// The demo room, "Gate" of the category "Village": the chapter's courtyard. The
+// gate and the things in it are its visual objects, laid out by "layouts.list"
+// and "objects.ini" as a content maker writes them, with its own pictures,
+// animation, particles, font and texts. The coin, the bottle and the horseshoe
+// are its hidden objects; the well opens the close-up once they are found.
 const char* const kRoomLayouts = "gate {Position=0 0;Clickable=0}\n"
                                  "m_door {Position=448 260}\n"
                                  "@door {Position=448 260;Size=128 256}\n"
-                                 "key {Position=140 620;ZoomCenter=32 32}\n"
-                                 "lantern {Position=240 620}\n"
-                                 "coin {Position=340 620;RotateAngle=20;RotateCenter=32 32}\n"
-                                 "bottle {Position=440 620}\n"
-                                 "key_hover {Position=140 620;ZoomCenter=32 32}\n"
-                                 "lantern_hover {Position=240 620}\n"
-                                 "coin_hover {Position=340 620;RotateAngle=20;RotateCenter=32 32}\n"
-                                 "bottle_hover {Position=440 620}\n";
+                                 "door_open {Position=436 300;Clickable=0}\n"
+                                 "well {Position=120 440}\n"
+                                 "lantern {Position=676 250;Clickable=0}\n"
+                                 "coin {Position=820 560;RotateAngle=20;RotateCenter=32 32}\n"
+                                 "bottle {Position=900 440}\n"
+                                 "horseshoe {Position=300 560}\n"
+                                 "path {Position=8 560}\n"
+                                 "well_hover {Position=120 440}\n"
+                                 "coin_hover {Position=820 560;RotateAngle=20;RotateCenter=32 32}\n"
+                                 "bottle_hover {Position=900 440}\n"
+                                 "horseshoe_hover {Position=300 560}\n"
+                                 "path_hover {Position=8 560}\n";
 
-// The items answer the mouse: the four things on the shelf light up and show the
-// hand, the door shows the eye.
+// The things to find light up and show the hand, the well and the path too;
+// the door shows the eye. The well waits for the things to be found.
 const char* const kRoomItems = "[door]\nCursorForNormal=look\n"
-                               "[key]\nCursorForNormal=hand\n"
-                               "[lantern]\nCursorForNormal=hand\n"
-                               "[coin]\nCursorForNormal=hand\n"
-                               "[bottle]\nCursorForNormal=hand\n";
+                               "[door_open]\nVisible=0\n"
+                               "[well]\nCursorForNormal=look\nVisible=0\n"
+                               "[coin]\nCursorForNormal=hand\nIsISpyItem=1\n"
+                               "[bottle]\nCursorForNormal=hand\nIsISpyItem=1\n"
+                               "[horseshoe]\nCursorForNormal=hand\nIsISpyItem=1\n"
+                               "[path]\nCursorForNormal=hand\n";
 
-const char* const kRoomObjects = "; Drawn after the gate: a shade behind the items' row.\n"
-                                 "[shelf]\n"
-                                 "Class=rectangle\n"
-                                 "PrevObject=gate\n"
-                                 "Position=120 604\n"
-                                 "Size=400 96\n"
-                                 "Color=80000000\n"
-                                 "Clickable=0\n"
-                                 "\n"
-                                 "[candle]\n"
+const char* const kRoomObjects = "[candle]\n"
                                  "Class=animation\n"
                                  "Position=700 580\n"
+                                 "\n"
+                                 "; Sparks rising from the lantern's flame.\n"
+                                 "[lantern_fire]\n"
+                                 "Class=particles\n"
+                                 "Position=708 288\n"
+                                 "Clickable=0\n"
                                  "\n"
                                  "[caption]\n"
                                  "Class=text\n"
@@ -377,31 +464,68 @@ const char* const kRoomObjects = "; Drawn after the gate: a shade behind the ite
                                  "TextColor=FF00FFFF\n"
                                  "Clickable=0\n";
 
+const char* const kLanternFire = "[sparks]\n"
+                                 "version=1\n"
+                                 "fps=30\n"
+                                 "max_particles=40\n"
+                                 "emitter_type=0\n"
+                                 "emitter_life=-1 -1\n"
+                                 "emitter_size=0 6\n"
+                                 "emit_per_sec=16 20\n"
+                                 "velocity=10 24\n"
+                                 "gravity=-30 -20\n"
+                                 "particle_life=0.6 1.0\n"
+                                 "size_min=10 10\n"
+                                 "size_mid=7 7\n"
+                                 "size_max=2 2\n"
+                                 "color=FFFFF0C0 C0FFB040 00FF6010\n"
+                                 "blend_mode=1\n"
+                                 "texture=flame\n";
+
 const char* const kRoomStrings = "\xEF\xBB\xBF"
                                  "; The demo room's own texts.\n"
-                                 "ROOM_TITLE = \"The gate\"\n";
+                                 "ROOM_TITLE = \"The courtyard\"\n";
+
+// A thing's picture, and under the mouse the same thing in a warm glow.
+bool PWriteItem(const PCanvas& picture, const fs::path& images, const std::string& name, std::string& error)
+{
+    PCanvas hover(picture.Width(), picture.Height());
+    const float cx = float(picture.Width()) / 2, cy = float(picture.Height()) / 2;
+    hover.FillEllipse(cx, cy, cx - 1, cy - 1, 0x50FFE8A0);
+    hover.FillEllipse(cx, cy, cx * 0.75f, cy * 0.75f, 0x50FFF0C0);
+    for (uint32_t y = 0; y < picture.Height(); ++y)
+        for (uint32_t x = 0; x < picture.Width(); ++x)
+        {
+            const uint32_t argb = picture.Pixels()[size_t(y) * picture.Width() + x];
+            hover.Blend(int32_t(x), int32_t(y), argb | 0xFF000000u, float(argb >> 24) / 255.0f);
+        }
+    return PWritePicture(picture, images / (name + ".png"), error) &&
+           PWritePicture(hover, images / (name + "_hover.png"), error);
+}
 
 bool PWriteRoom(const fs::path& folder, const fs::path& fontFolder, std::string& error)
 {
     const fs::path room = folder / "_Locations" / "Village" / "Gate";
     if (!PWritePicture(PGate(), room / "Images" / "gate.png", error) ||
-        !PWriteMask(room / "Images" / "m_door.mask", error))
+        !PWriteMask(room / "Images" / "m_door.mask", error) ||
+        !PWriteItem(PWell(), room / "Images", "well", error) ||
+        !PWritePicture(POpenDoor(), room / "Images" / "door_open.png", error))
         return false;
     for (const auto& item : kItems)
     {
         PCanvas picture(64, 64);
         item.paint(picture, 0, 0, 1.0f);
-        if (!PWritePicture(picture, room / "Images" / (std::string(item.name) + ".png"), error))
-            return false;
-        // Under the mouse: the same thing in a warm glow.
-        PCanvas hover(64, 64);
-        hover.FillEllipse(32, 32, 31, 31, 0x50FFE8A0);
-        hover.FillEllipse(32, 32, 24, 24, 0x50FFF0C0);
-        item.paint(hover, 0, 0, 1.0f);
-        if (!PWritePicture(hover, room / "Images" / (std::string(item.name) + "_hover.png"), error))
+        const std::string name = item.name;
+        if (name == "key")
+            continue;
+        // The lantern hangs at the gate: it takes no clicks and does not glow.
+        if (name == "lantern" ? !PWritePicture(picture, room / "Images" / "lantern.png", error)
+                              : !PWriteItem(picture, room / "Images", name, error))
             return false;
     }
     return PWritePicture(PCandleFrames(), room / "AdvAnims" / "candle_flame.png", error) &&
+           WriteText(room / "ParticleGroups" / "lantern_fire.psys_group", kLanternFire, error) &&
+           PWritePicture(PFlame(), room / "ParticleGroups" / "flame.png", error) &&
            WriteText(room / "AdvAnims" / "candle.anim", kCandleAnim, error) &&
            PWriteFont(fontFolder / "DejaVuSans-Bold.ttf", 16, room / "Fonts", "Room", error) &&
            WriteText(room / "Locale" / "room.strings", kRoomStrings, error) &&
@@ -445,6 +569,19 @@ bool PWriteCursors(const fs::path& folder, std::string& error)
 
 } // namespace
 
+bool WriteDemoItemPicture(const std::string& name, const fs::path& file, std::string& error)
+{
+    for (const auto& item : kItems)
+        if (name == item.name)
+        {
+            PCanvas picture(64, 64);
+            item.paint(picture, 0, 0, 1.0f);
+            return PWritePicture(picture, file, error);
+        }
+    error = "no demo item " + name;
+    return false;
+}
+
 bool WriteCursorFile(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb, uint16_t hotX,
                      uint16_t hotY, const fs::path& file, std::string& error)
 {
@@ -476,11 +613,12 @@ bool MakeDemoData(const fs::path& folder, const fs::path& fontFolder, std::strin
         return false;
 
     const int32_t icon = 48;
-    PCanvas icons(uint32_t(icon) * 4, uint32_t(icon));
+    PCanvas icons(uint32_t(icon) * kIconCount, uint32_t(icon));
     std::string sheet;
     int32_t x = 0;
-    for (const auto& item : kItems)
+    for (size_t i = 0; i < kIconCount; ++i)
     {
+        const auto& item = kItems[i];
         PCanvas picture(64, 64);
         item.paint(picture, 0, 0, 1.0f);
         if (!PWritePicture(picture, pictures / "Items" / (std::string(item.name) + ".png"), error))

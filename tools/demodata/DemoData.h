@@ -18,6 +18,10 @@ bool WriteCursorFile(uint32_t width, uint32_t height, const std::vector<uint32_t
 // file is missing or the write fails.
 bool AppendText(const std::filesystem::path& file, const std::string& text, std::string& error);
 
+// The 64 x 64 picture of the demo item of that name ("key", "coin", "bottle",
+// "horseshoe", "path"...) as a PNG file.
+bool WriteDemoItemPicture(const std::string& name, const std::filesystem::path& file, std::string& error);
+
 // Writes the demo game's content below folder, the tree that "gamedata:"
 // stands for: pictures drawn here from nothing, fonts rendered from the DejaVu
 // faces in fontFolder, and the texts. False with a reason on the first failure.

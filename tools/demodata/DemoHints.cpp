@@ -16,42 +16,46 @@ namespace
 namespace fs = std::filesystem;
 
 // The ways between the rooms: each neighbour with the items that lead there.
-// The well is a close-up, left by its frame: the way out is the back arrow.
+// The well and the cabinet are close-ups, left by their frame: the way out is
+// the back arrow.
 const char* const kHintMap = "[Gate]\n"
                              "Type=loc\n"
-                             "Field=coin\n"
-                             "Well=door\n"
+                             "Field=path\n"
+                             "Well=well\n"
+                             "Gatehouse=door\n"
                              "[Field]\n"
                              "Type=loc\n"
                              "Gate=path\n"
                              "[Well]\n"
                              "Type=close\n"
-                             "Gate=\n";
+                             "Gate=\n"
+                             "[Gatehouse]\n"
+                             "Type=loc\n"
+                             "Gate=doorway\n"
+                             "HutCabinet=cabinet\n"
+                             "[HutCabinet]\n"
+                             "Type=close\n"
+                             "Gatehouse=\n";
 
-// What the player has to do: take the lantern, light the well and draw up
-// the bucket, then the key lies ready for the door; the stone in the field
-// wants the lantern too.
-const char* const kHintItems = "[lantern]\n"
+// What the player has to do after the courtyard's hidden objects: look into
+// the well, take the key, use it on the door, then open the gatehouse's
+// cabinet.
+const char* const kHintItems = "[well]\n"
                                "Location=Gate\n"
-                               "[bucket]\n"
-                               "Location=Well\n"
-                               "Depends=lantern\n"
+                               "CloseByClick=1\n"
                                "[key]\n"
-                               "Location=Gate\n"
-                               "Depends=bucket\n"
+                               "Location=Well\n"
+                               "Depends=well\n"
                                "[door]\n"
                                "Location=Gate\n"
                                "Depends=key\n"
-                               "CloseByClick=1\n"
-                               "[stone]\n"
-                               "Location=Field\n"
-                               "Depends=lantern\n";
+                               "[cabinet]\n"
+                               "Location=Gatehouse\n"
+                               "Depends=door\n"
+                               "CloseByClick=1\n";
 
-// Arrows that do not point the computed way: up the shelf to the coin, down
-// onto the field's path.
-const char* const kHintArrows = "[Gate]\n"
-                                "coin=0\n"
-                                "[Field]\n"
+// Arrows that do not point the computed way: down onto the field's path.
+const char* const kHintArrows = "[Field]\n"
                                 "path=180\n";
 
 // The ring circles for two seconds (the flight starts at the panel's hint

@@ -12,12 +12,14 @@ namespace
 
 namespace fs = std::filesystem;
 
+// Opened as a close-up it fills the screen from its top-left corner.
 // A = 1 x 1 at column 0, row 3 (inside columns 0-1, rows 3-5, which a drop must
 // leave clear); B = 1 x 2 at column 0, rows 0-1; the wall at column 1, row 2.
 // Dragging A two cells to the right and letting go solves it.
 const char* const kRoomIni = "[Room]\n"
                              "Class=HutCabinetMG\n"
                              "RoomSize=1024 768\n"
+                             "ShowPos=0 0\n"
                              "[Puzzle]\n"
                              "ScrCoord=100 100\n"
                              "ScrBlockSize=64 64\n"
@@ -55,9 +57,27 @@ const char* const kLayouts = "back {Position=0 0;Zoom=64 64;ZoomCenter=0 0;Click
                              "FIGURE_B {Position=100 100}\n";
 const char* const kItems = "[FIGURE_A]\nCursorForNormal=hand\n"
                            "[FIGURE_B]\nCursorForNormal=hand\n";
-const char* const kScript = "function OnPuzzleWin()\n"
+
+// The open cabinet ends the chapter a second after the solve, so that the
+// player sees it open (the store keeps the solve: a game saved in that second
+// ends when it is continued); a room played outside a chapter only notes it.
+const char* const kScript = "local shown = 0\n"
+                            "function OnPuzzleWin()\n"
                             "  cstore.hut_open = 1\n"
+                            "end\n"
+                            "function OnUpdate(dt)\n"
+                            "  if cstore.hut_open == nil or chapter == nil or shown < 0 then return end\n"
+                            "  shown = shown + dt\n"
+                            "  if shown >= 1 then\n"
+                            "    shown = -1\n"
+                            "    chapter:MarkChapterCompleted()\n"
+                            "  end\n"
                             "end\n";
+
+// What the minigame hint tells.
+const char* const kStrings = "\xEF\xBB\xBF"
+                             "; The cabinet's own texts.\n"
+                             "MG_Description = \"Slide the red block two cells to the right.\"\n";
 
 } // namespace
 
@@ -99,6 +119,7 @@ bool MakeHutCabinetData(const fs::path& folder, std::string& error)
            WritePuzzleTone(room / "Sounds" / "drag.wav", 110.0f, 0.1f, error) &&
            WritePuzzleTone(room / "Sounds" / "drag_e.wav", 220.0f, 0.03f, error) &&
            WriteText(room / "room.ini", kRoomIni, error) &&
+           WriteText(room / "Locale" / "room.strings", kStrings, error) &&
            WriteText(room / "objects.ini", kObjects, error) &&
            WriteText(room / "layouts.list", kLayouts, error) &&
            WriteText(room / "items.ini", kItems, error) &&

@@ -54,17 +54,33 @@ std::string PSpeakGui()
            PShape("  ", "Quit", "100 240 200 50", kMenuButtonColor) + "}\n";
 }
 
+// The remarks over the room and the skip button of the puzzle rooms, made once
+// the panel's pictures are in.
+std::string PChapterGui()
+{
+    return "window PersComment\n{\n  AreaRect 212 560 600 60\n  Visible 0\n" +
+           PShape("  ", "Back", "0 0 600 60", kSpeakPanelColor) +
+           PText("  ", "PlayerText", "20 10 560 40", kSpeakTextColor) + "}\n" +
+           "imagebutton Solve\n{\n  AreaRect 956 16 56 48\n  Image panel_menu\n  Visible 0\n}\n";
+}
+
+// What the player says when a thing does not go where it was used.
+const char* const kRemarks = "\xEF\xBB\xBF"
+                             "; The player's remarks on a wrong use.\n"
+                             "AII_TEXT00_Player = \"That does not fit there.\"\n"
+                             "AII_TEXT01_Player = \"No, not like that.\"\n";
+
 const char* const kSpeakerNames = "\xEF\xBB\xBF"
                                   "; The speakers' names.\n"
                                   "Anna = \"Anna\"\n"
                                   "Keeper = \"The gate keeper\"\n";
 
-// A conversation at the gate: the part, the line number, the speaker.
+// The conversation in the gatehouse: the part, the line number, the speaker.
 const char* const kArrivalLines = "\xEF\xBB\xBF"
-                                  "; The conversation at the gate.\n"
-                                  "Arrival_01_Keeper = \"The gate closes when the moon sets.\"\n"
-                                  "Arrival_02_Anna = \"Then I will be through before it does.\"\n"
-                                  "Arrival_03_Keeper = \"Find the key first, and a light.\"\n";
+                                  "; The conversation in the gatehouse.\n"
+                                  "Arrival_01_Keeper = \"Nobody has come through that gate in a hundred years.\"\n"
+                                  "Arrival_02_Anna = \"The key was in the well. What does this cabinet keep?\"\n"
+                                  "Arrival_03_Keeper = \"Open it, and you will know why the gate was shut.\"\n";
 
 const char* const kWellStrings = "\xEF\xBB\xBF"
                                  "; The well's own texts.\n"
@@ -75,6 +91,8 @@ const char* const kWellStrings = "\xEF\xBB\xBF"
 bool MakeSpeakData(const fs::path& folder, std::string& error)
 {
     return WriteText(folder / "GUI" / "speak.gui", PSpeakGui(), error) &&
+           WriteText(folder / "GUI" / "chapter.gui", PChapterGui(), error) &&
+           WriteText(folder / "GUI" / "PersComment" / "Locale" / "remarks.strings", kRemarks, error) &&
            WriteText(folder / "GUI" / "PersSpeakTop" / "Locale" / "names.strings", kSpeakerNames, error) &&
            WriteText(folder / "_Chapters" / "Arrival" / "Locale" / "speak.strings", kArrivalLines, error) &&
            WriteText(folder / "_Locations" / "Village" / "Well" / "Locale" / "room.strings", kWellStrings, error);

@@ -2,6 +2,7 @@
 
 #include "tools/demodata/DemoAudio.h"
 #include "tools/demodata/DemoChapelDoor.h"
+#include "tools/demodata/DemoData.h"
 #include "tools/demodata/DemoHints.h"
 #include "tools/demodata/DemoHutCabinet.h"
 #include "tools/demodata/DemoIntro.h"
@@ -30,9 +31,14 @@ namespace
 
 namespace fs = std::filesystem;
 
-// Rooms fade in from black; close-ups grow out of the mouse in their frame.
+// Rooms fade in from black; close-ups grow out of the mouse in their frame. A
+// found hidden object fades away as it grows; a thing taken flies into its
+// cell of the strip.
 const char* const kQuestSetup = "[General]\n"
                                 "SystemFont=Main\n"
+                                "[Chapter]\n"
+                                "PickISpyEffect=PickISPY\n"
+                                "PickToInventoryEffect=ItemFly2Inv\n"
                                 "[Inventory]\n"
                                 "Class=GameInventory\n"
                                 "[Room]\n"
@@ -71,6 +77,7 @@ const char* const kEngineScript =
     "  ui:LoadAndCreateDialogs('gui:loading.gui')\n"
     "  if not fast then ui:ShowDialog('Loading') end\n"
     "  resm:AddStringDirToTask('gui:PersSpeakTop/Locale', 'PersSpeakTop')\n"
+    "  resm:AddStringDirToTask('gui:PersComment/Locale', 'PersComment')\n"
     "  resm:AddSpriteDirToTask('images:GamePanel', 'GamePanel')\n"
     "  resm:AddSpriteDirToTask('images:_Common', '_Common')\n"
     "  resm:AddParticleDirToTask('particles:', '')\n"
@@ -110,6 +117,7 @@ const char* const kEngineScript =
     "\n"
     "function OnEndLoadResources()\n"
     "  ui:LoadAndCreateDialogs('gui:panel.gui')\n"
+    "  ui:LoadAndCreateDialogs('gui:chapter.gui')\n"
     "  ui:LoadAndCreateDialogs('gui:title.gui')\n"
     "  ui:LoadAndCreateDialogs('gui:profiles.gui')\n"
     "  ui:LoadAndCreateDialogs('gui:intro.gui')\n"
@@ -160,29 +168,129 @@ const char* const kChapterScript = "function OnStart()\n"
                                    "  ui:CloseDialog('Loading')\n"
                                    "end\n";
 
-// The gate: the door opens the well close-up, the coin leads to the field, and
-// the candle's flicker is watched until its sixth frame.
-const char* const kGateScript = "function OnEntry()\n"
+// The courtyard ("Gate"): three things to find, which the generator turns into
+// the room's tasks on the first visit. When the last one has flown to the list
+// the finished tasks go (the hint button then looks past them) and the well
+// shows. The key from the well, used on the door, opens the gate into the
+// gatehouse; the path leads out to the field. The candle's flicker is watched
+// until its sixth frame. The chapter's music plays from here on, the
+// courtyard's ambience while the player is out of doors.
+const char* const kGateScript = "local function FoundAll()\n"
+                                "  if room.tasks:GetCount() > 0 and room.ispy:IsAllCompleted() then\n"
+                                "    room.ispy:RemoveCompletedTasks()\n"
+                                "  end\n"
+                                "  if room.tasks:GetCount() == 0 then room:GetItem('well'):Show() end\n"
+                                "end\n"
+                                "function OnFirstEntry()\n"
+                                "  room.ispy:AddTasks(3, 5)\n"
+                                "end\n"
+                                "function OnEntry()\n"
+                                "  if not music:IsPlaying() then music:Play('arrival', true) end\n"
+                                "  if not ambient:IsPlaying() then ambient:Play('courtyard') end\n"
                                 "  room:AddCtrlAnimation('candle', 5)\n"
                                 "  stars:Show('bottle', '1')\n"
+                                "  if cstore.gate_open then room:GetItem('door_open'):Show() end\n"
+                                "  FoundAll()\n"
                                 "end\n"
+                                "function OnEndPickedItemAnim(item) FoundAll() end\n"
                                 "function OnAnimationComplete_candle(forced)\n"
                                 "  cstore.candle_lit = 1\n"
                                 "end\n"
-                                "function OnMouseClickOnItem_door(item) return chapter:JumpCloseup('Well') end\n"
-                                "function OnMouseClickOnItem_coin(item) return chapter:JumpRoom('Field') end\n";
+                                "function OnMouseClickOnItem_well(item) return chapter:JumpCloseup('Well') end\n"
+                                "function OnMouseClickOnItem_path(item) return chapter:JumpRoom('Field') end\n"
+                                "function OnMouseClickOnItem_door(item)\n"
+                                "  return cstore.gate_open ~= nil and chapter:JumpRoom('Gatehouse')\n"
+                                "end\n"
+                                "function OnClickItemOnItem_door(item)\n"
+                                "  if not cursor:IsItemNameEqual('key') then return false end\n"
+                                "  cursor:RemoveItem()\n"
+                                "  cstore.gate_open = 1\n"
+                                "  room.sfx:Play('gate_open')\n"
+                                "  room:GetItem('door_open'):Show()\n"
+                                "  return true\n"
+                                "end\n";
 
-// The first walk into the field shows who comes through the gate.
-const char* const kFieldScript = "function OnEntry()\n"
-                                 "  if cstore.stranger_seen then return end\n"
-                                 "  cstore.stranger_seen = 1\n"
-                                 "  local player = ui:GetDialog('VideoPlayer')\n"
-                                 "  if player then player:PlayVideo('cutscene', 0.5, 0.5) end\n"
-                                 "end\n"
+// The field beyond the courtyard: its path leads back.
+const char* const kFieldScript = "function OnEntry() room.sfx:Play('wind') end\n"
                                  "function OnMouseClickOnItem_path(item) return chapter:JumpRoom('Gate') end\n";
 
+// The well close-up: the key on its ledge is offered to the player, whose "OK"
+// flies it into the strip, and the journal notes where it was found. A click
+// beside the close-up (or its close button) leaves it.
+const char* const kWellScript = "function OnMouseClickOnBack() return chapter:ExitCloseup() end\n"
+                                "function OnMouseClickOnItem_key(item)\n"
+                                "  pick_panel:AddItems('key', false)\n"
+                                "  room.sfx:Play('splash')\n"
+                                "  journal:Add('well_key')\n"
+                                "  return true\n"
+                                "end\n";
+
+// The gatehouse: indoors the courtyard's ambience stops. The keeper speaks on
+// the first visit; when the talk is over the cut-scene shows who came before.
+// The cabinet opens its puzzle, the doorway leads back to the courtyard.
+const char* const kGatehouseScript = "function OnEntry()\n"
+                                     "  ambient:Stop()\n"
+                                     "  if cstore.keeper_spoke then return end\n"
+                                     "  local speak = ui:GetDialog('PersSpeakTop')\n"
+                                     "  if not speak then return end\n"
+                                     "  cstore.keeper_spoke = 1\n"
+                                     "  speak:Add('Arrival_01_Keeper')\n"
+                                     "  speak:Add('Arrival_02_Anna')\n"
+                                     "  speak:Add('Arrival_03_Keeper')\n"
+                                     "  speak:Show()\n"
+                                     "end\n"
+                                     "function OnDialogClose_PersSpeakTop(dialog)\n"
+                                     "  if cstore.cutscene_seen then return end\n"
+                                     "  cstore.cutscene_seen = 1\n"
+                                     "  local player = ui:GetDialog('VideoPlayer')\n"
+                                     "  if player then player:PlayVideo('cutscene', 0.5, 0.5) end\n"
+                                     "end\n"
+                                     "function OnMouseClickOnItem_cabinet(item)\n"
+                                     "  room.sfx:Play('latch')\n"
+                                     "  return chapter:JumpCloseup('HutCabinet')\n"
+                                     "end\n"
+                                     "function OnMouseClickOnItem_doorway(item) return chapter:JumpRoom('Gate') end\n";
+
+// The journal's record of the key.
+const char* const kKeyRecord = "[text]\n"
+                               "TextID=well_key\n"
+                               "Font=Main\n"
+                               "TextColor=FF3A2A1C\n";
+const char* const kKeyRecordText = "\xEF\xBB\xBF"
+                                   "On a ledge inside the well, just above the water: an old iron key. "
+                                   "It must open the gate.";
+
+const char* const kFieldStrings = "\xEF\xBB\xBF"
+                                  "; The field's own texts.\n"
+                                  "ROOM_TITLE = \"The field\"\n";
+const char* const kGatehouseStrings = "\xEF\xBB\xBF"
+                                      "; The gatehouse's own texts.\n"
+                                      "ROOM_TITLE = \"The gatehouse\"\n";
+
+// The rooms' own sounds, each a short tone its script plays: name, pitch, length.
+struct PRoomSound
+{
+    const char* room;
+    const char* name;
+    float hertz;
+    float seconds;
+};
+const PRoomSound kRoomSounds[] = {{"Gate", "gate_open", 180.0f, 0.4f},
+                                  {"Field", "wind", 90.0f, 0.5f},
+                                  {"Well", "splash", 660.0f, 0.2f},
+                                  {"Gatehouse", "latch", 240.0f, 0.1f}};
+
+bool PWriteRoomSounds(const fs::path& folder, std::string& error)
+{
+    for (const PRoomSound& sound : kRoomSounds)
+        if (!WriteBytes(folder / "_Locations" / "Village" / sound.room / "Sounds" / (std::string(sound.name) + ".wav"),
+                        EncodeToneWav(sound.hertz, sound.seconds, 11025), error))
+            return false;
+    return true;
+}
+
 // The rooms of the chapter, as the hint search and the transitions name them.
-const char* const kRoomList = "Gate\r\nField\r\nWell\r\n";
+const char* const kRoomList = "Gate\r\nField\r\nWell\r\nGatehouse\r\nHutCabinet\r\n";
 
 // Between the gate and the field either way, a short creak.
 const char* const kTransitions = "[creak]\n"
@@ -238,7 +346,24 @@ struct PItem
     int32_t x;
     int32_t y;
     uint32_t color;
+    // Above 0: a box of that size in place of the 64-pixel disc.
+    uint32_t w = 0;
+    uint32_t h = 0;
+    // More keys of the item's section in "items.ini".
+    const char* keys = "";
 };
+
+// A box of colour with a darker frame and a lighter line across its middle.
+std::vector<uint32_t> PBox(uint32_t w, uint32_t h, uint32_t argb)
+{
+    std::vector<uint32_t> pixels(size_t(w) * h, argb);
+    const uint32_t dark = (argb & 0xFF000000u) | ((argb >> 1) & 0x007F7F7Fu);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            if (x < 6 || y < 6 || x + 6 >= w || y + 6 >= h || (y >= h / 2 - 2 && y < h / 2 + 2))
+                pixels[size_t(y) * w + x] = dark;
+    return pixels;
+}
 
 bool PWriteRoom(const fs::path& folder, const char* name, uint32_t w, uint32_t h, uint32_t top, uint32_t bottom,
                 std::initializer_list<PItem> items, std::string& error)
@@ -253,8 +378,10 @@ bool PWriteRoom(const fs::path& folder, const char* name, uint32_t w, uint32_t h
     {
         layouts += std::string(item.name) + " {Position=" + std::to_string(item.x) + " " + std::to_string(item.y) +
                    "}\n";
-        cursors += std::string("[") + item.name + "]\nCursorForNormal=hand\n";
-        if (!PWritePng(room / "Images" / (std::string(item.name) + ".png"), 64, 64, PDisc(64, item.color), error))
+        cursors += std::string("[") + item.name + "]\nCursorForNormal=hand\n" + item.keys;
+        const bool box = item.w > 0 && item.h > 0;
+        if (!PWritePng(room / "Images" / (std::string(item.name) + ".png"), box ? item.w : 64, box ? item.h : 64,
+                       box ? PBox(item.w, item.h, item.color) : PDisc(64, item.color), error))
             return false;
     }
     const std::string ini = std::string(kRoomIni) + "RoomSize=" + std::to_string(w) + " " + std::to_string(h) + "\n";
@@ -389,11 +516,26 @@ bool MakeGameQuest(const fs::path& folder, std::string& error)
            WriteText(chapter / "_rooms.list", kRoomList, error) &&
            WriteText(chapter / "_chapter.lua", kChapterScript, error) &&
            WriteText(chapter / "Gate.lua", kGateScript, error) && WriteText(chapter / "Field.lua", kFieldScript, error) &&
+           WriteText(chapter / "Well.lua", kWellScript, error) &&
+           WriteText(chapter / "Gatehouse.lua", kGatehouseScript, error) &&
+           WriteText(chapter / "Journal" / "well_key.ini", kKeyRecord, error) &&
+           WriteText(chapter / "Journal" / "Text" / "well_key.txt", kKeyRecordText, error) &&
            WriteText(folder / "_Locations" / "Village" / "Gate" / "room.ini", kRoomIni, error) &&
            PWriteRoom(folder, "Field", 1024, 768, 0xFF304870u, 0xFF607838u,
-                      {{"path", 480, 680, 0xFFC8B080u}, {"stone", 820, 560, 0xFF8A8A90u}}, error) &&
-           PWriteRoom(folder, "Well", 800, 600, 0xFF283038u, 0xFF101418u, {{"bucket", 368, 268, 0xFF9A6A3Au}},
+                      {{"path", 480, 560, 0xFFC8B080u}, {"stone", 820, 460, 0xFF8A8A90u}}, error) &&
+           PWriteRoom(folder, "Well", 800, 600, 0xFF283038u, 0xFF101418u,
+                      {{"bucket", 368, 268, 0xFF9A6A3Au}, {"key", 560, 200, 0xFFD4A62Au, 0, 0, "IsISpyItem=1\n"}},
                       error) &&
+           WriteDemoItemPicture("key", folder / "_Locations" / "Village" / "Well" / "Images" / "key.png", error) &&
+           PWriteRoom(folder, "Gatehouse", 1024, 768, 0xFF3A2A1Cu, 0xFF1A120Cu,
+                      {{"keeper", 200, 300, 0xFF6A7A9Au, 96, 240},
+                       {"cabinet", 620, 260, 0xFF7A4A2Au, 224, 320},
+                       {"doorway", 40, 520, 0xFFC8B080u}},
+                      error) &&
+           PWriteRoomSounds(folder, error) &&
+           WriteText(folder / "_Locations" / "Village" / "Field" / "Locale" / "room.strings", kFieldStrings, error) &&
+           WriteText(folder / "_Locations" / "Village" / "Gatehouse" / "Locale" / "room.strings", kGatehouseStrings,
+                     error) &&
            PWriteFrame(folder, error) &&
            WriteBytes(folder / "Sounds" / "Transitions" / "creak.wav", PCreakWav(), error) &&
            WriteText(folder / "Sounds" / "Transitions" / "transitions.ini", kTransitions, error) &&

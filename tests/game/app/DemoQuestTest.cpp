@@ -1,17 +1,21 @@
 // The bundled quest played in process: its chapter and rooms in the game's
-// classes, the close-up opened by a click, the transition of a jump, the
-// watched candle and a hint request, with no error in the log.
+// classes, the hidden objects found and the close-up opened by clicks, the
+// transition of a jump, the watched candle and a hint request, with no error in
+// the log.
 #include "engine/core/TextUtils.h"
 #include "engine/media/sound/aSound.h"
 #include "game/app/CCloseupEffect.h"
 #include "game/app/CGameChapter.h"
 #include "game/app/CGameRoom.h"
+#include "game/app/CHintAnimManager.h"
 #include "game/app/CRoomMoveSounds.h"
 #include "game/app/CRoomShow.h"
 #include "game/app/CPreferences.h"
 #include "game/ui/CGamePanel.h"
 #include "quest/world/CRoomBase.h"
+#include "tests/game/app/ArrivalWalk.h"
 #include "tests/game/app/GameLoopFixture.h"
+#include "tests/game/app/StartUpRun.h"
 
 #include <gtest/gtest.h>
 
@@ -59,22 +63,6 @@ protected:
         return done();
     }
 
-    // A left click at (x, y) in window pixels: the mouse there, down, then up.
-    void Click(int32_t x, int32_t y)
-    {
-        for (const bool down : {false, true, false})
-        {
-            platform::HeadlessInputSystem::Frame frame;
-            frame.moveCursor = true;
-            frame.cursorX = x;
-            frame.cursorY = y;
-            frame.buttons[0] = down;
-            devices.Push(frame);
-            loop->Update(1.0f / 60);
-            loop->Render();
-        }
-    }
-
     // The logged lines from the from-th on that hold text.
     std::vector<std::wstring> LinesWith(const std::wstring& text, size_t from = 0) const
     {
@@ -97,15 +85,21 @@ TEST_F(DemoQuestTest, TheQuestPlaysInTheGamesClassesWithNoFileMissing)
     ASSERT_TRUE(StepUntil([&] { return Chapter()->GetChapterStore().IsKeyExists("candle_lit"); }));
     EXPECT_EQ(Chapter()->GetChapterStore().GetValue("candle_lit").ToString(), "1");
 
-    // A hint request names the lantern to find in this room, quietly.
+    // The courtyard's things found by the mouse, the well shows; a hint request
+    // then names the well, in this room, quietly.
+    ArrivalView view(*loop, [placed = PlacedFrames(*loop, devices)](float dt, bool down, int32_t x, int32_t y)
+                     { placed(dt, down, x, y, {}); });
+    for (const std::string& name : ArrivalPlaces::HiddenObjects())
+        view.ClickItem(name);
+    ASSERT_TRUE(StepUntil([&] { return view.Visible("well"); }));
     const size_t before = log.Lines().size();
     EXPECT_EQ(Chapter()->ShowHint(), 3);
+    EXPECT_EQ(Chapter()->GetCurrentGameRoom()->GetHintAnimManager()->GetEntries().front().item->GetName(), "well");
     for (const wchar_t* text : {L"rror", L"not find"})
         EXPECT_EQ(LinesWith(text, before), std::vector<std::wstring>());
 
-    // A click on the door opens the well, growing out of the mouse in its frame.
-    const aVector2 gate = Chapter()->GetCurrentRoom()->GetPosition();
-    Click(static_cast<int32_t>(gate.x) + 512, static_cast<int32_t>(gate.y) + 388);
+    // A click on the well opens its close-up, growing out of the mouse in its frame.
+    view.ClickItem("well");
     ASSERT_TRUE(StepUntil([&] { return Room() == "Well"; }));
     ASSERT_NE(dynamic_cast<CCloseupEffect*>(Chapter()->GetShowEffect().get()), nullptr);
     EXPECT_LT(Chapter()->GetCurrentRoom()->GetZoom().x, 0.5f);

@@ -1,9 +1,9 @@
 // The bundled quest's hints as the player sees them, on the recording device
-// and on OpenGL: the arrow through the gate's door, the back arrow out of the
-// well close-up, the key glowing at the gate, and the shelf's hidden objects
-// pointed at one by one in the order the seeded generator shuffles them.
-// The shelf lies under the panel's central area while that is shown, so the
-// pictures of the shelf are compared with the area slid away.
+// and on OpenGL: the courtyard's hidden objects pointed at one by one in the
+// order the seeded generator shuffles them, the well glowing once they are
+// found, the arrow on the well, and the back arrow out of the well close-up.
+// Things low in the scene lie under the panel's central area while that is
+// shown, so the scene's pictures are compared with the area slid away.
 #include "engine/core/TextUtils.h"
 #include "engine/core/aRandom.h"
 #include "engine/graphics/aGraphServer.h"
@@ -39,27 +39,27 @@ constexpr uint32_t kArrowFill = 0xFFF8D048u;
 // The back arrow: 48 x 64, its point the bottom middle.
 constexpr float kBackWidth = 48.0f;
 constexpr float kBackHeight = 64.0f;
-// The shelf's things, hidden objects when the room has tasks of their names.
-const std::vector<std::string> kShelf = {"key", "lantern", "coin", "bottle"};
-// An opaque pixel of each thing, from its top-left.
+// An opaque pixel of each thing that may glow, from its top-left.
 const std::map<std::string, aVector2> kOpaque = {
-    {"key", {40, 32}}, {"lantern", {32, 30}}, {"coin", {32, 32}}, {"bottle", {32, 42}}};
+    {"well", {64, 110}}, {"horseshoe", {12, 30}}, {"coin", {32, 32}}, {"bottle", {32, 42}}};
 constexpr uint32_t kSeed = 2027;
 
 enum class Moment
 {
-    DoorArrow, // the gate, the arrow on the door (item: "door")
+    PortArrow, // the gate, the arrow on the way to the next room (item: the port)
     BackArrow, // the well, the back arrow
     Plain,     // the gate with nothing glowing
     Glowing,   // the gate, item glowing in its hint's first moment
 };
 
-// What the scenario hands to the checks.
+// What the scenario hands to the checks: for Plain and Glowing, the things in
+// view that may glow.
 struct Seen
 {
     Moment moment;
     std::string item;
     const HintArrow* arrow = nullptr;
+    std::vector<std::string> watch;
 };
 
 // The hidden objects in the order the hint button shows them after the
@@ -116,14 +116,14 @@ void WalkTheHints(GateQuest& quest, std::ostream& failures, const std::function<
         look(Seen{moment, item, &hints->GetArrows().front()});
     };
     // The panel's central area hides after the settings' idle time without a
-    // mouse move; the shelf is looked at once it has slid away.
+    // mouse move; the scene is looked at once it has slid away.
     const auto shelfInView = [&]
     {
         if (!quest.FramesUntil(
                 [] { return Panel() != nullptr && Panel()->GetSlideState() == CGamePanel::SL_Hidden; }))
-            failures << "the panel's central area stays over the shelf; ";
+            failures << "the panel's central area stays over the scene; ";
     };
-    const auto lookAtGlow = [&](const std::string& item)
+    const auto lookAtGlow = [&](const std::string& item, const std::vector<std::string>& watch)
     {
         if (!quest.FramesUntil(
                 [&]
@@ -132,42 +132,20 @@ void WalkTheHints(GateQuest& quest, std::ostream& failures, const std::function<
                     return hint != nullptr && hint->GetPhase() == CItemHint::PHASE_Circling;
                 }))
             failures << item << " does not glow; ";
-        look(Seen{Moment::Glowing, item});
+        look(Seen{Moment::Glowing, item, nullptr, watch});
         quest.Room()->StopHints();
     };
 
-    // The lantern taken, the bucket in the well is next: through the door.
-    hints->MarkItemTaken("lantern", "Gate");
-    request(CHintSystem::RESULT_ARROW, "gate");
-    lookAtArrow(Moment::DoorArrow, "door");
-
-    // The bucket drawn up, the key at the gate is next; the close-up's only
-    // way out is its frame.
-    if (!quest.Chapter()->JumpCloseup("Well") || !quest.UntilShown("Well"))
-    {
-        failures << "the well does not open; ";
-        return;
-    }
-    hints->MarkItemTaken("bucket", "Well");
-    request(CHintSystem::RESULT_ARROW, "well");
-    lookAtArrow(Moment::BackArrow, "");
-
-    // At the gate the key lies ready.
-    if (!quest.Chapter()->ExitCloseup() || !quest.UntilShown("Gate"))
-    {
-        failures << "the well does not close; ";
-        return;
-    }
-    shelfInView();
-    look(Seen{Moment::Plain, ""});
-    request(CHintSystem::RESULT_IN_ROOM, "gate again");
-    lookAtGlow("key");
-
-    // With tasks for the shelf's things the gate is a hidden-object scene.
+    // The courtyard is a hidden-object scene: its things are pointed at in turn.
     qe::CTaskManager& tasks = *quest.Room()->GetTaskManager();
-    for (const std::string& name : kShelf)
-        tasks.AddSingle(name);
-    const std::vector<std::string> order = SeededOrder(kShelf);
+    std::vector<std::string> hidden;
+    for (int32_t i = 0; i < tasks.GetCount(); ++i)
+        hidden.push_back(tasks.GetTaskByNum(i)->GetName());
+    if (hidden.size() != 3)
+        failures << hidden.size() << " tasks; ";
+    shelfInView();
+    look(Seen{Moment::Plain, "", nullptr, hidden});
+    const std::vector<std::string> order = SeededOrder(hidden);
     SeedRandom(kSeed);
     for (const std::string& expected : order)
     {
@@ -177,8 +155,33 @@ void WalkTheHints(GateQuest& quest, std::ostream& failures, const std::function<
         const std::string shown = entries.empty() ? "nothing" : entries.front().item->GetName();
         if (shown != expected)
             failures << "pointed at " << shown << " instead of " << expected << "; ";
-        lookAtGlow(shown);
+        lookAtGlow(shown, hidden);
     }
+
+    // All found, the well shows and is next, in this room.
+    for (const std::string& name : hidden)
+        quest.Room()->PickISpy(quest.Item(name));
+    if (!quest.FramesUntil([&] { return quest.Item("well")->IsVisible() && tasks.GetCount() == 0; }))
+        failures << "the well does not show; ";
+    look(Seen{Moment::Plain, "", nullptr, {"well"}});
+    request(CHintSystem::RESULT_IN_ROOM, "gate");
+    lookAtGlow("well", {"well"});
+
+    // Looked into, the key in the well is next: through the well.
+    hints->OnClickItem("well", "Gate");
+    request(CHintSystem::RESULT_ARROW, "gate again");
+    lookAtArrow(Moment::PortArrow, "well");
+
+    // The key taken, the door at the gate is next; the close-up's only way
+    // out is its frame.
+    if (!quest.Chapter()->JumpCloseup("Well") || !quest.UntilShown("Well"))
+    {
+        failures << "the well does not open; ";
+        return;
+    }
+    hints->MarkItemTaken("key", "Well");
+    request(CHintSystem::RESULT_ARROW, "well");
+    lookAtArrow(Moment::BackArrow, "");
 }
 
 // The logged lines from the from-th on that hold text, one a line.
@@ -252,14 +255,14 @@ TEST_F(HintVisibleHeadless, ArrowsPointTheWayAndHintedItemsGlow)
                              (call.sprite.rotation != 0.0f ? turned : upright).push_back(&call.sprite);
                      switch (seen.moment)
                      {
-                     case Moment::DoorArrow:
+                     case Moment::PortArrow:
                      {
-                         // The arrow turns about its tip (the coin is turned too, by its own angle).
+                         // The arrow turns about its tip.
                          const auto arrow = std::find_if(turned.begin(), turned.end(),
                                                          [&](const platform::gfx::SpriteDraw* s)
                                                          { return s->rotation == seen.arrow->rotation; });
                          ASSERT_NE(arrow, turned.end()) << "no arrow";
-                         const aVector2 door = ItemCentre(gate, "door");
+                         const aVector2 door = ItemCentre(gate, seen.item);
                          EXPECT_NEAR((*arrow)->x + (*arrow)->centreX, door.x, 0.5f);
                          EXPECT_NEAR((*arrow)->y + (*arrow)->centreY, door.y, 0.5f);
                          EXPECT_EQ((*arrow)->color, 0xFFFFFFFFu);
@@ -382,10 +385,10 @@ TEST(HintVisibleGl, ArrowsPointTheWayAndHintedItemsGlow)
                              const DecodedPicture shot = game.Shot(failures);
                              switch (seen.moment)
                              {
-                             case Moment::DoorArrow:
+                             case Moment::PortArrow:
                              {
-                                 // The arrow's body lies behind its tip, which is on the door's centre.
-                                 const aVector2 door = ItemCentre(quest, "door");
+                                 // The arrow's body lies behind its tip, which is on the port's centre.
+                                 const aVector2 door = ItemCentre(quest, seen.item);
                                  const aVector2 back(-std::cos(seen.arrow->rotation),
                                                      -std::sin(seen.arrow->rotation));
                                  expectArrow(shot, door + back * 10.0f, "the arrow's head");
@@ -402,12 +405,12 @@ TEST(HintVisibleGl, ArrowsPointTheWayAndHintedItemsGlow)
                                  break;
                              }
                              case Moment::Plain:
-                                 for (const std::string& item : kShelf)
+                                 for (const std::string& item : seen.watch)
                                      plain[item] = pixel(shot, Opaque(quest, item));
                                  break;
                              case Moment::Glowing:
                                  // The item brighter than without its hint, the others as they were.
-                                 for (const std::string& item : kShelf)
+                                 for (const std::string& item : seen.watch)
                                  {
                                      const uint32_t now = pixel(shot, Opaque(quest, item));
                                      const bool glows = Brightness(now) >= Brightness(plain[item]) + 60;

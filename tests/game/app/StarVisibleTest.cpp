@@ -23,6 +23,8 @@ using platform::gfx::HeadlessOp;
 
 // The sparkles stay within this of the item's centre (emitter, drift and size).
 constexpr float kReach = 40.0f;
+// The lantern's sparks rise about a second from their fire.
+constexpr float kFireReach = 80.0f;
 
 // Plays the gate a second in each game mode; look(shown, centre) checks the
 // frame, centre being the bottle's centre on screen.
@@ -53,17 +55,39 @@ class StarVisibleHeadless : public GateQuestTest
 {
 };
 
+// The particle corners among calls that lie neither within reach of centre
+// nor within reach of the lantern's sparks, rising from fire.
+size_t StrayCorners(const std::vector<platform::gfx::HeadlessCall>& calls, const aVector2& centre,
+                    const aVector2& fire)
+{
+    size_t stray = 0;
+    for (const platform::gfx::HeadlessCall& call : calls)
+        if (call.op == platform::gfx::HeadlessOp::DrawIndexedPrimitive)
+            for (const auto& vertex : call.texturedVertices)
+            {
+                const bool nearStar = std::fabs(vertex.x - centre.x) < kReach && std::fabs(vertex.y - centre.y) < kReach;
+                const bool nearFire = std::fabs(vertex.x - fire.x) < kFireReach && std::fabs(vertex.y - fire.y) < kFireReach;
+                stray += nearStar || nearFire ? 0 : 1;
+            }
+    return stray;
+}
+
 TEST_F(StarVisibleHeadless, StarsSparkleOverTheItemOnlyWhereTheGameModeAllowsThem)
 {
     GateQuest gate = Reach();
     std::ostringstream failures;
+    ASSERT_NE(gate.Item("lantern_fire"), nullptr);
+    const aVector2 fire = gate.Room()->GetPosition() + gate.Item("lantern_fire")->GetPosition();
     WatchTheStars(gate, failures,
                   [&](const bool shown, const aVector2& centre)
                   {
-                      // Particles are the indexed draws; nothing else in the gate draws them.
-                      const auto corners = ParticleCorners(Drawn(), centre, kReach);
+                      // Particles are the indexed draws; in the gate only the stars and the
+                      // lantern's sparks draw them.
+                      const std::vector<platform::gfx::HeadlessCall> calls = Drawn();
+                      const auto corners = ParticleCorners(calls, centre, kReach);
                       EXPECT_EQ(corners.first > 0, shown) << corners.first << " corners drawn";
-                      EXPECT_EQ(corners.second, 0u);
+                      EXPECT_EQ(StrayCorners(calls, centre, fire), 0u);
+                      EXPECT_GT(ParticleCorners(calls, fire, kFireReach).first, 0u) << "the lantern's sparks";
                   });
     EXPECT_EQ(failures.str(), "");
 }

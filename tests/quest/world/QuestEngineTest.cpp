@@ -8,6 +8,7 @@
 #include "engine/core/aVariant.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "quest/script/CDialogManager.h"
+#include "quest/script/CLuaAmbientPlayer.h"
 #include "quest/world/CRoomBase.h"
 #include "tests/quest/world/QuestEngineFixture.h"
 
@@ -310,6 +311,13 @@ TEST_F(QuestEngineFlowTest, AnUnreadableListStartsNoOtherStory)
         EXPECT_EQ(ChapterName(), "none");
         EXPECT_EQ(TakeQuestTrace(), Rows());
     }
+}
+
+TEST_F(QuestEngineFlowTest, ScriptsReachTheEnginesAmbientPlayerWhileTheEngineLives)
+{
+    EXPECT_EQ(CLuaAmbientPlayer::GetTarget(), &engine->GetAmbientPlayer());
+    engine.reset();
+    EXPECT_EQ(CLuaAmbientPlayer::GetTarget(), nullptr);
 }
 
 TEST_F(QuestEngineFlowTest, TheListsLastChapterCompletedEndsTheGame)

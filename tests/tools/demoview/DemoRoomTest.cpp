@@ -49,14 +49,17 @@ TEST_F(DemoRoomTest, TheRoomMakesEveryObjectWithWhatItShows)
     resources.LoadTasks(LOAD_MODE_AT_ONCE);
     room.Make();
 
-    // Each layouts line in turn, the shade placed right after the gate, then the
-    // other objects.ini sections; the hover pictures belong to their items.
-    EXPECT_EQ(room.Names(), (std::vector<std::string>{"gate", "shelf", "m_door", "door", "key", "lantern", "coin",
-                                                      "bottle", "candle", "caption"}));
+    // Each layouts line in turn, then the objects.ini sections; the hover
+    // pictures belong to their items.
+    EXPECT_EQ(room.Names(), (std::vector<std::string>{"gate", "m_door", "door", "door_open", "well", "lantern",
+                                                      "coin", "bottle", "horseshoe", "path", "candle",
+                                                      "lantern_fire", "caption"}));
     const auto object = [&](const char* name) { return room.Objects().GetObjectA(name, true); };
-    for (const char* name : {"gate", "key", "lantern", "coin", "bottle"})
+    for (const char* name : {"gate", "door_open", "well", "lantern", "coin", "bottle", "horseshoe", "path"})
         ASSERT_TRUE(object(name) && object(name)->GetSprite() != nullptr) << name;
-    EXPECT_EQ(object("caption")->GetText(), L"The gate");
+    // The lantern's sparks find their group.
+    ASSERT_NE(object("lantern_fire"), nullptr);
+    EXPECT_EQ(object("caption")->GetText(), L"The courtyard");
     EXPECT_TRUE(object("candle")->IsAnimatedObject());
     EXPECT_EQ(object("door")->GetSize(), aVector2(128, 256));
     // The door's click area answers inside its rectangle only.
@@ -66,19 +69,19 @@ TEST_F(DemoRoomTest, TheRoomMakesEveryObjectWithWhatItShows)
     room.Update(0.1f);
     EXPECT_TRUE(Frame([&] { room.Draw(); }));
 
-    // Over the key: its lit picture and the hand; over the door: the eye; over
+    // Over the bottle: its lit picture and the hand; over the door: the eye; over
     // the gate, which takes no clicks: nothing, and the arrow again.
     qe::CQeCursor cursor;
     const auto shown = [&](const char* name)
     { return room.Items().GetItem(name, true)->GetCurrentVizObject()->GetName(); };
-    room.OnMouse(Point{172, 652}, false);
+    room.OnMouse(Point{932, 482}, false);
     ASSERT_NE(room.Hovered(), nullptr);
-    EXPECT_EQ(room.Hovered()->GetName(), "key");
-    EXPECT_EQ(shown("key"), "key_hover");
+    EXPECT_EQ(room.Hovered()->GetName(), "bottle");
+    EXPECT_EQ(shown("bottle"), "bottle_hover");
     EXPECT_EQ(server->GetCursorName(), "hand");
     EXPECT_TRUE(Frame([&] { room.Draw(); }));
     room.OnMouse(Point{500, 300}, false);
-    EXPECT_EQ(shown("key"), "key");
+    EXPECT_EQ(shown("bottle"), "bottle");
     ASSERT_NE(room.Hovered(), nullptr);
     EXPECT_EQ(room.Hovered()->GetName(), "door");
     EXPECT_EQ(server->GetCursorName(), "look");

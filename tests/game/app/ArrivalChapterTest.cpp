@@ -1,0 +1,116 @@
+// The bundled chapter "Arrival" in process on the recording device: every room
+// of its list visited and every dialog it uses shown with nothing missing in
+// the log, and the whole chapter walked by the scripted mouse to its end.
+#include "engine/core/TextUtils.h"
+#include "engine/core/fs/AnsiFile.h"
+#include "engine/core/fs/aFileSystem.h"
+#include "tests/game/app/ArrivalWalk.h"
+#include "tests/game/app/GateQuest.h"
+#include "tests/game/app/StartUpRun.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vorn::test
+{
+namespace
+{
+
+// What the code base writes when something is wrong or missing.
+const wchar_t* const kErrorWords[] = {L"rror",    L"cannot",   L"Cannot",  L"missing", L"Missing",
+                                      L"lacks",   L"failed",   L"Failed",  L"not find", L"not found",
+                                      L"Not found", L"not exist", L"Not exist", L"Invalid", L"bad argument"};
+
+// The logged lines that hold one of the error words. The test program's own
+// "Game.ini" is not the bundle's, and the test gives none.
+std::vector<std::wstring> ErrorLines(const LogCapture& log)
+{
+    std::vector<std::wstring> found;
+    for (const std::wstring& line : log.Lines())
+        for (const wchar_t* word : kErrorWords)
+            if (line.find(word) != std::wstring::npos && line.find(L"Game.ini") == std::wstring::npos)
+            {
+                found.push_back(line);
+                break;
+            }
+    return found;
+}
+
+// The game on the courtyard, frames of 0.04 s with the audio output drained
+// as a device would.
+class ArrivalChapterTest : public GateQuestTest
+{
+protected:
+    ArrivalView View()
+    {
+        return ArrivalView(*loop,
+                           [this, placed = PlacedFrames(*loop, devices)](float dt, bool down, int32_t x, int32_t y)
+                           {
+                               placed(dt, down, x, y, {});
+                               output.Pull(uint32_t(48000 * dt));
+                           });
+    }
+};
+
+} // namespace
+
+TEST_F(ArrivalChapterTest, EveryRoomAndDialogOfTheChapterLoadsWithNoErrorLine)
+{
+    GateQuest gate = Reach();
+    ArrivalView view = View();
+    const auto until = [&](const std::function<bool()>& done, const char* what)
+    {
+        for (int i = 0; i < 750 && !done(); ++i)
+            view.Frame();
+        EXPECT_TRUE(done()) << what;
+    };
+
+    // Every room of the chapter's list, the close-ups opened over a room.
+    aFileSystem::AnsiFile rooms;
+    ASSERT_TRUE(rooms.Load(aFileSystem::aPath(L"gamedata:_Chapters\\Arrival\\_rooms.list"), true));
+    std::vector<std::string> visited;
+    for (const std::string& name : rooms.GetLines())
+    {
+        const bool closeup = name == "Well" || name == "HutCabinet";
+        if (view.Chapter()->IsInCloseup())
+            ASSERT_TRUE(view.Chapter()->ExitCloseup());
+        until([&] { return !view.Chapter()->IsInCloseup() && !view.Shown().empty(); }, "a room to open from");
+        ASSERT_TRUE(closeup ? view.Chapter()->JumpCloseup(name) : view.Chapter()->JumpRoom(name)) << name;
+        until([&] { return view.Shown() == name; }, name.c_str());
+        // The gatehouse's conversation, line by line, then its cut-scene, as its first visit brings them.
+        for (int k = 0; k < 4 && view.DialogShown("PersSpeakTop"); ++k)
+            view.ClickWidget("PersSpeakTop",
+                             view.PartShown("PersSpeakTop", "PS_BtnNext") ? "PS_BtnNext" : "PS_BtnClose");
+        until([&] { return !view.DialogShown("PersSpeakTop") && !view.DialogShown("VideoPlayer"); },
+              "the conversation and the cut-scene end");
+        visited.push_back(name);
+    }
+    EXPECT_EQ(visited, (std::vector<std::string>{"Gate", "Field", "Well", "Gatehouse", "HutCabinet"}));
+
+    // The journal with the chapter's record, then the hint from the cabinet's room.
+    auto* const journal = view.Dialog<CJournal>("Journal");
+    ASSERT_NE(journal, nullptr);
+    journal->Add("well_key");
+    journal->Show();
+    view.Frame();
+    EXPECT_EQ(journal->GetPageCount(), 1);
+    journal->Close();
+    view.Frame();
+
+    EXPECT_EQ(ErrorLines(log), std::vector<std::wstring>());
+}
+
+TEST_F(ArrivalChapterTest, TheChapterIsPlayedByTheMouseFromTheCourtyardToItsEnd)
+{
+    GateQuest gate = Reach();
+    ArrivalView view = View();
+    std::ostringstream failures;
+    EXPECT_TRUE(WalkArrival(view, ArrivalSteps(), log, failures));
+    EXPECT_EQ(failures.str(), "");
+    EXPECT_EQ(ErrorLines(log), std::vector<std::wstring>());
+}
+
+} // namespace vorn::test

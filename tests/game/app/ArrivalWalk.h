@@ -1,0 +1,428 @@
+#pragma once
+
+#include "engine/core/TextUtils.h"
+#include "engine/core/fs/aFileSystem.h"
+#include "engine/gui/Widget.h"
+#include "engine/media/effects/aParticlesGroup.h"
+#include "engine/media/sound/AmbientPlayer.h"
+#include "engine/media/sound/MusicPlayer.h"
+#include "engine/media/sound/aSound.h"
+#include "game/app/CGameChapter.h"
+#include "game/app/CGameEngine.h"
+#include "game/app/CGameLoop.h"
+#include "game/app/CGameRoom.h"
+#include "game/app/CHintAnimManager.h"
+#include "game/minigames/CHutCabinetMG.h"
+#include "game/ui/CGamePanel.h"
+#include "game/ui/CJournal.h"
+#include "game/ui/CPersSpeakTop.h"
+#include "quest/objects/CInventory.h"
+#include "quest/objects/CLogicItem.h"
+#include "quest/objects/CLogicItemManager.h"
+#include "quest/objects/CTaskManager.h"
+#include "quest/objects/CVizObjParticles.h"
+#include "quest/script/CDialogManager.h"
+#include "quest/script/CLuaAmbientPlayer.h"
+#include "quest/world/CChapterBase.h"
+#include "quest/world/CQeCursor.h"
+#include "quest/world/CQuestEngine.h"
+#include "tests/support/LogCapture.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vorn::test
+{
+
+// The chapter "Arrival" as a player walks it, from the courtyard to the end,
+// written as steps that any harness runs on its own device: each step waits
+// (in game time, frame by frame) until its condition holds, then acts with the
+// mouse in game coordinates. Conditions are also the checks: a step whose
+// condition does not come within its budget fails with its name.
+
+// One frame of the game: dt, the left button, the cursor in game pixels (x 0
+// leaves it where it is). The harness steps its audio output in it.
+using ArrivalFrame = std::function<void(float dt, bool down, int32_t x, int32_t y)>;
+
+// What a step sees of the game and how it plays.
+class ArrivalView
+{
+public:
+    static constexpr float kFrame = 0.04f;
+
+    ArrivalView(CGameLoop& loop, ArrivalFrame frame) : m_loop(loop), m_frame(std::move(frame)) {}
+
+    CGameLoop& Loop() const { return m_loop; }
+    CGameChapter* Chapter() const
+    {
+        CGameEngine* const engine = m_loop.GetEngine();
+        return engine != nullptr ? dynamic_cast<CGameChapter*>(engine->GetCurrentChapter().get()) : nullptr;
+    }
+    CGameRoom* Room() const
+    {
+        CGameChapter* const chapter = Chapter();
+        return chapter != nullptr ? dynamic_cast<CGameRoom*>(chapter->GetCurrentRoom().get()) : nullptr;
+    }
+    // The current room's name once it is shown whole and the chapter is at work; else empty.
+    std::string Shown() const
+    {
+        CGameChapter* const chapter = Chapter();
+        if (Room() == nullptr || chapter->GetShowEffect() || chapter->GetTopState() != qe::CChapterBase::CS_Work)
+            return "";
+        return Room()->GetName();
+    }
+    qe::CLogicItem* Item(const std::string& name) const
+    {
+        qe::CLogicItemManager* const items = Room() != nullptr ? Room()->GetItemManager() : nullptr;
+        return items != nullptr ? items->GetItem(name, false) : nullptr;
+    }
+    bool Visible(const std::string& name) const
+    {
+        const qe::CLogicItem* const item = Item(name);
+        return item != nullptr && item->IsVisible();
+    }
+    qe::CTaskManager* Tasks() const { return Room() != nullptr ? Room()->GetTaskManager() : nullptr; }
+    template <class T> T* Dialog(const char* name) const
+    {
+        CGameEngine* const engine = m_loop.GetEngine();
+        return engine != nullptr ? dynamic_cast<T*>(engine->GetDialogManager().GetDialog(name)) : nullptr;
+    }
+    bool DialogShown(const char* name) const
+    {
+        const qe::CDialogBase* const dialog = Dialog<qe::CDialogBase>(name);
+        return dialog != nullptr && dialog->IsShown();
+    }
+    qe::CInventory* Inventory() const { return Chapter() != nullptr ? Chapter()->GetInventory() : nullptr; }
+    // The number of items in the strip.
+    int32_t StripItems() const
+    {
+        const qe::CInventory* const inventory = Inventory();
+        int32_t count = 0;
+        for (int32_t cell = 0; inventory != nullptr && cell < inventory->GetCellCount(); ++cell)
+            count += inventory->GetItemCountInCell(cell);
+        return count;
+    }
+    std::string Stored(const std::string& key) const
+    {
+        CGameChapter* const chapter = Chapter();
+        if (chapter == nullptr || !chapter->GetChapterStore().IsKeyExists(key))
+            return "";
+        return chapter->GetChapterStore().GetValue(key).ToString();
+    }
+    bool CursorHolds(const std::string& name) const
+    {
+        const qe::CQeCursor* const cursor = qe::CQeCursor::GetInstance();
+        return cursor != nullptr && cursor->IsItemNameEqual(name);
+    }
+    bool CursorEmpty() const
+    {
+        const qe::CQeCursor* const cursor = qe::CQeCursor::GetInstance();
+        return cursor == nullptr || cursor->GetItem() == nullptr;
+    }
+    // A widget of a dialog by name; null when either is missing.
+    GUI::Widget* Part(const char* dialog, const char* widget) const
+    {
+        const qe::CDialogBase* const owner = Dialog<qe::CDialogBase>(dialog);
+        return owner != nullptr && owner->GetWindow() != nullptr ? owner->GetWindow()->FindChild(widget, true)
+                                                                   : nullptr;
+    }
+
+    void Frame(bool down = false, int32_t x = 0, int32_t y = 0) { m_frame(kFrame, down, x, y); }
+    // The mouse to (x, y), the left button down, then up.
+    void Click(int32_t x, int32_t y)
+    {
+        for (const bool down : {false, true, false})
+            m_frame(kFrame, down, x, y);
+    }
+    void Click(const aVector2& at) { Click(int32_t(at.x), int32_t(at.y)); }
+    // The middle of an item of the current room on the screen.
+    aVector2 ItemCentre(const std::string& name) const
+    {
+        const qe::CLogicItem* const item = Item(name);
+        if (item == nullptr || Room() == nullptr)
+            return aVector2(0, 0);
+        const RectF rect = item->GetRect();
+        const aVector2 zoom = Room()->GetZoom();
+        return Room()->GetPosition() + aVector2((rect.x + rect.w / 2) * zoom.x, (rect.y + rect.h / 2) * zoom.y);
+    }
+    void ClickItem(const std::string& name) { Click(ItemCentre(name)); }
+    bool PartShown(const char* dialog, const char* widget) const
+    {
+        const GUI::Widget* const part = Part(dialog, widget);
+        return part != nullptr && part->IsVisible(false) && DialogShown(dialog);
+    }
+    // A click on a dialog's widget as a player makes it: the mouse rests on it
+    // a moment first (two clicks in quick succession would be a double click).
+    void ClickWidget(const char* dialog, const char* widget)
+    {
+        const aVector2 at = WidgetCentre(dialog, widget);
+        for (int i = 0; i < 15; ++i)
+            Frame(false, int32_t(at.x), int32_t(at.y));
+        Click(at);
+    }
+    // The middle of a dialog's widget on the screen.
+    aVector2 WidgetCentre(const char* dialog, const char* widget) const
+    {
+        const GUI::Widget* const part = Part(dialog, widget);
+        if (part == nullptr)
+            return aVector2(0, 0);
+        const Rect rect = part->GetAbsoluteRect();
+        return aVector2(float(rect.x + rect.w / 2), float(rect.y + rect.h / 2));
+    }
+    // The left button down at from, moved to to in steps, released there.
+    void Drag(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY)
+    {
+        m_frame(kFrame, false, fromX, fromY);
+        m_frame(kFrame, true, fromX, fromY);
+        for (int i = 1; i <= 8; ++i)
+            m_frame(kFrame, true, fromX + (toX - fromX) * i / 8, fromY + (toY - fromY) * i / 8);
+        m_frame(kFrame, false, toX, toY);
+    }
+
+private:
+    CGameLoop& m_loop;
+    ArrivalFrame m_frame;
+};
+
+// One step: its name, the condition to wait for, then the action.
+struct ArrivalStep
+{
+    const char* name;
+    std::function<bool(const ArrivalView&)> until;
+    std::function<void(ArrivalView&)> action;
+    float budget = 30.0f; // seconds of game time
+};
+
+// What the walk knows of the chapter beyond its item names.
+struct ArrivalPlaces
+{
+    // The courtyard's hidden objects in the order the walk picks them.
+    static const std::vector<std::string>& HiddenObjects()
+    {
+        static const std::vector<std::string> names = {"coin", "bottle", "horseshoe"};
+        return names;
+    }
+    static constexpr int32_t kBesideWellX = 40, kBesideWellY = 300; // left of the well's close-up, in game pixels
+    // The hut cabinet's figure A is dragged two cells and more to the right
+    // (it stops at the chest's edge).
+    static constexpr int32_t kCabinetDrag = 180;
+};
+
+namespace arrival_detail
+{
+
+// The names of the room's tasks tagged "ISpy".
+inline std::set<std::string> HiddenObjectTasks(const ArrivalView& view)
+{
+    std::set<std::string> names;
+    const qe::CTaskManager* const tasks = view.Tasks();
+    for (int32_t i = 0; tasks != nullptr && i < tasks->GetCount(); ++i)
+        if (const qe::CGameTask* const task = tasks->GetTaskByNum(i))
+            if (task->GetTag() == "ISpy")
+                names.insert(task->GetName());
+    return names;
+}
+
+// The live particles of a particle object of the current room.
+inline uint32_t LiveParticles(const ArrivalView& view, const std::string& name)
+{
+    const qe::CLogicItem* const item = view.Item(name);
+    if (item == nullptr || !item->IsVisible())
+        return 0;
+    auto* const particles = dynamic_cast<qe::CVizObjParticles*>(item->GetCurrentVizObject().get());
+    return particles != nullptr && particles->GetParticlesGroup() != nullptr
+               ? particles->GetParticlesGroup()->GetParticleCount()
+               : 0;
+}
+
+// The k-th hidden object (from 0) is found: it left the room, its task is
+// done, and as many tasks are done as objects were taken. After the last one
+// the finished tasks may already have gone.
+inline bool Found(const ArrivalView& view, size_t k)
+{
+    const std::vector<std::string>& names = ArrivalPlaces::HiddenObjects();
+    const qe::CTaskManager* const tasks = view.Tasks();
+    if (tasks == nullptr || view.Visible(names[k]))
+        return false;
+    if (k + 1 == names.size() && tasks->GetCount() == 0)
+        return true;
+    const qe::CGameTask* const task = tasks->GetTask(names[k]);
+    return task != nullptr && task->IsCompleted() && tasks->GetCompletedCount() == int32_t(k + 1) &&
+           tasks->GetCount() == int32_t(names.size());
+}
+
+inline bool SpeakerSays(const ArrivalView& view, const char* textId)
+{
+    const auto* const speak = view.Dialog<CPersSpeakTop>("PersSpeakTop");
+    if (speak == nullptr || !speak->IsShown() || speak->GetCurrentTextId() != textId)
+        return false;
+    // Its voice plays while the line shows.
+    vorn::aSound* const voice = speak->GetVoice();
+    return voice != nullptr && voice->IsPlaying();
+}
+
+// The chapter's music and the courtyard's ambience play.
+inline bool MusicAndAmbience()
+{
+    MusicPlayer* const music = MusicPlayer::GetInstance();
+    AmbientPlayer* const ambient = qe::CLuaAmbientPlayer::GetTarget();
+    return music != nullptr && music->IsPlaying() && music->GetName() == "arrival" && ambient != nullptr &&
+           ambient->IsPlaying();
+}
+
+inline std::wstring Subtitle(const ArrivalView& view)
+{
+    const GUI::Widget* const text = view.Part("VideoPlayer", "VideoSubtitles");
+    return text != nullptr && view.DialogShown("VideoPlayer") ? text->GetText() : std::wstring();
+}
+
+inline std::string HintedItem(const ArrivalView& view)
+{
+    CGameRoom* const room = view.Room();
+    const CHintAnimManager* const hints = room != nullptr ? room->GetHintAnimManager() : nullptr;
+    return hints != nullptr && !hints->GetEntries().empty() ? hints->GetEntries().front().item->GetName() : "";
+}
+
+} // namespace arrival_detail
+
+// The chapter from the courtyard (shown, the story under way) to its end.
+inline const std::vector<ArrivalStep>& ArrivalSteps()
+{
+    using namespace arrival_detail;
+    const auto clickNextLine = [](ArrivalView& view) { view.ClickWidget("PersSpeakTop", "PS_BtnNext"); };
+    static const std::vector<ArrivalStep> steps = {
+        {"the courtyard with its three tasks, the lantern's sparks, music and ambience",
+         [](const ArrivalView& view)
+         {
+             const std::vector<std::string>& names = ArrivalPlaces::HiddenObjects();
+             return view.Shown() == "Gate" && view.DialogShown("GamePanel") && view.Tasks()->GetCount() == 3 &&
+                    HiddenObjectTasks(view) == std::set<std::string>(names.begin(), names.end()) &&
+                    LiveParticles(view, "lantern_fire") > 0 && !view.Visible("well") && MusicAndAmbience();
+         },
+         [](ArrivalView& view) { view.ClickItem(ArrivalPlaces::HiddenObjects()[0]); }},
+        {"the first found", [](const ArrivalView& view) { return Found(view, 0); },
+         [](ArrivalView& view) { view.ClickItem(ArrivalPlaces::HiddenObjects()[1]); }},
+        {"the second found", [](const ArrivalView& view) { return Found(view, 1); },
+         [](ArrivalView& view) { view.ClickItem(ArrivalPlaces::HiddenObjects()[2]); }},
+        {"the third found", [](const ArrivalView& view) { return Found(view, 2); }, nullptr},
+        {"the tasks done and the well shown",
+         [](const ArrivalView& view)
+         { return view.Tasks()->GetCount() == 0 && view.Visible("well") && view.Chapter()->GetPickAnimations().empty(); },
+         [](ArrivalView& view) { view.ClickItem("well"); }},
+        {"the well close-up", [](const ArrivalView& view) { return view.Shown() == "Well" && view.Visible("key"); },
+         [](ArrivalView& view) { view.ClickItem("key"); }},
+        {"the key offered", [](const ArrivalView& view) { return view.DialogShown("PickItems") && !view.Visible("key"); },
+         [](ArrivalView& view) { view.ClickWidget("PickItems", "OK"); }},
+        {"the key in the strip and the journal's record",
+         [](const ArrivalView& view)
+         {
+             const CJournal* const journal = view.Dialog<CJournal>("Journal");
+             return !view.Visible("key") && view.Chapter()->GetPickAnimations().empty() &&
+                    view.Inventory()->IsItemExisting("key") && view.StripItems() == 1 && journal != nullptr &&
+                    journal->GetHistory() == std::vector<std::string>{"add:well_key"} && journal->GetPageCount() == 1;
+         },
+         [](ArrivalView& view) { view.Click(ArrivalPlaces::kBesideWellX, ArrivalPlaces::kBesideWellY); }},
+        {"back in the courtyard, the strip up",
+         [](const ArrivalView& view) { return view.Shown() == "Gate"; },
+         [](ArrivalView& view) { view.Frame(false, 512, 720); }},
+        {"the strip shown",
+         [](const ArrivalView& view)
+         {
+             const auto* const panel = view.Dialog<CGamePanel>("GamePanel");
+             return panel != nullptr && panel->GetSlideState() == CGamePanel::SL_Shown;
+         },
+         [](ArrivalView& view) { view.Click(view.Dialog<CGamePanel>("GamePanel")->GetInventoryCellPos("key")); }},
+        {"the key on the cursor",
+         [](const ArrivalView& view) { return view.CursorHolds("key") && view.StripItems() == 0; },
+         [](ArrivalView& view) { view.ClickItem("door"); }},
+        {"the gate open, the strip empty",
+         [](const ArrivalView& view)
+         {
+             return view.Stored("gate_open") == "1" && view.Visible("door_open") && view.CursorEmpty() &&
+                    view.StripItems() == 0;
+         },
+         [](ArrivalView& view) { view.ClickItem("door"); }},
+        {"the keeper's first line, voiced",
+         [](const ArrivalView& view)
+         { return view.Shown() == "Gatehouse" && SpeakerSays(view, "Arrival_01_Keeper"); },
+         clickNextLine},
+        {"Anna's line, voiced", [](const ArrivalView& view) { return SpeakerSays(view, "Arrival_02_Anna"); },
+         clickNextLine},
+        {"the keeper's last line, voiced, the talk to close",
+         [](const ArrivalView& view)
+         {
+             return SpeakerSays(view, "Arrival_03_Keeper") && !view.PartShown("PersSpeakTop", "PS_BtnNext") &&
+                    view.PartShown("PersSpeakTop", "PS_BtnClose");
+         },
+         [](ArrivalView& view) { view.ClickWidget("PersSpeakTop", "PS_BtnClose"); }},
+        {"the cut-scene's first subtitle",
+         [](const ArrivalView& view)
+         { return !view.DialogShown("PersSpeakTop") && Subtitle(view) == L"The gate creaks.\r\nSomeone is coming."; },
+         nullptr},
+        {"the cut-scene's second subtitle", [](const ArrivalView& view) { return Subtitle(view) == L"Hide!"; },
+         nullptr},
+        {"the cut-scene over", [](const ArrivalView& view) { return !view.DialogShown("VideoPlayer"); },
+         [](ArrivalView& view) { view.ClickWidget("GamePanel", "btn_hint"); }},
+        {"the hint on the cabinet", [](const ArrivalView& view) { return HintedItem(view) == "cabinet"; },
+         [](ArrivalView& view) { view.ClickItem("cabinet"); }},
+        {"the cabinet's puzzle", [](const ArrivalView& view) { return view.Shown() == "HutCabinet"; },
+         [](ArrivalView& view)
+         {
+             const aVector2 figure = view.ItemCentre("FIGURE_A");
+             view.Drag(int32_t(figure.x), int32_t(figure.y), int32_t(figure.x) + ArrivalPlaces::kCabinetDrag,
+                       int32_t(figure.y));
+         }},
+        {"the puzzle solved",
+         [](const ArrivalView& view)
+         {
+             const auto* const hut = dynamic_cast<const CHutCabinetMG*>(view.Room());
+             return hut != nullptr && hut->IsSolved() && view.Stored("hut_open") == "1";
+         },
+         nullptr},
+        {"the chapter over: \"OnGameOver\"",
+         [](const ArrivalView& view)
+         {
+             CGameEngine* const engine = view.Loop().GetEngine();
+             return engine == nullptr ||
+                    (!engine->GetCurrentChapter() && engine->GetTopState() != qe::QES_Playing);
+         },
+         nullptr},
+    };
+    return steps;
+}
+
+// Runs steps [from, to) in order; the first unmet within its budget writes its
+// name and the log's tail to failures and ends the walk. True when all ran.
+inline bool WalkArrival(ArrivalView& view, const std::vector<ArrivalStep>& steps, const LogCapture& log,
+                        std::ostream& failures, size_t from = 0, size_t to = size_t(-1))
+{
+    to = std::min(to, steps.size());
+    for (size_t i = from; i < to; ++i)
+    {
+        const ArrivalStep& step = steps[i];
+        float waited = 0.0f;
+        while (!step.until(view))
+        {
+            if (waited >= step.budget)
+            {
+                failures << "step " << i << " (" << step.name << ") unmet after " << step.budget << " s; log:\n";
+                const std::vector<std::wstring>& lines = log.Lines();
+                for (size_t k = lines.size() > 12 ? lines.size() - 12 : 0; k < lines.size(); ++k)
+                    failures << "  " << WStringToString(lines[k]) << "\n";
+                return false;
+            }
+            view.Frame();
+            waited += ArrivalView::kFrame;
+        }
+        if (step.action)
+            step.action(view);
+    }
+    return true;
+}
+
+} // namespace vorn::test
