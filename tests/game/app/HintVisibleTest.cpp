@@ -163,6 +163,7 @@ void WalkTheHints(GateQuest& quest, std::ostream& failures, const std::function<
         quest.Room()->PickISpy(quest.Item(name));
     if (!quest.FramesUntil([&] { return quest.Item("well")->IsVisible() && tasks.GetCount() == 0; }))
         failures << "the well does not show; ";
+    shelfInView();
     look(Seen{Moment::Plain, "", nullptr, {"well"}});
     request(CHintSystem::RESULT_IN_ROOM, "gate");
     lookAtGlow("well", {"well"});
