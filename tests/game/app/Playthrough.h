@@ -30,6 +30,7 @@
 #include "quest/world/CChapterBase.h"
 #include "quest/world/CQuestEngine.h"
 #include "tests/engine/graphics/GlServerRig.h"
+#include "tests/game/app/ArrivalWalk.h"
 #include "tests/game/app/GameLoopFixture.h"
 #include "tests/game/app/StartUpRun.h"
 #include "tests/support/Doubles.h"
@@ -861,7 +862,7 @@ namespace arrival
 using namespace play;
 
 // Where the bundled menus put things (tools/demodata): the title's buttons,
-// the new-profile dialog's OK, the story's click, the cut-scene's subtitles.
+// the new-profile dialog's OK.
 constexpr int32_t kPlayX = 512, kPlayY = 320;
 constexpr int32_t kExitX = 512, kExitY = 520;
 // Where the mouse rests for screenshots compared: over the room, off its items.
@@ -869,21 +870,11 @@ constexpr int32_t kRestX = 100, kRestY = 100;
 constexpr int32_t kNewOkX = 262 + 140, kNewOkY = 234 + 210;
 constexpr uint32_t kNewPanel = 0xFF2A4A3Au;
 constexpr PlayArea kTitleName{24, 20, 480, 30};
-constexpr PlayArea kSubtitles{112, 660, 800, 80};
 // The panel along the bottom: it hides and shows by the player's idle time, not the game's state.
 constexpr PlayArea kPanel{0, 640, 1024, 128};
-// The cut-scene's flat dusk: Y 80, Cb 170, Cr 110 in video range.
-constexpr uint32_t kDusk = 0xFF2D499Fu;
-inline const wchar_t* const kFirstSubtitle = L"The gate creaks.\r\nSomeone is coming.";
-// The cut-scene's first subtitle runs from 0.25 s to 1 s of the video.
-constexpr float kSubtitleFrom = 0.25f, kSubtitleTo = 1.0f;
 
-// What the log says of the bundled data today and is no fault of the walk:
-// the program's own "Game.ini" (the test writes its own), rooms without
-// sounds or texts. Missing: the dialogs "PersComment" and "Solve" the rooms ask for.
-inline const std::vector<std::wstring> kKnownLogLines = {
-    L"Game.ini", L"\\Sounds\" not found", L"\\Locale\" not found", L"Error get dialog: PersComment",
-    L"Error get dialog: Solve"};
+// What the log may say of the bundled data and is no fault of the walk: nothing.
+inline const std::vector<std::wstring> kKnownLogLines = {};
 
 // The gate's own picture where the room shows it.
 inline PlayAction ShotOfTheGate()
@@ -898,25 +889,53 @@ inline PlayAction ShotOfTheGate()
         });
 }
 
-// The middle of the room's item in its own colour (the demo's items are discs of one colour).
-inline PlayAction ShotOfItem(const std::string& item, uint32_t colour)
+// The walk's steps [from, to) of tests/game/app/ArrivalWalk.h as steps of
+// this harness: each looks at the game and plays it through the run's frames.
+inline std::vector<PlayStep> WalkSteps(size_t from, size_t to)
 {
-    return ShotAt(
-        [item, colour](Playthrough& run, std::string& failure) -> std::vector<PlayProbe>
-        {
-            int32_t x = 0;
-            int32_t y = 0;
-            if (!run.ItemCentre(item, x, y))
-                failure = "no " + item;
-            return {{uint32_t(x), uint32_t(y), colour, "the item's middle"}};
-        });
+    const auto view = [](Playthrough& run)
+    {
+        return ArrivalView(*run.Loop(), [&run](float, bool down, int32_t x, int32_t y)
+                           { run.Frame(x != 0 || y != 0, x, y, down); });
+    };
+    std::vector<PlayStep> out;
+    const std::vector<ArrivalStep>& steps = ArrivalSteps();
+    for (size_t i = from; i < std::min(to, steps.size()); ++i)
+    {
+        const ArrivalStep* const step = &steps[i];
+        out.push_back({step->name, [view, step](Playthrough& run)
+                       {
+                           const ArrivalView seen = view(run);
+                           return run.Loop() != nullptr && step->until(seen);
+                       },
+                       [view, step](Playthrough& run)
+                       {
+                           ArrivalView played = view(run);
+                           if (step->action)
+                               step->action(played);
+                           return std::string();
+                       },
+                       step->budget});
+    }
+    return out;
 }
 
-// The chapter "Arrival" as main has it: the walk from a first start to the
-// field, a save by closing the window, and the game continued from the title.
+// The walk's step that brings the player back to the courtyard with the key:
+// half way, where the window is closed.
+constexpr size_t kHalfWay = 8;
+// Left out of the courtyard's pictures compared: the lantern's sparks and the candle.
+constexpr PlayArea kLantern{580, 140, 260, 260};
+constexpr PlayArea kCandle{680, 560, 100, 110};
+
+// The chapter "Arrival" from a first start: the title, a profile typed, the
+// story, the courtyard's hidden objects, the key from the well into the strip
+// with its journal record; there the window is closed (the game saved) and a
+// new loop continues from the title to the same game; then the gate, the
+// gatehouse's voiced talk and subtitled cut-scene, the hint, the cabinet's
+// puzzle, the game over back to the title, and the title's Exit.
 inline std::vector<PlayStep> Steps()
 {
-    return {
+    std::vector<PlayStep> steps = {
         {"the title after the loading screen", All({Shown("Title"), Hidden("Loading")}), Nothing(), 30},
         {"a first start asks for a name", Shown("DialogProfileNew"),
          [](Playthrough& run)
@@ -966,52 +985,14 @@ inline std::vector<PlayStep> Steps()
                                                                              : "the quest is not playing";
                    }),
                ShotOfTheGate()})},
-        {"the candle watched to its frame",
-         [](Playthrough& run) { return StoreValue(run, "candle_lit") == "1"; }, Nothing()},
-        {"the door opens the well", Always(), ClickOn("door")},
-        {"the close-up", InRoom("Well"), ShotOfItem("bucket", 0xFF9A6A3Au)},
-        {"back from the close-up", Always(),
-         // No item of the well leads back yet: the chapter's own call.
-         [](Playthrough& run) { return run.Chapter()->ExitCloseup() ? "" : "the close-up does not end"; }},
-        // The coin's lower half lies under the panel.
-        {"the gate again", InRoom("Gate"), ClickOn("coin", 0, -20)},
-        {"the cut-scene in the field", Shown("VideoPlayer"), Nothing()},
-        {"its subtitle at its time",
-         [](Playthrough& run)
-         {
-             const auto* const player = run.DialogAs<CVideoPlayer>("VideoPlayer");
-             const GUI::Widget* const text = player->GetWindow()->FindChild("VideoSubtitles", true);
-             // Once faded in: the fader no longer dims it.
-             return text != nullptr && text->GetText() == kFirstSubtitle &&
-                    player->GetState() == CVideoPlayer::ST_Playing;
-         },
-         Then({Check(
-                   [](Playthrough& run)
-                   {
-                       // The clip runs at 8 frames a second on its own clock (it has no sound).
-                       const aTheoraVideo* const video =
-                           run.DialogAs<CVideoPlayer>("VideoPlayer")->GetVideo();
-                       const float at = video != nullptr ? float(video->GetCurrentFrame()) / 8.0f : -1.0f;
-                       return at >= kSubtitleFrom - 0.125f && at < kSubtitleTo
-                                  ? std::string()
-                                  : "the subtitle shows at " + Playthrough::Seconds(at) + " s of the video";
-                   }),
-               // Not drawn on main: the data's "VideoPlayer" window names no font, and
-               // text without a font is not drawn. Once it has one:
-               // ShotShows("the subtitle", kSubtitles, 0xFFFFFFFFu, 40, 40)
-               ShotHas({{512, 384, kDusk, "the cut-scene's picture"}})}),
-         5},
-        {"the field after the cut-scene", All({Hidden("VideoPlayer"), InRoom("Field")}),
-         Check(
-             [](Playthrough& run) {
-                 return StoreValue(run, "stranger_seen") == "1" ? std::string()
-                                                                : "the cut-scene is not noted";
-             }),
-         10},
-        // Half way: the window closed saves the game.
-        {"the window closed in the field", Always(),
-         Then({MoveTo(kRestX, kRestY), KeepState("saved"), KeepShot("field"), CloseWindow(),
-               ExpectExitCode(0), Restart()})},
+    };
+    const std::vector<PlayStep> first = WalkSteps(0, kHalfWay);
+    steps.insert(steps.end(), first.begin(), first.end());
+    const std::vector<PlayStep> halfWay = {
+        // Half way: the key carried, the gate shut; the window closed saves the game.
+        {"the window closed in the courtyard with the key", InRoom("Gate"),
+         Then({MoveTo(kRestX, kRestY), KeepState("saved"), KeepShot("courtyard"), CloseWindow(), ExpectExitCode(0),
+               Restart()})},
         {"the second start's title is Anna's", All({Shown("Title"), Hidden("Loading")}),
          Check(
              [](Playthrough& run)
@@ -1022,27 +1003,23 @@ inline std::vector<PlayStep> Steps()
              }),
          30},
         {"Play continues", Always(), ClickAt(kPlayX, kPlayY)},
-        {"the same game in the field", InRoom("Field"),
+        {"the same game in the courtyard", InRoom("Gate"),
          Then({Check(
                    [](Playthrough& run)
-                   {
-                       return run.Shown("IntroText") || run.Shown("VideoPlayer")
-                                  ? "a continued game tells the story again"
-                                  : "";
-                   }),
-               MoveTo(kRestX, kRestY), SameState("saved"), SameShot("field", {kPanel})}),
+                   { return run.Shown("IntroText") ? "a continued game tells the story again" : ""; }),
+               MoveTo(kRestX, kRestY), SameState("saved"), SameShot("courtyard", {kPanel, kLantern, kCandle})}),
          30},
-        // The chapter has no way back to the title yet: the quest's own exit.
-        {"back to the title", Always(),
-         [](Playthrough& run)
-         {
-             run.Engine()->ExitGame();
-             return std::string();
-         }},
-        {"the title's Exit ends the game", All({Shown("Title"), Hidden("Loading")}), ClickAt(kExitX, kExitY),
-         10},
-        {"the game ended by itself", Ended(), ExpectExitCode(1), 2},
     };
+    steps.insert(steps.end(), halfWay.begin(), halfWay.end());
+    const std::vector<PlayStep> second = WalkSteps(kHalfWay, size_t(-1));
+    steps.insert(steps.end(), second.begin(), second.end());
+    const std::vector<PlayStep> end = {
+        {"the game over returns to the title", All({Shown("Title"), Hidden("Loading")}), ClickAt(kExitX, kExitY),
+         10},
+        {"the title's Exit ends the game", Ended(), ExpectExitCode(1), 2},
+    };
+    steps.insert(steps.end(), end.begin(), end.end());
+    return steps;
 }
 
 } // namespace arrival
