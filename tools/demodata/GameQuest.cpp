@@ -174,12 +174,16 @@ const char* const kChapterScript = "function OnStart()\n"
 // shows. The key from the well, used on the door, opens the gate into the
 // gatehouse; the path leads out to the field. The candle's flicker is watched
 // until its sixth frame. The chapter's music plays from here on, the
-// courtyard's ambience while the player is out of doors.
+// courtyard's ambience while the player is out of doors. The panel shows the
+// task list while there are things to find, the strip after.
 const char* const kGateScript = "local function FoundAll()\n"
                                 "  if room.tasks:GetCount() > 0 and room.ispy:IsAllCompleted() then\n"
                                 "    room.ispy:RemoveCompletedTasks()\n"
                                 "  end\n"
                                 "  if room.tasks:GetCount() == 0 then room:GetItem('well'):Show() end\n"
+                                "  local panel = ui:GetDialog('GamePanel')\n"
+                                "  if not panel then return end\n"
+                                "  if room.tasks:GetCount() > 0 then panel:ShowTask() else panel:ShowInventory() end\n"
                                 "end\n"
                                 "function OnFirstEntry()\n"
                                 "  room.ispy:AddTasks(3, 5)\n"

@@ -2,8 +2,7 @@
 // and on OpenGL: the courtyard's hidden objects pointed at one by one in the
 // order the seeded generator shuffles them, the well glowing once they are
 // found, the arrow on the well, and the back arrow out of the well close-up.
-// Things low in the scene lie under the panel's central area while that is
-// shown, so the scene's pictures are compared with the area slid away.
+// The scene's pictures are compared with the panel's central area at rest.
 #include "engine/core/TextUtils.h"
 #include "engine/core/aRandom.h"
 #include "engine/graphics/aGraphServer.h"
@@ -115,13 +114,17 @@ void WalkTheHints(GateQuest& quest, std::ostream& failures, const std::function<
         }
         look(Seen{moment, item, &hints->GetArrows().front()});
     };
-    // The panel's central area hides after the settings' idle time without a
-    // mouse move; the scene is looked at once it has slid away.
+    // The panel's central area slides after the settings' idle time without a
+    // mouse move (not while it lists tasks); the scene is looked at with it at rest.
     const auto shelfInView = [&]
     {
         if (!quest.FramesUntil(
-                [] { return Panel() != nullptr && Panel()->GetSlideState() == CGamePanel::SL_Hidden; }))
-            failures << "the panel's central area stays over the scene; ";
+                []
+                {
+                    return Panel() != nullptr && (Panel()->GetSlideState() == CGamePanel::SL_Hidden ||
+                                                  Panel()->GetSlideState() == CGamePanel::SL_Shown);
+                }))
+            failures << "the panel's central area does not come to rest; ";
     };
     const auto lookAtGlow = [&](const std::string& item, const std::vector<std::string>& watch)
     {
@@ -296,11 +299,14 @@ TEST_F(HintVisibleHeadless, ArrowsPointTheWayAndHintedItemsGlow)
                          EXPECT_EQ(AdditiveDraws(calls), glow) << seen.item;
                          CGamePanel* const panel = Panel();
                          ASSERT_NE(panel, nullptr);
-                         for (const int32_t slide : {CGamePanel::SL_Hidden, CGamePanel::SL_Shown})
+                         for (const bool shown : {false, true})
                          {
-                             if (slide == CGamePanel::SL_Shown)
+                             // As the panel stands, then with its central area shown.
+                             if (shown)
                                  panel->ShowCentralPanelAtOnce();
-                             ASSERT_EQ(panel->GetSlideState(), slide);
+                             const int32_t slide = panel->GetSlideState();
+                             ASSERT_TRUE(shown ? slide == CGamePanel::SL_Shown
+                                               : slide == CGamePanel::SL_Shown || slide == CGamePanel::SL_Hidden);
                              const std::vector<HeadlessCall> frame = Drawn();
                              EXPECT_EQ(AdditiveDraws(frame), glow) << seen.item << ", panel " << slide;
                              EXPECT_GT(ParticleCorners(frame, ItemCentre(gate, seen.item), 80.0f).first, 0u)

@@ -870,6 +870,10 @@ constexpr int32_t kRestX = 100, kRestY = 100;
 constexpr int32_t kNewOkX = 262 + 140, kNewOkY = 234 + 210;
 constexpr uint32_t kNewPanel = 0xFF2A4A3Au;
 constexpr PlayArea kTitleName{24, 20, 480, 30};
+// The panel's task list, the dialogue's line, the cut-scene's subtitles.
+constexpr PlayArea kTaskList{192, 662, 640, 92};
+constexpr PlayArea kSpeech{220, 20, 760, 100};
+constexpr PlayArea kSubtitles{112, 660, 800, 80};
 // The panel along the bottom: it hides and shows by the player's idle time, not the game's state.
 constexpr PlayArea kPanel{0, 640, 1024, 128};
 
@@ -887,6 +891,55 @@ inline PlayAction ShotOfTheGate()
                 return {};
             return {{gate.x, gate.y, gate.argb, "the gate"}};
         });
+}
+
+// The middle of an item of the current room as its own picture has it there
+// (the item drawn upright at its size).
+inline PlayAction ShotOfItemPicture(const std::string& room, const std::string& item)
+{
+    return ShotAt(
+        [room, item](Playthrough& run, std::string& failure) -> std::vector<PlayProbe>
+        {
+            int32_t x = 0;
+            int32_t y = 0;
+            uint8_t* bytes = nullptr;
+            uint32_t size = 0;
+            DecodedPicture picture;
+            const std::wstring file =
+                StringToWString("gamedata:_Locations\\Village\\" + room + "\\Images\\" + item + ".png");
+            if (!run.ItemCentre(item, x, y) || !aFileSystem::LoadFile(aFileSystem::aPath(file), bytes, size))
+            {
+                failure = "no " + item + " or its picture";
+                return {};
+            }
+            const bool decoded = DecodePicture(bytes, size, picture, failure);
+            delete[] bytes;
+            if (!decoded)
+                return {};
+            const uint32_t middle = picture.argb[size_t(picture.height / 2) * picture.width + picture.width / 2];
+            return {{uint32_t(x), uint32_t(y), middle, "the middle of its picture"}};
+        });
+}
+
+// A check made as the condition of a step of the walk holds: before the step
+// acts, or after a step that does not act.
+inline void CheckAt(std::vector<PlayStep>& steps, const std::string& name, PlayCondition also, PlayAction check,
+                    bool after = false)
+{
+    const auto at = std::find_if(steps.begin(), steps.end(), [&](const PlayStep& step) { return step.name == name; });
+    if (at == steps.end())
+    {
+        steps.insert(steps.begin(), {"no step \"" + name + "\" to check at", Always(),
+                                     [name](Playthrough&) { return "the walk has no step \"" + name + "\""; }});
+        return;
+    }
+    PlayCondition until = at->until;
+    if (also)
+        until = All({until, also});
+    const float budget = at->budget;
+    steps.insert(after ? std::next(at) : at,
+                 {std::string(after ? "seen after \"" : "seen before \"") + name + "\"", until, std::move(check),
+                  budget});
 }
 
 // The walk's steps [from, to) of tests/game/app/ArrivalWalk.h as steps of
@@ -986,7 +1039,17 @@ inline std::vector<PlayStep> Steps()
                    }),
                ShotOfTheGate()})},
     };
-    const std::vector<PlayStep> first = WalkSteps(0, kHalfWay);
+    std::vector<PlayStep> first = WalkSteps(0, kHalfWay);
+    // The task list shows when the mouse wakes the panel.
+    CheckAt(first, first.front().name, nullptr, MoveTo(512, 700));
+    CheckAt(first, first[1].name,
+                [](Playthrough& run)
+                {
+                    const auto* const panel = run.DialogAs<CGamePanel>("GamePanel");
+                    return panel != nullptr && panel->GetSlideState() == CGamePanel::SL_Shown;
+                },
+                Then({ShotShows("the task list", kTaskList, 0xFFF0E0C0u, 40, 40), ShotOfItemPicture("Gate", "coin")}));
+    CheckAt(first, "the well close-up", nullptr, ShotOfItemPicture("Well", "key"));
     steps.insert(steps.end(), first.begin(), first.end());
     const std::vector<PlayStep> halfWay = {
         // Half way: the key carried, the gate shut; the window closed saves the game.
@@ -1011,7 +1074,17 @@ inline std::vector<PlayStep> Steps()
          30},
     };
     steps.insert(steps.end(), halfWay.begin(), halfWay.end());
-    const std::vector<PlayStep> second = WalkSteps(kHalfWay, size_t(-1));
+    std::vector<PlayStep> second = WalkSteps(kHalfWay, size_t(-1));
+    CheckAt(second, "Anna's line, voiced", nullptr, ShotShows("Anna's line", kSpeech, 0xFFF0F0E8u, 40, 40));
+    // Once faded in: the fader no longer dims the subtitle.
+    CheckAt(second, "the cut-scene's first subtitle",
+            [](Playthrough& run)
+            {
+                const auto* const player = run.DialogAs<CVideoPlayer>("VideoPlayer");
+                return player != nullptr && player->GetState() == CVideoPlayer::ST_Playing;
+            },
+            ShotShows("the subtitle", kSubtitles, 0xFFFFFFFFu, 40, 40), true);
+    CheckAt(second, "the puzzle solved", nullptr, ShotOfItemPicture("HutCabinet", "FIGURE_A"), true);
     steps.insert(steps.end(), second.begin(), second.end());
     const std::vector<PlayStep> end = {
         {"the game over returns to the title", All({Shown("Title"), Hidden("Loading")}), ClickAt(kExitX, kExitY),
