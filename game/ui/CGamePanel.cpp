@@ -813,9 +813,13 @@ void CGamePanel::ShowCloseupCloseButton(bool show)
     const vorn::aVector2& zoom = m_room->GetZoom();
     const auto truncate = [](float value)
     { return std::isfinite(value) ? static_cast<int32_t>(std::clamp(value, -32768.0f, 32767.0f)) : 0; };
-    const int32_t top = truncate(position.y) - kCloseupButtonOffset;
+    // The corner is on the screen; the button stands in its parent (the panel's
+    // window, which need not start at the screen's origin).
+    const Widget* const parent = m_btnCloseCloseup->GetParent();
+    const vorn::Rect origin = parent != nullptr ? parent->GetAbsoluteRect() : vorn::Rect();
+    const int32_t top = truncate(position.y) - kCloseupButtonOffset - origin.y;
     const int32_t left = truncate(position.x + m_room->GetWidth() * zoom.x) - m_btnCloseCloseup->GetArea().w +
-                         kCloseupButtonOffset;
+                         kCloseupButtonOffset - origin.x;
     m_btnCloseCloseup->SetPosition(static_cast<int16_t>(std::clamp(left, -32768, 32767)),
                                    static_cast<int16_t>(std::clamp(top, -32768, 32767)));
 }

@@ -359,7 +359,8 @@ TEST_F(PanelTest, CloseupButtonSitsOffTheCloseupsCornerButNeverOverAFullScreenOn
     panel->SetRoom(SharedRoom());
     panel->ShowCloseupCloseButton(true);
     ASSERT_TRUE(Visible("btn_close_closeup"));
-    const vorn::Rect rect = panel->GetPanelWidget("btn_close_closeup")->GetArea();
+    // On the screen, wherever the panel's window stands (here 600 down).
+    const vorn::Rect rect = panel->GetPanelWidget("btn_close_closeup")->GetAbsoluteRect();
     const vorn::aVector2& at = room->GetPosition();
     EXPECT_EQ(rect.y, static_cast<int32_t>(at.y) - 23);
     EXPECT_EQ(rect.x, static_cast<int32_t>(at.x + room->GetWidth() * room->GetZoom().x) - 40 + 23);
