@@ -873,6 +873,7 @@ constexpr PlayArea kTitleName{24, 20, 480, 30};
 // The panel's task list, the dialogue's line, the cut-scene's subtitles.
 constexpr PlayArea kTaskList{192, 662, 640, 92};
 constexpr PlayArea kSpeech{220, 20, 760, 100};
+constexpr PlayArea kJournalPage{152, 80, 340, 440};
 constexpr PlayArea kSubtitles{112, 660, 800, 80};
 // The panel along the bottom: it hides and shows by the player's idle time, not the game's state.
 constexpr PlayArea kPanel{0, 640, 1024, 128};
@@ -940,6 +941,29 @@ inline void CheckAt(std::vector<PlayStep>& steps, const std::string& name, PlayC
     steps.insert(after ? std::next(at) : at,
                  {std::string(after ? "seen after \"" : "seen before \"") + name + "\"", until, std::move(check),
                   budget});
+}
+
+// A click on the middle of the first of a dialog's widgets shown, the mouse
+// resting on it first (two quick clicks would be a double click).
+inline PlayAction ClickWidget(const std::string& dialog, std::vector<std::string> widgets)
+{
+    return [dialog, widgets](Playthrough& run)
+    {
+        const qe::CDialogBase* const owner = run.Dialog(dialog);
+        const GUI::Widget* part = nullptr;
+        for (const std::string& widget : widgets)
+            if (owner != nullptr && owner->GetWindow() != nullptr && part == nullptr)
+                if (const GUI::Widget* const found = owner->GetWindow()->FindChild(widget, true))
+                    part = found->IsVisible(true) ? found : nullptr;
+        if (part == nullptr)
+            return dialog + " shows no " + widgets.front();
+        const Rect rect = part->GetAbsoluteRect();
+        const int32_t x = rect.x + rect.w / 2, y = rect.y + rect.h / 2;
+        for (int i = 0; i < 15; ++i)
+            run.Frame(true, x, y);
+        run.Click(x, y);
+        return std::string();
+    };
 }
 
 // The walk's steps [from, to) of tests/game/app/ArrivalWalk.h as steps of
@@ -1052,8 +1076,12 @@ inline std::vector<PlayStep> Steps()
     CheckAt(first, "the well close-up", nullptr, ShotOfItemPicture("Well", "key"));
     steps.insert(steps.end(), first.begin(), first.end());
     const std::vector<PlayStep> halfWay = {
+        // The journal from the panel's book: the well's record on its first page.
+        {"the journal opened in the courtyard", InRoom("Gate"), ClickWidget("GamePanel", {"btn_bookclose", "btn_bookopen"})},
+        {"the key's record in the journal", Shown("Journal"),
+         Then({ShotShows("the record", kJournalPage, 0xFF3A2A1Cu, 24, 40), ClickWidget("Journal", {"CloseDiary"})})},
         // Half way: the key carried, the gate shut; the window closed saves the game.
-        {"the window closed in the courtyard with the key", InRoom("Gate"),
+        {"the window closed in the courtyard with the key", All({InRoom("Gate"), Hidden("Journal")}),
          Then({MoveTo(kRestX, kRestY), KeepState("saved"), KeepShot("courtyard"), CloseWindow(), ExpectExitCode(0),
                Restart()})},
         {"the second start's title is Anna's", All({Shown("Title"), Hidden("Loading")}),
