@@ -49,6 +49,20 @@ namespace vorn::test
 // leaves it where it is). The harness steps its audio output in it.
 using ArrivalFrame = std::function<void(float dt, bool down, int32_t x, int32_t y)>;
 
+// Resources or rooms load on the workers (or a room is being moved into).
+inline bool LoadingOnWorkers(CGameLoop& loop)
+{
+    CGameEngine* const engine = loop.GetEngine();
+    if (engine == nullptr)
+        return false;
+    if (engine->GetTopState() == qe::QES_LoadingResources || engine->GetTopState() == qe::QES_RestoringRooms)
+        return true;
+    const qe::CChapterBase* const chapter = engine->GetCurrentChapter().get();
+    const int32_t state = chapter != nullptr ? chapter->GetTopState() : -1;
+    return state == qe::CChapterBase::CS_LoadingRooms || state == qe::CChapterBase::CS_RoomsLoaded ||
+           state == qe::CChapterBase::CS_JumpRoom || state == qe::CChapterBase::CS_JumpCloseup;
+}
+
 // What a step sees of the game and how it plays.
 class ArrivalView
 {
@@ -76,6 +90,7 @@ public:
             return "";
         return Room()->GetName();
     }
+    bool Loading() const { return LoadingOnWorkers(m_loop); }
     qe::CLogicItem* Item(const std::string& name) const
     {
         qe::CLogicItemManager* const items = Room() != nullptr ? Room()->GetItemManager() : nullptr;
@@ -405,7 +420,9 @@ inline bool WalkArrival(ArrivalView& view, const std::vector<ArrivalStep>& steps
     for (size_t i = from; i < to; ++i)
     {
         const ArrivalStep& step = steps[i];
+        constexpr float kLoadingCap = 600.0f;
         float waited = 0.0f;
+        float loadingTime = 0.0f;
         while (!step.until(view))
         {
             if (waited >= step.budget)
@@ -416,8 +433,12 @@ inline bool WalkArrival(ArrivalView& view, const std::vector<ArrivalStep>& steps
                     failures << "  " << WStringToString(lines[k]) << "\n";
                 return false;
             }
+            // Frames in which rooms load on the workers do not count: how many
+            // those take depends on the machine's load (up to a cap).
+            const bool loading = view.Loading();
             view.Frame();
-            waited += ArrivalView::kFrame;
+            if (!loading || (loadingTime += ArrivalView::kFrame) > kLoadingCap)
+                waited += ArrivalView::kFrame;
         }
         if (step.action)
             step.action(view);

@@ -119,6 +119,8 @@ public:
     static constexpr float kFrame = CGameLoop::kMaxStep;
     // Lines of the log a failed step shows.
     static constexpr size_t kLogTail = 30;
+    // Game seconds of loading a step may wait beyond its budget.
+    static constexpr float kLoadingCap = 600.0f;
 
     explicit Playthrough(PlayDevice device) : m_device(std::move(device)) {}
     ~Playthrough() { Stop(); }
@@ -133,11 +135,20 @@ public:
             return "the game does not start" + LogTail();
         for (const PlayStep& step : steps)
         {
-            const float deadline = m_gameTime + step.budget;
+            // Frames in which resources or rooms load on the workers do not
+            // count: how many those take depends on the machine's load.
+            float deadline = m_gameTime + step.budget;
+            float loadingTime = 0.0f;
             bool met = step.until == nullptr || step.until(*this);
             while (!met && m_gameTime < deadline && m_exitCode < 0)
             {
+                const bool loading = Loading();
                 Frame();
+                if (loading && loadingTime < kLoadingCap)
+                {
+                    deadline += kFrame;
+                    loadingTime += kFrame;
+                }
                 met = step.until(*this);
             }
             if (!met)
@@ -203,6 +214,7 @@ public:
     bool Draws() const { return m_device.shot != nullptr; }
     platform::audio::ManualAudioOutput& Output() const { return *m_device.output; }
     // True while rooms load: the chapter's loading and jumping states, a game being restored.
+    bool Loading() const { return m_loop != nullptr && LoadingOnWorkers(*m_loop); }
     bool RoomsLoading() const
     {
         if (Engine() != nullptr && Engine()->GetTopState() == qe::QES_RestoringRooms)
