@@ -23,8 +23,8 @@ std::vector<float> SineFrames(const uint32_t rate, const uint32_t channels, cons
     return out;
 }
 
-std::vector<uint8_t> MakeWav(const uint32_t rate, const uint32_t channels, const uint32_t bits, const bool isFloat,
-                             const std::vector<float>& frames)
+std::vector<uint8_t> MakeWav(const uint32_t rate, const uint32_t channels, const uint32_t bits,
+                             const bool isFloat, const std::vector<float>& frames)
 {
     const uint32_t bytes = bits / 8;
     const uint32_t dataSize = static_cast<uint32_t>(frames.size()) * bytes;
@@ -81,7 +81,8 @@ std::vector<uint8_t> MakeSineWav(const uint32_t rate, const uint32_t channels, c
 
 std::vector<uint8_t> MakeVorbis(const uint32_t rate, const uint32_t channels, const uint32_t frames)
 {
-    std::vector<uint8_t> out = tools::EncodeVorbis(rate, channels, SineFrames(rate, channels, frames), 0.4f, 1);
+    std::vector<uint8_t> out =
+        tools::EncodeVorbis(rate, channels, SineFrames(rate, channels, frames), 0.4f, 1);
     if (out.empty())
         std::abort();
     return out;

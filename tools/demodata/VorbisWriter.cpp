@@ -26,7 +26,8 @@ void PAppendPages(ogg_stream_state& stream, std::vector<uint8_t>& out, const boo
 }
 
 // Takes the encoder's finished blocks into pages; false on an encoder error.
-bool PDrainBlocks(vorbis_dsp_state& dsp, vorbis_block& block, ogg_stream_state& stream, std::vector<uint8_t>& out)
+bool PDrainBlocks(vorbis_dsp_state& dsp, vorbis_block& block, ogg_stream_state& stream,
+                  std::vector<uint8_t>& out)
 {
     ogg_packet packet;
     while (vorbis_analysis_blockout(&dsp, &block) == 1)
@@ -44,13 +45,15 @@ bool PDrainBlocks(vorbis_dsp_state& dsp, vorbis_block& block, ogg_stream_state& 
 
 } // namespace
 
-std::vector<uint8_t> EncodeVorbisMono(const uint32_t rate, const std::vector<float>& samples, const float quality)
+std::vector<uint8_t> EncodeVorbisMono(const uint32_t rate, const std::vector<float>& samples,
+                                      const float quality)
 {
     return EncodeVorbis(rate, 1, samples, quality, kVorbisSerial);
 }
 
-std::vector<uint8_t> EncodeVorbis(const uint32_t rate, const uint32_t channels, const std::vector<float>& interleaved,
-                                  const float quality, const int serial)
+std::vector<uint8_t> EncodeVorbis(const uint32_t rate, const uint32_t channels,
+                                  const std::vector<float>& interleaved, const float quality,
+                                  const int serial)
 {
     if (channels == 0 || interleaved.size() % channels != 0)
         return {};

@@ -86,7 +86,8 @@ public:
     std::string Shown() const
     {
         CGameChapter* const chapter = Chapter();
-        if (Room() == nullptr || chapter->GetShowEffect() || chapter->GetTopState() != qe::CChapterBase::CS_Work)
+        if (Room() == nullptr || chapter->GetShowEffect() ||
+            chapter->GetTopState() != qe::CChapterBase::CS_Work)
             return "";
         return Room()->GetName();
     }
@@ -144,7 +145,7 @@ public:
     {
         const qe::CDialogBase* const owner = Dialog<qe::CDialogBase>(dialog);
         return owner != nullptr && owner->GetWindow() != nullptr ? owner->GetWindow()->FindChild(widget, true)
-                                                                   : nullptr;
+                                                                 : nullptr;
     }
 
     void Frame(bool down = false, int32_t x = 0, int32_t y = 0) { m_frame(kFrame, down, x, y); }
@@ -163,7 +164,8 @@ public:
             return aVector2(0, 0);
         const RectF rect = item->GetRect();
         const aVector2 zoom = Room()->GetZoom();
-        return Room()->GetPosition() + aVector2((rect.x + rect.w / 2) * zoom.x, (rect.y + rect.h / 2) * zoom.y);
+        return Room()->GetPosition() +
+               aVector2((rect.x + rect.w / 2) * zoom.x, (rect.y + rect.h / 2) * zoom.y);
     }
     void ClickItem(const std::string& name) { Click(ItemCentre(name)); }
     bool PartShown(const char* dialog, const char* widget) const
@@ -222,7 +224,8 @@ struct ArrivalPlaces
         static const std::vector<std::string> names = {"coin", "bottle", "horseshoe"};
         return names;
     }
-    static constexpr int32_t kBesideWellX = 40, kBesideWellY = 300; // left of the well's close-up, in game pixels
+    static constexpr int32_t kBesideWellX = 40,
+                             kBesideWellY = 300; // left of the well's close-up, in game pixels
     // The hut cabinet's figure A is dragged two cells and more to the right
     // (it stops at the chest's edge).
     static constexpr int32_t kCabinetDrag = 180;
@@ -300,7 +303,8 @@ inline std::string HintedItem(const ArrivalView& view)
 {
     CGameRoom* const room = view.Room();
     const CHintAnimManager* const hints = room != nullptr ? room->GetHintAnimManager() : nullptr;
-    return hints != nullptr && !hints->GetEntries().empty() ? hints->GetEntries().front().item->GetName() : "";
+    return hints != nullptr && !hints->GetEntries().empty() ? hints->GetEntries().front().item->GetName()
+                                                            : "";
 }
 
 } // namespace arrival_detail
@@ -315,7 +319,8 @@ inline const std::vector<ArrivalStep>& ArrivalSteps()
          [](const ArrivalView& view)
          {
              const std::vector<std::string>& names = ArrivalPlaces::HiddenObjects();
-             return view.Shown() == "Gate" && view.DialogShown("GamePanel") && view.Tasks()->GetCount() == 3 &&
+             return view.Shown() == "Gate" && view.DialogShown("GamePanel") &&
+                    view.Tasks()->GetCount() == 3 &&
                     HiddenObjectTasks(view) == std::set<std::string>(names.begin(), names.end()) &&
                     LiveParticles(view, "lantern_fire") > 0 && !view.Visible("well") && MusicAndAmbience();
          },
@@ -327,11 +332,16 @@ inline const std::vector<ArrivalStep>& ArrivalSteps()
         {"the third found", [](const ArrivalView& view) { return Found(view, 2); }, nullptr},
         {"the tasks done and the well shown",
          [](const ArrivalView& view)
-         { return view.Tasks()->GetCount() == 0 && view.Visible("well") && view.Chapter()->GetPickAnimations().empty(); },
+         {
+             return view.Tasks()->GetCount() == 0 && view.Visible("well") &&
+                    view.Chapter()->GetPickAnimations().empty();
+         },
          [](ArrivalView& view) { view.ClickItem("well"); }},
-        {"the well close-up", [](const ArrivalView& view) { return view.Shown() == "Well" && view.Visible("key"); },
+        {"the well close-up",
+         [](const ArrivalView& view) { return view.Shown() == "Well" && view.Visible("key"); },
          [](ArrivalView& view) { view.ClickItem("key"); }},
-        {"the key offered", [](const ArrivalView& view) { return view.DialogShown("PickItems") && !view.Visible("key"); },
+        {"the key offered",
+         [](const ArrivalView& view) { return view.DialogShown("PickItems") && !view.Visible("key"); },
          [](ArrivalView& view) { view.ClickWidget("PickItems", "OK"); }},
         {"the key in the strip and the journal's record",
          [](const ArrivalView& view)
@@ -339,7 +349,8 @@ inline const std::vector<ArrivalStep>& ArrivalSteps()
              const CJournal* const journal = view.Dialog<CJournal>("Journal");
              return !view.Visible("key") && view.Chapter()->GetPickAnimations().empty() &&
                     view.Inventory()->IsItemExisting("key") && view.StripItems() == 1 && journal != nullptr &&
-                    journal->GetHistory() == std::vector<std::string>{"add:well_key"} && journal->GetPageCount() == 1;
+                    journal->GetHistory() == std::vector<std::string>{"add:well_key"} &&
+                    journal->GetPageCount() == 1;
          },
          [](ArrivalView& view) { view.Click(ArrivalPlaces::kBesideWellX, ArrivalPlaces::kBesideWellY); }},
         {"back in the courtyard, the strip up",
@@ -351,7 +362,8 @@ inline const std::vector<ArrivalStep>& ArrivalSteps()
              const auto* const panel = view.Dialog<CGamePanel>("GamePanel");
              return panel != nullptr && panel->GetSlideState() == CGamePanel::SL_Shown;
          },
-         [](ArrivalView& view) { view.Click(view.Dialog<CGamePanel>("GamePanel")->GetInventoryCellPos("key")); }},
+         [](ArrivalView& view)
+         { view.Click(view.Dialog<CGamePanel>("GamePanel")->GetInventoryCellPos("key")); }},
         {"the key on the cursor",
          [](const ArrivalView& view) { return view.CursorHolds("key") && view.StripItems() == 0; },
          [](ArrivalView& view) { view.ClickItem("door"); }},
@@ -376,11 +388,13 @@ inline const std::vector<ArrivalStep>& ArrivalSteps()
          },
          [](ArrivalView& view) { view.ClickWidget("PersSpeakTop", "PS_BtnClose"); }},
         {"the cut-scene's first subtitle",
-         [](const ArrivalView& view)
-         { return !view.DialogShown("PersSpeakTop") && Subtitle(view) == L"The gate creaks.\r\nSomeone is coming."; },
+         [](const ArrivalView& view) {
+             return !view.DialogShown("PersSpeakTop") &&
+                    Subtitle(view) == L"The gate creaks.\r\nSomeone is coming.";
+         },
          nullptr},
-        {"the cut-scene's second subtitle", [](const ArrivalView& view) { return Subtitle(view) == L"Hide!"; },
-         nullptr},
+        {"the cut-scene's second subtitle",
+         [](const ArrivalView& view) { return Subtitle(view) == L"Hide!"; }, nullptr},
         {"the cut-scene over", [](const ArrivalView& view) { return !view.DialogShown("VideoPlayer"); },
          [](ArrivalView& view) { view.ClickWidget("GamePanel", "btn_hint"); }},
         {"the hint on the cabinet", [](const ArrivalView& view) { return HintedItem(view) == "cabinet"; },
@@ -427,7 +441,8 @@ inline bool WalkArrival(ArrivalView& view, const std::vector<ArrivalStep>& steps
         {
             if (waited >= step.budget)
             {
-                failures << "step " << i << " (" << step.name << ") unmet after " << step.budget << " s; log:\n";
+                failures << "step " << i << " (" << step.name << ") unmet after " << step.budget
+                         << " s; log:\n";
                 const std::vector<std::wstring>& lines = log.Lines();
                 for (size_t k = lines.size() > 12 ? lines.size() - 12 : 0; k < lines.size(); ++k)
                     failures << "  " << WStringToString(lines[k]) << "\n";

@@ -8,9 +8,9 @@
 #include "game/app/CGameChapter.h"
 #include "game/app/CGameRoom.h"
 #include "game/app/CHintAnimManager.h"
+#include "game/app/CPreferences.h"
 #include "game/app/CRoomMoveSounds.h"
 #include "game/app/CRoomShow.h"
-#include "game/app/CPreferences.h"
 #include "game/ui/CGamePanel.h"
 #include "quest/world/CRoomBase.h"
 #include "tests/game/app/ArrivalWalk.h"
@@ -48,7 +48,8 @@ protected:
     CGameChapter* Chapter() { return dynamic_cast<CGameChapter*>(Engine().GetCurrentChapter().get()); }
     std::string Room()
     {
-        return Chapter() != nullptr && Chapter()->GetCurrentRoom() ? Chapter()->GetCurrentRoom()->GetName() : "";
+        return Chapter() != nullptr && Chapter()->GetCurrentRoom() ? Chapter()->GetCurrentRoom()->GetName()
+                                                                   : "";
     }
 
     // Frames of 1/60 s until done answers true; false after the cap.
@@ -94,7 +95,8 @@ TEST_F(DemoQuestTest, TheQuestPlaysInTheGamesClassesWithNoFileMissing)
     ASSERT_TRUE(StepUntil([&] { return view.Visible("well"); }));
     const size_t before = log.Lines().size();
     EXPECT_EQ(Chapter()->ShowHint(), 3);
-    EXPECT_EQ(Chapter()->GetCurrentGameRoom()->GetHintAnimManager()->GetEntries().front().item->GetName(), "well");
+    EXPECT_EQ(Chapter()->GetCurrentGameRoom()->GetHintAnimManager()->GetEntries().front().item->GetName(),
+              "well");
     for (const wchar_t* text : {L"rror", L"not find"})
         EXPECT_EQ(LinesWith(text, before), std::vector<std::wstring>());
 
@@ -125,7 +127,8 @@ TEST_F(DemoQuestTest, TheQuestPlaysInTheGamesClassesWithNoFileMissing)
     // the quest's, and the test gives none).
     std::vector<std::wstring> missing = LinesWith(L"Error open file");
     missing.erase(std::remove_if(missing.begin(), missing.end(),
-                                 [](const std::wstring& line) { return line.find(L"Game.ini") != std::wstring::npos; }),
+                                 [](const std::wstring& line)
+                                 { return line.find(L"Game.ini") != std::wstring::npos; }),
                   missing.end());
     EXPECT_EQ(missing, std::vector<std::wstring>());
 }
@@ -165,7 +168,8 @@ TEST_F(DemoQuestTest, ThePanelShowsAlongTheBottomOfTheDemoChapter)
     EXPECT_TRUE(panel->GetPanelWidget("ItemsTask")->IsVisible(true));
 
     // Every widget, cursor, font and setup key the start and the panel ask for is there.
-    for (const wchar_t* text : {L"lacks", L"Cursor '", L"not find", L"resource \"", L"dialog: PickItems", L"dialog: Journal"})
+    for (const wchar_t* text :
+         {L"lacks", L"Cursor '", L"not find", L"resource \"", L"dialog: PickItems", L"dialog: Journal"})
         EXPECT_EQ(LinesWith(text), std::vector<std::wstring>()) << text;
 }
 

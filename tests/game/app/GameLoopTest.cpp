@@ -248,8 +248,10 @@ TEST_F(GameLoopTest, SplashesRunFirstOnACappedStepAndTheirLastFrameStartsTheEngi
             Step(0.04f);
         EXPECT_TRUE(Step(0.01f, {Key::Space}));
         int frames = 0;
-        const auto showing = [&]
-        { return loop->GetSplashSequence() != nullptr && loop->GetSplashSequence()->GetSplashCount() == left; };
+        const auto showing = [&] {
+            return loop->GetSplashSequence() != nullptr &&
+                   loop->GetSplashSequence()->GetSplashCount() == left;
+        };
         while (showing() && frames < 150)
         {
             sleeps.clear();

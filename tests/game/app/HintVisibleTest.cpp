@@ -306,7 +306,8 @@ TEST_F(HintVisibleHeadless, ArrowsPointTheWayAndHintedItemsGlow)
                                  panel->ShowCentralPanelAtOnce();
                              const int32_t slide = panel->GetSlideState();
                              ASSERT_TRUE(shown ? slide == CGamePanel::SL_Shown
-                                               : slide == CGamePanel::SL_Shown || slide == CGamePanel::SL_Hidden);
+                                               : slide == CGamePanel::SL_Shown ||
+                                                     slide == CGamePanel::SL_Hidden);
                              const std::vector<HeadlessCall> frame = Drawn();
                              EXPECT_EQ(AdditiveDraws(frame), glow) << seen.item << ", panel " << slide;
                              EXPECT_GT(ParticleCorners(frame, ItemCentre(gate, seen.item), 80.0f).first, 0u)

@@ -754,6 +754,25 @@ inline std::vector<std::string> FaultLines(const std::vector<std::wstring>& line
 
 // ---- The devices
 
+// A device on the given input and output whose loop start makes (the loop
+// kept in loop); stop destroys it.
+inline PlayDevice LoopDevice(std::function<CGameLoop*()> start, CGameLoop*& loop,
+                             platform::HeadlessInputSystem& devices,
+                             platform::audio::ManualAudioOutput& output, const LogCapture& log)
+{
+    PlayDevice device;
+    device.start = std::move(start);
+    device.stop = [&loop]
+    {
+        DestroyGameLoop();
+        loop = nullptr;
+    };
+    device.devices = &devices;
+    device.output = &output;
+    device.log = [&log] { return log.Lines(); };
+    return device;
+}
+
 // The recording device: the game loop fixture's loop started as a player
 // starts it (no splashes, no fast start, windowed) on its folders.
 class PlaythroughHeadless : public GameLoopTest
@@ -761,23 +780,16 @@ class PlaythroughHeadless : public GameLoopTest
 protected:
     PlayDevice Device()
     {
-        PlayDevice device;
-        device.start = [this]() -> CGameLoop*
-        {
-            Create();
-            Profile().SetProperty("FullScreen", "0");
-            if (!UseTitleStart(*loop, quest) || !InitGameLoop())
-                return nullptr;
-            return loop;
-        };
-        device.stop = [this]
-        {
-            DestroyGameLoop();
-            loop = nullptr;
-        };
-        device.devices = &devices;
-        device.output = &output;
-        device.log = [this] { return log.Lines(); };
+        PlayDevice device = LoopDevice(
+            [this]() -> CGameLoop*
+            {
+                Create();
+                Profile().SetProperty("FullScreen", "0");
+                if (!UseTitleStart(*loop, quest) || !InitGameLoop())
+                    return nullptr;
+                return loop;
+            },
+            loop, devices, output, log);
         // The recording device keeps every call until told: one frame's worth.
         device.everyFrame = [this] { machine->ClearCalls(); };
         return device;
@@ -809,26 +821,19 @@ public:
 
     PlayDevice Device()
     {
-        PlayDevice device;
-        device.start = [this]() -> CGameLoop*
-        {
-            if (!CreateGameLoop())
-                return nullptr;
-            m_loop = dynamic_cast<CGameLoop*>(IGameLoop::GetInstance());
-            m_loop->SetSleepFunction([](uint32_t) {});
-            m_loop->GetProfileManager()->GetCurrentProfile().SetProperty("FullScreen", "0");
-            if (!UseTitleStart(*m_loop, m_ini) || !InitGameLoop())
-                return nullptr;
-            return m_loop;
-        };
-        device.stop = [this]
-        {
-            DestroyGameLoop();
-            m_loop = nullptr;
-        };
-        device.devices = &m_devices;
-        device.output = &m_output;
-        device.log = [this] { return m_window.log.Lines(); };
+        PlayDevice device = LoopDevice(
+            [this]() -> CGameLoop*
+            {
+                if (!CreateGameLoop())
+                    return nullptr;
+                m_loop = dynamic_cast<CGameLoop*>(IGameLoop::GetInstance());
+                m_loop->SetSleepFunction([](uint32_t) {});
+                m_loop->GetProfileManager()->GetCurrentProfile().SetProperty("FullScreen", "0");
+                if (!UseTitleStart(*m_loop, m_ini) || !InitGameLoop())
+                    return nullptr;
+                return m_loop;
+            },
+            m_loop, m_devices, m_output, m_window.log);
         device.shot = [this](DecodedPicture& picture, std::string& reason) { return PShot(picture, reason); };
         return device;
     }
@@ -929,21 +934,24 @@ inline PlayAction ShotOfItemPicture(const std::string& room, const std::string& 
             delete[] bytes;
             if (!decoded)
                 return {};
-            const uint32_t middle = picture.argb[size_t(picture.height / 2) * picture.width + picture.width / 2];
+            const uint32_t middle =
+                picture.argb[size_t(picture.height / 2) * picture.width + picture.width / 2];
             return {{uint32_t(x), uint32_t(y), middle, "the middle of its picture"}};
         });
 }
 
 // A check made as the condition of a step of the walk holds: before the step
 // acts, or after a step that does not act.
-inline void CheckAt(std::vector<PlayStep>& steps, const std::string& name, PlayCondition also, PlayAction check,
-                    bool after = false)
+inline void CheckAt(std::vector<PlayStep>& steps, const std::string& name, PlayCondition also,
+                    PlayAction check, bool after = false)
 {
-    const auto at = std::find_if(steps.begin(), steps.end(), [&](const PlayStep& step) { return step.name == name; });
+    const auto at =
+        std::find_if(steps.begin(), steps.end(), [&](const PlayStep& step) { return step.name == name; });
     if (at == steps.end())
     {
-        steps.insert(steps.begin(), {"no step \"" + name + "\" to check at", Always(),
-                                     [name](Playthrough&) { return "the walk has no step \"" + name + "\""; }});
+        steps.insert(steps.begin(), {"no step \"" + name + "\" to check at", Always(), [name](Playthrough&) {
+                                         return "the walk has no step \"" + name + "\"";
+                                     }});
         return;
     }
     PlayCondition until = at->until;
@@ -951,8 +959,8 @@ inline void CheckAt(std::vector<PlayStep>& steps, const std::string& name, PlayC
         until = All({until, also});
     const float budget = at->budget;
     steps.insert(after ? std::next(at) : at,
-                 {std::string(after ? "seen after \"" : "seen before \"") + name + "\"", until, std::move(check),
-                  budget});
+                 {std::string(after ? "seen after \"" : "seen before \"") + name + "\"", until,
+                  std::move(check), budget});
 }
 
 // A click on the middle of the first of a dialog's widgets shown, the mouse
@@ -992,7 +1000,8 @@ inline std::vector<PlayStep> WalkSteps(size_t from, size_t to)
     for (size_t i = from; i < std::min(to, steps.size()); ++i)
     {
         const ArrivalStep* const step = &steps[i];
-        out.push_back({step->name, [view, step](Playthrough& run)
+        out.push_back({step->name,
+                       [view, step](Playthrough& run)
                        {
                            const ArrivalView seen = view(run);
                            return run.Loop() != nullptr && step->until(seen);
@@ -1078,24 +1087,28 @@ inline std::vector<PlayStep> Steps()
     std::vector<PlayStep> first = WalkSteps(0, kHalfWay);
     // The task list shows when the mouse wakes the panel.
     CheckAt(first, first.front().name, nullptr, MoveTo(512, 700));
-    CheckAt(first, first[1].name,
-                [](Playthrough& run)
-                {
-                    const auto* const panel = run.DialogAs<CGamePanel>("GamePanel");
-                    return panel != nullptr && panel->GetSlideState() == CGamePanel::SL_Shown;
-                },
-                Then({ShotShows("the task list", kTaskList, 0xFFF0E0C0u, 40, 40), ShotOfItemPicture("Gate", "coin")}));
+    CheckAt(
+        first, first[1].name,
+        [](Playthrough& run)
+        {
+            const auto* const panel = run.DialogAs<CGamePanel>("GamePanel");
+            return panel != nullptr && panel->GetSlideState() == CGamePanel::SL_Shown;
+        },
+        Then(
+            {ShotShows("the task list", kTaskList, 0xFFF0E0C0u, 40, 40), ShotOfItemPicture("Gate", "coin")}));
     CheckAt(first, "the well close-up", nullptr, ShotOfItemPicture("Well", "key"));
     steps.insert(steps.end(), first.begin(), first.end());
     const std::vector<PlayStep> halfWay = {
         // The journal from the panel's book: the well's record on its first page.
-        {"the journal opened in the courtyard", InRoom("Gate"), ClickWidget("GamePanel", {"btn_bookclose", "btn_bookopen"})},
+        {"the journal opened in the courtyard", InRoom("Gate"),
+         ClickWidget("GamePanel", {"btn_bookclose", "btn_bookopen"})},
         {"the key's record in the journal", Shown("Journal"),
-         Then({ShotShows("the record", kJournalPage, 0xFF3A2A1Cu, 24, 40), ClickWidget("Journal", {"CloseDiary"})})},
+         Then({ShotShows("the record", kJournalPage, 0xFF3A2A1Cu, 24, 40),
+               ClickWidget("Journal", {"CloseDiary"})})},
         // Half way: the key carried, the gate shut; the window closed saves the game.
         {"the window closed in the courtyard with the key", All({InRoom("Gate"), Hidden("Journal")}),
-         Then({MoveTo(kRestX, kRestY), KeepState("saved"), KeepShot("courtyard"), CloseWindow(), ExpectExitCode(0),
-               Restart()})},
+         Then({MoveTo(kRestX, kRestY), KeepState("saved"), KeepShot("courtyard"), CloseWindow(),
+               ExpectExitCode(0), Restart()})},
         {"the second start's title is Anna's", All({Shown("Title"), Hidden("Loading")}),
          Check(
              [](Playthrough& run)
@@ -1107,28 +1120,29 @@ inline std::vector<PlayStep> Steps()
          30},
         {"Play continues", Always(), ClickAt(kPlayX, kPlayY)},
         {"the same game in the courtyard", InRoom("Gate"),
-         Then({Check(
-                   [](Playthrough& run)
-                   { return run.Shown("IntroText") ? "a continued game tells the story again" : ""; }),
-               MoveTo(kRestX, kRestY), SameState("saved"), SameShot("courtyard", {kPanel, kLantern, kCandle})}),
+         Then({Check([](Playthrough& run)
+                     { return run.Shown("IntroText") ? "a continued game tells the story again" : ""; }),
+               MoveTo(kRestX, kRestY), SameState("saved"),
+               SameShot("courtyard", {kPanel, kLantern, kCandle})}),
          30},
     };
     steps.insert(steps.end(), halfWay.begin(), halfWay.end());
     std::vector<PlayStep> second = WalkSteps(kHalfWay, size_t(-1));
     CheckAt(second, "Anna's line, voiced", nullptr, ShotShows("Anna's line", kSpeech, 0xFFF0F0E8u, 40, 40));
     // Once faded in: the fader no longer dims the subtitle.
-    CheckAt(second, "the cut-scene's first subtitle",
-            [](Playthrough& run)
-            {
-                const auto* const player = run.DialogAs<CVideoPlayer>("VideoPlayer");
-                return player != nullptr && player->GetState() == CVideoPlayer::ST_Playing;
-            },
-            ShotShows("the subtitle", kSubtitles, 0xFFFFFFFFu, 40, 40), true);
+    CheckAt(
+        second, "the cut-scene's first subtitle",
+        [](Playthrough& run)
+        {
+            const auto* const player = run.DialogAs<CVideoPlayer>("VideoPlayer");
+            return player != nullptr && player->GetState() == CVideoPlayer::ST_Playing;
+        },
+        ShotShows("the subtitle", kSubtitles, 0xFFFFFFFFu, 40, 40), true);
     CheckAt(second, "the puzzle solved", nullptr, ShotOfItemPicture("HutCabinet", "FIGURE_A"), true);
     steps.insert(steps.end(), second.begin(), second.end());
     const std::vector<PlayStep> end = {
-        {"the game over returns to the title", All({Shown("Title"), Hidden("Loading")}), ClickAt(kExitX, kExitY),
-         10},
+        {"the game over returns to the title", All({Shown("Title"), Hidden("Loading")}),
+         ClickAt(kExitX, kExitY), 10},
         {"the title's Exit ends the game", Ended(), ExpectExitCode(1), 2},
     };
     steps.insert(steps.end(), end.begin(), end.end());

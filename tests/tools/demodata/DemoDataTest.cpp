@@ -56,7 +56,8 @@ protected:
         s_dir = new test::TempDir;
         std::string error;
         s_made = MakeDemoData(s_dir->Path() / "gamedata", kDejaVuFolder, error) &&
-                 MakeGameQuest(s_dir->Path() / "gamedata", error) && MakeBranding(s_dir->Path() / "Branding", error);
+                 MakeGameQuest(s_dir->Path() / "gamedata", error) &&
+                 MakeBranding(s_dir->Path() / "Branding", error);
         EXPECT_TRUE(s_made) << error;
         RegisterCoreClasses();
         aFileSystem::aFSCore core;
@@ -136,30 +137,70 @@ TEST_F(DemoDataTest, TheArchiveMountsAndHoldsTheWholeTree)
 {
     const std::vector<std::string> files = TreeFiles();
     // What the game and the tests read by name: a file of each part of the data.
-    for (const char* const needed :
-         {"Cursors/arrow.cur", "Cursors/dir_bottom.cur", "Fonts/Main.font", "GUI/Menu/menu.strings", "GUI/Title/settings.ini", "GUI/game.gui",
-          "GUI/intro.gui", "GUI/loading.gui", "GUI/panel.gui", "GUI/profiles.gui", "GUI/speak.gui", "GUI/title.gui",
-          "Images/Panel/panel_center.png", "Strings/Options/hints.strings", "Strings/_Common/profiles.strings",
-          "Text/IntroText/intro.strings", "Text/Main/main.strings", "Video/cutscene.ogv", "Video/man.ogv",
-          "Sounds/Interface/click.wav",
-          "Images/GamePanel/close_style_bot.png", "Images/_Common/arrow_dir.png", "Particles/hint.psys",
-          "Particles/hint_start.psys_group", "Particles/star.psys", "Pictures/Anims/candle.anim",
-          "Pictures/Inventory/icons.sprites", "Pictures/Masks/gate_door.mask", "Sounds/Transitions/creak.wav",
-          "Sounds/Transitions/transitions.ini", "Text/demo.strings", "_Chapters/Arrival/Gate.lua",
-          "_Chapters/Arrival/Hints/Map.ini", "_Chapters/Arrival/Locale/speak.strings",
-          "_Chapters/Arrival/_chapter.lua", "_Chapters/Arrival/_rooms.list", "_Chapters/main.list",
-          "_Chapters/Arrival/Well.lua", "_Chapters/Arrival/Gatehouse.lua", "_Chapters/Arrival/HutCabinet.lua",
-          "_Chapters/Arrival/Hints/Items.ini", "_Chapters/Arrival/Hints/Arrows.ini",
-          "_Chapters/Arrival/Journal/well_key.ini", "_Chapters/Arrival/Journal/Text/well_key.txt",
-          "_Locations/Village/Gate/ParticleGroups/lantern_fire.psys_group", "_Locations/Village/Gate/items.ini",
-          "_Locations/Village/Gatehouse/room.ini", "_Locations/Village/Well/items.ini",
-          "_Locations/Village/Chapel/room.ini", "_Locations/Village/Gate/objects.ini",
-          "_Locations/Village/HutCabinet/room.ini", "_Locations/Village/TavernBox/room.ini",
-          "_Locations/Village/Well/Locale/room.strings", "game_settings.ini", "qe_script.lua", "qe_setup.ini",
-          "Music/arrival.ogg", "Ambients/courtyard.ambient", "Ambients/Sounds/wind.ogg", "Ambients/Sounds/bird.ogg",
-          "Ambients/Sounds/creak.ogg", "_Locations/Village/Gatehouse/Voice/Arrival_01_Keeper.ogg",
-          "_Locations/Village/Gatehouse/Voice/Arrival_02_Anna.ogg",
-          "_Locations/Village/Gatehouse/Voice/Arrival_03_Keeper.ogg"})
+    for (const char* const needed : {"Cursors/arrow.cur",
+                                     "Cursors/dir_bottom.cur",
+                                     "Fonts/Main.font",
+                                     "GUI/Menu/menu.strings",
+                                     "GUI/Title/settings.ini",
+                                     "GUI/game.gui",
+                                     "GUI/intro.gui",
+                                     "GUI/loading.gui",
+                                     "GUI/panel.gui",
+                                     "GUI/profiles.gui",
+                                     "GUI/speak.gui",
+                                     "GUI/title.gui",
+                                     "Images/Panel/panel_center.png",
+                                     "Strings/Options/hints.strings",
+                                     "Strings/_Common/profiles.strings",
+                                     "Text/IntroText/intro.strings",
+                                     "Text/Main/main.strings",
+                                     "Video/cutscene.ogv",
+                                     "Video/man.ogv",
+                                     "Sounds/Interface/click.wav",
+                                     "Images/GamePanel/close_style_bot.png",
+                                     "Images/_Common/arrow_dir.png",
+                                     "Particles/hint.psys",
+                                     "Particles/hint_start.psys_group",
+                                     "Particles/star.psys",
+                                     "Pictures/Anims/candle.anim",
+                                     "Pictures/Inventory/icons.sprites",
+                                     "Pictures/Masks/gate_door.mask",
+                                     "Sounds/Transitions/creak.wav",
+                                     "Sounds/Transitions/transitions.ini",
+                                     "Text/demo.strings",
+                                     "_Chapters/Arrival/Gate.lua",
+                                     "_Chapters/Arrival/Hints/Map.ini",
+                                     "_Chapters/Arrival/Locale/speak.strings",
+                                     "_Chapters/Arrival/_chapter.lua",
+                                     "_Chapters/Arrival/_rooms.list",
+                                     "_Chapters/main.list",
+                                     "_Chapters/Arrival/Well.lua",
+                                     "_Chapters/Arrival/Gatehouse.lua",
+                                     "_Chapters/Arrival/HutCabinet.lua",
+                                     "_Chapters/Arrival/Hints/Items.ini",
+                                     "_Chapters/Arrival/Hints/Arrows.ini",
+                                     "_Chapters/Arrival/Journal/well_key.ini",
+                                     "_Chapters/Arrival/Journal/Text/well_key.txt",
+                                     "_Locations/Village/Gate/ParticleGroups/lantern_fire.psys_group",
+                                     "_Locations/Village/Gate/items.ini",
+                                     "_Locations/Village/Gatehouse/room.ini",
+                                     "_Locations/Village/Well/items.ini",
+                                     "_Locations/Village/Chapel/room.ini",
+                                     "_Locations/Village/Gate/objects.ini",
+                                     "_Locations/Village/HutCabinet/room.ini",
+                                     "_Locations/Village/TavernBox/room.ini",
+                                     "_Locations/Village/Well/Locale/room.strings",
+                                     "game_settings.ini",
+                                     "qe_script.lua",
+                                     "qe_setup.ini",
+                                     "Music/arrival.ogg",
+                                     "Ambients/courtyard.ambient",
+                                     "Ambients/Sounds/wind.ogg",
+                                     "Ambients/Sounds/bird.ogg",
+                                     "Ambients/Sounds/creak.ogg",
+                                     "_Locations/Village/Gatehouse/Voice/Arrival_01_Keeper.ogg",
+                                     "_Locations/Village/Gatehouse/Voice/Arrival_02_Anna.ogg",
+                                     "_Locations/Village/Gatehouse/Voice/Arrival_03_Keeper.ogg"})
         EXPECT_NE(std::find(files.begin(), files.end(), needed), files.end()) << needed;
     for (const std::string& file : files)
         EXPECT_EQ(Load(file), s_dir->Read("gamedata/" + file)) << file;
@@ -261,7 +302,8 @@ TEST_F(DemoDataTest, TheCursorsDecodeWithTheirHotSpots)
     {
         const std::string bytes = Load(c.file);
         aCursorDecoder::Cursor cursor;
-        ASSERT_TRUE(aCursorDecoder::Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), cursor))
+        ASSERT_TRUE(
+            aCursorDecoder::Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), cursor))
             << c.file;
         ASSERT_EQ(cursor.frames.size(), 1u) << c.file;
         const aCursorDecoder::Frame& frame = cursor.frames[0];
@@ -353,7 +395,8 @@ struct PPakEntry
 std::vector<PPakEntry> PPakEntries(const fs::path& archive)
 {
     std::ifstream file(archive, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                                     std::istreambuf_iterator<char>());
     if (bytes.size() < aFileSystem::PakFormat::END_RECORD_SIZE)
         return {};
     const uint8_t* const end = &bytes[bytes.size() - aFileSystem::PakFormat::END_RECORD_SIZE];
@@ -390,7 +433,8 @@ PSoundShape PSoundOf(const std::string& bytes)
 {
     const auto decoder =
         platform::audio::OpenVorbisDecoder(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    return decoder ? PSoundShape{decoder->GetRate(), decoder->GetChannels(), decoder->GetLength()} : PSoundShape{};
+    return decoder ? PSoundShape{decoder->GetRate(), decoder->GetChannels(), decoder->GetLength()}
+                   : PSoundShape{};
 }
 
 // What the game's video stream reads of a clip: picture size and frame count.
@@ -446,15 +490,16 @@ TEST_F(DemoDataTest, TheCommittedArchiveHoldsWhatTheToolMakes)
             EXPECT_EQ(is.height, was.height) << name;
             EXPECT_EQ(is.frames, was.frames) << name;
         }
-        else if (platform::audio::DetectFormat(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) ==
-                 platform::audio::SoundFormat::Vorbis)
+        else if (platform::audio::DetectFormat(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                               bytes.size()) == platform::audio::SoundFormat::Vorbis)
         {
             const PSoundShape was = PSoundOf(bytes);
             const PSoundShape is = PSoundOf(LoadFrom(L"committed:" + inside));
             EXPECT_GT(was.frames, 0u) << name;
             EXPECT_EQ(is.rate, was.rate) << name;
             EXPECT_EQ(is.channels, was.channels) << name;
-            EXPECT_LE(std::max(is.frames, was.frames) - std::min(is.frames, was.frames), was.rate / 50) << name;
+            EXPECT_LE(std::max(is.frames, was.frames) - std::min(is.frames, was.frames), was.rate / 50)
+                << name;
         }
         else
         {
@@ -477,7 +522,8 @@ TEST(DemoData, TheCommittedGameIniIsTheToolsOwn)
     };
     const std::string made = read(dir.Path() / "Game.ini");
     EXPECT_NE(made.find("ScrWidth=1024"), std::string::npos);
-    EXPECT_EQ(read(test::SourceRoot() / "data" / "Game.ini"), made) << "vorn-demodata --pak-only data writes it again";
+    EXPECT_EQ(read(test::SourceRoot() / "data" / "Game.ini"), made)
+        << "vorn-demodata --pak-only data writes it again";
 }
 
 // The chapter's sounds through the game's own loaders, from the archive, mixed
@@ -602,11 +648,12 @@ TEST_F(DemoAudioTest, TheGatehouseLinesAreVoiced)
     for (const char* const line : {"Arrival_01_Keeper", "Arrival_02_Anna", "Arrival_03_Keeper"})
     {
         aSound voice;
-        ASSERT_TRUE(voice.Load(aPath(L"gamedata:_Locations\\Village\\Gatehouse\\Voice\\" + StringToWString(line) +
-                                     L".ogg"),
-                               "", nullptr, const_cast<char*>("~SFX~")))
+        ASSERT_TRUE(voice.Load(
+            aPath(L"gamedata:_Locations\\Village\\Gatehouse\\Voice\\" + StringToWString(line) + L".ogg"), "",
+            nullptr, const_cast<char*>("~SFX~")))
             << line;
-        EXPECT_TRUE(voice.GetLength() >= 1500 && voice.GetLength() <= 2500) << line << ": " << voice.GetLength();
+        EXPECT_TRUE(voice.GetLength() >= 1500 && voice.GetLength() <= 2500)
+            << line << ": " << voice.GetLength();
         voice.Play(false, false);
         EXPECT_GT(Loudest(0.5f, [](float) {}), 0.05f) << line;
         Loudest(3.0f, [](float) {});
