@@ -841,27 +841,7 @@ public:
 private:
     bool PShot(DecodedPicture& picture, std::string& reason)
     {
-        aGraphServer& server = *m_loop->GetGraphServer();
-        const aFramePlacement placed = server.GetFramePlacement();
-        if (!server.beginScene())
-        {
-            reason = "no frame";
-            return false;
-        }
-        m_loop->GetEngine()->Render();
-        std::vector<uint32_t> pixels;
-        const bool read = !platform::gfx::Failed(server.GetDevice()->ReadPixels(
-            nullptr, platform::gfx::LockArea{0, 0, placed.gameWidth, placed.gameHeight}, pixels));
-        server.endScene();
-        if (!read || pixels.size() != size_t(placed.gameWidth) * placed.gameHeight)
-        {
-            reason = "the frame is not read";
-            return false;
-        }
-        picture.width = placed.gameWidth;
-        picture.height = placed.gameHeight;
-        picture.argb = std::move(pixels);
-        return true;
+        return ReadLoopFrame(*m_loop, picture, reason);
     }
 
     ManualClock m_clock;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/fs/aFileSystem.h"
+#include "engine/graphics/aGraphServer.h"
 #include "engine/graphics/pictures/ImageDecode.h"
 #include "engine/gui/Widget.h"
 #include "game/app/CGameLoop.h"
@@ -32,6 +33,33 @@ inline bool UseTitleStart(CGameLoop& loop, TempDir& folder)
 {
     folder.Write("Game.ini", "[Game]\nSplashScrEnabled=0\nFastStart=0\n");
     return loop.GetPreferences()->Load(aFileSystem::aPath((folder.Path() / "Game.ini").wstring()));
+}
+
+// The frame as the loop draws it (game size), read back before it ends; false
+// with the reason when no frame begins or it is not read.
+inline bool ReadLoopFrame(CGameLoop& loop, DecodedPicture& picture, std::string& reason)
+{
+    aGraphServer& server = *loop.GetGraphServer();
+    const aFramePlacement placed = server.GetFramePlacement();
+    if (!server.beginScene())
+    {
+        reason = "no frame";
+        return false;
+    }
+    loop.GetEngine()->Render();
+    std::vector<uint32_t> pixels;
+    const bool read = !platform::gfx::Failed(server.GetDevice()->ReadPixels(
+        nullptr, platform::gfx::LockArea{0, 0, placed.gameWidth, placed.gameHeight}, pixels));
+    server.endScene();
+    if (!read || pixels.size() != size_t(placed.gameWidth) * placed.gameHeight)
+    {
+        reason = "the frame is not read";
+        return false;
+    }
+    picture.width = placed.gameWidth;
+    picture.height = placed.gameHeight;
+    picture.argb = std::move(pixels);
+    return true;
 }
 
 // A pixel of the gate's own picture where the current room puts it on the

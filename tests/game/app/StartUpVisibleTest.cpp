@@ -190,20 +190,13 @@ std::string StartUpOnGl(bool fullScreen)
         std::vector<uint32_t> asked;
         const auto expect = [&](std::initializer_list<Probe> probes, const char* label = "")
         {
-            aGraphServer& server = *loop->GetGraphServer();
-            if (!server.beginScene())
-            {
-                failures << "no frame; ";
-                return;
-            }
-            loop->GetEngine()->Render();
-            std::vector<uint32_t> pixels;
-            if (platform::gfx::Failed(server.GetDevice()->ReadPixels(
-                    nullptr, platform::gfx::LockArea{0, 0, 1024, 768}, pixels)) ||
-                pixels.size() != 1024u * 768u)
-                failures << "not read; ";
+            DecodedPicture frame;
+            std::string reason;
+            if (!ReadLoopFrame(*loop, frame, reason))
+                failures << reason << "; ";
             else
             {
+                const std::vector<uint32_t>& pixels = frame.argb;
                 for (const Probe& p : probes)
                 {
                     const uint32_t got = pixels[size_t(p.y) * 1024 + p.x];
@@ -223,11 +216,9 @@ std::string StartUpOnGl(bool fullScreen)
                 if (label == std::string("keep"))
                     asked = pixels;
             }
-            server.endScene();
         };
         StartUpRun run(
-            *loop,
-            PlacedFrames(*loop, devices),
+            *loop, PlacedFrames(*loop, devices),
             [&](const std::string& stage)
             {
                 if (stage == "moon")

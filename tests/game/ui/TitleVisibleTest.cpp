@@ -166,21 +166,12 @@ TEST(TitleVisibleGl, TheLoadingScreenTheMoonTheNameAndTheRoomAreDrawn)
             // A frame drawn as the loop draws it, read back before it ends.
             const auto read = [&](const std::function<void(const std::vector<uint32_t>&)>& look)
             {
-                aGraphServer& server = *loop->GetGraphServer();
-                if (!server.beginScene())
-                {
-                    failures << "no frame; ";
-                    return;
-                }
-                loop->GetEngine()->Render();
-                std::vector<uint32_t> pixels;
-                if (platform::gfx::Failed(server.GetDevice()->ReadPixels(
-                        nullptr, platform::gfx::LockArea{0, 0, 1024, 768}, pixels)) ||
-                    pixels.size() != 1024u * 768u)
-                    failures << "not read; ";
+                DecodedPicture frame;
+                std::string reason;
+                if (ReadLoopFrame(*loop, frame, reason))
+                    look(frame.argb);
                 else
-                    look(pixels);
-                server.endScene();
+                    failures << reason << "; ";
             };
             const auto expect = [&](const std::vector<uint32_t>& pixels, uint32_t x, uint32_t y,
                                     uint32_t colour, int tolerance, const char* what)
@@ -191,8 +182,7 @@ TEST(TitleVisibleGl, TheLoadingScreenTheMoonTheNameAndTheRoomAreDrawn)
             };
             std::vector<uint32_t> nameless;
             StartUpRun run(
-                *loop,
-                PlacedFrames(*loop, devices),
+                *loop, PlacedFrames(*loop, devices),
                 [&](const std::string& stage)
                 {
                     if (stage == "loading")
