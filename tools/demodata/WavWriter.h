@@ -15,6 +15,7 @@ inline std::vector<uint8_t> EncodeWav16Mono(const uint32_t rate, const std::vect
 {
     const uint32_t count = static_cast<uint32_t>(samples.size());
     std::vector<uint8_t> wav;
+    wav.reserve(44 + static_cast<size_t>(count) * 2);
     const auto tag = [&wav](const char* text) { wav.insert(wav.end(), text, text + 4); };
     tag("RIFF");
     vorn::AppendLE32(wav, 36 + count * 2);
