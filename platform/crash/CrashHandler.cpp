@@ -397,14 +397,11 @@ bool InstallCrashHandler(const CrashSetup& setup)
     PCopy(g_prepared.savedText, sizeof(g_prepared.savedText), setup.savedText);
     g_prepared.utcOffset = PLocalUtcOffset();
     PCopy(g_prepared.boxCaption, sizeof(g_prepared.boxCaption), ToNativeName(setup.boxCaption));
+    // This program by its link, which still works after the file was replaced
+    // or removed (an update while the game runs).
     std::string program = ToNativeName(setup.boxProgram);
-    if (setup.showBox && program.empty())
-    {
-        char self[kTextSize];
-        const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
-        if (length > 0)
-            program.assign(self, static_cast<size_t>(length));
-    }
+    if (program.empty())
+        program = "/proc/self/exe";
     PCopy(g_prepared.boxProgram, sizeof(g_prepared.boxProgram), setup.showBox ? program : std::string());
     g_prepared.boxSeconds = setup.boxSeconds;
 
