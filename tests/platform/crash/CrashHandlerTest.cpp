@@ -46,7 +46,8 @@ std::string ReadAll(const fs::path& path)
 // Runs the helper with no display, so that its box goes to stderr.
 Crash RunHelper(const test::TempDir& dir, const std::vector<std::string>& extra)
 {
-    std::vector<std::string> arguments = {VORN_CRASH_HELPER, dir.Path().string(), (dir / "game.log").string()};
+    std::vector<std::string> arguments = {VORN_CRASH_HELPER, dir.Path().string(),
+                                          (dir / "game.log").string()};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     const std::string errors = (dir / "stderr.txt").string();
     const pid_t child = fork();
@@ -178,24 +179,26 @@ TEST(CrashDumpNameTest, ATakenNameGetsAnIndexBeforeTheExtension)
 // The per-thread stack goes and the one before comes back.
 TEST(ThreadCrashStackTest, PutsBackTheThreadsStack)
 {
-    std::thread thread([] {
-        stack_t before;
-        ASSERT_EQ(::sigaltstack(nullptr, &before), 0);
+    std::thread thread(
+        []
         {
-            ThreadCrashStack stack;
-            stack_t during;
-            ASSERT_EQ(::sigaltstack(nullptr, &during), 0);
-            EXPECT_EQ(during.ss_flags & SS_DISABLE, 0);
-            EXPECT_GE(during.ss_size, 64u * 1024u);
-        }
-        stack_t after;
-        ASSERT_EQ(::sigaltstack(nullptr, &after), 0);
-        EXPECT_EQ(after.ss_flags & SS_DISABLE, before.ss_flags & SS_DISABLE);
-        if ((before.ss_flags & SS_DISABLE) == 0)
-        {
-            EXPECT_EQ(after.ss_sp, before.ss_sp);
-        }
-    });
+            stack_t before;
+            ASSERT_EQ(::sigaltstack(nullptr, &before), 0);
+            {
+                ThreadCrashStack stack;
+                stack_t during;
+                ASSERT_EQ(::sigaltstack(nullptr, &during), 0);
+                EXPECT_EQ(during.ss_flags & SS_DISABLE, 0);
+                EXPECT_GE(during.ss_size, 64u * 1024u);
+            }
+            stack_t after;
+            ASSERT_EQ(::sigaltstack(nullptr, &after), 0);
+            EXPECT_EQ(after.ss_flags & SS_DISABLE, before.ss_flags & SS_DISABLE);
+            if ((before.ss_flags & SS_DISABLE) == 0)
+            {
+                EXPECT_EQ(after.ss_sp, before.ss_sp);
+            }
+        });
     thread.join();
 }
 

@@ -53,7 +53,8 @@ int main(int argc, char** argv)
 {
     if (argc < 4)
     {
-        std::fputs("usage: vorn_crash_helper <dump folder> <log file> <how> [box program] [box seconds]\n", stderr);
+        std::fputs("usage: vorn_crash_helper <dump folder> <log file> <how> [box program] [box seconds]\n",
+                   stderr);
         return 2;
     }
     vorn::platform::CrashSetup setup;
@@ -78,10 +79,12 @@ int main(int argc, char** argv)
     std::mutex mutex;
     std::condition_variable wake;
     bool done = false;
-    std::thread idle([&] {
-        std::unique_lock<std::mutex> lock(mutex);
-        wake.wait(lock, [&] { return done; });
-    });
+    std::thread idle(
+        [&]
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            wake.wait(lock, [&] { return done; });
+        });
     idle.detach();
 
     const std::string how = argv[3];
@@ -99,10 +102,12 @@ int main(int argc, char** argv)
     }
     else if (how == "worker-overflow")
     {
-        std::thread worker([] {
-            vorn::platform::ThreadCrashStack stack;
-            Recurse(0);
-        });
+        std::thread worker(
+            []
+            {
+                vorn::platform::ThreadCrashStack stack;
+                Recurse(0);
+            });
         worker.join();
     }
     else
