@@ -298,7 +298,9 @@ void PShowBox(const char* message)
         sigaddset(&defaults, signal);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // A group of its own, so that a box left open goes with what it started.
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
     char* const arguments[] = {g_prepared.boxProgram, const_cast<char*>(kCrashBoxArgument), g_prepared.boxCaption,
                                const_cast<char*>(message), nullptr};
     pid_t child = 0;
@@ -318,7 +320,7 @@ void PShowBox(const char* message)
             break;
         PSleepMs(kPollMs);
     }
-    kill(child, SIGKILL);
+    kill(-child, SIGKILL);
     int status = 0;
     while (waitpid(child, &status, 0) == -1 && errno == EINTR)
     {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -158,16 +159,31 @@ TEST(CrashHandlerTest, ASecondCrashTheSameDayKeepsTheFirstDump)
     EXPECT_EQ(second, first.substr(0, first.size() - 4) + "_01.dmp");
 }
 
-// A box that is never closed is ended after its time, and so is the process.
+// A box that is never closed is ended after its time, with what it started,
+// and so is the process.
 TEST(CrashHandlerTest, ABoxLeftOpenDoesNotKeepTheProcess)
 {
     test::TempDir dir;
-    dir.Write("box.sh", "#!/bin/sh\nexec sleep 600\n");
+    const std::string started = (dir / "started").string();
+    dir.Write("box.sh", "#!/bin/sh\nsleep 600 &\necho $! > '" + started + "'\nwait\n");
     ASSERT_EQ(::chmod((dir / "box.sh").c_str(), 0700), 0);
     const Crash crash = RunHelper(dir, {"double-free", (dir / "box.sh").string(), "1"});
     ASSERT_TRUE(crash.ended);
     EXPECT_EQ(crash.signal, SIGABRT);
     EXPECT_EQ(Dumps(dir).size(), 1u);
+    const pid_t sleeper = static_cast<pid_t>(std::atoi(ReadAll(started).c_str()));
+    ASSERT_GT(sleeper, 0);
+    // Gone, or a zombie left for its new parent to reap.
+    const auto running = [&]
+    {
+        const std::string stat = ReadAll("/proc/" + std::to_string(sleeper) + "/stat");
+        const size_t close = stat.rfind(')');
+        return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+    };
+    const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
+    while (running() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(running());
 }
 
 TEST(CrashDumpNameTest, ATakenNameGetsAnIndexBeforeTheExtension)
