@@ -2,7 +2,8 @@
 
 #include "platform/clock/Clock.h"
 #include "platform/fs/Files.h"
-#include "platform/msgbox/MessageBoxes.h"
+
+#include <SDL.h>
 
 #include <atomic>
 #include <cerrno>
@@ -12,8 +13,12 @@
 #include <ctime>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace vorn::platform
 {
@@ -24,8 +29,9 @@ namespace
 constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 constexpr size_t kTextSize = 4096;
 constexpr int kMaxFrames = 64;
-// A box left open this long goes away with its process.
-constexpr unsigned kBoxSeconds = 600;
+// Room for the handler's frames, its texts and the unwinder.
+constexpr size_t kAltStackSize = 128 * 1024;
+constexpr unsigned kMaxDumpIndex = 99;
 
 // Everything the handler reads is prepared here beforehand: it must not
 // allocate, lock or call anything that is not async-signal-safe.
@@ -39,20 +45,23 @@ struct PPrepared
     char logFile[kTextSize] = {};
     double logOrigin = 0.0;
     long utcOffset = 0;
+    // Empty: no box.
+    char boxProgram[kTextSize] = {};
+    char boxCaption[512] = {};
+    unsigned boxSeconds = 0;
 };
 
 PPrepared g_prepared;
-std::wstring g_boxCaption;
 std::atomic<bool> g_installed{false};
 // The actions in force before the first installation, put back by RemoveCrashHandler.
 struct sigaction g_previous[sizeof(kSignals) / sizeof(kSignals[0])];
 std::atomic<int> g_entered{0};
-alignas(16) char g_altStack[64 * 1024];
+alignas(16) char g_altStack[kAltStackSize];
 
 // The text being built in the handler.
 struct PText
 {
-    char data[kTextSize * 2];
+    char data[kTextSize + 512];
     size_t size = 0;
 
     PText() { data[0] = '\0'; }
@@ -110,7 +119,8 @@ void PCivilFromDays(long long days, long long& year, unsigned& month, unsigned& 
     year = static_cast<long long>(yearOfEra) + era * 400 + (month <= 2 ? 1 : 0);
 }
 
-void PAddDumpName(PText& out, const char* prefix, const char* extension, long long unixSeconds, long offset)
+void PAddDumpName(PText& out, const char* prefix, const char* extension, long long unixSeconds, long offset,
+                  unsigned index)
 {
     long long local = unixSeconds + offset;
     long long days = local / 86400;
@@ -125,6 +135,11 @@ void PAddDumpName(PText& out, const char* prefix, const char* extension, long lo
     out.AddNumber(month, 2);
     out.Add(".");
     out.AddNumber(day, 2);
+    if (index > 0)
+    {
+        out.Add("_");
+        out.AddNumber(index, 2);
+    }
     out.Add(extension);
 }
 
@@ -163,11 +178,23 @@ const char* PSignalName(int signal)
     }
 }
 
-bool PWriteDump(const char* name, int signal, const siginfo_t* info)
+// A new file for this dump: an earlier crash's dump is never overwritten.
+int POpenDump(PText& name, long long now)
 {
-    const int file = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (file == -1)
-        return false;
+    for (unsigned index = 0; index <= kMaxDumpIndex; ++index)
+    {
+        name.size = 0;
+        name.Add(g_prepared.dumpFolder);
+        PAddDumpName(name, g_prepared.dumpPrefix, g_prepared.dumpExtension, now, g_prepared.utcOffset, index);
+        const int file = open(name.data, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (file != -1 || errno != EEXIST)
+            return file;
+    }
+    return -1;
+}
+
+void PWriteDump(int file, int signal, const siginfo_t* info)
+{
     PText text;
     text.Add("Signal: ");
     text.AddNumber(static_cast<unsigned>(signal), 1);
@@ -188,7 +215,6 @@ bool PWriteDump(const char* name, int signal, const siginfo_t* info)
     const int count = backtrace(frames, kMaxFrames);
     backtrace_symbols_fd(frames, count, file);
     close(file);
-    return true;
 }
 
 // The log's time stamp ("hh:mm:ss.mmm" and a tab); hours wrap after 60.
@@ -244,24 +270,57 @@ void PDefaultActions()
     }
 }
 
+void PSleepMs(long ms)
+{
+    struct timespec pause;
+    pause.tv_sec = ms / 1000;
+    pause.tv_nsec = (ms % 1000) * 1000000L;
+    nanosleep(&pause, nullptr);
+}
+
 // The box needs a display connection and memory: both out of reach of a signal
-// handler, so a child shows it while the crashed process waits.
+// handler. A fork would wait for malloc's locks, which a crash inside malloc
+// holds, so a fresh program shows it (posix_spawn takes no such lock) while the
+// crashed process waits, at most boxSeconds.
 void PShowBox(const char* message)
 {
-    const pid_t child = fork();
-    if (child == -1)
+    if (g_prepared.boxProgram[0] == '\0')
         return;
-    if (child == 0)
+    posix_spawnattr_t attributes;
+    if (posix_spawnattr_init(&attributes) != 0)
+        return;
+    // The handler blocks the crash signals; the box must not inherit that.
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (const int signal : kSignals)
+        sigaddset(&defaults, signal);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    // A group of its own, so that a box left open goes with what it started.
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+    char* const arguments[] = {g_prepared.boxProgram, const_cast<char*>(kCrashBoxArgument), g_prepared.boxCaption,
+                               const_cast<char*>(message), nullptr};
+    pid_t child = 0;
+    const int started = posix_spawn(&child, g_prepared.boxProgram, nullptr, &attributes, arguments, environ);
+    posix_spawnattr_destroy(&attributes);
+    if (started != 0)
+        return;
+    constexpr long kPollMs = 50;
+    const unsigned long long polls = static_cast<unsigned long long>(g_prepared.boxSeconds) * (1000 / kPollMs);
+    for (unsigned long long poll = 0;; ++poll)
     {
-        PDefaultActions();
-        alarm(kBoxSeconds);
-        MessageBoxRequest request;
-        request.caption = g_boxCaption;
-        request.text = FromNativeName(message);
-        request.icon = MessageBoxIcon::Error;
-        MessageBoxes().Show(request);
-        _exit(0);
+        int status = 0;
+        const pid_t ended = waitpid(child, &status, WNOHANG);
+        if (ended == child || (ended == -1 && errno != EINTR))
+            return;
+        if (poll >= polls)
+            break;
+        PSleepMs(kPollMs);
     }
+    kill(-child, SIGKILL);
     int status = 0;
     while (waitpid(child, &status, 0) == -1 && errno == EINTR)
     {
@@ -277,13 +336,11 @@ void PHandler(int signal, siginfo_t* info, void*)
             pause();
     }
     PText dumpName;
-    dumpName.Add(g_prepared.dumpFolder);
-    PAddDumpName(dumpName, g_prepared.dumpPrefix, g_prepared.dumpExtension, time(nullptr),
-                 g_prepared.utcOffset);
-
+    const int dump = POpenDump(dumpName, time(nullptr));
     PText message;
-    if (PWriteDump(dumpName.data, signal, info))
+    if (dump != -1)
     {
+        PWriteDump(dump, signal, info);
         message.Add(g_prepared.savedText);
         message.Add(dumpName.data);
     }
@@ -303,6 +360,33 @@ void PHandler(int signal, siginfo_t* info, void*)
 
 } // namespace
 
+const char kCrashBoxArgument[] = "--vorn-crash-box";
+
+namespace
+{
+
+// The box program's whole run: "program --vorn-crash-box caption text" shows the
+// box before main and the program's own start-up, and ends.
+__attribute__((constructor)) void PCrashBoxMain(int argc, char** argv, char**)
+{
+    if (argc != 4 || argv == nullptr || std::strcmp(argv[1], kCrashBoxArgument) != 0)
+        return;
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, argv[2], argv[3], nullptr) != 0)
+    {
+        // No display: the box goes to stderr.
+        PText text;
+        text.Add("[");
+        text.Add(argv[2]);
+        text.Add("] ");
+        text.Add(argv[3]);
+        text.Add("\n");
+        PWriteAll(STDERR_FILENO, text.data, text.size);
+    }
+    _exit(0);
+}
+
+} // namespace
+
 bool InstallCrashHandler(const CrashSetup& setup)
 {
     std::string folder = ToNativeName(setup.dumpFolder);
@@ -314,18 +398,31 @@ bool InstallCrashHandler(const CrashSetup& setup)
     PCopy(g_prepared.banner, sizeof(g_prepared.banner), setup.banner);
     PCopy(g_prepared.savedText, sizeof(g_prepared.savedText), setup.savedText);
     g_prepared.utcOffset = PLocalUtcOffset();
-    g_boxCaption = setup.boxCaption;
+    PCopy(g_prepared.boxCaption, sizeof(g_prepared.boxCaption), ToNativeName(setup.boxCaption));
+    // This program by its link, which still works after the file was replaced
+    // or removed (an update while the game runs).
+    std::string program = ToNativeName(setup.boxProgram);
+    if (program.empty())
+        program = "/proc/self/exe";
+    PCopy(g_prepared.boxProgram, sizeof(g_prepared.boxProgram), setup.showBox ? program : std::string());
+    g_prepared.boxSeconds = setup.boxSeconds;
 
     // The first backtrace loads the unwinder, which allocates: not in the handler.
     void* frames[2];
     backtrace(frames, 2);
 
+    // Other threads get theirs from ThreadCrashStack.
     stack_t stack;
-    std::memset(&stack, 0, sizeof(stack));
-    stack.ss_sp = g_altStack;
-    stack.ss_size = sizeof(g_altStack);
-    if (sigaltstack(&stack, nullptr) != 0)
+    if (sigaltstack(nullptr, &stack) != 0)
         return false;
+    if ((stack.ss_flags & SS_DISABLE) != 0 || stack.ss_size < kAltStackSize)
+    {
+        std::memset(&stack, 0, sizeof(stack));
+        stack.ss_sp = g_altStack;
+        stack.ss_size = sizeof(g_altStack);
+        if (sigaltstack(&stack, nullptr) != 0)
+            return false;
+    }
 
     struct sigaction action;
     std::memset(&action, 0, sizeof(action));
@@ -361,11 +458,57 @@ void RemoveCrashHandler()
         sigaction(kSignals[i], &g_previous[i], nullptr);
 }
 
+ThreadCrashStack::ThreadCrashStack()
+{
+    stack_t current;
+    if (sigaltstack(nullptr, &current) != 0)
+        return;
+    if ((current.ss_flags & SS_DISABLE) == 0 && current.ss_size >= kAltStackSize)
+        return;
+    // A guard page below the stack: a handler that overflows it faults at once.
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t size = kAltStackSize + page;
+    void* const memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
+        return;
+    mprotect(memory, page, PROT_NONE);
+    stack_t stack;
+    std::memset(&stack, 0, sizeof(stack));
+    stack.ss_sp = static_cast<char*>(memory) + page;
+    stack.ss_size = kAltStackSize;
+    if (sigaltstack(&stack, nullptr) != 0)
+    {
+        munmap(memory, size);
+        return;
+    }
+    m_memory = memory;
+    m_size = size;
+    if ((current.ss_flags & SS_DISABLE) == 0)
+    {
+        m_previous = current.ss_sp;
+        m_previousSize = current.ss_size;
+    }
+}
+
+ThreadCrashStack::~ThreadCrashStack()
+{
+    if (m_memory == nullptr)
+        return;
+    // The stack before (a sanitizer's, which it frees when the thread ends) goes back.
+    stack_t previous;
+    std::memset(&previous, 0, sizeof(previous));
+    previous.ss_sp = m_previous;
+    previous.ss_size = m_previousSize;
+    previous.ss_flags = m_previous == nullptr ? SS_DISABLE : 0;
+    sigaltstack(&previous, nullptr);
+    munmap(m_memory, m_size);
+}
+
 std::string CrashDumpName(const std::string& prefix, const std::string& extension, long long unixSeconds,
-                          long utcOffsetSeconds)
+                          long utcOffsetSeconds, unsigned index)
 {
     PText text;
-    PAddDumpName(text, prefix.c_str(), extension.c_str(), unixSeconds, utcOffsetSeconds);
+    PAddDumpName(text, prefix.c_str(), extension.c_str(), unixSeconds, utcOffsetSeconds, index);
     return std::string(text.data, text.size);
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <climits>
 
 namespace vorn::platform
@@ -111,28 +112,65 @@ std::string PParentFolder(const std::string& name)
     return name.substr(0, slash);
 }
 
-bool PRemoveTree(const std::string& name)
+constexpr int kMaxTreeDepth = 256;
+
+std::function<void(const std::string&)>& PRemoveTreeProbe()
 {
-    struct stat st;
-    if (::lstat(name.c_str(), &st) != 0)
-        return errno == ENOENT;
-    if (!S_ISDIR(st.st_mode))
-        return ::unlink(name.c_str()) == 0;
-    if ((st.st_mode & S_IRWXU) != S_IRWXU)
-        ::chmod(name.c_str(), st.st_mode | S_IRWXU);
-    bool ok = true;
-    if (DIR* dir = ::opendir(name.c_str()))
+    static std::function<void(const std::string&)> probe;
+    return probe;
+}
+
+bool PRemoveAt(int parent, const char* name, const std::string& fullName, int depth);
+
+// Empties the open folder, reaching every entry from it: a folder swapped for a
+// link on the way is never followed.
+bool PRemoveInside(int folder, const std::string& fullName, int depth)
+{
+    DIR* const dir = ::fdopendir(folder);
+    if (dir == nullptr)
     {
-        while (const dirent* entry = ::readdir(dir))
-        {
-            const std::string child = entry->d_name;
-            if (child == "." || child == "..")
-                continue;
-            ok = PRemoveTree(name + "/" + child) && ok;
-        }
-        ::closedir(dir);
+        ::close(folder);
+        return false;
     }
-    return ::rmdir(name.c_str()) == 0 && ok;
+    bool ok = true;
+    while (const dirent* entry = ::readdir(dir))
+    {
+        const std::string child = entry->d_name;
+        if (child == "." || child == "..")
+            continue;
+        ok = PRemoveAt(::dirfd(dir), child.c_str(), fullName + "/" + child, depth + 1) && ok;
+    }
+    ::closedir(dir);
+    return ok;
+}
+
+bool PRemoveAt(int parent, const char* name, const std::string& fullName, int depth)
+{
+    // Files and links go at once; unlinkat never follows the last name.
+    if (::unlinkat(parent, name, 0) == 0 || errno == ENOENT)
+        return true;
+    if ((errno != EISDIR && errno != EPERM) || depth > kMaxTreeDepth)
+        return false;
+    if (PRemoveTreeProbe())
+        PRemoveTreeProbe()(fullName);
+    const int path = ::openat(parent, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (path == -1)
+    {
+        // No longer a folder (a link put in its place): the name goes, not what it names.
+        return (errno == ENOTDIR || errno == ELOOP) && ::unlinkat(parent, name, 0) == 0;
+    }
+    struct stat st;
+    if (::fstat(path, &st) == 0 && (st.st_mode & S_IRWXU) != S_IRWXU)
+    {
+        // Through the open folder itself, not its name.
+        const std::string self = "/proc/self/fd/" + std::to_string(path);
+        ::chmod(self.c_str(), (st.st_mode & 07777) | S_IRWXU);
+    }
+    const int folder = ::openat(path, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(path);
+    bool ok = folder != -1 && PRemoveInside(folder, fullName, depth);
+    ok = ::unlinkat(parent, name, AT_REMOVEDIR) == 0 && ok;
+    return ok;
 }
 
 } // namespace
@@ -447,7 +485,12 @@ bool RemoveFolder(const std::wstring& name)
 bool RemoveTree(const std::wstring& name)
 {
     std::string native;
-    return PNative(name, native) && native != "/" && PRemoveTree(native);
+    return PNative(name, native) && native != "/" && PRemoveAt(AT_FDCWD, native.c_str(), native, 0);
+}
+
+void SetRemoveTreeProbe(std::function<void(const std::string& folder)> probe)
+{
+    PRemoveTreeProbe() = std::move(probe);
 }
 
 bool ListFolder(const std::wstring& name, std::vector<FolderEntry>& out)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,8 +71,11 @@ bool RenameFile(const std::wstring& source, const std::wstring& target);
 bool MakeFolder(const std::wstring& name, bool& alreadyExists);
 // Removes one empty folder.
 bool RemoveFolder(const std::wstring& name);
-// Removes a folder with everything below it, never following links.
+// Removes a folder with everything below it, never following links (not even
+// one swapped in for a folder while the removal runs).
 bool RemoveTree(const std::wstring& name);
+// For tests: runs with a folder's native name just before RemoveTree opens it.
+void SetRemoveTreeProbe(std::function<void(const std::string& folder)> probe);
 
 struct FolderEntry
 {

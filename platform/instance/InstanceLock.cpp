@@ -1,8 +1,10 @@
 #include "platform/instance/InstanceLock.h"
 
+#include "platform/crash/CrashHandler.h"
 #include "platform/fs/Files.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -39,6 +41,62 @@ bool PMakeFolders(const std::string& folder)
     }
 }
 
+// Where the lock goes when the user's folder cannot hold it: the user's runtime
+// folder, else a private folder of this user in the temporary folder. Empty when
+// neither can be had.
+std::string PRuntimeFolder()
+{
+    const char* runtime = ::getenv("XDG_RUNTIME_DIR");
+    struct stat info;
+    if (runtime != nullptr && runtime[0] == '/' && ::stat(runtime, &info) == 0 && S_ISDIR(info.st_mode) &&
+        info.st_uid == ::geteuid())
+        return runtime;
+    const char* tmpdir = ::getenv("TMPDIR");
+    std::string base = tmpdir != nullptr && tmpdir[0] == '/' ? tmpdir : "/tmp";
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    if (base == "/")
+        base.clear();
+    // The temporary folder is shared: the folder must be this user's alone.
+    const std::string folder = base + "/vorn-" + std::to_string(::geteuid());
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return std::string();
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
+        (info.st_mode & 077) != 0)
+        return std::string();
+    return folder;
+}
+
+// Opens the request pipe by name without following a link; anything but a pipe is refused.
+int POpenPipe(const std::string& name, int flags)
+{
+    const int pipe = ::open(name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+    if (pipe == -1)
+        return -1;
+    struct stat info;
+    if (::fstat(pipe, &info) != 0 || !S_ISFIFO(info.st_mode))
+    {
+        ::close(pipe);
+        return -1;
+    }
+    return pipe;
+}
+
+bool PSendRaise(const std::string& pipeName)
+{
+    struct stat info;
+    if (::lstat(pipeName.c_str(), &info) != 0 || !S_ISFIFO(info.st_mode))
+        return false;
+    // Without waiting: with nobody reading, the open fails (ENXIO).
+    const int pipe = POpenPipe(pipeName, O_WRONLY | O_NONBLOCK);
+    if (pipe == -1)
+        return false;
+    const char raise = kRaise;
+    const bool sent = ::write(pipe, &raise, 1) == 1;
+    ::close(pipe);
+    return sent;
+}
+
 } // namespace
 
 InstanceLock::~InstanceLock()
@@ -48,19 +106,44 @@ InstanceLock::~InstanceLock()
 
 InstanceLock::Result InstanceLock::Acquire(const std::wstring& folder, const std::wstring& name)
 {
-    const std::string lockName = PJoin(folder, name, ".lock");
     if (IsHeld())
     {
-        if (lockName == m_lockName)
+        if (m_folder == folder && m_name == name)
             return Result::Acquired;
         Release();
     }
-    const std::string native = ToNativeName(folder);
+    Result result = PAcquireIn(ToNativeName(folder), name);
+    // A folder that cannot hold the lock (read-only, or its name taken) must not
+    // let a second copy run: every copy falls back to the same place.
+    if (result == Result::Failed)
+    {
+        const std::string runtime = PRuntimeFolder();
+        if (!runtime.empty())
+            result = PAcquireIn(runtime, name);
+    }
+    if (result == Result::Acquired)
+    {
+        m_folder = folder;
+        m_name = name;
+    }
+    return result;
+}
+
+InstanceLock::Result InstanceLock::PAcquireIn(const std::string& native, const std::wstring& name)
+{
+    const std::wstring folder = FromNativeName(native);
+    const std::string lockName = PJoin(folder, name, ".lock");
     if (!PMakeFolders(native))
         return Result::Failed;
-    const int file = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int file = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (file == -1)
         return Result::Failed;
+    struct stat info;
+    if (::fstat(file, &info) != 0 || !S_ISREG(info.st_mode))
+    {
+        ::close(file);
+        return Result::Failed;
+    }
     if (::flock(file, LOCK_EX | LOCK_NB) != 0)
     {
         const int error = errno;
@@ -83,6 +166,8 @@ void InstanceLock::Release()
         ::close(m_lockFile);
         m_lockFile = -1;
         m_lockName.clear();
+        m_folder.clear();
+        m_name.clear();
     }
 }
 
@@ -99,13 +184,14 @@ bool InstanceLock::Listen(std::function<void()> onRequest)
         return false;
     // Open for reading and writing: the open never waits for a writer, reads
     // never see an end of file, and the stop byte can be written through it.
-    m_pipe = ::open(m_pipeName.c_str(), O_RDWR | O_CLOEXEC);
+    m_pipe = POpenPipe(m_pipeName, O_RDWR);
     if (m_pipe == -1)
         return false;
     const int pipe = m_pipe;
     m_listener = std::thread(
         [pipe, onRequest = std::move(onRequest)]()
         {
+            const ThreadCrashStack crashStack;
             for (;;)
             {
                 char byte = 0;
@@ -141,20 +227,11 @@ void InstanceLock::PStopListening()
 
 bool InstanceLock::RequestRaise(const std::wstring& folder, const std::wstring& name)
 {
-    const std::string pipeName = PJoin(folder, name, ".raise");
-    // Without waiting: with nobody reading, the open fails (ENXIO).
-    const int pipe = ::open(pipeName.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (pipe == -1)
-        return false;
-    struct stat info;
-    bool sent = false;
-    if (::fstat(pipe, &info) == 0 && S_ISFIFO(info.st_mode))
-    {
-        const char raise = kRaise;
-        sent = ::write(pipe, &raise, 1) == 1;
-    }
-    ::close(pipe);
-    return sent;
+    if (PSendRaise(PJoin(folder, name, ".raise")))
+        return true;
+    // The holder may have taken the lock in the fallback folder.
+    const std::string runtime = PRuntimeFolder();
+    return !runtime.empty() && PSendRaise(PJoin(FromNativeName(runtime), name, ".raise"));
 }
 
 } // namespace vorn::platform

@@ -8,8 +8,10 @@ namespace vorn::platform
 {
 
 // One running copy of a program per user: an exclusive lock on "<name>.lock" in
-// a folder, taken atomically, held until Release or the end of the process. The
-// holder listens on the pipe "<name>.raise" beside it, through which a later
+// a folder, taken atomically, held until Release or the end of the process. When
+// the folder cannot hold it, the lock is taken in the user's runtime folder
+// ($XDG_RUNTIME_DIR, else a private folder in the temporary folder). The holder
+// listens on the pipe "<name>.raise" beside the lock, through which a later
 // start asks it to come to the front.
 class InstanceLock
 {
@@ -41,8 +43,12 @@ public:
     static bool RequestRaise(const std::wstring& folder, const std::wstring& name);
 
 private:
+    Result PAcquireIn(const std::string& folder, const std::wstring& name);
     void PStopListening();
 
+    // As asked for; the lock itself may be in the fallback folder.
+    std::wstring m_folder;
+    std::wstring m_name;
     int m_lockFile = -1;
     std::string m_lockName;
     int m_pipe = -1;

@@ -1,5 +1,7 @@
 #include "platform/sdl/SdlAudioOutput.h"
 
+#include "platform/crash/CrashHandler.h"
+
 #include <SDL.h>
 
 namespace vorn::platform::audio
@@ -62,6 +64,8 @@ void SdlAudioOutput::Close()
 
 void SdlAudioOutput::PCallback(void* const self, uint8_t* const stream, const int bytes)
 {
+    // SDL's own thread: a crash in the mixer is caught there too.
+    static thread_local const ThreadCrashStack crashStack;
     auto* const output = static_cast<SdlAudioOutput*>(self);
     const uint32_t frames = static_cast<uint32_t>(bytes) / (2 * sizeof(float));
     output->m_mix(reinterpret_cast<float*>(stream), frames);

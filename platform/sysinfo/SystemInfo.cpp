@@ -283,6 +283,34 @@ bool ClassifyMount(const MountEntry& mount, bool removableDevice, DriveKind& kin
     return false;
 }
 
+std::vector<DriveFacts> DescribeDrives(const std::vector<MountEntry>& mounts, const SpaceQuery& querySpace)
+{
+    std::vector<DriveFacts> drives;
+    std::set<std::string> seenSources;
+    for (const MountEntry& mount : mounts)
+    {
+        const bool device = mount.source.compare(0, 5, "/dev/") == 0;
+        DriveKind kind = DriveKind::Unknown;
+        if (!ClassifyMount(mount, device && PIsRemovable(mount.source), kind))
+            continue;
+        // A device mounted in several places (bind mounts) is one drive.
+        if (device && !seenSources.insert(PRealName(mount.source)).second)
+            continue;
+        DriveFacts drive;
+        drive.mountPoint = PWide(mount.mountPoint);
+        drive.kind = kind;
+        drive.fileSystem = PWide(mount.fileSystem);
+        if (device)
+            drive.volumeName = PWide(PVolumeName(mount.source));
+        // A network share's size is not asked for: a dead server holds the
+        // question (and the start) for as long as it is away.
+        if (kind != DriveKind::Remote)
+            drive.spaceKnown = querySpace(mount.mountPoint, drive.freeBytes, drive.totalBytes);
+        drives.push_back(drive);
+    }
+    return drives;
+}
+
 SystemFacts GatherSystemFacts()
 {
     SystemFacts facts;
@@ -311,31 +339,16 @@ SystemFacts GatherSystemFacts()
 
     facts.memoryKnown = ParseMemInfo(PReadText("/proc/meminfo"), facts.memory);
 
-    std::set<std::string> seenSources;
-    for (const MountEntry& mount : ParseMounts(PReadText("/proc/self/mounts")))
-    {
-        const bool device = mount.source.compare(0, 5, "/dev/") == 0;
-        DriveKind kind = DriveKind::Unknown;
-        if (!ClassifyMount(mount, device && PIsRemovable(mount.source), kind))
-            continue;
-        // A device mounted in several places (bind mounts) is one drive.
-        if (device && !seenSources.insert(PRealName(mount.source)).second)
-            continue;
-        DriveFacts drive;
-        drive.mountPoint = PWide(mount.mountPoint);
-        drive.kind = kind;
-        drive.fileSystem = PWide(mount.fileSystem);
-        if (device)
-            drive.volumeName = PWide(PVolumeName(mount.source));
-        struct statvfs space;
-        if (statvfs(mount.mountPoint.c_str(), &space) == 0)
-        {
-            drive.spaceKnown = true;
-            drive.freeBytes = static_cast<uint64_t>(space.f_bfree) * space.f_frsize;
-            drive.totalBytes = static_cast<uint64_t>(space.f_blocks) * space.f_frsize;
-        }
-        facts.drives.push_back(drive);
-    }
+    facts.drives = DescribeDrives(ParseMounts(PReadText("/proc/self/mounts")),
+                                  [](const std::string& mountPoint, uint64_t& freeBytes, uint64_t& totalBytes)
+                                  {
+                                      struct statvfs space;
+                                      if (statvfs(mountPoint.c_str(), &space) != 0)
+                                          return false;
+                                      freeBytes = static_cast<uint64_t>(space.f_bfree) * space.f_frsize;
+                                      totalBytes = static_cast<uint64_t>(space.f_blocks) * space.f_frsize;
+                                      return true;
+                                  });
     return facts;
 }
 

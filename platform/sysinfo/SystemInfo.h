@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -78,5 +79,11 @@ std::vector<MountEntry> ParseMounts(const std::string& mounts);
 // Whether the mount is one the report lists, and as what: devices, network
 // shares and memory file systems outside the system's own runtime folders.
 bool ClassifyMount(const MountEntry& mount, bool removableDevice, DriveKind& kind);
+
+// The free and total bytes of the file system at a mount point; false when unknown.
+using SpaceQuery = std::function<bool(const std::string& mountPoint, uint64_t& freeBytes, uint64_t& totalBytes)>;
+// The drives the report lists, in mount order. Network shares are listed without
+// their space: the query is never made for them.
+std::vector<DriveFacts> DescribeDrives(const std::vector<MountEntry>& mounts, const SpaceQuery& querySpace);
 
 } // namespace vorn::platform

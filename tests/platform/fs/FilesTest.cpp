@@ -116,6 +116,29 @@ TEST(PlatformFilesTest, RemoveTreeLeavesWhatLinksPointTo)
     EXPECT_FALSE(RemoveTree(L"/"));
 }
 
+// A folder swapped for a link between being found and being opened: the link
+// goes, what it points to stays.
+TEST(PlatformFilesTest, RemoveTreeDoesNotFollowAFolderSwappedForALink)
+{
+    test::TempDir outside;
+    outside.Write("keep/file.txt", "keep");
+    test::TempDir dir;
+    dir.Write("tree/sub/b.txt", "x");
+    const std::string sub = (dir / "tree/sub").string();
+    SetRemoveTreeProbe(
+        [&](const std::string& folder)
+        {
+            if (folder != sub)
+                return;
+            fs::remove_all(sub);
+            fs::create_symlink(outside / "keep", sub);
+        });
+    EXPECT_TRUE(RemoveTree((dir / "tree").wstring()));
+    SetRemoveTreeProbe(nullptr);
+    EXPECT_FALSE(fs::exists(dir / "tree"));
+    EXPECT_EQ(outside.Read("keep/file.txt"), "keep");
+}
+
 TEST(PlatformFilesTest, ProcessTempFolderIsMadeOnceAndRemovedWhole)
 {
     std::wstring first;

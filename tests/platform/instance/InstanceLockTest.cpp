@@ -5,7 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fcntl.h>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vorn::platform
 {
@@ -34,10 +41,89 @@ TEST(InstanceLockTest, OneHolderAtATimeAndTheFolderIsMade)
     EXPECT_EQ(second.Acquire(folder, L"Game"), Result::Acquired);
 }
 
-TEST(InstanceLockTest, UnwritableFolderFails)
+// Sets an environment variable (or clears it) for one test.
+class ScopedEnv
 {
-    InstanceLock lock;
-    EXPECT_EQ(lock.Acquire(L"/proc/no-such-folder", L"Game"), Result::Failed);
+public:
+    ScopedEnv(const char* name, const char* value) : m_name(name)
+    {
+        if (const char* old = ::getenv(name))
+            m_old = old;
+        if (value != nullptr)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (m_old)
+            ::setenv(m_name.c_str(), m_old->c_str(), 1);
+        else
+            ::unsetenv(m_name.c_str());
+    }
+
+private:
+    std::string m_name;
+    std::optional<std::string> m_old;
+};
+
+// A folder that cannot hold the lock must not let two copies run: both take it
+// in the runtime folder, or else in a private folder in the temporary folder.
+TEST(InstanceLockTest, AFolderThatCannotHoldTheLockFallsBackToTheRuntimeFolder)
+{
+    const test::TempDir dir;
+    const test::TempDir runtime;
+    const test::TempDir temp;
+    // The lock's name taken by a folder, and a folder that cannot be made.
+    ASSERT_TRUE(std::filesystem::create_directory(dir / "Game.lock"));
+    const std::wstring unusable[] = {dir.Path().wstring(), L"/proc/no-such-folder"};
+    struct
+    {
+        const char* runtime;
+        std::string lockFolder;
+    } const places[] = {
+        {runtime.Path().c_str(), runtime.Path().string()},
+        {nullptr, (temp / ("vorn-" + std::to_string(::geteuid()))).string()},
+    };
+    for (const auto& place : places)
+    {
+        const ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", place.runtime);
+        const ScopedEnv tempEnv("TMPDIR", temp.Path().c_str());
+        for (const std::wstring& folder : unusable)
+        {
+            SCOPED_TRACE(place.lockFolder);
+            InstanceLock first;
+            ASSERT_EQ(first.Acquire(folder, L"Game"), Result::Acquired);
+            EXPECT_TRUE(std::filesystem::is_regular_file(place.lockFolder + "/Game.lock"));
+            InstanceLock second;
+            EXPECT_EQ(second.Acquire(folder, L"Game"), Result::HeldElsewhere);
+
+            // The holder is found there too.
+            ASSERT_TRUE(first.Listen([]() {}));
+            EXPECT_TRUE(InstanceLock::RequestRaise(folder, L"Game"));
+        }
+    }
+    struct stat info;
+    ASSERT_EQ(::stat(places[1].lockFolder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+// The request pipe is opened by name: a link there (to another program's pipe,
+// or to anything else) is not written through.
+TEST(InstanceLockTest, ARaiseRequestDoesNotFollowALink)
+{
+    const test::TempDir dir;
+    const test::TempDir elsewhere;
+    ASSERT_TRUE(elsewhere.MakeFifo("pipe"));
+    // Someone reading the pipe the link points to.
+    const int reader = ::open((elsewhere / "pipe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_NE(reader, -1);
+    std::filesystem::create_symlink(elsewhere / "pipe", dir / "Game.raise");
+    const ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", elsewhere.Path().c_str());
+    EXPECT_FALSE(InstanceLock::RequestRaise(dir.Path().wstring(), L"Game"));
+    char byte = 0;
+    EXPECT_EQ(::read(reader, &byte, 1), 0);
+    ::close(reader);
 }
 
 TEST(InstanceLockTest, RaiseRequestReachesTheListeningHolder)

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -18,6 +20,38 @@ namespace vorn::platform::audio
 {
 namespace
 {
+
+// A crash while mixing, on SDL's thread, must find an alternate stack there.
+TEST(SdlAudioOutputTest, TheMixingThreadHasACrashStack)
+{
+    test::TempDir dir;
+    const std::string file = (dir / "out.raw").string();
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            setenv("SDL_AUDIODRIVER", "disk", 1);
+            setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+            std::atomic<int> answer{-1};
+            SdlAudioOutput output;
+            uint32_t rate = 0;
+            const bool opened = output.Open(
+                22050,
+                [&](float* samples, uint32_t frames)
+                {
+                    std::memset(samples, 0, frames * 2 * sizeof(float));
+                    stack_t stack;
+                    if (answer.load() == -1 && sigaltstack(nullptr, &stack) == 0)
+                        answer = (stack.ss_flags & SS_DISABLE) == 0 && stack.ss_size >= 64 * 1024 ? 1 : 0;
+                },
+                &rate);
+            const auto start = std::chrono::steady_clock::now();
+            while (opened && answer.load() == -1 && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            output.Close();
+            std::exit(!opened ? 2 : answer.load() == 1 ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
 
 // The mixer on a real SDL device: the disk driver, which plays in real time
 // into a file. In a child process, as every SDL test.

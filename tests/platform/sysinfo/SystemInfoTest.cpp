@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace vorn::platform
 {
 namespace
@@ -94,6 +97,34 @@ TEST(SystemInfoTest, MountsAreDecodedAndClassified)
             EXPECT_EQ(kind, c.kind) << c.mount.mountPoint;
         }
     }
+}
+
+// A dead, hard-mounted server would hold a size query (and the start) for ever:
+// shares are listed without one.
+TEST(SystemInfoTest, NetworkSharesAreListedWithoutAskingTheirSize)
+{
+    const std::vector<MountEntry> mounts = ParseMounts("server:/export /mnt/nfs nfs4 rw 0 0\n"
+                                                       "//server/share /mnt/smb cifs rw 0 0\n"
+                                                       "me@host: /mnt/ssh fuse.sshfs rw 0 0\n"
+                                                       "tmpfs /tmp tmpfs rw 0 0\n");
+    std::vector<std::string> asked;
+    const std::vector<DriveFacts> drives =
+        DescribeDrives(mounts, [&](const std::string& mountPoint, uint64_t& freeBytes, uint64_t& totalBytes) {
+            asked.push_back(mountPoint);
+            freeBytes = 1;
+            totalBytes = 2;
+            return true;
+        });
+    EXPECT_EQ(asked, std::vector<std::string>{"/tmp"});
+    ASSERT_EQ(drives.size(), 4u);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(drives[i].kind, DriveKind::Remote) << i;
+        EXPECT_FALSE(drives[i].spaceKnown) << i;
+    }
+    EXPECT_EQ(drives[3].kind, DriveKind::RamDisk);
+    EXPECT_TRUE(drives[3].spaceKnown);
+    EXPECT_EQ(drives[3].totalBytes, 2u);
 }
 
 TEST(SystemInfoTest, ThisMachineAnswers)

@@ -1,0 +1,222 @@
+#include "platform/crash/CrashHandler.h"
+
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace vorn::platform
+{
+namespace
+{
+
+namespace fs = std::filesystem;
+
+// Long enough for a loaded machine; a handler that hangs fails here.
+constexpr auto kWatchdog = std::chrono::seconds(20);
+
+struct Crash
+{
+    bool ended = false; // false: killed by the watchdog
+    int signal = 0;     // the signal that ended it, 0 for an exit
+    std::string errors;
+};
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Runs the helper with no display, so that its box goes to stderr.
+Crash RunHelper(const test::TempDir& dir, const std::vector<std::string>& extra)
+{
+    std::vector<std::string> arguments = {VORN_CRASH_HELPER, dir.Path().string(),
+                                          (dir / "game.log").string()};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    const std::string errors = (dir / "stderr.txt").string();
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        // A group of its own, so that the watchdog ends a box with it.
+        ::setpgid(0, 0);
+        const int file = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (file != -1)
+            ::dup2(file, STDERR_FILENO);
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    Crash crash;
+    if (child == -1)
+        return crash;
+    const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
+    int status = 0;
+    for (;;)
+    {
+        if (::waitpid(child, &status, WNOHANG) == child)
+        {
+            crash.ended = true;
+            break;
+        }
+        if (std::chrono::steady_clock::now() > deadline)
+        {
+            // The whole group: the helper and a box it started.
+            ::kill(-child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (crash.ended && WIFSIGNALED(status))
+        crash.signal = WTERMSIG(status);
+    crash.errors = ReadAll(errors);
+    return crash;
+}
+
+std::vector<fs::path> Dumps(const test::TempDir& dir)
+{
+    std::vector<fs::path> dumps;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir.Path()))
+    {
+        if (entry.path().extension() == ".dmp")
+            dumps.push_back(entry.path());
+    }
+    std::sort(dumps.begin(), dumps.end());
+    return dumps;
+}
+
+// Each crash leaves a dump, the log lines and the box (on stderr here), and
+// ends the process with its signal: a double free is caught inside malloc,
+// where a fork would wait for ever for malloc's locks; a worker thread's
+// overflow needs that thread's own alternate stack.
+TEST(CrashHandlerTest, EachCrashLeavesADumpAndEnds)
+{
+    struct
+    {
+        const char* how;
+        int signal;
+    } const cases[] = {
+        {"double-free", SIGABRT},
+        {"abort", SIGABRT},
+        {"fault", SIGSEGV},
+        {"worker-overflow", SIGSEGV},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.how);
+        test::TempDir dir;
+        const Crash crash = RunHelper(dir, {c.how});
+        ASSERT_TRUE(crash.ended) << "still running after the watchdog's time";
+        EXPECT_EQ(crash.signal, c.signal) << crash.errors;
+        const std::vector<fs::path> dumps = Dumps(dir);
+        ASSERT_EQ(dumps.size(), 1u) << crash.errors;
+        const std::string dump = ReadAll(dumps[0]);
+        EXPECT_EQ(dump.rfind("Signal: " + std::to_string(c.signal) + " (", 0), 0u) << dump;
+        EXPECT_NE(dump.find("Backtrace:\n"), std::string::npos) << dump;
+        const std::string saved = "Crashdump saved to: " + dumps[0].string();
+        EXPECT_NE(ReadAll(dir / "game.log").find("== !!! ==\r\n"), std::string::npos);
+        EXPECT_NE(ReadAll(dir / "game.log").find(saved + "\r\n"), std::string::npos);
+        EXPECT_NE(crash.errors.find("[Helper - Critical error] " + saved), std::string::npos) << crash.errors;
+    }
+}
+
+TEST(CrashHandlerTest, ASecondCrashTheSameDayKeepsTheFirstDump)
+{
+    test::TempDir dir;
+    for (int run = 0; run < 2; ++run)
+    {
+        const Crash crash = RunHelper(dir, {"fault"});
+        ASSERT_TRUE(crash.ended);
+        EXPECT_EQ(crash.signal, SIGSEGV);
+    }
+    const std::vector<fs::path> dumps = Dumps(dir);
+    ASSERT_EQ(dumps.size(), 2u);
+    // The day's name first, then the same name with "_01".
+    const std::string first = dumps[0].filename().string();
+    const std::string second = dumps[1].filename().string();
+    EXPECT_EQ(second, first.substr(0, first.size() - 4) + "_01.dmp");
+}
+
+// A box that is never closed is ended after its time, with what it started,
+// and so is the process.
+TEST(CrashHandlerTest, ABoxLeftOpenDoesNotKeepTheProcess)
+{
+    test::TempDir dir;
+    const std::string started = (dir / "started").string();
+    dir.Write("box.sh", "#!/bin/sh\nsleep 600 &\necho $! > '" + started + "'\nwait\n");
+    ASSERT_EQ(::chmod((dir / "box.sh").c_str(), 0700), 0);
+    const Crash crash = RunHelper(dir, {"double-free", (dir / "box.sh").string(), "1"});
+    ASSERT_TRUE(crash.ended);
+    EXPECT_EQ(crash.signal, SIGABRT);
+    EXPECT_EQ(Dumps(dir).size(), 1u);
+    const pid_t sleeper = static_cast<pid_t>(std::atoi(ReadAll(started).c_str()));
+    ASSERT_GT(sleeper, 0);
+    // Gone, or a zombie left for its new parent to reap.
+    const auto running = [&]
+    {
+        const std::string stat = ReadAll("/proc/" + std::to_string(sleeper) + "/stat");
+        const size_t close = stat.rfind(')');
+        return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+    };
+    const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
+    while (running() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(running());
+}
+
+TEST(CrashDumpNameTest, ATakenNameGetsAnIndexBeforeTheExtension)
+{
+    EXPECT_EQ(CrashDumpName("crash_", ".dmp", 1709164800, 0, 1), "crash_2024.02.29_01.dmp");
+    EXPECT_EQ(CrashDumpName("crash_", ".dmp", 1709164800, 0, 99), "crash_2024.02.29_99.dmp");
+}
+
+// The per-thread stack goes and the one before comes back.
+TEST(ThreadCrashStackTest, PutsBackTheThreadsStack)
+{
+    std::thread thread(
+        []
+        {
+            stack_t before;
+            ASSERT_EQ(::sigaltstack(nullptr, &before), 0);
+            {
+                ThreadCrashStack stack;
+                stack_t during;
+                ASSERT_EQ(::sigaltstack(nullptr, &during), 0);
+                EXPECT_EQ(during.ss_flags & SS_DISABLE, 0);
+                EXPECT_GE(during.ss_size, 64u * 1024u);
+            }
+            stack_t after;
+            ASSERT_EQ(::sigaltstack(nullptr, &after), 0);
+            EXPECT_EQ(after.ss_flags & SS_DISABLE, before.ss_flags & SS_DISABLE);
+            if ((before.ss_flags & SS_DISABLE) == 0)
+            {
+                EXPECT_EQ(after.ss_sp, before.ss_sp);
+            }
+        });
+    thread.join();
+}
+
+} // namespace
+} // namespace vorn::platform
