@@ -445,6 +445,47 @@ TEST_F(PakTest, EntriesThatCannotBeReadFailToOpen)
     }
 }
 
+// Records that point at one deflated stream would each inflate it in full: the
+// first by offset keeps it, the others are refused.
+TEST_F(PakTest, EntriesOverlappingAnotherEntrysDataAreRefused)
+{
+    std::string archive = ZipWriter()
+                              .Deflated("big.bin", std::string(4 << 20, 'z'))
+                              .Deflated("c1.bin", "one")
+                              .Deflated("c2.bin", "two")
+                              .Stored("own.txt", "own")
+                              .Bytes();
+    // Point c1 and c2 at big.bin's header, with its sizes.
+    size_t record = DirectoryOffset(archive);
+    const size_t bigRecord = record;
+    for (int i = 0; i < 3; ++i)
+    {
+        const size_t length = 46 + (uint8_t(archive[record + 28]) | uint8_t(archive[record + 29]) << 8) +
+                              (uint8_t(archive[record + 30]) | uint8_t(archive[record + 31]) << 8) +
+                              (uint8_t(archive[record + 32]) | uint8_t(archive[record + 33]) << 8);
+        record += length;
+        if (i == 2)
+            break;
+        for (const size_t field : {20u, 24u, 42u})
+            ZipWriter::Put32(archive, record + field, ZipWriter::Get32(archive, bigRecord + field));
+    }
+    ASSERT_TRUE(Mount(archive));
+    EXPECT_TRUE(log.Contains(L"2 entries overlap the data of others and are refused"));
+    EXPECT_EQ(Load(L"gamedata:big.bin"), std::string(4 << 20, 'z'));
+    EXPECT_EQ(Load(L"gamedata:c1.bin"), "<failed>");
+    EXPECT_EQ(Load(L"gamedata:c2.bin"), "<failed>");
+    EXPECT_EQ(Load(L"gamedata:own.txt"), "own");
+    EXPECT_TRUE(log.Contains(L"The entry's data overlaps another entry's: c1.bin"));
+}
+
+// An entry over its kind's cap is refused before it is inflated.
+TEST_F(PakTest, EntryOverItsKindsCapIsRefusedBeforeItIsInflated)
+{
+    ASSERT_TRUE(Mount(ZipWriter().Deflated("big.lua", std::string((32 << 20) + 1, ' ')).Bytes()));
+    EXPECT_EQ(Load(L"gamedata:big.lua"), "<failed>");
+    EXPECT_TRUE(log.Contains(L"size 33554433 over the limit of 32 MiB for a text"));
+}
+
 TEST_F(PakTest, StoredEntryWithADataDescriptorReadsByTheDirectorySize)
 {
     const std::string content = Pattern(300);
