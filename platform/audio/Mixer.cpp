@@ -17,6 +17,7 @@ constexpr uint64_t kOne = uint64_t{1} << 32;
 constexpr uint32_t kWindowFrames = 4096;
 constexpr uint32_t kDecodeChunk = 16384;
 constexpr uint64_t kMaxSampleFloats = kMaxDecodedSoundBytes / sizeof(float);
+static_assert(kMaxDecodedSoundBytes == uint64_t{128} << 20, "ResultText(kOutOfMemory) names this limit");
 constexpr uint32_t kVoiceBits = 5;
 constexpr uint32_t kVoiceMask = (1u << kVoiceBits) - 1;
 

@@ -425,6 +425,7 @@ TEST_F(MixerTest, SampleOverTheDecodedSizeCapIsRefused)
     EXPECT_EQ(m_system->CreateSound(wav.data(), wav.size(), kModeCreateSample | kModeOpenMemory, &sound),
               kOutOfMemory);
     EXPECT_EQ(sound, nullptr);
+    EXPECT_NE(std::string(ResultText(kOutOfMemory)).find("the limit of 128 MiB"), std::string::npos);
     // As a stream it plays.
     EXPECT_NE(Make(wav, kModeCreateStream), nullptr);
 }
