@@ -218,6 +218,7 @@ bool TZipFile::PReadDirectory(const std::vector<uint8_t>& directory, const uint3
         data.compressedSize = ReadLE32(header + 20);
         data.size = ReadLE32(header + 24);
         data.localHeaderOffset = ReadLE32(header + 42);
+        data.method = ReadLE16(header + 10);
         if (m_scrambled)
             data.headerSeed = PakScramble::LocalSeed(index);
         records.emplace_back(name, data);
@@ -243,6 +244,7 @@ void TZipFile::PMarkOverlaps(std::vector<std::pair<std::wstring, TZipContentData
                      { return records[a].second.localHeaderOffset < records[b].second.localHeaderOffset; });
     uint64_t end = 0;
     size_t overlapping = 0;
+    TZipContentData* previous = nullptr;
     for (const size_t i : files)
     {
         TZipContentData& data = records[i].second;
@@ -252,6 +254,11 @@ void TZipFile::PMarkOverlaps(std::vector<std::pair<std::wstring, TZipContentData
             ++overlapping;
             continue;
         }
+        // The local header's name and extra field may be longer than the
+        // directory tells: its data must still end before the next header.
+        if (previous != nullptr)
+            previous->dataLimit = data.localHeaderOffset;
+        previous = &data;
         end = uint64_t{data.localHeaderOffset} + LOCAL_HEADER_SIZE + data.compressedSize;
     }
     if (overlapping > 0)
@@ -368,6 +375,9 @@ bool TZipFile::OpenEntry(const TZipContentData& entry, const aPath& inside, uint
         return PFailEntry(L"The sizes follow the data (data descriptor), which is not supported", inside,
                           m_archivePath);
 
+    // A record stored in the directory would escape the overlap check.
+    if (method != entry.method)
+        return PFailEntry(L"The compression method differs from the directory's", inside, m_archivePath);
     if (method == METHOD_STORED)
     {
         if (dataStart + entry.size > file.GetSize())
@@ -383,6 +393,8 @@ bool TZipFile::OpenEntry(const TZipContentData& entry, const aPath& inside, uint
                           m_archivePath);
     if (dataStart + compressedSize > file.GetSize())
         return PFailEntry(L"The compressed data runs past the end of the archive", inside, m_archivePath);
+    if (dataStart + compressedSize > entry.dataLimit)
+        return PFailEntry(L"The entry's data overlaps another entry's", inside, m_archivePath);
     std::unique_ptr<uint8_t[]> inflated = NewWholeFileBuffer(inside, entry.size, L"vorn::aFileSystem::TZipFile::OpenEntry().");
     if (!inflated)
         return false;

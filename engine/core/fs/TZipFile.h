@@ -39,6 +39,11 @@ public:
         int32_t extensionPos = -1;
         // Its data starts inside another entry's: refused when opened.
         bool overlaps = false;
+        // The directory's compression method: the local header must agree.
+        uint16_t method = 0;
+        // Where the next deflated entry's header starts: a deflated entry's
+        // data must end before it, however its local header reads.
+        uint64_t dataLimit = UINT64_MAX;
     };
 
     // Reads the archive's directory; false when the archive is missing or is
