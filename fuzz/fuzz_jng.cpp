@@ -10,7 +10,8 @@ namespace
 {
 
 // Pictures whose declared size alone would spend the fuzzer's memory and time
-// budget; the converter takes them (up to 65535 a side) when the JPEG agrees.
+// budget; the converter takes them (within the engine's picture limits) when
+// the JPEG agrees.
 constexpr uint64_t MAX_FUZZ_PIXELS = uint64_t{1} << 20;
 
 } // namespace

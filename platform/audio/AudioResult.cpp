@@ -20,7 +20,8 @@ const char* ResultText(const Result result)
     case kInvalidParam:
         return "An argument is out of range. ";
     case kOutOfMemory:
-        return "Not enough memory for the sound. ";
+        return "Not enough memory for the sound, or it decodes to more than the limit of 128 MiB for a "
+               "sound decoded whole. ";
     case kNotReady:
         return "The sound system is not initialised. ";
     case kOutputInitFailed:

@@ -16,8 +16,8 @@ namespace
 constexpr uint64_t kOne = uint64_t{1} << 32;
 constexpr uint32_t kWindowFrames = 4096;
 constexpr uint32_t kDecodeChunk = 16384;
-// A sample larger than this (decoded, in floats) is refused.
-constexpr uint64_t kMaxSampleFloats = uint64_t{1} << 28;
+constexpr uint64_t kMaxSampleFloats = kMaxDecodedSoundBytes / sizeof(float);
+static_assert(kMaxDecodedSoundBytes == uint64_t{128} << 20, "ResultText(kOutOfMemory) names this limit");
 constexpr uint32_t kVoiceBits = 5;
 constexpr uint32_t kVoiceMask = (1u << kVoiceBits) - 1;
 
@@ -567,9 +567,14 @@ Result AudioSystem::CreateSound(const uint8_t* const data, const size_t size, co
         uint64_t count = 0;
         for (;;)
         {
-            if ((count + kDecodeChunk) * channels > kMaxSampleFloats)
+            const uint64_t needed = (count + kDecodeChunk) * channels;
+            if (needed > kMaxSampleFloats)
                 return kOutOfMemory;
-            frames.resize(static_cast<size_t>((count + kDecodeChunk) * channels));
+            // Grows by doubling, but never past the cap.
+            if (needed > frames.capacity())
+                frames.reserve(static_cast<size_t>(
+                    std::min<uint64_t>(std::max<uint64_t>(needed, uint64_t{frames.capacity()} * 2), kMaxSampleFloats)));
+            frames.resize(static_cast<size_t>(needed));
             const uint32_t got = decoder->Read(frames.data() + count * channels, kDecodeChunk);
             count += got;
             if (got == 0)
@@ -761,7 +766,7 @@ void AudioSystem::PMixVoice(const int32_t index, float* out, uint32_t frames)
         return;
     }
     voice.interpolate = true;
-    const uint64_t length = sound.m_length;
+    uint64_t length = sound.m_length;
     const double rate = static_cast<double>(sound.m_rate) / m_rate * group.pitch;
     const uint64_t step = static_cast<uint64_t>(rate * static_cast<double>(kOne));
     if (length == 0 || step == 0)
@@ -793,11 +798,21 @@ void AudioSystem::PMixVoice(const int32_t index, float* out, uint32_t frames)
         if (sound.IsStream())
         {
             available = PStreamFrames(sound, frame, &run);
-            // A stream that stops decoding before its end ends there.
+            // A stream that stops decoding before the end its header claims
+            // really ends there: that is its length from now on, so that a
+            // loop starts over instead of stopping.
             if (available == 0 || (available == 1 && frame + 1 < length))
             {
-                PStopVoice(voice);
-                return;
+                const uint64_t realEnd = frame + available;
+                if (realEnd == 0 || frame == 0)
+                {
+                    PStopVoice(voice);
+                    return;
+                }
+                sound.m_length = realEnd;
+                length = realEnd;
+                if (available == 0)
+                    continue;
             }
         }
         else

@@ -4,6 +4,7 @@
 #include "platform/audio/AudioResult.h"
 #include "platform/audio/Decoder.h"
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -19,6 +20,11 @@
 // plays and the output's thread mixes. Sound creation decodes outside the lock.
 namespace vorn::platform::audio
 {
+
+// A sound decoded whole (a sample) may take as much memory as the largest
+// sound file the engine loads whole: 128 MiB, over six minutes of stereo at
+// 44.1 kHz. Longer sounds are streamed; a larger one gives kOutOfMemory.
+constexpr uint64_t kMaxDecodedSoundBytes = uint64_t{128} << 20;
 
 constexpr uint32_t kMixerVersion = 0x44405;
 constexpr int32_t kVoiceCount = 32;
@@ -68,7 +74,9 @@ private:
     std::shared_ptr<AudioSystem> m_system;
     uint32_t m_rate = 0;
     uint32_t m_channels = 0;
-    uint64_t m_length = 0; // frames
+    // Frames. A stream's is what its header claims until the mixer finds
+    // where its decoding really ends; read by GetLength on other threads.
+    std::atomic<uint64_t> m_length{0};
     std::vector<float> m_frames;
     // Streams: the decoder and a window of decoded frames.
     std::unique_ptr<IDecoder> m_decoder;

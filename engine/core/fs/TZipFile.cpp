@@ -5,10 +5,12 @@
 #include "engine/core/fs/PakFormat.h"
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
+#include "engine/core/fs/WholeFileCap.h"
 
 #include <zlib.h>
 
 #include <algorithm>
+#include <new>
 
 namespace vorn::aFileSystem
 {
@@ -181,6 +183,9 @@ bool TZipFile::InitZip(const aPath& archivePath, const std::wstring& mount)
 bool TZipFile::PReadDirectory(const std::vector<uint8_t>& directory, const uint32_t recordCount)
 {
     m_root = std::make_shared<FolderMap>();
+    std::vector<std::pair<std::wstring, TZipContentData>> records;
+    records.reserve(recordCount);
+    std::vector<size_t> deflated;
     size_t position = 0;
     for (uint32_t index = 0; index < recordCount; ++index)
     {
@@ -213,12 +218,52 @@ bool TZipFile::PReadDirectory(const std::vector<uint8_t>& directory, const uint3
         data.compressedSize = ReadLE32(header + 20);
         data.size = ReadLE32(header + 24);
         data.localHeaderOffset = ReadLE32(header + 42);
+        data.method = ReadLE16(header + 10);
         if (m_scrambled)
             data.headerSeed = PakScramble::LocalSeed(index);
-        PInsert(name, data);
+        records.emplace_back(name, data);
+        if (ReadLE16(header + 10) == METHOD_DEFLATED)
+            deflated.push_back(records.size() - 1);
         position += recordSize;
     }
+    PMarkOverlaps(records, deflated);
+    for (const auto& [name, data] : records)
+        PInsert(name, data);
     return true;
+}
+
+void TZipFile::PMarkOverlaps(std::vector<std::pair<std::wstring, TZipContentData>>& records,
+                             std::vector<size_t> files) const
+{
+    // Deflated entries whose data starts inside an earlier one's (by offset)
+    // would each inflate the same stream again: a small archive could list it
+    // thousands of times. The first keeps it; the others are refused. Stored
+    // entries cost only their bytes and are left alone.
+    std::stable_sort(files.begin(), files.end(),
+                     [&records](size_t a, size_t b)
+                     { return records[a].second.localHeaderOffset < records[b].second.localHeaderOffset; });
+    uint64_t end = 0;
+    size_t overlapping = 0;
+    TZipContentData* previous = nullptr;
+    for (const size_t i : files)
+    {
+        TZipContentData& data = records[i].second;
+        if (data.localHeaderOffset < end)
+        {
+            data.overlaps = true;
+            ++overlapping;
+            continue;
+        }
+        // The local header's name and extra field may be longer than the
+        // directory tells: its data must still end before the next header.
+        if (previous != nullptr)
+            previous->dataLimit = data.localHeaderOffset;
+        previous = &data;
+        end = uint64_t{data.localHeaderOffset} + LOCAL_HEADER_SIZE + data.compressedSize;
+    }
+    if (overlapping > 0)
+        LogLineW(L"vorn::aFileSystem::TZipFile::InitZip(). " + std::to_wstring(overlapping) +
+                 L" entries overlap the data of others and are refused: " + PArchiveText(m_archivePath));
 }
 
 void TZipFile::PInsert(const std::wstring& name, const TZipContentData& data)
@@ -304,6 +349,8 @@ bool TZipFile::OpenEntry(const TZipContentData& entry, const aPath& inside, uint
 {
     dataOffset = 0;
     data.reset();
+    if (entry.overlaps)
+        return PFailEntry(L"The entry's data overlaps another entry's", inside, m_archivePath);
     const PArchiveFile file(this, m_archivePath);
     if (!file.IsOpen())
         return PFailEntry(L"The archive cannot be opened", inside, m_archivePath);
@@ -328,6 +375,9 @@ bool TZipFile::OpenEntry(const TZipContentData& entry, const aPath& inside, uint
         return PFailEntry(L"The sizes follow the data (data descriptor), which is not supported", inside,
                           m_archivePath);
 
+    // A record stored in the directory would escape the overlap check.
+    if (method != entry.method)
+        return PFailEntry(L"The compression method differs from the directory's", inside, m_archivePath);
     if (method == METHOD_STORED)
     {
         if (dataStart + entry.size > file.GetSize())
@@ -343,10 +393,16 @@ bool TZipFile::OpenEntry(const TZipContentData& entry, const aPath& inside, uint
                           m_archivePath);
     if (dataStart + compressedSize > file.GetSize())
         return PFailEntry(L"The compressed data runs past the end of the archive", inside, m_archivePath);
-    const std::unique_ptr<uint8_t[]> compressed(new uint8_t[compressedSize]);
+    if (dataStart + compressedSize > entry.dataLimit)
+        return PFailEntry(L"The entry's data overlaps another entry's", inside, m_archivePath);
+    std::unique_ptr<uint8_t[]> inflated = NewWholeFileBuffer(inside, entry.size, L"vorn::aFileSystem::TZipFile::OpenEntry().");
+    if (!inflated)
+        return false;
+    const std::unique_ptr<uint8_t[]> compressed(new (std::nothrow) uint8_t[compressedSize]);
+    if (!compressed)
+        return PFailEntry(L"Not enough memory for the compressed data", inside, m_archivePath);
     if (!file.Read(dataStart, compressed.get(), compressedSize))
         return PFailEntry(L"The compressed data cannot be read", inside, m_archivePath);
-    std::unique_ptr<uint8_t[]> inflated(new uint8_t[entry.size]);
     if (!PInflate(compressed.get(), compressedSize, inflated.get(), entry.size))
         return PFailEntry(L"The data does not inflate to its stated size of " + std::to_wstring(entry.size) +
                               L" bytes",

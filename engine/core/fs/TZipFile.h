@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn::aFileSystem
@@ -36,6 +37,13 @@ public:
         uint32_t headerSeed = 0;
         // Index of the last '.' in the name, -1 when none; set for files.
         int32_t extensionPos = -1;
+        // Its data starts inside another entry's: refused when opened.
+        bool overlaps = false;
+        // The directory's compression method: the local header must agree.
+        uint16_t method = 0;
+        // Where the next deflated entry's header starts: a deflated entry's
+        // data must end before it, however its local header reads.
+        uint64_t dataLimit = UINT64_MAX;
     };
 
     // Reads the archive's directory; false when the archive is missing or is
@@ -75,6 +83,8 @@ public:
 private:
     bool PReadDirectory(const std::vector<uint8_t>& directory, uint32_t recordCount);
     void PInsert(const std::wstring& name, const TZipContentData& data);
+    void PMarkOverlaps(std::vector<std::pair<std::wstring, TZipContentData>>& records,
+                       std::vector<size_t> files) const;
     const FolderMap* PFindFolder(const aPath& inside) const;
 
     std::shared_ptr<FolderMap> m_root;

@@ -1,8 +1,12 @@
 #include "engine/core/fs/aFileSystem.h"
+#include "engine/core/fs/WholeFileCap.h"
 
+#include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSysWin32Plugin.h"
+
+#include <new>
 
 namespace vorn::aFileSystem
 {
@@ -144,6 +148,67 @@ bool GetFileSizeByPath(const aPath& path, uint32_t& size)
     return sized && closed;
 }
 
+namespace
+{
+
+struct PFileKind
+{
+    const wchar_t* name;
+    const wchar_t* extensions; // between bars
+    uint32_t maxSize;
+};
+
+constexpr uint32_t MiB = 1u << 20;
+
+// A 4096 x 4096 picture stored raw is 64 MiB; a sound of several minutes in
+// PCM a few tens; scripts and texts are hand-written.
+const PFileKind kFileKinds[] = {
+    {L"picture", L"|png|jpg|jpeg|jng|bmp|tga|dds|", 80 * MiB},
+    {L"sound", L"|ogg|mp3|wav|", 128 * MiB},
+    {L"video", L"|ogv|ogm|", 1024 * MiB},
+    {L"text", L"|lua|txt|ini|xml|def|srt|csv|anm|psi|dat|cfg|", 32 * MiB},
+};
+const PFileKind kOtherFiles = {L"file", L"", 256 * MiB};
+
+const PFileKind& PKindOf(const aPath& path)
+{
+    const std::wstring extension = ToLowerW(path.GetExtensionString());
+    if (!extension.empty())
+        for (const PFileKind& kind : kFileKinds)
+            if (std::wstring(kind.extensions).find(L"|" + extension + L"|") != std::wstring::npos)
+                return kind;
+    return kOtherFiles;
+}
+
+} // namespace
+
+uint32_t MaxWholeFileSize(const aPath& path)
+{
+    return PKindOf(path).maxSize;
+}
+
+const wchar_t* WholeFileKind(const aPath& path)
+{
+    return PKindOf(path).name;
+}
+
+std::unique_ptr<uint8_t[]> NewWholeFileBuffer(const aPath& path, const uint64_t count, const wchar_t* caller)
+{
+    const PFileKind& kind = PKindOf(path);
+    if (count > kind.maxSize)
+    {
+        LogLineW(std::wstring(caller) + L" " + QuoteStringW(path.GetText(true)) + L": size " +
+                 std::to_wstring(count) + L" over the limit of " + std::to_wstring(kind.maxSize / MiB) +
+                 L" MiB for a " + kind.name);
+        return nullptr;
+    }
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[count]);
+    if (!buffer)
+        LogLineW(std::wstring(caller) + L" " + QuoteStringW(path.GetText(true)) + L": not enough memory for " +
+                 std::to_wstring(count) + L" bytes");
+    return buffer;
+}
+
 bool LoadFile(const aPath& path, uint8_t*& buffer, uint32_t& size)
 {
     buffer = nullptr;
@@ -154,7 +219,11 @@ bool LoadFile(const aPath& path, uint8_t*& buffer, uint32_t& size)
     bool ok = GetFileSize(handle, length);
     if (ok && length > 0)
     {
-        buffer = new uint8_t[length];
+        buffer = NewWholeFileBuffer(path, length, L"vorn::aFileSystem::LoadFile().").release();
+        ok = buffer != nullptr;
+    }
+    if (ok && length > 0)
+    {
         uint32_t position = 0;
         // A file that shrank under us reads short: that is not the whole file.
         ok = ReadFile(handle, buffer, length, position) && position == length;

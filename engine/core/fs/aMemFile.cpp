@@ -3,6 +3,7 @@
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
 #include "engine/core/fs/aFileSystem.h"
+#include "engine/core/fs/WholeFileCap.h"
 
 namespace vorn::aFileSystem
 {
@@ -25,10 +26,10 @@ bool aMemFile::Load(const aPath& path)
         bool read = aFileSystem::GetFileSize(handle, size);
         if (read && size > 0)
         {
-            std::shared_ptr<uint8_t[]> data(new uint8_t[size]);
+            std::shared_ptr<uint8_t[]> data(NewWholeFileBuffer(path, size, L"aMemFile::Load."));
             uint32_t position = 0;
             // Fewer bytes than the size means the file changed under us.
-            read = ReadFile(handle, data.get(), size, position) && position == size;
+            read = data != nullptr && ReadFile(handle, data.get(), size, position) && position == size;
             if (read)
             {
                 m_data = std::move(data);

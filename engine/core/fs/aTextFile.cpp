@@ -1,5 +1,7 @@
 #include "engine/core/fs/aTextFile.h"
 
+#include "engine/core/ILog.h"
+#include "engine/core/TextUtils.h"
 #include "engine/core/fs/SplitLines.h"
 #include "engine/core/fs/Utf.h"
 #include "engine/core/fs/aMemFile.h"
@@ -37,16 +39,22 @@ bool aTextFile::Load(const aPath& path, bool skipEmpty, const aCodePage& codePag
         return false;
     if (file.GetSize() != 0)
     {
-        Parse(file.GetData(), file.GetSize(), skipEmpty, codePage);
+        if (!Parse(file.GetData(), file.GetSize(), skipEmpty, codePage))
+        {
+            LogLineW(L"vorn::aFileSystem::aTextFile::Load(). " + QuoteStringW(path.GetText(true)) +
+                     L": more lines than the limit of " + std::to_wstring(MaxLines(file.GetSize())) +
+                     L" for its size");
+            return false;
+        }
         m_path = path;
     }
     return true;
 }
 
-void aTextFile::Parse(const uint8_t* data, size_t size, bool skipEmpty, const aCodePage& codePage)
+bool aTextFile::Parse(const uint8_t* data, size_t size, bool skipEmpty, const aCodePage& codePage)
 {
     if (size == 0)
-        return;
+        return true;
 
     size_t signatureLength = 0;
     m_encoding = DetectEncoding(data, size, signatureLength);
@@ -54,9 +62,15 @@ void aTextFile::Parse(const uint8_t* data, size_t size, bool skipEmpty, const aC
 
     std::wstring text;
     Decode(data + signatureLength, size - signatureLength, m_encoding, codePage, text);
+    // Counted before any is kept.
+    size_t count = 0;
+    SplitLines(text.data(), text.data() + text.size(), skipEmpty, [&count](const wchar_t*, const wchar_t*) { ++count; });
+    if (count > MaxLines(size))
+        return false;
     SplitLines(text.data(), text.data() + text.size(), skipEmpty,
                [this](const wchar_t* first, const wchar_t* last) { m_lines.emplace_back(first, last); });
     m_cursor = 0;
+    return true;
 }
 
 aTextFile::Encoding aTextFile::DetectEncoding(const uint8_t* data, size_t size, size_t& signatureLength)

@@ -28,9 +28,15 @@ public:
 
     // Appends the file's lines to those held. False, without a log line, when
     // the file cannot be read; an empty file answers true and changes nothing.
+    // A file of more lines than its bytes sensibly hold (MaxLines) is refused
+    // whole, with a log line: every line costs a string of its own.
     bool Load(const aPath& path, bool skipEmpty, const aCodePage& codePage = aCodePage::Windows1252());
-    // The same for bytes already in memory.
-    void Parse(const uint8_t* data, size_t size, bool skipEmpty, const aCodePage& codePage);
+    // The same for bytes already in memory; false (nothing added) for too many lines.
+    bool Parse(const uint8_t* data, size_t size, bool skipEmpty, const aCodePage& codePage);
+    // The most lines size bytes may hold: any count up to 65536, beyond that
+    // an average of 4 bytes a line, so that the lines take a small multiple of
+    // the file's size.
+    static size_t MaxLines(size_t size) { return size / 4 > 65536 ? size / 4 : 65536; }
 
     // The encoding named by the signature at the start of data, and the
     // signature's length (0 for single-byte text).

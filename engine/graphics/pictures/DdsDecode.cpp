@@ -133,8 +133,17 @@ void PRampAlpha(const uint8_t* block, uint32_t (&pixels)[16])
     }
 }
 
+// Asks the target for the picture's memory; null with a reason when refused.
+uint32_t* PReserve(IPictureTarget& target, uint32_t width, uint32_t height, uint32_t& pitch, std::string& reason)
+{
+    uint32_t* const pixels = target.Reserve(width, height, pitch);
+    if (pixels == nullptr)
+        reason = "not enough memory for the DDS picture";
+    return pixels;
+}
+
 bool PDecodeBlocks(const uint8_t* data, size_t size, uint32_t width, uint32_t height, PBlockAlpha alpha,
-                   DecodedPicture& out, std::string& reason)
+                   IPictureTarget& target, std::string& reason)
 {
     const size_t blockBytes = alpha == PBlockAlpha::None ? 8 : 16;
     const size_t blocksWide = (static_cast<size_t>(width) + 3) / 4;
@@ -144,7 +153,10 @@ bool PDecodeBlocks(const uint8_t* data, size_t size, uint32_t width, uint32_t he
         reason = "truncated DDS data";
         return false;
     }
-    out.argb.resize(static_cast<size_t>(width) * height);
+    uint32_t pitch = 0;
+    uint32_t* const out = PReserve(target, width, height, pitch, reason);
+    if (out == nullptr)
+        return false;
     uint32_t pixels[16];
     const uint8_t* block = data;
     for (size_t by = 0; by < blocksHigh; ++by)
@@ -161,7 +173,7 @@ bool PDecodeBlocks(const uint8_t* data, size_t size, uint32_t width, uint32_t he
             for (size_t py = 0; py < 4 && by * 4 + py < height; ++py)
             {
                 for (size_t px = 0; px < 4 && bx * 4 + px < width; ++px)
-                    out.argb[(by * 4 + py) * width + bx * 4 + px] = pixels[py * 4 + px];
+                    out[(by * 4 + py) * pitch + bx * 4 + px] = pixels[py * 4 + px];
             }
         }
     }
@@ -192,7 +204,7 @@ struct PChannel
 };
 
 bool PDecodeMasked(const uint8_t* data, size_t size, uint32_t width, uint32_t height, uint32_t formatFlags,
-                   const uint8_t* header, DecodedPicture& out, std::string& reason)
+                   const uint8_t* header, IPictureTarget& target, std::string& reason)
 {
     const uint32_t bitCount = ReadLE32(header + BIT_COUNT_AT);
     if (bitCount != 16 && bitCount != 24 && bitCount != 32)
@@ -217,7 +229,10 @@ bool PDecodeMasked(const uint8_t* data, size_t size, uint32_t width, uint32_t he
         reason = "truncated DDS data";
         return false;
     }
-    out.argb.resize(static_cast<size_t>(width) * height);
+    uint32_t pitch = 0;
+    uint32_t* const out = PReserve(target, width, height, pitch, reason);
+    if (out == nullptr)
+        return false;
     for (size_t y = 0; y < height; ++y)
     {
         const uint8_t* p = data + y * rowBytes;
@@ -225,13 +240,13 @@ bool PDecodeMasked(const uint8_t* data, size_t size, uint32_t width, uint32_t he
         {
             const auto pixel = static_cast<uint32_t>(ReadLEBytes(p, pixelBytes));
             const uint32_t a = alpha.mask != 0 ? alpha.Value(pixel) : 255;
-            out.argb[y * width + x] = PArgb(a, red.Value(pixel), green.Value(pixel), blue.Value(pixel));
+            out[y * pitch + x] = PArgb(a, red.Value(pixel), green.Value(pixel), blue.Value(pixel));
         }
     }
     return true;
 }
 
-bool PDecode(const uint8_t* data, size_t size, DecodedPicture& out, std::string& reason)
+bool PDecode(const uint8_t* data, size_t size, IPictureTarget& out, std::string& reason)
 {
     if (size < DATA_OFFSET || std::memcmp(data, "DDS ", MAGIC_SIZE) != 0)
     {
@@ -248,6 +263,12 @@ bool PDecode(const uint8_t* data, size_t size, DecodedPicture& out, std::string&
     if (width == 0 || height == 0 || width > kMaxPictureSide || height > kMaxPictureSide)
     {
         reason = "bad DDS picture size " + std::to_string(width) + "x" + std::to_string(height);
+        return false;
+    }
+    reason = PictureSizeRefusal(width, height);
+    if (!reason.empty())
+    {
+        reason = "DDS " + reason;
         return false;
     }
 
@@ -274,37 +295,60 @@ bool PDecode(const uint8_t* data, size_t size, DecodedPicture& out, std::string&
             reason = "unsupported DDS compression";
             return false;
         }
-        out.width = width;
-        out.height = height;
         return PDecodeBlocks(pixels, pixelSize, width, height, alpha, out, reason);
     }
     if ((flags & FLAG_RGB) != 0)
     {
-        out.width = width;
-        out.height = height;
         return PDecodeMasked(pixels, pixelSize, width, height, flags, data, out, reason);
     }
     reason = "unsupported DDS pixel format";
     return false;
 }
 
+// Pixels into a DecodedPicture.
+class PVectorTarget : public IPictureTarget
+{
+public:
+    explicit PVectorTarget(DecodedPicture& out) : m_out(out) {}
+
+    uint32_t* Reserve(uint32_t width, uint32_t height, uint32_t& pitch) override
+    {
+        try
+        {
+            m_out.argb.resize(size_t(width) * height);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return nullptr;
+        }
+        m_out.width = width;
+        m_out.height = height;
+        pitch = width;
+        return m_out.argb.data();
+    }
+
+private:
+    DecodedPicture& m_out;
+};
+
 } // namespace
+
+bool DecodeDds(const uint8_t* data, size_t size, IPictureTarget& target, std::string& reason)
+{
+    reason.clear();
+    if (data == nullptr)
+    {
+        reason = "not a DDS file";
+        return false;
+    }
+    return PDecode(data, size, target, reason);
+}
 
 bool DecodeDds(const uint8_t* data, size_t size, DecodedPicture& out, std::string& reason)
 {
     out = DecodedPicture();
-    bool ok = false;
-    try
-    {
-        ok = data != nullptr && PDecode(data, size, out, reason);
-        if (data == nullptr)
-            reason = "not a DDS file";
-    }
-    catch (const std::bad_alloc&)
-    {
-        reason = "not enough memory for the DDS picture";
-        ok = false;
-    }
+    PVectorTarget target(out);
+    const bool ok = DecodeDds(data, size, target, reason);
     if (!ok)
         out = DecodedPicture();
     return ok;

@@ -16,5 +16,8 @@ namespace vorn
 // empty picture, for anything else, for truncated data and for sides over
 // kMaxPictureSide.
 bool DecodeDds(const uint8_t* data, size_t size, DecodedPicture& out, std::string& reason);
+// The same, decoded straight into the target's memory; sizes over
+// kMaxPictureBytes are refused before it is asked for.
+bool DecodeDds(const uint8_t* data, size_t size, IPictureTarget& target, std::string& reason);
 
 } // namespace vorn

@@ -76,21 +76,6 @@ private:
     DecodedPicture& m_out;
 };
 
-bool PCopyInto(const DecodedPicture& picture, IPictureTarget& target, std::string& reason)
-{
-    uint32_t pitch = 0;
-    uint32_t* const pixels = target.Reserve(picture.width, picture.height, pitch);
-    if (pixels == nullptr)
-    {
-        reason = "out of memory";
-        return false;
-    }
-    for (uint32_t y = 0; y < picture.height; ++y)
-        std::memcpy(pixels + size_t(y) * pitch, picture.argb.data() + size_t(y) * picture.width,
-                    size_t(picture.width) * 4);
-    return true;
-}
-
 // stb gives RGBA bytes.
 bool PDecodeBmpTga(const uint8_t* data, size_t size, IPictureTarget& target, std::string& reason)
 {
@@ -107,11 +92,14 @@ bool PDecodeBmpTga(const uint8_t* data, size_t size, IPictureTarget& target, std
         reason = "not a picture";
         return false;
     }
-    if (width <= 0 || height <= 0 || uint32_t(width) > kMaxPictureSide || uint32_t(height) > kMaxPictureSide)
+    if (width <= 0 || height <= 0)
     {
         reason = "size out of range";
         return false;
     }
+    reason = PictureSizeRefusal(uint64_t(width), uint64_t(height));
+    if (!reason.empty())
+        return false;
     const uint64_t pixels = uint64_t(width) * uint64_t(height);
     if (pixels > uint64_t(size) * (bmp ? kBmpPixelsPerByte : kTgaPixelsPerByte))
     {
@@ -143,13 +131,19 @@ bool PDecodeBmpTga(const uint8_t* data, size_t size, IPictureTarget& target, std
     return true;
 }
 
-bool PDecodeDds(const uint8_t* data, size_t size, IPictureTarget& target, std::string& reason)
-{
-    DecodedPicture picture;
-    return DecodeDds(data, size, picture, reason) && PCopyInto(picture, target, reason);
-}
 
 } // namespace
+
+std::string PictureSizeRefusal(uint64_t width, uint64_t height)
+{
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    if (width == 0 || height == 0 || width > kMaxPictureSide || height > kMaxPictureSide)
+        return "picture size " + size + " out of range (sides 1 to " + std::to_string(kMaxPictureSide) + ")";
+    if (width * height * 4 > kMaxPictureBytes)
+        return "picture " + size + " over the limit of " + std::to_string(kMaxPictureBytes >> 20) +
+               " MiB per picture";
+    return std::string();
+}
 
 bool DecodePicture(const uint8_t* data, size_t size, IPictureTarget& target, std::string& reason)
 {
@@ -165,7 +159,7 @@ bool DecodePicture(const uint8_t* data, size_t size, IPictureTarget& target, std
     if (PStarts(data, size, jpegStart, sizeof(jpegStart)))
         return DecodeJpeg(data, size, target, reason);
     if (PStarts(data, size, "DDS ", 4))
-        return PDecodeDds(data, size, target, reason);
+        return DecodeDds(data, size, target, reason);
     return PDecodeBmpTga(data, size, target, reason);
 }
 
@@ -184,6 +178,19 @@ bool DecodeImageFile(const uint8_t* data, size_t size, IPictureTarget& target, s
     if (data == nullptr || !aJng2Tga::IsJng(data, size))
         return DecodePicture(data, size, target, reason);
     reason.clear();
+    // The JNG header's size is checked here, where the caller logs the reason
+    // with the file's name, before the converter takes any memory.
+    if (size >= 24)
+    {
+        const auto be32 = [data](size_t at)
+        { return uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 | uint32_t(data[at + 2]) << 8 | data[at + 3]; };
+        reason = PictureSizeRefusal(be32(16), be32(20));
+        if (!reason.empty())
+        {
+            reason = "JNG " + reason;
+            return false;
+        }
+    }
     aJng2Tga converter;
     size_t tgaSize = 0;
     const uint8_t* const tga = converter.Processing(data, size, tgaSize);

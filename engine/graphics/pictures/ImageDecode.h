@@ -19,6 +19,14 @@ struct DecodedPicture
 
 // Pictures larger than this on a side are refused before anything is allocated.
 constexpr uint32_t kMaxPictureSide = 16384;
+// The memory one picture may take while it is decoded: its pixels, and
+// separately the working memory a decoder keeps (libjpeg's coefficients). A
+// 4096 x 4096 ARGB picture; the game's largest pictures are 2048 x 1536.
+constexpr uint64_t kMaxPictureBytes = uint64_t{64} << 20;
+
+// An empty string when a width x height ARGB picture fits the limits above,
+// otherwise the reason for the log, naming the limit.
+std::string PictureSizeRefusal(uint64_t width, uint64_t height);
 
 // Decodes PNG, JPEG, BMP, TGA or DDS bytes (recognised by their content, not by
 // a file name; JNG goes through aJng2Tga first). False with a short reason for

@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include <jpeglib.h>
+// After jpeglib.h, which it needs.
+#include <jerror.h>
 
 namespace vorn
 {
@@ -38,6 +40,17 @@ void PLimitScans(j_common_ptr info)
     }
 }
 
+// Copies the size refusal (if any) into a buffer: no string object may live in
+// the decoder's frame across libjpeg's jumps.
+bool PSizeRefusal(uint32_t width, uint32_t height, char* text, size_t capacity)
+{
+    const std::string refusal = PictureSizeRefusal(width, height);
+    if (refusal.empty())
+        return false;
+    std::snprintf(text, capacity, "JPEG: %s", refusal.c_str());
+    return true;
+}
+
 } // namespace
 
 // Only trivially destructible objects live in this frame across the jumps.
@@ -47,25 +60,33 @@ bool DecodeJpeg(const uint8_t* data, size_t size, IPictureTarget& target, std::s
     PJpegError error{};
     jpeg_progress_mgr progress{};
     const char* refusal = nullptr;
+    char sizeRefusal[160] = {};
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = PErrorExit;
     error.manager.output_message = PNoOutput;
 
     if (setjmp(error.jump) != 0)
     {
+        const int code = error.manager.msg_code;
         jpeg_destroy_decompress(&info);
-        reason = std::string("JPEG: ") + error.message;
+        if (code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY)
+            reason = "JPEG: working memory over the limit of " + std::to_string(kMaxPictureBytes >> 20) +
+                     " MiB per picture";
+        else
+            reason = std::string("JPEG: ") + error.message;
         return false;
     }
     jpeg_create_decompress(&info);
+    // Progressive pictures keep all their coefficients; over the budget,
+    // libjpeg refuses them instead of spending it.
+    info.mem->max_memory_to_use = long(kMaxPictureBytes);
     progress.progress_monitor = PLimitScans;
     info.progress = &progress;
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK)
         refusal = "JPEG: no picture";
-    else if (info.image_width == 0 || info.image_height == 0 || info.image_width > kMaxPictureSide ||
-             info.image_height > kMaxPictureSide)
-        refusal = "JPEG: size out of range";
+    else if (PSizeRefusal(info.image_width, info.image_height, sizeRefusal, sizeof(sizeRefusal)))
+        refusal = sizeRefusal;
     else if (uint64_t(info.image_width) * info.image_height > uint64_t(size) * kMaxJpegPixelsPerByte)
         refusal = "JPEG: size larger than the data can hold";
     else if (info.jpeg_color_space != JCS_GRAYSCALE && info.jpeg_color_space != JCS_YCbCr &&

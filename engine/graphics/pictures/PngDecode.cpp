@@ -32,9 +32,10 @@ bool DecodePng(const uint8_t* data, size_t size, IPictureTarget& target, std::st
         return false;
     }
     const uint32_t width = image.width, height = image.height;
-    if (width == 0 || height == 0 || width > kMaxPictureSide || height > kMaxPictureSide)
+    const std::string refusal = PictureSizeRefusal(width, height);
+    if (!refusal.empty())
     {
-        reason = "PNG: size out of range";
+        reason = "PNG: " + refusal;
         return false;
     }
     // At least one bit per pixel and one filter byte per row.

@@ -30,8 +30,6 @@ constexpr size_t CHUNK_OVERHEAD = 12; // length, type and CRC
 constexpr size_t WIDTH_OFFSET = 16;
 constexpr size_t HEIGHT_OFFSET = 20;
 constexpr size_t COLOUR_CHUNK_OFFSET = 36;
-// The TGA header keeps 16 bits per side.
-constexpr uint32_t MAX_SIDE = 65535;
 
 const char* const kIdatError = "vorn::aJng2Tga::Processing(). Error decode IDAT chunk!";
 const char* const kJpegError = "vorn::aJng2Tga::Processing(). Error decode JPEG chunk!";
@@ -206,6 +204,7 @@ public:
         decoder.error.output_message = PJpegOutputMessage;
         decoder.info.client_data = &decoder;
         jpeg_create_decompress(&decoder.info);
+        decoder.info.mem->max_memory_to_use = long(kMaxPictureBytes);
         // Set after the create, which clears everything but the error manager.
         decoder.progress.progress_monitor = PJpegLimitScans;
         decoder.info.progress = &decoder.progress;
@@ -245,10 +244,12 @@ const uint8_t* aJng2Tga::Processing(const uint8_t* data, size_t size, size_t& ou
     }
     const uint32_t width = layout.width;
     const uint32_t height = layout.height;
-    if (width < 1 || width > MAX_SIDE || height < 1 || height > MAX_SIDE)
+    // The TGA header would keep 16 bits per side, but nothing downstream takes
+    // more than the engine's picture limits, so they are checked first.
+    const std::string refusal = PictureSizeRefusal(width, height);
+    if (!refusal.empty())
     {
-        LogLine("vorn::aJng2Tga::Processing(). Error, bad picture size " + std::to_string(width) + "x" +
-                std::to_string(height) + "!");
+        LogLine("vorn::aJng2Tga::Processing(). Error, " + refusal + "!");
         return nullptr;
     }
 
@@ -261,7 +262,6 @@ const uint8_t* aJng2Tga::Processing(const uint8_t* data, size_t size, size_t& ou
         return nullptr;
     }
 
-    // 64-bit sizes: up to 65535 x 65535 x 4 bytes.
     const uint64_t pixelBytes = uint64_t{width} * height * 4;
     const size_t stride = static_cast<size_t>(width) + 1;
     const uint64_t alphaBytes = uint64_t{stride} * height;

@@ -180,9 +180,10 @@ bool aCursor::Load(const aFileSystem::aPath& file, const std::string&, const Res
     bool decoded = false;
     uint8_t* bytes = nullptr;
     uint32_t size = 0;
+    std::string reason;
     if (aFileSystem::LoadFile(file, bytes, size))
     {
-        decoded = aCursorDecoder::Decode(bytes, size, pixels);
+        decoded = aCursorDecoder::Decode(bytes, size, pixels, &reason);
         delete[] bytes;
     }
 
@@ -190,6 +191,8 @@ bool aCursor::Load(const aFileSystem::aPath& file, const std::string&, const Res
     if (const std::string* const value = FindResourceProperty(properties, "SystemAnalog"))
         analog = SystemCursorByName(*value);
 
+    if (!reason.empty())
+        LogLineW(L"Cursor " + resolved + L" refused: " + StringToWString(reason) + L".");
     if (!decoded)
         LogLineW(L"Couldn't load the cuursor: " + resolved + L". Will be used the system default one.");
     m_holder = std::make_shared<HandleHolder>(WStringToString(file.GetBaseName()), std::move(pixels), analog);

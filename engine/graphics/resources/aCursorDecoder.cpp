@@ -252,6 +252,9 @@ bool aCursorDecoder::DecodeCur(const uint8_t* data, size_t size, Frame& out)
                                 std::abs(b.width - STANDARD_SIDE) + std::abs(b.height - STANDARD_SIDE);
                      });
 
+    // Many entries may point at one broken image: only the nearest few are tried.
+    if (entries.size() > MAX_TRIED_IMAGES)
+        entries.resize(MAX_TRIED_IMAGES);
     for (const PDirEntry& entry : entries)
     {
         Frame frame;
@@ -268,7 +271,7 @@ bool aCursorDecoder::DecodeCur(const uint8_t* data, size_t size, Frame& out)
     return false;
 }
 
-bool aCursorDecoder::DecodeAni(const uint8_t* data, size_t size, Cursor& out)
+bool aCursorDecoder::DecodeAni(const uint8_t* data, size_t size, Cursor& out, std::string* reason)
 {
     out = Cursor();
     if (data == nullptr || size < 12 || !PIsId(data, "RIFF") || !PIsId(data + 8, "ACON"))
@@ -350,6 +353,12 @@ bool aCursorDecoder::DecodeAni(const uint8_t* data, size_t size, Cursor& out)
         return false;
     if (rates != nullptr && stepCount > ratesSize / 4)
         return false;
+    if (frameCount > MAX_FRAMES)
+    {
+        if (reason != nullptr)
+            *reason = std::to_string(frameCount) + " frames, over the limit of " + std::to_string(MAX_FRAMES);
+        return false;
+    }
 
     Cursor cursor;
     cursor.steps.resize(stepCount);
@@ -363,20 +372,28 @@ bool aCursorDecoder::DecodeAni(const uint8_t* data, size_t size, Cursor& out)
         step.jiffies = std::max<uint32_t>(rates != nullptr ? ReadLE32(rates + i * 4) : displayRate, 1);
     }
     cursor.frames.resize(frameCount);
+    uint64_t pixels = 0;
     for (size_t i = 0; i < frameCount; ++i)
     {
         if (!DecodeCur(icons[i].data, icons[i].size, cursor.frames[i]))
             return false;
+        pixels += uint64_t(cursor.frames[i].width) * uint64_t(cursor.frames[i].height);
+        if (pixels > MAX_TOTAL_PIXELS)
+        {
+            if (reason != nullptr)
+                *reason = "frames over the limit of " + std::to_string(MAX_TOTAL_PIXELS) + " pixels in all";
+            return false;
+        }
     }
     out = std::move(cursor);
     return true;
 }
 
-bool aCursorDecoder::Decode(const uint8_t* data, size_t size, Cursor& out)
+bool aCursorDecoder::Decode(const uint8_t* data, size_t size, Cursor& out, std::string* reason)
 {
     out = Cursor();
     if (data != nullptr && size >= 4 && PIsId(data, "RIFF"))
-        return DecodeAni(data, size, out);
+        return DecodeAni(data, size, out, reason);
     Frame frame;
     if (!DecodeCur(data, size, frame))
         return false;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace vorn
@@ -18,6 +19,13 @@ class aCursorDecoder
 public:
     // The largest side an icon directory can describe.
     static constexpr int32_t MAX_SIDE = 256;
+    // An animated cursor becomes one platform cursor per frame: real ones have
+    // a few dozen small frames. Files over either limit are refused.
+    static constexpr size_t MAX_FRAMES = 256;
+    static constexpr uint64_t MAX_TOTAL_PIXELS = uint64_t{1} << 22; // 16 MiB of RGBA
+    // The images of one directory tried before the file is given up; real
+    // files hold a handful.
+    static constexpr size_t MAX_TRIED_IMAGES = 16;
 
     struct Frame
     {
@@ -48,10 +56,11 @@ public:
 
     // A cursor or icon file; the image nearest the standard cursor size wins.
     static bool DecodeCur(const uint8_t* data, size_t size, Frame& out);
-    // An animated cursor file.
-    static bool DecodeAni(const uint8_t* data, size_t size, Cursor& out);
+    // An animated cursor file. A refusal for one of the limits above puts its
+    // reason, naming the limit, into reason when it is given.
+    static bool DecodeAni(const uint8_t* data, size_t size, Cursor& out, std::string* reason = nullptr);
     // Either kind, told apart by the bytes.
-    static bool Decode(const uint8_t* data, size_t size, Cursor& out);
+    static bool Decode(const uint8_t* data, size_t size, Cursor& out, std::string* reason = nullptr);
 };
 
 } // namespace vorn

@@ -1,6 +1,7 @@
 #include "engine/graphics/resources/aResManager.h"
 
 #include "engine/core/ILog.h"
+#include "engine/core/TextUtils.h"
 #include "engine/core/aStopwatch.h"
 #include "engine/core/fs/AnsiFile.h"
 #include "engine/core/fs/aFileSystem.h"
@@ -13,6 +14,7 @@
 #include "engine/graphics/resources/aStringResource.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 namespace vorn
@@ -525,7 +527,18 @@ void aResManager::PLoadTask(const PTaskList::iterator task)
     // Taken tasks are left alone by every other thread until this one removes it.
     const aPath fullPath(task->folder.Combine(task->file));
     const ResourceProperties* const properties = PGetResProperties(fullPath);
-    const bool loaded = task->resource->Load(fullPath, task->group, properties, task->context);
+    bool loaded = false;
+    // Memory running out while one resource loads refuses that resource; the
+    // game goes on without it.
+    try
+    {
+        loaded = task->resource->Load(fullPath, task->group, properties, task->context);
+    }
+    catch (const std::bad_alloc&)
+    {
+        LogLineW(L"vorn::aResManager::LoadTask(). Not enough memory for " + QuoteStringW(fullPath.GetText(true)) +
+                 L": the resource is refused");
+    }
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_loadedWeight += task->weight;

@@ -347,6 +347,89 @@ TEST_F(MixerTest, StreamsPlayWhatSamplesPlayAndOnlyOnce)
     EXPECT_EQ(Playing(again), kInvalidHandle);
 }
 
+// The Ogg page checksum: CRC-32, polynomial 0x04C11DB7, not reflected.
+uint32_t OggCrc(const uint8_t* data, size_t size)
+{
+    uint32_t crc = 0;
+    for (size_t i = 0; i < size; ++i)
+    {
+        crc ^= uint32_t(data[i]) << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    return crc;
+}
+
+// The file with its last page's granule position (the length the file
+// states) set to frames, and the page's checksum mended.
+std::vector<uint8_t> WithStatedLength(std::vector<uint8_t> ogg, uint64_t frames)
+{
+    size_t last = 0;
+    for (size_t at = 0; at + 27 <= ogg.size();)
+    {
+        last = at;
+        size_t body = 0;
+        for (size_t i = 0; i < ogg[at + 26]; ++i)
+            body += ogg[at + 27 + i];
+        at += 27 + ogg[at + 26] + body;
+    }
+    for (int i = 0; i < 8; ++i)
+        ogg[last + 6 + i] = uint8_t(frames >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        ogg[last + 22 + i] = 0;
+    const uint32_t crc = OggCrc(ogg.data() + last, ogg.size() - last);
+    for (int i = 0; i < 4; ++i)
+        ogg[last + 22 + i] = uint8_t(crc >> (8 * i));
+    return ogg;
+}
+
+// A stream whose file claims ten times the frames it holds: its length becomes
+// what really decodes, and a loop starts over at that real end.
+TEST_F(MixerTest, StreamThatClaimsMoreFramesThanItHoldsLoopsAtItsRealEnd)
+{
+    // Long enough for several pages: the first one's position says where the
+    // sound starts, the last one's how long it claims to be.
+    const uint32_t real = kRate * 4;
+    const std::vector<uint8_t> ogg = WithStatedLength(test::MakeVorbis(kRate, 1, real), uint64_t{real} * 10);
+    Sound* const stream = Make(ogg, kModeCreateStream);
+    ASSERT_NE(stream, nullptr);
+    uint32_t ms = 0;
+    ASSERT_EQ(stream->GetLength(&ms), kOk);
+    ASSERT_EQ(ms, 40000u) << "the file should claim forty seconds";
+    Channel channel = Play(stream);
+    ASSERT_EQ(channel.SetMode(kModeLoopNormal), kOk);
+    m_output.Pull(real * 3 + real / 2);
+    EXPECT_EQ(Playing(channel), kOk);
+    // The last packet decodes whole (a few frames more) once the end is not trimmed.
+    EXPECT_NEAR(double(Position(channel)), 2000.0, 10.0);
+    ASSERT_EQ(stream->GetLength(&ms), kOk);
+    EXPECT_NEAR(double(ms), 4000.0, 5.0);
+    // Not looping, it ends at the real end.
+    ASSERT_EQ(channel.SetMode(kModeLoopOff), kOk);
+    m_output.Pull(real);
+    EXPECT_EQ(Playing(channel), kInvalidHandle);
+}
+
+// A sound decoded whole stays within the cap of a sound file: 8-bit samples
+// take four times their bytes as floats.
+TEST_F(MixerTest, SampleOverTheDecodedSizeCapIsRefused)
+{
+    const uint32_t frames = uint32_t(kMaxDecodedSoundBytes / sizeof(float)) + 1;
+    std::vector<uint8_t> wav = test::MakeWav(8000, 1, 8, false, {0.0f});
+    // Header fields as MakeWav writes them: the RIFF size and the data size.
+    wav.resize(wav.size() - 1 + frames, 0x80);
+    for (const auto& [at, value] : {std::pair<size_t, uint32_t>{4, uint32_t(wav.size() - 8)}, {40, frames}})
+        for (int i = 0; i < 4; ++i)
+            wav[at + i] = uint8_t(value >> (8 * i));
+    Sound* sound = nullptr;
+    EXPECT_EQ(m_system->CreateSound(wav.data(), wav.size(), kModeCreateSample | kModeOpenMemory, &sound),
+              kOutOfMemory);
+    EXPECT_EQ(sound, nullptr);
+    EXPECT_NE(std::string(ResultText(kOutOfMemory)).find("the limit of 128 MiB"), std::string::npos);
+    // As a stream it plays.
+    EXPECT_NE(Make(wav, kModeCreateStream), nullptr);
+}
+
 TEST_F(MixerTest, ReleasingASoundStopsItsChannels)
 {
     Sound* const sound = MakeConstant(kRate);

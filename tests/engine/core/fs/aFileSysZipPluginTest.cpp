@@ -445,6 +445,88 @@ TEST_F(PakTest, EntriesThatCannotBeReadFailToOpen)
     }
 }
 
+// Records that point at one deflated stream would each inflate it in full: the
+// first by offset keeps it, the others are refused.
+TEST_F(PakTest, EntriesOverlappingAnotherEntrysDataAreRefused)
+{
+    std::string archive = ZipWriter()
+                              .Deflated("big.bin", std::string(4 << 20, 'z'))
+                              .Deflated("c1.bin", "one")
+                              .Deflated("c2.bin", "two")
+                              .Stored("own.txt", "own")
+                              .Bytes();
+    // Point c1 and c2 at big.bin's header, with its sizes.
+    size_t record = DirectoryOffset(archive);
+    const size_t bigRecord = record;
+    for (int i = 0; i < 3; ++i)
+    {
+        const size_t length = 46 + (uint8_t(archive[record + 28]) | uint8_t(archive[record + 29]) << 8) +
+                              (uint8_t(archive[record + 30]) | uint8_t(archive[record + 31]) << 8) +
+                              (uint8_t(archive[record + 32]) | uint8_t(archive[record + 33]) << 8);
+        record += length;
+        if (i == 2)
+            break;
+        for (const size_t field : {20u, 24u, 42u})
+            ZipWriter::Put32(archive, record + field, ZipWriter::Get32(archive, bigRecord + field));
+    }
+    ASSERT_TRUE(Mount(archive));
+    EXPECT_TRUE(log.Contains(L"2 entries overlap the data of others and are refused"));
+    EXPECT_EQ(Load(L"gamedata:big.bin"), std::string(4 << 20, 'z'));
+    EXPECT_EQ(Load(L"gamedata:c1.bin"), "<failed>");
+    EXPECT_EQ(Load(L"gamedata:c2.bin"), "<failed>");
+    EXPECT_EQ(Load(L"gamedata:own.txt"), "own");
+    EXPECT_TRUE(log.Contains(L"The entry's data overlaps another entry's: c1.bin"));
+}
+
+// The local header decides how an entry is read: records that claim to be
+// stored there, or whose local header's extra field skips over to another
+// entry's stream, must not inflate that stream again.
+TEST_F(PakTest, LocalHeadersCannotReachAnotherEntrysStream)
+{
+    const std::string big(4 << 20, 'z');
+    // c1 and c2 say "stored" in the directory, but point at big.bin's header.
+    std::string stored = ZipWriter().Deflated("big.bin", big).Stored("c1.bin", "one").Stored("c2.bin", "two").Bytes();
+    // c1's local header lies before big.bin's; its extra field reaches big.bin's data.
+    std::string skipping = ZipWriter().Deflated("d1.bin", "one").Deflated("bog.bin", big).Bytes();
+    {
+        const size_t bigRecord = DirectoryOffset(stored);
+        size_t record = bigRecord;
+        for (int i = 0; i < 2; ++i)
+        {
+            record += 46 + (uint8_t(stored[record + 28]) | uint8_t(stored[record + 29]) << 8);
+            for (const size_t field : {20u, 24u, 42u})
+                ZipWriter::Put32(stored, record + field, ZipWriter::Get32(stored, bigRecord + field));
+        }
+    }
+    {
+        const size_t c1Record = DirectoryOffset(skipping);
+        const size_t bigRecord = c1Record + 46 + 6;
+        const uint32_t c1Local = ZipWriter::Get32(skipping, c1Record + 42);
+        const uint32_t bigLocal = ZipWriter::Get32(skipping, bigRecord + 42);
+        const uint32_t bigData = bigLocal + 30 + 7;
+        ZipWriter::Put32(skipping, c1Record + 24, ZipWriter::Get32(skipping, bigRecord + 24));
+        ZipWriter::Put32(skipping, c1Local + 18, ZipWriter::Get32(skipping, bigRecord + 20));
+        ZipWriter::Put16(skipping, c1Local + 28, uint16_t(bigData - (c1Local + 30 + 6)));
+    }
+    ASSERT_TRUE(Mount(stored, "stored.pak"));
+    ASSERT_TRUE(Mount(skipping, "skipping.pak"));
+    EXPECT_EQ(Load(L"gamedata:big.bin"), big);
+    EXPECT_EQ(Load(L"gamedata:bog.bin"), big);
+    EXPECT_EQ(Load(L"gamedata:c1.bin").substr(0, 16), "<failed>");
+    EXPECT_EQ(Load(L"gamedata:c2.bin").substr(0, 16), "<failed>");
+    EXPECT_EQ(Load(L"gamedata:d1.bin").substr(0, 16), "<failed>");
+    EXPECT_TRUE(log.Contains(L"The compression method differs from the directory's: c1.bin"));
+    EXPECT_TRUE(log.Contains(L"The entry's data overlaps another entry's: d1.bin"));
+}
+
+// An entry over its kind's cap is refused before it is inflated.
+TEST_F(PakTest, EntryOverItsKindsCapIsRefusedBeforeItIsInflated)
+{
+    ASSERT_TRUE(Mount(ZipWriter().Deflated("big.lua", std::string((32 << 20) + 1, ' ')).Bytes()));
+    EXPECT_EQ(Load(L"gamedata:big.lua"), "<failed>");
+    EXPECT_TRUE(log.Contains(L"size 33554433 over the limit of 32 MiB for a text"));
+}
+
 TEST_F(PakTest, StoredEntryWithADataDescriptorReadsByTheDirectorySize)
 {
     const std::string content = Pattern(300);

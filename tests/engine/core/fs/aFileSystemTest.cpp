@@ -1,6 +1,8 @@
 #include "engine/core/fs/aFileSystem.h"
 
 #include "engine/core/fs/aFSCore.h"
+#include "engine/core/fs/WholeFileCap.h"
+#include "engine/core/fs/aMemFile.h"
 #include "tests/engine/core/fs/FileContents.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
 #include "tests/support/LogCapture.h"
@@ -61,6 +63,46 @@ TEST_F(aFileSystemTest, LoadFileGivesTheWholeFileOrNothing)
     FileHandle* handle = nullptr;
     EXPECT_TRUE(OpenFileWrite(P(L"data.bin"), handle, FILE_CREATE_ALWAYS, FILE_ATTR_NORMAL));
     EXPECT_TRUE(CloseFile(handle));
+}
+
+// Sparse files: no disk space, but a whole-file load would take and touch all
+// of it. Each kind has its own cap, named in the line that refuses the file.
+TEST_F(aFileSystemTest, LoadFileRefusesAFileOverItsKindsCapWithALine)
+{
+    struct Case
+    {
+        const char* name;
+        uint64_t size;
+        const wchar_t* limit;
+    } const cases[] = {
+        {"huge.png", 80ull * 1024 * 1024 + 1, L"over the limit of 80 MiB for a picture"},
+        {"huge.ogg", 128ull * 1024 * 1024 + 1, L"over the limit of 128 MiB for a sound"},
+        {"huge.lua", 32ull * 1024 * 1024 + 1, L"over the limit of 32 MiB for a text"},
+        {"huge.bin", 256ull * 1024 * 1024 + 1, L"over the limit of 256 MiB for a file"},
+    };
+    for (const Case& c : cases)
+    {
+        dir.Write(c.name, "");
+        fs::resize_file(dir.Path() / c.name, c.size);
+        test::LogCapture log;
+        uint8_t* bytes = nullptr;
+        uint32_t size = 0;
+        EXPECT_FALSE(LoadFile(P(StringToWString(c.name)), bytes, size)) << c.name;
+        EXPECT_EQ(bytes, nullptr);
+        const std::wstring line = L"size " + std::to_wstring(c.size) + L" " + c.limit;
+        EXPECT_TRUE(log.Contains(line)) << c.name;
+        aMemFile file;
+        EXPECT_FALSE(file.Load(P(StringToWString(c.name)))) << c.name;
+        fs::remove(dir.Path() / c.name);
+    }
+    // At the cap, a file still loads.
+    dir.Write("most.lua", "");
+    fs::resize_file(dir.Path() / "most.lua", 32ull * 1024 * 1024);
+    uint8_t* bytes = nullptr;
+    uint32_t size = 0;
+    EXPECT_TRUE(LoadFile(P(L"most.lua"), bytes, size));
+    delete[] bytes;
+    EXPECT_EQ(MaxWholeFileSize(P(L"A.JPG")), 80u * 1024 * 1024);
 }
 
 TEST_F(aFileSystemTest, SaveFileCreatesOrReplaces)

@@ -96,6 +96,31 @@ TEST(TextFile, LoadAppendsAndSkipsEmptyLines)
     EXPECT_EQ(file.GetLineCount(), 5);
 }
 
+// Each line is a string of its own: a file of bare line breaks would take tens
+// of times its size. Past 65536 lines, lines must average 4 bytes.
+TEST(TextFile, AFileOfMoreLinesThanItsSizeSensiblyHoldsIsRefused)
+{
+    test::TestFileSystem fs;
+    fs.dir.Write("breaks.txt", std::string(1 << 20, '\n'));
+    fs.dir.Write("short.txt", std::string(65536, '\n'));
+    std::string words;
+    for (int i = 0; i < 300000; ++i)
+        words += "abc\n";
+    fs.dir.Write("words.txt", words);
+
+    test::LogCapture log;
+    aTextFile file;
+    EXPECT_FALSE(file.Load(test::TestFileSystem::Path(L"breaks.txt"), false));
+    EXPECT_EQ(file.GetLineCount(), 0);
+    EXPECT_TRUE(log.Contains(L"breaks.txt\": more lines than the limit of 262144 for its size"));
+    // Skipped empty lines cost nothing.
+    EXPECT_TRUE(file.Load(test::TestFileSystem::Path(L"breaks.txt"), true));
+    EXPECT_TRUE(file.Load(test::TestFileSystem::Path(L"short.txt"), false));
+    EXPECT_EQ(file.GetLineCount(), 65536);
+    EXPECT_TRUE(file.Load(test::TestFileSystem::Path(L"words.txt"), false));
+    EXPECT_EQ(file.GetLineCount(), 65536 + 300000);
+}
+
 TEST(TextFile, AnsiUsesTheGivenCodePage)
 {
     wchar_t table[256];

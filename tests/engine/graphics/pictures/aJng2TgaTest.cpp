@@ -417,7 +417,7 @@ TEST_P(aJng2TgaBadFileTest, GivesNoImageAndLogsWhy)
     EXPECT_TRUE(log.Contains(std::string(c.line))) << (log.Lines().empty() ? "no line" : "other line");
 }
 
-const std::string kSizeError = "vorn::aJng2Tga::Processing(). Error, bad picture size";
+const std::string kSizeError = "vorn::aJng2Tga::Processing(). Error, picture size";
 const std::string kChunkError = "vorn::aJng2Tga::Processing(). Error, JNG chunk outside the file!";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -434,8 +434,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"JpegShorterThanJhdr", WithJhdrSize(MakeJng(MakePicture(4, 4)), 4, 3), kJpegError},
         // Refused before the 14-gigabyte picture would be allocated.
         BadFileCase{"HugeJhdrWithSmallJpeg", WithJhdrSize(MakeJng(MakePicture(4, 4)), 60000, 60000),
-                    kJpegError},
-        BadFileCase{"JpegClaimingMorePixelsThanItsBytesHold", JpegClaimingAHugePicture(), kJpegError},
+                    kSizeError.c_str()},
+        BadFileCase{"JpegClaimingMorePixelsThanItsBytesHold", JpegClaimingAHugePicture(), kSizeError.c_str()},
         BadFileCase{"JhdrWiderThanATga", WithJhdrSize(MakeJng(MakePicture(4, 4)), 65536, 4),
                     kSizeError.c_str()},
         BadFileCase{"JhdrHeightFFFFFFFF", WithJhdrSize(MakeJng(MakePicture(4, 4)), 4, 0xFFFFFFFF),

@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <set>
 #include <string>
 #include <thread>
@@ -65,9 +66,12 @@ public:
         m_changed.notify_all();
     }
 
-    // The body of every fake load: false for names beginning with "fail".
+    // The body of every fake load: false for names beginning with "fail"; for
+    // names beginning with "nomem" the allocation fails.
     bool Load(const std::string& name)
     {
+        if (name.compare(0, 5, "nomem") == 0)
+            throw std::bad_alloc();
         Note("start:" + name);
         {
             std::unique_lock<std::mutex> lock(m_mutex);

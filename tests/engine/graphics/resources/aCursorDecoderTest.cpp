@@ -301,6 +301,24 @@ TEST(CursorDecoder, StaticCursorIsOneFrameShownForGood)
     EXPECT_FALSE(cursor.IsAnimated());
 }
 
+// Many directory entries pointing at one broken image cost one decode each:
+// only the nearest few are tried, so a good image listed after them is not reached.
+TEST(CursorDecoder, TriesOnlyTheNearestImagesOfALongDirectory)
+{
+    const Bytes good = test::SolidBitmap(2, 1, 2, 3);
+    const Bytes broken(good.begin(), good.end() - 1);
+    for (const size_t brokenCount : {aCursorDecoder::MAX_TRIED_IMAGES - 1, aCursorDecoder::MAX_TRIED_IMAGES})
+    {
+        std::vector<test::CurEntry> entries(brokenCount, test::CurEntry{32, 32, 0, 0, broken});
+        entries.push_back(test::CurEntry{32, 32, 0, 0, good});
+        const Bytes file = test::CurFile(entries);
+        aCursorDecoder::Frame frame;
+        EXPECT_EQ(aCursorDecoder::DecodeCur(file.data(), file.size(), frame),
+                  brokenCount < aCursorDecoder::MAX_TRIED_IMAGES)
+            << brokenCount;
+    }
+}
+
 TEST(CursorDecoder, RefusesBrokenAnimatedCursors)
 {
     const Bytes frames = test::FrameList({kRedFrame, kGreenFrame});

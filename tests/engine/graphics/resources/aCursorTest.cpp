@@ -142,6 +142,49 @@ TEST_F(CursorTest, UnreadableFileFallsBackToTheAnalogWithOneWarningNamingTheWhol
     EXPECT_EQ(cursors.ColourCursorsMade(), 0);
 }
 
+// Animated cursors that would cost far more than their files: refused with a
+// line naming the limit, and the analog shown instead.
+TEST_F(CursorTest, AnimatedCursorOverTheFrameOrPixelLimitIsRefusedWithTheLimitNamed)
+{
+    // 256 x 256 in 1 bit: 16 KB of file for 256 KB of pixels.
+    const Bytes large = test::CurFile(
+        {CurEntry{0, 0, 0, 0,
+                  test::Bitmap(256, 256, 1, 2, Bytes{0, 0, 0, 0, 255, 255, 255, 0}, Bytes(32 * 256, 0x55),
+                               Bytes(32 * 256, 0))}});
+    const auto ani = [](const Bytes& frame, uint32_t count)
+    { return test::AniFile({test::AniHeader(count, count, 2), test::FrameList(std::vector<Bytes>(count, frame))}); };
+    const size_t frames = aCursorDecoder::MAX_FRAMES + 1;
+    const size_t largeFrames = aCursorDecoder::MAX_TOTAL_PIXELS / (256 * 256) + 1;
+    struct Case
+    {
+        const char* name;
+        Bytes file;
+        std::string reason;
+    } const cases[] = {
+        {"many.ani", ani(SolidCursor(1, 2, 3), uint32_t(frames)),
+         std::to_string(frames) + " frames, over the limit of 256"},
+        {"large.ani", ani(large, uint32_t(largeFrames)), "frames over the limit of 4194304 pixels in all"},
+    };
+    for (const Case& c : cases)
+    {
+        log.Clear();
+        aCursor cursor;
+        EXPECT_TRUE(cursor.Load(Write(c.name, c.file), "ui", nullptr, nullptr)) << c.name;
+        const std::wstring path = (fs.dir.Path() / c.name).wstring();
+        EXPECT_EQ(log.Lines(),
+                  (std::vector<std::wstring>{L"Cursor " + path + L" refused: " + StringToWString(c.reason) + L".",
+                                             L"Couldn't load the cuursor: " + path +
+                                                 L". Will be used the system default one."}))
+            << c.name;
+        EXPECT_EQ(cursor.GetNormal(), cursors.SystemHandle(SystemCursor::Arrow)) << c.name;
+    }
+    EXPECT_EQ(cursors.ColourCursorsMade(), 0);
+    // At the limits, a cursor still loads.
+    aCursor cursor;
+    EXPECT_TRUE(cursor.Load(Write("most.ani", ani(large, uint32_t(largeFrames - 1))), "ui", nullptr, nullptr));
+    EXPECT_NE(cursor.GetNormal(), cursors.SystemHandle(SystemCursor::Arrow));
+}
+
 TEST_F(CursorTest, PlatformCursorIsMadeOnTheThreadThatAsksForItNotOnTheLoader)
 {
     const aFileSystem::aPath file = Write("busy.cur", SolidCursor(0, 255, 0));

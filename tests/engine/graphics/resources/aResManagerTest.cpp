@@ -510,6 +510,22 @@ TEST_F(aResManagerTest, ProgressReachesOneWhenLoadsFail)
     EXPECT_EQ(probe.Texts().back(), "event:3");
 }
 
+// Memory running out in one load on a worker refuses that resource with a line;
+// the others load and the game goes on.
+TEST_F(aResManagerTest, AFailedAllocationRefusesOnlyItsResource)
+{
+    test::LogCapture log;
+    manager.SetProcessorCountSource([] { return 2u; });
+    Queue(manager, {"a", "nomem", "b"}, 1);
+    manager.LoadTasks(LOAD_MODE_AT_ONCE);
+    FinishLoad(manager);
+    EXPECT_EQ(Get("nomem"), nullptr);
+    EXPECT_NE(Get("a"), nullptr);
+    EXPECT_NE(Get("b"), nullptr);
+    EXPECT_TRUE(log.Contains(L"vorn::aResManager::LoadTask(). Not enough memory for"));
+    EXPECT_TRUE(log.Contains(L"the resource is refused"));
+}
+
 TEST_F(aResManagerTest, WhatALoadRefusesAndTellsWhileItRuns)
 {
     test::LogCapture log;

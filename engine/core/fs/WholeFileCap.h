@@ -1,0 +1,20 @@
+#pragma once
+
+#include "engine/core/fs/aPath.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace vorn::aFileSystem
+{
+
+// The largest file of its kind (told by its extension) that is read whole:
+// pictures, sounds, videos, and texts and scripts; other files get a general cap.
+uint32_t MaxWholeFileSize(const aPath& path);
+// The kind's name, for log lines ("picture", "sound", ...).
+const wchar_t* WholeFileKind(const aPath& path);
+// Allocates count bytes for a whole file, or logs why not (over its kind's cap,
+// or no memory) and gives null. Never throws.
+std::unique_ptr<uint8_t[]> NewWholeFileBuffer(const aPath& path, uint64_t count, const wchar_t* caller);
+
+} // namespace vorn::aFileSystem
