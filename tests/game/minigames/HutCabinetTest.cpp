@@ -573,69 +573,86 @@ constexpr int kSessions = 500;
 constexpr int kSessions = 10000;
 #endif
 
-// Random drag sessions on a chest of non-square cells with an L-shaped figure:
-// after every step no figure overlaps a wall, another figure or the chest's edge.
+// Random drag sessions on the test chest with C, and on a chest of non-square
+// cells with an L-shaped figure: after every step no figure overlaps a wall,
+// another figure or the chest's edge.
 TEST_F(HutCabinetTest, NoDragSessionPutsAFigureIntoAWallOrAnotherFigure)
 {
-    const char* const puzzle = "[Puzzle]\nScrCoord=50 60\nScrBlockSize=40 30\nChestSize=5 6\n"
-                               "[MapRoute]\n0=+++++\n1=+#+++\n2=+++#+\n3=+++++\n4=++#++\n5=+++++\n"
-                               "[ObjectsMap]\nID=A, B, C, D\n"
-                               "0=AA...\n1=A....\n2=.....\n3=C.BB.\n4=C...D\n5=....D\n";
-    Write("objects.ini", "[background]\nClass=rectangle\nPosition=0 0\nSize=800 600\nClickable=0\n"
-                         "[FIGURE_A]\nClass=rectangle\nPosition=50 60\nSize=80 60\n"
-                         "[FIGURE_B]\nClass=rectangle\nPosition=130 150\nSize=80 30\n"
-                         "[FIGURE_C]\nClass=rectangle\nPosition=50 150\nSize=40 60\n"
-                         "[FIGURE_D]\nClass=rectangle\nPosition=210 180\nSize=40 60\n");
-    CHutCabinetMG& hut = LoadHut(puzzle);
-    ASSERT_EQ(hut.GetPieces().size(), 4u);
-    ASSERT_EQ(Overlaps(hut), "");
-    const auto start = Saved();
+    struct Chest
+    {
+        std::string puzzle;
+        std::string objects;
+        Point block;
+    };
+    const Chest chests[] = {
+        {kPuzzleC, std::string(kObjects) + kObjectC, Point(64, 64)},
+        {"[Puzzle]\nScrCoord=50 60\nScrBlockSize=40 30\nChestSize=5 6\n"
+         "[MapRoute]\n0=+++++\n1=+#+++\n2=+++#+\n3=+++++\n4=++#++\n5=+++++\n"
+         "[ObjectsMap]\nID=A, B, C, D\n"
+         "0=AA...\n1=A....\n2=.....\n3=C.BB.\n4=C...D\n5=....D\n",
+         "[background]\nClass=rectangle\nPosition=0 0\nSize=800 600\nClickable=0\n"
+         "[FIGURE_A]\nClass=rectangle\nPosition=50 60\nSize=80 60\n"
+         "[FIGURE_B]\nClass=rectangle\nPosition=130 150\nSize=80 30\n"
+         "[FIGURE_C]\nClass=rectangle\nPosition=50 150\nSize=40 60\n"
+         "[FIGURE_D]\nClass=rectangle\nPosition=210 180\nSize=40 60\n",
+         Point(40, 30)},
+    };
     std::mt19937 rng(20261213u);
     const auto pick = [&rng](int32_t low, int32_t high)
     { return std::uniform_int_distribution<int32_t>(low, high)(rng); };
-    for (int session = 0; session < kSessions; ++session)
+    for (const Chest& chest : chests)
     {
-        if (hut.IsSolved())
+        SCOPED_TRACE(chest.puzzle);
+        Write("objects.ini", chest.objects);
+        CHutCabinetMG& hut = LoadHut(chest.puzzle);
+        ASSERT_FALSE(hut.IsInert());
+        ASSERT_EQ(Overlaps(hut), "");
+        const auto start = Saved();
+        const int32_t figures = int32_t(hut.GetPieces().size());
+        for (int session = 0; session < kSessions; ++session)
         {
-            start->Rewind();
-            Read(*start);
+            if (hut.IsSolved())
+            {
+                start->Rewind();
+                Read(*start);
+            }
+            const size_t index = size_t(pick(0, figures - 1));
+            const HutPiece& piece = hut.GetPieces()[index];
+            const Point& cell = piece.cells[size_t(pick(0, int32_t(piece.cells.size()) - 1))];
+            Point mouse(int32_t(piece.x) + cell.x * chest.block.x + pick(0, chest.block.x - 1),
+                        int32_t(piece.y) + cell.y * chest.block.y + pick(0, chest.block.y - 1));
+            hut.OnMousePressOnItem(piece.item, mouse, 0);
+            const int moves = pick(1, 8);
+            for (int m = 0; m < moves; ++m)
+            {
+                const int32_t reach = pick(0, 2) == 0 ? 3 * chest.block.x : chest.block.x / 2;
+                Point d(pick(-reach, reach), pick(-reach, reach));
+                const int32_t kind = pick(0, 5);
+                if (kind == 0)
+                    d.y = 0;
+                else if (kind == 1)
+                    d.x = 0;
+                else if (kind <= 3)
+                    d.y = d.x * (pick(0, 1) == 0 ? 1 : -1);
+                mouse = Point(mouse.x + d.x, mouse.y + d.y);
+                MoveTo(mouse);
+                ASSERT_EQ(Overlaps(hut), "") << "session " << session << ", move " << m;
+            }
+            const int32_t end = pick(0, 5);
+            if (end == 0)
+            {
+                hut.OnMouseLeave();
+            }
+            else if (end == 1)
+            {
+                hut.OnMouseClickOnItem(piece.item, mouse, 0);
+            }
+            else
+            {
+                Release(mouse);
+            }
+            ASSERT_EQ(Overlaps(hut), "") << "session " << session << ", drop";
         }
-        const size_t index = size_t(pick(0, 3));
-        const HutPiece& piece = hut.GetPieces()[index];
-        const Point& cell = piece.cells[size_t(pick(0, int32_t(piece.cells.size()) - 1))];
-        Point mouse(int32_t(piece.x) + cell.x * 40 + pick(0, 39), int32_t(piece.y) + cell.y * 30 + pick(0, 29));
-        hut.OnMousePressOnItem(piece.item, mouse, 0);
-        const int moves = pick(1, 8);
-        for (int m = 0; m < moves; ++m)
-        {
-            const int32_t reach = pick(0, 3) == 0 ? 150 : 45;
-            Point d(pick(-reach, reach), pick(-reach, reach));
-            const int32_t kind = pick(0, 4);
-            if (kind == 0)
-                d.y = 0;
-            else if (kind == 1)
-                d.x = 0;
-            else if (kind == 2)
-                d.y = d.x * (pick(0, 1) == 0 ? 1 : -1);
-            mouse = Point(mouse.x + d.x, mouse.y + d.y);
-            MoveTo(mouse);
-            const std::string found = Overlaps(hut);
-            ASSERT_EQ(found, "") << "session " << session << ", move " << m;
-        }
-        const int32_t end = pick(0, 5);
-        if (end == 0)
-        {
-            hut.OnMouseLeave();
-        }
-        else if (end == 1)
-        {
-            hut.OnMouseClickOnItem(piece.item, mouse, 0);
-        }
-        else
-        {
-            Release(mouse);
-        }
-        ASSERT_EQ(Overlaps(hut), "") << "session " << session << ", drop";
     }
 }
 
