@@ -322,7 +322,9 @@ TEST_F(ChapelDoorTest, TheMainSectionSetsSpeedsAndUnusableSpeedsKeepTheDefaults)
         EXPECT_NEAR(door.GetGears()[0].speed, std::fabs(c.lock) / 2 * 1.7142857f, 1e-4);
         EXPECT_EQ(door.GetRefusalLimit(), c.limit);
         if (c.logged != nullptr)
+        {
             EXPECT_TRUE(Logged(std::string("ChapelDoorMG::Init(). Room \"Hall\", ") + c.logged));
+        }
     }
 }
 
@@ -815,7 +817,9 @@ TEST_F(ChapelDoorTest, ASaveMidAnimationRestoresARestingSceneAndSavesTheSameByte
         EXPECT_EQ(after.pins.size(), 16u);
         EXPECT_EQ(Door().GetShownAngle(), name == "mid-snap" ? 12.0f : before.shownAngle);
         if (name == "mid-snap")
+        {
             EXPECT_NEAR(Item("C2")->GetRotateAngle(), 12.0f, 1e-4);
+        }
         if (name == "mid-lock")
         {
             EXPECT_TRUE(Door().GetLocks()[0].opened);

@@ -331,7 +331,9 @@ TEST_F(JiggleTrunkTest, BreathCasesThatCannotStepAreGuarded)
         EXPECT_EQ(trunk.GetBreathMode(), c.mode);
         EXPECT_TRUE(trunk.IsBreathOn());
         if (*c.line != '\0')
+        {
             EXPECT_TRUE(Logged(std::string("JiggleTrunk::JiggleBreathStart(). Room \"Hall\", ") + c.line));
+        }
         PlayBreath();
         for (int frame = 0; frame < 4; ++frame)
         {
