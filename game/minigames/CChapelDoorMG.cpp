@@ -723,6 +723,9 @@ void CChapelDoorMG::PCheckRestored(const std::string& logHead) const
     // never leave it.
     if (m_state == STATE_Passing)
         RefuseSavedValue(logHead, "the saved state " + std::to_string(m_state) + " is only passing!");
+    // A win waiting to be announced comes only from the last lock opening.
+    if (m_winState == 1 && !PAllLocksOpen())
+        RefuseSavedValue(logHead, "the saved win waits with a lock closed!");
     // Each pin lies in exactly one slot, on the ring it names.
     std::vector<int32_t> seen(kPinCount, 0);
     for (int32_t k = 0; k < kRingCount; ++k)

@@ -892,6 +892,7 @@ TEST_F(ChapelDoorTest, SavedValuesThatCannotBeUsedAreRefusedAndLeaveTheDoorAsItW
         {"drag angle -inf", [](ChapelSaved& s) { s.dragAngle = -std::numeric_limits<float>::infinity(); }},
         {"active 2", [](ChapelSaved& s) { s.active = 2; }},
         {"win state 3", [](ChapelSaved& s) { s.winState = 3; }},
+        {"a win waiting with the locks closed", [](ChapelSaved& s) { s.winState = 1; }},
     };
     const ChapelSaved good = ChapelSaved::From(Door());
     const auto goodParts = TreeParts(*Saved());
@@ -920,6 +921,7 @@ TEST_F(ChapelDoorTest, SavedValuesThatCannotBeUsedAreRefusedAndLeaveTheDoorAsItW
     EXPECT_TRUE(Logged("ChapelDoorMG::Serialize(). Room \"Hall\", the saved state 2 has nothing selected!"));
     EXPECT_TRUE(Logged("ChapelDoorMG::Serialize(). Room \"Hall\", pin 3 has the colour 1, not 0!"));
     EXPECT_TRUE(Logged("ChapelDoorMG::Serialize(). Room \"Hall\", the saved state 3 is only passing!"));
+    EXPECT_TRUE(Logged("ChapelDoorMG::Serialize(). Room \"Hall\", the saved win waits with a lock closed!"));
 }
 
 } // namespace
