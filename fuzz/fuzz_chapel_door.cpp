@@ -2,7 +2,7 @@
 // - even: the rest is an archive tree read as the door's saved part (saved
 //   games come from outside). Only the archive's exception may leave the
 //   reader; a refused read leaves the door's own fields as they were; a read
-//   door holds a usable puzzle (each pin in one slot of its ring, angles within
+//   door holds a usable puzzle (each pin of its own colour in one slot of its ring, angles within
 //   a turn, finite numbers), takes input and frames without fault, and saves
 //   the same bytes again once read back from its own saved form;
 // - odd: the rest is room.ini text after "[Room]" (its own [Main] or any other
@@ -97,8 +97,9 @@ bool PUsable(const CChapelDoorMG& door)
             if (pin < 0 || pin > 15 || ++seen[size_t(pin)] > 1 || pins[size_t(pin)].ring != int32_t(k))
                 return false;
     }
-    for (const auto& pin : pins)
-        if (pin.colour < 0 || pin.colour > 3)
+    // Each pin keeps the colour Init gave its index.
+    for (size_t j = 0; j < pins.size(); ++j)
+        if (pins[j].colour != (j == 15 ? 3 : int32_t(j / 5)))
             return false;
     for (const auto& lock : door.GetLocks())
         if (!PFinite({lock.openTime, lock.shakeTime, lock.barTime}))
@@ -107,8 +108,9 @@ bool PUsable(const CChapelDoorMG& door)
         if (!PFinite({gear.angle}) || gear.direction < -1 || gear.direction > 1)
             return false;
     const int32_t state = door.GetPuzzleState();
-    // A read finishes snaps, lock openings and shakes.
-    if (state < 0 || state > 3 || door.GetWinState() < 0 || door.GetWinState() > 2)
+    // A read finishes snaps, lock openings and shakes; passing lasts only
+    // while a click is handled.
+    if (state < 0 || state > 2 || door.GetWinState() < 0 || door.GetWinState() > 2)
         return false;
     if (state == 1 && door.GetSelectedRing() < 0)
         return false;

@@ -516,10 +516,7 @@ void CChapelDoorMG::PuzzleUpdate(const float dt)
     else if (m_state == STATE_LockOpening)
         PLockStep(dt);
     if (m_winState == 1)
-    {
-        m_winState = 2;
         PPuzzleWin();
-    }
 }
 
 void CChapelDoorMG::PLockStep(const float dt)
@@ -567,6 +564,11 @@ bool CChapelDoorMG::PAllLocksOpen() const
 
 void CChapelDoorMG::PPuzzleWin()
 {
+    // One solve, one event: a skip, the last lock and leaving the room during
+    // it would each announce it otherwise.
+    if (m_winState == 2)
+        return;
+    m_winState = 2;
     m_active = false;
     RaiseSolved();
 }
@@ -592,7 +594,8 @@ void CChapelDoorMG::PFinishAnimation()
         lock.opened = true;
         m_selectedPin = -1;
         m_state = STATE_Idle;
-        if (PAllLocksOpen())
+        // An inactive door was solved already (skipped while the lock opened).
+        if (PAllLocksOpen() && m_winState == 0 && m_active)
             m_winState = 1;
         m_selectedColour = -1;
     }
@@ -638,12 +641,8 @@ void CChapelDoorMG::PuzzleSerialize(aSerializeUnit& unit)
     const std::string head = LogHead("Serialize");
     const bool reading = unit.GetMode() == aSerializeUnit::ModeRead;
     // Every container keeps the size Init gave it.
-    const auto exactCount = [&head, reading](const size_t count, const size_t wanted, const char* what)
-    {
-        if (reading && count != wanted)
-            RefuseSavedValue(head, std::string("the saved ") + what + " count " + std::to_string(count) +
-                                       " is not " + std::to_string(wanted) + "!");
-    };
+    const auto exactCount = [&head, &unit](const size_t count, const size_t wanted, const char* what)
+    { RequireSavedCount(unit, count, wanted, what, head); };
 
     SerializeElements(unit, m_pins, kPinCount, head,
                       [&head](aSerializeUnit& child, cPin& pin)
@@ -710,6 +709,23 @@ void CChapelDoorMG::PuzzleSerialize(aSerializeUnit& unit)
 
 void CChapelDoorMG::PCheckRestored(const std::string& logHead) const
 {
+    // A pin's colour is its index's, as Init dealt it: a door with other
+    // colours may hold no five of one colour, or two empty slots.
+    for (int32_t j = 0; j < kPinCount; ++j)
+    {
+        const int32_t colour = j == kEmptyPin ? kEmptyColour : j / m_pinsPerRing;
+        if (m_pins[j].colour != colour)
+            RefuseSavedValue(logHead, "pin " + std::to_string(j) + " has the colour " +
+                                          std::to_string(m_pins[j].colour) + ", not " + std::to_string(colour) +
+                                          "!");
+    }
+    // Passing lasts only while a click is handled: a door read in it would
+    // never leave it.
+    if (m_state == STATE_Passing)
+        RefuseSavedValue(logHead, "the saved state " + std::to_string(m_state) + " is only passing!");
+    // A win waiting to be announced comes only from the last lock opening.
+    if (m_winState == 1 && !PAllLocksOpen())
+        RefuseSavedValue(logHead, "the saved win waits with a lock closed!");
     // Each pin lies in exactly one slot, on the ring it names.
     std::vector<int32_t> seen(kPinCount, 0);
     for (int32_t k = 0; k < kRingCount; ++k)

@@ -50,6 +50,13 @@ float PToFloat(const double value)
     return float(std::clamp(value, -most, most));
 }
 
+// Division rounding down, for pixels left of or above the chest.
+int64_t PFloorDiv(const int64_t value, const int64_t divisor)
+{
+    const int64_t quotient = value / divisor;
+    return quotient * divisor > value ? quotient - 1 : quotient;
+}
+
 uint8_t PRouteValue(const char c)
 {
     switch (c)
@@ -144,13 +151,18 @@ bool CHutCabinetMG::PReadPuzzle(aOptionsFile& ini)
 
 bool CHutCabinetMG::PReadRoute(aOptionsFile& ini)
 {
-    if (!ini.SetSection("MapRoute"))
-        return true;
-    // A chest without columns holds no cells, however many rows it names.
-    if (m_route.width <= 0)
+    // A chest without columns or rows holds no cells, whatever its route says.
+    if (m_route.width <= 0 || m_route.height <= 0)
     {
         m_route.cells.clear();
         return true;
+    }
+    // Without a route every drag would walk cells that are not there.
+    if (!ini.SetSection("MapRoute"))
+    {
+        MakeInert(LogHead("Init") + "no section \"MapRoute\" for a chest of " + std::to_string(m_route.width) +
+                  " x " + std::to_string(m_route.height) + "! The puzzle stays inactive.");
+        return false;
     }
     // Every row first: the grid is allocated only for rows that are there.
     std::vector<std::string> rows;
@@ -366,6 +378,64 @@ void CHutCabinetMG::PConstrainMove(const HutPiece& piece, int32_t& outDx, int32_
         if (gap < d && block * run < d - gap)
             d = gap;
     };
+    // The closed cells in the pixel rectangle (x, y, w, h), row by row.
+    const auto closedUnder = [this, &free](const int64_t x, const int64_t y, const int64_t w, const int64_t h)
+    {
+        std::vector<Point> cells;
+        const int64_t firstCol = std::max<int64_t>(0, PFloorDiv(x, m_blockW));
+        const int64_t lastCol = std::min<int64_t>(free.width - 1, PFloorDiv(x + w - 1, m_blockW));
+        const int64_t firstRow = std::max<int64_t>(0, PFloorDiv(y, m_blockH));
+        const int64_t lastRow = std::min<int64_t>(free.height - 1, PFloorDiv(y + h - 1, m_blockH));
+        for (int64_t row = firstRow; row <= lastRow; ++row)
+            for (int64_t col = firstCol; col <= lastCol; ++col)
+                if (GetMapCell(free, int32_t(col), int32_t(row)) == 0)
+                    cells.emplace_back(int32_t(col), int32_t(row));
+        return cells;
+    };
+    // What a figure (from a save, say) already overlaps never holds it back:
+    // it can always be moved out.
+    std::set<std::pair<int32_t, int32_t>> stuck;
+    for (const Point& cell : piece.cells)
+        for (const Point& closed :
+             closedUnder(int64_t(cell.x) * m_blockW + ox, int64_t(cell.y) * m_blockH + oy, m_blockW, m_blockH))
+            stuck.emplace(closed.x, closed.y);
+    // A diagonal move: every cell of the figure is pushed out of each closed
+    // cell it would overlap, by the whole depth on both axes (never past the
+    // start), and the figure is looked at again until nothing overlaps. A
+    // push only shrinks the move, so each closed cell pushes at most once.
+    const auto pushOut = [&]
+    {
+        bool pushed = true;
+        while (pushed && (dx != 0 || dy != 0))
+        {
+            pushed = false;
+            for (const Point& cell : piece.cells)
+            {
+                const int64_t mx = int64_t(cell.x) * m_blockW + dx + ox;
+                const int64_t my = int64_t(cell.y) * m_blockH + dy + oy;
+                for (const Point& closed : closedUnder(mx, my, m_blockW, m_blockH))
+                {
+                    if (stuck.count({closed.x, closed.y}) != 0)
+                        continue;
+                    const int64_t left = int64_t(closed.x) * m_blockW;
+                    const int64_t top = int64_t(closed.y) * m_blockH;
+                    if (dx > 0)
+                        dx = std::max<int64_t>(0, dx - (mx + m_blockW - left));
+                    else if (dx < 0)
+                        dx = std::min<int64_t>(0, dx + (left + m_blockW - mx));
+                    if (dy > 0)
+                        dy = std::max<int64_t>(0, dy - (my + m_blockH - top));
+                    else if (dy < 0)
+                        dy = std::min<int64_t>(0, dy + (top + m_blockH - my));
+                    pushed = true;
+                    break;
+                }
+                if (pushed)
+                    break;
+            }
+        }
+        directions(xdir, ydir);
+    };
     for (const Point& cell : piece.cells)
     {
         if (xdir != DIR_None)
@@ -379,25 +449,8 @@ void CHutCabinetMG::PConstrainMove(const HutPiece& piece, int32_t& outDx, int32_
             cut(dy, ydir, fy, m_blockH, runY, DIR_Up);
         }
         directions(xdir, ydir);
-        if (xdir == DIR_None || ydir == DIR_None)
-            continue;
-        // A diagonal move: pushed back out of every closed cell it would overlap.
-        for (int32_t row = 0; row < free.height; ++row)
-            for (int32_t col = 0; col < free.width; ++col)
-            {
-                if (GetMapCell(free, col, row) != 0)
-                    continue;
-                const int64_t mx = int64_t(cell.x) * m_blockW + dx + ox;
-                const int64_t my = int64_t(cell.y) * m_blockH + dy + oy;
-                const int64_t left = std::max(mx, int64_t(col) * m_blockW);
-                const int64_t right = std::min(mx + m_blockW, int64_t(col + 1) * m_blockW);
-                const int64_t top = std::max(my, int64_t(row) * m_blockH);
-                const int64_t bottom = std::min(my + m_blockH, int64_t(row + 1) * m_blockH);
-                if (right <= left || bottom <= top)
-                    continue;
-                dx += xdir == DIR_Left ? right - left : left - right;
-                dy += ydir == DIR_Up ? bottom - top : top - bottom;
-            }
+        if (xdir != DIR_None && ydir != DIR_None)
+            pushOut();
     }
     outDx = PClampToInt(dx);
     outDy = PClampToInt(dy);
@@ -568,9 +621,7 @@ void CHutCabinetMG::PuzzleSerialize(aSerializeUnit& unit)
     const uint32_t count = SerializeElementCount(unit, m_pieces.size(), uint32_t(m_pieces.size()), head);
     if (unit.GetMode() == aSerializeUnit::ModeNone)
         return;
-    if (count != m_pieces.size())
-        RefuseSavedValue(head, "the saved figure count " + std::to_string(count) + " is not " +
-                                   std::to_string(m_pieces.size()) + "!");
+    RequireSavedCount(unit, count, m_pieces.size(), "figure", head);
     for (HutPiece& piece : m_pieces)
     {
         aSerializeUnit& child = OpenElement(unit);

@@ -105,8 +105,10 @@ void CJiggleTrunk::PuzzleInit(const aOptionsFile& roomIni)
     m_flameHome = m_flamePosition = m_flameVideo->GetPosition();
     const aVector2 arm = m_flameHome - m_pivot;
     m_flameRadius = std::sqrt(arm.x * arm.x + arm.y * arm.y);
-    // atan, not atan2: the flame sits left of the pivot.
-    m_flameBaseAngle = 180.0f - std::atan(arm.y / arm.x) * 180.0f / kPi;
+    // atan, not atan2: the flame sits left of the pivot. A flame at the pivot
+    // has no direction: angle 0 (0 / 0 would put it at NaN).
+    m_flameBaseAngle =
+        arm.x == 0.0f && arm.y == 0.0f ? 0.0f : 180.0f - std::atan(arm.y / arm.x) * 180.0f / kPi;
     for (qe::CLogicItem* const item : {m_hand, m_handMatch, m_matchVideo})
         item->SetRotCenter(m_pivot - item->GetPosition());
 

@@ -143,6 +143,9 @@ void CTavernBoxMG::PReadMain(aOptionsFile& ini)
             break;
         m_target.push_back(
             int32_t(std::clamp<int64_t>(int64_t(vorn::StrToInt(symbol)) - 1, INT32_MIN, INT32_MAX)));
+        if (m_target.back() < 0 || m_target.back() >= kSymbols)
+            vorn::LogLine(LogHead("Init") + "\"Symbols\" entry " + symbol + " of reel " +
+                          std::to_string(m_target.size()) + " is not one of 1..5: that reel never matches!");
     }
     if (m_target.size() < size_t(kReels))
         vorn::LogLine(LogHead("Init") + "\"Symbols\" names " + std::to_string(m_target.size()) +
@@ -345,17 +348,23 @@ void CTavernBoxMG::PEndSpin()
 
 void CTavernBoxMG::PCheckSolved()
 {
+    // A box solved already (a skip during the turn) stays solved, quietly.
+    if (m_solved)
+        return;
     // A reel without a target never matches.
     bool all = m_target.size() >= m_rolls.size();
     for (size_t i = 0; all && i < m_rolls.size(); ++i)
         all = m_rolls[i].index == m_target[i];
-    m_solved = all;
-    if (m_solved)
+    if (all)
         PPuzzleWin();
 }
 
 void CTavernBoxMG::PPuzzleWin()
 {
+    // One solve, one event: the skip counts as the solve.
+    if (m_solved)
+        return;
+    m_solved = true;
     for (CRoll& roll : m_rolls)
     {
         roll.back.item->Hide();
@@ -385,9 +394,7 @@ void CTavernBoxMG::PuzzleSerialize(aSerializeUnit& unit)
     const auto count = [&unit, &head](const size_t have, const char* what)
     {
         const uint32_t stored = SerializeElementCount(unit, have, uint32_t(have), head);
-        if (unit.GetMode() == aSerializeUnit::ModeRead && stored != have)
-            RefuseSavedValue(head, "the saved " + std::string(what) + " count " + std::to_string(stored) +
-                                       " is not " + std::to_string(have) + "!");
+        RequireSavedCount(unit, stored, have, what, head);
     };
     const auto position = [&head](aSerializeUnit& parent, CElem& elem)
     {
@@ -400,9 +407,7 @@ void CTavernBoxMG::PuzzleSerialize(aSerializeUnit& unit)
         [&position, &head](aSerializeUnit& parent, std::vector<CElem>& elems, const char* what)
     {
         const uint32_t stored = SerializeElementCount(parent, elems.size(), uint32_t(elems.size()), head);
-        if (parent.GetMode() == aSerializeUnit::ModeRead && stored != elems.size())
-            RefuseSavedValue(head, "the saved " + std::string(what) + " count " + std::to_string(stored) +
-                                       " is not " + std::to_string(elems.size()) + "!");
+        RequireSavedCount(parent, stored, elems.size(), what, head);
         for (CElem& elem : elems)
             position(parent, elem);
     };

@@ -467,9 +467,7 @@ void CTowerMazeMG::PuzzleSerialize(aSerializeUnit& unit)
     const bool reading = unit.GetMode() == aSerializeUnit::ModeRead;
     // The stones and their items are Init's: so is their count.
     const uint32_t count = SerializeElementCount(unit, m_stones.size(), uint32_t(m_stones.size()), head);
-    if (reading && count != m_stones.size())
-        RefuseSavedValue(head, "the saved stone count " + std::to_string(count) + " is not " +
-                                   std::to_string(m_stones.size()) + "!");
+    RequireSavedCount(unit, count, m_stones.size(), "stone", head);
     if (unit.GetMode() == aSerializeUnit::ModeNone)
         return;
     for (CStone& stone : m_stones)

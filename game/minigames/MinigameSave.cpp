@@ -16,6 +16,14 @@ void RefuseSavedValue(const std::string& logHead, const std::string& text)
     throw aSerializeException(aSerializeException::BadSize);
 }
 
+void RequireSavedCount(const aSerializeUnit& unit, const size_t count, const size_t wanted,
+                       const std::string& what, const std::string& logHead)
+{
+    if (unit.GetMode() == aSerializeUnit::ModeRead && count != wanted)
+        RefuseSavedValue(logHead, "the saved " + what + " count " + std::to_string(count) + " is not " +
+                                      std::to_string(wanted) + "!");
+}
+
 namespace
 {
 

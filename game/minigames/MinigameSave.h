@@ -3,6 +3,7 @@
 #include "engine/core/serialize/aSerializeException.h"
 #include "engine/core/serialize/aSerializeUnit.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,6 +14,11 @@ class CGameRoom;
 // (logHead followed by the text) and raises the archive's error 4.
 
 [[noreturn]] void RefuseSavedValue(const std::string& logHead, const std::string& text);
+
+// Reading only: refuses a count of a container whose size Init fixed ("the
+// saved <what> count <count> is not <wanted>!").
+void RequireSavedCount(const vorn::aSerialize::aSerializeUnit& unit, size_t count, size_t wanted,
+                       const std::string& what, const std::string& logHead);
 
 // The game room's part: an unnamed child section, a version byte (0 written,
 // the stored one handed over when reading), CGameRoom::Serialize inside it.

@@ -322,7 +322,9 @@ TEST_F(ChapelDoorTest, TheMainSectionSetsSpeedsAndUnusableSpeedsKeepTheDefaults)
         EXPECT_NEAR(door.GetGears()[0].speed, std::fabs(c.lock) / 2 * 1.7142857f, 1e-4);
         EXPECT_EQ(door.GetRefusalLimit(), c.limit);
         if (c.logged != nullptr)
+        {
             EXPECT_TRUE(Logged(std::string("ChapelDoorMG::Init(). Room \"Hall\", ") + c.logged));
+        }
     }
 }
 
@@ -421,7 +423,6 @@ TEST_F(ChapelDoorTest, AClickedGemMovesIntoTheEmptySlotInLineOfANeighbouringRing
         const char* name;
         std::vector<std::vector<int32_t>> slots;
         float ring1Angle;
-        int32_t emptyColourPin; // a second pin of colour 3, or -1
         bool lock0Open;
         const char* gem;
         int32_t pin;
@@ -433,39 +434,26 @@ TEST_F(ChapelDoorTest, AClickedGemMovesIntoTheEmptySlotInLineOfANeighbouringRing
         {"the fifth gem of colour 0 into ring 0",
          kFifth,
          0,
-         -1,
          false,
          "GEM14",
          4,
          0,
          4,
          {"switch_stone", "lock_opening"}},
-        {"its lock open already", kFifth, 0, -1, true, "GEM14", 4, 0, 0, {"switch_stone"}},
-        {"one degree out of line", kFifth, 1, -1, false, "GEM14", 4, 1, 0, {}},
+        {"its lock open already", kFifth, 0, true, "GEM14", 4, 0, 0, {"switch_stone"}},
+        {"one degree out of line", kFifth, 1, false, "GEM14", 4, 1, 0, {}},
         {"the fifth gem of colour 2 into ring 2",
          {{0, 1, 2, 3, 4}, {14, 5, 6, 7, 8}, {15, 10, 11, 12, 13, 9}},
          0,
-         -1,
          false,
          "GEM314",
          14,
          2,
          0,
          {"switch_stone"}},
-        {"both neighbours open: the ring after",
-         {{15, 1, 2, 3, 4}, {0, 5, 6, 7, 8}, {13, 9, 10, 11, 12, 14}},
-         0,
-         13,
-         false,
-         "GEM10",
-         0,
-         2,
-         0,
-         {"switch_stone"}},
         {"the empty pin is no gem",
          {{0, 1, 2, 3, 4}, {15, 5, 6, 7, 8}, {14, 9, 10, 11, 12, 13}},
          0,
-         -1,
          false,
          "GEM315",
          15,
@@ -475,7 +463,6 @@ TEST_F(ChapelDoorTest, AClickedGemMovesIntoTheEmptySlotInLineOfANeighbouringRing
         {"no empty slot in line",
          {{0, 1, 2, 3, 4}, {14, 5, 6, 7, 8}, {9, 10, 11, 12, 13, 15}},
          0,
-         -1,
          false,
          "GEM314",
          14,
@@ -488,8 +475,6 @@ TEST_F(ChapelDoorTest, AClickedGemMovesIntoTheEmptySlotInLineOfANeighbouringRing
         SCOPED_TRACE(c.name);
         ChapelSaved saved = Arranged(c.slots);
         saved.rings[1].angle = c.ring1Angle;
-        if (c.emptyColourPin >= 0)
-            saved.pins[size_t(c.emptyColourPin)].colour = 3;
         saved.locks[0].opened = c.lock0Open ? 1 : 0;
         Restore(saved);
         Sounds();
@@ -500,7 +485,7 @@ TEST_F(ChapelDoorTest, AClickedGemMovesIntoTheEmptySlotInLineOfANeighbouringRing
         EXPECT_EQ(Door().GetPuzzleState(), c.state);
         EXPECT_EQ(Door().GetSelectedPin(), c.state == 4 ? c.pin : -1);
         EXPECT_EQ(Sounds(), c.sounds);
-        if (c.ringAfter != from && c.emptyColourPin < 0)
+        if (c.ringAfter != from)
             EXPECT_EQ(RingOf(15), from);
         else
             EXPECT_EQ(RingOf(15), emptyRing);
@@ -593,9 +578,53 @@ TEST_F(ChapelDoorTest, SkippingRaisesTheSolvedEventWithoutOpeningLocks)
     for (const auto& lock : Door().GetLocks())
         EXPECT_FALSE(lock.opened);
     EXPECT_EQ(Pos("LOCK1").x, 600.0f);
-    // Nothing stops a second call.
+    // A second skip is no second solve.
     Door().Solve();
-    EXPECT_EQ(Lua("return wins"), "2");
+    EXPECT_EQ(Lua("return wins"), "1");
+}
+
+// However the last lock, a skip and leaving the room meet, the solve raises
+// exactly one of the two events.
+TEST_F(ChapelDoorTest, EachSolveRaisesExactlyOneWinEvent)
+{
+    struct Case
+    {
+        const char* name;
+        const char* steps; // u update, s skip, x leave the room
+        const char* events;
+    };
+    const Case cases[] = {
+        {"skip while the last lock opens, then leave", "usxu", "1,0"},
+        {"leave while the last lock opens, then skip", "uxsu", "0,1"},
+        {"the last lock opens, then skip and leave", "uuuuuuuusxu", "1,0"},
+        {"skip while the last lock opens, the lock goes on, then leave", "usuuuuuuuuxu", "1,0"},
+    };
+    LoadDoor();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Lua("wins = 0 wins1 = 0");
+        ClickTheFifthGem(true);
+        ASSERT_EQ(Door().GetPuzzleState(), 4);
+        for (const char* step = c.steps; *step != 0; ++step)
+        {
+            if (*step == 'u')
+            {
+                Door().Update(0.5f);
+            }
+            else if (*step == 's')
+            {
+                Door().Solve();
+            }
+            else
+            {
+                Door().OnExit();
+            }
+        }
+        EXPECT_EQ(Lua("return wins, wins1"), c.events);
+        EXPECT_EQ(Door().GetWinState(), 2);
+        EXPECT_FALSE(Door().IsActive());
+    }
 }
 
 TEST_F(ChapelDoorTest, TheScriptTableStartsThePuzzleThroughTheGameRoomChain)
@@ -788,7 +817,9 @@ TEST_F(ChapelDoorTest, ASaveMidAnimationRestoresARestingSceneAndSavesTheSameByte
         EXPECT_EQ(after.pins.size(), 16u);
         EXPECT_EQ(Door().GetShownAngle(), name == "mid-snap" ? 12.0f : before.shownAngle);
         if (name == "mid-snap")
+        {
             EXPECT_NEAR(Item("C2")->GetRotateAngle(), 12.0f, 1e-4);
+        }
         if (name == "mid-lock")
         {
             EXPECT_TRUE(Door().GetLocks()[0].opened);
@@ -832,6 +863,12 @@ TEST_F(ChapelDoorTest, SavedValuesThatCannotBeUsedAreRefusedAndLeaveTheDoorAsItW
         {"a pin naming another ring", [](ChapelSaved& s) { s.pins[size_t(s.rings[0].slots[0])].ring = 1; }},
         {"colour 4", [](ChapelSaved& s) { s.pins[3].colour = 4; }},
         {"colour -1", [](ChapelSaved& s) { s.pins[3].colour = -1; }},
+        // Colours within range but not the pin's own: six of colour 1, or two empty pins.
+        {"pin 3 of colour 1", [](ChapelSaved& s) { s.pins[3].colour = 1; }},
+        {"pin 0 empty", [](ChapelSaved& s) { s.pins[0].colour = 3; }},
+        {"the empty pin of colour 2", [](ChapelSaved& s) { s.pins[15].colour = 2; }},
+        {"passing", [](ChapelSaved& s) { s.state = 3; }},
+        {"passing a pin", [](ChapelSaved& s) { s.state = 3; s.selectedPin = 4; s.selectedColour = 0; }},
         {"ring 3", [](ChapelSaved& s) { s.pins[3].ring = 3; }},
         {"ring angle NaN",
          [](ChapelSaved& s) { s.rings[1].angle = std::numeric_limits<float>::quiet_NaN(); }},
@@ -855,6 +892,7 @@ TEST_F(ChapelDoorTest, SavedValuesThatCannotBeUsedAreRefusedAndLeaveTheDoorAsItW
         {"drag angle -inf", [](ChapelSaved& s) { s.dragAngle = -std::numeric_limits<float>::infinity(); }},
         {"active 2", [](ChapelSaved& s) { s.active = 2; }},
         {"win state 3", [](ChapelSaved& s) { s.winState = 3; }},
+        {"a win waiting with the locks closed", [](ChapelSaved& s) { s.winState = 1; }},
     };
     const ChapelSaved good = ChapelSaved::From(Door());
     const auto goodParts = TreeParts(*Saved());
@@ -881,6 +919,9 @@ TEST_F(ChapelDoorTest, SavedValuesThatCannotBeUsedAreRefusedAndLeaveTheDoorAsItW
     EXPECT_TRUE(Logged("ChapelDoorMG::Serialize(). Room \"Hall\", the saved pin count 15 is not 16!"));
     EXPECT_TRUE(Logged("ChapelDoorMG::Serialize(). Room \"Hall\", a saved ring angle lies outside 0..360!"));
     EXPECT_TRUE(Logged("ChapelDoorMG::Serialize(). Room \"Hall\", the saved state 2 has nothing selected!"));
+    EXPECT_TRUE(Logged("ChapelDoorMG::Serialize(). Room \"Hall\", pin 3 has the colour 1, not 0!"));
+    EXPECT_TRUE(Logged("ChapelDoorMG::Serialize(). Room \"Hall\", the saved state 3 is only passing!"));
+    EXPECT_TRUE(Logged("ChapelDoorMG::Serialize(). Room \"Hall\", the saved win waits with a lock closed!"));
 }
 
 } // namespace

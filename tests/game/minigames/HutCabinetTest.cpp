@@ -1,5 +1,6 @@
 #include "game/minigames/CHutCabinetMG.h"
 
+#include "engine/core/TextUtils.h"
 #include "engine/core/serialize/SerializeValues.h"
 #include "engine/core/serialize/aSerializeException.h"
 #include "engine/core/serialize/aSerializeUnit.h"
@@ -13,7 +14,9 @@
 #include "tests/support/SoundFiles.h"
 #include "tools/demodata/DemoHutCabinet.h"
 
+#include <algorithm>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -400,6 +403,256 @@ TEST_F(HutCabinetTest, RoomDataThatCannotMakeAGridLeavesThePuzzleInert)
         EXPECT_EQ(hut.GetDraggedPiece(), -1);
         EXPECT_FALSE(hut.IsSolved());
         EXPECT_EQ(Wins(), "0");
+    }
+}
+
+// A route that is missing or short: one line when the room is made, and no
+// line (nor a walk over cells that are not there) on any drag after it.
+TEST_F(HutCabinetTest, AChestWithoutAFullRouteStaysInactiveWithOneLogLine)
+{
+    const std::string objects = "[ObjectsMap]\nID=A\n0=...\n1=...\n2=...\n3=A..\n4=...\n5=...\n";
+    const std::string head = "[Puzzle]\nScrCoord=100 100\nScrBlockSize=64 64\nChestSize=3 6\n";
+    const struct
+    {
+        std::string puzzle;
+        const char* line;
+    } cases[] = {
+        {head + objects, "no section \"MapRoute\" for a chest of 3 x 6! The puzzle stays inactive."},
+        {head + "[MapRoute]\n0=+++\n1=+++\n" + objects, "the route row 2 is shorter than 3!"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.puzzle);
+        log.Clear();
+        CHutCabinetMG& hut = LoadHut(c.puzzle);
+        EXPECT_TRUE(hut.IsInert());
+        const auto hutLines = [&]
+        {
+            std::vector<std::string> lines;
+            for (const std::wstring& line : log.Lines())
+            {
+                const std::string narrow = vorn::WStringToString(line);
+                if (narrow.find("HutCabinetMG") != std::string::npos)
+                    lines.push_back(narrow);
+            }
+            return lines;
+        };
+        ASSERT_EQ(hutLines().size(), 1u);
+        EXPECT_NE(hutLines()[0].find(c.line), std::string::npos) << hutLines()[0];
+        Press({110, 300});
+        for (const int32_t x : {130, 170, 230})
+            MoveTo({x, 290});
+        Release({230, 290});
+        hut.Render();
+        EXPECT_EQ(hutLines().size(), 1u);
+        EXPECT_EQ(hut.GetDraggedPiece(), -1);
+        EXPECT_EQ(Wins(), "0");
+    }
+}
+
+// Every figure cell against every wall, every other figure's cells and the
+// chest's edge, in pixels: empty when nothing overlaps.
+std::string Overlaps(const CHutCabinetMG& hut)
+{
+    const Point chest = hut.GetChest();
+    const Point block = hut.GetBlockSize();
+    const HutGrid& route = hut.GetRoute();
+    struct Box
+    {
+        double x, y;
+    };
+    const auto overlap = [&block](const Box& a, const Box& b)
+    { return std::min(a.x, b.x) + block.x > std::max(a.x, b.x) && std::min(a.y, b.y) + block.y > std::max(a.y, b.y); };
+    const std::vector<HutPiece>& pieces = hut.GetPieces();
+    std::ostringstream found;
+    for (size_t i = 0; i < pieces.size(); ++i)
+        for (const Point& cell : pieces[i].cells)
+        {
+            const Box own{double(pieces[i].x) + double(cell.x) * block.x,
+                          double(pieces[i].y) + double(cell.y) * block.y};
+            if (own.x < chest.x || own.y < chest.y || own.x + block.x > chest.x + double(route.width) * block.x ||
+                own.y + block.y > chest.y + double(route.height) * block.y)
+                found << "figure " << i << " leaves the chest at " << own.x << "," << own.y << "\n";
+            for (int32_t row = 0; row < route.height; ++row)
+                for (int32_t col = 0; col < route.width; ++col)
+                    if (route.cells[size_t(row * route.width + col)] == 0 &&
+                        overlap(own, Box{double(chest.x) + double(col) * block.x,
+                                         double(chest.y) + double(row) * block.y}))
+                        found << "figure " << i << " at " << own.x << "," << own.y << " in the wall " << col
+                              << "," << row << "\n";
+            for (size_t j = i + 1; j < pieces.size(); ++j)
+                for (const Point& other : pieces[j].cells)
+                    if (overlap(own, Box{double(pieces[j].x) + double(other.x) * block.x,
+                                         double(pieces[j].y) + double(other.y) * block.y}))
+                        found << "figures " << i << " and " << j << " overlap at " << own.x << "," << own.y
+                              << "\n";
+        }
+    return found.str();
+}
+
+// The test chest with a third figure C parked at column 1, row 5.
+const char* const kPuzzleC =
+    "[Puzzle]\nScrCoord=100 100\nScrBlockSize=64 64\nChestSize=3 6\n"
+    "[MapRoute]\n0=+++\n1=+++\n2=+#+\n3=+++\n4=+++\n5=+++\n"
+    "[ObjectsMap]\nID=A, B, C\n"
+    "0=B..\n1=B..\n2=...\n3=A..\n4=...\n5=.C.\n";
+const char* const kObjectC = "[FIGURE_C]\nClass=rectangle\nPosition=164 420\nSize=64 64\n";
+
+// A diagonal move whose cell reaches past a closed cell's far side, and a
+// figure a save left inside a wall.
+TEST_F(HutCabinetTest, ADiagonalDragNeverLeavesAFigureInAWallAndASavedOneCanLeaveIt)
+{
+    Write("objects.ini", std::string(kObjects) + kObjectC);
+    CHutCabinetMG& hut = LoadHut(kPuzzleC);
+    ASSERT_EQ(hut.GetPieces().size(), 3u);
+    const auto drag = [&](const Point& from, const Point& to)
+    {
+        Press(from);
+        MoveTo(to);
+        EXPECT_EQ(Overlaps(hut), "");
+        Release(to);
+        EXPECT_EQ(Overlaps(hut), "");
+    };
+    drag({110, 110}, {238, 110});
+    drag({238, 110}, {240, 302});
+    EXPECT_EQ(B().x, 228.0f);
+    EXPECT_EQ(B().y, 292.0f);
+    drag({110, 300}, {110, 172});
+    EXPECT_EQ(A().y, 164.0f);
+    drag({110, 170}, {190, 250});
+    EXPECT_NE(Point(A().col, A().row), Point(1, 2));
+
+    // A save that holds A in the wall cell loads, and A is dragged out of it.
+    aSerializeUnit unit(aSerializeUnit::ModeWrite);
+    SerializeGameRoomPart(unit, hut);
+    uint8_t flag = 0;
+    unit.SerializeBytes(&flag, 1);
+    for (int32_t value : {0, -1, 0, 0, 0, 0, 0, 0})
+        vorn::aSerialize::SerializeInteger(unit, value);
+    flag = 1;
+    unit.SerializeBytes(&flag, 1);
+    uint32_t count = 3;
+    unit.SerializeSize(count);
+    for (const Point& at : {Point(164, 228), Point(100, 100), Point(164, 420)})
+    {
+        aSerializeUnit& child = OpenElement(unit);
+        uint32_t colour = 0xFFFFFFFFu;
+        vorn::aSerialize::SerializeInteger(child, colour);
+        float x = float(at.x), y = float(at.y);
+        vorn::aSerialize::SerializeFloat(child, x);
+        vorn::aSerialize::SerializeFloat(child, y);
+        for (int32_t value : {(at.x - 100) / 64, (at.y - 100) / 64, 64, 64})
+            vorn::aSerialize::SerializeInteger(child, value);
+        child.Finish();
+    }
+    unit.Finish();
+    unit.Rewind();
+    Read(unit);
+    EXPECT_EQ(A().x, 164.0f);
+    EXPECT_EQ(A().y, 228.0f);
+    // The saved item stays where the room's own part put it: A is taken by its item.
+    hut.OnMousePressOnItem(Item("FIGURE_A"), Point(170, 235), 0);
+    MoveTo({234, 235});
+    Release({234, 235});
+    EXPECT_EQ(A().x, 228.0f);
+    EXPECT_EQ(A().y, 228.0f);
+    EXPECT_EQ(Overlaps(hut), "");
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define HUT_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define HUT_SANITIZED 1
+#endif
+#ifdef HUT_SANITIZED
+constexpr int kSessions = 500;
+#else
+constexpr int kSessions = 10000;
+#endif
+
+// Random drag sessions on the test chest with C, and on a chest of non-square
+// cells with an L-shaped figure: after every step no figure overlaps a wall,
+// another figure or the chest's edge.
+TEST_F(HutCabinetTest, NoDragSessionPutsAFigureIntoAWallOrAnotherFigure)
+{
+    struct Chest
+    {
+        std::string puzzle;
+        std::string objects;
+        Point block;
+    };
+    const Chest chests[] = {
+        {kPuzzleC, std::string(kObjects) + kObjectC, Point(64, 64)},
+        {"[Puzzle]\nScrCoord=50 60\nScrBlockSize=40 30\nChestSize=5 6\n"
+         "[MapRoute]\n0=+++++\n1=+#+++\n2=+++#+\n3=+++++\n4=++#++\n5=+++++\n"
+         "[ObjectsMap]\nID=A, B, C, D\n"
+         "0=AA...\n1=A....\n2=.....\n3=C.BB.\n4=C...D\n5=....D\n",
+         "[background]\nClass=rectangle\nPosition=0 0\nSize=800 600\nClickable=0\n"
+         "[FIGURE_A]\nClass=rectangle\nPosition=50 60\nSize=80 60\n"
+         "[FIGURE_B]\nClass=rectangle\nPosition=130 150\nSize=80 30\n"
+         "[FIGURE_C]\nClass=rectangle\nPosition=50 150\nSize=40 60\n"
+         "[FIGURE_D]\nClass=rectangle\nPosition=210 180\nSize=40 60\n",
+         Point(40, 30)},
+    };
+    std::mt19937 rng(20261213u);
+    const auto pick = [&rng](int32_t low, int32_t high)
+    { return std::uniform_int_distribution<int32_t>(low, high)(rng); };
+    for (const Chest& chest : chests)
+    {
+        SCOPED_TRACE(chest.puzzle);
+        Write("objects.ini", chest.objects);
+        CHutCabinetMG& hut = LoadHut(chest.puzzle);
+        ASSERT_FALSE(hut.IsInert());
+        ASSERT_EQ(Overlaps(hut), "");
+        const auto start = Saved();
+        const int32_t figures = int32_t(hut.GetPieces().size());
+        for (int session = 0; session < kSessions; ++session)
+        {
+            if (hut.IsSolved())
+            {
+                start->Rewind();
+                Read(*start);
+            }
+            const size_t index = size_t(pick(0, figures - 1));
+            const HutPiece& piece = hut.GetPieces()[index];
+            const Point& cell = piece.cells[size_t(pick(0, int32_t(piece.cells.size()) - 1))];
+            Point mouse(int32_t(piece.x) + cell.x * chest.block.x + pick(0, chest.block.x - 1),
+                        int32_t(piece.y) + cell.y * chest.block.y + pick(0, chest.block.y - 1));
+            hut.OnMousePressOnItem(piece.item, mouse, 0);
+            const int moves = pick(1, 8);
+            for (int m = 0; m < moves; ++m)
+            {
+                const int32_t reach = pick(0, 2) == 0 ? 3 * chest.block.x : chest.block.x / 2;
+                Point d(pick(-reach, reach), pick(-reach, reach));
+                const int32_t kind = pick(0, 5);
+                if (kind == 0)
+                    d.y = 0;
+                else if (kind == 1)
+                    d.x = 0;
+                else if (kind <= 3)
+                    d.y = d.x * (pick(0, 1) == 0 ? 1 : -1);
+                mouse = Point(mouse.x + d.x, mouse.y + d.y);
+                MoveTo(mouse);
+                ASSERT_EQ(Overlaps(hut), "") << "session " << session << ", move " << m;
+            }
+            const int32_t end = pick(0, 5);
+            if (end == 0)
+            {
+                hut.OnMouseLeave();
+            }
+            else if (end == 1)
+            {
+                hut.OnMouseClickOnItem(piece.item, mouse, 0);
+            }
+            else
+            {
+                Release(mouse);
+            }
+            ASSERT_EQ(Overlaps(hut), "") << "session " << session << ", drop";
+        }
     }
 }
 

@@ -237,6 +237,20 @@ TEST_F(JiggleTrunkTest, TheHandTremblesAroundThePivotAndTheFlameFollows)
     const float angle = Item("HAND")->GetRotateAngle();
     trunk.Update(0.5f);
     EXPECT_EQ(Item("HAND")->GetRotateAngle(), angle);
+
+    // A flame exactly at the pivot has angle 0 and trembles in place.
+    std::string atPivot = kObjects;
+    atPivot.replace(atPivot.find("Position=900 650"), 16, "Position=1010 720");
+    Write("objects.ini", atPivot);
+    CJiggleTrunk& pivoted = LoadTrunk();
+    EXPECT_EQ(pivoted.GetFlameBaseAngle(), 0.0f);
+    EXPECT_EQ(pivoted.GetFlameRadius(), 0.0f);
+    Lua("room:JiggleHandStart()");
+    for (int frame = 1; frame <= 3; ++frame)
+    {
+        pivoted.Update(0.5f);
+        EXPECT_EQ(Item("MATCH_FLAME_VIDEO")->GetPosition(), aVector2(1010, 720)) << frame;
+    }
 }
 
 TEST_F(JiggleTrunkTest, TheBreathFollowsTheSoundsQuartersAndRestartsWithIt)
@@ -317,7 +331,9 @@ TEST_F(JiggleTrunkTest, BreathCasesThatCannotStepAreGuarded)
         EXPECT_EQ(trunk.GetBreathMode(), c.mode);
         EXPECT_TRUE(trunk.IsBreathOn());
         if (*c.line != '\0')
+        {
             EXPECT_TRUE(Logged(std::string("JiggleTrunk::JiggleBreathStart(). Room \"Hall\", ") + c.line));
+        }
         PlayBreath();
         for (int frame = 0; frame < 4; ++frame)
         {

@@ -337,16 +337,41 @@ TEST_F(TavernBoxTest, TheBoxOpensWhenATurnEndsWithEveryTarget)
     EXPECT_TRUE(Logged("TavernBoxMG::Init(). Room \"Hall\", no section \"Main\": no reel has a target"));
 }
 
-TEST_F(TavernBoxTest, SolveHidesTheReelsWithoutSettingSolved)
+TEST_F(TavernBoxTest, ASkipSolvesTheBoxAndRaisesTheEventOnce)
 {
     CTavernBoxMG& box = LoadBox("[Main]\nSymbols=1, 2, 3, 4, 5\n",
                                 std::string(kScript) + "function Solve() skipped = wins end\n");
     box.Solve();
     EXPECT_EQ(Lua("return skipped"), "0");
     EXPECT_EQ(Wins(), "1");
-    EXPECT_FALSE(box.IsSolved());
+    EXPECT_TRUE(box.IsSolved());
     for (const char* name : {"REEL_BACK", "SYM13", "REEL_SHADOW2", "REEL_LIGHT4", "BUTTON1"})
         EXPECT_FALSE(Item(name)->IsVisible()) << name;
+    box.Solve();
+    EXPECT_EQ(Wins(), "1");
+
+    // A skip during a turn that ends on the targets: the turn ending raises nothing more.
+    std::vector<int32_t> oneTurn = SeededStart();
+    oneTurn[2] = (oneTurn[2] + 1) % 5;
+    for (const bool leave : {false, true})
+    {
+        SCOPED_TRACE(leave ? "finished by leaving" : "finished by frames");
+        CTavernBoxMG& turning = LoadBox("[Main]\nSymbols=" + SymbolsKey(oneTurn) + "\n");
+        Lua("room:Start()");
+        ClickButton(2);
+        turning.Update(0.25f);
+        turning.Solve();
+        EXPECT_EQ(Wins(), "1");
+        if (leave)
+        {
+            turning.OnExit();
+        }
+        for (int32_t step = 0; step < 8; ++step)
+            turning.Update(0.25f);
+        EXPECT_FALSE(turning.IsSpinning());
+        EXPECT_TRUE(turning.IsSolved());
+        EXPECT_EQ(Wins(), "1");
+    }
 }
 
 TEST_F(TavernBoxTest, DataTheBoxCannotUseIsLoggedAtInit)
@@ -375,6 +400,18 @@ TEST_F(TavernBoxTest, DataTheBoxCannotUseIsLoggedAtInit)
          {0, 1, 2, 3, 4},
          50,
          "\"Speed\" -5 is no positive number"},
+        {"[Main]\nSpeed=nan\nSymbols=5,4,3,2,x\n",
+         {4, 3, 2, 1, -1},
+         50,
+         "\"Symbols\" entry x of reel 5 is not one of 1..5: that reel never matches!"},
+        {"[Main]\nSymbols=1, 6, 3, 4, 5\n",
+         {0, 5, 2, 3, 4},
+         50,
+         "\"Symbols\" entry 6 of reel 2 is not one of 1..5: that reel never matches!"},
+        {"[Main]\nSymbols=0, 2, 3, 4, 5\n",
+         {-1, 1, 2, 3, 4},
+         50,
+         "\"Symbols\" entry 0 of reel 1 is not one of 1..5: that reel never matches!"},
     };
     for (const Case& c : cases)
     {
