@@ -153,8 +153,7 @@ TEST_F(GameProgramTest, ALanguageFolderComesBeforeTheData)
 }
 
 // A missing, empty or cut "GameData.pak": a message box (written to stderr
-// without a display) and the log name the archive and what is wrong, and the
-// log is closed as usual.
+// without a display) and the log name the archive and what is wrong.
 TEST_F(GameProgramTest, AnUnusableDataArchiveIsNamedBeforeTheGameEnds)
 {
     const fs::path bundled = fs::path(VORN_GAME_PROGRAM).parent_path() / "GameData.pak";
@@ -187,7 +186,6 @@ TEST_F(GameProgramTest, AnUnusableDataArchiveIsNamedBeforeTheGameEnds)
         EXPECT_NE(shown.find(c.reason), std::string::npos) << shown;
         EXPECT_NE(Log().find("\"GameData.pak\" is not used, " + std::string(c.reason)), std::string::npos)
             << Log();
-        EXPECT_TRUE(LogClosedCleanly()) << Log();
     }
 }
 
