@@ -1,6 +1,7 @@
 #include "game/app/CGameLoop.h"
 
 #include "engine/core/ILog.h"
+#include "engine/core/IMsgBox.h"
 #include "engine/core/TextUtils.h"
 #include "engine/core/aRandom.h"
 #include "engine/core/fs/aFSCore.h"
@@ -136,7 +137,31 @@ void CGameLoop::PMountData()
         vorn::aFileSystem::AddContainer(L"gamedata:", aPath(L"home:" + wide));
         vorn::aFileSystem::AddContainer(L"gamedata:", aPath(L"home:" + wide + L".pak"));
     }
-    vorn::aFileSystem::AddContainer(L"gamedata:", aPath(L"home:GameData.pak"));
+    const aPath archive(L"home:GameData.pak");
+    if (vorn::aFileSystem::AddContainer(L"gamedata:", archive))
+        return;
+    // A loose "GameData/" may stand in for it; the start says more if it fails.
+    uint32_t size = 0;
+    if (!vorn::aFileSystem::FileExists(archive))
+        m_archiveProblem = L"it is missing";
+    else if (vorn::aFileSystem::GetFileSizeByPath(archive, size) && size == 0)
+        m_archiveProblem = L"it is empty";
+    else
+        m_archiveProblem = L"it is damaged or cannot be read";
+    vorn::LogLineW(L"CGameLoop: the data archive \"GameData.pak\" is not used, " + m_archiveProblem);
+}
+
+void CGameLoop::PReportData() const
+{
+    if (m_archiveProblem.empty())
+        return;
+    // Shown before any of the game's texts can be read: plain words of its own.
+    const std::wstring text =
+        L"The game cannot start: its data archive \"GameData.pak\" beside the program " + m_archiveProblem +
+        L". Please install the game again.";
+    vorn::LogLineW(text);
+    if (vorn::IMsgBox* const box = vorn::IMsgBox::GetInstance())
+        box->Show(text, vorn::MSGBOX_ERROR);
 }
 
 uint32_t CGameLoop::MakeSeed(const vorn::aDate& date)
@@ -194,7 +219,10 @@ bool CGameLoop::InitGame()
 
     m_engine = new CGameEngine();
     if (!m_engine->OneTimeInit())
+    {
+        PReportData();
         return false;
+    }
 
     vorn::aSound::GetEngine().Init();
     PSetVolumes();
@@ -329,8 +357,20 @@ void CGameLoop::OnActivate(bool active)
 
 bool CGameLoop::OnClose()
 {
-    if (m_preferences != nullptr && m_preferences->GetAutoSave() && m_engine != nullptr)
-        m_engine->SaveIfPlaying();
+    if (m_preferences != nullptr && m_preferences->GetAutoSave() && m_engine != nullptr &&
+        !m_engine->SaveIfPlaying())
+    {
+        // The window goes either way: the player hears that this session's
+        // progress is lost, and why.
+        vorn::aResManager* const resources = vorn::aResManager::GetInstance();
+        std::wstring text =
+            resources != nullptr ? resources->GetStringText("save_failed_close", "", true) : L"";
+        if (!text.empty())
+            text += L"\n";
+        text += m_engine->GetLastSaveError();
+        if (vorn::IMsgBox* const box = vorn::IMsgBox::GetInstance())
+            box->Show(text, vorn::MSGBOX_ERROR);
+    }
     return true;
 }
 

@@ -91,6 +91,9 @@ public:
 
 private:
     void PMountData();
+    // A start that cannot read its data: a message box and a log line naming
+    // the archive and what is wrong with it.
+    void PReportData() const;
     void PMakeUserFolder();
     void PSetVolumes();
     void PHandleKeys();
@@ -111,6 +114,8 @@ private:
     qe::CDialogBase* m_pauseDialog = nullptr;
 
     CStartupLog m_startupLog;
+    // What is wrong with "GameData.pak" when it could not be mounted ("" when it was).
+    std::wstring m_archiveProblem;
     SleepFunction m_sleep;
 };
 

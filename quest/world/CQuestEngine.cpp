@@ -294,6 +294,9 @@ bool CQuestEngine::PlayGame(const std::string& chapterList, const std::string& c
     const vorn::aFileSystem::aPath savePath = GetSaveFilePath();
     if (!newGame && !savePath.IsEmpty() && vorn::aFileSystem::FileExists(savePath))
         return LoadSavedGame(savePath);
+    // The new game's first save would replace a save that could not be read.
+    if (!savePath.IsEmpty() && savePath.GetText(true) == m_unreadableSave)
+        PKeepAsideUnreadableSave(savePath);
 
     m_chapterIndex = 0;
     m_globalStore.Clear();
@@ -468,7 +471,13 @@ void CQuestEngine::PDebugPlayKeys()
     {
         PopState();
         m_dialogManager.CloseAll();
-        LoadSavedGame(quickSave);
+        // A quick save that cannot be restored leaves no game: the script's
+        // exit path brings back its menus.
+        if (!LoadSavedGame(quickSave))
+        {
+            PLog("qe::CQuestEngine::PDebugPlayKeys", "the quick save cannot be restored, leaving the game");
+            PCallScript("OnExitGame");
+        }
     }
 }
 
@@ -574,10 +583,9 @@ void CQuestEngine::PopState()
     m_states.pop_back();
 }
 
-void CQuestEngine::SaveIfPlaying()
+bool CQuestEngine::SaveIfPlaying()
 {
-    if (GetTopState() == QES_Playing)
-        SaveGameToProfile();
+    return GetTopState() != QES_Playing || SaveGameToProfile();
 }
 
 int32_t CQuestEngine::GetTopState() const
@@ -662,6 +670,17 @@ void CQuestEngine::PRunDeferred()
         }
     }
     m_runningDeferred = false;
+}
+
+bool CQuestEngine::PHasScriptFunction(const char* name) const
+{
+    lua_State* const L = m_script.GetState();
+    if (L == nullptr)
+        return false;
+    const int top = lua_gettop(L);
+    const bool found = LuaGetGlobalFunction(L, name);
+    lua_settop(L, top);
+    return found;
 }
 
 void CQuestEngine::PCallScript(const char* name)

@@ -138,8 +138,10 @@ public:
     void PopState();
     // The profile's save of the chapter list.
     vorn::aFileSystem::aPath GetSaveFilePath() const;
-    // Saves to the profile while a chapter plays.
-    void SaveIfPlaying();
+    // Saves to the profile while a chapter plays; false when that save failed.
+    bool SaveIfPlaying();
+    // Why the last save failed ("" after a good one).
+    const std::wstring& GetLastSaveError() const { return m_lastSaveError; }
 
     // The class table "CQuestEngine" of the state (made once per state).
     static void RegisterLuaClass(lua_State* L);
@@ -209,9 +211,20 @@ private:
         int32_t chapterIndex = 0;
         std::string chapterClass;
         vorn::aSerialize::aSerializeUnit globalStore{vorn::aSerialize::aSerializeUnit::ModeWrite};
+        // What the ambient and music players played before the restore.
+        vorn::aSerialize::aSerializeUnit ambient{vorn::aSerialize::aSerializeUnit::ModeWrite};
+        vorn::aSerialize::aSerializeUnit music{vorn::aSerialize::aSerializeUnit::ModeWrite};
     };
     std::unique_ptr<PLoadBackup> PTakeBackup();
     void PPutBack(PLoadBackup& backup);
+    // Stops what a failed restore started and plays what played before it.
+    void PPutBackPlayers(PLoadBackup& backup);
+    // Remembers a profile save that could not be restored, so that nothing
+    // writes over it before it is kept aside.
+    void PNoteUnreadableSave(const vorn::aFileSystem::aPath& path);
+    // Moves the unreadable save at path to "<path>.bad" (replacing an older one).
+    void PKeepAsideUnreadableSave(const vorn::aFileSystem::aPath& path);
+    bool PHasScriptFunction(const char* name) const;
 
     std::vector<int32_t> m_states;
     int32_t m_startResult = START_BadState;
@@ -232,6 +245,10 @@ private:
     // Held while a load's rooms are restored: that restore fails, if it does,
     // frames after the load returned.
     std::unique_ptr<PLoadBackup> m_pendingBackup;
+    // The file being restored, and the profile save that last failed to restore ("" for none).
+    std::wstring m_loadingSave;
+    std::wstring m_unreadableSave;
+    std::wstring m_lastSaveError;
 
     SleepFunction m_sleep;
     int32_t m_chapterCalls = 0;

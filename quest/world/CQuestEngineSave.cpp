@@ -2,6 +2,7 @@
 
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
+#include "engine/core/fs/aFileSystem.h"
 #include "engine/core/serialize/SerializeStrings.h"
 #include "engine/core/serialize/SerializeValues.h"
 #include "engine/core/serialize/aSerializeException.h"
@@ -67,19 +68,37 @@ bool CQuestEngine::SaveGame(const vorn::aFileSystem::aPath& path)
     if (GetTopState() == QES_RestoringRooms)
     {
         PLog("qe::CQuestEngine::SaveGame", "Invalid call with this state!");
+        m_lastSaveError = L"Invalid call with this state!";
         return false;
     }
+    m_lastSaveError.clear();
+
+    // A save that could not be restored is kept aside before anything replaces it.
+    if (!m_unreadableSave.empty() && path.GetText(true) == m_unreadableSave)
+        PKeepAsideUnreadableSave(path);
 
     if (vorn::aSound::aFmodMainChannelsGroup* const sfx = PSfxGroup())
         sfx->SetPause(true);
     bool saved = false;
+    const int32_t top = GetChapterTopState();
+    // A chapter that has just been completed is behind the player: the save
+    // goes on from the next one (or finds the game over after the last).
+    const int32_t chapterIndex = m_chapterIndex;
+    struct PIndexBack
+    {
+        int32_t& index;
+        int32_t value;
+        ~PIndexBack() { index = value; }
+    } const indexBack{m_chapterIndex, chapterIndex};
+    if (m_chapter && top == CChapterBase::CS_Completed)
+        ++m_chapterIndex;
     try
     {
         // A fresh archive: no section of an earlier save or load rides along.
         m_saveArchive = vorn::aSerialize::aSerializeFile();
         m_saveArchive.OpenForWrite(path.GetText(true));
         m_saveArchive.SerializeChild(*this);
-        const int32_t top = GetChapterTopState();
+        m_chapterIndex = chapterIndex;
         const bool playing = m_chapter && top != CChapterBase::CS_Created &&
                              top != CChapterBase::CS_Initialised && top != CChapterBase::CS_Completed &&
                              top != CChapterBase::CS_Released;
@@ -95,7 +114,8 @@ bool CQuestEngine::SaveGame(const vorn::aFileSystem::aPath& path)
     }
     catch (const aSerializeException& error)
     {
-        vorn::LogLineW(L"qe::CQuestEngine::SaveGame(). Error saving game, " + error.GetMessage());
+        m_lastSaveError = error.GetMessage();
+        vorn::LogLineW(L"qe::CQuestEngine::SaveGame(). Error saving game, " + m_lastSaveError);
         m_saveArchive.Abort();
     }
     PResumeSfx(false);
@@ -122,7 +142,48 @@ std::unique_ptr<CQuestEngine::PLoadBackup> CQuestEngine::PTakeBackup()
     backup->chapterClass = m_chapterClass;
     m_globalStore.Serialize(backup->globalStore, 0);
     backup->globalStore.Finish();
+    m_ambientPlayer.Serialize(backup->ambient);
+    backup->ambient.Finish();
+    m_musicPlayer.Serialize(backup->music);
+    backup->music.Finish();
     return backup;
+}
+
+void CQuestEngine::PPutBackPlayers(PLoadBackup& backup)
+{
+    m_ambientPlayer.Stop();
+    m_musicPlayer.Stop(false);
+    try
+    {
+        backup.ambient.Rewind();
+        m_ambientPlayer.Serialize(backup.ambient);
+        backup.music.Rewind();
+        m_musicPlayer.Serialize(backup.music);
+    }
+    catch (const aSerializeException& error)
+    {
+        vorn::LogLineW(L"qe::CQuestEngine::RestoreUpdate(). Players not put back, " + error.GetMessage());
+    }
+}
+
+void CQuestEngine::PNoteUnreadableSave(const vorn::aFileSystem::aPath& path)
+{
+    const vorn::aFileSystem::aPath profileSave = GetSaveFilePath();
+    if (!profileSave.IsEmpty() && profileSave.GetText(true) == path.GetText(true))
+        m_unreadableSave = path.GetText(true);
+}
+
+void CQuestEngine::PKeepAsideUnreadableSave(const vorn::aFileSystem::aPath& path)
+{
+    m_unreadableSave.clear();
+    if (!vorn::aFileSystem::FileExists(path))
+        return;
+    const vorn::aFileSystem::aPath kept(path.GetText(true) + L".bad");
+    if (vorn::aFileSystem::RenameFile(path, kept))
+        vorn::LogLineW(L"qe::CQuestEngine::SaveGame(). The unreadable save is kept as " + kept.GetText(true));
+    else
+        vorn::LogLineW(L"qe::CQuestEngine::SaveGame(). The unreadable save cannot be kept as " +
+                       kept.GetText(true));
 }
 
 void CQuestEngine::PPutBack(PLoadBackup& backup)
@@ -137,6 +198,7 @@ bool CQuestEngine::LoadSavedGame(const vorn::aFileSystem::aPath& path)
 {
     std::unique_ptr<PLoadBackup> backup = PTakeBackup();
     m_pendingBackup.reset();
+    m_loadingSave = path.GetText(true);
 
     // Puts back what the load replaced and drops what it made.
     const auto refuse = [&](const int32_t result)
@@ -145,6 +207,7 @@ bool CQuestEngine::LoadSavedGame(const vorn::aFileSystem::aPath& path)
         ReleaseChapter();
         PPutBack(*backup);
         SetStartGameResult(result);
+        PNoteUnreadableSave(path);
         return false;
     };
 
@@ -175,11 +238,19 @@ bool CQuestEngine::LoadSavedGame(const vorn::aFileSystem::aPath& path)
             PushState(QES_RestoringRooms);
             return true;
         }
-        // The whole file is read before the game counts as restored.
+        // The whole file is read before the game counts as restored. The save
+        // was made where no chapter played: the saved one starts afresh.
         m_saveArchive.Close();
+        if (m_unreadableSave == m_loadingSave)
+            m_unreadableSave.clear();
         PushState(QES_Playing);
         SetStartGameResult(START_GameRestored);
-        OnStartChapter();
+        CallIntoChapter(
+            [this]
+            {
+                m_chapter->OnStart();
+                OnStartChapter();
+            });
         return true;
     }
     catch (const aSerializeException& error)
@@ -248,11 +319,24 @@ void CQuestEngine::RestoreUpdate(const float dt)
         if (m_pendingBackup)
         {
             PPutBack(*m_pendingBackup);
+            PPutBackPlayers(*m_pendingBackup);
             m_pendingBackup.reset();
         }
-        OnIncompatibleSavedFile();
+        PNoteUnreadableSave(vorn::aFileSystem::aPath(m_loadingSave));
+        // A script that cannot tell the player would leave nothing on the
+        // screen: its exit path brings back its menus.
+        if (PHasScriptFunction("OnIncompatibleSavedFile"))
+            OnIncompatibleSavedFile();
+        else
+        {
+            PLog("qe::CQuestEngine::RestoreUpdate",
+                 "the engine script has no \"OnIncompatibleSavedFile\", leaving the game");
+            PCallScript("OnExitGame");
+        }
         return;
     }
+    if (m_unreadableSave == m_loadingSave)
+        m_unreadableSave.clear();
     m_pendingBackup.reset();
     m_states.back() = QES_Playing;
     PResumeSfx(false);

@@ -95,9 +95,13 @@ const char* const kEngineScript =
     "  qe:StartLoading()\n"
     "end\n"
     "\n"
-    "-- A new game opens on the story text, over the loading screen.\n"
-        "local function Play(class)\n"
-    "  if not (qe:PlayGame(list, class, false) or qe:PlayGame(list, class, true)) then return false end\n"
+    "-- The save when there is one, else a new game (newGame: a new game in any case), in the\n"
+    "-- game's chapter class or the base one. A new game opens on the story text, over the\n"
+    "-- loading screen.\n"
+    "local function Play(newGame)\n"
+    "  if not (qe:PlayGame(list, 'GameChapter', newGame) or qe:PlayGame(list, 'ChapterBase', newGame)) then\n"
+    "    return false\n"
+    "  end\n"
     "  local intro = ui:GetDialog('IntroText')\n"
     "  if intro and not fast and qe:GetStartGameResult() == qe.START_NewGame then\n"
     "    intro:SetOptions('IntroText:Arrival', 1, 1, '')\n"
@@ -111,8 +115,67 @@ const char* const kEngineScript =
     "  if fast then qe:ExitEngine() else ui:ShowDialog('Title') end\n"
     "end\n"
     "\n"
+    "-- A question with its answers: yes and no run on the buttons of the same names.\n"
+    "local answers = {}\n"
+    "local function Ask(text, yes, no)\n"
+    "  local question = ui:GetDialog('Question')\n"
+    "  if not question then\n"
+    "    if no then no() end\n"
+    "    return\n"
+    "  end\n"
+    "  answers = {Yes = yes, No = no}\n"
+    "  question:SetCaption(text)\n"
+    "  question:Show()\n"
+    "end\n"
+    "\n"
+    "function OnDialogClick_Question(question, widget)\n"
+    "  if widget ~= 'Yes' and widget ~= 'No' then return end\n"
+    "  question:Close()\n"
+    "  local answer = answers[widget]\n"
+    "  answers = {}\n"
+    "  if answer then answer() end\n"
+    "end\n"
+    "\n"
+    "local function Tell(text)\n"
+    "  local message = ui:GetDialog('DialogOk')\n"
+    "  if message then\n"
+    "    message:SetCaption(text)\n"
+    "    message:Show()\n"
+    "  end\n"
+    "end\n"
+    "\n"
+    "local function NewGame()\n"
+    "  ui:CloseDialog('Title')\n"
+    "  ui:ShowDialog('Loading')\n"
+    "  if not Play(true) then Back() end\n"
+    "end\n"
+    "\n"
+    "-- The save cannot be played: the player hears why, then starts a new game (the engine keeps\n"
+    "-- the old file aside first) or goes back to the title.\n"
+    "local function Unplayable(text)\n"
+    "  ui:CloseDialog('Loading')\n"
+    "  if not fast then ui:ShowDialog('Title') end\n"
+    "  Ask(text, NewGame, function() if fast then qe:ExitEngine() end end)\n"
+    "end\n"
+    "\n"
+    "-- Every start result: a game that plays, a finished story (its save stays; the title\n"
+    "-- says so), a save that cannot be read, or no story at all.\n"
     "local function Story()\n"
-    "  if not (Play('GameChapter') or Play('ChapterBase')) then Back() end\n"
+    "  if Play(false) then return end\n"
+    "  local result = qe:GetStartGameResult()\n"
+    "  if result == qe.START_GameOver then\n"
+    "    Back()\n"
+    "    if not fast then Tell('story_finished') end\n"
+    "  elseif result == qe.START_BadSave or result == qe.START_BadChapter then\n"
+    "    Unplayable('save_unreadable')\n"
+    "  else\n"
+    "    Back()\n"
+    "  end\n"
+    "end\n"
+    "\n"
+    "-- The save was read but no longer fits the game (its rooms changed, for one).\n"
+    "function OnIncompatibleSavedFile()\n"
+    "  Unplayable('save_incompatible')\n"
     "end\n"
     "\n"
     "function OnEndLoadResources()\n"
@@ -159,8 +222,11 @@ const char* const kEngineScript =
     "    ui:ShowDialog('DialogOptions')\n"
     "  elseif widget == 'Quit' then\n"
     "    menu:Close()\n"
-    "    qe:SaveGameToProfile()\n"
-    "    qe:ExitGame()\n"
+    "    if qe:SaveGameToProfile() then\n"
+    "      qe:ExitGame()\n"
+    "    else\n"
+    "      Ask('save_failed', function() qe:ExitGame() end, nil)\n"
+    "    end\n"
     "  end\n"
     "end\n"
     "\n"
@@ -454,7 +520,36 @@ std::vector<uint8_t> PCreakWav()
 }
 
 // Shown over everything while the window has no focus.
-const char* const kGameGui = "window Pause\n"
+const char* const kGameGui = "window Question\n"
+                             "{\n"
+                             "  AreaRect 262 234 500 260\n"
+                             "  Visible 0\n"
+                             "  Modal 1\n"
+                             "  AlwaysOnTop 1\n"
+                             "  shape auto_question_bg\n"
+                             "  {\n"
+                             "    AreaRect 0 0 500 260\n"
+                             "    FillColor FF4A3A2A\n"
+                             "  }\n"
+                             "  statictext Caption\n"
+                             "  {\n"
+                             "    AreaRect 20 20 460 150\n"
+                             "    Font Main\n"
+                             "    TextNormalColor FFFFFFFF\n"
+                             "    WordWrap 1\n"
+                             "  }\n"
+                             "  shape Yes\n"
+                             "  {\n"
+                             "    AreaRect 60 190 160 40\n"
+                             "    FillColor FF4A7A3A\n"
+                             "  }\n"
+                             "  shape No\n"
+                             "  {\n"
+                             "    AreaRect 280 190 160 40\n"
+                             "    FillColor FF7A3A3A\n"
+                             "  }\n"
+                             "}\n"
+                             "window Pause\n"
                              "{\n"
                              "  AreaRect 0 0 1024 768\n"
                              "  Visible 0\n"
@@ -466,6 +561,23 @@ const char* const kGameGui = "window Pause\n"
                              "    FillColor B0000000\n"
                              "  }\n"
                              "}\n";
+
+// What the player is told when a saved game cannot be played or kept ("_Common"). The
+// questions are answered by the left (yes) and right (no) buttons.
+const char* const kSaveStrings =
+    "\xEF\xBB\xBF"
+    "; Messages about saved games.\n"
+    "save_unreadable = \"Your saved game cannot be read. If you start anew, it is "
+    "kept aside as a .bad file. "
+    "Start a new game (left) or go back to the title (right)?\"\n"
+    "save_incompatible = \"Your saved game no longer fits this version of the game. It is "
+    "kept aside as a .bad file if you start anew. Start a new game (left) or go back to "
+    "the title (right)?\"\n"
+    "save_failed = \"The game could not be saved, so your progress would be lost. Quit "
+    "anyway (left) or stay in the game (right)?\"\n"
+    "save_failed_close = \"The game could not be saved: your progress since the last "
+    "save is lost. The reason:\"\n"
+    "story_finished = \"You have finished the story. Your finished game is kept.\"\n";
 
 const char* const kGameSettings = "[TaskPanel]\n"
                                   "TaskMinWidth=80\n"
@@ -542,7 +654,8 @@ bool MakeGameQuest(const fs::path& folder, std::string& error)
            WriteText(folder / "_Chapters" / "main.list", "Arrival\r\n", error) &&
            WriteText(chapter / "_rooms.list", kRoomList, error) &&
            WriteText(chapter / "_chapter.lua", kChapterScript, error) &&
-           WriteText(chapter / "Gate.lua", kGateScript, error) && WriteText(chapter / "Field.lua", kFieldScript, error) &&
+           WriteText(chapter / "Gate.lua", kGateScript, error) &&
+           WriteText(chapter / "Field.lua", kFieldScript, error) &&
            WriteText(chapter / "Well.lua", kWellScript, error) &&
            WriteText(chapter / "Gatehouse.lua", kGatehouseScript, error) &&
            WriteText(chapter / "Journal" / "well_key.ini", kKeyRecord, error) &&
@@ -550,38 +663,34 @@ bool MakeGameQuest(const fs::path& folder, std::string& error)
            WriteText(folder / "_Locations" / "Village" / "Gate" / "room.ini", kRoomIni, error) &&
            PWriteRoom(folder, "Field", 1024, 768, 0xFF304870u, 0xFF607838u,
                       {{"path", 480, 560, 0xFFC8B080u}, {"stone", 820, 460, 0xFF8A8A90u}}, error) &&
-           PWriteRoom(folder, "Well", 800, 600, 0xFF283038u, 0xFF101418u,
-                      {{"bucket", 368, 268, 0xFF9A6A3Au}, {"key", 560, 200, 0xFFD4A62Au, 0, 0, "IsISpyItem=1\n"}},
-                      error) &&
-           WriteDemoItemPicture("key", folder / "_Locations" / "Village" / "Well" / "Images" / "key.png", error) &&
+           PWriteRoom(
+               folder, "Well", 800, 600, 0xFF283038u, 0xFF101418u,
+               {{"bucket", 368, 268, 0xFF9A6A3Au}, {"key", 560, 200, 0xFFD4A62Au, 0, 0, "IsISpyItem=1\n"}},
+               error) &&
+           WriteDemoItemPicture("key", folder / "_Locations" / "Village" / "Well" / "Images" / "key.png",
+                                error) &&
            PWriteRoom(folder, "Gatehouse", 1024, 768, 0xFF3A2A1Cu, 0xFF1A120Cu,
                       {{"keeper", 200, 300, 0xFF6A7A9Au, 96, 240},
                        {"cabinet", 620, 260, 0xFF7A4A2Au, 224, 320},
                        {"doorway", 40, 520, 0xFFC8B080u}},
                       error) &&
            PWriteRoomSounds(folder, error) &&
-           WriteText(folder / "_Locations" / "Village" / "Field" / "Locale" / "room.strings", kFieldStrings, error) &&
-           WriteText(folder / "_Locations" / "Village" / "Gatehouse" / "Locale" / "room.strings", kGatehouseStrings,
+           WriteText(folder / "_Locations" / "Village" / "Field" / "Locale" / "room.strings", kFieldStrings,
                      error) &&
+           WriteText(folder / "_Locations" / "Village" / "Gatehouse" / "Locale" / "room.strings",
+                     kGatehouseStrings, error) &&
            PWriteFrame(folder, error) &&
            WriteBytes(folder / "Sounds" / "Transitions" / "creak.wav", PCreakWav(), error) &&
            WriteText(folder / "Sounds" / "Transitions" / "transitions.ini", kTransitions, error) &&
            WriteText(folder / "GUI" / "game.gui", kGameGui, error) &&
+           WriteText(folder / "Strings" / "_Common" / "saves.strings", kSaveStrings, error) &&
            WriteText(folder / "game_settings.ini", kGameSettings, error) &&
-           MakeChapelDoorRoom(folder, error) &&
-           MakeHintData(folder, error) &&
-           MakeHutCabinetData(folder, error) &&
-           MakeJiggleTrunkData(folder, error) &&
-           MakeTavernBoxData(folder, error) &&
-           MakeTowerMazeData(folder, error) &&
-           MakeSlingshotData(folder, error) &&
-           MakeTowerScenesData(folder, error) &&
-           MakeSpeakData(folder, error) &&
-           MakeAudioData(folder, error) &&
-           MakeTitleData(folder, error) &&
-           MakeProfilesData(folder, error) &&
-           MakeIntroData(folder, error) &&
-           MakeDemoPanel(folder, error);
+           MakeChapelDoorRoom(folder, error) && MakeHintData(folder, error) &&
+           MakeHutCabinetData(folder, error) && MakeJiggleTrunkData(folder, error) &&
+           MakeTavernBoxData(folder, error) && MakeTowerMazeData(folder, error) &&
+           MakeSlingshotData(folder, error) && MakeTowerScenesData(folder, error) &&
+           MakeSpeakData(folder, error) && MakeAudioData(folder, error) && MakeTitleData(folder, error) &&
+           MakeProfilesData(folder, error) && MakeIntroData(folder, error) && MakeDemoPanel(folder, error);
 }
 
 bool MakeBranding(const fs::path& folder, std::string& error)

@@ -75,14 +75,15 @@ protected:
     }
 
     // Runs the program from another folder on the video driver; its exit code.
-    int Run(const char* videoDriver = "offscreen")
+    int Run(const char* videoDriver = "offscreen", const fs::path& errors = "/dev/null")
     {
         const fs::path code = user.Path() / "exit_code";
         // Sanitizer reports get their own code; the GL driver's own leaks are not ours.
-        const std::string command =
-            "cd '" + user.Path().string() + "' && SDL_VIDEODRIVER=" + videoDriver + " XDG_DATA_HOME='" +
-            user.Path().string() + "' ASAN_OPTIONS=detect_leaks=0:exitcode=99 timeout 120 '" +
-            m_program.string() + "' >/dev/null 2>&1; echo $? > '" + code.string() + "'";
+        const std::string command = "cd '" + user.Path().string() + "' && SDL_VIDEODRIVER=" + videoDriver +
+                                    " XDG_DATA_HOME='" + user.Path().string() +
+                                    "' ASAN_OPTIONS=detect_leaks=0:exitcode=99 timeout 120 '" +
+                                    m_program.string() + "' >/dev/null 2>'" + errors.string() +
+                                    "'; echo $? > '" + code.string() + "'";
         EXPECT_EQ(std::system(command.c_str()), 0);
         return std::atoi(ReadFile(code).c_str());
     }
@@ -148,6 +149,43 @@ TEST_F(GameProgramTest, ALanguageFolderComesBeforeTheData)
         fs::remove_all(user.Path() / "Quorvin");
         fs::remove_all(home / "GameData.pak");
         fs::remove_all(home / "Branding");
+    }
+}
+
+// A missing, empty or cut "GameData.pak": a message box (written to stderr
+// without a display) and the log name the archive and what is wrong.
+TEST_F(GameProgramTest, AnUnusableDataArchiveIsNamedBeforeTheGameEnds)
+{
+    const fs::path bundled = fs::path(VORN_GAME_PROGRAM).parent_path() / "GameData.pak";
+    struct Case
+    {
+        const char* name;
+        uintmax_t keep; // bytes of the bundled archive kept; none at all without one
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"missing", uintmax_t(-1), "it is missing"},
+        {"empty", 0, "it is empty"},
+        {"cut short", 4096, "it is damaged or cannot be read"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(user.Path() / "Quorvin");
+        fs::remove_all(home / "GameData.pak");
+        if (c.keep != uintmax_t(-1))
+        {
+            fs::copy_file(bundled, home / "GameData.pak");
+            fs::resize_file(home / "GameData.pak", c.keep);
+        }
+        Write("Game.ini", "[Game]\nSplashScrEnabled=0\n");
+        const fs::path errors = user.Path() / "stderr";
+        EXPECT_EQ(Run("offscreen", errors), 1);
+        const std::string shown = ReadFile(errors);
+        EXPECT_NE(shown.find("\"GameData.pak\""), std::string::npos) << shown;
+        EXPECT_NE(shown.find(c.reason), std::string::npos) << shown;
+        EXPECT_NE(Log().find("\"GameData.pak\" is not used, " + std::string(c.reason)), std::string::npos)
+            << Log();
     }
 }
 

@@ -10,6 +10,7 @@
 #include "game/ui/SplashSequence.h"
 #include "platform/input/KeyCodes.h"
 #include "tests/game/app/GameLoopFixture.h"
+#include "tests/support/Doubles.h"
 
 #include <gtest/gtest.h>
 
@@ -455,6 +456,7 @@ TEST_F(GameLoopTest, LosingTheFocusShowsPauseAndPausesTheSoundUntilTheFirstActiv
 
 TEST_F(GameLoopTest, ClosingTheWindowSavesOnlyAPlayingGameAndAFailedWriteKeepsTheOldSave)
 {
+    RecordingMsgBox boxes;
     const auto saves = [this]
     {
         int count = 0;
@@ -477,13 +479,21 @@ TEST_F(GameLoopTest, ClosingTheWindowSavesOnlyAPlayingGameAndAFailedWriteKeepsTh
     ASSERT_TRUE(std::filesystem::exists(save));
     const std::string saved = dir.Read(std::filesystem::relative(save, dir.Path()).string());
 
-    // A folder in the way of the temporary file: the close still goes on, the old save stays.
+    EXPECT_TRUE(boxes.shown.empty());
+
+    // A folder in the way of the temporary file: the close still goes on, the old save stays,
+    // and a message box tells the player, naming the failure.
     std::filesystem::create_directory(save.string() + ".tmp~");
     log.Clear();
     Step(1.0f / 60);
     EXPECT_TRUE(loop->OnClose());
     EXPECT_TRUE(log.Contains("Error saving game"));
     EXPECT_EQ(dir.Read(std::filesystem::relative(save, dir.Path()).string()), saved);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].second, MSGBOX_ERROR);
+    const std::wstring& text = boxes.shown[0].first;
+    EXPECT_NE(text.find(Engine().GetLastSaveError()), std::wstring::npos) << WStringToString(text);
+    EXPECT_FALSE(Engine().GetLastSaveError().empty());
 }
 
 } // namespace vorn::test

@@ -799,7 +799,8 @@ TEST_F(QuestEngineFlowTest, DebugKeys)
         {"F5 in the menus", true, QES_Started, {Key::F5}, {}, {}, menus, {}, 0},
         {"F5 without debug mode", false, QES_Playing, {Key::F5}, {}, {}, playing, {}, frame},
         {"F8 without a quick save", true, QES_Playing, {Key::F8}, {}, {}, playing, {}, frame},
-        {"F8 quick-loads", true, QES_Playing, {Key::F8}, {load}, {}, menus, {}, frame},
+        // A quick save that cannot be restored takes the script's exit path back to its menus.
+        {"F8 quick-loads", true, QES_Playing, {Key::F8}, {load}, {"qe.OnExitGame"}, menus, {}, frame},
         {"F8 without debug mode", false, QES_Playing, {Key::F8}, {}, {}, playing, {}, frame},
     };
     for (const Case& c : cases)

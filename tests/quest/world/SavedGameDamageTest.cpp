@@ -4,7 +4,10 @@
 #include "engine/core/serialize/SerializeStrings.h"
 #include "engine/core/serialize/SerializeValues.h"
 #include "engine/core/serialize/aSerializeFile.h"
+#include "engine/media/sound/aSound.h"
+#include "platform/headless/ManualAudioOutput.h"
 #include "tests/quest/world/SavedGameFixture.h"
+#include "tests/support/SoundFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -259,6 +262,136 @@ TEST_F(SavedGameDamageTest, ALoadFindsNoSectionOfAnEarlierLoad)
     EXPECT_EQ(engine->GetStartGameResult(), START_IncompatibleSave);
     EXPECT_TRUE(log.Contains(std::string("Serialization error: Entity '<QuestChapter: first>' not found.")));
     EXPECT_EQ(engine->GetStates(), std::vector<int32_t>{QES_Started});
+}
+
+} // namespace qe::test
+
+namespace qe::test
+{
+
+// A save that cannot be restored stays where it is until a new game would
+// replace it: then it is kept aside as "<save>.bad", which the new game's
+// saves never touch.
+TEST_F(SavedGameDamageTest, AnUnreadableSaveIsKeptAsideBeforeANewGameReplacesIt)
+{
+    const std::vector<uint8_t> good = SaveInHall(nullptr);
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int32_t result;
+    };
+    std::vector<uint8_t> flipped = good;
+    flipped[flipped.size() / 2] ^= 0x40;
+    const std::vector<Case> cases = {
+        {"damaged", flipped, START_BadSave},
+        {"an unknown chapter class", CraftedSave(0, "Nope", 0), START_BadChapter},
+        {"the chapter's section missing", SaveInHall([](aSerializeUnit&) {}), START_IncompatibleSave},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const vorn::aFileSystem::aPath path = engine->GetSaveFilePath();
+        const vorn::aFileSystem::aPath kept(path.GetText(true) + L".bad");
+        vorn::aFileSystem::DeleteFile(kept);
+        WriteBytes(path, c.bytes);
+
+        MakeEngine();
+        ASSERT_TRUE(Start());
+        engine->PlayGame("test.list", QuestChapter::ClassTypeName(), false);
+        StepUntil([this] { return engine->GetTopState() != QES_RestoringRooms; });
+        ASSERT_EQ(engine->GetStartGameResult(), c.result);
+        // Refused, the file stays as it was.
+        EXPECT_EQ(FileBytes(path), c.bytes);
+        EXPECT_FALSE(vorn::aFileSystem::FileExists(kept));
+
+        ASSERT_TRUE(engine->PlayGame("test.list", QuestChapter::ClassTypeName(), true));
+        EXPECT_EQ(FileBytes(kept), c.bytes);
+        EXPECT_FALSE(vorn::aFileSystem::FileExists(path));
+        ASSERT_TRUE(engine->SaveGameToProfile());
+        EXPECT_EQ(FileBytes(kept), c.bytes);
+        EXPECT_NE(FileBytes(path), c.bytes);
+    }
+}
+
+// An engine script without "OnIncompatibleSavedFile" would leave the player
+// before a blank screen: its exit path runs instead.
+TEST_F(SavedGameDamageTest, WithoutTheIncompatibleSaveHookTheScriptLeavesTheGame)
+{
+    const std::vector<uint8_t> cut = SaveInHall([](aSerializeUnit&) {});
+    MakeEngine();
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(EngineLua("OnIncompatibleSavedFile = nil"), "");
+    TakeQuestTrace();
+    log.Clear();
+    EXPECT_TRUE(engine->PlayGame("test.list", QuestChapter::ClassTypeName(), false));
+    StepUntil([this] { return engine->GetTopState() != QES_RestoringRooms; });
+    EXPECT_EQ(engine->GetStartGameResult(), START_IncompatibleSave);
+    const std::vector<std::string> trace = TakeQuestTrace();
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "qe.OnExitGame"), trace.end());
+    EXPECT_TRUE(log.Contains(std::string("the engine script has no \"OnIncompatibleSavedFile\"")));
+    EXPECT_EQ(engine->GetStates(), std::vector<int32_t>{QES_Started});
+}
+
+// The music a failed restore started stops, and the one that played before
+// the restore plays again.
+class SavedGameMusicTest : public SavedGameDamageTest
+{
+protected:
+    SavedGameMusicTest()
+    {
+        vorn::platform::audio::SetAudioOutput(&output);
+        const std::vector<uint8_t> wav =
+            vorn::test::MakeWav(48000, 1, 32, true, std::vector<float>(48000 * 5, 0.25f));
+        fs.dir.Write("music/theme.wav", std::string(wav.begin(), wav.end()));
+        fs.dir.Write("music/room.wav", std::string(wav.begin(), wav.end()));
+        fs.core.SetAssign(L"music", vorn::aFileSystem::aPath((fs.dir.Path() / "music").wstring()));
+    }
+    ~SavedGameMusicTest() override
+    {
+        engine.reset();
+        vorn::aSound::GetEngine().Release();
+        vorn::platform::audio::SetAudioOutput(nullptr);
+    }
+
+    vorn::platform::audio::ManualAudioOutput output{48000};
+};
+
+TEST_F(SavedGameMusicTest, AFailedRestoreStopsTheSavedMusicAndPlaysTheOneBefore)
+{
+    // The chapter, ambient and music sections as usual, then a section too many.
+    const std::vector<uint8_t> spoilt = SaveInHall(
+        [this](aSerializeUnit& root)
+        {
+            EXPECT_TRUE(engine->GetMusicPlayer().PlayEx("room", true, 1.0f, false));
+            root.SerializeChild(*CChapterBase::GetInstance());
+            for (const int part : {0, 1, 2})
+            {
+                aSerializeUnit* const child = root.OpenChild(std::string(), 0);
+                uint8_t version = 0;
+                child->SerializeBytes(&version, 1);
+                if (part == 0)
+                    engine->GetAmbientPlayer().Serialize(*child);
+                else if (part == 1)
+                    engine->GetMusicPlayer().Serialize(*child);
+                child->Finish();
+            }
+        });
+    MakeEngine();
+    ASSERT_TRUE(Start());
+    vorn::MusicPlayer& music = engine->GetMusicPlayer();
+    ASSERT_TRUE(music.PlayEx("theme", true, 1.0f, false));
+    EXPECT_TRUE(engine->PlayGame("test.list", QuestChapter::ClassTypeName(), false));
+    StepUntil([this] { return engine->GetTopState() != QES_RestoringRooms; });
+    ASSERT_EQ(engine->GetStartGameResult(), START_IncompatibleSave);
+    EXPECT_EQ(music.GetName(), "theme");
+    EXPECT_TRUE(music.IsPlaying());
+    const vorn::MusicPlayer::aMusic* const previous = music.GetPrevious();
+    if (previous != nullptr && previous->GetName() == "room")
+    {
+        EXPECT_EQ(previous->GetState(), vorn::MusicPlayer::aMusic::Idle);
+    }
+    EXPECT_FALSE(engine->GetAmbientPlayer().IsPlaying());
 }
 
 } // namespace qe::test

@@ -45,8 +45,8 @@ protected:
 };
 
 // Without a playing chapter a save holds the engine's part and the flag 0;
-// loading it starts the saved chapter afresh (no "OnStart"), or finds the game
-// over after the last chapter.
+// loading it starts the saved chapter afresh, the one after a chapter that has
+// just been completed, or finds the game over after the last chapter.
 TEST_F(SavedGameEdgeTest, ASaveWithoutAPlayingChapterStartsTheSavedOneAfresh)
 {
     struct Case
@@ -54,13 +54,13 @@ TEST_F(SavedGameEdgeTest, ASaveWithoutAPlayingChapterStartsTheSavedOneAfresh)
         const char* name;
         std::function<void()> reach;
         int32_t result;
-        const char* chapter;
+        std::string chapter;
     };
     const std::vector<Case> cases = {
         {"no chapter, in state 2", [this] { engine->ExitGame(); }, START_GameRestored, "first"},
         {"in the frame the chapter completed",
          [this] { EXPECT_EQ(ChapterLua("assert(chapter:MarkChapterCompleted())"), ""); }, START_GameRestored,
-         "first"},
+         "second"},
         {"after the last chapter",
          [this]
          {
@@ -90,13 +90,16 @@ TEST_F(SavedGameEdgeTest, ASaveWithoutAPlayingChapterStartsTheSavedOneAfresh)
         EXPECT_EQ(ChapterName(), c.chapter);
         if (result == START_GameRestored)
         {
+            // Started as a new chapter is: its OnStart ran and it plays.
             EXPECT_EQ(engine->GetStates(), (std::vector<int32_t>{QES_Started, QES_Playing}));
-            EXPECT_EQ(Chapter().GetStates(), std::vector<int32_t>{CChapterBase::CS_Initialised});
+            EXPECT_TRUE(Contains(c.chapter + ".OnStart"));
             EXPECT_TRUE(Contains("qe.OnStartChapter"));
-            EXPECT_FALSE(Contains("first.OnStart"));
+            EXPECT_TRUE(StepUntil([this] { return Chapter().GetStates() == std::vector<int32_t>{2}; }));
         }
         else
+        {
             EXPECT_EQ(engine->GetStates(), std::vector<int32_t>{QES_Started});
+        }
     }
 }
 
