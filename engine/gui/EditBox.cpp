@@ -444,16 +444,17 @@ void Editbox::OnKeyDown(KeybEventArgs& args)
     case Key::C:
         if (!command)
             PEnterChar(args);
-        else
+        else if (m_selStart != m_selEnd)
             SetClipboardText(GetSelectedText());
         break;
     case Key::X:
+        // With nothing selected, neither the clipboard nor the text changes.
         if (!command)
             PEnterChar(args);
-        else
+        else if (m_selStart != m_selEnd)
         {
             SetClipboardText(GetSelectedText());
-            DeleteForward(m);
+            DeleteSelection();
         }
         break;
     case Key::V:
