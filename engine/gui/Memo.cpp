@@ -109,10 +109,9 @@ void Memo::SetHistorySize(const int32_t size)
 
 Scrollbar* Memo::PAdoptBar(const std::string& suffix, bool (Memo::*handler)(const EventArgs&), const float pageSize)
 {
-    auto* const bar = dynamic_cast<Scrollbar*>(FindChild(GetName() + suffix, true));
+    Scrollbar* const bar = FindAutoScrollbar(*this, suffix, BarSearch::OwnSubtree, true);
     if (bar == nullptr)
         return nullptr;
-    bar->SetParent(this);
     bar->SubscribeEvent("PositionChanged", new _memberBinder<Memo>(this, handler));
     bar->SetPageSize(pageSize);
     return bar;
