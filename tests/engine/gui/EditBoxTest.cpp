@@ -216,6 +216,16 @@ TEST_F(EditBoxTest, TextFromOutsideKeepsCaretAndSelectionInside)
     Press(box, Key::Delete);
     EXPECT_EQ(box->GetCaret(), 0u);
     EXPECT_EQ(box->GetSelEnd(), 0u);
+
+    // A selection set by code past the text's end is kept inside it: copy and cut still work.
+    box->SetText(L"abc");
+    box->SetSelection(5, 10);
+    EXPECT_EQ(box->GetSelStart(), 3u);
+    EXPECT_EQ(box->GetSelEnd(), 3u);
+    box->SetSelection(9, 1);
+    Press(box, Key::X, kCtrl);
+    EXPECT_EQ(box->GetText(), L"a");
+    EXPECT_EQ(windows.GetClipboardText(), L"bc");
 }
 
 TEST_F(EditBoxTest, FocusSelectsAllAndTheCaretBlinks)
