@@ -316,8 +316,10 @@ void Editbox::DeleteSelection()
 
 void Editbox::SetSelection(const uint32_t a, const uint32_t b)
 {
-    m_selStart = std::min(a, b);
-    m_selEnd = std::max(a, b);
+    // Inside the text: a copy or cut reads the selected characters.
+    const uint32_t length = static_cast<uint32_t>(GetText().size());
+    m_selStart = std::min(std::min(a, b), length);
+    m_selEnd = std::min(std::max(a, b), length);
 }
 
 uint32_t Editbox::PWordLeft(const uint32_t position) const
@@ -444,16 +446,17 @@ void Editbox::OnKeyDown(KeybEventArgs& args)
     case Key::C:
         if (!command)
             PEnterChar(args);
-        else
+        else if (m_selStart != m_selEnd)
             SetClipboardText(GetSelectedText());
         break;
     case Key::X:
+        // With nothing selected, neither the clipboard nor the text changes.
         if (!command)
             PEnterChar(args);
-        else
+        else if (m_selStart != m_selEnd)
         {
             SetClipboardText(GetSelectedText());
-            DeleteForward(m);
+            DeleteSelection();
         }
         break;
     case Key::V:

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace vorn::GUI
 {
@@ -108,10 +109,9 @@ void Memo::SetHistorySize(const int32_t size)
 
 Scrollbar* Memo::PAdoptBar(const std::string& suffix, bool (Memo::*handler)(const EventArgs&), const float pageSize)
 {
-    auto* const bar = dynamic_cast<Scrollbar*>(FindChild(GetName() + suffix, true));
+    Scrollbar* const bar = FindAutoScrollbar(*this, suffix, BarSearch::OwnSubtree, true);
     if (bar == nullptr)
         return nullptr;
-    bar->SetParent(this);
     bar->SubscribeEvent("PositionChanged", new _memberBinder<Memo>(this, handler));
     bar->SetPageSize(pageSize);
     return bar;
@@ -145,6 +145,7 @@ float Memo::GetLineStep() const
 void Memo::RebuildLayout()
 {
     m_relayout = false;
+    m_dropped.clear();
     const aFont* const font = GetFont(true);
     if (font == nullptr || font->GetData() == nullptr)
         return;
@@ -157,7 +158,6 @@ void Memo::RebuildLayout()
 
     // The text without the characters that take no room.
     std::wstring kept;
-    bool dropped = false;
     uint32_t e = 0;
     size_t i = 0;
     aFontDetail::aGlyphPen pen(data, data.GetCharSpacing());
@@ -200,6 +200,9 @@ void Memo::RebuildLayout()
                     line.text.resize(afterSpaceLength);
                     e = afterSpaceEnd;
                     i = afterSpaceRead;
+                    // The word is read again on the next line.
+                    while (!m_dropped.empty() && m_dropped.back() >= i)
+                        m_dropped.pop_back();
                 }
                 break;
             }
@@ -210,7 +213,7 @@ void Memo::RebuildLayout()
                 lineWidth += pen.Take(step);
             }
             else
-                dropped = true;
+                m_dropped.push_back(static_cast<uint32_t>(i));
             ++i;
             if (c == L' ')
             {
@@ -228,12 +231,22 @@ void Memo::RebuildLayout()
             m_lines.push_back(MemoLine{e, e + 1, std::wstring()});
     }
     // Rebuilt from the lines as laid out, before read-only trims them for show.
-    if (dropped)
+    if (!m_dropped.empty())
     {
         SetTextQuiet(kept);
-        // Positions of the old text mean nothing in the new one.
-        if (m_history)
+        // Positions of the old text mean nothing in the new one, unless every
+        // dropped character is one that the running edit has yet to record.
+        const bool own = m_ownInsert && m_dropped.front() >= m_ownFrom && m_dropped.back() < m_ownTo;
+        if (m_history && !own)
             m_history->Clear();
+        // Caret and selection keep to the characters they stood at.
+        const auto shifted = [this](uint32_t p)
+        {
+            return p - static_cast<uint32_t>(std::lower_bound(m_dropped.begin(), m_dropped.end(), p) -
+                                             m_dropped.begin());
+        };
+        SetSelection(shifted(GetSelStart()), shifted(GetSelEnd()));
+        Editbox::SetCaretPos(shifted(GetCaret()));
     }
     const uint32_t newLength = static_cast<uint32_t>(GetText().size());
     SetSelection(std::min(GetSelStart(), newLength), std::min(GetSelEnd(), newLength));
@@ -386,18 +399,46 @@ bool Memo::InsertChar(wchar_t c)
     }
     if (GetMaxLength() > 0 && GetText().size() >= static_cast<size_t>(GetMaxLength()))
         return false;
-    DeleteSelection();
-    const uint32_t caret = GetCaret();
-    std::wstring text = GetText();
-    text.insert(text.begin() + caret, c);
-    SetTextQuiet(text);
-    if (m_history && !m_applying)
-        m_history->Add(std::make_unique<cInsertTextEvent>(caret, std::wstring(1, c), this, false));
-    TextEdited();
-    SetCaretPos(caret + 1);
-    CollapseSelection(GetCaret());
-    m_relayout = true;
+    PInsertText(std::wstring(1, c), false);
     return true;
+}
+
+void Memo::PInsertText(const std::wstring& in, const bool selectOnRedo)
+{
+    DeleteSelection();
+    std::wstring text = GetText();
+    const uint32_t at = std::min(GetCaret(), static_cast<uint32_t>(text.size()));
+    text.insert(at, in);
+    SetTextQuiet(text);
+    const uint64_t outside = m_outsideTexts;
+    TextEdited();
+    // A listener that put in a text of its own has ended this edit.
+    if (outside != m_outsideTexts)
+        return;
+    m_ownInsert = true;
+    m_ownFrom = at;
+    m_ownTo = at + static_cast<uint32_t>(in.size());
+    RebuildLayout();
+    m_ownInsert = false;
+    if (outside != m_outsideTexts)
+        return;
+    // What stayed of the characters put in, and where they begin now.
+    std::wstring stayed;
+    uint32_t position = at;
+    auto drop = m_dropped.begin();
+    for (; drop != m_dropped.end() && *drop < at; ++drop)
+        --position;
+    for (uint32_t k = 0; k < in.size(); ++k)
+    {
+        if (drop != m_dropped.end() && *drop == at + k)
+            ++drop;
+        else
+            stayed += in[k];
+    }
+    if (m_history && !stayed.empty())
+        m_history->Add(std::make_unique<cInsertTextEvent>(position, stayed, this, selectOnRedo));
+    SetCaretPos(position + static_cast<uint32_t>(stayed.size()));
+    CollapseSelection(GetCaret());
 }
 
 void Memo::EraseText(const uint32_t index, const uint32_t count)
@@ -405,7 +446,7 @@ void Memo::EraseText(const uint32_t index, const uint32_t count)
     const std::wstring& text = GetText();
     if (index >= text.size())
         return;
-    if (m_history && !m_applying)
+    if (m_history)
         m_history->Add(std::make_unique<Utils::aHistory::aEventReverser>(
             std::make_unique<cInsertTextEvent>(index, text.substr(index, count), this, count > 1)));
     Editbox::EraseText(index, count);
@@ -413,26 +454,27 @@ void Memo::EraseText(const uint32_t index, const uint32_t count)
 
 void Memo::Paste()
 {
-    if (!m_history || m_applying || m_readOnly)
-    {
-        Editbox::Paste();
+    if (m_readOnly)
         return;
-    }
     DeleteSelection();
-    const uint32_t position = GetCaret();
-    std::wstring collected;
-    m_applying = true;
-    for (const wchar_t c : GetClipboardText())
+    // The characters as they go in: filtered, in the case rule, up to the count limit.
+    const size_t length = GetText().size();
+    const size_t room = GetMaxLength() <= 0 ? SIZE_MAX
+                        : length >= static_cast<size_t>(GetMaxLength()) ? 0
+                                                                         : static_cast<size_t>(GetMaxLength()) - length;
+    std::wstring in;
+    for (wchar_t c : GetClipboardText())
     {
-        if (!InsertChar(c))
+        if (in.size() >= room)
             break;
-        if (c == L'\n' || FilterChar(c) != L'\0')
-            collected += c;
+        if (c != L'\n')
+            c = FilterChar(c);
+        if (c != L'\0')
+            in += c;
     }
-    m_applying = false;
     // A paste that put nothing in leaves the steps before it to undo.
-    if (!collected.empty())
-        m_history->Add(std::make_unique<cInsertTextEvent>(position, collected, this, true));
+    if (!in.empty())
+        PInsertText(in, true);
 }
 
 void Memo::OnKeyDown(KeybEventArgs& args)
@@ -443,7 +485,7 @@ void Memo::OnKeyDown(KeybEventArgs& args)
     {
         // Nothing edits a read-only text; a cut only copies.
         const bool cut = args.key == Key::X && ctrl && IsAllowCopyPaste();
-        if (cut)
+        if (cut && GetSelStart() != GetSelEnd())
             SetClipboardText(GetSelectedText());
         if (cut || args.key == Key::Backspace || args.key == Key::Delete ||
             (m_history && ctrl && (args.key == Key::Z || args.key == Key::Y)))
@@ -504,8 +546,12 @@ void Memo::OnTextChanged(WidgetEventArgs& args)
 {
     m_relayout = true;
     // A text put in from outside: the steps refer to the old one.
-    if (!IsOwnEdit() && m_history)
-        m_history->Clear();
+    if (!IsOwnEdit())
+    {
+        ++m_outsideTexts;
+        if (m_history)
+            m_history->Clear();
+    }
     Editbox::OnTextChanged(args);
 }
 

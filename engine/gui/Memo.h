@@ -98,6 +98,9 @@ public:
     bool IsLayoutPending() const { return m_relayout; }
 
 private:
+    // Puts in characters already filtered, at the caret over the selection, lays
+    // out once and records as one step only what the layout kept.
+    void PInsertText(const std::wstring& in, bool selectOnRedo);
     Scrollbar* PAdoptBar(const std::string& suffix, bool (Memo::*handler)(const EventArgs&), float pageSize);
     void SetBarContentSize(Scrollbar* bar, float size);
     void PRelayoutIfPending();
@@ -119,7 +122,15 @@ private:
     bool m_readOnly = false;
     float m_lineSpacing = 0.0f;
     std::unique_ptr<Utils::aHistory> m_history;
-    bool m_applying = false;
+    // Positions (in the text before it) of the characters the last layout dropped.
+    std::vector<uint32_t> m_dropped;
+    // While an edit of the memo's own lays out: the characters it just put in,
+    // whose drops the edit accounts for itself.
+    bool m_ownInsert = false;
+    uint32_t m_ownFrom = 0;
+    uint32_t m_ownTo = 0;
+    // Counts texts put in from outside, so that an edit sees a listener replace the text.
+    uint64_t m_outsideTexts = 0;
     PropertyValue m_propLineSpacing, m_propWordWrap, m_propHistorySize, m_propReadOnly;
 };
 

@@ -39,7 +39,7 @@ ScrollContainer::~ScrollContainer() = default;
 
 Scrollbar* ScrollContainer::PFindBar(const std::string& suffix, bool (ScrollContainer::*handler)(const EventArgs&))
 {
-    auto* const bar = dynamic_cast<Scrollbar*>(FindChild(GetName() + suffix, true));
+    Scrollbar* const bar = FindAutoScrollbar(*this, suffix, BarSearch::OwnSubtree, false);
     if (bar == nullptr)
         return nullptr;
     bar->SubscribeEvent("PositionChanged", new _memberBinder<ScrollContainer>(this, handler));

@@ -1,10 +1,76 @@
 #include "engine/gui/Scrollbar.h"
 
+#include "engine/core/TextUtils.h"
+#include "engine/gui/Server.h"
+
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace vorn::GUI
 {
+
+namespace
+{
+
+// Widgets that look their parts up by name: what lies inside them is theirs.
+bool PIsCompound(const Widget& w)
+{
+    for (const char* kind : {"StaticText", "Editbox", "ScrollContainer", "Spinner", "Slider", "Scrollbar", "Checkbox"})
+        if (w.IsKindOf(kind))
+            return true;
+    return false;
+}
+
+bool PHolds(const Widget& ancestor, const Widget* w)
+{
+    for (; w != nullptr; w = w->GetParent())
+        if (w == &ancestor)
+            return true;
+    return false;
+}
+
+// The first bar named name below from, in children order, passing over the
+// insides of compound widgets and any bar that holds owner.
+Scrollbar* PFindBar(const Widget& from, const std::string& name, const Widget& owner)
+{
+    std::vector<const Widget*> pending(from.GetChildren().rbegin(), from.GetChildren().rend());
+    while (!pending.empty())
+    {
+        const Widget* const w = pending.back();
+        pending.pop_back();
+        if (w == &owner)
+            continue;
+        if (EqualNoCase(w->GetName(), name))
+            if (auto* const bar = dynamic_cast<Scrollbar*>(const_cast<Widget*>(w)))
+                if (!PHolds(*bar, &owner))
+                    return bar;
+        if (PIsCompound(*w))
+            continue;
+        pending.insert(pending.end(), w->GetChildren().rbegin(), w->GetChildren().rend());
+    }
+    return nullptr;
+}
+
+} // namespace
+
+Scrollbar* FindAutoScrollbar(Widget& owner, const std::string& suffix, const BarSearch where, const bool adopt)
+{
+    const std::string name = owner.GetName() + suffix;
+    Scrollbar* bar = PFindBar(owner, name, owner);
+    if (bar == nullptr && where == BarSearch::WholeTree)
+    {
+        const Server* const server = Server::GetInstance();
+        const Widget* top = &owner;
+        while (top->GetParent() != nullptr)
+            top = top->GetParent();
+        if (server != nullptr && top == server->GetRoot())
+            bar = PFindBar(*top, name, owner);
+    }
+    if (bar != nullptr && adopt)
+        bar->SetParent(&owner);
+    return bar;
+}
 
 Scrollbar::Scrollbar(const std::string& name) : Widget(name)
 {

@@ -6,6 +6,23 @@
 namespace vorn::GUI
 {
 
+class Scrollbar;
+
+// Where a widget looks for its automatic bar "<name><suffix>".
+enum class BarSearch
+{
+    OwnSubtree, // only below the widget
+    WholeTree,  // below it first, then anywhere under the server's root
+};
+
+// The one search for a widget's automatic scroll bar. It never answers a bar
+// that holds owner, nor one inside another compound widget (a text, memo, list,
+// scroll container, spinner, slider, check box or bar), which also covers a bar
+// that another widget of the same name took already. A widget not attached to
+// the server's root (a clone being built) looks only below itself. With adopt,
+// the bar found moves under owner.
+Scrollbar* FindAutoScrollbar(Widget& owner, const std::string& suffix, BarSearch where, bool adopt);
+
 // A track over content larger than its page: the position runs from 0 to
 // content size minus page size, the thumb's length shows the page's share of
 // the content, and the bar can hide itself when everything fits. Its parts are

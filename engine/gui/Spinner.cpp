@@ -174,16 +174,28 @@ std::wstring Spinner::FormatValue() const
     return out.str();
 }
 
-bool Spinner::OnIncrement(const EventArgs&)
+namespace
 {
-    if (m_editbox != nullptr)
+
+// The notice that a window rose above a resting pointer carries no button: no step.
+bool PIsPress(const EventArgs& args)
+{
+    const auto* const mouse = dynamic_cast<const MouseEventArgs*>(&args);
+    return mouse == nullptr || mouse->button != MOUSE_NONE;
+}
+
+} // namespace
+
+bool Spinner::OnIncrement(const EventArgs& args)
+{
+    if (m_editbox != nullptr && PIsPress(args))
         SetValue(GetTextValue() + m_step);
     return true;
 }
 
-bool Spinner::OnDecrement(const EventArgs&)
+bool Spinner::OnDecrement(const EventArgs& args)
 {
-    if (m_editbox != nullptr)
+    if (m_editbox != nullptr && PIsPress(args))
         SetValue(GetTextValue() - m_step);
     return true;
 }

@@ -84,20 +84,10 @@ void StaticText::EndFillProperties()
 Scrollbar* StaticText::PAdoptScrollbar(const std::string& suffix, bool (StaticText::*handler)(const EventArgs&),
                                        float pageSize)
 {
-    const Server* const server = Server::GetInstance();
-    if (server == nullptr)
-        return nullptr;
-    auto* const bar = dynamic_cast<Scrollbar*>(server->GetRoot()->FindChild(GetName() + suffix, true));
+    // A text may take its bar from anywhere in the tree, but never one that is another widget's.
+    Scrollbar* const bar = FindAutoScrollbar(*this, suffix, BarSearch::WholeTree, true);
     if (bar == nullptr)
         return nullptr;
-    // A bar that holds this text cannot move under it, and one that another
-    // text of the same name took stays with that text.
-    for (const Widget* w = this; w != nullptr; w = w->GetParent())
-        if (w == bar)
-            return nullptr;
-    if (bar->GetParent() != this && bar->GetParent() != nullptr && bar->GetParent()->IsKindOf("StaticText"))
-        return nullptr;
-    bar->SetParent(this);
     bar->SubscribeEvent("PositionChanged", new _memberBinder<StaticText>(this, handler));
     bar->SetPageSize(pageSize);
     return bar;

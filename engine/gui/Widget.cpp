@@ -321,6 +321,9 @@ void Widget::OnMouseDown(MouseEventArgs& args)
             OnTripleClick(args);
         m_timeSinceClick = 0.0f;
     }
+    // The notice that something rose above the pointer is no press: it takes no focus.
+    if (args.button == MOUSE_NONE)
+        return;
     if (Server* const server = Server::GetInstance())
         server->SetFocus(this);
 }

@@ -16,30 +16,47 @@ void aHistory::Add(std::unique_ptr<aEvent> event)
     while (m_undo.size() > m_capacity)
         m_undo.pop_back();
     m_redo.clear();
+    m_keepRunning = false;
+}
+
+void aHistory::PRun(std::unique_ptr<aEvent> step, const bool undo)
+{
+    // The running step is held here, out of both lists: whatever it does to
+    // the history cannot free it under itself.
+    m_running = true;
+    m_keepRunning = true;
+    if (undo)
+        step->Undo();
+    else
+        step->Redo();
+    m_running = false;
+    if (m_keepRunning)
+        (undo ? m_redo : m_undo).push_front(std::move(step));
 }
 
 void aHistory::Undo()
 {
-    if (m_undo.empty())
+    if (m_running || m_undo.empty())
         return;
-    m_redo.push_front(std::move(m_undo.front()));
+    std::unique_ptr<aEvent> step = std::move(m_undo.front());
     m_undo.pop_front();
-    m_redo.front()->Undo();
+    PRun(std::move(step), true);
 }
 
 void aHistory::Redo()
 {
-    if (m_redo.empty())
+    if (m_running || m_redo.empty())
         return;
-    m_undo.push_front(std::move(m_redo.front()));
+    std::unique_ptr<aEvent> step = std::move(m_redo.front());
     m_redo.pop_front();
-    m_undo.front()->Redo();
+    PRun(std::move(step), false);
 }
 
 void aHistory::Clear()
 {
     m_redo.clear();
     m_undo.clear();
+    m_keepRunning = false;
 }
 
 } // namespace vorn::Utils

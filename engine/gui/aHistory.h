@@ -41,10 +41,13 @@ public:
     // The newest undo step; the oldest go beyond the capacity, and every redo
     // step goes. A null step is ignored.
     void Add(std::unique_ptr<aEvent> event);
-    // Nothing when there is no step to take.
+    // Nothing when there is no step to take, or while a step runs. A step that
+    // runs may add or clear: it is then dropped once it returns, since the steps
+    // around it no longer follow from it.
     void Undo();
     void Redo();
     void Clear();
+    bool IsRunning() const { return m_running; }
 
     void SetCapacity(uint32_t capacity) { m_capacity = capacity; }
     uint32_t GetCapacity() const { return m_capacity; }
@@ -52,10 +55,15 @@ public:
     size_t GetRedoCount() const { return m_redo.size(); }
 
 private:
+    void PRun(std::unique_ptr<aEvent> step, bool undo);
+
     // Newest first.
     std::deque<std::unique_ptr<aEvent>> m_undo;
     std::deque<std::unique_ptr<aEvent>> m_redo;
     uint32_t m_capacity;
+    bool m_running = false;
+    // Cleared when the running step must not go back into a list.
+    bool m_keepRunning = false;
 };
 
 } // namespace vorn::Utils

@@ -1,6 +1,7 @@
 #include "engine/graphics/aFont.h"
 #include "engine/graphics/pictures/Sprite.h"
 #include "engine/gui/ButtonBase.h"
+#include "engine/gui/Memo.h"
 #include "engine/gui/Scrollbar.h"
 #include "engine/gui/StaticImage.h"
 #include "engine/gui/StaticText.h"
@@ -197,6 +198,45 @@ TEST_F(BasicWidgetsTest, StaticTextKeysAndABarThatHoldsTheText)
     ASSERT_NE(first->GetVScrollbar(), nullptr);
     EXPECT_EQ(first->GetVScrollbar()->GetParent(), first);
     EXPECT_EQ(second->GetVScrollbar(), nullptr);
+}
+
+TEST_F(BasicWidgetsTest, AStaticTextNeverTakesABarThatIsAnotherWidgets)
+{
+    // A memo and a static text of the same name in two windows; the memo's bar is its own.
+    const std::string bar = "    scrollbar Mm_auto_vscroll\n    {\n      AreaRect 90 0 10 60\n      Vertical 1\n"
+                            "      widget Mm_auto_vscroll_auto_thumb\n      {\n        AreaRect 0 0 10 10\n      }\n    }\n";
+    Load("widget WinA\n{\n  AreaRect 0 0 400 300\n  memo Mm\n  {\n    AreaRect 10 10 100 60\n" + bar + "  }\n}\n"
+         "widget WinB\n{\n  AreaRect 0 0 400 300\n  statictext Mm\n  {\n    AreaRect 10 10 100 30\n  }\n}\n");
+    auto* const memo = dynamic_cast<Memo*>(root()->FindChild("WinA", false)->FindChild("Mm", false));
+    auto* const text = dynamic_cast<StaticText*>(root()->FindChild("WinB", false)->FindChild("Mm", false));
+    ASSERT_NE(memo, nullptr);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetVScrollbar(), nullptr);
+    ASSERT_NE(memo->GetVScrollbar(), nullptr);
+    EXPECT_EQ(memo->GetVScrollbar()->GetParent(), memo);
+    delete root()->FindChild("WinB", false);
+    memo->SetSize(100, 80);
+    EXPECT_EQ(memo->GetVScrollbar()->GetPageSize(), 80.0f) << "the memo's bar outlives the other window";
+
+    // Its own bar first, though another of that name comes earlier in the tree.
+    root()->DestroyChildren();
+    Load("widget Other\n{\n  scrollbar info_auto_vscroll\n  {\n    Tag 1\n  }\n}\n"
+         "widget Win\n{\n  statictext info\n  {\n    scrollbar info_auto_vscroll\n    {\n      Tag 2\n    }\n  }\n}\n");
+    auto* const own = Find<StaticText>("info");
+    ASSERT_NE(own->GetVScrollbar(), nullptr);
+    EXPECT_EQ(own->GetVScrollbar()->GetTag(), 2);
+    EXPECT_EQ(root()->FindChild("Other", false)->GetChildren().size(), 1u);
+
+    // A clone made away from the tree looks only below itself.
+    root()->DestroyChildren();
+    Load("widget Win\n{\n  statictext Row\n  {\n  }\n}\nwidget Other\n{\n  scrollbar Row_1_auto_vscroll\n  {\n  }\n}\n");
+    Widget* const other = root()->FindChild("Other", false);
+    std::unique_ptr<Widget> clone(gui->CloneWidget(Find<StaticText>("Row"), "Row_1", false));
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(dynamic_cast<StaticText*>(clone.get())->GetVScrollbar(), nullptr);
+    clone.reset();
+    ASSERT_EQ(other->GetChildren().size(), 1u) << "the other window keeps its bar";
+    EXPECT_EQ(other->GetChildren()[0]->GetName(), "Row_1_auto_vscroll");
 }
 
 } // namespace

@@ -71,15 +71,17 @@ TEST_F(EditBoxTest, KeySequences)
         {"backspace erases the selection", "", L"abcde", 0, L"", {{Key::Right, kShift}, {Key::Backspace, 0}},
          L"bcde", 0, 0, 0, L""},
         {"home and end", "", L"abc", 1, L"", {{Key::End, 0}, {Key::Home, 0}}, L"abc", 0, 0, 0, L""},
-        {"ctrl+c with nothing selected empties the clipboard", "AllowCopyPaste 1\n", L"abc", 1, L"old",
-         {{Key::C, kCtrl}}, L"abc", 1, 1, 1, L""},
+        {"ctrl+c with nothing selected keeps the clipboard", "AllowCopyPaste 1\n", L"abc", 1, L"old",
+         {{Key::C, kCtrl}}, L"abc", 1, 1, 1, L"old"},
         {"ctrl+c without copy and paste types c", "", L"ab", 2, L"old", {{Key::C, kCtrl}}, L"abc", 3, 3, 3, L"old"},
         {"ctrl+a then ctrl+c", "AllowCopyPaste 1\n", L"abc", 1, L"", {{Key::A, kCtrl}, {Key::C, kCtrl}}, L"abc", 3,
          0, 3, L"abc"},
         {"ctrl+x cuts the selection", "AllowCopyPaste 1\n", L"abcd", 0,
          L"", {{Key::Right, kShift}, {Key::Right, kShift}, {Key::X, kCtrl}}, L"cd", 0, 0, 0, L"ab"},
-        {"ctrl+x with nothing selected deletes the next word", "AllowCopyPaste 1\n", L"ab cd", 0, L"old",
-         {{Key::X, kCtrl}}, L"cd", 0, 0, 0, L""},
+        {"ctrl+x with nothing selected keeps the text and the clipboard", "AllowCopyPaste 1\n", L"ab cd", 0, L"old",
+         {{Key::X, kCtrl}}, L"ab cd", 0, 0, 0, L"old"},
+        {"ctrl+x after ctrl+a cuts all", "AllowCopyPaste 1\n", L"ab cd", 2, L"old", {{Key::A, kCtrl}, {Key::X, kCtrl}},
+         L"", 0, 0, 0, L"ab cd"},
         {"ctrl+v drops line breaks", "AllowCopyPaste 1\n", L"", 0, L"a\r\nb", {{Key::V, kCtrl}}, L"ab", 2, 2, 2,
          L"a\r\nb"},
         {"ctrl+v replaces the selection", "AllowCopyPaste 1\n", L"abc", 0, L"xy",
@@ -214,6 +216,16 @@ TEST_F(EditBoxTest, TextFromOutsideKeepsCaretAndSelectionInside)
     Press(box, Key::Delete);
     EXPECT_EQ(box->GetCaret(), 0u);
     EXPECT_EQ(box->GetSelEnd(), 0u);
+
+    // A selection set by code past the text's end is kept inside it: copy and cut still work.
+    box->SetText(L"abc");
+    box->SetSelection(5, 10);
+    EXPECT_EQ(box->GetSelStart(), 3u);
+    EXPECT_EQ(box->GetSelEnd(), 3u);
+    box->SetSelection(9, 1);
+    Press(box, Key::X, kCtrl);
+    EXPECT_EQ(box->GetText(), L"a");
+    EXPECT_EQ(windows.GetClipboardText(), L"bc");
 }
 
 TEST_F(EditBoxTest, FocusSelectsAllAndTheCaretBlinks)

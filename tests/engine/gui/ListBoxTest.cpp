@@ -495,7 +495,7 @@ TEST_F(ListBoxTest, ASubscriberMayEmptyTheListDuringAClick)
 TEST_F(ListBoxTest, RowsUpdateAndOddHeightsCountAsNothing)
 {
     Listbox* const list = MakeList("", 100, 50, {10, std::numeric_limits<float>::quiet_NaN(), -40, 1e30f});
-    EXPECT_EQ(list->GetContentHeight(), 10.0f + INT32_MAX);
+    EXPECT_EQ(list->GetContentHeight(), 10.0f + static_cast<float>(INT32_MAX));
     list->Update(0.25f);
     for (const auto& row : rows)
         EXPECT_EQ(row->updated, 0.25f);

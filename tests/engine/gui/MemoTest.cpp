@@ -208,6 +208,65 @@ TEST_F(MemoTest, UndoAndRedo)
     EXPECT_EQ(memo->GetHistory(), nullptr);
 }
 
+TEST_F(MemoTest, APasteIsInsertedOnceAndRecordsWhatWentIn)
+{
+    const std::wstring zero(1, static_cast<wchar_t>(0x300));
+    Memo* memo = Make("HistorySize 10\nAllowCopyPaste 1\n");
+    Type(memo, "QR");
+    memo->SetCaretPos(1);
+    memo->SetSelection(1, 1);
+    windows.SetClipboardText(L"ab" + zero);
+    Press(memo, Key::V, kCtrl);
+    EXPECT_EQ(memo->GetText(), L"QabR") << "the character that takes no room is dropped";
+    EXPECT_EQ(memo->GetCaret(), 3u);
+    Press(memo, Key::Z, kCtrl);
+    EXPECT_EQ(memo->GetText(), L"QR") << "undo takes out the paste and nothing of the user's";
+    Press(memo, Key::Y, kCtrl);
+    EXPECT_EQ(memo->GetText(), L"QabR");
+    EXPECT_EQ(memo->GetSelStart(), 1u);
+    EXPECT_EQ(memo->GetSelEnd(), 3u);
+    for (const wchar_t* text : {L"QR", L"Q", L""})
+    {
+        Press(memo, Key::Z, kCtrl);
+        EXPECT_EQ(memo->GetText(), text) << "the typing before the paste is still undone step by step";
+    }
+
+    // A character the layout drops in the middle of the paste, and another typed alone.
+    memo->SetText(L"QR");
+    memo->SetCaretPos(2);
+    memo->SetSelection(2, 2);
+    windows.SetClipboardText(L"a" + zero + L"b");
+    Press(memo, Key::V, kCtrl);
+    memo->InsertChar(static_cast<wchar_t>(0x300));
+    Type(memo, "c");
+    EXPECT_EQ(memo->GetText(), L"QRabc");
+    Press(memo, Key::Z, kCtrl);
+    Press(memo, Key::Z, kCtrl);
+    EXPECT_EQ(memo->GetText(), L"QR");
+    EXPECT_EQ(memo->GetHistory()->GetUndoCount(), 0u) << "the dropped character made no step";
+
+    // The case rule and the count limit: a redo puts back what went in.
+    memo = Make("HistorySize 10\nAllowCopyPaste 1\nCharCase upper\nMaxLength 5\n");
+    Type(memo, "XY");
+    windows.SetClipboardText(L"abcdef");
+    Press(memo, Key::V, kCtrl);
+    EXPECT_EQ(memo->GetText(), L"XYABC");
+    Press(memo, Key::Z, kCtrl);
+    EXPECT_EQ(memo->GetText(), L"XY");
+    Press(memo, Key::Y, kCtrl);
+    EXPECT_EQ(memo->GetText(), L"XYABC");
+
+    // Without a history the text comes out the same.
+    memo = Make("AllowCopyPaste 1\n");
+    Watch(memo, {"TextChanged"});
+    Take();
+    windows.SetClipboardText(L"ab" + zero + L"\r\ncd");
+    Press(memo, Key::V, kCtrl);
+    EXPECT_EQ(memo->GetText(), L"ab\ncd");
+    EXPECT_EQ(memo->GetCaret(), 5u);
+    EXPECT_EQ(Take().size(), 1u) << "one paste, one TextChanged";
+}
+
 TEST_F(MemoTest, TextFromOutsideEmptiesTheHistory)
 {
     Memo* const memo = Make("HistorySize 5\n");

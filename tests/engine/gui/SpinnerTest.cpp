@@ -1,3 +1,4 @@
+#include "engine/gui/EditBox.h"
 #include "engine/gui/Spinner.h"
 
 #include "tests/engine/gui/GuiScriptFixture.h"
@@ -158,6 +159,39 @@ TEST_F(SpinnerTest, HeldIncrementButtonRepeats)
     const int steps = Count("Spin.ValueChanged");
     EXPECT_GE(steps, 3) << "the press and at least two repeats in 1.2 s";
     EXPECT_EQ(s->GetEditbox()->GetText(), std::to_wstring(7 + steps));
+}
+
+TEST_F(SpinnerTest, TheNoticeOfAWindowRisingIsNoPress)
+{
+    // A spinner with a real edit box in a window that rises on a click, another
+    // window, and a modal one; the pointer rests on the spinner's parts.
+    Load("widget Win\n{\n  AreaRect 0 0 400 400\n  RiseOnClick 1\n  spinner Spin\n  {\n    AreaRect 10 10 100 20\n"
+         "    editbox Spin_auto_editbox\n    {\n      AreaRect 0 0 60 20\n      AllowCopyPaste 1\n    }\n"
+         "    widget Spin_auto_incbtn\n    {\n      AreaRect 60 0 20 20\n    }\n"
+         "    widget Spin_auto_decbtn\n    {\n      AreaRect 80 0 20 20\n    }\n  }\n}\n"
+         "widget Other\n{\n  AreaRect 500 0 100 100\n}\n"
+         "widget Dlg\n{\n  AreaRect 500 200 100 100\n  Modal 1\n}\n",
+         false);
+    Find<Widget>("Win")->SetVisible(true);
+    Find<Widget>("Other")->SetVisible(true);
+    Spinner* const s = Find<Spinner>("Spin");
+    Editbox* const box = dynamic_cast<Editbox*>(s->GetEditbox());
+    ASSERT_NE(box, nullptr);
+    box->SetText(L"7");
+
+    Step(At(70, 20));
+    Step(At(70, 20, true));
+    Step(At(70, 20));
+    EXPECT_EQ(box->GetText(), L"8") << "one click, one step";
+    Find<Widget>("Other")->MoveToFront();
+    EXPECT_EQ(box->GetText(), L"8") << "a window brought to the front steps nothing";
+
+    Step(At(20, 20));
+    gui->SetFocus(nullptr);
+    Find<Widget>("Dlg")->SetVisible(true);
+    EXPECT_EQ(gui->GetFocus(), nullptr) << "a modal shown over the box leaves the focus where it was";
+    EXPECT_FALSE(box->HasFocus());
+    EXPECT_EQ(box->GetSelEnd(), 0u) << "and selects nothing";
 }
 
 TEST_F(SpinnerTest, MissingPartsAreLoggedOnceAndTheRestWorks)

@@ -55,5 +55,59 @@ TEST(aHistoryTest, StepsMoveBetweenTheListsWithinTheCapacity)
     history.Redo();
 }
 
+// Runs an action on the history from inside its own Undo or Redo, then reads its
+// own fields (a freed step is caught by the sanitizer).
+class Meddler : public aHistory::aEvent
+{
+public:
+    Meddler(aHistory& history, std::string& log, int action) : m_history(history), m_log(log), m_action(action) {}
+    void Undo() override { PRun("u"); }
+    void Redo() override { PRun("r"); }
+
+private:
+    void PRun(const char* what)
+    {
+        if (m_action == 0)
+            m_history.Clear();
+        else if (m_action == 1)
+            m_history.Add(std::make_unique<Note>(m_log, 'n'));
+        else
+            m_history.Undo();
+        m_log += what + std::to_string(m_action);
+    }
+    aHistory& m_history;
+    std::string& m_log;
+    int m_action;
+};
+
+TEST(aHistoryTest, AStepThatChangesTheHistoryWhileItRunsIsNotFreedUnderItself)
+{
+    struct Case
+    {
+        int action;
+        const char* log;
+        size_t undo, redo;
+    };
+    // Clearing or adding drops the running step afterwards; a nested undo does nothing.
+    for (const Case& c : {Case{0, "u0", 0, 0}, Case{1, "u1", 2, 0}, Case{2, "u2", 1, 1}})
+    {
+        std::string log;
+        aHistory history(8);
+        history.Add(std::make_unique<Note>(log, 'a'));
+        history.Add(std::make_unique<Meddler>(history, log, c.action));
+        history.Undo();
+        EXPECT_EQ(log, c.log) << c.action;
+        EXPECT_EQ(history.GetUndoCount(), c.undo) << c.action;
+        EXPECT_EQ(history.GetRedoCount(), c.redo) << c.action;
+        EXPECT_FALSE(history.IsRunning());
+    }
+    std::string log;
+    aHistory history(8);
+    history.Add(std::make_unique<Meddler>(history, log, 0));
+    history.Undo();
+    history.Redo();
+    EXPECT_EQ(log, "u0") << "the dropped step is not redone";
+}
+
 } // namespace
 } // namespace vorn::Utils

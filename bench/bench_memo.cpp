@@ -1,0 +1,83 @@
+// Pasting into a memo with word wrap, both bars and an undo history: Ctrl+V of
+// N characters (words, line breaks and characters of no width, which the layout
+// drops) at N = 4,000, 8,000 and 16,000. The paste goes in at once and is laid
+// out once, so its time grows linearly: each size reports its time over the
+// half-size run of the same binary as "ratio"; the goal is at most 2.5. The
+// time is the process's processor time spent in the paste.
+#include "engine/gui/Keys.h"
+#include "fuzz/MemoRig.h"
+#include "platform/input/KeyCodes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <map>
+#include <string>
+
+using namespace vorn;
+
+namespace
+{
+
+rig::MemoRig& GetRig()
+{
+    static rig::MemoRig rig;
+    return rig;
+}
+
+std::wstring Clipboard(size_t count)
+{
+    const std::wstring pattern = L"The quick brown fox jumps over the lazy dog" + std::wstring(1, wchar_t(0x300)) +
+                                 L"; pack my box with five dozen liquor jugs.\n";
+    std::wstring text;
+    while (text.size() < count)
+        text += pattern;
+    text.resize(count);
+    return text;
+}
+
+std::map<int64_t, double> g_seconds;
+
+void BM_MemoPaste(benchmark::State& state)
+{
+    rig::MemoRig& rig = GetRig();
+    const size_t count = static_cast<size_t>(state.range(0));
+    rig.SetClipboard(Clipboard(count));
+    double seconds = 0.0;
+    size_t length = 0;
+    // One memo, emptied before each paste (outside the time).
+    auto memo = rig.Make({{"HistorySize", "64"}, {"AllowCopyPaste", "1"}});
+    for (auto _ : state)
+    {
+        memo->SetText(std::wstring());
+        memo->UpdateSelf(0.0f);
+        // Processor time: on a shared machine the wall clock mostly measures the neighbours.
+        const std::clock_t start = std::clock();
+        GUI::KeybEventArgs args(memo.get());
+        args.key = platform::Key::V;
+        args.modifiers = GUI::MODIFIER_CTRL;
+        memo->OnKeyDown(args);
+        const double elapsed = double(std::clock() - start) / CLOCKS_PER_SEC;
+        state.SetIterationTime(elapsed);
+        seconds += elapsed;
+        length = memo->GetText().size();
+    }
+    // Everything but the characters of no width went in.
+    if (length == 0 || length >= count)
+    {
+        state.SkipWithError("the paste did not go in as expected");
+        return;
+    }
+    const double perRun = seconds / double(state.iterations());
+    g_seconds[state.range(0)] = perRun;
+    const auto half = g_seconds.find(state.range(0) / 2);
+    if (half != g_seconds.end() && half->second > 0.0)
+    {
+        state.counters["ratio"] = perRun / half->second;
+        state.counters["goal"] = 2.5;
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_MemoPaste)->Arg(4000)->Arg(8000)->Arg(16000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
