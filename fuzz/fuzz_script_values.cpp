@@ -22,14 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!bytes.empty())
         unit.SerializeBytes(bytes.data(), static_cast<int32_t>(bytes.size()));
     unit.Rewind();
-    qe::CLuaSerializer serializer(unit, L);
+    qe::CLuaSerializer serializer(unit);
     try
     {
         // Every record takes at least its 4-byte tag, so this ends.
         for (;;)
         {
             const int top = lua_gettop(L);
-            const bool pushed = serializer.LoadValueToLuaStack();
+            const bool pushed = serializer.LoadValueToLuaStack(L);
             if (lua_gettop(L) != top + (pushed ? 1 : 0))
                 __builtin_trap();
             lua_settop(L, 0);

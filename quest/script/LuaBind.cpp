@@ -44,14 +44,14 @@ CLuaBoxTracker::~CLuaBoxTracker()
 // calls it: the box lets go of its object. Upvalue 1 is the class table.
 int LuaReleaseTrackedBox(lua_State* L)
 {
-    if (lua_type(L, 1) != LUA_TUSERDATA || lua_objlen(L, 1) != sizeof(CLuaScriptable*) ||
-        !lua_getmetatable(L, 1))
+    auto* const cell = LuaTaggedCell<LuaObjectCell>(L, 1, kLuaObjectTag);
+    if (cell == nullptr || !lua_getmetatable(L, 1))
         return 0;
     const bool ours = lua_rawequal(L, -1, lua_upvalueindex(1)) != 0;
     lua_pop(L, 1);
     if (!ours)
         return 0;
-    auto* const box = static_cast<CLuaScriptable**>(lua_touserdata(L, 1));
+    CLuaScriptable** const box = &cell->object;
     if (auto* const tracker = dynamic_cast<CLuaBoxTracker*>(*box))
         tracker->m_boxes.erase(box);
     *box = nullptr;
@@ -60,8 +60,9 @@ int LuaReleaseTrackedBox(lua_State* L)
 
 CLuaScriptable** LuaPushObjectBox(lua_State* L, CLuaScriptable* object)
 {
-    auto* const box = static_cast<CLuaScriptable**>(lua_newuserdata(L, sizeof(CLuaScriptable*)));
-    *box = object;
+    auto* const cell = static_cast<LuaObjectCell*>(lua_newuserdata(L, sizeof(LuaObjectCell)));
+    *cell = LuaObjectCell{kLuaObjectTag, object};
+    CLuaScriptable** const box = &cell->object;
     object->GetMetaTable(L);
     if (auto* const tracker = dynamic_cast<CLuaBoxTracker*>(object))
     {
@@ -112,26 +113,39 @@ bool LuaMetaChainHas(lua_State* L, int index, int tableIndex)
     return false;
 }
 
+namespace
+{
+
+// The object of the box at index, which must belong to the class table at
+// classIndex (or a class derived from it); raises on argument 1 otherwise.
+CLuaScriptable* PBoxObject(lua_State* L, int index, int classIndex)
+{
+    auto* const cell = LuaTaggedCell<LuaObjectCell>(L, index, kLuaObjectTag);
+    if (cell == nullptr || !LuaMetaChainHas(L, index, classIndex))
+        luaL_argerror(L, 1, kLuaWrongClass);
+    if (cell->object == nullptr)
+        luaL_argerror(L, 1, kLuaObjectGone);
+    return cell->object;
+}
+
+} // namespace
+
 CLuaScriptable* LuaGetSelf(lua_State* L, int classIndex)
 {
+    classIndex = classIndex > 0 || classIndex <= LUA_REGISTRYINDEX ? classIndex : lua_gettop(L) + classIndex + 1;
     switch (lua_type(L, 1))
     {
     case LUA_TUSERDATA:
-    {
-        if (!LuaMetaChainHas(L, 1, classIndex) || lua_objlen(L, 1) != sizeof(CLuaScriptable*))
-            luaL_argerror(L, 1, kLuaWrongClass);
-        CLuaScriptable* const object = *static_cast<CLuaScriptable**>(lua_touserdata(L, 1));
-        if (object == nullptr)
-            luaL_argerror(L, 1, kLuaObjectGone);
-        return object;
-    }
+        return PBoxObject(L, 1, classIndex);
     case LUA_TTABLE:
     {
+        // The table form carries a box; a light userdata is an address of
+        // anything and cannot be checked.
         lua_pushliteral(L, "__object");
         lua_rawget(L, 1);
-        if (lua_type(L, -1) != LUA_TLIGHTUSERDATA || lua_touserdata(L, -1) == nullptr)
+        if (lua_type(L, -1) != LUA_TUSERDATA)
             luaL_error(L, "%s", kLuaNoObjectMember);
-        auto* const object = static_cast<CLuaScriptable*>(lua_touserdata(L, -1));
+        CLuaScriptable* const object = PBoxObject(L, lua_gettop(L), classIndex);
         lua_pop(L, 1);
         return object;
     }

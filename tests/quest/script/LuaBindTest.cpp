@@ -121,6 +121,15 @@ protected:
         script.SetGlobalWrapped(&flat, "f");
         lua_pushlightuserdata(L, static_cast<CLuaScriptable*>(&probe));
         lua_setglobal(L, "light");
+        // What debug.setmetatable did before scripts lost it: any userdata re-labelled.
+        lua_pushcfunction(L,
+                          [](lua_State* S) -> int
+                          {
+                              lua_settop(S, 2);
+                              lua_setmetatable(S, 1);
+                              return 1;
+                          });
+        lua_setglobal(L, "relabel");
     }
 
     CProbe probe;
@@ -164,12 +173,20 @@ TEST_F(LuaBindTest, ArgumentsAreCheckedStrictlyAndResultsPushedByKind)
         // "." instead of ":", the "__object" form and a box of another class.
         {"return p.TakeInt(5)", "error: must be userdata or a table with a userdata member called __object"},
         {"return p.TakeInt({}, 5)", "error: The table does not have a userdata member called __object."},
-        {"return p.TakeInt({__object = light}, 5)", "5"},
+        {"return p.TakeInt({__object = p}, 5), d.TakeInt({__object = d}, 6)", "5,6"},
+        {"return p.TakeInt({__object = f}, 5)", "error: does not belong"},
+        {"return p.TakeInt({__object = light}, 5)", "error: The table does not have a userdata member"},
         {"return p.TakeInt(ctypes:Color(1), 5)", "error: does not belong"},
         {"return p.TakeInt(f, 5)", "error: does not belong"},
         {"return p.TakeInt(ctypes, 5)", "error: does not belong"},
-        {"local c = ctypes:Color(1) debug.setmetatable(c, CProbe) return p.TakeInt(c, 5)",
-         "error: does not belong"},
+        // A value re-labelled as an object, whatever its size, and the reverse.
+        {"return p.TakeInt(relabel(ctypes:Color(1), CProbe), 5)", "error: does not belong"},
+        {"return p.TakeInt(relabel(ctypes:Vector2(1, 2), CProbe), 5)", "error: does not belong"},
+        {"return p.TakeInt(relabel(ctypes:Point(1, 2), CProbe), 5)", "error: does not belong"},
+        {"return p:TakeProbe(relabel(ctypes:Vector2(1, 2), CProbe))", "error: bad argument"},
+        {"return p:TakeVector(relabel(ctypes:Point(1, 2), Vector2))", "error: bad argument"},
+        {"return p:TakeVector(relabel(f, Vector2))", "error: bad argument"},
+        {"return relabel(f, Vector2):Length()", "error: Vector2 expected"},
     };
     ExpectCases(cases);
 }
