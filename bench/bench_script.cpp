@@ -35,7 +35,7 @@ public:
 
     static int HandAdd(lua_State* L)
     {
-        auto* const box = static_cast<LuaObjectCell*>(luaL_checkudata(L, 1, "CBench"));
+        auto* const box = static_cast<qe::LuaObjectCell*>(luaL_checkudata(L, 1, "CBench"));
         if (lua_type(L, 2) != LUA_TNUMBER)
             return luaL_argerror(L, 2, "bad argument");
         CBench* const self = static_cast<CBench*>(box->object);
