@@ -18,6 +18,8 @@ const char* const kLuaObjectGone = "the object no longer exists";
 namespace
 {
 
+const char* const kClassReadOnly = "class tables cannot be changed";
+
 // Class chains are a handful of levels; the cap stops a loop of metatables that
 // a script made with setmetatable on published class tables.
 constexpr int kMaxChain = 64;
@@ -430,6 +432,38 @@ int LuaPropsNewIndexFlat(lua_State* L)
 namespace
 {
 
+// What scripts see of a class table (upvalue 1): every read, with the table
+// itself shown as this view. Changing a class table could take its objects'
+// clean-up away or make one class pass for another.
+int PClassViewIndex(lua_State* L)
+{
+    lua_settop(L, 2);
+    lua_gettable(L, lua_upvalueindex(1));
+    if (lua_rawequal(L, -1, lua_upvalueindex(1)))
+        lua_pushvalue(L, 1);
+    return 1;
+}
+
+int PClassViewNewIndex(lua_State* L)
+{
+    return luaL_error(L, "%s", kClassReadOnly);
+}
+
+// Pushes a read-only view of the class table at classIndex.
+void PPushClassView(lua_State* L, int classIndex)
+{
+    lua_newtable(L);
+    lua_createtable(L, 0, 3);
+    lua_pushvalue(L, classIndex);
+    lua_pushcclosure(L, &PClassViewIndex, 1);
+    lua_setfield(L, -2, "__index");
+    lua_pushcfunction(L, &PClassViewNewIndex);
+    lua_setfield(L, -2, "__newindex");
+    lua_pushboolean(L, 0);
+    lua_setfield(L, -2, "__metatable");
+    lua_setmetatable(L, -2);
+}
+
 int PConstGetter(lua_State* L)
 {
     lua_pushvalue(L, lua_upvalueindex(1));
@@ -489,8 +523,11 @@ LuaClassBuilderBase::LuaClassBuilderBase(lua_State* L, const char* name, LuaInde
     lua_newtable(L);
     lua_pushvalue(L, -1);
     lua_setfield(L, LUA_REGISTRYINDEX, name);
-    // Later content reads class constants such as CItem.CONTROL_All by name.
+    // Later content reads class constants such as CItem.CONTROL_All by name;
+    // scripts get the view, also from getmetatable, never the table itself.
+    PPushClassView(L, lua_gettop(L));
     lua_pushvalue(L, -1);
+    lua_setfield(L, -3, "__metatable");
     LuaSetGlobalRaw(L, name);
     switch (style)
     {

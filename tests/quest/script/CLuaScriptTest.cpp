@@ -156,6 +156,10 @@ TEST_F(ScriptFileTest, HostileScriptsEndInAnErrorAndTouchNothing)
         {"resm.IsDirExists({__object = 12345}, 'x')", "does not have a userdata member"},
         {"resm.IsDirExists(setmetatable({__object = resm}, getmetatable(ctypes)), 'x') error('taken')", "taken"},
         {"resm.IsDirExists(ctypes:Point(1, 2), 'x')", "does not belong"},
+        // Class tables stay as they are.
+        {"setmetatable(aResManager, CTypesCreator)", "cannot change a protected metatable"},
+        {"getmetatable(ctypes).Vector2 = getmetatable(resm).IsDirExists", "class tables cannot be changed"},
+        {"Point.__gc = nil", "class tables cannot be changed"},
     };
     for (const auto& c : cases)
     {

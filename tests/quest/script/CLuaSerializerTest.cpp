@@ -184,6 +184,8 @@ TEST_F(SerializerTest, AHookThatDropsItsSerializerLeavesNothingBehind)
     const char* const hooks[] = {
         "function OnSerialize(s) s = nil collectgarbage() collectgarbage() end",
         "function OnSerialize(s) s = nil collectgarbage() error(string.rep('x', 100000)) end",
+        // Without its clean-up a dropped box would stay in the serializer's list.
+        "function OnSerialize(s) pcall(function() getmetatable(s).__gc = nil end) s = nil collectgarbage() end",
     };
     for (const char* hook : hooks)
     {
