@@ -554,6 +554,19 @@ LuaClassBuilderBase::LuaClassBuilderBase(lua_State* L, const char* name, LuaInde
 void LuaClassBuilderBase::SetBase(void (*registerBase)(lua_State*))
 {
     registerBase(m_L);
+    // Scripts see the chain between the views: the base's view is the
+    // metatable of this one's.
+    lua_pushliteral(m_L, "__metatable");
+    lua_rawget(m_L, -2);
+    lua_pushliteral(m_L, "__metatable");
+    lua_rawget(m_L, m_index);
+    if (lua_type(m_L, -2) == LUA_TTABLE && lua_getmetatable(m_L, -1))
+    {
+        lua_pushvalue(m_L, -3);
+        lua_setfield(m_L, -2, "__metatable");
+        lua_pop(m_L, 1);
+    }
+    lua_pop(m_L, 2);
     lua_setmetatable(m_L, m_index);
 }
 

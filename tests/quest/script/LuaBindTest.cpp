@@ -215,6 +215,7 @@ TEST_F(LuaBindTest, PropertiesConstantsAndDerivedTables)
         // can be made to pass for another, no clean-up taken away.
         {"return getmetatable(p) == CProbe, getmetatable(ctypes).__index == getmetatable(ctypes), CProbe.PROBE_MAX",
          "true,true,7"},
+        {"return getmetatable(CDerivedProbe) == CProbe, getmetatable(CProbe)", "true,false"},
         {"setmetatable(CFlatProbe, CProbe)", "error: cannot change a protected metatable"},
         {"setmetatable(getmetatable(f), CProbe)", "error: cannot change a protected metatable"},
         {"return CProbe.TakeInt(f, 5)", "error: does not belong"},
