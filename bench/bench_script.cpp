@@ -35,10 +35,10 @@ public:
 
     static int HandAdd(lua_State* L)
     {
-        auto* const box = static_cast<CLuaScriptable**>(luaL_checkudata(L, 1, "CBench"));
+        auto* const box = static_cast<qe::LuaObjectCell*>(luaL_checkudata(L, 1, "CBench"));
         if (lua_type(L, 2) != LUA_TNUMBER)
             return luaL_argerror(L, 2, "bad argument");
-        CBench* const self = static_cast<CBench*>(*box);
+        CBench* const self = static_cast<CBench*>(box->object);
         lua_pushnumber(L, self->Add(static_cast<int>(lua_tonumber(L, 2))));
         return 1;
     }

@@ -99,6 +99,86 @@ int PMathRandomSeed(lua_State* L)
     return 0;
 }
 
+// Lua 5.1 does not verify precompiled chunks; hostile bytecode could corrupt
+// memory. Scripts are text, whichever way they are loaded.
+bool PIsPrecompiled(const char* data, size_t size)
+{
+    return size > 0 && data[0] == LUA_SIGNATURE[0];
+}
+
+constexpr const char* kPrecompiledRefused = "precompiled chunks are not loaded";
+
+void PLogRefused(const char* how)
+{
+    vorn::LogLine(std::string("qe::CLuaScript::Load(). Precompiled scripts are not loaded: ") +
+                  vorn::QuoteString(how));
+}
+
+// loadstring: Lua's own (upvalue 1) for text; precompiled bytes give nil and
+// the reason, as any chunk that does not load.
+int PLoadString(lua_State* L)
+{
+    size_t size = 0;
+    const char* const text = lua_type(L, 1) == LUA_TSTRING ? lua_tolstring(L, 1, &size) : nullptr;
+    if (text != nullptr && PIsPrecompiled(text, size))
+    {
+        PLogRefused("loadstring");
+        lua_pushnil(L);
+        lua_pushstring(L, kPrecompiledRefused);
+        return 2;
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// The reader load gets in place of the script's (upvalue 1): the first piece
+// with bytes is refused when it begins a precompiled chunk (upvalue 2: seen).
+int PLoadReader(lua_State* L)
+{
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_call(L, 0, 1);
+    if (!lua_toboolean(L, lua_upvalueindex(2)) && lua_type(L, -1) == LUA_TSTRING)
+    {
+        size_t size = 0;
+        const char* const piece = lua_tolstring(L, -1, &size);
+        if (PIsPrecompiled(piece, size))
+        {
+            PLogRefused("load");
+            return luaL_error(L, "%s", kPrecompiledRefused);
+        }
+        if (size > 0)
+        {
+            lua_pushboolean(L, 1);
+            lua_replace(L, lua_upvalueindex(2));
+        }
+    }
+    return 1;
+}
+
+// load: Lua's own (upvalue 1) with the script's reader behind PLoadReader.
+int PLoad(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TFUNCTION);
+    lua_pushvalue(L, 1);
+    lua_pushboolean(L, 0);
+    lua_pushcclosure(L, &PLoadReader, 2);
+    lua_replace(L, 1);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// The global name becomes fn with the global's old value as its upvalue.
+void PWrapGlobal(lua_State* L, const char* name, lua_CFunction fn)
+{
+    lua_getglobal(L, name);
+    lua_pushcclosure(L, fn, 1);
+    LuaSetGlobalRaw(L, name);
+}
+
 void POpenLibrary(lua_State* L, lua_CFunction open, const char* name)
 {
     lua_pushcfunction(L, open);
@@ -120,6 +200,24 @@ void POpenWideString(lua_State* L)
     }
     lua_pop(L, 1);
     LuaSetGlobalRaw(L, "wstring");
+}
+
+// "os" keeps the clock and the calendar: no programs, files or environment.
+void POpenClockOnly(lua_State* L)
+{
+    lua_newtable(L);
+    lua_getglobal(L, LUA_OSLIBNAME);
+    for (const char* name : {"time", "clock", "date", "difftime"})
+    {
+        lua_getfield(L, -1, name);
+        lua_setfield(L, -3, name);
+    }
+    lua_pop(L, 1);
+    lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
+    lua_pushvalue(L, -2);
+    lua_setfield(L, -2, LUA_OSLIBNAME);
+    lua_pop(L, 1);
+    LuaSetGlobalRaw(L, LUA_OSLIBNAME);
 }
 
 void PBindRandom(lua_State* L)
@@ -175,7 +273,7 @@ struct CLuaScript::PShared
 
     static int DoFile(lua_State* L)
     {
-        auto* const shared = static_cast<PShared*>(lua_touserdata(L, lua_upvalueindex(1)));
+        auto* const shared = LuaUpvalueCopy<PShared*>(L);
         if (lua_gettop(L) != 1 || !lua_isstring(L, 1))
         {
             vorn::LogLine("qe::CLuaScript::DoFile(). Bad arguments!");
@@ -210,9 +308,7 @@ struct CLuaScript::PShared
 bool CLuaScript::CompileChunk(lua_State* L, const uint8_t* data, size_t size, const std::wstring& fileName)
 {
     const char* const text = size > 0 ? reinterpret_cast<const char*>(data) : "";
-    // Lua 5.1 does not verify precompiled chunks; hostile bytecode could corrupt
-    // memory. Scripts are text.
-    if (size > 0 && text[0] == LUA_SIGNATURE[0])
+    if (PIsPrecompiled(text, size))
     {
         vorn::LogLineW(L"qe::CLuaScript::Load(). Precompiled scripts are not loaded: " +
                        vorn::QuoteStringW(fileName));
@@ -255,14 +351,20 @@ void CLuaScript::Init()
     shared->state = L;
     m_shared = std::move(shared);
 
-    luaL_openlibs(L);
-    POpenWideString(L);
+    // Scripts come with chapters and rooms that anyone may make: they get no
+    // files, programs, modules or debug access, and load only text.
     POpenLibrary(L, luaopen_base, "");
+    POpenLibrary(L, luaopen_table, LUA_TABLIBNAME);
     POpenLibrary(L, luaopen_string, LUA_STRLIBNAME);
     POpenLibrary(L, luaopen_math, LUA_MATHLIBNAME);
-    POpenLibrary(L, luaopen_table, LUA_TABLIBNAME);
     POpenLibrary(L, luaopen_os, LUA_OSLIBNAME);
     lua_settop(L, 0);
+    POpenClockOnly(L);
+    POpenWideString(L);
+    lua_pushnil(L);
+    LuaSetGlobalRaw(L, "loadfile");
+    PWrapGlobal(L, "loadstring", &PLoadString);
+    PWrapGlobal(L, "load", &PLoad);
     PBindRandom(L);
 
     for (const PConstant& constant : s_constants)
@@ -277,7 +379,8 @@ void CLuaScript::Init()
     SetGlobalWrapped(&CLuaAmbientPlayer::GetInstance(), "ambient");
     SetGlobalWrapped(&CLuaMusicPlayer::GetInstance(), "music");
 
-    lua_pushlightuserdata(L, m_shared.get());
+    // A full userdata without a metatable: scripts never get an address to pass around.
+    LuaPushUpvalueCopy(L, m_shared.get());
     lua_pushcclosure(L, &PShared::DoFile, 1);
     LuaSetGlobalRaw(L, "dofile");
     LuaPushFunction(L, &PLogError);
@@ -361,22 +464,18 @@ void CLuaScript::Serialize(vorn::aSerialize::aSerializeUnit& unit)
     if (L == nullptr)
         return;
     const int top = lua_gettop(L);
-    CLuaSerializer serializer(unit, L);
+    // The serializer tracks its box: one the script kept is cut off when the
+    // serializer goes, one it dropped was forgotten when it was collected.
+    CLuaSerializer serializer(unit);
     if (!LuaGetGlobalFunction(L, "OnSerialize"))
         return;
-    // The box must not outlive the serializer: a script that kept it gets an
-    // error instead of a dangling object.
-    struct CutOff
+    struct Restore
     {
         lua_State* L;
         int top;
-        CLuaScriptable** box;
-        ~CutOff()
-        {
-            *box = nullptr;
-            lua_settop(L, top);
-        }
-    } const cutOff{L, top, LuaPushObjectBox(L, &serializer)};
+        ~Restore() { lua_settop(L, top); }
+    } const restore{L, top};
+    LuaPushObject(L, &serializer);
     LuaProtectedCall(L, 1, 1);
 }
 

@@ -19,9 +19,12 @@ namespace qe
 {
 
 // A Lua script with a state of its own. Copies share the state (the last one
-// closes it). Initialising a state opens the standard libraries and "wstring",
-// binds math.random to the engine's generator and sets the constants and the
-// globals "ctypes", "resm", "ambient", "music", "dofile", "LogError" and "LogInfo".
+// closes it). Initialising a state opens the base library (with coroutines),
+// table, string, math and "wstring", and of "os" only the clock and calendar
+// functions: no io, package, debug or loadfile, and load and loadstring refuse
+// precompiled chunks. It binds math.random to the engine's generator and sets
+// the constants and the globals "ctypes", "resm", "ambient", "music", "dofile"
+// (reading through the game's file system), "LogError" and "LogInfo".
 //
 // Threads: the resource manager may call Load on a loader thread. Load then only
 // reads and compiles the file (and initialises the state); the chunk waits until

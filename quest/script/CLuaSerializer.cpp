@@ -75,7 +75,11 @@ template <class T> bool PLoadValue(aSerializeUnit& unit, lua_State* L, const std
 
 } // namespace
 
-CLuaSerializer::CLuaSerializer(aSerializeUnit& unit, lua_State* L) : m_unit(unit), m_state(L) {}
+// Pushing a value takes its class table for a moment too, and a class table
+// that is not built yet a few slots more.
+constexpr int kValueSlots = LUA_MINSTACK;
+
+CLuaSerializer::CLuaSerializer(aSerializeUnit& unit) : m_unit(unit) {}
 
 void CLuaSerializer::RegisterLuaClass(lua_State* L)
 {
@@ -115,13 +119,13 @@ int CLuaSerializer::Serialize(lua_State* L)
     if (IsSaving())
     {
         for (int i = 2; i <= count + 1; ++i)
-            SaveValueFromLuaStack(i);
+            SaveValueFromLuaStack(L, i);
         return count;
     }
-    luaL_checkstack(L, count, "too many values to read");
+    luaL_checkstack(L, count + kValueSlots, "too many values to read");
     int pushed = 0;
     for (int i = 0; i < count; ++i)
-        pushed += LoadValueToLuaStack() ? 1 : 0;
+        pushed += LoadValueToLuaStack(L) ? 1 : 0;
     return pushed;
 }
 
@@ -132,23 +136,23 @@ int CLuaSerializer::Put(lua_State* L)
     else if (lua_gettop(L) != 2)
         vorn::LogLine("qe::CLuaSerializer::Put(). Bad arguments!");
     else
-        SaveValueFromLuaStack(2);
+        SaveValueFromLuaStack(L, 2);
     return 0;
 }
 
-int CLuaSerializer::Get(lua_State*)
+int CLuaSerializer::Get(lua_State* L)
 {
     if (IsSaving())
     {
         vorn::LogLine("qe::CLuaSerializer::Get(). Error operation in load mode!");
         return 0;
     }
-    return LoadValueToLuaStack() ? 1 : 0;
+    luaL_checkstack(L, kValueSlots, "too many values to read");
+    return LoadValueToLuaStack(L) ? 1 : 0;
 }
 
-void CLuaSerializer::SaveValueFromLuaStack(int index)
+void CLuaSerializer::SaveValueFromLuaStack(lua_State* L, int index)
 {
-    lua_State* const L = m_state;
     int32_t tag = lua_type(L, index);
     const bool box = tag == LUA_TUSERDATA && !LuaMatchValue<vorn::aVector2>(L, index) &&
                      !LuaMatchValue<vorn::Point>(L, index) && !LuaMatchValue<vorn::aColor>(L, index) &&
@@ -195,9 +199,8 @@ void CLuaSerializer::SaveValueFromLuaStack(int index)
     }
 }
 
-bool CLuaSerializer::LoadValueToLuaStack()
+bool CLuaSerializer::LoadValueToLuaStack(lua_State* L)
 {
-    lua_State* const L = m_state;
     int32_t tag = 0;
     SerializeInteger(m_unit, tag);
     switch (tag)

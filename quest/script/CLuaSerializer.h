@@ -12,11 +12,14 @@ namespace qe
 
 // The "Serializer" a script's "OnSerialize" receives: one record per value in
 // the unit's data (a 4-byte Lua type tag, then the value), written or read in
-// call order, so the same script code saves and restores.
-class CLuaSerializer : public CLuaScriptable
+// call order, so the same script code saves and restores. Every operation works
+// on the state it is called from (a coroutine of the hook has its own stack).
+// Its boxes are tracked: a box the hook kept is cut off when the serializer goes,
+// and one the hook dropped is forgotten when collected.
+class CLuaSerializer : public CLuaScriptable, public CLuaBoxTracker
 {
 public:
-    CLuaSerializer(vorn::aSerialize::aSerializeUnit& unit, lua_State* L);
+    explicit CLuaSerializer(vorn::aSerialize::aSerializeUnit& unit);
 
     static void RegisterLuaClass(lua_State* L);
     void GetMetaTable(lua_State* L) override;
@@ -30,14 +33,14 @@ public:
 
     // The record of the value at index. Values without a record form are logged:
     // tables and functions keep their bare tag, object boxes become nil.
-    void SaveValueFromLuaStack(int index);
-    // Reads one record and pushes its value; false (nothing pushed, logged) for a
-    // tag without data. An unknown value-type name raises the archive error.
-    bool LoadValueToLuaStack();
+    void SaveValueFromLuaStack(lua_State* L, int index);
+    // Reads one record and pushes its value onto L; false (nothing pushed,
+    // logged) for a tag without data. An unknown value-type name raises the
+    // archive error. The caller makes room for the value and two more slots.
+    bool LoadValueToLuaStack(lua_State* L);
 
 private:
     vorn::aSerialize::aSerializeUnit& m_unit;
-    lua_State* m_state;
 };
 
 } // namespace qe

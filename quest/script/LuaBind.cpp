@@ -18,6 +18,8 @@ const char* const kLuaObjectGone = "the object no longer exists";
 namespace
 {
 
+const char* const kClassReadOnly = "class tables cannot be changed";
+
 // Class chains are a handful of levels; the cap stops a loop of metatables that
 // a script made with setmetatable on published class tables.
 constexpr int kMaxChain = 64;
@@ -44,14 +46,14 @@ CLuaBoxTracker::~CLuaBoxTracker()
 // calls it: the box lets go of its object. Upvalue 1 is the class table.
 int LuaReleaseTrackedBox(lua_State* L)
 {
-    if (lua_type(L, 1) != LUA_TUSERDATA || lua_objlen(L, 1) != sizeof(CLuaScriptable*) ||
-        !lua_getmetatable(L, 1))
+    auto* const cell = LuaTaggedCell<LuaObjectCell>(L, 1, kLuaObjectTag);
+    if (cell == nullptr || !lua_getmetatable(L, 1))
         return 0;
     const bool ours = lua_rawequal(L, -1, lua_upvalueindex(1)) != 0;
     lua_pop(L, 1);
     if (!ours)
         return 0;
-    auto* const box = static_cast<CLuaScriptable**>(lua_touserdata(L, 1));
+    CLuaScriptable** const box = &cell->object;
     if (auto* const tracker = dynamic_cast<CLuaBoxTracker*>(*box))
         tracker->m_boxes.erase(box);
     *box = nullptr;
@@ -60,8 +62,9 @@ int LuaReleaseTrackedBox(lua_State* L)
 
 CLuaScriptable** LuaPushObjectBox(lua_State* L, CLuaScriptable* object)
 {
-    auto* const box = static_cast<CLuaScriptable**>(lua_newuserdata(L, sizeof(CLuaScriptable*)));
-    *box = object;
+    auto* const cell = static_cast<LuaObjectCell*>(lua_newuserdata(L, sizeof(LuaObjectCell)));
+    *cell = LuaObjectCell{kLuaObjectTag, object};
+    CLuaScriptable** const box = &cell->object;
     object->GetMetaTable(L);
     if (auto* const tracker = dynamic_cast<CLuaBoxTracker*>(object))
     {
@@ -112,26 +115,39 @@ bool LuaMetaChainHas(lua_State* L, int index, int tableIndex)
     return false;
 }
 
+namespace
+{
+
+// The object of the box at index, which must belong to the class table at
+// classIndex (or a class derived from it); raises on argument 1 otherwise.
+CLuaScriptable* PBoxObject(lua_State* L, int index, int classIndex)
+{
+    auto* const cell = LuaTaggedCell<LuaObjectCell>(L, index, kLuaObjectTag);
+    if (cell == nullptr || !LuaMetaChainHas(L, index, classIndex))
+        luaL_argerror(L, 1, kLuaWrongClass);
+    if (cell->object == nullptr)
+        luaL_argerror(L, 1, kLuaObjectGone);
+    return cell->object;
+}
+
+} // namespace
+
 CLuaScriptable* LuaGetSelf(lua_State* L, int classIndex)
 {
+    classIndex = classIndex > 0 || classIndex <= LUA_REGISTRYINDEX ? classIndex : lua_gettop(L) + classIndex + 1;
     switch (lua_type(L, 1))
     {
     case LUA_TUSERDATA:
-    {
-        if (!LuaMetaChainHas(L, 1, classIndex) || lua_objlen(L, 1) != sizeof(CLuaScriptable*))
-            luaL_argerror(L, 1, kLuaWrongClass);
-        CLuaScriptable* const object = *static_cast<CLuaScriptable**>(lua_touserdata(L, 1));
-        if (object == nullptr)
-            luaL_argerror(L, 1, kLuaObjectGone);
-        return object;
-    }
+        return PBoxObject(L, 1, classIndex);
     case LUA_TTABLE:
     {
+        // The table form carries a box; a light userdata is an address of
+        // anything and cannot be checked.
         lua_pushliteral(L, "__object");
         lua_rawget(L, 1);
-        if (lua_type(L, -1) != LUA_TLIGHTUSERDATA || lua_touserdata(L, -1) == nullptr)
+        if (lua_type(L, -1) != LUA_TUSERDATA)
             luaL_error(L, "%s", kLuaNoObjectMember);
-        auto* const object = static_cast<CLuaScriptable*>(lua_touserdata(L, -1));
+        CLuaScriptable* const object = PBoxObject(L, lua_gettop(L), classIndex);
         lua_pop(L, 1);
         return object;
     }
@@ -416,6 +432,38 @@ int LuaPropsNewIndexFlat(lua_State* L)
 namespace
 {
 
+// What scripts see of a class table (upvalue 1): every read, with the table
+// itself shown as this view. Changing a class table could take its objects'
+// clean-up away or make one class pass for another.
+int PClassViewIndex(lua_State* L)
+{
+    lua_settop(L, 2);
+    lua_gettable(L, lua_upvalueindex(1));
+    if (lua_rawequal(L, -1, lua_upvalueindex(1)))
+        lua_pushvalue(L, 1);
+    return 1;
+}
+
+int PClassViewNewIndex(lua_State* L)
+{
+    return luaL_error(L, "%s", kClassReadOnly);
+}
+
+// Pushes a read-only view of the class table at classIndex.
+void PPushClassView(lua_State* L, int classIndex)
+{
+    lua_newtable(L);
+    lua_createtable(L, 0, 3);
+    lua_pushvalue(L, classIndex);
+    lua_pushcclosure(L, &PClassViewIndex, 1);
+    lua_setfield(L, -2, "__index");
+    lua_pushcfunction(L, &PClassViewNewIndex);
+    lua_setfield(L, -2, "__newindex");
+    lua_pushboolean(L, 0);
+    lua_setfield(L, -2, "__metatable");
+    lua_setmetatable(L, -2);
+}
+
 int PConstGetter(lua_State* L)
 {
     lua_pushvalue(L, lua_upvalueindex(1));
@@ -475,8 +523,11 @@ LuaClassBuilderBase::LuaClassBuilderBase(lua_State* L, const char* name, LuaInde
     lua_newtable(L);
     lua_pushvalue(L, -1);
     lua_setfield(L, LUA_REGISTRYINDEX, name);
-    // Later content reads class constants such as CItem.CONTROL_All by name.
+    // Later content reads class constants such as CItem.CONTROL_All by name;
+    // scripts get the view, also from getmetatable, never the table itself.
+    PPushClassView(L, lua_gettop(L));
     lua_pushvalue(L, -1);
+    lua_setfield(L, -3, "__metatable");
     LuaSetGlobalRaw(L, name);
     switch (style)
     {
@@ -503,6 +554,19 @@ LuaClassBuilderBase::LuaClassBuilderBase(lua_State* L, const char* name, LuaInde
 void LuaClassBuilderBase::SetBase(void (*registerBase)(lua_State*))
 {
     registerBase(m_L);
+    // Scripts see the chain between the views: the base's view is the
+    // metatable of this one's.
+    lua_pushliteral(m_L, "__metatable");
+    lua_rawget(m_L, -2);
+    lua_pushliteral(m_L, "__metatable");
+    lua_rawget(m_L, m_index);
+    if (lua_type(m_L, -2) == LUA_TTABLE && lua_getmetatable(m_L, -1))
+    {
+        lua_pushvalue(m_L, -3);
+        lua_setfield(m_L, -2, "__metatable");
+        lua_pop(m_L, 1);
+    }
+    lua_pop(m_L, 2);
     lua_setmetatable(m_L, m_index);
 }
 

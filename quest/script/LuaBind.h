@@ -76,6 +76,35 @@ private:
     std::unordered_set<CLuaScriptable**> m_boxes;
 };
 
+// Every userdata the binding hands to scripts begins with a tag telling what it
+// holds: an object box or a value of one type. Scripts cannot write a userdata's
+// bytes, so a value re-labelled with an object's class table (or the reverse) is
+// still told apart, whatever the sizes.
+constexpr uint32_t kLuaObjectTag = 0x4F626A31u;
+constexpr uint32_t kLuaValueTagBase = 0x56616C30u;
+
+struct LuaObjectCell
+{
+    uint32_t tag;
+    CLuaScriptable* object;
+};
+
+template <class T> struct LuaValueCell
+{
+    uint32_t tag;
+    T value;
+};
+
+// The cell of the userdata at index when it has the size of Cell and begins
+// with tag; null otherwise.
+template <class Cell> Cell* LuaTaggedCell(lua_State* L, int index, uint32_t tag)
+{
+    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(Cell))
+        return nullptr;
+    auto* const cell = static_cast<Cell*>(lua_touserdata(L, index));
+    return cell->tag == tag ? cell : nullptr;
+}
+
 // A new object box for object (its class table as metatable), or nil for null.
 // Boxes of a CLuaBoxTracker are remembered by it.
 void LuaPushObject(lua_State* L, CLuaScriptable* object);
@@ -89,8 +118,9 @@ CLuaScriptable** LuaPushObjectBox(lua_State* L, CLuaScriptable* object);
 bool LuaMetaChainHas(lua_State* L, int index, int tableIndex);
 
 // The object in argument 1 of a method: an object box, or a table whose
-// "__object" field holds a light userdata (taken as it is). A box must belong to
-// the class table at classIndex or to a class derived from it. Raises otherwise.
+// "__object" field holds one. The box must belong to the class table at
+// classIndex or to a class derived from it. Raises otherwise (a light userdata
+// carries no class and is never taken).
 CLuaScriptable* LuaGetSelf(lua_State* L, int classIndex);
 
 // Byte strings: the text up to its first zero byte. The caller checked the type.
@@ -189,24 +219,26 @@ void LuaPushValueClass(lua_State* L, int slot);
 // Counts live script copies of each kind; the collector's "__gc" counts them down.
 void LuaCountValue(int slot, int delta);
 
+template <class T> constexpr uint32_t LuaValueTag()
+{
+    return kLuaValueTagBase + static_cast<uint32_t>(LuaValueType<T>::Slot);
+}
+
 // A new script-owned copy of value.
 template <class T> void LuaPushValue(lua_State* L, const T& value)
 {
-    void* const memory = lua_newuserdata(L, sizeof(T));
-    new (memory) T(value);
+    void* const memory = lua_newuserdata(L, sizeof(LuaValueCell<T>));
+    new (memory) LuaValueCell<T>{LuaValueTag<T>(), value};
     LuaCountValue(LuaValueType<T>::Slot, 1);
     LuaPushValueClass(L, LuaValueType<T>::Slot);
     lua_setmetatable(L, -2);
 }
 
-// True when the value at index is a userdata whose metatable is the type's class
-// table (no walk up a chain).
+// True when the value at index is a value of the type (by its tag) whose
+// metatable is the type's class table (no walk up a chain).
 template <class T> bool LuaMatchValue(lua_State* L, int index)
 {
-    // The size check keeps a userdata that debug.setmetatable re-labelled from
-    // being read as a value it cannot hold.
-    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(T) ||
-        !lua_getmetatable(L, index))
+    if (LuaTaggedCell<LuaValueCell<T>>(L, index, LuaValueTag<T>()) == nullptr || !lua_getmetatable(L, index))
         return false;
     lua_getfield(L, LUA_REGISTRYINDEX, LuaValueType<T>::Name);
     const bool match = lua_rawequal(L, -1, -2) != 0;
@@ -214,9 +246,10 @@ template <class T> bool LuaMatchValue(lua_State* L, int index)
     return match;
 }
 
+// The value at index, which LuaMatchValue accepted.
 template <class T> T* LuaToValue(lua_State* L, int index)
 {
-    return static_cast<T*>(lua_touserdata(L, index));
+    return &static_cast<LuaValueCell<T>*>(lua_touserdata(L, index))->value;
 }
 
 // ---------------------------------------------------------------------------
@@ -282,8 +315,8 @@ template <class T> bool LuaMatchObject(lua_State* L, int index)
     T::RegisterLuaClass(L);
     const bool match = LuaMetaChainHas(L, index, lua_gettop(L));
     lua_pop(L, 1);
-    // Only a box holds a pointer (a colour's userdata is smaller).
-    return match && lua_objlen(L, index) == sizeof(CLuaScriptable*);
+    // Only a box holds a pointer, whatever its metatable says.
+    return match && LuaTaggedCell<LuaObjectCell>(L, index, kLuaObjectTag) != nullptr;
 }
 
 // A pointer to a scriptable class: a box of that class or of one derived from it.
@@ -291,11 +324,11 @@ template <class T> struct LuaArg<T*, std::enable_if_t<std::is_base_of_v<CLuaScri
 {
     static bool Check(lua_State* L, int i)
     {
-        return LuaMatchObject<T>(L, i) && *static_cast<CLuaScriptable**>(lua_touserdata(L, i)) != nullptr;
+        return LuaMatchObject<T>(L, i) && static_cast<LuaObjectCell*>(lua_touserdata(L, i))->object != nullptr;
     }
     static T* Get(lua_State* L, int i)
     {
-        return static_cast<T*>(*static_cast<CLuaScriptable**>(lua_touserdata(L, i)));
+        return static_cast<T*>(static_cast<LuaObjectCell*>(lua_touserdata(L, i))->object);
     }
 };
 
@@ -452,7 +485,7 @@ struct LuaValueSelf
 {
     template <class T> static T* Get(lua_State* L)
     {
-        if (lua_type(L, 1) != LUA_TUSERDATA || lua_objlen(L, 1) != sizeof(T) || !lua_getmetatable(L, 1))
+        if (LuaTaggedCell<LuaValueCell<T>>(L, 1, LuaValueTag<T>()) == nullptr || !lua_getmetatable(L, 1))
             luaL_typerror(L, 1, LuaValueType<T>::Name);
         const bool match = lua_rawequal(L, -1, lua_upvalueindex(2)) != 0;
         lua_pop(L, 1);

@@ -7,6 +7,7 @@
 // window, and on the whole screen of a real X server.
 #include "engine/core/aRandom.h"
 #include "engine/core/fs/aFileSystem.h"
+#include "engine/core/fs/aMemFile.h"
 #include "engine/gui/Slider.h"
 #include "engine/media/sound/aSound.h"
 #include "game/app/CGameLoop.h"
@@ -325,6 +326,43 @@ TEST_F(StartUpVisibleTest, FirstStartMakesAnnaAndTheSecondRunIsHersHeadless)
                  line.find(L"_Locations") == std::wstring::npos;
         EXPECT_FALSE(failed) << std::string(line.begin(), line.end());
     }
+}
+
+// A loose engine script beside the data, as anyone may put there, whose first
+// lines reach for the machine: no program runs, no file is written, no bytecode
+// runs, and the rest of the script still brings the title.
+TEST_F(StartUpVisibleTest, ALooseEngineScriptReachesNothingOutsideTheGame)
+{
+    Create();
+    ASSERT_TRUE(UseTitleStart(*loop, quest));
+    Profile().SetProperty("FullScreen", "0");
+    aFileSystem::aMemFile bundled;
+    ASSERT_TRUE(bundled.Load(aFileSystem::aPath(L"gamedata:qe_script.lua")));
+    const std::filesystem::path executed = dir.Path() / "executed";
+    const std::filesystem::path written = dir.Path() / "written";
+    const std::string hostile =
+        "for _, reach in ipairs({\n"
+        "  function() os.execute('touch " + executed.string() + "') end,\n"
+        "  function() io.open('" + written.string() + "', 'w'):write('x') end,\n"
+        "  function() loadstring(string.dump(function() LogError('bytecode ran') end))() end,\n"
+        "}) do LogError('refused: ' .. tostring(select(2, pcall(reach)))) end\n";
+    // A folder mounted on the data comes before the bundled archive, as a language folder does.
+    quest.Write("loose/qe_script.lua",
+                hostile + std::string(reinterpret_cast<const char*>(bundled.GetData()), bundled.GetSize()));
+    ASSERT_TRUE(aFileSystem::AddContainer(L"gamedata:", aFileSystem::aPath((quest.Path() / "loose").wstring())));
+    ASSERT_TRUE(InitGameLoop());
+
+    std::ostringstream failures;
+    StartUpRun run(*loop, Frames(), [](const std::string&) {}, failures);
+    EXPECT_TRUE(run.ToTitle());
+    EXPECT_EQ(failures.str(), "");
+    EXPECT_FALSE(std::filesystem::exists(executed));
+    EXPECT_FALSE(std::filesystem::exists(written));
+    EXPECT_FALSE(log.Contains(std::string("bytecode ran")));
+    int refused = 0;
+    for (const std::wstring& line : log.Lines())
+        refused += line.find(L"refused: ") != std::wstring::npos ? 1 : 0;
+    EXPECT_EQ(refused, 3);
 }
 
 TEST(StartUpVisibleGl, TheDialogsTheNameTheOptionsAndTheRoomAreDrawn)

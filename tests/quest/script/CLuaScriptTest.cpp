@@ -7,7 +7,10 @@
 #include "tests/quest/script/ScriptFixture.h"
 
 #include <cmath>
+#include <filesystem>
 #include <thread>
+
+#include <unistd.h>
 
 namespace qe
 {
@@ -98,13 +101,76 @@ TEST_F(ScriptFileTest, ConstantsGlobalsAndLogFunctions)
               "2,1,3,1024,3840");
     EXPECT_EQ(Run(script, "return type(ctypes), type(resm), type(wstring.format), wstring.upper('ab')"),
               "userdata,userdata,function,AB");
-    EXPECT_EQ(Run(script, "return type(io), type(os.time), type(debug), type(coroutine)"),
-              "table,function,table,table");
+    // No files, programs, modules or debug access; of "os" only the clock and the calendar.
+    EXPECT_EQ(Run(script, "return type(io), type(debug), type(package), type(require), type(loadfile)"),
+              "nil,nil,nil,nil,nil");
+    EXPECT_EQ(Run(script, "local n = {} for k in pairs(os) do n[#n + 1] = k end table.sort(n) "
+                          "return table.concat(n, ' '), type(coroutine.wrap), type(load), type(loadstring)"),
+              "clock date difftime time,function,function,function");
+    EXPECT_EQ(Run(script, "return loadstring('return 1 + 1')(), load(function() end) ~= nil"), "2,true");
 
     Run(script, "LogInfo('to the file only') LogError('to everyone', 'ignored')");
     EXPECT_EQ(log.Lines(), std::vector<std::string>{"to everyone"});
     EXPECT_EQ(log.FileLines(), std::vector<std::string>{"to the file only"});
     EXPECT_NE(Run(script, "LogError(5)").find("bad argument"), std::string::npos);
+}
+
+// Chapters and rooms are data anyone may make: each of these ends in a script
+// error with a log line, and nothing reaches the machine.
+TEST_F(ScriptFileTest, HostileScriptsEndInAnErrorAndTouchNothing)
+{
+    const std::filesystem::path marker =
+        std::filesystem::temp_directory_path() / ("vorn_hostile_" + std::to_string(::getpid()));
+    std::filesystem::remove(marker);
+    const std::string m = marker.string();
+    const struct
+    {
+        std::string code;
+        const char* line;
+    } cases[] = {
+        {"os.execute('touch " + m + "')", "attempt to call field 'execute'"},
+        {"io.open('" + m + "', 'w'):write('x')", "attempt to index global 'io'"},
+        {"io.popen('touch " + m + "')", "attempt to index global 'io'"},
+        {"os.remove('" + m + "')", "attempt to call field 'remove'"},
+        {"os.rename('" + m + "', '" + m + "2')", "attempt to call field 'rename'"},
+        {"os.exit(3)", "attempt to call field 'exit'"},
+        {"LogError(os.getenv('HOME'))", "attempt to call field 'getenv'"},
+        {"os.tmpname()", "attempt to call field 'tmpname'"},
+        {"require('io')", "attempt to call global 'require'"},
+        {"package.loadlib('libc.so.6', 'system')", "attempt to index global 'package'"},
+        {"loadfile('" + m + "')", "attempt to call global 'loadfile'"},
+        // Bytecode, whole or through a reader, whose first piece may be one byte.
+        {"loadstring(string.dump(function() ran = true end))()", "attempt to call a nil value"},
+        {"assert(loadstring(string.dump(function() end), 'named'))", "precompiled chunks are not loaded"},
+        {"local b = string.dump(function() end) local n = 0\n"
+         "assert(load(function() n = n + 1 if n == 1 then return b end end))",
+         "precompiled chunks are not loaded"},
+        {"local b = string.dump(function() end) local n = 0\n"
+         "assert(load(function() n = n + 1 if n == 1 then return '\\27' elseif n == 2 then return b:sub(2) end end))",
+         "precompiled chunks are not loaded"},
+        {"debug.setmetatable(ctypes:Vector2(1, 2), getmetatable(resm))", "attempt to index global 'debug'"},
+        {"debug.getupvalue(dofile, 1)", "attempt to index global 'debug'"},
+        // Forged objects in the table form: only a box of the class is taken.
+        {"resm.IsDirExists({__object = ctypes}, 'x')", "does not belong"},
+        {"resm.IsDirExists({__object = ctypes:Vector2(1, 2)}, 'x')", "does not belong"},
+        {"resm.IsDirExists({__object = 12345}, 'x')", "does not have a userdata member"},
+        {"resm.IsDirExists(setmetatable({__object = resm}, getmetatable(ctypes)), 'x') error('taken')", "taken"},
+        {"resm.IsDirExists(ctypes:Point(1, 2), 'x')", "does not belong"},
+        // Class tables stay as they are.
+        {"setmetatable(aResManager, CTypesCreator)", "cannot change a protected metatable"},
+        {"getmetatable(ctypes).Vector2 = getmetatable(resm).IsDirExists", "class tables cannot be changed"},
+        {"Point.__gc = nil", "class tables cannot be changed"},
+    };
+    for (const auto& c : cases)
+    {
+        log.screen.clear();
+        CLuaScript script;
+        EXPECT_TRUE(script.LoadFile(Write("hostile.lua", c.code + "\nreached = true\n"))) << c.code;
+        EXPECT_TRUE(log.Has(c.line)) << c.code << "\n" << (log.Lines().empty() ? "" : log.Lines().back());
+        EXPECT_EQ(Run(script, "return reached, ran"), "nil,nil") << c.code;
+    }
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    EXPECT_FALSE(std::filesystem::exists(m + "2"));
 }
 
 TEST_F(ScriptFileTest, MathRandomUsesTheEngineGenerator)

@@ -177,5 +177,53 @@ TEST_F(SerializerTest, AKeptSerializerIsCutOff)
     EXPECT_TRUE(unit.GetData().empty());
 }
 
+TEST_F(SerializerTest, AHookThatDropsItsSerializerLeavesNothingBehind)
+{
+    // The box is collected while the hook still runs (and again on the error
+    // path, whose message is a new string); the cut-off after it must not reach it.
+    const char* const hooks[] = {
+        "function OnSerialize(s) s = nil collectgarbage() collectgarbage() end",
+        "function OnSerialize(s) s = nil collectgarbage() error(string.rep('x', 100000)) end",
+        // Without its clean-up a dropped box would stay in the serializer's list.
+        "function OnSerialize(s) pcall(function() getmetatable(s).__gc = nil end) s = nil collectgarbage() end",
+    };
+    for (const char* hook : hooks)
+    {
+        Run(hook);
+        script.Serialize(unit);
+        lua_gc(L, LUA_GCCOLLECT, 0);
+        EXPECT_TRUE(unit.GetData().empty()) << hook;
+    }
+}
+
+TEST_F(SerializerTest, AHookRunsItsValuesThroughACoroutine)
+{
+    // Saving from a coroutine writes the coroutine's own values.
+    Run("function OnSerialize(s)\n"
+        "  local ok, a, b, c = coroutine.resume(coroutine.create(function() return s:Serialize(true, 3.5, 'abc') end))\n"
+        "  saved = tostring(ok) .. ' ' .. tostring(a) .. ' ' .. tostring(b) .. ' ' .. tostring(c)\n"
+        "end\n");
+    script.Serialize(unit);
+    EXPECT_EQ(unit.GetData().size(), 27u);
+    EXPECT_EQ(Run("return saved"), "true true 3.5 abc");
+
+    // Loading 300 records in a coroutine: all of them reach it, none the main thread.
+    unit.BeginWrite(true);
+    Run("function OnSerialize(s) for i = 1, 300 do s:Put(i % 2 == 0 and ctypes:Point(i, -i) or i) end end");
+    script.Serialize(unit);
+    const int top = lua_gettop(L);
+    Run("function OnSerialize(s)\n"
+        "  local want = {} for i = 1, 300 do want[i] = 0 end\n"
+        "  local co = coroutine.create(function() local got = {s:Serialize(unpack(want))} return #got, got[299], tostring(got[300]) end)\n"
+        "  ok, n, odd, even = coroutine.resume(co)\n"
+        "end\n");
+    const Bytes saved = unit.GetData();
+    ReadBack(saved);
+    unit.Finish();
+    EXPECT_EQ(lua_gettop(L), top);
+    EXPECT_EQ(Run("return ok, n, odd, even"), "true,300,299,300 -300");
+    EXPECT_TRUE(log.Lines().empty());
+}
+
 } // namespace
 } // namespace qe

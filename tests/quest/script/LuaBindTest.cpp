@@ -121,6 +121,17 @@ protected:
         script.SetGlobalWrapped(&flat, "f");
         lua_pushlightuserdata(L, static_cast<CLuaScriptable*>(&probe));
         lua_setglobal(L, "light");
+        // What debug.setmetatable did before scripts lost it: any userdata
+        // re-labelled with the class table of the name given.
+        lua_pushcfunction(L,
+                          [](lua_State* S) -> int
+                          {
+                              lua_settop(S, 2);
+                              lua_gettable(S, LUA_REGISTRYINDEX);
+                              lua_setmetatable(S, 1);
+                              return 1;
+                          });
+        lua_setglobal(L, "relabel");
     }
 
     CProbe probe;
@@ -164,12 +175,20 @@ TEST_F(LuaBindTest, ArgumentsAreCheckedStrictlyAndResultsPushedByKind)
         // "." instead of ":", the "__object" form and a box of another class.
         {"return p.TakeInt(5)", "error: must be userdata or a table with a userdata member called __object"},
         {"return p.TakeInt({}, 5)", "error: The table does not have a userdata member called __object."},
-        {"return p.TakeInt({__object = light}, 5)", "5"},
+        {"return p.TakeInt({__object = p}, 5), d.TakeInt({__object = d}, 6)", "5,6"},
+        {"return p.TakeInt({__object = f}, 5)", "error: does not belong"},
+        {"return p.TakeInt({__object = light}, 5)", "error: The table does not have a userdata member"},
         {"return p.TakeInt(ctypes:Color(1), 5)", "error: does not belong"},
         {"return p.TakeInt(f, 5)", "error: does not belong"},
         {"return p.TakeInt(ctypes, 5)", "error: does not belong"},
-        {"local c = ctypes:Color(1) debug.setmetatable(c, CProbe) return p.TakeInt(c, 5)",
-         "error: does not belong"},
+        // A value re-labelled as an object, whatever its size, and the reverse.
+        {"return p.TakeInt(relabel(ctypes:Color(1), 'CProbe'), 5)", "error: does not belong"},
+        {"return p.TakeInt(relabel(ctypes:Vector2(1, 2), 'CProbe'), 5)", "error: does not belong"},
+        {"return p.TakeInt(relabel(ctypes:Point(1, 2), 'CProbe'), 5)", "error: does not belong"},
+        {"return p:TakeProbe(relabel(ctypes:Vector2(1, 2), 'CProbe'))", "error: bad argument"},
+        {"return p:TakeVector(relabel(ctypes:Point(1, 2), 'Vector2'))", "error: bad argument"},
+        {"return p:TakeVector(relabel(f, 'Vector2'))", "error: bad argument"},
+        {"return relabel(f, 'Vector2'):Length()", "error: Vector2 expected"},
     };
     ExpectCases(cases);
 }
@@ -192,6 +211,17 @@ TEST_F(LuaBindTest, PropertiesConstantsAndDerivedTables)
         {"return d:Extra(), d:TakeInt(2), d.level", "extra probe,2,3"},
         {"return p.Extra", "error: The property is not available."},
         {"return d.Extra(p)", "error: does not belong"},
+        // Scripts see class tables read-only, also through getmetatable: no class
+        // can be made to pass for another, no clean-up taken away.
+        {"return getmetatable(p) == CProbe, getmetatable(ctypes).__index == getmetatable(ctypes), CProbe.PROBE_MAX",
+         "true,true,7"},
+        {"return getmetatable(CDerivedProbe) == CProbe, getmetatable(CProbe)", "true,false"},
+        {"setmetatable(CFlatProbe, CProbe)", "error: cannot change a protected metatable"},
+        {"setmetatable(getmetatable(f), CProbe)", "error: cannot change a protected metatable"},
+        {"return CProbe.TakeInt(f, 5)", "error: does not belong"},
+        {"CProbe.__gc = print", "error: class tables cannot be changed"},
+        {"getmetatable(p).TakeInt = nil", "error: class tables cannot be changed"},
+        {"rawset(CProbe, 'TakeInt', nil) rawset(CProbe, '__index', {}) return p:TakeInt(3)", "3"},
         // Flat look-up without "__props": reads give nil, assignments are dropped.
         {"return f:Ping(), f.nothing", "pong,nil"},
         {"f.nothing = 1; return f.nothing", "nil"},

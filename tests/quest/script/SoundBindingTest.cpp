@@ -182,7 +182,15 @@ TEST_F(SoundBindingTest, WithoutPlayersTheMethodsDoNothing)
 
 TEST_F(SoundBindingTest, EveryInitBuildsThePlayerTablesAnew)
 {
-    test::ExpectLuaCase(L, "MusicPlayer.Play = nil AmbientPlayer.Extra = 1 return type(MusicPlayer.Play)", "nil");
+    // Scripts cannot change class tables; the program can.
+    lua_getfield(L, LUA_REGISTRYINDEX, "MusicPlayer");
+    lua_pushnil(L);
+    lua_setfield(L, -2, "Play");
+    lua_getfield(L, LUA_REGISTRYINDEX, "AmbientPlayer");
+    lua_pushnumber(L, 1);
+    lua_setfield(L, -2, "Extra");
+    lua_pop(L, 2);
+    test::ExpectLuaCase(L, "return type(MusicPlayer.Play)", "nil");
     lua_State* const old = L;
     CLuaScript copy = script; // keeps the old state alive
     Start();
