@@ -47,7 +47,7 @@ void MakeItems(qe::CLogicItemManager& manager)
     items.Parse("[bell]\nIsISpyItem=1\nDiffLevel=0\nVisible=0\n[cup]\nIsISpyItem=1\nDiffLevel=1\n"
                 "[lamp]\nIsISpyItem=1\nDiffLevel=2\n[ring]\nIsISpyItem=1\nDiffLevel=3\n"
                 "[key1]\nIsISpyItem=1\nISpyGroup=keys\n[key2]\nISpyGroup=keys\nDiffLevel=2\n"
-                "[key3]\nIsISpyItem=1\nISpyGroup=keys\nVisible=0\n[coin]\nIsISpyItem=1\nISpyGroup=coins\n"
+                "[key3]\nIsISpyItem=1\nISpyGroup=keys\nVisible=0\n[coin]\nIsISpyItem=1\nISpyGroup=coins\nVisible=0\n"
                 "[vase]\nDiffLevel=0\n");
     manager.CreateItems(kRoom, nullptr, &objectsIni, &items);
 }
@@ -141,12 +141,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     generator.AddTasks(8, 5);
     generator.RestoreVisible();
     CheckUnused(generator);
+    // No two tasks share a name, the script's task stays, and each drawn task's items are shown.
     const std::set<std::string> out(excluded.begin(), excluded.end());
+    std::set<std::string> names;
     for (int32_t i = 0; i < tasks.GetCount(); ++i)
     {
         const qe::CGameTask* const task = tasks.GetTaskByNum(i);
-        if (task->GetTag() == "ISpy" && out.count(task->GetName()) != 0)
+        if (!names.insert(task->GetName()).second)
             __builtin_trap();
+        if (task->GetTag() != "ISpy")
+            continue;
+        if (out.count(task->GetName()) != 0)
+            __builtin_trap();
+        const auto entry = generator.GetEntries().find(task->GetName());
+        if (entry == generator.GetEntries().end())
+            __builtin_trap();
+        if (entry->second.count == 0)
+        {
+            const qe::CLogicItem* const item = manager.GetItem(task->GetName(), false);
+            if (item == nullptr || !item->IsVisible())
+                __builtin_trap();
+        }
+        else
+        {
+            const qe::CLogicItemManager::ItemList* const items = manager.GetGroupItems(task->GetName());
+            if (items == nullptr)
+                __builtin_trap();
+            for (const qe::CLogicItem* item : *items)
+                if (!item->IsVisible())
+                    __builtin_trap();
+        }
     }
+    const qe::CGameTask* const story = tasks.PFindTaskWithTag("cup", "story");
+    if (story == nullptr || story->IsCompleted())
+        __builtin_trap();
     return 0;
 }

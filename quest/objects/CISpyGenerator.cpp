@@ -13,6 +13,8 @@
 #include "quest/script/CGameDataStore.h"
 #include "quest/script/CQeSetup.h"
 
+#include <cstdint>
+#include <map>
 #include <set>
 
 namespace qe
@@ -46,7 +48,8 @@ void CISpyGenerator::Init(const std::string& roomName, CLogicItemManager* const 
     if (m_itemManager == nullptr)
         return;
 
-    // Every item of a group counts towards it, hidden-object item or not.
+    // A group counts its hidden-object items only: picking refuses the others, so
+    // counting them would keep the group's task open for good.
     std::set<std::string> groups;
     for (const CLogicItem* const item : m_itemManager->GetDrawList())
     {
@@ -59,14 +62,34 @@ void CISpyGenerator::Init(const std::string& roomName, CLogicItemManager* const 
         if (items == nullptr || items->empty())
             continue;
         uint32_t sum = 0;
+        uint32_t count = 0;
         for (const CLogicItem* const item : *items)
+        {
+            if (!item->IsISpyItem())
+            {
+                PLog("qe::CISpyGenerator::Init",
+                     "item " + item->GetName() + " of ISpy group " + group + " is no ISpy item, not counted");
+                continue;
+            }
             sum += item->GetDiffLevel();
-        const uint32_t count = static_cast<uint32_t>(items->size());
-        m_entries[group] = ISpyEntry{group, static_cast<uint16_t>(count), PRoundedAverage(sum, count)};
+            ++count;
+        }
+        if (count == 0)
+        {
+            PLog("qe::CISpyGenerator::Init", "ISpy group " + group + " has no ISpy item, no candidate");
+            continue;
+        }
+        if (count > UINT16_MAX)
+        {
+            PLog("qe::CISpyGenerator::Init", "ISpy group " + group + " has too many items, no candidate");
+            continue;
+        }
+        if (PAcceptName(group))
+            m_entries[group] = ISpyEntry{group, static_cast<uint16_t>(count), PRoundedAverage(sum, count)};
     }
     for (const CLogicItem* const item : m_itemManager->GetDrawList())
     {
-        if (item->IsISpyItem() && item->GetISpyGroup().empty())
+        if (item->IsISpyItem() && item->GetISpyGroup().empty() && PAcceptName(item->GetName()))
             m_entries[item->GetName()] = ISpyEntry{item->GetName(), 0, item->GetDiffLevel()};
     }
 
@@ -95,13 +118,28 @@ const CISpyGenerator::ISpyEntry* CISpyGenerator::PGenerateRandomISpy(const uint3
         return nullptr;
     }
 
+    // A candidate whose name is a task already cannot become one: the task manager
+    // would refuse it, or a replaced task would share the name. It waits in its list.
+    std::map<uint8_t, std::vector<size_t>> free;
+    for (const auto& [difficulty, entries] : m_unused)
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (m_taskManager == nullptr || !m_taskManager->Exists(entries[i]->name))
+                free[difficulty].push_back(i);
+    if (free.empty())
+    {
+        PLog(function, vorn::FormatString("all ispy (%u) items already added to the tasks!",
+                                          static_cast<unsigned>(m_entries.size())));
+        return nullptr;
+    }
+
     const uint8_t wanted = kISpyDifficultyTable[static_cast<uint32_t>(vorn::Random()) % (maxDifficulty + 1)];
     // The nearest difficulty at or below the wanted one, else the nearest above it.
-    auto list = m_unused.upper_bound(wanted);
-    if (list != m_unused.begin())
-        --list;
+    auto choice = free.upper_bound(wanted);
+    if (choice != free.begin())
+        --choice;
+    const auto list = m_unused.find(choice->first);
     EntryList& entries = list->second;
-    const size_t index = static_cast<uint32_t>(vorn::Random()) % entries.size();
+    const size_t index = choice->second[static_cast<uint32_t>(vorn::Random()) % choice->second.size()];
     const ISpyEntry* const entry = entries[index];
     entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(index));
     if (entries.empty())
@@ -174,8 +212,9 @@ void CISpyGenerator::RemoveCompletedTasks()
     while (i < m_taskManager->GetCount())
     {
         const CGameTask* const task = m_taskManager->GetTaskByNum(i);
+        // By position: a task of another tag may share the name.
         if (task->IsCompleted() && task->GetTag() == kISpyTag)
-            m_taskManager->Erase(task->GetName());
+            m_taskManager->EraseAt(i);
         else
             ++i;
     }
@@ -230,9 +269,7 @@ void CISpyGenerator::RestoreUnusedList()
     {
         if (m_excluded.count(&entry) != 0)
             continue;
-        const CGameTask* const task =
-            m_taskManager != nullptr ? m_taskManager->PFindTask(name, false) : nullptr;
-        if (task == nullptr || task->GetTag() != kISpyTag)
+        if (m_taskManager == nullptr || m_taskManager->PFindTaskWithTag(name, kISpyTag) == nullptr)
             PAppendUnused(entry);
     }
     SaveUnusedList();
@@ -269,8 +306,9 @@ bool CISpyGenerator::OnItemPicked(const CLogicItem* const item)
 {
     if (item == nullptr || !item->IsISpyItem() || m_taskManager == nullptr)
         return false;
-    CGameTask* const task = m_taskManager->PFindTask(PTaskKey(*item), false);
-    if (task == nullptr || task->GetTag() != kISpyTag)
+    // The "ISpy" task of that name, not the first of any tag.
+    CGameTask* const task = m_taskManager->PFindTaskWithTag(PTaskKey(*item), kISpyTag);
+    if (task == nullptr)
         return false;
     if (task->IsGroup())
         return task->IncCounter();
@@ -351,7 +389,8 @@ void CISpyGenerator::ActivateItems(const ISpyEntry& entry) const
 {
     if (m_itemManager == nullptr)
         return;
-    if (entry.count <= 1)
+    // A group is shown by its items whatever its size: its name names no item.
+    if (entry.count == 0)
     {
         if (CLogicItem* const item = m_itemManager->GetItem(entry.name, false))
             item->SetVisible(true);
@@ -382,6 +421,15 @@ const CISpyGenerator::ISpyEntry* CISpyGenerator::PFindEntry(const std::string& n
 void CISpyGenerator::PAppendUnused(const ISpyEntry& entry)
 {
     m_unused[entry.difficulty].push_back(&entry);
+}
+
+bool CISpyGenerator::PAcceptName(const std::string& name) const
+{
+    // The unused list is stored as names joined by "," and split at "," and blanks.
+    if (name.find_first_of(", ") == std::string::npos)
+        return true;
+    PLog("qe::CISpyGenerator::Init", "ISpy name \"" + name + "\" holds a blank or a comma, no candidate");
+    return false;
 }
 
 std::string CISpyGenerator::PTaskKey(const CLogicItem& item)

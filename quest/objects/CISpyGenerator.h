@@ -106,6 +106,8 @@ private:
     const ISpyEntry* PFindEntry(const std::string& name) const;
     void PAppendUnused(const ISpyEntry& entry);
     // The task name a clicked item answers to: its group, else its own name.
+    // False (logged) for a name the stored unused list could not carry.
+    bool PAcceptName(const std::string& name) const;
     static std::string PTaskKey(const CLogicItem& item);
     void PLog(const char* function, const std::string& text) const;
     bool PCheckDifficulty(const char* function, uint32_t maxDifficulty) const;

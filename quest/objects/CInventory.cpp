@@ -166,8 +166,10 @@ bool CInventory::CreateAndInsertItem(const CLogicItem* const item, const int32_t
     CInventoryItem made;
     if (!made.Create(item, 0))
         return false;
+    // The insertion may refuse the item (or a derived inventory may): only a count that moved is a yes.
+    const uint64_t before = m_insertions;
     InsertInventoryItem(&made, index);
-    return true;
+    return m_insertions != before;
 }
 
 void CInventory::InsertInventoryItem(const CInventoryItem* const invItem, const int32_t index)
@@ -195,6 +197,7 @@ void CInventory::InsertInventoryItem(const CInventoryItem* const invItem, const 
             cell.push_back(std::make_unique<CInventoryItem>(*invItem));
             cell.back()->SetKind(CInventoryItem::KIND_Icon);
         }
+        ++m_insertions;
         PSendCellEvent(EVENT_ItemAdded, merge);
         return;
     }
@@ -206,6 +209,7 @@ void CInventory::InsertInventoryItem(const CInventoryItem* const invItem, const 
         m_cells.insert(m_cells.begin() + static_cast<std::ptrdiff_t>(at), Cell());
     m_cells[at].push_back(std::make_unique<CInventoryItem>(*invItem));
     m_cells[at].back()->SetKind(CInventoryItem::KIND_Icon);
+    ++m_insertions;
     PSendCellEvent(EVENT_ItemAdded, static_cast<int32_t>(at));
 }
 

@@ -151,6 +151,8 @@ protected:
     void PAutoRemoveEmptyCell(int32_t index);
 
     std::vector<Cell> m_cells;
+    // Items taken in by InsertInventoryItem, so that callers learn of a refusal.
+    uint64_t m_insertions = 0;
 
 private:
     void PLink(CInventory* alt);

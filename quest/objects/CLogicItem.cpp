@@ -10,6 +10,8 @@
 #include "quest/world/CQeCursor.h"
 
 #include <iterator>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -245,113 +247,135 @@ bool CLogicItem::IsShadowItem() const
     return name.size() > 3 && name[0] == 's' && (name[1] == '_' || name[2] == '_');
 }
 
-template <class Apply, class Pass> void CLogicItem::PChange(const int32_t bit, Apply apply, Pass pass)
+template <class Value, class Change> void CLogicItem::PChange(const int32_t bit, Value value, Change change)
 {
-    for (const auto& entry : m_vizObjects)
-        if (entry.second)
-            apply(*entry.second);
-    if (!m_slavesControl)
+    if (!change(*this, value) || !m_slavesControl || m_slaves.empty())
         return;
-    // A copy: a handler down the tree may change this item's slaves.
-    const std::vector<std::pair<CLogicItem*, int32_t>> slaves(m_slaves.begin(), m_slaves.end());
-    for (const auto& slave : slaves)
-        if ((slave.second & bit) != 0 && m_slaves.count(slave.first) != 0)
-            pass(*slave.first);
+    // Depth first, owner before its slaves, without recursion: chains of slaves can be long.
+    struct Step
+    {
+        CLogicItem* owner;
+        CLogicItem* item;
+        Value value;
+    };
+    std::vector<Step> todo;
+    std::unordered_set<const CLogicItem*> seen{this};
+    const auto pushSlaves = [&todo, bit](CLogicItem& owner, const Value& passed)
+    {
+        if (!owner.m_slavesControl)
+            return;
+        for (auto it = owner.m_slaves.rbegin(); it != owner.m_slaves.rend(); ++it)
+            if ((it->second & bit) != 0)
+                todo.push_back(Step{&owner, it->first, passed});
+    };
+    pushSlaves(*this, value);
+    while (!todo.empty())
+    {
+        Step step = todo.back();
+        todo.pop_back();
+        // A change down the tree may have taken the item from its owner.
+        if (step.owner->m_slaves.count(step.item) == 0 || !seen.insert(step.item).second)
+            continue;
+        if (change(*step.item, step.value))
+            pushSlaves(*step.item, step.value);
+    }
+}
+
+template <class Apply> void CLogicItem::PChangePictures(const int32_t bit, Apply apply)
+{
+    PChange(bit, 0,
+            [&apply](CLogicItem& item, int)
+            {
+                for (const auto& entry : item.m_vizObjects)
+                    if (entry.second)
+                        apply(*entry.second);
+                return true;
+            });
 }
 
 void CLogicItem::SetVisible(const bool visible)
 {
-    m_visible = visible;
-    PChange(
-        CONTROL_Visible, [](CVizObject&) {}, [visible](CLogicItem& slave) { slave.SetVisible(visible); });
+    PChange(CONTROL_Visible, 0,
+            [visible](CLogicItem& item, int)
+            {
+                item.m_visible = visible;
+                return true;
+            });
 }
 
 void CLogicItem::SetEnabled(const bool enabled)
 {
-    if (enabled == m_enabled)
-        return;
-    m_enabled = enabled;
-    SetState(enabled ? STATE_Normal : STATE_Disabled);
-    PChange(
-        CONTROL_Enabled, [](CVizObject&) {}, [enabled](CLogicItem& slave) { slave.SetEnabled(enabled); });
+    PChange(CONTROL_Enabled, 0,
+            [enabled](CLogicItem& item, int)
+            {
+                if (enabled == item.m_enabled)
+                    return false;
+                item.m_enabled = enabled;
+                item.SetState(enabled ? STATE_Normal : STATE_Disabled);
+                return true;
+            });
 }
 
 void CLogicItem::SetPosition(const aVector2& position)
 {
-    const CVizObjectPtr normal = GetVizObject(STATE_Normal);
-    if (!normal)
-        return;
-    const aVector2 d = position - normal->GetPosition();
-    for (const auto& entry : m_vizObjects)
-    {
-        if (!entry.second)
-            continue;
-        const bool keepsOffset = entry.first >= STATE_Hover && entry.first <= STATE_Disabled;
-        entry.second->SetPosition(keepsOffset ? entry.second->GetPosition() + d : position);
-    }
-    PChange(
-        CONTROL_Position, [](CVizObject&) {},
-        [d](CLogicItem& slave)
-        {
-            const CVizObjectPtr own = slave.GetVizObject(STATE_Normal);
-            slave.SetPosition((own ? own->GetPosition() : aVector2()) + d);
-        });
+    // Each slave moves by its owner's step from where it stands.
+    PChange(CONTROL_Position, aVector2(),
+            [this, &position](CLogicItem& item, aVector2& step)
+            {
+                const CVizObjectPtr normal = item.GetVizObject(STATE_Normal);
+                if (!normal)
+                    return false;
+                const aVector2 target = &item == this ? position : normal->GetPosition() + step;
+                step = target - normal->GetPosition();
+                for (const auto& entry : item.m_vizObjects)
+                {
+                    if (!entry.second)
+                        continue;
+                    const bool keepsOffset = entry.first >= STATE_Hover && entry.first <= STATE_Disabled;
+                    entry.second->SetPosition(keepsOffset ? entry.second->GetPosition() + step : target);
+                }
+                return true;
+            });
 }
 
 void CLogicItem::SetZoom(const aVector2& zoom)
 {
-    PChange(
-        CONTROL_Zoom, [&zoom](CVizObject& o) { o.SetZoom(zoom); },
-        [&zoom](CLogicItem& s) { s.SetZoom(zoom); });
+    PChangePictures(CONTROL_Zoom, [&zoom](CVizObject& o) { o.SetZoom(zoom); });
 }
 
 void CLogicItem::SetColor(const aColor& color)
 {
-    PChange(
-        CONTROL_Color, [&color](CVizObject& o) { o.SetColor(color); },
-        [&color](CLogicItem& s) { s.SetColor(color); });
+    PChangePictures(CONTROL_Color, [&color](CVizObject& o) { o.SetColor(color); });
 }
 
 void CLogicItem::SetRotateAngle(const float degrees)
 {
-    PChange(
-        CONTROL_RotAngle, [degrees](CVizObject& o) { o.SetRotateAngle(degrees); },
-        [degrees](CLogicItem& s) { s.SetRotateAngle(degrees); });
+    PChangePictures(CONTROL_RotAngle, [degrees](CVizObject& o) { o.SetRotateAngle(degrees); });
 }
 
 void CLogicItem::SetRotCenter(const aVector2& centre)
 {
-    PChange(
-        CONTROL_RotCenter, [&centre](CVizObject& o) { o.SetRotateCenter(centre); },
-        [&centre](CLogicItem& s) { s.SetRotCenter(centre); });
+    PChangePictures(CONTROL_RotCenter, [&centre](CVizObject& o) { o.SetRotateCenter(centre); });
 }
 
 void CLogicItem::SetFlipMode(const int32_t mode)
 {
-    PChange(
-        CONTROL_FlipMode, [mode](CVizObject& o) { o.SetFlipMode(mode); },
-        [mode](CLogicItem& s) { s.SetFlipMode(mode); });
+    PChangePictures(CONTROL_FlipMode, [mode](CVizObject& o) { o.SetFlipMode(mode); });
 }
 
 void CLogicItem::SetBlendMode(const int32_t mode)
 {
-    PChange(
-        CONTROL_BlendMode, [mode](CVizObject& o) { o.SetBlendMode(mode); },
-        [mode](CLogicItem& s) { s.SetBlendMode(mode); });
+    PChangePictures(CONTROL_BlendMode, [mode](CVizObject& o) { o.SetBlendMode(mode); });
 }
 
 void CLogicItem::PlayAnimation()
 {
-    PChange(
-        CONTROL_Animations, [](CVizObject& o) { o.PlayAnimation(); },
-        [](CLogicItem& s) { s.PlayAnimation(); });
+    PChangePictures(CONTROL_Animations, [](CVizObject& o) { o.PlayAnimation(); });
 }
 
 void CLogicItem::SetAnimPause(const bool pause)
 {
-    PChange(
-        CONTROL_Animations, [pause](CVizObject& o) { o.SetAnimPause(pause); },
-        [pause](CLogicItem& s) { s.SetAnimPause(pause); });
+    PChangePictures(CONTROL_Animations, [pause](CVizObject& o) { o.SetAnimPause(pause); });
 }
 
 void CLogicItem::SetClickable(const bool clickable)
@@ -398,9 +422,22 @@ bool CLogicItem::ControlsItem(const CLogicItem* const item) const
 {
     if (item == this)
         return true;
-    for (const auto& slave : m_slaves)
-        if (slave.first->ControlsItem(item))
-            return true;
+    if (m_slaves.empty())
+        return false;
+    std::vector<const CLogicItem*> todo{this};
+    std::unordered_set<const CLogicItem*> seen{this};
+    while (!todo.empty())
+    {
+        const CLogicItem* const next = todo.back();
+        todo.pop_back();
+        for (const auto& slave : next->m_slaves)
+        {
+            if (slave.first == item)
+                return true;
+            if (seen.insert(slave.first).second)
+                todo.push_back(slave.first);
+        }
+    }
     return false;
 }
 
@@ -415,11 +452,16 @@ bool CLogicItem::AddSlaveItem(CLogicItem* const item, const int32_t mask)
                       " cannot be a slave of " + vorn::QuoteString(GetName()) + ": it controls it");
         return false;
     }
+    PLinkSlave(item, mask);
+    return true;
+}
+
+void CLogicItem::PLinkSlave(CLogicItem* const item, const int32_t mask)
+{
     if (item->m_owner && item->m_owner != this)
         item->m_owner->DelSlaveItem(item);
     m_slaves[item] = mask;
     item->PSetOwnerField(this);
-    return true;
 }
 
 bool CLogicItem::DelSlaveItem(CLogicItem* const item)
@@ -441,6 +483,58 @@ void CLogicItem::DelAllSlaves()
     for (const auto& slave : slaves)
         if (slave.first->m_owner == this)
             slave.first->PSetOwnerField(nullptr);
+}
+
+void CLogicItem::RestoreSlaveLinks(const std::vector<OwnerLinks>& owners)
+{
+    // As DelAllSlaves and AddSlaveItem owner by owner, but the loop check runs once over
+    // everything touched afterwards instead of walking a subtree for every link.
+    std::vector<CLogicItem*> touched;
+    for (const OwnerLinks& links : owners)
+    {
+        if (!links.owner)
+            continue;
+        links.owner->DelAllSlaves();
+        touched.push_back(links.owner);
+        for (const auto& link : links.slaves)
+        {
+            CLogicItem* const slave = link.first;
+            if (!slave)
+                continue;
+            links.owner->PLinkSlave(slave, link.second);
+            touched.push_back(slave);
+        }
+    }
+    // Every item is the slave of one owner at most, so walking up from each touched
+    // item finds every loop; the link that closes one is cut.
+    const auto ownerOf = [](const CLogicItem* item) -> CLogicItem*
+    {
+        CLogicItem* const owner = item->m_owner;
+        return owner && owner->m_slaves.count(const_cast<CLogicItem*>(item)) != 0 ? owner : nullptr;
+    };
+    enum Mark : uint8_t { OnPath = 1, Done = 2 };
+    std::unordered_map<const CLogicItem*, uint8_t> marks;
+    std::vector<CLogicItem*> path;
+    for (CLogicItem* const start : touched)
+    {
+        path.clear();
+        CLogicItem* at = start;
+        while (at && marks.count(at) == 0)
+        {
+            marks[at] = OnPath;
+            path.push_back(at);
+            at = ownerOf(at);
+        }
+        if (at && marks[at] == OnPath)
+        {
+            CLogicItem* const slave = path.back();
+            vorn::LogLine("qe::CLogicItem::AddSlaveItem(). Item " + vorn::QuoteString(slave->GetName()) +
+                          " cannot be a slave of " + vorn::QuoteString(at->GetName()) + ": it controls it");
+            at->DelSlaveItem(slave);
+        }
+        for (CLogicItem* const item : path)
+            marks[item] = Done;
+    }
 }
 
 void CLogicItem::SetOwnerItem(CLogicItem* const item)

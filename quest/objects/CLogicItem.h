@@ -14,6 +14,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vorn::aFileSystem
 {
@@ -198,14 +200,31 @@ public:
     // True when item is this one or among its slaves at any depth.
     bool ControlsItem(const CLogicItem* item) const;
 
+    // An owner and the slaves it gets back from a save, with their masks.
+    struct OwnerLinks
+    {
+        CLogicItem* owner;
+        std::vector<std::pair<CLogicItem*, int32_t>> slaves;
+    };
+    // In order, each owner loses its slaves and takes those listed, as DelAllSlaves and
+    // AddSlaveItem would, in time linear in the links; a link that would close a loop
+    // is cut with AddSlaveItem's log line.
+    static void RestoreSlaveLinks(const std::vector<OwnerLinks>& owners);
+
 private:
-    // Applies apply to every picture, then calls pass on each slave whose mask has bit.
-    template <class Apply, class Pass> void PChange(int32_t bit, Apply apply, Pass pass);
+    // change (item, value) on this item, then on each slave whose mask has bit, depth
+    // first; it answers false to stop at that item, and may change value for its slaves.
+    template <class Value, class Change> void PChange(int32_t bit, Value value, Change change);
+    // apply on every picture of this item and of the slaves reached as above.
+    template <class Apply> void PChangePictures(int32_t bit, Apply apply);
     void PSetCursorType() const;
     const CVizObject* PNormal() const;
     // Every change of the owner field goes through here, so that an owner
     // knows who names it and can clear them when it dies.
     void PSetOwnerField(CLogicItem* owner);
+    // AddSlaveItem without the loop check, for callers that know there is none.
+    void PLinkSlave(CLogicItem* item, int32_t mask);
+    friend class CLogicItemManager;
 
     std::string m_name;
     std::string m_sourceName;

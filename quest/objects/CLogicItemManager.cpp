@@ -11,6 +11,9 @@
 #include "quest/world/CRoomResourcesMap.h"
 
 #include <algorithm>
+#include <limits>
+#include <unordered_map>
+#include <unordered_set>
 #include <set>
 
 namespace qe
@@ -151,12 +154,9 @@ void CLogicItemManager::AddItem(const CLogicItemPtr& item, const CLogicItem* con
 {
     if (!item)
         return;
-    m_items[item->GetName()] = item;
+    PRegister(item);
     const auto at = std::find(m_drawList.begin(), m_drawList.end(), after);
     m_drawList.insert(after && at != m_drawList.end() ? at + 1 : m_drawList.end(), item.get());
-    const std::string group = item->GetISpyGroup();
-    if (!group.empty())
-        m_groups[group].push_back(item.get());
 }
 
 CLogicItem* CLogicItemManager::GetItemAtPoint(const vorn::Point& point) const
@@ -180,24 +180,36 @@ void CLogicItemManager::Render(const float alpha, const vorn::aVector2* const of
         m_drawList[i]->Render(alpha, offset, scale);
 }
 
+CLogicItemManager::DrawIndex CLogicItemManager::PDrawIndex() const
+{
+    DrawIndex index;
+    index.reserve(m_drawList.size());
+    for (size_t i = 0; i < m_drawList.size(); ++i)
+        index.emplace(m_drawList[i], i);
+    return index;
+}
+
 bool CLogicItemManager::PCreateListBasedOnItemAndItsSlaves(CLogicItem* const item, ItemList& out,
-                                                           const bool withSlaves) const
+                                                           const bool withSlaves, const DrawIndex& index) const
 {
     out.clear();
-    if (std::find(m_drawList.begin(), m_drawList.end(), item) == m_drawList.end())
+    const auto found = index.find(item);
+    if (found == index.end())
     {
         vorn::LogLine(PHead("PCreateListBasedOnItemAndItsSlaves") + "(). Item " +
                       (item ? item->GetName() : "") + " not registered in this manager!");
         return false;
     }
+    out.push_back(item);
     if (!withSlaves)
-    {
-        out.push_back(item);
         return true;
-    }
-    for (CLogicItem* const entry : m_drawList)
-        if (entry == item || item->GetSlaves().count(entry) != 0)
-            out.push_back(entry);
+    for (const auto& slave : item->GetSlaves())
+        if (index.count(slave.first) != 0)
+            out.push_back(slave.first);
+    // In drawing order; cloning and moving keep the order of untouched entries, so
+    // the positions taken before still sort them.
+    std::sort(out.begin(), out.end(),
+              [&index](CLogicItem* a, CLogicItem* b) { return index.at(a) < index.at(b); });
     return true;
 }
 
@@ -210,23 +222,79 @@ void CLogicItemManager::MoveItemAfter(CLogicItem* const item, CLogicItem* const 
     }
     if (item == after)
         return;
+    const DrawIndex index = PDrawIndex();
     ItemList run;
-    if (!PCreateListBasedOnItemAndItsSlaves(item, run, withSlaves))
+    if (!PCreateListBasedOnItemAndItsSlaves(item, run, withSlaves, index))
         return;
-    CLogicItem* cursor = after;
-    for (CLogicItem* const entry : run)
+
+    // The drawing list as a linked list over its positions (n is the head), so that
+    // each step is a constant-time move.
+    const size_t n = m_drawList.size();
+    std::vector<size_t> prev(n + 1);
+    std::vector<size_t> next(n + 1);
+    for (size_t i = 0; i <= n; ++i)
     {
-        if (entry == item)
-        {
-            m_drawList.erase(std::find(m_drawList.begin(), m_drawList.end(), item));
-            const auto at =
-                cursor ? std::find(m_drawList.begin(), m_drawList.end(), cursor) : m_drawList.end();
-            m_drawList.insert(cursor && at != m_drawList.end() ? at + 1 : m_drawList.begin(), item);
-        }
-        else
-            MoveItemAfter(entry, cursor, withSlaves);
-        cursor = entry;
+        prev[i] = i == 0 ? n : i - 1;
+        next[i] = i == n ? 0 : i + 1;
     }
+    prev[0] = n;
+    next[n] = n == 0 ? n : 0;
+    prev[n] = n == 0 ? n : n - 1;
+    if (n > 0)
+        next[n - 1] = n;
+    const auto moveAfter = [&](CLogicItem* const moved, CLogicItem* const cursor)
+    {
+        const size_t m = index.at(moved);
+        next[prev[m]] = next[m];
+        prev[next[m]] = prev[m];
+        const auto at = cursor ? index.find(cursor) : index.end();
+        const size_t to = at != index.end() ? at->second : n;
+        next[m] = next[to];
+        prev[m] = to;
+        prev[next[to]] = m;
+        next[to] = m;
+    };
+
+    // Each item's run goes after the cursor: the item itself is moved, each of its
+    // slaves brings its own run, and the cursor becomes that entry. No recursion:
+    // chains of slaves can be long.
+    struct Frame
+    {
+        CLogicItem* item;
+        CLogicItem* cursor;
+        ItemList run;
+        size_t next;
+    };
+    std::vector<Frame> frames;
+    std::unordered_set<CLogicItem*> seen{item};
+    frames.push_back(Frame{item, after, std::move(run), 0});
+    while (!frames.empty())
+    {
+        Frame& frame = frames.back();
+        if (frame.next == frame.run.size())
+        {
+            frames.pop_back();
+            continue;
+        }
+        CLogicItem* const entry = frame.run[frame.next++];
+        CLogicItem* const cursor = frame.cursor;
+        frame.cursor = entry;
+        if (entry == frame.item)
+        {
+            moveAfter(entry, cursor);
+            continue;
+        }
+        if (entry == cursor || !seen.insert(entry).second)
+            continue;
+        ItemList slaveRun;
+        PCreateListBasedOnItemAndItsSlaves(entry, slaveRun, withSlaves, index);
+        frames.push_back(Frame{entry, cursor, std::move(slaveRun), 0});
+    }
+
+    const ItemList before(m_drawList);
+    m_drawList.clear();
+    for (size_t at = next[n]; at != n; at = next[at])
+        m_drawList.push_back(before[at]);
 }
 
 void CLogicItemManager::MoveItemBefore(CLogicItem* const item, CLogicItem* const before,
@@ -248,43 +316,130 @@ void CLogicItemManager::MoveItemToBack(CLogicItem* const item, const bool withSl
     MoveItemAfter(item, nullptr, withSlaves);
 }
 
-CLogicItem* CLogicItemManager::CloneItem(CLogicItem* const item, const std::string& suffix,
-                                         const bool withSlaves)
+void CLogicItemManager::PRegister(const CLogicItemPtr& item)
+{
+    m_items[item->GetName()] = item;
+    const std::string group = item->GetISpyGroup();
+    if (!group.empty())
+        m_groups[group].push_back(item.get());
+}
+
+void CLogicItemManager::PPlaceClones(const std::vector<std::pair<CLogicItem*, CLogicItem*>>& placed)
+{
+    if (placed.empty())
+        return;
+    if (placed.size() == 1)
+    {
+        const auto at = std::find(m_drawList.begin(), m_drawList.end(), placed.front().first);
+        m_drawList.insert(at != m_drawList.end() ? at + 1 : m_drawList.end(), placed.front().second);
+        return;
+    }
+    // One pass: each clone right after its source.
+    std::unordered_map<CLogicItem*, CLogicItem*> after(placed.begin(), placed.end());
+    ItemList list;
+    list.reserve(m_drawList.size() + placed.size());
+    for (CLogicItem* const entry : m_drawList)
+    {
+        list.push_back(entry);
+        const auto found = after.find(entry);
+        if (found != after.end())
+        {
+            list.push_back(found->second);
+            after.erase(found);
+        }
+    }
+    m_drawList.swap(list);
+}
+
+CLogicItem* CLogicItemManager::PCloneItem(CLogicItem* const item, const std::string& suffix, const bool withSlaves,
+                                          const DrawIndex& index,
+                                          std::vector<std::pair<CLogicItem*, CLogicItem*>>& placed)
 {
     if (!item)
     {
         vorn::LogLine(PHead("CloneItem") + "error clone, original item is null!");
         return nullptr;
     }
-    const std::string newName = item->GetName() + suffix;
-    if (IsItemExisting(newName))
+    // One frame for each item being cloned, its slaves' clones gathered as they are made.
+    struct Frame
     {
-        vorn::LogLine(PHead("CloneItem") + "error clone, item " + newName + " already exists!");
-        return nullptr;
-    }
-    ItemList run;
-    if (!PCreateListBasedOnItemAndItsSlaves(item, run, withSlaves))
-        return nullptr;
-
-    CLogicItem* clone = nullptr;
-    ItemList slaveClones;
-    for (CLogicItem* const entry : run)
+        CLogicItem* item;
+        ItemList run;
+        size_t next;
+        CLogicItem* clone;
+        ItemList slaveClones;
+        bool failed;
+    };
+    std::vector<Frame> frames;
+    std::unordered_set<CLogicItem*> seen;
+    const auto open = [&](CLogicItem* const source) -> bool
     {
-        if (entry == item)
+        if (!seen.insert(source).second)
+            return false;
+        const std::string newName = source->GetName() + suffix;
+        if (IsItemExisting(newName))
         {
-            CLogicItemPtr made(CLogicItem::Create(item->GetTypeName()));
-            if (!made)
-                return nullptr;
-            made->Create(*item, newName);
-            AddItem(made, item);
-            clone = made.get();
+            vorn::LogLine(PHead("CloneItem") + "error clone, item " + newName + " already exists!");
+            return false;
         }
-        else if (CLogicItem* const slave = CloneItem(entry, suffix, withSlaves))
-            slaveClones.push_back(slave);
+        ItemList run;
+        if (!PCreateListBasedOnItemAndItsSlaves(source, run, withSlaves, index))
+            return false;
+        frames.push_back(Frame{source, std::move(run), 0, nullptr, ItemList(), false});
+        return true;
+    };
+    if (!open(item))
+        return nullptr;
+    CLogicItem* result = nullptr;
+    while (!frames.empty())
+    {
+        Frame& frame = frames.back();
+        if (frame.failed || frame.next == frame.run.size())
+        {
+            CLogicItem* const clone = frame.failed ? nullptr : frame.clone;
+            // Clones made by this call only: no loop can form, and checking each link
+            // would walk the cloned chain again for each of them.
+            if (clone)
+                for (CLogicItem* const slave : frame.slaveClones)
+                    clone->PLinkSlave(slave, CLogicItem::CONTROL_All);
+            frames.pop_back();
+            if (frames.empty())
+                result = clone;
+            else if (clone)
+                frames.back().slaveClones.push_back(clone);
+            continue;
+        }
+        CLogicItem* const entry = frame.run[frame.next++];
+        if (entry != frame.item)
+        {
+            open(entry);
+            continue;
+        }
+        CLogicItemPtr made(CLogicItem::Create(entry->GetTypeName()));
+        if (!made)
+        {
+            frame.failed = true;
+            continue;
+        }
+        made->Create(*entry, entry->GetName() + suffix);
+        PRegister(made);
+        placed.emplace_back(entry, made.get());
+        frame.clone = made.get();
     }
-    if (clone)
-        for (CLogicItem* const slave : slaveClones)
-            clone->AddSlaveItem(slave, CLogicItem::CONTROL_All);
+    return result;
+}
+
+CLogicItem* CLogicItemManager::CloneItem(CLogicItem* const item, const std::string& suffix,
+                                         const bool withSlaves)
+{
+    std::vector<std::pair<CLogicItem*, CLogicItem*>> placed;
+    DrawIndex index;
+    if (withSlaves)
+        index = PDrawIndex();
+    else if (std::find(m_drawList.begin(), m_drawList.end(), item) != m_drawList.end())
+        index.emplace(item, 0); // the item alone is all the walk looks at
+    CLogicItem* const clone = PCloneItem(item, suffix, withSlaves, index, placed);
+    PPlaceClones(placed);
     return clone;
 }
 
@@ -302,12 +457,22 @@ CLogicItem* CLogicItemManager::CloneItemWithAutoName(CLogicItem* const item, con
         counter = 1;
         return item;
     }
+    // Counted in a wider type: a saved counter may stand at the top of its range.
+    int64_t number = counter;
     std::string suffix;
     do
     {
-        suffix = "_" + std::to_string(counter);
-        ++counter;
+        if (number > std::numeric_limits<int32_t>::max())
+        {
+            vorn::LogLine(PHead("CloneItemWithAutoName") + "error clone, no free number left for item " +
+                          item->GetName());
+            return nullptr;
+        }
+        suffix = "_" + std::to_string(number);
+        ++number;
     } while (IsItemExisting(item->GetName() + suffix));
+    counter = number > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
+                                                           : static_cast<int32_t>(number);
     return CloneItem(item, suffix, withSlaves);
 }
 
@@ -340,7 +505,78 @@ void CLogicItemManager::SerializeItemRef(aSerializeUnit& unit, CLogicItem*& item
         throw aSerializeException(aSerializeException::ObjectNotCreated, vorn::StringToWString(name));
 }
 
-void CLogicItemManager::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
+void CLogicItemManager::Serialize(aSerializeUnit& unit, uint8_t version)
+{
+    // Any save or read starts a new record of the clones that reading makes.
+    m_readClones.clear();
+    if (unit.GetMode() != aSerializeUnit::ModeRead)
+    {
+        PTransfer(unit, version);
+        return;
+    }
+    try
+    {
+        PTransfer(unit, version);
+    }
+    catch (...)
+    {
+        // A failed read leaves none of the clones it made behind.
+        RemoveItems(TakeReadClones());
+        throw;
+    }
+}
+
+CLogicItemManager::ItemList CLogicItemManager::TakeReadClones()
+{
+    ItemList taken;
+    taken.swap(m_readClones);
+    return taken;
+}
+
+void CLogicItemManager::RemoveItems(const ItemList& items)
+{
+    if (items.empty())
+        return;
+    // Only items this manager still holds: the others are not touched at all.
+    const std::unordered_set<CLogicItem*> named(items.begin(), items.end());
+    std::vector<CLogicItemPtr> dropped;
+    for (auto it = m_items.begin(); it != m_items.end();)
+    {
+        if (named.count(it->second.get()) != 0)
+        {
+            dropped.push_back(it->second);
+            it = m_items.erase(it);
+        }
+        else
+            ++it;
+    }
+    std::unordered_set<CLogicItem*> gone;
+    for (const CLogicItemPtr& item : dropped)
+        gone.insert(item.get());
+    const auto isGone = [&gone](CLogicItem* item) { return gone.count(item) != 0; };
+    m_drawList.erase(std::remove_if(m_drawList.begin(), m_drawList.end(), isGone), m_drawList.end());
+    for (auto it = m_groups.begin(); it != m_groups.end();)
+    {
+        ItemList& group = it->second;
+        group.erase(std::remove_if(group.begin(), group.end(), isGone), group.end());
+        it = group.empty() ? m_groups.erase(it) : std::next(it);
+    }
+    if (isGone(m_background))
+        m_background = nullptr;
+    if (isGone(m_foregroundEffects))
+        m_foregroundEffects = nullptr;
+    for (const CLogicItemPtr& item : dropped)
+    {
+        m_autoNames.erase(item.get());
+        // Its pictures too, or the room would save them and a clone read later could not take the names.
+        for (const auto& picture : item->GetVizObjects())
+            if (picture.second)
+                m_vizManager.RemoveObject(*picture.second);
+    }
+    // The items die here, when dropped goes.
+}
+
+void CLogicItemManager::PTransfer(aSerializeUnit& unit, uint8_t /*version*/)
 {
     using namespace vorn::aSerialize;
     s_serializing = this;
@@ -364,6 +600,8 @@ void CLogicItemManager::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
     }
     else
     {
+        const DrawIndex index = PDrawIndex();
+        std::vector<std::pair<CLogicItem*, CLogicItem*>> placed;
         for (uint32_t i = 0; i < count; ++i)
         {
             std::string name;
@@ -373,7 +611,12 @@ void CLogicItemManager::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
             CLogicItem* item = GetItem(name, false);
             // A stored name no longer than its source's cannot be a clone of it.
             if (!item && !source.empty() && name.size() > source.size())
-                item = CloneItem(GetItem(source, true), name.substr(source.size()), false);
+            {
+                const size_t before = placed.size();
+                item = PCloneItem(GetItem(source, true), name.substr(source.size()), false, index, placed);
+                for (size_t k = before; k < placed.size(); ++k)
+                    m_readClones.push_back(placed[k].second);
+            }
             if (!item)
             {
                 // Skipped whole, so the next record still reads its own child.
@@ -383,6 +626,7 @@ void CLogicItemManager::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
             }
             SerializeInUnnamedChild(unit, [item](aSerializeUnit& child) { item->Serialize(child, 0); });
         }
+        PPlaceClones(placed);
     }
 
     // 3: owners and their slaves in name order.
@@ -417,6 +661,9 @@ void CLogicItemManager::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
     }
     else
     {
+        // Read whole first, then linked in one pass: checking each link for a loop
+        // as it comes would walk the chain again for every link.
+        std::vector<CLogicItem::OwnerLinks> links;
         for (uint32_t i = 0; i < owners; ++i)
         {
             std::string name;
@@ -424,9 +671,7 @@ void CLogicItemManager::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
             uint32_t n = 0;
             unit.SerializeSize(n);
             unit.CheckCount(n, 5);
-            CLogicItem* const owner = GetItem(name, true);
-            if (owner)
-                owner->DelAllSlaves();
+            CLogicItem::OwnerLinks record{GetItem(name, true), {}};
             for (uint32_t j = 0; j < n; ++j)
             {
                 std::string slaveName;
@@ -434,10 +679,13 @@ void CLogicItemManager::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
                 SerializeString(unit, slaveName);
                 SerializeInteger(unit, mask);
                 CLogicItem* const slave = GetItem(slaveName, true);
-                if (owner && slave)
-                    owner->AddSlaveItem(slave, mask);
+                if (record.owner && slave)
+                    record.slaves.emplace_back(slave, mask);
             }
+            if (record.owner)
+                links.push_back(std::move(record));
         }
+        CLogicItem::RestoreSlaveLinks(links);
     }
 
     // 4: the drawing order.
@@ -461,6 +709,31 @@ void CLogicItemManager::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
             // A name stored twice (a corrupt save) is drawn once.
             if (item && listed.insert(item).second)
                 list.push_back(item);
+        }
+        // Every item the save held was drawn, so an item it does not list came with the
+        // room's files after the game was saved: it keeps drawing after the entry it
+        // followed here, or it could never be seen or clicked.
+        std::unordered_map<CLogicItem*, ItemList> followers;
+        CLogicItem* anchor = nullptr;
+        for (CLogicItem* const item : m_drawList)
+        {
+            if (listed.count(item) != 0)
+                anchor = item;
+            else
+                followers[anchor].push_back(item);
+        }
+        if (!followers.empty())
+        {
+            ItemList merged(followers[nullptr]);
+            merged.reserve(list.size() + m_drawList.size());
+            for (CLogicItem* const item : list)
+            {
+                merged.push_back(item);
+                const auto found = followers.find(item);
+                if (found != followers.end())
+                    merged.insert(merged.end(), found->second.begin(), found->second.end());
+            }
+            list.swap(merged);
         }
         m_drawList.swap(list);
     }
@@ -490,7 +763,8 @@ void CLogicItemManager::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
             int32_t counter = 0;
             SerializeItemRef(unit, item, true);
             SerializeInteger(unit, counter);
-            m_autoNames[item] = counter;
+            if (item)
+                m_autoNames[item] = counter;
         }
     }
 }

@@ -10,6 +10,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace vorn::aFileSystem
@@ -69,7 +71,13 @@ public:
     void MoveItemToFront(CLogicItem* item, bool withSlaves);
     void MoveItemToBack(CLogicItem* item, bool withSlaves);
 
+    // Reading re-creates the clones the save names; a read that fails removes them again.
     void Serialize(vorn::aSerialize::aSerializeUnit& unit, uint8_t version) override;
+    // The clones made by the last read (cleared by the next save or read), handed over once:
+    // a room whose read failed later on removes them.
+    ItemList TakeReadClones();
+    // Takes the items out of the room and destroys them.
+    void RemoveItems(const ItemList& items);
     // The script class "CLogicItemManager"; the room publishes its manager as "im".
     void GetMetaTable(lua_State* L) override;
     static void RegisterLuaClass(lua_State* L);
@@ -85,7 +93,19 @@ private:
     // An item for each object named, in that order.
     void PCreateItems(const std::string& roomName, const std::vector<std::string>& names,
                       const vorn::aFileSystem::aOptionsFile* itemsIni);
-    bool PCreateListBasedOnItemAndItsSlaves(CLogicItem* item, ItemList& out, bool withSlaves) const;
+    // Positions in the drawing list.
+    using DrawIndex = std::unordered_map<CLogicItem*, size_t>;
+    DrawIndex PDrawIndex() const;
+    bool PCreateListBasedOnItemAndItsSlaves(CLogicItem* item, ItemList& out, bool withSlaves,
+                                            const DrawIndex& index) const;
+    // The name map and the group lists; not the drawing list.
+    void PRegister(const CLogicItemPtr& item);
+    // Clones and their slaves' clones, registered; each (source, clone) made is added to
+    // placed, for PPlaceClones to put into the drawing list in one pass.
+    CLogicItem* PCloneItem(CLogicItem* item, const std::string& suffix, bool withSlaves, const DrawIndex& index,
+                           std::vector<std::pair<CLogicItem*, CLogicItem*>>& placed);
+    void PPlaceClones(const std::vector<std::pair<CLogicItem*, CLogicItem*>>& placed);
+    void PTransfer(vorn::aSerialize::aSerializeUnit& unit, uint8_t version);
     std::string PHead(const char* function) const;
 
     // The manager whose saved form is being written or read; cleared when it goes.
@@ -99,6 +119,7 @@ private:
     std::map<CLogicItem*, int32_t> m_autoNames;
     CLogicItem* m_background = nullptr;
     CLogicItem* m_foregroundEffects = nullptr;
+    ItemList m_readClones;
 };
 
 } // namespace qe

@@ -64,6 +64,17 @@ bool CTaskManager::Erase(const std::string& name)
     return false;
 }
 
+bool CTaskManager::EraseAt(const int32_t index)
+{
+    if (static_cast<uint32_t>(index) >= m_tasks.size())
+    {
+        vorn::LogLine("qe::CTaskManager::EraseAt(). Index " + std::to_string(index) + " is out of the list!");
+        return false;
+    }
+    PRemoveAt(static_cast<size_t>(index));
+    return true;
+}
+
 void CTaskManager::PClear()
 {
     if (m_tasks.empty())
@@ -111,6 +122,16 @@ CGameTask* CTaskManager::PFindTask(const std::string& name, const bool log) cons
     }
     if (log)
         vorn::LogLine("qe::CTaskManager::PFindTask(). Task " + name + " not found!");
+    return nullptr;
+}
+
+CGameTask* CTaskManager::PFindTaskWithTag(const std::string& name, const std::string& tag) const
+{
+    for (const TaskPtr& task : m_tasks)
+    {
+        if (task->GetName() == name && task->GetTag() == tag)
+            return task.get();
+    }
     return nullptr;
 }
 

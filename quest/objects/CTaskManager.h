@@ -53,6 +53,8 @@ public:
 
     // False (logged) when no task has that name.
     bool Erase(const std::string& name);
+    // The task at that place; false (logged) outside the list.
+    bool EraseAt(int32_t index);
     // Destroys every task; only the emptied event, and only for a list that had tasks.
     void ClearAll();
     void ClearCompleted();
@@ -74,6 +76,8 @@ public:
 
     // The first task of that name in list order (case-sensitive); null when none.
     CGameTask* PFindTask(const std::string& name, bool log) const;
+    // The first task of that name and tag in list order; null when none.
+    CGameTask* PFindTaskWithTag(const std::string& name, const std::string& tag) const;
 
     // The count, then each task as an unnamed child. A read that fails keeps the
     // list as it was; one that succeeds replaces it without added events.

@@ -205,6 +205,13 @@ CVizObjectPtr CVizObjectManager::CloneObject(const CVizObjectPtr& source, const 
     return copy;
 }
 
+void CVizObjectManager::RemoveObject(const CVizObject& object)
+{
+    const auto found = m_objects.find(object.GetName());
+    if (found != m_objects.end() && found->second.get() == &object)
+        m_objects.erase(found);
+}
+
 void CVizObjectManager::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
 {
     const int32_t mode = unit.GetMode();

@@ -39,6 +39,8 @@ public:
     CVizObjectPtr GetObjectA(const std::string& name, bool report) const;
     // Null for a null source, a taken name or a type that cannot be cloned.
     CVizObjectPtr CloneObject(const CVizObjectPtr& source, const std::string& newName);
+    // Forgets the object when it is the one held under its name.
+    void RemoveObject(const CVizObject& object);
 
     void Serialize(vorn::aSerialize::aSerializeUnit& unit, uint8_t version) override;
 

@@ -877,6 +877,10 @@ void CRoomBase::Serialize(aSerializeUnit& unit, const uint8_t /*version*/)
 
 void CRoomBase::PRestore(aSerializeUnit& before)
 {
+    // The clones the failed read made were no part of the room before it: they go,
+    // once nothing read back points at them any more.
+    const CLogicItemManager::ItemList made =
+        m_itemManager ? m_itemManager->TakeReadClones() : CLogicItemManager::ItemList();
     try
     {
         before.Rewind();
@@ -888,6 +892,8 @@ void CRoomBase::PRestore(aSerializeUnit& before)
         vorn::LogLineW(vorn::StringToWString(PLogHead("Serialize")) +
                        L"the state before the read cannot be put back: " + error.GetMessage());
     }
+    if (m_itemManager)
+        m_itemManager->RemoveItems(made);
 }
 
 void CRoomBase::PRefuseRead(const std::string& text) const

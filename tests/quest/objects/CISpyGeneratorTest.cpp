@@ -121,7 +121,7 @@ TEST_F(CISpyGeneratorTest, GroupsAndFlaggedSinglesAreCandidatesWithRoundedDiffic
     FiveCandidates();
     const std::map<std::string, std::pair<uint16_t, uint8_t>> expected = {
         {"bell", {0, 0}},  {"cup", {0, 1}},
-        {"lamp", {0, 2}},  {"keys", {3, 2}}, // floor (5 / 3 + 0.5): every group item counts, flagged or not
+        {"lamp", {0, 2}},  {"keys", {2, 2}}, // floor (3 / 2 + 0.5): the flagged key1 and key3 only
         {"coins", {2, 1}},                   // floor (1 / 2 + 0.5)
     };
     std::map<std::string, std::pair<uint16_t, uint8_t>> found;
@@ -131,6 +131,8 @@ TEST_F(CISpyGeneratorTest, GroupsAndFlaggedSinglesAreCandidatesWithRoundedDiffic
         found[name] = {entry.count, entry.difficulty};
     }
     EXPECT_EQ(found, expected);
+    EXPECT_TRUE(Logged("qe::CISpyGenerator::Init(). Room Hall, item key2 of ISpy group keys is no ISpy item, "
+                       "not counted"));
     EXPECT_EQ(generator.GetCount(), 5);
     EXPECT_EQ(generator.GetUnusedCount(), 5);
     // By difficulty, then in name order.
@@ -157,7 +159,7 @@ TEST_F(CISpyGeneratorTest, GroupDifficultyIsTheAverageRoundedHalfUp)
         for (size_t i = 0; i < cases[c].levels.size(); ++i)
         {
             names.push_back("g" + std::to_string(c) + "_" + std::to_string(i));
-            keys.push_back("ISpyGroup=g" + std::to_string(c) +
+            keys.push_back("IsISpyItem=1\nISpyGroup=g" + std::to_string(c) +
                            "\nDiffLevel=" + std::to_string(cases[c].levels[i]));
             items.push_back({names.back().c_str(), keys.back().c_str()});
         }
@@ -244,7 +246,7 @@ TEST_F(CISpyGeneratorTest, AddingStopsWhenEveryCandidateIsATask)
     vorn::SeedRandom(7);
     generator.AddTasks(8, 2);
     EXPECT_EQ(TaskNames(), (std::set<std::string>{"bell", "coins", "cup", "keys", "lamp"}));
-    EXPECT_EQ(tasks.GetTask("keys")->GetMaxCount(), 3);
+    EXPECT_EQ(tasks.GetTask("keys")->GetMaxCount(), 2);
     EXPECT_EQ(tasks.GetTask("coins")->GetMaxCount(), 2);
     EXPECT_TRUE(tasks.GetTask("bell")->IsSingle());
     EXPECT_FALSE(generator.IsAllCompleted());
@@ -310,7 +312,7 @@ TEST_F(CISpyGeneratorTest, ARequiredItemBecomesATaskAndLeavesTheDraw)
 {
     FiveCandidates();
     generator.AddTaskForRequiredItem("keys");
-    EXPECT_EQ(Tasks(), "keys:ISpy:3/0");
+    EXPECT_EQ(Tasks(), "keys:ISpy:2/0");
     EXPECT_EQ(StoreValue(), "bell,coins,cup,lamp");
     // Its items are not shown.
     EXPECT_FALSE(Item("key1")->IsVisible());
@@ -498,6 +500,89 @@ TEST_F(CISpyGeneratorTest, RestoreVisibleShowsEveryCandidatesItems)
         EXPECT_TRUE(Item(name)->IsVisible()) << name;
     EXPECT_EQ(tasks.GetCount(), 0);
     EXPECT_EQ(generator.GetUnusedCount(), 5);
+}
+
+TEST_F(CISpyGeneratorTest, AGroupIsShownByItsItemsWhateverItsCount)
+{
+    // rings has one flagged item (ring2 is not counted); nuts has none.
+    Room({{"ring1", "IsISpyItem=1\nISpyGroup=rings\nVisible=0"},
+          {"ring2", "ISpyGroup=rings\nVisible=0"},
+          {"nut1", "ISpyGroup=nuts\nVisible=0"}});
+    EXPECT_TRUE(Logged("qe::CISpyGenerator::Init(). Room Hall, ISpy group nuts has no ISpy item, no candidate"));
+    ASSERT_EQ(generator.GetCount(), 1);
+    generator.AddTasks(1, 0);
+    EXPECT_EQ(Tasks(), "rings:ISpy:1/0");
+    EXPECT_TRUE(Item("ring1")->IsVisible());
+    EXPECT_TRUE(generator.OnItemPicked(Item("ring1")));
+    EXPECT_TRUE(tasks.GetTask("rings")->IsCompleted());
+
+    Item("ring1")->SetVisible(false);
+    generator.RestoreVisible();
+    EXPECT_TRUE(Item("ring1")->IsVisible());
+    EXPECT_FALSE(Item("nut1")->IsVisible());
+}
+
+TEST_F(CISpyGeneratorTest, ACandidateNamedLikeAnOpenTaskIsNeverDrawn)
+{
+    FiveCandidates();
+    for (const char* name : {"coins", "keys", "lamp"})
+        generator.ExcludeFromRandom(name);
+    // The script's own task "cup"; bell is a finished hidden-object task.
+    tasks.AddSingleWithTag("cup", "story");
+    tasks.AddSingleWithTag("bell", "ISpy");
+    tasks.GetTask("bell")->MarkCompleted();
+    generator.RestoreUnusedList();
+    EXPECT_EQ(StoreValue(), "cup");
+
+    // Replacing would give bell's place the name cup; adding would be refused after the draw.
+    generator.ReplaceCompletedTasks(0);
+    generator.AddTasks(1, 0);
+    EXPECT_EQ(Tasks(), "cup:story:0/0 bell:ISpy:0/1");
+    EXPECT_EQ(StoreValue(), "cup");
+    EXPECT_FALSE(Item("cup")->IsVisible());
+    EXPECT_TRUE(
+        Logged("qe::CISpyGenerator::PGenerateRandomISpy(). Room Hall, all ispy (5) items already added "
+               "to the tasks!"));
+
+    // Once the script's task is gone, cup is drawn.
+    tasks.Erase("cup");
+    generator.ReplaceCompletedTasks(0);
+    EXPECT_EQ(Tasks(), "cup:ISpy:0/0");
+    EXPECT_TRUE(Item("cup")->IsVisible());
+}
+
+TEST_F(CISpyGeneratorTest, TasksSharingANameAreCountedAndErasedByTheirTag)
+{
+    // A list from an older game, where a replaced task took a script task's name.
+    FiveCandidates();
+    tasks.AddSingleWithTag("cup", "story");
+    tasks.AddSingleWithTag("old", "ISpy");
+    tasks.GetTask("old")->ReplaceBySingleWithTag("cup", "ISpy");
+    ASSERT_EQ(Tasks(), "cup:story:0/0 cup:ISpy:0/0");
+    EXPECT_TRUE(generator.OnItemPicked(Item("cup")));
+    EXPECT_EQ(Tasks(), "cup:story:0/0 cup:ISpy:0/1");
+    generator.RemoveCompletedTasks();
+    EXPECT_EQ(Tasks(), "cup:story:0/0");
+    EXPECT_FALSE(generator.OnItemPicked(Item("cup")));
+}
+
+TEST_F(CISpyGeneratorTest, NamesTheStoredListCannotCarryAreRefusedAtInit)
+{
+    Room({{"bell", "IsISpyItem=1"},
+          {"old coin", "IsISpyItem=1"},
+          {"cog", "IsISpyItem=1\nISpyGroup=gears,small"},
+          {"a,b", "IsISpyItem=1"}});
+    EXPECT_EQ(generator.GetCount(), 1);
+    EXPECT_TRUE(Logged("qe::CISpyGenerator::Init(). Room Hall, ISpy name \"old coin\" holds a blank or a comma, "
+                       "no candidate"));
+    EXPECT_TRUE(Logged("ISpy name \"gears,small\" holds a blank or a comma"));
+    EXPECT_TRUE(Logged("ISpy name \"a,b\" holds a blank or a comma"));
+    EXPECT_EQ(StoreValue(), "bell");
+    // Entering again reads back what was stored.
+    CISpyGenerator again;
+    again.Init(kRoom, &manager, &store, &tasks);
+    EXPECT_EQ(again.PJoinUnusedList(), generator.PJoinUnusedList());
+    EXPECT_EQ(again.GetUnusedCount(), generator.GetUnusedCount());
 }
 
 class CISpyGeneratorScriptTest : public CISpyGeneratorTest

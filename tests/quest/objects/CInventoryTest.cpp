@@ -1,4 +1,5 @@
 #include "quest/objects/CInventory.h"
+#include "quest/objects/CVizObjTiledSprite.h"
 
 #include "engine/core/serialize/aSerializeException.h"
 #include "engine/core/serialize/aSerializeUnit.h"
@@ -132,7 +133,9 @@ TEST_F(InventoryTest, RefusedItemsChangeNothing)
     const CInventoryItem rock = Carried("rock");
     inventory.AddInventoryItem(nullptr);
     inventory.InsertInventoryItem(&rock, 0);
-    EXPECT_TRUE(inventory.CreateAndInsertItem(Find("rock"), 0));
+    // Refused as no hidden-object item: the answer says so.
+    EXPECT_FALSE(inventory.CreateAndInsertItem(Find("rock"), 0));
+    EXPECT_FALSE(inventory.CreateAndAddItem(Find("rock")));
     EXPECT_FALSE(inventory.CreateAndAddItem(nullptr));
     const CLogicItem bare("bare");
     EXPECT_FALSE(inventory.CreateAndAddItem(&bare));
@@ -532,11 +535,33 @@ TEST_F(InventoryTest, CheatsLoadTheRoomAndAddItsItem)
 
 TEST_F(InventoryTest, UpdateAdvancesEveryItem)
 {
+    // Scrolling pictures: an update shows in their scroll offsets.
+    WriteOpaquePicture("tile", 64, 64);
+    LoadRoom();
+    const CVizObjectPtr picture = Object("tiled_sprite", "tile", "HorzScrollSpeed=10\n");
+    aOptionsFile ini;
+    ini.Parse("[tile]\nIsISpyItem=1\n");
+    ini.SetSection("tile");
+    logic.push_back(std::make_unique<CLogicItem>());
+    logic.back()->Load("tile", kRoom, picture, ini, nullptr);
     const CInventoryItem key = Carried("key");
+    // Made twice, so that each has a picture of its own (copies share theirs).
+    const CInventoryItem scroll = Carried("tile");
+    const CInventoryItem other = Carried("tile");
     inventory.AddInventoryItem(&key);
     inventory.InsertEmptyCell(0);
+    inventory.AddInventoryItem(&scroll);
+    inventory.AddInventoryItem(&other);
+    ASSERT_EQ(Cells(inventory), "tile tile|key");
     inventory.Update(0.5f);
-    EXPECT_EQ(Cells(inventory), "-|key");
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        auto* const shown = dynamic_cast<CVizObjTiledSprite*>(inventory.GetItemFromCell(0, i)->GetVizObject());
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->GetTiledSprite().GetScrollOffset().x, 5.0f) << i;
+    }
+    // The room's own picture is not the inventory's.
+    EXPECT_EQ(dynamic_cast<CVizObjTiledSprite&>(*picture).GetTiledSprite().GetScrollOffset().x, 0.0f);
 }
 
 } // namespace

@@ -182,7 +182,9 @@ TEST_F(CItemPickFadeZoomTest, SavedFormsDifferOnlyInTheProgressAndStartZoom)
         EXPECT_EQ(Fade(loaded).GetProgress(), ownFields ? Fade(pick).GetProgress() : 1.0f);
         EXPECT_EQ(loaded->IsFinished(), !ownFields);
         if (ownFields)
+        {
             EXPECT_EQ(Fade(loaded).GetStartZoom(), aVector2(2.0f, 0.5f));
+        }
     }
 }
 

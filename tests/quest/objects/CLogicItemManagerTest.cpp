@@ -5,6 +5,7 @@
 #include "engine/core/serialize/aSerializeException.h"
 #include "tests/quest/objects/VizFixture.h"
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -226,6 +227,23 @@ TEST_F(CLogicItemManagerTest, ARoomWithClonesMovesAndSlavesRestoresIntoAFreshOne
               "coin_1");
 }
 
+TEST_F(CLogicItemManagerTest, AnItemTheRoomGainedSinceTheSaveIsStillDrawn)
+{
+    Create(manager, "");
+    manager.MoveItemToBack(Get("lamp"), false);
+    auto unit = Written([&](aSerializeUnit& out) { out.SerializeChild(manager); });
+
+    // The room's files now hold gem after coin.
+    std::string objects = kObjects;
+    objects.insert(objects.find("[lamp]"), "[gem]\nClass=rectangle\nPosition=70 70\nSize=5 5\n");
+    Write("objects.ini", objects);
+    CLogicItemManager restored;
+    Create(restored, "");
+    ASSERT_EQ(Order(restored), "background door door_open s_door s2_door s_nothing coin gem lamp");
+    unit->SerializeChild(restored);
+    EXPECT_EQ(Order(restored), "lamp background door door_open s_door s2_door s_nothing coin gem");
+}
+
 TEST_F(CLogicItemManagerTest, ItemReferencesCheckTheirMarkerAndRequiredNames)
 {
     Create(manager, "");
@@ -304,6 +322,199 @@ TEST_F(CLogicItemManagerTest, CorruptSavesAreRefusedBeforeSizing)
     EXPECT_THROW(manager.Serialize(*unit, 0), aSerializeException);
     EXPECT_TRUE(Logged("qe::CLogicItemManager::Serialize(). Room Hall, cannot restore item co"));
     EXPECT_EQ(manager.GetItemCount(), 8);
+}
+
+// A saved manager of the room's items plus chain clones coin_1 .. coin_n of coin,
+// each the slave of the one before (coin_1 of coin), drawn after the room's items.
+std::unique_ptr<aSerializeUnit> ChainSave(CLogicItemManager& fresh, const int n, const int32_t counter = 0)
+{
+    using namespace vorn::aSerialize;
+    CLogicItem* const coin = fresh.GetItem("coin", true);
+    const auto name = [](int i) { return i == 0 ? std::string("coin") : "coin_" + std::to_string(i); };
+    return Written(
+        [&](aSerializeUnit& out)
+        {
+            uint32_t count = static_cast<uint32_t>(n);
+            out.SerializeSize(count);
+            for (int i = 1; i <= n; ++i)
+            {
+                std::string item = name(i);
+                std::string source = "coin";
+                SerializeString(out, item);
+                SerializeString(out, source);
+                SerializeInUnnamedChild(out, [coin](aSerializeUnit& child) { coin->Serialize(child, 0); });
+            }
+            uint32_t owners = static_cast<uint32_t>(n);
+            out.SerializeSize(owners);
+            for (int i = 0; i < n; ++i)
+            {
+                std::string owner = name(i);
+                std::string slave = name(i + 1);
+                uint32_t one = 1;
+                int32_t mask = CLogicItem::CONTROL_All;
+                SerializeString(out, owner);
+                out.SerializeSize(one);
+                SerializeString(out, slave);
+                SerializeInteger(out, mask);
+            }
+            std::vector<std::string> drawn;
+            for (const CLogicItem* item : fresh.GetDrawList())
+                drawn.push_back(item->GetName());
+            for (int i = 1; i <= n; ++i)
+                drawn.push_back(name(i));
+            uint32_t m = static_cast<uint32_t>(drawn.size());
+            out.SerializeSize(m);
+            for (std::string& entry : drawn)
+            {
+                int32_t marker = 76;
+                SerializeInteger(out, marker);
+                SerializeString(out, entry);
+            }
+            out.SerializeChild(fresh.GetVizObjectManager());
+            uint32_t counters = counter != 0 ? 1 : 0;
+            out.SerializeSize(counters);
+            if (counters != 0)
+            {
+                int32_t marker = 76;
+                std::string item = "coin";
+                int32_t value = counter;
+                SerializeInteger(out, marker);
+                SerializeString(out, item);
+                SerializeInteger(out, value);
+            }
+        });
+}
+
+TEST_F(CLogicItemManagerTest, AVeryLongChainOfSlavesLoadsAndIsWalkedWithoutRecursion)
+{
+    // Deep enough to overflow the stack of a walk that recurses once per link.
+    constexpr int kChain = 60000;
+    const std::string last = "coin_" + std::to_string(kChain);
+    const std::string before = "coin_" + std::to_string(kChain - 1);
+    Create(manager, "");
+    CLogicItemManager fresh;
+    fresh.CreateRoomItems(kRoom);
+    auto unit = ChainSave(fresh, kChain);
+    manager.Serialize(*unit, 0);
+    EXPECT_NO_THROW(unit->Finish());
+    CLogicItem* const coin = Get("coin");
+    ASSERT_TRUE(Get(last));
+    EXPECT_EQ(Get(last)->GetOwnerItem(), Get(before));
+    EXPECT_TRUE(coin->ControlsItem(Get(last)));
+    EXPECT_FALSE(Get(last)->ControlsItem(coin));
+    // A loop is refused at the far end too.
+    EXPECT_FALSE(Get(last)->AddSlaveItem(coin, CLogicItem::CONTROL_All));
+
+    coin->SetVisible(false);
+    EXPECT_FALSE(Get(last)->IsVisible());
+    const aVector2 was = Get(last)->GetPosition();
+    coin->SetPosition(coin->GetPosition() + aVector2(5, 0));
+    EXPECT_EQ(Get(last)->GetPosition(), was + aVector2(5, 0));
+
+    manager.MoveItemToBack(coin, true);
+    EXPECT_EQ(manager.GetItemByNum(0), coin);
+    EXPECT_EQ(manager.GetItemByNum(kChain), Get(last));
+    EXPECT_EQ(manager.GetItemByNum(kChain + 1), Get("background"));
+
+    CLogicItem* const clone = manager.CloneItem(coin, "_c", true);
+    ASSERT_TRUE(clone);
+    EXPECT_EQ(manager.GetItemCount(), 2 * (kChain + 1) + 7);
+    ASSERT_TRUE(Get(last + "_c"));
+    EXPECT_EQ(Get(last + "_c")->GetOwnerItem(), Get(before + "_c"));
+    EXPECT_EQ(manager.GetItemByNum(1), clone);
+}
+
+TEST_F(CLogicItemManagerTest, LoopsInASavesSlaveLinksAreCutWithALogLine)
+{
+    Create(manager, "");
+    using namespace vorn::aSerialize;
+    // lamp owns coin, coin owns lamp: the second link would close a loop.
+    auto unit = Written(
+        [&](aSerializeUnit& out)
+        {
+            uint32_t none = 0;
+            out.SerializeSize(none);
+            uint32_t owners = 2;
+            out.SerializeSize(owners);
+            for (const auto& link : {std::make_pair("lamp", "coin"), std::make_pair("coin", "lamp")})
+            {
+                std::string owner = link.first;
+                std::string slave = link.second;
+                uint32_t one = 1;
+                int32_t mask = CLogicItem::CONTROL_All;
+                SerializeString(out, owner);
+                out.SerializeSize(one);
+                SerializeString(out, slave);
+                SerializeInteger(out, mask);
+            }
+            out.SerializeSize(none);
+            CLogicItemManager fresh;
+            out.SerializeChild(fresh.GetVizObjectManager());
+            out.SerializeSize(none);
+        });
+    manager.Serialize(*unit, 0);
+    CLogicItem* const lamp = Get("lamp");
+    CLogicItem* const coin = Get("coin");
+    EXPECT_TRUE(Logged("cannot be a slave of"));
+    EXPECT_NE(lamp->ControlsItem(coin), coin->ControlsItem(lamp));
+    lamp->SetVisible(false);
+    coin->SetVisible(true);
+}
+
+TEST_F(CLogicItemManagerTest, ACounterAtTheTopOfItsRangeGivesOneLastCloneThenNone)
+{
+    Create(manager, "");
+    CLogicItemManager fresh;
+    fresh.CreateRoomItems(kRoom);
+    auto unit = ChainSave(fresh, 1, std::numeric_limits<int32_t>::max());
+    manager.Serialize(*unit, 0);
+    CLogicItem* const coin = Get("coin");
+    CLogicItem* const top = manager.CloneItemWithAutoName(coin, false, false);
+    ASSERT_TRUE(top);
+    EXPECT_EQ(top->GetName(), "coin_2147483647");
+    EXPECT_EQ(manager.CloneItemWithAutoName(coin, false, false), nullptr);
+    EXPECT_TRUE(Logged("qe::CLogicItemManager::CloneItemWithAutoName(). Room Hall, error clone, no free number "
+                       "left for item coin"));
+    // Saved and read again, the counter stays where it stopped.
+    auto again = Written([&](aSerializeUnit& out) { manager.Serialize(out, 0); });
+    manager.Serialize(*again, 0);
+    EXPECT_EQ(manager.CloneItemWithAutoName(coin, false, false), nullptr);
+}
+
+TEST_F(CLogicItemManagerTest, AFailedReadRemovesTheClonesItMade)
+{
+    Create(manager, "");
+    CLogicItemManager fresh;
+    fresh.CreateRoomItems(kRoom);
+    auto good = ChainSave(fresh, 3);
+    // Items, then a count of links no save can hold.
+    auto cut = Written(
+        [&](aSerializeUnit& out)
+        {
+            using namespace vorn::aSerialize;
+            CLogicItem* const coin = fresh.GetItem("coin", true);
+            uint32_t count = 2;
+            out.SerializeSize(count);
+            for (std::string item : {"coin_1", "coin_x"})
+            {
+                std::string source = "coin";
+                SerializeString(out, item);
+                SerializeString(out, source);
+                SerializeInUnnamedChild(out, [coin](aSerializeUnit& child) { coin->Serialize(child, 0); });
+            }
+            uint32_t owners = 0x7FFFFFFF;
+            out.SerializeSize(owners);
+        });
+    const std::string order = Order();
+    EXPECT_THROW(manager.Serialize(*cut, 0), aSerializeException);
+    EXPECT_FALSE(manager.IsItemExisting("coin_1"));
+    EXPECT_FALSE(manager.IsItemExisting("coin_x"));
+    EXPECT_EQ(manager.GetVizObjectManager().GetObjectA("coin_x", false), nullptr);
+    EXPECT_EQ(Order(), order);
+    // The names are free again: a good read makes them with their pictures.
+    manager.Serialize(*good, 0);
+    ASSERT_TRUE(Get("coin_1"));
+    EXPECT_TRUE(Get("coin_1")->GetVizObject(CLogicItem::STATE_Normal));
 }
 
 } // namespace

@@ -386,6 +386,8 @@ TEST_F(RoomSaveTest, ADamagedSectionLeavesTheRoomAsAfterInit)
         // The damaged tree carries a played room's children.
         StartRoom();
         Play();
+        // A clone made in play: reading it makes it again, and a failed read takes it away.
+        ASSERT_TRUE(room->GetItemManager()->CloneItemWithAutoName(Item("coin"), false, false));
         auto damaged = WriteByHand(c.fields, c.dropChildren);
 
         StartRoom();
@@ -398,6 +400,8 @@ TEST_F(RoomSaveTest, ADamagedSectionLeavesTheRoomAsAfterInit)
         else
             EXPECT_FALSE(log.Contains("qe::CRoomBase::Serialize()"));
         EXPECT_EQ(Written(), initial);
+        EXPECT_FALSE(room->GetItemManager()->IsItemExisting("coin_0"));
+        EXPECT_EQ(room->GetItemManager()->GetVizObjectManager().GetObjectA("coin_0", false), nullptr);
         EXPECT_EQ(room->GetState(), CRoomBase::ROOM_Loaded);
         EXPECT_TRUE(Item("coin")->IsVisible());
         EXPECT_EQ(Lua("return counter"), "0");
