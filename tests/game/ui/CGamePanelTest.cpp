@@ -338,9 +338,8 @@ TEST_F(PanelTest, TaskManagerEventsReachTheRows)
     EXPECT_EQ(rows(), "@lamp:3 @coin_2:0 @key:0") << "completed: the effect waits for the next draw";
     ui->Render();
     EXPECT_NE(panel->GetTaskList().GetRow(0)->GetState(), 3);
-    const std::string lampDone = rows().substr(0, rows().find(' '));
     tasks.Erase("key");
-    EXPECT_EQ(rows(), lampDone + " @coin_2:0") << "a removed task loses its row";
+    EXPECT_EQ(rows(), "@lamp:2 @coin_2:0") << "a removed task loses its row; the completed one shows done";
     // A completed task replaced by a new one, as the generator draws them.
     tasks.GetTask("lamp")->ReplaceByGroup("cup", 2);
     EXPECT_EQ(rows(), "@cup_2:0 @coin_2:0");
