@@ -46,7 +46,8 @@ void Check(const qe::CDialogManager& ui)
     for (auto it = shown.begin(); it != shown.end(); ++it)
     {
         const qe::CDialogBase* const dialog = *it;
-        if (dialog == nullptr || !dialog->IsShown() || std::find(std::next(it), shown.end(), dialog) != shown.end())
+        if (dialog == nullptr || !dialog->IsShown() ||
+            std::find(std::next(it), shown.end(), dialog) != shown.end())
             __builtin_trap();
         if (!dialog->IsModal() && modalSeen)
             __builtin_trap();

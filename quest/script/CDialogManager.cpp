@@ -248,12 +248,14 @@ void CDialogManager::PRestoreShownList(ShownList& list)
     for (CDialogBase* const dialog : list)
     {
         // A name given twice would leave an entry that closing never removes.
-        if (dialog == nullptr || !dialog->IsShown() || std::find(kept.begin(), kept.end(), dialog) != kept.end())
+        if (dialog == nullptr || !dialog->IsShown() ||
+            std::find(kept.begin(), kept.end(), dialog) != kept.end())
             continue;
         kept.push_back(dialog);
     }
     // Non-modal dialogs lie under the modal ones, as showing them places them.
-    std::stable_partition(kept.begin(), kept.end(), [](const CDialogBase* dialog) { return !dialog->IsModal(); });
+    std::stable_partition(kept.begin(), kept.end(),
+                          [](const CDialogBase* dialog) { return !dialog->IsModal(); });
     for (CDialogBase* const dialog : kept)
     {
         dialog->GetWindow()->MoveToFront();

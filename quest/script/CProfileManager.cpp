@@ -70,7 +70,8 @@ bool CProfileManager::CheckNewName(const char* const function, const std::string
             reason = "reserved";
     if (reason == nullptr)
         return true;
-    vorn::LogLine(std::string(function) + "(). Bad profile name " + vorn::QuoteString(name) + " (" + reason + ")!");
+    vorn::LogLine(std::string(function) + "(). Bad profile name " + vorn::QuoteString(name) + " (" + reason +
+                  ")!");
     return false;
 }
 

@@ -312,14 +312,16 @@ bool aFileSysWin32Plugin::PRemoveFolder(const std::wstring& resolved) const
     return true;
 }
 
-void aFileSysWin32Plugin::PListFolders(const std::wstring& resolved, NameList& out, const bool withDotNames) const
+void aFileSysWin32Plugin::PListFolders(const std::wstring& resolved, NameList& out,
+                                       const bool withDotNames) const
 {
     const std::wstring real = ToRealName(resolved);
     std::vector<platform::FolderEntry> entries;
     if (real.empty() || !ListSorted(real, entries))
         return;
     for (const platform::FolderEntry& entry : entries)
-        if (entry.isFolder && (entry.name[0] != L'.' || (withDotNames && entry.name != L"." && entry.name != L"..")))
+        if (entry.isFolder &&
+            (entry.name[0] != L'.' || (withDotNames && entry.name != L"." && entry.name != L"..")))
             AddOnce(out, entry.name);
 }
 
