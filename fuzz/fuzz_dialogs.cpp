@@ -10,9 +10,11 @@
 #include "quest/script/CDialogManager.h"
 #include "quest/script/QuestClasses.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <list>
 #include <vector>
 
@@ -35,17 +37,38 @@ void AddWindow(qe::CDialogManager& ui, const char* name, bool modal)
     ui.CreateOneDialog(window, false);
 }
 
+// Each shown dialog once, the non-modal ones under the modal ones.
 void Check(const qe::CDialogManager& ui)
 {
     int32_t nonModal = 0;
-    for (const qe::CDialogBase* dialog : ui.GetShownList())
+    bool modalSeen = false;
+    const std::list<qe::CDialogBase*>& shown = ui.GetShownList();
+    for (auto it = shown.begin(); it != shown.end(); ++it)
     {
-        if (dialog == nullptr || !dialog->IsShown())
+        const qe::CDialogBase* const dialog = *it;
+        if (dialog == nullptr || !dialog->IsShown() ||
+            std::find(std::next(it), shown.end(), dialog) != shown.end())
             __builtin_trap();
+        if (!dialog->IsModal() && modalSeen)
+            __builtin_trap();
+        modalSeen = modalSeen || dialog->IsModal();
         nonModal += dialog->IsModal() ? 0 : 1;
     }
     if (nonModal != ui.GetNonModalCount())
         __builtin_trap();
+}
+
+// Closing each shown dialog, top first, takes it off the list: no entry is left
+// to hold the scene modal.
+void CloseOneByOne(qe::CDialogManager& ui)
+{
+    const std::list<qe::CDialogBase*> shown = ui.GetShownList();
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it)
+        if ((*it)->GetName() != "ModalDialogsShadow")
+            ui.CloseDialog((*it)->GetName());
+    for (const qe::CDialogBase* dialog : ui.GetShownList())
+        if (dialog->GetName() != "ModalDialogsShadow")
+            __builtin_trap();
 }
 
 } // namespace
@@ -109,6 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The shade's fade ends whatever alpha the save held.
     for (int i = 0; i < 20; ++i)
         ui.Update(0.05f);
+    CloseOneByOne(ui);
     ui.CloseAll();
     for (int i = 0; i < 20; ++i)
         ui.Update(0.05f);

@@ -226,7 +226,16 @@ int32_t CHintSystem::SelectLowRangeItem(const std::string& here, const VisibleIt
     std::vector<Choice> choices;
     for (HintItem* const item : m_items.GetCandidates())
         for (const std::string& location : item->locations)
+        {
+            // A location no way leads to is no choice: one data mistake would
+            // otherwise silence the hint for every reachable target.
+            if (paths.PathTo(location).empty())
+            {
+                vorn::LogLine("CHintSystem::SelectLowRangeItem(). Path not find : " + here + " -> " + location);
+                continue;
+            }
             choices.push_back(Choice{paths.CostTo(location), item, &location});
+        }
     if (choices.empty())
         return RESULT_NONE;
     // Equal costs keep their order: record names, then the record's locations.
@@ -234,13 +243,7 @@ int32_t CHintSystem::SelectLowRangeItem(const std::string& here, const VisibleIt
                                           [](const Choice& a, const Choice& b) { return a.cost < b.cost; });
     const HintItem& item = *best.item;
     const std::string& location = *best.location;
-
     const CHintMap::Path path = paths.PathTo(location);
-    if (path.empty())
-    {
-        vorn::LogLine("CHintSystem::SelectLowRangeItem(). Path not find : " + here + " -> " + location);
-        return RESULT_NONE;
-    }
     vorn::RectF rect;
     if (path.size() == 1)
     {

@@ -132,7 +132,7 @@ void CItemFly2Inv::Complete()
     m_state = ST_Completed;
 }
 
-CGamePanel* CItemFly2Inv::FindGamePanel()
+CGamePanel* CItemFlyBase::FindGamePanel()
 {
     qe::CDialogManager* const ui = qe::CDialogManager::GetInstance();
     return ui != nullptr ? dynamic_cast<CGamePanel*>(ui->GetDialog("GamePanel")) : nullptr;

@@ -19,6 +19,10 @@ void PlaceFlyingPicture(qe::CVizObject& picture, const vorn::aVector2& startCent
 // flight ends at once.
 class CItemFlyBase : public qe::CItemPickAnimBase
 {
+public:
+    // The dialog "GamePanel" when it is the game's panel; null otherwise.
+    static CGamePanel* FindGamePanel();
+
 protected:
     CItemFlyBase() = default;
     CItemFlyBase(const CItemFlyBase&) = default;
@@ -60,9 +64,7 @@ public:
     const vorn::aVector2& GetStartCenter() const { return m_startCenter; }
     const vorn::aVector2& GetStartZoom() const { return m_startZoom; }
 
-    // The dialog "GamePanel" when it is the game's panel; null otherwise.
-    static CGamePanel* FindGamePanel();
-    // The strip of that panel; null without either.
+    // The strip of the game's panel; null without either.
     static CInventoryStrip* FindStrip();
 
 protected:

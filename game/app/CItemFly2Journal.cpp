@@ -33,7 +33,7 @@ void CItemFly2Journal::Update(float dt)
 {
     if (IsFinished())
         return;
-    CGamePanel* const panel = CItemFly2Inv::FindGamePanel();
+    CGamePanel* const panel = FindGamePanel();
     m_progress += dt;
     if (!(m_progress < 1.0f))
     {

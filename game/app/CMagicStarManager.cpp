@@ -3,8 +3,6 @@
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
 #include "engine/core/serialize/SerializeStrings.h"
-#include "engine/core/serialize/SerializeValues.h"
-#include "engine/core/serialize/aSerializeException.h"
 #include "engine/core/serialize/aSerializeUnit.h"
 #include "game/app/CItemEffectStar.h"
 #include "game/ui/CGameSettings.h"
@@ -15,15 +13,12 @@
 #include <algorithm>
 
 using qe::CLogicItem;
-using vorn::aSerialize::aSerializeException;
 using vorn::aSerialize::aSerializeUnit;
 
 namespace
 {
 
 const char* const kStar = "Star";
-// The marker of an item reference in saves.
-const int32_t kItemRefMarker = 76;
 // The fewest bytes a saved preset takes (two size fields), and an item reference (marker, size field).
 const uint32_t kPresetMinBytes = 2;
 const uint32_t kItemRefMinBytes = 5;
@@ -141,7 +136,6 @@ void CMagicStarManager::Render(const vorn::aVector2& roomPosition, const float r
 
 void CMagicStarManager::Serialize(aSerializeUnit& unit)
 {
-    using vorn::aSerialize::SerializeInteger;
     using vorn::aSerialize::SerializeString;
     uint32_t presets = static_cast<uint32_t>(m_stars.size());
     unit.SerializeSize(presets);
@@ -154,7 +148,7 @@ void CMagicStarManager::Serialize(aSerializeUnit& unit)
             uint32_t count = static_cast<uint32_t>(entry.second.size());
             unit.SerializeSize(count);
             for (CLogicItem* item : entry.second)
-                qe::CLogicItemManager::SerializeItemRef(unit, item, false);
+                qe::CLogicItemManager::SerializeItemRef(unit, item, false, m_items);
         }
         return;
     }
@@ -170,15 +164,9 @@ void CMagicStarManager::Serialize(aSerializeUnit& unit)
         list.clear();
         for (uint32_t k = 0; k < count; ++k)
         {
-            // The reference form of the item manager, resolved in this room's items.
-            int32_t marker = 0;
-            SerializeInteger(unit, marker);
-            if (marker != kItemRefMarker)
-                throw aSerializeException(aSerializeException::BadSize);
-            std::string itemName;
-            SerializeString(unit, itemName);
-            CLogicItem* const item =
-                m_items && !itemName.empty() ? m_items->GetItem(itemName, false) : nullptr;
+            // Resolved in this room's items; a missing or empty one is skipped.
+            CLogicItem* item = nullptr;
+            qe::CLogicItemManager::SerializeItemRef(unit, item, false, m_items);
             if (item != nullptr)
                 list.push_back(item);
         }

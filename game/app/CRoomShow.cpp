@@ -6,7 +6,7 @@
 #include "engine/core/serialize/aSerializeException.h"
 #include "engine/core/serialize/aSerializeUnit.h"
 #include "engine/media/sound/AmbientPlayer.h"
-#include "quest/script/CProfileManager.h"
+#include "game/app/GameProfile.h"
 #include "quest/world/CRoomBase.h"
 #include "quest/world/CRoomManager.h"
 
@@ -66,12 +66,6 @@ void CRoomShow::Update(const float dt)
 
 float CRoomShow::ProfileAmbientVolume()
 {
-    qe::CProfileManager* const profiles = qe::CProfileManager::GetInstance();
-    if (profiles == nullptr)
-        return 1.0f;
-    const float volume = profiles->GetCurrentProfile().GetPropertyFloat("AmbientVolume");
-    // A damaged profile value must not reach the mixer as a gain outside 0..1.
-    if (!(volume >= 0.0f))
-        return 0.0f;
-    return volume > 1.0f ? 1.0f : volume;
+    // The options dialog's rule, so the fade ends where the slider stands.
+    return GetProfileVolume("AmbientVolume");
 }

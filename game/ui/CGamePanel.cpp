@@ -332,6 +332,13 @@ int CGamePanel::OnTaskEvent(qe::CTaskManager* sender, int32_t event, void* data)
                     m_taskList.AddTask(*each);
         m_taskList.Layout();
         break;
+    case qe::CTaskManager::TM_Replaced:
+    case qe::CTaskManager::TM_Removing:
+        // Rows go by task name: a replaced task has a new one, and a removed task
+        // is already out of the manager's list.
+        if (sender == m_taskManager)
+            FillTaskList();
+        break;
     default:
         break;
     }

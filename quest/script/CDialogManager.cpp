@@ -244,19 +244,25 @@ void CDialogManager::PRestoreShownList(ShownList& list)
 {
     // The stored non-modal count is not trusted: it is what survives here.
     m_nonModalCount = 0;
-    for (auto it = list.begin(); it != list.end();)
+    ShownList kept;
+    for (CDialogBase* const dialog : list)
     {
-        CDialogBase* const dialog = *it;
-        if (dialog == nullptr || !dialog->IsShown())
-        {
-            it = list.erase(it);
+        // A name given twice would leave an entry that closing never removes.
+        if (dialog == nullptr || !dialog->IsShown() ||
+            std::find(kept.begin(), kept.end(), dialog) != kept.end())
             continue;
-        }
+        kept.push_back(dialog);
+    }
+    // Non-modal dialogs lie under the modal ones, as showing them places them.
+    std::stable_partition(kept.begin(), kept.end(),
+                          [](const CDialogBase* dialog) { return !dialog->IsModal(); });
+    for (CDialogBase* const dialog : kept)
+    {
         dialog->GetWindow()->MoveToFront();
         if (!dialog->IsModal())
             ++m_nonModalCount;
-        ++it;
     }
+    list.swap(kept);
 }
 
 void SerializeDialogRef(aSerializeUnit& unit, CDialogBase*& dialog)

@@ -44,6 +44,37 @@ bool CProfileManager::CheckName(const char* const function, const std::string& n
     return false;
 }
 
+namespace
+{
+
+// The manager's own files beside the profile folders.
+const wchar_t* const kOwnFiles[] = {L"current_profile.txt", L"current_profile.txt.tmp~"};
+
+// The longest file name a profile's folder holds beyond the name: the game's
+// save while it is written; the profile's own ".profile.tmp~" is shorter.
+constexpr size_t kLongestSuffixBytes = sizeof("_main.save.tmp~") - 1;
+constexpr size_t kFileNameBytes = 255;
+
+} // namespace
+
+bool CProfileManager::CheckNewName(const char* const function, const std::string& name)
+{
+    const char* reason = nullptr;
+    const std::wstring wide = PlayerNameToPath(name);
+    if (!name.empty() && name[0] == '.')
+        reason = "hidden";
+    else if (name.size() + kLongestSuffixBytes > kFileNameBytes)
+        reason = "too long";
+    for (const wchar_t* const own : kOwnFiles)
+        if (reason == nullptr && vorn::EqualNoCaseW(wide, own))
+            reason = "reserved";
+    if (reason == nullptr)
+        return true;
+    vorn::LogLine(std::string(function) + "(). Bad profile name " + vorn::QuoteString(name) + " (" + reason +
+                  ")!");
+    return false;
+}
+
 aPath CProfileManager::GetProfileFolder(const std::string& name) const
 {
     if (m_folder.IsEmpty())
@@ -83,25 +114,40 @@ bool CProfileManager::SelectProfile(const std::string& name, const bool remember
     CUserProfile loaded;
     if (!loaded.Load(name))
         return false;
+    if (remember)
+    {
+        // Remembered first: a choice that cannot be remembered is not made.
+        vorn::aFileSystem::AnsiFile last;
+        last.AddText(name, false);
+        if (!last.SaveTo(PLastProfileFile(), false))
+        {
+            vorn::LogLine("qe::CProfileManager::SelectProfile(). Profile " + vorn::QuoteString(name) +
+                          " not remembered!");
+            return false;
+        }
+    }
     m_current.CopyFrom(loaded);
     m_noneSelected = false;
-    if (!remember)
-        return true;
-    vorn::aFileSystem::AnsiFile last;
-    last.AddText(name, false);
-    return last.SaveTo(PLastProfileFile(), false);
+    return true;
 }
 
 bool CProfileManager::CreateProfile(const std::string& name, const bool select)
 {
-    if (!CheckName("qe::CProfileManager::CreateProfile", name) || ProfileExists(name))
+    if (!CheckName("qe::CProfileManager::CreateProfile", name) ||
+        !CheckNewName("qe::CProfileManager::CreateProfile", name) || ProfileExists(name))
         return false;
+    const aPath folder = GetProfileFolder(name);
+    const bool folderExisted = vorn::aFileSystem::FolderExists(folder);
     CUserProfile created;
     created.Reset(name, &m_current);
-    const bool saved = created.Save();
-    if (select && saved)
-        return SelectProfile(name, true);
-    return saved;
+    if (created.Save() && (!select || SelectProfile(name, true)))
+        return true;
+    // A failed creation leaves no half-made profile in the list.
+    if (!folderExisted)
+        vorn::aFileSystem::RemoveFolder(folder);
+    else if (vorn::aFileSystem::FileExists(created.GetProfileFilePath()))
+        vorn::aFileSystem::DeleteFile(created.GetProfileFilePath());
+    return false;
 }
 
 bool CProfileManager::DeleteProfile(const std::string& name)
@@ -129,7 +175,8 @@ bool CProfileManager::ProfileExists(const std::string& name) const
 void CProfileManager::GetProfileList(std::vector<std::string>& out) const
 {
     std::vector<std::wstring> folders;
-    vorn::aFileSystem::ListFolders(m_folder, folders);
+    // Profiles made before dot names were refused are still listed.
+    vorn::aFileSystem::ListFoldersWithDotNames(m_folder, folders);
     for (const std::wstring& folder : folders)
         out.push_back(PlayerNameFromPath(folder));
 }

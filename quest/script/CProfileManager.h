@@ -59,6 +59,9 @@ public:
     // The folder of a profile of that name, and whether the name may be one (logged when not).
     vorn::aFileSystem::aPath GetProfileFolder(const std::string& name) const;
     static bool CheckName(const char* function, const std::string& name);
+    // False, with a log line, for a name a new profile may not take: hidden, one
+    // of the manager's own files, or too long for the profile's and saves' files.
+    static bool CheckNewName(const char* function, const std::string& name);
 
 private:
     vorn::aFileSystem::aPath PLastProfileFile() const;

@@ -2,6 +2,7 @@
 
 #include "engine/core/TextUtils.h"
 #include "engine/core/fs/aPath.h"
+#include "engine/graphics/aFont.h"
 #include "engine/graphics/aInputServer.h"
 #include "engine/graphics/resources/aResManager.h"
 #include "engine/media/sound/aSound.h"
@@ -46,24 +47,24 @@ void CQeSetup::LoadSettings()
     const std::string font = GetSectionKey("General", "SystemFont");
     if (!font.empty())
         if (vorn::aResManager* const manager = vorn::aResManager::GetInstance())
-            if (vorn::aFont* const found = manager->GetFont(font, "", true))
-                m_systemFont = found;
+            if (std::shared_ptr<vorn::aFont> found = manager->GetTypedShared<vorn::aFont>(font, "", true))
+                m_systemFont = std::move(found);
     for (int slot = 0; slot < SOUND_Count; ++slot)
         m_sounds[slot] = PLoadSound(kSoundKeys[slot]);
 }
 
-vorn::aSound* CQeSetup::PLoadSound(const char* const key) const
+std::shared_ptr<vorn::aSound> CQeSetup::PLoadSound(const char* const key) const
 {
     const std::string name = GetSectionKey("Sounds", key);
     if (name.empty())
         return nullptr;
     vorn::aResManager* const manager = vorn::aResManager::GetInstance();
-    return manager != nullptr ? manager->GetSound(name, "", true) : nullptr;
+    return manager != nullptr ? manager->GetTypedShared<vorn::aSound>(name, "", true) : nullptr;
 }
 
 vorn::aSound* CQeSetup::GetSound(const SoundSlot slot) const
 {
-    return slot >= 0 && slot < SOUND_Count ? m_sounds[slot] : nullptr;
+    return slot >= 0 && slot < SOUND_Count ? m_sounds[slot].get() : nullptr;
 }
 
 void CQeSetup::CheckCodeWord()
@@ -85,8 +86,8 @@ void CQeSetup::AddTypedChar(const char typed)
     if (m_typed.find(kCodeWord) == std::string::npos)
         return;
     m_debugMode = true;
-    if (!PlayOptionalSound(m_sounds[SOUND_ItemPickISpy], false))
-        PlayOptionalSound(m_sounds[SOUND_ItemPickToInventory], false);
+    if (!PlayOptionalSound(m_sounds[SOUND_ItemPickISpy].get(), false))
+        PlayOptionalSound(m_sounds[SOUND_ItemPickToInventory].get(), false);
 }
 
 bool CQeSetup::PGetOptional(const char* const section, const char* const key, std::string& value) const

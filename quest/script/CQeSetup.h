@@ -4,6 +4,7 @@
 #include "engine/core/fs/aOptionsFile.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace vorn
@@ -50,7 +51,7 @@ public:
     void AddTypedChar(char typed);
     bool IsDebugMode() const { return m_debugMode; }
 
-    vorn::aFont* GetSystemFont() const { return m_systemFont; }
+    vorn::aFont* GetSystemFont() const { return m_systemFont.get(); }
     vorn::aSound* GetSound(SoundSlot slot) const;
 
     std::string GetRoomShowEffect() const;
@@ -71,13 +72,15 @@ private:
     bool PGetOptional(const char* section, const char* key, std::string& value) const;
     // The key's text, "" when missing.
     std::string PGetText(const char* section, const char* key) const;
-    vorn::aSound* PLoadSound(const char* key) const;
+    std::shared_ptr<vorn::aSound> PLoadSound(const char* key) const;
 
     bool m_skip = false;
     bool m_debugMode = false;
     std::string m_typed;
-    vorn::aFont* m_systemFont = nullptr;
-    vorn::aSound* m_sounds[SOUND_Count] = {};
+    // Shared: a script may delete group "" while the setup and the debug
+    // windows still use them.
+    std::shared_ptr<vorn::aFont> m_systemFont;
+    std::shared_ptr<vorn::aSound> m_sounds[SOUND_Count];
 };
 
 } // namespace qe

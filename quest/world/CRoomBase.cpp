@@ -380,8 +380,19 @@ void CRoomBase::OnReturnFromCloseup(const std::string& closeupName)
 
 void CRoomBase::Unload()
 {
-    if (m_state == ROOM_Created || m_state == ROOM_ResourcesQueued || m_state == ROOM_Released)
+    if (m_state == ROOM_Created || m_state == ROOM_Released)
         return;
+    if (m_state == ROOM_ResourcesQueued)
+    {
+        // Nothing was built yet, but its files are queued or already loaded.
+        if (vorn::aResManager* const resources = vorn::aResManager::GetInstance())
+        {
+            resources->CancelGroupTasks(m_name);
+            resources->DeleteGroup(m_name);
+        }
+        m_state = ROOM_Released;
+        return;
+    }
     m_activeItem = nullptr;
     m_pressedItems.clear();
     // Those that hold the item and task managers go first.

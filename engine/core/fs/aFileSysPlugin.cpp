@@ -88,6 +88,11 @@ bool aFileSysPlugin::RemoveFolder(const aPath&) const
 
 void aFileSysPlugin::ListFolders(const aPath&, NameList&) const {}
 
+void aFileSysPlugin::ListFoldersWithDotNames(const aPath& folder, NameList& out) const
+{
+    ListFolders(folder, out);
+}
+
 bool aFileSysPlugin::FolderExists(const aPath&) const
 {
     return false;

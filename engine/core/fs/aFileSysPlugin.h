@@ -105,6 +105,8 @@ public:
     // Removes the folder with everything in it.
     virtual bool RemoveFolder(const aPath& path) const;
     virtual void ListFolders(const aPath& folder, NameList& out) const;
+    // As ListFolders, names beginning with "." too (but "." and "..").
+    virtual void ListFoldersWithDotNames(const aPath& folder, NameList& out) const;
     virtual bool FolderExists(const aPath& path) const;
     virtual bool GetExePath(aPath& out, bool withFileName) const;
     virtual bool InitSpecialFolders(AssignMap& assigns, const SpecialFolderMap& specialFolders) const;

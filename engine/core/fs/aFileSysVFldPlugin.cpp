@@ -155,6 +155,12 @@ void aFileSysVFldPlugin::ListFolders(const aPath& folder, NameList& out) const
         PListFolders(candidate, out);
 }
 
+void aFileSysVFldPlugin::ListFoldersWithDotNames(const aPath& folder, NameList& out) const
+{
+    for (const std::wstring& candidate : PCandidates(folder))
+        PListFolders(candidate, out, true);
+}
+
 bool aFileSysVFldPlugin::FolderExists(const aPath& path) const
 {
     for (const std::wstring& candidate : PCandidates(path))

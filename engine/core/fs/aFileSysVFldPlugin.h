@@ -39,6 +39,7 @@ public:
     bool CreateFolder(const aPath& path) const override;
     bool RemoveFolder(const aPath& path) const override;
     void ListFolders(const aPath& folder, NameList& out) const override;
+    void ListFoldersWithDotNames(const aPath& folder, NameList& out) const override;
     bool FolderExists(const aPath& path) const override;
     bool AddContainer(const std::wstring& mount, const aPath& container) override;
 

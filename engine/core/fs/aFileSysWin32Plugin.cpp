@@ -312,14 +312,16 @@ bool aFileSysWin32Plugin::PRemoveFolder(const std::wstring& resolved) const
     return true;
 }
 
-void aFileSysWin32Plugin::PListFolders(const std::wstring& resolved, NameList& out) const
+void aFileSysWin32Plugin::PListFolders(const std::wstring& resolved, NameList& out,
+                                       const bool withDotNames) const
 {
     const std::wstring real = ToRealName(resolved);
     std::vector<platform::FolderEntry> entries;
     if (real.empty() || !ListSorted(real, entries))
         return;
     for (const platform::FolderEntry& entry : entries)
-        if (entry.isFolder && entry.name[0] != L'.')
+        if (entry.isFolder &&
+            (entry.name[0] != L'.' || (withDotNames && entry.name != L"." && entry.name != L"..")))
             AddOnce(out, entry.name);
 }
 
@@ -456,6 +458,11 @@ bool aFileSysWin32Plugin::RemoveFolder(const aPath& path) const
 void aFileSysWin32Plugin::ListFolders(const aPath& folder, NameList& out) const
 {
     PListFolders(PResolve(folder), out);
+}
+
+void aFileSysWin32Plugin::ListFoldersWithDotNames(const aPath& folder, NameList& out) const
+{
+    PListFolders(PResolve(folder), out, true);
 }
 
 bool aFileSysWin32Plugin::FolderExists(const aPath& path) const

@@ -40,6 +40,7 @@ public:
     bool CreateFolder(const aPath& path) const override;
     bool RemoveFolder(const aPath& path) const override;
     void ListFolders(const aPath& folder, NameList& out) const override;
+    void ListFoldersWithDotNames(const aPath& folder, NameList& out) const override;
     bool FolderExists(const aPath& path) const override;
     bool GetExePath(aPath& out, bool withFileName) const override;
     bool InitSpecialFolders(AssignMap& assigns, const SpecialFolderMap& specialFolders) const override;
@@ -66,7 +67,7 @@ protected:
                    bool failIfExists) const;
     bool PCreateFolder(const std::wstring& resolved) const;
     bool PRemoveFolder(const std::wstring& resolved) const;
-    void PListFolders(const std::wstring& resolved, NameList& out) const;
+    void PListFolders(const std::wstring& resolved, NameList& out, bool withDotNames = false) const;
     bool PFolderExists(const std::wstring& resolved) const;
     static std::wstring PResolve(const aPath& path);
 };

@@ -122,6 +122,11 @@ void ListFolders(const aPath& folder, std::vector<std::wstring>& out)
     PAll([&](const aFileSysPlugin& p) { p.ListFolders(folder, out); });
 }
 
+void ListFoldersWithDotNames(const aPath& folder, std::vector<std::wstring>& out)
+{
+    PAll([&](const aFileSysPlugin& p) { p.ListFoldersWithDotNames(folder, out); });
+}
+
 bool FolderExists(const aPath& path)
 {
     return PFirst([&](const aFileSysPlugin& p) { return p.FolderExists(path); });

@@ -42,6 +42,9 @@ bool CreateFolder(const aPath& path);
 bool RemoveFolder(const aPath& path);
 // Adds the names of the sub-folders, letter case as found; names beginning with "." are skipped.
 void ListFolders(const aPath& folder, std::vector<std::wstring>& out);
+// As ListFolders, names beginning with "." too (but "." and ".."): for folders
+// named by players.
+void ListFoldersWithDotNames(const aPath& folder, std::vector<std::wstring>& out);
 bool FolderExists(const aPath& path);
 // Mounts a real folder or an archive under an assign ("gamedata:").
 bool AddContainer(const std::wstring& mount, const aPath& container);

@@ -56,6 +56,12 @@ aResManager::~aResManager()
 aResource* aResManager::GetResource(const std::string& name, const std::string& group, const std::string& type,
                                     const bool log)
 {
+    return GetSharedResource(name, group, type, log).get();
+}
+
+std::shared_ptr<aResource> aResManager::GetSharedResource(const std::string& name, const std::string& group,
+                                                          const std::string& type, const bool log)
+{
     std::string lookupName = name;
     std::string lookupGroup = group;
     const size_t colon = name.find(':');
@@ -75,7 +81,7 @@ aResource* aResManager::GetResource(const std::string& name, const std::string& 
             {
                 const auto nameIt = typeIt->second.find(lookupName);
                 if (nameIt != typeIt->second.end())
-                    return nameIt->second.get();
+                    return nameIt->second;
             }
         }
     }
@@ -133,6 +139,29 @@ void aResManager::DeleteGroup(const std::string& group)
         removed = std::move(it->second);
         m_groups.erase(it);
     }
+}
+
+size_t aResManager::CancelGroupTasks(const std::string& group)
+{
+    PTaskList cancelled;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto it = m_tasks.begin(); it != m_tasks.end();)
+        {
+            const auto next = std::next(it);
+            if (!it->taken && it->group == group)
+            {
+                // A running load's progress counts them as done.
+                m_loadedWeight += it->weight;
+                cancelled.splice(cancelled.end(), m_tasks, it);
+            }
+            it = next;
+        }
+        m_taskCount.store(m_tasks.size(), std::memory_order_release);
+    }
+    // A sequential task may be first now, or the queue has run dry.
+    m_taskDone.notify_all();
+    return cancelled.size();
 }
 
 aCursor* aResManager::GetCursor(const std::string& name, const std::string& group, const bool log)

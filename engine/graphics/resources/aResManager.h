@@ -93,12 +93,23 @@ public:
     // The name is taken as it is (no "group:" split).
     bool DeleteOneResource(const std::string& name, const std::string& group, const std::string& type, bool log);
     void DeleteGroup(const std::string& group);
+    // Drops the group's queued tasks that no loader has taken; answers how many.
+    size_t CancelGroupTasks(const std::string& group);
+
+    // As GetResource, sharing the object: a holder keeps it after its group is deleted.
+    std::shared_ptr<aResource> GetSharedResource(const std::string& name, const std::string& group,
+                                                 const std::string& type, bool log);
 
     // Typed lookups: null when absent or of another class.
     template <class T>
     T* GetTyped(const std::string& name, const std::string& group, const bool log)
     {
         return dynamic_cast<T*>(GetResource(name, group, T::ClassTypeName(), log));
+    }
+    template <class T>
+    std::shared_ptr<T> GetTypedShared(const std::string& name, const std::string& group, const bool log)
+    {
+        return std::dynamic_pointer_cast<T>(GetSharedResource(name, group, T::ClassTypeName(), log));
     }
     aCursor* GetCursor(const std::string& name, const std::string& group, bool log);
     aStringResource* GetString(const std::string& name, const std::string& group, bool log);

@@ -95,9 +95,8 @@ TEST_F(CHintSystemRequestTest, NothingToShowAnswersZeroWithTheReasonLogged)
         {"[a]\nLocation=Hall\nDepends=b\n[b]\nLocation=Hall\nDepends=a\n", ""},
         // Only hidden ports lead to the yard.
         {"[well]\nLocation=Yard\n", "Teleport not find Yard -> well"},
-        // An island costs 0 and wins: the missing link shows in the log.
-        {"[boat]\nLocation=Island\n[coin]\nLocation=Hall\n",
-         "CHintSystem::SelectLowRangeItem(). Path not find : Hall -> Island"},
+        // Only an island is left: the missing link shows in the log.
+        {"[boat]\nLocation=Island\n", "CHintSystem::SelectLowRangeItem(). Path not find : Hall -> Island"},
     };
     for (const Case& c : cases)
     {
@@ -110,6 +109,24 @@ TEST_F(CHintSystemRequestTest, NothingToShowAnswersZeroWithTheReasonLogged)
         else
             EXPECT_TRUE(log.Lines().empty());
     }
+}
+
+TEST_F(CHintSystemRequestTest, AnUnreachableLocationIsLeftOutOfTheChoice)
+{
+    // Whichever record comes first, the island is logged and the hall's coin shown.
+    for (const char* items : {"[boat]\nLocation=Island\n[coin]\nLocation=Hall\n",
+                              "[coin]\nLocation=Island, Hall\n", "[a]\nLocation=Island\n[b]\nLocation=Cellar\n"})
+    {
+        SCOPED_TRACE(items);
+        const int32_t result = Request(items);
+        EXPECT_NE(result, CHintSystem::RESULT_NONE);
+        EXPECT_TRUE(log.Contains("CHintSystem::SelectLowRangeItem(). Path not find : Hall -> Island"));
+    }
+    EXPECT_EQ(Request("[boat]\nLocation=Island\n[coin]\nLocation=Hall\n"), CHintSystem::RESULT_IN_ROOM);
+    EXPECT_EQ(name, "coin");
+    hints.ClearArrows();
+    EXPECT_EQ(Request("[a]\nLocation=Island\n[b]\nLocation=Cellar\n"), CHintSystem::RESULT_ARROW);
+    EXPECT_FALSE(hints.GetArrows().empty());
 }
 
 TEST_F(CHintSystemRequestTest, ArrowsPointAtTheFirstVisiblePortTowardsTheCheapestTarget)

@@ -2,11 +2,14 @@
 
 #include "engine/core/serialize/aSerializeException.h"
 #include "engine/core/serialize/aSerializeUnit.h"
+#include "engine/core/fs/aPath.h"
 #include "engine/media/sound/aSound.h"
+#include "game/app/GameProfile.h"
 #include "platform/headless/ManualAudioOutput.h"
 #include "quest/script/CProfileManager.h"
 #include "tests/game/app/GameRoomFixture.h"
 #include "tests/support/ArchiveBytes.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +40,7 @@ protected:
         vorn::platform::audio::SetAudioOutput(&output);
         vorn::aSound::GetEngine().Init();
         profiles.RegisterProfileProperty("AmbientVolume", "0.5", 1);
+        profiles.Init(vorn::aFileSystem::aPath(folder.Path().wstring()));
         Load();
         room->OnEntry();
     }
@@ -62,6 +66,7 @@ protected:
     }
 
     vorn::platform::audio::ManualAudioOutput output{48000};
+    vorn::test::TempDir folder;
     qe::CProfileManager profiles;
     std::shared_ptr<qe::CRoomBase> behind = std::make_shared<qe::CRoomBase>();
 };
@@ -93,6 +98,24 @@ TEST_F(CRoomShowTest, ARoomComesOutOfBlackWhileTheAmbientsRiseToTheProfilesVolum
     EXPECT_TRUE(effect->IsFinished());
     EXPECT_EQ(AmbientVolume(), 0.0f);
     EXPECT_EQ(room->GetAlpha(), 0.8f);
+}
+
+TEST_F(CRoomShowTest, TheAmbientsEndWhereTheOptionsSliderStandsWhateverTheProfileHolds)
+{
+    std::unique_ptr<qe::CRoomShowAnimBase> made(
+        vorn::Templates::aObjFactory<qe::CRoomShowAnimBase>::Create("RoomShow"));
+    auto* const effect = dynamic_cast<CRoomShow*>(made.get());
+    ASSERT_NE(effect, nullptr);
+    for (const char* text : {"0.3", "nan", "-1", "7", "loud"})
+    {
+        SCOPED_TRACE(text);
+        profiles.GetCurrentProfile().SetProperty("AmbientVolume", text);
+        effect->StartShow(room, nullptr);
+        effect->Update(1.0f);
+        ASSERT_TRUE(effect->IsFinished());
+        EXPECT_EQ(AmbientVolume(), GetProfileVolume("AmbientVolume"));
+    }
+    EXPECT_EQ(AmbientVolume(), 0.0f) << "text without a number";
 }
 
 TEST_F(CRoomShowTest, WithTheFlagTheRoomsOwnAlphaFades)

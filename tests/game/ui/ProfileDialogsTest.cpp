@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,15 @@ protected:
         return out;
     }
     std::string Current() { return profiles.GetCurrentProfile().GetName(); }
+    // Every name in the profiles folder, dot names too, sorted.
+    std::vector<std::string> OnDisk() const
+    {
+        std::vector<std::string> out;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+            out.push_back(entry.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
     // Types into the new-profile dialog and presses OK.
     void CreateNamed(const std::wstring& text)
     {
@@ -297,6 +308,128 @@ TEST_F(ProfileListTest, AFirstStartAsksAgainForARefusedNameAndWritesTheChosenOne
     EXPECT_TRUE(profiles.IsProfileSelected());
     EXPECT_TRUE(std::filesystem::exists(ProfileFile("Anna")));
     EXPECT_FALSE(profiles.GetCurrentProfile().IsChanged()) << "written";
+    EXPECT_EQ(ReadBytes(folder.Path() / "current_profile.txt").rfind("Anna", 0), 0u);
+}
+
+// Names the folder cannot hold as a profile: the manager's own files (in any
+// letter case), hidden names, and names whose profile or save file would pass
+// 255 bytes while it is written ("<name>_main.save.tmp~" is the longest).
+const std::wstring kBreakingNames[] = {
+    L"current_profile.txt", L"CURRENT_Profile.Txt", L"current_profile.txt.tmp~", L".anna", L".",
+    std::wstring(241, L'n'), std::wstring(242, L'n'), std::wstring(243, L'n'), std::wstring(255, L'n'),
+};
+
+TEST_F(ProfileListTest, AFirstStartRefusesNamesThatWouldBreakTheFolderAndLeavesItEmpty)
+{
+    Start({});
+    ASSERT_EQ(profiles.GetState(), qe::PMS_NoProfiles);
+    list->CheckDefaultProfile();
+    for (const std::wstring& bad : kBreakingNames)
+    {
+        SCOPED_TRACE(vorn::Utf16ToUtf8(bad).substr(0, 30));
+        CreateNamed(bad);
+        EXPECT_TRUE(created->IsShown());
+        EXPECT_TRUE(ui->GetDialog("DialogOk")->IsShown());
+        EXPECT_EQ(Caption(), L"bad new");
+        EXPECT_FALSE(profiles.IsProfileSelected());
+        EXPECT_EQ(Current(), "Player");
+        EXPECT_EQ(OnDisk(), std::vector<std::string>{}) << "nothing made stays";
+        ui->GetDialog("DialogOk")->Close();
+    }
+    // The longest name that still leaves room for its save.
+    const std::string longest(240, 'n');
+    CreateNamed(vorn::Utf8ToUtf16(longest));
+    EXPECT_FALSE(created->IsShown());
+    EXPECT_EQ(Current(), longest);
+    EXPECT_TRUE(std::filesystem::exists(ProfileFile(longest)));
+    EXPECT_EQ(ReadBytes(folder.Path() / "current_profile.txt").rfind(longest, 0), 0u);
+    std::ofstream save(folder.Path() / longest / (longest + "_main.save.tmp~"));
+    EXPECT_TRUE(save.is_open()) << "a save of the game fits";
+}
+
+TEST_F(ProfileListTest, NewFromTheListRefusesTheSameNamesButExistingOnesStillLoadAndSave)
+{
+    const std::string oldLong(241, 'o');
+    InitProfiles();
+    StoreProfile(oldLong);
+    Start({"Anna"}, "Anna");
+    const std::vector<std::string> before = OnDisk();
+    list->Show();
+    for (const std::wstring& bad : kBreakingNames)
+    {
+        SCOPED_TRACE(vorn::Utf16ToUtf8(bad).substr(0, 30));
+        log.Clear();
+        Click(Part("DialogProfiles", "new_profile"));
+        CreateNamed(bad);
+        EXPECT_TRUE(log.Contains("CDialogProfiles::OnDialogEvent(). Profile "));
+        EXPECT_EQ(list->GetNames().size(), 2u);
+        EXPECT_EQ(OnDisk(), before);
+    }
+    EXPECT_EQ(Current(), "Anna");
+    // A profile made before the rule keeps working.
+    const int32_t row = static_cast<int32_t>(std::find(list->GetNames().begin(), list->GetNames().end(), oldLong) -
+                                             list->GetNames().begin());
+    ASSERT_LT(row, 2);
+    vorn::GUI::MouseEventArgs dbl(list->GetRow(static_cast<size_t>(row)));
+    list->GetRow(static_cast<size_t>(row))->LaunchEvent("DoubleClick", dbl);
+    EXPECT_EQ(Current(), oldLong);
+    EXPECT_TRUE(profiles.GetCurrentProfile().SetProperty("MusicVolume", "0.75"));
+    EXPECT_TRUE(profiles.GetCurrentProfile().Save());
+}
+
+TEST_F(ProfileListTest, AnOldProfileWhoseNameBeginsWithADotIsListedChosenAndDeleted)
+{
+    InitProfiles();
+    StoreProfile(".anna");
+    Start({"Bob"}, ".anna");
+    ASSERT_EQ(profiles.GetState(), qe::PMS_LastLoaded);
+    list->Show();
+    ASSERT_EQ(Rows(), (std::vector<std::string>{".anna", "Bob"}));
+    EXPECT_EQ(list->GetSelected(), 0) << "the current profile's row";
+    vorn::GUI::MouseEventArgs bob(list->GetRow(1));
+    list->GetRow(1)->LaunchEvent("DoubleClick", bob);
+    ASSERT_EQ(Current(), "Bob");
+    list->Show();
+    vorn::GUI::MouseEventArgs anna(list->GetRow(0));
+    list->GetRow(0)->LaunchEvent("DoubleClick", anna);
+    EXPECT_EQ(Current(), ".anna");
+    EXPECT_EQ(ReadBytes(folder.Path() / "current_profile.txt").rfind(".anna", 0), 0u);
+    list->Show();
+    vorn::GUI::MouseEventArgs down(list->GetRow(0));
+    list->GetRow(0)->LaunchEvent("MouseDown", down);
+    Click(Part("DialogProfiles", "del_profile"));
+    Click(Part("DialogProfileDel", "dlg_del_prof_ok"));
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Bob"}));
+    EXPECT_EQ(OnDisk(), (std::vector<std::string>{"Bob"}));
+}
+
+TEST_F(ProfileListTest, AChoiceThatCannotBeRememberedLeavesThePreviousSelection)
+{
+    // A profile made before names were checked blocks the last-profile file.
+    InitProfiles();
+    StoreProfile("current_profile.txt");
+    Start({"Anna"});
+    ASSERT_EQ(profiles.GetState(), qe::PMS_NoneChosen);
+    list->Show();
+    ASSERT_EQ(Rows(), (std::vector<std::string>{"Anna", "current_profile.txt"}));
+    vorn::GUI::MouseEventArgs dbl(list->GetRow(0));
+    list->GetRow(0)->LaunchEvent("DoubleClick", dbl);
+    EXPECT_TRUE(list->IsShown());
+    EXPECT_EQ(Caption(), L"bad current");
+    EXPECT_FALSE(profiles.IsProfileSelected());
+    EXPECT_EQ(Current(), "Player");
+    ui->GetDialog("DialogOk")->Close();
+
+    // Once the blocking profile is deleted, the choice is made and remembered.
+    vorn::GUI::MouseEventArgs down(list->GetRow(1));
+    list->GetRow(1)->LaunchEvent("MouseDown", down);
+    Click(Part("DialogProfiles", "del_profile"));
+    Click(Part("DialogProfileDel", "dlg_del_prof_ok"));
+    ASSERT_EQ(Rows(), (std::vector<std::string>{"Anna"}));
+    vorn::GUI::MouseEventArgs again(list->GetRow(0));
+    list->GetRow(0)->LaunchEvent("DoubleClick", again);
+    EXPECT_FALSE(list->IsShown());
+    EXPECT_EQ(Current(), "Anna");
     EXPECT_EQ(ReadBytes(folder.Path() / "current_profile.txt").rfind("Anna", 0), 0u);
 }
 

@@ -344,6 +344,21 @@ TEST_F(DialogTest, ASavedShownListIsCheckedEntryByEntry)
     }
 }
 
+TEST_F(DialogTest, ASavedShownListNamingADialogTwiceKeepsItOnceUnderTheRule)
+{
+    Load();
+    Play(*ui, {"+Journal", "+HintBox"});
+    // A modal dialog named twice and before a non-modal one.
+    aSerializeUnit unit = Section(*ui, 3, {"HintBox", "Journal", "HintBox"}, 1);
+    Restore(*ui, unit);
+    EXPECT_EQ(Shown(), (Lines{"Journal", "HintBox"}));
+    EXPECT_EQ(ui->GetNonModalCount(), 1);
+    EXPECT_EQ(ui->GetGuiServer().GetRoot()->GetRenderOrder().back(), Dialog("HintBox")->GetWindow());
+    ui->CloseDialog("HintBox");
+    EXPECT_EQ(Shown(), (Lines{"Journal"}));
+    EXPECT_FALSE(ui->IsModal()) << "the scene takes input again";
+}
+
 TEST_F(DialogTest, ADialogWithoutASectionKeepsItsState)
 {
     Load();

@@ -174,6 +174,41 @@ TEST_F(ProfileTest, UnsafeNamesAreRefusedEverywhere)
     EXPECT_EQ(files.dir.Read("user/Profiles/current_profile.txt"), "Ann\r\n");
 }
 
+TEST_F(ProfileTest, NewNamesTheFolderCannotHoldAreRefusedWithTheReason)
+{
+    Init();
+    ASSERT_TRUE(manager.CreateProfile("Ann", true));
+    struct Case
+    {
+        std::string name;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {".anna", "hidden"},
+        {"Current_Profile.txt", "reserved"},
+        {"current_profile.txt.TMP~", "reserved"},
+        {std::string(241, 'n'), "too long"},
+        // Bytes count, not letters: 121 two-byte letters.
+        {[] {
+             std::string name;
+             for (int i = 0; i < 121; ++i)
+                 name += "\xC3\xA4";
+             return name;
+         }(),
+         "too long"},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_FALSE(manager.CreateProfile(c.name, true)) << c.name;
+        EXPECT_TRUE(log.Has("qe::CProfileManager::CreateProfile(). Bad profile name \"" + c.name + "\" (" +
+                            c.reason + ")!"))
+            << c.name;
+        EXPECT_FALSE(Exists(fs::u8path(c.name))) << c.name;
+    }
+    EXPECT_EQ(manager.GetCurrentProfile().GetName(), "Ann");
+    EXPECT_TRUE(manager.CreateProfile(std::string(240, 'n'), false)) << "the longest that fits";
+}
+
 TEST_F(ProfileTest, NonAsciiNamesRoundTrip)
 {
     Init();

@@ -1,5 +1,6 @@
 #include "quest/script/CQeSetup.h"
 
+#include "engine/graphics/aFont.h"
 #include "tests/engine/media/sound/SoundFixture.h"
 #include "tests/support/ClassesUpToQuest.h"
 
@@ -116,6 +117,30 @@ TEST_F(CQeSetupSoundsTest, TheCodeWordPlaysThePickSound)
         for (const char ch : std::string("MEDLY"))
             typed.AddTypedChar(ch);
         EXPECT_EQ(PullLevel(), 0.0f) << c.leftOut;
+    }
+}
+
+TEST_F(CQeSetupSoundsTest, TheFontAndSoundsOutliveADeletedGroup)
+{
+    std::weak_ptr<vorn::aFont> font;
+    {
+        const auto made = std::make_shared<vorn::aFont>();
+        manager.AddResource("system", "", made);
+        font = made;
+    }
+    setup.Parse("[General]\nSystemFont=system\n" + Ini());
+    setup.LoadSettings();
+    ASSERT_EQ(setup.GetSystemFont(), font.lock().get());
+    // A script may delete group "" while the setup is in use.
+    manager.DeleteGroup("");
+    EXPECT_EQ(manager.GetSound(kKeys[0].resource, "", false), nullptr);
+    EXPECT_FALSE(font.expired());
+    for (const SoundKey& k : kKeys)
+    {
+        ASSERT_NE(setup.GetSound(k.slot), nullptr) << k.key;
+        EXPECT_TRUE(PlayOptionalSound(setup.GetSound(k.slot), false)) << k.key;
+        EXPECT_NEAR(PullLevel(), k.level, 1e-6) << k.key;
+        setup.GetSound(k.slot)->Stop();
     }
 }
 

@@ -278,16 +278,33 @@ TEST_F(RoomTest, ARoomDrawsOnlyWhileEnteredClippedToItsScreenRect)
     EXPECT_TRUE(draw().empty());
 }
 
-TEST_F(RoomTest, UnloadFreesTheGroupButARoomOnlyQueuedKeepsIt)
+TEST_F(RoomTest, ARoomReleasedWhileOnlyQueuedDropsItsQueueAndItsGroup)
 {
     rooms.ReadDiskRoomsMap();
     WriteScript("Hall.lua", kRoomScript);
     {
+        // Loaded, but released before it was built.
         CRoomBase queued;
         queued.AddResourcesToLoadTask(kRoom, RoomDir(), ChapterDir(), nullptr, nullptr, nullptr);
         resources.LoadTasks(vorn::LOAD_MODE_AT_ONCE);
+        ASSERT_NE(resources.GetTyped<CLuaScript>(kRoom, kRoom, false), nullptr);
+        queued.Unload();
+        EXPECT_EQ(queued.GetState(), CRoomBase::ROOM_Released);
+        EXPECT_EQ(resources.GetTyped<CLuaScript>(kRoom, kRoom, false), nullptr);
     }
-    EXPECT_NE(resources.GetTyped<CLuaScript>(kRoom, kRoom, false), nullptr);
+    {
+        // Released before its files were loaded: a later load brings none of them.
+        CRoomBase queued;
+        queued.AddResourcesToLoadTask(kRoom, RoomDir(), ChapterDir(), nullptr, nullptr, nullptr);
+    }
+    resources.LoadTasks(vorn::LOAD_MODE_AT_ONCE);
+    EXPECT_EQ(resources.GetTyped<CLuaScript>(kRoom, kRoom, false), nullptr);
+}
+
+TEST_F(RoomTest, UnloadFreesTheGroup)
+{
+    rooms.ReadDiskRoomsMap();
+    WriteScript("Hall.lua", kRoomScript);
 
     Start();
     room->OnEntry();
