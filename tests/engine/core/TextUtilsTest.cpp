@@ -234,7 +234,9 @@ TEST(TextUtilsTest, WideOrderDoesNotDependOnProcessLocale)
     const auto utf8 = sortedUnder("C.UTF-8");
     ASSERT_TRUE(plain.first);
     if (!utf8.first)
+    {
         GTEST_SKIP() << "no C.UTF-8 locale on this machine";
+    }
     EXPECT_EQ(plain.second, utf8.second);
     EXPECT_TRUE(EqualNoCaseW(L"ДОМ", L"дом")); // and still folds in the plain C locale
 }

@@ -76,7 +76,9 @@ TEST_F(ArrivalChapterTest, EveryRoomAndDialogOfTheChapterLoadsWithNoErrorLine)
     {
         const bool closeup = name == "Well" || name == "HutCabinet";
         if (view.Chapter()->IsInCloseup())
+        {
             ASSERT_TRUE(view.Chapter()->ExitCloseup());
+        }
         until([&] { return !view.Chapter()->IsInCloseup() && !view.Shown().empty(); }, "a room to open from");
         ASSERT_TRUE(closeup ? view.Chapter()->JumpCloseup(name) : view.Chapter()->JumpRoom(name)) << name;
         until([&] { return view.Shown() == name; }, name.c_str());

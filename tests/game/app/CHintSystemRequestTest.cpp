@@ -105,9 +105,13 @@ TEST_F(CHintSystemRequestTest, NothingToShowAnswersZeroWithTheReasonLogged)
         EXPECT_EQ(name, "");
         EXPECT_TRUE(hints.GetArrows().empty());
         if (*c.line != '\0')
+        {
             EXPECT_TRUE(log.Contains(std::string(c.line))) << c.line;
+        }
         else
+        {
             EXPECT_TRUE(log.Lines().empty());
+        }
     }
 }
 

@@ -259,7 +259,9 @@ TEST_F(GameLoopTest, SplashesRunFirstOnACappedStepAndTheirLastFrameStartsTheEngi
             EXPECT_TRUE(Step(0.005f));
             ++frames;
             if (loop->GetSplashSequence() != nullptr)
+            {
                 EXPECT_EQ(sleeps, std::vector<uint32_t>{11}) << frames;
+            }
         }
         EXPECT_EQ(frames, 100) << left;
     }

@@ -112,7 +112,7 @@ void WalkTheHints(GateQuest& quest, std::ostream& failures, const std::function<
             failures << hints->GetArrows().size() << " arrows; ";
             return;
         }
-        look(Seen{moment, item, &hints->GetArrows().front()});
+        look(Seen{moment, item, &hints->GetArrows().front(), {}});
     };
     // The panel's central area slides after the settings' idle time without a
     // mouse move (not while it lists tasks); the scene is looked at with it at rest.

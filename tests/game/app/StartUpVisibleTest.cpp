@@ -384,7 +384,9 @@ TEST(StartUpVisibleGl, OnTheWholeScreenUnderX)
     if (std::getenv("VORN_START_TEST_ON_X") != nullptr)
         ExitWithReport(StartUpOnGl(true), "start-up on X");
     if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
+    {
         GTEST_SKIP() << "no xvfb-run on this machine (scripts/deps installs it)";
+    }
     TempDir user;
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     // Server numbers from 147 up, apart from other users of xvfb-run's default 99.

@@ -486,9 +486,13 @@ TEST_F(ChapelDoorTest, AClickedGemMovesIntoTheEmptySlotInLineOfANeighbouringRing
         EXPECT_EQ(Door().GetSelectedPin(), c.state == 4 ? c.pin : -1);
         EXPECT_EQ(Sounds(), c.sounds);
         if (c.ringAfter != from)
+        {
             EXPECT_EQ(RingOf(15), from);
+        }
         else
+        {
             EXPECT_EQ(RingOf(15), emptyRing);
+        }
     }
     // The moved gem is laid out in its new slot: ring 0 slot 4 at 288 degrees, 60 out.
     Restore(Arranged(kFifth));

@@ -80,7 +80,9 @@ TEST_F(PanelTest, PanelModesSwitchTheirWidgets)
         panel->SetPanelModes(c.central, c.book, c.clasp);
         EXPECT_EQ(Looks(*panel), c.looks) << c.central << " " << c.book << " " << c.clasp;
         if (c.central == 2)
+        {
             EXPECT_FALSE(Visible("ArrowL") || Visible("ArrowR")) << "the strip's arrows go with it";
+        }
         EXPECT_EQ(Enabled("btn_claspopen"), c.central != 2);
         EXPECT_EQ(panel->GetPanelWidget("Panel_CENTER")->GetCursorName(),
                   c.central == 2 ? "dir_bottom" : "arrow");
@@ -247,7 +249,9 @@ TEST_F(PanelTest, FastMouseCrossingsOfEitherEdgeBringTheHiddenAreaBack)
             << c.toX << "," << c.toY;
         Tick(0.1f, c.toX, c.toY);
         if (c.enters)
+        {
             EXPECT_EQ(CentralY(), 620);
+        }
         panel->ShowCentralPanelAtOnce();
     }
 }
@@ -501,7 +505,9 @@ TEST_F(PanelTest, SavedHintStateOutsideItsCycleOrNonFiniteTimerIsArchiveError4)
         }
         EXPECT_EQ(code, c.code) << c.state << " " << c.timer;
         if (code == -1)
+        {
             EXPECT_EQ(panel->GetHintState(), c.state);
+        }
     }
 }
 

@@ -79,9 +79,13 @@ TEST_F(JournalTest, SpreadsMoveToTheLastOnEveryAddAndTurnTwoPagesPerArrow)
         EXPECT_EQ(Shown("PageInfo0"), step.prev) << "step " << index;
         EXPECT_EQ(Shown("PageInfo1"), step.next) << "step " << index;
         if (step.prev)
+        {
             EXPECT_EQ(Info("PageInfo0"), step.info0) << "step " << index;
+        }
         if (step.next)
+        {
             EXPECT_EQ(Info("PageInfo1"), step.info1) << "step " << index;
+        }
         ++index;
     }
     EXPECT_EQ(journal->GetUserAction(), -1) << "page turns are no dialog actions";

@@ -152,7 +152,9 @@ TEST_F(IntroTextTest, NumberedPartsFadeInWaitForAClickAndEndUnderTheCover)
         EXPECT_NEAR(message->GetAlpha(), t.alpha, 1e-5f) << frame;
         EXPECT_EQ(fader->IsVisible(true), t.cover >= 0.0f) << frame;
         if (t.cover >= 0.0f)
+        {
             EXPECT_NEAR(fader->GetAlpha(), t.cover, 1e-5f) << frame;
+        }
         ++frame;
     }
     EXPECT_FALSE(dialog->IsShown());

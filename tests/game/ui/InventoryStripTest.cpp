@@ -129,7 +129,9 @@ TEST_F(StripTest, ScrollToItemOnlyWhenOutOfViewComparingUnsigned)
         strip->ScrollInventoryToItem(c.name);
         EXPECT_EQ(strip->GetScrollTarget(), c.target);
         if (c.target != before)
+        {
             EXPECT_FLOAT_EQ(strip->GetScrollSpeed(), 4.0f * std::fabs(c.target - strip->GetScrollOffset()));
+        }
     }
 }
 
@@ -218,7 +220,9 @@ TEST_F(StripTest, HintTimelineEndsAndAllowsAutoHide)
         Frame(step.dt);
         EXPECT_EQ(strip->GetHintItem().empty(), !step.going) << step.elapsed;
         if (step.going)
+        {
             EXPECT_NEAR(strip->GetHintElapsed(), step.elapsed, 1e-5f);
+        }
     }
     EXPECT_TRUE(panel->IsAutoHideAllowed());
 }

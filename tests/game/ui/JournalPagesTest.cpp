@@ -150,7 +150,9 @@ TEST_F(JournalPagesTest, LayoutLinesAreTrimmedAndTheFirstNameAndKeyWin)
         const bool has = layouts.SetCurrentLayout(c.layout);
         EXPECT_EQ(has && layouts.HasKey(c.key), c.found) << c.layout << " " << c.key;
         if (has)
+        {
             EXPECT_EQ(layouts.GetValueFromCurrentLayout(c.key), c.value) << c.layout << " " << c.key;
+        }
     }
 
     EXPECT_FALSE(layouts.SetCurrentLayout("missing"));

@@ -191,9 +191,13 @@ TEST(CTaskManagerTest, ChangesReachListenersAsEvents)
         EXPECT_EQ(events.TakeManager(), c.managerEvents);
         EXPECT_EQ(events.TakeTask(), c.taskEvents);
         if (*c.logPart == '\0')
+        {
             EXPECT_TRUE(log.Lines().empty());
+        }
         else
+        {
             EXPECT_TRUE(log.Has(c.logPart)) << c.logPart;
+        }
     }
 }
 

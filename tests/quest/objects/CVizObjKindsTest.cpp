@@ -7,6 +7,8 @@
 #include "tests/engine/media/video/TheoraFiles.h"
 #include "tests/quest/objects/VizFixture.h"
 
+#include <algorithm>
+
 namespace qe::test
 {
 namespace
@@ -51,8 +53,9 @@ protected:
     {
         aSerializeUnit unit(aSerializeUnit::ModeWrite);
         object.CVizObject::Serialize(unit, 0);
-        std::vector<uint8_t> bytes{0x00};
-        bytes.insert(bytes.end(), unit.GetData().begin(), unit.GetData().end());
+        const auto& data = unit.GetData();
+        std::vector<uint8_t> bytes(data.size() + 1, 0x00);
+        std::copy(data.begin(), data.end(), bytes.begin() + 1);
         return bytes;
     }
 };

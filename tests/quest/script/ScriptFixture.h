@@ -65,7 +65,9 @@ inline void ExpectLuaCase(lua_State* L, const std::string& code, const std::stri
         EXPECT_NE(out.find(expected.substr(7)), std::string::npos) << code << " gave " << out;
     }
     else
+    {
         EXPECT_EQ(out, expected) << code;
+    }
 }
 
 template <size_t N> void ExpectLuaCases(lua_State* L, const LuaCase (&cases)[N])

@@ -310,7 +310,9 @@ TEST_F(CChapterBaseTest, TransitionsWaitForTheShowEffectWhichAdvancesWhilePaused
         EXPECT_EQ(TakeTrace(), expected) << c.state;
         EXPECT_EQ(chapter->GetStates(), States{2}) << c.state;
         if (c.state == 10)
+        {
             EXPECT_EQ(chapter->GetShowEffect(), nullptr);
+        }
     }
 }
 
@@ -367,11 +369,15 @@ TEST_F(CChapterBaseTest, RoomNamesAreCheckedAgainstTheRoomList)
         log.Clear();
         EXPECT_EQ(chapter->CheckAvailableRoom(c.name, c.log), c.available) << c.name;
         if (c.line != nullptr)
+        {
             EXPECT_TRUE(log.Contains(std::string("qe::CChapterBase::CheckAvailableRoom(). Chapter \"demo\", ") +
                                      c.line))
                 << c.name;
+        }
         else
+        {
             EXPECT_FALSE(log.Contains("CheckAvailableRoom")) << c.name;
+        }
     }
 }
 

@@ -178,7 +178,9 @@ TEST_F(RoomTest, ScreenPointsAndTheScreenRectSaturateAndAnUnusableZoomFindsNoIte
         EXPECT_EQ(scene, c.scene) << c.zoom.x << " " << c.position.x;
         EXPECT_EQ(room->GetScreenRect(), c.screen) << c.zoom.x << " " << c.position.x;
         if (scene == nowhere)
+        {
             EXPECT_EQ(room->GetItemAtPoint(scene), nullptr);
+        }
     }
     room->SetPosition(aVector2(0, 0));
     room->SetZoom(aVector2(0, 0));

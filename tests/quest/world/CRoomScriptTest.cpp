@@ -396,9 +396,13 @@ TEST_F(RoomSaveTest, ADamagedSectionLeavesTheRoomAsAfterInit)
         log.Clear();
         EXPECT_EQ(Restore(*damaged), c.code);
         if (c.logged != nullptr)
+        {
             EXPECT_TRUE(log.Contains(std::string("qe::CRoomBase::Serialize(). Room \"Hall\", ") + c.logged));
+        }
         else
+        {
             EXPECT_FALSE(log.Contains("qe::CRoomBase::Serialize()"));
+        }
         EXPECT_EQ(Written(), initial);
         EXPECT_FALSE(room->GetItemManager()->IsItemExisting("coin_0"));
         EXPECT_EQ(room->GetItemManager()->GetVizObjectManager().GetObjectA("coin_0", false), nullptr);

@@ -169,7 +169,9 @@ TEST_F(CRoomSoundFxTest, MissesAndRefusalsAreLoggedWhereTheyShouldBe)
         log.Clear();
         EXPECT_EQ(Run(c.code), "") << c.code;
         if (c.logged == nullptr)
+        {
             EXPECT_TRUE(log.Lines().empty()) << c.code;
+        }
         else
         {
             ASSERT_EQ(log.Lines().size(), 1u) << c.code;
@@ -330,7 +332,9 @@ TEST_F(CRoomSoundFxTest, AnAnimationControlledSoundFollowsTheAnimation)
         if (step.soundPlays)
             heardMs += 100;
         if (whirr->IsPlaying())
+        {
             EXPECT_EQ(whirr->GetPosition(), heardMs);
+        }
     }
     EXPECT_TRUE(whirr->IsLooped());
     EXPECT_TRUE(whirr->IsPaused());

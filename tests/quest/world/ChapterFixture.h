@@ -315,7 +315,9 @@ protected:
         chapter.reset();
         chapter.reset(static_cast<TestChapter*>(CChapterBase::Create("TestChapter")));
         if (init)
+        {
             EXPECT_TRUE(chapter->OneTimeInit(name, ChapterFolder(name), &globalStore));
+        }
         return *chapter;
     }
 

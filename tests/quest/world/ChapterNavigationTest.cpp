@@ -520,7 +520,9 @@ TEST_F(ChapterNavigationTest, EachCloseupLevelVeilsTheRoomsBelowInTheSetupsColou
         Effects("None", "NavEffect", c.setupKey);
         nav->EnableCloseupShadow(c.shadow);
         if (c.effect && !nav->GetShowEffect())
+        {
             ASSERT_TRUE(nav->PCreateShowRoomEffect("NavEffect"));
+        }
         machine->ClearCalls();
         TakeTrace();
         EXPECT_TRUE(Frame([&] { nav->RenderRooms(); }));

@@ -99,7 +99,9 @@ public:
             return false;
         AddQuestTrace(GetScript().GetState());
         if (!Extra().empty())
+        {
             EXPECT_EQ(RunLua(GetScript().GetState(), Extra()), "") << Extra();
+        }
         return true;
     }
 

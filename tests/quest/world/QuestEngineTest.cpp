@@ -86,7 +86,9 @@ protected:
         if (state >= QES_Started)
             engine->StartEngine();
         if (state == QES_Playing)
+        {
             ASSERT_TRUE(engine->PlayGame("test.list", kChapterClass, true));
+        }
         ASSERT_EQ(engine->GetTopState(), state);
         TakeQuestTrace();
         log.Clear();
@@ -211,11 +213,17 @@ TEST_F(QuestEngineFlowTest, RefusalsLogTheirLineAndChangeNothing)
         EXPECT_EQ(TakeQuestTrace(), Rows()) << c.line;
         // PlayGame in a wrong state says so; an unusable list is a bad chapter.
         if (std::string(c.line).find("PlayGame(). Invalid") != std::string::npos)
+        {
             EXPECT_EQ(engine->GetStartGameResult(), START_BadState);
+        }
         else if (std::string(c.line).find("PlayGame") != std::string::npos)
+        {
             EXPECT_EQ(engine->GetStartGameResult(), START_BadChapter);
+        }
         else
+        {
             EXPECT_EQ(engine->GetStartGameResult(), result) << c.line;
+        }
     }
 
     Reach(QES_Created);
@@ -483,7 +491,9 @@ TEST_F(QuestEngineFlowTest, AChaptersOwnRequestsWaitUntilItsCodeHasReturned)
             Step({}, 50, 25, left);
             const Rows& lines = QuestTrace();
             if (std::find(lines.begin(), lines.end(), "after exit") != lines.end())
+            {
                 EXPECT_EQ(engine->GetStates(), States({QES_Started}));
+            }
         }
     };
     const Case cases[] = {
@@ -806,14 +816,18 @@ TEST_F(QuestEngineFlowTest, DebugKeys)
     for (const Case& c : cases)
     {
         if (std::string(c.what) == "F8 quick-loads")
+        {
             ASSERT_TRUE(vorn::aFileSystem::SaveFile(quickSave, "x", 1));
+        }
         RecordingEngine& recording = MakeEngine<RecordingEngine>();
         ASSERT_TRUE(engine->OneTimeInit());
         AddQuestTrace(engine->GetScript().GetState());
         if (c.state >= QES_Started)
             engine->StartEngine();
         if (c.state == QES_Playing)
+        {
             ASSERT_TRUE(engine->PlayGame(list + ".list", kChapterClass, true));
+        }
         if (c.debug)
             DebugMode();
         Step();

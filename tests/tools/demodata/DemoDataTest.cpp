@@ -354,7 +354,9 @@ TEST_F(DemoDataTest, TheStringTableHasNoBadLines)
         const aStringTable::LineKind kind = aStringTable::ParseLine(line, id, value);
         EXPECT_NE(kind, aStringTable::LINE_ERROR) << std::string(line.begin(), line.end());
         if (kind == aStringTable::LINE_ENTRY)
+        {
             EXPECT_TRUE(entries.emplace(id, value).second) << id;
+        }
     }
     EXPECT_EQ(entries.size(), 8u);
     EXPECT_EQ(entries["TITLE"], L"Marrowfield Gate");
@@ -600,7 +602,9 @@ TEST_F(DemoAudioTest, TheCourtyardAmbientLoadsEverySource)
     {
         loops.push_back(source.GetSettings().loop);
         if (source.GetSettings().loop == 0)
+        {
             EXPECT_FALSE(source.GetSettings().pause.ranges.empty()) << "a sound now and then";
+        }
     }
     EXPECT_EQ(loops, (std::vector<int32_t>{-1, 0, 0}));
     EXPECT_GT(Loudest(1.0f, [&](float seconds) { ambient.Update(seconds); }), 0.02f);

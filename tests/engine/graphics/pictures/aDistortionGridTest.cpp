@@ -349,9 +349,13 @@ TEST_F(DistortionGridTest, RefusesGridsItCannotIndexOrDivide)
             EXPECT_EQ(x, c.refused ? 0.0f : 1.0f);
             const std::vector<TexturedVertex> drawn = Drawn(grid, 0, 0, 1);
             if (c.refused)
+            {
                 EXPECT_TRUE(drawn.empty());
+            }
             else
+            {
                 EXPECT_EQ(drawn.size(), size_t(c.cols - 1) * (c.rows - 1) * 6);
+            }
         }
         EXPECT_EQ(aDistortionGrid::GetLiveGridCount(), 1u);
         EXPECT_TRUE(aDistortionGrid::HasSharedBuffers());

@@ -464,9 +464,13 @@ TEST(aJng2TgaTest, EveryTruncationIsRefusedUntilTheAlphaIsComplete)
         size_t size = 0;
         const uint8_t* tga = converter.Processing(part.data(), part.size(), size);
         if (cut < file.size() - iendCrc)
+        {
             EXPECT_EQ(tga, nullptr) << "cut at " << cut;
+        }
         else
+        {
             EXPECT_NE(tga, nullptr) << "cut at " << cut;
+        }
     }
 }
 

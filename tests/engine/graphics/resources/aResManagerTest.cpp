@@ -331,9 +331,13 @@ TEST_P(aResManagerWorkers, CountAndTheThreadOfEachEvent)
         const std::thread::id loader = ThreadOf(records, "start:" + name);
         EXPECT_EQ(ThreadOf(records, "event:1:" + name), loader) << name;
         if (c.workers > 0)
+        {
             EXPECT_NE(loader, caller) << name;
+        }
         else
+        {
             EXPECT_EQ(loader, caller) << name;
+        }
     }
     EXPECT_EQ(manager.GetLoadingProgress(), 1.0f);
 }

@@ -159,7 +159,9 @@ TEST_F(ParticleSimulationTest, EachKindOfCollisionOnOneParticle)
         system.Update(0.15f); // x from 10 to 20 crosses the line at x = 10
         ASSERT_EQ(system.GetLiveCount(), 1u);
         if (c.alive)
+        {
             EXPECT_NEAR(Live(system)[0]->velocity.x, c.vx, 1e-3f);
+        }
         system.Update(0.1f); // a killed particle goes at the next step
         EXPECT_EQ(system.GetLiveCount(), c.alive ? 1u : 0u);
     }
@@ -334,7 +336,9 @@ TEST_F(ParticleSimulationTest, SharedBuffersFollowTheSystemsAlive)
     }
     EXPECT_EQ(aParticleSystem::GetSharedReferenceCount(), before);
     if (before == 0)
+    {
         EXPECT_FALSE(aParticleSystem::HasSharedBuffers());
+    }
 }
 
 TEST_F(ParticleSimulationTest, SeededRunsRepeat)

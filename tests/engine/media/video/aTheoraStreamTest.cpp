@@ -167,10 +167,14 @@ TEST_F(aTheoraStreamTest, ConvertsExactlyAsTheDecodedPlanesSay)
             // Nothing new to convert until the next frame.
             EXPECT_FALSE(stream.RenderFrame(pixels.data(), width, width, height));
             if (f + 1 < frames.size())
+            {
                 ASSERT_TRUE(stream.NextFrame());
+            }
         }
         if (c.layoutId != 0)
+        {
             EXPECT_GT(transparent, 0u);
+        }
     }
 }
 
@@ -348,9 +352,13 @@ TEST_F(aTheoraStreamTest, FilesThatCannotBeOpenedAreClosedAgain)
         EXPECT_EQ(stream.GetState(), aTheoraStream::STATE_RESET);
         EXPECT_EQ(OpenFiles(), before);
         if (c.logged != nullptr)
+        {
             EXPECT_TRUE(log.Contains(std::string(c.logged))) << (log.Lines().empty() ? "" : WStringToString(log.Lines()[0]));
+        }
         else
+        {
             EXPECT_TRUE(log.Lines().empty());
+        }
         // The same object opens a good file afterwards.
         EXPECT_TRUE(stream.Open(Write("good.ogv", good), false, ""));
     }

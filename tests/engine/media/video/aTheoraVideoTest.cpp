@@ -273,7 +273,9 @@ TEST_F(aTheoraVideoTest, EndsAndLoopsAndPauses)
         ASSERT_TRUE(video->Play(loop, ""));
         // A picture of the right size is kept from one Play to the next.
         if (texture != nullptr)
+        {
             EXPECT_EQ(video->GetFrameImage().GetTexture(), texture);
+        }
         texture = video->GetFrameImage().GetTexture();
         EXPECT_TRUE(video->Update(1.0f));
         EXPECT_EQ(video->IsPlaying(), loop);
@@ -451,9 +453,13 @@ TEST_F(aTheoraVideoTest, KeepsItsOwnClockUnlessItsTrackIsHeard)
             EXPECT_TRUE(video->Update(0.1f));
             const int decoded = video->GetCurrentFrame() - before;
             if (c.ownClock)
+            {
                 EXPECT_TRUE(decoded == 2 || decoded == 3) << decoded;
+            }
             else
+            {
                 EXPECT_EQ(decoded, 0);
+            }
         }
     }
 }
