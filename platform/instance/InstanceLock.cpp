@@ -135,7 +135,12 @@ InstanceLock::Result InstanceLock::PAcquireIn(const std::string& native, const s
     const std::string lockName = PJoin(folder, name, ".lock");
     if (!PMakeFolders(native))
         return Result::Failed;
-    const int file = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int file = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // A lock file that can no longer be written (its mode, a read-only disk) may
+    // be held by a copy that opened it before: it is locked here, read-only,
+    // never passed over for a second lock elsewhere.
+    if (file == -1 && (errno == EACCES || errno == EROFS))
+        file = ::open(lockName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (file == -1)
         return Result::Failed;
     struct stat info;

@@ -108,6 +108,52 @@ TEST(InstanceLockTest, AFolderThatCannotHoldTheLockFallsBackToTheRuntimeFolder)
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
+// A copy holds the lock in the user's folder, then that folder (or its disk)
+// can no longer be written: a later start must still find the lock there
+// rather than take a second one in the runtime folder.
+TEST(InstanceLockTest, ALockFileThatCanNoLongerBeWrittenStillHoldsTheLock)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            // Permissions bind only a user other than root.
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                std::_Exit(10);
+            char folderName[] = "/tmp/vorn-lock-test-XXXXXX";
+            char runtimeName[] = "/tmp/vorn-lock-runtime-XXXXXX";
+            if (::mkdtemp(folderName) == nullptr || ::mkdtemp(runtimeName) == nullptr)
+                std::_Exit(11);
+            ::setenv("XDG_RUNTIME_DIR", runtimeName, 1);
+            const std::wstring folder = std::filesystem::path(folderName).wstring();
+            const std::string lockName = std::string(folderName) + "/Game.lock";
+            int code = 0;
+            {
+                InstanceLock first;
+                if (first.Acquire(folder, L"Game") != Result::Acquired)
+                    code = 12;
+                ::chmod(lockName.c_str(), 0400);
+                ::chmod(folderName, 0500);
+                InstanceLock second;
+                if (code == 0 && second.Acquire(folder, L"Game") != Result::HeldElsewhere)
+                    code = 1;
+                // Once the first copy ends, the next takes the lock where it is.
+                first.Release();
+                if (code == 0 && second.Acquire(folder, L"Game") != Result::Acquired)
+                    code = 2;
+                InstanceLock third;
+                if (code == 0 && third.Acquire(folder, L"Game") != Result::HeldElsewhere)
+                    code = 3;
+            }
+            ::chmod(folderName, 0700);
+            ::unlink(lockName.c_str());
+            ::rmdir(folderName);
+            ::unlink((std::string(runtimeName) + "/Game.lock").c_str());
+            ::rmdir(runtimeName);
+            std::_Exit(code);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // The request pipe is opened by name: a link there (to another program's pipe,
 // or to anything else) is not written through.
 TEST(InstanceLockTest, ARaiseRequestDoesNotFollowALink)
