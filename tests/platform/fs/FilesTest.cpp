@@ -158,7 +158,8 @@ bool PEnterMountNamespace()
         const auto write = [](const char* file, const std::string& text)
         {
             const int out = ::open(file, O_WRONLY | O_CLOEXEC);
-            const bool ok = out != -1 && ::write(out, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+            const bool ok =
+                out != -1 && ::write(out, text.data(), text.size()) == static_cast<ssize_t>(text.size());
             if (out != -1)
                 ::close(out);
             return ok;
@@ -189,7 +190,8 @@ TEST(PlatformFilesTest, RemoveTreeDoesNotEmptyAMountInside)
     const pid_t child = ::fork();
     if (child == 0)
     {
-        if (!PEnterMountNamespace() || ::mount(other.c_str(), mounted.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        if (!PEnterMountNamespace() ||
+            ::mount(other.c_str(), mounted.c_str(), nullptr, MS_BIND, nullptr) != 0)
             ::_exit(77);
         const bool removed = RemoveTree((dir / "tree").wstring());
         const bool kept = fs::exists(mounted + "/keep.txt");

@@ -108,6 +108,33 @@ TEST(InstanceLockTest, AFolderThatCannotHoldTheLockFallsBackToTheRuntimeFolder)
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
+// A copy took the lock in the runtime folder while the user's folder could not
+// hold it; once the folder can, a later start must not run beside that copy.
+TEST(InstanceLockTest, ALockHeldInTheRuntimeFolderStillCountsOnceTheFolderCanHoldIt)
+{
+    const test::TempDir dir;
+    const test::TempDir runtime;
+    const ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.Path().c_str());
+    ASSERT_TRUE(std::filesystem::create_directory(dir / "Game.lock"));
+    InstanceLock first;
+    ASSERT_EQ(first.Acquire(dir.Path().wstring(), L"Game"), Result::Acquired);
+    ASSERT_TRUE(std::filesystem::is_regular_file(runtime / "Game.lock"));
+    ASSERT_TRUE(std::filesystem::remove(dir / "Game.lock"));
+
+    InstanceLock second;
+    EXPECT_EQ(second.Acquire(dir.Path().wstring(), L"Game"), Result::HeldElsewhere);
+    EXPECT_FALSE(second.IsHeld());
+    first.Release();
+    EXPECT_EQ(second.Acquire(dir.Path().wstring(), L"Game"), Result::Acquired);
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "Game.lock"));
+
+    // The runtime folder may be the folder itself: the holder's own lock is no other copy.
+    second.Release();
+    const ScopedEnv sameEnv("XDG_RUNTIME_DIR", dir.Path().c_str());
+    EXPECT_EQ(first.Acquire(dir.Path().wstring(), L"Game"), Result::Acquired);
+    EXPECT_EQ(second.Acquire(dir.Path().wstring(), L"Game"), Result::HeldElsewhere);
+}
+
 // A copy holds the lock in the user's folder, then that folder (or its disk)
 // can no longer be written: a later start must still find the lock there
 // rather than take a second one in the runtime folder.
