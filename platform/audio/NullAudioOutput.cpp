@@ -1,6 +1,7 @@
 #include "platform/audio/NullAudioOutput.h"
 
 #include "platform/clock/Clock.h"
+#include "platform/crash/CrashHandler.h"
 
 #include <algorithm>
 #include <chrono>
@@ -42,6 +43,8 @@ void NullAudioOutput::Close()
 
 void NullAudioOutput::PRun(const uint32_t rate, const MixCallback mix)
 {
+    // The mixer runs here: a crash in it is caught on this thread too.
+    const platform::ThreadCrashStack crashStack;
     std::vector<float> buffer(kPullFrames * 2);
     const double start = MonotonicMilliseconds();
     uint64_t pulled = 0;

@@ -242,7 +242,8 @@ void PWriteLog(const char* message)
 {
     if (g_prepared.logFile[0] == '\0')
         return;
-    const int file = open(g_prepared.logFile, O_WRONLY | O_APPEND | O_CLOEXEC);
+    // Never waits: a pipe put in the log's place may have no reader.
+    const int file = open(g_prepared.logFile, O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
     if (file == -1)
         return;
     const double elapsed = PMonotonicMs() - g_prepared.logOrigin;

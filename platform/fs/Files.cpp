@@ -122,6 +122,19 @@ std::function<void(const std::string&)>& PRemoveTreeProbe()
 
 bool PRemoveAt(int parent, const char* name, const std::string& fullName, int depth);
 
+// Whether the open folder is the root of a mount: the kernel says so, or (where
+// it cannot) the folder lies on another device than its parent.
+bool PIsMountRoot(int parent, int folder)
+{
+    struct statx info;
+    if (::statx(folder, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &info) == 0 &&
+        (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0)
+        return (info.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    struct stat self;
+    struct stat above;
+    return ::fstat(folder, &self) == 0 && ::fstat(parent, &above) == 0 && self.st_dev != above.st_dev;
+}
+
 // Empties the open folder, reaching every entry from it: a folder swapped for a
 // link on the way is never followed.
 bool PRemoveInside(int folder, const std::string& fullName, int depth)
@@ -158,6 +171,13 @@ bool PRemoveAt(int parent, const char* name, const std::string& fullName, int de
     {
         // No longer a folder (a link put in its place): the name goes, not what it names.
         return (errno == ENOTDIR || errno == ELOOP) && ::unlinkat(parent, name, 0) == 0;
+    }
+    // Below the tree's top, a folder on which something is mounted (another
+    // disk, a share, a bind mount) is left whole: its files are not the tree's.
+    if (depth > 0 && PIsMountRoot(parent, path))
+    {
+        ::close(path);
+        return false;
     }
     struct stat st;
     if (::fstat(path, &st) == 0 && (st.st_mode & S_IRWXU) != S_IRWXU)

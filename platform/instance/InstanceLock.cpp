@@ -43,8 +43,8 @@ bool PMakeFolders(const std::string& folder)
 
 // Where the lock goes when the user's folder cannot hold it: the user's runtime
 // folder, else a private folder of this user in the temporary folder. Empty when
-// neither can be had.
-std::string PRuntimeFolder()
+// neither can be had; the private folder is made only when asked to.
+std::string PRuntimeFolder(const bool make = true)
 {
     const char* runtime = ::getenv("XDG_RUNTIME_DIR");
     struct stat info;
@@ -59,7 +59,7 @@ std::string PRuntimeFolder()
         base.clear();
     // The temporary folder is shared: the folder must be this user's alone.
     const std::string folder = base + "/vorn-" + std::to_string(::geteuid());
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    if (make && ::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         return std::string();
     if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
         (info.st_mode & 077) != 0)
@@ -80,6 +80,28 @@ int POpenPipe(const std::string& name, int flags)
         return -1;
     }
     return pipe;
+}
+
+// Whether another copy holds the lock of that name in the runtime folder (taken
+// there while the user's folder could not hold it). The lock held as ownLock is
+// no other copy's, even when both folders are one.
+bool PHeldInRuntimeFolder(const std::wstring& name, const int ownLock)
+{
+    const std::string runtime = PRuntimeFolder(false);
+    if (runtime.empty())
+        return false;
+    const int file =
+        ::open(PJoin(FromNativeName(runtime), name, ".lock").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (file == -1)
+        return false;
+    struct stat info;
+    struct stat own;
+    const bool held = ::fstat(file, &info) == 0 && S_ISREG(info.st_mode) && ::fstat(ownLock, &own) == 0 &&
+                      (info.st_dev != own.st_dev || info.st_ino != own.st_ino) &&
+                      ::flock(file, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    // Closing gives back a lock the check itself took.
+    ::close(file);
+    return held;
 }
 
 bool PSendRaise(const std::string& pipeName)
@@ -113,6 +135,11 @@ InstanceLock::Result InstanceLock::Acquire(const std::wstring& folder, const std
         Release();
     }
     Result result = PAcquireIn(ToNativeName(folder), name);
+    if (result == Result::Acquired && PHeldInRuntimeFolder(name, m_lockFile))
+    {
+        Release();
+        return Result::HeldElsewhere;
+    }
     // A folder that cannot hold the lock (read-only, or its name taken) must not
     // let a second copy run: every copy falls back to the same place.
     if (result == Result::Failed)
@@ -135,7 +162,12 @@ InstanceLock::Result InstanceLock::PAcquireIn(const std::string& native, const s
     const std::string lockName = PJoin(folder, name, ".lock");
     if (!PMakeFolders(native))
         return Result::Failed;
-    const int file = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int file = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // A lock file that can no longer be written (its mode, a read-only disk) may
+    // be held by a copy that opened it before: it is locked here, read-only,
+    // never passed over for a second lock elsewhere.
+    if (file == -1 && (errno == EACCES || errno == EROFS))
+        file = ::open(lockName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (file == -1)
         return Result::Failed;
     struct stat info;

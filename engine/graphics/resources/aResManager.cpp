@@ -12,6 +12,7 @@
 #include "engine/graphics/resources/ResourcePropertiesParser.h"
 #include "engine/graphics/resources/aCursor.h"
 #include "engine/graphics/resources/aStringResource.h"
+#include "platform/crash/CrashHandler.h"
 
 #include <algorithm>
 #include <new>
@@ -602,6 +603,8 @@ void aResManager::PStopLoaders()
 
 void aResManager::PLoadThreadProc()
 {
+    // A crash while loading is caught on this thread too, a stack overflow included.
+    const platform::ThreadCrashStack crashStack;
     const bool yieldEachTask = m_mode == LOAD_MODE_BACKGROUND && m_processors == 1;
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_break)

@@ -159,6 +159,18 @@ TEST(CrashHandlerTest, ASecondCrashTheSameDayKeepsTheFirstDump)
     EXPECT_EQ(second, first.substr(0, first.size() - 4) + "_01.dmp");
 }
 
+// A log name that has become a pipe nobody reads: the handler must not wait for
+// a reader, so the crash still ends with its dump.
+TEST(CrashHandlerTest, ALogThatIsAPipeDoesNotHoldTheProcess)
+{
+    test::TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "game.log").c_str(), 0600), 0);
+    const Crash crash = RunHelper(dir, {"fault"});
+    ASSERT_TRUE(crash.ended) << "still running after the watchdog's time";
+    EXPECT_EQ(crash.signal, SIGSEGV);
+    EXPECT_EQ(Dumps(dir).size(), 1u);
+}
+
 // A box that is never closed is ended after its time, with what it started,
 // and so is the process.
 TEST(CrashHandlerTest, ABoxLeftOpenDoesNotKeepTheProcess)

@@ -8,12 +8,14 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -70,9 +72,11 @@ int main(int argc, char** argv)
         setup.boxSeconds = static_cast<unsigned>(std::strtoul(argv[5], nullptr, 10));
     if (!vorn::platform::InstallCrashHandler(setup))
         return 3;
-    // The log file exists: the handler only appends.
-    if (std::FILE* log = std::fopen(argv[2], "w"))
-        std::fclose(log);
+    // The log file exists: the handler only appends. Whatever is there already
+    // (a pipe, in a test) stays, and is not waited on.
+    const int log = ::open(argv[2], O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (log != -1)
+        ::close(log);
     vorn::platform::SetCrashLog(FromNativeName(argv[2]), 0.0);
 
     // A second thread, as in the game: malloc and fork behave as in a threaded process.

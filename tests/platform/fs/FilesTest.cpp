@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -137,6 +142,71 @@ TEST(PlatformFilesTest, RemoveTreeDoesNotFollowAFolderSwappedForALink)
     SetRemoveTreeProbe(nullptr);
     EXPECT_FALSE(fs::exists(dir / "tree"));
     EXPECT_EQ(outside.Read("keep/file.txt"), "keep");
+}
+
+// Becomes root of a mount namespace of its own (a user namespace first when not
+// root); false when the machine does not allow it.
+bool PEnterMountNamespace()
+{
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (uid != 0)
+    {
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return false;
+        const auto write = [](const char* file, const std::string& text)
+        {
+            const int out = ::open(file, O_WRONLY | O_CLOEXEC);
+            const bool ok =
+                out != -1 && ::write(out, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+            if (out != -1)
+                ::close(out);
+            return ok;
+        };
+        write("/proc/self/setgroups", "deny");
+        if (!write("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
+            !write("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1"))
+            return false;
+    }
+    else if (::unshare(CLONE_NEWNS) != 0)
+    {
+        return false;
+    }
+    return ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// Something mounted inside the tree (another disk, a share, a bind mount) is
+// not emptied: only the tree's own files go.
+TEST(PlatformFilesTest, RemoveTreeDoesNotEmptyAMountInside)
+{
+    test::TempDir dir;
+    dir.Write("tree/own.txt", "x");
+    dir.Write("tree/sub/own.txt", "x");
+    fs::create_directories(dir / "tree/sub/mounted");
+    dir.Write("other/keep.txt", "keep");
+    const std::string mounted = (dir / "tree/sub/mounted").string();
+    const std::string other = (dir / "other").string();
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        if (!PEnterMountNamespace() ||
+            ::mount(other.c_str(), mounted.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            ::_exit(77);
+        const bool removed = RemoveTree((dir / "tree").wstring());
+        const bool kept = fs::exists(mounted + "/keep.txt");
+        const bool ownGone = !fs::exists(dir / "tree/own.txt") && !fs::exists(dir / "tree/sub/own.txt");
+        ::_exit(kept && ownGone && !removed ? 0 : kept ? 1 : 2);
+    }
+    ASSERT_NE(child, -1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+    {
+        GTEST_SKIP() << "no mount namespace here";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: the mount was emptied";
+    EXPECT_EQ(dir.Read("other/keep.txt"), "keep");
 }
 
 TEST(PlatformFilesTest, ProcessTempFolderIsMadeOnceAndRemovedWhole)

@@ -108,6 +108,79 @@ TEST(InstanceLockTest, AFolderThatCannotHoldTheLockFallsBackToTheRuntimeFolder)
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
+// A copy took the lock in the runtime folder while the user's folder could not
+// hold it; once the folder can, a later start must not run beside that copy.
+TEST(InstanceLockTest, ALockHeldInTheRuntimeFolderStillCountsOnceTheFolderCanHoldIt)
+{
+    const test::TempDir dir;
+    const test::TempDir runtime;
+    const ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.Path().c_str());
+    ASSERT_TRUE(std::filesystem::create_directory(dir / "Game.lock"));
+    InstanceLock first;
+    ASSERT_EQ(first.Acquire(dir.Path().wstring(), L"Game"), Result::Acquired);
+    ASSERT_TRUE(std::filesystem::is_regular_file(runtime / "Game.lock"));
+    ASSERT_TRUE(std::filesystem::remove(dir / "Game.lock"));
+
+    InstanceLock second;
+    EXPECT_EQ(second.Acquire(dir.Path().wstring(), L"Game"), Result::HeldElsewhere);
+    EXPECT_FALSE(second.IsHeld());
+    first.Release();
+    EXPECT_EQ(second.Acquire(dir.Path().wstring(), L"Game"), Result::Acquired);
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "Game.lock"));
+
+    // The runtime folder may be the folder itself: the holder's own lock is no other copy.
+    second.Release();
+    const ScopedEnv sameEnv("XDG_RUNTIME_DIR", dir.Path().c_str());
+    EXPECT_EQ(first.Acquire(dir.Path().wstring(), L"Game"), Result::Acquired);
+    EXPECT_EQ(second.Acquire(dir.Path().wstring(), L"Game"), Result::HeldElsewhere);
+}
+
+// A copy holds the lock in the user's folder, then that folder (or its disk)
+// can no longer be written: a later start must still find the lock there
+// rather than take a second one in the runtime folder.
+TEST(InstanceLockTest, ALockFileThatCanNoLongerBeWrittenStillHoldsTheLock)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            // Permissions bind only a user other than root.
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                std::_Exit(10);
+            char folderName[] = "/tmp/vorn-lock-test-XXXXXX";
+            char runtimeName[] = "/tmp/vorn-lock-runtime-XXXXXX";
+            if (::mkdtemp(folderName) == nullptr || ::mkdtemp(runtimeName) == nullptr)
+                std::_Exit(11);
+            ::setenv("XDG_RUNTIME_DIR", runtimeName, 1);
+            const std::wstring folder = std::filesystem::path(folderName).wstring();
+            const std::string lockName = std::string(folderName) + "/Game.lock";
+            int code = 0;
+            {
+                InstanceLock first;
+                if (first.Acquire(folder, L"Game") != Result::Acquired)
+                    code = 12;
+                ::chmod(lockName.c_str(), 0400);
+                ::chmod(folderName, 0500);
+                InstanceLock second;
+                if (code == 0 && second.Acquire(folder, L"Game") != Result::HeldElsewhere)
+                    code = 1;
+                // Once the first copy ends, the next takes the lock where it is.
+                first.Release();
+                if (code == 0 && second.Acquire(folder, L"Game") != Result::Acquired)
+                    code = 2;
+                InstanceLock third;
+                if (code == 0 && third.Acquire(folder, L"Game") != Result::HeldElsewhere)
+                    code = 3;
+            }
+            ::chmod(folderName, 0700);
+            ::unlink(lockName.c_str());
+            ::rmdir(folderName);
+            ::unlink((std::string(runtimeName) + "/Game.lock").c_str());
+            ::rmdir(runtimeName);
+            std::_Exit(code);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // The request pipe is opened by name: a link there (to another program's pipe,
 // or to anything else) is not written through.
 TEST(InstanceLockTest, ARaiseRequestDoesNotFollowALink)

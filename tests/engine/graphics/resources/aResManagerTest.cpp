@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -355,6 +357,31 @@ INSTANTIATE_TEST_SUITE_P(Table, aResManagerWorkers,
                                          WorkerCase{LOAD_MODE_BACKGROUND, true, 1, 6, 1},
                                          WorkerCase{LOAD_MODE_BACKGROUND, false, 4, 6, 1},
                                          WorkerCase{LOAD_MODE_BACKGROUND, true, 0, 3, 0}));
+
+// A crash while loading, a stack overflow included, must find an alternate stack on the worker.
+TEST_F(aResManagerTest, EachWorkerThreadHasACrashStack)
+{
+    manager.EnableLoadOnMultiThreads(true);
+    manager.SetProcessorCountSource([] { return 4u; }); // three workers
+    Queue(manager, {"a", "b", "c"});
+    test::EventRecorder events(manager);
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int> onWorkers{0};
+    std::atomic<int> withStack{0};
+    events.onEvent = [&](const int32_t code)
+    {
+        if (code != RESMAN_EVENT_LOADED || std::this_thread::get_id() == caller)
+            return;
+        ++onWorkers;
+        stack_t stack;
+        if (::sigaltstack(nullptr, &stack) == 0 && (stack.ss_flags & SS_DISABLE) == 0 && stack.ss_size >= 64 * 1024)
+            ++withStack;
+    };
+    manager.LoadTasks(LOAD_MODE_BACKGROUND);
+    FinishLoad(manager);
+    EXPECT_EQ(onWorkers.load(), 3);
+    EXPECT_EQ(withStack.load(), 3);
+}
 
 TEST_F(aResManagerTest, ASequentialTaskWaitsForEveryEarlierTask)
 {
