@@ -212,6 +212,10 @@ int32_t PRowOf(const vorn::GUI::EventArgs& args, const std::vector<vorn::GUI::Wi
 
 bool CDialogProfiles::POnRowMouseDown(const EventArgs& args)
 {
+    // The notice that a window rose over the resting pointer carries no button: no press, no choice.
+    const auto* const mouse = dynamic_cast<const vorn::GUI::MouseEventArgs*>(&args);
+    if (mouse != nullptr && mouse->button == vorn::GUI::MOUSE_NONE)
+        return true;
     PSelect(PRowOf(args, m_rows));
     return true;
 }

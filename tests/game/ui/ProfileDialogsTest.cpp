@@ -144,10 +144,17 @@ TEST_F(ProfileListTest, TheCurrentProfileIsSelectedAndHighlighted)
     EXPECT_TRUE(Enabled("DialogProfiles", "del_profile"));
     EXPECT_TRUE(Enabled("DialogProfiles", "close"));
     vorn::GUI::MouseEventArgs down(list->GetRow(2));
+    down.button = vorn::GUI::MOUSE_LEFT;
     list->GetRow(2)->LaunchEvent("MouseDown", down);
     EXPECT_EQ(list->GetSelected(), 2);
     EXPECT_EQ(color(2), CDialogProfiles::kSelectedColor);
     EXPECT_EQ(color(1), 0xFF102030u);
+    // A window rising over the pointer resting on a row tells it with a buttonless MouseDown: no choice.
+    vorn::GUI::MouseEventArgs notice(list->GetRow(0));
+    notice.button = vorn::GUI::MOUSE_NONE;
+    list->GetRow(0)->LaunchEvent("MouseDown", notice);
+    EXPECT_EQ(list->GetSelected(), 2);
+    EXPECT_EQ(color(0), 0xFF102030u);
 }
 
 TEST_F(ProfileListTest, ChoosingAnotherRowSelectsItsProfileAndAppliesItsOptions)
@@ -218,6 +225,7 @@ TEST_F(ProfileListTest, AProfileThatCannotBeLoadedKeepsTheListAndTellsThePlayer)
     folder.Write("Bob/Bob.profile", "damaged");
     list->Show();
     vorn::GUI::MouseEventArgs down(list->GetRow(1));
+    down.button = vorn::GUI::MOUSE_LEFT;
     list->GetRow(1)->LaunchEvent("MouseDown", down);
     Click(Part("DialogProfiles", "close"));
     EXPECT_TRUE(list->IsShown());
@@ -233,6 +241,7 @@ TEST_F(ProfileListTest, DeletingTheSelectedProfileLeavesNoSelection)
     Start({"Anna", "Bob"}, "Anna");
     list->Show();
     vorn::GUI::MouseEventArgs down(list->GetRow(1));
+    down.button = vorn::GUI::MOUSE_LEFT;
     list->GetRow(1)->LaunchEvent("MouseDown", down);
     Click(Part("DialogProfiles", "del_profile"));
     EXPECT_TRUE(deleted->IsShown());
