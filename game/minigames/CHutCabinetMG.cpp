@@ -155,6 +155,9 @@ bool CHutCabinetMG::PReadRoute(aOptionsFile& ini)
     // A chest without columns or rows holds no cells, whatever its route says.
     if (m_route.width <= 0 || m_route.height <= 0)
     {
+        // Nor rows or columns to walk: every drag and drop walks the grid,
+        // and 0 columns of 2^31 rows would take seconds each time.
+        m_route.width = m_route.height = 0;
         m_route.cells.clear();
         return true;
     }

@@ -406,6 +406,22 @@ TEST_F(HutCabinetTest, RoomDataThatCannotMakeAGridLeavesThePuzzleInert)
     }
 }
 
+// A chest of no columns but very many rows holds no cells and no rows: its
+// figures are dragged and dropped without a walk over rows of nothing.
+TEST_F(HutCabinetTest, AChestWithoutColumnsHasNoRowsToWalk)
+{
+    CHutCabinetMG& hut = LoadHut("[Puzzle]\nScrCoord=100 100\nScrBlockSize=64 64\nChestSize=0 2000000000\n"
+                                 "[MapRoute]\n0=+++\n[ObjectsMap]\nID=A\n0=...\n1=A..\n");
+    EXPECT_EQ(hut.GetRoute().width, 0);
+    EXPECT_EQ(hut.GetRoute().height, 0);
+    EXPECT_TRUE(hut.GetRoute().cells.empty());
+    hut.OnMousePressOnItem(Item("FIGURE_A"), Point(110, 300), 0);
+    MoveTo({150, 340});
+    Release({150, 340});
+    EXPECT_EQ(hut.GetDraggedPiece(), -1);
+    EXPECT_EQ(Wins(), "0");
+}
+
 // A route that is missing or short: one line when the room is made, and no
 // line (nor a walk over cells that are not there) on any drag after it.
 TEST_F(HutCabinetTest, AChestWithoutAFullRouteStaysInactiveWithOneLogLine)
