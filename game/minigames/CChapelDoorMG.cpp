@@ -630,6 +630,11 @@ void CChapelDoorMG::PuzzleSolve()
 void CChapelDoorMG::PuzzleRest()
 {
     PFinishAnimation();
+    // A door with every lock open can be won no more: a win it never
+    // announced (its last lock read mid-opening on a stopped door, say) waits
+    // for the next frame or for leaving the room.
+    if (PAllLocksOpen() && m_winState == 0)
+        m_winState = 1;
     // The gems where the restored slots and angles put them.
     for (const cRing& ring : m_rings)
         PLayoutRing(ring, ring.angle);

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <set>
 
@@ -154,6 +155,9 @@ bool CHutCabinetMG::PReadRoute(aOptionsFile& ini)
     // A chest without columns or rows holds no cells, whatever its route says.
     if (m_route.width <= 0 || m_route.height <= 0)
     {
+        // Nor rows or columns to walk: every drag and drop walks the grid,
+        // and 0 columns of 2^31 rows would take seconds each time.
+        m_route.width = m_route.height = 0;
         m_route.cells.clear();
         return true;
     }
@@ -451,6 +455,36 @@ void CHutCabinetMG::PConstrainMove(const HutPiece& piece, int32_t& outDx, int32_
         directions(xdir, ydir);
         if (xdir != DIR_None && ydir != DIR_None)
             pushOut();
+    }
+    // A diagonal step longer than a cell can hop over a closed cell that
+    // neither its start nor its end touches (into a corner walled in on both
+    // sides, say): the way is walked in steps under half a cell and the move
+    // ends at the last free one. The cuts above keep the step within the
+    // chest, so the walk is short.
+    if (dx != 0 && dy != 0)
+    {
+        const int64_t steps = std::max(2 * std::abs(dx) / m_blockW, 2 * std::abs(dy) / m_blockH) + 1;
+        const auto along = [steps](const int64_t d, const int64_t k)
+        { return int64_t(double(d) * double(k) / double(steps)); };
+        for (int64_t k = 1; k < steps; ++k)
+        {
+            bool blocked = false;
+            for (const Point& cell : piece.cells)
+            {
+                for (const Point& closed : closedUnder(int64_t(cell.x) * m_blockW + along(dx, k) + ox,
+                                                       int64_t(cell.y) * m_blockH + along(dy, k) + oy, m_blockW,
+                                                       m_blockH))
+                    blocked = blocked || stuck.count({closed.x, closed.y}) == 0;
+            }
+            if (blocked)
+            {
+                const int64_t backX = along(dx, k - 1);
+                const int64_t backY = along(dy, k - 1);
+                dx = backX;
+                dy = backY;
+                break;
+            }
+        }
     }
     outDx = PClampToInt(dx);
     outDy = PClampToInt(dy);

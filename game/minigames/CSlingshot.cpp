@@ -74,6 +74,7 @@ void CSlingshot::PuzzleInit(const aOptionsFile& /*roomIni*/)
     m_shooting = SHOOT_None;
     m_aiming = false;
     m_active = false;
+    m_solved = false;
     m_flightSpeed = 200.0f;
     m_speedFactor = 1.0f;
     m_aimDiff = 0.0f;
@@ -363,6 +364,10 @@ void CSlingshot::PHome(const bool bands)
 void CSlingshot::PPuzzleWin()
 {
     m_active = false;
+    // One solve, one event.
+    if (m_solved)
+        return;
+    m_solved = true;
     RaiseSolved();
 }
 

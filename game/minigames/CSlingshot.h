@@ -152,4 +152,7 @@ private:
     vorn::aCurve m_centerPath;
     qe::CRoomSoundFx* m_sounds = nullptr; // the room's
     bool m_active = false;
+    // Set by the first solve of the room's life, never saved: a skip or a
+    // restarted hit after it raises no second win.
+    bool m_solved = false;
 };

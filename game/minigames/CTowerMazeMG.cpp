@@ -415,6 +415,10 @@ int CTowerMazeMG::PDrawBlocks(qe::CLogicItem* /*item*/, const int32_t code, void
 
 void CTowerMazeMG::PWin()
 {
+    // Only a win clears the active flag: a solved maze (saved so, too) raises
+    // no second win on a skip.
+    if (!m_active)
+        return;
     m_active = false;
     RaiseSolved();
 }

@@ -631,6 +631,56 @@ TEST_F(ChapelDoorTest, EachSolveRaisesExactlyOneWinEvent)
     }
 }
 
+// A save whose three locks are all open but whose win was never announced
+// (crafted, or made mid-lock with the door stopped): the door cannot be won any
+// more, so the win is announced once, by the next frame or on leaving.
+TEST_F(ChapelDoorTest, ASaveWithEveryLockOpenAndNoWinStillSolvesOnce)
+{
+    LoadDoor();
+    struct Case
+    {
+        const char* name;
+        bool lastOpening;
+        bool active;
+        const char* steps; // u update, x leave the room
+        const char* events;
+    };
+    const Case cases[] = {
+        {"all open, active", false, true, "uux", "1,0"},
+        {"all open, stopped", false, false, "uux", "0,1"},
+        {"the last lock opening, stopped", true, false, "uux", "0,1"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Lua("wins = 0 wins1 = 0");
+        ChapelSaved saved = Arranged(kFifth);
+        for (ChapelSaved::Lock& lock : saved.locks)
+            lock.opened = 1;
+        if (c.lastOpening)
+        {
+            saved.locks[0].opened = 0;
+            saved.state = 4;
+            saved.selectedColour = 0;
+        }
+        saved.active = c.active ? 1 : 0;
+        Restore(saved);
+        for (const char* step = c.steps; *step != 0; ++step)
+        {
+            if (*step == 'u')
+            {
+                Door().Update(0.5f);
+            }
+            else
+            {
+                Door().OnExit();
+            }
+        }
+        EXPECT_EQ(Lua("return wins, wins1"), c.events);
+        EXPECT_EQ(Door().GetWinState(), 2);
+    }
+}
+
 TEST_F(ChapelDoorTest, TheScriptTableStartsThePuzzleThroughTheGameRoomChain)
 {
     LoadDoor();

@@ -406,6 +406,22 @@ TEST_F(HutCabinetTest, RoomDataThatCannotMakeAGridLeavesThePuzzleInert)
     }
 }
 
+// A chest of no columns but very many rows holds no cells and no rows: its
+// figures are dragged and dropped without a walk over rows of nothing.
+TEST_F(HutCabinetTest, AChestWithoutColumnsHasNoRowsToWalk)
+{
+    CHutCabinetMG& hut = LoadHut("[Puzzle]\nScrCoord=100 100\nScrBlockSize=64 64\nChestSize=0 2000000000\n"
+                                 "[MapRoute]\n0=+++\n[ObjectsMap]\nID=A\n0=...\n1=A..\n");
+    EXPECT_EQ(hut.GetRoute().width, 0);
+    EXPECT_EQ(hut.GetRoute().height, 0);
+    EXPECT_TRUE(hut.GetRoute().cells.empty());
+    hut.OnMousePressOnItem(Item("FIGURE_A"), Point(110, 300), 0);
+    MoveTo({150, 340});
+    Release({150, 340});
+    EXPECT_EQ(hut.GetDraggedPiece(), -1);
+    EXPECT_EQ(Wins(), "0");
+}
+
 // A route that is missing or short: one line when the room is made, and no
 // line (nor a walk over cells that are not there) on any drag after it.
 TEST_F(HutCabinetTest, AChestWithoutAFullRouteStaysInactiveWithOneLogLine)
@@ -557,6 +573,38 @@ TEST_F(HutCabinetTest, ADiagonalDragNeverLeavesAFigureInAWallAndASavedOneCanLeav
     EXPECT_EQ(A().x, 228.0f);
     EXPECT_EQ(A().y, 228.0f);
     EXPECT_EQ(Overlaps(hut), "");
+}
+
+// One mouse step longer than a cell on both axes whose end cell is free but
+// walled in: the figure does not jump diagonally past the closed cells.
+TEST_F(HutCabinetTest, ALongDiagonalStepDoesNotJumpPastClosedCells)
+{
+    //   A + +
+    //   + # #
+    //   + # +     the corner (2, 2) is reachable from nowhere
+    Write("objects.ini", "[background]\nClass=rectangle\nPosition=0 0\nSize=800 600\nClickable=0\n"
+                         "[FIGURE_A]\nClass=rectangle\nPosition=100 100\nSize=64 64\n");
+    CHutCabinetMG& hut = LoadHut("[Puzzle]\nScrCoord=100 100\nScrBlockSize=64 64\nChestSize=3 3\n"
+                                 "[MapRoute]\n0=+++\n1=+##\n2=+#+\n"
+                                 "[ObjectsMap]\nID=A\n0=A..\n1=...\n2=...\n");
+    ASSERT_FALSE(hut.IsInert());
+    for (const Point& step : {Point(128, 128), Point(140, 130), Point(128, 190)})
+    {
+        SCOPED_TRACE(std::to_string(step.x) + "," + std::to_string(step.y));
+        Press({110, 110});
+        MoveTo({110 + step.x, 110 + step.y});
+        const bool walledIn = A().x + 64.0f > 228.0f && A().y + 64.0f > 228.0f;
+        EXPECT_FALSE(walledIn) << A().x << "," << A().y;
+        Release({110 + step.x, 110 + step.y});
+        EXPECT_NE(Point(A().col, A().row), Point(2, 2));
+        EXPECT_EQ(Overlaps(hut), "");
+        // Back home for the next step.
+        Press({int32_t(A().x) + 10, int32_t(A().y) + 10});
+        MoveTo({110, int32_t(A().y) + 10});
+        MoveTo({110, 110});
+        Release({110, 110});
+        ASSERT_EQ(Point(A().col, A().row), Point(0, 0));
+    }
 }
 
 #if defined(__has_feature)

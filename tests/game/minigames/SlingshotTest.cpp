@@ -336,6 +336,13 @@ TEST_F(SlingshotTest, StopAndSolveBringTheSlingshotHome)
     EXPECT_EQ(Pos("SIGHT"), kSightHome);
     EXPECT_EQ(Pos("SLINGSHOT_CENTER"), kCenterHome);
     EXPECT_EQ(Lua("return wins, misses"), "1,0");
+    // A solved slingshot's skip raises nothing, restarted by its script or not.
+    sling.Solve();
+    EXPECT_EQ(Lua("return wins, misses"), "1,0");
+    Lua("room:Start()");
+    sling.Solve();
+    EXPECT_FALSE(sling.IsActive());
+    EXPECT_EQ(Lua("return wins, misses"), "1,0");
 }
 
 TEST_F(SlingshotTest, AMissingItemLeavesTheRoomInert)

@@ -369,6 +369,10 @@ TEST_F(TowerMazeTest, SolveAndLeavingTheRoom)
     maze.Solve();
     EXPECT_EQ(Wins(), "1");
     EXPECT_FALSE(maze.IsActive());
+    // A solved maze's skip raises nothing.
+    maze.Solve();
+    maze.Update(kFrame);
+    EXPECT_EQ(Wins(), "1");
 }
 
 // A stone fading out when the room is left is shown whole at the start again:
