@@ -2,6 +2,8 @@
 
 #include <png.h>
 
+#include <vector>
+
 namespace vorn
 {
 
@@ -13,6 +15,49 @@ namespace
 constexpr uint64_t kMaxInflateRatio = 1032;
 constexpr uint64_t kInflateSlack = 4096;
 
+// Text chunks are of no use to a picture, but libpng inflates and keeps every
+// compressed one, up to 8 MB apiece: a file of a few MB listing a thousand
+// would take gigabytes. A file that has any is read without them.
+bool PIsText(const uint8_t* type)
+{
+    return (type[0] == 'z' || type[0] == 'i' || type[0] == 't') && type[1] == 'T' && type[2] == 'X' &&
+           type[3] == 't';
+}
+
+uint32_t PReadBE32(const uint8_t* p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// The file without its text chunks; empty when it has none. Chunks that run
+// past the end are kept as they stand, for libpng to refuse.
+std::vector<uint8_t> PWithoutText(const uint8_t* data, size_t size)
+{
+    constexpr size_t kSignature = 8, kOverhead = 12;
+    std::vector<uint8_t> kept;
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        size_t at = kSignature;
+        bool found = false;
+        while (size >= at && size - at >= kOverhead && PReadBE32(data + at) <= size - at - kOverhead)
+        {
+            const size_t chunk = kOverhead + PReadBE32(data + at);
+            if (PIsText(data + at + 4))
+                found = true;
+            else if (pass == 1)
+                kept.insert(kept.end(), data + at, data + at + chunk);
+            at += chunk;
+        }
+        if (pass == 0 && !found)
+            return kept;
+        if (pass == 1 && size > at)
+            kept.insert(kept.end(), data + at, data + size);
+        if (pass == 0)
+            kept.assign(data, data + kSignature);
+    }
+    return kept;
+}
+
 struct PImageGuard
 {
     png_image* image;
@@ -23,6 +68,12 @@ struct PImageGuard
 
 bool DecodePng(const uint8_t* data, size_t size, IPictureTarget& target, std::string& reason)
 {
+    const std::vector<uint8_t> withoutText = size > 8 ? PWithoutText(data, size) : std::vector<uint8_t>();
+    if (!withoutText.empty())
+    {
+        data = withoutText.data();
+        size = withoutText.size();
+    }
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     const PImageGuard guard{&image};

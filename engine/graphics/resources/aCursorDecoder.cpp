@@ -217,7 +217,7 @@ int32_t PClamp(int32_t value, int32_t high)
 
 } // namespace
 
-bool aCursorDecoder::DecodeCur(const uint8_t* data, size_t size, Frame& out)
+bool aCursorDecoder::DecodeCur(const uint8_t* data, size_t size, Frame& out, std::string* reason)
 {
     out = Frame();
     if (data == nullptr || size < DIR_HEADER_SIZE)
@@ -253,6 +253,7 @@ bool aCursorDecoder::DecodeCur(const uint8_t* data, size_t size, Frame& out)
                      });
 
     // Many entries may point at one broken image: only the nearest few are tried.
+    const size_t listed = entries.size();
     if (entries.size() > MAX_TRIED_IMAGES)
         entries.resize(MAX_TRIED_IMAGES);
     for (const PDirEntry& entry : entries)
@@ -268,6 +269,9 @@ bool aCursorDecoder::DecodeCur(const uint8_t* data, size_t size, Frame& out)
         out = std::move(frame);
         return true;
     }
+    if (listed > MAX_TRIED_IMAGES && reason != nullptr)
+        *reason = "none of the " + std::to_string(MAX_TRIED_IMAGES) + " nearest of " + std::to_string(listed) +
+                  " images decodes, over the limit of " + std::to_string(MAX_TRIED_IMAGES) + " images tried";
     return false;
 }
 
@@ -395,7 +399,7 @@ bool aCursorDecoder::Decode(const uint8_t* data, size_t size, Cursor& out, std::
     if (data != nullptr && size >= 4 && PIsId(data, "RIFF"))
         return DecodeAni(data, size, out, reason);
     Frame frame;
-    if (!DecodeCur(data, size, frame))
+    if (!DecodeCur(data, size, frame, reason))
         return false;
     out.frames.push_back(std::move(frame));
     out.steps.push_back(Step());

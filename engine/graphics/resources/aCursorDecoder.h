@@ -55,7 +55,9 @@ public:
     };
 
     // A cursor or icon file; the image nearest the standard cursor size wins.
-    static bool DecodeCur(const uint8_t* data, size_t size, Frame& out);
+    // When none of the images tried decodes and more were left untried,
+    // reason (when given) says so, naming MAX_TRIED_IMAGES.
+    static bool DecodeCur(const uint8_t* data, size_t size, Frame& out, std::string* reason = nullptr);
     // An animated cursor file. A refusal for one of the limits above puts its
     // reason, naming the limit, into reason when it is given.
     static bool DecodeAni(const uint8_t* data, size_t size, Cursor& out, std::string* reason = nullptr);

@@ -202,5 +202,34 @@ TEST(HostilePicture, PicturesWithinTheLimitStillDecode)
     }
 }
 
+// libpng inflates and keeps every compressed text chunk (8 MB apiece): a few
+// hundred KB of them cost a GB. Pictures are read without them, and still decode.
+TEST(HostilePicture, TextChunksAreLeftOutAndThePictureStillDecodes)
+{
+    const std::string blank = BlankPng(64);
+    const std::string bomb = Deflate(std::string(8 << 20, 'a'));
+    std::string withText = blank.substr(0, 33);
+    for (int i = 0; i < 3; ++i)
+    {
+        PutPngChunk(withText, "zTXt", "Comment" + std::string(2, '\0') + bomb);
+        PutPngChunk(withText, "iTXt", "Comment" + std::string(1, '\0') + "\x01" + std::string(3, '\0') + bomb);
+    }
+    withText += blank.substr(33);
+    // A text chunk cut short at the end is left for libpng to judge.
+    std::string cut = withText;
+    cut.resize(cut.size() - 12);
+    PutBe32(cut, 1000);
+    cut += "tEXtab";
+    for (const std::string* file : {&withText, &cut})
+    {
+        DecodedPicture picture;
+        std::string reason;
+        EXPECT_TRUE(DecodeImageFile(reinterpret_cast<const uint8_t*>(file->data()), file->size(), picture, reason))
+            << reason;
+        EXPECT_EQ(picture.width, 64u);
+        EXPECT_EQ(picture.height, 64u);
+    }
+}
+
 } // namespace
 } // namespace vorn

@@ -316,6 +316,12 @@ TEST(CursorDecoder, TriesOnlyTheNearestImagesOfALongDirectory)
         EXPECT_EQ(aCursorDecoder::DecodeCur(file.data(), file.size(), frame),
                   brokenCount < aCursorDecoder::MAX_TRIED_IMAGES)
             << brokenCount;
+        aCursorDecoder::Cursor cursor;
+        std::string reason;
+        aCursorDecoder::Decode(file.data(), file.size(), cursor, &reason);
+        EXPECT_EQ(reason.find("over the limit of 16 images tried") != std::string::npos,
+                  brokenCount == aCursorDecoder::MAX_TRIED_IMAGES)
+            << brokenCount << ": " << reason;
     }
 }
 
