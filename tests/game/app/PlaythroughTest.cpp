@@ -103,6 +103,61 @@ TEST_F(PlaythroughTest, DataChangedSinceTheSaveIsToldAndANewGameKeepsTheOldSave)
     EXPECT_EQ(run.Run(steps), "");
 }
 
+// The menu's Quit with a save that fails (its temporary file cannot be made):
+// the game stays and asks; "No" plays on, "Yes" leaves for the title.
+TEST_F(PlaythroughTest, QuitWithAFailingSaveAsksAndQuitsOnlyWhenTold)
+{
+    std::vector<PlayStep> steps = arrival::Steps();
+    steps.resize(7);
+    ASSERT_EQ(steps.back().name, "the first room");
+    const PlayAction openMenu = [](Playthrough& run)
+    {
+        run.Dialog("InGameMenu")->Show();
+        return std::string();
+    };
+    const PlayAction askedToQuit = play::Check(
+        [](Playthrough& run)
+        {
+            const GUI::Widget* const caption = run.Dialog("Question")->GetWindow()->FindChild("Caption", true);
+            const std::wstring expected = aResManager::GetInstance()->GetStringText("save_failed", "_Common", true);
+            if (caption == nullptr || expected.empty() || caption->GetText() != expected)
+                return std::string("the question does not tell of the failed save");
+            return run.Engine()->GetTopState() == qe::QES_Playing ? std::string() : "the game was left";
+        });
+    const std::vector<PlayStep> more = {
+        {"the save made to fail, the menu opened", arrival::InRoom("Gate"),
+         play::Then({[](Playthrough& run)
+                     {
+                         const std::filesystem::path save =
+                             aFileSystem::GetRealName(run.Engine()->GetSaveFilePath());
+                         std::filesystem::create_directories(save.string() + ".tmp~");
+                         return std::string();
+                     },
+                     openMenu})},
+        {"Quit", play::Shown("InGameMenu"), arrival::ClickWidget("InGameMenu", {"Quit"})},
+        {"asked to quit anyway", play::Shown("Question"),
+         play::Then({askedToQuit, arrival::ClickWidget("Question", {"No"})})},
+        {"No plays on", play::Hidden("Question"),
+         play::Then({play::Check(
+                         [](Playthrough& run)
+                         {
+                             return run.Engine()->GetTopState() == qe::QES_Playing && run.RoomName() == "Gate"
+                                        ? std::string()
+                                        : "the game does not go on";
+                         }),
+                     openMenu})},
+        {"Quit again", play::Shown("InGameMenu"), arrival::ClickWidget("InGameMenu", {"Quit"})},
+        {"asked again, Yes", play::Shown("Question"),
+         play::Then({askedToQuit, arrival::ClickWidget("Question", {"Yes"})})},
+        {"the title", play::All({play::Shown("Title"), play::Hidden("Question")}),
+         play::Check([](Playthrough& run)
+                     { return run.Engine()->GetTopState() != qe::QES_Playing ? "" : "the game still plays"; })},
+    };
+    steps.insert(steps.end(), more.begin(), more.end());
+    Playthrough run(Device());
+    EXPECT_EQ(run.Run(steps), "");
+}
+
 TEST(PlaythroughGl, TheChapterPlaysThroughWithItsScreenshotsOnOpenGl)
 {
     TempDir user;
