@@ -508,6 +508,13 @@ int ApplicationMain(const GameStages& game, void* hinstance, const char* cmdLine
     const bool started = (!game.create || game.create()) && !IsAnotherInstanceRunning() &&
                          CreateApplication(hinstance, cmdLine, showCommand) && (!game.init || game.init());
     const int result = started ? RunApplication() : 1;
+    // A start that failed never destroyed its window: the log gets its end
+    // line now, while the game's file system that writes it still stands.
+    if (!started)
+    {
+        if (IApplication* const application = IApplication::GetInstance())
+            application->Shutdown();
+    }
     if (game.destroy)
         game.destroy();
     DestroyApplication();

@@ -364,7 +364,7 @@ bool CGameLoop::OnClose()
         // progress is lost, and why.
         vorn::aResManager* const resources = vorn::aResManager::GetInstance();
         std::wstring text =
-            resources != nullptr ? resources->GetStringText("save_failed_close", "", true) : L"";
+            resources != nullptr ? resources->GetStringText("save_failed_close", "_Common", true) : L"";
         if (!text.empty())
             text += L"\n";
         text += m_engine->GetLastSaveError();

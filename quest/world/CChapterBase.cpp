@@ -238,6 +238,17 @@ void CChapterBase::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
     }
     for (RoomPtr& room : m_backRooms)
         m_roomManager.SerializeRoomRef(unit, room, true);
+    // The room manager restores any room it finds on disk; a room this
+    // chapter no longer lists (a data update since the save) cannot be stood in.
+    if (reading)
+    {
+        std::vector<RoomPtr> standing(m_backRooms);
+        standing.push_back(m_currentRoom);
+        for (const RoomPtr& room : standing)
+            if (room && !CheckAvailableRoom(room->GetName(), true))
+                throw aSerializeException(aSerializeException::ObjectNotCreated,
+                                          vorn::StringToWString(room->GetName()));
+    }
 
     vorn::aSerialize::SerializeFactoryObject(unit, m_showEffect);
     vorn::aSerialize::SerializeString(unit, m_targetRoom);

@@ -186,6 +186,7 @@ TEST_F(GameProgramTest, AnUnusableDataArchiveIsNamedBeforeTheGameEnds)
         EXPECT_NE(shown.find(c.reason), std::string::npos) << shown;
         EXPECT_NE(Log().find("\"GameData.pak\" is not used, " + std::string(c.reason)), std::string::npos)
             << Log();
+        EXPECT_TRUE(LogClosedCleanly()) << Log();
     }
 }
 
@@ -197,6 +198,7 @@ TEST_F(GameProgramTest, FailedStartsEndWithOneAndCloseTheLog)
     const std::string log = Log();
     EXPECT_NE(log.find("qe_setup.ini"), std::string::npos) << log;
     EXPECT_LT(log.find("CGameSettings::Load - Error."), log.find("qe_setup.ini")) << log;
+    EXPECT_TRUE(LogClosedCleanly()) << log;
 
     // No drawing device.
     AddBundledData();

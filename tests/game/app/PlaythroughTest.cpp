@@ -6,9 +6,12 @@
 // recording device, then on OpenGL with its screenshots checked.
 #include "tests/game/app/Playthrough.h"
 
+#include "engine/graphics/resources/aResManager.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,136 @@ TEST_F(PlaythroughTest, TheChapterPlaysThroughAWindowClosedAndContinuedHeadless)
     EXPECT_EQ(run.Run(arrival::Steps()), "");
     // Every room, dialog and resource on the way loads without a complaint.
     EXPECT_EQ(play::FaultLines(log.Lines(), arrival::kKnownLogLines), std::vector<std::string>());
+}
+
+// A data update between two sessions takes the saved room off the chapter: the
+// next Play tells the player so, offers a new game, and the new game starts
+// with the old save kept aside as ".save.bad".
+TEST_F(PlaythroughTest, DataChangedSinceTheSaveIsToldAndANewGameKeepsTheOldSave)
+{
+    TempDir update;
+    update.Write("_Chapters/Arrival/_rooms.list", "Field\r\nWell\r\nGatehouse\r\nHutCabinet\r\n");
+    bool updated = false;
+    PlayDevice device = Device();
+    device.start = [this, &update, &updated]() -> CGameLoop*
+    {
+        Create();
+        Profile().SetProperty("FullScreen", "0");
+        // The update's loose files stand before the archive's.
+        if (updated)
+            aFileSystem::AddContainer(L"gamedata:", aFileSystem::aPath(update.Path().wstring()));
+        if (!UseTitleStart(*loop, quest) || !InitGameLoop())
+            return nullptr;
+        return loop;
+    };
+    std::filesystem::path save;
+    const auto saveFile = [&save](Playthrough& run)
+    {
+        save = aFileSystem::GetRealName(run.Engine()->GetSaveFilePath());
+        return std::string();
+    };
+    std::vector<PlayStep> steps = arrival::Steps();
+    steps.resize(7);
+    ASSERT_EQ(steps.back().name, "the first room");
+    const std::vector<PlayStep> more = {
+        {"the window closed in the first room, the data updated", arrival::InRoom("Gate"),
+         play::Then({saveFile, play::CloseWindow(), play::ExpectExitCode(0),
+                     [&updated](Playthrough&)
+                     {
+                         updated = true;
+                         return std::string();
+                     },
+                     play::Restart()})},
+        {"the title again", play::All({play::Shown("Title"), play::Hidden("Loading")}), play::Nothing(), 30},
+        {"Play", play::Always(), play::ClickAt(arrival::kPlayX, arrival::kPlayY)},
+        {"the player is told the save no longer fits", play::Shown("Question"),
+         play::Then({play::Check(
+                         [&save](Playthrough& run)
+                         {
+                             const GUI::Widget* const caption =
+                                 run.Dialog("Question")->GetWindow()->FindChild("Caption", true);
+                             const std::wstring expected =
+                                 aResManager::GetInstance()->GetStringText("save_incompatible", "_Common", true);
+                             if (caption == nullptr || expected.empty() || caption->GetText() != expected)
+                                 return std::string("the question does not tell of the changed data");
+                             if (!std::filesystem::exists(save))
+                                 return std::string("the save is gone before the player answered");
+                             return std::string();
+                         }),
+                     arrival::ClickWidget("Question", {"Yes"})}),
+         30},
+        // The updated chapter here has lost its first room too: the new game's
+        // story text is as far as it goes.
+        {"a new game telling its story", play::Shown("IntroText"),
+         play::Check(
+             [&save](Playthrough& run)
+             {
+                 if (run.Engine()->GetStartGameResult() != qe::START_NewGame)
+                     return std::string("the game played is not a new one");
+                 std::filesystem::path kept = save;
+                 kept += ".bad";
+                 return std::filesystem::exists(kept) ? std::string() : "no " + kept.string() + " kept";
+             }),
+         30},
+    };
+    steps.insert(steps.end(), more.begin(), more.end());
+    Playthrough run(device);
+    EXPECT_EQ(run.Run(steps), "");
+}
+
+// The menu's Quit with a save that fails (its temporary file cannot be made):
+// the game stays and asks; "No" plays on, "Yes" leaves for the title.
+TEST_F(PlaythroughTest, QuitWithAFailingSaveAsksAndQuitsOnlyWhenTold)
+{
+    std::vector<PlayStep> steps = arrival::Steps();
+    steps.resize(7);
+    ASSERT_EQ(steps.back().name, "the first room");
+    const PlayAction openMenu = [](Playthrough& run)
+    {
+        run.Dialog("InGameMenu")->Show();
+        return std::string();
+    };
+    const PlayAction askedToQuit = play::Check(
+        [](Playthrough& run)
+        {
+            const GUI::Widget* const caption = run.Dialog("Question")->GetWindow()->FindChild("Caption", true);
+            const std::wstring expected = aResManager::GetInstance()->GetStringText("save_failed", "_Common", true);
+            if (caption == nullptr || expected.empty() || caption->GetText() != expected)
+                return std::string("the question does not tell of the failed save");
+            return run.Engine()->GetTopState() == qe::QES_Playing ? std::string() : "the game was left";
+        });
+    const std::vector<PlayStep> more = {
+        {"the save made to fail, the menu opened", arrival::InRoom("Gate"),
+         play::Then({[](Playthrough& run)
+                     {
+                         const std::filesystem::path save =
+                             aFileSystem::GetRealName(run.Engine()->GetSaveFilePath());
+                         std::filesystem::create_directories(save.string() + ".tmp~");
+                         return std::string();
+                     },
+                     openMenu})},
+        {"Quit", play::Shown("InGameMenu"), arrival::ClickWidget("InGameMenu", {"Quit"})},
+        {"asked to quit anyway", play::Shown("Question"),
+         play::Then({askedToQuit, arrival::ClickWidget("Question", {"No"})})},
+        {"No plays on", play::Hidden("Question"),
+         play::Then({play::Check(
+                         [](Playthrough& run)
+                         {
+                             return run.Engine()->GetTopState() == qe::QES_Playing && run.RoomName() == "Gate"
+                                        ? std::string()
+                                        : "the game does not go on";
+                         }),
+                     openMenu})},
+        {"Quit again", play::Shown("InGameMenu"), arrival::ClickWidget("InGameMenu", {"Quit"})},
+        {"asked again, Yes", play::Shown("Question"),
+         play::Then({askedToQuit, arrival::ClickWidget("Question", {"Yes"})})},
+        {"the title", play::All({play::Shown("Title"), play::Hidden("Question")}),
+         play::Check([](Playthrough& run)
+                     { return run.Engine()->GetTopState() != qe::QES_Playing ? "" : "the game still plays"; })},
+    };
+    steps.insert(steps.end(), more.begin(), more.end());
+    Playthrough run(Device());
+    EXPECT_EQ(run.Run(steps), "");
 }
 
 TEST(PlaythroughGl, TheChapterPlaysThroughWithItsScreenshotsOnOpenGl)

@@ -395,3 +395,55 @@ TEST_F(SavedGameMusicTest, AFailedRestoreStopsTheSavedMusicAndPlaysTheOneBefore)
 }
 
 } // namespace qe::test
+
+namespace qe::test
+{
+
+// A data update between the save and the load that takes away the room the
+// player stood in: the restore is refused as incompatible (archive error 11),
+// whether the room's folder was renamed or the chapter no longer lists it.
+TEST_F(SavedGameDamageTest, ASaveWhoseCurrentRoomWasUpdatedAwayIsIncompatible)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> update;
+    };
+    const std::filesystem::path data = fs.dir.Path() / "data";
+    const std::vector<Case> cases = {
+        {"the room's folder renamed",
+         [&]
+         {
+             std::filesystem::rename(data / "_Locations/Village/Hall", data / "_Locations/Village/Lobby");
+             for (const char* chapter : {"first", "second"})
+                 Write(std::string("_Chapters/") + chapter + "/_rooms.list", "Lobby\r\nCellar\r\nDrawer\r\n");
+         }},
+        {"the room taken off the chapter's list",
+         [&]
+         {
+             for (const char* chapter : {"first", "second"})
+                 Write(std::string("_Chapters/") + chapter + "/_rooms.list", "Cellar\r\nDrawer\r\n");
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> good = SaveInHall(nullptr);
+        ASSERT_FALSE(good.empty());
+        c.update();
+        log.Clear();
+        EXPECT_EQ(RestoreInNewEngine(), START_IncompatibleSave);
+        EXPECT_TRUE(log.Contains(std::string("Serialization error: ")));
+        EXPECT_EQ(engine->GetStates(), std::vector<int32_t>{QES_Started});
+        EXPECT_EQ(engine->GetCurrentChapter(), nullptr);
+        EXPECT_EQ(FileBytes(engine->GetSaveFilePath()), good);
+
+        // The data as it was.
+        if (std::filesystem::exists(data / "_Locations/Village/Lobby"))
+            std::filesystem::rename(data / "_Locations/Village/Lobby", data / "_Locations/Village/Hall");
+        for (const char* chapter : {"first", "second"})
+            Write(std::string("_Chapters/") + chapter + "/_rooms.list", "Hall\r\nCellar\r\nDrawer\r\n");
+    }
+}
+
+} // namespace qe::test
