@@ -363,6 +363,10 @@ void CLuaScript::Init()
     POpenWideString(L);
     lua_pushnil(L);
     LuaSetGlobalRaw(L, "loadfile");
+    // A proxy's "__gc" would run script code at any allocation, also inside the
+    // engine's own calls where an error cannot be caught and ends the program.
+    lua_pushnil(L);
+    LuaSetGlobalRaw(L, "newproxy");
     PWrapGlobal(L, "loadstring", &PLoadString);
     PWrapGlobal(L, "load", &PLoad);
     PBindRandom(L);

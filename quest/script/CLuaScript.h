@@ -21,7 +21,7 @@ namespace qe
 // A Lua script with a state of its own. Copies share the state (the last one
 // closes it). Initialising a state opens the base library (with coroutines),
 // table, string, math and "wstring", and of "os" only the clock and calendar
-// functions: no io, package, debug or loadfile, and load and loadstring refuse
+// functions: no io, package, debug, loadfile or newproxy, and load and loadstring refuse
 // precompiled chunks. It binds math.random to the engine's generator and sets
 // the constants and the globals "ctypes", "resm", "ambient", "music", "dofile"
 // (reading through the game's file system), "LogError" and "LogInfo".

@@ -150,6 +150,8 @@ TEST_F(ScriptFileTest, HostileScriptsEndInAnErrorAndTouchNothing)
          "precompiled chunks are not loaded"},
         {"debug.setmetatable(ctypes:Vector2(1, 2), getmetatable(resm))", "attempt to index global 'debug'"},
         {"debug.getupvalue(dofile, 1)", "attempt to index global 'debug'"},
+        // A finalizer of the script's own would run inside the engine's calls.
+        {"getmetatable(newproxy(true)).__gc = function() error('boom') end", "attempt to call global 'newproxy'"},
         // Forged objects in the table form: only a box of the class is taken.
         {"resm.IsDirExists({__object = ctypes}, 'x')", "does not belong"},
         {"resm.IsDirExists({__object = ctypes:Vector2(1, 2)}, 'x')", "does not belong"},
