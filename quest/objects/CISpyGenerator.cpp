@@ -311,7 +311,17 @@ bool CISpyGenerator::OnItemPicked(const CLogicItem* const item)
     if (task == nullptr)
         return false;
     if (task->IsGroup())
-        return task->IncCounter();
+    {
+        if (!task->IncCounter())
+            return false;
+        // A task read from an older save, or kept across a data update, may count more
+        // items than the group now has to pick: once all of those are picked, it is done.
+        const ISpyEntry* const entry = PFindEntry(task->GetName());
+        if (!task->IsCompleted() && entry != nullptr && entry->count != 0 &&
+            task->GetCurrCounter() >= entry->count)
+            task->MarkCompleted();
+        return true;
+    }
     task->MarkCompleted();
     return true;
 }

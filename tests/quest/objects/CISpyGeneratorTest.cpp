@@ -473,13 +473,15 @@ TEST_F(CISpyGeneratorTest, PickedItemsCountOnlyIntoISpyTasks)
         {"key1", true, true, "keys:ISpy:3/1 bell:ISpy:0/0 cup:story:0/0"},
         // Not flagged as a hidden-object item itself: neither asked nor counted.
         {"key2", false, false, "keys:ISpy:3/1 bell:ISpy:0/0 cup:story:0/0"},
-        {"key3", true, true, "keys:ISpy:3/2 bell:ISpy:0/0 cup:story:0/0"},
-        {"bell", true, true, "keys:ISpy:3/2 bell:ISpy:0/1 cup:story:0/0"},
+        // The task counts three, as an older save holds it, but the group has two items
+        // to pick: the last of them completes it.
+        {"key3", true, true, "keys:ISpy:3/3 bell:ISpy:0/0 cup:story:0/0"},
+        {"bell", true, true, "keys:ISpy:3/3 bell:ISpy:0/1 cup:story:0/0"},
         // Another tag: in the tasks, but not counted.
-        {"cup", true, false, "keys:ISpy:3/2 bell:ISpy:0/1 cup:story:0/0"},
-        {"lamp", false, false, "keys:ISpy:3/2 bell:ISpy:0/1 cup:story:0/0"},
-        {"vase", false, false, "keys:ISpy:3/2 bell:ISpy:0/1 cup:story:0/0"},
-        {"coin1", false, false, "keys:ISpy:3/2 bell:ISpy:0/1 cup:story:0/0"},
+        {"cup", true, false, "keys:ISpy:3/3 bell:ISpy:0/1 cup:story:0/0"},
+        {"lamp", false, false, "keys:ISpy:3/3 bell:ISpy:0/1 cup:story:0/0"},
+        {"vase", false, false, "keys:ISpy:3/3 bell:ISpy:0/1 cup:story:0/0"},
+        {"coin1", false, false, "keys:ISpy:3/3 bell:ISpy:0/1 cup:story:0/0"},
     };
     for (const auto& c : cases)
     {

@@ -4,6 +4,7 @@
 #include "engine/core/serialize/SerializeValues.h"
 #include "engine/core/serialize/aSerializeException.h"
 #include "tests/quest/objects/VizFixture.h"
+#include "tests/support/SmallStack.h"
 
 #include <limits>
 #include <memory>
@@ -387,8 +388,10 @@ std::unique_ptr<aSerializeUnit> ChainSave(CLogicItemManager& fresh, const int n,
 
 TEST_F(CLogicItemManagerTest, AVeryLongChainOfSlavesLoadsAndIsWalkedWithoutRecursion)
 {
-    // Deep enough to overflow the stack of a walk that recurses once per link.
-    constexpr int kChain = 60000;
+    // On a 64 KiB stack a walk that recurses once per link overflows well before the
+    // end of the chain, even with the smallest frames a build gives it.
+    constexpr int kChain = 4000;
+    constexpr size_t kStack = 64 * 1024;
     const std::string last = "coin_" + std::to_string(kChain);
     const std::string before = "coin_" + std::to_string(kChain - 1);
     Create(manager, "");
@@ -400,28 +403,36 @@ TEST_F(CLogicItemManagerTest, AVeryLongChainOfSlavesLoadsAndIsWalkedWithoutRecur
     CLogicItem* const coin = Get("coin");
     ASSERT_TRUE(Get(last));
     EXPECT_EQ(Get(last)->GetOwnerItem(), Get(before));
-    EXPECT_TRUE(coin->ControlsItem(Get(last)));
-    EXPECT_FALSE(Get(last)->ControlsItem(coin));
-    // A loop is refused at the far end too.
-    EXPECT_FALSE(Get(last)->AddSlaveItem(coin, CLogicItem::CONTROL_All));
 
-    coin->SetVisible(false);
-    EXPECT_FALSE(Get(last)->IsVisible());
-    const aVector2 was = Get(last)->GetPosition();
-    coin->SetPosition(coin->GetPosition() + aVector2(5, 0));
-    EXPECT_EQ(Get(last)->GetPosition(), was + aVector2(5, 0));
+    const bool ran = vorn::test::RunOnSmallStack(
+        kStack,
+        [&]
+        {
+            EXPECT_TRUE(coin->ControlsItem(Get(last)));
+            EXPECT_FALSE(Get(last)->ControlsItem(coin));
+            // A loop is refused at the far end too.
+            EXPECT_FALSE(Get(last)->AddSlaveItem(coin, CLogicItem::CONTROL_All));
 
-    manager.MoveItemToBack(coin, true);
-    EXPECT_EQ(manager.GetItemByNum(0), coin);
-    EXPECT_EQ(manager.GetItemByNum(kChain), Get(last));
-    EXPECT_EQ(manager.GetItemByNum(kChain + 1), Get("background"));
+            coin->SetVisible(false);
+            EXPECT_FALSE(Get(last)->IsVisible());
+            coin->SetColor(aColor(1, 0, 0, 1));
+            const aVector2 was = Get(last)->GetPosition();
+            coin->SetPosition(coin->GetPosition() + aVector2(5, 0));
+            EXPECT_EQ(Get(last)->GetPosition(), was + aVector2(5, 0));
 
-    CLogicItem* const clone = manager.CloneItem(coin, "_c", true);
-    ASSERT_TRUE(clone);
-    EXPECT_EQ(manager.GetItemCount(), 2 * (kChain + 1) + 7);
-    ASSERT_TRUE(Get(last + "_c"));
-    EXPECT_EQ(Get(last + "_c")->GetOwnerItem(), Get(before + "_c"));
-    EXPECT_EQ(manager.GetItemByNum(1), clone);
+            manager.MoveItemToBack(coin, true);
+            EXPECT_EQ(manager.GetItemByNum(0), coin);
+            EXPECT_EQ(manager.GetItemByNum(kChain), Get(last));
+            EXPECT_EQ(manager.GetItemByNum(kChain + 1), Get("background"));
+
+            CLogicItem* const clone = manager.CloneItem(coin, "_c", true);
+            ASSERT_TRUE(clone);
+            EXPECT_EQ(manager.GetItemCount(), 2 * (kChain + 1) + 7);
+            ASSERT_TRUE(Get(last + "_c"));
+            EXPECT_EQ(Get(last + "_c")->GetOwnerItem(), Get(before + "_c"));
+            EXPECT_EQ(manager.GetItemByNum(1), clone);
+        });
+    EXPECT_TRUE(ran);
 }
 
 TEST_F(CLogicItemManagerTest, LoopsInASavesSlaveLinksAreCutWithALogLine)
