@@ -155,7 +155,9 @@ bool CProfileManager::DeleteProfile(const std::string& name)
     if (!CheckName("qe::CProfileManager::DeleteProfile", name))
         return false;
     const bool removed = vorn::aFileSystem::RemoveFolder(GetProfileFolder(name));
-    if (name == m_current.GetName())
+    // Folders are found ignoring letter case, so the current profile may go by
+    // another case than the list's.
+    if (vorn::EqualNoCaseW(PlayerNameToPath(name), PlayerNameToPath(m_current.GetName())))
     {
         m_current.Reset("Player", nullptr);
         m_noneSelected = true;
