@@ -179,8 +179,10 @@ void CProfileManager::GetProfileList(std::vector<std::string>& out) const
     std::vector<std::wstring> folders;
     // Profiles made before dot names were refused are still listed.
     vorn::aFileSystem::ListFoldersWithDotNames(m_folder, folders);
+    // A folder no profile name can have ("..x") could be neither chosen nor deleted.
     for (const std::wstring& folder : folders)
-        out.push_back(PlayerNameFromPath(folder));
+        if (IsSafePlayerName(PlayerNameFromPath(folder)))
+            out.push_back(PlayerNameFromPath(folder));
 }
 
 void CProfileManager::SaveCurrentProfile()

@@ -172,6 +172,15 @@ TEST_F(ProfileTest, DeletingTheCurrentProfileByItsFoldersLetterCaseForgetsIt)
     EXPECT_EQ(List(), std::vector<std::string>{});
 }
 
+TEST_F(ProfileTest, FoldersNoProfileNameCanHaveAreNotListed)
+{
+    Init();
+    ASSERT_TRUE(manager.CreateProfile("Ann", false));
+    fs::create_directories(Root() / "..x");
+    fs::create_directories(Root() / ".bo");
+    EXPECT_EQ(List(), (std::vector<std::string>{".bo", "Ann"}));
+}
+
 TEST_F(ProfileTest, UnsafeNamesAreRefusedEverywhere)
 {
     Init();
