@@ -155,7 +155,9 @@ bool CProfileManager::DeleteProfile(const std::string& name)
     if (!CheckName("qe::CProfileManager::DeleteProfile", name))
         return false;
     const bool removed = vorn::aFileSystem::RemoveFolder(GetProfileFolder(name));
-    if (name == m_current.GetName())
+    // Folders are found ignoring letter case, so the current profile may go by
+    // another case than the list's.
+    if (vorn::EqualNoCaseW(PlayerNameToPath(name), PlayerNameToPath(m_current.GetName())))
     {
         m_current.Reset("Player", nullptr);
         m_noneSelected = true;
@@ -177,8 +179,10 @@ void CProfileManager::GetProfileList(std::vector<std::string>& out) const
     std::vector<std::wstring> folders;
     // Profiles made before dot names were refused are still listed.
     vorn::aFileSystem::ListFoldersWithDotNames(m_folder, folders);
+    // A folder no profile name can have ("..x") could be neither chosen nor deleted.
     for (const std::wstring& folder : folders)
-        out.push_back(PlayerNameFromPath(folder));
+        if (IsSafePlayerName(PlayerNameFromPath(folder)))
+            out.push_back(PlayerNameFromPath(folder));
 }
 
 void CProfileManager::SaveCurrentProfile()

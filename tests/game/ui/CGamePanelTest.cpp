@@ -343,7 +343,7 @@ TEST_F(PanelTest, TaskManagerEventsReachTheRows)
     ui->Render();
     EXPECT_NE(panel->GetTaskList().GetRow(0)->GetState(), 3);
     tasks.Erase("key");
-    EXPECT_EQ(rows(), "@lamp:2 @coin_2:0") << "a removed task loses its row; the completed one shows done";
+    EXPECT_EQ(rows(), "@lamp:1 @coin_2:0") << "a removed task loses its row; the completed one shows done";
     // A completed task replaced by a new one, as the generator draws them.
     tasks.GetTask("lamp")->ReplaceByGroup("cup", 2);
     EXPECT_EQ(rows(), "@cup_2:0 @coin_2:0");

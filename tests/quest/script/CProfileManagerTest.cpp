@@ -152,6 +152,35 @@ TEST_F(ProfileTest, DeleteLeavesNeighboursAndForgetsTheCurrentProfile)
     EXPECT_FALSE(manager.DeleteProfile("Nobody"));
 }
 
+TEST_F(ProfileTest, DeletingTheCurrentProfileByItsFoldersLetterCaseForgetsIt)
+{
+    // The last-profile file names the folder in another case: the folder is found all the same.
+    Init();
+    ASSERT_TRUE(manager.CreateProfile("Anna", false));
+    files.dir.Write("user/Profiles/current_profile.txt", "anna\r\n");
+    Init();
+    ASSERT_EQ(manager.GetState(), PMS_LastLoaded);
+    ASSERT_EQ(List(), std::vector<std::string>{"Anna"});
+
+    // The list's name deletes it: the deleted profile is no longer current, so
+    // the exit save cannot bring its folder back.
+    EXPECT_TRUE(manager.DeleteProfile("Anna"));
+    EXPECT_FALSE(manager.IsProfileSelected());
+    EXPECT_FALSE(Exists("current_profile.txt"));
+    manager.GetCurrentProfile().SetProperty("Volume", "70");
+    manager.SaveCurrentProfile();
+    EXPECT_EQ(List(), std::vector<std::string>{});
+}
+
+TEST_F(ProfileTest, FoldersNoProfileNameCanHaveAreNotListed)
+{
+    Init();
+    ASSERT_TRUE(manager.CreateProfile("Ann", false));
+    fs::create_directories(Root() / "..x");
+    fs::create_directories(Root() / ".bo");
+    EXPECT_EQ(List(), (std::vector<std::string>{".bo", "Ann"}));
+}
+
 TEST_F(ProfileTest, UnsafeNamesAreRefusedEverywhere)
 {
     Init();

@@ -110,6 +110,12 @@ TEST_F(aFileSysWin32PluginTest, ListFoldersKeepsCaseAndSkipsDotFolders)
     ListFolders(P(L"profiles"), folders);
     std::sort(folders.begin(), folders.end());
     EXPECT_EQ(folders, (Names{L"Anna", L"bob"}));
+
+    // Folders named by players: dot names are theirs, "." and ".." never are.
+    Names all;
+    ListFoldersWithDotNames(P(L"profiles"), all);
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(all, (Names{L"..x", L".hidden", L"Anna", L"bob"}));
 }
 
 TEST_F(aFileSysWin32PluginTest, CreateFolderMakesTheWholeChain)
