@@ -305,32 +305,6 @@ bool PDecode(const uint8_t* data, size_t size, IPictureTarget& out, std::string&
     return false;
 }
 
-// Pixels into a DecodedPicture.
-class PVectorTarget : public IPictureTarget
-{
-public:
-    explicit PVectorTarget(DecodedPicture& out) : m_out(out) {}
-
-    uint32_t* Reserve(uint32_t width, uint32_t height, uint32_t& pitch) override
-    {
-        try
-        {
-            m_out.argb.resize(size_t(width) * height);
-        }
-        catch (const std::bad_alloc&)
-        {
-            return nullptr;
-        }
-        m_out.width = width;
-        m_out.height = height;
-        pitch = width;
-        return m_out.argb.data();
-    }
-
-private:
-    DecodedPicture& m_out;
-};
-
 } // namespace
 
 bool DecodeDds(const uint8_t* data, size_t size, IPictureTarget& target, std::string& reason)
@@ -347,7 +321,7 @@ bool DecodeDds(const uint8_t* data, size_t size, IPictureTarget& target, std::st
 bool DecodeDds(const uint8_t* data, size_t size, DecodedPicture& out, std::string& reason)
 {
     out = DecodedPicture();
-    PVectorTarget target(out);
+    DecodedPictureTarget target(out);
     const bool ok = DecodeDds(data, size, target, reason);
     if (!ok)
         out = DecodedPicture();

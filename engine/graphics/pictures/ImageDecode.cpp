@@ -50,32 +50,6 @@ bool PStarts(const uint8_t* data, size_t size, const void* prefix, size_t length
     return size >= length && std::memcmp(data, prefix, length) == 0;
 }
 
-// Pixels into a DecodedPicture.
-class PVectorTarget : public IPictureTarget
-{
-public:
-    explicit PVectorTarget(DecodedPicture& out) : m_out(out) {}
-
-    uint32_t* Reserve(uint32_t width, uint32_t height, uint32_t& pitch) override
-    {
-        try
-        {
-            m_out.argb.resize(size_t(width) * height);
-        }
-        catch (const std::bad_alloc&)
-        {
-            return nullptr;
-        }
-        m_out.width = width;
-        m_out.height = height;
-        pitch = width;
-        return m_out.argb.data();
-    }
-
-private:
-    DecodedPicture& m_out;
-};
-
 // stb gives RGBA bytes.
 bool PDecodeBmpTga(const uint8_t* data, size_t size, IPictureTarget& target, std::string& reason)
 {
@@ -166,7 +140,7 @@ bool DecodePicture(const uint8_t* data, size_t size, IPictureTarget& target, std
 bool DecodePicture(const uint8_t* data, size_t size, DecodedPicture& out, std::string& reason)
 {
     out = DecodedPicture();
-    PVectorTarget target(out);
+    DecodedPictureTarget target(out);
     if (DecodePicture(data, size, target, reason))
         return true;
     out = DecodedPicture();
@@ -200,11 +174,27 @@ bool DecodeImageFile(const uint8_t* data, size_t size, IPictureTarget& target, s
 bool DecodeImageFile(const uint8_t* data, size_t size, DecodedPicture& out, std::string& reason)
 {
     out = DecodedPicture();
-    PVectorTarget target(out);
+    DecodedPictureTarget target(out);
     if (DecodeImageFile(data, size, target, reason))
         return true;
     out = DecodedPicture();
     return false;
+}
+
+uint32_t* DecodedPictureTarget::Reserve(const uint32_t width, const uint32_t height, uint32_t& pitch)
+{
+    try
+    {
+        m_out.argb.resize(size_t(width) * height);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+    m_out.width = width;
+    m_out.height = height;
+    pitch = width;
+    return m_out.argb.data();
 }
 
 } // namespace vorn

@@ -47,6 +47,17 @@ public:
 
 bool DecodePicture(const uint8_t* data, size_t size, IPictureTarget& target, std::string& reason);
 
+// A target that fills a DecodedPicture; a failed allocation refuses the picture.
+class DecodedPictureTarget : public IPictureTarget
+{
+public:
+    explicit DecodedPictureTarget(DecodedPicture& out) : m_out(out) {}
+    uint32_t* Reserve(uint32_t width, uint32_t height, uint32_t& pitch) override;
+
+private:
+    DecodedPicture& m_out;
+};
+
 // What the image loader reads from a file: DecodePicture, after turning a JNG
 // into the TGA it stands for. A JNG the converter refuses gives false with an
 // empty reason (the converter has logged the cause).
