@@ -163,9 +163,11 @@ TEST_F(TowerTankTest, ATwoSecondDrainFrameByFrame)
         for (const char* name : kGlows)
             EXPECT_EQ(Item(name)->IsVisible(), f.sinking) << name;
         if (f.level == 60)
+        {
             // Half way through the 2 s fade.
             for (const char* name : kGlows)
                 EXPECT_NEAR(Item(name)->GetColor().GetAlpha(), 127, 2) << name;
+        }
     }
     // Truncation toward zero of the level.
     CTowerTank& other = LoadTank();
