@@ -5,7 +5,7 @@
 // half-size run of the same binary as "ratio"; the goal is at most 2.5. The
 // time is the process's processor time spent in the paste.
 #include "engine/gui/Keys.h"
-#include "fuzz/MemoRig.h"
+#include "tests/engine/gui/MemoRig.h"
 #include "platform/input/KeyCodes.h"
 
 #include <benchmark/benchmark.h>

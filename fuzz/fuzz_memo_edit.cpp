@@ -5,7 +5,7 @@
 // selection lie inside the text, the lines cover it in order, and an undo
 // followed by a redo gives the text back.
 #include "engine/gui/Keys.h"
-#include "fuzz/MemoRig.h"
+#include "tests/engine/gui/MemoRig.h"
 #include "platform/input/KeyCodes.h"
 
 #include <cstddef>

@@ -405,6 +405,7 @@ TEST_F(ProfileListTest, AnOldProfileWhoseNameBeginsWithADotIsListedChosenAndDele
     EXPECT_EQ(ReadBytes(folder.Path() / "current_profile.txt").rfind(".anna", 0), 0u);
     list->Show();
     vorn::GUI::MouseEventArgs down(list->GetRow(0));
+    down.button = vorn::GUI::MOUSE_LEFT;
     list->GetRow(0)->LaunchEvent("MouseDown", down);
     Click(Part("DialogProfiles", "del_profile"));
     Click(Part("DialogProfileDel", "dlg_del_prof_ok"));
@@ -431,6 +432,7 @@ TEST_F(ProfileListTest, AChoiceThatCannotBeRememberedLeavesThePreviousSelection)
 
     // Once the blocking profile is deleted, the choice is made and remembered.
     vorn::GUI::MouseEventArgs down(list->GetRow(1));
+    down.button = vorn::GUI::MOUSE_LEFT;
     list->GetRow(1)->LaunchEvent("MouseDown", down);
     Click(Part("DialogProfiles", "del_profile"));
     Click(Part("DialogProfileDel", "dlg_del_prof_ok"));

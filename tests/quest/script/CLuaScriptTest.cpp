@@ -5,12 +5,12 @@
 #include "engine/graphics/resources/aResManager.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
 #include "tests/quest/script/ScriptFixture.h"
+#include "tests/support/TempDir.h"
 
 #include <cmath>
 #include <filesystem>
 #include <thread>
 
-#include <unistd.h>
 
 namespace qe
 {
@@ -119,9 +119,8 @@ TEST_F(ScriptFileTest, ConstantsGlobalsAndLogFunctions)
 // error with a log line, and nothing reaches the machine.
 TEST_F(ScriptFileTest, HostileScriptsEndInAnErrorAndTouchNothing)
 {
-    const std::filesystem::path marker =
-        std::filesystem::temp_directory_path() / ("vorn_hostile_" + std::to_string(::getpid()));
-    std::filesystem::remove(marker);
+    const vorn::test::TempDir scratch;
+    const std::filesystem::path marker = scratch / "hostile_marker";
     const std::string m = marker.string();
     const struct
     {
