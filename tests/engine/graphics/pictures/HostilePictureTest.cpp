@@ -62,20 +62,9 @@ std::string BlankPng(uint32_t side)
 
 // A JPEG whose frame header claims another size, with comment segments that
 // make the file large enough for the bytes-to-pixels bound.
-std::string JpegClaiming(std::string jpeg, uint16_t width, uint16_t height, size_t padding)
+std::string JpegClaiming(const std::string& jpeg, uint16_t width, uint16_t height, size_t padding)
 {
-    for (size_t i = 2; i + 9 < jpeg.size(); ++i)
-    {
-        const uint8_t marker = uint8_t(jpeg[i + 1]);
-        if (uint8_t(jpeg[i]) == 0xFF && (marker == 0xC0 || marker == 0xC2))
-        {
-            jpeg[i + 5] = char(height >> 8);
-            jpeg[i + 6] = char(height);
-            jpeg[i + 7] = char(width >> 8);
-            jpeg[i + 8] = char(width);
-            break;
-        }
-    }
+    std::string sized = test::WithJpegSize(jpeg, width, height);
     std::string comments;
     while (padding > 0)
     {
@@ -86,7 +75,7 @@ std::string JpegClaiming(std::string jpeg, uint16_t width, uint16_t height, size
         comments.append(length, 'c');
         padding -= length;
     }
-    return jpeg.insert(2, comments);
+    return sized.insert(2, comments);
 }
 
 std::string ProgressiveJpeg(bool fullChroma)

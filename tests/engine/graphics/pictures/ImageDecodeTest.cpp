@@ -38,24 +38,6 @@ std::string WithPngSize(std::string png, uint32_t width, uint32_t height)
     return png;
 }
 
-// A JPEG whose frame header claims another size.
-std::string WithJpegSize(std::string jpeg, uint16_t width, uint16_t height)
-{
-    for (size_t i = 2; i + 9 < jpeg.size(); ++i)
-    {
-        const uint8_t marker = uint8_t(jpeg[i + 1]);
-        if (uint8_t(jpeg[i]) == 0xFF && (marker == 0xC0 || marker == 0xC2))
-        {
-            jpeg[i + 5] = char(height >> 8);
-            jpeg[i + 6] = char(height);
-            jpeg[i + 7] = char(width >> 8);
-            jpeg[i + 8] = char(width);
-            break;
-        }
-    }
-    return jpeg;
-}
-
 // Uncompressed 32-bit DDS with channel masks.
 std::string MakeDds(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb)
 {
@@ -169,8 +151,8 @@ TEST(DecodePicture, RefusesBadBytesWithAReasonAndNoPixels)
         {"png larger than its data", WithPngSize(png, 16384, 16384)},
         {"jpeg start only", jpeg.substr(0, 3)},
         {"truncated jpeg header", jpeg.substr(0, 100)},
-        {"jpeg larger than its data", WithJpegSize(jpeg, 16000, 16000)},
-        {"jpeg without size", WithJpegSize(jpeg, 0, 16)},
+        {"jpeg larger than its data", test::WithJpegSize(jpeg, 16000, 16000)},
+        {"jpeg without size", test::WithJpegSize(jpeg, 0, 16)},
         {"cmyk jpeg", std::string(cmyk.begin(), cmyk.end())},
         {"bmp larger than its data", hugeBmp},
         {"tga larger than its data", hugeTga},

@@ -107,6 +107,24 @@ inline std::string MakeJpeg(uint32_t width, uint32_t height, const std::vector<u
                       progressive);
 }
 
+// A JPEG whose frame header claims another size.
+inline std::string WithJpegSize(std::string jpeg, uint16_t width, uint16_t height)
+{
+    for (size_t i = 2; i + 9 < jpeg.size(); ++i)
+    {
+        const uint8_t marker = uint8_t(jpeg[i + 1]);
+        if (uint8_t(jpeg[i]) == 0xFF && (marker == 0xC0 || marker == 0xC2))
+        {
+            jpeg[i + 5] = char(height >> 8);
+            jpeg[i + 6] = char(height);
+            jpeg[i + 7] = char(width >> 8);
+            jpeg[i + 8] = char(width);
+            break;
+        }
+    }
+    return jpeg;
+}
+
 // 24-bit, rows bottom up, each padded to 4 bytes.
 inline std::string MakeBmp(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb)
 {
