@@ -3,11 +3,13 @@
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
 #include "engine/core/fs/SplitLines.h"
+#include "engine/core/fs/WholeFileCap.h"
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
 
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 namespace vorn::aFileSystem
@@ -38,27 +40,43 @@ bool AnsiFile::Load(const aPath& path, bool skipEmpty)
     }
 
     // A size that cannot be read, or a read that stops short, is a failed
-    // load: the lines held so far stay and the caller learns of it.
+    // load: the lines held so far stay and the caller learns of it. So is a
+    // file over its kind's size cap, or one of more lines than its size
+    // sensibly holds: each line costs a string of its own.
     uint32_t size = 0;
     bool read = GetFileSize(file, size);
     if (read && size != 0)
     {
-        std::string bytes(size, '\0');
+        const std::unique_ptr<uint8_t[]> buffer =
+            NewWholeFileBuffer(path, size, L"vorn::aFileSystem::AnsiFile::Load().");
         uint32_t position = 0;
-        read = ReadFile(file, bytes.data(), size, position) && position == size;
+        read = buffer != nullptr && ReadFile(file, buffer.get(), size, position) && position == size;
         if (read)
         {
-            size_t skip = 0;
-            if (size > 3 && std::memcmp(bytes.data(), "\xEF\xBB\xBF", 3) == 0)
+            const char* first = reinterpret_cast<const char*>(buffer.get());
+            const char* const last = first + size;
+            if (size > 3 && std::memcmp(first, "\xEF\xBB\xBF", 3) == 0)
             {
                 LogLineW(L"vorn::aFileSystem::AnsiFile::Load(). Warning, file " +
                          QuoteStringW(GetRealName(path)) + L" is not ansi (detected UTF signature)!");
-                skip = 3;
+                first += 3;
             }
-            m_lines.clear();
-            AddText(bytes.substr(skip), skipEmpty);
-            m_cursor = 0;
-            m_path = path;
+            size_t count = 0;
+            SplitLines(first, last, skipEmpty, [&count](const char*, const char*) { ++count; });
+            if (count > MaxLines(size))
+            {
+                LogLineW(L"vorn::aFileSystem::AnsiFile::Load(). " + QuoteStringW(GetRealName(path)) +
+                         L": more lines than the limit of " + std::to_wstring(MaxLines(size)) + L" for its size");
+                read = false;
+            }
+            else
+            {
+                m_lines.clear();
+                SplitLines(first, last, skipEmpty,
+                           [this](const char* begin, const char* end) { m_lines.emplace_back(begin, end); });
+                m_cursor = 0;
+                m_path = path;
+            }
         }
     }
 

@@ -18,8 +18,12 @@ public:
 
     // Replaces the lines with those of the file. An empty file keeps the lines
     // held so far and answers true; a file that cannot be opened or read whole
-    // answers false and keeps them too.
+    // answers false and keeps them too, as does one over its kind's size cap
+    // or of more lines than MaxLines (both with a log line).
     bool Load(const aPath& path, bool skipEmpty);
+    // The most lines a file of size bytes may hold: any count up to 65536,
+    // beyond that an average of 4 bytes a line.
+    static size_t MaxLines(size_t size) { return size / 4 > 65536 ? size / 4 : 65536; }
     // Writes every line followed by CR LF. With no lines and deleteWhenEmpty the
     // file is deleted instead; with no lines otherwise an empty file is left and
     // the answer is false.

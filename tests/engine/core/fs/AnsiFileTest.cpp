@@ -178,6 +178,35 @@ TEST_F(AnsiFileOnDisk, FailedSaveNamesTheFileAndTheStep)
     EXPECT_FALSE(fs.dir.Exists("folder.txt.tmp~"));
 }
 
+TEST_F(AnsiFileOnDisk, AFileOverItsKindsCapIsRefusedBeforeItIsRead)
+{
+    // Sparse: no disk space, and nothing of it is read.
+    fs.dir.Write("big.ini", "");
+    std::filesystem::resize_file(fs.dir.Path() / "big.ini", 32ull * 1024 * 1024 + 1);
+    AnsiFile file;
+    file.AddText("kept", false);
+    EXPECT_FALSE(file.Load(fs.Path(L"big.ini"), false));
+    EXPECT_EQ(Lines(file), std::vector<std::string>{"kept"});
+    EXPECT_TRUE(log.Contains(std::string("big.ini\": size 33554433 over the limit of 32 MiB for a text")));
+}
+
+TEST_F(AnsiFileOnDisk, AFileOfMoreLinesThanItsSizeSensiblyHoldsIsRefused)
+{
+    const size_t size = 1024 * 1024;
+    fs.dir.Write("breaks.ini", std::string(size, '\n'));
+    AnsiFile file;
+    file.AddText("kept", false);
+    EXPECT_FALSE(file.Load(fs.Path(L"breaks.ini"), false));
+    EXPECT_EQ(Lines(file), std::vector<std::string>{"kept"});
+    EXPECT_TRUE(log.Contains(std::string("breaks.ini\": more lines than the limit of 262144 for its size")));
+
+    EXPECT_TRUE(file.Load(fs.Path(L"breaks.ini"), true)) << "skipped empty lines cost nothing";
+    EXPECT_TRUE(file.GetLines().empty());
+    fs.dir.Write("short.ini", std::string(65536, '\n'));
+    EXPECT_TRUE(file.Load(fs.Path(L"short.ini"), false)) << "any file may hold 65536 lines";
+    EXPECT_EQ(file.GetLineCount(), 65536);
+}
+
 TEST(AnsiFileWithoutCore, FailsWithALogLine)
 {
     test::LogCapture log;
