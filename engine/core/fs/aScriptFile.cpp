@@ -47,10 +47,20 @@ void aScriptFile::ParseLines(const AnsiFile::LineList& lines, const aPath& path,
 {
     if (reset)
         PReset();
+    if (m_reading.empty())
+    {
+        m_includesLeft = kMaxIncludes;
+        m_textLeft = kMaxReadText;
+        m_stopped = false;
+    }
     m_reading.push_back(path);
     int index = 0;
     for (const std::string& line : lines)
+    {
+        if (m_stopped)
+            break;
         PLine(line, path, index++);
+    }
     m_reading.pop_back();
 }
 
@@ -62,13 +72,30 @@ void aScriptFile::PReset()
     m_defines.clear();
 }
 
+bool aScriptFile::PCharge(size_t length, const aPath& path)
+{
+    if (length <= m_textLeft)
+    {
+        m_textLeft -= length;
+        return true;
+    }
+    m_stopped = true;
+    LogLineW(L"Error in script \"" + path.GetText() + L"\": the read passed the limit of " +
+             std::to_wstring(kMaxReadText / (1024 * 1024)) + L" MiB of text after macros; the rest is left out.");
+    return false;
+}
+
 void aScriptFile::PLine(std::string line, const aPath& path, int index)
 {
+    const size_t read = line.size() + 1;
     if (!PExpandMacros(line))
     {
         PError(path, index);
         return;
     }
+    // The longer of the line before and after its macros.
+    if (!PCharge(std::max(read, line.size() + 1), path))
+        return;
 
     const size_t first = line.find_first_not_of(kBlanks);
     if (first == std::string::npos || line[first] == ';' || StartsWith(line, first, "//"))
@@ -107,6 +134,12 @@ void aScriptFile::PLine(std::string line, const aPath& path, int index)
 bool aScriptFile::PExpandMacros(std::string& line) const
 {
     size_t open = line.find('$');
+    if (open == std::string::npos)
+        return true;
+    // Built in one pass: replacing in place moves the rest of the line for
+    // every macro, which is quadratic in a line of many.
+    std::string out;
+    size_t copied = 0;
     while (open != std::string::npos)
     {
         const size_t close = line.find('$', open + 1);
@@ -120,11 +153,17 @@ bool aScriptFile::PExpandMacros(std::string& line) const
         }
         // Definitions may hold expanded definitions, so lengths can double line
         // by line: a bound keeps a hostile file from exhausting memory.
-        if (line.size() - (close - open + 1) + found->second.size() > kMaxLineLength)
+        if (out.size() + (open - copied) + found->second.size() + (line.size() - close - 1) > kMaxLineLength)
             return false;
-        line.replace(open, close - open + 1, found->second);
-        open = line.find('$', open + found->second.size());
+        out.append(line, copied, open - copied);
+        out += found->second;
+        copied = close + 1;
+        open = line.find('$', copied);
     }
+    if (copied == 0)
+        return true;
+    out.append(line, copied, std::string::npos);
+    line.swap(out);
     return true;
 }
 
@@ -160,6 +199,15 @@ bool aScriptFile::PInclude(const std::string& line, size_t start, const aPath& p
     // A file that includes itself or one of its includers would never end.
     if (std::any_of(m_reading.begin(), m_reading.end(), [&](const aPath& p) { return p.Equals(included); }))
         return false;
+    if (m_includesLeft <= 0)
+    {
+        m_stopped = true;
+        LogLineW(L"Error in script \"" + path.GetText() + L"\", line " + std::to_wstring(index) +
+                 L": the read passed the limit of " + std::to_wstring(kMaxIncludes) +
+                 L" includes; the rest is left out.");
+        return true;
+    }
+    --m_includesLeft;
     ParseFile(included, false);
     return true;
 }

@@ -32,6 +32,12 @@ public:
     static constexpr size_t kMaxSectionDepth = 256;
     // A line that macros would make longer than this is refused the same way.
     static constexpr size_t kMaxLineLength = 64 * 1024;
+    // One read, its includes counted in, stops with a log line after this many
+    // includes or this much text after macros: includes that each include
+    // several others, or short lines that expand to long ones, would otherwise
+    // cost far more than the files' size.
+    static constexpr int kMaxIncludes = 1024;
+    static constexpr size_t kMaxReadText = 64 * 1024 * 1024;
 
     aScriptFile() = default;
     virtual ~aScriptFile() = default;
@@ -63,6 +69,7 @@ private:
     void PReset();
     void PLine(std::string line, const aPath& path, int index);
     bool PExpandMacros(std::string& line) const;
+    bool PCharge(size_t length, const aPath& path);
     bool PDefine(const std::string& line, size_t start);
     bool PInclude(const std::string& line, size_t start, const aPath& path, int index);
     void POpenSection(const aPath& path, int index);
@@ -76,6 +83,10 @@ private:
     std::map<std::string, std::string> m_defines;
     // The files being read, outermost first: an include of one of them is a cycle.
     std::vector<aPath> m_reading;
+    // What the outermost read may still take; once past, it stops.
+    int m_includesLeft = 0;
+    size_t m_textLeft = 0;
+    bool m_stopped = false;
 };
 
 } // namespace vorn::aFileSystem

@@ -170,6 +170,48 @@ TEST(ScriptReader, MacrosThatWouldGrowWithoutBoundAreRefused)
     EXPECT_LE(reader.trace[1].size(), aScriptFile::kMaxLineLength + 16);
 }
 
+TEST(ScriptReader, ShortLinesThatExpandPastTheReadLimitStopTheRead)
+{
+    test::LogCapture log;
+    TraceReader reader;
+    AnsiFile lines;
+    const size_t value = 60000;
+    std::string text = "#define A \"" + std::string(value, 'x') + "\"\nw\n{\n";
+    // Each "k $A$" costs its expansion and its line break; the key held when the
+    // limit is passed is not given.
+    for (int i = 0; i < 2000; ++i)
+        text += "k $A$\n";
+    text += "}\n";
+    lines.AddText(text, false);
+    reader.ParseLines(lines.GetLines(), aPath(L"mem:a.gui"), true);
+    const size_t charged = (aScriptFile::kMaxReadText - (value + 12) - 2 - 2) / (value + 3);
+    EXPECT_EQ(reader.trace.size(), 1 + charged - 1) << "a section and the keys before the limit, none after";
+    EXPECT_TRUE(log.Contains(
+        std::string("Error in script \"mem:a.gui\": the read passed the limit of 64 MiB of text after macros; "
+                    "the rest is left out.")));
+
+    log.Clear();
+    reader.trace.clear();
+    AnsiFile small;
+    small.AddText("w\n{\nk 1\n}\n", false);
+    reader.ParseLines(small.GetLines(), aPath(L"mem:b.gui"), true);
+    EXPECT_EQ(reader.trace, (std::vector<std::string>{"S0:[w]", "K2:[k][1]", "E2"})) << "each read starts afresh";
+    EXPECT_TRUE(log.Lines().empty());
+}
+
+TEST(ScriptReader, ManyMacrosInOneLineExpandInOrder)
+{
+    test::LogCapture log;
+    TraceReader reader;
+    AnsiFile lines;
+    std::string text = "#define E \"\"\n#define B \"b$\"\nw\n{\nk $x$E$B$E$$B$ $E$$NONE$$\n}\n";
+    lines.AddText(text, false);
+    reader.ParseLines(lines.GetLines(), aPath(L"mem:a.gui"), true);
+    ASSERT_EQ(reader.trace.size(), 3u);
+    EXPECT_EQ(reader.trace[1], "K1:[k][$xBb$][$NONE$$]");
+    EXPECT_TRUE(log.Lines().empty());
+}
+
 TEST(ScriptReader, SectionsNestedTooDeepAreSkipped)
 {
     test::LogCapture log;
@@ -242,6 +284,28 @@ TEST_F(ScriptReaderFiles, IncludeCyclesAndDepthAreRefused)
     reader.Parse(fs.Path(L"d0.gui"));
     EXPECT_EQ(reader.trace.size(), 2u + 2u * aScriptFile::kMaxIncludeDepth);
     EXPECT_TRUE(log.Contains(std::string("d15.gui\", line 0.")));
+}
+
+TEST_F(ScriptReaderFiles, IncludesThatFanOutStopAtTheLimit)
+{
+    // 40 x 40 x 40 reads of the leaf from three files of 1 KB.
+    const auto includes = [](const std::string& name) {
+        std::string text;
+        for (int i = 0; i < 40; ++i)
+            text += "#include \"testdir:" + name + "\"\n";
+        return text;
+    };
+    fs.dir.Write("leaf.gui", "w\n{\n}\n");
+    fs.dir.Write("c.gui", includes("leaf.gui"));
+    fs.dir.Write("b.gui", includes("c.gui"));
+    fs.dir.Write("a.gui", includes("b.gui"));
+    reader.Parse(fs.Path(L"a.gui"));
+    // The first include of b and of each c counts too.
+    const size_t leaves = aScriptFile::kMaxIncludes - 2 - (aScriptFile::kMaxIncludes - 2) / 41;
+    EXPECT_EQ(reader.trace.size(), 2 + 2 * leaves);
+    EXPECT_TRUE(log.Contains(
+        std::string("c.gui\", line 38: the read passed the limit of 1024 includes; the rest is left out.")));
+    EXPECT_EQ(log.Lines().size(), 1u);
 }
 
 TEST_F(ScriptReaderFiles, UnreadableFiles)
