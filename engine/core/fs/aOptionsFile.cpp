@@ -88,8 +88,7 @@ bool aOptionsFile::Load(const aPath& path)
     AnsiFile file;
     if (!file.Load(path, false))
         return false;
-    PParseLines(file);
-    return true;
+    return PParseLines(file);
 }
 
 void aOptionsFile::Parse(const std::string& text)
@@ -100,8 +99,32 @@ void aOptionsFile::Parse(const std::string& text)
     PParseLines(file);
 }
 
-void aOptionsFile::PParseLines(const AnsiFile& file)
+bool aOptionsFile::PParseLines(const AnsiFile& file)
 {
+    // Counted before any is kept: each entry costs far more than its bytes.
+    size_t size = 0;
+    size_t entries = 0;
+    for (const std::string& line : file.GetLines())
+    {
+        size += line.size() + 1;
+        if (!line.empty() && (line[0] == '[' || line.find('=') != std::string::npos))
+            ++entries;
+    }
+    if (entries > MaxEntries(size))
+    {
+        LogLineW(L"vorn::aFileSystem::aOptionsFile. " + QuoteStringW(file.GetPath().GetText(true)) +
+                 L": more sections and keys than the limit of " + std::to_wstring(MaxEntries(size)) +
+                 L" for its size");
+        FirstSection();
+        return false;
+    }
+
+    // A file of repeated names would log a line for each: the first few say enough.
+    size_t repeats = 0;
+    const auto logRepeat = [&repeats](const std::string& text) {
+        if (repeats++ < kMaxRepeatLines)
+            LogLine(text);
+    };
     auto open = m_sections.end();
     for (const std::string& line : file.GetLines())
     {
@@ -118,7 +141,7 @@ void aOptionsFile::PParseLines(const AnsiFile& file)
             // A second section of the same name stays in the list but is never
             // found by name.
             if (!m_index.emplace(name, open).second)
-                LogLine("error create section [" + name + "].");
+                logRepeat("error create section [" + name + "].");
             continue;
         }
 
@@ -135,9 +158,12 @@ void aOptionsFile::PParseLines(const AnsiFile& file)
             line.substr(equals + 1, comment == std::string::npos ? std::string::npos : comment - equals - 1);
         TrimString(value);
         if (!open->Append(key, value))
-            LogLine("error create section key '" + key + "=" + value + "'.");
+            logRepeat("error create section key '" + key + "=" + value + "'.");
     }
+    if (repeats > kMaxRepeatLines)
+        LogLine(std::to_string(repeats - kMaxRepeatLines) + " more repeated sections or keys not logged.");
     FirstSection();
+    return true;
 }
 
 void aOptionsFile::PSelect(SectionList::iterator section)

@@ -62,10 +62,16 @@ public:
     virtual ~aOptionsFile();
 
     // Replaces the document with the file's content; false (and an empty
-    // document) when the file cannot be read. The first section becomes current.
+    // document) when the file cannot be read or holds more entries than
+    // MaxEntries (logged). The first section becomes current.
     bool Load(const aPath& path);
     // The same for text already in memory.
     void Parse(const std::string& text);
+    // The most sections and keys size bytes of text may hold: any count up to
+    // 65536, beyond that an average of 16 bytes each.
+    static size_t MaxEntries(size_t size) { return size / 16 > 65536 ? size / 16 : 65536; }
+    // Repeated section or key names logged one by one; the rest are counted.
+    static constexpr size_t kMaxRepeatLines = 16;
     void Clear();
 
     bool AddSection(const std::string& name, bool select);
@@ -111,7 +117,7 @@ public:
 private:
     using SectionIndex = std::map<std::string, SectionList::iterator, LessNoCaseCompare>;
 
-    void PParseLines(const AnsiFile& file);
+    bool PParseLines(const AnsiFile& file);
     void PSelect(SectionList::iterator section);
     const Section* PFind(const std::string& name) const;
 

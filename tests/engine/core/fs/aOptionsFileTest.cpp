@@ -242,5 +242,39 @@ TEST(OptionsFile, LoadsAFile)
     EXPECT_EQ(Dump(ini), "") << "a failed load leaves the document empty";
 }
 
+
+TEST(OptionsFile, AFileOfMoreEntriesThanItsSizeSensiblyHoldsIsRefused)
+{
+    test::TestFileSystem fs;
+    test::LogCapture log;
+    std::string text = "[s]\n";
+    for (int i = 0; i < 100000; ++i)
+        text += "a=1\n";
+    fs.dir.Write("keys.ini", text);
+    aOptionsFile ini;
+    EXPECT_FALSE(ini.Load(test::TestFileSystem::Path(L"keys.ini")));
+    EXPECT_EQ(Dump(ini), "");
+    EXPECT_TRUE(ini.IsSectionEnd());
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_NE(log.Lines()[0].find(L"keys.ini\": more sections and keys than the limit of 65536 for its size"),
+              std::wstring::npos)
+        << log.Lines()[0];
+}
+
+TEST(OptionsFile, RepeatedNamesLogTheFirstFewAndACount)
+{
+    test::LogCapture log;
+    std::string text = "[s]\n";
+    for (int i = 0; i < 40; ++i)
+        text += "k=" + std::to_string(i) + "\n";
+    text += "[s]\n[s]\n[s]\n";
+    aOptionsFile ini;
+    ini.Parse(text);
+    EXPECT_EQ(ini.GetSectionKey("s", "k"), "0");
+    ASSERT_EQ(log.Lines().size(), aOptionsFile::kMaxRepeatLines + 1);
+    EXPECT_EQ(log.Lines()[0], L"error create section key 'k=1'.");
+    EXPECT_EQ(log.Lines().back(), L"26 more repeated sections or keys not logged.");
+}
+
 } // namespace
 } // namespace vorn::aFileSystem
