@@ -41,14 +41,14 @@ bool AnsiFile::Load(const aPath& path, bool skipEmpty)
 
     // A size that cannot be read, or a read that stops short, is a failed
     // load: the lines held so far stay and the caller learns of it. So is a
-    // file over its kind's size cap, or one of more lines than its size
+    // file over the text cap (or its kind's), or one of more lines than its size
     // sensibly holds: each line costs a string of its own.
     uint32_t size = 0;
     bool read = GetFileSize(file, size);
     if (read && size != 0)
     {
         const std::unique_ptr<uint8_t[]> buffer =
-            NewWholeFileBuffer(path, size, L"vorn::aFileSystem::AnsiFile::Load().");
+            NewWholeFileBuffer(path, size, L"vorn::aFileSystem::AnsiFile::Load().", true);
         uint32_t position = 0;
         read = buffer != nullptr && ReadFile(file, buffer.get(), size, position) && position == size;
         if (read)

@@ -14,7 +14,9 @@ uint32_t MaxWholeFileSize(const aPath& path);
 // The kind's name, for log lines ("picture", "sound", ...).
 const wchar_t* WholeFileKind(const aPath& path);
 // Allocates count bytes for a whole file, or logs why not (over its kind's cap,
-// or no memory) and gives null. Never throws.
-std::unique_ptr<uint8_t[]> NewWholeFileBuffer(const aPath& path, uint64_t count, const wchar_t* caller);
+// or no memory) and gives null. Never throws. A file read as text gets the
+// text cap whatever its extension, when that is the smaller.
+std::unique_ptr<uint8_t[]> NewWholeFileBuffer(const aPath& path, uint64_t count, const wchar_t* caller,
+                                              bool text = false);
 
 } // namespace vorn::aFileSystem

@@ -173,6 +173,7 @@ const PFileKind kFileKinds[] = {
     {L"video", L"|ogv|ogm|", 1024 * MiB},
     {L"text", L"|lua|txt|ini|xml|def|srt|csv|anm|psi|dat|cfg|", 32 * MiB},
 };
+const PFileKind& kTextFiles = kFileKinds[3];
 const PFileKind kOtherFiles = {L"file", L"", 256 * MiB};
 
 const PFileKind& PKindOf(const aPath& path)
@@ -197,9 +198,10 @@ const wchar_t* WholeFileKind(const aPath& path)
     return PKindOf(path).name;
 }
 
-std::unique_ptr<uint8_t[]> NewWholeFileBuffer(const aPath& path, const uint64_t count, const wchar_t* caller)
+std::unique_ptr<uint8_t[]> NewWholeFileBuffer(const aPath& path, const uint64_t count, const wchar_t* caller,
+                                              const bool text)
 {
-    const PFileKind& kind = PKindOf(path);
+    const PFileKind& kind = text && PKindOf(path).maxSize > kTextFiles.maxSize ? kTextFiles : PKindOf(path);
     if (count > kind.maxSize)
     {
         LogLineW(std::wstring(caller) + L" " + QuoteStringW(path.GetText(true)) + L": size " +

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -178,16 +179,20 @@ TEST_F(AnsiFileOnDisk, FailedSaveNamesTheFileAndTheStep)
     EXPECT_FALSE(fs.dir.Exists("folder.txt.tmp~"));
 }
 
-TEST_F(AnsiFileOnDisk, AFileOverItsKindsCapIsRefusedBeforeItIsRead)
+TEST_F(AnsiFileOnDisk, AFileOverTheTextCapIsRefusedBeforeItIsRead)
 {
-    // Sparse: no disk space, and nothing of it is read.
-    fs.dir.Write("big.ini", "");
-    std::filesystem::resize_file(fs.dir.Path() / "big.ini", 32ull * 1024 * 1024 + 1);
-    AnsiFile file;
-    file.AddText("kept", false);
-    EXPECT_FALSE(file.Load(fs.Path(L"big.ini"), false));
-    EXPECT_EQ(Lines(file), std::vector<std::string>{"kept"});
-    EXPECT_TRUE(log.Contains(std::string("big.ini\": size 33554433 over the limit of 32 MiB for a text")));
+    // Sparse: no disk space, and nothing of it is read. Any extension is read as text.
+    for (const char* name : {"big.ini", "big.list"})
+    {
+        log.Clear();
+        fs.dir.Write(name, "");
+        std::filesystem::resize_file(fs.dir.Path() / name, 32ull * 1024 * 1024 + 1);
+        AnsiFile file;
+        file.AddText("kept", false);
+        EXPECT_FALSE(file.Load(fs.Path(std::wstring(name, name + std::strlen(name))), false)) << name;
+        EXPECT_EQ(Lines(file), std::vector<std::string>{"kept"});
+        EXPECT_TRUE(log.Contains(std::string(name) + "\": size 33554433 over the limit of 32 MiB for a text")) << name;
+    }
 }
 
 TEST_F(AnsiFileOnDisk, AFileOfMoreLinesThanItsSizeSensiblyHoldsIsRefused)
