@@ -10,11 +10,13 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <csetjmp>
 #include <ctime>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +31,9 @@ namespace
 constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 constexpr size_t kTextSize = 4096;
 constexpr int kMaxFrames = 64;
+// Naming the frames asks the loader, whose lock a thread inside dlopen holds:
+// a backtrace not done by then is cut short.
+constexpr unsigned kBacktraceSeconds = 5;
 // Room for the handler's frames, its texts and the unwinder.
 constexpr size_t kAltStackSize = 128 * 1024;
 constexpr unsigned kMaxDumpIndex = 99;
@@ -193,6 +198,64 @@ int POpenDump(PText& name, long long now)
     return -1;
 }
 
+sigjmp_buf g_backtraceJump;
+std::atomic<long> g_backtraceThread{0};
+
+long PThreadId()
+{
+    return static_cast<long>(syscall(SYS_gettid));
+}
+
+// The alarm may reach any thread: it is passed on to the one writing the dump,
+// which leaves the backtrace it is stuck in.
+void PBacktraceTimeout(int)
+{
+    const long thread = g_backtraceThread.load();
+    if (thread == 0)
+        return;
+    if (thread != PThreadId())
+    {
+        syscall(SYS_tgkill, static_cast<long>(getpid()), thread, SIGALRM);
+        return;
+    }
+    siglongjmp(g_backtraceJump, 1);
+}
+
+void PWriteBacktrace(int file)
+{
+    struct sigaction action;
+    std::memset(&action, 0, sizeof(action));
+    action.sa_handler = PBacktraceTimeout;
+    sigemptyset(&action.sa_mask);
+    struct sigaction previous;
+    sigaction(SIGALRM, &action, &previous);
+    sigset_t alarmOnly;
+    sigemptyset(&alarmOnly);
+    sigaddset(&alarmOnly, SIGALRM);
+    sigset_t mask;
+    pthread_sigmask(SIG_UNBLOCK, &alarmOnly, &mask);
+    if (sigsetjmp(g_backtraceJump, 1) == 0)
+    {
+        g_backtraceThread.store(PThreadId());
+        alarm(kBacktraceSeconds);
+        void* frames[kMaxFrames];
+        const int count = backtrace(frames, kMaxFrames);
+        backtrace_symbols_fd(frames, count, file);
+    }
+    else
+    {
+        PText text;
+        text.Add("(backtrace cut short: not done within ");
+        text.AddNumber(kBacktraceSeconds, 1);
+        text.Add(" s)\n");
+        PWriteAll(file, text.data, text.size);
+    }
+    alarm(0);
+    g_backtraceThread.store(0);
+    pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+    sigaction(SIGALRM, &previous, nullptr);
+}
+
 void PWriteDump(int file, int signal, const siginfo_t* info)
 {
     PText text;
@@ -211,9 +274,7 @@ void PWriteDump(int file, int signal, const siginfo_t* info)
     text.AddNumber(static_cast<unsigned>(getpid()), 1);
     text.Add("\nBacktrace:\n");
     PWriteAll(file, text.data, text.size);
-    void* frames[kMaxFrames];
-    const int count = backtrace(frames, kMaxFrames);
-    backtrace_symbols_fd(frames, count, file);
+    PWriteBacktrace(file);
     close(file);
 }
 

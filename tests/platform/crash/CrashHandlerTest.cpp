@@ -142,6 +142,23 @@ TEST(CrashHandlerTest, EachCrashLeavesADumpAndEnds)
     }
 }
 
+// Naming the frames waits for the loader's lock, held here by a thread whose
+// library never finishes loading: the backtrace is cut short and the rest goes on.
+TEST(CrashHandlerTest, ACrashWhileALibraryLoadsStillEnds)
+{
+    test::TempDir dir;
+    const Crash crash = RunHelper(dir, {"fault-while-loading"});
+    ASSERT_TRUE(crash.ended) << "still running after the watchdog's time";
+    EXPECT_EQ(crash.signal, SIGSEGV) << crash.errors;
+    const std::vector<fs::path> dumps = Dumps(dir);
+    ASSERT_EQ(dumps.size(), 1u) << crash.errors;
+    const std::string dump = ReadAll(dumps[0]);
+    EXPECT_NE(dump.find("Backtrace:\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("(backtrace cut short: not done within 5 s)\n"), std::string::npos) << dump;
+    EXPECT_NE(ReadAll(dir / "game.log").find("Crashdump saved to: " + dumps[0].string() + "\r\n"),
+              std::string::npos);
+}
+
 TEST(CrashHandlerTest, ASecondCrashTheSameDayKeepsTheFirstDump)
 {
     test::TempDir dir;

@@ -1,6 +1,7 @@
 // Crashes on purpose under the crash handler, for the crash handler's tests:
 //   vorn_crash_helper <dump folder> <log file> <how> [box program] [box seconds]
-// how: double-free, abort, worker-overflow, fault. With no box program the
+// how: double-free, abort, worker-overflow, fault, fault-while-loading (a
+// thread holds the loader's lock for ever). With no box program the
 // helper shows the box itself (to stderr when there is no display).
 
 #include "platform/crash/CrashHandler.h"
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -102,6 +104,19 @@ int main(int argc, char** argv)
     }
     else if (how == "fault")
     {
+        *static_cast<volatile int*>(g_pointer) = 1;
+    }
+    else if (how == "fault-while-loading")
+    {
+        int held[2];
+        if (::pipe(held) != 0)
+            return 5;
+        ::setenv("VORN_CRASH_HOLD_FD", std::to_string(held[1]).c_str(), 1);
+        std::thread loader([] { ::dlopen(VORN_CRASH_HOLD_MODULE, RTLD_NOW); });
+        loader.detach();
+        char byte = 0;
+        if (::read(held[0], &byte, 1) != 1)
+            return 5;
         *static_cast<volatile int*>(g_pointer) = 1;
     }
     else if (how == "worker-overflow")
