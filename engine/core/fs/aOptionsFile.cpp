@@ -161,7 +161,8 @@ bool aOptionsFile::PParseLines(const AnsiFile& file)
             logRepeat("error create section key '" + key + "=" + value + "'.");
     }
     if (repeats > kMaxRepeatLines)
-        LogLine(std::to_string(repeats - kMaxRepeatLines) + " more repeated sections or keys not logged.");
+        LogLine("error create section keys: " + std::to_string(repeats - kMaxRepeatLines) +
+                " more repeated sections or keys not logged.");
     FirstSection();
     return true;
 }

@@ -273,7 +273,7 @@ TEST(OptionsFile, RepeatedNamesLogTheFirstFewAndACount)
     EXPECT_EQ(ini.GetSectionKey("s", "k"), "0");
     ASSERT_EQ(log.Lines().size(), aOptionsFile::kMaxRepeatLines + 1);
     EXPECT_EQ(log.Lines()[0], L"error create section key 'k=1'.");
-    EXPECT_EQ(log.Lines().back(), L"26 more repeated sections or keys not logged.");
+    EXPECT_EQ(log.Lines().back(), L"error create section keys: 26 more repeated sections or keys not logged.");
 }
 
 } // namespace
