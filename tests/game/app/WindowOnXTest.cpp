@@ -1,7 +1,8 @@
 // The game's window on a real X server with no window manager, as a player
-// sees it: on two screen sizes, full screen and in a window, what X shows
-// (read with xwd) holds the title's buttons whole where the frame says they
-// are. Nothing on such a display resizes a window but the program itself.
+// sees it: on two screen sizes, full screen and in a window, and after
+// switching between them, what X shows (read with xwd) holds the title's
+// buttons whole where the frame says they are. Nothing on such a display
+// resizes a window but the program itself.
 #include "engine/core/WinApplication.h"
 #include "game/app/CGameLoop.h"
 #include "game/app/GameProfile.h"
@@ -209,29 +210,46 @@ std::string TitleOnX(bool fullScreen, const std::string& dumpFolder)
     for (int i = 0; i < 30; ++i)
         run.Step();
 
-    // Shown twice: the title at rest, and X holds the last frame presented.
-    run.Step();
-    run.Step();
-    BackBuffer frame;
-    std::string reason;
-    if (!ReadBackBuffer(*loop->GetGraphServer(), frame, reason))
-        return failures.str() + reason;
-    const aFramePlacement placed = loop->GetGraphServer()->GetFramePlacement();
-
-    XWindowPlace window;
-    XScreenPicture screen;
-    if (!FindXWindow(kTitle, window, reason) ||
-        !ReadXScreen((std::filesystem::path(dumpFolder) / "screen.xwd").string(), screen, reason))
-        return failures.str() + reason;
-    WritePpm((std::filesystem::path(dumpFolder) / "screen.ppm").string(), screen);
-    if (fullScreen && (window.x != 0 || window.y != 0 || window.width != int32_t(screen.width) ||
-                       window.height != int32_t(screen.height)))
-        failures << "full screen covers " << window.width << "x" << window.height << "+" << window.x << "+"
-                 << window.y << " of a " << screen.width << "x" << screen.height << " screen; ";
-    if (placed.x + placed.width > window.width || placed.y + placed.height > window.height)
-        failures << "the frame is placed at " << placed.width << "x" << placed.height << "+" << placed.x << "+"
-                 << placed.y << " in a window of " << window.width << "x" << window.height << "; ";
-    CompareButtons(frame, placed, window, screen, failures);
+    // What X shows, checked in the mode expected; stage names the check and its capture.
+    const auto look = [&](bool full, const std::string& stage)
+    {
+        // Shown twice: the title at rest, and X holds the last frame presented.
+        run.Step();
+        run.Step();
+        std::ostringstream found;
+        BackBuffer frame;
+        std::string reason;
+        XWindowPlace window;
+        XScreenPicture screen;
+        if (!ReadBackBuffer(*loop->GetGraphServer(), frame, reason) || !FindXWindow(kTitle, window, reason) ||
+            !ReadXScreen((std::filesystem::path(dumpFolder) / (stage + ".xwd")).string(), screen, reason))
+        {
+            failures << stage << ": " << reason << "; ";
+            return;
+        }
+        WritePpm((std::filesystem::path(dumpFolder) / (stage + ".ppm")).string(), screen);
+        const aFramePlacement placed = loop->GetGraphServer()->GetFramePlacement();
+        if (full && (window.x != 0 || window.y != 0 || window.width != int32_t(screen.width) ||
+                     window.height != int32_t(screen.height)))
+            found << "full screen covers " << window.width << "x" << window.height << "+" << window.x << "+"
+                  << window.y << " of a " << screen.width << "x" << screen.height << " screen; ";
+        // A window is the frame's size (shrunk to fit the screen when it must).
+        if (!full && (std::abs(placed.width - window.width) > 1 || std::abs(placed.height - window.height) > 1))
+            found << "a window of " << window.width << "x" << window.height << " shows a frame of "
+                  << placed.width << "x" << placed.height << "; ";
+        if (placed.x + placed.width > window.width || placed.y + placed.height > window.height)
+            found << "the frame is placed at " << placed.width << "x" << placed.height << "+" << placed.x << "+"
+                  << placed.y << " in a window of " << window.width << "x" << window.height << "; ";
+        CompareButtons(frame, placed, window, screen, found);
+        if (!found.str().empty())
+            failures << stage << ": " << found.str();
+    };
+    look(fullScreen, fullScreen ? "full" : "window");
+    // Alt+Enter there and back again.
+    loop->GetGraphServer()->SetFullscreen(!fullScreen);
+    look(!fullScreen, fullScreen ? "switched-to-window" : "switched-to-full");
+    loop->GetGraphServer()->SetFullscreen(fullScreen);
+    look(fullScreen, fullScreen ? "full-again" : "window-again");
     DestroyGameLoop();
     return failures.str();
 }
