@@ -392,7 +392,19 @@ void GlDevice::PApplyPresentParameters(const PresentParameters& params)
 {
     const bool fullScreen = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) != 0;
     if (fullScreen == params.windowed)
+    {
+        // The window covers its display before it asks for full screen: with no
+        // window manager (or one that ignores the request) nothing else resizes
+        // it, while SDL takes it for the display's size from then on. Once in
+        // full screen SDL only keeps a new size for later.
+        SDL_Rect display;
+        if (!params.windowed && SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(m_window), &display) == 0)
+        {
+            SDL_SetWindowPosition(m_window, display.x, display.y);
+            SDL_SetWindowSize(m_window, display.w, display.h);
+        }
         SDL_SetWindowFullscreen(m_window, params.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
     if (SDL_GL_SetSwapInterval(WantsVSync(params) ? 1 : 0) != 0 && WantsVSync(params))
         SDL_GL_SetSwapInterval(0);
 }

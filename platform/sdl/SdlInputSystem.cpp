@@ -5,6 +5,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace vorn::platform
 {
 
@@ -17,9 +20,18 @@ int SdlInputSystem::PWatchEvent(void* self, SDL_Event* event)
 {
     if (event->type != SDL_MOUSEWHEEL)
         return 0;
-    const int32_t notches =
-        event->wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event->wheel.y : event->wheel.y;
-    static_cast<SdlInputSystem*>(self)->m_wheelPending.fetch_add(notches * kWheelNotch);
+    // Any count may come (a driver's, a pushed event's): worked out wide and
+    // held at the ends of the range rather than wrapped to the other way.
+    int64_t notches = event->wheel.y;
+    if (event->wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
+        notches = -notches;
+    std::atomic<int32_t>& pending = static_cast<SdlInputSystem*>(self)->m_wheelPending;
+    int32_t current = pending.load();
+    int32_t next = 0;
+    do
+    {
+        next = int32_t(std::clamp<int64_t>(int64_t(current) + notches * kWheelNotch, INT32_MIN, INT32_MAX));
+    } while (!pending.compare_exchange_weak(current, next));
     return 0;
 }
 

@@ -12,7 +12,8 @@ namespace vorn::platform
 namespace
 {
 
-// The size a window has between its creation and its placement.
+// The size a window has between its creation and its placement (a window;
+// full screen starts on the whole display).
 constexpr int kInitialWidth = 640;
 constexpr int kInitialHeight = 480;
 
@@ -86,9 +87,14 @@ bool SdlWindowSystem::CreateWindow(const WindowDesc& desc)
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (desc.topmost)
         flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+    // Full screen is made at the display's size and place: without a window
+    // manager (or with one that ignores the request) nothing else resizes the
+    // window, while SDL would scale the frame for the whole display.
+    WindowRect place{SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kInitialWidth, kInitialHeight};
+    if (desc.fullScreen && !GetDisplayRect(place))
+        place = WindowRect{SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kInitialWidth, kInitialHeight};
     const std::string title = ToNativeName(desc.title);
-    m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                kInitialWidth, kInitialHeight, flags);
+    m_window = SDL_CreateWindow(title.c_str(), place.x, place.y, place.width, place.height, flags);
     if (m_window == nullptr)
     {
         m_lastError = SDL_GetError();

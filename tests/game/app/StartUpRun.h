@@ -4,6 +4,7 @@
 #include "engine/graphics/aGraphServer.h"
 #include "engine/graphics/pictures/ImageDecode.h"
 #include "engine/gui/Widget.h"
+#include "game/app/CGameEngine.h"
 #include "game/app/CGameLoop.h"
 #include "game/app/CPreferences.h"
 #include "game/ui/CTitleScreen.h"

@@ -3,7 +3,10 @@
 #include "platform/sdl/SdlWindowSystem.h"
 #include "tests/support/OffscreenProcess.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
+
+#include <climits>
 
 #include <string>
 
@@ -85,6 +88,63 @@ TEST(SdlInputSystemTest, FollowsTheWindowsLife)
         return "";
     };
     test::ExpectInOffscreenChild("input ok", run);
+}
+
+// Wheel counts at the ends of the range, as a driver or a pushed event may
+// give them: each frame reads the way the wheel went, never the other way.
+TEST(SdlInputSystemTest, HugeWheelCountsKeepTheirWay)
+{
+    const auto run = []() -> std::string
+    {
+        SdlWindowSystem windows;
+        SetWindowSystem(&windows);
+        SdlInputSystem input;
+        WindowDesc desc;
+        desc.openGL = false;
+        if (!windows.CreateWindow(desc) || gfx::Failed(input.Open(InputDevice::Mouse)) ||
+            gfx::Failed(input.Acquire(InputDevice::Mouse)))
+            return "no window or mouse";
+        struct Case
+        {
+            int32_t y;
+            bool flipped;
+            int count;
+            int32_t expected;
+        };
+        const Case cases[] = {
+            {1, false, 1, kWheelNotch},
+            {-2, true, 1, 2 * kWheelNotch},
+            {INT32_MAX, false, 2, INT32_MAX},
+            {INT32_MIN, false, 2, INT32_MIN},
+            {INT32_MIN, true, 1, INT32_MAX},
+            {INT32_MAX / kWheelNotch + 1, false, 1, INT32_MAX},
+        };
+        std::string failures;
+        for (const Case& c : cases)
+        {
+            input.BeginFrame();
+            for (int i = 0; i < c.count; ++i)
+            {
+                SDL_Event event;
+                SDL_zero(event);
+                event.type = SDL_MOUSEWHEEL;
+                event.wheel.y = c.y;
+                event.wheel.direction = c.flipped ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
+                SDL_PushEvent(&event);
+            }
+            input.BeginFrame();
+            MouseState mouse;
+            input.ReadMouse(mouse);
+            if (mouse.wheel != c.expected)
+                failures += std::to_string(c.y) + (c.flipped ? " flipped" : "") + " x" + std::to_string(c.count) +
+                            " reads " + std::to_string(mouse.wheel) + "; ";
+        }
+        input.Close(InputDevice::Mouse);
+        windows.DestroyWindow();
+        SetWindowSystem(nullptr);
+        return failures;
+    };
+    test::ExpectInOffscreenChild("wheel ok", run);
 }
 
 } // namespace
