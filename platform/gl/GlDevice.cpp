@@ -764,6 +764,14 @@ std::shared_ptr<TextureBase> GlDevice::MakeTexture(const TextureDesc& desc)
     if (desc.usage == TextureUsage::None)
     {
         const std::lock_guard<std::mutex> guard(m_waitingLock);
+        // Between loads nobody may ask for the sending: the dead go from time to time.
+        if (m_waiting.size() >= 2 * m_waitingPruned + 64)
+        {
+            m_waiting.erase(std::remove_if(m_waiting.begin(), m_waiting.end(),
+                                           [](const std::weak_ptr<GlTexture>& entry) { return entry.expired(); }),
+                            m_waiting.end());
+            m_waitingPruned = m_waiting.size();
+        }
         m_waiting.push_back(texture);
     }
     return texture;

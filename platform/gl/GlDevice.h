@@ -140,6 +140,7 @@ private:
     // Pictures made but not yet sent, in the order they were made; loaders add to it.
     std::mutex m_waitingLock;
     std::vector<std::weak_ptr<GlTexture>> m_waiting;
+    size_t m_waitingPruned = 0; // the list's length after the last pruning
 
     PState m_applied{};
     bool m_appliedValid = false;
