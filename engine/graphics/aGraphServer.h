@@ -176,6 +176,21 @@ public:
 
     // ---- What other parts read
     platform::gfx::IDevice* GetDevice() const { return m_device.get(); }
+    // Sends pictures made by loaders to the card for about budgetMs, so that
+    // their first draw does not; true when none is left waiting (or no device).
+    bool UploadWaitingTextures(double budgetMs)
+    {
+        return m_device == nullptr || m_device->UploadWaitingTextures(budgetMs);
+    }
+    // Milliseconds a loading frame gives to that: a loading screen shows until
+    // the pictures are on the card, and the first frame that draws them sends none.
+    static constexpr double kLoadingUploadMs = 4.0;
+    // The server's UploadWaitingTextures(kLoadingUploadMs); true without a server.
+    static bool UploadLoadedTextures()
+    {
+        aGraphServer* const server = GetServer();
+        return server == nullptr || server->UploadWaitingTextures(kLoadingUploadMs);
+    }
     platform::gfx::ISprite* GetSprite() const { return m_sprite.get(); }
     uint16_t GetGameWidth() const { return m_gameWidth; }
     uint16_t GetGameHeight() const { return m_gameHeight; }

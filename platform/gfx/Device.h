@@ -116,6 +116,11 @@ public:
     virtual const PresentParameters& GetPresentParameters() const = 0;
     // Where the back buffer lies in the window now.
     virtual PresentRect GetPresentRect() const = 0;
+    // Sends pictures made since the last call (on any thread, e.g. by loaders)
+    // to the graphics card ahead of their first draw, until about budgetMs have
+    // passed (always at least one); true when none is left waiting. Devices
+    // that draw from memory have nothing to send.
+    virtual bool UploadWaitingTextures(double budgetMs) = 0;
 
     // ---- Draw state (the initial values: blending off, ONE / ZERO, alpha test
     // off, ALWAYS, reference 0, stencil off, ALWAYS, reference 0, masks 0xFF,

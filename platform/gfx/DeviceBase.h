@@ -28,6 +28,7 @@ public:
     Result BeginScene() override;
     Result EndScene() override;
     Result Present() override;
+    bool UploadWaitingTextures(double) override { return true; }
     const PresentParameters& GetPresentParameters() const override { return m_params; }
 
     Result SetRenderState(RenderState state, uint32_t value) override;

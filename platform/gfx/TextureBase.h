@@ -42,6 +42,12 @@ public:
 
     // Runs send(pixels, pitchBytes) with the pixels when they changed since the
     // last time and no lock is open; true when it ran.
+    // Whether TakeChanges would send pixels now.
+    bool HasChangesToSend() const
+    {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        return m_changed && !m_locked && !m_pixels.empty();
+    }
     template <typename F> bool TakeChanges(F&& send)
     {
         const std::lock_guard<std::mutex> guard(m_lock);

@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -771,7 +772,66 @@ std::shared_ptr<TextureBase> GlDevice::MakeTexture(const TextureDesc& desc)
 {
     if (desc.width > m_maxTextureSize || desc.height > m_maxTextureSize)
         return nullptr;
-    return std::make_shared<GlTexture>(m_garbage, Serial(), desc);
+    auto texture = std::make_shared<GlTexture>(m_garbage, Serial(), desc);
+    if (desc.usage == TextureUsage::None)
+    {
+        const std::lock_guard<std::mutex> guard(m_waitingLock);
+        // Between loads nobody may ask for the sending: the dead go from time to time.
+        if (m_waiting.size() >= 2 * m_waitingPruned + 64)
+        {
+            m_waiting.erase(std::remove_if(m_waiting.begin(), m_waiting.end(),
+                                           [](const std::weak_ptr<GlTexture>& entry) { return entry.expired(); }),
+                            m_waiting.end());
+            m_waitingPruned = m_waiting.size();
+        }
+        m_waiting.push_back(texture);
+    }
+    return texture;
+}
+
+bool GlDevice::UploadWaitingTextures(const double budgetMs)
+{
+    std::vector<std::weak_ptr<GlTexture>> waiting;
+    {
+        const std::lock_guard<std::mutex> guard(m_waitingLock);
+        waiting.swap(m_waiting);
+    }
+    if (waiting.empty())
+        return true;
+    std::vector<std::weak_ptr<GlTexture>> kept;
+    bool ready = false;
+    if (PMakeCurrent())
+    {
+        PFlushBatch();
+        const auto start = std::chrono::steady_clock::now();
+        bool spent = false;
+        for (const std::weak_ptr<GlTexture>& entry : waiting)
+        {
+            const std::shared_ptr<GlTexture> texture = entry.lock();
+            // Gone, or a draw has sent it already.
+            if (texture == nullptr || texture->Name() != 0)
+                continue;
+            // Still being written by a loader, or over the budget: a later call takes it.
+            const bool sendable = texture->HasChangesToSend();
+            if (spent || !sendable)
+            {
+                ready = ready || sendable;
+                kept.push_back(entry);
+                continue;
+            }
+            texture->Prepare(m_gl);
+            spent = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() >=
+                    budgetMs;
+        }
+    }
+    else
+    {
+        kept.swap(waiting);
+    }
+    const std::lock_guard<std::mutex> guard(m_waitingLock);
+    kept.insert(kept.end(), m_waiting.begin(), m_waiting.end());
+    m_waiting.swap(kept);
+    return !ready;
 }
 
 std::shared_ptr<VertexBufferBase> GlDevice::MakeVertexBuffer(uint32_t count)

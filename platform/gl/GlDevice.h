@@ -5,6 +5,7 @@
 #include "platform/gl/GlResources.h"
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -32,6 +33,7 @@ public:
 
     Result TestCooperativeLevel() override { return m_needsReset ? Result::DeviceNotReset : Result::Ok; }
     PresentRect GetPresentRect() const override;
+    bool UploadWaitingTextures(double budgetMs) override;
 
     // What the window would show after the next Present (the frame drawn into
     // it, not yet swapped), top row first; for tests of the scaling.
@@ -134,6 +136,11 @@ private:
     GLuint m_backFramebuffer = 0, m_backColor = 0, m_backDepth = 0;
     bool m_needsReset = false; // the last reset failed
     uint32_t m_backWidth = 0, m_backHeight = 0;
+
+    // Pictures made but not yet sent, in the order they were made; loaders add to it.
+    std::mutex m_waitingLock;
+    std::vector<std::weak_ptr<GlTexture>> m_waiting;
+    size_t m_waitingPruned = 0; // the list's length after the last pruning
 
     PState m_applied{};
     bool m_appliedValid = false;

@@ -314,9 +314,11 @@ void CChapterBase::PUpdateState(const float dt)
     case CS_LoadingRooms:
     {
         vorn::aResManager* const resources = vorn::aResManager::GetInstance();
-        if (resources != nullptr && resources->IsLoading())
+        // The pass ends once its pictures are on the card too.
+        const bool loading = resources != nullptr && resources->IsLoading();
+        if (loading)
             resources->UpdateLoad();
-        else
+        if (vorn::aGraphServer::UploadLoadedTextures() && !loading)
             m_states.back() = CS_RoomsLoaded;
         break;
     }

@@ -2,6 +2,7 @@
 
 #include "engine/core/ILog.h"
 #include "engine/core/fs/aFileSystem.h"
+#include "engine/graphics/aGraphServer.h"
 #include "engine/graphics/aInputServer.h"
 #include "engine/graphics/resources/aResManager.h"
 #include "platform/input/KeyCodes.h"
@@ -212,11 +213,12 @@ void CQuestEngine::Update(float dt)
     case QES_LoadingResources:
     {
         vorn::aResManager* const resources = vorn::aResManager::GetInstance();
-        if (resources != nullptr && resources->IsLoading())
-        {
+        const bool loading = resources != nullptr && resources->IsLoading();
+        if (loading)
             resources->UpdateLoad();
+        // The pictures go to the card while the loading screen shows.
+        if (!vorn::aGraphServer::UploadLoadedTextures() || loading)
             return;
-        }
         PopState();
         OnEndLoadResources();
         break;

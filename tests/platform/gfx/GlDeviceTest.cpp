@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -553,6 +554,55 @@ TEST(GlDevice, GathersConsecutivePicturesOfOneTextureIntoOneDrawCall)
         rig.End();
         rig.Expect(rig.gl->DrawCalls() - before == 103, "state change splits");
         rig.ExpectPixel(5, 5, 0xFFFF0000, 0, "picture after the state change");
+    });
+}
+
+// Pictures that loaders make are sent to the card between frames, at least
+// one per call and no more once the budget is spent; one still being written
+// waits, and everything sent ahead draws what it holds, also in a frame that
+// had started before (the cached binding must not name the last one sent).
+TEST(GlDevice, SendsMadeTexturesAheadOfTheirFirstDrawWithinABudget)
+{
+    OnOpenGL(16, 16, 16, 16, [](Rig& rig) {
+        const auto red = rig.Solid(0xFFFF0000);
+        for (int i = 0; i < 100 && !rig.device->UploadWaitingTextures(0.0); ++i)
+        {
+        }
+        rig.Begin();
+        rig.Draw(red.get(), 0, 0, 4, 4);
+        rig.sprite->End();
+
+        const auto green = rig.Solid(0xFF00FF00);
+        const auto blue = rig.Solid(0xFF0000FF);
+        std::shared_ptr<ITexture> written;
+        LockedRect locked;
+        const bool made = Succeeded(rig.device->CreateTexture(TextureDesc{4, 4, Format::A8R8G8B8}, written)) &&
+                          Succeeded(written->Lock(nullptr, false, locked));
+        rig.Expect(made, "a texture locked as a loader writes it");
+        rig.Expect(!rig.device->UploadWaitingTextures(0.0), "a spent budget sends one of two");
+        rig.Expect(rig.device->UploadWaitingTextures(0.0), "the second sent; the one being written waits");
+        if (made)
+        {
+            for (uint32_t y = 0; y < 4; ++y)
+                std::fill_n(reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + y * locked.pitch), 4,
+                            0xFFFFFF00u);
+            written->Unlock();
+        }
+        rig.Expect(rig.device->UploadWaitingTextures(0.0), "once written it is sent");
+        rig.Expect(rig.device->UploadWaitingTextures(1000.0), "nothing is left");
+
+        rig.sprite->Begin();
+        rig.Draw(red.get(), 0, 4, 4, 4);
+        rig.Draw(green.get(), 4, 4, 4, 4);
+        rig.Draw(blue.get(), 8, 4, 4, 4);
+        if (made)
+            rig.Draw(written.get(), 12, 4, 4, 4);
+        rig.End();
+        rig.ExpectPixel(1, 1, 0xFFFF0000, 0, "red before the sending");
+        rig.ExpectPixel(1, 5, 0xFFFF0000, 0, "red after the sending");
+        rig.ExpectPixel(5, 5, 0xFF00FF00, 0, "green");
+        rig.ExpectPixel(9, 5, 0xFF0000FF, 0, "blue");
+        rig.ExpectPixel(13, 5, 0xFFFFFF00, 0, "written");
     });
 }
 

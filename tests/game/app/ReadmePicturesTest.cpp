@@ -1,0 +1,197 @@
+// The pictures of the game in README.md are taken by the OpenGL playthrough.
+// The test plays it and compares what it shows with the committed pictures;
+// VORN_WRITE_README_PICTURES=1 writes them anew into docs/pictures instead.
+#include "engine/graphics/pictures/ImageDecode.h"
+#include "tests/game/app/Playthrough.h"
+#include "tests/support/OffscreenProcess.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vorn::test
+{
+namespace
+{
+
+// Each side of the frame divided by this, averaged.
+constexpr uint32_t kShrink = 3;
+// The mean difference per channel a renewed picture may show (drivers round differently).
+constexpr double kMeanTolerance = 6.0;
+
+std::string PicturesFolder() { return std::string(VORN_SOURCE_DIR) + "/docs/pictures/"; }
+
+DecodedPicture Shrunk(const DecodedPicture& frame)
+{
+    DecodedPicture out;
+    out.width = frame.width / kShrink;
+    out.height = frame.height / kShrink;
+    out.argb.resize(size_t(out.width) * out.height);
+    for (uint32_t y = 0; y < out.height; ++y)
+        for (uint32_t x = 0; x < out.width; ++x)
+        {
+            uint32_t sum[3] = {0, 0, 0};
+            for (uint32_t dy = 0; dy < kShrink; ++dy)
+                for (uint32_t dx = 0; dx < kShrink; ++dx)
+                {
+                    const uint32_t p = frame.argb[size_t(y * kShrink + dy) * frame.width + x * kShrink + dx];
+                    for (int c = 0; c < 3; ++c)
+                        sum[c] += (p >> (c * 8)) & 0xFF;
+                }
+            uint32_t pixel = 0xFF000000;
+            for (int c = 0; c < 3; ++c)
+                pixel |= (sum[c] / (kShrink * kShrink)) << (c * 8);
+            out.argb[size_t(y) * out.width + x] = pixel;
+        }
+    return out;
+}
+
+void PutChunk(std::string& png, const char* type, const std::string& data)
+{
+    const auto put32 = [&png](uint32_t v)
+    {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            png.push_back(char((v >> shift) & 0xFF));
+    };
+    put32(uint32_t(data.size()));
+    const std::string body = std::string(type, 4) + data;
+    png += body;
+    put32(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+}
+
+// An 8-bit RGB PNG, rows unfiltered.
+std::string EncodePng(const DecodedPicture& picture)
+{
+    std::string raw;
+    for (uint32_t y = 0; y < picture.height; ++y)
+    {
+        raw.push_back(0);
+        for (uint32_t x = 0; x < picture.width; ++x)
+        {
+            const uint32_t p = picture.argb[size_t(y) * picture.width + x];
+            raw.push_back(char((p >> 16) & 0xFF));
+            raw.push_back(char((p >> 8) & 0xFF));
+            raw.push_back(char(p & 0xFF));
+        }
+    }
+    uLongf size = compressBound(uLong(raw.size()));
+    std::string packed(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(&packed[0]), &size, reinterpret_cast<const Bytef*>(raw.data()),
+              uLong(raw.size()), 9);
+    packed.resize(size);
+    std::string header;
+    for (const uint32_t v : {picture.width, picture.height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            header.push_back(char((v >> shift) & 0xFF));
+    header += std::string("\x08\x02\x00\x00\x00", 5);
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    PutChunk(png, "IHDR", header);
+    PutChunk(png, "IDAT", packed);
+    PutChunk(png, "IEND", "");
+    return png;
+}
+
+// Empty when the committed picture is near enough to the one taken, else why not.
+std::string Compare(const std::string& name, const DecodedPicture& taken)
+{
+    std::ifstream file(PicturesFolder() + name + ".png", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    DecodedPicture committed;
+    std::string reason;
+    if (bytes.empty() ||
+        !DecodePicture(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), committed, reason))
+        return name + ".png is missing or unreadable " + reason;
+    if (committed.width != taken.width || committed.height != taken.height)
+        return name + ".png has another size";
+    double difference = 0.0;
+    for (size_t i = 0; i < taken.argb.size(); ++i)
+        for (int c = 0; c < 3; ++c)
+            difference += std::abs(int((taken.argb[i] >> (c * 8)) & 0xFF) - int((committed.argb[i] >> (c * 8)) & 0xFF));
+    difference /= double(taken.argb.size() * 3);
+    if (difference > kMeanTolerance)
+        return name + ".png differs by " + std::to_string(difference) + " on average";
+    return "";
+}
+
+TEST(ReadmePictures, AreWhatTheOpenGlPlaythroughShows)
+{
+    TempDir user;
+    setenv("XDG_DATA_HOME", user.Path().c_str(), 1);
+    ExpectInOffscreenChild(
+        "pictures current",
+        []
+        {
+            PlaythroughGl gl;
+            std::string failure = gl.Open();
+            if (!failure.empty())
+                return failure;
+            Playthrough run(gl.Device());
+            std::map<std::string, DecodedPicture> taken;
+            const auto take = [&taken](Playthrough& played, const std::string& name)
+            {
+                DecodedPicture frame;
+                std::string reason;
+                if (taken.count(name) != 0)
+                    return std::string();
+                if (!played.Shot(frame, reason))
+                    return "no screenshot: " + reason;
+                taken[name] = Shrunk(frame);
+                return std::string();
+            };
+            // The title without a dialog over it, the courtyard as the player left
+            // it half way, and the cabinet's puzzle as it opens.
+            std::vector<PlayStep> steps = arrival::Steps();
+            for (PlayStep& step : steps)
+            {
+                const PlayAction inner = step.action;
+                const std::string stepName = step.name;
+                step.action = [inner, stepName, take](Playthrough& played)
+                {
+                    std::string result = inner ? inner(played) : std::string();
+                    if (result.empty() && stepName == "the second start's title is Anna's")
+                        result = take(played, "title");
+                    if (result.empty() && stepName == "the same game in the courtyard")
+                        result = take(played, "room");
+                    if (result.empty() && play::InRoom("HutCabinet")(played))
+                        result = take(played, "puzzle");
+                    return result;
+                };
+            }
+            failure = run.Run(steps);
+            run.Stop();
+            if (!failure.empty())
+                return failure;
+            const bool write = std::getenv("VORN_WRITE_README_PICTURES") != nullptr;
+            std::ostringstream failures;
+            for (const char* name : {"title", "room", "puzzle"})
+            {
+                const auto found = taken.find(name);
+                if (found == taken.end())
+                {
+                    failures << "no " << name << " picture taken; ";
+                    continue;
+                }
+                if (write)
+                {
+                    std::ofstream(PicturesFolder() + name + ".png", std::ios::binary) << EncodePng(found->second);
+                    continue;
+                }
+                const std::string differs = Compare(name, found->second);
+                if (!differs.empty())
+                    failures << differs << " (VORN_WRITE_README_PICTURES=1 renews it); ";
+            }
+            return failures.str();
+        });
+    unsetenv("XDG_DATA_HOME");
+}
+
+} // namespace
+} // namespace vorn::test
