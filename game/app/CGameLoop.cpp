@@ -22,7 +22,9 @@
 #include "platform/input/KeyCodes.h"
 #include "quest/script/CProfileManager.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 using vorn::aFileSystem::aPath;
@@ -312,21 +314,51 @@ void CGameLoop::PHandleKeys()
         m_graphServer->SaveScreenshot(aPath(L"userappdata:ScreenShots"));
 }
 
-uint32_t CGameLoop::LimiterSleepMs(float dt, uint32_t refreshRate)
+uint32_t CGameLoop::LimiterSleepMs(const double nowMs, const float dt, const uint32_t refreshRate,
+                                   double& deadlineMs)
 {
     const uint32_t rate = refreshRate == 0 || refreshRate > 1000 ? kFallbackRate : refreshRate;
-    const double period = 1.0 / rate;
-    // Not a number: no sleep.
-    if (!(static_cast<double>(dt) < period))
+    const double period = 1000.0 / rate;
+    if (!std::isfinite(nowMs))
+    {
+        deadlineMs = -1.0;
         return 0;
-    return static_cast<uint32_t>((period - static_cast<double>(dt)) * 1000.0);
+    }
+    if (deadlineMs < 0.0 || !std::isfinite(deadlineMs))
+    {
+        // No deadline yet: the frame began dt ago. Not a number: no sleep.
+        const double rest = std::min((1.0 / rate - static_cast<double>(dt)) * 1000.0, period);
+        if (!(rest > 0.0))
+        {
+            deadlineMs = nowMs;
+            return 0;
+        }
+        deadlineMs = nowMs + rest;
+        return static_cast<uint32_t>(rest);
+    }
+    // A clock that went back must not hold the game for more than a period.
+    const double next = std::min(deadlineMs + period, nowMs + period);
+    if (!(next > nowMs))
+    {
+        deadlineMs = nowMs;
+        return 0;
+    }
+    deadlineMs = next;
+    return static_cast<uint32_t>(next - nowMs);
 }
 
 void CGameLoop::PLimitFrame(float dt)
 {
+    vorn::ITime* const time = vorn::ITime::GetInstance();
+    // Without a clock only the frame's own length is known: no deadline is kept.
+    if (!m_graphServer->GetVSync() || m_graphServer->IsFullscreen() || time == nullptr)
+        m_deadline = -1.0;
     if (!m_graphServer->GetVSync() || m_graphServer->IsFullscreen())
         return;
-    const uint32_t ms = LimiterSleepMs(dt, m_graphServer->GetRefreshRate());
+    const double now = time != nullptr ? time->GetMilliseconds() : 0.0;
+    const uint32_t ms = LimiterSleepMs(now, dt, m_graphServer->GetRefreshRate(), m_deadline);
+    if (time == nullptr)
+        m_deadline = -1.0;
     if (ms > 0 && m_sleep)
         m_sleep(ms);
 }

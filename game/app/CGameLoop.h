@@ -77,8 +77,14 @@ public:
     static uint32_t MakeSeed(const vorn::aDate& date);
     // The build line written to the log file at the start.
     static std::string MakeBuildLine(const vorn::aDate& date);
-    // What the limiter sleeps after a frame of dt seconds at that display rate.
-    static uint32_t LimiterSleepMs(float dt, uint32_t refreshRate);
+    // What the limiter sleeps, in whole milliseconds, at nowMs on the clock
+    // after a frame of dt seconds at that display rate. It sleeps until a
+    // running deadline, deadlineMs (negative: none yet), which it moves on by
+    // one period per frame, so that neither its own sleep, which the next dt
+    // includes, nor the milliseconds cut off add up. A first frame waits out
+    // the rest of its period; a frame that overran its deadline sleeps nothing
+    // and the count starts again from it.
+    static uint32_t LimiterSleepMs(double nowMs, float dt, uint32_t refreshRate, double& deadlineMs);
 
     CPreferences* GetPreferences() const { return m_preferences; }
     vorn::aGraphServer* GetGraphServer() const { return m_graphServer; }
@@ -117,6 +123,8 @@ private:
     // What is wrong with "GameData.pak" when it could not be mounted ("" when it was).
     std::wstring m_archiveProblem;
     SleepFunction m_sleep;
+    // The limiter's running deadline on the clock, in ms; negative: none.
+    double m_deadline = -1.0;
 };
 
 // The game's stages of the entry point: CreateGameLoop makes the loop and runs

@@ -29,7 +29,8 @@ struct RandomValue
 // What one section of an ambient description sets.
 struct AmbientSourceSettings
 {
-    // -1 loops for ever, 0 plays once per sound phase, n >= 1 loops for a limited time.
+    // -1 loops for ever, 0 plays once per sound phase, n >= 1 loops for a limited
+    // time; any other value plays nothing (its sound phase ends at once).
     int32_t loop = 0;
     RandomValue playtime; // seconds of a limited loop; -1: the sound's length x loop
     RandomValue volume;

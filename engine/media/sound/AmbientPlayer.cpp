@@ -68,7 +68,7 @@ void AmbientSource::Update(const float seconds)
             Play(true, false);
         else if (loop == 0)
             Play(false, false);
-        else
+        else if (loop >= 1)
         {
             m_timer = 0.0f;
             m_limit = m_settings.playtime.Draw();
@@ -76,6 +76,7 @@ void AmbientSource::Update(const float seconds)
                 m_limit = static_cast<float>(GetLength()) / 1000.0f * static_cast<float>(loop);
             Play(true, false);
         }
+        // Any other loop plays nothing: the phase ends below, in this update.
     }
     else if (loop >= 1)
     {

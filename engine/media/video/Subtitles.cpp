@@ -183,6 +183,11 @@ void Subtitles::Update(const float step)
 void Subtitles::Clear()
 {
     m_entries.clear();
+    Restart();
+}
+
+void Subtitles::Restart()
+{
     m_time = 0.0f;
     m_index = 0;
 }

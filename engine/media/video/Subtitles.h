@@ -43,6 +43,8 @@ public:
     void Update(float step);
     // No entries, time and index 0.
     void Clear();
+    // Back to the start (time and index 0), keeping the entries.
+    void Restart();
 
     // The lines of the entry showing now; null when none shows.
     const std::vector<std::wstring>* GetCurrentLines() const;

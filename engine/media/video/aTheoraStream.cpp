@@ -464,6 +464,7 @@ bool aTheoraStream::Rewind()
         return false;
     }
     m_state = STATE_PLAYING;
+    ++m_rewinds;
     return true;
 }
 

@@ -66,6 +66,8 @@ public:
     bool HandleEnd();
     // Reads the file again from the start; false (state unchanged) on failure.
     bool Rewind();
+    // How many times the stream has started again; only changes matter.
+    uint32_t GetRewindCount() const { return m_rewinds; }
 
     // Pausing stops playing (and ended) streams; resuming plays a paused one.
     void SetPause(bool pause);
@@ -123,6 +125,7 @@ private:
     float m_accumulator = 0.0f;
     float m_frameDuration = 0.0f;
     bool m_frameChanged = false;
+    uint32_t m_rewinds = 0;
     std::unique_ptr<PDecoder> m_decoder;
     std::vector<int16_t> m_scratch; // the chroma of a row pair, for the conversion
 };

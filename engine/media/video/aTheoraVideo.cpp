@@ -25,6 +25,9 @@ aTheoraVideo::aTheoraVideo() = default;
 
 aTheoraVideo::aTheoraVideo(const aTheoraVideo& other)
     : aResource(other),
+      // A track of its own, without the source's channel: playing the copy
+      // must not stop the source's sound.
+      m_sound(other.m_sound),
       m_width(other.m_width),
       m_height(other.m_height),
       m_path(other.m_path),
@@ -32,8 +35,8 @@ aTheoraVideo::aTheoraVideo(const aTheoraVideo& other)
       m_subtitles(other.m_subtitles),
       m_offsets(other.m_offsets)
 {
-    // A field copy: the track shares the source's sound, stream included.
-    m_sound = other.m_sound;
+    // The copy starts at its first frame, and its subtitles with it.
+    m_subtitles.Restart();
     m_stream.Reopen(other.m_stream);
     PPrepareFrameImage();
     PStartSound();
@@ -51,7 +54,8 @@ aTheoraVideo& aTheoraVideo::operator=(const aTheoraVideo& other)
     m_frame = other.m_frame;
     m_mask = other.m_mask;
     m_subtitles = other.m_subtitles;
-    m_sound = other.m_sound;
+    // As in the copy: a track of its own, never the other's channel.
+    m_sound = aSound(other.m_sound);
     return *this;
 }
 
@@ -129,6 +133,7 @@ bool aTheoraVideo::Play(const bool loop, const std::string& alphaLayout)
     m_width = 0;
     m_height = 0;
     m_renderEnabled = true;
+    m_subtitles.Restart();
     if (!m_stream.Open(m_path, loop, alphaLayout))
     {
         Stop();
@@ -191,7 +196,10 @@ void aTheoraVideo::PStartSound()
 {
     if (!m_sound.IsLoaded())
         return;
-    m_sound.Play(m_stream.IsLooped(), false);
+    // Never looped: the stream owns the loop and starts the track again at
+    // each pass. A track looping on its own jumps back while the picture,
+    // a frame behind it, has yet to reach the end, and the picture stalls.
+    m_sound.Play(false, false);
     if (!m_stream.IsPlaying())
         m_sound.SetPause(true);
 }
@@ -211,15 +219,28 @@ bool aTheoraVideo::Update(const float seconds)
     m_subtitles.Update(step);
     if (m_renderEnabled)
         PRenderCurrent();
-    return m_stream.HandleEnd();
+    const uint32_t rewinds = m_stream.GetRewindCount();
+    const bool going = m_stream.HandleEnd();
+    PAfterRewind(rewinds);
+    return going;
 }
 
 bool aTheoraVideo::NextFrame()
 {
+    const uint32_t rewinds = m_stream.GetRewindCount();
     const bool decoded = m_stream.NextFrame();
+    PAfterRewind(rewinds);
     if (decoded && m_renderEnabled)
         PRenderCurrent();
     return decoded;
+}
+
+void aTheoraVideo::PAfterRewind(const uint32_t rewindsBefore)
+{
+    if (m_stream.GetRewindCount() == rewindsBefore)
+        return;
+    m_subtitles.Restart();
+    PStartSound();
 }
 
 void aTheoraVideo::Stop()
@@ -227,7 +248,8 @@ void aTheoraVideo::Stop()
     m_sound.SetPause(true);
     m_sound.Stop();
     m_stream.SetPause(true);
-    m_subtitles.Clear();
+    // The entries stay for the next Play.
+    m_subtitles.Restart();
     m_stream.Close();
 }
 

@@ -28,10 +28,11 @@ class aTheoraVideo : public aResource
 
 public:
     aTheoraVideo();
-    // The copy opens the same file again and plays from its first frame.
+    // The copy opens the same file again and plays from its first frame, with
+    // a sound track (and subtitles) of its own.
     aTheoraVideo(const aTheoraVideo& other);
-    // Stops this video and takes the other's file and companions; it stays
-    // closed until the next Play.
+    // Stops this video and takes the other's file and companions (a sound track
+    // of its own); it stays closed until the next Play.
     aTheoraVideo& operator=(const aTheoraVideo& other);
     ~aTheoraVideo() override;
 
@@ -45,7 +46,8 @@ public:
               void* context) override;
 
     // Opens the stream ("HRGBA"/"VRGBA" alpha layouts in any case), prepares
-    // the frame picture and starts the sound track. False when the file cannot
+    // the frame picture and starts the sound track (never looped: each pass of
+    // a looping video starts it again). False when the file cannot
     // be opened (logged to the log file only).
     bool Play(bool loop, const std::string& alphaLayout);
     // Advances by the frame's seconds; false when not playing, or when a
@@ -53,6 +55,8 @@ public:
     bool Update(float seconds);
     // Decodes exactly one more frame; false at the end.
     bool NextFrame();
+    // Stops the track and closes the stream; the subtitles go back to their
+    // start and keep their entries for the next Play.
     void Stop();
     void SetPause(bool pause);
     bool IsPlaying() const { return m_stream.IsPlaying(); }
@@ -90,6 +94,9 @@ private:
     void PPrepareFrameImage();
     void PRenderCurrent();
     void PStartSound();
+    // A new pass of a looping video, when the stream started again since the
+    // count was read: the subtitles and the track from their beginnings.
+    void PAfterRewind(uint32_t rewindsBefore);
     // The sound track's position in seconds while sound is on and the track
     // plays; -1 (the picture keeps its own clock) otherwise.
     float PSoundTime();

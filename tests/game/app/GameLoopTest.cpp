@@ -71,16 +71,45 @@ TEST(GameLoopRules, TheLimiterSleepsTheRestOfTheDisplayPeriod)
 {
     struct Case
     {
+        double now;
         float dt;
         uint32_t rate;
+        double deadline; // before; negative: none yet
         uint32_t sleep;
+        double deadlineAfter;
     };
+    const double nan = std::nan("");
     const Case cases[] = {
-        {0.010f, 60, 6},   {0.0f, 60, 16},    {0.5f, 60, 0},    {1.0f / 60, 60, 0},     {0.005f, 0, 5},
-        {0.005f, 1001, 5}, {0.005f, 1000, 0}, {0.001f, 200, 3}, {std::nanf(""), 60, 0},
+        // A first frame waits out the rest of its period.
+        {1000, 0.010f, 60, -1, 6, 1006.6667},
+        {1000, 0.0f, 60, -1, 16, 1016.6667},
+        {1000, 0.5f, 60, -1, 0, 1000},
+        {1000, 1.0f / 60, 60, -1, 0, 1000},
+        {1000, 0.005f, 0, -1, 5, 1005},
+        {1000, 0.005f, 1001, -1, 5, 1005},
+        {1000, 0.005f, 1000, -1, 0, 1000},
+        {1000, 0.001f, 200, -1, 3, 1004},
+        {1000, std::nanf(""), 60, -1, 0, 1000},
+        {1000, -1.0f, 60, -1, 16, 1016.6667},
+        // Then it sleeps to the deadline one period on, whatever dt says.
+        {1010, 0.0167f, 60, 1000, 6, 1016.6667},
+        {1001, 0.0f, 60, 1000, 15, 1016.6667},
+        {1006, 0.02f, 100, 1000, 4, 1010},
+        // An overrun, or a clock that is not a number, starts the count again.
+        {1020, 0.001f, 60, 1000, 0, 1020},
+        {1016.6667, 0.001f, 60, 1000, 0, 1016.6667},
+        {nan, 0.001f, 60, 1000, 0, -1},
+        {1000, 0.001f, 60, nan, 15, 1015.6667},
+        // A clock that went back holds the game one period at most.
+        {500, 0.001f, 60, 1000, 16, 516.6667},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CGameLoop::LimiterSleepMs(c.dt, c.rate), c.sleep) << c.dt << " at " << c.rate;
+    {
+        double deadline = c.deadline;
+        EXPECT_EQ(CGameLoop::LimiterSleepMs(c.now, c.dt, c.rate, deadline), c.sleep)
+            << c.now << " " << c.dt << " at " << c.rate << " after " << c.deadline;
+        EXPECT_NEAR(deadline, c.deadlineAfter, 1e-3) << c.now << " " << c.dt << " after " << c.deadline;
+    }
 }
 
 TEST(GameLoopRules, ProfileVolumesAreClampedAndANaNGivesTheDefault)
@@ -258,9 +287,10 @@ TEST_F(GameLoopTest, SplashesRunFirstOnACappedStepAndTheirLastFrameStartsTheEngi
             sleeps.clear();
             EXPECT_TRUE(Step(0.005f));
             ++frames;
+            // Limited (the clock stands still here, so the sleep is a whole period).
             if (loop->GetSplashSequence() != nullptr)
             {
-                EXPECT_EQ(sleeps, std::vector<uint32_t>{11}) << frames;
+                EXPECT_EQ(sleeps, std::vector<uint32_t>{16}) << frames;
             }
         }
         EXPECT_EQ(frames, 100) << left;
@@ -321,6 +351,45 @@ TEST_F(GameLoopTest, TheLimiterSleepsOnlyWindowedWithVerticalSync)
         sleeps.clear();
         Step(c.dt);
         EXPECT_EQ(sleeps, c.sleeps) << c.name;
+        DestroyGameLoop();
+    }
+}
+
+// The shell measures each frame over Update and Render, the limiter's sleep
+// included; the limiter must still give an even display rate.
+TEST_F(GameLoopTest, TheLimiterHoldsAnEvenRateOverManyFrames)
+{
+    machine->desktop.refreshRate = 60;
+    for (const double work : {1.0, 5.0, 10.0})
+    {
+        SCOPED_TRACE(work);
+        Create();
+        Profile().SetProperty("FullScreen", "0");
+        Profile().SetProperty("VSync", "1");
+        quest.Write("Game.ini", "[Game]\nSplashScrEnabled=0\n");
+        loop->GetPreferences()->Load(aPath(quest.Path().wstring() + L"/Game.ini"));
+        ASSERT_TRUE(InitGameLoop());
+        loop->SetSleepFunction([this](uint32_t ms) { time.Advance(ms); });
+        const double start = time.GetMilliseconds();
+        std::vector<double> frames;
+        double dt = 0.0;
+        for (int frame = 0; frame < 300; ++frame)
+        {
+            const double begin = time.GetMilliseconds();
+            time.Advance(work);
+            Step(float(dt / 1000.0));
+            dt = time.GetMilliseconds() - begin;
+            frames.push_back(dt);
+        }
+        const double fps = 300.0 * 1000.0 / (time.GetMilliseconds() - start);
+        EXPECT_NEAR(fps, 60.0, 1.0);
+        // The shell's first step is 0, so the first frame's length is unknown
+        // to the limiter: it waits a whole period after its work. From the
+        // second frame on the deadline runs.
+        double widest = 0.0;
+        for (size_t i = 2; i < frames.size(); ++i)
+            widest = std::max(widest, std::abs(frames[i] - frames[i - 1]));
+        EXPECT_LE(widest, 2.0);
         DestroyGameLoop();
     }
 }

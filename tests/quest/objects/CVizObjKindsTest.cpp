@@ -4,10 +4,14 @@
 #include "quest/objects/CVizObjSprite.h"
 #include "quest/objects/CVizObjTiledSprite.h"
 #include "quest/objects/CVizObjVideo.h"
+#include "quest/objects/CVizObjectManager.h"
+#include "platform/headless/ManualAudioOutput.h"
 #include "tests/engine/media/video/TheoraFiles.h"
 #include "tests/quest/objects/VizFixture.h"
+#include "tests/support/SoundFiles.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace qe::test
 {
@@ -320,6 +324,79 @@ TEST_F(CVizObjVideoTest, ARestoredVideoSeeksUnlessItLoops)
     fresh.Serialize(*loopUnit, 0);
     ASSERT_NE(fresh.GetVideo(), nullptr);
     EXPECT_LT(fresh.GetVideo()->GetCurrentFrame(), 2);
+}
+
+// Room videos with their companion sound, mixed on an output the test pulls.
+class CVizObjVideoSoundTest : public CVizObjVideoTest
+{
+protected:
+    static constexpr uint32_t kRate = 48000;
+
+    CVizObjVideoSoundTest()
+    {
+        // The engine may have started already, on another output.
+        vorn::aSound::GetEngine().Release();
+        vorn::platform::audio::SetAudioOutput(&output);
+    }
+    ~CVizObjVideoSoundTest() override
+    {
+        vorn::aSound::GetEngine().Release();
+        vorn::platform::audio::SetAudioOutput(nullptr);
+    }
+
+    // Frames of 40 ms: the sound of each, then the objects' update; the
+    // loudest sample heard.
+    float Play(int frames, const std::vector<CVizObjectPtr>& objects)
+    {
+        float peak = 0.0f;
+        for (int i = 0; i < frames; ++i)
+        {
+            for (const float sample : output.Pull(kRate / 25))
+                peak = std::max(peak, std::abs(sample));
+            for (const CVizObjectPtr& object : objects)
+                object->Update(0.04f);
+        }
+        return peak;
+    }
+
+    vorn::platform::audio::ManualAudioOutput output{kRate};
+};
+
+TEST_F(CVizObjVideoSoundTest, ALoopingVideoWithItsSoundLoopsAndACopyLeavesItHeard)
+{
+    // A 0.4-second clip with a track of the same length, looping.
+    const std::vector<uint8_t> track = vorn::test::MakeVorbis(kRate, 1, kRate * 4 / 10);
+    Write("Video/clip.ogg", std::string(track.begin(), track.end()));
+    WriteVideo(10);
+    Write("objects.ini", "[clip]\nClass=video\nVideoLoop=1\n");
+    CVizObjectManager manager;
+    std::vector<std::string> names;
+    manager.CreateRoomObjects(kRoom, names);
+    const CVizObjectPtr clip = manager.GetObjectA("clip", true);
+    ASSERT_TRUE(clip);
+    const vorn::aTheoraVideo* const video = dynamic_cast<CVizObjVideo&>(*clip).GetVideo();
+    ASSERT_NE(video, nullptr);
+
+    int wraps = 0;
+    for (int i = 0; i < 100; ++i)
+    {
+        const int before = video->GetCurrentFrame();
+        Play(1, {clip});
+        if (video->GetCurrentFrame() < before)
+        {
+            ++wraps;
+        }
+    }
+    EXPECT_GE(wraps, 8);
+
+    CVizObjectPtr copy = manager.CloneObject(clip, "clip_2");
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(copy->IsAnimPlaying());
+    EXPECT_GT(Play(10, {clip, copy}), 0.2f);
+    manager.RemoveObject(*copy);
+    copy.reset();
+    EXPECT_TRUE(clip->IsAnimPlaying());
+    EXPECT_GT(Play(10, {clip}), 0.2f);
 }
 
 } // namespace

@@ -167,6 +167,26 @@ TEST_F(AmbientPlayerTest, AnEndlessLoopPlaysUntilTheAmbientStops)
     EXPECT_EQ(ambient.GetName(), "");
 }
 
+// A typo in a file must not become an endless sound: only -1, 0 and counts
+// from 1 play; any other loop ends its sound phase in the update that began it.
+TEST_F(AmbientPlayerTest, ALoopBelowMinusOnePlaysNothingAndWaitsItsPause)
+{
+    for (const char* const loop : {"-2", "-7", "-2147483648"})
+    {
+        SCOPED_TRACE(loop);
+        // A name of its own, so that the file is read again.
+        const std::string name = std::string("marsh") + loop;
+        Describe(name, std::string("[chirp]\nloop=") + loop + "\npause=7\n");
+        ASSERT_TRUE(ambient.Play(name));
+        m_time = 0.0f;
+        Frame();
+        EXPECT_FALSE(Source().IsSounding());
+        EXPECT_FALSE(Source().IsPlaying());
+        EXPECT_NEAR(Source().GetLimit(), 7.0f, 1e-6);
+        EXPECT_EQ(Until(true, 10.0f), -1.0f);
+    }
+}
+
 TEST_F(AmbientPlayerTest, PlayingTheSameNameMissingNamesAndDroppedSections)
 {
     Describe("forest", "[chirp]\nloop=-1\n[nosuchsound]\nvolume=1\n");

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -173,8 +174,60 @@ TEST_F(aTheoraVideoTest, SubtitlesAdvanceByThePictureTime)
     }
     EXPECT_TRUE(shown);
     video->Stop();
-    EXPECT_TRUE(video->GetSubtitles().GetEntries().empty());
     EXPECT_FALSE(video->IsPlaying());
+}
+
+// Each pass of a looping video, and each Play after a Stop, shows its
+// subtitles from the start again.
+TEST_F(aTheoraVideoTest, SubtitlesShowAgainAfterALoopAndAfterAStop)
+{
+    Write("clip.srt", "1\n00:00:00,100 --> 00:00:00,300\nAgain\n");
+    aTheoraVideo* const video = Load(Params(10));
+    ASSERT_NE(video, nullptr);
+    // The updates of 40 ms in which the subtitle shows, per pass over the clip.
+    const auto passes = [&](const int updates)
+    {
+        std::vector<int> shown{0};
+        for (int i = 0; i < updates; ++i)
+        {
+            const int before = video->GetCurrentFrame();
+            EXPECT_TRUE(video->Update(0.04f));
+            if (video->GetCurrentFrame() < before)
+            {
+                shown.push_back(0);
+            }
+            if (video->GetCurrentSubtitle() != nullptr)
+            {
+                ++shown.back();
+            }
+        }
+        return shown;
+    };
+    ASSERT_TRUE(video->Play(true, ""));
+    const std::vector<int> looping = passes(40);
+    ASSERT_GE(looping.size(), 4u);
+    for (size_t pass = 0; pass + 1 < looping.size(); ++pass)
+    {
+        EXPECT_GE(looping[pass], 4) << "pass " << pass;
+    }
+
+    video->Stop();
+    EXPECT_EQ(video->GetCurrentSubtitle(), nullptr);
+    EXPECT_EQ(video->GetSubtitles().GetEntries().size(), 1u);
+    ASSERT_TRUE(video->Play(false, ""));
+    EXPECT_GE(passes(9).front(), 4);
+    // Playing again while playing starts the subtitles over too, and so does
+    // a copy, which plays from its first frame.
+    ASSERT_TRUE(video->Play(false, ""));
+    EXPECT_FLOAT_EQ(video->GetSubtitles().GetTime(), 0.0f);
+    passes(5);
+    ASSERT_NE(video->GetCurrentSubtitle(), nullptr);
+    const std::unique_ptr<aResource> clone(aResource::Clone(video));
+    const aTheoraVideo* const copy = dynamic_cast<const aTheoraVideo*>(clone.get());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetCurrentFrame(), 0);
+    EXPECT_FLOAT_EQ(copy->GetSubtitles().GetTime(), 0.0f);
+    EXPECT_EQ(copy->GetCurrentSubtitle(), nullptr);
 }
 
 TEST_F(aTheoraVideoTest, TheMaskGivesAlphaAndLayoutsWriteTheirOwn)
@@ -243,7 +296,9 @@ TEST_F(aTheoraVideoTest, AFailedPlayLogsToTheFileOnly)
     EXPECT_FALSE(video->IsPlaying());
     EXPECT_EQ(split.file, std::vector<std::wstring>{L"Error Open Theora video: testdir:\\clip.ogv"});
     EXPECT_TRUE(split.screen.empty());
-    EXPECT_TRUE(video->GetSubtitles().GetEntries().empty());
+    // Nothing shows; the entries wait for a Play that works.
+    EXPECT_EQ(video->GetCurrentSubtitle(), nullptr);
+    EXPECT_EQ(video->GetSubtitles().GetEntries().size(), 1u);
     EXPECT_FALSE(video->Update(0.1f));
 }
 
@@ -464,6 +519,53 @@ TEST_F(aTheoraVideoTest, KeepsItsOwnClockUnlessItsTrackIsHeard)
     }
 }
 
+// The picture and its track loop together: the stream owns the loop and starts
+// the track again from its beginning on every pass, whatever the track's length.
+TEST_F(aTheoraVideoTest, ALoopingVideoWithASoundTrackLoops)
+{
+    for (const uint32_t track : {360u, 400u, 440u, 480u, 520u, 2000u})
+    {
+        SCOPED_TRACE(track);
+        const std::string name = "clip" + std::to_string(track);
+        WriteSoundTrack(track, name);
+        aTheoraVideo* const video = Load(Params(10), name);
+        ASSERT_NE(video, nullptr);
+        ASSERT_TRUE(video->Play(true, ""));
+        int wraps = 0;
+        int held = 0;
+        int longestHold = 0;
+        int highest = 0;
+        for (int update = 0; update < 100; ++update)
+        {
+            Listen(40);
+            const int before = video->GetCurrentFrame();
+            ASSERT_TRUE(video->Update(0.04f));
+            const int frame = video->GetCurrentFrame();
+            highest = std::max(highest, frame);
+            if (frame < before)
+            {
+                ++wraps;
+            }
+            held = frame == before ? held + 1 : 0;
+            longestHold = std::max(longestHold, held);
+        }
+        // Four seconds of a 0.4-second clip.
+        EXPECT_GE(wraps, 8);
+        EXPECT_EQ(highest, 9);
+        EXPECT_LE(longestHold, 1);
+        EXPECT_TRUE(video->IsPlaying());
+        // The track is heard again at the start of a pass.
+        for (int update = 0; update < 12 && video->GetCurrentFrame() != 0; ++update)
+        {
+            Listen(40);
+            ASSERT_TRUE(video->Update(0.04f));
+        }
+        EXPECT_EQ(video->GetCurrentFrame(), 0);
+        EXPECT_GT(Listen(10), 0.0f);
+        video->Stop();
+    }
+}
+
 TEST_F(aTheoraVideoTest, CopiesPlayTheSoundTrackTheyTake)
 {
     WriteSoundTrack(2000);
@@ -487,6 +589,50 @@ TEST_F(aTheoraVideoTest, CopiesPlayTheSoundTrackTheyTake)
     EXPECT_GT(Listen(10), 0.0f);
     clone.reset();
     EXPECT_EQ(Listen(10), 0.0f);
+}
+
+// A copy of a playing video plays a track of its own beside the original's,
+// and leaves the original's alone when it goes.
+TEST_F(aTheoraVideoTest, ACopyOfAPlayingVideoLeavesTheOriginalHeard)
+{
+    WriteSoundTrack(2000);
+    aTheoraVideo* const video = Load(Params(30));
+    ASSERT_NE(video, nullptr);
+    for (const bool cloned : {true, false})
+    {
+        SCOPED_TRACE(cloned);
+        ASSERT_TRUE(video->Play(false, ""));
+        EXPECT_FLOAT_EQ(Listen(100), 0.25f);
+        {
+            std::unique_ptr<aResource> clone;
+            aTheoraVideo assigned;
+            aTheoraVideo* copy = &assigned;
+            if (cloned)
+            {
+                clone.reset(aResource::Clone(video));
+                copy = dynamic_cast<aTheoraVideo*>(clone.get());
+                ASSERT_NE(copy, nullptr);
+            }
+            else
+            {
+                assigned = *video;
+                ASSERT_TRUE(assigned.Play(false, ""));
+            }
+            EXPECT_TRUE(copy->IsPlaying());
+            EXPECT_FLOAT_EQ(Listen(100), 0.5f);
+            copy->Stop();
+            EXPECT_FLOAT_EQ(Listen(100), 0.25f);
+            ASSERT_TRUE(copy->Play(false, ""));
+            EXPECT_FLOAT_EQ(Listen(100), 0.5f);
+        }
+        // The copy is gone; the original plays on, picture and sound.
+        EXPECT_FLOAT_EQ(Listen(100), 0.25f);
+        EXPECT_TRUE(video->IsPlaying());
+        const int before = video->GetCurrentFrame();
+        EXPECT_TRUE(video->Update(0.0f));
+        EXPECT_GT(video->GetCurrentFrame(), before);
+        video->Stop();
+    }
 }
 
 } // namespace
