@@ -17,6 +17,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <set>
@@ -348,7 +349,23 @@ private:
             }
 
         if (listed != m_listed.end())
-            PCheckTaskCount(listed->second + L"/" + roomName + L".lua", singles + static_cast<int>(groups.size()));
+        {
+            std::set<std::string> candidates;
+            for (const auto& [name, item] : roomItems)
+                if (item.ispy)
+                    candidates.insert(ToLower(item.group.empty() ? name : item.group));
+            PCheckTaskCount(listed->second + L"/" + roomName + L".lua", candidates);
+        }
+
+        // An inventory picture is an object only when the list names it.
+        for (const auto& [name, item] : roomItems)
+        {
+            const std::string icon = ToLower(name) + "_icon";
+            if (pictures.count(icon) != 0 && !description.SetSection(icon))
+                PAdd(where + "layouts.list", 0,
+                     "the inventory picture \"" + icon + "\" of \"" + name + "\" is in \"Images/\" but not in the "
+                     "list: add a line \"" + icon + " {Position=0 0}\"");
+        }
     }
 
     // A jump to a room its chapter does not list fails in play with "not exists!".
@@ -383,20 +400,24 @@ private:
         }
     }
 
-    void PCheckTaskCount(const std::wstring& script, const int candidates)
+    void PCheckTaskCount(const std::wstring& script, std::set<std::string> candidates)
     {
         std::vector<std::string> lines;
         if (!PLines(script, lines))
             return;
+        // Those the script keeps out of the draw are no candidates.
+        for (const std::string& name : FindExcludedItems(lines))
+            candidates.erase(ToLower(name));
+        const int count = static_cast<int>(candidates.size());
         std::vector<std::pair<int, int>> counts = FindTaskCounts(lines);
         for (size_t i = 0; i < lines.size(); ++i)
             if (lines[i].find("AddTasksWithDefaultCount") != std::string::npos && m_defaultTaskCount > 0)
                 counts.emplace_back(static_cast<int>(i) + 1, m_defaultTaskCount);
-        for (const auto& [line, count] : counts)
-            if (count > candidates)
+        for (const auto& [line, asked] : counts)
+            if (asked > count)
                 PAdd(PNarrow(script), line,
-                     "the task list asks for " + std::to_string(count) + " hidden objects, the room has " +
-                         std::to_string(candidates));
+                     "the task list asks for " + std::to_string(asked) + " hidden objects, the room has " +
+                         std::to_string(count) + " the draw may take");
     }
 
     static bool PHasStateSuffix(const std::string& name)
@@ -534,14 +555,20 @@ std::vector<std::pair<int, int>> FindTaskCounts(const std::vector<std::string>& 
     return counts;
 }
 
-std::vector<std::pair<int, std::string>> FindRoomJumps(const std::vector<std::string>& lines)
+namespace
 {
-    std::vector<std::pair<int, std::string>> jumps;
+
+// (line, first argument) of each call of one of the functions whose first
+// argument is a quoted text, outside "--" comments.
+std::vector<std::pair<int, std::string>> PQuotedCalls(const std::vector<std::string>& lines,
+                                                      std::initializer_list<const char*> calls)
+{
+    std::vector<std::pair<int, std::string>> found;
     for (size_t i = 0; i < lines.size(); ++i)
     {
         const std::string& line = lines[i];
         const size_t comment = line.find("--");
-        for (const char* const call : {"JumpRoom(", "JumpCloseup("})
+        for (const char* const call : calls)
         {
             const size_t length = std::strlen(call);
             for (size_t at = line.find(call); at != std::string::npos && at < comment; at = line.find(call, at + length))
@@ -554,11 +581,26 @@ std::vector<std::pair<int, std::string>> FindRoomJumps(const std::vector<std::st
                 const size_t close = line.find(line[quote], quote + 1);
                 if (close == std::string::npos)
                     continue;
-                jumps.emplace_back(static_cast<int>(i) + 1, line.substr(quote + 1, close - quote - 1));
+                found.emplace_back(static_cast<int>(i) + 1, line.substr(quote + 1, close - quote - 1));
             }
         }
     }
-    return jumps;
+    return found;
+}
+
+} // namespace
+
+std::vector<std::pair<int, std::string>> FindRoomJumps(const std::vector<std::string>& lines)
+{
+    return PQuotedCalls(lines, {"JumpRoom(", "JumpCloseup("});
+}
+
+std::vector<std::string> FindExcludedItems(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> names;
+    for (auto& [line, name] : PQuotedCalls(lines, {"ExcludeFromRandom("}))
+        names.push_back(std::move(name));
+    return names;
 }
 
 int FindKeyLine(const std::vector<std::string>& lines, const std::string& section, const std::string& key)
@@ -618,16 +660,22 @@ bool CheckData(const std::filesystem::path& data, const std::filesystem::path& a
         }
     }
 
+    // A folder with an archive is read as the game reads them: the folder's files over the archive's.
+    if (!archive.empty())
+    {
+        core.SetAssign(L"vorncheckpak", RealPath(archive.parent_path() / ".vorn-check-none"));
+        if (!isFolder || !aFileSystem::AddContainer(kRoot, RealPath(archive)) ||
+            !aFileSystem::AddContainer(kArchiveRoot, RealPath(archive)))
+        {
+            findings.push_back(Finding{archive.string(), 0, "cannot be read under the folder: give a data folder and "
+                                                            "an archive"});
+            return false;
+        }
+    }
     PChecker checker(findings, isFolder ? data : std::filesystem::path());
     checker.Run();
     if (!archive.empty())
     {
-        core.SetAssign(L"vorncheckpak", RealPath(archive.parent_path() / ".vorn-check-none"));
-        if (!isFolder || !aFileSystem::AddContainer(kArchiveRoot, RealPath(archive)))
-        {
-            findings.push_back(Finding{archive.string(), 0, "cannot be compared: give a data folder and an archive"});
-            return false;
-        }
         checker.CompareCase(L"", 0);
         checker.CompareFileCase(data);
     }

@@ -20,7 +20,9 @@ struct Finding
 };
 
 // Checks the data at data (a folder or a ".pak" archive). When archive is not
-// empty, the folder's names are also compared with that archive's letter case.
+// empty, data is a folder read over that archive, as the game reads a loose
+// folder beside its archive, and the folder's names are also compared with the
+// archive's letter case.
 // False when the data cannot be read at all (findings then holds why).
 bool CheckData(const std::filesystem::path& data, const std::filesystem::path& archive,
                std::vector<Finding>& findings);
@@ -34,6 +36,8 @@ std::vector<std::pair<int, int>> FindTaskCounts(const std::vector<std::string>& 
 // The rooms a script jumps to: (line, room) of every "JumpRoom('<room>'" or
 // "JumpCloseup('<room>'" (either quote) outside a "--" comment.
 std::vector<std::pair<int, std::string>> FindRoomJumps(const std::vector<std::string>& lines);
+// The names a script keeps out of the hidden-object draw: "ExcludeFromRandom('<name>'".
+std::vector<std::string> FindExcludedItems(const std::vector<std::string>& lines);
 // The 1-based line of the key in the ini lines' section (names ignoring case);
 // the section's header line when the key is not found there, 0 when neither is.
 int FindKeyLine(const std::vector<std::string>& lines, const std::string& section, const std::string& key);
