@@ -45,11 +45,18 @@ std::string PNarrow(const std::wstring& text)
     return WStringToString(text);
 }
 
+// A folder over an archive may list one sub-folder in two spellings: the game
+// takes them as one, and so does the check (the first spelling is kept).
 std::vector<std::wstring> PFolders(const std::wstring& folder)
 {
     std::vector<std::wstring> names;
     aFileSystem::ListFolders(aPath(kRoot + folder), names);
-    return names;
+    std::vector<std::wstring> unique;
+    std::set<std::wstring> seen;
+    for (const std::wstring& name : names)
+        if (seen.insert(ToLowerW(name)).second)
+            unique.push_back(name);
+    return unique;
 }
 
 bool PExists(const std::wstring& file)

@@ -82,6 +82,12 @@ TEST(ChapterCheckTest, ACleanChapterHasNoFindingAsAFolderOrAnArchive)
                                "\"cellar.lua\""),
               std::string::npos)
         << differences;
+
+    // A loose folder of one changed file over the archive: the rest comes from the archive, as in the game.
+    const test::TempDir loose;
+    loose.Write("_locations/village/cellar/items.ini", "[skull]\nIsISpyItem=1\n[cup]\nIsISpyItem=1\nVisibel=0\n");
+    EXPECT_EQ(Listed(Check(loose.Path(), packed / "chapter.pak")),
+              "_Locations/village/cellar/items.ini:5: unknown key \"Visibel\" in section [cup]\n");
 }
 
 struct BrokenChapter
@@ -119,6 +125,12 @@ const BrokenChapter kBroken[] = {
     {"fewer hidden objects than tasks", "_Chapters/Main/Cellar.lua",
      "-- room.ispy:AddTasks(9, 5)\nfunction OnFirstEntry()\n  room.ispy:AddTasks( 3, 5)\nend\n",
      "_Chapters/Main/Cellar.lua:3: the task list asks for 3 hidden objects, the room has 2"},
+    {"an excluded item is no candidate", "_Chapters/Main/Cellar.lua",
+     "function OnFirstEntry()\n  room.ispy:ExcludeFromRandom( 'cup')\n  room.ispy:AddTasks(2, 5)\nend\n",
+     "_Chapters/Main/Cellar.lua:3: the task list asks for 2 hidden objects, the room has 1 the draw may take"},
+    {"inventory picture not listed", "_Locations/Village/Cellar/Images/skull_icon.png", "x",
+     "_Locations/Village/Cellar/layouts.list: the inventory picture \"skull_icon\" of \"skull\" is in \"Images/\" "
+     "but not in the list"},
     {"default task count", "qe_setup.ini", "[ISpy]\nDefaultTaskCount=4\n", ""},
     {"Lua syntax error", "_Chapters/Main/Cellar.lua", "function OnFirstEntry()\n  room.ispy:AddTasks(2, 5\nend\n",
      "_Chapters/Main/Cellar.lua:3: Lua syntax error, the whole script is dropped: ')' expected (to close '(' at "
