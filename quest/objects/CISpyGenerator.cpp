@@ -113,8 +113,7 @@ const CISpyGenerator::ISpyEntry* CISpyGenerator::PGenerateRandomISpy(const uint3
         RestoreUnusedList();
     if (m_unused.empty())
     {
-        PLog(function, vorn::FormatString("all ispy (%u) items already added to the tasks!",
-                                          static_cast<unsigned>(m_entries.size())));
+        PLog(function, vorn::FormatString("all ispy (%u) items already added to the tasks!", PEligibleCount()));
         return nullptr;
     }
 
@@ -127,8 +126,7 @@ const CISpyGenerator::ISpyEntry* CISpyGenerator::PGenerateRandomISpy(const uint3
                 free[difficulty].push_back(i);
     if (free.empty())
     {
-        PLog(function, vorn::FormatString("all ispy (%u) items already added to the tasks!",
-                                          static_cast<unsigned>(m_entries.size())));
+        PLog(function, vorn::FormatString("all ispy (%u) items already added to the tasks!", PEligibleCount()));
         return nullptr;
     }
 
@@ -279,6 +277,16 @@ void CISpyGenerator::RestoreVisible()
 {
     for (const auto& named : m_entries)
         ActivateItems(named.second);
+}
+
+unsigned CISpyGenerator::PEligibleCount() const
+{
+    // Those kept out of the draw were never the list's to add.
+    size_t count = 0;
+    for (const auto& named : m_entries)
+        if (m_excluded.count(&named.second) == 0)
+            ++count;
+    return static_cast<unsigned>(count);
 }
 
 int32_t CISpyGenerator::GetUnusedCount() const

@@ -111,6 +111,8 @@ private:
     static std::string PTaskKey(const CLogicItem& item);
     void PLog(const char* function, const std::string& text) const;
     bool PCheckDifficulty(const char* function, uint32_t maxDifficulty) const;
+    // The candidates the draw may take: all but those kept out of it.
+    unsigned PEligibleCount() const;
 
     std::string m_roomName;
     CLogicItemManager* m_itemManager = nullptr;

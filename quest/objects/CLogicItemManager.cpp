@@ -7,6 +7,7 @@
 #include "engine/core/serialize/SerializeStrings.h"
 #include "engine/core/serialize/SerializeValues.h"
 #include "engine/core/serialize/aSerializeException.h"
+#include "quest/objects/DataKeys.h"
 #include "quest/script/CQeSetup.h"
 #include "quest/world/CRoomResourcesMap.h"
 
@@ -58,12 +59,14 @@ void CLogicItemManager::CreateRoomItems(const std::string& roomName)
     const aPath folder = map != nullptr ? map->GetRoomResDir(roomName) : aPath();
     aOptionsFile ini;
     bool hasIni = false;
+    std::wstring file = L"items.ini";
     if (!folder.IsEmpty())
     {
         const aPath path(folder.Combine(L"items.ini"));
+        file = path.GetText(true);
         hasIni = vorn::aFileSystem::FileExists(path) && ini.Load(path);
     }
-    PCreateItems(roomName, names, hasIni ? &ini : nullptr);
+    PCreateItems(roomName, names, hasIni ? &ini : nullptr, file);
 }
 
 void CLogicItemManager::CreateItems(const std::string& roomName,
@@ -72,11 +75,11 @@ void CLogicItemManager::CreateItems(const std::string& roomName,
 {
     std::vector<std::string> names;
     m_vizManager.CreateObjects(roomName, layoutLines, objects, false, names);
-    PCreateItems(roomName, names, itemsIni);
+    PCreateItems(roomName, names, itemsIni, L"items.ini");
 }
 
 void CLogicItemManager::PCreateItems(const std::string& roomName, const std::vector<std::string>& names,
-                                     const aOptionsFile* const itemsIni)
+                                     const aOptionsFile* const itemsIni, const std::wstring& file)
 {
     SetSectionName("<LogicItemManager: " + roomName + ">");
     SetSectionKeep(false);
@@ -84,7 +87,14 @@ void CLogicItemManager::PCreateItems(const std::string& roomName, const std::vec
 
     aOptionsFile ini;
     if (itemsIni)
+    {
         ini = *itemsIni;
+        // A misspelt key would leave its field at the default without a word.
+        for (const auto& [section, key] : UnknownKeys(ini, &IsItemKey))
+            vorn::LogLineW(vorn::StringToWString(PHead("CreateRoomItems") + "unknown key " + vorn::QuoteString(key) +
+                                                 " in section [" + section + "] of ") +
+                           vorn::QuoteStringW(file));
+    }
     const CQeSetup* const setup = CQeSetup::GetInstance();
     std::string defaultClass = setup ? setup->GetDefaultItemClass() : std::string();
     if (defaultClass.empty())

@@ -91,8 +91,9 @@ public:
 
 private:
     // An item for each object named, in that order.
+    // file names the items' ini file in the log lines about its unknown keys.
     void PCreateItems(const std::string& roomName, const std::vector<std::string>& names,
-                      const vorn::aFileSystem::aOptionsFile* itemsIni);
+                      const vorn::aFileSystem::aOptionsFile* itemsIni, const std::wstring& file);
     // Positions in the drawing list.
     using DrawIndex = std::unordered_map<CLogicItem*, size_t>;
     DrawIndex PDrawIndex() const;

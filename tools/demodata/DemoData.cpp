@@ -485,6 +485,11 @@ const char* const kLanternFire = "[sparks]\n"
 const char* const kRoomStrings = "\xEF\xBB\xBF"
                                  "; The demo room's own texts.\n"
                                  "ROOM_TITLE = \"The courtyard\"\n";
+// The hidden objects' captions in the task list, by item name.
+const char* const kRoomItemStrings = "\xEF\xBB\xBF"
+                                     "coin = \"Old coin\"\n"
+                                     "bottle = \"Bottle of lamp oil\"\n"
+                                     "horseshoe = \"Horseshoe\"\n";
 
 // A thing's picture, and under the mouse the same thing in a warm glow.
 bool PWriteItem(const PCanvas& picture, const fs::path& images, const std::string& name, std::string& error)
@@ -529,6 +534,7 @@ bool PWriteRoom(const fs::path& folder, const fs::path& fontFolder, std::string&
            WriteText(room / "AdvAnims" / "candle.anim", kCandleAnim, error) &&
            PWriteFont(fontFolder / "DejaVuSans-Bold.ttf", 16, room / "Fonts", "Room", error) &&
            WriteText(room / "Locale" / "room.strings", kRoomStrings, error) &&
+           WriteText(room / "Locale" / "items.strings", kRoomItemStrings, error) &&
            WriteText(room / "layouts.list", kRoomLayouts, error) &&
            WriteText(room / "objects.ini", kRoomObjects, error) &&
            WriteText(room / "items.ini", kRoomItems, error);

@@ -356,6 +356,9 @@ const char* const kKeyRecordText = "\xEF\xBB\xBF"
 const char* const kFieldStrings = "\xEF\xBB\xBF"
                                   "; The field's own texts.\n"
                                   "ROOM_TITLE = \"The field\"\n";
+// The key's caption in the inventory.
+const char* const kWellItemStrings = "\xEF\xBB\xBF"
+                                     "key = \"Rusty key\"\n";
 const char* const kGatehouseStrings = "\xEF\xBB\xBF"
                                       "; The gatehouse's own texts.\n"
                                       "ROOM_TITLE = \"The gatehouse\"\n";
@@ -676,6 +679,8 @@ bool MakeGameQuest(const fs::path& folder, std::string& error)
                       error) &&
            PWriteRoomSounds(folder, error) &&
            WriteText(folder / "_Locations" / "Village" / "Field" / "Locale" / "room.strings", kFieldStrings,
+                     error) &&
+           WriteText(folder / "_Locations" / "Village" / "Well" / "Locale" / "items.strings", kWellItemStrings,
                      error) &&
            WriteText(folder / "_Locations" / "Village" / "Gatehouse" / "Locale" / "room.strings",
                      kGatehouseStrings, error) &&

@@ -327,6 +327,26 @@ TEST_F(CISpyGeneratorTest, ARequiredItemBecomesATaskAndLeavesTheDraw)
     EXPECT_EQ(tasks.GetTask("cup")->GetTag(), "story");
 }
 
+// A misspelt flag drops an object from the draw: the room says which key and
+// where, and the full list counts what the draw could take, not the excluded tool.
+TEST_F(CISpyGeneratorTest, AMisspeltFlagIsLoggedAndTheFullListCountsTheEligible)
+{
+    Room({{"skull", "IsISpyItem=1"},
+          {"candle", "IsISpyIten=1"},
+          {"cup", "IsISpyItem=1\nTag=cups"},
+          {"crowbar", "IsISpyItem=1\nCursorForNormal=hand"}});
+    EXPECT_TRUE(Logged("qe::CLogicItemManager::CreateRoomItems(). Room Hall, unknown key \"IsISpyIten\" in "
+                       "section [candle] of \""));
+    EXPECT_TRUE(Logged("items.ini\""));
+    EXPECT_FALSE(Logged("unknown key \"Tag\"")) << "keys of any case the engine reads are known";
+    generator.ExcludeFromRandom("crowbar");
+    generator.AddTasks(3, 5);
+    EXPECT_EQ(TaskNames(), (std::set<std::string>{"cup", "skull"}));
+    EXPECT_TRUE(
+        Logged("qe::CISpyGenerator::PGenerateRandomISpy(). Room Hall, all ispy (2) items already added "
+               "to the tasks!"));
+}
+
 TEST_F(CISpyGeneratorTest, ExcludedCandidatesStayOutThroughRestoreSaveAndLoad)
 {
     FiveCandidates();
@@ -542,8 +562,9 @@ TEST_F(CISpyGeneratorTest, ACandidateNamedLikeAnOpenTaskIsNeverDrawn)
     EXPECT_EQ(Tasks(), "cup:story:0/0 bell:ISpy:0/1");
     EXPECT_EQ(StoreValue(), "cup");
     EXPECT_FALSE(Item("cup")->IsVisible());
+    // Three of the five are kept out of the draw.
     EXPECT_TRUE(
-        Logged("qe::CISpyGenerator::PGenerateRandomISpy(). Room Hall, all ispy (5) items already added "
+        Logged("qe::CISpyGenerator::PGenerateRandomISpy(). Room Hall, all ispy (2) items already added "
                "to the tasks!"));
 
     // Once the script's task is gone, cup is drawn.

@@ -1,0 +1,33 @@
+// The chapter checker's own scans of scripts and ini lines: any bytes, as lines.
+// The first line names the section and key to look for ("section/key").
+
+#include "engine/core/fs/SplitLines.h"
+#include "tools/check/ChapterCheck.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const char* const first = reinterpret_cast<const char*>(data);
+    std::vector<std::string> lines;
+    vorn::aFileSystem::SplitLines(first, first + size, false,
+                                  [&lines](const char* begin, const char* end) { lines.emplace_back(begin, end); });
+    const std::string head = lines.empty() ? std::string() : lines.front();
+    const size_t slash = head.find('/');
+    const std::string section = head.substr(0, slash);
+    const std::string key = slash == std::string::npos ? std::string() : head.substr(slash + 1);
+
+    for (const auto& [line, count] : vorn::tools::FindTaskCounts(lines))
+        if (line < 1 || static_cast<size_t>(line) > lines.size() || count < 0)
+            __builtin_trap();
+    for (const auto& [line, room] : vorn::tools::FindRoomJumps(lines))
+        if (line < 1 || static_cast<size_t>(line) > lines.size() || room.size() > lines[line - 1].size())
+            __builtin_trap();
+    const int found = vorn::tools::FindKeyLine(lines, section, key);
+    if (found < 0 || static_cast<size_t>(found) > lines.size())
+        __builtin_trap();
+    return 0;
+}

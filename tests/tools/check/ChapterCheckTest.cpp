@@ -1,0 +1,194 @@
+#include "tools/check/ChapterCheck.h"
+
+#include "engine/core/CoreClasses.h"
+#include "engine/core/fs/aFSCore.h"
+#include "engine/core/fs/aPakWriter.h"
+#include "tests/support/TempDir.h"
+#include "tools/common/ToolSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vorn::tools
+{
+namespace
+{
+
+// A chapter of one hidden-object room, "Cellar", that checks clean.
+void WriteCleanChapter(const test::TempDir& dir)
+{
+    dir.Write("qe_setup.ini", "[ISpy]\nDefaultTaskCount=0\n");
+    dir.Write("_Chapters/Main/_rooms.list", "Cellar\r\n");
+    dir.Write("_Chapters/Main/_chapter.lua", "function OnStart() chapter:JumpRoom('Cellar') end\n");
+    dir.Write("_Chapters/Main/Cellar.lua", "function OnFirstEntry()\n  room.ispy:AddTasks(2, 5)\nend\n");
+    const std::string room = "_Locations/Village/Cellar/";
+    dir.Write(room + "room.ini", "[Room]\nClass=GameRoom\n");
+    dir.Write(room + "layouts.list", "cellar {Position=0 0;Clickable=0}\n"
+                                     "m_trapdoor {Position=400 300}\n"
+                                     "skull {Position=10 10}\n"
+                                     "cup {Position=20 20;RotateAngle=5}\n"
+                                     "cup_hover {Position=20 20}\n");
+    dir.Write(room + "objects.ini", "[caption]\nClass=text\nStringID=ROOM_TITLE\n");
+    dir.Write(room + "items.ini", "[skull]\nIsISpyItem=1\n[cup]\nCursorForNormal=hand\nIsISpyItem=1\n");
+    for (const char* picture : {"cellar.png", "skull.png", "cup.jpg", "cup_hover.png", "m_trapdoor.mask"})
+        dir.Write(room + "Images/" + picture, "x");
+    dir.Write(room + "Locale/items.strings", "\xEF\xBB\xBFskull = \"Skull\"\ncup = \"Cup\"\n");
+}
+
+std::vector<Finding> Check(const std::filesystem::path& data, const std::filesystem::path& archive = {})
+{
+    std::vector<Finding> findings;
+    EXPECT_TRUE(CheckData(data, archive, findings));
+    return findings;
+}
+
+std::string Listed(const std::vector<Finding>& findings)
+{
+    std::string text;
+    for (const Finding& finding : findings)
+        text += FormatFinding(finding) + "\n";
+    return text;
+}
+
+TEST(ChapterCheckTest, ACleanChapterHasNoFindingAsAFolderOrAnArchive)
+{
+    const test::TempDir dir;
+    WriteCleanChapter(dir);
+    const std::vector<Finding> none = Check(dir.Path());
+    EXPECT_TRUE(none.empty()) << Listed(none);
+
+    const test::TempDir packed;
+    {
+        RegisterCoreClasses();
+        aFileSystem::aFSCore core;
+        ASSERT_TRUE(core.RegisterPlugins());
+        aFileSystem::aPakWriter writer(false);
+        ASSERT_TRUE(writer.AddFolderTree(RealPath(dir.Path())));
+        ASSERT_TRUE(writer.Save(RealPath(packed / "chapter.pak")));
+    }
+    const std::vector<Finding> fromArchive = Check(packed / "chapter.pak");
+    EXPECT_TRUE(fromArchive.empty()) << Listed(fromArchive);
+
+    // The archive stores names lower-cased: the loose folder's capitals differ from it.
+    const std::string differences = Listed(Check(dir.Path(), packed / "chapter.pak"));
+    EXPECT_NE(differences.find("_Locations/Village/: the folder's letter case differs from the archive's "
+                               "\"_Locations/village\""),
+              std::string::npos)
+        << differences;
+    EXPECT_NE(differences.find("_Chapters/Main/Cellar.lua: the file's letter case differs from the archive's "
+                               "\"cellar.lua\""),
+              std::string::npos)
+        << differences;
+
+    // A loose folder of one changed file over the archive: the rest comes from the archive, as in the game.
+    const test::TempDir loose;
+    loose.Write("_locations/village/cellar/items.ini", "[skull]\nIsISpyItem=1\n[cup]\nIsISpyItem=1\nVisibel=0\n");
+    EXPECT_EQ(Listed(Check(loose.Path(), packed / "chapter.pak")),
+              "_Locations/village/cellar/items.ini:5: unknown key \"Visibel\" in section [cup]\n");
+}
+
+struct BrokenChapter
+{
+    const char* what;
+    // A file to write over the clean chapter's, with its content; "" content removes it.
+    const char* file;
+    const char* content;
+    // The finding expected, in "file:line: text" form (a part of it).
+    const char* finding;
+};
+
+const BrokenChapter kBroken[] = {
+    {"misspelt item key", "_Locations/Village/Cellar/items.ini",
+     "[skull]\nIsISpyItem=1\n[cup]\nCursorForNormal=hand\nIsISpyItem=1\nIsISpyIten=1\n",
+     "_Locations/Village/Cellar/items.ini:6: unknown key \"IsISpyIten\" in section [cup]"},
+    {"misspelt object key", "_Locations/Village/Cellar/objects.ini", "[caption]\nClass=text\n\nStringId=A\nFnt=Main\n",
+     "_Locations/Village/Cellar/objects.ini:5: unknown key \"Fnt\" in section [caption]"},
+    {"misspelt key in the list", "_Locations/Village/Cellar/layouts.list",
+     "cellar {Position=0 0;Clikable=0}\nm_trapdoor {Position=400 300}\nskull {Position=10 10}\ncup {Position=2 2}\n",
+     "_Locations/Village/Cellar/layouts.list:1: unknown key \"Clikable\" of \"cellar\""},
+    {"misspelt room key", "_Locations/Village/Cellar/room.ini", "[Room]\nClass=GameRoom\nRoomSise=800 600\n",
+     "_Locations/Village/Cellar/room.ini:3: unknown key \"RoomSise\" in section [Room]"},
+    {"hidden object without a caption", "_Locations/Village/Cellar/Locale/items.strings", "skull = \"Skull\"\n",
+     "_Locations/Village/Cellar/items.ini:5: hidden object \"cup\" has no caption"},
+    {"picture missing", "_Locations/Village/Cellar/Images/cup.jpg", "",
+     "_Locations/Village/Cellar/layouts.list:4: \"cup\" has no picture \"cup\""},
+    {"state picture missing", "_Locations/Village/Cellar/Images/cup_hover.png", "",
+     "_Locations/Village/Cellar/layouts.list:5: \"cup_hover\" has no picture"},
+    {"mask missing", "_Locations/Village/Cellar/Images/m_trapdoor.mask", "",
+     "_Locations/Village/Cellar/layouts.list:2: \"m_trapdoor\" has no mask \"m_trapdoor.mask\""},
+    {"room not listed", "_Chapters/Main/_rooms.list", "Hall\n",
+     "_Chapters/Main/_chapter.lua:1: room \"Cellar\" is not listed in \"_Chapters/Main/_rooms.list\" (its folder "
+     "is \"_Locations/Village/Cellar/\")"},
+    {"fewer hidden objects than tasks", "_Chapters/Main/Cellar.lua",
+     "-- room.ispy:AddTasks(9, 5)\nfunction OnFirstEntry()\n  room.ispy:AddTasks( 3, 5)\nend\n",
+     "_Chapters/Main/Cellar.lua:3: the task list asks for 3 hidden objects, the room has 2"},
+    {"an excluded item is no candidate", "_Chapters/Main/Cellar.lua",
+     "function OnFirstEntry()\n  room.ispy:ExcludeFromRandom( 'cup')\n  room.ispy:AddTasks(2, 5)\nend\n",
+     "_Chapters/Main/Cellar.lua:3: the task list asks for 2 hidden objects, the room has 1 the draw may take"},
+    {"inventory picture not listed", "_Locations/Village/Cellar/Images/skull_icon.png", "x",
+     "_Locations/Village/Cellar/layouts.list: the inventory picture \"skull_icon\" of \"skull\" is in \"Images/\" "
+     "but not in the list"},
+    {"default task count", "qe_setup.ini", "[ISpy]\nDefaultTaskCount=4\n", ""},
+    {"Lua syntax error", "_Chapters/Main/Cellar.lua", "function OnFirstEntry()\n  room.ispy:AddTasks(2, 5\nend\n",
+     "_Chapters/Main/Cellar.lua:3: Lua syntax error, the whole script is dropped: ')' expected (to close '(' at "
+     "line 2) near 'end'"},
+};
+
+TEST(ChapterCheckTest, EachBrokenChapterGivesItsFinding)
+{
+    for (const BrokenChapter& broken : kBroken)
+    {
+        SCOPED_TRACE(broken.what);
+        const test::TempDir dir;
+        WriteCleanChapter(dir);
+        if (*broken.content == '\0')
+        {
+            std::filesystem::remove(dir / broken.file);
+        }
+        else
+        {
+            dir.Write(broken.file, broken.content);
+        }
+        if (std::string(broken.what) == "default task count")
+        {
+            dir.Write("_Chapters/Main/Cellar.lua", "function OnFirstEntry()\n  room.ispy:AddTasksWithDefaultCount(5)\nend\n");
+        }
+        const std::vector<Finding> findings = Check(dir.Path());
+        const std::string listed = Listed(findings);
+        const std::string wanted = *broken.finding != '\0'
+                                       ? broken.finding
+                                       : "_Chapters/Main/Cellar.lua:2: the task list asks for 4 hidden objects";
+        EXPECT_NE(listed.find(wanted), std::string::npos) << listed;
+        EXPECT_EQ(findings.size(), 1u) << listed;
+    }
+}
+
+TEST(ChapterCheckTest, ScansFindCallsOutsideComments)
+{
+    const std::vector<std::string> script = {"room.ispy:AddTasks(3, 5) room.ispy:AddTasks(\t12)",
+                                             "-- room.ispy:AddTasks(7)", "room.ispy:AddTasks(n, 5)",
+                                             "chapter:JumpRoom( \"Hall\") chapter:JumpCloseup('Box') -- JumpRoom('X')",
+                                             "chapter:JumpRoom(name)", "chapter:JumpRoom('open"};
+    EXPECT_EQ(FindTaskCounts(script), (std::vector<std::pair<int, int>>{{1, 3}, {1, 12}}));
+    EXPECT_EQ(FindRoomJumps(script), (std::vector<std::pair<int, std::string>>{{4, "Hall"}, {4, "Box"}}));
+
+    const std::vector<std::string> ini = {"[a]", "Key=1", " [ B ] ", "; x", "key = 2", "[c]", "key=3"};
+    EXPECT_EQ(FindKeyLine(ini, "b", "KEY"), 5);
+    EXPECT_EQ(FindKeyLine(ini, "b", "other"), 3) << "the header when the key is not there";
+    EXPECT_EQ(FindKeyLine(ini, "none", "key"), 0);
+}
+
+TEST(ChapterCheckTest, NoDataIsNoCleanResult)
+{
+    const test::TempDir dir;
+    std::vector<Finding> findings;
+    EXPECT_FALSE(CheckData(dir / "none.pak", {}, findings));
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_NE(findings[0].text.find("neither a data folder nor a readable archive"), std::string::npos);
+}
+
+} // namespace
+} // namespace vorn::tools

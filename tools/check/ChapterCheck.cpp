@@ -1,0 +1,692 @@
+#include "tools/check/ChapterCheck.h"
+
+#include "engine/core/CoreClasses.h"
+#include "engine/core/TextUtils.h"
+#include "engine/core/fs/AnsiFile.h"
+#include "engine/core/fs/SplitLines.h"
+#include "engine/core/fs/Utf.h"
+#include "engine/core/fs/aFSCore.h"
+#include "engine/core/fs/aFileSystem.h"
+#include "engine/core/fs/aOptionsFile.h"
+#include "engine/graphics/resources/aStringTable.h"
+#include "quest/objects/CVizObjectManager.h"
+#include "quest/objects/DataKeys.h"
+#include "tools/common/ToolSupport.h"
+
+#include <lua.hpp>
+
+#include <cctype>
+#include <cstring>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <set>
+#include <system_error>
+
+namespace vorn::tools
+{
+
+namespace
+{
+
+using aFileSystem::AnsiFile;
+using aFileSystem::aOptionsFile;
+using aFileSystem::aPath;
+
+const wchar_t* const kRoot = L"vorncheck:";
+const wchar_t* const kArchiveRoot = L"vorncheckpak:";
+const wchar_t* const kPictures = L"png|jng|jpg|bmp|tga|dds";
+const char* const kDefaultItemSection = "$DefaultItem$";
+// Deeper folders than this are not walked: no chapter nests so far.
+constexpr int kMaxDepth = 16;
+
+std::string PNarrow(const std::wstring& text)
+{
+    return WStringToString(text);
+}
+
+// A folder over an archive may list one sub-folder in two spellings: the game
+// takes them as one, and so does the check (the first spelling is kept).
+std::vector<std::wstring> PFolders(const std::wstring& folder)
+{
+    std::vector<std::wstring> names;
+    aFileSystem::ListFolders(aPath(kRoot + folder), names);
+    std::vector<std::wstring> unique;
+    std::set<std::wstring> seen;
+    for (const std::wstring& name : names)
+        if (seen.insert(ToLowerW(name)).second)
+            unique.push_back(name);
+    return unique;
+}
+
+bool PExists(const std::wstring& file)
+{
+    return aFileSystem::FileExists(aPath(kRoot + file));
+}
+
+// The file's lines, blank ones kept so that indexes are line numbers - 1.
+bool PLines(const std::wstring& file, std::vector<std::string>& lines)
+{
+    AnsiFile text;
+    if (!PExists(file) || !text.Load(aPath(kRoot + file), false))
+        return false;
+    lines.assign(text.GetLines().begin(), text.GetLines().end());
+    return true;
+}
+
+bool PIni(const std::wstring& file, aOptionsFile& ini, std::vector<std::string>& lines)
+{
+    return PLines(file, lines) && ini.Load(aPath(kRoot + file));
+}
+
+// The ids of every strings table and text file below folder, lower-cased.
+void PCollectStrings(const std::wstring& folder, std::set<std::string>& ids, const int depth)
+{
+    if (depth > kMaxDepth)
+        return;
+    std::vector<std::wstring> files;
+    aFileSystem::ListFiles(aPath(kRoot + folder), files, L"strings|txt");
+    for (const std::wstring& name : files)
+    {
+        const size_t dot = name.rfind(L'.');
+        if (name.compare(dot + 1, std::wstring::npos, L"txt") == 0)
+        {
+            ids.insert(ToLower(PNarrow(name.substr(0, dot))));
+            continue;
+        }
+        uint8_t* buffer = nullptr;
+        uint32_t size = 0;
+        if (!aFileSystem::LoadFile(aPath(kRoot + folder + L"/" + name), buffer, size))
+            continue;
+        const std::unique_ptr<uint8_t[]> bytes(buffer);
+        const char* first = reinterpret_cast<const char*>(bytes.get());
+        const char* const last = first + size;
+        // Texts are UTF-8 after its signature, ANSI without: the ids are ASCII either way.
+        if (size >= 3 && std::memcmp(first, "\xEF\xBB\xBF", 3) == 0)
+            first += 3;
+        aFileSystem::SplitLines(first, last, true,
+                                [&ids](const char* begin, const char* end)
+                                {
+                                    std::string id;
+                                    std::wstring text;
+                                    if (aStringTable::ParseLine(Utf8ToUtf16(std::string(begin, end)), id, text) ==
+                                        aStringTable::LINE_ENTRY)
+                                        ids.insert(ToLower(id));
+                                });
+    }
+    for (const std::wstring& sub : PFolders(folder))
+        PCollectStrings(folder + L"/" + sub, ids, depth + 1);
+}
+
+class PChecker
+{
+public:
+    // disk: the data folder, to name its files in their own letter case; empty for an archive.
+    PChecker(std::vector<Finding>& findings, std::filesystem::path disk)
+        : m_findings(findings), m_disk(std::move(disk))
+    {
+    }
+
+    void Run()
+    {
+        PReadChapters();
+        PReadGlobalStrings();
+        for (const std::wstring& category : PFolders(L"_Locations"))
+            for (const std::wstring& room : PFolders(L"_Locations/" + category))
+                PCheckRoom(category, room);
+        PCheckScripts(L"", 0);
+        for (const std::wstring& chapter : PFolders(L"_Chapters"))
+            PCheckJumps(L"_Chapters/" + chapter);
+    }
+
+    void CompareCase(const std::wstring& folder, const int depth)
+    {
+        if (depth > kMaxDepth)
+            return;
+        const std::string prefix = folder.empty() ? std::string() : PNarrow(folder) + "/";
+        for (const std::wstring& sub : PFolders(folder))
+        {
+            const std::wstring path = folder.empty() ? sub : folder + L"/" + sub;
+            std::vector<std::wstring> inArchive;
+            aFileSystem::ListFolders(aPath(kArchiveRoot + folder), inArchive);
+            for (const std::wstring& stored : inArchive)
+                if (EqualNoCaseW(stored, sub) && stored != sub)
+                    PAdd(PNarrow(path) + "/", 0,
+                         "the folder's letter case differs from the archive's \"" + prefix + PNarrow(stored) + "\"");
+            CompareCase(path, depth + 1);
+        }
+    }
+
+    void CompareFileCase(const std::filesystem::path& folder)
+    {
+        std::error_code error;
+        std::filesystem::recursive_directory_iterator walk(folder, error), end;
+        for (; !error && walk != end; walk.increment(error))
+        {
+            if (walk.depth() > kMaxDepth || !walk->is_regular_file(error))
+                continue;
+            const std::string relative = walk->path().lexically_relative(folder).generic_string();
+            // The archive's listing gives file names lower-cased, as it stores them.
+            const std::string name = walk->path().filename().string();
+            if (name != ToLower(name) && aFileSystem::FileExists(aPath(kArchiveRoot + StringToWString(relative))))
+                PAdd(relative, 0, "the file's letter case differs from the archive's \"" + ToLower(name) + "\"");
+        }
+    }
+
+private:
+    // The folder's files as listed (lower-cased) with the names on disk; as listed for an archive.
+    std::vector<std::wstring> PFiles(const std::wstring& folder, const wchar_t* extensions) const
+    {
+        std::vector<std::wstring> files;
+        aFileSystem::ListFiles(aPath(kRoot + folder), files, extensions);
+        if (m_disk.empty())
+            return files;
+        std::map<std::wstring, std::wstring> real;
+        std::error_code error;
+        std::filesystem::directory_iterator walk(m_disk / platform::ToNativeName(folder), error), end;
+        for (; !error && walk != end; walk.increment(error))
+        {
+            const std::wstring name = platform::FromNativeName(walk->path().filename().string());
+            real.emplace(ToLowerW(name), name);
+        }
+        for (std::wstring& file : files)
+        {
+            const auto found = real.find(file);
+            if (found != real.end())
+                file = found->second;
+        }
+        return files;
+    }
+
+    void PAdd(const std::string& file, const int line, const std::string& text)
+    {
+        m_findings.push_back(Finding{file, line, text});
+    }
+
+    void PReadChapters()
+    {
+        aOptionsFile setup;
+        std::vector<std::string> setupLines;
+        if (PIni(L"qe_setup.ini", setup, setupLines))
+            m_defaultTaskCount = setup.SetSection("ISpy") ? setup.GetInt("DefaultTaskCount", 0) : 0;
+        for (const std::wstring& chapter : PFolders(L"_Chapters"))
+        {
+            const std::wstring folder = L"_Chapters/" + chapter;
+            std::vector<std::string> lines;
+            if (PLines(folder + L"/_rooms.list", lines))
+            {
+                for (std::string line : lines)
+                {
+                    TrimString(line);
+                    if (!line.empty())
+                        m_listed[ToLower(line)] = folder;
+                }
+            }
+            PCollectStrings(folder + L"/Locale", m_globalIds, 0);
+        }
+    }
+
+    void PReadGlobalStrings()
+    {
+        for (const std::wstring& folder : PFolders(L""))
+            if (EqualNoCaseW(folder, L"Strings") || EqualNoCaseW(folder, L"Text"))
+                PCollectStrings(folder, m_globalIds, 0);
+    }
+
+    struct Item
+    {
+        bool ispy = false;
+        std::string group;
+        std::string section;
+    };
+
+    void PCheckRoom(const std::wstring& category, const std::wstring& roomName)
+    {
+        const std::wstring folder = L"_Locations/" + category + L"/" + roomName;
+        const std::string where = PNarrow(folder) + "/";
+        const std::string room = PNarrow(roomName);
+
+        const auto listed = m_listed.find(ToLower(room));
+        m_roomFolders[ToLower(room)] = where;
+
+        aOptionsFile roomIni;
+        std::vector<std::string> roomLines;
+        if (PIni(folder + L"/room.ini", roomIni, roomLines))
+        {
+            for (const auto& [section, key] : qe::UnknownKeys(roomIni, &qe::IsRoomKey))
+                if (EqualNoCase(section, "Room"))
+                    PAdd(where + "room.ini", FindKeyLine(roomLines, section, key),
+                         "unknown key \"" + key + "\" in section [" + section + "]");
+        }
+        else
+            PAdd(where + "room.ini", 0, "missing: the room cannot load without it");
+
+        // The list, line by line, as the engine reads it.
+        std::vector<std::string> layoutLines;
+        const bool hasLayouts = PLines(folder + L"/layouts.list", layoutLines);
+        aOptionsFile objects;
+        std::vector<std::string> objectLines;
+        const bool hasObjects = PIni(folder + L"/objects.ini", objects, objectLines);
+        if (hasObjects)
+            for (const auto& [section, key] : qe::UnknownKeys(objects, &qe::IsObjectKey))
+                PAdd(where + "objects.ini", FindKeyLine(objectLines, section, key),
+                     "unknown key \"" + key + "\" in section [" + section + "]");
+
+        aOptionsFile description;
+        qe::BuildRoomDescription(hasLayouts ? &layoutLines : nullptr, hasObjects ? &objects : nullptr, false,
+                                 description);
+
+        std::set<std::string> pictures;
+        std::set<std::string> masks;
+        PReadPictures(folder + L"/Images", pictures, masks);
+        PReadPictures(folder + L"/ImagesExt", pictures, masks);
+        for (size_t i = 0; i < layoutLines.size(); ++i)
+        {
+            const int line = static_cast<int>(i) + 1;
+            aOptionsFile one;
+            const std::vector<std::string> single{layoutLines[i]};
+            qe::BuildRoomDescription(&single, nullptr, false, one);
+            if (one.GetSections().empty())
+                continue;
+            const aOptionsFile::Section& section = one.GetSections().front();
+            for (const aOptionsFile::Key& key : section.GetKeys())
+                if (!qe::IsObjectKey(key.name))
+                    PAdd(where + "layouts.list", line, "unknown key \"" + key.name + "\" of \"" +
+                                                           section.GetName() + "\"");
+            description.SetSection(section.GetName());
+            const std::string type = description.GetKeyDefault("Class", "object");
+            const std::string image = ToLower(description.GetKeyDefault("Image", section.GetName()));
+            if (type == "sprite" && pictures.count(image) == 0)
+                PAdd(where + "layouts.list", line,
+                     "\"" + section.GetName() + "\" has no picture \"" + image + "\" in \"Images/\"");
+            else if (type == "mask" && masks.count(image) == 0)
+                PAdd(where + "layouts.list", line,
+                     "\"" + section.GetName() + "\" has no mask \"" + image + ".mask\" in \"Images/\"");
+        }
+
+        // Items as the item manager makes them: every object but the state pictures.
+        aOptionsFile items;
+        std::vector<std::string> itemLines;
+        const bool hasItems = PIni(folder + L"/items.ini", items, itemLines);
+        if (hasItems)
+            for (const auto& [section, key] : qe::UnknownKeys(items, &qe::IsItemKey))
+                PAdd(where + "items.ini", FindKeyLine(itemLines, section, key),
+                     "unknown key \"" + key + "\" in section [" + section + "]");
+        std::map<std::string, Item> roomItems;
+        for (const aOptionsFile::Section& object : description.GetSections())
+        {
+            const std::string& name = object.GetName();
+            if (name.empty() || PHasStateSuffix(name))
+                continue;
+            Item item;
+            if (items.SetSection(name) || items.SetSection(kDefaultItemSection))
+            {
+                item.ispy = StrToInt(items.GetKeyDefault("IsISpyItem", "0")) != 0;
+                item.group = items.GetKeyDefault("ISpyGroup", "");
+                item.section = items.GetSectionName();
+            }
+            roomItems[name] = item;
+        }
+
+        std::set<std::string> ids = m_globalIds;
+        PCollectStrings(folder + L"/Locale", ids, 0);
+        std::map<std::string, int> groups;
+        int singles = 0;
+        for (const auto& [name, item] : roomItems)
+        {
+            if (!item.ispy)
+                continue;
+            if (!item.group.empty())
+            {
+                ++groups[item.group];
+                continue;
+            }
+            ++singles;
+            if (ids.count(ToLower(name)) == 0)
+                PAdd(where + "items.ini", FindKeyLine(itemLines, item.section, "IsISpyItem"),
+                     "hidden object \"" + name + "\" has no caption: no string \"" + name + "\" in \"Locale/\"");
+        }
+        for (const auto& [group, count] : groups)
+            for (int n = 1; n <= count; ++n)
+            {
+                const std::string id = group + "_" + std::to_string(n);
+                if (ids.count(ToLower(id)) == 0)
+                    PAdd(where + "items.ini", 0,
+                         "hidden-object group \"" + group + "\" has no caption: no string \"" + id + "\" in \"Locale/\"");
+            }
+
+        if (listed != m_listed.end())
+        {
+            std::set<std::string> candidates;
+            for (const auto& [name, item] : roomItems)
+                if (item.ispy)
+                    candidates.insert(ToLower(item.group.empty() ? name : item.group));
+            PCheckTaskCount(listed->second + L"/" + roomName + L".lua", candidates);
+        }
+
+        // An inventory picture is an object only when the list names it.
+        for (const auto& [name, item] : roomItems)
+        {
+            const std::string icon = ToLower(name) + "_icon";
+            if (pictures.count(icon) != 0 && !description.SetSection(icon))
+                PAdd(where + "layouts.list", 0,
+                     "the inventory picture \"" + icon + "\" of \"" + name + "\" is in \"Images/\" but not in the "
+                     "list: add a line \"" + icon + " {Position=0 0}\"");
+        }
+    }
+
+    // A jump to a room its chapter does not list fails in play with "not exists!".
+    void PCheckJumps(const std::wstring& chapter)
+    {
+        std::vector<std::string> listLines;
+        PLines(chapter + L"/_rooms.list", listLines);
+        std::set<std::string> listed;
+        for (std::string line : listLines)
+        {
+            TrimString(line);
+            listed.insert(line);
+        }
+        const std::vector<std::wstring> scripts = PFiles(chapter, L"lua");
+        const std::string list = PNarrow(chapter) + "/_rooms.list";
+        for (const std::wstring& script : scripts)
+        {
+            std::vector<std::string> lines;
+            if (!PLines(chapter + L"/" + script, lines))
+                continue;
+            for (const auto& [line, room] : FindRoomJumps(lines))
+            {
+                if (listed.count(room) != 0)
+                    continue;
+                const auto folder = m_roomFolders.find(ToLower(room));
+                PAdd(PNarrow(chapter + L"/" + script), line,
+                     "room \"" + room + "\" is not listed in \"" + list + "\"" +
+                         (folder != m_roomFolders.end() ? " (its folder is \"" + folder->second + "\")"
+                                                        : std::string(" and has no folder under \"_Locations/\"")) +
+                         ": add a line \"" + room + "\" to the list");
+            }
+        }
+    }
+
+    void PCheckTaskCount(const std::wstring& script, std::set<std::string> candidates)
+    {
+        std::vector<std::string> lines;
+        if (!PLines(script, lines))
+            return;
+        // Those the script keeps out of the draw are no candidates.
+        for (const std::string& name : FindExcludedItems(lines))
+            candidates.erase(ToLower(name));
+        const int count = static_cast<int>(candidates.size());
+        std::vector<std::pair<int, int>> counts = FindTaskCounts(lines);
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].find("AddTasksWithDefaultCount") != std::string::npos && m_defaultTaskCount > 0)
+                counts.emplace_back(static_cast<int>(i) + 1, m_defaultTaskCount);
+        for (const auto& [line, asked] : counts)
+            if (asked > count)
+                PAdd(PNarrow(script), line,
+                     "the task list asks for " + std::to_string(asked) + " hidden objects, the room has " +
+                         std::to_string(count) + " the draw may take");
+    }
+
+    static bool PHasStateSuffix(const std::string& name)
+    {
+        const size_t underscore = name.rfind('_');
+        if (underscore == std::string::npos)
+            return false;
+        const std::string suffix = name.substr(underscore);
+        return suffix == "_icon" || suffix == "_cursor" || suffix == "_hover" || suffix == "_pushed" ||
+               suffix == "_disabled";
+    }
+
+    static void PReadPictures(const std::wstring& folder, std::set<std::string>& pictures,
+                              std::set<std::string>& masks)
+    {
+        std::vector<std::wstring> files;
+        aFileSystem::ListFiles(aPath(kRoot + folder), files, L"");
+        const std::wstring kinds = std::wstring(L"|") + kPictures + L"|";
+        for (const std::wstring& name : files)
+        {
+            const size_t dot = name.rfind(L'.');
+            if (dot == std::wstring::npos)
+                continue;
+            const std::string base = ToLower(PNarrow(name.substr(0, dot)));
+            const std::wstring extension = name.substr(dot + 1);
+            if (extension == L"mask")
+                masks.insert(base);
+            else if (kinds.find(L"|" + extension + L"|") != std::wstring::npos)
+                pictures.insert(base);
+            else if (extension == L"sprites")
+            {
+                // A sheet's sprites: the name before the braces of each line.
+                std::vector<std::string> lines;
+                if (PLines(folder + L"/" + name, lines))
+                    for (std::string line : lines)
+                    {
+                        line = line.substr(0, line.find('{'));
+                        TrimString(line);
+                        if (!line.empty())
+                            pictures.insert(ToLower(line));
+                    }
+            }
+        }
+    }
+
+    // Every script compiles: one syntax error drops the whole script.
+    void PCheckScripts(const std::wstring& folder, const int depth)
+    {
+        if (depth > kMaxDepth)
+            return;
+        for (const std::wstring& name : PFiles(folder, L"lua"))
+        {
+            const std::wstring path = folder.empty() ? name : folder + L"/" + name;
+            PCompile(path, PNarrow(folder.empty() ? std::wstring() : folder + L"/") + PNarrow(name));
+        }
+        for (const std::wstring& sub : PFolders(folder))
+            PCheckScripts(folder.empty() ? sub : folder + L"/" + sub, depth + 1);
+    }
+
+    void PCompile(const std::wstring& path, const std::string& file)
+    {
+        uint8_t* buffer = nullptr;
+        uint32_t size = 0;
+        if (!aFileSystem::LoadFile(aPath(kRoot + path), buffer, size))
+        {
+            PAdd(file, 0, "cannot be read");
+            return;
+        }
+        const std::unique_ptr<uint8_t[]> bytes(buffer);
+        const std::unique_ptr<lua_State, void (*)(lua_State*)> state(luaL_newstate(), &lua_close);
+        if (!state)
+            return;
+        const char* const text = size > 0 ? reinterpret_cast<const char*>(bytes.get()) : "";
+        if (size > 0 && text[0] == '\x1b')
+        {
+            PAdd(file, 0, "a precompiled script is not loaded");
+            return;
+        }
+        const std::string chunk = "=" + file;
+        if (luaL_loadbuffer(state.get(), text, size, chunk.c_str()) == 0)
+            return;
+        const char* const message = lua_tostring(state.get(), -1);
+        std::string error = message != nullptr ? message : "syntax error";
+        // "<file>:<line>: <text>": the line moves into the finding.
+        int line = 0;
+        if (error.compare(0, file.size() + 1, file + ":") == 0)
+        {
+            size_t at = file.size() + 1;
+            while (at < error.size() && std::isdigit(static_cast<unsigned char>(error[at])) && line < 100000000)
+                line = line * 10 + (error[at++] - '0');
+            if (error.compare(at, 2, ": ") == 0)
+                error = error.substr(at + 2);
+        }
+        PAdd(file, line, "Lua syntax error, the whole script is dropped: " + error);
+    }
+
+    std::vector<Finding>& m_findings;
+    const std::filesystem::path m_disk;
+    // Lower-cased room name -> the folder of the chapter listing it.
+    std::map<std::string, std::wstring> m_listed;
+    std::set<std::string> m_globalIds;
+    // Lower-cased room name -> its folder.
+    std::map<std::string, std::string> m_roomFolders;
+    int m_defaultTaskCount = 0;
+};
+
+} // namespace
+
+std::vector<std::pair<int, int>> FindTaskCounts(const std::vector<std::string>& lines)
+{
+    static const std::string call = "AddTasks(";
+    std::vector<std::pair<int, int>> counts;
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        const std::string& line = lines[i];
+        const size_t comment = line.find("--");
+        size_t at = line.find(call);
+        while (at != std::string::npos && at < comment)
+        {
+            size_t digit = at + call.size();
+            while (digit < line.size() && (line[digit] == ' ' || line[digit] == '\t'))
+                ++digit;
+            int count = 0;
+            bool found = false;
+            while (digit < line.size() && std::isdigit(static_cast<unsigned char>(line[digit])) && count < 1000000)
+            {
+                count = count * 10 + (line[digit++] - '0');
+                found = true;
+            }
+            if (found)
+                counts.emplace_back(static_cast<int>(i) + 1, count);
+            at = line.find(call, at + call.size());
+        }
+    }
+    return counts;
+}
+
+namespace
+{
+
+// (line, first argument) of each call of one of the functions whose first
+// argument is a quoted text, outside "--" comments.
+std::vector<std::pair<int, std::string>> PQuotedCalls(const std::vector<std::string>& lines,
+                                                      std::initializer_list<const char*> calls)
+{
+    std::vector<std::pair<int, std::string>> found;
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        const std::string& line = lines[i];
+        const size_t comment = line.find("--");
+        for (const char* const call : calls)
+        {
+            const size_t length = std::strlen(call);
+            for (size_t at = line.find(call); at != std::string::npos && at < comment; at = line.find(call, at + length))
+            {
+                size_t quote = at + length;
+                while (quote < line.size() && (line[quote] == ' ' || line[quote] == '\t'))
+                    ++quote;
+                if (quote >= line.size() || (line[quote] != '\'' && line[quote] != '"'))
+                    continue;
+                const size_t close = line.find(line[quote], quote + 1);
+                if (close == std::string::npos)
+                    continue;
+                found.emplace_back(static_cast<int>(i) + 1, line.substr(quote + 1, close - quote - 1));
+            }
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+std::vector<std::pair<int, std::string>> FindRoomJumps(const std::vector<std::string>& lines)
+{
+    return PQuotedCalls(lines, {"JumpRoom(", "JumpCloseup("});
+}
+
+std::vector<std::string> FindExcludedItems(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> names;
+    for (auto& [line, name] : PQuotedCalls(lines, {"ExcludeFromRandom("}))
+        names.push_back(std::move(name));
+    return names;
+}
+
+int FindKeyLine(const std::vector<std::string>& lines, const std::string& section, const std::string& key)
+{
+    int header = 0;
+    bool inside = false;
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        std::string line = lines[i];
+        TrimString(line);
+        if (!line.empty() && line[0] == '[')
+        {
+            const size_t close = line.find(']');
+            std::string name = line.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+            TrimString(name);
+            if (inside)
+                break;
+            inside = EqualNoCase(name, section);
+            if (inside)
+                header = static_cast<int>(i) + 1;
+            continue;
+        }
+        if (!inside)
+            continue;
+        std::string name = line.substr(0, line.find('='));
+        TrimString(name);
+        if (EqualNoCase(name, key))
+            return static_cast<int>(i) + 1;
+    }
+    return header;
+}
+
+std::string FormatFinding(const Finding& finding)
+{
+    return finding.file + (finding.line > 0 ? ":" + std::to_string(finding.line) : std::string()) + ": " +
+           finding.text;
+}
+
+bool CheckData(const std::filesystem::path& data, const std::filesystem::path& archive,
+               std::vector<Finding>& findings)
+{
+    RegisterCoreClasses();
+    aFileSystem::aFSCore core;
+    if (!core.RegisterPlugins())
+        return false;
+    std::error_code error;
+    const bool isFolder = std::filesystem::is_directory(data, error);
+    if (isFolder)
+        core.SetAssign(L"vorncheck", RealPath(data));
+    else
+    {
+        core.SetAssign(L"vorncheck", RealPath(data.parent_path() / ".vorn-check-none"));
+        if (!std::filesystem::is_regular_file(data, error) || !aFileSystem::AddContainer(kRoot, RealPath(data)))
+        {
+            findings.push_back(Finding{data.string(), 0, "neither a data folder nor a readable archive"});
+            return false;
+        }
+    }
+
+    // A folder with an archive is read as the game reads them: the folder's files over the archive's.
+    if (!archive.empty())
+    {
+        core.SetAssign(L"vorncheckpak", RealPath(archive.parent_path() / ".vorn-check-none"));
+        if (!isFolder || !aFileSystem::AddContainer(kRoot, RealPath(archive)) ||
+            !aFileSystem::AddContainer(kArchiveRoot, RealPath(archive)))
+        {
+            findings.push_back(Finding{archive.string(), 0, "cannot be read under the folder: give a data folder and "
+                                                            "an archive"});
+            return false;
+        }
+    }
+    PChecker checker(findings, isFolder ? data : std::filesystem::path());
+    checker.Run();
+    if (!archive.empty())
+    {
+        checker.CompareCase(L"", 0);
+        checker.CompareFileCase(data);
+    }
+    return true;
+}
+
+} // namespace vorn::tools

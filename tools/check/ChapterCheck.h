@@ -1,0 +1,45 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The chapter checker: reads a data folder or archive as the game would, without
+// playing it, and reports what would go wrong silently or confusingly in play.
+namespace vorn::tools
+{
+
+struct Finding
+{
+    // Relative to the data's root, '/' between folders.
+    std::string file;
+    // 1-based; 0 when the finding is about the whole file or folder.
+    int line;
+    std::string text;
+};
+
+// Checks the data at data (a folder or a ".pak" archive). When archive is not
+// empty, data is a folder read over that archive, as the game reads a loose
+// folder beside its archive, and the folder's names are also compared with the
+// archive's letter case.
+// False when the data cannot be read at all (findings then holds why).
+bool CheckData(const std::filesystem::path& data, const std::filesystem::path& archive,
+               std::vector<Finding>& findings);
+
+// "file:line: text", or "file: text" for line 0.
+std::string FormatFinding(const Finding& finding);
+
+// The task counts a room script asks for: (line, count) of every
+// "AddTasks(<number>" outside a "--" comment. A call with no literal number is skipped.
+std::vector<std::pair<int, int>> FindTaskCounts(const std::vector<std::string>& lines);
+// The rooms a script jumps to: (line, room) of every "JumpRoom('<room>'" or
+// "JumpCloseup('<room>'" (either quote) outside a "--" comment.
+std::vector<std::pair<int, std::string>> FindRoomJumps(const std::vector<std::string>& lines);
+// The names a script keeps out of the hidden-object draw: "ExcludeFromRandom('<name>'".
+std::vector<std::string> FindExcludedItems(const std::vector<std::string>& lines);
+// The 1-based line of the key in the ini lines' section (names ignoring case);
+// the section's header line when the key is not found there, 0 when neither is.
+int FindKeyLine(const std::vector<std::string>& lines, const std::string& section, const std::string& key);
+
+} // namespace vorn::tools

@@ -1,0 +1,34 @@
+// vorn-check: checks a chapter's data without playing it, and prints each
+// finding as "file:line: text". Exit status 0 when clean, 1 with findings,
+// 2 for wrong use.
+//
+//   vorn-check <data folder or archive.pak> [--archive <archive.pak>]
+//
+// With --archive, a data folder's names are also compared with the letter case
+// of the same names in that archive.
+
+#include "engine/core/CoreClasses.h"
+#include "tools/check/ChapterCheck.h"
+#include "tools/common/ToolSupport.h"
+
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char** argv)
+{
+    if (argc != 2 && !(argc == 4 && std::strcmp(argv[2], "--archive") == 0))
+    {
+        std::fprintf(stderr, "usage: vorn-check <data folder or archive.pak> [--archive <archive.pak>]\n");
+        return 2;
+    }
+    const vorn::tools::ConsoleLog log;
+    vorn::RegisterCoreClasses();
+    std::vector<vorn::tools::Finding> findings;
+    const bool read = vorn::tools::CheckData(argv[1], argc == 4 ? argv[3] : "", findings);
+    for (const vorn::tools::Finding& finding : findings)
+        std::printf("%s\n", vorn::tools::FormatFinding(finding).c_str());
+    if (!read)
+        return 2;
+    std::printf("%zu finding%s\n", findings.size(), findings.size() == 1 ? "" : "s");
+    return findings.empty() ? 0 : 1;
+}
