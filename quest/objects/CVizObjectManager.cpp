@@ -6,6 +6,7 @@
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/core/fs/aOptionsFile.h"
 #include "engine/core/serialize/SerializeStrings.h"
+#include "engine/graphics/resources/aResManager.h"
 #include "quest/world/CRoomResourcesMap.h"
 
 namespace qe
@@ -27,21 +28,19 @@ enum LayoutLine
     LINE_Repeated,
 };
 
-// One layouts.list line into a section of description.
-LayoutLine PAddLayoutLine(const std::string& line, aOptionsFile& description, std::string& name)
+// The object name and class of one layouts.list line; false when it is malformed.
+bool PLayoutLineName(const std::string& line, std::string& name, std::string& type)
 {
     const size_t open = line.find('{');
     if (open == std::string::npos || open == 0)
-        return LINE_Malformed;
-    const size_t close = line.find('}', open);
-    if (close == std::string::npos)
-        return LINE_Malformed;
-
+        return false;
+    if (line.find('}', open) == std::string::npos)
+        return false;
     const std::string head = line.substr(0, open);
     const size_t blank = head.find_last_of(' ');
     name = blank == std::string::npos ? head : head.substr(0, blank);
     vorn::TrimString(name);
-    std::string type = "sprite";
+    type = "sprite";
     if (!name.empty() && name[0] == '@')
     {
         name.erase(0, 1);
@@ -49,8 +48,17 @@ LayoutLine PAddLayoutLine(const std::string& line, aOptionsFile& description, st
     }
     else if (name.compare(0, 2, "m_") == 0)
         type = "mask";
-    if (name.empty())
+    return !name.empty();
+}
+
+// One layouts.list line into a section of description.
+LayoutLine PAddLayoutLine(const std::string& line, aOptionsFile& description, std::string& name)
+{
+    std::string type;
+    if (!PLayoutLineName(line, name, type))
         return LINE_Malformed;
+    const size_t open = line.find('{');
+    const size_t close = line.find('}', open);
 
     // A name already present would be refused and its keys would land on the
     // section still current: the repeated line is dropped whole.
@@ -72,6 +80,40 @@ LayoutLine PAddLayoutLine(const std::string& line, aOptionsFile& description, st
             description.SetKey(key, value);
     }
     return LINE_Added;
+}
+
+// A sprite or mask whose picture the room lacks is logged by the resource
+// manager with the room and the name; this line tells which line of which
+// layouts.list asked for it.
+void PReportMissingPicture(const std::string& roomName, const std::string& name, const std::string& type,
+                           aOptionsFile& description, const std::vector<std::string>& layoutLines)
+{
+    if (type != "sprite" && type != "mask")
+        return;
+    vorn::aResManager* const manager = vorn::aResManager::GetInstance();
+    if (manager == nullptr)
+        return;
+    const std::string picture = description.GetKeyDefault("Image", name);
+    const bool found = type == "mask" ? manager->GetMask(picture, roomName, false) != nullptr
+                                      : manager->GetSprite(picture, roomName, false) != nullptr;
+    if (found)
+        return;
+    for (size_t i = 0; i < layoutLines.size(); ++i)
+    {
+        std::string lineName;
+        std::string lineType;
+        if (!PLayoutLineName(layoutLines[i], lineName, lineType) || lineName != name)
+            continue;
+        CRoomResourcesMap* const map = CRoomResourcesMap::GetInstance();
+        const aPath folder = map != nullptr ? map->GetRoomResDir(roomName) : aPath();
+        const std::string file = folder.IsEmpty() ? std::string("layouts.list")
+                                                  : vorn::WStringToString(folder.Combine(L"layouts.list"));
+        vorn::LogLine("qe::CVizObjectManager::CreateRoomObjects(). Room " + vorn::QuoteString(roomName) + ", " +
+                      (type == "mask" ? "mask " : "picture ") + vorn::QuoteString(picture) + " of object " +
+                      vorn::QuoteString(name) + " not found, asked for by " + vorn::QuoteString(file) + " line " +
+                      std::to_string(i + 1) + ".");
+        return;
+    }
 }
 
 } // namespace
@@ -180,6 +222,8 @@ void CVizObjectManager::CreateObjects(const std::string& roomName, const std::ve
             continue;
         }
         object->Load(name, roomName, description);
+        if (layoutLines != nullptr)
+            PReportMissingPicture(roomName, name, type, description, *layoutLines);
         m_objects[name] = object;
         names.push_back(name);
     }

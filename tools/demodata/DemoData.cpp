@@ -349,12 +349,12 @@ bool PWritePicture(const PCanvas& canvas, const fs::path& file, std::string& err
            WriteBytes(file, png, error);
 }
 
+// The door's hit area. A mask is placed like a picture, its top-left corner at
+// its Position, so it is the size of the door and lies where "@door" lies.
 bool PWriteMask(const fs::path& file, std::string& error)
 {
-    const uint32_t width = 1024, height = 768;
-    std::vector<uint8_t> bits(size_t(width) * height, 0);
-    for (int32_t y = PDoor::top; y < PDoor::bottom; ++y)
-        std::fill_n(bits.begin() + ptrdiff_t(y) * width + PDoor::left, PDoor::right - PDoor::left, 1);
+    const uint32_t width = 128, height = 256;
+    const std::vector<uint8_t> bits(size_t(width) * height, 1);
     std::vector<uint8_t> png;
     return EncodePngBits(width, height, bits, png, error) && WriteBytes(file, png, error);
 }
