@@ -9,6 +9,8 @@
 #include "engine/graphics/resources/aResManager.h"
 #include "quest/world/CRoomResourcesMap.h"
 
+#include <map>
+
 namespace qe
 {
 
@@ -82,38 +84,45 @@ LayoutLine PAddLayoutLine(const std::string& line, aOptionsFile& description, st
     return LINE_Added;
 }
 
+// The line number (from 1) of each object name's first layouts.list line.
+std::map<std::string, size_t> PLayoutLineNumbers(const std::vector<std::string>& layoutLines)
+{
+    std::map<std::string, size_t> numbers;
+    for (size_t i = 0; i < layoutLines.size(); ++i)
+    {
+        std::string name;
+        std::string type;
+        if (PLayoutLineName(layoutLines[i], name, type))
+            numbers.emplace(name, i + 1);
+    }
+    return numbers;
+}
+
 // A sprite or mask whose picture the room lacks is logged by the resource
 // manager with the room and the name; this line tells which line of which
 // layouts.list asked for it.
 void PReportMissingPicture(const std::string& roomName, const std::string& name, const std::string& type,
-                           aOptionsFile& description, const std::vector<std::string>& layoutLines)
+                           const aOptionsFile& description, const std::map<std::string, size_t>& lineNumbers)
 {
     if (type != "sprite" && type != "mask")
         return;
     vorn::aResManager* const manager = vorn::aResManager::GetInstance();
-    if (manager == nullptr)
+    const auto line = lineNumbers.find(name);
+    if (manager == nullptr || line == lineNumbers.end())
         return;
     const std::string picture = description.GetKeyDefault("Image", name);
     const bool found = type == "mask" ? manager->GetMask(picture, roomName, false) != nullptr
                                       : manager->GetSprite(picture, roomName, false) != nullptr;
     if (found)
         return;
-    for (size_t i = 0; i < layoutLines.size(); ++i)
-    {
-        std::string lineName;
-        std::string lineType;
-        if (!PLayoutLineName(layoutLines[i], lineName, lineType) || lineName != name)
-            continue;
-        CRoomResourcesMap* const map = CRoomResourcesMap::GetInstance();
-        const aPath folder = map != nullptr ? map->GetRoomResDir(roomName) : aPath();
-        const std::string file = folder.IsEmpty() ? std::string("layouts.list")
-                                                  : vorn::WStringToString(folder.Combine(L"layouts.list"));
-        vorn::LogLine("qe::CVizObjectManager::CreateRoomObjects(). Room " + vorn::QuoteString(roomName) + ", " +
-                      (type == "mask" ? "mask " : "picture ") + vorn::QuoteString(picture) + " of object " +
-                      vorn::QuoteString(name) + " not found, asked for by " + vorn::QuoteString(file) + " line " +
-                      std::to_string(i + 1) + ".");
-        return;
-    }
+    CRoomResourcesMap* const map = CRoomResourcesMap::GetInstance();
+    const aPath folder = map != nullptr && map->IsRoomExists(roomName) ? map->GetRoomResDir(roomName) : aPath();
+    const std::string file =
+        folder.IsEmpty() ? std::string("layouts.list") : vorn::WStringToString(folder.Combine(L"layouts.list"));
+    vorn::LogLine("qe::CVizObjectManager::CreateRoomObjects(). Room " + vorn::QuoteString(roomName) + ", " +
+                  (type == "mask" ? "mask " : "picture ") + vorn::QuoteString(picture) + " of object " +
+                  vorn::QuoteString(name) + " not found, asked for by " + vorn::QuoteString(file) + " line " +
+                  std::to_string(line->second) + ".");
 }
 
 } // namespace
@@ -207,6 +216,8 @@ void CVizObjectManager::CreateObjects(const std::string& roomName, const std::ve
     aOptionsFile description;
     BuildRoomDescription(layoutLines, objects, hasForegroundEffects, description);
 
+    const std::map<std::string, size_t> lineNumbers =
+        layoutLines != nullptr ? PLayoutLineNumbers(*layoutLines) : std::map<std::string, size_t>();
     std::vector<std::string> sections;
     for (const aOptionsFile::Section& section : description.GetSections())
         sections.push_back(section.GetName());
@@ -222,8 +233,7 @@ void CVizObjectManager::CreateObjects(const std::string& roomName, const std::ve
             continue;
         }
         object->Load(name, roomName, description);
-        if (layoutLines != nullptr)
-            PReportMissingPicture(roomName, name, type, description, *layoutLines);
+        PReportMissingPicture(roomName, name, type, description, lineNumbers);
         m_objects[name] = object;
         names.push_back(name);
     }

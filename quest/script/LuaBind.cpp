@@ -317,8 +317,9 @@ int PNotAvailable(lua_State* L, bool assign)
     const char* const name = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : nullptr;
     if (name == nullptr)
         return luaL_argerror(L, 1, kLuaPropertyNotAvailable);
-    const char* const what = assign ? "is no property that can be set" : "is no method or readable property";
-    return luaL_argerror(L, 1, lua_pushfstring(L, "%s \"%s\" %s of this object.", kLuaPropertyNotAvailable, name, what));
+    const char* const format = assign ? "%s \"%s\" is no property of this object that can be set."
+                                      : "%s \"%s\" is no method or readable property of this object.";
+    return luaL_argerror(L, 1, lua_pushfstring(L, format, kLuaPropertyNotAvailable, name));
 }
 
 // Calls entry [slot] of the property found in the "__props" table on top with

@@ -56,7 +56,7 @@ TEST_F(ValueTypesTest, VectorsPointsAndRectangles)
         {"local v = ctypes:Vector2() return v.z",
          "error: The property is not available. \"z\" is no method or readable property of this object."},
         {"local v = ctypes:Vector2() v.z = 1",
-         "error: The property is not available. \"z\" is no property that can be set of this object."},
+         "error: The property is not available. \"z\" is no property of this object that can be set."},
         // A misspelt method: the line and the name.
         {"local v = ctypes:Vector2()\nreturn v:Lenght()",
          "error: :2: bad argument #1 to '?' (The property is not available. \"Lenght\" is no method or readable "
