@@ -5,6 +5,8 @@
 #include "engine/graphics/aGraphServer.h"
 #include "platform/gfx/ResultNames.h"
 
+#include <algorithm>
+
 namespace vorn
 {
 
@@ -142,6 +144,15 @@ void aInputServer::PPollKeyboard(bool focused)
     }
     for (size_t key = 0; key < m_keys.size(); ++key)
         m_keys[key] = PTransition(m_keys[key], m_raw.keyboard.down[key]);
+    // The presses in event order; a key that reads as newly down without an
+    // event of its own counts too, so every backend types.
+    m_presses = m_raw.keyboard.presses;
+    for (size_t key = 0; key < m_keys.size(); ++key)
+    {
+        const uint8_t code = static_cast<uint8_t>(key);
+        if (m_keys[key] == KEY_PRESSED && std::find(m_presses.begin(), m_presses.end(), code) == m_presses.end())
+            m_presses.push_back(code);
+    }
 }
 
 void aInputServer::PPollMouse(bool focused)
@@ -227,6 +238,23 @@ char aInputServer::GetPressedChar() const
             return entry.character;
     }
     return 0;
+}
+
+std::string aInputServer::GetTypedChars() const
+{
+    std::string typed;
+    for (const uint8_t key : m_presses)
+    {
+        for (const PKeyChar& entry : kKeyChars)
+        {
+            if (entry.key == key)
+            {
+                typed += entry.character;
+                break;
+            }
+        }
+    }
+    return typed;
 }
 
 bool aInputServer::IsAnyKeyPressed() const

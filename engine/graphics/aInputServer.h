@@ -9,6 +9,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace vorn
 {
@@ -61,6 +63,10 @@ public:
     // The character of the first key in state KEY_PRESSED, in the order digits,
     // letters row by row, space, keypad digits; 0 when none.
     char GetPressedChar() const;
+    // The characters (as GetPressedChar's) of every key pressed since the
+    // previous frame, in the order pressed: a key pressed and let go within one
+    // frame, which no key state shows, is typed too.
+    std::string GetTypedChars() const;
     bool IsAnyKeyPressed() const;
     bool IsAnyMouseButtonPressed() const;
     // The lock keys toggled on, as of the last Update.
@@ -90,6 +96,8 @@ private:
     std::array<aKeyState, platform::Key::Count> m_keys{};
     std::array<aKeyState, kButtonCount> m_buttons{};
     PRaw m_raw;
+    // This frame's key presses, in order.
+    std::vector<uint8_t> m_presses;
     int32_t m_mouseX = 0;
     int32_t m_mouseY = 0;
     platform::LockKeys m_locks;

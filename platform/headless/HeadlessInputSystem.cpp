@@ -55,6 +55,7 @@ void HeadlessInputSystem::BeginFrame()
     if (m_script.empty())
     {
         m_frame.wheel = 0;
+        m_frame.presses.clear();
         m_frame.keyboardRead = gfx::Result::Ok;
         m_frame.mouseRead = gfx::Result::Ok;
         return;
@@ -83,6 +84,7 @@ gfx::Result HeadlessInputSystem::ReadKeyboard(KeyboardState& out)
         return result;
     for (const uint8_t key : m_frame.keys)
         out.down[key] = true;
+    out.presses = m_frame.presses;
     return result;
 }
 

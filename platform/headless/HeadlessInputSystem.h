@@ -13,8 +13,8 @@ namespace vorn::platform
 
 // Keyboard and mouse without a machine: each frame's state comes from a script.
 // BeginFrame takes the next scripted frame; when the script has run out the last
-// frame goes on (keys stay held, the wheel stands still, reads succeed). What
-// the program asked of the devices is recorded.
+// frame goes on (keys stay held, the wheel stands still, no new presses, reads
+// succeed). What the program asked of the devices is recorded.
 class HeadlessInputSystem : public IInputSystem
 {
 public:
@@ -34,6 +34,9 @@ public:
         // What reading the device answers in this frame.
         gfx::Result keyboardRead = gfx::Result::Ok;
         gfx::Result mouseRead = gfx::Result::Ok;
+        // Key events since the previous frame, in order, as a fast typist or a
+        // scripted press gives them: keys already let go again are here too.
+        std::vector<uint8_t> presses;
     };
 
     HeadlessInputSystem() = default;

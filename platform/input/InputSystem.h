@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The keyboard and the mouse, read once per frame. Which backend serves them
 // (SDL, or the scripted headless one) is decided here and nowhere else.
@@ -26,6 +27,9 @@ struct KeyboardState
 {
     // By key code (KeyCodes.h).
     std::array<bool, Key::Count> down{};
+    // The keys that went down since the previous frame, in order, from the key
+    // events: a key pressed and let go between two frames is here though not down.
+    std::vector<uint8_t> presses;
 };
 
 struct MouseState

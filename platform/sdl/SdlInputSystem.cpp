@@ -11,13 +11,31 @@
 namespace vorn::platform
 {
 
+namespace
+{
+// Key presses kept between two frames; more than a hand can type in one.
+constexpr size_t kMaxPendingPresses = 64;
+} // namespace
+
 SdlInputSystem::~SdlInputSystem()
 {
     Close(InputDevice::Mouse);
+    Close(InputDevice::Keyboard);
 }
 
 int SdlInputSystem::PWatchEvent(void* self, SDL_Event* event)
 {
+    SdlInputSystem* const input = static_cast<SdlInputSystem*>(self);
+    if (event->type == SDL_KEYDOWN && event->key.repeat == 0)
+    {
+        // The state read at the frame's start misses a key that went down and up
+        // since the last one: typed words are counted from these events.
+        const uint8_t key = KeyCodeFromScancode(event->key.keysym.scancode);
+        const std::lock_guard<std::mutex> lock(input->m_pressMutex);
+        if (key != 0 && input->m_pressesPending.size() < kMaxPendingPresses)
+            input->m_pressesPending.push_back(key);
+        return 0;
+    }
     if (event->type != SDL_MOUSEWHEEL)
         return 0;
     // Any count may come (a driver's, a pushed event's): worked out wide and
@@ -25,7 +43,7 @@ int SdlInputSystem::PWatchEvent(void* self, SDL_Event* event)
     int64_t notches = event->wheel.y;
     if (event->wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
         notches = -notches;
-    std::atomic<int32_t>& pending = static_cast<SdlInputSystem*>(self)->m_wheelPending;
+    std::atomic<int32_t>& pending = input->m_wheelPending;
     int32_t current = pending.load();
     int32_t next = 0;
     do
@@ -45,15 +63,18 @@ bool SdlInputSystem::PVideoStarted()
     return SDL_WasInit(SDL_INIT_VIDEO) != 0;
 }
 
-void SdlInputSystem::PWatchWheel(bool on)
+void SdlInputSystem::PWatchEvents()
 {
     // Stopping SDL's video forgets every watch, so the watch is put in again
     // rather than trusted to be there.
     SDL_DelEventWatch(&SdlInputSystem::PWatchEvent, this);
-    if (on)
+    if (m_mouseOpen || m_keyboardOpen)
         SDL_AddEventWatch(&SdlInputSystem::PWatchEvent, this);
     m_wheelPending.store(0);
     m_wheelFrame = 0;
+    const std::lock_guard<std::mutex> lock(m_pressMutex);
+    m_pressesPending.clear();
+    m_pressesFrame.clear();
 }
 
 gfx::Result SdlInputSystem::Open(InputDevice device)
@@ -62,34 +83,36 @@ gfx::Result SdlInputSystem::Open(InputDevice device)
     if (!PVideoStarted())
         return gfx::Result::Fail;
     if (device == InputDevice::Mouse)
-    {
-        PWatchWheel(true);
         m_mouseOpen = true;
-    }
+    else
+        m_keyboardOpen = true;
+    PWatchEvents();
     return gfx::Result::Ok;
 }
 
 void SdlInputSystem::Close(InputDevice device)
 {
-    if (device != InputDevice::Mouse || !m_mouseOpen)
+    bool& open = device == InputDevice::Mouse ? m_mouseOpen : m_keyboardOpen;
+    if (!open)
         return;
-    m_mouseOpen = false;
+    open = false;
     if (PVideoStarted())
-        PWatchWheel(false);
+        PWatchEvents();
 }
 
 gfx::Result SdlInputSystem::Acquire(InputDevice device)
 {
     if (!PVideoStarted() || PWindow() == nullptr)
         return gfx::Result::Fail;
-    if (device == InputDevice::Mouse && m_mouseOpen)
-        PWatchWheel(true);
+    if ((device == InputDevice::Mouse && m_mouseOpen) || (device == InputDevice::Keyboard && m_keyboardOpen))
+        PWatchEvents();
     return gfx::Result::Ok;
 }
 
 void SdlInputSystem::BeginFrame()
 {
     m_wheelFrame = 0;
+    m_pressesFrame.clear();
     m_locks = LockKeys{};
     if (!PVideoStarted())
         return;
@@ -97,6 +120,11 @@ void SdlInputSystem::BeginFrame()
     // queued for the window system.
     SDL_PumpEvents();
     m_wheelFrame = m_wheelPending.exchange(0);
+    {
+        const std::lock_guard<std::mutex> lock(m_pressMutex);
+        m_pressesFrame.swap(m_pressesPending);
+        m_pressesPending.clear();
+    }
     const SDL_Keymod mods = SDL_GetModState();
     m_locks.capsLock = (mods & KMOD_CAPS) != 0;
     m_locks.numLock = (mods & KMOD_NUM) != 0;
@@ -118,6 +146,7 @@ gfx::Result SdlInputSystem::ReadKeyboard(KeyboardState& out)
         if (key != 0)
             out.down[key] = true;
     }
+    out.presses = m_pressesFrame;
     return gfx::Result::Ok;
 }
 

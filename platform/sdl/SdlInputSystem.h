@@ -3,6 +3,8 @@
 #include "platform/input/InputSystem.h"
 
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 union SDL_Event;
 struct SDL_Window;
@@ -11,7 +13,8 @@ namespace vorn::platform
 {
 
 // Keyboard and mouse on SDL2, read as states from the window system's SDL
-// window. The wheel has no state in SDL: its events are counted as they arrive.
+// window. The wheel has no state in SDL: its events are counted as they arrive;
+// so are key presses, which a state read once per frame can miss.
 class SdlInputSystem : public IInputSystem
 {
 public:
@@ -35,11 +38,17 @@ private:
     static int PWatchEvent(void* self, SDL_Event* event);
     SDL_Window* PWindow() const;
     static bool PVideoStarted();
-    void PWatchWheel(bool on);
+    // The event watch (wheel and key presses) is in while a device is open.
+    void PWatchEvents();
 
     bool m_mouseOpen = false;
+    bool m_keyboardOpen = false;
     std::atomic<int32_t> m_wheelPending{0};
     int32_t m_wheelFrame = 0;
+    // Keys pressed since the last frame, gathered by the watch; this frame's.
+    std::mutex m_pressMutex;
+    std::vector<uint8_t> m_pressesPending;
+    std::vector<uint8_t> m_pressesFrame;
     LockKeys m_locks;
 };
 

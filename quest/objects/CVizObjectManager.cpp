@@ -6,7 +6,10 @@
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/core/fs/aOptionsFile.h"
 #include "engine/core/serialize/SerializeStrings.h"
+#include "engine/graphics/resources/aResManager.h"
 #include "quest/world/CRoomResourcesMap.h"
+
+#include <map>
 
 namespace qe
 {
@@ -27,21 +30,19 @@ enum LayoutLine
     LINE_Repeated,
 };
 
-// One layouts.list line into a section of description.
-LayoutLine PAddLayoutLine(const std::string& line, aOptionsFile& description, std::string& name)
+// The object name and class of one layouts.list line; false when it is malformed.
+bool PLayoutLineName(const std::string& line, std::string& name, std::string& type)
 {
     const size_t open = line.find('{');
     if (open == std::string::npos || open == 0)
-        return LINE_Malformed;
-    const size_t close = line.find('}', open);
-    if (close == std::string::npos)
-        return LINE_Malformed;
-
+        return false;
+    if (line.find('}', open) == std::string::npos)
+        return false;
     const std::string head = line.substr(0, open);
     const size_t blank = head.find_last_of(' ');
     name = blank == std::string::npos ? head : head.substr(0, blank);
     vorn::TrimString(name);
-    std::string type = "sprite";
+    type = "sprite";
     if (!name.empty() && name[0] == '@')
     {
         name.erase(0, 1);
@@ -49,8 +50,17 @@ LayoutLine PAddLayoutLine(const std::string& line, aOptionsFile& description, st
     }
     else if (name.compare(0, 2, "m_") == 0)
         type = "mask";
-    if (name.empty())
+    return !name.empty();
+}
+
+// One layouts.list line into a section of description.
+LayoutLine PAddLayoutLine(const std::string& line, aOptionsFile& description, std::string& name)
+{
+    std::string type;
+    if (!PLayoutLineName(line, name, type))
         return LINE_Malformed;
+    const size_t open = line.find('{');
+    const size_t close = line.find('}', open);
 
     // A name already present would be refused and its keys would land on the
     // section still current: the repeated line is dropped whole.
@@ -72,6 +82,47 @@ LayoutLine PAddLayoutLine(const std::string& line, aOptionsFile& description, st
             description.SetKey(key, value);
     }
     return LINE_Added;
+}
+
+// The line number (from 1) of each object name's first layouts.list line.
+std::map<std::string, size_t> PLayoutLineNumbers(const std::vector<std::string>& layoutLines)
+{
+    std::map<std::string, size_t> numbers;
+    for (size_t i = 0; i < layoutLines.size(); ++i)
+    {
+        std::string name;
+        std::string type;
+        if (PLayoutLineName(layoutLines[i], name, type))
+            numbers.emplace(name, i + 1);
+    }
+    return numbers;
+}
+
+// A sprite or mask whose picture the room lacks is logged by the resource
+// manager with the room and the name; this line tells which line of which
+// layouts.list asked for it.
+void PReportMissingPicture(const std::string& roomName, const std::string& name, const std::string& type,
+                           const aOptionsFile& description, const std::map<std::string, size_t>& lineNumbers)
+{
+    if (type != "sprite" && type != "mask")
+        return;
+    vorn::aResManager* const manager = vorn::aResManager::GetInstance();
+    const auto line = lineNumbers.find(name);
+    if (manager == nullptr || line == lineNumbers.end())
+        return;
+    const std::string picture = description.GetKeyDefault("Image", name);
+    const bool found = type == "mask" ? manager->GetMask(picture, roomName, false) != nullptr
+                                      : manager->GetSprite(picture, roomName, false) != nullptr;
+    if (found)
+        return;
+    CRoomResourcesMap* const map = CRoomResourcesMap::GetInstance();
+    const aPath folder = map != nullptr && map->IsRoomExists(roomName) ? map->GetRoomResDir(roomName) : aPath();
+    const std::string file =
+        folder.IsEmpty() ? std::string("layouts.list") : vorn::WStringToString(folder.Combine(L"layouts.list"));
+    vorn::LogLine("qe::CVizObjectManager::CreateRoomObjects(). Room " + vorn::QuoteString(roomName) + ", " +
+                  (type == "mask" ? "mask " : "picture ") + vorn::QuoteString(picture) + " of object " +
+                  vorn::QuoteString(name) + " not found, asked for by " + vorn::QuoteString(file) + " line " +
+                  std::to_string(line->second) + ".");
 }
 
 } // namespace
@@ -165,6 +216,8 @@ void CVizObjectManager::CreateObjects(const std::string& roomName, const std::ve
     aOptionsFile description;
     BuildRoomDescription(layoutLines, objects, hasForegroundEffects, description);
 
+    const std::map<std::string, size_t> lineNumbers =
+        layoutLines != nullptr ? PLayoutLineNumbers(*layoutLines) : std::map<std::string, size_t>();
     std::vector<std::string> sections;
     for (const aOptionsFile::Section& section : description.GetSections())
         sections.push_back(section.GetName());
@@ -180,6 +233,7 @@ void CVizObjectManager::CreateObjects(const std::string& roomName, const std::ve
             continue;
         }
         object->Load(name, roomName, description);
+        PReportMissingPicture(roomName, name, type, description, lineNumbers);
         m_objects[name] = object;
         names.push_back(name);
     }

@@ -72,8 +72,11 @@ void CQeSetup::CheckCodeWord()
     if (m_debugMode)
         return;
     const vorn::aInputServer* const input = vorn::aInputServer::GetInstance();
+    // Every key typed since the last frame counts, in order: a quick typist (or
+    // a scripted press) lets go of a key before the next frame reads its state.
     if (input != nullptr)
-        AddTypedChar(input->GetPressedChar());
+        for (const char typed : input->GetTypedChars())
+            AddTypedChar(typed);
 }
 
 void CQeSetup::AddTypedChar(const char typed)

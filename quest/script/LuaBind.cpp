@@ -310,6 +310,18 @@ int64_t LuaTruncate(double value)
 namespace
 {
 
+// The argument error for a name the object's class does not have; the text
+// names it, so that a misspelt method call can be told from the script line.
+int PNotAvailable(lua_State* L, bool assign)
+{
+    const char* const name = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : nullptr;
+    if (name == nullptr)
+        return luaL_argerror(L, 1, kLuaPropertyNotAvailable);
+    const char* const format = assign ? "%s \"%s\" is no property of this object that can be set."
+                                      : "%s \"%s\" is no method or readable property of this object.";
+    return luaL_argerror(L, 1, lua_pushfstring(L, format, kLuaPropertyNotAvailable, name));
+}
+
 // Calls entry [slot] of the property found in the "__props" table on top with
 // the object (and the value when assigning). False when there is no such entry.
 bool PCallProperty(lua_State* L, int slot, bool assign)
@@ -323,7 +335,7 @@ bool PCallProperty(lua_State* L, int slot, bool assign)
     }
     lua_rawgeti(L, -1, slot);
     if (lua_type(L, -1) != LUA_TFUNCTION)
-        luaL_argerror(L, 1, kLuaPropertyNotAvailable);
+        PNotAvailable(L, assign);
     lua_pushvalue(L, 1);
     if (assign)
     {
@@ -349,10 +361,10 @@ bool PPushProps(lua_State* L)
 // Visits the object's class table and then each table up its metatable chain
 // (the current one on top). visit answers its result count when it is done, or
 // -1 to go on; at the end of the chain nothing matched.
-template <class Visit> int PWalkClassChain(lua_State* L, Visit visit)
+template <class Visit> int PWalkClassChain(lua_State* L, bool assign, Visit visit)
 {
     if (!lua_getmetatable(L, 1))
-        return luaL_argerror(L, 1, kLuaPropertyNotAvailable);
+        return PNotAvailable(L, assign);
     for (int level = 0; level < kMaxChain; ++level)
     {
         const int results = visit();
@@ -362,7 +374,7 @@ template <class Visit> int PWalkClassChain(lua_State* L, Visit visit)
             break;
         lua_remove(L, -2);
     }
-    return luaL_argerror(L, 1, kLuaPropertyNotAvailable);
+    return PNotAvailable(L, assign);
 }
 
 } // namespace
@@ -370,7 +382,7 @@ template <class Visit> int PWalkClassChain(lua_State* L, Visit visit)
 int LuaPropsIndex(lua_State* L)
 {
     // A method or field of a level comes before its properties, a derived level before its base.
-    return PWalkClassChain(L,
+    return PWalkClassChain(L, false,
                            [L]()
                            {
                                lua_pushvalue(L, 2);
@@ -391,7 +403,7 @@ int LuaPropsIndex(lua_State* L)
 int LuaPropsNewIndex(lua_State* L)
 {
     // Only properties can be assigned through an object.
-    return PWalkClassChain(L,
+    return PWalkClassChain(L, true,
                            [L]()
                            {
                                if (PPushProps(L))
@@ -417,7 +429,7 @@ int LuaPropsIndexFlat(lua_State* L)
         return 0;
     if (PCallProperty(L, 1, false))
         return 1;
-    return luaL_argerror(L, 1, kLuaPropertyNotAvailable);
+    return PNotAvailable(L, false);
 }
 
 int LuaPropsNewIndexFlat(lua_State* L)
@@ -426,7 +438,7 @@ int LuaPropsNewIndexFlat(lua_State* L)
         return 0;
     if (PCallProperty(L, 2, true))
         return 0;
-    return luaL_argerror(L, 1, kLuaPropertyNotAvailable);
+    return PNotAvailable(L, true);
 }
 
 namespace

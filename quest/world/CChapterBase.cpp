@@ -33,6 +33,7 @@
 #include "quest/script/CTextBox.h"
 #include "quest/world/CQeCursor.h"
 #include "quest/world/CRoomBase.h"
+#include "quest/world/CRoomResourcesMap.h"
 #include "quest/world/CRoomShowAnimBase.h"
 
 #include <algorithm>
@@ -1000,6 +1001,22 @@ void CChapterBase::Release()
     m_states.back() = CS_Released;
 }
 
+// What a content maker needs to mend a room name the room list lacks: the list
+// may spell it in other letter case, or its folder exists but is not listed.
+std::string CChapterBase::PWhyRoomNotAvailable(const std::string& name) const
+{
+    const std::string list =
+        vorn::QuoteString(vorn::WStringToString(m_folder.Combine(L"_rooms.list")));
+    const std::string lower = vorn::ToLower(name);
+    for (const std::string& room : m_roomNames)
+        if (vorn::ToLower(room) == lower)
+            return " " + list + " lists it as " + vorn::QuoteString(room) + ": letter case counts here.";
+    const CRoomResourcesMap* const folders = CRoomResourcesMap::GetInstance();
+    if (folders != nullptr && folders->IsRoomExists(name))
+        return " Its folder exists, but " + list + " does not list it.";
+    return std::string();
+}
+
 bool CChapterBase::CheckAvailableRoom(const std::string& name, const bool log) const
 {
     if (name.empty() || name[0] == ' ' || name[0] == ';')
@@ -1011,7 +1028,8 @@ bool CChapterBase::CheckAvailableRoom(const std::string& name, const bool log) c
         if (room == name)
             return true;
     if (log)
-        PLog("qe::CChapterBase::CheckAvailableRoom", "room " + vorn::QuoteString(name) + " not exists!");
+        PLog("qe::CChapterBase::CheckAvailableRoom", "room " + vorn::QuoteString(name) + " not exists!" +
+                                                         PWhyRoomNotAvailable(name));
     return false;
 }
 

@@ -210,6 +210,8 @@ private:
     void PLog(const char* operation, const std::string& text) const;
     // Logs like PLog; false.
     bool PRefuse(const char* operation, const std::string& text) const;
+    // The end of the "not exists!" line: why the room list lacks the name.
+    std::string PWhyRoomNotAvailable(const std::string& name) const;
     // A jump's target must be loaded, pending or queued now; else logged, false.
     bool PQueueTarget(const char* operation, const std::string& name);
     // "room "<name>" cannot be loaded!"; false.

@@ -4,6 +4,8 @@
 #include "engine/core/TextUtils.h"
 #include "engine/core/fs/aFileSystem.h"
 
+#include <map>
+#include <set>
 #include <vector>
 
 namespace qe
@@ -20,8 +22,17 @@ bool CRoomResourcesMap::ReadDiskRoomsMap()
     m_categories.clear();
     std::vector<std::wstring> categories;
     vorn::aFileSystem::ListFolders(vorn::aFileSystem::aPath(kLocations), categories);
+    // Every source (a loose folder, the archive) lists its own folders, and their
+    // letter case may differ; names are found without regard to case, so folders
+    // whose names differ only in case are one folder, listed once.
+    std::set<std::string> seenCategories;
+    std::map<std::string, std::string> roomCategory; // lower-cased room -> lower-cased category
     for (const std::wstring& category : categories)
     {
+        const std::string categoryName = vorn::WStringToString(category);
+        const std::string categoryKey = vorn::ToLower(categoryName);
+        if (!seenCategories.insert(categoryKey).second)
+            continue;
         const vorn::aFileSystem::aPath categoryDir(std::wstring(kLocations) + L"/" + category);
         std::vector<std::wstring> rooms;
         vorn::aFileSystem::ListFolders(categoryDir, rooms);
@@ -29,14 +40,24 @@ bool CRoomResourcesMap::ReadDiskRoomsMap()
         {
             const std::string name = vorn::WStringToString(room);
             const std::string key = vorn::ToLower(name);
-            if (m_roomDirs.count(key) != 0)
+            const auto found = m_roomDirs.find(key);
+            if (found != m_roomDirs.end())
             {
+                if (roomCategory[key] == categoryKey)
+                {
+                    // The same folder seen through another source.
+                    m_categories[categoryName].insert(name);
+                    continue;
+                }
                 vorn::LogLine("qe::CRoomResourcesMap::ReadDiskRoomsMap(). Error, room \"" + name +
-                              "\" exists in several categories!");
+                              "\" exists in several categories! Using \"" +
+                              vorn::WStringToString(found->second.GetText()) + "\", not \"" +
+                              vorn::WStringToString(categoryDir.Combine(room)) + "\".");
                 continue;
             }
             m_roomDirs.emplace(key, vorn::aFileSystem::aPath(categoryDir.Combine(room)));
-            m_categories[vorn::WStringToString(category)].insert(name);
+            roomCategory[key] = categoryKey;
+            m_categories[categoryName].insert(name);
         }
     }
     return !m_roomDirs.empty();

@@ -349,12 +349,24 @@ bool PWritePicture(const PCanvas& canvas, const fs::path& file, std::string& err
            WriteBytes(file, png, error);
 }
 
+// A hit area over the whole gate picture: set where the door is painted.
 bool PWriteMask(const fs::path& file, std::string& error)
 {
     const uint32_t width = 1024, height = 768;
     std::vector<uint8_t> bits(size_t(width) * height, 0);
     for (int32_t y = PDoor::top; y < PDoor::bottom; ++y)
         std::fill_n(bits.begin() + ptrdiff_t(y) * width + PDoor::left, PDoor::right - PDoor::left, 1);
+    std::vector<uint8_t> png;
+    return EncodePngBits(width, height, bits, png, error) && WriteBytes(file, png, error);
+}
+
+// The room's door mask. A mask is placed like a picture, its top-left corner at
+// its Position, so it is the size of the door's click area and lies where "@door"
+// lies.
+bool PWriteDoorMask(const fs::path& file, std::string& error)
+{
+    const uint32_t width = 128, height = 256;
+    const std::vector<uint8_t> bits(size_t(width) * height, 1);
     std::vector<uint8_t> png;
     return EncodePngBits(width, height, bits, png, error) && WriteBytes(file, png, error);
 }
@@ -512,7 +524,7 @@ bool PWriteRoom(const fs::path& folder, const fs::path& fontFolder, std::string&
 {
     const fs::path room = folder / "_Locations" / "Village" / "Gate";
     if (!PWritePicture(PGate(), room / "Images" / "gate.png", error) ||
-        !PWriteMask(room / "Images" / "m_door.mask", error) ||
+        !PWriteDoorMask(room / "Images" / "m_door.mask", error) ||
         !PWriteItem(PWell(), room / "Images", "well", error) ||
         !PWritePicture(POpenDoor(), room / "Images" / "door_open.png", error))
         return false;

@@ -96,6 +96,55 @@ TEST_F(aInputServerTest, KeysGoThroughPressedHeldReleasedUp)
     }
 }
 
+// A key pressed and let go between two frames shows in no key state; typing
+// counts it from the key events, in the order pressed.
+TEST_F(aInputServerTest, KeysPressedAndLetGoWithinAFrameAreTypedInOrder)
+{
+    aInputServer server([this] { return placement; });
+    struct TypeCase
+    {
+        const char* name;
+        std::vector<uint8_t> held;
+        std::vector<uint8_t> presses;
+        bool focused;
+        const char* typed;
+    };
+    const TypeCase cases[] = {
+        {"tapped within the frame", {}, {Key::M}, true, "M"},
+        {"two taps, the second still held", {Key::D}, {Key::E, Key::D}, true, "ED"},
+        {"held on: not typed again", {Key::D}, {}, true, ""},
+        {"newly down without an event", {Key::D, Key::L}, {}, true, "L"},
+        {"the same key twice", {}, {Key::Y, Key::Y}, true, "YY"},
+        {"a key without a character", {}, {Key::Escape, Key::Space}, true, " "},
+        {"in the background", {}, {Key::Q}, false, ""},
+    };
+    for (const TypeCase& c : cases)
+    {
+        Frame frame = Keys({});
+        frame.keys = c.held;
+        frame.presses = c.presses;
+        frame.focused = c.focused;
+        devices.Push(frame);
+        server.Update();
+        EXPECT_EQ(server.GetTypedChars(), c.typed) << c.name;
+    }
+    // The tapped key's state never left up.
+    devices.Push(Keys({}));
+    server.Update();
+    devices.Push([] {
+        Frame tap = Keys({});
+        tap.presses = {Key::M};
+        return tap;
+    }());
+    server.Update();
+    EXPECT_EQ(server.GetKeyState(Key::M), KEY_UP);
+    EXPECT_EQ(server.GetPressedChar(), 0);
+    EXPECT_EQ(server.GetTypedChars(), "M");
+    // When the script runs out the last frame goes on, without its presses.
+    server.Update();
+    EXPECT_EQ(server.GetTypedChars(), "");
+}
+
 TEST_F(aInputServerTest, AWindowInTheBackgroundHearsNothing)
 {
     aInputServer server([this] { return placement; });

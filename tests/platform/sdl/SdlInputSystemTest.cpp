@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-
 #include <string>
+#include <vector>
 
 namespace vorn::platform
 {
@@ -27,6 +27,8 @@ std::string ReadQuietFrame(SdlInputSystem& input)
         if (down)
             return "a key reads down";
     }
+    if (!keyboard.presses.empty())
+        return "a key was pressed";
     if (mouse.down[0] || mouse.down[1] || mouse.down[2] || mouse.wheel != 0)
         return "the mouse moved";
     return "";
@@ -59,6 +61,28 @@ TEST(SdlInputSystemTest, FollowsTheWindowsLife)
             if (!quiet.empty())
                 return quiet;
         }
+        // A key pressed and let go between two frames (a quick typist, a scripted
+        // press) never reads down, but its press is kept, in order.
+        for (const SDL_Scancode scancode : {SDL_SCANCODE_M, SDL_SCANCODE_E})
+        {
+            SDL_Event event{};
+            event.type = SDL_KEYDOWN;
+            event.key.state = SDL_PRESSED;
+            event.key.keysym.scancode = scancode;
+            SDL_PushEvent(&event);
+            event.type = SDL_KEYUP;
+            event.key.state = SDL_RELEASED;
+            SDL_PushEvent(&event);
+        }
+        input.BeginFrame();
+        KeyboardState typed;
+        if (gfx::Failed(input.ReadKeyboard(typed)) || typed.down[Key::M] ||
+            typed.presses != std::vector<uint8_t>{Key::M, Key::E})
+            return "a tap between frames was lost";
+        const std::string afterTaps = ReadQuietFrame(input);
+        if (!afterTaps.empty())
+            return afterTaps;
+
         int32_t x = 0;
         int32_t y = 0;
         if (!input.GetCursorPosition(x, y))

@@ -63,6 +63,27 @@ TEST_F(CVizObjectManagerTest, LayoutLinesGiveObjectsMasksAndSprites)
     EXPECT_TRUE(Logged("qe::CVizObjectManager::GetObjectA(). Cannot find object: \"nothing\""));
 }
 
+TEST_F(CVizObjectManagerTest, AMissingPictureOrMaskNamesTheLayoutsLineThatAskedForIt)
+{
+    WriteOpaquePicture("lamp", 8, 8);
+    LoadRoom();
+    Write("layouts.list", "lamp {Position=0 0}\n"
+                          "\n"
+                          "@door {Position=1 1}\n"
+                          "ghost {Position=1 1}\n"
+                          "m_gone {Position=0 0}\n"
+                          "shade {Image=nothing}\n");
+    log.Clear();
+    EXPECT_EQ(Create(), (std::vector<std::string>{"lamp", "door", "ghost", "m_gone", "shade"}));
+    const std::string head = "qe::CVizObjectManager::CreateRoomObjects(). Room \"Hall\", ";
+    const std::string file = " not found, asked for by \"gamedata:_Locations\\Village\\Hall\\layouts.list\" line ";
+    EXPECT_TRUE(Logged(head + "picture \"ghost\" of object \"ghost\"" + file + "4."));
+    EXPECT_TRUE(Logged(head + "mask \"m_gone\" of object \"m_gone\"" + file + "5."));
+    EXPECT_TRUE(Logged(head + "picture \"nothing\" of object \"shade\"" + file + "6."));
+    EXPECT_FALSE(Logged("of object \"lamp\""));
+    EXPECT_FALSE(Logged("of object \"door\""));
+}
+
 TEST_F(CVizObjectManagerTest, ObjectsIniPlacesAddsAndOverrides)
 {
     Write("layouts.list", "@first {Position=1 1}\n@second {Position=2 2;Size=5 5}\n@third {Position=3 3}\n");

@@ -1,8 +1,14 @@
 #include "quest/script/CQeSetup.h"
 
+#include "engine/graphics/aInputServer.h"
+#include "platform/headless/HeadlessInputSystem.h"
+#include "platform/input/KeyCodes.h"
 #include "tests/support/SplitLog.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
 
 namespace qe::test
 {
@@ -40,6 +46,36 @@ TEST(CQeSetupTest, CodeWordTimelines)
     CQeSetup idle;
     idle.CheckCodeWord();
     EXPECT_FALSE(idle.IsDebugMode());
+}
+
+// Scripted (or quick) typing lets go of each key before the next frame reads
+// the keys: the word still counts, also when two letters share a frame.
+TEST(CQeSetupTest, TheCodeWordCountsKeysPressedAndLetGoWithinAFrame)
+{
+    namespace Key = vorn::platform::Key;
+    const std::vector<std::vector<uint8_t>> timelines[] = {
+        {{Key::M}, {Key::E}, {Key::D}, {Key::L}, {Key::Y}},
+        {{Key::M, Key::E}, {}, {Key::D, Key::L, Key::Y}},
+    };
+    for (const auto& frames : timelines)
+    {
+        vorn::platform::HeadlessInputSystem devices;
+        vorn::platform::SetInputSystem(&devices);
+        {
+            vorn::aInputServer input([] { return vorn::aFramePlacement{}; });
+            CQeSetup setup;
+            for (const std::vector<uint8_t>& presses : frames)
+            {
+                vorn::platform::HeadlessInputSystem::Frame frame;
+                frame.presses = presses;
+                devices.Push(frame);
+                input.Update();
+                setup.CheckCodeWord();
+            }
+            EXPECT_TRUE(setup.IsDebugMode()) << frames.size() << " frames";
+        }
+        vorn::platform::SetInputSystem(nullptr);
+    }
 }
 
 TEST(CQeSetupTest, AccessorsReadTheFileWithDefaults)

@@ -53,8 +53,14 @@ TEST_F(ValueTypesTest, VectorsPointsAndRectangles)
         {"return ctypes:Vector2(1, 2) * 2", "error: bad argument"},
         {"return 2 * ctypes:Vector2(1, 2)", "error: Vector2 expected"},
         {"local v = ctypes:Vector2() v.x = 7 return v.x, v == ctypes:Vector2(7, 0)", "7,true"},
-        {"local v = ctypes:Vector2() return v.z", "error: The property is not available."},
-        {"local v = ctypes:Vector2() v.z = 1", "error: The property is not available."},
+        {"local v = ctypes:Vector2() return v.z",
+         "error: The property is not available. \"z\" is no method or readable property of this object."},
+        {"local v = ctypes:Vector2() v.z = 1",
+         "error: The property is not available. \"z\" is no property of this object that can be set."},
+        // A misspelt method: the line and the name.
+        {"local v = ctypes:Vector2()\nreturn v:Lenght()",
+         "error: :2: bad argument #1 to '?' (The property is not available. \"Lenght\" is no method or readable "
+         "property of this object.)"},
         {"local v = ctypes:Vector2() v.x = 'a'", "error: bad argument"},
         {"local p = ctypes:Point(1, 2) + ctypes:Point(10, 20) return tostring(p), p.x", "11 22,11"},
         {"return tostring(ctypes:Point(2147483647, 0) + ctypes:Point(1, 0))", "-2147483648 0"},

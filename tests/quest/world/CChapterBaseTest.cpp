@@ -348,6 +348,8 @@ TEST_F(CChapterBaseTest, DrawsTheLayersOfEachState)
 
 TEST_F(CChapterBaseTest, RoomNamesAreCheckedAgainstTheRoomList)
 {
+    // A room whose folder is there but which the room list lacks.
+    Write("_Locations/Manor/Study/room.ini", "[Room]\nClass=RoomBase\n");
     MakeChapter();
     struct Case
     {
@@ -360,6 +362,12 @@ TEST_F(CChapterBaseTest, RoomNamesAreCheckedAgainstTheRoomList)
         {"Hall", true, true, nullptr},
         {"hall", false, false, nullptr},
         {"Attic", true, false, "room \"Attic\" not exists!"},
+        {"Study", true, false,
+         "room \"Study\" not exists! Its folder exists, but \"gamedata:_Chapters\\demo\\_rooms.list\" does not "
+         "list it."},
+        {"CELLAR", true, false,
+         "room \"CELLAR\" not exists! \"gamedata:_Chapters\\demo\\_rooms.list\" lists it as \"Cellar\": letter "
+         "case counts here."},
         {"", false, false, "error room name \"\" !"},
         {";Cellar rooms", false, false, "error room name \";Cellar rooms\" !"},
         {" Hall", false, false, "error room name \" Hall\" !"},

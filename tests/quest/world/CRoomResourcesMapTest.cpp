@@ -1,7 +1,10 @@
 #include "quest/world/CRoomResourcesMap.h"
 
+#include "engine/core/fs/aFileSystem.h"
+
 #include "tests/engine/core/fs/TestFileSystem.h"
 #include "tests/support/SplitLog.h"
+#include "tests/support/ZipWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -62,8 +65,41 @@ TEST_F(CRoomResourcesMapTest, TheFirstFolderOfANameWins)
     EXPECT_EQ(map.GetRoomCategory("Hall"), "A_Village");
     EXPECT_EQ(map.GetRoomCategory("HALL"), "");
     EXPECT_EQ(map.GetRoomCategory("Attic"), "B_Tower");
-    EXPECT_EQ(log.Lines(), std::vector<std::string>{"qe::CRoomResourcesMap::ReadDiskRoomsMap(). Error, room "
-                                                    "\"HALL\" exists in several categories!"});
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{
+                               "qe::CRoomResourcesMap::ReadDiskRoomsMap(). Error, room \"HALL\" exists in several "
+                               "categories! Using \"gamedata:_Locations\\A_Village\\Hall\", not "
+                               "\"gamedata:_Locations\\B_Tower\\HALL\"."});
+}
+
+// A loose folder spelled as the docs spell it, over the archive's lower-case
+// folders: the same rooms, seen through two sources.
+TEST_F(CRoomResourcesMapTest, ALooseFolderAndTheArchiveInOtherCaseAreOneFolder)
+{
+    Room("Village", "Tavern");
+    Room("Tower", "Stairs");
+    files.dir.Write("data.pak", vorn::test::ZipWriter()
+                                    .Folder("_locations")
+                                    .Folder("_locations/village")
+                                    .Folder("_locations/village/tavern")
+                                    .Stored("_locations/village/tavern/room.ini", "")
+                                    .Folder("_locations/village/square")
+                                    .Stored("_locations/village/square/room.ini", "")
+                                    .Folder("_locations/tower")
+                                    .Folder("_locations/tower/stairs")
+                                    .Stored("_locations/tower/stairs/room.ini", "")
+                                    .Bytes());
+    ASSERT_TRUE(vorn::aFileSystem::AddContainer(L"gamedata:", aPath(L"testdir:data.pak")));
+
+    EXPECT_TRUE(map.ReadDiskRoomsMap());
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{});
+    EXPECT_EQ(map.GetRoomResDir("TAVERN").GetText(), L"gamedata:_Locations\\Village\\Tavern");
+    EXPECT_EQ(map.GetRoomResDir("square").GetText(), L"gamedata:_Locations\\Village\\square");
+    EXPECT_TRUE(map.IsRoomExists("stairs"));
+    // Either spelling of a folder finds its category.
+    EXPECT_EQ(map.GetRoomCategory("Tavern"), "Village");
+    EXPECT_EQ(map.GetRoomCategory("tavern"), "Village");
+    EXPECT_EQ(map.GetRoomCategory("square"), "Village");
+    EXPECT_EQ(map.GetRoomCategory("stairs"), "Tower");
 }
 
 TEST_F(CRoomResourcesMapTest, WithoutRoomsEveryLookUpScansAgain)

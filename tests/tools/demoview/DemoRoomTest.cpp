@@ -65,6 +65,17 @@ TEST_F(DemoRoomTest, TheRoomMakesEveryObjectWithWhatItShows)
     // The door's click area answers inside its rectangle only.
     EXPECT_TRUE(object("door")->HitTest(Point{500, 300}));
     EXPECT_FALSE(object("door")->HitTest(Point{40, 300}));
+    // The door's mask is placed by its top-left corner like a picture: it covers
+    // the same door, not a room-sized area pushed off the screen.
+    EXPECT_EQ(object("m_door")->GetSize(), aVector2(128, 256));
+    for (const Point inside : {Point{449, 261}, Point{500, 300}, Point{575, 515}})
+    {
+        EXPECT_TRUE(object("m_door")->HitTest(inside)) << inside.x << " " << inside.y;
+    }
+    for (const Point outside : {Point{40, 300}, Point{447, 300}, Point{500, 517}, Point{900, 600}})
+    {
+        EXPECT_FALSE(object("m_door")->HitTest(outside)) << outside.x << " " << outside.y;
+    }
 
     room.Update(0.1f);
     EXPECT_TRUE(Frame([&] { room.Draw(); }));
