@@ -88,7 +88,7 @@ const char* const kChapelStrings = "\xEF\xBB\xBF"
 
 const char* const kChapelIni = "[Room]\n"
                                "Class=ChapelDoorMG\n"
-                               "RoomSize=1024 768\n"
+                               "RoomSize=1024 768\nShowPos=0 0\n"
                                "[Main]\n"
                                "vLock=100\n"
                                "vBar=180\n"

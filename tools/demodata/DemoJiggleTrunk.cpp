@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 const char* const kRoomIni = "[Room]\n"
                              "Class=JiggleTrunk\n"
-                             "RoomSize=1024 768\n"
+                             "RoomSize=1024 768\nShowPos=0 0\n"
                              "[Main]\n"
                              "times1=0.5, 1, 1.5, 2\n";
 

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 const char* const kRoomIni = "[Room]\n"
                              "Class=Slingshot\n"
-                             "RoomSize=1024 768\n";
+                             "RoomSize=1024 768\nShowPos=0 0\n";
 const char* const kLayouts = "back {Position=0 0;Zoom=64 64;ZoomCenter=0 0;Clickable=0}\n"
                              "NEST {Position=600 100;Clickable=0}\n"
                              "SIGHT {Position=490 200;Clickable=0}\n"

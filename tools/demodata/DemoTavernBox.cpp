@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 const char* const kRoomIni = "[Room]\n"
                              "Class=TavernBoxMG\n"
-                             "RoomSize=1024 768\n"
+                             "RoomSize=1024 768\nShowPos=0 0\n"
                              "[Main]\n"
                              "Speed=200\n"
                              "Symbols=1, 2, 3, 4, 5\n";

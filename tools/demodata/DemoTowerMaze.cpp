@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 const char* const kRoomIni = "[Room]\n"
                              "Class=TowerMazeMG\n"
-                             "RoomSize=1024 768\n"
+                             "RoomSize=1024 768\nShowPos=0 0\n"
                              "[Links]\n"
                              "A = B\n"
                              "B = A, C, D\n"

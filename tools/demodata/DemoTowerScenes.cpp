@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 // Every object comes from layouts.list; an empty file would read as a folder in the archive.
 const char* const kNoObjects = "; the objects are the layout's\n";
 
-const char* const kExtRoomIni = "[Room]\nClass=TowerExt\nRoomSize=1024 768\n";
+const char* const kExtRoomIni = "[Room]\nClass=TowerExt\nRoomSize=1024 768\nShowPos=0 0\n";
 const char* const kExtLayouts = "BACKGROUND {Position=0 0;Zoom=64 64;ZoomCenter=0 0;Clickable=0}\n"
                                 "CLOUD_CIRCLE {Position=384 200;Clickable=0}\n"
                                 "DOOR {Position=472 520}\n";
@@ -33,6 +33,7 @@ const char* const kExtScript = "function OnEntry()\n"
                                "  if solve then solve:Enable(false) end\n"
                                "end\n"
                                "function OnMouseClickOnItem_DOOR(item)\n"
+                               "  room.sfx:Play('knock')\n"
                                "  Solve()\n"
                                "  return true\n"
                                "end\n";
@@ -44,7 +45,7 @@ const char* const kExtStrings = "\xEF\xBB\xBF"
 
 // The tank: the main liquid 120 high, the small ones beside it, the glows
 // above and the raven drawn last.
-const char* const kTankRoomIni = "[Room]\nClass=TowerTank\nRoomSize=1024 768\n";
+const char* const kTankRoomIni = "[Room]\nClass=TowerTank\nRoomSize=1024 768\nShowPos=0 0\n";
 const char* const kTankLayouts = "back {Position=0 0;Zoom=64 64;ZoomCenter=0 0;Clickable=0}\n"
                                  "LIQUID_MAIN {Position=400 400;Clickable=0}\n"
                                  "LIQUID_N1 {Position=300 440;Clickable=0}\n"
@@ -59,6 +60,7 @@ const char* const kTankLayouts = "back {Position=0 0;Zoom=64 64;ZoomCenter=0 0;C
 // The valve turned drains the tank; a skip ends the drain at once.
 const char* const kTankScript = "function OnMouseClickOnItem_VALVE(item)\n"
                                 "  room:GetItem('VALVE'):Hide()\n"
+                                "  room.sfx:Play('valve')\n"
                                 "  room:SinkStart()\n"
                                 "  return true\n"
                                 "end\n"
@@ -122,6 +124,7 @@ bool PMakeExt(const fs::path& folder, std::string& error)
            WritePuzzleExit(room, error) &&
            WriteText(room / "Locale" / "room.strings", kExtStrings, error) &&
            WritePuzzlePicture(images / "DOOR.png", 80, 120, PuzzleBlock(80, 120, 0xFF5A3A20u), error) &&
+           WritePuzzleTone(room / "Sounds" / "knock.wav", 140.0f, 0.12f, error) &&
            WriteText(folder / "_Chapters" / "Arrival" / "TowerExt.lua", std::string(kExtScript) + kPuzzleSkipScript,
                      error);
 }
@@ -149,6 +152,7 @@ bool PMakeTank(const fs::path& folder, std::string& error)
            WritePuzzleExit(room, error) &&
            WriteText(room / "Locale" / "room.strings", kTankStrings, error) &&
            WritePuzzlePicture(images / "VALVE.png", 64, 64, PuzzleBlock(64, 64, 0xFFB03020u), error) &&
+           WritePuzzleTone(room / "Sounds" / "valve.wav", 200.0f, 0.3f, error) &&
            WriteText(folder / "_Chapters" / "Arrival" / "TowerTank.lua",
                      std::string(kTankScript) + kPuzzleSkipScript, error);
 }
