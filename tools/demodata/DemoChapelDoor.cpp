@@ -1,4 +1,5 @@
 #include "tools/demodata/DemoChapelDoor.h"
+#include "tools/demodata/DemoSquare.h"
 
 #include "tools/demodata/WavWriter.h"
 #include "tools/fontbuild/PngFile.h"
@@ -72,14 +73,22 @@ const char* const kChapelScript = "function OnEntry()\n"
                                   "end\n"
                                   "function OnPuzzleWin()\n"
                                   "  cstore.chapel_open = 1\n"
+                                  "  if solve then solve:Enable(false) end\n"
                                   "end\n"
                                   "function OnPuzzleWin1()\n"
                                   "  cstore.chapel_open = 2\n"
                                   "end\n";
 
+// What the minigame hint tells.
+const char* const kChapelStrings = "\xEF\xBB\xBF"
+                                   "; The chapel door's own texts.\n"
+                                   "MG_Description = \"Drag a ring to turn it; click a gem to move it into the empty "
+                                   "slot beside it. Five gems of one colour in the inner ring open the lock of that "
+                                   "colour: open all three.\"\n";
+
 const char* const kChapelIni = "[Room]\n"
                                "Class=ChapelDoorMG\n"
-                               "RoomSize=1024 768\n"
+                               "RoomSize=1024 768\nShowPos=0 0\n"
                                "[Main]\n"
                                "vLock=100\n"
                                "vBar=180\n"
@@ -209,10 +218,13 @@ bool MakeChapelDoorRoom(const fs::path& folder, std::string& error)
         if (!WriteBytes(room / "Sounds" / (std::string(tone.name) + ".wav"), EncodeToneWav(tone.hz, 0.03f), error))
             return false;
     return WriteText(room / "room.ini", kChapelIni, error) &&
-           WriteText(room / "layouts.list", layouts, error) &&
+           WriteText(room / "layouts.list", layouts + kPuzzleExitLayout, error) &&
            WriteText(room / "objects.ini", objects, error) &&
-           WriteText(room / "items.ini", kChapelItems, error) &&
-           WriteText(folder / "_Chapters" / "Arrival" / "Chapel.lua", kChapelScript, error);
+           WriteText(room / "items.ini", std::string(kChapelItems) + kPuzzleExitItem, error) &&
+           WritePuzzleExit(room, error) &&
+           WriteText(room / "Locale" / "room.strings", kChapelStrings, error) &&
+           WriteText(folder / "_Chapters" / "Arrival" / "Chapel.lua",
+                     std::string(kChapelScript) + kPuzzleSkipScript, error);
 }
 
 } // namespace vorn::tools

@@ -1,4 +1,5 @@
 #include "tools/demodata/DemoHutCabinet.h"
+#include "tools/demodata/DemoSquare.h"
 
 #include "tools/demodata/WavWriter.h"
 #include "tools/fontbuild/PngFile.h"
@@ -64,6 +65,7 @@ const char* const kItems = "[FIGURE_A]\nCursorForNormal=hand\n"
 const char* const kScript = "local shown = 0\n"
                             "function OnPuzzleWin()\n"
                             "  cstore.hut_open = 1\n"
+                            "  if solve then solve:Enable(false) end\n"
                             "end\n"
                             "function OnUpdate(dt)\n"
                             "  if cstore.hut_open == nil or chapter == nil or shown < 0 then return end\n"
@@ -123,7 +125,8 @@ bool MakeHutCabinetData(const fs::path& folder, std::string& error)
            WriteText(room / "objects.ini", kObjects, error) &&
            WriteText(room / "layouts.list", kLayouts, error) &&
            WriteText(room / "items.ini", kItems, error) &&
-           WriteText(folder / "_Chapters" / "Arrival" / "HutCabinet.lua", kScript, error);
+           WriteText(folder / "_Chapters" / "Arrival" / "HutCabinet.lua", std::string(kScript) + kPuzzleSkipScript,
+                     error);
 }
 
 } // namespace vorn::tools

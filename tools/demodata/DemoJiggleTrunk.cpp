@@ -1,6 +1,7 @@
 #include "tools/demodata/DemoJiggleTrunk.h"
 
 #include "tools/demodata/DemoHutCabinet.h"
+#include "tools/demodata/DemoSquare.h"
 #include "tools/fontbuild/PngFile.h"
 
 #include <cstdint>
@@ -15,7 +16,7 @@ namespace fs = std::filesystem;
 
 const char* const kRoomIni = "[Room]\n"
                              "Class=JiggleTrunk\n"
-                             "RoomSize=1024 768\n"
+                             "RoomSize=1024 768\nShowPos=0 0\n"
                              "[Main]\n"
                              "times1=0.5, 1, 1.5, 2\n";
 
@@ -27,13 +28,31 @@ const char* const kLayouts = "back {Position=0 0;Zoom=64 64;ZoomCenter=0 0;Click
                              "HAND {Position=860 600;Clickable=0}\n"
                              "HAND_MATCH {Position=880 560;Clickable=0}\n"
                              "MATCH_VIDEO {Position=874 548;Clickable=0}\n"
-                             "MATCH_FLAME_VIDEO {Position=876 534;Clickable=0}\n";
+                             "MATCH_FLAME_VIDEO {Position=876 534}\n";
 const char* const kScript = "function OnEntry()\n"
                             "  room:JiggleSkyStart()\n"
                             "  room:JiggleHandStart()\n"
                             "  room.sfx:PlayEx('breath', true, 1.0, 0.0)\n"
                             "  room:JiggleBreathStart('breath', 1)\n"
+                            "end\n"
+                            // The match blown out stills the hand and the breath: the trunk opens.
+                            "function Solve()\n"
+                            "  room:JiggleHandStop()\n"
+                            "  room:JiggleBreathStop()\n"
+                            "  room.sfx:Stop('breath')\n"
+                            "  room:GetItem('MATCH_FLAME_VIDEO'):Hide()\n"
+                            "  cstore.trunk_open = 1\n"
+                            "  if solve then solve:Enable(false) end\n"
+                            "end\n"
+                            "function OnMouseClickOnItem_MATCH_FLAME_VIDEO(item)\n"
+                            "  Solve()\n"
+                            "  return true\n"
                             "end\n";
+const char* const kItems = "[MATCH_FLAME_VIDEO]\nCursorForNormal=hand\n";
+const char* const kStrings = "\xEF\xBB\xBF"
+                             "; The trunk's own texts.\n"
+                             "MG_Description = \"Something breathes in the trunk, and the hand shakes. Click the "
+                             "match's flame to blow it out.\"\n";
 
 // Light and dark bands across: the grid's bending shows as bent bands.
 std::vector<uint32_t> PBreath()
@@ -61,8 +80,12 @@ bool MakeJiggleTrunkData(const fs::path& folder, std::string& error)
                               error) &&
            WritePuzzleTone(room / "Sounds" / "breath.wav", 90.0f, 2.0f, error) &&
            WriteText(room / "room.ini", kRoomIni, error) &&
-           WriteText(room / "layouts.list", kLayouts, error) &&
-           WriteText(folder / "_Chapters" / "Arrival" / "JiggleTrunk.lua", kScript, error);
+           WriteText(room / "layouts.list", std::string(kLayouts) + kPuzzleExitLayout, error) &&
+           WriteText(room / "items.ini", std::string(kItems) + kPuzzleExitItem, error) &&
+           WritePuzzleExit(room, error) &&
+           WriteText(room / "Locale" / "room.strings", kStrings, error) &&
+           WriteText(folder / "_Chapters" / "Arrival" / "JiggleTrunk.lua", std::string(kScript) + kPuzzleSkipScript,
+                     error);
 }
 
 } // namespace vorn::tools

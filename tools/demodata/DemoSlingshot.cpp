@@ -1,6 +1,7 @@
 #include "tools/demodata/DemoSlingshot.h"
 
 #include "tools/demodata/DemoHutCabinet.h"
+#include "tools/demodata/DemoSquare.h"
 #include "tools/fontbuild/PngFile.h"
 
 #include <cstdint>
@@ -15,7 +16,7 @@ namespace fs = std::filesystem;
 
 const char* const kRoomIni = "[Room]\n"
                              "Class=Slingshot\n"
-                             "RoomSize=1024 768\n";
+                             "RoomSize=1024 768\nShowPos=0 0\n";
 const char* const kLayouts = "back {Position=0 0;Zoom=64 64;ZoomCenter=0 0;Clickable=0}\n"
                              "NEST {Position=600 100;Clickable=0}\n"
                              "SIGHT {Position=490 200;Clickable=0}\n"
@@ -32,12 +33,18 @@ const char* const kScript = "function OnEntry()\n"
                             "end\n"
                             "function OnPuzzleWin()\n"
                             "  cstore.nest_hit = 1\n"
+                            "  if solve then solve:Enable(false) end\n"
                             "end\n"
                             "function OnNotPuzzleWin()\n"
                             "  cstore.nest_missed = (cstore.nest_missed or 0) + 1\n"
                             "  room:GetItem(\"SLINGSHOT_STONE\"):Show()\n"
                             "  room:Start()\n"
                             "end\n";
+
+const char* const kStrings = "\xEF\xBB\xBF"
+                             "; The slingshot's own texts.\n"
+                             "MG_Description = \"Take the stone in the pouch, pull it back and let go when the red "
+                             "sight rests on the nest.\"\n";
 
 // A filled disc of that colour on a transparent square.
 std::vector<uint32_t> PDisc(const uint32_t size, const uint32_t argb)
@@ -95,9 +102,12 @@ bool MakeSlingshotData(const fs::path& folder, std::string& error)
            WritePuzzleTone(room / "Sounds" / "shot_fail.wav", 110.0f, 0.25f, error) &&
            WriteText(room / "room.ini", kRoomIni, error) &&
            WriteText(room / "objects.ini", "; every item is placed by layouts.list\n", error) &&
-           WriteText(room / "layouts.list", kLayouts, error) &&
-           WriteText(room / "items.ini", kItems, error) &&
-           WriteText(folder / "_Chapters" / "Arrival" / "Slingshot.lua", kScript, error);
+           WriteText(room / "layouts.list", std::string(kLayouts) + kPuzzleExitLayout, error) &&
+           WriteText(room / "items.ini", std::string(kItems) + kPuzzleExitItem, error) &&
+           WritePuzzleExit(room, error) &&
+           WriteText(room / "Locale" / "room.strings", kStrings, error) &&
+           WriteText(folder / "_Chapters" / "Arrival" / "Slingshot.lua", std::string(kScript) + kPuzzleSkipScript,
+                     error);
 }
 
 } // namespace vorn::tools

@@ -1,6 +1,7 @@
 #include "tools/demodata/DemoTavernBox.h"
 
 #include "tools/demodata/DemoHutCabinet.h"
+#include "tools/demodata/DemoSquare.h"
 #include "tools/fontbuild/PngFile.h"
 
 #include <cstdint>
@@ -15,7 +16,7 @@ namespace fs = std::filesystem;
 
 const char* const kRoomIni = "[Room]\n"
                              "Class=TavernBoxMG\n"
-                             "RoomSize=1024 768\n"
+                             "RoomSize=1024 768\nShowPos=0 0\n"
                              "[Main]\n"
                              "Speed=200\n"
                              "Symbols=1, 2, 3, 4, 5\n";
@@ -43,7 +44,12 @@ const char* const kScript = "function OnEntry()\n"
                             "end\n"
                             "function OnPuzzleWin()\n"
                             "  cstore.box_open = 1\n"
+                            "  if solve then solve:Enable(false) end\n"
                             "end\n";
+const char* const kStrings = "\xEF\xBB\xBF"
+                             "; The box's own texts.\n"
+                             "MG_Description = \"Turn each reel with the button under it until the reels show, "
+                             "from the left: the disc, the bar, the cross, the ring and the square.\"\n";
 
 // Symbol k: a disc, a bar, a cross, a ring, a square, each in its own colour.
 std::vector<uint32_t> PSymbol(const int k)
@@ -110,9 +116,12 @@ bool MakeTavernBoxData(const fs::path& folder, std::string& error)
            WritePuzzleTone(room / "Sounds" / "rotating_roll.wav", 180.0f, 0.08f, error) &&
            WriteText(room / "room.ini", kRoomIni, error) &&
            WriteText(room / "objects.ini", kObjects, error) &&
-           WriteText(room / "layouts.list", kLayouts, error) &&
-           WriteText(room / "items.ini", kItems, error) &&
-           WriteText(folder / "_Chapters" / "Arrival" / "TavernBox.lua", kScript, error);
+           WriteText(room / "layouts.list", std::string(kLayouts) + kPuzzleExitLayout, error) &&
+           WriteText(room / "items.ini", std::string(kItems) + kPuzzleExitItem, error) &&
+           WritePuzzleExit(room, error) &&
+           WriteText(room / "Locale" / "room.strings", kStrings, error) &&
+           WriteText(folder / "_Chapters" / "Arrival" / "TavernBox.lua", std::string(kScript) + kPuzzleSkipScript,
+                     error);
 }
 
 } // namespace vorn::tools

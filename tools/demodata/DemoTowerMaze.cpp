@@ -1,6 +1,7 @@
 #include "tools/demodata/DemoTowerMaze.h"
 
 #include "tools/demodata/DemoHutCabinet.h"
+#include "tools/demodata/DemoSquare.h"
 #include "tools/fontbuild/PngFile.h"
 
 #include <cstdint>
@@ -16,7 +17,7 @@ namespace fs = std::filesystem;
 
 const char* const kRoomIni = "[Room]\n"
                              "Class=TowerMazeMG\n"
-                             "RoomSize=1024 768\n"
+                             "RoomSize=1024 768\nShowPos=0 0\n"
                              "[Links]\n"
                              "A = B\n"
                              "B = A, C, D\n"
@@ -58,7 +59,12 @@ const char* const kRunAnim = "[_General_]\n"
                              "AutoFrames=4\n";
 const char* const kScript = "function OnPuzzleWin()\n"
                             "  cstore.maze_done = 1\n"
+                            "  if solve then solve:Enable(false) end\n"
                             "end\n";
+const char* const kStrings = "\xEF\xBB\xBF"
+                             "; The maze's own texts.\n"
+                             "MG_Description = \"Click a stone beside the one the man stands on: he runs to it and "
+                             "the next stones rise. Bring him to the platform with the flag.\"\n";
 
 // The man in four poses side by side: a body and legs that swing.
 std::vector<uint32_t> PManFrames()
@@ -117,9 +123,12 @@ bool MakeTowerMazeData(const fs::path& folder, std::string& error)
            WritePuzzleTone(room / "Sounds" / "steps.wav", 240.0f, 0.1f, error) &&
            WritePuzzleTone(room / "Sounds" / "platform_appear.wav", 520.0f, 0.2f, error) &&
            WriteText(room / "room.ini", kRoomIni, error) &&
-           WriteText(room / "objects.ini", kObjects, error) &&
-           WriteText(room / "items.ini", kItems, error) &&
-           WriteText(folder / "_Chapters" / "Arrival" / "TowerMaze.lua", kScript, error);
+           WriteText(room / "objects.ini", std::string(kObjects) + "[EXIT]\nClass=sprite\nPosition=8 8\n", error) &&
+           WriteText(room / "items.ini", std::string(kItems) + kPuzzleExitItem, error) &&
+           WritePuzzleExit(room, error) &&
+           WriteText(room / "Locale" / "room.strings", kStrings, error) &&
+           WriteText(folder / "_Chapters" / "Arrival" / "TowerMaze.lua", std::string(kScript) + kPuzzleSkipScript,
+                     error);
 }
 
 } // namespace vorn::tools

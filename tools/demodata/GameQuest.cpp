@@ -11,6 +11,7 @@
 #include "tools/demodata/DemoProfiles.h"
 #include "tools/demodata/DemoSlingshot.h"
 #include "tools/demodata/DemoSpeak.h"
+#include "tools/demodata/DemoSquare.h"
 #include "tools/demodata/DemoTavernBox.h"
 #include "tools/demodata/DemoTowerMaze.h"
 #include "tools/demodata/DemoTowerScenes.h"
@@ -303,9 +304,10 @@ const char* const kGateScript = "local function FoundAll()\n"
                                 "  return true\n"
                                 "end\n";
 
-// The field beyond the courtyard: its path leads back.
+// The field beyond the courtyard: its path leads back, its lane on to the village square.
 const char* const kFieldScript = "function OnEntry() room.sfx:Play('wind') end\n"
-                                 "function OnMouseClickOnItem_path(item) return chapter:JumpRoom('Gate') end\n";
+                                 "function OnMouseClickOnItem_path(item) return chapter:JumpRoom('Gate') end\n"
+                                 "function OnMouseClickOnItem_lane(item) return chapter:JumpRoom('Square') end\n";
 
 // The well close-up: the key on its ledge is offered to the player, whose "OK"
 // flies it into the strip, and the journal notes where it was found. A click
@@ -386,7 +388,10 @@ bool PWriteRoomSounds(const fs::path& folder, std::string& error)
 }
 
 // The rooms of the chapter, as the hint search and the transitions name them.
-const char* const kRoomList = "Gate\r\nField\r\nWell\r\nGatehouse\r\nHutCabinet\r\n";
+const char* const kRoomList = "Gate\r\nField\r\nWell\r\nGatehouse\r\nHutCabinet\r\n"
+                              // The square and the puzzle rooms off it.
+                              "Square\r\nChapel\r\nTavernBox\r\nSlingshot\r\nJiggleTrunk\r\nTowerExt\r\n"
+                              "TowerMaze\r\nTowerTank\r\n";
 
 // Between the gate and the field either way, a short creak.
 const char* const kTransitions = "[creak]\n"
@@ -665,7 +670,9 @@ bool MakeGameQuest(const fs::path& folder, std::string& error)
            WriteText(chapter / "Journal" / "Text" / "well_key.txt", kKeyRecordText, error) &&
            WriteText(folder / "_Locations" / "Village" / "Gate" / "room.ini", kRoomIni, error) &&
            PWriteRoom(folder, "Field", 1024, 768, 0xFF304870u, 0xFF607838u,
-                      {{"path", 480, 560, 0xFFC8B080u}, {"stone", 820, 460, 0xFF8A8A90u}}, error) &&
+                      {{"path", 480, 560, 0xFFC8B080u},
+                       {"stone", 820, 460, 0xFF8A8A90u},
+                       {"lane", 880, 300, 0xFFB89860u, 96, 64}}, error) &&
            PWriteRoom(
                folder, "Well", 800, 600, 0xFF283038u, 0xFF101418u,
                {{"bucket", 368, 268, 0xFF9A6A3Au}, {"key", 560, 200, 0xFFD4A62Au, 0, 0, "IsISpyItem=1\n"}},
@@ -695,7 +702,8 @@ bool MakeGameQuest(const fs::path& folder, std::string& error)
            MakeTavernBoxData(folder, error) && MakeTowerMazeData(folder, error) &&
            MakeSlingshotData(folder, error) && MakeTowerScenesData(folder, error) &&
            MakeSpeakData(folder, error) && MakeAudioData(folder, error) && MakeTitleData(folder, error) &&
-           MakeProfilesData(folder, error) && MakeIntroData(folder, error) && MakeDemoPanel(folder, error);
+           MakeProfilesData(folder, error) && MakeIntroData(folder, error) && MakeDemoPanel(folder, error) &&
+           MakeSquareData(folder, error);
 }
 
 bool MakeBranding(const fs::path& folder, std::string& error)

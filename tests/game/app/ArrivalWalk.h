@@ -13,6 +13,8 @@
 #include "game/app/CGameRoom.h"
 #include "game/app/CHintAnimManager.h"
 #include "game/minigames/CHutCabinetMG.h"
+#include "game/minigames/CTavernBoxMG.h"
+#include "game/minigames/CTowerMazeMG.h"
 #include "game/ui/CGamePanel.h"
 #include "game/ui/CJournal.h"
 #include "game/ui/CPersSpeakTop.h"
@@ -309,12 +311,195 @@ inline std::string HintedItem(const ArrivalView& view)
 
 } // namespace arrival_detail
 
+
+// ---- The puzzle rooms off the village square, walked between the cut-scene
+// and the cabinet: each tells what to do by the hint button, is solved by
+// input (the chapel by its skip button once it has charged), left by the
+// close-up's close button, and opens the way to the next.
+namespace puzzle_tour
+{
+
+// A puzzle of the square: its close-up, the item that opens it there, the
+// chapter store's key its solve sets and the way it opens (none: the last).
+struct Puzzle
+{
+    const char* room;
+    const char* way;
+    const char* solvedKey;
+    const char* opens;
+    std::function<void(ArrivalView&)> solve; // null: the skip button
+};
+
+// A step's name that lasts as long as the walk's table: the room's and what happens there.
+inline const char* Name(const std::string& room, const char* what)
+{
+    static std::set<std::string> names;
+    return names.insert(room + ": " + what).first->c_str();
+}
+
+inline aVector2 RoomPoint(const ArrivalView& view, int32_t x, int32_t y)
+{
+    const aVector2 origin = view.Room() != nullptr ? view.Room()->GetPosition() : aVector2(0, 0);
+    return aVector2(origin.x + float(x), origin.y + float(y));
+}
+
+// Frames until done holds, at most limit.
+inline void FramesUntil(ArrivalView& view, const std::function<bool()>& done, int limit)
+{
+    for (int i = 0; i < limit && !done(); ++i)
+        view.Frame();
+}
+
+// The reels turned to their targets, from the left: reel i to symbol i, one
+// click a step; a box that starts solved turns its first reel a full round.
+inline void TurnReels(ArrivalView& view)
+{
+    const auto* const box = dynamic_cast<const CTavernBoxMG*>(view.Room());
+    if (box == nullptr)
+        return;
+    std::vector<int32_t> turns;
+    for (int32_t i = 0; i < CTavernBoxMG::kReels; ++i)
+        turns.insert(turns.end(), size_t((i - box->GetRolls()[size_t(i)].index + 5) % 5), i);
+    if (turns.empty())
+        turns.assign(5, 0);
+    for (const int32_t reel : turns)
+    {
+        view.Click(RoomPoint(view, 310 + 104 * reel, 430));
+        FramesUntil(view, [box] { return !box->IsSpinning(); }, 100);
+    }
+}
+
+// Up to stone B, then right to the goal, each run ended before the next.
+inline void RunTheMaze(ArrivalView& view)
+{
+    const auto* const maze = dynamic_cast<const CTowerMazeMG*>(view.Room());
+    if (maze == nullptr)
+        return;
+    for (const auto& at : {std::pair<int32_t, int32_t>(512, 500), std::pair<int32_t, int32_t>(712, 500)})
+    {
+        view.Click(RoomPoint(view, at.first, at.second));
+        FramesUntil(view, [maze] { return !maze->IsRunning(); }, 100);
+        for (int i = 0; i < 25; ++i)
+            view.Frame();
+    }
+}
+
+inline const std::vector<Puzzle>& Puzzles()
+{
+    static const std::vector<Puzzle> puzzles = {
+        {"Chapel", "chapel", "chapel_open", "tavern", nullptr},
+        {"TavernBox", "tavern", "box_open", "tree", TurnReels},
+        {"Slingshot", "tree", "nest_hit", "trunk",
+         [](ArrivalView& view)
+         {
+             const aVector2 from = RoomPoint(view, 500, 590);
+             view.Drag(int32_t(from.x), int32_t(from.y), int32_t(from.x) - 140, int32_t(from.y) + 16);
+         }},
+        {"JiggleTrunk", "trunk", "trunk_open", "tower",
+         [](ArrivalView& view) { view.ClickItem("MATCH_FLAME_VIDEO"); }},
+        {"TowerExt", "tower", "tower_door", "stones", [](ArrivalView& view) { view.ClickItem("DOOR"); }},
+        {"TowerMaze", "stones", "maze_done", "tank", RunTheMaze},
+        {"TowerTank", "tank", "tank_drained", nullptr, [](ArrivalView& view) { view.ClickItem("VALVE"); }},
+    };
+    return puzzles;
+}
+
+// The instruction the puzzle hint shows: its room's own text, no fallback.
+inline bool InstructionShown(const ArrivalView& view)
+{
+    const GUI::Widget* const text = view.Part("HintMG", "HintInfo");
+    return view.DialogShown("HintMG") && text != nullptr && !text->GetText().empty() &&
+           text->GetText().rfind(L"TODO", 0) != 0;
+}
+
+inline bool SkipCharged(const ArrivalView& view)
+{
+    const qe::CDialogBase* const solve = view.Dialog<qe::CDialogBase>("Solve");
+    return solve != nullptr && solve->IsShown() && solve->GetWindow() != nullptr &&
+           solve->GetWindow()->IsEnabled(false);
+}
+
+inline void ClickSkip(ArrivalView& view)
+{
+    const Rect rect = view.Dialog<qe::CDialogBase>("Solve")->GetWindow()->GetAbsoluteRect();
+    const int32_t x = rect.x + rect.w / 2, y = rect.y + rect.h / 2;
+    for (int i = 0; i < 15; ++i)
+        view.Frame(false, x, y);
+    view.Click(x, y);
+}
+
+// From the gatehouse after the cut-scene, through every puzzle of the square,
+// back to the gatehouse.
+inline std::vector<ArrivalStep> Steps()
+{
+    std::vector<ArrivalStep> steps = {
+        {"out to the courtyard for the field", [](const ArrivalView& view) { return view.Shown() == "Gate"; },
+         [](ArrivalView& view) { view.ClickItem("path"); }},
+        {"the field's lane", [](const ArrivalView& view) { return view.Shown() == "Field"; },
+         [](ArrivalView& view) { view.ClickItem("lane"); }},
+        {"the square with the chapel alone",
+         [](const ArrivalView& view)
+         { return view.Shown() == "Square" && view.Visible("chapel") && !view.Visible("tavern"); },
+         [](ArrivalView& view) { view.ClickItem("chapel"); }},
+    };
+    for (const Puzzle& puzzle : Puzzles())
+    {
+        const std::string room = puzzle.room;
+        const std::string key = puzzle.solvedKey;
+        steps.push_back({Name(room, "entered with its skip button"),
+                         [room](const ArrivalView& view)
+                         { return view.Shown() == room && view.DialogShown("Solve") && !view.DialogShown("HintMG"); },
+                         [](ArrivalView& view) { view.ClickWidget("GamePanel", "btn_hint"); }, 60.0f});
+        steps.push_back({Name(room, "its instruction"), InstructionShown,
+                         [](ArrivalView& view) { view.ClickWidget("HintMG", "HintOK"); }});
+        if (puzzle.solve)
+            steps.push_back({Name(room, "played"), [](const ArrivalView& view) { return !view.DialogShown("HintMG"); },
+                             puzzle.solve});
+        else
+            steps.push_back({Name(room, "skipped once the button has charged"),
+                             [](const ArrivalView& view) { return !view.DialogShown("HintMG") && SkipCharged(view); },
+                             ClickSkip, 90.0f});
+        steps.push_back({Name(room, "solved, the skip button gone"),
+                         [key](const ArrivalView& view)
+                         { return view.Stored(key) == "1" && !view.DialogShown("Solve"); },
+                         [](ArrivalView& view) { view.ClickItem("EXIT"); }});
+        const std::string opens = puzzle.opens != nullptr ? puzzle.opens : "";
+        steps.push_back({Name(room, "left for the square"),
+                         [opens](const ArrivalView& view)
+                         { return view.Shown() == "Square" && (opens.empty() || view.Visible(opens)); },
+                         [opens](ArrivalView& view) { view.ClickItem(opens.empty() ? "lane" : opens); }});
+    }
+    const std::vector<ArrivalStep> back = {
+        {"back in the field", [](const ArrivalView& view) { return view.Shown() == "Field"; },
+         [](ArrivalView& view) { view.ClickItem("path"); }},
+        {"back in the courtyard", [](const ArrivalView& view) { return view.Shown() == "Gate"; },
+         [](ArrivalView& view) { view.ClickItem("door"); }},
+        {"back in the gatehouse", [](const ArrivalView& view) { return view.Shown() == "Gatehouse"; },
+         [](ArrivalView& view) { view.ClickWidget("GamePanel", "btn_hint"); }, 60.0f},
+    };
+    steps.insert(steps.end(), back.begin(), back.end());
+    return steps;
+}
+
+// The walk with the tour spliced in after the cut-scene.
+inline std::vector<ArrivalStep> AfterTheCutScene(std::vector<ArrivalStep> walk)
+{
+    const auto at = std::find_if(walk.begin(), walk.end(), [](const ArrivalStep& step)
+                                 { return std::string(step.name) == "the cut-scene over"; });
+    const std::vector<ArrivalStep> tour = Steps();
+    if (at != walk.end())
+        walk.insert(std::next(at), tour.begin(), tour.end());
+    return walk;
+}
+
+} // namespace puzzle_tour
+
 // The chapter from the courtyard (shown, the story under way) to its end.
 inline const std::vector<ArrivalStep>& ArrivalSteps()
 {
     using namespace arrival_detail;
     const auto clickNextLine = [](ArrivalView& view) { view.ClickWidget("PersSpeakTop", "PS_BtnNext"); };
-    static const std::vector<ArrivalStep> steps = {
+    static const std::vector<ArrivalStep> steps = puzzle_tour::AfterTheCutScene({
         {"the courtyard with its three tasks, the lantern's sparks, music and ambience",
          [](const ArrivalView& view)
          {
@@ -396,7 +581,7 @@ inline const std::vector<ArrivalStep>& ArrivalSteps()
         {"the cut-scene's second subtitle",
          [](const ArrivalView& view) { return Subtitle(view) == L"Hide!"; }, nullptr},
         {"the cut-scene over", [](const ArrivalView& view) { return !view.DialogShown("VideoPlayer"); },
-         [](ArrivalView& view) { view.ClickWidget("GamePanel", "btn_hint"); }},
+         [](ArrivalView& view) { view.ClickItem("doorway"); }},
         {"the hint on the cabinet", [](const ArrivalView& view) { return HintedItem(view) == "cabinet"; },
          [](ArrivalView& view) { view.ClickItem("cabinet"); }},
         {"the cabinet's puzzle", [](const ArrivalView& view) { return view.Shown() == "HutCabinet"; },
@@ -421,7 +606,7 @@ inline const std::vector<ArrivalStep>& ArrivalSteps()
                     (!engine->GetCurrentChapter() && engine->GetTopState() != qe::QES_Playing);
          },
          nullptr},
-    };
+    });
     return steps;
 }
 
@@ -441,8 +626,8 @@ inline bool WalkArrival(ArrivalView& view, const std::vector<ArrivalStep>& steps
         {
             if (waited >= step.budget)
             {
-                failures << "step " << i << " (" << step.name << ") unmet after " << step.budget
-                         << " s; log:\n";
+                failures << "step " << i << " (" << step.name << ") unmet after " << step.budget << " s in room \""
+                         << (view.Room() != nullptr ? view.Room()->GetName() : std::string()) << "\"; log:\n";
                 const std::vector<std::wstring>& lines = log.Lines();
                 for (size_t k = lines.size() > 12 ? lines.size() - 12 : 0; k < lines.size(); ++k)
                     failures << "  " << WStringToString(lines[k]) << "\n";

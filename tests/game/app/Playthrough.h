@@ -42,6 +42,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -998,6 +1000,43 @@ inline std::vector<PlayStep> WalkSteps(size_t from, size_t to)
     return out;
 }
 
+// ---- The puzzles' screenshots: the instruction over each puzzle room.
+// The hint dialog's text over a puzzle.
+constexpr PlayArea kPuzzleInstruction{292, 264, 440, 180};
+
+// The frame written as "<label>.ppm" into the folder named by VORN_PLAY_SHOTS,
+// when it is set, to be looked at; else nothing.
+inline PlayAction WriteShotFile(const std::string& label)
+{
+    return [label](Playthrough& run)
+    {
+        const char* const folder = std::getenv("VORN_PLAY_SHOTS");
+        if (folder == nullptr || !run.Draws())
+            return std::string();
+        DecodedPicture shot;
+        std::string reason;
+        if (!run.Shot(shot, reason))
+            return "no screenshot: " + reason;
+        std::ofstream file(std::string(folder) + "/" + label + ".ppm", std::ios::binary);
+        file << "P6\n" << shot.width << " " << shot.height << "\n255\n";
+        for (const uint32_t argb : shot.argb)
+        {
+            const char rgb[3] = {char((argb >> 16) & 0xFF), char((argb >> 8) & 0xFF), char(argb & 0xFF)};
+            file.write(rgb, 3);
+        }
+        return file ? std::string() : "the screenshot " + label + " is not written";
+    };
+}
+
+// Each puzzle's instruction drawn over its room, one screenshot per puzzle.
+inline void CheckPuzzleShots(std::vector<PlayStep>& steps)
+{
+    for (const puzzle_tour::Puzzle& puzzle : puzzle_tour::Puzzles())
+        CheckAt(steps, puzzle_tour::Name(puzzle.room, "its instruction"), nullptr,
+                Then({ShotShows("the instruction", kPuzzleInstruction, 0xFFF0F0E8u, 40, 40),
+                      WriteShotFile(puzzle.room)}));
+}
+
 // The walk's step that brings the player back to the courtyard with the key:
 // half way, where the window is closed.
 constexpr size_t kHalfWay = 8;
@@ -1119,6 +1158,7 @@ inline std::vector<PlayStep> Steps()
         },
         ShotShows("the subtitle", kSubtitles, 0xFFFFFFFFu, 40, 40), true);
     CheckAt(second, "the puzzle solved", nullptr, ShotOfItemPicture("HutCabinet", "FIGURE_A"), true);
+    CheckPuzzleShots(second);
     steps.insert(steps.end(), second.begin(), second.end());
     const std::vector<PlayStep> end = {
         {"the game over returns to the title", All({Shown("Title"), Hidden("Loading")}),

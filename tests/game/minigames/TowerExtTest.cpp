@@ -294,9 +294,17 @@ TEST_F(TowerExtTest, TheDemoRoomTurnsItsCloudOnEntry)
     EXPECT_NEAR(ext->GetAngle(), 0.1f, 1e-6);
     const std::vector<HeadlessCall> calls =
         Recorded([&] { ext->Render(); }, {HeadlessOp::SpriteDraw, HeadlessOp::DrawIndexedPrimitive});
-    ASSERT_EQ(calls.size(), 2u);
+    // The sky, the ring on its grid, then the door and the way out.
+    ASSERT_EQ(calls.size(), 4u);
     EXPECT_EQ(calls[0].op, HeadlessOp::SpriteDraw);
     EXPECT_EQ(calls[1].op, HeadlessOp::DrawIndexedPrimitive);
+    EXPECT_EQ(calls[2].op, HeadlessOp::SpriteDraw);
+    EXPECT_EQ(calls[3].op, HeadlessOp::SpriteDraw);
+    // Knocking on the door ends the turn and opens the way on.
+    Lua("OnMouseClickOnItem_DOOR(nil)");
+    EXPECT_FALSE(ext->IsRotating());
+    EXPECT_FALSE(Item("DOOR")->IsVisible());
+    EXPECT_EQ(Lua("return cstore.tower_door"), "1");
 }
 
 } // namespace

@@ -289,9 +289,9 @@ TEST_F(TowerTankTest, OnlyTheDrainFlagIsSaved)
     EXPECT_TRUE(fresh.IsSinking());
 }
 
-// The bundled room: its script drains the tank on entry and writes the
+// The bundled room: its valve, turned, drains the tank, and the script writes the
 // chapter store when the drain ends.
-TEST_F(TowerTankTest, TheDemoRoomDrainsOnEntry)
+TEST_F(TowerTankTest, TheDemoRoomDrainsWhenItsValveIsTurned)
 {
     std::string error;
     ASSERT_TRUE(vorn::tools::MakeTowerScenesData(files.dir.Path() / "data", error)) << error;
@@ -300,20 +300,25 @@ TEST_F(TowerTankTest, TheDemoRoomDrainsOnEntry)
         MakeDemoPuzzleRoom<CTowerTank>("TowerTank", rooms, &globalStore, &chapterStore, resources);
     room = tank;
     ASSERT_FALSE(tank->IsInert());
+    EXPECT_FALSE(tank->IsSinking());
+    Lua("OnMouseClickOnItem_VALVE(nil)");
     EXPECT_TRUE(tank->IsSinking());
+    EXPECT_FALSE(Item("VALVE")->IsVisible());
     EXPECT_EQ(tank->GetLiquid(0).height, 120.0f);
     EXPECT_EQ(tank->GetSqueezeLevel(), 256.0f);
     // Drawn right after the raven: the main part, the two grids, the surface.
     tank->Update(0.5f);
     const std::vector<HeadlessCall> calls =
         Recorded([&] { tank->Render(); }, {HeadlessOp::SpriteDraw, HeadlessOp::DrawIndexedPrimitive});
-    ASSERT_GE(calls.size(), 4u);
-    const size_t n = calls.size();
+    // The way out, drawn last, follows them.
+    ASSERT_GE(calls.size(), 5u);
+    const size_t n = calls.size() - 1;
     EXPECT_EQ(calls[n - 4].op, HeadlessOp::SpriteDraw);
     EXPECT_EQ(calls[n - 4].sprite.sourceTop, 30);
     EXPECT_EQ(calls[n - 3].op, HeadlessOp::DrawIndexedPrimitive);
     EXPECT_EQ(calls[n - 2].op, HeadlessOp::DrawIndexedPrimitive);
     EXPECT_EQ(calls[n - 1].op, HeadlessOp::SpriteDraw);
+    EXPECT_EQ(calls[n].op, HeadlessOp::SpriteDraw);
     for (int32_t frame = 0; frame < 10 && tank->IsSinking(); ++frame)
         tank->Update(0.25f);
     EXPECT_FALSE(tank->IsSinking());
