@@ -156,8 +156,8 @@ void CTaskItem::OnChangeTask(const qe::CGameTask& task)
             }
         id += "_" + std::to_string(left > 0 ? left : 1);
     }
-    const aStringResource* const found = PFindString(id, group);
-    m_text = found != nullptr && !found->GetText().empty() ? found->GetText() : L"@" + PWiden(id);
+    vorn::aResManager* const resources = vorn::aResManager::GetInstance();
+    m_text = resources != nullptr ? resources->GetTextOrId(id, group, false) : L"@" + PWiden(id);
     m_block.SetText(m_text);
     ApplyFont();
 
@@ -194,8 +194,10 @@ void CRoomTaskPanel::Init(vorn::GUI::Widget* widget, const TaskPanelSettings& se
     m_widget = widget;
     m_text = dynamic_cast<vorn::GUI::StaticText*>(widget);
     m_settings.panel = settings;
-    m_box.SetStyle(0, 0, 0, static_cast<uint32_t>(std::max(0, settings.BorderSize)),
-                   static_cast<uint32_t>(std::max(0, settings.TaskRowSpacing)), 0);
+    // Tasks side by side keep the same gap as tasks one above the other, so
+    // that two texts never run into one another.
+    const uint32_t spacing = static_cast<uint32_t>(std::max(0, settings.TaskRowSpacing));
+    m_box.SetStyle(0, 0, 0, static_cast<uint32_t>(std::max(0, settings.BorderSize)), spacing, spacing);
     if (m_text != nullptr)
         ApplyWidgetStyle(*m_text);
 }

@@ -484,7 +484,10 @@ const char* const kLanternFire = "[sparks]\n"
 
 const char* const kRoomStrings = "\xEF\xBB\xBF"
                                  "; The demo room's own texts.\n"
-                                 "ROOM_TITLE = \"The courtyard\"\n";
+                                 "ROOM_TITLE = \"The courtyard\"\n"
+                                 "coin = \"Old coin\"\n"
+                                 "bottle = \"Bottle\"\n"
+                                 "horseshoe = \"Horseshoe\"\n";
 
 // A thing's picture, and under the mouse the same thing in a warm glow.
 bool PWriteItem(const PCanvas& picture, const fs::path& images, const std::string& name, std::string& error)

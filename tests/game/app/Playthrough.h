@@ -818,6 +818,8 @@ public:
 
     // Empty when the window is open, else why not.
     std::string Open() { return m_window.Open(L"playthrough"); }
+    // What the game logged while it played.
+    const LogCapture& Log() const { return m_window.log; }
 
     PlayDevice Device()
     {

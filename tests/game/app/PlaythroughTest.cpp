@@ -172,6 +172,11 @@ TEST(PlaythroughGl, TheChapterPlaysThroughWithItsScreenshotsOnOpenGl)
                                Playthrough run(gl.Device());
                                failure = run.Run(arrival::Steps());
                                run.Stop();
+                               // The same log as headless: no text missing, nothing not found.
+                               const std::vector<std::string> faults =
+                                   play::FaultLines(gl.Log().Lines(), arrival::kKnownLogLines);
+                               for (const std::string& fault : faults)
+                                   failure += "\nthe log says: " + fault;
                                return failure;
                            });
     unsetenv("XDG_DATA_HOME");
