@@ -194,10 +194,8 @@ void CRoomTaskPanel::Init(vorn::GUI::Widget* widget, const TaskPanelSettings& se
     m_widget = widget;
     m_text = dynamic_cast<vorn::GUI::StaticText*>(widget);
     m_settings.panel = settings;
-    // Tasks side by side keep the same gap as tasks one above the other, so
-    // that two texts never run into one another.
-    const uint32_t spacing = static_cast<uint32_t>(std::max(0, settings.TaskRowSpacing));
-    m_box.SetStyle(0, 0, 0, static_cast<uint32_t>(std::max(0, settings.BorderSize)), spacing, spacing);
+    m_box.SetStyle(0, 0, 0, static_cast<uint32_t>(std::max(0, settings.BorderSize)),
+                   static_cast<uint32_t>(std::max(0, settings.TaskRowSpacing)), 0);
     if (m_text != nullptr)
         ApplyWidgetStyle(*m_text);
 }

@@ -95,7 +95,11 @@ const char* const kIntroStrings = "\xEF\xBB\xBF"
                                   "Exit = \"Click to leave\"\n"
                                   "Arrival1 = \"Night falls over Marrowfield. The gate has not opened in a "
                                   "hundred years.\"\n"
-                                  "Arrival2 = \"Tonight a light burns behind it.\"\n";
+                                  "Arrival2 = \"Tonight a light burns behind it.\"\n"
+                                  "Help = \"Find the things the list at the bottom names and click them. Click "
+                                  "doors and paths to go from place to place, and use what you carry on what "
+                                  "needs it: pick it from the bottom strip, then click where it goes. Stuck? The "
+                                  "hint button shows where to look once it has recharged.\"\n";
 
 // The group "Main": the closing message.
 const char* const kMainStrings = "\xEF\xBB\xBF"

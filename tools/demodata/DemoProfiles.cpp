@@ -75,7 +75,26 @@ const char* const kProfilesGui =
     "  shape dlg_del_prof_ok\n  {\n    AreaRect 60 190 160 40\n    FillColor FF4A7A3A\n"
     "    statictext dlg_del_prof_ok_caption\n    {\n      AreaRect 0 0 160 40\n      Font Main\n      HorzFormatting center\n      VertFormatting center\n      TextNormalColor FFFFFFFF\n      Static 1\n      Text BTN_DELETE\n    }\n  }\n"
     "  shape dlg_del_prof_cancel\n  {\n    AreaRect 280 190 160 40\n    FillColor FF7A3A3A\n"
-    "    statictext dlg_del_prof_cancel_caption\n    {\n      AreaRect 0 0 160 40\n      Font Main\n      HorzFormatting center\n      VertFormatting center\n      TextNormalColor FFFFFFFF\n      Static 1\n      Text BTN_CANCEL\n    }\n  }\n}\n";
+    "    statictext dlg_del_prof_cancel_caption\n    {\n      AreaRect 0 0 160 40\n      Font Main\n      HorzFormatting center\n      VertFormatting center\n      TextNormalColor FFFFFFFF\n      Static 1\n      Text BTN_CANCEL\n    }\n  }\n}\n"
+    // The game mode of a new profile: two plates, each with its name and what it changes; the
+    // chosen one is drawn disabled, its texts in the light colour.
+    "window GameMode\n{\n  AreaRect 212 164 600 440\n  Visible 0\n  Modal 1\n"
+    "  shape auto_gmode_bg\n  {\n    AreaRect 0 0 600 440\n    FillColor FF2C3E4A\n  }\n"
+    "  statictext gmode_caption\n  {\n    AreaRect 20 16 560 36\n    Font Main\n    HorzFormatting center\n"
+    "    TextNormalColor FFF0E0B0\n    Text GMODE_CAPTION\n  }\n"
+    "  imagebutton btn_gmode0\n  {\n    AreaRect 40 70 520 120\n    NormalImage menu_button\n"
+    "    statictext cap\n    {\n      AreaRect 16 8 488 32\n      Font Main\n      Static 1\n"
+    "      TextNormalColor FFB0A080\n      TextDisabledColor FFFFE070\n      Text GMODE_0\n    }\n"
+    "    statictext desc\n    {\n      AreaRect 16 44 488 68\n      Font Main\n      Static 1\n      WordWrap 1\n"
+    "      TextNormalColor FFA09880\n      TextDisabledColor FFF0E8D0\n      Text GMODE_0_DESC\n    }\n  }\n"
+    "  imagebutton btn_gmode1\n  {\n    AreaRect 40 210 520 120\n    NormalImage menu_button\n"
+    "    statictext cap\n    {\n      AreaRect 16 8 488 32\n      Font Main\n      Static 1\n"
+    "      TextNormalColor FFB0A080\n      TextDisabledColor FFFFE070\n      Text GMODE_1\n    }\n"
+    "    statictext desc\n    {\n      AreaRect 16 44 488 68\n      Font Main\n      Static 1\n      WordWrap 1\n"
+    "      TextNormalColor FFA09880\n      TextDisabledColor FFF0E8D0\n      Text GMODE_1_DESC\n    }\n  }\n"
+    "  shape gmode_ok\n  {\n    AreaRect 220 370 160 40\n    FillColor FF4A7A3A\n"
+    "    statictext gmode_ok_caption\n    {\n      AreaRect 0 0 160 40\n      Font Main\n      HorzFormatting center\n"
+    "      VertFormatting center\n      TextNormalColor FFFFFFFF\n      Static 1\n      Text BTN_OK\n    }\n  }\n}\n";
 
 // The messages of the profile dialogs and the options ("_Common").
 const char* const kCommonStrings = "\xEF\xBB\xBF"
@@ -103,7 +122,15 @@ const char* const kMenuStrings = "\xEF\xBB\xBF"
                                  "BTN_NO = \"No\"\n"
                                  "BTN_RESUME = \"Resume\"\n"
                                  "BTN_OPTIONS = \"Options\"\n"
-                                 "BTN_QUIT = \"Quit\"\n";
+                                 "BTN_QUIT = \"Quit\"\n"
+                                 "BTN_GAME_MODE = \"Game mode\"\n"
+                                 "GMODE_CAPTION = \"How do you want to play?\"\n"
+                                 "GMODE_0 = \"Casual\"\n"
+                                 "GMODE_0_DESC = \"The hint recharges in half a minute; a puzzle can be skipped after a "
+                                 "minute.\"\n"
+                                 "GMODE_1 = \"Expert\"\n"
+                                 "GMODE_1_DESC = \"The hint recharges in a minute and a half; puzzles cannot be "
+                                 "skipped.\"\n";
 
 // The pop-up hints of the options screen ("Options").
 const char* const kOptionStrings = "\xEF\xBB\xBF"

@@ -61,7 +61,9 @@ std::string PSpeakGui()
            "window InGameMenu\n{\n  AreaRect 312 184 400 400\n  Visible 0\n  Modal 1\n" +
            PShape("  ", "Back", "0 0 400 400", kMenuPanelColor) + PShape("  ", "Resume", "100 80 200 50", kMenuButtonColor, PCaption("    ", "Resume", "200 50", "BTN_RESUME")) +
            PShape("  ", "Options", "100 160 200 50", kMenuButtonColor, PCaption("    ", "Options", "200 50", "BTN_OPTIONS")) +
-           PShape("  ", "Quit", "100 240 200 50", kMenuButtonColor, PCaption("    ", "Quit", "200 50", "BTN_QUIT")) + "}\n";
+           PShape("  ", "Quit", "100 240 200 50", kMenuButtonColor, PCaption("    ", "Quit", "200 50", "BTN_QUIT")) +
+           PShape("  ", "Mode", "100 320 200 50", kMenuButtonColor, PCaption("    ", "Mode", "200 50", "BTN_GAME_MODE")) +
+           "}\n";
 }
 
 // The remarks over the room and the skip button of the puzzle rooms, made once

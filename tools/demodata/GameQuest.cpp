@@ -190,6 +190,55 @@ const char* const kEngineScript =
     "  if profiles then profiles:CheckDefaultProfile() end\n"
     "end\n"
     "\n"
+    "-- Help on the title: a page of the story screen on how to play. The story screen brings\n"
+    "-- the game panel back as it ends; on the title there is no game to show it over.\n"
+    "local helping = false\n"
+    "local function Help()\n"
+    "  local intro = ui:GetDialog('IntroText')\n"
+    "  if not intro then return end\n"
+    "  helping = true\n"
+    "  intro:SetOptions('IntroText:Help', 0.3, 0.3, '')\n"
+    "  intro:Show()\n"
+    "end\n"
+    "\n"
+    "function OnDialogClose_IntroText(intro)\n"
+    "  if not helping then return end\n"
+    "  helping = false\n"
+    "  ui:CloseDialog('GamePanel')\n"
+    "end\n"
+    "\n"
+    "-- A new profile chooses its game mode: at once when it was made on the first start, else\n"
+    "-- once the profiles dialog closes on it. Older profiles keep the first mode.\n"
+    "local modeWanted = false\n"
+    "function OnDialogClose_DialogProfileNew(dialog)\n"
+    "  if dialog:GetUserAction() ~= 1 then return end\n"
+    "  local profiles = ui:GetDialog('DialogProfiles')\n"
+    "  if profiles and profiles:IsShown() then modeWanted = true else ui:ShowDialogExt('GameMode', '', '', '') end\n"
+    "end\n"
+    "\n"
+    "function OnDialogClose_DialogProfiles(dialog)\n"
+    "  if not modeWanted then return end\n"
+    "  modeWanted = false\n"
+    "  ui:ShowDialogExt('GameMode', '', '', '')\n"
+    "end\n"
+    "\n"
+    "function OnDialogClick_GameMode(dialog, widget)\n"
+    "  if widget == 'btn_gmode0' then\n"
+    "    dialog:SelectMode(0)\n"
+    "  elseif widget == 'btn_gmode1' then\n"
+    "    dialog:SelectMode(1)\n"
+    "  elseif widget == 'gmode_ok' then\n"
+    "    local changed = dialog:IsModeChange()\n"
+    "    dialog:ApplyGameMode()\n"
+    "    dialog:Close()\n"
+    "    if not changed then return end\n"
+    "    local panel = ui:GetDialog('GamePanel')\n"
+    "    if panel then panel:OnChangeGameMode() end\n"
+    "    local solve = ui:GetDialog('Solve')\n"
+    "    if solve then solve:OnChangeGameMode() end\n"
+    "  end\n"
+    "end\n"
+    "\n"
     "function OnDialogEvent_Title(title, action)\n"
     "  if action == title.STATE_ClickPlay then\n"
     "    title:Close()\n"
@@ -199,6 +248,8 @@ const char* const kEngineScript =
     "    ui:ShowDialog('DialogProfiles')\n"
     "  elseif action == title.STATE_ClickOptions then\n"
     "    ui:ShowDialog('DialogOptions')\n"
+    "  elseif action == title.STATE_ClickHelp then\n"
+    "    Help()\n"
     "  elseif action == title.STATE_ClickExit then\n"
     "    qe:ExitEngine()\n"
     "  end\n"
@@ -213,13 +264,17 @@ const char* const kEngineScript =
     "  end\n"
     "end\n"
     "\n"
-    "-- The menu: back to the game, the options, or the game saved and left for the title.\n"
+    "-- The menu: back to the game, the options, the game mode, or the game saved and left for\n"
+    "-- the title.\n"
     "function OnDialogClick_InGameMenu(menu, widget)\n"
     "  if widget == 'Resume' then\n"
     "    menu:Close()\n"
     "  elseif widget == 'Options' then\n"
     "    menu:Close()\n"
     "    ui:ShowDialog('DialogOptions')\n"
+    "  elseif widget == 'Mode' then\n"
+    "    menu:Close()\n"
+    "    ui:ShowDialogExt('GameMode', 'InGameMenu', '', '')\n"
     "  elseif widget == 'Quit' then\n"
     "    menu:Close()\n"
     "    if qe:SaveGameToProfile() then\n"
@@ -305,7 +360,14 @@ const char* const kGateScript = "local function FoundAll()\n"
 
 // The field beyond the courtyard: its path leads back.
 const char* const kFieldScript = "function OnEntry() room.sfx:Play('wind') end\n"
-                                 "function OnMouseClickOnItem_path(item) return chapter:JumpRoom('Gate') end\n";
+                                 "function OnMouseClickOnItem_path(item) return chapter:JumpRoom('Gate') end\n"
+                                 // The carved stone goes into the journal, once: shown, then flown there.
+                                 "function OnMouseClickOnItem_stone(item)\n"
+                                 "  if cstore.stone_noted then return false end\n"
+                                 "  cstore.stone_noted = 1\n"
+                                 "  journal:AddItem('stone', false, 'field_stone')\n"
+                                 "  return true\n"
+                                 "end\n";
 
 // The well close-up: the key on its ledge is offered to the player, whose "OK"
 // flies it into the strip, and the journal notes where it was found. A click
@@ -352,6 +414,15 @@ const char* const kKeyRecord = "[text]\n"
 const char* const kKeyRecordText = "\xEF\xBB\xBF"
                                    "On a ledge inside the well, just above the water: an old iron key. "
                                    "It must open the gate.";
+
+// The journal's record of the carved stone in the field.
+const char* const kStoneRecord = "[text]\n"
+                                 "TextID=field_stone\n"
+                                 "Font=Main\n"
+                                 "TextColor=FF3A2A1C\n";
+const char* const kStoneRecordText = "\xEF\xBB\xBF"
+                                     "A stone in the field with a gate carved on it, and under the gate "
+                                     "a well.";
 
 const char* const kFieldStrings = "\xEF\xBB\xBF"
                                   "; The field's own texts.\n"
@@ -599,8 +670,10 @@ const char* const kSaveStrings =
     "save is lost. The reason:\"\n"
     "story_finished = \"You have finished the story. Your finished game is kept.\"\n";
 
+// Task rows side by side touch at their widest text: a row wider than any task's name leaves
+// a gap between them.
 const char* const kGameSettings = "[TaskPanel]\n"
-                                  "TaskMinWidth=80\n"
+                                  "TaskMinWidth=160\n"
                                   "TaskMaxWidth=240\n"
                                   "[GameMode0]\n"
                                   "HintTime=30\n"
@@ -680,6 +753,8 @@ bool MakeGameQuest(const fs::path& folder, std::string& error)
            WriteText(chapter / "Gatehouse.lua", kGatehouseScript, error) &&
            WriteText(chapter / "Journal" / "well_key.ini", kKeyRecord, error) &&
            WriteText(chapter / "Journal" / "Text" / "well_key.txt", kKeyRecordText, error) &&
+           WriteText(chapter / "Journal" / "field_stone.ini", kStoneRecord, error) &&
+           WriteText(chapter / "Journal" / "Text" / "field_stone.txt", kStoneRecordText, error) &&
            WriteText(folder / "_Locations" / "Village" / "Gate" / "room.ini", kRoomIni, error) &&
            PWriteRoom(folder, "Field", 1024, 768, 0xFF304870u, 0xFF607838u,
                       {{"path", 480, 560, 0xFFC8B080u}, {"stone", 820, 460, 0xFF8A8A90u}}, error) &&

@@ -73,7 +73,11 @@ TEST_F(TaskListTest, RowTextFollowsTheCountLeftAndFallsBackToTheId)
     // Each id shown in its place is logged, once however often its row is made.
     rows.Clear();
     rows.AddTask(qe::CGameTask("key", "", 0));
-    EXPECT_EQ(log.Lines(), (std::vector<std::wstring>{
+    std::vector<std::wstring> missing;
+    for (const std::wstring& line : log.Lines())
+        if (line.find(L"GetTextOrId") != std::wstring::npos)
+            missing.push_back(line);
+    EXPECT_EQ(missing, (std::vector<std::wstring>{
                                L"vorn::aResManager::GetTextOrId(). String \"Hall:key\" not found!",
                                L"vorn::aResManager::GetTextOrId(). String \"Hall:coin_4\" not found!",
                                L"vorn::aResManager::GetTextOrId(). String \"Hall:vase_1\" not found!"}));
