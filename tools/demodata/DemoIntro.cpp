@@ -118,14 +118,21 @@ std::vector<uint8_t> PToneWav(float hertz)
     return EncodeToneWav(hertz, 0.125f, 11025);
 }
 
-// The intro's background, its alpha beside it: a lantern glow (one flat
-// colour, so its pixels are known) on the left, fully opaque on the right.
-uint8_t PLantern(int plane, int /*frame*/, uint32_t x, uint32_t /*y*/)
+// The intro's background, its alpha (opaque) beside it on the right. On the
+// left the story screen's own dark blue, so the picture shows no edge, with a
+// small lantern flame that flickers.
+uint8_t PLantern(int plane, int frame, uint32_t x, uint32_t y)
 {
     const uint32_t half = plane == 0 ? 64 : 32;
     if (x >= half)
         return plane == 0 ? 235 : 128;
-    return uint8_t(plane == 0 ? 150 : plane == 1 ? 90 : 170);
+    const float scale = plane == 0 ? 1.0f : 2.0f;
+    const float dx = float(x) * scale - 32.0f;
+    const float dy = (float(y) * scale - 34.0f + float(frame % 2)) * 0.6f;
+    const float reach = 6.0f + float(frame % 3);
+    if (dx * dx + dy * dy <= reach * reach)
+        return uint8_t(plane == 0 ? 150 : plane == 1 ? 90 : 170);
+    return uint8_t(plane == 0 ? 35 : plane == 1 ? 133 : 124);
 }
 
 // The cut-scene: a flat dusk blue, two seconds.
