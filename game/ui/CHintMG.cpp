@@ -52,6 +52,8 @@ void CHintMG::SetDescription()
     vorn::aResManager* const resources = vorn::aResManager::GetInstance();
     const vorn::aStringResource* const text =
         resources != nullptr ? resources->GetString("MG_Description", room->GetName(), false) : nullptr;
+    if (text == nullptr && resources != nullptr)
+        resources->ReportMissingText("MG_Description", room->GetName());
     m_hintInfo->SetText(text != nullptr ? text->GetText() : std::wstring(kMissingDescription));
     m_hintInfo->UpdateSelf(0.0f);
 }

@@ -155,11 +155,15 @@ bool CIntroText::ShowText()
     SetWidgetText(m_prompt, m_resources != nullptr
                                 ? m_resources->GetStringText(promptId, std::string(), false)
                                 : std::wstring());
+    const bool first = m_part == 0;
     if (m_part == 0 && !PStringExists(m_textId))
         m_part = 1;
     const std::string partId = m_part > 0 ? m_textId + std::to_string(m_part) : m_textId;
     if (!PStringExists(partId))
     {
+        // Past the first part this only ends the text; a text with no part at all is a fault of the data.
+        if (first && m_resources != nullptr)
+            m_resources->ReportMissingText(partId, std::string());
         SetWidgetText(m_message, L"String not find: " + vorn::StringToWString(partId));
         return false;
     }

@@ -156,8 +156,8 @@ void CTaskItem::OnChangeTask(const qe::CGameTask& task)
             }
         id += "_" + std::to_string(left > 0 ? left : 1);
     }
-    const aStringResource* const found = PFindString(id, group);
-    m_text = found != nullptr && !found->GetText().empty() ? found->GetText() : L"@" + PWiden(id);
+    vorn::aResManager* const resources = vorn::aResManager::GetInstance();
+    m_text = resources != nullptr ? resources->GetTextOrId(id, group, false) : L"@" + PWiden(id);
     m_block.SetText(m_text);
     ApplyFont();
 

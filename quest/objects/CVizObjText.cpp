@@ -125,14 +125,7 @@ void CVizObjText::SetTextId(const std::string& id)
     else
     {
         vorn::aResManager* const manager = vorn::aResManager::GetInstance();
-        const vorn::aStringResource* found = nullptr;
-        if (manager != nullptr)
-        {
-            found = manager->GetString(id, m_roomName, false);
-            if (found == nullptr)
-                found = manager->GetString(id, std::string(), false);
-        }
-        SetText(found != nullptr ? found->GetText() : L"@" + vorn::StringToWString(id));
+        SetText(manager != nullptr ? manager->GetTextOrId(id, m_roomName, true) : L"@" + vorn::StringToWString(id));
     }
     m_textChecksum = TextChecksum(m_block.GetText());
 }

@@ -253,11 +253,9 @@ void CDebugItemInfo::PRenderFollowed(const vorn::aVector2& shift, const vorn::aV
     const float width = static_cast<float>(m_itemRect.w);
 
     const std::string id = m_item->GetTaskTextId();
-    std::wstring label;
-    if (vorn::aResManager* const resources = vorn::aResManager::GetInstance())
-        label = resources->GetStringText(id, m_room->GetName(), false);
-    if (label.empty())
-        label = L"@" + vorn::StringToWString(id);
+    vorn::aResManager* const resources = vorn::aResManager::GetInstance();
+    const std::wstring label = resources != nullptr ? resources->GetTextOrId(id, m_room->GetName(), false)
+                                                    : L"@" + vorn::StringToWString(id);
     const float labelHeight = static_cast<float>(DebugDraw::RoundHalfUp(font->GetTextSize(label).y));
     DrawLabel(*font, label, left, width, top - 1.0f - labelHeight);
     DrawLabel(*font, std::wstring(L"Diff: ") + DifficultyName(m_item->GetDiffLevel()), left, width,

@@ -69,6 +69,16 @@ const char* const kIntroGui = "window IntroText\n"
                               "  {\n"
                               "    AreaRect 904 24 96 32\n"
                               "    FillColor FFC0A060\n"
+                              "    statictext VideoSkip_caption\n"
+                              "    {\n"
+                              "      AreaRect 0 0 96 32\n"
+                              "      Font Main\n"
+                              "      HorzFormatting center\n"
+                              "      VertFormatting center\n"
+                              "      TextNormalColor FFFFFFFF\n"
+                              "      Static 1\n"
+                              "      Text BTN_SKIP\n"
+                              "    }\n"
                               "  }\n"
                               "  shape VideoFader\n"
                               "  {\n"
@@ -85,7 +95,11 @@ const char* const kIntroStrings = "\xEF\xBB\xBF"
                                   "Exit = \"Click to leave\"\n"
                                   "Arrival1 = \"Night falls over Marrowfield. The gate has not opened in a "
                                   "hundred years.\"\n"
-                                  "Arrival2 = \"Tonight a light burns behind it.\"\n";
+                                  "Arrival2 = \"Tonight a light burns behind it.\"\n"
+                                  "Help = \"Find the things the list at the bottom names and click them. Click "
+                                  "doors and paths to go from place to place, and use what you carry on what "
+                                  "needs it: pick it from the bottom strip, then click where it goes. Stuck? The "
+                                  "hint button shows where to look once it has recharged.\"\n";
 
 // The group "Main": the closing message.
 const char* const kMainStrings = "\xEF\xBB\xBF"
@@ -104,14 +118,21 @@ std::vector<uint8_t> PToneWav(float hertz)
     return EncodeToneWav(hertz, 0.125f, 11025);
 }
 
-// The intro's background, its alpha beside it: a lantern glow (one flat
-// colour, so its pixels are known) on the left, fully opaque on the right.
-uint8_t PLantern(int plane, int /*frame*/, uint32_t x, uint32_t /*y*/)
+// The intro's background, its alpha (opaque) beside it on the right. On the
+// left the story screen's own dark blue, so the picture shows no edge, with a
+// small lantern flame that flickers.
+uint8_t PLantern(int plane, int frame, uint32_t x, uint32_t y)
 {
     const uint32_t half = plane == 0 ? 64 : 32;
     if (x >= half)
         return plane == 0 ? 235 : 128;
-    return uint8_t(plane == 0 ? 150 : plane == 1 ? 90 : 170);
+    const float scale = plane == 0 ? 1.0f : 2.0f;
+    const float dx = float(x) * scale - 32.0f;
+    const float dy = (float(y) * scale - 34.0f + float(frame % 2)) * 0.6f;
+    const float reach = 6.0f + float(frame % 3);
+    if (dx * dx + dy * dy <= reach * reach)
+        return uint8_t(plane == 0 ? 150 : plane == 1 ? 90 : 170);
+    return uint8_t(plane == 0 ? 35 : plane == 1 ? 133 : 124);
 }
 
 // The cut-scene: a flat dusk blue, two seconds.

@@ -31,6 +31,15 @@ std::string PText(const std::string& indent, const char* name, const char* area,
            "  Font Main\n" + indent + "  TextNormalColor " + PHex(colour) + "\n" + indent + "}\n";
 }
 
+// A button's caption over the whole shape; it takes no clicks, the shape does.
+std::string PCaption(const std::string& indent, const std::string& button, const char* size, const char* text)
+{
+    return indent + "statictext " + button + "_caption\n" + indent + "{\n" + indent + "  AreaRect 0 0 " + size +
+           "\n" + indent + "  Font Main\n" + indent + "  HorzFormatting center\n" + indent +
+           "  VertFormatting center\n" + indent + "  TextNormalColor FFFFFFFF\n" + indent + "  Static 1\n" +
+           indent + "  Text " + text + "\n" + indent + "}\n";
+}
+
 // The dialogue panel across the top, the hint and the menu in the middle.
 std::string PSpeakGui()
 {
@@ -38,8 +47,9 @@ std::string PSpeakGui()
                                    PText("      ", "persMsg", "220 20 760 100", kSpeakTextColor);
     const std::string info = PShape("    ", "PS_SpeakPanel", "0 0 1024 130", kSpeakPanelColor, speakPanel) +
                              PShape("    ", "PS_NextExt", "0 130 880 40", 0x60000000u) +
-                             PShape("    ", "PS_BtnNext", "880 130 70 40", kSpeakNextColor) +
-                             PShape("    ", "PS_BtnClose", "950 130 74 40", kSpeakCloseColor);
+                             PShape("    ", "PS_BtnNext", "880 130 70 40", kSpeakNextColor, PCaption("      ", "PS_BtnNext", "70 40", "BTN_NEXT")) +
+                             PShape("    ", "PS_BtnClose", "950 130 74 40", kSpeakCloseColor,
+                                    PCaption("      ", "PS_BtnClose", "74 40", "BTN_CLOSE"));
     return "window PersSpeakTop\n{\n  AreaRect 0 0 1024 170\n  Visible 0\n"
            "  widget PS_InfoPanel\n  {\n    AreaRect 0 0 1024 170\n" +
            info + "  }\n}\n" +
@@ -47,11 +57,13 @@ std::string PSpeakGui()
            PShape("  ", "Back", "0 0 500 300", kHintPanelColor) +
            PText("  ", "HintInfo", "30 30 440 180", kSpeakTextColor) +
            "  widget Buttons\n  {\n    AreaRect 0 230 500 60\n" +
-           PShape("    ", "HintOK", "190 0 120 50", kHintOkColor) + "  }\n}\n" +
+           PShape("    ", "HintOK", "190 0 120 50", kHintOkColor, PCaption("      ", "HintOK", "120 50", "BTN_OK")) + "  }\n}\n" +
            "window InGameMenu\n{\n  AreaRect 312 184 400 400\n  Visible 0\n  Modal 1\n" +
-           PShape("  ", "Back", "0 0 400 400", kMenuPanelColor) + PShape("  ", "Resume", "100 80 200 50", kMenuButtonColor) +
-           PShape("  ", "Options", "100 160 200 50", kMenuButtonColor) +
-           PShape("  ", "Quit", "100 240 200 50", kMenuButtonColor) + "}\n";
+           PShape("  ", "Back", "0 0 400 400", kMenuPanelColor) + PShape("  ", "Resume", "100 80 200 50", kMenuButtonColor, PCaption("    ", "Resume", "200 50", "BTN_RESUME")) +
+           PShape("  ", "Options", "100 160 200 50", kMenuButtonColor, PCaption("    ", "Options", "200 50", "BTN_OPTIONS")) +
+           PShape("  ", "Quit", "100 240 200 50", kMenuButtonColor, PCaption("    ", "Quit", "200 50", "BTN_QUIT")) +
+           PShape("  ", "Mode", "100 320 200 50", kMenuButtonColor, PCaption("    ", "Mode", "200 50", "BTN_GAME_MODE")) +
+           "}\n";
 }
 
 // The remarks over the room and the skip button of the puzzle rooms, made once
@@ -84,7 +96,8 @@ const char* const kArrivalLines = "\xEF\xBB\xBF"
 
 const char* const kWellStrings = "\xEF\xBB\xBF"
                                  "; The well's own texts.\n"
-                                 "MG_Description = \"Lower the bucket until it touches the water.\"\n";
+                                 "MG_Description = \"Lower the bucket until it touches the water.\"\n"
+                                 "key = \"Rusty key\"\n";
 
 } // namespace
 

@@ -216,6 +216,27 @@ const std::wstring& aResManager::GetStringText(const std::string& name, const st
     return text != nullptr ? text->GetText() : empty;
 }
 
+std::wstring aResManager::GetTextOrId(const std::string& name, const std::string& group, const bool alsoGlobal)
+{
+    const aStringResource* text = GetString(name, group, false);
+    if ((text == nullptr || text->GetText().empty()) && alsoGlobal && !group.empty())
+        text = GetString(name, std::string(), false);
+    if (text != nullptr && !text->GetText().empty())
+        return text->GetText();
+    ReportMissingText(name, group);
+    return L"@" + StringToWString(name);
+}
+
+void aResManager::ReportMissingText(const std::string& name, const std::string& group)
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_missingTexts.insert(group + '\n' + name).second)
+            return;
+    }
+    LogLine("vorn::aResManager::GetTextOrId(). String " + PQuotedKey(name, group) + " not found!");
+}
+
 bool aResManager::AddOneResourceToTask(const aPath& folder, const std::wstring& file, const std::string& type,
                                        const std::string& group, const aPath* const fallback, void* const context,
                                        const bool logExists, const bool logMissing)

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -126,6 +127,12 @@ public:
     aParticlesGroup* GetParticlesGroup(const std::string& name, const std::string& group, bool log);
     // The text of a "String" resource; a shared empty text (valid for the whole run) when absent.
     const std::wstring& GetStringText(const std::string& name, const std::string& group, bool log);
+    // The text shown for a string id: its non-empty text in group, else (when
+    // alsoGlobal) in the global group, else "@" and the id, so a missing string
+    // shows on screen. A missing id is logged once.
+    std::wstring GetTextOrId(const std::string& name, const std::string& group, bool alsoGlobal);
+    // Logs, once per id, that no text was found for it.
+    void ReportMissingText(const std::string& name, const std::string& group);
     // Videos and subtitles: defined in the media library.
     aTheoraVideo* GetTheoraVideo(const std::string& name, const std::string& group, bool log);
     Subtitles* GetSubtitles(const std::string& name, const std::string& group, bool log);
@@ -252,6 +259,8 @@ private:
     uint32_t m_processors = 0; // as counted when the load started
     PPropertiesCache m_properties;
     std::mutex m_mutex;
+    // The string ids already logged as missing, each with its group.
+    std::set<std::string> m_missingTexts;
     std::condition_variable m_taskDone; // a task ended or the load broke
     std::vector<std::thread> m_threads; // the worker group; empty when none run
     std::function<uint32_t()> m_processorCount;

@@ -13,6 +13,8 @@
 #include "game/app/CGameRoom.h"
 #include "game/app/CPreferences.h"
 #include "game/ui/CDialogProfileNew.h"
+#include "game/ui/CGameSettings.h"
+#include "game/ui/CIntroText.h"
 #include "game/ui/CJournal.h"
 #include "game/ui/CTitleScreen.h"
 #include "game/ui/CVideoPlayer.h"
@@ -820,6 +822,8 @@ public:
 
     // Empty when the window is open, else why not.
     std::string Open() { return m_window.Open(L"playthrough"); }
+    // What the game logged while it played.
+    const LogCapture& Log() const { return m_window.log; }
 
     PlayDevice Device()
     {
@@ -1044,6 +1048,146 @@ constexpr size_t kHalfWay = 8;
 constexpr PlayArea kLantern{580, 140, 260, 260};
 constexpr PlayArea kCandle{680, 560, 100, 110};
 
+// ---- The captions, prompts and pages the menus show (where tools/demodata puts them).
+// The name dialog's prompt and its OK's caption.
+constexpr PlayArea kNamePrompt{302, 254, 420, 40};
+constexpr PlayArea kNewOkCaption{322, 424, 160, 40};
+// The game mode dialog: each plate's name, drawn light when its mode is the chosen one.
+constexpr PlayArea kModeCasual{268, 242, 488, 32};
+constexpr PlayArea kModeExpert{268, 382, 488, 32};
+constexpr uint32_t kModeChosen = 0xFFFFE070u;
+// The story screen's text.
+constexpr PlayArea kStoryText{112, 260, 800, 240};
+
+// The story screen once its text is in and waits for a click.
+inline PlayCondition StoryWaits()
+{
+    return [](Playthrough& run)
+    {
+        const auto* const intro = run.DialogAs<CIntroText>("IntroText");
+        return intro != nullptr && intro->IsShown() && intro->GetState() == CIntroText::ST_Waiting;
+    };
+}
+
+// Clicks until the story screen closes.
+inline PlayAction ClickThroughStory()
+{
+    return [](Playthrough& run)
+    {
+        for (int i = 0; i < 40 && run.Shown("IntroText"); ++i)
+            run.Click(512, 384);
+        return run.Shown("IntroText") ? "the story screen does not end by clicks" : "";
+    };
+}
+
+// The profile's game mode and the hint time the panel takes from it.
+inline std::string ModeIs(Playthrough& run, const std::string& expected, float hintTime)
+{
+    const std::string mode = run.Loop()->GetProfileManager()->GetCurrentProfile().GetProperty("GameMode");
+    const CGameSettings* const settings = CGameSettings::GetInstance();
+    const GameModeSettings* const chosen = settings != nullptr ? settings->GetCurrentGameMode() : nullptr;
+    if (mode == expected && chosen != nullptr && chosen->HintTime == hintTime)
+        return std::string();
+    return "the profile's game mode is \"" + mode + "\", its hint time " +
+           (chosen != nullptr ? std::to_string(chosen->HintTime) : std::string("none"));
+}
+
+// The first start's game mode: the dialog shows the first mode chosen, the
+// second is taken, and the hint then recharges as that mode says.
+inline std::vector<PlayStep> GameModeSteps()
+{
+    return {
+        {"a new profile chooses its game mode", Shown("GameMode"),
+         Then({ShotShows("the first mode chosen", kModeCasual, kModeChosen, 24, 40),
+               ClickWidget("GameMode", {"btn_gmode1"}),
+               ShotShows("the second mode chosen", kModeExpert, kModeChosen, 24, 40),
+               ClickWidget("GameMode", {"gmode_ok"}),
+               Check(
+                   [](Playthrough& run)
+                   {
+                       return run.Shown("GameMode") ? std::string("the game mode dialog stays")
+                                                    : ModeIs(run, "1", 90.0f);
+                   })})},
+    };
+}
+
+// In play the pause menu opens the game mode with the profile's mode chosen;
+// the first mode is taken back, so puzzles may be skipped again.
+inline std::vector<PlayStep> MenuModeSteps()
+{
+    return {
+        {"the pause menu from the panel", InRoom("Gate"), ClickWidget("GamePanel", {"btn_menu"})},
+        {"the pause menu's game mode", Shown("InGameMenu"),
+         Then({ShotShows("the menu's captions", PlayArea{412, 504, 200, 50}, 0xFFFFFFFFu, 24, 20),
+               ClickWidget("InGameMenu", {"Mode"})})},
+        {"the game mode from the menu", Shown("GameMode"),
+         Then({ShotShows("the profile's mode chosen", kModeExpert, kModeChosen, 24, 40),
+               ClickWidget("GameMode", {"btn_gmode0"}), ClickWidget("GameMode", {"gmode_ok"}),
+               Check(
+                   [](Playthrough& run)
+                   {
+                       if (run.Shown("GameMode") || run.Shown("InGameMenu"))
+                           return std::string("the game mode or the menu stays");
+                       return ModeIs(run, "0", 30.0f);
+                   })})},
+    };
+}
+
+// Help on the title: a page of the story screen, then the title again with no
+// game panel over it.
+inline std::vector<PlayStep> HelpSteps()
+{
+    return {
+        {"Help on the title", All({Shown("Title"), Hidden("GameMode")}), ClickWidget("Title", {"ts_help"})},
+        {"the help page", StoryWaits(),
+         Then({ShotShows("the help text", kStoryText, 0xFFE8D8B0u, 24, 200), ClickThroughStory(),
+               Check(
+                   [](Playthrough& run)
+                   {
+                       return run.Shown("Title") && !run.Shown("GamePanel")
+                                  ? std::string()
+                                  : "after help the title is not shown alone";
+                   })})},
+    };
+}
+
+// A click on the middle of an item of the current room.
+inline PlayAction ClickItem(const std::string& item)
+{
+    return [item](Playthrough& run)
+    {
+        int32_t x = 0;
+        int32_t y = 0;
+        if (!run.ItemCentre(item, x, y))
+            return "no " + item + " to click in " + run.RoomName();
+        run.Click(x, y);
+        return std::string();
+    };
+}
+
+inline bool JournalHolds(Playthrough& run, const std::string& entry)
+{
+    const auto* const journal = run.DialogAs<CJournal>("Journal");
+    if (journal == nullptr)
+        return false;
+    const std::vector<std::string>& history = journal->GetHistory();
+    return std::find(history.begin(), history.end(), entry) != history.end();
+}
+
+// Out to the field, where the carved stone is shown and flown into the journal, and back.
+inline std::vector<PlayStep> StoneSteps()
+{
+    return {
+        {"out to the field", InRoom("Gate"), ClickItem("path")},
+        {"the stone in the field", InRoom("Field"), ClickItem("stone")},
+        {"the stone offered to the journal", Shown("PickItemToJournal"),
+         Then({ShotShows("the stone", PlayArea{412, 284, 200, 200}, 0xFF8A8A90u, 24, 200), ClickAt(512, 384)})},
+        {"the stone's record in the journal",
+         All({Hidden("PickItemToJournal"), [](Playthrough& run) { return JournalHolds(run, "add:field_stone"); }}),
+         ClickItem("path")},
+    };
+}
+
 // The chapter "Arrival" from a first start: the title, a profile typed, the
 // story, the courtyard's hidden objects, the key from the well into the strip
 // with its journal record; there the window is closed (the game saved) and a
@@ -1055,7 +1199,8 @@ inline std::vector<PlayStep> Steps()
     std::vector<PlayStep> steps = {
         {"the title after the loading screen", All({Shown("Title"), Hidden("Loading")}), Nothing(), 30},
         {"a first start asks for a name", Shown("DialogProfileNew"),
-         [](Playthrough& run)
+         Then({ShotShows("the name's prompt", kNamePrompt, 0xFFF0E0B0u, 24, 40),
+               ShotShows("OK's caption", kNewOkCaption, 0xFFFFFFFFu, 24, 20), [](Playthrough& run)
          {
              // The offered name erased by Backspace, "Anna" typed.
              auto* const dialog = run.DialogAs<CDialogProfileNew>("DialogProfileNew");
@@ -1063,7 +1208,7 @@ inline std::vector<PlayStep> Steps()
              return dialog->GetEnteredText() == L"Anna"
                         ? std::string()
                         : "the name typed reads \"" + WStringToString(dialog->GetEnteredText()) + "\"";
-         }},
+         }})},
         {"OK makes Anna's profile", Always(),
          Then({ClickAt(kNewOkX, kNewOkY),
                [](Playthrough& run)
@@ -1103,6 +1248,14 @@ inline std::vector<PlayStep> Steps()
                    }),
                ShotOfTheGate()})},
     };
+    // The game mode right after the profile is made, then Help, before Play.
+    const std::vector<PlayStep> mode = GameModeSteps();
+    steps.insert(steps.begin() + 3, mode.begin(), mode.end());
+    const std::vector<PlayStep> help = HelpSteps();
+    steps.insert(steps.begin() + 3 + std::ptrdiff_t(mode.size()) + 1, help.begin(), help.end());
+    // The mode changed back first thing in the story: the hint's recharge starts over then.
+    const std::vector<PlayStep> menuMode = MenuModeSteps();
+    steps.insert(steps.end(), menuMode.begin(), menuMode.end());
     std::vector<PlayStep> first = WalkSteps(0, kHalfWay);
     // The task list shows when the mouse wakes the panel.
     CheckAt(first, first.front().name, nullptr, MoveTo(512, 700));
@@ -1117,6 +1270,8 @@ inline std::vector<PlayStep> Steps()
             {ShotShows("the task list", kTaskList, 0xFFF0E0C0u, 40, 40), ShotOfItemPicture("Gate", "coin")}));
     CheckAt(first, "the well close-up", nullptr, ShotOfItemPicture("Well", "key"));
     steps.insert(steps.end(), first.begin(), first.end());
+    const std::vector<PlayStep> stone = StoneSteps();
+    steps.insert(steps.end(), stone.begin(), stone.end());
     const std::vector<PlayStep> halfWay = {
         // The journal from the panel's book: the well's record on its first page.
         {"the journal opened in the courtyard", InRoom("Gate"),
@@ -1147,6 +1302,17 @@ inline std::vector<PlayStep> Steps()
     };
     steps.insert(steps.end(), halfWay.begin(), halfWay.end());
     std::vector<PlayStep> second = WalkSteps(kHalfWay, size_t(-1));
+    // The mode changed in play restarted the hint's recharge: the hint is asked for once it is ready.
+    const auto hintAsked = std::find_if(second.begin(), second.end(),
+                                        [](const PlayStep& step) { return step.name == "the cut-scene over"; });
+    if (hintAsked != second.end())
+        second.insert(hintAsked, {"the hint recharged",
+                                  [](Playthrough& run)
+                                  {
+                                      const auto* const panel = run.DialogAs<CGamePanel>("GamePanel");
+                                      return panel != nullptr && panel->GetHintState() == CGamePanel::HS_Ready;
+                                  },
+                                  Nothing(), 90});
     CheckAt(second, "Anna's line, voiced", nullptr, ShotShows("Anna's line", kSpeech, 0xFFF0F0E8u, 40, 40));
     // Once faded in: the fader no longer dims the subtitle.
     CheckAt(

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -55,7 +56,11 @@ TEST_F(PlaythroughTest, DataChangedSinceTheSaveIsToldAndANewGameKeepsTheOldSave)
         return std::string();
     };
     std::vector<PlayStep> steps = arrival::Steps();
-    steps.resize(7);
+    // Up to the first room (the title's dialogs before it).
+    steps.resize(size_t(std::find_if(steps.begin(), steps.end(),
+                                     [](const PlayStep& step) { return step.name == "the first room"; }) -
+                        steps.begin()) +
+                 1);
     ASSERT_EQ(steps.back().name, "the first room");
     const std::vector<PlayStep> more = {
         {"the window closed in the first room, the data updated", arrival::InRoom("Gate"),
@@ -108,7 +113,11 @@ TEST_F(PlaythroughTest, DataChangedSinceTheSaveIsToldAndANewGameKeepsTheOldSave)
 TEST_F(PlaythroughTest, QuitWithAFailingSaveAsksAndQuitsOnlyWhenTold)
 {
     std::vector<PlayStep> steps = arrival::Steps();
-    steps.resize(7);
+    // Up to the first room (the title's dialogs before it).
+    steps.resize(size_t(std::find_if(steps.begin(), steps.end(),
+                                     [](const PlayStep& step) { return step.name == "the first room"; }) -
+                        steps.begin()) +
+                 1);
     ASSERT_EQ(steps.back().name, "the first room");
     const PlayAction openMenu = [](Playthrough& run)
     {
@@ -172,6 +181,11 @@ TEST(PlaythroughGl, TheChapterPlaysThroughWithItsScreenshotsOnOpenGl)
                                Playthrough run(gl.Device());
                                failure = run.Run(arrival::Steps());
                                run.Stop();
+                               // The same log as headless: no text missing, nothing not found.
+                               const std::vector<std::string> faults =
+                                   play::FaultLines(gl.Log().Lines(), arrival::kKnownLogLines);
+                               for (const std::string& fault : faults)
+                                   failure += "\nthe log says: " + fault;
                                return failure;
                            });
     unsetenv("XDG_DATA_HOME");

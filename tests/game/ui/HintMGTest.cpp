@@ -73,6 +73,11 @@ TEST_F(HintMGTest, TheHintShowsTheRoomsDescriptionOrTheReminder)
         EXPECT_EQ(HintText(), s.text) << s.room;
         Hint().Close();
     }
+    // The reminder stands in for a text the room lacks: said once in the log.
+    size_t told = 0;
+    for (const std::wstring& line : log.Lines())
+        told += line == L"vorn::aResManager::GetTextOrId(). String \"Cellar:MG_Description\" not found!" ? 1 : 0;
+    EXPECT_EQ(told, 1u);
 
     // OK closes it with action 0.
     Hint().Show();

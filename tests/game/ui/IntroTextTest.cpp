@@ -12,6 +12,7 @@
 #include "tests/engine/media/video/TheoraFiles.h"
 #include "tests/game/ui/IntroFixture.h"
 #include "tests/quest/script/ScriptFixture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/SoundFiles.h"
 
 #include <gtest/gtest.h>
@@ -165,6 +166,7 @@ TEST_F(IntroTextTest, NumberedPartsFadeInWaitForAClickAndEndUnderTheCover)
 
 TEST_F(IntroTextTest, ATextOfItsOwnIsShownAloneAndTheClosingMessageAsksToLeave)
 {
+    vorn::test::LogCapture log;
     CIntroText* const dialog = LoadIntro();
     ASSERT_NE(dialog, nullptr);
     struct Case
@@ -193,6 +195,13 @@ TEST_F(IntroTextTest, ATextOfItsOwnIsShownAloneAndTheClosingMessageAsksToLeave)
         Step(*dialog, 0.0f);
         EXPECT_FALSE(dialog->IsShown()) << c.id;
     }
+    // Only the text with no part at all is a missing string; the end of a text is not.
+    std::vector<std::wstring> missing;
+    for (const std::wstring& line : log.Lines())
+        if (line.find(L"GetTextOrId") != std::wstring::npos)
+            missing.push_back(line);
+    EXPECT_EQ(missing, std::vector<std::wstring>{
+                           L"vorn::aResManager::GetTextOrId(). String \"IntroText:Missing1\" not found!"});
 }
 
 TEST_F(IntroTextTest, TheCloseEventMayShowTheNextText)

@@ -3,6 +3,7 @@
 #include "engine/gui/StaticText.h"
 #include "quest/objects/CGameTask.h"
 #include "quest/objects/CTaskManager.h"
+#include "tests/support/LogCapture.h"
 
 #include <cmath>
 #include <memory>
@@ -47,6 +48,7 @@ TEST_F(TaskListTest, RowTextFollowsTheCountLeftAndFallsBackToTheId)
     AddText("coin_1", L"A");
     AddText("vase_1", L"");
     CRoomTaskPanel& rows = List(TaskPanelSettings());
+    vorn::test::LogCapture log;
     struct Case
     {
         const char* name;
@@ -68,6 +70,17 @@ TEST_F(TaskListTest, RowTextFollowsTheCountLeftAndFallsBackToTheId)
         ASSERT_EQ(rows.GetRowCount(), 1u);
         EXPECT_EQ(Text(*rows.GetRow(0)), c.text) << c.name << " " << c.found;
     }
+    // Each id shown in its place is logged, once however often its row is made.
+    rows.Clear();
+    rows.AddTask(qe::CGameTask("key", "", 0));
+    std::vector<std::wstring> missing;
+    for (const std::wstring& line : log.Lines())
+        if (line.find(L"GetTextOrId") != std::wstring::npos)
+            missing.push_back(line);
+    EXPECT_EQ(missing, (std::vector<std::wstring>{
+                               L"vorn::aResManager::GetTextOrId(). String \"Hall:key\" not found!",
+                               L"vorn::aResManager::GetTextOrId(). String \"Hall:coin_4\" not found!",
+                               L"vorn::aResManager::GetTextOrId(). String \"Hall:vase_1\" not found!"}));
 }
 
 TEST_F(TaskListTest, GroupRowIsAsWideAsItsWidestWordingAndNeverNarrows)

@@ -9,6 +9,8 @@
 #include "tests/quest/objects/VizFixture.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace qe::test
 {
@@ -93,7 +95,11 @@ TEST_F(CVizObjTextTest, StringsAndFontsComeFromTheRoomThenTheGlobalGroup)
     } cases[] = {{"SHARED", L"room"}, {"ONLY_GLOBAL", L"BA"}, {"intro_1", L"@intro_1"}, {"", L""}};
     for (const auto& c : cases)
         EXPECT_EQ(Object("text", "label", std::string("StringID=") + c.id + "\n")->GetText(), c.text) << c.id;
-    EXPECT_FALSE(Logged("intro_1")); // a missing string shows, it does not log
+    // A missing string shows its id and is logged, once however often it is asked for.
+    EXPECT_EQ(Object("text", "again", "StringID=intro_1\n")->GetText(), L"@intro_1");
+    EXPECT_EQ(log.Lines(), std::vector<std::wstring>{
+                               L"vorn::aResManager::GetTextOrId(). String \"Hall:intro_1\" not found!"});
+    log.Clear();
 
     // The room's font silently, else the global one; a font of neither is logged.
     EXPECT_EQ(Text(Object("text", "a", "Font=wide\n")).GetFont(), resources.GetFont("wide", "", false));

@@ -258,6 +258,39 @@ TEST_F(aResManagerTest, LookupMatchesGroupsAndTypesExactlyAndNamesIgnoringCase)
     EXPECT_EQ(&manager.GetStringText("other", "h", false), &missing);
 }
 
+// A shown text: the group's, then the global one when asked, else "@" and the
+// id with one log line per missing id (and group), however often it is asked.
+TEST_F(aResManagerTest, ATextShownIsTheStringsOrItsIdLoggedOnce)
+{
+    manager.AddResource("coin", "Gate", std::make_shared<aStringResource>(L"Coin"));
+    manager.AddResource("coin", "", std::make_shared<aStringResource>(L"Global coin"));
+    manager.AddResource("ok", "", std::make_shared<aStringResource>(L"OK"));
+    manager.AddResource("blank", "Gate", std::make_shared<aStringResource>(L""));
+    test::LogCapture log;
+    struct Lookup
+    {
+        std::string name;
+        std::string group;
+        bool alsoGlobal;
+        std::wstring shown;
+    };
+    const Lookup lookups[] = {
+        {"coin", "Gate", false, L"Coin"},   {"ok", "Gate", true, L"OK"},       {"ok", "Gate", false, L"@ok"},
+        {"skull", "Gate", true, L"@skull"}, {"skull", "Gate", true, L"@skull"}, {"skull", "", false, L"@skull"},
+        {"blank", "Gate", false, L"@blank"}, {"ok", "Gate", false, L"@ok"},
+    };
+    for (const Lookup& lookup : lookups)
+    {
+        EXPECT_EQ(manager.GetTextOrId(lookup.name, lookup.group, lookup.alsoGlobal), lookup.shown)
+            << lookup.name << " in " << lookup.group;
+    }
+    EXPECT_EQ(log.Lines(), (std::vector<std::wstring>{
+                               L"vorn::aResManager::GetTextOrId(). String \"Gate:ok\" not found!",
+                               L"vorn::aResManager::GetTextOrId(). String \"Gate:skull\" not found!",
+                               L"vorn::aResManager::GetTextOrId(). String \"skull\" not found!",
+                               L"vorn::aResManager::GetTextOrId(). String \"Gate:blank\" not found!"}));
+}
+
 struct WorkerCase
 {
     int32_t mode;
