@@ -216,8 +216,9 @@ platform::WindowRect WinApplication::CalcWindowRect(const platform::WindowRect& 
     int32_t top = -frame.top;
     int32_t right = -1 + frame.right;
     int32_t bottom = -1 + frame.bottom;
-    const int32_t frameWidth = right - left;
-    const int32_t frameHeight = bottom - top;
+    // The frame's own pixels: the empty rectangle's edges are both inside it.
+    const int32_t frameWidth = right - left + 1;
+    const int32_t frameHeight = bottom - top + 1;
 
     // Shrunk to fit, never enlarged; a work area smaller than the frame leaves the frame alone.
     float scale = 1.0f;

@@ -368,8 +368,9 @@ aGraphServer::WindowRectangle aGraphServer::ComputeWindowRect(const platform::Wi
     rect.top = -frame.top;
     rect.right = -1 + frame.right;
     rect.bottom = -1 + frame.bottom;
-    const int32_t frameWidth = rect.right - rect.left;
-    const int32_t frameHeight = rect.bottom - rect.top;
+    // The frame's own pixels: the empty rectangle's edges are both inside it.
+    const int32_t frameWidth = rect.right - rect.left + 1;
+    const int32_t frameHeight = rect.bottom - rect.top + 1;
 
     float scale = 1.0f;
     if (w != 0 && h != 0)

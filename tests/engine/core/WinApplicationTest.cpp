@@ -402,9 +402,9 @@ TEST(CalcWindowRectTest, ShrinksToTheWorkAreaAndCentres)
         // Fits: the game size plus the frame, centred (odd halves truncated).
         {{0, 0, 1920, 1040}, {3, 26, 3, 3}, 1024, 768, {445, 122, 1030, 797}},
         {{100, 50, 1001, 701}, {0, 0, 0, 0}, 640, 480, {281, 161, 640, 480}},
-        // Too wide and too high: one scale for both, the aspect kept.
-        {{0, 0, 800, 600}, {1, 1, 0, 0}, 1024, 768, {0, 0, 801, 601}},
-        {{0, 0, 100, 100}, {0, 0, 0, 0}, 1024, 768, {0, 13, 101, 75}},
+        // Too wide and too high: one scale for both, the aspect kept, the frame within the work area.
+        {{0, 0, 800, 600}, {1, 1, 0, 0}, 1024, 768, {1, 0, 799, 600}},
+        {{0, 0, 100, 100}, {0, 0, 0, 0}, 1024, 768, {0, 13, 100, 75}},
         // Smaller than the frame: the frame alone; -1 / 2 rounds toward zero.
         {{0, 0, 4, 20}, {3, 26, 3, 3}, 640, 480, {0, -4, 6, 29}},
         // No game size: nothing to scale.

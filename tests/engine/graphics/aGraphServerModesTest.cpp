@@ -89,8 +89,8 @@ TEST(aGraphServerModes, ComputeWindowRectFitsAndCentresInTheWorkArea)
         platform::WindowRect outer;
     } cases[] = {
         {"fits: game size, centred", {0, 0, 1280, 1024}, frame, 1024, 768, {125, 116, 1030, 793}},
-        // s = min(1019 / 1024, 744 / 768) = 0.96875.
-        {"too small: shrunk by the factor, truncated", {0, 0, 1024, 768}, frame, 992, 744, {13, 0, 998, 769}},
+        // s = min(1018 / 1024, 743 / 768): the frame is 6 x 25 pixels, and the window stays within the work area.
+        {"too small: shrunk by the factor, truncated", {0, 0, 1024, 768}, frame, 990, 743, {14, 0, 996, 768}},
         {"work area not at the origin", {200, 40, 1280, 1024}, frame, 1024, 768, {325, 156, 1030, 793}},
         {"no frame", {0, 0, 1024, 768}, {0, 0, 0, 0}, 1024, 768, {0, 0, 1024, 768}},
         {"smaller than the frame: no client", {0, 0, 4, 10}, frame, 0, 0, {0, -7, 6, 25}},
