@@ -102,6 +102,7 @@ bool CGameLoop::CreateServices()
 
     m_fsCore->SetAssign(L"gamedata", aPath(L"home:GameData"));
     PMakeUserFolder();
+    m_userFolderWritable = PCanWriteUserFolder();
     PMountData();
 
     m_profileManager = new qe::CProfileManager();
@@ -128,6 +129,46 @@ void CGameLoop::PMakeUserFolder()
     m_fsCore->SetAssign(L"userappdata", folder);
     if (!vorn::aFileSystem::FolderExists(aPath(L"userappdata:")))
         vorn::aFileSystem::CreateFolder(aPath(L"userappdata:"));
+}
+
+bool CGameLoop::PCanWriteUserFolder() const
+{
+    // Profiles go under "Profiles" when it is there; a folder may be read-only
+    // inside a writable one.
+    const aPath profiles(L"userappdata:Profiles");
+    const std::wstring folder =
+        vorn::aFileSystem::FolderExists(profiles) ? L"userappdata:Profiles\\" : L"userappdata:";
+    const aPath probe(folder + L"write_probe.tmp");
+    const char byte = 0;
+    vorn::aFileSystem::SaveStep failed = vorn::aFileSystem::SaveStep::Done;
+    if (vorn::aFileSystem::SaveFile(probe, &byte, 1, &failed))
+    {
+        vorn::aFileSystem::DeleteFile(probe);
+        return true;
+    }
+    vorn::LogLineW(L"CGameLoop: the user folder \"" + vorn::aFileSystem::GetRealName(aPath(folder)) +
+                   L"\" cannot be written (" + vorn::aFileSystem::SaveStepText(failed) +
+                   L"): profiles and saved games will not be kept");
+    return false;
+}
+
+void CGameLoop::PReportUserFolder()
+{
+    if (m_userFolderNoticeShown || m_userFolderWritable || m_engine == nullptr)
+        return;
+    // The game's texts come with its first loading: the notice waits for them,
+    // or for play, when a script never loads them.
+    vorn::aResManager* const resources = vorn::aResManager::GetInstance();
+    std::wstring text =
+        resources != nullptr ? resources->GetStringText("user_folder_readonly", "_Common", false) : L"";
+    if (text.empty() && m_engine->GetTopState() != qe::QES_Playing)
+        return;
+    if (text.empty())
+        text = L"Your game folder cannot be written: the game plays, but your profile and progress will not be "
+               L"kept.";
+    m_userFolderNoticeShown = true;
+    if (vorn::IMsgBox* const box = vorn::IMsgBox::GetInstance())
+        box->Show(text, vorn::MSGBOX_WARNING);
 }
 
 void CGameLoop::PMountData()
@@ -279,6 +320,7 @@ bool CGameLoop::Update(float dt)
                 return false;
             m_engine->Update(step);
             PClosePauseDialog();
+            PReportUserFolder();
         }
     }
     if (m_graphServer != nullptr)

@@ -101,6 +101,11 @@ private:
     // the archive and what is wrong with it.
     void PReportData() const;
     void PMakeUserFolder();
+    // Whether a file can be written where profiles and saves go (logged when not).
+    bool PCanWriteUserFolder() const;
+    // A start whose user folder cannot be written tells the player, once, that
+    // nothing will be kept; the game plays on.
+    void PReportUserFolder();
     void PSetVolumes();
     void PHandleKeys();
     void PLimitFrame(float dt);
@@ -122,6 +127,8 @@ private:
     CStartupLog m_startupLog;
     // What is wrong with "GameData.pak" when it could not be mounted ("" when it was).
     std::wstring m_archiveProblem;
+    bool m_userFolderWritable = true;
+    bool m_userFolderNoticeShown = false;
     SleepFunction m_sleep;
     // The limiter's running deadline on the clock, in ms; negative: none.
     double m_deadline = -1.0;

@@ -116,15 +116,13 @@ bool CProfileManager::SelectProfile(const std::string& name, const bool remember
         return false;
     if (remember)
     {
-        // Remembered first: a choice that cannot be remembered is not made.
+        // A folder that cannot be written would otherwise leave no profile to
+        // choose: the choice holds for this run, and the next start asks again.
         vorn::aFileSystem::AnsiFile last;
         last.AddText(name, false);
         if (!last.SaveTo(PLastProfileFile(), false))
-        {
             vorn::LogLine("qe::CProfileManager::SelectProfile(). Profile " + vorn::QuoteString(name) +
-                          " not remembered!");
-            return false;
-        }
+                          " not remembered, chosen for this run only!");
     }
     m_current.CopyFrom(loaded);
     m_noneSelected = false;

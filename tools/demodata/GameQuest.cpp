@@ -676,7 +676,9 @@ const char* const kSaveStrings =
     "anyway (left) or stay in the game (right)?\"\n"
     "save_failed_close = \"The game could not be saved: your progress since the last "
     "save is lost. The reason:\"\n"
-    "story_finished = \"You have finished the story. Your finished game is kept.\"\n";
+    "story_finished = \"You have finished the story. Your finished game is kept.\"\n"
+    "user_folder_readonly = \"Your game folder cannot be written to. You can play, but your "
+    "profile and progress will not be kept when the game closes.\"\n";
 
 // Task rows side by side touch at their widest text: a row wider than any task's name leaves
 // a gap between them.

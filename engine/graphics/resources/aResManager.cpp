@@ -150,7 +150,9 @@ size_t aResManager::CancelGroupTasks(const std::string& group)
         for (auto it = m_tasks.begin(); it != m_tasks.end();)
         {
             const auto next = std::next(it);
-            if (!it->taken && it->group == group)
+            if (it->group == group && it->taken)
+                it->cancelled = true;
+            else if (it->group == group)
             {
                 // A running load's progress counts them as done.
                 m_loadedWeight += it->weight;
@@ -591,12 +593,15 @@ void aResManager::PLoadTask(const PTaskList::iterator task)
                  L": the resource is refused");
     }
     {
+        // Checked and added under one lock: a cancel cannot fall between them.
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_loadedWeight += task->weight;
+        loaded = loaded && !task->cancelled;
+        if (loaded)
+            m_groups[task->group][task->resource->GetTypeName()].emplace(task->name, task->resource);
     }
     if (loaded)
     {
-        AddResource(task->name, task->group, task->resource);
         if (!m_destroying)
             SendEvent(RESMAN_EVENT_LOADED, task->resource.get());
     }

@@ -65,6 +65,7 @@ struct ResourceLoadTask
     float weight = 0.0f;                 // size / speed of the extension
     bool sequential = false;             // waits until every earlier task has been loaded
     bool taken = false;                  // a loader holds it
+    bool cancelled = false;              // its group went while a loader held it: the result is dropped
 };
 
 // Where content enters the engine. Files are queued as typed tasks, loaded at
@@ -95,6 +96,7 @@ public:
     bool DeleteOneResource(const std::string& name, const std::string& group, const std::string& type, bool log);
     void DeleteGroup(const std::string& group);
     // Drops the group's queued tasks that no loader has taken; answers how many.
+    // What a loader already holds is dropped when it ends.
     size_t CancelGroupTasks(const std::string& group);
 
     // As GetResource, sharing the object: a holder keeps it after its group is deleted.

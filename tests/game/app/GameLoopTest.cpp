@@ -2,6 +2,7 @@
 #include "engine/core/aRandom.h"
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
+#include "engine/graphics/resources/aResManager.h"
 #include "engine/gui/Widget.h"
 #include "game/app/CPreferences.h"
 #include "game/app/GameProfile.h"
@@ -565,6 +566,40 @@ TEST_F(GameLoopTest, ClosingTheWindowSavesOnlyAPlayingGameAndAFailedWriteKeepsTh
     const std::wstring& text = boxes.shown[0].first;
     EXPECT_NE(text.find(Engine().GetLastSaveError()), std::wstring::npos) << WStringToString(text);
     EXPECT_FALSE(Engine().GetLastSaveError().empty());
+}
+
+TEST_F(GameLoopTest, AUserFolderThatCannotBeWrittenIsToldAtStartAndTheGameStillPlays)
+{
+    // The per-user folder would lie under a regular file: no write can reach it, even as root.
+    dir.Write("xdg", "not a folder");
+    RecordingMsgBox boxes;
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(log.Contains("cannot be written"));
+    ASSERT_TRUE(RunUntilState(qe::QES_Playing));
+    for (int i = 0; i < 30; ++i)
+        Step(1.0f / 60);
+    // Once, in the game's own words.
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].second, MSGBOX_WARNING);
+    const std::wstring expected =
+        aResManager::GetInstance()->GetStringText("user_folder_readonly", "_Common", false);
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(boxes.shown[0].first, expected);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "xdg" / "Quorvin"));
+}
+
+TEST_F(GameLoopTest, AWritableUserFolderShowsNoNoticeAndKeepsNoProbe)
+{
+    RecordingMsgBox boxes;
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(RunUntilState(qe::QES_Playing));
+    EXPECT_TRUE(boxes.shown.empty());
+    const std::filesystem::path user = dir.Path() / "xdg" / "Quorvin" / "Marrowfield Gate";
+    ASSERT_TRUE(std::filesystem::is_directory(user));
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(user))
+    {
+        EXPECT_EQ(entry.path().filename().string().find("probe"), std::string::npos) << entry.path();
+    }
 }
 
 } // namespace vorn::test

@@ -413,9 +413,10 @@ TEST_F(ProfileListTest, AnOldProfileWhoseNameBeginsWithADotIsListedChosenAndDele
     EXPECT_EQ(OnDisk(), (std::vector<std::string>{"Bob"}));
 }
 
-TEST_F(ProfileListTest, AChoiceThatCannotBeRememberedLeavesThePreviousSelection)
+TEST_F(ProfileListTest, AChoiceThatCannotBeRememberedHoldsForThisRun)
 {
-    // A profile made before names were checked blocks the last-profile file.
+    // A profile made before names were checked blocks the last-profile file, as
+    // a read-only folder does: the player still gets the profile chosen.
     InitProfiles();
     StoreProfile("current_profile.txt");
     Start({"Anna"});
@@ -424,24 +425,13 @@ TEST_F(ProfileListTest, AChoiceThatCannotBeRememberedLeavesThePreviousSelection)
     ASSERT_EQ(Rows(), (std::vector<std::string>{"Anna", "current_profile.txt"}));
     vorn::GUI::MouseEventArgs dbl(list->GetRow(0));
     list->GetRow(0)->LaunchEvent("DoubleClick", dbl);
-    EXPECT_TRUE(list->IsShown());
-    EXPECT_EQ(Caption(), L"bad current");
-    EXPECT_FALSE(profiles.IsProfileSelected());
-    EXPECT_EQ(Current(), "Player");
-    ui->GetDialog("DialogOk")->Close();
-
-    // Once the blocking profile is deleted, the choice is made and remembered.
-    vorn::GUI::MouseEventArgs down(list->GetRow(1));
-    down.button = vorn::GUI::MOUSE_LEFT;
-    list->GetRow(1)->LaunchEvent("MouseDown", down);
-    Click(Part("DialogProfiles", "del_profile"));
-    Click(Part("DialogProfileDel", "dlg_del_prof_ok"));
-    ASSERT_EQ(Rows(), (std::vector<std::string>{"Anna"}));
-    vorn::GUI::MouseEventArgs again(list->GetRow(0));
-    list->GetRow(0)->LaunchEvent("DoubleClick", again);
     EXPECT_FALSE(list->IsShown());
+    EXPECT_FALSE(ui->GetDialog("DialogOk")->IsShown());
+    EXPECT_TRUE(profiles.IsProfileSelected());
     EXPECT_EQ(Current(), "Anna");
-    EXPECT_EQ(ReadBytes(folder.Path() / "current_profile.txt").rfind("Anna", 0), 0u);
+    // The blocking profile is left whole.
+    EXPECT_TRUE(std::filesystem::is_directory(folder.Path() / "current_profile.txt"));
+    EXPECT_EQ(OnDisk(), (std::vector<std::string>{"Anna", "current_profile.txt"}));
 }
 
 TEST_F(ProfileListTest, CancellingTheFirstStartWritesTheDefaultProfile)

@@ -282,6 +282,30 @@ TEST_F(ProfileTest, FailedSaveKeepsTheOldFileAndTheChange)
     EXPECT_EQ(reread.GetProperty("Volume"), "20");
 }
 
+TEST_F(ProfileTest, AChoiceThatCannotBeRememberedHoldsForThisRun)
+{
+    Init();
+    ASSERT_TRUE(manager.CreateProfile("Bob", false));
+    ASSERT_TRUE(manager.CreateProfile("Ann", true));
+    // The last-profile file can no longer be replaced (a folder takes its
+    // temporary name): as in a read-only folder, even for root.
+    fs::create_directories(Root() / "current_profile.txt.tmp~");
+    EXPECT_TRUE(manager.SelectProfile("Bob", true));
+    EXPECT_TRUE(log.Has("qe::CProfileManager::SelectProfile(). Profile \"Bob\" not remembered, chosen for this "
+                        "run only!"));
+    EXPECT_TRUE(manager.IsProfileSelected());
+    EXPECT_EQ(manager.GetCurrentProfile().GetName(), "Bob");
+    EXPECT_EQ(files.dir.Read("user/Profiles/current_profile.txt"), "Ann\r\n");
+
+    // With nothing remembered at all, a start can still choose.
+    fs::remove(Root() / "current_profile.txt");
+    Init();
+    EXPECT_FALSE(manager.IsProfileSelected());
+    EXPECT_TRUE(manager.SelectProfile("Ann", true));
+    EXPECT_EQ(manager.GetCurrentProfile().GetName(), "Ann");
+    EXPECT_FALSE(Exists("current_profile.txt"));
+}
+
 TEST_F(ProfileTest, DamagedFileFailsSelectionAndKeepsTheCurrentProfile)
 {
     Init();

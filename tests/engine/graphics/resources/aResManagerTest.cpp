@@ -552,6 +552,37 @@ TEST_F(aResManagerTest, ABreakWaitsForTheTaskAWorkerHolds)
     EXPECT_EQ(texts.back(), "event:3");
 }
 
+TEST_F(aResManagerTest, AGroupCancelledWhileAWorkerHoldsItsFileStaysDeleted)
+{
+    manager.SetProcessorCountSource([] { return 4u; }); // one background worker
+    Queue(manager, {"a", "b"});
+    test::EventRecorder events(manager);
+    probe.Gate("a");
+    manager.LoadTasks(LOAD_MODE_BACKGROUND);
+    ASSERT_TRUE(probe.WaitFor([](const std::vector<LoadRecord>&, const int running) { return running == 1; }));
+
+    // The group goes as a room's unload takes it, while "a" is still being read.
+    EXPECT_EQ(manager.CancelGroupTasks("g"), 1u);
+    manager.DeleteGroup("g");
+    probe.Release("a");
+    for (int i = 0; i < 3000 && !manager.UpdateLoad(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(manager.IsLoading());
+
+    EXPECT_EQ(Get("a"), nullptr);
+    EXPECT_EQ(Get("b"), nullptr);
+    const std::vector<std::string> texts = probe.Texts();
+    EXPECT_EQ(Count(texts, "end:a"), 1u);
+    EXPECT_EQ(Count(texts, "event:1:a"), 0u);
+    EXPECT_EQ(Count(texts, "start:b"), 0u);
+    EXPECT_FLOAT_EQ(manager.GetLoadingProgress(), 1.0f);
+
+    // The same file queued again loads as usual.
+    Queue(manager, {"a"});
+    manager.LoadTasks(LOAD_MODE_AT_ONCE);
+    EXPECT_NE(Get("a"), nullptr);
+}
+
 TEST_F(aResManagerTest, ProgressReachesOneWhenLoadsFail)
 {
     test::ManualClock clock;
