@@ -17,6 +17,11 @@ function(vorn_test_suite name folder)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARGN} vorn_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  # In g++'s optimised build the code under test keeps its level; the tests' own
+  # assertion templates need none, and at -O3 they were most of that build's time.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_BUILD_TYPE STREQUAL "Release")
+    target_compile_options(${name} PRIVATE -O1)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "VORN_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
 endfunction()
