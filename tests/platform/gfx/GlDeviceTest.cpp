@@ -606,6 +606,47 @@ TEST(GlDevice, SendsMadeTexturesAheadOfTheirFirstDrawWithinABudget)
     });
 }
 
+// A loader writes into its texture after making it: a sending between the two
+// must not take the blank texture and drop it, leaving the written pixels to
+// the first draw.
+TEST(GlDevice, SendsATextureAheadOnceItsMakerHasWrittenIt)
+{
+    OnOpenGL(16, 16, 16, 16, [](Rig& rig) {
+        std::shared_ptr<ITexture> textures[2];
+        bool made = true;
+        for (std::shared_ptr<ITexture>& texture : textures)
+            made = made && Succeeded(rig.device->CreateTexture(TextureDesc{4, 4, Format::A8R8G8B8}, texture));
+        rig.Expect(made, "two textures");
+        rig.Expect(rig.device->UploadWaitingTextures(1000.0), "nothing written, nothing to send yet");
+        const uint32_t colours[2] = {0xFFFFFF00u, 0xFF00FFFFu};
+        for (int i = 0; i < 2 && made; ++i)
+        {
+            LockedRect locked;
+            if (Failed(textures[i]->Lock(nullptr, false, locked)))
+            {
+                made = false;
+                break;
+            }
+            for (uint32_t y = 0; y < 4; ++y)
+                std::fill_n(reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + y * locked.pitch), 4,
+                            colours[i]);
+            textures[i]->Unlock();
+        }
+        rig.Expect(made, "written as a loader writes them");
+        rig.Expect(!rig.device->UploadWaitingTextures(0.0), "a spent budget sends one of the two written");
+        rig.Expect(rig.device->UploadWaitingTextures(0.0), "and then the other");
+        rig.Begin();
+        if (made)
+        {
+            rig.Draw(textures[0].get(), 0, 0, 4, 4);
+            rig.Draw(textures[1].get(), 4, 0, 4, 4);
+        }
+        rig.End();
+        rig.ExpectPixel(1, 1, colours[0], 0, "the first");
+        rig.ExpectPixel(5, 1, colours[1], 0, "the second");
+    });
+}
+
 TEST(GlDevice, WritesTheFrameAsAScreenshotThatReadsBack)
 {
     OnOpenGL(24, 16, 24, 16, [](Rig& rig) {
