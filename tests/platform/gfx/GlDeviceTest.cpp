@@ -12,11 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 // Pixel tests of the OpenGL device on SDL's offscreen driver (a real OpenGL
 // context without a display), each in a child process.
@@ -644,6 +646,59 @@ TEST(GlDevice, SendsATextureAheadOnceItsMakerHasWrittenIt)
         rig.End();
         rig.ExpectPixel(1, 1, colours[0], 0, "the first");
         rig.ExpectPixel(5, 1, colours[1], 0, "the second");
+    });
+}
+
+// Loaders make, write and drop textures on their threads while the drawing
+// thread sends the waiting ones: every kept texture shows what was written.
+TEST(GlDevice, SendsTexturesThatLoaderThreadsMakeAndDrop)
+{
+    OnOpenGL(16, 16, 16, 16, [](Rig& rig) {
+        constexpr int kThreads = 3, kEach = 150;
+        std::vector<std::shared_ptr<ITexture>> kept[kThreads];
+        std::atomic<int> running{kThreads};
+        std::vector<std::thread> loaders;
+        for (int t = 0; t < kThreads; ++t)
+            loaders.emplace_back(
+                [&rig, &kept, &running, t]
+                {
+                    for (int i = 0; i < kEach; ++i)
+                    {
+                        std::shared_ptr<ITexture> texture;
+                        LockedRect locked;
+                        if (Failed(rig.device->CreateTexture(TextureDesc{8, 8, Format::A8R8G8B8}, texture)) ||
+                            Failed(texture->Lock(nullptr, false, locked)))
+                            continue;
+                        for (uint32_t y = 0; y < 8; ++y)
+                            std::fill_n(reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) +
+                                                                    y * locked.pitch),
+                                        8, 0xFF000000u | uint32_t(t * 0x40 + 0x3F) << 8 | uint32_t(i));
+                        texture->Unlock();
+                        // Every other one is dropped at once, maybe while it is being sent.
+                        if (i % 2 == 0)
+                            kept[t].push_back(std::move(texture));
+                    }
+                    --running;
+                });
+        while (running > 0)
+            rig.device->UploadWaitingTextures(0.5);
+        for (std::thread& loader : loaders)
+            loader.join();
+        for (int i = 0; i < 1000 && !rig.device->UploadWaitingTextures(0.5); ++i)
+        {
+        }
+        rig.Expect(rig.device->UploadWaitingTextures(0.5), "all sent");
+        for (int t = 0; t < kThreads; ++t)
+        {
+            rig.Expect(kept[t].size() == size_t(kEach + 1) / 2, "each loader kept its textures");
+            if (kept[t].empty())
+                continue;
+            rig.Begin();
+            rig.Draw(kept[t].back().get(), 0, 0, 8, 8);
+            rig.End();
+            const uint32_t last = uint32_t((kEach - 1) / 2 * 2);
+            rig.ExpectPixel(2, 2, 0xFF000000u | uint32_t(t * 0x40 + 0x3F) << 8 | last, 0, "the last kept");
+        }
     });
 }
 
