@@ -54,7 +54,7 @@ Result TextureBase::Unlock()
         return Result::InvalidCall;
     m_locked = false;
     if (m_lockedForWrite)
-        m_changed = true;
+        m_changed = m_written = true;
     return Result::Ok;
 }
 
@@ -71,7 +71,7 @@ void TextureBase::FillFromArgb(const uint32_t* argb, uint32_t pitch)
         const size_t rowBytes = size_t(m_width) * 4;
         for (uint32_t y = 0; y < m_height; ++y)
             std::memcpy(m_pixels.data() + size_t(y) * rowBytes, argb + size_t(y) * pitch, rowBytes);
-        m_changed = true;
+        m_changed = m_written = true;
         return;
     }
     for (uint32_t y = 0; y < m_height; ++y)
@@ -80,7 +80,7 @@ void TextureBase::FillFromArgb(const uint32_t* argb, uint32_t pitch)
         for (uint32_t x = 0; x < m_width; ++x)
             PackPixel(m_format, argb[size_t(y) * pitch + x], row + size_t(x) * m_bytesPerPixel);
     }
-    m_changed = true;
+    m_changed = m_written = true;
 }
 
 void TextureBase::FillArea(const LockArea& area, uint32_t argb)
@@ -94,7 +94,7 @@ void TextureBase::FillArea(const LockArea& area, uint32_t argb)
         for (uint32_t x = area.x; x < area.x + area.width; ++x)
             PackPixel(m_format, argb, row + size_t(x) * m_bytesPerPixel);
     }
-    m_changed = true;
+    m_changed = m_written = true;
 }
 
 void TextureBase::ReadArgb(const LockArea& area, std::vector<uint32_t>& out) const

@@ -40,14 +40,15 @@ public:
     // The pixels of the area as ARGB, top row first.
     void ReadArgb(const LockArea& area, std::vector<uint32_t>& out) const;
 
-    // Runs send(pixels, pitchBytes) with the pixels when they changed since the
-    // last time and no lock is open; true when it ran.
-    // Whether TakeChanges would send pixels now.
+    // Whether TakeChanges would send pixels that were written (a texture just
+    // made is blank until its maker writes it, so sending it would be wasted).
     bool HasChangesToSend() const
     {
         const std::lock_guard<std::mutex> guard(m_lock);
-        return m_changed && !m_locked && !m_pixels.empty();
+        return m_changed && m_written && !m_locked && !m_pixels.empty();
     }
+    // Runs send(pixels, pitchBytes) with the pixels when they changed since the
+    // last time and no lock is open; true when it ran.
     template <typename F> bool TakeChanges(F&& send)
     {
         const std::lock_guard<std::mutex> guard(m_lock);
@@ -72,6 +73,7 @@ private:
     bool m_locked = false;
     bool m_lockedForWrite = false;
     bool m_changed = true;
+    bool m_written = false; // by a lock for writing or a fill
 };
 
 } // namespace vorn::platform::gfx

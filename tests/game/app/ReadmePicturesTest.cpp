@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -26,6 +27,10 @@ namespace
 constexpr uint32_t kShrink = 3;
 // The mean difference per channel a renewed picture may show (drivers round differently).
 constexpr double kMeanTolerance = 6.0;
+// A small part that changed (a puzzle piece, a caption) hardly moves the mean:
+// at most this share of the pixels may differ by more than kPixelTolerance.
+constexpr int kPixelTolerance = 40;
+constexpr double kChangedShare = 0.002;
 
 std::string PicturesFolder() { return std::string(VORN_SOURCE_DIR) + "/docs/pictures/"; }
 
@@ -112,12 +117,23 @@ std::string Compare(const std::string& name, const DecodedPicture& taken)
     if (committed.width != taken.width || committed.height != taken.height)
         return name + ".png has another size";
     double difference = 0.0;
+    size_t changed = 0;
     for (size_t i = 0; i < taken.argb.size(); ++i)
+    {
+        int largest = 0;
         for (int c = 0; c < 3; ++c)
-            difference += std::abs(int((taken.argb[i] >> (c * 8)) & 0xFF) - int((committed.argb[i] >> (c * 8)) & 0xFF));
+        {
+            const int d = std::abs(int((taken.argb[i] >> (c * 8)) & 0xFF) - int((committed.argb[i] >> (c * 8)) & 0xFF));
+            difference += d;
+            largest = std::max(largest, d);
+        }
+        changed += largest > kPixelTolerance ? 1 : 0;
+    }
     difference /= double(taken.argb.size() * 3);
     if (difference > kMeanTolerance)
         return name + ".png differs by " + std::to_string(difference) + " on average";
+    if (double(changed) > kChangedShare * double(taken.argb.size()))
+        return name + ".png differs in " + std::to_string(changed) + " pixels";
     return "";
 }
 

@@ -12,11 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 // Pixel tests of the OpenGL device on SDL's offscreen driver (a real OpenGL
 // context without a display), each in a child process.
@@ -603,6 +605,100 @@ TEST(GlDevice, SendsMadeTexturesAheadOfTheirFirstDrawWithinABudget)
         rig.ExpectPixel(5, 5, 0xFF00FF00, 0, "green");
         rig.ExpectPixel(9, 5, 0xFF0000FF, 0, "blue");
         rig.ExpectPixel(13, 5, 0xFFFFFF00, 0, "written");
+    });
+}
+
+// A loader writes into its texture after making it: a sending between the two
+// must not take the blank texture and drop it, leaving the written pixels to
+// the first draw.
+TEST(GlDevice, SendsATextureAheadOnceItsMakerHasWrittenIt)
+{
+    OnOpenGL(16, 16, 16, 16, [](Rig& rig) {
+        std::shared_ptr<ITexture> textures[2];
+        bool made = true;
+        for (std::shared_ptr<ITexture>& texture : textures)
+            made = made && Succeeded(rig.device->CreateTexture(TextureDesc{4, 4, Format::A8R8G8B8}, texture));
+        rig.Expect(made, "two textures");
+        rig.Expect(rig.device->UploadWaitingTextures(1000.0), "nothing written, nothing to send yet");
+        const uint32_t colours[2] = {0xFFFFFF00u, 0xFF00FFFFu};
+        for (int i = 0; i < 2 && made; ++i)
+        {
+            LockedRect locked;
+            if (Failed(textures[i]->Lock(nullptr, false, locked)))
+            {
+                made = false;
+                break;
+            }
+            for (uint32_t y = 0; y < 4; ++y)
+                std::fill_n(reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + y * locked.pitch), 4,
+                            colours[i]);
+            textures[i]->Unlock();
+        }
+        rig.Expect(made, "written as a loader writes them");
+        rig.Expect(!rig.device->UploadWaitingTextures(0.0), "a spent budget sends one of the two written");
+        rig.Expect(rig.device->UploadWaitingTextures(0.0), "and then the other");
+        rig.Begin();
+        if (made)
+        {
+            rig.Draw(textures[0].get(), 0, 0, 4, 4);
+            rig.Draw(textures[1].get(), 4, 0, 4, 4);
+        }
+        rig.End();
+        rig.ExpectPixel(1, 1, colours[0], 0, "the first");
+        rig.ExpectPixel(5, 1, colours[1], 0, "the second");
+    });
+}
+
+// Loaders make, write and drop textures on their threads while the drawing
+// thread sends the waiting ones: every kept texture shows what was written.
+TEST(GlDevice, SendsTexturesThatLoaderThreadsMakeAndDrop)
+{
+    OnOpenGL(16, 16, 16, 16, [](Rig& rig) {
+        constexpr int kThreads = 3, kEach = 150;
+        std::vector<std::shared_ptr<ITexture>> kept[kThreads];
+        std::atomic<int> running{kThreads};
+        std::vector<std::thread> loaders;
+        for (int t = 0; t < kThreads; ++t)
+            loaders.emplace_back(
+                [&rig, &kept, &running, t]
+                {
+                    for (int i = 0; i < kEach; ++i)
+                    {
+                        std::shared_ptr<ITexture> texture;
+                        LockedRect locked;
+                        if (Failed(rig.device->CreateTexture(TextureDesc{8, 8, Format::A8R8G8B8}, texture)) ||
+                            Failed(texture->Lock(nullptr, false, locked)))
+                            continue;
+                        for (uint32_t y = 0; y < 8; ++y)
+                            std::fill_n(reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) +
+                                                                    y * locked.pitch),
+                                        8, 0xFF000000u | uint32_t(t * 0x40 + 0x3F) << 8 | uint32_t(i));
+                        texture->Unlock();
+                        // Every other one is dropped at once, maybe while it is being sent.
+                        if (i % 2 == 0)
+                            kept[t].push_back(std::move(texture));
+                    }
+                    --running;
+                });
+        while (running > 0)
+            rig.device->UploadWaitingTextures(0.5);
+        for (std::thread& loader : loaders)
+            loader.join();
+        for (int i = 0; i < 1000 && !rig.device->UploadWaitingTextures(0.5); ++i)
+        {
+        }
+        rig.Expect(rig.device->UploadWaitingTextures(0.5), "all sent");
+        for (int t = 0; t < kThreads; ++t)
+        {
+            rig.Expect(kept[t].size() == size_t(kEach + 1) / 2, "each loader kept its textures");
+            if (kept[t].empty())
+                continue;
+            rig.Begin();
+            rig.Draw(kept[t].back().get(), 0, 0, 8, 8);
+            rig.End();
+            const uint32_t last = uint32_t((kEach - 1) / 2 * 2);
+            rig.ExpectPixel(2, 2, 0xFF000000u | uint32_t(t * 0x40 + 0x3F) << 8 | last, 0, "the last kept");
+        }
     });
 }
 
