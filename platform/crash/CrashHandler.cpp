@@ -227,8 +227,7 @@ void PWriteBacktrace(int file)
     std::memset(&action, 0, sizeof(action));
     action.sa_handler = PBacktraceTimeout;
     sigemptyset(&action.sa_mask);
-    struct sigaction previous;
-    sigaction(SIGALRM, &action, &previous);
+    sigaction(SIGALRM, &action, nullptr);
     sigset_t alarmOnly;
     sigemptyset(&alarmOnly);
     sigaddset(&alarmOnly, SIGALRM);
@@ -253,7 +252,9 @@ void PWriteBacktrace(int file)
     alarm(0);
     g_backtraceThread.store(0);
     pthread_sigmask(SIG_SETMASK, &mask, nullptr);
-    sigaction(SIGALRM, &previous, nullptr);
+    // The timeout's handler stays: an alarm already passed on by another thread
+    // may still land, and once the thread is cleared the handler does nothing,
+    // where the previous action would end the process before the log and the box.
 }
 
 void PWriteDump(int file, int signal, const siginfo_t* info)
