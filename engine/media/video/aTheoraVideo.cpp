@@ -230,7 +230,11 @@ bool aTheoraVideo::Update(const float seconds)
 bool aTheoraVideo::NextFrame()
 {
     const uint32_t rewinds = m_stream.GetRewindCount();
+    const float before = m_stream.GetFrameTime();
     const bool decoded = m_stream.NextFrame();
+    // The subtitles keep to the picture through a seek, as in Update.
+    if (decoded && m_stream.GetRewindCount() == rewinds)
+        m_subtitles.Update(m_stream.GetFrameTime() - before);
     PAfterRewind(rewinds);
     // The track moves once, at the next Update, however many frames a seek
     // decodes: a picture that follows a track left behind would stand still.

@@ -678,5 +678,21 @@ TEST_F(aTheoraVideoTest, ATrackFollowsThePictureAfterASeek)
     }
 }
 
+// So do the subtitles: a restored room shows the line of the frame it shows.
+TEST_F(aTheoraVideoTest, SubtitlesFollowASeek)
+{
+    Write("clip.srt", "1\n00:00:00,900 --> 00:00:01,300\nLater\n");
+    aTheoraVideo* const video = Load(Params(30));
+    ASSERT_NE(video, nullptr);
+    ASSERT_TRUE(video->Play(false, ""));
+    while (video->GetCurrentFrame() < 25)
+    {
+        ASSERT_TRUE(video->NextFrame());
+    }
+    EXPECT_NEAR(video->GetSubtitles().GetTime(), 25 * 0.04f, 1e-4f);
+    ASSERT_NE(video->GetCurrentSubtitle(), nullptr);
+    EXPECT_EQ(*video->GetCurrentSubtitle(), std::vector<std::wstring>{L"Later"});
+}
+
 } // namespace
 } // namespace vorn
