@@ -133,6 +133,7 @@ bool aTheoraVideo::Play(const bool loop, const std::string& alphaLayout)
     m_width = 0;
     m_height = 0;
     m_renderEnabled = true;
+    m_trackBehind = false;
     m_subtitles.Restart();
     if (!m_stream.Open(m_path, loop, alphaLayout))
     {
@@ -215,6 +216,7 @@ bool aTheoraVideo::Update(const float seconds)
 {
     if (!m_stream.IsPlaying())
         return false;
+    PCatchUpTrack();
     const float step = m_stream.Advance(seconds, PSoundTime());
     m_subtitles.Update(step);
     if (m_renderEnabled)
@@ -228,11 +230,41 @@ bool aTheoraVideo::Update(const float seconds)
 bool aTheoraVideo::NextFrame()
 {
     const uint32_t rewinds = m_stream.GetRewindCount();
+    const float before = m_stream.GetFrameTime();
     const bool decoded = m_stream.NextFrame();
+    // The subtitles keep to the picture through a seek, as in Update.
+    if (decoded && m_stream.GetRewindCount() == rewinds)
+        m_subtitles.Update(m_stream.GetFrameTime() - before);
     PAfterRewind(rewinds);
+    // The track moves once, at the next Update, however many frames a seek
+    // decodes: a picture that follows a track left behind would stand still.
+    if (decoded)
+        m_trackBehind = true;
     if (decoded && m_renderEnabled)
         PRenderCurrent();
     return decoded;
+}
+
+void aTheoraVideo::PCatchUpTrack()
+{
+    if (!m_trackBehind)
+        return;
+    m_trackBehind = false;
+    if (!m_sound.IsPlaying())
+        return;
+    const double at = double(m_stream.GetFrameTime()) * 1000.0;
+    // Not a number fails this too.
+    if (!(at >= 0.0 && at < double(UINT32_MAX)))
+        return;
+    const uint32_t length = m_sound.GetLength();
+    if (length != 0 && at >= double(length))
+    {
+        // The picture is past the track's end: it runs on its own clock, as
+        // after a track that ended.
+        m_sound.Stop();
+        return;
+    }
+    m_sound.SetPosition(uint32_t(at));
 }
 
 void aTheoraVideo::PAfterRewind(const uint32_t rewindsBefore)

@@ -97,6 +97,9 @@ private:
     // A new pass of a looping video, when the stream started again since the
     // count was read: the subtitles and the track from their beginnings.
     void PAfterRewind(uint32_t rewindsBefore);
+    // After frames decoded one by one: the track to the picture's time, or
+    // stopped when the picture is past its end.
+    void PCatchUpTrack();
     // The sound track's position in seconds while sound is on and the track
     // plays; -1 (the picture keeps its own clock) otherwise.
     float PSoundTime();
@@ -106,6 +109,8 @@ private:
     aSound m_sound;
     aImage m_frame;
     bool m_renderEnabled = true;
+    // Frames were decoded one by one since the last Update.
+    bool m_trackBehind = false;
     uint32_t m_width = 0;
     uint32_t m_height = 0;
     aFileSystem::aPath m_path;

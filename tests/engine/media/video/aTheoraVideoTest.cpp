@@ -635,5 +635,64 @@ TEST_F(aTheoraVideoTest, ACopyOfAPlayingVideoLeavesTheOriginalHeard)
     }
 }
 
+// A seek by single frames (a restored room, a script that skips to the end)
+// takes the track along: the picture follows the track, and a track left
+// behind would hold the picture still until it caught up.
+TEST_F(aTheoraVideoTest, ATrackFollowsThePictureAfterASeek)
+{
+    struct Case
+    {
+        uint32_t track; // ms; the clip lasts 1200
+        bool loop;
+        bool heard;     // whether the track still plays after the seek
+    };
+    const Case cases[] = {{1200, false, true}, {1200, true, true}, {600, false, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.track) + (c.loop ? " looping" : ""));
+        const std::string name = "seek" + std::to_string(c.track) + (c.loop ? "loop" : "");
+        WriteSoundTrack(c.track, name);
+        aTheoraVideo* const video = Load(Params(30), name);
+        ASSERT_NE(video, nullptr);
+        ASSERT_TRUE(video->Play(c.loop, ""));
+        Listen(40);
+        ASSERT_TRUE(video->Update(0.04f));
+        while (video->GetCurrentFrame() < 25)
+        {
+            ASSERT_TRUE(video->NextFrame());
+        }
+        int updates = 0;
+        while (updates < 10 && video->GetCurrentFrame() == 25)
+        {
+            Listen(40);
+            ASSERT_TRUE(video->Update(0.04f));
+            ++updates;
+        }
+        // The track's first update after the seek sets it at the picture,
+        // which then waits its usual frame behind: a few updates, not the
+        // second the track lags.
+        EXPECT_LE(updates, 3);
+        EXPECT_GT(video->GetCurrentFrame(), 25);
+        EXPECT_EQ(Listen(10) > 0.0f, c.heard);
+        video->Stop();
+    }
+}
+
+// So do the subtitles: a restored room shows the line of the frame it shows.
+TEST_F(aTheoraVideoTest, SubtitlesFollowASeek)
+{
+    Write("clip.srt", "1\n00:00:00,900 --> 00:00:01,300\nLater\n");
+    aTheoraVideo* const video = Load(Params(30));
+    ASSERT_NE(video, nullptr);
+    ASSERT_TRUE(video->Play(false, ""));
+    while (video->GetCurrentFrame() < 25)
+    {
+        ASSERT_TRUE(video->NextFrame());
+    }
+    EXPECT_NEAR(video->GetSubtitles().GetTime(), 25 * 0.04f, 1e-4f);
+    ASSERT_NE(video->GetCurrentSubtitle(), nullptr);
+    EXPECT_EQ(*video->GetCurrentSubtitle(), std::vector<std::wstring>{L"Later"});
+}
+
 } // namespace
 } // namespace vorn
