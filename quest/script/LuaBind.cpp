@@ -4,6 +4,7 @@
 #include "engine/core/aVariant.h"
 
 #include <atomic>
+#include <string>
 
 namespace qe
 {
@@ -312,14 +313,38 @@ namespace
 
 // The argument error for a name the object's class does not have; the text
 // names it, so that a misspelt method call can be told from the script line.
+// A script may index with any string: the message shows at most the first
+// kMaxShownName bytes (cut at a character's start), control bytes as '?', so
+// that the log line stays one line of a sane length.
+constexpr size_t kMaxShownName = 64;
+
 int PNotAvailable(lua_State* L, bool assign)
 {
-    const char* const name = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : nullptr;
-    if (name == nullptr)
+    if (lua_type(L, 2) != LUA_TSTRING)
         return luaL_argerror(L, 1, kLuaPropertyNotAvailable);
-    const char* const format = assign ? "%s \"%s\" is no property of this object that can be set."
-                                      : "%s \"%s\" is no method or readable property of this object.";
-    return luaL_argerror(L, 1, lua_pushfstring(L, format, kLuaPropertyNotAvailable, name));
+    size_t length = 0;
+    const char* const text = lua_tolstring(L, 2, &length);
+    size_t shown = length;
+    if (shown > kMaxShownName)
+    {
+        shown = kMaxShownName;
+        while (shown > 0 && (static_cast<unsigned char>(text[shown]) & 0xC0) == 0x80)
+            --shown;
+    }
+    const char* message = nullptr;
+    {
+        // Gone before the error unwinds past this frame.
+        std::string name(text, shown);
+        for (char& c : name)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                c = '?';
+        if (shown < length)
+            name += "...";
+        const char* const format = assign ? "%s \"%s\" is no property of this object that can be set."
+                                          : "%s \"%s\" is no method or readable property of this object.";
+        message = lua_pushfstring(L, format, kLuaPropertyNotAvailable, name.c_str());
+    }
+    return luaL_argerror(L, 1, message);
 }
 
 // Calls entry [slot] of the property found in the "__props" table on top with

@@ -5,7 +5,6 @@
 #include "engine/core/fs/aFileSystem.h"
 
 #include <map>
-#include <set>
 #include <vector>
 
 namespace qe
@@ -24,15 +23,16 @@ bool CRoomResourcesMap::ReadDiskRoomsMap()
     vorn::aFileSystem::ListFolders(vorn::aFileSystem::aPath(kLocations), categories);
     // Every source (a loose folder, the archive) lists its own folders, and their
     // letter case may differ; names are found without regard to case, so folders
-    // whose names differ only in case are one folder, listed once.
-    std::set<std::string> seenCategories;
-    std::map<std::string, std::string> roomCategory; // lower-cased room -> lower-cased category
+    // whose names differ only in case are one folder, under its first spelling.
+    // Each spelling is still listed: on a disk that tells case apart, two
+    // spellings are two folders, each with rooms of its own.
+    std::map<std::string, std::string> categorySpelling; // lower-cased category -> first spelling
+    std::map<std::string, std::string> roomCategory;     // lower-cased room -> lower-cased category
     for (const std::wstring& category : categories)
     {
-        const std::string categoryName = vorn::WStringToString(category);
-        const std::string categoryKey = vorn::ToLower(categoryName);
-        if (!seenCategories.insert(categoryKey).second)
-            continue;
+        const std::string categoryKey = vorn::ToLower(vorn::WStringToString(category));
+        const std::string& categoryName =
+            categorySpelling.emplace(categoryKey, vorn::WStringToString(category)).first->second;
         const vorn::aFileSystem::aPath categoryDir(std::wstring(kLocations) + L"/" + category);
         std::vector<std::wstring> rooms;
         vorn::aFileSystem::ListFolders(categoryDir, rooms);

@@ -6,8 +6,10 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vorn::platform
@@ -169,6 +171,70 @@ TEST(SdlInputSystemTest, HugeWheelCountsKeepTheirWay)
         return failures;
     };
     test::ExpectInOffscreenChild("wheel ok", run);
+}
+
+// SDL calls the event watch on the thread that pushes the event: presses from
+// another thread arrive while frames are read, at most 64 between two frames;
+// a key's repeats are no presses.
+TEST(SdlInputSystemTest, PressesFromAnotherThreadAreKeptAndBounded)
+{
+    const auto run = []() -> std::string
+    {
+        SdlWindowSystem windows;
+        SetWindowSystem(&windows);
+        SdlInputSystem input;
+        WindowDesc desc;
+        desc.openGL = false;
+        if (!windows.CreateWindow(desc))
+            return "no window: " + windows.LastError();
+        if (gfx::Failed(input.Open(InputDevice::Keyboard)) || gfx::Failed(input.Acquire(InputDevice::Keyboard)))
+            return "not opened";
+        std::atomic<bool> done{false};
+        std::thread typist(
+            [&done]
+            {
+                for (int i = 0; i < 300; ++i)
+                {
+                    SDL_Event event{};
+                    event.type = SDL_KEYDOWN;
+                    event.key.state = SDL_PRESSED;
+                    event.key.keysym.scancode = SDL_SCANCODE_M;
+                    SDL_PushEvent(&event);
+                    event.key.keysym.scancode = SDL_SCANCODE_E;
+                    event.key.repeat = 1;
+                    SDL_PushEvent(&event);
+                    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+                }
+                done.store(true);
+            });
+        size_t total = 0;
+        std::string fault;
+        for (int frame = 0; frame < 100000 && (frame < 10 || !done.load()); ++frame)
+        {
+            input.BeginFrame();
+            KeyboardState keyboard;
+            if (gfx::Failed(input.ReadKeyboard(keyboard)))
+                fault = "a read failed";
+            if (keyboard.presses.size() > 64)
+                fault = "more than 64 presses in a frame";
+            for (const uint8_t key : keyboard.presses)
+                if (key != Key::M)
+                    fault = "a repeat or another key counted";
+            total += keyboard.presses.size();
+        }
+        typist.join();
+        input.BeginFrame();
+        KeyboardState last;
+        input.ReadKeyboard(last);
+        total += last.presses.size();
+        if (fault.empty() && (total == 0 || total > 300))
+            fault = "presses counted: " + std::to_string(total);
+        input.Close(InputDevice::Keyboard);
+        windows.DestroyWindow();
+        SetWindowSystem(nullptr);
+        return fault;
+    };
+    test::ExpectInOffscreenChild("input ok", run);
 }
 
 } // namespace

@@ -115,6 +115,32 @@ TEST_F(ValueTypesTest, CreatorMisuseIsLoggedAndGivesNil)
     }
 }
 
+// A script may index with any string; the message names it on one line of a
+// sane length.
+TEST_F(ValueTypesTest, AMissingNameOfAnyLengthOrBytesIsShownShortOnOneLine)
+{
+    const std::string head = ":1: bad argument #1 to '?' (The property is not available. \"";
+    const std::string tail = "\" is no method or readable property of this object.)";
+    const struct
+    {
+        const char* code;
+        std::string shown;
+    } cases[] = {
+        {"local v = ctypes:Vector2() return v[string.rep('x', 100000)]", std::string(64, 'x') + "..."},
+        {"local v = ctypes:Vector2() return v['a\\nb\\0c\\127']", "a?b?c?"},
+        // Cut where a character starts: 63 bytes, then a two-byte letter.
+        {"local v = ctypes:Vector2() return v[string.rep('x', 63) .. '\\195\\169' .. 'y']",
+         std::string(63, 'x') + "..."},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string out = Run(c.code);
+        const std::string message = head + c.shown + tail;
+        EXPECT_TRUE(out.size() > message.size() && out.compare(out.size() - message.size(), message.size(), message) == 0)
+            << c.code << " gave " << out.substr(0, 300);
+    }
+}
+
 TEST_F(ValueTypesTest, CopiesAreFreedByTheCollector)
 {
     lua_gc(L, LUA_GCCOLLECT, 0);

@@ -102,6 +102,21 @@ TEST_F(CRoomResourcesMapTest, ALooseFolderAndTheArchiveInOtherCaseAreOneFolder)
     EXPECT_EQ(map.GetRoomCategory("stairs"), "Tower");
 }
 
+// On a disk that tells letter case apart, one category can be spelled two ways
+// by two folders; the rooms of both are found, under the first spelling.
+TEST_F(CRoomResourcesMapTest, ACategorySpelledTwoWaysOnDiskKeepsTheRoomsOfBoth)
+{
+    Room("Village", "Tavern");
+    Room("village", "Square");
+    Room("village", "tavern");
+
+    EXPECT_TRUE(map.ReadDiskRoomsMap());
+    EXPECT_EQ(map.GetRoomResDir("tavern").GetText(), L"gamedata:_Locations\\Village\\Tavern");
+    EXPECT_EQ(map.GetRoomResDir("SQUARE").GetText(), L"gamedata:_Locations\\village\\Square");
+    EXPECT_EQ(map.GetRoomCategory("Square"), "Village");
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{});
+}
+
 TEST_F(CRoomResourcesMapTest, WithoutRoomsEveryLookUpScansAgain)
 {
     EXPECT_FALSE(map.ReadDiskRoomsMap()); // no _Locations folder
