@@ -8,7 +8,12 @@
 
 #include "engine/graphics/resources/aResManager.h"
 
+#include "game/minigames/CTavernBoxMG.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
 
 #include <cstdlib>
 #include <filesystem>
@@ -100,6 +105,69 @@ TEST_F(PlaythroughTest, DataChangedSinceTheSaveIsToldAndANewGameKeepsTheOldSave)
     };
     steps.insert(steps.end(), more.begin(), more.end());
     Playthrough run(device);
+    EXPECT_EQ(run.Run(steps), "");
+}
+
+// A puzzle left half done and entered again keeps its reels; the window closed
+// inside it saves the game, and the game continued is in the same puzzle, as
+// left, with its skip button; solved there, the way back shows the square's
+// ways opened before the save and the one it opens.
+TEST_F(PlaythroughTest, APuzzleLeftHalfDoneAndSavedInsideContinuesAsItWas)
+{
+    std::vector<PlayStep> steps = arrival::Steps();
+    const auto instruction = std::find_if(steps.begin(), steps.end(), [](const PlayStep& step)
+                                          { return step.name == "TavernBox: its instruction"; });
+    ASSERT_NE(instruction, steps.end());
+    steps.erase(std::next(instruction), steps.end());
+    const auto box = [](const ArrivalView& view) { return dynamic_cast<const CTavernBoxMG*>(view.Room()); };
+    const auto firstReel = [box](const ArrivalView& view)
+    { return box(view) != nullptr ? box(view)->GetRolls()[0].index : -1; };
+    const auto turned = std::make_shared<int32_t>(-1);
+    const auto asLeft = [box, firstReel, turned](const ArrivalView& view)
+    {
+        return view.Shown() == "TavernBox" && box(view) != nullptr && !box(view)->IsSpinning() &&
+               firstReel(view) == *turned && view.DialogShown("Solve") && view.Stored("box_open").empty();
+    };
+    const std::vector<ArrivalStep> leftHalfDone = {
+        {"the first reel turned once", [](const ArrivalView& view) { return !view.DialogShown("HintMG"); },
+         [turned, firstReel](ArrivalView& view)
+         {
+             *turned = (firstReel(view) + 1) % 5;
+             view.Click(puzzle_tour::RoomPoint(view, 310, 430));
+         }},
+        {"the box left half done", asLeft,
+         [](ArrivalView& view) { view.ClickItem("EXIT"); }},
+        {"the square with the chapel's way and the box's",
+         [](const ArrivalView& view)
+         { return view.Shown() == "Square" && view.Visible("tavern") && !view.Visible("tree"); },
+         [](ArrivalView& view) { view.ClickItem("tavern"); }},
+        {"the box entered again as it was left", asLeft, nullptr},
+    };
+    const std::vector<PlayStep> before = arrival::AsPlaySteps(leftHalfDone);
+    steps.insert(steps.end(), before.begin(), before.end());
+    const std::vector<PlayStep> closed = {
+        {"the window closed in the box", play::Always(),
+         play::Then({play::KeepState("box"), play::CloseWindow(), play::ExpectExitCode(0), play::Restart()})},
+        {"the title again", play::All({play::Shown("Title"), play::Hidden("Loading")}), play::Nothing(), 30},
+        {"Play continues", play::Always(), play::ClickAt(arrival::kPlayX, arrival::kPlayY)},
+    };
+    steps.insert(steps.end(), closed.begin(), closed.end());
+    const std::vector<ArrivalStep> continued = {
+        {"the box continued as it was left", asLeft, puzzle_tour::TurnReels},
+        {"the box solved, its skip button gone",
+         [](const ArrivalView& view) { return view.Stored("box_open") == "1" && !view.DialogShown("Solve"); },
+         [](ArrivalView& view) { view.ClickItem("EXIT"); }},
+        {"the square with the ways opened before and after the save",
+         [](const ArrivalView& view)
+         {
+             return view.Shown() == "Square" && view.Visible("chapel") && view.Visible("tavern") &&
+                    view.Visible("tree") && !view.Visible("trunk");
+         },
+         nullptr},
+    };
+    const std::vector<PlayStep> after = arrival::AsPlaySteps(continued);
+    steps.insert(steps.end(), after.begin(), after.end());
+    Playthrough run(Device());
     EXPECT_EQ(run.Run(steps), "");
 }
 
