@@ -110,8 +110,8 @@ TEST_F(PlaythroughTest, DataChangedSinceTheSaveIsToldAndANewGameKeepsTheOldSave)
 
 // A puzzle left half done and entered again keeps its reels; the window closed
 // inside it saves the game, and the game continued is in the same puzzle, as
-// left, with its skip button; solved there, the way back shows the square's
-// ways opened before the save and the one it opens.
+// left, with its skip button; solved there as the player leaves it, the square
+// shows the ways opened before the save and the one it opens.
 TEST_F(PlaythroughTest, APuzzleLeftHalfDoneAndSavedInsideContinuesAsItWas)
 {
     std::vector<PlayStep> steps = arrival::Steps();
@@ -152,18 +152,40 @@ TEST_F(PlaythroughTest, APuzzleLeftHalfDoneAndSavedInsideContinuesAsItWas)
         {"Play continues", play::Always(), play::ClickAt(arrival::kPlayX, arrival::kPlayY)},
     };
     steps.insert(steps.end(), closed.begin(), closed.end());
+    // The last reel's turn under way as the player leaves: the box is solved on
+    // the way out, once, and entered again it offers no skip.
+    const auto turnAndLeave = [box](ArrivalView& view)
+    {
+        std::vector<int32_t> turns;
+        for (int32_t i = 0; i < CTavernBoxMG::kReels; ++i)
+            turns.insert(turns.end(), size_t((i - box(view)->GetRolls()[size_t(i)].index + 5) % 5), i);
+        for (size_t k = 0; k < turns.size(); ++k)
+        {
+            view.Click(puzzle_tour::RoomPoint(view, 310 + 104 * turns[k], 430));
+            if (k + 1 < turns.size())
+                puzzle_tour::FramesUntil(view, [&] { return !box(view)->IsSpinning(); }, 100);
+        }
+        // The mouse rests on the way out first: two quick clicks would be a double click.
+        const aVector2 exit = view.ItemCentre("EXIT");
+        for (int i = 0; i < 5; ++i)
+            view.Frame(false, int32_t(exit.x), int32_t(exit.y));
+        if (box(view)->IsSpinning())
+            view.Click(exit);
+    };
     const std::vector<ArrivalStep> continued = {
-        {"the box continued as it was left", asLeft, puzzle_tour::TurnReels},
-        {"the box solved, its skip button gone",
-         [](const ArrivalView& view) { return view.Stored("box_open") == "1" && !view.DialogShown("Solve"); },
-         [](ArrivalView& view) { view.ClickItem("EXIT"); }},
-        {"the square with the ways opened before and after the save",
+        {"the box continued as it was left", asLeft, turnAndLeave},
+        {"the box solved on the way out, the square's next way open",
          [](const ArrivalView& view)
          {
-             return view.Shown() == "Square" && view.Visible("chapel") && view.Visible("tavern") &&
-                    view.Visible("tree") && !view.Visible("trunk");
+             return view.Shown() == "Square" && view.Stored("box_open") == "1" && view.Visible("chapel") &&
+                    view.Visible("tavern") && view.Visible("tree") && !view.Visible("trunk");
          },
+         [](ArrivalView& view) { view.ClickItem("tavern"); }},
+        {"the solved box entered again", [](const ArrivalView& view) { return view.Shown() == "TavernBox"; },
          nullptr},
+        {"the solved box offers no skip",
+         [box](const ArrivalView& view) { return box(view) != nullptr && !view.DialogShown("Solve"); }, nullptr,
+         1.0f},
     };
     const std::vector<PlayStep> after = arrival::AsPlaySteps(continued);
     steps.insert(steps.end(), after.begin(), after.end());
