@@ -108,7 +108,8 @@ TEST_F(PlaythroughTest, DataChangedSinceTheSaveIsToldAndANewGameKeepsTheOldSave)
     EXPECT_EQ(run.Run(steps), "");
 }
 
-// A puzzle left half done and entered again keeps its reels; the window closed
+// A puzzle left half done and entered again keeps its reels (a way not yet
+// open leads nowhere on the way back in); the window closed
 // inside it saves the game, and the game continued is in the same puzzle, as
 // left, with its skip button; solved there as the player leaves it, the square
 // shows the ways opened before the save and the one it opens.
@@ -137,10 +138,17 @@ TEST_F(PlaythroughTest, APuzzleLeftHalfDoneAndSavedInsideContinuesAsItWas)
          }},
         {"the box left half done", asLeft,
          [](ArrivalView& view) { view.ClickItem("EXIT"); }},
+        // A click where the slingshot's way will open leads nowhere yet.
         {"the square with the chapel's way and the box's",
          [](const ArrivalView& view)
          { return view.Shown() == "Square" && view.Visible("tavern") && !view.Visible("tree"); },
-         [](ArrivalView& view) { view.ClickItem("tavern"); }},
+         [](ArrivalView& view)
+         {
+             view.ClickItem("tree");
+             for (int i = 0; i < 15; ++i)
+                 view.Frame();
+             view.ClickItem("tavern");
+         }},
         {"the box entered again as it was left", asLeft, nullptr},
     };
     const std::vector<PlayStep> before = arrival::AsPlaySteps(leftHalfDone);
