@@ -67,9 +67,14 @@ const PTone kTones[] = {{"switch_stone", 660},
                         {"push_ring", 330},
                         {"release_ring", 440}};
 
-// Entered, the puzzle starts; solved, the chapter learns how.
+// Entered, the puzzle starts; solved, the chapter learns how. A door won as
+// the player left it (OnPuzzleWin1) could not take back its skip button, which
+// by then was the next room's: it does so when entered again.
 const char* const kChapelScript = "function OnEntry()\n"
                                   "  room:Start()\n"
+                                  "  if cstore ~= nil and cstore.chapel_open ~= nil and solve then\n"
+                                  "    solve:Enable(false)\n"
+                                  "  end\n"
                                   "end\n"
                                   "function OnPuzzleWin()\n"
                                   "  cstore.chapel_open = 1\n"

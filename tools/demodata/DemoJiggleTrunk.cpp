@@ -29,8 +29,10 @@ const char* const kLayouts = "back {Position=0 0;Zoom=64 64;ZoomCenter=0 0;Click
                              "HAND_MATCH {Position=880 560;Clickable=0}\n"
                              "MATCH_VIDEO {Position=874 548;Clickable=0}\n"
                              "MATCH_FLAME_VIDEO {Position=876 534}\n";
+// An open trunk stays still when entered again.
 const char* const kScript = "function OnEntry()\n"
                             "  room:JiggleSkyStart()\n"
+                            "  if cstore ~= nil and cstore.trunk_open ~= nil then return end\n"
                             "  room:JiggleHandStart()\n"
                             "  room.sfx:PlayEx('breath', true, 1.0, 0.0)\n"
                             "  room:JiggleBreathStart('breath', 1)\n"

@@ -74,7 +74,8 @@ TEST_F(ArrivalChapterTest, EveryRoomAndDialogOfTheChapterLoadsWithNoErrorLine)
     std::vector<std::string> visited;
     for (const std::string& name : rooms.GetLines())
     {
-        const bool closeup = name == "Well" || name == "HutCabinet";
+        // The rooms a player walks into; every other is a close-up (the square's puzzles open over it).
+        const bool closeup = name != "Gate" && name != "Field" && name != "Gatehouse" && name != "Square";
         if (view.Chapter()->IsInCloseup())
         {
             ASSERT_TRUE(view.Chapter()->ExitCloseup());
@@ -90,7 +91,9 @@ TEST_F(ArrivalChapterTest, EveryRoomAndDialogOfTheChapterLoadsWithNoErrorLine)
               "the conversation and the cut-scene end");
         visited.push_back(name);
     }
-    EXPECT_EQ(visited, (std::vector<std::string>{"Gate", "Field", "Well", "Gatehouse", "HutCabinet"}));
+    EXPECT_EQ(visited, (std::vector<std::string>{"Gate", "Field", "Well", "Gatehouse", "HutCabinet", "Square",
+                                                 "Chapel", "TavernBox", "Slingshot", "JiggleTrunk", "TowerExt",
+                                                 "TowerMaze", "TowerTank"}));
 
     // The journal with the chapter's record, then the hint from the cabinet's room.
     auto* const journal = view.Dialog<CJournal>("Journal");

@@ -48,6 +48,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -1004,6 +1005,32 @@ inline std::vector<PlayStep> WalkSteps(size_t from, size_t to)
     return out;
 }
 
+// Walk steps of the test's own, as steps of this harness (kept alive by them).
+inline std::vector<PlayStep> AsPlaySteps(const std::vector<ArrivalStep>& steps)
+{
+    std::vector<PlayStep> out;
+    for (const ArrivalStep& each : steps)
+    {
+        const auto step = std::make_shared<ArrivalStep>(each);
+        const auto view = [](Playthrough& run)
+        {
+            return ArrivalView(*run.Loop(), [&run](float, bool down, int32_t x, int32_t y)
+                               { run.Frame(x != 0 || y != 0, x, y, down); });
+        };
+        out.push_back({step->name,
+                       [view, step](Playthrough& run) { return run.Loop() != nullptr && step->until(view(run)); },
+                       [view, step](Playthrough& run)
+                       {
+                           ArrivalView played = view(run);
+                           if (step->action)
+                               step->action(played);
+                           return std::string();
+                       },
+                       step->budget});
+    }
+    return out;
+}
+
 // ---- The puzzles' screenshots: the instruction over each puzzle room.
 // The hint dialog's text over a puzzle.
 constexpr PlayArea kPuzzleInstruction{292, 264, 440, 180};
@@ -1039,6 +1066,11 @@ inline void CheckPuzzleShots(std::vector<PlayStep>& steps)
         CheckAt(steps, puzzle_tour::Name(puzzle.room, "its instruction"), nullptr,
                 Then({ShotShows("the instruction", kPuzzleInstruction, 0xFFF0F0E8u, 40, 40),
                       WriteShotFile(puzzle.room)}));
+    // The puzzles as the player plays them, the instruction closed.
+    for (const puzzle_tour::Puzzle& puzzle : puzzle_tour::Puzzles())
+        CheckAt(steps,
+                puzzle_tour::Name(puzzle.room, puzzle.solve ? "played" : "skipped once the button has charged"),
+                nullptr, WriteShotFile(std::string(puzzle.room) + "-play"));
 }
 
 // The walk's step that brings the player back to the courtyard with the key:

@@ -8,11 +8,14 @@
 
 #include "engine/graphics/resources/aResManager.h"
 
+#include "game/minigames/CTavernBoxMG.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -105,6 +108,99 @@ TEST_F(PlaythroughTest, DataChangedSinceTheSaveIsToldAndANewGameKeepsTheOldSave)
     };
     steps.insert(steps.end(), more.begin(), more.end());
     Playthrough run(device);
+    EXPECT_EQ(run.Run(steps), "");
+}
+
+// A puzzle left half done and entered again keeps its reels (a way not yet
+// open leads nowhere on the way back in); the window closed
+// inside it saves the game, and the game continued is in the same puzzle, as
+// left, with its skip button; solved there as the player leaves it, the square
+// shows the ways opened before the save and the one it opens.
+TEST_F(PlaythroughTest, APuzzleLeftHalfDoneAndSavedInsideContinuesAsItWas)
+{
+    std::vector<PlayStep> steps = arrival::Steps();
+    const auto instruction = std::find_if(steps.begin(), steps.end(), [](const PlayStep& step)
+                                          { return step.name == "TavernBox: its instruction"; });
+    ASSERT_NE(instruction, steps.end());
+    steps.erase(std::next(instruction), steps.end());
+    const auto box = [](const ArrivalView& view) { return dynamic_cast<const CTavernBoxMG*>(view.Room()); };
+    const auto firstReel = [box](const ArrivalView& view)
+    { return box(view) != nullptr ? box(view)->GetRolls()[0].index : -1; };
+    const auto turned = std::make_shared<int32_t>(-1);
+    const auto asLeft = [box, firstReel, turned](const ArrivalView& view)
+    {
+        return view.Shown() == "TavernBox" && box(view) != nullptr && !box(view)->IsSpinning() &&
+               firstReel(view) == *turned && view.DialogShown("Solve") && view.Stored("box_open").empty();
+    };
+    const std::vector<ArrivalStep> leftHalfDone = {
+        {"the first reel turned once", [](const ArrivalView& view) { return !view.DialogShown("HintMG"); },
+         [turned, firstReel](ArrivalView& view)
+         {
+             *turned = (firstReel(view) + 1) % 5;
+             view.Click(puzzle_tour::RoomPoint(view, 310, 430));
+         }},
+        {"the box left half done", asLeft,
+         [](ArrivalView& view) { view.ClickItem("EXIT"); }},
+        // A click where the slingshot's way will open leads nowhere yet.
+        {"the square with the chapel's way and the box's",
+         [](const ArrivalView& view)
+         { return view.Shown() == "Square" && view.Visible("tavern") && !view.Visible("tree"); },
+         [](ArrivalView& view)
+         {
+             view.ClickItem("tree");
+             for (int i = 0; i < 15; ++i)
+                 view.Frame();
+             view.ClickItem("tavern");
+         }},
+        {"the box entered again as it was left", asLeft, nullptr},
+    };
+    const std::vector<PlayStep> before = arrival::AsPlaySteps(leftHalfDone);
+    steps.insert(steps.end(), before.begin(), before.end());
+    const std::vector<PlayStep> closed = {
+        {"the window closed in the box", play::Always(),
+         play::Then({play::KeepState("box"), play::CloseWindow(), play::ExpectExitCode(0), play::Restart()})},
+        {"the title again", play::All({play::Shown("Title"), play::Hidden("Loading")}), play::Nothing(), 30},
+        {"Play continues", play::Always(), play::ClickAt(arrival::kPlayX, arrival::kPlayY)},
+    };
+    steps.insert(steps.end(), closed.begin(), closed.end());
+    // The last reel's turn under way as the player leaves: the box is solved on
+    // the way out, once, and entered again it offers no skip.
+    const auto turnAndLeave = [box](ArrivalView& view)
+    {
+        std::vector<int32_t> turns;
+        for (int32_t i = 0; i < CTavernBoxMG::kReels; ++i)
+            turns.insert(turns.end(), size_t((i - box(view)->GetRolls()[size_t(i)].index + 5) % 5), i);
+        for (size_t k = 0; k < turns.size(); ++k)
+        {
+            view.Click(puzzle_tour::RoomPoint(view, 310 + 104 * turns[k], 430));
+            if (k + 1 < turns.size())
+                puzzle_tour::FramesUntil(view, [&] { return !box(view)->IsSpinning(); }, 100);
+        }
+        // The mouse rests on the way out first: two quick clicks would be a double click.
+        const aVector2 exit = view.ItemCentre("EXIT");
+        for (int i = 0; i < 5; ++i)
+            view.Frame(false, int32_t(exit.x), int32_t(exit.y));
+        if (box(view)->IsSpinning())
+            view.Click(exit);
+    };
+    const std::vector<ArrivalStep> continued = {
+        {"the box continued as it was left", asLeft, turnAndLeave},
+        {"the box solved on the way out, the square's next way open",
+         [](const ArrivalView& view)
+         {
+             return view.Shown() == "Square" && view.Stored("box_open") == "1" && view.Visible("chapel") &&
+                    view.Visible("tavern") && view.Visible("tree") && !view.Visible("trunk");
+         },
+         [](ArrivalView& view) { view.ClickItem("tavern"); }},
+        {"the solved box entered again", [](const ArrivalView& view) { return view.Shown() == "TavernBox"; },
+         nullptr},
+        {"the solved box offers no skip",
+         [box](const ArrivalView& view) { return box(view) != nullptr && !view.DialogShown("Solve"); }, nullptr,
+         1.0f},
+    };
+    const std::vector<PlayStep> after = arrival::AsPlaySteps(continued);
+    steps.insert(steps.end(), after.begin(), after.end());
+    Playthrough run(Device());
     EXPECT_EQ(run.Run(steps), "");
 }
 

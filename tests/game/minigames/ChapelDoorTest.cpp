@@ -8,9 +8,11 @@
 #include "quest/world/CRoomSoundFx.h"
 #include "tests/game/app/GameRoomFixture.h"
 #include "tests/game/minigames/ChapelDoorRoom.h"
+#include "tests/game/minigames/PuzzleRooms.h"
 #include "tests/game/minigames/PuzzleSounds.h"
 #include "tests/support/ArchiveBytes.h"
 #include "tests/support/SoundFiles.h"
+#include "tools/demodata/DemoChapelDoor.h"
 
 #include <cmath>
 #include <limits>
@@ -976,6 +978,29 @@ TEST_F(ChapelDoorTest, SavedValuesThatCannotBeUsedAreRefusedAndLeaveTheDoorAsItW
     EXPECT_TRUE(Logged("ChapelDoorMG::Serialize(). Room \"Hall\", pin 3 has the colour 1, not 0!"));
     EXPECT_TRUE(Logged("ChapelDoorMG::Serialize(). Room \"Hall\", the saved state 3 is only passing!"));
     EXPECT_TRUE(Logged("ChapelDoorMG::Serialize(). Room \"Hall\", the saved win waits with a lock closed!"));
+}
+
+// The bundled door takes its skip button back however it is won: at once when
+// won by play or a skip; when won as the player leaves with its last lock
+// opening, the button belongs to the next room by then, so the door takes it
+// back when entered again (else it stays offered over the open door).
+TEST_F(ChapelDoorTest, TheDemoDoorTakesBackItsSkipButtonOnEitherWin)
+{
+    std::string error;
+    ASSERT_TRUE(vorn::tools::MakeChapelDoorRoom(files.dir.Path() / "data", error)) << error;
+    room.reset();
+    const auto door = MakeDemoPuzzleRoom<CChapelDoorMG>("Chapel", rooms, &globalStore, &chapterStore, resources);
+    room = door;
+    ASSERT_FALSE(door->IsInert());
+    Lua("solve = {Enable = function(self, allowed) skipAllowed = allowed end}");
+    Lua("OnEntry()");
+    EXPECT_EQ(Lua("return tostring(skipAllowed)"), "nil");
+    Lua("OnPuzzleWin()");
+    EXPECT_EQ(Lua("return tostring(skipAllowed)"), "false");
+    Lua("skipAllowed = nil cstore.chapel_open = nil OnPuzzleWin1()");
+    EXPECT_EQ(Lua("return cstore.chapel_open"), "2");
+    Lua("OnEntry()");
+    EXPECT_EQ(Lua("return tostring(skipAllowed)"), "false");
 }
 
 } // namespace

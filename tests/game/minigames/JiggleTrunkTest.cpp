@@ -463,6 +463,27 @@ TEST_F(JiggleTrunkTest, TheDemoRoomBreathesOnItsTone)
     EXPECT_EQ(calls.size(), 1u);
 }
 
+// The bundled room solved (its flame clicked) and entered again: the trunk
+// stays open and still, with no breath and no flame to click.
+TEST_F(JiggleTrunkTest, TheDemoTrunkOnceOpenStaysStillWhenEnteredAgain)
+{
+    std::string error;
+    ASSERT_TRUE(vorn::tools::MakeJiggleTrunkData(files.dir.Path() / "data", error)) << error;
+    room.reset();
+    const auto trunk =
+        MakeDemoPuzzleRoom<CJiggleTrunk>("JiggleTrunk", rooms, &globalStore, &chapterStore, resources);
+    room = trunk;
+    ASSERT_FALSE(trunk->IsInert());
+    Lua("OnMouseClickOnItem_MATCH_FLAME_VIDEO(nil)");
+    EXPECT_EQ(Lua("return cstore.trunk_open"), "1");
+    EXPECT_FALSE(trunk->IsHandOn());
+    EXPECT_FALSE(trunk->IsBreathOn());
+    Lua("OnEntry()");
+    EXPECT_FALSE(trunk->IsHandOn());
+    EXPECT_FALSE(trunk->IsBreathOn());
+    EXPECT_FALSE(Item("MATCH_FLAME_VIDEO")->IsVisible());
+}
+
 // The trunk's own fields as a save holds them.
 struct SavedFields
 {
