@@ -125,7 +125,17 @@ void CVizObjText::SetTextId(const std::string& id)
     else
     {
         vorn::aResManager* const manager = vorn::aResManager::GetInstance();
-        SetText(manager != nullptr ? manager->GetTextOrId(id, m_roomName, true) : L"@" + vorn::StringToWString(id));
+        // A text found is shown even when empty: a room may blank a label the global strings name.
+        const vorn::aStringResource* found = nullptr;
+        if (manager != nullptr)
+        {
+            found = manager->GetString(id, m_roomName, false);
+            if (found == nullptr)
+                found = manager->GetString(id, std::string(), false);
+            if (found == nullptr)
+                manager->ReportMissingText(id, m_roomName);
+        }
+        SetText(found != nullptr ? found->GetText() : L"@" + vorn::StringToWString(id));
     }
     m_textChecksum = TextChecksum(m_block.GetText());
 }

@@ -231,12 +231,24 @@ std::wstring aResManager::GetTextOrId(const std::string& name, const std::string
 
 void aResManager::ReportMissingText(const std::string& name, const std::string& group)
 {
+    bool full = false;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_missingTexts.insert(group + '\n' + name).second)
+        const std::string key = group + '\n' + name;
+        // A script that makes up ids in a loop would grow the set and the log without end.
+        if (m_missingTexts.size() >= kMaxMissingTexts)
+        {
+            if (m_missingTextsFull || m_missingTexts.count(key) != 0)
+                return;
+            m_missingTextsFull = full = true;
+        }
+        else if (!m_missingTexts.insert(key).second)
             return;
     }
-    LogLine("vorn::aResManager::GetTextOrId(). String " + PQuotedKey(name, group) + " not found!");
+    if (full)
+        LogLine("vorn::aResManager::GetTextOrId(). Too many strings not found: no more are logged.");
+    else
+        LogLine("vorn::aResManager::GetTextOrId(). String " + PQuotedKey(name, group) + " not found!");
 }
 
 bool aResManager::AddOneResourceToTask(const aPath& folder, const std::wstring& file, const std::string& type,

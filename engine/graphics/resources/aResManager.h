@@ -261,8 +261,11 @@ private:
     uint32_t m_processors = 0; // as counted when the load started
     PPropertiesCache m_properties;
     std::mutex m_mutex;
-    // The string ids already logged as missing, each with its group.
+    // The string ids already logged as missing, each with its group; past the
+    // cap one line says so and no more ids are logged.
+    static constexpr size_t kMaxMissingTexts = 1024;
     std::set<std::string> m_missingTexts;
+    bool m_missingTextsFull = false;
     std::condition_variable m_taskDone; // a task ended or the load broke
     std::vector<std::thread> m_threads; // the worker group; empty when none run
     std::function<uint32_t()> m_processorCount;

@@ -263,6 +263,63 @@ TEST_F(PlaythroughTest, QuitWithAFailingSaveAsksAndQuitsOnlyWhenTold)
     EXPECT_EQ(run.Run(steps), "");
 }
 
+// A profile made in the profiles dialog is asked its game mode only when it is
+// the one chosen: a player who makes a profile and then goes back to their own
+// keeps their own mode, with no question.
+TEST_F(PlaythroughTest, AProfileMadeButAnotherChosenLeavesTheChosenOnesModeAlone)
+{
+    std::vector<PlayStep> steps = arrival::Steps();
+    // Up to the title naming Anna, whose first start chose the second mode.
+    steps.resize(size_t(std::find_if(steps.begin(), steps.end(),
+                                     [](const PlayStep& step) { return step.name == "the title names Anna"; }) -
+                        steps.begin()) +
+                 1);
+    ASSERT_EQ(steps.back().name, "the title names Anna");
+    const PlayAction clickAnnasRow = [](Playthrough& run)
+    {
+        const GUI::Widget* const window = run.Dialog("DialogProfiles")->GetWindow();
+        for (int i = 0; i < 8; ++i)
+        {
+            const GUI::Widget* const row = window->FindChild("ProfileCopyTemplate_" + std::to_string(i), true);
+            if (row == nullptr || !row->IsVisible(true) || row->GetText() != L"Anna")
+                continue;
+            const Rect rect = row->GetAbsoluteRect();
+            for (int frame = 0; frame < 15; ++frame)
+                run.Frame(true, rect.x + rect.w / 2, rect.y + rect.h / 2);
+            run.Click(rect.x + rect.w / 2, rect.y + rect.h / 2);
+            return std::string();
+        }
+        return std::string("no row names Anna");
+    };
+    const std::vector<PlayStep> more = {
+        {"the profiles", play::Shown("Title"), arrival::ClickWidget("Title", {"ts_profiles"})},
+        {"a new profile", play::Shown("DialogProfiles"), arrival::ClickWidget("DialogProfiles", {"new_profile"})},
+        {"Bob typed", play::Shown("DialogProfileNew"),
+         play::Then({[](Playthrough& run)
+                     {
+                         auto* const dialog = run.DialogAs<CDialogProfileNew>("DialogProfileNew");
+                         run.Keys(Playthrough::KeysOf(std::string(dialog->GetEnteredText().size(), '\b') + "Bob"));
+                         return std::string();
+                     },
+                     arrival::ClickWidget("DialogProfileNew", {"dlg_new_prof_ok"})})},
+        {"Anna's row chosen again", play::All({play::Hidden("DialogProfileNew"), play::Shown("DialogProfiles")}),
+         play::Then({clickAnnasRow, arrival::ClickWidget("DialogProfiles", {"close"})})},
+        {"Anna plays on in her mode", play::Hidden("DialogProfiles"),
+         play::Check(
+             [](Playthrough& run)
+             {
+                 if (play::ProfileName(run) != "Anna")
+                     return "the profile is \"" + play::ProfileName(run) + "\"";
+                 if (run.Shown("GameMode"))
+                     return std::string("the game mode is asked for Anna");
+                 return arrival::ModeIs(run, "1", 90.0f);
+             })},
+    };
+    steps.insert(steps.end(), more.begin(), more.end());
+    Playthrough run(Device());
+    EXPECT_EQ(run.Run(steps), "");
+}
+
 TEST(PlaythroughGl, TheChapterPlaysThroughWithItsScreenshotsOnOpenGl)
 {
     TempDir user;

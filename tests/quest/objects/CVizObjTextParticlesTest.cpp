@@ -24,8 +24,8 @@ protected:
     {
         Write("Fonts/fix.font", vorn::test::kFixtureFont);
         Write("Fonts/fix.png", vorn::test::MakePng(32, 16, std::vector<uint32_t>(32 * 16, 0xFF808080u)));
-        Write("Locale/room.strings", "GREETING = \"AB\"\nSHARED = \"room\"\n");
-        files.dir.Write("global/global.strings", "SHARED = \"global\"\nONLY_GLOBAL = \"BA\"\n");
+        Write("Locale/room.strings", "GREETING = \"AB\"\nSHARED = \"room\"\nBLANK = \"\"\n");
+        files.dir.Write("global/global.strings", "SHARED = \"global\"\nONLY_GLOBAL = \"BA\"\nBLANK = \"global\"\n");
         files.dir.Write("global/wide.font", vorn::test::kFixtureFont);
         files.dir.Write("global/wide.png", vorn::test::MakePng(32, 16, std::vector<uint32_t>(32 * 16, ~0u)));
         resources.AddStringDirToTask(aPath(L"testdir:global"), "", nullptr, nullptr, false, true);
@@ -92,7 +92,9 @@ TEST_F(CVizObjTextTest, StringsAndFontsComeFromTheRoomThenTheGlobalGroup)
     {
         const char* id;
         const wchar_t* text;
-    } cases[] = {{"SHARED", L"room"}, {"ONLY_GLOBAL", L"BA"}, {"intro_1", L"@intro_1"}, {"", L""}};
+    } cases[] = {{"SHARED", L"room"}, {"ONLY_GLOBAL", L"BA"}, {"intro_1", L"@intro_1"}, {"", L""},
+                 // A room's own empty text blanks the label: it is found, not missing.
+                 {"BLANK", L""}};
     for (const auto& c : cases)
         EXPECT_EQ(Object("text", "label", std::string("StringID=") + c.id + "\n")->GetText(), c.text) << c.id;
     // A missing string shows its id and is logged, once however often it is asked for.

@@ -291,6 +291,25 @@ TEST_F(aResManagerTest, ATextShownIsTheStringsOrItsIdLoggedOnce)
                                L"vorn::aResManager::GetTextOrId(). String \"Gate:blank\" not found!"}));
 }
 
+// Ids made up without end (a script's loop) log a bounded number of lines:
+// one per id up to the cap, then one that says no more are logged.
+TEST_F(aResManagerTest, MissingTextsMadeUpWithoutEndLogABoundedNumberOfLines)
+{
+    test::LogCapture log;
+    for (int i = 0; i < 5000; ++i)
+    {
+        EXPECT_EQ(manager.GetTextOrId("id" + std::to_string(i), "Gate", false), L"@id" + std::to_wstring(i));
+    }
+    const std::vector<std::wstring> lines = log.Lines();
+    ASSERT_GT(lines.size(), size_t(100));
+    ASSERT_LT(lines.size(), size_t(2000));
+    EXPECT_EQ(lines.front(), L"vorn::aResManager::GetTextOrId(). String \"Gate:id0\" not found!");
+    EXPECT_EQ(lines.back(), L"vorn::aResManager::GetTextOrId(). Too many strings not found: no more are logged.");
+    // An id logged before the cap is still not logged again.
+    manager.GetTextOrId("id0", "Gate", false);
+    EXPECT_EQ(log.Lines().size(), lines.size());
+}
+
 struct WorkerCase
 {
     int32_t mode;
