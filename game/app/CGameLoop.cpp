@@ -138,7 +138,8 @@ bool CGameLoop::PCanWriteUserFolder() const
     const aPath profiles(L"userappdata:Profiles");
     const std::wstring folder =
         vorn::aFileSystem::FolderExists(profiles) ? L"userappdata:Profiles\\" : L"userappdata:";
-    const aPath probe(folder + L"write_probe.tmp");
+    // A new profile's name never begins with a dot: no profile takes the probe's.
+    const aPath probe(folder + L".write_probe.tmp");
     const char byte = 0;
     vorn::aFileSystem::SaveStep failed = vorn::aFileSystem::SaveStep::Done;
     if (vorn::aFileSystem::SaveFile(probe, &byte, 1, &failed))

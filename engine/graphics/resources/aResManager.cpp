@@ -34,6 +34,10 @@ std::string PQuotedKey(const std::string& name, const std::string& group)
     return QuoteString(group.empty() ? name : group + ":" + name);
 }
 
+// The task this thread is loading: what its load registers on its own is
+// dropped with it when its group is cancelled.
+thread_local const ResourceLoadTask* t_loadingTask = nullptr;
+
 } // namespace
 
 aResManager::aResManager() = default;
@@ -98,6 +102,8 @@ void aResManager::AddResource(const std::string& name, const std::string& group,
     if (!resource)
         return;
     const std::lock_guard<std::mutex> lock(m_mutex);
+    if (t_loadingTask != nullptr && t_loadingTask->cancelled && t_loadingTask->group == group)
+        return;
     m_groups[group][resource->GetTypeName()].emplace(name, resource);
 }
 
@@ -595,6 +601,7 @@ void aResManager::PLoadTask(const PTaskList::iterator task)
     bool loaded = false;
     // Memory running out while one resource loads refuses that resource; the
     // game goes on without it.
+    t_loadingTask = &*task;
     try
     {
         loaded = task->resource->Load(fullPath, task->group, properties, task->context);
@@ -604,6 +611,7 @@ void aResManager::PLoadTask(const PTaskList::iterator task)
         LogLineW(L"vorn::aResManager::LoadTask(). Not enough memory for " + QuoteStringW(fullPath.GetText(true)) +
                  L": the resource is refused");
     }
+    t_loadingTask = nullptr;
     {
         // Checked and added under one lock: a cancel cannot fall between them.
         const std::lock_guard<std::mutex> lock(m_mutex);

@@ -590,6 +590,10 @@ TEST_F(GameLoopTest, AUserFolderThatCannotBeWrittenIsToldAtStartAndTheGameStillP
 
 TEST_F(GameLoopTest, AWritableUserFolderShowsNoNoticeAndKeepsNoProbe)
 {
+    // A player's profile may take any name a new profile may have, even the probe's.
+    const std::filesystem::path profiles = dir.Path() / "xdg" / "Quorvin" / "Marrowfield Gate" / "Profiles";
+    for (const char* const name : {"write_probe.tmp", "write_probe.tmp.tmp~"})
+        std::filesystem::create_directories(profiles / name);
     RecordingMsgBox boxes;
     ASSERT_TRUE(Start());
     ASSERT_TRUE(RunUntilState(qe::QES_Playing));
@@ -598,7 +602,8 @@ TEST_F(GameLoopTest, AWritableUserFolderShowsNoNoticeAndKeepsNoProbe)
     ASSERT_TRUE(std::filesystem::is_directory(user));
     for (const auto& entry : std::filesystem::recursive_directory_iterator(user))
     {
-        EXPECT_EQ(entry.path().filename().string().find("probe"), std::string::npos) << entry.path();
+        const bool probe = entry.path().filename().string().find("probe") != std::string::npos;
+        EXPECT_FALSE(probe && !entry.is_directory()) << entry.path();
     }
 }
 

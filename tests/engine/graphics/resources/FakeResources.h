@@ -14,6 +14,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <set>
@@ -129,7 +130,8 @@ private:
 // A cheap type for the manager's tests: "tres" files weigh their kilobytes,
 // "tdat" files fall to the base speed. A file whose name begins with "seq" waits
 // for every earlier task, one beginning with "refuse" is refused, and one named
-// "remover" deletes "zgone.tres" beside it when queued.
+// "remover" deletes "zgone.tres" beside it when queued. One beginning with
+// "sheet" registers "<name>_part" in its group while it loads, as a sprite sheet does.
 class TestRes : public aResource
 {
     VORN_FACTORY_CLASS(TestRes, aResource, "TestRes")
@@ -160,7 +162,11 @@ public:
             this->properties = *properties;
         this->context = context;
         LoadProbe* const probe = LoadProbe::Current();
-        return probe == nullptr || probe->Load(WStringToString(file.GetBaseName()));
+        const std::string name = WStringToString(file.GetBaseName());
+        const bool loaded = probe == nullptr || probe->Load(name);
+        if (name.compare(0, 5, "sheet") == 0)
+            aResManager::GetInstance()->AddResource(name + "_part", group, std::make_shared<TestRes>());
+        return loaded;
     }
 
     std::wstring fileName;

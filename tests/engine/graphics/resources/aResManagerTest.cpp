@@ -602,6 +602,29 @@ TEST_F(aResManagerTest, AGroupCancelledWhileAWorkerHoldsItsFileStaysDeleted)
     EXPECT_NE(Get("a"), nullptr);
 }
 
+TEST_F(aResManagerTest, WhatACancelledLoadRegistersOnItsOwnStaysOutOfTheDeletedGroup)
+{
+    // A sheet or a string table registers its entries while it loads.
+    manager.SetProcessorCountSource([] { return 4u; }); // one background worker
+    Queue(manager, {"sheet"});
+    probe.Gate("sheet");
+    manager.LoadTasks(LOAD_MODE_BACKGROUND);
+    ASSERT_TRUE(probe.WaitFor([](const std::vector<LoadRecord>&, const int running) { return running == 1; }));
+    manager.CancelGroupTasks("g");
+    manager.DeleteGroup("g");
+    probe.Release("sheet");
+    for (int i = 0; i < 3000 && !manager.UpdateLoad(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(manager.IsLoading());
+    EXPECT_EQ(Get("sheet"), nullptr);
+    EXPECT_EQ(Get("sheet_part"), nullptr);
+
+    // Loaded again, the entries come back.
+    Queue(manager, {"sheet"});
+    manager.LoadTasks(LOAD_MODE_AT_ONCE);
+    EXPECT_NE(Get("sheet_part"), nullptr);
+}
+
 TEST_F(aResManagerTest, ProgressReachesOneWhenLoadsFail)
 {
     test::ManualClock clock;
