@@ -121,8 +121,13 @@ bool CProfileManager::SelectProfile(const std::string& name, const bool remember
         vorn::aFileSystem::AnsiFile last;
         last.AddText(name, false);
         if (!last.SaveTo(PLastProfileFile(), false))
+        {
             vorn::LogLine("qe::CProfileManager::SelectProfile(). Profile " + vorn::QuoteString(name) +
                           " not remembered, chosen for this run only!");
+            // An older choice left in the file would be taken silently at the next start.
+            if (vorn::aFileSystem::FileExists(PLastProfileFile()))
+                vorn::aFileSystem::DeleteFile(PLastProfileFile());
+        }
     }
     m_current.CopyFrom(loaded);
     m_noneSelected = false;

@@ -295,10 +295,8 @@ TEST_F(ProfileTest, AChoiceThatCannotBeRememberedHoldsForThisRun)
                         "run only!"));
     EXPECT_TRUE(manager.IsProfileSelected());
     EXPECT_EQ(manager.GetCurrentProfile().GetName(), "Bob");
-    EXPECT_EQ(files.dir.Read("user/Profiles/current_profile.txt"), "Ann\r\n");
-
-    // With nothing remembered at all, a start can still choose.
-    fs::remove(Root() / "current_profile.txt");
+    // The older choice is not taken silently at the next start: it asks.
+    EXPECT_FALSE(Exists("current_profile.txt"));
     Init();
     EXPECT_FALSE(manager.IsProfileSelected());
     EXPECT_TRUE(manager.SelectProfile("Ann", true));
