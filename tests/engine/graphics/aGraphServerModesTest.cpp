@@ -221,8 +221,8 @@ TEST_F(aGraphServerStart, PortraitRefusesEveryWayIntoFullScreen)
     graphics.SetFullscreen(true);
     EXPECT_FALSE(graphics.IsFullscreen());
     EXPECT_TRUE(log.Contains("aGraphServer: Detected use portrait mode. Fullscreen not available!"));
-    // Placed at the shrunk, centred rectangle.
-    EXPECT_EQ(windows.GetState().outerRect, (platform::WindowRect{0, 199, 769, 597}));
+    // Placed at the shrunk, centred rectangle, within the work area's 768 columns.
+    EXPECT_EQ(windows.GetState().outerRect, (platform::WindowRect{0, 199, 768, 596}));
 }
 
 TEST_F(aGraphServerStart, LowResolutionStartsInFullScreenWhenAModeExists)
@@ -238,8 +238,8 @@ TEST_F(aGraphServerStart, LowResolutionStartsInFullScreenWhenAModeExists)
     machine->modes.clear();
     aGraphServer& graphics = Make(false);
     EXPECT_FALSE(graphics.IsFullscreen());
-    EXPECT_EQ(graphics.GetWindowWidth(), 954);
-    EXPECT_EQ(graphics.GetWindowHeight(), 716);
+    EXPECT_EQ(graphics.GetWindowWidth(), 953);
+    EXPECT_EQ(graphics.GetWindowHeight(), 715);
 }
 
 TEST_F(aGraphServerStart, CanSwitchFullscreenNeedsTheWindowToHoldThePreferredSize)

@@ -151,6 +151,18 @@ public:
         for (const bool down : {false, true, false})
             m_frame(1.0f / 60, down, x, y, {});
     }
+    // A click on the middle of a dialog's widget; false when it shows none by that name.
+    bool ClickWidget(const char* dialog, const char* widget)
+    {
+        const qe::CDialogBase* const owner = Ui().GetDialog(dialog);
+        const GUI::Widget* const part =
+            owner != nullptr && owner->GetWindow() != nullptr ? owner->GetWindow()->FindChild(widget, true) : nullptr;
+        if (part == nullptr || !part->IsVisible(true))
+            return false;
+        const Rect rect = part->GetAbsoluteRect();
+        Click(rect.x + rect.w / 2, rect.y + rect.h / 2);
+        return true;
+    }
     // Each group of keys pressed, then released.
     void Type(const std::vector<std::vector<uint8_t>>& keys)
     {

@@ -110,6 +110,9 @@ void FirstStart(StartUpRun& run, CGameLoop& loop, std::ostream& failures)
     if (run.Title()->GetProfileNameWidget()->GetText() != L"Welcome, Anna")
         failures << "the title does not name Anna; ";
     run.Check("name");
+    // A new profile is asked its game mode; OK keeps the one offered.
+    if (!run.Shown("GameMode") || !run.ClickWidget("GameMode", "gmode_ok") || run.Shown("GameMode"))
+        failures << "Anna is not asked her game mode, or OK does not close it; ";
 
     run.Click(kOptionsX, kOptionsY);
     auto* const options = run.Ui().GetDialog("DialogOptions");
