@@ -24,6 +24,21 @@ namespace vorn::test
 
 using PlaythroughTest = PlaythroughHeadless;
 
+namespace
+{
+
+// The walk's steps up to and with the one named (all of them when none is).
+std::vector<PlayStep> StepsUpTo(const std::string& name)
+{
+    std::vector<PlayStep> steps = arrival::Steps();
+    const auto found =
+        std::find_if(steps.begin(), steps.end(), [&name](const PlayStep& step) { return step.name == name; });
+    steps.erase(found == steps.end() ? found : found + 1, steps.end());
+    return steps;
+}
+
+} // namespace
+
 TEST_F(PlaythroughTest, TheChapterPlaysThroughAWindowClosedAndContinuedHeadless)
 {
     Playthrough run(Device());
@@ -58,12 +73,8 @@ TEST_F(PlaythroughTest, DataChangedSinceTheSaveIsToldAndANewGameKeepsTheOldSave)
         save = aFileSystem::GetRealName(run.Engine()->GetSaveFilePath());
         return std::string();
     };
-    std::vector<PlayStep> steps = arrival::Steps();
     // Up to the first room (the title's dialogs before it).
-    steps.resize(size_t(std::find_if(steps.begin(), steps.end(),
-                                     [](const PlayStep& step) { return step.name == "the first room"; }) -
-                        steps.begin()) +
-                 1);
+    std::vector<PlayStep> steps = StepsUpTo("the first room");
     ASSERT_EQ(steps.back().name, "the first room");
     const std::vector<PlayStep> more = {
         {"the window closed in the first room, the data updated", arrival::InRoom("Gate"),
@@ -208,12 +219,8 @@ TEST_F(PlaythroughTest, APuzzleLeftHalfDoneAndSavedInsideContinuesAsItWas)
 // the game stays and asks; "No" plays on, "Yes" leaves for the title.
 TEST_F(PlaythroughTest, QuitWithAFailingSaveAsksAndQuitsOnlyWhenTold)
 {
-    std::vector<PlayStep> steps = arrival::Steps();
     // Up to the first room (the title's dialogs before it).
-    steps.resize(size_t(std::find_if(steps.begin(), steps.end(),
-                                     [](const PlayStep& step) { return step.name == "the first room"; }) -
-                        steps.begin()) +
-                 1);
+    std::vector<PlayStep> steps = StepsUpTo("the first room");
     ASSERT_EQ(steps.back().name, "the first room");
     const PlayAction openMenu = [](Playthrough& run)
     {
@@ -268,12 +275,8 @@ TEST_F(PlaythroughTest, QuitWithAFailingSaveAsksAndQuitsOnlyWhenTold)
 // keeps their own mode, with no question.
 TEST_F(PlaythroughTest, AProfileMadeButAnotherChosenLeavesTheChosenOnesModeAlone)
 {
-    std::vector<PlayStep> steps = arrival::Steps();
     // Up to the title naming Anna, whose first start chose the second mode.
-    steps.resize(size_t(std::find_if(steps.begin(), steps.end(),
-                                     [](const PlayStep& step) { return step.name == "the title names Anna"; }) -
-                        steps.begin()) +
-                 1);
+    std::vector<PlayStep> steps = StepsUpTo("the title names Anna");
     ASSERT_EQ(steps.back().name, "the title names Anna");
     const PlayAction clickAnnasRow = [](Playthrough& run)
     {
