@@ -207,39 +207,6 @@ void WinApplication::PInstallCrashFilter() const
     platform::InstallCrashHandler(setup);
 }
 
-platform::WindowRect WinApplication::CalcWindowRect(const platform::WindowRect& workArea,
-                                                    const platform::WindowFrame& frame, int32_t width,
-                                                    int32_t height)
-{
-    // The frame around the rectangle {0, 0, -1, -1}.
-    int32_t left = -frame.left;
-    int32_t top = -frame.top;
-    int32_t right = -1 + frame.right;
-    int32_t bottom = -1 + frame.bottom;
-    // The frame's own pixels: the empty rectangle's edges are both inside it.
-    const int32_t frameWidth = right - left + 1;
-    const int32_t frameHeight = bottom - top + 1;
-
-    // Shrunk to fit, never enlarged; a work area smaller than the frame leaves the frame alone.
-    float scale = 1.0f;
-    if (width > 0 && height > 0)
-    {
-        scale = std::min(static_cast<float>(workArea.width - frameWidth) / static_cast<float>(width),
-                         static_cast<float>(workArea.height - frameHeight) / static_cast<float>(height));
-        scale = std::max(0.0f, std::min(scale, 1.0f));
-    }
-    right += static_cast<int32_t>(static_cast<float>(width) * scale);
-    bottom += static_cast<int32_t>(static_cast<float>(height) * scale);
-
-    const int32_t newLeft = workArea.x + (workArea.width - (right - left)) / 2;
-    const int32_t newTop = workArea.y + (workArea.height - (bottom - top)) / 2;
-    right += newLeft - left;
-    bottom += newTop - top;
-    left = newLeft;
-    top = newTop;
-    return platform::WindowRect{left, top, right - left + 1, bottom - top + 1};
-}
-
 platform::WindowRect WinApplication::CalcWindowRect(std::pair<int32_t, int32_t> screenSize,
                                                     bool fullScreen) const
 {
@@ -259,7 +226,7 @@ platform::WindowRect WinApplication::CalcWindowRect(std::pair<int32_t, int32_t> 
         work = platform::WindowRect{0, 0, screenSize.first + frame.left + frame.right,
                                     screenSize.second + frame.top + frame.bottom};
     }
-    return CalcWindowRect(work, frame, screenSize.first, screenSize.second);
+    return platform::FitWindowToWorkArea(work, frame, screenSize.first, screenSize.second);
 }
 
 int WinApplication::Run()

@@ -71,9 +71,6 @@ public:
     // The outer window rectangle: the display in full screen; windowed, the game
     // size shrunk to fit the work area (never enlarged) and centred in it.
     platform::WindowRect CalcWindowRect(std::pair<int32_t, int32_t> screenSize, bool fullScreen) const;
-    static platform::WindowRect CalcWindowRect(const platform::WindowRect& workArea,
-                                               const platform::WindowFrame& frame, int32_t width,
-                                               int32_t height);
 
     void LogSystemInfo() const;
     static void LogSystemInfo(const platform::SystemFacts& facts);

@@ -360,50 +360,23 @@ const DisplayMode* aGraphServer::PFullscreenMode() const
 
 aGraphServer::WindowRectangle aGraphServer::ComputeWindowRect(const platform::WindowRect& workArea,
                                                               const platform::WindowFrame& frame, uint16_t w,
-                                                              uint16_t h, uint16_t gameWidth, uint16_t gameHeight)
+                                                              uint16_t h)
 {
-    // The frame around the rectangle {0, 0, -1, -1}.
+    const platform::WindowRect outer = platform::FitWindowToWorkArea(workArea, frame, w, h);
     WindowRectangle rect;
-    rect.left = -frame.left;
-    rect.top = -frame.top;
-    rect.right = -1 + frame.right;
-    rect.bottom = -1 + frame.bottom;
-    // The frame's own pixels: the empty rectangle's edges are both inside it.
-    const int32_t frameWidth = rect.right - rect.left + 1;
-    const int32_t frameHeight = rect.bottom - rect.top + 1;
-
-    float scale = 1.0f;
-    if (w != 0 && h != 0)
-        scale = std::min(static_cast<float>(workArea.width - frameWidth) / static_cast<float>(w),
-                         static_cast<float>(workArea.height - frameHeight) / static_cast<float>(h));
-    if (scale >= 1.0f)
-    {
-        rect.windowWidth = w;
-        rect.windowHeight = h;
-    }
-    else
-    {
-        // A work area smaller than the frame leaves no client, not a negative one.
-        scale = std::max(scale, 0.0f);
-        rect.windowWidth = static_cast<uint16_t>(static_cast<float>(gameWidth) * scale);
-        rect.windowHeight = static_cast<uint16_t>(static_cast<float>(gameHeight) * scale);
-    }
-    rect.right += rect.windowWidth;
-    rect.bottom += rect.windowHeight;
-
-    const int32_t left = workArea.x + (workArea.width - (rect.right - rect.left)) / 2;
-    const int32_t top = workArea.y + (workArea.height - (rect.bottom - rect.top)) / 2;
-    rect.right += left - rect.left;
-    rect.bottom += top - rect.top;
-    rect.left = left;
-    rect.top = top;
+    rect.left = outer.x;
+    rect.top = outer.y;
+    rect.right = outer.x + outer.width - 1;
+    rect.bottom = outer.y + outer.height - 1;
+    rect.windowWidth = static_cast<uint16_t>(std::max(0, outer.width - frame.left - frame.right));
+    rect.windowHeight = static_cast<uint16_t>(std::max(0, outer.height - frame.top - frame.bottom));
     return rect;
 }
 
 aGraphServer::WindowRectangle aGraphServer::ComputeWindowRect(uint16_t w, uint16_t h)
 {
     const WindowRectangle rect =
-        ComputeWindowRect(m_workArea, platform::WindowSystem().GetFrame(), w, h, m_gameWidth, m_gameHeight);
+        ComputeWindowRect(m_workArea, platform::WindowSystem().GetFrame(), w, h);
     m_windowWidth = rect.windowWidth;
     m_windowHeight = rect.windowHeight;
     return rect;

@@ -219,10 +219,9 @@ public:
     // The log lines of the detected modes: one per size, largest first.
     static std::vector<std::string> DescribeDisplayModes(const ModeMap& modes);
     // The window for a client of w x h, shrunk to fit the work area when it
-    // must (then the game size times the factor) and centred in it.
+    // must and centred in it.
     static WindowRectangle ComputeWindowRect(const platform::WindowRect& workArea,
-                                             const platform::WindowFrame& frame, uint16_t w, uint16_t h,
-                                             uint16_t gameWidth, uint16_t gameHeight);
+                                             const platform::WindowFrame& frame, uint16_t w, uint16_t h);
     // Everything but the window and the depth format.
     static platform::gfx::PresentParameters MakePresentParameters(bool fullScreen, bool vsync,
                                                                   const platform::gfx::DisplayMode& mode,

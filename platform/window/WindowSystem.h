@@ -55,6 +55,12 @@ struct WindowFrame
     int32_t bottom = 0;
 };
 
+// The outer rectangle of a window whose client is width x height: shrunk to fit
+// the work area with its frame (one scale for both sides, never enlarged) and
+// centred in it. A work area smaller than the frame leaves the frame alone.
+WindowRect FitWindowToWorkArea(const WindowRect& workArea, const WindowFrame& frame, int32_t width,
+                               int32_t height);
+
 struct WindowDesc
 {
     std::wstring title;

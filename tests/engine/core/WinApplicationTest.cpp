@@ -412,7 +412,7 @@ TEST(CalcWindowRectTest, ShrinksToTheWorkAreaAndCentres)
     };
     for (const auto& c : cases)
     {
-        const platform::WindowRect r = WinApplication::CalcWindowRect(c.work, c.frame, c.width, c.height);
+        const platform::WindowRect r = platform::FitWindowToWorkArea(c.work, c.frame, c.width, c.height);
         EXPECT_EQ(r, c.result) << c.work.width << "x" << c.work.height << " -> " << r.x << "," << r.y << " "
                                << r.width << "x" << r.height;
     }

@@ -98,7 +98,7 @@ TEST(aGraphServerModes, ComputeWindowRectFitsAndCentresInTheWorkArea)
     for (const auto& c : cases)
     {
         const aGraphServer::WindowRectangle rect =
-            aGraphServer::ComputeWindowRect(c.work, c.frame, 1024, 768, 1024, 768);
+            aGraphServer::ComputeWindowRect(c.work, c.frame, 1024, 768);
         EXPECT_EQ(rect.windowWidth, c.windowWidth) << c.what;
         EXPECT_EQ(rect.windowHeight, c.windowHeight) << c.what;
         EXPECT_EQ(rect.Outer(), c.outer) << c.what << ": " << rect.left << "," << rect.top << " "

@@ -73,7 +73,7 @@ std::string OpenGameWindow(bool fullScreen, int32_t gameWidth, int32_t gameHeigh
         platform::WindowRect area;
         if (!windows.GetWorkArea(area))
             return "no work area";
-        rect = WinApplication::CalcWindowRect(area, windows.GetFrame(), gameWidth, gameHeight);
+        rect = platform::FitWindowToWorkArea(area, windows.GetFrame(), gameWidth, gameHeight);
     }
     windows.SetOuterRect(rect);
     windows.Show();
