@@ -39,6 +39,25 @@ const wchar_t* const kPictures = L"png|jng|jpg|bmp|tga|dds";
 const char* const kDefaultItemSection = "$DefaultItem$";
 // Deeper folders than this are not walked: no chapter nests so far.
 constexpr int kMaxDepth = 16;
+// Folders a walk enters at most: links to a folder above make a tree without
+// end, and a few such links a tree too large to walk to kMaxDepth.
+constexpr int kMaxFolders = 4096;
+
+// One walk through a folder tree and its share of kMaxFolders.
+struct PWalk
+{
+    int left = kMaxFolders;
+    bool stopped = false;
+
+    bool Enter()
+    {
+        if (left == 0)
+            stopped = true;
+        else
+            --left;
+        return !stopped;
+    }
+};
 
 std::string PNarrow(const std::wstring& text)
 {
@@ -80,9 +99,9 @@ bool PIni(const std::wstring& file, aOptionsFile& ini, std::vector<std::string>&
 }
 
 // The ids of every strings table and text file below folder, lower-cased.
-void PCollectStrings(const std::wstring& folder, std::set<std::string>& ids, const int depth)
+void PCollectStrings(const std::wstring& folder, std::set<std::string>& ids, const int depth, PWalk& walk)
 {
-    if (depth > kMaxDepth)
+    if (depth > kMaxDepth || !walk.Enter())
         return;
     std::vector<std::wstring> files;
     aFileSystem::ListFiles(aPath(kRoot + folder), files, L"strings|txt");
@@ -115,7 +134,7 @@ void PCollectStrings(const std::wstring& folder, std::set<std::string>& ids, con
                                 });
     }
     for (const std::wstring& sub : PFolders(folder))
-        PCollectStrings(folder + L"/" + sub, ids, depth + 1);
+        PCollectStrings(folder + L"/" + sub, ids, depth + 1, walk);
 }
 
 class PChecker
@@ -134,14 +153,23 @@ public:
         for (const std::wstring& category : PFolders(L"_Locations"))
             for (const std::wstring& room : PFolders(L"_Locations/" + category))
                 PCheckRoom(category, room);
-        PCheckScripts(L"", 0);
+        PWalk scripts;
+        PCheckScripts(L"", 0, scripts);
+        PReportStopped(scripts, L"");
         for (const std::wstring& chapter : PFolders(L"_Chapters"))
             PCheckJumps(L"_Chapters/" + chapter);
     }
 
-    void CompareCase(const std::wstring& folder, const int depth)
+    void CompareCase()
     {
-        if (depth > kMaxDepth)
+        PWalk walk;
+        PCompareCase(L"", 0, walk);
+        PReportStopped(walk, L"");
+    }
+
+    void PCompareCase(const std::wstring& folder, const int depth, PWalk& walk)
+    {
+        if (depth > kMaxDepth || !walk.Enter())
             return;
         const std::string prefix = folder.empty() ? std::string() : PNarrow(folder) + "/";
         for (const std::wstring& sub : PFolders(folder))
@@ -153,7 +181,7 @@ public:
                 if (EqualNoCaseW(stored, sub) && stored != sub)
                     PAdd(PNarrow(path) + "/", 0,
                          "the folder's letter case differs from the archive's \"" + prefix + PNarrow(stored) + "\"");
-            CompareCase(path, depth + 1);
+            PCompareCase(path, depth + 1, walk);
         }
     }
 
@@ -203,6 +231,21 @@ private:
         m_findings.push_back(Finding{file, line, text});
     }
 
+    void PCollectStrings(const std::wstring& folder, std::set<std::string>& ids)
+    {
+        PWalk walk;
+        vorn::tools::PCollectStrings(folder, ids, 0, walk);
+        PReportStopped(walk, folder);
+    }
+
+    void PReportStopped(const PWalk& walk, const std::wstring& folder)
+    {
+        if (walk.stopped)
+            PAdd(folder.empty() ? std::string(".") : PNarrow(folder) + "/", 0,
+                 "more than " + std::to_string(kMaxFolders) +
+                     " folders below, or folders that link back to one above: the rest is not checked");
+    }
+
     void PReadChapters()
     {
         aOptionsFile setup;
@@ -222,7 +265,7 @@ private:
                         m_listed[ToLower(line)] = folder;
                 }
             }
-            PCollectStrings(folder + L"/Locale", m_globalIds, 0);
+            PCollectStrings(folder + L"/Locale", m_globalIds);
         }
     }
 
@@ -230,7 +273,7 @@ private:
     {
         for (const std::wstring& folder : PFolders(L""))
             if (EqualNoCaseW(folder, L"Strings") || EqualNoCaseW(folder, L"Text"))
-                PCollectStrings(folder, m_globalIds, 0);
+                PCollectStrings(folder, m_globalIds);
     }
 
     struct Item
@@ -253,9 +296,10 @@ private:
         std::vector<std::string> roomLines;
         if (PIni(folder + L"/room.ini", roomIni, roomLines))
         {
+            const KeyLines keyLines(roomLines);
             for (const auto& [section, key] : qe::UnknownKeys(roomIni, &qe::IsRoomKey))
                 if (EqualNoCase(section, "Room"))
-                    PAdd(where + "room.ini", FindKeyLine(roomLines, section, key),
+                    PAdd(where + "room.ini", keyLines.Find(section, key),
                          "unknown key \"" + key + "\" in section [" + section + "]");
         }
         else
@@ -267,9 +311,10 @@ private:
         aOptionsFile objects;
         std::vector<std::string> objectLines;
         const bool hasObjects = PIni(folder + L"/objects.ini", objects, objectLines);
+        const KeyLines objectKeyLines(objectLines);
         if (hasObjects)
             for (const auto& [section, key] : qe::UnknownKeys(objects, &qe::IsObjectKey))
-                PAdd(where + "objects.ini", FindKeyLine(objectLines, section, key),
+                PAdd(where + "objects.ini", objectKeyLines.Find(section, key),
                      "unknown key \"" + key + "\" in section [" + section + "]");
 
         aOptionsFile description;
@@ -308,9 +353,10 @@ private:
         aOptionsFile items;
         std::vector<std::string> itemLines;
         const bool hasItems = PIni(folder + L"/items.ini", items, itemLines);
+        const KeyLines itemKeyLines(itemLines);
         if (hasItems)
             for (const auto& [section, key] : qe::UnknownKeys(items, &qe::IsItemKey))
-                PAdd(where + "items.ini", FindKeyLine(itemLines, section, key),
+                PAdd(where + "items.ini", itemKeyLines.Find(section, key),
                      "unknown key \"" + key + "\" in section [" + section + "]");
         std::map<std::string, Item> roomItems;
         for (const aOptionsFile::Section& object : description.GetSections())
@@ -329,7 +375,7 @@ private:
         }
 
         std::set<std::string> ids = m_globalIds;
-        PCollectStrings(folder + L"/Locale", ids, 0);
+        PCollectStrings(folder + L"/Locale", ids);
         std::map<std::string, int> groups;
         int singles = 0;
         for (const auto& [name, item] : roomItems)
@@ -343,7 +389,7 @@ private:
             }
             ++singles;
             if (ids.count(ToLower(name)) == 0)
-                PAdd(where + "items.ini", FindKeyLine(itemLines, item.section, "IsISpyItem"),
+                PAdd(where + "items.ini", itemKeyLines.Find(item.section, "IsISpyItem"),
                      "hidden object \"" + name + "\" has no caption: no string \"" + name + "\" in \"Locale/\"");
         }
         for (const auto& [group, count] : groups)
@@ -471,9 +517,9 @@ private:
     }
 
     // Every script compiles: one syntax error drops the whole script.
-    void PCheckScripts(const std::wstring& folder, const int depth)
+    void PCheckScripts(const std::wstring& folder, const int depth, PWalk& walk)
     {
-        if (depth > kMaxDepth)
+        if (depth > kMaxDepth || !walk.Enter())
             return;
         for (const std::wstring& name : PFiles(folder, L"lua"))
         {
@@ -481,7 +527,7 @@ private:
             PCompile(path, PNarrow(folder.empty() ? std::wstring() : folder + L"/") + PNarrow(name));
         }
         for (const std::wstring& sub : PFolders(folder))
-            PCheckScripts(folder.empty() ? sub : folder + L"/" + sub, depth + 1);
+            PCheckScripts(folder.empty() ? sub : folder + L"/" + sub, depth + 1, walk);
     }
 
     void PCompile(const std::wstring& path, const std::string& file)
@@ -610,10 +656,11 @@ std::vector<std::string> FindExcludedItems(const std::vector<std::string>& lines
     return names;
 }
 
-int FindKeyLine(const std::vector<std::string>& lines, const std::string& section, const std::string& key)
+KeyLines::KeyLines(const std::vector<std::string>& lines)
 {
-    int header = 0;
+    // Keys of a later section of a name seen before are not looked at.
     bool inside = false;
+    std::string current;
     for (size_t i = 0; i < lines.size(); ++i)
     {
         std::string line = lines[i];
@@ -623,21 +670,31 @@ int FindKeyLine(const std::vector<std::string>& lines, const std::string& sectio
             const size_t close = line.find(']');
             std::string name = line.substr(1, close == std::string::npos ? std::string::npos : close - 1);
             TrimString(name);
-            if (inside)
-                break;
-            inside = EqualNoCase(name, section);
-            if (inside)
-                header = static_cast<int>(i) + 1;
+            current = ToLower(name);
+            inside = m_headers.emplace(current, static_cast<int>(i) + 1).second;
             continue;
         }
         if (!inside)
             continue;
         std::string name = line.substr(0, line.find('='));
         TrimString(name);
-        if (EqualNoCase(name, key))
-            return static_cast<int>(i) + 1;
+        if (!name.empty())
+            m_keys.emplace(std::make_pair(current, ToLower(name)), static_cast<int>(i) + 1);
     }
-    return header;
+}
+
+int KeyLines::Find(const std::string& section, const std::string& key) const
+{
+    const auto found = m_keys.find(std::make_pair(ToLower(section), ToLower(key)));
+    if (found != m_keys.end())
+        return found->second;
+    const auto header = m_headers.find(ToLower(section));
+    return header != m_headers.end() ? header->second : 0;
+}
+
+int FindKeyLine(const std::vector<std::string>& lines, const std::string& section, const std::string& key)
+{
+    return KeyLines(lines).Find(section, key);
 }
 
 std::string FormatFinding(const Finding& finding)
@@ -679,11 +736,20 @@ bool CheckData(const std::filesystem::path& data, const std::filesystem::path& a
             return false;
         }
     }
+    // A wrong folder or some other archive has nothing to find fault with: no clean result for it.
+    bool chapter = false;
+    for (const std::wstring& folder : PFolders(L""))
+        chapter = chapter || EqualNoCaseW(folder, L"_Chapters") || EqualNoCaseW(folder, L"_Locations");
+    if (!chapter)
+    {
+        findings.push_back(Finding{data.string(), 0, "holds no chapter: no \"_Chapters/\" or \"_Locations/\" folder"});
+        return false;
+    }
     PChecker checker(findings, isFolder ? data : std::filesystem::path());
     checker.Run();
     if (!archive.empty())
     {
-        checker.CompareCase(L"", 0);
+        checker.CompareCase();
         checker.CompareFileCase(data);
     }
     return true;

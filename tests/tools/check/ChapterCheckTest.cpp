@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -188,6 +189,43 @@ TEST(ChapterCheckTest, NoDataIsNoCleanResult)
     EXPECT_FALSE(CheckData(dir / "none.pak", {}, findings));
     ASSERT_EQ(findings.size(), 1u);
     EXPECT_NE(findings[0].text.find("neither a data folder nor a readable archive"), std::string::npos);
+
+    // A folder that holds no chapter, such as the program's own, is no clean chapter either.
+    dir.Write("Game.ini", "[Game]\n");
+    findings.clear();
+    EXPECT_FALSE(CheckData(dir.Path(), {}, findings));
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_NE(findings[0].text.find("holds no chapter"), std::string::npos);
+}
+
+// Hostile trees and files end in bounded time with findings on the right lines.
+TEST(ChapterCheckTest, LinkLoopsAndFilesOfManyKeysAreCheckedInBoundedTime)
+{
+    const test::TempDir dir;
+    WriteCleanChapter(dir);
+    // Three links to their own folder make 3^16 paths down to the depth limit.
+    std::filesystem::create_directories(dir / "_Chapters/Main/Locale");
+    for (const char* link : {"a", "b", "c"})
+        std::filesystem::create_directory_symlink(".", dir / ("_Chapters/Main/Locale/" + std::string(link)));
+    std::string items = "[skull]\nIsISpyItem=1\n[cup]\nIsISpyItem=1\n";
+    for (int i = 0; i < 30000; ++i)
+        items += "k" + std::to_string(i) + "=1\n";
+    items += "[skull]\nlate=1\n";
+    dir.Write("_Locations/Village/Cellar/items.ini", items);
+
+    const std::string listed = Listed(Check(dir.Path()));
+    for (const char* wanted :
+         {"_Locations/Village/Cellar/items.ini:5: unknown key \"k0\" in section [cup]\n",
+          "_Locations/Village/Cellar/items.ini:30004: unknown key \"k29999\" in section [cup]\n",
+          // A later section of a name seen before adds to the first: its keys are shown at the first's header.
+          "_Locations/Village/Cellar/items.ini:1: unknown key \"late\" in section [skull]\n",
+          "_Chapters/Main/Locale/: more than 4096 folders below, or folders that link back to one above: the rest "
+          "is not checked\n",
+          "\n.: more than 4096 folders below"})
+    {
+        EXPECT_NE(listed.find(wanted), std::string::npos) << wanted;
+    }
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 30003);
 }
 
 } // namespace
