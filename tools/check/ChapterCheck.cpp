@@ -549,16 +549,17 @@ private:
             PAdd(file, 0, "a precompiled script is not loaded");
             return;
         }
-        const std::string chunk = "=" + file;
-        if (luaL_loadbuffer(state.get(), text, size, chunk.c_str()) == 0)
+        // Lua cuts a long chunk name short in its messages: a short one is found again whole.
+        static const std::string chunk = "script";
+        if (luaL_loadbuffer(state.get(), text, size, ("=" + chunk).c_str()) == 0)
             return;
         const char* const message = lua_tostring(state.get(), -1);
         std::string error = message != nullptr ? message : "syntax error";
-        // "<file>:<line>: <text>": the line moves into the finding.
+        // "script:<line>: <text>": the line moves into the finding.
         int line = 0;
-        if (error.compare(0, file.size() + 1, file + ":") == 0)
+        if (error.compare(0, chunk.size() + 1, chunk + ":") == 0)
         {
-            size_t at = file.size() + 1;
+            size_t at = chunk.size() + 1;
             while (at < error.size() && std::isdigit(static_cast<unsigned char>(error[at])) && line < 100000000)
                 line = line * 10 + (error[at++] - '0');
             if (error.compare(at, 2, ": ") == 0)

@@ -136,6 +136,10 @@ const BrokenChapter kBroken[] = {
     {"Lua syntax error", "_Chapters/Main/Cellar.lua", "function OnFirstEntry()\n  room.ispy:AddTasks(2, 5\nend\n",
      "_Chapters/Main/Cellar.lua:3: Lua syntax error, the whole script is dropped: ')' expected (to close '(' at "
      "line 2) near 'end'"},
+    {"Lua syntax error in a script of a long path",
+     "_Chapters/Main/AFolderWithANameLongEnoughThatLuaCutsItShortInItsOwnMessages/helper.lua", "x = 1\nfunction (\n",
+     "_Chapters/Main/AFolderWithANameLongEnoughThatLuaCutsItShortInItsOwnMessages/helper.lua:2: Lua syntax error, "
+     "the whole script is dropped: '<name>' expected near '('\n"},
 };
 
 TEST(ChapterCheckTest, EachBrokenChapterGivesItsFinding)
