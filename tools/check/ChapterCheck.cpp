@@ -37,7 +37,7 @@ const wchar_t* const kRoot = L"vorncheck:";
 const wchar_t* const kArchiveRoot = L"vorncheckpak:";
 const wchar_t* const kPictures = L"png|jng|jpg|bmp|tga|dds";
 const char* const kDefaultItemSection = "$DefaultItem$";
-// Deeper folders than this are not walked: no chapter nests so far.
+// Deeper folders than this are not walked (a finding says so): no chapter nests so far.
 constexpr int kMaxDepth = 16;
 // Folders a walk enters at most: links to a folder above make a tree without
 // end, and a few such links a tree too large to walk to kMaxDepth.
@@ -49,9 +49,9 @@ struct PWalk
     int left = kMaxFolders;
     bool stopped = false;
 
-    bool Enter()
+    bool Enter(const int depth)
     {
-        if (left == 0)
+        if (left == 0 || depth > kMaxDepth)
             stopped = true;
         else
             --left;
@@ -101,7 +101,7 @@ bool PIni(const std::wstring& file, aOptionsFile& ini, std::vector<std::string>&
 // The ids of every strings table and text file below folder, lower-cased.
 void PCollectStrings(const std::wstring& folder, std::set<std::string>& ids, const int depth, PWalk& walk)
 {
-    if (depth > kMaxDepth || !walk.Enter())
+    if (!walk.Enter(depth))
         return;
     std::vector<std::wstring> files;
     aFileSystem::ListFiles(aPath(kRoot + folder), files, L"strings|txt");
@@ -169,7 +169,7 @@ public:
 
     void PCompareCase(const std::wstring& folder, const int depth, PWalk& walk)
     {
-        if (depth > kMaxDepth || !walk.Enter())
+        if (!walk.Enter(depth))
             return;
         const std::string prefix = folder.empty() ? std::string() : PNarrow(folder) + "/";
         for (const std::wstring& sub : PFolders(folder))
@@ -242,7 +242,8 @@ private:
     {
         if (walk.stopped)
             PAdd(folder.empty() ? std::string(".") : PNarrow(folder) + "/", 0,
-                 "more than " + std::to_string(kMaxFolders) +
+                 "folders nested deeper than " + std::to_string(kMaxDepth) + ", more than " +
+                     std::to_string(kMaxFolders) +
                      " folders below, or folders that link back to one above: the rest is not checked");
     }
 
@@ -519,7 +520,7 @@ private:
     // Every script compiles: one syntax error drops the whole script.
     void PCheckScripts(const std::wstring& folder, const int depth, PWalk& walk)
     {
-        if (depth > kMaxDepth || !walk.Enter())
+        if (!walk.Enter(depth))
             return;
         for (const std::wstring& name : PFiles(folder, L"lua"))
         {

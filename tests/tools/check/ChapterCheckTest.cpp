@@ -136,6 +136,8 @@ const BrokenChapter kBroken[] = {
     {"Lua syntax error", "_Chapters/Main/Cellar.lua", "function OnFirstEntry()\n  room.ispy:AddTasks(2, 5\nend\n",
      "_Chapters/Main/Cellar.lua:3: Lua syntax error, the whole script is dropped: ')' expected (to close '(' at "
      "line 2) near 'end'"},
+    {"script nested too deep to check", "_Chapters/Main/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/x.lua", "x = (\n",
+     ".: folders nested deeper than 16"},
     {"Lua syntax error in a script of a long path",
      "_Chapters/Main/AFolderWithANameLongEnoughThatLuaCutsItShortInItsOwnMessages/helper.lua", "x = 1\nfunction (\n",
      "_Chapters/Main/AFolderWithANameLongEnoughThatLuaCutsItShortInItsOwnMessages/helper.lua:2: Lua syntax error, "
@@ -223,9 +225,9 @@ TEST(ChapterCheckTest, LinkLoopsAndFilesOfManyKeysAreCheckedInBoundedTime)
           "_Locations/Village/Cellar/items.ini:30004: unknown key \"k29999\" in section [cup]\n",
           // A later section of a name seen before adds to the first: its keys are shown at the first's header.
           "_Locations/Village/Cellar/items.ini:1: unknown key \"late\" in section [skull]\n",
-          "_Chapters/Main/Locale/: more than 4096 folders below, or folders that link back to one above: the rest "
-          "is not checked\n",
-          "\n.: more than 4096 folders below"})
+          "_Chapters/Main/Locale/: folders nested deeper than 16, more than 4096 folders below, or folders that link "
+          "back to one above: the rest is not checked\n",
+          "\n.: folders nested deeper than 16, more than 4096 folders below"})
     {
         EXPECT_NE(listed.find(wanted), std::string::npos) << wanted;
     }
