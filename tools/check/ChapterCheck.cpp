@@ -402,13 +402,18 @@ private:
                          "hidden-object group \"" + group + "\" has no caption: no string \"" + id + "\" in \"Locale/\"");
             }
 
-        if (listed != m_listed.end())
+        // The script of a room no list names yet is checked too: one mistake does not hide another.
+        std::wstring chapter = listed != m_listed.end() ? listed->second : std::wstring();
+        for (const std::wstring& other : PFolders(L"_Chapters"))
+            if (chapter.empty() && PExists(L"_Chapters/" + other + L"/" + roomName + L".lua"))
+                chapter = L"_Chapters/" + other;
+        if (!chapter.empty())
         {
             std::set<std::string> candidates;
             for (const auto& [name, item] : roomItems)
                 if (item.ispy)
                     candidates.insert(ToLower(item.group.empty() ? name : item.group));
-            PCheckTaskCount(listed->second + L"/" + roomName + L".lua", candidates);
+            PCheckTaskCount(chapter + L"/" + roomName + L".lua", candidates);
         }
 
         // An inventory picture is an object only when the list names it.

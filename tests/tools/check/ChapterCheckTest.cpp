@@ -173,6 +173,19 @@ TEST(ChapterCheckTest, EachBrokenChapterGivesItsFinding)
     }
 }
 
+TEST(ChapterCheckTest, AnUnlistedRoomsScriptIsStillChecked)
+{
+    const test::TempDir dir;
+    WriteCleanChapter(dir);
+    dir.Write("_Chapters/Main/_rooms.list", "Hall\n");
+    dir.Write("_Chapters/Main/Cellar.lua", "function OnFirstEntry()\n  room.ispy:AddTasks(3, 5)\nend\n");
+    const std::string listed = Listed(Check(dir.Path()));
+    EXPECT_NE(listed.find("_Chapters/Main/_chapter.lua:1: room \"Cellar\" is not listed"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("_Chapters/Main/Cellar.lua:2: the task list asks for 3 hidden objects, the room has 2"),
+              std::string::npos)
+        << listed;
+}
+
 TEST(ChapterCheckTest, ScansFindCallsOutsideComments)
 {
     const std::vector<std::string> script = {"room.ispy:AddTasks(3, 5) room.ispy:AddTasks(\t12)",
