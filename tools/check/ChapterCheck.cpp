@@ -15,6 +15,7 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <initializer_list>
@@ -586,16 +587,100 @@ private:
 
 } // namespace
 
-std::vector<std::pair<int, int>> FindTaskCounts(const std::vector<std::string>& lines)
+namespace
 {
+
+// The length of the long bracket "[", "="..., "[" (or its "]" closing form) at
+// at, and its level (the count of "="); 0 when there is none.
+size_t PLongBracket(const std::string& line, size_t at, const char edge, int& level)
+{
+    if (at >= line.size() || line[at] != edge)
+        return 0;
+    size_t end = at + 1;
+    while (end < line.size() && line[end] == '=')
+        ++end;
+    if (end >= line.size() || line[end] != edge)
+        return 0;
+    level = static_cast<int>(end - at - 1);
+    return end - at + 1;
+}
+
+// The script's lines with every comment removed, "--" to the end of a line and
+// "--[[ ... ]]" over several lines; quoted and long strings are kept whole, so a
+// "--" inside one starts no comment.
+std::vector<std::string> PCode(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> code;
+    code.reserve(lines.size());
+    bool inLong = false;
+    bool inComment = false;
+    int level = 0;
+    for (const std::string& line : lines)
+    {
+        std::string out;
+        size_t at = 0;
+        while (at < line.size())
+        {
+            if (inLong)
+            {
+                const std::string close = "]" + std::string(static_cast<size_t>(level), '=') + "]";
+                const size_t end = line.find(close, at);
+                const size_t next = end == std::string::npos ? line.size() : end + close.size();
+                if (!inComment)
+                    out.append(line, at, next - at);
+                inLong = end == std::string::npos;
+                at = next;
+                continue;
+            }
+            const char c = line[at];
+            if (c == '\'' || c == '"')
+            {
+                size_t end = at + 1;
+                while (end < line.size() && line[end] != c)
+                    end += line[end] == '\\' ? 2 : 1;
+                end = std::min(end + 1, line.size());
+                out.append(line, at, end - at);
+                at = end;
+                continue;
+            }
+            if (line.compare(at, 2, "--") == 0)
+            {
+                const size_t open = PLongBracket(line, at + 2, '[', level);
+                if (open == 0)
+                    break;
+                inLong = inComment = true;
+                at += 2 + open;
+                continue;
+            }
+            const size_t open = PLongBracket(line, at, '[', level);
+            if (open != 0)
+            {
+                inLong = true;
+                inComment = false;
+                out.append(line, at, open);
+                at += open;
+                continue;
+            }
+            out += c;
+            ++at;
+        }
+        code.push_back(std::move(out));
+    }
+    return code;
+}
+
+} // namespace
+
+std::vector<std::pair<int, int>> FindTaskCounts(const std::vector<std::string>& script)
+{
+    const std::vector<std::string> lines = PCode(script);
     static const std::string call = "AddTasks(";
     std::vector<std::pair<int, int>> counts;
     for (size_t i = 0; i < lines.size(); ++i)
     {
         const std::string& line = lines[i];
-        const size_t comment = line.find("--");
         size_t at = line.find(call);
-        while (at != std::string::npos && at < comment)
+        while (at != std::string::npos)
         {
             size_t digit = at + call.size();
             while (digit < line.size() && (line[digit] == ' ' || line[digit] == '\t'))
@@ -619,19 +704,19 @@ namespace
 {
 
 // (line, first argument) of each call of one of the functions whose first
-// argument is a quoted text, outside "--" comments.
-std::vector<std::pair<int, std::string>> PQuotedCalls(const std::vector<std::string>& lines,
+// argument is a quoted text, outside comments.
+std::vector<std::pair<int, std::string>> PQuotedCalls(const std::vector<std::string>& script,
                                                       std::initializer_list<const char*> calls)
 {
+    const std::vector<std::string> lines = PCode(script);
     std::vector<std::pair<int, std::string>> found;
     for (size_t i = 0; i < lines.size(); ++i)
     {
         const std::string& line = lines[i];
-        const size_t comment = line.find("--");
         for (const char* const call : calls)
         {
             const size_t length = std::strlen(call);
-            for (size_t at = line.find(call); at != std::string::npos && at < comment; at = line.find(call, at + length))
+            for (size_t at = line.find(call); at != std::string::npos; at = line.find(call, at + length))
             {
                 size_t quote = at + length;
                 while (quote < line.size() && (line[quote] == ' ' || line[quote] == '\t'))

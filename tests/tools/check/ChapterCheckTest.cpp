@@ -191,9 +191,15 @@ TEST(ChapterCheckTest, ScansFindCallsOutsideComments)
     const std::vector<std::string> script = {"room.ispy:AddTasks(3, 5) room.ispy:AddTasks(\t12)",
                                              "-- room.ispy:AddTasks(7)", "room.ispy:AddTasks(n, 5)",
                                              "chapter:JumpRoom( \"Hall\") chapter:JumpCloseup('Box') -- JumpRoom('X')",
-                                             "chapter:JumpRoom(name)", "chapter:JumpRoom('open"};
-    EXPECT_EQ(FindTaskCounts(script), (std::vector<std::pair<int, int>>{{1, 3}, {1, 12}}));
-    EXPECT_EQ(FindRoomJumps(script), (std::vector<std::pair<int, std::string>>{{4, "Hall"}, {4, "Box"}}));
+                                             "chapter:JumpRoom(name)", "chapter:JumpRoom('open",
+                                             // A comment over lines, and "--" inside strings.
+                                             "--[==[ room.ispy:AddTasks(8)",
+                                             "chapter:JumpRoom('Y') ]] ]==] room.ispy:AddTasks(4) LogInfo('--') "
+                                             "chapter:JumpRoom('Z')",
+                                             "local s = [[ -- ]] chapter:JumpRoom('W')"};
+    EXPECT_EQ(FindTaskCounts(script), (std::vector<std::pair<int, int>>{{1, 3}, {1, 12}, {8, 4}}));
+    EXPECT_EQ(FindRoomJumps(script),
+              (std::vector<std::pair<int, std::string>>{{4, "Hall"}, {4, "Box"}, {8, "Z"}, {9, "W"}}));
 
     const std::vector<std::string> ini = {"[a]", "Key=1", " [ B ] ", "; x", "key = 2", "[c]", "key=3"};
     EXPECT_EQ(FindKeyLine(ini, "b", "KEY"), 5);
