@@ -433,14 +433,18 @@ private:
     {
         std::vector<std::string> listLines;
         PLines(chapter + L"/_rooms.list", listLines);
+        const std::string list = PNarrow(chapter) + "/_rooms.list";
         std::set<std::string> listed;
-        for (std::string line : listLines)
+        for (size_t i = 0; i < listLines.size(); ++i)
         {
+            std::string line = listLines[i];
             TrimString(line);
             listed.insert(line);
+            // A listed room without a folder fails to load when it is entered.
+            if (!line.empty() && line[0] != ';' && m_roomFolders.count(ToLower(line)) == 0)
+                PAdd(list, static_cast<int>(i) + 1, "room \"" + line + "\" has no folder under \"_Locations/<category>/\"");
         }
         const std::vector<std::wstring> scripts = PFiles(chapter, L"lua");
-        const std::string list = PNarrow(chapter) + "/_rooms.list";
         for (const std::wstring& script : scripts)
         {
             std::vector<std::string> lines;

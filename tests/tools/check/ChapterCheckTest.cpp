@@ -120,9 +120,11 @@ const BrokenChapter kBroken[] = {
      "_Locations/Village/Cellar/layouts.list:5: \"cup_hover\" has no picture"},
     {"mask missing", "_Locations/Village/Cellar/Images/m_trapdoor.mask", "",
      "_Locations/Village/Cellar/layouts.list:2: \"m_trapdoor\" has no mask \"m_trapdoor.mask\""},
-    {"room not listed", "_Chapters/Main/_rooms.list", "Hall\n",
+    {"room not listed", "_Chapters/Main/_rooms.list", "\n",
      "_Chapters/Main/_chapter.lua:1: room \"Cellar\" is not listed in \"_Chapters/Main/_rooms.list\" (its folder "
      "is \"_Locations/Village/Cellar/\")"},
+    {"listed room without a folder", "_Chapters/Main/_rooms.list", "Cellar\r\n\r\nHall\r\n",
+     "_Chapters/Main/_rooms.list:3: room \"Hall\" has no folder under \"_Locations/<category>/\""},
     {"fewer hidden objects than tasks", "_Chapters/Main/Cellar.lua",
      "-- room.ispy:AddTasks(9, 5)\nfunction OnFirstEntry()\n  room.ispy:AddTasks( 3, 5)\nend\n",
      "_Chapters/Main/Cellar.lua:3: the task list asks for 3 hidden objects, the room has 2"},
