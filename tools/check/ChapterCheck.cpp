@@ -129,8 +129,10 @@ void PCollectStrings(const std::wstring& folder, std::set<std::string>& ids, con
                                 {
                                     std::string id;
                                     std::wstring text;
+                                    // An empty text is shown as its id, like a missing one.
                                     if (aStringTable::ParseLine(Utf8ToUtf16(std::string(begin, end)), id, text) ==
-                                        aStringTable::LINE_ENTRY)
+                                            aStringTable::LINE_ENTRY &&
+                                        !text.empty())
                                         ids.insert(ToLower(id));
                                 });
     }

@@ -114,6 +114,8 @@ const BrokenChapter kBroken[] = {
      "_Locations/Village/Cellar/room.ini:3: unknown key \"RoomSise\" in section [Room]"},
     {"hidden object without a caption", "_Locations/Village/Cellar/Locale/items.strings", "skull = \"Skull\"\n",
      "_Locations/Village/Cellar/items.ini:5: hidden object \"cup\" has no caption"},
+    {"hidden object with an empty caption", "_Locations/Village/Cellar/Locale/items.strings",
+     "skull = \"Skull\"\ncup = \"\"\n", "_Locations/Village/Cellar/items.ini:5: hidden object \"cup\" has no caption"},
     {"picture missing", "_Locations/Village/Cellar/Images/cup.jpg", "",
      "_Locations/Village/Cellar/layouts.list:4: \"cup\" has no picture \"cup\""},
     {"state picture missing", "_Locations/Village/Cellar/Images/cup_hover.png", "",
