@@ -151,16 +151,24 @@ public:
 
     void Run()
     {
+        // Findings name the two top folders as the data spells them.
+        for (const std::wstring& folder : PFolders(L""))
+        {
+            if (EqualNoCaseW(folder, m_locations))
+                m_locations = folder;
+            if (EqualNoCaseW(folder, m_chapters))
+                m_chapters = folder;
+        }
         PReadChapters();
         PReadGlobalStrings();
-        for (const std::wstring& category : PFolders(L"_Locations"))
-            for (const std::wstring& room : PFolders(L"_Locations/" + category))
+        for (const std::wstring& category : PFolders(m_locations))
+            for (const std::wstring& room : PFolders(m_locations + L"/" + category))
                 PCheckRoom(category, room);
         PWalk scripts;
         PCheckScripts(L"", 0, scripts);
         PReportStopped(scripts, L"");
-        for (const std::wstring& chapter : PFolders(L"_Chapters"))
-            PCheckJumps(L"_Chapters/" + chapter);
+        for (const std::wstring& chapter : PFolders(m_chapters))
+            PCheckJumps(m_chapters + L"/" + chapter);
     }
 
     void CompareCase()
@@ -256,9 +264,9 @@ private:
         std::vector<std::string> setupLines;
         if (PIni(L"qe_setup.ini", setup, setupLines))
             m_defaultTaskCount = setup.SetSection("ISpy") ? setup.GetInt("DefaultTaskCount", 0) : 0;
-        for (const std::wstring& chapter : PFolders(L"_Chapters"))
+        for (const std::wstring& chapter : PFolders(m_chapters))
         {
-            const std::wstring folder = L"_Chapters/" + chapter;
+            const std::wstring folder = m_chapters + L"/" + chapter;
             std::vector<std::string> lines;
             if (PLines(folder + L"/_rooms.list", lines))
             {
@@ -289,7 +297,7 @@ private:
 
     void PCheckRoom(const std::wstring& category, const std::wstring& roomName)
     {
-        const std::wstring folder = L"_Locations/" + category + L"/" + roomName;
+        const std::wstring folder = m_locations + L"/" + category + L"/" + roomName;
         const std::string where = PNarrow(folder) + "/";
         const std::string room = PNarrow(roomName);
 
@@ -407,9 +415,9 @@ private:
 
         // The script of a room no list names yet is checked too: one mistake does not hide another.
         std::wstring chapter = listed != m_listed.end() ? listed->second : std::wstring();
-        for (const std::wstring& other : PFolders(L"_Chapters"))
-            if (chapter.empty() && PExists(L"_Chapters/" + other + L"/" + roomName + L".lua"))
-                chapter = L"_Chapters/" + other;
+        for (const std::wstring& other : PFolders(m_chapters))
+            if (chapter.empty() && PExists(m_chapters + L"/" + other + L"/" + roomName + L".lua"))
+                chapter = m_chapters + L"/" + other;
         if (!chapter.empty())
         {
             std::set<std::string> candidates;
@@ -589,6 +597,8 @@ private:
     // Lower-cased room name -> its folder.
     std::map<std::string, std::string> m_roomFolders;
     int m_defaultTaskCount = 0;
+    std::wstring m_locations = L"_Locations";
+    std::wstring m_chapters = L"_Chapters";
 };
 
 } // namespace

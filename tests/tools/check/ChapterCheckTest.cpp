@@ -85,10 +85,11 @@ TEST(ChapterCheckTest, ACleanChapterHasNoFindingAsAFolderOrAnArchive)
         << differences;
 
     // A loose folder of one changed file over the archive: the rest comes from the archive, as in the game.
+    // The finding names the file as it is spelt on the disk.
     const test::TempDir loose;
     loose.Write("_locations/village/cellar/items.ini", "[skull]\nIsISpyItem=1\n[cup]\nIsISpyItem=1\nVisibel=0\n");
     EXPECT_EQ(Listed(Check(loose.Path(), packed / "chapter.pak")),
-              "_Locations/village/cellar/items.ini:5: unknown key \"Visibel\" in section [cup]\n");
+              "_locations/village/cellar/items.ini:5: unknown key \"Visibel\" in section [cup]\n");
 }
 
 struct BrokenChapter
