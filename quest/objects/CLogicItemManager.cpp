@@ -31,6 +31,8 @@ namespace
 const char* const kDefaultSection = "$DefaultItem$";
 // Marks an item reference in a saved form.
 const int32_t kItemRefMarker = 76;
+// The unknown keys of one items.ini logged one by one; the rest get one line.
+constexpr size_t kMaxUnknownKeyLines = 20;
 
 } // namespace
 
@@ -89,11 +91,19 @@ void CLogicItemManager::PCreateItems(const std::string& roomName, const std::vec
     if (itemsIni)
     {
         ini = *itemsIni;
-        // A misspelt key would leave its field at the default without a word.
-        for (const auto& [section, key] : UnknownKeys(ini, &IsItemKey))
-            vorn::LogLineW(vorn::StringToWString(PHead("CreateRoomItems") + "unknown key " + vorn::QuoteString(key) +
-                                                 " in section [" + section + "] of ") +
+        // A misspelt key would leave its field at the default without a word. A
+        // file of made-up keys gets a bounded number of lines, not one per key.
+        const auto unknown = UnknownKeys(ini, &IsItemKey);
+        for (size_t i = 0; i < unknown.size() && i < kMaxUnknownKeyLines; ++i)
+            vorn::LogLineW(vorn::StringToWString(PHead("CreateRoomItems") + "unknown key " +
+                                                 vorn::QuoteString(unknown[i].second) + " in section [" +
+                                                 unknown[i].first + "] of ") +
                            vorn::QuoteStringW(file));
+        if (unknown.size() > kMaxUnknownKeyLines)
+            vorn::LogLineW(vorn::StringToWString(PHead("CreateRoomItems") + std::to_string(unknown.size() -
+                                                                                           kMaxUnknownKeyLines) +
+                                                 " more unknown keys in ") +
+                           vorn::QuoteStringW(file) + L" not logged");
     }
     const CQeSetup* const setup = CQeSetup::GetInstance();
     std::string defaultClass = setup ? setup->GetDefaultItemClass() : std::string();

@@ -15,6 +15,7 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <initializer_list>
@@ -37,8 +38,27 @@ const wchar_t* const kRoot = L"vorncheck:";
 const wchar_t* const kArchiveRoot = L"vorncheckpak:";
 const wchar_t* const kPictures = L"png|jng|jpg|bmp|tga|dds";
 const char* const kDefaultItemSection = "$DefaultItem$";
-// Deeper folders than this are not walked: no chapter nests so far.
+// Deeper folders than this are not walked (a finding says so): no chapter nests so far.
 constexpr int kMaxDepth = 16;
+// Folders a walk enters at most: links to a folder above make a tree without
+// end, and a few such links a tree too large to walk to kMaxDepth.
+constexpr int kMaxFolders = 4096;
+
+// One walk through a folder tree and its share of kMaxFolders.
+struct PWalk
+{
+    int left = kMaxFolders;
+    bool stopped = false;
+
+    bool Enter(const int depth)
+    {
+        if (left == 0 || depth > kMaxDepth)
+            stopped = true;
+        else
+            --left;
+        return !stopped;
+    }
+};
 
 std::string PNarrow(const std::wstring& text)
 {
@@ -80,9 +100,9 @@ bool PIni(const std::wstring& file, aOptionsFile& ini, std::vector<std::string>&
 }
 
 // The ids of every strings table and text file below folder, lower-cased.
-void PCollectStrings(const std::wstring& folder, std::set<std::string>& ids, const int depth)
+void PCollectStrings(const std::wstring& folder, std::set<std::string>& ids, const int depth, PWalk& walk)
 {
-    if (depth > kMaxDepth)
+    if (!walk.Enter(depth))
         return;
     std::vector<std::wstring> files;
     aFileSystem::ListFiles(aPath(kRoot + folder), files, L"strings|txt");
@@ -109,13 +129,15 @@ void PCollectStrings(const std::wstring& folder, std::set<std::string>& ids, con
                                 {
                                     std::string id;
                                     std::wstring text;
+                                    // An empty text is shown as its id, like a missing one.
                                     if (aStringTable::ParseLine(Utf8ToUtf16(std::string(begin, end)), id, text) ==
-                                        aStringTable::LINE_ENTRY)
+                                            aStringTable::LINE_ENTRY &&
+                                        !text.empty())
                                         ids.insert(ToLower(id));
                                 });
     }
     for (const std::wstring& sub : PFolders(folder))
-        PCollectStrings(folder + L"/" + sub, ids, depth + 1);
+        PCollectStrings(folder + L"/" + sub, ids, depth + 1, walk);
 }
 
 class PChecker
@@ -129,19 +151,36 @@ public:
 
     void Run()
     {
+        // Findings name the two top folders as the data spells them.
+        for (const std::wstring& folder : PFolders(L""))
+        {
+            if (EqualNoCaseW(folder, m_locations))
+                m_locations = folder;
+            if (EqualNoCaseW(folder, m_chapters))
+                m_chapters = folder;
+        }
         PReadChapters();
         PReadGlobalStrings();
-        for (const std::wstring& category : PFolders(L"_Locations"))
-            for (const std::wstring& room : PFolders(L"_Locations/" + category))
+        for (const std::wstring& category : PFolders(m_locations))
+            for (const std::wstring& room : PFolders(m_locations + L"/" + category))
                 PCheckRoom(category, room);
-        PCheckScripts(L"", 0);
-        for (const std::wstring& chapter : PFolders(L"_Chapters"))
-            PCheckJumps(L"_Chapters/" + chapter);
+        PWalk scripts;
+        PCheckScripts(L"", 0, scripts);
+        PReportStopped(scripts, L"");
+        for (const std::wstring& chapter : PFolders(m_chapters))
+            PCheckJumps(m_chapters + L"/" + chapter);
     }
 
-    void CompareCase(const std::wstring& folder, const int depth)
+    void CompareCase()
     {
-        if (depth > kMaxDepth)
+        PWalk walk;
+        PCompareCase(L"", 0, walk);
+        PReportStopped(walk, L"");
+    }
+
+    void PCompareCase(const std::wstring& folder, const int depth, PWalk& walk)
+    {
+        if (!walk.Enter(depth))
             return;
         const std::string prefix = folder.empty() ? std::string() : PNarrow(folder) + "/";
         for (const std::wstring& sub : PFolders(folder))
@@ -153,7 +192,7 @@ public:
                 if (EqualNoCaseW(stored, sub) && stored != sub)
                     PAdd(PNarrow(path) + "/", 0,
                          "the folder's letter case differs from the archive's \"" + prefix + PNarrow(stored) + "\"");
-            CompareCase(path, depth + 1);
+            PCompareCase(path, depth + 1, walk);
         }
     }
 
@@ -203,15 +242,31 @@ private:
         m_findings.push_back(Finding{file, line, text});
     }
 
+    void PCollectStrings(const std::wstring& folder, std::set<std::string>& ids)
+    {
+        PWalk walk;
+        vorn::tools::PCollectStrings(folder, ids, 0, walk);
+        PReportStopped(walk, folder);
+    }
+
+    void PReportStopped(const PWalk& walk, const std::wstring& folder)
+    {
+        if (walk.stopped)
+            PAdd(folder.empty() ? std::string(".") : PNarrow(folder) + "/", 0,
+                 "folders nested deeper than " + std::to_string(kMaxDepth) + ", more than " +
+                     std::to_string(kMaxFolders) +
+                     " folders below, or folders that link back to one above: the rest is not checked");
+    }
+
     void PReadChapters()
     {
         aOptionsFile setup;
         std::vector<std::string> setupLines;
         if (PIni(L"qe_setup.ini", setup, setupLines))
             m_defaultTaskCount = setup.SetSection("ISpy") ? setup.GetInt("DefaultTaskCount", 0) : 0;
-        for (const std::wstring& chapter : PFolders(L"_Chapters"))
+        for (const std::wstring& chapter : PFolders(m_chapters))
         {
-            const std::wstring folder = L"_Chapters/" + chapter;
+            const std::wstring folder = m_chapters + L"/" + chapter;
             std::vector<std::string> lines;
             if (PLines(folder + L"/_rooms.list", lines))
             {
@@ -222,7 +277,7 @@ private:
                         m_listed[ToLower(line)] = folder;
                 }
             }
-            PCollectStrings(folder + L"/Locale", m_globalIds, 0);
+            PCollectStrings(folder + L"/Locale", m_globalIds);
         }
     }
 
@@ -230,7 +285,7 @@ private:
     {
         for (const std::wstring& folder : PFolders(L""))
             if (EqualNoCaseW(folder, L"Strings") || EqualNoCaseW(folder, L"Text"))
-                PCollectStrings(folder, m_globalIds, 0);
+                PCollectStrings(folder, m_globalIds);
     }
 
     struct Item
@@ -242,7 +297,7 @@ private:
 
     void PCheckRoom(const std::wstring& category, const std::wstring& roomName)
     {
-        const std::wstring folder = L"_Locations/" + category + L"/" + roomName;
+        const std::wstring folder = m_locations + L"/" + category + L"/" + roomName;
         const std::string where = PNarrow(folder) + "/";
         const std::string room = PNarrow(roomName);
 
@@ -253,9 +308,10 @@ private:
         std::vector<std::string> roomLines;
         if (PIni(folder + L"/room.ini", roomIni, roomLines))
         {
+            const KeyLines keyLines(roomLines);
             for (const auto& [section, key] : qe::UnknownKeys(roomIni, &qe::IsRoomKey))
                 if (EqualNoCase(section, "Room"))
-                    PAdd(where + "room.ini", FindKeyLine(roomLines, section, key),
+                    PAdd(where + "room.ini", keyLines.Find(section, key),
                          "unknown key \"" + key + "\" in section [" + section + "]");
         }
         else
@@ -267,9 +323,10 @@ private:
         aOptionsFile objects;
         std::vector<std::string> objectLines;
         const bool hasObjects = PIni(folder + L"/objects.ini", objects, objectLines);
+        const KeyLines objectKeyLines(objectLines);
         if (hasObjects)
             for (const auto& [section, key] : qe::UnknownKeys(objects, &qe::IsObjectKey))
-                PAdd(where + "objects.ini", FindKeyLine(objectLines, section, key),
+                PAdd(where + "objects.ini", objectKeyLines.Find(section, key),
                      "unknown key \"" + key + "\" in section [" + section + "]");
 
         aOptionsFile description;
@@ -308,9 +365,10 @@ private:
         aOptionsFile items;
         std::vector<std::string> itemLines;
         const bool hasItems = PIni(folder + L"/items.ini", items, itemLines);
+        const KeyLines itemKeyLines(itemLines);
         if (hasItems)
             for (const auto& [section, key] : qe::UnknownKeys(items, &qe::IsItemKey))
-                PAdd(where + "items.ini", FindKeyLine(itemLines, section, key),
+                PAdd(where + "items.ini", itemKeyLines.Find(section, key),
                      "unknown key \"" + key + "\" in section [" + section + "]");
         std::map<std::string, Item> roomItems;
         for (const aOptionsFile::Section& object : description.GetSections())
@@ -329,7 +387,7 @@ private:
         }
 
         std::set<std::string> ids = m_globalIds;
-        PCollectStrings(folder + L"/Locale", ids, 0);
+        PCollectStrings(folder + L"/Locale", ids);
         std::map<std::string, int> groups;
         int singles = 0;
         for (const auto& [name, item] : roomItems)
@@ -343,7 +401,7 @@ private:
             }
             ++singles;
             if (ids.count(ToLower(name)) == 0)
-                PAdd(where + "items.ini", FindKeyLine(itemLines, item.section, "IsISpyItem"),
+                PAdd(where + "items.ini", itemKeyLines.Find(item.section, "IsISpyItem"),
                      "hidden object \"" + name + "\" has no caption: no string \"" + name + "\" in \"Locale/\"");
         }
         for (const auto& [group, count] : groups)
@@ -355,13 +413,18 @@ private:
                          "hidden-object group \"" + group + "\" has no caption: no string \"" + id + "\" in \"Locale/\"");
             }
 
-        if (listed != m_listed.end())
+        // The script of a room no list names yet is checked too: one mistake does not hide another.
+        std::wstring chapter = listed != m_listed.end() ? listed->second : std::wstring();
+        for (const std::wstring& other : PFolders(m_chapters))
+            if (chapter.empty() && PExists(m_chapters + L"/" + other + L"/" + roomName + L".lua"))
+                chapter = m_chapters + L"/" + other;
+        if (!chapter.empty())
         {
             std::set<std::string> candidates;
             for (const auto& [name, item] : roomItems)
                 if (item.ispy)
                     candidates.insert(ToLower(item.group.empty() ? name : item.group));
-            PCheckTaskCount(listed->second + L"/" + roomName + L".lua", candidates);
+            PCheckTaskCount(chapter + L"/" + roomName + L".lua", candidates);
         }
 
         // An inventory picture is an object only when the list names it.
@@ -380,14 +443,18 @@ private:
     {
         std::vector<std::string> listLines;
         PLines(chapter + L"/_rooms.list", listLines);
+        const std::string list = PNarrow(chapter) + "/_rooms.list";
         std::set<std::string> listed;
-        for (std::string line : listLines)
+        for (size_t i = 0; i < listLines.size(); ++i)
         {
+            std::string line = listLines[i];
             TrimString(line);
             listed.insert(line);
+            // A listed room without a folder fails to load when it is entered.
+            if (!line.empty() && line[0] != ';' && m_roomFolders.count(ToLower(line)) == 0)
+                PAdd(list, static_cast<int>(i) + 1, "room \"" + line + "\" has no folder under \"_Locations/<category>/\"");
         }
         const std::vector<std::wstring> scripts = PFiles(chapter, L"lua");
-        const std::string list = PNarrow(chapter) + "/_rooms.list";
         for (const std::wstring& script : scripts)
         {
             std::vector<std::string> lines;
@@ -471,9 +538,9 @@ private:
     }
 
     // Every script compiles: one syntax error drops the whole script.
-    void PCheckScripts(const std::wstring& folder, const int depth)
+    void PCheckScripts(const std::wstring& folder, const int depth, PWalk& walk)
     {
-        if (depth > kMaxDepth)
+        if (!walk.Enter(depth))
             return;
         for (const std::wstring& name : PFiles(folder, L"lua"))
         {
@@ -481,7 +548,7 @@ private:
             PCompile(path, PNarrow(folder.empty() ? std::wstring() : folder + L"/") + PNarrow(name));
         }
         for (const std::wstring& sub : PFolders(folder))
-            PCheckScripts(folder.empty() ? sub : folder + L"/" + sub, depth + 1);
+            PCheckScripts(folder.empty() ? sub : folder + L"/" + sub, depth + 1, walk);
     }
 
     void PCompile(const std::wstring& path, const std::string& file)
@@ -503,16 +570,17 @@ private:
             PAdd(file, 0, "a precompiled script is not loaded");
             return;
         }
-        const std::string chunk = "=" + file;
-        if (luaL_loadbuffer(state.get(), text, size, chunk.c_str()) == 0)
+        // Lua cuts a long chunk name short in its messages: a short one is found again whole.
+        static const std::string chunk = "script";
+        if (luaL_loadbuffer(state.get(), text, size, ("=" + chunk).c_str()) == 0)
             return;
         const char* const message = lua_tostring(state.get(), -1);
         std::string error = message != nullptr ? message : "syntax error";
-        // "<file>:<line>: <text>": the line moves into the finding.
+        // "script:<line>: <text>": the line moves into the finding.
         int line = 0;
-        if (error.compare(0, file.size() + 1, file + ":") == 0)
+        if (error.compare(0, chunk.size() + 1, chunk + ":") == 0)
         {
-            size_t at = file.size() + 1;
+            size_t at = chunk.size() + 1;
             while (at < error.size() && std::isdigit(static_cast<unsigned char>(error[at])) && line < 100000000)
                 line = line * 10 + (error[at++] - '0');
             if (error.compare(at, 2, ": ") == 0)
@@ -529,20 +597,106 @@ private:
     // Lower-cased room name -> its folder.
     std::map<std::string, std::string> m_roomFolders;
     int m_defaultTaskCount = 0;
+    std::wstring m_locations = L"_Locations";
+    std::wstring m_chapters = L"_Chapters";
 };
 
 } // namespace
 
-std::vector<std::pair<int, int>> FindTaskCounts(const std::vector<std::string>& lines)
+namespace
 {
+
+// The length of the long bracket "[", "="..., "[" (or its "]" closing form) at
+// at, and its level (the count of "="); 0 when there is none.
+size_t PLongBracket(const std::string& line, size_t at, const char edge, int& level)
+{
+    if (at >= line.size() || line[at] != edge)
+        return 0;
+    size_t end = at + 1;
+    while (end < line.size() && line[end] == '=')
+        ++end;
+    if (end >= line.size() || line[end] != edge)
+        return 0;
+    level = static_cast<int>(end - at - 1);
+    return end - at + 1;
+}
+
+// The script's lines with every comment removed, "--" to the end of a line and
+// "--[[ ... ]]" over several lines; quoted and long strings are kept whole, so a
+// "--" inside one starts no comment.
+std::vector<std::string> PCode(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> code;
+    code.reserve(lines.size());
+    bool inLong = false;
+    bool inComment = false;
+    int level = 0;
+    for (const std::string& line : lines)
+    {
+        std::string out;
+        size_t at = 0;
+        while (at < line.size())
+        {
+            if (inLong)
+            {
+                const std::string close = "]" + std::string(static_cast<size_t>(level), '=') + "]";
+                const size_t end = line.find(close, at);
+                const size_t next = end == std::string::npos ? line.size() : end + close.size();
+                if (!inComment)
+                    out.append(line, at, next - at);
+                inLong = end == std::string::npos;
+                at = next;
+                continue;
+            }
+            const char c = line[at];
+            if (c == '\'' || c == '"')
+            {
+                size_t end = at + 1;
+                while (end < line.size() && line[end] != c)
+                    end += line[end] == '\\' ? 2 : 1;
+                end = std::min(end + 1, line.size());
+                out.append(line, at, end - at);
+                at = end;
+                continue;
+            }
+            if (line.compare(at, 2, "--") == 0)
+            {
+                const size_t open = PLongBracket(line, at + 2, '[', level);
+                if (open == 0)
+                    break;
+                inLong = inComment = true;
+                at += 2 + open;
+                continue;
+            }
+            const size_t open = PLongBracket(line, at, '[', level);
+            if (open != 0)
+            {
+                inLong = true;
+                inComment = false;
+                out.append(line, at, open);
+                at += open;
+                continue;
+            }
+            out += c;
+            ++at;
+        }
+        code.push_back(std::move(out));
+    }
+    return code;
+}
+
+} // namespace
+
+std::vector<std::pair<int, int>> FindTaskCounts(const std::vector<std::string>& script)
+{
+    const std::vector<std::string> lines = PCode(script);
     static const std::string call = "AddTasks(";
     std::vector<std::pair<int, int>> counts;
     for (size_t i = 0; i < lines.size(); ++i)
     {
         const std::string& line = lines[i];
-        const size_t comment = line.find("--");
         size_t at = line.find(call);
-        while (at != std::string::npos && at < comment)
+        while (at != std::string::npos)
         {
             size_t digit = at + call.size();
             while (digit < line.size() && (line[digit] == ' ' || line[digit] == '\t'))
@@ -566,19 +720,19 @@ namespace
 {
 
 // (line, first argument) of each call of one of the functions whose first
-// argument is a quoted text, outside "--" comments.
-std::vector<std::pair<int, std::string>> PQuotedCalls(const std::vector<std::string>& lines,
+// argument is a quoted text, outside comments.
+std::vector<std::pair<int, std::string>> PQuotedCalls(const std::vector<std::string>& script,
                                                       std::initializer_list<const char*> calls)
 {
+    const std::vector<std::string> lines = PCode(script);
     std::vector<std::pair<int, std::string>> found;
     for (size_t i = 0; i < lines.size(); ++i)
     {
         const std::string& line = lines[i];
-        const size_t comment = line.find("--");
         for (const char* const call : calls)
         {
             const size_t length = std::strlen(call);
-            for (size_t at = line.find(call); at != std::string::npos && at < comment; at = line.find(call, at + length))
+            for (size_t at = line.find(call); at != std::string::npos; at = line.find(call, at + length))
             {
                 size_t quote = at + length;
                 while (quote < line.size() && (line[quote] == ' ' || line[quote] == '\t'))
@@ -610,10 +764,11 @@ std::vector<std::string> FindExcludedItems(const std::vector<std::string>& lines
     return names;
 }
 
-int FindKeyLine(const std::vector<std::string>& lines, const std::string& section, const std::string& key)
+KeyLines::KeyLines(const std::vector<std::string>& lines)
 {
-    int header = 0;
+    // Keys of a later section of a name seen before are not looked at.
     bool inside = false;
+    std::string current;
     for (size_t i = 0; i < lines.size(); ++i)
     {
         std::string line = lines[i];
@@ -623,21 +778,31 @@ int FindKeyLine(const std::vector<std::string>& lines, const std::string& sectio
             const size_t close = line.find(']');
             std::string name = line.substr(1, close == std::string::npos ? std::string::npos : close - 1);
             TrimString(name);
-            if (inside)
-                break;
-            inside = EqualNoCase(name, section);
-            if (inside)
-                header = static_cast<int>(i) + 1;
+            current = ToLower(name);
+            inside = m_headers.emplace(current, static_cast<int>(i) + 1).second;
             continue;
         }
         if (!inside)
             continue;
         std::string name = line.substr(0, line.find('='));
         TrimString(name);
-        if (EqualNoCase(name, key))
-            return static_cast<int>(i) + 1;
+        if (!name.empty())
+            m_keys.emplace(std::make_pair(current, ToLower(name)), static_cast<int>(i) + 1);
     }
-    return header;
+}
+
+int KeyLines::Find(const std::string& section, const std::string& key) const
+{
+    const auto found = m_keys.find(std::make_pair(ToLower(section), ToLower(key)));
+    if (found != m_keys.end())
+        return found->second;
+    const auto header = m_headers.find(ToLower(section));
+    return header != m_headers.end() ? header->second : 0;
+}
+
+int FindKeyLine(const std::vector<std::string>& lines, const std::string& section, const std::string& key)
+{
+    return KeyLines(lines).Find(section, key);
 }
 
 std::string FormatFinding(const Finding& finding)
@@ -679,11 +844,20 @@ bool CheckData(const std::filesystem::path& data, const std::filesystem::path& a
             return false;
         }
     }
+    // A wrong folder or some other archive has nothing to find fault with: no clean result for it.
+    bool chapter = false;
+    for (const std::wstring& folder : PFolders(L""))
+        chapter = chapter || EqualNoCaseW(folder, L"_Chapters") || EqualNoCaseW(folder, L"_Locations");
+    if (!chapter)
+    {
+        findings.push_back(Finding{data.string(), 0, "holds no chapter: no \"_Chapters/\" or \"_Locations/\" folder"});
+        return false;
+    }
     PChecker checker(findings, isFolder ? data : std::filesystem::path());
     checker.Run();
     if (!archive.empty())
     {
-        checker.CompareCase(L"", 0);
+        checker.CompareCase();
         checker.CompareFileCase(data);
     }
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,5 +42,20 @@ std::vector<std::string> FindExcludedItems(const std::vector<std::string>& lines
 // The 1-based line of the key in the ini lines' section (names ignoring case);
 // the section's header line when the key is not found there, 0 when neither is.
 int FindKeyLine(const std::vector<std::string>& lines, const std::string& section, const std::string& key);
+
+// FindKeyLine for many keys of one file: the lines are read once, so a file of
+// many unknown keys takes time in step with its size.
+class KeyLines
+{
+public:
+    explicit KeyLines(const std::vector<std::string>& lines);
+    int Find(const std::string& section, const std::string& key) const;
+
+private:
+    // Lower-cased section -> its header line; the first section of that name only.
+    std::map<std::string, int> m_headers;
+    // Lower-cased section and key -> the key's first line in that section.
+    std::map<std::pair<std::string, std::string>, int> m_keys;
+};
 
 } // namespace vorn::tools

@@ -347,6 +347,26 @@ TEST_F(CISpyGeneratorTest, AMisspeltFlagIsLoggedAndTheFullListCountsTheEligible)
                "to the tasks!"));
 }
 
+// A hostile items.ini of made-up keys adds a bounded number of lines to the log.
+TEST_F(CISpyGeneratorTest, AFileOfUnknownKeysLogsABoundedNumberOfLines)
+{
+    std::string keys = "IsISpyItem=1";
+    for (int i = 0; i < 5000; ++i)
+        keys += "\nMadeUp" + std::to_string(i) + "=1";
+    Room({{"skull", keys.c_str()}});
+    size_t lines = 0;
+    for (const std::wstring& line : log.Lines())
+    {
+        if (line.find(L"unknown key \"") != std::wstring::npos)
+            ++lines;
+    }
+    EXPECT_EQ(lines, 20u);
+    EXPECT_TRUE(Logged("unknown key \"MadeUp19\" in section [skull]"));
+    EXPECT_FALSE(Logged("\"MadeUp20\""));
+    EXPECT_TRUE(Logged("qe::CLogicItemManager::CreateRoomItems(). Room Hall, 4980 more unknown keys in \""));
+    EXPECT_TRUE(Item("skull")->IsISpyItem());
+}
+
 TEST_F(CISpyGeneratorTest, ExcludedCandidatesStayOutThroughRestoreSaveAndLoad)
 {
     FiveCandidates();

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -84,10 +85,11 @@ TEST(ChapterCheckTest, ACleanChapterHasNoFindingAsAFolderOrAnArchive)
         << differences;
 
     // A loose folder of one changed file over the archive: the rest comes from the archive, as in the game.
+    // The finding names the file as it is spelt on the disk.
     const test::TempDir loose;
     loose.Write("_locations/village/cellar/items.ini", "[skull]\nIsISpyItem=1\n[cup]\nIsISpyItem=1\nVisibel=0\n");
     EXPECT_EQ(Listed(Check(loose.Path(), packed / "chapter.pak")),
-              "_Locations/village/cellar/items.ini:5: unknown key \"Visibel\" in section [cup]\n");
+              "_locations/village/cellar/items.ini:5: unknown key \"Visibel\" in section [cup]\n");
 }
 
 struct BrokenChapter
@@ -113,15 +115,19 @@ const BrokenChapter kBroken[] = {
      "_Locations/Village/Cellar/room.ini:3: unknown key \"RoomSise\" in section [Room]"},
     {"hidden object without a caption", "_Locations/Village/Cellar/Locale/items.strings", "skull = \"Skull\"\n",
      "_Locations/Village/Cellar/items.ini:5: hidden object \"cup\" has no caption"},
+    {"hidden object with an empty caption", "_Locations/Village/Cellar/Locale/items.strings",
+     "skull = \"Skull\"\ncup = \"\"\n", "_Locations/Village/Cellar/items.ini:5: hidden object \"cup\" has no caption"},
     {"picture missing", "_Locations/Village/Cellar/Images/cup.jpg", "",
      "_Locations/Village/Cellar/layouts.list:4: \"cup\" has no picture \"cup\""},
     {"state picture missing", "_Locations/Village/Cellar/Images/cup_hover.png", "",
      "_Locations/Village/Cellar/layouts.list:5: \"cup_hover\" has no picture"},
     {"mask missing", "_Locations/Village/Cellar/Images/m_trapdoor.mask", "",
      "_Locations/Village/Cellar/layouts.list:2: \"m_trapdoor\" has no mask \"m_trapdoor.mask\""},
-    {"room not listed", "_Chapters/Main/_rooms.list", "Hall\n",
+    {"room not listed", "_Chapters/Main/_rooms.list", "\n",
      "_Chapters/Main/_chapter.lua:1: room \"Cellar\" is not listed in \"_Chapters/Main/_rooms.list\" (its folder "
      "is \"_Locations/Village/Cellar/\")"},
+    {"listed room without a folder", "_Chapters/Main/_rooms.list", "Cellar\r\n\r\nHall\r\n",
+     "_Chapters/Main/_rooms.list:3: room \"Hall\" has no folder under \"_Locations/<category>/\""},
     {"fewer hidden objects than tasks", "_Chapters/Main/Cellar.lua",
      "-- room.ispy:AddTasks(9, 5)\nfunction OnFirstEntry()\n  room.ispy:AddTasks( 3, 5)\nend\n",
      "_Chapters/Main/Cellar.lua:3: the task list asks for 3 hidden objects, the room has 2"},
@@ -135,6 +141,12 @@ const BrokenChapter kBroken[] = {
     {"Lua syntax error", "_Chapters/Main/Cellar.lua", "function OnFirstEntry()\n  room.ispy:AddTasks(2, 5\nend\n",
      "_Chapters/Main/Cellar.lua:3: Lua syntax error, the whole script is dropped: ')' expected (to close '(' at "
      "line 2) near 'end'"},
+    {"script nested too deep to check", "_Chapters/Main/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/x.lua", "x = (\n",
+     ".: folders nested deeper than 16"},
+    {"Lua syntax error in a script of a long path",
+     "_Chapters/Main/AFolderWithANameLongEnoughThatLuaCutsItShortInItsOwnMessages/helper.lua", "x = 1\nfunction (\n",
+     "_Chapters/Main/AFolderWithANameLongEnoughThatLuaCutsItShortInItsOwnMessages/helper.lua:2: Lua syntax error, "
+     "the whole script is dropped: '<name>' expected near '('\n"},
 };
 
 TEST(ChapterCheckTest, EachBrokenChapterGivesItsFinding)
@@ -166,14 +178,33 @@ TEST(ChapterCheckTest, EachBrokenChapterGivesItsFinding)
     }
 }
 
+TEST(ChapterCheckTest, AnUnlistedRoomsScriptIsStillChecked)
+{
+    const test::TempDir dir;
+    WriteCleanChapter(dir);
+    dir.Write("_Chapters/Main/_rooms.list", "Hall\n");
+    dir.Write("_Chapters/Main/Cellar.lua", "function OnFirstEntry()\n  room.ispy:AddTasks(3, 5)\nend\n");
+    const std::string listed = Listed(Check(dir.Path()));
+    EXPECT_NE(listed.find("_Chapters/Main/_chapter.lua:1: room \"Cellar\" is not listed"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("_Chapters/Main/Cellar.lua:2: the task list asks for 3 hidden objects, the room has 2"),
+              std::string::npos)
+        << listed;
+}
+
 TEST(ChapterCheckTest, ScansFindCallsOutsideComments)
 {
     const std::vector<std::string> script = {"room.ispy:AddTasks(3, 5) room.ispy:AddTasks(\t12)",
                                              "-- room.ispy:AddTasks(7)", "room.ispy:AddTasks(n, 5)",
                                              "chapter:JumpRoom( \"Hall\") chapter:JumpCloseup('Box') -- JumpRoom('X')",
-                                             "chapter:JumpRoom(name)", "chapter:JumpRoom('open"};
-    EXPECT_EQ(FindTaskCounts(script), (std::vector<std::pair<int, int>>{{1, 3}, {1, 12}}));
-    EXPECT_EQ(FindRoomJumps(script), (std::vector<std::pair<int, std::string>>{{4, "Hall"}, {4, "Box"}}));
+                                             "chapter:JumpRoom(name)", "chapter:JumpRoom('open",
+                                             // A comment over lines, and "--" inside strings.
+                                             "--[==[ room.ispy:AddTasks(8)",
+                                             "chapter:JumpRoom('Y') ]] ]==] room.ispy:AddTasks(4) LogInfo('--') "
+                                             "chapter:JumpRoom('Z')",
+                                             "local s = [[ -- ]] chapter:JumpRoom('W')"};
+    EXPECT_EQ(FindTaskCounts(script), (std::vector<std::pair<int, int>>{{1, 3}, {1, 12}, {8, 4}}));
+    EXPECT_EQ(FindRoomJumps(script),
+              (std::vector<std::pair<int, std::string>>{{4, "Hall"}, {4, "Box"}, {8, "Z"}, {9, "W"}}));
 
     const std::vector<std::string> ini = {"[a]", "Key=1", " [ B ] ", "; x", "key = 2", "[c]", "key=3"};
     EXPECT_EQ(FindKeyLine(ini, "b", "KEY"), 5);
@@ -188,6 +219,43 @@ TEST(ChapterCheckTest, NoDataIsNoCleanResult)
     EXPECT_FALSE(CheckData(dir / "none.pak", {}, findings));
     ASSERT_EQ(findings.size(), 1u);
     EXPECT_NE(findings[0].text.find("neither a data folder nor a readable archive"), std::string::npos);
+
+    // A folder that holds no chapter, such as the program's own, is no clean chapter either.
+    dir.Write("Game.ini", "[Game]\n");
+    findings.clear();
+    EXPECT_FALSE(CheckData(dir.Path(), {}, findings));
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_NE(findings[0].text.find("holds no chapter"), std::string::npos);
+}
+
+// Hostile trees and files end in bounded time with findings on the right lines.
+TEST(ChapterCheckTest, LinkLoopsAndFilesOfManyKeysAreCheckedInBoundedTime)
+{
+    const test::TempDir dir;
+    WriteCleanChapter(dir);
+    // Three links to their own folder make 3^16 paths down to the depth limit.
+    std::filesystem::create_directories(dir / "_Chapters/Main/Locale");
+    for (const char* link : {"a", "b", "c"})
+        std::filesystem::create_directory_symlink(".", dir / ("_Chapters/Main/Locale/" + std::string(link)));
+    std::string items = "[skull]\nIsISpyItem=1\n[cup]\nIsISpyItem=1\n";
+    for (int i = 0; i < 30000; ++i)
+        items += "k" + std::to_string(i) + "=1\n";
+    items += "[skull]\nlate=1\n";
+    dir.Write("_Locations/Village/Cellar/items.ini", items);
+
+    const std::string listed = Listed(Check(dir.Path()));
+    for (const char* wanted :
+         {"_Locations/Village/Cellar/items.ini:5: unknown key \"k0\" in section [cup]\n",
+          "_Locations/Village/Cellar/items.ini:30004: unknown key \"k29999\" in section [cup]\n",
+          // A later section of a name seen before adds to the first: its keys are shown at the first's header.
+          "_Locations/Village/Cellar/items.ini:1: unknown key \"late\" in section [skull]\n",
+          "_Chapters/Main/Locale/: folders nested deeper than 16, more than 4096 folders below, or folders that link "
+          "back to one above: the rest is not checked\n",
+          "\n.: folders nested deeper than 16, more than 4096 folders below"})
+    {
+        EXPECT_NE(listed.find(wanted), std::string::npos) << wanted;
+    }
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 30003);
 }
 
 } // namespace
