@@ -14,11 +14,28 @@
 #include <cstdio>
 #include <cstring>
 
+namespace
+{
+
+const char* const kUsage = "usage: vorn-check <data folder or archive.pak> [--archive <archive.pak>]\n"
+                           "Prints each finding as \"file:line: text\", then the count. With --archive, a data\n"
+                           "folder is read over that archive, as the game reads a loose \"GameData/\" over\n"
+                           "\"GameData.pak\", and each name whose letter case differs from the archive's is listed.\n"
+                           "Exit status: 0 clean, 1 findings, 2 unreadable data or wrong use.\n";
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    // Asked for help, the tool answers it instead of taking the word for data.
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
+    {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (argc != 2 && !(argc == 4 && std::strcmp(argv[2], "--archive") == 0))
     {
-        std::fprintf(stderr, "usage: vorn-check <data folder or archive.pak> [--archive <archive.pak>]\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const vorn::tools::ConsoleLog log;

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 namespace vorn::tools
@@ -188,6 +190,35 @@ TEST(ChapterCheckTest, NoDataIsNoCleanResult)
     EXPECT_FALSE(CheckData(dir / "none.pak", {}, findings));
     ASSERT_EQ(findings.size(), 1u);
     EXPECT_NE(findings[0].text.find("neither a data folder nor a readable archive"), std::string::npos);
+}
+
+// The program's exit status and what it printed on stdout.
+std::pair<int, std::string> RunCheck(const std::string& arguments)
+{
+    FILE* const pipe = popen((std::string(VORN_CHECK_PROGRAM) + " " + arguments + " 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr)
+        return {-1, std::string()};
+    std::string out;
+    char chunk[256];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
+        out.append(chunk, n);
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+// A content maker's first call: asked for help, the checker tells how to use it
+// instead of reporting "--help" as unreadable data.
+TEST(ChapterCheckTest, HelpIsAnsweredAndWrongUseIsRefused)
+{
+    for (const char* help : {"--help", "-h"})
+    {
+        const auto [status, out] = RunCheck(help);
+        EXPECT_EQ(status, 0) << help;
+        EXPECT_EQ(out.rfind("usage: vorn-check <data folder or archive.pak>", 0), 0u) << help << ": " << out;
+        EXPECT_EQ(out.find("neither a data folder"), std::string::npos) << help;
+    }
+    EXPECT_EQ(RunCheck("").first, 2);
+    EXPECT_EQ(RunCheck("a b").first, 2);
 }
 
 } // namespace
