@@ -129,6 +129,9 @@ public:
 
     void Run()
     {
+        // A folder with no chapter (the wrong one, or a loose one without its archive) is no clean chapter.
+        if (PFolders(L"_Chapters").empty())
+            PAdd("_Chapters/", 0, "no chapter folder: nothing to check (a loose folder needs --archive)");
         PReadChapters();
         PReadGlobalStrings();
         for (const std::wstring& category : PFolders(L"_Locations"))

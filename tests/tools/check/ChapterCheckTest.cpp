@@ -190,12 +190,18 @@ TEST(ChapterCheckTest, NoDataIsNoCleanResult)
     EXPECT_FALSE(CheckData(dir / "none.pak", {}, findings));
     ASSERT_EQ(findings.size(), 1u);
     EXPECT_NE(findings[0].text.find("neither a data folder nor a readable archive"), std::string::npos);
+    // A folder that holds no chapter (the wrong folder, or loose files without their archive) checked nothing.
+    findings.clear();
+    dir.Write("_Locations/Village/Cellar/room.ini", "[Room]\nClass=GameRoom\n");
+    EXPECT_TRUE(CheckData(dir.Path(), {}, findings));
+    EXPECT_NE(Listed(findings).find("_Chapters/: no chapter folder"), std::string::npos) << Listed(findings);
 }
 
 // The program's exit status and what it printed on stdout.
 std::pair<int, std::string> RunCheck(const std::string& arguments)
 {
-    FILE* const pipe = popen((std::string(VORN_CHECK_PROGRAM) + " " + arguments + " 2>/dev/null").c_str(), "r");
+    FILE* const pipe =
+        popen(("'" + std::string(VORN_CHECK_PROGRAM) + "' " + arguments + " 2>/dev/null").c_str(), "r");
     if (pipe == nullptr)
         return {-1, std::string()};
     std::string out;
@@ -210,15 +216,26 @@ std::pair<int, std::string> RunCheck(const std::string& arguments)
 // instead of reporting "--help" as unreadable data.
 TEST(ChapterCheckTest, HelpIsAnsweredAndWrongUseIsRefused)
 {
-    for (const char* help : {"--help", "-h"})
+    const test::TempDir dir;
+    WriteCleanChapter(dir);
+    const std::string folder = "'" + dir.Path().string() + "'";
+    for (const std::string& help : std::vector<std::string>{"--help", "-h", folder + " --help", "--help --archive x.pak",
+                                                            folder + " --archive -h"})
     {
         const auto [status, out] = RunCheck(help);
         EXPECT_EQ(status, 0) << help;
         EXPECT_EQ(out.rfind("usage: vorn-check <data folder or archive.pak>", 0), 0u) << help << ": " << out;
         EXPECT_EQ(out.find("neither a data folder"), std::string::npos) << help;
     }
-    EXPECT_EQ(RunCheck("").first, 2);
-    EXPECT_EQ(RunCheck("a b").first, 2);
+    EXPECT_EQ(RunCheck(folder).first, 0);
+    // An empty archive name (an unset variable) must not check the folder alone and call it clean.
+    for (const std::string& wrong : std::vector<std::string>{"", "''", "a b", folder + " --archive", "--archive x.pak",
+                                                             folder + " --archive ''", folder + " x.pak --archive"})
+    {
+        const auto [status, out] = RunCheck(wrong);
+        EXPECT_EQ(status, 2) << wrong << ": " << out;
+        EXPECT_EQ(out, "") << wrong;
+    }
 }
 
 } // namespace
