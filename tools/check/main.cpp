@@ -1,6 +1,6 @@
 // vorn-check: checks a chapter's data without playing it, and prints each
-// finding as "file:line: text". Exit status 0 when clean, 1 with findings,
-// 2 for wrong use.
+// finding as "file:line: text". Exit status 0 when clean (or asked for help),
+// 1 with findings, 2 for unreadable data or wrong use.
 //
 //   vorn-check <data folder or archive.pak> [--archive <archive.pak>]
 //
