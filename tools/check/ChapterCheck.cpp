@@ -159,6 +159,9 @@ public:
             if (EqualNoCaseW(folder, m_chapters))
                 m_chapters = folder;
         }
+        // A folder with no chapter (the wrong one, or a loose one without its archive) is no clean chapter.
+        if (PFolders(m_chapters).empty())
+            PAdd("_Chapters/", 0, "no chapter folder: nothing to check (a loose folder needs --archive)");
         PReadChapters();
         PReadGlobalStrings();
         for (const std::wstring& category : PFolders(m_locations))

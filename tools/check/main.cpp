@@ -1,6 +1,6 @@
 // vorn-check: checks a chapter's data without playing it, and prints each
-// finding as "file:line: text". Exit status 0 when clean, 1 with findings,
-// 2 for wrong use.
+// finding as "file:line: text". Exit status 0 when clean (or asked for help),
+// 1 with findings, 2 for unreadable data or wrong use.
 //
 //   vorn-check <data folder or archive.pak> [--archive <archive.pak>]
 //
@@ -14,11 +14,31 @@
 #include <cstdio>
 #include <cstring>
 
+namespace
+{
+
+const char* const kUsage = "usage: vorn-check <data folder or archive.pak> [--archive <archive.pak>]\n"
+                           "Prints each finding as \"file:line: text\", then the count. With --archive, a data\n"
+                           "folder is read over that archive, as the game reads a loose \"GameData/\" over\n"
+                           "\"GameData.pak\", and each name whose letter case differs from the archive's is listed.\n"
+                           "Exit status: 0 clean, 1 findings, 2 unreadable data or wrong use.\n";
+
+} // namespace
+
 int main(int argc, char** argv)
 {
-    if (argc != 2 && !(argc == 4 && std::strcmp(argv[2], "--archive") == 0))
+    // Asked for help, the tool answers it wherever it is asked instead of taking the word for data.
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+        {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    // An empty name (an unset shell variable) would check the folder alone, or nothing.
+    if ((argc != 2 && !(argc == 4 && std::strcmp(argv[2], "--archive") == 0)) || argv[1][0] == '\0' ||
+        (argc == 4 && argv[3][0] == '\0'))
     {
-        std::fprintf(stderr, "usage: vorn-check <data folder or archive.pak> [--archive <archive.pak>]\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const vorn::tools::ConsoleLog log;

@@ -182,6 +182,22 @@ bool PWritePictures(const fs::path& folder, std::string& error)
                                       look.Disc(52, 48, 22, ink);
                                       look.Rect(46, 8, 58, 22, ink);
                                   });
+    // The skip: two arrowheads pointing right against a bar, as a media
+    // player's "skip to the end", in the menu button's frame.
+    const PPicture skip = PButton(56, 48,
+                                  [](PPicture& look, uint32_t ink)
+                                  {
+                                      look.Frame(2, 2, 54, 46, 3, ink);
+                                      for (const float tip : {28.0f, 42.0f})
+                                          look.Fill([tip](float x, float y)
+                                                    {
+                                                        const float along = tip - x;
+                                                        return along >= 0.0f && along <= 14.0f &&
+                                                               std::fabs(y - 24.0f) <= along * 0.8f;
+                                                    },
+                                                    ink);
+                                      look.Rect(42, 13, 46, 35, ink);
+                                  });
     const PPicture close = PButton(40, 40,
                                    [](PPicture& look, uint32_t ink)
                                    {
@@ -195,6 +211,7 @@ bool PWritePictures(const fs::path& folder, std::string& error)
            PWrite(folder, "panel_center", PArea(688, 120), error) &&
            PWrite(folder, "panel_right", PArea(168, 128), error) && PWrite(folder, "panel_clasp", clasp, error) &&
            PWrite(folder, "panel_clasp_open", claspOpen, error) && PWrite(folder, "panel_menu", menu, error) &&
+           PWrite(folder, "panel_skip", skip, error) &&
            PWrite(folder, "panel_book_open", PBook(true), error) &&
            PWrite(folder, "panel_book_closed", PBook(false), error) &&
            PWrite(folder, "panel_arrow_left", PArrow(true), error) &&

@@ -73,7 +73,7 @@ std::string PChapterGui()
     return "window PersComment\n{\n  AreaRect 212 560 600 60\n  Visible 0\n" +
            PShape("  ", "Back", "0 0 600 60", kSpeakPanelColor) +
            PText("  ", "PlayerText", "20 10 560 40", kSpeakTextColor) + "}\n" +
-           "imagebutton Solve\n{\n  AreaRect 956 16 56 48\n  Image panel_menu\n  Visible 0\n}\n";
+           "imagebutton Solve\n{\n  AreaRect 956 16 56 48\n  Image panel_skip\n  Visible 0\n}\n";
 }
 
 // What the player says when a thing does not go where it was used.

@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 namespace vorn::tools
@@ -226,6 +228,12 @@ TEST(ChapterCheckTest, NoDataIsNoCleanResult)
     EXPECT_FALSE(CheckData(dir.Path(), {}, findings));
     ASSERT_EQ(findings.size(), 1u);
     EXPECT_NE(findings[0].text.find("holds no chapter"), std::string::npos);
+
+    // Rooms but no chapter (loose files without their archive) checked nothing either.
+    findings.clear();
+    dir.Write("_Locations/Village/Cellar/room.ini", "[Room]\nClass=GameRoom\n");
+    EXPECT_TRUE(CheckData(dir.Path(), {}, findings));
+    EXPECT_NE(Listed(findings).find("_Chapters/: no chapter folder"), std::string::npos) << Listed(findings);
 }
 
 // Hostile trees and files end in bounded time with findings on the right lines.
@@ -256,6 +264,48 @@ TEST(ChapterCheckTest, LinkLoopsAndFilesOfManyKeysAreCheckedInBoundedTime)
         EXPECT_NE(listed.find(wanted), std::string::npos) << wanted;
     }
     EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 30003);
+}
+
+
+// The program's exit status and what it printed on stdout.
+std::pair<int, std::string> RunCheck(const std::string& arguments)
+{
+    FILE* const pipe =
+        popen(("'" + std::string(VORN_CHECK_PROGRAM) + "' " + arguments + " 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr)
+        return {-1, std::string()};
+    std::string out;
+    char chunk[256];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
+        out.append(chunk, n);
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+// A content maker's first call: asked for help, the checker tells how to use it
+// instead of reporting "--help" as unreadable data.
+TEST(ChapterCheckTest, HelpIsAnsweredAndWrongUseIsRefused)
+{
+    const test::TempDir dir;
+    WriteCleanChapter(dir);
+    const std::string folder = "'" + dir.Path().string() + "'";
+    for (const std::string& help : std::vector<std::string>{"--help", "-h", folder + " --help", "--help --archive x.pak",
+                                                            folder + " --archive -h"})
+    {
+        const auto [status, out] = RunCheck(help);
+        EXPECT_EQ(status, 0) << help;
+        EXPECT_EQ(out.rfind("usage: vorn-check <data folder or archive.pak>", 0), 0u) << help << ": " << out;
+        EXPECT_EQ(out.find("neither a data folder"), std::string::npos) << help;
+    }
+    EXPECT_EQ(RunCheck(folder).first, 0);
+    // An empty archive name (an unset variable) must not check the folder alone and call it clean.
+    for (const std::string& wrong : std::vector<std::string>{"", "''", "a b", folder + " --archive", "--archive x.pak",
+                                                             folder + " --archive ''", folder + " x.pak --archive"})
+    {
+        const auto [status, out] = RunCheck(wrong);
+        EXPECT_EQ(status, 2) << wrong << ": " << out;
+        EXPECT_EQ(out, "") << wrong;
+    }
 }
 
 } // namespace
