@@ -48,15 +48,14 @@ const char* const kItems = "[BLOCK1]\nVisible=0\n[BLOCK2]\nVisible=0\n[BLOCK3]\n
                            "[C]\nVisible=0\nCursorForNormal=hand\n[D]\nVisible=0\nCursorForNormal=hand\n"
                            "[MAN_RUN_0]\nVisible=0\n[MAN_RUN_2]\nVisible=0\n[MAN_RUN_4]\nVisible=0\n"
                            "[MAN_RUN_6]\nVisible=0\n";
-// Four frames of 40 x 60 at 8 a second, played once: a run takes half a second.
-const char* const kRunAnim = "[_General_]\n"
-                             "Width=40\n"
-                             "Height=60\n"
-                             "[_Play_]\n"
-                             "run=(Fps=8)\n"
-                             "[run]\n"
-                             "Texture=man_run\n"
-                             "AutoFrames=4\n";
+// Four frames at 8 a second, played once: a run takes half a second. The maze
+// places a run's frame at the stone the man leaves, so the frames themselves
+// carry him across to the next stone, where the last one leaves him standing.
+std::string PRunAnim(const std::string& texture, const uint32_t width, const uint32_t height)
+{
+    return "[_General_]\nWidth=" + std::to_string(width) + "\nHeight=" + std::to_string(height) +
+           "\n[_Play_]\nrun=(Fps=8)\n[run]\nTexture=" + texture + "\nAutoFrames=4\n";
+}
 const char* const kScript = "function OnPuzzleWin()\n"
                             "  cstore.maze_done = 1\n"
                             "  if solve then solve:Enable(false) end\n"
@@ -66,23 +65,45 @@ const char* const kStrings = "\xEF\xBB\xBF"
                              "MG_Description = \"Click a stone beside the one the man stands on: he runs to it and "
                              "the next stones rise. Bring him to the platform with the flag.\"\n";
 
-// The man in four poses side by side: a body and legs that swing.
-std::vector<uint32_t> PManFrames()
+// One run: four poses side by side, each frame width x height, the man (40 x 60)
+// at (x0, y0) in the first and moved by (dx, dy) in all by the last.
+struct PRun
 {
-    const uint32_t w = 160, h = 60;
+    const char* item;
+    const char* texture;
+    uint32_t width, height;
+    int x0, y0, dx, dy;
+};
+
+// The stones lie 160 pixels apart upwards and 200 sideways; a standing man's
+// feet are on his stone's lower edge, 20 pixels in from its left.
+const PRun kRuns[] = {
+    {"MAN_RUN_0", "man_run_up", 40, 220, 0, 160, 0, -160},
+    {"MAN_RUN_2", "man_run_right", 260, 80, 20, 20, 200, 0},
+    {"MAN_RUN_4", "man_run_down", 40, 240, 0, 20, 0, 160},
+    {"MAN_RUN_6", "man_run_left", 260, 80, 200, 20, -200, 0},
+};
+
+std::vector<uint32_t> PManFrames(const PRun& run)
+{
+    const uint32_t w = run.width * 4, h = run.height;
     std::vector<uint32_t> pixels(size_t(w) * h, 0);
     for (uint32_t f = 0; f < 4; ++f)
-        for (uint32_t y = 0; y < h; ++y)
-            for (uint32_t x = 0; x < 40; ++x)
+    {
+        const int left = run.x0 + run.dx * int(f) / 3, top = run.y0 + run.dy * int(f) / 3;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 40; ++x)
             {
-                const int dx = int(x) - 20, dy = int(y);
+                const int dx = x - 20, dy = y;
                 const bool head = (dx * dx + (dy - 8) * (dy - 8)) < 49;
                 const bool body = dx > -6 && dx < 6 && dy >= 15 && dy < 38;
                 const int swing = (f % 2 == 0 ? 1 : -1) * (dy - 38) / 3;
                 const bool legs = dy >= 38 && dy < 60 && (std::abs(dx - swing) < 3 || std::abs(dx + swing) < 3);
                 if (head || body || legs)
-                    pixels[size_t(y) * w + f * 40 + x] = head ? 0xFFF0C8A0u : 0xFF803020u;
+                    pixels[size_t(top + y) * w + f * run.width + uint32_t(left + x)] =
+                        head ? 0xFFF0C8A0u : 0xFF803020u;
             }
+    }
     return pixels;
 }
 
@@ -115,11 +136,13 @@ bool MakeTowerMazeData(const fs::path& folder, std::string& error)
         if (!WritePuzzlePicture(images / ("BLOCK" + std::to_string(n + 1) + ".png"), 80, 80,
                                 PuzzleBlock(80, 80, blocks[n]), error))
             return false;
-    for (const char* man : {"MAN_RUN_0", "MAN_RUN_2", "MAN_RUN_4", "MAN_RUN_6"})
-        if (!WriteText(room / "AdvAnims" / (std::string(man) + ".anim"), kRunAnim, error))
+    for (const PRun& run : kRuns)
+        if (!WriteText(room / "AdvAnims" / (std::string(run.item) + ".anim"),
+                       PRunAnim(run.texture, run.width, run.height), error) ||
+            !WritePuzzlePicture(room / "AdvAnims" / (std::string(run.texture) + ".png"), run.width * 4, run.height,
+                                PManFrames(run), error))
             return false;
-    return WritePuzzlePicture(room / "AdvAnims" / "man_run.png", 160, 60, PManFrames(), error) &&
-           WritePuzzlePicture(images / "C.png", 80, 80, PGoal(), error) &&
+    return WritePuzzlePicture(images / "C.png", 80, 80, PGoal(), error) &&
            WritePuzzleTone(room / "Sounds" / "steps.wav", 240.0f, 0.1f, error) &&
            WritePuzzleTone(room / "Sounds" / "platform_appear.wav", 520.0f, 0.2f, error) &&
            WriteText(room / "room.ini", kRoomIni, error) &&
