@@ -1,8 +1,11 @@
 #include "tools/demodata/DemoSquare.h"
 
 #include "tools/demodata/DemoHutCabinet.h"
+#include "tools/demodata/TheoraWriter.h"
+#include "tools/demodata/VorbisWriter.h"
 #include "tools/fontbuild/PngFile.h"
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -94,6 +97,75 @@ std::string PScript()
     return script;
 }
 
+// The fountain: a looping video with its own sound beside it, so the picture
+// keeps to the water's sound. Its right half is the picture's alpha.
+constexpr uint32_t kFountainSize = 128;
+constexpr int kFountainFrames = 32;
+constexpr uint32_t kFountainFps = 8;
+constexpr uint32_t kFountainRate = 22050;
+
+const char* const kObjects = "[fountain]\n"
+                             "Class=video\n"
+                             "Position=320 90\n"
+                             "VideoLoop=1\n"
+                             "VideoType=HRGBA\n"
+                             "Clickable=0\n";
+
+// The stone basin with its water and the jet rising and falling once a second.
+uint8_t PFountain(int plane, int frame, uint32_t x, uint32_t y)
+{
+    const float scale = plane == 0 ? 1.0f : 2.0f;
+    const uint32_t half = uint32_t(float(kFountainSize) / scale);
+    const bool alpha = x >= half;
+    const float px = float(alpha ? x - half : x) * scale, py = float(y) * scale;
+    const float phase = float(frame % int(kFountainFps)) / float(kFountainFps) * 6.2831853f;
+    const float top = 34.0f + 10.0f * std::sin(phase);
+    const bool basin = py >= 92.0f && py < 124.0f && px >= 8.0f && px < 120.0f;
+    const bool water = basin && py < 104.0f && px >= 14.0f && px < 114.0f;
+    const bool jet = py >= top && py < 92.0f && std::fabs(px - 64.0f) < 5.0f + (py - top) * 0.06f;
+    if (alpha)
+        return plane == 0 ? (basin || jet ? 235 : 16) : 128;
+    if (jet || water)
+    {
+        const float ripple = std::sin((px + float(frame) * 5.0f) / 5.0f);
+        return plane == 0 ? uint8_t(jet ? 210.0f : 120.0f + 30.0f * ripple) : plane == 1 ? 165 : 105;
+    }
+    if (basin)
+        return plane == 0 ? 150 : 128;
+    return plane == 0 ? 16 : 128;
+}
+
+// Running water: noise through a soft low-pass, swelling with the jet.
+std::vector<float> PFountainSound()
+{
+    std::vector<float> samples(size_t(kFountainRate) * kFountainFrames / kFountainFps);
+    uint32_t seed = 0x2F6E2B1u;
+    float low = 0.0f;
+    for (size_t i = 0; i < samples.size(); ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        const float noise = float(seed >> 8) / float(1u << 24) * 2.0f - 1.0f;
+        low += 0.2f * (noise - low);
+        const float t = float(i) / float(kFountainRate);
+        samples[i] = 0.5f * low * (0.7f + 0.3f * std::sin(t * 6.2831853f));
+    }
+    return samples;
+}
+
+bool PWriteFountain(const fs::path& room, std::string& error)
+{
+    const std::string video = EncodeTheora(kFountainSize * 2, kFountainSize, kFountainFrames, kFountainFps, PFountain);
+    const std::vector<uint8_t> sound = EncodeVorbisMono(kFountainRate, PFountainSound());
+    if (video.empty() || sound.empty())
+    {
+        error = "the fountain's video or its sound does not encode";
+        return false;
+    }
+    return WriteBytes(room / "Video" / "fountain.ogv", std::vector<uint8_t>(video.begin(), video.end()), error) &&
+           WriteBytes(room / "Video" / "fountain.ogg", sound, error) &&
+           WriteText(room / "objects.ini", kObjects, error);
+}
+
 const char* const kStrings = "\xEF\xBB\xBF"
                              "; The square's own texts.\n"
                              "ROOM_TITLE = \"The village square\"\n";
@@ -121,7 +193,7 @@ bool MakeSquareData(const fs::path& folder, std::string& error)
             return false;
     }
     // The square's bell, and the skip button's sound among the interface's.
-    return WritePuzzleTone(room / "Sounds" / "bell.wav", 520.0f, 0.3f, error) &&
+    return PWriteFountain(room, error) && WritePuzzleTone(room / "Sounds" / "bell.wav", 520.0f, 0.3f, error) &&
            WritePuzzleTone(folder / "Sounds" / "Interface" / "skip_puzzle.wav", 880.0f, 0.15f, error) &&
            WriteText(room / "room.ini", "[Room]\nClass=GameRoom\nRoomSize=1024 768\n", error) &&
            WriteText(room / "layouts.list", layouts, error) && WriteText(room / "items.ini", items, error) &&

@@ -2,6 +2,7 @@
 
 #include "engine/core/TextUtils.h"
 #include "engine/core/fs/aFileSystem.h"
+#include "engine/graphics/resources/aResManager.h"
 #include "engine/gui/Widget.h"
 #include "engine/media/effects/aParticlesGroup.h"
 #include "engine/media/sound/AmbientPlayer.h"
@@ -17,6 +18,7 @@
 #include "game/minigames/CTowerMazeMG.h"
 #include "game/ui/CGamePanel.h"
 #include "game/ui/CJournal.h"
+#include "game/ui/CPersComment.h"
 #include "game/ui/CPersSpeakTop.h"
 #include "quest/objects/CInventory.h"
 #include "quest/objects/CLogicItem.h"
@@ -301,6 +303,21 @@ inline std::wstring Subtitle(const ArrivalView& view)
     return text != nullptr && view.DialogShown("VideoPlayer") ? text->GetText() : std::wstring();
 }
 
+// The player's remark shown in full, its text the remarks' string table's for
+// the remark's id (neither the id nor another text).
+inline bool RemarkShown(const ArrivalView& view)
+{
+    const auto* const comment = view.Dialog<CPersComment>("PersComment");
+    const GUI::Widget* const text = view.Part("PersComment", "PlayerText");
+    aResManager* const resources = aResManager::GetInstance();
+    if (comment == nullptr || !comment->IsShown() || text == nullptr || resources == nullptr ||
+        comment->GetLastTextId().rfind("AII_TEXT", 0) != 0 || comment->GetFade() < 0.99f)
+        return false;
+    const std::wstring expected = resources->GetStringText(comment->GetLastTextId(), "PersComment", false);
+    return !expected.empty() && text->GetText() == expected &&
+           expected != StringToWString(comment->GetLastTextId());
+}
+
 inline std::string HintedItem(const ArrivalView& view)
 {
     CGameRoom* const room = view.Room();
@@ -549,8 +566,12 @@ inline const std::vector<ArrivalStep>& ArrivalSteps()
          },
          [](ArrivalView& view)
          { view.Click(view.Dialog<CGamePanel>("GamePanel")->GetInventoryCellPos("key")); }},
+        // Tried on the well first: the player remarks that it does not fit.
         {"the key on the cursor",
          [](const ArrivalView& view) { return view.CursorHolds("key") && view.StripItems() == 0; },
+         [](ArrivalView& view) { view.ClickItem("well"); }},
+        {"the player's remark on the key used on the well",
+         [](const ArrivalView& view) { return RemarkShown(view) && view.CursorHolds("key"); },
          [](ArrivalView& view) { view.ClickItem("door"); }},
         {"the gate open, the strip empty",
          [](const ArrivalView& view)

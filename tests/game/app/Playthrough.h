@@ -26,6 +26,7 @@
 #include "quest/objects/CLogicItem.h"
 #include "quest/objects/CLogicItemManager.h"
 #include "quest/objects/CTaskManager.h"
+#include "quest/objects/CVizObjVideo.h"
 #include "quest/script/CDialogManager.h"
 #include "quest/script/CGameDataStore.h"
 #include "quest/script/CProfileManager.h"
@@ -1073,6 +1074,61 @@ inline void CheckPuzzleShots(std::vector<PlayStep>& steps)
                 nullptr, WriteShotFile(std::string(puzzle.room) + "-play"));
 }
 
+// ---- The square's fountain: a looping room video with its sound beside it.
+inline const aTheoraVideo* FountainVideo(Playthrough& run)
+{
+    CGameRoom* const room = run.Room();
+    qe::CLogicItemManager* const items = room != nullptr ? room->GetItemManager() : nullptr;
+    const qe::CVizObjectPtr object =
+        items != nullptr ? items->GetVizObjectManager().GetObjectA("fountain", false) : qe::CVizObjectPtr();
+    auto* const video = dynamic_cast<qe::CVizObjVideo*>(object.get());
+    return video != nullptr ? video->GetVideo() : nullptr;
+}
+
+// The fountain as tools/demodata makes it: 32 frames at 8 a second.
+constexpr int kFountainFrames = 32;
+constexpr float kFountainFps = 8.0f;
+
+// The fountain plays early in a pass, with room to move on before it loops.
+inline PlayCondition FountainEarlyInItsPass()
+{
+    return [](Playthrough& run)
+    {
+        const aTheoraVideo* const video = FountainVideo(run);
+        return video != nullptr && video->IsPlaying() && video->GetCurrentFrame() >= 1 &&
+               video->GetCurrentFrame() + 20 < kFountainFrames;
+    };
+}
+
+// The picture keeps to its sound's clock: half a second of sound mixed with no
+// frame of the game, and the next frames catch the picture up with it; the
+// same again, and the next frame shows the picture half a second on, less the
+// frame it keeps behind (on its own clock it would move one frame at most).
+// So its sound plays, too.
+inline PlayAction FountainFollowsItsSound()
+{
+    return [](Playthrough& run)
+    {
+        const aTheoraVideo* const video = FountainVideo(run);
+        if (video == nullptr || !video->IsPlaying())
+            return std::string("the square's fountain does not play");
+        const uint32_t halfSecond = run.Output().GetRate() / 2;
+        run.Output().Pull(halfSecond);
+        for (int i = 0; i < 3; ++i)
+            run.Frame();
+        const int before = video->GetCurrentFrame();
+        run.Output().Pull(halfSecond);
+        run.Frame();
+        const int moved = video->GetCurrentFrame() - before;
+        const int expected = int(std::lround(kFountainFps * 0.5f));
+        if (moved < expected - 1 || moved > expected)
+            return "the fountain's picture moved " + std::to_string(moved) + " frames for half a second of its sound (" +
+                   std::to_string(expected - 1) + " or " + std::to_string(expected) +
+                   " expected): it does not keep to its sound";
+        return std::string();
+    };
+}
+
 // The walk's step that brings the player back to the courtyard with the key:
 // half way, where the window is closed.
 constexpr size_t kHalfWay = 8;
@@ -1355,6 +1411,7 @@ inline std::vector<PlayStep> Steps()
             return player != nullptr && player->GetState() == CVideoPlayer::ST_Playing;
         },
         ShotShows("the subtitle", kSubtitles, 0xFFFFFFFFu, 40, 40), true);
+    CheckAt(second, "the square with the chapel alone", FountainEarlyInItsPass(), FountainFollowsItsSound());
     CheckAt(second, "the puzzle solved", nullptr, ShotOfItemPicture("HutCabinet", "FIGURE_A"), true);
     CheckPuzzleShots(second);
     steps.insert(steps.end(), second.begin(), second.end());
