@@ -85,9 +85,22 @@ std::string PScript()
               "    if cstore[way[2]] ~= nil then room:GetItem(way[1]):Show() end\n"
               "  end\n"
               "end\n"
+              "-- The banner stirs in the wind on each visit: it swings, sways,\n"
+              "-- billows and warms in the light, and settles the other way.\n"
+              "local swing = 1\n"
+              "local function Stir()\n"
+              "  local banner = room:GetItem('banner')\n"
+              "  if banner == nil then return end\n"
+              "  swing = -swing\n"
+              "  banner.effects:Play('Rotate', 10 * swing, 1.5)\n"
+              "  banner.effects:Play('Move', 700 + 6 * swing, 100, 1.5)\n"
+              "  banner.effects:Play('Zoom', 1, 1.1, 0.8)\n"
+              "  banner.effects:Play('Color', swing > 0 and 'FFFFFFFF' or 'FFFFE0B0', 1.2)\n"
+              "end\n"
               "function OnEntry()\n"
               "  room.sfx:Play('bell')\n"
               "  Open()\n"
+              "  Stir()\n"
               "end\n"
               "function OnReturnFromCloseup(name) Open() end\n"
               "function OnMouseClickOnItem_lane(item) return chapter:JumpRoom('Field') end\n";
@@ -176,11 +189,13 @@ bool MakeSquareData(const fs::path& folder, std::string& error)
 {
     const fs::path room = folder / "_Locations" / "Village" / "Square";
     std::string layouts = "back {Position=0 0;Zoom=64 64;ZoomCenter=0 0;Clickable=0}\n"
-                          "lane {Position=40 500}\n";
+                          "lane {Position=40 500}\n"
+                          "banner {Position=700 100;RotateCenter=40 0;Clickable=0}\n";
     std::string items = "[lane]\nCursorForNormal=hand\n";
     if (!WritePuzzlePicture(room / "Images" / "back.png", 16, 12, std::vector<uint32_t>(16 * 12, 0xFF4A5A3Au),
                             error) ||
-        !WritePuzzlePicture(room / "Images" / "lane.png", 200, 80, PuzzleBlock(200, 80, 0xFFC8B080u), error))
+        !WritePuzzlePicture(room / "Images" / "lane.png", 200, 80, PuzzleBlock(200, 80, 0xFFC8B080u), error) ||
+        !WritePuzzlePicture(room / "Images" / "banner.png", 80, 140, PuzzleBlock(80, 140, 0xFFA83028u), error))
         return false;
     for (const PWay& way : kWays)
     {

@@ -33,6 +33,7 @@
 #include "tests/support/LogCapture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <ostream>
@@ -456,7 +457,12 @@ inline std::vector<ArrivalStep> Steps()
          [](ArrivalView& view) { view.ClickItem("lane"); }},
         {"the square with the chapel alone",
          [](const ArrivalView& view)
-         { return view.Shown() == "Square" && view.Visible("chapel") && !view.Visible("tavern"); },
+         {
+             // The banner swung as the wind stirred it on the way in.
+             const qe::CLogicItem* const banner = view.Item("banner");
+             return view.Shown() == "Square" && view.Visible("chapel") && !view.Visible("tavern") &&
+                    banner != nullptr && std::fabs(banner->GetRotateAngle()) > 1.0f;
+         },
          [](ArrivalView& view) { view.ClickItem("chapel"); }},
     };
     for (const Puzzle& puzzle : Puzzles())
