@@ -716,8 +716,8 @@ inline PlayAction ShotShows(const char* what, PlayArea area, uint32_t colour, in
 }
 
 // A button's caption drawn whole on it: at least least pixels near colour
-// inside the button, none on its edge (a caption too wide for its button is cut
-// there, or runs into the next one).
+// inside the button, none along its edge (a caption too wide for its button is
+// cut there, or runs into the next one).
 inline PlayAction ShotCaptionFits(const char* what, PlayArea button, uint32_t colour, size_t least)
 {
     return [=](Playthrough& run)
@@ -728,16 +728,18 @@ inline PlayAction ShotCaptionFits(const char* what, PlayArea button, uint32_t co
         std::string reason;
         if (!run.Shot(shot, reason))
             return "no screenshot: " + reason;
-        constexpr uint32_t kEdge = 2;
+        // The button's own frame (its outermost pixels) is left out; the
+        // band just inside it is its edge.
+        constexpr uint32_t kFrame = 2, kEdge = 4;
         size_t inside = 0;
         size_t onEdge = 0;
-        for (uint32_t y = button.y; y < button.y + button.h && y < shot.height; ++y)
-            for (uint32_t x = button.x; x < button.x + button.w && x < shot.width; ++x)
+        for (uint32_t y = button.y + kFrame; y + kFrame < button.y + button.h && y < shot.height; ++y)
+            for (uint32_t x = button.x + kFrame; x + kFrame < button.x + button.w && x < shot.width; ++x)
             {
                 if (!ChannelsNear(shot.argb[size_t(y) * shot.width + x], colour, 40, 3))
                     continue;
-                const bool edge = x < button.x + kEdge || x >= button.x + button.w - kEdge ||
-                                  y < button.y + kEdge || y >= button.y + button.h - kEdge;
+                const bool edge = x < button.x + kEdge || x + kEdge >= button.x + button.w ||
+                                  y < button.y + kEdge || y + kEdge >= button.y + button.h;
                 ++(edge ? onEdge : inside);
             }
         if (inside >= least && onEdge == 0)
@@ -1481,16 +1483,16 @@ inline std::vector<PlayStep> Steps()
               Then({ShotShows("the gate's record", kJournalPage, 0xFF3A2A1Cu, 24, 40),
                     ClickWidget("Journal", {"PrevPage"})})},
              {"the journal's first spread, the stone's sketch on its right", journalAt(0),
-              Then({ShotShows("the stone's sketch", kJournalSketch, 0xFF3A2A1Cu, 24, 100),
-                    WriteShotFile("journal-first-spread"), ClickWidget("Journal", {"NextPage"})})},
+              Then({WriteShotFile("journal-first-spread"),
+                    ShotShows("the stone's sketch", kJournalSketch, 0xFF3A2A1Cu, 24, 100),
+                    ClickWidget("Journal", {"NextPage"})})},
              {"the second spread again", journalAt(2), ClickWidget("Journal", {"CloseDiary"})},
              {"the journal closed at the open gate", Hidden("Journal"), Nothing()}});
     CheckAt(second, "Anna's line, voiced", nullptr,
-            Then({ShotShows("Anna's line", kSpeech, 0xFFF0F0E8u, 40, 40),
-                  ShotCaptionFits("Next's caption", kSpeechNext, 0xFFFFFFFFu, 20), WriteShotFile("dialogue-next")}));
+            Then({WriteShotFile("dialogue-next"), ShotShows("Anna's line", kSpeech, 0xFFF0F0E8u, 40, 40),
+                  ShotCaptionFits("Next's caption", kSpeechNext, 0xFFFFFFFFu, 20)}));
     CheckAt(second, "the keeper's last line, voiced, the talk to close", nullptr,
-            Then({ShotCaptionFits("Close's caption", kSpeechClose, 0xFFFFFFFFu, 20),
-                  WriteShotFile("dialogue-close")}));
+            Then({WriteShotFile("dialogue-close"), ShotCaptionFits("Close's caption", kSpeechClose, 0xFFFFFFFFu, 20)}));
     // Once faded in: the fader no longer dims the subtitle.
     CheckAt(
         second, "the cut-scene's first subtitle",
@@ -1499,8 +1501,8 @@ inline std::vector<PlayStep> Steps()
             const auto* const player = run.DialogAs<CVideoPlayer>("VideoPlayer");
             return player != nullptr && player->GetState() == CVideoPlayer::ST_Playing;
         },
-        Then({ShotShows("the subtitle", kSubtitles, 0xFFFFFFFFu, 40, 40),
-              ShotCaptionFits("Skip's caption", kVideoSkip, 0xFFFFFFFFu, 20), WriteShotFile("video-skip")}),
+        Then({WriteShotFile("video-skip"), ShotShows("the subtitle", kSubtitles, 0xFFFFFFFFu, 40, 40),
+              ShotCaptionFits("Skip's caption", kVideoSkip, 0xFFFFFFFFu, 20)}),
         true);
     CheckAt(second, "the square with the chapel alone", FountainEarlyInItsPass(), FountainFollowsItsSound());
     CheckAt(second, "the puzzle solved", nullptr, ShotOfItemPicture("HutCabinet", "FIGURE_A"), true);
