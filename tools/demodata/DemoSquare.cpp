@@ -1,8 +1,11 @@
 #include "tools/demodata/DemoSquare.h"
 
 #include "tools/demodata/DemoHutCabinet.h"
+#include "tools/demodata/TheoraWriter.h"
+#include "tools/demodata/VorbisWriter.h"
 #include "tools/fontbuild/PngFile.h"
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -82,9 +85,22 @@ std::string PScript()
               "    if cstore[way[2]] ~= nil then room:GetItem(way[1]):Show() end\n"
               "  end\n"
               "end\n"
+              "-- The banner stirs in the wind on each visit: it swings, sways,\n"
+              "-- billows and warms in the light, and settles the other way.\n"
+              "local swing = 1\n"
+              "local function Stir()\n"
+              "  local banner = room:GetItem('banner')\n"
+              "  if banner == nil then return end\n"
+              "  swing = -swing\n"
+              "  banner.effects:Play('Rotate', 10 * swing, 1.5)\n"
+              "  banner.effects:Play('Move', 700 + 6 * swing, 100, 1.5)\n"
+              "  banner.effects:Play('Zoom', 1, 1.1, 0.8)\n"
+              "  banner.effects:Play('Color', swing > 0 and 'FFFFFFFF' or 'FFFFE0B0', 1.2)\n"
+              "end\n"
               "function OnEntry()\n"
               "  room.sfx:Play('bell')\n"
               "  Open()\n"
+              "  Stir()\n"
               "end\n"
               "function OnReturnFromCloseup(name) Open() end\n"
               "function OnMouseClickOnItem_lane(item) return chapter:JumpRoom('Field') end\n";
@@ -92,6 +108,75 @@ std::string PScript()
         script += std::string("function OnMouseClickOnItem_") + way.item + "(item) return chapter:JumpCloseup('" +
                   way.room + "') end\n";
     return script;
+}
+
+// The fountain: a looping video with its own sound beside it, so the picture
+// keeps to the water's sound. Its right half is the picture's alpha.
+constexpr uint32_t kFountainSize = 128;
+constexpr int kFountainFrames = 32;
+constexpr uint32_t kFountainFps = 8;
+constexpr uint32_t kFountainRate = 22050;
+
+const char* const kObjects = "[fountain]\n"
+                             "Class=video\n"
+                             "Position=320 90\n"
+                             "VideoLoop=1\n"
+                             "VideoType=HRGBA\n"
+                             "Clickable=0\n";
+
+// The stone basin with its water and the jet rising and falling once a second.
+uint8_t PFountain(int plane, int frame, uint32_t x, uint32_t y)
+{
+    const float scale = plane == 0 ? 1.0f : 2.0f;
+    const uint32_t half = uint32_t(float(kFountainSize) / scale);
+    const bool alpha = x >= half;
+    const float px = float(alpha ? x - half : x) * scale, py = float(y) * scale;
+    const float phase = float(frame % int(kFountainFps)) / float(kFountainFps) * 6.2831853f;
+    const float top = 34.0f + 10.0f * std::sin(phase);
+    const bool basin = py >= 92.0f && py < 124.0f && px >= 8.0f && px < 120.0f;
+    const bool water = basin && py < 104.0f && px >= 14.0f && px < 114.0f;
+    const bool jet = py >= top && py < 92.0f && std::fabs(px - 64.0f) < 5.0f + (py - top) * 0.06f;
+    if (alpha)
+        return plane == 0 ? (basin || jet ? 235 : 16) : 128;
+    if (jet || water)
+    {
+        const float ripple = std::sin((px + float(frame) * 5.0f) / 5.0f);
+        return plane == 0 ? uint8_t(jet ? 210.0f : 120.0f + 30.0f * ripple) : plane == 1 ? 165 : 105;
+    }
+    if (basin)
+        return plane == 0 ? 150 : 128;
+    return plane == 0 ? 16 : 128;
+}
+
+// Running water: noise through a soft low-pass, swelling with the jet.
+std::vector<float> PFountainSound()
+{
+    std::vector<float> samples(size_t(kFountainRate) * kFountainFrames / kFountainFps);
+    uint32_t seed = 0x2F6E2B1u;
+    float low = 0.0f;
+    for (size_t i = 0; i < samples.size(); ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        const float noise = float(seed >> 8) / float(1u << 24) * 2.0f - 1.0f;
+        low += 0.2f * (noise - low);
+        const float t = float(i) / float(kFountainRate);
+        samples[i] = 0.5f * low * (0.7f + 0.3f * std::sin(t * 6.2831853f));
+    }
+    return samples;
+}
+
+bool PWriteFountain(const fs::path& room, std::string& error)
+{
+    const std::string video = EncodeTheora(kFountainSize * 2, kFountainSize, kFountainFrames, kFountainFps, PFountain);
+    const std::vector<uint8_t> sound = EncodeVorbisMono(kFountainRate, PFountainSound());
+    if (video.empty() || sound.empty())
+    {
+        error = "the fountain's video or its sound does not encode";
+        return false;
+    }
+    return WriteBytes(room / "Video" / "fountain.ogv", std::vector<uint8_t>(video.begin(), video.end()), error) &&
+           WriteBytes(room / "Video" / "fountain.ogg", sound, error) &&
+           WriteText(room / "objects.ini", kObjects, error);
 }
 
 const char* const kStrings = "\xEF\xBB\xBF"
@@ -104,11 +189,13 @@ bool MakeSquareData(const fs::path& folder, std::string& error)
 {
     const fs::path room = folder / "_Locations" / "Village" / "Square";
     std::string layouts = "back {Position=0 0;Zoom=64 64;ZoomCenter=0 0;Clickable=0}\n"
-                          "lane {Position=40 500}\n";
+                          "lane {Position=40 500}\n"
+                          "banner {Position=700 100;RotateCenter=40 0;Clickable=0}\n";
     std::string items = "[lane]\nCursorForNormal=hand\n";
     if (!WritePuzzlePicture(room / "Images" / "back.png", 16, 12, std::vector<uint32_t>(16 * 12, 0xFF4A5A3Au),
                             error) ||
-        !WritePuzzlePicture(room / "Images" / "lane.png", 200, 80, PuzzleBlock(200, 80, 0xFFC8B080u), error))
+        !WritePuzzlePicture(room / "Images" / "lane.png", 200, 80, PuzzleBlock(200, 80, 0xFFC8B080u), error) ||
+        !WritePuzzlePicture(room / "Images" / "banner.png", 80, 140, PuzzleBlock(80, 140, 0xFFA83028u), error))
         return false;
     for (const PWay& way : kWays)
     {
@@ -121,7 +208,7 @@ bool MakeSquareData(const fs::path& folder, std::string& error)
             return false;
     }
     // The square's bell, and the skip button's sound among the interface's.
-    return WritePuzzleTone(room / "Sounds" / "bell.wav", 520.0f, 0.3f, error) &&
+    return PWriteFountain(room, error) && WritePuzzleTone(room / "Sounds" / "bell.wav", 520.0f, 0.3f, error) &&
            WritePuzzleTone(folder / "Sounds" / "Interface" / "skip_puzzle.wav", 880.0f, 0.15f, error) &&
            WriteText(room / "room.ini", "[Room]\nClass=GameRoom\nRoomSize=1024 768\n", error) &&
            WriteText(room / "layouts.list", layouts, error) && WriteText(room / "items.ini", items, error) &&

@@ -361,6 +361,7 @@ const char* const kGateScript = "local function FoundAll()\n"
                                 "  if not cursor:IsItemNameEqual('key') then return false end\n"
                                 "  cursor:RemoveItem()\n"
                                 "  cstore.gate_open = 1\n"
+                                "  journal:Add('gate_open')\n"
                                 "  room.sfx:Play('gate_open')\n"
                                 "  room:GetItem('door_open'):Show()\n"
                                 "  return true\n"
@@ -424,11 +425,27 @@ const char* const kKeyRecordText = "\xEF\xBB\xBF"
                                    "On a ledge inside the well, just above the water: an old iron key. "
                                    "It must open the gate.";
 
-// The journal's record of the carved stone in the field.
-const char* const kStoneRecord = "[text]\n"
-                                 "TextID=field_stone\n"
-                                 "Font=Main\n"
-                                 "TextColor=FF3A2A1C\n";
+// The journal's record of the carved stone in the field: a sketch of it, a
+// gap, the note in the journal's hand.
+const char* const kStoneRecord = "[image]\n"
+                                 "Image=stone_sketch\n"
+                                 "IndentTop=8\n"
+                                 "[empty]\n"
+                                 "Height=16\n"
+                                 "[text:note]\n"
+                                 "TextID=field_stone\n";
+// The record of the gate opened, on the next spread.
+const char* const kGateRecord = "[text:note]\n"
+                                "TextID=gate_open\n";
+const char* const kGateRecordText = "\xEF\xBB\xBF"
+                                    "The key turned, and the gate opened for the first time in a hundred "
+                                    "years. A light burns in the gatehouse.";
+// The journal's hand, shared by its notes.
+const char* const kJournalTemplates = "[note]\n"
+                                      "Font=Main\n"
+                                      "TextColor=FF3A2A1C\n";
+// The pictures' sizes on a page.
+const char* const kJournalLayouts = "stone_sketch {Size=160 120}\n";
 const char* const kStoneRecordText = "\xEF\xBB\xBF"
                                      "A stone in the field with a gate carved on it, and under the gate "
                                      "a well.";
@@ -515,6 +532,34 @@ bool PWritePng(const fs::path& file, uint32_t w, uint32_t h, const std::vector<u
 {
     std::vector<uint8_t> png;
     return EncodePngArgb(w, h, argb, png, error) && WriteBytes(file, png, error);
+}
+
+// The journal's sketch of the carved stone: ink lines on the page, a gate's
+// arch over a well's ring, the paper showing through.
+bool PWriteStoneSketch(const fs::path& file, std::string& error)
+{
+    const uint32_t w = 160, h = 120, ink = 0xFF3A2A1Cu;
+    std::vector<uint32_t> pixels(size_t(w) * h, 0u);
+    const auto dot = [&](int32_t x, int32_t y)
+    {
+        if (x >= 0 && y >= 0 && uint32_t(x) < w && uint32_t(y) < h)
+            pixels[size_t(y) * w + uint32_t(x)] = ink;
+    };
+    for (int32_t t = 0; t < 360; ++t)
+    {
+        const float a = float(t) * 3.14159265f / 180.0f;
+        // The stone's outline, the gate's arch (its upper half) and the well's ring.
+        dot(80 + int32_t(70 * std::cos(a)), 60 + int32_t(54 * std::sin(a)));
+        if (t >= 180)
+            dot(80 + int32_t(24 * std::cos(a)), 56 + int32_t(30 * std::sin(a)));
+        dot(80 + int32_t(14 * std::cos(a)), 84 + int32_t(6 * std::sin(a)));
+    }
+    for (int32_t y = 56; y < 72; ++y)
+    {
+        dot(56, y);
+        dot(104, y);
+    }
+    return PWritePng(file, w, h, pixels, error);
 }
 
 // A room of the chapter: its class, a banded background and its items, each a
@@ -772,6 +817,11 @@ bool MakeGameQuest(const fs::path& folder, std::string& error)
            WriteText(chapter / "Journal" / "Text" / "well_key.txt", kKeyRecordText, error) &&
            WriteText(chapter / "Journal" / "field_stone.ini", kStoneRecord, error) &&
            WriteText(chapter / "Journal" / "Text" / "field_stone.txt", kStoneRecordText, error) &&
+           WriteText(chapter / "Journal" / "gate_open.ini", kGateRecord, error) &&
+           WriteText(chapter / "Journal" / "Text" / "gate_open.txt", kGateRecordText, error) &&
+           WriteText(chapter / "Journal" / "_templates.ini", kJournalTemplates, error) &&
+           WriteText(chapter / "Journal" / "Images" / "layout.list", kJournalLayouts, error) &&
+           PWriteStoneSketch(chapter / "Journal" / "Images" / "stone_sketch.png", error) &&
            WriteText(folder / "_Locations" / "Village" / "Gate" / "room.ini", kRoomIni, error) &&
            PWriteRoom(folder, "Field", 1024, 768, 0xFF304870u, 0xFF607838u,
                       {{"path", 480, 560, 0xFFC8B080u},

@@ -2,6 +2,7 @@
 
 #include "engine/core/TextUtils.h"
 #include "engine/core/fs/aFileSystem.h"
+#include "engine/graphics/resources/aResManager.h"
 #include "engine/gui/Widget.h"
 #include "engine/media/effects/aParticlesGroup.h"
 #include "engine/media/sound/AmbientPlayer.h"
@@ -17,6 +18,7 @@
 #include "game/minigames/CTowerMazeMG.h"
 #include "game/ui/CGamePanel.h"
 #include "game/ui/CJournal.h"
+#include "game/ui/CPersComment.h"
 #include "game/ui/CPersSpeakTop.h"
 #include "quest/objects/CInventory.h"
 #include "quest/objects/CLogicItem.h"
@@ -31,6 +33,7 @@
 #include "tests/support/LogCapture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <ostream>
@@ -301,6 +304,21 @@ inline std::wstring Subtitle(const ArrivalView& view)
     return text != nullptr && view.DialogShown("VideoPlayer") ? text->GetText() : std::wstring();
 }
 
+// The player's remark shown in full, its text the remarks' string table's for
+// the remark's id (neither the id nor another text).
+inline bool RemarkShown(const ArrivalView& view)
+{
+    const auto* const comment = view.Dialog<CPersComment>("PersComment");
+    const GUI::Widget* const text = view.Part("PersComment", "PlayerText");
+    aResManager* const resources = aResManager::GetInstance();
+    if (comment == nullptr || !comment->IsShown() || text == nullptr || resources == nullptr ||
+        comment->GetLastTextId().rfind("AII_TEXT", 0) != 0 || comment->GetFade() < 0.99f)
+        return false;
+    const std::wstring expected = resources->GetStringText(comment->GetLastTextId(), "PersComment", false);
+    return !expected.empty() && text->GetText() == expected &&
+           expected != StringToWString(comment->GetLastTextId());
+}
+
 inline std::string HintedItem(const ArrivalView& view)
 {
     CGameRoom* const room = view.Room();
@@ -439,7 +457,12 @@ inline std::vector<ArrivalStep> Steps()
          [](ArrivalView& view) { view.ClickItem("lane"); }},
         {"the square with the chapel alone",
          [](const ArrivalView& view)
-         { return view.Shown() == "Square" && view.Visible("chapel") && !view.Visible("tavern"); },
+         {
+             // The banner swung as the wind stirred it on the way in.
+             const qe::CLogicItem* const banner = view.Item("banner");
+             return view.Shown() == "Square" && view.Visible("chapel") && !view.Visible("tavern") &&
+                    banner != nullptr && std::fabs(banner->GetRotateAngle()) > 1.0f;
+         },
          [](ArrivalView& view) { view.ClickItem("chapel"); }},
     };
     for (const Puzzle& puzzle : Puzzles())
@@ -549,8 +572,12 @@ inline const std::vector<ArrivalStep>& ArrivalSteps()
          },
          [](ArrivalView& view)
          { view.Click(view.Dialog<CGamePanel>("GamePanel")->GetInventoryCellPos("key")); }},
+        // Tried on the well first: the player remarks that it does not fit.
         {"the key on the cursor",
          [](const ArrivalView& view) { return view.CursorHolds("key") && view.StripItems() == 0; },
+         [](ArrivalView& view) { view.ClickItem("well"); }},
+        {"the player's remark on the key used on the well",
+         [](const ArrivalView& view) { return RemarkShown(view) && view.CursorHolds("key"); },
          [](ArrivalView& view) { view.ClickItem("door"); }},
         {"the gate open, the strip empty",
          [](const ArrivalView& view)

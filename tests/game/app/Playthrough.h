@@ -26,6 +26,7 @@
 #include "quest/objects/CLogicItem.h"
 #include "quest/objects/CLogicItemManager.h"
 #include "quest/objects/CTaskManager.h"
+#include "quest/objects/CVizObjVideo.h"
 #include "quest/script/CDialogManager.h"
 #include "quest/script/CGameDataStore.h"
 #include "quest/script/CProfileManager.h"
@@ -714,6 +715,40 @@ inline PlayAction ShotShows(const char* what, PlayArea area, uint32_t colour, in
     };
 }
 
+// A button's caption drawn whole on it: at least least pixels near colour
+// inside the button, none along its edge (a caption too wide for its button is
+// cut there, or runs into the next one).
+inline PlayAction ShotCaptionFits(const char* what, PlayArea button, uint32_t colour, size_t least)
+{
+    return [=](Playthrough& run)
+    {
+        if (!run.Draws())
+            return std::string();
+        DecodedPicture shot;
+        std::string reason;
+        if (!run.Shot(shot, reason))
+            return "no screenshot: " + reason;
+        // The button's own frame (its outermost pixels) is left out; the
+        // band just inside it is its edge.
+        constexpr uint32_t kFrame = 2, kEdge = 4;
+        size_t inside = 0;
+        size_t onEdge = 0;
+        for (uint32_t y = button.y + kFrame; y + kFrame < button.y + button.h && y < shot.height; ++y)
+            for (uint32_t x = button.x + kFrame; x + kFrame < button.x + button.w && x < shot.width; ++x)
+            {
+                if (!ChannelsNear(shot.argb[size_t(y) * shot.width + x], colour, 40, 3))
+                    continue;
+                const bool edge = x < button.x + kEdge || x + kEdge >= button.x + button.w ||
+                                  y < button.y + kEdge || y + kEdge >= button.y + button.h;
+                ++(edge ? onEdge : inside);
+            }
+        if (inside >= least && onEdge == 0)
+            return std::string();
+        return std::string(what) + ": " + std::to_string(inside) + " caption pixels inside, " +
+               std::to_string(onEdge) + " on the button's edge";
+    };
+}
+
 // The screenshot at probes worked out from the game's state when the step acts.
 inline PlayAction ShotAt(std::function<std::vector<PlayProbe>(Playthrough&, std::string&)> probes)
 {
@@ -878,7 +913,13 @@ constexpr PlayArea kTitleName{24, 20, 480, 30};
 constexpr PlayArea kTaskList{192, 662, 640, 92};
 constexpr PlayArea kSpeech{220, 20, 760, 100};
 constexpr PlayArea kJournalPage{152, 80, 340, 440};
+// The right page's top, where a picture heads it.
+constexpr PlayArea kJournalSketch{532, 80, 340, 140};
 constexpr PlayArea kSubtitles{112, 660, 800, 80};
+// The dialogue's Next and Close, the cut-scene's Skip.
+constexpr PlayArea kSpeechNext{880, 130, 70, 40};
+constexpr PlayArea kSpeechClose{950, 130, 74, 40};
+constexpr PlayArea kVideoSkip{904, 24, 96, 32};
 // The panel along the bottom: it hides and shows by the player's idle time, not the game's state.
 constexpr PlayArea kPanel{0, 640, 1024, 128};
 
@@ -1071,6 +1112,61 @@ inline void CheckPuzzleShots(std::vector<PlayStep>& steps)
         CheckAt(steps,
                 puzzle_tour::Name(puzzle.room, puzzle.solve ? "played" : "skipped once the button has charged"),
                 nullptr, WriteShotFile(std::string(puzzle.room) + "-play"));
+}
+
+// ---- The square's fountain: a looping room video with its sound beside it.
+inline const aTheoraVideo* FountainVideo(Playthrough& run)
+{
+    CGameRoom* const room = run.Room();
+    qe::CLogicItemManager* const items = room != nullptr ? room->GetItemManager() : nullptr;
+    const qe::CVizObjectPtr object =
+        items != nullptr ? items->GetVizObjectManager().GetObjectA("fountain", false) : qe::CVizObjectPtr();
+    auto* const video = dynamic_cast<qe::CVizObjVideo*>(object.get());
+    return video != nullptr ? video->GetVideo() : nullptr;
+}
+
+// The fountain as tools/demodata makes it: 32 frames at 8 a second.
+constexpr int kFountainFrames = 32;
+constexpr float kFountainFps = 8.0f;
+
+// The fountain plays early in a pass, with room to move on before it loops.
+inline PlayCondition FountainEarlyInItsPass()
+{
+    return [](Playthrough& run)
+    {
+        const aTheoraVideo* const video = FountainVideo(run);
+        return video != nullptr && video->IsPlaying() && video->GetCurrentFrame() >= 1 &&
+               video->GetCurrentFrame() + 20 < kFountainFrames;
+    };
+}
+
+// The picture keeps to its sound's clock: half a second of sound mixed with no
+// frame of the game, and the next frames catch the picture up with it; the
+// same again, and the next frame shows the picture half a second on, less the
+// frame it keeps behind (on its own clock it would move one frame at most).
+// So its sound plays, too.
+inline PlayAction FountainFollowsItsSound()
+{
+    return [](Playthrough& run)
+    {
+        const aTheoraVideo* const video = FountainVideo(run);
+        if (video == nullptr || !video->IsPlaying())
+            return std::string("the square's fountain does not play");
+        const uint32_t halfSecond = run.Output().GetRate() / 2;
+        run.Output().Pull(halfSecond);
+        for (int i = 0; i < 3; ++i)
+            run.Frame();
+        const int before = video->GetCurrentFrame();
+        run.Output().Pull(halfSecond);
+        run.Frame();
+        const int moved = video->GetCurrentFrame() - before;
+        const int expected = int(std::lround(kFountainFps * 0.5f));
+        if (moved < expected - 1 || moved > expected)
+            return "the fountain's picture moved " + std::to_string(moved) + " frames for half a second of its sound (" +
+                   std::to_string(expected - 1) + " or " + std::to_string(expected) +
+                   " expected): it does not keep to its sound";
+        return std::string();
+    };
 }
 
 // The walk's step that brings the player back to the courtyard with the key:
@@ -1345,7 +1441,58 @@ inline std::vector<PlayStep> Steps()
                                       return panel != nullptr && panel->GetHintState() == CGamePanel::HS_Ready;
                                   },
                                   Nothing(), 90});
-    CheckAt(second, "Anna's line, voiced", nullptr, ShotShows("Anna's line", kSpeech, 0xFFF0F0E8u, 40, 40));
+    // The journal at the open gate: its third record on the spread it opens
+    // at, the first spread a page back (the stone's sketch beside the key),
+    // then forward again and closed before the gatehouse.
+    const auto journalAt = [](int32_t page)
+    {
+        return [page](Playthrough& run)
+        {
+            const auto* const journal = run.DialogAs<CJournal>("Journal");
+            return journal != nullptr && journal->IsShown() && journal->GetCurrentPage() == page;
+        };
+    };
+    const auto gateOpen =
+        std::find_if(second.begin(), second.end(),
+                     [](const PlayStep& step) { return step.name == "the gate open, the strip empty"; });
+    if (gateOpen != second.end())
+        second.insert(
+            gateOpen,
+            {{"the journal opened at the open gate",
+              All({gateOpen->until,
+                   [](Playthrough& run)
+                   {
+                       // The panel's book, once it has shown the new record.
+                       const qe::CDialogBase* const panel = run.Dialog("GamePanel");
+                       const GUI::Widget* const window = panel != nullptr ? panel->GetWindow() : nullptr;
+                       for (const char* const name : {"btn_bookclose", "btn_bookopen"})
+                           if (const GUI::Widget* const book =
+                                   window != nullptr ? window->FindChild(name, true) : nullptr)
+                               if (book->IsVisible(true))
+                                   return true;
+                       return false;
+                   }}),
+              ClickWidget("GamePanel", {"btn_bookclose", "btn_bookopen"})},
+             {"the gate's record on the journal's second spread",
+              All({journalAt(2),
+                   [](Playthrough& run)
+                   {
+                       const auto* const journal = run.DialogAs<CJournal>("Journal");
+                       return journal->GetPageCount() == 3 && JournalHolds(run, "add:gate_open");
+                   }}),
+              Then({ShotShows("the gate's record", kJournalPage, 0xFF3A2A1Cu, 24, 40),
+                    ClickWidget("Journal", {"PrevPage"})})},
+             {"the journal's first spread, the stone's sketch on its right", journalAt(0),
+              Then({WriteShotFile("journal-first-spread"),
+                    ShotShows("the stone's sketch", kJournalSketch, 0xFF3A2A1Cu, 24, 100),
+                    ClickWidget("Journal", {"NextPage"})})},
+             {"the second spread again", journalAt(2), ClickWidget("Journal", {"CloseDiary"})},
+             {"the journal closed at the open gate", Hidden("Journal"), Nothing()}});
+    CheckAt(second, "Anna's line, voiced", nullptr,
+            Then({WriteShotFile("dialogue-next"), ShotShows("Anna's line", kSpeech, 0xFFF0F0E8u, 40, 40),
+                  ShotCaptionFits("Next's caption", kSpeechNext, 0xFFFFFFFFu, 20)}));
+    CheckAt(second, "the keeper's last line, voiced, the talk to close", nullptr,
+            Then({WriteShotFile("dialogue-close"), ShotCaptionFits("Close's caption", kSpeechClose, 0xFFFFFFFFu, 20)}));
     // Once faded in: the fader no longer dims the subtitle.
     CheckAt(
         second, "the cut-scene's first subtitle",
@@ -1354,7 +1501,10 @@ inline std::vector<PlayStep> Steps()
             const auto* const player = run.DialogAs<CVideoPlayer>("VideoPlayer");
             return player != nullptr && player->GetState() == CVideoPlayer::ST_Playing;
         },
-        ShotShows("the subtitle", kSubtitles, 0xFFFFFFFFu, 40, 40), true);
+        Then({WriteShotFile("video-skip"), ShotShows("the subtitle", kSubtitles, 0xFFFFFFFFu, 40, 40),
+              ShotCaptionFits("Skip's caption", kVideoSkip, 0xFFFFFFFFu, 20)}),
+        true);
+    CheckAt(second, "the square with the chapel alone", FountainEarlyInItsPass(), FountainFollowsItsSound());
     CheckAt(second, "the puzzle solved", nullptr, ShotOfItemPicture("HutCabinet", "FIGURE_A"), true);
     CheckPuzzleShots(second);
     steps.insert(steps.end(), second.begin(), second.end());
