@@ -3,8 +3,10 @@
 // the rooms, the close-up, the cut-scene with its subtitle; the window closed
 // half way (the game saved), a new loop on the same folders continuing from
 // the title to the same game; the title's Exit. One table of steps on the
-// recording device, then on OpenGL with its screenshots checked.
+// recording device, then on OpenGL with its screenshots checked and the
+// README's pictures taken.
 #include "tests/game/app/Playthrough.h"
+#include "tests/game/app/ReadmePictures.h"
 
 #include "engine/graphics/resources/aResManager.h"
 
@@ -335,8 +337,12 @@ TEST(PlaythroughGl, TheChapterPlaysThroughWithItsScreenshotsOnOpenGl)
                                if (!failure.empty())
                                    return failure;
                                Playthrough run(gl.Device());
-                               failure = run.Run(arrival::Steps());
+                               // The README's pictures are taken on the way and kept current.
+                               ReadmePictures pictures;
+                               failure = run.Run(WithReadmePictures(arrival::Steps(), pictures));
                                run.Stop();
+                               if (failure.empty())
+                                   failure = CheckReadmePictures(pictures);
                                // The same log as headless: no text missing, nothing not found.
                                const std::vector<std::string> faults =
                                    play::FaultLines(gl.Log().Lines(), arrival::kKnownLogLines);

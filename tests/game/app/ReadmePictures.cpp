@@ -1,19 +1,16 @@
-// The pictures of the game in README.md are taken by the OpenGL playthrough.
-// The test plays it and compares what it shows with the committed pictures;
+// The pictures of the game in README.md are taken by the OpenGL playthrough,
+// which compares what it shows with the committed pictures;
 // VORN_WRITE_README_PICTURES=1 writes them anew into docs/pictures instead.
-#include "engine/graphics/pictures/ImageDecode.h"
-#include "tests/game/app/Playthrough.h"
-#include "tests/support/OffscreenProcess.h"
-#include "tests/support/TempDir.h"
+#include "tests/game/app/ReadmePictures.h"
 
-#include <gtest/gtest.h>
+#include "engine/graphics/pictures/ImageDecode.h"
+
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -137,77 +134,64 @@ std::string Compare(const std::string& name, const DecodedPicture& taken)
     return "";
 }
 
-TEST(ReadmePictures, AreWhatTheOpenGlPlaythroughShows)
+} // namespace
+
+std::vector<PlayStep> WithReadmePictures(std::vector<PlayStep> steps, ReadmePictures& taken)
 {
-    TempDir user;
-    setenv("XDG_DATA_HOME", user.Path().c_str(), 1);
-    ExpectInOffscreenChild(
-        "pictures current",
-        []
+    const auto take = [&taken](Playthrough& played, const std::string& name)
+    {
+        DecodedPicture frame;
+        std::string reason;
+        if (taken.count(name) != 0)
+            return std::string();
+        if (!played.Shot(frame, reason))
+            return "no screenshot: " + reason;
+        taken[name] = Shrunk(frame);
+        return std::string();
+    };
+    // The title without a dialog over it, the courtyard as the player left it
+    // half way, and the cabinet's puzzle as it opens.
+    for (PlayStep& step : steps)
+    {
+        const PlayAction inner = step.action;
+        const std::string stepName = step.name;
+        step.action = [inner, stepName, take](Playthrough& played)
         {
-            PlaythroughGl gl;
-            std::string failure = gl.Open();
-            if (!failure.empty())
-                return failure;
-            Playthrough run(gl.Device());
-            std::map<std::string, DecodedPicture> taken;
-            const auto take = [&taken](Playthrough& played, const std::string& name)
-            {
-                DecodedPicture frame;
-                std::string reason;
-                if (taken.count(name) != 0)
-                    return std::string();
-                if (!played.Shot(frame, reason))
-                    return "no screenshot: " + reason;
-                taken[name] = Shrunk(frame);
-                return std::string();
-            };
-            // The title without a dialog over it, the courtyard as the player left
-            // it half way, and the cabinet's puzzle as it opens.
-            std::vector<PlayStep> steps = arrival::Steps();
-            for (PlayStep& step : steps)
-            {
-                const PlayAction inner = step.action;
-                const std::string stepName = step.name;
-                step.action = [inner, stepName, take](Playthrough& played)
-                {
-                    std::string result = inner ? inner(played) : std::string();
-                    if (result.empty() && stepName == "the second start's title is Anna's")
-                        result = take(played, "title");
-                    if (result.empty() && stepName == "the same game in the courtyard")
-                        result = take(played, "room");
-                    if (result.empty() && play::InRoom("HutCabinet")(played))
-                        result = take(played, "puzzle");
-                    return result;
-                };
-            }
-            failure = run.Run(steps);
-            run.Stop();
-            if (!failure.empty())
-                return failure;
-            const bool write = std::getenv("VORN_WRITE_README_PICTURES") != nullptr;
-            std::ostringstream failures;
-            for (const char* name : {"title", "room", "puzzle"})
-            {
-                const auto found = taken.find(name);
-                if (found == taken.end())
-                {
-                    failures << "no " << name << " picture taken; ";
-                    continue;
-                }
-                if (write)
-                {
-                    std::ofstream(PicturesFolder() + name + ".png", std::ios::binary) << EncodePng(found->second);
-                    continue;
-                }
-                const std::string differs = Compare(name, found->second);
-                if (!differs.empty())
-                    failures << differs << " (VORN_WRITE_README_PICTURES=1 renews it); ";
-            }
-            return failures.str();
-        });
-    unsetenv("XDG_DATA_HOME");
+            std::string result = inner ? inner(played) : std::string();
+            if (result.empty() && stepName == "the second start's title is Anna's")
+                result = take(played, "title");
+            if (result.empty() && stepName == "the same game in the courtyard")
+                result = take(played, "room");
+            if (result.empty() && play::InRoom("HutCabinet")(played))
+                result = take(played, "puzzle");
+            return result;
+        };
+    }
+    return steps;
 }
 
-} // namespace
+std::string CheckReadmePictures(const ReadmePictures& taken)
+{
+    const bool write = std::getenv("VORN_WRITE_README_PICTURES") != nullptr;
+    std::ostringstream failures;
+    for (const char* name : {"title", "room", "puzzle"})
+    {
+        const auto found = taken.find(name);
+        if (found == taken.end())
+        {
+            failures << "no " << name << " picture taken; ";
+            continue;
+        }
+        if (write)
+        {
+            std::ofstream(PicturesFolder() + name + ".png", std::ios::binary) << EncodePng(found->second);
+            continue;
+        }
+        const std::string differs = Compare(name, found->second);
+        if (!differs.empty())
+            failures << differs << " (VORN_WRITE_README_PICTURES=1 renews it); ";
+    }
+    return failures.str();
+}
+
 } // namespace vorn::test
