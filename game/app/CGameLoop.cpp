@@ -198,7 +198,11 @@ void CGameLoop::PMountData()
 void CGameLoop::PReportData() const
 {
     if (m_archiveProblem.empty())
+    {
+        // Mounted, but a file the start needs was found damaged inside it.
+        PReportDamagedData();
         return;
+    }
     // Shown before any of the game's texts can be read: plain words of its own.
     const std::wstring text =
         L"The game cannot start: its data archive \"GameData.pak\" beside the program " + m_archiveProblem +
@@ -206,6 +210,23 @@ void CGameLoop::PReportData() const
     vorn::LogLineW(text);
     if (vorn::IMsgBox* const box = vorn::IMsgBox::GetInstance())
         box->Show(text, vorn::MSGBOX_ERROR);
+}
+
+bool CGameLoop::PReportDamagedData() const
+{
+    vorn::aFileSystem::DamagedEntry damage;
+    if (!vorn::aFileSystem::TakeDamagedEntry(damage))
+        return false;
+    const std::wstring name = aPath(damage.archive).GetFileName();
+    vorn::LogLineW(L"CGameLoop: the data archive \"" + name + L"\" is damaged, " + damage.entry + L": " +
+                   damage.reason);
+    const std::wstring text = L"The game cannot go on: its data archive \"" + name +
+                              L"\" beside the program is damaged (\"" + damage.entry +
+                              L"\" in it cannot be read). Please install the game again.";
+    vorn::LogLineW(text);
+    if (vorn::IMsgBox* const box = vorn::IMsgBox::GetInstance())
+        box->Show(text, vorn::MSGBOX_ERROR);
+    return true;
 }
 
 uint32_t CGameLoop::MakeSeed(const vorn::aDate& date)
@@ -301,6 +322,9 @@ void CGameLoop::PStartEngine()
 
 bool CGameLoop::Update(float dt)
 {
+    // Broken data leaves the game without its script, screens or rooms.
+    if (PReportDamagedData())
+        return false;
     vorn::aSound::GetEngine().Update();
     if (m_inputServer != nullptr)
     {

@@ -100,6 +100,9 @@ private:
     // A start that cannot read its data: a message box and a log line naming
     // the archive and what is wrong with it.
     void PReportData() const;
+    // An archive entry found damaged since the last frame: the player reads
+    // which and why, and the game ends (true). The last save stays as it was.
+    bool PReportDamagedData() const;
     void PMakeUserFolder();
     // Whether a file can be written where profiles and saves go (logged when not).
     bool PCanWriteUserFolder() const;

@@ -96,6 +96,8 @@ bool PFailEntry(const std::wstring& reason, const aPath& inside, const aPath& ar
 {
     LogLineW(L"vorn::aFileSystem::TZipFile::OpenEntry(). " + reason + L": " + inside.GetText() + L" in " +
              PArchiveText(archive));
+    // Listed but not given: the archive is damaged, and the game must hear it.
+    NoteDamagedEntry(DamagedEntry{PArchiveText(archive), inside.GetText(), reason});
     return false;
 }
 
@@ -400,7 +402,12 @@ bool TZipFile::OpenEntry(const TZipContentData& entry, const aPath& inside, uint
         return false;
     const std::unique_ptr<uint8_t[]> compressed(new (std::nothrow) uint8_t[compressedSize]);
     if (!compressed)
-        return PFailEntry(L"Not enough memory for the compressed data", inside, m_archivePath);
+    {
+        // Short of memory, not damaged.
+        LogLineW(L"vorn::aFileSystem::TZipFile::OpenEntry(). Not enough memory for the compressed data: " +
+                 inside.GetText() + L" in " + PArchiveText(m_archivePath));
+        return false;
+    }
     if (!file.Read(dataStart, compressed.get(), compressedSize))
         return PFailEntry(L"The compressed data cannot be read", inside, m_archivePath);
     if (!PInflate(compressed.get(), compressedSize, inflated.get(), entry.size))

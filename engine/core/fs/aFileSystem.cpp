@@ -6,6 +6,7 @@
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSysWin32Plugin.h"
 
+#include <mutex>
 #include <new>
 
 namespace vorn::aFileSystem
@@ -289,6 +290,35 @@ bool SaveFile(const aPath& path, const void* buffer, uint32_t size, SaveStep* fa
     }
     DeleteFile(temporary);
     return false;
+}
+
+namespace
+{
+
+std::mutex g_damageMutex;
+bool g_damageNoted = false;
+DamagedEntry g_damage;
+
+} // namespace
+
+void NoteDamagedEntry(const DamagedEntry& damage)
+{
+    const std::lock_guard<std::mutex> lock(g_damageMutex);
+    if (g_damageNoted)
+        return;
+    g_damage = damage;
+    g_damageNoted = true;
+}
+
+bool TakeDamagedEntry(DamagedEntry& damage)
+{
+    const std::lock_guard<std::mutex> lock(g_damageMutex);
+    if (!g_damageNoted)
+        return false;
+    damage = std::move(g_damage);
+    g_damage = DamagedEntry();
+    g_damageNoted = false;
+    return true;
 }
 
 bool GetRealFile(const aPath& path, aPath& realPath, bool failIfExists)
