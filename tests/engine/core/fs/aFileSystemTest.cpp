@@ -5,10 +5,12 @@
 #include "engine/core/fs/aMemFile.h"
 #include "tests/engine/core/fs/FileContents.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
+#include "tests/support/KilledChild.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -125,6 +127,33 @@ TEST_F(aFileSystemTest, SaveFileThatFailsKeepsTheOldFile)
     EXPECT_FALSE(SaveFile(P(L"save.bin"), "new", 3));
     EXPECT_TRUE(CloseFile(blocker));
     EXPECT_EQ(dir.Read("save.bin"), "old contents");
+}
+
+// A save killed at any moment (a crash, SIGKILL) leaves the old file or the
+// new one whole, never a mix or nothing; a temporary file it left behind does
+// not stop the next save.
+TEST_F(aFileSystemTest, ASaveKilledAtAnyPointLeavesTheOldOrTheNewFileWhole)
+{
+    const std::string first(256 * 1024, 'a');
+    const std::string second(256 * 1024, 'b');
+    ASSERT_TRUE(SaveFile(P(L"save.bin"), first.data(), static_cast<uint32_t>(first.size())));
+    const auto saveForever = [&] {
+        for (int i = 0;; ++i)
+        {
+            const std::string& bytes = i % 2 == 0 ? second : first;
+            SaveFile(P(L"save.bin"), bytes.data(), static_cast<uint32_t>(bytes.size()));
+        }
+    };
+    for (int round = 0; round < 60; ++round)
+    {
+        // Rounds reach ever later points of the saves under way.
+        ASSERT_TRUE(test::RunAndKill(saveForever, std::chrono::microseconds(50 + round * 97)));
+        const std::string kept = dir.Read("save.bin");
+        EXPECT_TRUE(kept == first || kept == second) << "round " << round << ": " << kept.size() << " bytes";
+    }
+    ASSERT_TRUE(SaveFile(P(L"save.bin"), "after", 5));
+    EXPECT_EQ(dir.Read("save.bin"), "after");
+    EXPECT_FALSE(dir.Exists("save.bin.tmp~"));
 }
 
 TEST_F(aFileSystemTest, GetRealFileCopiesIntoTemp)
