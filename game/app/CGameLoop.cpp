@@ -174,6 +174,9 @@ void CGameLoop::PReportUserFolder()
 
 void CGameLoop::PMountData()
 {
+    // Damage noted before this run's data was mounted is not this data's.
+    vorn::aFileSystem::DamagedEntry earlier;
+    vorn::aFileSystem::TakeDamagedEntry(earlier);
     const std::string& language = m_preferences->GetLanguage();
     if (!language.empty() && language != "INT")
     {
