@@ -220,6 +220,7 @@ bool TZipFile::PReadDirectory(const std::vector<uint8_t>& directory, const uint3
         data.compressedSize = ReadLE32(header + 20);
         data.size = ReadLE32(header + 24);
         data.localHeaderOffset = ReadLE32(header + 42);
+        data.crc = ReadLE32(header + 16);
         data.method = ReadLE16(header + 10);
         if (m_scrambled)
             data.headerSeed = PakScramble::LocalSeed(index);
@@ -414,6 +415,9 @@ bool TZipFile::OpenEntry(const TZipContentData& entry, const aPath& inside, uint
         return PFailEntry(L"The data does not inflate to its stated size of " + std::to_wstring(entry.size) +
                               L" bytes",
                           inside, m_archivePath);
+    // A damaged stream may still inflate to the stated size.
+    if (static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), inflated.get(), entry.size)) != entry.crc)
+        return PFailEntry(L"The data does not match its CRC", inside, m_archivePath);
     data = std::move(inflated);
     return true;
 }
