@@ -176,7 +176,9 @@ void CGameLoop::PMountData()
 {
     // Damage noted before this run's data was mounted is not this data's.
     vorn::aFileSystem::DamagedEntry earlier;
-    vorn::aFileSystem::TakeDamagedEntry(earlier);
+    while (vorn::aFileSystem::TakeDamagedEntry(earlier))
+    {
+    }
     const std::string& language = m_preferences->GetLanguage();
     if (!language.empty() && language != "INT")
     {
@@ -198,7 +200,7 @@ void CGameLoop::PMountData()
     vorn::LogLineW(L"CGameLoop: the data archive \"GameData.pak\" is not used, " + m_archiveProblem);
 }
 
-void CGameLoop::PReportData() const
+void CGameLoop::PReportData()
 {
     if (m_archiveProblem.empty())
     {
@@ -215,21 +217,56 @@ void CGameLoop::PReportData() const
         box->Show(text, vorn::MSGBOX_ERROR);
 }
 
-bool CGameLoop::PReportDamagedData() const
+namespace
+{
+
+// Sounds, music, voices and videos: the game plays on without them, as it
+// does when one is missing.
+bool PPlaysWithout(const std::wstring& entry)
+{
+    const size_t dot = entry.find_last_of(L'.');
+    if (dot == std::wstring::npos)
+        return false;
+    std::wstring extension = entry.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; });
+    return extension == L"wav" || extension == L"ogg" || extension == L"ogv" || extension == L"srt";
+}
+
+} // namespace
+
+bool CGameLoop::PReportDamagedData()
 {
     vorn::aFileSystem::DamagedEntry damage;
-    if (!vorn::aFileSystem::TakeDamagedEntry(damage))
-        return false;
-    const std::wstring name = aPath(damage.archive).GetFileName();
-    vorn::LogLineW(L"CGameLoop: the data archive \"" + name + L"\" is damaged, " + damage.entry + L": " +
-                   damage.reason);
-    const std::wstring text = L"The game cannot go on: its data archive \"" + name +
-                              L"\" beside the program is damaged (\"" + damage.entry +
-                              L"\" in it cannot be read). Please install the game again.";
-    vorn::LogLineW(text);
-    if (vorn::IMsgBox* const box = vorn::IMsgBox::GetInstance())
-        box->Show(text, vorn::MSGBOX_ERROR);
-    return true;
+    while (vorn::aFileSystem::TakeDamagedEntry(damage))
+    {
+        const std::wstring name = aPath(damage.archive).GetFileName();
+        vorn::LogLineW(L"CGameLoop: the data archive \"" + name + L"\" is damaged, " + damage.entry + L": " +
+                       damage.reason);
+        if (PPlaysWithout(damage.entry))
+        {
+            // Told once: a room's sounds may all be broken, and are read again.
+            if (m_playableDamageTold)
+                continue;
+            m_playableDamageTold = true;
+            const std::wstring text = L"The data archive \"" + name + L"\" beside the program is damaged (\"" +
+                                      damage.entry +
+                                      L"\" in it cannot be read): the game plays on without it. Please install "
+                                      L"the game again.";
+            vorn::LogLineW(text);
+            if (vorn::IMsgBox* const box = vorn::IMsgBox::GetInstance())
+                box->Show(text, vorn::MSGBOX_WARNING);
+            continue;
+        }
+        const std::wstring text = L"The game cannot go on: its data archive \"" + name +
+                                  L"\" beside the program is damaged (\"" + damage.entry +
+                                  L"\" in it cannot be read). Please install the game again.";
+        vorn::LogLineW(text);
+        if (vorn::IMsgBox* const box = vorn::IMsgBox::GetInstance())
+            box->Show(text, vorn::MSGBOX_ERROR);
+        return true;
+    }
+    return false;
 }
 
 uint32_t CGameLoop::MakeSeed(const vorn::aDate& date)

@@ -84,8 +84,8 @@ struct DamagedEntry
     std::wstring entry;   // the entry's name inside it
     std::wstring reason;
 };
-// The archive reader notes each one, from any thread; the game takes the first
-// noted since its last take, to tell the player that the data is broken.
+// The archive reader notes each one, from any thread; the game takes them
+// oldest first, to tell the player that the data is broken.
 void NoteDamagedEntry(const DamagedEntry& damage);
 bool TakeDamagedEntry(DamagedEntry& damage);
 

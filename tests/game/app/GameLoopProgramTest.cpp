@@ -251,6 +251,39 @@ TEST_F(GameProgramTest, ADataArchiveFoundDamagedAfterMountingIsNamedBeforeTheGam
     }
 }
 
+// Damaged sounds and videos are told once, and the game plays on without them
+// as it does when they are missing; damage in anything else still ends it.
+TEST_F(GameProgramTest, ADamagedSoundOrVideoIsToldAndTheGamePlaysOn)
+{
+    const fs::path bundled = fs::path(VORN_GAME_PROGRAM).parent_path() / "GameData.pak";
+    fs::copy_file(bundled, home / "GameData.pak");
+    for (const char* entry : {"sounds/interface/click.wav", "sounds/interface/pick.wav", "video/man.ogv"})
+    {
+        ZeroEntryData(home / "GameData.pak", entry);
+    }
+    Write("Game.ini", "[Game]\nSplashScrEnabled=0\n");
+    Write("GameData/qe_script.lua", "function OnStartEngine()\n"
+                                    "  resm:AddSoundDirToTask('sounds:Interface', '')\n"
+                                    "  resm:AddVideoDirToTask('video:', 'IntroText')\n"
+                                    "  qe:StartLoading()\n"
+                                    "end\n"
+                                    "function OnEndLoadResources() qe:PlayGame('main.list', 'ChapterBase', true) end\n"
+                                    "function OnStartChapter() qe:ExitGame(); error('the story started') end\n"
+                                    "function OnExitGame() qe:ExitEngine() end\n");
+    const fs::path errors = user.Path() / "stderr";
+    EXPECT_EQ(Run("offscreen", errors), 1);
+    const std::string shown = ReadFile(errors);
+    EXPECT_EQ(shown.find("cannot go on"), std::string::npos) << shown;
+    const std::string told = "\"GameData.pak\" beside the program is damaged (\"Sounds\\Interface\\click.wav\" in it "
+                             "cannot be read): the game plays on without it";
+    EXPECT_NE(shown.find(told), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("plays on without it"), shown.rfind("plays on without it")) << shown;
+    const std::string log = Log();
+    EXPECT_NE(log.find("the story started"), std::string::npos) << log;
+    EXPECT_NE(log.find("is damaged, Video\\man.ogv"), std::string::npos) << log;
+    EXPECT_TRUE(LogClosedCleanly()) << log;
+}
+
 TEST_F(GameProgramTest, FailedStartsEndWithOneAndCloseTheLog)
 {
     // No quest at all: the quest engine cannot start, and says why; what the

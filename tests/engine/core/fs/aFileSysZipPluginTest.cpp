@@ -428,7 +428,9 @@ TEST_F(PakTest, EntriesThatCannotBeReadFailToOpen)
          true},
     };
     DamagedEntry earlier;
-    TakeDamagedEntry(earlier);
+    while (TakeDamagedEntry(earlier))
+    {
+    }
     for (const EntryCase& c : cases)
     {
         SCOPED_TRACE(c.name);

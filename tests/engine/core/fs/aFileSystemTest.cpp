@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vorn::aFileSystem
 {
@@ -154,6 +155,29 @@ TEST_F(aFileSystemTest, ASaveKilledAtAnyPointLeavesTheOldOrTheNewFileWhole)
     ASSERT_TRUE(SaveFile(P(L"save.bin"), "after", 5));
     EXPECT_EQ(dir.Read("save.bin"), "after");
     EXPECT_FALSE(dir.Exists("save.bin.tmp~"));
+}
+
+// Damage found in one frame is all told, oldest first and each entry once: a
+// damaged sound read first must not hide a damaged script read after it.
+TEST_F(aFileSystemTest, EveryDamagedEntryIsTakenOnceInOrder)
+{
+    DamagedEntry damage;
+    while (TakeDamagedEntry(damage))
+    {
+    }
+    NoteDamagedEntry(DamagedEntry{L"home:GameData.pak", L"Sounds\\click.wav", L"bad"});
+    NoteDamagedEntry(DamagedEntry{L"home:GameData.pak", L"qe_script.lua", L"bad"});
+    NoteDamagedEntry(DamagedEntry{L"home:GameData.pak", L"Sounds\\click.wav", L"read again"});
+    NoteDamagedEntry(DamagedEntry{L"home:Other.pak", L"Sounds\\click.wav", L"bad"});
+    std::vector<std::wstring> taken;
+    while (TakeDamagedEntry(damage))
+    {
+        taken.push_back(damage.archive + L"|" + damage.entry);
+    }
+    const std::vector<std::wstring> expected = {L"home:GameData.pak|Sounds\\click.wav",
+                                                L"home:GameData.pak|qe_script.lua",
+                                                L"home:Other.pak|Sounds\\click.wav"};
+    EXPECT_EQ(taken, expected);
 }
 
 TEST_F(aFileSystemTest, GetRealFileCopiesIntoTemp)
