@@ -174,6 +174,11 @@ void CGameLoop::PReportUserFolder()
 
 void CGameLoop::PMountData()
 {
+    // Damage noted before this run's data was mounted is not this data's.
+    vorn::aFileSystem::DamagedEntry earlier;
+    while (vorn::aFileSystem::TakeDamagedEntry(earlier))
+    {
+    }
     const std::string& language = m_preferences->GetLanguage();
     if (!language.empty() && language != "INT")
     {
@@ -195,10 +200,14 @@ void CGameLoop::PMountData()
     vorn::LogLineW(L"CGameLoop: the data archive \"GameData.pak\" is not used, " + m_archiveProblem);
 }
 
-void CGameLoop::PReportData() const
+void CGameLoop::PReportData()
 {
     if (m_archiveProblem.empty())
+    {
+        // Mounted, but a file the start needs was found damaged inside it.
+        PReportDamagedData();
         return;
+    }
     // Shown before any of the game's texts can be read: plain words of its own.
     const std::wstring text =
         L"The game cannot start: its data archive \"GameData.pak\" beside the program " + m_archiveProblem +
@@ -206,6 +215,58 @@ void CGameLoop::PReportData() const
     vorn::LogLineW(text);
     if (vorn::IMsgBox* const box = vorn::IMsgBox::GetInstance())
         box->Show(text, vorn::MSGBOX_ERROR);
+}
+
+namespace
+{
+
+// Sounds, music, voices and videos: the game plays on without them, as it
+// does when one is missing.
+bool PPlaysWithout(const std::wstring& entry)
+{
+    const size_t dot = entry.find_last_of(L'.');
+    if (dot == std::wstring::npos)
+        return false;
+    std::wstring extension = entry.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; });
+    return extension == L"wav" || extension == L"ogg" || extension == L"ogv" || extension == L"srt";
+}
+
+} // namespace
+
+bool CGameLoop::PReportDamagedData()
+{
+    vorn::aFileSystem::DamagedEntry damage;
+    while (vorn::aFileSystem::TakeDamagedEntry(damage))
+    {
+        const std::wstring name = aPath(damage.archive).GetFileName();
+        vorn::LogLineW(L"CGameLoop: the data archive \"" + name + L"\" is damaged, " + damage.entry + L": " +
+                       damage.reason);
+        if (PPlaysWithout(damage.entry))
+        {
+            // Told once: a room's sounds may all be broken, and are read again.
+            if (m_playableDamageTold)
+                continue;
+            m_playableDamageTold = true;
+            const std::wstring text = L"The data archive \"" + name + L"\" beside the program is damaged (\"" +
+                                      damage.entry +
+                                      L"\" in it cannot be read): the game plays on without it. Please install "
+                                      L"the game again.";
+            vorn::LogLineW(text);
+            if (vorn::IMsgBox* const box = vorn::IMsgBox::GetInstance())
+                box->Show(text, vorn::MSGBOX_WARNING);
+            continue;
+        }
+        const std::wstring text = L"The game cannot go on: its data archive \"" + name +
+                                  L"\" beside the program is damaged (\"" + damage.entry +
+                                  L"\" in it cannot be read). Please install the game again.";
+        vorn::LogLineW(text);
+        if (vorn::IMsgBox* const box = vorn::IMsgBox::GetInstance())
+            box->Show(text, vorn::MSGBOX_ERROR);
+        return true;
+    }
+    return false;
 }
 
 uint32_t CGameLoop::MakeSeed(const vorn::aDate& date)
@@ -301,6 +362,9 @@ void CGameLoop::PStartEngine()
 
 bool CGameLoop::Update(float dt)
 {
+    // Broken data leaves the game without its script, screens or rooms.
+    if (PReportDamagedData())
+        return false;
     vorn::aSound::GetEngine().Update();
     if (m_inputServer != nullptr)
     {

@@ -99,7 +99,11 @@ private:
     void PMountData();
     // A start that cannot read its data: a message box and a log line naming
     // the archive and what is wrong with it.
-    void PReportData() const;
+    void PReportData();
+    // Archive entries found damaged since the last frame: the player reads
+    // which and why, and the game ends (true), unless each is a sound or a
+    // video the game plays without. The last save stays as it was.
+    bool PReportDamagedData();
     void PMakeUserFolder();
     // Whether a file can be written where profiles and saves go (logged when not).
     bool PCanWriteUserFolder() const;
@@ -129,6 +133,8 @@ private:
     std::wstring m_archiveProblem;
     bool m_userFolderWritable = true;
     bool m_userFolderNoticeShown = false;
+    // A damaged sound or video has been told (the game played on).
+    bool m_playableDamageTold = false;
     SleepFunction m_sleep;
     // The limiter's running deadline on the clock, in ms; negative: none.
     double m_deadline = -1.0;

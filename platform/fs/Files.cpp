@@ -396,7 +396,20 @@ bool RenameFile(const std::wstring& source, const std::wstring& target)
 {
     std::string from;
     std::string to;
-    return PNative(source, from) && PNative(target, to) && ::rename(from.c_str(), to.c_str()) == 0;
+    if (!PNative(source, from) || !PNative(target, to) || ::rename(from.c_str(), to.c_str()) != 0)
+        return false;
+    // The new name lives in the folder: without this a power cut after the
+    // rename may bring back the old file, or neither name. A folder that cannot
+    // be synced (some file systems refuse) still has the rename.
+    const int folder = ::open(PParentFolder(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0)
+    {
+        while (::fsync(folder) != 0 && errno == EINTR)
+        {
+        }
+        ::close(folder);
+    }
+    return true;
 }
 
 FileStatus GetFileStatus(const std::wstring& name)

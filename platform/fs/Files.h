@@ -65,7 +65,8 @@ bool MakeRemovable(const std::wstring& name);
 bool RemoveFile(const std::wstring& name);
 // Copies contents and permission bits; never onto the source itself.
 bool CopyFile(const std::wstring& source, const std::wstring& target, bool failIfExists);
-// Renames a file, replacing the target at once (never a half-written target).
+// Renames a file, replacing the target at once (never a half-written target),
+// and syncs the target's folder so that the rename survives a power cut.
 bool RenameFile(const std::wstring& source, const std::wstring& target);
 // Creates one folder; alreadyExists tells that the name was taken (by anything).
 bool MakeFolder(const std::wstring& name, bool& alreadyExists);

@@ -96,6 +96,8 @@ bool PFailEntry(const std::wstring& reason, const aPath& inside, const aPath& ar
 {
     LogLineW(L"vorn::aFileSystem::TZipFile::OpenEntry(). " + reason + L": " + inside.GetText() + L" in " +
              PArchiveText(archive));
+    // Listed but not given: the archive is damaged, and the game must hear it.
+    NoteDamagedEntry(DamagedEntry{PArchiveText(archive), inside.GetText(), reason});
     return false;
 }
 
@@ -218,6 +220,7 @@ bool TZipFile::PReadDirectory(const std::vector<uint8_t>& directory, const uint3
         data.compressedSize = ReadLE32(header + 20);
         data.size = ReadLE32(header + 24);
         data.localHeaderOffset = ReadLE32(header + 42);
+        data.crc = ReadLE32(header + 16);
         data.method = ReadLE16(header + 10);
         if (m_scrambled)
             data.headerSeed = PakScramble::LocalSeed(index);
@@ -400,13 +403,21 @@ bool TZipFile::OpenEntry(const TZipContentData& entry, const aPath& inside, uint
         return false;
     const std::unique_ptr<uint8_t[]> compressed(new (std::nothrow) uint8_t[compressedSize]);
     if (!compressed)
-        return PFailEntry(L"Not enough memory for the compressed data", inside, m_archivePath);
+    {
+        // Short of memory, not damaged.
+        LogLineW(L"vorn::aFileSystem::TZipFile::OpenEntry(). Not enough memory for the compressed data: " +
+                 inside.GetText() + L" in " + PArchiveText(m_archivePath));
+        return false;
+    }
     if (!file.Read(dataStart, compressed.get(), compressedSize))
         return PFailEntry(L"The compressed data cannot be read", inside, m_archivePath);
     if (!PInflate(compressed.get(), compressedSize, inflated.get(), entry.size))
         return PFailEntry(L"The data does not inflate to its stated size of " + std::to_wstring(entry.size) +
                               L" bytes",
                           inside, m_archivePath);
+    // A damaged stream may still inflate to the stated size.
+    if (static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), inflated.get(), entry.size)) != entry.crc)
+        return PFailEntry(L"The data does not match its CRC", inside, m_archivePath);
     data = std::move(inflated);
     return true;
 }

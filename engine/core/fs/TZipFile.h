@@ -31,6 +31,8 @@ public:
         // 0 marks a folder.
         uint32_t size = 0;
         uint32_t localHeaderOffset = 0;
+        // The directory's CRC-32 of the entry's bytes.
+        uint32_t crc = 0;
         // Set once a later entry's path runs through this one.
         std::shared_ptr<FolderMap> children;
         // Counter start of the local header in a scrambled archive.

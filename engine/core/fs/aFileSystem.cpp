@@ -6,6 +6,8 @@
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSysWin32Plugin.h"
 
+#include <deque>
+#include <mutex>
 #include <new>
 
 namespace vorn::aFileSystem
@@ -289,6 +291,38 @@ bool SaveFile(const aPath& path, const void* buffer, uint32_t size, SaveStep* fa
     }
     DeleteFile(temporary);
     return false;
+}
+
+namespace
+{
+
+std::mutex g_damageMutex;
+// Each damaged entry once, oldest first; a frame may find many (a room's
+// sounds), and an entry read again is not news.
+std::deque<DamagedEntry> g_damage;
+constexpr size_t kMaxDamageNotes = 256;
+
+} // namespace
+
+void NoteDamagedEntry(const DamagedEntry& damage)
+{
+    const std::lock_guard<std::mutex> lock(g_damageMutex);
+    if (g_damage.size() >= kMaxDamageNotes)
+        return;
+    for (const DamagedEntry& noted : g_damage)
+        if (noted.archive == damage.archive && noted.entry == damage.entry)
+            return;
+    g_damage.push_back(damage);
+}
+
+bool TakeDamagedEntry(DamagedEntry& damage)
+{
+    const std::lock_guard<std::mutex> lock(g_damageMutex);
+    if (g_damage.empty())
+        return false;
+    damage = std::move(g_damage.front());
+    g_damage.pop_front();
+    return true;
 }
 
 bool GetRealFile(const aPath& path, aPath& realPath, bool failIfExists)

@@ -76,4 +76,17 @@ bool GetRealFile(const aPath& path, aPath& realPath, bool failIfExists);
 // it does not resolve to one.
 std::wstring GetRealName(const aPath& path);
 
+// An entry an archive lists but cannot give: the archive was damaged where only
+// reading the entry shows it (a zeroed block, a file changed after mounting).
+struct DamagedEntry
+{
+    std::wstring archive; // the archive as mounted ("home:GameData.pak")
+    std::wstring entry;   // the entry's name inside it
+    std::wstring reason;
+};
+// The archive reader notes each one, from any thread; the game takes them
+// oldest first, to tell the player that the data is broken.
+void NoteDamagedEntry(const DamagedEntry& damage);
+bool TakeDamagedEntry(DamagedEntry& damage);
+
 } // namespace vorn::aFileSystem

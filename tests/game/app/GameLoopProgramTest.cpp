@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -188,6 +189,99 @@ TEST_F(GameProgramTest, AnUnusableDataArchiveIsNamedBeforeTheGameEnds)
             << Log();
         EXPECT_TRUE(LogClosedCleanly()) << Log();
     }
+}
+
+// Zeroes the first bytes of an entry's packed data, where only reading the
+// entry finds it: the archive still mounts with every entry listed.
+void ZeroEntryData(const fs::path& archive, const std::string& entry)
+{
+    std::fstream file(archive, std::ios::in | std::ios::out | std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // The first copy of the name is the local header's; the central directory comes last.
+    const size_t name = bytes.find(entry);
+    ASSERT_NE(name, std::string::npos) << entry;
+    ASSERT_GE(name, 30u);
+    const auto le16 = [&](size_t at) {
+        return static_cast<size_t>(static_cast<unsigned char>(bytes[at])) |
+               static_cast<size_t>(static_cast<unsigned char>(bytes[at + 1])) << 8;
+    };
+    const size_t header = name - 30;
+    ASSERT_EQ(bytes.compare(header, 4, "PK\x03\x04"), 0) << entry;
+    const size_t data = name + le16(header + 26) + le16(header + 28);
+    file.seekp(static_cast<std::streamoff>(data));
+    const std::string zeros(16, '\0');
+    file.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+}
+
+// A zeroed block inside an entry is found only when the game reads it: at the
+// start, right after it, or while the title loads. Each time the player reads
+// which archive is broken before the game ends, and the log ends properly.
+TEST_F(GameProgramTest, ADataArchiveFoundDamagedAfterMountingIsNamedBeforeTheGameEnds)
+{
+    const fs::path bundled = fs::path(VORN_GAME_PROGRAM).parent_path() / "GameData.pak";
+    struct Case
+    {
+        const char* entry;
+        const char* named; // as the game asked for it
+    };
+    const Case cases[] = {
+        {"qe_setup.ini", "qe_setup.ini"},
+        {"qe_script.lua", "qe_script.lua"},
+        {"gui/title.gui", "GUI\\title.gui"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string entry = c.entry;
+        SCOPED_TRACE(entry);
+        fs::remove_all(user.Path() / "Quorvin");
+        fs::remove_all(home / "GameData.pak");
+        fs::copy_file(bundled, home / "GameData.pak");
+        ZeroEntryData(home / "GameData.pak", entry);
+        Write("Game.ini", "[Game]\nSplashScrEnabled=0\n");
+        const fs::path errors = user.Path() / "stderr";
+        EXPECT_EQ(Run("offscreen", errors), 1);
+        const std::string shown = ReadFile(errors);
+        EXPECT_NE(shown.find("data archive \"GameData.pak\" beside the program is damaged"), std::string::npos)
+            << shown;
+        EXPECT_NE(shown.find(c.named), std::string::npos) << shown;
+        EXPECT_NE(Log().find("the data archive \"GameData.pak\" is damaged, " + std::string(c.named)),
+                  std::string::npos)
+            << Log();
+        EXPECT_TRUE(LogClosedCleanly()) << Log();
+    }
+}
+
+// Damaged sounds and videos are told once, and the game plays on without them
+// as it does when they are missing; damage in anything else still ends it.
+TEST_F(GameProgramTest, ADamagedSoundOrVideoIsToldAndTheGamePlaysOn)
+{
+    const fs::path bundled = fs::path(VORN_GAME_PROGRAM).parent_path() / "GameData.pak";
+    fs::copy_file(bundled, home / "GameData.pak");
+    for (const char* entry : {"sounds/interface/click.wav", "sounds/interface/pick.wav", "video/man.ogv"})
+    {
+        ZeroEntryData(home / "GameData.pak", entry);
+    }
+    Write("Game.ini", "[Game]\nSplashScrEnabled=0\n");
+    Write("GameData/qe_script.lua", "function OnStartEngine()\n"
+                                    "  resm:AddSoundDirToTask('sounds:Interface', '')\n"
+                                    "  resm:AddVideoDirToTask('video:', 'IntroText')\n"
+                                    "  qe:StartLoading()\n"
+                                    "end\n"
+                                    "function OnEndLoadResources() qe:PlayGame('main.list', 'ChapterBase', true) end\n"
+                                    "function OnStartChapter() qe:ExitGame(); error('the story started') end\n"
+                                    "function OnExitGame() qe:ExitEngine() end\n");
+    const fs::path errors = user.Path() / "stderr";
+    EXPECT_EQ(Run("offscreen", errors), 1);
+    const std::string shown = ReadFile(errors);
+    EXPECT_EQ(shown.find("cannot go on"), std::string::npos) << shown;
+    const std::string told = "\"GameData.pak\" beside the program is damaged (\"Sounds\\Interface\\click.wav\" in it "
+                             "cannot be read): the game plays on without it";
+    EXPECT_NE(shown.find(told), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("plays on without it"), shown.rfind("plays on without it")) << shown;
+    const std::string log = Log();
+    EXPECT_NE(log.find("the story started"), std::string::npos) << log;
+    EXPECT_NE(log.find("is damaged, Video\\man.ogv"), std::string::npos) << log;
+    EXPECT_TRUE(LogClosedCleanly()) << log;
 }
 
 TEST_F(GameProgramTest, FailedStartsEndWithOneAndCloseTheLog)

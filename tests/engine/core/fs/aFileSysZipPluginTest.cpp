@@ -372,6 +372,14 @@ TEST_F(PakTest, EntriesThatCannotBeReadFailToOpen)
              return BrokenFirst(record);
          },
          false},
+        {"inflates to its size but not to its CRC",
+         []
+         {
+             ZipWriter::Record record = ZipWriter::DeflatedRecord("e.txt", Pattern(300));
+             record.crc ^= 1;
+             return BrokenFirst(record);
+         },
+         false},
         {"corrupt deflate data",
          []
          {
@@ -419,6 +427,10 @@ TEST_F(PakTest, EntriesThatCannotBeReadFailToOpen)
          },
          true},
     };
+    DamagedEntry earlier;
+    while (TakeDamagedEntry(earlier))
+    {
+    }
     for (const EntryCase& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -441,7 +453,12 @@ TEST_F(PakTest, EntriesThatCannotBeReadFailToOpen)
             EXPECT_EQ(Load(L"gamedata:e.txt"), "<failed>");
         }
         EXPECT_EQ(log.Contains(L"vorn::aFileSystem::TZipFile::OpenEntry(). "), !c.opens);
+        // The game hears of the damage, with the entry it was in.
+        DamagedEntry damage;
+        EXPECT_EQ(TakeDamagedEntry(damage), !c.opens);
+        EXPECT_EQ(damage.entry.find(L"e.txt") != std::wstring::npos, !c.opens) << WStringToString(damage.entry);
         EXPECT_EQ(Load(L"gamedata:good.txt"), "good");
+        EXPECT_FALSE(TakeDamagedEntry(damage));
     }
 }
 

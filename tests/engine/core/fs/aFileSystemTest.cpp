@@ -5,13 +5,16 @@
 #include "engine/core/fs/aMemFile.h"
 #include "tests/engine/core/fs/FileContents.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
+#include "tests/support/KilledChild.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vorn::aFileSystem
 {
@@ -125,6 +128,56 @@ TEST_F(aFileSystemTest, SaveFileThatFailsKeepsTheOldFile)
     EXPECT_FALSE(SaveFile(P(L"save.bin"), "new", 3));
     EXPECT_TRUE(CloseFile(blocker));
     EXPECT_EQ(dir.Read("save.bin"), "old contents");
+}
+
+// A save killed at any moment (a crash, SIGKILL) leaves the old file or the
+// new one whole, never a mix or nothing; a temporary file it left behind does
+// not stop the next save.
+TEST_F(aFileSystemTest, ASaveKilledAtAnyPointLeavesTheOldOrTheNewFileWhole)
+{
+    const std::string first(256 * 1024, 'a');
+    const std::string second(256 * 1024, 'b');
+    ASSERT_TRUE(SaveFile(P(L"save.bin"), first.data(), static_cast<uint32_t>(first.size())));
+    const auto saveForever = [&] {
+        for (int i = 0;; ++i)
+        {
+            const std::string& bytes = i % 2 == 0 ? second : first;
+            SaveFile(P(L"save.bin"), bytes.data(), static_cast<uint32_t>(bytes.size()));
+        }
+    };
+    for (int round = 0; round < 60; ++round)
+    {
+        // Rounds reach ever later points of the saves under way.
+        ASSERT_TRUE(test::RunAndKill(saveForever, std::chrono::microseconds(50 + round * 97)));
+        const std::string kept = dir.Read("save.bin");
+        EXPECT_TRUE(kept == first || kept == second) << "round " << round << ": " << kept.size() << " bytes";
+    }
+    ASSERT_TRUE(SaveFile(P(L"save.bin"), "after", 5));
+    EXPECT_EQ(dir.Read("save.bin"), "after");
+    EXPECT_FALSE(dir.Exists("save.bin.tmp~"));
+}
+
+// Damage found in one frame is all told, oldest first and each entry once: a
+// damaged sound read first must not hide a damaged script read after it.
+TEST_F(aFileSystemTest, EveryDamagedEntryIsTakenOnceInOrder)
+{
+    DamagedEntry damage;
+    while (TakeDamagedEntry(damage))
+    {
+    }
+    NoteDamagedEntry(DamagedEntry{L"home:GameData.pak", L"Sounds\\click.wav", L"bad"});
+    NoteDamagedEntry(DamagedEntry{L"home:GameData.pak", L"qe_script.lua", L"bad"});
+    NoteDamagedEntry(DamagedEntry{L"home:GameData.pak", L"Sounds\\click.wav", L"read again"});
+    NoteDamagedEntry(DamagedEntry{L"home:Other.pak", L"Sounds\\click.wav", L"bad"});
+    std::vector<std::wstring> taken;
+    while (TakeDamagedEntry(damage))
+    {
+        taken.push_back(damage.archive + L"|" + damage.entry);
+    }
+    const std::vector<std::wstring> expected = {L"home:GameData.pak|Sounds\\click.wav",
+                                                L"home:GameData.pak|qe_script.lua",
+                                                L"home:Other.pak|Sounds\\click.wav"};
+    EXPECT_EQ(taken, expected);
 }
 
 TEST_F(aFileSystemTest, GetRealFileCopiesIntoTemp)
