@@ -94,7 +94,7 @@ std::string PScript()
     return script;
 }
 
-const char* const kStrings = "\xEF\xBB\xBF"
+const char* const kSquareStrings = "\xEF\xBB\xBF"
                              "; The square's own texts.\n"
                              "ROOM_TITLE = \"The village square\"\n";
 
@@ -125,7 +125,7 @@ bool MakeSquareData(const fs::path& folder, std::string& error)
            WritePuzzleTone(folder / "Sounds" / "Interface" / "skip_puzzle.wav", 880.0f, 0.15f, error) &&
            WriteText(room / "room.ini", "[Room]\nClass=GameRoom\nRoomSize=1024 768\n", error) &&
            WriteText(room / "layouts.list", layouts, error) && WriteText(room / "items.ini", items, error) &&
-           WriteText(room / "Locale" / "room.strings", kStrings, error) &&
+           WriteText(room / "Locale" / "room.strings", kSquareStrings, error) &&
            WriteText(folder / "_Chapters" / "Arrival" / "Square.lua", PScript(), error);
 }
 
