@@ -54,7 +54,7 @@ bool PIsDown(const vorn::aInputServer& input, uint8_t key)
     return state == vorn::KEY_PRESSED || state == vorn::KEY_HELD;
 }
 
-void PSetGroupVolume(const char* group, float volume)
+void PLoopSetGroupVolume(const char* group, float volume)
 {
     if (auto* const channels = vorn::aSound::GetMainGroupInterface(group, true))
         channels->SetVolume(volume);
@@ -348,9 +348,9 @@ bool CGameLoop::InitGame()
 
 void CGameLoop::PSetVolumes()
 {
-    PSetGroupVolume("~Music~", GetProfileVolume("MusicVolume"));
+    PLoopSetGroupVolume("~Music~", GetProfileVolume("MusicVolume"));
     vorn::SetAmbientsVolume(GetProfileVolume("AmbientVolume"));
-    PSetGroupVolume("~SFX~", GetProfileVolume("SoundVolume"));
+    PLoopSetGroupVolume("~SFX~", GetProfileVolume("SoundVolume"));
 }
 
 void CGameLoop::PStartEngine()

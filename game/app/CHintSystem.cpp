@@ -25,8 +25,8 @@ using vorn::aSerialize::aSerializeUnit;
 namespace
 {
 
-const float kPi = 3.14159265f;
-const float kTwoPi = 6.2831855f;
+const float kHintPi = 3.14159265f;
+const float kHintTwoPi = 6.2831855f;
 // Where arrows sit above the bottom of the screen, and where a way in from
 // below starts.
 const float kBottomMargin = 130.0f;
@@ -34,7 +34,7 @@ const float kStartMargin = 100.0f;
 // The fewest bytes a saved record takes: the size field of its name.
 const uint32_t kRecordMinBytes = 2;
 
-void SetKeys(HintArrow::Track& track, std::initializer_list<std::pair<float, float>> keys)
+void PSetArrowKeys(HintArrow::Track& track, std::initializer_list<std::pair<float, float>> keys)
 {
     track = HintArrow::Track();
     track.SetDefaultMode(vorn::Math::INTERP_SMOOTH);
@@ -74,8 +74,8 @@ void HintArrow::Start(const aVector2& target, const aVector2& start, const bool 
 {
     time = 0.0f;
     back = backArrow;
-    SetKeys(alpha, {{0.0f, 0.0f}, {0.1f, 1.0f}, {0.9f, 1.0f}, {1.0f, 0.0f}});
-    SetKeys(scale, {{0.0f, 1.0f},
+    PSetArrowKeys(alpha, {{0.0f, 0.0f}, {0.1f, 1.0f}, {0.9f, 1.0f}, {1.0f, 0.0f}});
+    PSetArrowKeys(scale, {{0.0f, 1.0f},
                     {0.125f, 1.1f},
                     {0.25f, 1.0f},
                     {0.375f, 1.1f},
@@ -89,7 +89,7 @@ void HintArrow::Start(const aVector2& target, const aVector2& start, const bool 
     tip.y = std::min(tip.y, screenSize.y - kBottomMargin);
 
     if (angle != nullptr)
-        rotation = -kPi / 2.0f - *angle * kPi / 180.0f;
+        rotation = -kHintPi / 2.0f - *angle * kHintPi / 180.0f;
     else
     {
         const double dx = static_cast<double>(tip.x) - start.x;
@@ -99,15 +99,15 @@ void HintArrow::Start(const aVector2& target, const aVector2& start, const bool 
         // quotient is held in the arccos's domain against rounding.
         const bool some = length > 0.0 && std::isfinite(length);
         const float c = some ? static_cast<float>(std::acos(std::clamp(dx / length, -1.0, 1.0))) : 0.0f;
-        rotation = dy >= 0.0 || !some ? kTwoPi - c : c;
-        const float degrees = (rotation + kPi / 2.0f) * 180.0f / kPi;
+        rotation = dy >= 0.0 || !some ? kHintTwoPi - c : c;
+        const float degrees = (rotation + kHintPi / 2.0f) * 180.0f / kHintPi;
         if (!back)
             back = degrees <= 90.0f || degrees >= 270.0f;
     }
     position = back ? bottom : tip;
     bounce = Track();
     if (back)
-        SetKeys(bounce, {{0.0f, 0.0f},
+        PSetArrowKeys(bounce, {{0.0f, 0.0f},
                          {0.125f, 20.0f},
                          {0.25f, 0.0f},
                          {0.375f, 20.0f},

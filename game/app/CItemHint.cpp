@@ -26,7 +26,7 @@ using vorn::aSerialize::aSerializeUnit;
 namespace
 {
 
-const float kTwoPi = 6.2831855f;
+const float kItemHintTwoPi = 6.2831855f;
 
 std::function<aVector2()>& RoomPositionSource()
 {
@@ -68,7 +68,7 @@ template <class T> void Advance(const std::unique_ptr<T>& particles, const float
 }
 
 // The track anew, with these (time, value) keys in one easing mode.
-void SetKeys(vorn::Math::aInterpolator<float>& track, const int32_t mode,
+void PSetItemHintKeys(vorn::Math::aInterpolator<float>& track, const int32_t mode,
              std::initializer_list<std::pair<float, float>> keys)
 {
     track = vorn::Math::aInterpolator<float>();
@@ -158,11 +158,11 @@ void CItemHint::PReset()
     m_ringAngle = 0.0f;
     using vorn::Math::INTERP_LINEAR;
     using vorn::Math::INTERP_SMOOTH;
-    SetKeys(m_alphaTrack, INTERP_LINEAR, {{0.0f, 0.0f}, {0.15f, 1.0f}, {0.85f, 1.0f}, {1.0f, 0.0f}});
-    SetKeys(m_blinkTrack, INTERP_SMOOTH,
+    PSetItemHintKeys(m_alphaTrack, INTERP_LINEAR, {{0.0f, 0.0f}, {0.15f, 1.0f}, {0.85f, 1.0f}, {1.0f, 0.0f}});
+    PSetItemHintKeys(m_blinkTrack, INTERP_SMOOTH,
             {{0.0f, 1.0f}, {0.2f, 0.0f}, {0.4f, 1.0f}, {0.6f, 0.0f}, {0.8f, 1.0f}, {1.0f, 0.0f}});
     // The last key's value is the ring's radius, negated, set by Start.
-    SetKeys(m_closingTrack, INTERP_LINEAR, {{0.0f, 0.0f}, {0.85f, 0.0f}, {1.0f, 0.0f}});
+    PSetItemHintKeys(m_closingTrack, INTERP_LINEAR, {{0.0f, 0.0f}, {0.85f, 0.0f}, {1.0f, 0.0f}});
 }
 
 void CItemHint::Serialize(aSerializeUnit& unit)
@@ -325,7 +325,7 @@ void CItemHint::PCircle(const float dt)
 
     const float radius0 = RingRadius(settings, PItemSize());
     const int32_t points = RingPoints(settings, radius0, false);
-    const float step = points > 0 ? kTwoPi / float(points) : kTwoPi;
+    const float step = points > 0 ? kItemHintTwoPi / float(points) : kItemHintTwoPi;
     m_ringAngle += dt;
     if (m_ringAngle > step)
         m_ringAngle -= step;
@@ -347,8 +347,8 @@ void CItemHint::PCircle(const float dt)
             system->Update(dt);
         }
         a += step;
-        if (a > kTwoPi)
-            a -= kTwoPi;
+        if (a > kItemHintTwoPi)
+            a -= kItemHintTwoPi;
     }
     Advance(m_ray0, dt);
     Advance(m_ray1, dt);

@@ -21,7 +21,7 @@ namespace
 const char* const kStar = "Star";
 // The fewest bytes a saved preset takes (two size fields), and an item reference (marker, size field).
 const uint32_t kPresetMinBytes = 2;
-const uint32_t kItemRefMinBytes = 5;
+const uint32_t kStarItemRefMinBytes = 5;
 
 std::string Head(const char* function)
 {
@@ -159,7 +159,7 @@ void CMagicStarManager::Serialize(aSerializeUnit& unit)
         SerializeString(unit, name);
         uint32_t count = 0;
         unit.SerializeSize(count);
-        unit.CheckCount(count, kItemRefMinBytes);
+        unit.CheckCount(count, kStarItemRefMinBytes);
         ItemList& list = m_stars[name];
         list.clear();
         for (uint32_t k = 0; k < count; ++k)

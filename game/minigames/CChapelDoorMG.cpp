@@ -19,7 +19,7 @@ using vorn::aSerialize::aSerializeUnit;
 namespace
 {
 
-constexpr float kPi = 3.14159265358979f;
+constexpr float kDoorPi = 3.14159265358979f;
 // Gear ratios: the small gear of a pair turns 12/7 of its lock's half speed,
 // the big one half of that; the third gear 192/113 of its own.
 constexpr float kSmallGearRatio = 1.7142857313156128f;
@@ -35,7 +35,7 @@ float PWrap360(float angle)
     return angle;
 }
 
-aVector2 PCentre(const qe::CLogicItem& item)
+aVector2 PDoorItemCentre(const qe::CLogicItem& item)
 {
     const aVector2 position = item.GetPosition();
     return aVector2(position.x + item.GetWidth() * 0.5f, position.y + item.GetHeight() * 0.5f);
@@ -87,7 +87,7 @@ float CChapelDoorMG::PAngleAt(const float rx, const float ry, const float mx, co
     const float cosU = std::clamp((b * b + c * c - a * a) / (2.0f * b * c), -1.0f, 1.0f);
     const float u = std::fabs(cosU + 1.0f) < 0.000001f
                         ? 180.0f
-                        : static_cast<float>(static_cast<int32_t>(std::acos(cosU) * 180.0f / kPi));
+                        : static_cast<float>(static_cast<int32_t>(std::acos(cosU) * 180.0f / kDoorPi));
     return ry < my ? 360.0f - u : u;
 }
 
@@ -280,9 +280,9 @@ void CChapelDoorMG::PMeasureRings()
     for (int32_t k = 0; k < kRingCount; ++k)
     {
         cRing& ring = m_rings[k];
-        const aVector2 centre = PCentre(*ring.holes);
-        const aVector2 gem = PCentre(*m_gems[kTemplateOfRing[k]]);
-        const aVector2 shadow = PCentre(*m_gemShadows[kTemplateOfRing[k]]);
+        const aVector2 centre = PDoorItemCentre(*ring.holes);
+        const aVector2 gem = PDoorItemCentre(*m_gems[kTemplateOfRing[k]]);
+        const aVector2 shadow = PDoorItemCentre(*m_gemShadows[kTemplateOfRing[k]]);
         ring.centreX = centre.x;
         ring.centreY = centre.y;
         ring.referenceX = gem.x;
@@ -302,7 +302,7 @@ void CChapelDoorMG::PLayoutRing(const cRing& ring, const float angle) const
     {
         const cPin& pin = m_pins[ring.slots[i]];
         const float c = static_cast<float>(static_cast<int32_t>(i) * step);
-        const float t = -(angle + c) * kPi / 180.0f;
+        const float t = -(angle + c) * kDoorPi / 180.0f;
         const float cosT = std::cos(t);
         const float sinT = std::sin(t);
         PPlaceCentred(*pin.gem, cosT * ring.gemRadius + ring.centreX, sinT * ring.gemRadius + ring.centreY);
@@ -407,7 +407,7 @@ void CChapelDoorMG::PSnapStep(const float dt)
     if (covered >= 360.0f)
         covered -= 360.0f;
     const float k = std::fabs(m_snapDelta);
-    m_currentSpeed = m_snapSpeed * (1.0f + std::sin((kPi / 2.0f * covered / k + kPi) / 2.0f));
+    m_currentSpeed = m_snapSpeed * (1.0f + std::sin((kDoorPi / 2.0f * covered / k + kDoorPi) / 2.0f));
     if (k <= covered)
     {
         PEndSnap();

@@ -24,8 +24,8 @@ using vorn::aSerialize::aSerializeUnit;
 namespace
 {
 
-constexpr float kPi = 3.14159265358979323846f;
-constexpr float kTwoPi = 2.0f * kPi;
+constexpr float kTrunkPi = 3.14159265358979323846f;
+constexpr float kTrunkTwoPi = 2.0f * kTrunkPi;
 
 // Fractions of the room's width (W) or height (H).
 constexpr float kBreathAmplitudeW = 0.00390625f;
@@ -41,7 +41,7 @@ constexpr float kPivotH = 0.9375f;
 // ends the period too.
 bool PPeriodDone(const float stepPhase, const float phase)
 {
-    return !std::isfinite(phase) || stepPhase > phase - kTwoPi * std::trunc(phase / kTwoPi);
+    return !std::isfinite(phase) || stepPhase > phase - kTrunkTwoPi * std::trunc(phase / kTrunkTwoPi);
 }
 
 // Milliseconds of the sound in seconds; 0 without one.
@@ -108,7 +108,7 @@ void CJiggleTrunk::PuzzleInit(const aOptionsFile& roomIni)
     // atan, not atan2: the flame sits left of the pivot. A flame at the pivot
     // has no direction: angle 0 (0 / 0 would put it at NaN).
     m_flameBaseAngle =
-        arm.x == 0.0f && arm.y == 0.0f ? 0.0f : 180.0f - std::atan(arm.y / arm.x) * 180.0f / kPi;
+        arm.x == 0.0f && arm.y == 0.0f ? 0.0f : 180.0f - std::atan(arm.y / arm.x) * 180.0f / kTrunkPi;
     for (qe::CLogicItem* const item : {m_hand, m_handMatch, m_matchVideo})
         item->SetRotCenter(m_pivot - item->GetPosition());
 
@@ -203,7 +203,7 @@ std::vector<float>* CJiggleTrunk::PPrepareKeys(const char* const function)
 void CJiggleTrunk::PSetBreathSpeed(const float span)
 {
     if (span > 0.0f)
-        m_breathSpeed = kPi / span;
+        m_breathSpeed = kTrunkPi / span;
 }
 
 void CJiggleTrunk::POffsetInnerNodes(const float y)
@@ -279,7 +279,7 @@ void CJiggleTrunk::PUpdateHand(const float dt)
             item->SetRotateAngle(m_handAngle);
         if (m_flameVideo->IsVisible())
         {
-            const float a = (m_flameBaseAngle + m_handAngle) * kPi / 180.0f;
+            const float a = (m_flameBaseAngle + m_handAngle) * kTrunkPi / 180.0f;
             m_flamePosition = aVector2(std::cos(a) * m_flameRadius + m_pivot.x,
                                        m_pivot.y - std::sin(a) * m_flameRadius);
             m_flameVideo->SetPosition(m_flamePosition);
@@ -328,9 +328,9 @@ void CJiggleTrunk::PUpdateBreath()
     m_breathPhase += t - m_breathLastTime;
     float a = m_breathSpeed * m_breathPhase;
     if (quarter == 2)
-        a -= kPi / 2.0f;
+        a -= kTrunkPi / 2.0f;
     else
-        a += kPi / 2.0f;
+        a += kTrunkPi / 2.0f;
     // Saved speeds and phases come from outside: a product past the float range keeps the surface.
     const float value = m_breathAmplitude + std::sin(a) * m_breathAmplitude;
     if (std::isfinite(value))

@@ -29,12 +29,12 @@ constexpr float kDistanceRef = 0.9505208134651184f;
 constexpr float kArcTop = 0.5859375f;
 constexpr float kArcBottom = -0.0651041641831398f;
 
-int16_t PToInt16(const float value)
+int16_t PSlingToInt16(const float value)
 {
     return static_cast<int16_t>(std::clamp<int32_t>(qe::TruncateToInt(value), INT16_MIN, INT16_MAX));
 }
 
-uint16_t PToUInt16(const float value)
+uint16_t PSlingToUInt16(const float value)
 {
     return static_cast<uint16_t>(std::clamp<int32_t>(qe::TruncateToInt(value), 0, UINT16_MAX));
 }
@@ -52,7 +52,7 @@ aVector2 PSize(const qe::CLogicItem* item)
     return aVector2(item->GetWidth(), item->GetHeight());
 }
 
-aVector2 PCentre(const qe::CLogicItem* item)
+aVector2 PSlingItemCentre(const qe::CLogicItem* item)
 {
     return item->GetPosition() + PSize(item) * 0.5f;
 }
@@ -88,10 +88,10 @@ void CSlingshot::PuzzleInit(const aOptionsFile& /*roomIni*/)
 
     // 1. The frame's values on this room.
     const aVector2 size = GetRoomSize();
-    m_aimArea = vorn::Rect(PToInt16(size.x * float(kAimArea.x) / kFrameWidth),
-                           PToInt16(size.y * float(kAimArea.y) / kFrameHeight),
-                           PToUInt16(size.x * float(kAimArea.w) / kFrameWidth),
-                           PToUInt16(size.y * float(kAimArea.h) / kFrameHeight));
+    m_aimArea = vorn::Rect(PSlingToInt16(size.x * float(kAimArea.x) / kFrameWidth),
+                           PSlingToInt16(size.y * float(kAimArea.y) / kFrameHeight),
+                           PSlingToUInt16(size.x * float(kAimArea.w) / kFrameWidth),
+                           PSlingToUInt16(size.y * float(kAimArea.h) / kFrameHeight));
     m_arcTop = kArcTop * size.y;
     m_arcBottom = kArcBottom * size.y;
     m_distanceRef = kDistanceRef * size.y;
@@ -117,8 +117,8 @@ void CSlingshot::PuzzleInit(const aOptionsFile& /*roomIni*/)
     m_centerWidth = m_center->GetWidth();
     m_centerHeight = m_center->GetHeight();
     const aVector2 nest = m_nest->GetPosition();
-    m_nestArea = vorn::Rect(PToInt16(nest.x), PToInt16(nest.y), PToUInt16(m_nest->GetWidth()),
-                            PToUInt16(m_nest->GetHeight()));
+    m_nestArea = vorn::Rect(PSlingToInt16(nest.x), PSlingToInt16(nest.y), PSlingToUInt16(m_nest->GetWidth()),
+                            PSlingToUInt16(m_nest->GetHeight()));
 
     // 3. The bands.
     PTakeBand(m_left, m_leftBand);
@@ -214,7 +214,7 @@ void CSlingshot::PuzzleMouseUpdate(const vorn::Point& point)
         return;
     m_prevMouse = m_mouse;
     m_mouse = aVector2(float(point.x), float(point.y));
-    const aVector2 centre = PCentre(m_stone);
+    const aVector2 centre = PSlingItemCentre(m_stone);
     aVector2 d = m_mouse - m_prevMouse;
     // Each axis on its own: the other one still follows the mouse.
     const float x = centre.x + d.x;
@@ -259,8 +259,8 @@ void CSlingshot::PuzzleMouseRelease(const vorn::Point& /*point*/, int32_t /*butt
     if (!m_active || !m_aiming || m_shooting != SHOOT_None)
         return;
     m_aiming = false;
-    m_stoneCentre = PCentre(m_stone);
-    m_sightCentre = PCentre(m_sight);
+    m_stoneCentre = PSlingItemCentre(m_stone);
+    m_sightCentre = PSlingItemCentre(m_sight);
     m_controlX = m_sightCentre.x + (m_sightCentre.x - m_stoneCentre.x) * m_controlXFactor;
     m_controlY = m_arcTop - (m_sightTopY - m_sightCentre.y) * m_arcFactor * m_controlYFactor;
     m_flightSpeed = m_maxSpeed - (m_distanceRef - (m_stoneCentre - m_sightCentre).Length()) * m_speedFactor;
@@ -278,7 +278,7 @@ void CSlingshot::PuzzleMouseRelease(const vorn::Point& /*point*/, int32_t /*butt
     if (m_sounds != nullptr)
         m_sounds->Stop("preparing_shot");
 
-    m_centerCentre = PCentre(m_center);
+    m_centerCentre = PSlingItemCentre(m_center);
     m_centerMid = (m_centerCentre + m_sightCentre) * 0.5f;
     const aVector2 centerEnd = m_centerHome + aVector2(m_centerWidth, m_centerHeight) * 0.5f;
     m_centerPath.ClearPoints();

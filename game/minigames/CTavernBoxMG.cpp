@@ -28,12 +28,12 @@ constexpr float kDefaultSpace = 208.0f;
 // The width of the frame that "Space" is given in.
 constexpr float kSpaceFrameWidth = 2048.0f;
 
-int16_t PToInt16(const int64_t value)
+int16_t PBoxToInt16(const int64_t value)
 {
     return static_cast<int16_t>(std::clamp<int64_t>(value, INT16_MIN, INT16_MAX));
 }
 
-uint16_t PToUInt16(const int64_t value)
+uint16_t PBoxToUInt16(const int64_t value)
 {
     return static_cast<uint16_t>(std::clamp<int64_t>(value, 0, UINT16_MAX));
 }
@@ -63,9 +63,9 @@ void CTavernBoxMG::GetMetaTable(lua_State* L)
 
 vorn::Rect CTavernBoxMG::GetWindow() const
 {
-    return vorn::Rect(PToInt16(qe::TruncateToInt(m_space * float(m_spinningRoll) + m_lightPos.x)),
-                      PToInt16(qe::TruncateToInt(m_lightPos.y + 2.0f)), PToUInt16(m_backWidth),
-                      PToUInt16(int64_t(m_windowHeight) - 2));
+    return vorn::Rect(PBoxToInt16(qe::TruncateToInt(m_space * float(m_spinningRoll) + m_lightPos.x)),
+                      PBoxToInt16(qe::TruncateToInt(m_lightPos.y + 2.0f)), PBoxToUInt16(m_backWidth),
+                      PBoxToUInt16(int64_t(m_windowHeight) - 2));
 }
 
 void CTavernBoxMG::PuzzleInit(const aOptionsFile& roomIni)
@@ -188,7 +188,7 @@ bool CTavernBoxMG::PMakeFirstRoll()
 
     PPlace(roll.back, roll.back.position.y);
     if (vorn::aTiledSprite* const tiled = PTiled(roll.back.item))
-        tiled->SetFillSize(PToUInt16(m_backWidth), PToUInt16(m_windowHeight));
+        tiled->SetFillSize(PBoxToUInt16(m_backWidth), PBoxToUInt16(m_windowHeight));
     else
         vorn::LogLine(LogHead("Init") + "\"REEL_BACK\" is no tiled sprite: the reels do not scroll!");
     for (const CElem& symbol : roll.symbols)
@@ -219,7 +219,7 @@ bool CTavernBoxMG::PCloneRoll(const int32_t reel)
     if (!clone(roll.back))
         return false;
     if (vorn::aTiledSprite* const tiled = PTiled(roll.back.item))
-        tiled->SetFillSize(PToUInt16(m_backWidth), PToUInt16(m_windowHeight));
+        tiled->SetFillSize(PBoxToUInt16(m_backWidth), PBoxToUInt16(m_windowHeight));
     for (CElem& symbol : roll.symbols)
     {
         if (!clone(symbol))

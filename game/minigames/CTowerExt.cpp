@@ -15,7 +15,7 @@ using vorn::aSerialize::aSerializeUnit;
 namespace
 {
 
-constexpr float kPi = 3.14159265358979323846f;
+constexpr float kTowerPi = 3.14159265358979323846f;
 
 // A degenerate cloud (no width or height) would put NaN into every corner.
 float PFiniteOrZero(const float value)
@@ -55,7 +55,7 @@ void CTowerExt::PuzzleInit(const vorn::aFileSystem::aOptionsFile& /*roomIni*/)
     const float hw = m_cloud->GetWidth() * 0.5f;
     const float hh = m_cloud->GetHeight() * 0.5f;
     const float a0 = PFiniteOrZero(std::atan(hh / hw));
-    m_cornerAngles = {a0, kPi - a0, kPi + a0, 2.0f * kPi - a0};
+    m_cornerAngles = {a0, kTowerPi - a0, kTowerPi + a0, 2.0f * kTowerPi - a0};
     m_radiusX = PFiniteOrZero(hw / std::cos(a0));
     m_radiusY = PFiniteOrZero((hh / kFlattening) / std::sin(a0));
     background->SetRenderEvents(true);
@@ -67,8 +67,8 @@ void CTowerExt::PuzzleUpdate(const float dt)
     if (!m_rotating)
         return;
     m_angle += dt * m_speed;
-    if (m_angle > 2.0f * kPi)
-        m_angle -= 2.0f * kPi;
+    if (m_angle > 2.0f * kTowerPi)
+        m_angle -= 2.0f * kTowerPi;
     const float hw = m_cloud->GetWidth() * 0.5f;
     const float hh = m_cloud->GetHeight() * 0.5f;
     const float t = m_angle;

@@ -28,11 +28,11 @@ vorn::Rect PFullRect(const vorn::Sprite& picture)
 }
 
 // Truncated toward zero and held in the rectangle's field.
-int16_t PToInt16(const double value)
+int16_t PTankToInt16(const double value)
 {
     return int16_t(std::clamp(std::trunc(value), double(INT16_MIN), double(INT16_MAX)));
 }
-uint16_t PToUInt16(const double value)
+uint16_t PTankToUInt16(const double value)
 {
     return uint16_t(std::clamp(std::trunc(value), 0.0, double(UINT16_MAX)));
 }
@@ -125,8 +125,8 @@ void CTowerTank::PuzzleUpdate(const float dt)
     if (!m_sinking)
         return;
     m_level += dt * m_speed;
-    m_mainPart.y = PToInt16(double(m_mainFull.y) + m_level);
-    m_mainPart.h = PToUInt16(double(m_mainFull.h) - m_level);
+    m_mainPart.y = PTankToInt16(double(m_mainFull.y) + m_level);
+    m_mainPart.h = PTankToUInt16(double(m_mainFull.h) - m_level);
     const float drop = std::trunc(m_level);
     m_liquids[0].position.y = m_liquids[0].start.y + drop;
     m_liquids[3].position.y = m_liquids[3].start.y + drop;

@@ -38,7 +38,7 @@ qe::CUserProfile* PProfile()
 }
 
 // Only groups that exist: the options never make a group of their own.
-void PSetGroupVolume(const char* group, float volume)
+void POptionsSetGroupVolume(const char* group, float volume)
 {
     if (auto* const channels = vorn::aSound::GetMainGroupInterface(group, false))
         channels->SetVolume(volume);
@@ -143,7 +143,7 @@ void CDialogOptions::Init(Widget* window)
 
 bool CDialogOptions::POnSoundChanged(const EventArgs& args)
 {
-    PSetGroupVolume(kSfx, PSliderPosition(args));
+    POptionsSetGroupVolume(kSfx, PSliderPosition(args));
     return true;
 }
 
@@ -156,7 +156,7 @@ bool CDialogOptions::POnSoundReleased(const EventArgs&)
 
 bool CDialogOptions::POnMusicChanged(const EventArgs& args)
 {
-    PSetGroupVolume(kMusic, PSliderPosition(args));
+    POptionsSetGroupVolume(kMusic, PSliderPosition(args));
     return true;
 }
 
@@ -285,9 +285,9 @@ void CDialogOptions::PSaveToProfile()
 
 void CDialogOptions::PRestoreVolumes()
 {
-    PSetGroupVolume(kMusic, GetProfileVolume("MusicVolume"));
+    POptionsSetGroupVolume(kMusic, GetProfileVolume("MusicVolume"));
     ApplyAmbientVolume();
-    PSetGroupVolume(kSfx, GetProfileVolume("SoundVolume"));
+    POptionsSetGroupVolume(kSfx, GetProfileVolume("SoundVolume"));
 }
 
 void CDialogOptions::ApplyAmbientVolume() const
@@ -297,8 +297,8 @@ void CDialogOptions::ApplyAmbientVolume() const
 
 void CDialogOptions::ApplySettings()
 {
-    PSetGroupVolume(kSfx, GetProfileVolume("SoundVolume"));
-    PSetGroupVolume(kMusic, GetProfileVolume("MusicVolume"));
+    POptionsSetGroupVolume(kSfx, GetProfileVolume("SoundVolume"));
+    POptionsSetGroupVolume(kMusic, GetProfileVolume("MusicVolume"));
     ApplyAmbientVolume();
 
     vorn::IGraphics* const graphics = vorn::IGraphics::GetInstance();

@@ -41,7 +41,7 @@ namespace
 {
 
 // The resources of the panel's videos and particles live in its own group.
-const char* const kGroup = "GamePanel";
+const char* const kPanelGroup = "GamePanel";
 const char* const kVideoNames[CGamePanel::PV_Count] = {"ui_web", "ui_web_set", "ui_book_open",
                                                        "ui_book_close"};
 // The hint particles grow to full strength over this time once the hint is ready.
@@ -69,7 +69,7 @@ vorn::aVector2 PCenterOf(const Widget* widget)
     return vorn::aVector2(rect.x + rect.w * 0.5f, rect.y + rect.h * 0.5f);
 }
 
-void PShow(Widget* widget, bool visible)
+void PShowPanelWidget(Widget* widget, bool visible)
 {
     if (widget != nullptr)
         widget->SetVisible(visible);
@@ -183,18 +183,18 @@ void CGamePanel::Init(Widget* window)
 
     m_taskList.Init(dynamic_cast<vorn::GUI::StaticText*>(m_itemsTask),
                     settings != nullptr ? settings->TaskPanel : TaskPanelSettings());
-    PShow(m_btnCloseCloseup, false);
+    PShowPanelWidget(m_btnCloseCloseup, false);
     m_resources = vorn::aResManager::GetInstance();
     m_captionFont = m_resources != nullptr ? m_resources->GetFont("system", "", false) : nullptr;
     for (int32_t which = 0; which < PV_Count; ++which)
     {
         const vorn::aTheoraVideo* const video =
-            m_resources != nullptr ? m_resources->GetTheoraVideo(kVideoNames[which], kGroup, false) : nullptr;
+            m_resources != nullptr ? m_resources->GetTheoraVideo(kVideoNames[which], kPanelGroup, false) : nullptr;
         m_videos[static_cast<size_t>(which)] =
             video != nullptr ? std::make_unique<vorn::aTheoraVideo>(*video) : nullptr;
     }
     m_hintReady =
-        m_resources != nullptr ? m_resources->GetParticleSystem("hint_ready", kGroup, false) : nullptr;
+        m_resources != nullptr ? m_resources->GetParticleSystem("hint_ready", kPanelGroup, false) : nullptr;
     if (m_hintReady != nullptr)
     {
         m_hintReady->Stop();
@@ -354,9 +354,9 @@ void CGamePanel::SetPanelModes(int32_t central, int32_t book, int32_t clasp)
     m_claspMode = clasp;
     const bool tasks = central == CM_Tasks;
     for (Widget* const widget : {m_arrowL, m_arrowR, m_inventoryWidget, m_invCaption})
-        PShow(widget, !tasks);
-    PShow(m_itemsTask, tasks);
-    PShow(m_objCaption, tasks);
+        PShowPanelWidget(widget, !tasks);
+    PShowPanelWidget(m_itemsTask, tasks);
+    PShowPanelWidget(m_objCaption, tasks);
     PEnable(m_btnClaspOpen, !tasks);
     PEnable(m_btnClaspClose, !tasks);
     if (m_panelCenter != nullptr)
@@ -368,12 +368,12 @@ void CGamePanel::SetPanelModes(int32_t central, int32_t book, int32_t clasp)
     if (!tasks)
         UpdateInventoryArrows();
 
-    PShow(m_btnBookOpen, false);
-    PShow(m_btnBookClose, false);
+    PShowPanelWidget(m_btnBookOpen, false);
+    PShowPanelWidget(m_btnBookClose, false);
     if (book == BM_Open)
-        PShow(m_btnBookOpen, true);
+        PShowPanelWidget(m_btnBookOpen, true);
     else if (book == BM_Closed)
-        PShow(m_btnBookClose, true);
+        PShowPanelWidget(m_btnBookClose, true);
     else if (book == BM_Opening)
         PStartVideo(PV_BookOpen);
     else if (book == BM_Closing)
@@ -382,10 +382,10 @@ void CGamePanel::SetPanelModes(int32_t central, int32_t book, int32_t clasp)
     if (clasp == CL_Open || clasp == CL_Closed)
     {
         const bool closed = clasp == CL_Closed;
-        PShow(m_sClaspOpen, closed);
-        PShow(m_btnClaspOpen, closed);
-        PShow(m_clasp, closed);
-        PShow(m_btnClaspClose, !closed);
+        PShowPanelWidget(m_sClaspOpen, closed);
+        PShowPanelWidget(m_btnClaspOpen, closed);
+        PShowPanelWidget(m_clasp, closed);
+        PShowPanelWidget(m_btnClaspClose, !closed);
     }
 }
 
@@ -498,7 +498,7 @@ void CGamePanel::SetUserAction(int32_t code)
         break;
     case CC_CloseCloseup:
         if (m_room != nullptr && m_room->OnMouseClickOnBack())
-            PShow(m_btnCloseCloseup, false);
+            PShowPanelWidget(m_btnCloseCloseup, false);
         break;
     default:
         break;

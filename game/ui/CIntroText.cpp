@@ -24,14 +24,14 @@
 namespace
 {
 
-const char* const kGroup = "IntroText";
+const char* const kIntroGroup = "IntroText";
 const char* const kSoundGroup = "~SFX~";
 
 // A sound of a file, played once when it loads; null when it does not.
 std::unique_ptr<vorn::aSound> PLoadSound(const std::wstring& path)
 {
     auto sound = std::make_unique<vorn::aSound>();
-    if (!sound->Load(vorn::aFileSystem::aPath(path), kGroup, nullptr, const_cast<char*>(kSoundGroup)))
+    if (!sound->Load(vorn::aFileSystem::aPath(path), kIntroGroup, nullptr, const_cast<char*>(kSoundGroup)))
         return sound;
     sound->Play(false, false);
     return sound;
@@ -74,14 +74,14 @@ void CIntroText::Init(Widget* window)
         SubscribeEvent(m_message, "BeginRender", &CIntroText::PDrawBackground);
     if (m_resources == nullptr)
         return;
-    if (const vorn::aTheoraVideo* const video = m_resources->GetTheoraVideo("man", kGroup, false))
+    if (const vorn::aTheoraVideo* const video = m_resources->GetTheoraVideo("man", kIntroGroup, false))
     {
         m_video = std::make_unique<vorn::aTheoraVideo>(*video);
         if (!m_video->Play(true, "HRGBA"))
             m_video.reset();
     }
     if (const vorn::aParticlesGroup* const particles =
-            m_resources->GetParticlesGroup("back_effect", kGroup, false))
+            m_resources->GetParticlesGroup("back_effect", kIntroGroup, false))
     {
         m_particles = std::make_unique<vorn::aParticlesGroup>(*particles);
         m_particles->Stop();
@@ -151,7 +151,7 @@ std::wstring CIntroText::VoicePath(const std::string& partId)
 bool CIntroText::ShowText()
 {
     const std::string promptId =
-        std::string(kGroup) + ":" + (m_textId == kFinalMessage ? "Exit" : "Continue");
+        std::string(kIntroGroup) + ":" + (m_textId == kFinalMessage ? "Exit" : "Continue");
     SetWidgetText(m_prompt, m_resources != nullptr
                                 ? m_resources->GetStringText(promptId, std::string(), false)
                                 : std::wstring());

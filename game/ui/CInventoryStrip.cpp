@@ -30,7 +30,7 @@ using vorn::aVector2;
 namespace
 {
 
-constexpr float kTwoPi = 6.28318530717958647692f;
+constexpr float kStripTwoPi = 6.28318530717958647692f;
 // Cells follow each other with this gap; scrolling still moves whole heights.
 constexpr int32_t kCellGap = 4;
 // Pictures up to this size are scaled as if they were this big.
@@ -346,7 +346,7 @@ void CInventoryStrip::PUpdateHint(float dt)
     const bool first = m_hintElapsed == 0.0f;
     m_hintElapsed = std::min(m_hintElapsed + dt, showTime);
     const size_t count = m_circle.size();
-    const float step = count > 0 ? kTwoPi / static_cast<float>(count) : kTwoPi;
+    const float step = count > 0 ? kStripTwoPi / static_cast<float>(count) : kStripTwoPi;
     m_hintPhase += dt;
     if (m_hintPhase > step)
         m_hintPhase -= step;
@@ -372,8 +372,8 @@ void CInventoryStrip::PUpdateHint(float dt)
             system->Update(dt);
         }
         angle += step;
-        if (angle > kTwoPi)
-            angle -= kTwoPi;
+        if (angle > kStripTwoPi)
+            angle -= kStripTwoPi;
     }
 }
 

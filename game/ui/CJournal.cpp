@@ -24,7 +24,7 @@ using vorn::GUI::Widget;
 namespace
 {
 
-void PShow(Widget* widget, bool visible)
+void PShowJournalWidget(Widget* widget, bool visible)
 {
     if (widget != nullptr)
         widget->SetVisible(visible);
@@ -87,13 +87,13 @@ void CJournal::Init(Widget* window)
 void CJournal::UpdatePageControls()
 {
     for (Widget* const widget : {m_prevPage, m_nextPage, m_pageInfo0, m_pageInfo1})
-        PShow(widget, false);
+        PShowJournalWidget(widget, false);
     if (!PValidPage(m_currentPage))
         return;
-    PShow(m_prevPage, m_currentPage > 0);
-    PShow(m_nextPage, static_cast<int64_t>(m_currentPage) + 2 < GetPageCount());
-    PShow(m_pageInfo0, m_prevPage != nullptr && m_prevPage->IsVisible(true));
-    PShow(m_pageInfo1, m_nextPage != nullptr && m_nextPage->IsVisible(true));
+    PShowJournalWidget(m_prevPage, m_currentPage > 0);
+    PShowJournalWidget(m_nextPage, static_cast<int64_t>(m_currentPage) + 2 < GetPageCount());
+    PShowJournalWidget(m_pageInfo0, m_prevPage != nullptr && m_prevPage->IsVisible(true));
+    PShowJournalWidget(m_pageInfo1, m_nextPage != nullptr && m_nextPage->IsVisible(true));
     if (m_pageInfo0 != nullptr && m_pageInfo0->IsVisible(true))
         m_pageInfo0->SetText(vorn::IntToStringW(m_currentPage + 1));
     if (m_pageInfo1 != nullptr && m_pageInfo1->IsVisible(true))

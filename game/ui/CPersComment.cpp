@@ -289,7 +289,7 @@ void CPersComment::GetMetaTable(lua_State* L)
 namespace
 {
 
-void LuaAdd(CPersComment& dialog, const std::string& id)
+void LuaAddComment(CPersComment& dialog, const std::string& id)
 {
     dialog.Add(id, true);
 }
@@ -325,7 +325,7 @@ void CPersComment::RegisterLuaClass(lua_State* L)
     if (!cls.IsNew())
         return;
     cls.Base(&qe::CDialogBase::RegisterLuaClass)
-        .Method("Add", &LuaAdd)
+        .Method("Add", &LuaAddComment)
         .Method("AddSilent", &LuaAddSilent)
         .Method("Clear", &LuaClear)
         .Method("IsLastTextIDEqual", &LuaIsLastTextIDEqual)

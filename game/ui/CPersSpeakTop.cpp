@@ -427,7 +427,7 @@ void CPersSpeakTop::GetMetaTable(lua_State* L)
 namespace
 {
 
-void LuaAdd(CPersSpeakTop& dialog, const std::string& textId)
+void LuaAddSpeech(CPersSpeakTop& dialog, const std::string& textId)
 {
     dialog.AddLine(textId);
 }
@@ -440,6 +440,6 @@ void CPersSpeakTop::RegisterLuaClass(lua_State* L)
     if (!cls.IsNew())
         return;
     cls.Base(&qe::CDialogBase::RegisterLuaClass)
-        .Method("Add", &LuaAdd)
+        .Method("Add", &LuaAddSpeech)
         .Method("GetCurrentTextID", &CPersSpeakTop::GetCurrentTextId);
 }

@@ -17,7 +17,7 @@
 namespace
 {
 
-const char* const kGroup = "VideoPlayer";
+const char* const kVideoGroup = "VideoPlayer";
 
 } // namespace
 
@@ -75,7 +75,7 @@ void CVideoPlayer::PStopVideo()
     m_video = nullptr;
     m_lastSubtitle = nullptr;
     if (vorn::aResManager* const resources = vorn::aResManager::GetInstance())
-        resources->DeleteGroup(kGroup);
+        resources->DeleteGroup(kVideoGroup);
     m_state = ST_Stopped;
 }
 
@@ -101,10 +101,10 @@ void CVideoPlayer::PlayVideo(const std::string& name, float fadeIn, float fadeOu
         return PFail("Refused video name");
     if (resources == nullptr ||
         !resources->AddOneResourceToTask<vorn::aTheoraVideo>(vorn::aFileSystem::aPath(L"video:"), name,
-                                                             kGroup, nullptr, nullptr, false, true))
+                                                             kVideoGroup, nullptr, nullptr, false, true))
         return PFail("Video not queued");
     resources->LoadTasks(vorn::LOAD_MODE_AT_ONCE);
-    m_video = resources->GetTheoraVideo(name, kGroup, true);
+    m_video = resources->GetTheoraVideo(name, kVideoGroup, true);
     if (m_video == nullptr)
         return PFail("Video not loaded");
     if (!m_video->Play(false, ""))

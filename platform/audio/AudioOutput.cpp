@@ -10,9 +10,9 @@ namespace vorn::platform::audio
 namespace
 {
 
-std::atomic<IAudioOutput*> g_installed{nullptr};
+std::atomic<IAudioOutput*> g_installedOutput{nullptr};
 
-IAudioOutput& PDefault()
+IAudioOutput& PDefaultOutput()
 {
     // Never destroyed: its device may still be closing at exit.
     static SdlAudioOutput* const output = new SdlAudioOutput();
@@ -23,13 +23,13 @@ IAudioOutput& PDefault()
 
 IAudioOutput& AudioOutput()
 {
-    IAudioOutput* const installed = g_installed.load(std::memory_order_acquire);
-    return installed != nullptr ? *installed : PDefault();
+    IAudioOutput* const installed = g_installedOutput.load(std::memory_order_acquire);
+    return installed != nullptr ? *installed : PDefaultOutput();
 }
 
 void SetAudioOutput(IAudioOutput* output)
 {
-    g_installed.store(output, std::memory_order_release);
+    g_installedOutput.store(output, std::memory_order_release);
 }
 
 } // namespace vorn::platform::audio

@@ -14,12 +14,12 @@ namespace vorn::platform::audio
 namespace
 {
 
-ssize_t PRead(void* const source, void* const out, const size_t count)
+ssize_t PMp3Read(void* const source, void* const out, const size_t count)
 {
     return static_cast<ssize_t>(static_cast<MemorySource*>(source)->Read(out, count));
 }
 
-off_t PSeek(void* const source, const off_t offset, const int whence)
+off_t PMp3Seek(void* const source, const off_t offset, const int whence)
 {
     auto* const memory = static_cast<MemorySource*>(source);
     return memory->Seek(offset, whence) ? static_cast<off_t>(memory->position) : -1;
@@ -57,7 +57,7 @@ public:
         mpg123_rates(&rates, &rateCount);
         for (size_t i = 0; i < rateCount; ++i)
             mpg123_format(m_handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
-        if (mpg123_replace_reader_handle(m_handle, &PRead, &PSeek, nullptr) != MPG123_OK ||
+        if (mpg123_replace_reader_handle(m_handle, &PMp3Read, &PMp3Seek, nullptr) != MPG123_OK ||
             mpg123_open_handle(m_handle, &m_memory) != MPG123_OK)
             return false;
         // The exact length needs every frame counted.

@@ -11,7 +11,7 @@ namespace vorn::platform::audio
 namespace
 {
 
-size_t PRead(void* const out, const size_t size, const size_t count, void* const source)
+size_t PVorbisRead(void* const out, const size_t size, const size_t count, void* const source)
 {
     if (size == 0)
         return 0;
@@ -20,7 +20,7 @@ size_t PRead(void* const out, const size_t size, const size_t count, void* const
     return memory->Read(out, items * size) / size;
 }
 
-int PSeek(void* const source, const ogg_int64_t offset, const int whence)
+int PVorbisSeek(void* const source, const ogg_int64_t offset, const int whence)
 {
     return static_cast<MemorySource*>(source)->Seek(offset, whence) ? 0 : -1;
 }
@@ -47,7 +47,7 @@ public:
 
     bool Open()
     {
-        const ov_callbacks callbacks = {&PRead, &PSeek, nullptr, &PTell};
+        const ov_callbacks callbacks = {&PVorbisRead, &PVorbisSeek, nullptr, &PTell};
         if (ov_open_callbacks(&m_memory, &m_file, nullptr, 0, callbacks) != 0)
             return false;
         m_open = true;

@@ -57,7 +57,7 @@ struct PPrepared
 };
 
 PPrepared g_prepared;
-std::atomic<bool> g_installed{false};
+std::atomic<bool> g_handlerInstalled{false};
 // The actions in force before the first installation, put back by RemoveCrashHandler.
 struct sigaction g_previous[sizeof(kSignals) / sizeof(kSignals[0])];
 std::atomic<int> g_entered{0};
@@ -494,13 +494,13 @@ bool InstallCrashHandler(const CrashSetup& setup)
     sigemptyset(&action.sa_mask);
     for (const int signal : kSignals)
         sigaddset(&action.sa_mask, signal);
-    const bool first = !g_installed.load();
+    const bool first = !g_handlerInstalled.load();
     for (size_t i = 0; i < sizeof(kSignals) / sizeof(kSignals[0]); ++i)
     {
         if (sigaction(kSignals[i], &action, first ? &g_previous[i] : nullptr) != 0)
             return false;
     }
-    g_installed.store(true);
+    g_handlerInstalled.store(true);
     return true;
 }
 
@@ -515,7 +515,7 @@ void SetCrashLog(const std::wstring& logFile, double clockOriginMs)
 
 void RemoveCrashHandler()
 {
-    if (!g_installed.exchange(false))
+    if (!g_handlerInstalled.exchange(false))
         return;
     for (size_t i = 0; i < sizeof(kSignals) / sizeof(kSignals[0]); ++i)
         sigaction(kSignals[i], &g_previous[i], nullptr);

@@ -10,9 +10,9 @@ namespace vorn::platform
 namespace
 {
 
-std::atomic<ICursorSystem*> g_installed{nullptr};
+std::atomic<ICursorSystem*> g_installedCursors{nullptr};
 
-ICursorSystem& PDefault()
+ICursorSystem& PDefaultCursors()
 {
     // Never destroyed: the system cursors it holds die with SDL's video.
     static SdlCursorSystem* const system = new SdlCursorSystem();
@@ -23,13 +23,13 @@ ICursorSystem& PDefault()
 
 ICursorSystem& CursorSystem()
 {
-    ICursorSystem* const installed = g_installed.load(std::memory_order_acquire);
-    return installed != nullptr ? *installed : PDefault();
+    ICursorSystem* const installed = g_installedCursors.load(std::memory_order_acquire);
+    return installed != nullptr ? *installed : PDefaultCursors();
 }
 
 void SetCursorSystem(ICursorSystem* system)
 {
-    g_installed.store(system, std::memory_order_release);
+    g_installedCursors.store(system, std::memory_order_release);
 }
 
 } // namespace vorn::platform

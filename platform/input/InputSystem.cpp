@@ -11,12 +11,12 @@ namespace vorn::platform
 namespace
 {
 
-std::atomic<IInputSystem*> g_installed{nullptr};
+std::atomic<IInputSystem*> g_installedInput{nullptr};
 
 std::mutex g_layoutLock;
 std::string g_layoutName = "00000409";
 
-IInputSystem& PDefault()
+IInputSystem& PDefaultInput()
 {
     // Never destroyed, like the SDL window system it reads through.
     static SdlInputSystem* const system = new SdlInputSystem();
@@ -27,13 +27,13 @@ IInputSystem& PDefault()
 
 IInputSystem& InputSystem()
 {
-    IInputSystem* const installed = g_installed.load(std::memory_order_acquire);
-    return installed != nullptr ? *installed : PDefault();
+    IInputSystem* const installed = g_installedInput.load(std::memory_order_acquire);
+    return installed != nullptr ? *installed : PDefaultInput();
 }
 
 void SetInputSystem(IInputSystem* system)
 {
-    g_installed.store(system, std::memory_order_release);
+    g_installedInput.store(system, std::memory_order_release);
 }
 
 std::string KeyboardLayoutName()

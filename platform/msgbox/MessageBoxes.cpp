@@ -12,9 +12,9 @@ namespace vorn::platform
 namespace
 {
 
-std::atomic<IMessageBoxes*> g_installed{nullptr};
+std::atomic<IMessageBoxes*> g_installedBoxes{nullptr};
 
-IMessageBoxes& PDefault()
+IMessageBoxes& PDefaultBoxes()
 {
     // Never destroyed: a box may be shown while static objects go away.
     static SdlMessageBoxes* const boxes = new SdlMessageBoxes();
@@ -25,13 +25,13 @@ IMessageBoxes& PDefault()
 
 IMessageBoxes& MessageBoxes()
 {
-    IMessageBoxes* const installed = g_installed.load(std::memory_order_acquire);
-    return installed != nullptr ? *installed : PDefault();
+    IMessageBoxes* const installed = g_installedBoxes.load(std::memory_order_acquire);
+    return installed != nullptr ? *installed : PDefaultBoxes();
 }
 
 void SetMessageBoxes(IMessageBoxes* boxes)
 {
-    g_installed.store(boxes, std::memory_order_release);
+    g_installedBoxes.store(boxes, std::memory_order_release);
 }
 
 void WriteMessageBoxToStderr(const MessageBoxRequest& request)

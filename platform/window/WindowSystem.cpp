@@ -11,9 +11,9 @@ namespace vorn::platform
 namespace
 {
 
-std::atomic<IWindowSystem*> g_installed{nullptr};
+std::atomic<IWindowSystem*> g_installedWindows{nullptr};
 
-IWindowSystem& PDefault()
+IWindowSystem& PDefaultWindows()
 {
     // Never destroyed: SDL is shut down when the window goes, not at exit.
     static SdlWindowSystem* const system = new SdlWindowSystem();
@@ -55,13 +55,13 @@ WindowRect FitWindowToWorkArea(const WindowRect& workArea, const WindowFrame& fr
 
 IWindowSystem& WindowSystem()
 {
-    IWindowSystem* const installed = g_installed.load(std::memory_order_acquire);
-    return installed != nullptr ? *installed : PDefault();
+    IWindowSystem* const installed = g_installedWindows.load(std::memory_order_acquire);
+    return installed != nullptr ? *installed : PDefaultWindows();
 }
 
 void SetWindowSystem(IWindowSystem* system)
 {
-    g_installed.store(system, std::memory_order_release);
+    g_installedWindows.store(system, std::memory_order_release);
 }
 
 } // namespace vorn::platform

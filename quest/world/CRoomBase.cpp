@@ -98,7 +98,7 @@ bool PIsUsableZoom(const float zoom)
     return zoom != 0.0f && std::isfinite(zoom);
 }
 
-void PPlaySetupSound(const CQeSetup::SoundSlot slot)
+void PPlayRoomSetupSound(const CQeSetup::SoundSlot slot)
 {
     if (const CQeSetup* const setup = CQeSetup::GetInstance())
         PlayOptionalSound(setup->GetSound(slot), false);
@@ -569,14 +569,14 @@ void CRoomBase::OnMouseRelease(const Point& point, const int32_t button)
                     if (!OnClickItemOnItem(item, point, button))
                     {
                         OnApplyWrongItem(item, point);
-                        PPlaySetupSound(CQeSetup::SOUND_ItemWrongApply);
+                        PPlayRoomSetupSound(CQeSetup::SOUND_ItemWrongApply);
                         SendEvent(RoomEventWrongItem, item);
                     }
                 }
                 else if (!OnMouseClickOnItem(item, point, button))
                 {
                     SendEvent(RoomEventBadClick, item);
-                    PPlaySetupSound(CQeSetup::SOUND_ItemBadClick);
+                    PPlayRoomSetupSound(CQeSetup::SOUND_ItemBadClick);
                 }
             }
         }

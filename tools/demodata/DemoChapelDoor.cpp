@@ -32,7 +32,7 @@ constexpr uint32_t kGearColor = 0xFFA08040u;
 using PPaint = std::function<uint32_t(float dx, float dy)>;
 
 // A w x h picture painted by its offset from the centre.
-std::vector<uint32_t> PPicture(int w, int h, const PPaint& paint)
+std::vector<uint32_t> PDoorPicture(int w, int h, const PPaint& paint)
 {
     std::vector<uint32_t> pixels(size_t(w) * size_t(h));
     for (int y = 0; y < h; ++y)
@@ -128,7 +128,7 @@ std::vector<PPlaced> PChapelPictures()
         const float inner = float(kRingRadius[k] - kBandHalf);
         placed.push_back(
             {"C" + std::to_string(k + 1), kCentreX - outer, kCentreY - outer, 2 * outer, 2 * outer,
-             PPicture(2 * outer, 2 * outer,
+             PDoorPicture(2 * outer, 2 * outer,
                       [&](float dx, float dy) { return PBand(dx, dy, inner, float(outer), kRingColors[k]); }),
              0, true, true});
     }
@@ -154,7 +154,7 @@ std::vector<PPlaced> PChapelPictures()
             placed.push_back(
                 {"GEM" + std::to_string(g + 1) + (shadow ? "_SHADOW" : ""), x, kCentreY - kGemSize / 2,
                  kGemSize, kGemSize,
-                 PPicture(kGemSize, kGemSize,
+                 PDoorPicture(kGemSize, kGemSize,
                           [half, color](float dx, float dy) { return PBand(dx, dy, 0.0f, half, color); }),
                  0, !shadow, true});
         }

@@ -284,7 +284,7 @@ const struct
 {
     const char* name;
     PItemPainter paint;
-} kItems[] = {{"key", PKey},       {"lantern", PLantern},     {"coin", PCoin},
+} kItemPainters[] = {{"key", PKey},       {"lantern", PLantern},     {"coin", PCoin},
               {"bottle", PBottle}, {"horseshoe", PHorseshoe}, {"path", PPath}};
 // The first four are the inventory's icons.
 constexpr size_t kIconCount = 4;
@@ -528,7 +528,7 @@ bool PWriteRoom(const fs::path& folder, const fs::path& fontFolder, std::string&
         !PWriteItem(PWell(), room / "Images", "well", error) ||
         !PWritePicture(POpenDoor(), room / "Images" / "door_open.png", error))
         return false;
-    for (const auto& item : kItems)
+    for (const auto& item : kItemPainters)
     {
         PCanvas picture(64, 64);
         item.paint(picture, 0, 0, 1.0f);
@@ -589,7 +589,7 @@ bool PWriteCursors(const fs::path& folder, std::string& error)
 
 bool WriteDemoItemPicture(const std::string& name, const fs::path& file, std::string& error)
 {
-    for (const auto& item : kItems)
+    for (const auto& item : kItemPainters)
         if (name == item.name)
         {
             PCanvas picture(64, 64);
@@ -636,7 +636,7 @@ bool MakeDemoData(const fs::path& folder, const fs::path& fontFolder, std::strin
     int32_t x = 0;
     for (size_t i = 0; i < kIconCount; ++i)
     {
-        const auto& item = kItems[i];
+        const auto& item = kItemPainters[i];
         PCanvas picture(64, 64);
         item.paint(picture, 0, 0, 1.0f);
         if (!PWritePicture(picture, pictures / "Items" / (std::string(item.name) + ".png"), error))

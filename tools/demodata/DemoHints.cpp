@@ -257,7 +257,7 @@ std::vector<uint32_t> PArrowBack()
     return down;
 }
 
-bool PWritePng(const fs::path& file, uint32_t w, uint32_t h, const std::vector<uint32_t>& argb,
+bool PHintsWritePng(const fs::path& file, uint32_t w, uint32_t h, const std::vector<uint32_t>& argb,
                std::string& error)
 {
     std::vector<uint8_t> png;
@@ -274,9 +274,9 @@ bool MakeHintData(const fs::path& folder, std::string& error)
     return WriteText(hints / "Map.ini", kHintMap, error) &&
            WriteText(hints / "Items.ini", kHintItems, error) &&
            WriteText(hints / "Arrows.ini", kHintArrows, error) &&
-           PWritePng(common / "arrow_dir.png", 64, 32, PArrowRight(64, 32, 6.0f, 34.0f), error) &&
-           PWritePng(common / "arrow_back.png", 48, 64, PArrowBack(), error) &&
-           PWritePng(particles / "spark.png", 16, 16, PSpark(16), error) &&
+           PHintsWritePng(common / "arrow_dir.png", 64, 32, PArrowRight(64, 32, 6.0f, 34.0f), error) &&
+           PHintsWritePng(common / "arrow_back.png", 48, 64, PArrowBack(), error) &&
+           PHintsWritePng(particles / "spark.png", 16, 16, PSpark(16), error) &&
            WriteText(particles / "hint.psys", kHintRing, error) &&
            WriteText(particles / "hint_ray0.psys", kHintTrail, error) &&
            WriteText(particles / "hint_ray1.psys", kHintHead, error) &&

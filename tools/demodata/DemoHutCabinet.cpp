@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 // A = 1 x 1 at column 0, row 3 (inside columns 0-1, rows 3-5, which a drop must
 // leave clear); B = 1 x 2 at column 0, rows 0-1; the wall at column 1, row 2.
 // Dragging A two cells to the right and letting go solves it.
-const char* const kRoomIni = "[Room]\n"
+const char* const kCabinetRoomIni = "[Room]\n"
                              "Class=HutCabinetMG\n"
                              "RoomSize=1024 768\n"
                              "ShowPos=0 0\n"
@@ -45,24 +45,24 @@ const char* const kRoomIni = "[Room]\n"
 
 // The room is a small picture drawn 64 times its size; the chest's floor a
 // shape right after it.
-const char* const kObjects = "[chest]\n"
+const char* const kCabinetObjects = "[chest]\n"
                              "Class=rectangle\n"
                              "PrevObject=back\n"
                              "Position=100 100\n"
                              "Size=192 384\n"
                              "Color=FF6A4A2A\n"
                              "Clickable=0\n";
-const char* const kLayouts = "back {Position=0 0;Zoom=64 64;ZoomCenter=0 0;Clickable=0}\n"
+const char* const kCabinetLayouts = "back {Position=0 0;Zoom=64 64;ZoomCenter=0 0;Clickable=0}\n"
                              "wall {Position=164 228;Clickable=0}\n"
                              "FIGURE_A {Position=100 292}\n"
                              "FIGURE_B {Position=100 100}\n";
-const char* const kItems = "[FIGURE_A]\nCursorForNormal=hand\n"
+const char* const kCabinetItems = "[FIGURE_A]\nCursorForNormal=hand\n"
                            "[FIGURE_B]\nCursorForNormal=hand\n";
 
 // The open cabinet ends the chapter a second after the solve, so that the
 // player sees it open (the store keeps the solve: a game saved in that second
 // ends when it is continued); a room played outside a chapter only notes it.
-const char* const kScript = "local shown = 0\n"
+const char* const kCabinetScript = "local shown = 0\n"
                             "function OnPuzzleWin()\n"
                             "  cstore.hut_open = 1\n"
                             "  if solve then solve:Enable(false) end\n"
@@ -77,7 +77,7 @@ const char* const kScript = "local shown = 0\n"
                             "end\n";
 
 // What the minigame hint tells.
-const char* const kStrings = "\xEF\xBB\xBF"
+const char* const kCabinetStrings = "\xEF\xBB\xBF"
                              "; The cabinet's own texts.\n"
                              "MG_Description = \"Slide the red block two cells to the right.\"\n";
 
@@ -120,12 +120,12 @@ bool MakeHutCabinetData(const fs::path& folder, std::string& error)
            WritePuzzleTone(room / "Sounds" / "drag_b.wav", 330.0f, 0.03f, error) &&
            WritePuzzleTone(room / "Sounds" / "drag.wav", 110.0f, 0.1f, error) &&
            WritePuzzleTone(room / "Sounds" / "drag_e.wav", 220.0f, 0.03f, error) &&
-           WriteText(room / "room.ini", kRoomIni, error) &&
-           WriteText(room / "Locale" / "room.strings", kStrings, error) &&
-           WriteText(room / "objects.ini", kObjects, error) &&
-           WriteText(room / "layouts.list", kLayouts, error) &&
-           WriteText(room / "items.ini", kItems, error) &&
-           WriteText(folder / "_Chapters" / "Arrival" / "HutCabinet.lua", std::string(kScript) + kPuzzleSkipScript,
+           WriteText(room / "room.ini", kCabinetRoomIni, error) &&
+           WriteText(room / "Locale" / "room.strings", kCabinetStrings, error) &&
+           WriteText(room / "objects.ini", kCabinetObjects, error) &&
+           WriteText(room / "layouts.list", kCabinetLayouts, error) &&
+           WriteText(room / "items.ini", kCabinetItems, error) &&
+           WriteText(folder / "_Chapters" / "Arrival" / "HutCabinet.lua", std::string(kCabinetScript) + kPuzzleSkipScript,
                      error);
 }
 

@@ -121,7 +121,7 @@ std::vector<uint8_t> PToneWav(float hertz)
 // The intro's background, its alpha (opaque) beside it on the right. On the
 // left the story screen's own dark blue, so the picture shows no edge, with a
 // small lantern flame that flickers.
-uint8_t PLantern(int plane, int frame, uint32_t x, uint32_t y)
+uint8_t PIntroLantern(int plane, int frame, uint32_t x, uint32_t y)
 {
     const uint32_t half = plane == 0 ? 64 : 32;
     if (x >= half)
@@ -164,7 +164,7 @@ bool MakeIntroData(const fs::path& folder, std::string& error)
            WriteBytes(video / "vo_arrival1.ogg", PToneWav(330.0f), error) &&
            WriteBytes(video / "vo_arrival2.ogg", PToneWav(440.0f), error) &&
            WriteBytes(video / "owl.ogg", PToneWav(520.0f), error) &&
-           PWriteVideo(video / "man.ogv", 128, 64, 4, 4, PLantern, error) &&
+           PWriteVideo(video / "man.ogv", 128, 64, 4, 4, PIntroLantern, error) &&
            PWriteVideo(video / "cutscene.ogv", 128, 64, 16, 8, PDusk, error) &&
            WriteText(video / "cutscene.srt", kCutsceneSubtitles, error);
 }

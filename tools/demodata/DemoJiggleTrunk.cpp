@@ -14,7 +14,7 @@ namespace
 
 namespace fs = std::filesystem;
 
-const char* const kRoomIni = "[Room]\n"
+const char* const kTrunkRoomIni = "[Room]\n"
                              "Class=JiggleTrunk\n"
                              "RoomSize=1024 768\nShowPos=0 0\n"
                              "[Main]\n"
@@ -22,7 +22,7 @@ const char* const kRoomIni = "[Room]\n"
 
 // The hand reaches in from the bottom right; the flame sits on the match's tip,
 // up and left of the pivot (1010, 720). The breath lies mid-room.
-const char* const kLayouts = "back {Position=0 0;Zoom=64 64;ZoomCenter=0 0;Clickable=0}\n"
+const char* const kTrunkLayouts = "back {Position=0 0;Zoom=64 64;ZoomCenter=0 0;Clickable=0}\n"
                              "SKY {Position=0 0;Zoom=16 16;ZoomCenter=0 0;Clickable=0}\n"
                              "BREATH {Position=432 320;Clickable=0}\n"
                              "HAND {Position=860 600;Clickable=0}\n"
@@ -30,7 +30,7 @@ const char* const kLayouts = "back {Position=0 0;Zoom=64 64;ZoomCenter=0 0;Click
                              "MATCH_VIDEO {Position=874 548;Clickable=0}\n"
                              "MATCH_FLAME_VIDEO {Position=876 534}\n";
 // An open trunk stays still when entered again.
-const char* const kScript = "function OnEntry()\n"
+const char* const kTrunkScript = "function OnEntry()\n"
                             "  room:JiggleSkyStart()\n"
                             "  if cstore ~= nil and cstore.trunk_open ~= nil then return end\n"
                             "  room:JiggleHandStart()\n"
@@ -50,8 +50,8 @@ const char* const kScript = "function OnEntry()\n"
                             "  Solve()\n"
                             "  return true\n"
                             "end\n";
-const char* const kItems = "[MATCH_FLAME_VIDEO]\nCursorForNormal=hand\n";
-const char* const kStrings = "\xEF\xBB\xBF"
+const char* const kTrunkItems = "[MATCH_FLAME_VIDEO]\nCursorForNormal=hand\n";
+const char* const kTrunkStrings = "\xEF\xBB\xBF"
                              "; The trunk's own texts.\n"
                              "MG_Description = \"Something breathes in the trunk, and the hand shakes. Click the "
                              "match's flame to blow it out.\"\n";
@@ -81,12 +81,12 @@ bool MakeJiggleTrunkData(const fs::path& folder, std::string& error)
            WritePuzzlePicture(images / "MATCH_FLAME_VIDEO.png", 8, 14, PuzzleBlock(8, 14, 0xFFFFC040u),
                               error) &&
            WritePuzzleTone(room / "Sounds" / "breath.wav", 90.0f, 2.0f, error) &&
-           WriteText(room / "room.ini", kRoomIni, error) &&
-           WriteText(room / "layouts.list", std::string(kLayouts) + kPuzzleExitLayout, error) &&
-           WriteText(room / "items.ini", std::string(kItems) + kPuzzleExitItem, error) &&
+           WriteText(room / "room.ini", kTrunkRoomIni, error) &&
+           WriteText(room / "layouts.list", std::string(kTrunkLayouts) + kPuzzleExitLayout, error) &&
+           WriteText(room / "items.ini", std::string(kTrunkItems) + kPuzzleExitItem, error) &&
            WritePuzzleExit(room, error) &&
-           WriteText(room / "Locale" / "room.strings", kStrings, error) &&
-           WriteText(folder / "_Chapters" / "Arrival" / "JiggleTrunk.lua", std::string(kScript) + kPuzzleSkipScript,
+           WriteText(room / "Locale" / "room.strings", kTrunkStrings, error) &&
+           WriteText(folder / "_Chapters" / "Arrival" / "JiggleTrunk.lua", std::string(kTrunkScript) + kPuzzleSkipScript,
                      error);
 }
 

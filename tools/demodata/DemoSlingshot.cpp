@@ -14,10 +14,10 @@ namespace
 
 namespace fs = std::filesystem;
 
-const char* const kRoomIni = "[Room]\n"
+const char* const kSlingRoomIni = "[Room]\n"
                              "Class=Slingshot\n"
                              "RoomSize=1024 768\nShowPos=0 0\n";
-const char* const kLayouts = "back {Position=0 0;Zoom=64 64;ZoomCenter=0 0;Clickable=0}\n"
+const char* const kSlingLayouts = "back {Position=0 0;Zoom=64 64;ZoomCenter=0 0;Clickable=0}\n"
                              "NEST {Position=600 100;Clickable=0}\n"
                              "SIGHT {Position=490 200;Clickable=0}\n"
                              "SLINGSHOT {Position=400 540;Clickable=0}\n"
@@ -26,9 +26,9 @@ const char* const kLayouts = "back {Position=0 0;Zoom=64 64;ZoomCenter=0 0;Click
                              "SLINGSHOT_CENTER {Position=480 585}\n"
                              "SLINGSHOT_STONE {Position=490 580}\n"
                              "N_KUSTI_PERED {Position=0 700;Clickable=0}\n";
-const char* const kItems =
+const char* const kSlingItems =
     "[SLINGSHOT_STONE]\nCursorForNormal=hand\n[SLINGSHOT_CENTER]\nCursorForNormal=hand\n";
-const char* const kScript = "function OnEntry()\n"
+const char* const kSlingScript = "function OnEntry()\n"
                             "  room:Start()\n"
                             "end\n"
                             "function OnPuzzleWin()\n"
@@ -41,13 +41,13 @@ const char* const kScript = "function OnEntry()\n"
                             "  room:Start()\n"
                             "end\n";
 
-const char* const kStrings = "\xEF\xBB\xBF"
+const char* const kSlingStrings = "\xEF\xBB\xBF"
                              "; The slingshot's own texts.\n"
                              "MG_Description = \"Take the stone in the pouch, pull it back and let go when the red "
                              "sight rests on the nest.\"\n";
 
 // A filled disc of that colour on a transparent square.
-std::vector<uint32_t> PDisc(const uint32_t size, const uint32_t argb)
+std::vector<uint32_t> PSlingDisc(const uint32_t size, const uint32_t argb)
 {
     std::vector<uint32_t> pixels(size_t(size) * size, 0);
     const int r = int(size) / 2;
@@ -94,19 +94,19 @@ bool MakeSlingshotData(const fs::path& folder, std::string& error)
                               error) &&
            WritePuzzlePicture(images / "SLINGSHOT_CENTER.png", 40, 20, PuzzleBlock(40, 20, 0xFF906040u),
                               error) &&
-           WritePuzzlePicture(images / "SLINGSHOT_STONE.png", 20, 20, PDisc(20, 0xFF808080u), error) &&
+           WritePuzzlePicture(images / "SLINGSHOT_STONE.png", 20, 20, PSlingDisc(20, 0xFF808080u), error) &&
            WritePuzzlePicture(images / "N_KUSTI_PERED.png", 1024, 68, PuzzleBlock(1024, 68, 0xFF306020u),
                               error) &&
            WritePuzzleTone(room / "Sounds" / "preparing_shot.wav", 220.0f, 0.2f, error) &&
            WritePuzzleTone(room / "Sounds" / "shot_hit.wav", 660.0f, 0.15f, error) &&
            WritePuzzleTone(room / "Sounds" / "shot_fail.wav", 110.0f, 0.25f, error) &&
-           WriteText(room / "room.ini", kRoomIni, error) &&
+           WriteText(room / "room.ini", kSlingRoomIni, error) &&
            WriteText(room / "objects.ini", "; every item is placed by layouts.list\n", error) &&
-           WriteText(room / "layouts.list", std::string(kLayouts) + kPuzzleExitLayout, error) &&
-           WriteText(room / "items.ini", std::string(kItems) + kPuzzleExitItem, error) &&
+           WriteText(room / "layouts.list", std::string(kSlingLayouts) + kPuzzleExitLayout, error) &&
+           WriteText(room / "items.ini", std::string(kSlingItems) + kPuzzleExitItem, error) &&
            WritePuzzleExit(room, error) &&
-           WriteText(room / "Locale" / "room.strings", kStrings, error) &&
-           WriteText(folder / "_Chapters" / "Arrival" / "Slingshot.lua", std::string(kScript) + kPuzzleSkipScript,
+           WriteText(room / "Locale" / "room.strings", kSlingStrings, error) &&
+           WriteText(folder / "_Chapters" / "Arrival" / "Slingshot.lua", std::string(kSlingScript) + kPuzzleSkipScript,
                      error);
 }
 

@@ -11,7 +11,7 @@ namespace
 
 namespace fs = std::filesystem;
 
-std::string PHex(uint32_t argb)
+std::string PSpeakHex(uint32_t argb)
 {
     char hex[9];
     std::snprintf(hex, sizeof hex, "%08X", argb);
@@ -22,13 +22,13 @@ std::string PShape(const std::string& indent, const char* name, const char* area
                    const std::string& children = std::string())
 {
     return indent + "shape " + name + "\n" + indent + "{\n" + indent + "  AreaRect " + area + "\n" + indent +
-           "  FillColor " + PHex(fill) + "\n" + children + indent + "}\n";
+           "  FillColor " + PSpeakHex(fill) + "\n" + children + indent + "}\n";
 }
 
 std::string PText(const std::string& indent, const char* name, const char* area, uint32_t colour)
 {
     return indent + "statictext " + name + "\n" + indent + "{\n" + indent + "  AreaRect " + area + "\n" + indent +
-           "  Font Main\n" + indent + "  TextNormalColor " + PHex(colour) + "\n" + indent + "}\n";
+           "  Font Main\n" + indent + "  TextNormalColor " + PSpeakHex(colour) + "\n" + indent + "}\n";
 }
 
 // A button's caption over the whole shape; it takes no clicks, the shape does.

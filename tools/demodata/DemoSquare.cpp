@@ -117,7 +117,7 @@ constexpr int kFountainFrames = 32;
 constexpr uint32_t kFountainFps = 8;
 constexpr uint32_t kFountainRate = 22050;
 
-const char* const kObjects = "[fountain]\n"
+const char* const kSquareObjects = "[fountain]\n"
                              "Class=video\n"
                              "Position=320 90\n"
                              "VideoLoop=1\n"
@@ -176,10 +176,10 @@ bool PWriteFountain(const fs::path& room, std::string& error)
     }
     return WriteBytes(room / "Video" / "fountain.ogv", std::vector<uint8_t>(video.begin(), video.end()), error) &&
            WriteBytes(room / "Video" / "fountain.ogg", sound, error) &&
-           WriteText(room / "objects.ini", kObjects, error);
+           WriteText(room / "objects.ini", kSquareObjects, error);
 }
 
-const char* const kStrings = "\xEF\xBB\xBF"
+const char* const kSquareStrings = "\xEF\xBB\xBF"
                              "; The square's own texts.\n"
                              "ROOM_TITLE = \"The village square\"\n";
 
@@ -212,7 +212,7 @@ bool MakeSquareData(const fs::path& folder, std::string& error)
            WritePuzzleTone(folder / "Sounds" / "Interface" / "skip_puzzle.wav", 880.0f, 0.15f, error) &&
            WriteText(room / "room.ini", "[Room]\nClass=GameRoom\nRoomSize=1024 768\n", error) &&
            WriteText(room / "layouts.list", layouts, error) && WriteText(room / "items.ini", items, error) &&
-           WriteText(room / "Locale" / "room.strings", kStrings, error) &&
+           WriteText(room / "Locale" / "room.strings", kSquareStrings, error) &&
            WriteText(folder / "_Chapters" / "Arrival" / "Square.lua", PScript(), error);
 }
 

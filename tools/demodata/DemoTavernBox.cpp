@@ -14,7 +14,7 @@ namespace
 
 namespace fs = std::filesystem;
 
-const char* const kRoomIni = "[Room]\n"
+const char* const kTavernRoomIni = "[Room]\n"
                              "Class=TavernBoxMG\n"
                              "RoomSize=1024 768\nShowPos=0 0\n"
                              "[Main]\n"
@@ -23,13 +23,13 @@ const char* const kRoomIni = "[Room]\n"
 
 // The first reel at x 300: a window 100 high at y 300, symbols of 80 at y 310,
 // the button under it; the other four reels are cloned 104 pixels apart.
-const char* const kObjects = "[REEL_BACK]\n"
+const char* const kTavernObjects = "[REEL_BACK]\n"
                              "Class=tiled_sprite\n"
                              "Image=reel_back\n"
                              "PrevObject=back\n"
                              "Position=300 300\n"
                              "Clickable=0\n";
-const char* const kLayouts = "back {Position=0 0;Zoom=64 64;ZoomCenter=0 0;Clickable=0}\n"
+const char* const kTavernLayouts = "back {Position=0 0;Zoom=64 64;ZoomCenter=0 0;Clickable=0}\n"
                              "SYM1 {Position=300 310;Clickable=0}\n"
                              "SYM2 {Position=300 310;Clickable=0}\n"
                              "SYM3 {Position=300 310;Clickable=0}\n"
@@ -38,15 +38,15 @@ const char* const kLayouts = "back {Position=0 0;Zoom=64 64;ZoomCenter=0 0;Click
                              "REEL_SHADOW {Position=300 300;Clickable=0}\n"
                              "REEL_LIGHT {Position=300 300;Clickable=0}\n"
                              "BUTTON {Position=300 420}\n";
-const char* const kItems = "[BUTTON]\nCursorForNormal=hand\n";
-const char* const kScript = "function OnEntry()\n"
+const char* const kTavernItems = "[BUTTON]\nCursorForNormal=hand\n";
+const char* const kTavernScript = "function OnEntry()\n"
                             "  room:Start()\n"
                             "end\n"
                             "function OnPuzzleWin()\n"
                             "  cstore.box_open = 1\n"
                             "  if solve then solve:Enable(false) end\n"
                             "end\n";
-const char* const kStrings = "\xEF\xBB\xBF"
+const char* const kTavernStrings = "\xEF\xBB\xBF"
                              "; The box's own texts.\n"
                              "MG_Description = \"Turn each reel with the button under it until the reels show, "
                              "from the left: the disc, the bar, the cross, the ring and the square.\"\n";
@@ -114,13 +114,13 @@ bool MakeTavernBoxData(const fs::path& folder, std::string& error)
            WritePuzzlePicture(images / "REEL_LIGHT.png", 80, 100, PuzzleBlock(80, 100, 0x18FFFFFFu), error) &&
            WritePuzzlePicture(images / "BUTTON.png", 80, 30, PuzzleBlock(80, 30, 0xFF806040u), error) &&
            WritePuzzleTone(room / "Sounds" / "rotating_roll.wav", 180.0f, 0.08f, error) &&
-           WriteText(room / "room.ini", kRoomIni, error) &&
-           WriteText(room / "objects.ini", kObjects, error) &&
-           WriteText(room / "layouts.list", std::string(kLayouts) + kPuzzleExitLayout, error) &&
-           WriteText(room / "items.ini", std::string(kItems) + kPuzzleExitItem, error) &&
+           WriteText(room / "room.ini", kTavernRoomIni, error) &&
+           WriteText(room / "objects.ini", kTavernObjects, error) &&
+           WriteText(room / "layouts.list", std::string(kTavernLayouts) + kPuzzleExitLayout, error) &&
+           WriteText(room / "items.ini", std::string(kTavernItems) + kPuzzleExitItem, error) &&
            WritePuzzleExit(room, error) &&
-           WriteText(room / "Locale" / "room.strings", kStrings, error) &&
-           WriteText(folder / "_Chapters" / "Arrival" / "TavernBox.lua", std::string(kScript) + kPuzzleSkipScript,
+           WriteText(room / "Locale" / "room.strings", kTavernStrings, error) &&
+           WriteText(folder / "_Chapters" / "Arrival" / "TavernBox.lua", std::string(kTavernScript) + kPuzzleSkipScript,
                      error);
 }
 

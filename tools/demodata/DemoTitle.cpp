@@ -57,7 +57,7 @@ const char* const kLoadingGui = "window Loading\n"
                                 "}\n";
 
 // One menu button of the title.
-std::string PButton(const char* name, int y, const char* text)
+std::string PTitleButton(const char* name, int y, const char* text)
 {
     return std::string("  imagebutton ") + name + "\n  {\n    AreaRect 412 " + std::to_string(y) +
            " 200 40\n    NormalImage menu_button\n    Font Main\n    Text " + text +
@@ -97,12 +97,12 @@ std::string PTitleGui()
                        "    Font Main\n"
                        "    TextNormalColor FFE8D8A8\n"
                        "  }\n") +
-           PButton("ts_play", 300, "MENU_PLAY") + PButton("ts_profiles", 350, "MENU_PROFILES") +
-           PButton("ts_options", 400, "MENU_OPTIONS") + PButton("ts_help", 450, "MENU_HELP") +
-           PButton("ts_exit", 500, "MENU_EXIT") + "}\n";
+           PTitleButton("ts_play", 300, "MENU_PLAY") + PTitleButton("ts_profiles", 350, "MENU_PROFILES") +
+           PTitleButton("ts_options", 400, "MENU_OPTIONS") + PTitleButton("ts_help", 450, "MENU_HELP") +
+           PTitleButton("ts_exit", 500, "MENU_EXIT") + "}\n";
 }
 
-const char* const kMenuStrings = "\xEF\xBB\xBF"
+const char* const kTitleMenuStrings = "\xEF\xBB\xBF"
                                  "; The menus' texts.\n"
                                  "LOADING = \"Loading...\"\n"
                                  "LOAD_WAIT = \"One moment...\"\n"
@@ -181,13 +181,13 @@ const char* const kMoonParticles = "[glow]\n"
 
 using Pixels = std::vector<uint32_t>;
 
-bool PWritePng(const fs::path& file, uint32_t w, uint32_t h, const Pixels& argb, std::string& error)
+bool PTitleWritePng(const fs::path& file, uint32_t w, uint32_t h, const Pixels& argb, std::string& error)
 {
     std::vector<uint8_t> png;
     return EncodePngArgb(w, h, argb, png, error) && WriteBytes(file, png, error);
 }
 
-uint32_t PMix(uint32_t a, uint32_t b, float t)
+uint32_t PTitleMix(uint32_t a, uint32_t b, float t)
 {
     uint32_t out = 0;
     for (int shift = 0; shift < 32; shift += 8)
@@ -203,7 +203,7 @@ Pixels PVertical(uint32_t w, uint32_t h, uint32_t top, uint32_t bottom)
 {
     Pixels pixels(size_t(w) * h);
     for (uint32_t y = 0; y < h; ++y)
-        std::fill_n(pixels.begin() + ptrdiff_t(y) * w, w, PMix(top, bottom, float(y * 8 / h) / 7.0f));
+        std::fill_n(pixels.begin() + ptrdiff_t(y) * w, w, PTitleMix(top, bottom, float(y * 8 / h) / 7.0f));
     return pixels;
 }
 
@@ -213,12 +213,12 @@ Pixels PHorizontal(uint32_t w, uint32_t h, uint32_t left, uint32_t right)
     Pixels pixels(size_t(w) * h);
     for (uint32_t y = 0; y < h; ++y)
         for (uint32_t x = 0; x < w; ++x)
-            pixels[size_t(y) * w + x] = PMix(left, right, float(x) / float(w - 1));
+            pixels[size_t(y) * w + x] = PTitleMix(left, right, float(x) / float(w - 1));
     return pixels;
 }
 
 // A disc, soft at its rim.
-Pixels PDisc(uint32_t size, uint32_t argb)
+Pixels PTitleDisc(uint32_t size, uint32_t argb)
 {
     Pixels pixels(size_t(size) * size, 0);
     const float r = size * 0.5f;
@@ -290,18 +290,18 @@ bool MakeTitleData(const fs::path& folder, std::string& error)
     const fs::path menu = gui / "Menu";
     const fs::path title = gui / "Title";
     return WriteText(gui / "loading.gui", kLoadingGui, error) && WriteText(gui / "title.gui", PTitleGui(), error) &&
-           WriteText(menu / "menu.strings", kMenuStrings, error) &&
-           PWritePng(menu / "loading_bg.png", 1024, 768, PVertical(1024, 768, 0xFF101828u, 0xFF06080Cu), error) &&
-           PWritePng(menu / "loading_bar.png", 400, 16, PHorizontal(400, 16, 0xFF806020u, 0xFFF0C860u), error) &&
-           PWritePng(menu / "title_sky.png", 1024, 768, PVertical(1024, 768, 0xFF080C20u, 0xFF302848u), error) &&
-           PWritePng(menu / "title_hills.png", 1024, 320, PHills(1024, 320), error) &&
-           PWritePng(menu / "menu_button.png", 200, 40, PButtonPlate(200, 40), error) &&
+           WriteText(menu / "menu.strings", kTitleMenuStrings, error) &&
+           PTitleWritePng(menu / "loading_bg.png", 1024, 768, PVertical(1024, 768, 0xFF101828u, 0xFF06080Cu), error) &&
+           PTitleWritePng(menu / "loading_bar.png", 400, 16, PHorizontal(400, 16, 0xFF806020u, 0xFFF0C860u), error) &&
+           PTitleWritePng(menu / "title_sky.png", 1024, 768, PVertical(1024, 768, 0xFF080C20u, 0xFF302848u), error) &&
+           PTitleWritePng(menu / "title_hills.png", 1024, 320, PHills(1024, 320), error) &&
+           PTitleWritePng(menu / "menu_button.png", 200, 40, PButtonPlate(200, 40), error) &&
            WriteText(title / "settings.ini", kTitleSettings, error) &&
            WriteText(title / "title.strings", kTitleStrings, error) &&
-           PWritePng(title / "moon.png", 64, 64, PDisc(64, 0xFFF4ECC8u), error) &&
-           PWritePng(title / "branch_far.png", 160, 32, PBranch(160, 32), error) &&
-           PWritePng(title / "branch_near.png", 160, 40, PBranch(160, 40), error) &&
-           PWritePng(title / "Sparks" / "spark.png", 8, 8, PDisc(8, 0xFFFFFFFFu), error) &&
+           PTitleWritePng(title / "moon.png", 64, 64, PTitleDisc(64, 0xFFF4ECC8u), error) &&
+           PTitleWritePng(title / "branch_far.png", 160, 32, PBranch(160, 32), error) &&
+           PTitleWritePng(title / "branch_near.png", 160, 40, PBranch(160, 40), error) &&
+           PTitleWritePng(title / "Sparks" / "spark.png", 8, 8, PTitleDisc(8, 0xFFFFFFFFu), error) &&
            WriteText(title / "back.psys_group", kBackParticles, error) &&
            WriteText(title / "middle.psys_group", kMiddleParticles, error) &&
            WriteText(title / "moon.psys_group", kMoonParticles, error);

@@ -15,7 +15,7 @@ namespace
 
 namespace fs = std::filesystem;
 
-const char* const kRoomIni = "[Room]\n"
+const char* const kMazeRoomIni = "[Room]\n"
                              "Class=TowerMazeMG\n"
                              "RoomSize=1024 768\nShowPos=0 0\n"
                              "[Links]\n"
@@ -27,7 +27,7 @@ const char* const kRoomIni = "[Room]\n"
 // Stones of 80 pixels: A at the bottom, B above it, D above B, C right of B.
 // The stones A, B and D are drawn by the room with the block pictures; their
 // items only place them and take the clicks.
-const char* const kObjects = "[MAZE_WATER]\nClass=rectangle\nPosition=0 0\nSize=1024 768\nColor=FF2850A0\n"
+const char* const kMazeObjects = "[MAZE_WATER]\nClass=rectangle\nPosition=0 0\nSize=1024 768\nColor=FF2850A0\n"
                              "Clickable=0\n"
                              "[BLOCK1]\nClass=sprite\nPosition=0 0\nClickable=0\n"
                              "[BLOCK2]\nClass=sprite\nPosition=0 0\nClickable=0\n"
@@ -42,7 +42,7 @@ const char* const kObjects = "[MAZE_WATER]\nClass=rectangle\nPosition=0 0\nSize=
                              "[MAN_RUN_2]\nClass=animation\nPosition=0 0\nClickable=0\n"
                              "[MAN_RUN_4]\nClass=animation\nPosition=0 0\nClickable=0\n"
                              "[MAN_RUN_6]\nClass=animation\nPosition=0 0\nClickable=0\n";
-const char* const kItems = "[BLOCK1]\nVisible=0\n[BLOCK2]\nVisible=0\n[BLOCK3]\nVisible=0\n"
+const char* const kMazeItems = "[BLOCK1]\nVisible=0\n[BLOCK2]\nVisible=0\n[BLOCK3]\nVisible=0\n"
                            "[BLOCK4]\nVisible=0\n[BLOCK5]\nVisible=0\n"
                            "[A]\nCursorForNormal=hand\n[B]\nVisible=0\nCursorForNormal=hand\n"
                            "[C]\nVisible=0\nCursorForNormal=hand\n[D]\nVisible=0\nCursorForNormal=hand\n"
@@ -56,11 +56,11 @@ std::string PRunAnim(const std::string& texture, const uint32_t width, const uin
     return "[_General_]\nWidth=" + std::to_string(width) + "\nHeight=" + std::to_string(height) +
            "\n[_Play_]\nrun=(Fps=8)\n[run]\nTexture=" + texture + "\nAutoFrames=4\n";
 }
-const char* const kScript = "function OnPuzzleWin()\n"
+const char* const kMazeScript = "function OnPuzzleWin()\n"
                             "  cstore.maze_done = 1\n"
                             "  if solve then solve:Enable(false) end\n"
                             "end\n";
-const char* const kStrings = "\xEF\xBB\xBF"
+const char* const kMazeStrings = "\xEF\xBB\xBF"
                              "; The maze's own texts.\n"
                              "MG_Description = \"Click a stone beside the one the man stands on: he runs to it and "
                              "the next stones rise. Bring him to the platform with the flag.\"\n";
@@ -145,12 +145,12 @@ bool MakeTowerMazeData(const fs::path& folder, std::string& error)
     return WritePuzzlePicture(images / "C.png", 80, 80, PGoal(), error) &&
            WritePuzzleTone(room / "Sounds" / "steps.wav", 240.0f, 0.1f, error) &&
            WritePuzzleTone(room / "Sounds" / "platform_appear.wav", 520.0f, 0.2f, error) &&
-           WriteText(room / "room.ini", kRoomIni, error) &&
-           WriteText(room / "objects.ini", std::string(kObjects) + "[EXIT]\nClass=sprite\nPosition=8 8\n", error) &&
-           WriteText(room / "items.ini", std::string(kItems) + kPuzzleExitItem, error) &&
+           WriteText(room / "room.ini", kMazeRoomIni, error) &&
+           WriteText(room / "objects.ini", std::string(kMazeObjects) + "[EXIT]\nClass=sprite\nPosition=8 8\n", error) &&
+           WriteText(room / "items.ini", std::string(kMazeItems) + kPuzzleExitItem, error) &&
            WritePuzzleExit(room, error) &&
-           WriteText(room / "Locale" / "room.strings", kStrings, error) &&
-           WriteText(folder / "_Chapters" / "Arrival" / "TowerMaze.lua", std::string(kScript) + kPuzzleSkipScript,
+           WriteText(room / "Locale" / "room.strings", kMazeStrings, error) &&
+           WriteText(folder / "_Chapters" / "Arrival" / "TowerMaze.lua", std::string(kMazeScript) + kPuzzleSkipScript,
                      error);
 }
 

@@ -493,7 +493,7 @@ const char* const kTransitions = "[creak]\n"
                                  "Gate=Field\n"
                                  "Field=Gate\n";
 
-const char* const kRoomIni = "[Room]\nClass=GameRoom\n";
+const char* const kGameRoomIni = "[Room]\nClass=GameRoom\n";
 
 // A picture of horizontal bands, top to bottom (rows of one colour pack small).
 std::vector<uint32_t> PBands(uint32_t w, uint32_t h, uint32_t top, uint32_t bottom)
@@ -589,7 +589,7 @@ std::vector<uint32_t> PBox(uint32_t w, uint32_t h, uint32_t argb)
     return pixels;
 }
 
-bool PWriteRoom(const fs::path& folder, const char* name, uint32_t w, uint32_t h, uint32_t top, uint32_t bottom,
+bool PWriteGameRoom(const fs::path& folder, const char* name, uint32_t w, uint32_t h, uint32_t top, uint32_t bottom,
                 std::initializer_list<PItem> items, std::string& error)
 {
     const fs::path room = folder / "_Locations" / "Village" / name;
@@ -608,7 +608,7 @@ bool PWriteRoom(const fs::path& folder, const char* name, uint32_t w, uint32_t h
                        box ? PBox(item.w, item.h, item.color) : PDisc(64, item.color), error))
             return false;
     }
-    const std::string ini = std::string(kRoomIni) + "RoomSize=" + std::to_string(w) + " " + std::to_string(h) + "\n";
+    const std::string ini = std::string(kGameRoomIni) + "RoomSize=" + std::to_string(w) + " " + std::to_string(h) + "\n";
     return WriteText(room / "room.ini", ini, error) && WriteText(room / "layouts.list", layouts, error) &&
            WriteText(room / "items.ini", cursors, error);
 }
@@ -822,18 +822,18 @@ bool MakeGameQuest(const fs::path& folder, std::string& error)
            WriteText(chapter / "Journal" / "_templates.ini", kJournalTemplates, error) &&
            WriteText(chapter / "Journal" / "Images" / "layout.list", kJournalLayouts, error) &&
            PWriteStoneSketch(chapter / "Journal" / "Images" / "stone_sketch.png", error) &&
-           WriteText(folder / "_Locations" / "Village" / "Gate" / "room.ini", kRoomIni, error) &&
-           PWriteRoom(folder, "Field", 1024, 768, 0xFF304870u, 0xFF607838u,
+           WriteText(folder / "_Locations" / "Village" / "Gate" / "room.ini", kGameRoomIni, error) &&
+           PWriteGameRoom(folder, "Field", 1024, 768, 0xFF304870u, 0xFF607838u,
                       {{"path", 480, 560, 0xFFC8B080u},
                        {"stone", 820, 460, 0xFF8A8A90u},
                        {"lane", 880, 300, 0xFFB89860u, 96, 64}}, error) &&
-           PWriteRoom(
+           PWriteGameRoom(
                folder, "Well", 800, 600, 0xFF283038u, 0xFF101418u,
                {{"bucket", 368, 268, 0xFF9A6A3Au}, {"key", 560, 200, 0xFFD4A62Au, 0, 0, "IsISpyItem=1\n"}},
                error) &&
            WriteDemoItemPicture("key", folder / "_Locations" / "Village" / "Well" / "Images" / "key.png",
                                 error) &&
-           PWriteRoom(folder, "Gatehouse", 1024, 768, 0xFF3A2A1Cu, 0xFF1A120Cu,
+           PWriteGameRoom(folder, "Gatehouse", 1024, 768, 0xFF3A2A1Cu, 0xFF1A120Cu,
                       {{"keeper", 200, 300, 0xFF6A7A9Au, 96, 240},
                        {"cabinet", 620, 260, 0xFF7A4A2Au, 224, 320},
                        {"doorway", 40, 520, 0xFFC8B080u}},

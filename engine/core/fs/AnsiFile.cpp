@@ -18,7 +18,7 @@ namespace vorn::aFileSystem
 namespace
 {
 
-const std::string kEmptyLine;
+const std::string kEmptyAnsiLine;
 
 } // namespace
 
@@ -135,7 +135,7 @@ bool AnsiFile::AddText(const std::string& text, int position, bool skipEmpty)
 const std::string& AnsiFile::GetLine(int i) const
 {
     if (i < 0 || i >= GetLineCount())
-        return kEmptyLine;
+        return kEmptyAnsiLine;
     return m_lines[static_cast<size_t>(i)];
 }
 
@@ -155,7 +155,7 @@ void AnsiFile::NextLine()
 
 const std::string& AnsiFile::GetCurrentLine() const
 {
-    return IsLineEnd() ? kEmptyLine : m_lines[m_cursor];
+    return IsLineEnd() ? kEmptyAnsiLine : m_lines[m_cursor];
 }
 
 } // namespace vorn::aFileSystem

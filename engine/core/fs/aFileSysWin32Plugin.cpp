@@ -15,8 +15,8 @@ namespace vorn::aFileSystem
 namespace
 {
 
-const std::wstring kUncLongPrefix = L"\\\\?\\UNC\\";
-const std::wstring kLongPrefix = L"\\\\?\\";
+const std::wstring kWin32UncLongPrefix = L"\\\\?\\UNC\\";
+const std::wstring kWin32LongPrefix = L"\\\\?\\";
 
 // Entries in one fixed order (ignoring case first, like the folders of the
 // system the data was made on), whatever order the disk gives them in.
@@ -89,10 +89,10 @@ std::wstring aFileSysWin32Plugin::PResolve(const aPath& path)
 std::wstring aFileSysWin32Plugin::ToRealName(const std::wstring& resolvedText)
 {
     size_t pos = 0;
-    if (resolvedText.compare(0, kUncLongPrefix.size(), kUncLongPrefix) == 0)
-        pos = kUncLongPrefix.size();
-    else if (resolvedText.compare(0, kLongPrefix.size(), kLongPrefix) == 0)
-        pos = kLongPrefix.size();
+    if (resolvedText.compare(0, kWin32UncLongPrefix.size(), kWin32UncLongPrefix) == 0)
+        pos = kWin32UncLongPrefix.size();
+    else if (resolvedText.compare(0, kWin32LongPrefix.size(), kWin32LongPrefix) == 0)
+        pos = kWin32LongPrefix.size();
 
     const std::vector<std::wstring> components = SplitPathComponents(resolvedText, pos);
     // Never the root itself: no operation of the program has any business there.

@@ -20,7 +20,7 @@ const MemUnZip* POwned(const FileHandle* handle)
                                                                  : nullptr;
 }
 
-std::wstring PResolve(const aPath& path)
+std::wstring PResolveInZip(const aPath& path)
 {
     const aFSCore* const core = aFSCore::GetInstance();
     return core != nullptr && !path.IsEmpty() ? core->ResolvePath(path, false) : std::wstring();
@@ -31,7 +31,7 @@ std::wstring PResolve(const aPath& path)
 template <class Visit>
 bool PVisitMatches(const aFileSysZipPlugin::ArchiveList& archives, const aPath& path, Visit visit)
 {
-    const std::wstring resolved = PResolve(path);
+    const std::wstring resolved = PResolveInZip(path);
     if (resolved.empty())
         return false;
     for (const std::shared_ptr<const TZipFile>& archive : archives)

@@ -18,7 +18,7 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-bool StartsWith(const std::string& line, size_t at, const char* word)
+bool PWordAt(const std::string& line, size_t at, const char* word)
 {
     return line.compare(at, std::char_traits<char>::length(word), word) == 0;
 }
@@ -98,17 +98,17 @@ void aScriptFile::PLine(std::string line, const aPath& path, int index)
         return;
 
     const size_t first = line.find_first_not_of(kBlanks);
-    if (first == std::string::npos || line[first] == ';' || StartsWith(line, first, "//"))
+    if (first == std::string::npos || line[first] == ';' || PWordAt(line, first, "//"))
         return;
     const size_t last = line.find_last_not_of(kBlanks);
 
-    if (StartsWith(line, first, "#define"))
+    if (PWordAt(line, first, "#define"))
     {
         if (!PDefine(line, first))
             PError(path, index);
         return;
     }
-    if (StartsWith(line, first, "#include"))
+    if (PWordAt(line, first, "#include"))
     {
         if (!PInclude(line, first, path, index))
             PError(path, index);

@@ -22,7 +22,7 @@ uint32_t PCrc32(const uint8_t* data, const size_t size)
     return static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), data, static_cast<uInt>(size)));
 }
 
-std::wstring PResolve(const std::wstring& path)
+std::wstring PResolveFileName(const std::wstring& path)
 {
     const aFileSystem::aFSCore* const core = aFileSystem::aFSCore::GetInstance();
     return core ? core->ResolvePath(aFileSystem::aPath(path), true) : std::wstring();
@@ -36,7 +36,7 @@ void aSerializeFile::OpenForWrite(const std::wstring& path, const bool force)
 {
     // The running operation keeps its target when the new write is refused.
     BeginWrite(force);
-    m_fileName = PResolve(path);
+    m_fileName = PResolveFileName(path);
     m_targetPath = path;
     m_hasTarget = true;
 }

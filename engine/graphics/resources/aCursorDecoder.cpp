@@ -24,7 +24,7 @@ constexpr size_t ANI_HEADER_SIZE = 36;
 constexpr uint32_t ANI_FLAG_ICON = 1;
 // Windows draws cursors 32 pixels wide at the usual resolution.
 constexpr int32_t STANDARD_SIDE = 32;
-const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+const uint8_t kCursorPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
 bool PIsId(const uint8_t* p, const char* id)
 {
@@ -195,7 +195,7 @@ bool PDecodeBitmap(const uint8_t* data, size_t size, aCursorDecoder::Frame& out)
 
 bool PDecodeImage(const uint8_t* data, size_t size, aCursorDecoder::Frame& out)
 {
-    if (size >= sizeof(kPngSignature) && std::memcmp(data, kPngSignature, sizeof(kPngSignature)) == 0)
+    if (size >= sizeof(kCursorPngSignature) && std::memcmp(data, kCursorPngSignature, sizeof(kCursorPngSignature)) == 0)
         return PDecodePng(data, size, out);
     return PDecodeBitmap(data, size, out);
 }

@@ -10,17 +10,17 @@ namespace vorn::Utils
 namespace
 {
 
-class Src : public aEventSender<Src>
+class ConnSrc : public aEventSender<ConnSrc>
 {
 };
 
 class Sink : public aEventReceiver
 {
 public:
-    int OnEvent(Src*, int32_t code, void*) { return code * 10; }
+    int OnEvent(ConnSrc*, int32_t code, void*) { return code * 10; }
 };
 
-using Connection = aEventConnection<Sink, Src>;
+using Connection = aEventConnection<Sink, ConnSrc>;
 
 TEST(EventConnection, AttachAndDetachWorkOnTheReceiversList)
 {

@@ -24,10 +24,10 @@ using Frame = HeadlessInputSystem::Frame;
 using test::Placed;
 
 const aFramePlacement kWindowed = Placed(0, 0, 1024, 768);
-const aFramePlacement kHalfWindow = Placed(0, 0, 512, 384);
+const aFramePlacement kInputHalfWindow = Placed(0, 0, 512, 384);
 // Wide full screen on a 1366 x 768 desktop: scale 1, bars of 171 on each side.
-const aFramePlacement kWide1366 = Placed(171, 0, 1024, 768);
-const aFramePlacement kWide1920 = Placed(240, 0, 1440, 1080);
+const aFramePlacement kInputWide1366 = Placed(171, 0, 1024, 768);
+const aFramePlacement kInputWide1920 = Placed(240, 0, 1440, 1080);
 
 Frame Keys(std::initializer_list<uint8_t> keys)
 {
@@ -198,25 +198,25 @@ TEST_F(aInputServerTest, PressesCountInsideTheGameScreenOnlyReleasesEverywhere)
          {Cursor(500, 400), Cursor(500, 400, true), Cursor(500, 400, true), Cursor(500, 400)},
          {0, 2, 3, 1}},
         {"press in the right letterbox bar",
-         kWide1366,
+         kInputWide1366,
          {Cursor(1300, 400), Cursor(1300, 400, true), Cursor(1300, 400, true), Cursor(1300, 400)},
          {0, 0, 0, 0}},
         {"press in the left letterbox bar",
-         kWide1366,
+         kInputWide1366,
          {Cursor(50, 400), Cursor(50, 400, true), Cursor(50, 400, true)},
          {0, 0, 0}},
-        {"press on the frame's last column", kWide1366, {Cursor(1194, 767), Cursor(1194, 767, true)}, {0, 2}},
+        {"press on the frame's last column", kInputWide1366, {Cursor(1194, 767), Cursor(1194, 767, true)}, {0, 2}},
         {"press one pixel right of the frame",
-         kWide1366,
+         kInputWide1366,
          {Cursor(1195, 767), Cursor(1195, 767, true)},
          {0, 0}},
-        {"press below a scaled frame", kWide1920, {Cursor(900, 1085), Cursor(900, 1085, true)}, {0, 0}},
+        {"press below a scaled frame", kInputWide1920, {Cursor(900, 1085), Cursor(900, 1085, true)}, {0, 0}},
         {"pressed outside, released after moving in",
-         kWide1366,
+         kInputWide1366,
          {Cursor(50, 400), Cursor(50, 400, true), Cursor(400, 400, true), Cursor(400, 400)},
          {0, 0, 0, 0}},
         {"pressed outside, held while it moves in",
-         kWide1366,
+         kInputWide1366,
          {Cursor(50, 400), Cursor(50, 400, true), Cursor(400, 400, true), Cursor(400, 400, true)},
          {0, 0, 0, 2}},
         {"the press frame's own position does not decide",
@@ -224,12 +224,12 @@ TEST_F(aInputServerTest, PressesCountInsideTheGameScreenOnlyReleasesEverywhere)
          {Cursor(-20, 400), Cursor(500, 400, true)},
          {0, 0}},
         {"held while dragged out, released outside",
-         kWide1366,
+         kInputWide1366,
          {Cursor(400, 400), Cursor(400, 400, true), Cursor(1300, 400, true), Cursor(1300, 400, true),
           Cursor(1300, 400)},
          {0, 2, 3, 3, 1}},
         {"press in a half-size window's corner",
-         kHalfWindow,
+         kInputHalfWindow,
          {Cursor(511, 383), Cursor(511, 383, true)},
          {0, 2}},
     };
@@ -282,10 +282,10 @@ TEST_F(aInputServerTest, TheCursorIsReadInGameCoordinates)
 {
     const PositionCase cases[] = {
         {"unscaled window", kWindowed, 300, 200, Point(300, 200)},
-        {"half-size window", kHalfWindow, 100, 50, Point(201, 101)},
-        {"wide 1366, frame's corner", kWide1366, 171, 0, Point(0, 0)},
-        {"wide 1366, left bar", kWide1366, 0, 10, Point(-171, 10)},
-        {"wide 1920, scaled", kWide1920, 240 + 1440 / 2, 1080 / 2, Point(512, 384)},
+        {"half-size window", kInputHalfWindow, 100, 50, Point(201, 101)},
+        {"wide 1366, frame's corner", kInputWide1366, 171, 0, Point(0, 0)},
+        {"wide 1366, left bar", kInputWide1366, 0, 10, Point(-171, 10)},
+        {"wide 1920, scaled", kInputWide1920, 240 + 1440 / 2, 1080 / 2, Point(512, 384)},
     };
     for (const PositionCase& c : cases)
     {
@@ -303,7 +303,7 @@ TEST_F(aInputServerTest, TheCursorIsReadInGameCoordinates)
 
 TEST_F(aInputServerTest, APositionSetIsReadBackUnchanged)
 {
-    for (const aFramePlacement& each : {kWindowed, kWide1366, kWide1920})
+    for (const aFramePlacement& each : {kWindowed, kInputWide1366, kInputWide1920})
     {
         placement = each;
         aInputServer server([this] { return placement; });

@@ -270,13 +270,13 @@ TEST_F(aTextBlockTest, LaysOutAgainOnlyWhenTheLinesCanChange)
 }
 
 // One recorded glyph: where, and which glyph by its place in the texture.
-struct Placed
+struct PlacedGlyph
 {
     float x, y;
     int32_t sourceLeft;
 };
 
-void ExpectPlaced(const std::vector<HeadlessCall>& drawn, const std::vector<Placed>& expected,
+void ExpectPlaced(const std::vector<HeadlessCall>& drawn, const std::vector<PlacedGlyph>& expected,
                   const std::string& what)
 {
     ASSERT_EQ(drawn.size(), expected.size()) << what;
@@ -295,7 +295,7 @@ TEST_F(aTextBlockTest, DrawsAlignedLinesInsideThePadding)
     {
         std::string what;
         int32_t horz, vert;
-        std::vector<Placed> placed;
+        std::vector<PlacedGlyph> placed;
     } cases[] = {
         {"left top", 0, 0, {{15, 24, 0}, {25, 24, 10}, {15, 34, 0}, {25, 34, 10}, {35, 34, 20}}},
         {"center center", 1, 1, {{50, 35, 0}, {60, 35, 10}, {45, 45, 0}, {55, 45, 10}, {65, 45, 20}}},
@@ -321,7 +321,7 @@ TEST_F(aTextBlockTest, WidthAlignmentWidensTheSpacesOfWrappedLines)
     {
         std::string what;
         int32_t horz;
-        std::vector<Placed> placed;
+        std::vector<PlacedGlyph> placed;
     } cases[] = {
         // Gap 5 per space, times the draw scale 2; the last line is not stretched.
         {"width",
@@ -367,7 +367,7 @@ TEST_F(aTextBlockTest, ClippingKeepsGlyphsInsideTheBox)
         std::string what;
         std::wstring text;
         int32_t horz, vert;
-        std::vector<Placed> placed;
+        std::vector<PlacedGlyph> placed;
     } cases[] = {
         // d passes the right edge; the third line passes the bottom.
         {"right and bottom",

@@ -134,8 +134,8 @@ protected:
     std::vector<std::string> draws;
 };
 
-constexpr int32_t kShift = MODIFIER_SHIFT;
-constexpr int32_t kCtrl = MODIFIER_CTRL;
+constexpr int32_t kListShift = MODIFIER_SHIFT;
+constexpr int32_t kListCtrl = MODIFIER_CTRL;
 
 TEST_F(ListBoxTest, MouseSelectionFollowsTheModifiers)
 {
@@ -156,19 +156,19 @@ TEST_F(ListBoxTest, MouseSelectionFollowsTheModifiers)
     };
     const Case cases[] = {
         {"single", false, {{2, 0, "2", 1, 2, 2}, {5, 0, "5", 1, 5, 5}, {5, 0, "5", 0, 5, 5}}},
-        {"single ignores the modifiers", false, {{1, 0, "1", 1, 1, 1}, {3, kShift, "3", 1, 3, 3}, {4, kCtrl, "4", 1, 4, 4}}},
+        {"single ignores the modifiers", false, {{1, 0, "1", 1, 1, 1}, {3, kListShift, "3", 1, 3, 3}, {4, kListCtrl, "4", 1, 4, 4}}},
         {"ctrl", true,
-         {{1, kCtrl, "1", 1, 1, 1},
-          {3, kCtrl, "13", 1, 3, 3},
-          {4, kCtrl, "134", 1, 4, 4},
-          {3, kCtrl, "14", 1, -1, -1},
-          {4, kCtrl, "1", 1, -1, -1},
-          {1, kCtrl, "1", 0, -1, -1}}},
+         {{1, kListCtrl, "1", 1, 1, 1},
+          {3, kListCtrl, "13", 1, 3, 3},
+          {4, kListCtrl, "134", 1, 4, 4},
+          {3, kListCtrl, "14", 1, -1, -1},
+          {4, kListCtrl, "1", 1, -1, -1},
+          {1, kListCtrl, "1", 0, -1, -1}}},
         {"shift", true,
-         {{2, 0, "2", 1, 2, 2}, {6, kShift, "23456", 1, 6, 2}, {4, kShift, "234", 1, 4, 2}, {4, kShift, "234", 1, 4, 2}}},
-        {"shift without anchor", true, {{3, kShift, "3", 1, 3, 3}}},
-        {"ctrl wins over shift", true, {{1, 0, "1", 1, 1, 1}, {5, kShift | kCtrl, "15", 1, 5, 5}}},
-        {"plain click in multiselect narrows", true, {{1, kCtrl, "1", 1, 1, 1}, {2, kCtrl, "12", 1, 2, 2}, {2, 0, "2", 1, 2, 2}}},
+         {{2, 0, "2", 1, 2, 2}, {6, kListShift, "23456", 1, 6, 2}, {4, kListShift, "234", 1, 4, 2}, {4, kListShift, "234", 1, 4, 2}}},
+        {"shift without anchor", true, {{3, kListShift, "3", 1, 3, 3}}},
+        {"ctrl wins over shift", true, {{1, 0, "1", 1, 1, 1}, {5, kListShift | kListCtrl, "15", 1, 5, 5}}},
+        {"plain click in multiselect narrows", true, {{1, kListCtrl, "1", 1, 1, 1}, {2, kListCtrl, "12", 1, 2, 2}, {2, 0, "2", 1, 2, 2}}},
     };
     for (const Case& c : cases)
     {
@@ -421,7 +421,7 @@ TEST_F(ListBoxTest, RowChangesKeepContentMarksAndBarsInStep)
     EXPECT_EQ(list->GetContentHeight(), 60.0f);
     EXPECT_EQ(bar->GetContentSize(), 60.0f);
     Click(list, 5, 15);           // row 1
-    Click(list, 5, 40, kShift);   // rows 1 to 3, current 3, anchor 1
+    Click(list, 5, 40, kListShift);   // rows 1 to 3, current 3, anchor 1
     Take();
 
     rows.push_back(std::make_unique<Row>("new", 28.0f));

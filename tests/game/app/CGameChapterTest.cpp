@@ -43,7 +43,7 @@ using States = std::vector<int32_t>;
 using Lines = std::vector<std::string>;
 using Bytes = std::vector<uint8_t>;
 
-constexpr uint32_t kOutputRate = game::test::kTransitionRate;
+constexpr uint32_t kChapterOutputRate = game::test::kTransitionRate;
 
 // A room that draws itself in the rooms' colour.
 class PaintRoom : public qe::CRoomBase
@@ -154,7 +154,7 @@ protected:
     // The mixed level of the next 10 ms; silence before the mixer ever started.
     float Level()
     {
-        const std::vector<float> frames = output.Pull(kOutputRate / 100);
+        const std::vector<float> frames = output.Pull(kChapterOutputRate / 100);
         return frames.empty() ? 0.0f : frames[0];
     }
 
@@ -169,7 +169,7 @@ protected:
         return colors;
     }
 
-    vorn::platform::audio::ManualAudioOutput output{kOutputRate};
+    vorn::platform::audio::ManualAudioOutput output{kChapterOutputRate};
     std::unique_ptr<CPreferences> preferences = std::make_unique<CPreferences>();
     std::unique_ptr<CGameChapter> game;
 };

@@ -37,7 +37,7 @@ using vorn::platform::gfx::HeadlessCall;
 using vorn::platform::gfx::HeadlessOp;
 
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kRoomNaN = std::numeric_limits<float>::quiet_NaN();
 
 TEST(CloseupFrameLayout, EdgesFillWhatTheCornersLeaveAndNeverGoBelowZero)
 {
@@ -56,7 +56,7 @@ TEST(CloseupFrameLayout, EdgesFillWhatTheCornersLeaveAndNeverGoBelowZero)
         {"fraction", kPieces, 100.75f, 80.5f, {{{10, 58}, {12, 54}, {80, 14}, {80, 16}}}},
         {"corners larger than sides and room", bigCorners, 0, 0, {{{10, 0}, {12, 0}, {0, 14}, {0, 16}}}},
         {"larger than 16 bits", kPieces, 1e6f, 70000, {{{10, 65535}, {12, 65535}, {65535, 14}, {65535, 16}}}},
-        {"not a number", kPieces, kNaN, kNaN, {{{10, 0}, {12, 0}, {0, 14}, {0, 16}}}},
+        {"not a number", kPieces, kRoomNaN, kRoomNaN, {{{10, 0}, {12, 0}, {0, 14}, {0, 16}}}},
     };
     for (const Case& c : cases)
     {
@@ -104,7 +104,7 @@ TEST(CloseupFrameLayout, PiecesSitAroundTheRoomAtItsZoomRoundedDown)
            {204, 139, 40, 8},
            {244, 133, 12, 15},
            {249, 106, 6, 27}}}},
-        {"zoom not a number", {200, 100}, {kNaN, kNaN}, {}},
+        {"zoom not a number", {200, 100}, {kRoomNaN, kRoomNaN}, {}},
     };
     for (const Case& c : cases)
     {
@@ -481,8 +481,8 @@ TEST_F(GameRoomSaveTest, ValuesThatAreNoNumbersAreRefused)
 {
     CGameRoom& game = Load();
     const std::vector<std::function<void()>> damage = {
-        [&] { game.GetSolveData().rechargeTime = kNaN; },
-        [&] { game.SetCloseupOrigin(aVector2(kNaN, 0)); },
+        [&] { game.GetSolveData().rechargeTime = kRoomNaN; },
+        [&] { game.SetCloseupOrigin(aVector2(kRoomNaN, 0)); },
         [&] { game.SetCloseupOrigin(aVector2(0, std::numeric_limits<float>::infinity())); },
     };
     for (size_t i = 0; i < damage.size(); ++i)

@@ -19,7 +19,7 @@ const float kPi = 3.14159265f;
 
 // On a 1024 x 768 screen: the door's centre is (750, 300); the gate covers the
 // bottom centre (512, 668) where ways in start; the vase is hidden.
-const char* const kObjects = "[background]\nClass=rectangle\nPosition=0 0\nSize=1024 768\nClickable=0\n"
+const char* const kRequestObjects = "[background]\nClass=rectangle\nPosition=0 0\nSize=1024 768\nClickable=0\n"
                              "[COIN]\nClass=rectangle\nPosition=10 10\nSize=20 20\n"
                              "[VASE]\nClass=rectangle\nPosition=150 10\nSize=20 20\n"
                              "[door]\nClass=rectangle\nPosition=700 200\nSize=100 200\n"
@@ -34,7 +34,7 @@ protected:
     CHintSystemRequestTest()
     {
         vorn::test::RegisterClassesUpToGame();
-        Write("objects.ini", kObjects);
+        Write("objects.ini", kRequestObjects);
         Write("items.ini", "[VASE]\nVisible=0\n");
         WriteScript("_rooms.list", "Hall\nCellar\nTower\nYard\nIsland\n");
         Start("[Room]\n", vorn::Rect(0, 0, 1024, 768));

@@ -20,11 +20,11 @@ namespace
 
 using vorn::aSerialize::aSerializeException;
 using vorn::aSerialize::aSerializeUnit;
-using States = std::map<std::string, int32_t>;
+using ItemStates = std::map<std::string, int32_t>;
 
 // Records of the progress events: the key opens the well together with the
 // rope; the lever closes by a click once the key is taken.
-const char* const kItems = "[key]\nLocation=Hall\nLayer=key_gold\nCloseIfUse=note, ghost\n"
+const char* const kHintItems = "[key]\nLocation=Hall\nLayer=key_gold\nCloseIfUse=note, ghost\n"
                            "[rope]\nLocation=Hall\n"
                            "[well]\nLocation=cellar\nDepends=key, rope\n"
                            "[door]\nLocation=Cellar\nDepends=key\n"
@@ -44,16 +44,16 @@ protected:
         hints.Load(Chapter());
     }
     // The states of every record, or of the ones named.
-    States Get(const std::vector<std::string>& names = {}) const
+    ItemStates Get(const std::vector<std::string>& names = {}) const
     {
-        States states;
+        ItemStates states;
         for (const auto& entry : hints.GetHintItems().GetItems())
             if (names.empty() || std::find(names.begin(), names.end(), entry.first) != names.end())
                 states[entry.first] = entry.second.state;
         return states;
     }
     int32_t State(const std::string& name) const { return hints.GetHintItems().GetItems().at(name).state; }
-    void Set(const States& states)
+    void Set(const ItemStates& states)
     {
         for (const auto& entry : states)
             hints.GetHintItems().GetOrAdd(entry.first).state = entry.second;
@@ -82,7 +82,7 @@ TEST_F(CHintSystemTest, TakingAnItemMarksTheFirstOpenRecordOfItsLayerThenOfItsNa
     {
         const char* item;
         const char* room;
-        States after;
+        ItemStates after;
     };
     const Step steps[] = {
         {"GOLD", "Hall", {{"a_gold", 1}, {"b_gold", 0}, {"c_gold", 0}, {"GOLD", 0}}},
@@ -102,20 +102,20 @@ TEST_F(CHintSystemTest, TakingAnItemMarksTheFirstOpenRecordOfItsLayerThenOfItsNa
 
 TEST_F(CHintSystemTest, ClicksCloseOpenRecordsThatCloseByClickOnceTheirDependsAreDone)
 {
-    Load(kItems);
+    Load(kHintItems);
     hints.OnClickItem("LEVER", "Hall"); // LEVER2 waits for the key; the sign does not close by a click
     hints.OnClickItem("lever", "Cellar");
-    EXPECT_EQ(Get({"lever", "LEVER2", "sign"}), (States{{"lever", 0}, {"LEVER2", 0}, {"sign", 0}}));
+    EXPECT_EQ(Get({"lever", "LEVER2", "sign"}), (ItemStates{{"lever", 0}, {"LEVER2", 0}, {"sign", 0}}));
     hints.OnClickItem("lever", "Hall");
     EXPECT_EQ(State("lever"), HintItem::STATE_DONE);
     hints.MarkItemTaken("KEY_GOLD", "Hall");
     hints.OnClickItem("LEVER", "Hall");
-    EXPECT_EQ(Get({"LEVER2", "sign"}), (States{{"LEVER2", 3}, {"sign", 0}}));
+    EXPECT_EQ(Get({"LEVER2", "sign"}), (ItemStates{{"LEVER2", 3}, {"sign", 0}}));
 }
 
 TEST_F(CHintSystemTest, UsingItemsOnTheirTargetsMovesBothOn)
 {
-    Load(kItems);
+    Load(kHintItems);
     // An item that was never taken is no used record.
     hints.OnUseItem("key", "well", "Cellar");
     EXPECT_EQ(State("key"), HintItem::STATE_OPEN);
@@ -124,24 +124,24 @@ TEST_F(CHintSystemTest, UsingItemsOnTheirTargetsMovesBothOn)
     hints.MarkItemTaken("rope", "Hall");
     // The door does not list the rope: nothing changes.
     hints.OnUseItem("rope", "door", "Cellar");
-    EXPECT_EQ(Get({"rope", "door"}), (States{{"rope", 1}, {"door", 0}}));
+    EXPECT_EQ(Get({"rope", "door"}), (ItemStates{{"rope", 1}, {"door", 0}}));
 
     // The key is used (by its layer); the well still waits for the rope, which is only taken.
     log.Clear();
     hints.OnUseItem("KEY_GOLD", "well", "Cellar");
     EXPECT_EQ(Get({"key", "rope", "well", "NOTE"}),
-              (States{{"key", 2}, {"rope", 1}, {"well", 0}, {"NOTE", 3}}));
+              (ItemStates{{"key", 2}, {"rope", 1}, {"well", 0}, {"NOTE", 3}}));
     EXPECT_EQ(CountLines("CHintItems::GetLogicItem(). Item not find : GHOST"), 1u);
     // The target must be in the room.
     hints.OnUseItem("rope", "well", "Hall");
     EXPECT_EQ(State("well"), HintItem::STATE_OPEN);
     hints.OnUseItem("rope", "well", "Cellar");
-    EXPECT_EQ(Get({"rope", "well"}), (States{{"rope", 2}, {"well", 3}}));
+    EXPECT_EQ(Get({"rope", "well"}), (ItemStates{{"rope", 2}, {"well", 3}}));
 }
 
 TEST_F(CHintSystemTest, StoreEventsCloseOpenRecordsWithThatText)
 {
-    Load(kItems);
+    Load(kHintItems);
     for (const char* text : {"gate_open:0", "gate_open", "", "GATE_OPEN:1"})
         hints.OnStoreEvent(text);
     EXPECT_EQ(State("gate"), HintItem::STATE_OPEN);
@@ -156,7 +156,7 @@ TEST_F(CHintSystemTest, CheatClosesARecordAndAllItDependsOnEachOnceThroughCycles
     Load("[a]\nLocation=Hall\nDepends=b\n[b]\nLocation=Hall\nDepends=c, b\n[c]\nLocation=Hall\nDepends=a\n"
          "[d]\nLocation=Hall\nDepends=a\n");
     hints.Cheat("b");
-    EXPECT_EQ(Get(), (States{{"a", 3}, {"b", 3}, {"c", 3}, {"d", 0}}));
+    EXPECT_EQ(Get(), (ItemStates{{"a", 3}, {"b", 3}, {"c", 3}, {"d", 0}}));
     log.Clear();
     hints.Cheat("ghost");
     EXPECT_EQ(CountLines("CHintItems::GetLogicItem(). Item not find : ghost"), 1u);
@@ -177,7 +177,7 @@ TEST_F(CHintSystemTest, CheatClosesARecordAndAllItDependsOnEachOnceThroughCycles
 
 TEST_F(CHintSystemTest, ScriptsCheatByName)
 {
-    Load(kItems);
+    Load(kHintItems);
     qe::CLuaScript script;
     script.Init();
     lua_State* const L = script.GetState();
@@ -195,7 +195,7 @@ TEST_F(CHintSystemTest, ScriptsCheatByName)
 
 TEST_F(CHintSystemTest, StatesSurviveASaveByNameAndOnlyThem)
 {
-    Load(kItems);
+    Load(kHintItems);
     Set({{"key", 2}, {"rope", 1}, {"well", 3}, {"", 1}});
     const auto saved = Saved(hints);
     // The part: one child with the version, the count and, per record, its name and a child with the state.
@@ -204,7 +204,7 @@ TEST_F(CHintSystemTest, StatesSurviveASaveByNameAndOnlyThem)
 
     // Loaded elsewhere: the files dropped "rope", added "new"; the save knows an empty name.
     CHintSystem other;
-    WriteHint("Items.ini", std::string(kItems) + "[new]\nLocation=Hall\n");
+    WriteHint("Items.ini", std::string(kHintItems) + "[new]\nLocation=Hall\n");
     other.Load(Chapter());
     other.GetHintItems().GetOrAdd("new").state = 3;
     other.Serialize(*saved);
@@ -226,7 +226,7 @@ TEST_F(CHintSystemTest, StatesSurviveASaveByNameAndOnlyThem)
 
 TEST_F(CHintSystemTest, ABadSavedPartFailsWithoutChangingAnyState)
 {
-    Load(kItems);
+    Load(kHintItems);
     Set({{"key", 1}});
     struct Case
     {
@@ -282,7 +282,7 @@ TEST_F(CHintSystemTest, ABadSavedPartFailsWithoutChangingAnyState)
 
 TEST_F(CHintSystemTest, TheInstanceIsTheNewestSystemAndAnOldOneLeavesItAlone)
 {
-    Load(kItems);
+    Load(kHintItems);
     EXPECT_EQ(CHintSystem::GetInstance(), &hints);
     {
         auto clone = std::make_unique<CHintSystem>(hints);

@@ -18,7 +18,7 @@ using vorn::aSerialize::aSerializeUnit;
 using vorn::platform::gfx::HeadlessOp;
 
 // The box: 100 x 100 at 300, 400 (centre 350, 450); the fly-in starts 400 pixels above it.
-const char* const kObjects = "[box]\nClass=sprite\nPosition=300 400\n"
+const char* const kItemHintObjects = "[box]\nClass=sprite\nPosition=300 400\n"
                              "[door]\nClass=rectangle\nPosition=0 0\nSize=10 10\n";
 const char* const kHint = "[Effect_Hint]\nShowTime=2\nMinPoints=6\nMinRadius=20\nMaxRadius=60\n"
                           "AddPointOverMinRad=0.1\nFlySpeed=100\nFlyIncInSec=50\n";
@@ -33,7 +33,7 @@ protected:
             AddSystem(name, kSteady);
         for (const char* name : {"hint_start", "hint_end"})
             AddGroup(name, "[a]\nfps=20\nemitter_life=-1 -1\nemit_per_sec=10 10\n");
-        Items(kObjects);
+        Items(kItemHintObjects);
     }
     ~CItemHintTest() override { CItemHint::SetRoomPositionSource(nullptr); }
 

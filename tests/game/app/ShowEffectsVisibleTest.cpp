@@ -67,7 +67,7 @@ void WriteShowChapter(const FileWriter& write, const int w, const int h)
 }
 
 // The moments the players would look at.
-enum class Moment
+enum class ShowMoment
 {
     HallHalfWay,
     HallShown,
@@ -79,7 +79,7 @@ enum class Moment
 // then the close-up opened with the mouse at (40, 200) and closed again. look
 // draws and checks each moment; what the rooms do is checked here.
 void PlayShowChapter(GlChapterRig& services, const float screenWidth, std::ostream& failures,
-                     const std::function<void(Moment, CChapterBase&)>& look)
+                     const std::function<void(ShowMoment, CChapterBase&)>& look)
 {
     vorn::test::RegisterClassesUpToGame();
     services.resources.AddDirToTask<vorn::Sprite>(vorn::aFileSystem::aPath(L"gamedata:GamePanel"),
@@ -110,9 +110,9 @@ void PlayShowChapter(GlChapterRig& services, const float screenWidth, std::ostre
     if (dynamic_cast<CRoomShow*>(chapter.GetShowEffect().get()) == nullptr)
         failures << "not shown by RoomShow; ";
     chapter.Update(1.0f / 6);
-    look(Moment::HallHalfWay, chapter);
+    look(ShowMoment::HallHalfWay, chapter);
     updateUntil(CChapterBase::CS_Work);
-    look(Moment::HallShown, chapter);
+    look(ShowMoment::HallShown, chapter);
 
     // A click's close-up starts at a tenth of its size at the mouse.
     if (!chapter.JumpCloseup("Box"))
@@ -135,7 +135,7 @@ void PlayShowChapter(GlChapterRig& services, const float screenWidth, std::ostre
     const float boxX = (screenWidth - 160) / 2;
     if (box->GetPosition().x != boxX || box->GetPosition().y != kBoxY)
         failures << "opened at " << box->GetPosition().x << ", " << box->GetPosition().y << "; ";
-    look(Moment::CloseupOpened, chapter);
+    look(ShowMoment::CloseupOpened, chapter);
 
     // It closes back towards the mouse and comes back whole for its next opening.
     if (!chapter.ExitCloseup())
@@ -149,7 +149,7 @@ void PlayShowChapter(GlChapterRig& services, const float screenWidth, std::ostre
     if (chapter.GetCurrentRoom()->GetName() != "Hall" || box->GetZoom().x != 1.0f ||
         box->GetAlpha() != 1.0f || box->GetPosition().x != boxX || box->GetPosition().y != kBoxY)
         failures << "close-up not given back whole; ";
-    look(Moment::HallAgain, chapter);
+    look(ShowMoment::HallAgain, chapter);
 }
 
 // Each channel scaled by level / 255, as a black veil of alpha 255 - level leaves it.
@@ -174,7 +174,7 @@ TEST(ShowEffectsGl, TheRoomFadesInAndACloseupGrowsFromTheMouseIntoItsFrame)
             const int bottom = kBoxY + 120 + kPiece;
             PlayShowChapter(
                 services, 256, rig.failures,
-                [&](const Moment moment, CChapterBase& chapter)
+                [&](const ShowMoment moment, CChapterBase& chapter)
                 {
                     rig.Frame(
                         [&] { chapter.Render(); },
@@ -182,14 +182,14 @@ TEST(ShowEffectsGl, TheRoomFadesInAndACloseupGrowsFromTheMouseIntoItsFrame)
                         {
                             switch (moment)
                             {
-                            case Moment::HallHalfWay:
+                            case ShowMoment::HallHalfWay:
                                 rig.ExpectPixel(128, 128, Darkened(kHallColor, 128), "hall half-way");
                                 break;
-                            case Moment::HallShown:
-                            case Moment::HallAgain:
+                            case ShowMoment::HallShown:
+                            case ShowMoment::HallAgain:
                                 rig.ExpectPixel(128, 128, kHallColor, "hall");
                                 break;
-                            case Moment::CloseupOpened:
+                            case ShowMoment::CloseupOpened:
                                 rig.ExpectPixel(kBoxX + 80, kBoxY + 60, kBoxColor, "close-up centre");
                                 rig.ExpectPixel(kBoxX + 10, kBoxY + 10, kBoxColor,
                                                 "close-up top left inside");
@@ -230,7 +230,7 @@ TEST_F(ShowEffectsHeadless, TheRoomFadesInAndACloseupGrowsFromTheMouseIntoItsFra
     std::ostringstream failures;
     const int boxX = (1024 - 160) / 2;
     PlayShowChapter(services, 1024, failures,
-                    [&](const Moment moment, CChapterBase& chapter)
+                    [&](const ShowMoment moment, CChapterBase& chapter)
                     {
                         ASSERT_TRUE(server->beginScene());
                         machine->ClearCalls();
@@ -255,16 +255,16 @@ TEST_F(ShowEffectsHeadless, TheRoomFadesInAndACloseupGrowsFromTheMouseIntoItsFra
                         { return std::find(shapes.begin(), shapes.end(), shape) != shapes.end(); };
                         switch (moment)
                         {
-                        case Moment::HallHalfWay:
+                        case ShowMoment::HallHalfWay:
                             EXPECT_TRUE(has("FF8040C0@0,0")) << ::testing::PrintToString(shapes);
                             EXPECT_TRUE(has("7F000000@0,0")) << ::testing::PrintToString(shapes);
                             break;
-                        case Moment::HallShown:
-                        case Moment::HallAgain:
+                        case ShowMoment::HallShown:
+                        case ShowMoment::HallAgain:
                             EXPECT_EQ(shapes, std::vector<std::string>{"FF8040C0@0,0"});
                             EXPECT_TRUE(sprites.empty());
                             break;
-                        case Moment::CloseupOpened:
+                        case ShowMoment::CloseupOpened:
                             EXPECT_EQ(shapes,
                                       (std::vector<std::string>{"FF8040C0@0,0", "A0000000@0,0",
                                                                 "FF20C040@" + std::to_string(boxX) + ",68"}));

@@ -42,10 +42,10 @@ const char* const kPuzzle =
     "[MapRoute]\n0=+++\n1=+++\n2=+#+\n3=+++\n4=+++\n5=+++\n"
     "[ObjectsMap]\nID=A, B\nColor_A=FF0000FF\n"
     "0=B..\n1=B..\n2=...\n3=A..\n4=...\n5=...\n";
-const char* const kObjects = "[background]\nClass=rectangle\nPosition=0 0\nSize=800 600\nClickable=0\n"
+const char* const kCabinetObjects = "[background]\nClass=rectangle\nPosition=0 0\nSize=800 600\nClickable=0\n"
                              "[FIGURE_A]\nClass=rectangle\nPosition=100 292\nSize=64 64\n"
                              "[FIGURE_B]\nClass=rectangle\nPosition=100 100\nSize=64 128\n";
-const char* const kScript = "wins = 0\nfunction OnPuzzleWin() wins = wins + 1 end\n";
+const char* const kCabinetScript = "wins = 0\nfunction OnPuzzleWin() wins = wins + 1 end\n";
 
 constexpr float kAX = 100.0f, kAY = 292.0f;
 
@@ -54,7 +54,7 @@ class HutCabinetTest : public GameRoomTest
 protected:
     HutCabinetTest()
     {
-        Write("objects.ini", kObjects);
+        Write("objects.ini", kCabinetObjects);
         Write("items.ini", "");
         // A second of sound for each of the room's three sounds.
         for (const char* name : {"drag", "drag_b", "drag_e"})
@@ -67,7 +67,7 @@ protected:
     ~HutCabinetTest() override { room.reset(); }
 
     // A fresh room "Hall" of the puzzle, entered (the one before it goes first).
-    CHutCabinetMG& LoadHut(const std::string& puzzle = kPuzzle, const std::string& script = kScript)
+    CHutCabinetMG& LoadHut(const std::string& puzzle = kPuzzle, const std::string& script = kCabinetScript)
     {
         room.reset();
         const std::string ini = "[Room]\nClass=HutCabinetMG\nRoomSize=800 600\n" + puzzle;
@@ -290,7 +290,7 @@ TEST_F(HutCabinetTest, OnlyADropSolvesAndOnlyOnce)
     EXPECT_EQ(Wins(), "1");
 
     // A click on a dragged figure drops it and is handled; the script's "Solve" runs first.
-    CHutCabinetMG& other = LoadHut(kPuzzle, std::string(kScript) + "function Solve() skipped = wins end\n");
+    CHutCabinetMG& other = LoadHut(kPuzzle, std::string(kCabinetScript) + "function Solve() skipped = wins end\n");
     Press({110, 300});
     MoveTo({130, 300});
     EXPECT_TRUE(other.OnMouseClickOnItem(Item("FIGURE_A"), Point(130, 300), 0));
@@ -518,7 +518,7 @@ const char* const kObjectC = "[FIGURE_C]\nClass=rectangle\nPosition=164 420\nSiz
 // figure a save left inside a wall.
 TEST_F(HutCabinetTest, ADiagonalDragNeverLeavesAFigureInAWallAndASavedOneCanLeaveIt)
 {
-    Write("objects.ini", std::string(kObjects) + kObjectC);
+    Write("objects.ini", std::string(kCabinetObjects) + kObjectC);
     CHutCabinetMG& hut = LoadHut(kPuzzleC);
     ASSERT_EQ(hut.GetPieces().size(), 3u);
     const auto drag = [&](const Point& from, const Point& to)
@@ -633,7 +633,7 @@ TEST_F(HutCabinetTest, NoDragSessionPutsAFigureIntoAWallOrAnotherFigure)
         Point block;
     };
     const Chest chests[] = {
-        {kPuzzleC, std::string(kObjects) + kObjectC, Point(64, 64)},
+        {kPuzzleC, std::string(kCabinetObjects) + kObjectC, Point(64, 64)},
         {"[Puzzle]\nScrCoord=50 60\nScrBlockSize=40 30\nChestSize=5 6\n"
          "[MapRoute]\n0=+++++\n1=+#+++\n2=+++#+\n3=+++++\n4=++#++\n5=+++++\n"
          "[ObjectsMap]\nID=A, B, C, D\n"

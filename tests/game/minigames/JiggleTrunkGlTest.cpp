@@ -14,14 +14,14 @@ namespace game::test
 namespace
 {
 
-constexpr uint32_t kRoom = 0xFF101010u;
+constexpr uint32_t kTrunkGlRoom = 0xFF101010u;
 constexpr uint32_t kTop = 0xFFFF0000u;
 constexpr uint32_t kBottom = 0xFF0000FFu;
 
 // 2560 wide: the breath's amplitude is 10 pixels. The breath picture, 60 x 60
 // at (100, 100), is red above its middle and blue below; its grid cells are 20.
-const char* const kRoomIni = "[Room]\nClass=JiggleTrunk\nRoomSize=2560 256\n";
-const char* const kObjects = "[background]\nClass=rectangle\nSize=256 256\nColor=FF101010\nClickable=0\n"
+const char* const kTrunkGlRoomIni = "[Room]\nClass=JiggleTrunk\nRoomSize=2560 256\n";
+const char* const kTrunkGlObjects = "[background]\nClass=rectangle\nSize=256 256\nColor=FF101010\nClickable=0\n"
                              "[SKY]\nClass=rectangle\nSize=10 10\nColor=00000000\nClickable=0\n"
                              "[BREATH]\nClass=sprite\nImage=BREATH\nPosition=100 100\nClickable=0\n"
                              "[HAND]\nClass=rectangle\nSize=10 10\nColor=00000000\n"
@@ -48,12 +48,12 @@ TEST(JiggleTrunkGl, TheBreathingGridStretchesTheBands)
                 [](const qe::test::FileWriter& write)
                 {
                     write("qe_setup.ini", "[Inventory]\nClass=Inventory\n");
-                    write("_Locations/Village/Trunk/room.ini", kRoomIni);
-                    write("_Locations/Village/Trunk/objects.ini", kObjects);
+                    write("_Locations/Village/Trunk/room.ini", kTrunkGlRoomIni);
+                    write("_Locations/Village/Trunk/objects.ini", kTrunkGlObjects);
                     write("_Locations/Village/Trunk/Images/BREATH.png", vorn::test::MakePng(60, 60, Halves()));
                 });
             qe::CRoomResourcesMap rooms;
-            const auto trunk = MakeGlPuzzleRoom<CJiggleTrunk>(services, rooms, "Trunk", kRoomIni);
+            const auto trunk = MakeGlPuzzleRoom<CJiggleTrunk>(services, rooms, "Trunk", kTrunkGlRoomIni);
             if (trunk->IsInert())
             {
                 rig.failures << "inert; ";
@@ -75,7 +75,7 @@ TEST(JiggleTrunkGl, TheBreathingGridStretchesTheBands)
                       {
                           rig.ExpectPixel(130, 125, kBottom, "the bottom half stretched up");
                           rig.ExpectPixel(130, 105, kTop, "the top band above the inner nodes");
-                          rig.ExpectPixel(130, 165, kRoom, "below the picture");
+                          rig.ExpectPixel(130, 165, kTrunkGlRoom, "below the picture");
                       });
         });
 }

@@ -30,7 +30,7 @@ using vorn::aSerialize::aSerializeUnit;
 
 // A 1024 x 768 room: the pivot lies at (1010, 720), the flame 110 left of it
 // and 70 above; the breath picture is 30 x 30 at (400, 300).
-const char* const kObjects = "[background]\nClass=rectangle\nPosition=0 0\nSize=1024 768\nClickable=0\n"
+const char* const kTrunkObjects = "[background]\nClass=rectangle\nPosition=0 0\nSize=1024 768\nClickable=0\n"
                              "[SKY]\nClass=rectangle\nPosition=0 0\nSize=1024 300\nClickable=0\n"
                              "[BREATH]\nClass=sprite\nImage=BREATH\nPosition=400 300\n"
                              "[HAND]\nClass=rectangle\nPosition=800 500\nSize=200 200\n"
@@ -40,7 +40,7 @@ const char* const kObjects = "[background]\nClass=rectangle\nPosition=0 0\nSize=
 const char* const kMain = "[Main]\ntimes1=0.5, 1, 1.5, 3\ntimes2=0.25\n";
 constexpr uint32_t kSeed = 4242;
 constexpr uint32_t kRate = 48000;
-constexpr float kPi = 3.14159265358979323846f;
+constexpr float kTrunkPi = 3.14159265358979323846f;
 constexpr float kAmplitude = 4.0f; // 1024 / 256
 
 class JiggleTrunkTest : public GameRoomTest
@@ -49,7 +49,7 @@ protected:
     JiggleTrunkTest()
     {
         vorn::platform::audio::SetAudioOutput(&output);
-        Write("objects.ini", kObjects);
+        Write("objects.ini", kTrunkObjects);
         Write("items.ini", "");
         WriteOpaquePicture("BREATH", 30, 30);
         // Two seconds of breath.
@@ -123,7 +123,7 @@ TEST_F(JiggleTrunkTest, InitScalesToTheRoomAndAimsTheHandAtThePivot)
     EXPECT_EQ(trunk.GetFlameHome(), aVector2(900, 650));
     EXPECT_FLOAT_EQ(trunk.GetFlameRadius(), std::sqrt(110.0f * 110.0f + 70.0f * 70.0f));
     // 180 - atan(dy / dx): the flame up and left of the pivot lies near 147.5 degrees.
-    EXPECT_NEAR(trunk.GetFlameBaseAngle(), 180.0f - std::atan(70.0f / 110.0f) * 180.0f / kPi, 1e-4f);
+    EXPECT_NEAR(trunk.GetFlameBaseAngle(), 180.0f - std::atan(70.0f / 110.0f) * 180.0f / kTrunkPi, 1e-4f);
     EXPECT_EQ(Item("HAND")->GetRotCenter(), aVector2(210, 220));
     EXPECT_EQ(Item("HAND_MATCH")->GetRotCenter(), aVector2(190, 200));
     EXPECT_EQ(Item("MATCH_VIDEO")->GetRotCenter(), aVector2(130, 120));
@@ -224,7 +224,7 @@ TEST_F(JiggleTrunkTest, TheHandTremblesAroundThePivotAndTheFlameFollows)
         const float angle = std::sin(g) * amplitude;
         EXPECT_FLOAT_EQ(Item("HAND")->GetRotateAngle(), angle);
         EXPECT_FLOAT_EQ(Item("HAND_MATCH")->GetRotateAngle(), angle);
-        const float a = (base + angle) * kPi / 180.0f;
+        const float a = (base + angle) * kTrunkPi / 180.0f;
         EXPECT_NEAR(Item("MATCH_FLAME_VIDEO")->GetPosition().x, std::cos(a) * radius + 1010.0f, 1e-3f);
         EXPECT_NEAR(Item("MATCH_FLAME_VIDEO")->GetPosition().y, 720.0f - std::sin(a) * radius, 1e-3f);
     }
@@ -239,7 +239,7 @@ TEST_F(JiggleTrunkTest, TheHandTremblesAroundThePivotAndTheFlameFollows)
     EXPECT_EQ(Item("HAND")->GetRotateAngle(), angle);
 
     // A flame exactly at the pivot has angle 0 and trembles in place.
-    std::string atPivot = kObjects;
+    std::string atPivot = kTrunkObjects;
     atPivot.replace(atPivot.find("Position=900 650"), 16, "Position=1010 720");
     Write("objects.ini", atPivot);
     CJiggleTrunk& pivoted = LoadTrunk();
@@ -261,7 +261,7 @@ TEST_F(JiggleTrunkTest, TheBreathFollowsTheSoundsQuartersAndRestartsWithIt)
     EXPECT_TRUE(trunk.IsBreathOn());
     // The last key becomes the sound's length; the speed pi / the first key.
     EXPECT_EQ(trunk.GetTimes1(), (std::vector<float>{0.5f, 1.0f, 1.5f, 2.0f}));
-    EXPECT_FLOAT_EQ(trunk.GetBreathSpeed(), 2.0f * kPi);
+    EXPECT_FLOAT_EQ(trunk.GetBreathSpeed(), 2.0f * kTrunkPi);
     PlayBreath();
     struct Frame
     {
@@ -274,9 +274,9 @@ TEST_F(JiggleTrunkTest, TheBreathFollowsTheSoundsQuartersAndRestartsWithIt)
     // third, holds at the top; past the last key nothing steps until the sound
     // starts again.
     const Frame frames[] = {
-        {0.25f, 0, 4.0f, 2 * kPi}, {0.5f, 1, 4.0f, 2 * kPi},  {0.75f, 1, 4.0f, 2 * kPi},
-        {1.0f, 2, 4.0f, 2 * kPi},  {1.25f, 2, 8.0f, 2 * kPi}, {1.5f, 3, 8.0f, 2 * kPi},
-        {1.75f, 3, 8.0f, 2 * kPi}, {0.0f, 0, 8.0f, 2 * kPi},  {0.25f, 0, 4.0f, 2 * kPi},
+        {0.25f, 0, 4.0f, 2 * kTrunkPi}, {0.5f, 1, 4.0f, 2 * kTrunkPi},  {0.75f, 1, 4.0f, 2 * kTrunkPi},
+        {1.0f, 2, 4.0f, 2 * kTrunkPi},  {1.25f, 2, 8.0f, 2 * kTrunkPi}, {1.5f, 3, 8.0f, 2 * kTrunkPi},
+        {1.75f, 3, 8.0f, 2 * kTrunkPi}, {0.0f, 0, 8.0f, 2 * kTrunkPi},  {0.25f, 0, 4.0f, 2 * kTrunkPi},
     };
     for (const Frame& f : frames)
     {
@@ -320,7 +320,7 @@ TEST_F(JiggleTrunkTest, BreathCasesThatCannotStepAreGuarded)
         {"zero spans", "[Main]\ntimes1=0, 0, 0, 0.5\n", "room:JiggleBreathStart('breath', 1)", 1, 1.5f, 3, 1.0f, ""},
         // One key: the last index at once, every frame before it restarts
         // (pi / (2 - t) at t = 1).
-        {"one key", "[Main]\ntimes2=9\n", "room:JiggleBreathStart('breath', 2)", 2, kPi, 0, 1.0f, ""},
+        {"one key", "[Main]\ntimes2=9\n", "room:JiggleBreathStart('breath', 2)", 2, kTrunkPi, 0, 1.0f, ""},
     };
     for (const Case& c : cases)
     {
@@ -531,7 +531,7 @@ TEST_F(JiggleTrunkTest, ASaveRoundTripsAndTheBreathResumesFromIt)
               Concat({FloatField(trunk.GetSkyElapsed()), FloatField(trunk.GetSkyAmplitudeX()),
                       FloatField(trunk.GetSkyAmplitudeY()), {1}, FloatField(trunk.GetHandAmplitude()),
                       FloatField(1.25f), FloatField(trunk.GetBreathPhase()), FloatField(1.25f),
-                      FloatField(2.0f * kPi), FloatField(trunk.GetBreathValue()), IntField(2),
+                      FloatField(2.0f * kTrunkPi), FloatField(trunk.GetBreathValue()), IntField(2),
                       StringField("breath"), IntField(1), {1, 1, 1}}));
     ASSERT_NE(unit->OpenChild("", 0), nullptr); // the game room's part
     unit->Rewind();

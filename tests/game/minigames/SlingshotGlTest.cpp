@@ -15,13 +15,13 @@ namespace game::test
 namespace
 {
 
-constexpr uint32_t kRoom = 0xFF101010u;
+constexpr uint32_t kSlingGlRoom = 0xFF101010u;
 constexpr uint32_t kBand = 0xFFFF0000u;
 
 // On 256 x 256 the aiming area is (87, 183) 112 x 26; the stone's centre is
 // (125, 190); the left band 30 x 4 at (95, 180).
-const char* const kRoomIni = "[Room]\nClass=Slingshot\nRoomSize=256 256\n";
-const char* const kObjects =
+const char* const kSlingGlRoomIni = "[Room]\nClass=Slingshot\nRoomSize=256 256\n";
+const char* const kSlingGlObjects =
     "[background]\nClass=rectangle\nSize=256 256\nColor=FF101010\nClickable=0\n"
     "[NEST]\nClass=rectangle\nPosition=150 20\nSize=40 30\nColor=FF604020\n"
     "[SIGHT]\nClass=rectangle\nPosition=120 60\nSize=10 10\nColor=FFFFFFFF\n"
@@ -43,8 +43,8 @@ TEST(SlingshotGl, APullStretchesTheBands)
                 [](const qe::test::FileWriter& write)
                 {
                     write("qe_setup.ini", "[Inventory]\nClass=Inventory\n");
-                    write("_Locations/Village/Sling/room.ini", kRoomIni);
-                    write("_Locations/Village/Sling/objects.ini", kObjects);
+                    write("_Locations/Village/Sling/room.ini", kSlingGlRoomIni);
+                    write("_Locations/Village/Sling/objects.ini", kSlingGlObjects);
                     for (const char* const band : {"SLINGSHOT_LEFT", "SLINGSHOT_RIGHT"})
                         write(std::string("_Locations/Village/Sling/Images/") + band + ".png",
                               vorn::test::MakePng(30, 4, std::vector<uint32_t>(30 * 4, kBand)));
@@ -52,7 +52,7 @@ TEST(SlingshotGl, APullStretchesTheBands)
                           vorn::test::MakePng(10, 10, std::vector<uint32_t>(100, 0xFF808080u)));
                 });
             qe::CRoomResourcesMap rooms;
-            const auto sling = MakeGlPuzzleRoom<CSlingshot>(services, rooms, "Sling", kRoomIni);
+            const auto sling = MakeGlPuzzleRoom<CSlingshot>(services, rooms, "Sling", kSlingGlRoomIni);
             if (sling->IsInert())
             {
                 rig.failures << "inert; ";
@@ -66,7 +66,7 @@ TEST(SlingshotGl, APullStretchesTheBands)
                       [&]
                       {
                           rig.ExpectPixel(110, 181, kBand, "the left band at rest");
-                          rig.ExpectPixel(85, 190, kRoom, "below the band at rest");
+                          rig.ExpectPixel(85, 190, kSlingGlRoom, "below the band at rest");
                       });
             qe::CLogicItem* const stone = sling->GetItemManager()->GetItem("SLINGSHOT_STONE", false);
             sling->OnMousePressOnItem(stone, vorn::Point(125, 190), 0);
@@ -79,7 +79,7 @@ TEST(SlingshotGl, APullStretchesTheBands)
                       {
                           rig.ExpectPixel(85, 190, kBand, "the left band stretched down and left");
                           rig.ExpectPixel(120, 181, kBand, "the left band's upper edge stays");
-                          rig.ExpectPixel(60, 190, kRoom, "left of the stretched band");
+                          rig.ExpectPixel(60, 190, kSlingGlRoom, "left of the stretched band");
                       });
         });
 }

@@ -50,10 +50,10 @@ std::string Objects(const std::string& nest = "600 100")
            "[SLINGSHOT_STONE]\nClass=sprite\nPosition=490 580\n"
            "[N_KUSTI_PERED]\nClass=rectangle\nPosition=0 700\nSize=1024 68\nColor=FF445566\nClickable=0\n";
 }
-const char* const kScript = "wins = 0 misses = 0\n"
+const char* const kSlingScript = "wins = 0 misses = 0\n"
                             "function OnPuzzleWin() wins = wins + 1 end\n"
                             "function OnNotPuzzleWin() misses = misses + 1 end\n";
-const char* const kSoundNames[] = {"preparing_shot", "shot_hit", "shot_fail"};
+const char* const kSlingSoundNames[] = {"preparing_shot", "shot_hit", "shot_fail"};
 const aVector2 kStoneHome(490, 580);
 const aVector2 kSightHome(490, 200);
 const aVector2 kCenterHome(480, 585);
@@ -69,7 +69,7 @@ protected:
         WriteOpaquePicture("SLINGSHOT_RIGHT", 60, 10);
         WriteOpaquePicture("SLINGSHOT_CENTER", 40, 20);
         WriteOpaquePicture("SLINGSHOT_STONE", 20, 20);
-        WritePuzzleSounds(kSoundNames,
+        WritePuzzleSounds(kSlingSoundNames,
                           [this](const std::string& file, const std::string& bytes) { Write(file, bytes); });
     }
     ~SlingshotTest() override
@@ -79,7 +79,7 @@ protected:
         vorn::platform::audio::SetAudioOutput(nullptr);
     }
 
-    CSlingshot& LoadSling(const std::string& objects = Objects(), const std::string& script = kScript)
+    CSlingshot& LoadSling(const std::string& objects = Objects(), const std::string& script = kSlingScript)
     {
         room.reset();
         vorn::SeedRandom(5);
@@ -101,7 +101,7 @@ protected:
     }
 
     // The sounds that started since the last call.
-    std::vector<std::string> Sounds() { return TakePlayingSounds(*room->GetSoundFx(), kSoundNames); }
+    std::vector<std::string> Sounds() { return TakePlayingSounds(*room->GetSoundFx(), kSlingSoundNames); }
     aVector2 Pos(const std::string& item) const { return Item(item)->GetPosition(); }
     // Take presses on the stone at `at`; Pull moves the mouse on by (dx, dy).
     void Take(const Point& at = Point(500, 590))
@@ -368,7 +368,7 @@ TEST_F(SlingshotTest, AMissingItemLeavesTheRoomInert)
 TEST_F(SlingshotTest, ARoomSizeWithoutAnAimingRangeLeavesTheRoomInert)
 {
     Write("objects.ini", Objects());
-    files.dir.Write("data/_Chapters/One/Hall.lua", kScript);
+    files.dir.Write("data/_Chapters/One/Hall.lua", kSlingScript);
     for (const char* const size : {"0 0", "1024 0"})
     {
         SCOPED_TRACE(size);
@@ -386,7 +386,7 @@ TEST_F(SlingshotTest, ARoomSizeWithoutAnAimingRangeLeavesTheRoomInert)
 TEST_F(SlingshotTest, ARoomViewOfNoFiniteNumbersFallsBackToTheSceneAndReadsBack)
 {
     Write("objects.ini", Objects());
-    files.dir.Write("data/_Chapters/One/Hall.lua", kScript);
+    files.dir.Write("data/_Chapters/One/Hall.lua", kSlingScript);
     const char* const cases[] = {
         "RoomSize=nananan\n", // found by the fuzz target
         "RoomSize=1024 nan\n",

@@ -18,14 +18,14 @@ namespace game::test
 namespace
 {
 
-constexpr uint32_t kRoom = 0xFF101010u;
+constexpr uint32_t kTavernRoom = 0xFF101010u;
 constexpr uint32_t kSymbols[5] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u, 0xFF00FFFFu};
 
 // Reel 0 at x 20: a window 40 high at y 100, symbols of 30 at y 105; reels 40 apart.
-const char* const kRoomIni = "[Room]\nClass=TavernBoxMG\nRoomSize=256 256\n"
+const char* const kTavernRoomIni = "[Room]\nClass=TavernBoxMG\nRoomSize=256 256\n"
                              "[Main]\nSpeed=40\nSpace=320\nSymbols=1, 1, 1, 1, 1\n";
 
-std::string Objects()
+std::string TavernGlObjects()
 {
     std::string text = "[background]\nClass=rectangle\nSize=256 256\nColor=FF101010\nClickable=0\n"
                        "[REEL_BACK]\nClass=tiled_sprite\nPosition=20 0\nClickable=0\n";
@@ -51,13 +51,13 @@ TEST(TavernBoxGl, ATurningReelIsClippedToItsWindow)
                 [](const qe::test::FileWriter& write)
                 {
                     write("qe_setup.ini", "[Inventory]\nClass=Inventory\n");
-                    write("_Locations/Village/Box/room.ini", kRoomIni);
-                    write("_Locations/Village/Box/objects.ini", Objects());
+                    write("_Locations/Village/Box/room.ini", kTavernRoomIni);
+                    write("_Locations/Village/Box/objects.ini", TavernGlObjects());
                     write("_Locations/Village/Box/Images/REEL_BACK.png",
                           vorn::test::MakePng(30, 60, std::vector<uint32_t>(30 * 60, 0xFF808080u)));
                 });
             qe::CRoomResourcesMap rooms;
-            const auto box = MakeGlPuzzleRoom<CTavernBoxMG>(services, rooms, "Box", kRoomIni);
+            const auto box = MakeGlPuzzleRoom<CTavernBoxMG>(services, rooms, "Box", kTavernRoomIni);
             if (box->IsInert())
             {
                 rig.failures << "inert; ";
@@ -72,10 +72,10 @@ TEST(TavernBoxGl, ATurningReelIsClippedToItsWindow)
             rig.Frame([&] { box->Render(); },
                       [&]
                       {
-                          rig.ExpectPixel(35, 90, kRoom, "the old symbol above the window");
+                          rig.ExpectPixel(35, 90, kTavernRoom, "the old symbol above the window");
                           rig.ExpectPixel(35, 110, kSymbols[old], "the old symbol in the window");
                           rig.ExpectPixel(35, 130, kSymbols[(old + 1) % 5], "the new symbol in the window");
-                          rig.ExpectPixel(35, 145, kRoom, "the new symbol below the window");
+                          rig.ExpectPixel(35, 145, kTavernRoom, "the new symbol below the window");
                           rig.ExpectPixel(75, 120, kSymbols[box->GetRolls()[1].index],
                                           "the next reel at rest");
                       });
@@ -86,7 +86,7 @@ TEST(TavernBoxGl, ATurningReelIsClippedToItsWindow)
 // a column through its shape from 36 to 44 pixels down (the ring's lies right
 // of its hole); reel i's window is 80 x 100 at (300 + 104 i, 300), its symbol
 // at rest 10 below the window's top.
-constexpr uint32_t kDemoRoom = 0xFF281C14u;
+constexpr uint32_t kTavernDemoRoom = 0xFF281C14u;
 constexpr uint32_t kDemoSymbols[5] = {0xFFE04040u, 0xFF40C040u, 0xFF4060E0u, 0xFFE0C040u, 0xFFC040C0u};
 constexpr int32_t kDemoProbeX[5] = {40, 40, 40, 65, 40};
 int32_t DemoReelX(const int32_t reel)
@@ -139,10 +139,10 @@ TEST(TavernBoxGl, TheDemoRoomIsSolvedByTheMouse)
                                                   "reel " + std::to_string(reel) + " at its target");
                           const int32_t oldX = DemoReelX(last) + kDemoProbeX[old];
                           const int32_t newX = DemoReelX(last) + kDemoProbeX[last];
-                          rig.ExpectPixel(oldX, 296, kDemoRoom, "the old symbol above the window");
+                          rig.ExpectPixel(oldX, 296, kTavernDemoRoom, "the old symbol above the window");
                           rig.ExpectPixel(oldX, 306, DemoShown(old), "the old symbol in the window");
                           rig.ExpectPixel(newX, 396, DemoShown(last), "the target symbol in the window");
-                          rig.ExpectPixel(newX, 404, kDemoRoom, "the target symbol below the window");
+                          rig.ExpectPixel(newX, 404, kTavernDemoRoom, "the target symbol below the window");
                       });
             FinishTavernTurn(*box, rig.failures);
             ExpectTavernSolved(services.devices, services.input, *box, rig.failures);
@@ -152,8 +152,8 @@ TEST(TavernBoxGl, TheDemoRoomIsSolvedByTheMouse)
                           for (int32_t reel = 0; reel < 5; ++reel)
                           {
                               const int32_t x = DemoReelX(reel) + kDemoProbeX[reel];
-                              rig.ExpectPixel(x, 350, kDemoRoom, "reel " + std::to_string(reel) + " gone");
-                              rig.ExpectPixel(x, 435, kDemoRoom, "button " + std::to_string(reel) + " gone");
+                              rig.ExpectPixel(x, 350, kTavernDemoRoom, "reel " + std::to_string(reel) + " gone");
+                              rig.ExpectPixel(x, 435, kTavernDemoRoom, "button " + std::to_string(reel) + " gone");
                           }
                       });
         });

@@ -34,7 +34,7 @@ using vorn::aSerialize::aSerializeUnit;
 // Reel 0: a 40 x 120 tiled background, a 60-pixel window at (100, 200), five
 // 40 x 40 symbols at (100, 210), a button under it. The other reels are 104
 // pixels apart (208 of 2048 on a 1024-pixel room).
-const char* const kObjects = "[background]\nClass=rectangle\nPosition=0 0\nSize=1024 768\nClickable=0\n"
+const char* const kTavernObjects = "[background]\nClass=rectangle\nPosition=0 0\nSize=1024 768\nClickable=0\n"
                              "[REEL_BACK]\nClass=tiled_sprite\nPosition=100 50\nClickable=0\n"
                              "[SYM1]\nClass=rectangle\nPosition=100 210\nSize=40 40\nColor=FFFF0000\n"
                              "[SYM2]\nClass=rectangle\nPosition=100 210\nSize=40 40\nColor=FF00FF00\n"
@@ -46,9 +46,9 @@ const char* const kObjects = "[background]\nClass=rectangle\nPosition=0 0\nSize=
                              "[REEL_LIGHT]\nClass=rectangle\nPosition=100 200\nSize=40 60\nColor=20FFFFFF\n"
                              "Clickable=0\n"
                              "[BUTTON]\nClass=rectangle\nPosition=100 300\nSize=40 20\n";
-const char* const kScript = "wins = 0\nfunction OnPuzzleWin() wins = wins + 1 end\n";
+const char* const kTavernScript = "wins = 0\nfunction OnPuzzleWin() wins = wins + 1 end\n";
 constexpr float kHome = 210.0f;
-constexpr uint32_t kSeed = 12345;
+constexpr uint32_t kTavernSeed = 12345;
 
 // What the symbols' render events see: the clip in force while each is drawn.
 class ClipLog : public vorn::Utils::aEventReceiver
@@ -68,7 +68,7 @@ class TavernBoxTest : public GameRoomTest
 protected:
     TavernBoxTest()
     {
-        Write("objects.ini", kObjects);
+        Write("objects.ini", kTavernObjects);
         Write("items.ini", "");
         WriteOpaquePicture("REEL_BACK", 40, 120);
     }
@@ -76,10 +76,10 @@ protected:
 
     // A fresh box "Hall", entered, the generator seeded first.
     CTavernBoxMG& LoadBox(const std::string& main = "[Main]\nSpeed=60\nSymbols=1, 2, 3, 4, 5\n",
-                          const std::string& script = kScript)
+                          const std::string& script = kTavernScript)
     {
         room.reset();
-        vorn::SeedRandom(kSeed);
+        vorn::SeedRandom(kTavernSeed);
         const std::string ini = "[Room]\nClass=TavernBoxMG\nRoomSize=1024 768\n" + main;
         Write("room.ini", ini);
         files.dir.Write("data/_Chapters/One/Hall.lua", script);
@@ -97,7 +97,7 @@ protected:
     static std::vector<int32_t> SeededStart()
     {
         std::vector<int32_t> start;
-        vorn::SeedRandom(kSeed);
+        vorn::SeedRandom(kTavernSeed);
         for (int32_t i = 0; i < CTavernBoxMG::kReels; ++i)
             start.push_back(vorn::Random() % CTavernBoxMG::kSymbols);
         return start;
@@ -340,7 +340,7 @@ TEST_F(TavernBoxTest, TheBoxOpensWhenATurnEndsWithEveryTarget)
 TEST_F(TavernBoxTest, ASkipSolvesTheBoxAndRaisesTheEventOnce)
 {
     CTavernBoxMG& box = LoadBox("[Main]\nSymbols=1, 2, 3, 4, 5\n",
-                                std::string(kScript) + "function Solve() skipped = wins end\n");
+                                std::string(kTavernScript) + "function Solve() skipped = wins end\n");
     box.Solve();
     EXPECT_EQ(Lua("return skipped"), "0");
     EXPECT_EQ(Wins(), "1");

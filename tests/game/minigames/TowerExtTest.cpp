@@ -24,17 +24,17 @@ using vorn::platform::gfx::HeadlessCall;
 using vorn::platform::gfx::HeadlessOp;
 
 // A 200 x 80 cloud at (300, 200) over a background that takes no clicks.
-const char* const kObjects = "[BACKGROUND]\nClass=rectangle\nPosition=0 0\nSize=1024 768\nClickable=0\n"
+const char* const kTowerExtObjects = "[BACKGROUND]\nClass=rectangle\nPosition=0 0\nSize=1024 768\nClickable=0\n"
                              "Color=FF203040\n"
                              "[CLOUD_CIRCLE]\nClass=sprite\nPosition=300 200\nClickable=0\n";
-const double kPi = 3.14159265358979323846;
+const double kTowerExtPi = 3.14159265358979323846;
 
 class TowerExtTest : public GameRoomTest
 {
 protected:
     TowerExtTest()
     {
-        Write("objects.ini", kObjects);
+        Write("objects.ini", kTowerExtObjects);
         Write("items.ini", "");
         WriteOpaquePicture("CLOUD_CIRCLE", 200, 80);
     }
@@ -74,10 +74,10 @@ protected:
         {
             uint32_t col, row;
             double angle, dx, dy;
-        } corners[] = {{0, 0, kPi - a0, hw, hh},
+        } corners[] = {{0, 0, kTowerExtPi - a0, hw, hh},
                        {1, 0, a0, -hw, hh},
-                       {0, 1, kPi + a0, hw, -hh},
-                       {1, 1, 2 * kPi - a0, -hw, -hh}};
+                       {0, 1, kTowerExtPi + a0, hw, -hh},
+                       {1, 1, 2 * kTowerExtPi - a0, -hw, -hh}};
         for (const auto& c : corners)
         {
             SCOPED_TRACE(std::to_string(c.col) + "," + std::to_string(c.row));
@@ -97,9 +97,9 @@ TEST_F(TowerExtTest, InitPlacesTheEllipseAndTheTablePublishesRotate)
     EXPECT_EQ(ext.GetCentre(), aVector2(300, 200));
     const double a0 = std::atan(0.4);
     EXPECT_NEAR(ext.GetCornerAngles()[0], a0, 1e-6);
-    EXPECT_NEAR(ext.GetCornerAngles()[1], kPi - a0, 1e-6);
-    EXPECT_NEAR(ext.GetCornerAngles()[2], kPi + a0, 1e-6);
-    EXPECT_NEAR(ext.GetCornerAngles()[3], 2 * kPi - a0, 1e-6);
+    EXPECT_NEAR(ext.GetCornerAngles()[1], kTowerExtPi - a0, 1e-6);
+    EXPECT_NEAR(ext.GetCornerAngles()[2], kTowerExtPi + a0, 1e-6);
+    EXPECT_NEAR(ext.GetCornerAngles()[3], 2 * kTowerExtPi - a0, 1e-6);
     EXPECT_NEAR(ext.GetRadiusX(), 100.0 / std::cos(a0), 1e-3);
     EXPECT_NEAR(ext.GetRadiusY(), 16.0 / std::sin(a0), 1e-3);
     EXPECT_EQ(ext.GetSpeed(), 0.1f);
@@ -154,11 +154,11 @@ TEST_F(TowerExtTest, TheCornersTurnFrameByFrameAndTheAngleWrapsOnce)
     Lua("room:RotateStart()");
     // Past 2 pi (near 62.8 s of turning) the angle wraps to near 0, once.
     ext.Update(11.5f);
-    EXPECT_NEAR(ext.GetAngle(), 6.3 - 2 * kPi, 1e-5);
-    ExpectCorners(ext, 6.3 - 2 * kPi, 100, 40);
+    EXPECT_NEAR(ext.GetAngle(), 6.3 - 2 * kTowerExtPi, 1e-5);
+    ExpectCorners(ext, 6.3 - 2 * kTowerExtPi, 100, 40);
     // A long frame is wrapped only once.
     ext.Update(100.0f);
-    EXPECT_NEAR(ext.GetAngle(), 6.3 - 2 * kPi + 10.0 - 2 * kPi, 1e-4);
+    EXPECT_NEAR(ext.GetAngle(), 6.3 - 2 * kTowerExtPi + 10.0 - 2 * kTowerExtPi, 1e-4);
 }
 
 TEST_F(TowerExtTest, TheHalfSizesAreTakenAgainEachFrame)

@@ -19,14 +19,14 @@ constexpr uint32_t kWater = 0xFF2040A0u;
 constexpr uint32_t kBlock = 0xFFC0A060u;
 
 // Stones of 40: A at (100, 180), B above it at (100, 100), D above B, C (the goal) right of B.
-const char* const kRoomIni = "[Room]\nClass=TowerMazeMG\nRoomSize=256 256\n"
+const char* const kMazeGlRoomIni = "[Room]\nClass=TowerMazeMG\nRoomSize=256 256\n"
                              "[Links]\nA = B\nB = A, C, D\nD = B\nC =\n";
-const char* const kRun = "[_General_]\nWidth=10\nHeight=20\n"
+const char* const kMazeGlRun = "[_General_]\nWidth=10\nHeight=20\n"
                          "[run]\nTexture=strip\nFrame=(Rect=0 0 10 20)\nFrame=(Rect=10 0 10 20)\n"
                          "Frame=(Rect=0 0 10 20)\nFrame=(Rect=10 0 10 20)\n"
                          "[_Play_]\nrun=(Fps=10)\n";
 
-std::string Objects()
+std::string MazeGlObjects()
 {
     std::string text = "[MAZE_WATER]\nClass=rectangle\nSize=256 256\nColor=FF2040A0\nClickable=0\n";
     for (int n = 1; n <= 5; ++n)
@@ -39,7 +39,7 @@ std::string Objects()
                   "[C]\nClass=object\nPosition=180 100\nSize=40 40\n";
 }
 
-const char* const kItems = "[B]\nVisible=0\n[C]\nVisible=0\n[D]\nVisible=0\n[BLOCK1]\nVisible=0\n[BLOCK2]\nVisible=0\n"
+const char* const kMazeGlItems = "[B]\nVisible=0\n[C]\nVisible=0\n[D]\nVisible=0\n[BLOCK1]\nVisible=0\n[BLOCK2]\nVisible=0\n"
                            "[BLOCK3]\nVisible=0\n[BLOCK4]\nVisible=0\n[BLOCK5]\nVisible=0\n"
                            "[MAN_RUN_0]\nVisible=0\n[MAN_RUN_2]\nVisible=0\n[MAN_RUN_4]\nVisible=0\n"
                            "[MAN_RUN_6]\nVisible=0\n";
@@ -55,19 +55,19 @@ TEST(TowerMazeGl, BlocksLieOverTheWaterInTheirStonesFadeColour)
                 {
                     write("qe_setup.ini", "[Inventory]\nClass=Inventory\n");
                     const std::string dir = "_Locations/Village/Maze/";
-                    write(dir + "room.ini", kRoomIni);
-                    write(dir + "objects.ini", Objects());
-                    write(dir + "items.ini", kItems);
+                    write(dir + "room.ini", kMazeGlRoomIni);
+                    write(dir + "objects.ini", MazeGlObjects());
+                    write(dir + "items.ini", kMazeGlItems);
                     for (int n = 1; n <= 5; ++n)
                         write(dir + "Images/BLOCK" + std::to_string(n) + ".png",
                               vorn::test::MakePng(40, 40, std::vector<uint32_t>(40 * 40, kBlock)));
                     write(dir + "AdvAnims/strip.png",
                           vorn::test::MakePng(20, 20, std::vector<uint32_t>(400, 0xFF000000u)));
                     for (const char* man : {"MAN_RUN_0", "MAN_RUN_2", "MAN_RUN_4", "MAN_RUN_6"})
-                        write(dir + "AdvAnims/" + man + ".anim", kRun);
+                        write(dir + "AdvAnims/" + man + ".anim", kMazeGlRun);
                 });
             qe::CRoomResourcesMap rooms;
-            const auto maze = MakeGlPuzzleRoom<CTowerMazeMG>(services, rooms, "Maze", kRoomIni);
+            const auto maze = MakeGlPuzzleRoom<CTowerMazeMG>(services, rooms, "Maze", kMazeGlRoomIni);
             if (maze->IsInert())
             {
                 rig.failures << "inert; ";

@@ -33,7 +33,7 @@ using vorn::aSerialize::aSerializeUnit;
 // Stones 40 x 40: A at the bottom, B above it, D above B (a dead end), C right
 // of B (the goal). The men are 10 x 20 animations of four frames at 10 a
 // second, played once. The blocks are 40 x 40 sprites.
-std::string Objects()
+std::string MazeObjects()
 {
     std::string objects = "[background]\nClass=rectangle\nPosition=0 0\nSize=1024 768\nClickable=0\n"
                           "[MAZE_WATER]\nClass=rectangle\nPosition=0 0\nSize=600 600\nColor=FF0000FF\n"
@@ -59,8 +59,8 @@ const char* const kRun = "[_General_]\nWidth=10\nHeight=20\n"
                          "[_Play_]\nrun=(Fps=10)\n";
 // Lower-case names and a repeated link: names are folded and links held once, in name order.
 const char* const kLinks = "[Links]\na = b\nB = D, A, C, A\nD = B\nC =\n";
-const char* const kScript = "wins = 0\nfunction OnPuzzleWin() wins = wins + 1 end\n";
-constexpr uint32_t kSeed = 4242;
+const char* const kMazeScript = "wins = 0\nfunction OnPuzzleWin() wins = wins + 1 end\n";
+constexpr uint32_t kMazeSeed = 4242;
 constexpr float kFrame = 0.1f;
 
 class TowerMazeTest : public GameRoomTest
@@ -68,7 +68,7 @@ class TowerMazeTest : public GameRoomTest
 protected:
     TowerMazeTest()
     {
-        Write("objects.ini", Objects());
+        Write("objects.ini", MazeObjects());
         Write("items.ini", kItems);
         for (int n = 1; n <= 5; ++n)
             WriteOpaquePicture("BLOCK" + std::to_string(n), 40, 40);
@@ -77,10 +77,10 @@ protected:
             Write(std::string("AdvAnims/") + man + ".anim", kRun);
     }
 
-    CTowerMazeMG& LoadMaze(const std::string& links = kLinks, const std::string& script = kScript)
+    CTowerMazeMG& LoadMaze(const std::string& links = kLinks, const std::string& script = kMazeScript)
     {
         room.reset();
-        vorn::SeedRandom(kSeed);
+        vorn::SeedRandom(kMazeSeed);
         const std::string ini = "[Room]\nClass=TowerMazeMG\nRoomSize=1024 768\n" + links;
         Write("room.ini", ini);
         files.dir.Write("data/_Chapters/One/Hall.lua", script);
@@ -137,7 +137,7 @@ protected:
 TEST_F(TowerMazeTest, InitReadsTheLinksAndStandsTheManOnTheStart)
 {
     std::vector<int32_t> blocks;
-    vorn::SeedRandom(kSeed);
+    vorn::SeedRandom(kMazeSeed);
     for (int i = 0; i < 4; ++i)
         blocks.push_back(vorn::Random() % 5);
     CTowerMazeMG& maze = LoadMaze();
@@ -587,7 +587,7 @@ TEST_F(TowerMazeTest, TheDemoRoomIsSolvedByTheMouse)
     std::string error;
     ASSERT_TRUE(vorn::tools::MakeTowerMazeData(files.dir.Path() / "data", error)) << error;
     room.reset();
-    vorn::SeedRandom(kSeed);
+    vorn::SeedRandom(kMazeSeed);
     const auto maze =
         MakeDemoPuzzleRoom<CTowerMazeMG>("TowerMaze", rooms, &globalStore, &chapterStore, resources);
     room = maze;

@@ -41,7 +41,7 @@ const char* const kJournalGui = "window Journal\n{\n  AreaRect 0 0 1024 600\n"
                                 "  stylebutton CloseDiary\n  {\n    AreaRect 980 10 30 30\n  }\n}\n";
 
 // Glyphs 20 high, all white: "A" 10 wide, the space 5.
-const char* const kJournalFont = "[General]\r\nTexture=jf.png\r\n\r\n[Charlist]\r\n"
+const char* const kVisibleJournalFont = "[General]\r\nTexture=jf.png\r\n\r\n[Charlist]\r\n"
                                  "41=0 0 10 20 0 0\r\n20=10 0 5 20 0 0\r\n";
 
 // The record "arrival": the text "A A", the picture "door" (100 x 50) and the task "key".
@@ -54,7 +54,7 @@ struct JournalScene
         vorn::platform::SetInputSystem(&devices);
         input = std::make_unique<vorn::aInputServer>([] { return vorn::aFramePlacement::Unscaled(1024, 768); });
         resources.EnableLoadOnMultiThreads(false);
-        files.dir.Write("fonts/jf.font", kJournalFont);
+        files.dir.Write("fonts/jf.font", kVisibleJournalFont);
         files.dir.Write("fonts/jf.png", vorn::test::MakePng(16, 20, std::vector<uint32_t>(16 * 20, kWhite)));
         resources.AddOneResourceToTask<vorn::aFont>(vorn::test::TestFileSystem::Path(L"fonts"), "jf.font", "",
                                                     nullptr, nullptr, true, true);

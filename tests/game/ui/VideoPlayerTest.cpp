@@ -28,8 +28,8 @@ const char* const kPlayerGui =
     "  stylebutton VideoSkip\n  {\n    AreaRect 900 700 100 40\n  }\n"
     "  shape VideoFader\n  {\n    AreaRect 0 0 1024 768\n    FillColor FF000000\n  }\n}\n";
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kVideoNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kVideoInf = std::numeric_limits<float>::infinity();
 
 // The player over the recording device, with the sound engine on a manual
 // output and "video:" on the test folder.
@@ -141,7 +141,7 @@ TEST_F(VideoPlayerTest, TheFaderClearsOverTheFadeInTime)
     }
 
     // A time of 0, and one that is not positive and finite, shows the picture at once.
-    for (const float fadeIn : {0.0f, -1.0f, kNaN, kInf})
+    for (const float fadeIn : {0.0f, -1.0f, kVideoNaN, kVideoInf})
     {
         dialog->PlayVideo("clip", fadeIn, 0.0f);
         EXPECT_EQ(dialog->GetState(), CVideoPlayer::ST_Playing) << fadeIn;

@@ -17,7 +17,7 @@ namespace
 
 // Room pictures as rectangles: lamp with all five state pictures (hover 5 pixels
 // right of it), box without any, and plain items for the slave tests.
-const char* const kObjects = "[lamp]\nClass=rectangle\nPosition=10 10\nSize=20 20\n"
+const char* const kLampObjects = "[lamp]\nClass=rectangle\nPosition=10 10\nSize=20 20\n"
                              "[lamp_hover]\nClass=rectangle\nPosition=15 10\nSize=20 20\n"
                              "[lamp_pushed]\nClass=rectangle\nPosition=10 12\nSize=20 20\n"
                              "[lamp_disabled]\nClass=rectangle\nPosition=10 10\nSize=20 20\n"
@@ -33,7 +33,7 @@ class CLogicItemTest : public VizTest
 protected:
     CLogicItemTest()
     {
-        Write("objects.ini", kObjects);
+        Write("objects.ini", kLampObjects);
         std::vector<std::string> names;
         viz.CreateRoomObjects(kRoom, names);
     }

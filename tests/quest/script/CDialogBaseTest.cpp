@@ -44,7 +44,7 @@ TEST_F(DialogTest, ShowAndCloseSendEventsOnlyOnAChange)
 }
 
 // The game cursor's shape events, into the dialogs' trace.
-struct CursorTrace : vorn::Utils::aEventReceiver
+struct DialogCursorTrace : vorn::Utils::aEventReceiver
 {
     int OnCursor(CQeCursor*, int32_t code, void* data)
     {
@@ -59,9 +59,9 @@ TEST_F(DialogTest, AModalShowTurnsTheGameCursorToTheArrowFirst)
     Load();
     CQeCursor cursor;
     cursor.SetType("hand");
-    CursorTrace shapes;
+    DialogCursorTrace shapes;
     shapes.lines = &trace.lines;
-    vorn::Utils::aEventSender<CQeCursor>::Connect(&cursor, &shapes, &CursorTrace::OnCursor,
+    vorn::Utils::aEventSender<CQeCursor>::Connect(&cursor, &shapes, &DialogCursorTrace::OnCursor,
                                                   CQeCursor::EVENT_TypeChanged);
     trace.Take();
 

@@ -19,7 +19,7 @@ namespace
 using Lines = std::vector<std::string>;
 
 // A game's chapter: every navigation method is its own and only traces.
-class NavChapter : public TestChapter
+class ScriptNavChapter : public TestChapter
 {
 public:
     void SetScenePause(bool paused) override
@@ -153,7 +153,7 @@ TEST_F(CChapterScriptTest, AJumpFromInsideOnJumpRoomIsRefused)
 
 TEST_F(CChapterScriptTest, TheNavigationMethodsReachADerivedChaptersOverrides)
 {
-    chapter.reset(new NavChapter());
+    chapter.reset(new ScriptNavChapter());
     ASSERT_TRUE(chapter->OneTimeInit("demo", ChapterFolder("demo"), &globalStore));
     TakeTrace();
     ExpectLuaCase(

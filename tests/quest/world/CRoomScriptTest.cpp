@@ -30,8 +30,8 @@ using vorn::aSerialize::aSerializeUnit;
 using Bytes = std::vector<uint8_t>;
 using Lines = std::vector<std::string>;
 
-constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kScriptInf = std::numeric_limits<float>::infinity();
+constexpr float kScriptNaN = std::numeric_limits<float>::quiet_NaN();
 const char* const kSection = "<RoomBase: Hall>";
 
 // The room's own values of a section, as the test writes them by hand.
@@ -369,13 +369,13 @@ TEST_F(RoomSaveTest, ADamagedSectionLeavesTheRoomAsAfterInit)
          "the saved room state 7 cannot be restored!"},
         {"state -1", with([](Fields& f) { f.state = -1; }), 0, aSerializeException::BadSize,
          "the saved room state -1 cannot be restored!"},
-        {"NaN x", with([](Fields& f) { f.values[0] = kNaN; }), 0, aSerializeException::BadSize, kNotFinite},
-        {"inf y", with([](Fields& f) { f.values[1] = -kInf; }), 0, aSerializeException::BadSize, kNotFinite},
-        {"inf zoom", with([](Fields& f) { f.values[2] = kInf; }), 0, aSerializeException::BadSize,
+        {"NaN x", with([](Fields& f) { f.values[0] = kScriptNaN; }), 0, aSerializeException::BadSize, kNotFinite},
+        {"inf y", with([](Fields& f) { f.values[1] = -kScriptInf; }), 0, aSerializeException::BadSize, kNotFinite},
+        {"inf zoom", with([](Fields& f) { f.values[2] = kScriptInf; }), 0, aSerializeException::BadSize,
          kNotFinite},
-        {"NaN zoom", with([](Fields& f) { f.values[3] = kNaN; }), 0, aSerializeException::BadSize,
+        {"NaN zoom", with([](Fields& f) { f.values[3] = kScriptNaN; }), 0, aSerializeException::BadSize,
          kNotFinite},
-        {"NaN alpha", with([](Fields& f) { f.values[4] = kNaN; }), 0, aSerializeException::BadSize,
+        {"NaN alpha", with([](Fields& f) { f.values[4] = kScriptNaN; }), 0, aSerializeException::BadSize,
          kNotFinite},
         {"generator missing", Fields(), 1, aSerializeException::NoMoreChildren, nullptr},
         {"three missing", Fields(), 3, aSerializeException::NoMoreChildren, nullptr},

@@ -69,7 +69,7 @@ void WriteDemoChapter(const FileWriter& write, int w, int h, int lampX)
 }
 
 // Room events as "<code>:<item>".
-class EventLog : public vorn::Utils::aEventReceiver
+class DemoEventLog : public vorn::Utils::aEventReceiver
 {
 public:
     int OnRoom(CRoomBase*, int32_t code, void* data)
@@ -91,7 +91,7 @@ protected:
                          768, 300);
         EXPECT_TRUE(setup.Load());
         resources.EnableLoadOnMultiThreads(true);
-        CRoomBase::Connect(&events, &EventLog::OnRoom);
+        CRoomBase::Connect(&events, &DemoEventLog::OnRoom);
     }
 
     std::string ChapterGlobal(const char* name)
@@ -122,7 +122,7 @@ protected:
         return found;
     }
 
-    EventLog events;
+    DemoEventLog events;
 };
 
 TEST_F(ChapterDemoTest, AScriptedClickPicksTheHiddenItemAndItStaysPicked)

@@ -17,7 +17,7 @@ namespace
 
 using Names = std::vector<std::wstring>;
 
-bool RegisterZipPlugin()
+bool RegisterZipPluginForPak()
 {
     aFileSysZipPlugin::RegisterInFactory();
     return true;
@@ -37,7 +37,7 @@ protected:
         return bytes;
     }
 
-    const bool registered = RegisterZipPlugin();
+    const bool registered = RegisterZipPluginForPak();
     test::LogCapture log;
     test::TestFileSystem fs;
 };

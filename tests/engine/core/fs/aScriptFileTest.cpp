@@ -52,19 +52,19 @@ private:
     SectionHandle m_next = 0;
 };
 
-struct ReadCase
+struct ScriptReadCase
 {
     const char* name;
     std::string text;
     std::vector<std::string> trace;
 };
 
-void PrintTo(const ReadCase& c, std::ostream* os)
+void PrintTo(const ScriptReadCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-class ScriptReaderTrace : public testing::TestWithParam<ReadCase>
+class ScriptReaderTrace : public testing::TestWithParam<ScriptReadCase>
 {
 };
 
@@ -81,38 +81,38 @@ TEST_P(ScriptReaderTrace, CallbacksInOrder)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ScriptReaderTrace,
     testing::Values(
-        ReadCase{"LastEntryArrivesWithTheBrace",
+        ScriptReadCase{"LastEntryArrivesWithTheBrace",
                  "window Main\n{\n  AreaRect 1 2 3 4\n\tText hello\n}",
                  {"S0:[window][Main]", "K1:[AreaRect][1][2][3][4]", "K1:[Text][hello]", "E1"}},
-        ReadCase{"CommentsAndBlankLines",
+        ScriptReadCase{"CommentsAndBlankLines",
                  "w\n{\n  ; note\n   // note\n \t \nKey a // b\n}",
                  {"S0:[w]", "K1:[Key][a][//][b]", "E1"}},
-        ReadCase{"TopLevelLineWithoutBraceGivesNothing", "alone\nother\n", {}},
-        ReadCase{"QuotedTokensKeepBlanks",
+        ScriptReadCase{"TopLevelLineWithoutBraceGivesNothing", "alone\nother\n", {}},
+        ScriptReadCase{"QuotedTokensKeepBlanks",
                  "w\n{\nText \"two  words\" red \"\"\n}",
                  {"S0:[w]", "K1:[Text][two  words][red][]", "E1"}},
-        ReadCase{"UnterminatedQuoteDropsTheRest", "w\n{\nText a \"open b\n}", {"S0:[w]", "K1:[Text][a]", "E1"}},
-        ReadCase{"BraceWithTextIsARegularLine", "w\n{\n{ x\n} y\n}", {"S0:[w]", "K1:[{][x]", "K1:[}][y]", "E1"}},
-        ReadCase{"NestedSections",
+        ScriptReadCase{"UnterminatedQuoteDropsTheRest", "w\n{\nText a \"open b\n}", {"S0:[w]", "K1:[Text][a]", "E1"}},
+        ScriptReadCase{"BraceWithTextIsARegularLine", "w\n{\n{ x\n} y\n}", {"S0:[w]", "K1:[{][x]", "K1:[}][y]", "E1"}},
+        ScriptReadCase{"NestedSections",
                  "outer\n{\na 1\ninner\n{\nb 2\n}\nc 3\n}",
                  {"S0:[outer]", "K1:[a][1]", "S1:[inner]", "K2:[b][2]", "E2", "K1:[c][3]", "E1"}},
-        ReadCase{"SkippedSectionHidesItsContent",
+        ScriptReadCase{"SkippedSectionHidesItsContent",
                  "skip me\n{\nkey 1\nnested\n{\nk 2\n}\n}\nnext\n{\n}",
                  {"S0:[skip][me]", "S0:[next]", "E1"}},
-        ReadCase{"DefinesExpandEverywhere",
+        ScriptReadCase{"DefinesExpandEverywhere",
                  "#define COLOR \"ff 00\"\nw\n{\nText \"$COLOR$\" $COLOR$ $NONE$ $\n}",
                  {"S0:[w]", "K1:[Text][ff 00][ff][00][$NONE$][$]", "E1"}},
-        ReadCase{"UndefinedNameClosingDollarOpensTheNext",
+        ScriptReadCase{"UndefinedNameClosingDollarOpensTheNext",
                  "#define B \"x\"\nw\n{\nk $A$B$\n}",
                  {"S0:[w]", "K1:[k][$Ax]", "E1"}},
-        ReadCase{"InsertedTextIsNotExpandedAgain",
+        ScriptReadCase{"InsertedTextIsNotExpandedAgain",
                  "#define A \"$B$\"\n#define B \"no\"\nw\n{\nk $A$\n}",
                  {"S0:[w]", "K1:[k][$B$]", "E1"}},
-        ReadCase{"RedefinitionReplaces",
+        ScriptReadCase{"RedefinitionReplaces",
                  "#define A \"1\"\n#define A \"2\"\nw\n{\nk $A$\n}",
                  {"S0:[w]", "K1:[k][2]", "E1"}},
-        ReadCase{"OpenSectionsAtTheEndAreLeft", "w\n{\nk 1", {"S0:[w]"}}),
-    [](const testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
+        ScriptReadCase{"OpenSectionsAtTheEndAreLeft", "w\n{\nk 1", {"S0:[w]"}}),
+    [](const testing::TestParamInfo<ScriptReadCase>& info) { return info.param.name; });
 
 struct ErrorCase
 {

@@ -20,7 +20,7 @@ void Put(Bytes& out, uint64_t value, int bytes)
         out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
-struct Format
+struct DdsFormat
 {
     uint32_t flags;
     uint32_t fourCc;
@@ -34,20 +34,20 @@ constexpr uint32_t FourCc(const char (&code)[5])
            (static_cast<uint32_t>(code[2]) << 16) | (static_cast<uint32_t>(code[3]) << 24);
 }
 
-Format Compressed(const char (&code)[5])
+DdsFormat Compressed(const char (&code)[5])
 {
     return {0x4, FourCc(code), 0, 0, 0, 0, 0};
 }
 
-const Format kA8R8G8B8{0x41, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000};
-const Format kX8R8G8B8{0x40, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0};
-const Format kR8G8B8{0x40, 0, 24, 0xFF0000, 0xFF00, 0xFF, 0};
-const Format kR5G6B5{0x40, 0, 16, 0xF800, 0x7E0, 0x1F, 0};
-const Format kA1R5G5B5{0x41, 0, 16, 0x7C00, 0x3E0, 0x1F, 0x8000};
-const Format kA4R4G4B4{0x41, 0, 16, 0xF00, 0xF0, 0xF, 0xF000};
+const DdsFormat kA8R8G8B8{0x41, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+const DdsFormat kX8R8G8B8{0x40, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0};
+const DdsFormat kR8G8B8{0x40, 0, 24, 0xFF0000, 0xFF00, 0xFF, 0};
+const DdsFormat kR5G6B5{0x40, 0, 16, 0xF800, 0x7E0, 0x1F, 0};
+const DdsFormat kA1R5G5B5{0x41, 0, 16, 0x7C00, 0x3E0, 0x1F, 0x8000};
+const DdsFormat kA4R4G4B4{0x41, 0, 16, 0xF00, 0xF0, 0xF, 0xF000};
 
 // The 128-byte header as the DirectX tools write it, then the data.
-Bytes Dds(uint32_t width, uint32_t height, const Format& format, const Bytes& data)
+Bytes Dds(uint32_t width, uint32_t height, const DdsFormat& format, const Bytes& data)
 {
     Bytes out = {'D', 'D', 'S', ' '};
     Put(out, 124, 4);

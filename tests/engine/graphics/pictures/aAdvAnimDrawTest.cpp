@@ -20,8 +20,8 @@ using platform::gfx::HeadlessCall;
 using platform::gfx::HeadlessOp;
 using platform::gfx::SpriteDraw;
 
-constexpr uint32_t kPictureW = 8;
-constexpr uint32_t kPictureH = 4;
+constexpr uint32_t kAnimPictureW = 8;
+constexpr uint32_t kAnimPictureH = 4;
 
 // A box of 20 x 12 with two frames of the 8 x 4 picture "strip": its left half
 // at (2, 3) and its right half at (10, 1).
@@ -39,11 +39,11 @@ const char* const kWalk = "[_General_]\n"
 class AdvAnimDrawTest : public test::GraphicsTest
 {
 protected:
-    AdvAnimDrawTest() : pattern(test::MakePattern(kPictureW, kPictureH))
+    AdvAnimDrawTest() : pattern(test::MakePattern(kAnimPictureW, kAnimPictureH))
     {
         RegisterGraphicsClasses();
         Make();
-        files.dir.Write("res/strip.png", test::MakePng(kPictureW, kPictureH, pattern));
+        files.dir.Write("res/strip.png", test::MakePng(kAnimPictureW, kAnimPictureH, pattern));
     }
 
     aAdvAnim* LoadAnim(const std::string& name, const std::string& text)
@@ -56,7 +56,7 @@ protected:
         return manager.GetTyped<aAdvAnim>(name, "g", false);
     }
 
-    uint32_t PatternAt(int32_t x, int32_t y) const { return pattern[size_t(y) * kPictureW + size_t(x)]; }
+    uint32_t PatternAt(int32_t x, int32_t y) const { return pattern[size_t(y) * kAnimPictureW + size_t(x)]; }
 
     // The sprite draws made while draw ran inside a frame.
     template <typename F> std::vector<SpriteDraw> Recorded(F&& draw)

@@ -15,7 +15,7 @@ namespace vorn::test
 namespace
 {
 
-void OnOpenGL(const std::function<void(GlServerRig&)>& body)
+void OnOpenGLGrid(const std::function<void(GlServerRig&)>& body)
 {
     OnGlServer(L"grid test", 64, body);
 }
@@ -25,7 +25,7 @@ void OnOpenGL(const std::function<void(GlServerRig&)>& body)
 // texels of one quarter. They are read inside the frame, before the present.
 TEST(DistortionGridGl, DrawsThePictureOverItsNodes)
 {
-    OnOpenGL(
+    OnOpenGLGrid(
         [](GlServerRig& rig)
         {
             const aImage picture = rig.Picture(4, 4, QuarterPixels(4));

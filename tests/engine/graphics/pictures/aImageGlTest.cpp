@@ -37,7 +37,7 @@ struct ImageRig : GlServerRig
     }
 };
 
-void OnOpenGL(const std::function<void(ImageRig&)>& body)
+void OnOpenGLImage(const std::function<void(ImageRig&)>& body)
 {
     OnGlServer<ImageRig>(L"image test", 64, body);
 }
@@ -47,7 +47,7 @@ void OnOpenGL(const std::function<void(ImageRig&)>& body)
 // quarter; they are read inside the frame, before the present.
 TEST(aImageGl, DrawsFlippedTurnedAndTintedPictures)
 {
-    OnOpenGL(
+    OnOpenGLImage(
         [](ImageRig& rig)
         {
             const aImage picture = rig.Quarters();
@@ -90,7 +90,7 @@ TEST(aImageGl, DrawsFlippedTurnedAndTintedPictures)
 
 TEST(aImageGl, DrawsAPartAndBlendsTranslucentPixels)
 {
-    OnOpenGL(
+    OnOpenGLImage(
         [](ImageRig& rig)
         {
             const aImage picture = rig.Quarters();

@@ -27,7 +27,7 @@ using aFileSystem::aPath;
 using platform::gfx::HeadlessOp;
 namespace th = test::theora;
 
-constexpr uint32_t kOutputRate = 48000;
+constexpr uint32_t kVideoOutputRate = 48000;
 
 // A graphics server on the recording device, the sound engine on the manual
 // output (sound is on, and time passes only when the test pulls), a folder
@@ -51,13 +51,13 @@ protected:
     void WriteSoundTrack(const uint32_t milliseconds, const std::string& name = "clip")
     {
         const std::vector<uint8_t> wav = test::MakeWav(
-            kOutputRate, 1, 32, true, std::vector<float>(size_t(kOutputRate) * milliseconds / 1000, 0.25f));
+            kVideoOutputRate, 1, 32, true, std::vector<float>(size_t(kVideoOutputRate) * milliseconds / 1000, 0.25f));
         Write(name + ".wav", std::string(wav.begin(), wav.end()));
     }
     // Plays milliseconds of sound; the level of the mix's first frame.
     float Listen(const uint32_t milliseconds)
     {
-        const std::vector<float> mix = output.Pull(kOutputRate * milliseconds / 1000);
+        const std::vector<float> mix = output.Pull(kVideoOutputRate * milliseconds / 1000);
         return mix.empty() ? 0.0f : mix[0];
     }
 
@@ -116,7 +116,7 @@ protected:
         return LastCall(HeadlessOp::SpriteDraw).sprite.y;
     }
 
-    platform::audio::ManualAudioOutput output{kOutputRate};
+    platform::audio::ManualAudioOutput output{kVideoOutputRate};
     test::TestFileSystem files;
     aResManager manager;
 };
