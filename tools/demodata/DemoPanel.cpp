@@ -105,7 +105,8 @@ PPicture PArrow(bool left)
                        look.Fill(
                            [left](float x, float y)
                            {
-                               const float along = left ? 26.0f - x : x - 2.0f;
+                               // The tip points the arrow's way, the base is behind it.
+                               const float along = left ? x - 2.0f : 26.0f - x;
                                return along >= 0 && std::fabs(y - 24.0f) <= along * 0.85f && along <= 24.0f;
                            },
                            ink);

@@ -217,6 +217,45 @@ TEST_F(PlaythroughTest, APuzzleLeftHalfDoneAndSavedInsideContinuesAsItWas)
     EXPECT_EQ(run.Run(steps), "");
 }
 
+// The window closed in the square while its fountain and banner play: the
+// continued game is in the square again, the fountain still keeps to its
+// sound, and the journal holds each of its records once.
+TEST_F(PlaythroughTest, TheSquareSavedWhileItsFountainPlaysContinuesWithItsSound)
+{
+    std::vector<PlayStep> steps = arrival::Steps();
+    const auto square = std::find_if(steps.begin(), steps.end(), [](const PlayStep& step)
+                                     { return step.name == "the square with the chapel alone"; });
+    ASSERT_NE(square, steps.end());
+    // Up to the fountain's check in the square, made before the chapel is entered.
+    steps.erase(square, steps.end());
+    const auto journalOnce = [](Playthrough& run)
+    {
+        const auto* const journal = run.DialogAs<CJournal>("Journal");
+        if (journal == nullptr)
+            return std::string("no journal");
+        const std::vector<std::string>& history = journal->GetHistory();
+        for (const char* const record : {"add:well_key", "add:field_stone", "add:gate_open"})
+            if (std::count(history.begin(), history.end(), record) != 1)
+                return std::string(record) + " is in the journal " +
+                       std::to_string(std::count(history.begin(), history.end(), record)) + " times";
+        return journal->GetPageCount() == 3 ? std::string()
+                                            : std::to_string(journal->GetPageCount()) + " journal pages";
+    };
+    const std::vector<PlayStep> continued = {
+        {"the window closed in the square", play::InRoom("Square"),
+         play::Then({play::Check(journalOnce), play::CloseWindow(), play::ExpectExitCode(0), play::Restart()})},
+        {"the title again", play::All({play::Shown("Title"), play::Hidden("Loading")}), play::Nothing(), 30},
+        {"Play continues", play::Always(), play::ClickAt(arrival::kPlayX, arrival::kPlayY)},
+        {"the square continued, its fountain early in its pass",
+         play::All({play::InRoom("Square"), arrival::FountainEarlyInItsPass()}),
+         play::Then({play::Check(journalOnce), arrival::FountainFollowsItsSound()}), 30},
+    };
+    steps.insert(steps.end(), continued.begin(), continued.end());
+    Playthrough run(Device());
+    EXPECT_EQ(run.Run(steps), "");
+    EXPECT_EQ(play::FaultLines(log.Lines(), arrival::kKnownLogLines), std::vector<std::string>());
+}
+
 // The menu's Quit with a save that fails (its temporary file cannot be made):
 // the game stays and asks; "No" plays on, "Yes" leaves for the title.
 TEST_F(PlaythroughTest, QuitWithAFailingSaveAsksAndQuitsOnlyWhenTold)

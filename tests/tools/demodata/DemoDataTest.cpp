@@ -38,6 +38,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <numeric>
 
 namespace vorn::tools
 {
@@ -247,6 +248,44 @@ TEST_F(DemoDataTest, PicturesDecodeAtTheirSizes)
                                                   [](uint32_t p) { return (p >> 24) == 0; }));
         EXPECT_EQ(clear == 0, c.opaque) << c.file;
         EXPECT_LT(clear, picture.argb.size()) << c.file << " is empty";
+    }
+}
+
+// An arrow points the way it turns: its tip (the column with the least ink)
+// on that side, its base (the most ink) on the other. The journal's and the
+// strip's arrows use these pictures.
+TEST_F(DemoDataTest, ThePanelArrowsPointTheirWay)
+{
+    const struct
+    {
+        std::string file;
+        bool left;
+    } cases[] = {
+        {"Images/Panel/panel_arrow_left.png", true},
+        {"Images/Panel/panel_arrow_right.png", false},
+    };
+    for (const auto& c : cases)
+    {
+        const DecodedPicture picture = Picture(c.file);
+        // The normal look: the top quarter of the four stacked looks.
+        ASSERT_EQ(picture.width, 28u) << c.file;
+        ASSERT_EQ(picture.height, 4u * 48u) << c.file;
+        std::vector<size_t> ink(picture.width, 0);
+        for (uint32_t y = 0; y < 48; ++y)
+            for (uint32_t x = 0; x < picture.width; ++x)
+                ink[x] += (picture.argb[size_t(y) * picture.width + x] >> 24) != 0 ? 1 : 0;
+        const size_t half = picture.width / 2;
+        const size_t leftInk = size_t(std::accumulate(ink.begin(), ink.begin() + long(half), size_t(0)));
+        const size_t rightInk = size_t(std::accumulate(ink.begin() + long(half), ink.end(), size_t(0)));
+        // A triangle's base half holds about three times its tip half's ink.
+        if (c.left)
+        {
+            EXPECT_GT(rightInk, 2 * leftInk) << c.file << " does not point left";
+        }
+        else
+        {
+            EXPECT_GT(leftInk, 2 * rightInk) << c.file << " does not point right";
+        }
     }
 }
 
