@@ -39,8 +39,9 @@ struct SaveGameQuest
 };
 
 // The quest: the list "test.list" of the chapters "first" and "second", the
-// rooms "Hall" and "Cellar" and the close-up "Drawer"; the chapter and hall
-// scripts keep a value each; the profile "Fuzzer".
+// rooms "Hall" and "Cellar" and the close-up "Drawer", and the room "Garret"
+// that only "second" lists, so a save of "first" can name a room of another
+// chapter; the chapter and hall scripts keep a value each; the profile "Fuzzer".
 class SaveGameRig
 {
 public:
@@ -54,7 +55,8 @@ public:
         {
             const std::wstring folder = root + L"_Chapters\\" + chapter;
             aFileSystem::CreateFolder(aFileSystem::aPath(folder));
-            PSave(folder + L"\\_rooms.list", "Hall\r\nCellar\r\nDrawer\r\n");
+            PSave(folder + L"\\_rooms.list", std::string("Hall\r\nCellar\r\nDrawer\r\n") +
+                                                   (chapter[0] == L's' ? "Garret\r\n" : ""));
             PSave(folder + L"\\_chapter.lua",
                   "score = 0\nfunction OnSerialize(a) score = a:Serialize(score) end\n");
             PSave(folder + L"\\Hall.lua",
@@ -62,7 +64,7 @@ public:
         }
         PSave(root + L"_Chapters\\test.list", "first\r\nsecond\r\n");
         PSave(root + L"qe_setup.ini", quest.setup);
-        for (const wchar_t* room : {L"Hall", L"Cellar", L"Drawer"})
+        for (const wchar_t* room : {L"Hall", L"Cellar", L"Drawer", L"Garret"})
         {
             const std::wstring folder = root + L"_Locations\\Village\\" + room;
             aFileSystem::CreateFolder(aFileSystem::aPath(folder));

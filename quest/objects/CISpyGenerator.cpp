@@ -355,7 +355,28 @@ void CISpyGenerator::Serialize(aSerializeUnit& unit)
         if (const ISpyEntry* const entry = PFindEntry(name))
             m_excluded.insert(entry);
     }
+    PDropTasksWithoutCandidate();
     RestoreFromStore();
+}
+
+void CISpyGenerator::PDropTasksWithoutCandidate()
+{
+    if (m_taskManager == nullptr)
+        return;
+    // A saved task whose items the data no longer has can never be picked, and
+    // would keep the room's list from ever being all done.
+    int32_t i = 0;
+    while (i < m_taskManager->GetCount())
+    {
+        const CGameTask* const task = m_taskManager->GetTaskByNum(i);
+        if (task->GetTag() == kISpyTag && !task->IsCompleted() && PFindEntry(task->GetName()) == nullptr)
+        {
+            PLog("qe::CISpyGenerator::Serialize", "saved ISpy task " + task->GetName() + " has no item, dropped");
+            m_taskManager->EraseAt(i);
+        }
+        else
+            ++i;
+    }
 }
 
 std::string CISpyGenerator::GetStoreKey() const

@@ -99,6 +99,8 @@ private:
     using EntryList = std::vector<const ISpyEntry*>;
 
     void RestoreFromStore();
+    // Drops (logged) the unfinished "ISpy" tasks that name no candidate.
+    void PDropTasksWithoutCandidate();
     void SaveUnusedList();
     void ActivateItems(const ISpyEntry& entry) const;
     // The candidate's "ISpy" task, a group task for a group; false when refused.

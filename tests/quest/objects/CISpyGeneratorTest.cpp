@@ -431,6 +431,26 @@ TEST_F(CISpyGeneratorTest, SavedFormIsTheExcludedNames)
     EXPECT_THROW(generator.Serialize(*damaged), aSerializeException);
 }
 
+TEST_F(CISpyGeneratorTest, SavedTasksWhoseItemsTheDataLostAreDroppedOnLoad)
+{
+    // Tasks saved before a data update took "teapot" and the group "spoons" out
+    // of the room: nobody can pick them, and the list would never be all done.
+    FiveCandidates();
+    tasks.AddSingleWithTag("bell", "ISpy");
+    tasks.AddSingleWithTag("teapot", "ISpy");
+    tasks.AddGroupWithTag("spoons", 3, "ISpy");
+    tasks.AddSingleWithTag("letter", "");
+    tasks.AddSingleWithTag("clock", "ISpy");
+    tasks.GetTaskByNum(4)->MarkCompleted();
+    auto saved = Save();
+    generator.Serialize(*saved);
+    EXPECT_EQ(Tasks(), "bell:ISpy:0/0 letter::0/0 clock:ISpy:0/1");
+    EXPECT_TRUE(Logged("qe::CISpyGenerator::Serialize(). Room Hall, saved ISpy task teapot has no item, dropped"));
+    EXPECT_TRUE(Logged("qe::CISpyGenerator::Serialize(). Room Hall, saved ISpy task spoons has no item, dropped"));
+    EXPECT_TRUE(generator.OnItemPicked(Item("bell")));
+    EXPECT_TRUE(generator.IsAllCompleted());
+}
+
 TEST_F(CISpyGeneratorTest, UnusedListsContinueFromTheStore)
 {
     FiveCandidates();
