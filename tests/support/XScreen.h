@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/CommandOutput.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -132,18 +134,13 @@ struct XWindowPlace
 // the first such when several are.
 inline bool FindXWindow(const std::string& title, XWindowPlace& out, std::string& reason)
 {
-    FILE* const pipe = popen("xwininfo -root -tree 2>&1", "r");
-    if (pipe == nullptr)
+    const CommandOutput listed = RunCommand("xwininfo -root -tree 2>&1");
+    if (listed.status < 0)
     {
         reason = "xwininfo did not start";
         return false;
     }
-    std::string text;
-    char chunk[4096];
-    size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
-        text.append(chunk, got);
-    pclose(pipe);
+    const std::string& text = listed.text;
     // A line: 0x200006 "title": ("res" "class")  640x480+320+272  +320+272
     const std::string name = "\"" + title + "\":";
     const size_t at = text.find(name);

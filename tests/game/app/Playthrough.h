@@ -551,10 +551,11 @@ inline PlayAction Check(std::function<std::string(Playthrough&)> check)
     return check;
 }
 
-// The screenshot's pixels at the probes (nothing on a device that draws nothing).
-inline PlayAction ShotHas(std::vector<PlayProbe> probes)
+// A check of the screenshot, on a device that draws (nothing on one that does not).
+template <typename Check>
+PlayAction OnShot(Check check)
 {
-    return [probes](Playthrough& run)
+    return [check](Playthrough& run)
     {
         if (!run.Draws())
             return std::string();
@@ -562,6 +563,15 @@ inline PlayAction ShotHas(std::vector<PlayProbe> probes)
         std::string reason;
         if (!run.Shot(shot, reason))
             return "no screenshot: " + reason;
+        return std::string(check(shot));
+    };
+}
+
+// The screenshot's pixels at the probes (nothing on a device that draws nothing).
+inline PlayAction ShotHas(std::vector<PlayProbe> probes)
+{
+    return OnShot([probes](const DecodedPicture& shot)
+    {
         std::string failures;
         for (const PlayProbe& p : probes)
         {
@@ -575,7 +585,7 @@ inline PlayAction ShotHas(std::vector<PlayProbe> probes)
                 failures += PixelMismatch(p.what, p.x, p.y, got, p.argb);
         }
         return failures;
-    };
+    });
 }
 // The screenshot kept under label.
 inline PlayAction KeepShot(const std::string& label)
@@ -681,14 +691,8 @@ inline PlayAction SameState(const std::string& label)
 // At least least pixels of the screenshot's area near colour: text drawn there.
 inline PlayAction ShotShows(const char* what, PlayArea area, uint32_t colour, int tolerance, size_t least)
 {
-    return [=](Playthrough& run)
+    return OnShot([=](const DecodedPicture& shot)
     {
-        if (!run.Draws())
-            return std::string();
-        DecodedPicture shot;
-        std::string reason;
-        if (!run.Shot(shot, reason))
-            return "no screenshot: " + reason;
         size_t near = 0;
         for (uint32_t y = area.y; y < area.y + area.h && y < shot.height; ++y)
             for (uint32_t x = area.x; x < area.x + area.w && x < shot.width; ++x)
@@ -712,7 +716,7 @@ inline PlayAction ShotShows(const char* what, PlayArea area, uint32_t colour, in
         char text[96];
         std::snprintf(text, sizeof text, ": %zu pixels of its colour, the brightest %08X", near, brightest);
         return std::string(what) + text;
-    };
+    });
 }
 
 // A button's caption drawn whole on it: at least least pixels near colour
@@ -720,14 +724,8 @@ inline PlayAction ShotShows(const char* what, PlayArea area, uint32_t colour, in
 // cut there, or runs into the next one).
 inline PlayAction ShotCaptionFits(const char* what, PlayArea button, uint32_t colour, size_t least)
 {
-    return [=](Playthrough& run)
+    return OnShot([=](const DecodedPicture& shot)
     {
-        if (!run.Draws())
-            return std::string();
-        DecodedPicture shot;
-        std::string reason;
-        if (!run.Shot(shot, reason))
-            return "no screenshot: " + reason;
         // The button's own frame (its outermost pixels) is left out; the
         // band just inside it is its edge.
         constexpr uint32_t kFrame = 2, kEdge = 4;
@@ -746,7 +744,7 @@ inline PlayAction ShotCaptionFits(const char* what, PlayArea button, uint32_t co
             return std::string();
         return std::string(what) + ": " + std::to_string(inside) + " caption pixels inside, " +
                std::to_string(onEdge) + " on the button's edge";
-    };
+    });
 }
 
 // The screenshot at probes worked out from the game's state when the step acts.

@@ -3,16 +3,15 @@
 #include "engine/core/CoreClasses.h"
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aPakWriter.h"
+#include "tests/support/CommandOutput.h"
 #include "tests/support/TempDir.h"
 #include "tools/common/ToolSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace vorn::tools
@@ -266,20 +265,12 @@ TEST(ChapterCheckTest, LinkLoopsAndFilesOfManyKeysAreCheckedInBoundedTime)
     EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 30003);
 }
 
-
 // The program's exit status and what it printed on stdout.
 std::pair<int, std::string> RunCheck(const std::string& arguments)
 {
-    FILE* const pipe =
-        popen(("'" + std::string(VORN_CHECK_PROGRAM) + "' " + arguments + " 2>/dev/null").c_str(), "r");
-    if (pipe == nullptr)
-        return {-1, std::string()};
-    std::string out;
-    char chunk[256];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
-        out.append(chunk, n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+    const test::CommandOutput out =
+        test::RunCommand("'" + std::string(VORN_CHECK_PROGRAM) + "' " + arguments + " 2>/dev/null");
+    return {out.status, out.text};
 }
 
 // A content maker's first call: asked for help, the checker tells how to use it
