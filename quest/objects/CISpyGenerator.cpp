@@ -355,28 +355,47 @@ void CISpyGenerator::Serialize(aSerializeUnit& unit)
         if (const ISpyEntry* const entry = PFindEntry(name))
             m_excluded.insert(entry);
     }
-    PDropTasksWithoutCandidate();
     RestoreFromStore();
+    PReplaceTasksWithoutCandidate();
 }
 
-void CISpyGenerator::PDropTasksWithoutCandidate()
+void CISpyGenerator::PReplaceTasksWithoutCandidate()
 {
     if (m_taskManager == nullptr)
         return;
-    // A saved task whose items the data no longer has can never be picked, and
-    // would keep the room's list from ever being all done.
+    // A saved task whose items the data no longer has can never be picked. Dropping
+    // it alone would shorten the list, and when it was the last one open no pick
+    // would be left to tell the room's script that all were found: a new draw
+    // takes its place, and only when none is left does it go.
+    bool changed = false;
     int32_t i = 0;
     while (i < m_taskManager->GetCount())
     {
-        const CGameTask* const task = m_taskManager->GetTaskByNum(i);
-        if (task->GetTag() == kISpyTag && !task->IsCompleted() && PFindEntry(task->GetName()) == nullptr)
+        CGameTask* const task = m_taskManager->GetTaskByNum(i);
+        if (task->GetTag() != kISpyTag || task->IsCompleted() || PFindEntry(task->GetName()) != nullptr)
         {
-            PLog("qe::CISpyGenerator::Serialize", "saved ISpy task " + task->GetName() + " has no item, dropped");
-            m_taskManager->EraseAt(i);
-        }
-        else
             ++i;
+            continue;
+        }
+        const std::string name = task->GetName();
+        changed = true;
+        const ISpyEntry* const entry = PGenerateRandomISpy(kMaxDifficulty);
+        if (entry == nullptr)
+        {
+            PLog("qe::CISpyGenerator::Serialize", "saved ISpy task " + name + " has no item, dropped");
+            m_taskManager->EraseAt(i);
+            continue;
+        }
+        if (entry->count != 0)
+            task->ReplaceByGroupWithTag(entry->name, entry->count, kISpyTag);
+        else
+            task->ReplaceBySingleWithTag(entry->name, kISpyTag);
+        PLog("qe::CISpyGenerator::Serialize",
+             "saved ISpy task " + name + " has no item, replaced by " + entry->name);
+        ++i;
     }
+    if (changed)
+        SaveUnusedList();
 }
 
 std::string CISpyGenerator::GetStoreKey() const
