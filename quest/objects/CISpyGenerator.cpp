@@ -363,39 +363,49 @@ void CISpyGenerator::PReplaceTasksWithoutCandidate()
 {
     if (m_taskManager == nullptr)
         return;
+    static const char* const function = "qe::CISpyGenerator::Serialize";
     // A saved task whose items the data no longer has can never be picked. Dropping
     // it alone would shorten the list, and when it was the last one open no pick
     // would be left to tell the room's script that all were found: a new draw
     // takes its place, and only when none is left does it go.
+    const auto dead = [this](const CGameTask& task) {
+        return task.GetTag() == kISpyTag && !task.IsCompleted() && PFindEntry(task.GetName()) == nullptr;
+    };
     bool changed = false;
-    int32_t i = 0;
-    while (i < m_taskManager->GetCount())
+    bool drawLeft = true;
+    const int32_t count = m_taskManager->GetCount();
+    for (int32_t i = 0; i < count && drawLeft; ++i)
     {
         CGameTask* const task = m_taskManager->GetTaskByNum(i);
-        if (task->GetTag() != kISpyTag || task->IsCompleted() || PFindEntry(task->GetName()) != nullptr)
-        {
-            ++i;
+        if (!dead(*task))
             continue;
-        }
-        const std::string name = task->GetName();
-        changed = true;
+        // Once a draw finds none, none of the later ones would.
         const ISpyEntry* const entry = PGenerateRandomISpy(kMaxDifficulty);
+        drawLeft = entry != nullptr;
         if (entry == nullptr)
-        {
-            PLog("qe::CISpyGenerator::Serialize", "saved ISpy task " + name + " has no item, dropped");
-            m_taskManager->EraseAt(i);
-            continue;
-        }
+            break;
+        PLog(function, "saved ISpy task " + task->GetName() + " has no item, replaced by " + entry->name);
         if (entry->count != 0)
             task->ReplaceByGroupWithTag(entry->name, entry->count, kISpyTag);
         else
             task->ReplaceBySingleWithTag(entry->name, kISpyTag);
-        PLog("qe::CISpyGenerator::Serialize",
-             "saved ISpy task " + name + " has no item, replaced by " + entry->name);
-        ++i;
+        changed = true;
     }
     if (changed)
         SaveUnusedList();
+    // The rest go in one pass; a damaged save may hold any number of them, so
+    // only the first few are named.
+    constexpr int32_t kNamed = 8;
+    int32_t dropped = 0;
+    m_taskManager->EraseWhere([&](const CGameTask& task) {
+        if (!dead(task))
+            return false;
+        if (++dropped <= kNamed)
+            PLog(function, "saved ISpy task " + task.GetName() + " has no item, dropped");
+        return true;
+    });
+    if (dropped > kNamed)
+        PLog(function, vorn::FormatString("%d more saved ISpy tasks have no item, dropped", dropped - kNamed));
 }
 
 std::string CISpyGenerator::GetStoreKey() const

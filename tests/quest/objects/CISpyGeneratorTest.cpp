@@ -464,14 +464,22 @@ TEST_F(CISpyGeneratorTest, SavedTasksWhoseItemsTheDataLostAreDroppedWhenNoDrawIs
     FiveCandidates();
     for (const char* name : {"cup", "keys", "coins", "lamp"})
         generator.ExcludeFromRandom(name);
-    tasks.AddSingleWithTag("bell", "ISpy");
     tasks.AddSingleWithTag("teapot", "ISpy");
+    tasks.AddSingleWithTag("bell", "ISpy");
     tasks.AddGroupWithTag("spoons", 3, "ISpy");
+    // A damaged save may hold any number of them: the log names a few only.
+    for (int i = 0; i < 10; ++i)
+        tasks.AddSingleWithTag("gone" + std::to_string(i), "ISpy");
     auto saved = Save();
+    log.Clear();
     generator.Serialize(*saved);
     EXPECT_EQ(Tasks(), "bell:ISpy:0/0");
     EXPECT_TRUE(Logged("qe::CISpyGenerator::Serialize(). Room Hall, saved ISpy task teapot has no item, dropped"));
     EXPECT_TRUE(Logged("qe::CISpyGenerator::Serialize(). Room Hall, saved ISpy task spoons has no item, dropped"));
+    EXPECT_TRUE(Logged("qe::CISpyGenerator::Serialize(). Room Hall, 4 more saved ISpy tasks have no item, dropped"));
+    EXPECT_FALSE(Logged("task gone6 has"));
+    // The eight named, the rest told as a number, the empty draw once.
+    EXPECT_EQ(log.Lines().size(), 10u);
     EXPECT_TRUE(generator.OnItemPicked(Item("bell")));
     EXPECT_TRUE(generator.IsAllCompleted());
 }
