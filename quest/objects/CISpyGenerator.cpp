@@ -355,28 +355,57 @@ void CISpyGenerator::Serialize(aSerializeUnit& unit)
         if (const ISpyEntry* const entry = PFindEntry(name))
             m_excluded.insert(entry);
     }
-    PDropTasksWithoutCandidate();
     RestoreFromStore();
+    PReplaceTasksWithoutCandidate();
 }
 
-void CISpyGenerator::PDropTasksWithoutCandidate()
+void CISpyGenerator::PReplaceTasksWithoutCandidate()
 {
     if (m_taskManager == nullptr)
         return;
-    // A saved task whose items the data no longer has can never be picked, and
-    // would keep the room's list from ever being all done.
-    int32_t i = 0;
-    while (i < m_taskManager->GetCount())
+    static const char* const function = "qe::CISpyGenerator::Serialize";
+    // A saved task whose items the data no longer has can never be picked. Dropping
+    // it alone would shorten the list, and when it was the last one open no pick
+    // would be left to tell the room's script that all were found: a new draw
+    // takes its place, and only when none is left does it go.
+    const auto dead = [this](const CGameTask& task) {
+        return task.GetTag() == kISpyTag && !task.IsCompleted() && PFindEntry(task.GetName()) == nullptr;
+    };
+    bool changed = false;
+    bool drawLeft = true;
+    const int32_t count = m_taskManager->GetCount();
+    for (int32_t i = 0; i < count && drawLeft; ++i)
     {
-        const CGameTask* const task = m_taskManager->GetTaskByNum(i);
-        if (task->GetTag() == kISpyTag && !task->IsCompleted() && PFindEntry(task->GetName()) == nullptr)
-        {
-            PLog("qe::CISpyGenerator::Serialize", "saved ISpy task " + task->GetName() + " has no item, dropped");
-            m_taskManager->EraseAt(i);
-        }
+        CGameTask* const task = m_taskManager->GetTaskByNum(i);
+        if (!dead(*task))
+            continue;
+        // Once a draw finds none, none of the later ones would.
+        const ISpyEntry* const entry = PGenerateRandomISpy(kMaxDifficulty);
+        drawLeft = entry != nullptr;
+        if (entry == nullptr)
+            break;
+        PLog(function, "saved ISpy task " + task->GetName() + " has no item, replaced by " + entry->name);
+        if (entry->count != 0)
+            task->ReplaceByGroupWithTag(entry->name, entry->count, kISpyTag);
         else
-            ++i;
+            task->ReplaceBySingleWithTag(entry->name, kISpyTag);
+        changed = true;
     }
+    if (changed)
+        SaveUnusedList();
+    // The rest go in one pass; a damaged save may hold any number of them, so
+    // only the first few are named.
+    constexpr int32_t kNamed = 8;
+    int32_t dropped = 0;
+    m_taskManager->EraseWhere([&](const CGameTask& task) {
+        if (!dead(task))
+            return false;
+        if (++dropped <= kNamed)
+            PLog(function, "saved ISpy task " + task.GetName() + " has no item, dropped");
+        return true;
+    });
+    if (dropped > kNamed)
+        PLog(function, vorn::FormatString("%d more saved ISpy tasks have no item, dropped", dropped - kNamed));
 }
 
 std::string CISpyGenerator::GetStoreKey() const

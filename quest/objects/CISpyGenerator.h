@@ -99,8 +99,9 @@ private:
     using EntryList = std::vector<const ISpyEntry*>;
 
     void RestoreFromStore();
-    // Drops (logged) the unfinished "ISpy" tasks that name no candidate.
-    void PDropTasksWithoutCandidate();
+    // Each unfinished "ISpy" task that names no candidate replaced in place by a
+    // new draw, or dropped when the draw has none (logged either way).
+    void PReplaceTasksWithoutCandidate();
     void SaveUnusedList();
     void ActivateItems(const ISpyEntry& entry) const;
     // The candidate's "ISpy" task, a group task for a group; false when refused.

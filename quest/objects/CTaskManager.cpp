@@ -75,6 +75,18 @@ bool CTaskManager::EraseAt(const int32_t index)
     return true;
 }
 
+int32_t CTaskManager::EraseWhere(const std::function<bool(const CGameTask&)>& drop)
+{
+    std::deque<TaskPtr> kept;
+    std::deque<TaskPtr> erased;
+    for (TaskPtr& task : m_tasks)
+        (drop(*task) ? erased : kept).push_back(std::move(task));
+    m_tasks = std::move(kept);
+    for (const TaskPtr& task : erased)
+        SendEvent(TM_Removing, task.get());
+    return static_cast<int32_t>(erased.size());
+}
+
 void CTaskManager::PClear()
 {
     if (m_tasks.empty())

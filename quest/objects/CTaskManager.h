@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -55,6 +56,9 @@ public:
     bool Erase(const std::string& name);
     // The task at that place; false (logged) outside the list.
     bool EraseAt(int32_t index);
+    // Every task drop answers true for, in one pass, the others kept in order;
+    // each erased one sends its removing event. The number erased.
+    int32_t EraseWhere(const std::function<bool(const CGameTask&)>& drop);
     // Destroys every task; only the emptied event, and only for a list that had tasks.
     void ClearAll();
     void ClearCompleted();

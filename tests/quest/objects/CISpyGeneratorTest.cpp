@@ -431,22 +431,55 @@ TEST_F(CISpyGeneratorTest, SavedFormIsTheExcludedNames)
     EXPECT_THROW(generator.Serialize(*damaged), aSerializeException);
 }
 
-TEST_F(CISpyGeneratorTest, SavedTasksWhoseItemsTheDataLostAreDroppedOnLoad)
+TEST_F(CISpyGeneratorTest, SavedTaskWhoseItemTheDataLostIsReplacedByANewDrawOnLoad)
 {
-    // Tasks saved before a data update took "teapot" and the group "spoons" out
-    // of the room: nobody can pick them, and the list would never be all done.
+    // A save made before a data update took "teapot" out of the room; bell was
+    // found then and teapot was the last one open. Dropping teapot alone would
+    // leave a list all done with no pick left to tell the script so; a new draw
+    // keeps three tasks and one to find.
     FiveCandidates();
+    generator.ExcludeFromRandom("cup");
+    generator.ExcludeFromRandom("keys");
+    generator.ExcludeFromRandom("coins");
     tasks.AddSingleWithTag("bell", "ISpy");
     tasks.AddSingleWithTag("teapot", "ISpy");
-    tasks.AddGroupWithTag("spoons", 3, "ISpy");
     tasks.AddSingleWithTag("letter", "");
     tasks.AddSingleWithTag("clock", "ISpy");
-    tasks.GetTaskByNum(4)->MarkCompleted();
+    tasks.GetTaskByNum(0)->MarkCompleted();
+    tasks.GetTaskByNum(3)->MarkCompleted();
     auto saved = Save();
     generator.Serialize(*saved);
-    EXPECT_EQ(Tasks(), "bell:ISpy:0/0 letter::0/0 clock:ISpy:0/1");
+    // The found clock stays whatever the data: it asks for nothing more.
+    EXPECT_EQ(Tasks(), "bell:ISpy:0/1 lamp:ISpy:0/0 letter::0/0 clock:ISpy:0/1");
+    EXPECT_TRUE(Logged("qe::CISpyGenerator::Serialize(). Room Hall, saved ISpy task teapot has no item, replaced by "
+                       "lamp"));
+    EXPECT_EQ(StoreValue(), "bell");
+    EXPECT_FALSE(generator.IsAllCompleted());
+    EXPECT_TRUE(generator.OnItemPicked(Item("lamp")));
+    EXPECT_TRUE(generator.IsAllCompleted());
+}
+
+TEST_F(CISpyGeneratorTest, SavedTasksWhoseItemsTheDataLostAreDroppedWhenNoDrawIsLeft)
+{
+    FiveCandidates();
+    for (const char* name : {"cup", "keys", "coins", "lamp"})
+        generator.ExcludeFromRandom(name);
+    tasks.AddSingleWithTag("teapot", "ISpy");
+    tasks.AddSingleWithTag("bell", "ISpy");
+    tasks.AddGroupWithTag("spoons", 3, "ISpy");
+    // A damaged save may hold any number of them: the log names a few only.
+    for (int i = 0; i < 10; ++i)
+        tasks.AddSingleWithTag("gone" + std::to_string(i), "ISpy");
+    auto saved = Save();
+    log.Clear();
+    generator.Serialize(*saved);
+    EXPECT_EQ(Tasks(), "bell:ISpy:0/0");
     EXPECT_TRUE(Logged("qe::CISpyGenerator::Serialize(). Room Hall, saved ISpy task teapot has no item, dropped"));
     EXPECT_TRUE(Logged("qe::CISpyGenerator::Serialize(). Room Hall, saved ISpy task spoons has no item, dropped"));
+    EXPECT_TRUE(Logged("qe::CISpyGenerator::Serialize(). Room Hall, 4 more saved ISpy tasks have no item, dropped"));
+    EXPECT_FALSE(Logged("task gone6 has"));
+    // The eight named, the rest told as a number, the empty draw once.
+    EXPECT_EQ(log.Lines().size(), 10u);
     EXPECT_TRUE(generator.OnItemPicked(Item("bell")));
     EXPECT_TRUE(generator.IsAllCompleted());
 }
