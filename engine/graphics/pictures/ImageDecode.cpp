@@ -26,6 +26,14 @@
 #if defined(__clang__)
 #pragma clang diagnostic pop
 #endif
+// Kept from the files compiled after this one in a unity batch.
+#undef STB_IMAGE_STATIC
+#undef STB_IMAGE_IMPLEMENTATION
+#undef STBI_ONLY_BMP
+#undef STBI_ONLY_TGA
+#undef STBI_NO_STDIO
+#undef STBI_NO_LINEAR
+#undef STBI_NO_HDR
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the decoders write BGRA bytes as ARGB words");
 
@@ -198,3 +206,5 @@ uint32_t* DecodedPictureTarget::Reserve(const uint32_t width, const uint32_t hei
 }
 
 } // namespace vorn
+
+#undef STBI_MAX_DIMENSIONS

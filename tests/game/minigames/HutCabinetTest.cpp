@@ -620,6 +620,7 @@ constexpr int kSessions = 500;
 #else
 constexpr int kSessions = 10000;
 #endif
+#undef HUT_SANITIZED
 
 // Random drag sessions on the test chest with C, and on a chest of non-square
 // cells with an L-shaped figure: after every step no figure overlaps a wall,
