@@ -1012,38 +1012,6 @@ inline PlayAction ClickWidget(const std::string& dialog, std::vector<std::string
     };
 }
 
-// The walk's steps [from, to) of tests/game/app/ArrivalWalk.h as steps of
-// this harness: each looks at the game and plays it through the run's frames.
-inline std::vector<PlayStep> WalkSteps(size_t from, size_t to)
-{
-    const auto view = [](Playthrough& run)
-    {
-        return ArrivalView(*run.Loop(), [&run](float, bool down, int32_t x, int32_t y)
-                           { run.Frame(x != 0 || y != 0, x, y, down); });
-    };
-    std::vector<PlayStep> out;
-    const std::vector<ArrivalStep>& steps = ArrivalSteps();
-    for (size_t i = from; i < std::min(to, steps.size()); ++i)
-    {
-        const ArrivalStep* const step = &steps[i];
-        out.push_back({step->name,
-                       [view, step](Playthrough& run)
-                       {
-                           const ArrivalView seen = view(run);
-                           return run.Loop() != nullptr && step->until(seen);
-                       },
-                       [view, step](Playthrough& run)
-                       {
-                           ArrivalView played = view(run);
-                           if (step->action)
-                               step->action(played);
-                           return std::string();
-                       },
-                       step->budget});
-    }
-    return out;
-}
-
 // Walk steps of the test's own, as steps of this harness (kept alive by them).
 inline std::vector<PlayStep> AsPlaySteps(const std::vector<ArrivalStep>& steps)
 {
@@ -1068,6 +1036,15 @@ inline std::vector<PlayStep> AsPlaySteps(const std::vector<ArrivalStep>& steps)
                        step->budget});
     }
     return out;
+}
+
+// The walk's steps [from, to) of tests/game/app/ArrivalWalk.h as steps of
+// this harness: each looks at the game and plays it through the run's frames.
+inline std::vector<PlayStep> WalkSteps(size_t from, size_t to)
+{
+    const std::vector<ArrivalStep>& steps = ArrivalSteps();
+    to = std::min(to, steps.size());
+    return AsPlaySteps(std::vector<ArrivalStep>(steps.begin() + std::min(from, to), steps.begin() + to));
 }
 
 // ---- The puzzles' screenshots: the instruction over each puzzle room.

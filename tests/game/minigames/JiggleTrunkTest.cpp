@@ -57,6 +57,22 @@ protected:
             vorn::test::MakeWav(kRate, 1, 32, true, std::vector<float>(2 * kRate, 0.25f));
         Write("Sounds/breath.wav", std::string(wav.begin(), wav.end()));
     }
+    // The bundled trunk room, made by the demo data, as the shown room (null when its data cannot be made).
+    std::shared_ptr<CJiggleTrunk> DemoTrunk()
+    {
+        std::string error;
+        if (!vorn::tools::MakeJiggleTrunkData(files.dir.Path() / "data", error))
+        {
+            ADD_FAILURE() << error;
+            return nullptr;
+        }
+        room.reset();
+        const auto trunk =
+            MakeDemoPuzzleRoom<CJiggleTrunk>("JiggleTrunk", rooms, &globalStore, &chapterStore, resources);
+        room = trunk;
+        return trunk;
+    }
+
     ~JiggleTrunkTest() override
     {
         room.reset();
@@ -436,12 +452,8 @@ TEST_F(JiggleTrunkTest, TheGridIsDrawnRightAfterTheBreathWhileBreathing)
 // breath tone looped; the breath follows the tone and the grid is drawn.
 TEST_F(JiggleTrunkTest, TheDemoRoomBreathesOnItsTone)
 {
-    std::string error;
-    ASSERT_TRUE(vorn::tools::MakeJiggleTrunkData(files.dir.Path() / "data", error)) << error;
-    room.reset();
-    const auto trunk =
-        MakeDemoPuzzleRoom<CJiggleTrunk>("JiggleTrunk", rooms, &globalStore, &chapterStore, resources);
-    room = trunk;
+    const auto trunk = DemoTrunk();
+    ASSERT_NE(trunk, nullptr);
     ASSERT_FALSE(trunk->IsInert());
     EXPECT_TRUE(trunk->IsSkyOn());
     EXPECT_TRUE(trunk->IsHandOn());
@@ -467,12 +479,8 @@ TEST_F(JiggleTrunkTest, TheDemoRoomBreathesOnItsTone)
 // stays open and still, with no breath and no flame to click.
 TEST_F(JiggleTrunkTest, TheDemoTrunkOnceOpenStaysStillWhenEnteredAgain)
 {
-    std::string error;
-    ASSERT_TRUE(vorn::tools::MakeJiggleTrunkData(files.dir.Path() / "data", error)) << error;
-    room.reset();
-    const auto trunk =
-        MakeDemoPuzzleRoom<CJiggleTrunk>("JiggleTrunk", rooms, &globalStore, &chapterStore, resources);
-    room = trunk;
+    const auto trunk = DemoTrunk();
+    ASSERT_NE(trunk, nullptr);
     ASSERT_FALSE(trunk->IsInert());
     Lua("OnMouseClickOnItem_MATCH_FLAME_VIDEO(nil)");
     EXPECT_EQ(Lua("return cstore.trunk_open"), "1");
