@@ -88,12 +88,16 @@ void TextureBase::FillArea(const LockArea& area, uint32_t argb)
     const std::lock_guard<std::mutex> guard(m_lock);
     if (m_pixels.empty() || !Holds(area))
         return;
-    for (uint32_t y = area.y; y < area.y + area.height; ++y)
-    {
-        uint8_t* row = m_pixels.data() + size_t(y) * m_width * m_bytesPerPixel;
-        for (uint32_t x = area.x; x < area.x + area.width; ++x)
-            PackPixel(m_format, argb, row + size_t(x) * m_bytesPerPixel);
-    }
+    // A clear fills the whole target every frame: pack the colour once, then copy rows.
+    uint8_t packed[4] = {};
+    PackPixel(m_format, argb, packed);
+    const size_t pitch = size_t(m_width) * m_bytesPerPixel;
+    const size_t rowBytes = size_t(area.width) * m_bytesPerPixel;
+    uint8_t* const first = m_pixels.data() + size_t(area.y) * pitch + size_t(area.x) * m_bytesPerPixel;
+    for (size_t offset = 0; offset < rowBytes; offset += m_bytesPerPixel)
+        std::memcpy(first + offset, packed, m_bytesPerPixel);
+    for (uint32_t y = 1; y < area.height; ++y)
+        std::memcpy(first + size_t(y) * pitch, first, rowBytes);
     m_changed = m_written = true;
 }
 

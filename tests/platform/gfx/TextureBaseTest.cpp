@@ -50,5 +50,49 @@ TEST(TextureBase, FillsFromArgbRowsOfAnyPitchAsEachPixelPacks)
     }
 }
 
+// Filling an area packs the colour into exactly that area, in every format, and
+// leaves every byte around it as it was.
+TEST(TextureBase, FillsAnAreaWithThePackedColourAndNothingAroundIt)
+{
+    constexpr uint32_t kWidth = 5, kHeight = 4;
+    constexpr uint32_t kColour = 0xC0FFEE42u;
+    const LockArea area{1, 1, 3, 2};
+    const Format formats[] = {Format::A8R8G8B8, Format::X8R8G8B8, Format::R8G8B8, Format::R5G6B5,
+                              Format::X1R5G5B5, Format::A1R5G5B5, Format::A4R4G4B4};
+    for (const Format format : formats)
+    {
+        TextureBase texture(0, TextureDesc{kWidth, kHeight, format, TextureUsage::None}, false);
+        const uint32_t bytesPerPixel = BytesPerPixel(format);
+        std::vector<uint8_t> before(size_t(kWidth) * kHeight * bytesPerPixel);
+        for (size_t i = 0; i < before.size(); ++i)
+            before[i] = uint8_t(i * 37 + 11);
+        LockedRect locked;
+        ASSERT_EQ(texture.Lock(nullptr, false, locked), Result::Ok);
+        std::copy(before.begin(), before.end(), static_cast<uint8_t*>(locked.bits));
+        texture.Unlock();
+
+        texture.FillArea(area, kColour);
+        // An area reaching past the texture changes nothing.
+        texture.FillArea(LockArea{3, 3, 3, 1}, 0u);
+
+        uint8_t packed[4] = {};
+        PackPixel(format, kColour, packed);
+        ASSERT_EQ(texture.Lock(nullptr, true, locked), Result::Ok);
+        const uint8_t* const bytes = static_cast<const uint8_t*>(locked.bits);
+        for (uint32_t y = 0; y < kHeight; ++y)
+        {
+            for (uint32_t x = 0; x < kWidth; ++x)
+            {
+                const bool inside = x >= area.x && x < area.x + area.width && y >= area.y && y < area.y + area.height;
+                const size_t at = (size_t(y) * kWidth + x) * bytesPerPixel;
+                const uint8_t* const expected = inside ? packed : before.data() + at;
+                EXPECT_TRUE(std::equal(expected, expected + bytesPerPixel, bytes + at))
+                    << "format " << int(format) << " at " << x << "," << y;
+            }
+        }
+        texture.Unlock();
+    }
+}
+
 } // namespace
 } // namespace vorn::platform::gfx
