@@ -281,7 +281,9 @@ void CTowerMazeMG::PuzzlePressOnItem(qe::CLogicItem* const item, const vorn::Poi
     if (m_origin == m_current)
         return;
     qe::CLogicItem* const from = m_stones[size_t(m_origin)].item;
-    StartRun(from, target, PManFrame());
+    // Only a run turned back goes on from the man's frame; one from rest
+    // starts at the stone he stands on, whatever frame his last run ended at.
+    StartRun(from, target, m_running ? PManFrame() : -1);
     if (m_sounds != nullptr)
         m_sounds->Play("steps");
     qe::CLogicItem* const first = PFirstItem();
@@ -325,8 +327,9 @@ void CTowerMazeMG::StartRun(qe::CLogicItem* const from, qe::CLogicItem* const to
     man->Show();
     man->PlayAnimation();
     man->SetAnimPause(false);
-    // A run reversed midway goes on from the mirrored frame.
-    const int64_t mirrored = int64_t(m_runFrames) - previousFrame;
+    // A run reversed midway goes on from where the man is: frame f of the way
+    // there shows him where frame (frames - 1 - f) of the way back does.
+    const int64_t mirrored = int64_t(m_runFrames) - 1 - previousFrame;
     if (previousFrame >= 0 && mirrored >= 0 && mirrored < int64_t(m_runFrames))
         if (qe::CVizObjAnimation* const run = PAnimation(man))
             run->GetAnim().SetFrame(uint32_t(mirrored));
