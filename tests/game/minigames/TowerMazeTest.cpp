@@ -751,12 +751,13 @@ TEST_F(BundledTowerMazeTest, AfterALoadTheManStandsOnTheCurrentStone)
         if (c.otherRuns)
         {
             const std::string dir = "data/_Locations/Village/TowerMaze/AdvAnims/";
-            for (const char* run : {"up", "right"})
+            for (const std::string run : {"up", "right"})
             {
                 files.dir.Write(dir + "man_run_" + run + ".png", vorn::test::MakePng(160, 60, onTheSpot));
-                files.dir.Write(dir + (run == std::string("up") ? "MAN_RUN_0" : "MAN_RUN_2") + ".anim",
-                                std::string("[_General_]\nWidth=40\nHeight=60\n[_Play_]\nrun=(Fps=8)\n[run]\n"
-                                            "Texture=man_run_") + run + "\nAutoFrames=4\n");
+                files.dir.Write(
+                    dir + (run == "up" ? "MAN_RUN_0" : "MAN_RUN_2") + ".anim",
+                    "[_General_]\nWidth=40\nHeight=60\n[_Play_]\nrun=(Fps=8)\n[run]\nTexture=man_run_" + run +
+                        "\nAutoFrames=4\n");
             }
         }
         auto maze = OpenBundled();
