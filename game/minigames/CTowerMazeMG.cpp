@@ -210,6 +210,21 @@ void CTowerMazeMG::PStandMan(const aVector2& position)
     man->SetAnimPause(true);
 }
 
+void CTowerMazeMG::PStandOn(const int32_t index)
+{
+    const qe::CLogicItem* const stone = PItemOf(index);
+    const qe::CLogicItem* const man = GetMan(DIR_Up);
+    if (stone == nullptr || man == nullptr)
+        return;
+    for (qe::CLogicItem* other : m_men)
+        if (other != nullptr)
+            other->Hide();
+    m_direction = DIR_Up;
+    const aVector2 at = stone->GetPosition();
+    PStandMan(aVector2(at.x + stone->GetWidth() / 2.0f - man->GetWidth() / 2.0f,
+                       at.y + stone->GetHeight() - man->GetHeight()));
+}
+
 void CTowerMazeMG::PlaceAtStart()
 {
     qe::CLogicItem* const start = PFirstItem();
@@ -219,11 +234,7 @@ void CTowerMazeMG::PlaceAtStart()
     start->Show();
     for (qe::CLogicItem* link : m_stones.front().links)
         link->Show();
-    m_direction = DIR_Up;
-    const qe::CLogicItem* const man = GetMan(DIR_Up);
-    const aVector2 at = start->GetPosition();
-    PStandMan(aVector2(at.x + start->GetWidth() / 2.0f - man->GetWidth() / 2.0f,
-                       at.y + start->GetHeight() - man->GetHeight()));
+    PStandOn(0);
 }
 
 void CTowerMazeMG::ResetMaze()
@@ -281,7 +292,9 @@ void CTowerMazeMG::PuzzlePressOnItem(qe::CLogicItem* const item, const vorn::Poi
     if (m_origin == m_current)
         return;
     qe::CLogicItem* const from = m_stones[size_t(m_origin)].item;
-    StartRun(from, target, PManFrame());
+    // Only a run turned back goes on from the man's frame; one from rest
+    // starts at the stone he stands on, whatever frame his last run ended at.
+    StartRun(from, target, m_running ? PManFrame() : -1);
     if (m_sounds != nullptr)
         m_sounds->Play("steps");
     qe::CLogicItem* const first = PFirstItem();
@@ -325,8 +338,9 @@ void CTowerMazeMG::StartRun(qe::CLogicItem* const from, qe::CLogicItem* const to
     man->Show();
     man->PlayAnimation();
     man->SetAnimPause(false);
-    // A run reversed midway goes on from the mirrored frame.
-    const int64_t mirrored = int64_t(m_runFrames) - previousFrame;
+    // A run reversed midway goes on from where the man is: frame f of the way
+    // there shows him where frame (frames - 1 - f) of the way back does.
+    const int64_t mirrored = int64_t(m_runFrames) - 1 - previousFrame;
     if (previousFrame >= 0 && mirrored >= 0 && mirrored < int64_t(m_runFrames))
         if (qe::CVizObjAnimation* const run = PAnimation(man))
             run->GetAnim().SetFrame(uint32_t(mirrored));
@@ -515,4 +529,8 @@ void CTowerMazeMG::PuzzleRest()
     // A run never rests: one in a save is undone.
     m_revealed = false;
     CancelRun();
+    // The saved place of the man fits the run frames of the data that made the
+    // save, where he may stand anywhere: he stands on the maze's stone, as at
+    // the start.
+    PStandOn(m_current);
 }

@@ -90,7 +90,11 @@ std::vector<uint32_t> PManFrames(const PRun& run)
     std::vector<uint32_t> pixels(size_t(w) * h, 0);
     for (uint32_t f = 0; f < 4; ++f)
     {
-        const int left = run.x0 + run.dx * int(f) / 3, top = run.y0 + run.dy * int(f) / 3;
+        // Rounded down both ways, so that frame f of one way and frame 3 - f of
+        // the way back show the man on the same pixel.
+        const auto along = [f](const int d)
+        { return d * int(f) >= 0 ? d * int(f) / 3 : -((2 - d * int(f)) / 3); };
+        const int left = run.x0 + along(run.dx), top = run.y0 + along(run.dy);
         for (int y = 0; y < 60; ++y)
             for (int x = 0; x < 40; ++x)
             {

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace game::test
@@ -326,8 +327,8 @@ TEST_F(TowerMazeTest, OnlyLinkedStonesTakeClicksAndTheOriginTurnsTheManBack)
     EXPECT_EQ(Origin(), "B");
     EXPECT_EQ(maze.GetDirection(), 2);
     EXPECT_FALSE(maze.GetMan(0)->IsVisible());
-    // The way back goes on from the mirrored frame: 4 - 1.
-    EXPECT_EQ(ManFrame(2), 3);
+    // The way back goes on from the mirrored frame: 4 - 1 - 1.
+    EXPECT_EQ(ManFrame(2), 2);
     EXPECT_EQ(maze.GetRunPosition(), aVector2(100 + 20 - 5, 300));
     EndRun();
     Settle();
@@ -607,6 +608,176 @@ TEST_F(TowerMazeTest, TheDemoRoomIsSolvedByTheMouse)
     }
     EXPECT_FALSE(maze->IsActive());
     EXPECT_EQ(Lua("return cstore.maze_done"), "1");
+}
+
+// Where the man's head is drawn: the centre of its pixels, in room
+// coordinates; the bundled man's head is centred 20 in and 8 down from his top
+// left, so standing on a stone of 80 it is at (stone x + 40, stone y + 28).
+std::pair<int32_t, int32_t> BundledHeadAt(const CTowerMazeMG& maze)
+{
+    const qe::CLogicItem* const man = maze.GetMan(maze.GetDirection());
+    const vorn::aAdvAnim& anim = dynamic_cast<qe::CVizObjAnimation&>(*man->GetVizObject(0)).GetAnim();
+    int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+    for (int32_t y = 0; y < anim.GetHeight(); ++y)
+        for (int32_t x = 0; x < anim.GetWidth(); ++x)
+            if (anim.HitTest(x, y) == 0xFFF0C8A0u)
+            {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    if (left > right)
+        return {-1, -1};
+    const aVector2 at = man->GetPosition();
+    return {int32_t(at.x) + (left + right) / 2, int32_t(at.y) + (top + bottom) / 2};
+}
+
+// The bundled runs with a way back from every stone, so that each direction is
+// run; D, above B, is the goal.
+class BundledTowerMazeTest : public TowerMazeTest
+{
+protected:
+    void WriteBundled()
+    {
+        std::string error;
+        EXPECT_TRUE(vorn::tools::MakeTowerMazeData(files.dir.Path() / "data", error)) << error;
+        files.dir.Write("data/_Locations/Village/TowerMaze/room.ini",
+                        "[Room]\nClass=TowerMazeMG\nRoomSize=1024 768\nShowPos=0 0\n"
+                        "[Links]\nA = B\nB = A, C, D\nC = B\nD = B\n");
+    }
+    std::shared_ptr<CTowerMazeMG> LoadBundled()
+    {
+        WriteBundled();
+        return OpenBundled();
+    }
+    std::shared_ptr<CTowerMazeMG> OpenBundled()
+    {
+        room.reset();
+        vorn::SeedRandom(kMazeSeed);
+        const auto maze =
+            MakeDemoPuzzleRoom<CTowerMazeMG>("TowerMaze", rooms, &globalStore, &chapterStore, resources);
+        room = maze;
+        return maze;
+    }
+    static std::pair<int32_t, int32_t> On(const qe::CLogicItem* stone)
+    {
+        const aVector2 at = stone->GetPosition();
+        return {int32_t(at.x) + 40, int32_t(at.y) + 28};
+    }
+    static constexpr float kStep = 0.125f; // one frame of the runs
+};
+
+// Every run, in each direction, starts with the man on the stone he leaves and
+// ends with him on the stone the maze says he is on.
+TEST_F(BundledTowerMazeTest, EachRunCarriesTheManFromStoneToStone)
+{
+    const auto maze = LoadBundled();
+    ASSERT_FALSE(maze->IsInert());
+    ASSERT_EQ(maze->GetRunFrames(), 4);
+    EXPECT_EQ(BundledHeadAt(*maze), On(Item("A")));
+    const struct
+    {
+        const char* to;
+        int32_t direction;
+    } steps[] = {{"B", 0}, {"C", 1}, {"B", 3}, {"A", 2}, {"B", 0}, {"D", 0}};
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.to);
+        const qe::CLogicItem* const from = Maze().GetCurrent()->item;
+        Press(step.to);
+        ASSERT_TRUE(maze->IsRunning());
+        EXPECT_EQ(maze->GetDirection(), step.direction);
+        EXPECT_EQ(BundledHeadAt(*maze), On(from));
+        for (int i = 0; i < 10 && maze->IsRunning(); ++i)
+            maze->Update(kStep);
+        ASSERT_FALSE(maze->IsRunning());
+        EXPECT_EQ(Current(), step.to);
+        EXPECT_EQ(BundledHeadAt(*maze), On(Item(step.to)));
+        Settle();
+    }
+    EXPECT_FALSE(maze->IsActive());
+}
+
+// A click on the stone he left turns the man back where he is, at any frame of
+// the run, and he ends on that stone.
+TEST_F(BundledTowerMazeTest, TurningBackGoesOnFromWhereTheManIs)
+{
+    for (int frames = 0; frames < 4; ++frames)
+    {
+        SCOPED_TRACE(frames);
+        const auto maze = LoadBundled();
+        Press("B");
+        for (int i = 0; i < frames; ++i)
+            maze->Update(kStep);
+        ASSERT_TRUE(maze->IsRunning());
+        const std::pair<int32_t, int32_t> before = BundledHeadAt(*maze);
+        Press("A");
+        EXPECT_EQ(maze->GetDirection(), 2);
+        EXPECT_EQ(BundledHeadAt(*maze), before);
+        for (int i = 0; i < 10 && maze->IsRunning(); ++i)
+            maze->Update(kStep);
+        EXPECT_EQ(Current(), "A");
+        EXPECT_EQ(BundledHeadAt(*maze), On(Item("A")));
+    }
+}
+
+// Saved mid-run, at rest, or by a data set whose runs were drawn otherwise
+// (the man on the spot, 40 x 60), and read into a fresh room: the man stands
+// on the stone the maze says he is on.
+TEST_F(BundledTowerMazeTest, AfterALoadTheManStandsOnTheCurrentStone)
+{
+    std::vector<uint32_t> onTheSpot(160 * 60, 0);
+    for (uint32_t f = 0; f < 4; ++f)
+        for (uint32_t y = 2; y < 15; ++y)
+            for (uint32_t x = 14; x < 27; ++x)
+                onTheSpot[y * 160 + f * 40 + x] = 0xFFF0C8A0u;
+    // Up to B, then right to C, the last run stopped one frame in or not.
+    const struct
+    {
+        const char* what;
+        bool toC;
+        bool midRun;
+        bool otherRuns;
+        const char* stone;
+    } cases[] = {{"mid-run", true, true, false, "B"},
+                 {"at rest", true, false, false, "C"},
+                 {"other runs, up", false, false, true, "B"},
+                 {"other runs, right", true, false, true, "C"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        WriteBundled();
+        if (c.otherRuns)
+        {
+            const std::string dir = "data/_Locations/Village/TowerMaze/AdvAnims/";
+            for (const std::string run : {"up", "right"})
+            {
+                files.dir.Write(dir + "man_run_" + run + ".png", vorn::test::MakePng(160, 60, onTheSpot));
+                files.dir.Write(
+                    dir + (run == "up" ? "MAN_RUN_0" : "MAN_RUN_2") + ".anim",
+                    "[_General_]\nWidth=40\nHeight=60\n[_Play_]\nrun=(Fps=8)\n[run]\nTexture=man_run_" + run +
+                        "\nAutoFrames=4\n");
+            }
+        }
+        auto maze = OpenBundled();
+        Press("B");
+        for (int i = 0; i < 10 && maze->IsRunning(); ++i)
+            maze->Update(kStep);
+        if (c.toC)
+        {
+            Press("C");
+            for (int i = 0; i < (c.midRun ? 1 : 10); ++i)
+                maze->Update(kStep);
+        }
+        const auto unit = Saved();
+        EXPECT_EQ(Current(), c.stone);
+        maze = LoadBundled();
+        Read(*unit);
+        maze->Update(kStep);
+        EXPECT_EQ(Current(), c.stone);
+        EXPECT_EQ(BundledHeadAt(*maze), On(Item(c.stone)));
+    }
 }
 
 } // namespace
