@@ -210,21 +210,6 @@ void CTowerMazeMG::PStandMan(const aVector2& position)
     man->SetAnimPause(true);
 }
 
-void CTowerMazeMG::PStandOn(const int32_t index)
-{
-    const qe::CLogicItem* const stone = PItemOf(index);
-    const qe::CLogicItem* const man = GetMan(DIR_Up);
-    if (stone == nullptr || man == nullptr)
-        return;
-    for (qe::CLogicItem* other : m_men)
-        if (other != nullptr)
-            other->Hide();
-    m_direction = DIR_Up;
-    const aVector2 at = stone->GetPosition();
-    PStandMan(aVector2(at.x + stone->GetWidth() / 2.0f - man->GetWidth() / 2.0f,
-                       at.y + stone->GetHeight() - man->GetHeight()));
-}
-
 void CTowerMazeMG::PlaceAtStart()
 {
     qe::CLogicItem* const start = PFirstItem();
@@ -234,7 +219,11 @@ void CTowerMazeMG::PlaceAtStart()
     start->Show();
     for (qe::CLogicItem* link : m_stones.front().links)
         link->Show();
-    PStandOn(0);
+    m_direction = DIR_Up;
+    const qe::CLogicItem* const man = GetMan(DIR_Up);
+    const aVector2 at = start->GetPosition();
+    PStandMan(aVector2(at.x + start->GetWidth() / 2.0f - man->GetWidth() / 2.0f,
+                       at.y + start->GetHeight() - man->GetHeight()));
 }
 
 void CTowerMazeMG::ResetMaze()
@@ -529,8 +518,4 @@ void CTowerMazeMG::PuzzleRest()
     // A run never rests: one in a save is undone.
     m_revealed = false;
     CancelRun();
-    // The saved place of the man fits the run frames of the data that made the
-    // save, where he may stand anywhere: he stands on the maze's stone, as at
-    // the start.
-    PStandOn(m_current);
 }

@@ -100,8 +100,6 @@ private:
     // The man of the current direction's animation frame; -1 when none.
     int32_t PManFrame() const;
     bool PManPlaying() const;
-    // The "up" man, standing (first frame, paused) on the stone's lower edge, centred.
-    void PStandOn(int32_t index);
     void PlaceAtStart();
     void ResetMaze();
     void StartRun(qe::CLogicItem* from, qe::CLogicItem* to, int32_t previousFrame);

@@ -638,21 +638,13 @@ std::pair<int32_t, int32_t> BundledHeadAt(const CTowerMazeMG& maze)
 class BundledTowerMazeTest : public TowerMazeTest
 {
 protected:
-    void WriteBundled()
+    std::shared_ptr<CTowerMazeMG> LoadBundled()
     {
         std::string error;
         EXPECT_TRUE(vorn::tools::MakeTowerMazeData(files.dir.Path() / "data", error)) << error;
         files.dir.Write("data/_Locations/Village/TowerMaze/room.ini",
                         "[Room]\nClass=TowerMazeMG\nRoomSize=1024 768\nShowPos=0 0\n"
                         "[Links]\nA = B\nB = A, C, D\nC = B\nD = B\n");
-    }
-    std::shared_ptr<CTowerMazeMG> LoadBundled()
-    {
-        WriteBundled();
-        return OpenBundled();
-    }
-    std::shared_ptr<CTowerMazeMG> OpenBundled()
-    {
         room.reset();
         vorn::SeedRandom(kMazeSeed);
         const auto maze =
@@ -719,64 +711,6 @@ TEST_F(BundledTowerMazeTest, TurningBackGoesOnFromWhereTheManIs)
             maze->Update(kStep);
         EXPECT_EQ(Current(), "A");
         EXPECT_EQ(BundledHeadAt(*maze), On(Item("A")));
-    }
-}
-
-// Saved mid-run, at rest, or by a data set whose runs were drawn otherwise
-// (the man on the spot, 40 x 60), and read into a fresh room: the man stands
-// on the stone the maze says he is on.
-TEST_F(BundledTowerMazeTest, AfterALoadTheManStandsOnTheCurrentStone)
-{
-    std::vector<uint32_t> onTheSpot(160 * 60, 0);
-    for (uint32_t f = 0; f < 4; ++f)
-        for (uint32_t y = 2; y < 15; ++y)
-            for (uint32_t x = 14; x < 27; ++x)
-                onTheSpot[y * 160 + f * 40 + x] = 0xFFF0C8A0u;
-    // Up to B, then right to C, the last run stopped one frame in or not.
-    const struct
-    {
-        const char* what;
-        bool toC;
-        bool midRun;
-        bool otherRuns;
-        const char* stone;
-    } cases[] = {{"mid-run", true, true, false, "B"},
-                 {"at rest", true, false, false, "C"},
-                 {"other runs, up", false, false, true, "B"},
-                 {"other runs, right", true, false, true, "C"}};
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        WriteBundled();
-        if (c.otherRuns)
-        {
-            const std::string dir = "data/_Locations/Village/TowerMaze/AdvAnims/";
-            for (const std::string run : {"up", "right"})
-            {
-                files.dir.Write(dir + "man_run_" + run + ".png", vorn::test::MakePng(160, 60, onTheSpot));
-                files.dir.Write(
-                    dir + (run == "up" ? "MAN_RUN_0" : "MAN_RUN_2") + ".anim",
-                    "[_General_]\nWidth=40\nHeight=60\n[_Play_]\nrun=(Fps=8)\n[run]\nTexture=man_run_" + run +
-                        "\nAutoFrames=4\n");
-            }
-        }
-        auto maze = OpenBundled();
-        Press("B");
-        for (int i = 0; i < 10 && maze->IsRunning(); ++i)
-            maze->Update(kStep);
-        if (c.toC)
-        {
-            Press("C");
-            for (int i = 0; i < (c.midRun ? 1 : 10); ++i)
-                maze->Update(kStep);
-        }
-        const auto unit = Saved();
-        EXPECT_EQ(Current(), c.stone);
-        maze = LoadBundled();
-        Read(*unit);
-        maze->Update(kStep);
-        EXPECT_EQ(Current(), c.stone);
-        EXPECT_EQ(BundledHeadAt(*maze), On(Item(c.stone)));
     }
 }
 
