@@ -287,9 +287,10 @@ void CGamePanel::FillTaskList()
         for (int32_t index = 0; index < m_taskManager->GetCount(); ++index)
             if (const qe::CGameTask* const task = m_taskManager->GetTaskByNum(index))
             {
-                m_taskList.AddTask(*task);
-                if (task->IsCompleted())
-                    m_taskList.MarkTaskCompleted(*task, false);
+                // Its own row, found without a search: a loaded list may be long.
+                CTaskItem* const row = m_taskList.AddTask(*task);
+                if (row != nullptr && task->IsCompleted())
+                    m_taskList.MarkRowCompleted(*row, false);
             }
     m_taskList.Layout();
 }
