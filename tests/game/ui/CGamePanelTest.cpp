@@ -392,6 +392,42 @@ TEST_F(PanelTest, RowsOfALoadedListShowEachTasksOwnState)
     EXPECT_EQ(list.GetRow(2)->GetState(), CTaskItem::TI_Open);
 }
 
+// A replaced task may take a name already shown: the counts and the completion of each task
+// still reach its own row, not the first row of that name.
+TEST_F(PanelTest, EventsOfARepeatedNameReachTheTasksOwnRow)
+{
+    ASSERT_NE(LoadPanel(), nullptr);
+    Start();
+    qe::CTaskManager& tasks = *room->GetTaskManager();
+    tasks.AddGroup("coin", 3);
+    tasks.AddSingle("key");
+    panel->SetRoom(SharedRoom());
+    panel->ShowTask();
+    tasks.GetTask("key")->ReplaceByGroup("coin", 3);
+    const CRoomTaskPanel& list = panel->GetTaskList();
+    ASSERT_EQ(list.GetRowCount(), 2u);
+    const auto text = [&list](uint32_t index)
+    {
+        const std::wstring& wide = list.GetRow(index)->GetText();
+        return std::string(wide.begin(), wide.end());
+    };
+    qe::CGameTask* const second = tasks.GetTaskByNum(1);
+    ASSERT_NE(second, nullptr);
+    second->IncCounter();
+    EXPECT_EQ(text(0), "@coin_3");
+    EXPECT_EQ(text(1), "@coin_2");
+    second->MarkCompleted();
+    EXPECT_EQ(list.GetRow(0)->GetState(), CTaskItem::TI_Open);
+    EXPECT_EQ(list.GetRow(1)->GetState(), CTaskItem::TI_EffectWaiting);
+
+    // A shuffle of the list keeps each row's look with its task.
+    tasks.Shuffle();
+    ASSERT_EQ(list.GetRowCount(), 2u);
+    EXPECT_EQ(tasks.GetTaskByNum(0), second);
+    EXPECT_EQ(list.GetRow(0)->GetState(), CTaskItem::TI_Completed);
+    EXPECT_EQ(list.GetRow(1)->GetState(), CTaskItem::TI_Open);
+}
+
 TEST_F(PanelTest, CloseupButtonSitsOffTheCloseupsCornerButNeverOverAFullScreenOne)
 {
     ASSERT_NE(LoadPanel(), nullptr);
