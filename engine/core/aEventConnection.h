@@ -3,6 +3,7 @@
 #include "engine/core/aEventConnectionList.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 namespace vorn::Utils
@@ -49,6 +50,9 @@ private:
 
     const int32_t m_filter;
     std::atomic<aEventReceiver*> m_receiver;
+    // Where it stands in its receiver's list, so that a detach needs no search; under the lists' lock.
+    std::size_t m_receiverSlot = 0;    // the first entry holding it, while there is one
+    std::size_t m_receiverEntries = 0; // the entries holding it
 };
 
 // A connection that calls a member function of receiver class R with the sender as an S.

@@ -9,14 +9,17 @@ namespace vorn::Utils
 
 aEventConnectionList::aEventConnectionList() : m_slots(std::make_shared<PSlots>()) {}
 
+aEventConnectionList::aEventConnectionList(PReceiverSide) : aEventConnectionList()
+{
+    m_slots->receiverSide = true;
+}
+
 aEventConnectionList::~aEventConnectionList() = default;
 
 std::size_t aEventConnectionList::GetSize() const
 {
     const std::lock_guard<std::mutex> lock(PLock());
-    return static_cast<std::size_t>(std::count_if(m_slots->entries.begin(), m_slots->entries.end(),
-                                                  [](const aEventConnectionPtr& entry)
-                                                  { return entry != nullptr; }));
+    return m_slots->entries.size() - m_slots->gaps;
 }
 
 std::mutex& aEventConnectionList::PLock()
@@ -28,24 +31,41 @@ std::mutex& aEventConnectionList::PLock()
 
 void aEventConnectionList::PAppend(const aEventConnectionPtr& connection)
 {
-    m_slots->entries.push_back(connection);
+    PSlots& slots = *m_slots;
+    slots.entries.push_back(connection);
+    // A connection goes into no receiver's list but its own receiver's.
+    if (slots.receiverSide && connection->m_receiverEntries++ == 0)
+        connection->m_receiverSlot = slots.entries.size() - 1;
 }
 
 bool aEventConnectionList::PRemoveFirst(const aEventConnectionBase* const connection, PReleased& released)
 {
     auto& entries = m_slots->entries;
-    const auto it =
-        std::find_if(entries.begin(), entries.end(),
-                     [connection](const aEventConnectionPtr& entry) { return entry.get() == connection; });
-    if (it == entries.end())
-        return false;
-    PRemoveAt(static_cast<std::size_t>(it - entries.begin()), released);
+    std::size_t index = 0;
+    if (m_slots->receiverSide)
+    {
+        if (connection->m_receiverEntries == 0)
+            return false;
+        index = connection->m_receiverSlot;
+    }
+    else
+    {
+        const auto it = std::find_if(entries.begin(), entries.end(),
+                                     [connection](const aEventConnectionPtr& entry)
+                                     { return entry.get() == connection; });
+        if (it == entries.end())
+            return false;
+        index = static_cast<std::size_t>(it - entries.begin());
+    }
+    PRemoveAt(index, released);
     PCompactIfIdle(*m_slots);
     return true;
 }
 
 bool aEventConnectionList::PHolds(const aEventConnectionBase* const connection) const
 {
+    if (m_slots->receiverSide)
+        return connection->m_receiverEntries != 0;
     const auto& entries = m_slots->entries;
     return std::any_of(entries.begin(), entries.end(),
                        [connection](const aEventConnectionPtr& entry) { return entry.get() == connection; });
@@ -53,9 +73,7 @@ bool aEventConnectionList::PHolds(const aEventConnectionBase* const connection) 
 
 void aEventConnectionList::PRemoveAt(const std::size_t index, PReleased& released)
 {
-    released.push_back(std::move(m_slots->entries[index]));
-    m_slots->entries[index] = nullptr;
-    m_slots->hasGaps = true;
+    PEmptySlot(*m_slots, index, released);
 }
 
 void aEventConnectionList::PRemoveAll(PReleased& released)
@@ -68,13 +86,38 @@ void aEventConnectionList::PRemoveAll(PReleased& released)
     PCompactIfIdle(*m_slots);
 }
 
+void aEventConnectionList::PEmptySlot(PSlots& slots, const std::size_t index, PReleased& released)
+{
+    released.push_back(std::move(slots.entries[index]));
+    slots.entries[index] = nullptr;
+    ++slots.gaps;
+    if (!slots.receiverSide)
+        return;
+    aEventConnectionBase* const connection = released.back().get();
+    // Only a connection attached more than once has to look for its next entry.
+    if (--connection->m_receiverEntries != 0 && connection->m_receiverSlot == index)
+    {
+        const auto next = std::find_if(
+            slots.entries.begin() + static_cast<std::ptrdiff_t>(index) + 1, slots.entries.end(),
+            [connection](const aEventConnectionPtr& entry) { return entry.get() == connection; });
+        connection->m_receiverSlot = static_cast<std::size_t>(next - slots.entries.begin());
+    }
+}
+
 void aEventConnectionList::PCompactIfIdle(PSlots& slots)
 {
-    if (slots.walkers != 0 || !slots.hasGaps)
+    // Closing the gaps moves every entry after them: waiting until they fill half of the slots
+    // keeps that to a constant share of each removal.
+    if (slots.walkers != 0 || slots.gaps == 0 || slots.gaps * 2 < slots.entries.size())
         return;
     slots.entries.erase(std::remove(slots.entries.begin(), slots.entries.end(), nullptr),
                         slots.entries.end());
-    slots.hasGaps = false;
+    slots.gaps = 0;
+    if (!slots.receiverSide)
+        return;
+    // From the back, so that a connection held twice ends at its first slot.
+    for (std::size_t index = slots.entries.size(); index-- > 0;)
+        slots.entries[index]->m_receiverSlot = index;
 }
 
 aEventConnectionList::PWalk::PWalk(PSlots& slots) : m_slots(slots)
@@ -104,15 +147,13 @@ void aEventConnectionList::PBroadcast(aEventSenderBase* const sender, const std:
             const std::lock_guard<std::mutex> lock(PLock());
             if ((alive && alive->closed) || index >= slots->entries.size())
                 return;
-            aEventConnectionPtr& entry = slots->entries[index];
+            const aEventConnectionPtr& entry = slots->entries[index];
             if (!entry)
                 continue;
             if (!entry->GetReceiver())
             {
                 // The receiver let go: only this list still holds the connection.
-                pruned.push_back(std::move(entry));
-                entry = nullptr;
-                slots->hasGaps = true;
+                PEmptySlot(*slots, index, pruned);
                 continue;
             }
             connection = entry;

@@ -16,7 +16,10 @@ using aEventConnectionPtr = std::shared_ptr<aEventConnectionBase>;
 // The shared connections of one sender (or of one receiver), in the order they were added.
 // A broadcast walks the list by index while its handlers connect, disconnect, broadcast again or
 // destroy receivers and even the sender itself. So while a walk runs a removal only empties the
-// slot, the gaps close once no walk runs, and every walk keeps the slots alive on its own.
+// slot, and every walk keeps the slots alive on its own. The gaps close once no walk runs and they
+// fill half of the slots, so that n removals move O(n) entries in all, in any order.
+// A receiver's own list is searched for one connection each time a sender goes (a room's task
+// list losing its tasks): each connection keeps its first slot there, so that needs no search.
 // All lists share one lock. It is held only to change a list or to take the next entry of a
 // walk, never while a handler runs: the resource manager broadcasts from its loader threads.
 class aEventConnectionList
@@ -35,12 +38,19 @@ private:
     friend class aEventSenderBase;
     friend class aEventReceiver;
 
+    // The list of a receiver, the one list of each of its connections that keeps their slots.
+    struct PReceiverSide
+    {
+    };
+    explicit aEventConnectionList(PReceiverSide);
+
     struct PSlots
     {
-        std::vector<aEventConnectionPtr> entries; // an empty slot is a removal made during a walk
+        std::vector<aEventConnectionPtr> entries; // an empty slot is a removal not yet closed up
+        std::size_t gaps = 0;                     // empty slots
         int walkers = 0;                          // walks running now, on any thread
-        bool hasGaps = false;
         bool closed = false; // the sender owning the list is gone: its pending broadcasts stop
+        bool receiverSide = false;
     };
     // Shares taken out of a list; declared before the lock so that they are let go after it.
     using PReleased = std::vector<aEventConnectionPtr>;
@@ -53,6 +63,7 @@ private:
     bool PHolds(const aEventConnectionBase* connection) const;
     void PRemoveAt(std::size_t index, PReleased& released);
     void PRemoveAll(PReleased& released);
+    static void PEmptySlot(PSlots& slots, std::size_t index, PReleased& released);
     static void PCompactIfIdle(PSlots& slots);
 
     // Counts one walk in and out, also when a handler throws.

@@ -29,7 +29,7 @@ protected:
 private:
     friend class aEventConnectionBase;
 
-    aEventConnectionList m_connections;
+    aEventConnectionList m_connections{aEventConnectionList::PReceiverSide{}};
 };
 
 } // namespace vorn::Utils

@@ -287,9 +287,10 @@ void CGamePanel::FillTaskList()
         for (int32_t index = 0; index < m_taskManager->GetCount(); ++index)
             if (const qe::CGameTask* const task = m_taskManager->GetTaskByNum(index))
             {
-                m_taskList.AddTask(*task);
-                if (task->IsCompleted())
-                    m_taskList.MarkTaskCompleted(*task, false);
+                // Its own row, found without a search: a loaded list may be long.
+                CTaskItem* const row = m_taskList.AddTask(*task);
+                if (row != nullptr && task->IsCompleted())
+                    m_taskList.MarkRowCompleted(*row, false);
             }
     m_taskList.Layout();
 }
@@ -302,6 +303,22 @@ int CGamePanel::OnInventoryEvent(qe::CInventory* sender, int32_t event, void* da
     return 0;
 }
 
+CTaskItem* CGamePanel::PTaskRow(const qe::CTaskManager* const sender, const qe::CGameTask& task) const
+{
+    // The rows follow the manager's order, and a replaced task may take a name already shown:
+    // the row at the task's own place is its row while it holds that name.
+    if (sender != nullptr)
+        for (int32_t index = 0; index < sender->GetCount(); ++index)
+            if (sender->GetTaskByNum(index) == &task)
+            {
+                CTaskItem* const row = m_taskList.GetRow(static_cast<uint32_t>(index));
+                if (row != nullptr && row->GetId() == task.GetName())
+                    return row;
+                break;
+            }
+    return m_taskList.FindRow(task.GetName());
+}
+
 int CGamePanel::OnTaskEvent(qe::CTaskManager* sender, int32_t event, void* data)
 {
     const auto* const task = static_cast<const qe::CGameTask*>(data);
@@ -312,12 +329,12 @@ int CGamePanel::OnTaskEvent(qe::CTaskManager* sender, int32_t event, void* data)
         m_taskList.Layout();
         break;
     case qe::CTaskManager::TM_CounterChanged:
-        if (task != nullptr)
-            m_taskList.UpdateTask(*task);
+        if (CTaskItem* const row = task != nullptr ? PTaskRow(sender, *task) : nullptr)
+            row->OnChangeTask(*task);
         break;
     case qe::CTaskManager::TM_Completed:
-        if (task != nullptr)
-            m_taskList.MarkTaskCompleted(*task, true);
+        if (CTaskItem* const row = task != nullptr ? PTaskRow(sender, *task) : nullptr)
+            m_taskList.MarkRowCompleted(*row, true);
         break;
     case qe::CTaskManager::TM_Added:
         if (task != nullptr)
@@ -329,7 +346,12 @@ int CGamePanel::OnTaskEvent(qe::CTaskManager* sender, int32_t event, void* data)
         if (sender != nullptr)
             for (int32_t index = 0; index < sender->GetCount(); ++index)
                 if (const qe::CGameTask* const each = sender->GetTaskByNum(index))
-                    m_taskList.AddTask(*each);
+                {
+                    // A completed task keeps its look in its new place.
+                    CTaskItem* const row = m_taskList.AddTask(*each);
+                    if (row != nullptr && each->IsCompleted())
+                        m_taskList.MarkRowCompleted(*row, false);
+                }
         m_taskList.Layout();
         break;
     case qe::CTaskManager::TM_Replaced:

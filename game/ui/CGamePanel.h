@@ -170,6 +170,8 @@ private:
     bool OnHintEndRender(const EventArgs& args);
     int OnInventoryEvent(qe::CInventory* sender, int32_t event, void* data);
     int OnTaskEvent(qe::CTaskManager* sender, int32_t event, void* data);
+    // The row showing that task of the manager; null when none does.
+    CTaskItem* PTaskRow(const qe::CTaskManager* sender, const qe::CGameTask& task) const;
     void PConnectTasks();
     void PDisconnectTasks();
     void PConnectInventory(qe::CInventory* inventory);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using vorn::aStringResource;
 
@@ -217,11 +218,14 @@ void CRoomTaskPanel::Clear()
     m_box.Clear();
 }
 
-void CRoomTaskPanel::AddTask(const qe::CGameTask& task)
+CTaskItem* CRoomTaskPanel::AddTask(const qe::CGameTask& task)
 {
     if (m_text == nullptr)
-        return;
-    m_box.AddItem(std::make_shared<CTaskItem>(task, &m_box.GetTextStyle(), &m_settings));
+        return nullptr;
+    auto row = std::make_shared<CTaskItem>(task, &m_box.GetTextStyle(), &m_settings);
+    CTaskItem* const added = row.get();
+    m_box.AddItem(std::move(row));
+    return added;
 }
 
 CTaskItem* CRoomTaskPanel::FindRow(const std::string& name) const
@@ -240,11 +244,16 @@ void CRoomTaskPanel::UpdateTask(const qe::CGameTask& task)
 
 void CRoomTaskPanel::MarkTaskCompleted(const qe::CGameTask& task, bool animate)
 {
-    CTaskItem* const row = FindRow(task.GetName());
-    if (row == nullptr || m_text == nullptr)
+    if (CTaskItem* const row = FindRow(task.GetName()))
+        MarkRowCompleted(*row, animate);
+}
+
+void CRoomTaskPanel::MarkRowCompleted(CTaskItem& row, bool animate)
+{
+    if (m_text == nullptr)
         return;
-    row->SetTextColor(m_text->GetTextDisabledColor());
-    row->SetState(animate ? CTaskItem::TI_EffectWaiting : CTaskItem::TI_Completed);
+    row.SetTextColor(m_text->GetTextDisabledColor());
+    row.SetState(animate ? CTaskItem::TI_EffectWaiting : CTaskItem::TI_Completed);
 }
 
 void CRoomTaskPanel::Layout()

@@ -86,10 +86,13 @@ public:
     void Clear();
     void SetStringGroup(const std::string& group) { m_settings.stringGroup = group; }
     const std::string& GetStringGroup() const { return m_settings.stringGroup; }
-    void AddTask(const qe::CGameTask& task);
+    // The new row; null without a static text.
+    CTaskItem* AddTask(const qe::CGameTask& task);
     CTaskItem* FindRow(const std::string& name) const;
     void UpdateTask(const qe::CGameTask& task);
+    // The first row of the task's name.
     void MarkTaskCompleted(const qe::CGameTask& task, bool animate);
+    void MarkRowCompleted(CTaskItem& row, bool animate);
     void Layout();
     void Update(float dt);
     void Draw();

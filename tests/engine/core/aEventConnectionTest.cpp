@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
+#include <vector>
 
 namespace vorn::Utils
 {
@@ -51,6 +54,70 @@ TEST(EventConnection, AttachAndDetachWorkOnTheReceiversList)
     EXPECT_FALSE(aEventConnectionBase::Attach(connection));
     EXPECT_EQ(other->GetReceiver(), &sink);
     EXPECT_EQ(other->Dispatch(nullptr, 3, nullptr), 30);
+}
+
+// Detaching many connections, some attached twice, in several orders: each Detach takes exactly
+// one entry and a connection stays live until its last one goes. Enough of them that the list
+// closes its gaps several times on the way.
+TEST(EventConnection, DetachInAnyOrderTakesOneEntryEach)
+{
+    constexpr int kCount = 40;
+    struct Case
+    {
+        const char* name;
+        std::vector<int> order; // connections by number, a twice-attached one appearing twice
+    };
+    std::vector<int> forward;
+    for (int i = 0; i < kCount; ++i)
+    {
+        forward.push_back(i);
+        if (i % 7 == 0)
+        {
+            forward.push_back(i);
+        }
+    }
+    std::vector<int> backward(forward.rbegin(), forward.rend());
+    std::vector<int> shuffled = forward;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(5));
+    const Case cases[] = {{"Creation", forward}, {"Reverse", backward}, {"Random", shuffled}};
+
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        Sink sink;
+        std::vector<std::shared_ptr<Connection>> connections;
+        for (int i = 0; i < kCount; ++i)
+        {
+            connections.push_back(std::make_shared<Connection>(-1, &sink, &Sink::OnEvent));
+        }
+        // The second entry of a twice-attached connection comes after three later ones.
+        std::vector<int> left(kCount, 0);
+        for (int i = 0; i < kCount; ++i)
+        {
+            ASSERT_TRUE(aEventConnectionBase::Attach(connections[i]));
+            ++left[i];
+            if (i % 7 == 3)
+            {
+                ASSERT_TRUE(aEventConnectionBase::Attach(connections[i - 3]));
+                ++left[i - 3];
+            }
+        }
+        std::size_t size = test.order.size();
+        ASSERT_EQ(sink.GetConnections().GetSize(), size);
+
+        for (const int number : test.order)
+        {
+            ASSERT_TRUE(aEventConnectionBase::Detach(connections[number]));
+            --left[number];
+            --size;
+            ASSERT_EQ(sink.GetConnections().GetSize(), size);
+            EXPECT_EQ(connections[number]->GetReceiver(), left[number] > 0 ? &sink : nullptr);
+            if (left[number] == 0)
+            {
+                EXPECT_FALSE(aEventConnectionBase::Detach(connections[number]));
+            }
+        }
+    }
 }
 
 } // namespace

@@ -184,6 +184,52 @@ TEST_F(EventBroadcast, DisconnectRemovesOnlyThatReceiverAndFilter)
     }
 }
 
+// Receivers leave one by one in a scattered order while others join: every send reaches those
+// left in the order they connected, however the list closes its gaps in between.
+TEST_F(EventBroadcast, OrderOfConnectingHoldsThroughManyRemovals)
+{
+    constexpr int kCount = 24;
+    Log log;
+    Src sender;
+    std::vector<std::unique_ptr<Probe>> probes;
+    Log expected;
+    const auto join = [&]
+    {
+        probes.push_back(std::make_unique<Probe>(std::to_string(probes.size()), log));
+        Src::Connect(&sender, probes.back().get(), &Probe::OnEvent);
+        expected.push_back(std::to_string(probes.size() - 1) + ":1");
+    };
+    for (int i = 0; i < kCount; ++i)
+    {
+        join();
+    }
+    // Every fifth step a newcomer joins; the others alternate between leaving ways.
+    const int leaving[] = {3, 0, 23, 7, 8, 1, 15, 22, 2, 11, 19, 4, 5, 6, 20, 9, 10, 12, 13, 21};
+    int step = 0;
+    for (const int gone : leaving)
+    {
+        const std::string name = std::to_string(gone) + ":1";
+        if (step % 2 == 0)
+        {
+            aEventSenderBase::Disconnect(sender.GetListeners(), probes[static_cast<std::size_t>(gone)].get(),
+                                         -1);
+        }
+        else
+        {
+            probes[static_cast<std::size_t>(gone)].reset();
+        }
+        expected.erase(std::find(expected.begin(), expected.end(), name));
+        if (++step % 5 == 0)
+        {
+            join();
+        }
+        log.clear();
+        sender.SendEvent(1, nullptr);
+        ASSERT_EQ(log, expected) << "after " << step << " left";
+        EXPECT_EQ(sender.GetListeners().GetSize(), expected.size());
+    }
+}
+
 TEST_F(EventBroadcast, ReceiverThatLetGoIsDroppedAtTheNextSend)
 {
     for (const bool destroy : {true, false})
@@ -361,6 +407,35 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {"A:1", "B:1", "A:2", "B:2", "C:2", "C:1"},
                  {"A:9", "B:9", "C:9"}},
+        // Half of the slots empty while the walk runs: closing them up must wait for its end.
+        WalkCase{"DisconnectEarlierOnesThenConnect",
+                 'B',
+                 [](Walk& w)
+                 {
+                     w.d->onNext = [&w]
+                     {
+                         aEventSenderBase::Disconnect(w.Own(), w.b.get(), -1);
+                         aEventSenderBase::Disconnect(w.Own(), w.c.get(), -1);
+                         Src::Connect(w.sender.get(), w.e.get(), &Probe::OnEvent);
+                     };
+                 },
+                 {"A:1", "B:1", "C:1", "D:1", "E:1"},
+                 {"A:9", "D:9", "E:9"}},
+        // The same from an inner walk, which ends while the outer one still runs.
+        WalkCase{"BroadcastAgainThenInnerDisconnectsEarlierOnes",
+                 'B',
+                 [](Walk& w)
+                 {
+                     w.c->onNext = [&w]
+                     {
+                         aEventSenderBase::Disconnect(w.Own(), w.b.get(), -1);
+                         aEventSenderBase::Disconnect(w.Own(), w.c.get(), -1);
+                         Src::Connect(w.sender.get(), w.e.get(), &Probe::OnEvent);
+                     };
+                     w.sender->SendEvent(2, nullptr);
+                 },
+                 {"A:1", "B:1", "A:2", "B:2", "C:2", "D:2", "E:2", "D:1", "E:1"},
+                 {"A:9", "D:9", "E:9"}},
         WalkCase{"DestroySenderFromOwnList", 'B', [](Walk& w) { w.sender.reset(); }, {"A:1", "B:1"}, {}},
         // Nobody after A may be handed the sender that is gone, not even a listener of every Src.
         WalkCase{"DestroySenderFromClassWideList",

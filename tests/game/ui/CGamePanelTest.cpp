@@ -4,6 +4,7 @@
 #include "engine/core/serialize/SerializeValues.h"
 #include "engine/core/serialize/aSerializeException.h"
 #include "engine/core/serialize/aSerializeUnit.h"
+#include "quest/objects/CGameTask.h"
 #include "quest/objects/CTaskManager.h"
 
 #include <cmath>
@@ -359,6 +360,72 @@ TEST_F(PanelTest, TaskManagerEventsReachTheRows)
     EXPECT_EQ(rows(), "");
     tasks.AddSingle("lamp");
     EXPECT_EQ(rows(), "");
+}
+
+// A loaded list is taken as it stands, a name twice included: each row shows its own task's state.
+TEST_F(PanelTest, RowsOfALoadedListShowEachTasksOwnState)
+{
+    ASSERT_NE(LoadPanel(), nullptr);
+    Start();
+    using vorn::aSerialize::aSerializeUnit;
+    aSerializeUnit unit(aSerializeUnit::ModeWrite);
+    qe::CGameTask open("lamp", ""), done("lamp", ""), key("key", "");
+    done.MarkCompleted();
+    uint32_t count = 3;
+    unit.SerializeSize(count);
+    for (qe::CGameTask* const task : {&open, &done, &key})
+    {
+        unit.SerializeChild(*task);
+    }
+    unit.Finish();
+    unit.Rewind();
+    qe::CTaskManager& tasks = *room->GetTaskManager();
+    tasks.Serialize(unit, 0);
+    ASSERT_EQ(tasks.GetCount(), 3);
+
+    panel->SetRoom(SharedRoom());
+    panel->ShowTask();
+    const CRoomTaskPanel& list = panel->GetTaskList();
+    ASSERT_EQ(list.GetRowCount(), 3u);
+    EXPECT_EQ(list.GetRow(0)->GetState(), CTaskItem::TI_Open);
+    EXPECT_EQ(list.GetRow(1)->GetState(), CTaskItem::TI_Completed);
+    EXPECT_EQ(list.GetRow(2)->GetState(), CTaskItem::TI_Open);
+}
+
+// A replaced task may take a name already shown: the counts and the completion of each task
+// still reach its own row, not the first row of that name.
+TEST_F(PanelTest, EventsOfARepeatedNameReachTheTasksOwnRow)
+{
+    ASSERT_NE(LoadPanel(), nullptr);
+    Start();
+    qe::CTaskManager& tasks = *room->GetTaskManager();
+    tasks.AddGroup("coin", 3);
+    tasks.AddSingle("key");
+    panel->SetRoom(SharedRoom());
+    panel->ShowTask();
+    tasks.GetTask("key")->ReplaceByGroup("coin", 3);
+    const CRoomTaskPanel& list = panel->GetTaskList();
+    ASSERT_EQ(list.GetRowCount(), 2u);
+    const auto text = [&list](uint32_t index)
+    {
+        const std::wstring& wide = list.GetRow(index)->GetText();
+        return std::string(wide.begin(), wide.end());
+    };
+    qe::CGameTask* const second = tasks.GetTaskByNum(1);
+    ASSERT_NE(second, nullptr);
+    second->IncCounter();
+    EXPECT_EQ(text(0), "@coin_3");
+    EXPECT_EQ(text(1), "@coin_2");
+    second->MarkCompleted();
+    EXPECT_EQ(list.GetRow(0)->GetState(), CTaskItem::TI_Open);
+    EXPECT_EQ(list.GetRow(1)->GetState(), CTaskItem::TI_EffectWaiting);
+
+    // A shuffle of the list keeps each row's look with its task.
+    tasks.Shuffle();
+    ASSERT_EQ(list.GetRowCount(), 2u);
+    EXPECT_EQ(tasks.GetTaskByNum(0), second);
+    EXPECT_EQ(list.GetRow(0)->GetState(), CTaskItem::TI_Completed);
+    EXPECT_EQ(list.GetRow(1)->GetState(), CTaskItem::TI_Open);
 }
 
 TEST_F(PanelTest, CloseupButtonSitsOffTheCloseupsCornerButNeverOverAFullScreenOne)
