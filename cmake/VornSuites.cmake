@@ -23,6 +23,10 @@ foreach(line IN LISTS lines)
     set(suite "${CMAKE_MATCH_1}")
     string(APPEND script "add_test([=[${suite}]=] [==[${PROGRAM}]==] [=[--gtest_filter=${suite}.*]=])\n"
                          "set_tests_properties([=[${suite}]=] PROPERTIES ENVIRONMENT [==[${ENV}]==])\n")
+    # gtest runs none of a disabled suite's tests: ctest shows it as not run, not as passed.
+    if(suite MATCHES "(^|/)DISABLED_")
+      string(APPEND script "set_tests_properties([=[${suite}]=] PROPERTIES DISABLED TRUE)\n")
+    endif()
   endif()
 endforeach()
 if(script STREQUAL "")

@@ -33,6 +33,10 @@ stand_in(listing [==[Running main() from gtest_main.cc
 Plain.
   Works
   DISABLED_Later
+DISABLED_Off.
+  Works
+Inst/DISABLED_Param.
+  Works/0  # GetParam() = 1
 Cases/Reader.
   Parses/0  # GetParam() = [section
   Parses/1  # GetParam() = a=1;b=2\
@@ -45,13 +49,18 @@ Last.
   Works
 ]==] 0)
 list_suites(listing suites)
-set(expected "Plain;Cases/Reader;Typed/0;Typed/1;Last")
+set(expected "Plain;DISABLED_Off;Inst/DISABLED_Param;Cases/Reader;Typed/0;Typed/1;Last")
 if(NOT suites STREQUAL expected)
   string(APPEND failures "listed suites: '${suites}', expected '${expected}'\n")
 endif()
 file(READ "${WORK}/listing.cmake" script)
 if(NOT script MATCHES "--gtest_filter=Cases/Reader\\.\\*" OR NOT script MATCHES "VORN_TEST_DATA=/data")
   string(APPEND failures "the tests' filter or environment is missing:\n${script}\n")
+endif()
+# Disabled suites show as not run; the others run.
+string(REGEX MATCHALL "set_tests_properties\\(\\[=\\[[^]]*\\]=\\] PROPERTIES DISABLED TRUE\\)" disabled "${script}")
+if(NOT disabled STREQUAL "set_tests_properties([=[DISABLED_Off]=] PROPERTIES DISABLED TRUE);set_tests_properties([=[Inst/DISABLED_Param]=] PROPERTIES DISABLED TRUE)")
+  string(APPEND failures "disabled suites: '${disabled}'\n")
 endif()
 
 # A listing that fails after a good one: the old list goes, and the build fails.
