@@ -1,13 +1,20 @@
 # Writes OUT: one ctest test per test suite of PROGRAM, which runs that suite's
 # tests in one process. Run after each link of PROGRAM. ENV is the environment
 # each test gets.
-execute_process(COMMAND "${PROGRAM}" --gtest_list_tests
+# A listing that fails leaves no list behind, so that ctest shows the program as
+# not built rather than running the suites of an older build.
+file(REMOVE "${OUT}")
+# The filter on the command line wins over a GTEST_FILTER left in the environment.
+execute_process(COMMAND "${PROGRAM}" --gtest_list_tests --gtest_filter=*
                 OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT 60)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${PROGRAM} --gtest_list_tests failed (${status}):\n${listing}${errors}")
 endif()
-string(REPLACE ";" "\\;" listing "${listing}")
-string(REPLACE "\n" ";" lines "${listing}")
+# Parameters are printed as they are, on the test lines. Brackets and backslashes,
+# never part of a suite's name, would join the lines after them into one list item
+# (and hide their suites): they go before the listing is split into lines.
+string(REGEX REPLACE "[][\\;]" "_" lines "${listing}")
+string(REPLACE "\n" ";" lines "${lines}")
 set(script "")
 foreach(line IN LISTS lines)
   # Suites start in the first column and end with a dot; a typed suite's line
@@ -16,6 +23,10 @@ foreach(line IN LISTS lines)
     set(suite "${CMAKE_MATCH_1}")
     string(APPEND script "add_test([=[${suite}]=] [==[${PROGRAM}]==] [=[--gtest_filter=${suite}.*]=])\n"
                          "set_tests_properties([=[${suite}]=] PROPERTIES ENVIRONMENT [==[${ENV}]==])\n")
+    # gtest runs none of a disabled suite's tests: ctest shows it as not run, not as passed.
+    if(suite MATCHES "(^|/)DISABLED_")
+      string(APPEND script "set_tests_properties([=[${suite}]=] PROPERTIES DISABLED TRUE)\n")
+    endif()
   endif()
 endforeach()
 if(script STREQUAL "")
