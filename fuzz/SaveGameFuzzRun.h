@@ -80,6 +80,10 @@ public:
         if (!profiles.CreateProfile("Fuzzer", true))
             __builtin_trap();
         resources.EnableLoadOnMultiThreads(false);
+        // No loader thread: a background load then runs in slices on the
+        // frames, so a restore ends within the frames below however busy the
+        // machine is (with a worker, a starved thread outlasted them).
+        resources.SetProcessorCountSource([]() { return 0u; });
     }
 
     // Plays the bytes as the profile's save of "test.list" in an engine of
