@@ -12,6 +12,7 @@
 #include "quest/script/CProfileManager.h"
 #include "tests/engine/graphics/GraphicsFixture.h"
 #include "tests/support/ClassesUpToGame.h"
+#include "tests/support/FramesUntil.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -114,14 +115,13 @@ protected:
     // Frames of 1/60 s until the engine's top state is state; false after the cap.
     bool RunUntilState(int32_t state, int cap = 600)
     {
-        for (int i = 0; i < cap; ++i)
-        {
-            if (loop->GetEngine() != nullptr && loop->GetSplashSequence() == nullptr &&
-                Engine().GetTopState() == state)
-                return true;
-            Step(1.0f / 60);
-        }
-        return false;
+        return FramesUntil(
+            [&]
+            {
+                return loop->GetEngine() != nullptr && loop->GetSplashSequence() == nullptr &&
+                       Engine().GetTopState() == state;
+            },
+            [&] { Step(1.0f / 60); }, cap);
     }
 
     TempDir dir;
