@@ -910,9 +910,9 @@ constexpr PlayArea kTitleName{24, 20, 480, 30};
 // The panel's task list, the dialogue's line, the cut-scene's subtitles.
 constexpr PlayArea kTaskList{192, 662, 640, 92};
 constexpr PlayArea kSpeech{220, 20, 760, 100};
-constexpr PlayArea kJournalPage{152, 80, 340, 440};
+constexpr PlayArea kJournalPage{152, 108, 340, 440};
 // The right page's top, where a picture heads it.
-constexpr PlayArea kJournalSketch{532, 80, 340, 140};
+constexpr PlayArea kJournalSketch{532, 108, 340, 140};
 constexpr PlayArea kSubtitles{112, 660, 800, 80};
 // The dialogue's Next and Close, the cut-scene's Skip.
 constexpr PlayArea kSpeechNext{880, 130, 70, 40};
@@ -1277,6 +1277,54 @@ inline bool JournalHolds(Playthrough& run, const std::string& entry)
     return std::find(history.begin(), history.end(), entry) != history.end();
 }
 
+// The screen box a widget's drawing covers: its own and its shown children's, all the way down.
+inline Rect DrawnBox(const GUI::Widget& widget)
+{
+    const Rect own = widget.GetAbsoluteRect();
+    int32_t x0 = own.x, y0 = own.y, x1 = own.x + own.w, y1 = own.y + own.h;
+    for (const GUI::Widget* const child : widget.GetChildren())
+        if (child != nullptr && child->IsVisible(true))
+        {
+            const Rect box = DrawnBox(*child);
+            x0 = std::min<int32_t>(x0, box.x);
+            y0 = std::min<int32_t>(y0, box.y);
+            x1 = std::max<int32_t>(x1, box.x + box.w);
+            y1 = std::max<int32_t>(y1, box.y + box.h);
+        }
+    return Rect(int16_t(x0), int16_t(y0), uint16_t(x1 - x0), uint16_t(y1 - y0));
+}
+
+inline std::string BoxText(const Rect& box)
+{
+    return std::to_string(box.x) + "," + std::to_string(box.y) + " " + std::to_string(box.w) + "x" +
+           std::to_string(box.h);
+}
+
+// The open journal clear of the remarks' box where it comes to rest (slid down
+// to the top of the screen, whether or not a remark shows now) and of the
+// panel along the bottom.
+inline PlayAction JournalClearOfRemarkAndPanel()
+{
+    return Check(
+        [](Playthrough& run)
+        {
+            const qe::CDialogBase* const dialogs[] = {run.Dialog("Journal"), run.Dialog("PersComment"),
+                                                      run.Dialog("GamePanel")};
+            for (const qe::CDialogBase* const dialog : dialogs)
+                if (dialog == nullptr || dialog->GetWindow() == nullptr)
+                    return std::string("a dialog of the journal's check is missing");
+            const Rect journal = DrawnBox(*dialogs[0]->GetWindow());
+            Rect remark = DrawnBox(*dialogs[1]->GetWindow());
+            remark.y = int16_t(remark.y - dialogs[1]->GetWindow()->GetAbsoluteRect().y);
+            const Rect panel = dialogs[2]->GetWindow()->GetAbsoluteRect();
+            if (journal.Intersects(remark))
+                return "the journal at " + BoxText(journal) + " lies over the remarks' box at " + BoxText(remark);
+            if (journal.Intersects(panel))
+                return "the journal at " + BoxText(journal) + " lies over the panel at " + BoxText(panel);
+            return std::string();
+        });
+}
+
 // Out to the field, where the carved stone is shown and flown into the journal, and back.
 inline std::vector<PlayStep> StoneSteps()
 {
@@ -1458,7 +1506,7 @@ inline std::vector<PlayStep> Steps()
               Then({ShotShows("the gate's record", kJournalPage, 0xFF3A2A1Cu, 24, 40),
                     ClickWidget("Journal", {"PrevPage"})})},
              {"the journal's first spread, the stone's sketch on its right", journalAt(0),
-              Then({WriteShotFile("journal-first-spread"),
+              Then({WriteShotFile("journal-first-spread"), JournalClearOfRemarkAndPanel(),
                     ShotShows("the stone's sketch", kJournalSketch, 0xFF3A2A1Cu, 24, 100),
                     ClickWidget("Journal", {"NextPage"})})},
              {"the second spread again", journalAt(2), ClickWidget("Journal", {"CloseDiary"})},

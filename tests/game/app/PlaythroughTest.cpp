@@ -219,7 +219,8 @@ TEST_F(PlaythroughTest, APuzzleLeftHalfDoneAndSavedInsideContinuesAsItWas)
 
 // The window closed in the square while its fountain and banner play: the
 // continued game is in the square again, the fountain still keeps to its
-// sound, and the journal holds each of its records once.
+// sound, the journal holds each of its records once, and the banner swings
+// the other way on the next visit, as it would have without the save.
 TEST_F(PlaythroughTest, TheSquareSavedWhileItsFountainPlaysContinuesWithItsSound)
 {
     std::vector<PlayStep> steps = arrival::Steps();
@@ -241,14 +242,34 @@ TEST_F(PlaythroughTest, TheSquareSavedWhileItsFountainPlaysContinuesWithItsSound
         return journal->GetPageCount() == 3 ? std::string()
                                             : std::to_string(journal->GetPageCount()) + " journal pages";
     };
+    // The angle the banner settled at on the way in: 10 degrees one way or the other.
+    const auto swung = std::make_shared<float>(0.0f);
+    const auto bannerAt = [](Playthrough& run, float angle)
+    {
+        const qe::CLogicItem* const banner = run.Item("banner");
+        return banner != nullptr && banner->GetRotateAngle() == angle;
+    };
     const std::vector<PlayStep> continued = {
-        {"the window closed in the square", play::InRoom("Square"),
-         play::Then({play::Check(journalOnce), play::CloseWindow(), play::ExpectExitCode(0), play::Restart()})},
+        {"the window closed in the square, the banner settled",
+         play::All({play::InRoom("Square"),
+                    [bannerAt](Playthrough& run) { return bannerAt(run, 10.0f) || bannerAt(run, -10.0f); }}),
+         play::Then({play::Check(
+                         [swung](Playthrough& run)
+                         {
+                             *swung = run.Item("banner")->GetRotateAngle();
+                             return std::string();
+                         }),
+                     play::Check(journalOnce), play::CloseWindow(), play::ExpectExitCode(0), play::Restart()})},
         {"the title again", play::All({play::Shown("Title"), play::Hidden("Loading")}), play::Nothing(), 30},
         {"Play continues", play::Always(), play::ClickAt(arrival::kPlayX, arrival::kPlayY)},
         {"the square continued, its fountain early in its pass",
          play::All({play::InRoom("Square"), arrival::FountainEarlyInItsPass()}),
          play::Then({play::Check(journalOnce), arrival::FountainFollowsItsSound()}), 30},
+        {"out to the field", play::Always(), arrival::ClickItem("lane")},
+        {"the field's lane back", play::InRoom("Field"), arrival::ClickItem("lane")},
+        {"the square again, the banner swung the other way",
+         [swung, bannerAt](Playthrough& run) { return run.RoomName() == "Square" && bannerAt(run, -*swung); },
+         play::Nothing()},
     };
     steps.insert(steps.end(), continued.begin(), continued.end());
     Playthrough run(Device());
