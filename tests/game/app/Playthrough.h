@@ -1277,7 +1277,8 @@ inline bool JournalHolds(Playthrough& run, const std::string& entry)
     return std::find(history.begin(), history.end(), entry) != history.end();
 }
 
-// The screen box a widget's drawing covers: its own and its shown children's, all the way down.
+// The screen box a widget's drawing covers: its own and its shown children's,
+// all the way down, each cut at its parent's edge when the parent clips it.
 inline Rect DrawnBox(const GUI::Widget& widget)
 {
     const Rect own = widget.GetAbsoluteRect();
@@ -1285,7 +1286,10 @@ inline Rect DrawnBox(const GUI::Widget& widget)
     for (const GUI::Widget* const child : widget.GetChildren())
         if (child != nullptr && child->IsVisible(true))
         {
-            const Rect box = DrawnBox(*child);
+            const Rect drawn = DrawnBox(*child);
+            const Rect box = child->IsClipByParent() ? drawn.Intersect(own) : drawn;
+            if (box.w == 0 || box.h == 0)
+                continue;
             x0 = std::min<int32_t>(x0, box.x);
             y0 = std::min<int32_t>(y0, box.y);
             x1 = std::max<int32_t>(x1, box.x + box.w);
@@ -1300,9 +1304,19 @@ inline std::string BoxText(const Rect& box)
            std::to_string(box.h);
 }
 
-// The open journal clear of the remarks' box where it comes to rest (slid down
-// to the top of the screen, whether or not a remark shows now) and of the
-// panel along the bottom.
+// Empty when the boxes keep at least gap pixels apart.
+inline std::string KeptApart(const char* what, const Rect& a, const char* other, const Rect& b, int32_t gap)
+{
+    const bool apart = int32_t(a.x) + a.w + gap <= b.x || int32_t(b.x) + b.w + gap <= a.x ||
+                       int32_t(a.y) + a.h + gap <= b.y || int32_t(b.y) + b.h + gap <= a.y;
+    return apart ? std::string()
+                 : std::string(what) + " at " + BoxText(a) + " comes within " + std::to_string(gap) +
+                       " pixels of " + other + " at " + BoxText(b);
+}
+
+// The remarks' box whole inside its window (which cuts it), and the open
+// journal clear of it where it comes to rest (slid down to the top of the
+// screen, whether or not a remark shows now) and of the panel along the bottom.
 inline PlayAction JournalClearOfRemarkAndPanel()
 {
     return Check(
@@ -1313,15 +1327,20 @@ inline PlayAction JournalClearOfRemarkAndPanel()
             for (const qe::CDialogBase* const dialog : dialogs)
                 if (dialog == nullptr || dialog->GetWindow() == nullptr)
                     return std::string("a dialog of the journal's check is missing");
+            const GUI::Widget& remarkWindow = *dialogs[1]->GetWindow();
+            const Rect window = remarkWindow.GetAbsoluteRect();
+            for (const GUI::Widget* const part : remarkWindow.GetChildren())
+                if (part->IsVisible(true) && part->IsClipByParent() &&
+                    part->GetAbsoluteRect().Intersect(window) != part->GetAbsoluteRect())
+                    return "the remarks' " + part->GetName() + " at " + BoxText(part->GetAbsoluteRect()) +
+                           " is cut by its window at " + BoxText(window);
+            Rect remark = DrawnBox(remarkWindow);
+            remark.y = int16_t(remark.y - window.y);
             const Rect journal = DrawnBox(*dialogs[0]->GetWindow());
-            Rect remark = DrawnBox(*dialogs[1]->GetWindow());
-            remark.y = int16_t(remark.y - dialogs[1]->GetWindow()->GetAbsoluteRect().y);
-            const Rect panel = dialogs[2]->GetWindow()->GetAbsoluteRect();
-            if (journal.Intersects(remark))
-                return "the journal at " + BoxText(journal) + " lies over the remarks' box at " + BoxText(remark);
-            if (journal.Intersects(panel))
-                return "the journal at " + BoxText(journal) + " lies over the panel at " + BoxText(panel);
-            return std::string();
+            const std::string near = KeptApart("the journal", journal, "the remarks' box", remark, 8);
+            return near.empty() ? KeptApart("the journal", journal, "the panel",
+                                            dialogs[2]->GetWindow()->GetAbsoluteRect(), 8)
+                                : near;
         });
 }
 
