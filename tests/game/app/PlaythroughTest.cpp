@@ -8,16 +8,21 @@
 #include "tests/game/app/Playthrough.h"
 #include "tests/game/app/ReadmePictures.h"
 
+#include "engine/core/aVariant.h"
 #include "engine/graphics/resources/aResManager.h"
 
 #include "game/minigames/CTavernBoxMG.h"
+#include "quest/script/CGameDataStore.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -217,11 +222,53 @@ TEST_F(PlaythroughTest, APuzzleLeftHalfDoneAndSavedInsideContinuesAsItWas)
     EXPECT_EQ(run.Run(steps), "");
 }
 
+// How the banner's kept swing is found in the save: as the game kept it, or
+// replaced before the save (absent as in a save of the data before it was
+// kept, or a value hand-edited to something odd).
+struct BannerSave
+{
+    const char* name;
+    bool replace;
+    std::function<aVariant()> value;
+};
+
+const BannerSave kBannerSaves[] = {
+    {"kept", false, [] { return aVariant(); }},
+    {"absent", true, [] { return aVariant(); }},
+    {"text",
+     true,
+     []
+     {
+         aVariant text;
+         text.SetString("-1x");
+         return text;
+     }},
+    {"nan",
+     true,
+     []
+     {
+         aVariant nan;
+         nan.SetFloat(std::numeric_limits<float>::quiet_NaN());
+         return nan;
+     }},
+};
+
+void PrintTo(const BannerSave& saved, std::ostream* out)
+{
+    *out << saved.name;
+}
+
+class PlaythroughSquareSave : public PlaythroughHeadless, public ::testing::WithParamInterface<BannerSave>
+{
+};
+
 // The window closed in the square while its fountain and banner play: the
 // continued game is in the square again, the fountain still keeps to its
 // sound, the journal holds each of its records once, and the banner swings
-// the other way on the next visit, as it would have without the save.
-TEST_F(PlaythroughTest, TheSquareSavedWhileItsFountainPlaysContinuesWithItsSound)
+// the other way on the next visit, as it would have without the save. Without
+// a sound kept swing the banner swings away from where it rests (the walk
+// leaves it at its first swing: swinging that way again would leave it still).
+TEST_P(PlaythroughSquareSave, TheSquareSavedWhileItsFountainPlaysContinuesWithItsSound)
 {
     std::vector<PlayStep> steps = arrival::Steps();
     const auto square = std::find_if(steps.begin(), steps.end(), [](const PlayStep& step)
@@ -249,14 +296,17 @@ TEST_F(PlaythroughTest, TheSquareSavedWhileItsFountainPlaysContinuesWithItsSound
         const qe::CLogicItem* const banner = run.Item("banner");
         return banner != nullptr && banner->GetRotateAngle() == angle;
     };
+    const BannerSave saved = GetParam();
     const std::vector<PlayStep> continued = {
         {"the window closed in the square, the banner settled",
          play::All({play::InRoom("Square"),
                     [bannerAt](Playthrough& run) { return bannerAt(run, 10.0f) || bannerAt(run, -10.0f); }}),
          play::Then({play::Check(
-                         [swung](Playthrough& run)
+                         [swung, saved](Playthrough& run)
                          {
                              *swung = run.Item("banner")->GetRotateAngle();
+                             if (saved.replace)
+                                 run.Chapter()->GetChapterStore().SetValue("banner_swing", saved.value());
                              return std::string();
                          }),
                      play::Check(journalOnce), play::CloseWindow(), play::ExpectExitCode(0), play::Restart()})},
@@ -276,6 +326,9 @@ TEST_F(PlaythroughTest, TheSquareSavedWhileItsFountainPlaysContinuesWithItsSound
     EXPECT_EQ(run.Run(steps), "");
     EXPECT_EQ(play::FaultLines(log.Lines(), arrival::kKnownLogLines), std::vector<std::string>());
 }
+
+INSTANTIATE_TEST_SUITE_P(BannerSaves, PlaythroughSquareSave, ::testing::ValuesIn(kBannerSaves),
+                         [](const ::testing::TestParamInfo<BannerSave>& info) { return std::string(info.param.name); });
 
 // The menu's Quit with a save that fails (its temporary file cannot be made):
 // the game stays and asks; "No" plays on, "Yes" leaves for the title.
