@@ -72,14 +72,13 @@ std::string PSpeakGui()
 
 // The remarks over the room and the skip button of the puzzle rooms, made once
 // the panel's pictures are in. The remarks' window takes the height of its text
-// (at least the text's own 40) and cuts its children at its edge: the text
-// fills it from the top, and the box is as high as a one-line remark's window,
-// so it shows whole, with its edge.
+// (at least the text's own 40) and cuts its children at its edge: the window is
+// the box itself, so the box grows with a remark of more lines, and the text
+// fills it from the top.
 std::string PChapterGui()
 {
-    return "window PersComment\n{\n  AreaRect 212 560 600 40\n  Visible 0\n" +
-           PShape("  ", "Back", "0 0 600 40", kSpeakPanelColor) +
-           PText("  ", "PlayerText", "20 0 560 40", kSpeakTextColor, "center") + "}\n" +
+    return PShape("", "PersComment", "212 560 600 40", kSpeakPanelColor,
+                  "  Visible 0\n" + PText("  ", "PlayerText", "20 0 560 40", kSpeakTextColor, "center")) +
            "imagebutton Solve\n{\n  AreaRect 956 16 56 48\n  Image panel_skip\n  Visible 0\n}\n";
 }
 

@@ -10,8 +10,11 @@
 
 #include "engine/core/aVariant.h"
 #include "engine/graphics/resources/aResManager.h"
+#include "engine/graphics/resources/aStringResource.h"
+#include "engine/gui/Shape.h"
 
 #include "game/minigames/CTavernBoxMG.h"
+#include "game/ui/CPersComment.h"
 #include "quest/script/CGameDataStore.h"
 
 #include <gtest/gtest.h>
@@ -329,6 +332,66 @@ TEST_P(PlaythroughSquareSave, TheSquareSavedWhileItsFountainPlaysContinuesWithIt
 
 INSTANTIATE_TEST_SUITE_P(BannerSaves, PlaythroughSquareSave, ::testing::ValuesIn(kBannerSaves),
                          [](const ::testing::TestParamInfo<BannerSave>& info) { return std::string(info.param.name); });
+
+// A remark long enough for two lines, said while the journal is open: its
+// window grows with the text, and the box behind the text grows with it (the
+// lower line does not hang under the box over the room), still clear of the
+// journal.
+TEST_F(PlaythroughTest, ARemarkOfTwoLinesShowsWholeInItsBoxAboveTheJournal)
+{
+    std::vector<PlayStep> steps = StepsUpTo("the journal's first spread, the stone's sketch on its right");
+    ASSERT_EQ(steps.back().name, "the journal's first spread, the stone's sketch on its right");
+    const auto remarks = [](Playthrough& run) { return run.DialogAs<CPersComment>("PersComment"); };
+    const std::vector<PlayStep> remark = {
+        {"a long remark said over the open journal", play::Shown("Journal"),
+         play::Check(
+             [remarks](Playthrough& run)
+             {
+                 aResManager::GetInstance()->AddResource(
+                     "AII_TEXT_Long", "PersComment",
+                     std::make_shared<aStringResource>(
+                         L"No, not like that: the key is too small for this lock, and the lock is too "
+                         L"old for any key I have found so far."));
+                 if (remarks(run) == nullptr)
+                     return std::string("no remarks' dialog");
+                 remarks(run)->AddDirect("AII_TEXT_Long", "PersComment");
+                 return std::string();
+             })},
+        {"the long remark at rest",
+         [remarks](Playthrough& run)
+         {
+             return remarks(run) != nullptr && !remarks(run)->GetQueue().empty() &&
+                    remarks(run)->GetQueue().front().state == CPersComment::RS_Showing;
+         },
+         play::Then({play::Check(
+                         [](Playthrough& run)
+                         {
+                             const GUI::Widget& window = *run.Dialog("PersComment")->GetWindow();
+                             const GUI::Widget* const text = window.FindChild("PlayerText", true);
+                             if (text == nullptr || text->GetArea().h <= 40)
+                                 return std::string("the remark is not laid out on more than one line");
+                             const Rect words = text->GetAbsoluteRect().Intersect(window.GetAbsoluteRect());
+                             // The filled shapes behind the text: the window's own, its children's.
+                             std::vector<const GUI::Widget*> shapes;
+                             if (dynamic_cast<const GUI::Shape*>(&window) != nullptr)
+                                 shapes.push_back(&window);
+                             for (const GUI::Widget* const part : window.GetChildren())
+                                 if (part->IsVisible(true) && dynamic_cast<const GUI::Shape*>(part) != nullptr)
+                                     shapes.push_back(part);
+                             for (const GUI::Widget* const shape : shapes)
+                             {
+                                 const Rect box = shape->GetAbsoluteRect().Intersect(window.GetAbsoluteRect());
+                                 if (box.Intersect(words) == words)
+                                     return std::string();
+                             }
+                             return "the remark's text at " + arrival::BoxText(words) + " is not inside its box";
+                         }),
+                     arrival::JournalClearOfRemarkAndPanel()})},
+    };
+    steps.insert(steps.end(), remark.begin(), remark.end());
+    Playthrough run(Device());
+    EXPECT_EQ(run.Run(steps), "");
+}
 
 // The menu's Quit with a save that fails (its temporary file cannot be made):
 // the game stays and asks; "No" plays on, "Yes" leaves for the title.
