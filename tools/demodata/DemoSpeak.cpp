@@ -25,10 +25,14 @@ std::string PShape(const std::string& indent, const char* name, const char* area
            "  FillColor " + PSpeakHex(fill) + "\n" + children + indent + "}\n";
 }
 
-std::string PText(const std::string& indent, const char* name, const char* area, uint32_t colour)
+// A text; a formatting given is its vertical one.
+std::string PText(const std::string& indent, const char* name, const char* area, uint32_t colour,
+                  const char* vertical = nullptr)
 {
+    const std::string formatting =
+        vertical != nullptr ? indent + "  VertFormatting " + vertical + "\n" : std::string();
     return indent + "statictext " + name + "\n" + indent + "{\n" + indent + "  AreaRect " + area + "\n" + indent +
-           "  Font Main\n" + indent + "  TextNormalColor " + PSpeakHex(colour) + "\n" + indent + "}\n";
+           "  Font Main\n" + indent + "  TextNormalColor " + PSpeakHex(colour) + "\n" + formatting + indent + "}\n";
 }
 
 // A button's caption over the whole shape; it takes no clicks, the shape does.
@@ -67,12 +71,14 @@ std::string PSpeakGui()
 }
 
 // The remarks over the room and the skip button of the puzzle rooms, made once
-// the panel's pictures are in.
+// the panel's pictures are in. The remarks' window takes the height of its text
+// (at least the text's own 40) and cuts its children at its edge: the window is
+// the box itself, so the box grows with a remark of more lines, and the text
+// fills it from the top.
 std::string PChapterGui()
 {
-    return "window PersComment\n{\n  AreaRect 212 560 600 60\n  Visible 0\n" +
-           PShape("  ", "Back", "0 0 600 60", kSpeakPanelColor) +
-           PText("  ", "PlayerText", "20 10 560 40", kSpeakTextColor) + "}\n" +
+    return PShape("", "PersComment", "212 560 600 40", kSpeakPanelColor,
+                  "  Visible 0\n" + PText("  ", "PlayerText", "20 0 560 40", kSpeakTextColor, "center")) +
            "imagebutton Solve\n{\n  AreaRect 956 16 56 48\n  Image panel_skip\n  Visible 0\n}\n";
 }
 

@@ -910,9 +910,9 @@ constexpr PlayArea kTitleName{24, 20, 480, 30};
 // The panel's task list, the dialogue's line, the cut-scene's subtitles.
 constexpr PlayArea kTaskList{192, 662, 640, 92};
 constexpr PlayArea kSpeech{220, 20, 760, 100};
-constexpr PlayArea kJournalPage{152, 80, 340, 440};
+constexpr PlayArea kJournalPage{152, 108, 340, 440};
 // The right page's top, where a picture heads it.
-constexpr PlayArea kJournalSketch{532, 80, 340, 140};
+constexpr PlayArea kJournalSketch{532, 108, 340, 140};
 constexpr PlayArea kSubtitles{112, 660, 800, 80};
 // The dialogue's Next and Close, the cut-scene's Skip.
 constexpr PlayArea kSpeechNext{880, 130, 70, 40};
@@ -1277,6 +1277,73 @@ inline bool JournalHolds(Playthrough& run, const std::string& entry)
     return std::find(history.begin(), history.end(), entry) != history.end();
 }
 
+// The screen box a widget's drawing covers: its own and its shown children's,
+// all the way down, each cut at its parent's edge when the parent clips it.
+inline Rect DrawnBox(const GUI::Widget& widget)
+{
+    const Rect own = widget.GetAbsoluteRect();
+    int32_t x0 = own.x, y0 = own.y, x1 = own.x + own.w, y1 = own.y + own.h;
+    for (const GUI::Widget* const child : widget.GetChildren())
+        if (child != nullptr && child->IsVisible(true))
+        {
+            const Rect drawn = DrawnBox(*child);
+            const Rect box = child->IsClipByParent() ? drawn.Intersect(own) : drawn;
+            if (box.w == 0 || box.h == 0)
+                continue;
+            x0 = std::min<int32_t>(x0, box.x);
+            y0 = std::min<int32_t>(y0, box.y);
+            x1 = std::max<int32_t>(x1, box.x + box.w);
+            y1 = std::max<int32_t>(y1, box.y + box.h);
+        }
+    return Rect(int16_t(x0), int16_t(y0), uint16_t(x1 - x0), uint16_t(y1 - y0));
+}
+
+inline std::string BoxText(const Rect& box)
+{
+    return std::to_string(box.x) + "," + std::to_string(box.y) + " " + std::to_string(box.w) + "x" +
+           std::to_string(box.h);
+}
+
+// Empty when the boxes keep at least gap pixels apart.
+inline std::string KeptApart(const char* what, const Rect& a, const char* other, const Rect& b, int32_t gap)
+{
+    const bool apart = int32_t(a.x) + a.w + gap <= b.x || int32_t(b.x) + b.w + gap <= a.x ||
+                       int32_t(a.y) + a.h + gap <= b.y || int32_t(b.y) + b.h + gap <= a.y;
+    return apart ? std::string()
+                 : std::string(what) + " at " + BoxText(a) + " comes within " + std::to_string(gap) +
+                       " pixels of " + other + " at " + BoxText(b);
+}
+
+// The remarks' box whole inside its window (which cuts it), and the open
+// journal clear of it where it comes to rest (slid down to the top of the
+// screen, whether or not a remark shows now) and of the panel along the bottom.
+inline PlayAction JournalClearOfRemarkAndPanel()
+{
+    return Check(
+        [](Playthrough& run)
+        {
+            const qe::CDialogBase* const dialogs[] = {run.Dialog("Journal"), run.Dialog("PersComment"),
+                                                      run.Dialog("GamePanel")};
+            for (const qe::CDialogBase* const dialog : dialogs)
+                if (dialog == nullptr || dialog->GetWindow() == nullptr)
+                    return std::string("a dialog of the journal's check is missing");
+            const GUI::Widget& remarkWindow = *dialogs[1]->GetWindow();
+            const Rect window = remarkWindow.GetAbsoluteRect();
+            for (const GUI::Widget* const part : remarkWindow.GetChildren())
+                if (part->IsVisible(true) && part->IsClipByParent() &&
+                    part->GetAbsoluteRect().Intersect(window) != part->GetAbsoluteRect())
+                    return "the remarks' " + part->GetName() + " at " + BoxText(part->GetAbsoluteRect()) +
+                           " is cut by its window at " + BoxText(window);
+            Rect remark = DrawnBox(remarkWindow);
+            remark.y = int16_t(remark.y - window.y);
+            const Rect journal = DrawnBox(*dialogs[0]->GetWindow());
+            const std::string near = KeptApart("the journal", journal, "the remarks' box", remark, 8);
+            return near.empty() ? KeptApart("the journal", journal, "the panel",
+                                            dialogs[2]->GetWindow()->GetAbsoluteRect(), 8)
+                                : near;
+        });
+}
+
 // Out to the field, where the carved stone is shown and flown into the journal, and back.
 inline std::vector<PlayStep> StoneSteps()
 {
@@ -1458,7 +1525,7 @@ inline std::vector<PlayStep> Steps()
               Then({ShotShows("the gate's record", kJournalPage, 0xFF3A2A1Cu, 24, 40),
                     ClickWidget("Journal", {"PrevPage"})})},
              {"the journal's first spread, the stone's sketch on its right", journalAt(0),
-              Then({WriteShotFile("journal-first-spread"),
+              Then({WriteShotFile("journal-first-spread"), JournalClearOfRemarkAndPanel(),
                     ShotShows("the stone's sketch", kJournalSketch, 0xFF3A2A1Cu, 24, 100),
                     ClickWidget("Journal", {"NextPage"})})},
              {"the second spread again", journalAt(2), ClickWidget("Journal", {"CloseDiary"})},

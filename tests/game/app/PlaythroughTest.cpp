@@ -8,16 +8,24 @@
 #include "tests/game/app/Playthrough.h"
 #include "tests/game/app/ReadmePictures.h"
 
+#include "engine/core/aVariant.h"
 #include "engine/graphics/resources/aResManager.h"
+#include "engine/graphics/resources/aStringResource.h"
+#include "engine/gui/Shape.h"
 
 #include "game/minigames/CTavernBoxMG.h"
+#include "game/ui/CPersComment.h"
+#include "quest/script/CGameDataStore.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -217,10 +225,53 @@ TEST_F(PlaythroughTest, APuzzleLeftHalfDoneAndSavedInsideContinuesAsItWas)
     EXPECT_EQ(run.Run(steps), "");
 }
 
+// How the banner's kept swing is found in the save: as the game kept it, or
+// replaced before the save (absent as in a save of the data before it was
+// kept, or a value hand-edited to something odd).
+struct BannerSave
+{
+    const char* name;
+    bool replace;
+    std::function<aVariant()> value;
+};
+
+const BannerSave kBannerSaves[] = {
+    {"kept", false, [] { return aVariant(); }},
+    {"absent", true, [] { return aVariant(); }},
+    {"text",
+     true,
+     []
+     {
+         aVariant text;
+         text.SetString("-1x");
+         return text;
+     }},
+    {"nan",
+     true,
+     []
+     {
+         aVariant nan;
+         nan.SetFloat(std::numeric_limits<float>::quiet_NaN());
+         return nan;
+     }},
+};
+
+void PrintTo(const BannerSave& saved, std::ostream* out)
+{
+    *out << saved.name;
+}
+
+class PlaythroughSquareSave : public PlaythroughHeadless, public ::testing::WithParamInterface<BannerSave>
+{
+};
+
 // The window closed in the square while its fountain and banner play: the
 // continued game is in the square again, the fountain still keeps to its
-// sound, and the journal holds each of its records once.
-TEST_F(PlaythroughTest, TheSquareSavedWhileItsFountainPlaysContinuesWithItsSound)
+// sound, the journal holds each of its records once, and the banner swings
+// the other way on the next visit, as it would have without the save. Without
+// a sound kept swing the banner swings away from where it rests (the walk
+// leaves it at its first swing: swinging that way again would leave it still).
+TEST_P(PlaythroughSquareSave, TheSquareSavedWhileItsFountainPlaysContinuesWithItsSound)
 {
     std::vector<PlayStep> steps = arrival::Steps();
     const auto square = std::find_if(steps.begin(), steps.end(), [](const PlayStep& step)
@@ -241,19 +292,105 @@ TEST_F(PlaythroughTest, TheSquareSavedWhileItsFountainPlaysContinuesWithItsSound
         return journal->GetPageCount() == 3 ? std::string()
                                             : std::to_string(journal->GetPageCount()) + " journal pages";
     };
+    // The angle the banner settled at on the way in: 10 degrees one way or the other.
+    const auto swung = std::make_shared<float>(0.0f);
+    const auto bannerAt = [](Playthrough& run, float angle)
+    {
+        const qe::CLogicItem* const banner = run.Item("banner");
+        return banner != nullptr && banner->GetRotateAngle() == angle;
+    };
+    const BannerSave saved = GetParam();
     const std::vector<PlayStep> continued = {
-        {"the window closed in the square", play::InRoom("Square"),
-         play::Then({play::Check(journalOnce), play::CloseWindow(), play::ExpectExitCode(0), play::Restart()})},
+        {"the window closed in the square, the banner settled",
+         play::All({play::InRoom("Square"),
+                    [bannerAt](Playthrough& run) { return bannerAt(run, 10.0f) || bannerAt(run, -10.0f); }}),
+         play::Then({play::Check(
+                         [swung, saved](Playthrough& run)
+                         {
+                             *swung = run.Item("banner")->GetRotateAngle();
+                             if (saved.replace)
+                                 run.Chapter()->GetChapterStore().SetValue("banner_swing", saved.value());
+                             return std::string();
+                         }),
+                     play::Check(journalOnce), play::CloseWindow(), play::ExpectExitCode(0), play::Restart()})},
         {"the title again", play::All({play::Shown("Title"), play::Hidden("Loading")}), play::Nothing(), 30},
         {"Play continues", play::Always(), play::ClickAt(arrival::kPlayX, arrival::kPlayY)},
         {"the square continued, its fountain early in its pass",
          play::All({play::InRoom("Square"), arrival::FountainEarlyInItsPass()}),
          play::Then({play::Check(journalOnce), arrival::FountainFollowsItsSound()}), 30},
+        {"out to the field", play::Always(), arrival::ClickItem("lane")},
+        {"the field's lane back", play::InRoom("Field"), arrival::ClickItem("lane")},
+        {"the square again, the banner swung the other way",
+         [swung, bannerAt](Playthrough& run) { return run.RoomName() == "Square" && bannerAt(run, -*swung); },
+         play::Nothing()},
     };
     steps.insert(steps.end(), continued.begin(), continued.end());
     Playthrough run(Device());
     EXPECT_EQ(run.Run(steps), "");
     EXPECT_EQ(play::FaultLines(log.Lines(), arrival::kKnownLogLines), std::vector<std::string>());
+}
+
+INSTANTIATE_TEST_SUITE_P(BannerSaves, PlaythroughSquareSave, ::testing::ValuesIn(kBannerSaves),
+                         [](const ::testing::TestParamInfo<BannerSave>& info) { return std::string(info.param.name); });
+
+// A remark long enough for two lines, said while the journal is open: its
+// window grows with the text, and the box behind the text grows with it (the
+// lower line does not hang under the box over the room), still clear of the
+// journal.
+TEST_F(PlaythroughTest, ARemarkOfTwoLinesShowsWholeInItsBoxAboveTheJournal)
+{
+    std::vector<PlayStep> steps = StepsUpTo("the journal's first spread, the stone's sketch on its right");
+    ASSERT_EQ(steps.back().name, "the journal's first spread, the stone's sketch on its right");
+    const auto remarks = [](Playthrough& run) { return run.DialogAs<CPersComment>("PersComment"); };
+    const std::vector<PlayStep> remark = {
+        {"a long remark said over the open journal", play::Shown("Journal"),
+         play::Check(
+             [remarks](Playthrough& run)
+             {
+                 aResManager::GetInstance()->AddResource(
+                     "AII_TEXT_Long", "PersComment",
+                     std::make_shared<aStringResource>(
+                         L"No, not like that: the key is too small for this lock, and the lock is too "
+                         L"old for any key I have found so far."));
+                 if (remarks(run) == nullptr)
+                     return std::string("no remarks' dialog");
+                 remarks(run)->AddDirect("AII_TEXT_Long", "PersComment");
+                 return std::string();
+             })},
+        {"the long remark at rest",
+         [remarks](Playthrough& run)
+         {
+             return remarks(run) != nullptr && !remarks(run)->GetQueue().empty() &&
+                    remarks(run)->GetQueue().front().state == CPersComment::RS_Showing;
+         },
+         play::Then({play::Check(
+                         [](Playthrough& run)
+                         {
+                             const GUI::Widget& window = *run.Dialog("PersComment")->GetWindow();
+                             const GUI::Widget* const text = window.FindChild("PlayerText", true);
+                             if (text == nullptr || text->GetArea().h <= 40)
+                                 return std::string("the remark is not laid out on more than one line");
+                             const Rect words = text->GetAbsoluteRect().Intersect(window.GetAbsoluteRect());
+                             // The filled shapes behind the text: the window's own, its children's.
+                             std::vector<const GUI::Widget*> shapes;
+                             if (dynamic_cast<const GUI::Shape*>(&window) != nullptr)
+                                 shapes.push_back(&window);
+                             for (const GUI::Widget* const part : window.GetChildren())
+                                 if (part->IsVisible(true) && dynamic_cast<const GUI::Shape*>(part) != nullptr)
+                                     shapes.push_back(part);
+                             for (const GUI::Widget* const shape : shapes)
+                             {
+                                 const Rect box = shape->GetAbsoluteRect().Intersect(window.GetAbsoluteRect());
+                                 if (box.Intersect(words) == words)
+                                     return std::string();
+                             }
+                             return "the remark's text at " + arrival::BoxText(words) + " is not inside its box";
+                         }),
+                     arrival::JournalClearOfRemarkAndPanel()})},
+    };
+    steps.insert(steps.end(), remark.begin(), remark.end());
+    Playthrough run(Device());
+    EXPECT_EQ(run.Run(steps), "");
 }
 
 // The menu's Quit with a save that fails (its temporary file cannot be made):
