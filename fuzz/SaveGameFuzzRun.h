@@ -79,10 +79,10 @@ public:
         profiles.Init(aFileSystem::aPath(root + L"Profiles"));
         if (!profiles.CreateProfile("Fuzzer", true))
             __builtin_trap();
-        // The engine loads through the rig's manager. No loader thread: a
-        // background load then runs in slices on the frames, so a restore
-        // ends within the frames below however busy the machine is (a starved
-        // worker outlasted them).
+        // The engine loads through the visual rig's manager, the only one. No
+        // loader thread: a background load then runs in slices on the frames,
+        // so a restore ends within the frames below however busy the machine
+        // is (with a worker, a starved thread outlasted them).
         aResManager& resources = VizFuzzRig::Get().resources;
         resources.EnableLoadOnMultiThreads(false);
         resources.SetProcessorCountSource([]() { return 0u; });

@@ -8,31 +8,36 @@
 namespace vorn::test
 {
 
-// Calls step until done() holds, for at most cap frames; and past them, while a
-// load still runs and for a few frames after it, up to a minute more: a
-// background load's worker thread may be starved on a busy machine while the
-// frames run at once.
-template <class Done, class Step> bool FramesUntil(Done&& done, Step&& step, int cap)
+// Calls step until done() holds; false once cap frames have gone by in which
+// no load ran. Frames during a load do not count, up to loadingLimit of real
+// time in all: a background load's worker thread may be starved on a busy
+// machine while the frames run at once, and what follows the load (textures
+// sent to the card on a budget in milliseconds, a room fading in) still gets
+// its frames. Past the cap each loading frame gives the loader a moment.
+template <class Done, class Step>
+bool FramesUntil(Done&& done, Step&& step, int cap,
+                 std::chrono::steady_clock::duration loadingLimit = std::chrono::minutes(1))
 {
-    constexpr int kFramesAfterLoad = 10;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    int sinceLoad = 0;
-    for (int frame = 0;; ++frame)
+    std::chrono::steady_clock::duration loadingTime{0};
+    for (int frame = 0, counted = 0; !done(); ++frame)
     {
-        if (done())
-            return true;
-        if (frame >= cap)
+        if (counted >= cap)
+            return false;
+        const aResManager* const resources = aResManager::GetInstance();
+        const bool loading = resources != nullptr && resources->IsLoading() && loadingTime < loadingLimit;
+        if (!loading)
         {
-            const aResManager* const resources = aResManager::GetInstance();
-            const bool loading = resources != nullptr && resources->IsLoading();
-            sinceLoad = loading ? 0 : sinceLoad + 1;
-            if (sinceLoad > kFramesAfterLoad || std::chrono::steady_clock::now() > deadline)
-                return false;
-            if (loading)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ++counted;
+            step();
+            continue;
         }
+        const auto start = std::chrono::steady_clock::now();
+        if (frame >= cap)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         step();
+        loadingTime += std::chrono::steady_clock::now() - start;
     }
+    return true;
 }
 
 } // namespace vorn::test

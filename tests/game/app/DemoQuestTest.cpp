@@ -52,16 +52,10 @@ protected:
                                                                    : "";
     }
 
-    // Frames of 1/60 s until done answers true; false after the cap.
+    // Frames of 1/60 s until done answers true; false after cap frames in which no load ran.
     template <class Done> bool StepUntil(Done done, int cap = 600)
     {
-        for (int i = 0; i < cap; ++i)
-        {
-            if (done())
-                return true;
-            Step(1.0f / 60);
-        }
-        return done();
+        return FramesUntil(done, [&] { Step(1.0f / 60); }, cap);
     }
 
     // The logged lines from the from-th on that hold text.

@@ -14,6 +14,7 @@
 #include "quest/world/CQuestEngine.h"
 #include "tests/game/app/GameLoopFixture.h"
 #include "tests/game/app/GlGameFixture.h"
+#include "tests/support/FramesUntil.h"
 #include "tests/support/TempDir.h"
 
 #include <cmath>
@@ -54,12 +55,10 @@ struct GateQuest
         return items != nullptr ? items->GetItem(name, false) : nullptr;
     }
 
-    // Frames of dt until done answers true; false after cap frames.
+    // Frames of dt until done answers true; false after cap frames in which no load ran.
     template <class Done> bool FramesUntil(Done done, int cap = 600, float dt = 1.0f / 60)
     {
-        for (int i = 0; i < cap && !done(); ++i)
-            frame(dt);
-        return done();
+        return test::FramesUntil(done, [&] { frame(dt); }, cap);
     }
     // Until the room of that name is current, shown whole, and the chapter at work.
     bool UntilShown(const std::string& room)

@@ -34,11 +34,10 @@ protected:
         return chapter != nullptr && chapter->GetCurrentRoom() ? chapter->GetCurrentRoom()->GetName() : "";
     }
 
+    // Frames of 1/60 s until done answers true; false after cap frames in which no load ran.
     template <class Done> bool StepUntil(Done done, int cap = 600)
     {
-        for (int i = 0; i < cap && !done(); ++i)
-            Step(1.0f / 60);
-        return done();
+        return FramesUntil(done, [&] { Step(1.0f / 60); }, cap);
     }
 
     // A frame with the left button down, then one with it up.

@@ -12,6 +12,7 @@
 #include "quest/script/CDialogManager.h"
 #include "quest/world/CChapterBase.h"
 #include "quest/world/CRoomBase.h"
+#include "tests/support/FramesUntil.h"
 #include "tests/support/TempDir.h"
 
 #include <cstdint>
@@ -181,11 +182,10 @@ public:
             m_frame(1.0f / 60, true, fromX + (toX - fromX) * i / 8, fromY + (toY - fromY) * i / 8, {});
         m_frame(1.0f / 60, false, toX, toY, {});
     }
+    // Frames until done answers true; false after cap frames in which no load ran.
     template <class Done> bool Until(Done done, int cap)
     {
-        for (int i = 0; i < cap && !done(); ++i)
-            Step();
-        return done();
+        return FramesUntil(done, [&] { Step(); }, cap);
     }
 
     // From the start to the title with its moon at rest: the loading screen

@@ -1,6 +1,7 @@
 // Saves made where no chapter plays, refused saves, and saves the disk does not
 // take: what the file holds, what loading it gives, and that the player's
 // previous save survives.
+#include "engine/core/TextUtils.h"
 #include "engine/core/serialize/aSerializeFile.h"
 #include "platform/input/KeyCodes.h"
 #include "tests/quest/world/SavedGameFixture.h"
@@ -150,11 +151,17 @@ TEST_F(SavedGameEdgeTest, SavingWhileRoomsAreRestoredIsRefused)
 // the list; the debug quick save beside the program is another file.
 TEST_F(SavedGameEdgeTest, TheQuickSaveAndTheProfileSaveAreTwoFiles)
 {
-    ASSERT_TRUE(StartAndPlay());
+    // "home:" is the program's own folder whatever the test asks, shared by
+    // every copy of the program that runs at once: the list has this test's own name.
+    const std::string list = "edge_" + fs.dir.Path().filename().string();
+    Write("_Chapters/" + list + ".list", "first\r\n\r\nsecond\r\n");
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(engine->PlayGame(list + ".list", QuestChapter::ClassTypeName(), true));
     const vorn::aFileSystem::aPath profileSave = engine->GetSaveFilePath();
-    EXPECT_EQ(RealPath(profileSave), fs.dir.Path() / "user" / "Profiles" / "Tester" / "Tester_test.save");
-    // "home:" is the program's own folder whatever the test asks.
-    const std::filesystem::path quick = RealPath(vorn::aFileSystem::aPath(L"home:test_quick.save"));
+    EXPECT_EQ(RealPath(profileSave),
+              fs.dir.Path() / "user" / "Profiles" / "Tester" / ("Tester_" + list + ".save"));
+    const std::filesystem::path quick =
+        RealPath(vorn::aFileSystem::aPath(vorn::StringToWString("home:" + list + "_quick.save")));
     std::filesystem::remove(quick);
     DebugMode();
     Step({vorn::platform::Key::F5});

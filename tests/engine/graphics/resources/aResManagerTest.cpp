@@ -3,6 +3,7 @@
 #include "engine/graphics/resources/aStringResource.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
 #include "tests/engine/graphics/resources/FakeResources.h"
+#include "tests/support/FramesUntil.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -783,6 +784,38 @@ TEST_F(aResManagerTest, FolderPropertiesReachEachLoadAndAreReadOncePerLoad)
     manager.LoadTasks(LOAD_MODE_AT_ONCE);
     ASSERT_NE(Get("a"), nullptr);
     EXPECT_EQ(Get("a")->properties, (ResourceProperties{{"k", "9"}}));
+}
+
+// The tests' frame waits: frames during a load do not count against the cap
+// (a starved worker may outlast any number of them), the frames after it do,
+// whatever follows the load needs (a room fading in, textures sent on a budget).
+TEST_F(aResManagerTest, AFrameWaitCountsOnlyTheFramesInWhichNoLoadRuns)
+{
+    manager.SetProcessorCountSource([] { return 4u; }); // one background worker
+    Queue(manager, {"a"});
+    probe.Gate("a");
+    manager.LoadTasks(LOAD_MODE_BACKGROUND);
+
+    // The worker is held for 30 frames, past the cap of 20; the wait ends 15 frames after the load.
+    int frames = 0;
+    int afterLoad = 0;
+    const auto step = [&]
+    {
+        if (++frames == 30)
+            probe.Release("a");
+        if (manager.IsLoading())
+            manager.UpdateLoad();
+        else
+            ++afterLoad;
+    };
+    EXPECT_TRUE(test::FramesUntil([&] { return afterLoad == 15; }, step, 20));
+    EXPECT_GE(frames, 45);
+    EXPECT_NE(Get("a"), nullptr);
+
+    // With no load the cap holds as it is.
+    frames = 0;
+    EXPECT_FALSE(test::FramesUntil([] { return false; }, [&] { ++frames; }, 20));
+    EXPECT_EQ(frames, 20);
 }
 
 } // namespace
