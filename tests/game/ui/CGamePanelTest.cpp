@@ -344,7 +344,7 @@ TEST_F(PanelTest, TaskManagerEventsReachTheRows)
     ui->Render();
     EXPECT_NE(panel->GetTaskList().GetRow(0)->GetState(), 3);
     tasks.Erase("key");
-    EXPECT_EQ(rows(), "@lamp:1 @coin_2:0") << "a removed task loses its row; the completed one shows done";
+    EXPECT_EQ(rows(), "@lamp:2 @coin_2:0") << "a removed task loses its row; the others' effects play on";
     // A completed task replaced by a new one, as the generator draws them.
     tasks.GetTask("lamp")->ReplaceByGroup("cup", 2);
     EXPECT_EQ(rows(), "@cup_2:0 @coin_2:0");
@@ -420,11 +420,11 @@ TEST_F(PanelTest, EventsOfARepeatedNameReachTheTasksOwnRow)
     EXPECT_EQ(list.GetRow(0)->GetState(), CTaskItem::TI_Open);
     EXPECT_EQ(list.GetRow(1)->GetState(), CTaskItem::TI_EffectWaiting);
 
-    // A shuffle of the list keeps each row's look with its task.
+    // A shuffle of the list keeps each row with its task, an effect yet to play included.
     tasks.Shuffle();
     ASSERT_EQ(list.GetRowCount(), 2u);
     EXPECT_EQ(tasks.GetTaskByNum(0), second);
-    EXPECT_EQ(list.GetRow(0)->GetState(), CTaskItem::TI_Completed);
+    EXPECT_EQ(list.GetRow(0)->GetState(), CTaskItem::TI_EffectWaiting);
     EXPECT_EQ(list.GetRow(1)->GetState(), CTaskItem::TI_Open);
 }
 
