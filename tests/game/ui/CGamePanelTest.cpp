@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -426,6 +427,95 @@ TEST_F(PanelTest, EventsOfARepeatedNameReachTheTasksOwnRow)
     EXPECT_EQ(tasks.GetTaskByNum(0), second);
     EXPECT_EQ(list.GetRow(0)->GetState(), CTaskItem::TI_EffectWaiting);
     EXPECT_EQ(list.GetRow(1)->GetState(), CTaskItem::TI_Open);
+}
+
+namespace
+{
+
+// Each row of the panel's list as "text:state", in order.
+std::string RowLooks(CGamePanel& panel)
+{
+    std::string out;
+    CRoomTaskPanel& list = panel.GetTaskList();
+    for (uint32_t index = 0; index < list.GetRowCount(); ++index)
+    {
+        const std::wstring& text = list.GetRow(index)->GetText();
+        out += (index ? " " : "") + std::string(text.begin(), text.end()) + ":" +
+               std::to_string(list.GetRow(index)->GetState());
+    }
+    return out;
+}
+
+} // namespace
+
+// Tasks erased in one pass, first, middle (one of a repeated name) and last among them: the
+// rows that stay are the same rows, in the manager's order, each with its own state, a
+// completion effect under way included.
+TEST_F(PanelTest, RowsThatStayAfterAnEraseOfSeveralKeepTheirState)
+{
+    ASSERT_NE(LoadPanel(), nullptr);
+    Start();
+    qe::CTaskManager& tasks = *room->GetTaskManager();
+    for (const char* name : {"lamp", "key", "vase", "cup", "box", "pen"})
+    {
+        tasks.AddSingle(name);
+    }
+    tasks.GetTask("vase")->ReplaceByGroup("coin", 3);
+    tasks.GetTask("box")->ReplaceByGroup("coin", 3);
+    panel->SetRoom(SharedRoom());
+    panel->ShowTask();
+    qe::CGameTask* const secondCoin = tasks.GetTaskByNum(4);
+    secondCoin->IncCounter();
+    tasks.GetTask("key")->MarkCompleted();
+    ui->Render();
+    EXPECT_EQ(RowLooks(*panel), "@lamp:0 @key:2 @coin_3:0 @cup:0 @coin_2:0 @pen:0");
+    const CTaskItem* const keyRow = panel->GetTaskList().GetRow(1);
+    const CTaskItem* const coinRow = panel->GetTaskList().GetRow(4);
+
+    const qe::CGameTask* const firstCoin = tasks.GetTaskByNum(2);
+    EXPECT_EQ(tasks.EraseWhere([&](const qe::CGameTask& task)
+                               { return task.GetName() == "lamp" || &task == firstCoin || task.GetName() == "pen"; }),
+              3);
+    EXPECT_EQ(RowLooks(*panel), "@key:2 @cup:0 @coin_2:0");
+    EXPECT_EQ(panel->GetTaskList().GetRow(0), keyRow) << "the playing effect's row is not made again";
+    EXPECT_EQ(panel->GetTaskList().GetRow(2), coinRow);
+
+    // Later events still reach each task's own row.
+    secondCoin->MarkCompleted();
+    tasks.AddSingle("lamp");
+    EXPECT_EQ(RowLooks(*panel), "@key:2 @cup:0 @coin_2:3 @lamp:0");
+}
+
+// A replaced task gets a new row in its place, also under a name already shown; the
+// other rows keep theirs. The list is drawn as the manager now holds it.
+TEST_F(PanelTest, ReplacedTasksGetNewRowsInTheirPlacesWhileTheOthersKeepTheirs)
+{
+    ASSERT_NE(LoadPanel(), nullptr);
+    Start();
+    ShowLampDoneAndKeyOpen(SharedRoom());
+    qe::CTaskManager& tasks = *room->GetTaskManager();
+    tasks.AddGroup("coin", 2);
+    tasks.GetTask("coin")->IncCounter();
+    tasks.GetTask("key")->MarkCompleted();
+    ui->Render();
+    EXPECT_EQ(RowLooks(*panel), "AAA:1 BBB:2 @coin_1:0");
+    const CTaskItem* const keyRow = panel->GetTaskList().GetRow(1);
+
+    tasks.GetTask("coin")->ReplaceBySingle("lamp");
+    tasks.GetTask("lamp")->ReplaceByGroup("cup", 2);
+    EXPECT_EQ(RowLooks(*panel), "@cup_2:0 BBB:2 AAA:0");
+    EXPECT_EQ(panel->GetTaskList().GetRow(1), keyRow);
+    tasks.GetTaskByNum(2)->MarkCompleted();
+    EXPECT_EQ(RowLooks(*panel), "@cup_2:0 BBB:2 AAA:3");
+
+    // Without a read of the list in between, the next frame draws it in order: the
+    // completed rows gone, nothing is left in the done colour.
+    tasks.ClearCompleted();
+    tasks.AddSingle("vase");
+    tasks.EraseAt(1);
+    const std::set<uint32_t> colours = DrawnColours();
+    EXPECT_EQ(colours.count(0xFF808080u), 0u);
+    EXPECT_EQ(RowLooks(*panel), "@cup_2:0");
 }
 
 TEST_F(PanelTest, CloseupButtonSitsOffTheCloseupsCornerButNeverOverAFullScreenOne)
