@@ -510,8 +510,8 @@ TEST_F(PanelTest, ReplacedTasksGetNewRowsInTheirPlacesWhileTheOthersKeepTheirs)
 
     // Without a read of the list in between, the next frame draws it in order: the
     // completed rows gone, nothing is left in the done colour.
-    tasks.ClearCompleted();
     tasks.AddSingle("vase");
+    tasks.ClearCompleted();
     tasks.EraseAt(1);
     const std::set<uint32_t> colours = DrawnColours();
     EXPECT_EQ(colours.count(0xFF808080u), 0u);
