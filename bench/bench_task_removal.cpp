@@ -1,5 +1,5 @@
-// Taking k of a room's n tasks away, or replacing k of them, while the game
-// panel shows that room's task list: the manager's change and the panel's list
+// Taking k of a room's n tasks away, replacing k of them or adding k, while the
+// game panel shows that room's task list: the manager's change and the panel's list
 // made ready for its next frame (its rows read once). The baseline, run first
 // at each size, is the list filled once from the room's n tasks, the least a
 // change of the list could cost if it were rebuilt. "ratio" is the change's
@@ -227,9 +227,20 @@ void BM_Replace(benchmark::State& state)
                });
 }
 
+// As a script adds tasks one by one.
+void BM_Add(benchmark::State& state)
+{
+    TimeChange(state,
+               [](qe::CTaskManager& tasks, int64_t, int64_t k)
+               {
+                   for (int64_t i = 0; i < k; ++i)
+                       tasks.AddSingle("new" + std::to_string(i));
+               });
+}
+
 void Sizes(benchmark::internal::Benchmark* bench)
 {
-    for (const auto& [n, k] : std::vector<std::pair<int64_t, int64_t>>{{1000, 15}, {4000, 15}, {16000, 15}, {1000, 500}})
+    for (const auto& [n, k] : std::vector<std::pair<int64_t, int64_t>>{{1000, 15}, {4000, 15}, {16000, 15}, {1000, 500}, {4000, 2000}, {16000, 8000}})
         bench->Args({n, k});
     bench->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 }
@@ -247,3 +258,4 @@ BENCHMARK(BM_FillOnce)->Apply(FillSizes);
 BENCHMARK(BM_EraseWhere)->Apply(Sizes);
 BENCHMARK(BM_EraseAt)->Apply(Sizes);
 BENCHMARK(BM_Replace)->Apply(Sizes);
+BENCHMARK(BM_Add)->Apply(Sizes);

@@ -307,24 +307,24 @@ void CGamePanel::PSyncTaskRows()
         return;
     m_taskRowsStale = false;
     std::vector<std::shared_ptr<CTaskItem>> rows;
-    std::unordered_map<const qe::CGameTask*, std::shared_ptr<CTaskItem>> kept;
     const int32_t count = m_taskManager != nullptr ? m_taskManager->GetCount() : 0;
     rows.reserve(static_cast<size_t>(count));
-    kept.reserve(static_cast<size_t>(count));
     for (int32_t index = 0; index < count; ++index)
     {
         const qe::CGameTask* const task = m_taskManager->GetTaskByNum(index);
         if (task == nullptr)
             continue;
-        const auto found = m_taskRows.find(task);
+        auto found = m_taskRows.find(task);
         // A task the list never saw (one read in with the manager's list) gets a new row.
-        std::shared_ptr<CTaskItem> row = found != m_taskRows.end() ? found->second : PNewTaskRow(*task);
-        if (row == nullptr)
-            continue;
-        rows.push_back(row);
-        kept.emplace(task, std::move(row));
+        if (found == m_taskRows.end())
+        {
+            std::shared_ptr<CTaskItem> row = PNewTaskRow(*task);
+            if (row == nullptr)
+                continue;
+            found = m_taskRows.emplace(task, std::move(row)).first;
+        }
+        rows.push_back(found->second);
     }
-    m_taskRows = std::move(kept);
     m_taskList.SetRows(rows);
     m_taskList.Layout();
 }
@@ -355,9 +355,9 @@ int CGamePanel::OnTaskEvent(qe::CTaskManager* sender, int32_t event, void* data)
     if (sender != m_taskManager)
         return 0;
     const auto* const task = static_cast<const qe::CGameTask*>(data);
-    // Removals and replacements only mark the list stale: a loop of them (a script's,
-    // a loaded save's) then costs one pass over the list, not one each. An addition or
-    // a shuffle shows at once, as each costs the manager a pass of its own.
+    // Additions, removals and replacements only mark the list stale: a loop of them (a
+    // script's, a loaded save's) then costs one pass over the list, not one each. A
+    // shuffle, a pass over the list by itself, shows at once.
     switch (event)
     {
     case qe::CTaskManager::TM_Cleared:
@@ -384,8 +384,6 @@ int CGamePanel::OnTaskEvent(qe::CTaskManager* sender, int32_t event, void* data)
                 m_taskRows.emplace(task, std::move(row));
         }
         m_taskRowsStale = true;
-        if (event == qe::CTaskManager::TM_Added)
-            PSyncTaskRows();
         break;
     case qe::CTaskManager::TM_Removing:
         // The task is still alive but already out of the manager's list.
