@@ -164,12 +164,13 @@ template <class Change> void TimeChange(benchmark::State& state, const Change& c
         state.PauseTiming();
         fixture.ShowTasks(n);
         state.ResumeTiming();
-        seconds += bench::TimeIteration(state,
-                                        [&]
-                                        {
-                                            change(*fixture.room->GetTaskManager(), n, state.range(1));
-                                            benchmark::DoNotOptimize(fixture.panel->GetTaskList().GetRowCount());
-                                        });
+        seconds +=
+            bench::TimeIteration(state,
+                                 [&]
+                                 {
+                                     change(*fixture.room->GetTaskManager(), n, state.range(1));
+                                     benchmark::DoNotOptimize(fixture.panel->GetTaskList().GetRowCount());
+                                 });
     }
     const double baseline = g_fillSeconds[n];
     if (baseline > 0.0)
@@ -218,13 +219,14 @@ void BM_EraseAt(benchmark::State& state)
 // As the generator draws new tasks for found ones.
 void BM_Replace(benchmark::State& state)
 {
-    TimeChange(state,
-               [](qe::CTaskManager& tasks, int64_t n, int64_t k)
-               {
-                   for (int64_t i = 0; i < n; ++i)
-                       if (Picked(i, n, k))
-                           tasks.GetTaskByNum(static_cast<int32_t>(i))->ReplaceBySingle("new" + std::to_string(i));
-               });
+    TimeChange(
+        state,
+        [](qe::CTaskManager& tasks, int64_t n, int64_t k)
+        {
+            for (int64_t i = 0; i < n; ++i)
+                if (Picked(i, n, k))
+                    tasks.GetTaskByNum(static_cast<int32_t>(i))->ReplaceBySingle("new" + std::to_string(i));
+        });
 }
 
 // As a script adds tasks one by one.
@@ -240,7 +242,8 @@ void BM_Add(benchmark::State& state)
 
 void Sizes(benchmark::internal::Benchmark* bench)
 {
-    for (const auto& [n, k] : std::vector<std::pair<int64_t, int64_t>>{{1000, 15}, {4000, 15}, {16000, 15}, {1000, 500}, {4000, 2000}, {16000, 8000}})
+    for (const auto& [n, k] : std::vector<std::pair<int64_t, int64_t>>{
+             {1000, 15}, {4000, 15}, {16000, 15}, {1000, 500}, {4000, 2000}, {16000, 8000}})
         bench->Args({n, k});
     bench->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 }

@@ -473,8 +473,9 @@ TEST_F(PanelTest, RowsThatStayAfterAnEraseOfSeveralKeepTheirState)
     const CTaskItem* const coinRow = panel->GetTaskList().GetRow(4);
 
     const qe::CGameTask* const firstCoin = tasks.GetTaskByNum(2);
-    EXPECT_EQ(tasks.EraseWhere([&](const qe::CGameTask& task)
-                               { return task.GetName() == "lamp" || &task == firstCoin || task.GetName() == "pen"; }),
+    EXPECT_EQ(tasks.EraseWhere(
+                  [&](const qe::CGameTask& task)
+                  { return task.GetName() == "lamp" || &task == firstCoin || task.GetName() == "pen"; }),
               3);
     EXPECT_EQ(RowLooks(*panel), "@key:2 @cup:0 @coin_2:0");
     EXPECT_EQ(panel->GetTaskList().GetRow(0), keyRow) << "the playing effect's row is not made again";
