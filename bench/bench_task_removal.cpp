@@ -1,9 +1,11 @@
 // Taking k of a room's n tasks away, replacing k of them or adding k, while the
 // game panel shows that room's task list: the manager's change and the panel's list
-// made ready for its next frame (its rows read once). The baseline, run first
-// at each size, is the list filled once from the room's n tasks, the least a
-// change of the list could cost if it were rebuilt. "ratio" is the change's
-// time over the baseline's; with the rows kept it stays near 1 whatever k is.
+// made ready for its next frame (its rows read once). The baseline, run first at
+// each size, is the list filled once from the room's n tasks. "ratio" is the
+// change's time over the baseline's: the panel's share is one pass over the list
+// whatever k is, plus a new row for each replaced or added task; what grows beyond
+// that is the manager's own work (an erase by place closes its gap, an addition
+// looks for its name).
 #include "bench/BenchTiming.h"
 #include "engine/graphics/aFont.h"
 #include "engine/graphics/aGraphServer.h"
