@@ -372,7 +372,12 @@ int CGamePanel::OnTaskEvent(qe::CTaskManager* sender, int32_t event, void* data)
         break;
     case qe::CTaskManager::TM_Completed:
         if (CTaskItem* const row = PTaskRow(task))
+        {
+            // A group marked completed sends no count: its text is the last count's,
+            // as a row made for it now would show.
+            row->OnChangeTask(*task);
             m_taskList.MarkRowCompleted(*row, true);
+        }
         break;
     case qe::CTaskManager::TM_Added:
     case qe::CTaskManager::TM_Replaced:

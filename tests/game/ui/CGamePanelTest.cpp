@@ -484,7 +484,7 @@ TEST_F(PanelTest, RowsThatStayAfterAnEraseOfSeveralKeepTheirState)
     // Later events still reach each task's own row.
     secondCoin->MarkCompleted();
     tasks.AddSingle("lamp");
-    EXPECT_EQ(RowLooks(*panel), "@key:2 @cup:0 @coin_2:3 @lamp:0");
+    EXPECT_EQ(RowLooks(*panel), "@key:2 @cup:0 @coin_1:3 @lamp:0");
 }
 
 // A replaced task gets a new row in its place, also under a name already shown; the
@@ -517,6 +517,27 @@ TEST_F(PanelTest, ReplacedTasksGetNewRowsInTheirPlacesWhileTheOthersKeepTheirs)
     const std::set<uint32_t> colours = DrawnColours();
     EXPECT_EQ(colours.count(0xFF808080u), 0u);
     EXPECT_EQ(RowLooks(*panel), "@cup_2:0");
+}
+
+// A group marked completed at once (no count reached it) shows its last count like one
+// counted to the end, in the row it keeps through later removals and shuffles as in a
+// list filled again.
+TEST_F(PanelTest, AGroupMarkedCompletedShowsItsLastCountInTheRowItKeeps)
+{
+    ASSERT_NE(LoadPanel(), nullptr);
+    Start();
+    qe::CTaskManager& tasks = *room->GetTaskManager();
+    tasks.AddGroup("coin", 3);
+    tasks.AddSingle("key");
+    tasks.AddSingle("lamp");
+    panel->SetRoom(SharedRoom());
+    panel->ShowTask();
+    tasks.GetTask("coin")->MarkCompleted();
+    EXPECT_EQ(RowLooks(*panel), "@coin_1:3 @key:0 @lamp:0");
+    tasks.Erase("key");
+    EXPECT_EQ(RowLooks(*panel), "@coin_1:3 @lamp:0");
+    panel->ShowTask();
+    EXPECT_EQ(RowLooks(*panel), "@coin_1:1 @lamp:0");
 }
 
 TEST_F(PanelTest, CloseupButtonSitsOffTheCloseupsCornerButNeverOverAFullScreenOne)
