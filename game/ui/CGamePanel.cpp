@@ -1038,7 +1038,10 @@ void CGamePanel::Serialize(aSerializeUnit& unit, uint8_t version)
     m_hintTimer = hintTimer;
     if (room != m_room)
     {
+        // The rows of the room left behind would no longer hear its tasks.
         PDisconnectTasks();
+        m_taskList.Clear();
+        m_taskList.SetStringGroup(std::string());
         m_room = room;
     }
 

@@ -540,6 +540,33 @@ TEST_F(PanelTest, AGroupMarkedCompletedShowsItsLastCountInTheRowItKeeps)
     EXPECT_EQ(RowLooks(*panel), "@coin_1:1 @lamp:0");
 }
 
+// A save of the panel over another room (here one not loaded) leaves the panel's room:
+// its rows go with it, as on leaving the room, and no longer show tasks the panel
+// stopped hearing.
+TEST_F(PanelTest, ALoadThatLeavesTheRoomTakesItsRowsAlong)
+{
+    ASSERT_NE(LoadPanel(), nullptr);
+    Start();
+    qe::CTaskManager& tasks = *room->GetTaskManager();
+    tasks.AddSingle("lamp");
+    tasks.AddSingle("key");
+    panel->SetRoom(SharedRoom());
+    panel->ShowTask();
+    aSerializeUnit unit(aSerializeUnit::ModeWrite);
+    panel->Serialize(unit, 0);
+    unit.Finish();
+    unit.Rewind();
+    tasks.Erase("lamp");
+    panel->Serialize(unit, 0);
+    ASSERT_EQ(panel->GetRoom(), nullptr) << "no room manager holds the saved room";
+    ASSERT_EQ(panel->GetCentralMode(), CGamePanel::CM_Tasks);
+    EXPECT_EQ(RowLooks(*panel), "");
+    tasks.Erase("key");
+    ui->Render();
+    EXPECT_EQ(RowLooks(*panel), "");
+    EXPECT_TRUE(panel->GetTaskList().GetStringGroup().empty());
+}
+
 TEST_F(PanelTest, CloseupButtonSitsOffTheCloseupsCornerButNeverOverAFullScreenOne)
 {
     ASSERT_NE(LoadPanel(), nullptr);
