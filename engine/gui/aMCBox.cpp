@@ -6,6 +6,7 @@
 #include "engine/graphics/aInputServer.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vorn::Utils
 {
@@ -298,6 +299,16 @@ bool aMCBox::RemoveItem(uint32_t index)
     if (m_selected >= static_cast<int32_t>(m_items.size()))
         m_selected = static_cast<int32_t>(m_items.size()) - 1;
     return true;
+}
+
+void aMCBox::SetItems(std::deque<std::shared_ptr<aMCBox_Item>> items)
+{
+    items.erase(std::remove(items.begin(), items.end(), nullptr), items.end());
+    m_items = std::move(items);
+    m_laidOut = 0;
+    m_selected = -1;
+    m_pressed = -1;
+    m_layoutDirty = true;
 }
 
 aMCBox_Item* aMCBox::GetItem(uint32_t index) const

@@ -131,6 +131,9 @@ public:
                     const aVector2* scale);
     void AddItem(const std::shared_ptr<aMCBox_Item>& item);
     bool RemoveItem(uint32_t index);
+    // Takes these items in this order, as their maker styled them: one pass,
+    // however many of the old ones go. The selection goes with the old list.
+    void SetItems(std::deque<std::shared_ptr<aMCBox_Item>> items);
     aMCBox_Item* GetItem(uint32_t index) const;
     void Clear();
     bool SetSelected(int32_t index);

@@ -32,6 +32,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 using vorn::aSerialize::aSerializeException;
 using vorn::aSerialize::aSerializeUnit;
@@ -261,6 +264,8 @@ void CGamePanel::PDisconnectTasks()
     if (m_taskManager != nullptr)
         vorn::Utils::aEventSenderBase::Disconnect(m_taskManager->GetListeners(), this, -1);
     m_taskManager = nullptr;
+    m_taskRows.clear();
+    m_taskRowsStale = false;
 }
 
 void CGamePanel::SetRoom(const std::shared_ptr<qe::CRoomBase>& room)
@@ -281,18 +286,53 @@ void CGamePanel::SetRoom(const std::shared_ptr<qe::CRoomBase>& room)
 
 void CGamePanel::FillTaskList()
 {
+    m_taskRows.clear();
     m_taskList.Clear();
     m_taskList.SetStringGroup(m_room != nullptr ? m_room->GetName() : std::string());
-    if (m_taskManager != nullptr)
-        for (int32_t index = 0; index < m_taskManager->GetCount(); ++index)
-            if (const qe::CGameTask* const task = m_taskManager->GetTaskByNum(index))
-            {
-                // Its own row, found without a search: a loaded list may be long.
-                CTaskItem* const row = m_taskList.AddTask(*task);
-                if (row != nullptr && task->IsCompleted())
-                    m_taskList.MarkRowCompleted(*row, false);
-            }
+    m_taskRowsStale = true;
+    PSyncTaskRows();
+}
+
+std::shared_ptr<CTaskItem> CGamePanel::PNewTaskRow(const qe::CGameTask& task)
+{
+    std::shared_ptr<CTaskItem> row = m_taskList.MakeRow(task);
+    if (row != nullptr && task.IsCompleted())
+        m_taskList.MarkRowCompleted(*row, false);
+    return row;
+}
+
+void CGamePanel::PSyncTaskRows()
+{
+    if (!m_taskRowsStale)
+        return;
+    m_taskRowsStale = false;
+    std::vector<std::shared_ptr<CTaskItem>> rows;
+    const int32_t count = m_taskManager != nullptr ? m_taskManager->GetCount() : 0;
+    rows.reserve(static_cast<size_t>(count));
+    for (int32_t index = 0; index < count; ++index)
+    {
+        const qe::CGameTask* const task = m_taskManager->GetTaskByNum(index);
+        if (task == nullptr)
+            continue;
+        auto found = m_taskRows.find(task);
+        // A task the list never saw (one read in with the manager's list) gets a new row.
+        if (found == m_taskRows.end())
+        {
+            std::shared_ptr<CTaskItem> row = PNewTaskRow(*task);
+            if (row == nullptr)
+                continue;
+            found = m_taskRows.emplace(task, std::move(row)).first;
+        }
+        rows.push_back(found->second);
+    }
+    m_taskList.SetRows(rows);
     m_taskList.Layout();
+}
+
+CRoomTaskPanel& CGamePanel::GetTaskList()
+{
+    PSyncTaskRows();
+    return m_taskList;
 }
 
 int CGamePanel::OnInventoryEvent(qe::CInventory* sender, int32_t event, void* data)
@@ -303,63 +343,62 @@ int CGamePanel::OnInventoryEvent(qe::CInventory* sender, int32_t event, void* da
     return 0;
 }
 
-CTaskItem* CGamePanel::PTaskRow(const qe::CTaskManager* const sender, const qe::CGameTask& task) const
+CTaskItem* CGamePanel::PTaskRow(const qe::CGameTask* const task) const
 {
-    // The rows follow the manager's order, and a replaced task may take a name already shown:
-    // the row at the task's own place is its row while it holds that name.
-    if (sender != nullptr)
-        for (int32_t index = 0; index < sender->GetCount(); ++index)
-            if (sender->GetTaskByNum(index) == &task)
-            {
-                CTaskItem* const row = m_taskList.GetRow(static_cast<uint32_t>(index));
-                if (row != nullptr && row->GetId() == task.GetName())
-                    return row;
-                break;
-            }
-    return m_taskList.FindRow(task.GetName());
+    // By the task itself: a replaced task may take a name already shown.
+    const auto found = task != nullptr ? m_taskRows.find(task) : m_taskRows.end();
+    return found != m_taskRows.end() ? found->second.get() : nullptr;
 }
 
 int CGamePanel::OnTaskEvent(qe::CTaskManager* sender, int32_t event, void* data)
 {
+    if (sender != m_taskManager)
+        return 0;
     const auto* const task = static_cast<const qe::CGameTask*>(data);
+    // Additions, removals and replacements only mark the list stale: a loop of them (a
+    // script's, a loaded save's) then costs one pass over the list, not one each. A
+    // shuffle, a pass over the list by itself, shows at once.
     switch (event)
     {
     case qe::CTaskManager::TM_Cleared:
+        m_taskRows.clear();
+        m_taskRowsStale = false;
         m_taskList.Clear();
         m_taskList.Layout();
         break;
     case qe::CTaskManager::TM_CounterChanged:
-        if (CTaskItem* const row = task != nullptr ? PTaskRow(sender, *task) : nullptr)
+        if (CTaskItem* const row = PTaskRow(task))
             row->OnChangeTask(*task);
         break;
     case qe::CTaskManager::TM_Completed:
-        if (CTaskItem* const row = task != nullptr ? PTaskRow(sender, *task) : nullptr)
+        if (CTaskItem* const row = PTaskRow(task))
+        {
+            // A group marked completed sends no count: its text is the last count's,
+            // as a row made for it now would show.
+            row->OnChangeTask(*task);
             m_taskList.MarkRowCompleted(*row, true);
+        }
         break;
     case qe::CTaskManager::TM_Added:
+    case qe::CTaskManager::TM_Replaced:
+        // A replaced task is a new one under its old place: it gets a new row.
         if (task != nullptr)
-            m_taskList.AddTask(*task);
-        m_taskList.Layout();
+        {
+            m_taskRows.erase(task);
+            if (std::shared_ptr<CTaskItem> row = PNewTaskRow(*task))
+                m_taskRows.emplace(task, std::move(row));
+        }
+        m_taskRowsStale = true;
+        break;
+    case qe::CTaskManager::TM_Removing:
+        // The task is still alive but already out of the manager's list.
+        if (task != nullptr)
+            m_taskRows.erase(task);
+        m_taskRowsStale = true;
         break;
     case qe::CTaskManager::TM_Shuffled:
-        m_taskList.Clear();
-        if (sender != nullptr)
-            for (int32_t index = 0; index < sender->GetCount(); ++index)
-                if (const qe::CGameTask* const each = sender->GetTaskByNum(index))
-                {
-                    // A completed task keeps its look in its new place.
-                    CTaskItem* const row = m_taskList.AddTask(*each);
-                    if (row != nullptr && each->IsCompleted())
-                        m_taskList.MarkRowCompleted(*row, false);
-                }
-        m_taskList.Layout();
-        break;
-    case qe::CTaskManager::TM_Replaced:
-    case qe::CTaskManager::TM_Removing:
-        // Rows go by task name: a replaced task has a new one, and a removed task
-        // is already out of the manager's list.
-        if (sender == m_taskManager)
-            FillTaskList();
+        m_taskRowsStale = true;
+        PSyncTaskRows();
         break;
     default:
         break;
@@ -438,6 +477,8 @@ bool CGamePanel::PVideoDone(int32_t which) const
 
 void CGamePanel::ShowInventory()
 {
+    m_taskRows.clear();
+    m_taskRowsStale = false;
     m_taskList.Clear();
     m_taskRoomName.clear();
     SetPanelModes(CM_Inventory, m_bookMode, m_savedClasp != 0 ? m_savedClasp : m_claspMode);
@@ -656,6 +697,7 @@ void CGamePanel::Update(float dt)
     else if (m_centralMode == CM_Tasks)
     {
         UpdateCentralPanel(dt);
+        PSyncTaskRows();
         m_taskList.Update(dt);
     }
 }
@@ -691,7 +733,10 @@ void CGamePanel::PPlaceCentral(float t)
     const vorn::Rect area = m_panelCenter->GetArea();
     m_panelCenter->SetPosition(area.x, static_cast<int16_t>(std::clamp(y, -32768.0f, 32767.0f)));
     if (m_centralMode == CM_Tasks)
+    {
+        PSyncTaskRows();
         m_taskList.Layout();
+    }
 }
 
 void CGamePanel::UpdateCentralPanel(float dt)
@@ -917,7 +962,10 @@ bool CGamePanel::OnHintEndRender(const EventArgs& args)
 bool CGamePanel::OnCenterEndRender(const EventArgs& args)
 {
     if (m_centralMode == CM_Tasks)
+    {
+        PSyncTaskRows();
         m_taskList.Draw();
+    }
     else if (m_centralMode == CM_Inventory)
         if (CInventoryStrip* const strip = CInventoryStrip::Of(this))
             strip->Draw();
@@ -990,7 +1038,10 @@ void CGamePanel::Serialize(aSerializeUnit& unit, uint8_t version)
     m_hintTimer = hintTimer;
     if (room != m_room)
     {
+        // The rows of the room left behind would no longer hear its tasks.
         PDisconnectTasks();
+        m_taskList.Clear();
+        m_taskList.SetStringGroup(std::string());
         m_room = room;
     }
 

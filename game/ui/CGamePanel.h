@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 class CGameChapter;
 class CInventoryStrip;
@@ -157,7 +158,8 @@ public:
     const std::shared_ptr<qe::CRoomBase>& GetRoom() const { return m_room; }
     CGameChapter* GetChapter() const { return m_chapter; }
     qe::CInventory* GetInventory() const { return m_inventory; }
-    CRoomTaskPanel& GetTaskList() { return m_taskList; }
+    // The list as the next frame shows it.
+    CRoomTaskPanel& GetTaskList();
     vorn::aTheoraVideo* GetVideo(int32_t which) const;
     const std::string& GetHintItem() const { return m_hintItem; }
     Widget* GetPanelWidget(const std::string& name) const;
@@ -171,7 +173,10 @@ private:
     int OnInventoryEvent(qe::CInventory* sender, int32_t event, void* data);
     int OnTaskEvent(qe::CTaskManager* sender, int32_t event, void* data);
     // The row showing that task of the manager; null when none does.
-    CTaskItem* PTaskRow(const qe::CTaskManager* sender, const qe::CGameTask& task) const;
+    CTaskItem* PTaskRow(const qe::CGameTask* task) const;
+    std::shared_ptr<CTaskItem> PNewTaskRow(const qe::CGameTask& task);
+    // Puts the rows in the manager's order once after any number of changes of its list.
+    void PSyncTaskRows();
     void PConnectTasks();
     void PDisconnectTasks();
     void PConnectInventory(qe::CInventory* inventory);
@@ -229,6 +234,11 @@ private:
     float m_shownY = 0.0f;
     float m_hiddenY = 0.0f;
     CRoomTaskPanel m_taskList;
+    // Each task's own row, kept while the task is in the manager's list, so that a
+    // removal, a replacement or a shuffle costs no other row its state (a completion
+    // effect under way included). Stale: the list does not yet show them in order.
+    std::unordered_map<const qe::CGameTask*, std::shared_ptr<CTaskItem>> m_taskRows;
+    bool m_taskRowsStale = false;
     CGameChapter* m_chapter = nullptr;
     float m_slideTimer = 0.0f;
     qe::CInventory* m_inventory = nullptr;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <utility>
 
 using vorn::aStringResource;
@@ -226,6 +227,24 @@ CTaskItem* CRoomTaskPanel::AddTask(const qe::CGameTask& task)
     CTaskItem* const added = row.get();
     m_box.AddItem(std::move(row));
     return added;
+}
+
+std::shared_ptr<CTaskItem> CRoomTaskPanel::MakeRow(const qe::CGameTask& task)
+{
+    if (m_text == nullptr)
+        return nullptr;
+    auto row = std::make_shared<CTaskItem>(task, &m_box.GetTextStyle(), &m_settings);
+    // What the box does to an item it is given, so that the row looks as one AddTask made.
+    row->SetTextStyle(&m_box.GetTextStyle());
+    row->ApplyFont();
+    return row;
+}
+
+void CRoomTaskPanel::SetRows(const std::vector<std::shared_ptr<CTaskItem>>& rows)
+{
+    if (m_text == nullptr)
+        return;
+    m_box.SetItems(std::deque<std::shared_ptr<vorn::Utils::aMCBox_Item>>(rows.begin(), rows.end()));
 }
 
 CTaskItem* CRoomTaskPanel::FindRow(const std::string& name) const

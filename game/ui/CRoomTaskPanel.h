@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vorn
 {
@@ -88,6 +89,10 @@ public:
     const std::string& GetStringGroup() const { return m_settings.stringGroup; }
     // The new row; null without a static text.
     CTaskItem* AddTask(const qe::CGameTask& task);
+    // A row for the task, styled as AddTask's, not yet in the list; null without a static text.
+    std::shared_ptr<CTaskItem> MakeRow(const qe::CGameTask& task);
+    // The list becomes these rows in this order; each keeps its state. Not laid out.
+    void SetRows(const std::vector<std::shared_ptr<CTaskItem>>& rows);
     CTaskItem* FindRow(const std::string& name) const;
     void UpdateTask(const qe::CGameTask& task);
     // The first row of the task's name.

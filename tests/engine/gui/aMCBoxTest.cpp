@@ -201,5 +201,24 @@ TEST_F(MCBoxTest, RemovingRowsKeepsTheSelectionInRange)
     EXPECT_FALSE(box.HitTestItem(0, 20, 10));
 }
 
+// A whole new list at once: its items in its order (a null one left out), the
+// selection gone with the old list, laid out again before its next frame.
+TEST_F(MCBoxTest, SetItemsTakesTheNewListAsItIs)
+{
+    Fill(3);
+    Frame(Keys({}));
+    EXPECT_TRUE(box.SetSelected(2));
+    const std::shared_ptr<aMCBox_Item> kept = std::make_shared<FixedItem>(100, 20);
+    const std::shared_ptr<aMCBox_Item> added = std::make_shared<FixedItem>(100, 20);
+    box.SetItems({added, nullptr, kept});
+    EXPECT_EQ(box.GetItemCount(), 2u);
+    EXPECT_EQ(box.GetItem(0), added.get());
+    EXPECT_EQ(box.GetItem(1), kept.get());
+    EXPECT_EQ(box.GetSelected(), -1);
+    EXPECT_TRUE(box.IsLayoutDirty());
+    Frame(Keys({}));
+    EXPECT_EQ(box.GetLaidOutCount(), 2u);
+}
+
 } // namespace
 } // namespace vorn::Utils

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -344,7 +345,7 @@ TEST_F(PanelTest, TaskManagerEventsReachTheRows)
     ui->Render();
     EXPECT_NE(panel->GetTaskList().GetRow(0)->GetState(), 3);
     tasks.Erase("key");
-    EXPECT_EQ(rows(), "@lamp:1 @coin_2:0") << "a removed task loses its row; the completed one shows done";
+    EXPECT_EQ(rows(), "@lamp:2 @coin_2:0") << "a removed task loses its row; the others' effects play on";
     // A completed task replaced by a new one, as the generator draws them.
     tasks.GetTask("lamp")->ReplaceByGroup("cup", 2);
     EXPECT_EQ(rows(), "@cup_2:0 @coin_2:0");
@@ -420,12 +421,150 @@ TEST_F(PanelTest, EventsOfARepeatedNameReachTheTasksOwnRow)
     EXPECT_EQ(list.GetRow(0)->GetState(), CTaskItem::TI_Open);
     EXPECT_EQ(list.GetRow(1)->GetState(), CTaskItem::TI_EffectWaiting);
 
-    // A shuffle of the list keeps each row's look with its task.
+    // A shuffle of the list keeps each row with its task, an effect yet to play included.
     tasks.Shuffle();
     ASSERT_EQ(list.GetRowCount(), 2u);
     EXPECT_EQ(tasks.GetTaskByNum(0), second);
-    EXPECT_EQ(list.GetRow(0)->GetState(), CTaskItem::TI_Completed);
+    EXPECT_EQ(list.GetRow(0)->GetState(), CTaskItem::TI_EffectWaiting);
     EXPECT_EQ(list.GetRow(1)->GetState(), CTaskItem::TI_Open);
+}
+
+namespace
+{
+
+// Each row of the panel's list as "text:state", in order.
+std::string RowLooks(CGamePanel& panel)
+{
+    std::string out;
+    CRoomTaskPanel& list = panel.GetTaskList();
+    for (uint32_t index = 0; index < list.GetRowCount(); ++index)
+    {
+        const std::wstring& text = list.GetRow(index)->GetText();
+        out += (index ? " " : "") + std::string(text.begin(), text.end()) + ":" +
+               std::to_string(list.GetRow(index)->GetState());
+    }
+    return out;
+}
+
+} // namespace
+
+// Tasks erased in one pass, first, middle (one of a repeated name) and last among them: the
+// rows that stay are the same rows, in the manager's order, each with its own state, a
+// completion effect under way included.
+TEST_F(PanelTest, RowsThatStayAfterAnEraseOfSeveralKeepTheirState)
+{
+    ASSERT_NE(LoadPanel(), nullptr);
+    Start();
+    qe::CTaskManager& tasks = *room->GetTaskManager();
+    for (const char* name : {"lamp", "key", "vase", "cup", "box", "pen"})
+    {
+        tasks.AddSingle(name);
+    }
+    tasks.GetTask("vase")->ReplaceByGroup("coin", 3);
+    tasks.GetTask("box")->ReplaceByGroup("coin", 3);
+    panel->SetRoom(SharedRoom());
+    panel->ShowTask();
+    qe::CGameTask* const secondCoin = tasks.GetTaskByNum(4);
+    secondCoin->IncCounter();
+    tasks.GetTask("key")->MarkCompleted();
+    ui->Render();
+    EXPECT_EQ(RowLooks(*panel), "@lamp:0 @key:2 @coin_3:0 @cup:0 @coin_2:0 @pen:0");
+    const CTaskItem* const keyRow = panel->GetTaskList().GetRow(1);
+    const CTaskItem* const coinRow = panel->GetTaskList().GetRow(4);
+
+    const qe::CGameTask* const firstCoin = tasks.GetTaskByNum(2);
+    EXPECT_EQ(tasks.EraseWhere(
+                  [&](const qe::CGameTask& task)
+                  { return task.GetName() == "lamp" || &task == firstCoin || task.GetName() == "pen"; }),
+              3);
+    EXPECT_EQ(RowLooks(*panel), "@key:2 @cup:0 @coin_2:0");
+    EXPECT_EQ(panel->GetTaskList().GetRow(0), keyRow) << "the playing effect's row is not made again";
+    EXPECT_EQ(panel->GetTaskList().GetRow(2), coinRow);
+
+    // Later events still reach each task's own row.
+    secondCoin->MarkCompleted();
+    tasks.AddSingle("lamp");
+    EXPECT_EQ(RowLooks(*panel), "@key:2 @cup:0 @coin_1:3 @lamp:0");
+}
+
+// A replaced task gets a new row in its place, also under a name already shown; the
+// other rows keep theirs. The list is drawn as the manager now holds it.
+TEST_F(PanelTest, ReplacedTasksGetNewRowsInTheirPlacesWhileTheOthersKeepTheirs)
+{
+    ASSERT_NE(LoadPanel(), nullptr);
+    Start();
+    ShowLampDoneAndKeyOpen(SharedRoom());
+    qe::CTaskManager& tasks = *room->GetTaskManager();
+    tasks.AddGroup("coin", 2);
+    tasks.GetTask("coin")->IncCounter();
+    tasks.GetTask("key")->MarkCompleted();
+    ui->Render();
+    EXPECT_EQ(RowLooks(*panel), "AAA:1 BBB:2 @coin_1:0");
+    const CTaskItem* const keyRow = panel->GetTaskList().GetRow(1);
+
+    tasks.GetTask("coin")->ReplaceBySingle("lamp");
+    tasks.GetTask("lamp")->ReplaceByGroup("cup", 2);
+    EXPECT_EQ(RowLooks(*panel), "@cup_2:0 BBB:2 AAA:0");
+    EXPECT_EQ(panel->GetTaskList().GetRow(1), keyRow);
+    tasks.GetTaskByNum(2)->MarkCompleted();
+    EXPECT_EQ(RowLooks(*panel), "@cup_2:0 BBB:2 AAA:3");
+
+    // Without a read of the list in between, the next frame draws it in order: the
+    // completed rows gone, nothing is left in the done colour.
+    tasks.AddSingle("vase");
+    tasks.ClearCompleted();
+    tasks.EraseAt(1);
+    const std::set<uint32_t> colours = DrawnColours();
+    EXPECT_EQ(colours.count(0xFF808080u), 0u);
+    EXPECT_EQ(RowLooks(*panel), "@cup_2:0");
+}
+
+// A group marked completed at once (no count reached it) shows its last count like one
+// counted to the end, in the row it keeps through later removals and shuffles as in a
+// list filled again.
+TEST_F(PanelTest, AGroupMarkedCompletedShowsItsLastCountInTheRowItKeeps)
+{
+    ASSERT_NE(LoadPanel(), nullptr);
+    Start();
+    qe::CTaskManager& tasks = *room->GetTaskManager();
+    tasks.AddGroup("coin", 3);
+    tasks.AddSingle("key");
+    tasks.AddSingle("lamp");
+    panel->SetRoom(SharedRoom());
+    panel->ShowTask();
+    tasks.GetTask("coin")->MarkCompleted();
+    EXPECT_EQ(RowLooks(*panel), "@coin_1:3 @key:0 @lamp:0");
+    tasks.Erase("key");
+    EXPECT_EQ(RowLooks(*panel), "@coin_1:3 @lamp:0");
+    panel->ShowTask();
+    EXPECT_EQ(RowLooks(*panel), "@coin_1:1 @lamp:0");
+}
+
+// A save of the panel over another room (here one not loaded) leaves the panel's room:
+// its rows go with it, as on leaving the room, and no longer show tasks the panel
+// stopped hearing.
+TEST_F(PanelTest, ALoadThatLeavesTheRoomTakesItsRowsAlong)
+{
+    ASSERT_NE(LoadPanel(), nullptr);
+    Start();
+    qe::CTaskManager& tasks = *room->GetTaskManager();
+    tasks.AddSingle("lamp");
+    tasks.AddSingle("key");
+    panel->SetRoom(SharedRoom());
+    panel->ShowTask();
+    aSerializeUnit unit(aSerializeUnit::ModeWrite);
+    panel->Serialize(unit, 0);
+    unit.Finish();
+    unit.Rewind();
+    tasks.Erase("lamp");
+    panel->Serialize(unit, 0);
+    ASSERT_EQ(panel->GetRoom(), nullptr) << "no room manager holds the saved room";
+    ASSERT_EQ(panel->GetCentralMode(), CGamePanel::CM_Tasks);
+    EXPECT_EQ(RowLooks(*panel), "");
+    tasks.Erase("key");
+    ui->Render();
+    EXPECT_EQ(RowLooks(*panel), "");
+    EXPECT_TRUE(panel->GetTaskList().GetStringGroup().empty());
 }
 
 TEST_F(PanelTest, CloseupButtonSitsOffTheCloseupsCornerButNeverOverAFullScreenOne)
