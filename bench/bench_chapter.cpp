@@ -5,6 +5,7 @@
 // updating and drawing the same items by itself, in the same run. The chapter
 // benchmark reports its time over the item manager's as "ratio"; the goal is
 // at most 1.3.
+#include "bench/BenchScreen.h"
 #include "bench/BenchTiming.h"
 #include "engine/graphics/aGraphServer.h"
 #include "engine/graphics/aInputServer.h"
@@ -38,16 +39,10 @@ constexpr int kItems = 500;
 constexpr int kSide = 32;
 constexpr float kStep = 1.0f / 60;
 
-struct Fixture
+struct Fixture : bench::BenchScreen
 {
-    Fixture() : machine(std::make_shared<platform::gfx::HeadlessGraphics>())
+    Fixture() : BenchScreen(test::RegisterClassesUpToQuest)
     {
-        test::RegisterClassesUpToQuest();
-        test::InstallHeadlessMachine(machine, windows, cursors);
-        server = std::make_unique<aGraphServer>(1024, 768, false, false, true, false, true);
-        platform::SetInputSystem(&devices);
-        input = std::make_unique<aInputServer>([] { return aFramePlacement::Unscaled(1024, 768); });
-        resources.EnableLoadOnMultiThreads(false);
         files.core.SetAssign(L"gamedata", aFileSystem::aPath(L"testdir:data"));
 
         // The room's one picture, in the room's group.
@@ -101,18 +96,8 @@ struct Fixture
         room.reset();
         chapter.reset();
         ui.reset();
-        input.reset();
-        platform::SetInputSystem(nullptr);
     }
 
-    std::shared_ptr<platform::gfx::HeadlessGraphics> machine;
-    platform::HeadlessWindowSystem windows;
-    platform::HeadlessCursorSystem cursors;
-    std::unique_ptr<aGraphServer> server;
-    platform::HeadlessInputSystem devices;
-    std::unique_ptr<aInputServer> input;
-    test::TestFileSystem files;
-    aResManager resources;
     qe::CQeSetup setup;
     qe::CQeCursor cursor;
     qe::CGameDataStore global;

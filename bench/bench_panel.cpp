@@ -4,6 +4,7 @@
 // same 20 laid-out texts, and the same icons at their scales with the same
 // counters. Each panel benchmark reports its time over its baseline's as
 // "ratio"; the goal is 1.5.
+#include "bench/BenchScreen.h"
 #include "bench/BenchTiming.h"
 #include "engine/graphics/aFont.h"
 #include "engine/graphics/aGraphServer.h"
@@ -59,16 +60,10 @@ const char* const kCounterFont = "[General]\r\nTexture=art\\system.png\r\nCharSp
                                  "34=0 0 6 10 0 0\r\n35=0 0 6 10 0 0\r\n36=0 0 6 10 0 0\r\n37=0 0 6 10 0 0\r\n"
                                  "38=0 0 6 10 0 0\r\n39=0 0 6 10 0 0\r\n";
 
-struct Fixture
+struct Fixture : bench::BenchScreen
 {
-    Fixture() : machine(std::make_shared<platform::gfx::HeadlessGraphics>())
+    Fixture() : BenchScreen(test::RegisterClassesUpToGame)
     {
-        test::RegisterClassesUpToGame();
-        test::InstallHeadlessMachine(machine, windows, cursors);
-        server = std::make_unique<aGraphServer>(1024, 768, false, false, true, false, true);
-        platform::SetInputSystem(&devices);
-        input = std::make_unique<aInputServer>([] { return aFramePlacement::Unscaled(1024, 768); });
-        resources.EnableLoadOnMultiThreads(false);
         files.dir.Write("res/fix.font", test::kFixtureFont);
         files.dir.Write("res/fix.png", test::MakePng(32, 16, std::vector<uint32_t>(32 * 16, 0xFF808080u)));
         if (!resources.AddOneResourceToTask<aFont>(test::TestFileSystem::Path(L"res"), "fix.font", "",
@@ -178,18 +173,8 @@ struct Fixture
     {
         panel->SetChapter(nullptr, nullptr);
         ui.reset();
-        input.reset();
-        platform::SetInputSystem(nullptr);
     }
 
-    std::shared_ptr<platform::gfx::HeadlessGraphics> machine;
-    platform::HeadlessWindowSystem windows;
-    platform::HeadlessCursorSystem cursors;
-    std::unique_ptr<aGraphServer> server;
-    platform::HeadlessInputSystem devices;
-    std::unique_ptr<aInputServer> input;
-    test::TestFileSystem files;
-    aResManager resources;
     CGameSettings settings;
     std::unique_ptr<qe::CDialogManager> ui;
     CGamePanel* panel = nullptr;

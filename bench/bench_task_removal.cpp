@@ -6,6 +6,7 @@
 // whatever k is, plus a new row for each replaced or added task; what grows beyond
 // that is the manager's own work (an erase by place closes its gap, an addition
 // looks for its name).
+#include "bench/BenchScreen.h"
 #include "bench/BenchTiming.h"
 #include "engine/graphics/aFont.h"
 #include "engine/graphics/aGraphServer.h"
@@ -50,16 +51,10 @@ const char* const kGui = "window GamePanel\n{\n  AreaRect 0 568 1024 200\n"
                          "    statictext ItemsTask\n    {\n      AreaRect 10 10 804 180\n      Font fix\n"
                          "      TextNormalColor FFFFFFFF\n      TextDisabledColor FF808080\n    }\n  }\n}\n";
 
-struct Fixture
+struct Fixture : bench::BenchScreen
 {
-    Fixture() : machine(std::make_shared<platform::gfx::HeadlessGraphics>())
+    Fixture() : BenchScreen(test::RegisterClassesUpToGame)
     {
-        test::RegisterClassesUpToGame();
-        test::InstallHeadlessMachine(machine, windows, cursors);
-        server = std::make_unique<aGraphServer>(1024, 768, false, false, true, false, true);
-        platform::SetInputSystem(&devices);
-        input = std::make_unique<aInputServer>([] { return aFramePlacement::Unscaled(1024, 768); });
-        resources.EnableLoadOnMultiThreads(false);
         files.core.SetAssign(L"gamedata", aFileSystem::aPath(L"testdir:data"));
         files.dir.Write("res/fix.font", test::kFixtureFont);
         files.dir.Write("res/fix.png", test::MakePng(32, 16, std::vector<uint32_t>(32 * 16, 0xFF808080u)));
@@ -102,8 +97,6 @@ struct Fixture
         room.reset();
         chapter.reset();
         ui.reset();
-        input.reset();
-        platform::SetInputSystem(nullptr);
     }
 
     // The room's n tasks, every third one completed, shown by the panel.
@@ -122,14 +115,6 @@ struct Fixture
             std::abort();
     }
 
-    std::shared_ptr<platform::gfx::HeadlessGraphics> machine;
-    platform::HeadlessWindowSystem windows;
-    platform::HeadlessCursorSystem cursors;
-    std::unique_ptr<aGraphServer> server;
-    platform::HeadlessInputSystem devices;
-    std::unique_ptr<aInputServer> input;
-    test::TestFileSystem files;
-    aResManager resources;
     CGameSettings settings;
     qe::CQeSetup setup;
     qe::CQeCursor cursor;
