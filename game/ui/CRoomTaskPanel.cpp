@@ -119,19 +119,23 @@ void CTaskItem::Update(float seconds)
 void CTaskItem::Draw(const vorn::Point& origin)
 {
     aMCBox_Item::Draw(origin);
+    const vorn::Rect rect = GetRect();
+    const vorn::aVector2 centre(static_cast<float>(origin.x + rect.x) + rect.w * 0.5f,
+                                static_cast<float>(origin.y + rect.y) + rect.h * 0.5f);
     if (m_state == TI_EffectPlaying)
     {
+        // A row kept while the list changes may have moved: its sparks go with it.
         if (m_effect != nullptr)
+        {
+            m_effect->MoveTo(centre);
             m_effect->Render();
+        }
     }
     else if (m_state == TI_EffectWaiting)
     {
         if (m_effect != nullptr)
         {
-            const vorn::Rect rect = GetRect();
-            m_effect->PlayAt(vorn::aVector2(static_cast<float>(origin.x + rect.x) + rect.w * 0.5f,
-                                            static_cast<float>(origin.y + rect.y) + rect.h * 0.5f),
-                             false);
+            m_effect->PlayAt(centre, false);
             m_effect->EditSettings().emitterSize.x = m_block.GetTextWidth() * 0.5f;
         }
         m_state = TI_EffectPlaying;

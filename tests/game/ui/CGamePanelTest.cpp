@@ -4,6 +4,8 @@
 #include "engine/core/serialize/SerializeValues.h"
 #include "engine/core/serialize/aSerializeException.h"
 #include "engine/core/serialize/aSerializeUnit.h"
+#include "engine/core/fs/AnsiFile.h"
+#include "engine/media/effects/aParticleSystem.h"
 #include "quest/objects/CGameTask.h"
 #include "quest/objects/CTaskManager.h"
 
@@ -485,6 +487,42 @@ TEST_F(PanelTest, RowsThatStayAfterAnEraseOfSeveralKeepTheirState)
     secondCoin->MarkCompleted();
     tasks.AddSingle("lamp");
     EXPECT_EQ(RowLooks(*panel), "@key:2 @cup:0 @coin_1:3 @lamp:0");
+}
+
+// A row whose completion sparks play when a change above moves it takes them along.
+TEST_F(PanelTest, ACompletionEffectFollowsItsRowWhenTheListMoves)
+{
+    vorn::aFileSystem::AnsiFile lines;
+    lines.AddText("fps 10\nemitter_life 5 5\nemit_per_sec 10 10\nvelocity 0 0\nsize_min 4 4\n", true);
+    auto sparks = std::make_shared<vorn::aParticleSystem>();
+    sparks->ReadSettings(lines, "");
+    dialogResources.AddResource("ho_task", "", sparks);
+    ASSERT_NE(LoadPanel(), nullptr);
+    Start();
+    qe::CTaskManager& tasks = *room->GetTaskManager();
+    for (const char* name : {"lamp", "key", "cup"})
+    {
+        tasks.AddSingle(name);
+    }
+    panel->SetRoom(SharedRoom());
+    panel->ShowTask();
+    tasks.GetTask("cup")->MarkCompleted();
+    ui->Render();
+    CTaskItem* const cupRow = panel->GetTaskList().GetRow(2);
+    ASSERT_NE(cupRow->GetEffect(), nullptr);
+    ASSERT_EQ(cupRow->GetState(), CTaskItem::TI_EffectPlaying);
+    const vorn::Rect placed = cupRow->GetRect();
+    const vorn::aVector2 started = cupRow->GetEffect()->GetEmitterPosition();
+
+    tasks.Erase("lamp");
+    ui->Render();
+    ASSERT_EQ(panel->GetTaskList().GetRow(1), cupRow);
+    const vorn::Rect moved = cupRow->GetRect();
+    ASSERT_NE(moved.x * 10000 + moved.y, placed.x * 10000 + placed.y) << "the row did not move";
+    const vorn::aVector2 now = cupRow->GetEffect()->GetEmitterPosition();
+    // The sparks are centred on the row.
+    EXPECT_FLOAT_EQ(now.x - started.x, (moved.x + moved.w * 0.5f) - (placed.x + placed.w * 0.5f));
+    EXPECT_FLOAT_EQ(now.y - started.y, (moved.y + moved.h * 0.5f) - (placed.y + placed.h * 0.5f));
 }
 
 // A replaced task gets a new row in its place, also under a name already shown; the
