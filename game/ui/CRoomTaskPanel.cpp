@@ -125,9 +125,15 @@ void CTaskItem::Draw(const vorn::Point& origin)
     if (m_state == TI_EffectPlaying)
     {
         // A row kept while the list changes may have moved: its sparks go with it.
+        // The jump is a new layout, not a motion the sparks should spread against.
         if (m_effect != nullptr)
         {
-            m_effect->MoveTo(centre);
+            const vorn::aVector2& at = m_effect->GetEmitterPosition();
+            if (at.x != centre.x || at.y != centre.y)
+            {
+                m_effect->MoveTo(centre);
+                m_effect->SetEmitterPosition(centre);
+            }
             m_effect->Render();
         }
     }

@@ -525,6 +525,48 @@ TEST_F(PanelTest, ACompletionEffectFollowsItsRowWhenTheListMoves)
     EXPECT_FLOAT_EQ(now.y - started.y, (moved.y + moved.h * 0.5f) - (placed.y + placed.h * 0.5f));
 }
 
+// Sparks that spread against the emitter's motion do not take the row's move for one:
+// they keep flying the way they flew before the row moved.
+TEST_F(PanelTest, ARowsMoveDoesNotTurnItsSparks)
+{
+    vorn::aFileSystem::AnsiFile lines;
+    lines.AddText("fps 10\nemitter_life 5 5\nemit_per_sec 10 10\nparticle_life 5 5\nvelocity 10 10\n"
+                  "spread 0 0\nspread_relative 1\nsize_min 4 4\n",
+                  true);
+    auto sparks = std::make_shared<vorn::aParticleSystem>();
+    sparks->ReadSettings(lines, "");
+    dialogResources.AddResource("ho_task", "", sparks);
+    ASSERT_NE(LoadPanel(), nullptr);
+    Start();
+    qe::CTaskManager& tasks = *room->GetTaskManager();
+    for (const char* name : {"lamp", "key", "cup"})
+    {
+        tasks.AddSingle(name);
+    }
+    panel->SetRoom(SharedRoom());
+    panel->ShowTask();
+    tasks.GetTask("cup")->MarkCompleted();
+    ui->Render();
+    CTaskItem* const cupRow = panel->GetTaskList().GetRow(2);
+    ASSERT_NE(cupRow->GetEffect(), nullptr);
+    vorn::aParticleSystem& effect = *cupRow->GetEffect();
+    effect.Update(0.1f);
+    ASSERT_NE(effect.GetLiveCount(), 0u);
+    const vorn::aVector2 before = effect.GetParticles()->direction;
+
+    tasks.Erase("lamp");
+    ui->Render();
+    ASSERT_EQ(panel->GetTaskList().GetRow(1), cupRow);
+    const uint32_t earlier = effect.GetLiveCount();
+    effect.Update(0.1f);
+    ASSERT_GT(effect.GetLiveCount(), earlier);
+    for (const vorn::aParticleSystem::Particle* p = effect.GetParticles(); p != nullptr; p = p->next)
+    {
+        EXPECT_NEAR(p->direction.x, before.x, 1e-4f);
+        EXPECT_NEAR(p->direction.y, before.y, 1e-4f);
+    }
+}
+
 // A replaced task gets a new row in its place, also under a name already shown; the
 // other rows keep theirs. The list is drawn as the manager now holds it.
 TEST_F(PanelTest, ReplacedTasksGetNewRowsInTheirPlacesWhileTheOthersKeepTheirs)
