@@ -489,28 +489,48 @@ TEST_F(PanelTest, RowsThatStayAfterAnEraseOfSeveralKeepTheirState)
     EXPECT_EQ(RowLooks(*panel), "@key:2 @cup:0 @coin_1:3 @lamp:0");
 }
 
-// A row whose completion sparks play when a change above moves it takes them along.
-TEST_F(PanelTest, ACompletionEffectFollowsItsRowWhenTheListMoves)
+namespace
 {
-    vorn::aFileSystem::AnsiFile lines;
-    lines.AddText("fps 10\nemitter_life 5 5\nemit_per_sec 10 10\nvelocity 0 0\nsize_min 4 4\n", true);
-    auto sparks = std::make_shared<vorn::aParticleSystem>();
-    sparks->ReadSettings(lines, "");
-    dialogResources.AddResource("ho_task", "", sparks);
-    ASSERT_NE(LoadPanel(), nullptr);
-    Start();
-    qe::CTaskManager& tasks = *room->GetTaskManager();
-    for (const char* name : {"lamp", "key", "cup"})
+
+// The panel over "lamp", "key" and "cup" with "cup" just completed and drawn once, its
+// completion sparks (the resource "ho_task") made from the given lines; the cup's row
+// with its effect playing, or null.
+class PanelSparksTest : public PanelTest
+{
+protected:
+    CTaskItem* ShowCupCompletedWithSparks(const char* settings)
     {
-        tasks.AddSingle(name);
+        vorn::aFileSystem::AnsiFile lines;
+        lines.AddText(settings, true);
+        auto sparks = std::make_shared<vorn::aParticleSystem>();
+        sparks->ReadSettings(lines, "");
+        dialogResources.AddResource("ho_task", "", sparks);
+        if (LoadPanel() == nullptr)
+            return nullptr;
+        Start();
+        qe::CTaskManager& tasks = *room->GetTaskManager();
+        for (const char* name : {"lamp", "key", "cup"})
+            tasks.AddSingle(name);
+        panel->SetRoom(SharedRoom());
+        panel->ShowTask();
+        tasks.GetTask("cup")->MarkCompleted();
+        ui->Render();
+        CTaskItem* const row = panel->GetTaskList().GetRow(2);
+        return row != nullptr && row->GetEffect() != nullptr && row->GetState() == CTaskItem::TI_EffectPlaying
+                   ? row
+                   : nullptr;
     }
-    panel->SetRoom(SharedRoom());
-    panel->ShowTask();
-    tasks.GetTask("cup")->MarkCompleted();
-    ui->Render();
-    CTaskItem* const cupRow = panel->GetTaskList().GetRow(2);
-    ASSERT_NE(cupRow->GetEffect(), nullptr);
-    ASSERT_EQ(cupRow->GetState(), CTaskItem::TI_EffectPlaying);
+};
+
+} // namespace
+
+// A row whose completion sparks play when a change above moves it takes them along.
+TEST_F(PanelSparksTest, ACompletionEffectFollowsItsRowWhenTheListMoves)
+{
+    CTaskItem* const cupRow = ShowCupCompletedWithSparks("fps 10\nemitter_life 5 5\nemit_per_sec 10 10\n"
+                                                         "velocity 0 0\nsize_min 4 4\n");
+    ASSERT_NE(cupRow, nullptr);
+    qe::CTaskManager& tasks = *room->GetTaskManager();
     const vorn::Rect placed = cupRow->GetRect();
     const vorn::aVector2 started = cupRow->GetEffect()->GetEmitterPosition();
 
@@ -527,28 +547,13 @@ TEST_F(PanelTest, ACompletionEffectFollowsItsRowWhenTheListMoves)
 
 // Sparks that spread against the emitter's motion do not take the row's move for one:
 // they keep flying the way they flew before the row moved.
-TEST_F(PanelTest, ARowsMoveDoesNotTurnItsSparks)
+TEST_F(PanelSparksTest, ARowsMoveDoesNotTurnItsSparks)
 {
-    vorn::aFileSystem::AnsiFile lines;
-    lines.AddText("fps 10\nemitter_life 5 5\nemit_per_sec 10 10\nparticle_life 5 5\nvelocity 10 10\n"
-                  "spread 0 0\nspread_relative 1\nsize_min 4 4\n",
-                  true);
-    auto sparks = std::make_shared<vorn::aParticleSystem>();
-    sparks->ReadSettings(lines, "");
-    dialogResources.AddResource("ho_task", "", sparks);
-    ASSERT_NE(LoadPanel(), nullptr);
-    Start();
+    CTaskItem* const cupRow =
+        ShowCupCompletedWithSparks("fps 10\nemitter_life 5 5\nemit_per_sec 10 10\nparticle_life 5 5\n"
+                                   "velocity 10 10\nspread 0 0\nspread_relative 1\nsize_min 4 4\n");
+    ASSERT_NE(cupRow, nullptr);
     qe::CTaskManager& tasks = *room->GetTaskManager();
-    for (const char* name : {"lamp", "key", "cup"})
-    {
-        tasks.AddSingle(name);
-    }
-    panel->SetRoom(SharedRoom());
-    panel->ShowTask();
-    tasks.GetTask("cup")->MarkCompleted();
-    ui->Render();
-    CTaskItem* const cupRow = panel->GetTaskList().GetRow(2);
-    ASSERT_NE(cupRow->GetEffect(), nullptr);
     vorn::aParticleSystem& effect = *cupRow->GetEffect();
     effect.Update(0.1f);
     ASSERT_NE(effect.GetLiveCount(), 0u);
