@@ -1,13 +1,19 @@
 #pragma once
 
+#include "engine/graphics/aFont.h"
 #include "engine/graphics/aGraphServer.h"
 #include "engine/graphics/aInputServer.h"
 #include "engine/graphics/resources/aResManager.h"
 #include "platform/headless/HeadlessInputSystem.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
+#include "tests/engine/graphics/FontFixture.h"
 #include "tests/engine/graphics/HeadlessMachine.h"
+#include "tests/engine/graphics/pictures/PictureFiles.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace vorn::bench
 {
@@ -25,6 +31,16 @@ struct BenchScreen
         platform::SetInputSystem(&devices);
         input = std::make_unique<aInputServer>([] { return aFramePlacement::Unscaled(1024, 768); });
         resources.EnableLoadOnMultiThreads(false);
+    }
+
+    // The test font "fix" (white boxes) in the group "", queued for the caller's load.
+    void AddFixFont()
+    {
+        files.dir.Write("res/fix.font", test::kFixtureFont);
+        files.dir.Write("res/fix.png", test::MakePng(32, 16, std::vector<uint32_t>(32 * 16, 0xFF808080u)));
+        if (!resources.AddOneResourceToTask<aFont>(test::TestFileSystem::Path(L"res"), "fix.font", "", nullptr,
+                                                   nullptr, true, true))
+            std::abort();
     }
 
     ~BenchScreen()

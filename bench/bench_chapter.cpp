@@ -5,6 +5,7 @@
 // updating and drawing the same items by itself, in the same run. The chapter
 // benchmark reports its time over the item manager's as "ratio"; the goal is
 // at most 1.3.
+#include "bench/BenchChapter.h"
 #include "bench/BenchScreen.h"
 #include "bench/BenchTiming.h"
 #include "engine/graphics/aGraphServer.h"
@@ -69,15 +70,7 @@ struct Fixture : bench::BenchScreen
 
         ui = std::make_unique<qe::CDialogManager>();
         chapter = std::make_unique<qe::CChapterBase>();
-        if (!chapter->OneTimeInit("bench", aFileSystem::aPath(L"gamedata:_Chapters\\bench"), &global))
-            std::abort();
-        chapter->OnStart();
-        if (!chapter->AddRoomToLoadTask("Hall"))
-            std::abort();
-        chapter->StartLoadingRooms();
-        for (int frame = 0; frame < 100000 && chapter->GetTopState() != qe::CChapterBase::CS_Work; ++frame)
-            chapter->Update(kStep);
-        room = chapter->GetRoom("Hall", true);
+        room = bench::StartBenchChapter(*chapter, global);
         if (!room || room->GetItemManager() == nullptr || room->GetItemManager()->GetItemCount() != kItems + 1)
             std::abort();
         chapter->SetCurrentRoom(room, true);

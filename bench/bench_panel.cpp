@@ -64,11 +64,7 @@ struct Fixture : bench::BenchScreen
 {
     Fixture() : BenchScreen(test::RegisterClassesUpToGame)
     {
-        files.dir.Write("res/fix.font", test::kFixtureFont);
-        files.dir.Write("res/fix.png", test::MakePng(32, 16, std::vector<uint32_t>(32 * 16, 0xFF808080u)));
-        if (!resources.AddOneResourceToTask<aFont>(test::TestFileSystem::Path(L"res"), "fix.font", "",
-                                                   nullptr, nullptr, true, true))
-            std::abort();
+        AddFixFont();
         files.dir.Write("res/system.font", kCounterFont);
         files.dir.Write("res/system.png", test::MakePng(8, 16, std::vector<uint32_t>(8 * 16, 0xFFFFFFFFu)));
         if (!resources.AddOneResourceToTask<aFont>(test::TestFileSystem::Path(L"res"), "system.font", "",

@@ -6,6 +6,7 @@
 // whatever k is, plus a new row for each replaced or added task; what grows beyond
 // that is the manager's own work (an erase by place closes its gap, an addition
 // looks for its name).
+#include "bench/BenchChapter.h"
 #include "bench/BenchScreen.h"
 #include "bench/BenchTiming.h"
 #include "engine/graphics/aFont.h"
@@ -44,8 +45,6 @@ using namespace vorn;
 namespace
 {
 
-constexpr float kStep = 1.0f / 60;
-
 const char* const kGui = "window GamePanel\n{\n  AreaRect 0 568 1024 200\n"
                          "  widget Panel_CENTER\n  {\n    AreaRect 100 0 824 200\n"
                          "    statictext ItemsTask\n    {\n      AreaRect 10 10 804 180\n      Font fix\n"
@@ -56,11 +55,7 @@ struct Fixture : bench::BenchScreen
     Fixture() : BenchScreen(test::RegisterClassesUpToGame)
     {
         files.core.SetAssign(L"gamedata", aFileSystem::aPath(L"testdir:data"));
-        files.dir.Write("res/fix.font", test::kFixtureFont);
-        files.dir.Write("res/fix.png", test::MakePng(32, 16, std::vector<uint32_t>(32 * 16, 0xFF808080u)));
-        if (!resources.AddOneResourceToTask<aFont>(test::TestFileSystem::Path(L"res"), "fix.font", "",
-                                                   nullptr, nullptr, true, true))
-            std::abort();
+        AddFixFont();
         resources.LoadTasks(LOAD_MODE_AT_ONCE);
 
         files.dir.Write("data/_Locations/Manor/Hall/room.ini", "[Room]\nClass=RoomBase\n");
@@ -78,15 +73,7 @@ struct Fixture : bench::BenchScreen
         panel->Show();
 
         chapter = std::make_unique<qe::CChapterBase>();
-        if (!chapter->OneTimeInit("bench", aFileSystem::aPath(L"gamedata:_Chapters\\bench"), &global))
-            std::abort();
-        chapter->OnStart();
-        if (!chapter->AddRoomToLoadTask("Hall"))
-            std::abort();
-        chapter->StartLoadingRooms();
-        for (int frame = 0; frame < 100000 && chapter->GetTopState() != qe::CChapterBase::CS_Work; ++frame)
-            chapter->Update(kStep);
-        room = chapter->GetRoom("Hall", true);
+        room = bench::StartBenchChapter(*chapter, global);
         if (!room || room->GetTaskManager() == nullptr)
             std::abort();
     }
