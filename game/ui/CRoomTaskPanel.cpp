@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
-#include <utility>
 
 using vorn::aStringResource;
 
@@ -229,14 +228,11 @@ void CRoomTaskPanel::Clear()
     m_box.Clear();
 }
 
-CTaskItem* CRoomTaskPanel::AddTask(const qe::CGameTask& task)
+void CRoomTaskPanel::AddTask(const qe::CGameTask& task)
 {
     if (m_text == nullptr)
-        return nullptr;
-    auto row = std::make_shared<CTaskItem>(task, &m_box.GetTextStyle(), &m_settings);
-    CTaskItem* const added = row.get();
-    m_box.AddItem(std::move(row));
-    return added;
+        return;
+    m_box.AddItem(std::make_shared<CTaskItem>(task, &m_box.GetTextStyle(), &m_settings));
 }
 
 std::shared_ptr<CTaskItem> CRoomTaskPanel::MakeRow(const qe::CGameTask& task)
@@ -244,8 +240,8 @@ std::shared_ptr<CTaskItem> CRoomTaskPanel::MakeRow(const qe::CGameTask& task)
     if (m_text == nullptr)
         return nullptr;
     auto row = std::make_shared<CTaskItem>(task, &m_box.GetTextStyle(), &m_settings);
-    // What the box does to an item it is given, so that the row looks as one AddTask made.
-    row->SetTextStyle(&m_box.GetTextStyle());
+    // The font applied as the box does to an item it is given (the row has the box's style
+    // already), so that the row looks as one AddTask made.
     row->ApplyFont();
     return row;
 }

@@ -87,8 +87,7 @@ public:
     void Clear();
     void SetStringGroup(const std::string& group) { m_settings.stringGroup = group; }
     const std::string& GetStringGroup() const { return m_settings.stringGroup; }
-    // The new row; null without a static text.
-    CTaskItem* AddTask(const qe::CGameTask& task);
+    void AddTask(const qe::CGameTask& task);
     // A row for the task, styled as AddTask's, not yet in the list; null without a static text.
     std::shared_ptr<CTaskItem> MakeRow(const qe::CGameTask& task);
     // The list becomes these rows in this order; each keeps its state. Not laid out.
