@@ -131,6 +131,9 @@ void BM_SpritePixelLoop(benchmark::State& state)
                                                     ++hits;
                                             benchmark::DoNotOptimize(hits);
                                         });
+        // The recording device logs every pixel read: kept, the log grew by
+        // gigabytes and each run timed a larger heap.
+        fixture.machine->ClearCalls();
     }
     g_plainSeconds = seconds / double(state.iterations());
     g_plainHits = hits;
@@ -151,6 +154,7 @@ void BM_GetItemAtPoint(benchmark::State& state)
                                                 hits += fixture.manager.GetItemAtPoint(p) != nullptr ? 1 : 0;
                                             benchmark::DoNotOptimize(hits);
                                         });
+        fixture.machine->ClearCalls();
     }
     // Both loops must find the same items, or the comparison means nothing.
     if (g_plainSeconds > 0.0 && hits == g_plainHits)

@@ -9,6 +9,7 @@
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/graphics/resources/aResManager.h"
 #include "engine/graphics/resources/aResource.h"
+#include "platform/sysinfo/SystemInfo.h"
 
 #include <benchmark/benchmark.h>
 
@@ -124,7 +125,8 @@ Fixture& GetFixture()
     return fixture;
 }
 
-uint32_t Processors() { return std::max(1u, std::thread::hardware_concurrency()); }
+// Those this run may use: pinned to fewer cores, the machine's count set goals no run could meet.
+uint32_t Processors() { return platform::UsableProcessorCount(); }
 
 double g_oneLoaderSeconds = 0.0;
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace vorn::GUI
@@ -52,6 +54,40 @@ Scrollbar* PFindBar(const Widget& from, const std::string& name, const Widget& o
     return nullptr;
 }
 
+// Every bar alive, by its name: a text looking anywhere in the tree for its bar
+// looks at the bars of that name instead of walking every widget, which made a
+// file of many texts load in time square to their number.
+std::map<std::string, std::vector<Scrollbar*>, LessNoCaseCompare>& PBarsByName()
+{
+    static std::map<std::string, std::vector<Scrollbar*>, LessNoCaseCompare> bars;
+    return bars;
+}
+
+// What PFindBar from top answers, from the bars of that name: a bar there is
+// found unless it lies in owner (searched already), inside a compound widget,
+// or holds owner. Two or more that could be found are told apart by the walk.
+Scrollbar* PFindNamedBar(const Widget& top, const std::string& name, const Widget& owner)
+{
+    const auto named = PBarsByName().find(name);
+    if (named == PBarsByName().end())
+        return nullptr;
+    Scrollbar* found = nullptr;
+    for (Scrollbar* const bar : named->second)
+    {
+        if (PHolds(*bar, &owner))
+            continue;
+        const Widget* w = bar->GetParent();
+        while (w != nullptr && w != &top && w != &owner && !PIsCompound(*w))
+            w = w->GetParent();
+        if (w != &top)
+            continue;
+        if (found != nullptr)
+            return PFindBar(top, name, owner);
+        found = bar;
+    }
+    return found;
+}
+
 } // namespace
 
 Scrollbar* FindAutoScrollbar(Widget& owner, const std::string& suffix, const BarSearch where, const bool adopt)
@@ -65,7 +101,7 @@ Scrollbar* FindAutoScrollbar(Widget& owner, const std::string& suffix, const Bar
         while (top->GetParent() != nullptr)
             top = top->GetParent();
         if (server != nullptr && top == server->GetRoot())
-            bar = PFindBar(*top, name, owner);
+            bar = PFindNamedBar(*top, name, owner);
     }
     if (bar != nullptr && adopt)
         bar->SetParent(&owner);
@@ -74,6 +110,7 @@ Scrollbar* FindAutoScrollbar(Widget& owner, const std::string& suffix, const Bar
 
 Scrollbar::Scrollbar(const std::string& name) : Widget(name)
 {
+    PBarsByName()[name].push_back(this);
     AddProperty("Vertical", &m_propVertical);
     AddProperty("StepValue", &m_propStepValue);
     AddProperty("Stretch", &m_propStretch);
@@ -81,7 +118,16 @@ Scrollbar::Scrollbar(const std::string& name) : Widget(name)
     AddTrackEvents(*this);
 }
 
-Scrollbar::~Scrollbar() = default;
+Scrollbar::~Scrollbar()
+{
+    const auto named = PBarsByName().find(GetName());
+    if (named == PBarsByName().end())
+        return;
+    std::vector<Scrollbar*>& bars = named->second;
+    bars.erase(std::find(bars.begin(), bars.end(), this));
+    if (bars.empty())
+        PBarsByName().erase(named);
+}
 
 Widget* Scrollbar::CreateWidget(const std::string& name)
 {

@@ -10,6 +10,7 @@
 #include "engine/media/sound/aSound.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace vorn::GUI
 {
@@ -643,9 +644,11 @@ void Widget::PInsertInRenderOrder(Widget* child)
 
 void Widget::PRemoveFromRenderOrder(Widget* child)
 {
-    const auto found = std::find(m_renderOrder.begin(), m_renderOrder.end(), child);
-    if (found != m_renderOrder.end())
-        m_renderOrder.erase(found);
+    // From the back: the last children added, and those going first when all
+    // go, lie there.
+    const auto found = std::find(m_renderOrder.rbegin(), m_renderOrder.rend(), child);
+    if (found != m_renderOrder.rend())
+        m_renderOrder.erase(std::next(found).base());
 }
 
 void Widget::AddChild(Widget* child)
@@ -719,10 +722,13 @@ void Widget::RaiseOnClick()
 
 void Widget::DestroyChildren()
 {
+    // The last first: each child leaves both lists from their ends, so many
+    // children go in time linear in their number. A child's destructor may
+    // still remove a sibling, which is then no longer listed.
     while (!m_children.empty())
     {
-        Widget* const child = m_children.front();
-        m_children.erase(m_children.begin());
+        Widget* const child = m_children.back();
+        m_children.pop_back();
         PRemoveFromRenderOrder(child);
         child->m_parent = nullptr;
         delete child;

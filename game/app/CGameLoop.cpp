@@ -5,6 +5,7 @@
 #include "engine/core/TextUtils.h"
 #include "engine/core/aRandom.h"
 #include "engine/core/fs/aFSCore.h"
+#include "engine/core/fs/WholeFileCap.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/graphics/aGraphServer.h"
 #include "engine/graphics/aInputServer.h"
@@ -217,24 +218,6 @@ void CGameLoop::PReportData()
         box->Show(text, vorn::MSGBOX_ERROR);
 }
 
-namespace
-{
-
-// Sounds, music, voices and videos: the game plays on without them, as it
-// does when one is missing.
-bool PPlaysWithout(const std::wstring& entry)
-{
-    const size_t dot = entry.find_last_of(L'.');
-    if (dot == std::wstring::npos)
-        return false;
-    std::wstring extension = entry.substr(dot + 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; });
-    return extension == L"wav" || extension == L"ogg" || extension == L"ogv" || extension == L"srt";
-}
-
-} // namespace
-
 bool CGameLoop::PReportDamagedData()
 {
     vorn::aFileSystem::DamagedEntry damage;
@@ -243,7 +226,7 @@ bool CGameLoop::PReportDamagedData()
         const std::wstring name = aPath(damage.archive).GetFileName();
         vorn::LogLineW(L"CGameLoop: the data archive \"" + name + L"\" is damaged, " + damage.entry + L": " +
                        damage.reason);
-        if (PPlaysWithout(damage.entry))
+        if (vorn::aFileSystem::IsMediaFile(aPath(damage.entry)))
         {
             // Told once: a room's sounds may all be broken, and are read again.
             if (m_playableDamageTold)

@@ -238,12 +238,23 @@ int32_t CHintSystem::SelectLowRangeItem(const std::string& here, const VisibleIt
         }
     if (choices.empty())
         return RESULT_NONE;
-    // Equal costs keep their order: record names, then the record's locations.
-    const Choice best = *std::min_element(choices.begin(), choices.end(),
-                                          [](const Choice& a, const Choice& b) { return a.cost < b.cost; });
-    const HintItem& item = *best.item;
-    const std::string& location = *best.location;
-    const CHintMap::Path path = paths.PathTo(location);
+    // The cheapest first; equal costs keep their order: record names, then the
+    // record's locations. A choice whose way out is hidden now gives way to the
+    // next, so one hidden door does not silence every other target.
+    std::stable_sort(choices.begin(), choices.end(), [](const Choice& a, const Choice& b) { return a.cost < b.cost; });
+    for (const Choice& choice : choices)
+    {
+        const int32_t result = PPointAt(here, *choice.item, paths.PathTo(*choice.location), visible, name);
+        if (result != RESULT_NONE)
+            return result;
+    }
+    vorn::LogLine("Teleport not find " + *choices.front().location + " -> " + choices.front().item->name);
+    return RESULT_NONE;
+}
+
+int32_t CHintSystem::PPointAt(const std::string& here, const HintItem& item, const CHintMap::Path& path,
+                              const VisibleItemLookup& visible, std::string& name)
+{
     vorn::RectF rect;
     if (path.size() == 1)
     {
@@ -283,7 +294,6 @@ int32_t CHintSystem::SelectLowRangeItem(const std::string& here, const VisibleIt
         AddArrow(target, start, false, here, port);
         return RESULT_ARROW;
     }
-    vorn::LogLine("Teleport not find " + location + " -> " + item.name);
     return RESULT_NONE;
 }
 

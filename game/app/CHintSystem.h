@@ -125,6 +125,10 @@ private:
     void AddArrow(const vorn::aVector2& target, const vorn::aVector2& start, bool back,
                   const std::string& room, const std::string& port);
     int32_t SelectLowRangeItem(const std::string& here, const VisibleItemLookup& visible, std::string& name);
+    // Where the hint shows the item by that path from here: in this room, or an
+    // arrow to the way out it takes; none when that way is hidden now.
+    int32_t PPointAt(const std::string& here, const HintItem& item, const CHintMap::Path& path,
+                     const VisibleItemLookup& visible, std::string& name);
     // The open record of that name located in the room, then the open records
     // whose layer is that name, located in the room, in name order.
     std::vector<HintItem*> PRoomTargets(const std::string& name, const std::string& room);

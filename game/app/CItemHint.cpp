@@ -14,6 +14,7 @@
 #include "quest/world/CQuestEngine.h"
 #include "quest/world/CRoomBase.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <utility>
@@ -237,6 +238,26 @@ void CItemHint::Update(const float dt)
         PCircle(dt);
 }
 
+namespace
+{
+
+// A fly-in always arrives: a start speed the settings make zero, negative or no
+// number is the default's, and the flight never slows below the slower of its
+// start and the default's, so the hint's charge is never spent on a flight that
+// never ends. A slow start asked for is kept.
+float PStartSpeed(const float asked)
+{
+    return asked > 0.0f && std::isfinite(asked) ? asked : HintEffectSettings().FlySpeed;
+}
+
+float PFlySpeed(const float speed, const float asked)
+{
+    const float slowest = std::min(PStartSpeed(asked), HintEffectSettings().FlySpeed);
+    return speed >= slowest && std::isfinite(speed) ? speed : slowest;
+}
+
+} // namespace
+
 void CItemHint::PFlyIn(const float dt)
 {
     const HintEffectSettings& settings = PSettings();
@@ -246,7 +267,7 @@ void CItemHint::PFlyIn(const float dt)
     if (first)
     {
         m_flying = start;
-        m_speed = settings.FlySpeed;
+        m_speed = PStartSpeed(settings.FlySpeed);
         m_time = 1.0f;
     }
     const aVector2 centre = GetItemCentre();
@@ -256,7 +277,7 @@ void CItemHint::PFlyIn(const float dt)
     {
         const aVector2 d = way / distance;
         m_flying += d * (dt * m_speed);
-        m_speed += dt * settings.FlyIncInSec;
+        m_speed = PFlySpeed(m_speed + dt * settings.FlyIncInSec, settings.FlySpeed);
         if ((d.x >= 0.0f && m_flying.x > centre.x) || (d.x < 0.0f && m_flying.x < centre.x))
             m_flying.x = centre.x;
         if ((d.y >= 0.0f && m_flying.y > centre.y) || (d.y < 0.0f && m_flying.y < centre.y))

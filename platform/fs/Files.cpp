@@ -11,6 +11,8 @@
 #include <functional>
 #include <climits>
 
+static_assert(vorn::platform::kMaxNativeName == PATH_MAX, "the system's longest name");
+
 namespace vorn::platform
 {
 

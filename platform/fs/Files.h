@@ -11,6 +11,10 @@
 namespace vorn::platform
 {
 
+// The longest name, in bytes with its closing zero, that the system opens: a
+// longer one fails whatever its folders hold.
+constexpr size_t kMaxNativeName = 4096;
+
 std::string ToNativeName(const std::wstring& name);
 std::wstring FromNativeName(const std::string& bytes);
 

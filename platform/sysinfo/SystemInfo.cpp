@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <pwd.h>
+#include <sched.h>
 #include <set>
 #include <sstream>
 #include <sys/statvfs.h>
@@ -350,6 +351,16 @@ SystemFacts GatherSystemFacts()
                                       return true;
                                   });
     return facts;
+}
+
+uint32_t UsableProcessorCount()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<uint32_t>(CPU_COUNT(&set));
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<uint32_t>(online) : 1u;
 }
 
 } // namespace vorn::platform

@@ -57,6 +57,10 @@ struct SystemFacts
 
 SystemFacts GatherSystemFacts();
 
+// The processors this process may run on (its affinity, which a machine's count
+// overstates when the process is pinned to fewer); at least 1.
+uint32_t UsableProcessorCount();
+
 // The pieces GatherSystemFacts is made of, for tests.
 
 // PRETTY_NAME of an os-release text (NAME and VERSION when it has none), then

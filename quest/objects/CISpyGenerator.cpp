@@ -323,10 +323,10 @@ bool CISpyGenerator::OnItemPicked(const CLogicItem* const item)
         if (!task->IncCounter())
             return false;
         // A task read from an older save, or kept across a data update, may count more
-        // items than the group now has to pick: once all of those are picked, it is done.
+        // items than the group now has to pick, or name what is now a single item:
+        // once all there is to pick is picked, it is done.
         const ISpyEntry* const entry = PFindEntry(task->GetName());
-        if (!task->IsCompleted() && entry != nullptr && entry->count != 0 &&
-            task->GetCurrCounter() >= entry->count)
+        if (!task->IsCompleted() && entry != nullptr && (entry->count == 0 || task->GetCurrCounter() >= entry->count))
             task->MarkCompleted();
         return true;
     }

@@ -45,11 +45,11 @@ bool CVizObjMask::HitTest(const vorn::Point& point) const
     vorn::Point pixel;
     if (!IsClickable() || m_mask.GetWidth() == 0 || !PPictureHit(point, pixel))
         return false;
-    // The mirrored column of x 0 lies one past the last: IsSet answers a miss there.
+    // Mirrored as a flipped picture is drawn, so the hit area stays on it.
     if (m_flipMode == FLIP_Horz || m_flipMode == FLIP_Full)
-        pixel.x = static_cast<int32_t>(m_mask.GetWidth()) - pixel.x;
+        pixel.x = static_cast<int32_t>(m_mask.GetWidth()) - 1 - pixel.x;
     if (m_flipMode == FLIP_Vert || m_flipMode == FLIP_Full)
-        pixel.y = static_cast<int32_t>(m_mask.GetHeight()) - pixel.y;
+        pixel.y = static_cast<int32_t>(m_mask.GetHeight()) - 1 - pixel.y;
     return m_mask.IsSet(pixel.x, pixel.y);
 }
 

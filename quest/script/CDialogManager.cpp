@@ -59,7 +59,16 @@ void CDialogManager::LoadAndCreateDialogs(const std::string& fileName)
     // A copy: a game dialog's Init may add windows to the root.
     const std::vector<Widget*> windows = m_gui.GetRoot()->GetChildren();
     for (Widget* const window : windows)
-        CreateOneDialog(window, false);
+    {
+        if (CreateOneDialog(window, false))
+            continue;
+        // A window whose name has a dialog already (the same file read again)
+        // would never get one: it goes, so that loading a file again does not
+        // grow the tree.
+        const CDialogBase* const dialog = GetDialog(window->GetName());
+        if (dialog != nullptr && dialog->GetWindow() != window)
+            delete window;
+    }
 }
 
 CDialogBase* CDialogManager::GetDialog(const std::string& name) const

@@ -27,13 +27,8 @@ const char* const kUsage = "usage: vorn-check <data folder or archive.pak> [--ar
 
 int main(int argc, char** argv)
 {
-    // Asked for help, the tool answers it wherever it is asked instead of taking the word for data.
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
-        {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
+    if (const int help = vorn::tools::AnswerHelp(argc, argv, kUsage); help >= 0)
+        return help;
     // An empty name (an unset shell variable) would check the folder alone, or nothing.
     if ((argc != 2 && !(argc == 4 && std::strcmp(argv[2], "--archive") == 0)) || argv[1][0] == '\0' ||
         (argc == 4 && argv[3][0] == '\0'))

@@ -29,9 +29,14 @@ namespace
 
 namespace fs = std::filesystem;
 
+const char* const kUsage = "usage: vorn-demodata [--fonts <folder>] [--pak-only] <output folder>\n"
+                           "Makes the bundled game's data in the output folder: the loose tree gamedata/, its\n"
+                           "archive gamedata.pak and the splashes in Branding/ (with --pak-only, the archive and\n"
+                           "the splashes only). Exit status: 0 made, 1 failed, 2 wrong use.\n";
+
 int PUsage()
 {
-    std::fprintf(stderr, "usage: vorn-demodata [--fonts <folder>] [--pak-only] <output folder>\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -47,6 +52,8 @@ fs::path PStagingFolder()
 
 int main(int argc, char** argv)
 {
+    if (const int help = vorn::tools::AnswerHelp(argc, argv, kUsage); help >= 0)
+        return help;
     fs::path fonts = vorn::tools::kDejaVuFolder;
     bool pakOnly = false;
     int arg = 1;

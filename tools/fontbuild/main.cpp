@@ -6,17 +6,29 @@
 //
 // Writes <output folder>/<base name>.font and <output folder>/<base name>.png.
 
+#include "tools/common/ToolSupport.h"
 #include "tools/fontbuild/FontBaker.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+namespace
+{
+
+const char* const kUsage = "usage: vorn-fontbuild <face.ttf> <pixel size> <output folder> <base name>\n"
+                           "Writes <output folder>/<base name>.font and <base name>.png.\n"
+                           "Exit status: 0 written, 1 failed, 2 wrong use.\n";
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    if (const int help = vorn::tools::AnswerHelp(argc, argv, kUsage); help >= 0)
+        return help;
     if (argc != 5)
     {
-        std::fprintf(stderr, "usage: vorn-fontbuild <face.ttf> <pixel size> <output folder> <base name>\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     char* end = nullptr;

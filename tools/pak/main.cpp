@@ -21,9 +21,13 @@ namespace
 
 namespace fs = std::filesystem;
 
+const char* const kUsage = "usage: vorn-pak [--scrambled] <data folder> <archive.pak>\n"
+                           "Packs the folder into a new archive (it replaces one of that name); the archive must\n"
+                           "lie outside the folder. Exit status: 0 packed, 1 failed, 2 wrong use.\n";
+
 int PUsage()
 {
-    std::fprintf(stderr, "usage: vorn-pak [--scrambled] <data folder> <archive.pak>\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -40,6 +44,8 @@ bool PIsInside(const fs::path& file, const fs::path& folder)
 
 int main(int argc, char** argv)
 {
+    if (const int help = vorn::tools::AnswerHelp(argc, argv, kUsage); help >= 0)
+        return help;
     bool scrambled = false;
     int arg = 1;
     if (arg < argc && std::strcmp(argv[arg], "--scrambled") == 0)

@@ -398,6 +398,13 @@ bool TZipFile::OpenEntry(const TZipContentData& entry, const aPath& inside, uint
         return PFailEntry(L"The compressed data runs past the end of the archive", inside, m_archivePath);
     if (dataStart + compressedSize > entry.dataLimit)
         return PFailEntry(L"The entry's data overlaps another entry's", inside, m_archivePath);
+    // The archive states the size: one past what its kind may be is damage, which
+    // the player must hear of, not a file too big to read.
+    if (entry.size > MaxWholeFileSize(inside))
+        return PFailEntry(L"Stated size " + std::to_wstring(entry.size) + L" over the limit of " +
+                              std::to_wstring(MaxWholeFileSize(inside) >> 20) + L" MiB for a " +
+                              WholeFileKind(inside),
+                          inside, m_archivePath);
     std::unique_ptr<uint8_t[]> inflated = NewWholeFileBuffer(inside, entry.size, L"vorn::aFileSystem::TZipFile::OpenEntry().");
     if (!inflated)
         return false;

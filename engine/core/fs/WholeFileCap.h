@@ -13,6 +13,9 @@ namespace vorn::aFileSystem
 uint32_t MaxWholeFileSize(const aPath& path);
 // The kind's name, for log lines ("picture", "sound", ...).
 const wchar_t* WholeFileKind(const aPath& path);
+// Sounds, music, voices, videos and subtitles: the game plays on without them,
+// as it does when one is missing.
+bool IsMediaFile(const aPath& path);
 // Allocates count bytes for a whole file, or logs why not (over its kind's cap,
 // or no memory) and gives null. Never throws. A file read as text gets the
 // text cap whatever its extension, when that is the smaller.

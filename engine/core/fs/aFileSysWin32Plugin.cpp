@@ -101,8 +101,10 @@ std::wstring aFileSysWin32Plugin::ToRealName(const std::wstring& resolvedText)
 
     std::wstring exact;
     for (const std::wstring& component : components)
-        exact += L"/" + component;
-    if (platform::GetFileStatus(exact).isEntry)
+        exact.append(L"/").append(component);
+    // A name the system cannot open (each character is a byte at least) is not
+    // walked: each step would look up a longer name, in time square to its length.
+    if (exact.size() >= platform::kMaxNativeName || platform::GetFileStatus(exact).isEntry)
         return exact;
 
     // Walk down, taking each component as it is on disk when only its case differs;
@@ -111,12 +113,11 @@ std::wstring aFileSysWin32Plugin::ToRealName(const std::wstring& resolvedText)
     bool onDisk = true;
     for (const std::wstring& component : components)
     {
-        const std::wstring asGiven = real + L"/" + component;
-        if (!onDisk || platform::GetFileStatus(asGiven).isEntry)
-        {
-            real = asGiven;
+        const size_t parent = real.size();
+        real.append(L"/").append(component);
+        if (!onDisk || platform::GetFileStatus(real).isEntry)
             continue;
-        }
+        real.resize(parent);
         std::vector<platform::FolderEntry> entries;
         const platform::FolderEntry* match = nullptr;
         if (ListSorted(real.empty() ? L"/" : real, entries))
@@ -130,13 +131,8 @@ std::wstring aFileSysWin32Plugin::ToRealName(const std::wstring& resolvedText)
                 }
             }
         }
-        if (match)
-            real += L"/" + match->name;
-        else
-        {
-            real = asGiven;
-            onDisk = false;
-        }
+        real.append(L"/").append(match ? match->name : component);
+        onDisk = match != nullptr;
     }
     return real;
 }

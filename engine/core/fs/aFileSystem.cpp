@@ -163,6 +163,7 @@ struct PFileKind
     const wchar_t* name;
     const wchar_t* extensions; // between bars
     uint32_t maxSize;
+    bool media; // the game plays on without it
 };
 
 constexpr uint32_t MiB = 1u << 20;
@@ -170,13 +171,14 @@ constexpr uint32_t MiB = 1u << 20;
 // A 4096 x 4096 picture stored raw is 64 MiB; a sound of several minutes in
 // PCM a few tens; scripts and texts are hand-written.
 const PFileKind kFileKinds[] = {
-    {L"picture", L"|png|jpg|jpeg|jng|bmp|tga|dds|", 80 * MiB},
-    {L"sound", L"|ogg|mp3|wav|", 128 * MiB},
-    {L"video", L"|ogv|ogm|", 1024 * MiB},
-    {L"text", L"|lua|txt|ini|xml|def|srt|csv|anm|psi|dat|cfg|", 32 * MiB},
+    {L"picture", L"|png|jpg|jpeg|jng|bmp|tga|dds|", 80 * MiB, false},
+    {L"sound", L"|ogg|mp3|wav|", 128 * MiB, true},
+    {L"video", L"|ogv|ogm|", 1024 * MiB, true},
+    {L"text", L"|lua|txt|ini|xml|def|csv|anm|psi|dat|cfg|", 32 * MiB, false},
+    {L"subtitle file", L"|srt|", 32 * MiB, true},
 };
 const PFileKind& kTextFiles = kFileKinds[3];
-const PFileKind kOtherFiles = {L"file", L"", 256 * MiB};
+const PFileKind kOtherFiles = {L"file", L"", 256 * MiB, false};
 
 const PFileKind& PKindOf(const aPath& path)
 {
@@ -198,6 +200,11 @@ uint32_t MaxWholeFileSize(const aPath& path)
 const wchar_t* WholeFileKind(const aPath& path)
 {
     return PKindOf(path).name;
+}
+
+bool IsMediaFile(const aPath& path)
+{
+    return PKindOf(path).media;
 }
 
 std::unique_ptr<uint8_t[]> NewWholeFileBuffer(const aPath& path, const uint64_t count, const wchar_t* caller,

@@ -13,6 +13,7 @@
 #include "engine/graphics/resources/aCursor.h"
 #include "engine/graphics/resources/aStringResource.h"
 #include "platform/crash/CrashHandler.h"
+#include "platform/sysinfo/SystemInfo.h"
 
 #include <algorithm>
 #include <new>
@@ -708,7 +709,7 @@ void aResManager::PFinishLoading()
 
 uint32_t aResManager::PProcessorCount() const
 {
-    return m_processorCount ? m_processorCount() : std::thread::hardware_concurrency();
+    return m_processorCount ? m_processorCount() : platform::UsableProcessorCount();
 }
 
 } // namespace vorn

@@ -153,6 +153,21 @@ TEST_F(CHintSystemRequestTest, ArrowsPointAtTheFirstVisiblePortTowardsTheCheapes
     EXPECT_EQ(hints.GetArrows().back().position, aVector2(512, 638));
 }
 
+// The yard's way out (the vase) is hidden; a target of equal cost in the
+// cellar, whose way is the door, is shown instead of nothing at all.
+TEST_F(CHintSystemRequestTest, ATargetBehindAHiddenWayGivesWayToTheNextCheapest)
+{
+    for (const char* items : {"[a]\nLocation=Yard\n[b]\nLocation=Cellar\n", "[a]\nLocation=Yard, Cellar\n"})
+    {
+        SCOPED_TRACE(items);
+        hints.ClearArrows();
+        ASSERT_EQ(Request(items), CHintSystem::RESULT_ARROW);
+        ASSERT_EQ(hints.GetArrows().size(), 1u);
+        EXPECT_EQ(Arrow().position, aVector2(750, 300));
+        EXPECT_FALSE(log.Contains("Teleport not find"));
+    }
+}
+
 TEST_F(CHintSystemRequestTest, AnglesAndOffsetsComeFromTheArrowFile)
 {
     struct Case

@@ -146,6 +146,53 @@ TEST_F(CItemHintTest, AFlyInFromTheCentreArrivesAtOnce)
     EXPECT_TRUE(hint->GetRingSystem(0)->IsRunning());
 }
 
+// Speeds that would never bring the particles to the item (none, backwards, or
+// slowing to a stop) fly at the default's speed: the hint is always seen.
+TEST_F(CItemHintTest, AFlyInArrivesWhateverItsSpeedSettings)
+{
+    for (const char* speeds : {"FlySpeed=0\nFlyIncInSec=0\n", "FlySpeed=-5\nFlyIncInSec=-5\n",
+                               "FlySpeed=100\nFlyIncInSec=-100\n", "FlySpeed=nan\nFlyIncInSec=0\n",
+                               "FlySpeed=60\nFlyIncInSec=-inf\n"})
+    {
+        SCOPED_TRACE(speeds);
+        Effects("box").ClearAll();
+        Hint(std::string("[Effect_Hint]\nShowTime=2\n") + speeds);
+        // 400 pixels at the default's 50 a second, at the slowest.
+        bool arrived = false;
+        for (int step = 0; step < 82 && !arrived; ++step)
+        {
+            Item("box").Update(0.1f);
+            arrived = Running()->GetPhase() == CItemHint::PHASE_Circling;
+        }
+        EXPECT_TRUE(arrived);
+    }
+}
+
+// A start slower than the default's is the content maker's to ask for: the
+// particles set off at it, and slow down no further than it.
+TEST_F(CItemHintTest, AFlyInStartsAtTheSpeedAskedThoughSlowerThanTheDefault)
+{
+    struct Case
+    {
+        const char* speeds;
+        float travelled; // in one second, in steps of 0.1
+    };
+    const Case cases[] = {
+        {"FlySpeed=20\nFlyIncInSec=0\n", 20.0f},
+        {"FlySpeed=20\nFlyIncInSec=50\n", 42.5f}, // 0.1 x (20 + 20.5 + ... + 24.5) x 10
+        {"FlySpeed=20\nFlyIncInSec=-50\n", 20.0f},
+        {"FlySpeed=100\nFlyIncInSec=-500\n", 55.0f}, // 10, then no slower than the default's 50 a second
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.speeds);
+        Effects("box").ClearAll();
+        Hint(std::string("[Effect_Hint]\nShowTime=2\n") + c.speeds);
+        Run(1.0f);
+        EXPECT_NEAR(Running()->GetFlyingPosition().y - 50.0f, c.travelled, 1e-3f);
+    }
+}
+
 TEST_F(CItemHintTest, RingSizesStayInTheirBounds)
 {
     struct Case

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vorn::platform
@@ -139,4 +142,28 @@ TEST(SystemInfoTest, ThisMachineAnswers)
 }
 
 } // namespace
+
+// Pinned to one processor, the process may use one, whatever the machine has.
+TEST(SystemInfoTest, UsableProcessorsFollowTheAffinity)
+{
+    EXPECT_GE(UsableProcessorCount(), 1u);
+    uint32_t pinned = 0;
+    std::thread([&pinned] {
+        cpu_set_t own;
+        CPU_ZERO(&own);
+        ASSERT_EQ(sched_getaffinity(0, sizeof own, &own), 0);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &own))
+            {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+        pinned = UsableProcessorCount();
+    }).join();
+    EXPECT_EQ(pinned, 1u);
+}
+
 } // namespace vorn::platform

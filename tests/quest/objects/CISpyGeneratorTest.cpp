@@ -587,6 +587,21 @@ TEST_F(CISpyGeneratorTest, PickedItemsCountOnlyIntoISpyTasks)
     EXPECT_FALSE(generator.OnItemPicked(nullptr));
 }
 
+// A save from before a data update holds "bell" as a group of three, one found;
+// the room now has a single bell. Picking it is all there is left to do.
+TEST_F(CISpyGeneratorTest, AGroupTaskWhoseNameIsNowASingleItemIsDoneWhenItIsPicked)
+{
+    FiveCandidates();
+    tasks.AddGroupWithTag("bell", 3, "ISpy");
+    ASSERT_TRUE(tasks.GetTaskByNum(0)->IncCounter());
+    auto saved = Save();
+    generator.Serialize(*saved);
+    EXPECT_FALSE(generator.IsAllCompleted());
+    EXPECT_TRUE(generator.OnItemPicked(Item("bell")));
+    EXPECT_TRUE(tasks.GetTaskByNum(0)->IsCompleted());
+    EXPECT_TRUE(generator.IsAllCompleted());
+}
+
 TEST_F(CISpyGeneratorTest, RestoreVisibleShowsEveryCandidatesItems)
 {
     FiveCandidates();

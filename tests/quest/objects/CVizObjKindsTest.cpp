@@ -37,6 +37,7 @@ protected:
         WritePicture("left", 8, 8, [](uint32_t x, uint32_t) { return x < 2; });
         WriteOpaquePicture("tile", 64, 64);
         WriteMask("m_hole", 20, 10, [](uint32_t x, uint32_t y) { return x == 10 && y == 4; });
+        WriteMask("m_line", 1, 3, [](uint32_t, uint32_t) { return true; });
         Write("AdvAnims/strip.png", vorn::test::MakePng(8, 4, std::vector<uint32_t>(32, 0xFF00FF00u)));
         Write("AdvAnims/walk.anim", kWalk);
     }
@@ -124,13 +125,22 @@ TEST_F(CVizObjKindsTest, MasksTestTheirBitsMirroredByFlip)
     EXPECT_EQ(hole->GetSize(), aVector2(20, 10));
     EXPECT_TRUE(hole->HitTest(Point(110, 4)));
     EXPECT_FALSE(hole->HitTest(Point(111, 4)));
-    // Horizontal flip: picture x 10 tests bit 20 - 10 = 10; x 0 tests one past the row.
+    // Mirrored as a flipped picture is: picture x 9 tests bit 20 - 1 - 9 = 10.
     hole->SetFlipMode(CVizObject::FLIP_Horz);
-    EXPECT_TRUE(hole->HitTest(Point(110, 4)));
-    EXPECT_FALSE(hole->HitTest(Point(100, 4)));
-    hole->SetFlipMode(CVizObject::FLIP_Full);
-    EXPECT_TRUE(hole->HitTest(Point(110, 6)));
+    EXPECT_TRUE(hole->HitTest(Point(109, 4)));
     EXPECT_FALSE(hole->HitTest(Point(110, 4)));
+    hole->SetFlipMode(CVizObject::FLIP_Full);
+    EXPECT_TRUE(hole->HitTest(Point(109, 5)));
+    EXPECT_FALSE(hole->HitTest(Point(110, 6)));
+    EXPECT_FALSE(hole->HitTest(Point(109, 4)));
+    // A mask one pixel wide is hit flipped as it is unflipped.
+    const CVizObjectPtr line = Object("mask", "m_line", "Position=50 0\n");
+    for (const int flip : {CVizObject::FLIP_None, CVizObject::FLIP_Horz, CVizObject::FLIP_Vert, CVizObject::FLIP_Full})
+    {
+        line->SetFlipMode(flip);
+        EXPECT_TRUE(line->HitTest(Point(50, 0))) << flip;
+        EXPECT_TRUE(line->HitTest(Point(50, 2))) << flip;
+    }
 
     // Nothing is drawn for a mask.
     EXPECT_TRUE(Recorded([&] { hole->Render(1.0f); }, {HeadlessOp::SpriteDraw, HeadlessOp::DrawPrimitive}).empty());

@@ -45,7 +45,10 @@ TEST_F(DialogTest, EveryTopLevelWindowGetsOneDialogOfItsClass)
 
     log.Clear();
     CDialogBase* const journal = Dialog("Journal");
-    Load(kDialogsGui); // the same file again: the windows of the second read get no dialog
+    const size_t windows = ui->GetGuiServer().GetRoot()->GetChildren().size();
+    Load(kDialogsGui); // the same file again: the windows of the second read get no dialog, and go
+    Load(kDialogsGui);
+    EXPECT_EQ(ui->GetGuiServer().GetRoot()->GetChildren().size(), windows);
     Load("window Extra\n{\n  AreaRect 0 0 10 10\n}\n", "extra.gui");
     EXPECT_EQ(ui->GetDialogs().size(), 5u);
     EXPECT_EQ(Dialog("Journal"), journal);

@@ -48,6 +48,22 @@ TEST_F(aFileSysWin32PluginTest, RealNamesAreRootedAndNeverTheRoot)
     fs::current_path(old);
 }
 
+// The longest name the system opens (4095 bytes and the closing zero) is still
+// found ignoring case; one longer cannot be opened, and comes back as given.
+TEST_F(aFileSysWin32PluginTest, ANameAtTheLongestTheSystemOpensIsFoundIgnoringCase)
+{
+    std::wstring real = dir.Path().wstring();
+    while (real.size() < 4095)
+        real += L"/" + std::wstring(std::min<size_t>(200, 4095 - real.size() - 1), L'd');
+    ASSERT_EQ(real.size(), 4095u);
+    std::error_code error;
+    ASSERT_TRUE(fs::create_directories(fs::path(real), error)) << error.message();
+    std::wstring given = real;
+    std::transform(given.end() - 150, given.end(), given.end() - 150, [](wchar_t c) { return c == L'd' ? L'D' : c; });
+    EXPECT_EQ(aFileSysWin32Plugin::ToRealName(given), real);
+    EXPECT_EQ(aFileSysWin32Plugin::ToRealName(given + L"/X"), given + L"/X");
+}
+
 TEST_F(aFileSysWin32PluginTest, NamesAreFoundIgnoringCaseOneComponentAtATime)
 {
     dir.Write("gamedata/images/a.png", "png");

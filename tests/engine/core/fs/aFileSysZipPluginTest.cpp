@@ -396,6 +396,15 @@ TEST_F(PakTest, EntriesThatCannotBeReadFailToOpen)
              return BrokenFirst(record);
          },
          false},
+        // Within the inflate ratio, but past what a text may be.
+        {"stated size over its kind's cap",
+         []
+         {
+             ZipWriter::Record record = ZipWriter::DeflatedRecord("e.txt", Pattern(40000));
+             record.size = (32u << 20) + 1;
+             return BrokenFirst(record);
+         },
+         false},
         {"bad local signature", [] { return PatchedLocal(0, 0x04034B51); }, false},
         {"compressed size past the end", [] { return PatchedLocal(18, 0x00FFFFFF); }, false},
         {"local header past the end",

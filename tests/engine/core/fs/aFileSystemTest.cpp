@@ -108,6 +108,16 @@ TEST_F(aFileSystemTest, LoadFileRefusesAFileOverItsKindsCapWithALine)
     EXPECT_EQ(MaxWholeFileSize(P(L"A.JPG")), 80u * 1024 * 1024);
 }
 
+// The game plays on without a damaged sound, video or subtitle file of any of
+// the formats the engine reads; one list serves the caps and this answer.
+TEST_F(aFileSystemTest, MediaFilesAreEverySoundVideoAndSubtitleKind)
+{
+    for (const wchar_t* name : {L"a.ogg", L"a.MP3", L"a.wav", L"a.ogv", L"Video\\intro.OGM", L"a.srt"})
+        EXPECT_TRUE(IsMediaFile(P(name))) << WStringToString(name);
+    for (const wchar_t* name : {L"a.png", L"a.lua", L"a.txt", L"a.pak", L"noextension", L"a.mp3.lua"})
+        EXPECT_FALSE(IsMediaFile(P(name))) << WStringToString(name);
+}
+
 TEST_F(aFileSystemTest, SaveFileCreatesOrReplaces)
 {
     ASSERT_TRUE(SaveFile(P(L"out.bin"), "first", 5));
