@@ -2,7 +2,10 @@
 // dispatcher, against a hand-written lua_CFunction doing the same (check the
 // object's class, check the number, call, push the result), in the same run.
 // The dispatcher reports its time over the hand-written one as "ratio"; the
-// goal is at most 1.5.
+// goal is at most 1.5. A method returning an object makes a box (which its
+// object remembers until the box is collected): its cost is set against a
+// method returning a value type, also a new userdata with a "__gc", as
+// "box_ratio".
 #include "bench/BenchTiming.h"
 #include "quest/script/LuaBind.h"
 
@@ -21,7 +24,7 @@ public:
         qe::LuaObjectClass cls(L, "CBench", qe::LuaIndexStyle::Table);
         if (!cls.IsNew())
             return;
-        cls.Method("Add", &CBench::Add);
+        cls.Method("Add", &CBench::Add).Method("Self", &CBench::Self).Method("Vector", &CBench::Vector);
         lua_pushcfunction(L, &HandAdd);
         lua_setfield(L, cls.Index(), "HandAdd");
     }
@@ -32,6 +35,9 @@ public:
         total += value;
         return total;
     }
+
+    CBench* Self() { return this; }
+    vorn::aVector2 Vector() const { return vorn::aVector2(1.0f, 2.0f); }
 
     static int HandAdd(lua_State* L)
     {
@@ -47,6 +53,7 @@ public:
 };
 
 double g_handSeconds = 0.0;
+double g_valueSeconds = 0.0;
 
 // Runs "for i = 1, 1000000 do o:<method>(1) end" once per iteration.
 double RunCalls(benchmark::State& state, const char* method)
@@ -94,7 +101,21 @@ void BM_BoundMethod(benchmark::State& state)
     }
 }
 
+void BM_ValueResult(benchmark::State& state)
+{
+    g_valueSeconds = RunCalls(state, "Vector");
+}
+
+void BM_ObjectResult(benchmark::State& state)
+{
+    const double seconds = RunCalls(state, "Self");
+    if (g_valueSeconds > 0.0)
+        state.counters["box_ratio"] = seconds / g_valueSeconds;
+}
+
 } // namespace
 
 BENCHMARK(BM_HandWrittenCFunction)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_BoundMethod)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ValueResult)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ObjectResult)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -15,8 +15,7 @@ namespace qe
 // Every change is an event, so the task list on screen follows it.
 class CGameTask : public vorn::Utils::aEventSender<CGameTask>,
                   public vorn::aSerialize::aSerializeEntity,
-                  public CLuaScriptable,
-                  public CLuaBoxTracker
+                  public CLuaScriptable
 {
 public:
     enum TaskEvent : int32_t
@@ -58,6 +57,7 @@ public:
 
     static void RegisterLuaClass(lua_State* L);
     void GetMetaTable(lua_State* L) override;
+    std::string GetLuaLabel() const override { return GetName(); }
 
 private:
     uint16_t PCompletedCounter() const { return IsSingle() ? 1 : m_total; }

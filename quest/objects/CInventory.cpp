@@ -40,7 +40,7 @@ std::string CInventory::GetSetupClassName()
 CInventory::CInventory() = default;
 
 CInventory::CInventory(const CInventory& other)
-    : aObjFactory(other), aEventSender(other), CLuaScriptable(other), CLuaBoxTracker(other)
+    : aObjFactory(other), aEventSender(other), CLuaScriptable(other)
 {
     m_cells.reserve(other.m_cells.size());
     for (const Cell& cell : other.m_cells)

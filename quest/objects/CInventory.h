@@ -32,8 +32,7 @@ class CLogicItem;
 // that comes in is the inventory's own copy.
 class CInventory : public vorn::Templates::aObjFactory<CInventory>,
                    public vorn::Utils::aEventSender<CInventory>,
-                   public CLuaScriptable,
-                   public CLuaBoxTracker
+                   public CLuaScriptable
 {
     VORN_FACTORY_ROOT(CInventory, "Inventory")
 

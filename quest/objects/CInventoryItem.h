@@ -28,7 +28,7 @@ class CLogicItem;
 // when the room is gone: name, text id, caption, private copies of its icon and
 // cursor pictures, the set size and counter of a task set, the ISpy flag.
 // Everyone who holds one holds a copy of their own; copies share the pictures.
-class CInventoryItem : public CLuaScriptable, public CLuaBoxTracker
+class CInventoryItem : public CLuaScriptable
 {
 public:
     // Which picture the item shows.
@@ -85,6 +85,7 @@ public:
 
     static void RegisterLuaClass(lua_State* L);
     void GetMetaTable(lua_State* L) override;
+    std::string GetLuaLabel() const override { return GetName(); }
 
 private:
     std::string m_name;

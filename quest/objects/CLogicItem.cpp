@@ -35,8 +35,8 @@ const char* const kStateSuffixes[] = {"_hover", "_pushed", "_disabled", "_cursor
 CLogicItem::CLogicItem(std::string name) : m_name(std::move(name)) {}
 
 CLogicItem::CLogicItem(const CLogicItem& other)
-    : aObjFactory(other), aSerializeEntity(other), aEventSender(other), m_name(other.m_name),
-      m_sourceName(other.m_sourceName), m_tag(other.m_tag), m_visible(other.m_visible),
+    : aObjFactory(other), aSerializeEntity(other), aEventSender(other), CLuaScriptable(other),
+      m_name(other.m_name), m_sourceName(other.m_sourceName), m_tag(other.m_tag), m_visible(other.m_visible),
       m_enabled(other.m_enabled), m_renderEvents(other.m_renderEvents), m_state(other.m_state),
       m_vizObjects(other.m_vizObjects), m_slavesControl(other.m_slavesControl), m_ISpyItem(other.m_ISpyItem),
       m_diffLevel(other.m_diffLevel), m_ISpyGroup(other.m_ISpyGroup),

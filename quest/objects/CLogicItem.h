@@ -98,6 +98,7 @@ public:
     void Serialize(vorn::aSerialize::aSerializeUnit& unit, uint8_t version) override;
     // The script class "CItem".
     void GetMetaTable(lua_State* L) override;
+    std::string GetLuaLabel() const override { return GetName(); }
     static void RegisterLuaClass(lua_State* L);
     // Turns this fresh item into a clone of source named newName.
     virtual void Create(const CLogicItem& source, const std::string& newName);

@@ -75,6 +75,7 @@ public:
     // After a saved game was restored.
     virtual void OnGameRestored() {}
     void GetMetaTable(lua_State* L) override;
+    std::string GetLuaLabel() const override { return GetName(); }
     // Every frame while the window's own Visible flag is set.
     virtual void Update(float dt) {}
     // Nothing when there is no window or it is shown already.

@@ -16,7 +16,7 @@ namespace qe
 // on the state it is called from (a coroutine of the hook has its own stack).
 // Its boxes are tracked: a box the hook kept is cut off when the serializer goes,
 // and one the hook dropped is forgotten when collected.
-class CLuaSerializer : public CLuaScriptable, public CLuaBoxTracker
+class CLuaSerializer : public CLuaScriptable
 {
 public:
     explicit CLuaSerializer(vorn::aSerialize::aSerializeUnit& unit);

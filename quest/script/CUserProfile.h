@@ -47,6 +47,7 @@ public:
 
     static void RegisterLuaClass(lua_State* L);
     void GetMetaTable(lua_State* L) override;
+    std::string GetLuaLabel() const override { return GetName(); }
 
 private:
     std::string m_name;

@@ -4,6 +4,8 @@
 #include "engine/core/aVariant.h"
 
 #include <atomic>
+#include <mutex>
+#include <new>
 #include <string>
 
 namespace qe
@@ -35,17 +37,68 @@ int PReadGlobal(lua_State* L)
     return 1;
 }
 
+// Registry key of the count of engine calls running on a state. The registry is
+// shared by the state's coroutines, so a call on any of them counts.
+char g_runningKey;
+
+lua_Number PRunningCount(lua_State* L)
+{
+    lua_pushlightuserdata(L, &g_runningKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    const lua_Number count = lua_tonumber(L, -1);
+    lua_pop(L, 1);
+    return count;
+}
+
+// Marks the state as running for its lifetime.
+class PRunningMark
+{
+public:
+    explicit PRunningMark(lua_State* L) : m_L(L) { PSet(PRunningCount(L) + 1); }
+    ~PRunningMark() { PSet(PRunningCount(m_L) - 1); }
+    PRunningMark(const PRunningMark&) = delete;
+    PRunningMark& operator=(const PRunningMark&) = delete;
+
+private:
+    // The key stays once made (0 is not nil), so only the first mark allocates.
+    void PSet(lua_Number count)
+    {
+        lua_pushlightuserdata(m_L, &g_runningKey);
+        lua_pushnumber(m_L, count);
+        lua_rawset(m_L, LUA_REGISTRYINDEX);
+    }
+
+    lua_State* m_L;
+};
+
 } // namespace
 
-CLuaBoxTracker::~CLuaBoxTracker()
+namespace
 {
-    for (CLuaScriptable** const box : m_boxes)
+
+// Boxes are made and collected on the thread that runs their state (a room's
+// script starts on a loader thread) while objects go on the main thread. Never
+// destroyed: singletons drop their boxes at exit, after any static would be gone.
+std::mutex& PBoxMutex()
+{
+    static std::mutex* const mutex = new std::mutex();
+    return *mutex;
+}
+
+} // namespace
+
+CLuaScriptable::~CLuaScriptable()
+{
+    const std::lock_guard<std::mutex> lock(PBoxMutex());
+    if (!m_boxes)
+        return;
+    for (CLuaScriptable** const box : *m_boxes)
         *box = nullptr;
 }
 
-// "__gc" of the class tables whose objects track their boxes, also when a script
-// calls it: the box lets go of its object. Upvalue 1 is the class table.
-int LuaReleaseTrackedBox(lua_State* L)
+// "__gc" of the object class tables, also when a script calls it: the box lets
+// go of its object. Upvalue 1 is the class table.
+int LuaReleaseBox(lua_State* L)
 {
     auto* const cell = LuaTaggedCell<LuaObjectCell>(L, 1, kLuaObjectTag);
     if (cell == nullptr || !lua_getmetatable(L, 1))
@@ -55,11 +108,64 @@ int LuaReleaseTrackedBox(lua_State* L)
     if (!ours)
         return 0;
     CLuaScriptable** const box = &cell->object;
-    if (auto* const tracker = dynamic_cast<CLuaBoxTracker*>(*box))
-        tracker->m_boxes.erase(box);
+    // Read under the lock: the object may be going on another thread.
+    const std::lock_guard<std::mutex> lock(PBoxMutex());
+    if (CLuaScriptable* const object = *box; object != nullptr && object->m_boxes)
+        object->m_boxes->erase(box);
     *box = nullptr;
     return 0;
 }
+
+namespace
+{
+
+// Upper bound of the label tostring shows: names come from data files.
+constexpr size_t kMaxLabel = 64;
+
+// "__tostring" of the object class tables: the class name (upvalue 1) and the
+// object's label, never an address.
+int PObjectText(lua_State* L)
+{
+    const char* const name = lua_tostring(L, lua_upvalueindex(1));
+    auto* const cell = LuaTaggedCell<LuaObjectCell>(L, 1, kLuaObjectTag);
+    if (cell == nullptr)
+    {
+        lua_pushstring(L, name);
+        return 1;
+    }
+    if (cell->object == nullptr)
+    {
+        lua_pushfstring(L, "%s (gone)", name);
+        return 1;
+    }
+    std::string label;
+    try
+    {
+        label = cell->object->GetLuaLabel();
+    }
+    catch (const std::exception&)
+    {
+        label.clear();
+    }
+    if (label.size() > kMaxLabel)
+        label = label.substr(0, kMaxLabel) + "...";
+    if (label.empty())
+        lua_pushstring(L, name);
+    else
+        lua_pushfstring(L, "%s: %s", name, label.c_str());
+    return 1;
+}
+
+// Sets "__gc" of the class table at classIndex to LuaReleaseBox.
+void PSetReleaseBox(lua_State* L, int classIndex)
+{
+    lua_pushliteral(L, "__gc");
+    lua_pushvalue(L, classIndex);
+    lua_pushcclosure(L, &LuaReleaseBox, 1);
+    lua_rawset(L, classIndex);
+}
+
+} // namespace
 
 CLuaScriptable** LuaPushObjectBox(lua_State* L, CLuaScriptable* object)
 {
@@ -67,23 +173,27 @@ CLuaScriptable** LuaPushObjectBox(lua_State* L, CLuaScriptable* object)
     *cell = LuaObjectCell{kLuaObjectTag, object};
     CLuaScriptable** const box = &cell->object;
     object->GetMetaTable(L);
-    if (auto* const tracker = dynamic_cast<CLuaBoxTracker*>(object))
+    // The class table lets a collected box go before the object may cut it off,
+    // so no box outlives its state in the object's list. Class builders set it;
+    // this holds for a table made any other way. Raw: Lua reads "__gc" from the
+    // box's own metatable, never through a chain.
+    lua_pushliteral(L, "__gc");
+    lua_rawget(L, -2);
+    const bool released = lua_tocfunction(L, -1) == &LuaReleaseBox;
+    lua_pop(L, 1);
+    if (!released)
+        PSetReleaseBox(L, lua_gettop(L));
+    try
     {
-        // The class table lets a collected box go before the object may cut it off,
-        // so no box outlives its state in the object's list.
-        // Raw: Lua reads "__gc" from the box's own metatable, never through a chain.
-        lua_pushliteral(L, "__gc");
-        lua_rawget(L, -2);
-        const bool released = lua_tocfunction(L, -1) == &LuaReleaseTrackedBox;
-        lua_pop(L, 1);
-        if (!released)
-        {
-            lua_pushliteral(L, "__gc");
-            lua_pushvalue(L, -2);
-            lua_pushcclosure(L, &LuaReleaseTrackedBox, 1);
-            lua_rawset(L, -3);
-        }
-        tracker->m_boxes.insert(box);
+        const std::lock_guard<std::mutex> lock(PBoxMutex());
+        if (!object->m_boxes)
+            object->m_boxes = std::make_unique<std::unordered_set<CLuaScriptable**>>();
+        object->m_boxes->insert(box);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // A box the object would not cut off must not reach it at all.
+        *box = nullptr;
     }
     lua_setmetatable(L, -2);
     return box;
@@ -231,7 +341,12 @@ bool LuaGetGlobalFunction(lua_State* L, const char* name)
 {
     lua_pushcfunction(L, &PReadGlobal);
     lua_pushstring(L, name);
-    if (lua_pcall(L, 1, 1, 0) != 0)
+    int status = 0;
+    {
+        const PRunningMark running(L);
+        status = lua_pcall(L, 1, 1, 0);
+    }
+    if (status != 0)
     {
         vorn::LogLine(LuaErrorText(L, -1));
         lua_pop(L, 1);
@@ -250,7 +365,11 @@ bool LuaProtectedCall(lua_State* L, int nargs, int nresults)
     // A hook may run inside another bound function's call; keep the outer slot.
     std::exception_ptr outer = std::move(t_archiveError);
     t_archiveError = nullptr;
-    const bool ok = lua_pcall(L, nargs, nresults, 0) == 0;
+    bool ok = false;
+    {
+        const PRunningMark running(L);
+        ok = lua_pcall(L, nargs, nresults, 0) == 0;
+    }
     if (!ok)
     {
         vorn::LogLine(LuaErrorText(L, -1));
@@ -261,6 +380,31 @@ bool LuaProtectedCall(lua_State* L, int nargs, int nresults)
     if (kept)
         std::rethrow_exception(kept);
     return ok;
+}
+
+namespace
+{
+thread_local int t_boundCalls = 0;
+} // namespace
+
+int LuaBoundCallDepth()
+{
+    return t_boundCalls;
+}
+
+LuaBoundCallMark::LuaBoundCallMark()
+{
+    ++t_boundCalls;
+}
+
+LuaBoundCallMark::~LuaBoundCallMark()
+{
+    --t_boundCalls;
+}
+
+bool LuaIsRunning(lua_State* L)
+{
+    return L != nullptr && PRunningCount(L) > 0;
 }
 
 bool CallLuaFunction(lua_State* L, const char* name)
@@ -566,6 +710,11 @@ LuaClassBuilderBase::LuaClassBuilderBase(lua_State* L, const char* name, LuaInde
     lua_pushvalue(L, -1);
     lua_setfield(L, -3, "__metatable");
     LuaSetGlobalRaw(L, name);
+    // Value types put their own in place of these two.
+    PSetReleaseBox(L, lua_gettop(L));
+    lua_pushstring(L, name);
+    lua_pushcclosure(L, &PObjectText, 1);
+    lua_setfield(L, -2, "__tostring");
     switch (style)
     {
     case LuaIndexStyle::Table:

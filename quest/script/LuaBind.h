@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -50,30 +51,28 @@ extern const char* const kLuaObjectGone;
 // Every program object a script can hold. GetMetaTable pushes the class table of
 // the object's own dynamic class (its RegisterLuaClass), so a derived object is
 // boxed with its derived table.
+//
+// Owners destroy objects while scripts may still keep their boxes (a room the
+// manager unloads, a dialog closed, a task erased): every box handed out is
+// remembered and cut off when the object goes, so each later call raises
+// kLuaObjectGone instead of reaching freed memory. A collected box lets go of
+// its object; a copy has boxes of its own. Nothing is kept until the first box.
 class CLuaScriptable
 {
 public:
-    virtual ~CLuaScriptable() = default;
+    CLuaScriptable() = default;
+    CLuaScriptable(const CLuaScriptable&) noexcept {}
+    CLuaScriptable& operator=(const CLuaScriptable&) noexcept { return *this; }
+    virtual ~CLuaScriptable();
     virtual void GetMetaTable(lua_State* L) = 0;
-};
-
-// An object that owners destroy while scripts may still keep it (tasks a list
-// erases, the item the cursor drops): every box handed out for it is remembered
-// and cut off when it goes, so each later call raises instead of reaching freed
-// memory. A collected box lets go of its object; a copy has boxes of its own.
-class CLuaBoxTracker
-{
-public:
-    CLuaBoxTracker() = default;
-    CLuaBoxTracker(const CLuaBoxTracker&) {}
-    CLuaBoxTracker& operator=(const CLuaBoxTracker&) { return *this; }
-    virtual ~CLuaBoxTracker();
+    // Shown by tostring after the class name (the room's or item's name); empty for none.
+    virtual std::string GetLuaLabel() const { return std::string(); }
 
 private:
     friend CLuaScriptable** LuaPushObjectBox(lua_State* L, CLuaScriptable* object);
-    friend int LuaReleaseTrackedBox(lua_State* L);
+    friend int LuaReleaseBox(lua_State* L);
 
-    std::unordered_set<CLuaScriptable**> m_boxes;
+    std::unique_ptr<std::unordered_set<CLuaScriptable**>> m_boxes;
 };
 
 // Every userdata the binding hands to scripts begins with a tag telling what it
@@ -106,7 +105,7 @@ template <class Cell> Cell* LuaTaggedCell(lua_State* L, int index, uint32_t tag)
 }
 
 // A new object box for object (its class table as metatable), or nil for null.
-// Boxes of a CLuaBoxTracker are remembered by it.
+// The object remembers the box until either goes.
 void LuaPushObject(lua_State* L, CLuaScriptable* object);
 
 // The box's pointer slot, for owners that must cut a box off when the object
@@ -136,6 +135,22 @@ void Push(lua_State* L, const vorn::aVariant& value);
 // call around the script code has returned.
 void LuaKeepArchiveException(std::exception_ptr error);
 
+// How many bound functions are running on this thread: a call counts while its
+// body runs, also while it runs script code that calls further ones. Above one,
+// the caller runs inside script code that a bound function ran (the hook of an
+// event it sent), and that function may use its object and arguments after.
+int LuaBoundCallDepth();
+
+// Counts a bound function's call for its lifetime (a Lua error unwinds it too).
+class LuaBoundCallMark
+{
+public:
+    LuaBoundCallMark();
+    ~LuaBoundCallMark();
+    LuaBoundCallMark(const LuaBoundCallMark&) = delete;
+    LuaBoundCallMark& operator=(const LuaBoundCallMark&) = delete;
+};
+
 // The exception boundary of a bound function: runs body, turning exceptions into
 // a Lua error with their text.
 template <class Body> int LuaGuard(lua_State* L, Body&& body)
@@ -143,6 +158,7 @@ template <class Body> int LuaGuard(lua_State* L, Body&& body)
     std::string message;
     try
     {
+        const LuaBoundCallMark mark;
         return body();
     }
     catch (const vorn::aSerialize::aSerializeException& error)
@@ -166,6 +182,11 @@ bool LuaGetGlobalFunction(lua_State* L, const char* name);
 // On error the text is logged and false returned (nothing of the call is left on
 // the stack). A kept archive exception is rethrown afterwards.
 bool LuaProtectedCall(lua_State* L, int nargs, int nresults);
+
+// True while a call the engine made into the state (any of its coroutines)
+// through the two functions above has not returned: the owner of the state
+// must not close it then, as that call is still on the stack. False for null.
+bool LuaIsRunning(lua_State* L);
 
 // Calls the global function name with no arguments when the script defines one;
 // the stack is as it was afterwards. True when it ran without error.

@@ -113,6 +113,7 @@ public:
     // "cstore" in the script (nil for what does not exist).
     virtual void SetScriptGlobals(CLuaScript& script);
     void GetMetaTable(lua_State* L) override;
+    std::string GetLuaLabel() const override { return GetName(); }
     virtual void Update(float dt);
     virtual void Render();
     virtual bool IsInCloseup() const;

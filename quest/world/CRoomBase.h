@@ -103,6 +103,7 @@ public:
     void Serialize(vorn::aSerialize::aSerializeUnit& unit, uint8_t version) override;
     // 6: the script class "CRoom".
     void GetMetaTable(lua_State* L) override;
+    std::string GetLuaLabel() const override { return GetName(); }
     // 7: whether the screen point lies over one of the room's items.
     virtual bool HitTest(const vorn::Point& screenPoint);
     // 8: the topmost item under the scene point, or null.

@@ -6,6 +6,7 @@
 #include "engine/core/serialize/SerializeStrings.h"
 #include "engine/core/serialize/aSerializeException.h"
 #include "quest/script/CQeSetup.h"
+#include "quest/script/LuaBind.h"
 #include "quest/world/CRoomBase.h"
 
 #include <algorithm>
@@ -227,7 +228,13 @@ bool CRoomManager::TryUnloadRoom(const std::string& name)
     const auto found = m_loadedRooms.find(name);
     if (found == m_loadedRooms.end())
         return true;
-    if (PIsInUse(found->second))
+    // A call into the room's script that has not returned (a hook that asked for
+    // its own room's unload) runs on the state the unload would close.
+    if (PIsInUse(found->second) || LuaIsRunning(found->second->GetLuaState()))
+        return false;
+    // Asked for by script code that a bound function ran (a room method whose
+    // event reached a hook): that function may still use the room or its items.
+    if (LuaBoundCallDepth() > 1)
         return false;
     // The other rooms' sections are kept: they are persistent.
     m_savedRooms.BeginWriteMemory();

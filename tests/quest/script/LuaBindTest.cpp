@@ -3,6 +3,7 @@
 #include "engine/core/aVariant.h"
 #include "tests/quest/script/ScriptFixture.h"
 
+#include <memory>
 #include <stdexcept>
 
 namespace qe
@@ -234,6 +235,59 @@ TEST_F(LuaBindTest, NullObjectsBecomeNil)
 {
     script.SetGlobalWrapped(nullptr, "p");
     EXPECT_EQ(Run("return p"), "nil");
+}
+
+// Any scriptable object: its boxes outlive it in every way a script can hold
+// one, and each way of reaching it through a dead box raises instead.
+TEST_F(LuaBindTest, AnObjectGoneCutsOffEveryBoxOfIt)
+{
+    auto gone = std::make_unique<CDerivedProbe>();
+    script.SetGlobalWrapped(gone.get(), "g");
+    Run("held = {g, {__object = g}}\n"
+        "co = coroutine.create(function() coroutine.yield() return g:TakeInt(1) end)\n"
+        "coroutine.resume(co)\n"
+        "method = g.TakeInt");
+    // A copy is another object with boxes of its own.
+    CDerivedProbe copy(*gone);
+    script.SetGlobalWrapped(&copy, "c");
+    ASSERT_EQ(Run("return g:TakeInt(4), tostring(g)"), "4,CDerivedProbe");
+    gone.reset();
+    const test::LuaCase cases[] = {
+        {"return g:TakeInt(1)", "error: the object no longer exists"},
+        {"return g:Extra()", "error: the object no longer exists"},
+        {"return held[1]:Concat('a', 1, true)", "error: the object no longer exists"},
+        {"return method(g, 1)", "error: the object no longer exists"},
+        {"return g.name", "error: the object no longer exists"},
+        {"g.name = 'x'", "error: the object no longer exists"},
+        {"return g.level", "error: the object no longer exists"},
+        {"return CProbe.TakeInt(held[2], 1)", "error: the object no longer exists"},
+        {"local ok, e = coroutine.resume(co) return ok, e:find('no longer exists') ~= nil", "false,true"},
+        {"return p:TakeProbe(g)", "error: bad argument"},
+        {"return tostring(g)", "CDerivedProbe (gone)"},
+        {"return c:Extra(), c:TakeProbe(c):TakeInt(2)", "extra probe,2"},
+    };
+    ExpectCases(cases);
+}
+
+// The box list is the object's, the boxes the state's: whichever goes first,
+// nothing of the other is touched afterwards (the sanitizer build shows it).
+TEST_F(LuaBindTest, AStateClosedBeforeItsObjectsLeavesThemNoBoxes)
+{
+    auto kept = std::make_unique<CProbe>();
+    lua_State* const other = luaL_newstate();
+    for (int i = 0; i < 3; ++i)
+        LuaPushObject(other, kept.get());
+    lua_setglobal(other, "kept");
+    lua_settop(other, 0);
+    lua_close(other);
+    kept.reset();
+
+    // Collected boxes let go of the object too.
+    auto collected = std::make_unique<CProbe>();
+    script.SetGlobalWrapped(collected.get(), "x");
+    Run("x = nil collectgarbage() collectgarbage()");
+    collected.reset();
+    EXPECT_EQ(Run("return tostring(p), tostring(f)"), "CProbe,CFlatProbe");
 }
 
 TEST_F(LuaBindTest, CallingScriptFunctionsByName)
