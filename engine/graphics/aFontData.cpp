@@ -121,10 +121,13 @@ bool aVornFontData::Load(const aFileSystem::aPath& file, const std::string& grou
         return false;
 
     m_name = WStringToString(file.GetBaseName());
-    aImage* texture = nullptr;
+    // Shared under the manager's lock: the main thread may delete the group meanwhile.
+    std::shared_ptr<aImage> shared;
     aResManager* const manager = aResManager::GetInstance();
     if (manager != nullptr && !description.texture.empty())
-        texture = manager->GetImage(description.texture, group, true);
+        shared = manager->GetTypedShared<aImage>(description.texture, group, true);
+    aImage* const texture = shared.get();
+    m_texture = texture;
     for (auto& [code, glyph] : description.glyphs)
         glyph.image = texture;
 

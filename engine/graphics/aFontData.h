@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/fs/aPath.h"
+#include "engine/graphics/resources/aResHold.h"
 
 #include <cstdint>
 #include <map>
@@ -25,7 +26,7 @@ float SnapToPixel(float value);
 struct aFontGlyph
 {
     uint16_t code = 0;
-    aImage* image = nullptr; // not owned: the image resource belongs to the manager
+    aImage* image = nullptr; // the font data holds it (m_texture)
     int16_t x = 0;
     int16_t y = 0;
     int16_t width = 0;
@@ -78,6 +79,8 @@ protected:
     float m_charSpacing = 0.0f;
     float m_lineSpacing = 0.0f;
     std::map<uint16_t, aFontGlyph> m_glyphs;
+    // The glyphs' texture, held while the font lives: its group may go first.
+    aResHold<aImage> m_texture;
     std::shared_ptr<aImage> m_fallbackImage;
     aFontGlyph m_fallbackGlyph;
     std::set<uint16_t> m_missing;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/graphics/resources/aResHold.h"
 #include "engine/core/aVector2.h"
 #include "engine/graphics/aTextStyle.h"
 
@@ -86,7 +87,7 @@ private:
     aTextStyle m_style;
     std::vector<aTextLine> m_lines;
     uint32_t m_visibleLines = 0;
-    aFont* m_font = nullptr;
+    aResHold<aFont> m_font;
     float m_scale = 1.0f;
     float m_lineSpacing = 0.0f;
     float m_charSpacing = 0.0f;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/aColor.h"
+#include "engine/graphics/resources/aResHold.h"
 
 #include <cstdint>
 #include <string>
@@ -54,7 +55,7 @@ public:
     std::string fontName;
     int32_t overrides = 0;
     const aTextStyle* parent = nullptr; // not owned
-    aFont* font = nullptr;              // not owned
+    aResHold<aFont> font;               // held: a deleted group leaves it usable
     float scale = 1.0f;
     int32_t horzAlign = 0;
     int32_t vertAlign = 0;

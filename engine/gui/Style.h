@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/graphics/resources/aResHold.h"
 #include "engine/core/Rect.h"
 #include "engine/graphics/pictures/aTiledSprite.h"
 #include "engine/gui/PropertySet.h"
@@ -50,7 +51,7 @@ private:
     void PBuildPieces();
     void PDrawFragment(StretchFragment fragment, float x, float y, uint16_t w, uint16_t h, uint32_t argb);
 
-    Sprite* m_sprite = nullptr;
+    aResHold<Sprite> m_sprite;
     Rect m_center;
     // Top-left, top-right, bottom-left, bottom-right.
     std::array<Rect, 4> m_corners{};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/graphics/resources/aResHold.h"
 #include "engine/core/Rect.h"
 #include "engine/core/serialize/aSerializeEntity.h"
 #include "engine/gui/PropertySet.h"
@@ -224,11 +225,11 @@ private:
     bool m_multiClick = false;
     bool m_modal = false;
     bool m_clipByParent = true;
-    aFont* m_font = nullptr;
+    aResHold<aFont> m_font;
     float m_fontSize = 1.0f;
     std::unique_ptr<aSound> m_moveSound;
     std::unique_ptr<aSound> m_clickSound;
-    aMask* m_mask = nullptr;
+    aResHold<aMask> m_mask;
     std::vector<Widget*> m_children;
     std::vector<Widget*> m_renderOrder;
     int32_t m_verticalAlign = VALIGN_TOP;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/graphics/resources/aResHold.h"
 #include "engine/core/Rect.h"
 #include "engine/core/aVector2.h"
 #include "engine/graphics/aTextBlock.h"
@@ -179,7 +180,7 @@ private:
     bool m_autoHeight = false;
     bool m_keyboard = true;
     bool m_layoutDirty = true;
-    aFont* m_captionFont = nullptr;
+    aResHold<aFont> m_captionFont;
     uint32_t m_captionColor = 0xFFFFFFFFu;
     aVector2 m_captionScale{1.0f, 1.0f};
     std::wstring m_caption;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/graphics/resources/aResHold.h"
 #include "engine/core/aVector2.h"
 #include "quest/world/CRoomBase.h"
 
@@ -63,7 +64,7 @@ struct CloseupFrame
 
     bool IsComplete() const;
 
-    vorn::Sprite* pieces[PieceCount] = {};
+    vorn::aResHold<vorn::Sprite> pieces[PieceCount];
     std::unique_ptr<vorn::aTiledSprite> edges[EdgeCount];
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/graphics/resources/aResHold.h"
 #include "engine/core/Rect.h"
 #include "engine/core/aSingleton.h"
 #include "engine/core/aVector2.h"
@@ -49,8 +50,8 @@ struct HintArrow
     void Render(const vorn::aVector2& offset);
 
     // Null when the "_Common" resource is missing (the arrow then draws nothing).
-    vorn::Sprite* backSprite = nullptr;
-    vorn::Sprite* dirSprite = nullptr;
+    vorn::aResHold<vorn::Sprite> backSprite;
+    vorn::aResHold<vorn::Sprite> dirSprite;
     float rotation = 0.0f;
     vorn::aVector2 position;
     float time = 0.0f;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/graphics/resources/aResHold.h"
 #include "engine/core/aVector2.h"
 #include "engine/graphics/pictures/Sprite.h"
 #include "game/minigames/CMinigameRoom.h"
@@ -151,6 +152,6 @@ private:
     bool m_handOn = false;
     bool m_breathOn = false;
     std::string m_breathSoundName;
-    vorn::aSound* m_breathSound = nullptr; // the resource manager's
+    vorn::aResHold<vorn::aSound> m_breathSound; // the resource manager's
     int32_t m_breathMode = 0;
 };

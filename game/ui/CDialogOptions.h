@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/graphics/resources/aResHold.h"
 #include "quest/script/CDialogBase.h"
 
 #include <cstdint>
@@ -89,7 +90,7 @@ private:
     vorn::GUI::Checkbox* m_cursor = nullptr;
     vorn::GUI::Checkbox* m_vsync = nullptr;
     vorn::GUI::Checkbox* m_wide = nullptr;
-    vorn::aSound* m_effectsTest = nullptr;
+    vorn::aResHold<vorn::aSound> m_effectsTest;
     std::unique_ptr<vorn::aSound> m_ambientTest;
     bool m_noticePending = true;
     float m_multiplier = 1.0f;

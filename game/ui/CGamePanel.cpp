@@ -6,6 +6,7 @@
 #include "engine/core/serialize/SerializeValues.h"
 #include "engine/core/serialize/aSerializeException.h"
 #include "engine/core/serialize/aSerializeUnit.h"
+#include "engine/graphics/aFont.h"
 #include "engine/graphics/aInputServer.h"
 #include "engine/graphics/resources/aResManager.h"
 #include "engine/gui/PropertySet.h"

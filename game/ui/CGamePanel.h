@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/graphics/resources/aResHold.h"
 #include "engine/core/aEventReceiver.h"
 #include "engine/core/aVector2.h"
 #include "engine/media/effects/aInterpolator.h"
@@ -242,10 +243,10 @@ private:
     CGameChapter* m_chapter = nullptr;
     float m_slideTimer = 0.0f;
     qe::CInventory* m_inventory = nullptr;
-    vorn::aFont* m_captionFont = nullptr;
+    vorn::aResHold<vorn::aFont> m_captionFont;
     std::wstring m_caption;
     std::array<std::unique_ptr<vorn::aTheoraVideo>, PV_Count> m_videos;
-    vorn::aParticleSystem* m_hintReady = nullptr;
+    vorn::aResHold<vorn::aParticleSystem> m_hintReady;
     std::string m_hintItem;
     // The strip of the central area; the panel talks to the strip registered for it.
     std::unique_ptr<CInventoryStrip> m_strip;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/graphics/resources/aResHold.h"
 #include "engine/core/aVector2.h"
 #include "engine/media/effects/aInterpolator.h"
 
@@ -133,7 +134,7 @@ private:
     float m_speed = 0.0f;
     qe::CInventory* m_inventory = nullptr;
     std::wstring m_caption;
-    vorn::aFont* m_font = nullptr;
+    vorn::aResHold<vorn::aFont> m_font;
     float m_offset = 0.0f;
     float m_target = 0.0f;
     std::vector<float> m_slides;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/graphics/resources/aResHold.h"
 #include "game/ui/CSplashBase.h"
 
 #include <string>
@@ -36,7 +37,7 @@ private:
     void PHold(vorn::aTheoraVideo* video);
     void PRelease();
 
-    vorn::aTheoraVideo* m_video = nullptr;
+    vorn::aResHold<vorn::aTheoraVideo> m_video;
     // The resource's name: the file name without its extension.
     std::string m_videoName;
     bool m_notStarted = true;

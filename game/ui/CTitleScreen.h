@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/graphics/resources/aResHold.h"
 #include "engine/core/aVector2.h"
 #include "game/ui/TitleBranch.h"
 #include "quest/script/CDialogBase.h"
@@ -80,15 +81,15 @@ private:
 
     Widget* m_profileName = nullptr;
     Widget* m_moon = nullptr;
-    const vorn::Sprite* m_moonSprite = nullptr;
+    vorn::aResHold<const vorn::Sprite> m_moonSprite;
     vorn::aVector2 m_start;
     vorn::aVector2 m_destination;
     float m_moveTime = 0.0f;
     float m_elapsed = 0.0f;
     std::vector<TitleBranch> m_branches;
     vorn::aVector2 m_moonPosition;
-    vorn::aParticlesGroup* m_back = nullptr;
-    vorn::aParticlesGroup* m_middle = nullptr;
-    vorn::aParticlesGroup* m_moonParticles = nullptr;
+    vorn::aResHold<vorn::aParticlesGroup> m_back;
+    vorn::aResHold<vorn::aParticlesGroup> m_middle;
+    vorn::aResHold<vorn::aParticlesGroup> m_moonParticles;
     float m_loadingFade = 0.0f;
 };

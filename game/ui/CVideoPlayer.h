@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/graphics/resources/aResHold.h"
 #include "engine/core/aVector2.h"
 #include "quest/script/CDialogBase.h"
 
@@ -95,7 +96,7 @@ private:
     Widget* m_subtitles = nullptr;
     Widget* m_skip = nullptr;
     Widget* m_fader = nullptr;
-    vorn::aTheoraVideo* m_video = nullptr;
+    vorn::aResHold<vorn::aTheoraVideo> m_video;
     int32_t m_state = ST_Stopped;
     float m_timer = 0.0f;
     float m_fadeIn = 0.0f;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/graphics/resources/aResHold.h"
 #include "engine/core/aVector2.h"
 #include "engine/media/effects/aInterpolator.h"
 
@@ -45,7 +46,7 @@ private:
     void PNewPeriod();
 
     vorn::aVector2 m_position;
-    const vorn::Sprite* m_sprite = nullptr;
+    vorn::aResHold<const vorn::Sprite> m_sprite;
     bool m_forward = true;
     float m_angle = 0.0f;
     float m_phase = 0.0f;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/graphics/resources/aResHold.h"
 #include "engine/core/aEventReceiver.h"
 #include "engine/gui/aMCBox.h"
 #include "quest/script/CDebugWindow.h"
@@ -52,7 +53,7 @@ private:
     vorn::Utils::aKeyVal_MCBoxItem* PFindRow(const std::string& key, uint32_t* index) const;
     void PEndHighlights();
 
-    vorn::aFont* m_font = nullptr;
+    vorn::aResHold<vorn::aFont> m_font;
     CGameDataStore* m_store = nullptr;
     vorn::Utils::aMCBox m_box;
     std::vector<vorn::Utils::aKeyVal_MCBoxItem*> m_highlighted;

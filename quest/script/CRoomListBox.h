@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/graphics/resources/aResHold.h"
 #include "engine/gui/aMCBox.h"
 #include "quest/script/CDebugWindow.h"
 
@@ -65,7 +66,7 @@ public:
 
 private:
     vorn::Utils::aMCBox m_box;
-    vorn::aFont* m_font = nullptr;
+    vorn::aResHold<vorn::aFont> m_font;
     std::shared_ptr<CRoomBase> m_currentRoom;
     int32_t m_clickedRow = -1;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/graphics/resources/aResHold.h"
 #include "engine/core/Rect.h"
 #include "quest/script/CDebugWindow.h"
 
@@ -57,7 +58,7 @@ private:
     // The font's own line spacing, rounded.
     int32_t PLineSpacing() const;
 
-    vorn::aFont* m_font = nullptr;
+    vorn::aResHold<vorn::aFont> m_font;
     uint32_t m_backColor = 0x800000FFu;
     uint32_t m_borderColor = 0x80C0C0C0u;
     int32_t m_padding = 3;

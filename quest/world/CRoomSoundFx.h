@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/graphics/resources/aResHold.h"
 #include "quest/script/LuaBind.h"
 
 #include <cstdint>
@@ -44,7 +45,7 @@ public:
         uint8_t started = 0;
     };
 
-    using SoundMap = std::map<std::string, vorn::aSound*>;
+    using SoundMap = std::map<std::string, vorn::aResHold<vorn::aSound>>;
     using ControlledMap = std::map<std::string, ControlledSound>;
 
     CRoomSoundFx();

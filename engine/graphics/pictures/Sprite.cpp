@@ -71,7 +71,10 @@ bool Sprite::Load(const aPath& file, const std::string& group, const ResourcePro
     aResManager* const manager = aResManager::GetInstance();
     if (manager == nullptr)
         return false;
-    const aImage* const image = manager->GetImage(WStringToString(file.GetBaseName()), group, true);
+    // Shared under the manager's lock: the main thread may delete the group
+    // while a worker reads the sheet.
+    const std::shared_ptr<const aImage> image =
+        manager->GetTypedShared<aImage>(WStringToString(file.GetBaseName()), group, true);
 
     if (file.GetExtensionString() != kSheetExtension)
     {

@@ -117,7 +117,10 @@ bool aAdvAnim::Load(const aFileSystem::aPath& file, const std::string& group, co
                     [manager, &group](const std::string& name)
                     {
                         advAnim::Texture texture;
-                        texture.image = manager != nullptr ? manager->GetImage(name, group, true) : nullptr;
+                        // Shared under the manager's lock: the main thread may delete the group meanwhile.
+                        const std::shared_ptr<aImage> image =
+                            manager != nullptr ? manager->GetTypedShared<aImage>(name, group, true) : nullptr;
+                        texture.image = image.get();
                         if (texture.image != nullptr)
                         {
                             texture.width = texture.image->GetWidth();

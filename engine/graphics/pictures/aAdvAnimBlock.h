@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/graphics/resources/aResHold.h"
 #include "engine/core/Rect.h"
 #include "engine/core/aVector2.h"
 #include "engine/core/fs/aOptionsFile.h"
@@ -18,11 +19,11 @@ class aAdvAnim;
 namespace advAnim
 {
 
-// One frame: a rectangle of an image of the resource manager (not owned) and
-// its offset inside the animation box.
+// One frame: a rectangle of an image of the resource manager (held, so a
+// deleted group leaves it drawable) and its offset inside the animation box.
 struct AnimFrame
 {
-    aImage* image = nullptr;
+    aResHold<aImage> image;
     Rect src;
     int32_t dispX = 0;
     int32_t dispY = 0;
@@ -42,7 +43,7 @@ struct PlayEntry
 // when the name is unknown) and its size.
 struct Texture
 {
-    aImage* image = nullptr;
+    aResHold<aImage> image;
     uint32_t width = 0;
     uint32_t height = 0;
 };

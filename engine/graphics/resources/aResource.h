@@ -4,6 +4,7 @@
 #include "engine/core/fs/aPath.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,7 +34,12 @@ const std::string* FindResourceProperty(const ResourceProperties* properties, co
 // on the queuing thread), and later calls Load once, on a loader thread or on the
 // main thread, without holding its lock: Load may call aResManager::AddResource
 // and aResManager::GetResource, and must not touch OpenGL or SDL.
-class aResource : public Templates::aObjFactory<aResource>
+//
+// The manager's maps hold each object by a shared pointer. An object that keeps
+// a resource beyond one call keeps it in an aResHold (aResHold.h), which shares
+// that ownership: a group deleted meanwhile (a script may delete any) drops
+// only the map's share, and the last holder frees the object.
+class aResource : public Templates::aObjFactory<aResource>, public std::enable_shared_from_this<aResource>
 {
     VORN_FACTORY_ROOT(aResource, "Resource")
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace vorn
 {
@@ -360,12 +361,14 @@ void aParticleSystem::PReadKeys(const PKeyMap& keys, const std::string& group)
     {
         s.texture = *v;
         aResManager* const manager = aResManager::GetInstance();
-        const Sprite* found = nullptr;
+        // Shared under the manager's lock: systems load on a loader thread, and
+        // the main thread may delete the group meanwhile.
+        std::shared_ptr<const Sprite> found;
         if (manager != nullptr)
         {
-            found = manager->GetSprite(s.texture, group, false);
+            found = manager->GetTypedShared<Sprite>(s.texture, group, false);
             if (found == nullptr)
-                found = manager->GetSprite(s.texture, kParticlesGroup, true);
+                found = manager->GetTypedShared<Sprite>(s.texture, kParticlesGroup, true);
         }
         m_sprite = found != nullptr ? *found : Sprite();
         PApplySprite();

@@ -3,8 +3,10 @@
 #include "engine/core/TextUtils.h"
 #include "engine/core/fs/aTextFile.h"
 #include "engine/graphics/resources/aResManager.h"
+#include "engine/graphics/resources/aStringResource.h"
 
 #include <climits>
+#include <memory>
 
 namespace vorn
 {
@@ -153,7 +155,13 @@ void Subtitles::ReadLines(const std::deque<std::wstring>& lines)
         if (m_entries.empty() || PIsBlankLine(line))
             continue;
         if (manager != nullptr && line[0] == L'#')
-            m_entries.back().lines.push_back(manager->GetStringText(WStringToString(line.substr(1)), "", true));
+        {
+            // Shared under the manager's lock: this runs on a loader thread, and
+            // the main thread may delete the strings' group meanwhile.
+            const std::shared_ptr<const aStringResource> found =
+                manager->GetTypedShared<aStringResource>(WStringToString(line.substr(1)), "", true);
+            m_entries.back().lines.push_back(found != nullptr ? found->GetText() : std::wstring());
+        }
         else
             m_entries.back().lines.push_back(PExpandLineFeeds(line));
     }

@@ -7,6 +7,7 @@
 #include "engine/graphics/resources/aResManager.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace vorn
 {
@@ -98,11 +99,13 @@ bool aTheoraVideo::Load(const aPath& file, const std::string& group, const Resou
     aResManager* const manager = aResManager::GetInstance();
     if (manager != nullptr)
     {
-        if (const aImage* const mask = manager->GetImage(name, group, false))
+        // Shared under the manager's lock: videos load on a loader thread, and
+        // the main thread may delete the group meanwhile.
+        if (const std::shared_ptr<const aImage> mask = manager->GetTypedShared<aImage>(name, group, false))
             m_mask = *mask;
-        if (const aSound* const sound = manager->GetSound(name, group, false))
+        if (const std::shared_ptr<const aSound> sound = manager->GetTypedShared<aSound>(name, group, false))
             m_sound = *sound;
-        if (const Subtitles* const subtitles = manager->GetSubtitles(name, group, false))
+        if (const std::shared_ptr<const Subtitles> subtitles = manager->GetTypedShared<Subtitles>(name, group, false))
             m_subtitles = *subtitles;
     }
     PReadOffsets(file);

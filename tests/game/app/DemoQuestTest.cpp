@@ -3,6 +3,9 @@
 // transition of a jump, the watched candle and a hint request, with no error in
 // the log.
 #include "engine/core/TextUtils.h"
+#include "engine/core/fs/aFileSystem.h"
+#include "engine/core/fs/aMemFile.h"
+#include "engine/graphics/resources/aResManager.h"
 #include "engine/media/sound/aSound.h"
 #include "game/app/CCloseupEffect.h"
 #include "game/app/CGameChapter.h"
@@ -20,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,12 +37,15 @@ class DemoQuestTest : public GameLoopTest
 protected:
     // The quest playing on the gate, its show effect over, in a window where a
     // window pixel is a screen pixel; no splashes first.
-    void PlayOnTheGate()
+    // beforeStart runs once the data is mounted, before the game starts on it.
+    void PlayOnTheGate(const std::function<void()>& beforeStart = {})
     {
         Create();
         Profile().SetProperty("FullScreen", "0");
         quest.Write("Game.ini", "[Game]\nSplashScrEnabled=0\n");
         ASSERT_TRUE(loop->GetPreferences()->Load(aFileSystem::aPath(quest.Path().wstring() + L"/Game.ini")));
+        if (beforeStart)
+            beforeStart();
         ASSERT_TRUE(InitGameLoop());
         ASSERT_TRUE(RunUntilState(qe::QES_Playing));
         ASSERT_NE(Chapter(), nullptr);
@@ -125,6 +132,76 @@ TEST_F(DemoQuestTest, TheQuestPlaysInTheGamesClassesWithNoFileMissing)
                                  { return line.find(L"Game.ini") != std::wstring::npos; }),
                   missing.end());
     EXPECT_EQ(missing, std::vector<std::wstring>());
+}
+
+// A room's script that deletes the interface's resources and its own as it is
+// entered: what the panel, the room and its candle show is still theirs, and
+// the game draws on.
+TEST_F(DemoQuestTest, ARoomDeletingTheResourceGroupsOnEntryDrawsOn)
+{
+    PlayOnTheGate(
+        [this]
+        {
+            aFileSystem::aMemFile bundled;
+            ASSERT_TRUE(bundled.Load(aFileSystem::aPath(L"gamedata:_Chapters\\Arrival\\Gate.lua")));
+            // A folder mounted on the data comes before the bundled archive, as a language folder does.
+            quest.Write("loose/_Chapters/Arrival/Gate.lua",
+                        std::string(reinterpret_cast<const char*>(bundled.GetData()), bundled.GetSize()) +
+                            "local entry = OnEntry\n"
+                            "function OnEntry()\n"
+                            "  entry()\n"
+                            "  resm:DeleteResourceGroup('')\n"
+                            "  resm:DeleteResourceGroup('Gate')\n"
+                            "end\n");
+            ASSERT_TRUE(aFileSystem::AddContainer(L"gamedata:",
+                                                  aFileSystem::aPath((quest.Path() / "loose").wstring())));
+        });
+    ASSERT_EQ(aResManager::GetInstance()->GetFont("system", "", false), nullptr) << "the script ran";
+    for (int frame = 0; frame < 120; ++frame)
+        ASSERT_TRUE(Step(1.0f / 60)) << frame;
+    EXPECT_EQ(Room(), "Gate");
+}
+
+// Every group the engine, the game and the quest fill, deleted by the gate's
+// script on every frame: the whole first walk (things found, a hint, the
+// close-up and back, the jump to the field, loaded in the background meanwhile)
+// goes on with what each part holds.
+TEST_F(DemoQuestTest, ARoomDeletingEveryGroupOnEveryFramePlaysOn)
+{
+    PlayOnTheGate(
+        [this]
+        {
+            aFileSystem::aMemFile bundled;
+            ASSERT_TRUE(bundled.Load(aFileSystem::aPath(L"gamedata:_Chapters\\Arrival\\Gate.lua")));
+            quest.Write("loose/_Chapters/Arrival/Gate.lua",
+                        std::string(reinterpret_cast<const char*>(bundled.GetData()), bundled.GetSize()) +
+                            "local groups = {'', 'Gate', 'Well', 'Field', 'Arrival', '_Common', 'RoomCommon',\n"
+                            "  'GamePanel', '~Particles~', '~SFX~', 'Journal', 'Options', 'PersComment',\n"
+                            "  'PersSpeakTop', 'IntroText', 'Title', 'AmbientGroup', 'MusicGroup', 'VideoPlayer'}\n"
+                            "local function wipe() for _, g in ipairs(groups) do resm:DeleteResourceGroup(g) end end\n"
+                            "local entry, update = OnEntry, OnUpdate\n"
+                            "function OnEntry() if entry then entry() end wipe() end\n"
+                            "function OnUpdate(dt) if update then update(dt) end wipe() end\n");
+            ASSERT_TRUE(aFileSystem::AddContainer(L"gamedata:",
+                                                  aFileSystem::aPath((quest.Path() / "loose").wstring())));
+        });
+    ASSERT_EQ(aResManager::GetInstance()->GetFont("system", "", false), nullptr) << "the script ran";
+    ArrivalView view(*loop, [placed = PlacedFrames(*loop, devices)](float dt, bool down, int32_t x, int32_t y)
+                     { placed(dt, down, x, y, {}); });
+    for (const std::string& name : ArrivalPlaces::HiddenObjects())
+        view.ClickItem(name);
+    ASSERT_TRUE(StepUntil([&] { return view.Visible("well"); }));
+    Chapter()->ShowHint();
+    for (int frame = 0; frame < 60; ++frame)
+        ASSERT_TRUE(Step(1.0f / 60)) << frame;
+    view.ClickItem("well");
+    EXPECT_TRUE(StepUntil([&] { return Room() == "Well" && Chapter()->GetTopState() == 2; }));
+    Chapter()->ExitCloseup();
+    EXPECT_TRUE(StepUntil([&] { return Room() == "Gate" && Chapter()->GetTopState() == 2; }));
+    Chapter()->JumpRoom("Field");
+    EXPECT_TRUE(StepUntil([&] { return Room() == "Field" && Chapter()->GetTopState() == 2; }));
+    for (int frame = 0; frame < 60; ++frame)
+        ASSERT_TRUE(Step(1.0f / 60)) << frame;
 }
 
 TEST_F(DemoQuestTest, ThePanelShowsAlongTheBottomOfTheDemoChapter)

@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vorn
@@ -183,6 +185,32 @@ TEST_F(SpriteTest, SheetsFindTheirPicturesWithManyLoaders)
         ASSERT_NE(sprite, nullptr) << i;
         EXPECT_TRUE(sprite->GetImage().HasTexture()) << i;
     }
+}
+
+// A script may delete a group while a worker loads into it: the sheet keeps
+// its picture while it reads and registers its lines, so its copies are made
+// from a live picture (the sanitizers see a freed one).
+TEST_F(SpriteTest, ASheetKeepsItsPictureWhileItsGroupIsDeletedUnderIt)
+{
+    manager.EnableLoadOnMultiThreads(true);
+    manager.SetProcessorCountSource([] { return 2u; }); // one worker
+    WritePicture("gone/big.png");
+    std::string lines;
+    for (int i = 0; i < 40000; ++i)
+        lines += "s" + std::to_string(i) + " {Rect=1 1 2 2}\n";
+    files.dir.Write("gone/big.sprites", lines);
+    ASSERT_TRUE(manager.AddDirToTask<Sprite>(Folder(L"gone"), "g", nullptr, nullptr, true, true));
+    manager.LoadTasks(LOAD_MODE_BACKGROUND);
+    // The picture is in: the sheet's task comes next and reads its long file.
+    while (manager.GetImage("big", "g", false) == nullptr)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    manager.DeleteGroup("g");
+    while (!manager.UpdateLoad())
+        std::this_thread::yield();
+    // What the sheet registered after the delete draws the picture it kept.
+    if (const Sprite* const sprite = GetSprite("s0"))
+        EXPECT_EQ(sprite->GetWidth(), 2);
 }
 
 TEST_F(SpriteTest, FindAndAddSpriteToTaskLooksIntoTheSheets)

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <memory>
+#include <thread>
 
 namespace vorn::test
 {
@@ -277,6 +280,29 @@ TEST_F(ParticleSettingsTest, LoadsThroughTheManagerWithItsTexture)
     EXPECT_EQ(sparks->GetAvgCreationSpeed(L"psys"), 3880u);
     EXPECT_EQ(sparks->GetAvgCreationSpeed(L"PSYS"), 200u);
     EXPECT_FALSE(aParticleSystem().Load(TestFileSystem::Path(L"fx\\missing.psys"), "room", nullptr, nullptr));
+}
+
+// Systems load on a worker while a script may delete their texture's group on
+// the main thread: the sprite is copied from a share of it (the sanitizers see
+// a freed one).
+TEST_F(ParticleSettingsTest, ATextureIsCopiedWhileItsGroupIsDeletedUnderIt)
+{
+    const Sprite white = WhiteSprite(4, 4);
+    manager.AddResource("spr", "g", std::make_shared<Sprite>(white));
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        aParticleSystem system;
+        for (int i = 0; i < 20000; ++i)
+            Read(system, "texture spr\n");
+        done = true;
+    });
+    while (!done)
+    {
+        const auto next = std::make_shared<Sprite>(white);
+        manager.DeleteGroup("g");
+        manager.AddResource("spr", "g", next);
+    }
+    worker.join();
 }
 
 } // namespace

@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vorn
@@ -157,6 +159,35 @@ TEST_F(SubtitlesTest, NumberSignLinesNameStringResources)
     manager.AddResource("TITLE", "menu", std::make_shared<aStringResource>(L"Marrowfield"));
     EXPECT_EQ(Read(text).GetEntries().at(0).lines, (Lines{L"The gate opens.", L"Marrowfield", L"", L"x"}));
     EXPECT_TRUE(log.Contains("not found!"));
+}
+
+// Subtitles load on a worker while a script may delete the strings' group on
+// the main thread: each text is copied from a string still held (the
+// sanitizers see a freed one).
+TEST_F(SubtitlesTest, AStringIsCopiedWhileItsGroupIsDeletedUnderIt)
+{
+    aResManager manager;
+    const std::wstring longText(100000, L'w');
+    std::wstring text = L"00:00:01,000 --> 00:00:02,000\n";
+    for (int i = 0; i < 400; ++i)
+        text += L"#LONG\n";
+    std::atomic<bool> done{false};
+    Subtitles subtitles;
+    std::thread worker([&] {
+        subtitles.ReadLines(Split(text));
+        done = true;
+    });
+    manager.AddResource("LONG", "", std::make_shared<aStringResource>(longText));
+    while (!done)
+    {
+        // The string is there most of the time; it goes at any moment.
+        const auto next = std::make_shared<aStringResource>(longText);
+        manager.DeleteGroup("");
+        manager.AddResource("LONG", "", next);
+    }
+    worker.join();
+    for (const std::wstring& line : subtitles.GetEntries().at(0).lines)
+        ASSERT_TRUE(line.empty() || line == longText) << line.size();
 }
 
 TEST_F(SubtitlesTest, LoadsFilesInAnyTextEncodingAsResources)

@@ -14,8 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <deque>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vorn
@@ -692,6 +695,38 @@ TEST_F(aTheoraVideoTest, SubtitlesFollowASeek)
     EXPECT_NEAR(video->GetSubtitles().GetTime(), 25 * 0.04f, 1e-4f);
     ASSERT_NE(video->GetCurrentSubtitle(), nullptr);
     EXPECT_EQ(*video->GetCurrentSubtitle(), std::vector<std::wstring>{L"Later"});
+}
+
+// Videos load on a worker while a script may delete their group on the main
+// thread: the mask, sound and subtitles are copied from shares of them (the
+// sanitizers see freed ones).
+TEST_F(aTheoraVideoTest, ItsPartsAreCopiedWhileTheirGroupIsDeletedUnderThem)
+{
+    std::deque<std::wstring> lines;
+    for (int i = 0; i < 2000; ++i)
+    {
+        lines.push_back(L"00:00:01,000 --> 00:00:02,000");
+        lines.push_back(L"a line of text");
+    }
+    Subtitles big;
+    big.ReadLines(lines);
+    manager.AddResource("clip", "g", std::make_shared<Subtitles>(big));
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        for (int i = 0; i < 500; ++i)
+        {
+            aTheoraVideo video;
+            video.Load(test::TestFileSystem::Path(L"clip.ogv"), "g", nullptr, nullptr);
+        }
+        done = true;
+    });
+    while (!done)
+    {
+        const auto next = std::make_shared<Subtitles>(big);
+        manager.DeleteGroup("g");
+        manager.AddResource("clip", "g", next);
+    }
+    worker.join();
 }
 
 } // namespace
