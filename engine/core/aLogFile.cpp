@@ -68,6 +68,7 @@ bool aLogFile::Open(const aPath& path, int32_t maxLines)
         const std::lock_guard<std::mutex> guard(m_lock);
         m_file = file;
         m_position = 0;
+        m_broken = false;
     }
     m_clock.Start();
     const bool marked = PWriteBytes(kSignature);
@@ -175,6 +176,7 @@ bool aLogFile::PReopen(const aPath& path, const std::string& signature, int32_t 
         const std::lock_guard<std::mutex> guard(m_lock);
         m_file = out;
         m_position = end;
+        m_broken = false;
     }
     m_clock.Start();
 
@@ -221,9 +223,28 @@ bool aLogFile::PWriteBytes(const std::string& bytes)
     const std::lock_guard<std::mutex> guard(m_lock);
     if (m_file == nullptr)
         return false;
+    // After a write that failed part-way (a full disk), the next line goes after
+    // what reached the file, on a line of its own: never over the broken line.
+    if (m_broken)
+    {
+        uint64_t size = 0;
+        uint32_t end = 0;
+        if (GetFileSize(m_file, end))
+            size = end;
+        if (size < m_position)
+            size = m_position;
+        uint32_t position = static_cast<uint32_t>(size);
+        const char newLine[] = "\r\n";
+        if (!WriteFile(m_file, newLine, 2, position) || position != size + 2)
+            return false;
+        m_position = position;
+        m_broken = false;
+    }
     const uint32_t expected = m_position + static_cast<uint32_t>(bytes.size());
-    return WriteFile(m_file, bytes.data(), static_cast<uint32_t>(bytes.size()), m_position) &&
-           m_position == expected;
+    const bool written = WriteFile(m_file, bytes.data(), static_cast<uint32_t>(bytes.size()), m_position) &&
+                         m_position == expected;
+    m_broken = !written;
+    return written;
 }
 
 bool aLogFile::Close()

@@ -53,6 +53,8 @@ private:
     aPath m_path;
     FileHandle* m_file = nullptr;
     uint32_t m_position = 0;
+    // The last write failed: part of it may be in the file.
+    bool m_broken = false;
     aStopwatch m_clock;
     std::mutex m_lock;
 };

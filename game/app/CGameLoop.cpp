@@ -61,6 +61,57 @@ void PLoopSetGroupVolume(const char* group, float volume)
         channels->SetVolume(volume);
 }
 
+// The "_Common" string that tells the player a cause they can act on.
+const char* PFileErrorText(const vorn::aFileSystem::FileError error)
+{
+    using vorn::aFileSystem::FileError;
+    switch (error)
+    {
+    case FileError::DiskFull:
+        return "save_reason_disk_full";
+    case FileError::TooLarge:
+        return "save_reason_too_large";
+    case FileError::ReadOnly:
+        return "save_reason_read_only";
+    case FileError::Denied:
+        return "save_reason_denied";
+    case FileError::FolderInWay:
+    case FileError::NotFound:
+        return "save_reason_folder";
+    case FileError::Io:
+        return "save_reason_io";
+    default:
+        return "save_reason_other";
+    }
+}
+
+const char* PSaveFailureText(const qe::CQuestEngine::SaveFailure failure)
+{
+    using Failure = qe::CQuestEngine::SaveFailure;
+    using vorn::aFileSystem::FileError;
+    switch (failure)
+    {
+    case Failure::DiskFull:
+        return PFileErrorText(FileError::DiskFull);
+    case Failure::TooLarge:
+        return PFileErrorText(FileError::TooLarge);
+    case Failure::ReadOnly:
+        return PFileErrorText(FileError::ReadOnly);
+    case Failure::Denied:
+        return PFileErrorText(FileError::Denied);
+    case Failure::FolderInWay:
+        return PFileErrorText(FileError::FolderInWay);
+    case Failure::Io:
+        return PFileErrorText(FileError::Io);
+    case Failure::NoMemory:
+        return "save_reason_memory";
+    case Failure::NotKeptAside:
+        return "save_reason_not_kept_aside";
+    default:
+        return "save_reason_other";
+    }
+}
+
 } // namespace
 
 CGameLoop::CGameLoop()
@@ -369,6 +420,7 @@ bool CGameLoop::Update(float dt)
             m_engine->Update(step);
             PClosePauseDialog();
             PReportUserFolder();
+            PReportSaveNotices();
         }
     }
     if (m_graphServer != nullptr)
@@ -483,17 +535,50 @@ bool CGameLoop::OnClose()
         !m_engine->SaveIfPlaying())
     {
         // The window goes either way: the player hears that this session's
-        // progress is lost, and why.
-        vorn::aResManager* const resources = vorn::aResManager::GetInstance();
-        std::wstring text =
-            resources != nullptr ? resources->GetStringText("save_failed_close", "_Common", true) : L"";
-        if (!text.empty())
-            text += L"\n";
-        text += m_engine->GetLastSaveError();
+        // progress is lost, why, and which file.
+        std::wstring text = PCommonText("save_failed_close");
+        const std::wstring reason = PCommonText(PSaveFailureText(m_engine->GetLastSaveFailure()));
+        for (const std::wstring& part :
+             {reason.empty() ? m_engine->GetLastSaveError() : reason,
+              vorn::aFileSystem::GetRealName(m_engine->GetSaveFilePath())})
+            text += (text.empty() ? L"" : L"\n") + part;
+        if (vorn::IMsgBox* const box = vorn::IMsgBox::GetInstance())
+            box->Show(text, vorn::MSGBOX_ERROR);
+    }
+    // Saved here, not only as the game ends, so that a failure can be told (a
+    // user folder that cannot be written was told at the start).
+    if (m_profileManager != nullptr && !m_profileManager->SaveCurrentProfile() && m_userFolderWritable)
+    {
+        const qe::CUserProfile& profile = m_profileManager->GetCurrentProfile();
+        std::wstring text = PCommonText("profile_not_saved");
+        for (const std::wstring& part : {PCommonText(PFileErrorText(profile.GetLastSaveFileError())),
+                                         vorn::aFileSystem::GetRealName(profile.GetProfileFilePath())})
+            text += (text.empty() ? L"" : L"\n") + part;
         if (vorn::IMsgBox* const box = vorn::IMsgBox::GetInstance())
             box->Show(text, vorn::MSGBOX_ERROR);
     }
     return true;
+}
+
+std::wstring CGameLoop::PCommonText(const char* const name)
+{
+    vorn::aResManager* const resources = vorn::aResManager::GetInstance();
+    return resources != nullptr && name != nullptr ? resources->GetStringText(name, "_Common", true)
+                                                   : std::wstring();
+}
+
+void CGameLoop::PReportSaveNotices()
+{
+    qe::CQuestEngine::SaveNotice notice;
+    while (m_engine->TakeSaveNotice(notice))
+    {
+        const char* const name =
+            notice.kind == qe::CQuestEngine::SaveNotice::SaveIsFolder ? "save_is_folder" : "save_not_kept_aside";
+        std::wstring text = PCommonText(name);
+        text += (text.empty() ? L"" : L"\n") + notice.file;
+        if (vorn::IMsgBox* const box = vorn::IMsgBox::GetInstance())
+            box->Show(text, vorn::MSGBOX_WARNING);
+    }
 }
 
 void CGameLoop::SaveFullScreen()

@@ -110,6 +110,10 @@ private:
     // A start whose user folder cannot be written tells the player, once, that
     // nothing will be kept; the game plays on.
     void PReportUserFolder();
+    // Shows what the engine found about the player's save (oldest first).
+    void PReportSaveNotices();
+    // The text of a string of the game's "_Common" table ("" when missing).
+    static std::wstring PCommonText(const char* name);
     void PSetVolumes();
     void PHandleKeys();
     void PLimitFrame(float dt);

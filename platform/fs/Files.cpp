@@ -21,6 +21,62 @@ namespace
 
 constexpr uint32_t kEscapeBase = 0xDC00;
 
+thread_local FileError t_lastError = FileError::None;
+
+std::function<int(const char*)>& PFaultProbe()
+{
+    static std::function<int(const char*)> probe;
+    return probe;
+}
+
+FileError PErrorOf(const int error)
+{
+    switch (error)
+    {
+    case ENOSPC:
+    case EDQUOT:
+        return FileError::DiskFull;
+    case EFBIG:
+        return FileError::TooLarge;
+    case EROFS:
+        return FileError::ReadOnly;
+    case EACCES:
+    case EPERM:
+        return FileError::Denied;
+    case EISDIR:
+    case ENOTDIR:
+    case ENOTEMPTY:
+    case EEXIST:
+        return FileError::FolderInWay;
+    case ENOENT:
+        return FileError::NotFound;
+    case EWOULDBLOCK:
+        return FileError::InUse;
+    case EIO:
+        return FileError::Io;
+    default:
+        return FileError::Other;
+    }
+}
+
+// Notes errno as the reason of a failure; returns false for the caller.
+bool PFail()
+{
+    t_lastError = PErrorOf(errno);
+    return false;
+}
+
+// A fault a test asks for, as errno; 0 for none.
+bool PInjected(const char* operation)
+{
+    const std::function<int(const char*)>& probe = PFaultProbe();
+    const int error = probe ? probe(operation) : 0;
+    if (error == 0)
+        return false;
+    errno = error;
+    return true;
+}
+
 void AppendUtf8(std::string& out, uint32_t c)
 {
     if (c < 0x80)
@@ -77,12 +133,16 @@ bool PLock(int fd, bool exclusive)
 // or device from blocking the open before it is refused.
 int POpenLocked(const std::string& name, int flags, mode_t mode, bool exclusive)
 {
+    if ((flags & (O_WRONLY | O_RDWR)) != 0 && PInjected("open"))
+        return PFail(), -1;
     const int fd = PRetryOpen(name, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
     if (fd < 0)
-        return -1;
-    struct stat st;
+        return PFail(), -1;
+    struct stat st = {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !PLock(fd, exclusive))
     {
+        const int error = errno;
+        t_lastError = S_ISDIR(st.st_mode) ? FileError::FolderInWay : PErrorOf(error);
         ::close(fd);
         return -1;
     }
@@ -196,6 +256,21 @@ bool PRemoveAt(int parent, const char* name, const std::string& fullName, int de
 }
 
 } // namespace
+
+FileError GetLastFileError()
+{
+    return t_lastError;
+}
+
+void SetLastFileError(const FileError error)
+{
+    t_lastError = error;
+}
+
+void SetFileFaultProbe(std::function<int(const char* operation)> probe)
+{
+    PFaultProbe() = std::move(probe);
+}
 
 std::string ToNativeName(const std::wstring& name)
 {
@@ -326,7 +401,7 @@ bool CloseFile(int file)
     if (file < 0)
         return false;
     // Linux releases the descriptor even when close reports an error: never retry.
-    return ::close(file) == 0;
+    return ::close(file) == 0 || PFail();
 }
 
 bool GetFileSize(int file, uint64_t& size)
@@ -370,15 +445,19 @@ bool WriteAt(int file, const void* buffer, uint32_t count, uint64_t offset, uint
     while (moved < count)
     {
         const size_t want = std::min<size_t>(count - moved, static_cast<size_t>(SSIZE_MAX));
-        const ssize_t put = ::pwrite(file, in + moved, want, static_cast<off_t>(offset + moved));
+        const ssize_t put = PInjected("write") ? -1
+                                                : ::pwrite(file, in + moved, want, static_cast<off_t>(offset + moved));
         if (put < 0)
         {
             if (errno == EINTR)
                 continue;
-            return false;
+            return PFail();
         }
         if (put == 0)
+        {
+            t_lastError = FileError::DiskFull;
             return false;
+        }
         moved += static_cast<uint32_t>(put);
     }
     return true;
@@ -388,9 +467,11 @@ bool FlushFile(int file)
 {
     if (file < 0)
         return false;
+    if (PInjected("flush"))
+        return PFail();
     while (::fsync(file) != 0)
         if (errno != EINTR)
-            return false;
+            return PFail();
     return true;
 }
 
@@ -398,8 +479,10 @@ bool RenameFile(const std::wstring& source, const std::wstring& target)
 {
     std::string from;
     std::string to;
-    if (!PNative(source, from) || !PNative(target, to) || ::rename(from.c_str(), to.c_str()) != 0)
+    if (!PNative(source, from) || !PNative(target, to))
         return false;
+    if (PInjected("rename") || ::rename(from.c_str(), to.c_str()) != 0)
+        return PFail();
     // The new name lives in the folder: without this a power cut after the
     // rename may bring back the old file, or neither name. A folder that cannot
     // be synced (some file systems refuse) still has the rename.
@@ -508,7 +591,7 @@ bool MakeFolder(const std::wstring& name, bool& alreadyExists)
     if (::mkdir(native.c_str(), 0777) == 0)
         return true;
     alreadyExists = errno == EEXIST;
-    return false;
+    return PFail();
 }
 
 bool RemoveFolder(const std::wstring& name)

@@ -36,6 +36,27 @@ struct FileOpenRequest
     bool sequentialHint = false;
 };
 
+// Why the last failed file operation of this thread failed (what a player can
+// act on); set by OpenFile, WriteAt, FlushFile, CloseFile, RenameFile and MakeFolder.
+enum class FileError
+{
+    None,
+    DiskFull,    // no space left, or the user's quota is used up
+    TooLarge,    // the file would pass the largest size allowed
+    ReadOnly,    // the disk is mounted read-only
+    Denied,      // no permission
+    FolderInWay, // a folder stands where the file should be (or a file where a folder should)
+    NotFound,    // the folder does not exist
+    InUse,       // another handle holds the file
+    Io,          // the disk reported an input/output error
+    Other,
+};
+FileError GetLastFileError();
+void SetLastFileError(FileError error);
+// For tests: asked before each open for writing ("open"), write ("write"), flush
+// ("flush") and rename ("rename"); a non-zero errno fails the operation with it.
+void SetFileFaultProbe(std::function<int(const char* operation)> probe);
+
 // Opens a regular file (never a folder, device or pipe) and returns its
 // descriptor, or -1. Files are shared for reading only: a handle with write
 // access excludes every other handle of the file, a read-only handle excludes

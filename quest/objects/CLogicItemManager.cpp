@@ -56,7 +56,7 @@ std::string CLogicItemManager::PHead(const char* const function) const
 void CLogicItemManager::CreateRoomItems(const std::string& roomName)
 {
     std::vector<std::string> names;
-    m_vizManager.CreateRoomObjects(roomName, names);
+    const bool objectsWhole = m_vizManager.CreateRoomObjects(roomName, names);
     CRoomResourcesMap* const map = CRoomResourcesMap::GetInstance();
     const aPath folder = map != nullptr ? map->GetRoomResDir(roomName) : aPath();
     aOptionsFile ini;
@@ -69,6 +69,12 @@ void CLogicItemManager::CreateRoomItems(const std::string& roomName)
         hasIni = vorn::aFileSystem::FileExists(path) && ini.Load(path);
     }
     PCreateItems(roomName, names, hasIni ? &ini : nullptr, file);
+    // A file that is there but refused leaves every item at its defaults.
+    if (!hasIni && !folder.IsEmpty() && vorn::aFileSystem::FileExists(aPath(folder.Combine(L"items.ini"))))
+        m_loadedWhole = false;
+    // Objects missing from the layout are items the room lacks.
+    if (!objectsWhole)
+        m_loadedWhole = false;
 }
 
 void CLogicItemManager::CreateItems(const std::string& roomName,
@@ -86,6 +92,7 @@ void CLogicItemManager::PCreateItems(const std::string& roomName, const std::vec
     SetSectionName("<LogicItemManager: " + roomName + ">");
     SetSectionKeep(false);
     m_roomName = roomName;
+    m_loadedWhole = true;
 
     aOptionsFile ini;
     if (itemsIni)
@@ -126,6 +133,7 @@ void CLogicItemManager::PCreateItems(const std::string& roomName, const std::vec
         if (!item)
         {
             vorn::LogLine(PHead("CreateRoomItems") + "not find class " + type + " for item " + name);
+            m_loadedWhole = false;
             continue;
         }
         item->Load(name, roomName, object, ini, &m_vizManager);

@@ -43,6 +43,10 @@ public:
                      const vorn::aFileSystem::aOptionsFile* objects,
                      const vorn::aFileSystem::aOptionsFile* itemsIni);
 
+    // False when the room's data could not all be read (its items.ini refused, an
+    // item of an unknown class): what the room holds then is not the room's.
+    bool IsLoadedWhole() const { return m_loadedWhole; }
+
     CLogicItem* GetItem(const std::string& name, bool log) const;
     bool IsItemExisting(const std::string& name) const { return m_items.count(name) != 0; }
     int32_t GetItemCount() const { return static_cast<int32_t>(m_drawList.size()); }
@@ -121,6 +125,7 @@ private:
     CLogicItem* m_background = nullptr;
     CLogicItem* m_foregroundEffects = nullptr;
     ItemList m_readClones;
+    bool m_loadedWhole = true;
 };
 
 } // namespace qe

@@ -178,7 +178,7 @@ void BuildRoomDescription(const std::vector<std::string>* layoutLines, const aOp
 CVizObjectManager::CVizObjectManager() = default;
 CVizObjectManager::~CVizObjectManager() = default;
 
-void CVizObjectManager::CreateRoomObjects(const std::string& roomName, std::vector<std::string>& names)
+bool CVizObjectManager::CreateRoomObjects(const std::string& roomName, std::vector<std::string>& names)
 {
     CRoomResourcesMap* const map = CRoomResourcesMap::GetInstance();
     const aPath folder = map != nullptr ? map->GetRoomResDir(roomName) : aPath();
@@ -188,24 +188,30 @@ void CVizObjectManager::CreateRoomObjects(const std::string& roomName, std::vect
     aOptionsFile objects;
     bool hasObjects = false;
     bool hasForeground = false;
+    bool refused = false;
     if (!folder.IsEmpty())
     {
         const aPath layoutsPath(folder.Combine(L"layouts.list"));
         vorn::aFileSystem::AnsiFile layouts;
-        if (vorn::aFileSystem::FileExists(layoutsPath) && layouts.Load(layoutsPath, false))
+        const bool layoutsThere = vorn::aFileSystem::FileExists(layoutsPath);
+        if (layoutsThere && layouts.Load(layoutsPath, false))
         {
             hasLayouts = true;
             lines.assign(layouts.GetLines().begin(), layouts.GetLines().end());
         }
         const aPath objectsPath(folder.Combine(L"objects.ini"));
-        hasObjects = vorn::aFileSystem::FileExists(objectsPath) && objects.Load(objectsPath);
+        const bool objectsThere = vorn::aFileSystem::FileExists(objectsPath);
+        hasObjects = objectsThere && objects.Load(objectsPath);
+        refused = (layoutsThere && !hasLayouts) || (objectsThere && !hasObjects);
         hasForeground =
             vorn::aFileSystem::FileExists(aPath(folder.Combine(L"ParticleGroups\\foreground_effects.psys_group")));
     }
-    CreateObjects(roomName, hasLayouts ? &lines : nullptr, hasObjects ? &objects : nullptr, hasForeground, names);
+    return CreateObjects(roomName, hasLayouts ? &lines : nullptr, hasObjects ? &objects : nullptr, hasForeground,
+                         names) &&
+           !refused;
 }
 
-void CVizObjectManager::CreateObjects(const std::string& roomName, const std::vector<std::string>* layoutLines,
+bool CVizObjectManager::CreateObjects(const std::string& roomName, const std::vector<std::string>* layoutLines,
                                       const aOptionsFile* objects, bool hasForegroundEffects,
                                       std::vector<std::string>& names)
 {
@@ -218,6 +224,7 @@ void CVizObjectManager::CreateObjects(const std::string& roomName, const std::ve
 
     const std::map<std::string, size_t> lineNumbers =
         layoutLines != nullptr ? PLayoutLineNumbers(*layoutLines) : std::map<std::string, size_t>();
+    bool whole = true;
     std::vector<std::string> sections;
     for (const aOptionsFile::Section& section : description.GetSections())
         sections.push_back(section.GetName());
@@ -230,6 +237,7 @@ void CVizObjectManager::CreateObjects(const std::string& roomName, const std::ve
         {
             vorn::LogLine("qe::CVizObjectManager::CreateRoomObjects(). Not found class " + vorn::QuoteString(type) +
                           " for object " + vorn::QuoteString(name) + ":" + vorn::QuoteString(roomName));
+            whole = false;
             continue;
         }
         object->Load(name, roomName, description);
@@ -237,6 +245,7 @@ void CVizObjectManager::CreateObjects(const std::string& roomName, const std::ve
         m_objects[name] = object;
         names.push_back(name);
     }
+    return whole;
 }
 
 CVizObjectPtr CVizObjectManager::GetObjectA(const std::string& name, bool report) const

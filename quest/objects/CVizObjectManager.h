@@ -29,10 +29,12 @@ public:
     CVizObjectManager();
     ~CVizObjectManager() override;
 
-    // Appends the names of the created objects in creation order.
-    void CreateRoomObjects(const std::string& roomName, std::vector<std::string>& names);
+    // Appends the names of the created objects in creation order. False when the
+    // room's data could not all be read (a file there but refused, an object of
+    // an unknown class): the room then lacks what the data holds.
+    bool CreateRoomObjects(const std::string& roomName, std::vector<std::string>& names);
     // The same from the two files' contents, already read (null: no such file).
-    void CreateObjects(const std::string& roomName, const std::vector<std::string>* layoutLines,
+    bool CreateObjects(const std::string& roomName, const std::vector<std::string>* layoutLines,
                        const vorn::aFileSystem::aOptionsFile* objects, bool hasForegroundEffects,
                        std::vector<std::string>& names);
 

@@ -2,10 +2,12 @@
 
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
+#include "engine/core/fs/aFileSystem.h"
 #include "engine/core/serialize/SerializeStrings.h"
 #include "engine/core/serialize/SerializeValues.h"
 #include "engine/core/serialize/aSerializeUnit.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace qe
@@ -98,6 +100,40 @@ void CLuaSerializer::GetMetaTable(lua_State* L)
     RegisterLuaClass(L);
 }
 
+uint64_t CLuaSerializer::s_scopeWritten = 0;
+bool CLuaSerializer::s_scopeActive = false;
+
+CLuaSerializer::SaveScope::SaveScope() : m_before(s_scopeWritten), m_wasActive(s_scopeActive)
+{
+    if (!m_wasActive)
+        s_scopeWritten = 0;
+    s_scopeActive = true;
+}
+
+CLuaSerializer::SaveScope::~SaveScope()
+{
+    s_scopeActive = m_wasActive;
+    if (!m_wasActive)
+        s_scopeWritten = m_before;
+}
+
+void CLuaSerializer::PCharge(const uint64_t bytes)
+{
+    uint64_t& written = s_scopeActive ? s_scopeWritten : m_written;
+    if (bytes > kMaxSavedBytes - std::min(written, kMaxSavedBytes))
+    {
+        const std::string limit = std::to_string(kMaxSavedBytes >> 20) + " MiB";
+        vorn::LogLine("qe::CLuaSerializer::Serialize(). The values a script saves pass the limit of " + limit +
+                      ": the save is refused");
+        // Charged in full: every later value is refused as well.
+        written = kMaxSavedBytes;
+        throw aSerializeException(aSerializeException::BadSize, std::wstring(),
+                                  static_cast<int32_t>(vorn::aFileSystem::FileError::TooLarge),
+                                  L"the saved values pass the limit of " + vorn::StringToWString(limit));
+    }
+    written += bytes;
+}
+
 bool CLuaSerializer::IsLoading() const
 {
     return m_unit.GetMode() == aSerializeUnit::ModeRead;
@@ -164,6 +200,11 @@ void CLuaSerializer::SaveValueFromLuaStack(lua_State* L, int index)
             "qe::CLuaSerializer::SaveValueFromLuaStack(). No support serialize this userdata type!");
         tag = LUA_TNIL;
     }
+    // Each record: its tag, its value and its own bookkeeping.
+    size_t length = 0;
+    if (tag == LUA_TSTRING)
+        lua_tolstring(L, index, &length);
+    PCharge(16 + uint64_t(length));
     SerializeInteger(m_unit, tag);
     switch (tag)
     {

@@ -39,8 +39,33 @@ public:
     // archive error. The caller makes room for the value and two more slots.
     bool LoadValueToLuaStack(lua_State* L);
 
+    // The bytes the values of scripts may take in a save: past it the write fails
+    // with the archive error, which the save turns into a refused save.
+    static constexpr uint64_t kMaxSavedBytes = uint64_t(64) << 20;
+    // While one lives, every script's values written count against one bound
+    // (one save); otherwise each serializer counts its own.
+    class SaveScope
+    {
+    public:
+        SaveScope();
+        ~SaveScope();
+        SaveScope(const SaveScope&) = delete;
+        SaveScope& operator=(const SaveScope&) = delete;
+
+    private:
+        uint64_t m_before;
+        bool m_wasActive;
+    };
+
 private:
+    // Counts bytes about to be written; throws past the bound.
+    void PCharge(uint64_t bytes);
+
     vorn::aSerialize::aSerializeUnit& m_unit;
+    uint64_t m_written = 0;
+    // Written in the running save scope (main thread only).
+    static uint64_t s_scopeWritten;
+    static bool s_scopeActive;
 };
 
 } // namespace qe

@@ -188,10 +188,9 @@ void CProfileManager::GetProfileList(std::vector<std::string>& out) const
             out.push_back(PlayerNameFromPath(folder));
 }
 
-void CProfileManager::SaveCurrentProfile()
+bool CProfileManager::SaveCurrentProfile()
 {
-    if (!m_noneSelected)
-        m_current.Save();
+    return m_noneSelected || m_current.Save();
 }
 
 } // namespace qe

@@ -54,7 +54,8 @@ public:
     bool DeleteProfile(const std::string& name);
     bool ProfileExists(const std::string& name) const;
     void GetProfileList(std::vector<std::string>& out) const;
-    void SaveCurrentProfile();
+    // False when the selected profile could not be written.
+    bool SaveCurrentProfile();
 
     // The folder of a profile of that name, and whether the name may be one (logged when not).
     vorn::aFileSystem::aPath GetProfileFolder(const std::string& name) const;

@@ -155,6 +155,7 @@ bool CUserProfile::Save()
         return true;
     if (!CProfileManager::CheckName("qe::CUserProfile::Save", m_name))
         return false;
+    m_lastSaveFileError = vorn::aFileSystem::FileError::None;
     const aPath folder = GetProfilePath();
     if (!vorn::aFileSystem::FolderExists(folder))
         vorn::aFileSystem::CreateFolder(folder);
@@ -168,6 +169,7 @@ bool CUserProfile::Save()
     catch (const aSerializeException& error)
     {
         archive.Abort();
+        m_lastSaveFileError = static_cast<vorn::aFileSystem::FileError>(error.GetFileError());
         vorn::LogLineW(L"qe::CUserProfile::Save(). Error save profile " +
                        vorn::QuoteStringW(PlayerNameToPath(m_name)) + L", " + error.GetMessage());
         // Still changed: the exit save tries again rather than losing the change.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/fs/aFileSystem.h"
 #include "engine/core/fs/aPath.h"
 #include "quest/script/LuaBind.h"
 
@@ -37,6 +38,8 @@ public:
     bool Load(const std::string& name);
     // Writes the file when changed. A failed write leaves the profile changed, so a later save retries.
     bool Save();
+    // Why the last Save could not write the file.
+    vorn::aFileSystem::FileError GetLastSaveFileError() const { return m_lastSaveFileError; }
     // A new profile of that name holding the template's values of the properties registered to be copied.
     void Reset(const std::string& name, const CUserProfile* templateProfile);
     // Takes over name, values and changed flag.
@@ -53,6 +56,7 @@ private:
     std::string m_name;
     ValueMap m_values;
     bool m_changed = true;
+    vorn::aFileSystem::FileError m_lastSaveFileError = vorn::aFileSystem::FileError::None;
 };
 
 } // namespace qe

@@ -294,6 +294,14 @@ bool CQuestEngine::PlayGame(const std::string& chapterList, const std::string& c
     m_chapterListName = listPath.GetBaseName();
 
     const vorn::aFileSystem::aPath savePath = GetSaveFilePath();
+    // A folder where the save should be is left as it is; the player hears that
+    // nothing can be saved until it goes, instead of a silent new game.
+    if (!savePath.IsEmpty() && vorn::aFileSystem::FolderExists(savePath))
+    {
+        vorn::LogLineW(L"qe::CQuestEngine::PlayGame(). The save " + vorn::aFileSystem::GetRealName(savePath) +
+                       L" is a folder: a new game starts, and cannot be saved while the folder is there");
+        PNotice(SaveNotice::SaveIsFolder, savePath);
+    }
     if (!newGame && !savePath.IsEmpty() && vorn::aFileSystem::FileExists(savePath))
         return LoadSavedGame(savePath);
     // The new game's first save would replace a save that could not be read.

@@ -142,6 +142,37 @@ public:
     bool SaveIfPlaying();
     // Why the last save failed ("" after a good one).
     const std::wstring& GetLastSaveError() const { return m_lastSaveError; }
+    // The largest save file written; a larger save is refused (too large) and the
+    // previous file kept.
+    static constexpr uint64_t kMaxSaveBytes = uint64_t(64) << 20;
+    // The same as a cause the player can act on.
+    enum class SaveFailure
+    {
+        None,
+        DiskFull,
+        TooLarge, // the file, or the values the scripts save, pass a limit
+        ReadOnly,
+        Denied,
+        FolderInWay,
+        Io,
+        NoMemory,
+        NotKeptAside, // the save it would replace could not be set aside first
+        Other,
+    };
+    SaveFailure GetLastSaveFailure() const { return m_lastSaveFailure; }
+    // What the player must hear about their save as soon as it is found, with the
+    // file it is about; the game shows them oldest first.
+    struct SaveNotice
+    {
+        enum Kind
+        {
+            NotKeptAside, // an unreadable save could not be set aside: it is not written over
+            SaveIsFolder, // a folder stands where the save should be: nothing is saved
+        };
+        Kind kind = NotKeptAside;
+        std::wstring file; // the machine's own name of the save
+    };
+    bool TakeSaveNotice(SaveNotice& notice);
 
     // The class table "CQuestEngine" of the state (made once per state).
     static void RegisterLuaClass(lua_State* L);
@@ -222,8 +253,11 @@ private:
     // Remembers a profile save that could not be restored, so that nothing
     // writes over it before it is kept aside.
     void PNoteUnreadableSave(const vorn::aFileSystem::aPath& path);
-    // Moves the unreadable save at path to "<path>.bad" (replacing an older one).
-    void PKeepAsideUnreadableSave(const vorn::aFileSystem::aPath& path);
+    // Moves the unreadable save at path to "<path>.bad", or "<path>.<n>.bad" when
+    // that is taken, never over an earlier one. False (and the save still counts
+    // as unreadable, so nothing writes over it) when it could not be moved.
+    bool PKeepAsideUnreadableSave(const vorn::aFileSystem::aPath& path);
+    void PNotice(SaveNotice::Kind kind, const vorn::aFileSystem::aPath& path);
     bool PHasScriptFunction(const char* name) const;
 
     std::vector<int32_t> m_states;
@@ -249,6 +283,9 @@ private:
     std::wstring m_loadingSave;
     std::wstring m_unreadableSave;
     std::wstring m_lastSaveError;
+    SaveFailure m_lastSaveFailure = SaveFailure::None;
+    bool m_saving = false;
+    std::vector<SaveNotice> m_saveNotices;
 
     SleepFunction m_sleep;
     int32_t m_chapterCalls = 0;

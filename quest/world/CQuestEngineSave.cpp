@@ -7,12 +7,15 @@
 #include "engine/core/serialize/SerializeValues.h"
 #include "engine/core/serialize/aSerializeException.h"
 #include "engine/media/sound/aSound.h"
+#include "quest/script/CLuaSerializer.h"
 #include "quest/script/CProfileManager.h"
 #include "quest/script/PlayerNames.h"
 #include "quest/world/CChapterBase.h"
 
 #include <algorithm>
 #include <functional>
+#include <new>
+#include <stdexcept>
 
 namespace qe
 {
@@ -22,6 +25,30 @@ using vorn::aSerialize::aSerializeUnit;
 
 namespace
 {
+
+CQuestEngine::SaveFailure PFailureOf(const int32_t fileError)
+{
+    using vorn::aFileSystem::FileError;
+    using Failure = CQuestEngine::SaveFailure;
+    switch (static_cast<FileError>(fileError))
+    {
+    case FileError::DiskFull:
+        return Failure::DiskFull;
+    case FileError::TooLarge:
+        return Failure::TooLarge;
+    case FileError::ReadOnly:
+        return Failure::ReadOnly;
+    case FileError::Denied:
+        return Failure::Denied;
+    case FileError::FolderInWay:
+    case FileError::NotFound:
+        return Failure::FolderInWay;
+    case FileError::Io:
+        return Failure::Io;
+    default:
+        return Failure::Other;
+    }
+}
 
 const char* const kSfxGroup = "~SFX~";
 
@@ -69,13 +96,35 @@ bool CQuestEngine::SaveGame(const vorn::aFileSystem::aPath& path)
     {
         PLog("qe::CQuestEngine::SaveGame", "Invalid call with this state!");
         m_lastSaveError = L"Invalid call with this state!";
+        m_lastSaveFailure = SaveFailure::Other;
         return false;
     }
+    // A script run by the save (OnSerialize) asking for a save: the running one
+    // would have its archive freed under it. Refused; the running save's result stands.
+    if (m_saving)
+    {
+        PLog("qe::CQuestEngine::SaveGame", "A save is being written: a save asked for meanwhile is refused!");
+        return false;
+    }
+    struct PSaving
+    {
+        bool& flag;
+        ~PSaving() { flag = false; }
+    } const saving{m_saving};
+    m_saving = true;
     m_lastSaveError.clear();
+    m_lastSaveFailure = SaveFailure::None;
 
-    // A save that could not be restored is kept aside before anything replaces it.
-    if (!m_unreadableSave.empty() && path.GetText(true) == m_unreadableSave)
-        PKeepAsideUnreadableSave(path);
+    // A save that could not be restored is kept aside before anything replaces
+    // it; while it cannot be, nothing is written over it.
+    if (!m_unreadableSave.empty() && path.GetText(true) == m_unreadableSave && !PKeepAsideUnreadableSave(path))
+    {
+        m_lastSaveError = L"the unreadable save " + vorn::aFileSystem::GetRealName(path) +
+                          L" cannot be kept aside, so it is not written over";
+        m_lastSaveFailure = SaveFailure::NotKeptAside;
+        vorn::LogLineW(L"qe::CQuestEngine::SaveGame(). Error saving game, " + m_lastSaveError);
+        return false;
+    }
 
     if (vorn::aSound::aFmodMainChannelsGroup* const sfx = PSfxGroup())
         sfx->SetPause(true);
@@ -92,11 +141,27 @@ bool CQuestEngine::SaveGame(const vorn::aFileSystem::aPath& path)
     } const indexBack{m_chapterIndex, chapterIndex};
     if (m_chapter && top == CChapterBase::CS_Completed)
         ++m_chapterIndex;
+    // Any failure, an exhausted memory too, leaves the file on disk as it was:
+    // it is only replaced once the whole save is in memory.
+    const auto fail = [this](const std::wstring& message, const SaveFailure failure)
+    {
+        m_lastSaveError = message;
+        m_lastSaveFailure = failure;
+        m_saveArchive.Abort();
+        // The tree built so far may be most of the memory there is.
+        m_saveArchive = vorn::aSerialize::aSerializeFile();
+        vorn::LogLineW(L"qe::CQuestEngine::SaveGame(). Error saving game, " + m_lastSaveError);
+    };
     try
     {
+        // Every script's saved values count against one bound.
+        const CLuaSerializer::SaveScope scope;
         // A fresh archive: no section of an earlier save or load rides along.
         m_saveArchive = vorn::aSerialize::aSerializeFile();
         m_saveArchive.OpenForWrite(path.GetText(true));
+        // Scripts reach the save by more ways than OnSerialize (the stores, rooms
+        // written as they unloaded): the file as a whole is bounded too.
+        m_saveArchive.SetMaxFileSize(kMaxSaveBytes);
         m_saveArchive.SerializeChild(*this);
         m_chapterIndex = chapterIndex;
         const bool playing = m_chapter && top != CChapterBase::CS_Created &&
@@ -114,12 +179,39 @@ bool CQuestEngine::SaveGame(const vorn::aFileSystem::aPath& path)
     }
     catch (const aSerializeException& error)
     {
-        m_lastSaveError = error.GetMessage();
-        vorn::LogLineW(L"qe::CQuestEngine::SaveGame(). Error saving game, " + m_lastSaveError);
-        m_saveArchive.Abort();
+        fail(error.GetMessage(), PFailureOf(error.GetFileError()));
+    }
+    catch (const std::bad_alloc&)
+    {
+        fail(L"not enough memory", SaveFailure::NoMemory);
+    }
+    catch (const std::length_error&)
+    {
+        fail(L"not enough memory", SaveFailure::NoMemory);
     }
     PResumeSfx(false);
     return saved;
+}
+
+bool CQuestEngine::TakeSaveNotice(SaveNotice& notice)
+{
+    if (m_saveNotices.empty())
+        return false;
+    notice = m_saveNotices.front();
+    m_saveNotices.erase(m_saveNotices.begin());
+    return true;
+}
+
+void CQuestEngine::PNotice(const SaveNotice::Kind kind, const vorn::aFileSystem::aPath& path)
+{
+    SaveNotice notice;
+    notice.kind = kind;
+    notice.file = vorn::aFileSystem::GetRealName(path);
+    // Told once: the same cause found again is no news.
+    for (const SaveNotice& waiting : m_saveNotices)
+        if (waiting.kind == notice.kind && waiting.file == notice.file)
+            return;
+    m_saveNotices.push_back(notice);
 }
 
 vorn::aFileSystem::aPath CQuestEngine::GetSaveFilePath() const
@@ -173,17 +265,34 @@ void CQuestEngine::PNoteUnreadableSave(const vorn::aFileSystem::aPath& path)
         m_unreadableSave = path.GetText(true);
 }
 
-void CQuestEngine::PKeepAsideUnreadableSave(const vorn::aFileSystem::aPath& path)
+bool CQuestEngine::PKeepAsideUnreadableSave(const vorn::aFileSystem::aPath& path)
 {
-    m_unreadableSave.clear();
     if (!vorn::aFileSystem::FileExists(path))
-        return;
-    const vorn::aFileSystem::aPath kept(path.GetText(true) + L".bad");
-    if (vorn::aFileSystem::RenameFile(path, kept))
-        vorn::LogLineW(L"qe::CQuestEngine::SaveGame(). The unreadable save is kept as " + kept.GetText(true));
-    else
-        vorn::LogLineW(L"qe::CQuestEngine::SaveGame(). The unreadable save cannot be kept as " +
-                       kept.GetText(true));
+    {
+        m_unreadableSave.clear();
+        return true;
+    }
+    // Each unreadable save under its own name: a second one never replaces the first.
+    constexpr int kMaxKept = 1000;
+    const std::wstring text = path.GetText(true);
+    for (int number = 1; number <= kMaxKept; ++number)
+    {
+        const vorn::aFileSystem::aPath kept(number == 1 ? text + L".bad"
+                                                        : text + L"." + std::to_wstring(number) + L".bad");
+        if (vorn::aFileSystem::FileExists(kept) || vorn::aFileSystem::FolderExists(kept))
+            continue;
+        if (!vorn::aFileSystem::RenameFile(path, kept))
+            break;
+        m_unreadableSave.clear();
+        vorn::LogLineW(L"qe::CQuestEngine::SaveGame(). The unreadable save is kept as " +
+                       vorn::aFileSystem::GetRealName(kept));
+        return true;
+    }
+    vorn::LogLineW(L"qe::CQuestEngine::SaveGame(). The unreadable save " + vorn::aFileSystem::GetRealName(path) +
+                   L" cannot be kept aside (" + vorn::aFileSystem::FileErrorText(vorn::platform::GetLastFileError()) +
+                   L"): nothing is saved over it");
+    PNotice(SaveNotice::NotKeptAside, path);
+    return false;
 }
 
 void CQuestEngine::PPutBack(PLoadBackup& backup)

@@ -5,11 +5,13 @@
 #include "engine/core/TextUtils.h"
 #include "engine/core/serialize/SerializeStrings.h"
 #include "engine/core/serialize/aSerializeException.h"
+#include "quest/objects/CLogicItemManager.h"
 #include "quest/script/CQeSetup.h"
 #include "quest/script/LuaBind.h"
 #include "quest/world/CRoomBase.h"
 
 #include <algorithm>
+#include <exception>
 #include <vector>
 
 namespace qe
@@ -229,23 +231,41 @@ bool CRoomManager::TryUnloadRoom(const std::string& name)
     if (found == m_loadedRooms.end())
         return true;
     // A call into the room's script that has not returned (a hook that asked for
-    // its own room's unload) runs on the state the unload would close.
-    if (PIsInUse(found->second) || LuaIsRunning(found->second->GetLuaState()))
+    // its own room's unload) runs on the state the unload would close; while the
+    // rooms are written, unloads wait for the save.
+    if (PIsInUse(found->second) || LuaIsRunning(found->second->GetLuaState()) || m_writingStates)
         return false;
     // Asked for by script code that a bound function ran (a room method whose
     // event reached a hook): that function may still use the room or its items.
     if (LuaBoundCallDepth() > 1)
         return false;
+    // Held: the room's own scripts run while it is written.
+    const RoomPtr room = found->second;
     // The other rooms' sections are kept: they are persistent.
     m_savedRooms.BeginWriteMemory();
-    PSaveRoomState(*found->second);
+    PSaveRoomState(*room);
     m_savedRooms.Close();
-    m_loadedRooms.erase(found);
+    m_loadedRooms.erase(room->GetName());
     return true;
 }
 
 void CRoomManager::PSaveRoomState(CRoomBase& room)
 {
+    const CLogicItemManager* const items = room.GetItemManager();
+    if (items != nullptr && !items->IsLoadedWhole())
+    {
+        // Written, its state would replace the player's for good: once the data
+        // is mended the room would still come back without what it lacked.
+        vorn::LogLine("qe::CRoomManager::SaveRoomState(). Room " + vorn::QuoteString(room.GetName()) +
+                      " did not load whole: its earlier saved state is kept");
+        return;
+    }
+    struct PWriting
+    {
+        bool& flag;
+        ~PWriting() { flag = false; }
+    } const writing{m_writingStates};
+    m_writingStates = true;
     try
     {
         m_savedRooms.SerializeChild(room);
@@ -253,6 +273,12 @@ void CRoomManager::PSaveRoomState(CRoomBase& room)
     catch (const aSerializeException&)
     {
         // The error goes on to the caller; the archive stays usable.
+        m_savedRooms.Abort();
+        throw;
+    }
+    catch (const std::exception&)
+    {
+        // Memory ran out: the same.
         m_savedRooms.Abort();
         throw;
     }
@@ -295,9 +321,9 @@ void CRoomManager::PWriteSection(aSerializeUnit& unit)
     m_savedRooms.BeginWriteMemory();
     for (auto& [name, room] : m_loadedRooms)
     {
-        PSaveRoomState(*room);
         if (!onlyInUse || PIsInUse(room))
             reload.push_back(name);
+        PSaveRoomState(*room);
     }
     m_savedRooms.Close();
     for (const std::shared_ptr<CTaskLoadRoom>& task : m_pendingLoads)

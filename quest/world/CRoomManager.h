@@ -85,6 +85,7 @@ public:
 
 private:
     // Writes the room's section into the saved room states; nothing else changes.
+    // A room that did not load whole keeps the section it had (if any).
     void PSaveRoomState(CRoomBase& room);
     // Gives the room its section of the saved room states, when there is one.
     void PRestoreRoomState(CRoomBase& room);
@@ -102,6 +103,9 @@ private:
     CGameDataStore* m_chapterStore = nullptr;
     CInventory* m_inventory = nullptr;
     vorn::Rect m_screenRect;
+    // While the saved room states are written, rooms' scripts run ("OnSerialize"):
+    // a room they unload waits in the unload requests.
+    bool m_writingStates = false;
 };
 
 // A room reference through the current room manager; without one, reading a

@@ -730,7 +730,28 @@ const char* const kSaveStrings =
     "save is lost. The reason:\"\n"
     "story_finished = \"You have finished the story. Your finished game is kept.\"\n"
     "user_folder_readonly = \"Your game folder cannot be written to. You can play, but your "
-    "profile and progress will not be kept when the game closes.\"\n";
+    "profile and progress will not be kept when the game closes.\"\n"
+    "save_not_kept_aside = \"Your saved game cannot be read, and it could not be set aside "
+    "either. So that it is not lost, the game will not save over it: progress from now on is not "
+    "kept until you move this file away:\"\n"
+    "save_is_folder = \"A folder is where your saved game belongs, so the game starts anew and "
+    "cannot keep your progress. Move or rename this folder to save again:\"\n"
+    "profile_not_saved = \"Your profile could not be saved, so your settings are not kept. The "
+    "reason:\"\n"
+    "save_reason_disk_full = \"The disk is full. Free some space on it, then play again.\"\n"
+    "save_reason_too_large = \"The saved game would be larger than the game allows. Your "
+    "previous save is kept.\"\n"
+    "save_reason_read_only = \"The disk is read-only. Make it writable, then play again.\"\n"
+    "save_reason_denied = \"The game is not allowed to write there. Check the permissions of "
+    "this file and its folder:\"\n"
+    "save_reason_folder = \"Something is in the way of the file: a folder where the file "
+    "belongs, or a file where its folder belongs. Move or rename it:\"\n"
+    "save_reason_io = \"The disk reported an error. Check the disk, then play again.\"\n"
+    "save_reason_memory = \"The computer ran out of memory. Your previous save is kept; close "
+    "other programs and play again.\"\n"
+    "save_reason_not_kept_aside = \"Your unreadable saved game could not be set aside, so it "
+    "was not written over. Move it away to save again:\"\n"
+    "save_reason_other = \"An unexpected error. Your previous save is kept.\"\n";
 
 // Task rows side by side touch at their widest text: a row wider than any task's name leaves
 // a gap between them.

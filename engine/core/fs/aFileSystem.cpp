@@ -271,23 +271,73 @@ const wchar_t* SaveStepText(const SaveStep step)
     return L"";
 }
 
-bool SaveFile(const aPath& path, const void* buffer, uint32_t size, SaveStep* failed)
+const wchar_t* FileErrorText(const FileError error)
+{
+    switch (error)
+    {
+    case FileError::DiskFull:
+        return L"the disk is full";
+    case FileError::TooLarge:
+        return L"the file is larger than the system allows";
+    case FileError::ReadOnly:
+        return L"the disk is read-only";
+    case FileError::Denied:
+        return L"permission denied";
+    case FileError::FolderInWay:
+        return L"a folder is in the way";
+    case FileError::NotFound:
+        return L"the folder does not exist";
+    case FileError::InUse:
+        return L"the file is in use";
+    case FileError::Io:
+        return L"an input/output error";
+    case FileError::Other:
+        return L"an unknown error";
+    case FileError::None:
+        break;
+    }
+    return L"";
+}
+
+bool SaveFile(const aPath& path, const void* buffer, uint32_t size, SaveStep* failed, FileError* reason)
 {
     SaveStep ignored = SaveStep::Done;
     SaveStep& step = failed != nullptr ? *failed : ignored;
+    FileError noted = FileError::None;
+    FileError& why = reason != nullptr ? *reason : noted;
+    why = FileError::None;
     step = SaveStep::CreateTemporary;
     if (path.IsEmpty())
+    {
+        why = FileError::Other;
         return false;
+    }
+    // The reason is taken where the step fails: cleaning up may fail in its own way.
+    const auto fail = [&why]
+    {
+        why = platform::GetLastFileError();
+        if (why == FileError::None)
+            why = FileError::Other;
+    };
+    platform::SetLastFileError(FileError::None);
     aPath temporary(path);
     temporary.SetText(path.GetText() + L".tmp~");
     FileHandle* handle = nullptr;
     if (!OpenFileWrite(temporary, handle, FILE_CREATE_ALWAYS, FILE_ATTR_NORMAL))
+    {
+        fail();
         return false;
+    }
     uint32_t position = 0;
-    const bool written = WriteFile(handle, buffer, size, position) && position == size && FlushFile(handle);
+    bool written = WriteFile(handle, buffer, size, position) && position == size && FlushFile(handle);
+    if (!written)
+        fail();
     const bool closed = CloseFile(handle);
+    if (written && !closed)
+        fail();
+    written = written && closed;
     step = SaveStep::Write;
-    if (written && closed)
+    if (written)
     {
         step = SaveStep::Rename;
         if (RenameFile(temporary, path))
@@ -295,6 +345,7 @@ bool SaveFile(const aPath& path, const void* buffer, uint32_t size, SaveStep* fa
             step = SaveStep::Done;
             return true;
         }
+        fail();
     }
     DeleteFile(temporary);
     return false;

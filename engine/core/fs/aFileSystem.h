@@ -3,6 +3,7 @@
 #include "engine/core/fs/FileHandle.h"
 #include "engine/core/fs/aFileSysPlugin.h"
 #include "engine/core/fs/aPath.h"
+#include "platform/fs/Files.h"
 
 #include <cstdint>
 #include <string>
@@ -64,11 +65,16 @@ enum class SaveStep
 // What a failed step is, for the caller's message ("" for Done).
 const wchar_t* SaveStepText(SaveStep step);
 
+using platform::FileError;
+// Why a file operation failed, in words for a log line ("" for None).
+const wchar_t* FileErrorText(FileError error);
+
 // Creates or replaces the file. The bytes go to a temporary file beside it, are
 // flushed, and the temporary file is renamed over the target, so a crash or a
 // full disk never leaves a half-written file in place of the old one. failed,
-// when given, says which step stopped the save.
-bool SaveFile(const aPath& path, const void* buffer, uint32_t size, SaveStep* failed = nullptr);
+// when given, says which step stopped the save, and reason why.
+bool SaveFile(const aPath& path, const void* buffer, uint32_t size, SaveStep* failed = nullptr,
+              FileError* reason = nullptr);
 // A real copy of the file in "temp:" that platform functions can open by name;
 // deleted at the latest when the core goes.
 bool GetRealFile(const aPath& path, aPath& realPath, bool failIfExists);

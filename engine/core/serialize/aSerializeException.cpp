@@ -10,7 +10,21 @@ aSerializeException::aSerializeException(const int32_t code, std::wstring text)
 {
 }
 
+aSerializeException::aSerializeException(const int32_t code, std::wstring text, const int32_t fileError,
+                                         std::wstring reason)
+    : m_code(code), m_text(std::move(text)), m_fileError(fileError), m_reason(std::move(reason))
+{
+}
+
 std::wstring aSerializeException::GetMessage() const
+{
+    std::wstring message = PMessage();
+    if (!m_reason.empty() && m_code != CreateFailed)
+        message += L" (" + m_reason + L")";
+    return message;
+}
+
+std::wstring aSerializeException::PMessage() const
 {
     switch (m_code)
     {
@@ -39,7 +53,8 @@ std::wstring aSerializeException::GetMessage() const
     case ObjectNotCreated:
         return L"Load object '" + m_text + L"' not exist.";
     case CreateFailed:
-        return L"Error creating file: '" + m_text + L"'.";
+        return L"Error creating file: '" + m_text + L"'" + (m_reason.empty() ? L"" : L" (" + m_reason + L")") +
+               L".";
     default:
         return std::wstring();
     }

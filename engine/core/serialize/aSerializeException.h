@@ -29,15 +29,23 @@ public:
     };
 
     aSerializeException(int32_t code, std::wstring text = std::wstring());
+    // A file that could not be written, with why (a platform::FileError, as a number).
+    aSerializeException(int32_t code, std::wstring text, int32_t fileError, std::wstring reason);
 
     int32_t GetCode() const { return m_code; }
     const std::wstring& GetText() const { return m_text; }
+    // Why the file could not be written (0 for no file error).
+    int32_t GetFileError() const { return m_fileError; }
     // The message of the code with the text quoted where it belongs; "" for an unknown code.
     std::wstring GetMessage() const;
 
 private:
+    std::wstring PMessage() const;
+
     int32_t m_code;
     std::wstring m_text;
+    int32_t m_fileError = 0;
+    std::wstring m_reason;
 };
 
 } // namespace vorn::aSerialize

@@ -105,12 +105,21 @@ void aSerializeFile::Close()
 
     if (m_hasTarget)
     {
-        const bool saved = !m_fileName.empty() && data.size() <= UINT32_MAX &&
+        aFileSystem::FileError reason = aFileSystem::FileError::Other;
+        std::wstring why;
+        const bool overBound = m_maxFileSize != 0 && data.size() > m_maxFileSize;
+        if (overBound)
+            why = L"larger than the limit of " + std::to_wstring(m_maxFileSize >> 20) + L" MiB";
+        if (overBound || data.size() > UINT32_MAX)
+            reason = aFileSystem::FileError::TooLarge;
+        const bool saved = !m_fileName.empty() && !overBound && data.size() <= UINT32_MAX &&
                            aFileSystem::SaveFile(aFileSystem::aPath(m_fileName), data.data(),
-                                                 static_cast<uint32_t>(data.size()));
+                                                 static_cast<uint32_t>(data.size()), nullptr, &reason);
         if (!saved)
             throw aSerializeException(aSerializeException::CreateFailed,
-                                      aFileSystem::GetRealName(aFileSystem::aPath(m_targetPath)));
+                                      aFileSystem::GetRealName(aFileSystem::aPath(m_targetPath)),
+                                      static_cast<int32_t>(reason),
+                                      why.empty() ? aFileSystem::FileErrorText(reason) : why);
     }
     Finish();
 }

@@ -34,8 +34,12 @@ public:
 
     // The resolved target file name; "" when the write has no file.
     const std::wstring& GetFileName() const { return m_fileName; }
+    // A write to a file larger than this fails in Close (code 12, as too large);
+    // 0 for no bound but the file system's.
+    void SetMaxFileSize(uint64_t bytes) { m_maxFileSize = bytes; }
 
 private:
+    uint64_t m_maxFileSize = 0;
     std::wstring m_fileName;
     // Set by OpenForWrite even when the path resolves to nothing, so that Close
     // reports the failure instead of silently writing no file.

@@ -5,9 +5,11 @@
 #include "engine/core/fs/aFileSystem.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
 #include "tests/support/Doubles.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <ostream>
 #include <set>
 #include <string>
@@ -219,6 +221,35 @@ TEST_F(LogFile, LinesFromSeveralThreadsNeverInterleave)
             EXPECT_EQ(seen.count("00:00:00.000\tthread " + std::to_string(t) + " line " + std::to_string(i) +
                                  std::string(40, 'x')),
                       1u);
+}
+
+// A disk that fills in the middle of a line (here the largest file size a
+// process may write) leaves that line cut short: the next line is written
+// after it, on a line of its own, never over it.
+TEST_F(LogFile, ALineCutShortByTheDiskIsNotWrittenOver)
+{
+    aLogFile log;
+    ASSERT_TRUE(log.Open(LogPath(), 500));
+    ASSERT_TRUE(log.Write("before"));
+    // The log holds its file: its size is asked of the system.
+    const uintmax_t size = std::filesystem::file_size(fs.dir.Path() / "vorn.log");
+    bool written = true;
+    {
+        const test::FileSizeLimit limit(size + 60);
+        ASSERT_TRUE(limit.IsSet());
+        written = log.Write(std::string(100, 'x'));
+    }
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(log.Write("after"));
+    ASSERT_TRUE(log.Close());
+
+    const std::vector<std::string> lines = SplitCrLf(fs.dir.Read("vorn.log"));
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[lines.size() - 3].find_first_not_of('x', 13), std::string::npos);
+    EXPECT_EQ(lines[lines.size() - 2].substr(13), "after");
+    EXPECT_EQ(lines.back().substr(13), "=/LOG>");
+    const std::string text = fs.dir.Read("vorn.log");
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
 }
 
 TEST(LogFileWithoutCore, CannotOpen)

@@ -563,9 +563,68 @@ TEST_F(GameLoopTest, ClosingTheWindowSavesOnlyAPlayingGameAndAFailedWriteKeepsTh
     EXPECT_EQ(dir.Read(std::filesystem::relative(save, dir.Path()).string()), saved);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].second, MSGBOX_ERROR);
+    // In the game's words: what happened, why, and the file.
     const std::wstring& text = boxes.shown[0].first;
-    EXPECT_NE(text.find(Engine().GetLastSaveError()), std::wstring::npos) << WStringToString(text);
-    EXPECT_FALSE(Engine().GetLastSaveError().empty());
+    for (const char* name : {"save_failed_close", "save_reason_folder"})
+    {
+        const std::wstring part = aResManager::GetInstance()->GetStringText(name, "_Common", false);
+        EXPECT_FALSE(part.empty()) << name;
+        EXPECT_NE(text.find(part), std::wstring::npos) << WStringToString(text);
+    }
+    EXPECT_NE(text.find(save.wstring()), std::wstring::npos) << WStringToString(text);
+}
+
+// A folder where the save belongs: the player hears it as the game starts, the
+// folder stays, and the failed save at closing tells the cause.
+TEST_F(GameLoopTest, ASaveReplacedByAFolderIsToldAtPlay)
+{
+    Create();
+    ASSERT_TRUE(loop->GetProfileManager()->CreateProfile("Ann", true));
+    ASSERT_TRUE(InitGameLoop());
+    ASSERT_TRUE(RunUntilState(qe::QES_Playing));
+    ASSERT_TRUE(loop->OnClose());
+    const std::filesystem::path save = aFileSystem::GetRealName(Engine().GetSaveFilePath());
+    DestroyGameLoop();
+    ASSERT_TRUE(std::filesystem::remove(save));
+    std::filesystem::create_directories(save / "kept");
+
+    RecordingMsgBox boxes;
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(RunUntilState(qe::QES_Playing));
+    Step(1.0f / 60);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    const std::wstring told = aResManager::GetInstance()->GetStringText("save_is_folder", "_Common", false);
+    EXPECT_FALSE(told.empty());
+    EXPECT_EQ(boxes.shown[0].first, told + L"\n" + save.wstring());
+    EXPECT_TRUE(loop->OnClose());
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_NE(boxes.shown[1].first.find(
+                  aResManager::GetInstance()->GetStringText("save_reason_folder", "_Common", false)),
+              std::wstring::npos);
+    EXPECT_TRUE(std::filesystem::is_directory(save / "kept"));
+}
+
+// A profile that cannot be written is shown when the window closes, with why.
+TEST_F(GameLoopTest, AProfileThatCannotBeWrittenIsShownAtClose)
+{
+    Create();
+    ASSERT_TRUE(loop->GetProfileManager()->CreateProfile("Ann", true));
+    ASSERT_TRUE(InitGameLoop());
+    ASSERT_TRUE(RunUntilState(qe::QES_Playing));
+    const std::filesystem::path file = aFileSystem::GetRealName(Profile().GetProfileFilePath());
+    ASSERT_TRUE(std::filesystem::remove(file));
+    std::filesystem::create_directories(file / "in the way");
+    ASSERT_TRUE(Profile().SetProperty("MusicVolume", "0.5"));
+
+    RecordingMsgBox boxes;
+    EXPECT_TRUE(loop->OnClose());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].second, MSGBOX_ERROR);
+    const std::wstring& text = boxes.shown[0].first;
+    for (const char* name : {"profile_not_saved", "save_reason_folder"})
+        EXPECT_NE(text.find(aResManager::GetInstance()->GetStringText(name, "_Common", false)), std::wstring::npos)
+            << name << ": " << WStringToString(text);
+    EXPECT_NE(text.find(file.wstring()), std::wstring::npos);
 }
 
 TEST_F(GameLoopTest, AUserFolderThatCannotBeWrittenIsToldAtStartAndTheGameStillPlays)

@@ -1,0 +1,392 @@
+// What keeps the player's save whatever goes wrong: an unreadable save is set
+// aside under a name of its own and never written over, a room whose data did
+// not load whole keeps its earlier saved state, and a save that fails (the disk,
+// the memory, a script saving too much) leaves the previous file as it was and
+// says why.
+#include "engine/core/serialize/aSerializeException.h"
+#include "platform/fs/Files.h"
+#include "quest/world/CRoomManager.h"
+#include "quest/objects/CISpyGenerator.h"
+#include "quest/objects/CTaskManager.h"
+#include "tests/quest/world/SavedGameFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <errno.h>
+
+#include <filesystem>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace qe::test
+{
+namespace
+{
+
+using vorn::aSerialize::aSerializeUnit;
+
+// A room whose write runs out of memory while asked to.
+class StarvedRoom : public CRoomBase
+{
+    VORN_FACTORY_CLASS(StarvedRoom, CRoomBase, "StarvedRoom")
+
+public:
+    void Serialize(aSerializeUnit& unit, const uint8_t version) override
+    {
+        if (starved && unit.GetMode() == aSerializeUnit::ModeWrite)
+            throw std::bad_alloc();
+        CRoomBase::Serialize(unit, version);
+    }
+
+    static inline bool starved = false;
+};
+
+// Fails the platform's file operation named with errno while it lives.
+struct FileFault
+{
+    FileFault(std::string operation, int error)
+    {
+        vorn::platform::SetFileFaultProbe([operation, error](const char* asked)
+                                          { return operation == asked ? error : 0; });
+    }
+    ~FileFault() { vorn::platform::SetFileFaultProbe(nullptr); }
+};
+
+} // namespace
+
+class SavedGameKeepTest : public SavedGameTest
+{
+protected:
+    SavedGameKeepTest()
+    {
+        StarvedRoom::RegisterInFactory();
+        StarvedRoom::starved = false;
+    }
+
+    std::filesystem::path Real(const vorn::aFileSystem::aPath& path) const
+    {
+        return vorn::aFileSystem::GetRealName(path);
+    }
+
+    // The profile's save replaced by bytes no engine reads; a new engine is
+    // refused it and starts a new game: the start result of the refusal.
+    int32_t RefuseThenStartAnew(const std::string& bytes)
+    {
+        fs.dir.Write(std::filesystem::relative(Real(engine->GetSaveFilePath()), fs.dir.Path()).string(), bytes);
+        MakeEngine();
+        if (!Start())
+            return -1;
+        engine->PlayGame("test.list", QuestChapter::ClassTypeName(), false);
+        const int32_t refused = engine->GetStartGameResult();
+        EXPECT_TRUE(engine->PlayGame("test.list", QuestChapter::ClassTypeName(), true));
+        return refused;
+    }
+
+    std::string Read(const std::filesystem::path& file) const
+    {
+        return fs.dir.Read(std::filesystem::relative(file, fs.dir.Path()).string());
+    }
+
+    // The hall's hidden-object candidates and items.
+    std::string HallTasks() const
+    {
+        const CChapterBase::RoomPtr hall = engine->GetCurrentChapter()->GetRoom("Hall", false);
+        if (!hall)
+            return "no hall";
+        return std::to_string(hall->GetTaskManager()->GetCount()) + " tasks, " +
+               std::to_string(hall->GetISpyGenerator()->GetCount()) + " candidates, " +
+               std::to_string(hall->GetItemManager()->GetItemCount()) + " items";
+    }
+};
+
+TEST_F(SavedGameKeepTest, EveryUnreadableSaveIsKeptUnderItsOwnName)
+{
+    ASSERT_TRUE(StartAndPlay());
+    const std::filesystem::path save = Real(engine->GetSaveFilePath());
+    ASSERT_EQ(RefuseThenStartAnew("first unreadable save"), START_BadSave);
+    ASSERT_EQ(RefuseThenStartAnew("second unreadable save"), START_BadSave);
+    ASSERT_TRUE(engine->SaveGameToProfile());
+
+    EXPECT_EQ(Read(save.string() + ".bad"), "first unreadable save");
+    EXPECT_EQ(Read(save.string() + ".2.bad"), "second unreadable save");
+    // The log names the file as the machine does: from its root, with forward slashes.
+    const std::string expected = (fs.dir.Path() / "user" / "Profiles" / "Tester" / "Tester_test.save").string();
+    EXPECT_EQ(save.string(), expected);
+    EXPECT_TRUE(log.Contains("The unreadable save is kept as " + expected + ".bad"));
+    EXPECT_TRUE(log.Contains("The unreadable save is kept as " + expected + ".2.bad"));
+}
+
+TEST_F(SavedGameKeepTest, AnUnreadableSaveThatCannotBeKeptAsideIsNeverWrittenOver)
+{
+    ASSERT_TRUE(StartAndPlay());
+    const std::filesystem::path save = Real(engine->GetSaveFilePath());
+    {
+        const FileFault fault("rename", EIO);
+        ASSERT_EQ(RefuseThenStartAnew("unreadable save"), START_BadSave);
+        // Told at once, not only when a save fails.
+        CQuestEngine::SaveNotice notice;
+        ASSERT_TRUE(engine->TakeSaveNotice(notice));
+        EXPECT_EQ(notice.kind, CQuestEngine::SaveNotice::NotKeptAside);
+        EXPECT_EQ(std::filesystem::path(notice.file), save);
+        EXPECT_FALSE(engine->TakeSaveNotice(notice));
+
+        EXPECT_FALSE(engine->SaveGameToProfile());
+        EXPECT_EQ(engine->GetLastSaveFailure(), CQuestEngine::SaveFailure::NotKeptAside);
+        EXPECT_EQ(Read(save), "unreadable save");
+    }
+    // Once it can be set aside, the game saves again.
+    ASSERT_TRUE(engine->SaveGameToProfile());
+    EXPECT_EQ(Read(save.string() + ".bad"), "unreadable save");
+    EXPECT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+}
+
+TEST_F(SavedGameKeepTest, ASaveThatIsAFolderIsToldAtPlayAndLeftAlone)
+{
+    ASSERT_TRUE(StartAndPlay());
+    const std::filesystem::path save = Real(engine->GetSaveFilePath());
+    engine.reset();
+    std::filesystem::create_directories(save / "inside");
+    MakeEngine();
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(engine->PlayGame("test.list", QuestChapter::ClassTypeName(), false));
+    EXPECT_EQ(engine->GetStartGameResult(), START_NewGame);
+    CQuestEngine::SaveNotice notice;
+    ASSERT_TRUE(engine->TakeSaveNotice(notice));
+    EXPECT_EQ(notice.kind, CQuestEngine::SaveNotice::SaveIsFolder);
+    EXPECT_EQ(std::filesystem::path(notice.file), save);
+
+    EXPECT_FALSE(engine->SaveGameToProfile());
+    EXPECT_EQ(engine->GetLastSaveFailure(), CQuestEngine::SaveFailure::FolderInWay);
+    EXPECT_TRUE(std::filesystem::is_directory(save / "inside"));
+}
+
+TEST_F(SavedGameKeepTest, AFailedSaveSaysWhyAndKeepsThePreviousFile)
+{
+    ASSERT_TRUE(StartAndPlay());
+    ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+    const vorn::aFileSystem::aPath path = engine->GetSaveFilePath();
+    ASSERT_TRUE(engine->SaveGameToProfile());
+    const std::vector<uint8_t> saved = FileBytes(path);
+    struct Case
+    {
+        const char* operation;
+        int error;
+        CQuestEngine::SaveFailure failure;
+        const char* logged;
+    };
+    const std::vector<Case> cases = {
+        {"write", ENOSPC, CQuestEngine::SaveFailure::DiskFull, "(the disk is full)"},
+        {"flush", EIO, CQuestEngine::SaveFailure::Io, "(an input/output error)"},
+        {"open", EROFS, CQuestEngine::SaveFailure::ReadOnly, "(the disk is read-only)"},
+        {"write", EFBIG, CQuestEngine::SaveFailure::TooLarge, "(the file is larger than the system allows)"},
+        {"rename", EISDIR, CQuestEngine::SaveFailure::FolderInWay, "(a folder is in the way)"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.operation) + " " + c.logged);
+        EXPECT_EQ(ChapterLua("score = score + 1"), "");
+        log.Clear();
+        {
+            const FileFault fault(c.operation, c.error);
+            EXPECT_FALSE(engine->SaveGameToProfile());
+        }
+        EXPECT_EQ(engine->GetLastSaveFailure(), c.failure);
+        EXPECT_TRUE(log.Contains(std::string("qe::CQuestEngine::SaveGame(). Error saving game, Error creating file")));
+        EXPECT_TRUE(log.Contains(std::string(c.logged)));
+        EXPECT_EQ(FileBytes(path), saved);
+        EXPECT_FALSE(std::filesystem::exists(Real(path).string() + ".tmp~"));
+    }
+    ASSERT_TRUE(engine->SaveGameToProfile());
+    EXPECT_EQ(engine->GetLastSaveFailure(), CQuestEngine::SaveFailure::None);
+}
+
+TEST_F(SavedGameKeepTest, RunningOutOfMemoryWhileSavingKeepsThePreviousFile)
+{
+    Write("_Locations/Village/Cellar/room.ini", "[Room]\nClass=StarvedRoom\n");
+    ASSERT_TRUE(StartAndPlay());
+    ASSERT_TRUE(ChapterCall("JumpRoom('Cellar')"));
+    ASSERT_TRUE(engine->SaveGameToProfile());
+    const vorn::aFileSystem::aPath path = engine->GetSaveFilePath();
+    const std::vector<uint8_t> saved = FileBytes(path);
+
+    StarvedRoom::starved = true;
+    log.Clear();
+    EXPECT_FALSE(engine->SaveGameToProfile());
+    EXPECT_EQ(engine->GetLastSaveFailure(), CQuestEngine::SaveFailure::NoMemory);
+    EXPECT_TRUE(log.Contains(std::string("Error saving game, not enough memory")));
+    EXPECT_EQ(FileBytes(path), saved);
+
+    // Nothing is left half-done: the rooms still unload and the next save is whole.
+    StarvedRoom::starved = false;
+    ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+    ASSERT_TRUE(engine->SaveGameToProfile());
+    EXPECT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+}
+
+TEST_F(SavedGameKeepTest, ScriptsCannotMakeASaveOfAnySize)
+{
+    for (const char* chapter : {"first", "second"})
+        Write(std::string("_Chapters/") + chapter + "/Hall.lua",
+              "function OnAfterLoadInit() room.ispy:AddTasks(1, 5) end\n"
+              "big = false\n"
+              "function OnSerialize(a)\n"
+              "  if big then a:Serialize(string.rep('x', 33 * 1048576), string.rep('y', 33 * 1048576)) end\n"
+              "end\n");
+    ASSERT_TRUE(StartAndPlay());
+    ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+    ASSERT_TRUE(engine->SaveGameToProfile());
+    const vorn::aFileSystem::aPath path = engine->GetSaveFilePath();
+    const std::vector<uint8_t> saved = FileBytes(path);
+
+    const CChapterBase::RoomPtr hall = Chapter().GetRoom("Hall", false);
+    ASSERT_EQ(RunLua(hall->GetLuaState(), "big = true"), "");
+    log.Clear();
+    EXPECT_FALSE(engine->SaveGameToProfile());
+    EXPECT_EQ(engine->GetLastSaveFailure(), CQuestEngine::SaveFailure::TooLarge);
+    EXPECT_TRUE(log.Contains(std::string("pass the limit of 64 MiB")));
+    EXPECT_EQ(FileBytes(path), saved);
+}
+
+// A room whose script unloads rooms while it is saved (its own, or another)
+// neither breaks the save nor the rooms: they go once the save is written.
+TEST_F(SavedGameKeepTest, ARoomUnloadedByAScriptDuringTheSaveDoesNotFailIt)
+{
+    for (const char* chapter : {"first", "second"})
+        Write(std::string("_Chapters/") + chapter + "/Cellar.lua",
+              "function OnSerialize(a) room:SafeDelete() chapter:SafeDeleteRoom('Hall') end\n");
+    ASSERT_TRUE(StartAndPlay());
+    ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+    ASSERT_TRUE(ChapterCall("JumpRoom('Cellar')"));
+    ASSERT_TRUE(ChapterCall("JumpRoom('Drawer')"));
+    EXPECT_TRUE(engine->SaveGameToProfile());
+    EXPECT_TRUE(engine->SaveGameToProfile());
+    EXPECT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+}
+
+// Data that did not load whole must not strip the player's save: once the data
+// is mended, the room comes back as it was saved.
+TEST_F(SavedGameKeepTest, ARoomThatDidNotLoadWholeKeepsItsEarlierSavedState)
+{
+    std::string overLimit;
+    for (int i = 0; i < 70000; ++i)
+        overLimit += "a=1\n";
+    const std::string items = "_Locations/Village/Hall/items.ini";
+    const std::string objects = "_Locations/Village/Hall/objects.ini";
+    struct Case
+    {
+        const char* name;
+        std::string file;
+        std::string broken;
+    };
+    const std::vector<Case> cases = {
+        {"an unknown item class", items, "[coin]\nIsISpyItem=1\nClass=NoSuchClass\n[lamp]\n"},
+        {"items over the key limit", items, overLimit},
+        {"objects over the key limit", objects, overLimit},
+        {"an unknown object class", objects,
+         "[background]\nClass=rectangle\nPosition=0 0\nSize=1024 768\nClickable=0\n"
+         "[coin]\nClass=NoSuchClass\n[lamp]\nClass=sprite\nPosition=300 100\n"},
+    };
+    for (const char* chapter : {"first", "second"})
+        Write(std::string("_Chapters/") + chapter + "/Hall.lua",
+              "function OnAfterLoadInit() room.ispy:AddTasks(1, 5) end\n");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string good = fs.dir.Read("data/" + c.file);
+        MakeEngine();
+        ASSERT_TRUE(StartAndPlay());
+        ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+        const std::string saved = HallTasks();
+        ASSERT_EQ(saved, "1 tasks, 1 candidates, 3 items");
+        ASSERT_TRUE(engine->SaveGameToProfile());
+
+        Write(c.file, c.broken);
+        ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+        log.Clear();
+        ASSERT_TRUE(engine->SaveGameToProfile());
+        EXPECT_TRUE(log.Contains(std::string("did not load whole: its earlier saved state is kept")));
+
+        Write(c.file, good);
+        ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+        EXPECT_EQ(HallTasks(), saved);
+    }
+}
+
+} // namespace qe::test
+
+namespace qe::test
+{
+
+// The bound holds for the save as a whole: values scripts put elsewhere than
+// in a save's OnSerialize (a store, rooms written as they unloaded) count too.
+TEST_F(SavedGameKeepTest, NoScriptGrowsASavePastTheBound)
+{
+    for (const char* chapter : {"first", "second"})
+        for (const char* room : {"Hall", "Cellar"})
+            Write(std::string("_Chapters/") + chapter + "/" + room + ".lua",
+                  "big = false\nfunction OnSerialize(a) if big then a:Serialize(string.rep('x', 40 * 1048576)) "
+                  "end end\n");
+    struct Case
+    {
+        const char* name;
+        const char* chapterScript;
+    };
+    const std::vector<Case> cases = {
+        {"a store", "cstore:SetKey('big', string.rep('x', 70 * 1048576))"},
+        {"rooms written as they unloaded", nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MakeEngine();
+        ASSERT_TRUE(StartAndPlay());
+        ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+        ASSERT_TRUE(engine->SaveGameToProfile());
+        const vorn::aFileSystem::aPath path = engine->GetSaveFilePath();
+        const std::vector<uint8_t> saved = FileBytes(path);
+        if (c.chapterScript != nullptr)
+        {
+            ASSERT_EQ(ChapterLua(c.chapterScript), "");
+        }
+        else
+        {
+            ASSERT_EQ(RunLua(Chapter().GetRoom("Hall", false)->GetLuaState(), "big = true"), "");
+            ASSERT_TRUE(ChapterCall("JumpRoom('Cellar')"));
+            ASSERT_EQ(RunLua(Chapter().GetRoom("Cellar", false)->GetLuaState(), "big = true"), "");
+            ASSERT_TRUE(ChapterCall("JumpRoom('Drawer')"));
+            ASSERT_EQ(ChapterLua("chapter:SafeDeleteRoom('Hall') chapter:SafeDeleteRoom('Cellar')"), "");
+            StepUntil([this] { return !Chapter().GetRoom("Hall", false) && !Chapter().GetRoom("Cellar", false); });
+        }
+        log.Clear();
+        EXPECT_FALSE(engine->SaveGameToProfile());
+        EXPECT_EQ(engine->GetLastSaveFailure(), CQuestEngine::SaveFailure::TooLarge);
+        EXPECT_EQ(FileBytes(path), saved);
+        EXPECT_LT(FileBytes(path).size(), size_t(64) << 20);
+    }
+}
+
+} // namespace qe::test
+
+namespace qe::test
+{
+
+// A script that asks for a save while the save runs its OnSerialize is refused;
+// the running save goes on whole.
+TEST_F(SavedGameKeepTest, ASaveAskedForWhileSavingIsRefused)
+{
+    QuestChapter::Extra() = "score = 0 again = true inner = nil\n"
+                            "function OnSerialize(a) score = a:Serialize(score) "
+                            "if again then again = false inner = qe:SaveGameToProfile() end end\n";
+    ASSERT_TRUE(StartAndPlay());
+    ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+    EXPECT_EQ(ChapterLua("score = 7"), "");
+    EXPECT_TRUE(engine->SaveGameToProfile());
+    EXPECT_EQ(engine->GetLastSaveError(), L"");
+    EXPECT_EQ(ChapterLua("assert(inner == false)"), "");
+    EXPECT_TRUE(log.Contains(std::string("a save asked for meanwhile is refused")));
+    EXPECT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+    EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "score"), "7");
+}
+
+} // namespace qe::test
