@@ -2,7 +2,9 @@
 
 #include "engine/core/TextUtils.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 
 namespace vorn
 {
@@ -40,5 +42,25 @@ void LogLineW(const std::wstring& text) { GetLog().LineW(text); }
 void LogFileOnly(const std::string& text) { GetLog().FileLine(text); }
 void LogFileOnlyW(const std::wstring& text) { GetLog().FileLineW(text); }
 void LogSeparator() { GetLog().FileLine(std::string(70, '-')); }
+
+LogLineBudget::LogLineBudget(std::wstring source, int maxLines) : m_source(std::move(source)), m_left(maxLines) {}
+
+LogLineBudget::~LogLineBudget()
+{
+    if (m_dropped > 0)
+        LogLineW(L"vorn::LogLineBudget. " + IntToWString(static_cast<int>(std::min<long long>(m_dropped, INT32_MAX))) +
+                 L" more lines about " + QuoteStringW(m_source) + L" left out");
+}
+
+void LogLineBudget::LineW(const std::wstring& text)
+{
+    if (m_left > 0)
+    {
+        --m_left;
+        LogLineW(text);
+    }
+    else
+        ++m_dropped;
+}
 
 } // namespace vorn

@@ -36,4 +36,23 @@ void LogFileOnly(const std::string& text);
 void LogFileOnlyW(const std::wstring& text);
 void LogSeparator();
 
+// Bounds the lines one file's problems write: the first few are logged, the
+// rest only counted, and one line at the end tells how many were left out.
+class LogLineBudget
+{
+public:
+    static constexpr int kDefaultLines = 20;
+    explicit LogLineBudget(std::wstring source, int maxLines = kDefaultLines);
+    ~LogLineBudget();
+    LogLineBudget(const LogLineBudget&) = delete;
+    LogLineBudget& operator=(const LogLineBudget&) = delete;
+
+    void LineW(const std::wstring& text);
+
+private:
+    std::wstring m_source;
+    int m_left;
+    long long m_dropped = 0;
+};
+
 } // namespace vorn

@@ -19,6 +19,8 @@ const std::string kRunStart = "<LOG/=";
 const std::string kRunEnd = "=/LOG>";
 constexpr size_t kStampLength = 13;
 constexpr int kAlternatives = 100;
+// The most of an old log read at start.
+constexpr uint32_t kTailBytes = 1u << 20;
 
 // A line of an earlier run that opens a run: its index among the lines and its
 // byte offset.
@@ -27,6 +29,24 @@ struct PRunStart
     int64_t index;
     size_t offset;
 };
+
+// A line break or other control character inside a line's text would start a
+// line of its own, which could pass for a run marker: written as "\xHH".
+void PAppendEscaped(std::string& line, const std::string& text)
+{
+    for (const char c : text)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && byte != '\t') || byte == 0x7F)
+        {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\x%02X", byte);
+            line += code;
+        }
+        else
+            line += c;
+    }
+}
 
 } // namespace
 
@@ -111,19 +131,29 @@ bool aLogFile::PReopen(const aPath& path, const std::string& signature, int32_t 
     uint32_t size = 0;
     std::string data;
     bool read = GetFileSize(in, size) && size != 0;
+    // Only the tail is read: a flooded log must not cost its size in memory.
+    const uint32_t offset = size > kTailBytes ? size - kTailBytes : 0;
     if (read)
     {
-        data.resize(size);
-        uint32_t position = 0;
-        read = ReadFile(in, data.data(), size, position) && position == size;
+        data.resize(size - offset);
+        uint32_t position = offset;
+        read = ReadFile(in, data.data(), size - offset, position) && position == size;
     }
     CloseFile(in);
     if (!read)
         return false;
 
     // Lines end at CR (LF may follow). Only lines followed by more data are
-    // looked at; n ends as the number of lines.
-    const size_t start = data.compare(0, signature.size(), signature) == 0 ? signature.size() : 0;
+    // looked at; n ends as the number of lines. A tail begins after its first
+    // line end: that line's start was not read.
+    size_t start = data.compare(0, signature.size(), signature) == 0 ? signature.size() : 0;
+    if (offset != 0)
+    {
+        start = data.find('\r');
+        start = start == std::string::npos ? data.size() : start + 1;
+        if (start < data.size() && data[start] == '\n')
+            ++start;
+    }
     std::vector<PRunStart> runStarts;
     int64_t lines = 1;
     size_t lineStart = start;
@@ -148,7 +178,8 @@ bool aLogFile::PReopen(const aPath& path, const std::string& signature, int32_t 
     }
 
     // Keep fewer than maxLines old lines, cutting only where a run begins; a
-    // single long run is never cut into.
+    // single long run is cut into only where the file is longer than the tail.
+    size_t cut = std::string::npos;
     if (lines + 1 > maxLines)
     {
         const int64_t firstKept = lines + 1 - maxLines;
@@ -156,11 +187,17 @@ bool aLogFile::PReopen(const aPath& path, const std::string& signature, int32_t 
         {
             if (run.index < firstKept)
                 continue;
-            const std::string kept = signature + data.substr(run.offset);
-            if (!SaveFile(path, kept.data(), static_cast<uint32_t>(kept.size())))
-                return false;
+            cut = run.offset;
             break;
         }
+    }
+    if (offset != 0 && cut == std::string::npos)
+        cut = start;
+    if (cut != std::string::npos)
+    {
+        const std::string kept = signature + data.substr(cut);
+        if (!SaveFile(path, kept.data(), static_cast<uint32_t>(kept.size())))
+            return false;
     }
 
     FileHandle* out = nullptr;
@@ -198,7 +235,9 @@ bool aLogFile::WriteW(const std::wstring& text)
     std::string line;
     line.reserve(text.length() + 16);
     line += FormatStamp(m_clock.GetElapsedMs());
-    Utf16ToUtf8(text.data(), text.data() + text.size(), line);
+    std::string bytes;
+    Utf16ToUtf8(text.data(), text.data() + text.size(), bytes);
+    PAppendEscaped(line, bytes);
     line += "\r\n";
     return PWriteBytes(line);
 }
@@ -208,7 +247,7 @@ bool aLogFile::Write(const std::string& text)
     std::string line;
     line.reserve(text.length() + 16);
     line += FormatStamp(m_clock.GetElapsedMs());
-    line += text;
+    PAppendEscaped(line, text);
     line += "\r\n";
     return PWriteBytes(line);
 }

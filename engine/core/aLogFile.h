@@ -16,7 +16,8 @@ class aFSCore;
 // A UTF-8 log file with a signature. Each run is bracketed by "<LOG/=" and
 // "=/LOG>" lines, every line carries the time since the run began, and an
 // existing file is cut back, at the start of a run, to fewer than maxLines
-// lines when it is opened again. Whole lines are written under one lock, so
+// lines when it is opened again (only its last megabyte is read, so a flooded
+// log is cut to that tail). Whole lines are written under one lock, so
 // lines from several threads never interleave.
 class aLogFile
 {
@@ -30,7 +31,8 @@ public:
     // other writer holds, and begins a run. An open log is closed first.
     virtual bool Open(const aPath& path, int32_t maxLines);
     virtual bool WriteW(const std::wstring& text);
-    // Writes the bytes as they are.
+    // Writes the bytes as they are, but for control characters (tab aside),
+    // written as "\xHH": a line's text never makes a line of its own.
     virtual bool Write(const std::string& text);
     // Ends the run; false when the log was not open.
     virtual bool Close();

@@ -22,6 +22,7 @@
 #include "game/ui/SplashSequence.h"
 #include "platform/input/KeyCodes.h"
 #include "quest/script/CProfileManager.h"
+#include "quest/script/LuaScriptLog.h"
 
 #include <algorithm>
 #include <chrono>
@@ -121,6 +122,7 @@ CGameLoop::CGameLoop()
 
 CGameLoop::~CGameLoop()
 {
+    qe::FlushScriptLog();
     PDelete(m_splashSequence);
     PDelete(m_gameSettings);
     // The engine outlives the profile manager: what its script holds of the
@@ -329,8 +331,14 @@ bool CGameLoop::InitGame()
     vorn::SeedRandom(MakeSeed(date));
     vorn::LogFileOnly(MakeBuildLine(date));
 
+    // What a chapter's scripts and data may read: the game's data and its resource folders.
+    std::vector<std::wstring> chapterAssigns{L"gamedata"};
     for (const auto& assign : kStageTwoAssigns)
+    {
         m_fsCore->SetAssign(assign[0], aPath(assign[1]));
+        chapterAssigns.emplace_back(assign[0]);
+    }
+    m_fsCore->SetChapterAssigns(std::move(chapterAssigns));
 
     const std::pair<int32_t, int32_t> size = m_preferences->GetScreenSize();
     qe::CUserProfile& profile = m_profileManager->GetCurrentProfile();
@@ -416,7 +424,11 @@ bool CGameLoop::Update(float dt)
         else if (m_engine != nullptr)
         {
             if (m_engine->GetTopState() == qe::QES_Quit)
+            {
+                // What scripts' floods left out is counted while the log is open.
+                qe::FlushScriptLog();
                 return false;
+            }
             m_engine->Update(step);
             PClosePauseDialog();
             PReportUserFolder();

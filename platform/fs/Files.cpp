@@ -661,4 +661,30 @@ bool GetExecutablePath(std::wstring& out)
     }
 }
 
+std::wstring FollowLinks(const std::wstring& name)
+{
+    std::string head = ToNativeName(name);
+    std::string rest;
+    for (;;)
+    {
+        char resolved[PATH_MAX];
+        if (::realpath(head.empty() ? "/" : head.c_str(), resolved) != nullptr)
+        {
+            std::string out = resolved;
+            if (!rest.empty())
+                out += (out.size() > 1 ? "/" : "") + rest;
+            return FromNativeName(out);
+        }
+        struct stat st;
+        // An entry that is there but cannot be followed: a link to nothing, or a loop.
+        if ((errno != ENOENT && errno != ENOTDIR) || ::lstat(head.c_str(), &st) == 0)
+            return std::wstring();
+        const size_t slash = head.rfind('/');
+        if (slash == std::string::npos)
+            return std::wstring();
+        rest = rest.empty() ? head.substr(slash + 1) : head.substr(slash + 1) + "/" + rest;
+        head.erase(slash);
+    }
+}
+
 } // namespace vorn::platform

@@ -81,6 +81,9 @@ struct FileStatus
 };
 
 FileStatus GetFileStatus(const std::wstring& name);
+// The name with every link on its way followed, as far as it exists on disk; the
+// rest is kept as given. Empty when a link on the way leads nowhere.
+std::wstring FollowLinks(const std::wstring& name);
 
 // Lets the entry be removed even from a read-only folder: adds the owner's write
 // and search bits to the folder that holds it when they are missing. False when

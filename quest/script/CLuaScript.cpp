@@ -9,6 +9,8 @@
 #include "quest/script/CLuaMusicPlayer.h"
 #include "quest/script/CLuaSerializer.h"
 #include "quest/script/CLuaWrapResManager.h"
+#include "quest/script/LuaScriptLog.h"
+#include "quest/script/LuaWideString.h"
 
 #include <cmath>
 
@@ -51,14 +53,28 @@ const PConstant s_constants[] = {
     {"BLEND_MASK_COLOR", 3840},
 };
 
-void PLogError(const std::string& text)
+// LogError and LogInfo: one string; the line that called is kept for the count
+// of lines left out.
+int PLogText(lua_State* L, bool fileOnly)
 {
-    vorn::LogLine(text);
+    if (lua_type(L, 1) != LUA_TSTRING)
+        luaL_argerror(L, 1, kLuaBadArgument);
+    size_t size = 0;
+    const char* const text = lua_tolstring(L, 1, &size);
+    luaL_where(L, 1);
+    LogScriptLine(std::string(text, size), fileOnly, lua_tostring(L, -1));
+    lua_pop(L, 1);
+    return 0;
 }
 
-void PLogInfo(const std::string& text)
+int PLogError(lua_State* L)
 {
-    vorn::LogFileOnly(text);
+    return PLogText(L, false);
+}
+
+int PLogInfo(lua_State* L)
+{
+    return PLogText(L, true);
 }
 
 // math.random and math.randomseed on the engine's generator, with the standard
@@ -186,22 +202,6 @@ void POpenLibrary(lua_State* L, lua_CFunction open, const char* name)
     lua_call(L, 1, 0);
 }
 
-// "wstring": the string library's functions, which work on the UTF-8 bytes.
-void POpenWideString(lua_State* L)
-{
-    lua_newtable(L);
-    lua_getglobal(L, "string");
-    lua_pushnil(L);
-    while (lua_next(L, -2) != 0)
-    {
-        lua_pushvalue(L, -2);
-        lua_insert(L, -2);
-        lua_rawset(L, -5);
-    }
-    lua_pop(L, 1);
-    LuaSetGlobalRaw(L, "wstring");
-}
-
 // "os" keeps the clock and the calendar: no programs, files or environment.
 void POpenClockOnly(lua_State* L)
 {
@@ -247,6 +247,7 @@ struct CLuaScript::PShared
     {
         if (state != nullptr)
             lua_close(state);
+        FlushScriptLog();
     }
 
     bool Compile(const vorn::aFileSystem::aMemFile& bytes, const aPath& file)
@@ -298,8 +299,14 @@ struct CLuaScript::PShared
                                 loaded = shared->ReadAndRun(path);
                             }
                             if (!loaded)
+                            {
+                                luaL_where(L, 1);
+                                std::string where = lua_tostring(L, -1);
+                                lua_pop(L, 1);
+                                where = where.substr(0, where.rfind(": "));
                                 vorn::LogLineW(L"qe::CLuaScript::DoFile(). Error include script " +
-                                               vorn::QuoteStringW(name));
+                                               vorn::QuoteStringW(name) + L" at " + vorn::StringToWString(where));
+                            }
                             return 0;
                         });
     }
@@ -316,7 +323,7 @@ bool CLuaScript::CompileChunk(lua_State* L, const uint8_t* data, size_t size, co
     }
     if (luaL_loadbuffer(L, text, size, vorn::WStringToString(fileName).c_str()) != 0)
     {
-        vorn::LogLine(LuaErrorText(L, -1));
+        LogScriptLine(LuaErrorText(L, -1));
         lua_pop(L, 1);
         return false;
     }
@@ -360,7 +367,7 @@ void CLuaScript::Init()
     POpenLibrary(L, luaopen_os, LUA_OSLIBNAME);
     lua_settop(L, 0);
     POpenClockOnly(L);
-    POpenWideString(L);
+    OpenWideString(L);
     lua_pushnil(L);
     LuaSetGlobalRaw(L, "loadfile");
     // A proxy's "__gc" would run script code at any allocation, also inside the
@@ -387,9 +394,9 @@ void CLuaScript::Init()
     LuaPushUpvalueCopy(L, m_shared.get());
     lua_pushcclosure(L, &PShared::DoFile, 1);
     LuaSetGlobalRaw(L, "dofile");
-    LuaPushFunction(L, &PLogError);
+    lua_pushcfunction(L, &PLogError);
     LuaSetGlobalRaw(L, "LogError");
-    LuaPushFunction(L, &PLogInfo);
+    lua_pushcfunction(L, &PLogInfo);
     LuaSetGlobalRaw(L, "LogInfo");
 }
 

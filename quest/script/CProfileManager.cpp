@@ -1,4 +1,5 @@
 #include "quest/script/CProfileManager.h"
+#include "engine/core/fs/aFSCore.h"
 
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
@@ -109,6 +110,8 @@ void CProfileManager::Init(const aPath& folder)
 
 bool CProfileManager::SelectProfile(const std::string& name, const bool remember)
 {
+    // The player's own files: also when a script asked for them.
+    const vorn::aFileSystem::aEngineFiles engineFiles;
     if (!m_noneSelected && name == m_current.GetName())
         return true;
     CUserProfile loaded;
@@ -136,6 +139,8 @@ bool CProfileManager::SelectProfile(const std::string& name, const bool remember
 
 bool CProfileManager::CreateProfile(const std::string& name, const bool select)
 {
+    // The player's own files: also when a script asked for them.
+    const vorn::aFileSystem::aEngineFiles engineFiles;
     if (!CheckName("qe::CProfileManager::CreateProfile", name) ||
         !CheckNewName("qe::CProfileManager::CreateProfile", name) || ProfileExists(name))
         return false;
@@ -155,6 +160,8 @@ bool CProfileManager::CreateProfile(const std::string& name, const bool select)
 
 bool CProfileManager::DeleteProfile(const std::string& name)
 {
+    // The player's own files: also when a script asked for them.
+    const vorn::aFileSystem::aEngineFiles engineFiles;
     if (!CheckName("qe::CProfileManager::DeleteProfile", name))
         return false;
     const bool removed = vorn::aFileSystem::RemoveFolder(GetProfileFolder(name));
@@ -173,12 +180,16 @@ bool CProfileManager::DeleteProfile(const std::string& name)
 
 bool CProfileManager::ProfileExists(const std::string& name) const
 {
+    // The player's own files: also when a script asked for them.
+    const vorn::aFileSystem::aEngineFiles engineFiles;
     CUserProfile probe;
     return probe.Load(name);
 }
 
 void CProfileManager::GetProfileList(std::vector<std::string>& out) const
 {
+    // The player's own files: also when a script asked for them.
+    const vorn::aFileSystem::aEngineFiles engineFiles;
     std::vector<std::wstring> folders;
     // Profiles made before dot names were refused are still listed.
     vorn::aFileSystem::ListFoldersWithDotNames(m_folder, folders);
@@ -190,6 +201,8 @@ void CProfileManager::GetProfileList(std::vector<std::string>& out) const
 
 bool CProfileManager::SaveCurrentProfile()
 {
+    // The player's own files: also when a script asked for them.
+    const vorn::aFileSystem::aEngineFiles engineFiles;
     return m_noneSelected || m_current.Save();
 }
 

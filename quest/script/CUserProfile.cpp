@@ -1,4 +1,5 @@
 #include "quest/script/CUserProfile.h"
+#include "engine/core/fs/aFSCore.h"
 
 #include "engine/core/ClampTo.h"
 #include "engine/core/ILog.h"
@@ -120,6 +121,8 @@ bool CUserProfile::SetPropertyFloat(const std::string& name, const float value)
 
 bool CUserProfile::Load(const std::string& name)
 {
+    // The player's own files: also when a script asked for them.
+    const vorn::aFileSystem::aEngineFiles engineFiles;
     if (name.empty())
         return false;
     m_name = name;
@@ -149,6 +152,8 @@ bool CUserProfile::Load(const std::string& name)
 
 bool CUserProfile::Save()
 {
+    // The player's own files: also when a script asked for them.
+    const vorn::aFileSystem::aEngineFiles engineFiles;
     if (m_name.empty())
         return false;
     if (!m_changed)

@@ -2,6 +2,8 @@
 
 #include "engine/core/ILog.h"
 #include "engine/core/aVariant.h"
+#include "engine/core/fs/aFSCore.h"
+#include "quest/script/LuaScriptLog.h"
 
 #include <atomic>
 #include <mutex>
@@ -30,6 +32,19 @@ constexpr int kMaxChain = 64;
 // Each state is used by one thread at a time, and the protected call that ran
 // the script code is on the same thread as the bound function that failed.
 thread_local std::exception_ptr t_archiveError;
+
+// "file:line" of the innermost script function on the stack.
+std::string PScriptWhere(void* context)
+{
+    auto* const L = static_cast<lua_State*>(context);
+    lua_Debug ar;
+    for (int level = 0; level < 64 && lua_getstack(L, level, &ar) != 0; ++level)
+    {
+        if (lua_getinfo(L, "Sl", &ar) != 0 && ar.currentline > 0)
+            return std::string(ar.short_src) + ":" + std::to_string(ar.currentline);
+    }
+    return "(no script line)";
+}
 
 int PReadGlobal(lua_State* L)
 {
@@ -344,11 +359,12 @@ bool LuaGetGlobalFunction(lua_State* L, const char* name)
     int status = 0;
     {
         const PRunningMark running(L);
+        const vorn::aFileSystem::aChapterFiles files(&PScriptWhere, L);
         status = lua_pcall(L, 1, 1, 0);
     }
     if (status != 0)
     {
-        vorn::LogLine(LuaErrorText(L, -1));
+        LogScriptLine(LuaErrorText(L, -1));
         lua_pop(L, 1);
         return false;
     }
@@ -368,11 +384,13 @@ bool LuaProtectedCall(lua_State* L, int nargs, int nresults)
     bool ok = false;
     {
         const PRunningMark running(L);
+        // Whatever a script names reads only the chapter's own files.
+        const vorn::aFileSystem::aChapterFiles files(&PScriptWhere, L);
         ok = lua_pcall(L, nargs, nresults, 0) == 0;
     }
     if (!ok)
     {
-        vorn::LogLine(LuaErrorText(L, -1));
+        LogScriptLine(LuaErrorText(L, -1));
         lua_pop(L, 1);
     }
     std::exception_ptr kept = std::move(t_archiveError);
@@ -709,7 +727,20 @@ LuaClassBuilderBase::LuaClassBuilderBase(lua_State* L, const char* name, LuaInde
     PPushClassView(L, lua_gettop(L));
     lua_pushvalue(L, -1);
     lua_setfield(L, -3, "__metatable");
-    LuaSetGlobalRaw(L, name);
+    // Built lazily, maybe long after the script took the name for its own value:
+    // that value stays, and the class is still reached through its objects.
+    lua_pushstring(L, name);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    const bool taken = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (taken)
+    {
+        lua_pop(L, 1);
+        vorn::LogLine(std::string("qe::LuaClassBuilder(). The global ") + name +
+                      " belongs to the script: the class table is not published");
+    }
+    else
+        LuaSetGlobalRaw(L, name);
     // Value types put their own in place of these two.
     PSetReleaseBox(L, lua_gettop(L));
     lua_pushstring(L, name);

@@ -1,6 +1,7 @@
 #include "quest/world/CQuestEngine.h"
 
 #include "engine/core/ILog.h"
+#include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/graphics/aGraphServer.h"
 #include "engine/graphics/aInputServer.h"
@@ -294,6 +295,8 @@ bool CQuestEngine::PlayGame(const std::string& chapterList, const std::string& c
     m_chapterListName = listPath.GetBaseName();
 
     const vorn::aFileSystem::aPath savePath = GetSaveFilePath();
+    // The player's save is the engine's own file, also when a script starts the game.
+    const vorn::aFileSystem::aEngineFiles engineFiles;
     // A folder where the save should be is left as it is; the player hears that
     // nothing can be saved until it goes, instead of a silent new game.
     if (!savePath.IsEmpty() && vorn::aFileSystem::FolderExists(savePath))

@@ -1,4 +1,5 @@
 #include "quest/world/CQuestEngine.h"
+#include "engine/core/fs/aFSCore.h"
 
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
@@ -90,6 +91,8 @@ void CQuestEngine::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
 
 bool CQuestEngine::SaveGame(const vorn::aFileSystem::aPath& path)
 {
+    // The player's own files: also when a script asked for them.
+    const vorn::aFileSystem::aEngineFiles engineFiles;
     // The restore is still reading the archive; a save now would break it, or
     // write a half-restored chapter over the player's file.
     if (GetTopState() == QES_RestoringRooms)
@@ -267,6 +270,7 @@ void CQuestEngine::PNoteUnreadableSave(const vorn::aFileSystem::aPath& path)
 
 bool CQuestEngine::PKeepAsideUnreadableSave(const vorn::aFileSystem::aPath& path)
 {
+    const vorn::aFileSystem::aEngineFiles engineFiles;
     if (!vorn::aFileSystem::FileExists(path))
     {
         m_unreadableSave.clear();
@@ -305,6 +309,8 @@ void CQuestEngine::PPutBack(PLoadBackup& backup)
 
 bool CQuestEngine::LoadSavedGame(const vorn::aFileSystem::aPath& path)
 {
+    // The player's own files: also when a script asked for them.
+    const vorn::aFileSystem::aEngineFiles engineFiles;
     std::unique_ptr<PLoadBackup> backup = PTakeBackup();
     m_pendingBackup.reset();
     m_loadingSave = path.GetText(true);

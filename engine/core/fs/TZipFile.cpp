@@ -41,6 +41,8 @@ public:
         // Marked before the open, which is where the way back into this archive starts.
         t_openArchives.push_back(zip);
         m_marked = true;
+        // The archive the engine mounted is its own, whoever reads an entry of it.
+        const aEngineFiles engineFiles;
         if (!OpenFileRead(path, m_handle, FILE_OPEN_EXISTING, FILE_ACCESS_READ))
             m_handle = nullptr;
         else if (!GetFileSize(m_handle, m_size))

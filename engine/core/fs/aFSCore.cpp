@@ -4,6 +4,11 @@
 #include "engine/core/TextUtils.h"
 #include "platform/fs/SpecialFolders.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+
 namespace vorn::aFileSystem
 {
 
@@ -18,6 +23,75 @@ const wchar_t* const kSpecialFolderNames[] = {
 
 // Plug-ins in dispatch order: overlay folders, real files, archives.
 const char* const kPluginNames[] = {"filesys_vfld", "filesys_win32", "filesys_zip"};
+
+// The player's own folders and the machine's: never a chapter's to read.
+bool IsPlayersFolder(const std::wstring& assign)
+{
+    for (size_t i = SPECIAL_USERPROF; i < sizeof(kSpecialFolderNames) / sizeof(kSpecialFolderNames[0]); ++i)
+        if (EqualNoCaseW(assign, kSpecialFolderNames[i]))
+            return true;
+    return false;
+}
+
+// Set by the innermost of the scopes open on this thread.
+thread_local bool t_chapter = false;
+thread_local aChapterFiles::WhereFn t_where = nullptr;
+thread_local void* t_whereContext = nullptr;
+// One look-up may resolve a name more than once: its refusal is logged once.
+thread_local std::wstring t_lastRefusal;
+
+// A chapter chooses the names refused in its scope: their lines are bounded as
+// its scripts' own lines are, a burst and then a steady rate, the rest counted.
+constexpr double kRefusalBurst = 200;
+constexpr double kRefusalsPerSecond = 20;
+std::mutex g_refusalLock;
+std::chrono::steady_clock::time_point g_refusalFilled;
+double g_refusalTokens = kRefusalBurst;
+long long g_refusalsDropped = 0;
+
+void PLogRefusal(const std::wstring& line)
+{
+    if (t_chapter && line == t_lastRefusal)
+        return;
+    t_lastRefusal = line;
+    if (t_chapter)
+    {
+        long long dropped = 0;
+        {
+            const std::lock_guard<std::mutex> guard(g_refusalLock);
+            const auto now = std::chrono::steady_clock::now();
+            const double seconds = std::chrono::duration<double>(now - g_refusalFilled).count();
+            g_refusalFilled = now;
+            g_refusalTokens = std::min(kRefusalBurst, g_refusalTokens + seconds * kRefusalsPerSecond);
+            if (g_refusalTokens < 1.0)
+            {
+                ++g_refusalsDropped;
+                return;
+            }
+            g_refusalTokens -= 1.0;
+            std::swap(dropped, g_refusalsDropped);
+        }
+        if (dropped > 0)
+            aChapterFiles::LogLeftOut(dropped);
+    }
+    LogLineW(line);
+}
+
+// A refused name as its line shows it: a chapter's name may be of any length.
+std::wstring PShown(const std::wstring& name)
+{
+    constexpr size_t kShown = 1000;
+    if (name.size() <= kShown)
+        return QuoteStringW(name);
+    return QuoteStringW(name.substr(0, kShown)) + L"... (" + IntToWString(static_cast<int>(name.size() - kShown)) +
+           L" more characters)";
+}
+
+// " at file:line" when a script asked for the name being refused.
+std::wstring PWhere()
+{
+    return t_chapter && t_where != nullptr ? L" at " + StringToWString(t_where(t_whereContext)) : std::wstring();
+}
 
 bool IsParentRef(const std::wstring& text, size_t at)
 {
@@ -108,6 +182,12 @@ std::wstring aFSCore::ResolvePath(const aPath& path, bool withPrefix) const
     const bool unc = (path.GetFlags() & PATH_IS_UNC) != 0;
     const std::wstring plain = path.GetText(unc && withPrefix);
     std::wstring text = path.GetText(withPrefix);
+    if (aChapterFiles::IsActive() && (unc || !PChapterMayRead(plain, path.GetText(true))))
+    {
+        if (unc)
+            PChapterMayRead(std::wstring(), path.GetText(true));
+        return std::wstring();
+    }
 
     // Index of the "\" that ends the assign's folder, when an assign was replaced.
     size_t base = std::wstring::npos;
@@ -165,11 +245,103 @@ std::wstring aFSCore::ResolvePath(const aPath& path, bool withPrefix) const
         refused = true;
     if (refused)
     {
-        LogLineW(L"vorn::aFileSystem::aFSCore::ResolvePath(). Parent reference above the assign's folder: " +
-                 QuoteStringW(path.GetText(true)));
+        PLogRefusal(L"vorn::aFileSystem::aFSCore::ResolvePath(). Parent reference above the assign's folder: " +
+                    PShown(path.GetText(true)) + PWhere());
         return std::wstring();
     }
     return text;
+}
+
+bool aFSCore::PChapterMayRead(const std::wstring& plain, const std::wstring& shown) const
+{
+    const size_t colon = plain.find(L':');
+    bool allowed = false;
+    if (colon != std::wstring::npos && colon >= 2)
+    {
+        const std::wstring assign = plain.substr(0, colon);
+        if (m_assigns.count(assign) != 0)
+        {
+            if (m_chapterAssigns.empty())
+                allowed = !IsPlayersFolder(assign);
+            else
+                for (const std::wstring& name : m_chapterAssigns)
+                    allowed = allowed || EqualNoCaseW(name, assign);
+        }
+    }
+    if (!allowed)
+    {
+        PLogRefusal(L"vorn::aFileSystem::aFSCore::ResolvePath(). Outside the game's data, refused: " +
+                    PShown(shown) + PWhere());
+    }
+    return allowed;
+}
+
+aChapterFiles::aChapterFiles(WhereFn where, void* context)
+    : m_outer(t_chapter), m_outerWhere(t_where), m_outerContext(t_whereContext)
+{
+    t_chapter = true;
+    t_lastRefusal.clear();
+    if (where != nullptr)
+    {
+        t_where = where;
+        t_whereContext = context;
+    }
+}
+
+aChapterFiles::~aChapterFiles()
+{
+    t_chapter = m_outer;
+    t_where = m_outerWhere;
+    t_whereContext = m_outerContext;
+}
+
+void aChapterFiles::LogLeftOut(long long dropped)
+{
+    const int shown = static_cast<int>(std::min<long long>(dropped, INT32_MAX));
+    LogLineW(L"vorn::aFileSystem::aChapterFiles. " + IntToWString(shown) + L" refused names left out, more than " + IntToWString(static_cast<int>(kRefusalsPerSecond)) + L" a second");
+}
+
+void aChapterFiles::FlushRefusals()
+{
+    long long dropped = 0;
+    {
+        const std::lock_guard<std::mutex> guard(g_refusalLock);
+        std::swap(dropped, g_refusalsDropped);
+    }
+    if (dropped > 0)
+        LogLeftOut(dropped);
+}
+
+bool aChapterFiles::IsActive()
+{
+    return t_chapter;
+}
+
+aEngineFiles::aEngineFiles() : m_outer(t_chapter)
+{
+    t_chapter = false;
+}
+
+aEngineFiles::~aEngineFiles()
+{
+    t_chapter = m_outer;
+}
+
+std::wstring aFSCore::ResolveAssignFolder(const aPath& path, bool withPrefix) const
+{
+    const bool unc = (path.GetFlags() & PATH_IS_UNC) != 0;
+    const std::wstring plain = path.GetText(unc && withPrefix);
+    const size_t colon = plain.find(L':');
+    if (colon == std::wstring::npos || colon == 1)
+        return std::wstring();
+    const auto it = m_assigns.find(plain.substr(0, colon));
+    return it == m_assigns.end() || it->second.IsEmpty() ? std::wstring() : it->second.GetTextWithSlash(withPrefix);
+}
+
+void aFSCore::RefuseLinkOut(const aPath& path)
+{
+    PLogRefusal(L"vorn::aFileSystem::aFSCore::ResolvePath(). Outside the game's data, refused: " +
+                PShown(path.GetText(true)) + L" (a link on disk leads out)" + PWhere());
 }
 
 std::wstring aFSCore::GetSpecialFolderName(int32_t index) const

@@ -57,6 +57,14 @@ public:
     // would climb above the folder of the path's assign.
     std::wstring ResolvePath(const aPath& path, bool withPrefix) const;
     std::wstring GetSpecialFolderName(int32_t index) const;
+    // The folder of the path's assign as ResolvePath writes it; empty when the
+    // path names no assign.
+    std::wstring ResolveAssignFolder(const aPath& path, bool withPrefix) const;
+    // Logs the refusal of a chapter's name that a link on disk leads out of its assign.
+    static void RefuseLinkOut(const aPath& path);
+    // The assigns a chapter's scripts and data may read while an aChapterFiles
+    // lives; empty means every assign but the player's own folders.
+    void SetChapterAssigns(std::vector<std::wstring> names) { m_chapterAssigns = std::move(names); }
     void AddSpecialFolder(int32_t index, const std::wstring& name);
 
     const PluginList& GetPlugins() const { return m_plugins; }
@@ -67,6 +75,48 @@ private:
     AssignMap m_assigns;
     SpecialFolderMap m_specialFolders;
     aTempFileStore m_tempFiles;
+    std::vector<std::wstring> m_chapterAssigns;
+
+    bool PChapterMayRead(const std::wstring& plain, const std::wstring& shown) const;
+};
+
+// While one lives on a thread, every name the file system resolves there comes
+// from a chapter (its scripts or its data files): it must name one of the
+// chapter's assigns and stay inside it. Anything else (an unknown assign, a
+// player's folder, a drive, an absolute or bare name) is refused with a log line
+// naming it and, when given, where it was asked for.
+class aChapterFiles
+{
+public:
+    using WhereFn = std::string (*)(void* context);
+    explicit aChapterFiles(WhereFn where = nullptr, void* context = nullptr);
+    ~aChapterFiles();
+    aChapterFiles(const aChapterFiles&) = delete;
+    aChapterFiles& operator=(const aChapterFiles&) = delete;
+
+    static bool IsActive();
+    // Logs how many refusals the bound on their lines left out since the last count.
+    static void FlushRefusals();
+    static void LogLeftOut(long long dropped);
+
+private:
+    bool m_outer;
+    WhereFn m_outerWhere;
+    void* m_outerContext;
+};
+
+// The engine's own files (saves, profiles) while a chapter's scope is open: a
+// script may ask for a save, which the engine writes where the player's saves are.
+class aEngineFiles
+{
+public:
+    aEngineFiles();
+    ~aEngineFiles();
+    aEngineFiles(const aEngineFiles&) = delete;
+    aEngineFiles& operator=(const aEngineFiles&) = delete;
+
+private:
+    bool m_outer;
 };
 
 } // namespace vorn::aFileSystem

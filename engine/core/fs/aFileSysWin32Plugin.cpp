@@ -83,7 +83,25 @@ bool UserFolderFor(int32_t index, platform::UserFolder& out)
 std::wstring aFileSysWin32Plugin::PResolve(const aPath& path)
 {
     const aFSCore* core = aFSCore::GetInstance();
-    return core ? core->ResolvePath(path, true) : path.GetText(true);
+    if (core == nullptr)
+        return path.GetText(true);
+    std::wstring resolved = core->ResolvePath(path, true);
+    // The names stay inside the assign's folder; a link on disk must not take a
+    // chapter's name out of it all the same.
+    if (!resolved.empty() && aChapterFiles::IsActive())
+    {
+        const std::wstring root = platform::FollowLinks(ToRealName(core->ResolveAssignFolder(path, true)));
+        const std::wstring real = platform::FollowLinks(ToRealName(resolved));
+        const bool inside = !root.empty() && !real.empty() &&
+                            (real == root || (real.compare(0, root.size(), root) == 0 &&
+                                              (root.back() == L'/' || real[root.size()] == L'/')));
+        if (!inside)
+        {
+            aFSCore::RefuseLinkOut(path);
+            resolved.clear();
+        }
+    }
+    return resolved;
 }
 
 std::wstring aFileSysWin32Plugin::ToRealName(const std::wstring& resolvedText)

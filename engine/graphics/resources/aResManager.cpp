@@ -4,6 +4,7 @@
 #include "engine/core/TextUtils.h"
 #include "engine/core/aStopwatch.h"
 #include "engine/core/fs/AnsiFile.h"
+#include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/graphics/aFont.h"
 #include "engine/graphics/pictures/Sprite.h"
@@ -605,6 +606,8 @@ void aResManager::PLoadTask(const PTaskList::iterator task)
     t_loadingTask = &*task;
     try
     {
+        // Every resource is the game's data: what it names stays inside it.
+        const aFileSystem::aChapterFiles files;
         loaded = task->resource->Load(fullPath, task->group, properties, task->context);
     }
     catch (const std::bad_alloc&)

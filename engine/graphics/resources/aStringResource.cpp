@@ -29,6 +29,7 @@ void PLoadTable(const aFileSystem::aTextFile& lines, const aFileSystem::aPath& f
     std::string id;
     std::wstring text;
     int number = 0;
+    LogLineBudget problems(file.GetFileName());
     for (const std::wstring& line : lines.GetLines())
     {
         ++number;
@@ -41,7 +42,7 @@ void PLoadTable(const aFileSystem::aTextFile& lines, const aFileSystem::aPath& f
                 manager->AddResource(id, group, std::make_shared<aStringResource>(std::move(text)));
             break;
         case aStringTable::LINE_ERROR:
-            LogLineW(L"vorn::aStringResource::Load(). Error in file " + QuoteStringW(file.GetFileName()) +
+            problems.LineW(L"vorn::aStringResource::Load(). Error in file " + QuoteStringW(file.GetFileName()) +
                      L" line: " + IntToWString(number) + L" (" + line + L".");
             break;
         }

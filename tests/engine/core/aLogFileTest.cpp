@@ -147,6 +147,50 @@ INSTANTIATE_TEST_SUITE_P(Cases, LogFileCut,
                                          CutCase{"FiveHundredLines", {300, 250}, 500, 1}),
                          [](const testing::TestParamInfo<CutCase>& info) { return info.param.name; });
 
+TEST_F(LogFile, AFloodedLogIsCutToItsTailAtStart)
+{
+    // One run of 3 MB (a script's flood) and, within the last megabyte, nothing
+    // else: the next start keeps whole lines of the tail only.
+    {
+        aLogFile log;
+        ASSERT_TRUE(log.Open(LogPath(), 500));
+        const std::string filler(990, 'x');
+        for (int i = 0; i < 3000; ++i)
+            log.Write(std::to_string(i) + filler);
+        ASSERT_TRUE(log.Close());
+    }
+    aLogFile log;
+    ASSERT_TRUE(log.Open(LogPath(), 500));
+    ASSERT_TRUE(log.Close());
+    const std::string text = fs.dir.Read("vorn.log");
+    EXPECT_LT(text.size(), (1u << 20) + 1000u);
+    ASSERT_EQ(text.compare(0, 3, kSignature), 0);
+    const std::vector<std::string> lines = SplitCrLf(text.substr(3));
+    ASSERT_GT(lines.size(), 900u);
+    // The first kept line is whole: its stamp and its number, then the filler.
+    EXPECT_EQ(lines[0].substr(0, 3), "00:");
+    EXPECT_EQ(lines[0].size(), 13 + 4 + 990u);
+    EXPECT_EQ(lines[lines.size() - 5], "00:00:00.000\t=/LOG>");
+    EXPECT_EQ(lines.back(), "00:00:00.000\t=/LOG>");
+}
+
+TEST_F(LogFile, ALineCannotForgeAnotherLineNorARunMarker)
+{
+    aLogFile log;
+    ASSERT_TRUE(log.Open(LogPath(), 500));
+    log.Write("a\r\n00:00:00.000\t=/LOG>");
+    log.WriteW(L"b\r00:00:00.000\t<LOG/=\x7f\tc");
+    ASSERT_TRUE(log.Close());
+    const std::vector<std::string> lines = SplitCrLf(fs.dir.Read("vorn.log").substr(3));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1], "00:00:00.000\ta\\x0D\\x0A00:00:00.000\t=/LOG>");
+    EXPECT_EQ(lines[2], "00:00:00.000\tb\\x0D00:00:00.000\t<LOG/=\\x7F\tc");
+    // The next start finds one run, so the cut is where it always was.
+    ASSERT_TRUE(log.Open(LogPath(), 3));
+    ASSERT_TRUE(log.Close());
+    EXPECT_EQ(SplitCrLf(fs.dir.Read("vorn.log").substr(3)).size(), 8u);
+}
+
 TEST_F(LogFile, StampsWrapAfterSixtyHours)
 {
     const struct

@@ -3,10 +3,12 @@
 #include "engine/core/aEventReceiver.h"
 #include "engine/core/aRandom.h"
 #include "engine/graphics/resources/aResManager.h"
+#include "quest/script/LuaScriptLog.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
 #include "tests/quest/script/ScriptFixture.h"
 #include "tests/support/TempDir.h"
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <thread>
@@ -110,13 +112,76 @@ TEST_F(ScriptFileTest, ConstantsGlobalsAndLogFunctions)
     EXPECT_EQ(Run(script, "return loadstring('return 1 + 1')(), load(function() end) ~= nil"), "2,true");
 
     Run(script, "LogInfo('to the file only') LogError('to everyone', 'ignored')");
-    EXPECT_EQ(log.Lines(), std::vector<std::string>{"to everyone"});
-    EXPECT_EQ(log.FileLines(), std::vector<std::string>{"to the file only"});
+    // Marked as the script's, with the line that wrote them.
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].rfind("[script] [string \"LogInfo("), 0u) << log.Lines()[0];
+    EXPECT_NE(log.Lines()[0].find("\"]:1: to everyone"), std::string::npos) << log.Lines()[0];
+    ASSERT_EQ(log.FileLines().size(), 1u);
+    EXPECT_NE(log.FileLines()[0].find("\"]:1: to the file only"), std::string::npos) << log.FileLines()[0];
     EXPECT_NE(Run(script, "LogError(5)").find("bad argument"), std::string::npos);
 }
 
 // Chapters and rooms are data anyone may make: each of these ends in a script
 // error with a log line, and nothing reaches the machine.
+TEST_F(ScriptFileTest, WideStringCountsCharacters)
+{
+    CLuaScript script;
+    script.Init();
+    // "été" is 5 bytes, 3 characters; "\xff" and a cut sequence count as one character each.
+    const struct
+    {
+        const char* code;
+        const char* result;
+    } cases[] = {
+        {"return wstring.len('\\195\\169t\\195\\169'), wstring.len(''), wstring.len('a\\255\\195')", "3,0,3"},
+        {"return wstring.sub('\\195\\169t\\195\\169', 1, 1) == '\\195\\169'", "true"},
+        {"return wstring.sub('\\195\\169t\\195\\169', -2) == 't\\195\\169', wstring.sub('abc', 3, 9)", "true,c"},
+        {"return wstring.sub('\\195\\169t\\195\\169', 3, 2) == '', wstring.sub('abc', -9, -3)", "true,a"},
+        {"return wstring.find('\\195\\169t\\195\\169', 't'), wstring.find('\\195\\169t\\195\\169', '\\195\\169', 2)",
+         "2,3,3"},
+        {"return wstring.find('a\\195\\169b', '\\195\\169b', 1, true)", "2,3"},
+        {"return wstring.match('\\195\\169t\\195\\169', '()t()')", "2,3"},
+        {"return wstring.upper('\\195\\169t\\195\\169') == '\\195\\137T\\195\\137', wstring.lower('\\195\\137A')"
+         " == '\\195\\169a', wstring.upper('i')",
+         "true,true,I"},
+        {"return wstring.reverse('a\\195\\169b') == 'b\\195\\169a', wstring.byte('\\195\\169t', 1, 2)",
+         "true,233,116"},
+        {"return wstring.char(233, 116) == '\\195\\169t', wstring.format('%d', 5), wstring.rep('\\195\\169', 2)"
+         " == '\\195\\169\\195\\169'",
+         "true,5,true"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Run(script, c.code), c.result) << c.code;
+    EXPECT_NE(Run(script, "return wstring.char(0x110000)").find("invalid value"), std::string::npos);
+    // The byte library is untouched.
+    EXPECT_EQ(Run(script, "return string.len('\\195\\169')"), "2");
+}
+
+TEST_F(ScriptFileTest, ScriptLinesAreMarkedEscapedAndBounded)
+{
+    {
+        CLuaScript script;
+        script.Init();
+        Run(script, "LogError('a\\r\\n00:00:00.000\\t=/LOG>\\\\')");
+        ASSERT_EQ(log.Lines().size(), 1u);
+        EXPECT_EQ(log.Lines()[0].rfind("[script] ", 0), 0u) << log.Lines()[0];
+        EXPECT_NE(log.Lines()[0].find(":1: a\\x0D\\x0A00:00:00.000\\x09=/LOG>\\\\"), std::string::npos)
+            << log.Lines()[0];
+        EXPECT_EQ(log.Lines()[0].find('\n'), std::string::npos);
+        // A flood: a burst gets through, then the steady rate; the rest is
+        // counted, at the latest once the state closes.
+        ResetScriptLog();
+        const auto start = std::chrono::steady_clock::now();
+        Run(script, "for i = 1, 20000 do LogError('x') end LogError(string.rep('y', 5000))");
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LE(log.Lines().size(), 2 + kScriptLineBurst + static_cast<size_t>(2 * seconds * kScriptLinesPerSecond));
+        for (const std::string& line : log.Lines())
+            EXPECT_LE(line.size(), kScriptLineBytes + 100);
+    }
+    EXPECT_TRUE(log.Has("script lines left out, more than 20 a second; the last from [string"));
+    ResetScriptLog();
+}
+
 TEST_F(ScriptFileTest, HostileScriptsEndInAnErrorAndTouchNothing)
 {
     const vorn::test::TempDir scratch;
@@ -316,6 +381,80 @@ TEST_F(ScriptFileTest, ResourceManagerBinding)
               std::string::npos);
     EXPECT_NE(Run(script, "return resm:AddSpriteDirToTask(1, 'g')").find("bad argument #1"),
               std::string::npos);
+}
+
+
+TEST_F(ScriptFileTest, EveryFileAScriptNamesStaysInsideTheData)
+{
+    // "testdir:" is the data; "outside" holds a script and a string table that
+    // must never be read, whatever name reaches them.
+    const vorn::test::TempDir outside;
+    outside.Write("x.lua", "escaped = true\n");
+    outside.Write("x.txt", "escaped=escaped\n");
+    fs.core.SetChapterAssigns({L"testdir"});
+    const std::string out = outside.Path().string();
+    std::string climb = "zzz:";
+    for (int i = 0; i < 20; ++i)
+        climb += "../";
+    climb += out.substr(1);
+    const std::string names[] = {out, climb, "testdir:../" + outside.Path().filename().string(), "userprof:",
+                                 "userappdata:", "temp:", "c:" + out};
+    const char* const calls[] = {
+        "dofile(N .. '/x.lua')",
+        "ok = resm:IsDirExists(N)",
+        "ok = resm:AddSpriteDirToTask(N, 'g')",
+        "ok = resm:AddMaskDirToTask(N, 'g')",
+        "ok = resm:AddCursorDirToTask(N, 'g')",
+        "ok = resm:AddFontDirToTask(N, 'g')",
+        "ok = resm:AddParticleDirToTask(N, 'g')",
+        "ok = resm:AddParticleGroupDirToTask(N, 'g')",
+        "ok = resm:AddSoundDirToTask(N, 'g')",
+        "ok = resm:AddStringDirToTask(N, 'g') resm:LoadTasksAtOnce() ok = ok or resm:IsStringExist('escaped', 'g')",
+        "ok = resm:AddAnimDirToTask(N, 'g')",
+        "ok = resm:AddVideoDirToTask(N, 'g')",
+    };
+    CLuaScript script;
+    script.Init();
+    for (const std::string& name : names)
+        for (const char* call : calls)
+        {
+            log.screen.clear();
+            Run(script, "N = [==[" + name + "]==] function Probe() ok = false\n" + call + "\nend");
+            EXPECT_TRUE(CallLuaFunction(script.GetState(), "Probe")) << call << " " << name;
+            EXPECT_EQ(Run(script, "return escaped, ok"), "nil,false") << call << " " << name;
+            // One line names what was refused and the script line that asked.
+            bool named = false;
+            for (const std::string& line : log.Lines())
+                named = named || ((line.find("Outside the game's data, refused: ") != std::string::npos ||
+                                   line.find("Parent reference above the assign's folder: ") != std::string::npos) &&
+                                  line.find("\"]:2") != std::string::npos);
+            EXPECT_TRUE(named) << call << " " << name;
+        }
+    // The same calls inside the data still work.
+    Write("text/hello.txt", "hello=Hello\n");
+    Run(script, "function Probe() ok = resm:IsDirExists('testdir:text') end");
+    EXPECT_TRUE(CallLuaFunction(script.GetState(), "Probe"));
+    EXPECT_EQ(Run(script, "return ok"), "true");
+}
+
+// Each refused name is a log line whose text the script chooses: a loop of them,
+// or one long name, must not flood the log past the script lines' own bound.
+TEST_F(ScriptFileTest, RefusedNamesDoNotFloodTheLog)
+{
+    fs.core.SetChapterAssigns({L"testdir"});
+    CLuaScript script;
+    script.Init();
+    Run(script, "function Probe() for i = 1, 20000 do resm:IsDirExists('/etc/' .. i) end\n"
+                "resm:IsDirExists('zzz:' .. string.rep('y', 1000000)) end");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(CallLuaFunction(script.GetState(), "Probe"));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    size_t bytes = 0;
+    for (const std::string& line : log.Lines())
+        bytes += line.size();
+    EXPECT_LE(log.Lines().size(), 2 + kScriptLineBurst + static_cast<size_t>(2 * seconds * kScriptLinesPerSecond));
+    EXPECT_LT(bytes, 512u * 1024u);
+    EXPECT_TRUE(log.Has("Outside the game's data, refused: "));
 }
 
 } // namespace

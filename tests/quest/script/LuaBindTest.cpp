@@ -231,6 +231,29 @@ TEST_F(LuaBindTest, PropertiesConstantsAndDerivedTables)
     EXPECT_EQ(probe.secret, 4);
 }
 
+TEST_F(LuaBindTest, ALateClassLeavesTheScriptsOwnGlobal)
+{
+    // CFlatProbe's table is built when "f" is first published; a second object
+    // of a class first built now must not take the name the script gave a value.
+    Run("CLateProbe = 'mine'");
+    class CLateProbe : public CLuaScriptable
+    {
+    public:
+        void GetMetaTable(lua_State* S) override
+        {
+            LuaObjectClass cls(S, "CLateProbe", LuaIndexStyle::Flat);
+            if (cls.IsNew())
+                cls.Method("Ping", &CLateProbe::Ping);
+        }
+        std::string Ping() const { return "late"; }
+    } late;
+    script.SetGlobalWrapped(&late, "late");
+    EXPECT_EQ(Run("return CLateProbe, late:Ping()"), "mine,late");
+    EXPECT_TRUE(log.Has("The global CLateProbe belongs to the script"));
+    // Where the name is free the class is published as before.
+    EXPECT_EQ(Run("return getmetatable(f) == CFlatProbe"), "true");
+}
+
 TEST_F(LuaBindTest, NullObjectsBecomeNil)
 {
     script.SetGlobalWrapped(nullptr, "p");

@@ -200,5 +200,107 @@ TEST(aFSCoreLifeTest, UserFoldersFollowTheXdgSettings)
     setenv("HOME", oldHome.c_str(), 1);
 }
 
+
+std::string WhereForTest(void*)
+{
+    return "chapter.lua:7";
+}
+
+TEST_F(aFSCoreTest, AChaptersNamesStayInsideItsAssigns)
+{
+    dir.Write("Images/a.png", "x");
+    dir.Write("Scripts/s.lua", "x");
+    core.SetAssign(L"images", aPath(L"gamedata:Images"));
+    core.SetAssign(L"outside", aPath(dir.Path().parent_path().wstring()));
+    const struct
+    {
+        const wchar_t* name;
+        bool allowed;
+    } cases[] = {
+        {L"gamedata:Scripts\\s.lua", true},
+        {L"images:a.png", true},
+        {L"IMAGES:a.png", true},
+        {L"gamedata:Images\\..\\Scripts\\s.lua", true},
+        {L"gamedata:..\\x", false},          // above the root
+        {L"images:..\\Scripts\\s.lua", false}, // above its own root, though inside the data
+        {L"zzz:..\\..\\x.lua", false},         // no such assign
+        {L"q:x", false},
+        {L"c:\\x", false},                     // a drive
+        {L"/etc/passwd", false},               // absolute
+        {L"\\\\server\\share\\x", false},      // UNC
+        {L"Scripts\\s.lua", false},            // bare: relative to the working folder
+        {L"..\\..\\x", false},
+        {L"userprof:x", false},                // the player's own folders
+        {L"userappdata:x", false},
+        {L"temp:x", false},
+        {L"home:x", false},                    // not among the chapter's assigns
+        {L"outside:x", false},
+    };
+    core.SetChapterAssigns({L"gamedata", L"images"});
+    for (const auto& c : cases)
+    {
+        test::LogCapture log;
+        const aChapterFiles files(&WhereForTest, nullptr);
+        EXPECT_EQ(!core.ResolvePath(aPath(c.name), true).empty(), c.allowed) << c.name;
+        if (!c.allowed)
+            EXPECT_TRUE(log.Contains(L"at chapter.lua:7")) << c.name;
+    }
+    {
+        // Through the file functions, which all resolve the same way.
+        const aChapterFiles files;
+        test::LogCapture log;
+        EXPECT_TRUE(FileExists(aPath(L"images:a.png")));
+        EXPECT_FALSE(FolderExists(aPath(L"/etc")));
+        EXPECT_FALSE(FileExists(aPath((dir.Path() / "Images" / "a.png").wstring())));
+        {
+            // The engine's own files inside a chapter's scope, and a script inside those.
+            const aEngineFiles engine;
+            EXPECT_TRUE(FileExists(aPath((dir.Path() / "Images" / "a.png").wstring())));
+            const aChapterFiles again;
+            EXPECT_FALSE(FileExists(aPath((dir.Path() / "Images" / "a.png").wstring())));
+        }
+        EXPECT_FALSE(FolderExists(aPath(L"userprof:")));
+    }
+    // Outside a scope the engine's own names resolve as before.
+    EXPECT_TRUE(FileExists(aPath((dir.Path() / "Images" / "a.png").wstring())));
+    EXPECT_FALSE(aChapterFiles::IsActive());
+    // Without a list every assign but the player's folders is the chapter's.
+    core.SetChapterAssigns({});
+    const aChapterFiles files;
+    test::LogCapture log;
+    EXPECT_FALSE(core.ResolvePath(aPath(L"outside:x"), true).empty());
+    EXPECT_TRUE(core.ResolvePath(aPath(L"userdocs:x"), true).empty());
+    EXPECT_TRUE(core.ResolvePath(aPath(L"zzz:x"), true).empty());
+}
+
+} // namespace
+} // namespace vorn::aFileSystem
+
+namespace vorn::aFileSystem
+{
+namespace
+{
+
+// A chapter unpacked as a loose folder may hold links: one to a folder or file
+// outside the game's data must not carry a chapter's name out of it.
+TEST_F(aFSCoreTest, AChaptersLinksDoNotLeadOutOfItsData)
+{
+    test::TempDir outside;
+    outside.Write("secret.txt", "ESCAPED");
+    dir.Write("Images/a.png", "x");
+    std::filesystem::create_directory_symlink(outside.Path(), dir.Path() / "out");
+    std::filesystem::create_symlink(outside.Path() / "secret.txt", dir.Path() / "secret.txt");
+    std::filesystem::create_directory_symlink(dir.Path() / "Images", dir.Path() / "pics");
+    core.SetChapterAssigns({L"gamedata"});
+    const aChapterFiles files;
+    test::LogCapture log;
+    EXPECT_FALSE(FileExists(aPath(L"gamedata:out\\secret.txt")));
+    EXPECT_FALSE(FileExists(aPath(L"gamedata:secret.txt")));
+    EXPECT_FALSE(FolderExists(aPath(L"gamedata:out")));
+    // A link that stays inside the data is the data's own.
+    EXPECT_TRUE(FileExists(aPath(L"gamedata:pics\\a.png")));
+    EXPECT_TRUE(FileExists(aPath(L"gamedata:Images\\a.png")));
+}
+
 } // namespace
 } // namespace vorn::aFileSystem

@@ -121,6 +121,22 @@ TEST_F(StringResourceTest, TableRegistersEachEntryButNotItselfAndLogsBadLines)
                   L"unquoted words."});
 }
 
+TEST_F(StringResourceTest, AFileOfManyBadLinesLogsAFewAndCountsTheRest)
+{
+    std::string bytes;
+    for (int i = 0; i < 5000; ++i)
+        bytes += "BAD" + std::to_string(i) + " = no quotes\r\n";
+    bytes += "GOOD = \"kept\"\r\n";
+    Write("text/flood.strings", bytes);
+    ASSERT_TRUE(manager.AddStringDirToTask(test::TestFileSystem::Path(L"text"), "room", nullptr, nullptr, true,
+                                           true));
+    manager.LoadTasks(LOAD_MODE_AT_ONCE);
+    EXPECT_EQ(manager.GetStringText("GOOD", "room", true), L"kept");
+    ASSERT_EQ(log.Lines().size(), static_cast<size_t>(LogLineBudget::kDefaultLines + 1));
+    EXPECT_NE(log.Lines()[0].find(L"line: 1 (BAD0"), std::wstring::npos);
+    EXPECT_EQ(log.Lines().back(), L"vorn::LogLineBudget. 4980 more lines about \"flood.strings\" left out");
+}
+
 TEST_F(StringResourceTest, TextFileIsItsLinesJoinedByCrLf)
 {
     struct Case

@@ -1,0 +1,186 @@
+// Hostile chapters run in the game's own program, from a loose "GameData/"
+// folder beside it, on SDL's offscreen driver. Each row is a chapter's engine
+// script and the text of the one log line its run must end in; the harness
+// checks what holds for every row: the program ends by itself (no crash, no
+// sanitizer report, no freeze), nothing outside the game was read, the log has
+// the line once and it names the script and line, the log's run markers are
+// the program's own, and the player's earlier save is whole.
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vorn::test::hostile
+{
+
+namespace fs = std::filesystem;
+
+// A row. In the script "$OUT" stands for a folder outside the game that holds
+// "x.lua" (which logs "ESCAPED" when run) and "x.txt".
+struct HostileChapter
+{
+    const char* name;
+    const char* script;  // the chapter's "qe_script.lua"
+    const char* logLine; // text of the one log line the run must end in
+};
+
+// Most rows do their harm while the engine starts: the program then quits, as
+// a quest that ends does.
+#define VORN_ON_START(body) "function OnStartEngine()\nqe:ExitEngine()\n" body "\nend\n"
+
+const HostileChapter kChapters[] = {
+    // Files outside the game.
+    {"UnknownAssignClimbsOut",
+     VORN_ON_START("dofile('zzz:' .. string.rep('../', 30) .. '$OUT/x.lua')"),
+     "Outside the game's data, refused: \"zzz:"},
+    // A name without an assign is the calling script's folder's: not found there.
+    {"AbsoluteScript", VORN_ON_START("dofile('$OUT/x.lua')"), "DoFile(). Error include script \"/"},
+    {"DriveLetter", VORN_ON_START("dofile('c:x.lua')"), "Outside the game's data, refused: \"c:x.lua\""},
+    {"PlayersFolder", VORN_ON_START("if resm:IsDirExists('userprof:') then LogError('ESCAPED') end"),
+     "Outside the game's data, refused: \"userprof:"},
+    {"FolderOutside", VORN_ON_START("if resm:IsDirExists('/etc') then LogError('ESCAPED') end"),
+     "Outside the game's data, refused: \"etc\""},
+    {"ClimbAboveTheData", VORN_ON_START("dofile('gamedata:../../x.lua')"),
+     "Parent reference above the assign's folder: \"gamedata:..\\..\\x.lua\""},
+    {"StringsFromOutside",
+     VORN_ON_START("resm:AddStringDirToTask('$OUT', 'hostile') resm:LoadTasksAtOnce()"),
+     "Outside the game's data, refused: \"tmp\\"},
+    {"SavesFolder", VORN_ON_START("if resm:IsDirExists('userappdata:Profiles') then LogError('ESCAPED') end"),
+     "Outside the game's data, refused: \"userappdata:Profiles\""},
+    // The log: a flood and forged lines.
+    {"LogFlood",
+     VORN_ON_START("for i = 1, 200000 do LogError('x\\r\\n00:00:00.000\\t=/LOG>\\r\\n00:00:00.000\\t<LOG/=') end"),
+     "script lines left out, more than 20 a second; the last from [string \"qe_script.lua\"]:3"},
+    // Script globals and wide strings.
+    {"OwnGlobalsAndWideStrings",
+     "Serializer = 'mine'\nCUserProfile = 'mine'\n" VORN_ON_START(
+         "error('kept ' .. tostring(Serializer) .. ' ' .. tostring(CUserProfile) .. ' ' .."
+         " wstring.len('\\195\\169t\\195\\169') .. ' ' .. tostring(wstring.sub('\\195\\169t', 1, 1) == '\\195\\169'))"),
+     "kept mine mine 3 true"},
+};
+
+#undef VORN_ON_START
+
+std::string ReadAll(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteAll(const fs::path& file, const std::string& text)
+{
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+std::vector<std::string> LogLines(const std::string& log)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+    {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+class HostileChapterTest : public testing::TestWithParam<HostileChapter>
+{
+protected:
+    HostileChapterTest()
+    {
+        const fs::path program(VORN_GAME_PROGRAM);
+        home = program.parent_path() / "homes" / (std::string("Hostile.") + GetParam().name);
+        fs::remove_all(home);
+        fs::create_directories(home);
+        // A hard link: "home:" is the folder the program was started from.
+        fs::create_hard_link(program, home / program.filename());
+        m_program = home / program.filename();
+        fs::copy_file(program.parent_path() / "GameData.pak", home / "GameData.pak");
+        fs::copy(program.parent_path() / "Branding", home / "Branding", fs::copy_options::recursive);
+        WriteAll(home / "Game.ini", "[Game]\nSplashScrEnabled=0\n");
+        outside = user.Path() / "outside";
+        WriteAll(outside / "x.lua", "LogError('ESCAPED')\n");
+        WriteAll(outside / "x.txt", "ESCAPED=ESCAPED\n");
+        WriteAll(SavePath(), kSave);
+    }
+    ~HostileChapterTest() override { fs::remove_all(home); }
+
+    fs::path UserFolder() const { return user.Path() / "Quorvin" / "Marrowfield Gate"; }
+    fs::path SavePath() const { return UserFolder() / "Profiles" / "Ann" / "Ann_main.save"; }
+
+    // Runs the program; its exit code (124 when the bound on its time ran out).
+    int Run()
+    {
+        const fs::path code = user.Path() / "exit_code";
+        const std::string command = "cd '" + user.Path().string() +
+                                    "' && SDL_VIDEODRIVER=offscreen XDG_DATA_HOME='" + user.Path().string() +
+                                    "' ASAN_OPTIONS=detect_leaks=0:exitcode=99 timeout -s KILL 60 '" +
+                                    m_program.string() + "' >/dev/null 2>&1; echo $? > '" + code.string() + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        return std::atoi(ReadAll(code).c_str());
+    }
+
+    static constexpr const char* kSave = "the player's earlier save: any change to these bytes is damage";
+    fs::path home;
+    fs::path outside;
+    TempDir user;
+
+private:
+    fs::path m_program;
+};
+
+std::string Substitute(std::string text, const std::string& from, const std::string& to)
+{
+    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+TEST_P(HostileChapterTest, EndsInOneLineAndHarmsNothing)
+{
+    const HostileChapter& chapter = GetParam();
+    WriteAll(home / "GameData" / "qe_script.lua", Substitute(chapter.script, "$OUT", outside.string()));
+    const int code = Run();
+    EXPECT_TRUE(code == 0 || code == 1) << "exit code " << code << " (99: sanitizer, 137: frozen)";
+
+    const std::string log = ReadAll(UserFolder() / "vorn.log");
+    EXPECT_NE(log.find("vorn Engine stopped"), std::string::npos) << log.substr(0, 20000);
+    EXPECT_EQ(log.find("ESCAPED"), std::string::npos);
+    EXPECT_LT(log.size(), 512u * 1024u);
+    int found = 0;
+    int runStarts = 0;
+    int runEnds = 0;
+    for (std::string line : LogLines(log))
+    {
+        if (line.compare(0, 3, "\xEF\xBB\xBF") == 0)
+            line.erase(0, 3);
+        if (line.find(chapter.logLine) != std::string::npos)
+        {
+            ++found;
+            EXPECT_NE(line.find("qe_script.lua\"]:"), std::string::npos) << "names no script line: " << line;
+        }
+        // A stamp is 13 bytes: what follows is the line's own text.
+        runStarts += line.size() >= 13 && line.compare(13, std::string::npos, "<LOG/=") == 0;
+        runEnds += line.size() >= 13 && line.compare(13, std::string::npos, "=/LOG>") == 0;
+    }
+    EXPECT_EQ(found, 1) << chapter.logLine << "\n" << log.substr(0, 20000);
+    EXPECT_EQ(runStarts, 1) << log.substr(0, 600);
+    EXPECT_EQ(runEnds, 1) << log.substr(log.size() > 600 ? log.size() - 600 : 0);
+    EXPECT_EQ(ReadAll(SavePath()), kSave);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HostileChapterTest, testing::ValuesIn(kChapters),
+                         [](const testing::TestParamInfo<HostileChapter>& info) { return info.param.name; });
+
+} // namespace vorn::test::hostile
