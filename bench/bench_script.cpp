@@ -6,8 +6,12 @@
 // object remembers until the box is collected): its cost is set against a
 // method returning a value type, also a new userdata with a "__gc", as
 // "box_ratio".
+// Also the cost of the instruction budget: a loop of ordinary script work in a
+// state of LuaNewState called through LuaBudgetedCall (count hook, allocation
+// charge) against the same loop in a plain state, as "ratio".
 #include "bench/BenchTiming.h"
 #include "quest/script/LuaBind.h"
+#include "quest/script/LuaBudget.h"
 
 #include <benchmark/benchmark.h>
 
@@ -113,8 +117,65 @@ void BM_ObjectResult(benchmark::State& state)
         state.counters["box_ratio"] = seconds / g_valueSeconds;
 }
 
+double g_unbudgetedSeconds = 0.0;
+
+// Table writes, arithmetic, string keys and calls of a Lua function: about
+// eleven million instructions a run.
+const char* const kScriptWork = R"(
+    local t, sum = {}, 0
+    local function add(a, b) return a + b end
+    for i = 1, 1000000 do
+        t[i % 64 + 1] = i * 2
+        sum = add(sum, t[(i + 7) % 64 + 1] or 0)
+        if i % 1000 == 0 then t.name = "k" .. (i % 7) end
+    end
+    return sum
+)";
+
+double RunScriptWork(benchmark::State& state, bool budgeted)
+{
+    lua_State* const L = budgeted ? qe::LuaNewState() : luaL_newstate();
+    luaL_openlibs(L);
+    if (luaL_loadstring(L, kScriptWork) != 0)
+    {
+        state.SkipWithError("chunk did not compile");
+        budgeted ? qe::LuaCloseState(L) : lua_close(L);
+        return 0.0;
+    }
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        lua_pushvalue(L, -1);
+        seconds += vorn::bench::TimeIteration(state,
+                                              [&]
+                                              {
+                                                  const int status = budgeted ? qe::LuaBudgetedCall(L, 0, 1)
+                                                                              : lua_pcall(L, 0, 1, 0);
+                                                  if (status != 0)
+                                                      state.SkipWithError(lua_tostring(L, -1));
+                                                  lua_pop(L, 1);
+                                              });
+    }
+    budgeted ? qe::LuaCloseState(L) : lua_close(L);
+    return seconds / double(state.iterations());
+}
+
+void BM_ScriptWithoutBudget(benchmark::State& state)
+{
+    g_unbudgetedSeconds = RunScriptWork(state, false);
+}
+
+void BM_ScriptWithBudget(benchmark::State& state)
+{
+    const double seconds = RunScriptWork(state, true);
+    if (g_unbudgetedSeconds > 0.0)
+        state.counters["ratio"] = seconds / g_unbudgetedSeconds;
+}
+
 } // namespace
 
+BENCHMARK(BM_ScriptWithoutBudget)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ScriptWithBudget)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_HandWrittenCFunction)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_BoundMethod)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ValueResult)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);

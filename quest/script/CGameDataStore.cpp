@@ -101,6 +101,9 @@ void CGameDataStore::SetValue(const std::string& key, const aVariant& value)
     const auto found = m_values.find(key);
     if (found != m_values.end() && found->second == value)
         return;
+    if (found != m_values.end())
+        m_bytes -= EntryBytes(key, found->second);
+    m_bytes += EntryBytes(key, value);
     m_values[key] = value;
     CGameDataStoreEvent event{key, value};
     SendEvent(EVENT_Changed, &event);
@@ -114,6 +117,14 @@ bool CGameDataStore::IsKeyExists(const std::string& key) const
 void CGameDataStore::Clear()
 {
     m_values.clear();
+    m_bytes = 0;
+}
+
+size_t CGameDataStore::EntryBytes(const std::string& key, const aVariant& value)
+{
+    // A value that is no text still takes room: count it as a few bytes.
+    constexpr size_t kEntryBytes = 16;
+    return kEntryBytes + key.size() + (value.GetType() == aVariant::TYPE_STRING ? value.GetString().size() : 0);
 }
 
 void CGameDataStore::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
@@ -146,6 +157,9 @@ void CGameDataStore::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
         values[key] = std::move(value);
     }
     m_values.swap(values);
+    m_bytes = 0;
+    for (const auto& [key, value] : m_values)
+        m_bytes += EntryBytes(key, value);
 }
 
 void CGameDataStore::RegisterLuaClass(lua_State* L)
@@ -191,6 +205,11 @@ int CGameDataStore::LuaSetKey(lua_State* L)
                       lua_typename(L, lua_type(L, 3)) + "\"!");
         return 0;
     }
+    const auto found = m_values.find(key);
+    const size_t kept = found != m_values.end() ? EntryBytes(key, found->second) : 0;
+    if (m_bytes - kept + EntryBytes(key, value) > kScriptBytesLimit)
+        return luaL_error(L, "the store would hold more than %d bytes (key \"%s\")",
+                          static_cast<int>(kScriptBytesLimit), key.c_str());
     SetValue(key, value);
     return 0;
 }

@@ -36,6 +36,10 @@ public:
 
     using ValueMap = std::map<std::string, vorn::aVariant>;
 
+    // The most bytes of keys and texts scripts may keep in one store: the store
+    // lives outside the script's memory budget, and each of its values is saved.
+    static constexpr size_t kScriptBytesLimit = size_t{16} << 20;
+
     // The empty value when the key is absent.
     vorn::aVariant GetValue(const std::string& key) const;
     // Stores the value and sends the change event, unless the same tag and value are there.
@@ -56,7 +60,10 @@ public:
     int LuaGetKey(lua_State* L);
 
 private:
+    static size_t EntryBytes(const std::string& key, const vorn::aVariant& value);
+
     ValueMap m_values;
+    size_t m_bytes = 0; // EntryBytes summed over m_values
 };
 
 } // namespace qe

@@ -11,6 +11,7 @@
 #include "quest/script/CLuaWrapResManager.h"
 #include "quest/script/LuaScriptLog.h"
 #include "quest/script/LuaWideString.h"
+#include "quest/script/LuaBudget.h"
 
 #include <cmath>
 
@@ -245,8 +246,7 @@ struct CLuaScript::PShared
     PShared& operator=(const PShared&) = delete;
     ~PShared()
     {
-        if (state != nullptr)
-            lua_close(state);
+        LuaCloseState(state);
         FlushScriptLog();
     }
 
@@ -352,7 +352,8 @@ void CLuaScript::Init()
 {
     auto shared = std::make_shared<PShared>();
     shared->folder = m_shared ? m_shared->folder : m_folder;
-    lua_State* const L = luaL_newstate();
+    // A fresh state is far below its memory budget: filling it cannot be refused.
+    lua_State* const L = LuaNewState();
     if (L == nullptr)
         throw std::bad_alloc();
     shared->state = L;
@@ -366,6 +367,7 @@ void CLuaScript::Init()
     POpenLibrary(L, luaopen_math, LUA_MATHLIBNAME);
     POpenLibrary(L, luaopen_os, LUA_OSLIBNAME);
     lua_settop(L, 0);
+    LuaInstallLibraryGuards(L);
     POpenClockOnly(L);
     OpenWideString(L);
     lua_pushnil(L);
@@ -459,8 +461,20 @@ void CLuaScript::SetGlobalWrapped(CLuaScriptable* object, const char* name)
     lua_State* const L = GetState();
     if (L == nullptr)
         return;
-    LuaPushObject(L, object);
-    LuaSetGlobalRaw(L, name);
+    // A full state refuses the box and the class table inside the protected call.
+    struct Global
+    {
+        CLuaScriptable* object;
+        const char* name;
+        static int Set(lua_State* S)
+        {
+            const auto* const global = static_cast<const Global*>(lua_touserdata(S, 1));
+            LuaPushObject(S, global->object);
+            LuaSetGlobalRaw(S, global->name);
+            return 0;
+        }
+    } global{object, name};
+    LuaRunProtected(L, &Global::Set, &global, "qe::CLuaScript::SetGlobalWrapped");
 }
 
 bool CLuaScript::CallFunction(const char* name)

@@ -4,6 +4,7 @@
 #include "engine/core/aVariant.h"
 #include "engine/core/fs/aFSCore.h"
 #include "quest/script/LuaScriptLog.h"
+#include "quest/script/LuaBudget.h"
 
 #include <atomic>
 #include <mutex>
@@ -48,6 +49,7 @@ std::string PScriptWhere(void* context)
 
 int PReadGlobal(lua_State* L)
 {
+    lua_pushstring(L, static_cast<const char*>(lua_touserdata(L, 1)));
     lua_gettable(L, LUA_GLOBALSINDEX);
     return 1;
 }
@@ -85,6 +87,12 @@ private:
 
     lua_State* m_L;
 };
+
+int PCollectGarbage(lua_State* L)
+{
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    return 0;
+}
 
 } // namespace
 
@@ -354,17 +362,18 @@ std::string LuaErrorText(lua_State* L, int index)
 
 bool LuaGetGlobalFunction(lua_State* L, const char* name)
 {
+    // The function and its name go on the stack inside the protected call too.
     lua_pushcfunction(L, &PReadGlobal);
-    lua_pushstring(L, name);
+    lua_pushlightuserdata(L, const_cast<char*>(name));
     int status = 0;
     {
         const PRunningMark running(L);
         const vorn::aFileSystem::aChapterFiles files(&PScriptWhere, L);
-        status = lua_pcall(L, 1, 1, 0);
+        status = LuaBudgetedCall(L, 1, 1);
     }
     if (status != 0)
     {
-        LogScriptLine(LuaErrorText(L, -1));
+        LogScriptLine(LuaDescribeFailure(L, status, LuaErrorText(L, -1), name, std::string()));
         lua_pop(L, 1);
         return false;
     }
@@ -373,6 +382,7 @@ bool LuaGetGlobalFunction(lua_State* L, const char* name)
         lua_pop(L, 1);
         return false;
     }
+    LuaNoteLookUp(L, name);
     return true;
 }
 
@@ -381,18 +391,40 @@ bool LuaProtectedCall(lua_State* L, int nargs, int nresults)
     // A hook may run inside another bound function's call; keep the outer slot.
     std::exception_ptr outer = std::move(t_archiveError);
     t_archiveError = nullptr;
-    bool ok = false;
+    const int function = lua_gettop(L) - nargs;
+    const std::string what = LuaTakeLookUp(L, function);
+    // A copy of the function stays below the call, to name the script when a
+    // budget stops it; the scope keeps this entry's budget readable until then.
+    lua_pushvalue(L, function);
+    lua_insert(L, function);
+    const LuaBudgetScope scope(L);
+    bool refused = false;
+    int status = 0;
     {
         const PRunningMark running(L);
         // Whatever a script names reads only the chapter's own files.
         const vorn::aFileSystem::aChapterFiles files(&PScriptWhere, L);
-        ok = lua_pcall(L, nargs, nresults, 0) == 0;
+        status = LuaBudgetedCall(L, nargs, nresults, &refused);
     }
+    const bool ok = status == 0;
     if (!ok)
     {
-        LogScriptLine(LuaErrorText(L, -1));
+        // A call refused because its outer entry ran out adds no line of its own.
+        if (!refused)
+        {
+            lua_Debug info;
+            lua_pushvalue(L, function);
+            lua_getinfo(L, ">S", &info);
+            const bool chunk = std::strcmp(info.what, "main") == 0;
+            LogScriptLine(LuaDescribeFailure(L, status, LuaErrorText(L, -1),
+                                             what.empty() && chunk ? "its main chunk" : what.c_str(),
+                                             info.short_src));
+        }
         lua_pop(L, 1);
+        if (status == LUA_ERRMEM)
+            LuaRunProtected(L, &PCollectGarbage, nullptr, "collectgarbage");
     }
+    lua_remove(L, function);
     std::exception_ptr kept = std::move(t_archiveError);
     t_archiveError = std::move(outer);
     if (kept)

@@ -18,6 +18,8 @@
 #include "engine/core/aVector2.h"
 #include "engine/core/serialize/aSerializeException.h"
 
+#include "quest/script/LuaBudget.h"
+
 #include <lua.hpp>
 
 #include <cmath>
@@ -159,6 +161,7 @@ template <class Body> int LuaGuard(lua_State* L, Body&& body)
     try
     {
         const LuaBoundCallMark mark;
+        const LuaEngineCallScope engine(L);
         return body();
     }
     catch (const vorn::aSerialize::aSerializeException& error)

@@ -201,6 +201,30 @@ TEST_F(DataStoreTest, ScriptReadsValuesAndClassFieldsShadowKeys)
     EXPECT_EQ(store.GetValue("SetKey").GetInt(), 9);
 }
 
+// The store lives outside the script's memory budget: a script that keeps one
+// long text in many keys is refused at the store's limit, and replacing or
+// clearing a value makes room again.
+TEST_F(DataStoreTest, ScriptTextsAreBoundedPerStore)
+{
+    Run("big = string.rep('x', 5e6)");
+    ExpectCases({
+        {"for i = 1, 3 do gstore['k' .. i] = big end return 'kept'", "kept"},
+        {"gstore.k4 = big", "error: the store would hold more than 16777216 bytes (key \"k4\")"},
+        {"gstore.k3 = big .. 'y' return 'replaced'", "replaced"},
+        {"gstore.k1 = nil gstore.k4 = big return gstore.k4 == big", "true"},
+    });
+    EXPECT_FALSE(store.IsKeyExists("k5"));
+    size_t bytes = 0;
+    for (const auto& [key, value] : store.GetValues())
+        bytes += value.GetString().size();
+    EXPECT_LE(bytes, CGameDataStore::kScriptBytesLimit);
+    // A store read back from a save counts what it holds.
+    CGameDataStore copy;
+    ASSERT_EQ(ReadInto(copy, Saved(store)), -1);
+    script.SetGlobalWrapped(&copy, "copied");
+    ExpectCases({{"copied.k5 = big", "error: the store would hold more than 16777216 bytes (key \"k5\")"}});
+}
+
 TEST_F(DataStoreTest, SavedFormHasEveryTagInKeyOrder)
 {
     aVariant v;

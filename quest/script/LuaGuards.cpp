@@ -1,0 +1,614 @@
+// Checked stand-ins for the library functions whose time, size or stack use the
+// instruction count cannot see. Each checks its arguments, charges the work it
+// is about to do and then calls the library's own function (upvalue 1).
+#include "quest/script/LuaBudget.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace qe
+{
+
+namespace
+{
+
+// Calls the library's function with every argument; its results stay.
+int PCallOriginal(lua_State* L)
+{
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// pcall, coroutine.resume and load catch errors; the budget's error goes on
+// (their second result is the error value).
+int PPassBudgetOn(lua_State* L)
+{
+    const int results = PCallOriginal(L);
+    if (results >= 1 && !lua_toboolean(L, 1))
+        LuaChargeWork(L, kScriptErrorCost, nullptr);
+    if (LuaBudgetExhausted(L))
+    {
+        if (results >= 2)
+            lua_pushvalue(L, 2);
+        else
+            lua_pushliteral(L, "the script's budget for this call is used up");
+        return lua_error(L);
+    }
+    return results;
+}
+
+// xpcall: the handler runs after the error has unwound, as ordinary code under
+// the count (the library runs it with hooks off, so a handler that loops would
+// never end). A memory error skips the handler, as the library does.
+int PXpcall(lua_State* L)
+{
+    luaL_checkany(L, 2);
+    lua_settop(L, 2);
+    lua_pushvalue(L, 1);
+    const int status = lua_pcall(L, 0, LUA_MULTRET, 0);
+    if (status == 0)
+    {
+        lua_pushboolean(L, 1);
+        lua_replace(L, 1);
+        lua_remove(L, 2);
+        return lua_gettop(L);
+    }
+    LuaChargeWork(L, kScriptErrorCost, nullptr);
+    if (LuaBudgetExhausted(L))
+        return lua_error(L);
+    if (status != LUA_ERRMEM)
+    {
+        lua_pushvalue(L, 2);
+        lua_insert(L, -2);
+        if (lua_pcall(L, 1, 1, 0) != 0)
+        {
+            if (LuaBudgetExhausted(L))
+                return lua_error(L);
+            lua_pop(L, 1);
+            lua_pushliteral(L, "error in error handling");
+        }
+    }
+    lua_pushboolean(L, 0);
+    lua_insert(L, -2);
+    return 2;
+}
+
+bool PIsText(lua_State* L, int index)
+{
+    const int type = lua_type(L, index);
+    return type == LUA_TSTRING || type == LUA_TNUMBER;
+}
+
+// string.rep: the result is bounded; an empty piece gives "" at once (the
+// library would still count to n).
+int PRep(lua_State* L)
+{
+    if (!PIsText(L, 1) || lua_type(L, 2) != LUA_TNUMBER)
+        return PCallOriginal(L);
+    size_t length = 0;
+    lua_tolstring(L, 1, &length);
+    const double count = std::trunc(lua_tonumber(L, 2));
+    if (length == 0 || !(count >= 1.0))
+    {
+        lua_pushliteral(L, "");
+        return 1;
+    }
+    const double size = static_cast<double>(length) * count;
+    if (size > static_cast<double>(kScriptStringLimit))
+        return luaL_error(L, "string.rep: the result would be longer than %d bytes",
+                          static_cast<int>(kScriptStringLimit));
+    LuaChargeWork(L, size / kScriptBytesPerInstruction, "string.rep");
+    return PCallOriginal(L);
+}
+
+// string.upper, lower, reverse and format walk every byte of their string
+// arguments, also when the result is a string the state already holds (and so
+// allocates nothing that would be charged).
+int PChargeStrings(lua_State* L)
+{
+    double bytes = 0;
+    for (int i = 1, top = lua_gettop(L); i <= top; ++i)
+        if (lua_type(L, i) == LUA_TSTRING)
+            bytes += static_cast<double>(lua_objlen(L, i));
+    LuaChargeWork(L, bytes / kScriptBytesPerInstruction, nullptr);
+    return PCallOriginal(L);
+}
+
+// An optional integer argument, NaN and out of the int range refused.
+bool POptInt(lua_State* L, int index, double fallback, double& out)
+{
+    out = lua_isnoneornil(L, index) ? fallback : std::trunc(lua_tonumber(L, index));
+    return lua_isnoneornil(L, index) || lua_type(L, index) == LUA_TNUMBER;
+}
+
+bool PIntRange(double value)
+{
+    return value >= static_cast<double>(INT_MIN) && value <= static_cast<double>(INT_MAX);
+}
+
+// table.concat: the result's size is summed before anything is built.
+int PConcat(lua_State* L)
+{
+    if (lua_type(L, 1) != LUA_TTABLE || !(lua_isnoneornil(L, 2) || PIsText(L, 2)))
+        return PCallOriginal(L);
+    size_t separator = 0;
+    if (!lua_isnoneornil(L, 2))
+        lua_tolstring(L, 2, &separator);
+    double first = 0;
+    double last = 0;
+    if (!POptInt(L, 3, 1, first) || !POptInt(L, 4, static_cast<double>(lua_objlen(L, 1)), last))
+        return PCallOriginal(L);
+    if (first > last)
+        return PCallOriginal(L);
+    if (!PIntRange(first) || !PIntRange(last))
+        return luaL_error(L, "table.concat: index out of range");
+    double size = 0;
+    double walked = 0;
+    for (int i = static_cast<int>(first);; ++i)
+    {
+        lua_rawgeti(L, 1, i);
+        const int type = lua_type(L, -1);
+        size_t length = 0;
+        if (type == LUA_TSTRING)
+            lua_tolstring(L, -1, &length);
+        lua_pop(L, 1);
+        if (type == LUA_TNUMBER)
+            length = LUAI_MAXNUMBER2STR;
+        else if (type != LUA_TSTRING)
+            break; // the library reports it
+        ++walked;
+        size += static_cast<double>(length) + (i < last ? static_cast<double>(separator) : 0.0);
+        if (size > static_cast<double>(kScriptStringLimit))
+            return luaL_error(L, "table.concat: the result would be longer than %d bytes",
+                              static_cast<int>(kScriptStringLimit));
+        if (i >= static_cast<int>(last))
+            break;
+    }
+    LuaChargeWork(L, walked + size / kScriptBytesPerInstruction, "table.concat");
+    return PCallOriginal(L);
+}
+
+// unpack: the count is checked in a wide type before the library's int sum
+// can overflow (its own check is then gone).
+int PUnpack(lua_State* L)
+{
+    if (lua_type(L, 1) != LUA_TTABLE)
+        return PCallOriginal(L);
+    double first = 0;
+    double last = 0;
+    if (!POptInt(L, 2, 1, first) || !POptInt(L, 3, static_cast<double>(lua_objlen(L, 1)), last))
+        return PCallOriginal(L);
+    if (first > last)
+        return 0;
+    if (last - first + 1 > kScriptUnpackLimit || !PIntRange(first) || !PIntRange(last))
+        return luaL_error(L, "too many results to unpack");
+    return PCallOriginal(L);
+}
+
+// table.insert at a position shifts every element above it, one at a time;
+// a position below 1 would walk up from far below the table.
+int PInsert(lua_State* L)
+{
+    if (lua_type(L, 1) != LUA_TTABLE)
+        return PCallOriginal(L);
+    const double length = static_cast<double>(lua_objlen(L, 1));
+    if (lua_gettop(L) == 3 && lua_type(L, 2) == LUA_TNUMBER)
+    {
+        const double position = std::trunc(lua_tonumber(L, 2));
+        if (!(position >= 1.0) || position > static_cast<double>(INT_MAX))
+            return luaL_argerror(L, 2, "position out of bounds");
+        LuaChargeWork(L, std::max(0.0, length + 1 - position), "table.insert");
+    }
+    return PCallOriginal(L);
+}
+
+int PRemove(lua_State* L)
+{
+    if (lua_type(L, 1) == LUA_TTABLE)
+    {
+        const double length = static_cast<double>(lua_objlen(L, 1));
+        const double position = lua_type(L, 2) == LUA_TNUMBER ? std::trunc(lua_tonumber(L, 2)) : length;
+        LuaChargeWork(L, std::max(0.0, std::min(length, length - position)), "table.remove");
+    }
+    return PCallOriginal(L);
+}
+
+int PSort(lua_State* L)
+{
+    if (lua_type(L, 1) == LUA_TTABLE)
+    {
+        const double length = static_cast<double>(lua_objlen(L, 1));
+        LuaChargeWork(L, length * std::log2(length + 1.0), "table.sort");
+    }
+    return PCallOriginal(L);
+}
+
+// ---------------------------------------------------------------------------
+// Patterns. The library's matcher backtracks without a bound and recurses once
+// for each quantifier and capture. Before it runs, the pattern is read here:
+// its nesting is capped, and the most steps the matching could take on this
+// subject are charged to the budget. Each quantified item may try every length
+// of its longest run in the subject, so the bound multiplies those run lengths;
+// an item followed by a character it cannot match has only one way on and
+// counts once.
+
+using PCharSet = std::array<bool, 256>;
+
+bool PClassHas(unsigned char c, unsigned char cls)
+{
+    bool in = false;
+    switch (std::tolower(cls))
+    {
+    case 'a':
+        in = std::isalpha(c) != 0;
+        break;
+    case 'c':
+        in = std::iscntrl(c) != 0;
+        break;
+    case 'd':
+        in = std::isdigit(c) != 0;
+        break;
+    case 'l':
+        in = std::islower(c) != 0;
+        break;
+    case 'p':
+        in = std::ispunct(c) != 0;
+        break;
+    case 's':
+        in = std::isspace(c) != 0;
+        break;
+    case 'u':
+        in = std::isupper(c) != 0;
+        break;
+    case 'w':
+        in = std::isalnum(c) != 0;
+        break;
+    case 'x':
+        in = std::isxdigit(c) != 0;
+        break;
+    case 'z':
+        in = c == 0;
+        break;
+    default:
+        return c == cls;
+    }
+    return std::isupper(cls) != 0 ? !in : in;
+}
+
+struct PItem
+{
+    PCharSet set{};
+    char quantifier = 0; // 0, '*', '+', '-', '?'
+    bool literal = false;
+    unsigned char literalChar = 0;
+    bool capture = false; // '(' or ')': no character
+};
+
+struct PPattern
+{
+    std::vector<PItem> items;
+    int nesting = 0;
+    int scans = 0; // %b and back references: each may walk the subject
+    const char* error = nullptr;
+};
+
+// Reads the class at p (one character class or a set) into set; the position
+// after it, or null for a malformed one.
+const char* PReadClass(const char* p, const char* end, PCharSet& set, bool& literal)
+{
+    literal = false;
+    set.fill(false);
+    if (*p == '.')
+    {
+        set.fill(true);
+        return p + 1;
+    }
+    if (*p == '%')
+    {
+        if (p + 1 >= end)
+            return nullptr;
+        const auto cls = static_cast<unsigned char>(p[1]);
+        for (int c = 0; c < 256; ++c)
+            set[c] = PClassHas(static_cast<unsigned char>(c), cls);
+        literal = std::isalpha(cls) == 0;
+        return p + 2;
+    }
+    if (*p == '[')
+    {
+        const char* q = p + 1;
+        const bool negate = q < end && *q == '^';
+        if (negate)
+            ++q;
+        bool firstOne = true;
+        while (q < end && (firstOne || *q != ']'))
+        {
+            firstOne = false;
+            if (*q == '%')
+            {
+                if (q + 1 >= end)
+                    return nullptr;
+                const auto cls = static_cast<unsigned char>(q[1]);
+                for (int c = 0; c < 256; ++c)
+                    set[c] = set[c] || PClassHas(static_cast<unsigned char>(c), cls);
+                q += 2;
+            }
+            else if (q + 2 < end && q[1] == '-' && q[2] != ']')
+            {
+                for (int c = static_cast<unsigned char>(q[0]); c <= static_cast<unsigned char>(q[2]); ++c)
+                    set[c] = true;
+                q += 3;
+            }
+            else
+            {
+                set[static_cast<unsigned char>(*q)] = true;
+                ++q;
+            }
+        }
+        if (q >= end)
+            return nullptr;
+        if (negate)
+            for (bool& in : set)
+                in = !in;
+        return q + 1;
+    }
+    set[static_cast<unsigned char>(*p)] = true;
+    literal = true;
+    return p + 1;
+}
+
+PPattern PReadPattern(const char* p, const char* end)
+{
+    PPattern pattern;
+    while (p < end)
+    {
+        PItem item;
+        if (*p == '(' || *p == ')')
+        {
+            item.capture = true;
+            ++pattern.nesting;
+            pattern.items.push_back(item);
+            ++p;
+            continue;
+        }
+        if (*p == '$' && p + 1 == end)
+            break;
+        if (*p == '%' && p + 1 < end && (p[1] == 'b' || p[1] == 'f' || std::isdigit(static_cast<unsigned char>(p[1]))))
+        {
+            if (p[1] == 'b')
+            {
+                if (p + 4 > end)
+                {
+                    pattern.error = "malformed pattern (missing arguments to '%b')";
+                    return pattern;
+                }
+                ++pattern.scans;
+                p += 4;
+            }
+            else if (p[1] == 'f')
+            {
+                p += 2;
+                bool literal = false;
+                if (p >= end || *p != '[' || (p = PReadClass(p, end, item.set, literal)) == nullptr)
+                {
+                    pattern.error = "malformed pattern (frontier)";
+                    return pattern;
+                }
+            }
+            else
+            {
+                ++pattern.scans;
+                p += 2;
+            }
+            continue;
+        }
+        const char* const next = PReadClass(p, end, item.set, item.literal);
+        if (next == nullptr)
+        {
+            pattern.error = "malformed pattern";
+            return pattern;
+        }
+        item.literalChar = static_cast<unsigned char>(*p == '%' ? p[1] : *p);
+        p = next;
+        if (p < end && (*p == '*' || *p == '+' || *p == '-' || *p == '?'))
+        {
+            item.quantifier = *p++;
+            ++pattern.nesting;
+        }
+        pattern.items.push_back(item);
+    }
+    return pattern;
+}
+
+// The most steps matching could take, and the walks over the subject that
+// working it out took. anchored: only the first position is tried. Each start
+// is the root of a tree of tries: a quantified item tries each length of its run
+// (1 + the longest run of its class in the subject), and every try that can go
+// on starts the rest of the pattern again.
+double PPatternWork(const PPattern& pattern, const unsigned char* subject, size_t length, bool anchored,
+                    double& analysis)
+{
+    const double n = static_cast<double>(length);
+    analysis = 0;
+    std::vector<const PCharSet*> sets;
+    std::vector<size_t> runs;
+    auto longestRun = [&](const PCharSet& set) -> double
+    {
+        for (size_t k = 0; k < sets.size(); ++k)
+            if (*sets[k] == set)
+                return static_cast<double>(runs[k]);
+        size_t best = 0;
+        size_t run = 0;
+        for (size_t i = 0; i < length; ++i)
+        {
+            run = set[subject[i]] ? run + 1 : 0;
+            best = std::max(best, run);
+        }
+        analysis += n;
+        sets.push_back(&set);
+        runs.push_back(best);
+        return static_cast<double>(best);
+    };
+
+    const std::vector<PItem>& items = pattern.items;
+    double starts = n + 1;
+    if (anchored)
+        starts = 1;
+    else
+    {
+        size_t j = 0;
+        while (j < items.size() && items[j].capture)
+            ++j;
+        if (j < items.size() && items[j].literal && (items[j].quantifier == 0 || items[j].quantifier == '+'))
+        {
+            // Only the places holding the first character go further than one test.
+            starts = 1;
+            for (size_t i = 0; i < length; ++i)
+                starts += items[j].set[subject[i]] ? 1 : 0;
+            analysis += n;
+        }
+    }
+    double tries = starts; // tries that reach the item
+    double work = n + 1;
+    for (size_t i = 0; i < items.size() && work < 1e300; ++i)
+    {
+        const PItem& item = items[i];
+        work += tries;
+        if (item.capture || item.quantifier == 0)
+            continue;
+        if (item.quantifier == '?')
+        {
+            tries *= 2;
+            continue;
+        }
+        const double ways = 1 + longestRun(item.set);
+        work += tries * ways;
+        size_t j = i + 1;
+        while (j < items.size() && items[j].capture)
+            ++j;
+        if (j == items.size())
+            continue; // the rest matches at the first length tried
+        const PItem& after = items[j];
+        if (after.literal && (after.quantifier == 0 || after.quantifier == '+') && !item.set[after.literalChar])
+            continue; // only the end of the run can go on
+        tries *= ways;
+    }
+    return work + tries + tries * static_cast<double>(pattern.scans) * n;
+}
+
+bool PHasSpecials(const char* p, size_t length)
+{
+    for (size_t i = 0; i < length; ++i)
+        if (std::strchr("^$*+?.([%-", p[i]) != nullptr && p[i] != '\0')
+            return true;
+    return false;
+}
+
+enum class PMatchKind
+{
+    Find,
+    Match,
+    Gmatch,
+    Gsub,
+};
+
+template <PMatchKind Kind> int PPatternGuard(lua_State* L)
+{
+    static const char* const names[] = {"string.find", "string.match", "string.gmatch", "string.gsub"};
+    const char* const name = names[static_cast<int>(Kind)];
+    if (!PIsText(L, 1) || !PIsText(L, 2))
+        return PCallOriginal(L);
+    const bool plain = Kind == PMatchKind::Find && lua_toboolean(L, 4) != 0;
+    // Copies, so that the conversion of a number leaves the arguments as they were.
+    size_t length = 0;
+    size_t patternLength = 0;
+    lua_pushvalue(L, 1);
+    const auto* const subject = reinterpret_cast<const unsigned char*>(lua_tolstring(L, -1, &length));
+    lua_pushvalue(L, 2);
+    const char* const text = lua_tolstring(L, -1, &patternLength);
+    const double n = static_cast<double>(length);
+    const double m = static_cast<double>(patternLength);
+    if (plain || (Kind == PMatchKind::Find && !PHasSpecials(text, patternLength)))
+    {
+        // A plain search compares the piece at each place its first byte is found.
+        LuaChargeWork(L, (n + n * std::min(m, 64.0)) / kScriptBytesPerInstruction, name);
+        lua_pop(L, 2);
+        return PCallOriginal(L);
+    }
+    const bool anchorable = Kind != PMatchKind::Gmatch;
+    const bool anchored = anchorable && patternLength > 0 && text[0] == '^';
+    const char* const begin = anchored ? text + 1 : text;
+    const PPattern pattern = PReadPattern(begin, text + patternLength);
+    if (pattern.error != nullptr)
+        return luaL_error(L, "%s: %s", name, pattern.error);
+    if (pattern.nesting > kScriptPatternDepth)
+        return luaL_error(L, "%s: the pattern nests more than %d quantifiers and captures", name,
+                          kScriptPatternDepth);
+    double analysis = 0;
+    const double work = PPatternWork(pattern, subject, length, anchored, analysis);
+    LuaChargeWork(L, (analysis + m) / kScriptBytesPerInstruction + work, name);
+    lua_pop(L, 2);
+    return PCallOriginal(L);
+}
+
+void PWrap(lua_State* L, int table, const char* name, lua_CFunction guard)
+{
+    lua_getfield(L, table, name);
+    if (lua_type(L, -1) != LUA_TFUNCTION)
+    {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pushcclosure(L, guard, 1);
+    lua_setfield(L, table, name);
+}
+
+} // namespace
+
+void LuaInstallLibraryGuards(lua_State* L)
+{
+    const int top = lua_gettop(L);
+    PWrap(L, LUA_GLOBALSINDEX, "pcall", &PPassBudgetOn);
+    PWrap(L, LUA_GLOBALSINDEX, "load", &PPassBudgetOn);
+    PWrap(L, LUA_GLOBALSINDEX, "unpack", &PUnpack);
+    lua_pushcfunction(L, &PXpcall);
+    lua_setfield(L, LUA_GLOBALSINDEX, "xpcall");
+
+    lua_getfield(L, LUA_GLOBALSINDEX, LUA_COLIBNAME);
+    if (lua_type(L, -1) == LUA_TTABLE)
+        PWrap(L, lua_gettop(L), "resume", &PPassBudgetOn);
+    lua_settop(L, top);
+
+    lua_getfield(L, LUA_GLOBALSINDEX, LUA_STRLIBNAME);
+    if (lua_type(L, -1) == LUA_TTABLE)
+    {
+        const int strings = lua_gettop(L);
+        PWrap(L, strings, "rep", &PRep);
+        for (const char* name : {"upper", "lower", "reverse", "format"})
+            PWrap(L, strings, name, &PChargeStrings);
+        PWrap(L, strings, "find", &PPatternGuard<PMatchKind::Find>);
+        PWrap(L, strings, "match", &PPatternGuard<PMatchKind::Match>);
+        PWrap(L, strings, "gmatch", &PPatternGuard<PMatchKind::Gmatch>);
+        PWrap(L, strings, "gsub", &PPatternGuard<PMatchKind::Gsub>);
+    }
+    lua_settop(L, top);
+
+    lua_getfield(L, LUA_GLOBALSINDEX, LUA_TABLIBNAME);
+    if (lua_type(L, -1) == LUA_TTABLE)
+    {
+        const int tables = lua_gettop(L);
+        PWrap(L, tables, "concat", &PConcat);
+        PWrap(L, tables, "insert", &PInsert);
+        PWrap(L, tables, "remove", &PRemove);
+        PWrap(L, tables, "sort", &PSort);
+    }
+    lua_settop(L, top);
+}
+
+} // namespace qe

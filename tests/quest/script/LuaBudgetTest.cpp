@@ -1,0 +1,340 @@
+#include "quest/script/LuaBudget.h"
+
+#include "quest/script/LuaBind.h"
+#include "tests/engine/core/fs/TestFileSystem.h"
+#include "tests/quest/script/ScriptFixture.h"
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace qe
+{
+namespace
+{
+
+class BudgetTest : public test::ScriptTest
+{
+protected:
+    // Runs code as the chunk "room.lua" (defining the hooks), outside the budget.
+    void Define(const std::string& code)
+    {
+        ASSERT_EQ(luaL_loadbuffer(L, code.data(), code.size(), "room.lua"), 0) << lua_tostring(L, -1);
+        ASSERT_EQ(lua_pcall(L, 0, 0, 0), 0) << lua_tostring(L, -1);
+    }
+
+    // Calls the hook as the engine does; the log's lines of that call.
+    std::vector<std::string> CallHook(const char* name)
+    {
+        log.screen.clear();
+        const int top = lua_gettop(L);
+        CallLuaFunction(L, name);
+        EXPECT_EQ(lua_gettop(L), top) << name;
+        return log.Lines();
+    }
+
+    // The state goes on: a later call of a well-behaved hook runs in full.
+    void ExpectStillUsable()
+    {
+        Define("function Fine() fine = (fine or 0) + 1 end");
+        const std::string before = Run("return fine");
+        EXPECT_TRUE(CallHook("Fine").empty());
+        EXPECT_EQ(Run("return fine"), before == "nil" ? "1" : std::to_string(std::stoi(before) + 1));
+    }
+};
+
+// Each hostile line ends its hook with one logged error naming the script, the
+// hook and the bound it met; the state goes on.
+TEST_F(BudgetTest, HostileHooksEndInOneScriptError)
+{
+    const std::string budget = "budget of " + std::to_string(kScriptInstructionBudget) + " instructions";
+    const struct
+    {
+        const char* body;
+        std::string expected;
+    } cases[] = {
+        {"while true do end", budget},
+        {"local n = 0 repeat n = n + 1 until n < 0", budget},
+        {"while true do pcall(function() while true do end end) end", budget},
+        {"while true do pcall(error, 'again') end", budget},
+        {"while true do coroutine.resume(coroutine.create(function() while true do end end)) end", budget},
+        {"coroutine.wrap(function() while true do end end)()", budget},
+        {"xpcall(function() while true do end end, function() while true do end end)", budget},
+        {"xpcall(error, function() while true do end end)", budget},
+        {"while true do load(function() while true do end end) end", budget},
+        {"local function f() return f() end f()", budget},
+        {"string.find(string.rep('a', 1e5), string.rep('a*', 30) .. 'b')", budget + " a call (string.find)"},
+        {"string.match(string.rep('a', 1e5), string.rep('(a-)', 20) .. 'b')", budget + " a call (string.match)"},
+        {"for w in string.gmatch(string.rep('a', 1e5), '.-.-.-b') do end", budget + " a call (string.gmatch)"},
+        {"string.gsub(string.rep('a', 1e5), '(%w+)=', '')", budget + " a call (string.gsub)"},
+        {"string.find(string.rep('a', 2e5), string.rep('a?', 2e5))", "nests more than 200"},
+        {"('a'):rep(2e5):find(('a?'):rep(2e5))", "nests more than 200"},
+        {"string.rep('x', 2^40)", "string.rep: the result would be longer than"},
+        {"string.rep('x', 1e7):rep(2)", "string.rep: the result would be longer than"},
+        {"local t = {} for i = 1, 1000 do t[i] = 'x' end table.concat(t, string.rep('y', 1e5))",
+         "table.concat: the result would be longer than"},
+        {"unpack({}, 0, 2^31 - 1)", "too many results to unpack"},
+        {"unpack({}, -2^31, 2^31 - 1)", "too many results to unpack"},
+        {"table.insert({}, -2^31, 1)", "position out of bounds"},
+        {"local t = {} for i = 1, 2e5 do t[i] = i end while true do table.sort(t) end", "table.sort"},
+        {"local s = string.rep('x', 1e6) while true do local u = s:upper() end", budget},
+    };
+    for (const auto& c : cases)
+    {
+        Define(std::string("function OnUpdate() ") + c.body + " end");
+        const std::vector<std::string> lines = CallHook("OnUpdate");
+        ASSERT_EQ(lines.size(), 1u) << c.body << "\n" << (lines.empty() ? "" : lines[0]) << "\n" << (lines.size() > 1 ? lines[1] : "");
+        EXPECT_NE(lines[0].find(c.expected), std::string::npos) << c.body << "\n" << lines[0];
+        if (c.expected.find("budget of") != std::string::npos)
+            EXPECT_NE(lines[0].find("Script \"room.lua\" stopped in \"OnUpdate\""), std::string::npos)
+                << lines[0];
+        ExpectStillUsable();
+    }
+}
+
+// Every call from the engine has a budget of its own, and work near it passes.
+TEST_F(BudgetTest, EachCallHasItsOwnBudget)
+{
+    Define("function Busy() local n = 0 for i = 1, 8e6 do n = n + 1 end count = (count or 0) + 1 end");
+    EXPECT_TRUE(CallHook("Busy").empty());
+    EXPECT_TRUE(CallHook("Busy").empty());
+    EXPECT_EQ(Run("return count"), "2");
+}
+
+// Code outside the engine's calls (tests, tools) runs unbudgeted, as before.
+TEST_F(BudgetTest, LibraryGuardsKeepOrdinaryResults)
+{
+    ExpectCases({
+        {"return xpcall(function() return 1, 2 end, error)", "true,1,2"},
+        {"return xpcall(function() error('x', 0) end, function(m) return 'handled ' .. m end)",
+         "false,handled x"},
+        {"return xpcall(function() error('x') end, function() error('again') end)", "false,error in error handling"},
+        {"return xpcall(function() local t = {} while true do t[#t + 1] = t end end, error)", "false,not enough memory"},
+        {"return pcall(error, 'plain', 0)", "false,plain"},
+        {"return select('#', unpack({1, 2, 3}))", "3"},
+        {"return unpack({1, 2, 3}, 2)", "2,3"},
+        {"return unpack({1, 2, 3}, 3, 1)", ""},
+        {"return string.rep('ab', 3), string.rep('', 1e15), string.rep('x', -1), ('x'):rep(0)", "ababab,,,"},
+        {"return table.concat({1, 'b', 3}, '-'), table.concat({}, 'x'), table.concat({'a', 'b'}, ',', 2, 2)",
+         "1-b-3,,b"},
+        {"return table.concat({'a', {}})", "error: at index 2"},
+        {"local t = {'a', 'c'} table.insert(t, 2, 'b') table.insert(t, 'd') return table.concat(t)", "abcd"},
+        {"local t = {'a', 'b'} table.insert(t, 5, 'e') return t[5], #t >= 2", "e,true"},
+        {"local t = {3, 1, 2} table.sort(t) return table.concat(t), table.remove(t, 1), #t", "123,1,2"},
+        {"return string.find('key=value', '(%w+)=(%w+)')", "1,9,key,value"},
+        {"return ('  trim me  '):match('^%s*(.-)%s*$')", "trim me"},
+        {"return ('a.b'):find('.', 1, true), ('[x]'):find('[', 1, true)", "2,1,1"},
+        {"return string.gsub('a  b   c', '%s+', ' ')", "a b c,2"},
+        {"return ('x1y22'):gsub('%d', {['1'] = 'one'})", "xoney22,3"},
+        {"return ('f(a(b)c)'):match('%b()'), ('THE (quick) fox'):find('%f[%a]%a+%f[%A]')", "(a(b)c),1,3"},
+        {"return ('abab'):match('(a)(b)%1%2')", "a,b"},
+        {"return pcall(string.find, 'x', '[a')", "false,string.find: malformed pattern"},
+        {"return pcall(string.find, 'x', '%')", "false,string.find: malformed pattern"},
+        {"return wstring.rep('ab', 2), wstring.find('abc', 'b')", "abab,2,2"},
+        {"local n = 0 for k, v in ('a=1, b=2'):gmatch('(%w+)=(%w+)') do n = n + v end return n", "3"},
+    });
+}
+
+// Patterns of a sane size over long subjects stay well inside the budget.
+TEST_F(BudgetTest, OrdinaryPatternsOnLongTextsPass)
+{
+    Define(R"(
+        function Parse()
+            local parts = {}
+            for i = 1, 2000 do parts[i] = 'key' .. i .. '=value' .. i end
+            local text = table.concat(parts, ', ')
+            local n = 0
+            for k, v in text:gmatch('(%w+)=(%w+)') do n = n + 1 end
+            local spaced = string.rep('word  ', 5000)
+            local squeezed = spaced:gsub('%s+', ' ')
+            local trimmed = ('   ' .. string.rep('x', 1e4) .. '   '):match('^%s*(.-)%s*$')
+            local at = string.rep('a', 1e6):find('ab', 1, true)
+            parsed = n .. ',' .. #squeezed .. ',' .. #trimmed .. ',' .. tostring(at)
+        end
+    )");
+    EXPECT_TRUE(CallHook("Parse").empty());
+    EXPECT_EQ(Run("return parsed"), "2000,25000,10000,nil");
+}
+
+// A hook that keeps 8 MB a call meets the state's memory budget: an error each
+// call from then on, the state no bigger, and usable again once it lets go.
+TEST_F(BudgetTest, MemoryGrowthEndsAtTheStatesBudget)
+{
+    Define("function OnUpdate() kept = kept or {} kept[#kept + 1] = string.rep('x', 8e6) .. #kept end\n"
+           "function Release() kept = nil collectgarbage() end");
+    int failed = -1;
+    for (int call = 0; call < 20 && failed < 0; ++call)
+    {
+        const std::vector<std::string> lines = CallHook("OnUpdate");
+        if (!lines.empty())
+        {
+            failed = call;
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_NE(lines[0].find("stopped in \"OnUpdate\": not enough memory: a script state holds at most 64 MB"),
+                      std::string::npos)
+                << lines[0];
+        }
+    }
+    EXPECT_GE(failed, 4);
+    EXPECT_LE(LuaMemoryInUse(L), kScriptMemoryBudget);
+    EXPECT_EQ(CallHook("OnUpdate").size(), 1u);
+    EXPECT_TRUE(CallHook("Release").empty());
+    EXPECT_LT(LuaMemoryInUse(L), size_t{4} << 20);
+    EXPECT_TRUE(CallHook("OnUpdate").empty());
+}
+
+// Only the script's own time counts against the backstop: an engine call that
+// is slow (a room's pictures on a slow disk or a busy machine) leaves the rest
+// of the script to run.
+TEST_F(BudgetTest, WaitingInAnEngineCallDoesNotEndTheScript)
+{
+    lua_register(L, "SlowEngineCall",
+                 [](lua_State* S)
+                 {
+                     const double seconds = luaL_checknumber(S, 1);
+                     return LuaGuard(S,
+                                     [seconds]()
+                                     {
+                                         // Waits, then keeps the processor busy, as a slow load does.
+                                         const auto until = std::chrono::steady_clock::now() +
+                                                            std::chrono::duration<double>(seconds);
+                                         std::this_thread::sleep_for(std::chrono::milliseconds(250));
+                                         while (std::chrono::steady_clock::now() < until)
+                                         {
+                                         }
+                                         return 0;
+                                     });
+                 });
+    Define("function OnEntry() SlowEngineCall(" + std::to_string(kScriptSecondsPerCall + 0.5) +
+           ") local n = 0 for i = 1, 1e5 do n = n + i end entered = n end");
+    EXPECT_TRUE(CallHook("OnEntry").empty());
+    EXPECT_EQ(Run("return entered"), "5000050000");
+    // After an engine call the script's own work still meets the backstop
+    // (table.maxn walks the whole table at the cost of one instruction).
+    Define("function Walk() local t = {} for i = 1, 2e5 do t[i] = i end SlowEngineCall(0.5) while true do "
+           "table.maxn(t) end end");
+    const std::vector<std::string> lines = CallHook("Walk");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("seconds a call"), std::string::npos) << lines[0];
+}
+
+// A script can leave its state just below the budget with the state's table of
+// strings full, so that the next new string the engine pushes as a hook's
+// argument (outside any protected call) doubles that table: the engine's push
+// must not end the game.
+TEST_F(BudgetTest, EnginePushAtAFullStringTableIsNoPanic)
+{
+    Define(R"(
+        pads, keep = {}, {}
+        function Pad() for i = 1, 8 do pads[#pads + 1] = string.rep(string.char(65 + #pads % 50), 1e6 - #pads) end
+            collectgarbage() end
+        function Presize() for i = 1, 2^19 + 16 do keep[i] = true end collectgarbage() end
+        function Fill()
+            local last, n = collectgarbage('count'), 0
+            while true do
+                n = n + 1
+                keep[n] = tostring(n + 1e9)
+                local now = collectgarbage('count')
+                if now - last > 1536 then break end
+                last = now
+            end
+            for i = 1, 2^18 - 1 do keep[n + i] = tostring(n + i + 1e9) end
+        end
+        function OnJumpRoom(name) jumped = name end
+    )");
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(CallHook("Pad").empty());
+    ASSERT_TRUE(CallHook("Presize").empty());
+    const std::vector<std::string> filled = CallHook("Fill");
+    ASSERT_TRUE(filled.empty()) << filled[0];
+    // Close enough to the budget that the table's doubling would not fit below it.
+    ASSERT_GT(LuaMemoryInUse(L), kScriptMemoryBudget - (size_t{4} << 20));
+    ASSERT_LE(LuaMemoryInUse(L), kScriptMemoryBudget);
+    const int top = lua_gettop(L);
+    EXPECT_NO_THROW({
+        if (LuaGetGlobalFunction(L, "OnJumpRoom"))
+        {
+            lua_pushstring(L, "a room name never seen before");
+            LuaProtectedCall(L, 1, 0);
+        }
+    });
+    lua_settop(L, top);
+    Run("pads, keep = nil, nil collectgarbage()");
+    ExpectStillUsable();
+}
+
+// The engine's own look-ups and chunks run under the budget too.
+TEST_F(BudgetTest, LookUpsAndChunksAreBudgeted)
+{
+    Define("setmetatable(_G, {__index = function() while true do end end})");
+    const std::vector<std::string> lines = CallHook("OnUpdate");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("stopped in \"OnUpdate\""), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("instructions"), std::string::npos) << lines[0];
+    Run("setmetatable(_G, nil)");
+    ExpectStillUsable();
+}
+
+class BudgetFileTest : public testing::Test
+{
+protected:
+    BudgetFileTest() { vorn::test::RegisterClassesUpToQuest(); }
+
+    vorn::aFileSystem::aPath Write(const std::string& name, const std::string& text)
+    {
+        fs.dir.Write(name, text);
+        return vorn::test::TestFileSystem::Path(vorn::StringToWString(name));
+    }
+
+    test::SplitLog log;
+    vorn::test::TestFileSystem fs;
+};
+
+// A chunk's top level, also one that includes a looping file again and again,
+// ends in one line naming the chunk; the state goes on.
+TEST_F(BudgetFileTest, TopLevelLoopsEnd)
+{
+    const struct
+    {
+        const char* file;
+        const char* text;
+    } cases[] = {
+        {"s/top.lua", "ready = 1\nwhile true do end\n"},
+        {"s/again.lua", "ready = 1\nwhile true do dofile('loop.lua') end\n"},
+    };
+    Write("s/loop.lua", "while true do end\n");
+    for (const auto& c : cases)
+    {
+        CLuaScript script;
+        log.screen.clear();
+        EXPECT_TRUE(script.LoadFile(Write(c.file, c.text)));
+        ASSERT_FALSE(log.Lines().empty()) << c.file;
+        EXPECT_NE(log.Lines().back().find("stopped in \"its main chunk\""), std::string::npos) << log.Lines().back();
+        EXPECT_LE(log.Lines().size(), 2u) << c.file;
+        EXPECT_EQ(test::RunLua(script.GetState(), "return ready"), "1");
+        log.screen.clear();
+        test::RunLua(script.GetState(), "function Fine() fine = 1 end");
+        EXPECT_TRUE(script.CallFunction("Fine"));
+        EXPECT_TRUE(log.Lines().empty());
+    }
+}
+
+// An error outside every protected call reaches the last-resort handler, which
+// logs it and throws instead of ending the process.
+TEST(BudgetPanicTest, UnprotectedErrorIsLoggedAndThrown)
+{
+    test::SplitLog log;
+    lua_State* const L = LuaNewState();
+    ASSERT_NE(L, nullptr);
+    EXPECT_THROW(
+        {
+            lua_pushliteral(L, "unprotected");
+            lua_error(L);
+        },
+        LuaPanicError);
+    EXPECT_TRUE(log.Has("A script error outside every protected call: unprotected"));
+    LuaCloseState(L);
+}
+
+} // namespace
+} // namespace qe
