@@ -2,6 +2,7 @@
 
 #include "engine/core/IGameLoop.h"
 #include "engine/core/IGraphics.h"
+#include "engine/core/FixedTexts.h"
 #include "engine/core/ILog.h"
 #include "engine/core/IPreferences.h"
 #include "engine/core/TextUtils.h"
@@ -14,8 +15,10 @@
 #include "platform/fs/Files.h"
 #include "platform/fs/SpecialFolders.h"
 #include "platform/instance/InstanceLock.h"
+#include "platform/msgbox/MessageBoxes.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace vorn
 {
@@ -90,6 +93,13 @@ std::wstring PDriveText(const platform::DriveFacts& drive)
             StringToWString(FormatString(", %u of %u MB free", static_cast<uint32_t>(drive.freeBytes >> 20),
                                          static_cast<uint32_t>(drive.totalBytes >> 20)));
     return text;
+}
+
+void PTellTerminal(const std::wstring& text)
+{
+    const std::string line = platform::ToNativeName(text) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
 }
 
 long long PKilobytes(uint64_t bytes)
@@ -178,9 +188,11 @@ bool WinApplication::Init(void* hinstance, const char* cmdLine, int showCommand)
     if (!windows.CreateWindow(desc))
     {
         const std::wstring reason = platform::FromNativeName(windows.LastError());
-        LogLineW(L"vorn::WinApplication::Init(). Unable create window: " + reason);
+        const std::wstring text = windows.NoDisplay() ? texts::NoDisplay(reason) : texts::NoWindow(reason);
+        LogLineW(L"vorn::WinApplication::Init(). Unable create window: " + text);
+        // Without a display the box is written to the terminal.
         if (m_msgBox != nullptr)
-            m_msgBox->Show(L"Unable create window: " + reason, MSGBOX_ERROR);
+            m_msgBox->Show(text, MSGBOX_ERROR);
         return false;
     }
     m_window->hwnd = windows.GetNativeHandle();
@@ -450,7 +462,22 @@ bool IsAnotherInstanceRunning()
     platform::InstanceLock& lock = PInstanceLock();
     if (lock.Acquire(folder, appName) != platform::InstanceLock::Result::HeldElsewhere)
         return false;
-    platform::InstanceLock::RequestRaise(folder, appName);
+    const bool raised = platform::InstanceLock::RequestRaise(folder, appName);
+    // Told in words: the copy that runs may have no window anyone sees. A
+    // window brought to the front answers by itself, so a box only otherwise.
+    const std::wstring text = texts::AlreadyRunning(raised);
+    if (raised)
+    {
+        PTellTerminal(text);
+    }
+    else
+    {
+        platform::MessageBoxRequest request;
+        request.caption = WinMsgBox::Caption(appName, MSGBOX_ERROR);
+        request.text = text;
+        request.icon = platform::MessageBoxIcon::Error;
+        platform::MessageBoxes().Show(request);
+    }
     return true;
 }
 

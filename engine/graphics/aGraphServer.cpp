@@ -1,6 +1,7 @@
 #include "engine/graphics/aGraphServer.h"
 #include "engine/graphics/GraphServerLog.h"
 
+#include "engine/core/FixedTexts.h"
 #include "engine/core/ILog.h"
 #include "engine/core/IMsgBox.h"
 #include "engine/core/IPreferences.h"
@@ -32,9 +33,6 @@ using platform::gfx::TextureStageState;
 namespace
 {
 
-const wchar_t* const kNoDeviceText =
-    L"Could not initialize Direct3D.\nTo solve this problem you may want to check that the\nlatest version of "
-    L"DirectX and latest version of drivers\nfor your video card are correctly installed.";
 const wchar_t* const kDriverText =
     L"A serious problem occurred with the display driver.\nPlease install latest drivers.";
 const char* const kDashes = "-----------------------------------------------------------------";
@@ -43,7 +41,7 @@ const char* const kSystemFontName = "__system__";
 // A failed device call: the text, then the result's name in brackets.
 void PLogResult(const std::string& text, Result result) { LogLine(WithResultName(text, result)); }
 
-void PShowCritical(const wchar_t* text)
+void PShowCritical(const std::wstring& text)
 {
     if (IMsgBox* const box = IMsgBox::GetInstance())
         box->Show(text, MSGBOX_CRITICAL);
@@ -183,11 +181,11 @@ void aGraphServer::PCreateAdapter()
     if (m_adapter == nullptr)
     {
         LogLine("aGraphServer. Error create D3D object");
-        PCriticalFailure(kNoDeviceText, 0);
+        PCriticalFailure(texts::NoDrawingDevice(m_gameWidth, m_gameHeight), 0);
     }
 }
 
-void aGraphServer::PCriticalFailure(const wchar_t* text, int32_t code)
+void aGraphServer::PCriticalFailure(const std::wstring& text, int32_t code)
 {
     ReleaseAll();
     PShowCritical(text);
@@ -241,7 +239,8 @@ void aGraphServer::PCreateDevice(uint32_t behaviour)
     m_device.reset();
     if (result == Result::DriverInternalError)
         PCriticalFailure(kDriverText, static_cast<int32_t>(result));
-    PCriticalFailure(kNoDeviceText, 0);
+    // The size asked for is the usual cause: the player is told which.
+    PCriticalFailure(texts::NoDrawingDevice(m_gameWidth, m_gameHeight), 0);
 }
 
 // ---- Display modes -----------------------------------------------------------

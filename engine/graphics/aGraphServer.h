@@ -244,7 +244,7 @@ private:
     void PReadDesktopMode(bool logIt);
     void PCreateDevice(uint32_t behaviour);
     // Releases everything, shows the critical box and throws code.
-    [[noreturn]] void PCriticalFailure(const wchar_t* text, int32_t code);
+    [[noreturn]] void PCriticalFailure(const std::wstring& text, int32_t code);
 
     bool DetectDisplayModes();
     bool PSelectFullscreenModes(float desktopAspect);

@@ -1,5 +1,6 @@
 #include "game/app/CGameLoop.h"
 
+#include "engine/core/FixedTexts.h"
 #include "engine/core/ILog.h"
 #include "engine/core/IMsgBox.h"
 #include "engine/core/TextUtils.h"
@@ -7,6 +8,7 @@
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/WholeFileCap.h"
 #include "engine/core/fs/aFileSystem.h"
+#include "engine/core/fs/aMemFile.h"
 #include "engine/graphics/aGraphServer.h"
 #include "engine/graphics/aInputServer.h"
 #include "engine/graphics/resources/aResManager.h"
@@ -20,7 +22,9 @@
 #include "game/ui/CGameSettings.h"
 #include "game/ui/CSplashBase.h"
 #include "game/ui/SplashSequence.h"
+#include "platform/fs/Files.h"
 #include "platform/input/KeyCodes.h"
+#include "quest/script/LuaBind.h"
 #include "quest/script/CProfileManager.h"
 #include "quest/script/LuaScriptLog.h"
 
@@ -245,7 +249,11 @@ void CGameLoop::PMountData()
         return;
     // A loose "GameData/" may stand in for it; the start says more if it fails.
     uint32_t size = 0;
-    if (!vorn::aFileSystem::FileExists(archive))
+    if (vorn::platform::AtOpenFileLimit())
+        m_archiveProblem = L"cannot be opened: too many files are open";
+    else if (vorn::aFileSystem::FolderExists(archive))
+        m_archiveProblem = L"is a folder, not the game's data archive";
+    else if (!vorn::aFileSystem::FileExists(archive))
         m_archiveProblem = L"it is missing";
     else if (vorn::aFileSystem::GetFileSizeByPath(archive, size) && size == 0)
         m_archiveProblem = L"it is empty";
@@ -258,17 +266,84 @@ void CGameLoop::PReportData()
 {
     if (m_archiveProblem.empty())
     {
-        // Mounted, but a file the start needs was found damaged inside it.
-        PReportDamagedData();
+        // Mounted, but a file the start needs was found damaged inside it,
+        // or is not there, or is not what the game reads.
+        if (!PReportDamagedData())
+            PTellStartFailure(vorn::texts::StartFileWrong(L"qe_setup.ini", PStartFileProblem(aPath(L"gamedata:qe_setup.ini"))));
         return;
     }
     // Shown before any of the game's texts can be read: plain words of its own.
-    const std::wstring text =
-        L"The game cannot start: its data archive \"GameData.pak\" beside the program " + m_archiveProblem +
-        L". Please install the game again.";
+    PTellStartFailure(vorn::platform::AtOpenFileLimit() || m_archiveProblem.find(L"too many files") != std::wstring::npos
+                          ? vorn::texts::TooManyOpenFiles(L"GameData.pak")
+                          : vorn::texts::ArchiveUnusable(L"GameData.pak", m_archiveProblem));
+}
+
+void CGameLoop::PTellStartFailure(const std::wstring& text)
+{
     vorn::LogLineW(text);
     if (vorn::IMsgBox* const box = vorn::IMsgBox::GetInstance())
         box->Show(text, vorn::MSGBOX_ERROR);
+}
+
+std::wstring CGameLoop::PStartFileProblem(const aPath& file)
+{
+    if (vorn::platform::AtOpenFileLimit())
+        return L"cannot be opened: too many files are open";
+    if (!vorn::aFileSystem::FileExists(file))
+    {
+        if (vorn::aFileSystem::FolderExists(aPath(L"home:GameData.pak")))
+            return L"is missing: \"GameData.pak\" beside the program is a folder, not the game's data archive";
+        return L"is missing: the data archive \"GameData.pak\" beside the program does not hold it";
+    }
+    uint32_t size = 0;
+    const uint32_t cap = vorn::aFileSystem::MaxWholeFileSize(file);
+    if (vorn::aFileSystem::GetFileSizeByPath(file, size) && size > cap)
+        return L"is too large (" + std::to_wstring(size) + L" bytes, at most " + std::to_wstring(cap) + L")";
+    return L"cannot be read";
+}
+
+bool CGameLoop::PCheckEngineScript()
+{
+    const aPath file(L"gamedata:qe_script.lua");
+    // A game without an engine script starts empty, as it always has.
+    if (!vorn::aFileSystem::FileExists(file))
+        return true;
+    std::wstring problem;
+    vorn::aFileSystem::aMemFile bytes;
+    if (!bytes.Load(file))
+    {
+        // Damage inside the archive is told as such.
+        if (PReportDamagedData())
+            return false;
+        problem = PStartFileProblem(file);
+    }
+    else
+    {
+        // Compiled again on its own: the engine's run only logged the error.
+        lua_State* const L = luaL_newstate();
+        if (bytes.GetSize() > 0 && bytes.GetData()[0] == 0x1B)
+            problem = L"is precompiled: the game reads scripts as text only";
+        else if (L != nullptr && luaL_loadbuffer(L, reinterpret_cast<const char*>(bytes.GetData()), bytes.GetSize(),
+                                            "qe_script.lua") != 0)
+        {
+            const char* const error = lua_tostring(L, -1);
+            problem = L"has an error: " + vorn::StringToWString(error != nullptr ? error : "?");
+        }
+        if (L != nullptr)
+            lua_close(L);
+    }
+    // A script that replaced its globals (setfenv(0, {})) hides every function
+    // the engine would call: nothing would ever start the game. A script that
+    // simply defines none starts empty, as it always has.
+    lua_State* const engineState = m_engine->GetScript().GetState();
+    if (problem.empty() && (engineState == nullptr || !qe::LuaGetGlobalFunction(engineState, "pairs")))
+        problem = L"does not start the game: it replaced its globals, so the game finds none of its functions";
+    else if (problem.empty())
+        lua_pop(engineState, 1);
+    if (problem.empty())
+        return true;
+    PTellStartFailure(vorn::texts::StartFileWrong(L"qe_script.lua", problem));
+    return false;
 }
 
 bool CGameLoop::PReportDamagedData()
@@ -293,6 +368,14 @@ bool CGameLoop::PReportDamagedData()
             if (vorn::IMsgBox* const box = vorn::IMsgBox::GetInstance())
                 box->Show(text, vorn::MSGBOX_WARNING);
             continue;
+        }
+        if (damage.openFileLimit || vorn::platform::AtOpenFileLimit())
+        {
+            // Not damage: the archive could not be opened again to read it.
+            vorn::LogLineW(L"CGameLoop: the data archive \"" + name + L"\" cannot be read now, " + damage.entry +
+                           L": " + damage.reason);
+            PTellStartFailure(vorn::texts::TooManyOpenFiles(name));
+            return true;
         }
         const std::wstring text = L"The game cannot go on: its data archive \"" + name +
                                   L"\" beside the program is damaged (\"" + damage.entry +
@@ -370,6 +453,8 @@ bool CGameLoop::InitGame()
         PReportData();
         return false;
     }
+    if (!PCheckEngineScript())
+        return false;
 
     vorn::aSound::GetEngine().Init();
     PSetVolumes();

@@ -100,6 +100,13 @@ private:
     // A start that cannot read its data: a message box and a log line naming
     // the archive and what is wrong with it.
     void PReportData();
+    // The start ends: the text goes to the log and into a box.
+    static void PTellStartFailure(const std::wstring& text);
+    // Why a data file the start reads is not usable, in the player's words.
+    static std::wstring PStartFileProblem(const vorn::aFileSystem::aPath& file);
+    // An engine script that fails to compile, or leaves nothing to start the
+    // game with, ends the start with its reason; true when it is usable.
+    bool PCheckEngineScript();
     // Archive entries found damaged since the last frame: the player reads
     // which and why, and the game ends (true), unless each is a sound or a
     // video the game plays without. The last save stays as it was.

@@ -57,13 +57,16 @@ void CPreferences::PReadScreenSize(const aOptionsFile& ini, const char* key, int
     if (!ini.HasKey(key))
         return;
     const int32_t value = vorn::StrToInt(ini.GetKey(key));
-    if (value >= 1 && value <= 65535)
+    // A size no graphics driver draws would end the start with no game at all:
+    // such a size keeps the one in force.
+    if (value >= kMinScreenSide && value <= kMaxScreenSide)
     {
         field = value;
         return;
     }
-    vorn::LogLine(std::string("CPreferences::Load(). ") + key + " " + std::to_string(value) +
-                  " is not a screen size (1..65535), kept " + std::to_string(field) + ".");
+    vorn::LogLine(std::string("CPreferences::Load(). ") + key + " " + std::to_string(value) + " is not a screen size (" +
+                  std::to_string(kMinScreenSide) + ".." + std::to_string(kMaxScreenSide) + "), kept " +
+                  std::to_string(field) + ".");
 }
 
 void CPreferences::RegisterLuaClass(lua_State* L)

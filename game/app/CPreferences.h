@@ -21,6 +21,10 @@ class CPreferences : public vorn::IPreferences, public qe::CLuaScriptable
 public:
     // The text file whose first line is the window title.
     static const wchar_t* const kTitleFile;
+    // The screen sizes read from Game.ini: what every graphics driver the game
+    // runs on can draw, from the smallest screen the menus fit on.
+    static constexpr int32_t kMinScreenSide = 320;
+    static constexpr int32_t kMaxScreenSide = 8192;
 
     CPreferences() = default;
     ~CPreferences() override = default;

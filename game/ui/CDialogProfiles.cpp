@@ -272,6 +272,12 @@ void CDialogProfiles::PRefreshTitleName() const
 
 int CDialogProfiles::OnDialogEvent(qe::CDialogBase* dialog, int32_t code, void*)
 {
+    if (code == qe::DE_UserAction && dialog != nullptr && dialog != this)
+    {
+        if (auto* const created = dynamic_cast<CDialogProfileNew*>(dialog))
+            POnNewChosen(*created);
+        return 0;
+    }
     if (code != qe::DE_Closed || dialog == nullptr || dialog == this)
         return 0;
     if (auto* const created = dynamic_cast<CDialogProfileNew*>(dialog))
@@ -288,26 +294,13 @@ void CDialogProfiles::POnNewClosed(CDialogProfileNew& dialog)
     const bool firstStart = m_profiles->GetState() == qe::PMS_NoProfiles;
     if (dialog.GetUserAction() == 1)
     {
-        const std::string name = dialog.GetEnteredName();
-        std::vector<std::string> existing;
-        m_profiles->GetProfileList(existing);
-        if (firstStart && existing.empty())
+        if (m_firstStartMade)
         {
-            if (m_profiles->CreateProfile(name, true))
-            {
-                PCloseAndApply();
-                return;
-            }
-            // The player stays in the dialog with the name typed: no profile
-            // would be written otherwise.
-            vorn::LogLine("CDialogProfiles::OnDialogEvent(). Profile " + vorn::QuoteString(name) +
-                          " not created.");
-            const std::wstring typed = dialog.GetEnteredText();
-            dialog.Show();
-            dialog.SetEnteredText(typed);
-            PShowMessage("_Common:bad_newprofile");
+            m_firstStartMade = false;
+            PCloseAndApply();
             return;
         }
+        const std::string name = dialog.GetEnteredName();
         if (!m_profiles->CreateProfile(name, false))
         {
             vorn::LogLine("CDialogProfiles::OnDialogEvent(). Profile " + vorn::QuoteString(name) +
@@ -317,11 +310,42 @@ void CDialogProfiles::POnNewClosed(CDialogProfileNew& dialog)
         PRebuildList();
         PSelect(PIndexOf(name));
     }
+    else if (m_firstStartRefused)
+    {
+        // The player stays in the dialog with the name typed: no profile
+        // would be written otherwise.
+        m_firstStartRefused = false;
+        const std::wstring typed = dialog.GetEnteredText();
+        dialog.Show();
+        dialog.SetEnteredText(typed);
+        PShowMessage("_Common:bad_newprofile");
+    }
     else if (dialog.GetUserAction() == 2 && firstStart)
     {
         if (m_profiles->CreateProfile(PCurrentName(), true))
             PCloseAndApply();
     }
+}
+
+void CDialogProfiles::POnNewChosen(CDialogProfileNew& dialog)
+{
+    if (m_profiles == nullptr || dialog.GetUserAction() != 1 || m_profiles->GetState() != qe::PMS_NoProfiles)
+        return;
+    std::vector<std::string> existing;
+    m_profiles->GetProfileList(existing);
+    if (!existing.empty())
+        return;
+    // The first start's name is tried before the dialog closes: what listens
+    // to its closing (the game mode's choice) hears OK only for a made profile.
+    const std::string name = dialog.GetEnteredName();
+    if (m_profiles->CreateProfile(name, true))
+    {
+        m_firstStartMade = true;
+        return;
+    }
+    vorn::LogLine("CDialogProfiles::OnDialogEvent(). Profile " + vorn::QuoteString(name) + " not created.");
+    m_firstStartRefused = true;
+    dialog.SetUserAction(0);
 }
 
 void CDialogProfiles::POnDelClosed(const qe::CDialogBase& dialog)

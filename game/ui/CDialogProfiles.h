@@ -75,6 +75,8 @@ private:
     bool POnRowDoubleClick(const EventArgs& args);
     int OnDialogEvent(qe::CDialogBase* dialog, int32_t code, void* data);
     void POnNewClosed(CDialogProfileNew& dialog);
+    // OK in the first start's name dialog, before it closes.
+    void POnNewChosen(CDialogProfileNew& dialog);
     void POnDelClosed(const qe::CDialogBase& dialog);
 
     Widget* m_delButton = nullptr;
@@ -87,4 +89,8 @@ private:
     int32_t m_selected = -1;
     std::vector<std::string> m_names;
     bool m_listening = false;
+    // The first start's name was made, or refused, as OK was pressed; its
+    // dialog's closing finishes either.
+    bool m_firstStartMade = false;
+    bool m_firstStartRefused = false;
 };

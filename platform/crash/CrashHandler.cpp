@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,6 +58,8 @@ struct PPrepared
 };
 
 PPrepared g_prepared;
+// The display connection that holds the game's window; -1 when none.
+std::atomic<int> g_windowConnection{-1};
 std::atomic<bool> g_handlerInstalled{false};
 // The actions in force before the first installation, put back by RemoveCrashHandler.
 struct sigaction g_previous[sizeof(kSignals) / sizeof(kSignals[0])];
@@ -408,6 +411,10 @@ void PHandler(int signal, siginfo_t* info, void*)
         message.Add(dumpName.data);
     }
     PWriteLog(message.data);
+    // The display server removes every window of a connection that ends.
+    const int connection = g_windowConnection.exchange(-1);
+    if (connection != -1)
+        shutdown(connection, SHUT_RDWR);
     PShowBox(message.data);
 
     // Ends with the signal itself, so that the parent sees how the program died;
@@ -511,6 +518,11 @@ void SetCrashLog(const std::wstring& logFile, double clockOriginMs)
     PCopy(g_prepared.logFile, sizeof(g_prepared.logFile), ToNativeName(logFile));
     g_prepared.logOrigin = clockOriginMs + offset;
     g_prepared.utcOffset = PLocalUtcOffset();
+}
+
+void SetCrashWindowConnection(int connection)
+{
+    g_windowConnection.store(connection);
 }
 
 void RemoveCrashHandler()

@@ -41,6 +41,12 @@ bool InstallCrashHandler(const CrashSetup& setup);
 // The log file the lines are appended to, and the monotonic time (platform
 // clock, milliseconds) its time stamps count from; an empty name writes no lines.
 void SetCrashLog(const std::wstring& logFile, double clockOriginMs);
+// The game's window (an SDL_Window*; null when it is gone). A crash ends its
+// display connection before the box shows, so that the display server takes the
+// frozen window away: a full-screen window kept on top would hide the box.
+void SetCrashWindow(void* sdlWindow);
+// The same by the connection's file descriptor; -1 for none.
+void SetCrashWindowConnection(int connection);
 // Puts back the actions in force before the first installation.
 void RemoveCrashHandler();
 

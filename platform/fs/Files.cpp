@@ -687,4 +687,15 @@ std::wstring FollowLinks(const std::wstring& name)
     }
 }
 
+bool AtOpenFileLimit()
+{
+    const int probe = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (probe != -1)
+    {
+        close(probe);
+        return false;
+    }
+    return errno == EMFILE || errno == ENFILE;
+}
+
 } // namespace vorn::platform

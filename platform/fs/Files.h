@@ -119,4 +119,8 @@ bool ListFolder(const std::wstring& name, std::vector<FolderEntry>& out);
 // The full name of the running program.
 bool GetExecutablePath(std::wstring& out);
 
+// The process (or the system) has as many files open as it may: no file can be
+// opened now, whatever it is.
+bool AtOpenFileLimit();
+
 } // namespace vorn::platform

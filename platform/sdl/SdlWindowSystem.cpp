@@ -1,5 +1,6 @@
 #include "platform/sdl/SdlWindowSystem.h"
 
+#include "platform/crash/CrashHandler.h"
 #include "platform/fs/Files.h"
 
 #include <SDL.h>
@@ -41,6 +42,32 @@ std::wstring PClipboardFromUtf8(const char* bytes)
     return text;
 }
 
+// The drivers that show nothing to anyone.
+bool PIsScreenless(const char* driver)
+{
+    return SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0;
+}
+
+// Named in SDL_VIDEODRIVER (one name or a list separated by commas).
+bool PAskedFor(const char* driver)
+{
+    const char* const asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (asked == nullptr)
+        return false;
+    const size_t length = std::strlen(driver);
+    for (const char* at = asked; *at != '\0';)
+    {
+        const char* end = std::strchr(at, ',');
+        const size_t size = end != nullptr ? static_cast<size_t>(end - at) : std::strlen(at);
+        if (size == length && SDL_strncasecmp(at, driver, length) == 0)
+            return true;
+        if (end == nullptr)
+            break;
+        at = end + 1;
+    }
+    return false;
+}
+
 } // namespace
 
 SdlWindowSystem::~SdlWindowSystem()
@@ -55,7 +82,29 @@ bool SdlWindowSystem::PStartVideo() const
     // The shell ends the run itself when its window is closed.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    {
+        m_noDisplay = true;
         return false;
+    }
+    // SDL falls back to a driver with no screen when the display cannot be
+    // reached: a game nobody sees would hold the one-copy lock for ever.
+    const char* const driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && PIsScreenless(driver) && !PAskedFor(driver))
+    {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        const char* const display = SDL_getenv("DISPLAY");
+        const char* const wayland = SDL_getenv("WAYLAND_DISPLAY");
+        std::string reason = "no display can be reached";
+        if (display != nullptr && display[0] != '\0')
+            reason += std::string(" at DISPLAY=") + display;
+        if (wayland != nullptr && wayland[0] != '\0')
+            reason += std::string(" at WAYLAND_DISPLAY=") + wayland;
+        if ((display == nullptr || display[0] == '\0') && (wayland == nullptr || wayland[0] == '\0'))
+            reason += " (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+        SDL_SetError("%s", reason.c_str());
+        m_noDisplay = true;
+        return false;
+    }
     if (m_wakeEvent == 0)
     {
         const Uint32 type = SDL_RegisterEvents(1);
@@ -75,6 +124,7 @@ void SdlWindowSystem::PStopVideo()
 bool SdlWindowSystem::CreateWindow(const WindowDesc& desc)
 {
     DestroyWindow();
+    m_noDisplay = false;
     if (!PStartVideo())
     {
         m_lastError = SDL_GetError();
@@ -101,6 +151,7 @@ bool SdlWindowSystem::CreateWindow(const WindowDesc& desc)
         PStopVideo();
         return false;
     }
+    SetCrashWindow(m_window);
     if (desc.allowScreenSaver)
         SDL_EnableScreenSaver();
     else
@@ -112,6 +163,7 @@ void SdlWindowSystem::DestroyWindow()
 {
     if (m_window != nullptr)
     {
+        SetCrashWindow(nullptr);
         SDL_DestroyWindow(m_window);
         m_window = nullptr;
     }

@@ -50,6 +50,7 @@ public:
 
     void* GetNativeHandle() const override { return m_window; }
     std::string LastError() const override { return m_lastError; }
+    bool NoDisplay() const override { return m_noDisplay; }
 
 private:
     bool PStartVideo() const;
@@ -62,6 +63,7 @@ private:
     mutable std::atomic<bool> m_videoStarted{false};
     mutable uint32_t m_wakeEvent = 0;
     std::string m_lastError;
+    mutable bool m_noDisplay = false;
 
     std::mutex m_postedLock;
     std::deque<WindowEvent> m_posted;

@@ -129,6 +129,8 @@ public:
     // The native window (an SDL_Window* for the SDL backend); null when there is none.
     virtual void* GetNativeHandle() const = 0;
     virtual std::string LastError() const = 0;
+    // The last CreateWindow failed for want of a display anyone can see.
+    virtual bool NoDisplay() const { return false; }
 };
 
 // The window system the process uses: the SDL one unless another was installed.

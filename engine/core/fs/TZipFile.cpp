@@ -6,10 +6,12 @@
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/core/fs/WholeFileCap.h"
+#include "platform/fs/Files.h"
 
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <new>
 
 namespace vorn::aFileSystem
@@ -44,7 +46,12 @@ public:
         // The archive the engine mounted is its own, whoever reads an entry of it.
         const aEngineFiles engineFiles;
         if (!OpenFileRead(path, m_handle, FILE_OPEN_EXISTING, FILE_ACCESS_READ))
+        {
+            // Asked now: by the time the game hears of it, handles may be free.
+            const int error = errno;
             m_handle = nullptr;
+            m_atOpenFileLimit = error == EMFILE || error == ENFILE || platform::AtOpenFileLimit();
+        }
         else if (!GetFileSize(m_handle, m_size))
         {
             CloseFile(m_handle);
@@ -64,6 +71,7 @@ public:
     PArchiveFile& operator=(const PArchiveFile&) = delete;
 
     bool IsOpen() const { return m_handle != nullptr; }
+    bool AtOpenFileLimit() const { return m_atOpenFileLimit; }
     uint32_t GetSize() const { return m_size; }
 
     bool Read(uint64_t offset, void* buffer, uint32_t count) const
@@ -81,6 +89,7 @@ private:
     FileHandle* m_handle = nullptr;
     uint32_t m_size = 0;
     bool m_marked = false;
+    bool m_atOpenFileLimit = false;
 };
 
 std::wstring PArchiveText(const aPath& path)
@@ -94,12 +103,12 @@ bool PRejectArchive(const wchar_t* reason, const aPath& path)
     return false;
 }
 
-bool PFailEntry(const std::wstring& reason, const aPath& inside, const aPath& archive)
+bool PFailEntry(const std::wstring& reason, const aPath& inside, const aPath& archive, bool openFileLimit = false)
 {
     LogLineW(L"vorn::aFileSystem::TZipFile::OpenEntry(). " + reason + L": " + inside.GetText() + L" in " +
              PArchiveText(archive));
     // Listed but not given: the archive is damaged, and the game must hear it.
-    NoteDamagedEntry(DamagedEntry{PArchiveText(archive), inside.GetText(), reason});
+    NoteDamagedEntry(DamagedEntry{PArchiveText(archive), inside.GetText(), reason, openFileLimit});
     return false;
 }
 
@@ -358,7 +367,9 @@ bool TZipFile::OpenEntry(const TZipContentData& entry, const aPath& inside, uint
         return PFailEntry(L"The entry's data overlaps another entry's", inside, m_archivePath);
     const PArchiveFile file(this, m_archivePath);
     if (!file.IsOpen())
-        return PFailEntry(L"The archive cannot be opened", inside, m_archivePath);
+        return file.AtOpenFileLimit()
+                   ? PFailEntry(L"The archive cannot be opened: too many files are open", inside, m_archivePath, true)
+                   : PFailEntry(L"The archive cannot be opened", inside, m_archivePath);
     uint8_t header[LOCAL_HEADER_SIZE];
     if (!file.Read(entry.localHeaderOffset, header, LOCAL_HEADER_SIZE))
         return PFailEntry(L"The local header lies outside the archive", inside, m_archivePath);

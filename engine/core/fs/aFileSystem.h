@@ -89,6 +89,8 @@ struct DamagedEntry
     std::wstring archive; // the archive as mounted ("home:GameData.pak")
     std::wstring entry;   // the entry's name inside it
     std::wstring reason;
+    // Not damage: the archive could not be opened, every file handle in use.
+    bool openFileLimit = false;
 };
 // The archive reader notes each one, from any thread; the game takes them
 // oldest first, to tell the player that the data is broken.

@@ -1,3 +1,4 @@
+#include "engine/core/FixedTexts.h"
 #include "tests/engine/core/ShellFixture.h"
 
 #include "engine/core/ILog.h"
@@ -68,9 +69,12 @@ TEST_F(ShellTest, WindowThatCannotBeMadeFailsTheStart)
     windows.FailNextCreate("no display");
     EXPECT_EQ(Start(), nullptr);
     ASSERT_EQ(boxes.Shown().size(), 1u);
-    EXPECT_EQ(boxes.Shown()[0].text, L"Unable create window: no display");
+    // The reason, and what the player can do.
+    EXPECT_EQ(boxes.Shown()[0].text, texts::NoWindow(L"no display"));
+    EXPECT_NE(boxes.Shown()[0].text.find(L"its window cannot be opened (no display)"), std::wstring::npos);
     EXPECT_EQ(boxes.Shown()[0].icon, platform::MessageBoxIcon::Error);
-    EXPECT_NE(LogText().find("vorn::WinApplication::Init(). Unable create window: no display"),
+    EXPECT_NE(LogText().find("vorn::WinApplication::Init(). Unable create window: The game cannot start: its window "
+                             "cannot be opened (no display)"),
               std::string::npos);
 }
 

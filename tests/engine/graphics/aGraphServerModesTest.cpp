@@ -1,5 +1,6 @@
 #include "engine/graphics/aGraphServer.h"
 
+#include "engine/core/FixedTexts.h"
 #include "tests/engine/graphics/GraphicsFixture.h"
 
 #include <gtest/gtest.h>
@@ -348,9 +349,11 @@ TEST_F(aGraphServerStart, StartUpReportGoesToTheLog)
 
 TEST_F(aGraphServerStart, FatalFailuresShowTheCriticalBoxAndThrow)
 {
-    const std::wstring noDevice =
-        L"Could not initialize Direct3D.\nTo solve this problem you may want to check that the\nlatest version "
-        L"of DirectX and latest version of drivers\nfor your video card are correctly installed.";
+    // Names the size asked for and the settings that set it; nothing of a library the program does not use.
+    const std::wstring noDevice = texts::NoDrawingDevice(1024, 768);
+    EXPECT_NE(noDevice.find(L"1024 x 768"), std::wstring::npos);
+    EXPECT_NE(noDevice.find(L"ScrWidth"), std::wstring::npos);
+    EXPECT_EQ(noDevice.find(L"DirectX"), std::wstring::npos);
     const std::wstring driver = L"A serious problem occurred with the display driver.\nPlease install latest drivers.";
     const auto thrown = [this]() -> int32_t
     {

@@ -107,7 +107,12 @@ TEST_F(CPreferencesTest, ReadsGameIni)
         {"flags are integers: words are false", "[Graphics]\nShowFPS=true\n[Game]\nSplashScrEnabled=yes\n", 1024,
          768, "INT", false, false, false},
         {"section names ignore case", "[graphics]\nscrwidth=1280\n", 1280, 768, "INT", false, true, false},
-        {"the largest 16-bit size", "[Graphics]\nScrWidth=65535\nScrHeight=1\n", 65535, 1, "INT", false, true, false},
+        {"the drawable limits", "[Graphics]\nScrWidth=8192\nScrHeight=320\n", 8192, 320, "INT", false, true, false},
+        // No driver draws a screen of 65535 x 1: the start would end with no game.
+        {"sizes no driver draws keep the field", "[Graphics]\nScrWidth=65535\nScrHeight=1\n", 1024, 768, "INT",
+         false, true, false},
+        {"just past the limits keep the field", "[Graphics]\nScrWidth=8193\nScrHeight=319\n", 1024, 768, "INT",
+         false, true, false},
         {"sizes that do not fit 16 bits keep the field", "[Graphics]\nScrWidth=65536\nScrHeight=0\n", 1024, 768,
          "INT", false, true, false},
         {"negative and wrapping sizes keep the field", "[Graphics]\nScrWidth=-800\nScrHeight=4294967296\n", 1024,
@@ -139,9 +144,9 @@ TEST_F(CPreferencesTest, AMissingFileChangesNothing)
 
 TEST_F(CPreferencesTest, ARefusedScreenSizeIsLogged)
 {
-    ASSERT_TRUE(LoadIni("[Graphics]\nScrWidth=70000\nScrHeight=-1\n"));
-    EXPECT_TRUE(log.Contains("CPreferences::Load(). ScrWidth 70000 is not a screen size (1..65535), kept 1024."));
-    EXPECT_TRUE(log.Contains("CPreferences::Load(). ScrHeight -1 is not a screen size (1..65535), kept 768."));
+    ASSERT_TRUE(LoadIni("[Graphics]\nScrWidth=65535\nScrHeight=-1\n"));
+    EXPECT_TRUE(log.Contains("CPreferences::Load(). ScrWidth 65535 is not a screen size (320..8192), kept 1024."));
+    EXPECT_TRUE(log.Contains("CPreferences::Load(). ScrHeight -1 is not a screen size (320..8192), kept 768."));
 }
 
 TEST_F(CPreferencesTest, TheTitleIsTheFirstLineOfAppName)

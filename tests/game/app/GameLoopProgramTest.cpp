@@ -4,12 +4,14 @@
 // per-user folder. It draws on SDL's offscreen driver.
 #include "platform/instance/InstanceLock.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/ZipWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -75,15 +77,19 @@ protected:
         fs::copy(beside / "Branding", home / "Branding", fs::copy_options::recursive);
     }
 
-    // Runs the program from another folder on the video driver; its exit code.
-    int Run(const char* videoDriver = "offscreen", const fs::path& errors = "/dev/null")
+    // Runs the program from another folder on the video driver (none named:
+    // SDL picks), with more environment settings; its exit code.
+    int Run(const char* videoDriver = "offscreen", const fs::path& errors = "/dev/null",
+            const std::string& environment = "", int seconds = 120)
     {
         const fs::path code = user.Path() / "exit_code";
+        const std::string driver =
+            videoDriver[0] != '\0' ? std::string("SDL_VIDEODRIVER=") + videoDriver : "-u SDL_VIDEODRIVER";
         // Sanitizer reports get their own code; the GL driver's own leaks are not ours.
-        const std::string command = "cd '" + user.Path().string() + "' && SDL_VIDEODRIVER=" + videoDriver +
+        const std::string command = "cd '" + user.Path().string() + "' && env " + driver + " " + environment +
                                     " XDG_DATA_HOME='" + user.Path().string() +
-                                    "' ASAN_OPTIONS=detect_leaks=0:exitcode=99 timeout 120 '" +
-                                    m_program.string() + "' >/dev/null 2>'" + errors.string() +
+                                    "' ASAN_OPTIONS=detect_leaks=0:exitcode=99 timeout " + std::to_string(seconds) +
+                                    " '" + m_program.string() + "' >/dev/null 2>'" + errors.string() +
                                     "'; echo $? > '" + code.string() + "'";
         EXPECT_EQ(std::system(command.c_str()), 0);
         return std::atoi(ReadFile(code).c_str());
@@ -298,13 +304,112 @@ TEST_F(GameProgramTest, FailedStartsEndWithOneAndCloseTheLog)
     AddBundledData();
     EXPECT_EQ(Run("dummy"), 1);
 
-    // Another copy runs: this one stops before it makes its window.
+    // Another copy runs: this one stops before it makes its window, and says
+    // why (the other copy here has no window to bring forward).
     fs::remove_all(user.Path() / "Quorvin");
     platform::InstanceLock other;
     ASSERT_EQ(other.Acquire(user.Path().wstring(), L"Marrowfield Gate"),
               platform::InstanceLock::Result::Acquired);
-    EXPECT_EQ(Run(), 1);
+    const fs::path errors = user.Path() / "stderr";
+    EXPECT_EQ(Run("offscreen", errors), 1);
+    EXPECT_NE(ReadFile(errors).find("The game is already running"), std::string::npos) << ReadFile(errors);
     EXPECT_FALSE(fs::exists(user.Path() / "Quorvin" / "Marrowfield Gate" / "vorn.log"));
+}
+
+// With no display to be reached, SDL would draw on its offscreen driver and
+// the game would play unseen, holding the one-copy lock: the start ends at
+// once and says why, and the next start is not refused.
+TEST_F(GameProgramTest, NoDisplayEndsTheStartWithItsReason)
+{
+    AddBundledData();
+    Write("Game.ini", "[Game]\nSplashScrEnabled=0\n");
+    Write("GameData/qe_script.lua", kQuittingScript);
+    const fs::path errors = user.Path() / "stderr";
+    EXPECT_EQ(Run("", errors, "DISPLAY=:97 WAYLAND_DISPLAY=", 30), 1);
+    const std::string shown = ReadFile(errors);
+    EXPECT_NE(shown.find("no screen to show its window on (no display can be reached at DISPLAY=:97)"),
+              std::string::npos)
+        << shown;
+    EXPECT_NE(Log().find("no screen to show its window on"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("vorn Engine stopped"), std::string::npos) << Log();
+
+    // Asked for by name, the offscreen driver is used, and the lock was given up.
+    fs::remove_all(user.Path() / "Quorvin");
+    EXPECT_EQ(Run("offscreen", errors, "", 60), 1);
+    EXPECT_TRUE(LogClosedCleanly()) << Log();
+}
+
+// Data that is there but wrong: a box (stderr here) and the log name the file
+// and what is wrong with it, and the start ends.
+TEST_F(GameProgramTest, WrongDataIsNamedWithWhatIsWrong)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> make;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"an archive of other files",
+         [this]
+         {
+             ZipWriter().Stored("readme.txt", "not the game").Save(home / "GameData.pak");
+         },
+         "\"qe_setup.ini\" is missing: the data archive \"GameData.pak\" beside the program does not hold it"},
+        {"a folder for the archive", [this] { fs::create_directories(home / "GameData.pak"); },
+         "\"GameData.pak\" beside the program is a folder"},
+        {"an oversized setup",
+         [this]
+         {
+             AddBundledData();
+             Write("GameData/qe_setup.ini", "[Debug]\n");
+             fs::resize_file(home / "GameData" / "qe_setup.ini", (32u << 20) + 1);
+         },
+         "\"qe_setup.ini\" is too large (33554433 bytes, at most 33554432)"},
+        {"a script that does not compile",
+         [this]
+         {
+             AddBundledData();
+             Write("GameData/qe_script.lua", "function OnStartEngine( qe:StartLoading() end\n");
+         },
+         "\"qe_script.lua\" has an error: [string \"qe_script.lua\"]:1:"},
+        {"a script that replaces its globals",
+         [this]
+         {
+             AddBundledData();
+             Write("GameData/qe_script.lua", std::string("setfenv(0, {})\n") + kQuittingScript);
+         },
+         "\"qe_script.lua\" does not start the game"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(user.Path() / "Quorvin");
+        for (const char* made : {"GameData.pak", "GameData", "Branding"})
+            fs::remove_all(home / made);
+        Write("Game.ini", "[Game]\nSplashScrEnabled=0\n");
+        c.make();
+        const fs::path errors = user.Path() / "stderr";
+        EXPECT_EQ(Run("offscreen", errors, "", 30), 1);
+        const std::string shown = ReadFile(errors);
+        EXPECT_NE(shown.find(c.told), std::string::npos) << shown;
+        EXPECT_NE(Log().find(c.told), std::string::npos) << Log();
+        EXPECT_TRUE(LogClosedCleanly()) << Log();
+    }
+}
+
+// A screen size no driver draws falls back to the usual one, with a log line,
+// and the game starts.
+TEST_F(GameProgramTest, AnUndrawableScreenSizeFallsBack)
+{
+    AddBundledData();
+    Write("Game.ini", "[Graphics]\nScrWidth=65535\n[Game]\nSplashScrEnabled=0\n");
+    Write("GameData/qe_script.lua", kQuittingScript);
+    const fs::path errors = user.Path() / "stderr";
+    EXPECT_EQ(Run("offscreen", errors, "", 60), 1);
+    EXPECT_EQ(ReadFile(errors).find("Error!"), std::string::npos) << ReadFile(errors);
+    EXPECT_NE(Log().find("ScrWidth 65535 is not a screen size (320..8192), kept 1024."), std::string::npos) << Log();
+    EXPECT_TRUE(LogClosedCleanly()) << Log();
 }
 
 } // namespace vorn::test

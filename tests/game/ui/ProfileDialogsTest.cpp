@@ -320,6 +320,36 @@ TEST_F(ProfileListTest, AFirstStartAsksAgainForARefusedNameAndWritesTheChosenOne
     EXPECT_EQ(ReadBytes(folder.Path() / "current_profile.txt").rfind("Anna", 0), 0u);
 }
 
+// What hears the first start's name dialog close before the list does (the
+// game's script, which then opens the game mode's choice) hears OK only for a
+// name that made a profile: a refused one leaves nothing behind the dialog.
+TEST_F(ProfileListTest, AFirstStartsRefusedNameDoesNotCloseWithOk)
+{
+    struct Closings : vorn::Utils::aEventReceiver
+    {
+        int On(qe::CDialogBase* dialog, int32_t code, void*)
+        {
+            if (code == qe::DE_Closed && dialog->GetName() == "DialogProfileNew")
+                actions.push_back(dialog->GetUserAction());
+            return 0;
+        }
+        std::vector<int32_t> actions;
+    } closings;
+    qe::CDialogBase::Connect(&closings, &Closings::On);
+    Start({});
+    ASSERT_TRUE(list->CheckDefaultProfile());
+    CreateNamed(L"a/b");
+    EXPECT_TRUE(created->IsShown());
+    std::vector<std::string> stored;
+    profiles.GetProfileList(stored);
+    EXPECT_TRUE(stored.empty()) << "no profile made";
+    ui->GetDialog("DialogOk")->Close();
+    CreateNamed(L"Anna");
+    EXPECT_FALSE(created->IsShown());
+    EXPECT_EQ(Current(), "Anna");
+    EXPECT_EQ(closings.actions, (std::vector<int32_t>{0, 1}));
+}
+
 // Names the folder cannot hold as a profile: the manager's own files (in any
 // letter case), hidden names, and names whose profile or save file would pass
 // 255 bytes while it is written ("<name>_main.save.tmp~" is the longest).

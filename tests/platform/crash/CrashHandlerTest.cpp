@@ -1,12 +1,14 @@
 #include "platform/crash/CrashHandler.h"
 
 #include "tests/support/TempDir.h"
+#include "tests/support/XScreen.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -213,6 +215,92 @@ TEST(CrashHandlerTest, ABoxLeftOpenDoesNotKeepTheProcess)
     while (running() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(running());
+}
+
+// On a real X server, a crash under a full-screen window kept on top (the
+// helper's magenta one, as the game's): a second after the fault the box is
+// what the screen shows where the box is, with a window manager and without.
+constexpr const char* kBoxOnXVariable = "VORN_CRASH_BOX_ON_X";
+
+std::string BoxOnX(const std::string& windowManager, const std::string& folder)
+{
+    pid_t manager = -1;
+    if (windowManager == "openbox")
+    {
+        manager = fork();
+        if (manager == 0)
+        {
+            ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    const std::string out = folder + "/out.txt";
+    const std::string command = std::string("'") + VORN_CRASH_HELPER + "' '" + folder + "' '" + folder +
+                                "/game.log' fault-full-screen '' 5 > '" + out + "' 2>&1 &";
+    if (std::system(command.c_str()) != 0)
+        return "the helper did not start";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (ReadAll(out).find("window up") == std::string::npos)
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return "the helper's window did not come up: " + ReadAll(out);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::string reason;
+    test::XWindowPlace box;
+    test::XScreenPicture screen;
+    if (!test::FindXWindow("Helper - Critical error", box, reason) ||
+        !test::ReadXScreen(folder + "/screen.xwd", screen, reason))
+        return windowManager + ": " + reason;
+    int compared = 0, magenta = 0;
+    for (int32_t y = box.y + 2; y < box.y + box.height - 2; y += 4)
+    {
+        for (int32_t x = box.x + 2; x < box.x + box.width - 2; x += 4)
+        {
+            ++compared;
+            magenta += screen.At(x, y) == 0xFFFF00FFu ? 1 : 0;
+        }
+    }
+    if (manager > 0)
+        ::kill(manager, SIGTERM);
+    if (compared < 20)
+        return windowManager + ": a box of " + std::to_string(box.width) + "x" + std::to_string(box.height);
+    if (magenta * 4 > compared)
+        return windowManager + ": the game's window hides the box (" + std::to_string(magenta) + " of " +
+               std::to_string(compared) + " pixels of it are the game's)";
+    return "";
+}
+
+TEST(CrashHandlerTest, TheBoxIsSeenOverAFullScreenWindow)
+{
+    if (const char* const manager = std::getenv(kBoxOnXVariable))
+    {
+        const std::string failure = BoxOnX(manager, std::getenv("VORN_CRASH_BOX_FOLDER"));
+        std::fprintf(stderr, "%s\n", failure.empty() ? "box on X" : failure.c_str());
+        std::fflush(stderr);
+        std::_Exit(failure.empty() ? 0 : 1);
+    }
+    if (std::system("command -v xvfb-run >/dev/null 2>&1 && command -v xwd >/dev/null 2>&1 && "
+                    "command -v xwininfo >/dev/null 2>&1 && command -v openbox >/dev/null 2>&1") != 0)
+    {
+        GTEST_SKIP() << "no xvfb-run, xwd, xwininfo or openbox here (scripts/deps installs them)";
+    }
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    for (const char* manager : {"none", "openbox"})
+    {
+        test::TempDir dir;
+        const std::string command = std::string("xvfb-run -a -n 171 -s '-screen 0 800x600x24' env ") +
+                                    kBoxOnXVariable + "=" + manager + " VORN_CRASH_BOX_FOLDER='" +
+                                    dir.Path().string() + "' SDL_VIDEODRIVER=x11 timeout 60 '" + self +
+                                    "' --gtest_filter=CrashHandlerTest.TheBoxIsSeenOverAFullScreenWindow > '" +
+                                    (dir / "run.txt").string() + "' 2>&1";
+        const int status = std::system(command.c_str());
+        const std::string output = ReadAll(dir / "run.txt");
+        EXPECT_TRUE(status == 0 && output.find("box on X") != std::string::npos) << manager << ":\n" << output;
+        EXPECT_EQ(Dumps(dir).size(), 1u) << manager;
+    }
 }
 
 TEST(CrashDumpNameTest, ATakenNameGetsAnIndexBeforeTheExtension)

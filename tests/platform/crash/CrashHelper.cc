@@ -1,7 +1,9 @@
 // Crashes on purpose under the crash handler, for the crash handler's tests:
 //   vorn_crash_helper <dump folder> <log file> <how> [box program] [box seconds]
 // how: double-free, abort, worker-overflow, fault, fault-while-loading (a
-// thread holds the loader's lock for ever). With no box program the
+// thread holds the loader's lock for ever), fault-full-screen (a magenta
+// full-screen window kept on top, as the game's, is up when it faults; the
+// helper writes "window up" to stdout first). With no box program the
 // helper shows the box itself (to stderr when there is no display).
 
 #include "platform/crash/CrashHandler.h"
@@ -18,6 +20,8 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+
+#include <SDL.h>
 
 namespace
 {
@@ -117,6 +121,34 @@ int main(int argc, char** argv)
         char byte = 0;
         if (::read(held[0], &byte, 1) != 1)
             return 5;
+        *static_cast<volatile int*>(g_pointer) = 1;
+    }
+    else if (how == "fault-full-screen")
+    {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return 6;
+        SDL_Window* const window =
+            SDL_CreateWindow("Crash helper window", 0, 0, 640, 480,
+                             SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SHOWN);
+        SDL_Renderer* const renderer =
+            window != nullptr ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
+        if (renderer == nullptr)
+            return 6;
+        vorn::platform::SetCrashWindow(window);
+        // Drawn for a while: the window manager has placed it by then.
+        for (int frame = 0; frame < 40; ++frame)
+        {
+            SDL_Event event;
+            while (SDL_PollEvent(&event) != 0)
+            {
+            }
+            SDL_SetRenderDrawColor(renderer, 255, 0, 255, 255);
+            SDL_RenderClear(renderer);
+            SDL_RenderPresent(renderer);
+            SDL_Delay(25);
+        }
+        std::puts("window up");
+        std::fflush(stdout);
         *static_cast<volatile int*>(g_pointer) = 1;
     }
     else if (how == "worker-overflow")

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <string>
@@ -225,6 +227,30 @@ TEST(PlatformFilesTest, ProcessTempFolderIsMadeOnceAndRemovedWhole)
     ASSERT_TRUE(GetProcessTempFolder(again));
     EXPECT_NE(first, again);
     RemoveProcessTempFolder();
+}
+
+// A file that cannot be opened for want of handles is told from a damaged or
+// missing one: at the process's limit nothing at all opens.
+TEST(PlatformFilesTest, TheOpenFileLimitIsToldApart)
+{
+    EXPECT_FALSE(AtOpenFileLimit());
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // Every handle below the limit taken, then the limit lowered to them.
+            std::vector<int> held;
+            for (int i = 0; i < 64; ++i)
+                held.push_back(::open("/dev/null", O_RDONLY));
+            struct rlimit limit;
+            ::getrlimit(RLIMIT_NOFILE, &limit);
+            limit.rlim_cur = static_cast<rlim_t>(held.back() + 1);
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+            while (::open("/dev/null", O_RDONLY) != -1)
+            {
+            }
+            std::_Exit(AtOpenFileLimit() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 } // namespace

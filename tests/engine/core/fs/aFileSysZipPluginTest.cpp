@@ -6,6 +6,7 @@
 #include "engine/core/fs/aFileSystem.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/NoFreeHandles.h"
 #include "tests/support/SplitLog.h"
 #include "tests/support/ZipWriter.h"
 
@@ -473,6 +474,25 @@ TEST_F(PakTest, EntriesThatCannotBeReadFailToOpen)
 
 // Records that point at one deflated stream would each inflate it in full: the
 // first by offset keeps it, the others are refused.
+// An entry not read because every file handle was in use is not damage, and
+// says so: by the time the game hears of it the handles may be free again.
+TEST_F(PakTest, EntryUnreadAtTheOpenFileLimitIsToldApartFromDamage)
+{
+    ASSERT_TRUE(Mount(ZipWriter().Stored("e.txt", "fine").Bytes()));
+    DamagedEntry damage;
+    while (TakeDamagedEntry(damage))
+    {
+    }
+    std::string read;
+    ASSERT_TRUE(test::RunWithNoFreeHandles([&read] { read = Load(L"gamedata:e.txt"); }));
+
+    EXPECT_EQ(read, "<failed>");
+    ASSERT_TRUE(TakeDamagedEntry(damage));
+    EXPECT_TRUE(damage.openFileLimit) << WStringToString(damage.reason);
+    EXPECT_EQ(Load(L"gamedata:e.txt"), "fine");
+    EXPECT_FALSE(TakeDamagedEntry(damage));
+}
+
 TEST_F(PakTest, EntriesOverlappingAnotherEntrysDataAreRefused)
 {
     std::string archive = ZipWriter()
