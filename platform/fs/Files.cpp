@@ -21,7 +21,7 @@ namespace
 
 constexpr uint32_t kEscapeBase = 0xDC00;
 
-thread_local FileError t_lastError = FileError::None;
+thread_local FileError t_lastError = FileError::NoError;
 
 std::function<int(const char*)>& PFaultProbe()
 {

@@ -40,7 +40,7 @@ struct FileOpenRequest
 // act on); set by OpenFile, WriteAt, FlushFile, CloseFile, RenameFile and MakeFolder.
 enum class FileError
 {
-    None,
+    NoError,
     DiskFull,    // no space left, or the user's quota is used up
     TooLarge,    // the file would pass the largest size allowed
     ReadOnly,    // the disk is mounted read-only

@@ -160,7 +160,7 @@ bool CUserProfile::Save()
         return true;
     if (!CProfileManager::CheckName("qe::CUserProfile::Save", m_name))
         return false;
-    m_lastSaveFileError = vorn::aFileSystem::FileError::None;
+    m_lastSaveFileError = vorn::aFileSystem::FileError::NoError;
     const aPath folder = GetProfilePath();
     if (!vorn::aFileSystem::FolderExists(folder))
         vorn::aFileSystem::CreateFolder(folder);

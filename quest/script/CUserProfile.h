@@ -56,7 +56,7 @@ private:
     std::string m_name;
     ValueMap m_values;
     bool m_changed = true;
-    vorn::aFileSystem::FileError m_lastSaveFileError = vorn::aFileSystem::FileError::None;
+    vorn::aFileSystem::FileError m_lastSaveFileError = vorn::aFileSystem::FileError::NoError;
 };
 
 } // namespace qe

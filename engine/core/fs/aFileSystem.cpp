@@ -293,7 +293,7 @@ const wchar_t* FileErrorText(const FileError error)
         return L"an input/output error";
     case FileError::Other:
         return L"an unknown error";
-    case FileError::None:
+    case FileError::NoError:
         break;
     }
     return L"";
@@ -303,9 +303,9 @@ bool SaveFile(const aPath& path, const void* buffer, uint32_t size, SaveStep* fa
 {
     SaveStep ignored = SaveStep::Done;
     SaveStep& step = failed != nullptr ? *failed : ignored;
-    FileError noted = FileError::None;
+    FileError noted = FileError::NoError;
     FileError& why = reason != nullptr ? *reason : noted;
-    why = FileError::None;
+    why = FileError::NoError;
     step = SaveStep::CreateTemporary;
     if (path.IsEmpty())
     {
@@ -316,10 +316,10 @@ bool SaveFile(const aPath& path, const void* buffer, uint32_t size, SaveStep* fa
     const auto fail = [&why]
     {
         why = platform::GetLastFileError();
-        if (why == FileError::None)
+        if (why == FileError::NoError)
             why = FileError::Other;
     };
-    platform::SetLastFileError(FileError::None);
+    platform::SetLastFileError(FileError::NoError);
     aPath temporary(path);
     temporary.SetText(path.GetText() + L".tmp~");
     FileHandle* handle = nullptr;
