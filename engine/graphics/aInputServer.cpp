@@ -182,7 +182,27 @@ void aInputServer::PUpdateButtons(const aFramePlacement& placement)
     {
         // A press outside is not seen; a release always is.
         const bool down = m_raw.mouse.down[button];
-        if (inside || !down)
+        // A click begun and ended since the last frame, which no state shows,
+        // is pressed in one frame and released in the next; one that comes
+        // while another is being released waits its turn.
+        const bool quickClick = inside && !down && m_raw.mouse.presses[button] > 0;
+        if (m_releaseNext[button])
+        {
+            m_releaseNext[button] = false;
+            m_buttons[button] = KEY_RELEASED;
+            if (quickClick && m_clicksWaiting[button] < kMaxWaitingClicks)
+                ++m_clicksWaiting[button];
+            continue;
+        }
+        const bool wasDown = m_buttons[button] == KEY_PRESSED || m_buttons[button] == KEY_HELD;
+        if (!down && !wasDown && (quickClick || m_clicksWaiting[button] > 0))
+        {
+            if (!quickClick)
+                --m_clicksWaiting[button];
+            m_buttons[button] = KEY_PRESSED;
+            m_releaseNext[button] = true;
+        }
+        else if (inside || !down)
             m_buttons[button] = PTransition(m_buttons[button], down);
     }
 }

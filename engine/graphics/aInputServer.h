@@ -67,6 +67,8 @@ public:
     // previous frame, in the order pressed: a key pressed and let go within one
     // frame, which no key state shows, is typed too.
     std::string GetTypedChars() const;
+    // The key codes behind GetTypedChars, every key (with a character or not).
+    const std::vector<uint8_t>& GetKeyPresses() const { return m_presses; }
     bool IsAnyKeyPressed() const;
     bool IsAnyMouseButtonPressed() const;
     // The lock keys toggled on, as of the last Update.
@@ -95,6 +97,11 @@ private:
 
     std::array<aKeyState, platform::Key::Count> m_keys{};
     std::array<aKeyState, kButtonCount> m_buttons{};
+    // A click within one frame: its release is the next frame's; quick clicks
+    // that came meanwhile wait (a few at most).
+    static constexpr uint8_t kMaxWaitingClicks = 4;
+    std::array<bool, kButtonCount> m_releaseNext{};
+    std::array<uint8_t, kButtonCount> m_clicksWaiting{};
     PRaw m_raw;
     // This frame's key presses, in order.
     std::vector<uint8_t> m_presses;

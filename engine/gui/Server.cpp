@@ -457,34 +457,69 @@ void Server::PDispatchButtons()
 void Server::PDispatchKeys()
 {
     const aInputServer& input = *aInputServer::GetInstance();
+    // The frame's presses first, in the order typed: a key pressed and let go
+    // within one frame, which no key state shows, still types, and one let go
+    // and pressed again types twice.
+    if (m_heldButton == MOUSE_NONE)
+    {
+        // Shift as it was when each key went down, not as it is at the frame's
+        // end: a capital typed fast has its Shift let go by then. Only presses
+        // are queued, so a Shift that is up by the frame's end is taken to have
+        // shifted the one key pressed after it.
+        const auto isShift = [](int32_t key) { return key == Key::LeftShift || key == Key::RightShift; };
+        const int32_t frameEnd = m_modifiers;
+        const bool shiftAtEnd = (frameEnd & MODIFIER_SHIFT) != 0;
+        const std::vector<uint8_t>& presses = input.GetKeyPresses();
+        bool shift = shiftAtEnd || m_keyDown[Key::LeftShift] != 0 || m_keyDown[Key::RightShift] != 0;
+        for (const uint8_t key : presses)
+        {
+            if (isShift(key))
+                shift = true;
+            m_modifiers = shift ? (frameEnd | MODIFIER_SHIFT) : (frameEnd & ~MODIFIER_SHIFT);
+            if (m_keyDown[key] != 0)
+                PKeyUp(key);
+            PKeyDown(key);
+            if (!KeyDown(input, key))
+                PKeyUp(key);
+            if (!isShift(key) && !shiftAtEnd)
+                shift = false;
+        }
+        m_modifiers = frameEnd;
+    }
     for (int32_t key = 0; key < 256; ++key)
     {
         const bool down = KeyDown(input, static_cast<uint8_t>(key));
         if (down && m_keyDown[key] == 0 && m_heldButton == MOUSE_NONE)
-        {
-            m_keyDown[key] = 1;
-            m_repeatTimer = 0.0f;
-            m_repeatKey = key;
-            m_repeating = false;
-            if (m_root->ProcessHotkey(key, m_modifiers))
-                continue;
-            if (PIsLive(m_focus))
-            {
-                KeybEventArgs args = PKeyArgs(m_focus, key);
-                m_focus->OnKeyDown(args);
-            }
-        }
+            PKeyDown(key);
         else if (!down && m_keyDown[key] != 0)
-        {
-            m_keyDown[key] = 0;
-            if (m_repeatKey == key)
-                m_repeatKey = -1;
-            if (PIsLive(m_focus))
-            {
-                KeybEventArgs args = PKeyArgs(m_focus, key);
-                m_focus->OnKeyUp(args);
-            }
-        }
+            PKeyUp(key);
+    }
+}
+
+void Server::PKeyDown(int32_t key)
+{
+    m_keyDown[key] = 1;
+    m_repeatTimer = 0.0f;
+    m_repeatKey = key;
+    m_repeating = false;
+    if (m_root->ProcessHotkey(key, m_modifiers))
+        return;
+    if (PIsLive(m_focus))
+    {
+        KeybEventArgs args = PKeyArgs(m_focus, key);
+        m_focus->OnKeyDown(args);
+    }
+}
+
+void Server::PKeyUp(int32_t key)
+{
+    m_keyDown[key] = 0;
+    if (m_repeatKey == key)
+        m_repeatKey = -1;
+    if (PIsLive(m_focus))
+    {
+        KeybEventArgs args = PKeyArgs(m_focus, key);
+        m_focus->OnKeyUp(args);
     }
 }
 

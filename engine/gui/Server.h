@@ -78,6 +78,9 @@ private:
     KeybEventArgs PKeyArgs(Widget* widget, int32_t key) const;
     void PDispatchButtons();
     void PDispatchKeys();
+    // A key goes down (hotkeys first, then the focus) or up, for the focus.
+    void PKeyDown(int32_t key);
+    void PKeyUp(int32_t key);
     void PAutoRepeat(float dt);
     static bool PIsLive(const Widget* widget);
     // A copy named name; parts named "<oldName>_auto_..." below it become "<newName>_auto_...".

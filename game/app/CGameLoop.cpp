@@ -440,7 +440,8 @@ bool CGameLoop::InitGame()
     }
     profile.SetPropertyBool("FullScreen", m_graphServer->IsFullscreen());
     m_graphServer->SetShowFps(m_preferences->GetShowFPS());
-    m_graphServer->SetFpsPosition(static_cast<int16_t>(size.first - 32), 0);
+    // Room for the widest figure ("1000.0" in the system font): 32 pixels cut it at the edge.
+    m_graphServer->SetFpsPosition(static_cast<int16_t>(size.first - 64), 0);
     m_graphServer->SetAlternateCursor(profile.GetPropertyInt("CustomCursors") == 0);
 
     m_resManager = new vorn::aResManager();

@@ -48,7 +48,11 @@ void CDialogProfileNew::Show()
 {
     CDialogBase::Show();
     if (vorn::GUI::Server* const gui = vorn::GUI::Server::GetInstance(); gui != nullptr && m_edit != nullptr)
+    {
         gui->SetFocus(m_edit);
+        // The proposed name is typed over, not typed after.
+        m_edit->SetSelection(0, uint32_t(m_edit->GetText().size()));
+    }
     Validate();
 }
 

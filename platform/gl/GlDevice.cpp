@@ -406,8 +406,18 @@ void GlDevice::PApplyPresentParameters(const PresentParameters& params)
         }
         SDL_SetWindowFullscreen(m_window, params.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
-    if (SDL_GL_SetSwapInterval(WantsVSync(params) ? 1 : 0) != 0 && WantsVSync(params))
+    const bool vsync = WantsVSync(params);
+    if (SDL_GL_SetSwapInterval(vsync ? 1 : 0) != 0 && vsync)
         SDL_GL_SetSwapInterval(0);
+    // A swap may take the interval and still not wait (software OpenGL, a driver
+    // that forces vertical sync off): the present then keeps the display's pace
+    // itself, and a swap that does wait leaves it nothing to do.
+    SDL_DisplayMode mode{};
+    const int refresh = SDL_GetCurrentDisplayMode(std::max(SDL_GetWindowDisplayIndex(m_window), 0), &mode) == 0 &&
+                                mode.refresh_rate > 0
+                            ? mode.refresh_rate
+                            : 60;
+    m_pacer.SetInterval(vsync ? 1000.0 / refresh : 0.0);
 }
 
 PresentRect GlDevice::GetPresentRect() const
@@ -708,6 +718,7 @@ Result GlDevice::OnPresent()
     int32_t width = 0, height = 0;
     PBlitToWindow(width, height);
     SDL_GL_SwapWindow(m_window);
+    m_pacer.Pace();
     return Result::Ok;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/gfx/DeviceBase.h"
 #include "platform/gl/GlFunctions.h"
 #include "platform/gl/GlResources.h"
+#include "platform/gl/PresentPacer.h"
 
 #include <memory>
 #include <mutex>
@@ -40,6 +41,8 @@ public:
     Result ReadWindowPixels(std::vector<uint32_t>& argb, uint32_t& width, uint32_t& height);
     // OpenGL draw calls made so far (batching shows in it).
     uint64_t DrawCalls() const { return m_drawCalls; }
+    // Holds presents a refresh apart while vertical sync is wanted (0 without).
+    const PresentPacer& GetPresentPacer() const { return m_pacer; }
 
 protected:
     void Flush() override;
@@ -151,6 +154,7 @@ private:
     std::vector<PQuadVertex> m_textQuads;
     std::vector<ColorVertex> m_lineTriangles;
     uint64_t m_drawCalls = 0;
+    PresentPacer m_pacer;
 };
 
 } // namespace vorn::platform::gfx

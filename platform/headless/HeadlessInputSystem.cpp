@@ -56,6 +56,7 @@ void HeadlessInputSystem::BeginFrame()
     {
         m_frame.wheel = 0;
         m_frame.presses.clear();
+        m_frame.clicks = {};
         m_frame.keyboardRead = gfx::Result::Ok;
         m_frame.mouseRead = gfx::Result::Ok;
         return;
@@ -95,6 +96,7 @@ gfx::Result HeadlessInputSystem::ReadMouse(MouseState& out)
     if (gfx::Failed(result))
         return result;
     out.down = m_frame.buttons;
+    out.presses = m_frame.clicks;
     out.wheel = m_frame.wheel;
     return result;
 }

@@ -37,6 +37,8 @@ public:
         // Key events since the previous frame, in order, as a fast typist or a
         // scripted press gives them: keys already let go again are here too.
         std::vector<uint8_t> presses;
+        // Button presses since the previous frame, by button (a click let go again is here too).
+        std::array<uint8_t, kMouseButtonCount> clicks{};
     };
 
     HeadlessInputSystem() = default;

@@ -36,6 +36,9 @@ struct MouseState
 {
     // 0 left, 1 right, 2 middle, after the desktop's own left-handed swap.
     std::array<bool, kMouseButtonCount> down{};
+    // How often each button went down since the previous frame, from the button
+    // events: a click begun and ended between two frames is here though not down.
+    std::array<uint8_t, kMouseButtonCount> presses{};
     // Since the previous frame, kWheelNotch per notch; positive away from the user.
     int32_t wheel = 0;
 };

@@ -36,6 +36,18 @@ int SdlInputSystem::PWatchEvent(void* self, SDL_Event* event)
             input->m_pressesPending.push_back(key);
         return 0;
     }
+    if (event->type == SDL_MOUSEBUTTONDOWN)
+    {
+        // Left, right, middle as the state read numbers them.
+        const int button = event->button.button == SDL_BUTTON_LEFT    ? 0
+                           : event->button.button == SDL_BUTTON_RIGHT ? 1
+                           : event->button.button == SDL_BUTTON_MIDDLE ? 2
+                                                                       : -1;
+        const std::lock_guard<std::mutex> lock(input->m_pressMutex);
+        if (button >= 0 && input->m_clicksPending[size_t(button)] < UINT8_MAX)
+            ++input->m_clicksPending[size_t(button)];
+        return 0;
+    }
     if (event->type != SDL_MOUSEWHEEL)
         return 0;
     // Any count may come (a driver's, a pushed event's): worked out wide and
@@ -75,6 +87,8 @@ void SdlInputSystem::PWatchEvents()
     const std::lock_guard<std::mutex> lock(m_pressMutex);
     m_pressesPending.clear();
     m_pressesFrame.clear();
+    m_clicksPending = {};
+    m_clicksFrame = {};
 }
 
 gfx::Result SdlInputSystem::Open(InputDevice device)
@@ -113,6 +127,7 @@ void SdlInputSystem::BeginFrame()
 {
     m_wheelFrame = 0;
     m_pressesFrame.clear();
+    m_clicksFrame = {};
     m_locks = LockKeys{};
     if (!PVideoStarted())
         return;
@@ -124,6 +139,8 @@ void SdlInputSystem::BeginFrame()
         const std::lock_guard<std::mutex> lock(m_pressMutex);
         m_pressesFrame.swap(m_pressesPending);
         m_pressesPending.clear();
+        m_clicksFrame = m_clicksPending;
+        m_clicksPending = {};
     }
     const SDL_Keymod mods = SDL_GetModState();
     m_locks.capsLock = (mods & KMOD_CAPS) != 0;
@@ -160,6 +177,10 @@ gfx::Result SdlInputSystem::ReadMouse(MouseState& out)
     out.down[0] = (buttons & SDL_BUTTON_LMASK) != 0;
     out.down[1] = (buttons & SDL_BUTTON_RMASK) != 0;
     out.down[2] = (buttons & SDL_BUTTON_MMASK) != 0;
+    {
+        const std::lock_guard<std::mutex> lock(m_pressMutex);
+        out.presses = m_clicksFrame;
+    }
     out.wheel = m_wheelFrame;
     return gfx::Result::Ok;
 }

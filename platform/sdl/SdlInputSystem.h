@@ -2,6 +2,7 @@
 
 #include "platform/input/InputSystem.h"
 
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -49,6 +50,9 @@ private:
     std::mutex m_pressMutex;
     std::vector<uint8_t> m_pressesPending;
     std::vector<uint8_t> m_pressesFrame;
+    // Button presses by button, under the same lock: a click between two state reads.
+    std::array<uint8_t, kMouseButtonCount> m_clicksPending{};
+    std::array<uint8_t, kMouseButtonCount> m_clicksFrame{};
     LockKeys m_locks;
 };
 

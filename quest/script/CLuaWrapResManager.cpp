@@ -40,7 +40,7 @@ void CLuaWrapResManager::RegisterLuaClass(lua_State* L)
         .Method("AddFontDirToTask", &W::AddDirToTask<vorn::aFont>)
         .Method("AddParticleDirToTask", &W::AddDirToTask<vorn::aParticleSystem>)
         .Method("AddParticleGroupDirToTask", &W::AddDirToTask<vorn::aParticlesGroup>)
-        .Method("AddSoundDirToTask", &W::AddDirToTask<vorn::aSound>)
+        .Method("AddSoundDirToTask", &W::AddSoundDirToTask)
         .Method("AddStringDirToTask", &W::AddDirToTask<vorn::aStringResource>)
         .Method("AddAnimDirToTask", &W::AddDirToTask<vorn::aAdvAnim>)
         .Method("AddVideoDirToTask", &W::AddDirToTask<vorn::aTheoraVideo>)
@@ -65,6 +65,16 @@ template <class T> bool CLuaWrapResManager::AddDirToTask(const std::string& fold
     vorn::aResManager* const manager = vorn::aResManager::GetInstance();
     return manager != nullptr &&
            manager->AddDirToTask<T>(PFolder(folder), group, nullptr, nullptr, true, true);
+}
+
+bool CLuaWrapResManager::AddSoundDirToTask(const std::string& folder, const std::string& group)
+{
+    // Queued without a main group they would play outside "~SFX~", where the
+    // effects volume does not reach them.
+    static char effects[] = "~SFX~";
+    vorn::aResManager* const manager = vorn::aResManager::GetInstance();
+    return manager != nullptr &&
+           manager->AddDirToTask<vorn::aSound>(PFolder(folder), group, nullptr, effects, true, true);
 }
 
 void CLuaWrapResManager::LoadTasksAtOnce()

@@ -20,6 +20,8 @@ public:
     // Every file of folder with one of T's extensions, into group; duplicates and
     // a missing folder are logged by the manager.
     template <class T> bool AddDirToTask(const std::string& folder, const std::string& group);
+    // Sounds are queued into the main group "~SFX~".
+    bool AddSoundDirToTask(const std::string& folder, const std::string& group);
     void LoadTasksAtOnce();
     void DeleteResourceGroup(const std::string& group);
     // The manager's look-up of T by (name, group), without logging.

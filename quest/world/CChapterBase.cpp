@@ -602,10 +602,19 @@ void CChapterBase::DispatchMouse()
     if (input == nullptr)
         return;
     const vorn::Point position = input->GetMousePos();
-    const bool blocked = IsInputBlocked();
     CQeCursor* const cursor = CQeCursor::GetInstance();
     // Held here: a script the room runs may switch rooms while the room is busy.
     const RoomPtr room = m_currentRoom;
+    // A drag keeps the mouse wherever the pointer goes, over the panel too, until
+    // its release; only a modal window takes it, and then the release is not seen.
+    bool dragging = room && room->GetDraggedItem() != nullptr;
+    if (dragging && input->GetMouseButtonState(0) == vorn::KEY_UP)
+    {
+        room->EndDrag();
+        dragging = false;
+    }
+    const CDialogManager* const ui = CDialogManager::GetInstance();
+    const bool blocked = dragging ? ui != nullptr && ui->IsModal() : IsInputBlocked();
 
     const bool roomHit = !blocked && room && room->HitTest(position);
     const bool roomTakesMouse = room && !room->IsScenePaused() && room->IsUserControlEnabled();

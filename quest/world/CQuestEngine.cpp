@@ -520,7 +520,10 @@ bool CQuestEngine::NextChapter()
         }
     }
     OnGameOver();
-    PopState();
+    // The script's answer may have ended the engine already (its quit replaced
+    // the playing state): that quit stays.
+    if (GetTopState() == QES_Playing)
+        PopState();
     return false;
 }
 

@@ -115,7 +115,8 @@ public:
     // Releases the current chapter, then makes and initialises one of the class.
     virtual bool CreateChapter(const std::string& chapterClass, const std::string& name);
     virtual void PlayUpdate(float dt);
-    // The list's next chapter, or "OnGameOver" and back to 2 when there is none.
+    // The list's next chapter, or "OnGameOver" and back to 2 when there is none
+    // (a quit the script asked for there stays).
     // Asked for while the chapter's code runs, it waits (see above) and answers true.
     virtual bool NextChapter();
     virtual bool SaveGame(const vorn::aFileSystem::aPath& path);

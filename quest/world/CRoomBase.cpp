@@ -472,11 +472,25 @@ Rect CRoomBase::GetScreenRect() const
 
 bool CRoomBase::HitTest(const Point& screenPoint)
 {
+    // A drag would be lost as soon as the pointer outruns the dragged piece.
+    if (GetDraggedItem() != nullptr)
+        return true;
     const Rect r = GetScreenRect();
     if (screenPoint.x < r.x || screenPoint.x >= int32_t(r.x) + int32_t(r.w) || screenPoint.y < r.y ||
         screenPoint.y >= int32_t(r.y) + int32_t(r.h))
         return false;
     return GetItemAtPoint(ScreenToScene(screenPoint)) != nullptr;
+}
+
+CLogicItem* CRoomBase::GetDraggedItem() const
+{
+    const auto pressed = m_pressedItems.find(0);
+    return pressed != m_pressedItems.end() ? pressed->second : nullptr;
+}
+
+void CRoomBase::EndDrag()
+{
+    m_pressedItems.erase(0);
 }
 
 CLogicItem* CRoomBase::GetItemAtPoint(const Point& scenePoint)
@@ -525,8 +539,10 @@ void CRoomBase::OnMouseUpdate(const Point& point)
         SetActiveItem(item);
     if (point != m_lastMousePoint)
     {
-        if (m_activeItem != nullptr)
-            OnMouseMoveOverItem(m_activeItem, point, m_lastMousePoint);
+        // A dragged item hears every move, also those off itself.
+        CLogicItem* const moved = GetDraggedItem() != nullptr ? GetDraggedItem() : m_activeItem;
+        if (moved != nullptr)
+            OnMouseMoveOverItem(moved, point, m_lastMousePoint);
         m_lastMousePoint = point;
     }
     if (m_activeItem != nullptr && m_activeItem->GetCurrentCursorName() != m_cursorName)

@@ -104,7 +104,8 @@ public:
     // 6: the script class "CRoom".
     void GetMetaTable(lua_State* L) override;
     std::string GetLuaLabel() const override { return GetName(); }
-    // 7: whether the screen point lies over one of the room's items.
+    // 7: whether the screen point lies over one of the room's items; while a
+    // drag is held, anywhere (the dragged item follows the pointer off itself).
     virtual bool HitTest(const vorn::Point& screenPoint);
     // 8: the topmost item under the scene point, or null.
     virtual CLogicItem* GetItemAtPoint(const vorn::Point& scenePoint);
@@ -211,6 +212,10 @@ public:
     const std::string& GetCursorName() const { return m_cursorName; }
     // The item each mouse button went down on.
     const std::map<int32_t, CLogicItem*>& GetPressedItems() const { return m_pressedItems; }
+    // The item the left button went down on while it is held (a drag), or null.
+    CLogicItem* GetDraggedItem() const;
+    // Forgets the drag whose release the room never saw (a window took the mouse).
+    void EndDrag();
     bool IsUserControlEnabled() const { return m_userControl; }
     void EnableUserControl();
     // With an active item the cursor becomes the arrow and the item is let go.

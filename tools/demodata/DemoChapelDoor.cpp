@@ -28,6 +28,8 @@ constexpr uint32_t kGemColors[3] = {0xFFC83030u, 0xFF30B040u, 0xFF3050D0u};
 // The template of ring k is gem kGemOfRing[k] + 1.
 constexpr int kGemOfRing[3] = {1, 2, 0};
 constexpr uint32_t kGearColor = 0xFFA08040u;
+// The gears' middle line, clear of the game panel along the bottom (from 640).
+constexpr int kGearsY = 596;
 
 using PPaint = std::function<uint32_t(float dx, float dy)>;
 
@@ -69,8 +71,10 @@ const PTone kTones[] = {{"switch_stone", 660},
 
 // Entered, the puzzle starts; solved, the chapter learns how. A door won as
 // the player left it (OnPuzzleWin1) could not take back its skip button, which
-// by then was the next room's: it does so when entered again.
+// by then was the next room's: it does so when entered again. Either way the
+// hints learn it is done ("chapel_done").
 const char* const kChapelScript = "function OnEntry()\n"
+                                  "  solved_return = nil\n"
                                   "  room:Start()\n"
                                   "  if cstore ~= nil and cstore.chapel_open ~= nil and solve then\n"
                                   "    solve:Enable(false)\n"
@@ -78,10 +82,13 @@ const char* const kChapelScript = "function OnEntry()\n"
                                   "end\n"
                                   "function OnPuzzleWin()\n"
                                   "  cstore.chapel_open = 1\n"
+                                  "  cstore.chapel_done = 1\n"
+                                  "  SolvedMoment()\n"
                                   "  if solve then solve:Enable(false) end\n"
                                   "end\n"
                                   "function OnPuzzleWin1()\n"
                                   "  cstore.chapel_open = 2\n"
+                                  "  cstore.chapel_done = 1\n"
                                   "end\n";
 
 // What the minigame hint tells.
@@ -89,7 +96,8 @@ const char* const kChapelStrings = "\xEF\xBB\xBF"
                                    "; The chapel door's own texts.\n"
                                    "MG_Description = \"Drag a ring to turn it; click a gem to move it into the empty "
                                    "slot beside it. Five gems of one colour in the inner ring open the lock of that "
-                                   "colour: open all three.\"\n";
+                                   "colour: open all three.\"\n"
+                             "MG_Solved = \"The locks fall open: the chapel door is free.\"\n";
 
 const char* const kChapelIni = "[Room]\n"
                                "Class=ChapelDoorMG\n"
@@ -190,7 +198,7 @@ std::vector<PPlaced> PChapelPictures()
                  {"GEAR3", 920, 30}};
     for (const auto& gear : gears)
         placed.push_back(
-            {gear.name, gear.x, 640 - gear.size / 2, gear.size, gear.size, {}, kGearColor, false, true});
+            {gear.name, gear.x, kGearsY - gear.size / 2, gear.size, gear.size, {}, kGearColor, false, true});
     return placed;
 }
 
@@ -224,12 +232,12 @@ bool MakeChapelDoorRoom(const fs::path& folder, std::string& error)
             return false;
     return WriteText(room / "room.ini", kChapelIni, error) &&
            WriteText(room / "layouts.list", layouts + kPuzzleExitLayout, error) &&
-           WriteText(room / "objects.ini", objects, error) &&
+           WriteText(room / "objects.ini", objects + kPuzzleGoalObjects, error) &&
            WriteText(room / "items.ini", std::string(kChapelItems) + kPuzzleExitItem, error) &&
            WritePuzzleExit(room, error) &&
            WriteText(room / "Locale" / "room.strings", kChapelStrings, error) &&
            WriteText(folder / "_Chapters" / "Arrival" / "Chapel.lua",
-                     std::string(kChapelScript) + kPuzzleSkipScript, error);
+                     std::string(kChapelScript) + kPuzzleSkipScript + kPuzzleSolvedScript, error);
 }
 
 } // namespace vorn::tools

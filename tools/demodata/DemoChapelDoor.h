@@ -32,7 +32,8 @@ constexpr int kLockH = 24;
 constexpr unsigned kLockColor = 0xFFD8A838u;
 // Bar k stands at kBarX + 40 k.
 constexpr int kBarX = 880;
-constexpr int kBarY = 60;
+// Below the goal's band along the top of the room.
+constexpr int kBarY = 80;
 constexpr int kBarW = 16;
 constexpr int kBarH = 120;
 constexpr unsigned kBarColor = 0xFF807060u;

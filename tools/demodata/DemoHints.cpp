@@ -16,8 +16,8 @@ namespace
 namespace fs = std::filesystem;
 
 // The ways between the rooms: each neighbour with the items that lead there.
-// The well and the cabinet are close-ups, left by their frame: the way out is
-// the back arrow.
+// The well, the cabinet and the square's puzzles are close-ups, left by their
+// frame: the way out is the back arrow.
 const char* const kHintMap = "[Gate]\n"
                              "Type=loc\n"
                              "Field=path\n"
@@ -26,6 +26,7 @@ const char* const kHintMap = "[Gate]\n"
                              "[Field]\n"
                              "Type=loc\n"
                              "Gate=path\n"
+                             "Square=lane\n"
                              "[Well]\n"
                              "Type=close\n"
                              "Gate=\n"
@@ -35,11 +36,30 @@ const char* const kHintMap = "[Gate]\n"
                              "HutCabinet=cabinet\n"
                              "[HutCabinet]\n"
                              "Type=close\n"
-                             "Gatehouse=\n";
+                             "Gatehouse=\n"
+                             "[Square]\n"
+                             "Type=loc\n"
+                             "Field=lane\n"
+                             "Chapel=chapel\n"
+                             "TavernBox=tavern\n"
+                             "Slingshot=tree\n"
+                             "JiggleTrunk=trunk\n"
+                             "TowerExt=tower\n"
+                             "TowerMaze=stones\n"
+                             "TowerTank=tank\n"
+                             "[Chapel]\nType=close\nSquare=\n"
+                             "[TavernBox]\nType=close\nSquare=\n"
+                             "[Slingshot]\nType=close\nSquare=\n"
+                             "[JiggleTrunk]\nType=close\nSquare=\n"
+                             "[TowerExt]\nType=close\nSquare=\n"
+                             "[TowerMaze]\nType=close\nSquare=\n"
+                             "[TowerTank]\nType=close\nSquare=\n";
 
 // What the player has to do after the courtyard's hidden objects: look into
-// the well, take the key, use it on the door, then open the gatehouse's
-// cabinet.
+// the well, take the key, use it on the door; then, as the keeper tells, the
+// square's puzzles one after another, each done when its room notes the solve
+// in the chapter store (the chapel's either way it is won), and last the
+// gatehouse's cabinet, which opens once the tank is drained.
 const char* const kHintItems = "[well]\n"
                                "Location=Gate\n"
                                "CloseByClick=1\n"
@@ -49,9 +69,37 @@ const char* const kHintItems = "[well]\n"
                                "[door]\n"
                                "Location=Gate\n"
                                "Depends=key\n"
+                               "[chapel]\n"
+                               "Location=Square\n"
+                               "Depends=door\n"
+                               "CStore=chapel_done:1\n"
+                               "[tavern]\n"
+                               "Location=Square\n"
+                               "Depends=chapel\n"
+                               "CStore=box_open:1\n"
+                               "[tree]\n"
+                               "Location=Square\n"
+                               "Depends=tavern\n"
+                               "CStore=nest_hit:1\n"
+                               "[trunk]\n"
+                               "Location=Square\n"
+                               "Depends=tree\n"
+                               "CStore=trunk_open:1\n"
+                               "[tower]\n"
+                               "Location=Square\n"
+                               "Depends=trunk\n"
+                               "CStore=tower_door:1\n"
+                               "[stones]\n"
+                               "Location=Square\n"
+                               "Depends=tower\n"
+                               "CStore=maze_done:1\n"
+                               "[tank]\n"
+                               "Location=Square\n"
+                               "Depends=stones\n"
+                               "CStore=tank_drained:1\n"
                                "[cabinet]\n"
                                "Location=Gatehouse\n"
-                               "Depends=door\n"
+                               "Depends=tank\n"
                                "CloseByClick=1\n";
 
 // Arrows that do not point the computed way: down onto the field's path.

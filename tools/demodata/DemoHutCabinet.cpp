@@ -65,6 +65,8 @@ const char* const kCabinetItems = "[FIGURE_A]\nCursorForNormal=hand\n"
 const char* const kCabinetScript = "local shown = 0\n"
                             "function OnPuzzleWin()\n"
                             "  cstore.hut_open = 1\n"
+                            "  local goal = room:GetItem('GOAL')\n"
+                            "  if goal then goal:SetTextId('MG_Solved') end\n"
                             "  if solve then solve:Enable(false) end\n"
                             "end\n"
                             "function OnUpdate(dt)\n"
@@ -79,7 +81,8 @@ const char* const kCabinetScript = "local shown = 0\n"
 // What the minigame hint tells.
 const char* const kCabinetStrings = "\xEF\xBB\xBF"
                              "; The cabinet's own texts.\n"
-                             "MG_Description = \"Slide the red block two cells to the right.\"\n";
+                             "MG_Description = \"Slide the red block two cells to the right.\"\n"
+                             "MG_Solved = \"The cabinet opens. Inside lies what closed the gate.\"\n";
 
 } // namespace
 
@@ -122,9 +125,10 @@ bool MakeHutCabinetData(const fs::path& folder, std::string& error)
            WritePuzzleTone(room / "Sounds" / "drag_e.wav", 220.0f, 0.03f, error) &&
            WriteText(room / "room.ini", kCabinetRoomIni, error) &&
            WriteText(room / "Locale" / "room.strings", kCabinetStrings, error) &&
-           WriteText(room / "objects.ini", kCabinetObjects, error) &&
-           WriteText(room / "layouts.list", kCabinetLayouts, error) &&
-           WriteText(room / "items.ini", kCabinetItems, error) &&
+           WriteText(room / "objects.ini", std::string(kCabinetObjects) + kPuzzleGoalObjects, error) &&
+           WriteText(room / "layouts.list", std::string(kCabinetLayouts) + kPuzzleExitLayout, error) &&
+           WriteText(room / "items.ini", std::string(kCabinetItems) + kPuzzleExitItem, error) &&
+           WritePuzzleExit(room, error) &&
            WriteText(folder / "_Chapters" / "Arrival" / "HutCabinet.lua", std::string(kCabinetScript) + kPuzzleSkipScript,
                      error);
 }

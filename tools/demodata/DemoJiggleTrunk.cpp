@@ -25,12 +25,13 @@ const char* const kTrunkRoomIni = "[Room]\n"
 const char* const kTrunkLayouts = "back {Position=0 0;Zoom=64 64;ZoomCenter=0 0;Clickable=0}\n"
                              "SKY {Position=0 0;Zoom=16 16;ZoomCenter=0 0;Clickable=0}\n"
                              "BREATH {Position=432 320;Clickable=0}\n"
-                             "HAND {Position=860 600;Clickable=0}\n"
-                             "HAND_MATCH {Position=880 560;Clickable=0}\n"
-                             "MATCH_VIDEO {Position=874 548;Clickable=0}\n"
-                             "MATCH_FLAME_VIDEO {Position=876 534}\n";
+                             "HAND {Position=820 420;Clickable=0}\n"
+                             "HAND_MATCH {Position=840 380;Clickable=0}\n"
+                             "MATCH_VIDEO {Position=834 368;Clickable=0}\n"
+                             "MATCH_FLAME_VIDEO {Position=828 336}\n";
 // An open trunk stays still when entered again.
 const char* const kTrunkScript = "function OnEntry()\n"
+                                 "  solved_return = nil\n"
                             "  room:JiggleSkyStart()\n"
                             "  if cstore ~= nil and cstore.trunk_open ~= nil then return end\n"
                             "  room:JiggleHandStart()\n"
@@ -44,6 +45,7 @@ const char* const kTrunkScript = "function OnEntry()\n"
                             "  room.sfx:Stop('breath')\n"
                             "  room:GetItem('MATCH_FLAME_VIDEO'):Hide()\n"
                             "  cstore.trunk_open = 1\n"
+                            "  SolvedMoment()\n"
                             "  if solve then solve:Enable(false) end\n"
                             "end\n"
                             "function OnMouseClickOnItem_MATCH_FLAME_VIDEO(item)\n"
@@ -54,7 +56,8 @@ const char* const kTrunkItems = "[MATCH_FLAME_VIDEO]\nCursorForNormal=hand\n";
 const char* const kTrunkStrings = "\xEF\xBB\xBF"
                              "; The trunk's own texts.\n"
                              "MG_Description = \"Something breathes in the trunk, and the hand shakes. Click the "
-                             "match's flame to blow it out.\"\n";
+                             "match's flame to blow it out.\"\n"
+                             "MG_Solved = \"The flame drives the creature off: the trunk lies open.\"\n";
 
 // Light and dark bands across: the grid's bending shows as bent bands.
 std::vector<uint32_t> PBreath()
@@ -78,16 +81,17 @@ bool MakeJiggleTrunkData(const fs::path& folder, std::string& error)
            WritePuzzlePicture(images / "HAND.png", 120, 120, PuzzleBlock(120, 120, 0xFFC09070u), error) &&
            WritePuzzlePicture(images / "HAND_MATCH.png", 8, 60, PuzzleBlock(8, 60, 0xFFE0D0A0u), error) &&
            WritePuzzlePicture(images / "MATCH_VIDEO.png", 12, 12, PuzzleBlock(12, 12, 0xFFA02010u), error) &&
-           WritePuzzlePicture(images / "MATCH_FLAME_VIDEO.png", 8, 14, PuzzleBlock(8, 14, 0xFFFFC040u),
+           WritePuzzlePicture(images / "MATCH_FLAME_VIDEO.png", 24, 32, PuzzleBlock(24, 32, 0xFFFFC040u),
                               error) &&
            WritePuzzleTone(room / "Sounds" / "breath.wav", 90.0f, 2.0f, error) &&
            WriteText(room / "room.ini", kTrunkRoomIni, error) &&
+           WriteText(room / "objects.ini", kPuzzleGoalObjects, error) &&
            WriteText(room / "layouts.list", std::string(kTrunkLayouts) + kPuzzleExitLayout, error) &&
            WriteText(room / "items.ini", std::string(kTrunkItems) + kPuzzleExitItem, error) &&
            WritePuzzleExit(room, error) &&
            WriteText(room / "Locale" / "room.strings", kTrunkStrings, error) &&
-           WriteText(folder / "_Chapters" / "Arrival" / "JiggleTrunk.lua", std::string(kTrunkScript) + kPuzzleSkipScript,
-                     error);
+           WriteText(folder / "_Chapters" / "Arrival" / "JiggleTrunk.lua",
+                     std::string(kTrunkScript) + kPuzzleSkipScript + kPuzzleSolvedScript, error);
 }
 
 } // namespace vorn::tools

@@ -10,33 +10,8 @@ namespace
 
 namespace fs = std::filesystem;
 
-// The options screen, its hint, the message box and the profile dialogs. Each
-// window is a coloured panel (a shape) with its widgets on it; slider thumbs
-// are small light squares, so are the checkboxes' marks; the list's rows
-// follow the template's Tag step.
-const char* const kProfilesGui =
-    "window DialogOptions\n{\n  AreaRect 212 134 600 500\n  Visible 0\n  Modal 1\n"
-    "  shape auto_options_bg\n  {\n    AreaRect 0 0 600 500\n    FillColor FF2C4A6E\n  }\n"
-    "  statictext Caption\n  {\n    AreaRect 20 10 560 30\n    Font Main\n    TextNormalColor FFF0E0B0\n"
-    "    Text OPTIONS_CAPTION\n  }\n"
-    "  slider sld_sound\n  {\n    AreaRect 40 80 320 24\n"
-    "    shape sld_sound_auto_thumb\n    {\n      AreaRect 0 0 24 24\n      FillColor FFE0C060\n    }\n  }\n"
-    "  slider sld_music\n  {\n    AreaRect 40 130 320 24\n"
-    "    shape sld_music_auto_thumb\n    {\n      AreaRect 0 0 24 24\n      FillColor FFE0C060\n    }\n  }\n"
-    "  slider sld_ambients\n  {\n    AreaRect 40 180 320 24\n"
-    "    shape sld_ambients_auto_thumb\n    {\n      AreaRect 0 0 24 24\n      FillColor FFE0C060\n    }\n  }\n"
-    "  checkbox chk_fullscreen\n  {\n    AreaRect 40 240 24 24\n"
-    "    shape chk_fullscreen_auto_check\n    {\n      AreaRect 4 4 16 16\n      FillColor FFE0C060\n    }\n  }\n"
-    "  checkbox chk_cursor\n  {\n    AreaRect 40 280 24 24\n"
-    "    shape chk_cursor_auto_check\n    {\n      AreaRect 4 4 16 16\n      FillColor FFE0C060\n    }\n  }\n"
-    "  checkbox chk_vsync\n  {\n    AreaRect 40 320 24 24\n"
-    "    shape chk_vsync_auto_check\n    {\n      AreaRect 4 4 16 16\n      FillColor FFE0C060\n    }\n  }\n"
-    "  checkbox chk_wide\n  {\n    AreaRect 40 360 24 24\n"
-    "    shape chk_wide_auto_check\n    {\n      AreaRect 4 4 16 16\n      FillColor FFE0C060\n    }\n  }\n"
-    "  shape opt_ok\n  {\n    AreaRect 80 430 160 40\n    FillColor FF4A7A3A\n"
-    "    statictext opt_ok_caption\n    {\n      AreaRect 0 0 160 40\n      Font Main\n      HorzFormatting center\n      VertFormatting center\n      TextNormalColor FFFFFFFF\n      Static 1\n      Text BTN_OK\n    }\n  }\n"
-    "  shape opt_cancel\n  {\n    AreaRect 360 430 160 40\n    FillColor FF7A3A3A\n"
-    "    statictext opt_cancel_caption\n    {\n      AreaRect 0 0 160 40\n      Font Main\n      HorzFormatting center\n      VertFormatting center\n      TextNormalColor FFFFFFFF\n      Static 1\n      Text BTN_CANCEL\n    }\n  }\n}\n"
+// The windows besides the options.
+const char* const kOtherWindows =
     "window PopUpHint\n{\n  AreaRect 0 0 300 40\n  Visible 0\n  AlwaysOnTop 1\n"
     "  shape auto_hint_bg\n  {\n    AreaRect 0 0 300 40\n    FillColor FFF0E6C8\n  }\n"
     "  statictext info_text\n  {\n    AreaRect 8 4 284 32\n    Font Main\n    TextNormalColor FF202020\n"
@@ -49,6 +24,10 @@ const char* const kProfilesGui =
     "    statictext DialogOkButton_caption\n    {\n      AreaRect 0 0 120 40\n      Font Main\n      HorzFormatting center\n      VertFormatting center\n      TextNormalColor FFFFFFFF\n      Static 1\n      Text BTN_OK\n    }\n  }\n}\n"
     "window DialogProfiles\n{\n  AreaRect 312 84 400 600\n  Visible 0\n  Modal 1\n"
     "  shape auto_profiles_bg\n  {\n    AreaRect 0 0 400 600\n    FillColor FF3A2A4A\n  }\n"
+    "  statictext profiles_caption\n  {\n    AreaRect 20 12 360 36\n    Font Main\n    HorzFormatting center\n"
+    "    TextNormalColor FFF0E0B0\n    Text PROFILES_CAPTION\n  }\n"
+    "  statictext profiles_help\n  {\n    AreaRect 20 470 360 50\n    Font Main\n    WordWrap 1\n"
+    "    TextNormalColor FFB8B0A0\n    Text PROFILES_HELP\n  }\n"
     "  widget ProfilesView\n  {\n    AreaRect 20 60 360 400\n"
     "    statictext ProfileCopyTemplate\n    {\n      AreaRect 0 0 300 30\n      Tag 36\n      Visible 0\n"
     "      Font Main\n      TextNormalColor FFD8D0C0\n    }\n  }\n"
@@ -62,6 +41,8 @@ const char* const kProfilesGui =
     "  shape auto_new_bg\n  {\n    AreaRect 0 0 500 260\n    FillColor FF2A4A3A\n  }\n"
     "  statictext profile_name_prompt\n  {\n    AreaRect 40 20 420 40\n    Font Main\n"
     "    TextNormalColor FFF0E0B0\n    Text PROFILE_NAME_PROMPT\n  }\n"
+    "  statictext profile_name_help\n  {\n    AreaRect 40 150 420 30\n    Font Main\n"
+    "    TextNormalColor FFB8B0A0\n    Text PROFILE_NAME_HELP\n  }\n"
     "  editbox profile_edit_name\n  {\n    AreaRect 40 70 420 40\n    Font Main\n  }\n"
     "  statictext profile_exist_msg\n  {\n    AreaRect 40 120 420 30\n    Font Main\n"
     "    TextNormalColor FFFF8060\n    Text PROFILE_NAME_TAKEN\n    Visible 0\n  }\n"
@@ -71,7 +52,11 @@ const char* const kProfilesGui =
     "    statictext dlg_new_prof_cancel_caption\n    {\n      AreaRect 0 0 160 40\n      Font Main\n      HorzFormatting center\n      VertFormatting center\n      TextNormalColor FFFFFFFF\n      Static 1\n      Text BTN_CANCEL\n    }\n  }\n}\n"
     "window DialogProfileDel\n{\n  AreaRect 262 234 500 260\n  Visible 0\n  Modal 1\n"
     "  shape auto_del_bg\n  {\n    AreaRect 0 0 500 260\n    FillColor FF4A2A2A\n  }\n"
-    "  statictext profile_del_name\n  {\n    AreaRect 40 70 420 40\n    Font Main\n  }\n"
+    "  statictext profile_del_prompt\n  {\n    AreaRect 40 20 420 50\n    Font Main\n    WordWrap 1\n"
+    "    TextNormalColor FFF0E0B0\n    Text PROFILE_DELETE_PROMPT\n  }\n"
+    "  statictext profile_del_name\n  {\n    AreaRect 40 80 420 40\n    Font Main\n  }\n"
+    "  statictext profile_del_warning\n  {\n    AreaRect 40 120 420 60\n    Font Main\n    WordWrap 1\n"
+    "    TextNormalColor FFFFB090\n    Text PROFILE_DELETE_WARNING\n  }\n"
     "  shape dlg_del_prof_ok\n  {\n    AreaRect 60 190 160 40\n    FillColor FF4A7A3A\n"
     "    statictext dlg_del_prof_ok_caption\n    {\n      AreaRect 0 0 160 40\n      Font Main\n      HorzFormatting center\n      VertFormatting center\n      TextNormalColor FFFFFFFF\n      Static 1\n      Text BTN_DELETE\n    }\n  }\n"
     "  shape dlg_del_prof_cancel\n  {\n    AreaRect 280 190 160 40\n    FillColor FF7A3A3A\n"
@@ -96,6 +81,57 @@ const char* const kProfilesGui =
     "    statictext gmode_ok_caption\n    {\n      AreaRect 0 0 160 40\n      Font Main\n      HorzFormatting center\n"
     "      VertFormatting center\n      TextNormalColor FFFFFFFF\n      Static 1\n      Text BTN_OK\n    }\n  }\n}\n";
 
+// One row of the options: its label, then the control.
+std::string POptionLabel(const char* name, int y, const char* text)
+{
+    return std::string("  statictext ") + name + "_label\n  {\n    AreaRect 40 " + std::to_string(y) +
+           " 200 24\n    Font Main\n    VertFormatting center\n    TextNormalColor FFF0E0B0\n    Text " + text +
+           "\n  }\n";
+}
+
+// A volume slider: a dark track under it, a light thumb on it.
+std::string POptionSlider(const char* name, int y, const char* text)
+{
+    const std::string n = name;
+    return POptionLabel(name, y, text) + "  shape " + n + "_track\n  {\n    AreaRect 248 " + std::to_string(y + 9) +
+           " 304 6\n    FillColor FF101C2C\n    Static 1\n  }\n" + "  slider " + n + "\n  {\n    AreaRect 240 " +
+           std::to_string(y) + " 320 24\n" + "    shape " + n +
+           "_auto_thumb\n    {\n      AreaRect 0 2 16 20\n      FillColor FFE0C060\n    }\n  }\n";
+}
+
+// A check box: a light frame with a dark inside, drawn whether it is checked or
+// not, the mark over it; frame and mark let the mouse through to the box.
+std::string POptionCheck(const char* name, int y, const char* text)
+{
+    const std::string n = name;
+    return POptionLabel(name, y, text) + "  checkbox " + n + "\n  {\n    AreaRect 240 " + std::to_string(y) +
+           " 24 24\n    shape " + n + "_frame\n    {\n      AreaRect 0 0 24 24\n      FillColor FFD0C090\n" +
+           "      Static 1\n    }\n    shape " + n + "_inside\n    {\n      AreaRect 2 2 20 20\n" +
+           "      FillColor FF101C2C\n      Static 1\n    }\n    shape " + n +
+           "_auto_check\n    {\n      AreaRect 5 5 14 14\n      FillColor FFE0C060\n      Static 1\n    }\n  }\n";
+}
+
+// The options screen, its hint, the message box and the profile dialogs. Each
+// window is a coloured panel (a shape) with its widgets on it; every option has
+// its label on the left; the list's rows follow the template's Tag step.
+std::string PProfilesGui()
+{
+    return std::string(
+               "window DialogOptions\n{\n  AreaRect 212 134 600 500\n  Visible 0\n  Modal 1\n"
+               "  shape auto_options_bg\n  {\n    AreaRect 0 0 600 500\n    FillColor FF2C4A6E\n  }\n"
+               "  statictext Caption\n  {\n    AreaRect 20 10 560 30\n    Font Main\n    HorzFormatting center\n"
+               "    TextNormalColor FFF0E0B0\n    Text OPTIONS_CAPTION\n  }\n") +
+           POptionSlider("sld_sound", 70, "OPT_SOUND") + POptionSlider("sld_music", 120, "OPT_MUSIC") +
+           POptionSlider("sld_ambients", 170, "OPT_AMBIENTS") + POptionCheck("chk_fullscreen", 230, "OPT_FULLSCREEN") +
+           POptionCheck("chk_cursor", 270, "OPT_CURSOR") + POptionCheck("chk_vsync", 310, "OPT_VSYNC") +
+           POptionCheck("chk_wide", 350, "OPT_WIDE") +
+           "  shape opt_ok\n  {\n    AreaRect 80 430 160 40\n    FillColor FF4A7A3A\n"
+           "    statictext opt_ok_caption\n    {\n      AreaRect 0 0 160 40\n      Font Main\n      HorzFormatting center\n      VertFormatting center\n      TextNormalColor FFFFFFFF\n      Static 1\n      Text BTN_OK\n    }\n  }\n"
+           "  shape opt_cancel\n  {\n    AreaRect 360 430 160 40\n    FillColor FF7A3A3A\n"
+           "    statictext opt_cancel_caption\n    {\n      AreaRect 0 0 160 40\n      Font Main\n      HorzFormatting center\n      VertFormatting center\n      TextNormalColor FFFFFFFF\n      Static 1\n      Text BTN_CANCEL\n    }\n  }\n}\n" +
+           kOtherWindows;
+}
+
 // The messages of the profile dialogs and the options ("_Common").
 const char* const kCommonStrings = "\xEF\xBB\xBF"
                                    "; Messages of the options and profile dialogs.\n"
@@ -109,6 +145,21 @@ const char* const kCommonStrings = "\xEF\xBB\xBF"
 const char* const kMenuStrings = "\xEF\xBB\xBF"
                                  "; Texts of the options and profile windows.\n"
                                  "OPTIONS_CAPTION = \"Options\"\n"
+                                 "PROFILES_CAPTION = \"Players\"\n"
+                                 "PROFILES_HELP = \"Click your name, then Close. New makes a player.\"\n"
+                                 "PROFILE_DELETE_PROMPT = \"Delete this player?\"\n"
+                                 "PROFILE_DELETE_WARNING = \"The player's settings and saved game are deleted "
+                                 "for good.\"\n"
+                                 "PROFILE_NAME_HELP = \"OK takes the name once it is typed.\"\n"
+                                 "MENU_CAPTION = \"Menu\"\n"
+                                 "PAUSE = \"Pause\"\n"
+                                 "OPT_SOUND = \"Sound effects\"\n"
+                                 "OPT_MUSIC = \"Music\"\n"
+                                 "OPT_AMBIENTS = \"Surroundings\"\n"
+                                 "OPT_FULLSCREEN = \"Full screen\"\n"
+                                 "OPT_CURSOR = \"The game's own cursors\"\n"
+                                 "OPT_VSYNC = \"Wait for the screen\"\n"
+                                 "OPT_WIDE = \"Wide screen\"\n"
                                  "PROFILE_NAME_TAKEN = \"The name is taken.\"\n"
                                  "PROFILE_NAME_PROMPT = \"Type your name:\"\n"
                                  "BTN_OK = \"OK\"\n"
@@ -145,7 +196,7 @@ const char* const kOptionStrings = "\xEF\xBB\xBF"
 
 bool MakeProfilesData(const fs::path& folder, std::string& error)
 {
-    return WriteText(folder / "GUI" / "profiles.gui", kProfilesGui, error) &&
+    return WriteText(folder / "GUI" / "profiles.gui", PProfilesGui(), error) &&
            WriteText(folder / "GUI" / "Menu" / "profiles.strings", kMenuStrings, error) &&
            WriteText(folder / "Strings" / "_Common" / "profiles.strings", kCommonStrings, error) &&
            WriteText(folder / "Strings" / "Options" / "hints.strings", kOptionStrings, error);

@@ -29,10 +29,12 @@ const char* const kSlingLayouts = "back {Position=0 0;Zoom=64 64;ZoomCenter=0 0;
 const char* const kSlingItems =
     "[SLINGSHOT_STONE]\nCursorForNormal=hand\n[SLINGSHOT_CENTER]\nCursorForNormal=hand\n";
 const char* const kSlingScript = "function OnEntry()\n"
+                                 "  solved_return = nil\n"
                             "  room:Start()\n"
                             "end\n"
                             "function OnPuzzleWin()\n"
                             "  cstore.nest_hit = 1\n"
+                            "  SolvedMoment()\n"
                             "  if solve then solve:Enable(false) end\n"
                             "end\n"
                             "function OnNotPuzzleWin()\n"
@@ -44,7 +46,8 @@ const char* const kSlingScript = "function OnEntry()\n"
 const char* const kSlingStrings = "\xEF\xBB\xBF"
                              "; The slingshot's own texts.\n"
                              "MG_Description = \"Take the stone in the pouch, pull it back and let go when the red "
-                             "sight rests on the nest.\"\n";
+                             "sight rests on the nest.\"\n"
+                             "MG_Solved = \"A hit! The nest tumbles out of the tree.\"\n";
 
 // A filled disc of that colour on a transparent square.
 std::vector<uint32_t> PSlingDisc(const uint32_t size, const uint32_t argb)
@@ -101,13 +104,13 @@ bool MakeSlingshotData(const fs::path& folder, std::string& error)
            WritePuzzleTone(room / "Sounds" / "shot_hit.wav", 660.0f, 0.15f, error) &&
            WritePuzzleTone(room / "Sounds" / "shot_fail.wav", 110.0f, 0.25f, error) &&
            WriteText(room / "room.ini", kSlingRoomIni, error) &&
-           WriteText(room / "objects.ini", "; every item is placed by layouts.list\n", error) &&
+           WriteText(room / "objects.ini", kPuzzleGoalObjects, error) &&
            WriteText(room / "layouts.list", std::string(kSlingLayouts) + kPuzzleExitLayout, error) &&
            WriteText(room / "items.ini", std::string(kSlingItems) + kPuzzleExitItem, error) &&
            WritePuzzleExit(room, error) &&
            WriteText(room / "Locale" / "room.strings", kSlingStrings, error) &&
-           WriteText(folder / "_Chapters" / "Arrival" / "Slingshot.lua", std::string(kSlingScript) + kPuzzleSkipScript,
-                     error);
+           WriteText(folder / "_Chapters" / "Arrival" / "Slingshot.lua",
+                     std::string(kSlingScript) + kPuzzleSkipScript + kPuzzleSolvedScript, error);
 }
 
 } // namespace vorn::tools

@@ -63,7 +63,10 @@ std::string PSpeakGui()
            "  widget Buttons\n  {\n    AreaRect 0 230 500 60\n" +
            PShape("    ", "HintOK", "190 0 120 50", kHintOkColor, PCaption("      ", "HintOK", "120 50", "BTN_OK")) + "  }\n}\n" +
            "window InGameMenu\n{\n  AreaRect 312 184 400 400\n  Visible 0\n  Modal 1\n" +
-           PShape("  ", "Back", "0 0 400 400", kMenuPanelColor) + PShape("  ", "Resume", "100 80 200 50", kMenuButtonColor, PCaption("    ", "Resume", "200 50", "BTN_RESUME")) +
+           PShape("  ", "Back", "0 0 400 400", kMenuPanelColor) +
+           "  statictext MenuCaption\n  {\n    AreaRect 20 16 360 40\n    Font Main\n    HorzFormatting center\n"
+           "    VertFormatting center\n    TextNormalColor FFF0E0B0\n    Static 1\n    Text MENU_CAPTION\n  }\n" +
+           PShape("  ", "Resume", "100 80 200 50", kMenuButtonColor, PCaption("    ", "Resume", "200 50", "BTN_RESUME")) +
            PShape("  ", "Options", "100 160 200 50", kMenuButtonColor, PCaption("    ", "Options", "200 50", "BTN_OPTIONS")) +
            PShape("  ", "Quit", "100 240 200 50", kMenuButtonColor, PCaption("    ", "Quit", "200 50", "BTN_QUIT")) +
            PShape("  ", "Mode", "100 320 200 50", kMenuButtonColor, PCaption("    ", "Mode", "200 50", "BTN_GAME_MODE")) +
@@ -98,7 +101,8 @@ const char* const kArrivalLines = "\xEF\xBB\xBF"
                                   "; The conversation in the gatehouse.\n"
                                   "Arrival_01_Keeper = \"Nobody has come through that gate in a hundred years.\"\n"
                                   "Arrival_02_Anna = \"The key was in the well. What does this cabinet keep?\"\n"
-                                  "Arrival_03_Keeper = \"Open it, and you will know why the gate was shut.\"\n";
+                                  "Arrival_03_Keeper = \"It opens only when the tower's old tank runs dry. Go by the "
+                                  "field to the village square: the chapel is the first door.\"\n";
 
 const char* const kWellStrings = "\xEF\xBB\xBF"
                                  "; The well's own texts.\n"

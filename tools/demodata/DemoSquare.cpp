@@ -5,6 +5,7 @@
 #include "tools/demodata/VorbisWriter.h"
 #include "tools/fontbuild/PngFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -25,7 +26,38 @@ const char* const kPuzzleSkipScript = "function OnFirstEntry()\n"
                                       "  return chapter ~= nil and chapter:ExitCloseup()\n"
                                       "end\n";
 
+const char* const kPuzzleSolvedScript = "solved_return = nil\n"
+                                        "function SolvedMoment()\n"
+                                        "  local goal = room:GetItem('GOAL')\n"
+                                        "  if goal then goal:SetTextId('MG_Solved') end\n"
+                                        "  solved_return = 1.5\n"
+                                        "end\n"
+                                        "function OnUpdate(dt)\n"
+                                        "  if solved_return == nil then return end\n"
+                                        "  solved_return = solved_return - dt\n"
+                                        "  if solved_return > 0 then return end\n"
+                                        "  solved_return = nil\n"
+                                        "  if chapter ~= nil and chapter:IsInCloseup() then chapter:ExitCloseup() end\n"
+                                        "end\n";
+
 const char* const kPuzzleExitLayout = "EXIT {Position=8 8}\n";
+const char* const kPuzzleGoalObjects = "[GOAL_BAND]\n"
+                                       "Class=rectangle\n"
+                                       "Position=64 6\n"
+                                       "Size=884 60\n"
+                                       "Color=C0181410\n"
+                                       "Clickable=0\n"
+                                       "[GOAL]\n"
+                                       "Class=text\n"
+                                       "Position=72 8\n"
+                                       "Size=868 56\n"
+                                       "Font=Main\n"
+                                       "StringID=MG_Description\n"
+                                       "TextColor=FFF0E0B0\n"
+                                       "HorzFormat=center\n"
+                                       "VertFormat=center\n"
+                                       "WordWrap=1\n"
+                                       "Clickable=0\n";
 const char* const kPuzzleExitItem = "[EXIT]\nCursorForNormal=hand\n";
 
 // A pale arrow pointing left on a dark square.
@@ -71,6 +103,122 @@ const PWay kWays[] = {
     {"stones", "TowerMaze", "tower_door", 0xFF7A7A80u, 840, 500, 120, 60},
     {"tank", "TowerTank", "maze_done", 0xFF2A6A5Au, 660, 540, 140, 100},
 };
+
+// Pictures a player tells apart: each way drawn as the thing it is, its
+// middle always solid (a click there opens it). The way's colour is the
+// thing's main colour.
+uint32_t PDarker(const uint32_t argb, const uint32_t shift)
+{
+    return (argb & 0xFF000000u) | ((argb >> shift) & (shift == 1 ? 0x007F7F7Fu : 0x003F3F3Fu));
+}
+
+std::vector<uint32_t> PWayPicture(const PWay& way)
+{
+    const int32_t w = int32_t(way.w), h = int32_t(way.h);
+    std::vector<uint32_t> pixels(size_t(w) * size_t(h), 0u);
+    const auto put = [&](int32_t x, int32_t y, uint32_t argb)
+    {
+        if (x >= 0 && y >= 0 && x < w && y < h)
+            pixels[size_t(y) * size_t(w) + size_t(x)] = argb;
+    };
+    const auto box = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t argb)
+    {
+        for (int32_t y = y0; y < y1; ++y)
+            for (int32_t x = x0; x < x1; ++x)
+                put(x, y, argb);
+    };
+    // A roof from (x0, base) to (x1, base) up to its peak at top.
+    const auto roof = [&](int32_t x0, int32_t x1, int32_t base, int32_t top, uint32_t argb)
+    {
+        const float mid = float(x0 + x1) * 0.5f, half = float(x1 - x0) * 0.5f;
+        for (int32_t y = top; y < base; ++y)
+        {
+            const float reach = half * float(y - top) / float(base - top);
+            box(int32_t(mid - reach), y, int32_t(mid + reach) + 1, y + 1, argb);
+        }
+    };
+    const auto ellipse = [&](float cx, float cy, float rx, float ry, uint32_t argb)
+    {
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+            {
+                const float dx = (float(x) + 0.5f - cx) / rx, dy = (float(y) + 0.5f - cy) / ry;
+                if (dx * dx + dy * dy <= 1.0f)
+                    put(x, y, argb);
+            }
+    };
+    const uint32_t main = way.color, dark = PDarker(way.color, 1), window = 0xFFE8C060u;
+    const std::string name = way.item;
+    if (name == "chapel")
+    {
+        // A stone nave under a steep roof, a cross above, an arched door.
+        box(10, h * 2 / 5, w - 10, h, main);
+        roof(0, w, h * 2 / 5, h / 8, 0xFF5A4A48u);
+        box(w / 2 - 3, 0, w / 2 + 3, h / 8 + 4, 0xFFE0D8C0u);
+        box(w / 2 - 14, 10, w / 2 + 14, 16, 0xFFE0D8C0u);
+        box(w / 2 - 22, h - 80, w / 2 + 22, h, 0xFF3A2A20u);
+        ellipse(float(w) / 2, float(h - 80), 22, 22, 0xFF3A2A20u);
+        ellipse(float(w) / 2, float(h) * 0.52f, 16, 16, 0xFFC8B070u);
+    }
+    else if (name == "tavern")
+    {
+        // A house with a red roof, a lit window, a door and a sign on a bracket.
+        box(8, h * 2 / 5, w - 8, h, main);
+        roof(0, w, h * 2 / 5, 0, 0xFF8A2A20u);
+        box(20, h / 2, 56, h / 2 + 30, window);
+        box(w / 2 + 10, h - 64, w / 2 + 42, h, 0xFF3A2010u);
+        box(w - 60, h * 2 / 5 + 8, w - 4, h * 2 / 5 + 12, 0xFF202020u);
+        box(w - 52, h * 2 / 5 + 12, w - 12, h * 2 / 5 + 40, 0xFFD8B040u);
+        box(w / 2 - 8, h / 2 + 8, w / 2 + 8, h / 2 + 24, dark);
+    }
+    else if (name == "tree")
+    {
+        // A trunk and a round crown with a nest in it.
+        box(w / 2 - 14, h * 2 / 5, w / 2 + 14, h, 0xFF5A3A20u);
+        ellipse(float(w) / 2, float(h) * 0.3f, float(w) / 2, float(h) * 0.28f, main);
+        ellipse(float(w) / 2 - 20, float(h) * 0.22f, 18, 10, 0xFF8A6A3Au);
+    }
+    else if (name == "trunk")
+    {
+        // A chest: a rounded lid, iron bands and a lock.
+        box(0, h / 3, w, h, main);
+        ellipse(float(w) / 2, float(h) / 3 + 1, float(w) / 2, float(h) / 3, dark);
+        box(0, h / 3, w, h / 3 + 6, 0xFF303030u);
+        box(16, h / 3, 26, h, 0xFF303030u);
+        box(w - 26, h / 3, w - 16, h, 0xFF303030u);
+        box(w / 2 - 8, h / 2 - 4, w / 2 + 8, h / 2 + 14, 0xFFD0B040u);
+    }
+    else if (name == "tower")
+    {
+        // A tall tower, crenellated, with narrow lit windows and a door.
+        box(8, 24, w - 8, h, main);
+        for (int32_t x = 8; x < w - 8; x += 26)
+            box(x, 0, std::min(x + 14, w - 8), 24, main);
+        for (int32_t y = 70; y < h - 120; y += 90)
+            box(w / 2 - 6, y, w / 2 + 6, y + 30, window);
+        box(w / 2 - 20, h - 70, w / 2 + 20, h, 0xFF2A2018u);
+        box(w / 2 - 20, h / 2 - 10, w / 2 + 20, h / 2 + 10, dark);
+    }
+    else if (name == "stones")
+    {
+        // Stepping stones through water towards the tower.
+        ellipse(float(w) / 2, float(h) / 2, float(w) / 2, float(h) / 2, 0xFF3060A0u);
+        ellipse(float(w) * 0.2f, float(h) * 0.55f, 14, 9, main);
+        ellipse(float(w) * 0.5f, float(h) * 0.5f, 16, 10, main);
+        ellipse(float(w) * 0.8f, float(h) * 0.45f, 14, 9, main);
+    }
+    else
+    {
+        // The tank: an iron-banded cylinder with a pipe and its valve.
+        box(10, h / 5, w - 30, h - 10, main);
+        ellipse(float(w - 20) / 2, float(h) / 5, float(w - 40) / 2, float(h) / 8, PDarker(main, 1));
+        ellipse(float(w - 20) / 2, float(h - 10), float(w - 40) / 2, float(h) / 10, main);
+        box(10, h / 2 - 3, w - 30, h / 2 + 3, 0xFF303030u);
+        box(w - 30, h - 34, w, h - 26, 0xFF505050u);
+        ellipse(float(w - 10), float(h - 30), 9, 9, 0xFFB03020u);
+    }
+    return pixels;
+}
 
 std::string PScript()
 {
@@ -129,6 +277,16 @@ const char* const kSquareObjects = "[fountain]\n"
                              "Position=320 90\n"
                              "VideoLoop=1\n"
                              "VideoType=HRGBA\n"
+                             "Clickable=0\n"
+                             // The square's title along its top.
+                             "[caption]\n"
+                             "Class=text\n"
+                             "Position=40 20\n"
+                             "Size=944 40\n"
+                             "StringID=ROOM_TITLE\n"
+                             "Font=Title\n"
+                             "HorzFormat=center\n"
+                             "TextColor=FFF0E0B0\n"
                              "Clickable=0\n";
 
 // The stone basin with its water and the jet rising and falling once a second.
@@ -199,8 +357,11 @@ bool MakeSquareData(const fs::path& folder, std::string& error)
                           "lane {Position=40 500}\n"
                           "banner {Position=700 100;RotateCenter=40 0;Clickable=0}\n";
     std::string items = "[lane]\nCursorForNormal=hand\n";
-    if (!WritePuzzlePicture(room / "Images" / "back.png", 16, 12, std::vector<uint32_t>(16 * 12, 0xFF4A5A3Au),
-                            error) ||
+    // A dusk sky over the square's cobbles (the picture is drawn 64 times its size).
+    std::vector<uint32_t> back(16 * 12, 0xFF5A5A50u);
+    for (size_t i = 0; i < 16 * 7; ++i)
+        back[i] = i < 16 * 3 ? 0xFF283858u : 0xFF3A4A6Au;
+    if (!WritePuzzlePicture(room / "Images" / "back.png", 16, 12, back, error) ||
         !WritePuzzlePicture(room / "Images" / "lane.png", 200, 80, PuzzleBlock(200, 80, 0xFFC8B080u), error) ||
         !WritePuzzlePicture(room / "Images" / "banner.png", 80, 140, PuzzleBlock(80, 140, 0xFFA83028u), error))
         return false;
@@ -211,7 +372,7 @@ bool MakeSquareData(const fs::path& folder, std::string& error)
         items += std::string("[") + way.item + "]\nCursorForNormal=hand\n" +
                  (way.shownBy != nullptr ? "Visible=0\n" : "");
         if (!WritePuzzlePicture(room / "Images" / (std::string(way.item) + ".png"), way.w, way.h,
-                                PuzzleBlock(way.w, way.h, way.color), error))
+                                PWayPicture(way), error))
             return false;
     }
     // The square's bell, and the skip button's sound among the interface's.

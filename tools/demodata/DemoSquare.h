@@ -24,4 +24,17 @@ extern const char* const kPuzzleExitLayout;
 extern const char* const kPuzzleExitItem;
 bool WritePuzzleExit(const std::filesystem::path& room, std::string& error);
 
+// The solved moment of a puzzle of the square: its script calls SolvedMoment()
+// when the puzzle is won; the goal's band then says "MG_Solved" of the room's
+// strings and, a moment later, the player is back in the square. Its OnEntry
+// sets solved_return to nil: a return still pending from a win on the way
+// out is dropped. Defines OnUpdate.
+extern const char* const kPuzzleSolvedScript;
+
+// The puzzle's goal ("MG_Description" of the room's strings) drawn in the room
+// itself, along its top between the way out and the skip button, on a dark
+// band: the hint button tells it too, but not in every game mode. Sections of
+// objects.ini, drawn over the room's other objects.
+extern const char* const kPuzzleGoalObjects;
+
 } // namespace vorn::tools

@@ -40,16 +40,19 @@ const char* const kTavernLayouts = "back {Position=0 0;Zoom=64 64;ZoomCenter=0 0
                              "BUTTON {Position=300 420}\n";
 const char* const kTavernItems = "[BUTTON]\nCursorForNormal=hand\n";
 const char* const kTavernScript = "function OnEntry()\n"
+                                  "  solved_return = nil\n"
                             "  room:Start()\n"
                             "end\n"
                             "function OnPuzzleWin()\n"
                             "  cstore.box_open = 1\n"
+                            "  SolvedMoment()\n"
                             "  if solve then solve:Enable(false) end\n"
                             "end\n";
 const char* const kTavernStrings = "\xEF\xBB\xBF"
                              "; The box's own texts.\n"
                              "MG_Description = \"Turn each reel with the button under it until the reels show, "
-                             "from the left: the disc, the bar, the cross, the ring and the square.\"\n";
+                             "from the left: the disc, the bar, the cross, the ring and the square.\"\n"
+                             "MG_Solved = \"The reels click into place, and the box opens.\"\n";
 
 // Symbol k: a disc, a bar, a cross, a ring, a square, each in its own colour.
 std::vector<uint32_t> PSymbol(const int k)
@@ -115,13 +118,13 @@ bool MakeTavernBoxData(const fs::path& folder, std::string& error)
            WritePuzzlePicture(images / "BUTTON.png", 80, 30, PuzzleBlock(80, 30, 0xFF806040u), error) &&
            WritePuzzleTone(room / "Sounds" / "rotating_roll.wav", 180.0f, 0.08f, error) &&
            WriteText(room / "room.ini", kTavernRoomIni, error) &&
-           WriteText(room / "objects.ini", kTavernObjects, error) &&
+           WriteText(room / "objects.ini", std::string(kTavernObjects) + kPuzzleGoalObjects, error) &&
            WriteText(room / "layouts.list", std::string(kTavernLayouts) + kPuzzleExitLayout, error) &&
            WriteText(room / "items.ini", std::string(kTavernItems) + kPuzzleExitItem, error) &&
            WritePuzzleExit(room, error) &&
            WriteText(room / "Locale" / "room.strings", kTavernStrings, error) &&
-           WriteText(folder / "_Chapters" / "Arrival" / "TavernBox.lua", std::string(kTavernScript) + kPuzzleSkipScript,
-                     error);
+           WriteText(folder / "_Chapters" / "Arrival" / "TavernBox.lua",
+                     std::string(kTavernScript) + kPuzzleSkipScript + kPuzzleSolvedScript, error);
 }
 
 } // namespace vorn::tools

@@ -56,12 +56,13 @@ const char* const kLoadingGui = "window Loading\n"
                                 "  }\n"
                                 "}\n";
 
-// One menu button of the title.
+// One menu button of the title: its label in every state (normal, hover, pushed,
+// disabled), brighter under the mouse; a state without a colour would draw none.
 std::string PTitleButton(const char* name, int y, const char* text)
 {
     return std::string("  imagebutton ") + name + "\n  {\n    AreaRect 412 " + std::to_string(y) +
            " 200 40\n    NormalImage menu_button\n    Font Main\n    Text " + text +
-           "\n    TextColor FFF0E0B0\n  }\n";
+           "\n    TextColor FFF0E0B0 FFFFFFFF FFFFF0C0 FF908870\n  }\n";
 }
 
 std::string PTitleGui()
@@ -86,9 +87,10 @@ std::string PTitleGui()
                        "  }\n"
                        "  statictext GameName\n"
                        "  {\n"
-                       "    AreaRect 362 180 400 40\n"
+                       "    AreaRect 212 180 600 40\n"
                        "    Font Title\n"
                        "    Text TITLE\n"
+                       "    HorzFormatting center\n"
                        "    TextNormalColor FFF0E0B0\n"
                        "  }\n"
                        "  statictext ProfileName\n"

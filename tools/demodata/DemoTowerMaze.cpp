@@ -24,7 +24,8 @@ const char* const kMazeRoomIni = "[Room]\n"
                              "D = B\n"
                              "C =\n";
 
-// Stones of 80 pixels: A at the bottom, B above it, D above B, C right of B.
+// Stones of 80 pixels: A at the bottom, B above it, D above B, C right of B;
+// the start stone and the man on it clear of the game panel (from 640).
 // The stones A, B and D are drawn by the room with the block pictures; their
 // items only place them and take the clicks.
 const char* const kMazeObjects = "[MAZE_WATER]\nClass=rectangle\nPosition=0 0\nSize=1024 768\nColor=FF2850A0\n"
@@ -34,10 +35,10 @@ const char* const kMazeObjects = "[MAZE_WATER]\nClass=rectangle\nPosition=0 0\nS
                              "[BLOCK3]\nClass=sprite\nPosition=0 0\nClickable=0\n"
                              "[BLOCK4]\nClass=sprite\nPosition=0 0\nClickable=0\n"
                              "[BLOCK5]\nClass=sprite\nPosition=0 0\nClickable=0\n"
-                             "[A]\nClass=object\nPosition=472 620\nSize=80 80\n"
-                             "[B]\nClass=object\nPosition=472 460\nSize=80 80\n"
-                             "[D]\nClass=object\nPosition=472 300\nSize=80 80\n"
-                             "[C]\nClass=sprite\nPosition=672 460\n"
+                             "[A]\nClass=object\nPosition=472 460\nSize=80 80\n"
+                             "[B]\nClass=object\nPosition=472 300\nSize=80 80\n"
+                             "[D]\nClass=object\nPosition=472 140\nSize=80 80\n"
+                             "[C]\nClass=sprite\nPosition=672 300\n"
                              "[MAN_RUN_0]\nClass=animation\nPosition=0 0\nClickable=0\n"
                              "[MAN_RUN_2]\nClass=animation\nPosition=0 0\nClickable=0\n"
                              "[MAN_RUN_4]\nClass=animation\nPosition=0 0\nClickable=0\n"
@@ -56,14 +57,17 @@ std::string PRunAnim(const std::string& texture, const uint32_t width, const uin
     return "[_General_]\nWidth=" + std::to_string(width) + "\nHeight=" + std::to_string(height) +
            "\n[_Play_]\nrun=(Fps=8)\n[run]\nTexture=" + texture + "\nAutoFrames=4\n";
 }
-const char* const kMazeScript = "function OnPuzzleWin()\n"
+const char* const kMazeScript = "function OnEntry() solved_return = nil end\n"
+                                "function OnPuzzleWin()\n"
                             "  cstore.maze_done = 1\n"
+                            "  SolvedMoment()\n"
                             "  if solve then solve:Enable(false) end\n"
                             "end\n";
 const char* const kMazeStrings = "\xEF\xBB\xBF"
                              "; The maze's own texts.\n"
-                             "MG_Description = \"Click a stone beside the one the man stands on: he runs to it and "
-                             "the next stones rise. Bring him to the platform with the flag.\"\n";
+                             "MG_Description = \"Click a stone next to the man's: he runs to it and the next stones "
+                             "rise. Bring him to the flag's platform. Leaving sends him back to the start.\"\n"
+                             "MG_Solved = \"The man reaches the flag: the way into the tower is open.\"\n";
 
 // One run: four poses side by side, each frame width x height, the man (40 x 60)
 // at (x0, y0) in the first and moved by (dx, dy) in all by the last.
@@ -150,12 +154,12 @@ bool MakeTowerMazeData(const fs::path& folder, std::string& error)
            WritePuzzleTone(room / "Sounds" / "steps.wav", 240.0f, 0.1f, error) &&
            WritePuzzleTone(room / "Sounds" / "platform_appear.wav", 520.0f, 0.2f, error) &&
            WriteText(room / "room.ini", kMazeRoomIni, error) &&
-           WriteText(room / "objects.ini", std::string(kMazeObjects) + "[EXIT]\nClass=sprite\nPosition=8 8\n", error) &&
+           WriteText(room / "objects.ini", std::string(kMazeObjects) + "[EXIT]\nClass=sprite\nPosition=8 8\n" + kPuzzleGoalObjects, error) &&
            WriteText(room / "items.ini", std::string(kMazeItems) + kPuzzleExitItem, error) &&
            WritePuzzleExit(room, error) &&
            WriteText(room / "Locale" / "room.strings", kMazeStrings, error) &&
-           WriteText(folder / "_Chapters" / "Arrival" / "TowerMaze.lua", std::string(kMazeScript) + kPuzzleSkipScript,
-                     error);
+           WriteText(folder / "_Chapters" / "Arrival" / "TowerMaze.lua",
+                     std::string(kMazeScript) + kPuzzleSkipScript + kPuzzleSolvedScript, error);
 }
 
 } // namespace vorn::tools

@@ -14,14 +14,12 @@ namespace
 
 namespace fs = std::filesystem;
 
-// Every object comes from layouts.list; an empty file would read as a folder in the archive.
-const char* const kNoObjects = "; the objects are the layout's\n";
-
 const char* const kExtRoomIni = "[Room]\nClass=TowerExt\nRoomSize=1024 768\nShowPos=0 0\n";
 const char* const kExtLayouts = "BACKGROUND {Position=0 0;Zoom=64 64;ZoomCenter=0 0;Clickable=0}\n"
                                 "CLOUD_CIRCLE {Position=384 200;Clickable=0}\n"
                                 "DOOR {Position=472 520}\n";
 const char* const kExtScript = "function OnEntry()\n"
+                               "  solved_return = nil\n"
                                "  room:GetItem(\"CLOUD_CIRCLE\"):Hide()\n"
                                "  room:RotateStart()\n"
                                "end\n"
@@ -30,6 +28,7 @@ const char* const kExtScript = "function OnEntry()\n"
                                "  room:RotateEnd()\n"
                                "  room:GetItem('DOOR'):Hide()\n"
                                "  cstore.tower_door = 1\n"
+                               "  SolvedMoment()\n"
                                "  if solve then solve:Enable(false) end\n"
                                "end\n"
                                "function OnMouseClickOnItem_DOOR(item)\n"
@@ -41,7 +40,8 @@ const char* const kExtItems = "[DOOR]\nCursorForNormal=hand\n";
 const char* const kExtStrings = "\xEF\xBB\xBF"
                                 "; The tower's own texts.\n"
                                 "MG_Description = \"The clouds turn round the tower. Knock on its door to go "
-                                "in.\"\n";
+                                "in.\"\n"
+                                "MG_Solved = \"The door swings open onto the tower's stair.\"\n";
 
 // The tank: the main liquid 120 high, the small ones beside it, the glows
 // above and the raven drawn last.
@@ -58,7 +58,8 @@ const char* const kTankLayouts = "back {Position=0 0;Zoom=64 64;ZoomCenter=0 0;C
                                  "RAVEN {Position=860 120}\n"
                                 "VALVE {Position=480 560}\n";
 // The valve turned drains the tank; a skip ends the drain at once.
-const char* const kTankScript = "function OnMouseClickOnItem_VALVE(item)\n"
+const char* const kTankScript = "function OnEntry() solved_return = nil end\n"
+                                "function OnMouseClickOnItem_VALVE(item)\n"
                                 "  room:GetItem('VALVE'):Hide()\n"
                                 "  room.sfx:Play('valve')\n"
                                 "  room:SinkStart()\n"
@@ -66,6 +67,7 @@ const char* const kTankScript = "function OnMouseClickOnItem_VALVE(item)\n"
                                 "end\n"
                                 "function SinkEnd()\n"
                                 "  cstore.tank_drained = 1\n"
+                                "  SolvedMoment()\n"
                                 "  if solve then solve:Enable(false) end\n"
                                 "end\n"
                                 "function Solve()\n"
@@ -76,7 +78,8 @@ const char* const kTankScript = "function OnMouseClickOnItem_VALVE(item)\n"
 const char* const kTankItems = "[VALVE]\nCursorForNormal=hand\n";
 const char* const kTankStrings = "\xEF\xBB\xBF"
                                  "; The tank's own texts.\n"
-                                 "MG_Description = \"Turn the valve under the tank to let the water out.\"\n";
+                                 "MG_Description = \"Turn the valve under the tank to let the water out.\"\n"
+                                 "MG_Solved = \"The tank runs dry. Far off, in the gatehouse, a latch falls.\"\n";
 
 // A ring of cloud: opaque between two radii, brighter towards its middle.
 std::vector<uint32_t> PCloudRing(const uint32_t w, const uint32_t h)
@@ -118,15 +121,15 @@ bool PMakeExt(const fs::path& folder, std::string& error)
                               error) &&
            WritePuzzlePicture(images / "CLOUD_CIRCLE.png", 256, 96, PCloudRing(256, 96), error) &&
            WriteText(room / "room.ini", kExtRoomIni, error) &&
-           WriteText(room / "objects.ini", kNoObjects, error) &&
+           WriteText(room / "objects.ini", kPuzzleGoalObjects, error) &&
            WriteText(room / "layouts.list", std::string(kExtLayouts) + kPuzzleExitLayout, error) &&
            WriteText(room / "items.ini", std::string(kExtItems) + kPuzzleExitItem, error) &&
            WritePuzzleExit(room, error) &&
            WriteText(room / "Locale" / "room.strings", kExtStrings, error) &&
            WritePuzzlePicture(images / "DOOR.png", 80, 120, PuzzleBlock(80, 120, 0xFF5A3A20u), error) &&
            WritePuzzleTone(room / "Sounds" / "knock.wav", 140.0f, 0.12f, error) &&
-           WriteText(folder / "_Chapters" / "Arrival" / "TowerExt.lua", std::string(kExtScript) + kPuzzleSkipScript,
-                     error);
+           WriteText(folder / "_Chapters" / "Arrival" / "TowerExt.lua",
+                     std::string(kExtScript) + kPuzzleSkipScript + kPuzzleSolvedScript, error);
 }
 
 bool PMakeTank(const fs::path& folder, std::string& error)
@@ -146,7 +149,7 @@ bool PMakeTank(const fs::path& folder, std::string& error)
            WritePuzzlePicture(images / "DOOR_FIX_GLOW.png", 48, 48, PGlow(48, 0x80FF80u), error) &&
            WritePuzzlePicture(images / "RAVEN.png", 40, 30, PuzzleBlock(40, 30, 0xFF101010u), error) &&
            WriteText(room / "room.ini", kTankRoomIni, error) &&
-           WriteText(room / "objects.ini", kNoObjects, error) &&
+           WriteText(room / "objects.ini", kPuzzleGoalObjects, error) &&
            WriteText(room / "layouts.list", std::string(kTankLayouts) + kPuzzleExitLayout, error) &&
            WriteText(room / "items.ini", std::string(kTankItems) + kPuzzleExitItem, error) &&
            WritePuzzleExit(room, error) &&
@@ -154,7 +157,7 @@ bool PMakeTank(const fs::path& folder, std::string& error)
            WritePuzzlePicture(images / "VALVE.png", 64, 64, PuzzleBlock(64, 64, 0xFFB03020u), error) &&
            WritePuzzleTone(room / "Sounds" / "valve.wav", 200.0f, 0.3f, error) &&
            WriteText(folder / "_Chapters" / "Arrival" / "TowerTank.lua",
-                     std::string(kTankScript) + kPuzzleSkipScript, error);
+                     std::string(kTankScript) + kPuzzleSkipScript + kPuzzleSolvedScript, error);
 }
 
 } // namespace

@@ -137,36 +137,28 @@ const char* const kEngineScript =
     "  if answer then answer() end\n"
     "end\n"
     "\n"
-    "local function Tell(text)\n"
-    "  local message = ui:GetDialog('DialogOk')\n"
-    "  if message then\n"
-    "    message:SetCaption(text)\n"
-    "    message:Show()\n"
-    "  end\n"
-    "end\n"
-    "\n"
     "local function NewGame()\n"
     "  ui:CloseDialog('Title')\n"
     "  ui:ShowDialog('Loading')\n"
     "  if not Play(true) then Back() end\n"
     "end\n"
     "\n"
-    "-- The save cannot be played: the player hears why, then starts a new game (the engine keeps\n"
-    "-- the old file aside first) or goes back to the title.\n"
+    "-- The save cannot be played (or holds a finished story): the player hears why, then starts\n"
+    "-- a new game (the engine keeps an unreadable file aside first) or goes back to the title.\n"
     "local function Unplayable(text)\n"
     "  ui:CloseDialog('Loading')\n"
     "  if not fast then ui:ShowDialog('Title') end\n"
     "  Ask(text, NewGame, function() if fast then qe:ExitEngine() end end)\n"
     "end\n"
     "\n"
-    "-- Every start result: a game that plays, a finished story (its save stays; the title\n"
-    "-- says so), a save that cannot be read, or no story at all.\n"
+    "-- Every start result: a game that plays, a finished story (a new game, whose first save\n"
+    "-- replaces the finished one, or the finished one kept and the title), a save that cannot\n"
+    "-- be read, or no story at all.\n"
     "local function Story()\n"
     "  if Play(false) then return end\n"
     "  local result = qe:GetStartGameResult()\n"
     "  if result == qe.START_GameOver then\n"
-    "    Back()\n"
-    "    if not fast then Tell('_Common:story_finished') end\n"
+    "    Unplayable('_Common:story_finished')\n"
     "  elseif result == qe.START_BadSave or result == qe.START_BadChapter then\n"
     "    Unplayable('_Common:save_unreadable')\n"
     "  else\n"
@@ -202,10 +194,28 @@ const char* const kEngineScript =
     "  intro:Show()\n"
     "end\n"
     "\n"
+    "-- The end of the story: every window of the game goes, the finish is saved (Play then\n"
+    "-- finds a finished story, also after a restart), and the closing text shows; once it is\n"
+    "-- read, the title, or the end of a fast start.\n"
+    "local ending = false\n"
+    "function OnGameOver()\n"
+    "  ui:CloseAll()\n"
+    "  qe:SaveGameToProfile()\n"
+    "  local intro = ui:GetDialog('IntroText')\n"
+    "  if not intro then Back() return end\n"
+    "  ending = true\n"
+    "  intro:SetOptions('Main:FINAL_MESSAGE', 1, 1, '')\n"
+    "  intro:Show()\n"
+    "end\n"
+    "\n"
     "function OnDialogClose_IntroText(intro)\n"
-    "  if not helping then return end\n"
+    "  if not (helping or ending) then return end\n"
     "  helping = false\n"
     "  ui:CloseDialog('GamePanel')\n"
+    "  if ending then\n"
+    "    ending = false\n"
+    "    Back()\n"
+    "  end\n"
     "end\n"
     "\n"
     "-- A new profile chooses its game mode: at once when it was made on the first start, else\n"
@@ -298,8 +308,7 @@ const char* const kEngineScript =
     "  if widget == 'DialogOkButton' then dialog:Close() end\n"
     "end\n"
     "\n"
-    "function OnExitGame() Back() end\n"
-    "function OnGameOver() Back() end\n";
+    "function OnExitGame() Back() end\n";
 
 // The chapter opens on the gate; the jump loads the room first, behind the
 // loading screen. Later loads show the fast screen, and a restored game drops
@@ -318,6 +327,10 @@ const char* const kChapterScript = "function OnStart()\n"
                                    "end\n"
                                    "function OnGameRestored()\n"
                                    "  ui:CloseDialog('Loading')\n"
+                                   "end\n"
+                                   // Each room change keeps the game, so a crash loses one room's play at most.
+                                   "function OnAutoSave()\n"
+                                   "  qe:SaveGameToProfile()\n"
                                    "end\n";
 
 // The courtyard ("Gate"): three things to find, which the generator turns into
@@ -368,13 +381,17 @@ const char* const kGateScript = "local function FoundAll()\n"
                                 "end\n";
 
 // The field beyond the courtyard: its path leads back, its lane on to the village square.
-const char* const kFieldScript = "function OnEntry() room.sfx:Play('wind') end\n"
+const char* const kFieldScript = "function OnEntry()\n"
+                                 "  room.sfx:Play('wind')\n"
+                                 "  if cstore.stone_noted then room:GetItem('stone_prompt'):Hide() end\n"
+                                 "end\n"
                                  "function OnMouseClickOnItem_path(item) return chapter:JumpRoom('Gate') end\n"
                                  "function OnMouseClickOnItem_lane(item) return chapter:JumpRoom('Square') end\n"
                                  // The carved stone goes into the journal, once: shown, then flown there.
                                  "function OnMouseClickOnItem_stone(item)\n"
                                  "  if cstore.stone_noted then return false end\n"
                                  "  cstore.stone_noted = 1\n"
+                                 "  room:GetItem('stone_prompt'):Hide()\n"
                                  "  journal:AddItem('stone', false, 'field_stone')\n"
                                  "  return true\n"
                                  "end\n";
@@ -391,8 +408,11 @@ const char* const kWellScript = "function OnMouseClickOnBack() return chapter:Ex
                                 "end\n";
 
 // The gatehouse: indoors the courtyard's ambience stops. The keeper speaks on
-// the first visit; when the talk is over the cut-scene shows who came before.
-// The cabinet opens its puzzle, the doorway leads back to the courtyard.
+// the first visit and sends the player to the square (the journal keeps what he
+// said); when the talk is over the cut-scene shows who came before. The
+// cabinet opens its puzzle once the tower's tank is drained, the last of the
+// square's puzzles; before that the player remarks that it is locked. The
+// doorway leads back to the courtyard.
 const char* const kGatehouseScript = "function OnEntry()\n"
                                      "  ambient:Stop()\n"
                                      "  if cstore.keeper_spoke then return end\n"
@@ -407,11 +427,17 @@ const char* const kGatehouseScript = "function OnEntry()\n"
                                      "function OnDialogClose_PersSpeakTop(dialog)\n"
                                      "  if cstore.cutscene_seen then return end\n"
                                      "  cstore.cutscene_seen = 1\n"
+                                     "  journal:Add('keeper_tank')\n"
                                      "  local player = ui:GetDialog('VideoPlayer')\n"
                                      "  if player then player:PlayVideo('cutscene', 0.5, 0.5) end\n"
                                      "end\n"
                                      "function OnMouseClickOnItem_cabinet(item)\n"
                                      "  room.sfx:Play('latch')\n"
+                                     "  if cstore.tank_drained == nil then\n"
+                                     "    local remarks = ui:GetDialog('PersComment')\n"
+                                     "    if remarks then remarks:Add('CABINET_LOCKED') end\n"
+                                     "    return true\n"
+                                     "  end\n"
                                      "  return chapter:JumpCloseup('HutCabinet')\n"
                                      "end\n"
                                      "function OnMouseClickOnItem_doorway(item) return chapter:JumpRoom('Gate') end\n";
@@ -440,6 +466,13 @@ const char* const kGateRecord = "[text:note]\n"
 const char* const kGateRecordText = "\xEF\xBB\xBF"
                                     "The key turned, and the gate opened for the first time in a hundred "
                                     "years. A light burns in the gatehouse.";
+// What the keeper said of the cabinet, and where the way to the tower starts.
+const char* const kKeeperRecord = "[text:note]\n"
+                                  "TextID=keeper_tank\n";
+const char* const kKeeperRecordText = "\xEF\xBB\xBF"
+                                      "The keeper says the cabinet opens only when the old tank in the tower "
+                                      "runs dry. The way there starts at the village square, past the field: "
+                                      "the chapel first, then each door it opens.";
 // The journal's hand, shared by its notes.
 const char* const kJournalTemplates = "[note]\n"
                                       "Font=Main\n"
@@ -452,13 +485,27 @@ const char* const kStoneRecordText = "\xEF\xBB\xBF"
 
 const char* const kFieldStrings = "\xEF\xBB\xBF"
                                   "; The field's own texts.\n"
-                                  "ROOM_TITLE = \"The field\"\n";
+                                  "ROOM_TITLE = \"The field\"\n"
+                                  "STONE_PROMPT = \"A carved stone. Look closer?\"\n";
+// Under the stone until it is in the journal: something to look at here.
+const char* const kStonePrompt = "[stone_prompt]\n"
+                                 "Class=text\n"
+                                 "Position=712 530\n"
+                                 "Size=280 24\n"
+                                 "StringID=STONE_PROMPT\n"
+                                 "Font=Main\n"
+                                 "HorzFormat=center\n"
+                                 "TextColor=FFF0E0B0\n"
+                                 "Clickable=0\n";
 // The key's caption in the inventory.
 const char* const kWellItemStrings = "\xEF\xBB\xBF"
                                      "key = \"Rusty key\"\n";
 const char* const kGatehouseStrings = "\xEF\xBB\xBF"
                                       "; The gatehouse's own texts.\n"
-                                      "ROOM_TITLE = \"The gatehouse\"\n";
+                                      "ROOM_TITLE = \"The gatehouse\"\n"
+                                      // Said at the cabinet before the tower's tank is drained.
+                                      "CABINET_LOCKED = \"Locked fast. The keeper said it opens only when the "
+                                      "tower's tank runs dry.\"\n";
 
 // The rooms' own sounds, each a short tone its script plays: name, pitch, length.
 struct PRoomSound
@@ -494,6 +541,19 @@ const char* const kTransitions = "[creak]\n"
                                  "Field=Gate\n";
 
 const char* const kGameRoomIni = "[Room]\nClass=GameRoom\n";
+// A room's title ("ROOM_TITLE" of its strings) along its top, as the courtyard's.
+const char* const kRoomTitleObjects = "[caption]\n"
+                                      "Class=text\n"
+                                      "Position=40 20\n"
+                                      "Size=944 40\n"
+                                      "StringID=ROOM_TITLE\n"
+                                      "Font=Title\n"
+                                      "HorzFormat=center\n"
+                                      "TextColor=FFF0E0B0\n"
+                                      "Clickable=0\n";
+// The well's close-up high enough that its frame's lower edge (24 pixels)
+// stays clear of the game panel along the bottom (from 640).
+const char* const kWellRoomIni = "[Room]\nClass=GameRoom\nRoomSize=800 592\nShowPos=112 24\n";
 
 // A picture of horizontal bands, top to bottom (rows of one colour pack small).
 std::vector<uint32_t> PBands(uint32_t w, uint32_t h, uint32_t top, uint32_t bottom)
@@ -589,6 +649,37 @@ std::vector<uint32_t> PBox(uint32_t w, uint32_t h, uint32_t argb)
     return pixels;
 }
 
+// The gate keeper: a hooded figure in a long robe of that colour, a lantern in
+// his hand; solid down his middle, where a click finds him.
+std::vector<uint32_t> PKeeper(uint32_t w, uint32_t h, uint32_t robe)
+{
+    std::vector<uint32_t> pixels(size_t(w) * h, 0u);
+    const float cx = float(w) * 0.5f;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+        {
+            const float fx = float(x) + 0.5f, fy = float(y) + 0.5f;
+            const float hx = (fx - cx) / 22.0f, hy = (fy - 34.0f) / 26.0f;
+            const float fx2 = (fx - cx) / 14.0f, fy2 = (fy - 38.0f) / 16.0f;
+            // The robe widens from the shoulders to the hem.
+            const float half = 20.0f + (float(w) * 0.5f - 22.0f) * (fy - 56.0f) / (float(h) - 56.0f);
+            uint32_t colour = 0;
+            if (fy >= 56.0f && std::fabs(fx - cx) <= half)
+                colour = robe;
+            if (hx * hx + hy * hy <= 1.0f)
+                colour = (robe & 0xFF000000u) | ((robe >> 1) & 0x007F7F7Fu);
+            if (fx2 * fx2 + fy2 * fy2 <= 1.0f)
+                colour = 0xFFE0B090u;
+            if (fy >= 120.0f && fy < 128.0f && std::fabs(fx - cx) <= half)
+                colour = 0xFF3A2A1Cu;
+            // The lantern at his right hand.
+            if (fx >= float(w) - 22.0f && fx < float(w) - 4.0f && fy >= 130.0f && fy < 154.0f)
+                colour = fy < 134.0f ? 0xFF202020u : 0xFFF0C850u;
+            pixels[size_t(y) * w + x] = colour;
+        }
+    return pixels;
+}
+
 bool PWriteGameRoom(const fs::path& folder, const char* name, uint32_t w, uint32_t h, uint32_t top, uint32_t bottom,
                 std::initializer_list<PItem> items, std::string& error)
 {
@@ -604,8 +695,12 @@ bool PWriteGameRoom(const fs::path& folder, const char* name, uint32_t w, uint32
                    "}\n";
         cursors += std::string("[") + item.name + "]\nCursorForNormal=hand\n" + item.keys;
         const bool box = item.w > 0 && item.h > 0;
+        const bool keeper = std::string(item.name) == "keeper";
         if (!PWritePng(room / "Images" / (std::string(item.name) + ".png"), box ? item.w : 64, box ? item.h : 64,
-                       box ? PBox(item.w, item.h, item.color) : PDisc(64, item.color), error))
+                       keeper ? PKeeper(item.w, item.h, item.color)
+                       : box  ? PBox(item.w, item.h, item.color)
+                              : PDisc(64, item.color),
+                       error))
             return false;
     }
     const std::string ini = std::string(kGameRoomIni) + "RoomSize=" + std::to_string(w) + " " + std::to_string(h) + "\n";
@@ -711,6 +806,16 @@ const char* const kGameGui = "window Question\n"
                              "    AreaRect 0 0 1024 768\n"
                              "    FillColor B0000000\n"
                              "  }\n"
+                             "  statictext PauseCaption\n"
+                             "  {\n"
+                             "    AreaRect 312 354 400 60\n"
+                             "    Font Main\n"
+                             "    HorzFormatting center\n"
+                             "    VertFormatting center\n"
+                             "    TextNormalColor FFF0E0B0\n"
+                             "    Static 1\n"
+                             "    Text PAUSE\n"
+                             "  }\n"
                              "}\n";
 
 // What the player is told when a saved game cannot be played or kept ("_Common"). The
@@ -728,7 +833,9 @@ const char* const kSaveStrings =
     "anyway (left) or stay in the game (right)?\"\n"
     "save_failed_close = \"The game could not be saved: your progress since the last "
     "save is lost. The reason:\"\n"
-    "story_finished = \"You have finished the story. Your finished game is kept.\"\n"
+    "story_finished = \"You have finished the story. Start a new game (left; it replaces your "
+    "finished game once it is saved) or keep your finished game and go back to the title "
+    "(right)?\"\n"
     "user_folder_readonly = \"Your game folder cannot be written to. You can play, but your "
     "profile and progress will not be kept when the game closes.\"\n"
     "save_not_kept_aside = \"Your saved game cannot be read, and it could not be set aside "
@@ -838,6 +945,8 @@ bool MakeGameQuest(const fs::path& folder, std::string& error)
            WriteText(chapter / "Journal" / "Text" / "well_key.txt", kKeyRecordText, error) &&
            WriteText(chapter / "Journal" / "field_stone.ini", kStoneRecord, error) &&
            WriteText(chapter / "Journal" / "Text" / "field_stone.txt", kStoneRecordText, error) &&
+           WriteText(chapter / "Journal" / "keeper_tank.ini", kKeeperRecord, error) &&
+           WriteText(chapter / "Journal" / "Text" / "keeper_tank.txt", kKeeperRecordText, error) &&
            WriteText(chapter / "Journal" / "gate_open.ini", kGateRecord, error) &&
            WriteText(chapter / "Journal" / "Text" / "gate_open.txt", kGateRecordText, error) &&
            WriteText(chapter / "Journal" / "_templates.ini", kJournalTemplates, error) &&
@@ -849,11 +958,12 @@ bool MakeGameQuest(const fs::path& folder, std::string& error)
                        {"stone", 820, 460, 0xFF8A8A90u},
                        {"lane", 880, 300, 0xFFB89860u, 96, 64}}, error) &&
            PWriteGameRoom(
-               folder, "Well", 800, 600, 0xFF283038u, 0xFF101418u,
+               folder, "Well", 800, 592, 0xFF283038u, 0xFF101418u,
                {{"bucket", 368, 268, 0xFF9A6A3Au}, {"key", 560, 200, 0xFFD4A62Au, 0, 0, "IsISpyItem=1\n"}},
                error) &&
            WriteDemoItemPicture("key", folder / "_Locations" / "Village" / "Well" / "Images" / "key.png",
                                 error) &&
+           WriteText(folder / "_Locations" / "Village" / "Well" / "room.ini", kWellRoomIni, error) &&
            PWriteGameRoom(folder, "Gatehouse", 1024, 768, 0xFF3A2A1Cu, 0xFF1A120Cu,
                       {{"keeper", 200, 300, 0xFF6A7A9Au, 96, 240},
                        {"cabinet", 620, 260, 0xFF7A4A2Au, 224, 320},
@@ -862,6 +972,9 @@ bool MakeGameQuest(const fs::path& folder, std::string& error)
            PWriteRoomSounds(folder, error) &&
            WriteText(folder / "_Locations" / "Village" / "Field" / "Locale" / "room.strings", kFieldStrings,
                      error) &&
+           WriteText(folder / "_Locations" / "Village" / "Field" / "objects.ini",
+                     std::string(kRoomTitleObjects) + kStonePrompt, error) &&
+           WriteText(folder / "_Locations" / "Village" / "Gatehouse" / "objects.ini", kRoomTitleObjects, error) &&
            WriteText(folder / "_Locations" / "Village" / "Well" / "Locale" / "items.strings", kWellItemStrings,
                      error) &&
            WriteText(folder / "_Locations" / "Village" / "Gatehouse" / "Locale" / "room.strings",

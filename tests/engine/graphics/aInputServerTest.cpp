@@ -46,6 +46,14 @@ Frame Cursor(int32_t x, int32_t y, bool left = false)
     return frame;
 }
 
+// The left button went down and up again since the previous frame.
+Frame Clicked(int32_t x, int32_t y)
+{
+    Frame frame = Cursor(x, y);
+    frame.clicks[0] = 1;
+    return frame;
+}
+
 class aInputServerTest : public testing::Test
 {
 protected:
@@ -232,6 +240,17 @@ TEST_F(aInputServerTest, PressesCountInsideTheGameScreenOnlyReleasesEverywhere)
          kInputHalfWindow,
          {Cursor(511, 383), Cursor(511, 383, true)},
          {0, 2}},
+        // A click begun and ended between two reads: pressed, then released next frame.
+        {"a click within one frame", kWindowed, {Cursor(500, 400), Clicked(500, 400), Cursor(500, 400)}, {0, 2, 1}},
+        {"two clicks in two frames",
+         kWindowed,
+         {Cursor(500, 400), Clicked(500, 400), Clicked(500, 400), Cursor(500, 400), Cursor(500, 400)},
+         {0, 2, 1, 2, 1}},
+        {"a click within one frame, then held",
+         kWindowed,
+         {Cursor(500, 400), Clicked(500, 400), Cursor(500, 400, true), Cursor(500, 400, true)},
+         {0, 2, 1, 2}},
+        {"a click within one frame in the letterbox bar", kInputWide1366, {Cursor(50, 400), Clicked(50, 400)}, {0, 0}},
     };
     for (const ButtonCase& c : cases)
     {

@@ -260,6 +260,70 @@ TEST_F(InputTest, KeysDuringAHeldButtonCountOnlyAfterIt)
     EXPECT_EQ(Take(), (std::vector<std::string>{"edit.KeyUp"}));
 }
 
+// Fast typing and quick clicks: keys pressed and let go between two frames
+// reach the edit box in the order typed, a key let go and pressed again types
+// twice, and a click begun and ended within a frame clicks.
+TEST_F(InputTest, KeysAndClicksWithinOneFrameStillCount)
+{
+    Widget* const box = Add(win, "editbox", "box", {{"AreaRect", "10 150 200 20"}});
+    gui->SetFocus(box);
+    const auto typed = [&](std::vector<uint8_t> held, std::vector<uint8_t> presses)
+    {
+        Frame frame = At(0, 0);
+        frame.keys = std::move(held);
+        frame.presses = std::move(presses);
+        Step(frame);
+    };
+    typed({}, {Key::M, Key::A, Key::R});
+    typed({Key::K}, {Key::K});
+    typed({Key::K}, {Key::K});
+    typed({}, {Key::Backspace, Key::O});
+    EXPECT_EQ(box->GetText(), L"marko");
+
+    Watch(button, {"MouseDown", "MouseUp", "Click"});
+    Step(At(115, 115));
+    Frame click = At(115, 115);
+    click.clicks[0] = 1;
+    Step(click);
+    Step(At(115, 115));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"button.MouseDown", "button.MouseUp", "button.Click"}));
+}
+
+// Shift as it was when each key of a fast frame went down: only presses are
+// queued, so a Shift up by the frame's end shifts the one key after it.
+TEST_F(InputTest, ShiftCountsAsItWasWhenEachQueuedKeyWentDown)
+{
+    Widget* const box = Add(win, "editbox", "box", {{"AreaRect", "10 150 200 20"}});
+    gui->SetFocus(box);
+    struct Case
+    {
+        const char* what;
+        // Each frame: the keys held at its end, the keys pressed during it.
+        std::vector<std::pair<std::vector<uint8_t>, std::vector<uint8_t>>> frames;
+        const wchar_t* text;
+    };
+    const std::vector<Case> cases = {
+        {"a capital typed whole within a frame", {{{}, {Key::LeftShift, Key::A, Key::N}}}, L"An"},
+        {"a Shift held into the frame and let go in it",
+         {{{Key::RightShift}, {Key::RightShift}}, {{}, {Key::A, Key::N}}},
+         L"An"},
+        {"a Shift held all along", {{{Key::LeftShift}, {Key::LeftShift, Key::A, Key::N}}, {{}, {}}}, L"AN"},
+    };
+    for (const Case& c : cases)
+    {
+        box->SetText(L"");
+        for (const auto& [held, presses] : c.frames)
+        {
+            Frame frame = At(0, 0);
+            frame.keys = held;
+            frame.presses = presses;
+            Step(frame);
+        }
+        Step(At(0, 0));
+        EXPECT_EQ(box->GetText(), c.text) << c.what;
+    }
+}
+
 TEST_F(InputTest, KeysRepeatAfterTheDelayAtMostOncePerFrame)
 {
     edit->BeginFillProperties();

@@ -4,12 +4,14 @@
 #include "engine/core/TextUtils.h"
 #include "engine/core/fs/AnsiFile.h"
 #include "engine/core/fs/aFileSystem.h"
+#include "game/app/CHintSystem.h"
 #include "tests/game/app/ArrivalWalk.h"
 #include "tests/game/app/GateQuest.h"
 #include "tests/game/app/StartUpRun.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -95,16 +97,44 @@ TEST_F(ArrivalChapterTest, EveryRoomAndDialogOfTheChapterLoadsWithNoErrorLine)
                                                  "Chapel", "TavernBox", "Slingshot", "JiggleTrunk", "TowerExt",
                                                  "TowerMaze", "TowerTank"}));
 
-    // The journal with the chapter's record, then the hint from the cabinet's room.
+    // The journal with the keeper's record the gatehouse's visit brought and a
+    // record of the chapter's, each on its page.
     auto* const journal = view.Dialog<CJournal>("Journal");
     ASSERT_NE(journal, nullptr);
+    EXPECT_EQ(journal->GetHistory(), std::vector<std::string>{"add:keeper_tank"});
     journal->Add("well_key");
     journal->Show();
     view.Frame();
-    EXPECT_EQ(journal->GetPageCount(), 1);
+    EXPECT_EQ(journal->GetPageCount(), 2);
     journal->Close();
     view.Frame();
 
+    EXPECT_EQ(ErrorLines(log), std::vector<std::wstring>());
+}
+
+// Every room of the chapter has its place in the hint map, and from each the
+// way to every hint target's room is found: the hint button answers in every
+// room (the square once lacked a place, and its hints found nothing).
+TEST_F(ArrivalChapterTest, EveryRoomHasItsPlaceInTheHintMapAndAWayToEveryTarget)
+{
+    GateQuest gate = Reach();
+    ArrivalView view = View();
+    const CHintSystem& hints = view.Chapter()->GetHintSystem();
+    aFileSystem::AnsiFile rooms;
+    ASSERT_TRUE(rooms.Load(aFileSystem::aPath(L"gamedata:_Chapters\\Arrival\\_rooms.list"), true));
+    ASSERT_FALSE(rooms.GetLines().empty());
+    std::vector<std::string> targets;
+    for (const auto& item : hints.GetHintItems().GetItems())
+        targets.insert(targets.end(), item.second.locations.begin(), item.second.locations.end());
+    // The square's seven puzzles and the cabinet are on the way.
+    for (const char* const target : {"Square", "Gatehouse"})
+        EXPECT_NE(std::find(targets.begin(), targets.end(), target), targets.end()) << target;
+    for (const std::string& room : rooms.GetLines())
+    {
+        EXPECT_NE(hints.GetHintMap().FindLocation(room), nullptr) << room;
+        for (const std::string& target : targets)
+            EXPECT_FALSE(hints.GetHintMap().CalcPath(room, target).empty()) << room << " -> " << target;
+    }
     EXPECT_EQ(ErrorLines(log), std::vector<std::wstring>());
 }
 

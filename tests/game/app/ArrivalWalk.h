@@ -25,6 +25,7 @@
 #include "quest/objects/CLogicItemManager.h"
 #include "quest/objects/CTaskManager.h"
 #include "quest/objects/CVizObjParticles.h"
+#include "quest/objects/CVizObjText.h"
 #include "quest/script/CDialogManager.h"
 #include "quest/script/CLuaAmbientPlayer.h"
 #include "quest/world/CChapterBase.h"
@@ -319,6 +320,45 @@ inline bool RemarkShown(const ArrivalView& view)
            expected != StringToWString(comment->GetLastTextId());
 }
 
+// The goal's band of a puzzle room shows the room's text of that id.
+inline bool GoalSays(const ArrivalView& view, const std::string& id)
+{
+    const qe::CLogicItem* const goal = view.Item("GOAL");
+    aResManager* const resources = aResManager::GetInstance();
+    if (goal == nullptr || !goal->IsVisible() || view.Room() == nullptr || resources == nullptr)
+        return false;
+    const auto* const text = dynamic_cast<const qe::CVizObjText*>(goal->GetCurrentVizObject().get());
+    const std::wstring expected = resources->GetStringText(id, view.Room()->GetName(), false);
+    return text != nullptr && !expected.empty() && text->GetText() == expected;
+}
+
+// The puzzle's goal drawn in its own room, whatever the game mode: the text
+// object "GOAL" shows the room's "MG_Description", the text the hint button tells.
+inline bool GoalShown(const ArrivalView& view)
+{
+    return GoalSays(view, "MG_Description");
+}
+
+// The player's remark of that id shown in full, in the words of the room's string table.
+inline bool RemarkSays(const ArrivalView& view, const std::string& id)
+{
+    const auto* const comment = view.Dialog<CPersComment>("PersComment");
+    const GUI::Widget* const text = view.Part("PersComment", "PlayerText");
+    aResManager* const resources = aResManager::GetInstance();
+    if (comment == nullptr || !comment->IsShown() || text == nullptr || resources == nullptr ||
+        comment->GetLastTextId() != id)
+        return false;
+    const std::wstring expected =
+        view.Room() != nullptr ? resources->GetStringText(id, view.Room()->GetName(), false) : std::wstring();
+    return !expected.empty() && text->GetText() == expected;
+}
+
+inline bool HintReady(const ArrivalView& view)
+{
+    const auto* const panel = view.Dialog<CGamePanel>("GamePanel");
+    return panel != nullptr && panel->GetHintState() == CGamePanel::HS_Ready;
+}
+
 inline std::string HintedItem(const ArrivalView& view)
 {
     CGameRoom* const room = view.Room();
@@ -393,7 +433,7 @@ inline void RunTheMaze(ArrivalView& view)
     const auto* const maze = dynamic_cast<const CTowerMazeMG*>(view.Room());
     if (maze == nullptr)
         return;
-    for (const auto& at : {std::pair<int32_t, int32_t>(512, 500), std::pair<int32_t, int32_t>(712, 500)})
+    for (const auto& at : {std::pair<int32_t, int32_t>(512, 340), std::pair<int32_t, int32_t>(712, 340)})
     {
         view.Click(RoomPoint(view, at.first, at.second));
         FramesUntil(view, [maze] { return !maze->IsRunning(); }, 100);
@@ -465,13 +505,26 @@ inline std::vector<ArrivalStep> Steps()
          },
          [](ArrivalView& view) { view.ClickItem("chapel"); }},
     };
+    // The hint asked in the square once it has charged: the chapel, the keeper's first door.
+    const std::vector<ArrivalStep> hint = {
+        {"the square's hint charged", arrival_detail::HintReady,
+         [](ArrivalView& view) { view.ClickWidget("GamePanel", "btn_hint"); }, 60.0f},
+        {"the square's hint on the chapel",
+         [](const ArrivalView& view) { return arrival_detail::HintedItem(view) == "chapel"; },
+         [](ArrivalView& view) { view.ClickItem("chapel"); }},
+    };
+    steps.back().action = nullptr;
+    steps.insert(steps.end(), hint.begin(), hint.end());
     for (const Puzzle& puzzle : Puzzles())
     {
         const std::string room = puzzle.room;
         const std::string key = puzzle.solvedKey;
         steps.push_back({Name(room, "entered with its skip button"),
                          [room](const ArrivalView& view)
-                         { return view.Shown() == room && view.DialogShown("Solve") && !view.DialogShown("HintMG"); },
+                         {
+                             return view.Shown() == room && view.DialogShown("Solve") && !view.DialogShown("HintMG") &&
+                                    arrival_detail::GoalShown(view) && arrival_detail::HintReady(view);
+                         },
                          [](ArrivalView& view) { view.ClickWidget("GamePanel", "btn_hint"); }, 60.0f});
         steps.push_back({Name(room, "its instruction"), InstructionShown,
                          [](ArrivalView& view) { view.ClickWidget("HintMG", "HintOK"); }});
@@ -482,10 +535,14 @@ inline std::vector<ArrivalStep> Steps()
             steps.push_back({Name(room, "skipped once the button has charged"),
                              [](const ArrivalView& view) { return !view.DialogShown("HintMG") && SkipCharged(view); },
                              ClickSkip, 90.0f});
-        steps.push_back({Name(room, "solved, the skip button gone"),
+        // The solved moment: the goal's band says so, then the square comes back by itself.
+        steps.push_back({Name(room, "solved, the skip button gone, its solved words"),
                          [key](const ArrivalView& view)
-                         { return view.Stored(key) == "1" && !view.DialogShown("Solve"); },
-                         [](ArrivalView& view) { view.ClickItem("EXIT"); }});
+                         {
+                             return view.Stored(key) == "1" && !view.DialogShown("Solve") &&
+                                    arrival_detail::GoalSays(view, "MG_Solved");
+                         },
+                         nullptr});
         const std::string opens = puzzle.opens != nullptr ? puzzle.opens : "";
         steps.push_back({Name(room, "left for the square"),
                          [opens](const ArrivalView& view)
@@ -504,11 +561,11 @@ inline std::vector<ArrivalStep> Steps()
     return steps;
 }
 
-// The walk with the tour spliced in after the cut-scene.
+// The walk with the tour spliced in after the cut-scene, once the cabinet was found locked.
 inline std::vector<ArrivalStep> AfterTheCutScene(std::vector<ArrivalStep> walk)
 {
     const auto at = std::find_if(walk.begin(), walk.end(), [](const ArrivalStep& step)
-                                 { return std::string(step.name) == "the cut-scene over"; });
+                                 { return std::string(step.name) == "the cabinet locked until the tower's tank is drained"; });
     const std::vector<ArrivalStep> tour = Steps();
     if (at != walk.end())
         walk.insert(std::next(at), tour.begin(), tour.end());
@@ -608,8 +665,31 @@ inline const std::vector<ArrivalStep>& ArrivalSteps()
         {"the cut-scene's second subtitle",
          [](const ArrivalView& view) { return Subtitle(view) == L"Hide!"; }, nullptr},
         {"the cut-scene over", [](const ArrivalView& view) { return !view.DialogShown("VideoPlayer"); },
-         [](ArrivalView& view) { view.ClickItem("doorway"); }},
+         [](ArrivalView& view) { view.ClickItem("cabinet"); }},
+        // The keeper sent the player to the square: the cabinet stays shut until the tank is drained.
+        {"the cabinet locked until the tower's tank is drained",
+         [](const ArrivalView& view)
+         {
+             const CJournal* const journal = view.Dialog<CJournal>("Journal");
+             return view.Shown() == "Gatehouse" && RemarkSays(view, "CABINET_LOCKED") && journal != nullptr &&
+                    std::count(journal->GetHistory().begin(), journal->GetHistory().end(), "add:keeper_tank") == 1;
+         },
+         [](ArrivalView& view)
+         {
+             // The mouse rests on the doorway first: two quick clicks would be a double click.
+             const aVector2 doorway = view.ItemCentre("doorway");
+             for (int i = 0; i < 15; ++i)
+                 view.Frame(false, int32_t(doorway.x), int32_t(doorway.y));
+             view.Click(doorway);
+         }},
         {"the hint on the cabinet", [](const ArrivalView& view) { return HintedItem(view) == "cabinet"; },
+         [](ArrivalView& view) { view.ClickItem("cabinet"); }},
+        // Its way out leads back to the gatehouse, and the cabinet opens again.
+        {"the cabinet's puzzle with its goal and its way out",
+         [](const ArrivalView& view)
+         { return view.Shown() == "HutCabinet" && GoalShown(view) && view.Visible("EXIT"); },
+         [](ArrivalView& view) { view.ClickItem("EXIT"); }},
+        {"the cabinet left by its way out", [](const ArrivalView& view) { return view.Shown() == "Gatehouse"; },
          [](ArrivalView& view) { view.ClickItem("cabinet"); }},
         {"the cabinet's puzzle", [](const ArrivalView& view) { return view.Shown() == "HutCabinet"; },
          [](ArrivalView& view)

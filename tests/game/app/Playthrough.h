@@ -46,6 +46,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -1075,9 +1076,19 @@ inline PlayAction WriteShotFile(const std::string& label)
     };
 }
 
-// Each puzzle's instruction drawn over its room, one screenshot per puzzle.
+// The puzzle's goal along the top of its room, in its own colour.
+constexpr PlayArea kPuzzleGoal{72, 8, 868, 56};
+constexpr uint32_t kPuzzleGoalColour = 0xFFF0E0B0u;
+
+// Each puzzle's instruction drawn over its room, one screenshot per puzzle;
+// its goal drawn in the room as it is entered.
 inline void CheckPuzzleShots(std::vector<PlayStep>& steps)
 {
+    for (const puzzle_tour::Puzzle& puzzle : puzzle_tour::Puzzles())
+        CheckAt(steps, puzzle_tour::Name(puzzle.room, "entered with its skip button"), nullptr,
+                ShotShows("the goal", kPuzzleGoal, kPuzzleGoalColour, 40, 40));
+    CheckAt(steps, "the cabinet's puzzle with its goal and its way out", nullptr,
+            ShotShows("the goal", kPuzzleGoal, kPuzzleGoalColour, 40, 40));
     for (const puzzle_tour::Puzzle& puzzle : puzzle_tour::Puzzles())
         CheckAt(steps, puzzle_tour::Name(puzzle.room, "its instruction"), nullptr,
                 Then({ShotShows("the instruction", kPuzzleInstruction, 0xFFF0F0E8u, 40, 40),
@@ -1358,6 +1369,38 @@ inline std::vector<PlayStep> StoneSteps()
     };
 }
 
+// After the last puzzle: the story's end, the title again, its Exit. Steps of
+// the end (its closing words, the title without the game's panel) go here.
+inline std::vector<PlayStep> EndSteps()
+{
+    return {
+        {"the story ends on its closing text, with no game panel",
+         [](Playthrough& run)
+         {
+             const auto* const intro = run.DialogAs<CIntroText>("IntroText");
+             return intro != nullptr && intro->IsShown() && intro->GetTextId() == CIntroText::kFinalMessage &&
+                    intro->GetState() == CIntroText::ST_Waiting && !run.Shown("GamePanel");
+         },
+         ClickAt(512, 384), 10},
+        {"the game over returns to the title", All({Shown("Title"), Hidden("Loading"), Hidden("GamePanel")}),
+         ClickAt(kExitX, kExitY), 10},
+        {"the title's Exit ends the game", Ended(), ExpectExitCode(1), 2},
+    };
+}
+
+// A room change keeps the game by itself: the save is there before the window
+// was ever closed.
+inline PlayAction SavedByTheRoomChange()
+{
+    return Check(
+        [](Playthrough& run)
+        {
+            const std::filesystem::path save = aFileSystem::GetRealName(run.Engine()->GetSaveFilePath());
+            return std::filesystem::exists(save) ? std::string()
+                                                 : "no save at " + save.string() + " after a room change";
+        });
+}
+
 // The chapter "Arrival" from a first start: the title, a profile typed, the
 // story, the courtyard's hidden objects, the key from the well into the strip
 // with its journal record; there the window is closed (the game saved) and a
@@ -1440,7 +1483,8 @@ inline std::vector<PlayStep> Steps()
             {ShotShows("the task list", kTaskList, 0xFFF0E0C0u, 40, 40), ShotOfItemPicture("Gate", "coin")}));
     CheckAt(first, "the well close-up", nullptr, ShotOfItemPicture("Well", "key"));
     steps.insert(steps.end(), first.begin(), first.end());
-    const std::vector<PlayStep> stone = StoneSteps();
+    std::vector<PlayStep> stone = StoneSteps();
+    CheckAt(stone, "the stone in the field", nullptr, SavedByTheRoomChange());
     steps.insert(steps.end(), stone.begin(), stone.end());
     const std::vector<PlayStep> halfWay = {
         // The journal from the panel's book: the well's record on its first page.
@@ -1550,11 +1594,7 @@ inline std::vector<PlayStep> Steps()
     CheckAt(second, "the puzzle solved", nullptr, ShotOfItemPicture("HutCabinet", "FIGURE_A"), true);
     CheckPuzzleShots(second);
     steps.insert(steps.end(), second.begin(), second.end());
-    const std::vector<PlayStep> end = {
-        {"the game over returns to the title", All({Shown("Title"), Hidden("Loading")}),
-         ClickAt(kExitX, kExitY), 10},
-        {"the title's Exit ends the game", Ended(), ExpectExitCode(1), 2},
-    };
+    const std::vector<PlayStep> end = EndSteps();
     steps.insert(steps.end(), end.begin(), end.end());
     return steps;
 }

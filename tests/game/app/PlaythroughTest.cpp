@@ -132,6 +132,66 @@ TEST_F(PlaythroughTest, DataChangedSinceTheSaveIsToldAndANewGameKeepsTheOldSave)
     EXPECT_EQ(run.Run(steps), "");
 }
 
+// Expert mode tells no puzzle's rules by the hint button, so each puzzle shows
+// its goal in its own room: every puzzle of the square, its ways opened, and
+// the gatehouse's cabinet, each entered in Expert mode and left by its way out.
+TEST_F(PlaythroughTest, EveryPuzzleShowsItsGoalInItsRoomInExpertMode)
+{
+    std::vector<PlayStep> steps = StepsUpTo("the first room");
+    ASSERT_EQ(steps.back().name, "the first room");
+    const auto store = [](ArrivalView& view, std::initializer_list<const char*> keys)
+    {
+        for (const char* const key : keys)
+        {
+            aVariant one;
+            one.SetInt(1);
+            view.Chapter()->GetChapterStore().SetValue(key, one);
+        }
+    };
+    std::vector<ArrivalStep> tour = {
+        {"every way of the square open", [](const ArrivalView& view) { return view.Shown() == "Gate"; },
+         [store](ArrivalView& view)
+         {
+             store(view, {"chapel_open", "box_open", "nest_hit", "trunk_open", "tower_door", "maze_done"});
+             view.Chapter()->JumpRoom("Square");
+         }},
+    };
+    for (const puzzle_tour::Puzzle& puzzle : puzzle_tour::Puzzles())
+    {
+        const std::string room = puzzle.room;
+        const std::string way = puzzle.way;
+        tour.push_back({puzzle_tour::Name(room, "its way from the square"),
+                        [way](const ArrivalView& view) { return view.Shown() == "Square" && view.Visible(way); },
+                        [way](ArrivalView& view) { view.ClickItem(way); }});
+        tour.push_back({puzzle_tour::Name(room, "its goal in Expert mode"),
+                        [room](const ArrivalView& view)
+                        { return view.Shown() == room && arrival_detail::GoalShown(view); },
+                        [](ArrivalView& view) { view.ClickItem("EXIT"); }});
+    }
+    const std::vector<ArrivalStep> cabinet = {
+        {"to the gatehouse, its talk over", [](const ArrivalView& view) { return view.Shown() == "Square"; },
+         [store](ArrivalView& view)
+         {
+             store(view, {"gate_open", "keeper_spoke", "cutscene_seen", "tank_drained"});
+             view.Chapter()->JumpRoom("Gatehouse");
+         }},
+        {"the cabinet open", [](const ArrivalView& view) { return view.Shown() == "Gatehouse"; },
+         [](ArrivalView& view) { view.ClickItem("cabinet"); }},
+        {"the cabinet's goal in Expert mode",
+         [](const ArrivalView& view) { return view.Shown() == "HutCabinet" && arrival_detail::GoalShown(view); },
+         [](ArrivalView& view) { view.ClickItem("EXIT"); }},
+        {"the cabinet left by its way out", [](const ArrivalView& view) { return view.Shown() == "Gatehouse"; },
+         nullptr},
+    };
+    tour.insert(tour.end(), cabinet.begin(), cabinet.end());
+    const std::vector<PlayStep> more = arrival::AsPlaySteps(tour);
+    steps.push_back({"in Expert mode", play::Always(),
+                     play::Check([](Playthrough& run) { return arrival::ModeIs(run, "1", 90.0f); })});
+    steps.insert(steps.end(), more.begin(), more.end());
+    Playthrough run(Device());
+    EXPECT_EQ(run.Run(steps), "");
+}
+
 // A puzzle left half done and entered again keeps its reels (a way not yet
 // open leads nowhere on the way back in); the window closed
 // inside it saves the game, and the game continued is in the same puzzle, as
@@ -285,11 +345,11 @@ TEST_P(PlaythroughSquareSave, TheSquareSavedWhileItsFountainPlaysContinuesWithIt
         if (journal == nullptr)
             return std::string("no journal");
         const std::vector<std::string>& history = journal->GetHistory();
-        for (const char* const record : {"add:well_key", "add:field_stone", "add:gate_open"})
+        for (const char* const record : {"add:well_key", "add:field_stone", "add:gate_open", "add:keeper_tank"})
             if (std::count(history.begin(), history.end(), record) != 1)
                 return std::string(record) + " is in the journal " +
                        std::to_string(std::count(history.begin(), history.end(), record)) + " times";
-        return journal->GetPageCount() == 3 ? std::string()
+        return journal->GetPageCount() == 4 ? std::string()
                                             : std::to_string(journal->GetPageCount()) + " journal pages";
     };
     // The angle the banner settled at on the way in: 10 degrees one way or the other.

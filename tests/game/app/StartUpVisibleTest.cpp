@@ -47,9 +47,9 @@ constexpr uint32_t kThumb = 0xFFE0C060u;
 constexpr int32_t kNewOkX = 262 + 140, kNewOkY = 234 + 210;
 constexpr int32_t kMessageOkX = 312 + 200, kMessageOkY = 300 + 120;
 constexpr int32_t kOptionsOkX = 212 + 160, kOptionsOkY = 134 + 450;
-// The music track: 320 wide at (40, 130) in the options window, a 24-pixel thumb.
-constexpr int32_t kMusicLeft = 212 + 40, kMusicY = 134 + 130 + 12;
-constexpr int32_t kMusicThumbEnd = kMusicLeft + 296 + 12;
+// The music slider: 320 wide at (240, 120) in the options window, a 16-pixel thumb.
+constexpr int32_t kMusicLeft = 212 + 240, kMusicY = 134 + 120 + 12;
+constexpr int32_t kMusicThumbEnd = kMusicLeft + 304 + 8;
 // The title's "Options" button.
 constexpr int32_t kOptionsX = 512, kOptionsY = 420;
 
@@ -124,7 +124,7 @@ void FirstStart(StartUpRun& run, CGameLoop& loop, std::ostream& failures)
         failures << "Options opens no options; ";
         return;
     }
-    const int32_t thumb = kMusicLeft + int32_t(music->GetPosition() * 296.0f) + 12;
+    const int32_t thumb = kMusicLeft + int32_t(music->GetPosition() * 304.0f) + 8;
     run.Drag(thumb, kMusicY, kMusicThumbEnd + 40, kMusicY);
     if (music->GetPosition() != 1.0f || MusicGroup() != 1.0f)
         failures << "the music group does not follow the drag (" << MusicGroup() << "); ";

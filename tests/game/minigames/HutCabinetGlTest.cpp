@@ -101,7 +101,8 @@ TEST(HutCabinetGl, TheDemoRoomIsSolvedByTheMouse)
                           rig.ExpectPixel(132, 324, kDemoChest, "the cell it left");
                           rig.ExpectPixel(196, 324, kDemoChest, "the cell it passed");
                           rig.ExpectPixel(132, 164, kDemoFigureB, "figure B where it was");
-                          rig.ExpectPixel(50, 50, kDemoRoom, "the room around the chest");
+                          // Below the way out in the top-left corner.
+                          rig.ExpectPixel(50, 400, kDemoRoom, "the room around the chest");
                       });
         });
 }

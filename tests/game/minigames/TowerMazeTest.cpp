@@ -594,7 +594,7 @@ TEST_F(TowerMazeTest, TheDemoRoomIsSolvedByTheMouse)
     room = maze;
     ASSERT_FALSE(maze->IsInert());
     EXPECT_EQ(maze->GetRunFrames(), 4);
-    for (const Point at : {Point(512, 500), Point(712, 500)})
+    for (const Point at : {Point(512, 340), Point(712, 340)})
     {
         PuzzleMouseFrame(devices, *input, *maze, at.x, at.y, false);
         PuzzleMouseFrame(devices, *input, *maze, at.x, at.y, true);

@@ -7,6 +7,7 @@
 #include "engine/graphics/aGraphServer.h"
 #include "engine/graphics/aInputServer.h"
 #include "engine/graphics/resources/aResManager.h"
+#include "engine/gui/Checkbox.h"
 #include "engine/gui/Slider.h"
 #include "engine/media/sound/aSound.h"
 #include "game/app/GameProfile.h"
@@ -51,6 +52,8 @@ constexpr uint32_t kNewPanel = 0xFF2A4A3Au;
 constexpr uint32_t kOkPanel = 0xFF6E2C2Cu;
 constexpr uint32_t kOptionsPanel = 0xFF2C4A6Eu;
 constexpr uint32_t kThumb = 0xFFE0C060u;
+constexpr uint32_t kBoxFrame = 0xFFD0C090u;
+constexpr uint32_t kBoxInside = 0xFF101C2Cu;
 constexpr uint32_t kCleared = 0xFF000000u;
 
 struct Probe
@@ -83,6 +86,7 @@ public:
         m_profiles.Init(aPath(profilesFolder.wstring()));
         m_resources.AddStringDirToTask(aPath(L"demo:Strings/_Common"), "_Common", nullptr, nullptr, false, true);
         m_resources.AddStringDirToTask(aPath(L"demo:Strings/Options"), "Options", nullptr, nullptr, false, true);
+        m_resources.AddStringDirToTask(aPath(L"demo:GUI/Menu"), "", nullptr, nullptr, false, true);
         m_resources.LoadTasks(0);
         m_ui = std::make_unique<qe::CDialogManager>();
         m_ui->LoadAndCreateDialogs("demo:GUI/profiles.gui");
@@ -114,6 +118,21 @@ public:
             if (m_check)
                 m_check();
             m_server.endScene();
+        }
+    }
+    // The mouse to (x, y), the left button down, then up.
+    void Click(int32_t x, int32_t y)
+    {
+        for (const bool down : {false, true, false})
+        {
+            vorn::platform::HeadlessInputSystem::Frame frame;
+            frame.moveCursor = true;
+            frame.cursorX = x;
+            frame.cursorY = y;
+            frame.buttons[0] = down;
+            m_devices.Push(frame);
+            m_input->Update();
+            m_ui->Update(0.02f);
         }
     }
     // Presses and releases each key in turn.
@@ -177,8 +196,9 @@ void PlayFirstStartAndSecondRun(const fs::path& root, vorn::aGraphServer& server
         }
         if (!list->CheckDefaultProfile() || !created->IsShown())
             failures << "the first start does not ask for a name; ";
-        // The default name is selected by the player and typed over: "..".
-        created->SetEnteredText(L"");
+        // The proposed name is selected and typed over: "..".
+        if (created->GetEnteredText().empty())
+            failures << "no name is proposed; ";
         game.Type({{Key::Period}, {Key::Period}});
         if (created->GetEnteredText() != L"..")
             failures << "typed text is not \"..\"; ";
@@ -210,13 +230,45 @@ void PlayFirstStartAndSecondRun(const fs::path& root, vorn::aGraphServer& server
         }
         game.CheckNextFrame([&] {
             probe({"the options panel", 222, 144, kOptionsPanel});
-            // Music 0.25: the thumb's left edge at 40 + 0.25 x 296 = 114 inside the window.
-            probe({"the music thumb at a quarter", 212 + 114 + 12, 134 + 130 + 12, kThumb});
+            // Music 0.25: the thumb's left edge at 240 + 0.25 x 304 = 316 inside the window.
+            probe({"the music thumb at a quarter", 212 + 316 + 8, 134 + 120 + 12, kThumb});
         });
         music->SetPosition(1.0f);
         if (FrontEnd::Volume("~Music~") != 1.0f)
             failures << "the music group does not follow the drag; ";
-        game.CheckNextFrame([&] { probe({"the music thumb at the end", 212 + 336 + 12, 134 + 130 + 12, kThumb}); });
+        game.CheckNextFrame([&] { probe({"the music thumb at the end", 212 + 544 + 8, 134 + 120 + 12, kThumb}); });
+
+        // Every control has its label; a check box shows its box when not checked
+        // too, and a click on the middle of the box turns it.
+        for (const char* name :
+             {"sld_sound", "sld_music", "sld_ambients", "chk_fullscreen", "chk_cursor", "chk_vsync", "chk_wide"})
+        {
+            const vorn::GUI::Widget* const label = options->GetWindow()->FindChild(std::string(name) + "_label", true);
+            if (label == nullptr || !label->IsVisible(true) || label->GetText().empty())
+                failures << name << " has no label; ";
+        }
+        auto* const vsync = dynamic_cast<vorn::GUI::Checkbox*>(options->GetWindow()->FindChild("chk_vsync", true));
+        if (vsync == nullptr)
+        {
+            failures << "no vertical-sync box; ";
+            return;
+        }
+        vsync->SetChecked(false);
+        // Where full screen cannot be had, a notice says so over the options.
+        if (qe::CDialogBase* const notice = game.Dialog<qe::CDialogBase>("DialogOk"); notice && notice->IsShown())
+            notice->Close();
+        // The box at 240, 310 in the window, 24 square.
+        game.CheckNextFrame([&] {
+            probe({"the unchecked box's frame", 212 + 240 + 1, 134 + 310 + 1, kBoxFrame});
+            probe({"the unchecked box's inside", 212 + 240 + 12, 134 + 310 + 12, kBoxInside});
+        });
+        game.Click(212 + 240 + 12, 134 + 310 + 12);
+        if (!vsync->IsChecked())
+            failures << "a click on the box's middle does not check it; ";
+        game.CheckNextFrame([&] { probe({"the check mark", 212 + 240 + 12, 134 + 310 + 12, kThumb}); });
+        game.Click(212 + 240 + 12, 134 + 310 + 12);
+        if (vsync->IsChecked())
+            failures << "a second click does not uncheck it; ";
         options->SetUserAction(1);
         options->Close();
         game.CheckNextFrame([&] { probe({"the options are gone", 222, 144, kCleared}); });

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -766,6 +767,33 @@ TEST(GlDevice, ResetTakesANewBackBufferSize)
         std::vector<uint32_t> pixels;
         rig.Expect(rig.device->ReadPixels(nullptr, LockArea{0, 0, 49, 1}, pixels) == Result::InvalidCall,
                    "read past the new back buffer");
+    });
+}
+
+// The offscreen driver's swap never waits: with vertical sync wanted the
+// presents still keep a refresh apart; without it they go at once.
+TEST(GlDevice, PresentsKeepTheRefreshWhileVerticalSyncIsWanted)
+{
+    OnOpenGL(16, 16, 16, 16, [](Rig& rig) {
+        for (const bool vsync : {true, false})
+        {
+            PresentParameters params = test::WindowedParameters(16, 16);
+            params.presentationInterval = vsync ? PresentInterval::One : PresentInterval::Immediate;
+            rig.Expect(rig.device->Reset(params) == Result::Ok, "reset");
+            const double interval = rig.gl->GetPresentPacer().GetInterval();
+            rig.Expect(vsync ? interval > 0.0 : interval == 0.0, "the pacer's interval");
+            const auto start = std::chrono::steady_clock::now();
+            for (int frame = 0; frame < 6; ++frame)
+            {
+                rig.Begin();
+                rig.End();
+                rig.device->Present();
+            }
+            const double took =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            if (vsync)
+                rig.Expect(took >= 5 * (interval - 1.5), "six presents within five refreshes");
+        }
     });
 }
 

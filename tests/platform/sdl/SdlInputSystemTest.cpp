@@ -84,6 +84,26 @@ TEST(SdlInputSystemTest, FollowsTheWindowsLife)
         const std::string afterTaps = ReadQuietFrame(input);
         if (!afterTaps.empty())
             return afterTaps;
+        // So is a click: the right button down and up, twice, between two frames.
+        for (int click = 0; click < 2; ++click)
+        {
+            SDL_Event event{};
+            event.type = SDL_MOUSEBUTTONDOWN;
+            event.button.button = SDL_BUTTON_RIGHT;
+            event.button.state = SDL_PRESSED;
+            SDL_PushEvent(&event);
+            event.type = SDL_MOUSEBUTTONUP;
+            event.button.state = SDL_RELEASED;
+            SDL_PushEvent(&event);
+        }
+        input.BeginFrame();
+        MouseState clicked;
+        if (gfx::Failed(input.ReadMouse(clicked)) || clicked.down[1] || clicked.presses[0] != 0 ||
+            clicked.presses[1] != 2 || clicked.presses[2] != 0)
+            return "a click between frames was lost";
+        input.BeginFrame();
+        if (gfx::Failed(input.ReadMouse(clicked)) || clicked.presses[1] != 0)
+            return "a click counted twice";
 
         int32_t x = 0;
         int32_t y = 0;

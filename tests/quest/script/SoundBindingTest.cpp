@@ -229,9 +229,9 @@ TEST_F(SoundBindingTest, ResmQueuesAndFindsTheMediaTypes)
     EXPECT_NE(manager.GetTyped<vorn::aParticleSystem>("plain", "room", false), nullptr);
     EXPECT_NE(manager.GetTyped<vorn::aParticlesGroup>("empty", "room", false), nullptr);
     EXPECT_EQ(manager.GetTyped<vorn::aParticleSystem>("empty", "room", false), nullptr);
-    // Queued without a channel group, as the script asked for none.
+    // A script's sounds are effects: the effects volume governs them.
     ASSERT_NE(manager.GetSound("bell", "room", false), nullptr);
-    EXPECT_EQ(manager.GetSound("bell", "room", false)->GetMainGroupName(), "");
+    EXPECT_EQ(manager.GetSound("bell", "room", false)->GetMainGroupName(), "~SFX~");
 
     test::ExpectLuaCase(L, "resm:DeleteResourceGroup('room') return resm:IsSoundExist('bell', 'room')", "false");
     EXPECT_EQ(manager.GetTyped<vorn::aTheoraVideo>("intro", "room", false), nullptr);

@@ -493,4 +493,31 @@ TEST_F(ChapterPickTestCase, InventoryClicksReachTheRoomAndTheScript)
                                   "script.OnUseItemOnInvItem nil"}));
 }
 
+// A drag begun on an item keeps the mouse wherever the pointer goes, over the
+// background and off the room: the item hears every move and the release there
+// (no click). The next frame off the items the room lets the item go.
+TEST_F(ChapterPickTestCase, ADragHearsEveryMoveAndItsReleaseOffItsItem)
+{
+    Write("_Chapters/picks/Hall.lua", "heard = ''\n"
+                                      "function OnMouseMoveOverItem_key() heard = heard .. 'm' end\n"
+                                      "function OnMouseReleaseOnItem_key() heard = heard .. 'r' end\n"
+                                      "function OnMouseClickOnItem_key() heard = heard .. 'c' end\n");
+    Start();
+    Go("Hall");
+    const CChapterBase::RoomPtr hall = picks->GetCurrentRoom();
+    Mouse(320, 120, false);
+    Mouse(320, 120, true);
+    EXPECT_EQ(hall->GetDraggedItem(), Item("Hall", "key"));
+    Mouse(330, 120, true);  // on the key
+    Mouse(500, 500, true);  // over the background
+    Mouse(2000, 90, true);  // off the room
+    Mouse(2000, 90, false); // let go there
+    EXPECT_EQ(RoomGlobal(hall, "heard"), "mmmmr");
+    EXPECT_EQ(hall->GetLastMousePoint(), vorn::Point(2000, 90));
+    EXPECT_EQ(hall->GetDraggedItem(), nullptr);
+    Mouse(500, 500, false);
+    EXPECT_EQ(hall->GetActiveItem(), nullptr);
+    EXPECT_EQ(RoomGlobal(hall, "heard"), "mmmmr");
+}
+
 } // namespace qe::test

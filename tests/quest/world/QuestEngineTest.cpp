@@ -350,6 +350,20 @@ TEST_F(QuestEngineFlowTest, TheListsLastChapterCompletedEndsTheGame)
     EXPECT_EQ(engine->GetStates(), States({QES_Started}));
 }
 
+// A script that quits at the end of the story quits: nothing pops the quit.
+TEST_F(QuestEngineFlowTest, AQuitAskedForAtTheGamesEndStays)
+{
+    Reach(QES_Playing);
+    ASSERT_EQ(EngineLua("react.OnGameOver = function() qe:ExitEngine() end"), "");
+    ASSERT_TRUE(engine->NextChapter());
+    TakeQuestTrace();
+    EXPECT_EQ(ChapterLua("return chapter:MarkChapterCompleted()"), "true");
+    Step();
+    EXPECT_EQ(TakeQuestTrace(), Rows({"qe.OnEndChapter", "qe.OnGameOver", "qe.OnExitEngine"}));
+    EXPECT_EQ(engine->GetTopState(), QES_Quit);
+    EXPECT_EQ(ChapterName(), "none");
+}
+
 TEST_F(QuestEngineFlowTest, AListedChapterWithoutItsFolderEndsTheGame)
 {
     Write("_Chapters/gap.list", "first\r\nghost\r\n");
