@@ -2,6 +2,7 @@
 
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
+#include "engine/graphics/aFont.h"
 #include "engine/graphics/aGraphServer.h"
 #include "engine/graphics/pictures/aMask.h"
 #include "engine/graphics/resources/aResManager.h"
