@@ -5,6 +5,7 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -102,6 +103,23 @@ lua_Integer POptPosition(lua_State* L, int index, lua_Integer fallback)
     return static_cast<lua_Integer>(value);
 }
 
+// The characters from argument 2 to argument 3 (1-based, negative counting from
+// the end; lastFallback 0 for the first alone) clamped to the text; false when
+// that leaves none.
+bool PCharRange(lua_State* L, const PText& text, lua_Integer lastFallback, lua_Integer& first, lua_Integer& last)
+{
+    const auto n = static_cast<lua_Integer>(PCountChars(text, text.size));
+    first = POptPosition(L, 2, 1);
+    if (first < 0)
+        first += n + 1;
+    last = POptPosition(L, 3, lastFallback == 0 ? first : lastFallback);
+    if (last < 0)
+        last += n + 1;
+    first = std::max<lua_Integer>(first, 1);
+    last = std::min(last, n);
+    return first <= last;
+}
+
 int PLen(lua_State* L)
 {
     const PText text = PCheckText(L, 1);
@@ -112,19 +130,9 @@ int PLen(lua_State* L)
 int PSub(lua_State* L)
 {
     const PText text = PCheckText(L, 1);
-    const size_t count = PCountChars(text, text.size);
-    lua_Integer first = POptPosition(L, 2, 1);
-    lua_Integer last = POptPosition(L, 3, -1);
-    const lua_Integer n = static_cast<lua_Integer>(count);
-    if (first < 0)
-        first += n + 1;
-    if (last < 0)
-        last += n + 1;
-    if (first < 1)
-        first = 1;
-    if (last > n)
-        last = n;
-    if (first > last)
+    lua_Integer first = 0;
+    lua_Integer last = 0;
+    if (!PCharRange(L, text, -1, first, last))
     {
         lua_pushliteral(L, "");
         return 1;
@@ -221,19 +229,10 @@ int PReverse(lua_State* L)
 int PByte(lua_State* L)
 {
     const PText text = PCheckText(L, 1);
-    const size_t count = PCountChars(text, text.size);
-    const lua_Integer n = static_cast<lua_Integer>(count);
-    lua_Integer first = POptPosition(L, 2, 1);
-    if (first < 0)
-        first += n + 1;
-    lua_Integer last = POptPosition(L, 3, first);
-    if (last < 0)
-        last += n + 1;
-    if (first < 1)
-        first = 1;
-    if (last > n)
-        last = n;
-    if (first > last)
+    lua_Integer first = 0;
+    lua_Integer last = 0;
+    // Without a last position, the first alone.
+    if (!PCharRange(L, text, 0, first, last))
         return 0;
     luaL_checkstack(L, static_cast<int>(last - first + 1), "string slice too long");
     size_t at = PByteOffset(text, static_cast<size_t>(first - 1));
