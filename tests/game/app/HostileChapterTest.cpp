@@ -57,6 +57,10 @@ const HostileChapter kChapters[] = {
     {"LogFlood",
      VORN_ON_START("for i = 1, 200000 do LogError('x\\r\\n00:00:00.000\\t=/LOG>\\r\\n00:00:00.000\\t<LOG/=') end"),
      "script lines left out, more than 20 a second; the last from [string \"qe_script.lua\"]:3"},
+    // Endless scripts: the call is stopped, and the game goes on to its quit.
+    {"EndlessLoop", VORN_ON_START("while true do end"), "the script ran past its budget of"},
+    {"EndlessHandler", VORN_ON_START("xpcall(function() error('x') end, function() while true do end end)"),
+     "the script ran past its budget of"},
     // Script globals and wide strings.
     {"OwnGlobalsAndWideStrings",
      "Serializer = 'mine'\nCUserProfile = 'mine'\n" VORN_ON_START(
