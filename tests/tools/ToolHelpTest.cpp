@@ -27,7 +27,7 @@ const std::vector<Tool> kTools = {
 TEST(ToolHelpTest, EveryToolAnswersHelpWithItsUsage)
 {
     for (const Tool& tool : kTools)
-        for (const std::string& arguments : {"--help", "-h", "a --help", "--fonts x -h"})
+        for (const char* const arguments : {"--help", "-h", "a --help", "--fonts x -h"})
         {
             const auto out =
                 vorn::test::RunCommand("'" + std::string(tool.program) + "' " + arguments + " 2>/dev/null");

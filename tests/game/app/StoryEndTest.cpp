@@ -30,7 +30,9 @@ protected:
     {
         Create();
         if (!fast)
+        {
             EXPECT_TRUE(UseTitleStart(*loop, quest));
+        }
         Profile().SetProperty("FullScreen", "0");
         EXPECT_TRUE(InitGameLoop());
         run = std::make_unique<StartUpRun>(*loop, PlacedFrames(*loop, devices), [](const std::string&) {}, failures);

@@ -86,8 +86,10 @@ TEST_F(BudgetTest, HostileHooksEndInOneScriptError)
         ASSERT_EQ(lines.size(), 1u) << c.body << "\n" << (lines.empty() ? "" : lines[0]) << "\n" << (lines.size() > 1 ? lines[1] : "");
         EXPECT_NE(lines[0].find(c.expected), std::string::npos) << c.body << "\n" << lines[0];
         if (c.expected.find("budget of") != std::string::npos)
+        {
             EXPECT_NE(lines[0].find("Script \"room.lua\" stopped in \"OnUpdate\""), std::string::npos)
                 << lines[0];
+        }
         ExpectStillUsable();
     }
 }

@@ -243,7 +243,9 @@ TEST_F(aFSCoreTest, AChaptersNamesStayInsideItsAssigns)
         const aChapterFiles files(&WhereForTest, nullptr);
         EXPECT_EQ(!core.ResolvePath(aPath(c.name), true).empty(), c.allowed) << c.name;
         if (!c.allowed)
+        {
             EXPECT_TRUE(log.Contains(L"at chapter.lua:7")) << c.name;
+        }
     }
     {
         // Through the file functions, which all resolve the same way.

@@ -210,7 +210,9 @@ TEST_F(SpriteTest, ASheetKeepsItsPictureWhileItsGroupIsDeletedUnderIt)
         std::this_thread::yield();
     // What the sheet registered after the delete draws the picture it kept.
     if (const Sprite* const sprite = GetSprite("s0"))
+    {
         EXPECT_EQ(sprite->GetWidth(), 2);
+    }
 }
 
 TEST_F(SpriteTest, FindAndAddSpriteToTaskLooksIntoTheSheets)
