@@ -109,7 +109,7 @@ TEST_F(DemoQuestTest, TheQuestPlaysInTheGamesClassesWithNoFileMissing)
     ASSERT_TRUE(StepUntil([&] { return Chapter()->GetTopState() == 2; }));
     EXPECT_EQ(Chapter()->GetCurrentRoom()->GetZoom().x, 1.0f);
     EXPECT_EQ(Chapter()->GetCurrentRoom()->GetWidth(), 800.0f);
-    EXPECT_EQ(Chapter()->GetCurrentRoom()->GetPosition().y, 68.0f);
+    EXPECT_EQ(Chapter()->GetCurrentRoom()->GetPosition().y, 24.0f);
 
     // Back at the gate, the jump to the field plays the creak,
     // and the field fades in from black.

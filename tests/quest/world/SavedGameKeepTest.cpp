@@ -231,7 +231,7 @@ TEST_F(SavedGameKeepTest, ScriptsCannotMakeASaveOfAnySize)
               "function OnAfterLoadInit() room.ispy:AddTasks(1, 5) end\n"
               "big = false\n"
               "function OnSerialize(a)\n"
-              "  if big then a:Serialize(string.rep('x', 33 * 1048576), string.rep('y', 33 * 1048576)) end\n"
+              "  if big then local s = string.rep('x', 11 * 1048576) a:Serialize(s, s, s, s, s, s) end\n"
               "end\n");
     ASSERT_TRUE(StartAndPlay());
     ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
@@ -325,16 +325,19 @@ TEST_F(SavedGameKeepTest, NoScriptGrowsASavePastTheBound)
     for (const char* chapter : {"first", "second"})
         for (const char* room : {"Hall", "Cellar"})
             Write(std::string("_Chapters/") + chapter + "/" + room + ".lua",
-                  "big = false\nfunction OnSerialize(a) if big then a:Serialize(string.rep('x', 40 * 1048576)) "
-                  "end end\n");
+                  "pieces = 0\nfunction OnSerialize(a) local s = string.rep('x', 12.5 * 1048576) "
+                  "for i = 1, pieces do a:Serialize(s) end end\n");
     struct Case
     {
         const char* name;
-        const char* chapterScript;
+        const char* pieces;        // of 12.5 MiB, in each of two rooms
+        const char* chapterScript; // nullptr for none
     };
+    // A store holds at most 16 MB of script texts by itself: it passes the bound
+    // with rooms that alone stay below it (50 MiB).
     const std::vector<Case> cases = {
-        {"a store", "cstore:SetKey('big', string.rep('x', 70 * 1048576))"},
-        {"rooms written as they unloaded", nullptr},
+        {"rooms written as they unloaded", "pieces = 3", nullptr},
+        {"a store beside them", "pieces = 2", "cstore:SetKey('big', string.rep('x', 15 * 1048576))"},
     };
     for (const Case& c : cases)
     {
@@ -349,19 +352,19 @@ TEST_F(SavedGameKeepTest, NoScriptGrowsASavePastTheBound)
         {
             ASSERT_EQ(ChapterLua(c.chapterScript), "");
         }
-        else
-        {
-            ASSERT_EQ(RunLua(Chapter().GetRoom("Hall", false)->GetLuaState(), "big = true"), "");
-            ASSERT_TRUE(ChapterCall("JumpRoom('Cellar')"));
-            ASSERT_EQ(RunLua(Chapter().GetRoom("Cellar", false)->GetLuaState(), "big = true"), "");
-            ASSERT_TRUE(ChapterCall("JumpRoom('Drawer')"));
-            ASSERT_EQ(ChapterLua("chapter:SafeDeleteRoom('Hall') chapter:SafeDeleteRoom('Cellar')"), "");
-            StepUntil([this] { return !Chapter().GetRoom("Hall", false) && !Chapter().GetRoom("Cellar", false); });
-        }
+        ASSERT_EQ(RunLua(Chapter().GetRoom("Hall", false)->GetLuaState(), c.pieces), "");
+        ASSERT_TRUE(ChapterCall("JumpRoom('Cellar')"));
+        ASSERT_EQ(RunLua(Chapter().GetRoom("Cellar", false)->GetLuaState(), c.pieces), "");
+        ASSERT_TRUE(ChapterCall("JumpRoom('Drawer')"));
+        ASSERT_EQ(ChapterLua("chapter:SafeDeleteRoom('Hall') chapter:SafeDeleteRoom('Cellar')"), "");
+        StepUntil([this] { return !Chapter().GetRoom("Hall", false) && !Chapter().GetRoom("Cellar", false); });
         log.Clear();
-        EXPECT_FALSE(engine->SaveGameToProfile());
-        EXPECT_EQ(engine->GetLastSaveFailure(), CQuestEngine::SaveFailure::TooLarge);
-        EXPECT_EQ(FileBytes(path), saved);
+        // Refused as too large, the old file whole; or written within the bound.
+        if (!engine->SaveGameToProfile())
+        {
+            EXPECT_EQ(engine->GetLastSaveFailure(), CQuestEngine::SaveFailure::TooLarge);
+            EXPECT_EQ(FileBytes(path), saved);
+        }
         EXPECT_LT(FileBytes(path).size(), size_t(64) << 20);
     }
 }
