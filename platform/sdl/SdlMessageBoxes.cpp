@@ -4,11 +4,21 @@
 
 #include <SDL.h>
 
+#include <cstring>
+
 namespace vorn::platform
 {
 
 int SdlMessageBoxes::Show(const MessageBoxRequest& request)
 {
+    // Drawing without a display (asked for with SDL_VIDEODRIVER), a box would
+    // reach for one in a forked child, which can hang behind the game's threads.
+    const char* const driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
+    {
+        WriteMessageBoxToStderr(request);
+        return 0;
+    }
     const std::string caption = ToNativeName(request.caption);
     const std::string text = ToNativeName(request.text);
 
