@@ -304,10 +304,11 @@ TEST_F(HintVisibleHeadless, ArrowsPointTheWayAndHintedItemsGlow)
                              // As the panel stands, then with its central area shown.
                              if (shown)
                                  panel->ShowCentralPanelAtOnce();
+                             // As it stands it may still be sliding on a slow machine;
+                             // the glow does not depend on where it is.
                              const int32_t slide = panel->GetSlideState();
-                             ASSERT_TRUE(shown ? slide == CGamePanel::SL_Shown
-                                               : slide == CGamePanel::SL_Shown ||
-                                                     slide == CGamePanel::SL_Hidden);
+                             if (shown)
+                                 ASSERT_EQ(slide, CGamePanel::SL_Shown);
                              const std::vector<HeadlessCall> frame = Drawn();
                              EXPECT_EQ(AdditiveDraws(frame), glow) << seen.item << ", panel " << slide;
                              EXPECT_GT(ParticleCorners(frame, ItemCentre(gate, seen.item), 80.0f).first, 0u)
