@@ -35,7 +35,6 @@ using aFileSystem::aOptionsFile;
 using aFileSystem::aPath;
 
 const wchar_t* const kRoot = L"vorncheck:";
-const wchar_t* const kArchiveRoot = L"vorncheckpak:";
 const wchar_t* const kPictures = L"png|jng|jpg|bmp|tga|dds";
 const char* const kDefaultItemSection = "$DefaultItem$";
 // Deeper folders than this are not walked (a finding says so): no chapter nests so far.
@@ -174,45 +173,112 @@ public:
             PCheckJumps(m_chapters + L"/" + chapter);
     }
 
-    void CompareCase()
+    // Every file the game may read must be readable: the checks above take a damaged
+    // archive entry for an absent file, and the game finds it only when play reaches it.
+    void CheckReadable()
     {
+        aFileSystem::DamagedEntry stale;
+        while (aFileSystem::TakeDamagedEntry(stale))
+        {
+        }
         PWalk walk;
-        PCompareCase(L"", 0, walk);
+        PCheckReadable(L"", 0, walk);
         PReportStopped(walk, L"");
     }
 
-    void PCompareCase(const std::wstring& folder, const int depth, PWalk& walk)
+    // The game finds a name in any letter case, so a loose folder spelt unlike the
+    // archive is read all the same. One folder or file in two spellings inside the
+    // loose folder is not: the game reads one of them, and the other's files are not
+    // found. Categories are the exception: their rooms are found under each spelling.
+    void CompareLooseSpellings(const std::filesystem::path& root)
     {
-        if (!walk.Enter(depth))
-            return;
-        const std::string prefix = folder.empty() ? std::string() : PNarrow(folder) + "/";
-        for (const std::wstring& sub : PFolders(folder))
+        std::vector<std::pair<std::filesystem::path, int>> folders{{root, 0}};
+        bool stopped = false;
+        for (size_t next = 0; next < folders.size(); ++next)
         {
-            const std::wstring path = folder.empty() ? sub : folder + L"/" + sub;
-            std::vector<std::wstring> inArchive;
-            aFileSystem::ListFolders(aPath(kArchiveRoot + folder), inArchive);
-            for (const std::wstring& stored : inArchive)
-                if (EqualNoCaseW(stored, sub) && stored != sub)
-                    PAdd(PNarrow(path) + "/", 0,
-                         "the folder's letter case differs from the archive's \"" + prefix + PNarrow(stored) + "\"");
-            PCompareCase(path, depth + 1, walk);
+            const std::filesystem::path folder = folders[next].first;
+            const int depth = folders[next].second;
+            const std::string relative =
+                folder == root ? std::string() : folder.lexically_relative(root).generic_string() + "/";
+            const std::vector<std::string> names = PLooseNames(folder, depth, folders, stopped);
+            if (depth != 1 || !EqualNoCase(folder.filename().string(), "_Locations"))
+            {
+                PReportSpellings(folder, relative, names);
+                continue;
+            }
+            // Rooms of one category in several spellings: a room in two of them is one room.
+            std::map<std::string, std::vector<std::string>> rooms;
+            for (const std::string& category : names)
+            {
+                std::error_code error;
+                if (!std::filesystem::is_directory(folder / category, error))
+                    continue;
+                std::filesystem::directory_iterator walk(folder / category, error), end;
+                for (; !error && walk != end; walk.increment(error))
+                    if (walk->is_directory(error))
+                        rooms[ToLower(category)].push_back(category + "/" + walk->path().filename().string());
+            }
+            for (auto& [category, paths] : rooms)
+            {
+                std::sort(paths.begin(), paths.end(),
+                          [](const std::string& a, const std::string& b)
+                          { return a.substr(a.find('/')) < b.substr(b.find('/')); });
+                std::map<std::string, std::string> first;
+                for (const std::string& path : paths)
+                {
+                    const auto [seen, added] = first.emplace(ToLower(path.substr(path.find('/'))), path);
+                    if (!added)
+                        PAddSpelling(relative + path + "/", relative + seen->second, true);
+                }
+            }
+        }
+        if (stopped)
+            PReportStopped(PWalk{0, true}, L"");
+    }
+
+    // The names in a loose folder, sorted; its folders are queued for the walk.
+    static std::vector<std::string> PLooseNames(const std::filesystem::path& folder, const int depth,
+                                                std::vector<std::pair<std::filesystem::path, int>>& folders,
+                                                bool& stopped)
+    {
+        std::error_code error;
+        std::vector<std::string> names;
+        std::filesystem::directory_iterator walk(folder, error), end;
+        for (; !error && walk != end; walk.increment(error))
+        {
+            names.push_back(walk->path().filename().string());
+            if (!walk->is_directory(error) || walk->is_symlink(error))
+                continue;
+            if (depth >= kMaxDepth || folders.size() >= static_cast<size_t>(kMaxFolders))
+                stopped = true;
+            else
+                folders.emplace_back(walk->path(), depth + 1);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    void PReportSpellings(const std::filesystem::path& folder, const std::string& relative,
+                          const std::vector<std::string>& names)
+    {
+        std::map<std::string, std::string> first;
+        for (const std::string& name : names)
+        {
+            const auto [seen, added] = first.emplace(ToLower(name), name);
+            if (added)
+                continue;
+            std::error_code error;
+            const bool isFolder = std::filesystem::is_directory(folder / name, error);
+            PAddSpelling(relative + name + (isFolder ? "/" : ""), relative + seen->second, isFolder);
         }
     }
 
-    void CompareFileCase(const std::filesystem::path& folder)
+    void PAddSpelling(const std::string& file, const std::string& other, const bool isFolder)
     {
-        std::error_code error;
-        std::filesystem::recursive_directory_iterator walk(folder, error), end;
-        for (; !error && walk != end; walk.increment(error))
-        {
-            if (walk.depth() > kMaxDepth || !walk->is_regular_file(error))
-                continue;
-            const std::string relative = walk->path().lexically_relative(folder).generic_string();
-            // The archive's listing gives file names lower-cased, as it stores them.
-            const std::string name = walk->path().filename().string();
-            if (name != ToLower(name) && aFileSystem::FileExists(aPath(kArchiveRoot + StringToWString(relative))))
-                PAdd(relative, 0, "the file's letter case differs from the archive's \"" + ToLower(name) + "\"");
-        }
+        PAdd(file, 0,
+             std::string(isFolder ? "the folder" : "the file") + " is here too as \"" + other +
+                 "\", spelt otherwise: the game reads only one of the two and does not find what is in the "
+                 "other; keep one spelling");
     }
 
 private:
@@ -254,8 +320,14 @@ private:
 
     void PReportStopped(const PWalk& walk, const std::wstring& folder)
     {
-        if (walk.stopped)
-            PAdd(folder.empty() ? std::string(".") : PNarrow(folder) + "/", 0,
+        if (!walk.stopped)
+            return;
+        // Each walk of the same tree stops at the same place: one finding says so.
+        const std::string file = folder.empty() ? std::string(".") : PNarrow(folder) + "/";
+        const auto same = [&file](const Finding& finding)
+        { return finding.file == file && finding.text.find(" nested deeper ") != std::string::npos; };
+        if (std::none_of(m_findings.begin(), m_findings.end(), same))
+            PAdd(file, 0,
                  "folders nested deeper than " + std::to_string(kMaxDepth) + ", more than " +
                      std::to_string(kMaxFolders) +
                      " folders below, or folders that link back to one above: the rest is not checked");
@@ -467,6 +539,8 @@ private:
             {
                 if (listed.count(room) != 0)
                     continue;
+                if (PReportCaseMismatch(PNarrow(chapter + L"/" + script), line, room, listed, list))
+                    continue;
                 const auto folder = m_roomFolders.find(ToLower(room));
                 PAdd(PNarrow(chapter + L"/" + script), line,
                      "room \"" + room + "\" is not listed in \"" + list + "\"" +
@@ -475,6 +549,21 @@ private:
                          ": add a line \"" + room + "\" to the list");
             }
         }
+    }
+
+    // The list names the room in other letter case: the jump fails all the same,
+    // and the mend is the script's spelling, not another line in the list.
+    bool PReportCaseMismatch(const std::string& file, const int line, const std::string& room,
+                             const std::set<std::string>& listed, const std::string& list)
+    {
+        for (const std::string& name : listed)
+            if (!name.empty() && EqualNoCase(name, room))
+            {
+                PAdd(file, line, "room \"" + room + "\" is listed as \"" + name + "\" in \"" + list +
+                                     "\", and the jump heeds letter case: spell it \"" + name + "\" here");
+                return true;
+            }
+        return false;
     }
 
     void PCheckTaskCount(const std::wstring& script, std::set<std::string> candidates)
@@ -495,6 +584,31 @@ private:
                 PAdd(PNarrow(script), line,
                      "the task list asks for " + std::to_string(asked) + " hidden objects, the room has " +
                          std::to_string(count) + " the draw may take");
+    }
+
+    void PCheckReadable(const std::wstring& folder, const int depth, PWalk& walk)
+    {
+        if (!walk.Enter(depth))
+            return;
+        const std::string prefix = folder.empty() ? std::string() : PNarrow(folder) + "/";
+        for (const std::wstring& name : PFiles(folder, L""))
+        {
+            const std::wstring path = folder.empty() ? name : folder + L"/" + name;
+            uint8_t* buffer = nullptr;
+            uint32_t size = 0;
+            const bool read = aFileSystem::LoadFile(aPath(kRoot + path), buffer, size);
+            const std::unique_ptr<uint8_t[]> bytes(buffer);
+            // Why, as the archive reader noted it; the last note is this file's.
+            std::string why;
+            aFileSystem::DamagedEntry damage;
+            while (aFileSystem::TakeDamagedEntry(damage))
+                why = PNarrow(damage.reason);
+            if (read)
+                continue;
+            PAdd(prefix + PNarrow(name), 0, "cannot be read" + (why.empty() ? std::string() : ": " + why));
+        }
+        for (const std::wstring& sub : PFolders(folder))
+            PCheckReadable(folder.empty() ? sub : folder + L"/" + sub, depth + 1, walk);
     }
 
     static bool PHasStateSuffix(const std::string& name)
@@ -558,11 +672,9 @@ private:
     {
         uint8_t* buffer = nullptr;
         uint32_t size = 0;
+        // An unreadable script is named, with why, by the readability check.
         if (!aFileSystem::LoadFile(aPath(kRoot + path), buffer, size))
-        {
-            PAdd(file, 0, "cannot be read");
             return;
-        }
         const std::unique_ptr<uint8_t[]> bytes(buffer);
         const std::unique_ptr<lua_State, void (*)(lua_State*)> state(luaL_newstate(), &lua_close);
         if (!state)
@@ -838,9 +950,7 @@ bool CheckData(const std::filesystem::path& data, const std::filesystem::path& a
     // A folder with an archive is read as the game reads them: the folder's files over the archive's.
     if (!archive.empty())
     {
-        core.SetAssign(L"vorncheckpak", RealPath(archive.parent_path() / ".vorn-check-none"));
-        if (!isFolder || !aFileSystem::AddContainer(kRoot, RealPath(archive)) ||
-            !aFileSystem::AddContainer(kArchiveRoot, RealPath(archive)))
+        if (!isFolder || !aFileSystem::AddContainer(kRoot, RealPath(archive)))
         {
             findings.push_back(Finding{archive.string(), 0, "cannot be read under the folder: give a data folder and "
                                                             "an archive"});
@@ -858,11 +968,9 @@ bool CheckData(const std::filesystem::path& data, const std::filesystem::path& a
     }
     PChecker checker(findings, isFolder ? data : std::filesystem::path());
     checker.Run();
-    if (!archive.empty())
-    {
-        checker.CompareCase();
-        checker.CompareFileCase(data);
-    }
+    checker.CheckReadable();
+    if (isFolder)
+        checker.CompareLooseSpellings(data);
     return true;
 }
 

@@ -22,8 +22,8 @@ struct Finding
 
 // Checks the data at data (a folder or a ".pak" archive). When archive is not
 // empty, data is a folder read over that archive, as the game reads a loose
-// folder beside its archive, and the folder's names are also compared with the
-// archive's letter case.
+// folder beside its archive. Every file that cannot be read is a finding, and
+// so is a folder's name in two letter cases inside a data folder.
 // False when the data cannot be read at all (findings then holds why).
 bool CheckData(const std::filesystem::path& data, const std::filesystem::path& archive,
                std::vector<Finding>& findings);

@@ -4,8 +4,8 @@
 //
 //   vorn-check <data folder or archive.pak> [--archive <archive.pak>]
 //
-// With --archive, a data folder's names are also compared with the letter case
-// of the same names in that archive.
+// With --archive, a data folder is read over that archive, as the game reads
+// its loose folder over its archive.
 
 #include "engine/core/CoreClasses.h"
 #include "tools/check/ChapterCheck.h"
@@ -20,7 +20,7 @@ namespace
 const char* const kUsage = "usage: vorn-check <data folder or archive.pak> [--archive <archive.pak>]\n"
                            "Prints each finding as \"file:line: text\", then the count. With --archive, a data\n"
                            "folder is read over that archive, as the game reads a loose \"GameData/\" over\n"
-                           "\"GameData.pak\", and each name whose letter case differs from the archive's is listed.\n"
+                           "\"GameData.pak\". Every file that cannot be read is a finding.\n"
                            "Exit status: 0 clean, 1 findings, 2 unreadable data or wrong use.\n";
 
 } // namespace

@@ -261,6 +261,37 @@ TEST_F(RoomTest, EntryAndExitRunTheirHooksInOrderAndConnectOnlyWhileEntered)
     EXPECT_EQ(Trace(), (Lines{"OnJumpCloseup@3 Desk", "OnReturnFromCloseup@3 Desk"}));
 }
 
+// There is no timer: a script waits by counting OnUpdate's seconds down, and
+// only while its room is entered.
+TEST_F(RoomTest, AScriptWaitsByCountingOnUpdateSecondsWhileEntered)
+{
+    WriteScript("Hall.lua", "done = 0\n"
+                            "local back = nil\n"
+                            "function Wait() back = 1.5 end\n"
+                            "function OnUpdate(dt)\n"
+                            "  if back == nil then return end\n"
+                            "  back = back - dt\n"
+                            "  if back > 0 then return end\n"
+                            "  back = nil\n"
+                            "  done = done + 1\n"
+                            "end\n");
+    Start();
+    room->OnEntry();
+    Lua("Wait()");
+    room->Update(1.0f);
+    EXPECT_EQ(Lua("return done"), "0");
+    room->OnExit();
+    room->Update(1.0f);
+    EXPECT_EQ(Lua("return done"), "0");
+    room->OnEntry();
+    room->Update(0.25f);
+    EXPECT_EQ(Lua("return done"), "0");
+    room->Update(0.25f);
+    EXPECT_EQ(Lua("return done"), "1");
+    room->Update(5.0f);
+    EXPECT_EQ(Lua("return done"), "1");
+}
+
 TEST_F(RoomTest, ARoomDrawsOnlyWhileEnteredClippedToItsScreenRect)
 {
     Start();

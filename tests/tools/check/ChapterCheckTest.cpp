@@ -2,7 +2,9 @@
 
 #include "engine/core/CoreClasses.h"
 #include "engine/core/fs/aFSCore.h"
+#include "engine/core/fs/aFileSystem.h"
 #include "engine/core/fs/aPakWriter.h"
+#include "quest/world/CRoomResourcesMap.h"
 #include "tests/support/CommandOutput.h"
 #include "tests/support/TempDir.h"
 #include "tools/common/ToolSupport.h"
@@ -11,6 +13,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +45,17 @@ void WriteCleanChapter(const test::TempDir& dir)
     dir.Write(room + "Locale/items.strings", "\xEF\xBB\xBFskull = \"Skull\"\ncup = \"Cup\"\n");
 }
 
+// Packs the folder into an archive as vorn-pak does.
+void Pack(const std::filesystem::path& folder, const std::filesystem::path& archive)
+{
+    RegisterCoreClasses();
+    aFileSystem::aFSCore core;
+    ASSERT_TRUE(core.RegisterPlugins());
+    aFileSystem::aPakWriter writer(false);
+    ASSERT_TRUE(writer.AddFolderTree(RealPath(folder)));
+    ASSERT_TRUE(writer.Save(RealPath(archive)));
+}
+
 std::vector<Finding> Check(const std::filesystem::path& data, const std::filesystem::path& archive = {})
 {
     std::vector<Finding> findings;
@@ -63,27 +79,13 @@ TEST(ChapterCheckTest, ACleanChapterHasNoFindingAsAFolderOrAnArchive)
     EXPECT_TRUE(none.empty()) << Listed(none);
 
     const test::TempDir packed;
-    {
-        RegisterCoreClasses();
-        aFileSystem::aFSCore core;
-        ASSERT_TRUE(core.RegisterPlugins());
-        aFileSystem::aPakWriter writer(false);
-        ASSERT_TRUE(writer.AddFolderTree(RealPath(dir.Path())));
-        ASSERT_TRUE(writer.Save(RealPath(packed / "chapter.pak")));
-    }
+    Pack(dir.Path(), packed / "chapter.pak");
     const std::vector<Finding> fromArchive = Check(packed / "chapter.pak");
     EXPECT_TRUE(fromArchive.empty()) << Listed(fromArchive);
 
-    // The archive stores names lower-cased: the loose folder's capitals differ from it.
-    const std::string differences = Listed(Check(dir.Path(), packed / "chapter.pak"));
-    EXPECT_NE(differences.find("_Locations/Village/: the folder's letter case differs from the archive's "
-                               "\"_Locations/village\""),
-              std::string::npos)
-        << differences;
-    EXPECT_NE(differences.find("_Chapters/Main/Cellar.lua: the file's letter case differs from the archive's "
-                               "\"cellar.lua\""),
-              std::string::npos)
-        << differences;
+    // The archive stores names lower-cased; the loose folder's capitals read all the same.
+    const std::vector<Finding> over = Check(dir.Path(), packed / "chapter.pak");
+    EXPECT_TRUE(over.empty()) << Listed(over);
 
     // A loose folder of one changed file over the archive: the rest comes from the archive, as in the game.
     // The finding names the file as it is spelt on the disk.
@@ -138,6 +140,9 @@ const BrokenChapter kBroken[] = {
     {"inventory picture not listed", "_Locations/Village/Cellar/Images/skull_icon.png", "x",
      "_Locations/Village/Cellar/layouts.list: the inventory picture \"skull_icon\" of \"skull\" is in \"Images/\" "
      "but not in the list"},
+    {"jump spelt unlike the list", "_Chapters/Main/_chapter.lua", "function OnStart() chapter:JumpRoom('cellar') end\n",
+     "_Chapters/Main/_chapter.lua:1: room \"cellar\" is listed as \"Cellar\" in \"_Chapters/Main/_rooms.list\", and "
+     "the jump heeds letter case: spell it \"Cellar\" here"},
     {"default task count", "qe_setup.ini", "[ISpy]\nDefaultTaskCount=4\n", ""},
     {"Lua syntax error", "_Chapters/Main/Cellar.lua", "function OnFirstEntry()\n  room.ispy:AddTasks(2, 5\nend\n",
      "_Chapters/Main/Cellar.lua:3: Lua syntax error, the whole script is dropped: ')' expected (to close '(' at "
@@ -297,6 +302,136 @@ TEST(ChapterCheckTest, HelpIsAnsweredAndWrongUseIsRefused)
         EXPECT_EQ(status, 2) << wrong << ": " << out;
         EXPECT_EQ(out, "") << wrong;
     }
+}
+
+std::string ReadBytes(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::filesystem::path& file, const std::string& bytes)
+{
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A reader's damage: the entry's checksum in the archive's directory no longer
+// matches its data, as after a bad copy.
+void DamageChecksum(const std::filesystem::path& archive, const std::string& entry)
+{
+    std::string bytes = ReadBytes(archive);
+    // The directory comes last: its header of 46 bytes ends where the name starts.
+    const size_t name = bytes.rfind(entry);
+    ASSERT_NE(name, std::string::npos) << entry;
+    ASSERT_GE(name, 46u);
+    bytes[name - 46 + 16] = static_cast<char>(bytes[name - 46 + 16] ^ 0x5A);
+    WriteBytes(archive, bytes);
+}
+
+// The game takes an entry it cannot read for an absent optional file: the
+// checker names each, alone or under a loose folder, and is not clean.
+TEST(ChapterCheckTest, EachDamagedArchiveEntryIsAFinding)
+{
+    const test::TempDir dir;
+    WriteCleanChapter(dir);
+    const test::TempDir packed;
+    Pack(dir.Path(), packed / "clean.pak");
+    const std::string room = "_locations/village/cellar/";
+    // As the archive stores them (lower-cased), and as the chapter was written.
+    const std::pair<const char*, const char*> kRoomFiles[] = {
+        {"room.ini", "room.ini"},
+        {"layouts.list", "layouts.list"},
+        {"objects.ini", "objects.ini"},
+        {"items.ini", "items.ini"},
+        {"images/cup.jpg", "Images/cup.jpg"},
+        {"images/m_trapdoor.mask", "Images/m_trapdoor.mask"},
+        {"locale/items.strings", "Locale/items.strings"},
+    };
+    for (const auto& [file, written] : kRoomFiles)
+    {
+        SCOPED_TRACE(file);
+        const std::filesystem::path archive = packed / "damaged.pak";
+        std::filesystem::copy_file(packed / "clean.pak", archive, std::filesystem::copy_options::overwrite_existing);
+        DamageChecksum(archive, room + file);
+        const std::string wanted = room + file + ": cannot be read: The data does not match its CRC\n";
+        const auto [status, out] = RunCheck("'" + archive.string() + "'");
+        EXPECT_EQ(status, 1) << out;
+        EXPECT_NE(out.find(wanted), std::string::npos) << out;
+
+        // Under a loose folder the damaged entry is still read, unless the folder holds that file.
+        const test::TempDir loose;
+        loose.Write("_chapters/main/_rooms.list", "Cellar\n");
+        EXPECT_NE(Listed(Check(loose.Path(), archive)).find(wanted), std::string::npos);
+        loose.Write(room + file, ReadBytes(dir / (std::string("_Locations/Village/Cellar/") + written)));
+        EXPECT_EQ(Listed(Check(loose.Path(), archive)).find("cannot be read"), std::string::npos);
+    }
+}
+
+// What the game reads of a loose folder over its archive, mounted as the game
+// mounts "GameData/" and "GameData.pak": names are found in any letter case.
+std::string ReadAsGame(const std::filesystem::path& loose, const std::filesystem::path& archive,
+                       const std::string& room, const std::string& file)
+{
+    RegisterCoreClasses();
+    aFileSystem::aFSCore core;
+    EXPECT_TRUE(core.RegisterPlugins());
+    core.SetAssign(L"gamedata", RealPath(loose));
+    EXPECT_TRUE(aFileSystem::AddContainer(L"gamedata:", RealPath(archive)));
+    qe::CRoomResourcesMap rooms;
+    const aFileSystem::aPath folder = rooms.GetRoomResDir(room);
+    if (folder.IsEmpty())
+        return "(no room)";
+    uint8_t* buffer = nullptr;
+    uint32_t size = 0;
+    if (!aFileSystem::LoadFile(aFileSystem::aPath(folder.Combine(StringToWString(file))), buffer, size))
+        return "(not found)";
+    const std::unique_ptr<uint8_t[]> bytes(buffer);
+    return std::string(reinterpret_cast<const char*>(bytes.get()), size);
+}
+
+// A loose folder spelt unlike the archive (which stores its names lower-cased)
+// is read all the same, and overrides the archive's files; what fails is one
+// folder in two spellings inside the loose folder: the game reads one of them,
+// and the files of the other are not found. The checker names only that.
+TEST(ChapterCheckTest, LetterCaseFailsOnlyForOneLooseFolderInTwoSpellings)
+{
+    const test::TempDir dir;
+    WriteCleanChapter(dir);
+    const test::TempDir packed;
+    Pack(dir.Path(), packed / "chapter.pak");
+    const std::filesystem::path archive = packed / "chapter.pak";
+
+    // Other letter case than the archive's, down to the file: the loose files win.
+    const test::TempDir loose;
+    loose.Write("_LOCATIONS/Village/CELLAR/Items.INI", "[skull]\nIsISpyItem=1\n");
+    loose.Write("_LOCATIONS/Attic/Loft/room.ini", "[Room]\nClass=GameRoom\n");
+    loose.Write("_Chapters/MAIN/_rooms.list", "Cellar\nLoft\n");
+    EXPECT_EQ(ReadAsGame(loose.Path(), archive, "Cellar", "items.ini"), "[skull]\nIsISpyItem=1\n");
+    EXPECT_EQ(ReadAsGame(loose.Path(), archive, "cellar", "Room.ini"), "[Room]\nClass=GameRoom\n");
+    EXPECT_EQ(ReadAsGame(loose.Path(), archive, "Loft", "ROOM.INI"), "[Room]\nClass=GameRoom\n");
+    const std::vector<Finding> none = Check(loose.Path(), archive);
+    EXPECT_EQ(Listed(none).find("letter case"), std::string::npos) << Listed(none);
+
+    // The room's folder in a second spelling beside the first: its file is not read,
+    // the archive's is, and the checker says so.
+    loose.Write("_locations/village/cellar/room.ini", "[Room]\nClass=GameRoom\nRoomSize=800 600\n");
+    EXPECT_EQ(ReadAsGame(loose.Path(), archive, "Cellar", "room.ini"), "[Room]\nClass=GameRoom\n");
+    const std::string listed = Listed(Check(loose.Path(), archive));
+    EXPECT_NE(listed.find("_locations/: the folder is here too as \"_LOCATIONS\", spelt otherwise"), std::string::npos)
+        << listed;
+
+    // Two spellings of one category keep the rooms of both; one room in both is read once.
+    const test::TempDir categories;
+    categories.Write("_Locations/Village/Cellar/items.ini", "[skull]\nIsISpyItem=1\n");
+    categories.Write("_Locations/village/Attic/room.ini", "[Room]\nClass=GameRoom\n");
+    EXPECT_EQ(ReadAsGame(categories.Path(), archive, "Attic", "room.ini"), "[Room]\nClass=GameRoom\n");
+    EXPECT_EQ(Listed(Check(categories.Path(), archive)).find("spelt otherwise"), std::string::npos);
+    categories.Write("_Locations/village/cellar/room.ini", "[Room]\nClass=GameRoom\nRoomSize=800 600\n");
+    EXPECT_EQ(ReadAsGame(categories.Path(), archive, "Cellar", "room.ini"), "[Room]\nClass=GameRoom\n");
+    const std::string twice = Listed(Check(categories.Path(), archive));
+    EXPECT_NE(twice.find("_Locations/village/cellar/: the folder is here too as \"_Locations/Village/Cellar\""),
+              std::string::npos)
+        << twice;
 }
 
 } // namespace
