@@ -9,11 +9,19 @@
 // Also the cost of the instruction budget: a loop of ordinary script work in a
 // state of LuaNewState called through LuaBudgetedCall (count hook, allocation
 // charge) against the same loop in a plain state, as "ratio".
+// And wstring.sub taking each character of a text in turn, at N and 2N
+// characters, against string.sub taking each byte of the same text: a look-up
+// that walked the text from its start would grow four times with twice the
+// text; "growth" is the time at 2N over the time at N (the goal at most 2.5),
+// "ratio" the time over string.sub's at the same size.
 #include "bench/BenchTiming.h"
 #include "quest/script/LuaBind.h"
 #include "quest/script/LuaBudget.h"
+#include "quest/script/LuaWideString.h"
 
 #include <benchmark/benchmark.h>
+
+#include <map>
 
 namespace
 {
@@ -172,8 +180,74 @@ void BM_ScriptWithBudget(benchmark::State& state)
         state.counters["ratio"] = seconds / g_unbudgetedSeconds;
 }
 
+// Seconds of each loop by its text's characters.
+std::map<int64_t, double> g_stringSub;
+std::map<int64_t, double> g_wideSub;
+
+// Takes each character (wstring) or byte (string) of a text of two-byte
+// characters in turn; the text is made before the timing.
+double RunSubEach(benchmark::State& state, bool wide)
+{
+    lua_State* const L = luaL_newstate();
+    luaL_openlibs(L);
+    qe::OpenWideString(L);
+    lua_pushinteger(L, static_cast<lua_Integer>(state.range(0)));
+    lua_setglobal(L, "n");
+    const char* const code = wide ? "local s = string.rep('\\195\\169', n)\n"
+                                    "return function() local sub = wstring.sub\n"
+                                    "for i = 1, wstring.len(s) do sub(s, i, i) end end"
+                                  : "local s = string.rep('\\195\\169', n)\n"
+                                    "return function() local sub = string.sub\n"
+                                    "for i = 1, #s do sub(s, i, i) end end";
+    if (luaL_dostring(L, code) != 0)
+    {
+        state.SkipWithError("chunk did not run");
+        lua_close(L);
+        return 0.0;
+    }
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        lua_pushvalue(L, -1);
+        seconds += vorn::bench::TimeIteration(state,
+                                              [&]
+                                              {
+                                                  if (lua_pcall(L, 0, 0, 0) != 0)
+                                                      state.SkipWithError(lua_tostring(L, -1));
+                                              });
+    }
+    lua_close(L);
+    return seconds / double(state.iterations());
+}
+
+void BM_StringSubEach(benchmark::State& state)
+{
+    const double seconds = RunSubEach(state, false);
+    g_stringSub[state.range(0)] = seconds;
+    const auto half = g_stringSub.find(state.range(0) / 2);
+    if (half != g_stringSub.end() && half->second > 0.0)
+        state.counters["growth"] = seconds / half->second;
+}
+
+void BM_WideStringSubEach(benchmark::State& state)
+{
+    const double seconds = RunSubEach(state, true);
+    g_wideSub[state.range(0)] = seconds;
+    const auto baseline = g_stringSub.find(state.range(0));
+    if (baseline != g_stringSub.end() && baseline->second > 0.0)
+        state.counters["ratio"] = seconds / baseline->second;
+    const auto half = g_wideSub.find(state.range(0) / 2);
+    if (half != g_wideSub.end() && half->second > 0.0)
+    {
+        state.counters["growth"] = seconds / half->second;
+        state.counters["goal"] = 2.5;
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_StringSubEach)->Arg(20000)->Arg(40000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_WideStringSubEach)->Arg(20000)->Arg(40000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_ScriptWithoutBudget)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ScriptWithBudget)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_HandWrittenCFunction)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -1,6 +1,7 @@
 #include "game/app/CHintSystem.h"
 
 #include "engine/core/ILog.h"
+#include "engine/core/fs/aFSCore.h"
 #include "engine/core/serialize/SerializeStrings.h"
 #include "engine/core/serialize/SerializeValues.h"
 #include "engine/core/serialize/aSerializeException.h"
@@ -162,6 +163,8 @@ CHintSystem::~CHintSystem() = default;
 
 void CHintSystem::Load(const aPath& chapterFolder)
 {
+    // The hint files are the chapter's data: what they lead to stays inside it.
+    const vorn::aFileSystem::aChapterFiles chapterFiles;
     m_rooms.Load(chapterFolder);
     const aPath hints(chapterFolder.Combine(L"Hints"));
     m_map.Load(hints, m_rooms);
@@ -171,6 +174,7 @@ void CHintSystem::Load(const aPath& chapterFolder)
 
 bool CHintSystem::LoadArrowData(const aPath& hintsFolder)
 {
+    const vorn::aFileSystem::aChapterFiles chapterFiles;
     return m_arrowData.Load(hintsFolder, m_rooms);
 }
 

@@ -3,6 +3,7 @@
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
 #include "engine/core/fs/AnsiFile.h"
+#include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/core/fs/aOptionsFile.h"
 #include "engine/media/sound/aSound.h"
@@ -35,6 +36,8 @@ CRoomMoveSounds::~CRoomMoveSounds()
 
 void CRoomMoveSounds::Init(const aPath& chapterFolder)
 {
+    // The table and the list are the chapter's data: what they lead to stays inside it.
+    const vorn::aFileSystem::aChapterFiles chapterFiles;
     m_transitions.clear();
     m_soundFolder = aPath(kSoundFolder);
 
@@ -111,6 +114,7 @@ void CRoomMoveSounds::AttemptPlaySound(const std::string& roomLeft, const std::s
     if (file == nullptr)
         return;
     auto sound = std::make_unique<vorn::aSound>();
+    const vorn::aFileSystem::aChapterFiles chapterFiles;
     if (!sound->Load(aPath(m_soundFolder.Combine(*file)), std::string(), nullptr, const_cast<char*>("~SFX~")))
     {
         vorn::LogLineW(L"CRoomMoveSounds::AttemptPlaySound - error load sound: " + *file);

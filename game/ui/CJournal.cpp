@@ -2,6 +2,7 @@
 
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
+#include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/core/serialize/SerializeStrings.h"
 #include "engine/core/serialize/SerializeValues.h"
@@ -174,7 +175,9 @@ void CJournal::PTellPanelBookOpen()
 
 void CJournal::Prt_AddRecord(const std::string& recordName, bool quiet)
 {
-    // The name becomes a file name in the journal folder, and may come from a save.
+    // The name becomes a file name in the journal folder, and may come from a save;
+    // the record's own names (its texts, pictures, lists) are the chapter's data too.
+    const vorn::aFileSystem::aChapterFiles chapterFiles;
     const aPath folder = PJournalFolder();
     aPath path;
     if (qe::IsSafePlayerName(recordName))
@@ -235,6 +238,7 @@ void CJournal::Clear()
 void CJournal::SetChapter(const aPath& chapterFolder)
 {
     m_chapterFolder = chapterFolder;
+    const vorn::aFileSystem::aChapterFiles chapterFiles;
     const aPath templates(PJournalFolder().Combine(L"_templates.ini"));
     if (vorn::aFileSystem::FileExists(templates))
     {

@@ -362,6 +362,8 @@ std::string LuaErrorText(lua_State* L, int index)
 
 bool LuaGetGlobalFunction(lua_State* L, const char* name)
 {
+    if (LuaStateEnded(L))
+        return false;
     // The function and its name go on the stack inside the protected call too.
     lua_pushcfunction(L, &PReadGlobal);
     lua_pushlightuserdata(L, const_cast<char*>(name));
@@ -410,19 +412,34 @@ bool LuaProtectedCall(lua_State* L, int nargs, int nresults)
     if (!ok)
     {
         // A call refused because its outer entry ran out adds no line of its own.
+        std::string line;
         if (!refused)
         {
             lua_Debug info;
             lua_pushvalue(L, function);
             lua_getinfo(L, ">S", &info);
             const bool chunk = std::strcmp(info.what, "main") == 0;
-            LogScriptLine(LuaDescribeFailure(L, status, LuaErrorText(L, -1),
-                                             what.empty() && chunk ? "its main chunk" : what.c_str(),
-                                             info.short_src));
+            line = LuaDescribeFailure(L, status, LuaErrorText(L, -1),
+                                      what.empty() && chunk ? "its main chunk" : what.c_str(), info.short_src);
+            // A refused allocation has no position of its own: the function's.
+            if (status == LUA_ERRMEM)
+                line += std::string(" (") + info.short_src + ":" + std::to_string(info.linedefined) + ")";
         }
         lua_pop(L, 1);
         if (status == LUA_ERRMEM)
+        {
             LuaRunProtected(L, &PCollectGarbage, nullptr, "collectgarbage");
+            // What the scripts keep fills the state still: each later call would meet
+            // the same refusal after walking all of it, a frame at a time.
+            if (LuaMemoryInUse(L) > kScriptMemoryBudget / 2)
+            {
+                LuaEndState(L);
+                if (!line.empty())
+                    line += "; what it keeps fills the state, which runs no more";
+            }
+        }
+        if (!line.empty())
+            LogScriptLine(line);
     }
     lua_remove(L, function);
     std::exception_ptr kept = std::move(t_archiveError);

@@ -36,6 +36,8 @@ struct PBudget
     double instructions = 0.0;
     bool exhausted = false;
     bool outOfTime = false;
+    // Still full after a collection that followed a refusal: nothing more runs.
+    bool ended = false;
     // The script's own time: from start, less the engine calls' time (paused
     // since pausedAt while running is false).
     double start = 0.0;
@@ -255,6 +257,18 @@ LuaEngineCallScope::~LuaEngineCallScope()
     }
 }
 
+void LuaEndState(lua_State* L)
+{
+    if (PBudget* const budget = PGet(L))
+        budget->ended = true;
+}
+
+bool LuaStateEnded(lua_State* L)
+{
+    const PBudget* const budget = PGet(L);
+    return budget != nullptr && budget->ended;
+}
+
 bool LuaBudgetExhausted(lua_State* L)
 {
     const PBudget* const budget = PGet(L);
@@ -298,9 +312,9 @@ int LuaBudgetedCall(lua_State* L, int nargs, int nresults, bool* refused)
     LuaBudgetScope scope(L);
     if (refused != nullptr)
         *refused = false;
-    if (LuaBudgetExhausted(L))
+    if (LuaBudgetExhausted(L) || LuaStateEnded(L))
     {
-        // An outer call of this entry has run out: nothing more runs until it ends.
+        // An outer call of this entry has run out, or the state for good: nothing more runs.
         if (refused != nullptr)
             *refused = true;
         lua_pop(L, nargs + 1);

@@ -103,6 +103,10 @@ int LuaBudgetedCall(lua_State* L, int nargs, int nresults, bool* refused);
 // under what, when it failed.
 bool LuaRunProtected(lua_State* L, lua_CFunction fn, void* data, const char* what);
 
+// A state that still holds its memory budget after a collection keeps what its
+// scripts made but runs nothing more: every later call is refused without a line.
+void LuaEndState(lua_State* L);
+bool LuaStateEnded(lua_State* L);
 // True when the current entry has used its instruction budget up.
 bool LuaBudgetExhausted(lua_State* L);
 

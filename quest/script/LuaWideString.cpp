@@ -64,20 +64,121 @@ PText PCheckText(lua_State* L, int index)
     return {reinterpret_cast<const unsigned char*>(text), size};
 }
 
-size_t PCountChars(const PText& text, size_t bytes)
+// A text's characters as the functions find them. A long text is walked once:
+// its character count and the byte offset of every kStride-th character are
+// kept for the last long text asked about (a loop over its characters asks
+// each time), so a look-up walks fewer than kStride characters.
+constexpr size_t kStride = 32;
+constexpr size_t kIndexedFrom = 2 * kStride;
+
+struct PIndexed
+{
+    PText text;
+    size_t count = 0;
+    const size_t* marks = nullptr; // null: walked from the start (short, or one byte a character)
+};
+
+struct PIndexBlock
+{
+    const unsigned char* data;
+    size_t size;
+    size_t count;
+    size_t marks; // offsets follow the block
+};
+
+// Registry keys: the indexed text (held, so its address stays its own) and its index.
+char g_indexedText;
+char g_indexBlock;
+
+size_t PWalk(const PText& text, size_t from, size_t bytes)
 {
     size_t count = 0;
-    for (size_t at = 0; at < bytes; at += PCharLength(text.data, text.size, at))
+    for (size_t at = from; at < bytes; at += PCharLength(text.data, text.size, at))
         ++count;
     return count;
 }
 
-// The byte offset of the character with the 0-based index (the size past the last one).
-size_t PByteOffset(const PText& text, size_t index)
+PIndexed PIndex(lua_State* L, const PText& text)
 {
+    PIndexed indexed;
+    indexed.text = text;
+    if (text.size < kIndexedFrom)
+    {
+        indexed.count = PWalk(text, 0, text.size);
+        return indexed;
+    }
+    lua_pushlightuserdata(L, &g_indexedText);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    const bool same = lua_tostring(L, -1) == reinterpret_cast<const char*>(text.data);
+    lua_pop(L, 1);
+    lua_pushlightuserdata(L, &g_indexBlock);
+    if (same)
+    {
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        const auto* const block = static_cast<const PIndexBlock*>(lua_touserdata(L, -1));
+        lua_pop(L, 1);
+        if (block != nullptr && block->data == text.data && block->size == text.size)
+        {
+            indexed.count = block->count;
+            indexed.marks = block->marks > 0 ? reinterpret_cast<const size_t*>(block + 1) : nullptr;
+            return indexed;
+        }
+        lua_pushlightuserdata(L, &g_indexBlock);
+    }
+    const size_t count = PWalk(text, 0, text.size);
+    // One byte a character needs no offsets.
+    const size_t marks = count == text.size ? 0 : count / kStride + 1;
+    auto* const block = static_cast<PIndexBlock*>(lua_newuserdata(L, sizeof(PIndexBlock) + marks * sizeof(size_t)));
+    *block = PIndexBlock{text.data, text.size, count, marks};
+    auto* const offsets = reinterpret_cast<size_t*>(block + 1);
     size_t at = 0;
-    for (; index > 0 && at < text.size; --index)
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (marks > 0 && i % kStride == 0)
+            offsets[i / kStride] = at;
         at += PCharLength(text.data, text.size, at);
+    }
+    if (marks > 0 && count % kStride == 0)
+        offsets[count / kStride] = text.size;
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(L, &g_indexedText);
+    lua_pushlstring(L, reinterpret_cast<const char*>(text.data), text.size);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    indexed.count = count;
+    indexed.marks = marks > 0 ? offsets : nullptr;
+    return indexed;
+}
+
+// The characters before a byte offset.
+size_t PCountChars(const PIndexed& indexed, size_t bytes)
+{
+    if (bytes >= indexed.text.size)
+        return indexed.count;
+    if (indexed.count == indexed.text.size)
+        return bytes;
+    if (indexed.marks == nullptr)
+        return PWalk(indexed.text, 0, bytes);
+    // The last kept offset at or before the byte.
+    const size_t* const end = indexed.marks + indexed.count / kStride + 1;
+    const size_t* const mark = std::upper_bound(indexed.marks, end, bytes) - 1;
+    return static_cast<size_t>(mark - indexed.marks) * kStride + PWalk(indexed.text, *mark, bytes);
+}
+
+// The byte offset of the character with the 0-based index (the size past the last one).
+size_t PByteOffset(const PIndexed& indexed, size_t index)
+{
+    if (index >= indexed.count)
+        return indexed.text.size;
+    if (indexed.count == indexed.text.size)
+        return index;
+    size_t at = 0;
+    if (indexed.marks != nullptr)
+    {
+        at = indexed.marks[index / kStride];
+        index %= kStride;
+    }
+    for (; index > 0; --index)
+        at += PCharLength(indexed.text.data, indexed.text.size, at);
     return at;
 }
 
@@ -106,9 +207,9 @@ lua_Integer POptPosition(lua_State* L, int index, lua_Integer fallback)
 // The characters from argument 2 to argument 3 (1-based, negative counting from
 // the end; lastFallback 0 for the first alone) clamped to the text; false when
 // that leaves none.
-bool PCharRange(lua_State* L, const PText& text, lua_Integer lastFallback, lua_Integer& first, lua_Integer& last)
+bool PCharRange(lua_State* L, const PIndexed& text, lua_Integer lastFallback, lua_Integer& first, lua_Integer& last)
 {
-    const auto n = static_cast<lua_Integer>(PCountChars(text, text.size));
+    const auto n = static_cast<lua_Integer>(text.count);
     first = POptPosition(L, 2, 1);
     if (first < 0)
         first += n + 1;
@@ -122,14 +223,14 @@ bool PCharRange(lua_State* L, const PText& text, lua_Integer lastFallback, lua_I
 
 int PLen(lua_State* L)
 {
-    const PText text = PCheckText(L, 1);
-    lua_pushinteger(L, static_cast<lua_Integer>(PCountChars(text, text.size)));
+    const PIndexed text = PIndex(L, PCheckText(L, 1));
+    lua_pushinteger(L, static_cast<lua_Integer>(text.count));
     return 1;
 }
 
 int PSub(lua_State* L)
 {
-    const PText text = PCheckText(L, 1);
+    const PIndexed text = PIndex(L, PCheckText(L, 1));
     lua_Integer first = 0;
     lua_Integer last = 0;
     if (!PCharRange(L, text, -1, first, last))
@@ -138,8 +239,8 @@ int PSub(lua_State* L)
         return 1;
     }
     const size_t from = PByteOffset(text, static_cast<size_t>(first - 1));
-    const size_t to = from + PByteOffset(PText{text.data + from, text.size - from}, static_cast<size_t>(last - first + 1));
-    lua_pushlstring(L, reinterpret_cast<const char*>(text.data + from), to - from);
+    const size_t to = PByteOffset(text, static_cast<size_t>(last));
+    lua_pushlstring(L, reinterpret_cast<const char*>(text.text.data + from), to - from);
     return 1;
 }
 
@@ -228,7 +329,7 @@ int PReverse(lua_State* L)
 
 int PByte(lua_State* L)
 {
-    const PText text = PCheckText(L, 1);
+    const PIndexed text = PIndex(L, PCheckText(L, 1));
     lua_Integer first = 0;
     lua_Integer last = 0;
     // Without a last position, the first alone.
@@ -239,7 +340,7 @@ int PByte(lua_State* L)
     for (lua_Integer i = first; i <= last; ++i)
     {
         uint32_t code = 0;
-        at += PCharLength(text.data, text.size, at, &code);
+        at += PCharLength(text.text.data, text.text.size, at, &code);
         lua_pushinteger(L, static_cast<lua_Integer>(code));
     }
     return static_cast<int>(last - first + 1);
@@ -264,16 +365,16 @@ int PChar(lua_State* L)
 // start position and the numbers it answers turned between characters and bytes.
 int PFindOrMatch(lua_State* L)
 {
-    const PText text = PCheckText(L, 1);
+    const PIndexed text = PIndex(L, PCheckText(L, 1));
     luaL_checkstring(L, 2);
     const int args = lua_gettop(L);
     if (args >= 3 && !lua_isnil(L, 3))
     {
-        const size_t count = PCountChars(text, text.size);
+        const size_t count = text.count;
         const lua_Integer init = POptPosition(L, 3, 1);
         // Past the end stays past the end: the library answers nil there.
         const size_t byte = (init > static_cast<lua_Integer>(count) + 1)
-                                ? text.size + 1
+                                ? text.text.size + 1
                                 : PByteOffset(text, PCharIndex(init, count));
         lua_pushinteger(L, static_cast<lua_Integer>(byte + 1));
         lua_replace(L, 3);
@@ -291,7 +392,7 @@ int PFindOrMatch(lua_State* L)
         // characters before it; find's end counts those up to and with it.
         const auto byte = static_cast<size_t>(lua_tointeger(L, i));
         const bool end = find && i == 2;
-        const size_t chars = PCountChars(text, byte > text.size + 1 ? text.size : (end ? byte : byte - 1));
+        const size_t chars = PCountChars(text, byte > text.text.size + 1 ? text.text.size : (end ? byte : byte - 1));
         lua_pushinteger(L, static_cast<lua_Integer>(end ? chars : chars + 1));
         lua_replace(L, i);
     }

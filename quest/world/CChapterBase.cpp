@@ -4,6 +4,7 @@
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
 #include "engine/core/fs/AnsiFile.h"
+#include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/core/serialize/SerializeFactoryObject.h"
 #include "engine/core/serialize/SerializeStrings.h"
@@ -175,7 +176,13 @@ bool CChapterBase::OneTimeInit(const std::string& name, const vorn::aFileSystem:
     PCreateInventory();
 
     vorn::aFileSystem::AnsiFile roomsList;
-    if (!roomsList.Load(vorn::aFileSystem::aPath(folder.Combine(L"_rooms.list")), true))
+    bool listed = false;
+    {
+        // A chapter may also be made when no script runs (the next one, or a restore).
+        const vorn::aFileSystem::aChapterFiles chapterFiles;
+        listed = roomsList.Load(vorn::aFileSystem::aPath(folder.Combine(L"_rooms.list")), true);
+    }
+    if (!listed)
     {
         PLog("qe::CChapterBase::OneTimeInit", "not found rooms list!");
         return false;

@@ -3,6 +3,7 @@
 #include "engine/core/ILog.h"
 #include "engine/core/IMsgBox.h"
 #include "engine/core/TextUtils.h"
+#include "engine/core/fs/aFSCore.h"
 #include "engine/core/serialize/SerializeStrings.h"
 #include "engine/core/serialize/aSerializeException.h"
 #include "quest/objects/CLogicItemManager.h"
@@ -97,8 +98,12 @@ bool CRoomManager::AddTaskToLoadRoom(const std::string& name, const bool skipCom
     if (roomDir.IsEmpty())
         return false;
     const auto task = std::make_shared<CTaskLoadRoom>();
-    if (!task->roomIni.Load(vorn::aFileSystem::aPath(roomDir.Combine(L"room.ini"))))
-        return false;
+    {
+        // Asked for by a script or by the engine's own steps: the room's data either way.
+        const vorn::aFileSystem::aChapterFiles chapterFiles;
+        if (!task->roomIni.Load(vorn::aFileSystem::aPath(roomDir.Combine(L"room.ini"))))
+            return false;
+    }
 
     const std::string className = task->roomIni.GetSectionKey("Room", "Class");
     task->room.reset(CRoomBase::Create(className));

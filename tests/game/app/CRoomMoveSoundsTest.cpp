@@ -1,6 +1,7 @@
 #include "game/app/CRoomMoveSounds.h"
 
 #include "tests/engine/media/sound/SoundFixture.h"
+#include "tests/support/TempDir.h"
 
 #include <filesystem>
 #include <string>
@@ -109,6 +110,34 @@ TEST_F(CRoomMoveSoundsTest, MissingFilesLeaveNoMoves)
     std::filesystem::remove(files.dir.Path() / "sounds/Transitions/transitions.ini");
     Init();
     EXPECT_TRUE(sounds.GetTransitions().empty());
+}
+
+// A chapter's folder may hold links: one that leads out of the game's data is
+// not followed, whichever of the files it stands for.
+TEST_F(CRoomMoveSoundsTest, ALinkOutOfTheDataIsNotFollowed)
+{
+    namespace fs = std::filesystem;
+    WriteText("sounds/Transitions/transitions.ini", kTable);
+    const vorn::test::TempDir outside;
+    fs::copy(files.dir.Path() / "sounds", outside.Path() / "sounds", fs::copy_options::recursive);
+    fs::copy(files.dir.Path() / "data", outside.Path() / "data", fs::copy_options::recursive);
+    for (const char* linked : {"sounds/Transitions", "sounds/Transitions/transitions.ini", "data/demo/_rooms.list"})
+    {
+        SCOPED_TRACE(linked);
+        const fs::path inside = files.dir.Path() / linked;
+        const fs::path kept = files.dir.Path() / "kept";
+        fs::rename(inside, kept);
+        fs::create_symlink(outside.Path() / linked, inside);
+        log.Clear();
+        Init();
+        EXPECT_TRUE(sounds.GetTransitions().empty());
+        EXPECT_TRUE(log.Contains("(a link on disk leads out)"));
+        fs::remove(inside);
+        fs::rename(kept, inside);
+    }
+    // Inside, the same files make the table.
+    Init();
+    EXPECT_FALSE(sounds.GetTransitions().empty());
 }
 
 TEST_F(CRoomMoveSoundsTest, MovesPlayOnceInTheEffectsGroupAndAreDroppedWhenDone)

@@ -26,8 +26,12 @@ namespace fs = std::filesystem;
 struct HostileChapter
 {
     const char* name;
-    const char* script;  // the chapter's "qe_script.lua"
+    const char* script;  // the chapter's "qe_script.lua"; null: the bundled one, started fast into its story
     const char* logLine; // text of the one log line the run must end in
+    // Scripts of the bundled story that the row replaces.
+    const char* chapterScript = nullptr; // "_chapter.lua"
+    const char* gateScript = nullptr;    // "Gate.lua", the room the story opens on
+    const char* lineIn = "qe_script.lua"; // the script the line names
 };
 
 // Most rows do their harm while the engine starts: the program then quits, as
@@ -70,6 +74,77 @@ const HostileChapter kChapters[] = {
 };
 
 #undef VORN_ON_START
+
+// The bundled story played on a chapter script of the row's: it opens on the
+// courtyard with the game panel drawn, and each frame "Next" may take a step.
+// The bound on frames ends a row whose step never comes as a failure, not a
+// freeze.
+#define VORN_STORY(body)                                                                  \
+    "function OnStart()\nui:ShowDialog('GamePanel')\nchapter:JumpRoom('Gate')\nend\n" \
+    "local frame = 0\n" body                                                            \
+    "function OnUpdate(dt)\nframe = frame + 1\n"                                       \
+    "if frame > 1000 then qe:ExitGame() return end\nNext()\nend\n"
+
+// Keeps the courtyard's box, an item's and a coroutine that captured the room,
+// then asks until the chapter takes the step "go" (it refuses while the room
+// still shows), and "then" until the room has gone, as its box tells; the story
+// then ends and the kept "call" runs.
+#define VORN_KEEP_ROOM(go, then, call)                                                          \
+    VORN_STORY("local step = 0\n"                                                              \
+               "function Next()\n"                                                             \
+               "if not kept then\n"                                                            \
+               "if room and room:GetName() == 'Gate' then\n"                                   \
+               "kept = {room = room, item = room:GetItem('well')}\n"                           \
+               "co = coroutine.create(function(r) coroutine.yield() return r:GetName() end)\n" \
+               "coroutine.resume(co, room)\n"                                                  \
+               "end\n"                                                                         \
+               "elseif step == 0 then\n"                                                       \
+               "if " go " then step = 1 end\n"                                                 \
+               "elseif step == 1 then\n"                                                       \
+               "if room:GetName() ~= 'Gate' then " then " end\n"                               \
+               "if tostring(kept.room):find(' (gone)', 1, true) then\n"                        \
+               "step = 2\nqe:ExitGame()\n" call "\n"                                         \
+               "end\nend\nend\n")
+
+// Frames once the courtyard is in: the game draws on, then ends (with the row's "last" code).
+#define VORN_DRAW_ON(frames, last)                                                                \
+    VORN_STORY("local entered = nil\n"                                                            \
+               "function Next()\n"                                                                \
+               "if not entered and room and room:GetName() == 'Gate' then entered = frame end\n"  \
+               "if entered and frame == entered + " #frames " then\nqe:ExitGame()\n" last "\nend\nend\n")
+
+// The courtyard without its own script: the rows' own steps alone hold it.
+const char* const kPlainCourtyard = "function OnEntry() end\n";
+
+const HostileChapter kStoryChapters[] = {
+    // Boxes of a room that has gone: a call through one is a script error.
+    {"RoomBoxAfterDelete", nullptr, "the object no longer exists",
+     VORN_KEEP_ROOM("chapter:JumpRoom('Field')", "chapter:SafeDeleteRoom('Gate')", "kept.room:GetName()"),
+     kPlainCourtyard, "_chapter.lua"},
+    {"ItemBoxAfterCompletion", nullptr, "the object no longer exists",
+     VORN_KEEP_ROOM("chapter:JumpRoom('Field')", "chapter:MarkRoomCompleted('Gate')", "kept.item:Show()"),
+     kPlainCourtyard, "_chapter.lua"},
+    {"CoroutineAfterClearing", nullptr, "the object no longer exists",
+     VORN_KEEP_ROOM("chapter:JumpCloseup('Well')", "chapter:ClearBackRooms() chapter:SafeDeleteRoom('Gate')",
+                    "local ok, e = coroutine.resume(co) error(e)"),
+     kPlainCourtyard, "_chapter.lua"},
+    // Resources the game draws, deleted by the room's script: it draws on.
+    {"FontsDeletedOnEntry", nullptr, "drew on after the entry",
+     VORN_DRAW_ON(120, "error('drew on after the entry')"),
+     "function OnEntry()\nresm:DeleteResourceGroup('')\nend\n", "_chapter.lua"},
+    {"RoomsOwnDeletedOnEntry", nullptr, "drew on after the entry",
+     VORN_DRAW_ON(120, "error('drew on after the entry')"),
+     "function OnEntry()\nresm:DeleteResourceGroup('Gate')\nend\n", "_chapter.lua"},
+    // A room that keeps 8 MB more each frame: its state's budget stops it, and
+    // the game plays on.
+    {"MemoryKeptEachFrame", nullptr, "not enough memory", VORN_DRAW_ON(200, ""),
+     "local n = 0\nkept = {}\nfunction OnUpdate()\nn = n + 1\n"
+     "kept[n] = string.rep('x', 8 * 1048576) .. n\nend\n", "Gate.lua"},
+};
+
+#undef VORN_DRAW_ON
+#undef VORN_KEEP_ROOM
+#undef VORN_STORY
 
 std::string ReadAll(const fs::path& file)
 {
@@ -154,7 +229,16 @@ std::string Substitute(std::string text, const std::string& from, const std::str
 TEST_P(HostileChapterTest, EndsInOneLineAndHarmsNothing)
 {
     const HostileChapter& chapter = GetParam();
-    WriteAll(home / "GameData" / "qe_script.lua", Substitute(chapter.script, "$OUT", outside.string()));
+    if (chapter.script != nullptr)
+        WriteAll(home / "GameData" / "qe_script.lua", Substitute(chapter.script, "$OUT", outside.string()));
+    else
+        WriteAll(home / "Game.ini", "[Game]\nSplashScrEnabled=0\nFastStart=1\n");
+    const fs::path story = home / "GameData" / "_Chapters" / "Arrival";
+    if (chapter.chapterScript != nullptr)
+        WriteAll(story / "_chapter.lua", chapter.chapterScript);
+    if (chapter.gateScript != nullptr)
+        WriteAll(story / "Gate.lua", chapter.gateScript);
+    const std::string named = chapter.lineIn;
     const int code = Run();
     EXPECT_TRUE(code == 0 || code == 1) << "exit code " << code << " (99: sanitizer, 137: frozen)";
 
@@ -172,7 +256,7 @@ TEST_P(HostileChapterTest, EndsInOneLineAndHarmsNothing)
         if (line.find(chapter.logLine) != std::string::npos)
         {
             ++found;
-            EXPECT_NE(line.find("qe_script.lua\"]:"), std::string::npos) << "names no script line: " << line;
+            EXPECT_NE(line.find(named + "\"]:"), std::string::npos) << "names no script line: " << line;
         }
         // A stamp is 13 bytes: what follows is the line's own text.
         runStarts += line.size() >= 13 && line.compare(13, std::string::npos, "<LOG/=") == 0;
@@ -185,6 +269,8 @@ TEST_P(HostileChapterTest, EndsInOneLineAndHarmsNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, HostileChapterTest, testing::ValuesIn(kChapters),
+                         [](const testing::TestParamInfo<HostileChapter>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Story, HostileChapterTest, testing::ValuesIn(kStoryChapters),
                          [](const testing::TestParamInfo<HostileChapter>& info) { return info.param.name; });
 
 } // namespace vorn::test::hostile

@@ -157,6 +157,52 @@ TEST_F(ScriptFileTest, WideStringCountsCharacters)
     EXPECT_EQ(Run(script, "return string.len('\\195\\169')"), "2");
 }
 
+// Long texts are looked up through what was kept of them: every position
+// answers as a walk from the start would, also when two texts take turns.
+TEST_F(ScriptFileTest, WideStringAnswersAlikeAtEveryPositionOfLongTexts)
+{
+    CLuaScript script;
+    script.Init();
+    const char* const check = R"(
+        local kinds = {'a', '\195\169', '\226\130\172', '\240\157\132\158', '\255', '\195'}
+        local function Make(n, seed)
+            local parts = {}
+            for i = 1, n do parts[i] = kinds[(i * seed) % #kinds + 1] end
+            return parts, table.concat(parts)
+        end
+        -- The string library's clamping, on characters.
+        local function Sub(parts, i, j)
+            local n = #parts
+            if i < 0 then i = n + i + 1 end
+            if j < 0 then j = n + j + 1 end
+            i, j = math.max(i, 1), math.min(j, n)
+            return i <= j and table.concat(parts, '', i, j) or ''
+        end
+        local bad = 0
+        local function Check(parts, text)
+            local n = #parts
+            if wstring.len(text) ~= n then bad = bad + 1 end
+            for i = -n - 2, n + 2 do
+                if wstring.sub(text, i, i) ~= Sub(parts, i, i) then bad = bad + 1 end
+                if wstring.sub(text, i) ~= Sub(parts, i, -1) then bad = bad + 1 end
+                if i >= 1 and i <= n then
+                    local s, e = wstring.find(text, parts[i], i, true)
+                    if s ~= i or e ~= i or wstring.byte(text, i) ~= wstring.byte(parts[i]) then bad = bad + 1 end
+                end
+            end
+        end
+        -- 64, 65 and 200 characters; each check switches between texts.
+        local a, ta = Make(200, 7)
+        local b, tb = Make(64, 5)
+        local c, tc = Make(65, 11)
+        for _ = 1, 2 do Check(a, ta) Check(b, tb) Check(c, tc) end
+        local ascii = string.rep('abcdefgh', 20)
+        if wstring.sub(ascii, 100, 101) ~= 'de' or wstring.len(ascii) ~= 160 then bad = bad + 1 end
+        return bad
+    )";
+    EXPECT_EQ(Run(script, check), "0");
+}
+
 TEST_F(ScriptFileTest, ScriptLinesAreMarkedEscapedAndBounded)
 {
     {

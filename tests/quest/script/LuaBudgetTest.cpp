@@ -158,8 +158,10 @@ TEST_F(BudgetTest, OrdinaryPatternsOnLongTextsPass)
     EXPECT_EQ(Run("return parsed"), "2000,25000,10000,nil");
 }
 
-// A hook that keeps 8 MB a call meets the state's memory budget: an error each
-// call from then on, the state no bigger, and usable again once it lets go.
+// A hook that keeps 8 MB a call meets the state's memory budget: one line, and
+// a state still full after a collection runs nothing more (each call would
+// walk all it keeps only to fail again, a frame at a time). A state that
+// let go of what failed goes on.
 TEST_F(BudgetTest, MemoryGrowthEndsAtTheStatesBudget)
 {
     Define("function OnUpdate() kept = kept or {} kept[#kept + 1] = string.rep('x', 8e6) .. #kept end\n"
@@ -175,14 +177,29 @@ TEST_F(BudgetTest, MemoryGrowthEndsAtTheStatesBudget)
             EXPECT_NE(lines[0].find("stopped in \"OnUpdate\": not enough memory: a script state holds at most 64 MB"),
                       std::string::npos)
                 << lines[0];
+            EXPECT_NE(lines[0].find("]:1); what it keeps fills the state, which runs no more"), std::string::npos)
+                << lines[0];
         }
     }
     EXPECT_GE(failed, 4);
     EXPECT_LE(LuaMemoryInUse(L), kScriptMemoryBudget);
-    EXPECT_EQ(CallHook("OnUpdate").size(), 1u);
-    EXPECT_TRUE(CallHook("Release").empty());
-    EXPECT_LT(LuaMemoryInUse(L), size_t{4} << 20);
     EXPECT_TRUE(CallHook("OnUpdate").empty());
+    // Refused too: what it keeps stays, and no hook runs on it again.
+    EXPECT_TRUE(CallHook("Release").empty());
+    EXPECT_GT(LuaMemoryInUse(L), kScriptMemoryBudget / 2);
+    EXPECT_TRUE(LuaStateEnded(L));
+}
+
+TEST_F(BudgetTest, AStateThatLetsGoOfWhatFailedGoesOn)
+{
+    Define("function Grow() local t = {} for i = 1, 20 do t[i] = string.rep('x', 8e6) .. i end end\n"
+           "function Small() return 1 end");
+    const std::vector<std::string> lines = CallHook("Grow");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].find("runs no more"), std::string::npos) << lines[0];
+    EXPECT_FALSE(LuaStateEnded(L));
+    EXPECT_EQ(CallHook("Grow").size(), 1u);
+    ExpectStillUsable();
 }
 
 // Only the script's own time counts against the backstop: an engine call that
