@@ -292,8 +292,19 @@ int32_t CGameChapter::ShowHint()
         return 0;
     std::string itemName;
     const int32_t code = m_hints->ShowHint(room.get(), itemName);
-    if (!itemName.empty())
-        gameRoom->ShowHint(itemName);
+    if (itemName.empty())
+        return code;
+    // A glow on an item that is not there shows nothing: no charge is spent on it.
+    const qe::CLogicItemManager* const items = room->GetItemManager();
+    const qe::CLogicItem* const target = items != nullptr ? items->GetItem(itemName, true) : nullptr;
+    if (target == nullptr || !target->IsVisible())
+    {
+        m_hints->LogOnce("CGameChapter::ShowHint(). The hint's item \"" + itemName + "\" " +
+                         (target == nullptr ? "is not in" : "is hidden in") + " room \"" + room->GetName() +
+                         "\": nothing to show");
+        return 0;
+    }
+    gameRoom->ShowHint(itemName);
     return code;
 }
 

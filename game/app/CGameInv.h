@@ -5,8 +5,8 @@
 class CGamePanel;
 
 // The game's inventory: the quest inventory that also knows the game panel
-// showing it, tells the hint system of every item that enters while a room is
-// current, and keeps its strip free of gaps after an insertion.
+// showing it, tells the hint system of every room item that enters while a
+// room is current, and keeps its strip free of gaps after an insertion.
 class CGameInv : public qe::CInventory
 {
     VORN_FACTORY_CLASS(CGameInv, qe::CInventory, "GameInventory")
@@ -17,10 +17,13 @@ public:
 
     // The base's, then the panel becomes the "GamePanel" dialog when there is one.
     void Init(bool createAlt) override;
-    // Marks the item taken in the hint system when a room is current, then the base's.
-    bool CreateAndAddItem(const qe::CLogicItem* item) override;
+    // Each of these that takes a room's item in marks it taken in the hint
+    // system, with the current room (the cheat: the room named).
+    bool CreateAndInsertItem(const qe::CLogicItem* item, int32_t index) override;
+    void CreateTaskSetOfItems(const qe::CLogicItem* item, int32_t setSize) override;
+    bool CheatLoadAndAddItem(const std::string& itemName, const std::string& roomName, int32_t setSize) override;
     // The base's, then the first empty cell (if any) is erased and the panel's
-    // strip arrows refreshed.
+    // strip arrows refreshed. A room's item carried on the cursor is marked taken.
     void InsertInventoryItem(const qe::CInventoryItem* invItem, int32_t index) override;
 
     // Null until Init finds the panel.
@@ -31,7 +34,8 @@ protected:
     CGameInv(const CGameInv& other) = default;
 
 private:
-    void PMarkItemTaken(const std::string& itemName, const std::string& roomName);
+    // With the current room's name when roomName is null; nothing without a room.
+    static void PMarkItemTaken(const std::string& itemName, const std::string* roomName = nullptr);
     // Skipped without a panel.
     void PUpdatePanelArrows();
 

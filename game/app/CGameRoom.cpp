@@ -393,6 +393,17 @@ bool CGameRoom::OnMouseClickOnItem(CLogicItem* const item, const vorn::Point& po
     return CRoomBase::OnMouseClickOnItem(item, point, button);
 }
 
+bool CGameRoom::PickItem(CLogicItem* const item, const bool toInventory)
+{
+    // The pick's script event may change the item: its name is kept first.
+    const std::string name = item != nullptr ? item->GetName() : std::string();
+    if (!CRoomBase::PickItem(item, toInventory))
+        return false;
+    if (CHintSystem* const hints = CHintSystem::GetInstance(); hints != nullptr && toInventory)
+        hints->MarkItemTaken(name, GetName());
+    return true;
+}
+
 bool CGameRoom::OnClickItemOnItem(CLogicItem* const item, const vorn::Point& point, const int32_t button)
 {
     m_hintAnims->OnItemClick(button, item);

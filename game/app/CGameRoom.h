@@ -120,6 +120,8 @@ public:
                              const vorn::Point& previous) override;
     bool OnMouseClickOnItem(qe::CLogicItem* item, const vorn::Point& point, int32_t button) override;
     bool OnClickItemOnItem(qe::CLogicItem* item, const vorn::Point& point, int32_t button) override;
+    // The base's; an item picked into the inventory is taken for the hints at once.
+    bool PickItem(qe::CLogicItem* item, bool toInventory) override;
 
     SolveData& GetSolveData() { return m_solveData; }
     const SolveData& GetSolveData() const { return m_solveData; }

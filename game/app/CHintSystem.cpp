@@ -165,6 +165,7 @@ void CHintSystem::Load(const aPath& chapterFolder)
 {
     // The hint files are the chapter's data: what they lead to stays inside it.
     const vorn::aFileSystem::aChapterFiles chapterFiles;
+    m_logged.clear();
     m_rooms.Load(chapterFolder);
     const aPath hints(chapterFolder.Combine(L"Hints"));
     m_map.Load(hints, m_rooms);
@@ -235,7 +236,7 @@ int32_t CHintSystem::SelectLowRangeItem(const std::string& here, const VisibleIt
             // otherwise silence the hint for every reachable target.
             if (paths.PathTo(location).empty())
             {
-                vorn::LogLine("CHintSystem::SelectLowRangeItem(). Path not find : " + here + " -> " + location);
+                LogOnce("CHintSystem::SelectLowRangeItem(). Path not find : " + here + " -> " + location);
                 continue;
             }
             choices.push_back(Choice{paths.CostTo(location), item, &location});
@@ -252,7 +253,7 @@ int32_t CHintSystem::SelectLowRangeItem(const std::string& here, const VisibleIt
         if (result != RESULT_NONE)
             return result;
     }
-    vorn::LogLine("Teleport not find " + *choices.front().location + " -> " + choices.front().item->name);
+    LogOnce("Teleport not find " + *choices.front().location + " -> " + choices.front().item->name);
     return RESULT_NONE;
 }
 
@@ -480,6 +481,12 @@ void CHintSystem::PSerializeState(aSerializeUnit& unit, int32_t& state)
     child->SerializeBytes(&version, 1);
     vorn::aSerialize::SerializeInteger(*child, state);
     child->Finish();
+}
+
+void CHintSystem::LogOnce(const std::string& line)
+{
+    if (m_logged.insert(line).second)
+        vorn::LogLine(line);
 }
 
 void CHintSystem::RegisterLuaClass(lua_State* L)

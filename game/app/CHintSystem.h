@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace vorn
@@ -122,6 +123,10 @@ public:
     void GetMetaTable(lua_State* L) override;
     static void RegisterLuaClass(lua_State* L);
 
+    // Writes the line the first time since Load only: a hint that cannot show
+    // says why once, however often the button is pressed.
+    void LogOnce(const std::string& line);
+
 private:
     void AddArrow(const vorn::aVector2& target, const vorn::aVector2& start, bool back,
                   const std::string& room, const std::string& port);
@@ -140,4 +145,5 @@ private:
     CHintMap m_map;
     CHintItems m_items;
     std::vector<HintArrow> m_arrows;
+    std::unordered_set<std::string> m_logged;
 };

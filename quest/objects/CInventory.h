@@ -127,7 +127,7 @@ public:
     void Swap(CInventory* other);
 
     // Loads the room at once when needed and adds an item made from its logic item.
-    bool CheatLoadAndAddItem(const std::string& itemName, const std::string& roomName, int32_t setSize);
+    virtual bool CheatLoadAndAddItem(const std::string& itemName, const std::string& roomName, int32_t setSize);
 
     static void RegisterLuaClass(lua_State* L);
 

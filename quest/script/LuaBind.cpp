@@ -2,6 +2,7 @@
 
 #include "engine/core/ILog.h"
 #include "engine/core/aVariant.h"
+#include "engine/core/TextUtils.h"
 #include "engine/core/fs/aFSCore.h"
 #include "quest/script/LuaScriptLog.h"
 #include "quest/script/LuaBudget.h"
@@ -45,6 +46,22 @@ std::string PScriptWhere(void* context)
             return std::string(ar.short_src) + ":" + std::to_string(ar.currentline);
     }
     return "(no script line)";
+}
+
+// What a plain script error stopped: the function the engine called, by its
+// name, and the file it was defined in, by its path in the chapter. The
+// statements before the error have run.
+std::string PFailedIn(lua_State* L, const std::string& called, const char* source)
+{
+    const std::string path = source != nullptr ? LuaChunkPath(L, source) : std::string();
+    if (called.empty() && path.empty())
+        return std::string();
+    std::string text = " (stopped";
+    if (!called.empty())
+        text += " in " + (called == "its main chunk" ? called : vorn::QuoteString(called));
+    if (!path.empty())
+        text += " of " + vorn::QuoteString(path);
+    return text + "; what ran before the error stays done)";
 }
 
 int PReadGlobal(lua_State* L)
@@ -419,11 +436,15 @@ bool LuaProtectedCall(lua_State* L, int nargs, int nresults)
             lua_pushvalue(L, function);
             lua_getinfo(L, ">S", &info);
             const bool chunk = std::strcmp(info.what, "main") == 0;
-            line = LuaDescribeFailure(L, status, LuaErrorText(L, -1),
-                                      what.empty() && chunk ? "its main chunk" : what.c_str(), info.short_src);
+            const std::string called = what.empty() && chunk ? "its main chunk" : what;
+            line = LuaDescribeFailure(L, status, LuaErrorText(L, -1), called.c_str(), info.short_src);
             // A refused allocation has no position of its own: the function's.
             if (status == LUA_ERRMEM)
                 line += std::string(" (") + info.short_src + ":" + std::to_string(info.linedefined) + ")";
+            // A budget line names these itself; a plain error names the file by
+            // its chunk only, and the handler not at all.
+            else if (!LuaBudgetExhausted(L))
+                line += PFailedIn(L, called, info.source);
         }
         lua_pop(L, 1);
         if (status == LUA_ERRMEM)

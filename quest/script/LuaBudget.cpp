@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <new>
 
 namespace qe
@@ -48,6 +49,8 @@ struct PBudget
     // the call that follows can name it.
     std::string lookedUp;
     const void* lookedUpFunction = nullptr;
+    // Chunk name to the file's path (one entry per file the state compiled).
+    std::map<std::string, std::string> chunkPaths;
 };
 
 void* PAllocate(void* ud, void* block, size_t oldSize, size_t newSize)
@@ -305,6 +308,21 @@ std::string LuaTakeLookUp(lua_State* L, int functionIndex)
     budget->lookedUp.clear();
     budget->lookedUpFunction = nullptr;
     return name;
+}
+
+void LuaNoteChunkPath(lua_State* L, const std::string& chunk, const std::string& path)
+{
+    if (PBudget* const budget = PGet(L))
+        budget->chunkPaths[chunk] = path;
+}
+
+std::string LuaChunkPath(lua_State* L, const std::string& chunk)
+{
+    const PBudget* const budget = PGet(L);
+    if (budget == nullptr)
+        return std::string();
+    const auto found = budget->chunkPaths.find(chunk);
+    return found != budget->chunkPaths.end() ? found->second : std::string();
 }
 
 int LuaBudgetedCall(lua_State* L, int nargs, int nresults, bool* refused)

@@ -122,6 +122,12 @@ void LuaNoteLookUp(lua_State* L, const char* name);
 // the note is cleared.
 std::string LuaTakeLookUp(lua_State* L, int functionIndex);
 
+// The file a chunk was compiled from, as its chapter names it
+// ("_Chapters/Gate/Loft.lua"), kept by chunk name for the state's error lines.
+void LuaNoteChunkPath(lua_State* L, const std::string& chunk, const std::string& path);
+// The path noted for that chunk name; empty for none.
+std::string LuaChunkPath(lua_State* L, const std::string& chunk);
+
 // The log line for a failed call into a script: the error text, and for the
 // budget errors what ran and which budget it met. status is lua_pcall's result.
 std::string LuaDescribeFailure(lua_State* L, int status, const std::string& errorText, const char* what,

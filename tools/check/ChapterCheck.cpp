@@ -170,7 +170,10 @@ public:
         PCheckScripts(L"", 0, scripts);
         PReportStopped(scripts, L"");
         for (const std::wstring& chapter : PFolders(m_chapters))
+        {
             PCheckJumps(m_chapters + L"/" + chapter);
+            PCheckHintStores(m_chapters + L"/" + chapter);
+        }
     }
 
     // Every file the game may read must be readable: the checks above take a damaged
@@ -564,6 +567,27 @@ private:
                 return true;
             }
         return false;
+    }
+
+    // A hint target's CStore is compared with the store's "key:value": a key alone never matches.
+    void PCheckHintStores(const std::wstring& chapter)
+    {
+        const std::wstring file = chapter + L"/Hints/Items.ini";
+        aOptionsFile items;
+        std::vector<std::string> lines;
+        if (!PIni(file, items, lines))
+            return;
+        const KeyLines keyLines(lines);
+        for (const aOptionsFile::Section& section : items.GetSections())
+        {
+            const aOptionsFile::Key* const store = section.Find("CStore");
+            if (store == nullptr || store->value.empty() || store->value.find(':') != std::string::npos)
+                continue;
+            PAdd(PNarrow(file), keyLines.Find(section.GetName(), "CStore"),
+                 "CStore \"" + store->value + "\" of [" + section.GetName() +
+                     "] has no value: the target is done when the chapter store's key takes that value, so "
+                     "write it \"key:value\" (CStore=" + store->value + ":1)");
+        }
     }
 
     void PCheckTaskCount(const std::wstring& script, std::set<std::string> candidates)

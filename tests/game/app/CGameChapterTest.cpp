@@ -3,6 +3,7 @@
 // outside game rooms, the cursor item's way back and its saved part.
 #include "game/app/CGameChapter.h"
 
+#include "engine/core/TextUtils.h"
 #include "engine/core/serialize/SerializeStrings.h"
 #include "engine/core/serialize/aSerializeException.h"
 #include "engine/core/serialize/aSerializeUnit.h"
@@ -23,10 +24,14 @@
 #include "tests/game/app/TransitionSounds.h"
 #include "tests/quest/script/ScriptFixture.h"
 #include "tests/quest/world/ChapterFixture.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <string>
@@ -630,4 +635,120 @@ TEST_F(CGameChapterRoomTest, MovingOnCompletesTheRoomsWatchesAndStopsItsHints)
     Watch();
     ASSERT_TRUE(game->ExitCloseup());
     EXPECT_EQ(Done(), "true");
+}
+
+// The hint example of the content guide, its files and its room script taken
+// from the guide as written: the courtyard "Gate" with the trapdoor, and the
+// "Cellar" of the guide's first room (its objects as rectangles).
+class GuideHintExampleTest : public CGameChapterTest
+{
+protected:
+    GuideHintExampleTest()
+    {
+        std::ifstream file(VORN_SOURCE_DIR "/docs/content.md", std::ios::binary);
+        guide.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        EXPECT_FALSE(guide.empty()) << VORN_SOURCE_DIR "/docs/content.md";
+        setup.Parse("[Room]\nRoomShowEffect=None\nCloseupShowEffect=None\n"
+                    "[Chapter]\nPickISpyEffect=PickISPY\nPickToInventoryEffect=ItemFly2Inv\n");
+
+        WriteChapter("demo", "Gate\nCellar\n", "");
+        Write("_Locations/Manor/Gate/room.ini", "[Room]\nClass=GameRoom\n");
+        Write("_Locations/Manor/Gate/objects.ini", "[trapdoor]\nClass=rectangle\nPosition=600 420\nSize=128 96\n");
+        Write("_Locations/Manor/Cellar/room.ini", "[Room]\nClass=GameRoom\n");
+        std::string objects;
+        for (const char* item : {"skull", "candle", "cup", "crowbar", "crate", "crate_open", "m_trapdoor"})
+            objects += std::string("[") + item + "]\nClass=rectangle\nSize=40 40\n";
+        Write("_Locations/Manor/Cellar/objects.ini", objects);
+        Write("_Locations/Manor/Cellar/items.ini", Block("- \"items.ini\":\n"));
+
+        // The room script with the line the hint example adds to the crate's handler.
+        std::string script = Block("**4. The room script**");
+        const std::string after = "room:GetItem('crate_open'):Show()\n";
+        const size_t at = script.find(after);
+        EXPECT_NE(at, std::string::npos);
+        if (at != std::string::npos)
+            script.insert(at + after.size(), Block("in \"Cellar.lua\" the crate's handler sets the key"));
+        Write("_Chapters/demo/Cellar.lua", script);
+        Write("_Chapters/demo/Hints/Map.ini", Block("\"Hints/Map.ini\" (in the section"));
+        Write("_Chapters/demo/Hints/Items.ini", Block("\"Hints/Items.ini\":"));
+        Write("_Chapters/demo/Hints/Arrows.ini", Block("\"Hints/Arrows.ini\" (in"));
+        MakeGame();
+    }
+
+    // The first fenced block after the guide's first line holding marker.
+    std::string Block(const std::string& marker) const
+    {
+        const size_t line = guide.find(marker);
+        const size_t open = line == std::string::npos ? line : guide.find("\n```", line);
+        const size_t start = open == std::string::npos ? open : guide.find('\n', open + 1);
+        const size_t close = start == std::string::npos ? start : guide.find("\n```", start);
+        EXPECT_NE(close, std::string::npos) << marker;
+        return close == std::string::npos ? std::string() : guide.substr(start + 1, close - start);
+    }
+
+    void Enter(const std::string& room)
+    {
+        ASSERT_TRUE(game->JumpRoom(room));
+        Frames();
+        ASSERT_EQ(Current(), room);
+    }
+    lua_State* RoomState() const { return game->GetCurrentRoom()->GetLuaState(); }
+    CGameRoom& Room() const { return dynamic_cast<CGameRoom&>(*game->GetCurrentRoom()); }
+    int32_t State(const std::string& target) const
+    {
+        return game->GetHintSystem().GetHintItems().GetItems().at(target).state;
+    }
+    const qe::CLogicItem* RoomItem(const std::string& name) const
+    {
+        return game->GetCurrentRoom()->GetItemManager()->GetItem(name, false);
+    }
+
+    std::string guide;
+    vorn::test::LogCapture log;
+};
+
+TEST_F(GuideHintExampleTest, TheHintPointsTheWayAndEachTargetClosesAsTheGuideSays)
+{
+    // From the courtyard an arrow points at the trapdoor.
+    Enter("Gate");
+    EXPECT_EQ(game->ShowHint(), 2);
+    EXPECT_EQ(game->GetHintSystem().GetArrows().size(), 1u);
+
+    // In the cellar the hidden objects come first; once they are found the script shows the crowbar.
+    Enter("Cellar");
+    ASSERT_EQ(game->GetCurrentRoom()->GetTaskManager()->GetCount(), 3);
+    qe::test::RunLuaChecked(RoomState(), "for _, n in ipairs({'skull', 'candle', 'cup'}) do\n"
+                                         "  room:PickISpy(room:GetItem(n))\nend");
+    for (int frame = 0; frame < 20000 && !RoomItem("crowbar")->IsVisible(); ++frame)
+        Step();
+    ASSERT_TRUE(RoomItem("crowbar")->IsVisible());
+    EXPECT_EQ(game->ShowHint(), 3);
+    EXPECT_EQ(Room().GetHintAnimManager()->GetEntries().size(), 1u);
+    EXPECT_EQ(Room().GetHintAnimManager()->GetEntries().front().item, RoomItem("crowbar"));
+
+    // The script gives the crowbar with PickToInventory: its target is taken, the crate's is next.
+    Room().StopHints();
+    EXPECT_TRUE(Room().OnMouseClickOnItem(const_cast<qe::CLogicItem*>(RoomItem("crowbar")), vorn::Point{}, 0));
+    EXPECT_EQ(State("crowbar"), HintItem::STATE_TAKEN);
+    EXPECT_EQ(game->ShowHint(), 3);
+    EXPECT_EQ(Room().GetHintAnimManager()->GetEntries().front().item, RoomItem("crate"));
+
+    // The crate's store key set: its target is done and nothing is left to show.
+    qe::test::RunLuaChecked(RoomState(), "cstore.crate_open = 1");
+    EXPECT_EQ(State("crate"), HintItem::STATE_DONE);
+    Room().StopHints();
+    EXPECT_EQ(game->ShowHint(), 0);
+}
+
+TEST_F(GuideHintExampleTest, AHintOnAnItemThatIsNotThereSpendsNothingAndSaysWhyOnce)
+{
+    Enter("Cellar");
+    game->GetCurrentRoom()->GetTaskManager()->ClearAll();
+    // The crowbar's target, the crowbar still hidden: nothing shows, one line however often asked.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(game->ShowHint(), 0);
+    EXPECT_EQ(Room().GetHintAnimManager()->GetEntries().size(), 0u);
+    const std::string hidden = "CGameChapter::ShowHint(). The hint's item \"crowbar\" is hidden in room \"Cellar\": "
+                               "nothing to show";
+    EXPECT_EQ(std::count(log.Lines().begin(), log.Lines().end(), vorn::StringToWString(hidden)), 1);
 }

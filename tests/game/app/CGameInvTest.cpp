@@ -6,6 +6,7 @@
 #include "quest/world/CRoomBase.h"
 #include "tests/quest/objects/InventoryFixture.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,14 +99,16 @@ TEST_F(CGameInvTest, ItemsTakenInARoomReachTheHintSystem)
 {
     CHintSystem hints;
     auto& records = hints.GetHintItems().GetItems();
-    HintItem& coin = records["coin"];
-    coin.name = "coin";
-    coin.layer = "coin";
-    coin.locations = {"Hall"};
-    HintItem& gem = records["gem"];
-    gem.name = "gem";
-    gem.layer = "gem";
-    gem.locations = {"Hall"};
+    const auto target = [&records](const std::string& name) -> HintItem&
+    {
+        HintItem& record = records[name];
+        record = HintItem();
+        record.name = name;
+        record.locations = {"Hall"};
+        return record;
+    };
+    target("coin");
+    target("gem");
 
     // No chapter, then a chapter between rooms: nothing is reported.
     EXPECT_TRUE(made->CreateAndAddItem(Find("coin")));
@@ -117,10 +120,49 @@ TEST_F(CGameInvTest, ItemsTakenInARoomReachTheHintSystem)
     auto room = std::make_shared<qe::CRoomBase>();
     room->AddResourcesToLoadTask("Hall", RoomDir(), RoomDir(), nullptr, nullptr, nullptr);
     chapter.SetCurrentRoom(room, false);
-    EXPECT_TRUE(made->CreateAndAddItem(Find("gem")));
-    EXPECT_EQ(records["gem"].state, HintItem::STATE_TAKEN);
-    EXPECT_EQ(records["coin"].state, HintItem::STATE_OPEN);
-    EXPECT_EQ(Cells(*made), "coin coin|gem");
+
+    // Every way a room's item is taken in closes its target; an item that goes
+    // back from the cursor to the inventory, or one refused, closes none.
+    struct Way
+    {
+        const char* what;
+        const char* item;
+        std::function<void()> take;
+        int32_t state;
+    };
+    const std::vector<Way> ways = {
+        {"CreateAndAddItem", "gem", [&] { made->CreateAndAddItem(Find("gem")); }, HintItem::STATE_TAKEN},
+        {"CreateAndInsertItem", "gem", [&] { made->CreateAndInsertItem(Find("gem"), 0); }, HintItem::STATE_TAKEN},
+        {"CreateTaskSetOfItems", "gem", [&] { made->CreateTaskSetOfItems(Find("gem"), 3); }, HintItem::STATE_TAKEN},
+        {"a room's item on the cursor, dropped in", "gem",
+         [&]
+         {
+             cursor.SetItemFromRoom(Find("gem"));
+             made->AddItemFromCursor();
+         },
+         HintItem::STATE_TAKEN},
+        {"the inventory's own item, back from the cursor", "gem",
+         [&]
+         {
+             const qe::CInventoryItem gem = Carried("gem");
+             cursor.SetIventoryItem(&gem);
+             made->AddItemFromCursor();
+         },
+         HintItem::STATE_OPEN},
+        {"an item that is no hidden object is refused", "rock", [&] { made->CreateAndAddItem(Find("rock")); },
+         HintItem::STATE_OPEN},
+    };
+    for (const Way& way : ways)
+    {
+        SCOPED_TRACE(way.what);
+        made->ClearAll();
+        target(way.item);
+        way.take();
+        EXPECT_EQ(records[way.item].state, way.state);
+        EXPECT_EQ(records["coin"].state, HintItem::STATE_OPEN);
+        EXPECT_FALSE(cursor.IsItemExisting());
+        cursor.RemoveItem();
+    }
     chapter.SetCurrentRoom(nullptr, false);
 }
 

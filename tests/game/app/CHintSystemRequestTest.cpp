@@ -125,6 +125,10 @@ TEST_F(CHintSystemRequestTest, AnUnreachableLocationIsLeftOutOfTheChoice)
         const int32_t result = Request(items);
         EXPECT_NE(result, CHintSystem::RESULT_NONE);
         EXPECT_TRUE(log.Contains("CHintSystem::SelectLowRangeItem(). Path not find : Hall -> Island"));
+        // Asked again, the same cause is not written again.
+        log.Clear();
+        EXPECT_EQ(hints.ShowHint(room.get(), name), result);
+        EXPECT_FALSE(log.Contains("Path not find"));
     }
     EXPECT_EQ(Request("[boat]\nLocation=Island\n[coin]\nLocation=Hall\n"), CHintSystem::RESULT_IN_ROOM);
     EXPECT_EQ(name, "coin");

@@ -308,7 +308,9 @@ TEST_F(HintVisibleHeadless, ArrowsPointTheWayAndHintedItemsGlow)
                              // the glow does not depend on where it is.
                              const int32_t slide = panel->GetSlideState();
                              if (shown)
+                             {
                                  ASSERT_EQ(slide, CGamePanel::SL_Shown);
+                             }
                              const std::vector<HeadlessCall> frame = Drawn();
                              EXPECT_EQ(AdditiveDraws(frame), glow) << seen.item << ", panel " << slide;
                              EXPECT_GT(ParticleCorners(frame, ItemCentre(gate, seen.item), 80.0f).first, 0u)

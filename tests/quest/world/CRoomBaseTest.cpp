@@ -525,6 +525,20 @@ TEST_F(RoomTest, ItemEventsCallBothFunctionsAndOrTheirResults)
     EXPECT_TRUE(Trace().empty());
 }
 
+TEST_F(RoomTest, AHandlersErrorNamesTheHandlerAndTheScriptsPathAndKeepsWhatRanBefore)
+{
+    WriteScript("Hall.lua", std::string(kRoomScript) +
+                                "\nfunction OnClickItemOnItem_lamp(item)\n  used = 'lamp'\n  jounal:Add('x')\n"
+                                "  return true\nend\n");
+    Start();
+    EXPECT_FALSE(room->CallItemScriptEventBool("OnClickItemOnItem", Item("lamp")));
+    // What ran before the failing line stays done; the handler answers nothing.
+    EXPECT_EQ(RunLua(room->GetLuaState(), "return used"), "lamp");
+    EXPECT_TRUE(log.Contains("attempt to index global 'jounal' (a nil value) (stopped in \"OnClickItemOnItem_lamp\" of "
+                             "\"_Chapters/demo/Hall.lua\"; what ran before the error stays done)"));
+    EXPECT_TRUE(log.Contains("[script] [string \"Hall.lua\"]:"));
+}
+
 TEST_F(RoomTest, AHandledClickIsNoBadClickAndTheRoomReadsItsFieldsAgainAfterEachHook)
 {
     WriteScript("Hall.lua", kRoomScript);

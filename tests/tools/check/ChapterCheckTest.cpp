@@ -31,6 +31,7 @@ void WriteCleanChapter(const test::TempDir& dir)
     dir.Write("_Chapters/Main/_rooms.list", "Cellar\r\n");
     dir.Write("_Chapters/Main/_chapter.lua", "function OnStart() chapter:JumpRoom('Cellar') end\n");
     dir.Write("_Chapters/Main/Cellar.lua", "function OnFirstEntry()\n  room.ispy:AddTasks(2, 5)\nend\n");
+    dir.Write("_Chapters/Main/Hints/Items.ini", "[skull]\nLocation=Cellar\nCStore=skull_seen:1\n[cup]\nCStore=\n");
     const std::string room = "_Locations/Village/Cellar/";
     dir.Write(room + "room.ini", "[Room]\nClass=GameRoom\n");
     dir.Write(room + "layouts.list", "cellar {Position=0 0;Clickable=0}\n"
@@ -143,6 +144,9 @@ const BrokenChapter kBroken[] = {
     {"jump spelt unlike the list", "_Chapters/Main/_chapter.lua", "function OnStart() chapter:JumpRoom('cellar') end\n",
      "_Chapters/Main/_chapter.lua:1: room \"cellar\" is listed as \"Cellar\" in \"_Chapters/Main/_rooms.list\", and "
      "the jump heeds letter case: spell it \"Cellar\" here"},
+    {"hint target done by a store key without its value", "_Chapters/Main/Hints/Items.ini",
+     "[skull]\nLocation=Cellar\nCStore=skull_seen:1\n\n[cup]\nLocation=Cellar\nDepends=skull\nCStore=cup_given\n",
+     "_Chapters/Main/Hints/Items.ini:8: CStore \"cup_given\" of [cup] has no value"},
     {"default task count", "qe_setup.ini", "[ISpy]\nDefaultTaskCount=4\n", ""},
     {"Lua syntax error", "_Chapters/Main/Cellar.lua", "function OnFirstEntry()\n  room.ispy:AddTasks(2, 5\nend\n",
      "_Chapters/Main/Cellar.lua:3: Lua syntax error, the whole script is dropped: ')' expected (to close '(' at "
