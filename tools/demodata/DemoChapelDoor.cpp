@@ -1,9 +1,11 @@
 #include "tools/demodata/DemoChapelDoor.h"
+#include "tools/demodata/DemoHutCabinet.h"
 #include "tools/demodata/DemoSquare.h"
 
 #include "tools/demodata/WavWriter.h"
 #include "tools/fontbuild/PngFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -24,7 +26,6 @@ constexpr int kBandHalf = 13;
 constexpr int kHubSize = 12;
 constexpr uint32_t kRingColors[3] = {0xFF8A7A60u, 0xFF7A6A50u, 0xFF6A5A40u};
 constexpr uint32_t kHubColor = 0xFF302820u;
-constexpr uint32_t kGemColors[3] = {0xFFC83030u, 0xFF30B040u, 0xFF3050D0u};
 // The template of ring k is gem kGemOfRing[k] + 1.
 constexpr int kGemOfRing[3] = {1, 2, 0};
 constexpr uint32_t kGearColor = 0xFFA08040u;
@@ -79,6 +80,8 @@ const char* const kChapelScript = "function OnEntry()\n"
                                   "  if cstore ~= nil and cstore.chapel_open ~= nil and solve then\n"
                                   "    solve:Enable(false)\n"
                                   "  end\n"
+                                  // Solved, by play or by the skip button, the door stands open.
+                                  "  if cstore ~= nil and cstore.chapel_open ~= nil then ShowSolved() end\n"
                                   "end\n"
                                   "function OnPuzzleWin()\n"
                                   "  cstore.chapel_open = 1\n"
@@ -96,7 +99,7 @@ const char* const kChapelStrings = "\xEF\xBB\xBF"
                                    "; The chapel door's own texts.\n"
                                    "MG_Description = \"Drag a ring to turn it; click a gem to move it into the empty "
                                    "slot beside it. Five gems of one colour in the inner ring open the lock of that "
-                                   "colour: open all three.\"\n"
+                                   "colour: open the red, the green and the blue lock.\"\n"
                              "MG_Solved = \"The locks fall open: the chapel door is free.\"\n";
 
 const char* const kChapelIni = "[Room]\n"
@@ -173,7 +176,7 @@ std::vector<PPlaced> PChapelPictures()
                           kLockW,
                           kLockH,
                           {},
-                          kLockColor,
+                          kLockColors[k],
                           false,
                           false});
     for (int k = 0; k < 3; ++k)
@@ -200,6 +203,27 @@ std::vector<PPlaced> PChapelPictures()
         placed.push_back(
             {gear.name, gear.x, kGearsY - gear.size / 2, gear.size, gear.size, {}, kGearColor, false, true});
     return placed;
+}
+
+// The door swung open: a stone arch, lamplight inside, the door's leaf turned
+// aside. Shown over the rings once the chapel is solved.
+constexpr int kOpenW = 220, kOpenH = 280;
+uint32_t POpenDoor(float x, float y)
+{
+    const float cx = kOpenW * 0.5f, spring = 110.0f;
+    const auto inArch = [&](float r) {
+        const float dx = x - cx, dy = y - spring;
+        return std::fabs(dx) <= r && (y >= spring || dx * dx + dy * dy <= r * r);
+    };
+    if (!inArch(110.0f))
+        return 0;
+    if (!inArch(92.0f))
+        return 0xFF8A8478u;
+    // The leaf, swung in against the left jamb.
+    if (x < cx - 50.0f && y > spring - 60.0f + (x - 18.0f) * 0.3f)
+        return 0xFF4A2E1Bu;
+    const float t = std::min(std::max((y - 20.0f) / float(kOpenH - 20), 0.0f), 1.0f);
+    return 0xFF000000u | (uint32_t(255 - 20 * t) << 16) | (uint32_t(224 - 70 * t) << 8) | uint32_t(150 - 90 * t);
 }
 
 } // namespace
@@ -231,9 +255,15 @@ bool MakeChapelDoorRoom(const fs::path& folder, std::string& error)
         if (!WriteBytes(room / "Sounds" / (std::string(tone.name) + ".wav"), EncodeToneWav(tone.hz, 0.03f), error))
             return false;
     return WriteText(room / "room.ini", kChapelIni, error) &&
-           WriteText(room / "layouts.list", layouts + kPuzzleExitLayout, error) &&
+           WritePuzzlePicture(room / "Images" / "SOLVED.png", kOpenW, kOpenH,
+                              PaintPuzzlePicture(kOpenW, kOpenH, POpenDoor), error) &&
+           WriteText(room / "layouts.list",
+                     layouts + "SOLVED {Position=" + std::to_string(kCentreX - kOpenW / 2) + " " +
+                         std::to_string(kCentreY - kOpenH / 2 - 10) + ";Clickable=0}\n" + kPuzzleExitLayout,
+                     error) &&
            WriteText(room / "objects.ini", objects + kPuzzleGoalObjects, error) &&
-           WriteText(room / "items.ini", std::string(kChapelItems) + kPuzzleExitItem, error) &&
+           WriteText(room / "items.ini", std::string(kChapelItems) + "[SOLVED]\nVisible=0\n" + kPuzzleExitItem,
+                     error) &&
            WritePuzzleExit(room, error) &&
            WriteText(room / "Locale" / "room.strings", kChapelStrings, error) &&
            WriteText(folder / "_Chapters" / "Arrival" / "Chapel.lua",

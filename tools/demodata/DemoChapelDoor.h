@@ -24,12 +24,15 @@ constexpr int kCentreY = 384;
 // second gem, ring 1 on the third, ring 2 on the first.
 constexpr int kRingRadius[3] = {40, 70, 100};
 constexpr int kGemSize = 20;
-// Lock k's home, its size and colour.
+// The gems' colours: red, green, blue. Five gems of colour k in the inner
+// ring open lock k, so lock k is drawn in that colour too.
+constexpr unsigned kGemColors[3] = {0xFFC83030u, 0xFF30B040u, 0xFF3050D0u};
+// Lock k's home and its size.
 constexpr int kLockX[3] = {260, 60, 260};
 constexpr int kLockY[3] = {150, 300, 450};
 constexpr int kLockW = 60;
 constexpr int kLockH = 24;
-constexpr unsigned kLockColor = 0xFFD8A838u;
+constexpr const unsigned* kLockColors = kGemColors;
 // Bar k stands at kBarX + 40 k.
 constexpr int kBarX = 880;
 // Below the goal's band along the top of the room.

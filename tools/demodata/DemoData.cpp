@@ -3,6 +3,7 @@
 #include "engine/core/ByteOrder.h"
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aPakWriter.h"
+#include "tools/demodata/DemoSquare.h"
 #include "tools/common/ToolSupport.h"
 #include "tools/fontbuild/FontBaker.h"
 #include "tools/fontbuild/PngFile.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <vector>
@@ -454,7 +456,7 @@ const char* const kRoomItems = "[door]\nCursorForNormal=look\n"
                                "[coin]\nCursorForNormal=hand\nIsISpyItem=1\n"
                                "[bottle]\nCursorForNormal=hand\nIsISpyItem=1\n"
                                "[horseshoe]\nCursorForNormal=hand\nIsISpyItem=1\n"
-                               "[path]\nCursorForNormal=hand\n";
+                               "[path]\nCursorForNormal=dir_left\n";
 
 const char* const kRoomObjects = "[candle]\n"
                                  "Class=animation\n"
@@ -548,7 +550,8 @@ bool PWriteRoom(const fs::path& folder, const fs::path& fontFolder, std::string&
            WriteText(room / "Locale" / "room.strings", kRoomStrings, error) &&
            WriteText(room / "Locale" / "items.strings", kRoomItemStrings, error) &&
            WriteText(room / "layouts.list", kRoomLayouts, error) &&
-           WriteText(room / "objects.ini", kRoomObjects, error) &&
+           WriteText(room / "Locale" / "aims.strings", kAimStrings, error) &&
+           WriteText(room / "objects.ini", std::string(kRoomObjects) + kAimObjects, error) &&
            WriteText(room / "items.ini", kRoomItems, error);
 }
 
@@ -580,9 +583,39 @@ bool PWriteCursors(const fs::path& folder, std::string& error)
     eye.FillEllipse(16, 16, 14, 8, kFace);
     eye.FillEllipse(16, 16, 5, 5, 0xFF305080);
     eye.FillEllipse(16, 16, 2, 2, kOutline);
+    // The ways out: a broad arrow pointing where the way leads (left, right,
+    // up), its tip the hot spot. Drawn pointing up, then turned.
+    const auto way = [&](int turns)
+    {
+        const auto inside = [](int32_t x, int32_t y, int32_t grow)
+        {
+            const bool head = y <= 15 + grow && std::abs(x - 16) <= y + grow;
+            const bool shaft = y > 15 - grow && y <= 31 && std::abs(x - 16) <= 4 + grow;
+            return head || shaft;
+        };
+        PCanvas turned(32, 32);
+        for (int32_t y = 0; y < 32; ++y)
+            for (int32_t x = 0; x < 32; ++x)
+            {
+                const uint32_t argb = inside(x, y, 0) ? kFace : inside(x, y, 1) ? kOutline : 0u;
+                int32_t tx = x, ty = y;
+                for (int i = 0; i < turns; ++i)
+                {
+                    const int32_t t = tx;
+                    tx = 31 - ty;
+                    ty = t;
+                }
+                if (argb != 0u)
+                    turned.Blend(tx, ty, argb);
+            }
+        return turned;
+    };
     return PWriteCursor(arrow, 0, 0, folder / "arrow.cur", error) &&
            PWriteCursor(hand, 13, 1, folder / "hand.cur", error) &&
-           PWriteCursor(eye, 16, 16, folder / "look.cur", error);
+           PWriteCursor(eye, 16, 16, folder / "look.cur", error) &&
+           PWriteCursor(way(0), 16, 0, folder / "dir_top.cur", error) &&
+           PWriteCursor(way(1), 31, 16, folder / "dir_right.cur", error) &&
+           PWriteCursor(way(3), 0, 16, folder / "dir_left.cur", error);
 }
 
 } // namespace

@@ -106,10 +106,12 @@ const char* const kMainStrings = "\xEF\xBB\xBF"
                                  "; The game's closing message.\n"
                                  "FINAL_MESSAGE = \"The gate is closed again. Thank you for playing.\"\n";
 
-// The cut-scene's subtitles: one entry of two lines, then one of one.
+// The cut-scene's subtitles: one entry of two lines, then one of one. Each
+// stays long enough to be read: two and a half seconds and more for a longer
+// line.
 const char* const kCutsceneSubtitles =
-    "1\n00:00:00,250 --> 00:00:01,000\nThe gate creaks.\nSomeone is coming.\n\n"
-    "2\n00:00:01,250 --> 00:00:01,750\nHide!\n";
+    "1\n00:00:00,500 --> 00:00:05,000\nThe gate creaks.\nSomeone is coming.\n\n"
+    "2\n00:00:05,500 --> 00:00:08,500\nHide!\n";
 
 // A short tone that falls away: 11025 Hz, 16-bit mono, as a WAV file (the
 // mixer tells formats by their bytes, whatever the file is called).
@@ -135,7 +137,7 @@ uint8_t PIntroLantern(int plane, int frame, uint32_t x, uint32_t y)
     return uint8_t(plane == 0 ? 35 : plane == 1 ? 133 : 124);
 }
 
-// The cut-scene: a flat dusk blue, two seconds.
+// The cut-scene: a flat dusk blue, nine seconds, as long as its subtitles.
 uint8_t PDusk(int plane, int /*frame*/, uint32_t /*x*/, uint32_t /*y*/)
 {
     return uint8_t(plane == 0 ? 80 : plane == 1 ? 170 : 110);
@@ -165,7 +167,7 @@ bool MakeIntroData(const fs::path& folder, std::string& error)
            WriteBytes(video / "vo_arrival2.ogg", PToneWav(440.0f), error) &&
            WriteBytes(video / "owl.ogg", PToneWav(520.0f), error) &&
            PWriteVideo(video / "man.ogv", 128, 64, 4, 4, PIntroLantern, error) &&
-           PWriteVideo(video / "cutscene.ogv", 128, 64, 16, 8, PDusk, error) &&
+           PWriteVideo(video / "cutscene.ogv", 128, 64, 72, 8, PDusk, error) &&
            WriteText(video / "cutscene.srt", kCutsceneSubtitles, error);
 }
 

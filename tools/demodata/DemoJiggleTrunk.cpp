@@ -4,6 +4,7 @@
 #include "tools/demodata/DemoSquare.h"
 #include "tools/fontbuild/PngFile.h"
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -28,12 +29,16 @@ const char* const kTrunkLayouts = "back {Position=0 0;Zoom=64 64;ZoomCenter=0 0;
                              "HAND {Position=820 420;Clickable=0}\n"
                              "HAND_MATCH {Position=840 380;Clickable=0}\n"
                              "MATCH_VIDEO {Position=834 368;Clickable=0}\n"
-                             "MATCH_FLAME_VIDEO {Position=828 336}\n";
+                             "MATCH_FLAME_VIDEO {Position=828 336}\n"
+                             "SOLVED {Position=422 250;Clickable=0}\n";
 // An open trunk stays still when entered again.
 const char* const kTrunkScript = "function OnEntry()\n"
                                  "  solved_return = nil\n"
                             "  room:JiggleSkyStart()\n"
-                            "  if cstore ~= nil and cstore.trunk_open ~= nil then return end\n"
+                            "  if cstore ~= nil and cstore.trunk_open ~= nil then\n"
+                            "    ShowSolved()\n"
+                            "    return\n"
+                            "  end\n"
                             "  room:JiggleHandStart()\n"
                             "  room.sfx:PlayEx('breath', true, 1.0, 0.0)\n"
                             "  room:JiggleBreathStart('breath', 1)\n"
@@ -52,7 +57,7 @@ const char* const kTrunkScript = "function OnEntry()\n"
                             "  Solve()\n"
                             "  return true\n"
                             "end\n";
-const char* const kTrunkItems = "[MATCH_FLAME_VIDEO]\nCursorForNormal=hand\n";
+const char* const kTrunkItems = "[MATCH_FLAME_VIDEO]\nCursorForNormal=hand\n[SOLVED]\nVisible=0\n";
 const char* const kTrunkStrings = "\xEF\xBB\xBF"
                              "; The trunk's own texts.\n"
                              "MG_Description = \"Something breathes in the trunk, and the hand shakes. Click the "
@@ -69,6 +74,25 @@ std::vector<uint32_t> PBreath()
     return pixels;
 }
 
+// Solved: the trunk with its lid thrown back, empty and still, over the
+// breathing bands.
+constexpr uint32_t kOpenTrunkW = 180, kOpenTrunkH = 190;
+uint32_t POpenTrunk(float x, float y)
+{
+    const bool band = std::fmod(x, 60.0f) < 6.0f;
+    if (y < 70.0f)
+    {
+        // The lid, leaning back: narrower towards its top.
+        const float inset = 20.0f * (1.0f - y / 70.0f);
+        return x > inset && x < kOpenTrunkW - inset ? (band ? 0xFF303030u : 0xFF6A4020u) : 0u;
+    }
+    if (y < 90.0f)
+        return x > 10.0f && x < kOpenTrunkW - 10.0f ? 0xFF120C08u : 0xFF6A4020u;
+    if (std::fabs(x - kOpenTrunkW * 0.5f) < 10.0f && y > 96.0f && y < 120.0f)
+        return 0xFFD0B040u;
+    return band ? 0xFF303030u : 0xFF8A5A30u;
+}
+
 } // namespace
 
 bool MakeJiggleTrunkData(const fs::path& folder, std::string& error)
@@ -78,6 +102,8 @@ bool MakeJiggleTrunkData(const fs::path& folder, std::string& error)
     return WritePuzzlePicture(images / "back.png", 16, 12, std::vector<uint32_t>(16 * 12, 0xFF181420u), error) &&
            WritePuzzlePicture(images / "SKY.png", 64, 24, std::vector<uint32_t>(64 * 24, 0xFF304070u), error) &&
            WritePuzzlePicture(images / "BREATH.png", 160, 120, PBreath(), error) &&
+           WritePuzzlePicture(images / "SOLVED.png", kOpenTrunkW, kOpenTrunkH,
+                              PaintPuzzlePicture(kOpenTrunkW, kOpenTrunkH, POpenTrunk), error) &&
            WritePuzzlePicture(images / "HAND.png", 120, 120, PuzzleBlock(120, 120, 0xFFC09070u), error) &&
            WritePuzzlePicture(images / "HAND_MATCH.png", 8, 60, PuzzleBlock(8, 60, 0xFFE0D0A0u), error) &&
            WritePuzzlePicture(images / "MATCH_VIDEO.png", 12, 12, PuzzleBlock(12, 12, 0xFFA02010u), error) &&

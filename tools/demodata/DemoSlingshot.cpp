@@ -4,6 +4,7 @@
 #include "tools/demodata/DemoSquare.h"
 #include "tools/fontbuild/PngFile.h"
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -21,18 +22,27 @@ const char* const kSlingLayouts = "back {Position=0 0;Zoom=64 64;ZoomCenter=0 0;
                              "NEST {Position=600 100;Clickable=0}\n"
                              "SIGHT {Position=490 200;Clickable=0}\n"
                              "SLINGSHOT {Position=400 540;Clickable=0}\n"
-                             "SLINGSHOT_LEFT {Position=420 560;Clickable=0}\n"
-                             "SLINGSHOT_RIGHT {Position=520 560;Clickable=0}\n"
+                             "SLINGSHOT_LEFT {Position=420 537;Clickable=0}\n"
+                             "SLINGSHOT_RIGHT {Position=520 537;Clickable=0}\n"
                              "SLINGSHOT_CENTER {Position=480 585}\n"
                              "SLINGSHOT_STONE {Position=490 580}\n"
-                             "N_KUSTI_PERED {Position=0 700;Clickable=0}\n";
+                             "N_KUSTI_PERED {Position=0 700;Clickable=0}\n"
+                             "SOLVED {Position=640 560;Clickable=0}\n";
 const char* const kSlingItems =
-    "[SLINGSHOT_STONE]\nCursorForNormal=hand\n[SLINGSHOT_CENTER]\nCursorForNormal=hand\n";
-const char* const kSlingScript = "function OnEntry()\n"
+    "[SLINGSHOT_STONE]\nCursorForNormal=hand\n[SLINGSHOT_CENTER]\nCursorForNormal=hand\n[SOLVED]\nVisible=0\n";
+// Hit, the nest falls from the branch to the ground.
+const char* const kSlingScript = "local function Fallen()\n"
+                                 "  local nest = room:GetItem('NEST')\n"
+                                 "  if nest then nest:Hide() end\n"
+                                 "  ShowSolved()\n"
+                                 "end\n"
+                                 "function OnEntry()\n"
                                  "  solved_return = nil\n"
                             "  room:Start()\n"
+                            "  if cstore.nest_hit ~= nil then Fallen() end\n"
                             "end\n"
                             "function OnPuzzleWin()\n"
+                            "  Fallen()\n"
                             "  cstore.nest_hit = 1\n"
                             "  SolvedMoment()\n"
                             "  if solve then solve:Enable(false) end\n"
@@ -80,6 +90,38 @@ std::vector<uint32_t> PRing(const uint32_t size, const uint32_t argb)
     return pixels;
 }
 
+// A band: a thin rubber cord from the fork's tip (the top corner on the
+// fork's side) to the pouch (the opposite bottom corner). Its lower edge
+// follows the pouch, so the cord stretches as a cord, not as a block.
+constexpr uint32_t kBandW = 60, kBandH = 48;
+std::vector<uint32_t> PBandCord(const bool left)
+{
+    return PaintPuzzlePicture(kBandW, kBandH,
+                              [left](float x, float y)
+                              {
+                                  const float t = (left ? x : float(kBandW) - x) / float(kBandW);
+                                  const float d = std::fabs(y - t * float(kBandH - 4) - 2.0f);
+                                  return d < 1.5f ? 0xFF5A3020u : d < 2.5f ? 0x805A3020u : 0u;
+                              });
+}
+
+// The nest: a bowl of twigs with three pale eggs in it.
+constexpr uint32_t kNestW = 100, kNestH = 60;
+uint32_t PNest(float x, float y)
+{
+    const float bx = (x - 50.0f) / 48.0f, by = (y - 30.0f) / 28.0f;
+    for (const float ex : {32.0f, 50.0f, 68.0f})
+    {
+        const float dx = (x - ex) / 9.0f, dy = (y - 22.0f) / 12.0f;
+        if (dx * dx + dy * dy <= 1.0f && y < 30.0f)
+            return 0xFFE8E0C8u;
+    }
+    if (y < 24.0f || bx * bx + by * by > 1.0f)
+        return 0;
+    const bool twig = (int(x + y * 0.7f) % 9) < 2 || (int(x - y * 0.9f + 90.0f) % 11) < 2;
+    return twig ? 0xFF4A3018u : 0xFF7A5430u;
+}
+
 } // namespace
 
 bool MakeSlingshotData(const fs::path& folder, std::string& error)
@@ -88,13 +130,14 @@ bool MakeSlingshotData(const fs::path& folder, std::string& error)
     const fs::path images = room / "Images";
     return WritePuzzlePicture(images / "back.png", 16, 12, std::vector<uint32_t>(16 * 12, 0xFF6090C0u),
                               error) &&
-           WritePuzzlePicture(images / "NEST.png", 100, 60, PuzzleBlock(100, 60, 0xFF705030u), error) &&
+           WritePuzzlePicture(images / "NEST.png", kNestW, kNestH, PaintPuzzlePicture(kNestW, kNestH, PNest),
+                              error) &&
+           WritePuzzlePicture(images / "SOLVED.png", kNestW, kNestH, PaintPuzzlePicture(kNestW, kNestH, PNest),
+                              error) &&
            WritePuzzlePicture(images / "SIGHT.png", 20, 20, PRing(20, 0xFFFF2020u), error) &&
            WritePuzzlePicture(images / "SLINGSHOT.png", 200, 40, PuzzleBlock(200, 40, 0xFF604020u), error) &&
-           WritePuzzlePicture(images / "SLINGSHOT_LEFT.png", 60, 10, PuzzleBlock(60, 10, 0xFF202020u),
-                              error) &&
-           WritePuzzlePicture(images / "SLINGSHOT_RIGHT.png", 60, 10, PuzzleBlock(60, 10, 0xFF202020u),
-                              error) &&
+           WritePuzzlePicture(images / "SLINGSHOT_LEFT.png", kBandW, kBandH, PBandCord(true), error) &&
+           WritePuzzlePicture(images / "SLINGSHOT_RIGHT.png", kBandW, kBandH, PBandCord(false), error) &&
            WritePuzzlePicture(images / "SLINGSHOT_CENTER.png", 40, 20, PuzzleBlock(40, 20, 0xFF906040u),
                               error) &&
            WritePuzzlePicture(images / "SLINGSHOT_STONE.png", 20, 20, PSlingDisc(20, 0xFF808080u), error) &&

@@ -6,6 +6,7 @@
 #include "tools/fontbuild/PngFile.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -27,10 +28,16 @@ const char* const kPuzzleSkipScript = "function OnFirstEntry()\n"
                                       "end\n";
 
 const char* const kPuzzleSolvedScript = "solved_return = nil\n"
+                                        "function ShowSolved()\n"
+                                        "  if solved_look == false then return end\n"
+                                        "  local look = room:GetItem('SOLVED')\n"
+                                        "  if look then look:Show() end\n"
+                                        "end\n"
                                         "function SolvedMoment()\n"
                                         "  local goal = room:GetItem('GOAL')\n"
                                         "  if goal then goal:SetTextId('MG_Solved') end\n"
-                                        "  solved_return = 1.5\n"
+                                        "  ShowSolved()\n"
+                                        "  solved_return = 2.5\n"
                                         "end\n"
                                         "function OnUpdate(dt)\n"
                                         "  if solved_return == nil then return end\n"
@@ -58,7 +65,113 @@ const char* const kPuzzleGoalObjects = "[GOAL_BAND]\n"
                                        "VertFormat=center\n"
                                        "WordWrap=1\n"
                                        "Clickable=0\n";
-const char* const kPuzzleExitItem = "[EXIT]\nCursorForNormal=hand\n";
+const char* const kPuzzleExitItem = "[EXIT]\nCursorForNormal=dir_left\n";
+
+std::vector<uint32_t> PaintPuzzlePicture(uint32_t w, uint32_t h, const std::function<uint32_t(float, float)>& paint)
+{
+    std::vector<uint32_t> pixels(size_t(w) * h);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            pixels[size_t(y) * w + x] = paint(float(x) + 0.5f, float(y) + 0.5f);
+    return pixels;
+}
+
+// A way out, w x h: a trodden path (or an arched doorway) of that colour with
+// a pale arrow on it pointing where it leads.
+std::vector<uint32_t> WayOutPicture(uint32_t w, uint32_t h, uint32_t argb, const std::string& way, bool doorway)
+{
+    std::vector<uint32_t> pixels(size_t(w) * h, 0u);
+    const float cx = float(w) * 0.5f, cy = float(h) * 0.5f;
+    const uint32_t dark = (argb & 0xFF000000u) | ((argb >> 1) & 0x007F7F7Fu);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+        {
+            const float fx = float(x) + 0.5f, fy = float(y) + 0.5f;
+            float inside = 0.0f; // above 0 inside the shape, in pixels
+            if (doorway)
+            {
+                const float r = cx - 2.0f, dx = fx - cx, dy = fy - r;
+                inside = fy >= r ? std::min(r - std::fabs(dx), float(h) - fy)
+                                 : r - std::sqrt(dx * dx + dy * dy);
+            }
+            else
+            {
+                const float nx = (fx - cx) / cx, ny = (fy - cy) / cy;
+                inside = (1.0f - std::sqrt(nx * nx + ny * ny)) * std::min(cx, cy);
+            }
+            if (inside <= 0.0f)
+                continue;
+            uint32_t colour = inside < 4.0f ? dark : doorway ? 0xFF1A120Cu : argb;
+            // The arrow, pointing right, turned to the way's direction.
+            float ax = (fx - cx) / std::min(cx, cy), ay = (fy - cy) / std::min(cx, cy);
+            if (way == "left")
+                ax = -ax;
+            else if (way == "top" || way == "bottom")
+            {
+                std::swap(ax, ay);
+                if (way == "top")
+                    ax = -ax;
+            }
+            const bool head = ax >= 0.05f && ax <= 0.6f && std::fabs(ay) <= 0.6f - ax;
+            const bool shaft = ax > -0.6f && ax < 0.1f && std::fabs(ay) <= 0.16f;
+            if (head || shaft)
+                colour = 0xFFF4ECD0u;
+            pixels[size_t(y) * w + x] = colour;
+        }
+    return pixels;
+}
+
+// The story's next aim, under the title of each room of the way: the aim
+// after the furthest step the chapter store shows done (a game saved before a
+// step had its key still finds its place).
+const char* const kAimScript = "local aims = {\n"
+                               "  {'found_all', 'AIM_FIND'}, {'key_taken', 'AIM_WELL'}, {'gate_open', 'AIM_GATE'},\n"
+                               "  {'keeper_spoke', 'AIM_KEEPER'}, {'chapel_open', 'AIM_CHAPEL'}, {'box_open', 'AIM_BOX'},\n"
+                               "  {'nest_hit', 'AIM_NEST'}, {'trunk_open', 'AIM_TRUNK'}, {'tower_door', 'AIM_TOWER'},\n"
+                               "  {'maze_done', 'AIM_MAZE'}, {'tank_drained', 'AIM_TANK'},\n"
+                               "}\n"
+                               "function ShowAim()\n"
+                               "  local line = room:GetItem('aim')\n"
+                               "  if line == nil then return end\n"
+                               "  local at = 1\n"
+                               "  for i, aim in ipairs(aims) do\n"
+                               "    if cstore[aim[1]] ~= nil then at = i + 1 end\n"
+                               "  end\n"
+                               "  line:SetTextId(aims[at] and aims[at][2] or 'AIM_CABINET')\n"
+                               "end\n";
+
+const char* const kAimObjects = "[aim_band]\n"
+                                "Class=rectangle\n"
+                                "Position=112 62\n"
+                                "Size=800 30\n"
+                                "Color=B0181410\n"
+                                "Clickable=0\n"
+                                "[aim]\n"
+                                "Class=text\n"
+                                "Position=120 62\n"
+                                "Size=784 30\n"
+                                "StringID=AIM_FIND\n"
+                                "Font=Main\n"
+                                "HorzFormat=center\n"
+                                "VertFormat=center\n"
+                                "TextColor=FFF0E0B0\n"
+                                "Clickable=0\n";
+
+const char* const kAimStrings =
+    "\xEF\xBB\xBF"
+    "; The story's next aim, shown under the room's title.\n"
+    "AIM_FIND = \"Next: find the three things named in the list below.\"\n"
+    "AIM_WELL = \"Next: look into the well, something glints down there.\"\n"
+    "AIM_GATE = \"Next: open the gate's door with the key from the well.\"\n"
+    "AIM_KEEPER = \"Next: go through the gate and speak to the keeper.\"\n"
+    "AIM_CHAPEL = \"Next: the path to the field, the lane to the square: open the chapel.\"\n"
+    "AIM_BOX = \"Next: in the square, open the puzzle box in the tavern.\"\n"
+    "AIM_NEST = \"Next: in the square, knock the nest out of the tree.\"\n"
+    "AIM_TRUNK = \"Next: in the square, open the old trunk.\"\n"
+    "AIM_TOWER = \"Next: in the square, get into the tower.\"\n"
+    "AIM_MAZE = \"Next: in the square, cross the stepping stones by the tower.\"\n"
+    "AIM_TANK = \"Next: in the square, drain the tower's tank.\"\n"
+    "AIM_CABINET = \"Next: the tank is dry, open the cabinet in the gatehouse.\"\n";
 
 // A pale arrow pointing left on a dark square.
 bool WritePuzzleExit(const std::filesystem::path& room, std::string& error)
@@ -222,7 +335,7 @@ std::vector<uint32_t> PWayPicture(const PWay& way)
 
 std::string PScript()
 {
-    std::string script = "local ways = {\n";
+    std::string script = std::string(kAimScript) + "local ways = {\n";
     for (const PWay& way : kWays)
         if (way.shownBy != nullptr)
             script += std::string("  {'") + way.item + "', '" + way.shownBy + "'},\n";
@@ -256,8 +369,12 @@ std::string PScript()
               "  room.sfx:Play('bell')\n"
               "  Open()\n"
               "  Stir()\n"
+              "  ShowAim()\n"
               "end\n"
-              "function OnReturnFromCloseup(name) Open() end\n"
+              "function OnReturnFromCloseup(name)\n"
+              "  Open()\n"
+              "  ShowAim()\n"
+              "end\n"
               "function OnMouseClickOnItem_lane(item) return chapter:JumpRoom('Field') end\n";
     for (const PWay& way : kWays)
         script += std::string("function OnMouseClickOnItem_") + way.item + "(item) return chapter:JumpCloseup('" +
@@ -272,9 +389,10 @@ constexpr int kFountainFrames = 32;
 constexpr uint32_t kFountainFps = 8;
 constexpr uint32_t kFountainRate = 22050;
 
+// The fountain stands on the cobbles in front of the tavern and the tree.
 const char* const kSquareObjects = "[fountain]\n"
                              "Class=video\n"
-                             "Position=320 90\n"
+                             "Position=404 452\n"
                              "VideoLoop=1\n"
                              "VideoType=HRGBA\n"
                              "Clickable=0\n"
@@ -341,7 +459,7 @@ bool PWriteFountain(const fs::path& room, std::string& error)
     }
     return WriteBytes(room / "Video" / "fountain.ogv", std::vector<uint8_t>(video.begin(), video.end()), error) &&
            WriteBytes(room / "Video" / "fountain.ogg", sound, error) &&
-           WriteText(room / "objects.ini", kSquareObjects, error);
+           WriteText(room / "objects.ini", std::string(kSquareObjects) + kAimObjects, error);
 }
 
 const char* const kSquareStrings = "\xEF\xBB\xBF"
@@ -355,15 +473,39 @@ bool MakeSquareData(const fs::path& folder, std::string& error)
     const fs::path room = folder / "_Locations" / "Village" / "Square";
     std::string layouts = "back {Position=0 0;Zoom=64 64;ZoomCenter=0 0;Clickable=0}\n"
                           "lane {Position=40 500}\n"
-                          "banner {Position=700 100;RotateCenter=40 0;Clickable=0}\n";
-    std::string items = "[lane]\nCursorForNormal=hand\n";
+                          // The banner hangs from a pole standing on the cobbles.
+                          "pole {Position=696 88;Clickable=0}\n"
+                          "banner {Position=700 100;RotateCenter=40 0;Clickable=0}\n"
+                          // The fountain's shadow on the cobbles under its basin.
+                          "fountain_shadow {Position=396 564;Clickable=0}\n";
+    std::string items = "[lane]\nCursorForNormal=dir_left\n";
     // A dusk sky over the square's cobbles (the picture is drawn 64 times its size).
     std::vector<uint32_t> back(16 * 12, 0xFF5A5A50u);
     for (size_t i = 0; i < 16 * 7; ++i)
         back[i] = i < 16 * 3 ? 0xFF283858u : 0xFF3A4A6Au;
     if (!WritePuzzlePicture(room / "Images" / "back.png", 16, 12, back, error) ||
-        !WritePuzzlePicture(room / "Images" / "lane.png", 200, 80, PuzzleBlock(200, 80, 0xFFC8B080u), error) ||
-        !WritePuzzlePicture(room / "Images" / "banner.png", 80, 140, PuzzleBlock(80, 140, 0xFFA83028u), error))
+        !WritePuzzlePicture(room / "Images" / "lane.png", 200, 80,
+                            WayOutPicture(200, 80, 0xFFC8B080u, "left", false), error) ||
+        !WritePuzzlePicture(room / "Images" / "banner.png", 80, 140, PuzzleBlock(80, 140, 0xFFA83028u), error) ||
+        !WritePuzzlePicture(room / "Images" / "pole.png", 100, 384,
+                            PaintPuzzlePicture(100, 384,
+                                               [](float x, float y)
+                                               {
+                                                   const bool bar = y >= 6.0f && y < 13.0f;
+                                                   const bool post = x >= 86.0f && x < 96.0f;
+                                                   const bool foot = y >= 374.0f && x >= 78.0f;
+                                                   return bar || post || foot ? 0xFF3A2A1Cu : 0u;
+                                               }),
+                            error) ||
+        !WritePuzzlePicture(room / "Images" / "fountain_shadow.png", 144, 24,
+                            PaintPuzzlePicture(144, 24,
+                                               [](float x, float y)
+                                               {
+                                                   const float dx = (x - 72.0f) / 72.0f, dy = (y - 12.0f) / 12.0f;
+                                                   const float d = dx * dx + dy * dy;
+                                                   return d < 1.0f ? uint32_t((1.0f - d) * 140.0f) << 24 : 0u;
+                                               }),
+                            error))
         return false;
     for (const PWay& way : kWays)
     {
@@ -381,6 +523,7 @@ bool MakeSquareData(const fs::path& folder, std::string& error)
            WriteText(room / "room.ini", "[Room]\nClass=GameRoom\nRoomSize=1024 768\n", error) &&
            WriteText(room / "layouts.list", layouts, error) && WriteText(room / "items.ini", items, error) &&
            WriteText(room / "Locale" / "room.strings", kSquareStrings, error) &&
+           WriteText(room / "Locale" / "aims.strings", kAimStrings, error) &&
            WriteText(folder / "_Chapters" / "Arrival" / "Square.lua", PScript(), error);
 }
 

@@ -4,6 +4,7 @@
 #include "tools/demodata/DemoSquare.h"
 #include "tools/fontbuild/PngFile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -30,6 +31,7 @@ const char* const kTavernObjects = "[REEL_BACK]\n"
                              "Position=300 300\n"
                              "Clickable=0\n";
 const char* const kTavernLayouts = "back {Position=0 0;Zoom=64 64;ZoomCenter=0 0;Clickable=0}\n"
+                             "BOX {Position=280 280;Clickable=0}\n"
                              "SYM1 {Position=300 310;Clickable=0}\n"
                              "SYM2 {Position=300 310;Clickable=0}\n"
                              "SYM3 {Position=300 310;Clickable=0}\n"
@@ -37,11 +39,13 @@ const char* const kTavernLayouts = "back {Position=0 0;Zoom=64 64;ZoomCenter=0 0
                              "SYM5 {Position=300 310;Clickable=0}\n"
                              "REEL_SHADOW {Position=300 300;Clickable=0}\n"
                              "REEL_LIGHT {Position=300 300;Clickable=0}\n"
-                             "BUTTON {Position=300 420}\n";
-const char* const kTavernItems = "[BUTTON]\nCursorForNormal=hand\n";
+                             "BUTTON {Position=300 420}\n"
+                             "SOLVED {Position=280 150;Clickable=0}\n";
+const char* const kTavernItems = "[BUTTON]\nCursorForNormal=hand\n[SOLVED]\nVisible=0\n";
 const char* const kTavernScript = "function OnEntry()\n"
                                   "  solved_return = nil\n"
                             "  room:Start()\n"
+                            "  if cstore.box_open ~= nil then ShowSolved() end\n"
                             "end\n"
                             "function OnPuzzleWin()\n"
                             "  cstore.box_open = 1\n"
@@ -100,6 +104,46 @@ std::vector<uint32_t> PReelBack()
     return pixels;
 }
 
+// The box around the reels and their buttons: a frame of dark wood with brass
+// corners, open in the middle (the reels are drawn under it).
+constexpr uint32_t kBoxW = 536, kBoxH = 190;
+uint32_t PBox(float x, float y)
+{
+    const bool corner = (x < 20 || x > kBoxW - 20) && (y < 20 || y > kBoxH - 20);
+    if (corner)
+        return 0xFFC8A040u;
+    if (x > 18 && x < kBoxW - 18 && y > 18 && y < kBoxH - 14)
+        return 0;
+    return x < 6 || y < 6 || x > kBoxW - 6 || y > kBoxH - 6 ? 0xFF3A2414u : 0xFF5A3A22u;
+}
+
+// Solved: the lid thrown open above the reels, gold light rising from inside,
+// and in the box (its reels gone still) a heap of old coins.
+constexpr uint32_t kLidW = 536, kLidH = 300, kLidBase = 130;
+uint32_t PLidOpen(float x, float y)
+{
+    // The lid stands tilted back: narrower at its top edge.
+    const float inset = 40.0f * (1.0f - y / 40.0f);
+    if (y < 40 && x > inset && x < kLidW - inset)
+        return y < 6 || y > 34 ? 0xFFC8A040u : 0xFF6A4428u;
+    if (y >= kLidBase)
+    {
+        for (int i = 0; i < 7; ++i)
+        {
+            const float cx = 200.0f + 22.0f * float(i), cy = 250.0f - 14.0f * float(i % 3);
+            const float dx = (x - cx) / 20.0f, dy = (y - cy) / 12.0f;
+            if (dx * dx + dy * dy <= 1.0f)
+                return dx * dx + dy * dy > 0.6f ? 0xFFA07818u : 0xFFE8C040u;
+        }
+        return 0;
+    }
+    const float dx = (x - kLidW * 0.5f) / (kLidW * 0.5f), dy = (y - kLidBase) / float(kLidBase);
+    const float glow = 1.0f - (dx * dx + dy * dy);
+    if (glow <= 0.0f)
+        return 0;
+    return (uint32_t(std::min(glow, 1.0f) * 200.0f) << 24) | 0xFFE080u;
+}
+
 } // namespace
 
 bool MakeTavernBoxData(const fs::path& folder, std::string& error)
@@ -110,6 +154,9 @@ bool MakeTavernBoxData(const fs::path& folder, std::string& error)
         if (!WritePuzzlePicture(images / ("SYM" + std::to_string(k + 1) + ".png"), 80, 80, PSymbol(k), error))
             return false;
     return WritePuzzlePicture(images / "back.png", 16, 12, std::vector<uint32_t>(16 * 12, 0xFF281C14u),
+                              error) &&
+           WritePuzzlePicture(images / "BOX.png", kBoxW, kBoxH, PaintPuzzlePicture(kBoxW, kBoxH, PBox), error) &&
+           WritePuzzlePicture(images / "SOLVED.png", kLidW, kLidH, PaintPuzzlePicture(kLidW, kLidH, PLidOpen),
                               error) &&
            WritePuzzlePicture(images / "reel_back.png", 80, 200, PReelBack(), error) &&
            WritePuzzlePicture(images / "REEL_SHADOW.png", 80, 100,

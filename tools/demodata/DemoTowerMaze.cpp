@@ -57,7 +57,9 @@ std::string PRunAnim(const std::string& texture, const uint32_t width, const uin
     return "[_General_]\nWidth=" + std::to_string(width) + "\nHeight=" + std::to_string(height) +
            "\n[_Play_]\nrun=(Fps=8)\n[run]\nTexture=" + texture + "\nAutoFrames=4\n";
 }
-const char* const kMazeScript = "function OnEntry() solved_return = nil end\n"
+// The man standing at the flag is the maze's solved look.
+const char* const kMazeScript = "solved_look = false\n"
+                                "function OnEntry() solved_return = nil end\n"
                                 "function OnPuzzleWin()\n"
                             "  cstore.maze_done = 1\n"
                             "  SolvedMoment()\n"

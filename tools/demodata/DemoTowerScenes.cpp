@@ -4,6 +4,8 @@
 #include "tools/demodata/DemoSquare.h"
 #include "tools/fontbuild/PngFile.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -15,13 +17,21 @@ namespace
 namespace fs = std::filesystem;
 
 const char* const kExtRoomIni = "[Room]\nClass=TowerExt\nRoomSize=1024 768\nShowPos=0 0\n";
+// The tower stands on its hill; the door at its foot.
 const char* const kExtLayouts = "BACKGROUND {Position=0 0;Zoom=64 64;ZoomCenter=0 0;Clickable=0}\n"
+                                "HILL {Position=0 600;Clickable=0}\n"
+                                "TOWER {Position=412 100;Clickable=0}\n"
                                 "CLOUD_CIRCLE {Position=384 200;Clickable=0}\n"
-                                "DOOR {Position=472 520}\n";
+                                "DOOR {Position=472 520}\n"
+                                "SOLVED {Position=472 520;Clickable=0}\n";
 const char* const kExtScript = "function OnEntry()\n"
                                "  solved_return = nil\n"
                                "  room:GetItem(\"CLOUD_CIRCLE\"):Hide()\n"
                                "  room:RotateStart()\n"
+                               "  if cstore.tower_door ~= nil then\n"
+                               "    room:GetItem('DOOR'):Hide()\n"
+                               "    ShowSolved()\n"
+                               "  end\n"
                                "end\n"
                                // The door knocked on opens, and the way to the stones with it.
                                "function Solve()\n"
@@ -36,7 +46,7 @@ const char* const kExtScript = "function OnEntry()\n"
                                "  Solve()\n"
                                "  return true\n"
                                "end\n";
-const char* const kExtItems = "[DOOR]\nCursorForNormal=hand\n";
+const char* const kExtItems = "[DOOR]\nCursorForNormal=hand\n[SOLVED]\nVisible=0\n";
 const char* const kExtStrings = "\xEF\xBB\xBF"
                                 "; The tower's own texts.\n"
                                 "MG_Description = \"The clouds turn round the tower. Knock on its door to go "
@@ -55,10 +65,15 @@ const char* const kTankLayouts = "back {Position=0 0;Zoom=64 64;ZoomCenter=0 0;C
                                  "BULB_GLOW2 {Position=660 200;Clickable=0}\n"
                                  "LOCK_GLOW {Position=480 300;Clickable=0}\n"
                                  "DOOR_FIX_GLOW {Position=800 420;Clickable=0}\n"
+                                 "TANK {Position=388 380;Clickable=0}\n"
+                                 "SOLVED {Position=400 470;Clickable=0}\n"
                                  "RAVEN {Position=860 120}\n"
                                 "VALVE {Position=480 560}\n";
 // The valve turned drains the tank; a skip ends the drain at once.
-const char* const kTankScript = "function OnEntry() solved_return = nil end\n"
+const char* const kTankScript = "function OnEntry()\n"
+                                "  solved_return = nil\n"
+                                "  if cstore.tank_drained ~= nil then ShowSolved() end\n"
+                                "end\n"
                                 "function OnMouseClickOnItem_VALVE(item)\n"
                                 "  room:GetItem('VALVE'):Hide()\n"
                                 "  room.sfx:Play('valve')\n"
@@ -75,7 +90,7 @@ const char* const kTankScript = "function OnEntry() solved_return = nil end\n"
                                 "  room:SinkStart()\n"
                                 "  room:SinkExit()\n"
                                 "end\n";
-const char* const kTankItems = "[VALVE]\nCursorForNormal=hand\n";
+const char* const kTankItems = "[VALVE]\nCursorForNormal=hand\n[SOLVED]\nVisible=0\n";
 const char* const kTankStrings = "\xEF\xBB\xBF"
                                  "; The tank's own texts.\n"
                                  "MG_Description = \"Turn the valve under the tank to let the water out.\"\n"
@@ -113,6 +128,63 @@ std::vector<uint32_t> PGlow(const uint32_t size, const uint32_t rgb)
     return pixels;
 }
 
+// The tower: grey stone, crenellated, narrow lit windows, a dark arch at its
+// foot where the door sits.
+constexpr uint32_t kTowerW = 200, kTowerH = 520;
+uint32_t PTower(float x, float y)
+{
+    if (y < 30.0f && int(x / 25.0f) % 2 == 1)
+        return 0;
+    const bool window = std::fabs(x - 100.0f) < 7.0f && (int(y) % 110) > 60 && y < 380.0f;
+    if (window)
+        return 0xFFE8C060u;
+    const bool joint = int(y) % 24 < 2 || (int(x + (int(y) / 24 % 2) * 20) % 40) < 2;
+    return joint ? 0xFF4A4A56u : 0xFF6A6A78u;
+}
+
+// The hill the tower stands on, dark grass against the night.
+uint32_t PHill(float x, float y)
+{
+    const float top = 60.0f - 50.0f * std::exp(-((x - 512.0f) / 300.0f) * ((x - 512.0f) / 300.0f));
+    return y >= top ? 0xFF1E3020u : 0u;
+}
+
+// The door knocked open: lamplight on the first steps of the stair.
+constexpr uint32_t kOpenDoorW = 80, kOpenDoorH = 120;
+uint32_t POpenTowerDoor(float x, float y)
+{
+    if (x < 6.0f || x > 74.0f || y < 6.0f)
+        return 0xFF2A2018u;
+    const bool step = y > 70.0f && int(y - 70.0f) % 16 < 3;
+    const uint32_t light = uint32_t(std::max(0.0f, 230.0f - y));
+    return step ? 0xFF6A4A24u : 0xFF000000u | (std::min(light + 25u, 255u) << 16) | ((light * 3 / 4) << 8) | (light / 3);
+}
+
+// The tank's iron frame and glass: the water shows through until it drains.
+constexpr uint32_t kTankW = 224, kTankH = 150;
+uint32_t PTankFrame(float x, float y)
+{
+    if (x < 8.0f || x > kTankW - 8.0f || y > kTankH - 8.0f || y < 6.0f)
+        return 0xFF505860u;
+    return std::fmod(x, 56.0f) < 3.0f ? 0xFF3A4048u : 0x30A0C0E0u;
+}
+
+// Drained: a wet floor, a few drops left.
+constexpr uint32_t kPuddleW = 200, kPuddleH = 50;
+uint32_t PPuddle(float x, float y)
+{
+    const float dx = (x - 100.0f) / 90.0f, dy = (y - 40.0f) / 8.0f;
+    if (dx * dx + dy * dy <= 1.0f)
+        return 0xC0406A80u;
+    for (const float cx : {60.0f, 110.0f, 150.0f})
+    {
+        const float ex = (x - cx) / 3.0f, ey = (y - 14.0f - cx / 10.0f) / 5.0f;
+        if (ex * ex + ey * ey <= 1.0f)
+            return 0xFF80B0D0u;
+    }
+    return 0;
+}
+
 bool PMakeExt(const fs::path& folder, std::string& error)
 {
     const fs::path room = folder / "_Locations" / "Village" / "TowerExt";
@@ -120,6 +192,11 @@ bool PMakeExt(const fs::path& folder, std::string& error)
     return WritePuzzlePicture(images / "BACKGROUND.png", 16, 12, std::vector<uint32_t>(16 * 12, 0xFF101830u),
                               error) &&
            WritePuzzlePicture(images / "CLOUD_CIRCLE.png", 256, 96, PCloudRing(256, 96), error) &&
+           WritePuzzlePicture(images / "TOWER.png", kTowerW, kTowerH, PaintPuzzlePicture(kTowerW, kTowerH, PTower),
+                              error) &&
+           WritePuzzlePicture(images / "HILL.png", 1024, 168, PaintPuzzlePicture(1024, 168, PHill), error) &&
+           WritePuzzlePicture(images / "SOLVED.png", kOpenDoorW, kOpenDoorH,
+                              PaintPuzzlePicture(kOpenDoorW, kOpenDoorH, POpenTowerDoor), error) &&
            WriteText(room / "room.ini", kExtRoomIni, error) &&
            WriteText(room / "objects.ini", kPuzzleGoalObjects, error) &&
            WriteText(room / "layouts.list", std::string(kExtLayouts) + kPuzzleExitLayout, error) &&
@@ -148,6 +225,10 @@ bool PMakeTank(const fs::path& folder, std::string& error)
            WritePuzzlePicture(images / "LOCK_GLOW.png", 48, 48, PGlow(48, 0x80FF80u), error) &&
            WritePuzzlePicture(images / "DOOR_FIX_GLOW.png", 48, 48, PGlow(48, 0x80FF80u), error) &&
            WritePuzzlePicture(images / "RAVEN.png", 40, 30, PuzzleBlock(40, 30, 0xFF101010u), error) &&
+           WritePuzzlePicture(images / "TANK.png", kTankW, kTankH, PaintPuzzlePicture(kTankW, kTankH, PTankFrame),
+                              error) &&
+           WritePuzzlePicture(images / "SOLVED.png", kPuddleW, kPuddleH,
+                              PaintPuzzlePicture(kPuddleW, kPuddleH, PPuddle), error) &&
            WriteText(room / "room.ini", kTankRoomIni, error) &&
            WriteText(room / "objects.ini", kPuzzleGoalObjects, error) &&
            WriteText(room / "layouts.list", std::string(kTankLayouts) + kPuzzleExitLayout, error) &&

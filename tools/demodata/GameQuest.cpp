@@ -345,7 +345,11 @@ const char* const kGateScript = "local function FoundAll()\n"
                                 "  if room.tasks:GetCount() > 0 and room.ispy:IsAllCompleted() then\n"
                                 "    room.ispy:RemoveCompletedTasks()\n"
                                 "  end\n"
-                                "  if room.tasks:GetCount() == 0 then room:GetItem('well'):Show() end\n"
+                                "  if room.tasks:GetCount() == 0 then\n"
+                                "    room:GetItem('well'):Show()\n"
+                                "    cstore.found_all = 1\n"
+                                "  end\n"
+                                "  ShowAim()\n"
                                 "  local panel = ui:GetDialog('GamePanel')\n"
                                 "  if not panel then return end\n"
                                 "  if room.tasks:GetCount() > 0 then panel:ShowTask() else panel:ShowInventory() end\n"
@@ -353,15 +357,21 @@ const char* const kGateScript = "local function FoundAll()\n"
                                 "function OnFirstEntry()\n"
                                 "  room.ispy:AddTasks(3, 5)\n"
                                 "end\n"
+                                // The door open shows the way in to the gatehouse.
+                                "function Opened()\n"
+                                "  room:GetItem('door_open'):Show()\n"
+                                "  room:GetItem('door'):SetCursorForNormal('dir_top')\n"
+                                "end\n"
                                 "function OnEntry()\n"
                                 "  if not music:IsPlaying() then music:Play('arrival', true) end\n"
                                 "  if not ambient:IsPlaying() then ambient:Play('courtyard') end\n"
                                 "  room:AddCtrlAnimation('candle', 5)\n"
                                 "  stars:Show('bottle', '1')\n"
-                                "  if cstore.gate_open then room:GetItem('door_open'):Show() end\n"
+                                "  if cstore.gate_open then Opened() end\n"
                                 "  FoundAll()\n"
                                 "end\n"
                                 "function OnEndPickedItemAnim(item) FoundAll() end\n"
+                                "function OnReturnFromCloseup(name) ShowAim() end\n"
                                 "function OnAnimationComplete_candle(forced)\n"
                                 "  cstore.candle_lit = 1\n"
                                 "end\n"
@@ -376,13 +386,15 @@ const char* const kGateScript = "local function FoundAll()\n"
                                 "  cstore.gate_open = 1\n"
                                 "  journal:Add('gate_open')\n"
                                 "  room.sfx:Play('gate_open')\n"
-                                "  room:GetItem('door_open'):Show()\n"
+                                "  Opened()\n"
+                                "  ShowAim()\n"
                                 "  return true\n"
                                 "end\n";
 
 // The field beyond the courtyard: its path leads back, its lane on to the village square.
 const char* const kFieldScript = "function OnEntry()\n"
                                  "  room.sfx:Play('wind')\n"
+                                 "  ShowAim()\n"
                                  "  if cstore.stone_noted then room:GetItem('stone_prompt'):Hide() end\n"
                                  "end\n"
                                  "function OnMouseClickOnItem_path(item) return chapter:JumpRoom('Gate') end\n"
@@ -401,6 +413,7 @@ const char* const kFieldScript = "function OnEntry()\n"
 // beside the close-up (or its close button) leaves it.
 const char* const kWellScript = "function OnMouseClickOnBack() return chapter:ExitCloseup() end\n"
                                 "function OnMouseClickOnItem_key(item)\n"
+                                "  cstore.key_taken = 1\n"
                                 "  pick_panel:AddItems('key', false)\n"
                                 "  room.sfx:Play('splash')\n"
                                 "  journal:Add('well_key')\n"
@@ -415,6 +428,7 @@ const char* const kWellScript = "function OnMouseClickOnBack() return chapter:Ex
 // doorway leads back to the courtyard.
 const char* const kGatehouseScript = "function OnEntry()\n"
                                      "  ambient:Stop()\n"
+                                     "  ShowAim()\n"
                                      "  if cstore.keeper_spoke then return end\n"
                                      "  local speak = ui:GetDialog('PersSpeakTop')\n"
                                      "  if not speak then return end\n"
@@ -425,6 +439,7 @@ const char* const kGatehouseScript = "function OnEntry()\n"
                                      "  speak:Show()\n"
                                      "end\n"
                                      "function OnDialogClose_PersSpeakTop(dialog)\n"
+                                     "  ShowAim()\n"
                                      "  if cstore.cutscene_seen then return end\n"
                                      "  cstore.cutscene_seen = 1\n"
                                      "  journal:Add('keeper_tank')\n"
@@ -635,7 +650,12 @@ struct PItem
     uint32_t h = 0;
     // More keys of the item's section in "items.ini".
     const char* keys = "";
+    // A way out: "left", "right", "top" or "bottom", where it leads; drawn as a path
+    // with an arrow (a doorway when it is the "doorway") and shown by the
+    // cursor of that direction.
+    const char* way = nullptr;
 };
+
 
 // A box of colour with a darker frame and a lighter line across its middle.
 std::vector<uint32_t> PBox(uint32_t w, uint32_t h, uint32_t argb)
@@ -680,6 +700,38 @@ std::vector<uint32_t> PKeeper(uint32_t w, uint32_t h, uint32_t robe)
     return pixels;
 }
 
+// The field's carved stone: an upright slab of that colour with a rounded top,
+// a gate's arch cut into it, standing on its shadow.
+std::vector<uint32_t> PStandingStone(uint32_t w, uint32_t h, uint32_t stone)
+{
+    std::vector<uint32_t> pixels(size_t(w) * h, 0u);
+    const float cx = float(w) * 0.5f, r = cx - 6.0f, base = float(h) - 10.0f;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+        {
+            const float fx = float(x) + 0.5f, fy = float(y) + 0.5f;
+            const float sx = (fx - cx) / cx, sy = (fy - base) / 8.0f;
+            uint32_t colour = sx * sx + sy * sy <= 1.0f ? 0x70000000u : 0u;
+            const float dx = fx - cx, dy = fy - (r + 2.0f);
+            const bool body = fy < base && std::fabs(dx) <= r && (fy >= r + 2.0f || dx * dx + dy * dy <= r * r);
+            if (body)
+            {
+                colour = stone;
+                // The carving: an arch's outline over a short line, the well.
+                const float ax = fx - cx, ay = fy - 40.0f, d = std::sqrt(ax * ax + ay * ay);
+                const bool arch = (fy <= 40.0f && std::fabs(d - 14.0f) < 1.5f) ||
+                                  (fy > 40.0f && fy < 58.0f && std::fabs(std::fabs(ax) - 14.0f) < 1.5f);
+                const bool well = fy >= 62.0f && fy < 65.0f && std::fabs(ax) < 9.0f;
+                if (arch || well)
+                    colour = 0xFF4A4A50u;
+                else if (dx > r - 6.0f)
+                    colour = (stone & 0xFF000000u) | ((stone >> 1) & 0x007F7F7Fu);
+            }
+            pixels[size_t(y) * w + x] = colour;
+        }
+    return pixels;
+}
+
 bool PWriteGameRoom(const fs::path& folder, const char* name, uint32_t w, uint32_t h, uint32_t top, uint32_t bottom,
                 std::initializer_list<PItem> items, std::string& error)
 {
@@ -693,13 +745,18 @@ bool PWriteGameRoom(const fs::path& folder, const char* name, uint32_t w, uint32
     {
         layouts += std::string(item.name) + " {Position=" + std::to_string(item.x) + " " + std::to_string(item.y) +
                    "}\n";
-        cursors += std::string("[") + item.name + "]\nCursorForNormal=hand\n" + item.keys;
+        cursors += std::string("[") + item.name + "]\nCursorForNormal=" +
+                   (item.way != nullptr ? std::string("dir_") + item.way : std::string("hand")) + "\n" + item.keys;
         const bool box = item.w > 0 && item.h > 0;
         const bool keeper = std::string(item.name) == "keeper";
+        const bool stone = std::string(item.name) == "stone";
         if (!PWritePng(room / "Images" / (std::string(item.name) + ".png"), box ? item.w : 64, box ? item.h : 64,
-                       keeper ? PKeeper(item.w, item.h, item.color)
-                       : box  ? PBox(item.w, item.h, item.color)
-                              : PDisc(64, item.color),
+                       keeper              ? PKeeper(item.w, item.h, item.color)
+                       : stone             ? PStandingStone(item.w, item.h, item.color)
+                       : item.way != nullptr ? WayOutPicture(item.w, item.h, item.color, item.way,
+                                                       std::string(item.name) == "doorway")
+                       : box               ? PBox(item.w, item.h, item.color)
+                                           : PDisc(64, item.color),
                        error))
             return false;
     }
@@ -937,10 +994,10 @@ bool MakeGameQuest(const fs::path& folder, std::string& error)
            WriteText(folder / "_Chapters" / "main.list", "Arrival\r\n", error) &&
            WriteText(chapter / "_rooms.list", kRoomList, error) &&
            WriteText(chapter / "_chapter.lua", kChapterScript, error) &&
-           WriteText(chapter / "Gate.lua", kGateScript, error) &&
-           WriteText(chapter / "Field.lua", kFieldScript, error) &&
+           WriteText(chapter / "Gate.lua", std::string(kAimScript) + kGateScript, error) &&
+           WriteText(chapter / "Field.lua", std::string(kAimScript) + kFieldScript, error) &&
            WriteText(chapter / "Well.lua", kWellScript, error) &&
-           WriteText(chapter / "Gatehouse.lua", kGatehouseScript, error) &&
+           WriteText(chapter / "Gatehouse.lua", std::string(kAimScript) + kGatehouseScript, error) &&
            WriteText(chapter / "Journal" / "well_key.ini", kKeyRecord, error) &&
            WriteText(chapter / "Journal" / "Text" / "well_key.txt", kKeyRecordText, error) &&
            WriteText(chapter / "Journal" / "field_stone.ini", kStoneRecord, error) &&
@@ -954,9 +1011,9 @@ bool MakeGameQuest(const fs::path& folder, std::string& error)
            PWriteStoneSketch(chapter / "Journal" / "Images" / "stone_sketch.png", error) &&
            WriteText(folder / "_Locations" / "Village" / "Gate" / "room.ini", kGameRoomIni, error) &&
            PWriteGameRoom(folder, "Field", 1024, 768, 0xFF304870u, 0xFF607838u,
-                      {{"path", 480, 560, 0xFFC8B080u},
-                       {"stone", 820, 460, 0xFF8A8A90u},
-                       {"lane", 880, 300, 0xFFB89860u, 96, 64}}, error) &&
+                      {{"path", 440, 540, 0xFFC8B080u, 140, 90, "", "bottom"},
+                       {"stone", 816, 424, 0xFF8A8A90u, 72, 100},
+                       {"lane", 864, 300, 0xFFB89860u, 140, 90, "", "right"}}, error) &&
            PWriteGameRoom(
                folder, "Well", 800, 592, 0xFF283038u, 0xFF101418u,
                {{"bucket", 368, 268, 0xFF9A6A3Au}, {"key", 560, 200, 0xFFD4A62Au, 0, 0, "IsISpyItem=1\n"}},
@@ -967,14 +1024,18 @@ bool MakeGameQuest(const fs::path& folder, std::string& error)
            PWriteGameRoom(folder, "Gatehouse", 1024, 768, 0xFF3A2A1Cu, 0xFF1A120Cu,
                       {{"keeper", 200, 300, 0xFF6A7A9Au, 96, 240},
                        {"cabinet", 620, 260, 0xFF7A4A2Au, 224, 320},
-                       {"doorway", 40, 520, 0xFFC8B080u}},
+                       {"doorway", 40, 400, 0xFF6A5A48u, 110, 200, "", "left"}},
                       error) &&
            PWriteRoomSounds(folder, error) &&
            WriteText(folder / "_Locations" / "Village" / "Field" / "Locale" / "room.strings", kFieldStrings,
                      error) &&
            WriteText(folder / "_Locations" / "Village" / "Field" / "objects.ini",
-                     std::string(kRoomTitleObjects) + kStonePrompt, error) &&
-           WriteText(folder / "_Locations" / "Village" / "Gatehouse" / "objects.ini", kRoomTitleObjects, error) &&
+                     std::string(kRoomTitleObjects) + kStonePrompt + kAimObjects, error) &&
+           WriteText(folder / "_Locations" / "Village" / "Gatehouse" / "objects.ini",
+                     std::string(kRoomTitleObjects) + kAimObjects, error) &&
+           WriteText(folder / "_Locations" / "Village" / "Field" / "Locale" / "aims.strings", kAimStrings, error) &&
+           WriteText(folder / "_Locations" / "Village" / "Gatehouse" / "Locale" / "aims.strings", kAimStrings,
+                     error) &&
            WriteText(folder / "_Locations" / "Village" / "Well" / "Locale" / "items.strings", kWellItemStrings,
                      error) &&
            WriteText(folder / "_Locations" / "Village" / "Gatehouse" / "Locale" / "room.strings",

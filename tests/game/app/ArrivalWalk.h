@@ -321,9 +321,10 @@ inline bool RemarkShown(const ArrivalView& view)
 }
 
 // The goal's band of a puzzle room shows the room's text of that id.
-inline bool GoalSays(const ArrivalView& view, const std::string& id)
+// The text item of that name shown with the string of that id of the room's table.
+inline bool ItemSays(const ArrivalView& view, const char* item, const std::string& id)
 {
-    const qe::CLogicItem* const goal = view.Item("GOAL");
+    const qe::CLogicItem* const goal = view.Item(item);
     aResManager* const resources = aResManager::GetInstance();
     if (goal == nullptr || !goal->IsVisible() || view.Room() == nullptr || resources == nullptr)
         return false;
@@ -334,6 +335,17 @@ inline bool GoalSays(const ArrivalView& view, const std::string& id)
 
 // The puzzle's goal drawn in its own room, whatever the game mode: the text
 // object "GOAL" shows the room's "MG_Description", the text the hint button tells.
+inline bool GoalSays(const ArrivalView& view, const std::string& id)
+{
+    return ItemSays(view, "GOAL", id);
+}
+
+// The story's next aim along the top of the room.
+inline bool AimSays(const ArrivalView& view, const std::string& id)
+{
+    return ItemSays(view, "aim", id);
+}
+
 inline bool GoalShown(const ArrivalView& view)
 {
     return GoalSays(view, "MG_Description");
@@ -501,7 +513,8 @@ inline std::vector<ArrivalStep> Steps()
              // The banner swung as the wind stirred it on the way in.
              const qe::CLogicItem* const banner = view.Item("banner");
              return view.Shown() == "Square" && view.Visible("chapel") && !view.Visible("tavern") &&
-                    banner != nullptr && std::fabs(banner->GetRotateAngle()) > 1.0f;
+                    banner != nullptr && std::fabs(banner->GetRotateAngle()) > 1.0f &&
+                    arrival_detail::AimSays(view, "AIM_CHAPEL");
          },
          [](ArrivalView& view) { view.ClickItem("chapel"); }},
     };
@@ -537,10 +550,12 @@ inline std::vector<ArrivalStep> Steps()
                              ClickSkip, 90.0f});
         // The solved moment: the goal's band says so, then the square comes back by itself.
         steps.push_back({Name(room, "solved, the skip button gone, its solved words"),
-                         [key](const ArrivalView& view)
+                         [key, room](const ArrivalView& view)
                          {
+                             // Each shows its solved look but the maze, whose man stands at the flag.
                              return view.Stored(key) == "1" && !view.DialogShown("Solve") &&
-                                    arrival_detail::GoalSays(view, "MG_Solved");
+                                    arrival_detail::GoalSays(view, "MG_Solved") &&
+                                    (room == "TowerMaze" || view.Visible("SOLVED"));
                          },
                          nullptr});
         const std::string opens = puzzle.opens != nullptr ? puzzle.opens : "";
@@ -554,7 +569,9 @@ inline std::vector<ArrivalStep> Steps()
          [](ArrivalView& view) { view.ClickItem("path"); }},
         {"back in the courtyard", [](const ArrivalView& view) { return view.Shown() == "Gate"; },
          [](ArrivalView& view) { view.ClickItem("door"); }},
-        {"back in the gatehouse", [](const ArrivalView& view) { return view.Shown() == "Gatehouse"; },
+        {"back in the gatehouse",
+         [](const ArrivalView& view)
+         { return view.Shown() == "Gatehouse" && arrival_detail::AimSays(view, "AIM_CABINET"); },
          [](ArrivalView& view) { view.ClickWidget("GamePanel", "btn_hint"); }, 60.0f},
     };
     steps.insert(steps.end(), back.begin(), back.end());
@@ -587,7 +604,8 @@ inline const std::vector<ArrivalStep>& ArrivalSteps()
              return view.Shown() == "Gate" && view.DialogShown("GamePanel") &&
                     view.Tasks()->GetCount() == 3 &&
                     HiddenObjectTasks(view) == std::set<std::string>(names.begin(), names.end()) &&
-                    LiveParticles(view, "lantern_fire") > 0 && !view.Visible("well") && MusicAndAmbience();
+                    LiveParticles(view, "lantern_fire") > 0 && !view.Visible("well") && MusicAndAmbience() &&
+                    AimSays(view, "AIM_FIND");
          },
          [](ArrivalView& view) { view.ClickItem(ArrivalPlaces::HiddenObjects()[0]); }},
         {"the first found", [](const ArrivalView& view) { return Found(view, 0); },
@@ -599,7 +617,7 @@ inline const std::vector<ArrivalStep>& ArrivalSteps()
          [](const ArrivalView& view)
          {
              return view.Tasks()->GetCount() == 0 && view.Visible("well") &&
-                    view.Chapter()->GetPickAnimations().empty();
+                    view.Chapter()->GetPickAnimations().empty() && AimSays(view, "AIM_WELL");
          },
          [](ArrivalView& view) { view.ClickItem("well"); }},
         {"the well close-up",
@@ -639,8 +657,10 @@ inline const std::vector<ArrivalStep>& ArrivalSteps()
         {"the gate open, the strip empty",
          [](const ArrivalView& view)
          {
+             // The door open, its cursor shows a way on.
+             const qe::CLogicItem* const door = view.Item("door");
              return view.Stored("gate_open") == "1" && view.Visible("door_open") && view.CursorEmpty() &&
-                    view.StripItems() == 0;
+                    view.StripItems() == 0 && door != nullptr && door->GetCursorForNormal() == "dir_top";
          },
          [](ArrivalView& view) { view.ClickItem("door"); }},
         {"the keeper's first line, voiced",

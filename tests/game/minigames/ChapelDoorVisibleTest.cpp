@@ -185,7 +185,7 @@ TEST(ChapelDoorGl, TheLastLockOpensUnderTheMouseAndTheDoorIsSolved)
                                         const int x = ox + chapel::kLockX[2];
                                         const int y = oy + chapel::kLockY[2] + chapel::kLockH / 2;
                                         const int opened = x - int(kLockTravel);
-                                        gl.ExpectPixel(opened + chapel::kLockW / 2, y, chapel::kLockColor,
+                                        gl.ExpectPixel(opened + chapel::kLockW / 2, y, chapel::kLockColors[2],
                                                        "the lock where it slid");
                                         gl.ExpectPixel(x + chapel::kLockW - 4, y, chapel::kBackgroundColor,
                                                        "where the lock was");
@@ -213,15 +213,17 @@ TEST_F(ChapelDoorHeadless, TheLastLockOpensUnderTheMouseAndTheDoorIsSolved)
                    ASSERT_TRUE(server->beginScene());
                    machine->ClearCalls();
                    chapter.Render();
-                   // The locks (filled rectangles of their colour) by their first corner.
-                   std::vector<std::pair<int, int>> locks;
+                   // The locks (filled rectangles, each in its gems' colour) by their first corner.
+                   std::vector<std::pair<int, int>> locks(3, {-1, -1});
                    for (const auto& call : machine->Calls())
-                       if (call.op == HeadlessOp::DrawPrimitive && !call.colorVertices.empty() &&
-                           call.colorVertices[0].color == chapel::kLockColor)
-                           locks.emplace_back(int(std::lround(call.colorVertices[0].x)),
-                                              int(std::lround(call.colorVertices[0].y)));
+                       for (size_t k = 0; k < 3; ++k)
+                           if (call.op == HeadlessOp::DrawPrimitive && !call.colorVertices.empty() &&
+                               call.colorVertices[0].color == chapel::kLockColors[k] && locks[k].first < 0)
+                               locks[k] = {int(std::lround(call.colorVertices[0].x)),
+                                           int(std::lround(call.colorVertices[0].y))};
                    server->endScene();
-                   ASSERT_EQ(locks.size(), 3u);
+                   for (const auto& lock : locks)
+                       ASSERT_GE(lock.first, 0) << "a lock not drawn in its colour";
                    // Slid a whole travel, at most one frame's step further.
                    const int x = locks[2].first;
                    EXPECT_LE(x, chapel::kLockX[2] - int(kLockTravel));

@@ -123,11 +123,15 @@ TEST_F(IntroVisibleTest, TheCutSceneFillsTheWidthWithItsSubtitlesOnTheRecordingD
                             [](const std::string& t)
                             { return Holds(t, "src 0,0,128,64 scale 8,8 at 0,128 FFFFFFFF"); }))
         << "128 x 64 at scale 8, centred in 768";
+    // Each line stays at least two and a half seconds, long enough to be read.
     const std::pair<float, const wchar_t*> steps[] = {
-        {0.125f, L""},
-        {0.375f, L"The gate creaks.\r\nSomeone is coming."},
-        {0.625f, L""},
-        {0.375f, L"Hide!"},
+        {0.25f, L""},
+        {0.5f, L"The gate creaks.\r\nSomeone is coming."},
+        {2.5f, L"The gate creaks.\r\nSomeone is coming."},
+        {1.5f, L"The gate creaks.\r\nSomeone is coming."},
+        {0.5f, L""},
+        {0.5f, L"Hide!"},
+        {2.5f, L"Hide!"},
     };
     for (const auto& [dt, text] : steps)
     {

@@ -328,6 +328,52 @@ TEST_F(DemoDataTest, TheAnimationNamesATextureBesideIt)
               Picture("Pictures/Anims/candle_flame.png").width);
 }
 
+// Every way out of a room shows, under the mouse, the arrow of where it leads.
+TEST_F(DemoDataTest, TheWaysOutShowWhereTheyLead)
+{
+    const struct
+    {
+        const char* room;
+        const char* item;
+        const char* cursor;
+    } cases[] = {
+        {"Gate", "path", "dir_left"},         {"Field", "path", "dir_bottom"}, {"Field", "lane", "dir_right"},
+        {"Gatehouse", "doorway", "dir_left"}, {"Square", "lane", "dir_left"},  {"Chapel", "EXIT", "dir_left"},
+        {"TowerTank", "EXIT", "dir_left"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string items = Load(std::string("_Locations/Village/") + c.room + "/items.ini");
+        const std::string section = std::string("[") + c.item + "]\nCursorForNormal=" + c.cursor + "\n";
+        EXPECT_NE(items.find(section), std::string::npos) << c.room << " " << c.item;
+        EXPECT_FALSE(Load(std::string("Cursors/") + c.cursor + ".cur").empty()) << c.cursor;
+    }
+}
+
+// A slingshot band is a thin cord from the fork's tip (a top corner) to the
+// pouch (the other bottom corner): stretched after the pouch it stays a cord,
+// where a solid block would stand as a pillar.
+TEST_F(DemoDataTest, TheSlingshotBandsAreCords)
+{
+    for (const bool left : {true, false})
+    {
+        const std::string file =
+            std::string("_Locations/Village/Slingshot/Images/SLINGSHOT_") + (left ? "LEFT" : "RIGHT") + ".png";
+        const DecodedPicture band = Picture(file);
+        ASSERT_GT(band.width, 8u) << file;
+        ASSERT_GT(band.height, 8u) << file;
+        size_t opaque = 0;
+        for (const uint32_t argb : band.argb)
+            opaque += (argb >> 24) == 0xFF ? 1 : 0;
+        EXPECT_LT(opaque * 5, band.argb.size()) << file << " is not a thin cord";
+        const auto alpha = [&band](uint32_t x, uint32_t y) { return band.argb[size_t(y) * band.width + x] >> 24; };
+        const uint32_t w = band.width - 1, h = band.height - 1;
+        EXPECT_EQ(alpha(left ? 0 : w, 2), 0xFFu) << file << ": the fork's end";
+        EXPECT_EQ(alpha(left ? w : 0, h - 2), 0xFFu) << file << ": the pouch's end";
+        EXPECT_EQ(alpha(left ? w : 0, 2), 0u) << file << ": beside the cord";
+    }
+}
+
 // Each cursor is one 32 x 32 picture, its hot spot where it points, on an
 // opaque pixel.
 TEST_F(DemoDataTest, TheCursorsDecodeWithTheirHotSpots)
@@ -336,7 +382,9 @@ TEST_F(DemoDataTest, TheCursorsDecodeWithTheirHotSpots)
     {
         const char* file;
         int32_t hotX, hotY;
-    } cases[] = {{"Cursors/arrow.cur", 0, 0}, {"Cursors/hand.cur", 13, 1}, {"Cursors/look.cur", 16, 16}};
+    } cases[] = {{"Cursors/arrow.cur", 0, 0},       {"Cursors/hand.cur", 13, 1},
+                 {"Cursors/look.cur", 16, 16},      {"Cursors/dir_top.cur", 16, 0},
+                 {"Cursors/dir_right.cur", 31, 16}, {"Cursors/dir_left.cur", 0, 16}};
     for (const auto& c : cases)
     {
         const std::string bytes = Load(c.file);
