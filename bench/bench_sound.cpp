@@ -2,7 +2,11 @@
 // voices of decoded samples for 10 s of 48 kHz output against a loop that sums
 // the same buffers with the same gains (goal: ratio at most 2). Streaming: a
 // 10 s Vorbis stream played to its end through the mixer against decoding the
-// same bytes with libvorbisfile alone (goal: ratio at most 1.1).
+// same bytes with libvorbisfile alone (goal: ratio at most 1.1). Budget: N
+// small Vorbis files loaded as samples into a mixer whose budget for decoded
+// samples holds about half of them, the rest refused; N and 2N in the
+// same run, "growth" the time at 2N over the time at N (goal at most 2.5), and
+// "held_MiB" what the samples hold at the end, never past the budget.
 #include "bench/BenchTiming.h"
 #include "platform/audio/Mixer.h"
 #include "platform/headless/ManualAudioOutput.h"
@@ -15,7 +19,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <list>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -259,9 +265,73 @@ void BM_MixerStream(benchmark::State& state)
     }
 }
 
+// ---- Budget
+
+std::map<int64_t, double> g_budgetSeconds;
+
+// Processor seconds of work, set as the iteration's time: the neighbours on a
+// shared machine do not add to it.
+template <class Work> double ProcessorTime(benchmark::State& state, Work&& work)
+{
+    const std::clock_t start = std::clock();
+    work();
+    const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
+    state.SetIterationTime(seconds);
+    return seconds;
+}
+
+void BM_SampleBudget(benchmark::State& state)
+{
+    static const std::vector<uint8_t> file = test::MakeVorbis(kRate, 2, kRate / 4);
+    // About half the files fit: the other half are refused.
+    const uint64_t budget = uint64_t(state.range(0)) * (uint64_t{48} << 10);
+    MixerRig rig;
+    if (!rig.ready)
+    {
+        state.SkipWithError("no mixer");
+        return;
+    }
+    AudioSystem* const system = rig.system.get();
+    system->SetSampleBudget(budget);
+    const int64_t count = state.range(0);
+    double seconds = 0.0;
+    uint64_t held = 0;
+    size_t fitted = 0;
+    std::vector<Sound*> sounds;
+    for (auto _ : state)
+    {
+        seconds += ProcessorTime(state, [&] {
+            for (int64_t i = 0; i < count; ++i)
+            {
+                Sound* sound = nullptr;
+                if (system->CreateSound(file.data(), file.size(), kModeCreateSample | kModeOpenMemory, &sound) == kOk)
+                    sounds.push_back(sound);
+            }
+        });
+        held = system->GetSampleBytes();
+        fitted = sounds.size();
+        for (Sound* const sound : sounds)
+            sound->Release();
+        sounds.clear();
+    }
+    const double perRun = seconds / double(state.iterations());
+    g_budgetSeconds[count] = perRun;
+    const auto half = g_budgetSeconds.find(count / 2);
+    if (half != g_budgetSeconds.end() && half->second > 0.0)
+    {
+        state.counters["growth"] = perRun / half->second;
+        state.counters["goal"] = 2.5;
+    }
+    state.counters["held_MiB"] = double(held) / double(1 << 20);
+    state.counters["fitted"] = double(fitted);
+    if (held > budget)
+        state.SkipWithError("the samples hold more than the budget");
+}
+
 } // namespace
 
 BENCHMARK(BM_PlainSum)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_MixerVoices)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PlainVorbis)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_MixerStream)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_SampleBudget)->Arg(64)->Arg(128)->Arg(256)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 #include "engine/core/aEventConnection.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace vorn::Utils
 {
@@ -20,6 +21,12 @@ std::size_t aEventConnectionList::GetSize() const
 {
     const std::lock_guard<std::mutex> lock(PLock());
     return m_slots->entries.size() - m_slots->gaps;
+}
+
+std::size_t aEventConnectionList::GetSlotCount() const
+{
+    const std::lock_guard<std::mutex> lock(PLock());
+    return m_slots->entries.size();
 }
 
 std::mutex& aEventConnectionList::PLock()
@@ -58,7 +65,7 @@ bool aEventConnectionList::PRemoveFirst(const aEventConnectionBase* const connec
         index = static_cast<std::size_t>(it - entries.begin());
     }
     PRemoveAt(index, released);
-    PCompactIfIdle(*m_slots);
+    PCompactIfSparse(*m_slots);
     return true;
 }
 
@@ -83,7 +90,7 @@ void aEventConnectionList::PRemoveAll(PReleased& released)
         if (m_slots->entries[index])
             PRemoveAt(index, released);
     }
-    PCompactIfIdle(*m_slots);
+    PCompactIfSparse(*m_slots);
 }
 
 void aEventConnectionList::PEmptySlot(PSlots& slots, const std::size_t index, PReleased& released)
@@ -104,12 +111,19 @@ void aEventConnectionList::PEmptySlot(PSlots& slots, const std::size_t index, PR
     }
 }
 
-void aEventConnectionList::PCompactIfIdle(PSlots& slots)
+void aEventConnectionList::PCompactIfSparse(PSlots& slots)
 {
     // Closing the gaps moves every entry after them: waiting until they fill half of the slots
     // keeps that to a constant share of each removal.
-    if (slots.walkers != 0 || slots.gaps == 0 || slots.gaps * 2 < slots.entries.size())
+    if (slots.gaps == 0 || slots.gaps * 2 < slots.entries.size())
         return;
+    // Each walk goes on at the entry it would have reached next: its place becomes the number
+    // of entries before it.
+    std::vector<std::size_t> kept(slots.entries.size() + 1, 0);
+    for (std::size_t index = 0; index < slots.entries.size(); ++index)
+        kept[index + 1] = kept[index] + (slots.entries[index] ? 1 : 0);
+    for (std::size_t* const next : slots.walks)
+        *next = kept[std::min(*next, slots.entries.size())];
     slots.entries.erase(std::remove(slots.entries.begin(), slots.entries.end(), nullptr),
                         slots.entries.end());
     slots.gaps = 0;
@@ -123,30 +137,33 @@ void aEventConnectionList::PCompactIfIdle(PSlots& slots)
 aEventConnectionList::PWalk::PWalk(PSlots& slots) : m_slots(slots)
 {
     const std::lock_guard<std::mutex> lock(PLock());
-    ++m_slots.walkers;
+    m_slots.walks.push_back(&next);
 }
 
 aEventConnectionList::PWalk::~PWalk()
 {
     const std::lock_guard<std::mutex> lock(PLock());
-    --m_slots.walkers;
-    PCompactIfIdle(m_slots);
+    // Walks end mostly in the reverse order they began.
+    const auto own = std::find(m_slots.walks.rbegin(), m_slots.walks.rend(), &next);
+    m_slots.walks.erase(std::next(own).base());
+    PCompactIfSparse(m_slots);
 }
 
 void aEventConnectionList::PBroadcast(aEventSenderBase* const sender, const std::shared_ptr<PSlots>& slots,
                                       const std::shared_ptr<const PSlots>& alive, const int32_t code,
                                       void* const data)
 {
-    const PWalk walk(*slots);
+    PWalk walk(*slots);
     // The size is read afresh at each step, so a connection appended by a handler is reached.
-    for (std::size_t index = 0;; ++index)
+    for (;;)
     {
         aEventConnectionPtr connection;
         PReleased pruned;
         {
             const std::lock_guard<std::mutex> lock(PLock());
-            if ((alive && alive->closed) || index >= slots->entries.size())
+            if ((alive && alive->closed) || walk.next >= slots->entries.size())
                 return;
+            const std::size_t index = walk.next++;
             const aEventConnectionPtr& entry = slots->entries[index];
             if (!entry)
                 continue;
@@ -154,6 +171,7 @@ void aEventConnectionList::PBroadcast(aEventSenderBase* const sender, const std:
             {
                 // The receiver let go: only this list still holds the connection.
                 PEmptySlot(*slots, index, pruned);
+                PCompactIfSparse(*slots);
                 continue;
             }
             connection = entry;

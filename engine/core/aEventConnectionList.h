@@ -15,9 +15,10 @@ using aEventConnectionPtr = std::shared_ptr<aEventConnectionBase>;
 
 // The shared connections of one sender (or of one receiver), in the order they were added.
 // A broadcast walks the list by index while its handlers connect, disconnect, broadcast again or
-// destroy receivers and even the sender itself. So while a walk runs a removal only empties the
-// slot, and every walk keeps the slots alive on its own. The gaps close once no walk runs and they
-// fill half of the slots, so that n removals move O(n) entries in all, in any order.
+// destroy receivers and even the sender itself. So a removal only empties the slot, and every
+// walk keeps the slots alive on its own. The gaps close once they fill half of the slots, so that
+// n removals move O(n) entries in all, in any order; closing them moves each running walk's next
+// place along, so that walks on other threads never keep them open.
 // A receiver's own list is searched for one connection each time a sender goes (a room's task
 // list losing its tasks): each connection keeps its first slot there, so that needs no search.
 // All lists share one lock. It is held only to change a list or to take the next entry of a
@@ -32,6 +33,8 @@ public:
 
     // Every connection held, including one whose receiver let go that the next broadcast drops.
     std::size_t GetSize() const;
+    // The slots, the gaps not yet closed included.
+    std::size_t GetSlotCount() const;
 
 private:
     friend class aEventConnectionBase;
@@ -48,7 +51,7 @@ private:
     {
         std::vector<aEventConnectionPtr> entries; // an empty slot is a removal not yet closed up
         std::size_t gaps = 0;                     // empty slots
-        int walkers = 0;                          // walks running now, on any thread
+        std::vector<std::size_t*> walks;          // the next place of each walk running now
         bool closed = false; // the sender owning the list is gone: its pending broadcasts stop
         bool receiverSide = false;
     };
@@ -64,9 +67,10 @@ private:
     void PRemoveAt(std::size_t index, PReleased& released);
     void PRemoveAll(PReleased& released);
     static void PEmptySlot(PSlots& slots, std::size_t index, PReleased& released);
-    static void PCompactIfIdle(PSlots& slots);
+    static void PCompactIfSparse(PSlots& slots);
 
-    // Counts one walk in and out, also when a handler throws.
+    // Counts one walk in and out, also when a handler throws. Its next place is read and
+    // moved only under the lock.
     class PWalk
     {
     public:
@@ -74,6 +78,8 @@ private:
         ~PWalk();
         PWalk(const PWalk&) = delete;
         PWalk& operator=(const PWalk&) = delete;
+
+        std::size_t next = 0;
 
     private:
         PSlots& m_slots;

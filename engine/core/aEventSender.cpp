@@ -56,7 +56,7 @@ int32_t aEventSenderBase::Disconnect(aEventConnectionList& listeners, const aEve
         listeners.PRemoveAt(index, released);
         ++removed;
     }
-    aEventConnectionList::PCompactIfIdle(*listeners.m_slots);
+    aEventConnectionList::PCompactIfSparse(*listeners.m_slots);
     return removed;
 }
 

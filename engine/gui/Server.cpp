@@ -139,6 +139,11 @@ Server::SectionHandle Server::OnSection(SectionHandle parent, const TokenList& t
     return SECTION_IGNORED;
 }
 
+std::string Server::AutoName(const int32_t index)
+{
+    return FormatString("auto_%04d", index);
+}
+
 Server::SectionHandle Server::PWidgetSection(const TokenList& tokens)
 {
     std::string name;
@@ -150,7 +155,7 @@ Server::SectionHandle Server::PWidgetSection(const TokenList& tokens)
     }
     else
     {
-        name = FormatString("auto_%04d", m_autoNameCounter);
+        name = AutoName(m_autoNameCounter);
         ++m_autoNameCounter;
     }
 

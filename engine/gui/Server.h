@@ -59,6 +59,10 @@ public:
     int32_t GetModifierFlags() const;
 
     Widget* GetRoot() const { return m_root.get(); }
+    // How many names the files read so far made for their unnamed widgets:
+    // those of one read are AutoName(k) for k from its count before to after.
+    int32_t GetAutoNameCount() const { return m_autoNameCounter; }
+    static std::string AutoName(int32_t index);
     Widget* GetMouseWidget() const { return m_mouseWidget; }
     Widget* GetFocus() const { return m_focus; }
 

@@ -21,7 +21,7 @@ const char* ResultText(const Result result)
         return "An argument is out of range. ";
     case kOutOfMemory:
         return "Not enough memory for the sound, or it decodes to more than the limit of 128 MiB for a "
-               "sound decoded whole. ";
+               "sound decoded whole, or past the 256 MiB all sounds decoded whole share. ";
     case kNotReady:
         return "The sound system is not initialised. ";
     case kOutputInitFailed:

@@ -18,6 +18,7 @@ constexpr uint32_t kWindowFrames = 4096;
 constexpr uint32_t kDecodeChunk = 16384;
 constexpr uint64_t kMaxSampleFloats = kMaxDecodedSoundBytes / sizeof(float);
 static_assert(kMaxDecodedSoundBytes == uint64_t{128} << 20, "ResultText(kOutOfMemory) names this limit");
+static_assert(kDecodedSoundsBudgetBytes == uint64_t{256} << 20, "ResultText(kOutOfMemory) names this budget");
 constexpr uint32_t kVoiceBits = 5;
 constexpr uint32_t kVoiceMask = (1u << kVoiceBits) - 1;
 
@@ -88,6 +89,12 @@ Result Sound::GetLength(uint32_t* const milliseconds) const
         return kInvalidParam;
     *milliseconds = static_cast<uint32_t>(std::min<uint64_t>(PFramesToMs(m_length, m_rate), UINT32_MAX));
     return kOk;
+}
+
+Sound::~Sound()
+{
+    if (m_chargedBytes != 0)
+        m_system->m_sampleBytes.fetch_sub(m_chargedBytes);
 }
 
 Result Sound::Release()
@@ -560,10 +567,18 @@ Result AudioSystem::CreateSound(const uint8_t* const data, const size_t size, co
     }
     else
     {
-        // Decoded whole, outside the lock; the length is what decoded.
+        // Decoded whole, outside the lock; the length is what decoded. Every
+        // growth is charged to the budget before it is made.
         const uint32_t channels = made->m_channels;
         std::vector<float>& frames = made->m_frames;
-        frames.reserve(static_cast<size_t>(std::min<uint64_t>(decoder->GetLength(), 1u << 22)) * channels);
+        // Room for the last read past the claimed end, so a true length never regrows.
+        const uint64_t first =
+            std::min<uint64_t>((std::min<uint64_t>(decoder->GetLength(), 1u << 22) + kDecodeChunk) * channels,
+                               kMaxSampleFloats);
+        if (!PChargeFrames(*made, first, false))
+            return kOutOfMemory;
+        frames.reserve(static_cast<size_t>(first));
+        PChargeFrames(*made, frames.capacity(), true);
         uint64_t count = 0;
         for (;;)
         {
@@ -572,8 +587,15 @@ Result AudioSystem::CreateSound(const uint8_t* const data, const size_t size, co
                 return kOutOfMemory;
             // Grows by doubling, but never past the cap.
             if (needed > frames.capacity())
-                frames.reserve(static_cast<size_t>(
-                    std::min<uint64_t>(std::max<uint64_t>(needed, uint64_t{frames.capacity()} * 2), kMaxSampleFloats)));
+            {
+                const uint64_t grown =
+                    std::min<uint64_t>(std::max<uint64_t>(needed, uint64_t{frames.capacity()} * 2), kMaxSampleFloats);
+                // The old frames stay until the new ones hold them: both count.
+                if (!PChargeFrames(*made, grown + frames.capacity(), false))
+                    return kOutOfMemory;
+                frames.reserve(static_cast<size_t>(grown));
+                PChargeFrames(*made, frames.capacity(), true);
+            }
             frames.resize(static_cast<size_t>(needed));
             const uint32_t got = decoder->Read(frames.data() + count * channels, kDecodeChunk);
             count += got;
@@ -582,10 +604,42 @@ Result AudioSystem::CreateSound(const uint8_t* const data, const size_t size, co
         }
         frames.resize(static_cast<size_t>(count * channels));
         frames.shrink_to_fit();
+        PChargeFrames(*made, frames.capacity(), true);
         made->m_length = count;
     }
     *sound = made.release();
     return kOk;
+}
+
+void AudioSystem::SetSampleBudget(const uint64_t bytes)
+{
+    m_sampleBudget = bytes;
+}
+
+uint64_t AudioSystem::GetSampleBytes() const
+{
+    return m_sampleBytes;
+}
+
+bool AudioSystem::PChargeFrames(Sound& sound, const uint64_t floats, const bool force)
+{
+    const uint64_t bytes = floats * sizeof(float);
+    if (bytes <= sound.m_chargedBytes)
+    {
+        m_sampleBytes.fetch_sub(sound.m_chargedBytes - bytes);
+        sound.m_chargedBytes = bytes;
+        return true;
+    }
+    const uint64_t more = bytes - sound.m_chargedBytes;
+    const uint64_t budget = m_sampleBudget;
+    uint64_t used = m_sampleBytes.load();
+    do
+    {
+        if (!force && (more > budget || used > budget - more))
+            return false;
+    } while (!m_sampleBytes.compare_exchange_weak(used, used + more));
+    sound.m_chargedBytes = bytes;
+    return true;
 }
 
 Result AudioSystem::PlaySound(const int32_t index, Sound* const sound, const bool paused, Channel* const channel,

@@ -25,6 +25,10 @@ namespace vorn::platform::audio
 // sound file the engine loads whole: 128 MiB, over six minutes of stereo at
 // 44.1 kHz. Longer sounds are streamed; a larger one gives kOutOfMemory.
 constexpr uint64_t kMaxDecodedSoundBytes = uint64_t{128} << 20;
+// All samples of one system together, the frames of those still decoding
+// included: a handful of small files must not fill the memory. A sample that
+// does not fit gives kOutOfMemory.
+constexpr uint64_t kDecodedSoundsBudgetBytes = uint64_t{256} << 20;
 
 constexpr uint32_t kMixerVersion = 0x44405;
 constexpr int32_t kVoiceCount = 32;
@@ -69,7 +73,8 @@ private:
     friend class Channel;
     friend struct std::default_delete<Sound>;
     Sound() = default;
-    ~Sound() = default;
+    // Gives its frames' share of the budget back.
+    ~Sound();
 
     std::shared_ptr<AudioSystem> m_system;
     uint32_t m_rate = 0;
@@ -78,6 +83,7 @@ private:
     // where its decoding really ends; read by GetLength on other threads.
     std::atomic<uint64_t> m_length{0};
     std::vector<float> m_frames;
+    uint64_t m_chargedBytes = 0; // what m_frames holds of the system's budget
     // Streams: the decoder and a window of decoded frames.
     std::unique_ptr<IDecoder> m_decoder;
     std::vector<float> m_window;
@@ -192,6 +198,10 @@ public:
                      int32_t priority = kDefaultPriority);
 
     uint32_t GetOutputRate() const;
+    // The memory all samples may hold together (kDecodedSoundsBudgetBytes at
+    // first) and what they hold now. A lower budget refuses only new samples.
+    void SetSampleBudget(uint64_t bytes);
+    uint64_t GetSampleBytes() const;
     // The output's callback: frames stereo frames into out.
     void Mix(float* out, uint32_t frames);
 
@@ -235,8 +245,13 @@ private:
     void PMixVoice(int32_t index, float* out, uint32_t frames);
     // The frames of a stream from frame on: a pointer into its window and the count.
     uint32_t PStreamFrames(Sound& sound, uint64_t frame, const float** frames);
+    // Brings the sound's charge to what its frames' capacity holds; false, and
+    // nothing charged, when a growth does not fit the budget. Lock-free.
+    bool PChargeFrames(Sound& sound, uint64_t floats, bool force);
 
     mutable std::mutex m_mutex;
+    std::atomic<uint64_t> m_sampleBytes{0};
+    std::atomic<uint64_t> m_sampleBudget{kDecodedSoundsBudgetBytes};
     bool m_initialised = false;
     int32_t m_outputType = kOutputAuto;
     IAudioOutput* m_output = nullptr;

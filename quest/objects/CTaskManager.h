@@ -5,11 +5,13 @@
 #include "quest/objects/CGameTask.h"
 #include "quest/script/LuaBind.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace vorn::aSerialize
 {
@@ -68,7 +70,7 @@ public:
     bool Exists(const std::string& name) const { return PFindTask(name, false) != nullptr; }
     // Null (logged) when no task has that name.
     CGameTask* GetTask(const std::string& name) const { return PFindTask(name, true); }
-    int32_t GetCount() const { return static_cast<int32_t>(m_tasks.size()); }
+    int32_t GetCount() const { return static_cast<int32_t>(m_live); }
     // Null (logged) outside the list.
     CGameTask* GetTaskByNum(int32_t index) const;
 
@@ -92,16 +94,45 @@ public:
 
 private:
     using TaskPtr = std::unique_ptr<CGameTask>;
+    // Where a task is: its slot, and the name it is indexed under (a key of
+    // m_byName, which stays put while the key has tasks).
+    struct PPlace
+    {
+        size_t slot = 0;
+        const std::string* name = nullptr;
+    };
 
     int OnTaskEvent(CGameTask* task, int32_t code, void* data);
     void PAppend(TaskPtr task);
     // Appends and announces the task unless its name is taken (logged under function).
     bool PAddNew(const char* function, TaskPtr task);
-    // Takes the task at index out of the list, announces it, then destroys it.
-    void PRemoveAt(size_t index);
+    // Takes the task in slot out of the list, announces it, then destroys it.
+    void PRemoveSlot(size_t slot);
     void PClear();
+    // The slot of the task at a place in the list; the place must be in it.
+    size_t PSlotAt(size_t index) const;
+    // The first of the tasks of that name in list order, by its slot; null when none.
+    CGameTask* PFirstNamed(const std::string& name, const std::string* tag) const;
+    void PIndex(CGameTask* task, size_t slot);
+    void PUnindex(const CGameTask* task);
+    // Fills the slots again from tasks in order, no gaps, and indexes them.
+    void PRebuild(std::vector<TaskPtr> tasks);
+    template <class F> void PForEach(F&& f) const
+    {
+        for (const TaskPtr& task : m_slots)
+            if (task)
+                f(*task);
+    }
 
-    std::deque<TaskPtr> m_tasks;
+    // The tasks in list order, with gaps where tasks were taken out (closed
+    // when the gaps outnumber the tasks). m_tree counts the tasks of ranges of
+    // slots (a binary indexed tree), so a place is found in log time and
+    // taking tasks out one at a time stays linear overall.
+    std::vector<TaskPtr> m_slots;
+    std::vector<uint32_t> m_tree;
+    size_t m_live = 0;
+    std::unordered_map<std::string, std::vector<CGameTask*>> m_byName;
+    std::unordered_map<const CGameTask*, PPlace> m_places;
 };
 
 } // namespace qe

@@ -63,12 +63,16 @@ bool CVizObjSprite::HitTest(const vorn::Point& point) const
         return false;
     if (!PHasPicture())
         return CVizObject::HitTest(point);
-    // A one-pixel cross forgives hair-thin and dotted pictures.
+    // A one-pixel cross forgives hair-thin and dotted pictures. The rectangle
+    // is taken once: the mouse asks every item of a room for each point.
     static const vorn::Point kCross[] = {{0, 0}, {0, -1}, {0, 1}, {-1, 0}, {1, 0}};
+    const vorn::RectF rect = GetRect();
+    if (!PMayHit(rect, point, 1))
+        return false;
     for (const vorn::Point& step : kCross)
     {
         vorn::Point pixel;
-        if (PPictureHit(vorn::Point(point.x + step.x, point.y + step.y), pixel) &&
+        if (PPictureHit(rect, vorn::Point(point.x + step.x, point.y + step.y), pixel) &&
             (m_sprite.GetPixel(pixel.x, pixel.y, static_cast<uint8_t>(m_flipMode)) >> 24) != 0)
             return true;
     }

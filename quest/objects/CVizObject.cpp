@@ -194,7 +194,21 @@ Point CVizObject::PRotatePoint(const RectF& rect, const Point& point) const
 
 bool CVizObject::PPictureHit(const Point& point, Point& pixel) const
 {
-    const RectF rect = GetRect();
+    return PPictureHit(GetRect(), point, pixel);
+}
+
+bool CVizObject::PMayHit(const RectF& rect, const Point& point, const int32_t margin) const
+{
+    if (m_rotateAngle != 0.0f)
+        return true;
+    const float m = static_cast<float>(margin);
+    const float px = static_cast<float>(point.x);
+    const float py = static_cast<float>(point.y);
+    return rect.x - m <= px && px < rect.x + rect.w + m && rect.y - m <= py && py < rect.y + rect.h + m;
+}
+
+bool CVizObject::PPictureHit(const RectF& rect, const Point& point, Point& pixel) const
+{
     const Point p = PRotatePoint(rect, point);
     const float px = static_cast<float>(p.x);
     const float py = static_cast<float>(p.y);

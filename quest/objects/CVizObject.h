@@ -134,6 +134,11 @@ protected:
     // The rotated point inside GetRect (left and top included); its picture
     // pixel through pixel.
     bool PPictureHit(const vorn::Point& point, vorn::Point& pixel) const;
+    // The same with GetRect given, for tests of several points near one another.
+    bool PPictureHit(const vorn::RectF& rect, const vorn::Point& point, vorn::Point& pixel) const;
+    // False only when no point within margin of point can hit the picture of
+    // rect; a turned picture always may.
+    bool PMayHit(const vorn::RectF& rect, const vorn::Point& point, int32_t margin) const;
     // The base fields inside an unnamed child unit with its version byte.
     void PSerializeBaseChild(vorn::aSerialize::aSerializeUnit& unit);
 

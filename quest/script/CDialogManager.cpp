@@ -9,6 +9,8 @@
 #include "engine/gui/Widget.h"
 
 #include <algorithm>
+#include <cwctype>
+#include <unordered_set>
 #include <vector>
 
 namespace qe
@@ -55,7 +57,29 @@ void CDialogManager::LoadAndCreateDialogs(const std::string& fileName)
     const vorn::aFileSystem::aPath path(vorn::StringToWString(fileName));
     if (!vorn::aFileSystem::FileExists(path))
         return;
+    std::wstring key = path.GetText();
+    std::transform(key.begin(), key.end(), key.begin(), [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
+    const bool readBefore = std::find(m_filesRead.begin(), m_filesRead.end(), key) != m_filesRead.end();
+    if (!readBefore)
+        m_filesRead.push_back(key);
+    const int32_t autoNamesBefore = m_gui.GetAutoNameCount();
+    const size_t windowsBefore = m_gui.GetRoot()->GetChildren().size();
     m_gui.Parse(path);
+    if (readBefore)
+    {
+        // The unnamed windows of a file read again are named afresh, so no
+        // dialog has their names: they go as the named ones do below.
+        std::unordered_set<std::string> fresh;
+        for (int32_t k = autoNamesBefore; k < m_gui.GetAutoNameCount(); ++k)
+            fresh.insert(vorn::GUI::Server::AutoName(k));
+        std::vector<Widget*> unnamed;
+        const std::vector<Widget*>& children = m_gui.GetRoot()->GetChildren();
+        for (size_t i = std::min(windowsBefore, children.size()); i < children.size(); ++i)
+            if (fresh.count(children[i]->GetName()) != 0)
+                unnamed.push_back(children[i]);
+        for (Widget* const window : unnamed)
+            delete window;
+    }
     // A copy: a game dialog's Init may add windows to the root.
     const std::vector<Widget*> windows = m_gui.GetRoot()->GetChildren();
     for (Widget* const window : windows)

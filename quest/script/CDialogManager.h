@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qe
 {
@@ -97,6 +98,8 @@ private:
     void PRemoveShown(CDialogBase* dialog);
 
     vorn::GUI::Server m_gui;
+    // The GUI files read through LoadAndCreateDialogs, by their path text.
+    std::vector<std::wstring> m_filesRead;
     DialogMap m_dialogs;
     ShownList m_shown;
     int32_t m_nonModalCount = 0;

@@ -424,7 +424,18 @@ bool aSound::Load(const aFileSystem::aPath& file, const std::string& /*group*/, 
     audio::Sound* sound = nullptr;
     const uint32_t mode = (m_streamPlay ? audio::kModeCreateStream : audio::kModeCreateSample) |
                           audio::kModeOpenMemory | audio::kModeAccurateTime;
-    const int32_t result = system->CreateSound(m_file.GetData(), m_file.GetSize(), mode, &sound);
+    int32_t result = system->CreateSound(m_file.GetData(), m_file.GetSize(), mode, &sound);
+    if (result == audio::kOutOfMemory && !m_streamPlay)
+    {
+        // Too long to decode whole, or the memory for decoded sounds is spent:
+        // it still plays, read as it plays.
+        LogLineW(L"vorn::aSound::Load(). " + file.GetText() +
+                 L" does not fit the memory for sounds decoded whole; it is streamed");
+        m_streamPlay = true;
+        result = system->CreateSound(m_file.GetData(), m_file.GetSize(),
+                                     audio::kModeCreateStream | audio::kModeOpenMemory | audio::kModeAccurateTime,
+                                     &sound);
+    }
     // A sample holds its own frames; a stream keeps reading the file's bytes.
     if (!m_streamPlay)
         m_file.Close();

@@ -466,6 +466,53 @@ public:
     std::array<std::atomic<int>, 3> calls{};
 };
 
+// A walk that never ends on one thread keeps no gaps open on another: the list stays small
+// through many connects and disconnects, and the walk, its place moved as the gaps close,
+// reaches each entry left exactly once.
+TEST_F(EventBroadcast, GapsCloseWhileAWalkRunsOnAnotherThread)
+{
+    Src sender;
+    Log log;
+    Probe first("first", log);
+    Probe last("last", log);
+    std::atomic<bool> entered{false};
+    std::atomic<bool> release{false};
+    first.onNext = [&]
+    {
+        entered = true;
+        while (!release)
+            std::this_thread::yield();
+    };
+    Src::Connect(&sender, &first, &Probe::OnEvent);
+    Log goneLog;
+    std::vector<std::unique_ptr<Probe>> gone;
+    for (int i = 0; i < 40; ++i)
+    {
+        gone.push_back(std::make_unique<Probe>("gone", goneLog));
+        Src::Connect(&sender, gone.back().get(), &Probe::OnEvent);
+    }
+    Src::Connect(&sender, &last, &Probe::OnEvent);
+
+    std::thread walker([&] { sender.SendEvent(1, nullptr); });
+    while (!entered)
+        std::this_thread::yield();
+    for (const std::unique_ptr<Probe>& probe : gone)
+        EXPECT_EQ(aEventSenderBase::Disconnect(sender.GetListeners(), probe.get(), -1), 1);
+    Counter churn;
+    for (int i = 0; i < 20000; ++i)
+    {
+        Src::Connect(&sender, &churn, &Counter::OnEvent);
+        aEventSenderBase::Disconnect(sender.GetListeners(), &churn, -1);
+        ASSERT_LE(sender.GetListeners().GetSlotCount(), 8u) << i;
+    }
+    release = true;
+    walker.join();
+
+    EXPECT_EQ(log, (Log{"first:1", "last:1"}));
+    EXPECT_TRUE(goneLog.empty());
+    EXPECT_EQ(sender.GetListeners().GetSize(), 2u);
+}
+
 TEST_F(EventBroadcast, ThreadsSendWhileOthersConnectAndDisconnect)
 {
     constexpr int kSenders = 4;

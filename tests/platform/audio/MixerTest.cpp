@@ -430,6 +430,54 @@ TEST_F(MixerTest, SampleOverTheDecodedSizeCapIsRefused)
     EXPECT_NE(Make(wav, kModeCreateStream), nullptr);
 }
 
+// All samples share one budget: a sample that does not fit is refused and
+// leaves nothing charged, a released one gives its share back, and streams
+// (a short file that decodes long) stay outside it.
+TEST_F(MixerTest, SamplesShareOneBudget)
+{
+    EXPECT_EQ(m_system->GetSampleBytes(), 0u);
+    constexpr uint32_t kFrames = 48000;
+    constexpr uint64_t kBytes = kFrames * sizeof(float);
+    m_system->SetSampleBudget(3 * kBytes + 16384 * sizeof(float));
+    Sound* const first = MakeConstant(kFrames);
+    MakeConstant(kFrames);
+    MakeConstant(kFrames);
+    EXPECT_EQ(m_system->GetSampleBytes(), 3 * kBytes);
+
+    const std::vector<uint8_t> fourth = test::MakeWav(kRate, 1, 32, true, std::vector<float>(kFrames, 0.5f));
+    Sound* sound = nullptr;
+    EXPECT_EQ(m_system->CreateSound(fourth.data(), fourth.size(), kModeCreateSample | kModeOpenMemory, &sound),
+              kOutOfMemory);
+    EXPECT_EQ(sound, nullptr);
+    EXPECT_EQ(m_system->GetSampleBytes(), 3 * kBytes);
+
+    ASSERT_EQ(first->Release(), kOk);
+    m_sounds.erase(m_sounds.begin());
+    EXPECT_EQ(m_system->GetSampleBytes(), 2 * kBytes);
+    EXPECT_NE(Make(fourth), nullptr);
+    EXPECT_EQ(m_system->GetSampleBytes(), 3 * kBytes);
+
+    // Four seconds of stereo from a few kilobytes: too much to decode whole
+    // within what is left, yet it plays as a stream, and refusing it mid-way
+    // gives back what its decoding took.
+    const std::vector<uint8_t> vorbis = test::MakeVorbis(kRate, 2, 4 * kRate);
+    ASSERT_LT(vorbis.size(), kBytes);
+    EXPECT_EQ(m_system->CreateSound(vorbis.data(), vorbis.size(), kModeCreateSample | kModeOpenMemory, &sound),
+              kOutOfMemory);
+    EXPECT_EQ(m_system->GetSampleBytes(), 3 * kBytes);
+    Sound* const stream = Make(vorbis, kModeCreateStream);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(m_system->GetSampleBytes(), 3 * kBytes);
+    const Channel channel = Play(stream);
+    m_output.Pull(kRate);
+    EXPECT_EQ(Playing(channel), kOk);
+
+    for (Sound* const made : m_sounds)
+        made->Release();
+    m_sounds.clear();
+    EXPECT_EQ(m_system->GetSampleBytes(), 0u);
+}
+
 TEST_F(MixerTest, ReleasingASoundStopsItsChannels)
 {
     Sound* const sound = MakeConstant(kRate);

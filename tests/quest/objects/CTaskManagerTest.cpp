@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -415,6 +417,101 @@ TEST(CTaskManagerTest, CounterPastTheTotalInASaveCountsAsDone)
     EXPECT_TRUE(task.IsCompleted());
     EXPECT_FALSE(task.IncCounter());
     EXPECT_EQ(task.GetCurrCounter(), 9);
+}
+
+// The list against a plain model under a long mix of additions, erasures by
+// place and by name, renames onto names already taken, completed tasks cleared
+// and shuffles: places, names (the first of a name in list order) and tags stay
+// as the model has them while gaps open and close.
+TEST(CTaskManagerTest, PlacesAndNamesHoldThroughLongMixedChanges)
+{
+    SplitLog log;
+    CTaskManager manager;
+    std::vector<std::pair<std::string, std::string>> model; // name, tag
+    std::mt19937 random(5);
+    const auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+    for (int step = 0; step < 6000; ++step)
+    {
+        const size_t op = pick(10);
+        const std::string name = "t" + std::to_string(pick(400));
+        if (op < 4)
+        {
+            const bool taken = std::any_of(model.begin(), model.end(), [&](const auto& m) { return m.first == name; });
+            const std::string tag = step % 2 == 0 ? "a" : "b";
+            EXPECT_EQ(manager.AddSingleWithTag(name, tag), !taken);
+            if (!taken)
+                model.emplace_back(name, tag);
+        }
+        else if (op < 6 && !model.empty())
+        {
+            const size_t at = pick(model.size());
+            ASSERT_TRUE(manager.EraseAt(static_cast<int32_t>(at)));
+            model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+        else if (op == 6)
+        {
+            const auto first =
+                std::find_if(model.begin(), model.end(), [&](const auto& m) { return m.first == name; });
+            EXPECT_EQ(manager.Erase(name), first != model.end());
+            if (first != model.end())
+                model.erase(first);
+        }
+        else if (op == 7 && !model.empty())
+        {
+            // May give two tasks one name, as a rename or a save can.
+            const size_t at = pick(model.size());
+            manager.GetTaskByNum(static_cast<int32_t>(at))->ReplaceBySingleWithTag(name, "c");
+            model[at] = {name, "c"};
+        }
+        else if (op == 8 && !model.empty())
+        {
+            const size_t at = pick(model.size());
+            manager.GetTaskByNum(static_cast<int32_t>(at))->MarkCompleted();
+            if (pick(8) == 0)
+            {
+                manager.ClearCompleted();
+                std::vector<std::pair<std::string, std::string>> kept;
+                for (int32_t i = 0; i < manager.GetCount(); ++i)
+                    kept.emplace_back(manager.GetTaskByNum(i)->GetName(), manager.GetTaskByNum(i)->GetTag());
+                // Only completed ones went, the rest in order.
+                size_t k = 0;
+                for (const auto& m : model)
+                    if (k < kept.size() && kept[k] == m)
+                        ++k;
+                EXPECT_EQ(k, kept.size());
+                model = kept;
+            }
+        }
+        else if (op == 9 && pick(20) == 0)
+        {
+            manager.Shuffle();
+            model.clear();
+            for (int32_t i = 0; i < manager.GetCount(); ++i)
+                model.emplace_back(manager.GetTaskByNum(i)->GetName(), manager.GetTaskByNum(i)->GetTag());
+        }
+        ASSERT_EQ(manager.GetCount(), static_cast<int32_t>(model.size())) << step;
+        const auto first = std::find_if(model.begin(), model.end(), [&](const auto& m) { return m.first == name; });
+        CGameTask* const found = manager.PFindTask(name, false);
+        ASSERT_EQ(found != nullptr, first != model.end()) << step;
+        if (found != nullptr)
+        {
+            EXPECT_EQ(found, manager.GetTaskByNum(static_cast<int32_t>(first - model.begin()))) << step;
+            const auto tagged = std::find_if(model.begin(), model.end(),
+                                             [&](const auto& m) { return m.first == name && m.second == "c"; });
+            CGameTask* const withTag = manager.PFindTaskWithTag(name, "c");
+            ASSERT_EQ(withTag != nullptr, tagged != model.end()) << step;
+            if (withTag != nullptr)
+            {
+                EXPECT_EQ(withTag, manager.GetTaskByNum(static_cast<int32_t>(tagged - model.begin()))) << step;
+            }
+        }
+    }
+    for (size_t i = 0; i < model.size(); ++i)
+    {
+        EXPECT_EQ(manager.GetTaskByNum(static_cast<int32_t>(i))->GetName(), model[i].first);
+        EXPECT_EQ(manager.GetTaskByNum(static_cast<int32_t>(i))->GetTag(), model[i].second);
+    }
+    EXPECT_EQ(manager.GetTaskByNum(static_cast<int32_t>(model.size())), nullptr);
 }
 
 class TaskScriptTest : public ScriptTest

@@ -62,6 +62,26 @@ TEST_F(DialogTest, EveryTopLevelWindowGetsOneDialogOfItsClass)
     EXPECT_TRUE(log.Contains("qe::CDialogManager::CreateOneDialog(), Dialog \"Extra\" already exists!"));
 }
 
+// Unnamed windows are named afresh at each read: a file read again still adds
+// neither windows nor dialogs, while another file's unnamed windows come in.
+TEST_F(DialogTest, AFileReadAgainAddsNoUnnamedWindows)
+{
+    const std::string text = "window\n{\n  AreaRect 0 0 10 10\n}\nwindow Named\n{\n  AreaRect 0 0 10 10\n}\n"
+                             "widget\n{\n  AreaRect 0 0 5 5\n}\n";
+    Load(text, "unnamed.gui");
+    const size_t windows = ui->GetGuiServer().GetRoot()->GetChildren().size();
+    const size_t dialogs = ui->GetDialogs().size();
+    EXPECT_EQ(dialogs, 3u);
+    Load(text, "unnamed.gui");
+    ui->LoadAndCreateDialogs("TESTDIR:Unnamed.gui");
+    EXPECT_EQ(ui->GetGuiServer().GetRoot()->GetChildren().size(), windows);
+    EXPECT_EQ(ui->GetDialogs().size(), dialogs);
+
+    Load(text, "other.gui");
+    EXPECT_EQ(ui->GetGuiServer().GetRoot()->GetChildren().size(), windows + 2);
+    EXPECT_EQ(ui->GetDialogs().size(), dialogs + 2);
+}
+
 // Runs the steps named in a sequence: "+Name" shows, "-Name" closes, "*" closes all.
 void Play(CDialogManager& ui, const Lines& steps)
 {

@@ -250,6 +250,28 @@ TEST_F(aSoundTest, CopiesOfStreamsReadOnTheirOwnAndOutliveTheirSource)
     EXPECT_TRUE(shotCopy.IsPlaying());
 }
 
+// A sample past the memory for sounds decoded whole is streamed instead, and
+// the log names it.
+TEST_F(aSoundTest, ASamplePastTheBudgetIsStreamedAndNamed)
+{
+    aSound::GetEngine().Init();
+    aSound::GetEngine().GetSystem()->SetSampleBudget(kOutputRate * sizeof(float));
+    log.Clear();
+    const ResourceProperties sample = {{"StreamPlay", "0"}};
+    std::unique_ptr<aSound> small = Load("small.wav", Constant(kOutputRate / 4), &sample);
+    EXPECT_FALSE(small->IsStreamPlay());
+    EXPECT_TRUE(log.Lines().empty());
+
+    std::unique_ptr<aSound> large = Load("large.wav", Constant(kOutputRate), &sample);
+    ASSERT_TRUE(large->IsLoaded());
+    EXPECT_TRUE(large->IsStreamPlay());
+    EXPECT_TRUE(log.Contains(std::string("vorn::aSound::Load(). testdir:large.wav does not fit the memory for "
+                                         "sounds decoded whole; it is streamed")));
+    large->Play(false, false);
+    EXPECT_NEAR(PullLevel(), 0.25f, 1e-6);
+    EXPECT_EQ(large->GetLength(), 1000u);
+}
+
 TEST_F(aSoundTest, TheResourceManagerQueuesAndFindsSounds)
 {
     Write("snd/door.wav", Constant(100));
