@@ -643,6 +643,9 @@ bool CGameLoop::OnClose()
         if (vorn::IMsgBox* const box = vorn::IMsgBox::GetInstance())
             box->Show(text, vorn::MSGBOX_ERROR);
     }
+    // What the save at closing found is told before the window goes.
+    if (m_engine != nullptr)
+        PReportSaveNotices();
     // Saved here, not only as the game ends, so that a failure can be told (a
     // user folder that cannot be written was told at the start).
     if (m_profileManager != nullptr && !m_profileManager->SaveCurrentProfile() && m_userFolderWritable)
@@ -670,10 +673,13 @@ void CGameLoop::PReportSaveNotices()
     qe::CQuestEngine::SaveNotice notice;
     while (m_engine->TakeSaveNotice(notice))
     {
-        const char* const name =
-            notice.kind == qe::CQuestEngine::SaveNotice::SaveIsFolder ? "save_is_folder" : "save_not_kept_aside";
+        using Notice = qe::CQuestEngine::SaveNotice;
+        const bool room = notice.kind == Notice::RoomLeftOut;
+        const char* const name = notice.kind == Notice::SaveIsFolder ? "save_is_folder"
+                                 : room                              ? "save_room_left_out"
+                                                                     : "save_not_kept_aside";
         std::wstring text = PCommonText(name);
-        text += (text.empty() ? L"" : L"\n") + notice.file;
+        text += (text.empty() ? L"" : L"\n") + (room ? notice.room : notice.file);
         if (vorn::IMsgBox* const box = vorn::IMsgBox::GetInstance())
             box->Show(text, vorn::MSGBOX_WARNING);
     }

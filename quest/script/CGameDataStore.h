@@ -48,6 +48,8 @@ public:
     // Removes every value without events.
     void Clear();
     const ValueMap& GetValues() const { return m_values; }
+    // The bytes of the keys and texts held.
+    size_t GetBytes() const { return m_bytes; }
 
     // Reading replaces the values only once the whole section has been read, and sends no events.
     void Serialize(vorn::aSerialize::aSerializeUnit& unit, uint8_t version);

@@ -489,17 +489,17 @@ bool CLuaScript::CallFunction(const char* name)
     return L != nullptr && CallLuaFunction(L, name);
 }
 
-void CLuaScript::Serialize(vorn::aSerialize::aSerializeUnit& unit)
+bool CLuaScript::Serialize(vorn::aSerialize::aSerializeUnit& unit)
 {
     lua_State* const L = GetState();
     if (L == nullptr)
-        return;
+        return true;
     const int top = lua_gettop(L);
     // The serializer tracks its box: one the script kept is cut off when the
     // serializer goes, one it dropped was forgotten when it was collected.
     CLuaSerializer serializer(unit);
     if (!LuaGetGlobalFunction(L, "OnSerialize"))
-        return;
+        return true;
     struct Restore
     {
         lua_State* L;
@@ -507,7 +507,7 @@ void CLuaScript::Serialize(vorn::aSerialize::aSerializeUnit& unit)
         ~Restore() { lua_settop(L, top); }
     } const restore{L, top};
     LuaPushObject(L, &serializer);
-    LuaProtectedCall(L, 1, 1);
+    return LuaProtectedCall(L, 1, 1);
 }
 
 } // namespace qe

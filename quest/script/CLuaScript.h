@@ -61,8 +61,9 @@ public:
     void Init();
 
     // Hands the script's "OnSerialize" a serializer bound to unit; a script
-    // without one stores nothing. Archive errors raised inside reach the caller.
-    void Serialize(vorn::aSerialize::aSerializeUnit& unit);
+    // without one stores nothing. Archive errors raised inside reach the caller;
+    // false when the hook stopped on any other error (logged), its values cut short.
+    bool Serialize(vorn::aSerialize::aSerializeUnit& unit);
 
     // Compiles the text of a script file, leaving the chunk on the stack; false
     // (logged, nothing pushed) when it does not compile or is precompiled.

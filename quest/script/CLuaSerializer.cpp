@@ -117,14 +117,30 @@ CLuaSerializer::SaveScope::~SaveScope()
         s_scopeWritten = m_before;
 }
 
+uint64_t CLuaSerializer::SaveScope::GetCharged()
+{
+    return s_scopeActive ? s_scopeWritten : 0;
+}
+
+void CLuaSerializer::SaveScope::SetCharged(const uint64_t bytes)
+{
+    if (s_scopeActive)
+        s_scopeWritten = bytes;
+}
+
+void CLuaSerializer::SaveScope::Charge(const uint64_t bytes)
+{
+    if (s_scopeActive)
+        s_scopeWritten += std::min(bytes, kMaxSavedBytes - std::min(s_scopeWritten, kMaxSavedBytes));
+}
+
 void CLuaSerializer::PCharge(const uint64_t bytes)
 {
     uint64_t& written = s_scopeActive ? s_scopeWritten : m_written;
     if (bytes > kMaxSavedBytes - std::min(written, kMaxSavedBytes))
     {
+        // The caller tells what is left out (the save, or a room's state).
         const std::string limit = std::to_string(kMaxSavedBytes >> 20) + " MiB";
-        vorn::LogLine("qe::CLuaSerializer::Serialize(). The values a script saves pass the limit of " + limit +
-                      ": the save is refused");
         // Charged in full: every later value is refused as well.
         written = kMaxSavedBytes;
         throw aSerializeException(aSerializeException::BadSize, std::wstring(),

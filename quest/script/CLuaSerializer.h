@@ -52,6 +52,13 @@ public:
         SaveScope(const SaveScope&) = delete;
         SaveScope& operator=(const SaveScope&) = delete;
 
+        // The bytes charged in this scope so far; a section left out of the save
+        // gives back what it charged by setting the count it began at. Charge
+        // counts bytes written outside a script (saturating, never throwing).
+        static uint64_t GetCharged();
+        static void SetCharged(uint64_t bytes);
+        static void Charge(uint64_t bytes);
+
     private:
         uint64_t m_before;
         bool m_wasActive;

@@ -169,9 +169,11 @@ public:
         {
             NotKeptAside, // an unreadable save could not be set aside: it is not written over
             SaveIsFolder, // a folder stands where the save should be: nothing is saved
+            RoomLeftOut,  // a room's state could not be saved whole: it keeps its earlier saved state
         };
         Kind kind = NotKeptAside;
         std::wstring file; // the machine's own name of the save
+        std::wstring room; // the room left out, for RoomLeftOut
     };
     bool TakeSaveNotice(SaveNotice& notice);
 

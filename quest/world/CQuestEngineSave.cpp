@@ -198,6 +198,15 @@ bool CQuestEngine::SaveGame(const vorn::aFileSystem::aPath& path)
 
 bool CQuestEngine::TakeSaveNotice(SaveNotice& notice)
 {
+    if (m_chapter)
+        for (const std::string& room : m_chapter->GetRoomManager().TakeRoomsLeftOut())
+        {
+            SaveNotice left;
+            left.kind = SaveNotice::RoomLeftOut;
+            left.file = vorn::aFileSystem::GetRealName(GetSaveFilePath());
+            left.room = vorn::StringToWString(room);
+            m_saveNotices.push_back(left);
+        }
     if (m_saveNotices.empty())
         return false;
     notice = m_saveNotices.front();

@@ -944,7 +944,10 @@ void CRoomBase::PTransfer(aSerializeUnit& unit)
     m_state = state;
 
     unit.SerializeChild(*m_itemManager);
-    SerializeInUnnamedChild(unit, [this](aSerializeUnit& child) { m_script.Serialize(child); });
+    m_scriptSaveFailed = false;
+    SerializeInUnnamedChild(unit,
+                            [this, reading](aSerializeUnit& child)
+                            { m_scriptSaveFailed = !m_script.Serialize(child) && !reading; });
     unit.SerializeChild(*m_taskManager);
     unit.SerializeChild(*m_soundFx);
     SerializeInUnnamedChild(unit, [this](aSerializeUnit& child) { m_generator->Serialize(child); });

@@ -205,6 +205,9 @@ public:
     CRoomSoundFx* GetSoundFx() const { return m_soundFx.get(); }
     CISpyGenerator* GetISpyGenerator() const { return m_generator.get(); }
     CLuaScript& GetScript() { return m_script; }
+    // The last write of the room stopped in its script's "OnSerialize": its
+    // section lacks the values the script did not write.
+    bool IsScriptSaveFailed() const { return m_scriptSaveFailed; }
     const CLuaScript& GetScript() const { return m_script; }
     lua_State* GetLuaState() const { return m_script.GetState(); }
     CLogicItem* GetActiveItem() const { return m_activeItem; }
@@ -249,6 +252,7 @@ private:
     std::string m_name;
     int32_t m_state = ROOM_Created;
     CLuaScript m_script;
+    bool m_scriptSaveFailed = false;
     std::unique_ptr<CLogicItemManager> m_itemManager;
     std::unique_ptr<CTaskManager> m_taskManager;
     std::unique_ptr<CRoomSoundFx> m_soundFx;

@@ -4,9 +4,12 @@
 #include "engine/core/IMsgBox.h"
 #include "engine/core/TextUtils.h"
 #include "engine/core/fs/aFSCore.h"
+#include "engine/core/fs/aFileSystem.h"
 #include "engine/core/serialize/SerializeStrings.h"
 #include "engine/core/serialize/aSerializeException.h"
 #include "quest/objects/CLogicItemManager.h"
+#include "quest/script/CGameDataStore.h"
+#include "quest/script/CLuaSerializer.h"
 #include "quest/script/CQeSetup.h"
 #include "quest/script/LuaBind.h"
 #include "quest/world/CRoomBase.h"
@@ -246,12 +249,29 @@ bool CRoomManager::TryUnloadRoom(const std::string& name)
         return false;
     // Held: the room's own scripts run while it is written.
     const RoomPtr room = found->second;
-    // The other rooms' sections are kept: they are persistent.
+    // The other rooms' sections are kept: they are persistent. Every later save
+    // carries them with this one, so they are bounded together.
+    const uint64_t charged = CLuaSerializer::SaveScope::GetCharged();
     m_savedRooms.BeginWriteMemory();
-    PSaveRoomState(*room);
+    {
+        const CLuaSerializer::SaveScope scope;
+        CLuaSerializer::SaveScope::SetCharged(PStoreBytes() + m_savedRooms.GetTreeBytes() -
+                                              m_savedRooms.GetChildTreeBytes(room->GetSectionName()));
+        PSaveRoomState(*room);
+    }
+    CLuaSerializer::SaveScope::SetCharged(charged);
     m_savedRooms.Close();
     m_loadedRooms.erase(room->GetName());
     return true;
+}
+
+uint64_t CRoomManager::PStoreBytes() const
+{
+    uint64_t bytes = 0;
+    for (const CGameDataStore* const store : {m_globalStore, m_chapterStore})
+        if (store != nullptr)
+            bytes += store->GetBytes();
+    return bytes;
 }
 
 void CRoomManager::PSaveRoomState(CRoomBase& room)
@@ -271,15 +291,26 @@ void CRoomManager::PSaveRoomState(CRoomBase& room)
         ~PWriting() { flag = false; }
     } const writing{m_writingStates};
     m_writingStates = true;
+    // Written aside first: a write that fails leaves the earlier section whole.
+    const std::string section = room.GetSectionName();
+    const uint64_t charged = CLuaSerializer::SaveScope::GetCharged();
+    aSerializeUnit written(aSerializeUnit::ModeWrite);
+    std::string why;
     try
     {
-        m_savedRooms.SerializeChild(room);
+        written.SerializeChild(room);
+        if (room.IsScriptSaveFailed())
+            why = " was not saved whole, its script stopped";
     }
-    catch (const aSerializeException&)
+    catch (const aSerializeException& error)
     {
-        // The error goes on to the caller; the archive stays usable.
-        m_savedRooms.Abort();
-        throw;
+        if (error.GetFileError() != static_cast<int32_t>(vorn::aFileSystem::FileError::TooLarge))
+        {
+            // The error goes on to the caller; the archive stays usable.
+            m_savedRooms.Abort();
+            throw;
+        }
+        why = " saves more than the limit of " + std::to_string(CLuaSerializer::kMaxSavedBytes >> 20) + " MiB";
     }
     catch (const std::exception&)
     {
@@ -287,6 +318,29 @@ void CRoomManager::PSaveRoomState(CRoomBase& room)
         m_savedRooms.Abort();
         throw;
     }
+    if (why.empty())
+    {
+        m_savedRooms.TakeChild(written, section);
+        return;
+    }
+    // Written, a cut-short state would replace the player's for good, and a room
+    // that saves too much every time would fail every save: the rest of the game
+    // is saved, this room as it was saved before.
+    CLuaSerializer::SaveScope::SetCharged(charged);
+    CLuaSerializer::SaveScope::Charge(m_savedRooms.GetChildTreeBytes(section));
+    if (m_toldLeftOut.insert(room.GetName()).second)
+    {
+        vorn::LogLine("qe::CRoomManager::SaveRoomState(). Room " + vorn::QuoteString(room.GetName()) + why +
+                      ": its earlier saved state is kept");
+        m_roomsLeftOut.push_back(room.GetName());
+    }
+}
+
+std::vector<std::string> CRoomManager::TakeRoomsLeftOut()
+{
+    std::vector<std::string> taken;
+    taken.swap(m_roomsLeftOut);
+    return taken;
 }
 
 bool CRoomManager::ProcessUnloadRequests()
@@ -324,6 +378,11 @@ void CRoomManager::PWriteSection(aSerializeUnit& unit)
     std::vector<std::string> reload;
     const bool onlyInUse = PRestoreOnlyCurrentRooms();
     m_savedRooms.BeginWriteMemory();
+    // The stores and the states kept of rooms not loaded go into the save as they are.
+    uint64_t kept = m_savedRooms.GetTreeBytes();
+    for (const auto& entry : m_loadedRooms)
+        kept -= m_savedRooms.GetChildTreeBytes(entry.second->GetSectionName());
+    CLuaSerializer::SaveScope::Charge(PStoreBytes() + kept);
     for (auto& [name, room] : m_loadedRooms)
     {
         if (!onlyInUse || PIsInUse(room))

@@ -12,7 +12,9 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace qe
 {
@@ -83,10 +85,19 @@ public:
     // error 11 with strict set.
     void SerializeRoomRef(vorn::aSerialize::aSerializeUnit& unit, RoomPtr& room, bool strict) const;
 
+    // Rooms that kept their earlier saved state because their own could not be
+    // saved whole (past the bound on saved values, or their script stopped),
+    // each named once; the list empties.
+    std::vector<std::string> TakeRoomsLeftOut();
+
 private:
     // Writes the room's section into the saved room states; nothing else changes.
-    // A room that did not load whole keeps the section it had (if any).
+    // A room that did not load whole keeps the section it had (if any), as does
+    // one whose state would pass the bound on saved values with the other rooms',
+    // or whose script stopped while it wrote.
     void PSaveRoomState(CRoomBase& room);
+    // What the stores hold: they go into every save beside the rooms' states.
+    uint64_t PStoreBytes() const;
     // Gives the room its section of the saved room states, when there is one.
     void PRestoreRoomState(CRoomBase& room);
     void PWriteSection(vorn::aSerialize::aSerializeUnit& unit);
@@ -106,6 +117,8 @@ private:
     // While the saved room states are written, rooms' scripts run ("OnSerialize"):
     // a room they unload waits in the unload requests.
     bool m_writingStates = false;
+    std::set<std::string> m_toldLeftOut;
+    std::vector<std::string> m_roomsLeftOut;
 };
 
 // A room reference through the current room manager; without one, reading a

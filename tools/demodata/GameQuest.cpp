@@ -900,6 +900,8 @@ const char* const kSaveStrings =
     "kept until you move this file away:\"\n"
     "save_is_folder = \"A folder is where your saved game belongs, so the game starts anew and "
     "cannot keep your progress. Move or rename this folder to save again:\"\n"
+    "save_room_left_out = \"One place in your game could not be saved, so it is kept as it was in "
+    "an earlier save; the rest of your progress is saved. The place:\"\n"
     "profile_not_saved = \"Your profile could not be saved, so your settings are not kept. The "
     "reason:\"\n"
     "save_reason_disk_full = \"The disk is full. Free some space on it, then play again.\"\n"

@@ -331,6 +331,33 @@ void aSerializeUnit::PReadTree(aSerializeUnit& stream, const int depth)
     }
 }
 
+void aSerializeUnit::TakeChild(aSerializeUnit& from, const std::string& name)
+{
+    const auto found = from.m_named.find(name);
+    if (found == from.m_named.end())
+        return;
+    m_named[name] = std::move(found->second);
+    from.m_named.erase(found);
+}
+
+uint64_t aSerializeUnit::GetTreeBytes() const
+{
+    // A size field takes at most 6 bytes: the count is an upper bound.
+    constexpr uint64_t kSizeField = 6;
+    uint64_t bytes = 1 + 3 * kSizeField + m_data.size();
+    for (const UnitPtr& child : m_unnamed)
+        bytes += child->GetTreeBytes();
+    for (const auto& [name, child] : m_named)
+        bytes += kSizeField + name.size() + child->GetTreeBytes();
+    return bytes;
+}
+
+uint64_t aSerializeUnit::GetChildTreeBytes(const std::string& name) const
+{
+    const auto found = m_named.find(name);
+    return found == m_named.end() ? 0 : 6 + name.size() + found->second->GetTreeBytes();
+}
+
 void aSerializeUnit::SerializeStringList(std::list<std::string>& list)
 {
     uint32_t count = static_cast<uint32_t>(list.size());

@@ -65,6 +65,12 @@ public:
     // 0: null. The child stays valid while this unit holds it.
     aSerializeUnit* OpenChild(const std::string& name, uint8_t keep);
     bool HasChild(const std::string& name) const;
+    // Moves the named child of from here, in place of one of the same name; a
+    // missing one in from changes nothing. No copy of its tree is made.
+    void TakeChild(aSerializeUnit& from, const std::string& name);
+    // The bytes Transfer writes for this tree, or for the named child (0 when missing).
+    uint64_t GetTreeBytes() const;
+    uint64_t GetChildTreeBytes(const std::string& name) const;
 
     // Ends the operation; a read must have claimed every data byte and every
     // unnamed child (codes 9, then 7). Code 1 when no operation runs.

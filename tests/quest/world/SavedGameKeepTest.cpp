@@ -224,23 +224,115 @@ TEST_F(SavedGameKeepTest, RunningOutOfMemoryWhileSavingKeepsThePreviousFile)
     EXPECT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
 }
 
-TEST_F(SavedGameKeepTest, ScriptsCannotMakeASaveOfAnySize)
+// A room that saves past the bound on every save would keep every save from
+// being written: the rest of the game is saved, the room as it was saved
+// before, and the player is told once.
+TEST_F(SavedGameKeepTest, ARoomSavingPastTheBoundKeepsItsEarlierStateAndTheRestIsSaved)
 {
     for (const char* chapter : {"first", "second"})
         Write(std::string("_Chapters/") + chapter + "/Hall.lua",
-              "function OnAfterLoadInit() room.ispy:AddTasks(1, 5) end\n"
-              "big = false\n"
+              "picks = 0\nbig = false\nlocal s = string.rep('x', 11 * 1048576)\n"
               "function OnSerialize(a)\n"
-              "  if big then local s = string.rep('x', 11 * 1048576) a:Serialize(s, s, s, s, s, s) end\n"
+              "  picks = a:Serialize(picks)\n"
+              "  if big then a:Serialize(s, s, s, s, s, s) end\n"
               "end\n");
+    ASSERT_TRUE(StartAndPlay());
+    ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+    ASSERT_EQ(RunLua(Chapter().GetRoom("Hall", false)->GetLuaState(), "picks = 5"), "");
+    ASSERT_TRUE(engine->SaveGameToProfile());
+
+    ASSERT_EQ(RunLua(Chapter().GetRoom("Hall", false)->GetLuaState(), "big = true picks = 9"), "");
+    EXPECT_EQ(ChapterLua("score = 3"), "");
+    log.Clear();
+    const std::string told = "Room \"Hall\" saves more than the limit of 64 MiB: its earlier saved state is kept";
+    for (int save = 0; save < 2; ++save)
+    {
+        SCOPED_TRACE(save);
+        EXPECT_TRUE(engine->SaveGameToProfile());
+        EXPECT_EQ(engine->GetLastSaveFailure(), CQuestEngine::SaveFailure::None);
+        CQuestEngine::SaveNotice notice;
+        // Told once, at the first save that left the room out.
+        ASSERT_EQ(engine->TakeSaveNotice(notice), save == 0);
+        if (save == 0)
+        {
+            EXPECT_EQ(notice.kind, CQuestEngine::SaveNotice::RoomLeftOut);
+            EXPECT_EQ(notice.room, L"Hall");
+        }
+    }
+    size_t lines = 0;
+    for (const std::wstring& line : log.Lines())
+        lines += line.find(std::wstring(told.begin(), told.end())) != std::wstring::npos;
+    EXPECT_EQ(lines, 1u);
+    EXPECT_LT(FileBytes(engine->GetSaveFilePath()).size(), size_t(64) << 20);
+
+    ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+    EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "score"), "3");
+    EXPECT_EQ(RunLuaValue(Chapter().GetRoom("Hall", false)->GetLuaState(), "picks"), "5");
+}
+
+// A room's script that stops while it writes (an error, a spent budget) would
+// leave a cut-short state in place of the player's: the room keeps its earlier
+// saved state, whether it was written by a save or as it unloaded, and the
+// rest of the game is saved.
+TEST_F(SavedGameKeepTest, ARoomWhoseScriptStopsWhileSavedKeepsItsEarlierState)
+{
+    for (const char* chapter : {"first", "second"})
+        Write(std::string("_Chapters/") + chapter + "/Hall.lua",
+              "picks = 0\nbroken = false\n"
+              "function OnSerialize(a)\n"
+              "  if broken and a:IsSaving() then error('broken') end\n"
+              "  picks = a:Serialize(picks)\n"
+              "end\n");
+    for (const bool unloaded : {false, true})
+    {
+        SCOPED_TRACE(unloaded ? "unloaded" : "saved");
+        MakeEngine();
+        ASSERT_TRUE(StartAndPlay());
+        ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+        ASSERT_EQ(RunLua(Chapter().GetRoom("Hall", false)->GetLuaState(), "picks = 5"), "");
+        ASSERT_TRUE(engine->SaveGameToProfile());
+
+        ASSERT_EQ(RunLua(Chapter().GetRoom("Hall", false)->GetLuaState(), "picks = 9 broken = true"), "");
+        EXPECT_EQ(ChapterLua("score = 2"), "");
+        log.Clear();
+        if (unloaded)
+        {
+            ASSERT_TRUE(ChapterCall("JumpRoom('Cellar')"));
+            ASSERT_EQ(ChapterLua("chapter:SafeDeleteRoom('Hall')"), "");
+            ASSERT_TRUE(StepUntil([this] { return !Chapter().GetRoom("Hall", false); }));
+        }
+        ASSERT_TRUE(engine->SaveGameToProfile());
+        EXPECT_TRUE(log.Contains(
+            std::string("Room \"Hall\" was not saved whole, its script stopped: its earlier saved state is kept")));
+        CQuestEngine::SaveNotice notice;
+        ASSERT_TRUE(engine->TakeSaveNotice(notice));
+        EXPECT_EQ(notice.kind, CQuestEngine::SaveNotice::RoomLeftOut);
+        EXPECT_EQ(notice.room, L"Hall");
+
+        ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+        EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "score"), "2");
+        if (unloaded)
+        {
+            ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+        }
+        EXPECT_EQ(RunLuaValue(Chapter().GetRoom("Hall", false)->GetLuaState(), "picks"), "5");
+    }
+}
+
+// The chapter's own values past the bound: refused, the previous file whole.
+TEST_F(SavedGameKeepTest, AChapterSavingPastTheBoundIsRefusedAndThePreviousFileKept)
+{
+    QuestChapter::Extra() = "big = false\nlocal s = string.rep('x', 11 * 1048576)\n"
+                            "function OnSerialize(a)\n"
+                            "  if big then a:Serialize(s, s, s, s, s, s) end\n"
+                            "end\n";
     ASSERT_TRUE(StartAndPlay());
     ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
     ASSERT_TRUE(engine->SaveGameToProfile());
     const vorn::aFileSystem::aPath path = engine->GetSaveFilePath();
     const std::vector<uint8_t> saved = FileBytes(path);
 
-    const CChapterBase::RoomPtr hall = Chapter().GetRoom("Hall", false);
-    ASSERT_EQ(RunLua(hall->GetLuaState(), "big = true"), "");
+    EXPECT_EQ(ChapterLua("big = true"), "");
     log.Clear();
     EXPECT_FALSE(engine->SaveGameToProfile());
     EXPECT_EQ(engine->GetLastSaveFailure(), CQuestEngine::SaveFailure::TooLarge);
@@ -313,31 +405,62 @@ TEST_F(SavedGameKeepTest, ARoomThatDidNotLoadWholeKeepsItsEarlierSavedState)
     }
 }
 
+// A room that never loaded whole has no earlier state to keep: the save goes
+// without it, and once the data is mended the room comes back fresh, the rest
+// of the game as it was saved.
+TEST_F(SavedGameKeepTest, ARoomThatNeverLoadedWholeComesBackFreshOnceMended)
+{
+    for (const char* chapter : {"first", "second"})
+        Write(std::string("_Chapters/") + chapter + "/Hall.lua",
+              "picks = 0\n"
+              "function OnSerialize(a) picks = a:Serialize(picks) end\n"
+              "function OnAfterLoadInit() room.ispy:AddTasks(1, 5) end\n");
+    const std::string items = "_Locations/Village/Hall/items.ini";
+    const std::string good = fs.dir.Read("data/" + items);
+    Write(items, "[coin]\nIsISpyItem=1\nClass=NoSuchClass\n[lamp]\n");
+    ASSERT_TRUE(StartAndPlay());
+    ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+    ASSERT_EQ(RunLua(Chapter().GetRoom("Hall", false)->GetLuaState(), "picks = 4"), "");
+    EXPECT_EQ(ChapterLua("score = 8"), "");
+    log.Clear();
+    ASSERT_TRUE(engine->SaveGameToProfile());
+    EXPECT_TRUE(log.Contains(std::string("did not load whole: its earlier saved state is kept")));
+
+    Write(items, good);
+    ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+    EXPECT_EQ(HallTasks(), "1 tasks, 1 candidates, 3 items");
+    EXPECT_EQ(RunLuaValue(Chapter().GetRoom("Hall", false)->GetLuaState(), "picks"), "0");
+    EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "score"), "8");
+    EXPECT_EQ(Chapter().GetCurrentRoom()->GetName(), "Hall");
+}
+
 } // namespace qe::test
 
 namespace qe::test
 {
 
-// The bound holds for the save as a whole: values scripts put elsewhere than
-// in a save's OnSerialize (a store, rooms written as they unloaded) count too.
-TEST_F(SavedGameKeepTest, NoScriptGrowsASavePastTheBound)
+// The bound holds for the save as a whole: what rooms wrote as they unloaded
+// and the stores go into every later save, so a room that would take them past
+// it keeps its earlier state (here none: it comes back fresh), is told, and
+// every save after is written.
+TEST_F(SavedGameKeepTest, RoomsUnloadedPastTheBoundLeaveOneOutAndTheGameStillSaves)
 {
     for (const char* chapter : {"first", "second"})
         for (const char* room : {"Hall", "Cellar"})
             Write(std::string("_Chapters/") + chapter + "/" + room + ".lua",
-                  "pieces = 0\nfunction OnSerialize(a) local s = string.rep('x', 12.5 * 1048576) "
-                  "for i = 1, pieces do a:Serialize(s) end end\n");
+                  "local s = string.rep('x', 6.25 * 1048576)\n"
+                  "pieces = 0\nfunction OnSerialize(a) for i = 1, pieces do a:Serialize(s) end end\n");
     struct Case
     {
         const char* name;
-        const char* pieces;        // of 12.5 MiB, in each of two rooms
+        const char* pieces;        // of 6.25 MiB, in each of two rooms
         const char* chapterScript; // nullptr for none
     };
     // A store holds at most 16 MB of script texts by itself: it passes the bound
     // with rooms that alone stay below it (50 MiB).
     const std::vector<Case> cases = {
-        {"rooms written as they unloaded", "pieces = 3", nullptr},
-        {"a store beside them", "pieces = 2", "cstore:SetKey('big', string.rep('x', 15 * 1048576))"},
+        {"rooms written as they unloaded", "pieces = 6", nullptr},
+        {"a store beside them", "pieces = 4", "cstore:SetKey('big', string.rep('x', 15 * 1048576))"},
     };
     for (const Case& c : cases)
     {
@@ -347,7 +470,6 @@ TEST_F(SavedGameKeepTest, NoScriptGrowsASavePastTheBound)
         ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
         ASSERT_TRUE(engine->SaveGameToProfile());
         const vorn::aFileSystem::aPath path = engine->GetSaveFilePath();
-        const std::vector<uint8_t> saved = FileBytes(path);
         if (c.chapterScript != nullptr)
         {
             ASSERT_EQ(ChapterLua(c.chapterScript), "");
@@ -356,16 +478,22 @@ TEST_F(SavedGameKeepTest, NoScriptGrowsASavePastTheBound)
         ASSERT_TRUE(ChapterCall("JumpRoom('Cellar')"));
         ASSERT_EQ(RunLua(Chapter().GetRoom("Cellar", false)->GetLuaState(), c.pieces), "");
         ASSERT_TRUE(ChapterCall("JumpRoom('Drawer')"));
+        log.Clear();
         ASSERT_EQ(ChapterLua("chapter:SafeDeleteRoom('Hall') chapter:SafeDeleteRoom('Cellar')"), "");
         StepUntil([this] { return !Chapter().GetRoom("Hall", false) && !Chapter().GetRoom("Cellar", false); });
-        log.Clear();
-        // Refused as too large, the old file whole; or written within the bound.
-        if (!engine->SaveGameToProfile())
-        {
-            EXPECT_EQ(engine->GetLastSaveFailure(), CQuestEngine::SaveFailure::TooLarge);
-            EXPECT_EQ(FileBytes(path), saved);
-        }
+        EXPECT_TRUE(log.Contains(
+            std::string("Room \"Cellar\" saves more than the limit of 64 MiB: its earlier saved state is kept")));
+        CQuestEngine::SaveNotice notice;
+        ASSERT_TRUE(engine->TakeSaveNotice(notice));
+        EXPECT_EQ(notice.room, L"Cellar");
+
+        EXPECT_EQ(ChapterLua("score = 6"), "");
+        EXPECT_TRUE(engine->SaveGameToProfile());
+        EXPECT_TRUE(engine->SaveGameToProfile());
         EXPECT_LT(FileBytes(path).size(), size_t(64) << 20);
+        EXPECT_GT(FileBytes(path).size(), size_t(25) << 20);
+        ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+        EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "score"), "6");
     }
 }
 

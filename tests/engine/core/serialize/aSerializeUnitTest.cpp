@@ -401,5 +401,41 @@ TEST(aSerializeException, MessagesQuoteTheirText)
         EXPECT_EQ(aSerializeException(c.code, L"x").GetMessage(), c.message) << c.code;
 }
 
+// A tree's byte count bounds what Transfer writes (it may only overstate the
+// size fields), and a child taken from another tree moves with its own tree.
+TEST(SerializeTree, CountsAtLeastTheBytesWrittenAndMovesAChildWhole)
+{
+    aSerializeUnit from(aSerializeUnit::ModeWrite);
+    aSerializeUnit* const room = from.OpenChild("<Room: Hall>", 1);
+    WriteInt(*room, 7);
+    WriteInt(*room->OpenChild("", 0), 8);
+    room->SerializeBytes(std::vector<uint8_t>(70000).data(), 70000);
+    aSerializeUnit into(aSerializeUnit::ModeWrite);
+    WriteInt(*into.OpenChild("<Room: Hall>", 1), 1);
+    WriteInt(*into.OpenChild("<Room: Cellar>", 1), 2);
+
+    const uint64_t counted = from.GetChildTreeBytes("<Room: Hall>");
+    into.TakeChild(from, "<Room: Hall>");
+    into.TakeChild(from, "<Room: Drawer>");
+    EXPECT_FALSE(from.HasChild("<Room: Hall>"));
+    EXPECT_FALSE(into.HasChild("<Room: Drawer>"));
+    EXPECT_EQ(into.GetChildTreeBytes("<Room: Hall>"), counted);
+    EXPECT_EQ(into.GetChildTreeBytes("<Room: Drawer>"), 0u);
+
+    aSerializeUnit stream(aSerializeUnit::ModeWrite);
+    into.Transfer(stream);
+    EXPECT_GE(into.GetTreeBytes(), stream.GetData().size());
+    EXPECT_LE(into.GetTreeBytes(), stream.GetData().size() + 64);
+    stream.Rewind();
+    aSerializeUnit read;
+    read.Transfer(stream);
+    read.Rewind();
+    aSerializeUnit* const hall = read.OpenChild("<Room: Hall>", 0);
+    EXPECT_EQ(ReadInt(*hall), 7);
+    EXPECT_EQ(ReadInt(*hall->OpenChild("", 0)), 8);
+    aSerializeUnit* const cellar = read.OpenChild("<Room: Cellar>", 0);
+    EXPECT_EQ(ReadInt(*cellar), 2);
+}
+
 } // namespace
 } // namespace vorn::aSerialize

@@ -1,0 +1,246 @@
+// The player's save against what the disk, the files and the chapter can do,
+// in the game's own program on SDL's offscreen driver: a run plays the bundled
+// chapter as a fast start would (a save that cannot be read is answered with a
+// new game, as a player would), waits until the first room is in, and is closed
+// as a desktop closes a window, by the termination request, which saves the
+// game. Message boxes go to stderr without a display: what the player is shown.
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace vorn::test::savekept
+{
+namespace
+{
+
+namespace fs = std::filesystem;
+
+// Plays the list's save, or a new game when it is refused; logs the refusal.
+const char* const kEngineScript =
+    "function OnStartEngine()\n"
+    "  resm:AddStringDirToTask('gamedata:Strings/_Common', '_Common')\n"
+    "  qe:StartLoading()\n"
+    "end\n"
+    "function OnEndLoadResources()\n"
+    "  if not qe:PlayGame('main.list', 'GameChapter', false) then\n"
+    "    LogError('refused ' .. qe:GetStartGameResult())\n"
+    "    qe:PlayGame('main.list', 'GameChapter', true)\n"
+    "  end\n"
+    "end\n"
+    "function OnExitGame() qe:ExitEngine() end\n";
+
+// The chapter opens on the courtyard and says when its rooms are in and the
+// game plays: a new game's first load, or the end of a restore (whose loads
+// come before it).
+const char* const kChapterScript = "local started = false\n"
+                                   "function OnStart() started = true chapter:JumpRoom('Gate') end\n"
+                                   "function OnEndLoadRooms() if started then LogError('rooms are in') end end\n"
+                                   "function OnGameRestored() LogError('rooms are in') end\n";
+
+std::string ReadFile(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class SaveKeptProgramTest : public testing::Test
+{
+protected:
+    SaveKeptProgramTest()
+    {
+        const fs::path program(VORN_GAME_PROGRAM);
+        const testing::TestInfo* const info = testing::UnitTest::GetInstance()->current_test_info();
+        home = program.parent_path() / "homes" / (std::string(info->test_suite_name()) + "." + info->name());
+        fs::remove_all(home);
+        fs::create_directories(home);
+        // A hard link: "home:" is the folder the program was started from.
+        fs::create_hard_link(program, home / program.filename());
+        m_program = home / program.filename();
+        fs::copy_file(program.parent_path() / "GameData.pak", home / "GameData.pak");
+        fs::copy(program.parent_path() / "Branding", home / "Branding", fs::copy_options::recursive);
+        Write(home / "Game.ini", "[Game]\nSplashScrEnabled=0\n");
+        Write(home / "GameData" / "qe_script.lua", kEngineScript);
+        Write(home / "GameData" / "_chapters" / "arrival" / "_chapter.lua", kChapterScript);
+    }
+    ~SaveKeptProgramTest() override { fs::remove_all(home); }
+
+    static void Write(const fs::path& file, const std::string& text)
+    {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << text;
+    }
+
+    fs::path UserFolder() const { return user.Path() / "Quorvin" / "Marrowfield Gate"; }
+    // The save of the profile a fast start plays in.
+    fs::path Save() const { return UserFolder() / "Profiles" / "Player" / "Player_main.save"; }
+    std::string Log() const { return ReadFile(UserFolder() / "vorn.log"); }
+    std::string Shown() const { return ReadFile(user.Path() / "stderr"); }
+
+    // Starts the program, waits until the log has the mark, closes the window
+    // and waits for the end; the exit code, -1 when the mark never came.
+    int PlayAndClose(const std::string& mark = "rooms are in")
+    {
+        const fs::path code = user.Path() / "exit_code";
+        const fs::path pid = user.Path() / "pid";
+        fs::remove(code);
+        fs::remove(pid);
+        fs::remove(UserFolder() / "vorn.log");
+        const std::string quoted = "'" + user.Path().string() + "'";
+        // The bound on the run's time is only for a frozen program.
+        const std::string command =
+            "cd " + quoted + " && (env SDL_VIDEODRIVER=offscreen XDG_DATA_HOME=" + quoted +
+            " ASAN_OPTIONS=detect_leaks=0:exitcode=99 timeout 600 '" + m_program.string() +
+            "' >/dev/null 2>stderr & echo $! > pid.new && mv pid.new pid; wait $!; echo $? > code.new && "
+            "mv code.new exit_code) >/dev/null 2>&1 &";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        const bool marked = WaitFor([&] { return Log().find(mark) != std::string::npos || fs::exists(code); });
+        EXPECT_TRUE(WaitFor([&] { return fs::exists(pid); }));
+        const bool running = !fs::exists(code);
+        if (running)
+        {
+            // What a desktop sends a window it closes.
+            const std::string close = "kill -TERM $(cat '" + pid.string() + "')";
+            EXPECT_EQ(std::system(close.c_str()), 0);
+        }
+        EXPECT_TRUE(WaitFor([&] { return fs::exists(code); }));
+        EXPECT_TRUE(marked && running) << "the program ended before \"" << mark << "\"\n" << Log();
+        return marked && running ? std::atoi(ReadFile(code).c_str()) : -1;
+    }
+
+private:
+    // Polls for the condition; ten minutes cover the slowest machine.
+    static bool WaitFor(const std::function<bool()>& condition)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+        while (!condition())
+        {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return true;
+    }
+
+protected:
+    fs::path home;
+    TempDir user;
+
+private:
+    fs::path m_program;
+};
+
+} // namespace
+
+// A room whose state passes the bound on every save: the rest is saved, the
+// player is told which place keeps its earlier state, and the game plays on
+// from the save.
+TEST_F(SaveKeptProgramTest, ARoomSavingPastTheBoundLeavesTheRestSaved)
+{
+    Write(home / "GameData" / "_chapters" / "arrival" / "gate.lua",
+          "local s = string.rep('x', 11 * 1048576)\n"
+          "function OnSerialize(a) a:Serialize(s, s, s, s, s, s) end\n");
+    EXPECT_EQ(PlayAndClose(), 0);
+    EXPECT_NE(Shown().find("One place in your game could not be saved"), std::string::npos)
+        << Shown();
+    EXPECT_NE(Shown().find("\nGate"), std::string::npos) << Shown();
+    EXPECT_EQ(Shown().find("The game could not be saved"), std::string::npos) << Shown();
+    EXPECT_NE(Log().find("Room \"Gate\" saves more than the limit of 64 MiB: its earlier saved state is kept"),
+              std::string::npos)
+        << Log();
+    ASSERT_TRUE(fs::exists(Save()));
+    EXPECT_LT(fs::file_size(Save()), uintmax_t(64) << 20);
+
+    EXPECT_EQ(PlayAndClose(), 0);
+    EXPECT_EQ(Log().find("refused"), std::string::npos) << Log();
+}
+
+// Two saves that could not be read, each answered by a new game: each is kept
+// under its own name, and the new game is saved in their place.
+TEST_F(SaveKeptProgramTest, EveryUnreadableSaveIsKeptAside)
+{
+    const std::string first = "the first unreadable save";
+    const std::string second = "the second unreadable save";
+    Write(Save(), first);
+    EXPECT_EQ(PlayAndClose(), 0);
+    EXPECT_NE(Log().find("refused"), std::string::npos) << Log();
+    Write(Save(), second);
+    EXPECT_EQ(PlayAndClose(), 0);
+
+    EXPECT_EQ(ReadFile(Save().string() + ".bad"), first);
+    EXPECT_EQ(ReadFile(Save().string() + ".2.bad"), second);
+    EXPECT_NE(Log().find("The unreadable save is kept as " + Save().string() + ".2.bad"), std::string::npos)
+        << Log();
+    EXPECT_EQ(PlayAndClose(), 0);
+    EXPECT_EQ(Log().find("refused"), std::string::npos) << Log();
+}
+
+// Every name a ".bad" copy could take is in the way: the player is told at
+// Play and again at closing, and the unreadable save is not written over.
+TEST_F(SaveKeptProgramTest, AnUnreadableSaveThatCannotBeKeptAsideIsNotWrittenOver)
+{
+    const std::string unreadable = "an unreadable save";
+    Write(Save(), unreadable);
+    fs::create_directories(Save().string() + ".bad");
+    for (int number = 2; number <= 1000; ++number)
+        fs::create_directories(Save().string() + "." + std::to_string(number) + ".bad");
+    EXPECT_EQ(PlayAndClose(), 0);
+    EXPECT_EQ(ReadFile(Save()), unreadable);
+    const std::string shown = Shown();
+    EXPECT_NE(shown.find("it could not be set aside either"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("The game could not be saved"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Your unreadable saved game could not be set aside"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(Save().string()), std::string::npos) << shown;
+}
+
+// The profile's folder on a disk that is full when the game saves at closing
+// (a small memory disk holding the earlier save, the rest filled): the player
+// reads that the disk is full and which file, and the earlier save is whole.
+TEST_F(SaveKeptProgramTest, AFullDiskAtClosingIsToldAndThePreviousSaveKept)
+{
+    EXPECT_EQ(PlayAndClose(), 0);
+    ASSERT_TRUE(fs::exists(Save()));
+    const std::string saved = ReadFile(Save());
+    const fs::path folder = Save().parent_path();
+    const fs::path before = folder.string() + ".before";
+    fs::rename(folder, before);
+    fs::create_directories(folder);
+    const std::string mount = "mount -t tmpfs -o size=1m tmpfs '" + folder.string() + "' 2>/dev/null";
+    if (std::system(mount.c_str()) != 0)
+        GTEST_SKIP() << "no memory disk can be mounted here";
+    struct Unmount
+    {
+        fs::path folder;
+        ~Unmount()
+        {
+            [[maybe_unused]] const int code = std::system(("umount '" + folder.string() + "'").c_str());
+        }
+    } const unmount{folder};
+    fs::copy(before, folder, fs::copy_options::recursive);
+    {
+        // Filled to the last byte: the write stops when the disk is full.
+        std::ofstream filler(folder / "filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())))
+            filler.flush();
+    }
+    EXPECT_EQ(PlayAndClose(), 0);
+    const std::string shown = Shown();
+    EXPECT_NE(shown.find("The game could not be saved"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("The disk is full."), std::string::npos) << shown;
+    EXPECT_NE(shown.find(Save().string()), std::string::npos) << shown;
+    EXPECT_NE(Log().find("(the disk is full)"), std::string::npos) << Log();
+    EXPECT_EQ(ReadFile(Save()), saved);
+}
+
+} // namespace vorn::test::savekept
