@@ -675,9 +675,10 @@ void CGameLoop::PReportSaveNotices()
     {
         using Notice = qe::CQuestEngine::SaveNotice;
         const bool room = notice.kind == Notice::RoomLeftOut;
-        const char* const name = notice.kind == Notice::SaveIsFolder ? "save_is_folder"
-                                 : room                              ? "save_room_left_out"
-                                                                     : "save_not_kept_aside";
+        const char* const name = notice.kind == Notice::SaveIsFolder         ? "save_is_folder"
+                                 : notice.kind == Notice::ChapterCannotStart ? "chapter_cannot_start"
+                                 : room                                      ? "save_room_left_out"
+                                                                             : "save_not_kept_aside";
         std::wstring text = PCommonText(name);
         text += (text.empty() ? L"" : L"\n") + (room ? notice.room : notice.file);
         if (vorn::IMsgBox* const box = vorn::IMsgBox::GetInstance())

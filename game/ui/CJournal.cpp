@@ -184,7 +184,11 @@ void CJournal::Prt_AddRecord(const std::string& recordName, bool quiet)
         path = aPath(folder.Combine(vorn::StringToWString(recordName) + L".ini"));
     if (path.GetText().empty() || !vorn::aFileSystem::FileExists(path))
     {
-        vorn::LogLine("CJournal::Prt_AddRecord(). Record not find: " + recordName);
+        std::wstring file = folder.Combine(vorn::StringToWString(recordName) + L".ini");
+        std::replace(file.begin(), file.end(), L'\\', L'/');
+        vorn::LogLine("CJournal::Prt_AddRecord(). Record not find: " + recordName + " (no file " +
+                      vorn::QuoteString(vorn::WStringToString(file)) + ")" +
+                      vorn::aFileSystem::aChapterFiles::ScriptWhere());
         return;
     }
     vorn::aFileSystem::aOptionsFile record;

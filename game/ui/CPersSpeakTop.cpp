@@ -1,6 +1,7 @@
 #include "game/ui/CPersSpeakTop.h"
 
 #include "engine/core/ILog.h"
+#include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/core/serialize/SerializeStrings.h"
 #include "engine/core/serialize/SerializeValues.h"
@@ -198,8 +199,11 @@ bool CPersSpeakTop::Add(MsgData& record, const std::string& textId, const qe::CC
         if (!PStringExists(textId, group))
         {
             char line[512];
-            std::snprintf(line, sizeof line, "CPersSpeakTop::Add - %s string resource not find!", textId.c_str());
-            vorn::LogLine(line);
+            std::snprintf(line, sizeof line,
+                          "CPersSpeakTop::Add - %s string resource not find! (in neither the room's nor "
+                          "the chapter's \"Locale/\")",
+                          textId.c_str());
+            vorn::LogLine(line + vorn::aFileSystem::aChapterFiles::ScriptWhere());
             return false;
         }
     }
@@ -211,7 +215,7 @@ bool CPersSpeakTop::Add(MsgData& record, const std::string& textId, const qe::CC
         std::snprintf(line, sizeof line,
                       "CPersSpeakTop::Add - %s error decode personage name or not find localization for him.",
                       textId.c_str());
-        vorn::LogLine(line);
+        vorn::LogLine(line + vorn::aFileSystem::aChapterFiles::ScriptWhere());
         return false;
     }
     record.persName = speaker;

@@ -4,6 +4,7 @@
 #include "engine/core/TextUtils.h"
 #include "engine/core/aRandom.h"
 #include "engine/core/aVariant.h"
+#include "engine/core/fs/aFSCore.h"
 #include "engine/core/serialize/SerializeStrings.h"
 #include "engine/core/serialize/aSerializeUnit.h"
 #include "quest/objects/CGameTask.h"
@@ -228,7 +229,8 @@ void CISpyGenerator::ExcludeFromRandom(const std::string& name)
     const ISpyEntry* const entry = PFindEntry(name);
     if (entry == nullptr)
     {
-        PLog("qe::CISpyGenerator::ExcludeFromRandom", "ISpy item" + name + " not exist!");
+        PLog("qe::CISpyGenerator::ExcludeFromRandom",
+             "ISpy item " + name + " not exist!" + vorn::aFileSystem::aChapterFiles::ScriptWhere());
         return;
     }
     m_excluded.insert(entry);

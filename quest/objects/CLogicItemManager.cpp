@@ -2,6 +2,7 @@
 
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
+#include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/core/fs/aOptionsFile.h"
 #include "engine/core/serialize/SerializeStrings.h"
@@ -162,8 +163,11 @@ CLogicItem* CLogicItemManager::GetItem(const std::string& name, const bool log) 
     const auto found = m_items.find(name);
     if (found != m_items.end())
         return found->second.get();
-    if (log)
-        vorn::LogLine(PHead("GetItem") + "cannot find item " + name);
+    // A script asking every frame gets one line; a flood of made-up names a bounded few.
+    constexpr size_t kMaxUnknownNames = 32;
+    if (log && m_unknownNames.size() < kMaxUnknownNames && m_unknownNames.insert(name).second)
+        vorn::LogLine(PHead("GetItem") + "cannot find item " + name +
+                      vorn::aFileSystem::aChapterFiles::ScriptWhere());
     return nullptr;
 }
 

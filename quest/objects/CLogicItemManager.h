@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -125,6 +126,8 @@ private:
     CLogicItem* m_background = nullptr;
     CLogicItem* m_foregroundEffects = nullptr;
     ItemList m_readClones;
+    // Names asked for that the room has no item of, logged once each.
+    mutable std::set<std::string> m_unknownNames;
     bool m_loadedWhole = true;
 };
 

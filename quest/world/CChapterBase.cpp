@@ -193,7 +193,8 @@ bool CChapterBase::OneTimeInit(const std::string& name, const vorn::aFileSystem:
 
     // A chapter may have no script; that is no error.
     const vorn::aFileSystem::aPath scriptFile(folder.Combine(L"_chapter.lua"));
-    if (vorn::aFileSystem::FileExists(scriptFile) && m_script.LoadFile(scriptFile))
+    m_hasScriptFile = vorn::aFileSystem::FileExists(scriptFile);
+    if (m_hasScriptFile && m_script.LoadFile(scriptFile))
         SetScriptGlobals(m_script);
     else
         m_script.Init();

@@ -188,6 +188,8 @@ public:
     const std::shared_ptr<CRoomShowAnimBase>& GetShowEffect() const { return m_showEffect; }
     const std::string& GetTargetRoom() const { return m_targetRoom; }
     CLuaScript& GetScript() { return m_script; }
+    // Whether the chapter's folder has its "_chapter.lua".
+    bool HasScriptFile() const { return m_hasScriptFile; }
     CRoomManager& GetRoomManager() { return m_roomManager; }
     CInventory* GetInventory() const { return m_inventory.get(); }
     CTaskManager* GetTaskManager() const { return m_taskManager.get(); }
@@ -253,6 +255,7 @@ private:
     std::string m_name;
     std::vector<int32_t> m_states;
     CLuaScript m_script;
+    bool m_hasScriptFile = false;
     vorn::aFileSystem::aPath m_folder;
     std::vector<std::string> m_roomNames;
     CRoomManager m_roomManager;

@@ -1,7 +1,9 @@
 #include "quest/world/CQeCursor.h"
 
 #include "engine/core/ILog.h"
+#include "engine/core/TextUtils.h"
 #include "engine/core/aVector2.h"
+#include "engine/core/fs/aFSCore.h"
 #include "engine/core/serialize/SerializeValues.h"
 #include "engine/core/serialize/aSerializeUnit.h"
 #include "engine/graphics/aGraphServer.h"
@@ -9,6 +11,7 @@
 #include "quest/objects/CInventoryItem.h"
 #include "quest/objects/CLogicItem.h"
 #include "quest/script/CQeSetup.h"
+#include "quest/world/CRoomResourcesMap.h"
 
 namespace qe
 {
@@ -128,7 +131,20 @@ void CQeCursor::PReplaceItem(std::unique_ptr<CInventoryItem> next)
 
 bool CQeCursor::IsItemNameEqual(const std::string& name) const
 {
-    return m_item != nullptr && m_item->GetName() == name;
+    if (m_item != nullptr && m_item->GetName() == name)
+        return true;
+    // A misspelt name would only ever answer false: the player hears the room's
+    // "does not fit" without end. Each unknown name is logged once.
+    constexpr size_t kMaxUnknownNames = 32;
+    CRoomResourcesMap* const rooms = CRoomResourcesMap::GetInstance();
+    if (rooms != nullptr && !name.empty() && m_unknownNames.size() < kMaxUnknownNames && m_unknownNames.count(name) == 0 &&
+        !rooms->IsObjectOfSomeRoom(name))
+    {
+        m_unknownNames.insert(name);
+        vorn::LogLine("qe::CQeCursor::IsItemNameEqual(). No room has an item " + vorn::QuoteString(name) +
+                      ": the comparison is always false" + vorn::aFileSystem::aChapterFiles::ScriptWhere());
+    }
+    return false;
 }
 
 void CQeCursor::Update(const float dt)

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace vorn::aSerialize
@@ -88,6 +89,8 @@ private:
     std::unique_ptr<CInventoryItem> m_leaving;
     bool m_removing = false;
     bool m_itemFromInventory = true;
+    // Names compared with that no room has, logged once each.
+    mutable std::set<std::string> m_unknownNames;
 };
 
 } // namespace qe

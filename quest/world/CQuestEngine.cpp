@@ -293,6 +293,7 @@ bool CQuestEngine::PlayGame(const std::string& chapterList, const std::string& c
     }
     m_chapterList = std::move(list);
     m_chapterListName = listPath.GetBaseName();
+    m_chapterListFile = chapterList;
 
     const vorn::aFileSystem::aPath savePath = GetSaveFilePath();
     // The player's save is the engine's own file, also when a script starts the game.
@@ -313,6 +314,8 @@ bool CQuestEngine::PlayGame(const std::string& chapterList, const std::string& c
 
     m_chapterIndex = 0;
     m_globalStore.Clear();
+    if (!IsChapterExists(0))
+        PLogMissingChapter("qe::CQuestEngine::PlayGame", 0);
     if (!IsChapterExists(0) || !CreateChapter(chapterClass, m_chapterList.GetLine(0)))
     {
         m_startResult = START_BadChapter;
@@ -320,6 +323,7 @@ bool CQuestEngine::PlayGame(const std::string& chapterList, const std::string& c
     }
     PushState(QES_Playing);
     m_startResult = START_NewGame;
+    m_checkStart = true;
     CallIntoChapter(
         [this]
         {
@@ -356,6 +360,7 @@ void CQuestEngine::RestartCurrentChapter()
             PopState();
         return;
     }
+    m_checkStart = true;
     CallIntoChapter(
         [this]
         {
@@ -452,6 +457,13 @@ void CQuestEngine::PlayUpdate(float dt)
     if (!m_chapter)
         return;
     CallIntoChapter([this, dt] { m_chapter->Update(dt); });
+    if (m_checkStart)
+    {
+        m_checkStart = false;
+        PCheckChapterStarted();
+        if (!m_chapter)
+            return;
+    }
 
     if (m_chapter && m_chapter->IsChapterCompleted())
     {
@@ -460,6 +472,32 @@ void CQuestEngine::PlayUpdate(float dt)
     }
     if (GetTopState() == QES_Playing)
         PDebugPlayKeys();
+}
+
+void CQuestEngine::PLogMissingChapter(const char* const operation, const int32_t index)
+{
+    const std::string name = index < m_chapterList.GetLineCount() ? m_chapterList.GetLine(index) : std::string();
+    // A script trying the list in a second chapter class meets the same mistake: one line.
+    const std::string said = m_chapterListFile + "\n" + std::to_string(index) + "\n" + name;
+    if (said == m_missingChapterSaid)
+        return;
+    m_missingChapterSaid = said;
+    PLog(operation, "the chapters list \"_Chapters/" + m_chapterListFile + "\" entry " +
+                        std::to_string(index + 1) + " names chapter " + vorn::QuoteString(name) +
+                        ", which has no folder \"_Chapters/" + name + "/\"");
+}
+
+void CQuestEngine::PCheckChapterStarted()
+{
+    if (!m_chapter || GetTopState() != QES_Playing || m_chapter->HasScriptFile() || m_chapter->GetCurrentRoom() ||
+        !m_chapter->GetTargetRoom().empty())
+        return;
+    const std::string name = m_chapter->GetName();
+    PLog("qe::CQuestEngine::PlayUpdate", "chapter \"" + name + "\" cannot start: it has no \"_Chapters/" + name +
+                                             "/_chapter.lua\" whose OnStart() opens its first room with "
+                                             "chapter:JumpRoom(), so nothing would show; back to the menus");
+    PNotice(SaveNotice::ChapterCannotStart, PChapterFolder(name));
+    ExitGame();
 }
 
 void CQuestEngine::PDebugPlayKeys()
@@ -510,6 +548,7 @@ bool CQuestEngine::NextChapter()
         PCallScript("OnNextChapter");
         if (CreateChapter(m_chapterClass, m_chapterList.GetLine(m_chapterIndex)))
         {
+            m_checkStart = true;
             CallIntoChapter(
                 [this]
                 {
@@ -519,6 +558,8 @@ bool CQuestEngine::NextChapter()
             return true;
         }
     }
+    else if (m_chapterIndex < GetChaptersCount())
+        PLogMissingChapter("qe::CQuestEngine::NextChapter", m_chapterIndex);
     OnGameOver();
     // The script's answer may have ended the engine already (its quit replaced
     // the playing state): that quit stays.

@@ -170,6 +170,7 @@ public:
             NotKeptAside, // an unreadable save could not be set aside: it is not written over
             SaveIsFolder, // a folder stands where the save should be: nothing is saved
             RoomLeftOut,  // a room's state could not be saved whole: it keeps its earlier saved state
+            ChapterCannotStart, // a new chapter opened no room: the game went back to the menus
         };
         Kind kind = NotKeptAside;
         std::wstring file; // the machine's own name of the save
@@ -261,6 +262,11 @@ private:
     // as unreadable, so nothing writes over it) when it could not be moved.
     bool PKeepAsideUnreadableSave(const vorn::aFileSystem::aPath& path);
     void PNotice(SaveNotice::Kind kind, const vorn::aFileSystem::aPath& path);
+    // After a new chapter's first frame: one without a script that opened no room
+    // would show nothing for ever; it is logged and the game left.
+    void PCheckChapterStarted();
+    // The list's line names a chapter without a folder.
+    void PLogMissingChapter(const char* operation, int32_t index);
     bool PHasScriptFunction(const char* name) const;
 
     std::vector<int32_t> m_states;
@@ -274,6 +280,10 @@ private:
     CProfileManager* m_profileManager = nullptr;
     ChapterPtr m_chapter;
     std::wstring m_chapterListName;
+    // The list's file name as the script gave it.
+    std::string m_chapterListFile;
+    // The missing chapter logged last.
+    std::string m_missingChapterSaid;
     vorn::aFileSystem::AnsiFile m_chapterList;
     int32_t m_chapterIndex = 0;
     std::string m_chapterClass;
@@ -292,6 +302,8 @@ private:
 
     SleepFunction m_sleep;
     int32_t m_chapterCalls = 0;
+    // A new chapter started and its first frame has not run yet.
+    bool m_checkStart = false;
     bool m_runningDeferred = false;
     std::vector<PRequest> m_deferred;
 };

@@ -10,6 +10,7 @@
 #include "quest/objects/CLogicItemManager.h"
 #include "quest/script/CGameDataStore.h"
 #include "quest/script/CLuaSerializer.h"
+#include "quest/objects/DataKeys.h"
 #include "quest/script/CQeSetup.h"
 #include "quest/script/LuaBind.h"
 #include "quest/world/CRoomBase.h"
@@ -108,6 +109,8 @@ bool CRoomManager::AddTaskToLoadRoom(const std::string& name, const bool skipCom
             return false;
     }
 
+    PLogUnknownRoomKeys(name, task->roomIni, roomDir.Combine(L"room.ini"));
+
     const std::string className = task->roomIni.GetSectionKey("Room", "Class");
     task->room.reset(CRoomBase::Create(className));
     if (!task->room)
@@ -130,6 +133,31 @@ bool CRoomManager::AddTaskToLoadRoom(const std::string& name, const bool skipCom
                 break;
     }
     return true;
+}
+
+void CRoomManager::PLogUnknownRoomKeys(const std::string& name, const vorn::aFileSystem::aOptionsFile& roomIni,
+                                       const std::wstring& file)
+{
+    // A misspelt key leaves its value at the default without a word (a close-up
+    // drawn in the wrong place); a room loaded again says it once.
+    constexpr size_t kMaxLines = 20;
+    if (!m_roomIniLogged.insert(vorn::ToLower(name)).second)
+        return;
+    std::wstring shown = file;
+    std::replace(shown.begin(), shown.end(), L'\\', L'/');
+    size_t count = 0;
+    for (const auto& [section, key] : UnknownKeys(roomIni, &IsRoomKey))
+    {
+        if (!vorn::EqualNoCase(section, "Room") || ++count > kMaxLines)
+            continue;
+        vorn::LogLineW(vorn::StringToWString("qe::CRoomManager::AddTaskToLoadRoom(). Room " + vorn::QuoteString(name) +
+                                             ", unknown key " + vorn::QuoteString(key) + " in section [" + section +
+                                             "] of ") +
+                       vorn::QuoteStringW(shown));
+    }
+    if (count > kMaxLines)
+        vorn::LogLine("qe::CRoomManager::AddTaskToLoadRoom(). Room " + vorn::QuoteString(name) + ", " +
+                      std::to_string(count - kMaxLines) + " more unknown keys in its \"room.ini\" not logged");
 }
 
 void CRoomManager::StartPendingRooms()

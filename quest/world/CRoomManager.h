@@ -101,6 +101,9 @@ private:
     // Gives the room its section of the saved room states, when there is one.
     void PRestoreRoomState(CRoomBase& room);
     void PWriteSection(vorn::aSerialize::aSerializeUnit& unit);
+    // One line per unknown key of the room's "room.ini" section [Room], the first time the room loads.
+    void PLogUnknownRoomKeys(const std::string& name, const vorn::aFileSystem::aOptionsFile& roomIni,
+                             const std::wstring& file);
     void PReadSection(vorn::aSerialize::aSerializeUnit& unit);
 
     std::map<std::string, RoomPtr> m_loadedRooms;
@@ -108,6 +111,8 @@ private:
     std::list<std::string> m_unloadRequests;
     std::list<std::shared_ptr<CTaskLoadRoom>> m_pendingLoads;
     CRoomResourcesMap m_roomsMap;
+    // Lower-cased rooms whose "room.ini" was looked at for unknown keys.
+    std::set<std::string> m_roomIniLogged;
     vorn::aSerialize::aSerializeFile m_savedRooms;
     vorn::aFileSystem::aPath m_chapterDir;
     CGameDataStore* m_globalStore = nullptr;

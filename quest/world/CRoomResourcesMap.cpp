@@ -2,7 +2,10 @@
 
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
+#include "engine/core/fs/AnsiFile.h"
 #include "engine/core/fs/aFileSystem.h"
+#include "engine/core/fs/aOptionsFile.h"
+#include "quest/objects/CVizObjectManager.h"
 
 #include <map>
 #include <vector>
@@ -19,6 +22,8 @@ bool CRoomResourcesMap::ReadDiskRoomsMap()
 {
     m_roomDirs.clear();
     m_categories.clear();
+    m_objectNames.clear();
+    m_objectsRead = false;
     std::vector<std::wstring> categories;
     vorn::aFileSystem::ListFolders(vorn::aFileSystem::aPath(kLocations), categories);
     // Every source (a loose folder, the archive) lists its own folders, and their
@@ -72,6 +77,34 @@ vorn::aFileSystem::aPath CRoomResourcesMap::GetRoomResDir(const std::string& roo
         return found->second;
     vorn::LogLine("qe::CRoomResourcesMap::GetRoomResDir(). Not found resources for room: " + room);
     return vorn::aFileSystem::aPath();
+}
+
+bool CRoomResourcesMap::IsObjectOfSomeRoom(const std::string& name)
+{
+    if (m_roomDirs.empty())
+        ReadDiskRoomsMap();
+    if (!m_objectsRead)
+    {
+        m_objectsRead = true;
+        for (const auto& [room, folder] : m_roomDirs)
+        {
+            vorn::aFileSystem::AnsiFile layouts;
+            std::vector<std::string> lines;
+            const vorn::aFileSystem::aPath layoutsPath(folder.Combine(L"layouts.list"));
+            const bool hasLayouts =
+                vorn::aFileSystem::FileExists(layoutsPath) && layouts.Load(layoutsPath, false);
+            if (hasLayouts)
+                lines.assign(layouts.GetLines().begin(), layouts.GetLines().end());
+            vorn::aFileSystem::aOptionsFile objects;
+            const vorn::aFileSystem::aPath objectsPath(folder.Combine(L"objects.ini"));
+            const bool hasObjects = vorn::aFileSystem::FileExists(objectsPath) && objects.Load(objectsPath);
+            vorn::aFileSystem::aOptionsFile description;
+            BuildRoomDescription(hasLayouts ? &lines : nullptr, hasObjects ? &objects : nullptr, false, description);
+            for (const vorn::aFileSystem::aOptionsFile::Section& object : description.GetSections())
+                m_objectNames.insert(object.GetName());
+        }
+    }
+    return m_objectNames.count(name) != 0;
 }
 
 bool CRoomResourcesMap::IsRoomExists(const std::string& room) const

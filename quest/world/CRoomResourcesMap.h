@@ -26,12 +26,18 @@ public:
     // The first category, by name, holding the room exactly as its folder spells
     // it; "" when none does.
     std::string GetRoomCategory(const std::string& room) const;
+    // Whether some room of the data has an object of the name (as its
+    // "layouts.list" and "objects.ini" name them): a name no room has is a
+    // script's mistake. The rooms' files are read at the first question.
+    bool IsObjectOfSomeRoom(const std::string& name);
 
 private:
     // Lower-cased room name -> its folder.
     std::map<std::string, vorn::aFileSystem::aPath> m_roomDirs;
     // Category -> its rooms as their folders spell them.
     std::map<std::string, std::set<std::string>> m_categories;
+    std::set<std::string> m_objectNames;
+    bool m_objectsRead = false;
 };
 
 } // namespace qe

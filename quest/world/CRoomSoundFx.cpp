@@ -2,6 +2,7 @@
 
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
+#include "engine/core/fs/aFSCore.h"
 #include "engine/core/serialize/SerializeStrings.h"
 #include "engine/core/serialize/SerializeValues.h"
 #include "engine/core/serialize/aSerializeUnit.h"
@@ -114,10 +115,30 @@ aSound* CRoomSoundFx::PGetOrLoadSound(const std::string& name)
     if (sound == nullptr)
         sound = resources->GetSound(name, kCommonGroup, false);
     if (sound == nullptr)
+    {
+        PLogMissing(name, group);
         return nullptr;
+    }
     sound->SetGroup(group);
     m_sounds.emplace(name, sound);
     return sound;
+}
+
+void CRoomSoundFx::PLogMissing(const std::string& name, const std::string& room)
+{
+    // A script asking every frame gets one line; a flood of made-up names a bounded few.
+    constexpr size_t kMaxMissingLines = 32;
+    if (m_missing.size() > kMaxMissingLines || !m_missing.insert(name).second)
+        return;
+    if (m_missing.size() > kMaxMissingLines)
+    {
+        vorn::LogLine("qe::CRoomSoundFx::Play(). Room " + vorn::QuoteString(room) +
+                      ": more sounds it does not have were asked for, not logged");
+        return;
+    }
+    vorn::LogLine("qe::CRoomSoundFx::Play(). Room " + vorn::QuoteString(room) + " has no sound " +
+                  vorn::QuoteString(name) + " in its \"Sounds/\" folder nor among the common sounds: nothing plays" +
+                  vorn::aFileSystem::aChapterFiles::ScriptWhere());
 }
 
 bool CRoomSoundFx::PAddControledSound(const std::string& name, const bool loop, const std::string& itemName,

@@ -110,6 +110,7 @@ private:
     // A sound taken in, or loaded from the room's group or "RoomCommon" and put
     // into the room's channel group; null when neither holds it.
     vorn::aSound* PGetOrLoadSound(const std::string& name);
+    void PLogMissing(const std::string& name, const std::string& room);
     bool PAddControledSound(const std::string& name, bool loop, const std::string& itemName, bool animControlled,
                             const std::string& effectName);
     // Whether the entry's item runs its animation or effect now.
@@ -122,6 +123,8 @@ private:
     SoundMap m_sounds;
     ControlledMap m_controlled;
     std::set<std::string> m_remembered;
+    // Names a script asked for that the room has no sound of: each is logged once.
+    std::set<std::string> m_missing;
 };
 
 } // namespace qe

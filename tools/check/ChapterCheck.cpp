@@ -174,6 +174,7 @@ public:
             PCheckJumps(m_chapters + L"/" + chapter);
             PCheckHintStores(m_chapters + L"/" + chapter);
         }
+        PCheckNames();
     }
 
     // Every file the game may read must be readable: the checks above take a damaged
@@ -464,6 +465,17 @@ private:
             roomItems[name] = item;
         }
 
+        RoomNames& names = m_roomNames[ToLower(room)];
+        names.folder = folder;
+        for (const aOptionsFile::Section& object : description.GetSections())
+        {
+            names.objects.insert(object.GetName());
+            m_allObjects.insert(object.GetName());
+        }
+        for (const auto& [name, item] : roomItems)
+            if (!item.group.empty())
+                names.objects.insert(item.group);
+
         std::set<std::string> ids = m_globalIds;
         PCollectStrings(folder + L"/Locale", ids);
         std::map<std::string, int> groups;
@@ -728,6 +740,208 @@ private:
         PAdd(file, line, "Lua syntax error, the whole script is dropped: " + error);
     }
 
+    // What a room's scripts may name: its objects and hidden-object groups.
+    struct RoomNames
+    {
+        std::wstring folder;
+        std::set<std::string> objects;
+    };
+
+    // Names the chapters' lists, scripts and hint files give that the data does not have.
+    void PCheckNames()
+    {
+        PCheckChapterList();
+        std::set<std::string> sounds;
+        PWalk walk;
+        PCollectSounds(L"Sounds", sounds, 0, walk);
+        for (const std::wstring& chapter : PFolders(m_chapters))
+        {
+            const std::wstring folder = m_chapters + L"/" + chapter;
+            std::vector<std::string> rooms;
+            if (!PLines(folder + L"/_rooms.list", rooms))
+                continue;
+            if (!PExists(folder + L"/_chapter.lua"))
+                PAdd(PNarrow(folder) + "/_chapter.lua", 0,
+                     "missing: nothing opens the chapter's first room (its OnStart() calls chapter:JumpRoom), so "
+                     "the chapter cannot start");
+            for (const std::wstring& script : PFiles(folder, L"lua"))
+                PCheckScriptNames(folder, script, sounds);
+            PCheckHints(folder, rooms);
+        }
+        PCheckTransitions();
+    }
+
+    // Every chapter of a story list has a folder.
+    void PCheckChapterList()
+    {
+        std::vector<std::wstring> lists;
+        aFileSystem::ListFiles(aPath(kRoot + m_chapters), lists, L"list");
+        for (const std::wstring& list : lists)
+        {
+            std::vector<std::string> lines;
+            if (!PLines(m_chapters + L"/" + list, lines))
+                continue;
+            for (size_t i = 0; i < lines.size(); ++i)
+            {
+                std::string name = lines[i];
+                TrimString(name);
+                if (!name.empty() && !PFolderExists(m_chapters + L"/" + StringToWString(name)))
+                    PAdd(PNarrow(m_chapters + L"/" + list), static_cast<int>(i) + 1,
+                         "chapter \"" + name + "\" has no folder \"" + PNarrow(m_chapters) + "/" + name + "/\"");
+            }
+        }
+    }
+
+    static bool PFolderExists(const std::wstring& folder)
+    {
+        return aFileSystem::FolderExists(aPath(kRoot + folder));
+    }
+
+    // Base names (lower-cased) of the sound files below folder.
+    void PCollectSounds(const std::wstring& folder, std::set<std::string>& sounds, const int depth, PWalk& walk)
+    {
+        if (!walk.Enter(depth))
+            return;
+        std::vector<std::wstring> files;
+        aFileSystem::ListFiles(aPath(kRoot + folder), files, L"ogg|mp3|wav");
+        for (const std::wstring& name : files)
+            sounds.insert(ToLower(PNarrow(name.substr(0, name.rfind(L'.')))));
+        for (const std::wstring& sub : PFolders(folder))
+            PCollectSounds(folder + L"/" + sub, sounds, depth + 1, walk);
+    }
+
+    // The item and sound names a script gives as quoted texts: a room's script
+    // names its own room's items and sounds; any script may compare the cursor's
+    // item with an item of some room.
+    void PCheckScriptNames(const std::wstring& chapter, const std::wstring& script,
+                           const std::set<std::string>& commonSounds)
+    {
+        std::vector<std::string> lines;
+        if (!PLines(chapter + L"/" + script, lines))
+            return;
+        const std::string file = PNarrow(chapter + L"/" + script);
+        for (const auto& [line, name] : FindComparedItems(lines))
+            if (m_allObjects.count(name) == 0)
+                PAdd(file, line, "no room has an item \"" + name + "\": the comparison is always false");
+        const std::string roomName = ToLower(PNarrow(script.substr(0, script.rfind(L'.'))));
+        const auto room = m_roomNames.find(roomName);
+        if (room == m_roomNames.end())
+            return;
+        const std::string where = PNarrow(room->second.folder) + "/";
+        for (const auto& [line, name] : FindRoomItems(lines))
+            if (room->second.objects.count(name) == 0)
+                PAdd(file, line, "the room has no item \"" + name + "\" (none in \"" + where + "layouts.list\" or \"" +
+                                     where + "objects.ini\")");
+        std::set<std::string> sounds = commonSounds;
+        PWalk walk;
+        PCollectSounds(room->second.folder + L"/Sounds", sounds, 0, walk);
+        for (const auto& [line, name] : FindPlayedSounds(lines))
+            if (sounds.count(ToLower(name)) == 0)
+                PAdd(file, line, "the room has no sound \"" + name + "\" (none in \"" + where + "Sounds/\"): nothing plays");
+    }
+
+    // Hint files name rooms and items that exist; every listed room has its place in the map.
+    void PCheckHints(const std::wstring& chapter, const std::vector<std::string>& roomLines)
+    {
+        const std::wstring hints = chapter + L"/Hints";
+        std::set<std::string> rooms;
+        for (std::string line : roomLines)
+        {
+            TrimString(line);
+            if (!line.empty())
+                rooms.insert(line);
+        }
+        aOptionsFile map;
+        std::vector<std::string> mapLines;
+        const bool hasMap = PIni(hints + L"/Map.ini", map, mapLines);
+        const std::string mapFile = PNarrow(hints) + "/Map.ini";
+        if (hasMap)
+        {
+            const KeyLines keys(mapLines);
+            std::set<std::string> placed;
+            for (const aOptionsFile::Section& section : map.GetSections())
+            {
+                placed.insert(section.GetName());
+                if (rooms.count(section.GetName()) == 0)
+                    PAdd(mapFile, keys.Find(section.GetName(), ""),
+                         "room \"" + section.GetName() + "\" is not in \"" + PNarrow(chapter) + "/_rooms.list\"");
+                for (const aOptionsFile::Key& key : section.GetKeys())
+                {
+                    if (EqualNoCase(key.name, "Type"))
+                        continue;
+                    if (rooms.count(key.name) == 0)
+                        PAdd(mapFile, keys.Find(section.GetName(), key.name),
+                             "way out to room \"" + key.name + "\", which is not in the chapter's \"_rooms.list\"");
+                    const auto room = m_roomNames.find(ToLower(section.GetName()));
+                    for (const std::string& item : SplitWords(key.value))
+                        if (room != m_roomNames.end() && room->second.objects.count(item) == 0)
+                            PAdd(mapFile, keys.Find(section.GetName(), key.name),
+                                 "room \"" + section.GetName() + "\" has no item \"" + item + "\"");
+                }
+            }
+            for (const std::string& room : rooms)
+                if (placed.count(room) == 0)
+                    PAdd(mapFile, 0, "room \"" + room + "\" of \"" + PNarrow(chapter) +
+                                         "/_rooms.list\" has no section: hints cannot find their way to it");
+        }
+        aOptionsFile items;
+        std::vector<std::string> itemLines;
+        if (!PIni(hints + L"/Items.ini", items, itemLines))
+            return;
+        const KeyLines keys(itemLines);
+        const std::string itemsFile = PNarrow(hints) + "/Items.ini";
+        for (const aOptionsFile::Section& section : items.GetSections())
+        {
+            if (m_allObjects.count(section.GetName()) == 0)
+                PAdd(itemsFile, keys.Find(section.GetName(), ""), "no room has an item \"" + section.GetName() + "\"");
+            items.SetSection(section.GetName());
+            for (std::string room : SplitWords(items.GetKeyDefault("Location", "")))
+                if (rooms.count(room) == 0)
+                    PAdd(itemsFile, keys.Find(section.GetName(), "Location"),
+                         "room \"" + room + "\" is not in \"" + PNarrow(chapter) + "/_rooms.list\"");
+        }
+    }
+
+    // Transition sounds name rooms some chapter lists.
+    void PCheckTransitions()
+    {
+        const std::wstring file = L"Sounds/Transitions/transitions.ini";
+        aOptionsFile table;
+        std::vector<std::string> lines;
+        if (!PIni(file, table, lines))
+            return;
+        const KeyLines keys(lines);
+        for (const aOptionsFile::Section& section : table.GetSections())
+            for (const aOptionsFile::Key& key : section.GetKeys())
+                for (const std::string& room : {key.name, key.value})
+                    if (m_listed.count(ToLower(room)) == 0)
+                    {
+                        PAdd(PNarrow(file), keys.Find(section.GetName(), key.name),
+                             "room \"" + room + "\" is in no chapter's \"_rooms.list\": the line is skipped");
+                        break;
+                    }
+    }
+
+    static std::vector<std::string> SplitWords(const std::string& text)
+    {
+        std::vector<std::string> words;
+        std::string word;
+        for (const char c : text + " ")
+        {
+            if (c == ' ' || c == '\t' || c == ',')
+            {
+                if (!word.empty())
+                    words.push_back(word);
+                word.clear();
+            }
+            else
+                word += c;
+        }
+        return words;
+    }
+
+    std::map<std::string, RoomNames> m_roomNames;
+    std::set<std::string> m_allObjects;
     std::vector<Finding>& m_findings;
     const std::filesystem::path m_disk;
     // Lower-cased room name -> the folder of the chapter listing it.
@@ -901,6 +1115,21 @@ std::vector<std::string> FindExcludedItems(const std::vector<std::string>& lines
     for (auto& [line, name] : PQuotedCalls(lines, {"ExcludeFromRandom("}))
         names.push_back(std::move(name));
     return names;
+}
+
+std::vector<std::pair<int, std::string>> FindComparedItems(const std::vector<std::string>& lines)
+{
+    return PQuotedCalls(lines, {"IsItemNameEqual("});
+}
+
+std::vector<std::pair<int, std::string>> FindRoomItems(const std::vector<std::string>& lines)
+{
+    return PQuotedCalls(lines, {"room:GetItem(", "ispy:ExcludeFromRandom("});
+}
+
+std::vector<std::pair<int, std::string>> FindPlayedSounds(const std::vector<std::string>& lines)
+{
+    return PQuotedCalls(lines, {"sfx:Play(", "sfx:PlayEx("});
 }
 
 KeyLines::KeyLines(const std::vector<std::string>& lines)

@@ -39,6 +39,13 @@ std::vector<std::pair<int, int>> FindTaskCounts(const std::vector<std::string>& 
 std::vector<std::pair<int, std::string>> FindRoomJumps(const std::vector<std::string>& lines);
 // The names a script keeps out of the hidden-object draw: "ExcludeFromRandom('<name>'".
 std::vector<std::string> FindExcludedItems(const std::vector<std::string>& lines);
+// (line, name) of every item a script compares the cursor's with: "IsItemNameEqual('<name>'".
+std::vector<std::pair<int, std::string>> FindComparedItems(const std::vector<std::string>& lines);
+// (line, name) of every item a room script names in its own room: "room:GetItem('<name>'",
+// "ispy:ExcludeFromRandom('<name>'".
+std::vector<std::pair<int, std::string>> FindRoomItems(const std::vector<std::string>& lines);
+// (line, name) of every sound a room script plays: "sfx:Play('<name>'", "sfx:PlayEx('<name>'".
+std::vector<std::pair<int, std::string>> FindPlayedSounds(const std::vector<std::string>& lines);
 // The 1-based line of the key in the ini lines' section (names ignoring case);
 // the section's header line when the key is not found there, 0 when neither is.
 int FindKeyLine(const std::vector<std::string>& lines, const std::string& section, const std::string& key);

@@ -902,6 +902,8 @@ const char* const kSaveStrings =
     "cannot keep your progress. Move or rename this folder to save again:\"\n"
     "save_room_left_out = \"One place in your game could not be saved, so it is kept as it was in "
     "an earlier save; the rest of your progress is saved. The place:\"\n"
+    "chapter_cannot_start = \"This chapter cannot start, as nothing opens its first room: the game "
+    "goes back to the title. The game's log names what is missing in this folder:\"\n"
     "profile_not_saved = \"Your profile could not be saved, so your settings are not kept. The "
     "reason:\"\n"
     "save_reason_disk_full = \"The disk is full. Free some space on it, then play again.\"\n"

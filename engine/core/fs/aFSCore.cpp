@@ -295,6 +295,11 @@ aChapterFiles::~aChapterFiles()
     t_whereContext = m_outerContext;
 }
 
+std::string aChapterFiles::ScriptWhere()
+{
+    return t_chapter && t_where != nullptr ? " at " + t_where(t_whereContext) : std::string();
+}
+
 void aChapterFiles::LogLeftOut(long long dropped)
 {
     const int shown = static_cast<int>(std::min<long long>(dropped, INT32_MAX));

@@ -98,6 +98,9 @@ public:
     // Logs how many refusals the bound on their lines left out since the last count.
     static void FlushRefusals();
     static void LogLeftOut(long long dropped);
+    // " at <script>:<line>" of the script running on this thread, empty when none
+    // is: a line about what a script asked for names where it asked.
+    static std::string ScriptWhere();
 
 private:
     bool m_outer;

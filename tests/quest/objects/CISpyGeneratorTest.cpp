@@ -376,7 +376,7 @@ TEST_F(CISpyGeneratorTest, ExcludedCandidatesStayOutThroughRestoreSaveAndLoad)
     generator.RestoreUnusedList();
     EXPECT_EQ(StoreValue(), "bell,coins,lamp");
     generator.ExcludeFromRandom("nope");
-    EXPECT_TRUE(Logged("qe::CISpyGenerator::ExcludeFromRandom(). Room Hall, ISpy itemnope not exist!"));
+    EXPECT_TRUE(Logged("qe::CISpyGenerator::ExcludeFromRandom(). Room Hall, ISpy item nope not exist!"));
     generator.PEraseFromUnusedList("nope");
     EXPECT_TRUE(Logged("qe::CISpyGenerator::PEraseFromUnusedList(). Room Hall, ISpy itemnope not exist!"));
 

@@ -155,7 +155,9 @@ TEST_F(CRoomSoundFxTest, MissesAndRefusalsAreLoggedWhereTheyShouldBe)
         {"sfx:IsPlaying('bell')", nullptr},
         {"sfx:IsPaused('bell')", nullptr},
         {"sfx:Stop('bell')", nullptr},
-        {"sfx:Play('nothing')", nullptr},
+        // A sound the room has not: the script's mistake, with the script's line.
+        {"sfx:Play('nothing')", "qe::CRoomSoundFx::Play(). Room \"Hall\" has no sound \"nothing\""},
+        {"sfx:Play('nothing')", nullptr}, // said once
         {"sfx:GetPan('bell')", "qe::CRoomSoundFx::PGetSound(). Sound \"bell\" not found!"},
         {"sfx:GetVolume('bell')", "qe::CRoomSoundFx::PGetSound(). Sound \"bell\" not found!"},
         {"sfx:SetPause('bell', false)", "qe::CRoomSoundFx::PGetSound(). Sound \"bell\" not found!"},
@@ -205,10 +207,12 @@ TEST_F(CRoomSoundFxTest, SoundsComeFromTheRoomThenRoomCommonIntoTheRoomsChannelG
     fx.PauseGroup(false);
     EXPECT_NEAR(PullSides().first, 0.5f, 1e-6);
 
-    // A sound neither group holds never enters the set.
+    // A sound neither group holds never enters the set, and is logged once.
     EXPECT_FALSE(fx.Play("nothing"));
+    EXPECT_FALSE(fx.PlayEx("nothing", true, 1.0f, 0.0f));
     EXPECT_EQ(fx.GetSounds().count("nothing"), 0u);
-    EXPECT_TRUE(log.Lines().empty());
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_TRUE(log.Contains("has no sound \"nothing\" in its \"Sounds/\" folder nor among the common sounds"));
 }
 
 TEST_F(CRoomSoundFxTest, PausingAnEmptySetDoesNothing)

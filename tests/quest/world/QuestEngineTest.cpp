@@ -294,7 +294,19 @@ TEST_F(QuestEngineFlowTest, StartResults)
     {
         Reach(QES_Started);
         const bool started = c.result == START_NewGame;
+        log.Clear();
         EXPECT_EQ(engine->PlayGame(c.list, c.chapterClass, c.newGame), started) << c.list;
+        // A listed chapter without a folder is named with its list.
+        EXPECT_EQ(log.Contains("qe::CQuestEngine::PlayGame(). the chapters list \"_Chapters/ghost.list\" entry 1 names "
+                               "chapter \"ghost\", which has no folder \"_Chapters/ghost/\""),
+                  std::string(c.list) == "ghost.list")
+            << c.list;
+        if (std::string(c.list) == "ghost.list")
+        {
+            log.Clear();
+            EXPECT_FALSE(engine->PlayGame(c.list, "ChapterBase", c.newGame));
+            EXPECT_FALSE(log.Contains("names chapter \"ghost\"")) << "said once";
+        }
         EXPECT_EQ(engine->GetStartGameResult(), c.result) << c.list;
         EXPECT_EQ(ChapterName(), c.chapter) << c.list;
         EXPECT_EQ(engine->GetStates(), started ? States({QES_Started, QES_Playing}) : States({QES_Started}))

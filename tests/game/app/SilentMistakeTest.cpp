@@ -1,0 +1,186 @@
+// A content maker's usual mistakes, one per row, each in an otherwise sound
+// chapter played by the game's own program from a loose "GameData/" folder (a
+// fast start straight into the story, on SDL's offscreen driver). Each mistake
+// must write one log line naming its file (and, for a script, the script's
+// line), and the run must end by itself: the room was shown, or the game went
+// back to its menus.
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vorn::test::silent
+{
+
+namespace fs = std::filesystem;
+
+// The sound chapter: one room whose entry marks "done" in the chapter's store,
+// which leaves the game (and a fast start then quits). "-- MISTAKE" in the room
+// script is where a row puts its own lines.
+const char* const kChapterScript = "function OnStart()\n"
+                                   "  ui:ShowDialog('GamePanel')\n"
+                                   "  chapter:JumpRoom('Hall')\n"
+                                   "end\n"
+                                   "function OnEndLoadRooms()\n"
+                                   "  ui:CloseDialog('Loading')\n"
+                                   "end\n"
+                                   "function OnChapterStoreEvent_done(value)\n"
+                                   "  LogError('ROOM SHOWN')\n"
+                                   "  qe:ExitGame()\n"
+                                   "end\n";
+
+const char* const kRoomScript = "function OnEntry()\n"
+                                "  -- MISTAKE\n"
+                                "  cstore.done = 1\n"
+                                "end\n";
+
+struct Mistake
+{
+    const char* name;
+    // Files of "GameData/" the row writes over the sound chapter's ("" removes one).
+    std::map<std::string, std::string> files;
+    // Lines the row puts into the room script in place of "-- MISTAKE".
+    const char* roomLines;
+    // Texts the one log line holds: what went wrong and where.
+    std::vector<std::string> logLine;
+    // What shows the player was not left on a black screen: the room's entry
+    // in the log, or the message on the way back (a box without a display writes to stderr).
+    const char* end;
+};
+
+const char* const kRoom = "_Locations/Test/Hall/";
+const char* const kChapter = "_Chapters/Silent/";
+
+std::map<std::string, std::string> SoundChapter()
+{
+    return {
+        {"_Chapters/main.list", "Silent\n"},
+        {std::string(kChapter) + "_rooms.list", "Hall\n"},
+        {std::string(kChapter) + "_chapter.lua", kChapterScript},
+        {std::string(kRoom) + "room.ini", "[Room]\nClass=GameRoom\n"},
+        {std::string(kRoom) + "layouts.list", "door {Class=rectangle; Position=10 10; Size=20 20}\n"},
+        {std::string(kRoom) + "items.ini", "[door]\nIsISpyItem=0\n"},
+    };
+}
+
+const Mistake kMistakes[] = {
+    {"UnknownRoomKey",
+     {{std::string(kRoom) + "room.ini", "[Room]\nClass=GameRoom\nShowPoss=0 0\n"}},
+     "",
+     {"unknown key \"ShowPoss\" in section [Room] of", "_Locations/Test/Hall/room.ini"},
+     "ROOM SHOWN"},
+    {"SoundTheRoomHasNot", {}, "  room.sfx:Play('hatch_creak')", {"has no sound \"hatch_creak\"", "Hall.lua\"]:2"},
+     "ROOM SHOWN"},
+    {"ItemNoRoomHas", {}, "  if cursor:IsItemNameEqual('handle') then return end",
+     {"No room has an item \"handle\"", "Hall.lua\"]:2"}, "ROOM SHOWN"},
+    {"ItemTheRoomHasNot", {}, "  room:GetItem('handle')", {"cannot find item handle", "Hall.lua\"]:2"}, "ROOM SHOWN"},
+    {"HiddenObjectTheRoomHasNot", {}, "  room.ispy:ExcludeFromRandom('handle')",
+     {"ISpy item handle not exist", "Hall.lua\"]:2"}, "ROOM SHOWN"},
+    {"JournalRecordMissing", {}, "  journal:Add('letter')",
+     {"Record not find: letter", "_Chapters/Silent/Journal/letter.ini", "Hall.lua\"]:2"}, "ROOM SHOWN"},
+    {"DialogueLineMissing", {}, "  ui:GetDialog('PersSpeakTop'):Add('Talk_01_Anna')",
+     {"Talk_01_Anna string resource not find", "Hall.lua\"]:2"}, "ROOM SHOWN"},
+    {"NoChapterScript",
+     {{std::string(kChapter) + "_chapter.lua", ""}},
+     "",
+     {"chapter \"Silent\" cannot start", "_Chapters/Silent/_chapter.lua"},
+     "This chapter cannot start"},
+};
+
+std::string ReadAll(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteAll(const fs::path& file, const std::string& text)
+{
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+class SilentMistakeTest : public testing::TestWithParam<Mistake>
+{
+protected:
+    SilentMistakeTest()
+    {
+        const fs::path program(VORN_GAME_PROGRAM);
+        home = program.parent_path() / "homes" / (std::string("Silent.") + GetParam().name);
+        fs::remove_all(home);
+        fs::create_directories(home);
+        // A hard link: "home:" is the folder the program was started from.
+        fs::create_hard_link(program, home / program.filename());
+        m_program = home / program.filename();
+        fs::copy_file(program.parent_path() / "GameData.pak", home / "GameData.pak");
+        fs::copy(program.parent_path() / "Branding", home / "Branding", fs::copy_options::recursive);
+        WriteAll(home / "Game.ini", "[Game]\nSplashScrEnabled=0\nFastStart=1\n");
+    }
+    ~SilentMistakeTest() override { fs::remove_all(home); }
+
+    fs::path UserFolder() const { return user.Path() / "Quorvin" / "Marrowfield Gate"; }
+
+    // Runs the program; its exit code (124 when the bound on its time ran out).
+    int Run()
+    {
+        const fs::path code = user.Path() / "exit_code";
+        const std::string command = "cd '" + user.Path().string() +
+                                    "' && SDL_VIDEODRIVER=offscreen XDG_DATA_HOME='" + user.Path().string() +
+                                    "' ASAN_OPTIONS=detect_leaks=0:exitcode=99 timeout -s KILL 120 '" +
+                                    m_program.string() + "' >/dev/null 2>'" + (user.Path() / "stderr").string() +
+                                    "'; echo $? > '" + code.string() + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        return std::atoi(ReadAll(code).c_str());
+    }
+
+    fs::path home;
+    TempDir user;
+
+private:
+    fs::path m_program;
+};
+
+TEST_P(SilentMistakeTest, NamesItsFileOnceAndLeavesNoBlackScreen)
+{
+    const Mistake& mistake = GetParam();
+    std::map<std::string, std::string> files = SoundChapter();
+    for (const auto& [file, text] : mistake.files)
+        files[file] = text;
+    std::string room = kRoomScript;
+    room.replace(room.find("  -- MISTAKE"), std::string("  -- MISTAKE").size(), mistake.roomLines);
+    files[std::string(kChapter) + "Hall.lua"] = room;
+    for (const auto& [file, text] : files)
+        if (!text.empty())
+            WriteAll(home / "GameData" / file, text);
+
+    const int code = Run();
+    EXPECT_TRUE(code == 0 || code == 1) << "exit code " << code << " (99: sanitizer, 137: frozen)";
+    const std::string log = ReadAll(UserFolder() / "vorn.log");
+    EXPECT_NE(log.find("vorn Engine stopped"), std::string::npos) << log.substr(0, 20000);
+
+    int found = 0;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+    {
+        bool all = true;
+        for (const std::string& part : mistake.logLine)
+            all = all && line.find(part) != std::string::npos;
+        found += all;
+    }
+    EXPECT_EQ(found, 1) << log.substr(0, 30000);
+    const std::string shown = log + ReadAll(user.Path() / "stderr");
+    EXPECT_NE(shown.find(mistake.end), std::string::npos) << shown.substr(0, 30000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SilentMistakeTest, testing::ValuesIn(kMistakes),
+                         [](const testing::TestParamInfo<Mistake>& info) { return info.param.name; });
+
+} // namespace vorn::test::silent
