@@ -147,11 +147,18 @@ void aInputServer::PPollKeyboard(bool focused)
     // The presses in event order; a key that reads as newly down without an
     // event of its own counts too, so every backend types.
     m_presses = m_raw.keyboard.presses;
+    const bool told = m_raw.keyboard.shiftedPresses.size() == m_presses.size();
+    m_pressShifts = told ? m_raw.keyboard.shiftedPresses : std::vector<bool>{};
+    const bool shiftNow = m_raw.keyboard.down[platform::Key::LeftShift] || m_raw.keyboard.down[platform::Key::RightShift];
     for (size_t key = 0; key < m_keys.size(); ++key)
     {
         const uint8_t code = static_cast<uint8_t>(key);
         if (m_keys[key] == KEY_PRESSED && std::find(m_presses.begin(), m_presses.end(), code) == m_presses.end())
+        {
             m_presses.push_back(code);
+            if (told)
+                m_pressShifts.push_back(shiftNow);
+        }
     }
 }
 

@@ -69,6 +69,9 @@ public:
     std::string GetTypedChars() const;
     // The key codes behind GetTypedChars, every key (with a character or not).
     const std::vector<uint8_t>& GetKeyPresses() const { return m_presses; }
+    // Whether a Shift key was down as each of GetKeyPresses went down, one for
+    // each; empty when the device does not tell.
+    const std::vector<bool>& GetKeyPressShifts() const { return m_pressShifts; }
     bool IsAnyKeyPressed() const;
     bool IsAnyMouseButtonPressed() const;
     // The lock keys toggled on, as of the last Update.
@@ -105,6 +108,7 @@ private:
     PRaw m_raw;
     // This frame's key presses, in order.
     std::vector<uint8_t> m_presses;
+    std::vector<bool> m_pressShifts;
     int32_t m_mouseX = 0;
     int32_t m_mouseY = 0;
     platform::LockKeys m_locks;

@@ -468,19 +468,26 @@ void Server::PDispatchKeys()
     if (m_heldButton == MOUSE_NONE)
     {
         // Shift as it was when each key went down, not as it is at the frame's
-        // end: a capital typed fast has its Shift let go by then. Only presses
-        // are queued, so a Shift that is up by the frame's end is taken to have
+        // end: a capital typed fast has its Shift let go by then, and a key
+        // typed just before a Shift is not shifted by it. The device tells it
+        // for each press where it can; else only presses are known, so Shift
+        // counts from its own press on, as it was at the previous frame's end
+        // before that, and a Shift up by the frame's end is taken to have
         // shifted the one key pressed after it.
         const auto isShift = [](int32_t key) { return key == Key::LeftShift || key == Key::RightShift; };
         const int32_t frameEnd = m_modifiers;
         const bool shiftAtEnd = (frameEnd & MODIFIER_SHIFT) != 0;
         const std::vector<uint8_t>& presses = input.GetKeyPresses();
-        bool shift = shiftAtEnd || m_keyDown[Key::LeftShift] != 0 || m_keyDown[Key::RightShift] != 0;
-        for (const uint8_t key : presses)
+        const std::vector<bool>& told = input.GetKeyPressShifts();
+        const bool known = told.size() == presses.size();
+        bool shift = m_keyDown[Key::LeftShift] != 0 || m_keyDown[Key::RightShift] != 0;
+        for (size_t i = 0; i < presses.size(); ++i)
         {
+            const uint8_t key = presses[i];
             if (isShift(key))
                 shift = true;
-            m_modifiers = shift ? (frameEnd | MODIFIER_SHIFT) : (frameEnd & ~MODIFIER_SHIFT);
+            const bool shifted = known ? told[i] || isShift(key) : shift;
+            m_modifiers = shifted ? (frameEnd | MODIFIER_SHIFT) : (frameEnd & ~MODIFIER_SHIFT);
             if (m_keyDown[key] != 0)
                 PKeyUp(key);
             PKeyDown(key);

@@ -30,6 +30,7 @@
 #include "quest/objects/CVizObject.h"
 #include "quest/objects/CVizObjParticles.h"
 #include "quest/objects/CVizObjVideo.h"
+#include "quest/script/LuaBind.h"
 #include "quest/world/CQeCursor.h"
 
 #include <algorithm>
@@ -353,11 +354,22 @@ void CGameRoom::CheatSkip()
 
 bool CGameRoom::OnMouseEnterOnBack()
 {
-    if (!CRoomBase::OnMouseEnterOnBack())
+    // The way-back cursor only where a click on the background goes back: a room
+    // whose script does not answer that click shows the arrow there.
+    if (!CRoomBase::OnMouseEnterOnBack() && PAnswersBackClick())
     {
         if (qe::CQeCursor* const cursor = qe::CQeCursor::GetInstance())
             cursor->SetType("dir_bottom");
     }
+    return true;
+}
+
+bool CGameRoom::PAnswersBackClick() const
+{
+    lua_State* const L = GetLuaState();
+    if (L == nullptr || !qe::LuaGetGlobalFunction(L, "OnMouseClickOnBack"))
+        return false;
+    lua_pop(L, 1);
     return true;
 }
 

@@ -173,6 +173,8 @@ private:
     void PHideParticleControls();
     template <class Dialog> void PWrapDialog(const char* global);
     void PSetWiCursor(const qe::CLogicItem* item) const;
+    // Whether the room script defines "OnMouseClickOnBack", the way back from the background.
+    bool PAnswersBackClick() const;
     void PSerializeOwn(vorn::aSerialize::aSerializeUnit& unit);
 
     std::unique_ptr<CMagicStarManager> m_stars;

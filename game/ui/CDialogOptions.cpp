@@ -264,7 +264,14 @@ void CDialogOptions::PLoadFromProfile()
     if (m_wide != nullptr)
     {
         const vorn::aGraphServer* const server = vorn::aGraphServer::GetServer();
-        m_wide->SetEnabled(server != nullptr && server->HasWideMode());
+        const bool wide = server != nullptr && server->HasWideMode();
+        m_wide->SetEnabled(wide);
+        // A box that cannot change anything is left out, with its label: a
+        // disabled one looked live to players.
+        m_wide->SetVisible(wide);
+        if (Widget* const label = GetWindow() != nullptr ? GetWindow()->FindChild(m_wide->GetName() + "_label", true)
+                                                         : nullptr)
+            label->SetVisible(wide);
     }
 }
 

@@ -134,7 +134,13 @@ void CTitleScreen::Update(float dt)
         m_loadingFade -= dt * kLoadingFadeRate;
         CDialogBase* const loading = PLoadingDialog();
         Widget* const window = loading != nullptr ? loading->GetWindow() : nullptr;
-        if (m_loadingFade > 0.0f)
+        if (window != nullptr && !window->IsVisible(true))
+        {
+            // Closed before its fade ended (a dialog over the title wants it gone).
+            m_loadingFade = 0.0f;
+            window->SetAlpha(1.0f);
+        }
+        else if (m_loadingFade > 0.0f)
         {
             if (window != nullptr)
                 window->SetAlpha(m_loadingFade);

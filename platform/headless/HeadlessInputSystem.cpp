@@ -56,6 +56,7 @@ void HeadlessInputSystem::BeginFrame()
     {
         m_frame.wheel = 0;
         m_frame.presses.clear();
+        m_frame.shiftedPresses.clear();
         m_frame.clicks = {};
         m_frame.keyboardRead = gfx::Result::Ok;
         m_frame.mouseRead = gfx::Result::Ok;
@@ -86,6 +87,7 @@ gfx::Result HeadlessInputSystem::ReadKeyboard(KeyboardState& out)
     for (const uint8_t key : m_frame.keys)
         out.down[key] = true;
     out.presses = m_frame.presses;
+    out.shiftedPresses = m_frame.shiftedPresses;
     return result;
 }
 

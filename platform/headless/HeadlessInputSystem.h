@@ -39,6 +39,8 @@ public:
         std::vector<uint8_t> presses;
         // Button presses since the previous frame, by button (a click let go again is here too).
         std::array<uint8_t, kMouseButtonCount> clicks{};
+        // Whether a Shift was down as each of presses went down; empty: not told.
+        std::vector<bool> shiftedPresses;
     };
 
     HeadlessInputSystem() = default;

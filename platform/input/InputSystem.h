@@ -30,6 +30,9 @@ struct KeyboardState
     // The keys that went down since the previous frame, in order, from the key
     // events: a key pressed and let go between two frames is here though not down.
     std::vector<uint8_t> presses;
+    // Whether a Shift key was down as each of presses went down, one for each;
+    // empty where the backend cannot tell.
+    std::vector<bool> shiftedPresses;
 };
 
 struct MouseState

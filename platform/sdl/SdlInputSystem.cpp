@@ -33,7 +33,12 @@ int SdlInputSystem::PWatchEvent(void* self, SDL_Event* event)
         const uint8_t key = KeyCodeFromScancode(event->key.keysym.scancode);
         const std::lock_guard<std::mutex> lock(input->m_pressMutex);
         if (key != 0 && input->m_pressesPending.size() < kMaxPendingPresses)
+        {
             input->m_pressesPending.push_back(key);
+            // Shift as it was at this key, not at the frame's end: fast typing
+            // lets go of it, or presses it, before the frame is read.
+            input->m_shiftedPending.push_back((event->key.keysym.mod & KMOD_SHIFT) != 0);
+        }
         return 0;
     }
     if (event->type == SDL_MOUSEBUTTONDOWN)
@@ -87,6 +92,8 @@ void SdlInputSystem::PWatchEvents()
     const std::lock_guard<std::mutex> lock(m_pressMutex);
     m_pressesPending.clear();
     m_pressesFrame.clear();
+    m_shiftedPending.clear();
+    m_shiftedFrame.clear();
     m_clicksPending = {};
     m_clicksFrame = {};
 }
@@ -127,6 +134,7 @@ void SdlInputSystem::BeginFrame()
 {
     m_wheelFrame = 0;
     m_pressesFrame.clear();
+    m_shiftedFrame.clear();
     m_clicksFrame = {};
     m_locks = LockKeys{};
     if (!PVideoStarted())
@@ -139,6 +147,8 @@ void SdlInputSystem::BeginFrame()
         const std::lock_guard<std::mutex> lock(m_pressMutex);
         m_pressesFrame.swap(m_pressesPending);
         m_pressesPending.clear();
+        m_shiftedFrame.swap(m_shiftedPending);
+        m_shiftedPending.clear();
         m_clicksFrame = m_clicksPending;
         m_clicksPending = {};
     }
@@ -164,6 +174,7 @@ gfx::Result SdlInputSystem::ReadKeyboard(KeyboardState& out)
             out.down[key] = true;
     }
     out.presses = m_pressesFrame;
+    out.shiftedPresses = m_shiftedFrame;
     return gfx::Result::Ok;
 }
 

@@ -50,6 +50,9 @@ private:
     std::mutex m_pressMutex;
     std::vector<uint8_t> m_pressesPending;
     std::vector<uint8_t> m_pressesFrame;
+    // Shift at each press, beside the presses.
+    std::vector<bool> m_shiftedPending;
+    std::vector<bool> m_shiftedFrame;
     // Button presses by button, under the same lock: a click between two state reads.
     std::array<uint8_t, kMouseButtonCount> m_clicksPending{};
     std::array<uint8_t, kMouseButtonCount> m_clicksFrame{};

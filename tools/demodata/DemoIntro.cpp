@@ -120,21 +120,55 @@ std::vector<uint8_t> PToneWav(float hertz)
     return EncodeToneWav(hertz, 0.125f, 11025);
 }
 
-// The intro's background, its alpha (opaque) beside it on the right. On the
-// left the story screen's own dark blue, so the picture shows no edge, with a
-// small lantern flame that flickers.
-uint8_t PIntroLantern(int plane, int frame, uint32_t x, uint32_t y)
+// The story screen's lamp: a post at its left edge from the top down, its
+// lantern hung from an arm, a flame that swells and shrinks slowly and a soft
+// glow round it; the rest is clear, so only the lamp shows over the screen.
+// Drawn 96 x 640, the picture beside its alpha.
+constexpr uint32_t kLampWidth = 96;
+constexpr uint32_t kLampHeight = 640;
+constexpr int kLampFrames = 16;
+
+struct PLampPoint
 {
-    const uint32_t half = plane == 0 ? 64 : 32;
-    if (x >= half)
-        return plane == 0 ? 235 : 128;
-    const float scale = plane == 0 ? 1.0f : 2.0f;
-    const float dx = float(x) * scale - 32.0f;
-    const float dy = (float(y) * scale - 34.0f + float(frame % 2)) * 0.6f;
-    const float reach = 6.0f + float(frame % 3);
-    if (dx * dx + dy * dy <= reach * reach)
-        return uint8_t(plane == 0 ? 150 : plane == 1 ? 90 : 170);
-    return uint8_t(plane == 0 ? 35 : plane == 1 ? 133 : 124);
+    float alpha;
+    uint8_t y, u, v;
+};
+
+PLampPoint PLamp(int frame, float x, float y)
+{
+    const float pulse = 0.5f + 0.5f * std::sin(float(frame) * 6.2831853f / float(kLampFrames));
+    const float dx = x - 24.0f;
+    const float dy = y - 158.0f;
+    const float reach = 7.0f + pulse;
+    const PLampPoint iron{1.0f, 40, 128, 128};
+    const PLampPoint wood{1.0f, 55, 118, 138};
+    if (x >= 16 && x < 32 && y >= 142 && y < 174)
+    {
+        if (dx * dx + dy * dy * 0.5f <= reach * reach)
+            return {1.0f, 200, 80, 170};
+        return {1.0f, 110, 105, 150};
+    }
+    if ((x >= 14 && x < 34 && y >= 138 && y < 178) || (x >= 22 && x < 26 && y >= 128 && y < 138))
+        return iron;
+    if ((x >= 20 && x < 52 && y >= 120 && y < 128) || (x >= 40 && x < 52 && y >= 120))
+        return wood;
+    const float distance = std::sqrt(dx * dx + dy * dy);
+    if (distance < 60.0f)
+        return {0.35f * (1.0f - distance / 60.0f) * (0.85f + 0.15f * pulse), 180, 90, 165};
+    return {0.0f, 16, 128, 128};
+}
+
+uint8_t PIntroLamp(int plane, int frame, uint32_t x, uint32_t y)
+{
+    // The chroma planes are at half the size of the picture.
+    const uint32_t scale = plane == 0 ? 1 : 2;
+    const uint32_t half = kLampWidth / scale;
+    const bool alphaSide = x >= half;
+    const PLampPoint point =
+        PLamp(frame, float((alphaSide ? x - half : x) * scale), float(y * scale));
+    if (alphaSide)
+        return plane == 0 ? uint8_t(16.0f + point.alpha * 219.0f + 0.5f) : 128;
+    return plane == 0 ? point.y : plane == 1 ? point.u : point.v;
 }
 
 // The cut-scene: a flat dusk blue, nine seconds, as long as its subtitles.
@@ -166,7 +200,7 @@ bool MakeIntroData(const fs::path& folder, std::string& error)
            WriteBytes(video / "vo_arrival1.ogg", PToneWav(330.0f), error) &&
            WriteBytes(video / "vo_arrival2.ogg", PToneWav(440.0f), error) &&
            WriteBytes(video / "owl.ogg", PToneWav(520.0f), error) &&
-           PWriteVideo(video / "man.ogv", 128, 64, 4, 4, PIntroLantern, error) &&
+           PWriteVideo(video / "man.ogv", 2 * kLampWidth, kLampHeight, kLampFrames, 8, PIntroLamp, error) &&
            PWriteVideo(video / "cutscene.ogv", 128, 64, 72, 8, PDusk, error) &&
            WriteText(video / "cutscene.srt", kCutsceneSubtitles, error);
 }

@@ -406,10 +406,21 @@ window PickItems
     TextNormalColor FFF0E0C0
     HorzFormatting 1
   }
-  imagebutton OK
+  shape OK
   {
-    AreaRect 172 240 56 48
-    Image panel_menu
+    AreaRect 140 240 120 44
+    FillColor FF4A7A3A
+    Hotkey enter
+    statictext OK_caption
+    {
+      AreaRect 0 0 120 44
+      Font Main
+      HorzFormatting center
+      VertFormatting center
+      TextNormalColor FFFFFFFF
+      Static 1
+      Text BTN_TAKE
+    }
   }
 }
 window PickItemToJournal

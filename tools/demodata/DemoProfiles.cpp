@@ -20,7 +20,7 @@ const char* const kOtherWindows =
     "  shape auto_ok_bg\n  {\n    AreaRect 0 0 400 160\n    FillColor FF6E2C2C\n  }\n"
     "  statictext Caption\n  {\n    AreaRect 20 20 360 60\n    Font Main\n    TextNormalColor FFFFFFFF\n"
     "    WordWrap 1\n  }\n"
-    "  shape DialogOkButton\n  {\n    AreaRect 140 100 120 40\n    FillColor FF4A7A3A\n"
+    "  shape DialogOkButton\n  {\n    AreaRect 140 100 120 40\n    FillColor FF4A7A3A\n    Hotkey enter\n"
     "    statictext DialogOkButton_caption\n    {\n      AreaRect 0 0 120 40\n      Font Main\n      HorzFormatting center\n      VertFormatting center\n      TextNormalColor FFFFFFFF\n      Static 1\n      Text BTN_OK\n    }\n  }\n}\n"
     "window DialogProfiles\n{\n  AreaRect 312 84 400 600\n  Visible 0\n  Modal 1\n"
     "  shape auto_profiles_bg\n  {\n    AreaRect 0 0 400 600\n    FillColor FF3A2A4A\n  }\n"
@@ -35,7 +35,7 @@ const char* const kOtherWindows =
     "    statictext new_profile_caption\n    {\n      AreaRect 0 0 110 40\n      Font Main\n      HorzFormatting center\n      VertFormatting center\n      TextNormalColor FFFFFFFF\n      Static 1\n      Text BTN_NEW_PROFILE\n    }\n  }\n"
     "  shape del_profile\n  {\n    AreaRect 145 530 110 40\n    FillColor FF7A3A3A\n"
     "    statictext del_profile_caption\n    {\n      AreaRect 0 0 110 40\n      Font Main\n      HorzFormatting center\n      VertFormatting center\n      TextNormalColor FFFFFFFF\n      Static 1\n      Text BTN_DELETE\n    }\n  }\n"
-    "  shape close\n  {\n    AreaRect 270 530 110 40\n    FillColor FF3A5A7A\n"
+    "  shape close\n  {\n    AreaRect 270 530 110 40\n    FillColor FF3A5A7A\n    Hotkey enter\n"
     "    statictext close_caption\n    {\n      AreaRect 0 0 110 40\n      Font Main\n      HorzFormatting center\n      VertFormatting center\n      TextNormalColor FFFFFFFF\n      Static 1\n      Text BTN_CLOSE\n    }\n  }\n}\n"
     "window DialogProfileNew\n{\n  AreaRect 262 234 500 260\n  Visible 0\n  Modal 1\n  Tag 262\n"
     "  shape auto_new_bg\n  {\n    AreaRect 0 0 500 260\n    FillColor FF2A4A3A\n  }\n"
@@ -43,10 +43,12 @@ const char* const kOtherWindows =
     "    TextNormalColor FFF0E0B0\n    Text PROFILE_NAME_PROMPT\n  }\n"
     "  statictext profile_name_help\n  {\n    AreaRect 40 150 420 30\n    Font Main\n"
     "    TextNormalColor FFB8B0A0\n    Text PROFILE_NAME_HELP\n  }\n"
-    "  editbox profile_edit_name\n  {\n    AreaRect 40 70 420 40\n    Font Main\n  }\n"
+    "  shape profile_edit_frame\n  {\n    AreaRect 38 68 424 44\n    FillColor FFD0C090\n    Static 1\n  }\n"
+    "  shape profile_edit_inside\n  {\n    AreaRect 40 70 420 40\n    FillColor FF101C2C\n    Static 1\n  }\n"
+    "  editbox profile_edit_name\n  {\n    AreaRect 48 70 404 40\n    Font Main\n    NormalTextColor FFF0E0B0\n  }\n"
     "  statictext profile_exist_msg\n  {\n    AreaRect 40 120 420 30\n    Font Main\n"
     "    TextNormalColor FFFF8060\n    Text PROFILE_NAME_TAKEN\n    Visible 0\n  }\n"
-    "  shape dlg_new_prof_ok\n  {\n    AreaRect 60 190 160 40\n    FillColor FF4A7A3A\n"
+    "  shape dlg_new_prof_ok\n  {\n    AreaRect 60 190 160 40\n    FillColor FF4A7A3A\n    Hotkey enter\n"
     "    statictext dlg_new_prof_ok_caption\n    {\n      AreaRect 0 0 160 40\n      Font Main\n      HorzFormatting center\n      VertFormatting center\n      TextNormalColor FFFFFFFF\n      Static 1\n      Text BTN_OK\n    }\n  }\n"
     "  shape dlg_new_prof_cancel\n  {\n    AreaRect 280 190 160 40\n    FillColor FF7A3A3A\n"
     "    statictext dlg_new_prof_cancel_caption\n    {\n      AreaRect 0 0 160 40\n      Font Main\n      HorzFormatting center\n      VertFormatting center\n      TextNormalColor FFFFFFFF\n      Static 1\n      Text BTN_CANCEL\n    }\n  }\n}\n"
@@ -77,26 +79,39 @@ const char* const kOtherWindows =
     "      TextNormalColor FFB0A080\n      TextDisabledColor FFFFE070\n      Text GMODE_1\n    }\n"
     "    statictext desc\n    {\n      AreaRect 16 44 488 68\n      Font Main\n      Static 1\n      WordWrap 1\n"
     "      TextNormalColor FFA09880\n      TextDisabledColor FFF0E8D0\n      Text GMODE_1_DESC\n    }\n  }\n"
-    "  shape gmode_ok\n  {\n    AreaRect 220 370 160 40\n    FillColor FF4A7A3A\n"
+    "  shape gmode_ok\n  {\n    AreaRect 220 370 160 40\n    FillColor FF4A7A3A\n    Hotkey enter\n"
     "    statictext gmode_ok_caption\n    {\n      AreaRect 0 0 160 40\n      Font Main\n      HorzFormatting center\n"
     "      VertFormatting center\n      TextNormalColor FFFFFFFF\n      Static 1\n      Text BTN_OK\n    }\n  }\n}\n";
 
 // One row of the options: its label, then the control.
-std::string POptionLabel(const char* name, int y, const char* text)
+std::string POptionLabel(const char* name, int y, const char* text, int width = 200)
 {
-    return std::string("  statictext ") + name + "_label\n  {\n    AreaRect 40 " + std::to_string(y) +
-           " 200 24\n    Font Main\n    VertFormatting center\n    TextNormalColor FFF0E0B0\n    Text " + text +
+    return std::string("  statictext ") + name + "_label\n  {\n    AreaRect 40 " + std::to_string(y) + " " +
+           std::to_string(width) + " 24\n    Font Main\n    VertFormatting center\n    TextNormalColor FFF0E0B0\n    Text " + text +
            "\n  }\n";
 }
 
-// A volume slider: a dark track under it, a light thumb on it.
+// A step button of a slider, outside its track: the slider finds it by name.
+std::string POptionStep(const std::string& name, int x, const char* text)
+{
+    return "    shape " + name + "\n    {\n      AreaRect " + std::to_string(x) +
+           " 0 24 24\n      FillColor FF4A6A8E\n      ClipByParent 0\n"
+           "      statictext " + name + "_caption\n      {\n        AreaRect 0 0 24 24\n        Font Main\n"
+           "        HorzFormatting center\n        VertFormatting center\n        TextNormalColor FFFFFFFF\n"
+           "        Static 1\n        Text " + text + "\n      }\n    }\n";
+}
+
+// A volume slider: a dark track under it, a light thumb on it, a step down
+// before it and a step up after it.
 std::string POptionSlider(const char* name, int y, const char* text)
 {
     const std::string n = name;
-    return POptionLabel(name, y, text) + "  shape " + n + "_track\n  {\n    AreaRect 248 " + std::to_string(y + 9) +
+    return POptionLabel(name, y, text, 160) + "  shape " + n + "_track\n  {\n    AreaRect 248 " + std::to_string(y + 9) +
            " 304 6\n    FillColor FF101C2C\n    Static 1\n  }\n" + "  slider " + n + "\n  {\n    AreaRect 240 " +
            std::to_string(y) + " 320 24\n" + "    shape " + n +
-           "_auto_thumb\n    {\n      AreaRect 0 2 16 20\n      FillColor FFE0C060\n    }\n  }\n";
+           "_auto_thumb\n    {\n      AreaRect 0 2 16 20\n      FillColor FFE0C060\n    }\n" +
+           POptionStep(n + "_auto_decbtn", -32, "BTN_LESS") + POptionStep(n + "_auto_incbtn", 328, "BTN_MORE") +
+           "  }\n";
 }
 
 // A check box: a light frame with a dark inside, drawn whether it is checked or
@@ -125,7 +140,7 @@ std::string PProfilesGui()
            POptionSlider("sld_ambients", 170, "OPT_AMBIENTS") + POptionCheck("chk_fullscreen", 230, "OPT_FULLSCREEN") +
            POptionCheck("chk_cursor", 270, "OPT_CURSOR") + POptionCheck("chk_vsync", 310, "OPT_VSYNC") +
            POptionCheck("chk_wide", 350, "OPT_WIDE") +
-           "  shape opt_ok\n  {\n    AreaRect 80 430 160 40\n    FillColor FF4A7A3A\n"
+           "  shape opt_ok\n  {\n    AreaRect 80 430 160 40\n    FillColor FF4A7A3A\n    Hotkey enter\n"
            "    statictext opt_ok_caption\n    {\n      AreaRect 0 0 160 40\n      Font Main\n      HorzFormatting center\n      VertFormatting center\n      TextNormalColor FFFFFFFF\n      Static 1\n      Text BTN_OK\n    }\n  }\n"
            "  shape opt_cancel\n  {\n    AreaRect 360 430 160 40\n    FillColor FF7A3A3A\n"
            "    statictext opt_cancel_caption\n    {\n      AreaRect 0 0 160 40\n      Font Main\n      HorzFormatting center\n      VertFormatting center\n      TextNormalColor FFFFFFFF\n      Static 1\n      Text BTN_CANCEL\n    }\n  }\n}\n" +
@@ -168,6 +183,9 @@ const char* const kMenuStrings = "\xEF\xBB\xBF"
                                  "BTN_DELETE = \"Delete\"\n"
                                  "BTN_NEW_PROFILE = \"New\"\n"
                                  "BTN_NEXT = \"Next\"\n"
+                                 "BTN_TAKE = \"Take\"\n"
+                                 "BTN_LESS = \"-\"\n"
+                                 "BTN_MORE = \"+\"\n"
                                  "BTN_SKIP = \"Skip\"\n"
                                  "BTN_YES = \"Yes\"\n"
                                  "BTN_NO = \"No\"\n"

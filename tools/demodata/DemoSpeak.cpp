@@ -50,10 +50,13 @@ std::string PSpeakGui()
     const std::string speakPanel = PText("      ", "persName", "24 20 180 30", kSpeakNameColor) +
                                    PText("      ", "persMsg", "220 20 760 100", kSpeakTextColor);
     const std::string info = PShape("    ", "PS_SpeakPanel", "0 0 1024 130", kSpeakPanelColor, speakPanel) +
-                             PShape("    ", "PS_NextExt", "0 130 880 40", 0x60000000u) +
-                             PShape("    ", "PS_BtnNext", "880 130 70 40", kSpeakNextColor, PCaption("      ", "PS_BtnNext", "70 40", "BTN_NEXT")) +
-                             PShape("    ", "PS_BtnClose", "950 130 74 40", kSpeakCloseColor,
-                                    PCaption("      ", "PS_BtnClose", "74 40", "BTN_CLOSE"));
+                             PShape("    ", "PS_NextExt", "0 130 904 40", 0x60000000u) +
+                             // Close takes Next's place on the last line: the click that went on
+                             // through the talk ends it.
+                             PShape("    ", "PS_BtnNext", "904 130 120 40", kSpeakNextColor,
+                                    PCaption("      ", "PS_BtnNext", "120 40", "BTN_NEXT")) +
+                             PShape("    ", "PS_BtnClose", "904 130 120 40", kSpeakCloseColor,
+                                    PCaption("      ", "PS_BtnClose", "120 40", "BTN_CLOSE"));
     return "window PersSpeakTop\n{\n  AreaRect 0 0 1024 170\n  Visible 0\n"
            "  widget PS_InfoPanel\n  {\n    AreaRect 0 0 1024 170\n" +
            info + "  }\n}\n" +
@@ -61,7 +64,8 @@ std::string PSpeakGui()
            PShape("  ", "Back", "0 0 500 300", kHintPanelColor) +
            PText("  ", "HintInfo", "30 30 440 180", kSpeakTextColor) +
            "  widget Buttons\n  {\n    AreaRect 0 230 500 60\n" +
-           PShape("    ", "HintOK", "190 0 120 50", kHintOkColor, PCaption("      ", "HintOK", "120 50", "BTN_OK")) + "  }\n}\n" +
+           PShape("    ", "HintOK", "190 0 120 50", kHintOkColor,
+                  "      Hotkey enter\n" + PCaption("      ", "HintOK", "120 50", "BTN_OK")) + "  }\n}\n" +
            "window InGameMenu\n{\n  AreaRect 312 184 400 400\n  Visible 0\n  Modal 1\n" +
            PShape("  ", "Back", "0 0 400 400", kMenuPanelColor) +
            "  statictext MenuCaption\n  {\n    AreaRect 20 16 360 40\n    Font Main\n    HorzFormatting center\n"

@@ -151,6 +151,22 @@ TEST_F(aInputServerTest, KeysPressedAndLetGoWithinAFrameAreTypedInOrder)
     // When the script runs out the last frame goes on, without its presses.
     server.Update();
     EXPECT_EQ(server.GetTypedChars(), "");
+
+    // Shift at each press, as the device tells it; a key newly down without an
+    // event takes Shift as it is; a device that does not tell gives nothing.
+    Frame shifted = Keys({});
+    shifted.keys = {Key::LeftShift, Key::B};
+    shifted.presses = {Key::Space, Key::LeftShift};
+    shifted.shiftedPresses = {false, true};
+    devices.Push(shifted);
+    server.Update();
+    EXPECT_EQ(server.GetKeyPresses(), (std::vector<uint8_t>{Key::Space, Key::LeftShift, Key::B}));
+    EXPECT_EQ(server.GetKeyPressShifts(), (std::vector<bool>{false, true, true}));
+    Frame untold = Keys({});
+    untold.presses = {Key::Space};
+    devices.Push(untold);
+    server.Update();
+    EXPECT_TRUE(server.GetKeyPressShifts().empty());
 }
 
 TEST_F(aInputServerTest, AWindowInTheBackgroundHearsNothing)

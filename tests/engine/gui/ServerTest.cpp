@@ -289,34 +289,52 @@ TEST_F(InputTest, KeysAndClicksWithinOneFrameStillCount)
     EXPECT_EQ(Take(), (std::vector<std::string>{"button.MouseDown", "button.MouseUp", "button.Click"}));
 }
 
-// Shift as it was when each key of a fast frame went down: only presses are
-// queued, so a Shift up by the frame's end shifts the one key after it.
+// Shift as it was when each key of a fast frame went down. Where the device
+// tells it for each press, that counts; else Shift counts from its own press
+// on, and a Shift up by the frame's end shifts the one key after it.
 TEST_F(InputTest, ShiftCountsAsItWasWhenEachQueuedKeyWentDown)
 {
     Widget* const box = Add(win, "editbox", "box", {{"AreaRect", "10 150 200 20"}});
     gui->SetFocus(box);
+    struct Typed
+    {
+        // The keys held at the frame's end, the keys pressed during it, and
+        // Shift at each press when the device tells it.
+        std::vector<uint8_t> held;
+        std::vector<uint8_t> presses;
+        std::vector<bool> shifted;
+    };
     struct Case
     {
         const char* what;
-        // Each frame: the keys held at its end, the keys pressed during it.
-        std::vector<std::pair<std::vector<uint8_t>, std::vector<uint8_t>>> frames;
+        std::vector<Typed> frames;
         const wchar_t* text;
     };
     const std::vector<Case> cases = {
-        {"a capital typed whole within a frame", {{{}, {Key::LeftShift, Key::A, Key::N}}}, L"An"},
+        {"a capital typed whole within a frame", {{{}, {Key::LeftShift, Key::A, Key::N}, {}}}, L"An"},
         {"a Shift held into the frame and let go in it",
-         {{{Key::RightShift}, {Key::RightShift}}, {{}, {Key::A, Key::N}}},
+         {{{Key::RightShift}, {Key::RightShift}, {}}, {{}, {Key::A, Key::N}, {}}},
          L"An"},
-        {"a Shift held all along", {{{Key::LeftShift}, {Key::LeftShift, Key::A, Key::N}}, {{}, {}}}, L"AN"},
+        {"a Shift held all along", {{{Key::LeftShift}, {Key::LeftShift, Key::A, Key::N}, {}}, {{}, {}, {}}}, L"AN"},
+        {"a space typed just before a held Shift",
+         {{{Key::LeftShift}, {Key::A, Key::Space, Key::LeftShift, Key::B}, {}}, {{}, {}, {}}},
+         L"a B"},
+        {"the same, told by the device",
+         {{{Key::LeftShift}, {Key::A, Key::Space, Key::LeftShift, Key::B}, {false, false, true, true}}, {{}, {}, {}}},
+         L"a B"},
+        {"a Shift let go just before a space, told by the device",
+         {{{Key::LeftShift}, {Key::LeftShift, Key::I}, {true, true}}, {{}, {Key::Space, Key::A}, {false, false}}},
+         L"I a"},
     };
     for (const Case& c : cases)
     {
         box->SetText(L"");
-        for (const auto& [held, presses] : c.frames)
+        for (const Typed& typed : c.frames)
         {
             Frame frame = At(0, 0);
-            frame.keys = held;
-            frame.presses = presses;
+            frame.keys = typed.held;
+            frame.presses = typed.presses;
+            frame.shiftedPresses = typed.shifted;
             Step(frame);
         }
         Step(At(0, 0));

@@ -623,8 +623,13 @@ inline const std::vector<ArrivalStep>& ArrivalSteps()
         {"the well close-up",
          [](const ArrivalView& view) { return view.Shown() == "Well" && view.Visible("key"); },
          [](ArrivalView& view) { view.ClickItem("key"); }},
-        {"the key offered",
-         [](const ArrivalView& view) { return view.DialogShown("PickItems") && !view.Visible("key"); },
+        {"the key offered, its button saying what it does",
+         [](const ArrivalView& view)
+         {
+             const GUI::Widget* const caption = view.Part("PickItems", "OK_caption");
+             return view.DialogShown("PickItems") && !view.Visible("key") && caption != nullptr &&
+                    caption->IsVisible(true) && caption->GetText() == L"Take";
+         },
          [](ArrivalView& view) { view.ClickWidget("PickItems", "OK"); }},
         {"the key in the strip and the journal's record",
          [](const ArrivalView& view)
@@ -669,11 +674,15 @@ inline const std::vector<ArrivalStep>& ArrivalSteps()
          clickNextLine},
         {"Anna's line, voiced", [](const ArrivalView& view) { return SpeakerSays(view, "Arrival_02_Anna"); },
          clickNextLine},
-        {"the keeper's last line, voiced, the talk to close",
+        {"the keeper's last line, voiced, the talk to close where Next was",
          [](const ArrivalView& view)
          {
+             const GUI::Widget* const next = view.Part("PersSpeakTop", "PS_BtnNext");
+             const GUI::Widget* const close = view.Part("PersSpeakTop", "PS_BtnClose");
              return SpeakerSays(view, "Arrival_03_Keeper") && !view.PartShown("PersSpeakTop", "PS_BtnNext") &&
-                    view.PartShown("PersSpeakTop", "PS_BtnClose");
+                    view.PartShown("PersSpeakTop", "PS_BtnClose") && next != nullptr && close != nullptr &&
+                    next->GetScreenX() == close->GetScreenX() && next->GetScreenY() == close->GetScreenY() &&
+                    next->GetArea().w == close->GetArea().w && next->GetArea().h == close->GetArea().h;
          },
          [](ArrivalView& view) { view.ClickWidget("PersSpeakTop", "PS_BtnClose"); }},
         {"the cut-scene's first subtitle",

@@ -244,7 +244,11 @@ TEST_F(GameRoomTest, CursorsForTheBackAndForItemsHeldOverItems)
     game.OnEntry();
     const auto shape = [this] { return server->GetCursorName(); };
 
+    // The way back shows only where a click on the background goes back.
     cursor.SetType("arrow");
+    EXPECT_TRUE(game.OnMouseEnterOnBack());
+    EXPECT_EQ(shape(), "arrow") << "a room that does not answer a click on its background";
+    Lua("function OnMouseClickOnBack() return true end");
     EXPECT_TRUE(game.OnMouseEnterOnBack());
     EXPECT_EQ(shape(), "dir_bottom");
     cursor.SetType("arrow");

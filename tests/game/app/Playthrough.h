@@ -916,8 +916,9 @@ constexpr PlayArea kJournalPage{152, 108, 340, 440};
 constexpr PlayArea kJournalSketch{532, 108, 340, 140};
 constexpr PlayArea kSubtitles{112, 660, 800, 80};
 // The dialogue's Next and Close, the cut-scene's Skip.
-constexpr PlayArea kSpeechNext{880, 130, 70, 40};
-constexpr PlayArea kSpeechClose{950, 130, 74, 40};
+constexpr PlayArea kSpeechNext{904, 130, 120, 40};
+// Where Next was: the click that went on through the talk ends it.
+constexpr PlayArea kSpeechClose = kSpeechNext;
 constexpr PlayArea kVideoSkip{904, 24, 96, 32};
 // The panel along the bottom: it hides and shows by the player's idle time, not the game's state.
 constexpr PlayArea kPanel{0, 640, 1024, 128};
@@ -1411,8 +1412,10 @@ inline std::vector<PlayStep> Steps()
 {
     std::vector<PlayStep> steps = {
         {"the title after the loading screen", All({Shown("Title"), Hidden("Loading")}), Nothing(), 30},
+        // The name's dialog now opens with no loading screen over it: its shot
+        // waits a few frames for the screen to settle, as a player's eye does.
         {"a first start asks for a name", Shown("DialogProfileNew"),
-         Then({ShotShows("the name's prompt", kNamePrompt, 0xFFF0E0B0u, 24, 40),
+         Then({Wait(0.1f), ShotShows("the name's prompt", kNamePrompt, 0xFFF0E0B0u, 24, 40),
                ShotShows("OK's caption", kNewOkCaption, 0xFFFFFFFFu, 24, 20), [](Playthrough& run)
          {
              // The offered name erased by Backspace, "Anna" typed.
@@ -1577,7 +1580,7 @@ inline std::vector<PlayStep> Steps()
     CheckAt(second, "Anna's line, voiced", nullptr,
             Then({WriteShotFile("dialogue-next"), ShotShows("Anna's line", kSpeech, 0xFFF0F0E8u, 40, 40),
                   ShotCaptionFits("Next's caption", kSpeechNext, 0xFFFFFFFFu, 20)}));
-    CheckAt(second, "the keeper's last line, voiced, the talk to close", nullptr,
+    CheckAt(second, "the keeper's last line, voiced, the talk to close where Next was", nullptr,
             Then({WriteShotFile("dialogue-close"), ShotCaptionFits("Close's caption", kSpeechClose, 0xFFFFFFFFu, 20)}));
     // Once faded in: the fader no longer dims the subtitle.
     CheckAt(

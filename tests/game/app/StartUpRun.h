@@ -196,11 +196,20 @@ public:
         if (!Shown("Loading") || Shown("Title"))
             m_failures << "the start does not show the loading screen alone; ";
         m_check("loading");
-        if (!Until([&] { return Shown("Title") && !Shown("Loading"); }, 900))
+        // A profile dialog of a first start opens over the title alone.
+        bool overLoading = false;
+        const auto titleAlone = [&]
+        {
+            overLoading = overLoading || ((Shown("DialogProfileNew") || Shown("DialogProfiles")) && Shown("Loading"));
+            return Shown("Title") && !Shown("Loading");
+        };
+        if (!Until(titleAlone, 900))
         {
             m_failures << "the title does not take over; ";
             return false;
         }
+        if (overLoading)
+            m_failures << "a profile dialog opens over the loading screen; ";
         m_check("title");
         for (int i = 0; i < 400; ++i)
             Step();

@@ -236,11 +236,13 @@ TEST(SpeakVisibleGl, TheDialogsShowTheirPanelsTextsAndButtons)
                         case Look::FirstLine:
                             rig.ExpectPixel(600, 125, kSpeakPanelColor, "panel");
                             rig.ExpectPixel(915, 150, kSpeakNextColor, "next button");
-                            rig.ExpectPixel(987, 150, 0xFF000000u, "no close button");
+                            rig.ExpectPixel(1010, 150, kSpeakNextColor, "next button, no close button");
                             break;
                         case Look::LastLine:
                             rig.ExpectPixel(600, 125, kSpeakPanelColor, "panel");
-                            rig.ExpectPixel(987, 150, kSpeakCloseColor, "close button");
+                            // Where Next was: the click that went on through the talk ends it.
+                            rig.ExpectPixel(915, 150, kSpeakCloseColor, "close button");
+                            rig.ExpectPixel(1010, 150, kSpeakCloseColor, "close button");
                             break;
                         case Look::Hint:
                             rig.ExpectPixel(600, 125, 0xFF000000u, "panel gone");

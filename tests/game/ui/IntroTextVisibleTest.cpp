@@ -98,8 +98,8 @@ TEST_F(IntroVisibleTest, TheStoryRunsItsTwoPartsWithVoicesOverTheLanternOnTheRec
     Step(0.5f);
     const std::vector<std::string> draws = SpriteDraws();
     EXPECT_TRUE(std::any_of(draws.begin(), draws.end(),
-                            [](const std::string& t) { return Holds(t, "src 0,0,64,64 at 0,61 FFFFFFFF"); }))
-        << "the lantern, 64 x 64 beside its alpha, at (0, 61)";
+                            [](const std::string& t) { return Holds(t, "src 0,0,96,640 at 0,61 FFFFFFFF"); }))
+        << "the lamp, 96 x 640 beside its alpha, at (0, 61)";
 
     Step(0.0f, true);
     Step(0.0f);
@@ -182,11 +182,13 @@ TEST(IntroVisibleGlTest, TheCoverClearsOffTheLanternAndTheCutSceneOnOpenGl)
                     rig.failures << "no lantern; ";
                     return;
                 }
-                const uint32_t glow = lantern->GetFrameImage().GetPixel(10, 10) | 0xFF000000u;
+                // The flame is opaque; round the lamp the story screen shows through.
+                const uint32_t flame = lantern->GetFrameImage().GetPixel(24, 158) | 0xFF000000u;
                 rig.Frame(draw,
                           [&]
                           {
-                              rig.ExpectPixel(10, 71, glow, "the lantern");
+                              rig.ExpectPixel(24, 61 + 158, flame, "the lantern's flame");
+                              rig.ExpectPixel(90, 61 + 10, kBackColor, "clear round the lamp");
                               rig.ExpectPixel(512, 100, kBackColor, "the intro's back");
                           });
                 introText->Close();

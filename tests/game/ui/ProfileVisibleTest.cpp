@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -54,6 +55,7 @@ constexpr uint32_t kOptionsPanel = 0xFF2C4A6Eu;
 constexpr uint32_t kThumb = 0xFFE0C060u;
 constexpr uint32_t kBoxFrame = 0xFFD0C090u;
 constexpr uint32_t kBoxInside = 0xFF101C2Cu;
+constexpr uint32_t kStepButton = 0xFF4A6A8Eu;
 constexpr uint32_t kCleared = 0xFF000000u;
 
 struct Probe
@@ -199,26 +201,37 @@ void PlayFirstStartAndSecondRun(const fs::path& root, vorn::aGraphServer& server
         // The proposed name is selected and typed over: "..".
         if (created->GetEnteredText().empty())
             failures << "no name is proposed; ";
+        // The name box has a frame and a dark inside, left of the text.
+        game.CheckNextFrame([&] {
+            probe({"the name box's frame on the left", 262 + 39, 234 + 90, kBoxFrame});
+            probe({"the name box's frame on top", 262 + 200, 234 + 69, kBoxFrame});
+            probe({"the name box's inside", 262 + 43, 234 + 90, kBoxInside});
+            probe({"the name box's inside below the text", 262 + 200, 234 + 108, kBoxInside});
+        });
         game.Type({{Key::Period}, {Key::Period}});
         if (created->GetEnteredText() != L"..")
             failures << "typed text is not \"..\"; ";
-        created->SetUserAction(1);
-        created->Close();
+        // Return presses OK, in the name dialog and in the message over it.
+        game.Type({{Key::Return}});
         if (!created->IsShown() || !game.Dialog<qe::CDialogBase>("DialogOk")->IsShown())
             failures << "a refused name does not ask again; ";
         game.CheckNextFrame([&] {
             probe({"the new-profile panel", 272, 244, kNewPanel});
             probe({"the message over it", 330, 320, kOkPanel});
         });
+        // The message's OK is the engine script's to answer.
         game.Dialog<qe::CDialogBase>("DialogOk")->Close();
         created->SetEnteredText(L"");
+        // Return with no name does nothing: OK is disabled.
+        game.Type({{Key::Return}});
+        if (!created->IsShown())
+            failures << "Return takes an empty name; ";
         game.Type({{Key::LeftShift, Key::A}, {Key::N}, {Key::N}, {Key::A}});
         if (created->GetEnteredText() != L"Anna")
             failures << "typed text is not \"Anna\"; ";
-        created->SetUserAction(1);
-        created->Close();
+        game.Type({{Key::Return}});
         if (game.Profiles().GetCurrentProfile().GetName() != "Anna" || created->IsShown())
-            failures << "Anna is not made; ";
+            failures << "Return does not make Anna; ";
         game.CheckNextFrame([&] { probe({"the dialog is gone", 272, 244, kCleared}); });
 
         options->Show();
@@ -233,6 +246,22 @@ void PlayFirstStartAndSecondRun(const fs::path& root, vorn::aGraphServer& server
             // Music 0.25: the thumb's left edge at 240 + 0.25 x 304 = 316 inside the window.
             probe({"the music thumb at a quarter", 212 + 316 + 8, 134 + 120 + 12, kThumb});
         });
+        // The step buttons beside the track: down before it, up after it.
+        game.CheckNextFrame([&] {
+            probe({"the music's step down", 212 + 240 - 32 + 2, 134 + 120 + 2, kStepButton});
+            probe({"the music's step up", 212 + 240 + 328 + 2, 134 + 120 + 2, kStepButton});
+        });
+        // Where full screen cannot be had, a notice says so over the options.
+        if (qe::CDialogBase* const notice = game.Dialog<qe::CDialogBase>("DialogOk"); notice && notice->IsShown())
+            notice->Close();
+        const float quarter = music->GetPosition();
+        game.Click(212 + 240 + 328 + 2, 134 + 120 + 2);
+        if (!(music->GetPosition() > quarter) || FrontEnd::Volume("~Music~") != music->GetPosition())
+            failures << "the step up does not raise the music (" << quarter << " to " << music->GetPosition()
+                     << ", the group at " << FrontEnd::Volume("~Music~") << "); ";
+        game.Click(212 + 240 - 32 + 2, 134 + 120 + 2);
+        if (std::fabs(music->GetPosition() - quarter) > 1e-5f)
+            failures << "the step down does not lower it back; ";
         music->SetPosition(1.0f);
         if (FrontEnd::Volume("~Music~") != 1.0f)
             failures << "the music group does not follow the drag; ";
@@ -241,11 +270,22 @@ void PlayFirstStartAndSecondRun(const fs::path& root, vorn::aGraphServer& server
         // Every control has its label; a check box shows its box when not checked
         // too, and a click on the middle of the box turns it.
         for (const char* name :
-             {"sld_sound", "sld_music", "sld_ambients", "chk_fullscreen", "chk_cursor", "chk_vsync", "chk_wide"})
+             {"sld_sound", "sld_music", "sld_ambients", "chk_fullscreen", "chk_cursor", "chk_vsync"})
         {
             const vorn::GUI::Widget* const label = options->GetWindow()->FindChild(std::string(name) + "_label", true);
             if (label == nullptr || !label->IsVisible(true) || label->GetText().empty())
                 failures << name << " has no label; ";
+        }
+        // Wide screen only where there is a wide mode to take: else the box and
+        // its label are left out rather than shown live and doing nothing.
+        {
+            const vorn::aGraphServer* const graphics = vorn::aGraphServer::GetServer();
+            const bool wide = graphics != nullptr && graphics->HasWideMode();
+            const vorn::GUI::Widget* const box = options->GetWindow()->FindChild("chk_wide", true);
+            const vorn::GUI::Widget* const label = options->GetWindow()->FindChild("chk_wide_label", true);
+            if (box == nullptr || label == nullptr || box->IsVisible(true) != wide || label->IsVisible(true) != wide)
+                failures << "the wide-screen box shows " << (wide ? "not " : "") << "although there is "
+                         << (wide ? "a" : "no") << " wide mode; ";
         }
         auto* const vsync = dynamic_cast<vorn::GUI::Checkbox*>(options->GetWindow()->FindChild("chk_vsync", true));
         if (vsync == nullptr)
@@ -269,8 +309,9 @@ void PlayFirstStartAndSecondRun(const fs::path& root, vorn::aGraphServer& server
         game.Click(212 + 240 + 12, 134 + 310 + 12);
         if (vsync->IsChecked())
             failures << "a second click does not uncheck it; ";
-        options->SetUserAction(1);
-        options->Close();
+        game.Type({{Key::Return}});
+        if (options->IsShown())
+            failures << "Return does not take the options; ";
         game.CheckNextFrame([&] { probe({"the options are gone", 222, 144, kCleared}); });
     }
     // The second run starts as Anna with her music.
