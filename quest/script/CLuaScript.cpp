@@ -3,6 +3,7 @@
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
 #include "engine/core/aRandom.h"
+#include "engine/core/fs/aFileSystem.h"
 #include "engine/core/fs/aMemFile.h"
 #include "quest/script/CLuaATypeCreator.h"
 #include "quest/script/CLuaAmbientPlayer.h"
@@ -66,6 +67,35 @@ int PLogText(lua_State* L, bool fileOnly)
     luaL_where(L, 1);
     LogScriptLine(std::string(text, size), fileOnly, lua_tostring(L, -1));
     lua_pop(L, 1);
+    return 0;
+}
+
+// print: what a script prints is one of its lines, written as LogInfo writes,
+// never the process's own output, where nothing bounds it.
+int PPrint(lua_State* L)
+{
+    const int count = lua_gettop(L);
+    // A little over a line: the log cuts it and says how much it left out.
+    constexpr size_t kKept = 2 * kScriptLineBytes;
+    std::string text;
+    lua_getglobal(L, "tostring");
+    for (int i = 1; i <= count; ++i)
+    {
+        lua_pushvalue(L, -1);
+        lua_pushvalue(L, i);
+        lua_call(L, 1, 1);
+        size_t size = 0;
+        const char* const piece = lua_tolstring(L, -1, &size);
+        if (piece == nullptr)
+            return luaL_error(L, "'tostring' must return a string to 'print'");
+        if (i > 1)
+            text += '\t';
+        text.append(piece, std::min(size, kKept - std::min(text.size(), kKept)));
+        lua_pop(L, 1);
+    }
+    luaL_where(L, 1);
+    LogScriptLine(text, true, lua_tostring(L, -1));
+    lua_pop(L, 2);
     return 0;
 }
 
@@ -281,9 +311,10 @@ struct CLuaScript::PShared
     static int DoFile(lua_State* L)
     {
         auto* const shared = LuaUpvalueCopy<PShared*>(L);
+        // Its lines are the script's: a loop of failing includes is bounded as its own lines are.
         if (lua_gettop(L) != 1 || !lua_isstring(L, 1))
         {
-            vorn::LogLine("qe::CLuaScript::DoFile(). Bad arguments!");
+            LogScriptLine("qe::CLuaScript::DoFile(). Bad arguments!");
             return 0;
         }
         return LuaGuard(L,
@@ -294,7 +325,8 @@ struct CLuaScript::PShared
                                                    ? shared->folder.Combine(aPath(name))
                                                    : aPath(name);
                             bool loaded = false;
-                            if (shared->includeDepth < kMaxIncludeDepth)
+                            // A missing file is told once, below: the file's own loader would add a line.
+                            if (shared->includeDepth < kMaxIncludeDepth && vorn::aFileSystem::FileExists(path))
                             {
                                 ++shared->includeDepth;
                                 struct Depth
@@ -310,8 +342,8 @@ struct CLuaScript::PShared
                                 std::string where = lua_tostring(L, -1);
                                 lua_pop(L, 1);
                                 where = where.substr(0, where.rfind(": "));
-                                vorn::LogLineW(L"qe::CLuaScript::DoFile(). Error include script " +
-                                               vorn::QuoteStringW(name) + L" at " + vorn::StringToWString(where));
+                                LogScriptLine("qe::CLuaScript::DoFile(). Error include script " +
+                                              vorn::QuoteString(LPCD::GetString(L, 1)) + " at " + where);
                             }
                             return 0;
                         });
@@ -402,6 +434,8 @@ void CLuaScript::Init()
     LuaPushUpvalueCopy(L, m_shared.get());
     lua_pushcclosure(L, &PShared::DoFile, 1);
     LuaSetGlobalRaw(L, "dofile");
+    lua_pushcfunction(L, &PPrint);
+    LuaSetGlobalRaw(L, "print");
     lua_pushcfunction(L, &PLogError);
     LuaSetGlobalRaw(L, "LogError");
     lua_pushcfunction(L, &PLogInfo);

@@ -158,22 +158,30 @@ public:
 template <class Body> int LuaGuard(lua_State* L, Body&& body)
 {
     std::string message;
+    int results = 0;
     try
     {
         const LuaBoundCallMark mark;
         const LuaEngineCallScope engine(L);
-        return body();
+        results = body();
     }
     catch (const vorn::aSerialize::aSerializeException& error)
     {
         LuaKeepArchiveException(std::current_exception());
         message = vorn::WStringToString(error.GetMessage());
+        results = -1;
     }
     catch (const std::exception& error)
     {
         message = error.what();
+        results = -1;
     }
-    return luaL_error(L, "%s", message.c_str());
+    if (results < 0)
+        return luaL_error(L, "%s", message.c_str());
+    // A loop of slow engine calls meets the time backstop here: the count hook
+    // may be hundreds of calls away.
+    LuaChargeWork(L, 0.0, nullptr);
+    return results;
 }
 
 // Reads the global name inside a protected call (a metatable on the globals

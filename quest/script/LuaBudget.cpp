@@ -3,6 +3,7 @@
 #include "engine/core/ILog.h"
 #include "quest/script/LuaBind.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -111,7 +112,8 @@ bool POverBudget(PBudget& budget)
 {
     if (budget.instructions > static_cast<double>(kScriptInstructionBudget))
         return true;
-    if (budget.running && PThreadSeconds() - budget.start - budget.excluded > kScriptSecondsPerCall)
+    const double excluded = std::min(budget.excluded, kScriptEngineSecondsPerCall);
+    if (budget.running && PThreadSeconds() - budget.start - excluded > kScriptSecondsPerCall)
         budget.outOfTime = true;
     return budget.outOfTime;
 }

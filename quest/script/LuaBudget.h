@@ -37,6 +37,9 @@ constexpr double kScriptErrorCost = 1000;
 // A backstop for work the count cannot see (comparing long strings, say): the
 // thread's processor time a call, less the time spent in engine calls.
 constexpr double kScriptSecondsPerCall = 5.0;
+// The engine calls' time left out of that, at most: past it their time is the
+// script's too, or a loop of slow engine calls would run on for hours.
+constexpr double kScriptEngineSecondsPerCall = 30.0;
 constexpr size_t kScriptMemoryBudget = size_t{64} << 20;
 // As large as the budget: one new string or box pushed by the engine may double
 // a table of the state (the strings' own table, say), and a script can make

@@ -2,6 +2,7 @@
 
 #include "engine/core/TextUtils.h"
 #include "quest/script/LuaBind.h"
+#include "quest/script/LuaBudget.h"
 
 #include <lua.hpp>
 
@@ -125,6 +126,9 @@ PIndexed PIndex(lua_State* L, const PText& text)
         }
         lua_pushlightuserdata(L, &g_indexBlock);
     }
+    // The walk is the script's work, as the string library's is: a loop over
+    // two long texts rebuilds this at every call, far between two counts.
+    LuaChargeWork(L, static_cast<double>(text.size) / kScriptBytesPerInstruction, nullptr);
     const size_t count = PWalk(text, 0, text.size);
     // One byte a character needs no offsets.
     const size_t marks = count == text.size ? 0 : count / kStride + 1;
@@ -296,6 +300,7 @@ uint32_t PLower(uint32_t code)
 template <uint32_t (*Map)(uint32_t)> int PMapCase(lua_State* L)
 {
     const PText text = PCheckText(L, 1);
+    LuaChargeWork(L, static_cast<double>(text.size) / kScriptBytesPerInstruction, nullptr);
     std::string out;
     out.reserve(text.size);
     for (size_t at = 0; at < text.size;)
@@ -315,6 +320,7 @@ template <uint32_t (*Map)(uint32_t)> int PMapCase(lua_State* L)
 int PReverse(lua_State* L)
 {
     const PText text = PCheckText(L, 1);
+    LuaChargeWork(L, static_cast<double>(text.size) / kScriptBytesPerInstruction, nullptr);
     std::string out(text.size, '\0');
     for (size_t at = 0; at < text.size;)
     {

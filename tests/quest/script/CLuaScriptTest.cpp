@@ -228,6 +228,28 @@ TEST_F(ScriptFileTest, ScriptLinesAreMarkedEscapedAndBounded)
     ResetScriptLog();
 }
 
+// print writes one of the script's lines, bounded as LogInfo's are: nothing
+// reaches the process's own output.
+TEST_F(ScriptFileTest, PrintIsAScriptLine)
+{
+    CLuaScript script;
+    script.Init();
+    ResetScriptLog();
+    testing::internal::CaptureStdout();
+    Run(script, "print('hello', 1, nil, true)");
+    Run(script, "local s = string.rep('x', 1e4) for i = 1, 5000 do print(s, s) end");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(out.empty()) << out.size() << " bytes printed";
+    const std::vector<std::string> lines = log.FileLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].rfind("[script] ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(":1: hello\\x091\\x09nil\\x09true"), std::string::npos) << lines[0];
+    EXPECT_LT(lines.size(), 2500u);
+    for (const std::string& line : lines)
+        ASSERT_LT(line.size(), 2 * kScriptLineBytes);
+    ResetScriptLog();
+}
+
 TEST_F(ScriptFileTest, HostileScriptsEndInAnErrorAndTouchNothing)
 {
     const vorn::test::TempDir scratch;
@@ -345,6 +367,39 @@ TEST_F(ScriptFileTest, DoFileIncludes)
     Run(script, "dofile('self.lua')");
     EXPECT_EQ(Run(script, "return depth"), "32");
     EXPECT_TRUE(log.Has("qe::CLuaScript::DoFile(). Error include script \"self.lua\""));
+}
+
+// Failing includes in a loop write no more to the log than the script's own lines
+// may (far fewer lines than calls), and a long name is cut.
+TEST_F(ScriptFileTest, FailingIncludesAreBoundedInTheLog)
+{
+    CLuaScript script;
+    ASSERT_TRUE(script.LoadFile(Write("chapter/main.lua", "")));
+    const struct
+    {
+        const char* loop;
+        size_t calls;
+    } loops[] = {
+        {"for i = 1, 5000 do dofile('missing.lua') end", 5000},
+        {"for i = 1, 5000 do dofile() end", 5000},
+        {"local name = string.rep('u', 1e5) for i = 1, 3 do dofile(name) end", 0},
+    };
+    for (const auto& c : loops)
+    {
+        ResetScriptLog();
+        log.screen.clear();
+        Run(script, c.loop);
+        FlushScriptLog();
+        const std::vector<std::string> lines = log.Lines();
+        if (c.calls > 0)
+        {
+            EXPECT_LT(lines.size(), c.calls / 2) << c.loop;
+            EXPECT_TRUE(log.Has("script lines left out")) << c.loop;
+        }
+        for (const std::string& line : lines)
+            ASSERT_LT(line.size(), 2 * kScriptLineBytes) << c.loop;
+    }
+    ResetScriptLog();
 }
 
 TEST_F(ScriptFileTest, CopiesShareTheState)

@@ -78,6 +78,11 @@ TEST_F(BudgetTest, HostileHooksEndInOneScriptError)
         {"table.insert({}, -2^31, 1)", "position out of bounds"},
         {"local t = {} for i = 1, 2e5 do t[i] = i end while true do table.sort(t) end", "table.sort"},
         {"local s = string.rep('x', 1e6) while true do local u = s:upper() end", budget},
+        // The wide-string library walks its texts as the string library does.
+        {"local s = string.rep('\xC3\xA9', 5e5) while true do local u = wstring.upper(s) end", budget},
+        {"local s = string.rep('x', 1e6) while true do local u = wstring.reverse(s) end", budget},
+        {"local a, b = string.rep('x', 1e6), string.rep('y', 1e6) while true do wstring.len(a) wstring.sub(b, 2, 3) end",
+         budget},
     };
     for (const auto& c : cases)
     {
@@ -320,8 +325,12 @@ TEST_F(BudgetFileTest, TopLevelLoopsEnd)
     } cases[] = {
         {"s/top.lua", "ready = 1\nwhile true do end\n"},
         {"s/again.lua", "ready = 1\nwhile true do dofile('loop.lua') end\n"},
+        // Reading and compiling a long file is the engine's time, not the script's:
+        // a loop of it still ends.
+        {"s/reread.lua", "ready = 1\nwhile true do dofile('long.lua') end\n"},
     };
     Write("s/loop.lua", "while true do end\n");
+    Write("s/long.lua", "--" + std::string(size_t{4} << 20, 'x') + "\n");
     for (const auto& c : cases)
     {
         CLuaScript script;
