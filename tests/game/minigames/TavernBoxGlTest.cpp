@@ -87,6 +87,9 @@ TEST(TavernBoxGl, ATurningReelIsClippedToItsWindow)
 // of its hole); reel i's window is 80 x 100 at (300 + 104 i, 300), its symbol
 // at rest 10 below the window's top.
 constexpr uint32_t kTavernDemoRoom = 0xFF281C14u;
+// The box's wooden frame over the windows' top edge: a symbol turned above its
+// window is hidden under it.
+constexpr uint32_t kTavernDemoFrame = 0xFF5A3A22u;
 constexpr uint32_t kDemoSymbols[5] = {0xFFE04040u, 0xFF40C040u, 0xFF4060E0u, 0xFFE0C040u, 0xFFC040C0u};
 constexpr int32_t kDemoProbeX[5] = {40, 40, 40, 65, 40};
 int32_t DemoReelX(const int32_t reel)
@@ -139,7 +142,7 @@ TEST(TavernBoxGl, TheDemoRoomIsSolvedByTheMouse)
                                                   "reel " + std::to_string(reel) + " at its target");
                           const int32_t oldX = DemoReelX(last) + kDemoProbeX[old];
                           const int32_t newX = DemoReelX(last) + kDemoProbeX[last];
-                          rig.ExpectPixel(oldX, 296, kTavernDemoRoom, "the old symbol above the window");
+                          rig.ExpectPixel(oldX, 296, kTavernDemoFrame, "the old symbol above the window");
                           rig.ExpectPixel(oldX, 306, DemoShown(old), "the old symbol in the window");
                           rig.ExpectPixel(newX, 396, DemoShown(last), "the target symbol in the window");
                           rig.ExpectPixel(newX, 404, kTavernDemoRoom, "the target symbol below the window");
