@@ -194,6 +194,14 @@ bool CGameLoop::PCanWriteUserFolder() const
     // Profiles go under "Profiles" when it is there; a folder may be read-only
     // inside a writable one.
     const aPath profiles(L"userappdata:Profiles");
+    // A file of that name leaves no place for any profile or save: told at the
+    // start, not only when the session's progress is already lost at closing.
+    if (vorn::aFileSystem::FileExists(profiles) && !vorn::aFileSystem::FolderExists(profiles))
+    {
+        vorn::LogLineW(L"CGameLoop: the user folder \"" + vorn::aFileSystem::GetRealName(profiles) +
+                       L"\" is a file, not a folder: profiles and saved games will not be kept");
+        return false;
+    }
     const std::wstring folder =
         vorn::aFileSystem::FolderExists(profiles) ? L"userappdata:Profiles\\" : L"userappdata:";
     // A new profile's name never begins with a dot: no profile takes the probe's.

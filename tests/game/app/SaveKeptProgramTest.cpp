@@ -243,4 +243,20 @@ TEST_F(SaveKeptProgramTest, AFullDiskAtClosingIsToldAndThePreviousSaveKept)
     EXPECT_EQ(ReadFile(Save()), saved);
 }
 
+// A file where the profiles' folder belongs: the player is told at the start
+// that nothing will be kept, before playing a session that is lost at closing.
+TEST_F(SaveKeptProgramTest, AFileWhereTheProfilesBelongIsToldAtTheStart)
+{
+    Write(UserFolder() / "Profiles", "not a folder");
+    EXPECT_EQ(PlayAndClose(), 0);
+    const std::string shown = Shown();
+    const size_t atStart = shown.find("Your game folder cannot be written");
+    const size_t atClose = shown.find("The game could not be saved");
+    ASSERT_NE(atStart, std::string::npos) << shown;
+    ASSERT_NE(atClose, std::string::npos) << shown;
+    EXPECT_LT(atStart, atClose) << shown;
+    EXPECT_NE(Log().find("is a file, not a folder"), std::string::npos) << Log();
+    EXPECT_EQ(ReadFile(UserFolder() / "Profiles"), "not a folder");
+}
+
 } // namespace vorn::test::savekept
