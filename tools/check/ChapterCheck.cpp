@@ -374,6 +374,54 @@ private:
         std::string section;
     };
 
+    // A puzzle reads its own section of "room.ini"; a misspelt key there leaves
+    // the puzzle at a default (a chest of no size takes no figure), said in the
+    // log only by the puzzle, without the key.
+    void PCheckPuzzleKeys(const aOptionsFile& roomIni, const KeyLines& keyLines, const std::string& where)
+    {
+        struct PuzzleKeys
+        {
+            const char* roomClass;
+            const char* section;
+            std::vector<const char*> keys;
+        };
+        static const PuzzleKeys kPuzzles[] = {
+            {"HutCabinetMG", "Puzzle", {"ScrCoord", "ScrBlockSize", "ChestSize", "AutoControlPoints"}},
+            {"ChapelDoorMG", "Main", {"vLock", "vBar", "numberNotUnLock"}},
+            {"TavernBoxMG", "Main", {"Speed", "Space", "Symbols"}},
+            {"JiggleTrunk", "Main", {"times1", "times2"}},
+        };
+        std::string roomClass;
+        for (const aOptionsFile::Section& section : roomIni.GetSections())
+            if (EqualNoCase(section.GetName(), "Room"))
+                for (const aOptionsFile::Key& key : section.GetKeys())
+                    if (EqualNoCase(key.name, "Class"))
+                    {
+                        roomClass = key.value;
+                        TrimString(roomClass);
+                    }
+        for (const PuzzleKeys& puzzle : kPuzzles)
+        {
+            if (!EqualNoCase(roomClass, puzzle.roomClass))
+                continue;
+            for (const aOptionsFile::Section& section : roomIni.GetSections())
+            {
+                if (!EqualNoCase(section.GetName(), puzzle.section))
+                    continue;
+                for (const aOptionsFile::Key& key : section.GetKeys())
+                {
+                    bool known = false;
+                    for (const char* const name : puzzle.keys)
+                        known = known || EqualNoCase(key.name, name);
+                    if (!known)
+                        PAdd(where + "room.ini", keyLines.Find(section.GetName(), key.name),
+                             "unknown key \"" + key.name + "\" in section [" + section.GetName() + "] of a " +
+                                 puzzle.roomClass + " room: the puzzle does not read it");
+                }
+            }
+        }
+    }
+
     void PCheckRoom(const std::wstring& category, const std::wstring& roomName)
     {
         const std::wstring folder = m_locations + L"/" + category + L"/" + roomName;
@@ -392,6 +440,7 @@ private:
                 if (EqualNoCase(section, "Room"))
                     PAdd(where + "room.ini", keyLines.Find(section, key),
                          "unknown key \"" + key + "\" in section [" + section + "]");
+            PCheckPuzzleKeys(roomIni, keyLines, where);
         }
         else
             PAdd(where + "room.ini", 0, "missing: the room cannot load without it");

@@ -117,6 +117,11 @@ const BrokenChapter kBroken[] = {
      "_Locations/Village/Cellar/layouts.list:1: unknown key \"Clikable\" of \"cellar\""},
     {"misspelt room key", "_Locations/Village/Cellar/room.ini", "[Room]\nClass=GameRoom\nRoomSise=800 600\n",
      "_Locations/Village/Cellar/room.ini:3: unknown key \"RoomSise\" in section [Room]"},
+    {"misspelt puzzle key", "_Locations/Village/Cellar/room.ini",
+     "[Room]\nClass=HutCabinetMG\n[Puzzle]\nScrCoord=100 100\nChestSiz=3 6\n[MapRoute]\n0=+++\n",
+     "_Locations/Village/Cellar/room.ini:5: unknown key \"ChestSiz\" in section [Puzzle] of a HutCabinetMG room"},
+    {"misspelt reel key", "_Locations/Village/Cellar/room.ini", "[Room]\nClass=TavernBoxMG\n[Main]\nSymbol=2, 4, 1, 5, 3\n",
+     "_Locations/Village/Cellar/room.ini:4: unknown key \"Symbol\" in section [Main] of a TavernBoxMG room"},
     {"hidden object without a caption", "_Locations/Village/Cellar/Locale/items.strings", "skull = \"Skull\"\n",
      "_Locations/Village/Cellar/items.ini:5: hidden object \"cup\" has no caption"},
     {"hidden object with an empty caption", "_Locations/Village/Cellar/Locale/items.strings",
@@ -201,6 +206,11 @@ TEST(ChapterCheckTest, EachBrokenChapterGivesItsFinding)
         else
         {
             dir.Write(broken.file, broken.content);
+        }
+        if (std::string(broken.what) == "room not listed")
+        {
+            // The clean chapter's hint names the room too; that finding has its own row.
+            dir.Write("_Chapters/Main/Hints/Items.ini", "[skull]\nCStore=skull_seen:1\n");
         }
         if (std::string(broken.what) == "default task count")
         {
