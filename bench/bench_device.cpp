@@ -4,7 +4,8 @@
 // own accelerated renderer drawing the same quads with the same texture, in the
 // same run, both on SDL's offscreen driver (OpenGL on Mesa's llvmpipe, no display
 // needed). A frame is a clear, the 10,000 draws, reading one pixel back (so the
-// work is done, not only queued) and the present. The goal: ours at least as fast.
+// work is done, not only queued) and the present; one frame before the timed
+// ones, so that compiling shaders is not measured. The goal: ours at least as fast.
 #include "platform/gfx/Device.h"
 
 #include <SDL.h>
@@ -124,7 +125,7 @@ void OurDevice(benchmark::State& state)
         draw.scaleX = draw.scaleY = float(state.range(0)) / float(kSize);
         std::vector<uint32_t> read;
         const std::vector<Quad>& quads = Quads();
-        for (auto _ : state)
+        const auto frame = [&]
         {
             device->Clear(ClearTarget, 0xFF000000, 1.0f, 0);
             device->BeginScene();
@@ -141,7 +142,11 @@ void OurDevice(benchmark::State& state)
             device->ReadPixels(nullptr, LockArea{kWidth / 2, kHeight / 2, 1, 1}, read);
             device->Present();
             benchmark::DoNotOptimize(read.data());
-        }
+        };
+        // The first frame compiles the shaders and sends the texture: not timed.
+        frame();
+        for (auto _ : state)
+            frame();
         state.SetItemsProcessed(int64_t(state.iterations()) * kQuads);
         sprite.reset();
         texture.reset();
@@ -187,7 +192,7 @@ void SdlRenderer(benchmark::State& state)
         const std::vector<Quad>& quads = Quads();
         uint32_t pixel = 0;
         const SDL_Rect middle{kWidth / 2, kHeight / 2, 1, 1};
-        for (auto _ : state)
+        const auto frame = [&]
         {
             SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
             SDL_RenderClear(renderer);
@@ -202,7 +207,11 @@ void SdlRenderer(benchmark::State& state)
             SDL_RenderReadPixels(renderer, &middle, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
             SDL_RenderPresent(renderer);
             benchmark::DoNotOptimize(pixel);
-        }
+        };
+        // Likewise one frame first, for the renderer's own shaders.
+        frame();
+        for (auto _ : state)
+            frame();
         state.SetItemsProcessed(int64_t(state.iterations()) * kQuads);
     }
     if (texture != nullptr)

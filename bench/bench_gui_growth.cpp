@@ -5,9 +5,7 @@
 //   a GUI file of N labels makes them (each looks for its automatic bars);
 // - same-name labels: N windows, each with a text of one name and its bar beside
 //   it, made first and then set up, as a GUI file's are: each text finds every
-//   other window's bar of its name still free. Not yet linear: the search for a
-//   bar among several of a name walks the tree to find the first in its order;
-
+//   other window's bar of its name still free and takes the first in tree order;
 // - children: a window of N children destroyed;
 // - name: a folder name of N components made a real name (past the longest
 //   name the system opens, as a hostile file may give it).
@@ -167,6 +165,6 @@ void BM_RealName(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_Labels)->Arg(5000)->Arg(10000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SameNameLabels)->Arg(1000)->Arg(2000)->Arg(4000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SameNameLabels)->Arg(5000)->Arg(10000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Children)->Arg(40000)->Arg(80000)->Arg(160000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RealName)->Arg(125000)->Arg(250000)->Arg(500000)->UseManualTime()->Unit(benchmark::kMillisecond);

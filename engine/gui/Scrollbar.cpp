@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -54,38 +56,136 @@ Scrollbar* PFindBar(const Widget& from, const std::string& name, const Widget& o
     return nullptr;
 }
 
-// Every bar alive, by its name: a text looking anywhere in the tree for its bar
-// looks at the bars of that name instead of walking every widget, which made a
-// file of many texts load in time square to their number.
-std::map<std::string, std::vector<Scrollbar*>, LessNoCaseCompare>& PBarsByName()
+// The bars of one name. A text that looks anywhere in the tree for its bar
+// looks among these instead of walking every widget, and a file of many texts
+// and bars of one name must not cost a look at every bar for each text: the
+// bars that can be taken are put in tree order once, and kept while the tree
+// keeps its shape.
+struct NamedBars
 {
-    static std::map<std::string, std::vector<Scrollbar*>, LessNoCaseCompare> bars;
+    std::vector<Scrollbar*> bars;
+    // The bars below top outside any compound widget, in tree order, as of
+    // the tree change count `changes`; next[i] leads past those taken since.
+    std::vector<Scrollbar*> free;
+    std::vector<size_t> next;
+    uint64_t changes = 0;
+    const Widget* top = nullptr;
+};
+
+std::map<std::string, NamedBars, LessNoCaseCompare>& PBarsByName()
+{
+    static std::map<std::string, NamedBars, LessNoCaseCompare> bars;
     return bars;
 }
 
-// What PFindBar from top answers, from the bars of that name: a bar there is
-// found unless it lies in owner (searched already), inside a compound widget,
-// or holds owner. Two or more that could be found are told apart by the walk.
-Scrollbar* PFindNamedBar(const Widget& top, const std::string& name, const Widget& owner)
+// Tree changes in (g_takenFrom, g_takenTo] were bars moved into the compound
+// widgets that took them: those leave the order of every other bar as it was.
+uint64_t g_takenFrom = 0;
+uint64_t g_takenTo = 0;
+
+bool PIsCurrent(const NamedBars& named, const Widget& top)
 {
-    const auto named = PBarsByName().find(name);
-    if (named == PBarsByName().end())
-        return nullptr;
-    Scrollbar* found = nullptr;
-    for (Scrollbar* const bar : named->second)
+    const uint64_t now = Widget::GetTreeChanges();
+    if (named.top != &top)
+        return false;
+    return named.changes == now || (now == g_takenTo && named.changes >= g_takenFrom && named.changes <= g_takenTo);
+}
+
+// A bar and its steps below top.
+struct Placed
+{
+    Scrollbar* bar;
+    size_t depth;
+};
+
+// Whether a comes first in children order, walking from both up to the
+// children of the ancestor they share, whose stamps tell their order.
+bool PComesFirst(const Placed& a, const Placed& b)
+{
+    const Widget* x = a.bar;
+    const Widget* y = b.bar;
+    for (size_t d = a.depth; d > b.depth; --d)
+        x = x->GetParent();
+    for (size_t d = b.depth; d > a.depth; --d)
+        y = y->GetParent();
+    if (x == y)
+        return a.depth < b.depth;
+    while (x->GetParent() != y->GetParent())
     {
-        if (PHolds(*bar, &owner))
-            continue;
-        const Widget* w = bar->GetParent();
-        while (w != nullptr && w != &top && w != &owner && !PIsCompound(*w))
-            w = w->GetParent();
-        if (w != &top)
-            continue;
-        if (found != nullptr)
-            return PFindBar(top, name, owner);
-        found = bar;
+        x = x->GetParent();
+        y = y->GetParent();
     }
-    return found;
+    return x->GetAttachStamp() < y->GetAttachStamp();
+}
+
+void PPutInOrder(NamedBars& named, const Widget& top)
+{
+    std::vector<Placed> placed;
+    for (Scrollbar* const bar : named.bars)
+    {
+        size_t depth = 1;
+        const Widget* w = bar->GetParent();
+        while (w != nullptr && w != &top && !PIsCompound(*w))
+        {
+            w = w->GetParent();
+            ++depth;
+        }
+        if (w == &top)
+            placed.push_back(Placed{bar, depth});
+    }
+    std::sort(placed.begin(), placed.end(), PComesFirst);
+    named.free.clear();
+    for (const Placed& p : placed)
+        named.free.push_back(p.bar);
+    named.next.resize(named.free.size() + 1);
+    for (size_t i = 0; i < named.next.size(); ++i)
+        named.next[i] = i;
+    named.changes = Widget::GetTreeChanges();
+    named.top = &top;
+}
+
+// The first slot from i on whose bar is not taken.
+size_t PNextFree(std::vector<size_t>& next, size_t i)
+{
+    while (next[i] != i)
+    {
+        next[i] = next[next[i]];
+        i = next[i];
+    }
+    return i;
+}
+
+bool PPassesOwner(const Widget& bar, const Widget& owner, const Widget& top)
+{
+    for (const Widget* w = bar.GetParent(); w != nullptr && w != &top; w = w->GetParent())
+        if (w == &owner)
+            return true;
+    return false;
+}
+
+// What PFindBar from top answers, from the bars of that name: the first in
+// tree order that lies outside owner and any compound widget and does not
+// hold owner. Its slot goes to slot.
+Scrollbar* PFindNamedBar(const Widget& top, const std::string& name, const Widget& owner, NamedBars*& named,
+                         size_t& slot)
+{
+    const auto found = PBarsByName().find(name);
+    if (found == PBarsByName().end())
+        return nullptr;
+    named = &found->second;
+    if (!PIsCurrent(*named, top))
+        PPutInOrder(*named, top);
+    // Only bars that hold owner or lie in it are passed over here, and no more
+    // of those than owner has ancestors.
+    for (size_t i = PNextFree(named->next, 0); i < named->free.size(); i = PNextFree(named->next, i + 1))
+    {
+        Scrollbar* const bar = named->free[i];
+        if (PHolds(*bar, &owner) || PPassesOwner(*bar, owner, top))
+            continue;
+        slot = i;
+        return bar;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -94,6 +194,8 @@ Scrollbar* FindAutoScrollbar(Widget& owner, const std::string& suffix, const Bar
 {
     const std::string name = owner.GetName() + suffix;
     Scrollbar* bar = PFindBar(owner, name, owner);
+    NamedBars* named = nullptr;
+    size_t slot = 0;
     if (bar == nullptr && where == BarSearch::WholeTree)
     {
         const Server* const server = Server::GetInstance();
@@ -101,16 +203,31 @@ Scrollbar* FindAutoScrollbar(Widget& owner, const std::string& suffix, const Bar
         while (top->GetParent() != nullptr)
             top = top->GetParent();
         if (server != nullptr && top == server->GetRoot())
-            bar = PFindNamedBar(*top, name, owner);
+            bar = PFindNamedBar(*top, name, owner, named, slot);
     }
     if (bar != nullptr && adopt)
+    {
+        const uint64_t before = Widget::GetTreeChanges();
         bar->SetParent(&owner);
+        // Taken by a compound widget, the bar is no longer free, and nothing
+        // else moved.
+        if (PIsCompound(owner))
+        {
+            if (g_takenTo != before)
+                g_takenFrom = before;
+            g_takenTo = Widget::GetTreeChanges();
+            if (named != nullptr)
+                named->next[slot] = slot + 1;
+        }
+    }
     return bar;
 }
 
 Scrollbar::Scrollbar(const std::string& name) : Widget(name)
 {
-    PBarsByName()[name].push_back(this);
+    std::vector<Scrollbar*>& bars = PBarsByName()[name].bars;
+    m_nameSlot = bars.size();
+    bars.push_back(this);
     AddProperty("Vertical", &m_propVertical);
     AddProperty("StepValue", &m_propStepValue);
     AddProperty("Stretch", &m_propStretch);
@@ -123,8 +240,15 @@ Scrollbar::~Scrollbar()
     const auto named = PBarsByName().find(GetName());
     if (named == PBarsByName().end())
         return;
-    std::vector<Scrollbar*>& bars = named->second;
-    bars.erase(std::find(bars.begin(), bars.end(), this));
+    std::vector<Scrollbar*>& bars = named->second.bars;
+    if (m_nameSlot < bars.size() && bars[m_nameSlot] == this)
+    {
+        bars[m_nameSlot] = bars.back();
+        bars[m_nameSlot]->m_nameSlot = m_nameSlot;
+        bars.pop_back();
+    }
+    // The order held this bar: put in order again on the next look.
+    named->second.top = nullptr;
     if (bars.empty())
         PBarsByName().erase(named);
 }

@@ -87,6 +87,8 @@ private:
     bool m_stretch = true;
     // Set while the bar itself has hidden the thumb and disabled the buttons.
     bool m_partsHidden = false;
+    // Where the bar stands among the bars of its name.
+    size_t m_nameSlot = 0;
     PropertyValue m_propVertical, m_propStepValue, m_propStretch, m_propAutoHide;
 };
 

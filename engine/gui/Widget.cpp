@@ -19,6 +19,9 @@ namespace vorn::GUI
 namespace
 {
 
+// Children added and removed anywhere, so far.
+uint64_t g_treeChanges = 0;
+
 int32_t AlignOffset(int32_t align, int32_t parentSize, int32_t size)
 {
     if (align == 1)
@@ -652,6 +655,11 @@ void Widget::PRemoveFromRenderOrder(Widget* child)
         m_renderOrder.erase(std::next(found).base());
 }
 
+uint64_t Widget::GetTreeChanges()
+{
+    return g_treeChanges;
+}
+
 void Widget::AddChild(Widget* child)
 {
     if (child == nullptr || child == this)
@@ -659,6 +667,7 @@ void Widget::AddChild(Widget* child)
     if (child->m_parent != nullptr)
         child->m_parent->RemoveChild(child);
     child->m_parent = this;
+    child->m_attachStamp = ++g_treeChanges;
     m_children.push_back(child);
     PInsertInRenderOrder(child);
 }
@@ -671,6 +680,7 @@ void Widget::RemoveChild(Widget* child)
     {
         m_children.erase(found);
         child->m_parent = nullptr;
+        ++g_treeChanges;
     }
 }
 
@@ -732,6 +742,7 @@ void Widget::DestroyChildren()
         m_children.pop_back();
         PRemoveFromRenderOrder(child);
         child->m_parent = nullptr;
+        ++g_treeChanges;
         delete child;
     }
 }

@@ -167,6 +167,12 @@ public:
     aSound* GetSoundClick() const { return m_clickSound.get(); }
     aSound* GetSoundMove() const { return m_moveSound.get(); }
     const std::vector<Widget*>& GetChildren() const { return m_children; }
+    // Drawn from one count that every child added or removed anywhere raises:
+    // children are only ever added at the end, so siblings stand in the order
+    // of their stamps, and a search that knows the count it saw knows whether
+    // the tree has changed since.
+    uint64_t GetAttachStamp() const { return m_attachStamp; }
+    static uint64_t GetTreeChanges();
     const std::vector<Widget*>& GetRenderOrder() const { return m_renderOrder; }
     int32_t GetHorizontalAlign() const { return m_horizontalAlign; }
     int32_t GetVerticalAlign() const { return m_verticalAlign; }
@@ -197,6 +203,7 @@ private:
     Rect m_area;
     int32_t m_tag = 0;
     Widget* m_parent = nullptr;
+    uint64_t m_attachStamp = 0;
     bool m_visible = true;
     bool m_enabled = true;
     bool m_static = false;

@@ -176,13 +176,9 @@ std::string PParentFolder(const std::string& name)
 
 constexpr int kMaxTreeDepth = 256;
 
-std::function<void(const std::string&)>& PRemoveTreeProbe()
-{
-    static std::function<void(const std::string&)> probe;
-    return probe;
-}
+using FolderProbe = std::function<void(const std::string& folder)>;
 
-bool PRemoveAt(int parent, const char* name, const std::string& fullName, int depth);
+bool PRemoveAt(int parent, const char* name, const std::string& fullName, int depth, const FolderProbe& beforeOpen);
 
 // Whether the open folder is the root of a mount: the kernel says so, or (where
 // it cannot) the folder lies on another device than its parent.
@@ -199,7 +195,7 @@ bool PIsMountRoot(int parent, int folder)
 
 // Empties the open folder, reaching every entry from it: a folder swapped for a
 // link on the way is never followed.
-bool PRemoveInside(int folder, const std::string& fullName, int depth)
+bool PRemoveInside(int folder, const std::string& fullName, int depth, const FolderProbe& beforeOpen)
 {
     DIR* const dir = ::fdopendir(folder);
     if (dir == nullptr)
@@ -213,21 +209,21 @@ bool PRemoveInside(int folder, const std::string& fullName, int depth)
         const std::string child = entry->d_name;
         if (child == "." || child == "..")
             continue;
-        ok = PRemoveAt(::dirfd(dir), child.c_str(), fullName + "/" + child, depth + 1) && ok;
+        ok = PRemoveAt(::dirfd(dir), child.c_str(), fullName + "/" + child, depth + 1, beforeOpen) && ok;
     }
     ::closedir(dir);
     return ok;
 }
 
-bool PRemoveAt(int parent, const char* name, const std::string& fullName, int depth)
+bool PRemoveAt(int parent, const char* name, const std::string& fullName, int depth, const FolderProbe& beforeOpen)
 {
     // Files and links go at once; unlinkat never follows the last name.
     if (::unlinkat(parent, name, 0) == 0 || errno == ENOENT)
         return true;
     if ((errno != EISDIR && errno != EPERM) || depth > kMaxTreeDepth)
         return false;
-    if (PRemoveTreeProbe())
-        PRemoveTreeProbe()(fullName);
+    if (beforeOpen)
+        beforeOpen(fullName);
     const int path = ::openat(parent, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (path == -1)
     {
@@ -250,7 +246,7 @@ bool PRemoveAt(int parent, const char* name, const std::string& fullName, int de
     }
     const int folder = ::openat(path, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ::close(path);
-    bool ok = folder != -1 && PRemoveInside(folder, fullName, depth);
+    bool ok = folder != -1 && PRemoveInside(folder, fullName, depth, beforeOpen);
     ok = ::unlinkat(parent, name, AT_REMOVEDIR) == 0 && ok;
     return ok;
 }
@@ -602,13 +598,13 @@ bool RemoveFolder(const std::wstring& name)
 
 bool RemoveTree(const std::wstring& name)
 {
-    std::string native;
-    return PNative(name, native) && native != "/" && PRemoveAt(AT_FDCWD, native.c_str(), native, 0);
+    return detail::RemoveTree(name, nullptr);
 }
 
-void SetRemoveTreeProbe(std::function<void(const std::string& folder)> probe)
+bool detail::RemoveTree(const std::wstring& name, const std::function<void(const std::string& folder)>& beforeOpen)
 {
-    PRemoveTreeProbe() = std::move(probe);
+    std::string native;
+    return PNative(name, native) && native != "/" && PRemoveAt(AT_FDCWD, native.c_str(), native, 0, beforeOpen);
 }
 
 bool ListFolder(const std::wstring& name, std::vector<FolderEntry>& out)

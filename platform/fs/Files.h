@@ -103,8 +103,12 @@ bool RemoveFolder(const std::wstring& name);
 // Removes a folder with everything below it, never following links (not even
 // one swapped in for a folder while the removal runs).
 bool RemoveTree(const std::wstring& name);
-// For tests: runs with a folder's native name just before RemoveTree opens it.
-void SetRemoveTreeProbe(std::function<void(const std::string& folder)> probe);
+namespace detail
+{
+// RemoveTree, running beforeOpen with each folder's native name just before it
+// is opened: the moment a folder can be swapped for a link.
+bool RemoveTree(const std::wstring& name, const std::function<void(const std::string& folder)>& beforeOpen);
+} // namespace detail
 
 struct FolderEntry
 {

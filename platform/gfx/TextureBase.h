@@ -45,14 +45,14 @@ public:
     bool HasChangesToSend() const
     {
         const std::lock_guard<std::mutex> guard(m_lock);
-        return m_changed && m_written && !m_locked && !m_pixels.empty();
+        return PHasUnsent() && m_written;
     }
     // Runs send(pixels, pitchBytes) with the pixels when they changed since the
     // last time and no lock is open; true when it ran.
     template <typename F> bool TakeChanges(F&& send)
     {
         const std::lock_guard<std::mutex> guard(m_lock);
-        if (!m_changed || m_locked || m_pixels.empty())
+        if (!PHasUnsent())
             return false;
         send(m_pixels.data(), m_width * m_bytesPerPixel);
         m_changed = false;
@@ -60,6 +60,9 @@ public:
     }
 
 private:
+    // Pixels changed since last sent and free to read; under m_lock.
+    bool PHasUnsent() const { return m_changed && !m_locked && !m_pixels.empty(); }
+
     const uint64_t m_owner;
     const uint32_t m_width;
     const uint32_t m_height;

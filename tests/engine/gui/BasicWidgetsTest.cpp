@@ -1,3 +1,4 @@
+#include "engine/core/TextUtils.h"
 #include "engine/graphics/aFont.h"
 #include "engine/graphics/pictures/Sprite.h"
 #include "engine/gui/ButtonBase.h"
@@ -9,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vorn::GUI
 {
@@ -198,6 +202,119 @@ TEST_F(BasicWidgetsTest, StaticTextKeysAndABarThatHoldsTheText)
     ASSERT_NE(first->GetVScrollbar(), nullptr);
     EXPECT_EQ(first->GetVScrollbar()->GetParent(), first);
     EXPECT_EQ(second->GetVScrollbar(), nullptr);
+}
+
+// The walk a text's bar search stands for: the first bar of that name met in
+// children order from the root, passing over owner, the insides of texts and
+// bars, and bars that hold owner.
+Scrollbar* FirstFreeBar(Widget& from, const std::string& name, const Widget& owner)
+{
+    for (Widget* const child : from.GetChildren())
+    {
+        if (child == &owner)
+            continue;
+        auto* const bar = dynamic_cast<Scrollbar*>(child);
+        if (bar != nullptr && EqualNoCase(bar->GetName(), name))
+        {
+            bool holds = false;
+            for (const Widget* w = &owner; w != nullptr; w = w->GetParent())
+                holds = holds || w == bar;
+            if (!holds)
+                return bar;
+        }
+        if (bar != nullptr || dynamic_cast<StaticText*>(child) != nullptr)
+            continue;
+        if (Scrollbar* const found = FirstFreeBar(*child, name, owner))
+            return found;
+    }
+    return nullptr;
+}
+
+TEST_F(BasicWidgetsTest, ManyTextsOfOneNameTakeTheFirstFreeBarInTreeOrder)
+{
+    // Bars and texts of one name spread over windows and inside each other,
+    // places added after what they come before, bars moved and destroyed
+    // between texts set up: each text takes what the walk gives.
+    uint32_t seed = 7;
+    const auto next = [&seed](uint32_t below)
+    {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % below;
+    };
+    std::vector<Widget*> places{root()};
+    std::vector<Scrollbar*> bars;
+    std::vector<StaticText*> texts;
+    const auto newPlace = [&]
+    {
+        Widget* const place = WidgetFactory::GetInstance().NewWidget("Widget", "P" + std::to_string(places.size()));
+        places[next(uint32_t(places.size()))]->AddChild(place);
+        places.push_back(place);
+    };
+    // Anywhere: a window, a text or a bar (whose insides are no one's to take).
+    const auto anywhere = [&]() -> Widget*
+    {
+        const uint32_t pick = next(10);
+        if (pick == 0 && !texts.empty())
+            return texts[next(uint32_t(texts.size()))];
+        if (pick == 1 && !bars.empty())
+            return bars[next(uint32_t(bars.size()))];
+        return places[next(uint32_t(places.size()))];
+    };
+    const char* const barNames[] = {"Info_auto_vscroll", "INFO_auto_vscroll", "Info_auto_hscroll"};
+    const auto newBar = [&]
+    {
+        bars.push_back(dynamic_cast<Scrollbar*>(WidgetFactory::GetInstance().NewWidget("Scrollbar", barNames[next(3)])));
+        anywhere()->AddChild(bars.back());
+    };
+    for (int i = 0; i < 30; ++i)
+        newPlace();
+    for (int i = 0; i < 60; ++i)
+    {
+        newBar();
+        if (i % 2 == 0)
+        {
+            texts.push_back(dynamic_cast<StaticText*>(WidgetFactory::GetInstance().NewWidget("StaticText", "Info")));
+            anywhere()->AddChild(texts.back());
+        }
+        if (i % 3 == 0)
+            newPlace();
+    }
+
+    size_t took = 0;
+    for (size_t t = 0; t < texts.size(); ++t)
+    {
+        StaticText* const text = texts[t];
+        // Its own insides first.
+        const auto expect = [&](const std::string& name)
+        {
+            Scrollbar* const own = FirstFreeBar(*text, name, *text);
+            return own != nullptr ? own : FirstFreeBar(*root(), name, *text);
+        };
+        Scrollbar* const h = expect("Info_auto_hscroll");
+        Scrollbar* const v = expect("Info_auto_vscroll");
+        text->Initialize();
+        EXPECT_EQ(text->GetHScrollbar(), h) << t;
+        EXPECT_EQ(text->GetVScrollbar(), v) << t;
+        took += (h != nullptr) + (v != nullptr);
+        // Now and then the tree changes between two texts.
+        if (t % 4 == 1)
+            newBar();
+        if (t % 5 == 2)
+            newPlace();
+        if (t % 7 == 3)
+        {
+            // One that holds nothing and no text took.
+            const size_t pick = next(uint32_t(bars.size()));
+            if (bars[pick]->GetChildren().empty() && dynamic_cast<StaticText*>(bars[pick]->GetParent()) == nullptr)
+            {
+                delete bars[pick];
+                bars.erase(bars.begin() + std::ptrdiff_t(pick));
+            }
+        }
+        if (t % 6 == 5)
+            places[1 + next(uint32_t(places.size() - 1))]->SetParent(root());
+    }
+    EXPECT_GT(took, texts.size()) << "the case has bars to take";
 }
 
 TEST_F(BasicWidgetsTest, AStaticTextNeverTakesABarThatIsAnotherWidgets)

@@ -132,16 +132,14 @@ TEST(PlatformFilesTest, RemoveTreeDoesNotFollowAFolderSwappedForALink)
     test::TempDir dir;
     dir.Write("tree/sub/b.txt", "x");
     const std::string sub = (dir / "tree/sub").string();
-    SetRemoveTreeProbe(
-        [&](const std::string& folder)
-        {
-            if (folder != sub)
-                return;
-            fs::remove_all(sub);
-            fs::create_symlink(outside / "keep", sub);
-        });
-    EXPECT_TRUE(RemoveTree((dir / "tree").wstring()));
-    SetRemoveTreeProbe(nullptr);
+    EXPECT_TRUE(detail::RemoveTree((dir / "tree").wstring(),
+                                   [&](const std::string& folder)
+                                   {
+                                       if (folder != sub)
+                                           return;
+                                       fs::remove_all(sub);
+                                       fs::create_symlink(outside / "keep", sub);
+                                   }));
     EXPECT_FALSE(fs::exists(dir / "tree"));
     EXPECT_EQ(outside.Read("keep/file.txt"), "keep");
 }
