@@ -6,6 +6,8 @@
 // - tasks erased by place: every other task of 2N taken out one at a time by
 //   its place, from the front;
 // - tasks erased by name: the same by their names;
+// - done tasks of one name cleared: 2N tasks that share a name (a damaged save
+//   or renames onto a taken name give that), every other one done, cleared;
 // - connections: N connects and disconnects on one sender while a send on
 //   another thread is held inside a handler, as a loader thread's may be.
 // The time is the process's processor time, which the neighbours on a shared
@@ -120,6 +122,27 @@ void BM_TasksErasedByName(benchmark::State& state)
     Report(state, "tasks erased by name", seconds);
 }
 
+void BM_TasksOfOneNameCleared(benchmark::State& state)
+{
+    const std::vector<std::string> names = Names(2 * state.range(0), "t");
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        qe::CTaskManager tasks;
+        Fill(tasks, names);
+        for (int32_t i = 0; i < tasks.GetCount(); ++i)
+        {
+            tasks.GetTaskByNum(i)->ReplaceBySingle("same");
+            if (i % 2 == 0)
+                tasks.GetTaskByNum(i)->MarkCompleted();
+        }
+        seconds += Time(state, [&] { tasks.ClearCompleted(); });
+        if (tasks.GetCount() != state.range(0))
+            state.SkipWithError("a done task was not cleared");
+    }
+    Report(state, "tasks of one name cleared", seconds);
+}
+
 class Src : public Utils::aEventSender<Src>
 {
 };
@@ -178,4 +201,5 @@ void BM_Connections(benchmark::State& state)
 BENCHMARK(BM_TasksAdded)->Arg(16000)->Arg(32000)->Arg(64000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TasksErasedByPlace)->Arg(16000)->Arg(32000)->Arg(64000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TasksErasedByName)->Arg(16000)->Arg(32000)->Arg(64000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TasksOfOneNameCleared)->Arg(16000)->Arg(32000)->Arg(64000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Connections)->Arg(50000)->Arg(100000)->Arg(200000)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -675,10 +675,11 @@ void Widget::AddChild(Widget* child)
 void Widget::RemoveChild(Widget* child)
 {
     PRemoveFromRenderOrder(child);
-    const auto found = std::find(m_children.begin(), m_children.end(), child);
-    if (found != m_children.end())
+    // From the back, as the render order: the last added go first.
+    const auto found = std::find(m_children.rbegin(), m_children.rend(), child);
+    if (found != m_children.rend())
     {
-        m_children.erase(found);
+        m_children.erase(std::next(found).base());
         child->m_parent = nullptr;
         ++g_treeChanges;
     }

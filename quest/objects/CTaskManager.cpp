@@ -25,7 +25,7 @@ CTaskManager::~CTaskManager() = default;
 void CTaskManager::PIndex(CGameTask* const task, const size_t slot)
 {
     const auto named = m_byName.try_emplace(task->GetName()).first;
-    named->second.push_back(task);
+    named->second.emplace(slot, task);
     m_places[task] = PPlace{slot, &named->first};
 }
 
@@ -35,12 +35,12 @@ void CTaskManager::PUnindex(const CGameTask* const task)
     if (place == m_places.end())
         return;
     const auto named = m_byName.find(*place->second.name);
+    const size_t slot = place->second.slot;
     m_places.erase(place);
     if (named == m_byName.end())
         return;
-    std::vector<CGameTask*>& tasks = named->second;
-    tasks.erase(std::find(tasks.begin(), tasks.end(), task));
-    if (tasks.empty())
+    named->second.erase(slot);
+    if (named->second.empty())
         m_byName.erase(named);
 }
 
@@ -81,20 +81,13 @@ CGameTask* CTaskManager::PFirstNamed(const std::string& name, const std::string*
     const auto named = m_byName.find(name);
     if (named == m_byName.end())
         return nullptr;
-    CGameTask* first = nullptr;
-    size_t firstSlot = 0;
-    for (CGameTask* const task : named->second)
+    // In slot order, which is list order.
+    for (const auto& held : named->second)
     {
-        if (tag != nullptr && task->GetTag() != *tag)
-            continue;
-        const size_t slot = m_places.at(task).slot;
-        if (first == nullptr || slot < firstSlot)
-        {
-            first = task;
-            firstSlot = slot;
-        }
+        if (tag == nullptr || held.second->GetTag() == *tag)
+            return held.second;
     }
-    return first;
+    return nullptr;
 }
 
 void CTaskManager::PAppend(TaskPtr task)

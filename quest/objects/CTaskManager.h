@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -131,7 +132,9 @@ private:
     std::vector<TaskPtr> m_slots;
     std::vector<uint32_t> m_tree;
     size_t m_live = 0;
-    std::unordered_map<std::string, std::vector<CGameTask*>> m_byName;
+    // The tasks of each name by their slots: a damaged save or a rename may
+    // give many tasks one name, and each still goes in log time.
+    std::unordered_map<std::string, std::map<size_t, CGameTask*>> m_byName;
     std::unordered_map<const CGameTask*, PPlace> m_places;
 };
 

@@ -77,11 +77,14 @@ void CDialogManager::LoadAndCreateDialogs(const std::string& fileName)
         for (size_t i = std::min(windowsBefore, children.size()); i < children.size(); ++i)
             if (fresh.count(children[i]->GetName()) != 0)
                 unnamed.push_back(children[i]);
-        for (Widget* const window : unnamed)
-            delete window;
+        // From the back: each goes from the end of the root's lists, so a long
+        // file read again costs no more than reading it.
+        for (auto window = unnamed.rbegin(); window != unnamed.rend(); ++window)
+            delete *window;
     }
     // A copy: a game dialog's Init may add windows to the root.
     const std::vector<Widget*> windows = m_gui.GetRoot()->GetChildren();
+    std::vector<Widget*> doubles;
     for (Widget* const window : windows)
     {
         if (CreateOneDialog(window, false))
@@ -91,8 +94,10 @@ void CDialogManager::LoadAndCreateDialogs(const std::string& fileName)
         // grow the tree.
         const CDialogBase* const dialog = GetDialog(window->GetName());
         if (dialog != nullptr && dialog->GetWindow() != window)
-            delete window;
+            doubles.push_back(window);
     }
+    for (auto window = doubles.rbegin(); window != doubles.rend(); ++window)
+        delete *window;
 }
 
 CDialogBase* CDialogManager::GetDialog(const std::string& name) const
