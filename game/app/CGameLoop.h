@@ -2,6 +2,7 @@
 
 #include "engine/core/IGameLoop.h"
 #include "engine/core/ITime.h"
+#include "engine/core/fs/aPath.h"
 #include "game/app/CStartupLog.h"
 
 #include <cstdint>

@@ -7,6 +7,7 @@
 #include "engine/core/serialize/SerializeValues.h"
 #include "engine/core/serialize/aSerializeException.h"
 #include "engine/core/serialize/aSerializeUnit.h"
+#include "engine/graphics/aFont.h"
 #include "engine/graphics/resources/aResManager.h"
 #include "engine/graphics/resources/aStringResource.h"
 #include "engine/gui/StaticText.h"
