@@ -27,25 +27,31 @@ const char* const kPuzzleSkipScript = "function OnFirstEntry()\n"
                                       "  return chapter ~= nil and chapter:ExitCloseup()\n"
                                       "end\n";
 
-const char* const kPuzzleSolvedScript = "solved_return = nil\n"
-                                        "function ShowSolved()\n"
-                                        "  if solved_look == false then return end\n"
-                                        "  local look = room:GetItem('SOLVED')\n"
-                                        "  if look then look:Show() end\n"
-                                        "end\n"
-                                        "function SolvedMoment()\n"
-                                        "  local goal = room:GetItem('GOAL')\n"
-                                        "  if goal then goal:SetTextId('MG_Solved') end\n"
-                                        "  ShowSolved()\n"
-                                        "  solved_return = 2.5\n"
-                                        "end\n"
-                                        "function OnUpdate(dt)\n"
-                                        "  if solved_return == nil then return end\n"
-                                        "  solved_return = solved_return - dt\n"
-                                        "  if solved_return > 0 then return end\n"
-                                        "  solved_return = nil\n"
-                                        "  if chapter ~= nil and chapter:IsInCloseup() then chapter:ExitCloseup() end\n"
-                                        "end\n";
+// The two halves of the solved moment: the look, and the moment that calls it.
+#define VORN_PUZZLE_SHOW_SOLVED                                                                                 \
+    "function ShowSolved()\n"                                                                                   \
+    "  local look = room:GetItem('SOLVED')\n"                                                                   \
+    "  if look then look:Show() end\n"                                                                          \
+    "end\n"
+#define VORN_PUZZLE_SOLVED_MOMENT                                                                               \
+    "function SolvedMoment()\n"                                                                                 \
+    "  local goal = room:GetItem('GOAL')\n"                                                                     \
+    "  if goal then goal:SetTextId('MG_Solved') end\n"                                                          \
+    "  ShowSolved()\n"                                                                                          \
+    "  solved_return = 2.5\n"                                                                                   \
+    "end\n"                                                                                                     \
+    "function OnUpdate(dt)\n"                                                                                   \
+    "  if solved_return == nil then return end\n"                                                               \
+    "  solved_return = solved_return - dt\n"                                                                    \
+    "  if solved_return > 0 then return end\n"                                                                  \
+    "  solved_return = nil\n"                                                                                   \
+    "  if chapter ~= nil and chapter:IsInCloseup() then chapter:ExitCloseup() end\n"                            \
+    "end\n"
+const char* const kPuzzleSolvedScript = "solved_return = nil\n" VORN_PUZZLE_SHOW_SOLVED VORN_PUZZLE_SOLVED_MOMENT;
+const char* const kPuzzleSolvedNoLookScript = "solved_return = nil\n"
+                                              "function ShowSolved() end\n" VORN_PUZZLE_SOLVED_MOMENT;
+#undef VORN_PUZZLE_SHOW_SOLVED
+#undef VORN_PUZZLE_SOLVED_MOMENT
 
 const char* const kPuzzleExitLayout = "EXIT {Position=8 8}\n";
 const char* const kPuzzleGoalObjects = "[GOAL_BAND]\n"

@@ -32,10 +32,11 @@ bool WritePuzzleExit(const std::filesystem::path& room, std::string& error);
 // strings, the room's item "SOLVED" (when it has one: its solved look, hidden
 // until then) shows and, a moment later, the player is back in the square.
 // ShowSolved() shows that look alone, for a room entered once solved. A room
-// whose play ends on its solved look sets solved_look = false: it has none. Its OnEntry
+// whose play ends on its solved look takes kPuzzleSolvedNoLookScript: it has none. Its OnEntry
 // sets solved_return to nil: a return still pending from a win on the way
 // out is dropped. Defines OnUpdate.
 extern const char* const kPuzzleSolvedScript;
+extern const char* const kPuzzleSolvedNoLookScript;
 
 // A way out of a room, w x h: a trodden path (or, for a doorway, a dark
 // arch) of that colour with a pale arrow pointing where it leads ("left",

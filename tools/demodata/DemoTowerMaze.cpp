@@ -58,8 +58,7 @@ std::string PRunAnim(const std::string& texture, const uint32_t width, const uin
            "\n[_Play_]\nrun=(Fps=8)\n[run]\nTexture=" + texture + "\nAutoFrames=4\n";
 }
 // The man standing at the flag is the maze's solved look.
-const char* const kMazeScript = "solved_look = false\n"
-                                "function OnEntry() solved_return = nil end\n"
+const char* const kMazeScript = "function OnEntry() solved_return = nil end\n"
                                 "function OnPuzzleWin()\n"
                             "  cstore.maze_done = 1\n"
                             "  SolvedMoment()\n"
@@ -161,7 +160,7 @@ bool MakeTowerMazeData(const fs::path& folder, std::string& error)
            WritePuzzleExit(room, error) &&
            WriteText(room / "Locale" / "room.strings", kMazeStrings, error) &&
            WriteText(folder / "_Chapters" / "Arrival" / "TowerMaze.lua",
-                     std::string(kMazeScript) + kPuzzleSkipScript + kPuzzleSolvedScript, error);
+                     std::string(kMazeScript) + kPuzzleSkipScript + kPuzzleSolvedNoLookScript, error);
 }
 
 } // namespace vorn::tools

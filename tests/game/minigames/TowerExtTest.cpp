@@ -294,12 +294,10 @@ TEST_F(TowerExtTest, TheDemoRoomTurnsItsCloudOnEntry)
     EXPECT_NEAR(ext->GetAngle(), 0.1f, 1e-6);
     const std::vector<HeadlessCall> calls =
         Recorded([&] { ext->Render(); }, {HeadlessOp::SpriteDraw, HeadlessOp::DrawIndexedPrimitive});
-    // The sky, the ring on its grid, then the door and the way out.
-    ASSERT_EQ(calls.size(), 4u);
-    EXPECT_EQ(calls[0].op, HeadlessOp::SpriteDraw);
-    EXPECT_EQ(calls[1].op, HeadlessOp::DrawIndexedPrimitive);
-    EXPECT_EQ(calls[2].op, HeadlessOp::SpriteDraw);
-    EXPECT_EQ(calls[3].op, HeadlessOp::SpriteDraw);
+    // The sky, the ring on its grid, then the hill, the tower, the door and the way out.
+    ASSERT_EQ(calls.size(), 6u);
+    for (size_t i = 0; i < calls.size(); ++i)
+        EXPECT_EQ(calls[i].op, i == 1 ? HeadlessOp::DrawIndexedPrimitive : HeadlessOp::SpriteDraw) << i;
     // Knocking on the door ends the turn and opens the way on.
     Lua("OnMouseClickOnItem_DOOR(nil)");
     EXPECT_FALSE(ext->IsRotating());
