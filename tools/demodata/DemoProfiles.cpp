@@ -45,7 +45,7 @@ const char* const kOtherWindows =
     "    TextNormalColor FFB8B0A0\n    Text PROFILE_NAME_HELP\n  }\n"
     "  shape profile_edit_frame\n  {\n    AreaRect 38 68 424 44\n    FillColor FFD0C090\n    Static 1\n  }\n"
     "  shape profile_edit_inside\n  {\n    AreaRect 40 70 420 40\n    FillColor FF101C2C\n    Static 1\n  }\n"
-    "  editbox profile_edit_name\n  {\n    AreaRect 48 70 404 40\n    Font Main\n    NormalTextColor FFF0E0B0\n  }\n"
+    "  editbox profile_edit_name\n  {\n    AreaRect 48 70 404 40\n    Font Main\n    NormalTextColor FFF0E0B0\n    AllowCopyPaste 1\n  }\n"
     "  statictext profile_exist_msg\n  {\n    AreaRect 40 120 420 30\n    Font Main\n"
     "    TextNormalColor FFFF8060\n    Text PROFILE_NAME_TAKEN\n    Visible 0\n  }\n"
     "  shape dlg_new_prof_ok\n  {\n    AreaRect 60 190 160 40\n    FillColor FF4A7A3A\n    Hotkey enter\n"

@@ -208,7 +208,8 @@ void PlayFirstStartAndSecondRun(const fs::path& root, vorn::aGraphServer& server
             probe({"the name box's inside", 262 + 43, 234 + 90, kBoxInside});
             probe({"the name box's inside below the text", 262 + 200, 234 + 108, kBoxInside});
         });
-        game.Type({{Key::Period}, {Key::Period}});
+        // Ctrl+A selects the name as it does in any text box, rather than typing an "a".
+        game.Type({{Key::LeftControl, Key::A}, {Key::Period}, {Key::Period}});
         if (created->GetEnteredText() != L"..")
             failures << "typed text is not \"..\"; ";
         // Return presses OK, in the name dialog and in the message over it.
