@@ -3,6 +3,7 @@
 // "home:" the link's target folder), the files the case needs, and a fresh
 // per-user folder. It draws on SDL's offscreen driver.
 #include "platform/instance/InstanceLock.h"
+#include "tests/game/app/ProgramHome.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ZipWriter.h"
 
@@ -39,26 +40,13 @@ std::string MarkingScript(const std::string& mark)
     return "function OnStartEngine() qe:ExitEngine(); error('" + mark + "') end\n";
 }
 
-std::string ReadFile(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class GameProgramTest : public testing::Test
 {
 protected:
     GameProgramTest()
     {
-        const fs::path program(VORN_GAME_PROGRAM);
         const testing::TestInfo* const info = testing::UnitTest::GetInstance()->current_test_info();
-        home = program.parent_path() / "homes" / (std::string(info->test_suite_name()) + "." + info->name());
-        fs::remove_all(home);
-        fs::create_directories(home);
-        fs::create_hard_link(program, home / program.filename());
-        m_program = home / program.filename();
+        home = test::MakeProgramHome(std::string(info->test_suite_name()) + "." + info->name(), false, m_program);
     }
     ~GameProgramTest() override { fs::remove_all(home); }
 
@@ -92,10 +80,10 @@ protected:
                                     " '" + m_program.string() + "' >/dev/null 2>'" + errors.string() +
                                     "'; echo $? > '" + code.string() + "'";
         EXPECT_EQ(std::system(command.c_str()), 0);
-        return std::atoi(ReadFile(code).c_str());
+        return std::atoi(test::ReadAll(code).c_str());
     }
 
-    std::string Log() const { return ReadFile(user.Path() / "Quorvin" / "Marrowfield Gate" / "vorn.log"); }
+    std::string Log() const { return test::ReadAll(user.Path() / "Quorvin" / "Marrowfield Gate" / "vorn.log"); }
 
     // The log's last line is the shell's own: it was closed, not cut off.
     bool LogClosedCleanly() const
@@ -188,7 +176,7 @@ TEST_F(GameProgramTest, AnUnusableDataArchiveIsNamedBeforeTheGameEnds)
         Write("Game.ini", "[Game]\nSplashScrEnabled=0\n");
         const fs::path errors = user.Path() / "stderr";
         EXPECT_EQ(Run("offscreen", errors), 1);
-        const std::string shown = ReadFile(errors);
+        const std::string shown = test::ReadAll(errors);
         EXPECT_NE(shown.find("\"GameData.pak\""), std::string::npos) << shown;
         EXPECT_NE(shown.find(c.reason), std::string::npos) << shown;
         EXPECT_NE(Log().find("\"GameData.pak\" is not used, " + std::string(c.reason)), std::string::npos)
@@ -246,7 +234,7 @@ TEST_F(GameProgramTest, ADataArchiveFoundDamagedAfterMountingIsNamedBeforeTheGam
         Write("Game.ini", "[Game]\nSplashScrEnabled=0\n");
         const fs::path errors = user.Path() / "stderr";
         EXPECT_EQ(Run("offscreen", errors), 1);
-        const std::string shown = ReadFile(errors);
+        const std::string shown = test::ReadAll(errors);
         EXPECT_NE(shown.find("data archive \"GameData.pak\" beside the program is damaged"), std::string::npos)
             << shown;
         EXPECT_NE(shown.find(c.named), std::string::npos) << shown;
@@ -278,7 +266,7 @@ TEST_F(GameProgramTest, ADamagedSoundOrVideoIsToldAndTheGamePlaysOn)
                                     "function OnExitGame() qe:ExitEngine() end\n");
     const fs::path errors = user.Path() / "stderr";
     EXPECT_EQ(Run("offscreen", errors), 1);
-    const std::string shown = ReadFile(errors);
+    const std::string shown = test::ReadAll(errors);
     EXPECT_EQ(shown.find("cannot go on"), std::string::npos) << shown;
     const std::string told = "\"GameData.pak\" beside the program is damaged (\"Sounds\\Interface\\click.wav\" in it "
                              "cannot be read): the game plays on without it";
@@ -312,7 +300,7 @@ TEST_F(GameProgramTest, FailedStartsEndWithOneAndCloseTheLog)
               platform::InstanceLock::Result::Acquired);
     const fs::path errors = user.Path() / "stderr";
     EXPECT_EQ(Run("offscreen", errors), 1);
-    EXPECT_NE(ReadFile(errors).find("The game is already running"), std::string::npos) << ReadFile(errors);
+    EXPECT_NE(test::ReadAll(errors).find("The game is already running"), std::string::npos) << test::ReadAll(errors);
     EXPECT_FALSE(fs::exists(user.Path() / "Quorvin" / "Marrowfield Gate" / "vorn.log"));
 }
 
@@ -326,7 +314,7 @@ TEST_F(GameProgramTest, NoDisplayEndsTheStartWithItsReason)
     Write("GameData/qe_script.lua", kQuittingScript);
     const fs::path errors = user.Path() / "stderr";
     EXPECT_EQ(Run("", errors, "DISPLAY=:97 WAYLAND_DISPLAY=", 30), 1);
-    const std::string shown = ReadFile(errors);
+    const std::string shown = test::ReadAll(errors);
     EXPECT_NE(shown.find("no screen to show its window on (no display can be reached at DISPLAY=:97)"),
               std::string::npos)
         << shown;
@@ -391,7 +379,7 @@ TEST_F(GameProgramTest, WrongDataIsNamedWithWhatIsWrong)
         c.make();
         const fs::path errors = user.Path() / "stderr";
         EXPECT_EQ(Run("offscreen", errors, "", 30), 1);
-        const std::string shown = ReadFile(errors);
+        const std::string shown = test::ReadAll(errors);
         EXPECT_NE(shown.find(c.told), std::string::npos) << shown;
         EXPECT_NE(Log().find(c.told), std::string::npos) << Log();
         EXPECT_TRUE(LogClosedCleanly()) << Log();
@@ -407,7 +395,7 @@ TEST_F(GameProgramTest, AnUndrawableScreenSizeFallsBack)
     Write("GameData/qe_script.lua", kQuittingScript);
     const fs::path errors = user.Path() / "stderr";
     EXPECT_EQ(Run("offscreen", errors, "", 60), 1);
-    EXPECT_EQ(ReadFile(errors).find("Error!"), std::string::npos) << ReadFile(errors);
+    EXPECT_EQ(test::ReadAll(errors).find("Error!"), std::string::npos) << test::ReadAll(errors);
     EXPECT_NE(Log().find("ScrWidth 65535 is not a screen size (320..8192), kept 1024."), std::string::npos) << Log();
     EXPECT_TRUE(LogClosedCleanly()) << Log();
 }

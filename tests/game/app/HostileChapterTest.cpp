@@ -5,6 +5,7 @@
 // sanitizer report, no freeze), nothing outside the game was read, the log has
 // the line once and it names the script and line, the log's run markers are
 // the program's own, and the player's earlier save is whole.
+#include "tests/game/app/ProgramHome.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -146,19 +147,8 @@ const HostileChapter kStoryChapters[] = {
 #undef VORN_KEEP_ROOM
 #undef VORN_STORY
 
-std::string ReadAll(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteAll(const fs::path& file, const std::string& text)
-{
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << text;
-}
+using test::ReadAll;
+using test::WriteAll;
 
 std::vector<std::string> LogLines(const std::string& log)
 {
@@ -178,15 +168,7 @@ class HostileChapterTest : public testing::TestWithParam<HostileChapter>
 protected:
     HostileChapterTest()
     {
-        const fs::path program(VORN_GAME_PROGRAM);
-        home = program.parent_path() / "homes" / (std::string("Hostile.") + GetParam().name);
-        fs::remove_all(home);
-        fs::create_directories(home);
-        // A hard link: "home:" is the folder the program was started from.
-        fs::create_hard_link(program, home / program.filename());
-        m_program = home / program.filename();
-        fs::copy_file(program.parent_path() / "GameData.pak", home / "GameData.pak");
-        fs::copy(program.parent_path() / "Branding", home / "Branding", fs::copy_options::recursive);
+        home = test::MakeProgramHome(std::string("Hostile.") + GetParam().name, true, m_program);
         WriteAll(home / "Game.ini", "[Game]\nSplashScrEnabled=0\n");
         outside = user.Path() / "outside";
         WriteAll(outside / "x.lua", "LogError('ESCAPED')\n");

@@ -4,6 +4,7 @@
 // new game, as a player would), waits until the first room is in, and is closed
 // as a desktop closes a window, by the termination request, which saves the
 // game. Message boxes go to stderr without a display: what the player is shown.
+#include "tests/game/app/ProgramHome.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -46,29 +47,13 @@ const char* const kChapterScript = "local started = false\n"
                                    "function OnEndLoadRooms() if started then LogError('rooms are in') end end\n"
                                    "function OnGameRestored() LogError('rooms are in') end\n";
 
-std::string ReadFile(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class SaveKeptProgramTest : public testing::Test
 {
 protected:
     SaveKeptProgramTest()
     {
-        const fs::path program(VORN_GAME_PROGRAM);
         const testing::TestInfo* const info = testing::UnitTest::GetInstance()->current_test_info();
-        home = program.parent_path() / "homes" / (std::string(info->test_suite_name()) + "." + info->name());
-        fs::remove_all(home);
-        fs::create_directories(home);
-        // A hard link: "home:" is the folder the program was started from.
-        fs::create_hard_link(program, home / program.filename());
-        m_program = home / program.filename();
-        fs::copy_file(program.parent_path() / "GameData.pak", home / "GameData.pak");
-        fs::copy(program.parent_path() / "Branding", home / "Branding", fs::copy_options::recursive);
+        home = test::MakeProgramHome(std::string(info->test_suite_name()) + "." + info->name(), true, m_program);
         Write(home / "Game.ini", "[Game]\nSplashScrEnabled=0\n");
         Write(home / "GameData" / "qe_script.lua", kEngineScript);
         Write(home / "GameData" / "_chapters" / "arrival" / "_chapter.lua", kChapterScript);
@@ -84,8 +69,8 @@ protected:
     fs::path UserFolder() const { return user.Path() / "Quorvin" / "Marrowfield Gate"; }
     // The save of the profile a fast start plays in.
     fs::path Save() const { return UserFolder() / "Profiles" / "Player" / "Player_main.save"; }
-    std::string Log() const { return ReadFile(UserFolder() / "vorn.log"); }
-    std::string Shown() const { return ReadFile(user.Path() / "stderr"); }
+    std::string Log() const { return test::ReadAll(UserFolder() / "vorn.log"); }
+    std::string Shown() const { return test::ReadAll(user.Path() / "stderr"); }
 
     // Starts the program, waits until the log has the mark, closes the window
     // and waits for the end; the exit code, -1 when the mark never came.
@@ -115,7 +100,7 @@ protected:
         }
         EXPECT_TRUE(WaitFor([&] { return fs::exists(code); }));
         EXPECT_TRUE(marked && running) << "the program ended before \"" << mark << "\"\n" << Log();
-        return marked && running ? std::atoi(ReadFile(code).c_str()) : -1;
+        return marked && running ? std::atoi(test::ReadAll(code).c_str()) : -1;
     }
 
 private:
@@ -177,8 +162,8 @@ TEST_F(SaveKeptProgramTest, EveryUnreadableSaveIsKeptAside)
     Write(Save(), second);
     EXPECT_EQ(PlayAndClose(), 0);
 
-    EXPECT_EQ(ReadFile(Save().string() + ".bad"), first);
-    EXPECT_EQ(ReadFile(Save().string() + ".2.bad"), second);
+    EXPECT_EQ(test::ReadAll(Save().string() + ".bad"), first);
+    EXPECT_EQ(test::ReadAll(Save().string() + ".2.bad"), second);
     EXPECT_NE(Log().find("The unreadable save is kept as " + Save().string() + ".2.bad"), std::string::npos)
         << Log();
     EXPECT_EQ(PlayAndClose(), 0);
@@ -195,7 +180,7 @@ TEST_F(SaveKeptProgramTest, AnUnreadableSaveThatCannotBeKeptAsideIsNotWrittenOve
     for (int number = 2; number <= 1000; ++number)
         fs::create_directories(Save().string() + "." + std::to_string(number) + ".bad");
     EXPECT_EQ(PlayAndClose(), 0);
-    EXPECT_EQ(ReadFile(Save()), unreadable);
+    EXPECT_EQ(test::ReadAll(Save()), unreadable);
     const std::string shown = Shown();
     EXPECT_NE(shown.find("it could not be set aside either"), std::string::npos) << shown;
     EXPECT_NE(shown.find("The game could not be saved"), std::string::npos) << shown;
@@ -210,7 +195,7 @@ TEST_F(SaveKeptProgramTest, AFullDiskAtClosingIsToldAndThePreviousSaveKept)
 {
     EXPECT_EQ(PlayAndClose(), 0);
     ASSERT_TRUE(fs::exists(Save()));
-    const std::string saved = ReadFile(Save());
+    const std::string saved = test::ReadAll(Save());
     const fs::path folder = Save().parent_path();
     const fs::path before = folder.string() + ".before";
     fs::rename(folder, before);
@@ -240,7 +225,7 @@ TEST_F(SaveKeptProgramTest, AFullDiskAtClosingIsToldAndThePreviousSaveKept)
     EXPECT_NE(shown.find("The disk is full."), std::string::npos) << shown;
     EXPECT_NE(shown.find(Save().string()), std::string::npos) << shown;
     EXPECT_NE(Log().find("(the disk is full)"), std::string::npos) << Log();
-    EXPECT_EQ(ReadFile(Save()), saved);
+    EXPECT_EQ(test::ReadAll(Save()), saved);
 }
 
 // A file where the profiles' folder belongs: the player is told at the start
@@ -256,7 +241,7 @@ TEST_F(SaveKeptProgramTest, AFileWhereTheProfilesBelongIsToldAtTheStart)
     ASSERT_NE(atClose, std::string::npos) << shown;
     EXPECT_LT(atStart, atClose) << shown;
     EXPECT_NE(Log().find("is a file, not a folder"), std::string::npos) << Log();
-    EXPECT_EQ(ReadFile(UserFolder() / "Profiles"), "not a folder");
+    EXPECT_EQ(test::ReadAll(UserFolder() / "Profiles"), "not a folder");
 }
 
 } // namespace vorn::test::savekept

@@ -4,6 +4,7 @@
 // must write one log line naming its file (and, for a script, the script's
 // line), and the run must end by itself: the room was shown, or the game went
 // back to its menus.
+#include "tests/game/app/ProgramHome.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -94,34 +95,15 @@ const Mistake kMistakes[] = {
      "This chapter cannot start"},
 };
 
-std::string ReadAll(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteAll(const fs::path& file, const std::string& text)
-{
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << text;
-}
+using test::ReadAll;
+using test::WriteAll;
 
 class SilentMistakeTest : public testing::TestWithParam<Mistake>
 {
 protected:
     SilentMistakeTest()
     {
-        const fs::path program(VORN_GAME_PROGRAM);
-        home = program.parent_path() / "homes" / (std::string("Silent.") + GetParam().name);
-        fs::remove_all(home);
-        fs::create_directories(home);
-        // A hard link: "home:" is the folder the program was started from.
-        fs::create_hard_link(program, home / program.filename());
-        m_program = home / program.filename();
-        fs::copy_file(program.parent_path() / "GameData.pak", home / "GameData.pak");
-        fs::copy(program.parent_path() / "Branding", home / "Branding", fs::copy_options::recursive);
+        home = test::MakeProgramHome(std::string("Silent.") + GetParam().name, true, m_program);
         WriteAll(home / "Game.ini", "[Game]\nSplashScrEnabled=0\nFastStart=1\n");
     }
     ~SilentMistakeTest() override { fs::remove_all(home); }
