@@ -3,6 +3,10 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <string>
 
 namespace vorn::bench
 {
@@ -16,6 +20,33 @@ template <typename Work> double TimeIteration(benchmark::State& state, Work&& wo
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     state.SetIterationTime(elapsed.count());
     return elapsed.count();
+}
+
+// Runs work once, gives its processor time to state as the iteration's manual
+// time, and returns it in seconds: the neighbours on a shared machine do not
+// add to it.
+template <typename Work> double ProcessorTimeIteration(benchmark::State& state, Work&& work)
+{
+    const std::clock_t start = std::clock();
+    work();
+    const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
+    state.SetIterationTime(seconds);
+    return seconds;
+}
+
+// Keeps each kind's seconds a run by size, and reports a run's growth against
+// the run of half its size, beside the goal of 2.5.
+inline void ReportGrowth(benchmark::State& state, const std::string& kind, const double seconds)
+{
+    static std::map<std::string, std::map<int64_t, double>> perRuns;
+    const double perRun = seconds / double(state.iterations());
+    perRuns[kind][state.range(0)] = perRun;
+    const auto half = perRuns[kind].find(state.range(0) / 2);
+    if (half != perRuns[kind].end() && half->second > 0.0)
+    {
+        state.counters["growth"] = perRun / half->second;
+        state.counters["goal"] = 2.5;
+    }
 }
 
 } // namespace vorn::bench

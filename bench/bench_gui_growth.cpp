@@ -19,12 +19,11 @@
 #include "engine/gui/Widget.h"
 #include "engine/gui/WidgetFactory.h"
 
+#include "bench/BenchTiming.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <ctime>
-#include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,30 +64,6 @@ GUI::Widget* Make(GUI::Widget* parent, const char* cls, const std::string& name)
     return w;
 }
 
-// Processor seconds of work, set as the iteration's time.
-double Time(benchmark::State& state, const std::function<void()>& work)
-{
-    const std::clock_t start = std::clock();
-    work();
-    const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
-    state.SetIterationTime(seconds);
-    return seconds;
-}
-
-std::map<std::string, std::map<int64_t, double>> g_seconds;
-
-void Report(benchmark::State& state, const std::string& kind, double seconds)
-{
-    const double perRun = seconds / double(state.iterations());
-    g_seconds[kind][state.range(0)] = perRun;
-    const auto half = g_seconds[kind].find(state.range(0) / 2);
-    if (half != g_seconds[kind].end() && half->second > 0.0)
-    {
-        state.counters["growth"] = perRun / half->second;
-        state.counters["goal"] = 2.5;
-    }
-}
-
 void BM_Labels(benchmark::State& state)
 {
     Setup& setup = GetSetup();
@@ -97,13 +72,13 @@ void BM_Labels(benchmark::State& state)
     for (auto _ : state)
     {
         GUI::Widget* const window = Make(setup.gui->GetRoot(), "Widget", "Labels");
-        seconds += Time(state, [&] {
+        seconds += bench::ProcessorTimeIteration(state, [&] {
             for (int64_t i = 0; i < count; ++i)
                 Make(window, "StaticText", "label" + std::to_string(i));
         });
         delete window;
     }
-    Report(state, "labels", seconds);
+    bench::ReportGrowth(state, "labels", seconds);
 }
 
 void BM_SameNameLabels(benchmark::State& state)
@@ -123,13 +98,13 @@ void BM_SameNameLabels(benchmark::State& state)
             inner->AddChild(GUI::WidgetFactory::GetInstance().NewWidget("Scrollbar", "Info_auto_vscroll"));
             texts.push_back(text);
         }
-        seconds += Time(state, [&] {
+        seconds += bench::ProcessorTimeIteration(state, [&] {
             for (GUI::Widget* const text : texts)
                 text->Initialize();
         });
         delete window;
     }
-    Report(state, "same-name labels", seconds);
+    bench::ReportGrowth(state, "same-name labels", seconds);
 }
 
 void BM_Children(benchmark::State& state)
@@ -142,9 +117,9 @@ void BM_Children(benchmark::State& state)
         GUI::Widget* const window = Make(setup.gui->GetRoot(), "Widget", "Children");
         for (int64_t i = 0; i < count; ++i)
             Make(window, "Widget", "child" + std::to_string(i));
-        seconds += Time(state, [&] { delete window; });
+        seconds += bench::ProcessorTimeIteration(state, [&] { delete window; });
     }
-    Report(state, "children", seconds);
+    bench::ReportGrowth(state, "children", seconds);
 }
 
 void BM_RealName(benchmark::State& state)
@@ -156,10 +131,10 @@ void BM_RealName(benchmark::State& state)
     double seconds = 0.0;
     size_t length = 0;
     for (auto _ : state)
-        seconds += Time(state, [&] { length = aFileSystem::aFileSysWin32Plugin::ToRealName(name).size(); });
+        seconds += bench::ProcessorTimeIteration(state, [&] { length = aFileSystem::aFileSysWin32Plugin::ToRealName(name).size(); });
     if (length != name.size())
         state.SkipWithError("the name did not come back whole");
-    Report(state, "name", seconds);
+    bench::ReportGrowth(state, "name", seconds);
 }
 
 } // namespace

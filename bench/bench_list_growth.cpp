@@ -16,12 +16,12 @@
 #include "engine/core/aEventSender.h"
 #include "quest/objects/CTaskManager.h"
 
+#include "bench/BenchTiming.h"
+
 #include <benchmark/benchmark.h>
 
 #include <future>
 #include <cstdint>
-#include <ctime>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,30 +30,6 @@ using namespace vorn;
 
 namespace
 {
-
-// Processor seconds of work, set as the iteration's time.
-template <class Work> double Time(benchmark::State& state, Work&& work)
-{
-    const std::clock_t start = std::clock();
-    work();
-    const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
-    state.SetIterationTime(seconds);
-    return seconds;
-}
-
-std::map<std::string, std::map<int64_t, double>> g_seconds;
-
-void Report(benchmark::State& state, const std::string& kind, double seconds)
-{
-    const double perRun = seconds / double(state.iterations());
-    g_seconds[kind][state.range(0)] = perRun;
-    const auto half = g_seconds[kind].find(state.range(0) / 2);
-    if (half != g_seconds[kind].end() && half->second > 0.0)
-    {
-        state.counters["growth"] = perRun / half->second;
-        state.counters["goal"] = 2.5;
-    }
-}
 
 std::vector<std::string> Names(int64_t count, const char* prefix)
 {
@@ -79,11 +55,11 @@ void BM_TasksAdded(benchmark::State& state)
     {
         qe::CTaskManager tasks;
         Fill(tasks, old);
-        seconds += Time(state, [&] { Fill(tasks, added); });
+        seconds += bench::ProcessorTimeIteration(state, [&] { Fill(tasks, added); });
         if (tasks.GetCount() != 2 * state.range(0))
             state.SkipWithError("a task was not added");
     }
-    Report(state, "tasks added", seconds);
+    bench::ReportGrowth(state, "tasks added", seconds);
 }
 
 void BM_TasksErasedByPlace(benchmark::State& state)
@@ -94,14 +70,14 @@ void BM_TasksErasedByPlace(benchmark::State& state)
     {
         qe::CTaskManager tasks;
         Fill(tasks, names);
-        seconds += Time(state, [&] {
+        seconds += bench::ProcessorTimeIteration(state, [&] {
             for (int32_t i = 0; i < static_cast<int32_t>(state.range(0)); ++i)
                 tasks.EraseAt(i);
         });
         if (tasks.GetCount() != state.range(0))
             state.SkipWithError("a task was not erased");
     }
-    Report(state, "tasks erased by place", seconds);
+    bench::ReportGrowth(state, "tasks erased by place", seconds);
 }
 
 void BM_TasksErasedByName(benchmark::State& state)
@@ -112,14 +88,14 @@ void BM_TasksErasedByName(benchmark::State& state)
     {
         qe::CTaskManager tasks;
         Fill(tasks, names);
-        seconds += Time(state, [&] {
+        seconds += bench::ProcessorTimeIteration(state, [&] {
             for (size_t i = 0; i < names.size(); i += 2)
                 tasks.Erase(names[i]);
         });
         if (tasks.GetCount() != state.range(0))
             state.SkipWithError("a task was not erased");
     }
-    Report(state, "tasks erased by name", seconds);
+    bench::ReportGrowth(state, "tasks erased by name", seconds);
 }
 
 void BM_TasksOfOneNameCleared(benchmark::State& state)
@@ -136,11 +112,11 @@ void BM_TasksOfOneNameCleared(benchmark::State& state)
             if (i % 2 == 0)
                 tasks.GetTaskByNum(i)->MarkCompleted();
         }
-        seconds += Time(state, [&] { tasks.ClearCompleted(); });
+        seconds += bench::ProcessorTimeIteration(state, [&] { tasks.ClearCompleted(); });
         if (tasks.GetCount() != state.range(0))
             state.SkipWithError("a done task was not cleared");
     }
-    Report(state, "tasks of one name cleared", seconds);
+    bench::ReportGrowth(state, "tasks of one name cleared", seconds);
 }
 
 class Src : public Utils::aEventSender<Src>
@@ -181,7 +157,7 @@ void BM_Connections(benchmark::State& state)
         Src::Connect(&sender, &held, &Sink::OnEvent);
         std::thread walker([&] { sender.SendEvent(0, nullptr); });
         entered.get_future().wait();
-        seconds += Time(state, [&] {
+        seconds += bench::ProcessorTimeIteration(state, [&] {
             for (int64_t i = 0; i < state.range(0); ++i)
             {
                 Src::Connect(&sender, &churn, &Sink::OnEvent);
@@ -193,7 +169,7 @@ void BM_Connections(benchmark::State& state)
         walker.join();
     }
     state.counters["slots"] = double(slots);
-    Report(state, "connections", seconds);
+    bench::ReportGrowth(state, "connections", seconds);
 }
 
 } // namespace

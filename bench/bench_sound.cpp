@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <list>
 #include <map>
 #include <memory>
@@ -269,17 +268,6 @@ void BM_MixerStream(benchmark::State& state)
 
 std::map<int64_t, double> g_budgetSeconds;
 
-// Processor seconds of work, set as the iteration's time: the neighbours on a
-// shared machine do not add to it.
-template <class Work> double ProcessorTime(benchmark::State& state, Work&& work)
-{
-    const std::clock_t start = std::clock();
-    work();
-    const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
-    state.SetIterationTime(seconds);
-    return seconds;
-}
-
 void BM_SampleBudget(benchmark::State& state)
 {
     static const std::vector<uint8_t> file = test::MakeVorbis(kRate, 2, kRate / 4);
@@ -300,7 +288,7 @@ void BM_SampleBudget(benchmark::State& state)
     std::vector<Sound*> sounds;
     for (auto _ : state)
     {
-        seconds += ProcessorTime(state, [&] {
+        seconds += bench::ProcessorTimeIteration(state, [&] {
             for (int64_t i = 0; i < count; ++i)
             {
                 Sound* sound = nullptr;
