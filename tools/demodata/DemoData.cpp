@@ -211,11 +211,23 @@ PCanvas PField()
 // The items, drawn on a 64-pixel grid scaled by s at (ox, oy).
 void PKey(PCanvas& c, float ox, float oy, float s)
 {
-    const uint32_t gold = 0xFFD4A62A;
-    c.Ring(ox + 18 * s, oy + 32 * s, 6 * s, 13 * s, gold);
-    c.FillRect(int32_t(ox + 30 * s), int32_t(oy + 29 * s), int32_t(ox + 60 * s), int32_t(oy + 35 * s), gold);
-    c.FillRect(int32_t(ox + 46 * s), int32_t(oy + 35 * s), int32_t(ox + 50 * s), int32_t(oy + 45 * s), gold);
-    c.FillRect(int32_t(ox + 54 * s), int32_t(oy + 35 * s), int32_t(ox + 58 * s), int32_t(oy + 41 * s), gold);
+    // Old iron gone to rust: a dark brown outline round a rust-brown key,
+    // blotched with orange, so it reads as rusty even at icon size.
+    const uint32_t edge = 0xFF4A2814, rust = 0xFF9A5428, blotch = 0xFFD07830;
+    const auto rect = [&](float x0, float y0, float x1, float y1, uint32_t argb)
+    { c.FillRect(int32_t(ox + x0 * s), int32_t(oy + y0 * s), int32_t(ox + x1 * s), int32_t(oy + y1 * s), argb); };
+    c.Ring(ox + 18 * s, oy + 32 * s, 5 * s, 15 * s, edge);
+    rect(29, 27, 61, 37, edge);
+    rect(44, 35, 52, 47, edge);
+    rect(53, 35, 60, 43, edge);
+    c.Ring(ox + 18 * s, oy + 32 * s, 6.5f * s, 13.5f * s, rust);
+    rect(31, 29, 59, 35, rust);
+    rect(46, 35, 50, 45, rust);
+    rect(55, 35, 58, 41, rust);
+    c.FillEllipse(ox + 11 * s, oy + 26 * s, 3 * s, 2.5f * s, blotch);
+    c.FillEllipse(ox + 24 * s, oy + 41 * s, 3 * s, 2 * s, blotch);
+    c.FillEllipse(ox + 40 * s, oy + 32 * s, 3.5f * s, 2 * s, blotch);
+    c.FillEllipse(ox + 48 * s, oy + 41 * s, 1.5f * s, 2 * s, blotch);
 }
 
 void PLantern(PCanvas& c, float ox, float oy, float s)
@@ -458,6 +470,8 @@ const char* const kRoomItems = "[door]\nCursorForNormal=look\n"
                                "[horseshoe]\nCursorForNormal=hand\nIsISpyItem=1\n"
                                "[path]\nCursorForNormal=dir_left\n";
 
+// The title in the room's own font, the game's title face at the same size,
+// so that the room stands alone and its title looks as every room's does.
 const char* const kRoomObjects = "[candle]\n"
                                  "Class=animation\n"
                                  "Position=700 580\n"
@@ -475,7 +489,7 @@ const char* const kRoomObjects = "[candle]\n"
                                  "StringID=ROOM_TITLE\n"
                                  "Font=Room\n"
                                  "HorzFormat=center\n"
-                                 "TextColor=FF00FFFF\n"
+                                 "TextColor=FFF0E0B0\n"
                                  "Clickable=0\n";
 
 const char* const kLanternFire = "[sparks]\n"
@@ -546,7 +560,7 @@ bool PWriteRoom(const fs::path& folder, const fs::path& fontFolder, std::string&
            WriteText(room / "ParticleGroups" / "lantern_fire.psys_group", kLanternFire, error) &&
            PWritePicture(PFlame(), room / "ParticleGroups" / "flame.png", error) &&
            WriteText(room / "AdvAnims" / "candle.anim", kCandleAnim, error) &&
-           PWriteFont(fontFolder / "DejaVuSans-Bold.ttf", 16, room / "Fonts", "Room", error) &&
+           PWriteFont(fontFolder / "DejaVuSans-Bold.ttf", 24, room / "Fonts", "Room", error) &&
            WriteText(room / "Locale" / "room.strings", kRoomStrings, error) &&
            WriteText(room / "Locale" / "items.strings", kRoomItemStrings, error) &&
            WriteText(room / "layouts.list", kRoomLayouts, error) &&
@@ -619,6 +633,23 @@ bool PWriteCursors(const fs::path& folder, std::string& error)
 }
 
 } // namespace
+
+std::vector<uint32_t> DemoFieldPixels()
+{
+    return PField().Pixels();
+}
+
+std::vector<uint32_t> DemoItemPixels(const std::string& name)
+{
+    for (const auto& item : kItemPainters)
+        if (name == item.name)
+        {
+            PCanvas picture(64, 64);
+            item.paint(picture, 0, 0, 1.0f);
+            return picture.Pixels();
+        }
+    return {};
+}
 
 bool WriteDemoItemPicture(const std::string& name, const fs::path& file, std::string& error)
 {

@@ -22,6 +22,12 @@ bool AppendText(const std::filesystem::path& file, const std::string& text, std:
 // "horseshoe", "path"...) as a PNG file.
 bool WriteDemoItemPicture(const std::string& name, const std::filesystem::path& file, std::string& error);
 
+// The same picture as 64 x 64 ARGB pixels; empty for a name there is none of.
+std::vector<uint32_t> DemoItemPixels(const std::string& name);
+
+// The field at dusk, 1024 x 768 ARGB: the sky, the low sun and the rolling hills.
+std::vector<uint32_t> DemoFieldPixels();
+
 // Writes the demo game's content below folder, the tree that "gamedata:"
 // stands for: pictures drawn here from nothing, fonts rendered from the DejaVu
 // faces in fontFolder, and the texts. False with a reason on the first failure.

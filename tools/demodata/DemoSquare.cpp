@@ -202,25 +202,27 @@ namespace
 namespace fs = std::filesystem;
 
 // A way in: its item, the puzzle room it opens, the store key that shows it
-// (none: shown from the start) and its colour, place and size.
+// (none: shown from the start), the one its puzzle's solve sets, and its
+// colour, place and size.
 struct PWay
 {
     const char* item;
     const char* room;
     const char* shownBy;
+    const char* solvedBy;
     uint32_t color;
     int32_t x, y;
     uint32_t w, h;
 };
 
 const PWay kWays[] = {
-    {"chapel", "Chapel", nullptr, 0xFF9A9AA8u, 80, 160, 180, 300},
-    {"tavern", "TavernBox", "chapel_open", 0xFF8A5A30u, 300, 260, 160, 200},
-    {"tree", "Slingshot", "box_open", 0xFF3A7A30u, 500, 120, 120, 340},
-    {"trunk", "JiggleTrunk", "nest_hit", 0xFF6A4020u, 660, 400, 140, 90},
-    {"tower", "TowerExt", "trunk_open", 0xFF5A5A6Au, 840, 60, 120, 400},
-    {"stones", "TowerMaze", "tower_door", 0xFF7A7A80u, 840, 500, 120, 60},
-    {"tank", "TowerTank", "maze_done", 0xFF2A6A5Au, 660, 540, 140, 100},
+    {"chapel", "Chapel", nullptr, "chapel_open", 0xFF9A9AA8u, 80, 160, 180, 300},
+    {"tavern", "TavernBox", "chapel_open", "box_open", 0xFF8A5A30u, 300, 260, 160, 200},
+    {"tree", "Slingshot", "box_open", "nest_hit", 0xFF3A7A30u, 500, 120, 120, 340},
+    {"trunk", "JiggleTrunk", "nest_hit", "trunk_open", 0xFF6A4020u, 660, 400, 140, 90},
+    {"tower", "TowerExt", "trunk_open", "tower_door", 0xFF5A5A6Au, 840, 60, 120, 400},
+    {"stones", "TowerMaze", "tower_door", "maze_done", 0xFF7A7A80u, 840, 500, 120, 60},
+    {"tank", "TowerTank", "maze_done", "tank_drained", 0xFF2A6A5Au, 660, 540, 140, 100},
 };
 
 // Pictures a player tells apart: each way drawn as the thing it is, its
@@ -339,17 +341,43 @@ std::vector<uint32_t> PWayPicture(const PWay& way)
     return pixels;
 }
 
+// A solved puzzle's mark: a white tick on a green disc with a dark rim.
+uint32_t PTick(float x, float y)
+{
+    const float dx = x - 20.0f, dy = y - 20.0f, d = std::sqrt(dx * dx + dy * dy);
+    if (d >= 19.5f)
+        return 0u;
+    if (d >= 17.0f)
+        return 0xFF1A2A10u;
+    // The tick: a short stroke down to (17, 27), a long one up to (30, 12).
+    const auto near = [&](float x0, float y0, float x1, float y1)
+    {
+        const float vx = x1 - x0, vy = y1 - y0;
+        const float t = std::min(1.0f, std::max(0.0f, ((x - x0) * vx + (y - y0) * vy) / (vx * vx + vy * vy)));
+        const float px = x0 + vx * t - x, py = y0 + vy * t - y;
+        return px * px + py * py < 9.0f;
+    };
+    return near(10.0f, 19.0f, 17.0f, 27.0f) || near(17.0f, 27.0f, 30.0f, 12.0f) ? 0xFFFFFFFFu : 0xFF3A8A2Au;
+}
+
 std::string PScript()
 {
     std::string script = std::string(kAimScript) + "local ways = {\n";
     for (const PWay& way : kWays)
         if (way.shownBy != nullptr)
             script += std::string("  {'") + way.item + "', '" + way.shownBy + "'},\n";
+    script += "}\nlocal solved = {\n";
+    for (const PWay& way : kWays)
+        script += std::string("  {'") + way.item + "', '" + way.solvedBy + "'},\n";
     script += "}\n"
-              "-- Each puzzle solved opens the way to the next.\n"
+              "-- Each puzzle solved opens the way to the next, and its own way\n"
+              "-- shows its tick, so the player sees what is left.\n"
               "local function Open()\n"
               "  for _, way in ipairs(ways) do\n"
               "    if cstore[way[2]] ~= nil then room:GetItem(way[1]):Show() end\n"
+              "  end\n"
+              "  for _, done in ipairs(solved) do\n"
+              "    if cstore[done[2]] ~= nil then room:GetItem(done[1] .. '_done'):Show() end\n"
               "  end\n"
               "end\n"
               "-- The banner stirs in the wind on each visit: it swings, sways,\n"
@@ -523,6 +551,17 @@ bool MakeSquareData(const fs::path& folder, std::string& error)
                                 PWayPicture(way), error))
             return false;
     }
+    // Each way's tick at its top right corner, shown once its puzzle is solved.
+    for (const PWay& way : kWays)
+    {
+        layouts += std::string(way.item) + "_done {Position=" + std::to_string(way.x + int32_t(way.w) - 28) + " " +
+                   std::to_string(way.y - 12) + ";Clickable=0}\n";
+        items += std::string("[") + way.item + "_done]\nVisible=0\n";
+    }
+    for (const PWay& way : kWays)
+        if (!WritePuzzlePicture(room / "Images" / (std::string(way.item) + "_done.png"), 40, 40,
+                                PaintPuzzlePicture(40, 40, PTick), error))
+            return false;
     // The square's bell, and the skip button's sound among the interface's.
     return PWriteFountain(room, error) && WritePuzzleTone(room / "Sounds" / "bell.wav", 520.0f, 0.3f, error) &&
            WritePuzzleTone(folder / "Sounds" / "Interface" / "skip_puzzle.wav", 880.0f, 0.15f, error) &&

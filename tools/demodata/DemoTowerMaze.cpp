@@ -4,6 +4,7 @@
 #include "tools/demodata/DemoSquare.h"
 #include "tools/fontbuild/PngFile.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -39,6 +40,8 @@ const char* const kMazeObjects = "[MAZE_WATER]\nClass=rectangle\nPosition=0 0\nS
                              "[B]\nClass=object\nPosition=472 300\nSize=80 80\n"
                              "[D]\nClass=object\nPosition=472 140\nSize=80 80\n"
                              "[C]\nClass=sprite\nPosition=672 300\n"
+                             // The solved look over the stones, under the men.
+                             "[SOLVED]\nClass=sprite\nPosition=460 280\nClickable=0\n"
                              "[MAN_RUN_0]\nClass=animation\nPosition=0 0\nClickable=0\n"
                              "[MAN_RUN_2]\nClass=animation\nPosition=0 0\nClickable=0\n"
                              "[MAN_RUN_4]\nClass=animation\nPosition=0 0\nClickable=0\n"
@@ -48,7 +51,7 @@ const char* const kMazeItems = "[BLOCK1]\nVisible=0\n[BLOCK2]\nVisible=0\n[BLOCK
                            "[A]\nCursorForNormal=hand\n[B]\nVisible=0\nCursorForNormal=hand\n"
                            "[C]\nVisible=0\nCursorForNormal=hand\n[D]\nVisible=0\nCursorForNormal=hand\n"
                            "[MAN_RUN_0]\nVisible=0\n[MAN_RUN_2]\nVisible=0\n[MAN_RUN_4]\nVisible=0\n"
-                           "[MAN_RUN_6]\nVisible=0\n";
+                           "[MAN_RUN_6]\nVisible=0\n[SOLVED]\nVisible=0\n";
 // Four frames at 8 a second, played once: a run takes half a second. The maze
 // places a run's frame at the stone the man leaves, so the frames themselves
 // carry him across to the next stone, where the last one leaves him standing.
@@ -57,8 +60,19 @@ std::string PRunAnim(const std::string& texture, const uint32_t width, const uin
     return "[_General_]\nWidth=" + std::to_string(width) + "\nHeight=" + std::to_string(height) +
            "\n[_Play_]\nrun=(Fps=8)\n[run]\nTexture=" + texture + "\nAutoFrames=4\n";
 }
-// The man standing at the flag is the maze's solved look.
-const char* const kMazeScript = "function OnEntry() solved_return = nil end\n"
+// The solved look shows the man at the flag: it stands for the room's own
+// man, wherever a skip left him and on the start where the room puts him
+// back when the player comes again.
+const char* const kMazeScript = "function HideMen()\n"
+                                "  for _, name in ipairs({'MAN_RUN_0', 'MAN_RUN_2', 'MAN_RUN_4', 'MAN_RUN_6'}) do\n"
+                                "    local man = room:GetItem(name)\n"
+                                "    if man then man:Hide() end\n"
+                                "  end\n"
+                                "end\n"
+                                "function OnEntry()\n"
+                                "  solved_return = nil\n"
+                                "  if cstore.maze_done ~= nil then HideMen() end\n"
+                                "end\n"
                                 "function OnPuzzleWin()\n"
                             "  cstore.maze_done = 1\n"
                             "  SolvedMoment()\n"
@@ -67,7 +81,7 @@ const char* const kMazeScript = "function OnEntry() solved_return = nil end\n"
 const char* const kMazeStrings = "\xEF\xBB\xBF"
                              "; The maze's own texts.\n"
                              "MG_Description = \"Click a stone next to the man's: he runs to it and the next stones "
-                             "rise. Bring him to the flag's platform. Leaving sends him back to the start.\"\n"
+                             "rise. Bring him to the flag's platform. If you leave, he goes back to the start.\"\n"
                              "MG_Solved = \"The man reaches the flag: the way into the tower is open.\"\n";
 
 // One run: four poses side by side, each frame width x height, the man (40 x 60)
@@ -134,6 +148,51 @@ std::vector<uint32_t> PGoal()
     return pixels;
 }
 
+// The solved look, 310 x 280 placed at (460, 280): the stones of the way
+// (A below, B above it, the goal right of B) lit and joined by a golden
+// trail, a gold ring round the goal, and on it the man, arms up, by the flag:
+// standing where the last run leaves him, so a played win and a skipped one
+// look the same.
+constexpr uint32_t kSolvedW = 310, kSolvedH = 280;
+
+uint32_t PSolved(float x, float y)
+{
+    const auto in = [&](float x0, float y0, float w, float h) { return x >= x0 && x < x0 + w && y >= y0 && y < y0 + h; };
+    const float gx = x - 252.0f, gy = y - 60.0f, g = std::sqrt(gx * gx + gy * gy);
+    // The man: his head, body and legs, his arms raised.
+    const float mx = x - 232.0f, my = y - 40.0f;
+    const float hx = mx - 20.0f, hy = my - 8.0f;
+    if (hx * hx + hy * hy < 49.0f)
+        return 0xFFF0C8A0u;
+    const bool body = mx > 14.0f && mx < 26.0f && my >= 15.0f && my < 38.0f;
+    const bool legs = my >= 38.0f && my < 60.0f && (std::fabs(mx - 15.0f) < 3.0f || std::fabs(mx - 25.0f) < 3.0f);
+    const bool arms = my >= 0.0f && my < 20.0f &&
+                      (std::fabs(mx - (10.0f - (20.0f - my) * 0.3f)) < 2.5f ||
+                       std::fabs(mx - (30.0f + (20.0f - my) * 0.3f)) < 2.5f);
+    if (body || legs || arms)
+        return 0xFF803020u;
+    // The flag on its pole.
+    if (in(252, 10, 3, 30))
+        return 0xFF302010u;
+    if (in(255, 10, 17, 10))
+        return 0xFFE02020u;
+    if (std::fabs(g - 44.0f) < 3.0f)
+        return 0xFFF0C040u;
+    if (g < 39.0f)
+        return 0xFFC8B888u;
+    // The stones of the way, lit, with a golden edge.
+    const bool a = in(12, 180, 80, 80), b = in(12, 20, 80, 80);
+    if (a || b)
+    {
+        const float ox = x - 12.0f, oy = y - (a ? 180.0f : 20.0f);
+        return ox < 4.0f || oy < 4.0f || ox >= 76.0f || oy >= 76.0f ? 0xFFF0C040u : 0xFFB8AC90u;
+    }
+    // The trail of golden dots between them.
+    const bool upTrail = std::fabs(x - 52.0f) < 4.0f && y >= 100.0f && y < 180.0f && int(y) % 16 < 8;
+    const bool sideTrail = std::fabs(y - 60.0f) < 4.0f && x >= 92.0f && x < 208.0f && int(x) % 16 < 8;
+    return upTrail || sideTrail ? 0xFFF0C040u : 0u;
+}
+
 } // namespace
 
 bool MakeTowerMazeData(const fs::path& folder, std::string& error)
@@ -152,6 +211,8 @@ bool MakeTowerMazeData(const fs::path& folder, std::string& error)
                                 PManFrames(run), error))
             return false;
     return WritePuzzlePicture(images / "C.png", 80, 80, PGoal(), error) &&
+           WritePuzzlePicture(images / "SOLVED.png", kSolvedW, kSolvedH,
+                              PaintPuzzlePicture(kSolvedW, kSolvedH, PSolved), error) &&
            WritePuzzleTone(room / "Sounds" / "steps.wav", 240.0f, 0.1f, error) &&
            WritePuzzleTone(room / "Sounds" / "platform_appear.wav", 520.0f, 0.2f, error) &&
            WriteText(room / "room.ini", kMazeRoomIni, error) &&
@@ -160,7 +221,12 @@ bool MakeTowerMazeData(const fs::path& folder, std::string& error)
            WritePuzzleExit(room, error) &&
            WriteText(room / "Locale" / "room.strings", kMazeStrings, error) &&
            WriteText(folder / "_Chapters" / "Arrival" / "TowerMaze.lua",
-                     std::string(kMazeScript) + kPuzzleSkipScript + kPuzzleSolvedNoLookScript, error);
+                     std::string(kMazeScript) + kPuzzleSkipScript + kPuzzleSolvedScript +
+                         "function ShowSolved()\n"
+                         "  local look = room:GetItem('SOLVED')\n"
+                         "  if look then look:Show() end\n"
+                         "  HideMen()\n"
+                         "end\n", error);
 }
 
 } // namespace vorn::tools

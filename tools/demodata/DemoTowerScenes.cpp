@@ -160,6 +160,19 @@ uint32_t POpenTowerDoor(float x, float y)
     return step ? 0xFF6A4A24u : 0xFF000000u | (std::min(light + 25u, 255u) << 16) | ((light * 3 / 4) << 8) | (light / 3);
 }
 
+// The valve: a red hand-wheel of four spokes round its hub, 64 x 64.
+uint32_t PValve(float x, float y)
+{
+    const float dx = x - 32.0f, dy = y - 32.0f, r = std::sqrt(dx * dx + dy * dy);
+    if (r >= 24.0f && r < 30.0f)
+        return r < 25.5f || r >= 28.5f ? 0xFF601810u : 0xFFC83828u;
+    if (r < 7.0f)
+        return r < 3.0f ? 0xFF601810u : 0xFFC83828u;
+    if (r < 24.0f && (std::fabs(dx) < 2.5f || std::fabs(dy) < 2.5f))
+        return 0xFFB03020u;
+    return 0u;
+}
+
 // The tank's iron frame and glass: the water shows through until it drains.
 constexpr uint32_t kTankW = 224, kTankH = 150;
 uint32_t PTankFrame(float x, float y)
@@ -235,7 +248,7 @@ bool PMakeTank(const fs::path& folder, std::string& error)
            WriteText(room / "items.ini", std::string(kTankItems) + kPuzzleExitItem, error) &&
            WritePuzzleExit(room, error) &&
            WriteText(room / "Locale" / "room.strings", kTankStrings, error) &&
-           WritePuzzlePicture(images / "VALVE.png", 64, 64, PuzzleBlock(64, 64, 0xFFB03020u), error) &&
+           WritePuzzlePicture(images / "VALVE.png", 64, 64, PaintPuzzlePicture(64, 64, PValve), error) &&
            WritePuzzleTone(room / "Sounds" / "valve.wav", 200.0f, 0.3f, error) &&
            WriteText(folder / "_Chapters" / "Arrival" / "TowerTank.lua",
                      std::string(kTankScript) + kPuzzleSkipScript + kPuzzleSolvedScript, error);

@@ -410,14 +410,26 @@ const char* const kFieldScript = "function OnEntry()\n"
                                  "end\n";
 
 // The well close-up: the key on its ledge is offered to the player, whose "OK"
-// flies it into the strip, and the journal notes where it was found. A click
-// beside the close-up (or its close button) leaves it.
-const char* const kWellScript = "function OnMouseClickOnBack() return chapter:ExitCloseup() end\n"
+// flies it into the strip, and the journal notes where it was found. Once it
+// is taken a rust mark shows where it lay and the goal line says so. A click
+// beside the close-up, or its arrow, leaves it.
+const char* const kWellScript = "local function ShowTaken()\n"
+                                "  local mark = room:GetItem('key_mark')\n"
+                                "  if mark then mark:Show() end\n"
+                                "  local goal = room:GetItem('GOAL')\n"
+                                "  if goal then goal:SetTextId('WELL_EMPTY') end\n"
+                                "end\n"
+                                "function OnEntry()\n"
+                                "  if cstore.key_taken then ShowTaken() end\n"
+                                "end\n"
+                                "function OnMouseClickOnBack() return chapter:ExitCloseup() end\n"
+                                "function OnMouseClickOnItem_EXIT(item) return chapter:ExitCloseup() end\n"
                                 "function OnMouseClickOnItem_key(item)\n"
                                 "  cstore.key_taken = 1\n"
                                 "  pick_panel:AddItems('key', false)\n"
                                 "  room.sfx:Play('splash')\n"
                                 "  journal:Add('well_key')\n"
+                                "  ShowTaken()\n"
                                 "  return true\n"
                                 "end\n";
 
@@ -506,13 +518,59 @@ const char* const kFieldStrings = "\xEF\xBB\xBF"
 // Under the stone until it is in the journal: something to look at here.
 const char* const kStonePrompt = "[stone_prompt]\n"
                                  "Class=text\n"
-                                 "Position=712 530\n"
+                                 "Position=596 530\n"
                                  "Size=280 24\n"
                                  "StringID=STONE_PROMPT\n"
                                  "Font=Main\n"
                                  "HorzFormat=center\n"
                                  "TextColor=FFF0E0B0\n"
                                  "Clickable=0\n";
+// The well's title and goal along its top, in the puzzles' style, clear of
+// its arrow out at the top left.
+const char* const kWellObjects = "[GOAL_BAND]\n"
+                                 "Class=rectangle\n"
+                                 "Position=64 6\n"
+                                 "Size=672 96\n"
+                                 "Color=C0181410\n"
+                                 "Clickable=0\n"
+                                 "[caption]\n"
+                                 "Class=text\n"
+                                 "Position=72 8\n"
+                                 "Size=656 36\n"
+                                 "StringID=ROOM_TITLE\n"
+                                 "Font=Title\n"
+                                 "HorzFormat=center\n"
+                                 "TextColor=FFF0E0B0\n"
+                                 "Clickable=0\n"
+                                 "[GOAL]\n"
+                                 "Class=text\n"
+                                 "Position=72 44\n"
+                                 "Size=656 56\n"
+                                 "Font=Main\n"
+                                 "StringID=WELL_GOAL\n"
+                                 "TextColor=FFF0E0B0\n"
+                                 "HorzFormat=center\n"
+                                 "VertFormat=center\n"
+                                 "WordWrap=1\n"
+                                 "Clickable=0\n";
+// Beside the room's "room.strings", which the speech data writes.
+const char* const kWellStrings = "\xEF\xBB\xBF"
+                                 "; The well's own texts.\n"
+                                 "ROOM_TITLE = \"The well\"\n"
+                                 "WELL_GOAL = \"Something glints on the ledge above the water: click it to take it. "
+                                 "To leave, click the arrow or outside the well.\"\n"
+                                 "WELL_EMPTY = \"Only a rust mark is left on the ledge: the key is yours. To leave, "
+                                 "click the arrow or outside the well.\"\n";
+const char* const kWellLayouts = "Well_bg {Position=0 0;Clickable=0}\n"
+                                 "bucket {Position=340 300;Clickable=0}\n"
+                                 "key_mark {Position=560 197;Clickable=0}\n"
+                                 "key {Position=560 197}\n"
+                                 "EXIT {Position=8 8}\n";
+const char* const kWellItems = "[bucket]\n"
+                               "[key_mark]\nVisible=0\n"
+                               "[key]\nCursorForNormal=hand\nIsISpyItem=1\n"
+                               "[EXIT]\nCursorForNormal=dir_left\n";
+
 // The key's caption in the inventory.
 const char* const kWellItemStrings = "\xEF\xBB\xBF"
                                      "key = \"Rusty key\"\n";
@@ -701,6 +759,48 @@ std::vector<uint32_t> PKeeper(uint32_t w, uint32_t h, uint32_t robe)
     return pixels;
 }
 
+// The gatehouse's cabinet, w x h of that wood: a cornice on top, two doors
+// with their panels and handles, an iron lock across them, short legs.
+std::vector<uint32_t> PCabinet(uint32_t w, uint32_t h, uint32_t wood)
+{
+    std::vector<uint32_t> pixels(size_t(w) * h, 0u);
+    const uint32_t dark = (wood & 0xFF000000u) | ((wood >> 1) & 0x007F7F7Fu);
+    const float cx = float(w) * 0.5f;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+        {
+            const float fx = float(x) + 0.5f, fy = float(y) + 0.5f, H = float(h), W = float(w);
+            uint32_t colour = 0;
+            const bool legs = fy >= H - 20.0f && (fx < 28.0f || fx >= W - 28.0f) && fx >= 12.0f && fx < W - 12.0f;
+            const bool cornice = fy < 24.0f;
+            const bool body = fy >= 24.0f && fy < H - 20.0f && fx >= 8.0f && fx < W - 8.0f;
+            if (legs || cornice)
+                colour = dark;
+            if (body)
+            {
+                colour = wood;
+                // The doors' edges, the gap between them and their sunk panels.
+                const float dx = fx < cx ? fx - 8.0f : fx - cx, dw = cx - 8.0f, dy = fy - 24.0f, dh = H - 44.0f;
+                if (dx < 6.0f || dx >= dw - 6.0f || dy < 6.0f || dy >= dh - 6.0f || std::fabs(fx - cx) < 2.0f)
+                    colour = dark;
+                else if (dx >= 20.0f && dx < dw - 20.0f &&
+                         ((dy >= 24.0f && dy < dh * 0.45f) || (dy >= dh * 0.55f && dy < dh - 24.0f)))
+                    colour = (wood & 0xFF000000u) | (((wood >> 1) & 0x007F7F7Fu) + ((wood >> 2) & 0x003F3F3Fu));
+            }
+            // The handles and the lock's hasp across the doors.
+            const float ly = H * 0.5f;
+            if ((std::fabs(fx - (cx - 14.0f)) < 3.0f || std::fabs(fx - (cx + 14.0f)) < 3.0f) && std::fabs(fy - ly) < 14.0f)
+                colour = 0xFFB09040u;
+            if (std::fabs(fx - cx) < 12.0f && fy >= ly + 18.0f && fy < ly + 40.0f)
+                colour = 0xFF50504Cu;
+            const float rx = fx - cx, ry = fy - (ly + 18.0f), r = std::sqrt(rx * rx + ry * ry);
+            if (fy < ly + 18.0f && r >= 6.0f && r < 10.0f)
+                colour = 0xFF50504Cu;
+            pixels[size_t(y) * w + x] = colour;
+        }
+    return pixels;
+}
+
 // The field's carved stone: an upright slab of that colour with a rounded top,
 // a gate's arch cut into it, standing on its shadow.
 std::vector<uint32_t> PStandingStone(uint32_t w, uint32_t h, uint32_t stone)
@@ -733,6 +833,94 @@ std::vector<uint32_t> PStandingStone(uint32_t w, uint32_t h, uint32_t stone)
     return pixels;
 }
 
+// The well's shaft, 800 x 592: courses of stone darkening downwards, the
+// water at the bottom, the rope down from the light to the bucket, and the
+// ledge on the right where the key lies.
+std::vector<uint32_t> PWellShaft(uint32_t w, uint32_t h)
+{
+    std::vector<uint32_t> pixels(size_t(w) * h);
+    const auto shade = [](uint32_t argb, float light)
+    {
+        uint32_t out = argb & 0xFF000000u;
+        for (int shift = 0; shift < 24; shift += 8)
+            out |= uint32_t(std::min(255.0f, float((argb >> shift) & 0xFF) * light)) << shift;
+        return out;
+    };
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+        {
+            const float light = 1.1f - 0.7f * float(y) / float(h);
+            const uint32_t row = y / 36, offset = row % 2 == 0 ? 0 : 40;
+            const bool mortar = y % 36 < 3 || (x + offset) % 80 < 3;
+            // Each block a little different, as stones are.
+            const uint32_t block = ((x + offset) / 80 * 7 + row * 13) % 5;
+            uint32_t colour = mortar ? 0xFF2A2622u : shade(0xFF6A6258u, 0.85f + 0.06f * float(block));
+            colour = shade(colour, light);
+            // The water, its ripples catching the light from above.
+            if (y >= 500)
+            {
+                const bool ripple = std::fabs(std::sin(float(x) * 0.05f + float(y) * 0.3f)) > 0.97f;
+                colour = ripple ? 0xFF4A7A80u : 0xFF14302Eu;
+            }
+            // The ledge: a shelf of lighter stone with its shadow under it.
+            if (x >= 500 && x < 720 && y >= 244 && y < 262)
+                colour = y < 248 ? 0xFFA8A090u : 0xFF847C6Eu;
+            else if (x >= 506 && x < 720 && y >= 262 && y < 276)
+                colour = shade(colour, 0.5f);
+            // The rope from the top to the bucket's handle.
+            if (x >= 370 && x < 374 && y < 308)
+                colour = (y / 6) % 2 == 0 ? 0xFFB09870u : 0xFF8A7450u;
+            pixels[size_t(y) * w + x] = colour;
+        }
+    return pixels;
+}
+
+// The bucket on its rope, 64 x 64: staves of wood, two iron bands, the handle.
+std::vector<uint32_t> PBucket()
+{
+    std::vector<uint32_t> pixels(size_t(64) * 64, 0u);
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 64; ++x)
+        {
+            const float fx = float(x) + 0.5f, fy = float(y) + 0.5f;
+            const float hx = (fx - 32.0f) / 26.0f, hy = (fy - 22.0f) / 20.0f;
+            const float d = std::sqrt(hx * hx + hy * hy);
+            uint32_t colour = 0;
+            if (fy < 22.0f && std::fabs(d - 1.0f) < 0.08f)
+                colour = 0xFF3A3A3Eu; // the handle
+            const float half = 22.0f - 4.0f * (fy - 22.0f) / 40.0f;
+            if (fy >= 22.0f && fy < 62.0f && std::fabs(fx - 32.0f) <= half)
+            {
+                colour = int(fx) % 9 == 0 ? 0xFF5A3A1Eu : 0xFF8A5A30u;
+                if ((fy >= 28.0f && fy < 32.0f) || (fy >= 52.0f && fy < 56.0f))
+                    colour = 0xFF3A3A3Eu;
+            }
+            pixels[size_t(y) * 64 + x] = colour;
+        }
+    return pixels;
+}
+
+// Where the key lay: its shape as a faint stain of rust on the ledge.
+std::vector<uint32_t> PKeyMark(std::vector<uint32_t> key)
+{
+    for (uint32_t& argb : key)
+        argb = (argb >> 24) > 0x80u ? 0x90603018u : 0u;
+    return key;
+}
+
+bool PWriteWell(const fs::path& folder, std::string& error)
+{
+    const fs::path room = folder / "_Locations" / "Village" / "Well";
+    return WriteDemoItemPicture("key", room / "Images" / "key.png", error) &&
+           PWritePng(room / "Images" / "key_mark.png", 64, 64, PKeyMark(DemoItemPixels("key")), error) &&
+           PWritePng(room / "Images" / "Well_bg.png", 800, 592, PWellShaft(800, 592), error) &&
+           PWritePng(room / "Images" / "bucket.png", 64, 64, PBucket(), error) &&
+           WritePuzzleExit(room, error) && WriteText(room / "room.ini", kWellRoomIni, error) &&
+           WriteText(room / "layouts.list", kWellLayouts, error) && WriteText(room / "items.ini", kWellItems, error) &&
+           WriteText(room / "objects.ini", kWellObjects, error) &&
+           WriteText(room / "Locale" / "closeup.strings", kWellStrings, error);
+}
+
 bool PWriteGameRoom(const fs::path& folder, const char* name, uint32_t w, uint32_t h, uint32_t top, uint32_t bottom,
                 std::initializer_list<PItem> items, std::string& error)
 {
@@ -740,7 +928,10 @@ bool PWriteGameRoom(const fs::path& folder, const char* name, uint32_t w, uint32
     const std::string background = std::string(name) + "_bg";
     std::string layouts = background + " {Position=0 0;Clickable=0}\n";
     std::string cursors;
-    if (!PWritePng(room / "Images" / (background + ".png"), w, h, PBands(w, h, top, bottom), error))
+    // The field is drawn as a landscape at dusk; indoors and the close-ups are bands.
+    const bool field = std::string(name) == "Field" && w == 1024 && h == 768;
+    if (!PWritePng(room / "Images" / (background + ".png"), w, h, field ? DemoFieldPixels() : PBands(w, h, top, bottom),
+                   error))
         return false;
     for (const PItem& item : items)
     {
@@ -751,9 +942,11 @@ bool PWriteGameRoom(const fs::path& folder, const char* name, uint32_t w, uint32
         const bool box = item.w > 0 && item.h > 0;
         const bool keeper = std::string(item.name) == "keeper";
         const bool stone = std::string(item.name) == "stone";
+        const bool cabinet = std::string(item.name) == "cabinet";
         if (!PWritePng(room / "Images" / (std::string(item.name) + ".png"), box ? item.w : 64, box ? item.h : 64,
                        keeper              ? PKeeper(item.w, item.h, item.color)
                        : stone             ? PStandingStone(item.w, item.h, item.color)
+                       : cabinet           ? PCabinet(item.w, item.h, item.color)
                        : item.way != nullptr ? WayOutPicture(item.w, item.h, item.color, item.way,
                                                        std::string(item.name) == "doorway")
                        : box               ? PBox(item.w, item.h, item.color)
@@ -1017,15 +1210,9 @@ bool MakeGameQuest(const fs::path& folder, std::string& error)
            WriteText(folder / "_Locations" / "Village" / "Gate" / "room.ini", kGameRoomIni, error) &&
            PWriteGameRoom(folder, "Field", 1024, 768, 0xFF304870u, 0xFF607838u,
                       {{"path", 440, 540, 0xFFC8B080u, 140, 90, "", "bottom"},
-                       {"stone", 816, 424, 0xFF8A8A90u, 72, 100},
-                       {"lane", 864, 300, 0xFFB89860u, 140, 90, "", "right"}}, error) &&
-           PWriteGameRoom(
-               folder, "Well", 800, 592, 0xFF283038u, 0xFF101418u,
-               {{"bucket", 368, 268, 0xFF9A6A3Au}, {"key", 560, 200, 0xFFD4A62Au, 0, 0, "IsISpyItem=1\n"}},
-               error) &&
-           WriteDemoItemPicture("key", folder / "_Locations" / "Village" / "Well" / "Images" / "key.png",
-                                error) &&
-           WriteText(folder / "_Locations" / "Village" / "Well" / "room.ini", kWellRoomIni, error) &&
+                       {"stone", 700, 424, 0xFF8A8A90u, 72, 100},
+                       {"lane", 864, 440, 0xFFB89860u, 140, 90, "", "right"}}, error) &&
+           PWriteWell(folder, error) &&
            PWriteGameRoom(folder, "Gatehouse", 1024, 768, 0xFF3A2A1Cu, 0xFF1A120Cu,
                       {{"keeper", 200, 300, 0xFF6A7A9Au, 96, 240},
                        {"cabinet", 620, 260, 0xFF7A4A2Au, 224, 320},

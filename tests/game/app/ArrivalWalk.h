@@ -552,16 +552,22 @@ inline std::vector<ArrivalStep> Steps()
         steps.push_back({Name(room, "solved, the skip button gone, its solved words"),
                          [key, room](const ArrivalView& view)
                          {
-                             // Each shows its solved look but the maze, whose man stands at the flag.
+                             // Each shows its solved look; the maze's man stands in his at the flag.
                              return view.Stored(key) == "1" && !view.DialogShown("Solve") &&
-                                    arrival_detail::GoalSays(view, "MG_Solved") &&
-                                    (room == "TowerMaze" || view.Visible("SOLVED"));
+                                    arrival_detail::GoalSays(view, "MG_Solved") && view.Visible("SOLVED") &&
+                                    (room != "TowerMaze" || !view.Visible("MAN_RUN_2"));
                          },
                          nullptr});
         const std::string opens = puzzle.opens != nullptr ? puzzle.opens : "";
-        steps.push_back({Name(room, "left for the square"),
-                         [opens](const ArrivalView& view)
-                         { return view.Shown() == "Square" && (opens.empty() || view.Visible(opens)); },
+        // Back in the square the solved puzzle's way shows its tick, the next one none yet.
+        const std::string tick = std::string(puzzle.way) + "_done";
+        const std::string nextTick = opens + "_done";
+        steps.push_back({Name(room, "left for the square, its way ticked"),
+                         [opens, tick, nextTick](const ArrivalView& view)
+                         {
+                             return view.Shown() == "Square" && view.Visible(tick) &&
+                                    (opens.empty() || (view.Visible(opens) && !view.Visible(nextTick)));
+                         },
                          [opens](ArrivalView& view) { view.ClickItem(opens.empty() ? "lane" : opens); }});
     }
     const std::vector<ArrivalStep> back = {
@@ -620,8 +626,13 @@ inline const std::vector<ArrivalStep>& ArrivalSteps()
                     view.Chapter()->GetPickAnimations().empty() && AimSays(view, "AIM_WELL");
          },
          [](ArrivalView& view) { view.ClickItem("well"); }},
+        // Titled and told what to do, its arrow out shown, no mark yet where the key lies.
         {"the well close-up",
-         [](const ArrivalView& view) { return view.Shown() == "Well" && view.Visible("key"); },
+         [](const ArrivalView& view)
+         {
+             return view.Shown() == "Well" && view.Visible("key") && ItemSays(view, "caption", "ROOM_TITLE") &&
+                    ItemSays(view, "GOAL", "WELL_GOAL") && view.Visible("EXIT") && !view.Visible("key_mark");
+         },
          [](ArrivalView& view) { view.ClickItem("key"); }},
         {"the key offered, its button saying what it does",
          [](const ArrivalView& view)
@@ -635,7 +646,8 @@ inline const std::vector<ArrivalStep>& ArrivalSteps()
          [](const ArrivalView& view)
          {
              const CJournal* const journal = view.Dialog<CJournal>("Journal");
-             return !view.Visible("key") && view.Chapter()->GetPickAnimations().empty() &&
+             return !view.Visible("key") && view.Visible("key_mark") && ItemSays(view, "GOAL", "WELL_EMPTY") &&
+                    view.Chapter()->GetPickAnimations().empty() &&
                     view.Inventory()->IsItemExisting("key") && view.StripItems() == 1 && journal != nullptr &&
                     journal->GetHistory() == std::vector<std::string>{"add:well_key"} &&
                     journal->GetPageCount() == 1;
