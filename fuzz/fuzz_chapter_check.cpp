@@ -26,6 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const auto& [line, room] : vorn::tools::FindRoomJumps(lines))
         if (line < 1 || static_cast<size_t>(line) > lines.size() || room.size() > lines[line - 1].size())
             __builtin_trap();
+    for (const auto& [line, function] : vorn::tools::FindItemHandlers(lines))
+        if (line < 1 || static_cast<size_t>(line) > lines.size() || function.size() > lines[line - 1].size() ||
+            qe::ItemOfHandler(function).empty())
+            __builtin_trap();
     const int found = vorn::tools::FindKeyLine(lines, section, key);
     if (found < 0 || static_cast<size_t>(found) > lines.size())
         __builtin_trap();

@@ -13,4 +13,6 @@ struct ArrowData
     float angle = 0.0f;
     // Added to the arrow's target point.
     vorn::aVector2 offset;
+    // The entry's line in "Arrows.ini", for the log; 0 when not known.
+    int line = 0;
 };

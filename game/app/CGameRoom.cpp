@@ -214,6 +214,8 @@ void CGameRoom::Init(const vorn::aFileSystem::aOptionsFile& roomIni, const vorn:
     PWrapDialog<CSolve>("solve");
     GetScript().SetGlobalObject(m_stars.get(), "stars");
     GetScript().SetGlobalObject(CHintSystem::GetInstance(), "hint");
+    if (CHintSystem* const hints = CHintSystem::GetInstance(); hints != nullptr && GetItemManager() != nullptr)
+        hints->ReportArrowPorts(GetName(), *GetItemManager());
 
     const vorn::aGraphServer* const graphics = vorn::aGraphServer::GetServer();
     if (graphics != nullptr)

@@ -2,9 +2,12 @@
 
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
+#include "engine/core/fs/AnsiFile.h"
 #include "engine/core/fs/aOptionsFile.h"
 #include "game/app/HintRoomList.h"
+#include "quest/objects/DataKeys.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -44,8 +47,18 @@ bool CHintArrowData::Load(const aPath& hintsFolder, const HintRoomList& rooms)
 {
     Clear();
     aOptionsFile ini;
-    if (!ini.Load(aPath(hintsFolder.Combine(L"Arrows.ini"))))
+    const aPath file(hintsFolder.Combine(L"Arrows.ini"));
+    if (!ini.Load(file))
         return false;
+    std::wstring shown = file.GetText(true);
+    std::replace(shown.begin(), shown.end(), L'\\', L'/');
+    m_file = vorn::WStringToString(shown);
+    // The lines only name where an entry stands, for the log.
+    vorn::aFileSystem::AnsiFile text;
+    std::vector<std::string> lines;
+    if (text.Load(file, false))
+        lines.assign(text.GetLines().begin(), text.GetLines().end());
+    const qe::IniKeyLines keyLines(lines);
 
     for (ini.FirstSection(); !ini.IsSectionEnd(); ini.NextSection())
     {
@@ -65,6 +78,7 @@ bool CHintArrowData::Load(const aPath& hintsFolder, const HintRoomList& rooms)
                 continue;
             }
             entries.push_back(ParseEntry(port, ini.GetKeyValue()));
+            entries.back().line = keyLines.Find(room, port);
         }
     }
     return true;
@@ -72,6 +86,7 @@ bool CHintArrowData::Load(const aPath& hintsFolder, const HintRoomList& rooms)
 
 void CHintArrowData::Clear()
 {
+    m_file.clear();
     m_rooms.clear();
     m_index.clear();
 }

@@ -27,8 +27,11 @@ public:
     // The entry of that room and port, both matched exactly; null when none.
     const ArrowData* Find(const std::string& room, const std::string& port) const;
     const RoomMap& GetRooms() const { return m_rooms; }
+    // The file last read, as the log names it ("/" between folders).
+    const std::string& GetFile() const { return m_file; }
 
 private:
+    std::string m_file;
     RoomMap m_rooms;
     // (room, port) -> position in that room's entries.
     std::map<std::pair<std::string, std::string>, size_t> m_index;

@@ -1,6 +1,7 @@
 #include "game/app/CHintSystem.h"
 
 #include "engine/core/ILog.h"
+#include "engine/core/TextUtils.h"
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/serialize/SerializeStrings.h"
 #include "engine/core/serialize/SerializeValues.h"
@@ -177,6 +178,19 @@ bool CHintSystem::LoadArrowData(const aPath& hintsFolder)
 {
     const vorn::aFileSystem::aChapterFiles chapterFiles;
     return m_arrowData.Load(hintsFolder, m_rooms);
+}
+
+void CHintSystem::ReportArrowPorts(const std::string& room, const qe::CLogicItemManager& items)
+{
+    const auto found = m_arrowData.GetRooms().find(room);
+    if (found == m_arrowData.GetRooms().end())
+        return;
+    for (const ArrowData& entry : found->second)
+        if (entry.port != "Closeup" && items.GetItem(entry.port, false) == nullptr)
+            LogOnce("CHintSystem::LoadArrowData(). Item not find in room " + room + ": " + entry.port + ", in " +
+                    vorn::QuoteString(m_arrowData.GetFile()) +
+                    (entry.line > 0 ? " line " + std::to_string(entry.line) : std::string()) +
+                    "; its arrow is never placed");
 }
 
 void CHintSystem::UpdateArrows(const float dt)

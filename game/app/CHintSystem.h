@@ -29,6 +29,7 @@ class aSerializeUnit;
 
 namespace qe
 {
+class CLogicItemManager;
 class CRoomBase;
 }
 
@@ -88,6 +89,9 @@ public:
     // "Arrows.ini" of its "Hints" folder. Missing files leave their part empty.
     void Load(const vorn::aFileSystem::aPath& chapterFolder);
     bool LoadArrowData(const vorn::aFileSystem::aPath& hintsFolder);
+    // Once a load of the hint files: one line per "Arrows.ini" entry of the room
+    // that names an item the room has not (its arrow is never placed).
+    void ReportArrowPorts(const std::string& room, const qe::CLogicItemManager& items);
 
     // Arrows live two seconds.
     void UpdateArrows(float dt);

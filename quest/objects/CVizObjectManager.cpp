@@ -7,9 +7,12 @@
 #include "engine/core/fs/aOptionsFile.h"
 #include "engine/core/serialize/SerializeStrings.h"
 #include "engine/graphics/resources/aResManager.h"
+#include "quest/objects/DataKeys.h"
 #include "quest/world/CRoomResourcesMap.h"
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
 namespace qe
 {
@@ -189,8 +192,14 @@ bool CVizObjectManager::CreateRoomObjects(const std::string& roomName, std::vect
     bool hasObjects = false;
     bool hasForeground = false;
     bool refused = false;
+    m_folder.clear();
     if (!folder.IsEmpty())
     {
+        std::wstring shown = folder.GetText(true);
+        std::replace(shown.begin(), shown.end(), L'\\', L'/');
+        m_folder = vorn::WStringToString(shown);
+        if (!m_folder.empty() && m_folder.back() != '/')
+            m_folder += '/';
         const aPath layoutsPath(folder.Combine(L"layouts.list"));
         vorn::aFileSystem::AnsiFile layouts;
         const bool layoutsThere = vorn::aFileSystem::FileExists(layoutsPath);
@@ -222,8 +231,17 @@ bool CVizObjectManager::CreateObjects(const std::string& roomName, const std::ve
     aOptionsFile description;
     BuildRoomDescription(layoutLines, objects, hasForegroundEffects, description);
 
-    const std::map<std::string, size_t> lineNumbers =
-        layoutLines != nullptr ? PLayoutLineNumbers(*layoutLines) : std::map<std::string, size_t>();
+    m_layoutLines = layoutLines != nullptr ? PLayoutLineNumbers(*layoutLines) : std::map<std::string, size_t>();
+    const std::map<std::string, size_t>& lineNumbers = m_layoutLines;
+    m_objectsKeys.clear();
+    m_objectsLines.reset();
+    if (objects != nullptr)
+        for (const aOptionsFile::Section& section : objects->GetSections())
+        {
+            std::vector<std::string>& keys = m_objectsKeys[vorn::ToLower(section.GetName())];
+            for (const aOptionsFile::Key& key : section.GetKeys())
+                keys.push_back(vorn::ToLower(key.name));
+        }
     bool whole = true;
     std::vector<std::string> sections;
     for (const aOptionsFile::Section& section : description.GetSections())
@@ -236,7 +254,8 @@ bool CVizObjectManager::CreateObjects(const std::string& roomName, const std::ve
         if (!object)
         {
             vorn::LogLine("qe::CVizObjectManager::CreateRoomObjects(). Not found class " + vorn::QuoteString(type) +
-                          " for object " + vorn::QuoteString(name) + ":" + vorn::QuoteString(roomName));
+                          " for object " + vorn::QuoteString(name) + ":" + vorn::QuoteString(roomName) + ", in " +
+                          DescribeSource(name, "Class") + "; the object is left out.");
             whole = false;
             continue;
         }
@@ -246,6 +265,31 @@ bool CVizObjectManager::CreateObjects(const std::string& roomName, const std::ve
         names.push_back(name);
     }
     return whole;
+}
+
+std::string CVizObjectManager::DescribeSource(const std::string& name, const std::string& key) const
+{
+    const auto section = m_objectsKeys.find(vorn::ToLower(name));
+    const bool inObjects =
+        section != m_objectsKeys.end() &&
+        std::find(section->second.begin(), section->second.end(), vorn::ToLower(key)) != section->second.end();
+    const auto layout = m_layoutLines.find(name);
+    if (!inObjects && layout != m_layoutLines.end())
+        return vorn::QuoteString(m_folder + "layouts.list") + " line " + std::to_string(layout->second);
+    if (section == m_objectsKeys.end())
+        return vorn::QuoteString(m_folder + "layouts.list");
+    const std::string file = m_folder + "objects.ini";
+    // Read again, once, only for such messages: the document kept no lines.
+    if (!m_objectsLines)
+    {
+        vorn::aFileSystem::AnsiFile text;
+        std::vector<std::string> lines;
+        if (!m_folder.empty() && text.Load(aPath(vorn::StringToWString(file)), false))
+            lines.assign(text.GetLines().begin(), text.GetLines().end());
+        m_objectsLines = std::make_shared<const IniKeyLines>(lines);
+    }
+    const int line = m_objectsLines->Find(name, key);
+    return vorn::QuoteString(file) + (line > 0 ? " line " + std::to_string(line) : std::string());
 }
 
 CVizObjectPtr CVizObjectManager::GetObjectA(const std::string& name, bool report) const

@@ -4,6 +4,7 @@
 #include "quest/objects/CVizObject.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ class aOptionsFile;
 
 namespace qe
 {
+
+class IniKeyLines;
 
 // The visual objects of one room, by name. CreateRoomObjects builds them from
 // the room folder's "layouts.list" and "objects.ini" in a fixed order (each
@@ -47,11 +50,25 @@ public:
     void Serialize(vorn::aSerialize::aSerializeUnit& unit, uint8_t version) override;
 
     const std::string& GetName() const { return m_name; }
+    // Where the object's key came from, for a log line: the quoted file and its
+    // line ("\"gamedata:_Locations/Village/Hall/layouts.list\" line 4"): the
+    // "objects.ini" line of the key when that file sets it, else the object's
+    // "layouts.list" line; the file alone when the line is not known.
+    std::string DescribeSource(const std::string& name, const std::string& key) const;
     const ObjectMap& GetObjects() const { return m_objects; }
 
 private:
     std::string m_name;
     ObjectMap m_objects;
+    // The room's folder as the log shows it ("/" between folders); empty when the
+    // objects came from no folder.
+    std::string m_folder;
+    // The objects.ini sections as read, to tell which keys it sets.
+    std::map<std::string, std::vector<std::string>> m_objectsKeys;
+    // Object name -> its first layouts.list line.
+    std::map<std::string, size_t> m_layoutLines;
+    // The lines of objects.ini, read on the first message that names one of them.
+    mutable std::shared_ptr<const IniKeyLines> m_objectsLines;
 };
 
 // The description of a room's objects: one section per object in creation

@@ -14,6 +14,10 @@
 #include "quest/script/CQeSetup.h"
 #include "quest/script/LuaBind.h"
 #include "quest/world/CRoomBase.h"
+#include "quest/objects/CVizObject.h"
+#include "quest/objects/CVizObjectManager.h"
+
+#include <lua.hpp>
 
 #include <algorithm>
 #include <exception>
@@ -160,12 +164,67 @@ void CRoomManager::PLogUnknownRoomKeys(const std::string& name, const vorn::aFil
                       std::to_string(count - kMaxLines) + " more unknown keys in its \"room.ini\" not logged");
 }
 
+void CRoomManager::PLogRoomMistakes(CRoomBase& room)
+{
+    CLogicItemManager* const items = room.GetItemManager();
+    if (items == nullptr || !m_roomMistakesLogged.insert(vorn::ToLower(room.GetName())).second)
+        return;
+    const std::string head = "qe::CRoomManager::StartPendingRooms(). Room " + vorn::QuoteString(room.GetName()) + ", ";
+    // A room of many such areas says so in a bounded number of lines.
+    constexpr size_t kMaxLines = 20;
+    size_t count = 0;
+    const CVizObjectManager& objects = items->GetVizObjectManager();
+    for (const auto& [name, object] : objects.GetObjects())
+    {
+        if (!object)
+            continue;
+        const vorn::RectF rect = object->GetRect();
+        const vorn::aVector2 size = object->GetNoZoomSize();
+        const vorn::aVector2 position = object->GetPosition();
+        const std::string mistake =
+            PlacementMistake(object->GetTypeName(), object->IsClickable(), object->GetRotateAngle(), rect.x, rect.y,
+                             rect.w, rect.h, size.x, size.y, position.x, position.y, room.GetRoomSize().x,
+                             room.GetRoomSize().y);
+        if (!mistake.empty() && ++count <= kMaxLines)
+            vorn::LogLine(head + vorn::QuoteString(name) + " " + mistake + " (" +
+                          objects.DescribeSource(name, "Position") + ").");
+    }
+    lua_State* const L = room.GetLuaState();
+    if (L == nullptr || lua_checkstack(L, 4) == 0)
+        return;
+    // A handler named for an item the room has not never runs: a misspelt name
+    // leaves a click answered with "That does not fit there.".
+    lua_pushnil(L);
+    while (lua_next(L, LUA_GLOBALSINDEX) != 0)
+    {
+        if (lua_type(L, -2) == LUA_TSTRING && lua_type(L, -1) == LUA_TFUNCTION)
+        {
+            const std::string function = lua_tostring(L, -2);
+            const std::string item = ItemOfHandler(function);
+            if (!item.empty() && items->GetItem(item, false) == nullptr && ++count <= kMaxLines)
+            {
+                lua_Debug info;
+                lua_pushvalue(L, -1);
+                std::string where;
+                if (lua_getinfo(L, ">S", &info) != 0)
+                    where = std::string(" at ") + info.short_src + ":" + std::to_string(info.linedefined);
+                vorn::LogLine(head + "the script's " + vorn::QuoteString(function) + where + " is for item " +
+                              vorn::QuoteString(item) + ", which the room has not: it never runs.");
+            }
+        }
+        lua_pop(L, 1);
+    }
+    if (count > kMaxLines)
+        vorn::LogLine(head + std::to_string(count - kMaxLines) + " more click areas and handlers not logged.");
+}
+
 void CRoomManager::StartPendingRooms()
 {
     for (const std::shared_ptr<CTaskLoadRoom>& task : m_pendingLoads)
     {
         m_loadedRooms[task->room->GetName()] = task->room;
         task->room->Init(task->roomIni, m_screenRect);
+        PLogRoomMistakes(*task->room);
         PRestoreRoomState(*task->room);
     }
     m_pendingLoads.clear();

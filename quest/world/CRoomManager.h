@@ -105,6 +105,9 @@ private:
     void PLogUnknownRoomKeys(const std::string& name, const vorn::aFileSystem::aOptionsFile& roomIni,
                              const std::wstring& file);
     void PReadSection(vorn::aSerialize::aSerializeUnit& unit);
+    // The first time the room loads: one line per click area placed where it
+    // cannot answer as painted, and per script handler of an item the room has not.
+    void PLogRoomMistakes(CRoomBase& room);
 
     std::map<std::string, RoomPtr> m_loadedRooms;
     std::list<std::string> m_completedRooms;
@@ -113,6 +116,8 @@ private:
     CRoomResourcesMap m_roomsMap;
     // Lower-cased rooms whose "room.ini" was looked at for unknown keys.
     std::set<std::string> m_roomIniLogged;
+    // Lower-cased rooms whose click areas and handlers were looked at.
+    std::set<std::string> m_roomMistakesLogged;
     vorn::aSerialize::aSerializeFile m_savedRooms;
     vorn::aFileSystem::aPath m_chapterDir;
     CGameDataStore* m_globalStore = nullptr;

@@ -8,7 +8,9 @@
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/core/fs/aOptionsFile.h"
+#include "engine/graphics/pictures/aMask.h"
 #include "engine/graphics/resources/aStringTable.h"
+#include "quest/objects/CVizObject.h"
 #include "quest/objects/CVizObjectManager.h"
 #include "quest/objects/DataKeys.h"
 #include "tools/common/ToolSupport.h"
@@ -17,6 +19,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <map>
@@ -465,6 +469,7 @@ private:
         std::set<std::string> masks;
         PReadPictures(folder + L"/Images", pictures, masks);
         PReadPictures(folder + L"/ImagesExt", pictures, masks);
+        std::map<std::string, int> layoutLineOf;
         for (size_t i = 0; i < layoutLines.size(); ++i)
         {
             const int line = static_cast<int>(i) + 1;
@@ -474,6 +479,7 @@ private:
             if (one.GetSections().empty())
                 continue;
             const aOptionsFile::Section& section = one.GetSections().front();
+            layoutLineOf.emplace(section.GetName(), line);
             for (const aOptionsFile::Key& key : section.GetKeys())
                 if (!qe::IsObjectKey(key.name))
                     PAdd(where + "layouts.list", line, "unknown key \"" + key.name + "\" of \"" +
@@ -488,6 +494,29 @@ private:
                 PAdd(where + "layouts.list", line,
                      "\"" + section.GetName() + "\" has no mask \"" + image + ".mask\" in \"Images/\"");
         }
+
+        // Where an object's key is set: its "objects.ini" line, else its line of the list.
+        const auto source = [&](const std::string& name, const std::string& key) -> std::pair<std::string, int>
+        {
+            const bool inObjects = objects.SetSection(name) && objects.HasKey(key);
+            const auto layout = layoutLineOf.find(name);
+            if (!inObjects && layout != layoutLineOf.end())
+                return {where + "layouts.list", layout->second};
+            return {where + "objects.ini", objectKeyLines.Find(name, key)};
+        };
+        qe::RegisterVizObjectClasses();
+        for (const aOptionsFile::Section& object : description.GetSections())
+        {
+            description.SetSection(object.GetName());
+            const std::string type = description.GetKeyDefault("Class", "object");
+            if (!qe::CVizObject::IsRegistered(type))
+            {
+                const auto [file, line] = source(object.GetName(), "Class");
+                PAdd(file, line, "\"" + object.GetName() + "\" is of class \"" + type +
+                                     "\", which the game does not know: the object is left out");
+            }
+        }
+        PCheckPlacements(folder, roomIni, description, source);
 
         // Items as the item manager makes them: every object but the state pictures.
         aOptionsFile items;
@@ -575,6 +604,104 @@ private:
                      "the inventory picture \"" + icon + "\" of \"" + name + "\" is in \"Images/\" but not in the "
                      "list: add a line \"" + icon + " {Position=0 0}\"");
         }
+    }
+
+    // Click areas the room cannot answer where they were painted: the rule the game logs by.
+    template <class Source>
+    void PCheckPlacements(const std::wstring& folder, const aOptionsFile& roomIni, aOptionsFile& description,
+                          const Source& source)
+    {
+        // The room's size as the game takes it: "RoomSize", else its background's, else the screen's.
+        float roomW = 1024.0f;
+        float roomH = 768.0f;
+        const aOptionsFile::Section* room = nullptr;
+        for (const aOptionsFile::Section& section : roomIni.GetSections())
+            if (room == nullptr && EqualNoCase(section.GetName(), "Room"))
+                room = &section;
+        const aOptionsFile::Key* const size = room != nullptr ? room->Find("RoomSize") : nullptr;
+        if (size != nullptr)
+        {
+            const aVector2 read = PVector(size->value, aVector2(roomW, roomH));
+            roomW = read.x;
+            roomH = read.y;
+        }
+        else if (description.SetSection("background"))
+            return;
+        for (const aOptionsFile::Section& object : description.GetSections())
+        {
+            const std::string& name = object.GetName();
+            description.SetSection(name);
+            const std::string type = description.GetKeyDefault("Class", "object");
+            if (type != "mask" && type != "object")
+                continue;
+            const aVector2 keySize = PVector(description.GetKeyDefault("Size", ""), aVector2());
+            aVector2 objectSize = keySize;
+            if (type == "mask" && !PMaskSize(folder, description.GetKeyDefault("Image", name), objectSize))
+                continue;
+            // The name rule of unclickable shadows, which the key overrides.
+            bool clickable = !(name.size() > 3 && name[0] == 's' && (name[1] == '_' || name[2] == '_'));
+            if (description.HasKey("Clickable"))
+                clickable = StrToInt(description.GetKeyDefault("Clickable", "0")) != 0;
+            const aVector2 position = PVector(description.GetKeyDefault("Position", ""), aVector2());
+            const aVector2 zoom = PVector(description.GetKeyDefault("Zoom", ""), aVector2(1.0f, 1.0f));
+            const aVector2 centre =
+                PVector(description.GetKeyDefault("ZoomCenter", ""), aVector2(keySize.x * 0.5f, keySize.y * 0.5f));
+            const float angle = static_cast<float>(std::atof(description.GetKeyDefault("RotateAngle", "0").c_str()));
+            const std::string mistake = qe::PlacementMistake(
+                type, clickable, angle, position.x + (1.0f - zoom.x) * centre.x, position.y + (1.0f - zoom.y) * centre.y,
+                objectSize.x * zoom.x, objectSize.y * zoom.y, objectSize.x, objectSize.y, position.x, position.y, roomW,
+                roomH);
+            if (mistake.empty())
+                continue;
+            const auto [file, line] = source(name, "Position");
+            PAdd(file, line, "\"" + name + "\" " + mistake);
+        }
+    }
+
+    // Two blank-separated numbers, as the objects read them; a missing one keeps the fallback's.
+    static aVector2 PVector(const std::string& text, aVector2 fallback)
+    {
+        const char* at = text.c_str();
+        char* end = nullptr;
+        const float x = std::strtof(at, &end);
+        if (end == at)
+            return fallback;
+        fallback.x = x;
+        at = end;
+        const float y = std::strtof(at, &end);
+        if (end != at)
+            fallback.y = y;
+        return fallback;
+    }
+
+    // The size of the room's mask of that name, from its header: the rest of the
+    // file is not needed for where it lies. False when it is no 1-bit greyscale PNG.
+    static bool PMaskSize(const std::wstring& folder, const std::string& image, aVector2& size)
+    {
+        for (const wchar_t* const pictures : {L"/Images/", L"/ImagesExt/"})
+        {
+            uint8_t* buffer = nullptr;
+            uint32_t bytes = 0;
+            if (!aFileSystem::LoadFile(aPath(kRoot + folder + pictures + StringToWString(image) + L".mask"), buffer,
+                                       bytes))
+                continue;
+            const std::unique_ptr<uint8_t[]> data(buffer);
+            static const uint8_t kHead[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+            if (bytes < 26 || std::memcmp(data.get(), kHead, sizeof kHead) != 0 || data[24] != 1 || data[25] != 0)
+                return false;
+            const auto word = [&data](const size_t at)
+            {
+                return (static_cast<uint32_t>(data[at]) << 24) | (static_cast<uint32_t>(data[at + 1]) << 16) |
+                       (static_cast<uint32_t>(data[at + 2]) << 8) | data[at + 3];
+            };
+            const uint32_t width = word(16);
+            const uint32_t height = word(20);
+            if (width == 0 || height == 0 || width > aMask::MAX_SIDE || height > aMask::MAX_SIDE)
+                return false;
+            size = aVector2(static_cast<float>(width), static_cast<float>(height));
+            return true;
+        }
+        return false;
     }
 
     // A jump to a room its chapter does not list fails in play with "not exists!".
@@ -877,6 +1004,13 @@ private:
         if (room == m_roomNames.end())
             return;
         const std::string where = PNarrow(room->second.folder) + "/";
+        for (const auto& [line, function] : FindItemHandlers(lines))
+        {
+            const std::string item = qe::ItemOfHandler(function);
+            if (room->second.objects.count(item) == 0)
+                PAdd(file, line, "\"" + function + "\" is for item \"" + item + "\", which the room has not (none in \"" +
+                                     where + "layouts.list\" or \"" + where + "objects.ini\"): it never runs");
+        }
         for (const auto& [line, name] : FindRoomItems(lines))
             if (room->second.objects.count(name) == 0)
                 PAdd(file, line, "the room has no item \"" + name + "\" (none in \"" + where + "layouts.list\" or \"" +
@@ -932,6 +1066,24 @@ private:
                 if (placed.count(room) == 0)
                     PAdd(mapFile, 0, "room \"" + room + "\" of \"" + PNarrow(chapter) +
                                          "/_rooms.list\" has no section: hints cannot find their way to it");
+        }
+        aOptionsFile arrows;
+        std::vector<std::string> arrowLines;
+        if (PIni(hints + L"/Arrows.ini", arrows, arrowLines))
+        {
+            const KeyLines keys(arrowLines);
+            const std::string arrowsFile = PNarrow(hints) + "/Arrows.ini";
+            for (const aOptionsFile::Section& section : arrows.GetSections())
+            {
+                const auto room = m_roomNames.find(ToLower(section.GetName()));
+                if (room == m_roomNames.end() || rooms.count(section.GetName()) == 0)
+                    continue;
+                for (const aOptionsFile::Key& key : section.GetKeys())
+                    if (key.name != "Closeup" && room->second.objects.count(key.name) == 0)
+                        PAdd(arrowsFile, keys.Find(section.GetName(), key.name),
+                             "room \"" + section.GetName() + "\" has no item \"" + key.name +
+                                 "\": its arrow is never placed");
+            }
         }
         aOptionsFile items;
         std::vector<std::string> itemLines;
@@ -1176,45 +1328,58 @@ std::vector<std::pair<int, std::string>> FindRoomItems(const std::vector<std::st
     return PQuotedCalls(lines, {"room:GetItem(", "ispy:ExcludeFromRandom("});
 }
 
+std::vector<std::pair<int, std::string>> FindItemHandlers(const std::vector<std::string>& script)
+{
+    const std::vector<std::string> lines = PCode(script);
+    std::vector<std::pair<int, std::string>> found;
+    const auto word = [](const char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
+    static const std::string keyword = "function";
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        // Quoted texts blanked: a name inside one defines nothing.
+        std::string line = lines[i];
+        for (size_t quote = line.find_first_of("'\""); quote != std::string::npos;
+             quote = line.find_first_of("'\"", quote))
+        {
+            size_t end = quote + 1;
+            while (end < line.size() && line[end] != line[quote])
+                end += line[end] == '\\' ? 2 : 1;
+            end = std::min(end + 1, line.size());
+            std::fill(line.begin() + static_cast<std::ptrdiff_t>(quote), line.begin() + static_cast<std::ptrdiff_t>(end),
+                      ' ');
+            quote = end;
+        }
+        for (size_t at = line.find(keyword); at != std::string::npos; at = line.find(keyword, at + keyword.size()))
+        {
+            if (at > 0 && word(line[at - 1]))
+                continue;
+            // A local function is no global the room can call; the game does not see it either.
+            const size_t before = line.find_last_not_of(" \t", at == 0 ? 0 : at - 1);
+            if (at > 0 && before != std::string::npos && before >= 4 && line.compare(before - 4, 5, "local") == 0 &&
+                (before == 4 || !word(line[before - 5])))
+                continue;
+            size_t begin = at + keyword.size();
+            if (begin >= line.size() || (line[begin] != ' ' && line[begin] != '\t'))
+                continue;
+            while (begin < line.size() && (line[begin] == ' ' || line[begin] == '\t'))
+                ++begin;
+            size_t end = begin;
+            while (end < line.size() && word(line[end]))
+                ++end;
+            size_t open = end;
+            while (open < line.size() && (line[open] == ' ' || line[open] == '\t'))
+                ++open;
+            const std::string name = line.substr(begin, end - begin);
+            if (open < line.size() && line[open] == '(' && !qe::ItemOfHandler(name).empty())
+                found.emplace_back(static_cast<int>(i) + 1, name);
+        }
+    }
+    return found;
+}
+
 std::vector<std::pair<int, std::string>> FindPlayedSounds(const std::vector<std::string>& lines)
 {
     return PQuotedCalls(lines, {"sfx:Play(", "sfx:PlayEx("});
-}
-
-KeyLines::KeyLines(const std::vector<std::string>& lines)
-{
-    // Keys of a later section of a name seen before are not looked at.
-    bool inside = false;
-    std::string current;
-    for (size_t i = 0; i < lines.size(); ++i)
-    {
-        std::string line = lines[i];
-        TrimString(line);
-        if (!line.empty() && line[0] == '[')
-        {
-            const size_t close = line.find(']');
-            std::string name = line.substr(1, close == std::string::npos ? std::string::npos : close - 1);
-            TrimString(name);
-            current = ToLower(name);
-            inside = m_headers.emplace(current, static_cast<int>(i) + 1).second;
-            continue;
-        }
-        if (!inside)
-            continue;
-        std::string name = line.substr(0, line.find('='));
-        TrimString(name);
-        if (!name.empty())
-            m_keys.emplace(std::make_pair(current, ToLower(name)), static_cast<int>(i) + 1);
-    }
-}
-
-int KeyLines::Find(const std::string& section, const std::string& key) const
-{
-    const auto found = m_keys.find(std::make_pair(ToLower(section), ToLower(key)));
-    if (found != m_keys.end())
-        return found->second;
-    const auto header = m_headers.find(ToLower(section));
-    return header != m_headers.end() ? header->second : 0;
 }
 
 int FindKeyLine(const std::vector<std::string>& lines, const std::string& section, const std::string& key)

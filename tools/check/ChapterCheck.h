@@ -1,5 +1,7 @@
 #pragma once
 
+#include "quest/objects/DataKeys.h"
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -44,25 +46,15 @@ std::vector<std::pair<int, std::string>> FindComparedItems(const std::vector<std
 // (line, name) of every item a room script names in its own room: "room:GetItem('<name>'",
 // "ispy:ExcludeFromRandom('<name>'".
 std::vector<std::pair<int, std::string>> FindRoomItems(const std::vector<std::string>& lines);
+// (line, function) of every item event handler a script defines: "function OnMouseClickOnItem_<item>(".
+std::vector<std::pair<int, std::string>> FindItemHandlers(const std::vector<std::string>& lines);
 // (line, name) of every sound a room script plays: "sfx:Play('<name>'", "sfx:PlayEx('<name>'".
 std::vector<std::pair<int, std::string>> FindPlayedSounds(const std::vector<std::string>& lines);
 // The 1-based line of the key in the ini lines' section (names ignoring case);
 // the section's header line when the key is not found there, 0 when neither is.
 int FindKeyLine(const std::vector<std::string>& lines, const std::string& section, const std::string& key);
 
-// FindKeyLine for many keys of one file: the lines are read once, so a file of
-// many unknown keys takes time in step with its size.
-class KeyLines
-{
-public:
-    explicit KeyLines(const std::vector<std::string>& lines);
-    int Find(const std::string& section, const std::string& key) const;
-
-private:
-    // Lower-cased section -> its header line; the first section of that name only.
-    std::map<std::string, int> m_headers;
-    // Lower-cased section and key -> the key's first line in that section.
-    std::map<std::pair<std::string, std::string>, int> m_keys;
-};
+// FindKeyLine for many keys of one file: the lines are read once.
+using KeyLines = qe::IniKeyLines;
 
 } // namespace vorn::tools

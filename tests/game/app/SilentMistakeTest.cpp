@@ -4,11 +4,13 @@
 // must write one log line naming its file (and, for a script, the script's
 // line), and the run must end by itself: the room was shown, or the game went
 // back to its menus.
+#include "tests/engine/graphics/pictures/MaskFiles.h"
 #include "tests/game/app/ProgramHome.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -71,6 +73,15 @@ std::map<std::string, std::string> SoundChapter()
     };
 }
 
+const char* const kDoor = "door {Class=rectangle; Position=10 10; Size=20 20}\n";
+
+// A mask of that size with no pixel set.
+std::string EmptyMask(const uint32_t width, const uint32_t height)
+{
+    return test::MakeRawPng(width, height,
+                            std::vector<std::vector<uint8_t>>(height, std::vector<uint8_t>((width + 7) / 8)));
+}
+
 const Mistake kMistakes[] = {
     {"UnknownRoomKey",
      {{std::string(kRoom) + "room.ini", "[Room]\nClass=GameRoom\nShowPoss=0 0\n"}},
@@ -93,6 +104,34 @@ const Mistake kMistakes[] = {
      "",
      {"chapter \"Silent\" cannot start", "_Chapters/Silent/_chapter.lua"},
      "This chapter cannot start"},
+    {"RoomSizedMaskAwayFromItsPicture",
+     {{std::string(kRoom) + "layouts.list", std::string(kDoor) + "m_door {Position=440 150}\n"},
+      {std::string(kRoom) + "Images/m_door.mask", EmptyMask(1024, 768)}},
+     "",
+     {"\"m_door\" is a mask as large as the room (1024 x 768) at Position 440 150",
+      "_Locations/Test/Hall/layouts.list\" line 2"},
+     "ROOM SHOWN"},
+    {"MaskHalfOffTheRoom",
+     {{std::string(kRoom) + "layouts.list", std::string(kDoor) + "m_door {Position=960 300}\n"},
+      {std::string(kRoom) + "Images/m_door.mask", EmptyMask(128, 200)}},
+     "",
+     {"\"m_door\" lies partly outside the room (1024 x 768)", "_Locations/Test/Hall/layouts.list\" line 2"},
+     "ROOM SHOWN"},
+    {"ArrowForItemTheRoomHasNot",
+     {{std::string(kChapter) + "Hints/Arrows.ini", "[Hall]\ndor=45\n"}},
+     "",
+     {"Item not find in room Hall: dor", "_Chapters/Silent/Hints/Arrows.ini\" line 2"},
+     "ROOM SHOWN"},
+    {"ObjectOfUnknownClass",
+     {{std::string(kRoom) + "objects.ini", "[lamp]\nPosition=0 0\nClass=lantern\n"}},
+     "",
+     {"Not found class \"lantern\" for object \"lamp\"", "_Locations/Test/Hall/objects.ini\" line 3"},
+     "ROOM SHOWN"},
+    {"HandlerForItemTheRoomHasNot", {},
+     // Ends the entry handler, adds one of its own and opens the entry handler again.
+     "end\nfunction OnMouseClickOnItem_dor(item)\n  return\nend\nfunction OnEntry()",
+     {"\"OnMouseClickOnItem_dor\" at [string \"Hall.lua\"]:3 is for item \"dor\", which the room has not"},
+     "ROOM SHOWN"},
 };
 
 using test::ReadAll;

@@ -5,6 +5,7 @@
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/core/fs/aPakWriter.h"
 #include "quest/world/CRoomResourcesMap.h"
+#include "tests/engine/graphics/pictures/MaskFiles.h"
 #include "tests/support/CommandOutput.h"
 #include "tests/support/TempDir.h"
 #include "tools/common/ToolSupport.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -190,6 +192,32 @@ const BrokenChapter kBroken[] = {
      "_Chapters/Main/AFolderWithANameLongEnoughThatLuaCutsItShortInItsOwnMessages/helper.lua", "x = 1\nfunction (\n",
      "_Chapters/Main/AFolderWithANameLongEnoughThatLuaCutsItShortInItsOwnMessages/helper.lua:2: Lua syntax error, "
      "the whole script is dropped: '<name>' expected near '('\n"},
+    // "<mask w h>" writes a mask of that size with no pixel set.
+    {"mask as large as the room away from where it was painted", "_Locations/Village/Cellar/Images/m_trapdoor.mask",
+     "<mask 1024 768>",
+     "_Locations/Village/Cellar/layouts.list:2: \"m_trapdoor\" is a mask as large as the room (1024 x 768) at "
+     "Position 400 300: its hit area is moved that far from where it was painted"},
+    {"mask partly outside the room", "_Locations/Village/Cellar/Images/m_trapdoor.mask", "<mask 700 96>",
+     "_Locations/Village/Cellar/layouts.list:2: \"m_trapdoor\" lies partly outside the room (1024 x 768): its hit "
+     "area 400 300, 700 x 96 cannot be clicked beyond the room's edge"},
+    {"click area partly outside the room's own size", "_Locations/Village/Cellar/objects.ini",
+     "[caption]\nClass=text\nStringID=ROOM_TITLE\n[lever]\nSize=40 40\nPosition=780 10\n",
+     "_Locations/Village/Cellar/objects.ini:6: \"lever\" lies partly outside the room (800 x 600)"},
+    {"hint arrow for an item the room has not", "_Chapters/Main/Hints/Arrows.ini",
+     "[Cellar]\nm_trapdoor=45\nCloseup=90\nm_trapdor=45\n",
+     "_Chapters/Main/Hints/Arrows.ini:4: room \"Cellar\" has no item \"m_trapdor\": its arrow is never placed"},
+    {"object of a class the game does not know", "_Locations/Village/Cellar/objects.ini",
+     "[caption]\nClass=text\nStringID=ROOM_TITLE\n[lamp]\nClass=lantern\n",
+     "_Locations/Village/Cellar/objects.ini:5: \"lamp\" is of class \"lantern\", which the game does not know"},
+    {"object of an unknown class in the list", "_Locations/Village/Cellar/layouts.list",
+     "cellar {Position=0 0;Clickable=0}\nm_trapdoor {Position=400 300}\nskull {Position=10 10}\n"
+     "cup {Position=20 20;Class=sprit}\ncup_hover {Position=20 20}\n",
+     "_Locations/Village/Cellar/layouts.list:4: \"cup\" is of class \"sprit\""},
+    {"handler for an item the room has not", "_Chapters/Main/Cellar.lua",
+     "function OnFirstEntry()\n  room.ispy:AddTasks(2, 5)\nend\nfunction OnMouseClickOnItem_m_trapdoor(item) end\n"
+     "function  OnClickItemOnItem_m_trapdor (item)\n  return true\nend\n",
+     "_Chapters/Main/Cellar.lua:5: \"OnClickItemOnItem_m_trapdor\" is for item \"m_trapdor\", which the room has "
+     "not"},
 };
 
 TEST(ChapterCheckTest, EachBrokenChapterGivesItsFinding)
@@ -199,9 +227,17 @@ TEST(ChapterCheckTest, EachBrokenChapterGivesItsFinding)
         SCOPED_TRACE(broken.what);
         const test::TempDir dir;
         WriteCleanChapter(dir);
+        int maskW = 0;
+        int maskH = 0;
         if (*broken.content == '\0')
         {
             std::filesystem::remove(dir / broken.file);
+        }
+        else if (std::sscanf(broken.content, "<mask %d %d>", &maskW, &maskH) == 2)
+        {
+            const std::vector<std::vector<uint8_t>> rows(static_cast<size_t>(maskH),
+                                                         std::vector<uint8_t>((static_cast<size_t>(maskW) + 7) / 8));
+            dir.Write(broken.file, test::MakeRawPng(static_cast<uint32_t>(maskW), static_cast<uint32_t>(maskH), rows));
         }
         else
         {
@@ -211,6 +247,10 @@ TEST(ChapterCheckTest, EachBrokenChapterGivesItsFinding)
         {
             // The clean chapter's hint names the room too; that finding has its own row.
             dir.Write("_Chapters/Main/Hints/Items.ini", "[skull]\nCStore=skull_seen:1\n");
+        }
+        if (std::string(broken.what) == "click area partly outside the room's own size")
+        {
+            dir.Write("_Locations/Village/Cellar/room.ini", "[Room]\nClass=GameRoom\nRoomSize=800 600\n");
         }
         if (std::string(broken.what) == "default task count")
         {
@@ -258,6 +298,55 @@ TEST(ChapterCheckTest, ScansFindCallsOutsideComments)
     EXPECT_EQ(FindKeyLine(ini, "b", "KEY"), 5);
     EXPECT_EQ(FindKeyLine(ini, "b", "other"), 3) << "the header when the key is not there";
     EXPECT_EQ(FindKeyLine(ini, "none", "key"), 0);
+}
+
+// The rule the game logs by and the checker reports: where a click area cannot
+// answer as it was painted.
+TEST(ChapterCheckTest, ClickAreasThatCannotAnswerWhereTheyWerePainted)
+{
+    struct Case
+    {
+        const char* type;
+        bool clickable;
+        float angle;
+        float x, y, w, h;
+        float positionX, positionY;
+        const char* mistake;
+    };
+    const Case kCases[] = {
+        {"mask", true, 0, 0, 0, 1024, 768, 0, 0, ""},
+        {"mask", true, 0, 440, 150, 1024, 768, 440, 150, "is a mask as large as the room (1024 x 768) at Position 440 150"},
+        {"mask", false, 0, 440, 150, 1024, 768, 440, 150, ""},
+        {"mask", true, 0, 896, 0, 128, 96, 896, 0, ""},
+        {"mask", true, 0, 897, 0, 128, 96, 897, 0, "lies partly outside the room (1024 x 768): its hit area 897 0"},
+        {"object", true, 0, -1, 10, 20, 20, -1, 10, "lies partly outside"},
+        {"object", true, 0, 2000, 10, 20, 20, 2000, 10, ""},
+        {"object", true, 30, 1010, 10, 20, 20, 1010, 10, ""},
+        {"object", true, 0, 1010, 10, 0, 20, 1010, 10, ""},
+        {"sprite", true, 0, 1010, 10, 20, 20, 1010, 10, ""},
+        {"object", true, 0, 0, 700, 100, 68, 0, 700, ""},
+        {"object", true, 0, 0, 700, 100, 68.5f, 0, 700, "its hit area 0 700, 100 x 68.5 cannot"},
+    };
+    for (const Case& one : kCases)
+    {
+        const std::string mistake = qe::PlacementMistake(one.type, one.clickable, one.angle, one.x, one.y, one.w, one.h,
+                                                         one.w, one.h, one.positionX, one.positionY, 1024, 768);
+        if (*one.mistake == '\0')
+        {
+            EXPECT_EQ(mistake, "") << one.type << " " << one.x << " " << one.y;
+        }
+        else
+        {
+            EXPECT_NE(mistake.find(one.mistake), std::string::npos) << mistake;
+        }
+    }
+
+    const std::vector<std::string> script = {
+        "function OnMouseClickOnItem_door(item) end", "--function OnPickItem_a()", "local function OnPickItem_b ()", "function OnPickItem_h ()",
+        "xfunction OnPickItem_c()", "function room:OnPickItem_d()", "function OnPickItem(item)",
+        "function OnPickItem_() end", "s = 'function OnPickItem_e()' function\tOnApplyWrongItem_f_g\t(item)"};
+    EXPECT_EQ(FindItemHandlers(script), (std::vector<std::pair<int, std::string>>{
+                                            {1, "OnMouseClickOnItem_door"}, {4, "OnPickItem_h"}, {9, "OnApplyWrongItem_f_g"}}));
 }
 
 TEST(ChapterCheckTest, NoDataIsNoCleanResult)
