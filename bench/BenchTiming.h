@@ -34,6 +34,16 @@ template <typename Work> double ProcessorTimeIteration(benchmark::State& state, 
     return seconds;
 }
 
+// The processor time of work, in seconds, without giving it to any state: for
+// a baseline timed beside the measured work in each iteration, so that both
+// meet the same load of a shared machine.
+template <typename Work> double ProcessorSeconds(Work&& work)
+{
+    const std::clock_t start = std::clock();
+    work();
+    return double(std::clock() - start) / CLOCKS_PER_SEC;
+}
+
 // Keeps each kind's seconds a run by size, and reports a run's growth against
 // the run of half its size, beside the goal of 2.5.
 inline void ReportGrowth(benchmark::State& state, const std::string& kind, const double seconds)

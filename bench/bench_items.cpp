@@ -3,7 +3,10 @@
 // rotation and pixel test, last drawn first) against a plain loop over the same
 // sprites that tests the rectangle and asks Sprite::GetPixel, at the same points,
 // (with the same one-pixel cross), in the same run. The item benchmark reports its time over the plain loop
-// as "ratio"; the goal is at most 2.
+// as "ratio"; the goal is at most 2. Both time processor work, and the ratio
+// takes the plain loop run beside the item search in each iteration: on a
+// shared machine the wall time, and the load from one benchmark to the next,
+// swung the ratio between repetitions.
 #include "bench/BenchTiming.h"
 #include "engine/core/fs/aOptionsFile.h"
 #include "engine/graphics/aGraphServer.h"
@@ -112,54 +115,56 @@ bool PlainHit(const Fixture& fixture, const Point& p)
     return false;
 }
 
-double g_plainSeconds = 0.0;
-int g_plainHits = 0;
+int PlainHits(const Fixture& fixture)
+{
+    int hits = 0;
+    for (const Point& p : fixture.points)
+        if (PlainHit(fixture, p))
+            ++hits;
+    return hits;
+}
 
 void BM_SpritePixelLoop(benchmark::State& state)
 {
     Fixture& fixture = GetFixture();
-    double seconds = 0.0;
-    int hits = 0;
     for (auto _ : state)
     {
-        hits = 0;
-        seconds += bench::TimeIteration(state,
-                                        [&]
-                                        {
-                                            for (const Point& p : fixture.points)
-                                                if (PlainHit(fixture, p))
-                                                    ++hits;
-                                            benchmark::DoNotOptimize(hits);
-                                        });
+        int hits = 0;
+        bench::ProcessorTimeIteration(state, [&] { hits = PlainHits(fixture); });
+        benchmark::DoNotOptimize(hits);
         // The recording device logs every pixel read: kept, the log grew by
         // gigabytes and each run timed a larger heap.
         fixture.machine->ClearCalls();
     }
-    g_plainSeconds = seconds / double(state.iterations());
-    g_plainHits = hits;
 }
 
 void BM_GetItemAtPoint(benchmark::State& state)
 {
     Fixture& fixture = GetFixture();
     double seconds = 0.0;
+    double plainSeconds = 0.0;
     int hits = 0;
+    int plainHits = 0;
     for (auto _ : state)
     {
         hits = 0;
-        seconds += bench::TimeIteration(state,
-                                        [&]
-                                        {
-                                            for (const Point& p : fixture.points)
-                                                hits += fixture.manager.GetItemAtPoint(p) != nullptr ? 1 : 0;
-                                            benchmark::DoNotOptimize(hits);
-                                        });
+        seconds += bench::ProcessorTimeIteration(state,
+                                                 [&]
+                                                 {
+                                                     for (const Point& p : fixture.points)
+                                                         hits += fixture.manager.GetItemAtPoint(p) != nullptr
+                                                                     ? 1
+                                                                     : 0;
+                                                     benchmark::DoNotOptimize(hits);
+                                                 });
+        plainSeconds += bench::ProcessorSeconds([&] { plainHits = PlainHits(fixture); });
+        benchmark::DoNotOptimize(plainHits);
         fixture.machine->ClearCalls();
     }
     // Both loops must find the same items, or the comparison means nothing.
-    if (g_plainSeconds > 0.0 && hits == g_plainHits)
+    if (plainSeconds > 0.0 && hits == plainHits)
     {
-        state.counters["ratio"] = seconds / double(state.iterations()) / g_plainSeconds;
+        state.counters["ratio"] = seconds / plainSeconds;
         state.counters["goal"] = 2.0;
     }
     else

@@ -2,7 +2,9 @@
 // through the stream reader (file read through the virtual file system in
 // pieces) against libtheora's decode alone of the same bytes from memory, in
 // the same run. The stream benchmark reports its time over the plain decode
-// as "ratio"; the goal is at most 1.5.
+// as "ratio"; the goal is at most 1.5. Both time processor work, and the
+// ratio takes the plain decode run beside the stream in each iteration, so
+// that both meet the same load of a shared machine.
 #include "bench/BenchTiming.h"
 #include "engine/core/CoreClasses.h"
 #include "engine/core/fs/aFSCore.h"
@@ -130,23 +132,19 @@ int PlainDecode(const std::string& bytes)
     return frames;
 }
 
-double g_plainSeconds = 0.0;
-
 void BM_PlainTheoraDecode(benchmark::State& state)
 {
     const std::string& bytes = GetFixture().bytes;
-    double seconds = 0.0;
     for (auto _ : state)
     {
         int frames = 0;
-        seconds += bench::TimeIteration(state, [&] { frames = PlainDecode(bytes); });
+        bench::ProcessorTimeIteration(state, [&] { frames = PlainDecode(bytes); });
         if (frames != kFrames)
         {
             state.SkipWithError("decoding failed");
             return;
         }
     }
-    g_plainSeconds = seconds / double(state.iterations());
 }
 
 // Open, then every frame decoded and converted into a picture-sized buffer.
@@ -155,6 +153,7 @@ void BM_StreamDecodeAndConvert(benchmark::State& state)
     Fixture& fixture = GetFixture();
     std::vector<uint32_t> pixels(size_t(kWidth) * kHeight, 0xFF000000u);
     double seconds = 0.0;
+    double plainSeconds = 0.0;
     for (auto _ : state)
     {
         int frames = 0;
@@ -168,17 +167,19 @@ void BM_StreamDecodeAndConvert(benchmark::State& state)
                 frames += stream.RenderFrame(pixels.data(), kWidth, kWidth, kHeight) ? 1 : 0;
             } while (stream.NextFrame());
         };
-        seconds += bench::TimeIteration(state, work);
-        if (frames != kFrames)
+        seconds += bench::ProcessorTimeIteration(state, work);
+        int plainFrames = 0;
+        plainSeconds += bench::ProcessorSeconds([&] { plainFrames = PlainDecode(fixture.bytes); });
+        if (frames != kFrames || plainFrames != kFrames)
         {
             state.SkipWithError("stream failed");
             return;
         }
         benchmark::DoNotOptimize(pixels.data());
     }
-    if (g_plainSeconds > 0.0)
+    if (plainSeconds > 0.0)
     {
-        state.counters["ratio"] = seconds / double(state.iterations()) / g_plainSeconds;
+        state.counters["ratio"] = seconds / plainSeconds;
         state.counters["goal"] = 1.5;
     }
 }

@@ -60,25 +60,25 @@ bool CHintArrowData::Load(const aPath& hintsFolder, const HintRoomList& rooms)
         lines.assign(text.GetLines().begin(), text.GetLines().end());
     const qe::IniKeyLines keyLines(lines);
 
-    for (ini.FirstSection(); !ini.IsSectionEnd(); ini.NextSection())
+    for (const aOptionsFile::Section& section : ini.GetSections())
     {
-        const std::string room = ini.GetSectionName();
+        const std::string& room = section.GetName();
         if (!rooms.Contains(room))
         {
             vorn::LogLine("CHintSystem::LoadArrowData(). Room not find: " + room);
             continue;
         }
         EntryList& entries = m_rooms[room];
-        for (ini.FirstKey(); !ini.IsKeyEnd(); ini.NextKey())
+        for (const aOptionsFile::Key& key : section.GetKeys())
         {
-            const std::string port = ini.GetKeyName();
-            if (!m_index.emplace(std::make_pair(room, port), entries.size()).second)
+            if (!m_index.emplace(std::make_pair(room, key.name), entries.size()).second)
             {
-                vorn::LogLine("CHintSystem::LoadArrowData(). Data exist in room: " + room + " -> " + port);
+                vorn::LogLine("CHintSystem::LoadArrowData(). Data exist in room: " + room + " -> " +
+                              key.name);
                 continue;
             }
-            entries.push_back(ParseEntry(port, ini.GetKeyValue()));
-            entries.back().line = keyLines.Find(room, port);
+            entries.push_back(ParseEntry(key.name, key.value));
+            entries.back().line = keyLines.Find(room, key.name);
         }
     }
     return true;

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,14 @@ public:
 private:
     std::string m_file;
     RoomMap m_rooms;
+    struct PairHash
+    {
+        size_t operator()(const std::pair<std::string, std::string>& key) const
+        {
+            const size_t room = std::hash<std::string>()(key.first);
+            return room ^ (std::hash<std::string>()(key.second) + 0x9e3779b9u + (room << 6) + (room >> 2));
+        }
+    };
     // (room, port) -> position in that room's entries.
-    std::map<std::pair<std::string, std::string>, size_t> m_index;
+    std::unordered_map<std::pair<std::string, std::string>, size_t, PairHash> m_index;
 };

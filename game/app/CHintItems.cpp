@@ -56,52 +56,54 @@ bool CHintItems::Load(const aPath& hintsFolder, const HintRoomList& rooms)
     if (!ini.Load(aPath(hintsFolder.Combine(L"Items.ini"))))
         return false;
 
-    // All records first, so that a section may depend on a later one.
-    for (ini.FirstSection(); !ini.IsSectionEnd(); ini.NextSection())
+    // All records first, so that a section may depend on a later one. A
+    // repeated section reads into the first one's record.
+    const aOptionsFile::SectionList& sections = ini.GetSections();
+    std::vector<HintItem*> records;
+    records.reserve(sections.size());
+    for (const aOptionsFile::Section& section : sections)
     {
-        const std::string name = ini.GetSectionName();
-        HintItem item;
-        item.name = name;
-        if (!m_items.emplace(name, std::move(item)).second)
-            vorn::LogLine("CHintItems::Load(). Item dublicate : " + name);
+        const auto added = m_items.try_emplace(section.GetName());
+        if (added.second)
+            added.first->second.name = section.GetName();
+        else
+            vorn::LogLine("CHintItems::Load(). Item dublicate : " + section.GetName());
+        records.push_back(&added.first->second);
     }
 
-    for (ini.FirstSection(); !ini.IsSectionEnd(); ini.NextSection())
-    {
-        const std::string name = ini.GetSectionName();
-        const auto found = m_items.find(name);
-        if (found == m_items.end())
-        {
-            vorn::LogLine("CHintItems::Load(). Error find Item: " + name);
-            continue;
-        }
-        PReadSection(ini, found->second, rooms);
-    }
+    auto record = records.begin();
+    for (const aOptionsFile::Section& section : sections)
+        PReadSection(section, **record++, rooms);
     return true;
 }
 
-void CHintItems::PReadSection(const aOptionsFile& ini, HintItem& item, const HintRoomList& rooms)
+void CHintItems::PReadSection(const aOptionsFile::Section& section, HintItem& item, const HintRoomList& rooms)
 {
-    for (std::string room : ReadList(ini.GetKey("Location")))
+    const aOptionsFile::Key* const location = section.Find("Location");
+    if (location == nullptr)
+        vorn::LogLine("Cannot find key \"Location\" in section [" + section.GetName() + "] !");
+    for (std::string room : ReadList(location != nullptr ? location->value : std::string()))
     {
         if (rooms.Check(room))
             item.locations.push_back(room);
         else
             vorn::LogLine("CHintItems::Load(). Room not find: " + room);
     }
-    item.closeByClick = ini.HasKey("CloseByClick") && vorn::StrToInt(ini.GetKey("CloseByClick")) != 0;
-    item.cstore = ini.GetKeyDefault("CStore", std::string());
-    if (ini.HasKey("Layer"))
-        item.layer = vorn::ToUpper(ini.GetKey("Layer"));
-    if (ini.HasKey("HighlightLayer"))
-        AppendUpper(ini.GetKey("HighlightLayer"), item.highlightLayers);
-    if (ini.HasKey("CloseIfUse"))
-        AppendUpper(ini.GetKey("CloseIfUse"), item.closeIfUse);
-    if (ini.HasKey("Depends"))
+    const aOptionsFile::Key* const closeByClick = section.Find("CloseByClick");
+    item.closeByClick = closeByClick != nullptr && vorn::StrToInt(closeByClick->value) != 0;
+    const aOptionsFile::Key* const cstore = section.Find("CStore");
+    item.cstore = cstore != nullptr ? cstore->value : std::string();
+    if (const aOptionsFile::Key* const layer = section.Find("Layer"))
+        item.layer = vorn::ToUpper(layer->value);
+    if (const aOptionsFile::Key* const highlight = section.Find("HighlightLayer"))
+        AppendUpper(highlight->value, item.highlightLayers);
+    if (const aOptionsFile::Key* const closeIfUse = section.Find("CloseIfUse"))
+        AppendUpper(closeIfUse->value, item.closeIfUse);
+    if (const aOptionsFile::Key* const depends = section.Find("Depends"))
     {
         // A repeated section adds to the depends of the first one.
         std::set<const HintItem*> known(item.depends.begin(), item.depends.end());
-        for (const std::string& name : ReadList(ini.GetKey("Depends")))
+        for (const std::string& name : ReadList(depends->value))
         {
             HintItem* depend = GetLogicItem(name);
             if (depend != nullptr && known.insert(depend).second)

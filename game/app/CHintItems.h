@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/fs/aOptionsFile.h"
 #include "engine/core/fs/aPath.h"
 #include "game/app/HintItem.h"
 
@@ -8,10 +9,6 @@
 #include <vector>
 
 class HintRoomList;
-namespace vorn::aFileSystem
-{
-class aOptionsFile;
-}
 
 // The chapter's hint targets read from "Items.ini", keyed by section name
 // (byte-wise, case-sensitive). Copies point their depends at their own records.
@@ -42,7 +39,8 @@ public:
     const ItemMap& GetItems() const { return m_items; }
 
 private:
-    void PReadSection(const vorn::aFileSystem::aOptionsFile& ini, HintItem& item, const HintRoomList& rooms);
+    void PReadSection(const vorn::aFileSystem::aOptionsFile::Section& section, HintItem& item,
+                      const HintRoomList& rooms);
 
     ItemMap m_items;
 };

@@ -15,9 +15,9 @@ bool CHintMap::Load(const aPath& hintsFolder, const HintRoomList& rooms)
     if (!ini.Load(aPath(hintsFolder.Combine(L"Map.ini"))))
         return false;
 
-    for (ini.FirstSection(); !ini.IsSectionEnd(); ini.NextSection())
+    for (const aOptionsFile::Section& section : ini.GetSections())
     {
-        std::string room = ini.GetSectionName();
+        std::string room = section.GetName();
         if (!rooms.Check(room))
         {
             vorn::LogLine("CHintMap::Load(). Room not find: " + room);
@@ -25,25 +25,24 @@ bool CHintMap::Load(const aPath& hintsFolder, const HintRoomList& rooms)
         }
         // A reference into the vector stays valid: nothing is added below.
         Location& location = PFindOrAdd(room);
-        for (ini.FirstKey(); !ini.IsKeyEnd(); ini.NextKey())
+        for (const aOptionsFile::Key& key : section.GetKeys())
         {
-            const std::string key = ini.GetKeyName();
-            if (key == "Type")
+            if (key.name == "Type")
             {
-                const std::string type = vorn::ToLower(ini.GetKeyValue());
+                const std::string type = vorn::ToLower(key.value);
                 if (type == "loc")
                     location.type = Location::TYPE_LOC;
                 else if (type == "close")
                     location.type = Location::TYPE_CLOSE;
                 continue;
             }
-            std::string neighbour = key;
+            std::string neighbour = key.name;
             if (!rooms.Check(neighbour))
             {
-                vorn::LogLine("CHintMap::Load(). Room not find: " + key);
+                vorn::LogLine("CHintMap::Load(). Room not find: " + key.name);
                 continue;
             }
-            vorn::SplitString(ini.GetKeyValue(), location.ports[neighbour], ", ");
+            vorn::SplitString(key.value, location.ports[neighbour], ", ");
         }
     }
     PBuildGraph();

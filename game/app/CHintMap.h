@@ -4,8 +4,8 @@
 #include "game/app/Location.h"
 
 #include <cstdint>
-#include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class HintRoomList;
@@ -73,11 +73,12 @@ private:
     Path PPathTo(const std::vector<uint32_t>& from, uint32_t target) const;
 
     LocationList m_locations;
-    std::map<std::string, size_t> m_index;
+    // Hashed: every name of the file is looked up here while loading.
+    std::unordered_map<std::string, size_t> m_index;
     // The graph as numbers: rooms 0 .. size - 1 are the locations in list
     // order, then come the neighbours that have no section. Room r's
     // neighbours, in name order, are m_links[m_firstLink[r] .. m_firstLink[r + 1]).
-    std::map<std::string, uint32_t> m_nodeIndex;
+    std::unordered_map<std::string, uint32_t> m_nodeIndex;
     std::vector<std::string> m_nodeNames;
     std::vector<uint32_t> m_firstLink;
     std::vector<uint32_t> m_links;

@@ -1,5 +1,6 @@
 #include "game/app/HintRoomList.h"
 
+#include "engine/core/TextUtils.h"
 #include "engine/core/fs/AnsiFile.h"
 
 using vorn::aFileSystem::aPath;
@@ -19,27 +20,27 @@ bool HintRoomList::Load(const aPath& chapterFolder)
 void HintRoomList::Clear()
 {
     m_rooms.clear();
+    m_exact.clear();
     m_folded.clear();
 }
 
 void HintRoomList::Add(const std::string& room)
 {
-    if (!m_rooms.insert(room).second)
+    if (!m_exact.insert(room).second)
         return;
+    m_rooms.insert(room);
     // Keep the spelling that sorts first byte-wise, as a walk in ascending
     // order would meet it.
-    const auto found = m_folded.find(room);
-    if (found == m_folded.end())
-        m_folded.emplace(room, room);
-    else if (room < found->second)
-        found->second = room;
+    const auto added = m_folded.emplace(vorn::ToLower(room), room);
+    if (!added.second && room < added.first->second)
+        added.first->second = room;
 }
 
 bool HintRoomList::Check(std::string& room) const
 {
     if (Contains(room))
         return true;
-    const auto found = m_folded.find(room);
+    const auto found = m_folded.find(vorn::ToLower(room));
     if (found == m_folded.end())
         return false;
     room = found->second;

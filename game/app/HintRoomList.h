@@ -1,11 +1,11 @@
 #pragma once
 
-#include "engine/core/TextUtils.h"
 #include "engine/core/fs/aPath.h"
 
-#include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 // The chapter's rooms as the hint files may name them: a sorted set read from
 // the chapter's "_rooms.list", with an index that answers the case-blind
@@ -22,7 +22,7 @@ public:
     void Clear();
     void Add(const std::string& room);
 
-    bool Contains(const std::string& room) const { return m_rooms.count(room) != 0; }
+    bool Contains(const std::string& room) const { return m_exact.count(room) != 0; }
     // True when the name is listed exactly or, failing that, equals a listed
     // name ignoring ASCII case; the name is then rewritten to the first such
     // entry in ascending order.
@@ -33,6 +33,9 @@ public:
 
 private:
     RoomSet m_rooms;
-    // Folded name -> the smallest listed spelling that folds to it.
-    std::map<std::string, std::string, vorn::LessNoCaseCompare> m_folded;
+    // The hint files ask for every room they name: hashed lookups answer
+    // without walking the sorted set, and the case is folded once a name.
+    std::unordered_set<std::string> m_exact;
+    // Name in lower case -> the smallest listed spelling that folds to it.
+    std::unordered_map<std::string, std::string> m_folded;
 };

@@ -59,16 +59,22 @@ void CVizObjSprite::PDraw(const vorn::aVector2& position, const vorn::aColor& co
 
 bool CVizObjSprite::HitTest(const vorn::Point& point) const
 {
+    // Most items of a room are far from the mouse: the rectangle is taken
+    // once a point and answers for them before the picture is asked about.
     if (!IsClickable())
         return false;
-    if (!PHasPicture())
-        return CVizObject::HitTest(point);
-    // A one-pixel cross forgives hair-thin and dotted pictures. The rectangle
-    // is taken once: the mouse asks every item of a room for each point.
-    static const vorn::Point kCross[] = {{0, 0}, {0, -1}, {0, 1}, {-1, 0}, {1, 0}};
     const vorn::RectF rect = GetRect();
     if (!PMayHit(rect, point, 1))
         return false;
+    if (!PHasPicture())
+        return CVizObject::HitTest(point);
+    return PPixelHit(rect, point);
+}
+
+bool CVizObjSprite::PPixelHit(const vorn::RectF& rect, const vorn::Point& point) const
+{
+    // A one-pixel cross forgives hair-thin and dotted pictures.
+    static const vorn::Point kCross[] = {{0, 0}, {0, -1}, {0, 1}, {-1, 0}, {1, 0}};
     for (const vorn::Point& step : kCross)
     {
         vorn::Point pixel;

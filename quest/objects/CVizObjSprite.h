@@ -31,6 +31,8 @@ protected:
     // The saved sprite part: base child, then the image name (bound again when read).
     void PSerializeSprite(vorn::aSerialize::aSerializeUnit& unit);
     bool PHasPicture() const { return m_sprite.GetImage().HasTexture(); }
+    // The one-pixel cross around the point over the picture's pixels.
+    bool PPixelHit(const vorn::RectF& rect, const vorn::Point& point) const;
 
     std::string m_imageName;
     vorn::Sprite m_sprite;

@@ -172,12 +172,6 @@ void CVizObject::Render(float alpha, const aVector2* offset, const aVector2* sca
     server->SetStencilTest(stencil);
 }
 
-RectF CVizObject::GetRect() const
-{
-    return RectF(m_position.x + (1.0f - m_zoom.x) * m_zoomCenter.x, m_position.y + (1.0f - m_zoom.y) * m_zoomCenter.y,
-                 GetWidth(), GetHeight());
-}
-
 Point CVizObject::PRotatePoint(const RectF& rect, const Point& point) const
 {
     if (m_rotateAngle == 0.0f)

@@ -78,16 +78,23 @@ public:
     virtual void SetFlipMode(int32_t mode) { m_flipMode = mode; }
     virtual int32_t GetBlendMode() const { return m_blendMode; }
     virtual void SetBlendMode(int32_t mode) { m_blendMode = mode; }
-    virtual bool IsClickable() const { return m_clickable; }
+    // Not virtual, as the size and rectangle below: the mouse asks every item
+    // of a room for each point, and no kind of picture answers differently.
+    bool IsClickable() const { return m_clickable; }
     virtual void SetClickable(bool clickable) { m_clickable = clickable; }
     virtual vorn::Point GetCursorHotSpot() const { return m_cursorHotSpot; }
     virtual void SetCursorHotSpot(const vorn::Point& spot) { m_cursorHotSpot = spot; }
 
     virtual vorn::aVector2 GetNoZoomSize() const { return m_size; }
-    virtual float GetWidth() const { return GetNoZoomSize().x * m_zoom.x; }
-    virtual float GetHeight() const { return GetNoZoomSize().y * m_zoom.y; }
+    float GetWidth() const { return GetNoZoomSize().x * m_zoom.x; }
+    float GetHeight() const { return GetNoZoomSize().y * m_zoom.y; }
     // The zoomed rectangle: the zoom centre stays in place.
-    virtual vorn::RectF GetRect() const;
+    vorn::RectF GetRect() const
+    {
+        const vorn::aVector2 size = GetNoZoomSize();
+        return vorn::RectF(m_position.x + (1.0f - m_zoom.x) * m_zoomCenter.x,
+                           m_position.y + (1.0f - m_zoom.y) * m_zoomCenter.y, size.x * m_zoom.x, size.y * m_zoom.y);
+    }
     virtual bool HitTest(const vorn::Point& point) const;
 
     virtual bool SetText(const std::wstring& text);

@@ -580,6 +580,35 @@ inline void PConvert8(const uint8_t* y, const int16_t* red, const int16_t* green
 }
 #endif
 
+#if defined(__SSE2__)
+// (k * d + 128) >> 8 for eight signed 16-bit d, exactly as the tables: each
+// (d, 1) lane pair times (k, 128) gives the sum in 32 bits.
+inline __m128i PChromaTerm(__m128i d, int16_t k)
+{
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i factors = _mm_set1_epi32(int32_t(uint32_t(128) << 16 | uint16_t(k)));
+    const __m128i low = _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(d, one), factors), 8);
+    const __m128i high = _mm_srai_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(d, one), factors), 8);
+    return _mm_packs_epi32(low, high);
+}
+
+// The red, green and blue offsets of eight chroma pairs, without the table
+// reads a compiler turns into one lane at a time.
+inline void PChroma8(const uint8_t* u, const uint8_t* v, int16_t* red, int16_t* green, int16_t* blue)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i centre = _mm_set1_epi16(128);
+    const __m128i du =
+        _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(u)), zero), centre);
+    const __m128i dv =
+        _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v)), zero), centre);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(red), PChromaTerm(dv, 409));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(green),
+                     _mm_add_epi16(PChromaTerm(du, 100), PChromaTerm(dv, 208)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(blue), PChromaTerm(du, 516));
+}
+#endif
+
 // One row from the chroma of its row pair, one value per column pair.
 void PConvertRow(const PConversionTables& t, const uint8_t* y, const int16_t* red, const int16_t* green,
                  const int16_t* blue, uint32_t* out, uint32_t width)
@@ -610,7 +639,12 @@ void PConvertPlain(const PConversionTables& t, const PPlanes& p, uint32_t x0, ui
         const ptrdiff_t chromaRow = ptrdiff_t((y0 + row) >> 1) * p.uvStride + (x0 >> 1);
         const uint8_t* const u = p.u + chromaRow;
         const uint8_t* const v = p.v + chromaRow;
-        for (uint32_t pair = 0; pair < pairs; ++pair)
+        uint32_t pair = 0;
+#if defined(__SSE2__)
+        for (; pair + 8 <= pairs; pair += 8)
+            PChroma8(u + pair, v + pair, red + pair, green + pair, blue + pair);
+#endif
+        for (; pair < pairs; ++pair)
         {
             const int cu = u[pair], cv = v[pair];
             red[pair] = int16_t(t.vToRed[cv]);

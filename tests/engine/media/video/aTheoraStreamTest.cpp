@@ -119,6 +119,8 @@ TEST_F(aTheoraStreamTest, ConvertsExactlyAsTheDecodedPlanesSay)
     const Case cases[] = {
         {"", 0, 32, 32, 0, 0},       {"none", 0, 21, 19, 3, 5},  {"hrgba", 1, 64, 24, 0, 0},
         {"HRGBA", 1, 40, 20, 2, 3}, {"VRGBA", 2, 32, 48, 0, 0}, {"vRgBa", 2, 30, 44, 4, 1},
+        // Many eight-pair chroma runs and a tail, over the whole range of values.
+        {"", 0, 150, 22, 2, 1},
     };
     for (const Case& c : cases)
     {
