@@ -83,13 +83,15 @@ struct Fixture : bench::BenchScreen
         panel->SetChapter(nullptr, &inventory);
         panel->SetPanelModes(CGamePanel::CM_Tasks, CGamePanel::BM_Closed, CGamePanel::CL_Open);
         CRoomTaskPanel& list = panel->GetTaskList();
+        std::vector<std::shared_ptr<CTaskItem>> rows;
         for (int i = 0; i < kRows; ++i)
         {
             const std::string name = "task" + std::to_string(i);
             resources.AddResource(name, "", std::make_shared<aStringResource>(L"AB BA AAB ABBA"));
             tasks.push_back(std::make_unique<qe::CGameTask>(name, ""));
-            list.AddTask(*tasks.back());
+            rows.push_back(list.MakeRow(*tasks.back()));
         }
+        list.SetRows(rows);
         list.Layout();
         if (list.GetRowCount() != kRows)
             std::abort();

@@ -39,7 +39,7 @@ public:
     aEventReceiver* GetReceiver() const { return m_receiver.load(std::memory_order_acquire); }
 
 private:
-    friend class aEventConnectionList;
+    friend class aReceiverConnectionList;
     friend class aEventSenderBase;
     friend class aEventReceiver;
 

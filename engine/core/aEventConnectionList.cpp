@@ -10,11 +10,6 @@ namespace vorn::Utils
 
 aEventConnectionList::aEventConnectionList() : m_slots(std::make_shared<PSlots>()) {}
 
-aEventConnectionList::aEventConnectionList(PReceiverSide) : aEventConnectionList()
-{
-    m_slots->receiverSide = true;
-}
-
 aEventConnectionList::~aEventConnectionList() = default;
 
 std::size_t aEventConnectionList::GetSize() const
@@ -38,44 +33,7 @@ std::mutex& aEventConnectionList::PLock()
 
 void aEventConnectionList::PAppend(const aEventConnectionPtr& connection)
 {
-    PSlots& slots = *m_slots;
-    slots.entries.push_back(connection);
-    // A connection goes into no receiver's list but its own receiver's.
-    if (slots.receiverSide && connection->m_receiverEntries++ == 0)
-        connection->m_receiverSlot = slots.entries.size() - 1;
-}
-
-bool aEventConnectionList::PRemoveFirst(const aEventConnectionBase* const connection, PReleased& released)
-{
-    auto& entries = m_slots->entries;
-    std::size_t index = 0;
-    if (m_slots->receiverSide)
-    {
-        if (connection->m_receiverEntries == 0)
-            return false;
-        index = connection->m_receiverSlot;
-    }
-    else
-    {
-        const auto it = std::find_if(entries.begin(), entries.end(),
-                                     [connection](const aEventConnectionPtr& entry)
-                                     { return entry.get() == connection; });
-        if (it == entries.end())
-            return false;
-        index = static_cast<std::size_t>(it - entries.begin());
-    }
-    PRemoveAt(index, released);
-    PCompactIfSparse(*m_slots);
-    return true;
-}
-
-bool aEventConnectionList::PHolds(const aEventConnectionBase* const connection) const
-{
-    if (m_slots->receiverSide)
-        return connection->m_receiverEntries != 0;
-    const auto& entries = m_slots->entries;
-    return std::any_of(entries.begin(), entries.end(),
-                       [connection](const aEventConnectionPtr& entry) { return entry.get() == connection; });
+    m_slots->entries.push_back(connection);
 }
 
 void aEventConnectionList::PRemoveAt(const std::size_t index, PReleased& released)
@@ -98,17 +56,6 @@ void aEventConnectionList::PEmptySlot(PSlots& slots, const std::size_t index, PR
     released.push_back(std::move(slots.entries[index]));
     slots.entries[index] = nullptr;
     ++slots.gaps;
-    if (!slots.receiverSide)
-        return;
-    aEventConnectionBase* const connection = released.back().get();
-    // Only a connection attached more than once has to look for its next entry.
-    if (--connection->m_receiverEntries != 0 && connection->m_receiverSlot == index)
-    {
-        const auto next = std::find_if(
-            slots.entries.begin() + static_cast<std::ptrdiff_t>(index) + 1, slots.entries.end(),
-            [connection](const aEventConnectionPtr& entry) { return entry.get() == connection; });
-        connection->m_receiverSlot = static_cast<std::size_t>(next - slots.entries.begin());
-    }
 }
 
 void aEventConnectionList::PCompactIfSparse(PSlots& slots)
@@ -127,11 +74,6 @@ void aEventConnectionList::PCompactIfSparse(PSlots& slots)
     slots.entries.erase(std::remove(slots.entries.begin(), slots.entries.end(), nullptr),
                         slots.entries.end());
     slots.gaps = 0;
-    if (!slots.receiverSide)
-        return;
-    // From the back, so that a connection held twice ends at its first slot.
-    for (std::size_t index = slots.entries.size(); index-- > 0;)
-        slots.entries[index]->m_receiverSlot = index;
 }
 
 aEventConnectionList::PWalk::PWalk(PSlots& slots) : m_slots(slots)

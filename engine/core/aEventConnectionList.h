@@ -13,16 +13,15 @@ class aEventConnectionBase;
 class aEventSenderBase;
 using aEventConnectionPtr = std::shared_ptr<aEventConnectionBase>;
 
-// The shared connections of one sender (or of one receiver), in the order they were added.
+// The shared connections of one sender (or of a sender class), in the order they were added.
 // A broadcast walks the list by index while its handlers connect, disconnect, broadcast again or
 // destroy receivers and even the sender itself. So a removal only empties the slot, and every
 // walk keeps the slots alive on its own. The gaps close once they fill half of the slots, so that
 // n removals move O(n) entries in all, in any order; closing them moves each running walk's next
 // place along, so that walks on other threads never keep them open.
-// A receiver's own list is searched for one connection each time a sender goes (a room's task
-// list losing its tasks): each connection keeps its first slot there, so that needs no search.
-// All lists share one lock. It is held only to change a list or to take the next entry of a
-// walk, never while a handler runs: the resource manager broadcasts from its loader threads.
+// All lists share one lock (a receiver's own list too). It is held only to change a list or to
+// take the next entry of a walk, never while a handler runs: the resource manager broadcasts
+// from its loader threads.
 class aEventConnectionList
 {
 public:
@@ -40,12 +39,7 @@ private:
     friend class aEventConnectionBase;
     friend class aEventSenderBase;
     friend class aEventReceiver;
-
-    // The list of a receiver, the one list of each of its connections that keeps their slots.
-    struct PReceiverSide
-    {
-    };
-    explicit aEventConnectionList(PReceiverSide);
+    friend class aReceiverConnectionList;
 
     struct PSlots
     {
@@ -53,7 +47,6 @@ private:
         std::size_t gaps = 0;                     // empty slots
         std::vector<std::size_t*> walks;          // the next place of each walk running now
         bool closed = false; // the sender owning the list is gone: its pending broadcasts stop
-        bool receiverSide = false;
     };
     // Shares taken out of a list; declared before the lock so that they are let go after it.
     using PReleased = std::vector<aEventConnectionPtr>;
@@ -62,8 +55,6 @@ private:
 
     // The lock is held by the caller of each of these.
     void PAppend(const aEventConnectionPtr& connection);
-    bool PRemoveFirst(const aEventConnectionBase* connection, PReleased& released);
-    bool PHolds(const aEventConnectionBase* connection) const;
     void PRemoveAt(std::size_t index, PReleased& released);
     void PRemoveAll(PReleased& released);
     static void PEmptySlot(PSlots& slots, std::size_t index, PReleased& released);

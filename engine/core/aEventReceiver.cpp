@@ -23,7 +23,7 @@ void aEventReceiver::ReleaseConnectionList()
 {
     aEventConnectionList::PReleased released;
     const std::lock_guard<std::mutex> lock(aEventConnectionList::PLock());
-    for (const aEventConnectionPtr& connection : m_connections.m_slots->entries)
+    for (const aEventConnectionPtr& connection : m_connections.m_entries)
     {
         if (connection)
             connection->PDropReceiver();

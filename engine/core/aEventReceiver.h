@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/aEventConnectionList.h"
+#include "engine/core/aReceiverConnectionList.h"
 
 namespace vorn::Utils
 {
@@ -18,7 +18,7 @@ public:
     // that no send already under way on another thread is still calling it.
     void ReleaseConnectionList();
 
-    const aEventConnectionList& GetConnections() const { return m_connections; }
+    const aReceiverConnectionList& GetConnections() const { return m_connections; }
 
 protected:
     aEventReceiver();
@@ -29,7 +29,7 @@ protected:
 private:
     friend class aEventConnectionBase;
 
-    aEventConnectionList m_connections{aEventConnectionList::PReceiverSide{}};
+    aReceiverConnectionList m_connections;
 };
 
 } // namespace vorn::Utils

@@ -228,20 +228,13 @@ void CRoomTaskPanel::Clear()
     m_box.Clear();
 }
 
-void CRoomTaskPanel::AddTask(const qe::CGameTask& task)
-{
-    if (m_text == nullptr)
-        return;
-    m_box.AddItem(std::make_shared<CTaskItem>(task, &m_box.GetTextStyle(), &m_settings));
-}
-
 std::shared_ptr<CTaskItem> CRoomTaskPanel::MakeRow(const qe::CGameTask& task)
 {
     if (m_text == nullptr)
         return nullptr;
     auto row = std::make_shared<CTaskItem>(task, &m_box.GetTextStyle(), &m_settings);
     // The font applied as the box does to an item it is given (the row has the box's style
-    // already), so that the row looks as one AddTask made.
+    // already), so that the row looks as one the box was handed.
     row->ApplyFont();
     return row;
 }
@@ -251,26 +244,6 @@ void CRoomTaskPanel::SetRows(const std::vector<std::shared_ptr<CTaskItem>>& rows
     if (m_text == nullptr)
         return;
     m_box.SetItems(std::deque<std::shared_ptr<vorn::Utils::aMCBox_Item>>(rows.begin(), rows.end()));
-}
-
-CTaskItem* CRoomTaskPanel::FindRow(const std::string& name) const
-{
-    for (uint32_t index = 0; index < m_box.GetItemCount(); ++index)
-        if (CTaskItem* const row = GetRow(index); row != nullptr && row->GetId() == name)
-            return row;
-    return nullptr;
-}
-
-void CRoomTaskPanel::UpdateTask(const qe::CGameTask& task)
-{
-    if (CTaskItem* const row = FindRow(task.GetName()))
-        row->OnChangeTask(task);
-}
-
-void CRoomTaskPanel::MarkTaskCompleted(const qe::CGameTask& task, bool animate)
-{
-    if (CTaskItem* const row = FindRow(task.GetName()))
-        MarkRowCompleted(*row, animate);
 }
 
 void CRoomTaskPanel::MarkRowCompleted(CTaskItem& row, bool animate)

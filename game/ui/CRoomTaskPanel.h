@@ -87,15 +87,10 @@ public:
     void Clear();
     void SetStringGroup(const std::string& group) { m_settings.stringGroup = group; }
     const std::string& GetStringGroup() const { return m_settings.stringGroup; }
-    void AddTask(const qe::CGameTask& task);
-    // A row for the task, styled as AddTask's, not yet in the list; null without a static text.
+    // A row for the task in the list's style, not yet in the list; null without a static text.
     std::shared_ptr<CTaskItem> MakeRow(const qe::CGameTask& task);
     // The list becomes these rows in this order; each keeps its state. Not laid out.
     void SetRows(const std::vector<std::shared_ptr<CTaskItem>>& rows);
-    CTaskItem* FindRow(const std::string& name) const;
-    void UpdateTask(const qe::CGameTask& task);
-    // The first row of the task's name.
-    void MarkTaskCompleted(const qe::CGameTask& task, bool animate);
     void MarkRowCompleted(CTaskItem& row, bool animate);
     void Layout();
     void Update(float dt);

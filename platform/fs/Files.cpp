@@ -23,12 +23,6 @@ constexpr uint32_t kEscapeBase = 0xDC00;
 
 thread_local FileError t_lastError = FileError::NoError;
 
-std::function<int(const char*)>& PFaultProbe()
-{
-    static std::function<int(const char*)> probe;
-    return probe;
-}
-
 FileError PErrorOf(const int error)
 {
     switch (error)
@@ -64,17 +58,6 @@ bool PFail()
 {
     t_lastError = PErrorOf(errno);
     return false;
-}
-
-// A fault a test asks for, as errno; 0 for none.
-bool PInjected(const char* operation)
-{
-    const std::function<int(const char*)>& probe = PFaultProbe();
-    const int error = probe ? probe(operation) : 0;
-    if (error == 0)
-        return false;
-    errno = error;
-    return true;
 }
 
 void AppendUtf8(std::string& out, uint32_t c)
@@ -133,8 +116,6 @@ bool PLock(int fd, bool exclusive)
 // or device from blocking the open before it is refused.
 int POpenLocked(const std::string& name, int flags, mode_t mode, bool exclusive)
 {
-    if ((flags & (O_WRONLY | O_RDWR)) != 0 && PInjected("open"))
-        return PFail(), -1;
     const int fd = PRetryOpen(name, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
     if (fd < 0)
         return PFail(), -1;
@@ -261,11 +242,6 @@ FileError GetLastFileError()
 void SetLastFileError(const FileError error)
 {
     t_lastError = error;
-}
-
-void SetFileFaultProbe(std::function<int(const char* operation)> probe)
-{
-    PFaultProbe() = std::move(probe);
 }
 
 std::string ToNativeName(const std::wstring& name)
@@ -441,8 +417,7 @@ bool WriteAt(int file, const void* buffer, uint32_t count, uint64_t offset, uint
     while (moved < count)
     {
         const size_t want = std::min<size_t>(count - moved, static_cast<size_t>(SSIZE_MAX));
-        const ssize_t put = PInjected("write") ? -1
-                                                : ::pwrite(file, in + moved, want, static_cast<off_t>(offset + moved));
+        const ssize_t put = ::pwrite(file, in + moved, want, static_cast<off_t>(offset + moved));
         if (put < 0)
         {
             if (errno == EINTR)
@@ -463,8 +438,6 @@ bool FlushFile(int file)
 {
     if (file < 0)
         return false;
-    if (PInjected("flush"))
-        return PFail();
     while (::fsync(file) != 0)
         if (errno != EINTR)
             return PFail();
@@ -477,7 +450,7 @@ bool RenameFile(const std::wstring& source, const std::wstring& target)
     std::string to;
     if (!PNative(source, from) || !PNative(target, to))
         return false;
-    if (PInjected("rename") || ::rename(from.c_str(), to.c_str()) != 0)
+    if (::rename(from.c_str(), to.c_str()) != 0)
         return PFail();
     // The new name lives in the folder: without this a power cut after the
     // rename may bring back the old file, or neither name. A folder that cannot

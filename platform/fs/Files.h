@@ -53,9 +53,6 @@ enum class FileError
 };
 FileError GetLastFileError();
 void SetLastFileError(FileError error);
-// For tests: asked before each open for writing ("open"), write ("write"), flush
-// ("flush") and rename ("rename"); a non-zero errno fails the operation with it.
-void SetFileFaultProbe(std::function<int(const char* operation)> probe);
 
 // Opens a regular file (never a folder, device or pipe) and returns its
 // descriptor, or -1. Files are shared for reading only: a handle with write

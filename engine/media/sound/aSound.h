@@ -15,7 +15,9 @@ namespace vorn
 
 // A sound resource ("Sound": ogg, mp3, wav). The file's bytes stay in memory;
 // the mixer decodes them while the sound plays (a stream, the default) or once
-// at loading (a sample, "StreamPlay" 0). It plays on one channel at a time
+// at loading (a sample, "StreamPlay" 0; one that does not fit the memory for
+// sounds decoded whole streams while it stays loaded, and its next load decodes
+// it whole when it fits). It plays on one channel at a time
 // (samples may start more), in a sub-group named after its sound group inside
 // the main group its loader named ("~SFX~", "~Music~", ...).
 //

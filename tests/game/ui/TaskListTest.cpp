@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 using panel_test::PanelTest;
 
@@ -35,7 +36,22 @@ protected:
         return std::string(row.GetText().begin(), row.GetText().end());
     }
 
+    // A row for the task after the others, as the game panel adds one.
+    CTaskItem& Add(const qe::CGameTask& task)
+    {
+        rows.push_back(list->MakeRow(task));
+        list->SetRows(rows);
+        return *rows.back();
+    }
+
+    void ClearRows()
+    {
+        rows.clear();
+        list->Clear();
+    }
+
     std::unique_ptr<CRoomTaskPanel> list;
+    std::vector<std::shared_ptr<CTaskItem>> rows;
 };
 
 } // namespace
@@ -47,7 +63,7 @@ TEST_F(TaskListTest, RowTextFollowsTheCountLeftAndFallsBackToTheId)
     AddText("coin_3", L"AAA");
     AddText("coin_1", L"A");
     AddText("vase_1", L"");
-    CRoomTaskPanel& rows = List(TaskPanelSettings());
+    CRoomTaskPanel& shown = List(TaskPanelSettings());
     vorn::test::LogCapture log;
     struct Case
     {
@@ -65,14 +81,14 @@ TEST_F(TaskListTest, RowTextFollowsTheCountLeftAndFallsBackToTheId)
         qe::CGameTask task(c.name, "", c.total);
         for (uint16_t n = 0; n < c.found; ++n)
             task.IncCounter();
-        rows.Clear();
-        rows.AddTask(task);
-        ASSERT_EQ(rows.GetRowCount(), 1u);
-        EXPECT_EQ(Text(*rows.GetRow(0)), c.text) << c.name << " " << c.found;
+        ClearRows();
+        Add(task);
+        ASSERT_EQ(shown.GetRowCount(), 1u);
+        EXPECT_EQ(Text(*shown.GetRow(0)), c.text) << c.name << " " << c.found;
     }
     // Each id shown in its place is logged, once however often its row is made.
-    rows.Clear();
-    rows.AddTask(qe::CGameTask("key", "", 0));
+    ClearRows();
+    Add(qe::CGameTask("key", "", 0));
     std::vector<std::wstring> missing;
     for (const std::wstring& line : log.Lines())
         if (line.find(L"GetTextOrId") != std::wstring::npos)
@@ -88,21 +104,18 @@ TEST_F(TaskListTest, GroupRowIsAsWideAsItsWidestWordingAndNeverNarrows)
     AddText("coin_5", L"AAAAA");
     AddText("coin_3", L"AAA");
     AddText("coin_1", L"A");
-    CRoomTaskPanel& rows = List(TaskPanelSettings());
+    List(TaskPanelSettings());
     qe::CGameTask task("coin", "", 5);
-    rows.AddTask(task);
-    CTaskItem* const row = rows.FindRow("coin");
-    ASSERT_NE(row, nullptr);
+    CTaskItem& row = Add(task);
     const int32_t widest = static_cast<int32_t>(std::ceil(Width(L"AAAAA")));
-    EXPECT_EQ(row->GetFixedWidth(), widest);
+    EXPECT_EQ(row.GetFixedWidth(), widest);
     for (int found = 1; found <= 5; ++found)
     {
         task.IncCounter();
-        rows.UpdateTask(task);
-        EXPECT_EQ(row->GetWidth(), widest) << found;
+        row.OnChangeTask(task);
+        EXPECT_EQ(row.GetWidth(), widest) << found;
     }
-    EXPECT_EQ(Text(*row), "A");
-    EXPECT_EQ(rows.FindRow("Coin"), nullptr) << "names compare exactly";
+    EXPECT_EQ(Text(row), "A");
 }
 
 TEST_F(TaskListTest, MinAndMaxWidthBoundTheRowAndTallTextShrinks)
@@ -113,15 +126,13 @@ TEST_F(TaskListTest, MinAndMaxWidthBoundTheRowAndTallTextShrinks)
     settings.TaskMaxHeight = 20;
     AddText("short", L"A");
     AddText("long", L"AAAA AAAA AAAA AAAA AAAA AAAA AAAA AAAA AAAA AAAA");
-    CRoomTaskPanel& rows = List(settings);
-    rows.AddTask(qe::CGameTask("short", ""));
-    rows.AddTask(qe::CGameTask("long", ""));
-    EXPECT_EQ(rows.FindRow("short")->GetWidth(), 150);
-    CTaskItem* const tall = rows.FindRow("long");
-    EXPECT_EQ(tall->GetTextBlock().GetBoxWidth(), 200.0f);
-    EXPECT_LE(tall->GetWidth(), 200) << "wrapped inside the row";
-    EXPECT_GT(tall->GetTextBlock().GetLineCount(), 1u);
-    const float scale = tall->GetTextBlock().GetStyle().GetScale();
+    List(settings);
+    EXPECT_EQ(Add(qe::CGameTask("short", "")).GetWidth(), 150);
+    CTaskItem& tall = Add(qe::CGameTask("long", ""));
+    EXPECT_EQ(tall.GetTextBlock().GetBoxWidth(), 200.0f);
+    EXPECT_LE(tall.GetWidth(), 200) << "wrapped inside the row";
+    EXPECT_GT(tall.GetTextBlock().GetLineCount(), 1u);
+    const float scale = tall.GetTextBlock().GetStyle().GetScale();
     EXPECT_LT(scale, 1.0f) << "shrunk to approach the allowed height";
     EXPECT_GT(scale, 0.0f);
 }
@@ -133,9 +144,8 @@ TEST_F(TaskListTest, ShrinkingStopsAboveZeroAndNeedsAFontWithAHeight)
     settings.TaskMaxWidth = 100;
     settings.TaskMaxHeight = 0;
     AddText("lamp", L"AAAA AAAA AAAA");
-    CRoomTaskPanel& rows = List(settings);
-    rows.AddTask(qe::CGameTask("lamp", ""));
-    const float scale = rows.FindRow("lamp")->GetTextBlock().GetStyle().GetScale();
+    List(settings);
+    const float scale = Add(qe::CGameTask("lamp", "")).GetTextBlock().GetStyle().GetScale();
     EXPECT_GT(scale, 0.0f);
     EXPECT_TRUE(std::isfinite(scale));
     EXPECT_EQ(LogCount("CTaskItem::OnChangeTask(). warning, task \"lamp\" not fit in defined area!"), 1);
@@ -151,26 +161,22 @@ TEST_F(TaskListTest, ShrinkingStopsAboveZeroAndNeedsAFontWithAHeight)
 
 TEST_F(TaskListTest, CompletedRowTakesTheDisabledColourAndPlaysItsEffectOnce)
 {
-    CRoomTaskPanel& rows = List(TaskPanelSettings());
-    qe::CGameTask lamp("lamp", "");
-    qe::CGameTask key("key", "");
-    rows.AddTask(lamp);
-    rows.AddTask(key);
-    rows.MarkTaskCompleted(lamp, false);
-    rows.MarkTaskCompleted(key, true);
-    rows.MarkTaskCompleted(qe::CGameTask("vase", ""), true); // no row: ignored
-    EXPECT_EQ(rows.FindRow("lamp")->GetState(), CTaskItem::TI_Completed);
-    EXPECT_EQ(rows.FindRow("lamp")->GetTextBlock().GetStyle().GetColor().argb, 0xFF808080u);
-    EXPECT_EQ(rows.FindRow("key")->GetState(), CTaskItem::TI_EffectWaiting);
-    rows.Layout();
-    rows.Update(0.1f);
-    EXPECT_EQ(rows.FindRow("key")->GetState(), CTaskItem::TI_EffectWaiting) << "only a draw starts it";
-    rows.Draw();
-    EXPECT_EQ(rows.FindRow("key")->GetState(), CTaskItem::TI_EffectPlaying);
-    rows.Update(0.1f);
-    EXPECT_EQ(rows.FindRow("key")->GetState(), CTaskItem::TI_Completed)
-        << "without an effect it ends at once";
-    EXPECT_EQ(rows.GetBox().GetTextStyle().GetColor().argb, 0xFFFFFFFFu)
+    CRoomTaskPanel& shown = List(TaskPanelSettings());
+    CTaskItem& lamp = Add(qe::CGameTask("lamp", ""));
+    CTaskItem& key = Add(qe::CGameTask("key", ""));
+    shown.MarkRowCompleted(lamp, false);
+    shown.MarkRowCompleted(key, true);
+    EXPECT_EQ(lamp.GetState(), CTaskItem::TI_Completed);
+    EXPECT_EQ(lamp.GetTextBlock().GetStyle().GetColor().argb, 0xFF808080u);
+    EXPECT_EQ(key.GetState(), CTaskItem::TI_EffectWaiting);
+    shown.Layout();
+    shown.Update(0.1f);
+    EXPECT_EQ(key.GetState(), CTaskItem::TI_EffectWaiting) << "only a draw starts it";
+    shown.Draw();
+    EXPECT_EQ(key.GetState(), CTaskItem::TI_EffectPlaying);
+    shown.Update(0.1f);
+    EXPECT_EQ(key.GetState(), CTaskItem::TI_Completed) << "without an effect it ends at once";
+    EXPECT_EQ(shown.GetBox().GetTextStyle().GetColor().argb, 0xFFFFFFFFu)
         << "the other rows keep the normal colour";
 }
 
@@ -178,12 +184,12 @@ TEST_F(TaskListTest, RowsThatDoNotFitExpandTheAreaAcrossTheScreen)
 {
     TaskPanelSettings settings;
     settings.AutoExpandSize = true;
-    CRoomTaskPanel& rows = List(settings);
+    CRoomTaskPanel& shown = List(settings);
     for (int index = 0; index < 150; ++index)
-        rows.AddTask(qe::CGameTask("task" + std::to_string(index), ""));
-    rows.Layout();
-    EXPECT_EQ(rows.GetAreaOffset().x, -220) << "a wide widget spans the screen's width";
-    EXPECT_EQ(rows.GetAreaOffset().y, 0);
+        Add(qe::CGameTask("task" + std::to_string(index), ""));
+    shown.Layout();
+    EXPECT_EQ(shown.GetAreaOffset().x, -220) << "a wide widget spans the screen's width";
+    EXPECT_EQ(shown.GetAreaOffset().y, 0);
 }
 
 TEST_F(TaskListTest, ShowTaskDrawsACompletedRowInTheDisabledColour)
@@ -191,9 +197,10 @@ TEST_F(TaskListTest, ShowTaskDrawsACompletedRowInTheDisabledColour)
     ASSERT_NE(LoadPanel(), nullptr);
     Start();
     ShowLampDoneAndKeyOpen(SharedRoom());
-    CRoomTaskPanel& rows = panel->GetTaskList();
-    ASSERT_EQ(rows.GetRowCount(), 2u);
-    EXPECT_EQ(rows.FindRow("lamp")->GetState(), CTaskItem::TI_Completed) << "filled again: no animation";
+    CRoomTaskPanel& shown = panel->GetTaskList();
+    ASSERT_EQ(shown.GetRowCount(), 2u);
+    EXPECT_EQ(shown.GetRow(0)->GetId(), "lamp");
+    EXPECT_EQ(shown.GetRow(0)->GetState(), CTaskItem::TI_Completed) << "filled again: no animation";
     const std::set<uint32_t> colours = DrawnColours();
     EXPECT_NE(colours.find(0xFF808080u), colours.end()) << "the completed row";
     EXPECT_NE(colours.find(0xFFFFFFFFu), colours.end()) << "the open row";

@@ -86,9 +86,11 @@ TEST(TaskListVisibleGl, ShowTaskDrawsACompletedRowInTheDisabledColour)
             for (int frame = 0; frame < 20; ++frame)
                 scene.Update(0.05f);
             CRoomTaskPanel& list = scene.dialog.panel->GetTaskList();
-            const CTaskItem* const lamp = list.FindRow("lamp");
-            const CTaskItem* const key = list.FindRow("key");
-            if (lamp == nullptr || key == nullptr || lamp->GetState() != CTaskItem::TI_Completed)
+            // In the order the room's tasks were added.
+            const CTaskItem* const lamp = list.GetRowCount() == 2 ? list.GetRow(0) : nullptr;
+            const CTaskItem* const key = list.GetRowCount() == 2 ? list.GetRow(1) : nullptr;
+            if (lamp == nullptr || key == nullptr || lamp->GetId() != "lamp" || key->GetId() != "key" ||
+                lamp->GetState() != CTaskItem::TI_Completed)
             {
                 rig.failures << "rows not as shown; ";
                 return;

@@ -478,6 +478,29 @@ TEST_F(MixerTest, SamplesShareOneBudget)
     EXPECT_EQ(m_system->GetSampleBytes(), 0u);
 }
 
+// A file that claims more frames than it holds is charged for those it holds:
+// a small file declaring four million frames of 32 channels decodes within a
+// budget far below its claim (of its channels, two are kept).
+TEST_F(MixerTest, ASampleIsChargedForTheFramesItHoldsNotThoseItClaims)
+{
+    constexpr uint32_t kChannels = 32;
+    constexpr uint32_t kHeld = kRate / 100;
+    std::vector<uint8_t> wav =
+        test::MakeWav(kRate, kChannels, 16, false, std::vector<float>(kHeld * kChannels, 0.5f));
+    // The data size as MakeWav writes it.
+    const uint32_t claimed = (uint32_t{1} << 22) * kChannels * 2;
+    for (int i = 0; i < 4; ++i)
+        wav[40 + i] = uint8_t(claimed >> (8 * i));
+    // One decoding step of two channels fits; the claim would take 32 MiB.
+    m_system->SetSampleBudget(256 * 1024);
+    Sound* const sound = Make(wav);
+    ASSERT_NE(sound, nullptr);
+    uint32_t ms = 0;
+    ASSERT_EQ(sound->GetLength(&ms), kOk);
+    EXPECT_EQ(ms, 10u);
+    EXPECT_EQ(m_system->GetSampleBytes(), uint64_t{kHeld} * 2 * sizeof(float));
+}
+
 TEST_F(MixerTest, ReleasingASoundStopsItsChannels)
 {
     Sound* const sound = MakeConstant(kRate);

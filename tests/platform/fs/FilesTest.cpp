@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -225,6 +226,42 @@ TEST(PlatformFilesTest, ProcessTempFolderIsMadeOnceAndRemovedWhole)
     ASSERT_TRUE(GetProcessTempFolder(again));
     EXPECT_NE(first, again);
     RemoveProcessTempFolder();
+}
+
+// A failure is named by what the disk told, as the saves' messages show it.
+TEST(PlatformFilesTest, AFailureIsNamedByItsCause)
+{
+    test::TempDir dir;
+    FileOpenRequest create;
+    create.mode = FileOpen::CreateAlways;
+    create.read = false;
+    create.write = true;
+    EXPECT_EQ(OpenFile((dir / "missing" / "a.save").wstring(), create), -1);
+    EXPECT_EQ(GetLastFileError(), FileError::NotFound);
+
+    dir.Write("a.save", "saved");
+    dir.Write("folder/inside", "");
+    EXPECT_FALSE(RenameFile((dir / "a.save").wstring(), (dir / "folder").wstring()));
+    EXPECT_EQ(GetLastFileError(), FileError::FolderInWay);
+    EXPECT_EQ(OpenFile((dir / "folder").wstring(), create), -1);
+    EXPECT_EQ(GetLastFileError(), FileError::FolderInWay);
+
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::wstring large = (dir / "large.save").wstring();
+    EXPECT_EXIT(
+        {
+            // The largest file this process may write is one byte.
+            ::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit limit;
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 1;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            const int file = OpenFile(large, create);
+            uint32_t moved = 0;
+            const bool written = WriteAt(file, "ab", 2, 0, moved);
+            std::_Exit(file >= 0 && !written && GetLastFileError() == FileError::TooLarge ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 // A file that cannot be opened for want of handles is told from a damaged or

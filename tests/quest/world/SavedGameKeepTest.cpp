@@ -4,17 +4,19 @@
 // the memory, a script saving too much) leaves the previous file as it was and
 // says why.
 #include "engine/core/serialize/aSerializeException.h"
+#include "engine/core/fs/aFileSysVFldPlugin.h"
+#include "engine/core/fs/aFileSysWin32Plugin.h"
 #include "platform/fs/Files.h"
 #include "quest/world/CRoomManager.h"
 #include "quest/objects/CISpyGenerator.h"
 #include "quest/objects/CTaskManager.h"
+#include "tests/engine/core/fs/PluginStandIn.h"
 #include "tests/quest/world/SavedGameFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <errno.h>
-
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -42,15 +44,59 @@ public:
     static inline bool starved = false;
 };
 
-// Fails the platform's file operation named with errno while it lives.
+// The operation that fails while a FileFault lives ("open" for writing,
+// "write", "flush" or "rename"), and how, as a full, read-only or broken disk
+// would fail it.
+struct DiskFault
+{
+    static inline std::string operation;
+    static inline vorn::platform::FileError error = vorn::platform::FileError::NoError;
+
+    static bool Fails(const char* asked)
+    {
+        if (operation != asked)
+            return false;
+        vorn::platform::SetLastFileError(error);
+        return true;
+    }
+};
+
+// A plug-in of the disk (Disk) that fails as DiskFault says. Both plug-ins that
+// reach the disk stand in, as either writes through a handle the other opened.
+template <class Disk> class FaultyDisk : public Disk
+{
+public:
+    using FileHandle = vorn::aFileSystem::FileHandle;
+    using aPath = vorn::aFileSystem::aPath;
+
+    bool OpenFileWrite(const aPath& path, FileHandle*& handle, int32_t createMode,
+                       uint32_t attributes) const override
+    {
+        return !DiskFault::Fails("open") && Disk::OpenFileWrite(path, handle, createMode, attributes);
+    }
+    bool WriteFile(const FileHandle* handle, const void* buffer, uint32_t count,
+                   uint32_t& position) const override
+    {
+        return !DiskFault::Fails("write") && Disk::WriteFile(handle, buffer, count, position);
+    }
+    bool FlushFile(const FileHandle* handle) const override
+    {
+        return !DiskFault::Fails("flush") && Disk::FlushFile(handle);
+    }
+    bool RenameFile(const aPath& source, const aPath& target) const override
+    {
+        return !DiskFault::Fails("rename") && Disk::RenameFile(source, target);
+    }
+};
+
 struct FileFault
 {
-    FileFault(std::string operation, int error)
+    FileFault(std::string operation, vorn::platform::FileError error)
     {
-        vorn::platform::SetFileFaultProbe([operation, error](const char* asked)
-                                          { return operation == asked ? error : 0; });
+        DiskFault::operation = std::move(operation);
+        DiskFault::error = error;
     }
-    ~FileFault() { vorn::platform::SetFileFaultProbe(nullptr); }
+    ~FileFault() { DiskFault::operation.clear(); }
 };
 
 } // namespace
@@ -58,6 +104,18 @@ struct FileFault
 class SavedGameKeepTest : public SavedGameTest
 {
 protected:
+    // The disk of every core made while the suite runs.
+    static void SetUpTestSuite()
+    {
+        s_overlays = std::make_unique<Overlays>("filesys_vfld");
+        s_disk = std::make_unique<Disk>("filesys_win32");
+    }
+    static void TearDownTestSuite()
+    {
+        s_disk.reset();
+        s_overlays.reset();
+    }
+
     SavedGameKeepTest()
     {
         StarvedRoom::RegisterInFactory();
@@ -98,6 +156,11 @@ protected:
                std::to_string(hall->GetISpyGenerator()->GetCount()) + " candidates, " +
                std::to_string(hall->GetItemManager()->GetItemCount()) + " items";
     }
+
+    using Overlays = vorn::test::PluginStandIn<FaultyDisk<vorn::aFileSystem::aFileSysVFldPlugin>>;
+    using Disk = vorn::test::PluginStandIn<FaultyDisk<vorn::aFileSystem::aFileSysWin32Plugin>>;
+    static inline std::unique_ptr<Overlays> s_overlays;
+    static inline std::unique_ptr<Disk> s_disk;
 };
 
 TEST_F(SavedGameKeepTest, EveryUnreadableSaveIsKeptUnderItsOwnName)
@@ -122,7 +185,7 @@ TEST_F(SavedGameKeepTest, AnUnreadableSaveThatCannotBeKeptAsideIsNeverWrittenOve
     ASSERT_TRUE(StartAndPlay());
     const std::filesystem::path save = Real(engine->GetSaveFilePath());
     {
-        const FileFault fault("rename", EIO);
+        const FileFault fault("rename", vorn::platform::FileError::Io);
         ASSERT_EQ(RefuseThenStartAnew("unreadable save"), START_BadSave);
         // Told at once, not only when a save fails.
         CQuestEngine::SaveNotice notice;
@@ -171,16 +234,16 @@ TEST_F(SavedGameKeepTest, AFailedSaveSaysWhyAndKeepsThePreviousFile)
     struct Case
     {
         const char* operation;
-        int error;
+        vorn::platform::FileError error;
         CQuestEngine::SaveFailure failure;
         const char* logged;
     };
     const std::vector<Case> cases = {
-        {"write", ENOSPC, CQuestEngine::SaveFailure::DiskFull, "(the disk is full)"},
-        {"flush", EIO, CQuestEngine::SaveFailure::Io, "(an input/output error)"},
-        {"open", EROFS, CQuestEngine::SaveFailure::ReadOnly, "(the disk is read-only)"},
-        {"write", EFBIG, CQuestEngine::SaveFailure::TooLarge, "(the file is larger than the system allows)"},
-        {"rename", EISDIR, CQuestEngine::SaveFailure::FolderInWay, "(a folder is in the way)"},
+        {"write", vorn::platform::FileError::DiskFull, CQuestEngine::SaveFailure::DiskFull, "(the disk is full)"},
+        {"flush", vorn::platform::FileError::Io, CQuestEngine::SaveFailure::Io, "(an input/output error)"},
+        {"open", vorn::platform::FileError::ReadOnly, CQuestEngine::SaveFailure::ReadOnly, "(the disk is read-only)"},
+        {"write", vorn::platform::FileError::TooLarge, CQuestEngine::SaveFailure::TooLarge, "(the file is larger than the system allows)"},
+        {"rename", vorn::platform::FileError::FolderInWay, CQuestEngine::SaveFailure::FolderInWay, "(a folder is in the way)"},
     };
     for (const Case& c : cases)
     {

@@ -1,6 +1,7 @@
 #include "engine/core/fs/AnsiFile.h"
 
 #include "engine/core/fs/aFileSysWin32Plugin.h"
+#include "tests/engine/core/fs/PluginStandIn.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
 #include "tests/support/LogCapture.h"
 
@@ -243,36 +244,12 @@ public:
     }
 };
 
-// The first plug-in of the core is made by the name "filesys_vfld"; puts Plugin
-// there for the life of this object.
-template <class Plugin> class PFirstPlugin
-{
-public:
-    PFirstPlugin()
-    {
-        auto& registry = aFileSysPlugin::GetRegistry();
-        const auto found = registry.find("filesys_vfld");
-        if (found != registry.end())
-            m_saved = std::make_unique<aFileSysPlugin::FactoryEntry>(found->second);
-        registry["filesys_vfld"] = {[]() -> aFileSysPlugin* { return new Plugin(); },
-                                    [](const aFileSysPlugin*) -> aFileSysPlugin* { return new Plugin(); }};
-    }
-    ~PFirstPlugin()
-    {
-        auto& registry = aFileSysPlugin::GetRegistry();
-        if (m_saved)
-            registry["filesys_vfld"] = *m_saved;
-        else
-            registry.erase("filesys_vfld");
-    }
-
-private:
-    std::unique_ptr<aFileSysPlugin::FactoryEntry> m_saved;
-};
+// The first plug-in the core asks.
+constexpr const char* kFirstPlugin = "filesys_vfld";
 
 TEST(AnsiFileShortRead, IsAFailedLoad)
 {
-    const PFirstPlugin<PShortReadPlugin> plugin;
+    const test::PluginStandIn<PShortReadPlugin> plugin(kFirstPlugin);
     test::TestFileSystem fs;
     fs.dir.Write("a.txt", "new\r\n");
     AnsiFile file;
@@ -283,7 +260,7 @@ TEST(AnsiFileShortRead, IsAFailedLoad)
 
 TEST(AnsiFileFullDisk, SaveNamesTheWriteStepAndKeepsTheOldFile)
 {
-    const PFirstPlugin<PFullDiskPlugin> plugin;
+    const test::PluginStandIn<PFullDiskPlugin> plugin(kFirstPlugin);
     test::TestFileSystem fs;
     test::LogCapture log;
     fs.dir.Write("a.txt", "old\r\n");

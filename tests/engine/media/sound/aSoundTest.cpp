@@ -272,6 +272,29 @@ TEST_F(aSoundTest, ASamplePastTheBudgetIsStreamedAndNamed)
     EXPECT_EQ(large->GetLength(), 1000u);
 }
 
+// Streamed because the budget was spent, a sound stays a stream while it is
+// loaded; its next load decodes it whole once it fits, on the same object or
+// on a new one.
+TEST_F(aSoundTest, ASoundStreamedForWantOfBudgetIsDecodedWholeAtItsNextLoadOnceItFits)
+{
+    aSound::GetEngine().Init();
+    platform::audio::AudioSystem& system = *aSound::GetEngine().GetSystem();
+    system.SetSampleBudget(kOutputRate * sizeof(float));
+    const ResourceProperties sample = {{"StreamPlay", "0"}};
+    // Each decoding also holds room for one more step while it runs.
+    std::unique_ptr<aSound> filler = Load("filler.wav", Constant(kOutputRate / 4), &sample);
+    std::unique_ptr<aSound> late = Load("late.wav", Constant(kOutputRate / 2), &sample);
+    ASSERT_FALSE(filler->IsStreamPlay());
+    ASSERT_TRUE(late->IsStreamPlay());
+
+    filler.reset();
+    EXPECT_TRUE(late->IsStreamPlay()) << "a loaded stream stays one";
+    ASSERT_TRUE(late->Load(test::TestFileSystem::Path(L"late.wav"), "", &sample, nullptr));
+    EXPECT_FALSE(late->IsStreamPlay());
+    late.reset();
+    EXPECT_FALSE(Load("late.wav", Constant(kOutputRate / 2), &sample)->IsStreamPlay());
+}
+
 TEST_F(aSoundTest, TheResourceManagerQueuesAndFindsSounds)
 {
     Write("snd/door.wav", Constant(100));
