@@ -685,6 +685,7 @@ void CGameLoop::PReportSaveNotices()
         const bool room = notice.kind == Notice::RoomLeftOut;
         const char* const name = notice.kind == Notice::SaveIsFolder         ? "save_is_folder"
                                  : notice.kind == Notice::ChapterCannotStart ? "chapter_cannot_start"
+                                 : notice.kind == Notice::StoryCannotStart   ? "story_cannot_start"
                                  : room                                      ? "save_room_left_out"
                                                                              : "save_not_kept_aside";
         std::wstring text = PCommonText(name);

@@ -3,8 +3,11 @@
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
 #include "engine/core/fs/aOptionsFile.h"
+#include "game/app/CHintMap.h"
 #include "game/app/HintRoomList.h"
+#include "game/app/IniLines.h"
 
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -49,11 +52,13 @@ CHintItems& CHintItems::operator=(const CHintItems& other)
     return *this;
 }
 
-bool CHintItems::Load(const aPath& hintsFolder, const HintRoomList& rooms)
+bool CHintItems::Load(const aPath& hintsFolder, const HintRoomList& rooms, const CHintMap* map,
+                      std::set<std::string>* namedWithoutMap)
 {
     Clear();
     aOptionsFile ini;
-    if (!ini.Load(aPath(hintsFolder.Combine(L"Items.ini"))))
+    const aPath file(hintsFolder.Combine(L"Items.ini"));
+    if (!ini.Load(file))
         return false;
 
     // All records first, so that a section may depend on a later one. A
@@ -71,23 +76,51 @@ bool CHintItems::Load(const aPath& hintsFolder, const HintRoomList& rooms)
         records.push_back(&added.first->second);
     }
 
+    // Lines are read only when one is to be logged.
+    IniLines lines(file);
+    size_t sectionIndex = 0;
     auto record = records.begin();
     for (const aOptionsFile::Section& section : sections)
-        PReadSection(section, **record++, rooms);
+    {
+        size_t locationKey = 0;
+        for (const aOptionsFile::Key& key : section.GetKeys())
+        {
+            if (vorn::EqualNoCase(key.name, "Location"))
+                break;
+            ++locationKey;
+        }
+        const bool hasLocation = locationKey < section.GetKeys().size();
+        const auto where = [&lines, hasLocation, sectionIndex, locationKey]
+        { return hasLocation ? lines.Key(sectionIndex, locationKey) : lines.Section(sectionIndex); };
+        PReadSection(section, **record++, rooms, where, map, namedWithoutMap);
+        ++sectionIndex;
+    }
     return true;
 }
 
-void CHintItems::PReadSection(const aOptionsFile::Section& section, HintItem& item, const HintRoomList& rooms)
+void CHintItems::PReadSection(const aOptionsFile::Section& section, HintItem& item, const HintRoomList& rooms,
+                              const std::function<std::string()>& where, const CHintMap* map,
+                              std::set<std::string>* namedWithoutMap)
 {
     const aOptionsFile::Key* const location = section.Find("Location");
     if (location == nullptr)
         vorn::LogLine("Cannot find key \"Location\" in section [" + section.GetName() + "] !");
     for (std::string room : ReadList(location != nullptr ? location->value : std::string()))
     {
-        if (rooms.Check(room))
-            item.locations.push_back(room);
-        else
-            vorn::LogLine("CHintItems::Load(). Room not find: " + room);
+        if (!rooms.Check(room))
+        {
+            vorn::LogLine("CHintItems::Load(). Room not find: " + room + " (" + where() +
+                          ": no such room in the chapter's \"_rooms.list\")");
+            continue;
+        }
+        if (map != nullptr && map->FindLocation(room) == nullptr)
+        {
+            vorn::LogLine("CHintItems::Load(). Room without map: " + room + " (" + where() + ": target [" + item.name +
+                          "] lies in a room that has no section in \"Map.ini\", so no hint leads there)");
+            if (namedWithoutMap != nullptr)
+                namedWithoutMap->insert(room);
+        }
+        item.locations.push_back(room);
     }
     const aOptionsFile::Key* const closeByClick = section.Find("CloseByClick");
     item.closeByClick = closeByClick != nullptr && vorn::StrToInt(closeByClick->value) != 0;

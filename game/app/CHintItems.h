@@ -4,10 +4,13 @@
 #include "engine/core/fs/aPath.h"
 #include "game/app/HintItem.h"
 
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+class CHintMap;
 class HintRoomList;
 
 // The chapter's hint targets read from "Items.ini", keyed by section name
@@ -23,8 +26,11 @@ public:
 
     // Replaces the records with those of "Items.ini" in the hints folder; a
     // section may depend on one further down. False only when the file cannot
-    // be read.
-    bool Load(const vorn::aFileSystem::aPath& hintsFolder, const HintRoomList& rooms);
+    // be read. With a map, a target's room that has no section there (no hint
+    // can lead to it) is logged with the line of its "Location"; each room so
+    // named goes into namedWithoutMap.
+    bool Load(const vorn::aFileSystem::aPath& hintsFolder, const HintRoomList& rooms, const CHintMap* map = nullptr,
+              std::set<std::string>* namedWithoutMap = nullptr);
     void Clear() { m_items.clear(); }
 
     // The record of that exact name; null and a log line when none.
@@ -39,8 +45,10 @@ public:
     const ItemMap& GetItems() const { return m_items; }
 
 private:
+    // where: "file:line" of the section's "Location" key, for its log lines.
     void PReadSection(const vorn::aFileSystem::aOptionsFile::Section& section, HintItem& item,
-                      const HintRoomList& rooms);
+                      const HintRoomList& rooms, const std::function<std::string()>& where, const CHintMap* map,
+                      std::set<std::string>* namedWithoutMap);
 
     ItemMap m_items;
 };

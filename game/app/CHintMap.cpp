@@ -4,6 +4,7 @@
 #include "engine/core/TextUtils.h"
 #include "engine/core/fs/aOptionsFile.h"
 #include "game/app/HintRoomList.h"
+#include "game/app/IniLines.h"
 
 using vorn::aFileSystem::aOptionsFile;
 using vorn::aFileSystem::aPath;
@@ -12,21 +13,29 @@ bool CHintMap::Load(const aPath& hintsFolder, const HintRoomList& rooms)
 {
     Clear();
     aOptionsFile ini;
-    if (!ini.Load(aPath(hintsFolder.Combine(L"Map.ini"))))
+    const aPath file(hintsFolder.Combine(L"Map.ini"));
+    if (!ini.Load(file))
         return false;
 
+    // A name the chapter lacks is logged where the content maker wrote it.
+    IniLines lines(file);
+    size_t sections = 0;
     for (const aOptionsFile::Section& section : ini.GetSections())
     {
+        const size_t sectionIndex = sections++;
         std::string room = section.GetName();
         if (!rooms.Check(room))
         {
-            vorn::LogLine("CHintMap::Load(). Room not find: " + room);
+            vorn::LogLine("CHintMap::Load(). Room not find: " + room + " (" + lines.Section(sectionIndex) +
+                          ": no such room in the chapter's \"_rooms.list\")");
             continue;
         }
         // A reference into the vector stays valid: nothing is added below.
         Location& location = PFindOrAdd(room);
+        size_t keys = 0;
         for (const aOptionsFile::Key& key : section.GetKeys())
         {
+            const size_t keyIndex = keys++;
             if (key.name == "Type")
             {
                 const std::string type = vorn::ToLower(key.value);
@@ -39,7 +48,8 @@ bool CHintMap::Load(const aPath& hintsFolder, const HintRoomList& rooms)
             std::string neighbour = key.name;
             if (!rooms.Check(neighbour))
             {
-                vorn::LogLine("CHintMap::Load(). Room not find: " + key.name);
+                vorn::LogLine("CHintMap::Load(). Room not find: " + key.name + " (" +
+                              lines.Key(sectionIndex, keyIndex) + ": no such room in the chapter's \"_rooms.list\")");
                 continue;
             }
             vorn::SplitString(key.value, location.ports[neighbour], ", ");

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <set>
 #include <unordered_set>
 #include <utility>
 
@@ -169,8 +170,18 @@ void CHintSystem::Load(const aPath& chapterFolder)
     m_logged.clear();
     m_rooms.Load(chapterFolder);
     const aPath hints(chapterFolder.Combine(L"Hints"));
-    m_map.Load(hints, m_rooms);
-    m_items.Load(hints, m_rooms);
+    const bool mapRead = m_map.Load(hints, m_rooms);
+    // A room the map lacks is a dead end for the hint search: said once, at the
+    // target that names it, or else at the room itself.
+    std::set<std::string> namedWithoutMap;
+    m_items.Load(hints, m_rooms, mapRead ? &m_map : nullptr, &namedWithoutMap);
+    std::string folder = vorn::WStringToString(chapterFolder.GetText(true));
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+    if (mapRead)
+        for (const std::string& room : m_rooms.GetRooms())
+            if (m_map.FindLocation(room) == nullptr && namedWithoutMap.count(room) == 0)
+                vorn::LogLine("CHintMap::Load(). Room without map: " + room + " (listed in \"" + folder +
+                              "/_rooms.list\", has no section in \"" + folder + "/Hints/Map.ini\")");
     LoadArrowData(hints);
 }
 

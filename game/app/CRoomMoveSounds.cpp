@@ -7,8 +7,10 @@
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/core/fs/aOptionsFile.h"
 #include "engine/media/sound/aSound.h"
+#include "game/app/IniLines.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 
 using vorn::aFileSystem::aPath;
@@ -45,18 +47,28 @@ void CRoomMoveSounds::Init(const aPath& chapterFolder)
     if (!roomsList.Load(aPath(chapterFolder.Combine(L"_rooms.list")), true))
         return;
     vorn::aFileSystem::aOptionsFile table;
-    if (!table.Load(aPath(m_soundFolder.Combine(L"transitions.ini"))))
+    const aPath file(m_soundFolder.Combine(L"transitions.ini"));
+    if (!table.Load(file))
         return;
     std::vector<std::wstring> soundFiles;
     vorn::aFileSystem::ListFiles(m_soundFolder, soundFiles, L"ogg|mp3|wav");
     const std::vector<std::string> rooms(roomsList.GetLines().begin(), roomsList.GetLines().end());
-    BuildTable(rooms, table, soundFiles);
+    IniLines lines(file);
+    BuildTable(rooms, table, soundFiles, &lines);
 }
 
 void CRoomMoveSounds::BuildTable(const std::vector<std::string>& roomLines,
                                  const vorn::aFileSystem::aOptionsFile& table,
-                                 const std::vector<std::wstring>& soundFiles)
+                                 const std::vector<std::wstring>& soundFiles, IniLines* lines)
 {
+    // Where a line stands, when the table came from a file: " (file:line)".
+    const auto at = [lines](size_t section, size_t key)
+    {
+        if (lines == nullptr)
+            return std::string();
+        return " (" + (key == SIZE_MAX ? lines->Section(section) : lines->Key(section, key)) + ")";
+    };
+    size_t sectionIndex = 0;
     m_transitions.clear();
     // Names exactly as the lines stand: nothing is trimmed or skipped but empty lines.
     std::set<std::string> rooms;
@@ -66,6 +78,7 @@ void CRoomMoveSounds::BuildTable(const std::vector<std::string>& roomLines,
 
     for (const auto& section : table.GetSections())
     {
+        const size_t thisSection = sectionIndex++;
         const std::string& soundName = section.GetName();
         const std::wstring wideName = vorn::StringToWString(soundName);
         const auto file =
@@ -73,28 +86,33 @@ void CRoomMoveSounds::BuildTable(const std::vector<std::string>& roomLines,
                          [&](const std::wstring& f) { return vorn::EqualNoCaseW(BaseName(f), wideName); });
         if (file == soundFiles.end())
         {
-            vorn::LogLine(
-                vorn::FormatString("CRoomMoveSounds::Init - sound '%s' not find!", soundName.c_str()));
+            vorn::LogLine(vorn::FormatString("CRoomMoveSounds::Init - sound '%s' not find!", soundName.c_str()) +
+                          at(thisSection, SIZE_MAX));
             continue;
         }
         // Every key line counts, repeated room names included.
+        size_t keyIndex = 0;
         for (const auto& key : section.GetKeys())
         {
+            const size_t thisKey = keyIndex++;
             if (rooms.count(key.name) == 0)
             {
                 vorn::LogLine(vorn::FormatString("CRoomMoveSounds::Init - %s room not find in section %s!",
-                                                 key.name.c_str(), soundName.c_str()));
+                                                 key.name.c_str(), soundName.c_str()) +
+                              at(thisSection, thisKey));
                 continue;
             }
             if (rooms.count(key.value) == 0)
             {
                 vorn::LogLine(vorn::FormatString("CRoomMoveSounds::Init - %s room not find in section %s!",
-                                                 key.value.c_str(), soundName.c_str()));
+                                                 key.value.c_str(), soundName.c_str()) +
+                              at(thisSection, thisKey));
                 continue;
             }
             if (!m_transitions[key.name].emplace(key.value, *file).second)
                 vorn::LogLine(vorn::FormatString("CRoomMoveSounds::Init - %s room exists int section %s!",
-                                                 key.value.c_str(), soundName.c_str()));
+                                                 key.value.c_str(), soundName.c_str()) +
+                              at(thisSection, thisKey));
         }
     }
 }

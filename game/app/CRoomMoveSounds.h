@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class IniLines;
+
 namespace vorn
 {
 class aSound;
@@ -36,9 +38,10 @@ public:
     // every problem in the data is logged and the entry skipped.
     void Init(const vorn::aFileSystem::aPath& chapterFolder);
     // The table from the room list's lines, the loaded "transitions.ini" and
-    // the sound folder's files (what Init reads).
+    // the sound folder's files (what Init reads); with lines, each log line
+    // names the table's file and line.
     void BuildTable(const std::vector<std::string>& roomLines, const vorn::aFileSystem::aOptionsFile& table,
-                    const std::vector<std::wstring>& soundFiles);
+                    const std::vector<std::wstring>& soundFiles, IniLines* lines = nullptr);
     // Plays the sound of that move once in "~SFX~", if the table has one.
     void AttemptPlaySound(const std::string& roomLeft, const std::string& target);
     // Drops the sounds that no longer play; once per frame.

@@ -2,6 +2,7 @@
 
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
+#include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aOptionsFile.h"
 #include "game/ui/CPageContentTask.h"
 
@@ -20,7 +21,8 @@ bool CDiaryPage::AddRecord(const std::shared_ptr<CPageContent>& content)
     return true;
 }
 
-void CDiaryPage::AddRecordSections(aOptionsFile& record, aOptionsFile* templates, const aPath& journalFolder)
+void CDiaryPage::AddRecordSections(aOptionsFile& record, aOptionsFile* templates, const aPath& journalFolder,
+                                   const std::string& recordWhere)
 {
     for (record.FirstSection(); !record.IsSectionEnd(); record.NextSection())
     {
@@ -43,7 +45,11 @@ void CDiaryPage::AddRecordSections(aOptionsFile& record, aOptionsFile* templates
         }
         if (!content->Create(m_width, m_remainingHeight, record, journalFolder))
         {
-            vorn::LogLine("CJournal::Prt_AddRecord(). Error create journal content!");
+            const std::string why = content->WhyNotCreated();
+            vorn::LogLine("CJournal::Prt_AddRecord(). Error create journal content!" +
+                          (recordWhere.empty() ? std::string() : " " + recordWhere + ", section [" + section + "]") +
+                          (why.empty() ? std::string() : ": " + why) +
+                          vorn::aFileSystem::aChapterFiles::ScriptWhere());
             continue;
         }
         AddRecord(content);

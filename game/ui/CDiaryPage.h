@@ -24,8 +24,10 @@ public:
     // Every section of record, in file order, becomes a content made by its kind
     // ("kind" or "kind:template"), first from the template's section of
     // templates (when given), then from its own keys. Sections of an unknown
-    // kind, and contents that cannot be made, are logged and skipped.
-    void AddRecordSections(aOptionsFile& record, aOptionsFile* templates, const aPath& journalFolder);
+    // kind, and contents that cannot be made, are logged and skipped; the
+    // latter's line names the record as recordWhere gives it.
+    void AddRecordSections(aOptionsFile& record, aOptionsFile* templates, const aPath& journalFolder,
+                           const std::string& recordWhere = std::string());
 
     // (x, y): the screen position of the page area.
     void Draw(int32_t x, int32_t y) const;

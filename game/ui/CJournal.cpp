@@ -198,7 +198,10 @@ void CJournal::Prt_AddRecord(const std::string& recordName, bool quiet)
         return;
     }
     m_pages.emplace_back(m_pageWidth, m_pageHeight);
-    m_pages.back().AddRecordSections(record, m_hasTemplates ? &m_templates : nullptr, folder);
+    std::string file = vorn::WStringToString(path.GetText(true));
+    std::replace(file.begin(), file.end(), '\\', '/');
+    m_pages.back().AddRecordSections(record, m_hasTemplates ? &m_templates : nullptr, folder,
+                                     "Record " + vorn::QuoteString(recordName) + " (" + vorn::QuoteString(file) + ")");
     m_history.push_back("add:" + recordName);
     m_currentPage = PSpreadOf(GetPageCount() - 1);
     UpdatePageControls();

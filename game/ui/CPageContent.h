@@ -30,6 +30,8 @@ public:
     // Reads the keys of the record's current section and prepares the content
     // for a page of width and the height left on it. False when it cannot be made.
     virtual bool Create(int32_t width, int32_t height, aOptionsFile& record, const aPath& journalFolder) = 0;
+    // After a failed Create: what was missing, for the journal's log line.
+    virtual std::string WhyNotCreated() const { return std::string(); }
     // Reads the keys of the current section of ini (a template or the record).
     virtual void Load(const aOptionsFile& ini) {}
     // Draws with the top-left corner at (x, y) on a page of pageWidth.

@@ -1,6 +1,7 @@
 #include "game/ui/CPageObjText.h"
 
 #include "engine/core/TextUtils.h"
+#include "engine/core/fs/aFileSystem.h"
 #include "engine/core/fs/aOptionsFile.h"
 #include "engine/graphics/aFont.h"
 #include "engine/graphics/resources/aResManager.h"
@@ -41,8 +42,20 @@ bool CPageObjText::PCreate(int32_t width, int32_t height, aOptionsFile& record, 
     m_folder = journalFolder.Combine(aPath(L"Text"));
     Load(record);
     vorn::aStringResource text;
-    if (!text.Load(aPath(m_folder.Combine(vorn::StringToWString(m_textId) + L".txt")), "", nullptr, nullptr))
+    const aPath file(m_folder.Combine(vorn::StringToWString(m_textId) + L".txt"));
+    std::string shown = vorn::WStringToString(file.GetText(true));
+    std::replace(shown.begin(), shown.end(), '\\', '/');
+    // The journal's one line names the record; the reader would add one of its own.
+    if (!vorn::aFileSystem::FileExists(file))
+    {
+        m_whyNotCreated = "no text file " + vorn::QuoteString(shown);
         return false;
+    }
+    if (!text.Load(file, "", nullptr, nullptr))
+    {
+        m_whyNotCreated = "its text file " + vorn::QuoteString(shown) + " cannot be read";
+        return false;
+    }
     PLayout(text.GetText(), width, height, horzAlign);
     return true;
 }

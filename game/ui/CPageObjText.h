@@ -18,6 +18,7 @@ public:
 
     // False when the text file cannot be read.
     bool Create(int32_t width, int32_t height, aOptionsFile& record, const aPath& journalFolder) override;
+    std::string WhyNotCreated() const override { return m_whyNotCreated; }
     void Load(const aOptionsFile& ini) override;
     void Draw(float x, float y, int32_t pageWidth) const override;
     void SetHeight(int32_t height) override { m_height = height; }
@@ -44,6 +45,7 @@ protected:
     vorn::aTextBlock m_block;
     int32_t m_height = 0;
     std::string m_textId;
+    std::string m_whyNotCreated;
     vorn::aFileSystem::aPath m_folder;
     std::string m_fontName;
     float m_fontSize = 1.0f;

@@ -127,7 +127,8 @@ void CQuestEngine::RegisterLuaClass(lua_State* L)
         .Const("START_RoomsRestoring", START_RoomsRestoring)
         .Const("START_IncompatibleSave", START_IncompatibleSave)
         .Const("START_GameRestored", START_GameRestored)
-        .Const("START_NewGame", START_NewGame);
+        .Const("START_NewGame", START_NewGame)
+        .Const("START_CannotStart", START_CannotStart);
 }
 
 bool CQuestEngine::OneTimeInit()
@@ -276,19 +277,17 @@ bool CQuestEngine::PlayGame(const std::string& chapterList, const std::string& c
     }
 
     // A list that cannot be read is refused: keeping the previous one would
-    // start another story, or load that story's save.
+    // start another story, or load that story's save. No save is at fault.
     const vorn::aFileSystem::aPath listPath(kChaptersFolder + PWiden(chapterList));
     vorn::aFileSystem::AnsiFile list;
     if (!list.Load(listPath, true))
     {
-        PLog("qe::CQuestEngine::PlayGame", "chapters list file \"" + chapterList + "\" cannot be read!");
-        m_startResult = START_BadChapter;
+        PStoryCannotStart(listPath, chapterList, "chapters list file \"" + chapterList + "\" cannot be read!");
         return false;
     }
     if (list.GetLineCount() == 0)
     {
-        PLog("qe::CQuestEngine::PlayGame", "chapters list file \"" + chapterList + "\" is empty!");
-        m_startResult = START_BadChapter;
+        PStoryCannotStart(listPath, chapterList, "chapters list file \"" + chapterList + "\" is empty!");
         return false;
     }
     m_chapterList = std::move(list);
@@ -318,7 +317,9 @@ bool CQuestEngine::PlayGame(const std::string& chapterList, const std::string& c
         PLogMissingChapter("qe::CQuestEngine::PlayGame", 0);
     if (!IsChapterExists(0) || !CreateChapter(chapterClass, m_chapterList.GetLine(0)))
     {
-        m_startResult = START_BadChapter;
+        // The player is told the story cannot begin, not that a save is bad.
+        m_startResult = START_CannotStart;
+        PNotice(SaveNotice::StoryCannotStart, IsChapterExists(0) ? PChapterFolder(m_chapterList.GetLine(0)) : listPath);
         return false;
     }
     PushState(QES_Playing);
@@ -472,6 +473,19 @@ void CQuestEngine::PlayUpdate(float dt)
     }
     if (GetTopState() == QES_Playing)
         PDebugPlayKeys();
+}
+
+void CQuestEngine::PStoryCannotStart(const vorn::aFileSystem::aPath& listPath, const std::string& chapterList,
+                                     const std::string& line)
+{
+    m_startResult = START_CannotStart;
+    PNotice(SaveNotice::StoryCannotStart, listPath);
+    // A script trying the list in a second chapter class meets the same mistake: one line.
+    const std::string said = chapterList + "\n" + line;
+    if (said == m_missingChapterSaid)
+        return;
+    m_missingChapterSaid = said;
+    PLog("qe::CQuestEngine::PlayGame", line);
 }
 
 void CQuestEngine::PLogMissingChapter(const char* const operation, const int32_t index)

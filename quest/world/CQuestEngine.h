@@ -51,6 +51,9 @@ enum StartGameResult : int32_t
     START_IncompatibleSave = 5,
     START_GameRestored = 6,
     START_NewGame = 7,
+    // A new game could not begin: the story's list cannot be read or is empty, or
+    // its first chapter is missing or cannot be made. No save is involved.
+    START_CannotStart = 8,
 };
 
 // The top object of the quest layer, one for the life of the program (the game
@@ -171,6 +174,7 @@ public:
             SaveIsFolder, // a folder stands where the save should be: nothing is saved
             RoomLeftOut,  // a room's state could not be saved whole: it keeps its earlier saved state
             ChapterCannotStart, // a new chapter opened no room: the game went back to the menus
+            StoryCannotStart,   // a new game found no story list or no first chapter: nothing started
         };
         Kind kind = NotKeptAside;
         std::wstring file; // the machine's own name of the save
@@ -267,6 +271,9 @@ private:
     void PCheckChapterStarted();
     // The list's line names a chapter without a folder.
     void PLogMissingChapter(const char* operation, int32_t index);
+    // A new game that cannot begin: its result, the player's notice and one log line.
+    void PStoryCannotStart(const vorn::aFileSystem::aPath& listPath, const std::string& chapterList,
+                           const std::string& line);
     bool PHasScriptFunction(const char* name) const;
 
     std::vector<int32_t> m_states;

@@ -21,6 +21,12 @@ const char* const kUsage = "usage: vorn-check <data folder or archive.pak> [--ar
                            "Prints each finding as \"file:line: text\", then the count. With --archive, a data\n"
                            "folder is read over that archive, as the game reads a loose \"GameData/\" over\n"
                            "\"GameData.pak\". Every file that cannot be read is a finding.\n"
+                           "Letter case: the game finds names in any case, so a loose folder or file spelt\n"
+                           "unlike the archive is read and overrides the archive's. What fails is one folder\n"
+                           "or file in two spellings inside the data folder (\"_Locations\" beside\n"
+                           "\"_locations\"): the game reads only one of them, and each such pair is a\n"
+                           "finding. Only a category folder under \"_Locations\" may have two spellings:\n"
+                           "the rooms under both are found.\n"
                            "Exit status: 0 clean, 1 findings, 2 unreadable data or wrong use.\n";
 
 } // namespace

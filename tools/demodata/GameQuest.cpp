@@ -1098,6 +1098,8 @@ const char* const kSaveStrings =
     "an earlier save; the rest of your progress is saved. The place:\"\n"
     "chapter_cannot_start = \"This chapter cannot start, as nothing opens its first room: the game "
     "goes back to the title. The game's log names what is missing in this folder:\"\n"
+    "story_cannot_start = \"A new game cannot start: the story's chapter list, or the first chapter "
+    "it names, is missing. The game's log names what is wrong; this is the missing file or folder:\"\n"
     "profile_not_saved = \"Your profile could not be saved, so your settings are not kept. The "
     "reason:\"\n"
     "save_reason_disk_full = \"The disk is full. Free some space on it, then play again.\"\n"

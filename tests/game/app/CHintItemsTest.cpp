@@ -1,10 +1,12 @@
 #include "game/app/CHintItems.h"
+#include "game/app/CHintMap.h"
 
 #include "tests/game/app/HintFilesFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,7 +64,7 @@ TEST_F(CHintItemsTest, ReadsEveryFieldAsTheFileWritesIt)
     EXPECT_TRUE(key.closeByClick);
     EXPECT_EQ(key.state, HintItem::STATE_OPEN);
     EXPECT_TRUE(key.depends.empty());
-    EXPECT_EQ(CountLines("CHintItems::Load(). Room not find: Garden"), 1u);
+    EXPECT_EQ(CountLines("CHintItems::Load(). Room not find: Garden (testdir:Hints/Items.ini:2" ": no such room in the chapter's \"_rooms.list\")"), 1u);
 }
 
 TEST_F(CHintItemsTest, AbsentKeysGiveDefaultsAndOnlyAMissingLocationIsLogged)
@@ -163,4 +165,32 @@ TEST_F(CHintItemsTest, LoadingEmptiesTheRecordsAndAMissingFileAnswersFalse)
     std::filesystem::remove(files.dir / "Hints" / "Items.ini");
     EXPECT_FALSE(items.Load(Hints(), rooms));
     EXPECT_TRUE(items.GetItems().empty());
+}
+
+// With the map read, a target whose room the map has no section for (no hint
+// leads there) is logged at its "Location" line, once per room it names.
+TEST_F(CHintItemsTest, ATargetInARoomTheMapLacksIsLoggedAtItsLocation)
+{
+    UseRooms({"Hall", "Cellar", "Loft"});
+    WriteHint("Map.ini", "[Hall]\nCellar=trapdoor\n[Cellar]\nHall=trapdoor\n");
+    CHintMap map;
+    ASSERT_TRUE(map.Load(Hints(), rooms));
+    WriteHint("Items.ini", "[crowbar]\nLocation=Cellar\n\n[crate]\nDepends=crowbar\nLocation=Loft, Hall\n[lamp]\n"
+                           "CloseByClick=1\n");
+    log.Clear();
+    std::set<std::string> named;
+    ASSERT_TRUE(items.Load(Hints(), rooms, &map, &named));
+    EXPECT_EQ(Item("crate").locations, (Names{"Loft", "Hall"}));
+    EXPECT_EQ(named, std::set<std::string>{"Loft"});
+    EXPECT_EQ(CountLines("CHintItems::Load(). Room without map: Loft (testdir:Hints/Items.ini:6: target [crate] lies "
+                         "in a room that has no section in \"Map.ini\", so no hint leads there)"),
+              1u);
+    // A section without "Location" names the section's line where it has to.
+    EXPECT_EQ(CountLines("Cannot find key \"Location\" in section [lamp] !"), 1u);
+    EXPECT_EQ(log.Lines().size(), 2u);
+
+    // Without the map nothing is said of it.
+    log.Clear();
+    ASSERT_TRUE(items.Load(Hints(), rooms));
+    EXPECT_EQ(log.Lines().size(), 1u);
 }

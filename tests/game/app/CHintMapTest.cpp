@@ -69,7 +69,7 @@ TEST_F(CHintMapTest, AKeyTypeInLowerCaseIsANeighbourLoggedWhenNoSuchRoom)
     const Location& hall = LoadMap("[Hall]\ntype=close\nType=close\n", "Hall");
     EXPECT_TRUE(hall.ports.empty());
     EXPECT_EQ(hall.type, Location::TYPE_CLOSE);
-    EXPECT_EQ(CountLines("CHintMap::Load(). Room not find: type"), 1u);
+    EXPECT_EQ(CountLines("CHintMap::Load(). Room not find: type (testdir:Hints/Map.ini:2" ": no such room in the chapter's \"_rooms.list\")"), 1u);
 }
 
 TEST_F(CHintMapTest, NamesAreRewrittenToTheRoomListAndUnknownOnesSkipped)
@@ -87,7 +87,9 @@ TEST_F(CHintMapTest, NamesAreRewrittenToTheRoomListAndUnknownOnesSkipped)
     EXPECT_EQ(hall.ports.at("Cellar"), Ports{"TrapDoor"});
     EXPECT_EQ(hall.ports.at("Tower"), (Ports{"Stair", "Ladder"}));
     EXPECT_EQ(map.GetLocations()[1].name, "Cellar");
-    EXPECT_EQ(CountLines("CHintMap::Load(). Room not find: Garden"), 2u);
+    // Each names its own line: the way out, then the section.
+    EXPECT_EQ(CountLines("CHintMap::Load(). Room not find: Garden (testdir:Hints/Map.ini:3" ": no such room in the chapter's \"_rooms.list\")"), 1u);
+    EXPECT_EQ(CountLines("CHintMap::Load(). Room not find: Garden (testdir:Hints/Map.ini:5" ": no such room in the chapter's \"_rooms.list\")"), 1u);
     // Links are one-way: the Tower has no location of its own.
     EXPECT_EQ(map.FindLocation("Tower"), nullptr);
 }
@@ -146,4 +148,37 @@ TEST_F(CHintMapTest, AMissingFileAnswersFalseAndLeavesNoLocations)
     EXPECT_FALSE(map.Load(Hints(), rooms));
     EXPECT_TRUE(map.GetLocations().empty());
     EXPECT_EQ(map.FindLocation("Hall"), nullptr);
+}
+
+// The line a rejected name is logged at is the file's own, past comments, blank
+// lines, lines without "=", keys before the first section and repeated sections.
+TEST_F(CHintMapTest, ARejectedNameIsLoggedAtItsLineOfTheFile)
+{
+    UseRooms({"Hall", "Cellar"});
+    WriteHint("Map.ini", "early=Crypt\r\n"  // 1: no section yet, not read
+                         "; the rooms\r\n"  // 2
+                         "\r\n"             // 3
+                         "[Hall]\r\n"       // 4
+                         "Type=loc\r\n"     // 5
+                         "a note\r\n"       // 6: no "=", not a key
+                         "Cellar=door\r\n"  // 7
+                         "Hal=gate\r\n"     // 8
+                         "/ Cellar=x\r\n"   // 9: a comment
+                         "[Hal]\r\n"        // 10
+                         "[Hall]\r\n"       // 11: the same room again
+                         "Crypt = x\r\n");  // 12
+    ASSERT_TRUE(map.Load(Hints(), rooms));
+    const std::vector<std::string> expected = {
+        "CHintMap::Load(). Room not find: Hal (testdir:Hints/Map.ini:8" ": no such room in the chapter's \"_rooms.list\")",
+        "CHintMap::Load(). Room not find: Hal (testdir:Hints/Map.ini:10" ": no such room in the chapter's \"_rooms.list\")",
+        "CHintMap::Load(). Room not find: Crypt (testdir:Hints/Map.ini:12" ": no such room in the chapter's \"_rooms.list\")",
+    };
+    // (The options file reader says the repeated section on its own.)
+    std::vector<std::wstring> said;
+    for (const std::wstring& line : log.Lines())
+        if (line.rfind(L"CHintMap", 0) == 0)
+            said.push_back(line);
+    ASSERT_EQ(said.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(said[i], vorn::StringToWString(expected[i]));
 }

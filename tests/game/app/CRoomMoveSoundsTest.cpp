@@ -87,11 +87,13 @@ TEST_F(CRoomMoveSoundsTest, TheTableTakesEveryListedMoveOnce)
         EXPECT_EQ(found != nullptr ? *found : L"-", move.sound != nullptr ? move.sound : L"-");
     }
 
-    for (const char* line : {"CRoomMoveSounds::Init - hall room not find in section Door_Creak!",
-                             "CRoomMoveSounds::Init - Attic room not find in section Door_Creak!",
-                             "CRoomMoveSounds::Init - Cellar room exists int section Steps!",
-                             "CRoomMoveSounds::Init - Crypt room not find in section Steps!",
-                             "CRoomMoveSounds::Init - sound 'Organ' not find!"})
+    // Each names the table's file and line, so that a table written for other rooms is found.
+    for (const char* line :
+         {"CRoomMoveSounds::Init - hall room not find in section Door_Creak! (sounds:Transitions/transitions.ini:4)",
+          "CRoomMoveSounds::Init - Attic room not find in section Door_Creak! (sounds:Transitions/transitions.ini:5)",
+          "CRoomMoveSounds::Init - Cellar room exists int section Steps! (sounds:Transitions/transitions.ini:10)",
+          "CRoomMoveSounds::Init - Crypt room not find in section Steps! (sounds:Transitions/transitions.ini:13)",
+          "CRoomMoveSounds::Init - sound 'Organ' not find! (sounds:Transitions/transitions.ini:14)"})
         EXPECT_TRUE(log.Contains(line)) << line;
 }
 

@@ -132,6 +132,54 @@ const Mistake kMistakes[] = {
      "end\nfunction OnMouseClickOnItem_dor(item)\n  return\nend\nfunction OnEntry()",
      {"\"OnMouseClickOnItem_dor\" at [string \"Hall.lua\"]:3 is for item \"dor\", which the room has not"},
      "ROOM SHOWN"},
+    {"JournalTextMissing",
+     {{std::string(kChapter) + "Journal/letter.ini", "[text]\nTextID=letter\n"}},
+     "  journal:Add('letter')",
+     {"Error create journal content! Record \"letter\"", "_Chapters/Silent/Journal/letter.ini", "section [text]",
+      "_Chapters/Silent/Journal/Text/letter.txt", "Hall.lua\"]:2"},
+     "ROOM SHOWN"},
+    {"TransitionOfAnotherGame",
+     {{"Sounds/Transitions/transitions.ini", "; moves\n[door]\nHall=Gate\n"}, {"Sounds/Transitions/door.ogg", "x"}},
+     "",
+     {"Gate room not find in section door!", "Transitions/transitions.ini:3"},
+     "ROOM SHOWN"},
+    {"HintMapRoomTheChapterHasNot",
+     {{std::string(kChapter) + "Hints/Map.ini", "[Hall]\nType=loc\n\n[Hal]\nType=loc\n"}},
+     "",
+     {"CHintMap::Load(). Room not find: Hal", "_Chapters/Silent/Hints/Map.ini:4"},
+     "ROOM SHOWN"},
+    {"HintMapWayToARoomTheChapterHasNot",
+     {{std::string(kChapter) + "Hints/Map.ini", "[Hall]\nType=loc\nCellar=door\n"}},
+     "",
+     {"CHintMap::Load(). Room not find: Cellar", "_Chapters/Silent/Hints/Map.ini:3"},
+     "ROOM SHOWN"},
+    {"HintTargetInARoomTheChapterHasNot",
+     {{std::string(kChapter) + "Hints/Map.ini", "[Hall]\nType=loc\n"},
+      {std::string(kChapter) + "Hints/Items.ini", "[door]\nCloseByClick=1\nLocation=Hal\n"}},
+     "",
+     {"CHintItems::Load(). Room not find: Hal", "_Chapters/Silent/Hints/Items.ini:3"},
+     "ROOM SHOWN"},
+    {"HintTargetInARoomTheMapHasNot",
+     {{std::string(kChapter) + "Hints/Map.ini", "; no rooms yet\n"},
+      {std::string(kChapter) + "Hints/Items.ini", "[door]\nLocation=Hall\n"}},
+     "",
+     {"Room without map: Hall", "_Chapters/Silent/Hints/Items.ini:2", "[door]"},
+     "ROOM SHOWN"},
+    {"ListedRoomTheMapHasNot",
+     {{std::string(kChapter) + "Hints/Map.ini", "; no rooms yet\n"}},
+     "",
+     {"Room without map: Hall", "_Chapters/Silent/_rooms.list", "_Chapters/Silent/Hints/Map.ini"},
+     "ROOM SHOWN"},
+    {"StoryOfAChapterWithoutFolder",
+     {{"_Chapters/main.list", "Ghost\nSilent\n"}},
+     "",
+     {"\"_Chapters/main.list\" entry 1 names chapter \"Ghost\", which has no folder \"_Chapters/Ghost/\""},
+     "A new game cannot start"},
+    {"EmptyStoryList",
+     {{"_Chapters/main.list", "\n"}},
+     "",
+     {"chapters list file \"main.list\" is empty!"},
+     "A new game cannot start"},
 };
 
 using test::ReadAll;
@@ -199,6 +247,8 @@ TEST_P(SilentMistakeTest, NamesItsFileOnceAndLeavesNoBlackScreen)
     EXPECT_EQ(found, 1) << log.substr(0, 30000);
     const std::string shown = log + ReadAll(user.Path() / "stderr");
     EXPECT_NE(shown.find(mistake.end), std::string::npos) << shown.substr(0, 30000);
+    // No row involves a save: a story that cannot start is not told as a bad save.
+    EXPECT_EQ(shown.find("Your saved game cannot be read"), std::string::npos) << shown.substr(0, 30000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SilentMistakeTest, testing::ValuesIn(kMistakes),

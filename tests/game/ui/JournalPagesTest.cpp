@@ -278,6 +278,22 @@ TEST_F(JournalPagesTest, BadSectionsAreLoggedAndSkipped)
     EXPECT_EQ(CountLines("CJournal::Prt_AddRecord(). Error create journal content!"), 2u);
 }
 
+// A text whose file is missing is one line naming the record, its section and the
+// text file; the file reader adds none of its own.
+TEST_F(JournalPagesTest, AMissingTextIsOneLineNamingTheRecordAndTheFile)
+{
+    aOptionsFile ini;
+    ini.Parse("[empty]\nHeight=5\n[task]\nTextID=letter\n");
+    CDiaryPage page(300, 400);
+    log.Clear();
+    page.AddRecordSections(ini, nullptr, Folder(), "Record \"letter\" (\"testdir:Journal/letter.ini\")");
+    EXPECT_EQ(Kinds(page), "empty:5");
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(std::string(log.Lines()[0].begin(), log.Lines()[0].end()),
+              "CJournal::Prt_AddRecord(). Error create journal content! Record \"letter\" "
+              "(\"testdir:Journal/letter.ini\"), section [task]: no text file \"testdir:Journal/Text/letter.txt\"");
+}
+
 TEST_F(JournalPagesTest, ContentsBeyondThePageAreLoggedOnceEachAndKept)
 {
     const CDiaryPage page =

@@ -211,14 +211,14 @@ TEST_F(QuestEngineFlowTest, RefusalsLogTheirLineAndChangeNothing)
         EXPECT_LE(LogLines().size(), 2u) << c.line;
         EXPECT_EQ(engine->GetStates(), before) << c.line;
         EXPECT_EQ(TakeQuestTrace(), Rows()) << c.line;
-        // PlayGame in a wrong state says so; an unusable list is a bad chapter.
+        // PlayGame in a wrong state says so; an unusable list is a story that cannot start.
         if (std::string(c.line).find("PlayGame(). Invalid") != std::string::npos)
         {
             EXPECT_EQ(engine->GetStartGameResult(), START_BadState);
         }
         else if (std::string(c.line).find("PlayGame") != std::string::npos)
         {
-            EXPECT_EQ(engine->GetStartGameResult(), START_BadChapter);
+            EXPECT_EQ(engine->GetStartGameResult(), START_CannotStart);
         }
         else
         {
@@ -284,11 +284,11 @@ TEST_F(QuestEngineFlowTest, StartResults)
         {"test.list", kChapterClass, true, START_NewGame, "first"},
         // No save of the list yet: a new game.
         {"test.list", kChapterClass, false, START_NewGame, "first"},
-        {"nope.list", kChapterClass, true, START_BadChapter, "none"},
-        {"blank.list", kChapterClass, true, START_BadChapter, "none"},
-        {"ghost.list", kChapterClass, true, START_BadChapter, "none"},
-        {"broken.list", kChapterClass, true, START_BadChapter, "none"},
-        {"test.list", "Nope", true, START_BadChapter, "none"},
+        {"nope.list", kChapterClass, true, START_CannotStart, "none"},
+        {"blank.list", kChapterClass, true, START_CannotStart, "none"},
+        {"ghost.list", kChapterClass, true, START_CannotStart, "none"},
+        {"broken.list", kChapterClass, true, START_CannotStart, "none"},
+        {"test.list", "Nope", true, START_CannotStart, "none"},
     };
     for (const Case& c : cases)
     {
@@ -301,11 +301,12 @@ TEST_F(QuestEngineFlowTest, StartResults)
                                "chapter \"ghost\", which has no folder \"_Chapters/ghost/\""),
                   std::string(c.list) == "ghost.list")
             << c.list;
-        if (std::string(c.list) == "ghost.list")
+        // The bundled script tries a second chapter class: the same mistake is said once.
+        if (c.result == START_CannotStart && c.chapterClass == kChapterClass)
         {
             log.Clear();
             EXPECT_FALSE(engine->PlayGame(c.list, "ChapterBase", c.newGame));
-            EXPECT_FALSE(log.Contains("names chapter \"ghost\"")) << "said once";
+            EXPECT_FALSE(log.Contains("PlayGame")) << c.list << ": said once";
         }
         EXPECT_EQ(engine->GetStartGameResult(), c.result) << c.list;
         EXPECT_EQ(ChapterName(), c.chapter) << c.list;
@@ -326,7 +327,7 @@ TEST_F(QuestEngineFlowTest, AnUnreadableListStartsNoOtherStory)
     for (const bool newGame : {true, false})
     {
         EXPECT_FALSE(engine->PlayGame("nope.list", kChapterClass, newGame));
-        EXPECT_EQ(engine->GetStartGameResult(), START_BadChapter);
+        EXPECT_EQ(engine->GetStartGameResult(), START_CannotStart);
         EXPECT_EQ(engine->GetStates(), States({QES_Started}));
         EXPECT_EQ(ChapterName(), "none");
         EXPECT_EQ(TakeQuestTrace(), Rows());
@@ -883,8 +884,8 @@ TEST_F(QuestEngineFlowTest, TheScriptClass)
             {"return qe:GetChaptersCount(), qe:GetCurrentChapterNum(), qe:GetStartGameResult()", "2,0,7"},
             {"return qe.START_BadState, qe.START_BadChapter, qe.START_BadSave, qe.START_GameOver, "
              "qe.START_RoomsRestoring, qe.START_IncompatibleSave, qe.START_GameRestored, "
-             "qe.START_NewGame",
-             "0,1,2,3,4,5,6,7"},
+             "qe.START_NewGame, qe.START_CannotStart",
+             "0,1,2,3,4,5,6,7,8"},
             {"qe.START_NewGame = 1", "error: The property is not available."},
             {"return qe:PlayGame(1, 'QuestChapter', true)", "error: bad argument"},
             {"return qe:PlayGame('test.list', 2, true)", "error: bad argument"},
