@@ -780,6 +780,12 @@ void CChapterBase::SetCurrentRoom(const RoomPtr& room, const bool exitOld)
         m_script.CallFunction("OnExitRoom");
         m_currentRoom->OnExit();
     }
+    else if (m_currentRoom && (m_mouseInRoom || m_currentRoom->GetActiveItem() != nullptr))
+    {
+        // The room stays behind a close-up: the thing under the pointer lets go
+        // of its hover look, which no later move over the room would undo.
+        m_currentRoom->OnMouseLeave();
+    }
     m_currentRoom = room;
     m_mouseOverBack = false;
     m_backPressed = false;

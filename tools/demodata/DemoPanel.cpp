@@ -404,7 +404,7 @@ window PickItems
     AreaRect 20 200 360 24
     Font Main
     TextNormalColor FFF0E0C0
-    HorzFormatting 1
+    HorzFormatting center
   }
   shape OK
   {

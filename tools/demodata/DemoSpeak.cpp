@@ -45,20 +45,23 @@ std::string PCaption(const std::string& indent, const std::string& button, const
 }
 
 // The dialogue panel across the top, the hint and the menu in the middle.
+// The panel is one box as tall as the longest line's three rows, its button
+// inside it at the right; a click on the text goes on as Next does (the
+// extra area lies over it, clear).
 std::string PSpeakGui()
 {
     const std::string speakPanel = PText("      ", "persName", "24 20 180 30", kSpeakNameColor) +
-                                   PText("      ", "persMsg", "220 20 760 100", kSpeakTextColor);
-    const std::string info = PShape("    ", "PS_SpeakPanel", "0 0 1024 130", kSpeakPanelColor, speakPanel) +
-                             PShape("    ", "PS_NextExt", "0 130 904 40", 0x60000000u) +
+                                   PText("      ", "persMsg", "220 20 640 84", kSpeakTextColor);
+    const std::string info = PShape("    ", "PS_SpeakPanel", "0 0 1024 120", kSpeakPanelColor, speakPanel) +
+                             PShape("    ", "PS_NextExt", "0 0 880 120", 0x00000000u) +
                              // Close takes Next's place on the last line: the click that went on
                              // through the talk ends it.
-                             PShape("    ", "PS_BtnNext", "904 130 120 40", kSpeakNextColor,
+                             PShape("    ", "PS_BtnNext", "884 40 120 40", kSpeakNextColor,
                                     PCaption("      ", "PS_BtnNext", "120 40", "BTN_NEXT")) +
-                             PShape("    ", "PS_BtnClose", "904 130 120 40", kSpeakCloseColor,
+                             PShape("    ", "PS_BtnClose", "884 40 120 40", kSpeakCloseColor,
                                     PCaption("      ", "PS_BtnClose", "120 40", "BTN_CLOSE"));
-    return "window PersSpeakTop\n{\n  AreaRect 0 0 1024 170\n  Visible 0\n"
-           "  widget PS_InfoPanel\n  {\n    AreaRect 0 0 1024 170\n" +
+    return "window PersSpeakTop\n{\n  AreaRect 0 0 1024 120\n  Visible 0\n"
+           "  widget PS_InfoPanel\n  {\n    AreaRect 0 0 1024 120\n" +
            info + "  }\n}\n" +
            "window HintMG\n{\n  AreaRect 262 234 500 300\n  Visible 0\n" +
            PShape("  ", "Back", "0 0 500 300", kHintPanelColor) +

@@ -626,13 +626,17 @@ inline const std::vector<ArrivalStep>& ArrivalSteps()
                     view.Chapter()->GetPickAnimations().empty() && AimSays(view, "AIM_WELL");
          },
          [](ArrivalView& view) { view.ClickItem("well"); }},
-        // Titled and told what to do, its arrow out shown, no mark yet where the key lies.
+        // Titled and told what to do, its arrow out shown, no mark yet where the key lies;
+        // the hint answers in the close-up: the key on its ledge glows.
         {"the well close-up",
          [](const ArrivalView& view)
          {
              return view.Shown() == "Well" && view.Visible("key") && ItemSays(view, "caption", "ROOM_TITLE") &&
-                    ItemSays(view, "GOAL", "WELL_GOAL") && view.Visible("EXIT") && !view.Visible("key_mark");
+                    ItemSays(view, "GOAL", "WELL_GOAL") && view.Visible("EXIT") && !view.Visible("key_mark") &&
+                    HintReady(view);
          },
+         [](ArrivalView& view) { view.ClickWidget("GamePanel", "btn_hint"); }, 60.0f},
+        {"the well's hint on the key", [](const ArrivalView& view) { return HintedItem(view) == "key"; },
          [](ArrivalView& view) { view.ClickItem("key"); }},
         {"the key offered, its button saying what it does",
          [](const ArrivalView& view)
@@ -653,8 +657,13 @@ inline const std::vector<ArrivalStep>& ArrivalSteps()
                     journal->GetPageCount() == 1;
          },
          [](ArrivalView& view) { view.Click(ArrivalPlaces::kBesideWellX, ArrivalPlaces::kBesideWellY); }},
+        // No glow stays on the emptied well from the click that opened the close-up.
         {"back in the courtyard, the strip up",
-         [](const ArrivalView& view) { return view.Shown() == "Gate"; },
+         [](const ArrivalView& view)
+         {
+             const qe::CLogicItem* const well = view.Item("well");
+             return view.Shown() == "Gate" && well != nullptr && well->GetState() == qe::CLogicItem::STATE_Normal;
+         },
          [](ArrivalView& view) { view.Frame(false, 512, 720); }},
         {"the strip shown",
          [](const ArrivalView& view)

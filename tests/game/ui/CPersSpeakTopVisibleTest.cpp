@@ -234,18 +234,18 @@ TEST(SpeakVisibleGl, TheDialogsShowTheirPanelsTextsAndButtons)
                         switch (look)
                         {
                         case Look::FirstLine:
-                            rig.ExpectPixel(600, 125, kSpeakPanelColor, "panel");
-                            rig.ExpectPixel(915, 150, kSpeakNextColor, "next button");
-                            rig.ExpectPixel(1010, 150, kSpeakNextColor, "next button, no close button");
+                            rig.ExpectPixel(600, 115, kSpeakPanelColor, "panel");
+                            rig.ExpectPixel(890, 45, kSpeakNextColor, "next button, inside the panel");
+                            rig.ExpectPixel(1000, 75, kSpeakNextColor, "next button, no close button");
                             break;
                         case Look::LastLine:
-                            rig.ExpectPixel(600, 125, kSpeakPanelColor, "panel");
+                            rig.ExpectPixel(600, 115, kSpeakPanelColor, "panel");
                             // Where Next was: the click that went on through the talk ends it.
-                            rig.ExpectPixel(915, 150, kSpeakCloseColor, "close button");
-                            rig.ExpectPixel(1010, 150, kSpeakCloseColor, "close button");
+                            rig.ExpectPixel(890, 45, kSpeakCloseColor, "close button");
+                            rig.ExpectPixel(1000, 75, kSpeakCloseColor, "close button");
                             break;
                         case Look::Hint:
-                            rig.ExpectPixel(600, 125, 0xFF000000u, "panel gone");
+                            rig.ExpectPixel(600, 115, 0xFF000000u, "panel gone");
                             rig.ExpectPixel(280, 250, kHintPanelColor, "hint panel");
                             rig.ExpectPixel(512, 490, kHintOkColor, "hint OK");
                             break;

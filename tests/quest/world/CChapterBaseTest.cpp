@@ -500,6 +500,29 @@ TEST_F(CChapterBaseTest, HandsTheMouseToTheCurrentRoom)
     EXPECT_EQ(frame(50, false), Lines{});
 }
 
+// A close-up opened over the room under the pointer: the room left behind
+// hears the pointer leave, so the thing it lit lets go of its hover look.
+TEST_F(CChapterBaseTest, TheRoomLeftBehindACloseupHearsThePointerLeave)
+{
+    MakeChapter();
+    chapter->OnStart();
+    chapter->dispatch = true;
+    auto hall = std::make_shared<TraceRoom>("hall");
+    auto desk = std::make_shared<TraceRoom>("desk");
+    chapter->SetCurrentRoom(hall, true);
+    Input(50, 10, false);
+    chapter->DispatchMouse();
+    TakeTrace();
+    chapter->SetCurrentRoom(desk, false);
+    EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"hall.Leave", "desk.OnEntry"}));
+    // Back from it, the pointer over nothing of the hall: nothing more to leave.
+    Input(500, 10, false);
+    chapter->DispatchMouse();
+    TakeTrace();
+    chapter->SetCurrentRoom(hall, false);
+    EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"hall.OnEntry"}));
+}
+
 TEST_F(CChapterBaseTest, DebugModeShowsWhereTheMouseIsAndSkipsTheRoom)
 {
     MakeChapter();
