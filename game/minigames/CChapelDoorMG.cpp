@@ -65,13 +65,16 @@ void CChapelDoorMG::Start()
 {
     if (IsInert())
         return;
-    // The empty pin stays hidden wherever it lies.
+    // The empty pin stays hidden wherever it lies, but for its drawn hole.
+    const bool hole = GetItemManager()->GetItem("GEM_EMPTY", false) != nullptr;
     for (const cPin& pin : m_pins)
         if (pin.ring == 0 && pin.colour != kEmptyColour)
         {
             pin.gem->Show();
             pin.shadow->Show();
         }
+        else if (pin.ring == 0 && hole)
+            pin.gem->Show();
     m_active = true;
 }
 
@@ -184,12 +187,16 @@ bool CChapelDoorMG::PFindItems()
         if ((m_gems[k] = FindItem(PNumbered("GEM", k + 1))) == nullptr ||
             (m_gemShadows[k] = FindItem(PNumbered("GEM", k + 1, "_SHADOW"))) == nullptr)
             return false;
+    // A room may draw its empty slot: the empty pin then wears "GEM_EMPTY",
+    // a hole, so the player sees where a gem can go.
+    const qe::CLogicItem* const hole = GetItemManager()->GetItem("GEM_EMPTY", false);
     for (int32_t j = 0; j < kPinCount; ++j)
     {
         cPin& pin = m_pins[j];
         const int32_t template_ = std::min(pin.colour, 2);
         const std::string suffix = std::to_string(j);
-        if ((pin.gem = CloneItem(m_gems[template_]->GetName(), suffix)) == nullptr ||
+        const std::string gem = j == kEmptyPin && hole != nullptr ? hole->GetName() : m_gems[template_]->GetName();
+        if ((pin.gem = CloneItem(gem, suffix)) == nullptr ||
             (pin.shadow = CloneItem(m_gemShadows[template_]->GetName(), suffix)) == nullptr)
             return false;
         pin.gem->Show();
@@ -207,8 +214,9 @@ bool CChapelDoorMG::PFindItems()
     for (int32_t g = 0; g < kGearCount; ++g)
         if ((m_gears[g].item = FindItem(kGearNames[g])) == nullptr)
             return false;
-    // The empty pin's gem is never seen.
-    m_pins[kEmptyPin].gem->Hide();
+    // The empty pin casts no shadow, and shows only as a drawn hole.
+    if (hole == nullptr)
+        m_pins[kEmptyPin].gem->Hide();
     m_pins[kEmptyPin].shadow->Hide();
     return true;
 }

@@ -50,6 +50,23 @@ uint32_t PBand(float dx, float dy, float inner, float outer, uint32_t color)
     return r >= inner && r <= outer ? color : 0;
 }
 
+// A gear of that size: a toothed wheel with a hub and spokes, so that its
+// turning as a lock opens can be seen.
+uint32_t PGear(float dx, float dy, float size)
+{
+    const float r = std::sqrt(dx * dx + dy * dy), half = size * 0.5f;
+    const float angle = std::atan2(dy, dx);
+    const bool tooth = std::fmod(angle + 6.2831853f, 6.2831853f / 10.0f) < 6.2831853f / 20.0f;
+    if (r > half || (r > half - 5.0f && !tooth))
+        return 0;
+    if (r < 3.0f)
+        return 0xFF302820u;
+    const bool spoke = std::fabs(dx) < 2.0f || std::fabs(dy) < 2.0f;
+    if (r < half - 9.0f && !spoke && r > 5.0f)
+        return 0;
+    return r > half - 7.0f ? 0xFFB89050u : kGearColor;
+}
+
 std::string PHex(uint32_t argb)
 {
     static const char* const kDigits = "0123456789ABCDEF";
@@ -87,6 +104,7 @@ const char* const kChapelScript = "function OnEntry()\n"
                                   "  cstore.chapel_open = 1\n"
                                   "  cstore.chapel_done = 1\n"
                                   "  SolvedMoment()\n"
+                                  "  solved_return = 4\n"
                                   "  if solve then solve:Enable(false) end\n"
                                   "end\n"
                                   "function OnPuzzleWin1()\n"
@@ -97,9 +115,9 @@ const char* const kChapelScript = "function OnEntry()\n"
 // What the minigame hint tells.
 const char* const kChapelStrings = "\xEF\xBB\xBF"
                                    "; The chapel door's own texts.\n"
-                                   "MG_Description = \"Drag a ring to turn it; click a gem to move it into the empty "
-                                   "slot beside it. Five gems of one colour in the inner ring open the lock of that "
-                                   "colour: open the red, the green and the blue lock.\"\n"
+                                   "MG_Description = \"Drag a ring to turn it; click a gem in line with the dark "
+                                   "hole of the next ring to move it in. Five of one colour in the inner ring open "
+                                   "that colour's lock: open all three.\"\n"
                              "MG_Solved = \"The locks fall open: the chapel door is free.\"\n";
 
 const char* const kChapelIni = "[Room]\n"
@@ -113,7 +131,7 @@ const char* const kChapelIni = "[Room]\n"
 // The gem templates are only measured and copied.
 const char* const kChapelItems =
     "[GEM1]\nVisible=0\n[GEM2]\nVisible=0\n[GEM3]\nVisible=0\n"
-    "[GEM1_SHADOW]\nVisible=0\n[GEM2_SHADOW]\nVisible=0\n[GEM3_SHADOW]\nVisible=0\n";
+    "[GEM1_SHADOW]\nVisible=0\n[GEM2_SHADOW]\nVisible=0\n[GEM3_SHADOW]\nVisible=0\n[GEM_EMPTY]\nVisible=0\n";
 
 // A picture, or a plain rectangle of one colour where no pixels are given.
 struct PPlaced
@@ -169,6 +187,16 @@ std::vector<PPlaced> PChapelPictures()
                           [half, color](float dx, float dy) { return PBand(dx, dy, 0.0f, half, color); }),
                  0, !shadow, true});
         }
+    // The empty slot: a dark hole with a pale rim, laid where the empty pin lies.
+    placed.push_back({"GEM_EMPTY", kCentreX + kRingRadius[2] - kGemSize / 2, kCentreY - kGemSize / 2, kGemSize,
+                      kGemSize,
+                      PDoorPicture(kGemSize, kGemSize,
+                                   [half](float dx, float dy)
+                                   {
+                                       const float r = std::sqrt(dx * dx + dy * dy);
+                                       return r > half ? 0u : r > half - 2.0f ? 0xFFC8B898u : 0xFF120E0Au;
+                                   }),
+                      0, false, true});
     for (int k = 0; k < 3; ++k)
         placed.push_back({"LOCK" + std::to_string(k + 1),
                           kLockX[k],
@@ -200,8 +228,10 @@ std::vector<PPlaced> PChapelPictures()
                  {"BIG_GEAR2", 852, 44},
                  {"GEAR3", 920, 30}};
     for (const auto& gear : gears)
-        placed.push_back(
-            {gear.name, gear.x, kGearsY - gear.size / 2, gear.size, gear.size, {}, kGearColor, false, true});
+        placed.push_back({gear.name, gear.x, kGearsY - gear.size / 2, gear.size, gear.size,
+                          PDoorPicture(gear.size, gear.size,
+                                       [size = float(gear.size)](float dx, float dy) { return PGear(dx, dy, size); }),
+                          0, false, true});
     return placed;
 }
 

@@ -4,6 +4,7 @@
 #include "tools/demodata/WavWriter.h"
 #include "tools/fontbuild/PngFile.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vorn::tools
@@ -55,24 +56,29 @@ const char* const kCabinetObjects = "[chest]\n"
 const char* const kCabinetLayouts = "back {Position=0 0;Zoom=64 64;ZoomCenter=0 0;Clickable=0}\n"
                              "wall {Position=164 228;Clickable=0}\n"
                              "FIGURE_A {Position=100 292}\n"
-                             "FIGURE_B {Position=100 100}\n";
+                             "FIGURE_B {Position=100 100}\n"
+                             "SOLVED {Position=400 110;Clickable=0}\n";
 const char* const kCabinetItems = "[FIGURE_A]\nCursorForNormal=hand\n"
-                           "[FIGURE_B]\nCursorForNormal=hand\n";
+                           "[FIGURE_B]\nCursorForNormal=hand\n"
+                           "[SOLVED]\nVisible=0\n";
 
-// The open cabinet ends the chapter a second after the solve, so that the
-// player sees it open (the store keeps the solve: a game saved in that second
-// ends when it is continued); a room played outside a chapter only notes it.
+// The open cabinet, with the seal inside, stays four seconds before the
+// chapter is completed, as long as the other puzzles' solved moments (the
+// store keeps the solve: a game saved meanwhile ends when it is continued); a
+// room played outside a chapter only notes it.
 const char* const kCabinetScript = "local shown = 0\n"
                             "function OnPuzzleWin()\n"
                             "  cstore.hut_open = 1\n"
                             "  local goal = room:GetItem('GOAL')\n"
                             "  if goal then goal:SetTextId('MG_Solved') end\n"
+                            "  local look = room:GetItem('SOLVED')\n"
+                            "  if look then look:Show() end\n"
                             "  if solve then solve:Enable(false) end\n"
                             "end\n"
                             "function OnUpdate(dt)\n"
                             "  if cstore.hut_open == nil or chapter == nil or shown < 0 then return end\n"
                             "  shown = shown + dt\n"
-                            "  if shown >= 1 then\n"
+                            "  if shown >= 4 then\n"
                             "    shown = -1\n"
                             "    chapter:MarkChapterCompleted()\n"
                             "  end\n"
@@ -82,7 +88,44 @@ const char* const kCabinetScript = "local shown = 0\n"
 const char* const kCabinetStrings = "\xEF\xBB\xBF"
                              "; The cabinet's own texts.\n"
                              "MG_Description = \"Slide the red block two cells to the right.\"\n"
-                             "MG_Solved = \"The cabinet opens. Inside lies what closed the gate.\"\n";
+                             "MG_Solved = \"The cabinet opens. Inside lies the iron seal that kept the gate shut for a "
+                             "hundred years: it will never bar it again.\"\n";
+
+// Solved: the cabinet with both doors swung wide and, on its shelf, the
+// gate's iron seal with its gold mark.
+constexpr uint32_t kOpenCabinetW = 360, kOpenCabinetH = 480;
+uint32_t POpenCabinet(const float x, const float y)
+{
+    const float w = float(kOpenCabinetW), h = float(kOpenCabinetH);
+    // The doors, seen edge-on as they swing out: narrow leaves either side.
+    if (x < 60.0f || x > w - 60.0f)
+    {
+        const float edge = x < 60.0f ? x : w - x;
+        const float top = 40.0f - edge * 0.4f, bottom = h - 40.0f + edge * 0.4f;
+        if (y < top || y > bottom)
+            return 0;
+        return std::fmod(y, 48.0f) < 3.0f ? 0xFF3A2414u : 0xFF7A4E28u;
+    }
+    // The frame, then the dark inside with one shelf.
+    if (x < 78.0f || x > w - 78.0f || y < 18.0f || y > h - 18.0f)
+        return 0xFF5A3A1Eu;
+    if (std::fabs(y - 330.0f) < 8.0f)
+        return 0xFF6A4424u;
+    // The seal on the shelf: an iron disc with a gold gate drawn on it.
+    const float dx = x - w * 0.5f, dy = y - 250.0f;
+    const float r = std::sqrt(dx * dx + dy * dy);
+    if (r < 70.0f)
+    {
+        const bool post = std::fabs(std::fabs(dx) - 24.0f) < 5.0f && dy > -30.0f && dy < 36.0f;
+        const bool arch = dy <= -30.0f && std::fabs(std::sqrt(dx * dx + (dy + 30.0f) * (dy + 30.0f)) - 24.0f) < 5.0f;
+        if (post || arch)
+            return 0xFFE8C050u;
+        return r > 62.0f ? 0xFF303038u : 0xFF5A5A64u;
+    }
+    // Its glow on the dark back.
+    const float glow = std::max(0.0f, 1.0f - (r - 70.0f) / 90.0f);
+    return 0xFF000000u | (uint32_t(26 + 120 * glow) << 16) | (uint32_t(18 + 90 * glow) << 8) | uint32_t(12 + 30 * glow);
+}
 
 } // namespace
 
@@ -118,6 +161,8 @@ bool MakeHutCabinetData(const fs::path& folder, std::string& error)
                               error) &&
            WritePuzzlePicture(room / "Images" / "FIGURE_A.png", 64, 64, PuzzleBlock(64, 64, 0xFFD05030u),
                               error) &&
+           WritePuzzlePicture(room / "Images" / "SOLVED.png", kOpenCabinetW, kOpenCabinetH,
+                              PaintPuzzlePicture(kOpenCabinetW, kOpenCabinetH, POpenCabinet), error) &&
            WritePuzzlePicture(room / "Images" / "FIGURE_B.png", 64, 128, PuzzleBlock(64, 128, 0xFF3070D0u),
                               error) &&
            WritePuzzleTone(room / "Sounds" / "drag_b.wav", 330.0f, 0.03f, error) &&

@@ -12,8 +12,8 @@ namespace vorn::tools
 // the chapter "Arrival", below folder (the tree "gamedata:" stands for): a
 // chest of 3 x 6 cells of 64 pixels at (100, 100) with one wall, figure A (one
 // cell, inside the area to clear) and figure B (two cells high), and the three
-// drag tones. Its "OnPuzzleWin" sets the chapter store's "hut_open"; a second
-// later the chapter is completed. False with a reason on the first failure.
+// drag tones. Its "OnPuzzleWin" sets the chapter store's "hut_open" and shows the
+// open cabinet ("SOLVED"); four seconds later the chapter is completed. False with a reason on the first failure.
 bool MakeHutCabinetData(const std::filesystem::path& folder, std::string& error);
 
 // Helpers of the puzzle rooms' data: a w x h picture written as PNG, and a

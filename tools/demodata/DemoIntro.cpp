@@ -105,7 +105,8 @@ const char* const kIntroStrings = "\xEF\xBB\xBF"
 // The group "Main": the closing message.
 const char* const kMainStrings = "\xEF\xBB\xBF"
                                  "; The game's closing message.\n"
-                                 "FINAL_MESSAGE = \"The gate is closed again. Thank you for playing.\"\n";
+                                 "FINAL_MESSAGE = \"The gate stands open, and its seal will never bar it again. "
+                                 "Thank you for playing.\"\n";
 
 // The cut-scene's subtitles: one entry of two lines, then one of one. Each
 // stays long enough to be read: two and a half seconds and more for a longer

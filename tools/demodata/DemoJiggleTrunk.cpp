@@ -4,6 +4,7 @@
 #include "tools/demodata/DemoSquare.h"
 #include "tools/fontbuild/PngFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -51,6 +52,7 @@ const char* const kTrunkScript = "function OnEntry()\n"
                             "  room:GetItem('MATCH_FLAME_VIDEO'):Hide()\n"
                             "  cstore.trunk_open = 1\n"
                             "  SolvedMoment()\n"
+                            "  solved_return = 4\n"
                             "  if solve then solve:Enable(false) end\n"
                             "end\n"
                             "function OnMouseClickOnItem_MATCH_FLAME_VIDEO(item)\n"
@@ -62,20 +64,76 @@ const char* const kTrunkStrings = "\xEF\xBB\xBF"
                              "; The trunk's own texts.\n"
                              "MG_Description = \"Something breathes in the trunk, and the hand shakes. Click the "
                              "match's flame to blow it out.\"\n"
-                             "MG_Solved = \"The flame drives the creature off: the trunk lies open.\"\n";
+                             "MG_Solved = \"The match goes out, and the breathing stops: the trunk lies open.\"\n";
 
-// Light and dark bands across: the grid's bending shows as bent bands.
-std::vector<uint32_t> PBreath()
+// The closed trunk: a domed lid over a wooden body, iron bands and a lock.
+// The room bends its picture as the thing inside breathes.
+constexpr uint32_t kTrunkW = 160, kTrunkH = 120;
+uint32_t PClosedTrunk(const float x, const float y)
 {
-    std::vector<uint32_t> pixels(size_t(160) * 120);
-    for (uint32_t y = 0; y < 120; ++y)
-        for (uint32_t x = 0; x < 160; ++x)
-            pixels[size_t(y) * 160 + x] = (y / 10) % 2 == 0 ? 0xFFD0B090u : 0xFF604830u;
-    return pixels;
+    const float w = float(kTrunkW);
+    // The lid's dome: lower at its ends.
+    const float dome = 14.0f * (1.0f - std::pow((x - w * 0.5f) / (w * 0.5f), 2.0f));
+    if (y < 20.0f - dome)
+        return 0;
+    const bool band = std::fabs(x - 30.0f) < 5.0f || std::fabs(x - w + 30.0f) < 5.0f;
+    const bool seam = std::fabs(y - 44.0f) < 2.0f;
+    const bool lock = std::fabs(x - w * 0.5f) < 9.0f && y > 38.0f && y < 60.0f;
+    if (lock)
+        return std::fabs(x - w * 0.5f) < 2.0f && y > 46.0f && y < 54.0f ? 0xFF101010u : 0xFFD0A840u;
+    if (seam || y > kTrunkH - 4.0f || x < 3.0f || x > w - 3.0f)
+        return 0xFF2A1A0Eu;
+    if (band)
+        return 0xFF505058u;
+    // Planks: a darker line every 16 pixels, the lid a shade lighter.
+    const uint32_t wood = y < 44.0f ? 0xFF8A5A30u : 0xFF74482Au;
+    return std::fmod(y, 16.0f) < 1.5f ? 0xFF4A3018u : wood;
+}
+
+// The hand holding the match up, seen from the side: a fist closed round the
+// stick's foot (the stick's column, 20 to 28, runs down into it), the thumb
+// over it, the wrist going off to the bottom right.
+constexpr uint32_t kHandW = 120, kHandH = 120;
+uint32_t PShakingHand(const float x, const float y)
+{
+    constexpr uint32_t kSkin = 0xFFD8A888u, kShade = 0xFFA87860u;
+    // The wrist and sleeve.
+    const float t = std::clamp(((x - 60.0f) * 60.0f + (y - 75.0f) * 45.0f) / 5625.0f, 0.0f, 1.0f);
+    if (t > 0.0f && std::hypot(x - 60.0f - 60.0f * t, y - 75.0f - 45.0f * t) < 20.0f)
+        return t > 0.55f ? 0xFF3A4A6Au : kSkin;
+    // Four curled fingers, stacked down the left of the fist.
+    for (int f = 0; f < 4; ++f)
+    {
+        const float cy = 28.0f + 16.0f * float(f), dx = x - 14.0f, dy = y - cy;
+        if (dx * dx / 196.0f + dy * dy / 64.0f < 1.0f)
+            return dx * dx / 196.0f + dy * dy / 64.0f > 0.7f ? kShade : kSkin;
+    }
+    // The back of the fist.
+    const float dx = (x - 50.0f) / 42.0f, dy = (y - 55.0f) / 38.0f;
+    if (dx * dx + dy * dy < 1.0f)
+        return dx * dx + dy * dy > 0.85f ? kShade : kSkin;
+    // The thumb, pressed over the stick at the fist's top.
+    const float tx = (x - 30.0f) / 20.0f, ty = (y - 18.0f) / 7.0f;
+    if (tx * tx + ty * ty < 1.0f)
+        return kSkin;
+    return 0;
+}
+
+// The flame: a yellow drop with a white heart on a faint glow, which keeps
+// the whole 24 x 32 answering a click.
+uint32_t PMatchFlame(const float x, const float y)
+{
+    const float dx = (x - 12.0f) / 9.0f, dy = (y - 20.0f) / 11.0f;
+    const float drop = dx * dx + (dy < 0.0f ? dy * dy * 0.45f : dy * dy);
+    if (drop < 0.25f)
+        return 0xFFFFF8E0u;
+    if (drop < 1.0f)
+        return 0xFFFFB030u;
+    return 0x50FFC040u;
 }
 
 // Solved: the trunk with its lid thrown back, empty and still, over the
-// breathing bands.
+// closed one.
 constexpr uint32_t kOpenTrunkW = 180, kOpenTrunkH = 190;
 uint32_t POpenTrunk(float x, float y)
 {
@@ -101,13 +159,15 @@ bool MakeJiggleTrunkData(const fs::path& folder, std::string& error)
     const fs::path images = room / "Images";
     return WritePuzzlePicture(images / "back.png", 16, 12, std::vector<uint32_t>(16 * 12, 0xFF181420u), error) &&
            WritePuzzlePicture(images / "SKY.png", 64, 24, std::vector<uint32_t>(64 * 24, 0xFF304070u), error) &&
-           WritePuzzlePicture(images / "BREATH.png", 160, 120, PBreath(), error) &&
+           WritePuzzlePicture(images / "BREATH.png", kTrunkW, kTrunkH,
+                              PaintPuzzlePicture(kTrunkW, kTrunkH, PClosedTrunk), error) &&
            WritePuzzlePicture(images / "SOLVED.png", kOpenTrunkW, kOpenTrunkH,
                               PaintPuzzlePicture(kOpenTrunkW, kOpenTrunkH, POpenTrunk), error) &&
-           WritePuzzlePicture(images / "HAND.png", 120, 120, PuzzleBlock(120, 120, 0xFFC09070u), error) &&
+           WritePuzzlePicture(images / "HAND.png", kHandW, kHandH, PaintPuzzlePicture(kHandW, kHandH, PShakingHand),
+                              error) &&
            WritePuzzlePicture(images / "HAND_MATCH.png", 8, 60, PuzzleBlock(8, 60, 0xFFE0D0A0u), error) &&
            WritePuzzlePicture(images / "MATCH_VIDEO.png", 12, 12, PuzzleBlock(12, 12, 0xFFA02010u), error) &&
-           WritePuzzlePicture(images / "MATCH_FLAME_VIDEO.png", 24, 32, PuzzleBlock(24, 32, 0xFFFFC040u),
+           WritePuzzlePicture(images / "MATCH_FLAME_VIDEO.png", 24, 32, PaintPuzzlePicture(24, 32, PMatchFlame),
                               error) &&
            WritePuzzleTone(room / "Sounds" / "breath.wav", 90.0f, 2.0f, error) &&
            WriteText(room / "room.ini", kTrunkRoomIni, error) &&

@@ -50,6 +50,7 @@ const char* const kTavernScript = "function OnEntry()\n"
                             "function OnPuzzleWin()\n"
                             "  cstore.box_open = 1\n"
                             "  SolvedMoment()\n"
+                            "  solved_return = 4\n"
                             "  if solve then solve:Enable(false) end\n"
                             "end\n";
 const char* const kTavernStrings = "\xEF\xBB\xBF"

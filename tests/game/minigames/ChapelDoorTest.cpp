@@ -507,6 +507,37 @@ TEST_F(ChapelDoorTest, AClickedGemMovesIntoTheEmptySlotInLineOfANeighbouringRing
     EXPECT_EQ(Door().GetSelectedPin(), 4);
 }
 
+// A room with "GEM_EMPTY" draws its empty slot: the hole follows the empty
+// pin as a gem moves out of the way.
+TEST_F(ChapelDoorTest, ADrawnHoleMarksTheEmptySlotWhereverItMoves)
+{
+    Write("objects.ini", std::string(kChapelObjects) +
+                             "[GEM_EMPTY]\nClass=rectangle\nPosition=0 0\nSize=20 20\nClickable=0\n");
+    LoadDoor();
+    ASSERT_FALSE(Door().IsInert());
+    ASSERT_NE(Item("GEM_EMPTY15"), nullptr);
+    EXPECT_TRUE(Item("GEM_EMPTY15")->IsVisible());
+    // The fifth gem moves into ring 0: the empty slot is now ring 1's slot 4.
+    Restore(Arranged(kFifth));
+    Click("GEM14");
+    ASSERT_EQ(RingOf(15), 1);
+    EXPECT_TRUE(Item("GEM_EMPTY15")->IsVisible());
+    EXPECT_NEAR(Pos("GEM_EMPTY15").x, 400 + 100 * std::cos(288 * 3.14159265 / 180) - 10, 0.01);
+    EXPECT_NEAR(Pos("GEM_EMPTY15").y, 300 - 100 * std::sin(288 * 3.14159265 / 180) - 10, 0.01);
+    // The hole is no gem: a click on it moves nothing.
+    EXPECT_FALSE(Click("GEM_EMPTY15"));
+    EXPECT_EQ(RingOf(15), 1);
+}
+
+// Without one, the empty pin is never seen.
+TEST_F(ChapelDoorTest, WithoutADrawnHoleTheEmptyPinStaysUnseen)
+{
+    LoadDoor();
+    Restore(Arranged(kFifth));
+    Click("GEM14");
+    EXPECT_FALSE(Item("GEM315")->IsVisible());
+}
+
 TEST_F(ChapelDoorTest, AnOpeningLockSlidesThenItsBarDropsWhileItsGearsTurnAndTheLastOneSolves)
 {
     LoadDoor();
