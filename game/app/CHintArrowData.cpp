@@ -2,10 +2,9 @@
 
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
-#include "engine/core/fs/AnsiFile.h"
 #include "engine/core/fs/aOptionsFile.h"
 #include "game/app/HintRoomList.h"
-#include "quest/objects/DataKeys.h"
+#include "game/app/IniLines.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,18 +49,14 @@ bool CHintArrowData::Load(const aPath& hintsFolder, const HintRoomList& rooms)
     const aPath file(hintsFolder.Combine(L"Arrows.ini"));
     if (!ini.Load(file))
         return false;
-    std::wstring shown = file.GetText(true);
-    std::replace(shown.begin(), shown.end(), L'\\', L'/');
-    m_file = vorn::WStringToString(shown);
     // The lines only name where an entry stands, for the log.
-    vorn::aFileSystem::AnsiFile text;
-    std::vector<std::string> lines;
-    if (text.Load(file, false))
-        lines.assign(text.GetLines().begin(), text.GetLines().end());
-    const qe::IniKeyLines keyLines(lines);
+    IniLines lines(file);
+    m_file = lines.File();
 
+    size_t sections = 0;
     for (const aOptionsFile::Section& section : ini.GetSections())
     {
+        const size_t sectionIndex = sections++;
         const std::string& room = section.GetName();
         if (!rooms.Contains(room))
         {
@@ -69,8 +64,10 @@ bool CHintArrowData::Load(const aPath& hintsFolder, const HintRoomList& rooms)
             continue;
         }
         EntryList& entries = m_rooms[room];
+        size_t keys = 0;
         for (const aOptionsFile::Key& key : section.GetKeys())
         {
+            const size_t keyIndex = keys++;
             if (!m_index.emplace(std::make_pair(room, key.name), entries.size()).second)
             {
                 vorn::LogLine("CHintSystem::LoadArrowData(). Data exist in room: " + room + " -> " +
@@ -78,7 +75,7 @@ bool CHintArrowData::Load(const aPath& hintsFolder, const HintRoomList& rooms)
                 continue;
             }
             entries.push_back(ParseEntry(key.name, key.value));
-            entries.back().line = keyLines.Find(room, key.name);
+            entries.back().line = lines.KeyLine(sectionIndex, keyIndex);
         }
     }
     return true;

@@ -48,9 +48,14 @@ std::string IniLines::Section(size_t section)
     return PAt(section < m_sections.size() ? m_sections[section] : 0);
 }
 
-std::string IniLines::Key(size_t section, size_t key)
+int IniLines::KeyLine(size_t section, size_t key)
 {
     if (!m_read)
         PRead();
-    return PAt(section < m_keys.size() && key < m_keys[section].size() ? m_keys[section][key] : 0);
+    return section < m_keys.size() && key < m_keys[section].size() ? m_keys[section][key] : 0;
+}
+
+std::string IniLines::Key(size_t section, size_t key)
+{
+    return PAt(KeyLine(section, key));
 }

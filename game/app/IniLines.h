@@ -18,6 +18,8 @@ public:
     std::string Section(size_t section);
     // "<file>:<line>" of the key (in the section's order, from 0).
     std::string Key(size_t section, size_t key);
+    // The key's line alone, 0 when unknown.
+    int KeyLine(size_t section, size_t key);
     // The file as the log shows it.
     std::string File() const;
 

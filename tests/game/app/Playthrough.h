@@ -1158,7 +1158,7 @@ inline PlayAction FountainFollowsItsSound()
 
 // The walk's step that brings the player back to the courtyard with the key:
 // half way, where the window is closed.
-constexpr size_t kHalfWay = 8;
+constexpr size_t kHalfWay = 9;
 // Left out of the courtyard's pictures compared: the lantern's sparks and the candle.
 constexpr PlayArea kLantern{580, 140, 260, 260};
 constexpr PlayArea kCandle{680, 560, 100, 110};
