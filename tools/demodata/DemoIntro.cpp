@@ -96,7 +96,8 @@ const char* const kIntroStrings = "\xEF\xBB\xBF"
                                   "Exit = \"Click to leave\"\n"
                                   "Arrival1 = \"Night falls over Marrowfield. The gate has not opened in a "
                                   "hundred years.\"\n"
-                                  "Arrival2 = \"Tonight a light burns behind it.\"\n"
+                                  "Arrival2 = \"Tonight a light burns behind it. Anna, a traveller who grew up on the "
+                                  "old stories of the gate, has come to open it.\"\n"
                                   "Help = \"Find the things the list at the bottom names and click them. Click "
                                   "doors and paths to go from place to place, and use what you carry on what "
                                   "needs it: pick it from the bottom strip, then click where it goes. Stuck? The "
@@ -105,8 +106,8 @@ const char* const kIntroStrings = "\xEF\xBB\xBF"
 // The group "Main": the closing message.
 const char* const kMainStrings = "\xEF\xBB\xBF"
                                  "; The game's closing message.\n"
-                                 "FINAL_MESSAGE = \"The gate stands open, and its seal will never bar it again. "
-                                 "Thank you for playing.\"\n";
+                                 "FINAL_MESSAGE = \"The gate stands open, and the seal that closed it a hundred years "
+                                 "ago will never bar it again. Marrowfield is awake again. Thank you for playing.\"\n";
 
 // The cut-scene's subtitles: one entry of two lines, then one of one. Each
 // stays long enough to be read: two and a half seconds and more for a longer

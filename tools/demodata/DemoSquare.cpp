@@ -174,9 +174,9 @@ const char* const kAimStrings =
     "AIM_BOX = \"Next: in the square, open the puzzle box in the tavern.\"\n"
     "AIM_NEST = \"Next: in the square, knock the nest out of the tree.\"\n"
     "AIM_TRUNK = \"Next: in the square, open the old trunk.\"\n"
-    "AIM_TOWER = \"Next: in the square, get into the tower.\"\n"
+    "AIM_TOWER = \"Next: in the square, knock on the tower's door.\"\n"
     "AIM_MAZE = \"Next: in the square, cross the stepping stones by the tower.\"\n"
-    "AIM_TANK = \"Next: in the square, drain the tower's tank.\"\n"
+    "AIM_TANK = \"Next: in the square, drain the old tank under the tower.\"\n"
     "AIM_CABINET = \"Next: the tank is dry, open the cabinet in the gatehouse.\"\n";
 
 // A pale arrow pointing left on a dark square.
@@ -220,20 +220,21 @@ const PWay kWays[] = {
     {"tavern", "TavernBox", "chapel_open", "box_open", 0xFF8A5A30u, 300, 260, 160, 200},
     {"tree", "Slingshot", "box_open", "nest_hit", 0xFF3A7A30u, 500, 120, 120, 340},
     {"trunk", "JiggleTrunk", "nest_hit", "trunk_open", 0xFF6A4020u, 660, 400, 140, 90},
-    {"tower", "TowerExt", "trunk_open", "tower_door", 0xFF5A5A6Au, 840, 60, 120, 400},
+    {"tower", "TowerExt", "trunk_open", "tower_door", 0xFF5A5A6Au, 840, 100, 120, 390},
     {"stones", "TowerMaze", "tower_door", "maze_done", 0xFF7A7A80u, 840, 500, 120, 60},
     {"tank", "TowerTank", "maze_done", "tank_drained", 0xFF2A6A5Au, 660, 540, 140, 100},
 };
 
 // Pictures a player tells apart: each way drawn as the thing it is, its
 // middle always solid (a click there opens it). The way's colour is the
-// thing's main colour.
+// thing's main colour. Solved, it is drawn as its puzzle left it: a door
+// open, the nest fallen, the lid up, the tank empty.
 uint32_t PDarker(const uint32_t argb, const uint32_t shift)
 {
     return (argb & 0xFF000000u) | ((argb >> shift) & (shift == 1 ? 0x007F7F7Fu : 0x003F3F3Fu));
 }
 
-std::vector<uint32_t> PWayPicture(const PWay& way)
+std::vector<uint32_t> PWayPicture(const PWay& way, bool solved)
 {
     const int32_t w = int32_t(way.w), h = int32_t(way.h);
     std::vector<uint32_t> pixels(size_t(w) * size_t(h), 0u);
@@ -277,8 +278,8 @@ std::vector<uint32_t> PWayPicture(const PWay& way)
         roof(0, w, h * 2 / 5, h / 8, 0xFF5A4A48u);
         box(w / 2 - 3, 0, w / 2 + 3, h / 8 + 4, 0xFFE0D8C0u);
         box(w / 2 - 14, 10, w / 2 + 14, 16, 0xFFE0D8C0u);
-        box(w / 2 - 22, h - 80, w / 2 + 22, h, 0xFF3A2A20u);
-        ellipse(float(w) / 2, float(h - 80), 22, 22, 0xFF3A2A20u);
+        box(w / 2 - 22, h - 80, w / 2 + 22, h, solved ? window : 0xFF3A2A20u);
+        ellipse(float(w) / 2, float(h - 80), 22, 22, solved ? window : 0xFF3A2A20u);
         ellipse(float(w) / 2, float(h) * 0.52f, 16, 16, 0xFFC8B070u);
     }
     else if (name == "tavern")
@@ -287,7 +288,9 @@ std::vector<uint32_t> PWayPicture(const PWay& way)
         box(8, h * 2 / 5, w - 8, h, main);
         roof(0, w, h * 2 / 5, 0, 0xFF8A2A20u);
         box(20, h / 2, 56, h / 2 + 30, window);
-        box(w / 2 + 10, h - 64, w / 2 + 42, h, 0xFF3A2010u);
+        box(w / 2 + 10, h - 64, w / 2 + 42, h, solved ? window : 0xFF3A2010u);
+        if (solved)
+            box(w / 2 + 42, h - 64, w / 2 + 50, h, 0xFF3A2010u);
         box(w - 60, h * 2 / 5 + 8, w - 4, h * 2 / 5 + 12, 0xFF202020u);
         box(w - 52, h * 2 / 5 + 12, w - 12, h * 2 / 5 + 40, 0xFFD8B040u);
         box(w / 2 - 8, h / 2 + 8, w / 2 + 8, h / 2 + 24, dark);
@@ -297,7 +300,10 @@ std::vector<uint32_t> PWayPicture(const PWay& way)
         // A trunk and a round crown with a nest in it.
         box(w / 2 - 14, h * 2 / 5, w / 2 + 14, h, 0xFF5A3A20u);
         ellipse(float(w) / 2, float(h) * 0.3f, float(w) / 2, float(h) * 0.28f, main);
-        ellipse(float(w) / 2 - 20, float(h) * 0.22f, 18, 10, 0xFF8A6A3Au);
+        if (solved)
+            ellipse(22, float(h - 12), 18, 10, 0xFF8A6A3Au);
+        else
+            ellipse(float(w) / 2 - 20, float(h) * 0.22f, 18, 10, 0xFF8A6A3Au);
     }
     else if (name == "trunk")
     {
@@ -308,6 +314,13 @@ std::vector<uint32_t> PWayPicture(const PWay& way)
         box(16, h / 3, 26, h, 0xFF303030u);
         box(w - 26, h / 3, w - 16, h, 0xFF303030u);
         box(w / 2 - 8, h / 2 - 4, w / 2 + 8, h / 2 + 14, 0xFFD0B040u);
+        if (solved)
+        {
+            // The lid thrown back, the dark inside showing under it.
+            box(0, 0, w, h / 3 - 4, dark);
+            box(0, h / 3 - 10, w, h / 3 - 4, 0xFF303030u);
+            box(6, h / 3, w - 6, h / 3 + 16, 0xFF140C06u);
+        }
     }
     else if (name == "tower")
     {
@@ -317,16 +330,23 @@ std::vector<uint32_t> PWayPicture(const PWay& way)
             box(x, 0, std::min(x + 14, w - 8), 24, main);
         for (int32_t y = 70; y < h - 120; y += 90)
             box(w / 2 - 6, y, w / 2 + 6, y + 30, window);
-        box(w / 2 - 20, h - 70, w / 2 + 20, h, 0xFF2A2018u);
+        box(w / 2 - 20, h - 70, w / 2 + 20, h, solved ? window : 0xFF2A2018u);
+        if (solved)
+            box(w / 2 + 20, h - 70, w / 2 + 28, h, 0xFF2A2018u);
         box(w / 2 - 20, h / 2 - 10, w / 2 + 20, h / 2 + 10, dark);
     }
     else if (name == "stones")
     {
         // Stepping stones through water towards the tower.
         ellipse(float(w) / 2, float(h) / 2, float(w) / 2, float(h) / 2, 0xFF3060A0u);
-        ellipse(float(w) * 0.2f, float(h) * 0.55f, 14, 9, main);
-        ellipse(float(w) * 0.5f, float(h) * 0.5f, 16, 10, main);
-        ellipse(float(w) * 0.8f, float(h) * 0.45f, 14, 9, main);
+        const float stones[3][4] = {{0.2f, 0.55f, 14, 9}, {0.5f, 0.5f, 16, 10}, {0.8f, 0.45f, 14, 9}};
+        for (const auto& stone : stones)
+        {
+            // Crossed, the way is lit with a golden edge.
+            if (solved)
+                ellipse(float(w) * stone[0], float(h) * stone[1], stone[2] + 3, stone[3] + 3, 0xFFD8A040u);
+            ellipse(float(w) * stone[0], float(h) * stone[1], stone[2], stone[3], main);
+        }
     }
     else
     {
@@ -337,6 +357,12 @@ std::vector<uint32_t> PWayPicture(const PWay& way)
         box(10, h / 2 - 3, w - 30, h / 2 + 3, 0xFF303030u);
         box(w - 30, h - 34, w, h - 26, 0xFF505050u);
         ellipse(float(w - 10), float(h - 30), 9, 9, 0xFFB03020u);
+        // Its gauge glass: full of water, or empty and a puddle under the valve.
+        box(20, h / 5 + 10, 30, h - 16, 0xFF202020u);
+        if (!solved)
+            box(22, h / 5 + 14, 28, h - 18, 0xFF4080C0u);
+        else
+            ellipse(float(w - 14), float(h - 6), 14, 5, 0xFF4080C0u);
     }
     return pixels;
 }
@@ -377,7 +403,10 @@ std::string PScript()
               "    if cstore[way[2]] ~= nil then room:GetItem(way[1]):Show() end\n"
               "  end\n"
               "  for _, done in ipairs(solved) do\n"
-              "    if cstore[done[2]] ~= nil then room:GetItem(done[1] .. '_done'):Show() end\n"
+              "    if cstore[done[2]] ~= nil then\n"
+              "      room:GetItem(done[1] .. '_solved'):Show()\n"
+              "      room:GetItem(done[1] .. '_done'):Show()\n"
+              "    end\n"
               "  end\n"
               "end\n"
               "-- The banner stirs in the wind on each visit: it swings, sways,\n"
@@ -548,7 +577,18 @@ bool MakeSquareData(const fs::path& folder, std::string& error)
         items += std::string("[") + way.item + "]\nCursorForNormal=hand\n" +
                  (way.shownBy != nullptr ? "Visible=0\n" : "");
         if (!WritePuzzlePicture(room / "Images" / (std::string(way.item) + ".png"), way.w, way.h,
-                                PWayPicture(way), error))
+                                PWayPicture(way, false), error))
+            return false;
+    }
+    // Each way's solved look over it, shown once its puzzle is solved; a click
+    // there still reaches the way under it.
+    for (const PWay& way : kWays)
+    {
+        layouts += std::string(way.item) + "_solved {Position=" + std::to_string(way.x) + " " +
+                   std::to_string(way.y) + ";Clickable=0}\n";
+        items += std::string("[") + way.item + "_solved]\nVisible=0\n";
+        if (!WritePuzzlePicture(room / "Images" / (std::string(way.item) + "_solved.png"), way.w, way.h,
+                                PWayPicture(way, true), error))
             return false;
     }
     // Each way's tick at its top right corner, shown once its puzzle is solved.

@@ -82,7 +82,8 @@ const char* const kMazeStrings = "\xEF\xBB\xBF"
                              "; The maze's own texts.\n"
                              "MG_Description = \"Click a stone next to the man's: he runs to it and the next stones "
                              "rise. Bring him to the flag's platform. If you leave, he goes back to the start.\"\n"
-                             "MG_Solved = \"The man reaches the flag: the way into the tower is open.\"\n";
+                             "MG_Solved = \"The man reaches the flag: the way to the old tank is open. It stands "
+                             "in the square, under the tower.\"\n";
 
 // One run: four poses side by side, each frame width x height, the man (40 x 60)
 // at (x0, y0) in the first and moved by (dx, dy) in all by the last.

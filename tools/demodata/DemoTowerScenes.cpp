@@ -49,9 +49,10 @@ const char* const kExtScript = "function OnEntry()\n"
 const char* const kExtItems = "[DOOR]\nCursorForNormal=hand\n[SOLVED]\nVisible=0\n";
 const char* const kExtStrings = "\xEF\xBB\xBF"
                                 "; The tower's own texts.\n"
-                                "MG_Description = \"The clouds turn round the tower. Knock on its door to go "
-                                "in.\"\n"
-                                "MG_Solved = \"The door swings open onto the tower's stair.\"\n";
+                                "MG_Description = \"The tower's door is shut. Knock on it: it opens onto the "
+                                "stepping stones to the tower's old tank.\"\n"
+                                "MG_Solved = \"The door swings open. Next, back in the square: cross the "
+                                "stepping stones at the tower's foot.\"\n";
 
 // The tank: the main liquid 120 high, the small ones beside it, the glows
 // above and the raven drawn last.

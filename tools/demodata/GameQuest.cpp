@@ -400,12 +400,29 @@ const char* const kFieldScript = "function OnEntry()\n"
                                  "end\n"
                                  "function OnMouseClickOnItem_path(item) return chapter:JumpRoom('Gate') end\n"
                                  "function OnMouseClickOnItem_lane(item) return chapter:JumpRoom('Square') end\n"
-                                 // The carved stone goes into the journal, once: shown, then flown there.
+                                 "function OnReturnFromCloseup(name)\n"
+                                 "  if cstore.stone_noted then room:GetItem('stone_prompt'):Hide() end\n"
+                                 "end\n"
+                                 "function OnMouseClickOnItem_stone(item) return chapter:JumpCloseup('Stone') end\n";
+
+// The carved stone close up: its carving goes into the journal, once (shown,
+// then flown there), and the goal line says so. A click beside the close-up,
+// or its arrow, leaves it.
+const char* const kStoneScript = "local function ShowNoted()\n"
+                                 "  local goal = room:GetItem('GOAL')\n"
+                                 "  if goal then goal:SetTextId('STONE_NOTED') end\n"
+                                 "end\n"
+                                 "function OnEntry()\n"
+                                 "  if cstore.stone_noted then ShowNoted() end\n"
+                                 "end\n"
+                                 "function OnMouseClickOnBack() return chapter:ExitCloseup() end\n"
+                                 "function OnMouseClickOnItem_EXIT(item) return chapter:ExitCloseup() end\n"
                                  "function OnMouseClickOnItem_stone(item)\n"
                                  "  if cstore.stone_noted then return false end\n"
                                  "  cstore.stone_noted = 1\n"
-                                 "  room:GetItem('stone_prompt'):Hide()\n"
+                                 "  room.sfx:Play('scratch')\n"
                                  "  journal:AddItem('stone', false, 'field_stone')\n"
+                                 "  ShowNoted()\n"
                                  "  return true\n"
                                  "end\n";
 
@@ -515,11 +532,12 @@ const char* const kFieldStrings = "\xEF\xBB\xBF"
                                   "; The field's own texts.\n"
                                   "ROOM_TITLE = \"The field\"\n"
                                   "STONE_PROMPT = \"A carved stone. Look closer?\"\n";
-// Under the stone until it is in the journal: something to look at here.
+// Over the stone until it is in the journal: something to look at here. Its
+// box holds the line at the game's font with room to spare.
 const char* const kStonePrompt = "[stone_prompt]\n"
                                  "Class=text\n"
-                                 "Position=596 530\n"
-                                 "Size=280 24\n"
+                                 "Position=556 382\n"
+                                 "Size=360 36\n"
                                  "StringID=STONE_PROMPT\n"
                                  "Font=Main\n"
                                  "HorzFormat=center\n"
@@ -553,6 +571,48 @@ const char* const kWellObjects = "[GOAL_BAND]\n"
                                  "VertFormat=center\n"
                                  "WordWrap=1\n"
                                  "Clickable=0\n";
+// The stone close-up's title and goal, as the well's.
+const char* const kStoneObjects = "[GOAL_BAND]\n"
+                                  "Class=rectangle\n"
+                                  "Position=64 6\n"
+                                  "Size=672 96\n"
+                                  "Color=C0181410\n"
+                                  "Clickable=0\n"
+                                  "[caption]\n"
+                                  "Class=text\n"
+                                  "Position=72 8\n"
+                                  "Size=656 36\n"
+                                  "StringID=ROOM_TITLE\n"
+                                  "Font=Title\n"
+                                  "HorzFormat=center\n"
+                                  "TextColor=FFF0E0B0\n"
+                                  "Clickable=0\n"
+                                  "[GOAL]\n"
+                                  "Class=text\n"
+                                  "Position=72 44\n"
+                                  "Size=656 56\n"
+                                  "Font=Main\n"
+                                  "StringID=STONE_GOAL\n"
+                                  "TextColor=FFF0E0B0\n"
+                                  "HorzFormat=center\n"
+                                  "VertFormat=center\n"
+                                  "WordWrap=1\n"
+                                  "Clickable=0\n";
+const char* const kStoneStrings = "\xEF\xBB\xBF"
+                                  "; The carved stone's own texts.\n"
+                                  "ROOM_TITLE = \"The carved stone\"\n"
+                                  "STONE_GOAL = \"A gate is carved on the stone, and under the gate a well. Click the "
+                                  "stone to copy the carving into your journal. To leave, click the arrow or outside "
+                                  "the stone.\"\n"
+                                  "STONE_NOTED = \"The carving is in your journal: a gate, and under it a well. To "
+                                  "leave, click the arrow or outside the stone.\"\n";
+const char* const kStoneRoomIni = "[Room]\nClass=GameRoom\nRoomSize=800 592\nShowPos=112 24\n";
+const char* const kStoneLayouts = "Stone_bg {Position=0 0;Clickable=0}\n"
+                                  "stone {Position=292 130}\n"
+                                  "EXIT {Position=8 8}\n";
+const char* const kStoneItems = "[stone]\nCursorForNormal=hand\n"
+                                "[EXIT]\nCursorForNormal=dir_left\n";
+
 // Beside the room's "room.strings", which the speech data writes.
 const char* const kWellStrings = "\xEF\xBB\xBF"
                                  "; The well's own texts.\n"
@@ -592,6 +652,7 @@ struct PRoomSound
 const PRoomSound kRoomSounds[] = {{"Gate", "gate_open", 180.0f, 0.4f},
                                   {"Field", "wind", 90.0f, 0.5f},
                                   {"Well", "splash", 660.0f, 0.2f},
+                                  {"Stone", "scratch", 1400.0f, 0.15f},
                                   {"Gatehouse", "latch", 240.0f, 0.1f}};
 
 bool PWriteRoomSounds(const fs::path& folder, std::string& error)
@@ -604,7 +665,7 @@ bool PWriteRoomSounds(const fs::path& folder, std::string& error)
 }
 
 // The rooms of the chapter, as the hint search and the transitions name them.
-const char* const kRoomList = "Gate\r\nField\r\nWell\r\nGatehouse\r\nHutCabinet\r\n"
+const char* const kRoomList = "Gate\r\nField\r\nStone\r\nWell\r\nGatehouse\r\nHutCabinet\r\n"
                               // The square and the puzzle rooms off it.
                               "Square\r\nChapel\r\nTavernBox\r\nSlingshot\r\nJiggleTrunk\r\nTowerExt\r\n"
                               "TowerMaze\r\nTowerTank\r\n";
@@ -921,6 +982,23 @@ bool PWriteWell(const fs::path& folder, std::string& error)
            WriteText(room / "Locale" / "closeup.strings", kWellStrings, error);
 }
 
+// The stone close up: the slab, three times its size in the field, on the
+// field's grass under the dusk sky.
+bool PWriteStoneCloseup(const fs::path& folder, std::string& error)
+{
+    const fs::path room = folder / "_Locations" / "Village" / "Stone";
+    std::vector<uint32_t> slab = PStandingStone(72, 100, 0xFF8A8A90u);
+    std::vector<uint32_t> big(size_t(216) * 300);
+    for (uint32_t y = 0; y < 300; ++y)
+        for (uint32_t x = 0; x < 216; ++x)
+            big[size_t(y) * 216 + x] = slab[size_t(y / 3) * 72 + x / 3];
+    return PWritePng(room / "Images" / "Stone_bg.png", 800, 592, PBands(800, 592, 0xFF3A5070u, 0xFF506A34u), error) &&
+           PWritePng(room / "Images" / "stone.png", 216, 300, big, error) && WritePuzzleExit(room, error) &&
+           WriteText(room / "room.ini", kStoneRoomIni, error) && WriteText(room / "layouts.list", kStoneLayouts, error) &&
+           WriteText(room / "items.ini", kStoneItems, error) && WriteText(room / "objects.ini", kStoneObjects, error) &&
+           WriteText(room / "Locale" / "closeup.strings", kStoneStrings, error);
+}
+
 bool PWriteGameRoom(const fs::path& folder, const char* name, uint32_t w, uint32_t h, uint32_t top, uint32_t bottom,
                 std::initializer_list<PItem> items, std::string& error)
 {
@@ -1197,6 +1275,7 @@ bool MakeGameQuest(const fs::path& folder, std::string& error)
            WriteText(chapter / "Gate.lua", std::string(kAimScript) + kGateScript, error) &&
            WriteText(chapter / "Field.lua", std::string(kAimScript) + kFieldScript, error) &&
            WriteText(chapter / "Well.lua", kWellScript, error) &&
+           WriteText(chapter / "Stone.lua", kStoneScript, error) && PWriteStoneCloseup(folder, error) &&
            WriteText(chapter / "Gatehouse.lua", std::string(kAimScript) + kGatehouseScript, error) &&
            WriteText(chapter / "Journal" / "well_key.ini", kKeyRecord, error) &&
            WriteText(chapter / "Journal" / "Text" / "well_key.txt", kKeyRecordText, error) &&

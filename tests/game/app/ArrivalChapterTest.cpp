@@ -93,7 +93,7 @@ TEST_F(ArrivalChapterTest, EveryRoomAndDialogOfTheChapterLoadsWithNoErrorLine)
               "the conversation and the cut-scene end");
         visited.push_back(name);
     }
-    EXPECT_EQ(visited, (std::vector<std::string>{"Gate", "Field", "Well", "Gatehouse", "HutCabinet", "Square",
+    EXPECT_EQ(visited, (std::vector<std::string>{"Gate", "Field", "Stone", "Well", "Gatehouse", "HutCabinet", "Square",
                                                  "Chapel", "TavernBox", "Slingshot", "JiggleTrunk", "TowerExt",
                                                  "TowerMaze", "TowerTank"}));
 

@@ -346,6 +346,25 @@ inline bool AimSays(const ArrivalView& view, const std::string& id)
     return ItemSays(view, "aim", id);
 }
 
+// Each named item of the room, shown or not yet, lies clear of its title and of
+// the aim's band along its top: nothing of the room is hidden under them.
+inline bool ClearOfTheTop(const ArrivalView& view, std::initializer_list<const char*> items)
+{
+    const qe::CLogicItem* const band = view.Item("aim_band");
+    const qe::CLogicItem* const title = view.Item("caption");
+    if (band == nullptr || title == nullptr)
+        return false;
+    const auto apart = [](const RectF& a, const RectF& b)
+    { return a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y; };
+    for (const char* const name : items)
+    {
+        const qe::CLogicItem* const item = view.Item(name);
+        if (item == nullptr || !apart(item->GetRect(), band->GetRect()) || !apart(item->GetRect(), title->GetRect()))
+            return false;
+    }
+    return true;
+}
+
 inline bool GoalShown(const ArrivalView& view)
 {
     return GoalSays(view, "MG_Description");
@@ -514,7 +533,10 @@ inline std::vector<ArrivalStep> Steps()
              const qe::CLogicItem* const banner = view.Item("banner");
              return view.Shown() == "Square" && view.Visible("chapel") && !view.Visible("tavern") &&
                     banner != nullptr && std::fabs(banner->GetRotateAngle()) > 1.0f &&
-                    arrival_detail::AimSays(view, "AIM_CHAPEL");
+                    arrival_detail::AimSays(view, "AIM_CHAPEL") &&
+                    arrival_detail::ClearOfTheTop(
+                        view, {"chapel", "tavern", "tree", "trunk", "tower", "stones", "tank", "chapel_solved",
+                               "tavern_solved", "tree_solved", "trunk_solved", "tower_solved"});
          },
          [](ArrivalView& view) { view.ClickItem("chapel"); }},
     };
@@ -559,14 +581,18 @@ inline std::vector<ArrivalStep> Steps()
                          },
                          nullptr});
         const std::string opens = puzzle.opens != nullptr ? puzzle.opens : "";
-        // Back in the square the solved puzzle's way shows its tick, the next one none yet.
+        // Back in the square the solved puzzle's way shows its tick and its solved look, the
+        // next one neither yet.
         const std::string tick = std::string(puzzle.way) + "_done";
+        const std::string look = std::string(puzzle.way) + "_solved";
         const std::string nextTick = opens + "_done";
+        const std::string nextLook = opens + "_solved";
         steps.push_back({Name(room, "left for the square, its way ticked"),
-                         [opens, tick, nextTick](const ArrivalView& view)
+                         [opens, tick, look, nextTick, nextLook](const ArrivalView& view)
                          {
-                             return view.Shown() == "Square" && view.Visible(tick) &&
-                                    (opens.empty() || (view.Visible(opens) && !view.Visible(nextTick)));
+                             return view.Shown() == "Square" && view.Visible(tick) && view.Visible(look) &&
+                                    (opens.empty() || (view.Visible(opens) && !view.Visible(nextTick) &&
+                                                       !view.Visible(nextLook)));
                          },
                          [opens](ArrivalView& view) { view.ClickItem(opens.empty() ? "lane" : opens); }});
     }

@@ -4,6 +4,7 @@
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/graphics/aGraphServer.h"
 #include "engine/graphics/pictures/ImageDecode.h"
+#include "engine/graphics/resources/aResManager.h"
 #include "engine/gui/Widget.h"
 #include "engine/media/sound/aSound.h"
 #include "engine/media/video/aTheoraVideo.h"
@@ -26,6 +27,7 @@
 #include "quest/objects/CLogicItem.h"
 #include "quest/objects/CLogicItemManager.h"
 #include "quest/objects/CTaskManager.h"
+#include "quest/objects/CVizObjText.h"
 #include "quest/objects/CVizObjVideo.h"
 #include "quest/script/CDialogManager.h"
 #include "quest/script/CGameDataStore.h"
@@ -1356,16 +1358,47 @@ inline PlayAction JournalClearOfRemarkAndPanel()
         });
 }
 
-// Out to the field, where the carved stone is shown and flown into the journal, and back.
+// The current room's text item of that name shown with the room's string of that id.
+inline PlayCondition ItemShowsText(const std::string& item, const std::string& id)
+{
+    return [item, id](Playthrough& run)
+    {
+        const qe::CLogicItem* const shown = run.Item(item);
+        aResManager* const resources = aResManager::GetInstance();
+        if (shown == nullptr || !shown->IsVisible() || run.Room() == nullptr || resources == nullptr)
+            return false;
+        const auto* const text = dynamic_cast<const qe::CVizObjText*>(shown->GetCurrentVizObject().get());
+        const std::wstring expected = resources->GetStringText(id, run.Room()->GetName(), false);
+        return text != nullptr && !expected.empty() && text->GetText() == expected;
+    };
+}
+
+// Out to the field, its prompt over the carved stone; the stone's close-up,
+// titled, saying what to do and with its way out, where the carving is shown
+// and flown into the journal; out again to the field, its prompt gone, and back.
 inline std::vector<PlayStep> StoneSteps()
 {
+    const auto visible = [](const std::string& item)
+    {
+        return [item](Playthrough& run) { return run.Item(item) != nullptr && run.Item(item)->IsVisible(); };
+    };
     return {
         {"out to the field", InRoom("Gate"), ClickItem("path")},
-        {"the stone in the field", InRoom("Field"), ClickItem("stone")},
+        {"the stone in the field", All({InRoom("Field"), ItemShowsText("stone_prompt", "STONE_PROMPT")}),
+         Then({WriteShotFile("field"), ClickItem("stone")})},
+        {"the stone's close-up",
+         All({InRoom("Stone"), ItemShowsText("caption", "ROOM_TITLE"), ItemShowsText("GOAL", "STONE_GOAL"),
+              visible("EXIT")}),
+         Then({WriteShotFile("stone-closeup"), ClickItem("stone")})},
         {"the stone offered to the journal", Shown("PickItemToJournal"),
          Then({ShotShows("the stone", PlayArea{412, 284, 200, 200}, 0xFF8A8A90u, 24, 200), ClickAt(512, 384)})},
         {"the stone's record in the journal",
-         All({Hidden("PickItemToJournal"), [](Playthrough& run) { return JournalHolds(run, "add:field_stone"); }}),
+         All({Hidden("PickItemToJournal"), ItemShowsText("GOAL", "STONE_NOTED"),
+              [](Playthrough& run) { return JournalHolds(run, "add:field_stone"); }}),
+         ClickItem("EXIT")},
+        {"back in the field, the stone noted",
+         All({InRoom("Field"), [](Playthrough& run)
+              { return run.Item("stone_prompt") != nullptr && !run.Item("stone_prompt")->IsVisible(); }}),
          ClickItem("path")},
     };
 }

@@ -98,13 +98,14 @@ TEST_F(IntroVisibleTest, TheStoryRunsItsTwoPartsWithVoicesOverTheLanternOnTheRec
     Step(0.5f);
     const std::vector<std::string> draws = SpriteDraws();
     EXPECT_TRUE(std::any_of(draws.begin(), draws.end(),
-                            [](const std::string& t) { return Holds(t, "src 0,0,96,640 at 0,61 FFFFFFFF"); }))
-        << "the lamp, 96 x 640 beside its alpha, at (0, 61)";
+                            [](const std::string& t) { return Holds(t, "src 0,0,160,640 at 0,61 FFFFFFFF"); }))
+        << "the lamp, 160 x 640 beside its alpha, at (0, 61)";
 
     Step(0.0f, true);
     Step(0.0f);
     Step(0.5f);
-    EXPECT_EQ(message->GetText(), L"Tonight a light burns behind it.");
+    EXPECT_EQ(message->GetText(), L"Tonight a light burns behind it. Anna, a traveller who grew up on the old "
+                                  L"stories of the gate, has come to open it.");
     EXPECT_TRUE(const_cast<vorn::aSound*>(introText->GetVoice())->IsPlaying()) << "vo_arrival2";
     Step(0.5f);
     Step(0.0f, true);
@@ -121,8 +122,8 @@ TEST_F(IntroVisibleTest, TheCutSceneFillsTheWidthWithItsSubtitlesOnTheRecordingD
     const std::vector<std::string> draws = SpriteDraws();
     EXPECT_TRUE(std::any_of(draws.begin(), draws.end(),
                             [](const std::string& t)
-                            { return Holds(t, "src 0,0,128,64 scale 8,8 at 0,128 FFFFFFFF"); }))
-        << "128 x 64 at scale 8, centred in 768";
+                            { return Holds(t, "src 0,0,256,128 scale 4,4 at 0,128 FFFFFFFF"); }))
+        << "256 x 128 at scale 4, centred in 768";
     // Each line stays at least two and a half seconds, long enough to be read.
     const std::pair<float, const wchar_t*> steps[] = {
         {0.25f, L""},
