@@ -201,6 +201,10 @@ bool WinApplication::Init(void* hinstance, const char* cmdLine, int showCommand)
     if (showCommand != SHOW_HIDDEN)
     {
         windows.Show();
+        // A window manager frames the window only once it is shown: fitted again
+        // with its title bar, so that it is not cut off at the bottom of the screen.
+        if (!fullScreen)
+            windows.SetOuterRect(CalcWindowRect(screenSize, fullScreen));
         if (showCommand == SHOW_MINIMIZED)
             windows.Minimise();
     }
@@ -348,10 +352,11 @@ void WinApplication::SetActive(bool active)
     if (IGameLoop* const game = IGameLoop::GetInstance())
         game->OnActivate(active);
     platform::IWindowSystem& windows = platform::WindowSystem();
-    const IGraphics* const graphics = IGraphics::GetInstance();
     if (active)
         windows.Raise();
-    else if (graphics != nullptr && !graphics->IsFullscreen())
+    else if (IGraphics::GetInstance() != nullptr)
+        // One more frame shows the pause: a full-screen window stays on the
+        // desktop when it loses the focus, as a window does.
         windows.Invalidate();
 }
 

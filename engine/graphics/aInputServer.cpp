@@ -150,6 +150,9 @@ void aInputServer::PPollKeyboard(bool focused)
     const bool told = m_raw.keyboard.shiftedPresses.size() == m_presses.size();
     m_pressShifts = told ? m_raw.keyboard.shiftedPresses : std::vector<bool>{};
     const bool shiftNow = m_raw.keyboard.down[platform::Key::LeftShift] || m_raw.keyboard.down[platform::Key::RightShift];
+    const bool altNow = m_raw.keyboard.down[platform::Key::LeftAlt] || m_raw.keyboard.down[platform::Key::RightAlt];
+    const bool altTold = m_raw.keyboard.altPresses.size() == m_presses.size();
+    m_pressAlts = altTold ? m_raw.keyboard.altPresses : std::vector<bool>(m_presses.size(), altNow);
     for (size_t key = 0; key < m_keys.size(); ++key)
     {
         const uint8_t code = static_cast<uint8_t>(key);
@@ -158,6 +161,7 @@ void aInputServer::PPollKeyboard(bool focused)
             m_presses.push_back(code);
             if (told)
                 m_pressShifts.push_back(shiftNow);
+            m_pressAlts.push_back(altNow);
         }
     }
 }

@@ -72,6 +72,9 @@ public:
     // Whether a Shift key was down as each of GetKeyPresses went down, one for
     // each; empty when the device does not tell.
     const std::vector<bool>& GetKeyPressShifts() const { return m_pressShifts; }
+    // Whether an Alt key was down as each of GetKeyPresses went down, as
+    // GetKeyPressShifts; Alt as the frame reads it where the device does not tell.
+    const std::vector<bool>& GetKeyPressAlts() const { return m_pressAlts; }
     bool IsAnyKeyPressed() const;
     bool IsAnyMouseButtonPressed() const;
     // The lock keys toggled on, as of the last Update.
@@ -109,6 +112,7 @@ private:
     // This frame's key presses, in order.
     std::vector<uint8_t> m_presses;
     std::vector<bool> m_pressShifts;
+    std::vector<bool> m_pressAlts;
     int32_t m_mouseX = 0;
     int32_t m_mouseY = 0;
     platform::LockKeys m_locks;

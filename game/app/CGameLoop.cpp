@@ -549,9 +549,34 @@ void CGameLoop::PClosePauseDialog()
 
 void CGameLoop::PHandleKeys()
 {
-    const bool alt = PIsDown(*m_inputServer, Key::LeftAlt) || PIsDown(*m_inputServer, Key::RightAlt);
-    if (alt && m_inputServer->GetKeyState(Key::Return) == vorn::KEY_RELEASED &&
-        m_graphServer->CanSwitchFullscreen())
+    const std::vector<uint8_t>& presses = m_inputServer->GetKeyPresses();
+    const std::vector<bool>& pressAlts = m_inputServer->GetKeyPressAlts();
+    bool altPressed = false;
+    bool enterPressed = false;
+    for (size_t i = 0; i < presses.size(); ++i)
+    {
+        if (presses[i] == Key::Return)
+        {
+            enterPressed = true;
+            m_enterWithAlt = i < pressAlts.size() && pressAlts[i];
+        }
+        else if (presses[i] == Key::LeftAlt || presses[i] == Key::RightAlt)
+        {
+            altPressed = true;
+        }
+    }
+    const auto state = [this](uint8_t key) { return m_inputServer->GetKeyState(key); };
+    const bool altDown = PIsDown(*m_inputServer, Key::LeftAlt) || PIsDown(*m_inputServer, Key::RightAlt);
+    // Alt held, or let go only in this frame: Alt let go in an earlier frame switches nothing.
+    const bool altHeld = altDown || altPressed || state(Key::LeftAlt) == vorn::KEY_RELEASED ||
+                         state(Key::RightAlt) == vorn::KEY_RELEASED;
+    const vorn::aKeyState enter = state(Key::Return);
+    // Enter goes up in this frame: its state says so, or it went down and up between two frames.
+    const bool enterUp = enter == vorn::KEY_RELEASED || (enterPressed && enter == vorn::KEY_UP);
+    const bool altEnter = (enter == vorn::KEY_RELEASED && altDown) || (enterUp && m_enterWithAlt && altHeld);
+    if (enter == vorn::KEY_UP || enter == vorn::KEY_RELEASED)
+        m_enterWithAlt = false;
+    if (altEnter && m_graphServer->CanSwitchFullscreen())
     {
         OnActivate(false);
         m_graphServer->SetFullscreen(!m_graphServer->IsFullscreen());

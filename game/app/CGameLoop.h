@@ -150,6 +150,9 @@ private:
     SleepFunction m_sleep;
     // The limiter's running deadline on the clock, in ms; negative: none.
     double m_deadline = -1.0;
+    // Alt was down as Enter last went down (from the key event, so a quick
+    // Alt+Enter that let go of both within a frame still counts).
+    bool m_enterWithAlt = false;
 };
 
 // The game's stages of the entry point: CreateGameLoop makes the loop and runs

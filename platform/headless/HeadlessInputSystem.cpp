@@ -57,6 +57,7 @@ void HeadlessInputSystem::BeginFrame()
         m_frame.wheel = 0;
         m_frame.presses.clear();
         m_frame.shiftedPresses.clear();
+        m_frame.altPresses.clear();
         m_frame.clicks = {};
         m_frame.keyboardRead = gfx::Result::Ok;
         m_frame.mouseRead = gfx::Result::Ok;
@@ -88,6 +89,7 @@ gfx::Result HeadlessInputSystem::ReadKeyboard(KeyboardState& out)
         out.down[key] = true;
     out.presses = m_frame.presses;
     out.shiftedPresses = m_frame.shiftedPresses;
+    out.altPresses = m_frame.altPresses;
     return result;
 }
 

@@ -41,6 +41,8 @@ public:
         std::array<uint8_t, kMouseButtonCount> clicks{};
         // Whether a Shift was down as each of presses went down; empty: not told.
         std::vector<bool> shiftedPresses;
+        // Whether an Alt was down as each of presses went down; empty: not told.
+        std::vector<bool> altPresses;
     };
 
     HeadlessInputSystem() = default;

@@ -49,6 +49,8 @@ public:
     void SetDisplayRect(const WindowRect& rect) { m_display = rect; }
     void SetHasDisplay(bool has) { m_hasDisplay = has; }
     void SetFrame(const WindowFrame& frame) { m_frame = frame; }
+    // As a window manager frames a window only once it is shown: no frame before.
+    void SetFrameOnceShown(bool once) { m_frameOnceShown = once; }
     void SetForeground(bool foreground) { m_foreground = foreground; }
     void SetCursorPosition(int32_t x, int32_t y);
     // The next CreateWindow fails with this reason.
@@ -63,7 +65,10 @@ public:
     bool CreateWindow(const WindowDesc& desc) override;
     void DestroyWindow() override;
     bool HasWindow() const override { return m_state.exists; }
-    WindowFrame GetFrame() const override { return m_frame; }
+    WindowFrame GetFrame() const override
+    {
+        return m_frameOnceShown && !m_state.visible ? WindowFrame{} : m_frame;
+    }
     void SetOuterRect(const WindowRect& rect) override;
     void Show() override;
     void Minimise() override;
@@ -111,6 +116,7 @@ private:
     WindowRect m_display{0, 0, 1280, 1024};
     bool m_hasDisplay = true;
     WindowFrame m_frame;
+    bool m_frameOnceShown = false;
     bool m_foreground = true;
     int32_t m_cursorX = 0;
     int32_t m_cursorY = 0;

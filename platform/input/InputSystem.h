@@ -33,6 +33,8 @@ struct KeyboardState
     // Whether a Shift key was down as each of presses went down, one for each;
     // empty where the backend cannot tell.
     std::vector<bool> shiftedPresses;
+    // Whether an Alt key was down as each of presses went down, as shiftedPresses.
+    std::vector<bool> altPresses;
 };
 
 struct MouseState

@@ -38,6 +38,8 @@ int SdlInputSystem::PWatchEvent(void* self, SDL_Event* event)
             // Shift as it was at this key, not at the frame's end: fast typing
             // lets go of it, or presses it, before the frame is read.
             input->m_shiftedPending.push_back((event->key.keysym.mod & KMOD_SHIFT) != 0);
+            // Alt too: a quick Alt+Enter lets go of both before the frame is read.
+            input->m_altPending.push_back((event->key.keysym.mod & KMOD_ALT) != 0);
         }
         return 0;
     }
@@ -94,6 +96,8 @@ void SdlInputSystem::PWatchEvents()
     m_pressesFrame.clear();
     m_shiftedPending.clear();
     m_shiftedFrame.clear();
+    m_altPending.clear();
+    m_altFrame.clear();
     m_clicksPending = {};
     m_clicksFrame = {};
 }
@@ -135,6 +139,7 @@ void SdlInputSystem::BeginFrame()
     m_wheelFrame = 0;
     m_pressesFrame.clear();
     m_shiftedFrame.clear();
+    m_altFrame.clear();
     m_clicksFrame = {};
     m_locks = LockKeys{};
     if (!PVideoStarted())
@@ -149,6 +154,8 @@ void SdlInputSystem::BeginFrame()
         m_pressesPending.clear();
         m_shiftedFrame.swap(m_shiftedPending);
         m_shiftedPending.clear();
+        m_altFrame.swap(m_altPending);
+        m_altPending.clear();
         m_clicksFrame = m_clicksPending;
         m_clicksPending = {};
     }
@@ -175,6 +182,7 @@ gfx::Result SdlInputSystem::ReadKeyboard(KeyboardState& out)
     }
     out.presses = m_pressesFrame;
     out.shiftedPresses = m_shiftedFrame;
+    out.altPresses = m_altFrame;
     return gfx::Result::Ok;
 }
 

@@ -53,6 +53,8 @@ private:
     // Shift at each press, beside the presses.
     std::vector<bool> m_shiftedPending;
     std::vector<bool> m_shiftedFrame;
+    std::vector<bool> m_altPending;
+    std::vector<bool> m_altFrame;
     // Button presses by button, under the same lock: a click between two state reads.
     std::array<uint8_t, kMouseButtonCount> m_clicksPending{};
     std::array<uint8_t, kMouseButtonCount> m_clicksFrame{};

@@ -328,6 +328,7 @@ void CRoomBase::OnExit()
     m_state = ROOM_Loaded;
     DisconnectEvents();
     m_pressedItems.clear();
+    m_roomPresses.clear();
     OnMouseLeave();
     if (m_scenePause)
         SetScenePause(false);
@@ -395,6 +396,7 @@ void CRoomBase::Unload()
     }
     m_activeItem = nullptr;
     m_pressedItems.clear();
+    m_roomPresses.clear();
     // Those that hold the item and task managers go first.
     m_generator.reset();
     m_soundFx.reset();
@@ -557,6 +559,7 @@ void CRoomBase::OnMouseUpdate(const Point& point)
 void CRoomBase::OnMousePress(const Point& point, const int32_t button)
 {
     PCallHookWithPoint(GetLuaState(), "OnMousePress", point, &button);
+    m_roomPresses.insert(button);
     if (CLogicItem* const item = m_activeItem)
     {
         m_pressedItems[button] = item;
@@ -568,6 +571,20 @@ void CRoomBase::OnMousePress(const Point& point, const int32_t button)
 
 void CRoomBase::OnMouseRelease(const Point& point, const int32_t button)
 {
+    const bool pressedHere = m_roomPresses.erase(button) != 0;
+    const CQeCursor* const carrier = CQeCursor::GetInstance();
+    if (!pressedHere && button == 0 && m_activeItem != nullptr && carrier != nullptr && carrier->IsItemExisting())
+    {
+        // Pressed outside the room (the inventory strip gives the item on a press) and let go over
+        // an item: the dragged item is used there, as a click there would use it.
+        CLogicItem* const item = m_activeItem;
+        if (!OnClickItemOnItem(item, point, button))
+        {
+            OnApplyWrongItem(item, point);
+            PPlayRoomSetupSound(CQeSetup::SOUND_ItemWrongApply);
+            SendEvent(RoomEventWrongItem, item);
+        }
+    }
     const auto pressed = m_pressedItems.find(button);
     if (pressed != m_pressedItems.end())
     {

@@ -175,7 +175,7 @@ const char* const kMenuStrings = "\xEF\xBB\xBF"
                                  "OPT_AMBIENTS = \"Surroundings\"\n"
                                  "OPT_FULLSCREEN = \"Full screen\"\n"
                                  "OPT_CURSOR = \"Game cursors\"\n"
-                                 "OPT_VSYNC = \"Wait for the screen\"\n"
+                                 "OPT_VSYNC = \"Steady frames\"\n"
                                  "OPT_WIDE = \"Wide screen\"\n"
                                  "PROFILE_NAME_TAKEN = \"The name is taken.\"\n"
                                  "PROFILE_NAME_PROMPT = \"Type your name:\"\n"
@@ -191,6 +191,8 @@ const char* const kMenuStrings = "\xEF\xBB\xBF"
                                  "BTN_SKIP = \"Skip\"\n"
                                  "BTN_YES = \"Yes\"\n"
                                  "BTN_NO = \"No\"\n"
+                                 "BTN_NEW_GAME = \"New game\"\n"
+                                 "BTN_KEEP_FINISHED = \"Keep it\"\n"
                                  "BTN_RESUME = \"Resume\"\n"
                                  "BTN_OPTIONS = \"Options\"\n"
                                  "BTN_QUIT = \"Quit\"\n"
@@ -210,7 +212,7 @@ const char* const kOptionStrings = "\xEF\xBB\xBF"
                                    "hint.sld_music = \"Loudness of the music\"\n"
                                    "hint.sld_ambients = \"Loudness of the surroundings\"\n"
                                    "hint.chk_fullscreen = \"Play on the whole screen\"\n"
-                                   "hint.chk_vsync = \"Wait for the screen between frames\"\n";
+                                   "hint.chk_vsync = \"Each picture waits for the screen (vertical sync): no tearing\"\n";
 
 } // namespace
 

@@ -40,6 +40,26 @@ TEST_F(ShellTest, StartOpensTheLogAndTheWindow)
     EXPECT_EQ(window.desc.title, L"Renamed");
 }
 
+// A window manager frames the window only once it is shown: on a desktop of the
+// game's own size the window, title bar and all, still fits, scaled down.
+TEST_F(ShellTest, AWindowFramedOnlyOnceShownStillFitsTheDesktop)
+{
+    preferences.screenSize = {1024, 768};
+    windows.SetWorkArea(platform::WindowRect{0, 0, 1024, 768});
+    windows.SetFrame(platform::WindowFrame{2, 30, 2, 2});
+    windows.SetFrameOnceShown(true);
+    ASSERT_NE(Start(), nullptr);
+    const platform::WindowRect outer = windows.GetState().outerRect;
+    EXPECT_GE(outer.x, 0);
+    EXPECT_GE(outer.y, 0);
+    EXPECT_LE(outer.x + outer.width, 1024);
+    EXPECT_LE(outer.y + outer.height, 768);
+    // The picture keeps its shape.
+    const double width = outer.width - 4;
+    const double height = outer.height - 32;
+    EXPECT_NEAR(width / height, 1024.0 / 768.0, 0.01);
+}
+
 TEST_F(ShellTest, FullScreenWindowCoversTheDisplayAndKeepsTheMonitorOn)
 {
     preferences.fullScreen = true;
@@ -207,6 +227,22 @@ TEST_F(ShellTest, WindowedDeactivationDrawsOnceMore)
     EXPECT_EQ(game.renders, 3);
 }
 
+// A full-screen window stays on the desktop when another one takes the focus:
+// the frame with the pause is drawn there too.
+TEST_F(ShellTest, FullScreenDeactivationDrawsOnceMore)
+{
+    ShellGraphics graphics;
+    graphics.fullScreen = true;
+    ASSERT_NE(Start(), nullptr);
+    windows.Push(WindowEventKind::Deactivate, 1);
+    windows.Push(WindowEventKind::Activate);
+    windows.Push(WindowEventKind::Close, 1);
+    EXPECT_EQ(RunApplication(), 0);
+    EXPECT_EQ(windows.GetState().invalidated, 1);
+    EXPECT_EQ(game.steps.size(), 2u);
+    EXPECT_EQ(game.renders, 3);
+}
+
 TEST_F(ShellTest, FullScreenBehindOtherWindowsStartsInactive)
 {
     ShellGraphics graphics;
@@ -217,10 +253,11 @@ TEST_F(ShellTest, FullScreenBehindOtherWindowsStartsInactive)
     windows.Push(WindowEventKind::Close, 1);
     EXPECT_EQ(RunApplication(), 0);
     EXPECT_EQ(game.activations, (std::vector<bool>{false, true}));
-    EXPECT_EQ(windows.Waits(), 1);
+    // One wait for the repaint, one for the activation.
+    EXPECT_EQ(windows.Waits(), 2);
     EXPECT_EQ(game.steps.size(), 1u);
-    // No repaint in full screen.
-    EXPECT_EQ(windows.GetState().invalidated, 0);
+    // The inactive start draws its pause once, as any focus loss does.
+    EXPECT_EQ(windows.GetState().invalidated, 1);
 }
 
 TEST_F(ShellTest, WaitThatCanNeverEndStopsTheLoop)

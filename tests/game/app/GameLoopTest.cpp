@@ -437,8 +437,69 @@ TEST_F(GameLoopTest, AltEnterSwitchesTheModeWhenEnterGoesUp)
         EXPECT_FALSE(aSound::GetEngine().GetGlobalPause()) << c.name;
         qe::CDialogBase* const pause = Engine().GetDialogManager().GetDialog("Pause");
         ASSERT_NE(pause, nullptr);
-        Step(1.0f / 60);
+        // Alt goes up a frame before a held Enter, which switches nothing more.
+        const std::vector<uint8_t>& last = c.frames.back();
+        const bool enterHeld = std::find(last.begin(), last.end(), Key::Return) != last.end();
+        Step(1.0f / 60, enterHeld ? std::vector<uint8_t>{Key::Return} : std::vector<uint8_t>{});
         EXPECT_FALSE(pause->IsShown()) << c.name;
+        Step(1.0f / 60);
+        EXPECT_EQ(Server().IsFullscreen(), c.switched) << c.name;
+        DestroyGameLoop();
+    }
+}
+
+// A quick Alt+Enter lets go of both keys before the next frame is read: Alt counts
+// as it was when Enter went down.
+TEST_F(GameLoopTest, AQuickAltEnterSwitchesTheModeByTheAltOfEntersPress)
+{
+    using Frame = platform::HeadlessInputSystem::Frame;
+    const auto frame = [](std::vector<uint8_t> keys, std::vector<uint8_t> presses, std::vector<bool> alts)
+    {
+        Frame f;
+        f.keys = std::move(keys);
+        f.presses = std::move(presses);
+        f.altPresses = std::move(alts);
+        return f;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Frame> frames;
+        bool switched;
+    };
+    const Case cases[] = {
+        {"both down and up between two frames",
+         {frame({}, {Key::LeftAlt, Key::Return}, {false, true})},
+         true},
+        {"both down in one frame, both up in the next",
+         {frame({Key::RightAlt, Key::Return}, {Key::RightAlt, Key::Return}, {false, true}), frame({}, {}, {})},
+         true},
+        {"Enter without Alt at its press", {frame({}, {Key::Return, Key::LeftAlt}, {false, false})}, false},
+        {"Alt let go a frame before Enter",
+         {frame({Key::LeftAlt, Key::Return}, {Key::LeftAlt, Key::Return}, {false, true}),
+          frame({Key::Return}, {}, {}), frame({}, {}, {})},
+         false},
+        {"keypad Enter", {frame({}, {Key::LeftAlt, Key::NumpadEnter}, {false, true})}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SetDesktop(1280, 1024);
+        Create();
+        Profile().SetProperty("FullScreen", "0");
+        ASSERT_TRUE(InitGameLoop()) << c.name;
+        ASSERT_TRUE(RunUntilState(qe::QES_Playing)) << c.name;
+        ASSERT_FALSE(Server().IsFullscreen()) << c.name;
+        for (const Frame& f : c.frames)
+        {
+            devices.Push(f);
+            loop->Update(1.0f / 60);
+            loop->Render();
+        }
+        EXPECT_EQ(Server().IsFullscreen(), c.switched) << c.name;
+        // One switch only: the next frames switch nothing back.
+        Step(1.0f / 60);
+        Step(1.0f / 60);
+        EXPECT_EQ(Server().IsFullscreen(), c.switched) << c.name;
         DestroyGameLoop();
     }
 }

@@ -63,7 +63,7 @@ protected:
 
     std::wstring Question() const
     {
-        const qe::CDialogBase* const question = run->Ui().GetDialog("Question");
+        const qe::CDialogBase* const question = run->Ui().GetDialog("Finished");
         if (question == nullptr || !question->IsShown())
             return L"";
         return question->GetWindow()->FindChild("Caption", true)->GetText();
@@ -104,11 +104,14 @@ TEST_F(StoryEndTest, TheEndTellsItsTextSavesTheFinishAndPlayOffersANewGame)
     // Play finds the finished story: the player keeps it ...
     start.Click(512, 320);
     EXPECT_NE(Question().find(L"finished the story"), std::wstring::npos);
-    ASSERT_TRUE(start.ClickWidget("Question", "No"));
+    // The question names no sides: its buttons say what they do.
+    EXPECT_EQ(Question().find(L"(left"), std::wstring::npos);
+    ASSERT_TRUE(start.ClickWidget("Finished", "KeepFinished"));
+    EXPECT_FALSE(start.Shown("Finished"));
     EXPECT_TRUE(start.Shown("Title"));
     // ... or starts anew.
     start.Click(512, 320);
-    ASSERT_TRUE(start.ClickWidget("Question", "Yes"));
+    ASSERT_TRUE(start.ClickWidget("Finished", "NewGame"));
     EXPECT_TRUE(start.Until([&] { return start.Room() == "Gate"; }, 900));
     EXPECT_EQ(Engine().GetStartGameResult(), qe::START_NewGame);
     ReadTheText(); // the new game's story

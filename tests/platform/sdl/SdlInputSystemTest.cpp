@@ -65,14 +65,15 @@ TEST(SdlInputSystemTest, FollowsTheWindowsLife)
         }
         // A key pressed and let go between two frames (a quick typist, a scripted
         // press) never reads down, but its press is kept, in order.
-        // Each keeps Shift as it was at its event.
+        // Each keeps Shift and Alt as they were at its event.
         for (const SDL_Scancode scancode : {SDL_SCANCODE_M, SDL_SCANCODE_E})
         {
             SDL_Event event{};
             event.type = SDL_KEYDOWN;
             event.key.state = SDL_PRESSED;
             event.key.keysym.scancode = scancode;
-            event.key.keysym.mod = scancode == SDL_SCANCODE_M ? KMOD_LSHIFT : KMOD_NONE;
+            // E as the Enter of a quick Alt+Enter: Alt as it was at the press.
+            event.key.keysym.mod = scancode == SDL_SCANCODE_M ? KMOD_LSHIFT : KMOD_RALT;
             SDL_PushEvent(&event);
             event.type = SDL_KEYUP;
             event.key.state = SDL_RELEASED;
@@ -85,6 +86,8 @@ TEST(SdlInputSystemTest, FollowsTheWindowsLife)
             return "a tap between frames was lost";
         if (typed.shiftedPresses != std::vector<bool>{true, false})
             return "Shift at each tap was not kept";
+        if (typed.altPresses != std::vector<bool>{false, true})
+            return "Alt at each tap was not kept";
         const std::string afterTaps = ReadQuietFrame(input);
         if (!afterTaps.empty())
             return afterTaps;

@@ -483,6 +483,38 @@ TEST_F(RoomTest, BadClicksAndWrongItemsReportInTheirOrder)
     EXPECT_EQ(Trace(), (Lines{"OnMouseReleaseOnItem@3 coin", "OnClickItemOnItem@3 coin", "taken@3 coin",
                               "OnMouseRelease@3 15 15 0"}));
     EXPECT_TRUE(TakeEvents().empty());
+
+    // Pressed outside the room (where the inventory strip hands out its item),
+    // dragged onto the item and let go there: the carried item is used on it.
+    Step(200, 200);
+    Step(200, 200, true);
+    Step(15, 15, true);
+    Trace();
+    Step(15, 15);
+    EXPECT_EQ(Trace(), (Lines{"OnClickItemOnItem@3 coin", "taken@3 coin", "OnMouseRelease@3 15 15 0"}));
+    // ... and a wrong one says so, as a click does.
+    Lua("function OnClickItemOnItem_coin(item) return false end");
+    Step(200, 200, true);
+    Step(15, 15, true);
+    Trace();
+    StopSounds();
+    Step(15, 15);
+    EXPECT_EQ(Trace(), (Lines{"OnClickItemOnItem@3 coin", "OnApplyWrongItem@3 coin", "OnMouseRelease@3 15 15 0"}));
+    EXPECT_EQ(TakeEvents(), (Lines{"1:coin (wrong playing)"}));
+    // The right button, or nothing carried, only lets go.
+    Step(200, 200, false, true);
+    Step(15, 15, false, true);
+    Trace();
+    Step(15, 15);
+    EXPECT_EQ(Trace(), (Lines{"OnMouseRelease@3 15 15 1"}));
+    cursor.RemoveItem();
+    ASSERT_FALSE(cursor.IsItemExisting());
+    Step(200, 200, true);
+    Step(15, 15, true);
+    Trace();
+    Step(15, 15);
+    EXPECT_EQ(Trace(), (Lines{"OnMouseRelease@3 15 15 0"}));
+    EXPECT_TRUE(TakeEvents().empty());
 }
 
 TEST_F(RoomTest, ItemEventsCallBothFunctionsAndOrTheirResults)
