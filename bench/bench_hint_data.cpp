@@ -15,6 +15,7 @@
 #include "game/app/CHintArrowData.h"
 #include "game/app/CHintItems.h"
 #include "game/app/CHintMap.h"
+#include "game/app/CHintSystem.h"
 #include "game/app/HintRoomList.h"
 #include "tests/support/ClassesUpToGame.h"
 
@@ -22,6 +23,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -190,7 +192,222 @@ void BM_HintRecords(benchmark::State& state)
     }
 }
 
+// An "Items.ini" whose one section comes back n times, each time naming one
+// more item it depends on (and the n items it names), read into the records
+// against the plain ini reading of the same file in the same iteration.
+// "growth" is the records' time at n over that at n / 2 (goal 2.5 at most);
+// "ratio" the records' time over the plain reading's.
+const wchar_t* const kRepeatHints = L"temp:HintBench\\Repeats";
+
+bool MakeRepeatedFile(int count)
+{
+    static int made = 0;
+    if (made == count)
+        return true;
+    vorn::aFileSystem::CreateFolder(aPath(kRepeatHints));
+    std::string items;
+    for (int i = 0; i < count; ++i)
+        items += "[Gate]\r\nDepends=Bolt_" + std::to_string(i) + "\r\n[Bolt_" + std::to_string(i) + "]\r\n";
+    if (!Save(L"temp:HintBench\\Repeats\\Items.ini", items))
+        return false;
+    made = count;
+    return true;
+}
+
+void BM_RepeatedItemSections(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    if (!MakeFiles() || !MakeRepeatedFile(count))
+    {
+        state.SkipWithError("files not written");
+        return;
+    }
+    HintRoomList rooms;
+    double seconds = 0.0;
+    double plainSeconds = 0.0;
+    for (auto _ : state)
+    {
+        size_t depends = 0;
+        {
+            CHintItems items;
+            seconds += vorn::bench::ProcessorTimeIteration(state, [&] { items.Load(aPath(kRepeatHints), rooms); });
+            const HintItem* const gate = items.GetLogicItem("Gate");
+            depends = gate != nullptr ? gate->depends.size() : 0;
+        }
+        size_t sections = 0;
+        plainSeconds += vorn::bench::ProcessorSeconds(
+            [&]
+            {
+                vorn::aFileSystem::aOptionsFile ini;
+                ini.Load(aPath(kRepeatHints).Combine(aPath(L"Items.ini")));
+                sections = ini.GetSections().size();
+            });
+        if (depends != size_t(count) || sections != 2u * size_t(count))
+        {
+            state.SkipWithError("records not read");
+            return;
+        }
+    }
+    if (plainSeconds > 0.0)
+    {
+        state.counters["ratio"] = seconds / plainSeconds;
+        vorn::bench::ReportGrowth(state, "repeated sections", seconds);
+    }
+}
+
+// A hint request at one end of a row of n rooms, each holding one target:
+// every target is a choice. With a target in the first room, it answers; with
+// none there and the way on hidden, every choice is tried and none answers.
+// "growth" is the time of a request at n over that at n / 2 (goal 2.5 at most).
+const wchar_t* const kChain = L"temp:HintBench\\Chain";
+
+bool MakeChain(int count, bool targetHere)
+{
+    static std::pair<int, bool> made(0, false);
+    if (made == std::make_pair(count, targetHere))
+        return true;
+    vorn::aFileSystem::CreateFolder(aPath(L"temp:HintBench\\Chain\\Hints"));
+    std::string rooms;
+    std::string map;
+    std::string items;
+    for (int i = 0; i < count; ++i)
+    {
+        rooms += Room(i) + "\r\n";
+        map += "[" + Room(i) + "]\r\n";
+        if (i > 0)
+            map += Room(i - 1) + "=Back_" + std::to_string(i) + "\r\n";
+        if (i + 1 < count)
+            map += Room(i + 1) + "=Door_" + std::to_string(i) + "\r\n";
+        if (i > 0 || targetHere)
+            items += "[Item_" + std::to_string(i) + "]\r\nLocation=" + Room(i) + "\r\n";
+    }
+    if (!Save(L"temp:HintBench\\Chain\\_rooms.list", rooms) ||
+        !Save(L"temp:HintBench\\Chain\\Hints\\Map.ini", map) ||
+        !Save(L"temp:HintBench\\Chain\\Hints\\Items.ini", items) ||
+        !Save(L"temp:HintBench\\Chain\\Hints\\Arrows.ini", std::string()))
+        return false;
+    made = std::make_pair(count, targetHere);
+    return true;
+}
+
+void ChainRequest(benchmark::State& state, bool targetHere, const char* kind)
+{
+    const int count = int(state.range(0));
+    if (!MakeFiles() || !MakeChain(count, targetHere))
+    {
+        state.SkipWithError("files not written");
+        return;
+    }
+    CHintSystem hints;
+    hints.Load(aPath(kChain));
+    // Nothing is visible: the door out of the first room is hidden.
+    const CHintSystem::VisibleItemLookup visible = [](const std::string&, vorn::RectF&) { return false; };
+    const int32_t expected = targetHere ? CHintSystem::RESULT_IN_ROOM : CHintSystem::RESULT_NONE;
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        std::string name;
+        int32_t result = CHintSystem::RESULT_NONE;
+        seconds += vorn::bench::ProcessorTimeIteration(state, [&] { result = hints.ShowHint(Room(0), visible, name); });
+        if (result != expected || (targetHere && name != "Item_0"))
+        {
+            state.SkipWithError("not the answer expected");
+            return;
+        }
+    }
+    vorn::bench::ReportGrowth(state, kind, seconds);
+}
+
+void BM_HintRequestOnAChain(benchmark::State& state)
+{
+    ChainRequest(state, true, "chain");
+}
+
+void BM_HintRequestBehindAHiddenDoor(benchmark::State& state)
+{
+    ChainRequest(state, false, "hidden door");
+}
+
+// A hint request in a room whose one way on has n ways out, all hidden, to a
+// room holding n targets: no choice answers. "growth" as above.
+bool MakeWideDoor(int count)
+{
+    static int made = 0;
+    if (made == count)
+        return true;
+    vorn::aFileSystem::CreateFolder(aPath(L"temp:HintBench\\Wide\\Hints"));
+    std::string map = "[" + Room(0) + "]\r\n" + Room(1) + "=";
+    std::string items;
+    for (int i = 0; i < count; ++i)
+    {
+        map += (i > 0 ? ", Door_" : "Door_") + std::to_string(i);
+        items += "[Item_" + std::to_string(i) + "]\r\nLocation=" + Room(1) + "\r\n";
+    }
+    map += "\r\n[" + Room(1) + "]\r\n" + Room(0) + "=Back\r\n";
+    if (!Save(L"temp:HintBench\\Wide\\_rooms.list", Room(0) + "\r\n" + Room(1) + "\r\n") ||
+        !Save(L"temp:HintBench\\Wide\\Hints\\Map.ini", map) ||
+        !Save(L"temp:HintBench\\Wide\\Hints\\Items.ini", items) ||
+        !Save(L"temp:HintBench\\Wide\\Hints\\Arrows.ini", std::string()))
+        return false;
+    made = count;
+    return true;
+}
+
+void BM_HintRequestBehindManyHiddenDoors(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    if (!MakeFiles() || !MakeWideDoor(count))
+    {
+        state.SkipWithError("files not written");
+        return;
+    }
+    CHintSystem hints;
+    hints.Load(aPath(L"temp:HintBench\\Wide"));
+    const CHintSystem::VisibleItemLookup visible = [](const std::string&, vorn::RectF&) { return false; };
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        std::string name;
+        int32_t result = CHintSystem::RESULT_ARROW;
+        seconds += vorn::bench::ProcessorTimeIteration(state, [&] { result = hints.ShowHint(Room(0), visible, name); });
+        if (result != CHintSystem::RESULT_NONE)
+        {
+            state.SkipWithError("not the answer expected");
+            return;
+        }
+    }
+    vorn::bench::ReportGrowth(state, "hidden doors", seconds);
+}
+
 } // namespace
 
 BENCHMARK(BM_PlainReaders)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_HintRecords)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_RepeatedItemSections)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(4000)
+    ->Arg(8000)
+    ->Arg(16000)
+    ->MinTime(0.5);
+BENCHMARK(BM_HintRequestOnAChain)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(4000)
+    ->Arg(8000)
+    ->Arg(16000)
+    ->MinTime(0.5);
+BENCHMARK(BM_HintRequestBehindAHiddenDoor)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(4000)
+    ->Arg(8000)
+    ->Arg(16000)
+    ->MinTime(0.5);
+BENCHMARK(BM_HintRequestBehindManyHiddenDoors)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(4000)
+    ->Arg(8000)
+    ->Arg(16000)
+    ->MinTime(0.5);

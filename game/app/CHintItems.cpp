@@ -8,6 +8,7 @@
 #include "game/app/IniLines.h"
 
 #include <functional>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -78,6 +79,9 @@ bool CHintItems::Load(const aPath& hintsFolder, const HintRoomList& rooms, const
 
     // Lines are read only when one is to be logged.
     IniLines lines(file);
+    // Each record's depends so far, kept across its repeated sections: built
+    // anew for each, a section repeated n times cost n * n.
+    std::map<const HintItem*, std::set<const HintItem*>> known;
     size_t sectionIndex = 0;
     auto record = records.begin();
     for (const aOptionsFile::Section& section : sections)
@@ -92,7 +96,8 @@ bool CHintItems::Load(const aPath& hintsFolder, const HintRoomList& rooms, const
         const bool hasLocation = locationKey < section.GetKeys().size();
         const auto where = [&lines, hasLocation, sectionIndex, locationKey]
         { return hasLocation ? lines.Key(sectionIndex, locationKey) : lines.Section(sectionIndex); };
-        PReadSection(section, **record++, rooms, where, map, namedWithoutMap);
+        HintItem& item = **record++;
+        PReadSection(section, item, rooms, where, map, namedWithoutMap, known[&item]);
         ++sectionIndex;
     }
     return true;
@@ -100,7 +105,7 @@ bool CHintItems::Load(const aPath& hintsFolder, const HintRoomList& rooms, const
 
 void CHintItems::PReadSection(const aOptionsFile::Section& section, HintItem& item, const HintRoomList& rooms,
                               const std::function<std::string()>& where, const CHintMap* map,
-                              std::set<std::string>* namedWithoutMap)
+                              std::set<std::string>* namedWithoutMap, std::set<const HintItem*>& known)
 {
     const aOptionsFile::Key* const location = section.Find("Location");
     if (location == nullptr)
@@ -135,7 +140,6 @@ void CHintItems::PReadSection(const aOptionsFile::Section& section, HintItem& it
     if (const aOptionsFile::Key* const depends = section.Find("Depends"))
     {
         // A repeated section adds to the depends of the first one.
-        std::set<const HintItem*> known(item.depends.begin(), item.depends.end());
         for (const std::string& name : ReadList(depends->value))
         {
             HintItem* depend = GetLogicItem(name);

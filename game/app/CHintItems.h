@@ -45,10 +45,11 @@ public:
     const ItemMap& GetItems() const { return m_items; }
 
 private:
-    // where: "file:line" of the section's "Location" key, for its log lines.
+    // where: "file:line" of the section's "Location" key, for its log lines;
+    // known: the item's depends so far, as a set.
     void PReadSection(const vorn::aFileSystem::aOptionsFile::Section& section, HintItem& item,
                       const HintRoomList& rooms, const std::function<std::string()>& where, const CHintMap* map,
-                      std::set<std::string>* namedWithoutMap);
+                      std::set<std::string>* namedWithoutMap, std::set<const HintItem*>& known);
 
     ItemMap m_items;
 };

@@ -179,9 +179,13 @@ CHintMap::PathTree CHintMap::CalcPathTree(const std::string& start) const
     PSearch(start, kNoRoom, tree.m_from, order);
     // Rooms in the order met: each one's predecessor comes first.
     tree.m_cost.assign(m_nodeNames.size(), 0);
+    tree.m_first.assign(m_nodeNames.size(), kNoRoom);
     for (const uint32_t room : order)
-        tree.m_cost[room] =
-            (tree.m_from[room] == room ? 0 : tree.m_cost[tree.m_from[room]]) + m_weights[room];
+    {
+        const uint32_t from = tree.m_from[room];
+        tree.m_cost[room] = (from == room ? 0 : tree.m_cost[from]) + m_weights[room];
+        tree.m_first[room] = (from == room || tree.m_from[from] == from) ? room : tree.m_first[from];
+    }
     return tree;
 }
 
@@ -193,6 +197,27 @@ CHintMap::Path CHintMap::PathTree::PathTo(const std::string& target) const
     if (room == kNoRoom || m_from.empty() || m_from[room] == kNoRoom)
         return Path();
     return m_map->PPathTo(m_from, room);
+}
+
+CHintMap::Path CHintMap::PathTree::FirstStepTo(const std::string& target) const
+{
+    if (target == m_start)
+        return Path{target};
+    const uint32_t room = m_map->PNode(target);
+    if (room == kNoRoom || m_from.empty() || m_from[room] == kNoRoom)
+        return Path();
+    const uint32_t first = m_first[room];
+    if (m_from[first] == first)
+        return Path{m_map->m_nodeNames[first]};
+    return Path{m_map->m_nodeNames[m_from[first]], m_map->m_nodeNames[first]};
+}
+
+bool CHintMap::PathTree::Reaches(const std::string& target) const
+{
+    if (target == m_start)
+        return true;
+    const uint32_t room = m_map->PNode(target);
+    return room != kNoRoom && !m_from.empty() && m_from[room] != kNoRoom;
 }
 
 int32_t CHintMap::PathTree::CostTo(const std::string& target) const

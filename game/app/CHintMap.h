@@ -43,6 +43,11 @@ public:
     {
     public:
         Path PathTo(const std::string& target) const;
+        // Whether PathTo(target) is a path, without making it.
+        bool Reaches(const std::string& target) const;
+        // The first two rooms of PathTo(target) (all of it when shorter),
+        // without walking the rest.
+        Path FirstStepTo(const std::string& target) const;
         int32_t CostTo(const std::string& target) const;
 
     private:
@@ -53,6 +58,8 @@ public:
         // when the start leads nowhere.
         std::vector<uint32_t> m_from;
         std::vector<int32_t> m_cost;
+        // Per reached room, the room after the start on its path.
+        std::vector<uint32_t> m_first;
     };
     PathTree CalcPathTree(const std::string& start) const;
     // The sum of the rooms' weights; a room without a Location weighs as a full

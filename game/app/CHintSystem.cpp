@@ -258,8 +258,9 @@ int32_t CHintSystem::SelectLowRangeItem(const std::string& here, const VisibleIt
         for (const std::string& location : item->locations)
         {
             // A location no way leads to is no choice: one data mistake would
-            // otherwise silence the hint for every reachable target.
-            if (paths.PathTo(location).empty())
+            // otherwise silence the hint for every reachable target. Asked
+            // without making the path: on a long way each costs its length.
+            if (!paths.Reaches(location))
             {
                 LogOnce("CHintSystem::SelectLowRangeItem(). Path not find : " + here + " -> " + location);
                 continue;
@@ -272,11 +273,21 @@ int32_t CHintSystem::SelectLowRangeItem(const std::string& here, const VisibleIt
     // record's locations. A choice whose way out is hidden now gives way to the
     // next, so one hidden door does not silence every other target.
     std::stable_sort(choices.begin(), choices.end(), [](const Choice& a, const Choice& b) { return a.cost < b.cost; });
+    // A way out found hidden stays hidden for the rest of the request: asking
+    // again for each target behind it cost targets times its ports.
+    std::unordered_set<std::string> hiddenWays;
     for (const Choice& choice : choices)
     {
-        const int32_t result = PPointAt(here, *choice.item, paths.PathTo(*choice.location), visible, name);
+        // Only the first step counts: walking each whole way made a request
+        // behind a hidden door n * n on a long row of rooms.
+        const CHintMap::Path step = paths.FirstStepTo(*choice.location);
+        if (step.size() > 1 && hiddenWays.count(step[1]) != 0)
+            continue;
+        const int32_t result = PPointAt(here, *choice.item, step, visible, name);
         if (result != RESULT_NONE)
             return result;
+        if (step.size() > 1)
+            hiddenWays.insert(step[1]);
     }
     LogOnce("Teleport not find " + *choices.front().location + " -> " + choices.front().item->name);
     return RESULT_NONE;

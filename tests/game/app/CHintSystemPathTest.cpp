@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <deque>
 #include <random>
 #include <string>
@@ -186,6 +187,9 @@ TEST_F(CHintSystemPathTest, RandomSmallMapsGiveTheEnumerationsPath)
                 ASSERT_EQ(map.GetPathCost(path), cost);
                 ASSERT_EQ(tree.PathTo(names[t]), expected);
                 ASSERT_EQ(tree.CostTo(names[t]), cost);
+                ASSERT_EQ(tree.Reaches(names[t]), !expected.empty());
+                ASSERT_EQ(tree.FirstStepTo(names[t]),
+                          Path(expected.begin(), expected.begin() + std::min<std::ptrdiff_t>(2, expected.size())));
             }
         }
     }
