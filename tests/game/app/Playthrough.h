@@ -918,7 +918,7 @@ constexpr PlayArea kJournalPage{152, 108, 340, 440};
 constexpr PlayArea kJournalSketch{532, 108, 340, 140};
 constexpr PlayArea kSubtitles{112, 660, 800, 80};
 // The dialogue's Next and Close, the cut-scene's Skip.
-constexpr PlayArea kSpeechNext{904, 130, 120, 40};
+constexpr PlayArea kSpeechNext{884, 40, 120, 40};
 // Where Next was: the click that went on through the talk ends it.
 constexpr PlayArea kSpeechClose = kSpeechNext;
 constexpr PlayArea kVideoSkip{904, 24, 96, 32};

@@ -27,7 +27,7 @@ namespace
 using vorn::platform::gfx::HeadlessOp;
 
 constexpr uint32_t kBackColor = 0xFF101820u; // the intro's "Back"
-constexpr uint32_t kSkipColor = 0xFFC0A060u; // the player's "VideoSkip"
+constexpr uint32_t kSkipColor = 0xFF9A3418u; // the player's "VideoSkip"
 
 bool Holds(const std::string& text, const char* part)
 {
@@ -184,11 +184,11 @@ TEST(IntroVisibleGlTest, TheCoverClearsOffTheLanternAndTheCutSceneOnOpenGl)
                     return;
                 }
                 // The flame is opaque; round the lamp the story screen shows through.
-                const uint32_t flame = lantern->GetFrameImage().GetPixel(24, 158) | 0xFF000000u;
+                const uint32_t flame = lantern->GetFrameImage().GetPixel(76, 158) | 0xFF000000u;
                 rig.Frame(draw,
                           [&]
                           {
-                              rig.ExpectPixel(24, 61 + 158, flame, "the lantern's flame");
+                              rig.ExpectPixel(76, 61 + 158, flame, "the lantern's flame");
                               rig.ExpectPixel(90, 61 + 10, kBackColor, "clear round the lamp");
                               rig.ExpectPixel(512, 100, kBackColor, "the intro's back");
                           });
@@ -202,15 +202,17 @@ TEST(IntroVisibleGlTest, TheCoverClearsOffTheLanternAndTheCutSceneOnOpenGl)
                 }
                 rig.Frame(draw, [&] { rig.ExpectPixel(512, 384, vorn::test::kBlack, "cut-scene covered"); });
                 player->Update(0.25f);
-                const uint32_t dusk = player->GetVideo()->GetFrameImage().GetPixel(64, 32) | 0xFF000000u;
-                rig.Frame(draw, [&] { rig.ExpectPixel(512, 384, Halved(dusk), "cover half way"); });
+                // The gate's wall: one flat colour, so the widening's filter keeps it. The
+                // picture is four times wider on screen, under a 128-pixel letterbox.
+                const uint32_t dusk = player->GetVideo()->GetFrameImage().GetPixel(160, 80) | 0xFF000000u;
+                rig.Frame(draw, [&] { rig.ExpectPixel(642, 128 + 322, Halved(dusk), "cover half way"); });
                 player->Update(0.25f);
                 rig.Frame(draw,
                           [&]
                           {
-                              rig.ExpectPixel(512, 384, dusk, "the cut-scene");
+                              rig.ExpectPixel(642, 128 + 322, dusk, "the cut-scene");
                               rig.ExpectPixel(512, 64, vorn::test::kBlack, "the letterbox");
-                              rig.ExpectPixel(950, 40, kSkipColor, "the skip button");
+                              rig.ExpectPixel(908, 28, kSkipColor, "the skip button, clear of its caption");
                           });
                 player->Close();
             }
