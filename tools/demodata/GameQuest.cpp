@@ -610,9 +610,8 @@ const char* const kStoneObjects = "[GOAL_BAND]\n"
 const char* const kStoneStrings = "\xEF\xBB\xBF"
                                   "; The carved stone's own texts.\n"
                                   "ROOM_TITLE = \"The carved stone\"\n"
-                                  "STONE_GOAL = \"A gate is carved on the stone, and under the gate a well. Click the "
-                                  "stone to copy the carving into your journal. To leave, click the arrow or outside "
-                                  "the stone.\"\n"
+                                  "STONE_GOAL = \"A gate is carved here, and a well under it. Click the stone to copy "
+                                  "it into your journal; click the arrow or outside to leave.\"\n"
                                   "STONE_NOTED = \"The carving is in your journal: a gate, and under it a well. To "
                                   "leave, click the arrow or outside the stone.\"\n";
 const char* const kStoneRoomIni = "[Room]\nClass=GameRoom\nRoomSize=800 592\nShowPos=112 24\n";

@@ -773,7 +773,8 @@ inline std::string StoreValue(Playthrough& run, const std::string& key)
 }
 
 // Lines of the log that tell of a fault (a file, resource, widget, dialog or
-// key missing, an error), but for those holding one of the known parts.
+// key missing, a text too big for its box, an error), but for those holding
+// one of the known parts.
 inline std::vector<std::string> FaultLines(const std::vector<std::wstring>& lines,
                                            const std::vector<std::wstring>& known = {})
 {
@@ -781,7 +782,7 @@ inline std::vector<std::string> FaultLines(const std::vector<std::wstring>& line
     for (const std::wstring& line : lines)
     {
         bool fault = false;
-        for (const wchar_t* part : {L"not found", L"lacks", L"rror", L"annot", L"failed"})
+        for (const wchar_t* part : {L"not found", L"not find", L"does not fit", L"lacks", L"rror", L"annot", L"failed"})
             fault = fault || line.find(part) != std::wstring::npos;
         for (const std::wstring& part : known)
             fault = fault && line.find(part) == std::wstring::npos;
