@@ -552,61 +552,39 @@ const char* const kStonePrompt = "[stone_prompt]\n"
                                  "HorzFormat=center\n"
                                  "TextColor=FFF0E0B0\n"
                                  "Clickable=0\n";
-// The well's title and goal along its top, in the puzzles' style, clear of
-// its arrow out at the top left.
-const char* const kWellObjects = "[GOAL_BAND]\n"
-                                 "Class=rectangle\n"
-                                 "Position=64 6\n"
-                                 "Size=672 96\n"
-                                 "Color=C0181410\n"
-                                 "Clickable=0\n"
-                                 "[caption]\n"
-                                 "Class=text\n"
-                                 "Position=72 8\n"
-                                 "Size=656 36\n"
-                                 "StringID=ROOM_TITLE\n"
-                                 "Font=Title\n"
-                                 "HorzFormat=center\n"
-                                 "TextColor=FFF0E0B0\n"
-                                 "Clickable=0\n"
-                                 "[GOAL]\n"
-                                 "Class=text\n"
-                                 "Position=72 44\n"
-                                 "Size=656 56\n"
-                                 "Font=Main\n"
-                                 "StringID=WELL_GOAL\n"
-                                 "TextColor=FFF0E0B0\n"
-                                 "HorzFormat=center\n"
-                                 "VertFormat=center\n"
-                                 "WordWrap=1\n"
-                                 "Clickable=0\n";
-// The stone close-up's title and goal, as the well's.
-const char* const kStoneObjects = "[GOAL_BAND]\n"
-                                  "Class=rectangle\n"
-                                  "Position=64 6\n"
-                                  "Size=672 96\n"
-                                  "Color=C0181410\n"
-                                  "Clickable=0\n"
-                                  "[caption]\n"
-                                  "Class=text\n"
-                                  "Position=72 8\n"
-                                  "Size=656 36\n"
-                                  "StringID=ROOM_TITLE\n"
-                                  "Font=Title\n"
-                                  "HorzFormat=center\n"
-                                  "TextColor=FFF0E0B0\n"
-                                  "Clickable=0\n"
-                                  "[GOAL]\n"
-                                  "Class=text\n"
-                                  "Position=72 44\n"
-                                  "Size=656 56\n"
-                                  "Font=Main\n"
-                                  "StringID=STONE_GOAL\n"
-                                  "TextColor=FFF0E0B0\n"
-                                  "HorzFormat=center\n"
-                                  "VertFormat=center\n"
-                                  "WordWrap=1\n"
-                                  "Clickable=0\n";
+// A close-up's title and goal along its top, in the puzzles' style, clear
+// of its arrow out at the top left: the well's and the stone's.
+std::string PCloseupObjects(const char* goal)
+{
+    return std::string("[GOAL_BAND]\n"
+                       "Class=rectangle\n"
+                       "Position=64 6\n"
+                       "Size=672 96\n"
+                       "Color=C0181410\n"
+                       "Clickable=0\n"
+                       "[caption]\n"
+                       "Class=text\n"
+                       "Position=72 8\n"
+                       "Size=656 36\n"
+                       "StringID=ROOM_TITLE\n"
+                       "Font=Title\n"
+                       "HorzFormat=center\n"
+                       "TextColor=FFF0E0B0\n"
+                       "Clickable=0\n"
+                       "[GOAL]\n"
+                       "Class=text\n"
+                       "Position=72 44\n"
+                       "Size=656 56\n"
+                       "Font=Main\n"
+                       "StringID=") +
+           goal +
+           "\n"
+           "TextColor=FFF0E0B0\n"
+           "HorzFormat=center\n"
+           "VertFormat=center\n"
+           "WordWrap=1\n"
+           "Clickable=0\n";
+}
 const char* const kStoneStrings = "\xEF\xBB\xBF"
                                   "; The carved stone's own texts.\n"
                                   "ROOM_TITLE = \"The carved stone\"\n"
@@ -986,7 +964,7 @@ bool PWriteWell(const fs::path& folder, std::string& error)
            PWritePng(room / "Images" / "bucket.png", 64, 64, PBucket(), error) &&
            WritePuzzleExit(room, error) && WriteText(room / "room.ini", kWellRoomIni, error) &&
            WriteText(room / "layouts.list", kWellLayouts, error) && WriteText(room / "items.ini", kWellItems, error) &&
-           WriteText(room / "objects.ini", kWellObjects, error) &&
+           WriteText(room / "objects.ini", PCloseupObjects("WELL_GOAL"), error) &&
            WriteText(room / "Locale" / "closeup.strings", kWellStrings, error);
 }
 
@@ -1003,7 +981,7 @@ bool PWriteStoneCloseup(const fs::path& folder, std::string& error)
     return PWritePng(room / "Images" / "Stone_bg.png", 800, 592, PBands(800, 592, 0xFF3A5070u, 0xFF506A34u), error) &&
            PWritePng(room / "Images" / "stone.png", 216, 300, big, error) && WritePuzzleExit(room, error) &&
            WriteText(room / "room.ini", kStoneRoomIni, error) && WriteText(room / "layouts.list", kStoneLayouts, error) &&
-           WriteText(room / "items.ini", kStoneItems, error) && WriteText(room / "objects.ini", kStoneObjects, error) &&
+           WriteText(room / "items.ini", kStoneItems, error) && WriteText(room / "objects.ini", PCloseupObjects("STONE_GOAL"), error) &&
            WriteText(room / "Locale" / "closeup.strings", kStoneStrings, error);
 }
 
