@@ -213,9 +213,17 @@ TEST_F(ShellTest, InactiveRunsNoFramesAndWaits)
     EXPECT_EQ(windows.GetState().raised, 1);
 }
 
-TEST_F(ShellTest, WindowedDeactivationDrawsOnceMore)
+// A window that loses the focus draws once more, with the pause on it; a
+// full-screen one stays on the desktop when another window takes the focus,
+// so it does too.
+class ShellDeactivationTest : public ShellTest, public testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(ShellDeactivationTest, DrawsOnceMore)
 {
     ShellGraphics graphics;
+    graphics.fullScreen = GetParam();
     ASSERT_NE(Start(), nullptr);
     windows.Push(WindowEventKind::Deactivate, 1);
     windows.Push(WindowEventKind::Activate);
@@ -227,21 +235,9 @@ TEST_F(ShellTest, WindowedDeactivationDrawsOnceMore)
     EXPECT_EQ(game.renders, 3);
 }
 
-// A full-screen window stays on the desktop when another one takes the focus:
-// the frame with the pause is drawn there too.
-TEST_F(ShellTest, FullScreenDeactivationDrawsOnceMore)
-{
-    ShellGraphics graphics;
-    graphics.fullScreen = true;
-    ASSERT_NE(Start(), nullptr);
-    windows.Push(WindowEventKind::Deactivate, 1);
-    windows.Push(WindowEventKind::Activate);
-    windows.Push(WindowEventKind::Close, 1);
-    EXPECT_EQ(RunApplication(), 0);
-    EXPECT_EQ(windows.GetState().invalidated, 1);
-    EXPECT_EQ(game.steps.size(), 2u);
-    EXPECT_EQ(game.renders, 3);
-}
+INSTANTIATE_TEST_SUITE_P(WindowedAndFullScreen, ShellDeactivationTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info)
+                         { return info.param ? "FullScreen" : "Windowed"; });
 
 TEST_F(ShellTest, FullScreenBehindOtherWindowsStartsInactive)
 {
