@@ -6,6 +6,7 @@
 #include "game/minigames/MinigameLua.h"
 #include "game/minigames/MinigameSave.h"
 #include "quest/objects/CLogicItem.h"
+#include "quest/objects/CLogicItemManager.h"
 #include "quest/world/CQeCursor.h"
 #include "quest/world/CRoomSoundFx.h"
 
