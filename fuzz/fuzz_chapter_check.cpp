@@ -33,5 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int found = vorn::tools::FindKeyLine(lines, section, key);
     if (found < 0 || static_cast<size_t>(found) > lines.size())
         __builtin_trap();
+    // The line of the value a description keeps is never before the first one met.
+    const int last = vorn::tools::KeyLines(lines).FindLast(section, key);
+    if (last < found || static_cast<size_t>(last) > lines.size())
+        __builtin_trap();
     return 0;
 }

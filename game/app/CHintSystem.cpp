@@ -196,12 +196,19 @@ void CHintSystem::ReportArrowPorts(const std::string& room, const qe::CLogicItem
     const auto found = m_arrowData.GetRooms().find(room);
     if (found == m_arrowData.GetRooms().end())
         return;
+    // A room of many such entries says so in a bounded number of lines.
+    vorn::LogLineBudget budget(vorn::StringToWString(m_arrowData.GetFile()));
     for (const ArrowData& entry : found->second)
-        if (entry.port != "Closeup" && items.GetItem(entry.port, false) == nullptr)
-            LogOnce("CHintSystem::LoadArrowData(). Item not find in room " + room + ": " + entry.port + ", in " +
-                    vorn::QuoteString(m_arrowData.GetFile()) +
-                    (entry.line > 0 ? " line " + std::to_string(entry.line) : std::string()) +
-                    "; its arrow is never placed");
+    {
+        if (entry.port == "Closeup" || items.GetItem(entry.port, false) != nullptr)
+            continue;
+        const std::string line = "CHintSystem::LoadArrowData(). Item not find in room " + room + ": " +
+                                 entry.port + ", in " + vorn::QuoteString(m_arrowData.GetFile()) +
+                                 (entry.line > 0 ? " line " + std::to_string(entry.line) : std::string()) +
+                                 "; its arrow is never placed";
+        if (m_logged.insert(line).second)
+            budget.LineW(vorn::StringToWString(line));
+    }
 }
 
 void CHintSystem::UpdateArrows(const float dt)

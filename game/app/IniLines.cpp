@@ -1,7 +1,7 @@
 #include "game/app/IniLines.h"
 
 #include "engine/core/TextUtils.h"
-#include "engine/core/fs/AnsiFile.h"
+#include "quest/objects/DataKeys.h"
 
 #include <algorithm>
 
@@ -15,11 +15,8 @@ std::string IniLines::File() const
 void IniLines::PRead()
 {
     m_read = true;
-    vorn::aFileSystem::AnsiFile file;
-    if (!file.Load(m_file, false))
-        return;
     int number = 0;
-    for (const std::string& line : file.GetLines())
+    for (const std::string& line : qe::LinesForLog(m_file))
     {
         ++number;
         if (line.empty() || line[0] == ';' || line[0] == '/')

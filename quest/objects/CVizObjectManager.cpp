@@ -243,6 +243,8 @@ bool CVizObjectManager::CreateObjects(const std::string& roomName, const std::ve
                 keys.push_back(vorn::ToLower(key.name));
         }
     bool whole = true;
+    // A room of many objects of unknown classes says so in a bounded number of lines.
+    vorn::LogLineBudget unknownClasses(vorn::StringToWString(m_folder.empty() ? roomName : m_folder));
     std::vector<std::string> sections;
     for (const aOptionsFile::Section& section : description.GetSections())
         sections.push_back(section.GetName());
@@ -253,9 +255,10 @@ bool CVizObjectManager::CreateObjects(const std::string& roomName, const std::ve
         CVizObjectPtr object(CVizObject::Create(type));
         if (!object)
         {
-            vorn::LogLine("qe::CVizObjectManager::CreateRoomObjects(). Not found class " + vorn::QuoteString(type) +
-                          " for object " + vorn::QuoteString(name) + ":" + vorn::QuoteString(roomName) + ", in " +
-                          DescribeSource(name, "Class") + "; the object is left out.");
+            unknownClasses.LineW(vorn::StringToWString(
+                "qe::CVizObjectManager::CreateRoomObjects(). Not found class " + vorn::QuoteString(type) +
+                " for object " + vorn::QuoteString(name) + ":" + vorn::QuoteString(roomName) + ", in " +
+                DescribeSource(name, "Class") + "; the object is left out."));
             whole = false;
             continue;
         }
@@ -281,14 +284,10 @@ std::string CVizObjectManager::DescribeSource(const std::string& name, const std
     const std::string file = m_folder + "objects.ini";
     // Read again, once, only for such messages: the document kept no lines.
     if (!m_objectsLines)
-    {
-        vorn::aFileSystem::AnsiFile text;
-        std::vector<std::string> lines;
-        if (!m_folder.empty() && text.Load(aPath(vorn::StringToWString(file)), false))
-            lines.assign(text.GetLines().begin(), text.GetLines().end());
-        m_objectsLines = std::make_shared<const IniKeyLines>(lines);
-    }
-    const int line = m_objectsLines->Find(name, key);
+        m_objectsLines = std::make_shared<const IniKeyLines>(
+            m_folder.empty() ? std::vector<std::string>() : LinesForLog(aPath(vorn::StringToWString(file))));
+    // Each section of the name sets its keys over the earlier ones: the last line holds the value.
+    const int line = m_objectsLines->FindLast(name, key);
     return vorn::QuoteString(file) + (line > 0 ? " line " + std::to_string(line) : std::string());
 }
 

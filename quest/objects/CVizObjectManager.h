@@ -63,7 +63,7 @@ private:
     // The room's folder as the log shows it ("/" between folders); empty when the
     // objects came from no folder.
     std::string m_folder;
-    // The objects.ini sections as read, to tell which keys it sets.
+    // The keys each objects.ini section name sets, repeated sections together.
     std::map<std::string, std::vector<std::string>> m_objectsKeys;
     // Object name -> its first layouts.list line.
     std::map<std::string, size_t> m_layoutLines;

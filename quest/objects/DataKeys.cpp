@@ -1,9 +1,17 @@
 #include "quest/objects/DataKeys.h"
 
 #include "engine/core/TextUtils.h"
+#include "engine/core/fs/AnsiFile.h"
+#include "engine/core/fs/SplitLines.h"
+#include "engine/core/fs/aFileSystem.h"
 #include "engine/core/fs/aOptionsFile.h"
+#include "engine/graphics/pictures/aMask.h"
 
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 
 namespace qe
@@ -80,6 +88,39 @@ std::string ItemOfHandler(const std::string& name)
     return std::string();
 }
 
+bool HandlerItemThere(const std::string& item, const std::function<bool(const std::string&)>& there)
+{
+    if (there(item))
+        return true;
+    constexpr int kGenerations = 4;
+    size_t end = item.size();
+    for (int generation = 0; generation < kGenerations; ++generation)
+    {
+        size_t digits = end;
+        while (digits > 0 && std::isdigit(static_cast<unsigned char>(item[digits - 1])) != 0)
+            --digits;
+        if (digits == end || digits < 2 || item[digits - 1] != '_')
+            return false;
+        end = digits - 1;
+        if (there(item.substr(0, end)))
+            return true;
+    }
+    return false;
+}
+
+vorn::RectF MaskHitRect(const vorn::RectF& rect, const vorn::aMask& mask)
+{
+    vorn::aMask::Bounds bounds;
+    if (mask.GetWidth() == 0 || mask.GetHeight() == 0 || !mask.GetSetBounds(bounds))
+        return vorn::RectF(rect.x, rect.y, 0.0f, 0.0f);
+    const float scaleX = rect.w / static_cast<float>(mask.GetWidth());
+    const float scaleY = rect.h / static_cast<float>(mask.GetHeight());
+    return vorn::RectF(rect.x + static_cast<float>(bounds.left) * scaleX,
+                       rect.y + static_cast<float>(bounds.top) * scaleY,
+                       static_cast<float>(bounds.right - bounds.left + 1) * scaleX,
+                       static_cast<float>(bounds.bottom - bounds.top + 1) * scaleY);
+}
+
 namespace
 {
 
@@ -125,40 +166,83 @@ std::string PlacementMistake(const std::string& type, const bool clickable, cons
            PNumber(w) + " x " + PNumber(h) + " cannot be clicked beyond the room's edge";
 }
 
+std::vector<std::string> LinesForLog(const vorn::aFileSystem::aPath& file)
+{
+    uint8_t* buffer = nullptr;
+    uint32_t size = 0;
+    if (!vorn::aFileSystem::LoadFile(file, buffer, size))
+        return {};
+    const std::unique_ptr<uint8_t[]> data(buffer);
+    const char* first = reinterpret_cast<const char*>(data.get());
+    const char* const last = first + size;
+    if (size > 3 && std::memcmp(first, "\xEF\xBB\xBF", 3) == 0)
+        first += 3;
+    size_t count = 0;
+    vorn::aFileSystem::SplitLines(first, last, false, [&count](const char*, const char*) { ++count; });
+    std::vector<std::string> lines;
+    if (count > vorn::aFileSystem::AnsiFile::MaxLines(size))
+        return lines;
+    lines.reserve(count);
+    vorn::aFileSystem::SplitLines(
+        first, last, false, [&lines](const char* begin, const char* end) { lines.emplace_back(begin, end); });
+    return lines;
+}
+
 IniKeyLines::IniKeyLines(const std::vector<std::string>& lines)
 {
-    // Keys of a later section of a name seen before are not looked at.
-    bool inside = false;
+    // The options file reader's rules: a header or a comment only at the line's
+    // start, a key trimmed on its right, a line without "=" no key, names
+    // ignoring case. Repeated sections and keys are all looked at: each caller
+    // asks for the one its reader keeps.
+    bool open = false;
     std::string current;
     for (size_t i = 0; i < lines.size(); ++i)
     {
-        std::string line = lines[i];
-        vorn::TrimString(line);
-        if (!line.empty() && line[0] == '[')
+        const std::string& line = lines[i];
+        const int number = static_cast<int>(i) + 1;
+        if (line.empty() || line[0] == ';' || line[0] == '/')
+            continue;
+        if (line[0] == '[')
         {
-            const size_t close = line.find(']');
-            std::string name = line.substr(1, close == std::string::npos ? std::string::npos : close - 1);
-            vorn::TrimString(name);
-            current = vorn::ToLower(name);
-            inside = m_headers.emplace(current, static_cast<int>(i) + 1).second;
+            const size_t close = line.find(']', 1);
+            current =
+                vorn::ToLower(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+            open = true;
+            m_headers.emplace(current, number);
             continue;
         }
-        if (!inside)
+        const size_t equals = line.find('=');
+        if (!open || equals == std::string::npos)
             continue;
-        std::string name = line.substr(0, line.find('='));
-        vorn::TrimString(name);
-        if (!name.empty())
-            m_keys.emplace(std::make_pair(current, vorn::ToLower(name)), static_cast<int>(i) + 1);
+        std::string key = line.substr(0, equals);
+        vorn::TrimStringRight(key);
+        // An empty name stands for the section itself in a question.
+        if (key.empty())
+            continue;
+        const auto name = std::make_pair(current, vorn::ToLower(key));
+        m_first.emplace(name, number);
+        m_last[name] = number;
     }
+}
+
+int IniKeyLines::PLookUp(const std::string& section, const std::string& key, const Lines& lines) const
+{
+    const std::string lower = vorn::ToLower(section);
+    const auto found = lines.find(std::make_pair(lower, vorn::ToLower(key)));
+    if (found != lines.end())
+        return found->second;
+    const auto header = m_headers.find(lower);
+    return header != m_headers.end() ? header->second : 0;
 }
 
 int IniKeyLines::Find(const std::string& section, const std::string& key) const
 {
-    const auto found = m_keys.find(std::make_pair(vorn::ToLower(section), vorn::ToLower(key)));
-    if (found != m_keys.end())
-        return found->second;
-    const auto header = m_headers.find(vorn::ToLower(section));
-    return header != m_headers.end() ? header->second : 0;
+    return PLookUp(section, key, m_first);
+}
+
+int IniKeyLines::FindLast(const std::string& section, const std::string& key) const
+{
+    return PLookUp(section, key, m_last);
 }
 
 } // namespace qe

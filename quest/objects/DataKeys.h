@@ -1,13 +1,22 @@
 #pragma once
 
+#include "engine/core/Rect.h"
+
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+namespace vorn
+{
+class aMask;
+}
+
 namespace vorn::aFileSystem
 {
 class aOptionsFile;
+class aPath;
 }
 
 // The keys the engine reads from a room's data files. The loaders warn about
@@ -31,6 +40,16 @@ std::vector<std::pair<std::string, std::string>> UnknownKeys(const vorn::aFileSy
 // the item's name ("OnMouseClickOnItem_door"). Empty when name is none of them.
 std::string ItemOfHandler(const std::string& name);
 
+// Whether a handler's item can be there: the item itself, or a clone a script
+// makes at run time (CloneItemWithAutoName names it after its source, "_" and a
+// number: "skull_1", its own clone "skull_1_2") whose source is there. A few
+// generations are looked at, so a name of any length costs in step with it.
+bool HandlerItemThere(const std::string& item, const std::function<bool(const std::string&)>& there);
+
+// The part of a mask's rectangle (as drawn, rect) its set pixels take; of no
+// size when none is set.
+vorn::RectF MaskHitRect(const vorn::RectF& rect, const vorn::aMask& mask);
+
 // What is wrong with where a click area lies in its room, or "" when nothing
 // is: a mask (type "mask") as large as the room anywhere but at 0 0 has its hit
 // area moved that far from where it was painted; a clickable mask or plain
@@ -39,22 +58,39 @@ std::string ItemOfHandler(const std::string& name);
 std::string PlacementMistake(const std::string& type, bool clickable, float angle, float x, float y, float w, float h,
                              float sizeW, float sizeH, float positionX, float positionY, float roomW, float roomH);
 
+// The lines of a file already read (blank ones kept, split as the text reader
+// splits them), to name lines in the log: a UTF-8 signature is skipped without
+// the reader's warning, which the file has had once. None when it cannot be read
+// or holds more lines than the text reader takes.
+std::vector<std::string> LinesForLog(const vorn::aFileSystem::aPath& file);
+
 // The 1-based line of each key of an ini file's lines, for messages that name
-// where a value came from. The lines are read once, so a file of many keys
-// takes time in step with its size.
+// where a value came from, read by the options file reader's rules (names
+// ignoring case). The lines are read once, so a file of many keys takes time in
+// step with its size.
 class IniKeyLines
 {
 public:
     explicit IniKeyLines(const std::vector<std::string>& lines);
-    // The key's first line in the section (names ignoring case); the section's
-    // header line when the key is not there, 0 when neither is.
+    // The key's line as a reader going through the file meets it first: its
+    // first line in the sections of that name (a repeated section's own keys
+    // included); the first such section's header line when none holds the key,
+    // 0 when there is no such section.
     int Find(const std::string& section, const std::string& key) const;
+    // The line of the value that stands when every section of the name sets its
+    // keys over the earlier ones, as a room's objects are described: the key's
+    // last line in them; else as Find.
+    int FindLast(const std::string& section, const std::string& key) const;
 
 private:
-    // Lower-cased section -> its header line; the first section of that name only.
+    using Lines = std::map<std::pair<std::string, std::string>, int>;
+    int PLookUp(const std::string& section, const std::string& key, const Lines& lines) const;
+
+    // Lower-cased section -> the header line of its first section of that name.
     std::map<std::string, int> m_headers;
-    // Lower-cased section and key -> the key's first line in that section.
-    std::map<std::pair<std::string, std::string>, int> m_keys;
+    // Lower-cased section and key -> the key's first and last lines in the sections of that name.
+    Lines m_first;
+    Lines m_last;
 };
 
 } // namespace qe

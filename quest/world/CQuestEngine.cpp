@@ -306,7 +306,12 @@ bool CQuestEngine::PlayGame(const std::string& chapterList, const std::string& c
         PNotice(SaveNotice::SaveIsFolder, savePath);
     }
     if (!newGame && !savePath.IsEmpty() && vorn::aFileSystem::FileExists(savePath))
-        return LoadSavedGame(savePath);
+    {
+        const bool loading = LoadSavedGame(savePath);
+        if (loading)
+            PDropCannotStartNotices();
+        return loading;
+    }
     // The new game's first save would replace a save that could not be read.
     if (!savePath.IsEmpty() && savePath.GetText(true) == m_unreadableSave)
         PKeepAsideUnreadableSave(savePath);
@@ -325,6 +330,7 @@ bool CQuestEngine::PlayGame(const std::string& chapterList, const std::string& c
     PushState(QES_Playing);
     m_startResult = START_NewGame;
     m_checkStart = true;
+    PDropCannotStartNotices();
     CallIntoChapter(
         [this]
         {

@@ -266,6 +266,8 @@ private:
     // as unreadable, so nothing writes over it) when it could not be moved.
     bool PKeepAsideUnreadableSave(const vorn::aFileSystem::aPath& path);
     void PNotice(SaveNotice::Kind kind, const vorn::aFileSystem::aPath& path);
+    // A game has started: "cannot start" notices still waiting are no longer true.
+    void PDropCannotStartNotices();
     // After a new chapter's first frame: one without a script that opened no room
     // would show nothing for ever; it is logged and the game left.
     void PCheckChapterStarted();

@@ -226,6 +226,19 @@ void CQuestEngine::PNotice(const SaveNotice::Kind kind, const vorn::aFileSystem:
     m_saveNotices.push_back(notice);
 }
 
+void CQuestEngine::PDropCannotStartNotices()
+{
+    // A script may try another list or chapter class after a failed one: once a
+    // game runs, a waiting "cannot start" would tell of a game that did start.
+    m_saveNotices.erase(std::remove_if(m_saveNotices.begin(), m_saveNotices.end(),
+                                       [](const SaveNotice& notice)
+                                       {
+                                           return notice.kind == SaveNotice::StoryCannotStart ||
+                                                  notice.kind == SaveNotice::ChapterCannotStart;
+                                       }),
+                        m_saveNotices.end());
+}
+
 vorn::aFileSystem::aPath CQuestEngine::GetSaveFilePath() const
 {
     CProfileManager* const profiles = CProfileManager::GetInstance();

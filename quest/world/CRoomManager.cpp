@@ -8,14 +8,15 @@
 #include "engine/core/serialize/SerializeStrings.h"
 #include "engine/core/serialize/aSerializeException.h"
 #include "quest/objects/CLogicItemManager.h"
+#include "quest/objects/CVizObjMask.h"
+#include "quest/objects/CVizObject.h"
+#include "quest/objects/CVizObjectManager.h"
+#include "quest/objects/DataKeys.h"
 #include "quest/script/CGameDataStore.h"
 #include "quest/script/CLuaSerializer.h"
-#include "quest/objects/DataKeys.h"
 #include "quest/script/CQeSetup.h"
 #include "quest/script/LuaBind.h"
 #include "quest/world/CRoomBase.h"
-#include "quest/objects/CVizObject.h"
-#include "quest/objects/CVizObjectManager.h"
 
 #include <lua.hpp>
 
@@ -178,9 +179,12 @@ void CRoomManager::PLogRoomMistakes(CRoomBase& room)
     {
         if (!object)
             continue;
-        const vorn::RectF rect = object->GetRect();
+        vorn::RectF rect = object->GetRect();
         const vorn::aVector2 size = object->GetNoZoomSize();
         const vorn::aVector2 position = object->GetPosition();
+        // A mask answers only where its pixels are set: a clear margin off the room loses nothing.
+        if (const auto* const mask = dynamic_cast<const CVizObjMask*>(object.get()); mask != nullptr)
+            rect = MaskHitRect(rect, mask->GetMask());
         const std::string mistake =
             PlacementMistake(object->GetTypeName(), object->IsClickable(), object->GetRotateAngle(), rect.x, rect.y,
                              rect.w, rect.h, size.x, size.y, position.x, position.y, room.GetRoomSize().x,
@@ -201,7 +205,10 @@ void CRoomManager::PLogRoomMistakes(CRoomBase& room)
         {
             const std::string function = lua_tostring(L, -2);
             const std::string item = ItemOfHandler(function);
-            if (!item.empty() && items->GetItem(item, false) == nullptr && ++count <= kMaxLines)
+            if (!item.empty() &&
+                !HandlerItemThere(item,
+                                  [items](const std::string& name) { return items->IsItemExisting(name); }) &&
+                ++count <= kMaxLines)
             {
                 lua_Debug info;
                 lua_pushvalue(L, -1);

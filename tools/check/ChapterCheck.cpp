@@ -496,13 +496,19 @@ private:
         }
 
         // Where an object's key is set: its "objects.ini" line, else its line of the list.
-        const auto source = [&](const std::string& name, const std::string& key) -> std::pair<std::string, int>
+        // A repeated section sets its keys over the earlier one's, as the description is built.
+        std::set<std::pair<std::string, std::string>> objectKeys;
+        for (const aOptionsFile::Section& section : objects.GetSections())
+            for (const aOptionsFile::Key& key : section.GetKeys())
+                objectKeys.emplace(ToLower(section.GetName()), ToLower(key.name));
+        const auto source = [&](const std::string& name,
+                                const std::string& key) -> std::pair<std::string, int>
         {
-            const bool inObjects = objects.SetSection(name) && objects.HasKey(key);
+            const bool inObjects = objectKeys.count(std::make_pair(ToLower(name), ToLower(key))) != 0;
             const auto layout = layoutLineOf.find(name);
             if (!inObjects && layout != layoutLineOf.end())
                 return {where + "layouts.list", layout->second};
-            return {where + "objects.ini", objectKeyLines.Find(name, key)};
+            return {where + "objects.ini", objectKeyLines.FindLast(name, key)};
         };
         qe::RegisterVizObjectClasses();
         for (const aOptionsFile::Section& object : description.GetSections())
@@ -636,7 +642,11 @@ private:
                 continue;
             const aVector2 keySize = PVector(description.GetKeyDefault("Size", ""), aVector2());
             aVector2 objectSize = keySize;
-            if (type == "mask" && !PMaskSize(folder, description.GetKeyDefault("Image", name), objectSize))
+            // The part of it that answers a click: a mask's set pixels, an object's whole size.
+            aVector2 hitAt;
+            aVector2 hitSize = keySize;
+            if (type == "mask" &&
+                !PMaskSize(folder, description.GetKeyDefault("Image", name), objectSize, hitAt, hitSize))
                 continue;
             // The name rule of unclickable shadows, which the key overrides.
             bool clickable = !(name.size() > 3 && name[0] == 's' && (name[1] == '_' || name[2] == '_'));
@@ -648,9 +658,9 @@ private:
                 PVector(description.GetKeyDefault("ZoomCenter", ""), aVector2(keySize.x * 0.5f, keySize.y * 0.5f));
             const float angle = static_cast<float>(std::atof(description.GetKeyDefault("RotateAngle", "0").c_str()));
             const std::string mistake = qe::PlacementMistake(
-                type, clickable, angle, position.x + (1.0f - zoom.x) * centre.x, position.y + (1.0f - zoom.y) * centre.y,
-                objectSize.x * zoom.x, objectSize.y * zoom.y, objectSize.x, objectSize.y, position.x, position.y, roomW,
-                roomH);
+                type, clickable, angle, position.x + (1.0f - zoom.x) * centre.x + hitAt.x * zoom.x,
+                position.y + (1.0f - zoom.y) * centre.y + hitAt.y * zoom.y, hitSize.x * zoom.x,
+                hitSize.y * zoom.y, objectSize.x, objectSize.y, position.x, position.y, roomW, roomH);
             if (mistake.empty())
                 continue;
             const auto [file, line] = source(name, "Position");
@@ -674,9 +684,10 @@ private:
         return fallback;
     }
 
-    // The size of the room's mask of that name, from its header: the rest of the
-    // file is not needed for where it lies. False when it is no 1-bit greyscale PNG.
-    static bool PMaskSize(const std::wstring& folder, const std::string& image, aVector2& size)
+    // The size of the room's mask of that name, and where its set pixels lie (of
+    // no size when none is). False when it is no 1-bit greyscale PNG.
+    static bool PMaskSize(const std::wstring& folder, const std::string& image, aVector2& size,
+                          aVector2& hitAt, aVector2& hitSize)
     {
         for (const wchar_t* const pictures : {L"/Images/", L"/ImagesExt/"})
         {
@@ -686,19 +697,21 @@ private:
                                        bytes))
                 continue;
             const std::unique_ptr<uint8_t[]> data(buffer);
-            static const uint8_t kHead[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
-            if (bytes < 26 || std::memcmp(data.get(), kHead, sizeof kHead) != 0 || data[24] != 1 || data[25] != 0)
-                return false;
-            const auto word = [&data](const size_t at)
-            {
-                return (static_cast<uint32_t>(data[at]) << 24) | (static_cast<uint32_t>(data[at + 1]) << 16) |
-                       (static_cast<uint32_t>(data[at + 2]) << 8) | data[at + 3];
-            };
-            const uint32_t width = word(16);
-            const uint32_t height = word(20);
-            if (width == 0 || height == 0 || width > aMask::MAX_SIDE || height > aMask::MAX_SIDE)
+            aMask::BitSet bits;
+            uint32_t width = 0;
+            uint32_t height = 0;
+            if (!aMask::Decode(data.get(), bytes, bits, width, height) || width == 0 || height == 0)
                 return false;
             size = aVector2(static_cast<float>(width), static_cast<float>(height));
+            aMask::Bounds bounds;
+            hitAt = aVector2();
+            hitSize = aVector2();
+            if (aMask::SetBounds(bits, width, height, bounds))
+            {
+                hitAt = aVector2(static_cast<float>(bounds.left), static_cast<float>(bounds.top));
+                hitSize = aVector2(static_cast<float>(bounds.right - bounds.left + 1),
+                                   static_cast<float>(bounds.bottom - bounds.top + 1));
+            }
             return true;
         }
         return false;
@@ -1007,7 +1020,9 @@ private:
         for (const auto& [line, function] : FindItemHandlers(lines))
         {
             const std::string item = qe::ItemOfHandler(function);
-            if (room->second.objects.count(item) == 0)
+            const std::set<std::string>& objects = room->second.objects;
+            if (!qe::HandlerItemThere(item, [&objects](const std::string& name)
+                                      { return objects.count(name) != 0; }))
                 PAdd(file, line, "\"" + function + "\" is for item \"" + item + "\", which the room has not (none in \"" +
                                      where + "layouts.list\" or \"" + where + "objects.ini\"): it never runs");
         }
@@ -1177,14 +1192,18 @@ size_t PLongBracket(const std::string& line, size_t at, const char edge, int& le
 
 // The script's lines with every comment removed, "--" to the end of a line and
 // "--[[ ... ]]" over several lines; quoted and long strings are kept whole, so a
-// "--" inside one starts no comment.
-std::vector<std::string> PCode(const std::vector<std::string>& lines)
+// "--" inside one starts no comment. With blankLong, a long string's text is
+// spaces: what it holds is no code. Linear in the script's bytes, however long
+// the brackets and however many lines a long string spans.
+std::vector<std::string> PCode(const std::vector<std::string>& lines, const bool blankLong = false)
 {
     std::vector<std::string> code;
     code.reserve(lines.size());
     bool inLong = false;
     bool inComment = false;
     int level = 0;
+    // The open long bracket's closing form, made once when it opens.
+    std::string close;
     for (const std::string& line : lines)
     {
         std::string out;
@@ -1193,11 +1212,17 @@ std::vector<std::string> PCode(const std::vector<std::string>& lines)
         {
             if (inLong)
             {
-                const std::string close = "]" + std::string(static_cast<size_t>(level), '=') + "]";
                 const size_t end = line.find(close, at);
+                const size_t text = end == std::string::npos ? line.size() : end;
                 const size_t next = end == std::string::npos ? line.size() : end + close.size();
                 if (!inComment)
-                    out.append(line, at, next - at);
+                {
+                    if (blankLong)
+                        out.append(text - at, ' ');
+                    else
+                        out.append(line, at, text - at);
+                    out.append(line, text, next - text);
+                }
                 inLong = end == std::string::npos;
                 at = next;
                 continue;
@@ -1219,6 +1244,7 @@ std::vector<std::string> PCode(const std::vector<std::string>& lines)
                 if (open == 0)
                     break;
                 inLong = inComment = true;
+                close = "]" + std::string(static_cast<size_t>(level), '=') + "]";
                 at += 2 + open;
                 continue;
             }
@@ -1226,6 +1252,7 @@ std::vector<std::string> PCode(const std::vector<std::string>& lines)
             if (open != 0)
             {
                 inLong = true;
+                close = "]" + std::string(static_cast<size_t>(level), '=') + "]";
                 inComment = false;
                 out.append(line, at, open);
                 at += open;
@@ -1330,7 +1357,7 @@ std::vector<std::pair<int, std::string>> FindRoomItems(const std::vector<std::st
 
 std::vector<std::pair<int, std::string>> FindItemHandlers(const std::vector<std::string>& script)
 {
-    const std::vector<std::string> lines = PCode(script);
+    const std::vector<std::string> lines = PCode(script, true);
     std::vector<std::pair<int, std::string>> found;
     const auto word = [](const char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
     static const std::string keyword = "function";

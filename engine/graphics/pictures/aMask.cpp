@@ -4,6 +4,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -149,6 +150,41 @@ bool aMask::Decode(const uint8_t* data, size_t size, BitSet& bits, uint32_t& wid
     width = image.width;
     height = image.height;
     return true;
+}
+
+bool aMask::SetBounds(const BitSet& bits, const uint32_t width, const uint32_t height, Bounds& bounds)
+{
+    if (width == 0 || height == 0)
+        return false;
+    const uint64_t total = static_cast<uint64_t>(width) * height;
+    bool any = false;
+    for (size_t index = 0; index < bits.size(); ++index)
+    {
+        const uint64_t base = static_cast<uint64_t>(index) * 64;
+        uint64_t word = bits[index];
+        // One row's part of the word at a time: a word spans at most 64 rows.
+        while (word != 0)
+        {
+            const uint64_t first = base + static_cast<uint64_t>(__builtin_ctzll(word));
+            if (first >= total)
+                break;
+            const uint64_t row = first / width;
+            const uint64_t rowEnd = (row + 1) * width - base;
+            const uint64_t inRow = rowEnd >= 64 ? word : word & ((uint64_t(1) << rowEnd) - 1);
+            const uint64_t last = base + 63 - static_cast<uint64_t>(__builtin_clzll(inRow));
+            const auto left = static_cast<uint32_t>(first - row * width);
+            const auto right = static_cast<uint32_t>(last - row * width);
+            if (!any)
+                bounds = Bounds{left, static_cast<uint32_t>(row), right, static_cast<uint32_t>(row)};
+            bounds.left = std::min(bounds.left, left);
+            bounds.right = std::max(bounds.right, right);
+            bounds.top = std::min(bounds.top, static_cast<uint32_t>(row));
+            bounds.bottom = std::max(bounds.bottom, static_cast<uint32_t>(row));
+            any = true;
+            word &= ~inRow;
+        }
+    }
+    return any;
 }
 
 bool aMask::Load(const aFileSystem::aPath& file, const std::string&, const ResourceProperties*, void*)

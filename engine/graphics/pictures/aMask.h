@@ -48,6 +48,21 @@ public:
     uint32_t GetWidth() const { return m_width; }
     uint32_t GetHeight() const { return m_height; }
 
+    // The smallest rectangle holding every set pixel (right and bottom inclusive).
+    struct Bounds
+    {
+        uint32_t left = 0;
+        uint32_t top = 0;
+        uint32_t right = 0;
+        uint32_t bottom = 0;
+    };
+    // False when no pixel is set. In step with the words and rows, not the pixels.
+    bool GetSetBounds(Bounds& bounds) const
+    {
+        return m_bits != nullptr && SetBounds(*m_bits, m_width, m_height, bounds);
+    }
+    static bool SetBounds(const BitSet& bits, uint32_t width, uint32_t height, Bounds& bounds);
+
     // Decodes a mask file held in memory. False when the bytes are not a whole
     // 1-bit greyscale PNG of at most MAX_SIDE pixels a side; bits, width and
     // height are then untouched. Safe on any thread.

@@ -98,3 +98,17 @@ TEST_F(CHintArrowDataTest, LoadingEmptiesTheDataAndAMissingFileAnswersFalse)
     EXPECT_TRUE(arrows.GetRooms().empty());
     EXPECT_EQ(arrows.Find("Hall", "Gate"), nullptr);
 }
+
+// The lines that name where an entry stands are those of the file as read: a
+// signature is warned about once, and CR LF breaks count one line each.
+TEST_F(CHintArrowDataTest, EntryLinesOfASignedFileWithCrLfAndOneWarning)
+{
+    UseRooms({"Hall"});
+    LoadArrows("\xEF\xBB\xBF[Hall]\r\nDoor=10\r\n\r\n[Hall]\r\nWell=50\r\n");
+    size_t warnings = 0;
+    for (const std::wstring& line : log.Lines())
+        warnings += line.find(L"detected UTF signature") != std::wstring::npos ? 1 : 0;
+    EXPECT_EQ(warnings, 1u);
+    EXPECT_EQ(arrows.Find("Hall", "Door")->line, 2);
+    EXPECT_EQ(arrows.Find("Hall", "Well")->line, 5);
+}

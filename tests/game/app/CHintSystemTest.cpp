@@ -1,9 +1,11 @@
 #include "game/app/CHintSystem.h"
 
+#include "engine/core/ILog.h"
 #include "engine/core/serialize/SerializeStrings.h"
 #include "engine/core/serialize/SerializeValues.h"
 #include "engine/core/serialize/aSerializeException.h"
 #include "engine/core/serialize/aSerializeUnit.h"
+#include "quest/objects/CLogicItemManager.h"
 #include "quest/script/CLuaScript.h"
 #include "tests/game/app/HintFilesFixture.h"
 #include "tests/quest/script/ScriptFixture.h"
@@ -298,4 +300,29 @@ TEST_F(CHintSystemTest, TheInstanceIsTheNewestSystemAndAnOldOneLeavesItAlone)
         EXPECT_EQ(CHintSystem::GetInstance(), nullptr);
     }
     EXPECT_EQ(CHintSystem::GetInstance(), nullptr);
+}
+
+// Arrows for items a room has not: one line each, once, and a flood of them
+// told in a bounded number of lines.
+TEST_F(CHintSystemTest, ArrowsForItemsTheRoomHasNotAreLoggedOnceInBoundedLines)
+{
+    UseRooms({"Hall"});
+    std::string arrows = "[Hall]\nCloseup=90\n";
+    for (int i = 0; i < 30; ++i)
+        arrows += "ghost" + std::to_string(i) + "=45\n";
+    WriteHint("Arrows.ini", arrows);
+    hints.Load(Chapter());
+    const qe::CLogicItemManager none;
+    log.Clear();
+    hints.ReportArrowPorts("Hall", none);
+    hints.ReportArrowPorts("Hall", none);
+    size_t lines = 0;
+    for (const std::wstring& line : log.Lines())
+        lines += line.find(L"Item not find in room Hall: ghost") != std::wstring::npos ? 1 : 0;
+    EXPECT_EQ(lines, static_cast<size_t>(vorn::LogLineBudget::kDefaultLines));
+    EXPECT_EQ(CountLines("CHintSystem::LoadArrowData(). Item not find in room Hall: ghost0, in "
+                         "\"testdir:/Hints/Arrows.ini\" line 3; its arrow is never placed"),
+              1u);
+    EXPECT_EQ(log.Lines().back(),
+              L"vorn::LogLineBudget. 10 more lines about \"testdir:/Hints/Arrows.ini\" left out");
 }

@@ -82,6 +82,13 @@ std::string EmptyMask(const uint32_t width, const uint32_t height)
                             std::vector<std::vector<uint8_t>>(height, std::vector<uint8_t>((width + 7) / 8)));
 }
 
+// A mask of that size with every pixel set (a width of whole bytes).
+std::string FullMask(const uint32_t width, const uint32_t height)
+{
+    return test::MakeRawPng(width, height,
+                            std::vector<std::vector<uint8_t>>(height, std::vector<uint8_t>((width + 7) / 8, 0xFF)));
+}
+
 const Mistake kMistakes[] = {
     {"UnknownRoomKey",
      {{std::string(kRoom) + "room.ini", "[Room]\nClass=GameRoom\nShowPoss=0 0\n"}},
@@ -113,7 +120,7 @@ const Mistake kMistakes[] = {
      "ROOM SHOWN"},
     {"MaskHalfOffTheRoom",
      {{std::string(kRoom) + "layouts.list", std::string(kDoor) + "m_door {Position=960 300}\n"},
-      {std::string(kRoom) + "Images/m_door.mask", EmptyMask(128, 200)}},
+      {std::string(kRoom) + "Images/m_door.mask", FullMask(128, 200)}},
      "",
      {"\"m_door\" lies partly outside the room (1024 x 768)", "_Locations/Test/Hall/layouts.list\" line 2"},
      "ROOM SHOWN"},
@@ -126,6 +133,18 @@ const Mistake kMistakes[] = {
      {{std::string(kRoom) + "objects.ini", "[lamp]\nPosition=0 0\nClass=lantern\n"}},
      "",
      {"Not found class \"lantern\" for object \"lamp\"", "_Locations/Test/Hall/objects.ini\" line 3"},
+     "ROOM SHOWN"},
+    // The second section of a name sets its keys over the first's: its line is named.
+    {"ObjectOfUnknownClassInARepeatedSection",
+     {{std::string(kRoom) + "objects.ini", "[lamp]\nClass=object\n[lamp]\nPosition=0 0\nClass=lantern\n"}},
+     "",
+     {"Not found class \"lantern\" for object \"lamp\"", "_Locations/Test/Hall/objects.ini\" line 5"},
+     "ROOM SHOWN"},
+    // Its lines are read again for the log, without a second warning.
+    {"SignedArrowsFileWarnedOnce",
+     {{std::string(kChapter) + "Hints/Arrows.ini", "\xEF\xBB\xBF[Hall]\r\ndoor=45\r\n"}},
+     "",
+     {"detected UTF signature", "Arrows.ini"},
      "ROOM SHOWN"},
     {"HandlerForItemTheRoomHasNot", {},
      // Ends the entry handler, adds one of its own and opens the entry handler again.

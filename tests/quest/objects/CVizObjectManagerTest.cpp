@@ -1,5 +1,6 @@
 #include "quest/objects/CVizObjectManager.h"
 
+#include "engine/core/ILog.h"
 #include "engine/core/serialize/SerializeStrings.h"
 #include "quest/objects/CVizObjRectangle.h"
 #include "tests/quest/objects/VizFixture.h"
@@ -105,6 +106,27 @@ TEST_F(CVizObjectManagerTest, ObjectsIniPlacesAddsAndOverrides)
     EXPECT_FALSE(manager.GetObjectA("wrong", false));
     EXPECT_TRUE(Logged("qe::CVizObjectManager::CreateRoomObjects(). Not found class \"Sprite\" for object "
                        "\"wrong\":\"Hall\""));
+}
+
+// A repeated section sets its keys over the first's: the line named is the one
+// whose value the object has. A flood of unknown classes is told in a bounded
+// number of lines.
+TEST_F(CVizObjectManagerTest, UnknownClassesNameTheLineInUseInBoundedLines)
+{
+    std::string objects = "[lamp]\nClass=rectangle\n; a later section wins\n[LAMP]\nclass=lantern\n";
+    for (int i = 0; i < 30; ++i)
+        objects += "[o" + std::to_string(i) + "]\nClass=ghost\n";
+    Write("objects.ini", objects);
+    log.Clear();
+    Create();
+    EXPECT_FALSE(manager.GetObjectA("lamp", false));
+    EXPECT_TRUE(Logged("Not found class \"lantern\" for object \"lamp\":\"Hall\", in "
+                       "\"gamedata:_Locations/Village/Hall/objects.ini\" line 5;"));
+    size_t unknown = 0;
+    for (const std::wstring& line : log.Lines())
+        unknown += line.find(L"Not found class") != std::wstring::npos ? 1 : 0;
+    EXPECT_EQ(unknown, static_cast<size_t>(vorn::LogLineBudget::kDefaultLines));
+    EXPECT_TRUE(Logged("vorn::LogLineBudget. 11 more lines about \"gamedata:_Locations/Village/Hall/\" left out"));
 }
 
 TEST_F(CVizObjectManagerTest, ARepeatedLayoutNameIsDroppedWhole)

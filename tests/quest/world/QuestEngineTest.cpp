@@ -334,6 +334,32 @@ TEST_F(QuestEngineFlowTest, AnUnreadableListStartsNoOtherStory)
     }
 }
 
+// A script that tries another list after one that cannot start leaves no
+// "cannot start" waiting once a game runs: it would be shown over that game.
+TEST_F(QuestEngineFlowTest, ACannotStartNoticeIsDroppedWhenAGameStarts)
+{
+    Write("_Chapters/blank.list", "\r\n");
+    for (const bool newGame : {true, false})
+    {
+        Reach(QES_Started);
+        EXPECT_FALSE(engine->PlayGame("nope.list", kChapterClass, newGame));
+        EXPECT_FALSE(engine->PlayGame("blank.list", kChapterClass, newGame));
+        EXPECT_FALSE(engine->PlayGame("test.list", "Nope", newGame));
+        EXPECT_TRUE(engine->PlayGame("test.list", kChapterClass, newGame)) << newGame;
+        CQuestEngine::SaveNotice notice;
+        while (engine->TakeSaveNotice(notice))
+            EXPECT_NE(notice.kind, CQuestEngine::SaveNotice::StoryCannotStart) << newGame;
+        engine->ExitGame();
+        TakeQuestTrace();
+    }
+    // One that does not start still says so.
+    Reach(QES_Started);
+    EXPECT_FALSE(engine->PlayGame("nope.list", kChapterClass, true));
+    CQuestEngine::SaveNotice notice;
+    ASSERT_TRUE(engine->TakeSaveNotice(notice));
+    EXPECT_EQ(notice.kind, CQuestEngine::SaveNotice::StoryCannotStart);
+}
+
 TEST_F(QuestEngineFlowTest, ScriptsReachTheEnginesAmbientPlayerWhileTheEngineLives)
 {
     EXPECT_EQ(CLuaAmbientPlayer::GetTarget(), &engine->GetAmbientPlayer());

@@ -192,14 +192,19 @@ const BrokenChapter kBroken[] = {
      "_Chapters/Main/AFolderWithANameLongEnoughThatLuaCutsItShortInItsOwnMessages/helper.lua", "x = 1\nfunction (\n",
      "_Chapters/Main/AFolderWithANameLongEnoughThatLuaCutsItShortInItsOwnMessages/helper.lua:2: Lua syntax error, "
      "the whole script is dropped: '<name>' expected near '('\n"},
-    // "<mask w h>" writes a mask of that size with no pixel set.
+    // "<mask w h>" writes a mask of that size with no pixel set; "<mask w h from to>" sets those columns.
     {"mask as large as the room away from where it was painted", "_Locations/Village/Cellar/Images/m_trapdoor.mask",
      "<mask 1024 768>",
      "_Locations/Village/Cellar/layouts.list:2: \"m_trapdoor\" is a mask as large as the room (1024 x 768) at "
      "Position 400 300: its hit area is moved that far from where it was painted"},
-    {"mask partly outside the room", "_Locations/Village/Cellar/Images/m_trapdoor.mask", "<mask 700 96>",
+    {"mask partly outside the room", "_Locations/Village/Cellar/Images/m_trapdoor.mask", "<mask 700 96 0 700>",
      "_Locations/Village/Cellar/layouts.list:2: \"m_trapdoor\" lies partly outside the room (1024 x 768): its hit "
      "area 400 300, 700 x 96 cannot be clicked beyond the room's edge"},
+    // Only its set pixels answer: the hit area is theirs.
+    {"mask whose set pixels reach off the room", "_Locations/Village/Cellar/Images/m_trapdoor.mask",
+     "<mask 700 96 100 700>",
+     "_Locations/Village/Cellar/layouts.list:2: \"m_trapdoor\" lies partly outside the room (1024 x 768): its hit "
+     "area 500 300, 600 x 96 cannot be clicked beyond the room's edge"},
     {"click area partly outside the room's own size", "_Locations/Village/Cellar/objects.ini",
      "[caption]\nClass=text\nStringID=ROOM_TITLE\n[lever]\nSize=40 40\nPosition=780 10\n",
      "_Locations/Village/Cellar/objects.ini:6: \"lever\" lies partly outside the room (800 x 600)"},
@@ -209,16 +214,40 @@ const BrokenChapter kBroken[] = {
     {"object of a class the game does not know", "_Locations/Village/Cellar/objects.ini",
      "[caption]\nClass=text\nStringID=ROOM_TITLE\n[lamp]\nClass=lantern\n",
      "_Locations/Village/Cellar/objects.ini:5: \"lamp\" is of class \"lantern\", which the game does not know"},
+    // A repeated section sets its keys over the first's: the second's class is the object's.
+    {"object of a class the game does not know in a repeated section", "_Locations/Village/Cellar/objects.ini",
+     "[caption]\nClass=text\nStringID=ROOM_TITLE\n[lamp]\nClass=object\n[lamp]\nPosition=0 0\nClass=lantern\n",
+     "_Locations/Village/Cellar/objects.ini:8: \"lamp\" is of class \"lantern\", which the game does not know"},
+    {"hint arrow in a repeated room section", "_Chapters/Main/Hints/Arrows.ini",
+     "[Cellar]\nm_trapdoor=45\n[Cellar]\nCloseup=90\nm_trapdor=45\n",
+     "_Chapters/Main/Hints/Arrows.ini:5: room \"Cellar\" has no item \"m_trapdor\": its arrow is never placed"},
     {"object of an unknown class in the list", "_Locations/Village/Cellar/layouts.list",
      "cellar {Position=0 0;Clickable=0}\nm_trapdoor {Position=400 300}\nskull {Position=10 10}\n"
      "cup {Position=20 20;Class=sprit}\ncup_hover {Position=20 20}\n",
      "_Locations/Village/Cellar/layouts.list:4: \"cup\" is of class \"sprit\""},
     {"handler for an item the room has not", "_Chapters/Main/Cellar.lua",
      "function OnFirstEntry()\n  room.ispy:AddTasks(2, 5)\nend\nfunction OnMouseClickOnItem_m_trapdoor(item) end\n"
-     "function  OnClickItemOnItem_m_trapdor (item)\n  return true\nend\n",
+     "function  OnClickItemOnItem_m_trapdor (item)\n  return true\nend\n"
+     // A clone the script makes at run time ("m_trapdoor_2") is no mistake.
+     "function OnMouseClickOnItem_m_trapdoor_2(item) end\nfunction OnPickItem_m_trapdoor_1_3(item) end\n",
      "_Chapters/Main/Cellar.lua:5: \"OnClickItemOnItem_m_trapdor\" is for item \"m_trapdor\", which the room has "
      "not"},
 };
+
+namespace
+{
+
+// A 1-bit mask of that size whose columns [from, to) are set.
+std::string ColumnsMask(const int width, const int height, const int from, const int to)
+{
+    std::vector<uint8_t> row((static_cast<size_t>(width) + 7) / 8);
+    for (int x = from; x < to && x < width; ++x)
+        row[static_cast<size_t>(x) / 8] |= static_cast<uint8_t>(0x80u >> (x % 8));
+    return test::MakeRawPng(static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+                            std::vector<std::vector<uint8_t>>(static_cast<size_t>(height), row));
+}
+
+} // namespace
 
 TEST(ChapterCheckTest, EachBrokenChapterGivesItsFinding)
 {
@@ -235,9 +264,11 @@ TEST(ChapterCheckTest, EachBrokenChapterGivesItsFinding)
         }
         else if (std::sscanf(broken.content, "<mask %d %d>", &maskW, &maskH) == 2)
         {
-            const std::vector<std::vector<uint8_t>> rows(static_cast<size_t>(maskH),
-                                                         std::vector<uint8_t>((static_cast<size_t>(maskW) + 7) / 8));
-            dir.Write(broken.file, test::MakeRawPng(static_cast<uint32_t>(maskW), static_cast<uint32_t>(maskH), rows));
+            int from = 0;
+            int to = 0;
+            if (std::sscanf(broken.content, "<mask %*d %*d %d %d>", &from, &to) != 2)
+                from = to = 0;
+            dir.Write(broken.file, ColumnsMask(maskW, maskH, from, to));
         }
         else
         {
@@ -263,6 +294,18 @@ TEST(ChapterCheckTest, EachBrokenChapterGivesItsFinding)
                                        : "_Chapters/Main/Cellar.lua:2: the task list asks for 4 hidden objects";
         EXPECT_NE(listed.find(wanted), std::string::npos) << listed;
         EXPECT_EQ(findings.size(), 1u) << listed;
+    }
+}
+
+// A mask's clear margin answers no click: off the room it loses nothing.
+TEST(ChapterCheckTest, AMaskWhoseSetPixelsLieInsideTheRoomIsClean)
+{
+    const test::TempDir dir;
+    WriteCleanChapter(dir);
+    for (const auto& [from, to] : {std::pair<int, int>{0, 100}, {0, 0}})
+    {
+        dir.Write("_Locations/Village/Cellar/Images/m_trapdoor.mask", ColumnsMask(700, 96, from, to));
+        EXPECT_EQ(Listed(Check(dir.Path())), "") << from << " " << to;
     }
 }
 
@@ -294,10 +337,30 @@ TEST(ChapterCheckTest, ScansFindCallsOutsideComments)
     EXPECT_EQ(FindRoomJumps(script),
               (std::vector<std::pair<int, std::string>>{{4, "Hall"}, {4, "Box"}, {8, "Z"}, {9, "W"}}));
 
-    const std::vector<std::string> ini = {"[a]", "Key=1", " [ B ] ", "; x", "key = 2", "[c]", "key=3"};
-    EXPECT_EQ(FindKeyLine(ini, "b", "KEY"), 5);
-    EXPECT_EQ(FindKeyLine(ini, "b", "other"), 3) << "the header when the key is not there";
-    EXPECT_EQ(FindKeyLine(ini, "none", "key"), 0);
+    // Read as the options file reader reads: a header only at the line's start,
+    // names ignoring case, and each repeated section's own keys where they stand.
+    const std::vector<std::string> ini = {"[a]",   "Key=1", " [ b ]", "; x",   "key = 2", "[B]",    "KEY=3",
+                                          "[c]",   "key=4", "[c]",    "new=5", "key=6",   "[lamp]", "Class=x",
+                                          "[Lamp]", "Class=y", "[lamp]", "Class=z"};
+    struct Case
+    {
+        const char* section;
+        const char* key;
+        int first;
+        int last;
+    };
+    const Case kCases[] = {
+        // "key = 2" is a's key again: the reader keeps the first, a description the last.
+        {"a", "key", 2, 5},     {"b", "KEY", 7, 7},        {"b", "other", 6, 6},  {"c", "new", 11, 11},
+        {"c", "key", 9, 12},    {"lamp", "Class", 14, 18}, {"LAMP", "class", 14, 18}, {"none", "key", 0, 0},
+        {" [ b ]", "", 0, 0}};
+    const KeyLines lines(ini);
+    for (const Case& c : kCases)
+    {
+        EXPECT_EQ(lines.Find(c.section, c.key), c.first) << c.section << "/" << c.key;
+        EXPECT_EQ(lines.FindLast(c.section, c.key), c.last) << c.section << "/" << c.key;
+        EXPECT_EQ(FindKeyLine(ini, c.section, c.key), c.first) << c.section << "/" << c.key;
+    }
 }
 
 // The rule the game logs by and the checker reports: where a click area cannot
@@ -347,6 +410,13 @@ TEST(ChapterCheckTest, ClickAreasThatCannotAnswerWhereTheyWerePainted)
         "function OnPickItem_() end", "s = 'function OnPickItem_e()' function\tOnApplyWrongItem_f_g\t(item)"};
     EXPECT_EQ(FindItemHandlers(script), (std::vector<std::pair<int, std::string>>{
                                             {1, "OnMouseClickOnItem_door"}, {4, "OnPickItem_h"}, {9, "OnApplyWrongItem_f_g"}}));
+
+    // A long string's text defines nothing, and a quote in it hides no code after it.
+    const std::vector<std::string> longText = {
+        "help = [==[ it's function OnPickItem_x()", "]] function OnPickItem_y() ]==] function OnPickItem_z()",
+        "t = [[function OnPickItem_w()]] --[[ function OnPickItem_v() ]] function OnPickItem_u()"};
+    EXPECT_EQ(FindItemHandlers(longText),
+              (std::vector<std::pair<int, std::string>>{{2, "OnPickItem_z"}, {3, "OnPickItem_u"}}));
 }
 
 TEST(ChapterCheckTest, NoDataIsNoCleanResult)
@@ -390,8 +460,8 @@ TEST(ChapterCheckTest, LinkLoopsAndFilesOfManyKeysAreCheckedInBoundedTime)
     for (const char* wanted :
          {"_Locations/Village/Cellar/items.ini:5: unknown key \"k0\" in section [cup]\n",
           "_Locations/Village/Cellar/items.ini:30004: unknown key \"k29999\" in section [cup]\n",
-          // A later section of a name seen before adds to the first: its keys are shown at the first's header.
-          "_Locations/Village/Cellar/items.ini:1: unknown key \"late\" in section [skull]\n",
+          // A later section of a name seen before: its key is shown where it stands.
+          "_Locations/Village/Cellar/items.ini:30006: unknown key \"late\" in section [skull]\n",
           "_Chapters/Main/Locale/: folders nested deeper than 16, more than 4096 folders below, or folders that link "
           "back to one above: the rest is not checked\n",
           "\n.: folders nested deeper than 16, more than 4096 folders below"})

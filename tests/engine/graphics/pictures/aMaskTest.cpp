@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -198,6 +199,55 @@ TEST_F(MaskTest, ClonesShareBitsUntilOneIsLoadedAgain)
     EXPECT_FALSE(LoadBytes(*copy, "not a png"));
     EXPECT_EQ(copy->GetWidth(), 0u);
     EXPECT_EQ(Rows(original), (std::vector<std::string>{"111"}));
+}
+
+} // namespace
+} // namespace vorn
+
+namespace vorn
+{
+namespace
+{
+
+// The bounds of the set pixels, word by word, against a walk over every pixel:
+// widths that put rows across words, single pixels in corners, none at all.
+TEST(MaskBoundsTest, SetBoundsMatchAWalkOverEveryPixel)
+{
+    uint32_t seed = 12345;
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    for (const uint32_t width : {1u, 3u, 63u, 64u, 65u, 130u})
+        for (const uint32_t height : {1u, 2u, 7u})
+            for (int fill = 0; fill < 6; ++fill)
+            {
+                aMask::BitSet bits((static_cast<size_t>(width) * height + 63) / 64);
+                bool any = false;
+                aMask::Bounds walk{width, height, 0, 0};
+                for (uint32_t y = 0; y < height; ++y)
+                    for (uint32_t x = 0; x < width; ++x)
+                    {
+                        // Fill 0 sets nothing, 1 one pixel, the rest a few at random.
+                        const bool set = fill == 1 ? (x == width - 1 && y == height / 2) : fill > 1 && next() % 97 < 3;
+                        if (!set)
+                            continue;
+                        const uint64_t bit = x + static_cast<uint64_t>(y) * width;
+                        bits[bit >> 6] |= uint64_t(1) << (bit & 63);
+                        any = true;
+                        walk = aMask::Bounds{std::min(walk.left, x), std::min(walk.top, y), std::max(walk.right, x),
+                                             std::max(walk.bottom, y)};
+                    }
+                aMask::Bounds bounds;
+                ASSERT_EQ(aMask::SetBounds(bits, width, height, bounds), any) << width << "x" << height;
+                if (!any)
+                    continue;
+                EXPECT_EQ(bounds.left, walk.left) << width << "x" << height << " fill " << fill;
+                EXPECT_EQ(bounds.top, walk.top) << width << "x" << height << " fill " << fill;
+                EXPECT_EQ(bounds.right, walk.right) << width << "x" << height << " fill " << fill;
+                EXPECT_EQ(bounds.bottom, walk.bottom) << width << "x" << height << " fill " << fill;
+            }
+    // Bits past the last pixel (the last word's padding) are not pixels.
+    aMask::BitSet padded{~uint64_t(0) << 6};
+    aMask::Bounds bounds;
+    EXPECT_FALSE(aMask::SetBounds(padded, 3, 2, bounds));
 }
 
 } // namespace
