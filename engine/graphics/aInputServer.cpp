@@ -215,6 +215,8 @@ void aInputServer::PUpdateButtons(const aFramePlacement& placement)
         }
         else if (inside || !down)
             m_buttons[button] = PTransition(m_buttons[button], down);
+        if (m_buttons[button] == KEY_PRESSED)
+            ++m_pressCounts[button];
     }
 }
 
@@ -312,6 +314,13 @@ bool aInputServer::IsMouseButtonDown(int button) const
 {
     const aKeyState state = GetMouseButtonState(button);
     return state == KEY_PRESSED || state == KEY_HELD;
+}
+
+uint32_t aInputServer::GetMouseButtonPressCount(int button) const
+{
+    if (button < 0 || button >= kButtonCount)
+        return 0;
+    return m_pressCounts[static_cast<size_t>(button)];
 }
 
 } // namespace vorn

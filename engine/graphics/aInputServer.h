@@ -81,6 +81,9 @@ public:
     const platform::LockKeys& GetLockKeys() const { return m_locks; }
     // Pressed in this frame or held.
     bool IsMouseButtonDown(int button) const;
+    // How many presses of the button were seen so far (wrapping); 0 for any
+    // other number. Tells one press from the next when a release was not seen.
+    uint32_t GetMouseButtonPressCount(int button) const;
 
 private:
     struct PRaw
@@ -103,6 +106,7 @@ private:
 
     std::array<aKeyState, platform::Key::Count> m_keys{};
     std::array<aKeyState, kButtonCount> m_buttons{};
+    std::array<uint32_t, kButtonCount> m_pressCounts{};
     // A click within one frame: its release is the next frame's; quick clicks
     // that came meanwhile wait (a few at most).
     static constexpr uint8_t kMaxWaitingClicks = 4;

@@ -23,6 +23,7 @@
 #include "game/ui/CSplashBase.h"
 #include "game/ui/SplashSequence.h"
 #include "platform/fs/Files.h"
+#include "platform/input/InputSystem.h"
 #include "platform/input/KeyCodes.h"
 #include "quest/script/LuaBind.h"
 #include "quest/script/CProfileManager.h"
@@ -576,7 +577,10 @@ void CGameLoop::PHandleKeys()
     const bool altEnter = (enter == vorn::KEY_RELEASED && altDown) || (enterUp && m_enterWithAlt && altHeld);
     if (enter == vorn::KEY_UP || enter == vorn::KEY_RELEASED)
         m_enterWithAlt = false;
-    if (altEnter && m_graphServer->CanSwitchFullscreen())
+    // A window that loses the focus reads every held key as let go: Alt+Enter
+    // held then was never typed through.
+    const bool focused = vorn::platform::InputSystem().HasFocus();
+    if (altEnter && focused && m_graphServer->CanSwitchFullscreen())
     {
         OnActivate(false);
         m_graphServer->SetFullscreen(!m_graphServer->IsFullscreen());

@@ -87,8 +87,18 @@ void CQeCursor::PSetItem(const CInventoryItem& invItem, const bool fromInventory
     RemoveItem();
     PReplaceItem(std::move(copy));
     m_itemFromInventory = fromInventory;
+    const vorn::aInputServer* const input = vorn::aInputServer::GetInstance();
+    m_takenInPress = input != nullptr && input->IsMouseButtonDown(0);
+    m_takenPress = m_takenInPress ? input->GetMouseButtonPressCount(0) : 0;
     CInventoryItem* const handed = ownItem ? m_item.get() : const_cast<CInventoryItem*>(&invItem);
     SendEvent(EVENT_ItemSet, handed);
+}
+
+bool CQeCursor::IsItemTakenInThisPress() const
+{
+    const vorn::aInputServer* const input = vorn::aInputServer::GetInstance();
+    return m_item != nullptr && m_takenInPress && input != nullptr &&
+           input->GetMouseButtonPressCount(0) == m_takenPress;
 }
 
 bool CQeCursor::SetItemFromRoom(const CLogicItem* const roomItem)
@@ -179,6 +189,7 @@ void CQeCursor::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
             PReplaceItem(std::make_unique<CInventoryItem>());
         // Whence it came is not saved: the game gives room items back before saving.
         m_itemFromInventory = true;
+        m_takenInPress = false;
     }
     if (carried)
         unit.SerializeChild(*m_item);

@@ -67,6 +67,10 @@ public:
     // Whether the carried item came from the inventory (a restored item counts
     // as such) rather than from a room.
     bool IsItemFromInventory() const { return m_itemFromInventory; }
+    // Whether the carried item was put on the cursor while the left button was
+    // down, by the press that is still down or being let go now: a drag from
+    // where it was handed out (the inventory strip gives it on a press).
+    bool IsItemTakenInThisPress() const;
 
     void Update(float dt);
     // The carried item at the mouse, its hot spot on the pointer.
@@ -89,6 +93,9 @@ private:
     std::unique_ptr<CInventoryItem> m_leaving;
     bool m_removing = false;
     bool m_itemFromInventory = true;
+    // The left press (the input server's count) the carried item came in, when it came with the button down.
+    bool m_takenInPress = false;
+    uint32_t m_takenPress = 0;
     // Names compared with that no room has, logged once each.
     mutable std::set<std::string> m_unknownNames;
 };

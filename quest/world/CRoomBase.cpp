@@ -98,6 +98,13 @@ bool PIsUsableZoom(const float zoom)
     return zoom != 0.0f && std::isfinite(zoom);
 }
 
+// The input server's count of the button's presses; 0 without one.
+uint32_t PPressCount(const int32_t button)
+{
+    const vorn::aInputServer* const input = vorn::aInputServer::GetInstance();
+    return input != nullptr ? input->GetMouseButtonPressCount(button) : 0;
+}
+
 void PPlayRoomSetupSound(const CQeSetup::SoundSlot slot)
 {
     if (const CQeSetup* const setup = CQeSetup::GetInstance())
@@ -559,7 +566,7 @@ void CRoomBase::OnMouseUpdate(const Point& point)
 void CRoomBase::OnMousePress(const Point& point, const int32_t button)
 {
     PCallHookWithPoint(GetLuaState(), "OnMousePress", point, &button);
-    m_roomPresses.insert(button);
+    m_roomPresses[button] = PPressCount(button);
     if (CLogicItem* const item = m_activeItem)
     {
         m_pressedItems[button] = item;
@@ -571,12 +578,21 @@ void CRoomBase::OnMousePress(const Point& point, const int32_t button)
 
 void CRoomBase::OnMouseRelease(const Point& point, const int32_t button)
 {
-    const bool pressedHere = m_roomPresses.erase(button) != 0;
+    const auto roomPress = m_roomPresses.find(button);
+    const bool pressedHere = roomPress != m_roomPresses.end() && roomPress->second == PPressCount(button);
+    if (roomPress != m_roomPresses.end())
+        m_roomPresses.erase(roomPress);
+    // An item pressed on in a press let go unseen is no longer pressed.
+    if (!pressedHere)
+        m_pressedItems.erase(button);
     const CQeCursor* const carrier = CQeCursor::GetInstance();
-    if (!pressedHere && button == 0 && m_activeItem != nullptr && carrier != nullptr && carrier->IsItemExisting())
+    if (!pressedHere && button == 0 && m_activeItem != nullptr && carrier != nullptr &&
+        carrier->IsItemTakenInThisPress())
     {
-        // Pressed outside the room (the inventory strip gives the item on a press) and let go over
-        // an item: the dragged item is used there, as a click there would use it.
+        // Pressed outside the room where the item was handed out (the inventory strip gives it on a
+        // press) and let go over an item: the dragged item is used there, as a click there would use
+        // it. An item carried from before is not: that press was on something else (a dialog's
+        // button that closed it, say), whose release only lands over the room.
         CLogicItem* const item = m_activeItem;
         if (!OnClickItemOnItem(item, point, button))
         {

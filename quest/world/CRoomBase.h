@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 
 namespace vorn
@@ -268,8 +267,10 @@ private:
     bool m_scenePause = false;
     bool m_userControl = true;
     std::map<int32_t, CLogicItem*> m_pressedItems;
-    // The buttons that went down in this room (over an item or not) and are not up yet.
-    std::set<int32_t> m_roomPresses;
+    // The buttons that went down in this room (over an item or not), each with the
+    // input server's count of its presses then: a release the room never saw
+    // leaves a press of an older count, which is not this one.
+    std::map<int32_t, uint32_t> m_roomPresses;
     vorn::aVector2 m_roomSize;
     vorn::aVector2 m_position;
     vorn::aVector2 m_zoom{1.0f, 1.0f};

@@ -461,6 +461,12 @@ TEST_F(GameLoopTest, AQuickAltEnterSwitchesTheModeByTheAltOfEntersPress)
         f.altPresses = std::move(alts);
         return f;
     };
+    const auto unfocused = []
+    {
+        Frame f;
+        f.focused = false;
+        return f;
+    };
     struct Case
     {
         const char* name;
@@ -480,6 +486,10 @@ TEST_F(GameLoopTest, AQuickAltEnterSwitchesTheModeByTheAltOfEntersPress)
           frame({Key::Return}, {}, {}), frame({}, {}, {})},
          false},
         {"keypad Enter", {frame({}, {Key::LeftAlt, Key::NumpadEnter}, {false, true})}, false},
+        // Held as the window loses the focus: the keys read as up, but nobody let go of them.
+        {"both held as the focus goes",
+         {frame({Key::LeftAlt, Key::Return}, {Key::LeftAlt, Key::Return}, {false, true}), unfocused()},
+         false},
     };
     for (const Case& c : cases)
     {

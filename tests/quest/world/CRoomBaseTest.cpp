@@ -483,36 +483,72 @@ TEST_F(RoomTest, BadClicksAndWrongItemsReportInTheirOrder)
     EXPECT_EQ(Trace(), (Lines{"OnMouseReleaseOnItem@3 coin", "OnClickItemOnItem@3 coin", "taken@3 coin",
                               "OnMouseRelease@3 15 15 0"}));
     EXPECT_TRUE(TakeEvents().empty());
+}
 
-    // Pressed outside the room (where the inventory strip hands out its item),
-    // dragged onto the item and let go there: the carried item is used on it.
-    Step(200, 200);
-    Step(200, 200, true);
-    Step(15, 15, true);
-    Trace();
-    Step(15, 15);
+// The inventory strip hands out its item on a press: dragged onto a room item
+// and let go there, that press uses it, as a click there would. Only that press:
+// an item carried from before is not used by a release the room never saw go
+// down (a dialog's button that closed on its press, say).
+TEST_F(RoomTest, AnItemHandedOutOnAPressOutsideIsUsedWhereThatPressIsLetGo)
+{
+    WriteScript("Hall.lua", kRoomScript);
+    Start();
+    room->OnEntry();
+    Lua("function OnClickItemOnItem_coin(item) T('taken', item) return true end");
+    const CInventoryItem carried(Item("key"));
+    // Pressed outside the room, where the item is handed out, and let go over the coin.
+    const auto dragFromOutside = [&](const bool handOut)
+    {
+        Step(200, 200);
+        Step(200, 200, true);
+        if (handOut)
+        {
+            ASSERT_TRUE(cursor.SetIventoryItem(&carried));
+        }
+        Step(15, 15, true);
+        Trace();
+        StopSounds();
+        Step(15, 15);
+    };
+    dragFromOutside(true);
     EXPECT_EQ(Trace(), (Lines{"OnClickItemOnItem@3 coin", "taken@3 coin", "OnMouseRelease@3 15 15 0"}));
     // ... and a wrong one says so, as a click does.
     Lua("function OnClickItemOnItem_coin(item) return false end");
-    Step(200, 200, true);
-    Step(15, 15, true);
-    Trace();
-    StopSounds();
-    Step(15, 15);
+    dragFromOutside(true);
     EXPECT_EQ(Trace(), (Lines{"OnClickItemOnItem@3 coin", "OnApplyWrongItem@3 coin", "OnMouseRelease@3 15 15 0"}));
     EXPECT_EQ(TakeEvents(), (Lines{"1:coin (wrong playing)"}));
+
+    // Carried from an earlier press: this press went to something else.
+    ASSERT_TRUE(cursor.IsItemExisting());
+    dragFromOutside(false);
+    EXPECT_EQ(Trace(), (Lines{"OnMouseRelease@3 15 15 0"}));
+    EXPECT_TRUE(TakeEvents().empty());
+    EXPECT_FALSE(Playing(CQeSetup::SOUND_ItemWrongApply));
+
+    // A press on the key whose release the room never heard (a modal window
+    // came up and took it; the chapter ends the drag once the button is up) is
+    // over: the next drag from outside uses its item.
+    Lua("function OnClickItemOnItem_coin(item) T('taken', item) return true end");
+    cursor.RemoveItem();
+    Step(55, 15);
+    Step(55, 15, true);
+    Frame up;
+    devices.Push(up);
+    input->Update();
+    room->EndDrag();
+    dragFromOutside(true);
+    EXPECT_EQ(Trace(), (Lines{"OnClickItemOnItem@3 coin", "taken@3 coin", "OnMouseRelease@3 15 15 0"}));
+
     // The right button, or nothing carried, only lets go.
     Step(200, 200, false, true);
+    ASSERT_TRUE(cursor.SetIventoryItem(&carried));
     Step(15, 15, false, true);
     Trace();
     Step(15, 15);
     EXPECT_EQ(Trace(), (Lines{"OnMouseRelease@3 15 15 1"}));
     cursor.RemoveItem();
     ASSERT_FALSE(cursor.IsItemExisting());
-    Step(200, 200, true);
-    Step(15, 15, true);
-    Trace();
-    Step(15, 15);
+    dragFromOutside(false);
     EXPECT_EQ(Trace(), (Lines{"OnMouseRelease@3 15 15 0"}));
     EXPECT_TRUE(TakeEvents().empty());
 }
