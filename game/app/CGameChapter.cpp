@@ -24,12 +24,18 @@
 #include "quest/script/CQeSetup.h"
 #include "quest/world/CQeCursor.h"
 #include "quest/world/CRoomBase.h"
+#include "quest/world/CRoomSoundFx.h"
 
 namespace
 {
 
 // The skip button's window, whatever its class: only its visibility counts.
 const char* const kSolveWindow = "Solve";
+// What the player says when the hint has nothing to show: the remarks' own text.
+const char* const kNoHintRemark = "HINT_NOTHING";
+const char* const kNoHintGroup = "PersComment";
+// The pause menu: while it shows, the scene stands still.
+const char* const kInGameMenu = "InGameMenu";
 
 // The one room whose darkness the matches from the inventory answer.
 const char* const kDarkRoom = "Trunk";
@@ -134,8 +140,10 @@ void CGameChapter::GetMetaTable(lua_State* L)
 
 void CGameChapter::Update(const float dt)
 {
+    PFollowMenu();
     CChapterBase::Update(dt);
-    m_hints->UpdateArrows(dt);
+    if (!m_menuPaused)
+        m_hints->UpdateArrows(dt);
     m_moveSounds->Update();
 
     const int32_t top = GetTopState();
@@ -161,6 +169,30 @@ void CGameChapter::Render()
             panel->DrawItemCaption();
     if (const RoomPtr& room = GetCurrentRoom())
         m_hints->RenderArrows(room->GetPosition());
+}
+
+void CGameChapter::UpdateRooms(const float dt)
+{
+    if (!m_menuPaused)
+        CChapterBase::UpdateRooms(dt);
+}
+
+void CGameChapter::PFollowMenu()
+{
+    const bool shown = PIsDialogShown(kInGameMenu);
+    if (shown == m_menuPaused)
+        return;
+    m_menuPaused = shown;
+    // A scene the script paused keeps its own pause of the sounds and the voice.
+    if (IsScenePaused())
+        return;
+    for (const RoomPtr& room : GetBackRooms())
+        if (room && room->GetSoundFx() != nullptr)
+            room->GetSoundFx()->PauseGroup(shown);
+    if (const RoomPtr& room = GetCurrentRoom(); room && room->GetSoundFx() != nullptr)
+        room->GetSoundFx()->PauseGroup(shown);
+    if (auto* const speak = GetDialog<CPersSpeakTop>())
+        speak->SetPaused(shown);
 }
 
 void CGameChapter::SetScenePause(const bool paused)
@@ -289,9 +321,21 @@ int32_t CGameChapter::ShowHint()
     if (next == 1)
         return 1;
     if (next != -1)
+    {
+        m_hints->LogOnce("CGameChapter::ShowHint(). Room \"" + room->GetName() +
+                         "\" has tasks left but none of them to show");
+        PTellNoHint();
         return 0;
+    }
     std::string itemName;
     const int32_t code = m_hints->ShowHint(room.get(), itemName);
+    if (code == CHintSystem::RESULT_NONE)
+    {
+        m_hints->LogOnce("CGameChapter::ShowHint(). No hint target open from room \"" + room->GetName() +
+                         "\" (the hint files' records are done or lead nowhere from here)");
+        PTellNoHint();
+        return 0;
+    }
     if (itemName.empty())
         return code;
     // A glow on an item that is not there shows nothing: no charge is spent on it.
@@ -302,10 +346,34 @@ int32_t CGameChapter::ShowHint()
         m_hints->LogOnce("CGameChapter::ShowHint(). The hint's item \"" + itemName + "\" " +
                          (target == nullptr ? "is not in" : "is hidden in") + " room \"" + room->GetName() +
                          "\": nothing to show");
+        PTellNoHint();
         return 0;
+    }
+    // An item without a picture (a door's or a way's click area) has nothing
+    // to glow: an arrow points at it instead, as at a way out.
+    if (!target->GetCurrentVizObject())
+    {
+        m_hints->ClearArrows();
+        m_hints->PointAtItem(room->GetName(), itemName, target->GetRect());
+        return CHintSystem::RESULT_ARROW;
     }
     gameRoom->ShowHint(itemName);
     return code;
+}
+
+void CGameChapter::PTellNoHint()
+{
+    auto* const comment = GetDialog<CPersComment>();
+    vorn::aResManager* const resources = vorn::aResManager::GetInstance();
+    if (comment == nullptr || resources == nullptr)
+        return;
+    if (resources->GetString(kNoHintRemark, kNoHintGroup, false) == nullptr)
+    {
+        m_hints->LogOnce(std::string("CGameChapter::ShowHint(). The remark ") + kNoHintRemark + " of " +
+                         kNoHintGroup + " is missing: the player is not told that there is no hint");
+        return;
+    }
+    comment->AddDirect(kNoHintRemark, kNoHintGroup);
 }
 
 void CGameChapter::ReturnItemToRoom(const bool clearArrows)

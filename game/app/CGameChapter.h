@@ -44,6 +44,10 @@ public:
     // base, the panel's item caption at work and the hint arrows over the room.
     void Render() override;
     void SetScenePause(bool paused) override;
+    // True while the in-game menu holds the scene: the rooms, their scripts'
+    // updates, their sounds, the voice and the hint arrows stand still. Not saved:
+    // it follows the menu, which a restored game closes.
+    bool IsMenuPaused() const { return m_menuPaused; }
     // The transition sound plays and the room left is remembered only when the
     // base accepts the jump.
     bool JumpRoom(const std::string& name) override;
@@ -55,8 +59,9 @@ public:
     void SetCurrentRoom(const RoomPtr& room, bool exitOld) override;
     void OnEndPickedItemAnim(const PickAnimPtr& anim) override;
 
-    // The hint button: 0 nothing shown, 1 a hidden-object hint, 2 an arrow, 3
-    // the target is in this room.
+    // The hint button: 0 nothing shown (the player's remark says so), 1 a
+    // hidden-object hint, 2 an arrow (also onto a target in this room that has
+    // no picture to glow), 3 the target is in this room.
     int32_t ShowHint();
     // Clears the arrows when asked, then gives the cursor's item back: to the
     // inventory when it came from there (kept on the cursor by a chapter
@@ -80,7 +85,14 @@ public:
     // The class table "CGameChapter" of the state, chained to "CChapter".
     static void RegisterLuaClass(lua_State* L);
 
+protected:
+    void UpdateRooms(float dt) override;
+
 private:
+    // The player's remark that the hint has nothing to show here.
+    void PTellNoHint();
+    // Holds or lets go of the scene as the in-game menu shows or not.
+    void PFollowMenu();
     // Steps 1 and 2 of a jump; answers the name of the room being left.
     std::string PPrepareJump();
     // After the base accepted a jump from left (empty: no room) to target.
@@ -91,4 +103,5 @@ private:
     std::string m_prevRoom;
     // The state stack's top as the last update left it.
     int32_t m_seenTop = CS_Created;
+    bool m_menuPaused = false;
 };

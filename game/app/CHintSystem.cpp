@@ -335,14 +335,21 @@ int32_t CHintSystem::PPointAt(const std::string& here, const HintItem& item, con
     {
         if (!visible(port, rect))
             continue;
-        const aVector2 target(rect.x + rect.w / 2.0f, rect.y + rect.h / 2.0f);
-        aVector2 start(screen.x / 2.0f, screen.y - kStartMargin);
-        if (rect.x <= start.x && start.x < rect.x + rect.w && rect.y <= start.y && start.y < rect.y + rect.h)
-            start = middle;
-        AddArrow(target, start, false, here, port);
+        PointAtItem(here, port, rect);
         return RESULT_ARROW;
     }
     return RESULT_NONE;
+}
+
+void CHintSystem::PointAtItem(const std::string& room, const std::string& item, const vorn::RectF& rect)
+{
+    const aVector2 screen = ScreenSize();
+    const aVector2 middle(screen.x / 2.0f, screen.y / 2.0f);
+    const aVector2 target(rect.x + rect.w / 2.0f, rect.y + rect.h / 2.0f);
+    aVector2 start(screen.x / 2.0f, screen.y - kStartMargin);
+    if (rect.x <= start.x && start.x < rect.x + rect.w && rect.y <= start.y && start.y < rect.y + rect.h)
+        start = middle;
+    AddArrow(target, start, false, room, item);
 }
 
 void CHintSystem::AddArrow(const aVector2& target, const aVector2& start, const bool back,

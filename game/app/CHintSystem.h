@@ -105,6 +105,10 @@ public:
     // The same for the room of that name whose items visible answers for.
     int32_t ShowHint(const std::string& room, const VisibleItemLookup& visible, std::string& name);
 
+    // A direction arrow onto the item of the room at rect (room coordinates),
+    // turned as "Arrows.ini" says for that item when it names it.
+    void PointAtItem(const std::string& room, const std::string& item, const vorn::RectF& rect);
+
     // Progress events.
     void MarkItemTaken(const std::string& item, const std::string& room);
     void OnClickItem(const std::string& item, const std::string& room);

@@ -2,6 +2,7 @@
 
 #include "engine/core/ILog.h"
 #include "engine/core/serialize/SerializeStrings.h"
+#include "engine/graphics/aGraphServer.h"
 #include "engine/graphics/aInputServer.h"
 #include "engine/graphics/resources/aResManager.h"
 #include "engine/gui/StaticText.h"
@@ -57,6 +58,8 @@ void CPersComment::Init(Widget* window)
     m_minHeight = 0;
     if (window == nullptr)
         return;
+    m_placedBottom = window->GetArea().y + window->GetArea().h;
+    m_restY = window->GetArea().y;
     CDialogWidgets widgets("CPersComment::Init", GetName());
     m_text = widgets.Find<vorn::GUI::StaticText>(window, "PlayerText", "not a static text");
     widgets.Log();
@@ -217,6 +220,13 @@ void CPersComment::PLayoutRemark(Remark& remark)
     m_text->SetSize(m_text->GetArea().w, newHeight);
     window->SetSize(window->GetArea().w, newHeight);
     m_text->Update(0.0f);
+    // The box rests with its bottom where the data placed it, whole on screen:
+    // the data chooses a place clear of the room's title and of the panel.
+    int32_t rest = m_placedBottom - int32_t(newHeight);
+    const vorn::aGraphServer* const server = vorn::aGraphServer::GetServer();
+    if (server != nullptr && server->GetScreenRect().h > 0)
+        rest = std::min(rest, server->GetScreenRect().h - int32_t(newHeight));
+    m_restY = std::max(rest, 0);
 }
 
 void CPersComment::Update(float dt)
@@ -246,8 +256,9 @@ void CPersComment::Update(float dt)
             remark.state = RS_Showing;
         }
         PSetFade(fade);
-        const float y = -static_cast<float>(window->GetArea().h) * (1.0f - fade);
-        window->SetPosition(window->GetArea().x, static_cast<int16_t>(std::max(y, -32768.0f)));
+        // It slides down into its place by its own height as it fades in.
+        const float y = float(m_restY) - static_cast<float>(window->GetArea().h) * (1.0f - fade);
+        window->SetPosition(window->GetArea().x, static_cast<int16_t>(std::clamp(y, -32768.0f, 32767.0f)));
         break;
     }
     case RS_Showing:

@@ -76,6 +76,9 @@ public:
     float GetFade() const { return m_fade; }
     float GetTimer() const { return m_timer; }
     int32_t GetMinHeight() const { return m_minHeight; }
+    // Where the box rests once faded in: its bottom edge where the data puts
+    // it, kept on screen.
+    int32_t GetRestY() const { return m_restY; }
     // Seconds the remark now laid out stays.
     float GetDisplayTime() const;
 
@@ -101,4 +104,8 @@ private:
     float m_fade = 0.0f;
     std::string m_lastTextId;
     int32_t m_minHeight = 0;
+    // The bottom edge of the box as the data places it; a remark of more lines
+    // grows upwards from it, so the box keeps clear of what lies below.
+    int32_t m_placedBottom = 0;
+    int32_t m_restY = 0;
 };

@@ -354,6 +354,8 @@ void CChapterBase::PUpdateState(const float dt)
     case CS_Hiding:
     case CS_ExitCloseup:
     {
+        if (GetTopState() == CS_Showing)
+            PHoldShowingClicks();
         if (!m_scenePaused)
             UpdateRooms(dt);
         if (m_showEffect && !m_showEffect->IsFinished())
@@ -604,8 +606,32 @@ bool CChapterBase::IsInputBlocked() const
     return m_debugWindows->IsMouseOverWindow();
 }
 
+void CChapterBase::PHoldShowingClicks()
+{
+    const vorn::aInputServer* const input = vorn::aInputServer::GetInstance();
+    if (input == nullptr)
+        return;
+    for (int button = 0; button < vorn::aInputServer::kButtonCount; ++button)
+    {
+        const uint32_t bit = 1u << button;
+        const vorn::aKeyState state = input->GetMouseButtonState(button);
+        if (state == vorn::KEY_PRESSED)
+        {
+            m_showingPresses |= bit;
+            m_showingReleases &= ~bit;
+        }
+        else if (state == vorn::KEY_RELEASED && (m_showingPresses & bit) != 0)
+            m_showingReleases |= bit;
+    }
+}
+
 void CChapterBase::DispatchMouse()
 {
+    // Held for this frame only: a room the mouse is not over now does not hear them.
+    const uint32_t showingPresses = m_showingPresses;
+    const uint32_t showingReleases = m_showingReleases;
+    m_showingPresses = 0;
+    m_showingReleases = 0;
     const vorn::aInputServer* const input = vorn::aInputServer::GetInstance();
     if (input == nullptr)
         return;
@@ -664,6 +690,17 @@ void CChapterBase::DispatchMouse()
             // Switching rooms clears the flag: the new room starts outside.
             if (!m_mouseInRoom || room != m_currentRoom)
                 break;
+            // A press the fade-in kept comes first (and its release, when that
+            // came in the fade too); the button's state now follows as ever.
+            const uint32_t bit = 1u << button;
+            if ((showingPresses & bit) != 0)
+            {
+                room->OnMousePress(scenePoint, button);
+                if ((showingReleases & bit) != 0 && m_mouseInRoom && room == m_currentRoom)
+                    room->OnMouseRelease(scenePoint, button);
+                if (!m_mouseInRoom || room != m_currentRoom)
+                    break;
+            }
             const vorn::aKeyState state = input->GetMouseButtonState(button);
             if (state == vorn::KEY_PRESSED)
                 room->OnMousePress(scenePoint, button);
@@ -790,6 +827,8 @@ void CChapterBase::SetCurrentRoom(const RoomPtr& room, const bool exitOld)
     m_mouseOverBack = false;
     m_backPressed = false;
     m_mouseInRoom = false;
+    m_showingPresses = 0;
+    m_showingReleases = 0;
     PDebugFollowRoom();
     m_script.SetGlobalObject(m_currentRoom.get(), "room");
     // Held: the room's handlers may switch rooms.

@@ -233,6 +233,8 @@ private:
     static void PEndPickInRoom(CRoomBase& room, const std::string& itemName);
     // The state work of one update.
     void PUpdateState(float dt);
+    // Notes the buttons pressed and released in a frame of a room's fade-in.
+    void PHoldShowingClicks();
     // The stack; reading refuses one the chapter cannot carry on from (archive error 4).
     void PSerializeStates(vorn::aSerialize::aSerializeUnit& unit);
     // A map of name sets: its size, then each key with its set.
@@ -270,6 +272,11 @@ private:
     bool m_mouseOverBack = false;
     bool m_backPressed = false;
     bool m_mouseInRoom = false;
+    // The buttons pressed (and released after) while the room now current was
+    // fading in, a bit each: the room hears them at its first working frame,
+    // so a click in the fade is not lost. Kept for that one frame only.
+    uint32_t m_showingPresses = 0;
+    uint32_t m_showingReleases = 0;
     vorn::Rect m_screenRect;
     CGameDataStore* m_globalStore = nullptr;
     CGameDataStore m_chapterStore;

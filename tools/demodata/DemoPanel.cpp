@@ -224,9 +224,7 @@ bool PWritePictures(const fs::path& folder, std::string& error)
 
 // The panel along the bottom of the 1024 x 768 screen: the book and the menu on
 // the left, the strip (cells of 72, eight in view) or the task list in the
-// middle, the hint and the clasp on the right. The journal lies between the
-// remarks' box (it rests at the top, 40 high, 50 with a remark of two lines)
-// and the panel, clear of both.
+// middle, the hint and the clasp on the right.
 const char* const kPanelGui = R"(window GamePanel
 {
   AreaRect 0 640 1024 128
@@ -240,6 +238,7 @@ const char* const kPanelGui = R"(window GamePanel
     {
       AreaRect 16 44 56 48
       Image panel_menu
+      Hotkey esc
     }
     imagebutton btn_bookopen
     {

@@ -45,6 +45,8 @@ std::string PCaption(const std::string& indent, const std::string& button, const
 }
 
 // The dialogue panel across the top, the hint and the menu in the middle.
+// Escape opens the menu (the panel's menu button) and Escape closes it again
+// (its Resume, which the modal menu reaches first).
 // The panel is one box as tall as the longest line's three rows, its button
 // inside it at the right; a click on the text goes on as Next does (the
 // extra area lies over it, clear).
@@ -73,7 +75,8 @@ std::string PSpeakGui()
            PShape("  ", "Back", "0 0 400 400", kMenuPanelColor) +
            "  statictext MenuCaption\n  {\n    AreaRect 20 16 360 40\n    Font Main\n    HorzFormatting center\n"
            "    VertFormatting center\n    TextNormalColor FFF0E0B0\n    Static 1\n    Text MENU_CAPTION\n  }\n" +
-           PShape("  ", "Resume", "100 80 200 50", kMenuButtonColor, PCaption("    ", "Resume", "200 50", "BTN_RESUME")) +
+           PShape("  ", "Resume", "100 80 200 50", kMenuButtonColor,
+                  "    Hotkey esc\n" + PCaption("    ", "Resume", "200 50", "BTN_RESUME")) +
            PShape("  ", "Options", "100 160 200 50", kMenuButtonColor, PCaption("    ", "Options", "200 50", "BTN_OPTIONS")) +
            PShape("  ", "Quit", "100 240 200 50", kMenuButtonColor, PCaption("    ", "Quit", "200 50", "BTN_QUIT")) +
            PShape("  ", "Mode", "100 320 200 50", kMenuButtonColor, PCaption("    ", "Mode", "200 50", "BTN_GAME_MODE")) +
@@ -83,20 +86,23 @@ std::string PSpeakGui()
 // The remarks over the room and the skip button of the puzzle rooms, made once
 // the panel's pictures are in. The remarks' window takes the height of its text
 // (at least the text's own 40) and cuts its children at its edge: the window is
-// the box itself, so the box grows with a remark of more lines, and the text
-// fills it from the top.
+// the box itself, so the box grows upwards from its bottom edge with a remark of
+// more lines, and the text fills it from the top. It rests low over the room,
+// its bottom at 616: below every room's title and aim, above the panel (640).
 std::string PChapterGui()
 {
-    return PShape("", "PersComment", "212 560 600 40", kSpeakPanelColor,
+    return PShape("", "PersComment", "212 576 600 40", kSpeakPanelColor,
                   "  Visible 0\n" + PText("  ", "PlayerText", "20 0 560 40", kSpeakTextColor, "center")) +
            "imagebutton Solve\n{\n  AreaRect 956 16 56 48\n  Image panel_skip\n  Visible 0\n}\n";
 }
 
 // What the player says when a thing does not go where it was used.
 const char* const kRemarks = "\xEF\xBB\xBF"
-                             "; The player's remarks on a wrong use.\n"
+                             "; The player's remarks on a wrong use, and on a hint with nothing to show.\n"
                              "AII_TEXT00_Player = \"That does not fit there.\"\n"
-                             "AII_TEXT01_Player = \"No, not like that.\"\n";
+                             "AII_TEXT01_Player = \"No, not like that.\"\n"
+                             // Said when the hint button has nothing to show: its charge is kept.
+                             "HINT_NOTHING = \"Nothing more to look for here just now.\"\n";
 
 const char* const kSpeakerNames = "\xEF\xBB\xBF"
                                   "; The speakers' names.\n"

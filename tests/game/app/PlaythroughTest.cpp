@@ -14,8 +14,12 @@
 #include "engine/gui/Shape.h"
 
 #include "game/minigames/CTavernBoxMG.h"
+#include "game/ui/CGamePanel.h"
 #include "game/ui/CPersComment.h"
+#include "game/ui/CRoomTaskPanel.h"
+#include "quest/objects/CVizObjAnimation.h"
 #include "quest/script/CGameDataStore.h"
+#include "platform/input/KeyCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -430,6 +434,12 @@ TEST_F(PlaythroughTest, ARemarkOfTwoLinesShowsWholeInItsBoxAboveTheJournal)
                              const GUI::Widget* const text = window.FindChild("PlayerText", true);
                              if (text == nullptr || text->GetArea().h <= 40)
                                  return std::string("the remark is not laid out on more than one line");
+                             // Grown upwards from where it rests: clear of the panel (640) and
+                             // below the rooms' titles and aims (to 92).
+                             const Rect placed = window.GetAbsoluteRect();
+                             if (placed.y + placed.h != 616 || placed.y < 100)
+                                 return "the remark's box at " + arrival::BoxText(placed) +
+                                        " does not rest with its bottom at 616 below the title band";
                              const Rect words = text->GetAbsoluteRect().Intersect(window.GetAbsoluteRect());
                              // The filled shapes behind the text: the window's own, its children's.
                              std::vector<const GUI::Widget*> shapes;
@@ -449,6 +459,131 @@ TEST_F(PlaythroughTest, ARemarkOfTwoLinesShowsWholeInItsBoxAboveTheJournal)
                      arrival::JournalClearOfRemarkAndPanel()})},
     };
     steps.insert(steps.end(), remark.begin(), remark.end());
+    Playthrough run(Device());
+    EXPECT_EQ(run.Run(steps), "");
+}
+
+// Escape in a room opens the in-game menu and Escape again closes it; while
+// the menu is open the room stands still (the candle's flicker does not move
+// on) and it goes on once the menu is closed.
+TEST_F(PlaythroughTest, EscapeOpensAndClosesTheMenuWhichHoldsTheRoomStill)
+{
+    const std::string first = "the courtyard with its three tasks, the lantern's sparks, music and ambience";
+    std::vector<PlayStep> steps = StepsUpTo(first);
+    ASSERT_EQ(steps.back().name, first);
+    steps.back().action = nullptr;
+    // The candle's place in its flicker: its loop and frame.
+    const auto flicker = [](Playthrough& run) -> std::pair<uint32_t, int32_t>
+    {
+        const qe::CLogicItem* const candle = run.Item("candle");
+        const auto* const anim =
+            candle != nullptr ? dynamic_cast<const qe::CVizObjAnimation*>(candle->GetCurrentVizObject().get())
+                              : nullptr;
+        return anim != nullptr ? std::make_pair(anim->GetAnim().GetLoopCounter(), anim->GetAnim().GetFrameNumber())
+                               : std::make_pair(0u, -1);
+    };
+    const auto escape = [](Playthrough& run)
+    {
+        run.Frame(false, 0, 0, false, {platform::Key::Escape});
+        run.Frame();
+    };
+    auto held = std::make_shared<std::pair<uint32_t, int32_t>>();
+    const std::vector<PlayStep> menu = {
+        {"Escape in the courtyard", play::Always(),
+         play::Check(
+             [escape](Playthrough& run)
+             {
+                 escape(run);
+                 return run.Shown("InGameMenu") ? std::string() : std::string("Escape does not open the menu");
+             })},
+        {"the courtyard held under the menu", play::Always(),
+         play::Check(
+             [flicker, held](Playthrough& run)
+             {
+                 *held = flicker(run);
+                 if (held->second < 0)
+                     return std::string("the courtyard has no candle's flicker");
+                 for (int i = 0; i < 50; ++i)
+                     run.Frame();
+                 if (!run.Chapter()->IsMenuPaused())
+                     return std::string("the chapter is not held by the menu");
+                 return flicker(run) == *held ? std::string()
+                                              : std::string("the candle flickers on behind the menu");
+             })},
+        {"Escape again", play::Always(),
+         play::Check(
+             [escape](Playthrough& run)
+             {
+                 escape(run);
+                 return run.Shown("InGameMenu") ? std::string("Escape does not close the menu") : std::string();
+             })},
+        {"the courtyard going on", play::Always(),
+         play::Check(
+             [flicker, held](Playthrough& run)
+             {
+                 for (int i = 0; i < 50; ++i)
+                     run.Frame();
+                 return !run.Chapter()->IsMenuPaused() && flicker(run) != *held
+                            ? std::string()
+                            : std::string("the courtyard does not go on once the menu is closed");
+             })},
+    };
+    steps.insert(steps.end(), menu.begin(), menu.end());
+    Playthrough run(Device());
+    EXPECT_EQ(run.Run(steps), "");
+}
+
+// The task list's rows keep their places from the click on a hidden object
+// until its find has flown in and its completion has shown: the found row is
+// dimmed where it stands, the others stay where they were.
+TEST_F(PlaythroughTest, AFoundObjectsRowKeepsItsPlaceWhileItsCompletionShows)
+{
+    const std::string first = "the courtyard with its three tasks, the lantern's sparks, music and ambience";
+    std::vector<PlayStep> steps = StepsUpTo(first);
+    ASSERT_EQ(steps.back().name, first);
+    steps.back().action = nullptr;
+    // Each row's text and place, in the list's order.
+    const auto rows = [](Playthrough& run)
+    {
+        std::vector<std::string> seen;
+        auto* const panel = run.DialogAs<CGamePanel>("GamePanel");
+        if (panel == nullptr)
+            return seen;
+        const CRoomTaskPanel& list = panel->GetTaskList();
+        for (uint32_t i = 0; i < list.GetRowCount(); ++i)
+            if (const CTaskItem* const row = list.GetRow(i))
+                seen.push_back(WStringToString(row->GetText()) + " at " + std::to_string(row->GetRect().x) + " " +
+                               std::to_string(row->GetRect().y));
+        return seen;
+    };
+    const std::vector<PlayStep> find = {
+        {"the first object clicked and its find shown", play::Always(),
+         play::Check(
+             [rows](Playthrough& run)
+             {
+                 const std::vector<std::string> before = rows(run);
+                 if (before.size() != 3)
+                     return std::string("the list does not show the three tasks");
+                 int32_t x = 0, y = 0;
+                 if (!run.ItemCentre(ArrivalPlaces::HiddenObjects()[0], x, y))
+                     return std::string("no first object");
+                 run.Click(x, y);
+                 for (int frame = 0; frame < 150; ++frame)
+                 {
+                     run.Frame();
+                     const std::vector<std::string> now = rows(run);
+                     if (now != before)
+                     {
+                         std::string shown;
+                         for (const std::string& row : now)
+                             shown += " | " + row;
+                         return "frame " + std::to_string(frame) + ": the rows moved to" + shown;
+                     }
+                 }
+                 return std::string();
+             })},
+    };
+    steps.insert(steps.end(), find.begin(), find.end());
     Playthrough run(Device());
     EXPECT_EQ(run.Run(steps), "");
 }

@@ -195,6 +195,24 @@ TEST_F(CPersCommentTest, SlidesDownFromAboveWhileFadingIn)
     EXPECT_EQ(dialog->GetWindow()->GetArea().x, 100);
 }
 
+// Placed low over the room, the box rests there and slides into its place from
+// its own height above (the walk's long remark shows it growing upwards).
+TEST_F(CPersCommentTest, ABoxPlacedLowRestsWithItsBottomWhereItWasPlaced)
+{
+    CPersComment* const dialog =
+        LoadComment("window PersComment\n{\n  AreaRect 100 560 400 40\n  statictext PlayerText\n  {\n"
+                    "    AreaRect 10 0 380 40\n  }\n}\n");
+    ASSERT_NE(dialog, nullptr);
+    AddString("SHORT", L"Hello");
+    dialog->Add("SHORT", false);
+    Frame(*dialog, 0.0f);
+    EXPECT_EQ(dialog->GetRestY(), 560);
+    Frame(*dialog, 0.25f);
+    EXPECT_EQ(dialog->GetWindow()->GetArea().y, 530) << "a quarter in, three quarters of its height above";
+    TimeIn(*dialog, CPersComment::RS_FadeIn, 0.25f);
+    EXPECT_EQ(dialog->GetWindow()->GetArea().y, 560);
+}
+
 TEST_F(CPersCommentTest, AFadeRateNotPositiveAndFiniteFadesAtOnce)
 {
     CPersComment* const dialog = LoadComment();

@@ -500,6 +500,61 @@ TEST_F(CChapterBaseTest, HandsTheMouseToTheCurrentRoom)
     EXPECT_EQ(frame(50, false), Lines{});
 }
 
+// A click that lands while the room fades in is not lost: the room hears its
+// press (and its release, when that came in the fade too) at its first working
+// frame, once, and a press still held is released as ever. Over the back then,
+// the kept press goes nowhere.
+TEST_F(CChapterBaseTest, AClickWhileTheRoomFadesInReachesItOnceAtItsFirstWorkingFrame)
+{
+    MakeChapter();
+    chapter->OnStart();
+    chapter->dispatch = true;
+    auto hall = std::make_shared<TraceRoom>("hall");
+    struct Case
+    {
+        const char* name;
+        // The left button in each of the fade's three frames, then in the working frames.
+        std::vector<bool> fade;
+        std::vector<bool> work;
+        int32_t x;
+        std::vector<std::string> heard;
+    };
+    const Case cases[] = {
+        {"pressed and released in the fade", {false, true, false}, {false, false}, 50,
+         {"hall.Press 0", "hall.Release 0"}},
+        {"pressed in the fade's last frame, released after", {false, false, true}, {true, false, false}, 50,
+         {"hall.Press 0", "hall.Release 0"}},
+        {"pressed after the fade", {false, false, false}, {true, false}, 50, {"hall.Press 0", "hall.Release 0"}},
+        {"pressed in the fade, the pointer on the back after", {true, false, false}, {false, false}, 500, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SetStates(*chapter, {2});
+        Input(500, 10, false);
+        chapter->Update(0.1f);
+        chapter->SetCurrentRoom(hall, true);
+        chapter->PushState(CChapterBase::CS_Showing);
+        ASSERT_TRUE(chapter->PCreateShowRoomEffect("StepEffect"));
+        static_cast<StepEffect&>(*chapter->GetShowEffect()).steps = 2;
+        TakeTrace();
+        std::vector<std::string> heard;
+        const auto frame = [&](bool left)
+        {
+            Input(c.x, 10, left);
+            chapter->Update(0.1f);
+            for (const std::string& line : TakeTrace())
+                if (line.find("Press") != std::string::npos || line.find("Release") != std::string::npos)
+                    heard.push_back(line);
+        };
+        for (const bool left : c.fade)
+            frame(left);
+        EXPECT_EQ(chapter->GetStates(), States{2}) << c.name;
+        for (const bool left : c.work)
+            frame(left);
+        EXPECT_EQ(heard, c.heard) << c.name;
+    }
+}
+
 // A close-up opened over the room under the pointer: the room left behind
 // hears the pointer leave, so the thing it lit lets go of its hover look.
 TEST_F(CChapterBaseTest, TheRoomLeftBehindACloseupHearsThePointerLeave)
