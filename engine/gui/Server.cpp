@@ -479,6 +479,9 @@ void Server::PDispatchKeys()
         const bool shiftAtEnd = (frameEnd & MODIFIER_SHIFT) != 0;
         const std::vector<uint8_t>& presses = input.GetKeyPresses();
         const std::vector<bool>& told = input.GetKeyPressShifts();
+        // Alt as it was at each press: a quick Alt+Enter (the window's switch)
+        // has let go of Alt by the frame's end, and its Enter is no plain Enter.
+        const std::vector<bool>& alts = input.GetKeyPressAlts();
         const bool known = told.size() == presses.size();
         bool shift = m_keyDown[Key::LeftShift] != 0 || m_keyDown[Key::RightShift] != 0;
         for (size_t i = 0; i < presses.size(); ++i)
@@ -488,6 +491,8 @@ void Server::PDispatchKeys()
                 shift = true;
             const bool shifted = known ? told[i] || isShift(key) : shift;
             m_modifiers = shifted ? (frameEnd | MODIFIER_SHIFT) : (frameEnd & ~MODIFIER_SHIFT);
+            if (i < alts.size() && alts[i])
+                m_modifiers |= MODIFIER_ALT;
             if (m_keyDown[key] != 0)
                 PKeyUp(key);
             PKeyDown(key);

@@ -46,6 +46,24 @@ void Slider::PPlaceThumb()
                    static_cast<int32_t>(TrackLength(*this, *m_thumb, m_vertical) * m_position));
 }
 
+void Slider::OnMouseDown(MouseEventArgs& args)
+{
+    Widget::OnMouseDown(args);
+    if (args.button != MOUSE_LEFT || m_thumb == nullptr || m_drag.dragging)
+        return;
+    const int32_t track = TrackLength(*this, *m_thumb, m_vertical);
+    if (track <= 0)
+        return;
+    const vorn::Rect& thumb = m_thumb->GetArea();
+    const int32_t half = (m_vertical ? thumb.h : thumb.w) / 2;
+    const int32_t at = std::clamp((m_vertical ? args.y : args.x) - half, 0, track);
+    WidgetEventArgs started(this);
+    OnThumbTrackStarted(started);
+    SetPosition(static_cast<float>(at) / static_cast<float>(track));
+    WidgetEventArgs finished(this);
+    OnThumbTrackFinished(finished);
+}
+
 bool Slider::OnThumbDown(const EventArgs& args)
 {
     if (m_drag.Down(args, m_vertical))

@@ -22,6 +22,9 @@ public:
     bool IsKindOf(const std::string& name) const override { return name == "Slider"; }
     void Initialize() override;
 
+    // A left press on the track, off the thumb, moves the thumb's middle to
+    // it, as a short drag would.
+    void OnMouseDown(MouseEventArgs& args) override;
     virtual bool OnThumbDown(const EventArgs& args);
     virtual bool OnThumbUp(const EventArgs& args);
     virtual bool OnThumbMove(const EventArgs& args);

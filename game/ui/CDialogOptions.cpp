@@ -83,6 +83,14 @@ float PSliderPosition(const vorn::GUI::EventArgs& args)
     return slider != nullptr ? slider->GetPosition() : 0.0f;
 }
 
+// The mode the game is in, not the profile's wish: a profile made while the
+// window could not go full screen still says "FullScreen=1".
+bool PFullScreenNow()
+{
+    const vorn::IGraphics* const graphics = vorn::IGraphics::GetInstance();
+    return graphics != nullptr ? graphics->IsFullscreen() : PFlag("FullScreen");
+}
+
 void PSetChecked(vorn::GUI::Checkbox* box, bool on)
 {
     if (box != nullptr)
@@ -257,7 +265,7 @@ void CDialogOptions::PLoadFromProfile()
         m_music->SetPosition(GetProfileVolume("MusicVolume"));
     if (m_ambients != nullptr)
         m_ambients->SetPosition(GetProfileVolume("AmbientVolume"));
-    PSetChecked(m_fullScreen, PFlag("FullScreen"));
+    PSetChecked(m_fullScreen, PFullScreenNow());
     PSetChecked(m_cursor, PFlag("CustomCursors"));
     PSetChecked(m_vsync, PFlag("VSync"));
     PSetChecked(m_wide, PFlag("WideScreen"));
@@ -334,7 +342,7 @@ void CDialogOptions::ApplySettings()
 
 void CDialogOptions::LoadFullScreenCheck()
 {
-    PSetChecked(m_fullScreen, PFlag("FullScreen"));
+    PSetChecked(m_fullScreen, PFullScreenNow());
 }
 
 void CDialogOptions::UpdateFullScreenCheck()

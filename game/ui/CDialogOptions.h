@@ -53,7 +53,8 @@ public:
     // The profile's settings to the sound groups and the graphics server; the
     // profile is then saved (the only write of it).
     void ApplySettings();
-    // Checks "chk_fullscreen" when the current profile's "FullScreen" is on.
+    // Checks "chk_fullscreen" when the game is in full screen (the profile's
+    // "FullScreen" only without a graphics server).
     void LoadFullScreenCheck();
     // Enables "chk_fullscreen" exactly when the graphics server can switch modes.
     void UpdateFullScreenCheck();

@@ -69,6 +69,8 @@ void CJournal::Init(Widget* window)
     m_pageInfo0 = widgets.Find(window, "PageInfo0");
     m_pageInfo1 = widgets.Find(window, "PageInfo1");
     widgets.Log();
+    // A journal window of older data has no such text: nothing is lacking then.
+    m_emptyText = window->FindChild("JournalEmpty", true);
     // Both pages must fit either area; without both there is no page to draw on.
     if (m_viewPage0 != nullptr && m_viewPage1 != nullptr)
     {
@@ -89,6 +91,7 @@ void CJournal::UpdatePageControls()
 {
     for (Widget* const widget : {m_prevPage, m_nextPage, m_pageInfo0, m_pageInfo1})
         PShowJournalWidget(widget, false);
+    PShowJournalWidget(m_emptyText, m_pages.empty());
     if (!PValidPage(m_currentPage))
         return;
     PShowJournalWidget(m_prevPage, m_currentPage > 0);

@@ -81,6 +81,8 @@ private:
     Widget* m_viewPage1 = nullptr;
     Widget* m_pageInfo0 = nullptr;
     Widget* m_pageInfo1 = nullptr;
+    // Optional: shown while there is no page ("JournalEmpty").
+    Widget* m_emptyText = nullptr;
     int32_t m_pageWidth = 0;
     int32_t m_pageHeight = 0;
 };

@@ -312,11 +312,33 @@ const char* const kPanelGui = R"(window GamePanel
     {
       AreaRect 12 56 28 28
       Image panel_btn_clasp
+      statictext btn_claspopen_caption
+      {
+        AreaRect -12 30 52 26
+        ClipByParent 0
+        Static 1
+        Font Main
+        TextNormalColor FFF0E0C0
+        TextDisabledColor FF8A7A60
+        HorzFormatting center
+        Text PANEL_PIN
+      }
     }
     imagebutton btn_claspclose
     {
       AreaRect 12 56 28 28
       Image panel_btn_clasp_closed
+      statictext btn_claspclose_caption
+      {
+        AreaRect -12 30 52 26
+        ClipByParent 0
+        Static 1
+        Font Main
+        TextNormalColor FFF0E0C0
+        TextDisabledColor FF8A7A60
+        HorzFormatting center
+        Text PANEL_UNPIN
+      }
     }
     imagebutton btn_hint
     {
@@ -366,22 +388,43 @@ window Journal
   }
   statictext PageInfo0
   {
-    AreaRect 180 500 60 24
+    AreaRect 170 500 80 32
     Font Main
     TextNormalColor FF3A2A1C
-    HorzFormatting 1
+    HorzFormatting center
+    VertFormatting center
   }
   statictext PageInfo1
   {
-    AreaRect 560 500 60 24
+    AreaRect 550 500 80 32
     Font Main
     TextNormalColor FF3A2A1C
-    HorzFormatting 1
+    HorzFormatting center
+    VertFormatting center
   }
-  imagebutton CloseDiary
+  statictext JournalEmpty
   {
-    AreaRect 752 8 40 40
-    Image panel_btn_close
+    AreaRect 60 200 300 120
+    Font Main
+    TextNormalColor FF3A2A1C
+    HorzFormatting center
+    WordWrap 1
+    Text JOURNAL_EMPTY
+  }
+  shape CloseDiary
+  {
+    AreaRect 340 496 120 40
+    FillColor FF3A2A1C
+    statictext CloseDiary_caption
+    {
+      AreaRect 0 0 120 40
+      Font Main
+      HorzFormatting center
+      VertFormatting center
+      TextNormalColor FFE8DCB8
+      Static 1
+      Text BTN_CLOSE
+    }
   }
 }
 window PickItems
@@ -434,6 +477,15 @@ window PickItemToJournal
 }
 )";
 
+// The words on the panel and the journal ("GUI/Menu", no group). The clasp
+// pins the strip (it stays up) or unpins it (it hides when left alone).
+const char* const kPanelStrings = "\xEF\xBB\xBF"
+                                  "; Texts of the bottom panel and the journal.\n"
+                                  "PANEL_PIN = \"Pin\"\n"
+                                  "PANEL_UNPIN = \"Unpin\"\n"
+                                  "JOURNAL_EMPTY = \"Nothing is written here yet. What you find on your way "
+                                  "will be noted in this journal.\"\n";
+
 // The strip hides after three idle seconds into a 14-pixel edge.
 const char* const kPanelSettings = "[GamePanel]\n"
                                    "CP_IdleTimeForHide=3\n"
@@ -478,6 +530,7 @@ bool PWriteSounds(const fs::path& folder, std::string& error)
 bool MakeDemoPanel(const fs::path& folder, std::string& error)
 {
     return PWritePictures(folder, error) && WriteText(folder / "GUI" / "panel.gui", kPanelGui, error) &&
+           WriteText(folder / "GUI" / "Menu" / "panel.strings", kPanelStrings, error) &&
            AppendText(folder / "game_settings.ini", kPanelSettings, error) && PWriteDownCursor(folder, error) &&
            PWriteSounds(folder, error);
 }

@@ -52,7 +52,7 @@ const char* const kOtherWindows =
     "    TextNormalColor FFFF8060\n    Text PROFILE_NAME_TAKEN\n    Visible 0\n  }\n"
     "  shape dlg_new_prof_ok\n  {\n    AreaRect 60 190 160 40\n    FillColor FF4A7A3A\n    Hotkey enter\n"
     "    statictext dlg_new_prof_ok_caption\n    {\n      AreaRect 0 0 160 40\n      Font Main\n      HorzFormatting center\n      VertFormatting center\n      TextNormalColor FFFFFFFF\n      Static 1\n      Text BTN_OK\n    }\n  }\n"
-    "  shape dlg_new_prof_cancel\n  {\n    AreaRect 280 190 160 40\n    FillColor FF7A3A3A\n"
+    "  shape dlg_new_prof_cancel\n  {\n    AreaRect 280 190 160 40\n    FillColor FF3A5A7A\n"
     "    statictext dlg_new_prof_cancel_caption\n    {\n      AreaRect 0 0 160 40\n      Font Main\n      HorzFormatting center\n      VertFormatting center\n      TextNormalColor FFFFFFFF\n      Static 1\n      Text BTN_CANCEL\n    }\n  }\n}\n"
     "window DialogProfileDel\n{\n  AreaRect 262 234 500 260\n  Visible 0\n  Modal 1\n"
     "  shape auto_del_bg\n  {\n    AreaRect 0 0 500 260\n    FillColor FF4A2A2A\n  }\n"
@@ -61,9 +61,9 @@ const char* const kOtherWindows =
     "  statictext profile_del_name\n  {\n    AreaRect 40 80 420 40\n    Font Main\n  }\n"
     "  statictext profile_del_warning\n  {\n    AreaRect 40 120 420 60\n    Font Main\n    WordWrap 1\n"
     "    TextNormalColor FFFFB090\n    Text PROFILE_DELETE_WARNING\n  }\n"
-    "  shape dlg_del_prof_ok\n  {\n    AreaRect 60 190 160 40\n    FillColor FF4A7A3A\n"
+    "  shape dlg_del_prof_ok\n  {\n    AreaRect 60 190 160 40\n    FillColor FF7A3A3A\n"
     "    statictext dlg_del_prof_ok_caption\n    {\n      AreaRect 0 0 160 40\n      Font Main\n      HorzFormatting center\n      VertFormatting center\n      TextNormalColor FFFFFFFF\n      Static 1\n      Text BTN_DELETE\n    }\n  }\n"
-    "  shape dlg_del_prof_cancel\n  {\n    AreaRect 280 190 160 40\n    FillColor FF7A3A3A\n"
+    "  shape dlg_del_prof_cancel\n  {\n    AreaRect 280 190 160 40\n    FillColor FF3A5A7A\n"
     "    statictext dlg_del_prof_cancel_caption\n    {\n      AreaRect 0 0 160 40\n      Font Main\n      HorzFormatting center\n      VertFormatting center\n      TextNormalColor FFFFFFFF\n      Static 1\n      Text BTN_CANCEL\n    }\n  }\n}\n"
     // The game mode of a new profile: two plates, each with its name and what it changes; the
     // chosen one is drawn disabled, its texts in the light colour.
@@ -131,20 +131,23 @@ std::string POptionCheck(const char* name, int y, const char* text)
 // The options screen, its hint, the message box and the profile dialogs. Each
 // window is a coloured panel (a shape) with its widgets on it; every option has
 // its label on the left; the list's rows follow the template's Tag step.
+// The options' rows lie 66 apart: a control's pop-up hint (one line, 33 high)
+// opens above it and so fits in the 42 between two rows, clear of the row
+// above. Buttons: green goes on, red destroys, blue-grey leaves as it was.
 std::string PProfilesGui()
 {
     return std::string(
-               "window DialogOptions\n{\n  AreaRect 212 134 600 500\n  Visible 0\n  Modal 1\n"
-               "  shape auto_options_bg\n  {\n    AreaRect 0 0 600 500\n    FillColor FF2C4A6E\n  }\n"
+               "window DialogOptions\n{\n  AreaRect 212 89 600 590\n  Visible 0\n  Modal 1\n"
+               "  shape auto_options_bg\n  {\n    AreaRect 0 0 600 590\n    FillColor FF2C4A6E\n  }\n"
                "  statictext Caption\n  {\n    AreaRect 20 10 560 30\n    Font Main\n    HorzFormatting center\n"
                "    TextNormalColor FFF0E0B0\n    Text OPTIONS_CAPTION\n  }\n") +
-           POptionSlider("sld_sound", 70, "OPT_SOUND") + POptionSlider("sld_music", 120, "OPT_MUSIC") +
-           POptionSlider("sld_ambients", 170, "OPT_AMBIENTS") + POptionCheck("chk_fullscreen", 230, "OPT_FULLSCREEN") +
-           POptionCheck("chk_cursor", 270, "OPT_CURSOR") + POptionCheck("chk_vsync", 310, "OPT_VSYNC") +
-           POptionCheck("chk_wide", 350, "OPT_WIDE") +
-           "  shape opt_ok\n  {\n    AreaRect 80 430 160 40\n    FillColor FF4A7A3A\n    Hotkey enter\n"
+           POptionSlider("sld_sound", 84, "OPT_SOUND") + POptionSlider("sld_music", 150, "OPT_MUSIC") +
+           POptionSlider("sld_ambients", 216, "OPT_AMBIENTS") + POptionCheck("chk_fullscreen", 282, "OPT_FULLSCREEN") +
+           POptionCheck("chk_cursor", 348, "OPT_CURSOR") + POptionCheck("chk_vsync", 414, "OPT_VSYNC") +
+           POptionCheck("chk_wide", 480, "OPT_WIDE") +
+           "  shape opt_ok\n  {\n    AreaRect 80 530 160 40\n    FillColor FF4A7A3A\n    Hotkey enter\n"
            "    statictext opt_ok_caption\n    {\n      AreaRect 0 0 160 40\n      Font Main\n      HorzFormatting center\n      VertFormatting center\n      TextNormalColor FFFFFFFF\n      Static 1\n      Text BTN_OK\n    }\n  }\n"
-           "  shape opt_cancel\n  {\n    AreaRect 360 430 160 40\n    FillColor FF7A3A3A\n"
+           "  shape opt_cancel\n  {\n    AreaRect 360 530 160 40\n    FillColor FF3A5A7A\n"
            "    statictext opt_cancel_caption\n    {\n      AreaRect 0 0 160 40\n      Font Main\n      HorzFormatting center\n      VertFormatting center\n      TextNormalColor FFFFFFFF\n      Static 1\n      Text BTN_CANCEL\n    }\n  }\n}\n" +
            kOtherWindows;
 }
@@ -212,7 +215,9 @@ const char* const kOptionStrings = "\xEF\xBB\xBF"
                                    "hint.sld_music = \"Loudness of the music\"\n"
                                    "hint.sld_ambients = \"Loudness of the surroundings\"\n"
                                    "hint.chk_fullscreen = \"Play on the whole screen\"\n"
-                                   "hint.chk_vsync = \"Each picture waits for the screen (vertical sync): no tearing\"\n";
+                                   "hint.chk_cursor = \"The game's own pointers\"\n"
+                                   "hint.chk_vsync = \"No tearing (vertical sync)\"\n"
+                                   "hint.chk_wide = \"Use a wide screen's full width\"\n";
 
 } // namespace
 

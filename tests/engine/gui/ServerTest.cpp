@@ -401,6 +401,27 @@ TEST_F(InputTest, HotkeysGoFirstThenRepeatToTheFocus)
     EXPECT_EQ(Take(), (std::vector<std::string>{"edit.KeyUp"}));
 }
 
+TEST_F(InputTest, AnEnterPressedWithAltIsNoPlainEnterEvenWhenAltIsUpByTheFrameEnd)
+{
+    button->BeginFillProperties();
+    button->Set("Hotkey", "enter");
+    button->EndFillProperties();
+    Watch(button, {"Click"});
+    // A quick Alt+Enter: both pressed and let go within one frame.
+    Frame quick = At(0, 0);
+    quick.presses = {Key::LeftAlt, Key::Return};
+    quick.altPresses = {true, true};
+    Step(quick);
+    Step(At(0, 0));
+    EXPECT_TRUE(Take().empty()) << "the window's switch pressed OK";
+    Frame plain = At(0, 0);
+    plain.presses = {Key::Return};
+    plain.altPresses = {false};
+    Step(plain);
+    Step(At(0, 0));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"button.Click"}));
+}
+
 TEST_F(InputTest, FocusChangesAndHeldKeysReachTheNewFocus)
 {
     Watch(edit, {"FocusGain", "FocusLost", "KeyDown"});

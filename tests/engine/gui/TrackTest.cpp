@@ -107,6 +107,39 @@ TEST_F(TrackTest, DraggingTheThumbFollowsThePointerFromItsGrabPoint)
     EXPECT_EQ(Take(), (std::vector<std::string>{"Bar.ThumbTrackStarted", "Bar.ThumbTrackFinished"}));
 }
 
+TEST_F(TrackTest, APressOnTheSliderTrackPutsTheThumbsMiddleThere)
+{
+    Slider* const s = MakeBar<Slider>("slider", "    AreaRect 0 0 120 20", "0 0 20 20", false);
+    Watch(s, {"ThumbTrackStarted", "PositionChanged", "ThumbTrackFinished"});
+    struct Case
+    {
+        int32_t x;
+        int32_t thumb;
+    };
+    // The thumb is 20 wide on a track of 100: its middle goes under the pointer,
+    // held within the ends.
+    for (const Case& c : {Case{70, 60}, Case{115, 100}, Case{25, 15}, Case{3, 0}})
+    {
+        Step(At(c.x, 10));
+        Step(At(c.x, 10, true));
+        Step(At(c.x, 10));
+        EXPECT_EQ(s->GetThumb()->GetArea().x, c.thumb) << c.x;
+        EXPECT_NEAR(s->GetPosition(), c.thumb / 100.0f, 1e-6f) << c.x;
+        EXPECT_FALSE(s->IsDragging()) << c.x;
+    }
+    std::vector<std::string> events = Take();
+    ASSERT_GE(events.size(), 3u);
+    events.resize(3);
+    // Told as a drag is, so that what plays on release plays here too.
+    EXPECT_EQ(events, (std::vector<std::string>{"Bar.ThumbTrackStarted", "Bar.PositionChanged",
+                                                "Bar.ThumbTrackFinished"}));
+    // The right button leaves it.
+    Step(At(40, 10));
+    Step(At(40, 10, false, true));
+    Step(At(40, 10));
+    EXPECT_EQ(s->GetThumb()->GetArea().x, 0);
+}
+
 TEST_F(TrackTest, ScrollbarSizesItsThumbFromPageAndContent)
 {
     Scrollbar* const b =

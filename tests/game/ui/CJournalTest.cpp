@@ -52,6 +52,8 @@ TEST_F(JournalTest, SpreadsMoveToTheLastOnEveryAddAndTurnTwoPagesPerArrow)
     EXPECT_EQ(journal->GetPageWidth(), 300);
     EXPECT_EQ(journal->GetPageHeight(), 400);
     Record("f.ini", kFiller);
+    // Before any record the journal says it is empty, rather than show bare paper.
+    EXPECT_TRUE(Shown("JournalEmpty"));
     struct Step
     {
         int32_t action; // 0: add a record, else the user action
@@ -78,6 +80,7 @@ TEST_F(JournalTest, SpreadsMoveToTheLastOnEveryAddAndTurnTwoPagesPerArrow)
         EXPECT_EQ(Shown("NextPage"), step.next) << "step " << index;
         EXPECT_EQ(Shown("PageInfo0"), step.prev) << "step " << index;
         EXPECT_EQ(Shown("PageInfo1"), step.next) << "step " << index;
+        EXPECT_FALSE(Shown("JournalEmpty")) << "step " << index;
         if (step.prev)
         {
             EXPECT_EQ(Info("PageInfo0"), step.info0) << "step " << index;
@@ -98,6 +101,7 @@ TEST_F(JournalTest, SpreadsMoveToTheLastOnEveryAddAndTurnTwoPagesPerArrow)
     EXPECT_TRUE(journal->GetHistory().empty());
     for (const char* name : {"PrevPage", "NextPage", "PageInfo0", "PageInfo1"})
         EXPECT_FALSE(Shown(name)) << name;
+    EXPECT_TRUE(Shown("JournalEmpty")) << "empty again";
 }
 
 TEST_F(JournalTest, CompleteTaskTicksTheFirstUntickedLineInAnyCaseAndShowsItsSpread)

@@ -225,6 +225,32 @@ TEST_F(DialogOptionsTest, FullScreenIsWrittenWithTheModeReached)
     }
 }
 
+TEST_F(DialogOptionsTest, TheFullScreenBoxShowsTheModeTheGameIsInNotTheProfilesWish)
+{
+    ui.reset();
+    server.reset();
+    SetDesktop(1280, 1024);
+    machine->modes = {Mode(1024, 768), Mode(1280, 1024)};
+    Make();
+    ui = std::make_unique<qe::CDialogManager>();
+    tracing = false;
+    // A profile made while the game ran in a window still asks for full screen.
+    CDialogOptions& dialog = Open({{"FullScreen", "1"}});
+    ASSERT_FALSE(server->IsFullscreen());
+    dialog.Show();
+    EXPECT_FALSE(Check("chk_fullscreen")->IsChecked()) << "ticked in a window";
+    // The switch (Alt+Enter) tells the open options, which follow the mode.
+    server->SetFullscreen(true);
+    ASSERT_TRUE(server->IsFullscreen());
+    profiles.GetCurrentProfile().SetPropertyBool("FullScreen", false);
+    dialog.LoadFullScreenCheck();
+    EXPECT_TRUE(Check("chk_fullscreen")->IsChecked());
+    // OK with the box as shown keeps full screen.
+    Click(Part("DialogOptions", "opt_ok"));
+    EXPECT_TRUE(server->IsFullscreen());
+    EXPECT_EQ(Stored("FullScreen"), "1");
+}
+
 TEST_F(DialogOptionsTest, OkSetsVSyncAndTheSystemCursorFromTheBoxes)
 {
     CDialogOptions& dialog = Open({{"VSync", "0"}, {"CustomCursors", "1"}});

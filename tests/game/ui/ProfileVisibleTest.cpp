@@ -137,6 +137,20 @@ public:
             m_ui->Update(0.02f);
         }
     }
+    // The mouse to (x, y), then frames of 0.1 s with it resting there.
+    void Rest(int32_t x, int32_t y, int frames)
+    {
+        for (int i = 0; i < frames; ++i)
+        {
+            vorn::platform::HeadlessInputSystem::Frame frame;
+            frame.moveCursor = true;
+            frame.cursorX = x;
+            frame.cursorY = y;
+            m_devices.Push(frame);
+            m_input->Update();
+            m_ui->Update(0.1f);
+        }
+    }
     // Presses and releases each key in turn.
     void Type(const std::vector<std::vector<uint8_t>>& keys)
     {
@@ -242,31 +256,40 @@ void PlayFirstStartAndSecondRun(const fs::path& root, vorn::aGraphServer& server
             failures << "no music slider; ";
             return;
         }
+        // Where the widgets are drawn, as the data places them.
+        const vorn::Rect panel = options->GetWindow()->GetAbsoluteRect();
+        const vorn::Rect track = music->GetAbsoluteRect();
+        const auto x = [](const vorn::Rect& r, int32_t dx) { return static_cast<uint32_t>(r.x + dx); };
+        const auto y = [](const vorn::Rect& r, int32_t dy) { return static_cast<uint32_t>(r.y + dy); };
         game.CheckNextFrame([&] {
-            probe({"the options panel", 222, 144, kOptionsPanel});
-            // Music 0.25: the thumb's left edge at 240 + 0.25 x 304 = 316 inside the window.
-            probe({"the music thumb at a quarter", 212 + 316 + 8, 134 + 120 + 12, kThumb});
+            probe({"the options panel", x(panel, 10), y(panel, 10), kOptionsPanel});
+            // Music 0.25: the thumb's left edge 0.25 x 304 = 76 along the track.
+            probe({"the music thumb at a quarter", x(track, 76 + 8), y(track, 12), kThumb});
         });
         // The step buttons beside the track: down before it, up after it.
         game.CheckNextFrame([&] {
-            probe({"the music's step down", 212 + 240 - 32 + 2, 134 + 120 + 2, kStepButton});
-            probe({"the music's step up", 212 + 240 + 328 + 2, 134 + 120 + 2, kStepButton});
+            probe({"the music's step down", x(track, -32 + 2), y(track, 2), kStepButton});
+            probe({"the music's step up", x(track, 328 + 2), y(track, 2), kStepButton});
         });
         // Where full screen cannot be had, a notice says so over the options.
         if (qe::CDialogBase* const notice = game.Dialog<qe::CDialogBase>("DialogOk"); notice && notice->IsShown())
             notice->Close();
         const float quarter = music->GetPosition();
-        game.Click(212 + 240 + 328 + 2, 134 + 120 + 2);
+        game.Click(track.x + 328 + 2, track.y + 2);
         if (!(music->GetPosition() > quarter) || FrontEnd::Volume("~Music~") != music->GetPosition())
             failures << "the step up does not raise the music (" << quarter << " to " << music->GetPosition()
                      << ", the group at " << FrontEnd::Volume("~Music~") << "); ";
-        game.Click(212 + 240 - 32 + 2, 134 + 120 + 2);
+        game.Click(track.x - 32 + 2, track.y + 2);
         if (std::fabs(music->GetPosition() - quarter) > 1e-5f)
             failures << "the step down does not lower it back; ";
+        // A click on the track, off the thumb, carries the thumb's middle there.
+        game.Click(track.x + 8 + 228, track.y + 12);
+        if (std::fabs(music->GetPosition() - 0.75f) > 1e-5f || FrontEnd::Volume("~Music~") != music->GetPosition())
+            failures << "a click on the track at three quarters puts the music at " << music->GetPosition() << "; ";
         music->SetPosition(1.0f);
         if (FrontEnd::Volume("~Music~") != 1.0f)
             failures << "the music group does not follow the drag; ";
-        game.CheckNextFrame([&] { probe({"the music thumb at the end", 212 + 544 + 8, 134 + 120 + 12, kThumb}); });
+        game.CheckNextFrame([&] { probe({"the music thumb at the end", x(track, 304 + 8), y(track, 12), kThumb}); });
 
         // Every control has its label; a check box shows its box when not checked
         // too, and a click on the middle of the box turns it.
@@ -288,6 +311,40 @@ void PlayFirstStartAndSecondRun(const fs::path& root, vorn::aGraphServer& server
                 failures << "the wide-screen box shows " << (wide ? "not " : "") << "although there is "
                          << (wide ? "a" : "no") << " wide mode; ";
         }
+        // Each control's hint opens clear of every other thing drawn on the options.
+        for (const char* name : {"sld_sound", "sld_music", "sld_ambients", "chk_fullscreen", "chk_cursor", "chk_vsync",
+                                 "chk_wide"})
+        {
+            const vorn::GUI::Widget* const owner = options->GetWindow()->FindChild(name, true);
+            auto* const hint = game.Dialog<qe::CDialogBase>("PopUpHint");
+            if (owner == nullptr || hint == nullptr || !owner->IsVisible(false))
+                continue;
+            // Beside a slider's thumb: the thumb has no hint of its own.
+            const vorn::Rect at = owner->GetAbsoluteRect();
+            const auto* const slider = dynamic_cast<const vorn::GUI::Slider*>(owner);
+            const bool thumbLeft = slider != nullptr && slider->GetThumb() != nullptr &&
+                                   slider->GetThumb()->GetAbsoluteRect().Contains(at.x + 4, at.y + at.h / 2);
+            game.Rest(thumbLeft ? at.x + at.w - 4 : at.x + 4, at.y + at.h / 2, 5);
+            if (!hint->IsShown())
+            {
+                failures << name << " shows no hint; ";
+                continue;
+            }
+            const vorn::Rect area = hint->GetWindow()->GetAbsoluteRect();
+            std::vector<const vorn::GUI::Widget*> open{options->GetWindow()};
+            while (!open.empty())
+            {
+                const vorn::GUI::Widget* const widget = open.back();
+                open.pop_back();
+                for (const vorn::GUI::Widget* const child : widget->GetChildren())
+                    if (child->IsVisible(true))
+                        open.push_back(child);
+                if (widget != options->GetWindow() && widget->GetName() != "auto_options_bg" &&
+                    widget->GetAbsoluteRect().Intersects(area))
+                    failures << name << "'s hint covers " << widget->GetName() << "; ";
+            }
+            game.Rest(x(panel, 10), y(panel, 10), 2);
+        }
         auto* const vsync = dynamic_cast<vorn::GUI::Checkbox*>(options->GetWindow()->FindChild("chk_vsync", true));
         if (vsync == nullptr)
         {
@@ -298,22 +355,23 @@ void PlayFirstStartAndSecondRun(const fs::path& root, vorn::aGraphServer& server
         // Where full screen cannot be had, a notice says so over the options.
         if (qe::CDialogBase* const notice = game.Dialog<qe::CDialogBase>("DialogOk"); notice && notice->IsShown())
             notice->Close();
-        // The box at 240, 310 in the window, 24 square.
+        // The box is 24 square.
+        const vorn::Rect box = vsync->GetAbsoluteRect();
         game.CheckNextFrame([&] {
-            probe({"the unchecked box's frame", 212 + 240 + 1, 134 + 310 + 1, kBoxFrame});
-            probe({"the unchecked box's inside", 212 + 240 + 12, 134 + 310 + 12, kBoxInside});
+            probe({"the unchecked box's frame", x(box, 1), y(box, 1), kBoxFrame});
+            probe({"the unchecked box's inside", x(box, 12), y(box, 12), kBoxInside});
         });
-        game.Click(212 + 240 + 12, 134 + 310 + 12);
+        game.Click(box.x + 12, box.y + 12);
         if (!vsync->IsChecked())
             failures << "a click on the box's middle does not check it; ";
-        game.CheckNextFrame([&] { probe({"the check mark", 212 + 240 + 12, 134 + 310 + 12, kThumb}); });
-        game.Click(212 + 240 + 12, 134 + 310 + 12);
+        game.CheckNextFrame([&] { probe({"the check mark", x(box, 12), y(box, 12), kThumb}); });
+        game.Click(box.x + 12, box.y + 12);
         if (vsync->IsChecked())
             failures << "a second click does not uncheck it; ";
         game.Type({{Key::Return}});
         if (options->IsShown())
             failures << "Return does not take the options; ";
-        game.CheckNextFrame([&] { probe({"the options are gone", 222, 144, kCleared}); });
+        game.CheckNextFrame([&] { probe({"the options are gone", x(panel, 10), y(panel, 10), kCleared}); });
     }
     // The second run starts as Anna with her music.
     FrontEnd again(data, profiles, server);
