@@ -3,7 +3,8 @@
 // each central mode, against the baselines of drawing directly in a frame the
 // same 20 laid-out texts, and the same icons at their scales with the same
 // counters. Each panel benchmark reports its time over its baseline's as
-// "ratio"; the goal is 1.5.
+// "ratio"; the goal is 1.5. Both are timed in processor time over runs of
+// frames, the baseline beside the panel in each iteration.
 #include "bench/BenchScreen.h"
 #include "bench/BenchTiming.h"
 #include "engine/graphics/aFont.h"
@@ -199,22 +200,53 @@ Fixture& GetFixture()
     return fixture;
 }
 
-double g_directSeconds = 0.0;
-double g_directStripSeconds = 0.0;
+// Frames drawn in each timed run: one frame's drawing took some 20 us of an
+// iteration of 140 us (the scene's start and end, the device log), and the
+// clock's own cost and jitter weighed on so short a time.
+constexpr int kFramesPerRun = 16;
 
-// Frames of draw between beginScene and endScene, timed without the present; the
-// mean seconds of one.
-template <class Draw> double TimeFrames(benchmark::State& state, Fixture& fixture, const Draw& draw)
+// kFramesPerRun drawings in one scene, and their processor seconds.
+template <class Draw> double DrawRun(Fixture& fixture, const Draw& draw)
 {
-    double seconds = 0.0;
+    fixture.server->beginScene();
+    const double seconds = bench::ProcessorSeconds(
+        [&]
+        {
+            for (int frame = 0; frame < kFramesPerRun; ++frame)
+                draw();
+        });
+    fixture.server->endScene();
+    fixture.machine->ClearCalls();
+    return seconds;
+}
+
+// The time of a run of draw alone (an iteration is kFramesPerRun frames).
+template <class Draw> void TimeFrames(benchmark::State& state, Fixture& fixture, const Draw& draw)
+{
     for (auto _ : state)
+        state.SetIterationTime(DrawRun(fixture, draw));
+}
+
+void DirectTexts(Fixture& fixture)
+{
+    for (size_t i = 0; i < fixture.blocks.size(); ++i)
+        fixture.blocks[i]->Draw(fixture.places[i]);
+}
+
+void DirectStripIcons(Fixture& fixture)
+{
+    for (const Fixture::Icon& icon : fixture.icons)
     {
-        fixture.server->beginScene();
-        seconds += bench::TimeIteration(state, draw);
-        fixture.server->endScene();
-        fixture.machine->ClearCalls();
+        icon.item->Render(1.0f, &icon.at, &icon.scale);
+        if (!icon.counter.empty())
+            fixture.counterFont->DrawText(icon.counterAt, icon.counter, true, aColor(0xFFFFFFFFu));
     }
-    return seconds / double(state.iterations());
+}
+
+void BM_DirectTexts(benchmark::State& state)
+{
+    Fixture& fixture = GetFixture();
+    TimeFrames(state, fixture, [&] { DirectTexts(fixture); });
 }
 
 void ReportRatio(benchmark::State& state, double seconds, double baseline)
@@ -228,56 +260,43 @@ void ReportRatio(benchmark::State& state, double seconds, double baseline)
         state.SkipWithError("the baseline did not run");
 }
 
-void BM_DirectTexts(benchmark::State& state)
-{
-    Fixture& fixture = GetFixture();
-    g_directSeconds = TimeFrames(state, fixture,
-                                 [&]
-                                 {
-                                     for (size_t i = 0; i < fixture.blocks.size(); ++i)
-                                         fixture.blocks[i]->Draw(fixture.places[i]);
-                                 });
-}
-
-// The panel's frames in a central mode, reported against the baseline's time.
-void PanelFrames(benchmark::State& state, int32_t centralMode, double baseline)
+// The panel's frames in a central mode against the baseline's, run beside
+// them in each iteration so that both meet the same load of a shared machine.
+template <class Baseline> void PanelFrames(benchmark::State& state, int32_t centralMode, const Baseline& baseline)
 {
     Fixture& fixture = GetFixture();
     fixture.panel->SetPanelModes(centralMode, CGamePanel::BM_Closed, CGamePanel::CL_Open);
-    const double seconds = TimeFrames(state, fixture,
-                                      [&]
-                                      {
-                                          fixture.panel->Update(kStep);
-                                          fixture.ui->Render();
-                                      });
-    ReportRatio(state, seconds, baseline);
+    double seconds = 0.0;
+    double baselineSeconds = 0.0;
+    for (auto _ : state)
+    {
+        const double run = DrawRun(fixture,
+                                   [&]
+                                   {
+                                       fixture.panel->Update(kStep);
+                                       fixture.ui->Render();
+                                   });
+        state.SetIterationTime(run);
+        seconds += run;
+        baselineSeconds += DrawRun(fixture, [&] { baseline(fixture); });
+    }
+    ReportRatio(state, seconds, baselineSeconds);
 }
 
 void BM_PanelFrame(benchmark::State& state)
 {
-    PanelFrames(state, CGamePanel::CM_Tasks, g_directSeconds);
+    PanelFrames(state, CGamePanel::CM_Tasks, DirectTexts);
 }
 
 void BM_DirectStripIcons(benchmark::State& state)
 {
     Fixture& fixture = GetFixture();
-    g_directStripSeconds =
-        TimeFrames(state, fixture,
-                   [&]
-                   {
-                       for (const Fixture::Icon& icon : fixture.icons)
-                       {
-                           icon.item->Render(1.0f, &icon.at, &icon.scale);
-                           if (!icon.counter.empty())
-                               fixture.counterFont->DrawText(icon.counterAt, icon.counter, true,
-                                                             aColor(0xFFFFFFFFu));
-                       }
-                   });
+    TimeFrames(state, fixture, [&] { DirectStripIcons(fixture); });
 }
 
 void BM_PanelStripFrame(benchmark::State& state)
 {
-    PanelFrames(state, CGamePanel::CM_Inventory, g_directStripSeconds);
+    PanelFrames(state, CGamePanel::CM_Inventory, DirectStripIcons);
 }
 
 } // namespace

@@ -49,14 +49,15 @@ bool CHintArrowData::Load(const aPath& hintsFolder, const HintRoomList& rooms)
     const aPath file(hintsFolder.Combine(L"Arrows.ini"));
     if (!ini.Load(file))
         return false;
-    // The lines only name where an entry stands, for the log.
-    IniLines lines(file);
-    m_file = lines.File();
+    // The reader keeps each key's line: the file is not read a second time.
+    m_file = IniLines(file).File();
 
-    size_t sections = 0;
+    size_t keys = 0;
+    for (const aOptionsFile::Section& section : ini.GetSections())
+        keys += section.GetKeys().size();
+    m_index.reserve(keys);
     for (const aOptionsFile::Section& section : ini.GetSections())
     {
-        const size_t sectionIndex = sections++;
         const std::string& room = section.GetName();
         if (!rooms.Contains(room))
         {
@@ -64,10 +65,8 @@ bool CHintArrowData::Load(const aPath& hintsFolder, const HintRoomList& rooms)
             continue;
         }
         EntryList& entries = m_rooms[room];
-        size_t keys = 0;
         for (const aOptionsFile::Key& key : section.GetKeys())
         {
-            const size_t keyIndex = keys++;
             if (!m_index.emplace(std::make_pair(room, key.name), entries.size()).second)
             {
                 vorn::LogLine("CHintSystem::LoadArrowData(). Data exist in room: " + room + " -> " +
@@ -75,7 +74,7 @@ bool CHintArrowData::Load(const aPath& hintsFolder, const HintRoomList& rooms)
                 continue;
             }
             entries.push_back(ParseEntry(key.name, key.value));
-            entries.back().line = lines.KeyLine(sectionIndex, keyIndex);
+            entries.back().line = key.line;
         }
     }
     return true;

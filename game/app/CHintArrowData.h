@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/SeededHash.h"
 #include "engine/core/fs/aPath.h"
 #include "game/app/ArrowData.h"
 
@@ -38,8 +39,9 @@ private:
     {
         size_t operator()(const std::pair<std::string, std::string>& key) const
         {
-            const size_t room = std::hash<std::string>()(key.first);
-            return room ^ (std::hash<std::string>()(key.second) + 0x9e3779b9u + (room << 6) + (room >> 2));
+            // Seeded: the ports are key names of the file.
+            const size_t room = vorn::SeededHash()(key.first);
+            return room ^ (vorn::SeededHash()(key.second) + 0x9e3779b9u + (room << 6) + (room >> 2));
         }
     };
     // (room, port) -> position in that room's entries.

@@ -7,6 +7,7 @@
 #include "game/app/HintRoomList.h"
 #include "game/app/IniLines.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -67,21 +68,27 @@ bool CHintItems::Load(const aPath& hintsFolder, const HintRoomList& rooms, const
     const aOptionsFile::SectionList& sections = ini.GetSections();
     std::vector<HintItem*> records;
     records.reserve(sections.size());
+    // A file of repeated sections would log a line for each: the first few say enough.
+    size_t repeats = 0;
     for (const aOptionsFile::Section& section : sections)
     {
         const auto added = m_items.try_emplace(section.GetName());
         if (added.second)
             added.first->second.name = section.GetName();
-        else
+        else if (repeats++ < aOptionsFile::kMaxRepeatLines)
             vorn::LogLine("CHintItems::Load(). Item dublicate : " + section.GetName());
         records.push_back(&added.first->second);
     }
+    if (repeats > aOptionsFile::kMaxRepeatLines)
+        vorn::LogLine("CHintItems::Load(). " + std::to_string(repeats - aOptionsFile::kMaxRepeatLines) +
+                      " more repeated items not logged.");
 
     // Lines are read only when one is to be logged.
     IniLines lines(file);
-    // Each record's depends so far, kept across its repeated sections: built
-    // anew for each, a section repeated n times cost n * n.
-    std::map<const HintItem*, std::set<const HintItem*>> known;
+    // Each record's depends so far, kept across its repeated sections (built
+    // anew for each, a section repeated n times cost n * n); only long lists
+    // have one.
+    KnownDepends known;
     size_t sectionIndex = 0;
     auto record = records.begin();
     for (const aOptionsFile::Section& section : sections)
@@ -97,7 +104,7 @@ bool CHintItems::Load(const aPath& hintsFolder, const HintRoomList& rooms, const
         const auto where = [&lines, hasLocation, sectionIndex, locationKey]
         { return hasLocation ? lines.Key(sectionIndex, locationKey) : lines.Section(sectionIndex); };
         HintItem& item = **record++;
-        PReadSection(section, item, rooms, where, map, namedWithoutMap, known[&item]);
+        PReadSection(section, item, rooms, where, map, namedWithoutMap, known);
         ++sectionIndex;
     }
     return true;
@@ -105,7 +112,7 @@ bool CHintItems::Load(const aPath& hintsFolder, const HintRoomList& rooms, const
 
 void CHintItems::PReadSection(const aOptionsFile::Section& section, HintItem& item, const HintRoomList& rooms,
                               const std::function<std::string()>& where, const CHintMap* map,
-                              std::set<std::string>* namedWithoutMap, std::set<const HintItem*>& known)
+                              std::set<std::string>* namedWithoutMap, KnownDepends& known)
 {
     const aOptionsFile::Key* const location = section.Find("Location");
     if (location == nullptr)
@@ -143,7 +150,22 @@ void CHintItems::PReadSection(const aOptionsFile::Section& section, HintItem& it
         for (const std::string& name : ReadList(depends->value))
         {
             HintItem* depend = GetLogicItem(name);
-            if (depend != nullptr && known.insert(depend).second)
+            if (depend == nullptr)
+                continue;
+            // A short list is searched; a set, made once the list grows, keeps
+            // a long one linear.
+            constexpr size_t kSearched = 16;
+            bool added = false;
+            if (item.depends.size() < kSearched)
+                added = std::find(item.depends.begin(), item.depends.end(), depend) == item.depends.end();
+            else
+            {
+                std::set<const HintItem*>& set = known[&item];
+                if (set.empty())
+                    set.insert(item.depends.begin(), item.depends.end());
+                added = set.insert(depend).second;
+            }
+            if (added)
                 item.depends.push_back(depend);
         }
     }

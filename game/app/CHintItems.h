@@ -45,11 +45,12 @@ public:
     const ItemMap& GetItems() const { return m_items; }
 
 private:
-    // where: "file:line" of the section's "Location" key, for its log lines;
-    // known: the item's depends so far, as a set.
+    // Per record, its depends so far as a set, for records with long lists only.
+    using KnownDepends = std::map<const HintItem*, std::set<const HintItem*>>;
+    // where: "file:line" of the section's "Location" key, for its log lines.
     void PReadSection(const vorn::aFileSystem::aOptionsFile::Section& section, HintItem& item,
                       const HintRoomList& rooms, const std::function<std::string()>& where, const CHintMap* map,
-                      std::set<std::string>* namedWithoutMap, std::set<const HintItem*>& known);
+                      std::set<std::string>* namedWithoutMap, KnownDepends& known);
 
     ItemMap m_items;
 };

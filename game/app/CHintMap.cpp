@@ -17,6 +17,9 @@ bool CHintMap::Load(const aPath& hintsFolder, const HintRoomList& rooms)
     if (!ini.Load(file))
         return false;
 
+    // One location a section at most: no growth while reading.
+    m_locations.reserve(ini.GetSections().size());
+    m_nodeIndex.reserve(ini.GetSections().size());
     // A name the chapter lacks is logged where the content maker wrote it.
     IniLines lines(file);
     size_t sections = 0;
@@ -62,22 +65,25 @@ bool CHintMap::Load(const aPath& hintsFolder, const HintRoomList& rooms)
 void CHintMap::Clear()
 {
     m_locations.clear();
-    m_index.clear();
+    m_nodeIndex.clear();
     PBuildGraph();
 }
 
 void CHintMap::PBuildGraph()
 {
-    m_nodeIndex.clear();
+    // The index holds the locations alone, as PFindOrAdd put them.
     m_nodeNames.clear();
     m_firstLink.clear();
     m_links.clear();
     m_weights.clear();
+    size_t links = 0;
     for (const Location& location : m_locations)
-    {
-        m_nodeIndex.emplace(location.name, static_cast<uint32_t>(m_nodeNames.size()));
+        links += location.ports.size();
+    m_nodeNames.reserve(m_locations.size() + links);
+    m_firstLink.reserve(m_locations.size() + links + 1);
+    m_links.reserve(links);
+    for (const Location& location : m_locations)
         m_nodeNames.push_back(location.name);
-    }
     for (const Location& location : m_locations)
     {
         m_firstLink.push_back(static_cast<uint32_t>(m_links.size()));
@@ -251,13 +257,14 @@ const Location* CHintMap::GetLocation(const std::string& room) const
 
 const Location* CHintMap::FindLocation(const std::string& room) const
 {
-    const auto found = m_index.find(room);
-    return found != m_index.end() ? &m_locations[found->second] : nullptr;
+    const auto found = m_nodeIndex.find(room);
+    return found != m_nodeIndex.end() && found->second < m_locations.size() ? &m_locations[found->second]
+                                                                             : nullptr;
 }
 
 Location& CHintMap::PFindOrAdd(const std::string& room)
 {
-    const auto found = m_index.emplace(room, m_locations.size());
+    const auto found = m_nodeIndex.emplace(room, static_cast<uint32_t>(m_locations.size()));
     if (found.second)
         m_locations.emplace_back(room);
     return m_locations[found.first->second];

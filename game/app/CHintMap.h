@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/SeededHash.h"
 #include "engine/core/fs/aPath.h"
 #include "game/app/Location.h"
 
@@ -80,12 +81,12 @@ private:
     Path PPathTo(const std::vector<uint32_t>& from, uint32_t target) const;
 
     LocationList m_locations;
-    // Hashed: every name of the file is looked up here while loading.
-    std::unordered_map<std::string, size_t> m_index;
     // The graph as numbers: rooms 0 .. size - 1 are the locations in list
     // order, then come the neighbours that have no section. Room r's
     // neighbours, in name order, are m_links[m_firstLink[r] .. m_firstLink[r + 1]).
-    std::unordered_map<std::string, uint32_t> m_nodeIndex;
+    // The index also finds the locations while the file is read; its hash
+    // is one a file cannot aim its names at.
+    std::unordered_map<std::string, uint32_t, vorn::SeededHash> m_nodeIndex;
     std::vector<std::string> m_nodeNames;
     std::vector<uint32_t> m_firstLink;
     std::vector<uint32_t> m_links;

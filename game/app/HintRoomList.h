@@ -2,10 +2,10 @@
 
 #include "engine/core/fs/aPath.h"
 
+#include <cstdint>
 #include <set>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
+#include <vector>
 
 // The chapter's rooms as the hint files may name them: a sorted set read from
 // the chapter's "_rooms.list", with an index that answers the case-blind
@@ -22,7 +22,7 @@ public:
     void Clear();
     void Add(const std::string& room);
 
-    bool Contains(const std::string& room) const { return m_exact.count(room) != 0; }
+    bool Contains(const std::string& room) const { return PFind(m_exact, room, false) != kNone; }
     // True when the name is listed exactly or, failing that, equals a listed
     // name ignoring ASCII case; the name is then rewritten to the first such
     // entry in ascending order.
@@ -32,10 +32,29 @@ public:
     bool IsEmpty() const { return m_rooms.empty(); }
 
 private:
+    static constexpr uint32_t kNone = UINT32_MAX;
+
+    // Open addressing over m_names: the hint files ask for every room they
+    // name, and a table of nodes spread over the heap cost a memory stall or
+    // more for each question. Keyed by a hash a file cannot aim at.
+    struct Table
+    {
+        std::vector<uint32_t> slots; // index into m_names, kNone when empty
+        std::vector<uint64_t> hashes;
+        size_t count = 0;
+    };
+    // The slot holding name (ASCII case ignored when folded), or the empty
+    // slot where it would go.
+    size_t PSlot(const Table& table, const std::string& name, uint64_t hash, bool folded) const;
+    uint32_t PFind(const Table& table, const std::string& name, bool folded) const;
+    void PInsert(Table& table, size_t slot, uint64_t hash, uint32_t name);
+    void PGrow(Table& table, bool folded);
+
     RoomSet m_rooms;
-    // The hint files ask for every room they name: hashed lookups answer
-    // without walking the sorted set, and the case is folded once a name.
-    std::unordered_set<std::string> m_exact;
-    // Name in lower case -> the smallest listed spelling that folds to it.
-    std::unordered_map<std::string, std::string> m_folded;
+    // Every listed name, in the order added.
+    std::vector<std::string> m_names;
+    // Exact names.
+    Table m_exact;
+    // One entry a name in lower case: the smallest listed spelling that folds to it.
+    Table m_folded;
 };

@@ -38,7 +38,7 @@ CLogicItem::CLogicItem(const CLogicItem& other)
     : aObjFactory(other), aSerializeEntity(other), aEventSender(other), CLuaScriptable(other),
       m_name(other.m_name), m_sourceName(other.m_sourceName), m_tag(other.m_tag), m_visible(other.m_visible),
       m_enabled(other.m_enabled), m_renderEvents(other.m_renderEvents), m_state(other.m_state),
-      m_vizObjects(other.m_vizObjects), m_slavesControl(other.m_slavesControl), m_ISpyItem(other.m_ISpyItem),
+      m_normal(other.m_normal), m_vizObjects(other.m_vizObjects), m_slavesControl(other.m_slavesControl), m_ISpyItem(other.m_ISpyItem),
       m_diffLevel(other.m_diffLevel), m_ISpyGroup(other.m_ISpyGroup),
       m_cursorForNormal(other.m_cursorForNormal), m_cursorForDisabled(other.m_cursorForDisabled),
       m_vizManager(other.m_vizManager)
@@ -70,6 +70,7 @@ void CLogicItem::Load(const std::string& name, const std::string& /*roomName*/, 
     for (int32_t key = STATE_Hover; key <= STATE_Icon; ++key)
         m_vizObjects[key] =
             vizManager ? vizManager->GetObjectA(base + kStateSuffixes[key - 1], false) : nullptr;
+    PKeepNormal();
 
     m_ISpyItem = ini.GetInt("IsISpyItem", m_ISpyItem ? 1 : 0) != 0;
     m_ISpyGroup = ini.GetKeyDefault("ISpyGroup", m_ISpyGroup);
@@ -133,6 +134,7 @@ void CLogicItem::Create(const CLogicItem& source, const std::string& newName)
         }
         m_vizObjects[entry.first] = clone;
     }
+    PKeepNormal();
 
     if (source.m_owner)
         source.m_owner->AddSlaveItem(this, CONTROL_All);
@@ -226,12 +228,10 @@ bool CLogicItem::HitTest(const Point& point) const
     return normal && normal->HitTest(point);
 }
 
-const CVizObject* CLogicItem::PNormal() const
+void CLogicItem::PKeepNormal()
 {
-    // Keys are never negative, so the normal picture is the first entry when present;
-    // no shared pointer is copied on this path, which the mouse takes for every item.
-    const auto first = m_vizObjects.begin();
-    return first != m_vizObjects.end() && first->first == STATE_Normal ? first->second.get() : nullptr;
+    const auto found = m_vizObjects.find(STATE_Normal);
+    m_normal = found == m_vizObjects.end() ? nullptr : found->second.get();
 }
 
 std::string CLogicItem::GetTaskTextId() const

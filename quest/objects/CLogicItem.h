@@ -219,7 +219,9 @@ private:
     // apply on every picture of this item and of the slaves reached as above.
     template <class Apply> void PChangePictures(int32_t bit, Apply apply);
     void PSetCursorType() const;
-    const CVizObject* PNormal() const;
+    const CVizObject* PNormal() const { return m_normal; }
+    // Sets m_normal again after m_vizObjects changed.
+    void PKeepNormal();
     // Every change of the owner field goes through here, so that an owner
     // knows who names it and can clear them when it dies.
     void PSetOwnerField(CLogicItem* owner);
@@ -234,6 +236,10 @@ private:
     bool m_enabled = true;
     bool m_renderEvents = false;
     int32_t m_state = STATE_Normal;
+    // The normal picture of m_vizObjects, kept beside the visible flag: the
+    // mouse asks every item of a room for each point, and a tree node more to
+    // visit per item was a good part of the cost.
+    const CVizObject* m_normal = nullptr;
     VizObjectMap m_vizObjects;
     CLogicItem* m_owner = nullptr;
     // Items whose owner field is this one: slaves, and items a script pointed here.

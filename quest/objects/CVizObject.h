@@ -149,21 +149,23 @@ protected:
     // The base fields inside an unnamed child unit with its version byte.
     void PSerializeBaseChild(vorn::aSerialize::aSerializeUnit& unit);
 
-    std::string m_name;
-    std::string m_roomName;
-    std::string m_sourceName;
+    // What the mouse reads of every item of a room comes first, on as few
+    // cache lines as may be: the names are read only when loading and saving.
+    bool m_clickable = true;
+    float m_rotateAngle = 0.0f;
     vorn::aVector2 m_position;
     vorn::aVector2 m_size;
     vorn::aVector2 m_zoom{1.0f, 1.0f};
     vorn::aVector2 m_zoomCenter;
+    std::string m_name;
+    std::string m_roomName;
+    std::string m_sourceName;
     vorn::aColor m_color{0xFFFFFFFFu};
-    float m_rotateAngle = 0.0f;
     vorn::aVector2 m_rotateCenter;
     int32_t m_flipMode = FLIP_None;
     int32_t m_blendMode = 0;
     bool m_stencilEnabled = false;
     uint8_t m_stencilAlpha = 255;
-    bool m_clickable = true;
     vorn::Point m_cursorHotSpot;
 };
 

@@ -38,9 +38,9 @@ const aOptionsFile::Key* aOptionsFile::Section::Find(const std::string& key) con
     return found != m_index.end() ? &*found->second : nullptr;
 }
 
-bool aOptionsFile::Section::Append(const std::string& key, const std::string& value)
+bool aOptionsFile::Section::Append(const std::string& key, const std::string& value, const int line)
 {
-    m_keys.push_back(Key{key, value});
+    m_keys.push_back(Key{key, value, line});
     return m_index.emplace(key, std::prev(m_keys.end())).second;
 }
 
@@ -126,8 +126,10 @@ bool aOptionsFile::PParseLines(const AnsiFile& file)
             LogLine(text);
     };
     auto open = m_sections.end();
+    int number = 0;
     for (const std::string& line : file.GetLines())
     {
+        ++number;
         if (line.empty() || line[0] == ';' || line[0] == '/')
             continue;
 
@@ -157,7 +159,7 @@ bool aOptionsFile::PParseLines(const AnsiFile& file)
         std::string value =
             line.substr(equals + 1, comment == std::string::npos ? std::string::npos : comment - equals - 1);
         TrimString(value);
-        if (!open->Append(key, value))
+        if (!open->Append(key, value, number))
             logRepeat("error create section key '" + key + "=" + value + "'.");
     }
     if (repeats > kMaxRepeatLines)

@@ -26,6 +26,8 @@ public:
     {
         std::string name;
         std::string value;
+        // The key's line in the file read, from 1; 0 for a key set in memory.
+        int line = 0;
     };
     using KeyList = std::list<Key>;
 
@@ -43,7 +45,7 @@ public:
         const Key* Find(const std::string& key) const;
         // Appends the pair; false (and the pair still appended, the index
         // keeping the first) when the name is already present.
-        bool Append(const std::string& key, const std::string& value);
+        bool Append(const std::string& key, const std::string& value, int line = 0);
         void Set(const std::string& key, const std::string& value);
 
     private:

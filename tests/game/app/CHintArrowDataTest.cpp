@@ -112,3 +112,25 @@ TEST_F(CHintArrowDataTest, EntryLinesOfASignedFileWithCrLfAndOneWarning)
     EXPECT_EQ(arrows.Find("Hall", "Door")->line, 2);
     EXPECT_EQ(arrows.Find("Hall", "Well")->line, 5);
 }
+
+TEST_F(CHintArrowDataTest, EachEntryKnowsItsLineInTheFile)
+{
+    UseRooms({"Hall", "Cellar"});
+    // Comments, empty lines, a key before any section, a line without '=' and
+    // a skipped room all count as lines.
+    LoadArrows("Stray=1\r\n; note\r\n\r\n[Attic]\r\nDoor=1\r\n[Hall]\r\nDoor=10\r\nno equals\r\n"
+               "/ slash\r\nWindow=20\r\nDoor=30\r\n[Cellar]\r\n\r\nStairs=5\r\n");
+    struct Case
+    {
+        const char* room;
+        const char* port;
+        int line;
+    };
+    const Case cases[] = {{"Hall", "Door", 7}, {"Hall", "Window", 10}, {"Cellar", "Stairs", 14}};
+    for (const Case& c : cases)
+    {
+        const ArrowData* data = arrows.Find(c.room, c.port);
+        ASSERT_NE(data, nullptr) << c.room << " " << c.port;
+        EXPECT_EQ(data->line, c.line) << c.room << " " << c.port;
+    }
+}

@@ -116,6 +116,24 @@ TEST_F(CHintItemsTest, ARepeatedSectionIsLoggedAndAddsToTheFirstRecord)
     EXPECT_EQ(DependNames(Item("Key")), (Names{"Box", "Key"}));
 }
 
+TEST_F(CHintItemsTest, ManyRepeatsLogTheFirstFewAndKeepEachDependOnce)
+{
+    UseRooms({"Hall"});
+    // Past the length at which the depends are no longer searched one by one.
+    std::string text;
+    Names expected;
+    for (int i = 0; i < 40; ++i)
+    {
+        text += "[Gate]\nLocation=Hall\nDepends=Bolt_" + std::to_string(i) + ", Bolt_" + std::to_string(i / 2) +
+                "\n[Bolt_" + std::to_string(i) + "]\nLocation=Hall\n";
+        expected.push_back("Bolt_" + std::to_string(i));
+    }
+    LoadItems(text);
+    EXPECT_EQ(CountLines("CHintItems::Load(). Item dublicate : Gate"), 16u);
+    EXPECT_EQ(CountLines("CHintItems::Load(). 23 more repeated items not logged."), 1u);
+    EXPECT_EQ(DependNames(Item("Gate")), expected);
+}
+
 TEST_F(CHintItemsTest, RecordsAreKeyedByteWiseAndCaseSensitively)
 {
     UseRooms({"Hall"});

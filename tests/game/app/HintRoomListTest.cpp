@@ -1,12 +1,15 @@
 #include "game/app/HintRoomList.h"
 
+#include "engine/core/TextUtils.h"
 #include "tests/game/app/HintFilesFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -55,4 +58,41 @@ TEST_F(HintRoomListTest, CheckAcceptsExactNamesThenTheFirstCaseBlindMatchInAscen
         EXPECT_EQ(rooms.Check(name), c.accepted) << c.name;
         EXPECT_EQ(name, c.result) << c.name;
     }
+}
+
+TEST_F(HintRoomListTest, ALongListAnswersAsAWalkOfTheSortedNamesWould)
+{
+    // Enough names for the index to grow many times over, each in several
+    // spellings that fold alike, added in no particular order.
+    std::vector<std::string> names;
+    for (int i = 0; i < 3000; ++i)
+    {
+        const std::string base = "Room_" + std::to_string(i * 7919 % 3000);
+        names.push_back(i % 3 == 0 ? vorn::ToUpper(base) : base);
+        if (i % 5 == 0)
+            names.push_back("r" + base.substr(1));
+    }
+    for (const std::string& name : names)
+        rooms.Add(name);
+    ASSERT_EQ(rooms.GetRooms(), RoomSet(names.begin(), names.end()));
+    // The walk: the first name in ascending order of each folded spelling.
+    std::map<std::string, std::string> first;
+    for (const std::string& name : rooms.GetRooms())
+        first.emplace(vorn::ToLower(name), name);
+    for (int i = 0; i < 3000; ++i)
+    {
+        std::string asked = "rOOM_" + std::to_string(i);
+        ASSERT_TRUE(rooms.Check(asked)) << i;
+        EXPECT_EQ(asked, first.at("room_" + std::to_string(i))) << i;
+    }
+    for (const std::string& name : names)
+    {
+        std::string asked = name;
+        EXPECT_TRUE(rooms.Contains(name)) << name;
+        EXPECT_TRUE(rooms.Check(asked));
+        EXPECT_EQ(asked, name);
+    }
+    std::string missing = "Room_3000";
+    EXPECT_FALSE(rooms.Contains(missing));
+    EXPECT_FALSE(rooms.Check(missing));
 }

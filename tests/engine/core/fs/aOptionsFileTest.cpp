@@ -8,6 +8,8 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vorn::aFileSystem
 {
@@ -242,6 +244,19 @@ TEST(OptionsFile, LoadsAFile)
     EXPECT_EQ(Dump(ini), "") << "a failed load leaves the document empty";
 }
 
+
+TEST(OptionsFile, KeysKnowTheirLines)
+{
+    aOptionsFile ini;
+    ini.Parse("k=0\n[S]\r\n;c=1\n\na=1\r\nno equals\n[T]\nb=2\nb=3\n");
+    std::vector<std::pair<std::string, int>> lines;
+    for (const aOptionsFile::Section& section : ini.GetSections())
+        for (const aOptionsFile::Key& key : section.GetKeys())
+            lines.emplace_back(key.name + "=" + key.value, key.line);
+    EXPECT_EQ(lines, (std::vector<std::pair<std::string, int>>{{"a=1", 5}, {"b=2", 8}, {"b=3", 9}}));
+    ASSERT_TRUE(ini.SetSectionKey("T", "c", "4"));
+    EXPECT_EQ(ini.GetSections().back().GetKeys().back().line, 0) << "a key set in memory has no line";
+}
 
 TEST(OptionsFile, AFileOfMoreEntriesThanItsSizeSensiblyHoldsIsRefused)
 {
