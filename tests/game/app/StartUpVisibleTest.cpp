@@ -46,9 +46,10 @@ constexpr uint32_t kOptionsPanel = 0xFF2C4A6Eu;
 constexpr uint32_t kThumb = 0xFFE0C060u;
 constexpr int32_t kNewOkX = 262 + 140, kNewOkY = 234 + 210;
 constexpr int32_t kMessageOkX = 312 + 200, kMessageOkY = 300 + 120;
-constexpr int32_t kOptionsOkX = 212 + 160, kOptionsOkY = 134 + 450;
-// The music slider: 320 wide at (240, 120) in the options window, a 16-pixel thumb.
-constexpr int32_t kMusicLeft = 212 + 240, kMusicY = 134 + 120 + 12;
+// The options window at (212, 89), its OK 160 x 40 at (80, 530).
+constexpr int32_t kOptionsOkX = 212 + 80 + 80, kOptionsOkY = 89 + 530 + 20;
+// The music slider: 320 wide at (240, 150) in the options window, a 16-pixel thumb.
+constexpr int32_t kMusicLeft = 212 + 240, kMusicY = 89 + 150 + 12;
 constexpr int32_t kMusicThumbEnd = kMusicLeft + 304 + 8;
 // The title's "Options" button.
 constexpr int32_t kOptionsX = 512, kOptionsY = 420;
