@@ -304,6 +304,8 @@ void CChapterBase::GetMetaTable(lua_State* L) { RegisterLuaClass(L); }
 
 void CChapterBase::Update(const float dt)
 {
+    if (m_completeAtWork && GetTopState() == CS_Work)
+        MarkChapterCompleted();
     PUpdateState(dt);
     if (CQeCursor* const cursor = CQeCursor::GetInstance())
         cursor->Update(dt);
@@ -429,7 +431,11 @@ bool CChapterBase::JumpRoom(const std::string& name)
         return PRefuse(operation,
                        "room " + vorn::QuoteString(name) + " worked in background, use ExitCloseup().");
     if (!CheckAvailableRoom(name, true) || !PQueueTarget(operation, name))
+    {
+        if (!m_currentRoom && m_backRooms.empty() && m_targetRoom.empty())
+            m_firstRoomRefused = name;
         return false;
+    }
 
     m_targetRoom = name;
     if (!m_backRooms.empty())
@@ -1025,13 +1031,26 @@ void CChapterBase::PopState()
 
 bool CChapterBase::MarkChapterCompleted()
 {
-    if (GetTopState() != CS_Work)
+    const int32_t top = GetTopState();
+    if (top == CS_Completed || top == CS_Released)
+        return top == CS_Completed;
+    // Asked during a jump, a close-up's return or a load (OnReturnFromCloseup
+    // runs in one): the chapter completes as soon as it is back at work.
+    if (top != CS_Work)
     {
-        PLog("qe::CChapterBase::MarkChapterCompleted", "cannot complete chapter if state not work!");
-        return false;
+        m_completeAtWork = true;
+        return true;
     }
+    m_completeAtWork = false;
     m_states.back() = CS_Completed;
     return true;
+}
+
+std::string CChapterBase::TakeFirstRoomRefused()
+{
+    std::string name;
+    name.swap(m_firstRoomRefused);
+    return name;
 }
 
 bool CChapterBase::IsChapterCompleted() const { return GetTopState() == CS_Completed; }
@@ -1050,6 +1069,8 @@ void CChapterBase::Release()
 {
     const int32_t top = GetTopState();
     const bool started = top != CS_Created && top != CS_Released;
+    m_completeAtWork = false;
+    m_firstRoomRefused.clear();
     if (started)
         if (CQeCursor* const cursor = CQeCursor::GetInstance())
             cursor->RemoveItem();
@@ -1091,7 +1112,8 @@ bool CChapterBase::CheckAvailableRoom(const std::string& name, const bool log) c
             return true;
     if (log)
         PLog("qe::CChapterBase::CheckAvailableRoom", "room " + vorn::QuoteString(name) + " not exists!" +
-                                                         PWhyRoomNotAvailable(name));
+                                                         PWhyRoomNotAvailable(name) +
+                                                         vorn::aFileSystem::aChapterFiles::ScriptWhere());
     return false;
 }
 
@@ -1180,7 +1202,8 @@ bool CChapterBase::PQueueTarget(const char* const operation, const std::string& 
 
 bool CChapterBase::PRefuseUnloadable(const char* const operation, const std::string& name) const
 {
-    return PRefuse(operation, "room " + vorn::QuoteString(name) + " cannot be loaded!");
+    return PRefuse(operation, "room " + vorn::QuoteString(name) + " cannot be loaded!" +
+                                  vorn::aFileSystem::aChapterFiles::ScriptWhere());
 }
 
 void CChapterBase::PEraseBackRoom(const RoomPtr& room)

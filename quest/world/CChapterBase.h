@@ -190,6 +190,11 @@ public:
     CLuaScript& GetScript() { return m_script; }
     // Whether the chapter's folder has its "_chapter.lua".
     bool HasScriptFile() const { return m_hasScriptFile; }
+    // The room a jump could not open while no room was shown (the chapter's
+    // first), once: nothing would show, so the player goes back to the menus.
+    std::string TakeFirstRoomRefused();
+    // Whether MarkChapterCompleted waits for the chapter to be back at work.
+    bool IsCompletionPending() const { return m_completeAtWork; }
     CRoomManager& GetRoomManager() { return m_roomManager; }
     CInventory* GetInventory() const { return m_inventory.get(); }
     CTaskManager* GetTaskManager() const { return m_taskManager.get(); }
@@ -258,6 +263,8 @@ private:
     std::vector<int32_t> m_states;
     CLuaScript m_script;
     bool m_hasScriptFile = false;
+    std::string m_firstRoomRefused;
+    bool m_completeAtWork = false;
     vorn::aFileSystem::aPath m_folder;
     std::vector<std::string> m_roomNames;
     CRoomManager m_roomManager;

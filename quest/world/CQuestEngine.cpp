@@ -472,6 +472,20 @@ void CQuestEngine::PlayUpdate(float dt)
             return;
     }
 
+    // A first room that cannot be opened leaves nothing to show: back to the menus.
+    if (const std::string refused = m_chapter ? m_chapter->TakeFirstRoomRefused() : std::string();
+        !refused.empty() && !m_chapter->GetCurrentRoom() && m_chapter->GetTargetRoom().empty() &&
+        GetTopState() == QES_Playing)
+    {
+        const std::string name = m_chapter->GetName();
+        PLog("qe::CQuestEngine::PlayUpdate", "chapter \"" + name + "\" cannot start: its first room " +
+                                                 vorn::QuoteString(refused) +
+                                                 " cannot be opened, so nothing would show; back to the menus");
+        PNotice(SaveNotice::ChapterCannotStart, PChapterFolder(name));
+        ExitGame();
+        return;
+    }
+
     if (m_chapter && m_chapter->IsChapterCompleted())
     {
         OnEndChapter();

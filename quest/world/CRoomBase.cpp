@@ -31,8 +31,11 @@
 #include "quest/world/CRoomResourcesMap.h"
 #include "quest/world/CRoomSoundFx.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <sstream>
+#include <vector>
 
 namespace qe
 {
@@ -230,8 +233,9 @@ bool CRoomBase::AddResourcesToLoadTask(const std::string& name, const aPath& roo
         {
             const CRoomResourcesMap* const map = CRoomResourcesMap::GetInstance();
             const std::string category = map != nullptr ? map->GetRoomCategory(name) : std::string();
-            if (!category.empty())
-                PQueueScript(*resources, aPath(chapterDir.Combine(vorn::StringToWString(category))));
+            if (category.empty() ||
+                !PQueueScript(*resources, aPath(chapterDir.Combine(vorn::StringToWString(category)))))
+                PLogNoScript(category);
         }
     }
     m_state = ROOM_ResourcesQueued;
@@ -245,6 +249,63 @@ bool CRoomBase::PQueueScript(vorn::aResManager& resources, const aPath& folder)
         return false;
     resources.AddOneResourceToTask<CLuaScript>(folder, m_name, m_name, nullptr, nullptr, true, false);
     return true;
+}
+
+void CRoomBase::PLogNoScript(const std::string& category) const
+{
+    // A room may run without a script (a puzzle needs none), but a misnamed
+    // one ("bog.Lua.txt") leaves a room where nothing answers: say which file
+    // was looked for, and a file of nearly that name.
+    std::vector<aPath> folders{m_chapterDir};
+    if (!category.empty())
+        folders.emplace_back(m_chapterDir.Combine(vorn::StringToWString(category)));
+    const std::wstring wanted = vorn::StringToWString(m_name) + L".lua";
+    const std::wstring lowerStem = vorn::StringToWString(vorn::ToLower(m_name)) + L".";
+    std::wstring nearName;
+    for (const aPath& folder : folders)
+    {
+        std::vector<std::wstring> files;
+        vorn::aFileSystem::ListFiles(folder, files, L"");
+        for (const std::wstring& file : files)
+            if (nearName.empty() && file.compare(0, lowerStem.size(), lowerStem) == 0)
+                nearName = folder.Combine(file);
+    }
+    std::wstring looked = m_chapterDir.Combine(wanted);
+    std::replace(looked.begin(), looked.end(), L'\\', L'/');
+    std::wstring line = vorn::StringToWString(PLogHead("AddResourcesToLoadTask") + "no script ") +
+                        vorn::QuoteStringW(looked);
+    if (!category.empty())
+        line += L" (nor in its category's folder \"" + vorn::StringToWString(category) + L"/\")";
+    line += L": the room runs without one.";
+    if (!nearName.empty())
+    {
+        std::replace(nearName.begin(), nearName.end(), L'\\', L'/');
+        line += L" A file of nearly that name lies there, " + vorn::QuoteStringW(nearName) +
+                L": a room's script is named exactly " + vorn::QuoteStringW(wanted) + L".";
+    }
+    vorn::LogLineW(line);
+}
+
+bool CRoomBase::PReadRoomSize(const std::string& text, aVector2& size)
+{
+    std::istringstream in(text);
+    double width = 0.0;
+    double height = 0.0;
+    std::string rest;
+    if (!(in >> width >> height) || (in >> rest) || !std::isfinite(width) || !std::isfinite(height) ||
+        width <= 0.0 || height <= 0.0 || width > 1e6 || height > 1e6)
+        return false;
+    size = aVector2(static_cast<float>(width), static_cast<float>(height));
+    return true;
+}
+
+std::wstring CRoomBase::PRoomIniPath() const
+{
+    CRoomResourcesMap* const folders = CRoomResourcesMap::GetInstance();
+    std::wstring path = folders != nullptr ? std::wstring(folders->GetRoomResDir(m_name).Combine(L"room.ini"))
+                                           : vorn::StringToWString(m_name + "/room.ini");
+    std::replace(path.begin(), path.end(), L'\\', L'/');
+    return path;
 }
 
 void CRoomBase::Init(const vorn::aFileSystem::aOptionsFile& roomIni, const Rect& sceneRect)
@@ -264,10 +325,22 @@ void CRoomBase::Init(const vorn::aFileSystem::aOptionsFile& roomIni, const Rect&
 
     if (roomIni.HasSectionKey("Room", "RoomZoom"))
         m_zoom.FromString(roomIni.GetSectionKey("Room", "RoomZoom"));
+    bool sized = false;
     if (roomIni.HasSectionKey("Room", "RoomSize"))
-        m_roomSize.FromString(roomIni.GetSectionKey("Room", "RoomSize"));
-    else if (const CLogicItem* const background = m_itemManager->GetBackground())
-        m_roomSize = background->GetNoZoomSize();
+    {
+        // Not two positive numbers ("huge 768" reads as width 0): a room of no
+        // size shows nothing, not even its way back. The default size is used.
+        const std::string text = roomIni.GetSectionKey("Room", "RoomSize");
+        sized = PReadRoomSize(text, m_roomSize);
+        if (!sized)
+            vorn::LogLineW(vorn::StringToWString(PLogHead("Init") + "RoomSize " + vorn::QuoteString(text) +
+                                                 " in section [Room] of ") +
+                           vorn::QuoteStringW(PRoomIniPath()) +
+                           L" is not two positive numbers (width height)! The room's default size is used.");
+    }
+    if (!sized)
+        if (const CLogicItem* const background = m_itemManager->GetBackground())
+            m_roomSize = background->GetNoZoomSize();
     const auto centre = [this, &sceneRect]
     {
         const float zoomedW = m_zoom.x * m_roomSize.x;

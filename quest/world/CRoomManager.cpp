@@ -116,12 +116,22 @@ bool CRoomManager::AddTaskToLoadRoom(const std::string& name, const bool skipCom
 
     PLogUnknownRoomKeys(name, task->roomIni, roomDir.Combine(L"room.ini"));
 
-    const std::string className = task->roomIni.GetSectionKey("Room", "Class");
-    task->room.reset(CRoomBase::Create(className));
+    // Without a class there is no room to make: one line naming the file, and
+    // the caller keeps the player where they are.
+    const std::string className = task->roomIni.HasSectionKey("Room", "Class")
+                                      ? task->roomIni.GetSectionKey("Room", "Class")
+                                      : std::string();
+    task->room.reset(className.empty() ? nullptr : CRoomBase::Create(className));
     if (!task->room)
     {
-        vorn::LogLine("qe::CRoomManager::AddTaskToLoadRoom(). Not find class " + vorn::QuoteString(className) +
-                      " for room " + vorn::QuoteString(name));
+        std::wstring shown = roomDir.Combine(L"room.ini");
+        std::replace(shown.begin(), shown.end(), L'\\', L'/');
+        const std::string why = className.empty() ? "has no key \"Class\" in a section [Room]"
+                                                  : "names class " + vorn::QuoteString(className) +
+                                                        ", which is no room class";
+        vorn::LogLineW(vorn::StringToWString("qe::CRoomManager::AddTaskToLoadRoom(). Room " +
+                                             vorn::QuoteString(name) + ": ") +
+                       vorn::QuoteStringW(shown) + vorn::StringToWString(" " + why + "! The room cannot be loaded."));
         return false;
     }
     task->room->AddResourcesToLoadTask(name, roomDir, m_chapterDir, m_globalStore, m_chapterStore, m_inventory);

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <system_error>
 
 namespace vorn::tools
@@ -426,6 +428,60 @@ private:
         }
     }
 
+    // The game makes no room without "[Room] Class", and takes a "RoomSize" that is
+    // not two positive numbers as the default size.
+    void PCheckRoomClassAndSize(const aOptionsFile& roomIni, const KeyLines& keyLines, const std::string& where)
+    {
+        const aOptionsFile::Section* room = nullptr;
+        for (const aOptionsFile::Section& section : roomIni.GetSections())
+            if (room == nullptr && EqualNoCase(section.GetName(), "Room"))
+                room = &section;
+        const aOptionsFile::Key* const type = room != nullptr ? room->Find("Class") : nullptr;
+        if (type == nullptr || type->value.empty())
+            PAdd(where + "room.ini", type != nullptr ? keyLines.Find("Room", "Class") : 0,
+                 "no \"Class\" in a section [Room]: the room cannot be loaded");
+        const aOptionsFile::Key* const size = room != nullptr ? room->Find("RoomSize") : nullptr;
+        if (size == nullptr)
+            return;
+        std::istringstream in(size->value);
+        double width = 0.0;
+        double height = 0.0;
+        std::string rest;
+        if (!(in >> width >> height) || (in >> rest) || !std::isfinite(width) || !std::isfinite(height) ||
+            width <= 0.0 || height <= 0.0 || width > 1e6 || height > 1e6)
+            PAdd(where + "room.ini", keyLines.Find("Room", "RoomSize"),
+                 "RoomSize \"" + size->value + "\" is not two positive numbers (width height): the default size is used");
+    }
+
+    // A listed room's "<Room>.lua", in its chapter's folder or its category's. A
+    // file of nearly that name is a misnamed script; a hidden-object room with
+    // none has no tasks and no way out (jumps are made by scripts).
+    void PCheckRoomScript(const std::wstring& chapter, const std::wstring& category, const std::wstring& roomName,
+                          const aOptionsFile& roomIni)
+    {
+        const std::wstring file = chapter + L"/" + roomName + L".lua";
+        if (PExists(file) || PExists(chapter + L"/" + category + L"/" + roomName + L".lua"))
+            return;
+        const std::wstring stem = ToLowerW(roomName) + L".";
+        for (const std::wstring& folder : {chapter, chapter + L"/" + category})
+            for (const std::wstring& name : PFiles(folder, L""))
+                if (ToLowerW(name).compare(0, stem.size(), stem) == 0)
+                {
+                    PAdd(PNarrow(folder + L"/" + name), 0,
+                         "not read as the script of room \"" + PNarrow(roomName) + "\": name it \"" +
+                             PNarrow(roomName) + ".lua\"");
+                    return;
+                }
+        std::string type;
+        for (const aOptionsFile::Section& section : roomIni.GetSections())
+            if (EqualNoCase(section.GetName(), "Room"))
+                if (const aOptionsFile::Key* const key = section.Find("Class"))
+                    type = key->value;
+        if (type == "GameRoom")
+            PAdd(PNarrow(file), 0,
+                 "missing: the room runs without a script, so it gives no tasks and has no way out");
+    }
+
     void PCheckRoom(const std::wstring& category, const std::wstring& roomName)
     {
         const std::wstring folder = m_locations + L"/" + category + L"/" + roomName;
@@ -445,9 +501,12 @@ private:
                     PAdd(where + "room.ini", keyLines.Find(section, key),
                          "unknown key \"" + key + "\" in section [" + section + "]");
             PCheckPuzzleKeys(roomIni, keyLines, where);
+            PCheckRoomClassAndSize(roomIni, keyLines, where);
         }
         else
             PAdd(where + "room.ini", 0, "missing: the room cannot load without it");
+        if (listed != m_listed.end())
+            PCheckRoomScript(listed->second, category, roomName, roomIni);
 
         // The list, line by line, as the engine reads it.
         std::vector<std::string> layoutLines;

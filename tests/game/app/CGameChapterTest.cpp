@@ -740,6 +740,27 @@ TEST_F(GuideHintExampleTest, TheHintPointsTheWayAndEachTargetClosesAsTheGuideSay
     EXPECT_EQ(game->ShowHint(), 0);
 }
 
+// The crowbar given with PickToInventory flies to the strip and is gone from the
+// room: the end of its own flight does not show it again.
+TEST_F(GuideHintExampleTest, TheCrowbarPickedToTheInventoryLeavesTheRoom)
+{
+    Enter("Cellar");
+    qe::test::RunLuaChecked(RoomState(), "for _, n in ipairs({'skull', 'candle', 'cup'}) do\n"
+                                         "  room:PickISpy(room:GetItem(n))\nend");
+    for (int frame = 0; frame < 20000 && !RoomItem("crowbar")->IsVisible(); ++frame)
+        Step();
+    ASSERT_TRUE(RoomItem("crowbar")->IsVisible());
+    EXPECT_TRUE(Room().OnMouseClickOnItem(const_cast<qe::CLogicItem*>(RoomItem("crowbar")), vorn::Point{}, 0));
+    for (int frame = 0; frame < 20000 && !game->GetPickAnimations().empty(); ++frame)
+        Step();
+    ASSERT_TRUE(game->GetPickAnimations().empty());
+    // A few frames more: the end of the flight has been heard.
+    for (int frame = 0; frame < 10; ++frame)
+        Step();
+    EXPECT_FALSE(RoomItem("crowbar")->IsVisible());
+    EXPECT_EQ(State("crowbar"), HintItem::STATE_TAKEN);
+}
+
 TEST_F(GuideHintExampleTest, AHintOnAnItemThatIsNotThereSpendsNothingAndSaysWhyOnce)
 {
     Enter("Cellar");

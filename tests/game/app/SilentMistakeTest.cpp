@@ -194,6 +194,36 @@ const Mistake kMistakes[] = {
      "",
      {"\"_Chapters/main.list\" entry 1 names chapter \"Ghost\", which has no folder \"_Chapters/Ghost/\""},
      "A new game cannot start"},
+    // The first room cannot be made: nothing would show, so back to the title.
+    {"RoomIniWithoutItsSection",
+     {{std::string(kRoom) + "room.ini", "[Rom]\nClass=GameRoom\n"}},
+     "",
+     {"has no key \"Class\" in a section [Room]", "_Locations/Test/Hall/room.ini"},
+     "This chapter cannot start"},
+    {"RoomSizeNotANumber",
+     {{std::string(kRoom) + "room.ini", "[Room]\nClass=GameRoom\nRoomSize=huge 768\n"}},
+     "",
+     {"RoomSize \"huge 768\"", "_Locations/Test/Hall/room.ini", "default size is used"},
+     "ROOM SHOWN"},
+    // A jump to a room the list lacks does not happen; the player stays where they were.
+    {"JumpToARoomTheListLacks",
+     {{std::string(kChapter) + "_chapter.lua",
+       std::string("function OnStart()\n  ui:ShowDialog('GamePanel')\n  chapter:JumpRoom('Cellar')\n") +
+           (kChapterScript + std::string(kChapterScript).find("  chapter:JumpRoom('Hall')"))}},
+     "",
+     {"room \"Cellar\" not exists!", "_chapter.lua\"]:3"},
+     "ROOM SHOWN"},
+    // The room's script under another name: the room runs without one, so the
+    // chapter's own script ends the run.
+    {"RoomScriptMisnamed",
+     {{std::string(kChapter) + "Hall.lua", ""},
+      {std::string(kChapter) + "hall.Lua.txt", kRoomScript},
+      {std::string(kChapter) + "_chapter.lua",
+       std::string(kChapterScript) + "function OnUpdate(dt)\n  frames = (frames or 0) + 1\n"
+                                     "  if frames == 30 then LogError('ROOM SHOWN') qe:ExitGame() end\nend\n"}},
+     "",
+     {"no script \"", "_Chapters/Silent/Hall.lua\"", "_Chapters/Silent/hall.lua.txt\""},
+     "ROOM SHOWN"},
     {"EmptyStoryList",
      {{"_Chapters/main.list", "\n"}},
      "",
@@ -244,7 +274,8 @@ TEST_P(SilentMistakeTest, NamesItsFileOnceAndLeavesNoBlackScreen)
         files[file] = text;
     std::string room = kRoomScript;
     room.replace(room.find("  -- MISTAKE"), std::string("  -- MISTAKE").size(), mistake.roomLines);
-    files[std::string(kChapter) + "Hall.lua"] = room;
+    if (mistake.files.count(std::string(kChapter) + "Hall.lua") == 0)
+        files[std::string(kChapter) + "Hall.lua"] = room;
     for (const auto& [file, text] : files)
         if (!text.empty())
             WriteAll(home / "GameData" / file, text);

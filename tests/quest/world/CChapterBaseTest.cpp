@@ -217,16 +217,20 @@ TEST_F(CChapterBaseTest, PushPopAndCompletionGuardTheirStates)
     EXPECT_EQ(chapter->GetStates(), (States{2, 4}));
     EXPECT_TRUE(log.Contains("qe::CChapterBase::PushState(). Chapter \"demo\", already in this state"));
 
+    // Asked in the middle of a jump, a load or a close-up's return, the chapter
+    // completes once it is back at work: the story still ends.
     for (const int32_t top : {4, 5, 7, 8, 9, 10, 11, 12})
     {
         SetStates(*chapter, {2, top});
-        log.Clear();
-        EXPECT_FALSE(chapter->MarkChapterCompleted()) << top;
-        EXPECT_TRUE(log.Contains("qe::CChapterBase::MarkChapterCompleted(). Chapter \"demo\", "
-                                 "cannot complete chapter if state not work!"));
+        EXPECT_TRUE(chapter->MarkChapterCompleted()) << top;
         EXPECT_EQ(chapter->GetStates(), (States{2, top}));
         EXPECT_FALSE(chapter->IsChapterCompleted());
+        EXPECT_TRUE(chapter->IsCompletionPending());
     }
+    SetStates(*chapter, {2});
+    chapter->Update(0.0f);
+    EXPECT_TRUE(chapter->IsChapterCompleted());
+    EXPECT_FALSE(chapter->IsCompletionPending());
     SetStates(*chapter, {2});
     EXPECT_TRUE(chapter->MarkChapterCompleted());
     EXPECT_TRUE(chapter->IsChapterCompleted());

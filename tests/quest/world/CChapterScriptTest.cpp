@@ -131,13 +131,14 @@ TEST_F(CChapterScriptTest, LoadingAndCompletionFollowTheStateStack)
     ExpectLuaCase(State(), "chapter:StartLoadingRooms()", "");
     EXPECT_EQ(chapter->GetTopState(), CChapterBase::CS_LoadingRooms);
 
-    // A show effect runs: completing from the chapter's "OnUpdate" is refused.
+    // A show effect runs: completing from the chapter's "OnUpdate" waits for it to end.
     MakeChapter();
     chapter->OnStart();
     chapter->PushState(CChapterBase::CS_Showing);
     log.Clear();
-    ExpectLuaCase(State(), "OnUpdate(0.01) return completed, chapter:IsChapterCompleted()", "false,false");
-    EXPECT_TRUE(log.Contains("cannot complete chapter if state not work!"));
+    ExpectLuaCase(State(), "OnUpdate(0.01) return completed, chapter:IsChapterCompleted()", "true,false");
+    EXPECT_TRUE(chapter->IsCompletionPending());
+    EXPECT_FALSE(log.Contains("cannot complete chapter"));
     chapter->PopState();
     ExpectLuaCase(State(), "OnUpdate(0.01) return completed, chapter:IsChapterCompleted()", "true,true");
 }

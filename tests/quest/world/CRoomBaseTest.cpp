@@ -96,9 +96,11 @@ TEST_F(RoomTest, TheScriptBesideTheChapterWinsOverTheOneInTheCategoryFolder)
         // A room without a script runs with an empty one: hooks are skipped.
         EXPECT_NE(room->GetLuaState(), nullptr);
         EXPECT_FALSE(room->IsHintExisting());
+        // Only the room with no script says so, naming the file it looked for.
+        EXPECT_EQ(log.Contains("no script"), !c.inChapter && !c.inCategory) << c.found;
+        log.Clear();
         room.reset();
     }
-    EXPECT_FALSE(log.Contains("Hall.lua"));
 }
 
 TEST_F(RoomTest, ZoomSizeAndPositionComeFromTheIniTheBackgroundOrTheSceneRect)
@@ -121,11 +123,15 @@ TEST_F(RoomTest, ZoomSizeAndPositionComeFromTheIniTheBackgroundOrTheSceneRect)
         {"RoomZoom=2 2\n", true, Rect(0, 0, 1024, 768), aVector2(400, 300), aVector2(112, 84),
          Rect(112, 84, 800, 600)},
         // A malformed value is read as it comes: a missing number keeps its part.
-        {"RoomZoom=0.5\nRoomSize=x 100\n", true, Rect(0, 0, 1024, 768), aVector2(0, 100), aVector2(512, 334),
-         Rect(512, 334, 0, 100)},
+        // A size that is not two positive numbers gives way to the background's (a room
+        // of width 0 would show nothing, not even its way back).
+        {"RoomZoom=0.5\nRoomSize=x 100\n", true, Rect(0, 0, 1024, 768), aVector2(400, 300), aVector2(412, 234),
+         Rect(412, 234, 200, 300)},
+        {"RoomSize=nan 100\n", true, Rect(100, 50, 1024, 768), aVector2(400, 300), aVector2(412, 284),
+         Rect(412, 284, 400, 300)},
+        {"RoomSize=-800 600\n", false, Rect(0, 0, 1024, 768), aVector2(1024, 768), aVector2(0, 0),
+         Rect(0, 0, 1024, 768)},
         // No finite view (a save could not read it back): the scene's size at zoom 1.
-        {"RoomSize=nan 100\n", true, Rect(100, 50, 1024, 768), aVector2(1024, 768), aVector2(100, 50),
-         Rect(100, 50, 1024, 768)},
         {"RoomZoom=inf 1\n", true, Rect(0, 0, 1024, 768), aVector2(1024, 768), aVector2(0, 0),
          Rect(0, 0, 1024, 768)},
     };

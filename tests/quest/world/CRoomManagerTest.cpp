@@ -180,8 +180,9 @@ TEST_F(CRoomManagerTest, RefusesRoomsItCannotMake)
     } const cases[] = {
         {"Nowhere", "qe::CRoomResourcesMap::GetRoomResDir(). Not found resources for room: Nowhere"},
         {"Bare", nullptr},
-        {"Ghost", "qe::CRoomManager::AddTaskToLoadRoom(). Not find class \"NoSuchClass\" for room \"Ghost\""},
-        {"Keyless", "qe::CRoomManager::AddTaskToLoadRoom(). Not find class \"\" for room \"Keyless\""},
+        {"Ghost", "Manor/Ghost/room.ini\" names class \"NoSuchClass\", which is no room class! The room cannot be "
+                  "loaded."},
+        {"Keyless", "Manor/Keyless/room.ini\" has no key \"Class\" in a section [Room]! The room cannot be loaded."},
     };
     for (const Case& c : cases)
     {
@@ -191,7 +192,7 @@ TEST_F(CRoomManagerTest, RefusesRoomsItCannotMake)
         if (c.lastLine != nullptr)
         {
             ASSERT_FALSE(log.Lines().empty()) << c.room;
-            EXPECT_EQ(log.Lines().back(), c.lastLine);
+            EXPECT_NE(log.Lines().back().find(c.lastLine), std::string::npos) << log.Lines().back();
         }
     }
     manager->StartPendingRooms();

@@ -467,6 +467,40 @@ TEST_F(ChapterNavigationTest, ATargetThatCannotBeLoadedIsRefusedBeforeAnythingHa
     EXPECT_EQ(Current(), "Hall");
     EXPECT_EQ(nav->GetTargetRoom(), "Hall");
     EXPECT_FALSE(nav->GetRoomManager().HasPendingLoads());
+    // With a room shown the player just stays there: it is no first room.
+    EXPECT_EQ(nav->TakeFirstRoomRefused(), "");
+}
+
+// The chapter's first room that cannot be opened is told once, so the game can
+// go back to its menus instead of showing nothing.
+TEST_F(ChapterNavigationTest, AFirstRoomThatCannotBeOpenedIsToldOnce)
+{
+    EXPECT_FALSE(nav->JumpRoom("Attic"));
+    EXPECT_EQ(nav->TakeFirstRoomRefused(), "Attic");
+    EXPECT_EQ(nav->TakeFirstRoomRefused(), "");
+    EXPECT_EQ(Current(), "none");
+}
+
+// The guide's close-up that ends the story: the chapter is completed from the
+// room's return, in the middle of the close-up's exit, once the chapter is back at work.
+TEST_F(ChapterNavigationTest, TheChapterCompletedOnTheReturnFromACloseupEnds)
+{
+    EnterHall();
+    OpenCloseup("Desk");
+    ASSERT_EQ(luaL_dostring(nav->GetScript().GetState(),
+                            "function OnReturnFromCloseup(n) done = chapter:MarkChapterCompleted() end"),
+              0);
+    log.Clear();
+    Effects("None", "NavEffect");
+    ASSERT_TRUE(nav->ExitCloseup());
+    for (int frame = 0; frame < 20 && !nav->IsChapterCompleted(); ++frame)
+        nav->Update(0.1f);
+    EXPECT_TRUE(nav->IsChapterCompleted());
+    EXPECT_EQ(Current(), "Hall");
+    lua_getglobal(nav->GetScript().GetState(), "done");
+    EXPECT_TRUE(lua_toboolean(nav->GetScript().GetState(), -1));
+    lua_pop(nav->GetScript().GetState(), 1);
+    EXPECT_FALSE(log.Contains("cannot complete chapter"));
 }
 
 TEST_F(ChapterNavigationTest, ACloseupGoneBeforeItIsShownKeepsThePlayerInTheRoom)

@@ -109,6 +109,14 @@ struct BrokenChapter
 };
 
 const BrokenChapter kBroken[] = {
+    {"room.ini without its section", "_Locations/Village/Cellar/room.ini", "[Rom]\nClass=GameRoom\n",
+     "_Locations/Village/Cellar/room.ini: no \"Class\" in a section [Room]: the room cannot be loaded"},
+    {"room size not a number", "_Locations/Village/Cellar/room.ini", "[Room]\nClass=GameRoom\nRoomSize=huge 768\n",
+     "_Locations/Village/Cellar/room.ini:3: RoomSize \"huge 768\" is not two positive numbers"},
+    {"room script misnamed", "_Chapters/Main/Cellar.lua", "",
+     "_Chapters/Main/cellar.Lua.txt: not read as the script of room \"Cellar\": name it \"Cellar.lua\""},
+    {"room script missing", "_Chapters/Main/Cellar.lua", "",
+     "_Chapters/Main/Cellar.lua: missing: the room runs without a script"},
     {"misspelt item key", "_Locations/Village/Cellar/items.ini",
      "[skull]\nIsISpyItem=1\n[cup]\nCursorForNormal=hand\nIsISpyItem=1\nIsISpyIten=1\n",
      "_Locations/Village/Cellar/items.ini:6: unknown key \"IsISpyIten\" in section [cup]"},
@@ -282,6 +290,10 @@ TEST(ChapterCheckTest, EachBrokenChapterGivesItsFinding)
         if (std::string(broken.what) == "click area partly outside the room's own size")
         {
             dir.Write("_Locations/Village/Cellar/room.ini", "[Room]\nClass=GameRoom\nRoomSize=800 600\n");
+        }
+        if (std::string(broken.what) == "room script misnamed")
+        {
+            dir.Write("_Chapters/Main/cellar.Lua.txt", "function OnFirstEntry()\n  room.ispy:AddTasks(2, 5)\nend\n");
         }
         if (std::string(broken.what) == "default task count")
         {
