@@ -115,6 +115,18 @@ void CTavernBoxMG::PuzzleInit(const aOptionsFile& roomIni)
     }
 }
 
+namespace
+{
+
+// Where the key was read, for a log line about its value.
+std::string TavernKeyAt(const aOptionsFile& ini, const char* const key)
+{
+    const std::string where = ini.Where(key);
+    return where.empty() ? std::string() : " at " + where;
+}
+
+} // namespace
+
 void CTavernBoxMG::PReadMain(aOptionsFile& ini)
 {
     if (!ini.SetSection("Main"))
@@ -127,13 +139,14 @@ void CTavernBoxMG::PReadMain(aOptionsFile& ini)
     if (std::isfinite(speed) && speed > 0.0f)
         m_speed = speed;
     else
-        vorn::LogLine(LogHead("Init") + "\"Speed\" " + ini.GetKey("Speed") +
+        vorn::LogLine(LogHead("Init") + "\"Speed\" " + ini.GetKey("Speed") + TavernKeyAt(ini, "Speed") +
                       " is no positive number, 50 is used!");
     const float space = ini.GetFloat("Space", kDefaultSpace);
     if (std::isfinite(space))
         m_space = space;
     else
-        vorn::LogLine(LogHead("Init") + "\"Space\" " + ini.GetKey("Space") + " is no number, 208 is used!");
+        vorn::LogLine(LogHead("Init") + "\"Space\" " + ini.GetKey("Space") + TavernKeyAt(ini, "Space") +
+                      " is no number, 208 is used!");
     std::vector<std::string> symbols;
     if (ini.HasKey("Symbols"))
         vorn::SplitString(ini.GetKey("Symbols"), symbols, ", ");
@@ -145,7 +158,8 @@ void CTavernBoxMG::PReadMain(aOptionsFile& ini)
             int32_t(std::clamp<int64_t>(int64_t(vorn::StrToInt(symbol)) - 1, INT32_MIN, INT32_MAX)));
         if (m_target.back() < 0 || m_target.back() >= kSymbols)
             vorn::LogLine(LogHead("Init") + "\"Symbols\" entry " + symbol + " of reel " +
-                          std::to_string(m_target.size()) + " is not one of 1..5: that reel never matches!");
+                          std::to_string(m_target.size()) + TavernKeyAt(ini, "Symbols") +
+                          " is not one of 1..5: that reel never matches!");
     }
     if (m_target.size() < size_t(kReels))
         vorn::LogLine(LogHead("Init") + "\"Symbols\" names " + std::to_string(m_target.size()) +

@@ -105,7 +105,7 @@ const CISpyGenerator::ISpyEntry* CISpyGenerator::PGenerateRandomISpy(const uint3
     static const char* const function = "qe::CISpyGenerator::PGenerateRandomISpy";
     if (m_entries.empty())
     {
-        PLog(function, "not exist ispy items!");
+        PLog(function, "not exist ispy items!" + vorn::aFileSystem::aChapterFiles::ScriptWhere());
         return nullptr;
     }
     if (!PCheckDifficulty(function, maxDifficulty))
@@ -114,7 +114,8 @@ const CISpyGenerator::ISpyEntry* CISpyGenerator::PGenerateRandomISpy(const uint3
         RestoreUnusedList();
     if (m_unused.empty())
     {
-        PLog(function, vorn::FormatString("all ispy (%u) items already added to the tasks!", PEligibleCount()));
+        PLog(function, vorn::FormatString("all ispy (%u) items already added to the tasks!", PEligibleCount()) +
+                           vorn::aFileSystem::aChapterFiles::ScriptWhere());
         return nullptr;
     }
 
@@ -127,7 +128,8 @@ const CISpyGenerator::ISpyEntry* CISpyGenerator::PGenerateRandomISpy(const uint3
                 free[difficulty].push_back(i);
     if (free.empty())
     {
-        PLog(function, vorn::FormatString("all ispy (%u) items already added to the tasks!", PEligibleCount()));
+        PLog(function, vorn::FormatString("all ispy (%u) items already added to the tasks!", PEligibleCount()) +
+                           vorn::aFileSystem::aChapterFiles::ScriptWhere());
         return nullptr;
     }
 

@@ -102,16 +102,19 @@ void CLogicItemManager::PCreateItems(const std::string& roomName, const std::vec
         // A misspelt key would leave its field at the default without a word. A
         // file of made-up keys gets a bounded number of lines, not one per key.
         const auto unknown = UnknownKeys(ini, &IsItemKey);
+        std::wstring shown = file;
+        std::replace(shown.begin(), shown.end(), L'\\', L'/');
         for (size_t i = 0; i < unknown.size() && i < kMaxUnknownKeyLines; ++i)
             vorn::LogLineW(vorn::StringToWString(PHead("CreateRoomItems") + "unknown key " +
                                                  vorn::QuoteString(unknown[i].second) + " in section [" +
                                                  unknown[i].first + "] of ") +
-                           vorn::QuoteStringW(file));
+                           vorn::QuoteStringW(shown) + L" line " +
+                           std::to_wstring(ini.GetLine(unknown[i].first, unknown[i].second)));
         if (unknown.size() > kMaxUnknownKeyLines)
             vorn::LogLineW(vorn::StringToWString(PHead("CreateRoomItems") + std::to_string(unknown.size() -
                                                                                            kMaxUnknownKeyLines) +
                                                  " more unknown keys in ") +
-                           vorn::QuoteStringW(file) + L" not logged");
+                           vorn::QuoteStringW(shown) + L" not logged");
     }
     const CQeSetup* const setup = CQeSetup::GetInstance();
     std::string defaultClass = setup ? setup->GetDefaultItemClass() : std::string();

@@ -359,9 +359,13 @@ bool CLuaScript::CompileChunk(lua_State* L, const uint8_t* data, size_t size, co
                        vorn::QuoteStringW(fileName));
         return false;
     }
-    if (luaL_loadbuffer(L, text, size, vorn::WStringToString(fileName).c_str()) != 0)
+    const std::string chunk = vorn::WStringToString(fileName);
+    if (luaL_loadbuffer(L, text, size, chunk.c_str()) != 0)
     {
-        LogScriptLine(LuaErrorText(L, -1));
+        // The chunk is named by its file name alone: two chapters may each have a "Hut.lua".
+        const std::string path = LuaChunkPath(L, chunk);
+        LogScriptLine(LuaErrorText(L, -1) +
+                      (path.empty() ? std::string() : " (in " + vorn::QuoteString(path) + ", not run)"));
         lua_pop(L, 1);
         return false;
     }

@@ -3,6 +3,7 @@
 #include "engine/core/CoreClasses.h"
 #include "engine/core/TextUtils.h"
 #include "engine/core/fs/AnsiFile.h"
+#include "engine/core/ILog.h"
 #include "engine/core/fs/SplitLines.h"
 #include "engine/core/fs/Utf.h"
 #include "engine/core/fs/aFSCore.h"
@@ -480,6 +481,73 @@ private:
         if (type == "GameRoom")
             PAdd(PNarrow(file), 0,
                  "missing: the room runs without a script, so it gives no tasks and has no way out");
+    // The values a tavern box cannot use, as the puzzle judges them when it opens.
+    void PCheckTavernBoxValues(const aOptionsFile& roomIni, const KeyLines& keyLines, const std::string& where)
+    {
+        aOptionsFile ini(roomIni);
+        if (!ini.SetSection("Room") || !EqualNoCase(ini.GetKeyDefault("Class", ""), "TavernBoxMG") ||
+            !ini.SetSection("Main"))
+            return;
+        const std::string file = where + "room.ini";
+        if (ini.HasKey("Speed"))
+        {
+            const float speed = ini.GetFloat("Speed", 0.0f);
+            if (!std::isfinite(speed) || speed <= 0.0f)
+                PAdd(file, keyLines.Find("Main", "Speed"),
+                     "\"Speed\" " + ini.GetKeyDefault("Speed", "") + " is no positive number: the puzzle uses 50");
+        }
+        if (ini.HasKey("Space") && !std::isfinite(ini.GetFloat("Space", 0.0f)))
+            PAdd(file, keyLines.Find("Main", "Space"),
+                 "\"Space\" " + ini.GetKeyDefault("Space", "") + " is no number: the puzzle uses 208");
+        // Without the key (misspelt: a finding of its own) there is nothing to judge.
+        if (!ini.HasKey("Symbols"))
+            return;
+        std::vector<std::string> symbols;
+        SplitString(ini.GetKeyDefault("Symbols", ""), symbols, ", ");
+        const int line = keyLines.Find("Main", "Symbols");
+        size_t reels = 0;
+        for (const std::string& symbol : symbols)
+        {
+            if (reels == 5)
+                break;
+            ++reels;
+            const int64_t value = int64_t(StrToInt(symbol));
+            if (value < 1 || value > 5)
+                PAdd(file, line, "\"Symbols\" entry " + symbol + " of reel " + std::to_string(reels) +
+                                     " is not one of 1..5: that reel never matches");
+        }
+        if (reels < 5)
+            PAdd(file, line, "\"Symbols\" names " + std::to_string(reels) +
+                                 " of 5 reels: a reel without one never matches");
+    }
+
+    // A puzzle's hint shows the room's "MG_Description"; without it the player
+    // is told nothing (and Expert mode offers no other instruction).
+    void PCheckPuzzleDescription(const aOptionsFile& roomIni, const std::wstring& folder, const std::string& where)
+    {
+        // The puzzle rooms the game registers: each has the hint window that shows it.
+        static const char* const kPuzzleClasses[] = {"ChapelDoorMG", "HutCabinetMG", "JiggleTrunk", "Slingshot",
+                                                     "TavernBoxMG",  "TowerMazeMG",  "TowerExt",    "TowerTank"};
+        aOptionsFile ini(roomIni);
+        if (!ini.SetSection("Room"))
+            return;
+        const std::string roomClass = ini.GetKeyDefault("Class", "");
+        bool puzzle = false;
+        for (const char* const name : kPuzzleClasses)
+            puzzle = puzzle || EqualNoCase(roomClass, name);
+        if (!puzzle)
+            return;
+        std::set<std::string> ids;
+        PCollectStrings(folder + L"/Locale", ids);
+        if (ids.count("mg_description") != 0)
+            return;
+        std::string near;
+        for (const std::string& id : ids)
+            if (near.empty() && id.rfind("mg_", 0) == 0)
+                near = id;
+        PAdd(where + "Locale/room.strings", 0,
+             "no \"MG_Description\" for the " + roomClass + " room: its hint shows no instruction" +
+                 (near.empty() ? std::string() : " (is \"" + near + "\" meant?)"));
     }
 
     void PCheckRoom(const std::wstring& category, const std::wstring& roomName)
@@ -502,6 +570,8 @@ private:
                          "unknown key \"" + key + "\" in section [" + section + "]");
             PCheckPuzzleKeys(roomIni, keyLines, where);
             PCheckRoomClassAndSize(roomIni, keyLines, where);
+            PCheckTavernBoxValues(roomIni, keyLines, where);
+            PCheckPuzzleDescription(roomIni, folder, where);
         }
         else
             PAdd(where + "room.ini", 0, "missing: the room cannot load without it");
@@ -870,6 +940,32 @@ private:
                          std::to_string(count) + " the draw may take");
     }
 
+    // What the engine's text reader only logs: an ini, list or script with a
+    // UTF-8 signature (read as ANSI, the signature dropped), and in an ini a
+    // section or key named twice (the first is the one read).
+    void PCheckTextFile(const std::string& file, const uint8_t* const bytes, const uint32_t size)
+    {
+        const size_t dot = file.rfind('.');
+        const std::string extension = dot == std::string::npos ? std::string() : ToLower(file.substr(dot + 1));
+        if (extension != "ini" && extension != "list" && extension != "lua")
+            return;
+        const char* first = reinterpret_cast<const char*>(bytes);
+        const char* const last = first + size;
+        if (size > 3 && std::memcmp(first, "\xEF\xBB\xBF", 3) == 0)
+        {
+            PAdd(file, 1, "begins with a UTF-8 signature: the game reads it as ANSI and warns in its log; save it "
+                          "without one");
+            first += 3;
+        }
+        if (extension != "ini")
+            return;
+        std::vector<std::string> lines;
+        aFileSystem::SplitLines(first, last, false,
+                                [&lines](const char* begin, const char* end) { lines.emplace_back(begin, end); });
+        for (const auto& [line, text] : FindRepeatedNames(lines))
+            PAdd(file, line, text);
+    }
+
     void PCheckReadable(const std::wstring& folder, const int depth, PWalk& walk)
     {
         if (!walk.Enter(depth))
@@ -888,7 +984,10 @@ private:
             while (aFileSystem::TakeDamagedEntry(damage))
                 why = PNarrow(damage.reason);
             if (read)
+            {
+                PCheckTextFile(prefix + PNarrow(name), bytes.get(), size);
                 continue;
+            }
             PAdd(prefix + PNarrow(name), 0, "cannot be read" + (why.empty() ? std::string() : ": " + why));
         }
         for (const std::wstring& sub : PFolders(folder))
@@ -1468,6 +1567,49 @@ std::vector<std::pair<int, std::string>> FindPlayedSounds(const std::vector<std:
     return PQuotedCalls(lines, {"sfx:Play(", "sfx:PlayEx("});
 }
 
+std::vector<std::pair<int, std::string>> FindRepeatedNames(const std::vector<std::string>& lines)
+{
+    std::vector<std::pair<int, std::string>> found;
+    std::map<std::string, int> sections;
+    std::map<std::string, std::pair<int, std::string>> keys;
+    std::string section;
+    bool open = false;
+    int number = 0;
+    for (const std::string& line : lines)
+    {
+        ++number;
+        if (line.empty() || line[0] == ';' || line[0] == '/')
+            continue;
+        if (line[0] == '[')
+        {
+            const size_t close = line.find(']', 1);
+            section = line.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+            open = true;
+            keys.clear();
+            const auto [seen, added] = sections.emplace(ToLower(section), number);
+            if (!added)
+                found.emplace_back(number, "section [" + section + "] repeats the one of line " +
+                                               std::to_string(seen->second) + ": only that one is read");
+            continue;
+        }
+        const size_t equals = line.find('=');
+        if (!open || equals == std::string::npos)
+            continue;
+        std::string key = line.substr(0, equals);
+        TrimStringRight(key);
+        const size_t comment = line.find(';', equals + 1);
+        std::string value =
+            line.substr(equals + 1, comment == std::string::npos ? std::string::npos : comment - equals - 1);
+        TrimString(value);
+        const auto [seen, added] = keys.emplace(ToLower(key), std::make_pair(number, value));
+        if (!added)
+            found.emplace_back(number, "key \"" + key + "\" of section [" + section + "] repeats the one of line " +
+                                           std::to_string(seen->second.first) + ": its value \"" +
+                                           seen->second.second + "\" is used");
+    }
+    return found;
+}
+
 int FindKeyLine(const std::vector<std::string>& lines, const std::string& section, const std::string& key)
 {
     return KeyLines(lines).Find(section, key);
@@ -1519,6 +1661,31 @@ bool CheckData(const std::filesystem::path& data, const std::filesystem::path& a
         findings.push_back(Finding{data.string(), 0, "holds no chapter: no \"_Chapters/\" or \"_Locations/\" folder"});
         return false;
     }
+    // The engine's own lines about a signature or a repeated name are findings
+    // of the checker's (with file and line), not raw lines beside them.
+    class Filter : public ILog
+    {
+    public:
+        explicit Filter(ILog& next) : m_next(next) {}
+        void LineW(const std::wstring& text) override
+        {
+            if (text.rfind(L"error create section", 0) != 0 &&
+                text.find(L"is not ansi (detected UTF signature)") == std::wstring::npos)
+                m_next.LineW(text);
+        }
+        void FileLineW(const std::wstring& text) override { m_next.FileLineW(text); }
+
+    private:
+        ILog& m_next;
+    };
+    ILog& previous = GetLog();
+    Filter filter(previous);
+    SetLog(&filter);
+    struct Restore
+    {
+        ILog& log;
+        ~Restore() { SetLog(&log); }
+    } const restore{previous};
     PChecker checker(findings, isFolder ? data : std::filesystem::path());
     checker.Run();
     checker.CheckReadable();

@@ -54,6 +54,10 @@ std::vector<std::pair<int, std::string>> FindPlayedSounds(const std::vector<std:
 // the section's header line when the key is not found there, 0 when neither is.
 int FindKeyLine(const std::vector<std::string>& lines, const std::string& section, const std::string& key);
 
+// Sections and keys an ini names twice, read as the engine reads them (names
+// ignoring case; the first is the one read): (line, text) of each repeat.
+std::vector<std::pair<int, std::string>> FindRepeatedNames(const std::vector<std::string>& lines);
+
 // FindKeyLine for many keys of one file: the lines are read once.
 using KeyLines = qe::IniKeyLines;
 

@@ -3,11 +3,25 @@
 #include "engine/core/ILog.h"
 #include "engine/core/fs/AnsiFile.h"
 
+#include <algorithm>
 #include <iterator>
 #include <vector>
 
 namespace vorn::aFileSystem
 {
+
+namespace
+{
+
+// A file's name as log lines show it, with forward slashes.
+std::string PFileName(const aPath& path)
+{
+    std::string name = WStringToString(path.GetText(true));
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name;
+}
+
+} // namespace
 
 aOptionsFile::Section::Section(const Section& other) : m_name(other.m_name), m_keys(other.m_keys)
 {
@@ -65,6 +79,7 @@ aOptionsFile& aOptionsFile::operator=(const aOptionsFile& other)
     if (this == &other)
         return *this;
     Clear();
+    m_file = other.m_file;
     m_sections = other.m_sections;
     for (auto it = m_sections.begin(); it != m_sections.end(); ++it)
         m_index.emplace(it->GetName(), it);
@@ -79,7 +94,24 @@ void aOptionsFile::Clear()
 {
     m_index.clear();
     m_sections.clear();
+    m_file.clear();
     m_current = m_sections.end();
+}
+
+int aOptionsFile::GetLine(const std::string& section, const std::string& key) const
+{
+    const Section* const found = PFind(section);
+    const Key* const value = found != nullptr ? found->Find(key) : nullptr;
+    return value != nullptr ? value->line : 0;
+}
+
+// Text parsed from memory has lines but no file: "line <n>" alone.
+std::string aOptionsFile::Where(const std::string& key) const
+{
+    const Key* const found = IsSectionEnd() ? nullptr : m_current->Find(key);
+    if (found == nullptr || found->line == 0)
+        return std::string();
+    return (m_file.empty() ? std::string() : "\"" + m_file + "\" ") + "line " + std::to_string(found->line);
 }
 
 bool aOptionsFile::Load(const aPath& path)
@@ -88,7 +120,9 @@ bool aOptionsFile::Load(const aPath& path)
     AnsiFile file;
     if (!file.Load(path, false))
         return false;
-    return PParseLines(file);
+    const bool parsed = PParseLines(file);
+    m_file = PFileName(path);
+    return parsed;
 }
 
 void aOptionsFile::Parse(const std::string& text)
@@ -101,6 +135,7 @@ void aOptionsFile::Parse(const std::string& text)
 
 bool aOptionsFile::PParseLines(const AnsiFile& file)
 {
+    const std::string fileName = PFileName(file.GetPath());
     // Counted before any is kept: each entry costs far more than its bytes.
     size_t size = 0;
     size_t entries = 0;
@@ -143,7 +178,9 @@ bool aOptionsFile::PParseLines(const AnsiFile& file)
             // A second section of the same name stays in the list but is never
             // found by name.
             if (!m_index.emplace(name, open).second)
-                logRepeat("error create section [" + name + "].");
+                logRepeat("error create section [" + name + "]" +
+                          (fileName.empty() ? std::string() : " at \"" + fileName + "\" line " + std::to_string(number)) +
+                          ": the section of that name above is the one read.");
             continue;
         }
 
@@ -160,7 +197,13 @@ bool aOptionsFile::PParseLines(const AnsiFile& file)
             line.substr(equals + 1, comment == std::string::npos ? std::string::npos : comment - equals - 1);
         TrimString(value);
         if (!open->Append(key, value, number))
-            logRepeat("error create section key '" + key + "=" + value + "'.");
+        {
+            const Key* const first = open->Find(key);
+            logRepeat("error create section key '" + key + "=" + value + "'" +
+                      (fileName.empty() ? std::string() : " at \"" + fileName + "\" line " + std::to_string(number)) +
+                      " of section [" + open->GetName() + "]: repeats the key of line " +
+                      std::to_string(first->line) + ", whose value '" + first->value + "' is used.");
+        }
     }
     if (repeats > kMaxRepeatLines)
         LogLine("error create section keys: " + std::to_string(repeats - kMaxRepeatLines) +

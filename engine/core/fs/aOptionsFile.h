@@ -75,6 +75,14 @@ public:
     // Repeated section or key names logged one by one; the rest are counted.
     static constexpr size_t kMaxRepeatLines = 16;
     void Clear();
+    // The file the document was loaded from ("" when parsed from memory), and
+    // where a key of the current section was read: "\"<file>\" line <n>", or
+    // "" when the key is missing or was not read from a file. For log lines that
+    // name a value the game cannot use.
+    const std::string& GetFileName() const { return m_file; }
+    std::string Where(const std::string& key) const;
+    // The line of that key of that section; 0 when there is none or it was not read from a file.
+    int GetLine(const std::string& section, const std::string& key) const;
 
     bool AddSection(const std::string& name, bool select);
     bool SetSection(const std::string& name);
@@ -125,6 +133,7 @@ private:
 
     SectionList m_sections;
     SectionIndex m_index;
+    std::string m_file;
     SectionList::iterator m_current;
     KeyList::iterator m_currentKey;
 };

@@ -381,7 +381,8 @@ TEST_F(TavernBoxTest, DataTheBoxCannotUseIsLoggedAtInit)
         std::string main;
         std::vector<int32_t> target;
         float speed;
-        const char* line;
+        // The log line: what, and where in the room's "room.ini".
+        std::string line;
     };
     const Case cases[] = {
         {"[Main]\nSymbols=1, 2\n",
@@ -391,27 +392,27 @@ TEST_F(TavernBoxTest, DataTheBoxCannotUseIsLoggedAtInit)
         {"[Main]\nSpeed=0\nSymbols=1, 2, 3, 4, 5, 1, 2\n",
          {0, 1, 2, 3, 4},
          50,
-         "\"Speed\" 0 is no positive number, 50 is used!"},
+         "\"Speed\" 0 at line 5 is no positive number, 50 is used!"},
         {"[Main]\nSpeed=nan\nSpace=inf\nSymbols=5,4,3,2,x\n",
          {4, 3, 2, 1, -1},
          50,
-         "\"Space\" inf is no number, 208 is used!"},
+         "\"Space\" inf at line 6 is no number, 208 is used!"},
         {"[Main]\nSpeed=-5\nSymbols=1, 2, 3, 4, 5\n",
          {0, 1, 2, 3, 4},
          50,
-         "\"Speed\" -5 is no positive number"},
+         "\"Speed\" -5 at line 5 is no positive number"},
         {"[Main]\nSpeed=nan\nSymbols=5,4,3,2,x\n",
          {4, 3, 2, 1, -1},
          50,
-         "\"Symbols\" entry x of reel 5 is not one of 1..5: that reel never matches!"},
+         "\"Symbols\" entry x of reel 5 at line 6 is not one of 1..5: that reel never matches!"},
         {"[Main]\nSymbols=1, 6, 3, 4, 5\n",
          {0, 5, 2, 3, 4},
          50,
-         "\"Symbols\" entry 6 of reel 2 is not one of 1..5: that reel never matches!"},
+         "\"Symbols\" entry 6 of reel 2 at line 5 is not one of 1..5: that reel never matches!"},
         {"[Main]\nSymbols=0, 2, 3, 4, 5\n",
          {-1, 1, 2, 3, 4},
          50,
-         "\"Symbols\" entry 0 of reel 1 is not one of 1..5: that reel never matches!"},
+         "\"Symbols\" entry 0 of reel 1 at line 5 is not one of 1..5: that reel never matches!"},
     };
     for (const Case& c : cases)
     {
@@ -422,7 +423,10 @@ TEST_F(TavernBoxTest, DataTheBoxCannotUseIsLoggedAtInit)
         EXPECT_EQ(box.GetTarget(), c.target);
         EXPECT_EQ(box.GetSpeed(), c.speed);
         EXPECT_EQ(box.GetSpace(), 104.0f);
-        EXPECT_TRUE(Logged(std::string("TavernBoxMG::Init(). Room \"Hall\", ") + c.line));
+        std::wstring logged;
+        for (const std::wstring& line : log.Lines())
+            logged += line + L"\n";
+        EXPECT_TRUE(Logged(std::string("TavernBoxMG::Init(). Room \"Hall\", ") + c.line)) << vorn::WStringToString(logged);
     }
 
     // A missing item: one line, and an inert box.

@@ -184,6 +184,25 @@ const BrokenChapter kBroken[] = {
      "_Chapters/Main/_chapter.lua: missing: nothing opens the chapter's first room"},
     {"story list naming a chapter without a folder", "_Chapters/main.list", "Main\nMian\n",
      "_Chapters/main.list:2: chapter \"Mian\" has no folder \"_Chapters/Mian/\""},
+    {"reel speed no positive number", "_Locations/Village/Cellar/room.ini",
+     "[Room]\nClass=TavernBoxMG\n[Main]\nSpeed=-200\nSymbols=2, 4, 1, 5, 3\n",
+     "_Locations/Village/Cellar/room.ini:4: \"Speed\" -200 is no positive number: the puzzle uses 50"},
+    {"reel symbol out of range", "_Locations/Village/Cellar/room.ini",
+     "[Room]\nClass=TavernBoxMG\n[Main]\nSpeed=200\n\nSymbols=2, 4, 1, 5, 99\n",
+     "_Locations/Village/Cellar/room.ini:6: \"Symbols\" entry 99 of reel 5 is not one of 1..5"},
+    {"reels fewer than five", "_Locations/Village/Cellar/room.ini",
+     "[Room]\nClass=TavernBoxMG\n[Main]\nSymbols=2, 4\n",
+     "_Locations/Village/Cellar/room.ini:4: \"Symbols\" names 2 of 5 reels"},
+    {"tavern box without its goal text", "_Locations/Village/Cellar/room.ini", "[Room]\nClass=TavernBoxMG\n",
+     "_Locations/Village/Cellar/Locale/room.strings: no \"MG_Description\" for the TavernBoxMG room"},
+    {"repeated key", "_Chapters/Main/Hints/Items.ini", "[skull]\nLocation=Cellar\n\nlocation=Hall\n",
+     "_Chapters/Main/Hints/Items.ini:4: key \"location\" of section [skull] repeats the one of line 2: its value "
+     "\"Cellar\" is used"},
+    {"repeated section", "_Locations/Village/Cellar/items.ini", "[skull]\nIsISpyItem=1\n[cup]\nIsISpyItem=1\n[Skull]\n",
+     "_Locations/Village/Cellar/items.ini:5: section [Skull] repeats the one of line 1: only that one is read"},
+    {"ini with a UTF-8 signature", "_Locations/Village/Cellar/items.ini",
+     "\xEF\xBB\xBF[skull]\r\nIsISpyItem=1\r\n[cup]\r\nIsISpyItem=1\r\n",
+     "_Locations/Village/Cellar/items.ini:1: begins with a UTF-8 signature"},
     {"hint map of a room the chapter has not", "_Chapters/Main/Hints/Map.ini", "[Cellar]\nType=loc\n[Hall]\nType=loc\n",
      "_Chapters/Main/Hints/Map.ini:3: room \"Hall\" is not in \"_Chapters/Main/_rooms.list\""},
     {"hint map without a listed room", "_Chapters/Main/Hints/Map.ini", "; the rooms\n",
@@ -294,6 +313,12 @@ TEST(ChapterCheckTest, EachBrokenChapterGivesItsFinding)
         if (std::string(broken.what) == "room script misnamed")
         {
             dir.Write("_Chapters/Main/cellar.Lua.txt", "function OnFirstEntry()\n  room.ispy:AddTasks(2, 5)\nend\n");
+        }
+        if (std::string(broken.what).find("puzzle") != std::string::npos ||
+            std::string(broken.what).find("reel") != std::string::npos)
+        {
+            // A puzzle room tells its goal; the row's mistake is another.
+            dir.Write("_Locations/Village/Cellar/Locale/room.strings", "MG_Description = \"Open it.\"\n");
         }
         if (std::string(broken.what) == "default task count")
         {

@@ -72,7 +72,7 @@ TEST(OptionsFile, DuplicateSectionIsWalkedButNotFound)
     test::LogCapture log;
     aOptionsFile ini;
     ini.Parse("[Main]\na=1\n[main]\nb=2\n");
-    EXPECT_TRUE(log.Contains(std::string("error create section [main].")));
+    EXPECT_TRUE(log.Contains(std::string("error create section [main]: the section of that name above is the one read.")));
     EXPECT_EQ(Dump(ini), "[Main]a=1|[main]b=2|");
 
     ASSERT_TRUE(ini.SetSection("MAIN"));
@@ -86,8 +86,13 @@ TEST(OptionsFile, DuplicateKeyKeepsTheFirstForLookups)
     test::LogCapture log;
     aOptionsFile ini;
     ini.Parse("[S]\nk=1\nK = 2\n");
-    EXPECT_TRUE(log.Contains(std::string("error create section key 'K=2'.")));
+    EXPECT_TRUE(log.Contains(
+        std::string("error create section key 'K=2' of section [S]: repeats the key of line 2, whose value '1' is used.")));
     EXPECT_EQ(Dump(ini), "[S]k=1|K=2|");
+    EXPECT_EQ(ini.GetLine("s", "K"), 2) << "the line of the key that is read";
+    EXPECT_EQ(ini.GetLine("S", "none"), 0);
+    ini.FirstSection();
+    EXPECT_EQ(ini.Where("k"), "line 2") << "text from memory has lines but no file";
     ini.FirstSection();
     EXPECT_EQ(ini.GetKey("k"), "1");
     EXPECT_EQ(ini.GetKeyCount(), 2);
@@ -240,6 +245,16 @@ TEST(OptionsFile, LoadsAFile)
     EXPECT_EQ(Dump(ini), "[Game]Name=\xC3\xA9|");
     EXPECT_TRUE(log.Contains(std::string("is not ansi (detected UTF signature)!")));
 
+    // A repeated key names its file and line; Where names the line of the key that is read.
+    fs.dir.Write("r.ini", "[Main]\nSpeed=1\n\nSpeed=2\n");
+    ASSERT_TRUE(ini.Load(test::TestFileSystem::Path(L"r.ini")));
+    ini.SetSection("Main");
+    EXPECT_EQ(ini.Where("speed"), "\"" + ini.GetFileName() + "\" line 2");
+    EXPECT_NE(ini.GetFileName().find("r.ini"), std::string::npos);
+    EXPECT_EQ(ini.Where("none"), "");
+    EXPECT_TRUE(log.Contains("error create section key 'Speed=2' at \"" + ini.GetFileName() +
+                             "\" line 4 of section [Main]: repeats the key of line 2, whose value '1' is used."));
+
     EXPECT_FALSE(ini.Load(test::TestFileSystem::Path(L"missing.ini")));
     EXPECT_EQ(Dump(ini), "") << "a failed load leaves the document empty";
 }
@@ -287,7 +302,7 @@ TEST(OptionsFile, RepeatedNamesLogTheFirstFewAndACount)
     ini.Parse(text);
     EXPECT_EQ(ini.GetSectionKey("s", "k"), "0");
     ASSERT_EQ(log.Lines().size(), aOptionsFile::kMaxRepeatLines + 1);
-    EXPECT_EQ(log.Lines()[0], L"error create section key 'k=1'.");
+    EXPECT_EQ(log.Lines()[0], L"error create section key 'k=1' of section [s]: repeats the key of line 2, whose value '0' is used.");
     EXPECT_EQ(log.Lines().back(), L"error create section keys: 26 more repeated sections or keys not logged.");
 }
 
