@@ -482,10 +482,13 @@ bool CChapelDoorMG::PuzzleClickOnItem(qe::CLogicItem* const item, const vorn::Po
     {
         m_state = STATE_Idle;
         m_selectedPin = -1;
+        // A gem that cannot move must still answer the click: the script says why.
+        PCallScript("OnGemStuck");
         return false;
     }
 
     m_sounds->Play("switch_stone");
+    PCallScript("OnGemMoved");
     const int32_t empty = m_rings[to].slots[toSlot];
     std::swap(m_rings[from].slots[fromSlot], m_rings[to].slots[toSlot]);
     m_pins[empty].ring = from;

@@ -50,8 +50,12 @@ void CHintMG::SetDescription()
     if (room == nullptr || m_hintInfo == nullptr)
         return;
     vorn::aResManager* const resources = vorn::aResManager::GetInstance();
-    const vorn::aStringResource* const text =
-        resources != nullptr ? resources->GetString("MG_Description", room->GetName(), false) : nullptr;
+    // A room's own hint ("MG_Hint") says more than the goal its band already
+    // shows; without one the goal is told again.
+    const vorn::aStringResource* text =
+        resources != nullptr ? resources->GetString("MG_Hint", room->GetName(), false) : nullptr;
+    if (text == nullptr && resources != nullptr)
+        text = resources->GetString("MG_Description", room->GetName(), false);
     if (text == nullptr && resources != nullptr)
         resources->ReportMissingText("MG_Description", room->GetName());
     m_hintInfo->SetText(text != nullptr ? text->GetText() : std::wstring(kMissingDescription));

@@ -7,8 +7,8 @@ namespace vorn::GUI
 class StaticText;
 }
 
-// The description of a minigame over its puzzle room: the string
-// "MG_Description" of the current room in "HintInfo", a reminder for the
+// The hint of a minigame over its puzzle room: the string "MG_Hint" of the
+// current room, else its "MG_Description", in "HintInfo", a reminder for the
 // content makers when the room has none. "HintOK" closes it; a restored game
 // closes it when open.
 class CHintMG : public qe::CDialogBase

@@ -281,8 +281,10 @@ void CVideoPlayer::PUpdateSkipButton(float dt)
         return;
     }
     if (m_skip != nullptr)
-        m_skip->SetAlpha(m_skipState == SK_FadeIn ? m_skipTimer / kSkipFadeTime
-                                                  : 1.0f - m_skipTimer / kSkipFadeTime);
+    {
+        const float shown = m_skipState == SK_FadeIn ? m_skipTimer / kSkipFadeTime : 1.0f - m_skipTimer / kSkipFadeTime;
+        m_skip->SetAlpha(kSkipRestAlpha + (1.0f - kSkipRestAlpha) * shown);
+    }
 }
 
 void CVideoPlayer::GetMetaTable(lua_State* L)

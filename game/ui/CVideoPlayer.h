@@ -16,8 +16,8 @@ class aTheoraVideo;
 // A full-screen cut-scene: a script plays a video of "video:" by name with a
 // fade-in time; the picture fills the view area's width, centred in its
 // height, fades in from "VideoFader", shows the video's subtitles in
-// "VideoSubtitles" and offers "VideoSkip", which shows while the mouse moves
-// and fades away when it rests. The dialog closes when the video ends, is
+// "VideoSubtitles" and offers "VideoSkip", which shows in full while the mouse
+// moves and fades to a dimmer but readable look when it rests. The dialog closes when the video ends, is
 // skipped or cannot play, and scripts learn it from the close event.
 class CVideoPlayer : public qe::CDialogBase
 {
@@ -40,6 +40,10 @@ public:
 
     static constexpr float kSkipFadeTime = 0.5f;
     static constexpr float kSkipIdleTime = 2.0f;
+    // The alpha a resting skip button fades down to: over a black screen a
+    // button faded further reads as dark on black, and the player must still
+    // find the way out of the scene.
+    static constexpr float kSkipRestAlpha = 0.6f;
 
     CVideoPlayer() = default;
     // The copy plays nothing: the video belongs to the original.

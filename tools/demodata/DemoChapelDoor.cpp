@@ -107,17 +107,31 @@ const char* const kChapelScript = "function OnEntry()\n"
                                   "  solved_return = 4\n"
                                   "  if solve then solve:Enable(false) end\n"
                                   "end\n"
+                                  "function OnGemStuck()\n"
+                                  "  local goal = room:GetItem('GOAL')\n"
+                                  "  if goal then goal:SetTextId('MG_Stuck') end\n"
+                                  "end\n"
+                                  "function OnGemMoved()\n"
+                                  "  local goal = room:GetItem('GOAL')\n"
+                                  "  if goal then goal:SetTextId('MG_Description') end\n"
+                                  "end\n"
                                   "function OnPuzzleWin1()\n"
                                   "  cstore.chapel_open = 2\n"
                                   "  cstore.chapel_done = 1\n"
                                   "end\n";
 
-// What the minigame hint tells.
+// The goal in the band, the next move the hint button tells, and the answer
+// to a click on a gem that cannot move.
 const char* const kChapelStrings = "\xEF\xBB\xBF"
                                    "; The chapel door's own texts.\n"
-                                   "MG_Description = \"Drag a ring to turn it; click a gem in line with the dark "
-                                   "hole of the next ring to move it in. Five of one colour in the inner ring open "
-                                   "that colour's lock: open all three.\"\n"
+                                   "MG_Description = \"Open all three locks. Drag a ring to turn it; click a gem "
+                                   "beside the dark hole of the next ring to move it in. Five of one colour in the "
+                                   "inner ring open its lock.\"\n"
+                                   "MG_Hint = \"Turn the ring with the dark hole until the hole sits beside a gem "
+                                   "of the colour you are gathering, then click that gem. Fill the inner ring with "
+                                   "one colour at a time: the red, green and blue bars on the left are the locks.\"\n"
+                                   "MG_Stuck = \"That gem has no empty hole beside it in the next ring: turn a ring "
+                                   "until the dark hole lines up with the gem.\"\n"
                              "MG_Solved = \"The locks fall open: the chapel door is free.\"\n";
 
 const char* const kChapelIni = "[Room]\n"

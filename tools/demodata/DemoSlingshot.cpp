@@ -20,7 +20,6 @@ const char* const kSlingRoomIni = "[Room]\n"
                              "RoomSize=1024 768\nShowPos=0 0\n";
 const char* const kSlingLayouts = "back {Position=0 0;Zoom=64 64;ZoomCenter=0 0;Clickable=0}\n"
                              "NEST {Position=600 100;Clickable=0}\n"
-                             "SIGHT {Position=490 200;Clickable=0}\n"
                              "SLINGSHOT {Position=400 540;Clickable=0}\n"
                              "SLINGSHOT_LEFT {Position=420 537;Clickable=0}\n"
                              "SLINGSHOT_RIGHT {Position=520 537;Clickable=0}\n"
@@ -123,6 +122,10 @@ uint32_t PNest(float x, float y)
     return twig ? 0xFF4A3018u : 0xFF7A5430u;
 }
 
+// The sight after the goal band: aimed high it rises into the band, and it
+// must stay in sight there.
+const char* const kSightObject = "[SIGHT]\nClass=sprite\nPosition=490 200\nClickable=0\n";
+
 } // namespace
 
 bool MakeSlingshotData(const fs::path& folder, std::string& error)
@@ -148,7 +151,7 @@ bool MakeSlingshotData(const fs::path& folder, std::string& error)
            WritePuzzleTone(room / "Sounds" / "shot_hit.wav", 660.0f, 0.15f, error) &&
            WritePuzzleTone(room / "Sounds" / "shot_fail.wav", 110.0f, 0.25f, error) &&
            WriteText(room / "room.ini", kSlingRoomIni, error) &&
-           WriteText(room / "objects.ini", kPuzzleGoalObjects, error) &&
+           WriteText(room / "objects.ini", std::string(kPuzzleGoalObjects) + kSightObject, error) &&
            WriteText(room / "layouts.list", std::string(kSlingLayouts) + kPuzzleExitLayout, error) &&
            WriteText(room / "items.ini", std::string(kSlingItems) + kPuzzleExitItem, error) &&
            WritePuzzleExit(room, error) &&

@@ -80,8 +80,9 @@ const char* const kMazeScript = "function HideMen()\n"
                             "end\n";
 const char* const kMazeStrings = "\xEF\xBB\xBF"
                              "; The maze's own texts.\n"
-                             "MG_Description = \"Click a stone next to the man's: he runs to it and the next stones "
-                             "rise. Bring him to the flag's platform. If you leave, he goes back to the start.\"\n"
+                             "MG_Description = \"Click a stone or platform risen beside the man: he runs there, "
+                             "and what is beside him then rises. Bring him onto the flag's platform. Leave, and he "
+                             "starts again.\"\n"
                              "MG_Solved = \"The man reaches the flag: the way to the old tank is open. It stands "
                              "in the square, under the tower.\"\n";
 

@@ -174,6 +174,30 @@ uint32_t PValve(float x, float y)
     return 0u;
 }
 
+// The raven perched on the wall, 40 x 30, facing left: a dark bird with a
+// lighter rim, a grey beak and a pale eye, so it reads as a bird on the dark
+// wall and not as a hole in the picture.
+uint32_t PRaven(float x, float y)
+{
+    const auto inEllipse = [x, y](float cx, float cy, float rx, float ry)
+    { return ((x - cx) * (x - cx)) / (rx * rx) + ((y - cy) * (y - cy)) / (ry * ry) < 1.0f; };
+    if (inEllipse(9.0f, 9.0f, 1.6f, 1.6f))
+        return 0xFFE8D070u;
+    if (x >= 1.0f && x < 6.0f && std::fabs(y - 10.5f) < (x - 1.0f) * 0.45f)
+        return 0xFF8A8478u;
+    const bool body = inEllipse(10.0f, 10.0f, 5.0f, 5.0f) || inEllipse(21.0f, 16.0f, 11.0f, 7.0f) ||
+                      (x >= 28.0f && x < 39.0f && y >= 12.0f + (x - 28.0f) * 0.5f && y < 17.0f + (x - 28.0f) * 0.5f);
+    const bool legs = (std::fabs(x - 19.0f) < 0.8f || std::fabs(x - 24.0f) < 0.8f) && y >= 22.0f && y < 29.0f;
+    if (legs)
+        return 0xFF8A8478u;
+    if (!body)
+        return 0u;
+    // The rim: a pixel further out on any side falls outside the bird.
+    const bool rim = !(inEllipse(10.0f, 10.0f, 4.0f, 4.0f) || inEllipse(21.0f, 16.0f, 10.0f, 6.0f));
+    const bool tail = x >= 30.0f;
+    return rim && !tail ? 0xFF5A5A6Cu : 0xFF16161Cu;
+}
+
 // The tank's iron frame and glass: the water shows through until it drains.
 constexpr uint32_t kTankW = 224, kTankH = 150;
 uint32_t PTankFrame(float x, float y)
@@ -238,7 +262,7 @@ bool PMakeTank(const fs::path& folder, std::string& error)
            WritePuzzlePicture(images / "BULB_GLOW2.png", 48, 48, PGlow(48, 0xFFE080u), error) &&
            WritePuzzlePicture(images / "LOCK_GLOW.png", 48, 48, PGlow(48, 0x80FF80u), error) &&
            WritePuzzlePicture(images / "DOOR_FIX_GLOW.png", 48, 48, PGlow(48, 0x80FF80u), error) &&
-           WritePuzzlePicture(images / "RAVEN.png", 40, 30, PuzzleBlock(40, 30, 0xFF101010u), error) &&
+           WritePuzzlePicture(images / "RAVEN.png", 40, 30, PaintPuzzlePicture(40, 30, PRaven), error) &&
            WritePuzzlePicture(images / "TANK.png", kTankW, kTankH, PaintPuzzlePicture(kTankW, kTankH, PTankFrame),
                               error) &&
            WritePuzzlePicture(images / "SOLVED.png", kPuddleW, kPuddleH,

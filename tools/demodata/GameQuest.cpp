@@ -437,7 +437,8 @@ const char* const kStoneScript = "local function ShowNoted()\n"
 
 // The well close-up: the key on its ledge is offered to the player, whose "OK"
 // flies it into the strip, and the journal notes where it was found. Once it
-// is taken a rust mark shows where it lay and the goal line says so. A click
+// is taken (the offer closed, not merely clicked) a rust mark shows where it
+// lay and the goal line says so. A click
 // beside the close-up, or its arrow, leaves it.
 const char* const kWellScript = "local function ShowTaken()\n"
                                 "  local mark = room:GetItem('key_mark')\n"
@@ -446,7 +447,13 @@ const char* const kWellScript = "local function ShowTaken()\n"
                                 "  if goal then goal:SetTextId('WELL_EMPTY') end\n"
                                 "end\n"
                                 "function OnEntry()\n"
-                                "  if cstore.key_taken then ShowTaken() end\n"
+                                "  local offered = pick_panel ~= nil and pick_panel:IsShown()\n"
+                                "  if cstore.key_in_hand or (cstore.key_taken and not offered) then ShowTaken() end\n"
+                                "end\n"
+                                "function OnDialogClose_PickItems(dialog)\n"
+                                "  if not cstore.key_taken then return end\n"
+                                "  cstore.key_in_hand = 1\n"
+                                "  ShowTaken()\n"
                                 "end\n"
                                 "function OnMouseClickOnBack() return chapter:ExitCloseup() end\n"
                                 "function OnMouseClickOnItem_EXIT(item) return chapter:ExitCloseup() end\n"
@@ -455,7 +462,6 @@ const char* const kWellScript = "local function ShowTaken()\n"
                                 "  pick_panel:AddItems('key', false)\n"
                                 "  room.sfx:Play('splash')\n"
                                 "  journal:Add('well_key')\n"
-                                "  ShowTaken()\n"
                                 "  return true\n"
                                 "end\n";
 
@@ -914,8 +920,10 @@ std::vector<uint32_t> PWellShaft(uint32_t w, uint32_t h)
                 colour = y < 248 ? 0xFFA8A090u : 0xFF847C6Eu;
             else if (x >= 506 && x < 720 && y >= 262 && y < 276)
                 colour = shade(colour, 0.5f);
-            // The rope from the top to the bucket's handle.
-            if (x >= 370 && x < 374 && y < 308)
+            // The rope from under the title band (down to 102, see
+            // PCloseupObjects) to the bucket's handle: the band is see-through,
+            // a rope behind it would cross the title and the goal.
+            if (x >= 370 && x < 374 && y >= 102 && y < 308)
                 colour = (y / 6) % 2 == 0 ? 0xFFB09870u : 0xFF8A7450u;
             pixels[size_t(y) * w + x] = colour;
         }

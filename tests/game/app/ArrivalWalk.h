@@ -664,12 +664,14 @@ inline const std::vector<ArrivalStep>& ArrivalSteps()
          [](ArrivalView& view) { view.ClickWidget("GamePanel", "btn_hint"); }, 60.0f},
         {"the well's hint on the key", [](const ArrivalView& view) { return HintedItem(view) == "key"; },
          [](ArrivalView& view) { view.ClickItem("key"); }},
+        // Offered, not yet taken: the ledge and the goal do not claim it is.
         {"the key offered, its button saying what it does",
          [](const ArrivalView& view)
          {
              const GUI::Widget* const caption = view.Part("PickItems", "OK_caption");
              return view.DialogShown("PickItems") && !view.Visible("key") && caption != nullptr &&
-                    caption->IsVisible(true) && caption->GetText() == L"Take";
+                    caption->IsVisible(true) && caption->GetText() == L"Take" &&
+                    ItemSays(view, "GOAL", "WELL_GOAL") && !view.Visible("key_mark");
          },
          [](ArrivalView& view) { view.ClickWidget("PickItems", "OK"); }},
         {"the key in the strip and the journal's record",

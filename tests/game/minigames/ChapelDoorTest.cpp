@@ -419,7 +419,10 @@ TEST_F(ChapelDoorTest, ADraggedRingSnapsFrameByFrameToTheNearestNeighbourSlot)
 
 TEST_F(ChapelDoorTest, AClickedGemMovesIntoTheEmptySlotInLineOfANeighbouringRing)
 {
-    LoadDoor();
+    // Every gem clicked answers through the script: moved, or why it cannot.
+    LoadDoor(7, "", kScript + std::string("answer = 'none'\n"
+                                          "function OnGemStuck() answer = 'stuck' end\n"
+                                          "function OnGemMoved() answer = 'moved' end\n"));
     struct Case
     {
         const char* name;
@@ -431,6 +434,7 @@ TEST_F(ChapelDoorTest, AClickedGemMovesIntoTheEmptySlotInLineOfANeighbouringRing
         int32_t ringAfter; // of the clicked pin
         int32_t state;
         std::vector<std::string> sounds;
+        const char* answer;
     };
     const Case cases[] = {
         {"the fifth gem of colour 0 into ring 0",
@@ -441,9 +445,10 @@ TEST_F(ChapelDoorTest, AClickedGemMovesIntoTheEmptySlotInLineOfANeighbouringRing
          4,
          0,
          4,
-         {"switch_stone", "lock_opening"}},
-        {"its lock open already", kFifth, 0, true, "GEM14", 4, 0, 0, {"switch_stone"}},
-        {"one degree out of line", kFifth, 1, false, "GEM14", 4, 1, 0, {}},
+         {"switch_stone", "lock_opening"},
+         "moved"},
+        {"its lock open already", kFifth, 0, true, "GEM14", 4, 0, 0, {"switch_stone"}, "moved"},
+        {"one degree out of line", kFifth, 1, false, "GEM14", 4, 1, 0, {}, "stuck"},
         {"the fifth gem of colour 2 into ring 2",
          {{0, 1, 2, 3, 4}, {14, 5, 6, 7, 8}, {15, 10, 11, 12, 13, 9}},
          0,
@@ -452,7 +457,8 @@ TEST_F(ChapelDoorTest, AClickedGemMovesIntoTheEmptySlotInLineOfANeighbouringRing
          14,
          2,
          0,
-         {"switch_stone"}},
+         {"switch_stone"},
+         "moved"},
         {"the empty pin is no gem",
          {{0, 1, 2, 3, 4}, {15, 5, 6, 7, 8}, {14, 9, 10, 11, 12, 13}},
          0,
@@ -461,7 +467,8 @@ TEST_F(ChapelDoorTest, AClickedGemMovesIntoTheEmptySlotInLineOfANeighbouringRing
          15,
          1,
          0,
-         {}},
+         {},
+         "none"},
         {"no empty slot in line",
          {{0, 1, 2, 3, 4}, {14, 5, 6, 7, 8}, {9, 10, 11, 12, 13, 15}},
          0,
@@ -470,7 +477,8 @@ TEST_F(ChapelDoorTest, AClickedGemMovesIntoTheEmptySlotInLineOfANeighbouringRing
          14,
          1,
          0,
-         {}},
+         {},
+         "stuck"},
     };
     for (const Case& c : cases)
     {
@@ -480,6 +488,7 @@ TEST_F(ChapelDoorTest, AClickedGemMovesIntoTheEmptySlotInLineOfANeighbouringRing
         saved.locks[0].opened = c.lock0Open ? 1 : 0;
         Restore(saved);
         Sounds();
+        Lua("answer = 'none'");
         const int32_t from = RingOf(c.pin);
         const int32_t emptyRing = RingOf(15);
         EXPECT_FALSE(Click(c.gem));
@@ -487,6 +496,7 @@ TEST_F(ChapelDoorTest, AClickedGemMovesIntoTheEmptySlotInLineOfANeighbouringRing
         EXPECT_EQ(Door().GetPuzzleState(), c.state);
         EXPECT_EQ(Door().GetSelectedPin(), c.state == 4 ? c.pin : -1);
         EXPECT_EQ(Sounds(), c.sounds);
+        EXPECT_EQ(Lua("return answer"), c.answer);
         if (c.ringAfter != from)
         {
             EXPECT_EQ(RingOf(15), from);

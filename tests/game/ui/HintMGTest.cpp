@@ -1,5 +1,5 @@
 // The minigame hint and the pause menu in the game's chapter: the room's
-// description or the reminder, the OK button, the hint button over a
+// hint, else its description, else the reminder, the OK button, the hint button over a
 // minigame, the cursor's item given back when the menu opens, both closed by a
 // restored game, and their saved sections and script classes.
 #include "game/ui/CHintMG.h"
@@ -78,6 +78,12 @@ TEST_F(HintMGTest, TheHintShowsTheRoomsDescriptionOrTheReminder)
     for (const std::wstring& line : log.Lines())
         told += line == L"vorn::aResManager::GetTextOrId(). String \"Cellar:MG_Description\" not found!" ? 1 : 0;
     EXPECT_EQ(told, 1u);
+
+    // A room's own hint is told instead of its goal, which its band shows already.
+    AddString("MG_Hint", "Hall", L"Start with the left wheel.");
+    Hint().Show();
+    EXPECT_EQ(HintText(), L"Start with the left wheel.");
+    Hint().Close();
 
     // OK closes it with action 0.
     Hint().Show();

@@ -152,7 +152,7 @@ TEST_F(VideoPlayerTest, TheFaderClearsOverTheFadeInTime)
     EXPECT_EQ(trace.Take(), std::vector<std::string>{}) << "a video replaced sends nothing";
 }
 
-TEST_F(VideoPlayerTest, TheSkipButtonFadesWhenTheMouseRestsAndReturnsWhenItMoves)
+TEST_F(VideoPlayerTest, TheSkipButtonDimsWhenTheMouseRestsAndReturnsWhenItMoves)
 {
     CVideoPlayer* const dialog = LoadPlayer();
     ASSERT_NE(dialog, nullptr);
@@ -169,16 +169,19 @@ TEST_F(VideoPlayerTest, TheSkipButtonFadesWhenTheMouseRestsAndReturnsWhenItMoves
         int32_t state;
         float alpha;
     };
+    // At rest it stays readable: faded down to the rest alpha, never away.
+    const float rest = CVideoPlayer::kSkipRestAlpha;
+    const auto faded = [rest](float shown) { return rest + (1.0f - rest) * shown; };
     const Tick ticks[] = {
         {0.1f, 500, CVideoPlayer::SK_Shown, 1.0f}, // the first position is taken as the rest
         {1.0f, 500, CVideoPlayer::SK_Shown, 1.0f},    {0.75f, 500, CVideoPlayer::SK_Shown, 1.0f},
         {0.25f, 500, CVideoPlayer::SK_FadeOut, 1.0f}, // 2 s of rest
-        {0.25f, 500, CVideoPlayer::SK_FadeOut, 0.5f}, {0.25f, 500, CVideoPlayer::SK_Hidden, 0.0f},
-        {0.5f, 500, CVideoPlayer::SK_Hidden, 0.0f},   {0.1f, 510, CVideoPlayer::SK_FadeIn, 0.0f},
-        {0.25f, 510, CVideoPlayer::SK_FadeIn, 0.5f},  {0.25f, 510, CVideoPlayer::SK_Shown, 1.0f},
+        {0.25f, 500, CVideoPlayer::SK_FadeOut, faded(0.5f)}, {0.25f, 500, CVideoPlayer::SK_Hidden, rest},
+        {0.5f, 500, CVideoPlayer::SK_Hidden, rest},   {0.1f, 510, CVideoPlayer::SK_FadeIn, rest},
+        {0.25f, 510, CVideoPlayer::SK_FadeIn, faded(0.5f)},  {0.25f, 510, CVideoPlayer::SK_Shown, 1.0f},
         {0.1f, 510, CVideoPlayer::SK_Shown, 1.0f}, // the new position is stored
-        {2.0f, 510, CVideoPlayer::SK_FadeOut, 1.0f},  {0.1f, 510, CVideoPlayer::SK_FadeOut, 0.8f},
-        {0.1f, 520, CVideoPlayer::SK_FadeIn, 0.6f}, // turns back from the alpha it reached
+        {2.0f, 510, CVideoPlayer::SK_FadeOut, 1.0f},  {0.1f, 510, CVideoPlayer::SK_FadeOut, faded(0.8f)},
+        {0.1f, 520, CVideoPlayer::SK_FadeIn, faded(0.6f)}, // turns back from the alpha it reached
         {0.25f, 520, CVideoPlayer::SK_Shown, 1.0f},
     };
     int frame = 0;
