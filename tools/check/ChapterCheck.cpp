@@ -481,6 +481,8 @@ private:
         if (type == "GameRoom")
             PAdd(PNarrow(file), 0,
                  "missing: the room runs without a script, so it gives no tasks and has no way out");
+    }
+
     // The values a tavern box cannot use, as the puzzle judges them when it opens.
     void PCheckTavernBoxValues(const aOptionsFile& roomIni, const KeyLines& keyLines, const std::string& where)
     {

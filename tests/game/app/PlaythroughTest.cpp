@@ -62,8 +62,9 @@ TEST_F(PlaythroughTest, TheChapterPlaysThroughAWindowClosedAndContinuedHeadless)
 }
 
 // A data update between two sessions takes the saved room off the chapter: the
-// next Play tells the player so, offers a new game, and the new game starts
-// with the old save kept aside as ".save.bad".
+// next Play tells the player so and offers a new game, which keeps the old save
+// aside as ".save.bad"; here the update took the first room off too, so the new
+// game says it cannot start and the title comes back.
 TEST_F(PlaythroughTest, DataChangedSinceTheSaveIsToldAndANewGameKeepsTheOldSave)
 {
     TempDir update;
@@ -117,14 +118,23 @@ TEST_F(PlaythroughTest, DataChangedSinceTheSaveIsToldAndANewGameKeepsTheOldSave)
                          }),
                      arrival::ClickWidget("Question", {"Yes"})}),
          30},
-        // The updated chapter here has lost its first room too: the new game's
-        // story text is as far as it goes.
-        {"a new game telling its story", play::Shown("IntroText"),
+        // The updated chapter here has lost its first room too: the new game
+        // cannot open it, says so, and the title comes back, the old save kept.
+        {"the new game, its first room gone, back at the title",
+         play::All({play::Shown("Title"), play::Hidden("Loading"),
+                    [this](Playthrough&)
+                    {
+                        for (const std::wstring& line : log.Lines())
+                            if (line.find(L"cannot start: its first room \"Gate\" cannot be opened") !=
+                                std::wstring::npos)
+                                return true;
+                        return false;
+                    }}),
          play::Check(
              [&save](Playthrough& run)
              {
-                 if (run.Engine()->GetStartGameResult() != qe::START_NewGame)
-                     return std::string("the game played is not a new one");
+                 if (run.Engine()->GetTopState() == qe::QES_Playing)
+                     return std::string("a game is still being played");
                  std::filesystem::path kept = save;
                  kept += ".bad";
                  return std::filesystem::exists(kept) ? std::string() : "no " + kept.string() + " kept";

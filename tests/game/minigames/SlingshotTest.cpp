@@ -364,8 +364,9 @@ TEST_F(SlingshotTest, AMissingItemLeavesTheRoomInert)
     EXPECT_EQ(Lua("return wins, misses"), "0,0");
 }
 
-// A room size that leaves no aiming range: its shots would never land.
-TEST_F(SlingshotTest, ARoomSizeWithoutAnAimingRangeLeavesTheRoomInert)
+// A room size of no width or height once left no aiming range, its shots never
+// landing: the room now takes its default size, says so, and aims.
+TEST_F(SlingshotTest, ARoomSizeOfNoAreaTakesTheDefaultSizeAndAims)
 {
     Write("objects.ini", Objects());
     files.dir.Write("data/_Chapters/One/Hall.lua", kSlingScript);
@@ -374,9 +375,8 @@ TEST_F(SlingshotTest, ARoomSizeWithoutAnAimingRangeLeavesTheRoomInert)
         SCOPED_TRACE(size);
         const std::string ini = std::string("[Room]\nClass=Slingshot\nRoomSize=") + size + "\n";
         const auto flat = FreshSling(ini);
-        EXPECT_TRUE(flat->IsInert());
-        EXPECT_TRUE(Logged("Slingshot::Init(). Room \"Hall\", the room size "));
-        EXPECT_TRUE(Logged(" gives no aiming range! The puzzle stays inactive."));
+        EXPECT_FALSE(flat->IsInert());
+        EXPECT_TRUE(Logged(" is not two positive numbers (width height)! The room's default size is used."));
     }
 }
 
@@ -393,15 +393,17 @@ TEST_F(SlingshotTest, ARoomViewOfNoFiniteNumbersFallsBackToTheSceneAndReadsBack)
         "RoomSize=inf 768\n",
         "RoomSize=1024 768\nRoomZoom=nan 1\n",
         "RoomSize=1024 768\nRoomZoom=1 -inf\n",
-        "RoomSize=3e38 768\nRoomZoom=10 1\n", // the zoomed width overflows
+        "RoomSize=1000000 768\nRoomZoom=1e33 1\n", // the zoomed width overflows
     };
     for (const char* const keys : cases)
     {
         SCOPED_TRACE(keys);
         const std::string ini = std::string("[Room]\nClass=Slingshot\n") + keys;
         const auto made = FreshSling(ini);
-        EXPECT_TRUE(Logged("qe::CRoomBase::Init(). Room \"Hall\", the room size "));
-        EXPECT_TRUE(Logged(" gives no finite view! The scene's size at zoom 1 is used."));
+        // A size that is no pair of numbers is refused as read; one that overflows once zoomed, as used.
+        EXPECT_TRUE(Logged(" is not two positive numbers (width height)! The room's default size is used.") ||
+                    (Logged("qe::CRoomBase::Init(). Room \"Hall\", the room size ") &&
+                     Logged(" gives no finite view! The scene's size at zoom 1 is used.")));
         ASSERT_FALSE(made->IsInert());
         EXPECT_EQ(made->GetRoomSize(), aVector2(1024, 768));
         EXPECT_EQ(made->GetZoom(), aVector2(1, 1));

@@ -330,7 +330,11 @@ TEST(ChapterCheckTest, EachBrokenChapterGivesItsFinding)
                                        ? broken.finding
                                        : "_Chapters/Main/Cellar.lua:2: the task list asks for 4 hidden objects";
         EXPECT_NE(listed.find(wanted), std::string::npos) << listed;
-        EXPECT_EQ(findings.size(), 1u) << listed;
+        // A row whose mistake stands in a repeated section is also told of the repetition.
+        const bool repeats = std::string(broken.what).find("in a repeated") != std::string::npos;
+        EXPECT_EQ(findings.size(), repeats ? 2u : 1u) << listed;
+        if (repeats)
+            EXPECT_NE(listed.find("repeats the one of line"), std::string::npos) << listed;
     }
 }
 
