@@ -21,6 +21,7 @@
 #include "tools/fontbuild/PngFile.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -1068,127 +1069,59 @@ std::vector<uint8_t> PCreakWav()
     return EncodeWav16Mono(rate, samples);
 }
 
-// Shown over everything while the window has no focus.
-const char* const kGameGui = "window Question\n"
-                             "{\n"
-                             "  AreaRect 262 234 500 260\n"
-                             "  Visible 0\n"
-                             "  Modal 1\n"
-                             "  AlwaysOnTop 1\n"
-                             "  shape auto_question_bg\n"
-                             "  {\n"
-                             "    AreaRect 0 0 500 260\n"
-                             "    FillColor FF4A3A2A\n"
-                             "  }\n"
-                             "  statictext Caption\n"
-                             "  {\n"
-                             "    AreaRect 20 20 460 150\n"
-                             "    Font Main\n"
-                             "    TextNormalColor FFFFFFFF\n"
-                             "    WordWrap 1\n"
-                             "  }\n"
-                             "  shape Yes\n"
-                             "  {\n"
-                             "    AreaRect 60 190 160 40\n"
-                             "    FillColor FF4A7A3A\n"
-                             "    statictext Yes_caption\n"
-                             "    {\n"
-                             "      AreaRect 0 0 160 40\n"
-                             "      Font Main\n"
-                             "      HorzFormatting center\n"
-                             "      VertFormatting center\n"
-                             "      TextNormalColor FFFFFFFF\n"
-                             "      Static 1\n"
-                             "      Text BTN_YES\n"
-                             "    }\n"
-                             "  }\n"
-                             "  shape No\n"
-                             "  {\n"
-                             "    AreaRect 280 190 160 40\n"
-                             "    FillColor FF7A3A3A\n"
-                             "    statictext No_caption\n"
-                             "    {\n"
-                             "      AreaRect 0 0 160 40\n"
-                             "      Font Main\n"
-                             "      HorzFormatting center\n"
-                             "      VertFormatting center\n"
-                             "      TextNormalColor FFFFFFFF\n"
-                             "      Static 1\n"
-                             "      Text BTN_NO\n"
-                             "    }\n"
-                             "  }\n"
-                             "}\n"
-                             "window Finished\n"
-                             "{\n"
-                             "  AreaRect 262 234 500 260\n"
-                             "  Visible 0\n"
-                             "  Modal 1\n"
-                             "  AlwaysOnTop 1\n"
-                             "  shape auto_finished_bg\n"
-                             "  {\n"
-                             "    AreaRect 0 0 500 260\n"
-                             "    FillColor FF4A3A2A\n"
-                             "  }\n"
-                             "  statictext Caption\n"
-                             "  {\n"
-                             "    AreaRect 20 20 460 150\n"
-                             "    Font Main\n"
-                             "    TextNormalColor FFFFFFFF\n"
-                             "    WordWrap 1\n"
-                             "  }\n"
-                             "  shape NewGame\n"
-                             "  {\n"
-                             "    AreaRect 60 190 160 40\n"
-                             "    FillColor FF4A7A3A\n"
-                             "    statictext NewGame_caption\n"
-                             "    {\n"
-                             "      AreaRect 0 0 160 40\n"
-                             "      Font Main\n"
-                             "      HorzFormatting center\n"
-                             "      VertFormatting center\n"
-                             "      TextNormalColor FFFFFFFF\n"
-                             "      Static 1\n"
-                             "      Text BTN_NEW_GAME\n"
-                             "    }\n"
-                             "  }\n"
-                             "  shape KeepFinished\n"
-                             "  {\n"
-                             "    AreaRect 280 190 160 40\n"
-                             "    FillColor FF7A3A3A\n"
-                             "    statictext KeepFinished_caption\n"
-                             "    {\n"
-                             "      AreaRect 0 0 160 40\n"
-                             "      Font Main\n"
-                             "      HorzFormatting center\n"
-                             "      VertFormatting center\n"
-                             "      TextNormalColor FFFFFFFF\n"
-                             "      Static 1\n"
-                             "      Text BTN_KEEP_FINISHED\n"
-                             "    }\n"
-                             "  }\n"
-                             "}\n"
-                             "window Pause\n"
-                             "{\n"
-                             "  AreaRect 0 0 1024 768\n"
-                             "  Visible 0\n"
-                             "  Modal 1\n"
-                             "  AlwaysOnTop 1\n"
-                             "  shape Shade\n"
-                             "  {\n"
-                             "    AreaRect 0 0 1024 768\n"
-                             "    FillColor B0000000\n"
-                             "  }\n"
-                             "  statictext PauseCaption\n"
-                             "  {\n"
-                             "    AreaRect 312 354 400 60\n"
-                             "    Font Main\n"
-                             "    HorzFormatting center\n"
-                             "    VertFormatting center\n"
-                             "    TextNormalColor FFF0E0B0\n"
-                             "    Static 1\n"
-                             "    Text PAUSE\n"
-                             "  }\n"
-                             "}\n";
+// A question over the game: its caption above, the going-on answer on the left
+// (green), the other on the right (red).
+std::string PQuestionWindow(const std::string& name, const std::string& left, const char* leftText,
+                            const std::string& right, const char* rightText)
+{
+    const auto button = [](const std::string& button, const char* x, const char* colour, const char* text)
+    {
+        return "  shape " + button + "\n  {\n    AreaRect " + x + " 190 160 40\n    FillColor " + colour +
+               "\n    statictext " + button +
+               "_caption\n    {\n      AreaRect 0 0 160 40\n      Font Main\n      HorzFormatting center\n"
+               "      VertFormatting center\n      TextNormalColor FFFFFFFF\n      Static 1\n      Text " +
+               text + "\n    }\n  }\n";
+    };
+    std::string lower = name;
+    for (char& c : lower)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return "window " + name + "\n{\n  AreaRect 262 234 500 260\n  Visible 0\n  Modal 1\n  AlwaysOnTop 1\n" +
+           "  shape auto_" + lower + "_bg\n  {\n    AreaRect 0 0 500 260\n    FillColor FF4A3A2A\n  }\n" +
+           "  statictext Caption\n  {\n    AreaRect 20 20 460 150\n    Font Main\n    TextNormalColor FFFFFFFF\n"
+           "    WordWrap 1\n  }\n" +
+           button(left, "60", "FF4A7A3A", leftText) + button(right, "280", "FF7A3A3A", rightText) + "}\n";
+}
+
+// The start's and the end's questions, and the shade with "Pause" shown over
+// everything while the window has no focus.
+std::string PGameGui()
+{
+    return PQuestionWindow("Question", "Yes", "BTN_YES", "No", "BTN_NO") +
+           PQuestionWindow("Finished", "NewGame", "BTN_NEW_GAME", "KeepFinished", "BTN_KEEP_FINISHED") +
+           std::string(
+               "window Pause\n"
+               "{\n"
+               "  AreaRect 0 0 1024 768\n"
+               "  Visible 0\n"
+               "  Modal 1\n"
+               "  AlwaysOnTop 1\n"
+               "  shape Shade\n"
+               "  {\n"
+               "    AreaRect 0 0 1024 768\n"
+               "    FillColor B0000000\n"
+               "  }\n"
+               "  statictext PauseCaption\n"
+               "  {\n"
+               "    AreaRect 312 354 400 60\n"
+               "    Font Main\n"
+               "    HorzFormatting center\n"
+               "    VertFormatting center\n"
+               "    TextNormalColor FFF0E0B0\n"
+               "    Static 1\n"
+               "    Text PAUSE\n"
+               "  }\n"
+               "}\n");
+}
 
 // What the player is told when a saved game cannot be played or kept ("_Common"). The
 // questions are answered by the left (yes) and right (no) buttons.
@@ -1358,7 +1291,7 @@ bool MakeGameQuest(const fs::path& folder, std::string& error)
            PWriteFrame(folder, error) &&
            WriteBytes(folder / "Sounds" / "Transitions" / "creak.wav", PCreakWav(), error) &&
            WriteText(folder / "Sounds" / "Transitions" / "transitions.ini", kTransitions, error) &&
-           WriteText(folder / "GUI" / "game.gui", kGameGui, error) &&
+           WriteText(folder / "GUI" / "game.gui", PGameGui(), error) &&
            WriteText(folder / "Strings" / "_Common" / "saves.strings", kSaveStrings, error) &&
            WriteText(folder / "game_settings.ini", kGameSettings, error) &&
            MakeChapelDoorRoom(folder, error) && MakeHintData(folder, error) &&
