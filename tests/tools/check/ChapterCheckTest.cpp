@@ -334,7 +334,9 @@ TEST(ChapterCheckTest, EachBrokenChapterGivesItsFinding)
         const bool repeats = std::string(broken.what).find("in a repeated") != std::string::npos;
         EXPECT_EQ(findings.size(), repeats ? 2u : 1u) << listed;
         if (repeats)
+        {
             EXPECT_NE(listed.find("repeats the one of line"), std::string::npos) << listed;
+        }
     }
 }
 
