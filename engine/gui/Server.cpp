@@ -406,8 +406,7 @@ void Server::Update(float dt)
         PDispatchKeys();
         PAutoRepeat(dt);
         if (m_heldButton == MOUSE_NONE)
-            SetHoverWidget(m_root->FindWidgetAt(m_mouseX - m_root->GetScreenX(), m_mouseY - m_root->GetScreenY(),
-                                                true, true));
+            PUpdateHover();
         if (Widget* const mouse = m_mouseWidget)
         {
             MouseEventArgs args = PMouseArgs(mouse, m_heldButton);
@@ -421,6 +420,11 @@ void Server::Update(float dt)
         }
     }
     m_root->Update(dt);
+}
+
+void Server::PUpdateHover()
+{
+    SetHoverWidget(m_root->FindWidgetAt(m_mouseX - m_root->GetScreenX(), m_mouseY - m_root->GetScreenY(), true, true));
 }
 
 void Server::PDispatchButtons()
@@ -442,6 +446,9 @@ void Server::PDispatchButtons()
     {
         if (!input.IsMouseButtonDown(button))
             continue;
+        // A pointer that jumped and pressed within one frame presses where it
+        // is now, not on the widget it was over before the jump.
+        PUpdateHover();
         m_heldButton = button;
         m_repeatTimer = 0.0f;
         m_repeatKey = -1;

@@ -80,6 +80,8 @@ private:
     SectionHandle PWidgetSection(const TokenList& tokens);
     MouseEventArgs PMouseArgs(Widget* widget, int32_t button) const;
     KeybEventArgs PKeyArgs(Widget* widget, int32_t key) const;
+    // The widget under the pointer becomes the mouse widget.
+    void PUpdateHover();
     void PDispatchButtons();
     void PDispatchKeys();
     // A key goes down (hotkeys first, then the focus) or up, for the focus.

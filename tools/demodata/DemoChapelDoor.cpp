@@ -120,6 +120,32 @@ const char* const kChapelScript = "function OnEntry()\n"
                                   "  cstore.chapel_done = 1\n"
                                   "end\n";
 
+// Where the door's last lock leaves the locks and the bars: locks 1 and 3 slid
+// left, lock 2 right, each bar dropped. A door solved by the skip button, or
+// entered again once solved, shows them so too, as its open door does.
+constexpr int kLockSlide[3] = {-200, 200, -130};
+constexpr int kBarDrop = 240;
+
+std::string PChapelOpenScript()
+{
+    std::string moves;
+    for (int k = 0; k < 3; ++k)
+    {
+        const std::string n = std::to_string(k + 1);
+        moves += "  Place('LOCK" + n + "', " + std::to_string(kLockX[k] + kLockSlide[k]) + ", " +
+                 std::to_string(kLockY[k]) + ")\n" + "  Place('BAR" + n + "', " + std::to_string(kBarX + 40 * k) +
+                 ", " + std::to_string(kBarY + kBarDrop) + ")\n";
+    }
+    return "local ShowDoorOpen = ShowSolved\n"
+           "local function Place(name, x, y)\n"
+           "  local item = room:GetItem(name)\n"
+           "  if item and ctypes then item:SetPosition(ctypes:Vector2(x, y)) end\n"
+           "end\n"
+           "function ShowSolved()\n"
+           "  ShowDoorOpen()\n" +
+           moves + "end\n";
+}
+
 // The goal in the band, the next move the hint button tells, and the answer
 // to a click on a gem that cannot move.
 const char* const kChapelStrings = "\xEF\xBB\xBF"
@@ -311,7 +337,9 @@ bool MakeChapelDoorRoom(const fs::path& folder, std::string& error)
            WritePuzzleExit(room, error) &&
            WriteText(room / "Locale" / "room.strings", kChapelStrings, error) &&
            WriteText(folder / "_Chapters" / "Arrival" / "Chapel.lua",
-                     std::string(kChapelScript) + kPuzzleSkipScript + kPuzzleSolvedScript, error);
+                     std::string(kChapelScript) + kPuzzleSkipScript + kPuzzleSolvedScript +
+                         PChapelOpenScript(),
+                     error);
 }
 
 } // namespace vorn::tools

@@ -166,8 +166,9 @@ PCanvas PGate()
         const int32_t x = random.Next(1024), y = random.Next(480);
         c.FillRect(x, y, x + 2, y + 2, PMix(0xFFB0B8D0, 0xFFFFFFFF, float(random.Next(100)) / 100.0f));
     }
-    c.FillEllipse(820, 130, 52, 52, 0x40F4EBC0);
-    c.FillEllipse(820, 130, 44, 44, 0xFFF4EBC0);
+    // The moon and its halo, clear below the aim's band along the top (it ends at 92).
+    c.FillEllipse(820, 164, 52, 52, 0x40F4EBC0);
+    c.FillEllipse(820, 164, 44, 44, 0xFFF4EBC0);
     c.Gradient(520, 768, 0xFF1E2B1A, 0xFF0E160C);
     // Two pillars, the lintel, and the door between them.
     c.FillRect(356, 236, 436, 580, 0xFF6B6B73);

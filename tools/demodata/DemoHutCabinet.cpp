@@ -65,7 +65,8 @@ const char* const kCabinetItems = "[FIGURE_A]\nCursorForNormal=hand\n"
 // The open cabinet, with the seal inside, stays four seconds before the
 // chapter is completed, as long as the other puzzles' solved moments (the
 // store keeps the solve: a game saved meanwhile ends when it is continued); a
-// room played outside a chapter only notes it.
+// room played outside a chapter only notes it. Left during those seconds, it
+// updates no more: leaving completes the chapter then.
 const char* const kCabinetScript = "local shown = 0\n"
                             "function OnPuzzleWin()\n"
                             "  cstore.hut_open = 1\n"
@@ -82,6 +83,11 @@ const char* const kCabinetScript = "local shown = 0\n"
                             "    shown = -1\n"
                             "    chapter:MarkChapterCompleted()\n"
                             "  end\n"
+                            "end\n"
+                            "function OnExit()\n"
+                            "  if cstore.hut_open == nil or chapter == nil or shown < 0 then return end\n"
+                            "  shown = -1\n"
+                            "  chapter:MarkChapterCompleted()\n"
                             "end\n";
 
 // What the minigame hint tells.

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace vorn::tools
@@ -222,10 +223,22 @@ bool PWritePictures(const fs::path& folder, std::string& error)
            PWrite(folder, "panel_btn_hint", hint, error) && PWrite(folder, "panel_btn_close", close, error);
 }
 
+// The clasp's button, one of two at the same place (pin and unpin): its image
+// and, under it, its caption.
+std::string PClaspButton(const std::string& name, const std::string& image, const std::string& text)
+{
+    return "    imagebutton " + name + "\n    {\n      AreaRect 12 56 28 28\n      Image " + image +
+           "\n      statictext " + name +
+           "_caption\n      {\n        AreaRect -12 30 52 26\n        ClipByParent 0\n        Static 1\n"
+           "        Font Main\n        TextNormalColor FFF0E0C0\n        TextDisabledColor FF8A7A60\n"
+           "        HorzFormatting center\n        Text " +
+           text + "\n      }\n    }\n";
+}
+
 // The panel along the bottom of the 1024 x 768 screen: the book and the menu on
 // the left, the strip (cells of 72, eight in view) or the task list in the
 // middle, the hint and the clasp on the right.
-const char* const kPanelGui = R"(window GamePanel
+const char* const kPanelGuiHead = R"(window GamePanel
 {
   AreaRect 0 640 1024 128
   Visible 0
@@ -308,39 +321,10 @@ const char* const kPanelGui = R"(window GamePanel
       AreaRect 14 12 24 24
       NormalImage panel_clasp_open
     }
-    imagebutton btn_claspopen
-    {
-      AreaRect 12 56 28 28
-      Image panel_btn_clasp
-      statictext btn_claspopen_caption
-      {
-        AreaRect -12 30 52 26
-        ClipByParent 0
-        Static 1
-        Font Main
-        TextNormalColor FFF0E0C0
-        TextDisabledColor FF8A7A60
-        HorzFormatting center
-        Text PANEL_PIN
-      }
-    }
-    imagebutton btn_claspclose
-    {
-      AreaRect 12 56 28 28
-      Image panel_btn_clasp_closed
-      statictext btn_claspclose_caption
-      {
-        AreaRect -12 30 52 26
-        ClipByParent 0
-        Static 1
-        Font Main
-        TextNormalColor FFF0E0C0
-        TextDisabledColor FF8A7A60
-        HorzFormatting center
-        Text PANEL_UNPIN
-      }
-    }
-    imagebutton btn_hint
+)";
+
+// The rest of the panel after the clasp's buttons: the hint and the close-up's close.
+const char* const kPanelGuiTail = R"(    imagebutton btn_hint
     {
       AreaRect 52 16 104 96
       Image panel_btn_hint
@@ -529,7 +513,10 @@ bool PWriteSounds(const fs::path& folder, std::string& error)
 
 bool MakeDemoPanel(const fs::path& folder, std::string& error)
 {
-    return PWritePictures(folder, error) && WriteText(folder / "GUI" / "panel.gui", kPanelGui, error) &&
+    return PWritePictures(folder, error) && WriteText(folder / "GUI" / "panel.gui",
+                     kPanelGuiHead + PClaspButton("btn_claspopen", "panel_btn_clasp", "PANEL_PIN") +
+                         PClaspButton("btn_claspclose", "panel_btn_clasp_closed", "PANEL_UNPIN") + kPanelGuiTail,
+                     error) &&
            WriteText(folder / "GUI" / "Menu" / "panel.strings", kPanelStrings, error) &&
            AppendText(folder / "game_settings.ini", kPanelSettings, error) && PWriteDownCursor(folder, error) &&
            PWriteSounds(folder, error);

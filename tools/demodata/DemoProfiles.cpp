@@ -10,7 +10,8 @@ namespace
 
 namespace fs = std::filesystem;
 
-// The windows besides the options.
+// The windows besides the options. The new profile's window, over the title
+// when the first start asks for a name, covers the title's whole menu.
 const char* const kOtherWindows =
     "window PopUpHint\n{\n  AreaRect 0 0 300 40\n  Visible 0\n  AlwaysOnTop 1\n"
     "  shape auto_hint_bg\n  {\n    AreaRect 0 0 300 40\n    FillColor FFF0E6C8\n  }\n"
@@ -39,7 +40,7 @@ const char* const kOtherWindows =
     "    statictext del_profile_caption\n    {\n      AreaRect 0 0 110 40\n      Font Main\n      HorzFormatting center\n      VertFormatting center\n      TextNormalColor FFFFFFFF\n      Static 1\n      Text BTN_DELETE\n    }\n  }\n"
     "  shape close\n  {\n    AreaRect 270 530 110 40\n    FillColor FF3A5A7A\n    Hotkey enter\n"
     "    statictext close_caption\n    {\n      AreaRect 0 0 110 40\n      Font Main\n      HorzFormatting center\n      VertFormatting center\n      TextNormalColor FFFFFFFF\n      Static 1\n      Text BTN_CLOSE\n    }\n  }\n}\n"
-    "window DialogProfileNew\n{\n  AreaRect 262 234 500 260\n  Visible 0\n  Modal 1\n  Tag 262\n"
+    "window DialogProfileNew\n{\n  AreaRect 262 290 500 260\n  Visible 0\n  Modal 1\n  Tag 262\n"
     "  shape auto_new_bg\n  {\n    AreaRect 0 0 500 260\n    FillColor FF2A4A3A\n  }\n"
     "  statictext profile_name_prompt\n  {\n    AreaRect 40 20 420 40\n    Font Main\n"
     "    TextNormalColor FFF0E0B0\n    Text PROFILE_NAME_PROMPT\n  }\n"
@@ -66,19 +67,26 @@ const char* const kOtherWindows =
     "  shape dlg_del_prof_cancel\n  {\n    AreaRect 280 190 160 40\n    FillColor FF3A5A7A\n"
     "    statictext dlg_del_prof_cancel_caption\n    {\n      AreaRect 0 0 160 40\n      Font Main\n      HorzFormatting center\n      VertFormatting center\n      TextNormalColor FFFFFFFF\n      Static 1\n      Text BTN_CANCEL\n    }\n  }\n}\n"
     // The game mode of a new profile: two plates, each with its name and what it changes; the
-    // chosen one is drawn disabled, its texts in the light colour.
+    // chosen one is drawn disabled, its texts in the light colour, and says "Chosen" at its
+    // top right (drawn only in the disabled colour, so on no other plate).
     "window GameMode\n{\n  AreaRect 212 164 600 440\n  Visible 0\n  Modal 1\n"
     "  shape auto_gmode_bg\n  {\n    AreaRect 0 0 600 440\n    FillColor FF2C3E4A\n  }\n"
     "  statictext gmode_caption\n  {\n    AreaRect 20 16 560 36\n    Font Main\n    HorzFormatting center\n"
     "    TextNormalColor FFF0E0B0\n    Text GMODE_CAPTION\n  }\n"
     "  imagebutton btn_gmode0\n  {\n    AreaRect 40 70 520 120\n    NormalImage menu_button\n"
-    "    statictext cap\n    {\n      AreaRect 16 8 488 32\n      Font Main\n      Static 1\n"
+    "    statictext cap\n    {\n      AreaRect 16 8 320 32\n      Font Main\n      Static 1\n"
     "      TextNormalColor FFB0A080\n      TextDisabledColor FFFFE070\n      Text GMODE_0\n    }\n"
+    "    statictext chosen\n    {\n      AreaRect 344 8 160 32\n      Font Main\n      Static 1\n"
+    "      HorzFormatting right\n      TextNormalColor 00000000\n      TextDisabledColor FFFFE070\n"
+    "      Text GMODE_CHOSEN\n    }\n"
     "    statictext desc\n    {\n      AreaRect 16 44 488 68\n      Font Main\n      Static 1\n      WordWrap 1\n"
     "      TextNormalColor FFA09880\n      TextDisabledColor FFF0E8D0\n      Text GMODE_0_DESC\n    }\n  }\n"
     "  imagebutton btn_gmode1\n  {\n    AreaRect 40 210 520 120\n    NormalImage menu_button\n"
-    "    statictext cap\n    {\n      AreaRect 16 8 488 32\n      Font Main\n      Static 1\n"
+    "    statictext cap\n    {\n      AreaRect 16 8 320 32\n      Font Main\n      Static 1\n"
     "      TextNormalColor FFB0A080\n      TextDisabledColor FFFFE070\n      Text GMODE_1\n    }\n"
+    "    statictext chosen\n    {\n      AreaRect 344 8 160 32\n      Font Main\n      Static 1\n"
+    "      HorzFormatting right\n      TextNormalColor 00000000\n      TextDisabledColor FFFFE070\n"
+    "      Text GMODE_CHOSEN\n    }\n"
     "    statictext desc\n    {\n      AreaRect 16 44 488 68\n      Font Main\n      Static 1\n      WordWrap 1\n"
     "      TextNormalColor FFA09880\n      TextDisabledColor FFF0E8D0\n      Text GMODE_1_DESC\n    }\n  }\n"
     "  shape gmode_ok\n  {\n    AreaRect 220 370 160 40\n    FillColor FF4A7A3A\n    Hotkey enter\n"
@@ -178,8 +186,8 @@ const char* const kMenuStrings = "\xEF\xBB\xBF"
                                  "OPT_AMBIENTS = \"Surroundings\"\n"
                                  "OPT_FULLSCREEN = \"Full screen\"\n"
                                  "OPT_CURSOR = \"Game cursors\"\n"
-                                 "OPT_VSYNC = \"Steady frames\"\n"
-                                 "OPT_WIDE = \"Wide screen\"\n"
+                                 "OPT_VSYNC = \"No screen tearing\"\n"
+                                 "OPT_WIDE = \"Fill a wide screen\"\n"
                                  "PROFILE_NAME_TAKEN = \"The name is taken.\"\n"
                                  "PROFILE_NAME_PROMPT = \"Type your name:\"\n"
                                  "BTN_OK = \"OK\"\n"
@@ -198,13 +206,14 @@ const char* const kMenuStrings = "\xEF\xBB\xBF"
                                  "BTN_KEEP_FINISHED = \"Keep it\"\n"
                                  "BTN_RESUME = \"Resume\"\n"
                                  "BTN_OPTIONS = \"Options\"\n"
-                                 "BTN_QUIT = \"Quit\"\n"
-                                 "BTN_GAME_MODE = \"Game mode\"\n"
+                                 "BTN_QUIT = \"Quit to title\"\n"
+                                 "BTN_GAME_MODE = \"Change game mode\"\n"
                                  "GMODE_CAPTION = \"How do you want to play?\"\n"
                                  "GMODE_0 = \"Casual\"\n"
                                  "GMODE_0_DESC = \"The hint recharges in half a minute; a puzzle can be skipped after a "
                                  "minute.\"\n"
                                  "GMODE_1 = \"Expert\"\n"
+                                 "GMODE_CHOSEN = \"Chosen\"\n"
                                  "GMODE_1_DESC = \"The hint recharges in a minute and a half; puzzles cannot be "
                                  "skipped.\"\n";
 

@@ -424,7 +424,7 @@ std::string PScript()
               "  local swing = -last\n"
               "  cstore.banner_swing = swing\n"
               "  banner.effects:Play('Rotate', 10 * swing, 1.5)\n"
-              "  banner.effects:Play('Move', 700 + 6 * swing, 100, 1.5)\n"
+              "  banner.effects:Play('Move', 700 + 6 * swing, 124, 1.5)\n"
               "  banner.effects:Play('Zoom', 1, 1.1, 0.8)\n"
               "  banner.effects:Play('Color', swing > 0 and 'FFFFFFFF' or 'FFFFE0B0', 1.2)\n"
               "end\n"
@@ -536,9 +536,10 @@ bool MakeSquareData(const fs::path& folder, std::string& error)
     const fs::path room = folder / "_Locations" / "Village" / "Square";
     std::string layouts = "back {Position=0 0;Zoom=64 64;ZoomCenter=0 0;Clickable=0}\n"
                           "lane {Position=40 500}\n"
-                          // The banner hangs from a pole standing on the cobbles.
-                          "pole {Position=696 88;Clickable=0}\n"
-                          "banner {Position=700 100;RotateCenter=40 0;Clickable=0}\n"
+                          // The banner hangs from a pole standing on the cobbles, its
+                          // swing clear below the aim's band (which ends at 92).
+                          "pole {Position=696 112;Clickable=0}\n"
+                          "banner {Position=700 124;RotateCenter=40 0;Clickable=0}\n"
                           // The fountain's shadow on the cobbles under its basin.
                           "fountain_shadow {Position=396 564;Clickable=0}\n";
     std::string items = "[lane]\nCursorForNormal=dir_left\n";
@@ -591,11 +592,14 @@ bool MakeSquareData(const fs::path& folder, std::string& error)
                                 PWayPicture(way, true), error))
             return false;
     }
-    // Each way's tick at its top right corner, shown once its puzzle is solved.
+    // Each way's tick, shown once its puzzle is solved: at its top corner towards
+    // the room's middle, where the open journal covers it (none shows beside
+    // it), and clear below the aim's band (which ends at 92).
     for (const PWay& way : kWays)
     {
-        layouts += std::string(way.item) + "_done {Position=" + std::to_string(way.x + int32_t(way.w) - 28) + " " +
-                   std::to_string(way.y - 12) + ";Clickable=0}\n";
+        const int32_t x = way.x + int32_t(way.w) / 2 < 512 ? way.x + int32_t(way.w) - 28 : way.x - 12;
+        layouts += std::string(way.item) + "_done {Position=" + std::to_string(x) + " " +
+                   std::to_string(std::max(way.y - 12, 104)) + ";Clickable=0}\n";
         items += std::string("[") + way.item + "_done]\nVisible=0\n";
     }
     for (const PWay& way : kWays)

@@ -1069,8 +1069,9 @@ std::vector<uint8_t> PCreakWav()
     return EncodeWav16Mono(rate, samples);
 }
 
-// A question over the game: its caption above, the going-on answer on the left
-// (green), the other on the right (red).
+// A question over the title: its caption above, the going-on answer on the left
+// (green), the other on the right (red). It covers the title's whole menu, whose
+// buttons could not be clicked under it.
 std::string PQuestionWindow(const std::string& name, const std::string& left, const char* leftText,
                             const std::string& right, const char* rightText)
 {
@@ -1085,7 +1086,7 @@ std::string PQuestionWindow(const std::string& name, const std::string& left, co
     std::string lower = name;
     for (char& c : lower)
         c = char(std::tolower(static_cast<unsigned char>(c)));
-    return "window " + name + "\n{\n  AreaRect 262 234 500 260\n  Visible 0\n  Modal 1\n  AlwaysOnTop 1\n" +
+    return "window " + name + "\n{\n  AreaRect 262 290 500 260\n  Visible 0\n  Modal 1\n  AlwaysOnTop 1\n" +
            "  shape auto_" + lower + "_bg\n  {\n    AreaRect 0 0 500 260\n    FillColor FF4A3A2A\n  }\n" +
            "  statictext Caption\n  {\n    AreaRect 20 20 460 150\n    Font Main\n    TextNormalColor FFFFFFFF\n"
            "    WordWrap 1\n  }\n" +

@@ -231,6 +231,30 @@ TEST_F(InputTest, DraggingOffAButtonGivesNoClick)
                                                 "button.MouseMove"}));
 }
 
+// A pointer that jumps to a widget and presses in the same frame, with no
+// frame of motion between, presses the widget it landed on; so does a press
+// and release within that frame.
+TEST_F(InputTest, APressAtANewPositionReachesTheWidgetUnderIt)
+{
+    Watch(button, {"MouseDown", "MouseUp", "Click"});
+    Watch(other, {"MouseEnter", "MouseDown", "MouseUp", "Click"});
+    Step(At(115, 115));
+    Take();
+    Step(At(205, 115, true));
+    Step(At(205, 115, false));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"other.MouseEnter", "other.MouseDown", "other.MouseUp",
+                                                "other.Click"}));
+
+    Step(At(115, 115));
+    Take();
+    Frame quick = At(205, 115);
+    quick.clicks[0] = 1;
+    Step(quick);
+    Step(At(205, 115));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"other.MouseEnter", "other.MouseDown", "other.MouseUp",
+                                                "other.Click"}));
+}
+
 TEST_F(InputTest, ARightPressWhileTheLeftIsHeldWaits)
 {
     Watch(button, {"MouseDown", "MouseUp"});

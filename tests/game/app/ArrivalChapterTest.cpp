@@ -148,4 +148,58 @@ TEST_F(ArrivalChapterTest, TheChapterIsPlayedByTheMouseFromTheCourtyardToItsEnd)
     EXPECT_EQ(ErrorLines(log), std::vector<std::wstring>());
 }
 
+// The cabinet left by its way out the moment it is solved, before its solved
+// moment has run: the chapter still ends, from the gatehouse.
+TEST_F(ArrivalChapterTest, TheCabinetLeftInItsSolvedMomentStillEndsTheChapter)
+{
+    GateQuest gate = Reach();
+    ArrivalView view = View();
+    const auto store = [](ArrivalView& at, std::initializer_list<const char*> keys)
+    {
+        for (const char* const key : keys)
+        {
+            aVariant one;
+            one.SetInt(1);
+            at.Chapter()->GetChapterStore().SetValue(key, one);
+        }
+    };
+    const std::vector<ArrivalStep> steps = {
+        {"to the gatehouse, its talk over and the tank drained",
+         [](const ArrivalView& at) { return at.Shown() == "Gate"; },
+         [store](ArrivalView& at)
+         {
+             store(at, {"gate_open", "keeper_spoke", "cutscene_seen", "tank_drained"});
+             at.Chapter()->JumpRoom("Gatehouse");
+         }},
+        {"the cabinet opened", [](const ArrivalView& at) { return at.Shown() == "Gatehouse"; },
+         [](ArrivalView& at) { at.ClickItem("cabinet"); }},
+        {"the cabinet's puzzle solved", [](const ArrivalView& at) { return at.Shown() == "HutCabinet"; },
+         [](ArrivalView& at)
+         {
+             const aVector2 figure = at.ItemCentre("FIGURE_A");
+             at.Drag(int32_t(figure.x), int32_t(figure.y), int32_t(figure.x) + ArrivalPlaces::kCabinetDrag,
+                     int32_t(figure.y));
+         }},
+        {"left by its way out at once",
+         [](const ArrivalView& at)
+         {
+             const auto* const hut = dynamic_cast<const CHutCabinetMG*>(at.Room());
+             return hut != nullptr && hut->IsSolved() && at.Stored("hut_open") == "1";
+         },
+         [](ArrivalView& at) { at.ClickItem("EXIT"); }, 1.0f},
+        {"back in the gatehouse", [](const ArrivalView& at) { return at.Shown() == "Gatehouse"; }, nullptr, 3.0f},
+        {"the chapter over all the same",
+         [](const ArrivalView& at)
+         {
+             CGameEngine* const engine = at.Loop().GetEngine();
+             return engine == nullptr ||
+                    (!engine->GetCurrentChapter() && engine->GetTopState() != qe::QES_Playing);
+         },
+         nullptr, 20.0f},
+    };
+    std::ostringstream failures;
+    EXPECT_TRUE(WalkArrival(view, steps, log, failures));
+    EXPECT_EQ(failures.str(), "");
+}
+
 } // namespace vorn::test

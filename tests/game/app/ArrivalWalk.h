@@ -30,6 +30,7 @@
 #include "quest/script/CLuaAmbientPlayer.h"
 #include "quest/world/CChapterBase.h"
 #include "quest/world/CQeCursor.h"
+#include "tools/demodata/DemoChapelDoor.h"
 #include "quest/world/CQuestEngine.h"
 #include "tests/support/LogCapture.h"
 
@@ -340,6 +341,24 @@ inline bool GoalSays(const ArrivalView& view, const std::string& id)
     return ItemSays(view, "GOAL", id);
 }
 
+// The chapel's locks slid aside and its bars dropped, where its last lock
+// leaves them, however it was solved.
+inline bool ChapelLocksOpen(const ArrivalView& view)
+{
+    namespace chapel = vorn::tools::chapel;
+    const float slide[3] = {-200.0f, 200.0f, -130.0f};
+    for (int k = 0; k < 3; ++k)
+    {
+        const qe::CLogicItem* const lock = view.Item("LOCK" + std::to_string(k + 1));
+        const qe::CLogicItem* const bar = view.Item("BAR" + std::to_string(k + 1));
+        if (lock == nullptr || bar == nullptr ||
+            std::fabs(lock->GetPosition().x - (float(chapel::kLockX[k]) + slide[k])) > 2.0f ||
+            std::fabs(bar->GetPosition().y - float(chapel::kBarY + 240)) > 2.0f)
+            return false;
+    }
+    return true;
+}
+
 // The story's next aim along the top of the room.
 inline bool AimSays(const ArrivalView& view, const std::string& id)
 {
@@ -360,6 +379,43 @@ inline bool ClearOfTheTop(const ArrivalView& view, std::initializer_list<const c
     {
         const qe::CLogicItem* const item = view.Item(name);
         if (item == nullptr || !apart(item->GetRect(), band->GetRect()) || !apart(item->GetRect(), title->GetRect()))
+            return false;
+    }
+    return true;
+}
+
+// The named items keep a clear gap below the aim's band along the top.
+inline bool ClearBelowTheBand(const ArrivalView& view, std::initializer_list<const char*> items)
+{
+    const qe::CLogicItem* const band = view.Item("aim_band");
+    if (band == nullptr)
+        return false;
+    const float below = band->GetRect().y + band->GetRect().h + 8.0f;
+    for (const char* const name : items)
+    {
+        const qe::CLogicItem* const item = view.Item(name);
+        if (item == nullptr || item->GetRect().y < below)
+            return false;
+    }
+    return true;
+}
+
+// The square's ticks lie where the open journal covers them: none shows
+// beside it.
+inline bool TicksUnderTheJournal(const ArrivalView& view)
+{
+    const qe::CDialogBase* const journal = view.Dialog<qe::CDialogBase>("Journal");
+    if (journal == nullptr || journal->GetWindow() == nullptr)
+        return false;
+    const Rect cover = journal->GetWindow()->GetAbsoluteRect();
+    for (const char* const way : {"chapel", "tavern", "tree", "trunk", "tower", "stones", "tank"})
+    {
+        const qe::CLogicItem* const tick = view.Item(std::string(way) + "_done");
+        if (tick == nullptr)
+            return false;
+        const RectF at = tick->GetRect();
+        if (at.x < float(cover.x) || at.y < float(cover.y) || at.x + at.w > float(cover.x + cover.w) ||
+            at.y + at.h > float(cover.y + cover.h))
             return false;
     }
     return true;
@@ -533,7 +589,8 @@ inline std::vector<ArrivalStep> Steps()
              const qe::CLogicItem* const banner = view.Item("banner");
              return view.Shown() == "Square" && view.Visible("chapel") && !view.Visible("tavern") &&
                     banner != nullptr && std::fabs(banner->GetRotateAngle()) > 1.0f &&
-                    arrival_detail::AimSays(view, "AIM_CHAPEL") &&
+                    arrival_detail::AimSays(view, "AIM_CHAPEL") && arrival_detail::TicksUnderTheJournal(view) &&
+                    arrival_detail::ClearBelowTheBand(view, {"pole", "banner", "tree_done", "tower_done"}) &&
                     arrival_detail::ClearOfTheTop(
                         view, {"chapel", "tavern", "tree", "trunk", "tower", "stones", "tank", "chapel_solved",
                                "tavern_solved", "tree_solved", "trunk_solved", "tower_solved"});
@@ -577,7 +634,8 @@ inline std::vector<ArrivalStep> Steps()
                              // Each shows its solved look; the maze's man stands in his at the flag.
                              return view.Stored(key) == "1" && !view.DialogShown("Solve") &&
                                     arrival_detail::GoalSays(view, "MG_Solved") && view.Visible("SOLVED") &&
-                                    (room != "TowerMaze" || !view.Visible("MAN_RUN_2"));
+                                    (room != "TowerMaze" || !view.Visible("MAN_RUN_2")) &&
+                                    (room != "Chapel" || arrival_detail::ChapelLocksOpen(view));
                          },
                          nullptr});
         const std::string opens = puzzle.opens != nullptr ? puzzle.opens : "";

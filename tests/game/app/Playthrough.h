@@ -908,8 +908,44 @@ constexpr int32_t kPlayX = 512, kPlayY = 320;
 constexpr int32_t kExitX = 512, kExitY = 520;
 // Where the mouse rests for screenshots compared: over the room, off its items.
 constexpr int32_t kRestX = 100, kRestY = 100;
-constexpr int32_t kNewOkX = 262 + 140, kNewOkY = 234 + 210;
+constexpr int32_t kNewOkX = 262 + 140, kNewOkY = 290 + 210;
 constexpr uint32_t kNewPanel = 0xFF2A4A3Au;
+
+// A dialog over the title hides the title's whole menu: no button it blocks
+// shows beside it.
+inline PlayAction TitleMenuUnder(const std::string& dialog)
+{
+    return [dialog](Playthrough& run)
+    {
+        const qe::CDialogBase* const title = run.Dialog("Title");
+        const qe::CDialogBase* const over = run.Dialog(dialog);
+        if (title == nullptr || over == nullptr || title->GetWindow() == nullptr || over->GetWindow() == nullptr)
+            return "no title or no " + dialog;
+        const Rect cover = over->GetWindow()->GetAbsoluteRect();
+        std::string failures;
+        for (const char* name : {"ts_play", "ts_profiles", "ts_options", "ts_help", "ts_exit"})
+        {
+            const GUI::Widget* const button = title->GetWindow()->FindChild(name, true);
+            if (button == nullptr || !button->IsVisible(true))
+                continue;
+            const Rect rect = button->GetAbsoluteRect();
+            if (cover.Intersect(rect) != rect)
+                failures += std::string(name) + " shows beside " + dialog + "; ";
+        }
+        return failures;
+    };
+}
+// The pointer jumps to (x, y) and clicks in that very frame, as a tool that
+// moves and clicks at once does.
+inline PlayAction JumpClickAt(int32_t x, int32_t y)
+{
+    return [x, y](Playthrough& run)
+    {
+        run.Frame(true, x, y, true);
+        run.Frame(true, x, y, false);
+        return std::string();
+    };
+}
 constexpr PlayArea kTitleName{24, 20, 480, 30};
 // The panel's task list, the dialogue's line, the cut-scene's subtitles.
 constexpr PlayArea kTaskList{192, 662, 640, 92};
@@ -1168,12 +1204,27 @@ constexpr PlayArea kCandle{680, 560, 100, 110};
 
 // ---- The captions, prompts and pages the menus show (where tools/demodata puts them).
 // The name dialog's prompt and its OK's caption.
-constexpr PlayArea kNamePrompt{302, 254, 420, 40};
-constexpr PlayArea kNewOkCaption{322, 424, 160, 40};
+constexpr PlayArea kNamePrompt{302, 310, 420, 40};
+constexpr PlayArea kNewOkCaption{322, 480, 160, 40};
 // The game mode dialog: each plate's name, drawn light when its mode is the chosen one.
 constexpr PlayArea kModeCasual{268, 242, 488, 32};
 constexpr PlayArea kModeExpert{268, 382, 488, 32};
 constexpr uint32_t kModeChosen = 0xFFFFE070u;
+// The "Chosen" mark at the top right of each mode's plate.
+constexpr PlayArea kCasualMark{596, 242, 160, 32};
+constexpr PlayArea kExpertMark{596, 382, 160, 32};
+// No pixel of the area is near colour.
+inline PlayAction ShotLacks(const char* what, PlayArea area, uint32_t colour)
+{
+    return OnShot([=](const DecodedPicture& shot)
+    {
+        for (uint32_t y = area.y; y < area.y + area.h && y < shot.height; ++y)
+            for (uint32_t x = area.x; x < area.x + area.w && x < shot.width; ++x)
+                if (ChannelsNear(shot.argb[size_t(y) * shot.width + x], colour, 24, 3))
+                    return std::string(what) + " is drawn";
+        return std::string();
+    });
+}
 // The story screen's text.
 constexpr PlayArea kStoryText{112, 260, 800, 240};
 
@@ -1217,8 +1268,12 @@ inline std::vector<PlayStep> GameModeSteps()
     return {
         {"a new profile chooses its game mode", Shown("GameMode"),
          Then({ShotShows("the first mode chosen", kModeCasual, kModeChosen, 24, 40),
+               ShotShows("the first mode's mark", kCasualMark, kModeChosen, 24, 40),
+               ShotLacks("the second mode's mark", kExpertMark, kModeChosen),
                ClickWidget("GameMode", {"btn_gmode1"}),
                ShotShows("the second mode chosen", kModeExpert, kModeChosen, 24, 40),
+               ShotShows("the second mode's mark", kExpertMark, kModeChosen, 24, 40),
+               ShotLacks("the first mode's mark", kCasualMark, kModeChosen),
                ClickWidget("GameMode", {"gmode_ok"}),
                Check(
                    [](Playthrough& run)
@@ -1449,7 +1504,7 @@ inline std::vector<PlayStep> Steps()
         // The name's dialog now opens with no loading screen over it: its shot
         // waits a few frames for the screen to settle, as a player's eye does.
         {"a first start asks for a name", Shown("DialogProfileNew"),
-         Then({Wait(0.1f), ShotShows("the name's prompt", kNamePrompt, 0xFFF0E0B0u, 24, 40),
+         Then({Wait(0.1f), TitleMenuUnder("DialogProfileNew"), ShotShows("the name's prompt", kNamePrompt, 0xFFF0E0B0u, 24, 40),
                ShotShows("OK's caption", kNewOkCaption, 0xFFFFFFFFu, 24, 20), [](Playthrough& run)
          {
              // The offered name erased by Backspace, "Anna" typed.
@@ -1471,10 +1526,11 @@ inline std::vector<PlayStep> Steps()
                                                     : "the title reads " + WStringToString(label);
                }})},
         {"the title names Anna", Always(),
-         Then({ShotHas({{272, 244, kNewPanel, "no new-profile panel", -1}}),
+         Then({ShotHas({{272, 300, kNewPanel, "no new-profile panel", -1}}),
                ShotShows("the name on the title", kTitleName, 0xFFE8D8A8u, 24, 40)})},
+        // Play clicked the moment the name's dialog has gone.
         {"Play loads the story", Always(),
-         Then({ClickAt(kPlayX, kPlayY), Check(
+         Then({JumpClickAt(kPlayX, kPlayY), Check(
                                             [](Playthrough& run)
                                             {
                                                 return run.Shown("Loading") && !run.Shown("Title")
@@ -1496,7 +1552,9 @@ inline std::vector<PlayStep> Steps()
                        return run.Engine()->GetTopState() == qe::QES_Playing ? std::string()
                                                                              : "the quest is not playing";
                    }),
-               ShotOfTheGate()})},
+               ShotOfTheGate(),
+               // Night sky between the aim's band (to 92) and the moon's halo.
+               ShotHas({{820, 100, 0xFF141530u, "the sky over the moon's halo", 10}})})},
     };
     // The game mode right after the profile is made, then Help, before Play.
     const std::vector<PlayStep> mode = GameModeSteps();

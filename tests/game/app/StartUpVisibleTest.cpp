@@ -38,13 +38,13 @@ namespace
 namespace Key = platform::Key;
 
 // The demo menus' panels (tools/demodata/DemoProfiles.cpp): the options
-// window at (212, 134), the new-profile window at (262, 234), the message box
+// window at (212, 134), the new-profile window at (262, 290), the message box
 // at (312, 300).
 constexpr uint32_t kNewPanel = 0xFF2A4A3Au;
 constexpr uint32_t kOkPanel = 0xFF6E2C2Cu;
 constexpr uint32_t kOptionsPanel = 0xFF2C4A6Eu;
 constexpr uint32_t kThumb = 0xFFE0C060u;
-constexpr int32_t kNewOkX = 262 + 140, kNewOkY = 234 + 210;
+constexpr int32_t kNewOkX = 262 + 140, kNewOkY = 290 + 210;
 constexpr int32_t kMessageOkX = 312 + 200, kMessageOkY = 300 + 120;
 // The options window at (212, 89), its OK 160 x 40 at (80, 530).
 constexpr int32_t kOptionsOkX = 212 + 80 + 80, kOptionsOkY = 89 + 530 + 20;
@@ -229,12 +229,12 @@ std::string StartUpOnGl(bool fullScreen)
                 if (stage == "moon")
                     expect({{kMoonEndX + 32, kMoonEndY + 32, kMoonColour, "the moon at its end", 24}});
                 if (stage == "asked")
-                    expect({{272, 244, kNewPanel, "the new-profile panel"}}, "keep");
+                    expect({{272, 300, kNewPanel, "the new-profile panel"}}, "keep");
                 if (stage == "refused")
-                    expect({{272, 244, kNewPanel, "the new-profile panel"},
+                    expect({{272, 300, kNewPanel, "the new-profile panel"},
                             {330, 320, kOkPanel, "the message over it"}});
                 if (stage == "name")
-                    expect({{272, 244, kNewPanel, "no new-profile panel", -1}}, "compare");
+                    expect({{272, 300, kNewPanel, "no new-profile panel", -1}}, "compare");
                 if (stage == "room")
                 {
                     ScreenPixel gate;

@@ -53,11 +53,12 @@ protected:
         EXPECT_TRUE(aFileSystem::FileExists(Engine().GetSaveFilePath())) << "the finish is saved";
     }
 
-    // Clicks the story screen through.
+    // Clicks the story screen through, off the title's menu: the last click
+    // may come as the screen fades out, and then reaches what lies under it.
     void ReadTheText()
     {
         for (int i = 0; i < 300 && run->Shown("IntroText"); ++i)
-            run->Click(512, 384);
+            run->Click(512, 600);
         EXPECT_FALSE(run->Shown("IntroText"));
     }
 
@@ -106,11 +107,20 @@ TEST_F(StoryEndTest, TheEndTellsItsTextSavesTheFinishAndPlayOffersANewGame)
     EXPECT_NE(Question().find(L"finished the story"), std::wstring::npos);
     // The question names no sides: its buttons say what they do.
     EXPECT_EQ(Question().find(L"(left"), std::wstring::npos);
+    // The question hides the title's menu, Exit too, which it blocks.
+    const Rect asked = start.Ui().GetDialog("Finished")->GetWindow()->GetAbsoluteRect();
+    for (const char* name : {"ts_play", "ts_profiles", "ts_options", "ts_help", "ts_exit"})
+    {
+        const Rect button = start.Title()->GetWindow()->FindChild(name, true)->GetAbsoluteRect();
+        EXPECT_EQ(asked.Intersect(button), button) << name << " shows beside the question";
+    }
     ASSERT_TRUE(start.ClickWidget("Finished", "KeepFinished"));
     EXPECT_FALSE(start.Shown("Finished"));
     EXPECT_TRUE(start.Shown("Title"));
-    // ... or starts anew.
-    start.Click(512, 320);
+    // ... or starts anew: Play takes a click the moment the question has gone,
+    // the pointer jumping there and pressing in one frame.
+    frame(1.0f / 60, true, 512, 320, {});
+    frame(1.0f / 60, false, 512, 320, {});
     ASSERT_TRUE(start.ClickWidget("Finished", "NewGame"));
     EXPECT_TRUE(start.Until([&] { return start.Room() == "Gate"; }, 900));
     EXPECT_EQ(Engine().GetStartGameResult(), qe::START_NewGame);

@@ -217,10 +217,10 @@ void PlayFirstStartAndSecondRun(const fs::path& root, vorn::aGraphServer& server
             failures << "no name is proposed; ";
         // The name box has a frame and a dark inside, left of the text.
         game.CheckNextFrame([&] {
-            probe({"the name box's frame on the left", 262 + 39, 234 + 90, kBoxFrame});
-            probe({"the name box's frame on top", 262 + 200, 234 + 69, kBoxFrame});
-            probe({"the name box's inside", 262 + 43, 234 + 90, kBoxInside});
-            probe({"the name box's inside below the text", 262 + 200, 234 + 108, kBoxInside});
+            probe({"the name box's frame on the left", 262 + 39, 290 + 90, kBoxFrame});
+            probe({"the name box's frame on top", 262 + 200, 290 + 69, kBoxFrame});
+            probe({"the name box's inside", 262 + 43, 290 + 90, kBoxInside});
+            probe({"the name box's inside below the text", 262 + 200, 290 + 108, kBoxInside});
         });
         // Ctrl+A selects the name as it does in any text box, rather than typing an "a".
         game.Type({{Key::LeftControl, Key::A}, {Key::Period}, {Key::Period}});
@@ -231,7 +231,7 @@ void PlayFirstStartAndSecondRun(const fs::path& root, vorn::aGraphServer& server
         if (!created->IsShown() || !game.Dialog<qe::CDialogBase>("DialogOk")->IsShown())
             failures << "a refused name does not ask again; ";
         game.CheckNextFrame([&] {
-            probe({"the new-profile panel", 272, 244, kNewPanel});
+            probe({"the new-profile panel", 272, 300, kNewPanel});
             probe({"the message over it", 330, 320, kOkPanel});
         });
         // The message's OK is the engine script's to answer.
@@ -247,7 +247,7 @@ void PlayFirstStartAndSecondRun(const fs::path& root, vorn::aGraphServer& server
         game.Type({{Key::Return}});
         if (game.Profiles().GetCurrentProfile().GetName() != "Anna" || created->IsShown())
             failures << "Return does not make Anna; ";
-        game.CheckNextFrame([&] { probe({"the dialog is gone", 272, 244, kCleared}); });
+        game.CheckNextFrame([&] { probe({"the dialog is gone", 272, 300, kCleared}); });
 
         options->Show();
         auto* const music = dynamic_cast<vorn::GUI::Slider*>(options->GetWindow()->FindChild("sld_music", true));
