@@ -26,6 +26,9 @@
 #include "quest/world/CRoomBase.h"
 #include "quest/world/CRoomSoundFx.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace
 {
 
@@ -76,6 +79,12 @@ CGameChapter::CGameChapter() : m_hints(new CHintSystem()), m_moveSounds(new CRoo
 
 CGameChapter::~CGameChapter()
 {
+    // The menu's Quit closes it and ends the game at once: the rooms' sound
+    // groups outlive the chapter, and a hold left on them would silence the
+    // rooms of the next game.
+    for (const std::weak_ptr<qe::CRoomBase>& held : m_menuHeld)
+        PLetGoOfRoom(held.lock());
+    m_menuHeld.clear();
     if (auto* const panel = GetDialog<CGamePanel>())
     {
         panel->SetChapter(nullptr, nullptr);
@@ -180,19 +189,64 @@ void CGameChapter::UpdateRooms(const float dt)
 void CGameChapter::PFollowMenu()
 {
     const bool shown = PIsDialogShown(kInGameMenu);
+    if (shown)
+        PHoldMenuRooms();
     if (shown == m_menuPaused)
         return;
     m_menuPaused = shown;
-    // A scene the script paused keeps its own pause of the sounds and the voice.
+    if (!shown)
+    {
+        for (const std::weak_ptr<qe::CRoomBase>& held : m_menuHeld)
+            PLetGoOfRoom(held.lock());
+        m_menuHeld.clear();
+    }
+    // A scene the script paused keeps its own pause of the voice.
     if (IsScenePaused())
         return;
-    for (const RoomPtr& room : GetBackRooms())
-        if (room && room->GetSoundFx() != nullptr)
-            room->GetSoundFx()->PauseGroup(shown);
-    if (const RoomPtr& room = GetCurrentRoom(); room && room->GetSoundFx() != nullptr)
-        room->GetSoundFx()->PauseGroup(shown);
     if (auto* const speak = GetDialog<CPersSpeakTop>())
         speak->SetPaused(shown);
+}
+
+void CGameChapter::PHoldMenuRooms()
+{
+    std::vector<RoomPtr> rooms = GetBackRooms();
+    rooms.push_back(GetCurrentRoom());
+    for (const RoomPtr& room : rooms)
+    {
+        // A room the script paused keeps its own pause of the sounds.
+        if (!room || room->IsScenePaused() || room->GetSoundFx() == nullptr)
+            continue;
+        room->GetSoundFx()->PauseGroup(true);
+        const auto same = [&room](const std::weak_ptr<qe::CRoomBase>& held) { return held.lock() == room; };
+        if (std::find_if(m_menuHeld.begin(), m_menuHeld.end(), same) == m_menuHeld.end())
+            m_menuHeld.push_back(room);
+    }
+}
+
+void CGameChapter::PLetGoOfRoom(const RoomPtr& room)
+{
+    if (room && !room->IsScenePaused() && room->GetSoundFx() != nullptr)
+        room->GetSoundFx()->PauseGroup(false);
+}
+
+void CGameChapter::PLetGoOfLeavingRoom(const RoomPtr& room)
+{
+    // The room's sounds live on in their group after it is left (and after it
+    // is unloaded): a hold left on them would keep it silent when it is back.
+    const auto same = [&room](const std::weak_ptr<qe::CRoomBase>& held) { return held.lock() == room; };
+    const auto found = std::find_if(m_menuHeld.begin(), m_menuHeld.end(), same);
+    if (!room || found == m_menuHeld.end())
+        return;
+    m_menuHeld.erase(found);
+    PLetGoOfRoom(room);
+}
+
+void CGameChapter::ClearBackRooms()
+{
+    for (const RoomPtr& room : std::vector<RoomPtr>(GetBackRooms()))
+        if (room != GetCurrentRoom())
+            PLetGoOfLeavingRoom(room);
+    CChapterBase::ClearBackRooms();
 }
 
 void CGameChapter::SetScenePause(const bool paused)
@@ -276,7 +330,12 @@ void CGameChapter::SetCurrentRoom(const RoomPtr& room, const bool exitOld)
         solve->SetRoom(room);
     if (auto* const toJournal = GetDialog<CPickItemToJournal>())
         toJournal->OnEnterRoom(room ? room->GetName() : std::string());
+    if (exitOld && GetCurrentRoom() != room)
+        PLetGoOfLeavingRoom(GetCurrentRoom());
     CChapterBase::SetCurrentRoom(room, exitOld);
+    // A room come in under the menu stands still with the others.
+    if (m_menuPaused)
+        PHoldMenuRooms();
 }
 
 void CGameChapter::OnEndPickedItemAnim(const PickAnimPtr& anim)

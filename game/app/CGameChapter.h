@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CGameRoom;
 class CHintSystem;
@@ -85,6 +86,8 @@ public:
     // The class table "CGameChapter" of the state, chained to "CChapter".
     static void RegisterLuaClass(lua_State* L);
 
+    void ClearBackRooms() override;
+
 protected:
     void UpdateRooms(float dt) override;
 
@@ -93,6 +96,11 @@ private:
     void PTellNoHint();
     // Holds or lets go of the scene as the in-game menu shows or not.
     void PFollowMenu();
+    // Holds the sounds of the rooms now in the scene (not those the script paused).
+    void PHoldMenuRooms();
+    void PLetGoOfRoom(const RoomPtr& room);
+    // Lets go of a held room's sounds before it is left.
+    void PLetGoOfLeavingRoom(const RoomPtr& room);
     // Steps 1 and 2 of a jump; answers the name of the room being left.
     std::string PPrepareJump();
     // After the base accepted a jump from left (empty: no room) to target.
@@ -104,4 +112,6 @@ private:
     // The state stack's top as the last update left it.
     int32_t m_seenTop = CS_Created;
     bool m_menuPaused = false;
+    // The rooms whose sounds the menu holds, to let go of those very ones.
+    std::vector<std::weak_ptr<qe::CRoomBase>> m_menuHeld;
 };

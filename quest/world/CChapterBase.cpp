@@ -617,14 +617,25 @@ void CChapterBase::PHoldShowingClicks()
     const vorn::aInputServer* const input = vorn::aInputServer::GetInstance();
     if (input == nullptr)
         return;
+    // Only a press on the room is kept: one a dialog or the panel took is
+    // theirs (the menu's button that closed it leaves the pointer over the
+    // room), and one on the back is no click on the room.
+    const bool onRoom = m_currentRoom && !IsInputBlocked() && m_currentRoom->HitTest(input->GetMousePos());
     for (int button = 0; button < vorn::aInputServer::kButtonCount; ++button)
     {
         const uint32_t bit = 1u << button;
         const vorn::aKeyState state = input->GetMouseButtonState(button);
         if (state == vorn::KEY_PRESSED)
         {
+            if (!onRoom)
+            {
+                m_showingPresses &= ~bit;
+                m_showingReleases &= ~bit;
+                continue;
+            }
             m_showingPresses |= bit;
             m_showingReleases &= ~bit;
+            m_showingPressAt = input->GetMousePos();
         }
         else if (state == vorn::KEY_RELEASED && (m_showingPresses & bit) != 0)
             m_showingReleases |= bit;
@@ -636,6 +647,7 @@ void CChapterBase::DispatchMouse()
     // Held for this frame only: a room the mouse is not over now does not hear them.
     const uint32_t showingPresses = m_showingPresses;
     const uint32_t showingReleases = m_showingReleases;
+    const vorn::Point showingPressAt = m_showingPressAt;
     m_showingPresses = 0;
     m_showingReleases = 0;
     const vorn::aInputServer* const input = vorn::aInputServer::GetInstance();
@@ -701,11 +713,17 @@ void CChapterBase::DispatchMouse()
             const uint32_t bit = 1u << button;
             if ((showingPresses & bit) != 0)
             {
-                room->OnMousePress(scenePoint, button);
+                // Where it was made: the pointer may have moved on (onto a way
+                // out, say) since.
+                const vorn::Point pressPoint = room->ScreenToScene(showingPressAt);
+                room->OnMouseUpdate(pressPoint);
+                if (m_mouseInRoom && room == m_currentRoom)
+                    room->OnMousePress(pressPoint, button);
                 if ((showingReleases & bit) != 0 && m_mouseInRoom && room == m_currentRoom)
-                    room->OnMouseRelease(scenePoint, button);
+                    room->OnMouseRelease(pressPoint, button);
                 if (!m_mouseInRoom || room != m_currentRoom)
                     break;
+                room->OnMouseUpdate(scenePoint);
             }
             const vorn::aKeyState state = input->GetMouseButtonState(button);
             if (state == vorn::KEY_PRESSED)

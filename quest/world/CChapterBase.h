@@ -284,6 +284,8 @@ private:
     // so a click in the fade is not lost. Kept for that one frame only.
     uint32_t m_showingPresses = 0;
     uint32_t m_showingReleases = 0;
+    // Where the last of them was pressed (screen), which is where the room hears it.
+    vorn::Point m_showingPressAt;
     vorn::Rect m_screenRect;
     CGameDataStore* m_globalStore = nullptr;
     CGameDataStore m_chapterStore;

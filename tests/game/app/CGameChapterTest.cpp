@@ -8,6 +8,7 @@
 #include "engine/core/serialize/aSerializeException.h"
 #include "engine/core/serialize/aSerializeUnit.h"
 #include "engine/media/sound/aSound.h"
+#include "engine/media/sound/aSoundEngine.h"
 #include "game/app/CGameRoom.h"
 #include "game/app/CHintAnimManager.h"
 #include "game/app/CHintSystem.h"
@@ -20,11 +21,13 @@
 #include "quest/objects/CInventory.h"
 #include "quest/objects/CInventoryItem.h"
 #include "quest/objects/CLogicItemManager.h"
+#include "quest/world/CRoomSoundFx.h"
 #include "tests/engine/graphics/pictures/PictureFiles.h"
 #include "tests/game/app/TransitionSounds.h"
 #include "tests/quest/script/ScriptFixture.h"
 #include "tests/quest/world/ChapterFixture.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SoundFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -309,6 +312,54 @@ TEST_F(CGameChapterTest, OnAutoSaveRunsOncePerChangeOfTheTopToShowingOrHiding)
     preferences.reset();
     ASSERT_TRUE(game->JumpRoom("Desk"));
     EXPECT_EQ(timeline(), "11:5 11:5 11:5 7:5 10:5 10:5 10:5 10:5 2:5 ");
+}
+
+// The menu opened while the chapter leaves a room holds that room's sounds;
+// closed once another room is in, it lets them go again, or the room left
+// would be silent when the player comes back to it.
+TEST_F(CGameChapterTest, TheMenuLetsGoOfTheSoundsOfARoomLeftWhileItWasOpen)
+{
+    Effects("HoldEffect");
+    Load("window InGameMenu\n{\n  AreaRect 0 0 10 10\n  Modal 1\n}\n", "menu.gui");
+    const std::vector<uint8_t> wav =
+        vorn::test::MakeWav(kChapterOutputRate, 1, 32, true, std::vector<float>(kChapterOutputRate, 0.125f));
+    fs.dir.Write("hum.wav", std::string(wav.begin(), wav.end()));
+    auto hum = std::make_shared<vorn::aSound>();
+    ASSERT_TRUE(hum->Load(vorn::test::TestFileSystem::Path(L"hum.wav"), "", nullptr, const_cast<char*>("~SFX~")));
+    resources.AddResource("hum", "Hall", hum);
+    MakeGame();
+    ASSERT_TRUE(game->JumpRoom("Hall"));
+    Frames();
+    ASSERT_TRUE(game->GetCurrentRoom()->GetSoundFx()->PlayEx("hum", true, 1.0f, 0.0f));
+    vorn::aChannelsGroup* const hall = hum->GetChannelsGroup();
+    ASSERT_NE(hall, nullptr);
+
+    ASSERT_TRUE(game->JumpRoom("Desk"));
+    ASSERT_NE(ui->ShowDialog("InGameMenu"), nullptr);
+    Step();
+    EXPECT_TRUE(game->IsMenuPaused());
+    EXPECT_TRUE(hall->IsPaused());
+    Frames();
+    ASSERT_EQ(Current(), "Desk");
+    ASSERT_TRUE(ui->CloseDialog("InGameMenu"));
+    Step();
+    EXPECT_FALSE(game->IsMenuPaused());
+    EXPECT_FALSE(hall->IsPaused()) << "the room left under the menu keeps its sounds held";
+
+    ASSERT_TRUE(game->JumpRoom("Hall"));
+    Frames();
+    EXPECT_TRUE(hum->IsPlaying());
+    EXPECT_FALSE(hum->IsPaused());
+    EXPECT_FALSE(hall->IsPaused());
+
+    // The menu's Quit closes it and leaves the game in one go: the chapter goes
+    // before it sees the menu closed, and the next game's hall must be heard.
+    ASSERT_NE(ui->ShowDialog("InGameMenu"), nullptr);
+    Step();
+    ASSERT_TRUE(hall->IsPaused());
+    ASSERT_TRUE(ui->CloseDialog("InGameMenu"));
+    game.reset();
+    EXPECT_FALSE(hall->IsPaused()) << "the chapter left the hall's sounds held";
 }
 
 TEST_F(CGameChapterTest, WhileRoomsLoadOnlyTheRoomsAndTheDialogsDraw)

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -557,6 +558,99 @@ TEST_F(CChapterBaseTest, AClickWhileTheRoomFadesInReachesItOnceAtItsFirstWorking
             frame(left);
         EXPECT_EQ(heard, c.heard) << c.name;
     }
+}
+
+// A click in the fade that was not on the room is not the room's: one a dialog
+// took (the menu shown in the fade and closed by that click leaves the pointer
+// over the room) or one on the back, the pointer over the room after either.
+TEST_F(CChapterBaseTest, AClickInTheFadeThatWasNotOnTheRoomDoesNotReachItAfter)
+{
+    MakeChapter();
+    chapter->OnStart();
+    chapter->dispatch = true;
+    auto hall = std::make_shared<TraceRoom>("hall");
+    Load("window Box\n{\n  AreaRect 30 0 40 40\n  Modal 1\n}\n", "modal.gui");
+    struct Case
+    {
+        const char* name;
+        bool dialog;
+        int32_t x;
+    };
+    for (const Case& c : {Case{"on a modal dialog", true, 50}, Case{"on the back", false, 500}})
+    {
+        SetStates(*chapter, {2});
+        Input(500, 10, false);
+        chapter->Update(0.1f);
+        chapter->SetCurrentRoom(hall, true);
+        chapter->PushState(CChapterBase::CS_Showing);
+        ASSERT_TRUE(chapter->PCreateShowRoomEffect("StepEffect"));
+        static_cast<StepEffect&>(*chapter->GetShowEffect()).steps = 2;
+        if (c.dialog)
+        {
+            ASSERT_NE(ui->ShowDialog("Box"), nullptr);
+        }
+        TakeTrace();
+        std::vector<std::string> heard;
+        const auto frame = [&](int32_t x, bool left)
+        {
+            Input(x, 10, left);
+            chapter->Update(0.1f);
+            for (const std::string& line : TakeTrace())
+                if (line.find("Press") != std::string::npos || line.find("Release") != std::string::npos)
+                    heard.push_back(line);
+        };
+        frame(c.x, true);
+        frame(c.x, false);
+        if (c.dialog)
+        {
+            ASSERT_TRUE(ui->CloseDialog("Box"));
+        }
+        frame(50, false);
+        ASSERT_EQ(chapter->GetStates(), States{2}) << c.name;
+        frame(50, false);
+        EXPECT_EQ(heard, std::vector<std::string>{}) << c.name;
+    }
+}
+
+// A click in the fade reaches the room where it was made: the pointer moved on
+// by the first working frame (onto a way out, say) must not carry it there.
+TEST_F(CChapterBaseTest, AClickInTheFadeReachesTheRoomWhereItWasMade)
+{
+    MakeChapter();
+    chapter->OnStart();
+    chapter->dispatch = true;
+    auto hall = std::make_shared<TraceRoom>("hall");
+    SetStates(*chapter, {2});
+    Input(500, 10, false);
+    chapter->Update(0.1f);
+    chapter->SetCurrentRoom(hall, true);
+    chapter->PushState(CChapterBase::CS_Showing);
+    ASSERT_TRUE(chapter->PCreateShowRoomEffect("StepEffect"));
+    static_cast<StepEffect&>(*chapter->GetShowEffect()).steps = 2;
+    TakeTrace();
+    std::vector<std::string> heard;
+    const auto frame = [&](int32_t x, bool left)
+    {
+        Input(x, 10, left);
+        chapter->Update(0.1f);
+        for (const std::string& line : TakeTrace())
+            if (line.find("Press") != std::string::npos || line.find("Release") != std::string::npos ||
+                line.find("Move") != std::string::npos)
+                heard.push_back(line);
+    };
+    frame(20, true);
+    frame(20, false);
+    frame(60, false);
+    ASSERT_EQ(chapter->GetStates(), States{2});
+    frame(60, false);
+    // The press and its release come right after the pointer is set back to where they were made.
+    const auto press = std::find(heard.begin(), heard.end(), "hall.Press 0");
+    ASSERT_NE(press, heard.end());
+    ASSERT_NE(press, heard.begin());
+    EXPECT_EQ(*(press - 1), "hall.Move 20");
+    ASSERT_NE(press + 1, heard.end());
+    EXPECT_EQ(*(press + 1), "hall.Release 0");
+    EXPECT_EQ(heard.back(), "hall.Move 60") << "the pointer is not back where it is now";
 }
 
 // A close-up opened over the room under the pointer: the room left behind
