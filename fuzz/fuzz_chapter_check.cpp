@@ -30,8 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (line < 1 || static_cast<size_t>(line) > lines.size() || function.size() > lines[line - 1].size() ||
             qe::ItemOfHandler(function).empty())
             __builtin_trap();
-    for (const auto& [line, text] : vorn::tools::FindRepeatedNames(lines))
-        if (line < 2 || static_cast<size_t>(line) > lines.size() || text.empty())
+    for (const auto& [line, id] : vorn::tools::FindJournalRecords(lines))
+        if (line < 1 || static_cast<size_t>(line) > lines.size() || id.size() > lines[line - 1].size())
+            __builtin_trap();
+    for (const auto& [line, id] : vorn::tools::FindSpokenLines(lines))
+        if (line < 1 || static_cast<size_t>(line) > lines.size() || id.size() > lines[line - 1].size())
             __builtin_trap();
     const int found = vorn::tools::FindKeyLine(lines, section, key);
     if (found < 0 || static_cast<size_t>(found) > lines.size())

@@ -38,6 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     }
 
+    // Each repeat stands after the one read, on a line of the text.
+    for (const aOptionsFile::Repeat& repeat : ini.GetRepeats())
+        if (repeat.firstLine < 1 || repeat.line <= repeat.firstLine || repeat.line > static_cast<int>(size) + 1)
+            std::abort();
+
     ini.FirstSection();
     if (ini.FirstKey())
     {

@@ -4,7 +4,6 @@
 #include "engine/core/TextUtils.h"
 #include "engine/core/fs/aOptionsFile.h"
 #include "game/app/HintRoomList.h"
-#include "game/app/IniLines.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,7 +49,7 @@ bool CHintArrowData::Load(const aPath& hintsFolder, const HintRoomList& rooms)
     if (!ini.Load(file))
         return false;
     // The reader keeps each key's line: the file is not read a second time.
-    m_file = IniLines(file).File();
+    m_file = ini.GetFileName();
 
     size_t keys = 0;
     for (const aOptionsFile::Section& section : ini.GetSections())

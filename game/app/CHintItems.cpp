@@ -83,29 +83,19 @@ bool CHintItems::Load(const aPath& hintsFolder, const HintRoomList& rooms, const
         vorn::LogLine("CHintItems::Load(). " + std::to_string(repeats - aOptionsFile::kMaxRepeatLines) +
                       " more repeated items not logged.");
 
-    // Lines are read only when one is to be logged.
-    IniLines lines(file);
     // Each record's depends so far, kept across its repeated sections (built
     // anew for each, a section repeated n times cost n * n); only long lists
     // have one.
     KnownDepends known;
-    size_t sectionIndex = 0;
     auto record = records.begin();
     for (const aOptionsFile::Section& section : sections)
     {
-        size_t locationKey = 0;
-        for (const aOptionsFile::Key& key : section.GetKeys())
-        {
-            if (vorn::EqualNoCase(key.name, "Location"))
-                break;
-            ++locationKey;
-        }
-        const bool hasLocation = locationKey < section.GetKeys().size();
-        const auto where = [&lines, hasLocation, sectionIndex, locationKey]
-        { return hasLocation ? lines.Key(sectionIndex, locationKey) : lines.Section(sectionIndex); };
+        // The Location's line, else the section's.
+        const aOptionsFile::Key* const location = section.Find("Location");
+        const int line = location != nullptr ? location->line : section.GetLine();
+        const auto where = [&ini, line] { return IniAt(ini, line); };
         HintItem& item = **record++;
         PReadSection(section, item, rooms, where, map, namedWithoutMap, known);
-        ++sectionIndex;
     }
     return true;
 }

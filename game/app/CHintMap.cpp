@@ -21,24 +21,19 @@ bool CHintMap::Load(const aPath& hintsFolder, const HintRoomList& rooms)
     m_locations.reserve(ini.GetSections().size());
     m_nodeIndex.reserve(ini.GetSections().size());
     // A name the chapter lacks is logged where the content maker wrote it.
-    IniLines lines(file);
-    size_t sections = 0;
     for (const aOptionsFile::Section& section : ini.GetSections())
     {
-        const size_t sectionIndex = sections++;
         std::string room = section.GetName();
         if (!rooms.Check(room))
         {
-            vorn::LogLine("CHintMap::Load(). Room not find: " + room + " (" + lines.Section(sectionIndex) +
+            vorn::LogLine("CHintMap::Load(). Room not find: " + room + " (" + IniAt(ini, section.GetLine()) +
                           ": no such room in the chapter's \"_rooms.list\")");
             continue;
         }
         // A reference into the vector stays valid: nothing is added below.
         Location& location = PFindOrAdd(room);
-        size_t keys = 0;
         for (const aOptionsFile::Key& key : section.GetKeys())
         {
-            const size_t keyIndex = keys++;
             if (key.name == "Type")
             {
                 const std::string type = vorn::ToLower(key.value);
@@ -52,7 +47,7 @@ bool CHintMap::Load(const aPath& hintsFolder, const HintRoomList& rooms)
             if (!rooms.Check(neighbour))
             {
                 vorn::LogLine("CHintMap::Load(). Room not find: " + key.name + " (" +
-                              lines.Key(sectionIndex, keyIndex) + ": no such room in the chapter's \"_rooms.list\")");
+                              IniAt(ini, key.line) + ": no such room in the chapter's \"_rooms.list\")");
                 continue;
             }
             vorn::SplitString(key.value, location.ports[neighbour], ", ");

@@ -53,22 +53,16 @@ void CRoomMoveSounds::Init(const aPath& chapterFolder)
     std::vector<std::wstring> soundFiles;
     vorn::aFileSystem::ListFiles(m_soundFolder, soundFiles, L"ogg|mp3|wav");
     const std::vector<std::string> rooms(roomsList.GetLines().begin(), roomsList.GetLines().end());
-    IniLines lines(file);
-    BuildTable(rooms, table, soundFiles, &lines);
+    BuildTable(rooms, table, soundFiles);
 }
 
 void CRoomMoveSounds::BuildTable(const std::vector<std::string>& roomLines,
                                  const vorn::aFileSystem::aOptionsFile& table,
-                                 const std::vector<std::wstring>& soundFiles, IniLines* lines)
+                                 const std::vector<std::wstring>& soundFiles)
 {
     // Where a line stands, when the table came from a file: " (file:line)".
-    const auto at = [lines](size_t section, size_t key)
-    {
-        if (lines == nullptr)
-            return std::string();
-        return " (" + (key == SIZE_MAX ? lines->Section(section) : lines->Key(section, key)) + ")";
-    };
-    size_t sectionIndex = 0;
+    const auto at = [&table](const int line)
+    { return table.GetFileName().empty() ? std::string() : " (" + IniAt(table, line) + ")"; };
     m_transitions.clear();
     // Names exactly as the lines stand: nothing is trimmed or skipped but empty lines.
     std::set<std::string> rooms;
@@ -78,7 +72,6 @@ void CRoomMoveSounds::BuildTable(const std::vector<std::string>& roomLines,
 
     for (const auto& section : table.GetSections())
     {
-        const size_t thisSection = sectionIndex++;
         const std::string& soundName = section.GetName();
         const std::wstring wideName = vorn::StringToWString(soundName);
         const auto file =
@@ -87,32 +80,30 @@ void CRoomMoveSounds::BuildTable(const std::vector<std::string>& roomLines,
         if (file == soundFiles.end())
         {
             vorn::LogLine(vorn::FormatString("CRoomMoveSounds::Init - sound '%s' not find!", soundName.c_str()) +
-                          at(thisSection, SIZE_MAX));
+                          at(section.GetLine()));
             continue;
         }
         // Every key line counts, repeated room names included.
-        size_t keyIndex = 0;
         for (const auto& key : section.GetKeys())
         {
-            const size_t thisKey = keyIndex++;
             if (rooms.count(key.name) == 0)
             {
                 vorn::LogLine(vorn::FormatString("CRoomMoveSounds::Init - %s room not find in section %s!",
                                                  key.name.c_str(), soundName.c_str()) +
-                              at(thisSection, thisKey));
+                              at(key.line));
                 continue;
             }
             if (rooms.count(key.value) == 0)
             {
                 vorn::LogLine(vorn::FormatString("CRoomMoveSounds::Init - %s room not find in section %s!",
                                                  key.value.c_str(), soundName.c_str()) +
-                              at(thisSection, thisKey));
+                              at(key.line));
                 continue;
             }
             if (!m_transitions[key.name].emplace(key.value, *file).second)
                 vorn::LogLine(vorn::FormatString("CRoomMoveSounds::Init - %s room exists int section %s!",
                                                  key.value.c_str(), soundName.c_str()) +
-                              at(thisSection, thisKey));
+                              at(key.line));
         }
     }
 }

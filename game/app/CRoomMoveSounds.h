@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-class IniLines;
 
 namespace vorn
 {
@@ -38,10 +37,10 @@ public:
     // every problem in the data is logged and the entry skipped.
     void Init(const vorn::aFileSystem::aPath& chapterFolder);
     // The table from the room list's lines, the loaded "transitions.ini" and
-    // the sound folder's files (what Init reads); with lines, each log line
-    // names the table's file and line.
+    // the sound folder's files (what Init reads); a table loaded from a file
+    // has each log line name the file and line.
     void BuildTable(const std::vector<std::string>& roomLines, const vorn::aFileSystem::aOptionsFile& table,
-                    const std::vector<std::wstring>& soundFiles, IniLines* lines = nullptr);
+                    const std::vector<std::wstring>& soundFiles);
     // Plays the sound of that move once in "~SFX~", if the table has one.
     void AttemptPlaySound(const std::string& roomLeft, const std::string& target);
     // Drops the sounds that no longer play; once per frame.

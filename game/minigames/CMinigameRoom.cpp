@@ -6,6 +6,9 @@
 #include "game/minigames/MinigameLua.h"
 #include "game/minigames/MinigameSave.h"
 #include "quest/objects/CLogicItemManager.h"
+#include "quest/world/CRoomResourcesMap.h"
+
+#include <algorithm>
 
 using vorn::aSerialize::aSerializeUnit;
 
@@ -163,8 +166,20 @@ std::string CMinigameRoom::LogHead(const char* const function) const
 
 void CMinigameRoom::PMakeInert(const std::string& itemName)
 {
+    // Where the item is made: a line of the room's list or a section of its objects.
+    std::string folder;
+    qe::CRoomResourcesMap* const folders = qe::CRoomResourcesMap::GetInstance();
+    if (folders != nullptr && folders->IsRoomExists(GetName()))
+    {
+        folder = vorn::WStringToString(folders->GetRoomResDir(GetName()).GetText(true));
+        std::replace(folder.begin(), folder.end(), '\\', '/');
+        if (!folder.empty() && folder.back() != '/')
+            folder += '/';
+    }
     MakeInert(LogHead("Init") + "item " + vorn::QuoteString(itemName) +
-              " not found! The puzzle stays inactive.");
+              " not found! The puzzle stays inactive. Neither a line of " +
+              vorn::QuoteString(folder + "layouts.list") + " nor a section of " +
+              vorn::QuoteString(folder + "objects.ini") + " makes it.");
 }
 
 void CMinigameRoom::MakeInert(const std::string& logLine)

@@ -9,6 +9,7 @@
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/core/fs/aOptionsFile.h"
+#include "engine/graphics/pictures/ImageDecode.h"
 #include "engine/graphics/pictures/aMask.h"
 #include "engine/graphics/resources/aStringTable.h"
 #include "quest/objects/CVizObject.h"
@@ -693,6 +694,7 @@ private:
 
         std::set<std::string> ids = m_globalIds;
         PCollectStrings(folder + L"/Locale", ids);
+        m_anyIds.insert(ids.begin(), ids.end());
         std::map<std::string, int> groups;
         int singles = 0;
         for (const auto& [name, item] : roomItems)
@@ -763,7 +765,19 @@ private:
             roomH = read.y;
         }
         else if (description.SetSection("background"))
-            return;
+        {
+            // A picture's own size, as the game takes it; any other object's Size.
+            aVector2 background;
+            if (description.GetKeyDefault("Class", "object") == "sprite")
+                PPictureSize(folder, description.GetKeyDefault("Image", "background"), background);
+            else
+                background = PVector(description.GetKeyDefault("Size", ""), aVector2());
+            // A picture of a sprite sheet, or one that cannot be read (a finding of its own): nothing to judge by.
+            if (!(background.x > 0.0f && background.y > 0.0f))
+                return;
+            roomW = background.x;
+            roomH = background.y;
+        }
         for (const aOptionsFile::Section& object : description.GetSections())
         {
             const std::string& name = object.GetName();
@@ -813,6 +827,31 @@ private:
         if (end != at)
             fallback.y = y;
         return fallback;
+    }
+
+    // The size of the room's picture of that name, decoded as the game decodes it. False when
+    // none of "Images/" or "ImagesExt/" is one.
+    static bool PPictureSize(const std::wstring& folder, const std::string& image, aVector2& size)
+    {
+        std::vector<std::wstring> kinds;
+        SplitStringW(kPictures, kinds, L"|");
+        for (const wchar_t* const pictures : {L"/Images/", L"/ImagesExt/"})
+            for (const std::wstring& kind : kinds)
+            {
+                uint8_t* buffer = nullptr;
+                uint32_t bytes = 0;
+                if (!aFileSystem::LoadFile(aPath(kRoot + folder + pictures + StringToWString(image) + L"." + kind),
+                                           buffer, bytes))
+                    continue;
+                const std::unique_ptr<uint8_t[]> data(buffer);
+                DecodedPicture picture;
+                std::string reason;
+                if (!DecodeImageFile(data.get(), bytes, picture, reason))
+                    return false;
+                size = aVector2(static_cast<float>(picture.width), static_cast<float>(picture.height));
+                return true;
+            }
+        return false;
     }
 
     // The size of the room's mask of that name, and where its set pixels lie (of
@@ -961,11 +1000,16 @@ private:
         }
         if (extension != "ini")
             return;
-        std::vector<std::string> lines;
-        aFileSystem::SplitLines(first, last, false,
-                                [&lines](const char* begin, const char* end) { lines.emplace_back(begin, end); });
-        for (const auto& [line, text] : FindRepeatedNames(lines))
-            PAdd(file, line, text);
+        // The names the reader met twice, told as it reads them (its own lines are filtered out).
+        aOptionsFile ini;
+        ini.Parse(std::string(first, last));
+        for (const aOptionsFile::Repeat& repeat : ini.GetRepeats())
+            PAdd(file, repeat.line,
+                 repeat.key.empty()
+                     ? "section [" + repeat.section + "] repeats the one of line " + std::to_string(repeat.firstLine) +
+                           ": only that one is read"
+                     : "key \"" + repeat.key + "\" of section [" + repeat.section + "] repeats the one of line " +
+                           std::to_string(repeat.firstLine) + ": its value \"" + repeat.firstValue + "\" is used");
     }
 
     void PCheckReadable(const std::wstring& folder, const int depth, PWalk& walk)
@@ -1172,6 +1216,19 @@ private:
         for (const auto& [line, name] : FindComparedItems(lines))
             if (m_allObjects.count(name) == 0)
                 PAdd(file, line, "no room has an item \"" + name + "\": the comparison is always false");
+        // A page comes from the current chapter's "Journal/", a dialogue line from the
+        // current room's or the chapter's "Locale/": either is looked up only when the line runs.
+        for (const auto& [line, record] : FindJournalRecords(lines))
+        {
+            const std::wstring page = chapter + L"/Journal/" + StringToWString(record) + L".ini";
+            if (!PExists(page))
+                PAdd(file, line, "no journal record \"" + record + "\" (no file \"" + PNarrow(page) +
+                                     "\"): the page is not added");
+        }
+        for (const auto& [line, id] : FindSpokenLines(lines))
+            if (m_anyIds.count(ToLower(id)) == 0)
+                PAdd(file, line, "no dialogue line \"" + id + "\": no string of that id in a \"Locale/\", so the "
+                                 "line is skipped");
         const std::string roomName = ToLower(PNarrow(script.substr(0, script.rfind(L'.'))));
         const auto room = m_roomNames.find(roomName);
         if (room == m_roomNames.end())
@@ -1323,6 +1380,8 @@ private:
     // Lower-cased room name -> the folder of the chapter listing it.
     std::map<std::string, std::wstring> m_listed;
     std::set<std::string> m_globalIds;
+    // Every string id of the chapters' and the rooms' "Locale/", lower-cased.
+    std::set<std::string> m_anyIds;
     // Lower-cased room name -> its folder.
     std::map<std::string, std::string> m_roomFolders;
     int m_defaultTaskCount = 0;
@@ -1569,46 +1628,94 @@ std::vector<std::pair<int, std::string>> FindPlayedSounds(const std::vector<std:
     return PQuotedCalls(lines, {"sfx:Play(", "sfx:PlayEx("});
 }
 
-std::vector<std::pair<int, std::string>> FindRepeatedNames(const std::vector<std::string>& lines)
+std::vector<std::pair<int, std::string>> FindJournalRecords(const std::vector<std::string>& lines)
 {
-    std::vector<std::pair<int, std::string>> found;
-    std::map<std::string, int> sections;
-    std::map<std::string, std::pair<int, std::string>> keys;
-    std::string section;
-    bool open = false;
-    int number = 0;
-    for (const std::string& line : lines)
+    return PQuotedCalls(lines, {"journal:Add("});
+}
+
+std::vector<std::pair<int, std::string>> FindSpokenLines(const std::vector<std::string>& script)
+{
+    const std::vector<std::string> lines = PCode(script);
+    const auto word = [](const char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
+    const auto blank = [](const std::string& line, size_t at)
     {
-        ++number;
-        if (line.empty() || line[0] == ';' || line[0] == '/')
-            continue;
-        if (line[0] == '[')
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+            ++at;
+        return at;
+    };
+    // The quoted text at at (blanks first), and where it ends; npos when there is none.
+    const auto quoted = [&blank](const std::string& line, size_t at, std::string& text)
+    {
+        at = blank(line, at);
+        if (at >= line.size() || (line[at] != '\'' && line[at] != '"'))
+            return std::string::npos;
+        const size_t close = line.find(line[at], at + 1);
+        if (close == std::string::npos)
+            return std::string::npos;
+        text = line.substr(at + 1, close - at - 1);
+        return close + 1;
+    };
+    static const std::string window = "GetDialog(";
+    static const std::string add = ":Add(";
+    std::vector<std::pair<int, std::string>> found;
+    // Names the window is kept in, and where each is kept first (its calls are read after that).
+    std::map<std::string, size_t> holders;
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        const std::string& line = lines[i];
+        for (size_t at = line.find(window); at != std::string::npos; at = line.find(window, at + window.size()))
         {
-            const size_t close = line.find(']', 1);
-            section = line.substr(1, close == std::string::npos ? std::string::npos : close - 1);
-            open = true;
-            keys.clear();
-            const auto [seen, added] = sections.emplace(ToLower(section), number);
-            if (!added)
-                found.emplace_back(number, "section [" + section + "] repeats the one of line " +
-                                               std::to_string(seen->second) + ": only that one is read");
-            continue;
+            std::string name;
+            size_t end = quoted(line, at + window.size(), name);
+            if (end == std::string::npos || name != "PersSpeakTop")
+                continue;
+            end = blank(line, end);
+            if (end >= line.size() || line[end] != ')')
+                continue;
+            end = blank(line, end + 1);
+            std::string id;
+            if (line.compare(end, add.size(), add) == 0 && quoted(line, end + add.size(), id) != std::string::npos)
+            {
+                found.emplace_back(static_cast<int>(i) + 1, id);
+                continue;
+            }
+            // "<holder> = ui:GetDialog(...)": back over the receiver, the blanks and the "=".
+            size_t before = at;
+            while (before > 0 && (word(line[before - 1]) || line[before - 1] == ':' || line[before - 1] == '.'))
+                --before;
+            while (before > 0 && (line[before - 1] == ' ' || line[before - 1] == '\t'))
+                --before;
+            if (before < 2 || line[before - 1] != '=' || std::strchr("=~<>", line[before - 2]) != nullptr)
+                continue;
+            --before;
+            while (before > 0 && (line[before - 1] == ' ' || line[before - 1] == '\t'))
+                --before;
+            size_t first = before;
+            while (first > 0 && word(line[first - 1]))
+                --first;
+            if (first < before)
+                holders.emplace(line.substr(first, before - first), i);
         }
-        const size_t equals = line.find('=');
-        if (!open || equals == std::string::npos)
-            continue;
-        std::string key = line.substr(0, equals);
-        TrimStringRight(key);
-        const size_t comment = line.find(';', equals + 1);
-        std::string value =
-            line.substr(equals + 1, comment == std::string::npos ? std::string::npos : comment - equals - 1);
-        TrimString(value);
-        const auto [seen, added] = keys.emplace(ToLower(key), std::make_pair(number, value));
-        if (!added)
-            found.emplace_back(number, "key \"" + key + "\" of section [" + section + "] repeats the one of line " +
-                                           std::to_string(seen->second.first) + ": its value \"" +
-                                           seen->second.second + "\" is used");
     }
+    // Each ":Add(" once, by the name before it: linear however many names there are.
+    for (size_t i = 0; i < lines.size() && !holders.empty(); ++i)
+    {
+        const std::string& line = lines[i];
+        for (size_t at = line.find(add); at != std::string::npos; at = line.find(add, at + add.size()))
+        {
+            size_t first = at;
+            while (first > 0 && word(line[first - 1]))
+                --first;
+            if (first > 0 && (line[first - 1] == '.' || line[first - 1] == ':'))
+                continue;
+            const auto holder = holders.find(line.substr(first, at - first));
+            std::string id;
+            if (holder != holders.end() && holder->second <= i &&
+                quoted(line, at + add.size(), id) != std::string::npos)
+                found.emplace_back(static_cast<int>(i) + 1, id);
+        }
+    }
+    std::sort(found.begin(), found.end());
     return found;
 }
 

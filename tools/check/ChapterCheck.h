@@ -50,13 +50,14 @@ std::vector<std::pair<int, std::string>> FindRoomItems(const std::vector<std::st
 std::vector<std::pair<int, std::string>> FindItemHandlers(const std::vector<std::string>& lines);
 // (line, name) of every sound a room script plays: "sfx:Play('<name>'", "sfx:PlayEx('<name>'".
 std::vector<std::pair<int, std::string>> FindPlayedSounds(const std::vector<std::string>& lines);
+// (line, record) of every journal page a script adds: "journal:Add('<record>'".
+std::vector<std::pair<int, std::string>> FindJournalRecords(const std::vector<std::string>& lines);
+// (line, id) of every dialogue line a script adds: "GetDialog('PersSpeakTop'):Add('<id>'", or
+// "<name>:Add('<id>'" where the script keeps that window as "<name> = ui:GetDialog('PersSpeakTop')".
+std::vector<std::pair<int, std::string>> FindSpokenLines(const std::vector<std::string>& lines);
 // The 1-based line of the key in the ini lines' section (names ignoring case);
 // the section's header line when the key is not found there, 0 when neither is.
 int FindKeyLine(const std::vector<std::string>& lines, const std::string& section, const std::string& key);
-
-// Sections and keys an ini names twice, read as the engine reads them (names
-// ignoring case; the first is the one read): (line, text) of each repeat.
-std::vector<std::pair<int, std::string>> FindRepeatedNames(const std::vector<std::string>& lines);
 
 // FindKeyLine for many keys of one file: the lines are read once.
 using KeyLines = qe::IniKeyLines;

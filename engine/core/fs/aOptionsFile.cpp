@@ -23,7 +23,7 @@ std::string PFileName(const aPath& path)
 
 } // namespace
 
-aOptionsFile::Section::Section(const Section& other) : m_name(other.m_name), m_keys(other.m_keys)
+aOptionsFile::Section::Section(const Section& other) : m_name(other.m_name), m_line(other.m_line), m_keys(other.m_keys)
 {
     PRebuildIndex();
 }
@@ -33,6 +33,7 @@ aOptionsFile::Section& aOptionsFile::Section::operator=(const Section& other)
     if (this != &other)
     {
         m_name = other.m_name;
+        m_line = other.m_line;
         m_keys = other.m_keys;
         PRebuildIndex();
     }
@@ -81,6 +82,7 @@ aOptionsFile& aOptionsFile::operator=(const aOptionsFile& other)
     Clear();
     m_file = other.m_file;
     m_sections = other.m_sections;
+    m_repeats = other.m_repeats;
     for (auto it = m_sections.begin(); it != m_sections.end(); ++it)
         m_index.emplace(it->GetName(), it);
     if (!other.IsSectionEnd())
@@ -94,6 +96,7 @@ void aOptionsFile::Clear()
 {
     m_index.clear();
     m_sections.clear();
+    m_repeats.clear();
     m_file.clear();
     m_current = m_sections.end();
 }
@@ -173,14 +176,18 @@ bool aOptionsFile::PParseLines(const AnsiFile& file)
             const size_t close = line.find(']', 1);
             const std::string name =
                 line.substr(1, close == std::string::npos ? std::string::npos : close - 1);
-            m_sections.emplace_back(name);
+            m_sections.emplace_back(name, number);
             open = std::prev(m_sections.end());
             // A second section of the same name stays in the list but is never
             // found by name.
-            if (!m_index.emplace(name, open).second)
+            const auto [first, added] = m_index.emplace(name, open);
+            if (!added)
+            {
+                m_repeats.push_back(Repeat{number, first->second->GetLine(), name, std::string(), std::string()});
                 logRepeat("error create section [" + name + "]" +
                           (fileName.empty() ? std::string() : " at \"" + fileName + "\" line " + std::to_string(number)) +
                           ": the section of that name above is the one read.");
+            }
             continue;
         }
 
@@ -199,6 +206,7 @@ bool aOptionsFile::PParseLines(const AnsiFile& file)
         if (!open->Append(key, value, number))
         {
             const Key* const first = open->Find(key);
+            m_repeats.push_back(Repeat{number, first->line, open->GetName(), key, first->value});
             logRepeat("error create section key '" + key + "=" + value + "'" +
                       (fileName.empty() ? std::string() : " at \"" + fileName + "\" line " + std::to_string(number)) +
                       " of section [" + open->GetName() + "]: repeats the key of line " +

@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace vorn::aFileSystem
 {
@@ -34,11 +35,13 @@ public:
     class Section
     {
     public:
-        explicit Section(const std::string& name) : m_name(name) {}
+        explicit Section(const std::string& name, int line = 0) : m_name(name), m_line(line) {}
         Section(const Section& other);
         Section& operator=(const Section& other);
 
         const std::string& GetName() const { return m_name; }
+        // The header's line in the file read, from 1; 0 for a section made in memory.
+        int GetLine() const { return m_line; }
         KeyList& GetKeys() { return m_keys; }
         const KeyList& GetKeys() const { return m_keys; }
         // The first key of that name, ignoring case; null when none.
@@ -52,10 +55,23 @@ public:
         void PRebuildIndex();
 
         std::string m_name;
+        int m_line = 0;
         KeyList m_keys;
         std::map<std::string, KeyList::iterator, LessNoCaseCompare> m_index;
     };
     using SectionList = std::list<Section>;
+    // A section or key named again, as the reader met it (the first is the one read).
+    struct Repeat
+    {
+        // The repeat's line and the line of the one read.
+        int line = 0;
+        int firstLine = 0;
+        // The section as this line spells it; for a key, the section it stands in.
+        std::string section;
+        // Empty for a repeated section; for a key, its name as this line spells it and the value used.
+        std::string key;
+        std::string firstValue;
+    };
 
     aOptionsFile();
     // Copies rebuild their indexes and select the section of the same name.
@@ -91,6 +107,8 @@ public:
     bool IsSectionEnd() const;
     std::string GetSectionName() const;
     const SectionList& GetSections() const { return m_sections; }
+    // Every repeated name of the text read, in file order (the log names only the first few).
+    const std::vector<Repeat>& GetRepeats() const { return m_repeats; }
 
     // The key cursor over the current section. FirstKey and NextKey answer
     // whether a key lies under the cursor afterwards, so both
@@ -133,6 +151,7 @@ private:
 
     SectionList m_sections;
     SectionIndex m_index;
+    std::vector<Repeat> m_repeats;
     std::string m_file;
     SectionList::iterator m_current;
     KeyList::iterator m_currentKey;

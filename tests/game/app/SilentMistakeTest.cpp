@@ -140,6 +140,15 @@ const Mistake kMistakes[] = {
      "",
      {"\"m_door\" lies partly outside the room (1024 x 768)", "_Locations/Test/Hall/layouts.list\" line 2"},
      "ROOM SHOWN"},
+    // Without RoomSize the room is as large as its background picture.
+    {"MaskHalfOffARoomSizedByItsBackground",
+     {{std::string(kRoom) + "layouts.list",
+       std::string(kDoor) + "background {Position=0 0; Clickable=0}\nm_door {Position=700 300}\n"},
+      {std::string(kRoom) + "Images/background.png", EmptyMask(800, 600)},
+      {std::string(kRoom) + "Images/m_door.mask", FullMask(128, 200)}},
+     "",
+     {"\"m_door\" lies partly outside the room (800 x 600)", "_Locations/Test/Hall/layouts.list\" line 3"},
+     "ROOM SHOWN"},
     {"ArrowForItemTheRoomHasNot",
      {{std::string(kChapter) + "Hints/Arrows.ini", "[Hall]\ndor=45\n"}},
      "",
@@ -229,6 +238,12 @@ const Mistake kMistakes[] = {
      "",
      {"room \"Cellar\" not exists!", "_chapter.lua\"]:3"},
      "ROOM SHOWN"},
+    // From a room's script: the jump is refused with the script's line and answers false (a script that
+    // jumps before it uses an item up keeps the item), and the room goes on.
+    {"RoomJumpSpeltUnlikeTheList", {},
+     "  if chapter:JumpRoom('hall') then cstore.done = 0 return end",
+     {"room \"hall\" not exists!", "lists it as \"Hall\"", "Hall.lua\"]:2"},
+     "ROOM SHOWN"},
     // The room's script under another name: the room runs without one, so the
     // chapter's own script ends the run.
     {"RoomScriptMisnamed",
@@ -239,6 +254,28 @@ const Mistake kMistakes[] = {
                                      "  if frames == 30 then LogError('ROOM SHOWN') qe:ExitGame() end\nend\n"}},
      "",
      {"no script \"", "_Chapters/Silent/Hall.lua\"", "_Chapters/Silent/hall.lua.txt\""},
+     "ROOM SHOWN"},
+    {"MoreTasksThanHiddenObjects",
+     {{std::string(kRoom) + "layouts.list", std::string(kDoor) + "cup {Class=rectangle; Position=100 100; Size=20 20}\n"},
+      {std::string(kRoom) + "items.ini", "[door]\nIsISpyItem=0\n[cup]\nIsISpyItem=1\n"}},
+     "end\nfunction OnFirstEntry()\n  room.ispy:AddTasks(5, 5)\nend\nfunction OnEntry()",
+     {"all ispy (1) items already added to the tasks!", "Hall.lua\"]:4"},
+     "ROOM SHOWN"},
+    // A tavern box whose list lacks its button: the puzzle stays still, the room shows.
+    {"PuzzleItemMissing",
+     {{std::string(kRoom) + "room.ini", "[Room]\nClass=TavernBoxMG\n[Main]\nSymbols=1, 2, 3, 4, 5\n"},
+      {std::string(kRoom) + "layouts.list",
+       std::string(kDoor) + "SYM1 {Class=rectangle; Position=100 100; Size=80 80}\n"
+                            "SYM2 {Class=rectangle; Position=100 100; Size=80 80}\n"
+                            "SYM3 {Class=rectangle; Position=100 100; Size=80 80}\n"
+                            "SYM4 {Class=rectangle; Position=100 100; Size=80 80}\n"
+                            "SYM5 {Class=rectangle; Position=100 100; Size=80 80}\n"
+                            "REEL_BACK {Class=rectangle; Position=100 100; Size=80 64}\n"
+                            "REEL_SHADOW {Class=rectangle; Position=100 100; Size=80 100}\n"
+                            "REEL_LIGHT {Class=rectangle; Position=100 100; Size=80 100}\n"}},
+     "",
+     {"item \"BUTTON\" not found! The puzzle stays inactive. Neither a line of "
+      "\"gamedata:_Locations/Test/Hall/layouts.list\" nor a section of \"gamedata:_Locations/Test/Hall/objects.ini\""},
      "ROOM SHOWN"},
     {"EmptyStoryList",
      {{"_Chapters/main.list", "\n"}},

@@ -32,7 +32,13 @@ void WriteCleanChapter(const test::TempDir& dir)
     dir.Write("qe_setup.ini", "[ISpy]\nDefaultTaskCount=0\n");
     dir.Write("_Chapters/Main/_rooms.list", "Cellar\r\n");
     dir.Write("_Chapters/Main/_chapter.lua", "function OnStart() chapter:JumpRoom('Cellar') end\n");
-    dir.Write("_Chapters/Main/Cellar.lua", "function OnFirstEntry()\n  room.ispy:AddTasks(2, 5)\nend\n");
+    // A page and a dialogue line the chapter has; ids made at run time are not judged.
+    dir.Write("_Chapters/Main/Cellar.lua", "function OnFirstEntry()\n  room.ispy:AddTasks(2, 5)\nend\n"
+                                           "function OnEntry()\n  journal:Add('letter')\n  journal:Add(name)\n"
+                                           "  local speak = ui:GetDialog('PersSpeakTop')\n"
+                                           "  speak:Add('Cellar_01_Anna')\n  speak:Add(name)\nend\n");
+    dir.Write("_Chapters/Main/Journal/letter.ini", "[text]\nTextID=letter\n");
+    dir.Write("_Chapters/Main/Locale/talk.strings", "Cellar_01_Anna = \"Dark here.\"\n");
     dir.Write("_Chapters/Main/Hints/Items.ini", "[skull]\nLocation=Cellar\nCStore=skull_seen:1\n[cup]\nCStore=\n");
     const std::string room = "_Locations/Village/Cellar/";
     dir.Write(room + "room.ini", "[Room]\nClass=GameRoom\n");
@@ -232,6 +238,11 @@ const BrokenChapter kBroken[] = {
      "<mask 700 96 100 700>",
      "_Locations/Village/Cellar/layouts.list:2: \"m_trapdoor\" lies partly outside the room (1024 x 768): its hit "
      "area 500 300, 600 x 96 cannot be clicked beyond the room's edge"},
+    // Without RoomSize the room is as large as its background picture (800 x 600 here).
+    {"mask partly outside a room sized by its background", "_Locations/Village/Cellar/layouts.list",
+     "background {Position=0 0;Clickable=0}\nm_trapdoor {Position=700 300}\nskull {Position=10 10}\n"
+     "cup {Position=20 20}\n",
+     "_Locations/Village/Cellar/layouts.list:2: \"m_trapdoor\" lies partly outside the room (800 x 600)"},
     {"click area partly outside the room's own size", "_Locations/Village/Cellar/objects.ini",
      "[caption]\nClass=text\nStringID=ROOM_TITLE\n[lever]\nSize=40 40\nPosition=780 10\n",
      "_Locations/Village/Cellar/objects.ini:6: \"lever\" lies partly outside the room (800 x 600)"},
@@ -252,6 +263,17 @@ const BrokenChapter kBroken[] = {
      "cellar {Position=0 0;Clickable=0}\nm_trapdoor {Position=400 300}\nskull {Position=10 10}\n"
      "cup {Position=20 20;Class=sprit}\ncup_hover {Position=20 20}\n",
      "_Locations/Village/Cellar/layouts.list:4: \"cup\" is of class \"sprit\""},
+    {"journal record missing", "_Chapters/Main/Cellar.lua",
+     "function OnFirstEntry()\n  room.ispy:AddTasks(2, 5)\n  journal:Add(\"lettre\")\nend\n",
+     "_Chapters/Main/Cellar.lua:3: no journal record \"lettre\" (no file \"_Chapters/Main/Journal/lettre.ini\"): the "
+     "page is not added"},
+    {"dialogue line missing", "_Chapters/Main/Cellar.lua",
+     "local function Greet()\n  local speak = ui:GetDialog( 'PersSpeakTop' )\n  speak:Add('Cellar_01_Ana')\nend\n"
+     "function OnFirstEntry()\n  room.ispy:AddTasks(2, 5)\n  Greet()\nend\n",
+     "_Chapters/Main/Cellar.lua:3: no dialogue line \"Cellar_01_Ana\": no string of that id in a \"Locale/\""},
+    {"dialogue line missing, added straight to the window", "_Chapters/Main/_chapter.lua",
+     "function OnStart()\n  chapter:JumpRoom('Cellar')\n  ui:GetDialog(\"PersSpeakTop\"):Add(\"Main_01_Keeper\")\nend\n",
+     "_Chapters/Main/_chapter.lua:3: no dialogue line \"Main_01_Keeper\""},
     {"handler for an item the room has not", "_Chapters/Main/Cellar.lua",
      "function OnFirstEntry()\n  room.ispy:AddTasks(2, 5)\nend\nfunction OnMouseClickOnItem_m_trapdoor(item) end\n"
      "function  OnClickItemOnItem_m_trapdor (item)\n  return true\nend\n"
@@ -309,6 +331,11 @@ TEST(ChapterCheckTest, EachBrokenChapterGivesItsFinding)
         if (std::string(broken.what) == "click area partly outside the room's own size")
         {
             dir.Write("_Locations/Village/Cellar/room.ini", "[Room]\nClass=GameRoom\nRoomSize=800 600\n");
+        }
+        if (std::string(broken.what) == "mask partly outside a room sized by its background")
+        {
+            dir.Write("_Locations/Village/Cellar/Images/background.png", test::MakeBlankMaskPng(800, 600));
+            dir.Write("_Locations/Village/Cellar/Images/m_trapdoor.mask", ColumnsMask(128, 96, 0, 128));
         }
         if (std::string(broken.what) == "room script misnamed")
         {
@@ -379,6 +406,16 @@ TEST(ChapterCheckTest, ScansFindCallsOutsideComments)
     EXPECT_EQ(FindTaskCounts(script), (std::vector<std::pair<int, int>>{{1, 3}, {1, 12}, {8, 4}}));
     EXPECT_EQ(FindRoomJumps(script),
               (std::vector<std::pair<int, std::string>>{{4, "Hall"}, {4, "Box"}, {8, "Z"}, {9, "W"}}));
+
+    // The speech window by the name the script keeps it under, from that line on, and straight.
+    const std::vector<std::string> talk = {"talk:Add('Early')",
+                                           "local talk = ui:GetDialog('PersSpeakTop') -- talk:Add('C')",
+                                           "talk:Add( \"A_01_B\") mytalk:Add('X') x.talk:Add('Y') talk:Add(id)",
+                                           "local other = ui:GetDialog('Journal') other:Add('Z')",
+                                           "if w == ui:GetDialog('PersSpeakTop') then w:Add('Q') end",
+                                           "ui:GetDialog('PersSpeakTop'):Add('D_02_E') journal:Add('page')"};
+    EXPECT_EQ(FindSpokenLines(talk), (std::vector<std::pair<int, std::string>>{{3, "A_01_B"}, {6, "D_02_E"}}));
+    EXPECT_EQ(FindJournalRecords(talk), (std::vector<std::pair<int, std::string>>{{6, "page"}}));
 
     // Read as the options file reader reads: a header only at the line's start,
     // names ignoring case, and each repeated section's own keys where they stand.

@@ -74,6 +74,14 @@ TEST(OptionsFile, DuplicateSectionIsWalkedButNotFound)
     ini.Parse("[Main]\na=1\n[main]\nb=2\n");
     EXPECT_TRUE(log.Contains(std::string("error create section [main]: the section of that name above is the one read.")));
     EXPECT_EQ(Dump(ini), "[Main]a=1|[main]b=2|");
+    // Each section keeps its header's line, and the repeat is told as the reader met it.
+    EXPECT_EQ(ini.GetSections().front().GetLine(), 1);
+    EXPECT_EQ(ini.GetSections().back().GetLine(), 3);
+    ASSERT_EQ(ini.GetRepeats().size(), 1u);
+    EXPECT_EQ(ini.GetRepeats()[0].line, 3);
+    EXPECT_EQ(ini.GetRepeats()[0].firstLine, 1);
+    EXPECT_EQ(ini.GetRepeats()[0].section, "main");
+    EXPECT_TRUE(ini.GetRepeats()[0].key.empty());
 
     ASSERT_TRUE(ini.SetSection("MAIN"));
     EXPECT_EQ(ini.GetSectionName(), "Main");
@@ -91,6 +99,12 @@ TEST(OptionsFile, DuplicateKeyKeepsTheFirstForLookups)
     EXPECT_EQ(Dump(ini), "[S]k=1|K=2|");
     EXPECT_EQ(ini.GetLine("s", "K"), 2) << "the line of the key that is read";
     EXPECT_EQ(ini.GetLine("S", "none"), 0);
+    ASSERT_EQ(ini.GetRepeats().size(), 1u);
+    EXPECT_EQ(ini.GetRepeats()[0].line, 3);
+    EXPECT_EQ(ini.GetRepeats()[0].firstLine, 2);
+    EXPECT_EQ(ini.GetRepeats()[0].section, "S");
+    EXPECT_EQ(ini.GetRepeats()[0].key, "K");
+    EXPECT_EQ(ini.GetRepeats()[0].firstValue, "1");
     ini.FirstSection();
     EXPECT_EQ(ini.Where("k"), "line 2") << "text from memory has lines but no file";
     ini.FirstSection();
@@ -304,6 +318,12 @@ TEST(OptionsFile, RepeatedNamesLogTheFirstFewAndACount)
     ASSERT_EQ(log.Lines().size(), aOptionsFile::kMaxRepeatLines + 1);
     EXPECT_EQ(log.Lines()[0], L"error create section key 'k=1' of section [s]: repeats the key of line 2, whose value '0' is used.");
     EXPECT_EQ(log.Lines().back(), L"error create section keys: 26 more repeated sections or keys not logged.");
+    // Only the log is cut short: every repeat is kept for a reader that tells them all.
+    EXPECT_EQ(ini.GetRepeats().size(), 42u);
+    // A copy keeps them, and a new parse starts afresh.
+    EXPECT_EQ(aOptionsFile(ini).GetRepeats().size(), 42u);
+    ini.Parse("[s]\n");
+    EXPECT_TRUE(ini.GetRepeats().empty());
 }
 
 } // namespace
