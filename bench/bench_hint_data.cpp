@@ -5,7 +5,10 @@
 // plain reading; the goal is at most 2. Both sides read the files once before
 // any timing, so neither pays for a cold file layer; both time processor work,
 // and the ratio takes the plain reading run beside the records in each
-// iteration, so that both meet the same load of a shared machine.
+// iteration, so that both meet the same load of a shared machine. Beyond the
+// reading, the records cost their own containers: the names are found through
+// flat seeded indexes, so what is left is a record, its lists and each room's
+// ports, allocated once each.
 #include "bench/BenchTiming.h"
 #include "engine/core/TextUtils.h"
 #include "engine/core/fs/AnsiFile.h"
@@ -140,13 +143,49 @@ bool MakeFiles()
     return made;
 }
 
+// A benchmark whose files could not be written is skipped; false then.
+bool Written(benchmark::State& state, const bool written)
+{
+    if (!written)
+        state.SkipWithError("files not written");
+    return written;
+}
+
+// The setup of the benchmarks timed beside a baseline: once the files are
+// written, each iteration runs work, which times what it measures through the
+// timer it is given (the iteration's processor time), then the baseline beside
+// it, so that both meet the same load of a shared machine. Either returns
+// false when it did not read what it should, and the benchmark is skipped.
+// "ratio" is the measured time over the baseline's; returns the measured
+// seconds, 0 when skipped.
+template <typename Work, typename Baseline>
+double TimeBesideBaseline(benchmark::State& state, const bool written, Work&& work, Baseline&& baseline)
+{
+    if (!Written(state, written))
+        return 0.0;
+    double seconds = 0.0;
+    double baselineSeconds = 0.0;
+    const auto timed = [&](const auto& measured)
+    { seconds += vorn::bench::ProcessorTimeIteration(state, measured); };
+    for (auto _ : state)
+    {
+        bool read = work(timed);
+        baselineSeconds += vorn::bench::ProcessorSeconds([&] { read = baseline() && read; });
+        if (!read)
+        {
+            state.SkipWithError("records not read");
+            return 0.0;
+        }
+    }
+    if (baselineSeconds > 0.0)
+        state.counters["ratio"] = seconds / baselineSeconds;
+    return seconds;
+}
+
 void BM_PlainReaders(benchmark::State& state)
 {
-    if (!MakeFiles())
-    {
-        state.SkipWithError("files not written");
+    if (!Written(state, MakeFiles()))
         return;
-    }
     for (auto _ : state)
     {
         size_t sections = 0;
@@ -161,35 +200,18 @@ void BM_PlainReaders(benchmark::State& state)
 
 void BM_HintRecords(benchmark::State& state)
 {
-    if (!MakeFiles())
-    {
-        state.SkipWithError("files not written");
-        return;
-    }
-    double seconds = 0.0;
-    double plainSeconds = 0.0;
-    for (auto _ : state)
-    {
-        bool complete = false;
+    const double seconds = TimeBesideBaseline(
+        state, MakeFiles(),
+        [](const auto& timed)
         {
             // Freed before the plain reading, which then meets the same heap.
             Records records;
-            seconds += vorn::bench::ProcessorTimeIteration(state, [&] { records.Load(); });
-            complete = records.Complete();
-        }
-        size_t sections = 0;
-        plainSeconds += vorn::bench::ProcessorSeconds([&] { sections = ReadPlain(); });
-        if (!complete || sections != 3u * kRooms)
-        {
-            state.SkipWithError("records not read");
-            return;
-        }
-    }
-    if (plainSeconds > 0.0)
-    {
-        state.counters["ratio"] = seconds / plainSeconds;
+            timed([&] { records.Load(); });
+            return records.Complete();
+        },
+        [] { return ReadPlain() == 3u * kRooms; });
+    if (seconds > 0.0)
         state.counters["goal"] = 2.0;
-    }
 }
 
 // An "Items.ini" whose one section comes back n times, each time naming one
@@ -217,42 +239,24 @@ bool MakeRepeatedFile(int count)
 void BM_RepeatedItemSections(benchmark::State& state)
 {
     const int count = int(state.range(0));
-    if (!MakeFiles() || !MakeRepeatedFile(count))
-    {
-        state.SkipWithError("files not written");
-        return;
-    }
     HintRoomList rooms;
-    double seconds = 0.0;
-    double plainSeconds = 0.0;
-    for (auto _ : state)
-    {
-        size_t depends = 0;
+    const double seconds = TimeBesideBaseline(
+        state, MakeFiles() && MakeRepeatedFile(count),
+        [&](const auto& timed)
         {
             CHintItems items;
-            seconds += vorn::bench::ProcessorTimeIteration(state, [&] { items.Load(aPath(kRepeatHints), rooms); });
+            timed([&] { items.Load(aPath(kRepeatHints), rooms); });
             const HintItem* const gate = items.GetLogicItem("Gate");
-            depends = gate != nullptr ? gate->depends.size() : 0;
-        }
-        size_t sections = 0;
-        plainSeconds += vorn::bench::ProcessorSeconds(
-            [&]
-            {
-                vorn::aFileSystem::aOptionsFile ini;
-                ini.Load(aPath(kRepeatHints).Combine(aPath(L"Items.ini")));
-                sections = ini.GetSections().size();
-            });
-        if (depends != size_t(count) || sections != 2u * size_t(count))
+            return gate != nullptr && gate->depends.size() == size_t(count);
+        },
+        [&]
         {
-            state.SkipWithError("records not read");
-            return;
-        }
-    }
-    if (plainSeconds > 0.0)
-    {
-        state.counters["ratio"] = seconds / plainSeconds;
+            vorn::aFileSystem::aOptionsFile ini;
+            ini.Load(aPath(kRepeatHints).Combine(aPath(L"Items.ini")));
+            return ini.GetSections().size() == 2u * size_t(count);
+        });
+    if (seconds > 0.0)
         vorn::bench::ReportGrowth(state, "repeated sections", seconds);
-    }
 }
 
 // A hint request at one end of a row of n rooms, each holding one target:
@@ -293,11 +297,8 @@ bool MakeChain(int count, bool targetHere)
 void ChainRequest(benchmark::State& state, bool targetHere, const char* kind)
 {
     const int count = int(state.range(0));
-    if (!MakeFiles() || !MakeChain(count, targetHere))
-    {
-        state.SkipWithError("files not written");
+    if (!Written(state, MakeFiles() && MakeChain(count, targetHere)))
         return;
-    }
     CHintSystem hints;
     hints.Load(aPath(kChain));
     // Nothing is visible: the door out of the first room is hidden.
@@ -356,11 +357,8 @@ bool MakeWideDoor(int count)
 void BM_HintRequestBehindManyHiddenDoors(benchmark::State& state)
 {
     const int count = int(state.range(0));
-    if (!MakeFiles() || !MakeWideDoor(count))
-    {
-        state.SkipWithError("files not written");
+    if (!Written(state, MakeFiles() && MakeWideDoor(count)))
         return;
-    }
     CHintSystem hints;
     hints.Load(aPath(L"temp:HintBench\\Wide"));
     const CHintSystem::VisibleItemLookup visible = [](const std::string&, vorn::RectF&) { return false; };

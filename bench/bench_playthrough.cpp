@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -134,5 +135,84 @@ void BM_StartUpFrameOnGl(benchmark::State& state)
     unsetenv("XDG_DATA_HOME");
 }
 BENCHMARK(BM_StartUpFrameOnGl)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The first frame of a game loop (Update and Render), at a first start and at
+// a start again in the same folders after the window was closed, against the
+// game loop's longest step (CGameLoop::kMaxStep, 40 ms: a longer frame is
+// game time lost) and beside a steady frame of the same run (the median of 50
+// frames in the title's second second, "steady_ms"; "ratio" is the first
+// frame's time over it).
+// The start draws the first frame itself (CGameLoop's last step of the start):
+// what only a first draw did, the device building each kind of draw's pipeline
+// on first use (on Mesa's software renderer, a compile of 100 ms and more) and
+// the loading screen's pictures sent to the card, is then paid while
+// starting, and the loop's first frame costs a steady one. What remains: the
+// frames of the loading send the pictures the workers have finished since (a
+// budget of aGraphServer::kLoadingUploadMs, but at least one picture each) and
+// share the two cores with those workers, and the first start in a process
+// meets pipelines of draws the loading screen makes only after its first
+// update (its progress); a start again in the same process finds them built,
+// so "again_first_ms" is the lower of the two. The frame that ends the loading,
+// the start's longest now (BM_StartUpFrameOnGl), runs the engine script's
+// OnEndLoadResources, which makes the title's, the profiles' and the story's
+// dialogs from their GUI files: the content's own script.
+void BM_FirstFrameOnGl(benchmark::State& state)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    TempDir user;
+    setenv("XDG_DATA_HOME", user.Path().c_str(), 1);
+    double first = 0.0;
+    double again = 0.0;
+    double steady = 0.0;
+    for (auto _ : state)
+    {
+        PlaythroughGl gl;
+        std::string failure = gl.Open();
+        Playthrough run(gl.Device());
+        std::vector<double> frames;
+        run.frameWatch = [&frames](bool, double ms) { frames.push_back(ms); };
+        size_t restart = 0;
+        size_t steadyFrom = 0;
+        int shown = 0;
+        const auto aSecond = [&shown](Playthrough&) { return ++shown % 60 == 0; };
+        const std::vector<PlayStep> steps = {
+            arrival::Steps().front(),
+            {"the title a second", aSecond, [&](Playthrough&) { steadyFrom = frames.size(); return ""; }, 10},
+            {"the title another second", aSecond,
+             play::Then({play::CloseWindow(), play::Restart(),
+                         [&](Playthrough&)
+                         {
+                             restart = frames.size();
+                             return "";
+                         }}),
+             10},
+            arrival::Steps().front(),
+        };
+        if (failure.empty())
+            vorn::bench::TimeIteration(state, [&] { failure = run.Run(steps); });
+        run.Stop();
+        if (failure.empty() && (restart == 0 || restart >= frames.size() || steadyFrom + 50 > restart))
+            failure = "the frames were not counted";
+        if (!failure.empty())
+        {
+            state.SkipWithError(failure.c_str());
+            return;
+        }
+        std::vector<double> title(frames.begin() + std::ptrdiff_t(steadyFrom),
+                                  frames.begin() + std::ptrdiff_t(steadyFrom + 50));
+        std::nth_element(title.begin(), title.begin() + 25, title.end());
+        first += frames.front();
+        again += frames[restart];
+        steady += title[25];
+    }
+    const double iterations = double(state.iterations());
+    state.counters["first_ms"] = first / iterations;
+    state.counters["again_first_ms"] = again / iterations;
+    state.counters["steady_ms"] = steady / iterations;
+    state.counters["ratio"] = steady > 0.0 ? first / steady : 0.0;
+    state.counters["goal_ms"] = double(CGameLoop::kMaxStep) * 1000.0;
+    unsetenv("XDG_DATA_HOME");
+}
+BENCHMARK(BM_FirstFrameOnGl)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -469,18 +469,27 @@ bool CGameLoop::InitGame()
     vorn::aSound::GetEngine().Init();
     PSetVolumes();
 
-    if (!m_preferences->GetSplashScrEnabled())
+    if (m_preferences->GetSplashScrEnabled())
     {
-        m_engine->StartEngine();
-        return true;
+        m_splashSequence = new SplashSequence();
+        if (!m_splashSequence->Load(aPath(L"branding:settings.ini")))
+            PDelete(m_splashSequence);
     }
-    m_splashSequence = new SplashSequence();
-    if (!m_splashSequence->Load(aPath(L"branding:settings.ini")))
-    {
-        PDelete(m_splashSequence);
+    if (m_splashSequence == nullptr)
         m_engine->StartEngine();
-    }
+    PDrawFirstFrame();
     return true;
+}
+
+void CGameLoop::PDrawFirstFrame()
+{
+    // What only a first draw does is done while starting, not in the loop's
+    // first frame: the pictures loaded so far go to the card, and the device
+    // builds what each kind of draw needs on its first use (a software
+    // renderer compiles it then). The loading screen or the first splash
+    // shows as the start ends.
+    m_graphServer->UploadWaitingTextures(kStartUploadMs);
+    Render();
 }
 
 void CGameLoop::PSetVolumes()

@@ -127,6 +127,11 @@ private:
     void PLimitFrame(float dt);
     void PClosePauseDialog();
     void PStartEngine();
+    // The start's last step: the pictures loaded so far sent, the first frame drawn.
+    void PDrawFirstFrame();
+    // Milliseconds the start gives to sending pictures: enough for all that
+    // the engine script loads at once.
+    static constexpr double kStartUploadMs = 1000.0;
 
     CPreferences* m_preferences = nullptr;
     vorn::aFileSystem::aFSCore* m_fsCore = nullptr;

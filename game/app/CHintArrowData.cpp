@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 using vorn::aFileSystem::aOptionsFile;
 using vorn::aFileSystem::aPath;
@@ -25,12 +26,13 @@ float ReadNumber(const std::string& token)
     return std::fabs(value) <= std::numeric_limits<float>::max() ? static_cast<float>(value) : 0.0f;
 }
 
-// The angle from the first token, the offset only when there are exactly three.
-ArrowData ParseEntry(const std::string& port, const std::string& value)
+// The angle from the first token, the offset only when there are exactly
+// three. tokens: room kept from entry to entry.
+ArrowData ParseEntry(const std::string& port, const std::string& value, std::vector<std::string>& tokens)
 {
     ArrowData entry;
     entry.port = port;
-    std::vector<std::string> tokens;
+    tokens.clear();
     vorn::SplitString(value, tokens, ", ");
     if (!tokens.empty())
         entry.angle = ReadNumber(tokens[0]);
@@ -40,6 +42,27 @@ ArrowData ParseEntry(const std::string& port, const std::string& value)
 }
 
 } // namespace
+
+CHintArrowData::CHintArrowData(const CHintArrowData& other)
+    : m_file(other.m_file), m_rooms(other.m_rooms), m_index(other.m_index)
+{
+    m_places.reserve(other.m_places.size());
+    for (const Place& place : other.m_places)
+        m_places.push_back(Place{&*m_rooms.find(place.room->first), place.position});
+}
+
+CHintArrowData& CHintArrowData::operator=(const CHintArrowData& other)
+{
+    if (this != &other)
+    {
+        CHintArrowData copy(other);
+        m_file.swap(copy.m_file);
+        m_rooms.swap(copy.m_rooms);
+        m_places.swap(copy.m_places);
+        std::swap(m_index, copy.m_index);
+    }
+    return *this;
+}
 
 bool CHintArrowData::Load(const aPath& hintsFolder, const HintRoomList& rooms)
 {
@@ -54,7 +77,9 @@ bool CHintArrowData::Load(const aPath& hintsFolder, const HintRoomList& rooms)
     size_t keys = 0;
     for (const aOptionsFile::Section& section : ini.GetSections())
         keys += section.GetKeys().size();
-    m_index.reserve(keys);
+    m_places.reserve(keys);
+    m_index.Reserve(keys);
+    std::vector<std::string> tokens;
     for (const aOptionsFile::Section& section : ini.GetSections())
     {
         const std::string& room = section.GetName();
@@ -63,33 +88,51 @@ bool CHintArrowData::Load(const aPath& hintsFolder, const HintRoomList& rooms)
             vorn::LogLine("CHintSystem::LoadArrowData(). Room not find: " + room);
             continue;
         }
-        EntryList& entries = m_rooms[room];
+        RoomMap::value_type& entries = *m_rooms.try_emplace(room).first;
         for (const aOptionsFile::Key& key : section.GetKeys())
         {
-            if (!m_index.emplace(std::make_pair(room, key.name), entries.size()).second)
+            const uint32_t place = static_cast<uint32_t>(m_places.size());
+            if (m_index.InsertHashed(PHash(room, key.name), place,
+                                     [&](const uint32_t at) { return PIs(at, room, key.name); }) != place)
             {
                 vorn::LogLine("CHintSystem::LoadArrowData(). Data exist in room: " + room + " -> " +
                               key.name);
                 continue;
             }
-            entries.push_back(ParseEntry(key.name, key.value));
-            entries.back().line = key.line;
+            m_places.push_back(Place{&entries, static_cast<uint32_t>(entries.second.size())});
+            entries.second.push_back(ParseEntry(key.name, key.value, tokens));
+            entries.second.back().line = key.line;
         }
     }
     return true;
+}
+
+uint64_t CHintArrowData::PHash(const std::string& room, const std::string& port)
+{
+    const uint64_t hash = vorn::SeededHash::Of(room);
+    return hash ^ (vorn::SeededHash::Of(port) + 0x9e3779b97f4a7c15u + (hash << 6) + (hash >> 2));
+}
+
+bool CHintArrowData::PIs(const uint32_t place, const std::string& room, const std::string& port) const
+{
+    const Place& at = m_places[place];
+    return at.room->second[at.position].port == port && at.room->first == room;
 }
 
 void CHintArrowData::Clear()
 {
     m_file.clear();
     m_rooms.clear();
-    m_index.clear();
+    m_places.clear();
+    m_index.Clear();
 }
 
 const ArrowData* CHintArrowData::Find(const std::string& room, const std::string& port) const
 {
-    const auto found = m_index.find(std::make_pair(room, port));
-    if (found == m_index.end())
+    const uint32_t found =
+        m_index.FindHashed(PHash(room, port), [&](const uint32_t at) { return PIs(at, room, port); });
+    if (found == vorn::SeededIndex::kNone)
         return nullptr;
-    return &m_rooms.at(room)[found->second];
+    const Place& at = m_places[found];
+    return &at.room->second[at.position];
 }

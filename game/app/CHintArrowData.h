@@ -1,13 +1,11 @@
 #pragma once
 
-#include "engine/core/SeededHash.h"
+#include "engine/core/SeededIndex.h"
 #include "engine/core/fs/aPath.h"
 #include "game/app/ArrowData.h"
 
 #include <map>
 #include <string>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
 class HintRoomList;
@@ -19,6 +17,11 @@ class CHintArrowData
 public:
     using EntryList = std::vector<ArrowData>;
     using RoomMap = std::map<std::string, EntryList>;
+
+    CHintArrowData() = default;
+    // Copies find their entries in their own rooms.
+    CHintArrowData(const CHintArrowData& other);
+    CHintArrowData& operator=(const CHintArrowData& other);
 
     // Replaces the data with that of "Arrows.ini" in the hints folder. Rooms
     // must be listed exactly; a rejected room or a repeated port is logged and
@@ -35,15 +38,15 @@ public:
 private:
     std::string m_file;
     RoomMap m_rooms;
-    struct PairHash
+    // Each entry's room and position in that room's entries; the index finds
+    // them by room and port (seeded: the ports are key names of the file).
+    struct Place
     {
-        size_t operator()(const std::pair<std::string, std::string>& key) const
-        {
-            // Seeded: the ports are key names of the file.
-            const size_t room = vorn::SeededHash()(key.first);
-            return room ^ (vorn::SeededHash()(key.second) + 0x9e3779b9u + (room << 6) + (room >> 2));
-        }
+        const RoomMap::value_type* room;
+        uint32_t position;
     };
-    // (room, port) -> position in that room's entries.
-    std::unordered_map<std::pair<std::string, std::string>, size_t, PairHash> m_index;
+    static uint64_t PHash(const std::string& room, const std::string& port);
+    bool PIs(uint32_t place, const std::string& room, const std::string& port) const;
+    std::vector<Place> m_places;
+    vorn::SeededIndex m_index;
 };

@@ -1,6 +1,7 @@
 #include "game/app/CHintItems.h"
 
 #include "engine/core/ILog.h"
+#include "engine/core/SeededIndex.h"
 #include "engine/core/TextUtils.h"
 #include "engine/core/fs/aOptionsFile.h"
 #include "game/app/CHintMap.h"
@@ -19,22 +20,46 @@ using vorn::aFileSystem::aPath;
 namespace
 {
 
-const char* const kSeparators = ", ";
+const std::string kSeparators = ", ";
 
-std::vector<std::string> ReadList(const std::string& value)
+// The tokens of a list into tokens, whose room is kept from list to list.
+const std::vector<std::string>& ReadList(const std::string& value, std::vector<std::string>& tokens)
 {
-    std::vector<std::string> tokens;
+    tokens.clear();
     vorn::SplitString(value, tokens, kSeparators);
     return tokens;
 }
 
-void AppendUpper(const std::string& value, std::vector<std::string>& out)
+void AppendUpper(const std::string& value, std::vector<std::string>& tokens, std::vector<std::string>& out)
 {
-    for (const std::string& token : ReadList(value))
+    ReadList(value, tokens);
+    out.reserve(out.size() + tokens.size());
+    for (const std::string& token : tokens)
         out.push_back(vorn::ToUpper(token));
 }
 
 } // namespace
+
+// What reading one file keeps from section to section.
+struct CHintItems::Reading
+{
+    // Every record once, in the order first met, found by name without
+    // walking the tree of records.
+    std::vector<HintItem*> records;
+    vorn::SeededIndex index;
+    // Per record, its depends so far as a set, kept across its repeated
+    // sections (built anew for each, a section repeated n times cost n * n);
+    // only long lists have one.
+    std::map<const HintItem*, std::set<const HintItem*>> known;
+    std::vector<std::string> tokens;
+
+    HintItem* Find(const std::string& name) const
+    {
+        const uint32_t found =
+            index.Find(name, [this](const uint32_t at) -> const std::string& { return records[at]->name; });
+        return found != vorn::SeededIndex::kNone ? records[found] : nullptr;
+    }
+};
 
 CHintItems::CHintItems(const CHintItems& other) : m_items(other.m_items)
 {
@@ -68,13 +93,21 @@ bool CHintItems::Load(const aPath& hintsFolder, const HintRoomList& rooms, const
     const aOptionsFile::SectionList& sections = ini.GetSections();
     std::vector<HintItem*> records;
     records.reserve(sections.size());
+    Reading reading;
+    reading.records.reserve(sections.size());
+    reading.index.Reserve(sections.size());
     // A file of repeated sections would log a line for each: the first few say enough.
     size_t repeats = 0;
     for (const aOptionsFile::Section& section : sections)
     {
         const auto added = m_items.try_emplace(section.GetName());
         if (added.second)
+        {
             added.first->second.name = section.GetName();
+            reading.index.Insert(section.GetName(), static_cast<uint32_t>(reading.records.size()),
+                                 [&reading](const uint32_t at) -> const std::string& { return reading.records[at]->name; });
+            reading.records.push_back(&added.first->second);
+        }
         else if (repeats++ < aOptionsFile::kMaxRepeatLines)
             vorn::LogLine("CHintItems::Load(). Item dublicate : " + section.GetName());
         records.push_back(&added.first->second);
@@ -83,10 +116,6 @@ bool CHintItems::Load(const aPath& hintsFolder, const HintRoomList& rooms, const
         vorn::LogLine("CHintItems::Load(). " + std::to_string(repeats - aOptionsFile::kMaxRepeatLines) +
                       " more repeated items not logged.");
 
-    // Each record's depends so far, kept across its repeated sections (built
-    // anew for each, a section repeated n times cost n * n); only long lists
-    // have one.
-    KnownDepends known;
     auto record = records.begin();
     for (const aOptionsFile::Section& section : sections)
     {
@@ -95,19 +124,21 @@ bool CHintItems::Load(const aPath& hintsFolder, const HintRoomList& rooms, const
         const int line = location != nullptr ? location->line : section.GetLine();
         const auto where = [&ini, line] { return IniAt(ini, line); };
         HintItem& item = **record++;
-        PReadSection(section, item, rooms, where, map, namedWithoutMap, known);
+        PReadSection(section, item, rooms, where, map, namedWithoutMap, reading);
     }
     return true;
 }
 
 void CHintItems::PReadSection(const aOptionsFile::Section& section, HintItem& item, const HintRoomList& rooms,
                               const std::function<std::string()>& where, const CHintMap* map,
-                              std::set<std::string>* namedWithoutMap, KnownDepends& known)
+                              std::set<std::string>* namedWithoutMap, Reading& reading)
 {
     const aOptionsFile::Key* const location = section.Find("Location");
     if (location == nullptr)
         vorn::LogLine("Cannot find key \"Location\" in section [" + section.GetName() + "] !");
-    for (std::string room : ReadList(location != nullptr ? location->value : std::string()))
+    ReadList(location != nullptr ? location->value : std::string(), reading.tokens);
+    item.locations.reserve(item.locations.size() + reading.tokens.size());
+    for (std::string room : reading.tokens)
     {
         if (!rooms.Check(room))
         {
@@ -131,17 +162,20 @@ void CHintItems::PReadSection(const aOptionsFile::Section& section, HintItem& it
     if (const aOptionsFile::Key* const layer = section.Find("Layer"))
         item.layer = vorn::ToUpper(layer->value);
     if (const aOptionsFile::Key* const highlight = section.Find("HighlightLayer"))
-        AppendUpper(highlight->value, item.highlightLayers);
+        AppendUpper(highlight->value, reading.tokens, item.highlightLayers);
     if (const aOptionsFile::Key* const closeIfUse = section.Find("CloseIfUse"))
-        AppendUpper(closeIfUse->value, item.closeIfUse);
+        AppendUpper(closeIfUse->value, reading.tokens, item.closeIfUse);
     if (const aOptionsFile::Key* const depends = section.Find("Depends"))
     {
         // A repeated section adds to the depends of the first one.
-        for (const std::string& name : ReadList(depends->value))
+        for (const std::string& name : ReadList(depends->value, reading.tokens))
         {
-            HintItem* depend = GetLogicItem(name);
+            HintItem* const depend = reading.Find(name);
             if (depend == nullptr)
+            {
+                vorn::LogLine("CHintItems::GetLogicItem(). Item not find : " + name);
                 continue;
+            }
             // A short list is searched; a set, made once the list grows, keeps
             // a long one linear.
             constexpr size_t kSearched = 16;
@@ -150,7 +184,7 @@ void CHintItems::PReadSection(const aOptionsFile::Section& section, HintItem& it
                 added = std::find(item.depends.begin(), item.depends.end(), depend) == item.depends.end();
             else
             {
-                std::set<const HintItem*>& set = known[&item];
+                std::set<const HintItem*>& set = reading.known[&item];
                 if (set.empty())
                     set.insert(item.depends.begin(), item.depends.end());
                 added = set.insert(depend).second;

@@ -45,12 +45,11 @@ public:
     const ItemMap& GetItems() const { return m_items; }
 
 private:
-    // Per record, its depends so far as a set, for records with long lists only.
-    using KnownDepends = std::map<const HintItem*, std::set<const HintItem*>>;
+    struct Reading;
     // where: "file:line" of the section's "Location" key, for its log lines.
     void PReadSection(const vorn::aFileSystem::aOptionsFile::Section& section, HintItem& item,
                       const HintRoomList& rooms, const std::function<std::string()>& where, const CHintMap* map,
-                      std::set<std::string>* namedWithoutMap, KnownDepends& known);
+                      std::set<std::string>* namedWithoutMap, Reading& reading);
 
     ItemMap m_items;
 };

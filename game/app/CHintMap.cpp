@@ -9,6 +9,11 @@
 using vorn::aFileSystem::aOptionsFile;
 using vorn::aFileSystem::aPath;
 
+namespace
+{
+const std::string kPortSeparators = ", ";
+} // namespace
+
 bool CHintMap::Load(const aPath& hintsFolder, const HintRoomList& rooms)
 {
     Clear();
@@ -19,8 +24,12 @@ bool CHintMap::Load(const aPath& hintsFolder, const HintRoomList& rooms)
 
     // One location a section at most: no growth while reading.
     m_locations.reserve(ini.GetSections().size());
-    m_nodeIndex.reserve(ini.GetSections().size());
+    m_nodeNames.reserve(ini.GetSections().size());
+    m_nodeIndex.Reserve(ini.GetSections().size());
     // A name the chapter lacks is logged where the content maker wrote it.
+    // One list of ports at a time, its room kept: each room's list is then
+    // made at its full size at once.
+    std::vector<std::string> ports;
     for (const aOptionsFile::Section& section : ini.GetSections())
     {
         std::string room = section.GetName();
@@ -50,7 +59,10 @@ bool CHintMap::Load(const aPath& hintsFolder, const HintRoomList& rooms)
                               IniAt(ini, key.line) + ": no such room in the chapter's \"_rooms.list\")");
                 continue;
             }
-            vorn::SplitString(key.value, location.ports[neighbour], ", ");
+            ports.clear();
+            vorn::SplitString(key.value, ports, kPortSeparators);
+            Location::PortList& list = location.ports[neighbour];
+            list.insert(list.end(), ports.begin(), ports.end());
         }
     }
     PBuildGraph();
@@ -60,34 +72,33 @@ bool CHintMap::Load(const aPath& hintsFolder, const HintRoomList& rooms)
 void CHintMap::Clear()
 {
     m_locations.clear();
-    m_nodeIndex.clear();
+    m_nodeNames.clear();
+    m_nodeIndex.Clear();
     PBuildGraph();
 }
 
 void CHintMap::PBuildGraph()
 {
-    // The index holds the locations alone, as PFindOrAdd put them.
-    m_nodeNames.clear();
+    // The index and the names hold the locations alone, as PFindOrAdd put them.
     m_firstLink.clear();
     m_links.clear();
     m_weights.clear();
     size_t links = 0;
     for (const Location& location : m_locations)
         links += location.ports.size();
-    m_nodeNames.reserve(m_locations.size() + links);
     m_firstLink.reserve(m_locations.size() + links + 1);
     m_links.reserve(links);
-    for (const Location& location : m_locations)
-        m_nodeNames.push_back(location.name);
+    const auto nameOf = [this](const uint32_t node) -> const std::string& { return m_nodeNames[node]; };
     for (const Location& location : m_locations)
     {
         m_firstLink.push_back(static_cast<uint32_t>(m_links.size()));
         for (const auto& port : location.ports)
         {
-            const auto added = m_nodeIndex.emplace(port.first, static_cast<uint32_t>(m_nodeNames.size()));
-            if (added.second)
+            const uint32_t next = static_cast<uint32_t>(m_nodeNames.size());
+            const uint32_t node = m_nodeIndex.Insert(port.first, next, nameOf);
+            if (node == next)
                 m_nodeNames.push_back(port.first);
-            m_links.push_back(added.first->second);
+            m_links.push_back(node);
         }
     }
     // Rooms without a section have no links.
@@ -99,8 +110,7 @@ void CHintMap::PBuildGraph()
 
 uint32_t CHintMap::PNode(const std::string& room) const
 {
-    const auto found = m_nodeIndex.find(room);
-    return found != m_nodeIndex.end() ? found->second : kNoRoom;
+    return m_nodeIndex.Find(room, [this](const uint32_t node) -> const std::string& { return m_nodeNames[node]; });
 }
 
 bool CHintMap::PSearch(const std::string& start, const uint32_t goal, std::vector<uint32_t>& from,
@@ -252,15 +262,19 @@ const Location* CHintMap::GetLocation(const std::string& room) const
 
 const Location* CHintMap::FindLocation(const std::string& room) const
 {
-    const auto found = m_nodeIndex.find(room);
-    return found != m_nodeIndex.end() && found->second < m_locations.size() ? &m_locations[found->second]
-                                                                             : nullptr;
+    const uint32_t node = PNode(room);
+    return node < m_locations.size() ? &m_locations[node] : nullptr;
 }
 
 Location& CHintMap::PFindOrAdd(const std::string& room)
 {
-    const auto found = m_nodeIndex.emplace(room, static_cast<uint32_t>(m_locations.size()));
-    if (found.second)
+    const uint32_t next = static_cast<uint32_t>(m_locations.size());
+    const uint32_t node =
+        m_nodeIndex.Insert(room, next, [this](const uint32_t at) -> const std::string& { return m_nodeNames[at]; });
+    if (node == next)
+    {
         m_locations.emplace_back(room);
-    return m_locations[found.first->second];
+        m_nodeNames.push_back(room);
+    }
+    return m_locations[node];
 }

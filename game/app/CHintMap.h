@@ -1,12 +1,11 @@
 #pragma once
 
-#include "engine/core/SeededHash.h"
+#include "engine/core/SeededIndex.h"
 #include "engine/core/fs/aPath.h"
 #include "game/app/Location.h"
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 class HintRoomList;
@@ -84,9 +83,9 @@ private:
     // The graph as numbers: rooms 0 .. size - 1 are the locations in list
     // order, then come the neighbours that have no section. Room r's
     // neighbours, in name order, are m_links[m_firstLink[r] .. m_firstLink[r + 1]).
-    // The index also finds the locations while the file is read; its hash
-    // is one a file cannot aim its names at.
-    std::unordered_map<std::string, uint32_t, vorn::SeededHash> m_nodeIndex;
+    // The index, over m_nodeNames, also finds the locations while the file
+    // is read.
+    vorn::SeededIndex m_nodeIndex;
     std::vector<std::string> m_nodeNames;
     std::vector<uint32_t> m_firstLink;
     std::vector<uint32_t> m_links;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,29 @@ TEST_F(CHintArrowDataTest, LoadingEmptiesTheDataAndAMissingFileAnswersFalse)
     EXPECT_FALSE(arrows.Load(Hints(), rooms));
     EXPECT_TRUE(arrows.GetRooms().empty());
     EXPECT_EQ(arrows.Find("Hall", "Gate"), nullptr);
+}
+
+// A copy answers from its own entries, also once the original has read
+// another file or is gone; an assigned copy drops what it held.
+TEST_F(CHintArrowDataTest, CopiesFindTheirOwnEntries)
+{
+    UseRooms({"Hall", "Yard"});
+    LoadArrows("[Hall]\nDoor=10\n[Yard]\nGate=20\nWell=30\n");
+    auto original = std::make_unique<CHintArrowData>(arrows);
+    const CHintArrowData copy(*original);
+    CHintArrowData assigned;
+    LoadArrows("[Hall]\nStair=40\n");
+    assigned = arrows;
+    assigned = *original;
+    original.reset();
+    for (const CHintArrowData* data : {&copy, static_cast<const CHintArrowData*>(&assigned)})
+    {
+        ASSERT_NE(data->Find("Yard", "Well"), nullptr);
+        EXPECT_EQ(data->Find("Yard", "Well"), &data->GetRooms().at("Yard")[1]);
+        EXPECT_EQ(data->Find("Hall", "Door")->angle, 10.0f);
+        EXPECT_EQ(data->Find("Hall", "Stair"), nullptr);
+    }
+    EXPECT_NE(arrows.Find("Hall", "Stair"), nullptr);
 }
 
 // The lines that name where an entry stands are those of the file as read: a

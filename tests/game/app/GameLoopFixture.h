@@ -97,6 +97,22 @@ protected:
                                                        aFileSystem::aPath(quest.Path().wstring()));
     }
 
+    // Both stages on a desktop of that size, windowed, then frames until the
+    // quest plays: the start the tables of Alt+Enter switch from.
+    ::testing::AssertionResult StartWindowedInPlay(uint32_t desktopWidth, uint32_t desktopHeight)
+    {
+        SetDesktop(desktopWidth, desktopHeight);
+        Create();
+        Profile().SetProperty("FullScreen", "0");
+        if (!InitGameLoop())
+            return ::testing::AssertionFailure() << "the second stage fails";
+        if (!RunUntilState(qe::QES_Playing))
+            return ::testing::AssertionFailure() << "the quest never plays";
+        if (Server().IsFullscreen())
+            return ::testing::AssertionFailure() << "the start is not windowed";
+        return ::testing::AssertionSuccess();
+    }
+
     qe::CUserProfile& Profile() { return loop->GetProfileManager()->GetCurrentProfile(); }
     aGraphServer& Server() { return *loop->GetGraphServer(); }
     CGameEngine& Engine() { return *loop->GetEngine(); }

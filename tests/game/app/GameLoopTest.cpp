@@ -420,15 +420,7 @@ TEST_F(GameLoopTest, AltEnterSwitchesTheModeWhenEnterGoesUp)
     };
     for (const Case& c : cases)
     {
-        if (c.portrait)
-            SetDesktop(768, 1024);
-        else
-            SetDesktop(1280, 1024);
-        Create();
-        Profile().SetProperty("FullScreen", "0");
-        ASSERT_TRUE(InitGameLoop()) << c.name;
-        ASSERT_TRUE(RunUntilState(qe::QES_Playing)) << c.name;
-        ASSERT_FALSE(Server().IsFullscreen()) << c.name;
+        ASSERT_TRUE(c.portrait ? StartWindowedInPlay(768, 1024) : StartWindowedInPlay(1280, 1024)) << c.name;
         for (const std::vector<uint8_t>& keys : c.frames)
             Step(1.0f / 60, keys);
         EXPECT_EQ(Server().IsFullscreen(), c.switched) << c.name;
@@ -493,12 +485,7 @@ TEST_F(GameLoopTest, AQuickAltEnterSwitchesTheModeByTheAltOfEntersPress)
     };
     for (const Case& c : cases)
     {
-        SetDesktop(1280, 1024);
-        Create();
-        Profile().SetProperty("FullScreen", "0");
-        ASSERT_TRUE(InitGameLoop()) << c.name;
-        ASSERT_TRUE(RunUntilState(qe::QES_Playing)) << c.name;
-        ASSERT_FALSE(Server().IsFullscreen()) << c.name;
+        ASSERT_TRUE(StartWindowedInPlay(1280, 1024)) << c.name;
         for (const Frame& f : c.frames)
         {
             devices.Push(f);
