@@ -281,8 +281,9 @@ int32_t CHintSystem::SelectLowRangeItem(const std::string& here, const VisibleIt
     // next, so one hidden door does not silence every other target.
     std::stable_sort(choices.begin(), choices.end(), [](const Choice& a, const Choice& b) { return a.cost < b.cost; });
     // A way out found hidden stays hidden for the rest of the request: asking
-    // again for each target behind it cost targets times its ports.
-    std::unordered_set<std::string> hiddenWays;
+    // again for each target behind it cost targets times its ports. The ways
+    // are room names of the hint files: keyed by a hash they cannot aim at.
+    std::unordered_set<std::string, vorn::SeededHash> hiddenWays;
     for (const Choice& choice : choices)
     {
         // Only the first step counts: walking each whole way made a request

@@ -2,6 +2,7 @@
 
 #include "engine/graphics/resources/aResHold.h"
 #include "engine/core/Rect.h"
+#include "engine/core/SeededHash.h"
 #include "engine/core/aSingleton.h"
 #include "engine/core/aVector2.h"
 #include "engine/core/fs/aPath.h"
@@ -153,5 +154,7 @@ private:
     CHintMap m_map;
     CHintItems m_items;
     std::vector<HintArrow> m_arrows;
-    std::unordered_set<std::string> m_logged;
+    // Lines said once. They carry names from the chapter's files: keyed by a
+    // hash those cannot aim at.
+    std::unordered_set<std::string, vorn::SeededHash> m_logged;
 };

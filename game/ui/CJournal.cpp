@@ -12,6 +12,7 @@
 #include "game/app/CGameChapter.h"
 #include "game/ui/CGamePanel.h"
 #include "game/ui/DialogWidgets.h"
+#include "game/ui/CPageContentTask.h"
 #include "game/ui/CPickItemToJournal.h"
 #include "quest/script/PlayerNames.h"
 #include "quest/world/CQuestEngine.h"
@@ -205,6 +206,14 @@ void CJournal::Prt_AddRecord(const std::string& recordName, bool quiet)
     std::replace(file.begin(), file.end(), '\\', '/');
     m_pages.back().AddRecordSections(record, m_hasTemplates ? &m_templates : nullptr, folder,
                                      "Record " + vorn::QuoteString(recordName) + " (" + vorn::QuoteString(file) + ")");
+    const size_t page = m_pages.size() - 1;
+    const CDiaryPage::ContentList& contents = m_pages.back().GetContents();
+    for (size_t line = 0; line < contents.size(); ++line)
+    {
+        const auto* const task = dynamic_cast<const CPageContentTask*>(contents[line].get());
+        if (task != nullptr && contents[line]->GetTypeName() == "task" && !task->IsTicked())
+            m_unticked[task->GetTaskId()].emplace_back(page, line);
+    }
     m_history.push_back("add:" + recordName);
     m_currentPage = PSpreadOf(GetPageCount() - 1);
     UpdatePageControls();
@@ -214,11 +223,15 @@ void CJournal::Prt_AddRecord(const std::string& recordName, bool quiet)
 
 int32_t CJournal::PMarkTask(const std::string& taskName)
 {
-    const std::string id = vorn::ToLower(taskName);
-    for (size_t index = 0; index < m_pages.size(); ++index)
-        if (m_pages[index].MarkTask(id))
-            return static_cast<int32_t>(index);
-    return -1;
+    const auto found = m_unticked.find(vorn::ToLower(taskName));
+    if (found == m_unticked.end())
+        return -1;
+    const auto [page, line] = found->second.front();
+    found->second.pop_front();
+    if (found->second.empty())
+        m_unticked.erase(found);
+    static_cast<CPageContentTask&>(*m_pages[page].GetContents()[line]).SetTicked(true);
+    return static_cast<int32_t>(page);
 }
 
 void CJournal::CompleteTask(const std::string& taskName)
@@ -235,6 +248,7 @@ void CJournal::CompleteTask(const std::string& taskName)
 void CJournal::PEmpty()
 {
     m_pages.clear();
+    m_unticked.clear();
     m_history.clear();
     m_currentPage = -1;
 }

@@ -1,12 +1,17 @@
 #pragma once
 
+#include "engine/core/SeededHash.h"
 #include "engine/core/fs/aOptionsFile.h"
 #include "engine/core/fs/aPath.h"
 #include "game/ui/CDiaryPage.h"
 #include "quest/script/CDialogBase.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 // The player's diary ("Journal"): two facing pages at a time, one page per
@@ -73,6 +78,10 @@ private:
     vorn::aFileSystem::aOptionsFile m_templates;
     bool m_hasTemplates = false; // the templates file was read
     std::vector<CDiaryPage> m_pages;
+    // The unticked task lines of each id as (page, line), in page order then
+    // line order. A saved history may mark any number of ids over any number
+    // of pages: each mark is one lookup instead of a walk of every page.
+    std::unordered_map<std::string, std::deque<std::pair<size_t, size_t>>, vorn::SeededHash> m_unticked;
     int32_t m_currentPage = -1;
     std::vector<std::string> m_history;
     Widget* m_prevPage = nullptr;

@@ -395,11 +395,53 @@ void CISpyGenerator::PReplaceTasksWithoutCandidate()
             task->ReplaceBySingleWithTag(entry->name, kISpyTag);
         changed = true;
     }
+    // A group the data update left with fewer items than the save counts may
+    // have nothing left to pick, and no pick would complete it then: it is done
+    // now. When it was the last one open, a new draw takes its place instead,
+    // so that a pick is left to tell the room's script that all were found.
+    const auto found = [this](const CGameTask& task) {
+        if (task.GetTag() != kISpyTag || task.IsCompleted() || !task.IsGroup())
+            return false;
+        const ISpyEntry* const entry = PFindEntry(task.GetName());
+        return entry != nullptr && entry->count != 0 && task.GetCurrCounter() >= entry->count;
+    };
+    bool open = false;
+    for (int32_t i = 0; i < count && !open; ++i)
+    {
+        const CGameTask& task = *m_taskManager->GetTaskByNum(i);
+        open = task.GetTag() == kISpyTag && !task.IsCompleted() && !dead(task) && !found(task);
+    }
+    constexpr int32_t kNamed = 8;
+    int32_t done = 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        CGameTask* const task = m_taskManager->GetTaskByNum(i);
+        if (!found(*task))
+            continue;
+        const ISpyEntry* const entry = open ? nullptr : PGenerateRandomISpy(kMaxDifficulty);
+        if (entry != nullptr)
+        {
+            PLog(function, "saved ISpy task " + task->GetName() + " has no item left to find, replaced by " +
+                               entry->name);
+            if (entry->count != 0)
+                task->ReplaceByGroupWithTag(entry->name, entry->count, kISpyTag);
+            else
+                task->ReplaceBySingleWithTag(entry->name, kISpyTag);
+            changed = true;
+            open = true;
+            continue;
+        }
+        if (++done <= kNamed)
+            PLog(function, "saved ISpy task " + task->GetName() + " has no item left to find, done");
+        task->MarkCompleted();
+    }
+    if (done > kNamed)
+        PLog(function,
+             vorn::FormatString("%d more saved ISpy tasks have no item left to find, done", done - kNamed));
     if (changed)
         SaveUnusedList();
     // The rest go in one pass; a damaged save may hold any number of them, so
     // only the first few are named.
-    constexpr int32_t kNamed = 8;
     int32_t dropped = 0;
     m_taskManager->EraseWhere([&](const CGameTask& task) {
         if (!dead(task))

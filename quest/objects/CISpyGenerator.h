@@ -100,7 +100,8 @@ private:
 
     void RestoreFromStore();
     // Each unfinished "ISpy" task that names no candidate replaced in place by a
-    // new draw, or dropped when the draw has none (logged either way).
+    // new draw, or dropped when the draw has none; each group with nothing left
+    // to pick done, or drawn anew when it was the last one open (all logged).
     void PReplaceTasksWithoutCandidate();
     void SaveUnusedList();
     void ActivateItems(const ISpyEntry& entry) const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/SeededHash.h"
 #include "engine/core/aEventReceiver.h"
 #include "engine/core/aEventSender.h"
 #include "quest/objects/CGameTask.h"
@@ -133,8 +134,9 @@ private:
     std::vector<uint32_t> m_tree;
     size_t m_live = 0;
     // The tasks of each name by their slots: a damaged save or a rename may
-    // give many tasks one name, and each still goes in log time.
-    std::unordered_map<std::string, std::map<size_t, CGameTask*>> m_byName;
+    // give many tasks one name, and each still goes in log time. Keyed by a
+    // hash a save or a script cannot aim at.
+    std::unordered_map<std::string, std::map<size_t, CGameTask*>, vorn::SeededHash> m_byName;
     std::unordered_map<const CGameTask*, PPlace> m_places;
 };
 

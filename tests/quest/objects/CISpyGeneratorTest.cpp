@@ -602,6 +602,62 @@ TEST_F(CISpyGeneratorTest, AGroupTaskWhoseNameIsNowASingleItemIsDoneWhenItIsPick
     EXPECT_TRUE(generator.IsAllCompleted());
 }
 
+// A save from before a data update holds "keys" as a group of three with two
+// found; the update took the third key out, and no pick is left to complete it.
+// It is done as the save is read; when it was the last one open, a new draw
+// takes its place, so that a pick is left to tell the room's script.
+TEST_F(CISpyGeneratorTest, AGroupTaskWithNothingLeftToPickIsDoneOrDrawnAnewOnLoad)
+{
+    const struct
+    {
+        bool othersOpen;
+        bool drawLeft;
+        const char* after;
+        const char* logged;
+    } cases[] = {
+        // coins has one to find yet; bell, now a single item, waits for its pick.
+        {true, true, "keys:ISpy:3/3 coins:ISpy:2/1 bell:ISpy:3/1", "keys has no item left to find, done"},
+        {false, true, "lamp:ISpy:0/0", "keys has no item left to find, replaced by lamp"},
+        {false, false, "keys:ISpy:3/3", "keys has no item left to find, done"},
+    };
+    FiveCandidates();
+    for (const char* name : {"cup", "coins", "bell"})
+        generator.ExcludeFromRandom(name);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.after);
+        tasks.ClearAll();
+        if (!c.drawLeft)
+            generator.ExcludeFromRandom("lamp");
+        tasks.AddGroupWithTag("keys", 3, "ISpy");
+        ASSERT_TRUE(tasks.GetTask("keys")->IncCounter());
+        ASSERT_TRUE(tasks.GetTask("keys")->IncCounter());
+        if (c.othersOpen)
+        {
+            tasks.AddGroupWithTag("coins", 2, "ISpy");
+            tasks.AddGroupWithTag("bell", 3, "ISpy");
+            ASSERT_TRUE(tasks.GetTask("coins")->IncCounter());
+            ASSERT_TRUE(tasks.GetTask("bell")->IncCounter());
+        }
+        auto saved = Save();
+        log.Clear();
+        generator.Serialize(*saved);
+        EXPECT_EQ(Tasks(), c.after);
+        EXPECT_TRUE(Logged(std::string("qe::CISpyGenerator::Serialize(). Room Hall, saved ISpy task ") + c.logged));
+        if (c.othersOpen)
+        {
+            EXPECT_TRUE(generator.OnItemPicked(Item("coin2")));
+            EXPECT_TRUE(generator.OnItemPicked(Item("bell")));
+        }
+        else if (c.drawLeft)
+        {
+            EXPECT_FALSE(generator.IsAllCompleted());
+            EXPECT_TRUE(generator.OnItemPicked(Item("lamp")));
+        }
+        EXPECT_TRUE(generator.IsAllCompleted());
+    }
+}
+
 TEST_F(CISpyGeneratorTest, RestoreVisibleShowsEveryCandidatesItems)
 {
     FiveCandidates();
