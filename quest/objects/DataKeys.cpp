@@ -8,10 +8,13 @@
 #include "engine/graphics/pictures/aMask.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <sstream>
 #include <string>
 
 namespace qe
@@ -164,6 +167,24 @@ std::string PlacementMistake(const std::string& type, const bool clickable, cons
         return std::string();
     return "lies partly outside the room (" + room + "): its hit area " + PNumber(x) + " " + PNumber(y) + ", " +
            PNumber(w) + " x " + PNumber(h) + " cannot be clicked beyond the room's edge";
+}
+
+bool ReadRoomSize(const std::string& text, vorn::aVector2& size)
+{
+    std::istringstream in(text);
+    double width = 0.0;
+    double height = 0.0;
+    std::string rest;
+    if (!(in >> width >> height) || (in >> rest) || !std::isfinite(width) || !std::isfinite(height) ||
+        width > 1e6 || height > 1e6)
+        return false;
+    // "1e-300" is positive, but the room's float holds it as 0: a room of no size.
+    const float w = static_cast<float>(width);
+    const float h = static_cast<float>(height);
+    if (!(w >= std::numeric_limits<float>::min()) || !(h >= std::numeric_limits<float>::min()))
+        return false;
+    size = vorn::aVector2(w, h);
+    return true;
 }
 
 std::vector<std::string> LinesForLog(const vorn::aFileSystem::aPath& file)

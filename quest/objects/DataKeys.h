@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/Rect.h"
+#include "engine/core/aVector2.h"
 
 #include <functional>
 #include <map>
@@ -57,6 +58,11 @@ vorn::RectF MaskHitRect(const vorn::RectF& rect, const vorn::aMask& mask);
 // cannot be clicked there. rect is the zoomed rectangle, size the unzoomed one.
 std::string PlacementMistake(const std::string& type, bool clickable, float angle, float x, float y, float w, float h,
                              float sizeW, float sizeH, float positionX, float positionY, float roomW, float roomH);
+
+// "RoomSize" of a room.ini as the room takes it: two positive numbers (width
+// height) and nothing else, neither above a million nor so small that the room
+// holds no width or height of them. False leaves size as it was.
+bool ReadRoomSize(const std::string& text, vorn::aVector2& size);
 
 // The lines of a file already read (blank ones kept, split as the text reader
 // splits them), to name lines in the log: a UTF-8 signature is skipped without

@@ -132,9 +132,11 @@ bool CQuestEngine::SaveGame(const vorn::aFileSystem::aPath& path)
     if (vorn::aSound::aFmodMainChannelsGroup* const sfx = PSfxGroup())
         sfx->SetPause(true);
     bool saved = false;
-    const int32_t top = GetChapterTopState();
     // A chapter that has just been completed is behind the player: the save
-    // goes on from the next one (or finds the game over after the last).
+    // goes on from the next one (or finds the game over after the last). So is
+    // one whose completion waits for a jump to end: the save keeps no such wait.
+    const int32_t top = m_chapter && m_chapter->IsCompletionPending() ? int32_t(CChapterBase::CS_Completed)
+                                                                      : GetChapterTopState();
     const int32_t chapterIndex = m_chapterIndex;
     struct PIndexBack
     {

@@ -23,6 +23,7 @@
 #include "quest/objects/CLogicItemManager.h"
 #include "quest/objects/CTaskManager.h"
 #include "quest/objects/CVizObject.h"
+#include "quest/objects/DataKeys.h"
 #include "quest/script/CDialogBase.h"
 #include "quest/script/CQeSetup.h"
 #include "quest/world/CChapterBase.h"
@@ -34,7 +35,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <sstream>
 #include <vector>
 
 namespace qe
@@ -286,19 +286,6 @@ void CRoomBase::PLogNoScript(const std::string& category) const
     vorn::LogLineW(line);
 }
 
-bool CRoomBase::PReadRoomSize(const std::string& text, aVector2& size)
-{
-    std::istringstream in(text);
-    double width = 0.0;
-    double height = 0.0;
-    std::string rest;
-    if (!(in >> width >> height) || (in >> rest) || !std::isfinite(width) || !std::isfinite(height) ||
-        width <= 0.0 || height <= 0.0 || width > 1e6 || height > 1e6)
-        return false;
-    size = aVector2(static_cast<float>(width), static_cast<float>(height));
-    return true;
-}
-
 std::wstring CRoomBase::PRoomIniPath() const
 {
     CRoomResourcesMap* const folders = CRoomResourcesMap::GetInstance();
@@ -331,7 +318,7 @@ void CRoomBase::Init(const vorn::aFileSystem::aOptionsFile& roomIni, const Rect&
         // Not two positive numbers ("huge 768" reads as width 0): a room of no
         // size shows nothing, not even its way back. The default size is used.
         const std::string text = roomIni.GetSectionKey("Room", "RoomSize");
-        sized = PReadRoomSize(text, m_roomSize);
+        sized = ReadRoomSize(text, m_roomSize);
         if (!sized)
             vorn::LogLineW(vorn::StringToWString(PLogHead("Init") + "RoomSize " + vorn::QuoteString(text) +
                                                  " in section [Room] of ") +

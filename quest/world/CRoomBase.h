@@ -238,10 +238,8 @@ protected:
 private:
     // "qe::CRoomBase::<function>(). Room "<name>", ".
     std::string PLogHead(const char* function) const;
-    // "width height", two positive numbers and nothing else; false leaves size as it was.
     // The line for a room with no "<Room>.lua" in the chapter's folder or its category's.
     void PLogNoScript(const std::string& category) const;
-    static bool PReadRoomSize(const std::string& text, vorn::aVector2& size);
     // The room's "room.ini", as the log names it.
     std::wstring PRoomIniPath() const;
     // Queues "<room name>.lua" of folder; false when the folder has none.

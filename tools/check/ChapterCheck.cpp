@@ -29,7 +29,6 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <system_error>
 
 namespace vorn::tools
@@ -430,8 +429,13 @@ private:
         }
     }
 
-    // The game makes no room without "[Room] Class", and takes a "RoomSize" that is
-    // not two positive numbers as the default size.
+    // The puzzle rooms the game registers: each has the hint window that shows it.
+    static constexpr const char* kPuzzleClasses[] = {"ChapelDoorMG", "HutCabinetMG", "JiggleTrunk", "Slingshot",
+                                                     "TavernBoxMG",  "TowerMazeMG",  "TowerExt",    "TowerTank"};
+
+    // The game makes no room without "[Room] Class" naming one of its room
+    // classes (letter for letter), and takes a "RoomSize" that is not two
+    // positive numbers as the default size.
     void PCheckRoomClassAndSize(const aOptionsFile& roomIni, const KeyLines& keyLines, const std::string& where)
     {
         const aOptionsFile::Section* room = nullptr;
@@ -442,15 +446,28 @@ private:
         if (type == nullptr || type->value.empty())
             PAdd(where + "room.ini", type != nullptr ? keyLines.Find("Room", "Class") : 0,
                  "no \"Class\" in a section [Room]: the room cannot be loaded");
+        else
+        {
+            std::string meant;
+            bool known = type->value == "GameRoom";
+            if (EqualNoCase(type->value, "GameRoom"))
+                meant = "GameRoom";
+            for (const char* const name : kPuzzleClasses)
+            {
+                known = known || type->value == name;
+                if (EqualNoCase(type->value, name))
+                    meant = name;
+            }
+            if (!known)
+                PAdd(where + "room.ini", keyLines.Find("Room", "Class"),
+                     "\"Class\" names \"" + type->value + "\", which is no room class: the room cannot be loaded" +
+                         (meant.empty() ? std::string() : " (is \"" + meant + "\" meant?)"));
+        }
         const aOptionsFile::Key* const size = room != nullptr ? room->Find("RoomSize") : nullptr;
         if (size == nullptr)
             return;
-        std::istringstream in(size->value);
-        double width = 0.0;
-        double height = 0.0;
-        std::string rest;
-        if (!(in >> width >> height) || (in >> rest) || !std::isfinite(width) || !std::isfinite(height) ||
-            width <= 0.0 || height <= 0.0 || width > 1e6 || height > 1e6)
+        aVector2 read;
+        if (!qe::ReadRoomSize(size->value, read))
             PAdd(where + "room.ini", keyLines.Find("Room", "RoomSize"),
                  "RoomSize \"" + size->value + "\" is not two positive numbers (width height): the default size is used");
     }
@@ -528,9 +545,6 @@ private:
     // is told nothing (and Expert mode offers no other instruction).
     void PCheckPuzzleDescription(const aOptionsFile& roomIni, const std::wstring& folder, const std::string& where)
     {
-        // The puzzle rooms the game registers: each has the hint window that shows it.
-        static const char* const kPuzzleClasses[] = {"ChapelDoorMG", "HutCabinetMG", "JiggleTrunk", "Slingshot",
-                                                     "TavernBoxMG",  "TowerMazeMG",  "TowerExt",    "TowerTank"};
         aOptionsFile ini(roomIni);
         if (!ini.SetSection("Room"))
             return;
@@ -757,10 +771,11 @@ private:
         for (const aOptionsFile::Section& section : roomIni.GetSections())
             if (room == nullptr && EqualNoCase(section.GetName(), "Room"))
                 room = &section;
+        // A "RoomSize" the room refuses counts as none (that mistake has its own finding).
         const aOptionsFile::Key* const size = room != nullptr ? room->Find("RoomSize") : nullptr;
-        if (size != nullptr)
+        aVector2 read;
+        if (size != nullptr && qe::ReadRoomSize(size->value, read))
         {
-            const aVector2 read = PVector(size->value, aVector2(roomW, roomH));
             roomW = read.x;
             roomH = read.y;
         }

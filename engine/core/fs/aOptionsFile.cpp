@@ -21,6 +21,19 @@ std::string PFileName(const aPath& path)
     return name;
 }
 
+// A value as a log line quotes it: a long one cut after 40 bytes (never inside
+// a letter). Every repeat of a key quotes the first's value.
+std::string PBriefValue(const std::string& value)
+{
+    constexpr size_t kShown = 40;
+    if (value.size() <= kShown + 3)
+        return value;
+    size_t end = kShown;
+    while (end > 0 && (static_cast<unsigned char>(value[end]) & 0xC0) == 0x80)
+        --end;
+    return value.substr(0, end) + "...";
+}
+
 } // namespace
 
 aOptionsFile::Section::Section(const Section& other) : m_name(other.m_name), m_line(other.m_line), m_keys(other.m_keys)
@@ -158,10 +171,12 @@ bool aOptionsFile::PParseLines(const AnsiFile& file)
     }
 
     // A file of repeated names would log a line for each: the first few say enough.
+    // The line is only made when it is logged: each repeat of a key names the
+    // first's value, and a long one made for every repeat cost its size each time.
     size_t repeats = 0;
-    const auto logRepeat = [&repeats](const std::string& text) {
+    const auto logRepeat = [&repeats](const auto& text) {
         if (repeats++ < kMaxRepeatLines)
-            LogLine(text);
+            LogLine(text());
     };
     auto open = m_sections.end();
     int number = 0;
@@ -183,10 +198,14 @@ bool aOptionsFile::PParseLines(const AnsiFile& file)
             const auto [first, added] = m_index.emplace(name, open);
             if (!added)
             {
-                m_repeats.push_back(Repeat{number, first->second->GetLine(), name, std::string(), std::string()});
-                logRepeat("error create section [" + name + "]" +
-                          (fileName.empty() ? std::string() : " at \"" + fileName + "\" line " + std::to_string(number)) +
-                          ": the section of that name above is the one read.");
+                m_repeats.push_back(Repeat{number, first->second->GetLine(), PBriefValue(name), std::string(),
+                                           std::string()});
+                logRepeat([&] {
+                    return "error create section [" + name + "]" +
+                           (fileName.empty() ? std::string()
+                                             : " at \"" + fileName + "\" line " + std::to_string(number)) +
+                           ": the section of that name above is the one read.";
+                });
             }
             continue;
         }
@@ -206,11 +225,14 @@ bool aOptionsFile::PParseLines(const AnsiFile& file)
         if (!open->Append(key, value, number))
         {
             const Key* const first = open->Find(key);
-            m_repeats.push_back(Repeat{number, first->line, open->GetName(), key, first->value});
-            logRepeat("error create section key '" + key + "=" + value + "'" +
-                      (fileName.empty() ? std::string() : " at \"" + fileName + "\" line " + std::to_string(number)) +
-                      " of section [" + open->GetName() + "]: repeats the key of line " +
-                      std::to_string(first->line) + ", whose value '" + first->value + "' is used.");
+            m_repeats.push_back(
+                Repeat{number, first->line, PBriefValue(open->GetName()), key, PBriefValue(first->value)});
+            logRepeat([&] {
+                return "error create section key '" + key + "=" + PBriefValue(value) + "'" +
+                       (fileName.empty() ? std::string() : " at \"" + fileName + "\" line " + std::to_string(number)) +
+                       " of section [" + open->GetName() + "]: repeats the key of line " +
+                       std::to_string(first->line) + ", whose value '" + PBriefValue(first->value) + "' is used.";
+            });
         }
     }
     if (repeats > kMaxRepeatLines)

@@ -131,6 +131,9 @@ TEST_F(RoomTest, ZoomSizeAndPositionComeFromTheIniTheBackgroundOrTheSceneRect)
          Rect(412, 284, 400, 300)},
         {"RoomSize=-800 600\n", false, Rect(0, 0, 1024, 768), aVector2(1024, 768), aVector2(0, 0),
          Rect(0, 0, 1024, 768)},
+        // Positive as written, but no width once the room holds it.
+        {"RoomSize=1e-300 600\n", true, Rect(0, 0, 1024, 768), aVector2(400, 300), aVector2(312, 234),
+         Rect(312, 234, 400, 300)},
         // No finite view (a save could not read it back): the scene's size at zoom 1.
         {"RoomZoom=inf 1\n", true, Rect(0, 0, 1024, 768), aVector2(1024, 768), aVector2(0, 0),
          Rect(0, 0, 1024, 768)},

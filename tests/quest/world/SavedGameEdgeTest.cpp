@@ -62,6 +62,17 @@ TEST_F(SavedGameEdgeTest, ASaveWithoutAPlayingChapterStartsTheSavedOneAfresh)
         {"in the frame the chapter completed",
          [this] { EXPECT_EQ(ChapterLua("assert(chapter:MarkChapterCompleted())"), ""); }, START_GameRestored,
          "second"},
+        // The completion waits for the jump to end: a save meanwhile (the window
+        // closed, an auto-save as the room hides) keeps it.
+        {"while a completion waits for a jump to end",
+         [this]
+         {
+             EXPECT_EQ(ChapterLua("assert(chapter:JumpRoom('Cellar')) assert(chapter:MarkChapterCompleted())"), "");
+             Step();
+             EXPECT_TRUE(Chapter().IsCompletionPending());
+             EXPECT_FALSE(Chapter().IsChapterCompleted());
+         },
+         START_GameRestored, "second"},
         {"after the last chapter",
          [this]
          {

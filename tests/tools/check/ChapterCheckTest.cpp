@@ -3,6 +3,7 @@
 #include "engine/core/CoreClasses.h"
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
+#include "engine/core/fs/aOptionsFile.h"
 #include "engine/core/fs/aPakWriter.h"
 #include "quest/world/CRoomResourcesMap.h"
 #include "tests/engine/graphics/pictures/MaskFiles.h"
@@ -117,8 +118,22 @@ struct BrokenChapter
 const BrokenChapter kBroken[] = {
     {"room.ini without its section", "_Locations/Village/Cellar/room.ini", "[Rom]\nClass=GameRoom\n",
      "_Locations/Village/Cellar/room.ini: no \"Class\" in a section [Room]: the room cannot be loaded"},
+    // The game's room classes match letter for letter.
+    {"room class misspelt", "_Locations/Village/Cellar/room.ini", "[Room]\nClass=Gameroom\n",
+     "_Locations/Village/Cellar/room.ini:2: \"Class\" names \"Gameroom\", which is no room class: the room cannot be "
+     "loaded (is \"GameRoom\" meant?)"},
+    {"room class unknown", "_Locations/Village/Cellar/room.ini", "[Room]\nClass=Cellar\n",
+     "_Locations/Village/Cellar/room.ini:2: \"Class\" names \"Cellar\", which is no room class: the room cannot be "
+     "loaded\n"},
     {"room size not a number", "_Locations/Village/Cellar/room.ini", "[Room]\nClass=GameRoom\nRoomSize=huge 768\n",
      "_Locations/Village/Cellar/room.ini:3: RoomSize \"huge 768\" is not two positive numbers"},
+    // The room refuses these too: its click areas are judged by the size it takes instead.
+    {"room size with a third number", "_Locations/Village/Cellar/room.ini",
+     "[Room]\nClass=GameRoom\nRoomSize=800 600 1\n",
+     "_Locations/Village/Cellar/room.ini:3: RoomSize \"800 600 1\" is not two positive numbers"},
+    {"room size of no width once held", "_Locations/Village/Cellar/room.ini",
+     "[Room]\nClass=GameRoom\nRoomSize=1e-300 600\n",
+     "_Locations/Village/Cellar/room.ini:3: RoomSize \"1e-300 600\" is not two positive numbers"},
     {"room script misnamed", "_Chapters/Main/Cellar.lua", "",
      "_Chapters/Main/cellar.Lua.txt: not read as the script of room \"Cellar\": name it \"Cellar.lua\""},
     {"room script missing", "_Chapters/Main/Cellar.lua", "",
@@ -337,6 +352,11 @@ TEST(ChapterCheckTest, EachBrokenChapterGivesItsFinding)
             dir.Write("_Locations/Village/Cellar/Images/background.png", test::MakeBlankMaskPng(800, 600));
             dir.Write("_Locations/Village/Cellar/Images/m_trapdoor.mask", ColumnsMask(128, 96, 0, 128));
         }
+        if (std::string(broken.what) == "room size with a third number")
+        {
+            // Outside 800 x 600, inside the size the room takes.
+            dir.Write("_Locations/Village/Cellar/objects.ini", "[lever]\nSize=40 40\nPosition=780 10\n");
+        }
         if (std::string(broken.what) == "room script misnamed")
         {
             dir.Write("_Chapters/Main/cellar.Lua.txt", "function OnFirstEntry()\n  room.ispy:AddTasks(2, 5)\nend\n");
@@ -549,6 +569,44 @@ TEST(ChapterCheckTest, LinkLoopsAndFilesOfManyKeysAreCheckedInBoundedTime)
         EXPECT_NE(listed.find(wanted), std::string::npos) << wanted;
     }
     EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 30003);
+}
+
+// The repeats the reader keeps for the checker's findings, for lines of one file.
+std::vector<vorn::aFileSystem::aOptionsFile::Repeat> RepeatsOf(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    vorn::aFileSystem::aOptionsFile ini;
+    ini.Parse(text);
+    return ini.GetRepeats();
+}
+
+// A long value repeated many times over is kept briefly for each finding: the
+// findings grow with the file, not with its size times the number of repeats.
+TEST(ChapterCheckTest, ARepeatedKeyKeepsALongValueInUseBriefly)
+{
+    std::vector<std::string> lines = {"[s]", "k=" + std::string(100000, 'v') + "\xC3\xA9"};
+    for (int i = 0; i < 2000; ++i)
+        lines.emplace_back("k=");
+    const auto found = RepeatsOf(lines);
+    ASSERT_EQ(found.size(), 2000u);
+    EXPECT_EQ(found.back().line, 2002);
+    EXPECT_EQ(found.back().firstLine, 2);
+    for (const auto& repeat : found)
+        ASSERT_LT(repeat.firstValue.size() + repeat.section.size(), 100u) << repeat.line;
+    EXPECT_EQ(found[0].firstValue, std::string(40, 'v') + "...");
+    // So is a long section's name, which every repeat in it would copy.
+    lines[0] = "[" + std::string(100000, 's') + "]";
+    lines[1] = "k=1";
+    for (const auto& repeat : RepeatsOf(lines))
+        ASSERT_LT(repeat.section.size(), 100u) << repeat.line;
+    // A short value is kept whole, and a cut never splits a letter.
+    EXPECT_EQ(RepeatsOf({"[s]", "k=" + std::string(39, 'v') + "\xC3\xA9", "k=2"})[0].firstValue,
+              std::string(39, 'v') + "\xC3\xA9");
+    EXPECT_EQ(RepeatsOf({"[s]", "k=" + std::string(39, 'v') + "\xC3\xA9" + std::string(10, 'w'), "k=2"})[0]
+                  .firstValue,
+              std::string(39, 'v') + "...");
 }
 
 // The program's exit status and what it printed on stdout.

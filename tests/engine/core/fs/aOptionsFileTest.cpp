@@ -326,5 +326,24 @@ TEST(OptionsFile, RepeatedNamesLogTheFirstFewAndACount)
     EXPECT_TRUE(ini.GetRepeats().empty());
 }
 
+// Each repeat of a key quotes the first's value: a long one, cut, keeps the
+// log lines short, and a file of many repeats is read in time with its size.
+TEST(OptionsFile, RepeatsOfAKeyWithALongValueLogItBriefly)
+{
+    test::LogCapture log;
+    std::string text = "[s]\nk=" + std::string(64 * 1024, 'v') + "\n";
+    for (int i = 0; i < 20000; ++i)
+        text += "k=\xC3\xA9" + std::string(60, 'w') + "\n";
+    aOptionsFile ini;
+    ini.Parse(text);
+    EXPECT_EQ(ini.GetSectionKey("s", "k").size(), 64u * 1024u);
+    ASSERT_EQ(log.Lines().size(), aOptionsFile::kMaxRepeatLines + 1);
+    EXPECT_EQ(log.Lines()[0], L"error create section key 'k=\xC3\xA9" + std::wstring(38, L'w') +
+                                  L"...' of section [s]: repeats the key of line 2, whose value '" +
+                                  std::wstring(40, L'v') + L"...' is used.");
+    for (const std::wstring& line : log.Lines())
+        EXPECT_LT(line.size(), 200u);
+}
+
 } // namespace
 } // namespace vorn::aFileSystem
