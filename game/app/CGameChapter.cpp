@@ -354,7 +354,10 @@ int32_t CGameChapter::ShowHint()
     if (!room)
         return 0;
 
-    if (PIsDialogShown(kSolveWindow))
+    // A puzzle is on screen when its skip is shown, or offered where a game
+    // mode without skips hides the button: its rule is told then too.
+    const auto* const puzzle = dynamic_cast<const CGameRoom*>(room.get());
+    if (PIsDialogShown(kSolveWindow) || (puzzle != nullptr && puzzle->GetSolveData().allowed))
     {
         if (auto* const minigameHint = GetDialog<CHintMG>())
             if (!minigameHint->IsShown())

@@ -142,6 +142,7 @@ void CChapelDoorMG::PResetFields()
     m_state = STATE_Idle;
     m_selectedRing = m_selectedPin = m_selectedColour = -1;
     m_pressX = m_pressY = 0.0f;
+    m_pressStartX = m_pressStartY = 0.0f;
     m_ringSpeed = 200.0f;
     m_snapSpeed = m_currentSpeed = m_snapDelta = m_shownAngle = 0.0f;
     m_pressAngle = m_dragAngle = m_lastDragAngle = 0.0f;
@@ -334,19 +335,27 @@ void CChapelDoorMG::PuzzlePressOnItem(qe::CLogicItem* const item, const vorn::Po
     if (!m_active || m_state != STATE_Idle || item == nullptr ||
         (cursor != nullptr && cursor->GetItem() != nullptr))
         return;
-    for (int32_t k = 0; k < kRingCount; ++k)
-    {
-        const cRing& ring = m_rings[k];
-        if (ring.item->GetName() != item->GetName())
-            continue;
-        m_selectedRing = k;
-        m_pressX = static_cast<float>(point.x);
-        m_pressY = static_cast<float>(point.y);
-        m_pressAngle = PMouseAngle(ring, point);
-        m_state = STATE_Dragging;
-        m_sounds->Play("push_ring");
+    // The gems cover much of their ring: a press on one takes hold of the ring
+    // under it too (let go where it was pressed, it is a click on the gem).
+    int32_t pressed = -1;
+    for (int32_t k = 0; k < kRingCount && pressed < 0; ++k)
+        if (m_rings[k].item->GetName() == item->GetName())
+            pressed = k;
+    for (int32_t j = 0; j < kPinCount && pressed < 0; ++j)
+        if (m_pins[j].ring >= 0 &&
+            (m_pins[j].gem->GetName() == item->GetName() || m_pins[j].shadow->GetName() == item->GetName()))
+            pressed = m_pins[j].ring;
+    if (pressed < 0)
         return;
-    }
+    const cRing& ring = m_rings[pressed];
+    m_selectedRing = pressed;
+    m_pressX = m_pressStartX = static_cast<float>(point.x);
+    m_pressY = m_pressStartY = static_cast<float>(point.y);
+    m_pressAngle = PMouseAngle(ring, point);
+    // Let go unmoved, the ring stays where it is.
+    m_dragAngle = m_lastDragAngle = ring.angle;
+    m_state = STATE_Dragging;
+    m_sounds->Play("push_ring");
 }
 
 void CChapelDoorMG::PuzzleMouseUpdate(const vorn::Point& point)
@@ -376,27 +385,43 @@ void CChapelDoorMG::PRelease()
         return;
     cRing& ring = m_rings[m_selectedRing];
     ring.angle = m_dragAngle;
-    // The nearest line-up with a neighbour's slots, by the plain difference of
-    // the slot angles; the ring before first, a tie keeps the first found.
-    const auto slotAngle = [](const cRing& r, const size_t slot)
+    // The ring settles where the empty slot lines up with the nearest gem: with
+    // the empty slot on this ring, any slot of a neighbour; on a neighbour, any
+    // slot of this ring. Lined up with other slots only, a ring could settle a
+    // few degrees from the line-up the player aimed at (the rings' slots lie 72
+    // and 60 degrees apart), and no gem would move. Far from the empty slot,
+    // the nearest line-up of any two slots. Differences go the short way round.
+    const auto slotAngle = [](const cRing& r, const int32_t slot)
+    { return static_cast<float>(slot * (360 / r.slotCount)) + r.angle; };
+    const auto around = [](float d)
     {
-        const float a = static_cast<float>(static_cast<int32_t>(slot) * (360 / r.slotCount)) + r.angle;
-        return a >= 360.0f ? a - 360.0f : a;
+        d = std::fmod(d, 360.0f);
+        if (d > 180.0f)
+            d -= 360.0f;
+        else if (d <= -180.0f)
+            d += 360.0f;
+        return d;
     };
+    const int32_t emptyRing = m_pins[kEmptyPin].ring;
+    const bool nearEmpty = std::abs(emptyRing - m_selectedRing) <= 1;
     m_snapDelta = 360.0f;
     for (const int32_t other : {m_selectedRing - 1, m_selectedRing + 1})
     {
         if (other < 0 || other >= kRingCount)
             continue;
         const cRing& neighbour = m_rings[other];
-        for (size_t i = 0; i < ring.slots.size(); ++i)
-            for (size_t j = 0; j < neighbour.slots.size(); ++j)
+        for (int32_t i = 0; i < static_cast<int32_t>(ring.slots.size()); ++i)
+            for (int32_t j = 0; j < static_cast<int32_t>(neighbour.slots.size()); ++j)
             {
-                const float d = slotAngle(ring, i) - slotAngle(neighbour, j);
+                if (nearEmpty && ring.slots[size_t(i)] != kEmptyPin && neighbour.slots[size_t(j)] != kEmptyPin)
+                    continue;
+                const float d = around(slotAngle(ring, i) - slotAngle(neighbour, j));
                 if (std::fabs(d) < std::fabs(m_snapDelta))
                     m_snapDelta = d;
             }
     }
+    if (m_snapDelta == 360.0f)
+        m_snapDelta = 0.0f;
     m_shownAngle = ring.angle;
     ring.angle = PWrap360(ring.angle - m_snapDelta);
     m_state = STATE_Snapping;
@@ -444,16 +469,34 @@ int32_t CChapelDoorMG::PSlotOf(const int32_t ring, const int32_t pin) const
     return found == slots.end() ? -1 : static_cast<int32_t>(found - slots.begin());
 }
 
-bool CChapelDoorMG::PuzzleClickOnItem(qe::CLogicItem* const item, const vorn::Point& /*point*/,
+bool CChapelDoorMG::PuzzleClickOnItem(qe::CLogicItem* const item, const vorn::Point& point,
                                       int32_t /*button*/)
 {
-    if (!m_active || m_state != STATE_Idle || item == nullptr)
+    if (!m_active || item == nullptr)
         return false;
     int32_t clicked = -1;
     for (int32_t j = 0; j < kEmptyPin && clicked < 0; ++j)
         if (m_pins[j].gem->GetName() == item->GetName())
             clicked = j;
     if (clicked < 0)
+        return false;
+    // The press on the gem took hold of its ring. Let go where it was pressed,
+    // the ring stays and the gem moves; dragged away, the ring turned and the
+    // release settles it.
+    if (m_state == STATE_Dragging && m_selectedRing == m_pins[clicked].ring)
+    {
+        constexpr float kClickSlop = 4.0f;
+        if (std::hypot(static_cast<float>(point.x) - m_pressStartX, static_cast<float>(point.y) - m_pressStartY) >
+            kClickSlop)
+            return true;
+        const cRing& held = m_rings[m_selectedRing];
+        m_dragAngle = m_lastDragAngle = held.angle;
+        PLayoutRing(held, held.angle);
+        if (m_sounds->IsPlaying("rotate_ring"))
+            m_sounds->Stop("rotate_ring");
+        m_state = STATE_Idle;
+    }
+    if (m_state != STATE_Idle)
         return false;
     m_state = STATE_Passing;
     m_selectedPin = clicked;

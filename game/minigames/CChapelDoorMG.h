@@ -11,10 +11,11 @@ namespace qe
 class CRoomSoundFx;
 }
 
-// The chapel door: three concentric rings turned by dragging carry coloured
-// gems in their slots, one slot of the door is empty. A released ring snaps in
-// line with a neighbour; a clicked gem moves into the empty slot of a
-// neighbouring ring lying exactly in line with it. Five gems of one colour in
+// The chapel door: three concentric rings turned by dragging (by the ring or a
+// gem on it) carry coloured gems in their slots, one slot of the door is
+// empty. A released ring settles with the empty slot beside the nearest gem; a
+// clicked gem moves into the empty slot of a neighbouring ring lying exactly
+// in line with it. Five gems of one colour in
 // ring "C1" open that colour's lock (it slides, its bar drops, its gears turn);
 // three open locks solve the door. Script class "ChapelDoorMG": "Start".
 class CChapelDoorMG : public CMinigameRoom
@@ -175,6 +176,9 @@ private:
     int32_t m_selectedColour = -1;
     float m_pressX = 0.0f;
     float m_pressY = 0.0f;
+    // Where the press began: let go near it on a gem, the press was a click.
+    float m_pressStartX = 0.0f;
+    float m_pressStartY = 0.0f;
     float m_ringSpeed = 200.0f;
     float m_snapSpeed = 0.0f;
     float m_currentSpeed = 0.0f;

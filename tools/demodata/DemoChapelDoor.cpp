@@ -93,7 +93,13 @@ const PTone kTones[] = {{"switch_stone", 660},
 // hints learn it is done ("chapel_done").
 const char* const kChapelScript = "function OnEntry()\n"
                                   "  solved_return = nil\n"
+                                  "  goal_return = nil\n"
                                   "  room:Start()\n"
+                                  // The answer to a stuck gem left on the way out gives way to the goal.
+                                  "  local goal = room:GetItem('GOAL')\n"
+                                  "  if goal and (cstore == nil or cstore.chapel_open == nil) then\n"
+                                  "    goal:SetTextId('MG_Description')\n"
+                                  "  end\n"
                                   "  if cstore ~= nil and cstore.chapel_open ~= nil and solve then\n"
                                   "    solve:Enable(false)\n"
                                   "  end\n"
@@ -101,6 +107,7 @@ const char* const kChapelScript = "function OnEntry()\n"
                                   "  if cstore ~= nil and cstore.chapel_open ~= nil then ShowSolved() end\n"
                                   "end\n"
                                   "function OnPuzzleWin()\n"
+                                  "  goal_return = nil\n"
                                   "  cstore.chapel_open = 1\n"
                                   "  cstore.chapel_done = 1\n"
                                   "  SolvedMoment()\n"
@@ -110,8 +117,10 @@ const char* const kChapelScript = "function OnEntry()\n"
                                   "function OnGemStuck()\n"
                                   "  local goal = room:GetItem('GOAL')\n"
                                   "  if goal then goal:SetTextId('MG_Stuck') end\n"
+                                  "  goal_return = 4\n"
                                   "end\n"
                                   "function OnGemMoved()\n"
+                                  "  goal_return = nil\n"
                                   "  local goal = room:GetItem('GOAL')\n"
                                   "  if goal then goal:SetTextId('MG_Description') end\n"
                                   "end\n"
@@ -119,6 +128,20 @@ const char* const kChapelScript = "function OnEntry()\n"
                                   "  cstore.chapel_open = 2\n"
                                   "  cstore.chapel_done = 1\n"
                                   "end\n";
+
+// The answer to a stuck gem stays a few seconds, then the goal is back: with
+// no skip and the hint on its own charge, the band is where the rule is read.
+// Follows the solved moment's OnUpdate, which it keeps.
+const char* const kChapelGoalReturnScript = "local SolvedUpdate = OnUpdate\n"
+                                            "function OnUpdate(dt)\n"
+                                            "  SolvedUpdate(dt)\n"
+                                            "  if goal_return == nil then return end\n"
+                                            "  goal_return = goal_return - dt\n"
+                                            "  if goal_return > 0 then return end\n"
+                                            "  goal_return = nil\n"
+                                            "  local goal = room:GetItem('GOAL')\n"
+                                            "  if goal then goal:SetTextId('MG_Description') end\n"
+                                            "end\n";
 
 // Where the door's last lock leaves the locks and the bars: locks 1 and 3 slid
 // left, lock 2 right, each bar dropped. A door solved by the skip button, or
@@ -153,9 +176,10 @@ const char* const kChapelStrings = "\xEF\xBB\xBF"
                                    "MG_Description = \"Open all three locks. Drag a ring to turn it; click a gem "
                                    "beside the dark hole of the next ring to move it in. Five of one colour in the "
                                    "inner ring open its lock.\"\n"
-                                   "MG_Hint = \"Turn the ring with the dark hole until the hole sits beside a gem "
-                                   "of the colour you are gathering, then click that gem. Fill the inner ring with "
-                                   "one colour at a time: the red, green and blue bars on the left are the locks.\"\n"
+                                   "MG_Hint = \"Turn a ring until the dark hole sits beside a gem of the colour "
+                                   "you are gathering, then click that gem. Fill the inner ring with one colour at a "
+                                   "time: five of a colour slide its lock on the left aside and drop a grey bar at "
+                                   "the top right.\"\n"
                                    "MG_Stuck = \"That gem has no empty hole beside it in the next ring: turn a ring "
                                    "until the dark hole lines up with the gem.\"\n"
                              "MG_Solved = \"The locks fall open: the chapel door is free.\"\n";
@@ -338,7 +362,7 @@ bool MakeChapelDoorRoom(const fs::path& folder, std::string& error)
            WriteText(room / "Locale" / "room.strings", kChapelStrings, error) &&
            WriteText(folder / "_Chapters" / "Arrival" / "Chapel.lua",
                      std::string(kChapelScript) + kPuzzleSkipScript + kPuzzleSolvedScript +
-                         PChapelOpenScript(),
+                         kChapelGoalReturnScript + PChapelOpenScript(),
                      error);
 }
 

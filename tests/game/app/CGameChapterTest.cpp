@@ -642,6 +642,20 @@ TEST_F(CGameChapterRoomTest, TheHintButtonInAGameRoom)
     EXPECT_TRUE(Dialog("HintMG")->IsShown());
     EXPECT_EQ(Hints(), 0u);
     ui->GetDialog("Solve")->Close();
+    Dialog("HintMG")->Close();
+
+    // A puzzle whose skip the game mode hides (offered, its window closed):
+    // the hint tells its rule all the same, as no skip does.
+    Room().GetSolveData().allowed = true;
+    EXPECT_EQ(game->ShowHint(), 0);
+    EXPECT_TRUE(Dialog("HintMG")->IsShown());
+    EXPECT_EQ(Hints(), 0u);
+    Dialog("HintMG")->Close();
+    // Solved, it offers no skip: the hint goes on as in any room.
+    Room().GetSolveData().allowed = false;
+    EXPECT_EQ(game->ShowHint(), 3);
+    EXPECT_FALSE(Dialog("HintMG")->IsShown());
+    Room().StopHints();
 
     // In the dark trunk without the panel to take the matches, the hint is asked as usual.
     Enter("Trunk");

@@ -15,7 +15,7 @@ namespace game::test
 // The chapel door's items as rectangles, in a 1024 x 768 room: the rings'
 // holes centred on (400, 300); the gem templates on the line to the right of
 // it (ring 0 measured at 60 pixels, ring 1 at 100, ring 2 at 140, shadows 4
-// further out); locks, bars and gears apart.
+// further out), each turning about its centre; locks, bars and gears apart.
 inline const char* const kChapelObjects =
     "[background]\nClass=rectangle\nPosition=0 0\nSize=1024 768\nClickable=0\n"
     "[C3]\nClass=rectangle\nPosition=240 140\nSize=320 320\n"
@@ -24,12 +24,12 @@ inline const char* const kChapelObjects =
     "[C1_HOLES]\nClass=rectangle\nPosition=250 150\nSize=300 300\nClickable=0\n"
     "[C2_HOLES]\nClass=rectangle\nPosition=250 150\nSize=300 300\nClickable=0\n"
     "[C3_HOLES]\nClass=rectangle\nPosition=250 150\nSize=300 300\nClickable=0\n"
-    "[GEM1]\nClass=rectangle\nPosition=530 290\nSize=20 20\n"
-    "[GEM1_SHADOW]\nClass=rectangle\nPosition=534 290\nSize=20 20\n"
-    "[GEM2]\nClass=rectangle\nPosition=450 290\nSize=20 20\n"
-    "[GEM2_SHADOW]\nClass=rectangle\nPosition=454 290\nSize=20 20\n"
-    "[GEM3]\nClass=rectangle\nPosition=490 290\nSize=20 20\n"
-    "[GEM3_SHADOW]\nClass=rectangle\nPosition=494 290\nSize=20 20\n"
+    "[GEM1]\nClass=rectangle\nPosition=530 290\nSize=20 20\nRotateCenter=10 10\n"
+    "[GEM1_SHADOW]\nClass=rectangle\nPosition=534 290\nSize=20 20\nRotateCenter=10 10\n"
+    "[GEM2]\nClass=rectangle\nPosition=450 290\nSize=20 20\nRotateCenter=10 10\n"
+    "[GEM2_SHADOW]\nClass=rectangle\nPosition=454 290\nSize=20 20\nRotateCenter=10 10\n"
+    "[GEM3]\nClass=rectangle\nPosition=490 290\nSize=20 20\nRotateCenter=10 10\n"
+    "[GEM3_SHADOW]\nClass=rectangle\nPosition=494 290\nSize=20 20\nRotateCenter=10 10\n"
     "[LOCK1]\nClass=rectangle\nPosition=600 100\nSize=40 20\n"
     "[LOCK2]\nClass=rectangle\nPosition=600 200\nSize=40 20\n"
     "[LOCK3]\nClass=rectangle\nPosition=600 300\nSize=40 20\n"

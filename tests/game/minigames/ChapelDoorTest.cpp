@@ -5,6 +5,7 @@
 #include "engine/media/sound/aSound.h"
 #include "platform/headless/ManualAudioOutput.h"
 #include "quest/objects/CLogicItem.h"
+#include "quest/objects/CVizObjText.h"
 #include "quest/world/CRoomSoundFx.h"
 #include "tests/game/app/GameRoomFixture.h"
 #include "tests/game/minigames/ChapelDoorRoom.h"
@@ -14,7 +15,11 @@
 #include "tests/support/SoundFiles.h"
 #include "tools/demodata/DemoChapelDoor.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <deque>
+#include <map>
 #include <limits>
 #include <memory>
 #include <string>
@@ -37,6 +42,8 @@ const char* const kScript = "wins = 0 wins1 = 0\n"
 // Four gems of colour 0 round the empty slot of ring 0 (slot 4, 288 degrees);
 // the fifth in line with it on ring 1.
 const std::vector<std::vector<int32_t>> kFifth = {{0, 1, 2, 3, 15}, {5, 6, 7, 8, 4}, {9, 10, 11, 12, 13, 14}};
+// The empty slot last on the outer ring (slot 5, 300 degrees).
+const std::vector<std::vector<int32_t>> kHoleOut = {{0, 1, 2, 3, 4}, {5, 6, 7, 8, 9}, {10, 11, 12, 13, 14, 15}};
 
 const char* const kSoundNames[] = {"push_ring", "rotate_ring", "release_ring", "switch_stone",
                                    "lock_opening"};
@@ -337,6 +344,8 @@ TEST_F(ChapelDoorTest, ADraggedRingSnapsFrameByFrameToTheNearestNeighbourSlot)
     door.OnMousePressOnItem(Item("C2"), Point{500, 300}, 0);
     EXPECT_EQ(door.GetPuzzleState(), CChapelDoorMG::STATE_Idle);
     Lua("room:Start()");
+    // The empty slot on ring 2, slot 5 (300 degrees).
+    Restore(Arranged(kHoleOut));
     Sounds();
 
     enum Action
@@ -362,16 +371,16 @@ TEST_F(ChapelDoorTest, ADraggedRingSnapsFrameByFrameToTheNearestNeighbourSlot)
         {Press, 500, 300, 1, 0, 0, 0, {"push_ring"}},
         {Move, 1383, 118, 1, 0, 10, 0, {}},
         {Frame, 0, 0, 1, 0, 10, 0, {"rotate_ring"}}, // turning: the loop sound starts
-        // Ring 2's slot at 300 lies 2 degrees off the one at 298: closer than ring 0's 10.
+        // The empty slot at 300 lies 2 degrees off ring 1's slot at 298.
         {Release, 0, 0, 2, 12, 10, 10, {}},
         // Each frame draws where the last one left the ring, then moves on.
         {Frame, 0, 0, 2, 12, 10, 12.111111f, {}},
         {Frame, 0, 0, 0, 12, 12, 12, {"release_ring"}},
-        // Dragged to 360 (= 0), in line already: the snap ends in its first frame.
+        // Dragged a slot on (to 300), in line already: the snap ends in its first frame.
         {Press, 500, 300, 1, 12, 12, 12, {"push_ring"}},
-        {Move, 1376, 516, 1, 12, 0, 12, {}},
-        {Leave, 0, 0, 2, 0, 0, 0, {}},
-        {Frame, 0, 0, 0, 0, 0, 0, {"release_ring"}},
+        {Move, 700, 1230, 1, 12, 300, 12, {}},
+        {Leave, 0, 0, 2, 300, 300, 300, {}},
+        {Frame, 0, 0, 0, 300, 300, 300, {"release_ring"}},
     };
     for (size_t i = 0; i < std::size(steps); ++i)
     {
@@ -408,13 +417,144 @@ TEST_F(ChapelDoorTest, ADraggedRingSnapsFrameByFrameToTheNearestNeighbourSlot)
         EXPECT_EQ(Sounds(), step.sounds);
     }
     EXPECT_NEAR(door.GetSnapDelta(), 0.0f, 1e-4);
-    // The gems of ring 1 follow it: slot 1 at 72 degrees.
+    // The gems of ring 1 follow it: slot 1 at 72 degrees on.
     const CChapelDoorMG::cPin& pin = door.GetPins()[size_t(door.GetRings()[1].slots[1])];
-    EXPECT_EQ(pin.gem->GetRotateAngle(), 72.0f);
+    EXPECT_EQ(pin.gem->GetRotateAngle(), 372.0f);
 
-    // A press beside the rings or with an item on the cursor starts nothing.
-    door.OnMousePressOnItem(pin.gem, Point{0, 0}, 0);
+    // A press beside the rings starts nothing.
+    door.OnMousePressOnItem(Item("LOCK1"), Point{0, 0}, 0);
     EXPECT_EQ(door.GetPuzzleState(), CChapelDoorMG::STATE_Idle);
+}
+
+// A mouse point whose angle round the door's centre (400, 300), counted from
+// the rings' reference line, is the whole degree a (half a degree clear of
+// the truncation, which below the line rounds up).
+Point AtDegrees(const int32_t a)
+{
+    const double t = (a < 180 ? a + 0.5 : a - 0.5) * 3.14159265358979 / 180.0;
+    return Point{int32_t(std::lround(400 + 1000 * std::cos(t))), int32_t(std::lround(300 - 1000 * std::sin(t)))};
+}
+
+TEST_F(ChapelDoorTest, AReleasedRingSettlesWithTheEmptySlotBesideTheNearestGem)
+{
+    LoadDoor();
+    Lua("room:Start()");
+    struct Case
+    {
+        const char* name;
+        std::vector<std::vector<int32_t>> slots;
+        int32_t ring;    // dragged from 0 ...
+        int32_t dragged; // ... to this angle
+        float settled;
+    };
+    const Case cases[] = {
+        // Ring 2's slots lie 12 degrees from some slot of ring 1 at every turn:
+        // settling on the nearest of those left the gem 12 degrees off the hole.
+        {"the empty slot on the inner ring (288)", kFifth, 1, 10, 0},
+        {"the empty slot on the outer ring (300)", kHoleOut, 1, 10, 12},
+        {"the empty slot on the dragged ring: either neighbour's nearest slot",
+         {{0, 1, 2, 3, 4}, {15, 5, 6, 7, 8}, {9, 10, 11, 12, 13, 14}},
+         1,
+         40,
+         60},
+        {"the empty slot two rings away: the nearest line-up of any slots", kHoleOut, 0, 40, 72},
+        {"the short way round past 0",
+         {{0, 1, 2, 3, 4}, {5, 6, 7, 8, 9}, {15, 10, 11, 12, 13, 14}},
+         2,
+         357,
+         0},
+    };
+    const char* const ringItems[] = {"C1", "C2", "C3"};
+    const float references[] = {460, 500, 540};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Restore(Arranged(c.slots));
+        Door().OnMousePressOnItem(Item(ringItems[c.ring]), Point{int32_t(references[c.ring]), 300}, 0);
+        Door().OnMouseUpdate(AtDegrees(c.dragged));
+        ASSERT_EQ(Door().GetDragAngle(), float(c.dragged));
+        Door().OnMouseRelease(AtDegrees(c.dragged), 0);
+        for (int frame = 0; frame < 40 && Door().GetPuzzleState() != CChapelDoorMG::STATE_Idle; ++frame)
+            Door().Update(0.05f);
+        EXPECT_EQ(Door().GetPuzzleState(), CChapelDoorMG::STATE_Idle);
+        EXPECT_NEAR(Door().GetRings()[size_t(c.ring)].angle, c.settled, 1e-4);
+        EXPECT_NEAR(Item(ringItems[c.ring])->GetRotateAngle(), c.settled, 1e-4);
+    }
+    // Settled beside the empty slot, the gem there moves in.
+    Restore(Arranged(kFifth));
+    Door().OnMousePressOnItem(Item("C2"), Point{500, 300}, 0);
+    Door().OnMouseUpdate(AtDegrees(10));
+    Door().OnMouseRelease(AtDegrees(10), 0);
+    for (int frame = 0; frame < 40; ++frame)
+        Door().Update(0.05f);
+    Click("GEM14");
+    EXPECT_EQ(RingOf(4), 0);
+}
+
+// The gems cover much of their rings: a player takes hold of a ring by a gem.
+TEST_F(ChapelDoorTest, APressOnAGemTurnsItsRingAndLetGoInPlaceMovesTheGem)
+{
+    LoadDoor(7, "", kScript + std::string("answer = 'none'\n"
+                                          "function OnGemStuck() answer = 'stuck' end\n"
+                                          "function OnGemMoved() answer = 'moved' end\n"));
+    Lua("room:Start()");
+    struct Case
+    {
+        const char* name;
+        int32_t dx, dy; // the release's offset from the press
+        int32_t ring;   // of pin 4 after
+        int32_t state;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"let go where pressed: a click", 0, 0, 0, CChapelDoorMG::STATE_LockOpening, "moved"},
+        {"a hand's tremble is still a click", 3, -2, 0, CChapelDoorMG::STATE_LockOpening, "moved"},
+        {"dragged: the ring turns, the gem stays", 40, 60, 1, CChapelDoorMG::STATE_Snapping, "none"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Restore(Arranged(kFifth));
+        Item("LOCK1")->SetPosition(aVector2(600, 100));
+        Item("BAR1")->SetPosition(aVector2(700, 100));
+        Lua("answer = 'none'");
+        Sounds();
+        // On the gem, inward of its shadow (4 pixels further out).
+        const aVector2 at = Pos("GEM14") + aVector2(8, 2);
+        const Point press{int32_t(at.x), int32_t(at.y)};
+        const Point release{press.x + c.dx, press.y + c.dy};
+        Door().OnMouseUpdate(press);
+        Door().OnMousePress(press, 0);
+        EXPECT_EQ(Door().GetPuzzleState(), CChapelDoorMG::STATE_Dragging);
+        ASSERT_NE(Door().GetActiveItem(), nullptr);
+        EXPECT_EQ(Door().GetActiveItem()->GetName(), "GEM14");
+        EXPECT_EQ(Door().GetSelectedRing(), 1);
+        EXPECT_EQ(Sounds(), std::vector<std::string>{"push_ring"});
+        Door().OnMouseUpdate(release);
+        // Dragged, the gem turns with its ring: let go over it still, it is
+        // the same item under the mouse.
+        const bool dragged = c.dx * c.dx + c.dy * c.dy > 16;
+        const aVector2 moved = Pos("GEM14") + aVector2(8, 2);
+        const Point over = dragged ? Point{int32_t(moved.x), int32_t(moved.y)} : release;
+        if (dragged)
+        {
+            EXPECT_NE(Door().GetDragAngle(), 0.0f);
+        }
+        Door().OnMouseUpdate(over);
+        ASSERT_EQ(Door().GetActiveItem()->GetName(), "GEM14");
+        Door().OnMouseRelease(over, 0);
+        EXPECT_EQ(RingOf(4), c.ring);
+        EXPECT_EQ(Door().GetPuzzleState(), c.state);
+        EXPECT_EQ(Lua("return answer"), c.answer);
+        if (!dragged)
+        {
+            // A tremble's turn is undone.
+            EXPECT_EQ(Door().GetRings()[1].angle, 0.0f);
+            EXPECT_EQ(Item("C2")->GetRotateAngle(), 0.0f);
+        }
+        for (int frame = 0; frame < 100 && Door().GetPuzzleState() != CChapelDoorMG::STATE_Idle; ++frame)
+            Door().Update(0.05f);
+    }
 }
 
 TEST_F(ChapelDoorTest, AClickedGemMovesIntoTheEmptySlotInLineOfANeighbouringRing)
@@ -912,10 +1052,11 @@ TEST_F(ChapelDoorTest, ASaveMidAnimationRestoresARestingSceneAndSavesTheSameByte
         EXPECT_EQ(after.state, 0);
         EXPECT_EQ(after.rings[1].angle, before.rings[1].angle);
         EXPECT_EQ(after.pins.size(), 16u);
-        EXPECT_EQ(Door().GetShownAngle(), name == "mid-snap" ? 12.0f : before.shownAngle);
+        // Mid-snap to the empty slot of ring 0 at 288: back to 0.
+        EXPECT_EQ(Door().GetShownAngle(), name == "mid-snap" ? 0.0f : before.shownAngle);
         if (name == "mid-snap")
         {
-            EXPECT_NEAR(Item("C2")->GetRotateAngle(), 12.0f, 1e-4);
+            EXPECT_NEAR(Item("C2")->GetRotateAngle(), 0.0f, 1e-4);
         }
         if (name == "mid-lock")
         {
@@ -1042,6 +1183,174 @@ TEST_F(ChapelDoorTest, TheDemoDoorTakesBackItsSkipButtonOnEitherWin)
     EXPECT_EQ(Lua("return cstore.chapel_open"), "2");
     Lua("OnEntry()");
     EXPECT_EQ(Lua("return tostring(skipAllowed)"), "false");
+}
+
+// The fewest gem moves that open every lock from the door as it stands, by
+// the rules alone (any two slots of neighbouring rings can be lined up):
+// the first move of such a shortest way, as {gem's pin, its ring}, or -1
+// when no way opens them.
+struct ChapelMove
+{
+    int32_t pin = -1;
+    int32_t moves = -1; // left on the shortest way, this one included
+};
+ChapelMove NextChapelMove(const CChapelDoorMG& door)
+{
+    // A state: each ring's gems by colour, the empty slot's ring, the open locks.
+    using State = std::array<int32_t, 11>;
+    const auto& pins = door.GetPins();
+    State start{};
+    for (const auto& pin : pins)
+        if (pin.colour < 3)
+            ++start[size_t(pin.ring * 3 + pin.colour)];
+    start[9] = pins[15].ring;
+    for (size_t k = 0; k < 3; ++k)
+        start[10] |= door.GetLocks()[k].opened ? 1 << k : 0;
+    std::map<State, std::pair<State, int32_t>> from; // state: the state before, the move's {ring * 3 + colour}
+    std::deque<State> queue{start};
+    from[start] = {start, -1};
+    while (!queue.empty())
+    {
+        const State state = queue.front();
+        queue.pop_front();
+        if (state[10] == 7)
+        {
+            // Back to the first move.
+            int32_t moves = 0;
+            State at = state;
+            int32_t first = -1;
+            for (; at != start; at = from[at].first, ++moves)
+                first = from[at].second;
+            ChapelMove move{-1, moves};
+            for (size_t j = 0; j < 15 && first >= 0; ++j)
+                if (pins[j].ring * 3 + pins[j].colour == first)
+                    move.pin = int32_t(j);
+            return move;
+        }
+        const int32_t hole = state[9];
+        for (const int32_t other : {hole - 1, hole + 1})
+            for (int32_t colour = 0; other >= 0 && other < 3 && colour < 3; ++colour)
+            {
+                if (state[size_t(other * 3 + colour)] == 0)
+                    continue;
+                State next = state;
+                --next[size_t(other * 3 + colour)];
+                ++next[size_t(hole * 3 + colour)];
+                next[9] = other;
+                if (hole == 0 && next[size_t(colour)] == 5)
+                    next[10] |= 1 << colour;
+                if (from.emplace(next, std::make_pair(state, other * 3 + colour)).second)
+                    queue.push_back(next);
+            }
+    }
+    return {};
+}
+
+// Every deal can be opened, and in a few dozen moves: each a drag of one ring
+// with the mouse, let go near the line-up (the ring settles on it), then a
+// click on the gem.
+TEST_F(ChapelDoorTest, EveryDealOpensEveryLockInAFewDozenMovesByDragAndClick)
+{
+    const char* const ringItems[] = {"C1", "C2", "C3"};
+    const float references[] = {460, 500, 540};
+    CChapelDoorMG& door = LoadDoor();
+    Lua("room:Start()");
+    for (const uint32_t seed : {1u, 7u, 42u, 1234u, 99991u})
+    {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        // That seed's deal, as a door made with it deals it, from the start.
+        vorn::SeedRandom(seed);
+        const std::shared_ptr<CChapelDoorMG> dealt = MakeDoor("");
+        std::vector<std::vector<int32_t>> slots;
+        for (const auto& ring : dealt->GetRings())
+            slots.push_back(ring.slots);
+        Restore(Arranged(slots));
+        Lua("wins = 0");
+        const int32_t fewest = NextChapelMove(door).moves;
+        ASSERT_GT(fewest, 0);
+        EXPECT_LE(fewest, 45);
+        int32_t moves = 0;
+        while (door.IsActive() && moves < 60)
+        {
+            const ChapelMove move = NextChapelMove(door);
+            ASSERT_GE(move.pin, 0);
+            // Turn the gem's ring so that the gem sits beside the empty slot,
+            // let go 5 degrees short of it.
+            const int32_t ring = door.GetPins()[size_t(move.pin)].ring;
+            const auto& rings = door.GetRings();
+            const auto slotAngle = [&rings](int32_t k, int32_t slot)
+            {
+                const auto& r = rings[size_t(k)];
+                return int32_t(r.angle) + slot * (360 / r.slotCount);
+            };
+            const auto slotOf = [&rings](int32_t k, int32_t pin)
+            {
+                const auto& slots = rings[size_t(k)].slots;
+                return int32_t(std::find(slots.begin(), slots.end(), pin) - slots.begin());
+            };
+            const int32_t hole = door.GetPins()[15].ring;
+            const int32_t turn =
+                ((slotAngle(hole, slotOf(hole, 15)) - slotAngle(ring, slotOf(ring, move.pin)) - 5) % 360 + 720) % 360;
+            door.OnMousePressOnItem(Item(ringItems[ring]), Point{int32_t(references[ring]), 300}, 0);
+            door.OnMouseUpdate(AtDegrees(turn));
+            door.OnMouseRelease(AtDegrees(turn), 0);
+            for (int frame = 0; frame < 40 && door.GetPuzzleState() != CChapelDoorMG::STATE_Idle; ++frame)
+                door.Update(0.05f);
+            const auto& gem = door.GetPins()[size_t(move.pin)].gem;
+            ASSERT_EQ(door.GetPuzzleState(), CChapelDoorMG::STATE_Idle);
+            Click(gem->GetName());
+            EXPECT_EQ(RingOf(move.pin), hole);
+            for (int frame = 0; frame < 100 && door.GetPuzzleState() != CChapelDoorMG::STATE_Idle; ++frame)
+                door.Update(0.05f);
+            ++moves;
+        }
+        EXPECT_FALSE(door.IsActive());
+        EXPECT_EQ(moves, fewest);
+        EXPECT_EQ(Lua("return wins"), "1");
+    }
+}
+
+// A gem that cannot move is answered in the goal's band; the goal comes back
+// a few seconds later (no skip and no hint text may tell it in some modes), at
+// once when a gem moves, and never over the solved moment's words.
+TEST_F(ChapelDoorTest, TheDemoDoorsAnswerToAStuckGemGivesWayToTheGoal)
+{
+    std::string error;
+    ASSERT_TRUE(vorn::tools::MakeChapelDoorRoom(files.dir.Path() / "data", error)) << error;
+    room.reset();
+    const auto door = MakeDemoPuzzleRoom<CChapelDoorMG>("Chapel", rooms, &globalStore, &chapterStore, resources);
+    room = door;
+    ASSERT_FALSE(door->IsInert());
+    const auto says = [this]
+    {
+        const auto* const text = dynamic_cast<const qe::CVizObjText*>(Item("GOAL")->GetCurrentVizObject().get());
+        if (text == nullptr)
+            return std::string("no text");
+        for (const char* id : {"MG_Description", "MG_Stuck", "MG_Solved"})
+            if (text->GetText() == resources.GetStringText(id, "Chapel", false))
+                return std::string(id);
+        return std::string("other");
+    };
+    Lua("OnEntry()");
+    EXPECT_EQ(says(), "MG_Description");
+    Lua("OnGemStuck()");
+    EXPECT_EQ(says(), "MG_Stuck");
+    for (int frame = 0; frame < 7; ++frame)
+        door->Update(0.5f);
+    EXPECT_EQ(says(), "MG_Stuck");
+    door->Update(0.5f);
+    EXPECT_EQ(says(), "MG_Description");
+
+    Lua("OnGemStuck() OnGemMoved()");
+    EXPECT_EQ(says(), "MG_Description");
+    // Left while stuck: entered again, the goal.
+    Lua("OnGemStuck() OnEntry()");
+    EXPECT_EQ(says(), "MG_Description");
+
+    Lua("chapter = nil OnGemStuck() OnPuzzleWin()");
+    for (int frame = 0; frame < 12; ++frame)
+        door->Update(0.5f);
+    EXPECT_EQ(says(), "MG_Solved");
 }
 
 } // namespace
