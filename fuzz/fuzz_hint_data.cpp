@@ -1,7 +1,9 @@
 // A chapter's hint files from untrusted bytes: the input is cut at the first
 // three lines "#--" into "_rooms.list", "Map.ini", "Items.ini" and
 // "Arrows.ini". Whatever is read only names listed rooms, points at its own
-// records and holds finite arrow numbers; a copy of the records is whole.
+// records and holds finite arrow numbers; a copy of the records is whole. The
+// arrows' copies find their own entries once the original has read the files
+// again, and a second reading into the same objects answers as the first.
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "fuzz/InputParts.h"
@@ -56,6 +58,20 @@ void CheckRecords(const CHintItems& items, const HintRoomList& rooms)
     }
 }
 
+// Every entry is found where it stands, by its own room and port.
+void CheckArrows(const CHintArrowData& arrows, const HintRoomList& rooms)
+{
+    for (const auto& room : arrows.GetRooms())
+    {
+        if (!rooms.Contains(room.first))
+            __builtin_trap();
+        for (const ArrowData& entry : room.second)
+            if (arrows.Find(room.first, entry.port) != &entry || !std::isfinite(entry.angle) ||
+                !std::isfinite(entry.offset.x) || !std::isfinite(entry.offset.y))
+                __builtin_trap();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -93,14 +109,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const CHintItems copy(items);
     CheckRecords(copy, rooms);
 
-    for (const auto& room : arrows.GetRooms())
-    {
-        if (!rooms.Contains(room.first))
+    CheckArrows(arrows, rooms);
+    const CHintArrowData copied(arrows);
+    CHintArrowData assigned;
+    assigned = arrows;
+    CHintArrowData& self = assigned;
+    assigned = self;
+
+    // Read again over what the first reading left: the same answers.
+    const std::vector<Location> locations = map.GetLocations();
+    const size_t records = items.GetItems().size();
+    map.Load(hints, rooms);
+    items.Load(hints, rooms);
+    arrows.Load(hints, rooms);
+    if (map.GetLocations().size() != locations.size() || items.GetItems().size() != records)
+        __builtin_trap();
+    for (const Location& location : locations)
+        if (map.GetLocation(location.name) == nullptr)
             __builtin_trap();
-        for (const ArrowData& entry : room.second)
-            if (arrows.Find(room.first, entry.port) != &entry || !std::isfinite(entry.angle) ||
-                !std::isfinite(entry.offset.x) || !std::isfinite(entry.offset.y))
-                __builtin_trap();
+    for (const CHintArrowData* data : {static_cast<const CHintArrowData*>(&arrows), &copied,
+                                       static_cast<const CHintArrowData*>(&assigned)})
+    {
+        CheckArrows(*data, rooms);
+        if (data->GetRooms().size() != arrows.GetRooms().size())
+            __builtin_trap();
     }
     return 0;
 }

@@ -315,6 +315,60 @@ TEST_F(GameLoopTest, WithoutSplashesTheEngineStartsInTheSecondStage)
     EXPECT_GE(Engine().GetTopState(), qe::QES_Started);
 }
 
+// The second stage ends with a frame on screen, cleared before it is drawn,
+// on a start in a window or full screen, with splashes or without; a device
+// that is lost or needs a reset at that moment only skips the frame (a reset
+// is made), and the start goes on to play. A second start in the process does
+// the same.
+TEST_F(GameLoopTest, TheSecondStageDrawsTheFirstFrameOrSkipsItOnALostDevice)
+{
+    using platform::gfx::HeadlessOp;
+    using platform::gfx::Result;
+    struct Case
+    {
+        const char* name;
+        Result level;
+        bool fullScreen;
+        bool splashes;
+    };
+    const Case cases[] = {
+        {"windowed", Result::Ok, false, false},
+        {"full screen", Result::Ok, true, false},
+        {"splashes", Result::Ok, false, true},
+        {"lost", Result::DeviceLost, false, false},
+        {"lost under splashes, full screen", Result::DeviceLost, true, true},
+        {"not reset", Result::DeviceNotReset, false, false},
+        {"not reset, full screen", Result::DeviceNotReset, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        DestroyGameLoop();
+        machine->ClearCalls();
+        Create();
+        Profile().SetProperty("FullScreen", c.fullScreen ? "1" : "0");
+        quest.Write("Game.ini", c.splashes ? "[Game]\nSplashScrEnabled=1\n" : "[Game]\nSplashScrEnabled=0\n");
+        ASSERT_TRUE(loop->GetPreferences()->Load(aPath(quest.Path().wstring() + L"/Game.ini"))) << c.name;
+        machine->QueueCooperativeLevel(c.level);
+        ASSERT_TRUE(InitGameLoop()) << c.name;
+        EXPECT_EQ(loop->GetSplashSequence() != nullptr, c.splashes) << c.name;
+        const bool drawn = c.level == Result::Ok;
+        EXPECT_EQ(machine->Count(HeadlessOp::Present), drawn ? 1u : 0u) << c.name;
+        EXPECT_EQ(machine->Count(HeadlessOp::Reset), c.level == Result::DeviceNotReset ? 1u : 0u) << c.name;
+        if (drawn)
+        {
+            const std::vector<std::string> frame =
+                Texts({HeadlessOp::Clear, HeadlessOp::BeginScene, HeadlessOp::EndScene, HeadlessOp::Present});
+            // Cleared (the wide target too, full screen), then one scene shown.
+            ASSERT_GE(frame.size(), 4u) << c.name;
+            EXPECT_EQ(frame.front(), "Clear Target|Stencil FF000000 1 0") << c.name;
+            EXPECT_EQ(std::vector<std::string>(frame.end() - 3, frame.end()),
+                      (std::vector<std::string>{"BeginScene", "EndScene", "Present"}))
+                << c.name;
+        }
+        EXPECT_TRUE(RunUntilState(qe::QES_Playing, 1200)) << c.name;
+    }
+}
+
 TEST_F(GameLoopTest, AnEngineThatQuitsEndsTheLoop)
 {
     ASSERT_TRUE(Start());
