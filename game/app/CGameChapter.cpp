@@ -19,6 +19,7 @@
 #include "quest/objects/CInventoryItem.h"
 #include "quest/objects/CLogicItem.h"
 #include "quest/objects/CLogicItemManager.h"
+#include "quest/objects/CVizObjMask.h"
 #include "quest/script/CDialogManager.h"
 #include "quest/script/CGameDataStore.h"
 #include "quest/script/CQeSetup.h"
@@ -37,6 +38,7 @@ const char* const kSolveWindow = "Solve";
 // What the player says when the hint has nothing to show: the remarks' own text.
 const char* const kNoHintRemark = "HINT_NOTHING";
 const char* const kNoHintGroup = "PersComment";
+const char* const kRechargingRemark = "HINT_RECHARGING";
 // The pause menu: while it shows, the scene stands still.
 const char* const kInGameMenu = "InGameMenu";
 
@@ -53,6 +55,17 @@ bool PAutoSaveEnabled()
 {
     const auto* const preferences = dynamic_cast<const CPreferences*>(vorn::IPreferences::GetInstance());
     return preferences != nullptr && preferences->GetAutoSave();
+}
+
+// A click area (a mask, or a bare object of the layout's "@") draws no
+// picture: a glow on it would show nothing.
+bool PDrawsPicture(const qe::CLogicItem& item)
+{
+    const qe::CVizObjectPtr viz = item.GetCurrentVizObject();
+    if (!viz)
+        return false;
+    const std::string& type = viz->GetTypeName();
+    return type != qe::CVizObject::ClassTypeName() && type != qe::CVizObjMask::ClassTypeName();
 }
 
 bool PIsDialogShown(const char* name)
@@ -354,19 +367,25 @@ int32_t CGameChapter::ShowHint()
     if (!room)
         return 0;
 
-    // A puzzle is on screen when its skip is shown, or offered where a game
-    // mode without skips hides the button: its rule is told then too.
-    const auto* const puzzle = dynamic_cast<const CGameRoom*>(room.get());
-    if (PIsDialogShown(kSolveWindow) || (puzzle != nullptr && puzzle->GetSolveData().allowed))
+    // Rooms of other classes have no hint animations.
+    auto* const gameRoom = dynamic_cast<CGameRoom*>(room.get());
+
+    // A puzzle not yet solved answers with its next step. Its skip being
+    // allowed marks it, in a game mode without the skip button too.
+    if (PIsDialogShown(kSolveWindow) || (gameRoom != nullptr && gameRoom->GetSolveData().allowed))
     {
         if (auto* const minigameHint = GetDialog<CHintMG>())
+        {
             if (!minigameHint->IsShown())
                 minigameHint->Show();
+            return 0;
+        }
+        m_hints->LogOnce("CGameChapter::ShowHint(). The dialog \"HintMG\" is missing: the puzzle in room \"" +
+                         room->GetName() + "\" cannot tell its next step");
+        PTellNoHint();
         return 0;
     }
 
-    // Rooms of other classes have no hint animations.
-    auto* const gameRoom = dynamic_cast<CGameRoom*>(room.get());
     if (gameRoom == nullptr)
         return 0;
 
@@ -413,7 +432,7 @@ int32_t CGameChapter::ShowHint()
     }
     // An item without a picture (a door's or a way's click area) has nothing
     // to glow: an arrow points at it instead, as at a way out.
-    if (!target->GetCurrentVizObject())
+    if (!PDrawsPicture(*target))
     {
         m_hints->ClearArrows();
         m_hints->PointAtItem(room->GetName(), itemName, target->GetRect());
@@ -425,17 +444,27 @@ int32_t CGameChapter::ShowHint()
 
 void CGameChapter::PTellNoHint()
 {
+    PTellRemark(kNoHintRemark, "that there is no hint");
+}
+
+void CGameChapter::TellHintRecharging()
+{
+    PTellRemark(kRechargingRemark, "that the hint is recharging");
+}
+
+void CGameChapter::PTellRemark(const char* const id, const char* const what)
+{
     auto* const comment = GetDialog<CPersComment>();
     vorn::aResManager* const resources = vorn::aResManager::GetInstance();
     if (comment == nullptr || resources == nullptr)
         return;
-    if (resources->GetString(kNoHintRemark, kNoHintGroup, false) == nullptr)
+    if (resources->GetString(id, kNoHintGroup, false) == nullptr)
     {
-        m_hints->LogOnce(std::string("CGameChapter::ShowHint(). The remark ") + kNoHintRemark + " of " +
-                         kNoHintGroup + " is missing: the player is not told that there is no hint");
+        m_hints->LogOnce(std::string("CGameChapter::ShowHint(). The remark ") + id + " of " + kNoHintGroup +
+                         " is missing: the player is not told " + what);
         return;
     }
-    comment->AddDirect(kNoHintRemark, kNoHintGroup);
+    comment->AddDirect(id, kNoHintGroup);
 }
 
 void CGameChapter::ReturnItemToRoom(const bool clearArrows)

@@ -64,6 +64,9 @@ public:
     // hidden-object hint, 2 an arrow (also onto a target in this room that has
     // no picture to glow), 3 the target is in this room.
     int32_t ShowHint();
+    // The player's remark that the hint button is still recharging: a press on
+    // it then is answered, not lost.
+    void TellHintRecharging();
     // Clears the arrows when asked, then gives the cursor's item back: to the
     // inventory when it came from there (kept on the cursor by a chapter
     // without one), else through the room script's "OnNeedReturnItemToRoom".
@@ -94,6 +97,9 @@ protected:
 private:
     // The player's remark that the hint has nothing to show here.
     void PTellNoHint();
+    // Queues the remark `id`; a missing one is logged once, naming what the
+    // player is then not told.
+    void PTellRemark(const char* id, const char* what);
     // Holds or lets go of the scene as the in-game menu shows or not.
     void PFollowMenu();
     // Holds the sounds of the rooms now in the scene (not those the script paused).

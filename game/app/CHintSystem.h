@@ -34,7 +34,7 @@ class CLogicItemManager;
 class CRoomBase;
 }
 
-// An arrow on screen for two seconds: a direction arrow whose tip lies on a
+// An arrow on screen for four seconds, long enough to follow: a direction arrow whose tip lies on a
 // port item (room coordinates), or a bouncing back arrow at the bottom of the
 // screen (screen coordinates).
 struct HintArrow
@@ -42,7 +42,7 @@ struct HintArrow
     using Track = vorn::Math::aInterpolator<float>;
 
     // Seconds each arrow stays.
-    static constexpr float kLifeTime = 2.0f;
+    static constexpr float kLifeTime = 4.0f;
 
     // target: the point the tip goes to; start: where the way begins; angle in
     // degrees from "Arrows.ini", or none (the direction from start to target).
@@ -94,7 +94,7 @@ public:
     // that names an item the room has not (its arrow is never placed).
     void ReportArrowPorts(const std::string& room, const qe::CLogicItemManager& items);
 
-    // Arrows live two seconds.
+    // Arrows live four seconds.
     void UpdateArrows(float dt);
     // offset: the current room's position (direction arrows lie in the room).
     void RenderArrows(const vorn::aVector2& offset);

@@ -205,6 +205,8 @@ void CSlingshot::PuzzlePressOnItem(qe::CLogicItem* const item, const vorn::Point
         return;
     m_aiming = true;
     m_mouse = aVector2(float(point.x), float(point.y));
+    m_pressMouse = m_mouse;
+    m_pressCentre = PSlingItemCentre(m_stone);
     PPlay("preparing_shot");
 }
 
@@ -214,16 +216,15 @@ void CSlingshot::PuzzleMouseUpdate(const vorn::Point& point)
         return;
     m_prevMouse = m_mouse;
     m_mouse = aVector2(float(point.x), float(point.y));
-    const aVector2 centre = PSlingItemCentre(m_stone);
-    aVector2 d = m_mouse - m_prevMouse;
-    // Each axis on its own: the other one still follows the mouse.
-    const float x = centre.x + d.x;
-    if (x < float(m_aimArea.x) || x > float(m_aimArea.x) + float(m_aimArea.w))
-        m_mouse.x = m_prevMouse.x;
-    const float y = centre.y + d.y;
-    if (y < float(m_aimArea.y) || y > float(m_aimArea.y) + float(m_aimArea.h))
-        m_mouse.y = m_prevMouse.y;
-    d = m_mouse - m_prevMouse;
+    // The stone sits where the pull from the press puts it, held at the aiming
+    // area's edges axis by axis: where it is depends on the pointer alone, not
+    // on how many frames the pull took to get there.
+    const float left = float(m_aimArea.x);
+    const float top = float(m_aimArea.y);
+    const aVector2 target(
+        std::clamp(m_pressCentre.x + (m_mouse.x - m_pressMouse.x), left, left + float(m_aimArea.w)),
+        std::clamp(m_pressCentre.y + (m_mouse.y - m_pressMouse.y), top, top + float(m_aimArea.h)));
+    const aVector2 d = target - PSlingItemCentre(m_stone);
     m_center->SetPosition(m_center->GetPosition() + d);
     m_stone->SetPosition(m_stone->GetPosition() + d);
     m_sight->SetPosition(m_sight->GetPosition() + aVector2(-d.x, -m_sightFactor * d.y));

@@ -115,6 +115,9 @@ private:
     float m_centerHeight = 0.0f;
     vorn::aVector2 m_mouse;
     vorn::aVector2 m_prevMouse;
+    // The pointer and the stone's centre when the pull began.
+    vorn::aVector2 m_pressMouse;
+    vorn::aVector2 m_pressCentre;
     vorn::aVector2 m_centerPathPos;
     vorn::aVector2 m_centerPathPrev;
     vorn::aVector2 m_leftHome;

@@ -10,6 +10,7 @@
 #include "engine/graphics/aInputServer.h"
 #include "engine/graphics/resources/aResManager.h"
 #include "engine/gui/PropertySet.h"
+#include "engine/gui/Server.h"
 #include "engine/gui/StaticText.h"
 #include "engine/gui/Widget.h"
 #include "engine/media/effects/aParticleSystem.h"
@@ -677,6 +678,8 @@ void CGamePanel::Update(float dt)
     default:
         break;
     }
+    if (PPressedOnRestingHint() && m_chapter != nullptr)
+        m_chapter->TellHintRecharging();
 
     const qe::CDialogManager* const ui = qe::CDialogManager::GetInstance();
     if (ui != nullptr && ui->IsModal())
@@ -701,6 +704,17 @@ void CGamePanel::Update(float dt)
         PSyncTaskRows();
         m_taskList.Update(dt);
     }
+}
+
+bool CGamePanel::PPressedOnRestingHint() const
+{
+    // A disabled button takes no click: the press is seen here instead.
+    if (m_btnHint == nullptr || m_hintState == HS_Ready || !IsChapterWorking() || !m_btnHint->IsVisible(false))
+        return false;
+    const vorn::aInputServer* const input = vorn::aInputServer::GetInstance();
+    const vorn::GUI::Server* const gui = vorn::GUI::Server::GetInstance();
+    return input != nullptr && gui != nullptr && gui->GetMouseWidget() == m_btnHint &&
+           input->GetMouseButtonState(vorn::GUI::MOUSE_LEFT) == vorn::KEY_PRESSED;
 }
 
 bool CGamePanel::PDebugReadyKey() const

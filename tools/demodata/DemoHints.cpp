@@ -110,11 +110,12 @@ const char* const kHintItems = "[well]\n"
 const char* const kHintArrows = "[Field]\n"
                                 "path=180\n";
 
-// The ring circles for two seconds (the flight starts at the panel's hint
-// button, whose place the panel's settings give). Sparkles on hidden objects are kind 1, which a game mode
+// The ring circles for four seconds, long enough to follow it to its item
+// (the flight starts at the panel's hint button, whose place the panel's
+// settings give). Sparkles on hidden objects are kind 1, which a game mode
 // may turn off.
 const char* const kHintSettings = "[Effect_Hint]\n"
-                                  "ShowTime=2\n"
+                                  "ShowTime=4\n"
                                   "MinPoints=6\n"
                                   "MinRadius=20\n"
                                   "MaxRadius=60\n"

@@ -94,6 +94,8 @@ const char* const kCabinetScript = "local shown = 0\n"
 const char* const kCabinetStrings = "\xEF\xBB\xBF"
                              "; The cabinet's own texts.\n"
                              "MG_Description = \"Slide the red block two cells to the right.\"\n"
+                             "MG_Hint = \"Drag the red block along its row to the cell at the far right and let go "
+                             "there: the lower three rows of the two left columns must be left empty.\"\n"
                              "MG_Solved = \"The cabinet opens. Inside lies the iron seal that kept the gate shut for a "
                              "hundred years: it will never bar it again.\"\n";
 

@@ -64,6 +64,8 @@ const char* const kTrunkStrings = "\xEF\xBB\xBF"
                              "; The trunk's own texts.\n"
                              "MG_Description = \"Something breathes in the trunk, and the hand shakes. Click the "
                              "match's flame to blow it out.\"\n"
+                             "MG_Hint = \"Follow the shaking hand with the pointer and click the small flame at "
+                             "the tip of the match itself.\"\n"
                              "MG_Solved = \"The match goes out, and the breathing stops: the trunk lies open.\"\n";
 
 // The closed trunk: a domed lid over a wooden body, iron bands and a lock.

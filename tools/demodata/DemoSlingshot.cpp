@@ -49,6 +49,8 @@ const char* const kSlingScript = "local function Fallen()\n"
                             "end\n"
                             "function OnNotPuzzleWin()\n"
                             "  cstore.nest_missed = (cstore.nest_missed or 0) + 1\n"
+                            "  local goal = room:GetItem('GOAL')\n"
+                            "  if goal then goal:SetTextId('MG_Missed') end\n"
                             "  room:GetItem(\"SLINGSHOT_STONE\"):Show()\n"
                             "  room:Start()\n"
                             "end\n";
@@ -57,6 +59,11 @@ const char* const kSlingStrings = "\xEF\xBB\xBF"
                              "; The slingshot's own texts.\n"
                              "MG_Description = \"Take the stone in the pouch, pull it back and let go when the red "
                              "sight rests on the nest.\"\n"
+                             "MG_Hint = \"The red sight moves the other way from your pull: pull down to raise it, "
+                             "to the side away from the nest to bring it over. Let go only when the sight rests "
+                             "on the nest.\"\n"
+                             "MG_Missed = \"Missed: the stone flew wide of the nest. Pull again, and let go when "
+                             "the red sight rests on the nest.\"\n"
                              "MG_Solved = \"A hit! The nest tumbles out of the tree.\"\n";
 
 // A filled disc of that colour on a transparent square.

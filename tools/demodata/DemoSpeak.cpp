@@ -102,7 +102,9 @@ const char* const kRemarks = "\xEF\xBB\xBF"
                              "AII_TEXT00_Player = \"That does not fit there.\"\n"
                              "AII_TEXT01_Player = \"No, not like that.\"\n"
                              // Said when the hint button has nothing to show: its charge is kept.
-                             "HINT_NOTHING = \"Nothing more to look for here just now.\"\n";
+                             "HINT_NOTHING = \"Nothing more to look for here just now.\"\n"
+                             // Said when the hint button is pressed before it has charged again.
+                             "HINT_RECHARGING = \"The hint is recharging: wait until its button lights up again.\"\n";
 
 const char* const kSpeakerNames = "\xEF\xBB\xBF"
                                   "; The speakers' names.\n"

@@ -38,7 +38,7 @@ const char* const kPuzzleSkipScript = "function OnFirstEntry()\n"
     "  local goal = room:GetItem('GOAL')\n"                                                                     \
     "  if goal then goal:SetTextId('MG_Solved') end\n"                                                          \
     "  ShowSolved()\n"                                                                                          \
-    "  solved_return = 2.5\n"                                                                                   \
+    "  solved_return = 4\n"                                                                                   \
     "end\n"                                                                                                     \
     "function OnUpdate(dt)\n"                                                                                   \
     "  if solved_return == nil then return end\n"                                                               \
@@ -136,14 +136,20 @@ const char* const kAimScript = "local aims = {\n"
                                "  {'nest_hit', 'AIM_NEST'}, {'trunk_open', 'AIM_TRUNK'}, {'tower_door', 'AIM_TOWER'},\n"
                                "  {'maze_done', 'AIM_MAZE'}, {'tank_drained', 'AIM_TANK'},\n"
                                "}\n"
-                               "function ShowAim()\n"
-                               "  local line = room:GetItem('aim')\n"
-                               "  if line == nil then return end\n"
+                               "local aim_shown = nil\n"
+                               "function AimNow()\n"
                                "  local at = 1\n"
                                "  for i, aim in ipairs(aims) do\n"
                                "    if cstore[aim[1]] ~= nil then at = i + 1 end\n"
                                "  end\n"
-                               "  line:SetTextId(aims[at] and aims[at][2] or 'AIM_CABINET')\n"
+                               "  return aims[at] and aims[at][2] or 'AIM_CABINET'\n"
+                               "end\n"
+                               "function AimStale() return AimNow() ~= aim_shown end\n"
+                               "function ShowAim()\n"
+                               "  local line = room:GetItem('aim')\n"
+                               "  if line == nil then return end\n"
+                               "  aim_shown = AimNow()\n"
+                               "  line:SetTextId(aim_shown)\n"
                                "end\n";
 
 const char* const kAimObjects = "[aim_band]\n"
@@ -437,6 +443,14 @@ std::string PScript()
               "function OnReturnFromCloseup(name)\n"
               "  Open()\n"
               "  ShowAim()\n"
+              "end\n"
+              "-- Kept up while a close-up is over the square: a puzzle solved there\n"
+              "-- shows here as the close-up zooms out, not once it has gone.\n"
+              "function OnUpdate(dt)\n"
+              "  if AimStale() then\n"
+              "    Open()\n"
+              "    ShowAim()\n"
+              "  end\n"
               "end\n"
               "function OnMouseClickOnItem_lane(item) return chapter:JumpRoom('Field') end\n";
     for (const PWay& way : kWays)

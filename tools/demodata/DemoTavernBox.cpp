@@ -57,6 +57,8 @@ const char* const kTavernStrings = "\xEF\xBB\xBF"
                              "; The box's own texts.\n"
                              "MG_Description = \"Turn each reel with the button under it until the reels show, "
                              "from the left: the disc, the bar, the cross, the ring and the square.\"\n"
+                             "MG_Hint = \"Each click of a button turns the reel above it on by one symbol. Leave a "
+                             "reel alone once it shows its symbol, and go on with the next one.\"\n"
                              "MG_Solved = \"The reels click into place, and the box opens.\"\n";
 
 // Symbol k: a disc, a bar, a cross, a ring, a square, each in its own colour.

@@ -83,6 +83,8 @@ const char* const kMazeStrings = "\xEF\xBB\xBF"
                              "MG_Description = \"Click a stone or platform risen beside the man: he runs there, "
                              "and what is beside him then rises. Bring him onto the flag's platform. Leave, and he "
                              "starts again.\"\n"
+                             "MG_Hint = \"Only a stone beside the man can be clicked. Look for the stone that "
+                             "rises next to the flag's platform and find a way of stones to it from the man.\"\n"
                              "MG_Solved = \"The man reaches the flag: the way to the old tank is open. It stands "
                              "in the square, under the tower.\"\n";
 

@@ -51,6 +51,7 @@ const char* const kExtStrings = "\xEF\xBB\xBF"
                                 "; The tower's own texts.\n"
                                 "MG_Description = \"The tower's door is shut. Knock on it: it opens onto the "
                                 "stepping stones to the tower's old tank.\"\n"
+                                "MG_Hint = \"Click the shut door at the foot of the tower to knock on it.\"\n"
                                 "MG_Solved = \"The door swings open. Next, back in the square: cross the "
                                 "stepping stones at the tower's foot.\"\n";
 
@@ -95,6 +96,7 @@ const char* const kTankItems = "[VALVE]\nCursorForNormal=hand\n[SOLVED]\nVisible
 const char* const kTankStrings = "\xEF\xBB\xBF"
                                  "; The tank's own texts.\n"
                                  "MG_Description = \"Turn the valve under the tank to let the water out.\"\n"
+                                 "MG_Hint = \"Click the valve at the bottom of the tank, in the middle, to turn it.\"\n"
                                  "MG_Solved = \"The tank runs dry. Far off, in the gatehouse, a latch falls.\"\n";
 
 // A ring of cloud: opaque between two radii, brighter towards its middle.

@@ -218,7 +218,7 @@ TEST_F(CHintSystemRequestTest, ACloseUpWithoutAWayOutShowsOneBackArrow)
     EXPECT_TRUE(hints.GetArrows().back().back);
 }
 
-TEST_F(CHintSystemRequestTest, ArrowsLiveTwoSecondsAndDrawWithTheirTipOnTheTarget)
+TEST_F(CHintSystemRequestTest, ArrowsLiveTheirTimeAndDrawWithTheirTipOnTheTarget)
 {
     files.dir.Write("common/arrow_dir.png",
                     vorn::test::MakePng(40, 20, std::vector<uint32_t>(800, 0xFFFFFFFFu)));
@@ -229,7 +229,8 @@ TEST_F(CHintSystemRequestTest, ArrowsLiveTwoSecondsAndDrawWithTheirTipOnTheTarge
 
     ASSERT_EQ(Request("[a]\nLocation=Cellar\n"), CHintSystem::RESULT_ARROW);
     ASSERT_EQ(Request("[a]\nLocation=Tower\n"), CHintSystem::RESULT_ARROW);
-    hints.UpdateArrows(0.5f); // a quarter of the life: scale 1, fully opaque, no bounce
+    const float life = HintArrow::kLifeTime;
+    hints.UpdateArrows(life * 0.25f); // a quarter of the life: scale 1, fully opaque, no bounce
     const auto draws = Recorded([&] { hints.RenderArrows(aVector2(5, 7)); }, {HeadlessOp::SpriteDraw});
     ASSERT_EQ(draws.size(), 2u);
     // The direction arrow turns about its tip, which lies on the door's centre moved with the room.
@@ -241,15 +242,15 @@ TEST_F(CHintSystemRequestTest, ArrowsLiveTwoSecondsAndDrawWithTheirTipOnTheTarge
     EXPECT_EQ(aVector2(draws[1].sprite.x, draws[1].sprite.y), aVector2(512 - 15, 638 - 50));
     EXPECT_EQ(draws[1].sprite.rotation, 0.0f);
 
-    hints.UpdateArrows(1.25f); // 0.125 of the way through a bounce
+    hints.UpdateArrows(life * 0.625f); // 0.125 of the way through a bounce
     const auto bounced = Recorded([&] { hints.RenderArrows(aVector2()); }, {HeadlessOp::SpriteDraw});
     ASSERT_EQ(bounced.size(), 2u);
     EXPECT_GT(bounced[1].sprite.y, 638 - 50 * 1.1f);
 
-    hints.UpdateArrows(0.2f);
+    hints.UpdateArrows(life * 0.1f);
     hints.UpdateArrows(std::nanf("")); // no step at all
     EXPECT_EQ(hints.GetArrows().size(), 2u);
-    hints.UpdateArrows(0.05f);
+    hints.UpdateArrows(life * 0.025f);
     EXPECT_TRUE(hints.GetArrows().empty());
 }
 

@@ -1,18 +1,22 @@
 // The hint button asked before every step of the bundled walk where a player
 // could press it (a room at work, nothing modal over it, nothing on the
-// cursor, not in a puzzle, which answers with its instruction): it shows
-// something each time, a glow on an item drawn in the room or an arrow drawn
-// on the screen, or else spends nothing and tells the player why.
+// cursor): it shows something each time, a glow on an item drawn in the room,
+// an arrow drawn on the screen or, in a puzzle, the puzzle's next step, or
+// else spends nothing and tells the player why.
 #include "tests/game/app/Playthrough.h"
 
 #include "game/app/CHintAnimManager.h"
 #include "game/app/CHintSystem.h"
 #include "game/ui/CGamePanel.h"
+#include "engine/graphics/resources/aResManager.h"
 #include "game/ui/CPersComment.h"
+#include "quest/objects/CItemEffect.h"
+#include "quest/objects/CItemEffectManager.h"
 #include "quest/world/CQeCursor.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -34,7 +38,7 @@ std::string AskHint(Playthrough& run)
     const qe::CDialogManager* const ui = qe::CDialogManager::GetInstance();
     if (chapter == nullptr || room == nullptr || chapter->GetTopState() != qe::CChapterBase::CS_Work ||
         (cursor != nullptr && cursor->IsItemExisting()) || (ui != nullptr && ui->IsModal()) ||
-        run.Shown("Solve") || run.Shown("PersSpeakTop") || run.Shown("VideoPlayer") || run.Shown("Journal"))
+        run.Shown("HintMG") || run.Shown("PersSpeakTop") || run.Shown("VideoPlayer") || run.Shown("Journal"))
         return "";
     const int32_t kind = chapter->ShowHint();
     std::string shown;
@@ -46,8 +50,23 @@ std::string AskHint(Playthrough& run)
         const qe::CLogicItem* const item = glowing ? anims->GetEntries().front().item : nullptr;
         if (item == nullptr)
             shown = "the charge is spent and nothing glows";
-        else if (!item->IsVisible() || !item->GetCurrentVizObject())
+        else if (!item->IsVisible() || !item->GetCurrentVizObject() ||
+                 item->GetCurrentVizObject()->GetTypeName() == "object" ||
+                 item->GetCurrentVizObject()->GetTypeName() == "mask")
             shown = "the charge is spent on \"" + item->GetName() + "\", which has no picture to glow";
+        else
+        {
+            // The glow runs on it, and it lies in the room where it is drawn.
+            qe::CItemEffectManager& effects = *const_cast<qe::CLogicItem*>(item)->GetEffectManager();
+            const auto hint = effects.FindEffect("Hint");
+            const RectF rect = item->GetRect();
+            const aVector2 size = room->GetRoomSize();
+            if (hint == effects.GetEffects().end() || !(*hint)->IsPlaying())
+                shown = "the charge is spent on \"" + item->GetName() + "\" and no glow runs on it";
+            else if (rect.w <= 0.0f || rect.h <= 0.0f || rect.x + rect.w <= 0.0f || rect.y + rect.h <= 0.0f ||
+                     rect.x >= size.x || rect.y >= size.y)
+                shown = "the charge is spent on \"" + item->GetName() + "\", which lies outside the room";
+        }
     }
     else if (kind == 2)
     {
@@ -55,6 +74,14 @@ std::string AskHint(Playthrough& run)
         if (arrows.empty() || (arrows.front().back ? arrows.front().backSprite == nullptr
                                                    : arrows.front().dirSprite == nullptr))
             shown = "an arrow is answered and none is drawn";
+    }
+    else if (run.Shown("HintMG"))
+    {
+        // A puzzle tells its own next step, more than the goal its band shows.
+        aResManager* const resources = aResManager::GetInstance();
+        if (resources == nullptr || resources->GetString("MG_Hint", room->GetName(), false) == nullptr)
+            shown = "the puzzle's hint has no next step (MG_Hint) to tell";
+        run.Dialog("HintMG")->Close();
     }
     else
     {
@@ -96,6 +123,43 @@ TEST_F(HintEveryStageTest, TheHintShowsSomethingInEveryRoomAtEveryStageOfTheWalk
     EXPECT_EQ(run.Run(steps), "");
     EXPECT_EQ(faults, std::vector<std::string>());
     EXPECT_TRUE(rooms.count("Gate") != 0 && rooms.count("Square") != 0 && rooms.count("Gatehouse") != 0);
+}
+
+// A press on the hint button before it has charged again is answered by the
+// player's remark; the button keeps recharging.
+TEST_F(HintEveryStageTest, APressWhileTheHintRechargesIsAnswered)
+{
+    std::vector<PlayStep> steps = arrival::Steps();
+    const auto gate = std::find_if(steps.begin(), steps.end(),
+                                   [](const PlayStep& step) { return step.name == "out to the field"; });
+    ASSERT_NE(gate, steps.end());
+    steps.erase(gate, steps.end());
+    steps.push_back({"the recharge restarted", arrival::InRoom("Gate"),
+                     [](Playthrough& run)
+                     {
+                         auto* const panel = run.DialogAs<CGamePanel>("GamePanel");
+                         if (panel == nullptr)
+                             return std::string("no game panel");
+                         panel->OnChangeGameMode();
+                         run.Frame();
+                         return panel->GetHintState() == CGamePanel::HS_Recharging
+                                    ? std::string()
+                                    : std::string("the hint does not recharge");
+                     }});
+    steps.push_back({"the hint pressed while it recharges", arrival::Always(),
+                     arrival::Then({arrival::ClickWidget("GamePanel", {"btn_hint"}), [](Playthrough& run)
+                           {
+                               const auto* const remarks = run.DialogAs<CPersComment>("PersComment");
+                               const auto* const panel = run.DialogAs<CGamePanel>("GamePanel");
+                               if (remarks == nullptr || remarks->GetQueue().empty() ||
+                                   remarks->GetQueue().back().id != "HINT_RECHARGING")
+                                   return std::string("the player is not told that the hint recharges");
+                               return panel->GetHintState() == CGamePanel::HS_Recharging
+                                          ? std::string()
+                                          : std::string("the press changed the hint's state");
+                           }})});
+    Playthrough run(Device());
+    EXPECT_EQ(run.Run(steps), "");
 }
 
 } // namespace vorn::test

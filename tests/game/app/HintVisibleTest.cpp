@@ -103,10 +103,10 @@ void WalkTheHints(GateQuest& quest, std::ostream& failures, const std::function<
         if (code != expected)
             failures << where << ": code " << code << " instead of " << expected << "; ";
     };
-    // Arrows show fully a quarter into their two seconds, standing at their size.
+    // Arrows show fully a quarter into their life, standing at their size.
     const auto lookAtArrow = [&](Moment moment, const char* item)
     {
-        quest.Seconds(0.5f);
+        quest.Seconds(HintArrow::kLifeTime / 4.0f);
         if (hints->GetArrows().size() != 1)
         {
             failures << hints->GetArrows().size() << " arrows; ";
@@ -186,6 +186,18 @@ void WalkTheHints(GateQuest& quest, std::ostream& failures, const std::function<
     hints->MarkItemTaken("key", "Well");
     request(CHintSystem::RESULT_ARROW, "well");
     lookAtArrow(Moment::BackArrow, "");
+
+    // Back at the gate the door is next: its click area has no picture to
+    // glow, so an arrow points onto it.
+    hints->ClearArrows();
+    if (!quest.Chapter()->ExitCloseup() || !quest.UntilShown("Gate"))
+    {
+        failures << "the well does not close; ";
+        return;
+    }
+    shelfInView();
+    request(CHintSystem::RESULT_ARROW, "the door");
+    lookAtArrow(Moment::PortArrow, "door");
 }
 
 // The logged lines from the from-th on that hold text, one a line.

@@ -9,6 +9,7 @@
 #include "engine/media/sound/aSound.h"
 #include "platform/headless/ManualAudioOutput.h"
 #include "quest/objects/CLogicItem.h"
+#include "quest/objects/CVizObjText.h"
 #include "quest/world/CRoomSoundFx.h"
 #include "tests/game/app/GameRoomFixture.h"
 #include "tests/game/minigames/PuzzleRooms.h"
@@ -191,15 +192,17 @@ TEST_F(SlingshotTest, APullFollowsTheMouseAxisByAxisInsideTheAimingArea)
         Point pointer;
         aVector2 centre; // the stone's, after the move
     };
-    // The stone's centre must stay in x 350..800, y 550..630; a held axis
-    // keeps the old mouse, so the next move counts from there.
+    // The stone's centre stays in x 350..800, y 550..630, held at the edge an
+    // axis would leave by; where it is depends on the pointer alone, so a
+    // pull back from past an edge lands where a pull that stayed inside does.
     const Step steps[] = {
         {{400, 600}, {400, 600}}, // both axes follow
-        {{340, 620}, {400, 620}}, // x would leave at 340: held, y follows
-        {{400, 640}, {400, 620}}, // y would leave at 640: held
+        {{340, 620}, {350, 620}}, // x would leave at 340: held at the edge, y follows
+        {{400, 640}, {400, 630}}, // y would leave at 640: held at the edge
         {{350, 550}, {350, 550}}, // onto both edges: inside
-        {{349, 549}, {350, 550}}, // past both: held
-        {{800, 630}, {800, 630}}, // the far corner
+        {{100, 300}, {350, 550}}, // far past both in one move: at the corner
+        {{420, 580}, {420, 580}}, // back inside: as if the pull had never left
+        {{1200, 900}, {800, 630}}, // the far corner
         {{500, 590}, {500, 590}}, // back to the start
     };
     for (const Step& step : steps)
@@ -523,6 +526,12 @@ TEST_F(SlingshotTest, TheDemoRoomIsHitByTheKnownPull)
     };
     shoot(0, 0);
     EXPECT_EQ(Lua("return cstore.nest_missed, cstore.nest_hit"), "1,nil");
+    // A miss is told in words too, not only by its sound.
+    const qe::CLogicItem* const goal = Item("GOAL");
+    ASSERT_NE(goal, nullptr);
+    const auto* const said = dynamic_cast<const qe::CVizObjText*>(goal->GetCurrentVizObject().get());
+    ASSERT_NE(said, nullptr);
+    EXPECT_NE(said->GetText().find(L"Missed"), std::wstring::npos);
     EXPECT_TRUE(Item("SLINGSHOT_STONE")->IsVisible());
     EXPECT_TRUE(sling->IsActive());
     shoot(-140, 16);
