@@ -36,6 +36,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const auto& [line, id] : vorn::tools::FindSpokenLines(lines))
         if (line < 1 || static_cast<size_t>(line) > lines.size() || id.size() > lines[line - 1].size())
             __builtin_trap();
+    for (const auto& [line, id] : vorn::tools::FindTextIds(lines))
+        if (line < 1 || static_cast<size_t>(line) > lines.size() || id.size() > lines[line - 1].size())
+            __builtin_trap();
+    for (const auto& [line, prefix] : vorn::tools::FindIntroTexts(lines))
+        if (line < 1 || static_cast<size_t>(line) > lines.size() || prefix.size() > lines[line - 1].size())
+            __builtin_trap();
+    // Each line's near name among the others: never itself, and one for each.
+    const std::vector<std::string> near = vorn::tools::NearNames(lines, lines);
+    if (near.size() != lines.size())
+        __builtin_trap();
+    for (size_t i = 0; i < near.size(); ++i)
+        if (!near[i].empty() &&
+            (near[i].size() > lines[i].size() + 1 || near[i].size() + 1 < lines[i].size()))
+            __builtin_trap();
     const int found = vorn::tools::FindKeyLine(lines, section, key);
     if (found < 0 || static_cast<size_t>(found) > lines.size())
         __builtin_trap();

@@ -1,15 +1,18 @@
 #include "tools/check/ChapterCheck.h"
 
 #include "engine/core/CoreClasses.h"
+#include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
 #include "engine/core/fs/AnsiFile.h"
-#include "engine/core/ILog.h"
 #include "engine/core/fs/SplitLines.h"
 #include "engine/core/fs/Utf.h"
+#include "engine/core/fs/aDefinitionParser.h"
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/core/fs/aOptionsFile.h"
 #include "engine/graphics/pictures/ImageDecode.h"
+#include "engine/graphics/pictures/aAdvAnim.h"
+#include "engine/graphics/pictures/aAdvAnimBlock.h"
 #include "engine/graphics/pictures/aMask.h"
 #include "engine/graphics/resources/aStringTable.h"
 #include "quest/objects/CVizObject.h"
@@ -372,6 +375,9 @@ private:
         for (const std::wstring& folder : PFolders(L""))
             if (EqualNoCaseW(folder, L"Strings") || EqualNoCaseW(folder, L"Text"))
                 PCollectStrings(folder, m_globalIds);
+        // Empty when the data has none (a loose chapter checked alone): nothing to judge by then.
+        PCollectStrings(L"GUI/PersSpeakTop/Locale", m_speakerIds);
+        PCollectStrings(L"Text/IntroText", m_introIds);
     }
 
     struct Item
@@ -623,7 +629,12 @@ private:
             const std::vector<std::string> single{layoutLines[i]};
             qe::BuildRoomDescription(&single, nullptr, false, one);
             if (one.GetSections().empty())
+            {
+                // The game logs such a line without its room or number and leaves its object out.
+                if (!layoutLines[i].empty())
+                    PAdd(where + "layouts.list", line, PLayoutLineMistake(layoutLines[i]));
                 continue;
+            }
             const aOptionsFile::Section& section = one.GetSections().front();
             layoutLineOf.emplace(section.GetName(), line);
             for (const aOptionsFile::Key& key : section.GetKeys())
@@ -639,6 +650,25 @@ private:
             else if (type == "mask" && masks.count(image) == 0)
                 PAdd(where + "layouts.list", line,
                      "\"" + section.GetName() + "\" has no mask \"" + image + ".mask\" in \"Images/\"");
+        }
+
+        // An object of objects.ini alone: its picture is looked for as the list's are.
+        for (const aOptionsFile::Section& section : objects.GetSections())
+        {
+            if (layoutLineOf.count(section.GetName()) != 0 || !description.SetSection(section.GetName()))
+                continue;
+            const std::string type = description.GetKeyDefault("Class", "object");
+            const std::string image = description.GetKeyDefault("Image", section.GetName());
+            const bool missing = type == "sprite" ? pictures.count(ToLower(image)) == 0
+                                                  : type == "mask" && masks.count(ToLower(image)) == 0;
+            if (!missing || !m_objectsTold.insert(where + ToLower(section.GetName())).second)
+                continue;
+            const int line =
+                objectKeyLines.FindLast(section.GetName(), description.HasKey("Image") ? "Image" : "Class");
+            PAdd(where + "objects.ini", line,
+                 "\"" + section.GetName() + "\" has no " +
+                     (type == "mask" ? "mask \"" + image + ".mask\"" : "picture \"" + image + "\"") +
+                     " in \"Images/\": the object is not drawn and cannot be clicked");
         }
 
         // Where an object's key is set: its "objects.ini" line, else its line of the list.
@@ -669,6 +699,9 @@ private:
             }
         }
         PCheckPlacements(folder, roomIni, description, source);
+        PCheckTowerMaze(roomIni, roomLines, description, where);
+        PCheckShowPos(folder, roomIni, roomLines, description, where);
+        PCheckAnimations(folder, where);
 
         // Items as the item manager makes them: every object but the state pictures.
         aOptionsFile items;
@@ -679,6 +712,40 @@ private:
             for (const auto& [section, key] : qe::UnknownKeys(items, &qe::IsItemKey))
                 PAdd(where + "items.ini", itemKeyLines.Find(section, key),
                      "unknown key \"" + key + "\" in section [" + section + "]");
+        // The item reads these as whole numbers: "O" for 0 is taken as some number, without a word.
+        for (const aOptionsFile::Section& section : items.GetSections())
+            for (const aOptionsFile::Key& key : section.GetKeys())
+            {
+                int64_t value = 0;
+                if ((EqualNoCase(key.name, "Visible") || EqualNoCase(key.name, "IsISpyItem") ||
+                     EqualNoCase(key.name, "DiffLevel")) &&
+                    !PWholeNumber(key.value, value))
+                    PAdd(where + "items.ini", itemKeyLines.FindLast(section.GetName(), key.name),
+                         "\"" + key.name + "\" of [" + section.GetName() + "] is \"" + key.value +
+                             "\", no whole number: the game reads some other value in its place");
+            }
+        // A section of no object of the room describes nothing: the item it meant keeps the defaults.
+        {
+            std::set<std::string> names;
+            std::vector<std::string> known;
+            for (const aOptionsFile::Section& object : description.GetSections())
+            {
+                names.insert(ToLower(object.GetName()));
+                known.push_back(object.GetName());
+            }
+            std::vector<std::string> strays;
+            for (const aOptionsFile::Section& section : items.GetSections())
+                if (section.GetName() != kDefaultItemSection &&
+                    names.insert(ToLower(section.GetName())).second)
+                    strays.push_back(section.GetName());
+            const std::vector<std::string> near = NearNames(strays, known);
+            for (size_t i = 0; i < strays.size(); ++i)
+                PAdd(where + "items.ini", itemKeyLines.Find(strays[i], ""),
+                     "section [" + strays[i] + "] names no object of the room (none in \"" + where +
+                         "layouts.list\" or \"" + where + "objects.ini\")" +
+                         (near[i].empty() ? std::string(": its keys are not read")
+                                          : ": is \"" + near[i] + "\" meant? Its keys are not read"));
+        }
         std::map<std::string, Item> roomItems;
         for (const aOptionsFile::Section& object : description.GetSections())
         {
@@ -759,6 +826,249 @@ private:
         }
     }
 
+    // Why the game cannot read a layouts.list line: it wants "<name> {<key>=<value>;...}".
+    static std::string PLayoutLineMistake(const std::string& line)
+    {
+        const size_t open = line.find('{');
+        std::string name = line.substr(0, std::min(open, line.size()));
+        TrimString(name);
+        const std::string object =
+            name.empty() || open == std::string::npos ? std::string() : " \"" + name + "\"";
+        std::string why;
+        if (open == std::string::npos)
+            why = "has no \"{\"";
+        else if (line.find('}', open) == std::string::npos)
+            why = "has no \"}\" after its \"{\"";
+        else
+            why = "names no object before its \"{\"";
+        return "the line " + why + ": the game cannot read it, and the object" + object +
+               " is left out (write it \"<name> {Position=x y}\")";
+    }
+
+    // A whole number as the game's readers take one: blanks, a sign, digits and nothing else.
+    // Its value is held below 10^12, enough to tell any bound it breaks.
+    static bool PWholeNumber(std::string text, int64_t& value)
+    {
+        TrimString(text);
+        size_t at = text.size() > 0 && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+        if (at >= text.size())
+            return false;
+        value = 0;
+        for (; at < text.size(); ++at)
+        {
+            if (!std::isdigit(static_cast<unsigned char>(text[at])))
+                return false;
+            value = std::min<int64_t>(value * 10 + (text[at] - '0'), 1000000000000LL);
+        }
+        if (text[0] == '-')
+            value = -value;
+        return true;
+    }
+
+    // The maze's [Links]: one line per stone, the first the start, the last the goal; the game
+    // looks every name up in capitals, and a stone that is missing leaves the puzzle inactive.
+    void PCheckTowerMaze(const aOptionsFile& roomIni, const std::vector<std::string>& roomLines,
+                         const aOptionsFile& description, const std::string& where)
+    {
+        aOptionsFile ini(roomIni);
+        if (!ini.SetSection("Room") || !EqualNoCase(ini.GetKeyDefault("Class", ""), "TowerMazeMG"))
+            return;
+        const std::string file = where + "room.ini";
+        const KeyLines keyLines(roomLines);
+        const aOptionsFile::Section* links = nullptr;
+        const aOptionsFile::Section* other = nullptr;
+        for (const aOptionsFile::Section& section : roomIni.GetSections())
+        {
+            if (links == nullptr && EqualNoCase(section.GetName(), "Links"))
+                links = &section;
+            else if (other == nullptr && !EqualNoCase(section.GetName(), "Room") &&
+                     !EqualNoCase(section.GetName(), "Links"))
+                other = &section;
+        }
+        if (links == nullptr || links->GetKeys().empty())
+        {
+            const std::string near =
+                links == nullptr && other != nullptr
+                    ? " (section [" + other->GetName() + "] is not read: is [Links] meant?)"
+                    : std::string();
+            PAdd(file,
+                 links != nullptr   ? keyLines.Find("Links", "")
+                 : other != nullptr ? keyLines.Find(other->GetName(), "")
+                                    : 0,
+                 "no stones in a section [Links] of a TowerMazeMG room" + near +
+                     ": the maze shows water only and the puzzle stays inactive");
+            return;
+        }
+        std::set<std::string> objects;
+        for (const aOptionsFile::Section& object : description.GetSections())
+            objects.insert(object.GetName());
+        std::set<std::string> capitals;
+        for (const std::string& object : objects)
+            capitals.insert(ToUpper(object));
+        std::set<std::string> stones;
+        for (const aOptionsFile::Key& key : links->GetKeys())
+            stones.insert(ToUpper(key.name));
+        const auto item = [&](const std::string& name, const int line, const std::string& what)
+        {
+            if (objects.count(ToUpper(name)) != 0)
+                return;
+            PAdd(file, line,
+                 what + " \"" + name + "\" is no item of the room (none in \"" + where +
+                     "layouts.list\" or \"" + where + "objects.ini\"" +
+                     (capitals.count(ToUpper(name)) != 0
+                          ? "; the room spells it in small letters, and the maze looks names up in capitals"
+                          : std::string()) +
+                     "): the puzzle stays inactive");
+        };
+        // A stone reached but given no line of its own is no stone: clicking it does nothing.
+        std::set<std::string> told;
+        for (const aOptionsFile::Key& key : links->GetKeys())
+        {
+            const int line = keyLines.Find("Links", key.name);
+            item(key.name, line, "stone");
+            std::vector<std::string> names;
+            SplitString(key.value, names, ", ");
+            for (const std::string& name : names)
+            {
+                if (name.empty())
+                    continue;
+                item(name, line, "the link to");
+                if (stones.count(ToUpper(name)) == 0 && objects.count(ToUpper(name)) != 0 &&
+                    told.insert(ToUpper(name)).second)
+                    PAdd(file, line,
+                         "stone \"" + key.name + "\" links to \"" + name +
+                             "\", which has no line of its own in [Links]: "
+                             "the man cannot step on it, and the last line's stone \"" +
+                             links->GetKeys().back().name + "\" is the goal (a goal's line is \"" + name +
+                             " =\", last)");
+            }
+        }
+    }
+
+    // Where a close-up opens: "ShowPos" is its top left on the 1024 x 768 screen.
+    void PCheckShowPos(const std::wstring& folder, const aOptionsFile& roomIni,
+                       const std::vector<std::string>& roomLines, aOptionsFile& description,
+                       const std::string& where)
+    {
+        aOptionsFile ini(roomIni);
+        if (!ini.SetSection("Room") || !ini.HasKey("ShowPos"))
+            return;
+        const std::string text = ini.GetKeyDefault("ShowPos", "");
+        const int line = KeyLines(roomLines).Find("Room", "ShowPos");
+        const char* const begin = text.c_str();
+        char* end = nullptr;
+        const double x = std::strtod(begin, &end);
+        const char* const second = end;
+        const double y = std::strtod(second, &end);
+        if (second == begin || end == second || !std::isfinite(x) || !std::isfinite(y))
+        {
+            PAdd(where + "room.ini", line,
+                 "ShowPos \"" + text +
+                     "\" is not two numbers (left top): the close-up opens at 0 0 in their place");
+            return;
+        }
+        float w = 0.0f;
+        float h = 0.0f;
+        if (!PRoomSize(folder, roomIni, description, w, h))
+            return;
+        constexpr double kScreenW = 1024.0;
+        constexpr double kScreenH = 768.0;
+        if (x >= 0.0 && y >= 0.0 && x + w <= kScreenW && y + h <= kScreenH)
+            return;
+        std::ostringstream out;
+        out << "ShowPos " << x << " " << y << " puts the close-up (" << w << " x " << h
+            << ") partly or wholly off the 1024 x 768 screen: what lies off it, its way out too, cannot be "
+               "seen or "
+               "clicked";
+        PAdd(where + "room.ini", line, out.str());
+    }
+
+    // The room's size as the game takes it: "RoomSize", else its background's, else the screen's.
+    // False when the background's size cannot be told.
+    static bool PRoomSize(const std::wstring& folder, const aOptionsFile& roomIni, aOptionsFile& description,
+                          float& roomW, float& roomH)
+    {
+        roomW = 1024.0f;
+        roomH = 768.0f;
+        const aOptionsFile::Section* room = nullptr;
+        for (const aOptionsFile::Section& section : roomIni.GetSections())
+            if (room == nullptr && EqualNoCase(section.GetName(), "Room"))
+                room = &section;
+        const aOptionsFile::Key* const size = room != nullptr ? room->Find("RoomSize") : nullptr;
+        if (size != nullptr)
+        {
+            const aVector2 read = PVector(size->value, aVector2(roomW, roomH));
+            roomW = read.x;
+            roomH = read.y;
+        }
+        else if (description.SetSection("background"))
+        {
+            // A picture's own size, as the game takes it; any other object's Size.
+            aVector2 background;
+            if (description.GetKeyDefault("Class", "object") == "sprite")
+                PPictureSize(folder, description.GetKeyDefault("Image", "background"), background);
+            else
+                background = PVector(description.GetKeyDefault("Size", ""), aVector2());
+            // A picture of a sprite sheet, or one that cannot be read (a finding of its own): nothing to
+            // judge by.
+            if (!(background.x > 0.0f && background.y > 0.0f))
+                return false;
+            roomW = background.x;
+            roomH = background.y;
+        }
+        return true;
+    }
+
+    // A frame animation's speeds and frame counts: the animation takes a rate outside
+    // 1..1000 as one of the bounds (0 as 1 frame a second, -5 as 1000) and cuts or wraps
+    // a frame count beyond its bound, without a word.
+    void PCheckAnimations(const std::wstring& folder, const std::string& where)
+    {
+        for (const std::wstring& name : PFiles(folder + L"/AdvAnims", L"anim"))
+        {
+            aOptionsFile anim;
+            std::vector<std::string> lines;
+            if (!PIni(folder + L"/AdvAnims/" + name, anim, lines))
+                continue;
+            const KeyLines keyLines(lines);
+            const std::string file = where + "AdvAnims/" + PNarrow(name);
+            aDefinitionParser parser("(", ")", "=");
+            for (const aOptionsFile::Section& section : anim.GetSections())
+            {
+                const bool play = section.GetName() == "_Play_";
+                for (const aOptionsFile::Key& key : section.GetKeys())
+                {
+                    int64_t value = 0;
+                    if (!play && section.GetName() != "_General_" && key.name == "AutoFrames" &&
+                        (!PWholeNumber(key.value, value) || value < 1 ||
+                         value > int64_t(advAnim::aAdvAnimBlock::MAX_FRAMES)))
+                        PAdd(file, keyLines.FindLast(section.GetName(), key.name),
+                             "\"AutoFrames\" " + key.value + " of [" + section.GetName() +
+                                 "] is not a whole number from 1 to " +
+                                 std::to_string(advAnim::aAdvAnimBlock::MAX_FRAMES) +
+                                 ": the animation takes some other count without a word");
+                    if (!play)
+                        continue;
+                    parser.Parse(key.value);
+                    for (const aDefinitionParser::Item& group : parser.GetItems())
+                    {
+                        if (group.plain || parser.GetKeyOf(group.text) != "Fps")
+                            continue;
+                        const std::string fps = parser.GetValueOf(group.text);
+                        if (!PWholeNumber(fps, value) || value < int64_t(aAdvAnim::MIN_FPS) ||
+                            value > int64_t(aAdvAnim::MAX_FPS))
+                            PAdd(file, keyLines.FindLast("_Play_", key.name),
+                                 "\"Fps\" " + fps + " of \"" + key.name + "\" is not a whole number from " +
+                                     std::to_string(aAdvAnim::MIN_FPS) + " to " +
+                                     std::to_string(aAdvAnim::MAX_FPS) +
+                                     " frames a second: the animation plays at some other rate without a "
+                                     "word");
+                    }
+                }
+            }
+        }
+    }
+
     // Click areas the room cannot answer where they were painted: the rule the game logs by.
     template <class Source>
     void PCheckPlacements(const std::wstring& folder, const aOptionsFile& roomIni, aOptionsFile& description,
@@ -822,10 +1132,55 @@ private:
                 position.y + (1.0f - zoom.y) * centre.y + hitAt.y * zoom.y, hitSize.x * zoom.x,
                 hitSize.y * zoom.y, objectSize.x, objectSize.y, position.x, position.y, roomW, roomH);
             if (mistake.empty())
+            {
+                if (type == "mask" && clickable)
+                    PCheckMaskBesidePicture(folder, description, name, position, objectSize,
+                                            aVector2(position.x + hitAt.x, position.y + hitAt.y), hitSize,
+                                            source);
                 continue;
+            }
             const auto [file, line] = source(name, "Position");
             PAdd(file, line, "\"" + name + "\" " + mistake);
         }
+    }
+
+    // A mask "m_<name>" is cut from its picture "<name>": its hit area goes where the picture
+    // is drawn. One moved beside it answers clicks beside the picture and none on it.
+    template <class Source>
+    void PCheckMaskBesidePicture(const std::wstring& folder, aOptionsFile& description,
+                                 const std::string& name, const aVector2& position, const aVector2& size,
+                                 const aVector2& hitAt, const aVector2& hitSize, const Source& source)
+    {
+        if (name.compare(0, 2, "m_") != 0 || description.HasKey("Zoom") || description.HasKey("RotateAngle"))
+            return;
+        const std::string pictureName = name.substr(2);
+        if (!description.SetSection(pictureName))
+            return;
+        aVector2 picture;
+        const bool plain = description.GetKeyDefault("Class", "object") == "sprite" &&
+                           !description.HasKey("Zoom") && !description.HasKey("RotateAngle");
+        const aVector2 at = PVector(description.GetKeyDefault("Position", ""), aVector2());
+        // A picture of a sprite sheet, or one not read (a finding of its own): nothing to judge by.
+        if (!plain || !PPictureSize(folder, description.GetKeyDefault("Image", pictureName), picture))
+            return;
+        const bool meets = hitSize.x > 0.0f && hitSize.y > 0.0f && hitAt.x < at.x + picture.x &&
+                           hitAt.y < at.y + picture.y && hitAt.x + hitSize.x > at.x &&
+                           hitAt.y + hitSize.y > at.y;
+        const bool cut = size.x == picture.x && size.y == picture.y;
+        if (meets && (!cut || (position.x == at.x && position.y == at.y)))
+            return;
+        std::ostringstream out;
+        out << "\"" << name << "\" at Position " << position.x << " " << position.y;
+        if (!meets)
+            out << " answers clicks at " << hitAt.x << " " << hitAt.y << ", " << hitSize.x << " x "
+                << hitSize.y << ", away from its picture \"" << pictureName << "\" (" << at.x << " " << at.y
+                << ", " << picture.x << " x " << picture.y << "): a click on the picture finds nothing";
+        else
+            out << " is the size of its picture \"" << pictureName << "\" but lies away from it (Position "
+                << at.x << " " << at.y << "): its hit area is moved as far from the picture";
+        out << "; put it at the picture's Position";
+        const auto [file, line] = source(name, "Position");
+        PAdd(file, line, out.str());
     }
 
     // Two blank-separated numbers, as the objects read them; a missing one keeps the fallback's.
@@ -1002,11 +1357,17 @@ private:
     void PCheckTextFile(const std::string& file, const uint8_t* const bytes, const uint32_t size)
     {
         const size_t dot = file.rfind('.');
-        const std::string extension = dot == std::string::npos ? std::string() : ToLower(file.substr(dot + 1));
-        if (extension != "ini" && extension != "list" && extension != "lua")
-            return;
+        const std::string extension =
+            dot == std::string::npos ? std::string() : ToLower(file.substr(dot + 1));
         const char* first = reinterpret_cast<const char*>(bytes);
         const char* const last = first + size;
+        if (extension == "strings")
+        {
+            PCheckStringLines(file, first, last);
+            return;
+        }
+        if (extension != "ini" && extension != "list" && extension != "lua")
+            return;
         if (size > 3 && std::memcmp(first, "\xEF\xBB\xBF", 3) == 0)
         {
             PAdd(file, 1, "begins with a UTF-8 signature: the game reads it as ANSI and warns in its log; save it "
@@ -1025,6 +1386,26 @@ private:
                            ": only that one is read"
                      : "key \"" + repeat.key + "\" of section [" + repeat.section + "] repeats the one of line " +
                            std::to_string(repeat.firstLine) + ": its value \"" + repeat.firstValue + "\" is used");
+    }
+
+    // A string table's line the game cannot read ("<id> = \"<text>\"") is left out with its text.
+    void PCheckStringLines(const std::string& file, const char* first, const char* const last)
+    {
+        if (last - first >= 3 && std::memcmp(first, "\xEF\xBB\xBF", 3) == 0)
+            first += 3;
+        int line = 0;
+        aFileSystem::SplitLines(first, last, false,
+                                [&](const char* begin, const char* end)
+                                {
+                                    ++line;
+                                    std::string id;
+                                    std::wstring text;
+                                    if (aStringTable::ParseLine(Utf8ToUtf16(std::string(begin, end)), id,
+                                                                text) == aStringTable::LINE_ERROR)
+                                        PAdd(file, line,
+                                             "the game cannot read this line (it wants <id> = \"<text>\"): "
+                                             "the string is left out");
+                                });
     }
 
     void PCheckReadable(const std::wstring& folder, const int depth, PWalk& walk)
@@ -1177,6 +1558,34 @@ private:
             PCheckHints(folder, rooms);
         }
         PCheckTransitions();
+        PCheckIntroTexts(L"", 0);
+    }
+
+    // A story text's one page "<prefix>" or first page "<prefix>1" must be in "Text/IntroText/": the screen
+    // shows the missing-string text otherwise. Scripts of the top folder and the chapters'.
+    void PCheckIntroTexts(const std::wstring& folder, const int depth)
+    {
+        if (m_introIds.empty())
+            return;
+        for (const std::wstring& name : PFiles(folder, L"lua"))
+        {
+            const std::wstring path = folder.empty() ? name : folder + L"/" + name;
+            std::vector<std::string> lines;
+            if (!PLines(path, lines))
+                continue;
+            for (const auto& [line, prefix] : FindIntroTexts(lines))
+                if (m_introIds.count(ToLower(prefix)) == 0 && m_introIds.count(ToLower(prefix + "1")) == 0)
+                    PAdd(PNarrow(path), line,
+                         "no story text \"IntroText:" + prefix + "\": neither a page \"" + prefix +
+                             "\" nor a first page \"" + prefix +
+                             "1\" in \"Text/IntroText/\", so the screen shows the missing-string "
+                             "text");
+        }
+        if (depth == 0)
+            PCheckIntroTexts(m_chapters, 1);
+        else if (depth == 1)
+            for (const std::wstring& chapter : PFolders(m_chapters))
+                PCheckIntroTexts(m_chapters + L"/" + chapter, 2);
     }
 
     // Every chapter of a story list has a folder.
@@ -1241,9 +1650,32 @@ private:
                                      "\"): the page is not added");
         }
         for (const auto& [line, id] : FindSpokenLines(lines))
+        {
             if (m_anyIds.count(ToLower(id)) == 0)
+            {
                 PAdd(file, line, "no dialogue line \"" + id + "\": no string of that id in a \"Locale/\", so the "
                                  "line is skipped");
+                continue;
+            }
+            // The speaker is the id's part after its last "_"; the window shows the name of that id.
+            const size_t underscore = id.rfind('_');
+            const std::string speaker =
+                underscore == std::string::npos ? std::string() : id.substr(underscore + 1);
+            if (!m_speakerIds.empty() && (speaker.empty() || m_speakerIds.count(ToLower(speaker)) == 0))
+                PAdd(file, line,
+                     "dialogue line \"" + id + "\" has " +
+                         (speaker.empty() ? std::string("no speaker (the part after its last \"_\")")
+                                          : "speaker \"" + speaker + "\", who has no name string") +
+                         " in \"GUI/PersSpeakTop/Locale/\": the line is skipped");
+        }
+        // A text object's id is looked up in its room's strings, then the common ones.
+        for (const auto& [line, id] : FindTextIds(lines))
+            if (id.find(':') == std::string::npos && m_anyIds.count(ToLower(id)) == 0 &&
+                m_globalIds.count(ToLower(id)) == 0)
+                PAdd(file, line,
+                     "no text \"" + id +
+                         "\": no string of that id in a \"Locale/\" or \"Text/\", so "
+                         "the player is shown the missing-string text");
         const std::string roomName = ToLower(PNarrow(script.substr(0, script.rfind(L'.'))));
         const auto room = m_roomNames.find(roomName);
         if (room == m_roomNames.end())
@@ -1350,7 +1782,7 @@ private:
         }
     }
 
-    // Transition sounds name rooms some chapter lists.
+    // Transition sounds are files of their folder and name rooms some chapter lists.
     void PCheckTransitions()
     {
         const std::wstring file = L"Sounds/Transitions/transitions.ini";
@@ -1359,6 +1791,17 @@ private:
         if (!PIni(file, table, lines))
             return;
         const KeyLines keys(lines);
+        // A section is a sound of the folder, named without its extension in any letter case.
+        std::set<std::string> sounds;
+        std::vector<std::wstring> files;
+        aFileSystem::ListFiles(aPath(kRoot + std::wstring(L"Sounds/Transitions")), files, L"ogg|mp3|wav");
+        for (const std::wstring& name : files)
+            sounds.insert(ToLower(PNarrow(name.substr(0, name.rfind(L'.')))));
+        for (const aOptionsFile::Section& section : table.GetSections())
+            if (sounds.count(ToLower(section.GetName())) == 0)
+                PAdd(PNarrow(file), keys.Find(section.GetName(), ""),
+                     "no sound \"" + section.GetName() + "\" (no \"" + section.GetName() +
+                         ".ogg\", \".mp3\" or \".wav\" in \"Sounds/Transitions/\"): its moves play nothing");
         for (const aOptionsFile::Section& section : table.GetSections())
             for (const aOptionsFile::Key& key : section.GetKeys())
                 for (const std::string& room : {key.name, key.value})
@@ -1388,6 +1831,8 @@ private:
         return words;
     }
 
+    // Objects of objects.ini already told of (a repeated section is one object).
+    std::set<std::string> m_objectsTold;
     std::map<std::string, RoomNames> m_roomNames;
     std::set<std::string> m_allObjects;
     std::vector<Finding>& m_findings;
@@ -1395,6 +1840,9 @@ private:
     // Lower-cased room name -> the folder of the chapter listing it.
     std::map<std::string, std::wstring> m_listed;
     std::set<std::string> m_globalIds;
+    // The speakers' names and the story texts' pages, lower-cased.
+    std::set<std::string> m_speakerIds;
+    std::set<std::string> m_introIds;
     // Every string id of the chapters' and the rooms' "Locale/", lower-cased.
     std::set<std::string> m_anyIds;
     // Lower-cased room name -> its folder.
@@ -1648,6 +2096,54 @@ std::vector<std::pair<int, std::string>> FindJournalRecords(const std::vector<st
     return PQuotedCalls(lines, {"journal:Add("});
 }
 
+std::vector<std::string> NearNames(const std::vector<std::string>& wanted,
+                                   const std::vector<std::string>& known)
+{
+    constexpr size_t kLongest = 64;
+    // Each known name, and each with one letter left out, to the known name: two names one
+    // edit apart share one of these forms.
+    std::map<std::string, std::string> forms;
+    for (const std::string& name : known)
+    {
+        if (name.size() > kLongest)
+            continue;
+        const std::string lower = ToLower(name);
+        forms.emplace(lower, name);
+        for (size_t i = 0; i < lower.size(); ++i)
+            forms.emplace(std::string(lower).erase(i, 1), name);
+    }
+    std::vector<std::string> near;
+    near.reserve(wanted.size());
+    for (const std::string& name : wanted)
+    {
+        std::string found;
+        const std::string lower = ToLower(name);
+        for (size_t i = 0; found.empty() && name.size() <= kLongest && i <= lower.size(); ++i)
+        {
+            const auto form = forms.find(i == lower.size() ? lower : std::string(lower).erase(i, 1));
+            if (form != forms.end() && !EqualNoCase(form->second, name))
+                found = form->second;
+        }
+        near.push_back(found);
+    }
+    return near;
+}
+
+std::vector<std::pair<int, std::string>> FindTextIds(const std::vector<std::string>& lines)
+{
+    return PQuotedCalls(lines, {"SetTextId("});
+}
+
+std::vector<std::pair<int, std::string>> FindIntroTexts(const std::vector<std::string>& lines)
+{
+    static const std::string group = "IntroText:";
+    std::vector<std::pair<int, std::string>> found;
+    for (auto& [line, text] : PQuotedCalls(lines, {"SetOptions("}))
+        if (text.compare(0, group.size(), group) == 0)
+            found.emplace_back(line, text.substr(group.size()));
+    return found;
+}
+
 std::vector<std::pair<int, std::string>> FindSpokenLines(const std::vector<std::string>& script)
 {
     const std::vector<std::string> lines = PCode(script);
@@ -1785,7 +2281,7 @@ bool CheckData(const std::filesystem::path& data, const std::filesystem::path& a
         findings.push_back(Finding{data.string(), 0, "holds no chapter: no \"_Chapters/\" or \"_Locations/\" folder"});
         return false;
     }
-    // The engine's own lines about a signature or a repeated name are findings
+    // The engine's own lines about a signature, a repeated name or a list line it cannot read are findings
     // of the checker's (with file and line), not raw lines beside them.
     class Filter : public ILog
     {
@@ -1794,7 +2290,8 @@ bool CheckData(const std::filesystem::path& data, const std::filesystem::path& a
         void LineW(const std::wstring& text) override
         {
             if (text.rfind(L"error create section", 0) != 0 &&
-                text.find(L"is not ansi (detected UTF signature)") == std::wstring::npos)
+                text.find(L"is not ansi (detected UTF signature)") == std::wstring::npos &&
+                text.find(L"Error in file: \"layouts.list\" line: ") == std::wstring::npos)
                 m_next.LineW(text);
         }
         void FileLineW(const std::wstring& text) override { m_next.FileLineW(text); }

@@ -55,6 +55,16 @@ std::vector<std::pair<int, std::string>> FindJournalRecords(const std::vector<st
 // (line, id) of every dialogue line a script adds: "GetDialog('PersSpeakTop'):Add('<id>'", or
 // "<name>:Add('<id>'" where the script keeps that window as "<name> = ui:GetDialog('PersSpeakTop')".
 std::vector<std::pair<int, std::string>> FindSpokenLines(const std::vector<std::string>& lines);
+// (line, id) of every text a script gives a text object by a quoted id: "SetTextId('<id>'".
+std::vector<std::pair<int, std::string>> FindTextIds(const std::vector<std::string>& lines);
+// (line, prefix) of every story text a script opens: "SetOptions('IntroText:<prefix>'"; its page is
+// the string "<prefix>", or its pages "<prefix>1", "<prefix>2"... of "Text/IntroText/".
+std::vector<std::pair<int, std::string>> FindIntroTexts(const std::vector<std::string>& lines);
+// For each of wanted, a name of known it is one letter away from (one added, left out,
+// changed, or moved), ignoring case; "" when none is. Names longer than
+// 64 letters are not compared: the work stays in step with the names' total length.
+std::vector<std::string> NearNames(const std::vector<std::string>& wanted,
+                                   const std::vector<std::string>& known);
 // The 1-based line of the key in the ini lines' section (names ignoring case);
 // the section's header line when the key is not found there, 0 when neither is.
 int FindKeyLine(const std::vector<std::string>& lines, const std::string& section, const std::string& key);

@@ -155,14 +155,49 @@ const BrokenChapter kBroken[] = {
      "_Locations/Village/Cellar/room.ini:4: unknown key \"Symbol\" in section [Main] of a TavernBoxMG room"},
     {"hidden object without a caption", "_Locations/Village/Cellar/Locale/items.strings", "skull = \"Skull\"\n",
      "_Locations/Village/Cellar/items.ini:5: hidden object \"cup\" has no caption"},
+    {"string line the game cannot read", "_Locations/Village/Cellar/Locale/items.strings",
+     "\xEF\xBB\xBF; captions\r\nskull = \"Skull\"\r\n\r\ncup = \"Cup\"\r\nlid = \"Lid\r\n",
+     "_Locations/Village/Cellar/Locale/items.strings:5: the game cannot read this line (it wants <id> = \"<text>\"): "
+     "the string is left out"},
     {"hidden object with an empty caption", "_Locations/Village/Cellar/Locale/items.strings",
      "skull = \"Skull\"\ncup = \"\"\n", "_Locations/Village/Cellar/items.ini:5: hidden object \"cup\" has no caption"},
     {"picture missing", "_Locations/Village/Cellar/Images/cup.jpg", "",
      "_Locations/Village/Cellar/layouts.list:4: \"cup\" has no picture \"cup\""},
+    {"picture of an objects.ini sprite missing", "_Locations/Village/Cellar/objects.ini",
+     "[caption]\nClass=text\nStringID=ROOM_TITLE\n[flag]\nClass=sprite\nPosition=600 200\n",
+     "_Locations/Village/Cellar/objects.ini:5: \"flag\" has no picture \"flag\" in \"Images/\": the object is not drawn"},
+    {"mask of an objects.ini object missing", "_Locations/Village/Cellar/objects.ini",
+     "[caption]\nClass=text\nStringID=ROOM_TITLE\n[hatch]\nClass=mask\nImage=m_hatch\n",
+     "_Locations/Village/Cellar/objects.ini:6: \"hatch\" has no mask \"m_hatch.mask\""},
     {"state picture missing", "_Locations/Village/Cellar/Images/cup_hover.png", "",
      "_Locations/Village/Cellar/layouts.list:5: \"cup_hover\" has no picture"},
     {"mask missing", "_Locations/Village/Cellar/Images/m_trapdoor.mask", "",
      "_Locations/Village/Cellar/layouts.list:2: \"m_trapdoor\" has no mask \"m_trapdoor.mask\""},
+    {"list line without its closing brace", "_Locations/Village/Cellar/layouts.list",
+     "cellar {Position=0 0;Clickable=0\nm_trapdoor {Position=400 300}\nskull {Position=10 10}\ncup {Position=20 20}\n",
+     "_Locations/Village/Cellar/layouts.list:1: the line has no \"}\" after its \"{\": the game cannot read it, and "
+     "the object \"cellar\" is left out"},
+    {"list line without braces", "_Locations/Village/Cellar/layouts.list",
+     "cellar {Position=0 0;Clickable=0}\nm_trapdoor {Position=400 300}\nskull {Position=10 10}\n"
+     "cup {Position=20 20}\ncup_hover Position=20 20\n",
+     "_Locations/Village/Cellar/layouts.list:5: the line has no \"{\": the game cannot read it, and the object is "
+     "left out"},
+    {"list line naming no object", "_Locations/Village/Cellar/layouts.list",
+     "cellar {Position=0 0;Clickable=0}\nm_trapdoor {Position=400 300}\nskull {Position=10 10}\n"
+     "cup {Position=20 20}\n {Position=20 20}\n",
+     "_Locations/Village/Cellar/layouts.list:5: the line names no object before its \"{\""},
+    {"letter where an item's number goes", "_Locations/Village/Cellar/items.ini",
+     "[skull]\nIsISpyItem=1\n[cup]\nCursorForNormal=hand\nIsISpyItem=1\nVisible=O\n",
+     "_Locations/Village/Cellar/items.ini:6: \"Visible\" of [cup] is \"O\", no whole number"},
+    {"item section naming no object", "_Locations/Village/Cellar/items.ini",
+     "[skull]\nIsISpyItem=1\n[cup]\nIsISpyItem=1\n[Scull]\nVisible=0\n",
+     "_Locations/Village/Cellar/items.ini:5: section [Scull] names no object of the room (none in "
+     "\"_Locations/Village/Cellar/layouts.list\" or \"_Locations/Village/Cellar/objects.ini\"): is \"skull\" meant? Its "
+     "keys are not read"},
+    {"item section naming nothing near", "_Locations/Village/Cellar/items.ini",
+     "[skull]\nIsISpyItem=1\n[cup]\nIsISpyItem=1\n[hammer]\nIsISpyItem=1\n",
+     "_Locations/Village/Cellar/items.ini:5: section [hammer] names no object of the room (none in "
+     "\"_Locations/Village/Cellar/layouts.list\" or \"_Locations/Village/Cellar/objects.ini\"): its keys are not read\n"},
     {"room not listed", "_Chapters/Main/_rooms.list", "\n",
      "_Chapters/Main/_chapter.lua:1: room \"Cellar\" is not listed in \"_Chapters/Main/_rooms.list\" (its folder "
      "is \"_Locations/Village/Cellar/\")"},
@@ -234,8 +269,12 @@ const BrokenChapter kBroken[] = {
      "_Chapters/Main/Hints/Items.ini:3: no room has an item \"crank\""},
     {"hint target in a room the chapter has not", "_Chapters/Main/Hints/Items.ini", "[skull]\nLocation=Celar\n",
      "_Chapters/Main/Hints/Items.ini:2: room \"Celar\" is not in \"_Chapters/Main/_rooms.list\""},
+    // Written beside "Sounds/Transitions/Door.OGG".
     {"transition of a room no chapter has", "Sounds/Transitions/transitions.ini", "[door]\nCellar=Hal\n",
      "Sounds/Transitions/transitions.ini:2: room \"Hal\" is in no chapter's \"_rooms.list\""},
+    {"transition of a sound the folder has not", "Sounds/Transitions/transitions.ini", "[door]\n[creak]\nCellar=Cellar\n",
+     "Sounds/Transitions/transitions.ini:2: no sound \"creak\" (no \"creak.ogg\", \".mp3\" or \".wav\" in "
+     "\"Sounds/Transitions/\"): its moves play nothing"},
     {"Lua syntax error in a script of a long path",
      "_Chapters/Main/AFolderWithANameLongEnoughThatLuaCutsItShortInItsOwnMessages/helper.lua", "x = 1\nfunction (\n",
      "_Chapters/Main/AFolderWithANameLongEnoughThatLuaCutsItShortInItsOwnMessages/helper.lua:2: Lua syntax error, "
@@ -261,6 +300,18 @@ const BrokenChapter kBroken[] = {
     {"click area partly outside the room's own size", "_Locations/Village/Cellar/objects.ini",
      "[caption]\nClass=text\nStringID=ROOM_TITLE\n[lever]\nSize=40 40\nPosition=780 10\n",
      "_Locations/Village/Cellar/objects.ini:6: \"lever\" lies partly outside the room (800 x 600)"},
+    // Written with a picture "trapdoor" and its mask, both 128 x 96.
+    {"mask moved beside its picture", "_Locations/Village/Cellar/layouts.list",
+     "cellar {Position=0 0;Clickable=0}\nm_trapdoor {Position=700 300}\ntrapdoor {Position=400 300}\n"
+     "skull {Position=10 10}\ncup {Position=20 20}\n",
+     "_Locations/Village/Cellar/layouts.list:2: \"m_trapdoor\" at Position 700 300 answers clicks at 700 300, 128 x 96, "
+     "away from its picture \"trapdoor\" (400 300, 128 x 96): a click on the picture finds nothing; put it at the "
+     "picture's Position"},
+    {"mask moved partly beside its picture", "_Locations/Village/Cellar/layouts.list",
+     "cellar {Position=0 0;Clickable=0}\ntrapdoor {Position=400 300}\nskull {Position=10 10}\ncup {Position=20 20}\n"
+     "m_trapdoor {Position=450 300}\n",
+     "_Locations/Village/Cellar/layouts.list:5: \"m_trapdoor\" at Position 450 300 is the size of its picture "
+     "\"trapdoor\" but lies away from it (Position 400 300)"},
     {"hint arrow for an item the room has not", "_Chapters/Main/Hints/Arrows.ini",
      "[Cellar]\nm_trapdoor=45\nCloseup=90\nm_trapdor=45\n",
      "_Chapters/Main/Hints/Arrows.ini:4: room \"Cellar\" has no item \"m_trapdor\": its arrow is never placed"},
@@ -289,6 +340,19 @@ const BrokenChapter kBroken[] = {
     {"dialogue line missing, added straight to the window", "_Chapters/Main/_chapter.lua",
      "function OnStart()\n  chapter:JumpRoom('Cellar')\n  ui:GetDialog(\"PersSpeakTop\"):Add(\"Main_01_Keeper\")\nend\n",
      "_Chapters/Main/_chapter.lua:3: no dialogue line \"Main_01_Keeper\""},
+    {"speaker without a name string", "GUI/PersSpeakTop/Locale/names.strings", "Keeper = \"The keeper\"\n",
+     "_Chapters/Main/Cellar.lua:8: dialogue line \"Cellar_01_Anna\" has speaker \"Anna\", who has no name string in "
+     "\"GUI/PersSpeakTop/Locale/\": the line is skipped"},
+    {"text id no table has", "_Chapters/Main/Cellar.lua",
+     "function OnFirstEntry()\n  room.ispy:AddTasks(2, 5)\n  room:GetItem('caption'):SetTextId('Cellar_01_Anna')\n"
+     "  room:GetItem('caption'):SetTextId( \"MG_Solvd\")\n  room:GetItem('caption'):SetTextId(id)\nend\n",
+     "_Chapters/Main/Cellar.lua:4: no text \"MG_Solvd\": no string of that id in a \"Locale/\" or \"Text/\""},
+    // Written beside "Text/IntroText/intro.strings" of pages "Arrival1" and "Help".
+    {"story text without its page", "qe_script.lua",
+     "intro:SetOptions('IntroText:Arrival', 1, 1, '')\nintro:SetOptions('IntroText:Help')\n"
+     "-- intro:SetOptions('IntroText:Old')\nintro:SetOptions(\"IntroText:Arival\", 1, 1, '')\n",
+     "qe_script.lua:4: no story text \"IntroText:Arival\": neither a page \"Arival\" nor a first page \"Arival1\" in "
+     "\"Text/IntroText/\", so the screen shows the missing-string text"},
     {"handler for an item the room has not", "_Chapters/Main/Cellar.lua",
      "function OnFirstEntry()\n  room.ispy:AddTasks(2, 5)\nend\nfunction OnMouseClickOnItem_m_trapdoor(item) end\n"
      "function  OnClickItemOnItem_m_trapdor (item)\n  return true\nend\n"
@@ -357,6 +421,19 @@ TEST(ChapterCheckTest, EachBrokenChapterGivesItsFinding)
             // Outside 800 x 600, inside the size the room takes.
             dir.Write("_Locations/Village/Cellar/objects.ini", "[lever]\nSize=40 40\nPosition=780 10\n");
         }
+        if (std::string(broken.what) == "story text without its page")
+        {
+            dir.Write("Text/IntroText/intro.strings", "Arrival1 = \"The gate.\"\nHelp = \"Click.\"\n");
+        }
+        if (std::string(broken.what).find("beside its picture") != std::string::npos)
+        {
+            dir.Write("_Locations/Village/Cellar/Images/trapdoor.png", test::MakeBlankMaskPng(128, 96));
+            dir.Write("_Locations/Village/Cellar/Images/m_trapdoor.mask", ColumnsMask(128, 96, 0, 128));
+        }
+        if (std::string(broken.what).find("transition") == 0)
+        {
+            dir.Write("Sounds/Transitions/Door.OGG", "x");
+        }
         if (std::string(broken.what) == "room script misnamed")
         {
             dir.Write("_Chapters/Main/cellar.Lua.txt", "function OnFirstEntry()\n  room.ispy:AddTasks(2, 5)\nend\n");
@@ -387,6 +464,78 @@ TEST(ChapterCheckTest, EachBrokenChapterGivesItsFinding)
     }
 }
 
+// A stepping-stones maze beside the clean chapter's room: three stones, the last the goal.
+void WriteMaze(const test::TempDir& dir)
+{
+    const std::string room = "_Locations/Village/Maze/";
+    dir.Write(room + "room.ini", "[Room]\nClass=TowerMazeMG\nRoomSize=1024 768\nShowPos=0 0\n[Links]\nA = B\n"
+                                 "B = A, C\nC =\n");
+    dir.Write(room + "objects.ini", "[A]\nClass=object\nSize=80 80\n[B]\nClass=object\nSize=80 80\n"
+                                    "[C]\nClass=object\nSize=80 80\n[MAN_RUN_0]\nClass=animation\n");
+    dir.Write(room + "Locale/room.strings", "MG_Description = \"Cross.\"\n");
+    dir.Write(room + "AdvAnims/MAN_RUN_0.anim",
+              "[_General_]\nWidth=40\nHeight=60\n[_Play_]\nrun=(Fps=8)\n[run]\nTexture=man\nAutoFrames=4\n");
+}
+
+// The maze's values the game takes without a word, each named where it stands.
+TEST(ChapterCheckTest, MazeValuesTheGameTakesSilentlyAreFindings)
+{
+    struct Case
+    {
+        const char* file;
+        const char* content;
+        const char* finding;
+    };
+    const std::string room = "_Locations/Village/Maze/";
+    const Case kCases[] = {
+        {"room.ini", "[Room]\nClass=TowerMazeMG\n[Link]\nA = B\nB = A, C\nC =\n",
+         "room.ini:3: no stones in a section [Links] of a TowerMazeMG room (section [Link] is not read: is [Links] "
+         "meant?): the maze shows water only"},
+        {"room.ini", "[Room]\nClass=TowerMazeMG\n[Links]\n", "room.ini:3: no stones in a section [Links]"},
+        {"room.ini", "[Room]\nClass=TowerMazeMG\n[Links]\nA = B\nB = A, C\n",
+         "room.ini:5: stone \"B\" links to \"C\", which has no line of its own in [Links]: the man cannot step on it, "
+         "and the last line's stone \"B\" is the goal"},
+        {"room.ini", "[Room]\nClass=TowerMazeMG\n[Links]\nA = B\nB = A, G\nC =\n",
+         "room.ini:5: the link to \"G\" is no item of the room"},
+        {"objects.ini", "[a]\nClass=object\nSize=80 80\n[B]\nClass=object\nSize=80 80\n[C]\nClass=object\n",
+         "room.ini:6: stone \"A\" is no item of the room (none in \"_Locations/Village/Maze/layouts.list\" or "
+         "\"_Locations/Village/Maze/objects.ini\"; the room spells it in small letters, and the maze looks names up in "
+         "capitals)"},
+        {"room.ini", "[Room]\nClass=TowerMazeMG\nShowPos=-5000 0\n[Links]\nA = B\nB = A, C\nC =\n",
+         "room.ini:3: ShowPos -5000 0 puts the close-up (1024 x 768) partly or wholly off the 1024 x 768 screen"},
+        {"room.ini", "[Room]\nClass=TowerMazeMG\nRoomSize=400 300\nShowPos=700 0\n[Links]\nA = B\nB = A, C\nC =\n",
+         "room.ini:4: ShowPos 700 0 puts the close-up (400 x 300) partly"},
+        {"room.ini", "[Room]\nClass=TowerMazeMG\nShowPos=left\n[Links]\nA = B\nB = A, C\nC =\n",
+         "room.ini:3: ShowPos \"left\" is not two numbers"},
+        {"AdvAnims/MAN_RUN_0.anim", "[_General_]\nWidth=40\n[_Play_]\nrun=(Fps=0)\n[run]\nAutoFrames=4\n",
+         "AdvAnims/MAN_RUN_0.anim:4: \"Fps\" 0 of \"run\" is not a whole number from 1 to 1000"},
+        {"AdvAnims/MAN_RUN_0.anim", "[_General_]\nWidth=40\n[_Play_]\nrun=(NLoops=2)(Fps=-5)\n[run]\nAutoFrames=4\n",
+         "AdvAnims/MAN_RUN_0.anim:4: \"Fps\" -5 of \"run\""},
+        {"AdvAnims/MAN_RUN_0.anim", "[_General_]\nWidth=40\n[_Play_]\nrun=(Fps=8)\n[run]\nAutoFrames=4000000000\n",
+         "AdvAnims/MAN_RUN_0.anim:6: \"AutoFrames\" 4000000000 of [run] is not a whole number from 1 to 65536"},
+        {"AdvAnims/MAN_RUN_0.anim", "[_General_]\nWidth=40\n[_Play_]\nrun=(Fps=8)\n[run]\nAutoFrames=four\n",
+         "AdvAnims/MAN_RUN_0.anim:6: \"AutoFrames\" four of [run]"},
+    };
+    {
+        const test::TempDir dir;
+        WriteCleanChapter(dir);
+        WriteMaze(dir);
+        EXPECT_EQ(Listed(Check(dir.Path())), "");
+    }
+    for (const Case& one : kCases)
+    {
+        SCOPED_TRACE(one.content);
+        const test::TempDir dir;
+        WriteCleanChapter(dir);
+        WriteMaze(dir);
+        dir.Write(room + one.file, one.content);
+        const std::string listed = Listed(Check(dir.Path()));
+        EXPECT_NE(listed.find(room + one.finding), std::string::npos) << listed;
+        // The small-letter stone is named again where it is linked to.
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), *one.file == 'o' ? 2 : 1) << listed;
+    }
+}
+
 // A mask's clear margin answers no click: off the room it loses nothing.
 TEST(ChapterCheckTest, AMaskWhoseSetPixelsLieInsideTheRoomIsClean)
 {
@@ -397,6 +546,18 @@ TEST(ChapterCheckTest, AMaskWhoseSetPixelsLieInsideTheRoomIsClean)
         dir.Write("_Locations/Village/Cellar/Images/m_trapdoor.mask", ColumnsMask(700, 96, from, to));
         EXPECT_EQ(Listed(Check(dir.Path())), "") << from << " " << to;
     }
+    // Cut from its picture and laid over it, or a room's size at 0 0 with its pixels on the picture.
+    dir.Write("_Locations/Village/Cellar/Images/trapdoor.png", test::MakeBlankMaskPng(128, 96));
+    dir.Write("_Locations/Village/Cellar/layouts.list", "cellar {Position=0 0;Clickable=0}\nm_trapdoor {Position=400 300}\n"
+                                                        "trapdoor {Position=400 300}\nskull {Position=10 10}\n"
+                                                        "cup {Position=20 20}\n");
+    dir.Write("_Locations/Village/Cellar/Images/m_trapdoor.mask", ColumnsMask(128, 96, 0, 128));
+    EXPECT_EQ(Listed(Check(dir.Path())), "");
+    dir.Write("_Locations/Village/Cellar/layouts.list", "cellar {Position=0 0;Clickable=0}\nm_trapdoor {Position=0 0}\n"
+                                                        "trapdoor {Position=400 300}\nskull {Position=10 10}\n"
+                                                        "cup {Position=20 20}\n");
+    dir.Write("_Locations/Village/Cellar/Images/m_trapdoor.mask", ColumnsMask(1024, 768, 400, 528));
+    EXPECT_EQ(Listed(Check(dir.Path())), "");
 }
 
 TEST(ChapterCheckTest, AnUnlistedRoomsScriptIsStillChecked)
@@ -436,6 +597,17 @@ TEST(ChapterCheckTest, ScansFindCallsOutsideComments)
                                            "ui:GetDialog('PersSpeakTop'):Add('D_02_E') journal:Add('page')"};
     EXPECT_EQ(FindSpokenLines(talk), (std::vector<std::pair<int, std::string>>{{3, "A_01_B"}, {6, "D_02_E"}}));
     EXPECT_EQ(FindJournalRecords(talk), (std::vector<std::pair<int, std::string>>{{6, "page"}}));
+    // One letter added, left out, changed or swapped, in any case; nothing for two, or for itself.
+    const std::vector<std::string> known = {"crank", "gate_open", "m_gate", std::string(70, 'x')};
+    EXPECT_EQ(NearNames({"cranck", "crnk", "CRANC", "crnak", "gate_opn", "m_gaet", "crank", "gate", "chain",
+                         std::string(71, 'x'), ""},
+                        known),
+              (std::vector<std::string>{"crank", "crank", "crank", "crank", "gate_open", "m_gate", "", "", "", "", ""}));
+    const std::vector<std::string> texts = {"goal:SetTextId('MG_Solved') -- goal:SetTextId('X')",
+                                            "intro:SetOptions( 'IntroText:Arrival', 1) w:SetOptions('Title:A')",
+                                            "goal:SetTextId(id) intro:SetOptions(\"IntroText:\")"};
+    EXPECT_EQ(FindTextIds(texts), (std::vector<std::pair<int, std::string>>{{1, "MG_Solved"}}));
+    EXPECT_EQ(FindIntroTexts(texts), (std::vector<std::pair<int, std::string>>{{2, "Arrival"}, {3, ""}}));
 
     // Read as the options file reader reads: a header only at the line's start,
     // names ignoring case, and each repeated section's own keys where they stand.
