@@ -75,6 +75,16 @@ template <class T> bool PLoadValue(aSerializeUnit& unit, lua_State* L, const std
     return true;
 }
 
+std::string PLongStringsText(const bool byCount)
+{
+    const std::string strings = "strings of " + std::to_string(CLuaSerializer::kLongString) + " bytes or more";
+    return byCount ? "more than " + std::to_string(CLuaSerializer::kMaxLongStrings) + " " + strings
+                   : "more " + strings + " of one length than Lua compares in time (" +
+                         std::to_string(CLuaSerializer::kMaxLongStringCompares >> 20) + " MiB)";
+}
+
+const wchar_t kLongStringsReason[] = L"the saved values hold ";
+
 } // namespace
 
 // Pushing a value takes its class table for a moment too, and a class table
@@ -150,6 +160,66 @@ void CLuaSerializer::PCharge(const uint64_t bytes)
     written += bytes;
 }
 
+CLuaSerializer::LongStrings CLuaSerializer::s_scopeStrings;
+bool CLuaSerializer::s_stringScopeActive = false;
+
+CLuaSerializer::StringScope::StringScope() : m_outer(std::move(s_scopeStrings)), m_wasActive(s_stringScopeActive)
+{
+    s_scopeStrings = LongStrings();
+    s_stringScopeActive = true;
+}
+
+CLuaSerializer::StringScope::~StringScope()
+{
+    s_scopeStrings = std::move(m_outer);
+    s_stringScopeActive = m_wasActive;
+}
+
+std::string CLuaSerializer::DescribeBound(const aSerializeException& error)
+{
+    for (const bool byCount : {true, false})
+    {
+        const std::string text = PLongStringsText(byCount);
+        if (error.GetReason() == kLongStringsReason + vorn::StringToWString(text))
+            return text;
+    }
+    if (error.GetFileError() == static_cast<int32_t>(vorn::aFileSystem::FileError::TooLarge))
+        return "more than the limit of " + std::to_string(kMaxSavedBytes >> 20) + " MiB";
+    return std::string();
+}
+
+void CLuaSerializer::PCountString(const size_t length)
+{
+    if (length < kLongString)
+        return;
+    LongStrings& counted = s_stringScopeActive ? s_scopeStrings : m_longStrings;
+    const bool byCount = counted.count >= kMaxLongStrings;
+    const uint64_t compares = byCount ? 0 : uint64_t(counted.byLength[length]) * length;
+    if (!byCount && counted.compares <= kMaxLongStringCompares &&
+        compares <= kMaxLongStringCompares - counted.compares)
+    {
+        ++counted.count;
+        ++counted.byLength[length];
+        counted.compares += compares;
+        return;
+    }
+    // Counted past the bound: every later string is refused as well, unlogged.
+    const bool first = byCount ? counted.count == kMaxLongStrings : counted.compares <= kMaxLongStringCompares;
+    if (byCount)
+        counted.count = kMaxLongStrings + 1;
+    else
+        counted.compares = kMaxLongStringCompares + 1;
+    const std::string text = PLongStringsText(byCount);
+    const std::wstring reason = kLongStringsReason + vorn::StringToWString(text);
+    if (IsSaving())
+        throw aSerializeException(aSerializeException::BadSize, std::wstring(),
+                                  static_cast<int32_t>(vorn::aFileSystem::FileError::TooLarge), reason);
+    if (first)
+        vorn::LogLine("qe::CLuaSerializer::LoadValueToLuaStack(). The saved values hold " + text +
+                      ": the save is read as damaged");
+    throw aSerializeException(aSerializeException::BadSize, std::wstring(), 0, reason);
+}
+
 bool CLuaSerializer::IsLoading() const
 {
     return m_unit.GetMode() == aSerializeUnit::ModeRead;
@@ -221,6 +291,9 @@ void CLuaSerializer::SaveValueFromLuaStack(lua_State* L, int index)
     if (tag == LUA_TSTRING)
         lua_tolstring(L, index, &length);
     PCharge(16 + uint64_t(length));
+    // Stored up to the first zero byte: that is the string a load makes.
+    if (tag == LUA_TSTRING)
+        PCountString(std::strlen(lua_tostring(L, index)));
     SerializeInteger(m_unit, tag);
     switch (tag)
     {
@@ -283,6 +356,8 @@ bool CLuaSerializer::LoadValueToLuaStack(lua_State* L)
     {
         std::string text;
         SerializeString(m_unit, text);
+        // Pushed up to the first zero byte.
+        PCountString(std::strlen(text.c_str()));
         LPCD::PushString(L, text);
         return true;
     }

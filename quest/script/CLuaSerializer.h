@@ -2,9 +2,12 @@
 
 #include "quest/script/LuaBind.h"
 
+#include <unordered_map>
+
 namespace vorn::aSerialize
 {
 class aSerializeUnit;
+class aSerializeException;
 }
 
 namespace qe
@@ -35,8 +38,9 @@ public:
     // tables and functions keep their bare tag, object boxes become nil.
     void SaveValueFromLuaStack(lua_State* L, int index);
     // Reads one record and pushes its value onto L; false (nothing pushed,
-    // logged) for a tag without data. An unknown value-type name raises the
-    // archive error. The caller makes room for the value and two more slots.
+    // logged) for a tag without data. An unknown value-type name, or a string
+    // past the bound on long strings, raises the archive error. The caller makes
+    // room for the value and two more slots.
     bool LoadValueToLuaStack(lua_State* L);
 
     // The bytes the values of scripts may take in a save: past it the write fails
@@ -64,15 +68,60 @@ public:
         bool m_wasActive;
     };
 
+    // Lua 5.1 hashes a string of kLongString bytes or more from some of its
+    // bytes only: strings that differ elsewhere share one chain of its string
+    // table, and each new one is compared with all of them (byte by byte with
+    // those of its length). So the strings of that size one section of a save
+    // (the chapter's, or one room's) carries are bounded in number and in the
+    // bytes Lua may have to compare for them, which keeps the worst case to a
+    // fraction of a second; real games save a handful. Past either bound a read
+    // fails with the archive error, as a damaged save does, and so does a write:
+    // no section is saved that could not be loaded.
+    static constexpr size_t kLongString = 32;
+    static constexpr uint32_t kMaxLongStrings = 8192;
+    static constexpr uint64_t kMaxLongStringCompares = uint64_t(1) << 30;
+    struct LongStrings
+    {
+        uint32_t count = 0;
+        // Each string's length times the strings of that length before it.
+        uint64_t compares = 0;
+        std::unordered_map<size_t, uint32_t> byLength;
+    };
+    // While one lives, every script's long strings read or written count together
+    // (one section); otherwise each serializer counts its own. A scope made
+    // inside another counts afresh and gives the outer count back when it ends.
+    class StringScope
+    {
+    public:
+        StringScope();
+        ~StringScope();
+        StringScope(const StringScope&) = delete;
+        StringScope& operator=(const StringScope&) = delete;
+
+    private:
+        LongStrings m_outer;
+        bool m_wasActive;
+    };
+    // The bound an archive error raised by a serializer tells of, for a log line
+    // ("more than the limit of 64 MiB"); "" for any other error.
+    static std::string DescribeBound(const vorn::aSerialize::aSerializeException& error);
+
 private:
     // Counts bytes about to be written; throws past the bound.
     void PCharge(uint64_t bytes);
+    // Counts a string about to be written or pushed; throws past the bounds,
+    // logging the first time when reading.
+    void PCountString(size_t length);
 
     vorn::aSerialize::aSerializeUnit& m_unit;
     uint64_t m_written = 0;
+    LongStrings m_longStrings;
     // Written in the running save scope (main thread only).
     static uint64_t s_scopeWritten;
     static bool s_scopeActive;
+    // Long strings counted in the running string scope (main thread only).
+    static LongStrings s_scopeStrings;
+    static bool s_stringScopeActive;
 };
 
 } // namespace qe

@@ -159,8 +159,10 @@ bool CQuestEngine::SaveGame(const vorn::aFileSystem::aPath& path)
     };
     try
     {
-        // Every script's saved values count against one bound.
+        // Every script's saved values count against one bound; the long strings
+        // of the chapter's section count as its load will count them.
         const CLuaSerializer::SaveScope scope;
+        const CLuaSerializer::StringScope strings;
         // A fresh archive: no section of an earlier save or load rides along.
         m_saveArchive = vorn::aSerialize::aSerializeFile();
         m_saveArchive.OpenForWrite(path.GetText(true));
@@ -442,6 +444,7 @@ void CQuestEngine::RestoreUpdate(const float dt)
 
     try
     {
+        const CLuaSerializer::StringScope strings;
         SerializeChildren();
         // Unread data is a save this chapter cannot carry on from.
         m_saveArchive.Close();

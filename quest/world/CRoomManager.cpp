@@ -255,8 +255,10 @@ void CRoomManager::PRestoreRoomState(CRoomBase& room)
     // took its values: the room goes back wholly to its state after Init.
     aSerializeUnit before(aSerializeUnit::ModeWrite);
     bool kept = true;
+    // One room's load: its long strings count together, apart from the rest.
     try
     {
+        const CLuaSerializer::StringScope strings;
         room.Serialize(before, 0);
         before.Finish();
     }
@@ -266,6 +268,7 @@ void CRoomManager::PRestoreRoomState(CRoomBase& room)
     }
     try
     {
+        const CLuaSerializer::StringScope strings;
         m_savedRooms.Rewind();
         m_savedRooms.SerializeChild(room);
         // The root's own bytes are not the room's to claim.
@@ -279,6 +282,7 @@ void CRoomManager::PRestoreRoomState(CRoomBase& room)
         {
             if (!kept)
                 throw aSerializeException(aSerializeException::BadSize);
+            const CLuaSerializer::StringScope strings;
             before.Rewind();
             room.Serialize(before, 0);
             before.Finish();
@@ -402,6 +406,8 @@ void CRoomManager::PSaveRoomState(CRoomBase& room)
     std::string why;
     try
     {
+        // Counted as the room's load will count them.
+        const CLuaSerializer::StringScope strings;
         written.SerializeChild(room);
         if (room.IsScriptSaveFailed())
             why = " was not saved whole, its script stopped";
@@ -414,7 +420,7 @@ void CRoomManager::PSaveRoomState(CRoomBase& room)
             m_savedRooms.Abort();
             throw;
         }
-        why = " saves more than the limit of " + std::to_string(CLuaSerializer::kMaxSavedBytes >> 20) + " MiB";
+        why = " saves " + CLuaSerializer::DescribeBound(error);
     }
     catch (const std::exception&)
     {

@@ -36,6 +36,7 @@ public:
     const std::wstring& GetText() const { return m_text; }
     // Why the file could not be written (0 for no file error).
     int32_t GetFileError() const { return m_fileError; }
+    const std::wstring& GetReason() const { return m_reason; }
     // The message of the code with the text quoted where it belongs; "" for an unknown code.
     std::wstring GetMessage() const;
 

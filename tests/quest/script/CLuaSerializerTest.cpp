@@ -1,5 +1,8 @@
 #include "quest/script/CLuaSerializer.h"
 
+#include "engine/core/fs/aFileSystem.h"
+#include "engine/core/serialize/SerializeStrings.h"
+#include "engine/core/serialize/SerializeValues.h"
 #include "engine/core/serialize/aSerializeUnit.h"
 #include "tests/quest/script/ScriptFixture.h"
 
@@ -165,6 +168,156 @@ TEST_F(SerializerTest, ArchiveErrorsInsideTheHookReachTheCaller)
     Run("function OnSerialize(s) error('hook failed') end");
     EXPECT_NO_THROW(script.Serialize(unit));
     EXPECT_TRUE(log.Has("hook failed"));
+}
+
+// The records of a count, then of the strings.
+Bytes CountedStrings(const std::vector<std::string>& strings)
+{
+    aSerializeUnit records(aSerializeUnit::ModeWrite);
+    int32_t tag = LUA_TNUMBER;
+    double count = double(strings.size());
+    vorn::aSerialize::SerializeInteger(records, tag);
+    vorn::aSerialize::SerializeDouble(records, count);
+    for (std::string text : strings)
+    {
+        tag = LUA_TSTRING;
+        vorn::aSerialize::SerializeInteger(records, tag);
+        vorn::aSerialize::SerializeString(records, text);
+    }
+    return records.GetData();
+}
+
+// n distinct strings of the given length (at least 8), each with extra appended.
+std::vector<std::string> Strings(const size_t n, const size_t length, const std::string& extra = "")
+{
+    std::vector<std::string> strings;
+    for (size_t i = 0; i < n; ++i)
+    {
+        std::string text(length, 'x');
+        const std::string number = std::to_string(i);
+        text.replace(0, number.size(), number);
+        strings.push_back(text + extra);
+    }
+    return strings;
+}
+
+TEST_F(SerializerTest, LongStringsReadBackAreBounded)
+{
+    const uint32_t most = CLuaSerializer::kMaxLongStrings;
+    const std::string byCount = "qe::CLuaSerializer::LoadValueToLuaStack(). The saved values hold more than 8192 "
+                                "strings of 32 bytes or more: the save is read as damaged";
+    const std::string byCompares = "qe::CLuaSerializer::LoadValueToLuaStack(). The saved values hold more "
+                                   "strings of 32 bytes or more of one length than Lua compares in time (1024 "
+                                   "MiB): the save is read as damaged";
+    // 1024 strings of 2048 bytes: Lua may compare each with all before it.
+    std::vector<std::string> lengths = Strings(1025, 2048);
+    for (size_t i = 0; i < lengths.size(); ++i)
+        lengths[i] += std::string(i, 'y');
+    const struct
+    {
+        const char* what;
+        std::vector<std::string> strings;
+        const std::string* line; // null: the values load
+    } cases[] = {
+        {"as many as the bound", Strings(most, 32), nullptr},
+        {"one more", Strings(most + 1, 32), &byCount},
+        {"shorter ones are hashed whole", Strings(most + 100, 31), nullptr},
+        {"cut short at a zero byte", Strings(most + 100, 31, std::string("\0tail", 5)), nullptr},
+        {"as many of one length as Lua compares in time", Strings(1024, 2048), nullptr},
+        {"one more of that length", Strings(1025, 2048), &byCompares},
+        {"of lengths apart they are not compared", lengths, nullptr},
+        {"one long string", Strings(1, 16 << 20), nullptr},
+    };
+    // The hook reads as many as the save says; strings it keeps, or drops after
+    // catching the error, are all counted.
+    Run("function OnSerialize(s) got = {} for i = 1, s:Get() do local ok, v = pcall(s.Get, s) got[i] = v end "
+        "end");
+    for (const auto& c : cases)
+    {
+        log.screen.clear();
+        if (c.line == nullptr)
+        {
+            EXPECT_NO_THROW(ReadBack(CountedStrings(c.strings))) << c.what;
+            EXPECT_EQ(Run("return #got, got[#got] == got[#got] .. ''"), std::to_string(c.strings.size()) + ",true")
+                << c.what;
+            EXPECT_TRUE(log.Lines().empty()) << c.what;
+            continue;
+        }
+        try
+        {
+            ReadBack(CountedStrings(c.strings));
+            ADD_FAILURE() << c.what << ": no archive error";
+        }
+        catch (const aSerializeException& error)
+        {
+            EXPECT_EQ(error.GetCode(), aSerializeException::BadSize) << c.what;
+        }
+        // One line, however often the hook goes on reading.
+        EXPECT_EQ(log.Lines(), std::vector<std::string>{*c.line}) << c.what;
+    }
+}
+
+TEST_F(SerializerTest, LongStringsThatCouldNotBeReadBackAreNotSaved)
+{
+    using vorn::aFileSystem::FileError;
+    const struct
+    {
+        const char* hook;
+        const char* bound; // null: saved
+    } cases[] = {
+        {"for i = 1, 8192 do s:Put(string.format('%032d', i)) end", nullptr},
+        {"for i = 1, 8193 do s:Put(string.format('%032d', i)) end", "more than 8192 strings of 32 bytes or more"},
+        {"for i = 1, 9000 do s:Put(string.format('%031d', i)) end", nullptr},
+        {"for i = 1, 9000 do s:Put(string.format('%031d\\0%d', i, i)) end", nullptr},
+        {"for i = 1, 1024 do s:Put(string.format('%099d', i) .. string.rep('x', 1949)) end", nullptr},
+        {"for i = 1, 1025 do s:Put(string.format('%099d', i) .. string.rep('x', 1949)) end",
+         "more strings of 32 bytes or more of one length than Lua compares in time (1024 MiB)"},
+    };
+    for (const auto& c : cases)
+    {
+        Run(std::string("function OnSerialize(s) ") + c.hook + " end");
+        unit.BeginWrite(true);
+        log.screen.clear();
+        if (c.bound == nullptr)
+        {
+            EXPECT_NO_THROW(script.Serialize(unit)) << c.hook;
+            EXPECT_TRUE(log.Lines().empty()) << c.hook;
+            continue;
+        }
+        try
+        {
+            script.Serialize(unit);
+            ADD_FAILURE() << c.hook << ": no archive error";
+        }
+        catch (const aSerializeException& error)
+        {
+            // Refused as a save that holds too much.
+            EXPECT_EQ(error.GetFileError(), static_cast<int32_t>(FileError::TooLarge)) << c.hook;
+            EXPECT_EQ(CLuaSerializer::DescribeBound(error), c.bound) << c.hook;
+        }
+        // The hook stops with the bound named.
+        EXPECT_TRUE(log.Has(c.bound)) << c.hook;
+    }
+}
+
+TEST_F(SerializerTest, AStringScopeCountsTheLongStringsOfEverySerializerTogether)
+{
+    const Bytes half = CountedStrings(Strings(5000, 40));
+    Run("function OnSerialize(s) got = {} for i = 1, s:Get() do got[i] = s:Get() end end");
+    // Each serializer counts its own.
+    EXPECT_NO_THROW(ReadBack(half));
+    EXPECT_NO_THROW(ReadBack(half));
+    {
+        const CLuaSerializer::StringScope section;
+        EXPECT_NO_THROW(ReadBack(half));
+        {
+            // A section inside another counts afresh and gives the outer count back.
+            const CLuaSerializer::StringScope inner;
+            EXPECT_NO_THROW(ReadBack(half));
+        }
+        EXPECT_THROW(ReadBack(half), aSerializeException);
+    }
+    EXPECT_NO_THROW(ReadBack(half));
 }
 
 TEST_F(SerializerTest, AKeptSerializerIsCutOff)
