@@ -331,6 +331,11 @@ int WinApplication::WndProc(const platform::WindowEvent& event)
         windows.Restore();
         windows.Raise();
         return 0;
+    case platform::WindowEventKind::Press:
+        // Without a window manager a click gives no focus: a press in the
+        // paused window resumes it, and the activation asks for the focus.
+        SetActive(true);
+        return 0;
     case platform::WindowEventKind::None:
     case platform::WindowEventKind::Quit:
         return 0;

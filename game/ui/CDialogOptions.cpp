@@ -1,5 +1,6 @@
 #include "game/ui/CDialogOptions.h"
 
+#include "engine/core/ClampTo.h"
 #include "engine/core/IGraphics.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/core/serialize/SerializeValues.h"
@@ -122,6 +123,7 @@ void CDialogOptions::Init(Widget* window)
     CDialogBase::Init(window);
     m_sound = m_music = m_ambients = nullptr;
     m_fullScreen = m_cursor = m_vsync = m_wide = nullptr;
+    m_wideGap = 0;
     if (window == nullptr)
         return;
     CDialogWidgets widgets("CDialogOptions::Init", GetName());
@@ -146,7 +148,26 @@ void CDialogOptions::Init(Widget* window)
     m_cursor = widgets.Find<vorn::GUI::Checkbox>(window, "chk_cursor", "another class");
     m_vsync = widgets.Find<vorn::GUI::Checkbox>(window, "chk_vsync", "another class");
     m_wide = widgets.Find<vorn::GUI::Checkbox>(window, "chk_wide", "another class");
+    // The labels are optional: a window without them still works by its boxes.
+    for (vorn::GUI::Checkbox* const box : {m_fullScreen, m_cursor, m_vsync, m_wide})
+        if (Widget* const label = box != nullptr ? window->FindChild(box->GetName() + "_label", true) : nullptr)
+        {
+            SubscribeEvent(label, "Click", &CDialogOptions::POnLabelClick);
+            SubscribeEvent(label, "DoubleClick", &CDialogOptions::POnLabelClick);
+        }
     widgets.Log();
+}
+
+bool CDialogOptions::POnLabelClick(const EventArgs& args)
+{
+    const auto* const mouse = dynamic_cast<const vorn::GUI::MouseEventArgs*>(&args);
+    if (mouse == nullptr || mouse->button != vorn::GUI::MOUSE_LEFT || mouse->window == nullptr)
+        return true;
+    const std::string& name = mouse->window->GetName();
+    for (vorn::GUI::Checkbox* const box : {m_fullScreen, m_cursor, m_vsync, m_wide})
+        if (box != nullptr && name == box->GetName() + "_label" && box->IsEnabled(true) && box->IsVisible(true))
+            box->SetChecked(!box->IsChecked());
+    return true;
 }
 
 bool CDialogOptions::POnSoundChanged(const EventArgs& args)
@@ -280,7 +301,39 @@ void CDialogOptions::PLoadFromProfile()
         if (Widget* const label = GetWindow() != nullptr ? GetWindow()->FindChild(m_wide->GetName() + "_label", true)
                                                          : nullptr)
             label->SetVisible(wide);
+        PCloseWideGap(!wide);
     }
+}
+
+void CDialogOptions::PCloseWideGap(bool close)
+{
+    Widget* const window = GetWindow();
+    if (window == nullptr || m_wide == nullptr || m_wide->GetParent() != window || close == (m_wideGap != 0))
+        return;
+    const vorn::Rect row = m_wide->GetArea();
+    int32_t step = m_wideGap;
+    if (close)
+    {
+        // One row: from the row above (the sync box) when it lies above, else the box's own height.
+        step = m_vsync != nullptr && m_vsync->GetParent() == window && m_vsync->GetArea().y < row.y
+                   ? row.y - m_vsync->GetArea().y
+                   : row.h;
+        if (step <= 0 || step >= window->GetArea().h)
+            return;
+    }
+    const int32_t by = close ? -step : step;
+    const vorn::Rect own = window->GetArea();
+    // What reaches the window's bottom (its background) is shortened or lengthened with it.
+    for (Widget* const child : window->GetChildren())
+    {
+        const vorn::Rect area = child->GetArea();
+        if (area.y > row.y)
+            child->SetPosition(area.x, vorn::ClampTo<int16_t>(int64_t{area.y} + by));
+        else if (int64_t{area.y} + area.h >= own.h)
+            child->SetSize(area.w, vorn::ClampTo<uint16_t>(int64_t{area.h} + by));
+    }
+    window->SetSize(own.w, vorn::ClampTo<uint16_t>(int64_t{own.h} + by));
+    m_wideGap = close ? step : 0;
 }
 
 void CDialogOptions::PSaveToProfile()

@@ -83,11 +83,18 @@ private:
     bool POnMusicChanged(const EventArgs& args);
     bool POnAmbientChanged(const EventArgs& args);
     bool POnAmbientReleased(const EventArgs& args);
+    // A click on a check box's label ("<box>_label") toggles the box.
+    bool POnLabelClick(const EventArgs& args);
+    // Without a wide mode the wide row is hidden: what lies below it moves up
+    // by a row and the window shrinks by as much; back again when it shows.
+    void PCloseWideGap(bool close);
 
     vorn::GUI::Slider* m_sound = nullptr;
     vorn::GUI::Slider* m_music = nullptr;
     vorn::GUI::Slider* m_ambients = nullptr;
     vorn::GUI::Checkbox* m_fullScreen = nullptr;
+    // How far the rows below the wide row were moved up (0: not moved).
+    int32_t m_wideGap = 0;
     vorn::GUI::Checkbox* m_cursor = nullptr;
     vorn::GUI::Checkbox* m_vsync = nullptr;
     vorn::GUI::Checkbox* m_wide = nullptr;

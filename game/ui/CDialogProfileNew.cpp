@@ -1,6 +1,7 @@
 #include "game/ui/CDialogProfileNew.h"
 
 #include "engine/core/TextUtils.h"
+#include "engine/graphics/resources/aResManager.h"
 #include "engine/gui/EditBox.h"
 #include "engine/gui/Server.h"
 #include "engine/gui/Widget.h"
@@ -39,6 +40,7 @@ void CDialogProfileNew::Init(Widget* window)
     RegisterButton(m_cancel, "Click", 2, true);
     m_edit = widgets.Find<vorn::GUI::Editbox>(window, "profile_edit_name", "not an edit box");
     m_existMessage = widgets.Find(window, "profile_exist_msg");
+    m_takenText = m_existMessage != nullptr ? m_existMessage->GetText() : std::wstring();
     if (m_edit != nullptr)
         SubscribeEvent(m_edit, "TextChanged", &CDialogProfileNew::POnTextChanged);
     widgets.Log();
@@ -98,8 +100,16 @@ void CDialogProfileNew::Validate()
     }
     if (m_ok != nullptr)
         m_ok->SetEnabled(!entered.empty() && !taken);
-    if (m_existMessage != nullptr)
-        m_existMessage->SetVisible(taken);
+    m_takenShown = taken && m_existMessage != nullptr;
+    if (m_existMessage == nullptr)
+        return;
+    // An empty name says why OK does nothing, in the same place.
+    vorn::aResManager* const resources = vorn::aResManager::GetInstance();
+    const std::wstring emptyText = entered.empty() && resources != nullptr
+                                       ? resources->GetStringText("profile_name_empty", "_Common", true)
+                                       : std::wstring();
+    m_existMessage->SetText(taken ? m_takenText : emptyText);
+    m_existMessage->SetVisible(taken || !emptyText.empty());
 }
 
 bool CDialogProfileNew::IsOkEnabled() const
@@ -109,5 +119,5 @@ bool CDialogProfileNew::IsOkEnabled() const
 
 bool CDialogProfileNew::IsExistMessageShown() const
 {
-    return m_existMessage != nullptr && m_existMessage->IsVisible(true);
+    return m_takenShown && m_existMessage->IsVisible(true);
 }

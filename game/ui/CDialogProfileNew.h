@@ -44,6 +44,9 @@ private:
 
     vorn::GUI::Editbox* m_edit = nullptr;
     Widget* m_existMessage = nullptr;
+    // The message's own text (the name is taken); an empty name shows another.
+    std::wstring m_takenText;
+    bool m_takenShown = false;
     Widget* m_cancel = nullptr;
     Widget* m_ok = nullptr;
 };

@@ -128,7 +128,8 @@ void CDialogProfiles::PUpdateHighlight()
         PSetTextColor(m_rows[i], static_cast<int32_t>(i) == m_selected ? PColorText(kSelectedColor) : normal);
     const bool chosen = m_selected >= 0 && static_cast<size_t>(m_selected) < m_names.size();
     PSetEnabled(m_delButton, chosen);
-    PSetEnabled(m_closeButton, chosen);
+    // Close answers also with no row chosen: it keeps the current player, or says why it cannot.
+    PSetEnabled(m_closeButton, true);
 }
 
 void CDialogProfiles::PSelect(int32_t index)
@@ -232,8 +233,13 @@ void CDialogProfiles::Choose()
     if (m_profiles == nullptr)
         return;
     const bool inRange = m_selected >= 0 && static_cast<size_t>(m_selected) < m_names.size();
-    // The current profile's row closes without loading, once a profile is really chosen.
-    const bool current = m_profiles->IsProfileSelected() && m_selected == PIndexOf(PCurrentName());
+    if (!inRange && !m_profiles->IsProfileSelected())
+    {
+        PShowMessage("_Common:profile_choose_first");
+        return;
+    }
+    // The current profile's row, or no row, closes without loading once a profile is really chosen.
+    const bool current = m_profiles->IsProfileSelected() && (!inRange || m_selected == PIndexOf(PCurrentName()));
     if (current || (inRange && m_profiles->SelectProfile(m_names[m_selected], true)))
     {
         PCloseAndApply();
@@ -266,8 +272,10 @@ void CDialogProfiles::PShowMessage(const std::string& captionId) const
 
 void CDialogProfiles::PRefreshTitleName() const
 {
+    // No player chosen (the current one was deleted): no name to greet.
+    const bool chosen = m_profiles == nullptr || m_profiles->IsProfileSelected();
     if (CTitleScreen* const title = CDMHelper::GetDialog<CTitleScreen>())
-        title->SetProfileName(qe::PlayerNameToPath(PCurrentName()));
+        title->SetProfileName(chosen ? qe::PlayerNameToPath(PCurrentName()) : std::wstring());
 }
 
 int CDialogProfiles::OnDialogEvent(qe::CDialogBase* dialog, int32_t code, void*)
@@ -362,6 +370,8 @@ void CDialogProfiles::POnDelClosed(const qe::CDialogBase& dialog)
     m_selected = -1;
     PRebuildList();
     PUpdateHighlight();
+    // The current player may be the one deleted: the title stops greeting it.
+    PRefreshTitleName();
 }
 
 bool CDialogProfiles::CheckDefaultProfile()

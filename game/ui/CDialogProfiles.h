@@ -49,6 +49,8 @@ public:
     // True when the last profile was not loaded at start-up.
     bool GetProfileManResult() const;
     // Makes the selected profile current (or shows "DialogOk" when it cannot).
+    // With no row selected it keeps the current profile, and with none current
+    // it says that a player is to be chosen first.
     void Choose();
 
     int32_t GetSelected() const { return m_selected; }

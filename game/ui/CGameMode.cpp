@@ -83,8 +83,15 @@ bool CGameMode::IsModeChange() const
 
 void CGameMode::ApplyGameMode()
 {
-    if (qe::CProfileManager* const profiles = qe::CProfileManager::GetInstance())
-        profiles->GetCurrentProfile().SetPropertyInt("GameMode", m_selectedMode);
+    qe::CProfileManager* const profiles = qe::CProfileManager::GetInstance();
+    if (profiles == nullptr)
+        return;
+    profiles->GetCurrentProfile().SetPropertyInt("GameMode", m_selectedMode);
+    // Written at once: a switch of profile reads the profiles from their files,
+    // and the mode would go back to the one written before.
+    if (!profiles->SaveCurrentProfile())
+        vorn::LogLine("CGameMode::ApplyGameMode(). Profile " +
+                      vorn::QuoteString(profiles->GetCurrentProfile().GetName()) + " not saved: the mode holds for this run.");
 }
 
 void CGameMode::GetMetaTable(lua_State* L)

@@ -44,7 +44,7 @@ public:
     // Modes above 1 change nothing; a negative one enables every entry.
     void SelectMode(int32_t mode);
     bool IsModeChange() const;
-    // The current profile's "GameMode" := the selected mode.
+    // The current profile's "GameMode" := the selected mode, written to its file.
     void ApplyGameMode();
 
     int32_t GetInitialMode() const { return m_initialMode; }

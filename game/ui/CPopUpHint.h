@@ -34,6 +34,9 @@ public:
     void Track(float dt);
     // Places the window above (or below) the anchor and fades it in.
     void Open(int32_t x, int32_t y, int32_t width, const std::wstring& text);
+    // Opens on the owner's own row: after it, or before it where the screen
+    // ends; above or below it only when neither side has room.
+    void OpenBeside(const vorn::Rect& owner, int32_t width, const std::wstring& text);
 
     int32_t GetOpenX() const { return m_openX; }
     int32_t GetOpenY() const { return m_openY; }
@@ -45,6 +48,10 @@ private:
     // The rest time from the mouse position; true when the mouse did not move.
     void PUpdateRest(float dt);
     static bool PLeftButtonDown();
+    // Sizes the window to the text; false without a window.
+    bool PFit(int32_t width, const std::wstring& text);
+    // Shows the window at (left, top), from transparent.
+    void PShowAt(int64_t left, int64_t top);
 
     vorn::GUI::StaticText* m_text = nullptr;
     int32_t m_openX = -1;

@@ -216,8 +216,12 @@ void SdlWindowSystem::Restore()
 
 void SdlWindowSystem::Raise()
 {
-    if (m_window != nullptr)
-        SDL_RaiseWindow(m_window);
+    if (m_window == nullptr)
+        return;
+    SDL_RaiseWindow(m_window);
+    // Without a window manager raising gives no focus: it is asked for.
+    if ((SDL_GetWindowFlags(m_window) & SDL_WINDOW_SHOWN) != 0)
+        SDL_SetWindowInputFocus(m_window);
 }
 
 bool SdlWindowSystem::IsForeground() const
@@ -352,6 +356,16 @@ bool SdlWindowSystem::PTranslate(const SDL_Event& event, WindowEvent& out) const
         return true;
     case SDL_MOUSEMOTION:
         out.kind = WindowEventKind::SetCursor;
+        return true;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_KEYDOWN:
+        // Also read as states by the input server; here it wakes a paused window.
+        if (m_window == nullptr)
+            return false;
+        if ((event.type == SDL_MOUSEBUTTONDOWN ? event.button.windowID : event.key.windowID) !=
+            SDL_GetWindowID(m_window))
+            return false;
+        out.kind = WindowEventKind::Press;
         return true;
     case SDL_WINDOWEVENT:
         if (m_window == nullptr || event.window.windowID != SDL_GetWindowID(m_window))

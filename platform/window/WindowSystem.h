@@ -23,6 +23,7 @@ enum class WindowEventKind
     Paint,        // the window's contents must be drawn again
     SetCursor,    // the cursor is to be set again (it moved, or entered the window)
     RaiseRequest, // another start of the program asks this one to come to the front
+    Press,        // a mouse button or a key went down in the window
     Quit,         // the last event of a run: the loop ends
 };
 

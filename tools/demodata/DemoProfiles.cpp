@@ -139,9 +139,9 @@ std::string POptionCheck(const char* name, int y, const char* text)
 // The options screen, its hint, the message box and the profile dialogs. Each
 // window is a coloured panel (a shape) with its widgets on it; every option has
 // its label on the left; the list's rows follow the template's Tag step.
-// The options' rows lie 66 apart: a control's pop-up hint (one line, 33 high)
-// opens above it and so fits in the 42 between two rows, clear of the row
-// above. Buttons: green goes on, red destroys, blue-grey leaves as it was.
+// The options' rows lie 66 apart: a control's pop-up hint opens on its own
+// row, after it (a slider's beside the window, in more lines if need be)
+// and so stays clear of the rows above and below. Buttons: green goes on, red destroys, blue-grey leaves as it was.
 std::string PProfilesGui()
 {
     return std::string(
@@ -167,7 +167,9 @@ const char* const kCommonStrings = "\xEF\xBB\xBF"
                                    "bad_currentprofile = \"That profile cannot be loaded.\"\n"
                                    "options_isportreitmode = \"Full screen is not available on a portrait "
                                    "screen.\"\n"
-                                   "options_onlyfullscreen = \"Full screen is not available here.\"\n";
+                                   "options_onlyfullscreen = \"Full screen is not available here.\"\n"
+                                   "profile_choose_first = \"Choose a player in the list, or make one with New.\"\n"
+                                   "profile_name_empty = \"Type a name first.\"\n";
 
 // The fixed texts of the windows and the captions of their buttons, beside the menus' own.
 const char* const kMenuStrings = "\xEF\xBB\xBF"
@@ -180,6 +182,7 @@ const char* const kMenuStrings = "\xEF\xBB\xBF"
                                  "for good.\"\n"
                                  "PROFILE_NAME_HELP = \"OK takes the name once it is typed.\"\n"
                                  "MENU_CAPTION = \"Menu\"\n"
+                                 "MENU_QUIT_NOTE = \"Quit to title saves your game first: Play goes on from here.\"\n"
                                  "PAUSE = \"Pause\"\n"
                                  "OPT_SOUND = \"Sound effects\"\n"
                                  "OPT_MUSIC = \"Music\"\n"

@@ -71,8 +71,8 @@ std::string PSpeakGui()
            "  widget Buttons\n  {\n    AreaRect 0 230 500 60\n" +
            PShape("    ", "HintOK", "190 0 120 50", kHintOkColor,
                   "      Hotkey enter\n" + PCaption("      ", "HintOK", "120 50", "BTN_OK")) + "  }\n}\n" +
-           "window InGameMenu\n{\n  AreaRect 312 184 400 400\n  Visible 0\n  Modal 1\n" +
-           PShape("  ", "Back", "0 0 400 400", kMenuPanelColor) +
+           "window InGameMenu\n{\n  AreaRect 312 184 400 450\n  Visible 0\n  Modal 1\n" +
+           PShape("  ", "Back", "0 0 400 450", kMenuPanelColor) +
            "  statictext MenuCaption\n  {\n    AreaRect 20 16 360 40\n    Font Main\n    HorzFormatting center\n"
            "    VertFormatting center\n    TextNormalColor FFF0E0B0\n    Static 1\n    Text MENU_CAPTION\n  }\n" +
            PShape("  ", "Resume", "100 80 200 50", kMenuButtonColor,
@@ -80,6 +80,9 @@ std::string PSpeakGui()
            PShape("  ", "Options", "100 160 200 50", kMenuButtonColor, PCaption("    ", "Options", "200 50", "BTN_OPTIONS")) +
            PShape("  ", "Quit", "100 240 200 50", kMenuButtonColor, PCaption("    ", "Quit", "200 50", "BTN_QUIT")) +
            PShape("  ", "Mode", "100 320 200 50", kMenuButtonColor, PCaption("    ", "Mode", "200 50", "BTN_GAME_MODE")) +
+           // Quit saves first (the menu's script): the player is told so.
+           "  statictext QuitNote\n  {\n    AreaRect 20 382 360 56\n    Font Main\n    HorzFormatting center\n"
+           "    WordWrap 1\n    TextNormalColor FFF0E0B0\n    Static 1\n    Text MENU_QUIT_NOTE\n  }\n"
            "}\n";
 }
 

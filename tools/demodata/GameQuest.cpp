@@ -1078,10 +1078,12 @@ std::vector<uint8_t> PCreakWav()
 std::string PQuestionWindow(const std::string& name, const std::string& left, const char* leftText,
                             const std::string& right, const char* rightText)
 {
-    const auto button = [](const std::string& button, const char* x, const char* colour, const char* text)
+    // Escape answers as the right-hand button: the one that leaves things as they are.
+    const auto button = [](const std::string& button, const char* x, const char* colour, const char* text,
+                           const char* hotkey)
     {
         return "  shape " + button + "\n  {\n    AreaRect " + x + " 190 160 40\n    FillColor " + colour +
-               "\n    statictext " + button +
+               "\n" + hotkey + "    statictext " + button +
                "_caption\n    {\n      AreaRect 0 0 160 40\n      Font Main\n      HorzFormatting center\n"
                "      VertFormatting center\n      TextNormalColor FFFFFFFF\n      Static 1\n      Text " +
                text + "\n    }\n  }\n";
@@ -1091,9 +1093,12 @@ std::string PQuestionWindow(const std::string& name, const std::string& left, co
         c = char(std::tolower(static_cast<unsigned char>(c)));
     return "window " + name + "\n{\n  AreaRect 262 290 500 260\n  Visible 0\n  Modal 1\n  AlwaysOnTop 1\n" +
            "  shape auto_" + lower + "_bg\n  {\n    AreaRect 0 0 500 260\n    FillColor FF4A3A2A\n  }\n" +
+           // The window covers the title's menu: a short question sits in the middle
+           // of the room above the buttons rather than leaving it all below.
            "  statictext Caption\n  {\n    AreaRect 20 20 460 150\n    Font Main\n    TextNormalColor FFFFFFFF\n"
-           "    WordWrap 1\n  }\n" +
-           button(left, "60", "FF4A7A3A", leftText) + button(right, "280", "FF7A3A3A", rightText) + "}\n";
+           "    VertFormatting center\n    WordWrap 1\n  }\n" +
+           button(left, "60", "FF4A7A3A", leftText, "") +
+           button(right, "280", "FF7A3A3A", rightText, "    Hotkey esc\n") + "}\n";
 }
 
 // The start's and the end's questions, and the shade with "Pause" shown over

@@ -213,6 +213,24 @@ TEST_F(ShellTest, InactiveRunsNoFramesAndWaits)
     EXPECT_EQ(windows.GetState().raised, 1);
 }
 
+// Without a window manager nothing gives the window the focus back: a press
+// in the paused window resumes it and asks for the focus; a press while
+// running changes nothing.
+TEST_F(ShellTest, PressInThePausedWindowResumesIt)
+{
+    ASSERT_NE(Start(), nullptr);
+    windows.Push(WindowEventKind::Press, 1);
+    windows.Push(WindowEventKind::Deactivate, 1);
+    windows.Push(WindowEventKind::Press);
+    windows.Push(WindowEventKind::Close, 2);
+    EXPECT_EQ(RunApplication(), 0);
+    EXPECT_EQ(game.activations, (std::vector<bool>{false, true}));
+    EXPECT_EQ(windows.GetState().raised, 1);
+    // One wait, for the press; two frames before it, two after.
+    EXPECT_EQ(windows.Waits(), 1);
+    EXPECT_EQ(game.steps.size(), 4u);
+}
+
 // A window that loses the focus draws once more, with the pause on it; a
 // full-screen one stays on the desktop when another window takes the focus,
 // so it does too.

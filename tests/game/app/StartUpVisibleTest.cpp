@@ -47,7 +47,6 @@ constexpr uint32_t kThumb = 0xFFE0C060u;
 constexpr int32_t kNewOkX = 262 + 140, kNewOkY = 290 + 210;
 constexpr int32_t kMessageOkX = 312 + 200, kMessageOkY = 300 + 120;
 // The options window at (212, 89), its OK 160 x 40 at (80, 530).
-constexpr int32_t kOptionsOkX = 212 + 80 + 80, kOptionsOkY = 89 + 530 + 20;
 // The music slider: 320 wide at (240, 150) in the options window, a 16-pixel thumb.
 constexpr int32_t kMusicLeft = 212 + 240, kMusicY = 89 + 150 + 12;
 constexpr int32_t kMusicThumbEnd = kMusicLeft + 304 + 8;
@@ -130,8 +129,8 @@ void FirstStart(StartUpRun& run, CGameLoop& loop, std::ostream& failures)
     if (music->GetPosition() != 1.0f || MusicGroup() != 1.0f)
         failures << "the music group does not follow the drag (" << MusicGroup() << "); ";
     run.Check("options");
-    run.Click(kOptionsOkX, kOptionsOkY);
-    if (options->IsShown())
+    // Where OK lies: without a wide mode the rows below the wide row move up.
+    if (!run.ClickWidget("DialogOptions", "opt_ok") || options->IsShown())
         failures << "OK does not close the options; ";
 
     run.PlayToRoom();

@@ -114,7 +114,8 @@ TEST_F(StoryEndTest, TheEndTellsItsTextSavesTheFinishAndPlayOffersANewGame)
         const Rect button = start.Title()->GetWindow()->FindChild(name, true)->GetAbsoluteRect();
         EXPECT_EQ(asked.Intersect(button), button) << name << " shows beside the question";
     }
-    ASSERT_TRUE(start.ClickWidget("Finished", "KeepFinished"));
+    // Escape answers as its neutral choice: the finished game kept.
+    start.Type({{Key::Escape}});
     EXPECT_FALSE(start.Shown("Finished"));
     EXPECT_TRUE(start.Shown("Title"));
     // ... or starts anew: Play takes a click the moment the question has gone,

@@ -251,6 +251,37 @@ TEST_F(DialogOptionsTest, TheFullScreenBoxShowsTheModeTheGameIsInNotTheProfilesW
     EXPECT_EQ(Stored("FullScreen"), "1");
 }
 
+// A click on a box's label turns the box; without a wide mode the wide row
+// is left out and what lies below it closes the gap, back again with one.
+TEST_F(DialogOptionsTest, LabelsTurnTheirBoxesAndAMissingWideRowLeavesNoGap)
+{
+    std::string gui = kOptionsGui;
+    gui.insert(gui.find("  stylebutton opt_ok"), "  statictext chk_cursor_label\n  {\n    AreaRect 50 190 100 20\n  }\n");
+    StoreProfile("Anna");
+    ASSERT_TRUE(profiles.SelectProfile("Anna", true));
+    CDialogOptions& dialog = LoadOptions(gui);
+    ASSERT_FALSE(server->HasWideMode());
+    dialog.Show();
+    EXPECT_FALSE(Check("chk_wide")->IsVisible(true));
+    // The wide row lay 30 below the sync row.
+    EXPECT_EQ(Part("DialogOptions", "opt_ok")->GetArea().y, 440 - 30);
+    EXPECT_EQ(Part("DialogOptions", "opt_cancel")->GetArea().y, 440 - 30);
+    EXPECT_EQ(dialog.GetWindow()->GetArea().h, 500 - 30);
+    dialog.Close();
+    dialog.Show();
+    EXPECT_EQ(Part("DialogOptions", "opt_ok")->GetArea().y, 440 - 30) << "moved once only";
+
+    const bool before = Check("chk_cursor")->IsChecked();
+    Click(Part("DialogOptions", "chk_cursor_label"));
+    EXPECT_EQ(Check("chk_cursor")->IsChecked(), !before);
+    vorn::GUI::MouseEventArgs right(Part("DialogOptions", "chk_cursor_label"));
+    right.button = vorn::GUI::MOUSE_RIGHT;
+    Part("DialogOptions", "chk_cursor_label")->LaunchEvent("Click", right);
+    EXPECT_EQ(Check("chk_cursor")->IsChecked(), !before) << "only the left button";
+    Click(Part("DialogOptions", "chk_cursor_label"));
+    EXPECT_EQ(Check("chk_cursor")->IsChecked(), before);
+}
+
 TEST_F(DialogOptionsTest, OkSetsVSyncAndTheSystemCursorFromTheBoxes)
 {
     CDialogOptions& dialog = Open({{"VSync", "0"}, {"CustomCursors", "1"}});

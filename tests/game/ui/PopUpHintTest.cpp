@@ -51,7 +51,9 @@ protected:
     CPopUpHint* hint = nullptr;
 };
 
-TEST_F(PopUpHintTest, RestingOverAWidgetWithAHintOpensItAboveAndFadesItIn)
+// The hint sits on its own control's row: above it, it lay under the label of
+// the row above and read as that row's.
+TEST_F(PopUpHintTest, RestingOverAWidgetWithAHintOpensItOnItsOwnRowAndFadesItIn)
 {
     ASSERT_NE(options, nullptr);
     ASSERT_NE(hint, nullptr);
@@ -66,8 +68,8 @@ TEST_F(PopUpHintTest, RestingOverAWidgetWithAHintOpensItAboveAndFadesItIn)
     EXPECT_EQ(hint->GetOwner(), Part("DialogOptions", "chk_vsync"));
     EXPECT_EQ(Part("PopUpHint", "info_text")->GetText(), L"Vertical sync");
     const vorn::Rect& area = hint->GetWindow()->GetArea();
-    EXPECT_EQ(area.y + area.h, 315 - 2) << "above the anchor";
-    EXPECT_EQ(area.x, 230 - area.w / 2);
+    EXPECT_EQ(area.y, 330 - area.h / 2) << "centred on the box's row";
+    EXPECT_EQ(area.x, 240 + 8) << "after the box";
     EXPECT_EQ(area.w, Part("PopUpHint", "info_text")->GetArea().w + 16);
     // It opened at alpha 0 and faded for the rest of that frame: 0.2 seconds in all.
     EXPECT_FLOAT_EQ(hint->GetWindow()->GetAlpha(), 0.5f);
@@ -103,17 +105,21 @@ TEST_F(PopUpHintTest, AButtonClosesItAndItReopensOnlyAfterTheMouseLeftAndCameBac
     EXPECT_EQ(hint->GetOwner(), nullptr);
 }
 
-TEST_F(PopUpHintTest, NearTheTopItOpensBelowAndNearTheEdgeItStaysOnScreen)
+TEST_F(PopUpHintTest, NearTheEdgesItOpensBeforeTheControlAndStaysOnScreen)
 {
-    options->SetPosition(800, -30);
+    options->SetPosition(700, -50);
     options->Show();
-    // sld_sound: screen (820, 10), 300 x 20; anchor (970, 5): no room above.
-    Rest(5, 900, 15);
+    // sld_sound: screen (720, -10), 300 x 20: no room after it, the row's middle at the top.
+    Rest(5, 800, 5);
     ASSERT_TRUE(hint->IsShown());
     const vorn::Rect& area = hint->GetWindow()->GetArea();
     ASSERT_GT(area.h, 3);
-    EXPECT_EQ(area.y, 5 + 24);
-    EXPECT_EQ(area.x + area.w, 1024) << "kept inside the screen's right edge";
+    EXPECT_EQ(area.x + area.w, 720 - 8) << "before the slider";
+    EXPECT_EQ(area.y, 0) << "kept inside the screen's top";
+    // A control with room on neither side takes the hint above it (below at the top).
+    hint->Close();
+    hint->OpenBeside(vorn::Rect{0, 10, 1024, 20}, 300, L"Wide");
+    EXPECT_EQ(hint->GetWindow()->GetArea().y, 5 + 24);
 }
 
 TEST_F(PopUpHintTest, NothingOpensWithoutAHintStringOrWhileTheOptionsAreClosed)

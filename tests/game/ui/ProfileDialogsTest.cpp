@@ -5,6 +5,7 @@
 #include "engine/core/fs/Utf.h"
 #include "engine/gui/StaticText.h"
 #include "game/ui/CDialogOptions.h"
+#include "game/ui/CGameMode.h"
 #include "quest/script/CLuaScript.h"
 #include "tests/game/ui/ProfileDialogsFixture.h"
 #include "tests/quest/script/ScriptFixture.h"
@@ -87,6 +88,8 @@ TEST_F(ProfileListTest, TheNewNameIsCheckedAgainstTheListedNamesWithoutRegardToC
         bool ok;
         bool taken;
     };
+    resources.AddResource("profile_name_empty", "_Common", std::make_shared<vorn::aStringResource>(L"type"));
+    const std::wstring takenText = Part("DialogProfileNew", "profile_exist_msg")->GetText();
     const Case cases[] = {
         {L"anna ", false, true},  {L"Anna2", true, false},    {L"   ", false, false}, {L"", false, false},
         {L"ANNA\t", false, true}, {L" anna", true, false},    {L"\u00E4rwin", false, true},
@@ -97,6 +100,14 @@ TEST_F(ProfileListTest, TheNewNameIsCheckedAgainstTheListedNamesWithoutRegardToC
         created->SetEnteredText(c.typed);
         EXPECT_EQ(created->IsOkEnabled(), c.ok) << vorn::Utf16ToUtf8(c.typed);
         EXPECT_EQ(created->IsExistMessageShown(), c.taken) << vorn::Utf16ToUtf8(c.typed);
+        // No name: the same place says to type one.
+        const bool empty = !c.ok && !c.taken;
+        vorn::GUI::Widget* const message = Part("DialogProfileNew", "profile_exist_msg");
+        EXPECT_EQ(message->IsVisible(true), c.taken || empty) << vorn::Utf16ToUtf8(c.typed);
+        if (c.taken || empty)
+        {
+            EXPECT_EQ(message->GetText(), c.taken ? takenText : L"type") << vorn::Utf16ToUtf8(c.typed);
+        }
     }
     settings.ProfilesCount = 0;
     created->SetEnteredText(L"anna");
@@ -195,6 +206,29 @@ TEST_F(ProfileListTest, ClosingTheListRefreshesTheNameOnTheTitleEvenUnshown)
     EXPECT_EQ(Part("Title", "ProfileName")->GetText(), L"Player: Anna");
 }
 
+// The mode chosen in the game is written into its profile's file: a switch
+// of profile reads the files, and the mode came back as it was before.
+TEST_F(ProfileListTest, TheChosenGameModeOutlivesASwitchOfProfile)
+{
+    Start({"Anna", "Bob"}, "Anna");
+    profiles.GetCurrentProfile().SetPropertyInt("GameMode", 1);
+    ASSERT_TRUE(profiles.SaveCurrentProfile());
+    Load("window GameMode\n{\n  AreaRect 200 100 600 400\n  stylebutton btn_gmode0\n  {\n    AreaRect 10 10 200 100\n"
+         "  }\n  stylebutton btn_gmode1\n  {\n    AreaRect 300 10 200 100\n  }\n}\n",
+         "mode.gui");
+    auto* const mode = dynamic_cast<CGameMode*>(ui->GetDialog("GameMode"));
+    ASSERT_NE(mode, nullptr);
+    mode->SetUserTag("InGameMenu");
+    mode->Show();
+    mode->SelectMode(0);
+    mode->ApplyGameMode();
+    mode->Close();
+    ASSERT_TRUE(profiles.SelectProfile("Bob", true));
+    ASSERT_TRUE(profiles.SelectProfile("Anna", true));
+    EXPECT_EQ(profiles.GetCurrentProfile().GetPropertyInt("GameMode"), 0);
+    EXPECT_EQ(Current(), "Anna");
+}
+
 TEST_F(ProfileListTest, DoubleClickingTheCurrentRowClosesWithoutLoading)
 {
     Start({"Anna", "Bob"}, "Anna");
@@ -233,7 +267,11 @@ TEST_F(ProfileListTest, AProfileThatCannotBeLoadedKeepsTheListAndTellsThePlayer)
     EXPECT_TRUE(ui->GetDialog("DialogOk")->IsShown());
     EXPECT_EQ(Caption(), L"bad current");
     EXPECT_EQ(list->GetSelected(), -1);
-    EXPECT_FALSE(Enabled("DialogProfiles", "close"));
+    // Close with no row keeps the player who was current.
+    ui->GetDialog("DialogOk")->Close();
+    Click(Part("DialogProfiles", "close"));
+    EXPECT_FALSE(list->IsShown());
+    EXPECT_EQ(Current(), "Anna");
 }
 
 TEST_F(ProfileListTest, DeletingTheSelectedProfileLeavesNoSelection)
@@ -254,7 +292,40 @@ TEST_F(ProfileListTest, DeletingTheSelectedProfileLeavesNoSelection)
     EXPECT_EQ(Rows(), (std::vector<std::string>{"Anna"}));
     EXPECT_EQ(list->GetSelected(), -1);
     EXPECT_FALSE(Enabled("DialogProfiles", "del_profile"));
-    EXPECT_FALSE(Enabled("DialogProfiles", "close"));
+    EXPECT_TRUE(Enabled("DialogProfiles", "close"));
+}
+
+// Deleting the current player leaves none: the title greets nobody, and Close
+// with no row says to choose one first; once one is chosen Close takes it.
+TEST_F(ProfileListTest, DeletingTheCurrentPlayerLeavesTheTitleAndCloseSayingSo)
+{
+    Start({"Anna", "Bob"}, "Anna");
+    Load("window Title\n{\n  AreaRect 0 0 1024 768\n  statictext ProfileName\n  {\n    AreaRect 10 10 300 30\n"
+         "  }\n}\n",
+         "title.gui");
+    resources.AddResource("profile_name_prefix", "Title", std::make_shared<vorn::aStringResource>(L"Welcome, "));
+    resources.AddResource("profile_choose_first", "_Common", std::make_shared<vorn::aStringResource>(L"choose"));
+    ui->GetDialog("Title")->Show();
+    ASSERT_EQ(Part("Title", "ProfileName")->GetText(), L"Welcome, Anna");
+    list->Show();
+    ASSERT_EQ(list->GetSelected(), 0);
+    Click(Part("DialogProfiles", "del_profile"));
+    Click(Part("DialogProfileDel", "dlg_del_prof_ok"));
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Bob"}));
+    EXPECT_FALSE(profiles.IsProfileSelected());
+    EXPECT_EQ(Part("Title", "ProfileName")->GetText(), L"");
+    Click(Part("DialogProfiles", "close"));
+    EXPECT_TRUE(list->IsShown());
+    EXPECT_TRUE(ui->GetDialog("DialogOk")->IsShown());
+    EXPECT_EQ(Caption(), L"choose");
+    ui->GetDialog("DialogOk")->Close();
+    vorn::GUI::MouseEventArgs down(list->GetRow(0));
+    down.button = vorn::GUI::MOUSE_LEFT;
+    list->GetRow(0)->LaunchEvent("MouseDown", down);
+    Click(Part("DialogProfiles", "close"));
+    EXPECT_FALSE(list->IsShown());
+    EXPECT_EQ(Current(), "Bob");
+    EXPECT_EQ(Part("Title", "ProfileName")->GetText(), L"Welcome, Bob");
 }
 
 TEST_F(ProfileListTest, NewFromTheListCreatesWithoutSelectingAndRefusedNamesChangeNothing)
