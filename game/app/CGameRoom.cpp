@@ -2,6 +2,7 @@
 
 #include "engine/core/ClampTo.h"
 #include "engine/core/ILog.h"
+#include "engine/core/TextUtils.h"
 #include "engine/core/fs/aOptionsFile.h"
 #include "engine/core/serialize/SerializeValues.h"
 #include "engine/core/serialize/aSerializeException.h"
@@ -241,7 +242,23 @@ void CGameRoom::Init(const vorn::aFileSystem::aOptionsFile& roomIni, const vorn:
                        ? static_cast<float>(value)
                        : 0.0f;
         };
-        m_showPos = std::make_shared<aVector2>(usable(x), usable(y));
+        // A close-up shown past the screen's edge leaves the player no way back:
+        // it is held on the screen, with a line naming the file and its line.
+        const auto screen = graphics != nullptr ? graphics->GetScreenRect()
+                                                : decltype(graphics->GetScreenRect()){0, 0, 1024, 768};
+        const float maxX = std::max(0.0f, static_cast<float>(screen.w) - GetWidth());
+        const float maxY = std::max(0.0f, static_cast<float>(screen.h) - GetHeight());
+        const aVector2 read(usable(x), usable(y));
+        const aVector2 held(std::clamp(read.x, 0.0f, maxX), std::clamp(read.y, 0.0f, maxY));
+        if (held != read || std::isnan(x) || std::isnan(y))
+            vorn::LogLine("ShowPos " + vorn::QuoteString(text) + " at " +
+                          vorn::QuoteString(roomIni.GetFileName()) + " line " +
+                          std::to_string(roomIni.GetLine("Room", "ShowPos")) + " puts the close-up (" +
+                          std::to_string(int64_t(GetWidth())) + " x " + std::to_string(int64_t(GetHeight())) +
+                          ") off the screen (" + std::to_string(screen.w) + " x " + std::to_string(screen.h) +
+                          "): it shows at " + std::to_string(int64_t(held.x)) + " " +
+                          std::to_string(int64_t(held.y)) + ".");
+        m_showPos = std::make_shared<aVector2>(held);
     }
 }
 

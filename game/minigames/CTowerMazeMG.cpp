@@ -158,41 +158,75 @@ void CTowerMazeMG::PuzzleInit(const aOptionsFile& roomIni)
 
 bool CTowerMazeMG::PReadLinks(const aOptionsFile& roomIni)
 {
-    aOptionsFile ini(roomIni);
-    if (!ini.SetSection("Links") || ini.GetKeyCount() == 0)
-    {
-        MakeInert(LogHead("Init") + "no stones in section \"Links\"! The puzzle stays inactive.");
-        return false;
-    }
-    const auto& sections = ini.GetSections();
+    const std::string file = vorn::QuoteString(roomIni.GetFileName());
     const aOptionsFile::Section* links = nullptr;
-    for (const aOptionsFile::Section& section : sections)
+    for (const aOptionsFile::Section& section : roomIni.GetSections())
         if (vorn::ToUpper(section.GetName()) == "LINKS")
         {
             links = &section;
             break;
         }
-    if (links == nullptr)
+    if (links == nullptr || links->GetKeys().empty())
+    {
+        MakeInert(LogHead("Init") + "no stones in a section [Links] of " + file +
+                  "! The puzzle stays inactive.");
         return false;
+    }
+    const qe::CLogicItemManager* const items = GetItemManager();
+    const auto where = [&file](const aOptionsFile::Key& key)
+    { return file + " line " + std::to_string(key.line); };
     // Every name is looked up, so the log names each one missing.
     bool complete = true;
+    std::set<std::string> keys;
+    for (const aOptionsFile::Key& key : links->GetKeys())
+        keys.insert(vorn::ToUpper(key.name));
+    // A stone linked to but without a line of its own: the first line naming it.
+    std::vector<std::pair<std::string, const aOptionsFile::Key*>> unlisted;
     for (const aOptionsFile::Key& key : links->GetKeys())
     {
         CStone stone;
-        stone.item = FindItem(vorn::ToUpper(key.name));
-        complete = complete && stone.item != nullptr;
+        const std::string name = vorn::ToUpper(key.name);
+        stone.item = items != nullptr ? items->GetItem(name, false) : nullptr;
+        if (stone.item == nullptr)
+        {
+            MakeInert(LogHead("Init") + "stone " + vorn::QuoteString(name) + " at " + where(key) +
+                      " has no item! The puzzle stays inactive.");
+            complete = false;
+        }
         std::vector<std::string> names;
         vorn::SplitString(key.value, names, ", ");
         std::set<std::string> sorted;
-        for (const std::string& name : names)
-            sorted.insert(vorn::ToUpper(name));
-        for (const std::string& name : sorted)
+        for (const std::string& linked : names)
+            sorted.insert(vorn::ToUpper(linked));
+        for (const std::string& linked : sorted)
         {
-            qe::CLogicItem* const link = FindItem(name);
-            complete = complete && link != nullptr;
+            qe::CLogicItem* const link = items != nullptr ? items->GetItem(linked, false) : nullptr;
+            // A way to a stone that is not there is left out: the rest still play.
+            if (link == nullptr)
+            {
+                vorn::LogLine(LogHead("Init") + "stone " + vorn::QuoteString(name) + " at " + where(key) +
+                              " leads to " + vorn::QuoteString(linked) +
+                              ", which has no item: that way is left out.");
+                continue;
+            }
             stone.links.push_back(link);
+            const bool seen = std::any_of(unlisted.begin(), unlisted.end(),
+                                          [&linked](const auto& entry) { return entry.first == linked; });
+            if (keys.count(linked) == 0 && !seen)
+                unlisted.emplace_back(linked, &key);
         }
         m_stones.push_back(std::move(stone));
+    }
+    // Taken as "F =": a stone that leads nowhere, after the listed ones, so
+    // the one a maker left out of the end is still the goal.
+    for (const auto& [name, key] : unlisted)
+    {
+        CStone stone;
+        stone.item = items->GetItem(name, false);
+        m_stones.push_back(std::move(stone));
+        vorn::LogLine(LogHead("Init") + "stone " + vorn::QuoteString(name) + ", linked at " + where(*key) +
+                      ", has no line of its own in [Links]: it is taken as \"" + name +
+                      " =\", a stone that leads nowhere, after the listed ones.");
     }
     if (m_stones.back().item != nullptr)
         m_goalName = m_stones.back().item->GetName();

@@ -2,6 +2,7 @@
 
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
+#include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/core/serialize/SerializeStrings.h"
 #include "engine/core/serialize/SerializeValues.h"
@@ -161,10 +162,14 @@ bool CIntroText::ShowText()
     const std::string partId = m_part > 0 ? m_textId + std::to_string(m_part) : m_textId;
     if (!PStringExists(partId))
     {
-        // Past the first part this only ends the text; a text with no part at all is a fault of the data.
-        if (first && m_resources != nullptr)
-            m_resources->ReportMissingText(partId, std::string());
-        SetWidgetText(m_message, L"String not find: " + vorn::StringToWString(partId));
+        // Past the first part this only ends the text; a text with no part at
+        // all is a fault of the data, told in the log and never to the player.
+        if (first)
+            vorn::LogLine("CIntroText::ShowText(). Text " + vorn::QuoteString(m_textId) +
+                          " has no first page: " + "the strings have neither " + vorn::QuoteString(m_textId) +
+                          " nor " + vorn::QuoteString(m_textId + "1") + ". It is skipped." +
+                          vorn::aFileSystem::aChapterFiles::ScriptWhere());
+        SetWidgetText(m_message, std::wstring());
         return false;
     }
     SetWidgetText(m_message, m_resources->GetStringText(partId, std::string(), false));
@@ -196,7 +201,13 @@ void CIntroText::PShowFader(bool show, float alpha)
 
 void CIntroText::Show()
 {
-    ShowText();
+    if (!ShowText())
+    {
+        // Nothing to read: it ends at once, as though read, so that what waits for its end goes on.
+        CDialogBase::Show();
+        PEnd();
+        return;
+    }
     m_timer = 0.0f;
     m_state = ST_FadeIn;
     PSetWidgetAlpha(m_message, 0.0f);

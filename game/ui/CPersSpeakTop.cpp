@@ -1,6 +1,7 @@
 #include "game/ui/CPersSpeakTop.h"
 
 #include "engine/core/ILog.h"
+#include "engine/core/TextUtils.h"
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/core/serialize/SerializeStrings.h"
@@ -119,7 +120,8 @@ bool CPersSpeakTop::MsgData::InitResources(const vorn::GUI::Widget* nameWidget,
             messageText.GetStyle().overrides |= vorn::aTextStyle::OVERRIDE_COLOR;
         }
     }
-    const std::wstring* const name = PStringText(nameKey);
+    static const std::wstring noName;
+    const std::wstring* const name = nameKey.empty() ? &noName : PStringText(nameKey);
     const std::wstring* const message = PStringText(messageKey);
     if (name == nullptr || message == nullptr)
     {
@@ -210,18 +212,22 @@ bool CPersSpeakTop::Add(MsgData& record, const std::string& textId, const qe::CC
     }
     const size_t underscore = textId.rfind('_');
     const std::string speaker = underscore == std::string::npos ? std::string() : textId.substr(underscore + 1);
-    if (underscore == std::string::npos || !PStringExists(speaker, kSpeakerGroup))
+    // A line whose speaker has no name still belongs to the talk: it shows without one.
+    const bool named = underscore != std::string::npos && PStringExists(speaker, kSpeakerGroup);
+    if (!named)
     {
-        char line[512];
-        std::snprintf(line, sizeof line,
-                      "CPersSpeakTop::Add - %s error decode personage name or not find localization for him.",
-                      textId.c_str());
-        vorn::LogLine(line + vorn::aFileSystem::aChapterFiles::ScriptWhere());
-        return false;
+        const std::string why = underscore == std::string::npos
+                                    ? "names no speaker (no \"_<Speaker>\" at its end)"
+                                    : "has the speaker " + vorn::QuoteString(speaker) +
+                                          ", who has no name string in the group \"" + kSpeakerGroup +
+                                          "\" (\"GUI/PersSpeakTop/Locale/\")";
+        vorn::LogLine("CPersSpeakTop::Add - line " + vorn::QuoteString(textId) + " (strings of " +
+                      vorn::QuoteString(group) + ") " + why + ": it shows with no name." +
+                      vorn::aFileSystem::aChapterFiles::ScriptWhere());
     }
     record.persName = speaker;
     record.messageKey = group + ":" + textId;
-    record.nameKey = std::string(kSpeakerGroup) + ":" + speaker;
+    record.nameKey = named ? std::string(kSpeakerGroup) + ":" + speaker : std::string();
     return record.InitResources(m_persName, m_persMsg);
 }
 

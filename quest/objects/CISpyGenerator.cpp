@@ -172,12 +172,21 @@ void CISpyGenerator::AddTasksWithDefaultCount(const uint32_t maxDifficulty)
         AddTasks(wanted - present, maxDifficulty);
 }
 
+std::string CISpyGenerator::PNoEntry(const std::string& name) const
+{
+    // An item of that name that is no hidden object is another mistake than no item at all.
+    if (m_itemManager != nullptr && m_itemManager->GetItem(name, false) != nullptr)
+        return "item " + name + " is no hidden object: the room's items.ini has no section [" + name +
+               "] with IsISpyItem=1";
+    return "ISpy item " + name + " not exist! The room has no item of that name";
+}
+
 void CISpyGenerator::AddTaskForRequiredItem(const std::string& name)
 {
     const ISpyEntry* const entry = PFindEntry(name);
     if (entry == nullptr)
     {
-        PLog("qe::CISpyGenerator::AddTaskForRequiredItem", "ISpy item " + name + " not exist!");
+        PLog("qe::CISpyGenerator::AddTaskForRequiredItem", PNoEntry(name));
         return;
     }
     if (PAddTask(*entry))
@@ -232,7 +241,7 @@ void CISpyGenerator::ExcludeFromRandom(const std::string& name)
     if (entry == nullptr)
     {
         PLog("qe::CISpyGenerator::ExcludeFromRandom",
-             "ISpy item " + name + " not exist!" + vorn::aFileSystem::aChapterFiles::ScriptWhere());
+             PNoEntry(name) + vorn::aFileSystem::aChapterFiles::ScriptWhere());
         return;
     }
     m_excluded.insert(entry);
@@ -243,7 +252,7 @@ void CISpyGenerator::PEraseFromUnusedList(const std::string& name)
 {
     if (PFindEntry(name) == nullptr)
     {
-        PLog("qe::CISpyGenerator::PEraseFromUnusedList", "ISpy item" + name + " not exist!");
+        PLog("qe::CISpyGenerator::PEraseFromUnusedList", PNoEntry(name));
         return;
     }
     for (auto list = m_unused.begin(); list != m_unused.end(); ++list)

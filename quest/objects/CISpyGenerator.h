@@ -108,6 +108,8 @@ private:
     // The candidate's "ISpy" task, a group task for a group; false when refused.
     bool PAddTask(const ISpyEntry& entry);
     const ISpyEntry* PFindEntry(const std::string& name) const;
+    // Why name has no entry: no item, or an item that is no hidden object.
+    std::string PNoEntry(const std::string& name) const;
     void PAppendUnused(const ISpyEntry& entry);
     // The task name a clicked item answers to: its group, else its own name.
     // False (logged) for a name the stored unused list could not carry.

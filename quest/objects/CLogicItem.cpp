@@ -57,6 +57,28 @@ CLogicItem::~CLogicItem()
         item->m_owner = nullptr;
 }
 
+bool CLogicItem::PReadFlag(const vorn::aFileSystem::aOptionsFile& ini, const char* key,
+                           const bool fallback) const
+{
+    if (!ini.HasKey(key))
+        return fallback;
+    const std::string text = ini.GetKey(key);
+    size_t begin = text.find_first_not_of(" \t");
+    if (begin != std::string::npos && (text[begin] == '-' || text[begin] == '+'))
+        ++begin;
+    const size_t end = text.find_last_not_of(" \t");
+    const bool number = begin != std::string::npos && end != std::string::npos && begin <= end &&
+                        text.find_first_not_of("0123456789", begin) > end;
+    if (number)
+        return vorn::StrToInt(text) != 0;
+    // "O" for 0 read as a number would be 0 without a word: the default is kept, and said.
+    const std::string where = ini.Where(key);
+    vorn::LogLine("qe::CLogicItem::Load(). Item " + vorn::QuoteString(m_name) + ": " + key + "=" + text +
+                  (where.empty() ? std::string() : " at " + where) + " is not a number: the default " +
+                  (fallback ? "1" : "0") + " is used.");
+    return fallback;
+}
+
 void CLogicItem::Load(const std::string& name, const std::string& /*roomName*/, const CVizObjectPtr& normal,
                       vorn::aFileSystem::aOptionsFile& ini, CVizObjectManager* const vizManager)
 {
@@ -72,10 +94,10 @@ void CLogicItem::Load(const std::string& name, const std::string& /*roomName*/, 
             vizManager ? vizManager->GetObjectA(base + kStateSuffixes[key - 1], false) : nullptr;
     PKeepNormal();
 
-    m_ISpyItem = ini.GetInt("IsISpyItem", m_ISpyItem ? 1 : 0) != 0;
+    m_ISpyItem = PReadFlag(ini, "IsISpyItem", m_ISpyItem);
     m_ISpyGroup = ini.GetKeyDefault("ISpyGroup", m_ISpyGroup);
     m_diffLevel = static_cast<uint8_t>(ini.GetInt("DiffLevel", m_diffLevel));
-    m_visible = ini.GetInt("Visible", m_visible ? 1 : 0) != 0;
+    m_visible = PReadFlag(ini, "Visible", m_visible);
     m_cursorForNormal = ini.GetKeyDefault("CursorForNormal", m_cursorForNormal);
     m_cursorForDisabled = ini.GetKeyDefault("CursorForDisabled", m_cursorForDisabled);
     m_tag = ini.GetKeyDefault("Tag", m_tag);

@@ -213,6 +213,9 @@ public:
     static void RestoreSlaveLinks(const std::vector<OwnerLinks>& owners);
 
 private:
+    // A 0/1 key of the item's section; a value that is no whole number keeps
+    // fallback, with a line naming the file and its line.
+    bool PReadFlag(const vorn::aFileSystem::aOptionsFile& ini, const char* key, bool fallback) const;
     // change (item, value) on this item, then on each slave whose mask has bit, depth
     // first; it answers false to stop at that item, and may change value for its slaves.
     template <class Value, class Change> void PChange(int32_t bit, Value value, Change change);

@@ -2,6 +2,7 @@
 
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
+#include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aOptionsFile.h"
 #include "engine/core/serialize/SerializeStrings.h"
 #include "engine/core/serialize/SerializeValues.h"
@@ -132,9 +133,23 @@ void CVizObjText::SetTextId(const std::string& id)
             found = manager->GetString(id, m_roomName, false);
             if (found == nullptr)
                 found = manager->GetString(id, std::string(), false);
-            if (found == nullptr)
-                manager->ReportMissingText(id, m_roomName);
         }
+        // A script asking for a text the strings lack: the line is named, and the
+        // player sees nothing rather than the id (a save keeps it so).
+        const std::string where = vorn::aFileSystem::aChapterFiles::ScriptWhere();
+        if (found == nullptr && manager != nullptr && !where.empty())
+        {
+            vorn::LogLine("qe::CVizObjText::SetTextId(). Text " + vorn::QuoteString(id) +
+                          " is in neither the strings of room " + vorn::QuoteString(m_roomName) +
+                          " nor the global ones: the text object " + vorn::QuoteString(GetName()) +
+                          " shows nothing" + where);
+            m_stringId.clear();
+            SetText(std::wstring());
+            m_textChecksum = TextChecksum(m_block.GetText());
+            return;
+        }
+        if (found == nullptr && manager != nullptr)
+            manager->ReportMissingText(id, m_roomName);
         SetText(found != nullptr ? found->GetText() : L"@" + vorn::StringToWString(id));
     }
     m_textChecksum = TextChecksum(m_block.GetText());

@@ -103,29 +103,23 @@ std::map<std::string, size_t> PLayoutLineNumbers(const std::vector<std::string>&
 
 // A sprite or mask whose picture the room lacks is logged by the resource
 // manager with the room and the name; this line tells which line of which
-// layouts.list asked for it.
+// file (layouts.list or objects.ini) asked for it.
 void PReportMissingPicture(const std::string& roomName, const std::string& name, const std::string& type,
-                           const aOptionsFile& description, const std::map<std::string, size_t>& lineNumbers)
+                           const aOptionsFile& description, const std::string& askedBy)
 {
     if (type != "sprite" && type != "mask")
         return;
     vorn::aResManager* const manager = vorn::aResManager::GetInstance();
-    const auto line = lineNumbers.find(name);
-    if (manager == nullptr || line == lineNumbers.end())
+    if (manager == nullptr)
         return;
     const std::string picture = description.GetKeyDefault("Image", name);
     const bool found = type == "mask" ? manager->GetMask(picture, roomName, false) != nullptr
                                       : manager->GetSprite(picture, roomName, false) != nullptr;
     if (found)
         return;
-    CRoomResourcesMap* const map = CRoomResourcesMap::GetInstance();
-    const aPath folder = map != nullptr && map->IsRoomExists(roomName) ? map->GetRoomResDir(roomName) : aPath();
-    const std::string file =
-        folder.IsEmpty() ? std::string("layouts.list") : vorn::WStringToString(folder.Combine(L"layouts.list"));
     vorn::LogLine("qe::CVizObjectManager::CreateRoomObjects(). Room " + vorn::QuoteString(roomName) + ", " +
                   (type == "mask" ? "mask " : "picture ") + vorn::QuoteString(picture) + " of object " +
-                  vorn::QuoteString(name) + " not found, asked for by " + vorn::QuoteString(file) + " line " +
-                  std::to_string(line->second) + ".");
+                  vorn::QuoteString(name) + " not found, asked for by " + askedBy + ".");
 }
 
 } // namespace
@@ -263,7 +257,24 @@ bool CVizObjectManager::CreateObjects(const std::string& roomName, const std::ve
             continue;
         }
         object->Load(name, roomName, description);
-        PReportMissingPicture(roomName, name, type, description, lineNumbers);
+        if (type == "sprite" || type == "mask")
+        {
+            // A layouts.list line names the object; objects.ini the key that made it a picture.
+            const auto line = lineNumbers.find(name);
+            std::string askedBy;
+            if (line != lineNumbers.end())
+            {
+                CRoomResourcesMap* const map = CRoomResourcesMap::GetInstance();
+                const aPath folder =
+                    map != nullptr && map->IsRoomExists(roomName) ? map->GetRoomResDir(roomName) : aPath();
+                askedBy = vorn::QuoteString(folder.IsEmpty() ? std::string("layouts.list")
+                                                             : vorn::WStringToString(folder.Combine(L"layouts.list"))) +
+                          " line " + std::to_string(line->second);
+            }
+            else
+                askedBy = DescribeSource(name, description.HasKey("Image") ? "Image" : "Class");
+            PReportMissingPicture(roomName, name, type, description, askedBy);
+        }
         m_objects[name] = object;
         names.push_back(name);
     }

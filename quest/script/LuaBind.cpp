@@ -572,11 +572,12 @@ int PNotAvailable(lua_State* L, bool assign)
                 c = '?';
         if (shown < length)
             name += "...";
-        const char* const format = assign ? "%s \"%s\" is no property of this object that can be set."
-                                          : "%s \"%s\" is no method or readable property of this object.";
+        const char* const format = assign ? "%s This object has no property \"%s\" that can be set."
+                                          : "%s This object has no method or readable property \"%s\".";
         message = lua_pushfstring(L, format, kLuaPropertyNotAvailable, name.c_str());
     }
-    return luaL_argerror(L, 1, message);
+    // Not an argument error: "bad argument #1 to '?'" would hide the misspelt name behind the object.
+    return luaL_error(L, "%s", message);
 }
 
 // Calls entry [slot] of the property found in the "__props" table on top with

@@ -1,11 +1,13 @@
 #include "engine/graphics/pictures/aAdvAnim.h"
 
+#include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
 #include "engine/core/fs/aDefinitionParser.h"
 #include "engine/graphics/resources/aResManager.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <set>
 
 namespace vorn
@@ -24,10 +26,27 @@ int32_t PStep(const int32_t number, const bool backwards)
     return static_cast<int32_t>(static_cast<uint32_t>(number) + (backwards ? UINT32_MAX : 1u));
 }
 
-uint32_t PReadFps(const std::string& value)
+// A rate of 0 or less (or no number) would never step the animation on: it
+// takes the default, a rate beyond the top the top; either with a line naming
+// the file and its line.
+uint32_t PReadFps(const std::string& value, const std::string& where)
 {
-    // "-5" reads as a huge unsigned rate: it ends up at the top of the range.
-    return std::clamp(static_cast<uint32_t>(StrToInt(value)), aAdvAnim::MIN_FPS, aAdvAnim::MAX_FPS);
+    char* end = nullptr;
+    const long long read = std::strtoll(value.c_str(), &end, 10);
+    const uint32_t fallback = PlayEntry().fps;
+    if (end == value.c_str() || read < static_cast<long long>(aAdvAnim::MIN_FPS))
+    {
+        LogLine("Fps=" + value + " at " + where + " is no rate above 0: the default " +
+                std::to_string(fallback) + " is used.");
+        return fallback;
+    }
+    if (read > static_cast<long long>(aAdvAnim::MAX_FPS))
+    {
+        LogLine("Fps=" + value + " at " + where +
+                " is beyond the top rate: " + std::to_string(aAdvAnim::MAX_FPS) + " is used.");
+        return aAdvAnim::MAX_FPS;
+    }
+    return static_cast<uint32_t>(read);
 }
 
 } // namespace
@@ -154,13 +173,13 @@ void aAdvAnim::LoadFromOptions(const aOptionsFile& file, const advAnim::TextureL
         }
         else if (name == "_Play_")
         {
-            PReadPlayList(section);
+            PReadPlayList(section, file.GetFileName());
         }
         else
         {
             aAdvAnimBlock& block = m_blocks.try_emplace(name, this).first->second;
             block.SetOwner(this);
-            block.Load(section, lookup);
+            block.Load(section, lookup, file.GetFileName());
         }
     }
 
@@ -211,7 +230,7 @@ void aAdvAnim::PReadGeneral(const aOptionsFile::Section& section, bool& autoStar
     m_loops = loops != nullptr ? static_cast<uint32_t>(StrToInt(*loops)) : 1;
 }
 
-void aAdvAnim::PReadPlayList(const aOptionsFile::Section& section)
+void aAdvAnim::PReadPlayList(const aOptionsFile::Section& section, const std::string& fileName)
 {
     aDefinitionParser parser("(", ")", "=");
     for (const aOptionsFile::Key& key : section.GetKeys())
@@ -228,7 +247,7 @@ void aAdvAnim::PReadPlayList(const aOptionsFile::Section& section)
                 const std::string name = parser.GetKeyOf(item.text);
                 const std::string value = parser.GetValueOf(item.text);
                 if (name == "Fps")
-                    entry.fps = PReadFps(value);
+                    entry.fps = PReadFps(value, QuoteString(fileName) + " line " + std::to_string(key.line));
                 else if (name == "Reverse")
                     entry.reverse = StrToInt(value) != 0;
                 else if (name == "PingPong")

@@ -103,7 +103,7 @@ protected:
 
 private:
     void PReadGeneral(const aFileSystem::aOptionsFile::Section& section, bool& autoStart);
-    void PReadPlayList(const aFileSystem::aOptionsFile::Section& section);
+    void PReadPlayList(const aFileSystem::aOptionsFile::Section& section, const std::string& fileName);
     advAnim::aAdvAnimBlock* PCurrentBlock();
     // Starts the current entry's block; stops the animation when there is none.
     bool PStartEntry();

@@ -1,14 +1,19 @@
 #include "engine/graphics/pictures/aAdvAnimBlock.h"
 
 #include "engine/core/ClampTo.h"
+#include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
 #include "engine/core/fs/aDefinitionParser.h"
 #include "engine/graphics/pictures/aAdvAnim.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace vorn::advAnim
 {
 
-void aAdvAnimBlock::Load(const aFileSystem::aOptionsFile::Section& section, const TextureLookup& lookup)
+void aAdvAnimBlock::Load(const aFileSystem::aOptionsFile::Section& section, const TextureLookup& lookup,
+                         const std::string& fileName)
 {
     Texture texture;
     const std::string* sequence = nullptr;
@@ -17,7 +22,16 @@ void aAdvAnimBlock::Load(const aFileSystem::aOptionsFile::Section& section, cons
         if (key.name == "Texture")
             texture = lookup ? lookup(key.value) : Texture{};
         else if (key.name == "AutoFrames")
-            AutoFrames(static_cast<uint32_t>(StrToInt(key.value)), texture);
+        {
+            // Read wide: a count outside the frames a block holds is held to them, with a line.
+            const long long count = std::strtoll(key.value.c_str(), nullptr, 10);
+            const bool held = count < 0 || count > static_cast<long long>(MAX_FRAMES);
+            if (held)
+                LogLine("AutoFrames=" + key.value + " at " + QuoteString(fileName) + " line " +
+                        std::to_string(key.line) + " is no count of 0 to " + std::to_string(MAX_FRAMES) +
+                        " frames: " + std::to_string(MAX_FRAMES) + " at most are made.");
+            AutoFrames(held ? MAX_FRAMES : static_cast<uint32_t>(count), texture);
+        }
         else if (key.name == "Frame")
             PAddFrame(key.value, texture);
         else if (key.name == "FramesSequence")

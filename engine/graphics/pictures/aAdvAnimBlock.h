@@ -67,7 +67,9 @@ public:
     aAdvAnim* GetOwner() const { return m_owner; }
 
     // Handles the keys of the block's section in file order.
-    void Load(const aFileSystem::aOptionsFile::Section& section, const TextureLookup& lookup);
+    // fileName names the file in log lines about values it cannot use.
+    void Load(const aFileSystem::aOptionsFile::Section& section, const TextureLookup& lookup,
+              const std::string& fileName = "");
     // Appends up to count frames of the owner's box size, row by row across the picture.
     void AutoFrames(uint32_t count, const Texture& texture);
 

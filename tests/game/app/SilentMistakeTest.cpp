@@ -75,6 +75,11 @@ std::map<std::string, std::string> SoundChapter()
 
 const char* const kDoor = "door {Class=rectangle; Position=10 10; Size=20 20}\n";
 
+// Two stones of a maze, and a run of the man: four frames of 40 x 60 in a row.
+const char* const kMazeStones = "A {Class=object; Position=100 500; Size=80 80}\n"
+                                "B {Class=object; Position=100 300; Size=80 80}\n";
+const char* const kRunAnim = "[_General_]\nWidth=40\nHeight=60\n[_Play_]\nrun=(Fps=0)\n[run]\nTexture=run\n";
+
 // A mask of that size with no pixel set.
 std::string EmptyMask(const uint32_t width, const uint32_t height)
 {
@@ -282,6 +287,80 @@ const Mistake kMistakes[] = {
      "",
      {"chapters list file \"main.list\" is empty!"},
      "A new game cannot start"},
+    // A maze's stones: A leads to B (B the goal); each row breaks one thing.
+    {"MazeLinksSectionMisspelt",
+     {{std::string(kRoom) + "room.ini", "[Room]\nClass=TowerMazeMG\n[Link]\nA = B\nB =\n"},
+      {std::string(kRoom) + "layouts.list", kMazeStones}},
+     "",
+     {"no stones in a section [Links] of", "_Locations/Test/Hall/room.ini"},
+     "ROOM SHOWN"},
+    {"MazeGoalLineLeftOut",
+     {{std::string(kRoom) + "room.ini", "[Room]\nClass=TowerMazeMG\n[Links]\nA = B\n"},
+      {std::string(kRoom) + "layouts.list", kMazeStones}},
+     "",
+     {"stone \"B\", linked at", "_Locations/Test/Hall/room.ini\" line 4", "has no line of its own"},
+     "ROOM SHOWN"},
+    {"MazeLinkToAStoneWithoutItem",
+     {{std::string(kRoom) + "room.ini", "[Room]\nClass=TowerMazeMG\n[Links]\nA = B, G\nB =\n"},
+      {std::string(kRoom) + "layouts.list", kMazeStones}},
+     "",
+     {"leads to \"G\", which has no item", "_Locations/Test/Hall/room.ini\" line 4"},
+     "ROOM SHOWN"},
+    {"CloseupShownOffTheScreen",
+     {{std::string(kRoom) + "room.ini", "[Room]\nClass=GameRoom\nRoomSize=1024 768\nShowPos=-5000 0\n"}},
+     "",
+     {"ShowPos \"-5000 0\" at", "_Locations/Test/Hall/room.ini\" line 4", "it shows at 0 0"},
+     "ROOM SHOWN"},
+    {"VisibleALetterForANumber",
+     {{std::string(kRoom) + "items.ini", "[door]\nIsISpyItem=0\nVisible=O\n"}},
+     "",
+     {"Visible=O at", "_Locations/Test/Hall/items.ini\" line 3", "the default 1 is used"},
+     "ROOM SHOWN"},
+    {"AnimationAtARateOfZero",
+     {{std::string(kRoom) + "layouts.list", std::string(kDoor) + "run {Class=animation; Position=0 0}\n"},
+      {std::string(kRoom) + "AdvAnims/run.anim", kRunAnim}},
+     "",
+     {"Fps=0 at", "run.anim\" line 5", "the default 30 is used"},
+     "ROOM SHOWN"},
+    {"AnimationOfAHugeFrameCount",
+     {{std::string(kRoom) + "layouts.list", std::string(kDoor) + "run {Class=animation; Position=0 0}\n"},
+      {std::string(kRoom) + "AdvAnims/run.anim",
+       std::string(kRunAnim).replace(std::string(kRunAnim).find("(Fps=0)"), 7, "(Fps=8)") + "AutoFrames=4000000000\n"}},
+     "",
+     {"AutoFrames=4000000000 at", "run.anim\" line 8", "65536 at most"},
+     "ROOM SHOWN"},
+    {"SpriteOfObjectsIniWithoutItsPicture",
+     {{std::string(kRoom) + "objects.ini", "[lamp]\nPosition=0 0\nClass=sprite\n"}},
+     "",
+     {"picture \"lamp\" of object \"lamp\" not found, asked for by", "_Locations/Test/Hall/objects.ini\" line 3"},
+     "ROOM SHOWN"},
+    {"IntroTextWithoutItsFirstPage", {},
+     "  local intro = ui:GetDialog('IntroText') intro:SetOptions('IntroText:Quary', 0, 0, '') intro:Show()",
+     {"Text \"IntroText:Quary\" has no first page", "Hall.lua\"]:2"},
+     "ROOM SHOWN"},
+    {"TextIdTheStringsLack",
+     {{std::string(kRoom) + "objects.ini", "[label]\nClass=text\nPosition=0 0\nSize=200 40\nFont=Main\n"}},
+     "  room:GetItem('label'):SetTextId('MG_Solvd')",
+     {"Text \"MG_Solvd\" is in neither", "shows nothing", "Hall.lua\"]:2"},
+     "ROOM SHOWN"},
+    {"ItemThatIsNoHiddenObject", {}, "  room.ispy:ExcludeFromRandom('door')",
+     {"item door is no hidden object", "Hall.lua\"]:2"}, "ROOM SHOWN"},
+    // The error stops the handler: the room is marked shown first.
+    {"MisspeltMethod",
+     {{std::string(kChapter) + "Hall.lua", "function OnEntry()\n  cstore.done = 1\n  chapter:JumpRom('Hall')\nend\n"}},
+     "",
+     {"This object has no method or readable property \"JumpRom\"", "Hall.lua\"]:3"},
+     "ROOM SHOWN"},
+    {"SpeakerWithoutAName",
+     {{std::string(kChapter) + "Locale/speak.strings", "Talk_01_Masson = \"Hello\"\n"}},
+     "  ui:GetDialog('PersSpeakTop'):Add('Talk_01_Masson')",
+     {"has the speaker \"Masson\", who has no name string", "it shows with no name", "Hall.lua\"]:2"},
+     "ROOM SHOWN"},
+    {"TransitionWithoutItsSound",
+     {{"Sounds/Transitions/transitions.ini", "; moves\n[knock]\nHall=Hall\n"}},
+     "",
+     {"sound 'knock' not find!", "Transitions/transitions.ini:2"},
+     "ROOM SHOWN"},
 };
 
 using test::ReadAll;
@@ -356,5 +435,42 @@ TEST_P(SilentMistakeTest, NamesItsFileOnceAndLeavesNoBlackScreen)
 
 INSTANTIATE_TEST_SUITE_P(Rows, SilentMistakeTest, testing::ValuesIn(kMistakes),
                          [](const testing::TestParamInfo<Mistake>& info) { return info.param.name; });
+
+} // namespace vorn::test::silent
+
+namespace vorn::test::silent
+{
+
+// A game ended by a signal (SIGTERM) has nobody to answer a message: with its
+// user folder gone its save fails, and it still ends at once, without asking.
+TEST(SignalledGame, EndsWithoutAskingWhenItsSaveFails)
+{
+    fs::path program;
+    const fs::path home = test::MakeProgramHome("Silent.Signalled", true, program);
+    WriteAll(home / "Game.ini", "[Game]\nSplashScrEnabled=0\nFastStart=1\n");
+    std::map<std::string, std::string> files = SoundChapter();
+    files[std::string(kChapter) + "Hall.lua"] = "function OnEntry()\n  LogError('ROOM SHOWN')\nend\n";
+    for (const auto& [file, text] : files)
+        WriteAll(home / "GameData" / file, text);
+    TempDir user;
+    const std::string u = user.Path().string();
+    const std::string log = u + "/Quorvin/Marrowfield Gate/vorn.log";
+    // Waits for the room, takes the user folder away, signals, and gives the
+    // program a minute to end before it is killed ("hung").
+    const std::string script =
+        "cd '" + u + "' && (SDL_VIDEODRIVER=offscreen XDG_DATA_HOME='" + u +
+        "' ASAN_OPTIONS=detect_leaks=0:exitcode=99 exec '" + program.string() + "' >/dev/null 2>'" + u +
+        "/stderr') & P=$!; for i in $(seq 1200); do grep -q 'ROOM SHOWN' '" + log +
+        "' 2>/dev/null && break; sleep 0.1; done; rm -rf '" + u + "/Quorvin'; kill -TERM $P; " +
+        "for i in $(seq 600); do kill -0 $P 2>/dev/null || break; sleep 0.1; done; " +
+        "if kill -0 $P 2>/dev/null; then kill -KILL $P; wait $P; echo hung > '" + u + "/result'; " +
+        "else wait $P; echo $? > '" + u + "/result'; fi";
+    ASSERT_EQ(std::system(script.c_str()), 0);
+    const std::string result = ReadAll(user.Path() / "result");
+    EXPECT_EQ(result, "0\n") << ReadAll(user.Path() / "stderr").substr(0, 20000);
+    EXPECT_EQ(ReadAll(user.Path() / "stderr").find("could not be saved: your progress"), std::string::npos)
+        << "nobody is asked";
+    fs::remove_all(home);
+}
 
 } // namespace vorn::test::silent

@@ -397,11 +397,10 @@ TEST_F(TowerMazeTest, RoomsWithoutStonesOrWithMissingItemsStayInert)
         const char* line;
     };
     const Case cases[] = {
-        {"no section", "", "no stones in section \"Links\"! The puzzle stays inactive."},
-        {"no key", "[Links]\n", "no stones in section \"Links\"! The puzzle stays inactive."},
-        {"a key without an item", "[Links]\nA = B\nE = A\n", "item \"E\" not found! The puzzle stays inactive."},
-        {"a link without an item", "[Links]\nA = B, F\nB = A\n",
-         "item \"F\" not found! The puzzle stays inactive."},
+        {"no section", "", "no stones in a section [Links] of "},
+        {"a misspelt section", "[Link]\nA = B\nB =\n", "no stones in a section [Links] of "},
+        {"no key", "[Links]\n", "no stones in a section [Links] of "},
+        {"a key without an item", "[Links]\nA = B\nE = A\n", "stone \"E\" at "},
     };
     for (const Case& c : cases)
     {
@@ -410,12 +409,36 @@ TEST_F(TowerMazeTest, RoomsWithoutStonesOrWithMissingItemsStayInert)
         CTowerMazeMG& maze = LoadMaze(c.links);
         EXPECT_TRUE(maze.IsInert());
         EXPECT_TRUE(Logged(std::string("TowerMazeMG::Init(). Room \"Hall\", ") + c.line));
+        EXPECT_TRUE(Logged("The puzzle stays inactive."));
         Press("B");
         maze.Update(kFrame);
         maze.Solve();
         maze.OnExit();
         EXPECT_FALSE(maze.IsRunning());
         EXPECT_EQ(Wins(), "0");
+    }
+}
+
+// A way to a stone with no item is left out, and a stone linked to without a
+// line of its own is taken as one that leads nowhere, after the listed ones:
+// the puzzle plays on, each with a line naming the room.ini line.
+TEST_F(TowerMazeTest, ALinkWithoutItemIsLeftOutAndAnUnlistedStoneIsTheGoal)
+{
+    {
+        log.Clear();
+        CTowerMazeMG& maze = LoadMaze("[Links]\nA = B, F\nB = A\n");
+        EXPECT_FALSE(maze.IsInert());
+        EXPECT_TRUE(Logged("stone \"A\" at "));
+        EXPECT_TRUE(Logged(" line 5 leads to \"F\", which has no item: that way is left out."));
+        EXPECT_EQ(maze.GetGoalName(), "B");
+    }
+    {
+        log.Clear();
+        CTowerMazeMG& maze = LoadMaze("[Links]\nA = B\nB = A, C\n");
+        EXPECT_FALSE(maze.IsInert());
+        EXPECT_TRUE(Logged("stone \"C\", linked at "));
+        EXPECT_TRUE(Logged(" line 6, has no line of its own in [Links]: it is taken as \"C =\""));
+        EXPECT_EQ(maze.GetGoalName(), "C") << "not B, the last line's";
     }
 }
 

@@ -78,22 +78,32 @@ protected:
 
 } // namespace
 
-TEST_F(CPersSpeakTopTest, TheSpeakerIsThePartAfterTheLastUnderscoreAndNeedsADisplayName)
+// A line whose speaker has no display name shows without a name, and says so
+// in the log; only a line with no text is refused.
+TEST_F(CPersSpeakTopTest, TheSpeakerIsThePartAfterTheLastUnderscoreAndALineWithoutHisNameShowsNameless)
 {
     Play();
     struct Case
     {
         const char* id;
         const char* messageKey; // "" when refused
+        const char* speaker;    // persName
+        const wchar_t* name;    // the name shown
         const char* log;
     };
     const Case cases[] = {
-        {"Talk_03_Anna", "Hall:Talk_03_Anna", nullptr},
-        {"Chap_1_Anna", "first:Chap_1_Anna", nullptr}, // the chapter's strings after the room's
-        {"Hall_Bob", "", "CPersSpeakTop::Add - Hall_Bob error decode personage name or not find localization for him."},
-        {"NoSpeaker", "", "CPersSpeakTop::Add - NoSpeaker error decode personage name"},
-        {"Talk_", "", "CPersSpeakTop::Add - Talk_ error decode personage name"},
-        {"Missing_Anna", "", "CPersSpeakTop::Add - Missing_Anna string resource not find!"},
+        {"Talk_03_Anna", "Hall:Talk_03_Anna", "Anna", L"Anna Hale", nullptr},
+        {"Chap_1_Anna", "first:Chap_1_Anna", "Anna", L"Anna Hale",
+         nullptr}, // the chapter's strings after the room's
+        {"Hall_Bob", "Hall:Hall_Bob", "Bob", L"",
+         "CPersSpeakTop::Add - line \"Hall_Bob\" (strings of \"Hall\") has the speaker \"Bob\", who has no "
+         "name "
+         "string in the group \"PersSpeakTop\""},
+        {"NoSpeaker", "Hall:NoSpeaker", "", L"",
+         "CPersSpeakTop::Add - line \"NoSpeaker\" (strings of \"Hall\") names no speaker"},
+        {"Talk_", "Hall:Talk_", "", L"",
+         "line \"Talk_\" (strings of \"Hall\") has the speaker \"\", who has no name"},
+        {"Missing_Anna", "", "", L"", "CPersSpeakTop::Add - Missing_Anna string resource not find!"},
     };
     for (const Case& c : cases)
     {
@@ -104,12 +114,12 @@ TEST_F(CPersSpeakTopTest, TheSpeakerIsThePartAfterTheLastUnderscoreAndNeedsADisp
         if (added)
         {
             const CPersSpeakTop::MsgData& record = *Speak().GetRecords().front();
-            EXPECT_EQ(record.persName, "Anna");
-            EXPECT_EQ(record.nameKey, "PersSpeakTop:Anna");
-            EXPECT_EQ(record.messageKey, c.messageKey);
-            EXPECT_EQ(record.nameText.GetText(), L"Anna Hale");
+            EXPECT_EQ(record.persName, c.speaker) << c.id;
+            EXPECT_EQ(record.nameKey, c.name[0] != L'\0' ? "PersSpeakTop:Anna" : "") << c.id;
+            EXPECT_EQ(record.messageKey, c.messageKey) << c.id;
+            EXPECT_EQ(record.nameText.GetText(), c.name) << c.id;
         }
-        else
+        if (c.log != nullptr)
         {
             EXPECT_EQ(Count(log, c.log), 1) << c.id;
         }
@@ -189,8 +199,9 @@ TEST_F(CPersSpeakTopTest, ThreeLinesStepOnNextAndTheLastOneCloses)
     EXPECT_TRUE(speak.GetRecords().empty());
     EXPECT_EQ(speak.GetCurrentTextId(), "");
     EXPECT_EQ(Buttons(), "001");
-    EXPECT_EQ(qe::test::TakeQuestTrace(), (std::vector<std::string>{"qe.OnDialogClick PersSpeakTop PS_NextExt",
-                                                                     "qe.OnDialogClose PersSpeakTop"}));
+    EXPECT_EQ(qe::test::TakeQuestTrace(),
+              (std::vector<std::string>{"qe.OnDialogClick PersSpeakTop PS_NextExt",
+                                        "qe.OnDialogClose PersSpeakTop"}));
 
     // The close button ends a conversation on its first line.
     ASSERT_TRUE(speak.AddLine("Talk_01_Anna"));
@@ -388,8 +399,10 @@ TEST_F(CPersSpeakTopTest, ARunningConversationComesBackOnItsLineWithItsVoice)
     resources.DeleteOneResource("Talk_01_Anna", "Hall", "String", false);
     speak.Close();
     Read(speak, unit);
-    EXPECT_EQ(Count(log, "CPersSpeakTop::MsgData::InitResources - Error init record resources 'Hall:Talk_01_Anna'."),
-              1);
+    EXPECT_EQ(
+        Count(log,
+              "CPersSpeakTop::MsgData::InitResources - Error init record resources 'Hall:Talk_01_Anna'."),
+        1);
     EXPECT_EQ(speak.GetRecords().size(), 2u);
     EXPECT_EQ(speak.GetIndex(), 0);
     EXPECT_EQ(speak.GetCurrentTextId(), "Talk_02_Bram");
@@ -452,8 +465,9 @@ TEST_F(CPersSpeakTopTest, AWindowLackingWidgetsLogsOnceAndTheTalkStillRuns)
                        "    stylebutton PS_NextExt\n    {\n      AreaRect 0 150 900 50\n    }\n  }\n}\n");
     Play();
     EXPECT_EQ(Count(log, "CPersSpeakTop::Init()"), 1);
-    EXPECT_EQ(Count(log, "CPersSpeakTop::Init(). Dialog \"PersSpeakTop\" lacks persName, PS_BtnNext, PS_BtnClose; "
-                         "not static texts: persMsg."),
+    EXPECT_EQ(Count(log,
+                    "CPersSpeakTop::Init(). Dialog \"PersSpeakTop\" lacks persName, PS_BtnNext, PS_BtnClose; "
+                    "not static texts: persMsg."),
               1);
     CPersSpeakTop& speak = Speak();
     ASSERT_TRUE(speak.AddLine("Talk_01_Anna"));

@@ -141,7 +141,7 @@ TEST_F(IntroTextTest, NumberedPartsFadeInWaitForAClickAndEndUnderTheCover)
         {0.1f, true, CIntroText::ST_Waiting, 3, L"Second", 1.0f, -1.0f},
         {0.1f, false, CIntroText::ST_FadeOut, 3, L"Second", 1.0f, 0.0f}, // the last part: the cover comes
         {0.125f, false, CIntroText::ST_FadeOut, 3, L"Second", 0.5f, 0.5f},
-        {0.125f, false, CIntroText::ST_Idle, 3, L"String not find: IntroText:Story3", 0.0f, -1.0f},
+        {0.125f, false, CIntroText::ST_Idle, 3, L"", 0.0f, -1.0f},
     };
     int frame = 0;
     for (const Tick& t : ticks)
@@ -179,7 +179,6 @@ TEST_F(IntroTextTest, ATextOfItsOwnIsShownAloneAndTheClosingMessageAsksToLeave)
     const Case cases[] = {
         {"IntroText:Solo", L"Alone", L"Click to continue"},
         {"Main:FINAL_MESSAGE", L"The end", L"Click to leave"},
-        {"IntroText:Missing", L"String not find: IntroText:Missing1", L"Click to continue"},
     };
     for (const Case& c : cases)
     {
@@ -195,13 +194,26 @@ TEST_F(IntroTextTest, ATextOfItsOwnIsShownAloneAndTheClosingMessageAsksToLeave)
         Step(*dialog, 0.0f);
         EXPECT_FALSE(dialog->IsShown()) << c.id;
     }
-    // Only the text with no part at all is a missing string; the end of a text is not.
+    // A text with no page at all is skipped: it ends at once, the player sees
+    // no missing-string text, and the log says which text has no first page.
+    auto* const panel = dynamic_cast<CGamePanel*>(Dialog("GamePanel"));
+    ASSERT_NE(panel, nullptr);
+    panel->Close();
+    dialog->SetOptions("IntroText:Missing", 0.0f, 0.0f, "");
+    dialog->Show();
+    EXPECT_FALSE(dialog->IsShown());
+    EXPECT_EQ(Child("IntroMsg")->GetText(), L"");
+    EXPECT_TRUE(panel->IsShown()) << "what follows the text goes on";
+    // The end of a text is no missing string; the missing first page is one line.
     std::vector<std::wstring> missing;
     for (const std::wstring& line : log.Lines())
-        if (line.find(L"GetTextOrId") != std::wstring::npos)
+        if (line.find(L"GetTextOrId") != std::wstring::npos ||
+            line.find(L"no first page") != std::wstring::npos)
             missing.push_back(line);
-    EXPECT_EQ(missing, std::vector<std::wstring>{
-                           L"vorn::aResManager::GetTextOrId(). String \"IntroText:Missing1\" not found!"});
+    EXPECT_EQ(missing,
+              std::vector<std::wstring>{
+                  L"CIntroText::ShowText(). Text \"IntroText:Missing\" has no first page: the strings have "
+                  L"neither \"IntroText:Missing\" nor \"IntroText:Missing1\". It is skipped."});
 }
 
 TEST_F(IntroTextTest, TheCloseEventMayShowTheNextText)

@@ -378,7 +378,7 @@ TEST_F(CISpyGeneratorTest, ExcludedCandidatesStayOutThroughRestoreSaveAndLoad)
     generator.ExcludeFromRandom("nope");
     EXPECT_TRUE(Logged("qe::CISpyGenerator::ExcludeFromRandom(). Room Hall, ISpy item nope not exist!"));
     generator.PEraseFromUnusedList("nope");
-    EXPECT_TRUE(Logged("qe::CISpyGenerator::PEraseFromUnusedList(). Room Hall, ISpy itemnope not exist!"));
+    EXPECT_TRUE(Logged("qe::CISpyGenerator::PEraseFromUnusedList(). Room Hall, ISpy item nope not exist!"));
 
     vorn::SeedRandom(3);
     generator.AddTasks(10, 5);

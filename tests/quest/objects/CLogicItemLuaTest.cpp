@@ -74,9 +74,9 @@ TEST_F(CLogicItemLuaTest, ScriptsCallItemsWithStrictArguments)
         {"a.CONTROL_Zoom = 3", "error: The property is not available."},
         {"return a.nothing", "error: The property is not available."},
         {"a.nothing = 1",
-         "error: The property is not available. \"nothing\" is no property of this object that can be set."},
-        {"a:SetVisable(true)",
-         "error: The property is not available. \"SetVisable\" is no method or readable property of this object."},
+         "error: The property is not available. This object has no property \"nothing\" that can be set."},
+        {"a:SetVisable(true)", "error: The property is not available. This object has no method or readable "
+                               "property \"SetVisable\"."},
         {"return a:IsAnimatedObject(), a:IsAnimPlaying(), a:IsClickable()", "false,false,true"},
         {"a:SetCursorForNormal('hand') return a:GetCursorForNormal(), a:GetCursorForDisabled()",
          "hand,arrow"},

@@ -54,13 +54,13 @@ TEST_F(ValueTypesTest, VectorsPointsAndRectangles)
         {"return 2 * ctypes:Vector2(1, 2)", "error: Vector2 expected"},
         {"local v = ctypes:Vector2() v.x = 7 return v.x, v == ctypes:Vector2(7, 0)", "7,true"},
         {"local v = ctypes:Vector2() return v.z",
-         "error: The property is not available. \"z\" is no method or readable property of this object."},
+         "error: The property is not available. This object has no method or readable property \"z\"."},
         {"local v = ctypes:Vector2() v.z = 1",
-         "error: The property is not available. \"z\" is no property of this object that can be set."},
+         "error: The property is not available. This object has no property \"z\" that can be set."},
         // A misspelt method: the line and the name.
         {"local v = ctypes:Vector2()\nreturn v:Lenght()",
-         "error: :2: bad argument #1 to '?' (The property is not available. \"Lenght\" is no method or readable "
-         "property of this object.)"},
+         "error: :2: The property is not available. This object has no method or readable property "
+         "\"Lenght\"."},
         {"local v = ctypes:Vector2() v.x = 'a'", "error: bad argument"},
         {"local p = ctypes:Point(1, 2) + ctypes:Point(10, 20) return tostring(p), p.x", "11 22,11"},
         {"return tostring(ctypes:Point(2147483647, 0) + ctypes:Point(1, 0))", "-2147483648 0"},
@@ -119,8 +119,9 @@ TEST_F(ValueTypesTest, CreatorMisuseIsLoggedAndGivesNil)
 // sane length.
 TEST_F(ValueTypesTest, AMissingNameOfAnyLengthOrBytesIsShownShortOnOneLine)
 {
-    const std::string head = ":1: bad argument #1 to '?' (The property is not available. \"";
-    const std::string tail = "\" is no method or readable property of this object.)";
+    const std::string head =
+        ":1: The property is not available. This object has no method or readable property \"";
+    const std::string tail = "\".";
     const struct
     {
         const char* code;
@@ -136,7 +137,8 @@ TEST_F(ValueTypesTest, AMissingNameOfAnyLengthOrBytesIsShownShortOnOneLine)
     {
         const std::string out = Run(c.code);
         const std::string message = head + c.shown + tail;
-        EXPECT_TRUE(out.size() > message.size() && out.compare(out.size() - message.size(), message.size(), message) == 0)
+        EXPECT_TRUE(out.size() > message.size() &&
+                    out.compare(out.size() - message.size(), message.size(), message) == 0)
             << c.code << " gave " << out.substr(0, 300);
     }
 }

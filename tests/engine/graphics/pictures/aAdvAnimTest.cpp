@@ -1,5 +1,6 @@
 #include "engine/graphics/pictures/aAdvAnim.h"
 
+#include "engine/core/TextUtils.h"
 #include "engine/core/fs/aOptionsFile.h"
 #include "tests/support/LogCapture.h"
 
@@ -297,6 +298,13 @@ TEST_F(AdvAnimTest, AutoFramesOfTinyBoxesAreBounded)
     aAdvAnim anim;
     Load(anim, "[_General_]\nWidth=1\nHeight=1\n[dust]\nTexture=big\nAutoFrames=-1\n");
     EXPECT_EQ(anim.GetBlocks().at("dust").GetFrames().size(), advAnim::aAdvAnimBlock::MAX_FRAMES);
+    aAdvAnim huge;
+    Load(huge, "[_General_]\nWidth=1\nHeight=1\n[dust]\nTexture=big\nAutoFrames=4000000000\n");
+    EXPECT_EQ(huge.GetBlocks().at("dust").GetFrames().size(), advAnim::aAdvAnimBlock::MAX_FRAMES);
+    // Each says so, with the key's line.
+    ASSERT_EQ(OwnLines().size(), 2u);
+    EXPECT_NE(OwnLines()[1].find(L"AutoFrames=4000000000 at "), std::wstring::npos);
+    EXPECT_NE(OwnLines()[1].find(L" line 6 is no count of 0 to 65536 frames"), std::wstring::npos);
 }
 
 TEST_F(AdvAnimTest, FramesSequencePicksFramesAfterAllKeys)
@@ -338,16 +346,26 @@ TEST_F(AdvAnimTest, ValuesThatWouldStallPlayingAreHeldToSaneOnes)
     {
         const char* value;
         uint32_t fps;
-    } rates[] = {{"12", 12},
-                 {"0", aAdvAnim::MIN_FPS},
-                 {"1000", 1000},
-                 {"1001", aAdvAnim::MAX_FPS},
-                 {"-5", aAdvAnim::MAX_FPS}};
+        bool logged;
+    } rates[] = {{"12", 12, false},
+                 {"0", advAnim::PlayEntry().fps, true}, // a rate that never steps on takes the default
+                 {"-5", advAnim::PlayEntry().fps, true},
+                 {"fast", advAnim::PlayEntry().fps, true},
+                 {"1000", 1000, false},
+                 {"1001", aAdvAnim::MAX_FPS, true}};
+    size_t lines = 0;
     for (const auto& r : rates)
     {
         aAdvAnim anim;
         Load(anim, Block("a", {0}) + "[_Play_]\na=(Fps=" + r.value + ")\n");
         EXPECT_EQ(anim.GetPlayList()[0].fps, r.fps) << r.value;
+        lines += r.logged ? 1 : 0;
+        ASSERT_EQ(OwnLines().size(), lines) << r.value;
+        if (r.logged)
+        {
+            EXPECT_NE(OwnLines().back().find(L"Fps=" + vorn::StringToWString(r.value) + L" at "), std::wstring::npos)
+                << r.value;
+        }
     }
 
     const struct
@@ -367,7 +385,7 @@ TEST_F(AdvAnimTest, ValuesThatWouldStallPlayingAreHeldToSaneOnes)
         Load(anim, std::string("[_General_]\nSpeed=") + s.value + "\n");
         EXPECT_EQ(anim.GetSpeed(), s.speed) << s.value;
     }
-    EXPECT_TRUE(OwnLines().empty());
+    EXPECT_EQ(OwnLines().size(), lines) << "speeds are held without a line";
 }
 
 // Update sequences: every entry at 10 frames a second, one frame time per call.
