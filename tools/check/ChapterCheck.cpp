@@ -994,10 +994,11 @@ private:
         for (const aOptionsFile::Section& section : roomIni.GetSections())
             if (room == nullptr && EqualNoCase(section.GetName(), "Room"))
                 room = &section;
+        // A "RoomSize" the room refuses counts as none (that mistake has its own finding).
         const aOptionsFile::Key* const size = room != nullptr ? room->Find("RoomSize") : nullptr;
-        if (size != nullptr)
+        aVector2 read;
+        if (size != nullptr && qe::ReadRoomSize(size->value, read))
         {
-            const aVector2 read = PVector(size->value, aVector2(roomW, roomH));
             roomW = read.x;
             roomH = read.y;
         }
@@ -1074,35 +1075,10 @@ private:
     void PCheckPlacements(const std::wstring& folder, const aOptionsFile& roomIni, aOptionsFile& description,
                           const Source& source)
     {
-        // The room's size as the game takes it: "RoomSize", else its background's, else the screen's.
-        float roomW = 1024.0f;
-        float roomH = 768.0f;
-        const aOptionsFile::Section* room = nullptr;
-        for (const aOptionsFile::Section& section : roomIni.GetSections())
-            if (room == nullptr && EqualNoCase(section.GetName(), "Room"))
-                room = &section;
-        // A "RoomSize" the room refuses counts as none (that mistake has its own finding).
-        const aOptionsFile::Key* const size = room != nullptr ? room->Find("RoomSize") : nullptr;
-        aVector2 read;
-        if (size != nullptr && qe::ReadRoomSize(size->value, read))
-        {
-            roomW = read.x;
-            roomH = read.y;
-        }
-        else if (description.SetSection("background"))
-        {
-            // A picture's own size, as the game takes it; any other object's Size.
-            aVector2 background;
-            if (description.GetKeyDefault("Class", "object") == "sprite")
-                PPictureSize(folder, description.GetKeyDefault("Image", "background"), background);
-            else
-                background = PVector(description.GetKeyDefault("Size", ""), aVector2());
-            // A picture of a sprite sheet, or one that cannot be read (a finding of its own): nothing to judge by.
-            if (!(background.x > 0.0f && background.y > 0.0f))
-                return;
-            roomW = background.x;
-            roomH = background.y;
-        }
+        float roomW = 0.0f;
+        float roomH = 0.0f;
+        if (!PRoomSize(folder, roomIni, description, roomW, roomH))
+            return;
         for (const aOptionsFile::Section& object : description.GetSections())
         {
             const std::string& name = object.GetName();
