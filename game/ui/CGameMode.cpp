@@ -1,5 +1,6 @@
 #include "game/ui/CGameMode.h"
 
+#include "engine/core/ILog.h"
 #include "engine/gui/ButtonBase.h"
 #include "engine/gui/Widget.h"
 #include "game/ui/DialogWidgets.h"
