@@ -17,9 +17,6 @@ public:
     virtual void OnActivate(bool active) {}
     // Asked before the window closes; false keeps it open.
     virtual bool OnClose() { return true; }
-    // The run is ended from outside (a signal): the window goes whatever
-    // happens, and nothing may wait for an answer.
-    virtual void OnTerminate() {}
 };
 
 } // namespace vorn

@@ -313,13 +313,6 @@ int WinApplication::WndProc(const platform::WindowEvent& event)
             game->Render();
         return 0;
     case platform::WindowEventKind::Close:
-        if (event.terminate)
-        {
-            if (!event.forced && game != nullptr)
-                game->OnTerminate();
-            PCloseWindow();
-            return 0;
-        }
         if (event.forced || game == nullptr || game->OnClose())
             PCloseWindow();
         return 0;

@@ -707,22 +707,6 @@ bool CGameLoop::OnClose()
     return true;
 }
 
-void CGameLoop::OnTerminate()
-{
-    vorn::LogLine("CGameLoop::OnTerminate(). The game was asked to end from outside: it saves and ends.");
-    if (m_preferences != nullptr && m_preferences->GetAutoSave() && m_engine != nullptr &&
-        !m_engine->SaveIfPlaying())
-        vorn::LogLineW(L"CGameLoop::OnTerminate(). The game could not be saved (" +
-                       m_engine->GetLastSaveError() + L"): " +
-                       vorn::aFileSystem::GetRealName(m_engine->GetSaveFilePath()) +
-                       L" keeps what it held before.");
-    if (m_profileManager != nullptr && !m_profileManager->SaveCurrentProfile())
-        vorn::LogLineW(
-            L"CGameLoop::OnTerminate(). The profile could not be saved: " +
-            vorn::aFileSystem::GetRealName(m_profileManager->GetCurrentProfile().GetProfileFilePath()) +
-            L" keeps what it held before.");
-}
-
 std::wstring CGameLoop::PCommonText(const char* const name)
 {
     vorn::aResManager* const resources = vorn::aResManager::GetInstance();

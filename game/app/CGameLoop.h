@@ -67,8 +67,6 @@ public:
     void OnActivate(bool active) override;
     // Saves a running game when auto-save is on; always true.
     bool OnClose() override;
-    // Saves as a close does, but failures only go to the log.
-    void OnTerminate() override;
 
     // The graphics server's present mode into the current profile (in memory)
     // and into the options dialog's check box.

@@ -351,9 +351,8 @@ bool SdlWindowSystem::PTranslate(const SDL_Event& event, WindowEvent& out) const
     switch (event.type)
     {
     case SDL_QUIT:
-        // A termination request (a signal, the session ending).
+        // A termination request (a signal, the session ending): the game is asked.
         out.kind = WindowEventKind::Close;
-        out.terminate = true;
         return true;
     case SDL_MOUSEMOTION:
         out.kind = WindowEventKind::SetCursor;

@@ -32,9 +32,6 @@ struct WindowEvent
     WindowEventKind kind = WindowEventKind::None;
     // Close: true closes without asking the game.
     bool forced = false;
-    // Close: a termination request (a signal, the session ending). Nobody is
-    // there to answer: the game is told to keep what it can, and the window goes.
-    bool terminate = false;
 };
 
 struct WindowRect

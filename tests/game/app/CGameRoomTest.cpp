@@ -174,7 +174,9 @@ TEST_F(GameRoomTest, ShowPositionsComeFromTheRoomIni)
     const std::vector<Case> cases = {
         {"ShowPos=100 50\n", true, {100, 50}},
         {"ShowPos=100\n", true, {100, 0}},
-        {"ShowPos=  -7.5   2e1\n", true, {-7.5f, 20}},
+        {"ShowPos=  7.5   2e1\n", true, {7.5f, 20}},
+        // Part of the close-up off the screen: moved onto it.
+        {"ShowPos=-7.5 20\n", true, {0, 20}},
         {"ShowPos=nan 1e99\n", true, {0, 0}},
         {"", false, {}},
     };
