@@ -104,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             __builtin_trap();
         CheckArrows(hints);
     }
-    for (int i = 0; i < 5; ++i)
+    // Past an arrow's whole life: every arrow is gone.
+    for (float spent = 0.0f; spent <= HintArrow::kLifeTime; spent += 0.5f)
         hints.UpdateArrows(0.5f);
     if (!hints.GetArrows().empty())
         __builtin_trap();
