@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,31 +54,57 @@ void BM_PlaythroughHeadless(benchmark::State& state)
 }
 BENCHMARK(BM_PlaythroughHeadless)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// What every run on OpenGL shares: SDL's offscreen driver and a user folder of
+// its own, for as long as one benchmark lives.
+class GlRuns
+{
+public:
+    GlRuns()
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("XDG_DATA_HOME", m_user.Path().c_str(), 1);
+    }
+    ~GlRuns() { unsetenv("XDG_DATA_HOME"); }
+    GlRuns(const GlRuns&) = delete;
+    GlRuns& operator=(const GlRuns&) = delete;
+
+    // Opens the game, gives watch each frame and plays the steps, timed as the
+    // iteration; "" or why it failed.
+    static std::string Run(benchmark::State& state, const std::vector<PlayStep>& steps,
+                           const std::function<void(bool loading, double ms)>& watch)
+    {
+        PlaythroughGl gl;
+        std::string failure = gl.Open();
+        Playthrough run(gl.Device());
+        run.frameWatch = watch;
+        if (failure.empty())
+            vorn::bench::TimeIteration(state, [&] { failure = run.Run(steps); });
+        run.Stop();
+        return failure;
+    }
+
+private:
+    TempDir m_user;
+};
+
 void BM_RoomLoadFrameOnGl(benchmark::State& state)
 {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    TempDir user;
-    setenv("XDG_DATA_HOME", user.Path().c_str(), 1);
+    const GlRuns runs;
     double loadingLongest = 0.0;
     double longest = 0.0;
     double loadingFrames = 0.0;
     for (auto _ : state)
     {
-        PlaythroughGl gl;
-        std::string failure = gl.Open();
-        Playthrough run(gl.Device());
-        run.frameWatch = [&](bool loading, double ms)
-        {
-            longest = std::max(longest, ms);
-            if (loading)
-            {
-                loadingLongest = std::max(loadingLongest, ms);
-                loadingFrames += 1.0;
-            }
-        };
-        if (failure.empty())
-            vorn::bench::TimeIteration(state, [&] { failure = run.Run(arrival::Steps()); });
-        run.Stop();
+        const std::string failure = GlRuns::Run(state, arrival::Steps(),
+                                                [&](bool loading, double ms)
+                                                {
+                                                    longest = std::max(longest, ms);
+                                                    if (loading)
+                                                    {
+                                                        loadingLongest = std::max(loadingLongest, ms);
+                                                        loadingFrames += 1.0;
+                                                    }
+                                                });
         if (!failure.empty())
         {
             state.SkipWithError(failure.c_str());
@@ -87,42 +114,34 @@ void BM_RoomLoadFrameOnGl(benchmark::State& state)
     state.counters["longest_ms"] = loadingLongest;
     state.counters["longest_any_ms"] = longest;
     state.counters["loading_frames"] = loadingFrames / double(state.iterations());
-    unsetenv("XDG_DATA_HOME");
 }
 BENCHMARK(BM_RoomLoadFrameOnGl)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_StartUpFrameOnGl(benchmark::State& state)
 {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    TempDir user;
-    setenv("XDG_DATA_HOME", user.Path().c_str(), 1);
+    const GlRuns runs;
     double longest = 0.0;
     double longestAt = 0.0;
     double frames = 0.0;
     for (auto _ : state)
     {
-        PlaythroughGl gl;
-        std::string failure = gl.Open();
-        Playthrough run(gl.Device());
         double frame = 0.0;
-        run.frameWatch = [&](bool, double ms)
-        {
-            frame += 1.0;
-            if (ms > longest)
-            {
-                longest = ms;
-                longestAt = frame;
-            }
-        };
         int shown = 0;
         const std::vector<PlayStep> steps = {
             arrival::Steps().front(),
             {"the title a second", [&shown](Playthrough&) { return ++shown > 60; }, nullptr, 10},
         };
-        if (failure.empty())
-            vorn::bench::TimeIteration(state, [&] { failure = run.Run(steps); });
+        const std::string failure = GlRuns::Run(state, steps,
+                                                [&](bool, double ms)
+                                                {
+                                                    frame += 1.0;
+                                                    if (ms > longest)
+                                                    {
+                                                        longest = ms;
+                                                        longestAt = frame;
+                                                    }
+                                                });
         frames += frame;
-        run.Stop();
         if (!failure.empty())
         {
             state.SkipWithError(failure.c_str());
@@ -132,7 +151,6 @@ void BM_StartUpFrameOnGl(benchmark::State& state)
     state.counters["startup_longest_ms"] = longest;
     state.counters["at_frame"] = longestAt;
     state.counters["frames"] = frames / double(state.iterations());
-    unsetenv("XDG_DATA_HOME");
 }
 BENCHMARK(BM_StartUpFrameOnGl)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -158,19 +176,13 @@ BENCHMARK(BM_StartUpFrameOnGl)->UseManualTime()->Unit(benchmark::kMillisecond)->
 // dialogs from their GUI files: the content's own script.
 void BM_FirstFrameOnGl(benchmark::State& state)
 {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    TempDir user;
-    setenv("XDG_DATA_HOME", user.Path().c_str(), 1);
+    const GlRuns runs;
     double first = 0.0;
     double again = 0.0;
     double steady = 0.0;
     for (auto _ : state)
     {
-        PlaythroughGl gl;
-        std::string failure = gl.Open();
-        Playthrough run(gl.Device());
         std::vector<double> frames;
-        run.frameWatch = [&frames](bool, double ms) { frames.push_back(ms); };
         size_t restart = 0;
         size_t steadyFrom = 0;
         int shown = 0;
@@ -188,9 +200,8 @@ void BM_FirstFrameOnGl(benchmark::State& state)
              10},
             arrival::Steps().front(),
         };
-        if (failure.empty())
-            vorn::bench::TimeIteration(state, [&] { failure = run.Run(steps); });
-        run.Stop();
+        std::string failure =
+            GlRuns::Run(state, steps, [&frames](bool, double ms) { frames.push_back(ms); });
         if (failure.empty() && (restart == 0 || restart >= frames.size() || steadyFrom + 50 > restart))
             failure = "the frames were not counted";
         if (!failure.empty())
@@ -211,7 +222,6 @@ void BM_FirstFrameOnGl(benchmark::State& state)
     state.counters["steady_ms"] = steady / iterations;
     state.counters["ratio"] = steady > 0.0 ? first / steady : 0.0;
     state.counters["goal_ms"] = double(CGameLoop::kMaxStep) * 1000.0;
-    unsetenv("XDG_DATA_HOME");
 }
 BENCHMARK(BM_FirstFrameOnGl)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -91,8 +91,6 @@ bool CHintItems::Load(const aPath& hintsFolder, const HintRoomList& rooms, const
     // All records first, so that a section may depend on a later one. A
     // repeated section reads into the first one's record.
     const aOptionsFile::SectionList& sections = ini.GetSections();
-    std::vector<HintItem*> records;
-    records.reserve(sections.size());
     Reading reading;
     reading.records.reserve(sections.size());
     reading.index.Reserve(sections.size());
@@ -110,20 +108,19 @@ bool CHintItems::Load(const aPath& hintsFolder, const HintRoomList& rooms, const
         }
         else if (repeats++ < aOptionsFile::kMaxRepeatLines)
             vorn::LogLine("CHintItems::Load(). Item dublicate : " + section.GetName());
-        records.push_back(&added.first->second);
     }
     if (repeats > aOptionsFile::kMaxRepeatLines)
         vorn::LogLine("CHintItems::Load(). " + std::to_string(repeats - aOptionsFile::kMaxRepeatLines) +
                       " more repeated items not logged.");
 
-    auto record = records.begin();
     for (const aOptionsFile::Section& section : sections)
     {
+        // A repeated section finds the first one's record.
+        HintItem& item = *reading.Find(section.GetName());
         // The Location's line, else the section's.
         const aOptionsFile::Key* const location = section.Find("Location");
         const int line = location != nullptr ? location->line : section.GetLine();
         const auto where = [&ini, line] { return IniAt(ini, line); };
-        HintItem& item = **record++;
         PReadSection(section, item, rooms, where, map, namedWithoutMap, reading);
     }
     return true;

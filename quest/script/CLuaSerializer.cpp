@@ -75,15 +75,16 @@ template <class T> bool PLoadValue(aSerializeUnit& unit, lua_State* L, const std
     return true;
 }
 
-std::string PLongStringsText(const bool byCount)
+std::string PStringsText(const bool byCount)
 {
-    const std::string strings = "strings of " + std::to_string(CLuaSerializer::kLongString) + " bytes or more";
-    return byCount ? "more than " + std::to_string(CLuaSerializer::kMaxLongStrings) + " " + strings
-                   : "more " + strings + " of one length than Lua compares in time (" +
-                         std::to_string(CLuaSerializer::kMaxLongStringCompares >> 20) + " MiB)";
+    if (byCount)
+        return "more than " + std::to_string(CLuaSerializer::kMaxStrings) + " strings";
+    return "more strings of " + std::to_string(CLuaSerializer::kLongString) +
+           " bytes or more of one length than Lua compares in time (" +
+           std::to_string(CLuaSerializer::kMaxLongStringCompares >> 20) + " MiB)";
 }
 
-const wchar_t kLongStringsReason[] = L"the saved values hold ";
+const wchar_t kStringsReason[] = L"the saved values hold ";
 
 } // namespace
 
@@ -160,12 +161,12 @@ void CLuaSerializer::PCharge(const uint64_t bytes)
     written += bytes;
 }
 
-CLuaSerializer::LongStrings CLuaSerializer::s_scopeStrings;
+CLuaSerializer::StringCounts CLuaSerializer::s_scopeStrings;
 bool CLuaSerializer::s_stringScopeActive = false;
 
 CLuaSerializer::StringScope::StringScope() : m_outer(std::move(s_scopeStrings)), m_wasActive(s_stringScopeActive)
 {
-    s_scopeStrings = LongStrings();
+    s_scopeStrings = StringCounts();
     s_stringScopeActive = true;
 }
 
@@ -179,8 +180,8 @@ std::string CLuaSerializer::DescribeBound(const aSerializeException& error)
 {
     for (const bool byCount : {true, false})
     {
-        const std::string text = PLongStringsText(byCount);
-        if (error.GetReason() == kLongStringsReason + vorn::StringToWString(text))
+        const std::string text = PStringsText(byCount);
+        if (error.GetReason() == kStringsReason + vorn::StringToWString(text))
             return text;
     }
     if (error.GetFileError() == static_cast<int32_t>(vorn::aFileSystem::FileError::TooLarge))
@@ -190,27 +191,27 @@ std::string CLuaSerializer::DescribeBound(const aSerializeException& error)
 
 void CLuaSerializer::PCountString(const size_t length)
 {
-    if (length < kLongString)
-        return;
-    LongStrings& counted = s_stringScopeActive ? s_scopeStrings : m_longStrings;
-    const bool byCount = counted.count >= kMaxLongStrings;
-    const uint64_t compares = byCount ? 0 : uint64_t(counted.byLength[length]) * length;
+    StringCounts& counted = s_stringScopeActive ? s_scopeStrings : m_strings;
+    const bool byCount = counted.count >= kMaxStrings;
+    const bool isLong = length >= kLongString;
+    const uint64_t compares = byCount || !isLong ? 0 : uint64_t(counted.byLength[length]) * length;
     if (!byCount && counted.compares <= kMaxLongStringCompares &&
         compares <= kMaxLongStringCompares - counted.compares)
     {
         ++counted.count;
-        ++counted.byLength[length];
+        if (isLong)
+            ++counted.byLength[length];
         counted.compares += compares;
         return;
     }
     // Counted past the bound: every later string is refused as well, unlogged.
-    const bool first = byCount ? counted.count == kMaxLongStrings : counted.compares <= kMaxLongStringCompares;
+    const bool first = byCount ? counted.count == kMaxStrings : counted.compares <= kMaxLongStringCompares;
     if (byCount)
-        counted.count = kMaxLongStrings + 1;
+        counted.count = kMaxStrings + 1;
     else
         counted.compares = kMaxLongStringCompares + 1;
-    const std::string text = PLongStringsText(byCount);
-    const std::wstring reason = kLongStringsReason + vorn::StringToWString(text);
+    const std::string text = PStringsText(byCount);
+    const std::wstring reason = kStringsReason + vorn::StringToWString(text);
     if (IsSaving())
         throw aSerializeException(aSerializeException::BadSize, std::wstring(),
                                   static_cast<int32_t>(vorn::aFileSystem::FileError::TooLarge), reason);

@@ -39,7 +39,7 @@ public:
     void SaveValueFromLuaStack(lua_State* L, int index);
     // Reads one record and pushes its value onto L; false (nothing pushed,
     // logged) for a tag without data. An unknown value-type name, or a string
-    // past the bound on long strings, raises the archive error. The caller makes
+    // past the bounds on strings, raises the archive error. The caller makes
     // room for the value and two more slots.
     bool LoadValueToLuaStack(lua_State* L);
 
@@ -68,26 +68,28 @@ public:
         bool m_wasActive;
     };
 
-    // Lua 5.1 hashes a string of kLongString bytes or more from some of its
-    // bytes only: strings that differ elsewhere share one chain of its string
-    // table, and each new one is compared with all of them (byte by byte with
-    // those of its length). So the strings of that size one section of a save
-    // (the chapter's, or one room's) carries are bounded in number and in the
-    // bytes Lua may have to compare for them, which keeps the worst case to a
-    // fraction of a second; real games save a handful. Past either bound a read
-    // fails with the archive error, as a damaged save does, and so does a write:
-    // no section is saved that could not be loaded.
+    // Every string Lua makes is looked up in one chain of its string table and
+    // compared with the strings of its length there. Lua 5.1 hashes a string of
+    // kLongString bytes or more from some of its bytes only, and a shorter one
+    // whole but by a rule anyone can run offline: either way, strings that
+    // share one chain can be built, and each one read walks all before it. So
+    // the strings one section of a save (the chapter's, or one room's) carries
+    // are bounded in number, and the long ones also in the bytes Lua may have
+    // to compare for them, which keeps the worst case to a fraction of a
+    // second; real games save a handful. Past either bound a read fails with
+    // the archive error, as a damaged save does, and so does a write: no
+    // section is saved that could not be loaded.
     static constexpr size_t kLongString = 32;
-    static constexpr uint32_t kMaxLongStrings = 8192;
+    static constexpr uint32_t kMaxStrings = 8192;
     static constexpr uint64_t kMaxLongStringCompares = uint64_t(1) << 30;
-    struct LongStrings
+    struct StringCounts
     {
         uint32_t count = 0;
-        // Each string's length times the strings of that length before it.
+        // Each long string's length times the strings of that length before it.
         uint64_t compares = 0;
         std::unordered_map<size_t, uint32_t> byLength;
     };
-    // While one lives, every script's long strings read or written count together
+    // While one lives, every script's strings read or written count together
     // (one section); otherwise each serializer counts its own. A scope made
     // inside another counts afresh and gives the outer count back when it ends.
     class StringScope
@@ -99,7 +101,7 @@ public:
         StringScope& operator=(const StringScope&) = delete;
 
     private:
-        LongStrings m_outer;
+        StringCounts m_outer;
         bool m_wasActive;
     };
     // The bound an archive error raised by a serializer tells of, for a log line
@@ -115,12 +117,12 @@ private:
 
     vorn::aSerialize::aSerializeUnit& m_unit;
     uint64_t m_written = 0;
-    LongStrings m_longStrings;
+    StringCounts m_strings;
     // Written in the running save scope (main thread only).
     static uint64_t s_scopeWritten;
     static bool s_scopeActive;
-    // Long strings counted in the running string scope (main thread only).
-    static LongStrings s_scopeStrings;
+    // Strings counted in the running string scope (main thread only).
+    static StringCounts s_scopeStrings;
     static bool s_stringScopeActive;
 };
 

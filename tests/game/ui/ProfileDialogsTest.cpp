@@ -23,6 +23,9 @@ namespace game::test
 namespace
 {
 
+// Names no profile may take: the folder above, a separator, a drive colon, one too long.
+const std::wstring kRefusedNames[] = {L"..", L"a/b", L"c:x", std::wstring(300, L'n')};
+
 class ProfileListTest : public ProfileDialogsTest
 {
 protected:
@@ -71,6 +74,32 @@ protected:
     {
         created->SetEnteredText(text);
         Click(Part("DialogProfileNew", "dlg_new_prof_ok"));
+    }
+    // The left button down on a row, and a double click on one.
+    void Press(size_t row)
+    {
+        vorn::GUI::MouseEventArgs down(list->GetRow(row));
+        down.button = vorn::GUI::MOUSE_LEFT;
+        list->GetRow(row)->LaunchEvent("MouseDown", down);
+    }
+    void DoubleClick(size_t row)
+    {
+        vorn::GUI::MouseEventArgs dbl(list->GetRow(row));
+        list->GetRow(row)->LaunchEvent("DoubleClick", dbl);
+    }
+    // A title window showing the current player's name after prefix.
+    void LoadTitle(const wchar_t* prefix)
+    {
+        Load("window Title\n{\n  AreaRect 0 0 1024 768\n  statictext ProfileName\n  {\n    AreaRect 10 10 300 30\n"
+             "  }\n}\n",
+             "title.gui");
+        resources.AddResource("profile_name_prefix", "Title", std::make_shared<vorn::aStringResource>(prefix));
+    }
+    // The profiles folder emptied, as at a first start.
+    void EmptyFolder()
+    {
+        std::filesystem::remove_all(folder.Path());
+        std::filesystem::create_directories(folder.Path());
     }
 
     CDialogProfiles* list = nullptr;
@@ -154,9 +183,7 @@ TEST_F(ProfileListTest, TheCurrentProfileIsSelectedAndHighlighted)
     EXPECT_EQ(color(0), 0xFF102030u);
     EXPECT_TRUE(Enabled("DialogProfiles", "del_profile"));
     EXPECT_TRUE(Enabled("DialogProfiles", "close"));
-    vorn::GUI::MouseEventArgs down(list->GetRow(2));
-    down.button = vorn::GUI::MOUSE_LEFT;
-    list->GetRow(2)->LaunchEvent("MouseDown", down);
+    Press(2);
     EXPECT_EQ(list->GetSelected(), 2);
     EXPECT_EQ(color(2), CDialogProfiles::kSelectedColor);
     EXPECT_EQ(color(1), 0xFF102030u);
@@ -175,8 +202,7 @@ TEST_F(ProfileListTest, ChoosingAnotherRowSelectsItsProfileAndAppliesItsOptions)
     Start({"Anna"}, "Anna");
     list->Show();
     ASSERT_EQ(list->GetNames(), (std::vector<std::string>{"Anna", "Bob"}));
-    vorn::GUI::MouseEventArgs dbl(list->GetRow(1));
-    list->GetRow(1)->LaunchEvent("DoubleClick", dbl);
+    DoubleClick(1);
     EXPECT_EQ(Current(), "Bob");
     EXPECT_FALSE(list->IsShown());
     EXPECT_FLOAT_EQ(GroupVolume("~Music~"), 0.75f) << "the profile's options are applied";
@@ -186,18 +212,13 @@ TEST_F(ProfileListTest, ChoosingAnotherRowSelectsItsProfileAndAppliesItsOptions)
 TEST_F(ProfileListTest, ClosingTheListRefreshesTheNameOnTheTitleEvenUnshown)
 {
     Start({"Anna", "Zo\xC3\xAB"}, "Anna");
-    Load("window Title\n{\n  AreaRect 0 0 1024 768\n  statictext ProfileName\n  {\n    AreaRect 10 10 300 30\n"
-         "  }\n}\n",
-         "title.gui");
-    resources.AddResource("profile_name_prefix", "Title", std::make_shared<vorn::aStringResource>(L"Player: "));
+    LoadTitle(L"Player: ");
     ASSERT_NE(ui->GetDialog("Title"), nullptr);
     list->Show();
-    vorn::GUI::MouseEventArgs dbl(list->GetRow(1));
-    list->GetRow(1)->LaunchEvent("DoubleClick", dbl);
+    DoubleClick(1);
     EXPECT_EQ(Part("Title", "ProfileName")->GetText(), L"Player: Zo\u00EB");
     // A first start closes the list it never showed, and still refreshes.
-    std::filesystem::remove_all(folder.Path());
-    std::filesystem::create_directories(folder.Path());
+    EmptyFolder();
     InitProfiles();
     ASSERT_EQ(profiles.GetState(), qe::PMS_NoProfiles);
     list->CheckDefaultProfile();
@@ -234,8 +255,7 @@ TEST_F(ProfileListTest, DoubleClickingTheCurrentRowClosesWithoutLoading)
     Start({"Anna", "Bob"}, "Anna");
     profiles.GetCurrentProfile().SetPropertyFloat("MusicVolume", 0.125f); // not on disk
     list->Show();
-    vorn::GUI::MouseEventArgs dbl(list->GetRow(0));
-    list->GetRow(0)->LaunchEvent("DoubleClick", dbl);
+    DoubleClick(0);
     EXPECT_FALSE(list->IsShown());
     EXPECT_EQ(profiles.GetCurrentProfile().GetProperty("MusicVolume"), "0.125") << "not loaded again";
 }
@@ -258,9 +278,7 @@ TEST_F(ProfileListTest, AProfileThatCannotBeLoadedKeepsTheListAndTellsThePlayer)
     Start({"Anna", "Bob"}, "Anna");
     folder.Write("Bob/Bob.profile", "damaged");
     list->Show();
-    vorn::GUI::MouseEventArgs down(list->GetRow(1));
-    down.button = vorn::GUI::MOUSE_LEFT;
-    list->GetRow(1)->LaunchEvent("MouseDown", down);
+    Press(1);
     Click(Part("DialogProfiles", "close"));
     EXPECT_TRUE(list->IsShown());
     EXPECT_EQ(Current(), "Anna");
@@ -278,9 +296,7 @@ TEST_F(ProfileListTest, DeletingTheSelectedProfileLeavesNoSelection)
 {
     Start({"Anna", "Bob"}, "Anna");
     list->Show();
-    vorn::GUI::MouseEventArgs down(list->GetRow(1));
-    down.button = vorn::GUI::MOUSE_LEFT;
-    list->GetRow(1)->LaunchEvent("MouseDown", down);
+    Press(1);
     Click(Part("DialogProfiles", "del_profile"));
     EXPECT_TRUE(deleted->IsShown());
     EXPECT_EQ(Part("DialogProfileDel", "profile_del_name")->GetText(), L"Bob");
@@ -300,10 +316,7 @@ TEST_F(ProfileListTest, DeletingTheSelectedProfileLeavesNoSelection)
 TEST_F(ProfileListTest, DeletingTheCurrentPlayerLeavesTheTitleAndCloseSayingSo)
 {
     Start({"Anna", "Bob"}, "Anna");
-    Load("window Title\n{\n  AreaRect 0 0 1024 768\n  statictext ProfileName\n  {\n    AreaRect 10 10 300 30\n"
-         "  }\n}\n",
-         "title.gui");
-    resources.AddResource("profile_name_prefix", "Title", std::make_shared<vorn::aStringResource>(L"Welcome, "));
+    LoadTitle(L"Welcome, ");
     resources.AddResource("profile_choose_first", "_Common", std::make_shared<vorn::aStringResource>(L"choose"));
     ui->GetDialog("Title")->Show();
     ASSERT_EQ(Part("Title", "ProfileName")->GetText(), L"Welcome, Anna");
@@ -319,9 +332,7 @@ TEST_F(ProfileListTest, DeletingTheCurrentPlayerLeavesTheTitleAndCloseSayingSo)
     EXPECT_TRUE(ui->GetDialog("DialogOk")->IsShown());
     EXPECT_EQ(Caption(), L"choose");
     ui->GetDialog("DialogOk")->Close();
-    vorn::GUI::MouseEventArgs down(list->GetRow(0));
-    down.button = vorn::GUI::MOUSE_LEFT;
-    list->GetRow(0)->LaunchEvent("MouseDown", down);
+    Press(0);
     Click(Part("DialogProfiles", "close"));
     EXPECT_FALSE(list->IsShown());
     EXPECT_EQ(Current(), "Bob");
@@ -343,8 +354,7 @@ TEST_F(ProfileListTest, NewFromTheListCreatesWithoutSelectingAndRefusedNamesChan
     EXPECT_EQ(Current(), "Anna") << "but not made current";
     EXPECT_TRUE(std::filesystem::exists(ProfileFile(" Zo\xC3\xAB")));
 
-    for (const std::wstring& bad : {std::wstring(L".."), std::wstring(L"a/b"), std::wstring(L"c:x"),
-                                     std::wstring(300, L'n')})
+    for (const std::wstring& bad : kRefusedNames)
     {
         log.Clear();
         Click(Part("DialogProfiles", "new_profile"));
@@ -368,8 +378,7 @@ TEST_F(ProfileListTest, AFirstStartAsksAgainForARefusedNameAndWritesTheChosenOne
     ASSERT_TRUE(created->IsShown());
     EXPECT_EQ(created->GetWindow()->GetArea().x, 312) << "placed at its window's Tag";
     EXPECT_EQ(created->GetEnteredText(), L"Player");
-    for (const std::wstring& bad : {std::wstring(L".."), std::wstring(L"a/b"), std::wstring(L"c:x"),
-                                     std::wstring(300, L'n')})
+    for (const std::wstring& bad : kRefusedNames)
     {
         CreateNamed(bad);
         EXPECT_TRUE(created->IsShown()) << vorn::Utf16ToUtf8(bad);
@@ -480,8 +489,7 @@ TEST_F(ProfileListTest, NewFromTheListRefusesTheSameNamesButExistingOnesStillLoa
     const int32_t row = static_cast<int32_t>(std::find(list->GetNames().begin(), list->GetNames().end(), oldLong) -
                                              list->GetNames().begin());
     ASSERT_LT(row, 2);
-    vorn::GUI::MouseEventArgs dbl(list->GetRow(static_cast<size_t>(row)));
-    list->GetRow(static_cast<size_t>(row))->LaunchEvent("DoubleClick", dbl);
+    DoubleClick(static_cast<size_t>(row));
     EXPECT_EQ(Current(), oldLong);
     EXPECT_TRUE(profiles.GetCurrentProfile().SetProperty("MusicVolume", "0.75"));
     EXPECT_TRUE(profiles.GetCurrentProfile().Save());
@@ -496,18 +504,14 @@ TEST_F(ProfileListTest, AnOldProfileWhoseNameBeginsWithADotIsListedChosenAndDele
     list->Show();
     ASSERT_EQ(Rows(), (std::vector<std::string>{".anna", "Bob"}));
     EXPECT_EQ(list->GetSelected(), 0) << "the current profile's row";
-    vorn::GUI::MouseEventArgs bob(list->GetRow(1));
-    list->GetRow(1)->LaunchEvent("DoubleClick", bob);
+    DoubleClick(1);
     ASSERT_EQ(Current(), "Bob");
     list->Show();
-    vorn::GUI::MouseEventArgs anna(list->GetRow(0));
-    list->GetRow(0)->LaunchEvent("DoubleClick", anna);
+    DoubleClick(0);
     EXPECT_EQ(Current(), ".anna");
     EXPECT_EQ(ReadBytes(folder.Path() / "current_profile.txt").rfind(".anna", 0), 0u);
     list->Show();
-    vorn::GUI::MouseEventArgs down(list->GetRow(0));
-    down.button = vorn::GUI::MOUSE_LEFT;
-    list->GetRow(0)->LaunchEvent("MouseDown", down);
+    Press(0);
     Click(Part("DialogProfiles", "del_profile"));
     Click(Part("DialogProfileDel", "dlg_del_prof_ok"));
     EXPECT_EQ(Rows(), (std::vector<std::string>{"Bob"}));
@@ -524,8 +528,7 @@ TEST_F(ProfileListTest, AChoiceThatCannotBeRememberedHoldsForThisRun)
     ASSERT_EQ(profiles.GetState(), qe::PMS_NoneChosen);
     list->Show();
     ASSERT_EQ(Rows(), (std::vector<std::string>{"Anna", "current_profile.txt"}));
-    vorn::GUI::MouseEventArgs dbl(list->GetRow(0));
-    list->GetRow(0)->LaunchEvent("DoubleClick", dbl);
+    DoubleClick(0);
     EXPECT_FALSE(list->IsShown());
     EXPECT_FALSE(ui->GetDialog("DialogOk")->IsShown());
     EXPECT_TRUE(profiles.IsProfileSelected());
@@ -566,8 +569,7 @@ TEST_F(ProfileListTest, TheStartUpStateDecidesWhatOpens)
     {
         ui = std::make_unique<qe::CDialogManager>();
         tracing = false;
-        std::filesystem::remove_all(folder.Path());
-        std::filesystem::create_directories(folder.Path());
+        EmptyFolder();
         Start(c.names, c.last);
         ASSERT_EQ(profiles.GetState(), c.state) << c.what;
         qe::CLuaScript script;

@@ -201,11 +201,11 @@ std::vector<std::string> Strings(const size_t n, const size_t length, const std:
     return strings;
 }
 
-TEST_F(SerializerTest, LongStringsReadBackAreBounded)
+TEST_F(SerializerTest, StringsReadBackAreBounded)
 {
-    const uint32_t most = CLuaSerializer::kMaxLongStrings;
+    const uint32_t most = CLuaSerializer::kMaxStrings;
     const std::string byCount = "qe::CLuaSerializer::LoadValueToLuaStack(). The saved values hold more than 8192 "
-                                "strings of 32 bytes or more: the save is read as damaged";
+                                "strings: the save is read as damaged";
     const std::string byCompares = "qe::CLuaSerializer::LoadValueToLuaStack(). The saved values hold more "
                                    "strings of 32 bytes or more of one length than Lua compares in time (1024 "
                                    "MiB): the save is read as damaged";
@@ -213,6 +213,11 @@ TEST_F(SerializerTest, LongStringsReadBackAreBounded)
     std::vector<std::string> lengths = Strings(1025, 2048);
     for (size_t i = 0; i < lengths.size(); ++i)
         lengths[i] += std::string(i, 'y');
+    std::vector<std::string> mixed = Strings(most / 2, 8);
+    for (const std::string& text : Strings(most / 2 + 1, 40))
+        mixed.push_back(text);
+    // 2048 bytes as "one more of that length", the first 31 before a zero byte.
+    const std::string cut = std::string(1, '\0') + std::string(2048 - 32, 't');
     const struct
     {
         const char* what;
@@ -221,8 +226,11 @@ TEST_F(SerializerTest, LongStringsReadBackAreBounded)
     } cases[] = {
         {"as many as the bound", Strings(most, 32), nullptr},
         {"one more", Strings(most + 1, 32), &byCount},
-        {"shorter ones are hashed whole", Strings(most + 100, 31), nullptr},
-        {"cut short at a zero byte", Strings(most + 100, 31, std::string("\0tail", 5)), nullptr},
+        // Lua hashes them whole, but strings of one hash can be built offline.
+        {"as many short ones", Strings(most, 31), nullptr},
+        {"one more short one", Strings(most + 1, 31), &byCount},
+        {"short and long together", mixed, &byCount},
+        {"cut short at a zero byte, they are short", Strings(1025, 31, cut), nullptr},
         {"as many of one length as Lua compares in time", Strings(1024, 2048), nullptr},
         {"one more of that length", Strings(1025, 2048), &byCompares},
         {"of lengths apart they are not compared", lengths, nullptr},
@@ -257,7 +265,7 @@ TEST_F(SerializerTest, LongStringsReadBackAreBounded)
     }
 }
 
-TEST_F(SerializerTest, LongStringsThatCouldNotBeReadBackAreNotSaved)
+TEST_F(SerializerTest, StringsThatCouldNotBeReadBackAreNotSaved)
 {
     using vorn::aFileSystem::FileError;
     const struct
@@ -266,9 +274,11 @@ TEST_F(SerializerTest, LongStringsThatCouldNotBeReadBackAreNotSaved)
         const char* bound; // null: saved
     } cases[] = {
         {"for i = 1, 8192 do s:Put(string.format('%032d', i)) end", nullptr},
-        {"for i = 1, 8193 do s:Put(string.format('%032d', i)) end", "more than 8192 strings of 32 bytes or more"},
-        {"for i = 1, 9000 do s:Put(string.format('%031d', i)) end", nullptr},
-        {"for i = 1, 9000 do s:Put(string.format('%031d\\0%d', i, i)) end", nullptr},
+        {"for i = 1, 8193 do s:Put(string.format('%032d', i)) end", "more than 8192 strings"},
+        {"for i = 1, 8192 do s:Put(string.format('%031d', i)) end", nullptr},
+        {"for i = 1, 8193 do s:Put(string.format('%031d', i)) end", "more than 8192 strings"},
+        {"for i = 1, 8193 do s:Put('a') end", "more than 8192 strings"},
+        {"for i = 1, 1025 do s:Put(string.format('%031d\\0', i) .. string.rep('x', 2016)) end", nullptr},
         {"for i = 1, 1024 do s:Put(string.format('%099d', i) .. string.rep('x', 1949)) end", nullptr},
         {"for i = 1, 1025 do s:Put(string.format('%099d', i) .. string.rep('x', 1949)) end",
          "more strings of 32 bytes or more of one length than Lua compares in time (1024 MiB)"},
@@ -300,9 +310,9 @@ TEST_F(SerializerTest, LongStringsThatCouldNotBeReadBackAreNotSaved)
     }
 }
 
-TEST_F(SerializerTest, AStringScopeCountsTheLongStringsOfEverySerializerTogether)
+TEST_F(SerializerTest, AStringScopeCountsTheStringsOfEverySerializerTogether)
 {
-    const Bytes half = CountedStrings(Strings(5000, 40));
+    const Bytes half = CountedStrings(Strings(5000, 20));
     Run("function OnSerialize(s) got = {} for i = 1, s:Get() do got[i] = s:Get() end end");
     // Each serializer counts its own.
     EXPECT_NO_THROW(ReadBack(half));

@@ -84,6 +84,43 @@ protected:
         root.SerializeChild(*chapter);
         root.Finish();
     }
+
+    // A started chapter that hands on the mouse, and a room that traces what it hears.
+    std::shared_ptr<TraceRoom> StartWithHall()
+    {
+        MakeChapter();
+        chapter->OnStart();
+        chapter->dispatch = true;
+        return std::make_shared<TraceRoom>("hall");
+    }
+
+    // The room made current as it starts to fade in, the pointer on the back
+    // until now: the fade takes three more frames. False when no effect was made.
+    bool FadeIn(const std::shared_ptr<TraceRoom>& room)
+    {
+        SetStates(*chapter, {2});
+        Input(500, 10, false);
+        chapter->Update(0.1f);
+        chapter->SetCurrentRoom(room, true);
+        chapter->PushState(CChapterBase::CS_Showing);
+        if (!chapter->PCreateShowRoomEffect("StepEffect"))
+            return false;
+        static_cast<StepEffect&>(*chapter->GetShowEffect()).steps = 2;
+        TakeTrace();
+        return true;
+    }
+
+    // One frame with the pointer at (x, 10): adds to heard the presses and
+    // releases the rooms heard, and their moves when asked.
+    void PointerFrame(int32_t x, bool left, std::vector<std::string>& heard, bool moves = false)
+    {
+        Input(x, 10, left);
+        chapter->Update(0.1f);
+        for (const std::string& line : TakeTrace())
+            if (line.find("Press") != std::string::npos || line.find("Release") != std::string::npos ||
+                (moves && line.find("Move") != std::string::npos))
+                heard.push_back(line);
+    }
 };
 
 TEST_F(CChapterBaseTest, LivesFromCreatedThroughInitialisedAndWorkToReleased)
@@ -461,10 +498,7 @@ TEST_F(CChapterBaseTest, DrawsTheCurrentRoomInsideTheScreenAndRestoresTheClip)
 // by frame, and what the current room hears.
 TEST_F(CChapterBaseTest, HandsTheMouseToTheCurrentRoom)
 {
-    MakeChapter();
-    chapter->OnStart();
-    chapter->dispatch = true;
-    auto hall = std::make_shared<TraceRoom>("hall");
+    const auto hall = StartWithHall();
     chapter->SetCurrentRoom(hall, true);
     TakeTrace();
     const auto frame = [&](int32_t x, bool left)
@@ -511,10 +545,7 @@ TEST_F(CChapterBaseTest, HandsTheMouseToTheCurrentRoom)
 // the kept press goes nowhere.
 TEST_F(CChapterBaseTest, AClickWhileTheRoomFadesInReachesItOnceAtItsFirstWorkingFrame)
 {
-    MakeChapter();
-    chapter->OnStart();
-    chapter->dispatch = true;
-    auto hall = std::make_shared<TraceRoom>("hall");
+    const auto hall = StartWithHall();
     struct Case
     {
         const char* name;
@@ -534,28 +565,13 @@ TEST_F(CChapterBaseTest, AClickWhileTheRoomFadesInReachesItOnceAtItsFirstWorking
     };
     for (const Case& c : cases)
     {
-        SetStates(*chapter, {2});
-        Input(500, 10, false);
-        chapter->Update(0.1f);
-        chapter->SetCurrentRoom(hall, true);
-        chapter->PushState(CChapterBase::CS_Showing);
-        ASSERT_TRUE(chapter->PCreateShowRoomEffect("StepEffect"));
-        static_cast<StepEffect&>(*chapter->GetShowEffect()).steps = 2;
-        TakeTrace();
+        ASSERT_TRUE(FadeIn(hall));
         std::vector<std::string> heard;
-        const auto frame = [&](bool left)
-        {
-            Input(c.x, 10, left);
-            chapter->Update(0.1f);
-            for (const std::string& line : TakeTrace())
-                if (line.find("Press") != std::string::npos || line.find("Release") != std::string::npos)
-                    heard.push_back(line);
-        };
         for (const bool left : c.fade)
-            frame(left);
+            PointerFrame(c.x, left, heard);
         EXPECT_EQ(chapter->GetStates(), States{2}) << c.name;
         for (const bool left : c.work)
-            frame(left);
+            PointerFrame(c.x, left, heard);
         EXPECT_EQ(heard, c.heard) << c.name;
     }
 }
@@ -565,10 +581,7 @@ TEST_F(CChapterBaseTest, AClickWhileTheRoomFadesInReachesItOnceAtItsFirstWorking
 // over the room) or one on the back, the pointer over the room after either.
 TEST_F(CChapterBaseTest, AClickInTheFadeThatWasNotOnTheRoomDoesNotReachItAfter)
 {
-    MakeChapter();
-    chapter->OnStart();
-    chapter->dispatch = true;
-    auto hall = std::make_shared<TraceRoom>("hall");
+    const auto hall = StartWithHall();
     Load("window Box\n{\n  AreaRect 30 0 40 40\n  Modal 1\n}\n", "modal.gui");
     struct Case
     {
@@ -578,36 +591,22 @@ TEST_F(CChapterBaseTest, AClickInTheFadeThatWasNotOnTheRoomDoesNotReachItAfter)
     };
     for (const Case& c : {Case{"on a modal dialog", true, 50}, Case{"on the back", false, 500}})
     {
-        SetStates(*chapter, {2});
-        Input(500, 10, false);
-        chapter->Update(0.1f);
-        chapter->SetCurrentRoom(hall, true);
-        chapter->PushState(CChapterBase::CS_Showing);
-        ASSERT_TRUE(chapter->PCreateShowRoomEffect("StepEffect"));
-        static_cast<StepEffect&>(*chapter->GetShowEffect()).steps = 2;
+        ASSERT_TRUE(FadeIn(hall));
         if (c.dialog)
         {
             ASSERT_NE(ui->ShowDialog("Box"), nullptr);
         }
         TakeTrace();
         std::vector<std::string> heard;
-        const auto frame = [&](int32_t x, bool left)
-        {
-            Input(x, 10, left);
-            chapter->Update(0.1f);
-            for (const std::string& line : TakeTrace())
-                if (line.find("Press") != std::string::npos || line.find("Release") != std::string::npos)
-                    heard.push_back(line);
-        };
-        frame(c.x, true);
-        frame(c.x, false);
+        PointerFrame(c.x, true, heard);
+        PointerFrame(c.x, false, heard);
         if (c.dialog)
         {
             ASSERT_TRUE(ui->CloseDialog("Box"));
         }
-        frame(50, false);
+        PointerFrame(50, false, heard);
         ASSERT_EQ(chapter->GetStates(), States{2}) << c.name;
-        frame(50, false);
+        PointerFrame(50, false, heard);
         EXPECT_EQ(heard, std::vector<std::string>{}) << c.name;
     }
 }
@@ -616,33 +615,14 @@ TEST_F(CChapterBaseTest, AClickInTheFadeThatWasNotOnTheRoomDoesNotReachItAfter)
 // by the first working frame (onto a way out, say) must not carry it there.
 TEST_F(CChapterBaseTest, AClickInTheFadeReachesTheRoomWhereItWasMade)
 {
-    MakeChapter();
-    chapter->OnStart();
-    chapter->dispatch = true;
-    auto hall = std::make_shared<TraceRoom>("hall");
-    SetStates(*chapter, {2});
-    Input(500, 10, false);
-    chapter->Update(0.1f);
-    chapter->SetCurrentRoom(hall, true);
-    chapter->PushState(CChapterBase::CS_Showing);
-    ASSERT_TRUE(chapter->PCreateShowRoomEffect("StepEffect"));
-    static_cast<StepEffect&>(*chapter->GetShowEffect()).steps = 2;
-    TakeTrace();
+    const auto hall = StartWithHall();
+    ASSERT_TRUE(FadeIn(hall));
     std::vector<std::string> heard;
-    const auto frame = [&](int32_t x, bool left)
-    {
-        Input(x, 10, left);
-        chapter->Update(0.1f);
-        for (const std::string& line : TakeTrace())
-            if (line.find("Press") != std::string::npos || line.find("Release") != std::string::npos ||
-                line.find("Move") != std::string::npos)
-                heard.push_back(line);
-    };
-    frame(20, true);
-    frame(20, false);
-    frame(60, false);
+    PointerFrame(20, true, heard, true);
+    PointerFrame(20, false, heard, true);
+    PointerFrame(60, false, heard, true);
     ASSERT_EQ(chapter->GetStates(), States{2});
-    frame(60, false);
+    PointerFrame(60, false, heard, true);
     // The press and its release come right after the pointer is set back to where they were made.
     const auto press = std::find(heard.begin(), heard.end(), "hall.Press 0");
     ASSERT_NE(press, heard.end());
@@ -657,10 +637,7 @@ TEST_F(CChapterBaseTest, AClickInTheFadeReachesTheRoomWhereItWasMade)
 // hears the pointer leave, so the thing it lit lets go of its hover look.
 TEST_F(CChapterBaseTest, TheRoomLeftBehindACloseupHearsThePointerLeave)
 {
-    MakeChapter();
-    chapter->OnStart();
-    chapter->dispatch = true;
-    auto hall = std::make_shared<TraceRoom>("hall");
+    const auto hall = StartWithHall();
     auto desk = std::make_shared<TraceRoom>("desk");
     chapter->SetCurrentRoom(hall, true);
     Input(50, 10, false);

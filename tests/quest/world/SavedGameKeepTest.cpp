@@ -382,25 +382,39 @@ TEST_F(SavedGameKeepTest, ARoomWhoseScriptStopsWhileSavedKeepsItsEarlierState)
     }
 }
 
-// The chapter's own values past the bound: refused, the previous file whole.
+// The chapter's own values past a bound (their bytes, or their strings, which a
+// load could not read back): refused, the previous file whole.
 TEST_F(SavedGameKeepTest, AChapterSavingPastTheBoundIsRefusedAndThePreviousFileKept)
 {
-    QuestChapter::Extra() = "big = false\nlocal s = string.rep('x', 11 * 1048576)\n"
-                            "function OnSerialize(a)\n"
-                            "  if big then a:Serialize(s, s, s, s, s, s) end\n"
-                            "end\n";
-    ASSERT_TRUE(StartAndPlay());
-    ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
-    ASSERT_TRUE(engine->SaveGameToProfile());
-    const vorn::aFileSystem::aPath path = engine->GetSaveFilePath();
-    const std::vector<uint8_t> saved = FileBytes(path);
+    const struct
+    {
+        const char* values;
+        const char* told;
+    } cases[] = {
+        {"a:Serialize(s, s, s, s, s, s)", "pass the limit of 64 MiB"},
+        {"for i = 1, 8193 do a:Put(string.format('%031d', i)) end", "hold more than 8192 strings"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.told);
+        MakeEngine();
+        QuestChapter::Extra() = std::string("big = false\nlocal s = string.rep('x', 11 * 1048576)\n"
+                                            "function OnSerialize(a)\n"
+                                            "  if big then ") +
+                                c.values + " end\nend\n";
+        ASSERT_TRUE(StartAndPlay());
+        ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+        ASSERT_TRUE(engine->SaveGameToProfile());
+        const vorn::aFileSystem::aPath path = engine->GetSaveFilePath();
+        const std::vector<uint8_t> saved = FileBytes(path);
 
-    EXPECT_EQ(ChapterLua("big = true"), "");
-    log.Clear();
-    EXPECT_FALSE(engine->SaveGameToProfile());
-    EXPECT_EQ(engine->GetLastSaveFailure(), CQuestEngine::SaveFailure::TooLarge);
-    EXPECT_TRUE(log.Contains(std::string("pass the limit of 64 MiB")));
-    EXPECT_EQ(FileBytes(path), saved);
+        EXPECT_EQ(ChapterLua("big = true"), "");
+        log.Clear();
+        EXPECT_FALSE(engine->SaveGameToProfile());
+        EXPECT_EQ(engine->GetLastSaveFailure(), CQuestEngine::SaveFailure::TooLarge);
+        EXPECT_TRUE(log.Contains(std::string(c.told)));
+        EXPECT_EQ(FileBytes(path), saved);
+    }
 }
 
 // A room whose script unloads rooms while it is saved (its own, or another)
