@@ -121,8 +121,16 @@ bool CPersSpeakTop::MsgData::InitResources(const vorn::GUI::Widget* nameWidget,
         }
     }
     static const std::wstring noName;
-    const std::wstring* const name = nameKey.empty() ? &noName : PStringText(nameKey);
+    const std::wstring* name = nameKey.empty() ? &noName : PStringText(nameKey);
     const std::wstring* const message = PStringText(messageKey);
+    // A name gone since the line was saved: the line stays, shown as Add shows a nameless one.
+    // The key is kept, so that the name comes back with its string.
+    if (name == nullptr && message != nullptr)
+    {
+        vorn::LogLine("CPersSpeakTop::MsgData::InitResources - line " + vorn::QuoteString(messageKey) +
+                      " has no name string " + vorn::QuoteString(nameKey) + " now: it shows with no name.");
+        name = &noName;
+    }
     if (name == nullptr || message == nullptr)
     {
         char line[512];

@@ -9,6 +9,8 @@
 #include "quest/objects/CVizObjectManager.h"
 #include "quest/world/CQeCursor.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <iterator>
 #include <unordered_map>
 #include <unordered_set>
@@ -79,6 +81,25 @@ bool CLogicItem::PReadFlag(const vorn::aFileSystem::aOptionsFile& ini, const cha
     return fallback;
 }
 
+uint8_t CLogicItem::PReadDiffLevel(const vorn::aFileSystem::aOptionsFile& ini, const uint8_t fallback) const
+{
+    if (!ini.HasKey("DiffLevel"))
+        return fallback;
+    const std::string text = ini.GetKey("DiffLevel");
+    char* end = nullptr;
+    const long long read = std::strtoll(text.c_str(), &end, 10);
+    const bool number = end != text.c_str();
+    // A level past a byte once wrapped (300 as 44, -1 as 255, an item no task list drew): held to the bounds.
+    if (number && read >= 0 && read <= UINT8_MAX)
+        return static_cast<uint8_t>(read);
+    const uint8_t used = !number ? fallback : read < 0 ? 0 : UINT8_MAX;
+    const std::string where = ini.Where("DiffLevel");
+    vorn::LogLine("qe::CLogicItem::Load(). Item " + vorn::QuoteString(m_name) + ": DiffLevel=" + text +
+                  (where.empty() ? std::string() : " at " + where) + " is no level of 0 to 255: " +
+                  std::to_string(used) + " is used.");
+    return used;
+}
+
 void CLogicItem::Load(const std::string& name, const std::string& /*roomName*/, const CVizObjectPtr& normal,
                       vorn::aFileSystem::aOptionsFile& ini, CVizObjectManager* const vizManager)
 {
@@ -96,7 +117,7 @@ void CLogicItem::Load(const std::string& name, const std::string& /*roomName*/, 
 
     m_ISpyItem = PReadFlag(ini, "IsISpyItem", m_ISpyItem);
     m_ISpyGroup = ini.GetKeyDefault("ISpyGroup", m_ISpyGroup);
-    m_diffLevel = static_cast<uint8_t>(ini.GetInt("DiffLevel", m_diffLevel));
+    m_diffLevel = PReadDiffLevel(ini, m_diffLevel);
     m_visible = PReadFlag(ini, "Visible", m_visible);
     m_cursorForNormal = ini.GetKeyDefault("CursorForNormal", m_cursorForNormal);
     m_cursorForDisabled = ini.GetKeyDefault("CursorForDisabled", m_cursorForDisabled);

@@ -216,6 +216,9 @@ private:
     // A 0/1 key of the item's section; a value that is no whole number keeps
     // fallback, with a line naming the file and its line.
     bool PReadFlag(const vorn::aFileSystem::aOptionsFile& ini, const char* key, bool fallback) const;
+    // "DiffLevel": a level past 0..255 is held to the bounds, and no number keeps
+    // fallback, each with a line naming the file and its line.
+    uint8_t PReadDiffLevel(const vorn::aFileSystem::aOptionsFile& ini, uint8_t fallback) const;
     // change (item, value) on this item, then on each slave whose mask has bit, depth
     // first; it answers false to stop at that item, and may change value for its slaves.
     template <class Value, class Change> void PChange(int32_t bit, Value value, Change change);

@@ -10,6 +10,7 @@
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/core/fs/aOptionsFile.h"
+#include "engine/core/fs/aTextFile.h"
 #include "engine/graphics/pictures/ImageDecode.h"
 #include "engine/graphics/pictures/aAdvAnim.h"
 #include "engine/graphics/pictures/aAdvAnimBlock.h"
@@ -29,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -123,27 +125,16 @@ void PCollectStrings(const std::wstring& folder, std::set<std::string>& ids, con
             ids.insert(ToLower(PNarrow(name.substr(0, dot))));
             continue;
         }
-        uint8_t* buffer = nullptr;
-        uint32_t size = 0;
-        if (!aFileSystem::LoadFile(aPath(kRoot + folder + L"/" + name), buffer, size))
+        // Read as the game reads a table: its signature's encoding (UTF-8, UTF-16), ANSI without one.
+        aFileSystem::aTextFile text;
+        if (!text.Load(aPath(kRoot + folder + L"/" + name), false))
             continue;
-        const std::unique_ptr<uint8_t[]> bytes(buffer);
-        const char* first = reinterpret_cast<const char*>(bytes.get());
-        const char* const last = first + size;
-        // Texts are UTF-8 after its signature, ANSI without: the ids are ASCII either way.
-        if (size >= 3 && std::memcmp(first, "\xEF\xBB\xBF", 3) == 0)
-            first += 3;
-        aFileSystem::SplitLines(first, last, true,
-                                [&ids](const char* begin, const char* end)
-                                {
-                                    std::string id;
-                                    std::wstring text;
-                                    // An empty text is shown as its id, like a missing one.
-                                    if (aStringTable::ParseLine(Utf8ToUtf16(std::string(begin, end)), id, text) ==
-                                            aStringTable::LINE_ENTRY &&
-                                        !text.empty())
-                                        ids.insert(ToLower(id));
-                                });
+        std::string id;
+        std::wstring value;
+        for (const std::wstring& line : text.GetLines())
+            // An empty text is shown as its id, like a missing one.
+            if (aStringTable::ParseLine(line, id, value) == aStringTable::LINE_ENTRY && !value.empty())
+                ids.insert(ToLower(id));
     }
     for (const std::wstring& sub : PFolders(folder))
         PCollectStrings(folder + L"/" + sub, ids, depth + 1, walk);
@@ -374,7 +365,8 @@ private:
     {
         for (const std::wstring& folder : PFolders(L""))
             if (EqualNoCaseW(folder, L"Strings") || EqualNoCaseW(folder, L"Text"))
-                PCollectStrings(folder, m_globalIds);
+                PCollectStrings(folder, m_commonIds);
+        m_globalIds.insert(m_commonIds.begin(), m_commonIds.end());
         // Empty when the data has none (a loose chapter checked alone): nothing to judge by then.
         PCollectStrings(L"GUI/PersSpeakTop/Locale", m_speakerIds);
         PCollectStrings(L"Text/IntroText", m_introIds);
@@ -723,6 +715,10 @@ private:
                     PAdd(where + "items.ini", itemKeyLines.FindLast(section.GetName(), key.name),
                          "\"" + key.name + "\" of [" + section.GetName() + "] is \"" + key.value +
                              "\", no whole number: the game reads some other value in its place");
+                else if (EqualNoCase(key.name, "DiffLevel") && (value < 0 || value > 255))
+                    PAdd(where + "items.ini", itemKeyLines.FindLast(section.GetName(), key.name),
+                         "\"DiffLevel\" of [" + section.GetName() + "] is " + key.value +
+                             ", no level of 0 to 255: the game takes " + (value < 0 ? "0" : "255"));
             }
         // A section of no object of the room describes nothing: the item it meant keeps the defaults.
         {
@@ -773,8 +769,9 @@ private:
             if (!item.group.empty())
                 names.objects.insert(item.group);
 
+        PCollectStrings(folder + L"/Locale", names.ids);
         std::set<std::string> ids = m_globalIds;
-        PCollectStrings(folder + L"/Locale", ids);
+        ids.insert(names.ids.begin(), names.ids.end());
         m_anyIds.insert(ids.begin(), ids.end());
         std::map<std::string, int> groups;
         int singles = 0;
@@ -866,7 +863,9 @@ private:
     }
 
     // The maze's [Links]: one line per stone, the first the start, the last the goal; the game
-    // looks every name up in capitals, and a stone that is missing leaves the puzzle inactive.
+    // looks every name up in capitals. A stone that is missing leaves the puzzle inactive, a way
+    // to a missing one is left out, and a stone linked to without a line of its own is added after
+    // the listed ones as one that leads nowhere: the last so added is the goal.
     void PCheckTowerMaze(const aOptionsFile& roomIni, const std::vector<std::string>& roomLines,
                          const aOptionsFile& description, const std::string& where)
     {
@@ -908,41 +907,81 @@ private:
         std::set<std::string> stones;
         for (const aOptionsFile::Key& key : links->GetKeys())
             stones.insert(ToUpper(key.name));
-        const auto item = [&](const std::string& name, const int line, const std::string& what)
+        const auto item = [&](const std::string& name, const int line, const std::string& what,
+                              const std::string& then)
         {
             if (objects.count(ToUpper(name)) != 0)
-                return;
+                return true;
             PAdd(file, line,
                  what + " \"" + name + "\" is no item of the room (none in \"" + where +
                      "layouts.list\" or \"" + where + "objects.ini\"" +
                      (capitals.count(ToUpper(name)) != 0
                           ? "; the room spells it in small letters, and the maze looks names up in capitals"
                           : std::string()) +
-                     "): the puzzle stays inactive");
+                     "): " + then);
+            return false;
         };
-        // A stone reached but given no line of its own is no stone: clicking it does nothing.
+        // The stones as the game lays them out: each listed one's ways, in capitals, then the
+        // unlisted ones reached, in the order the game meets them (a line's names sorted).
+        bool complete = true;
+        std::map<std::string, std::set<std::string>> ways;
+        std::vector<std::string> order;
+        std::vector<std::pair<std::string, std::pair<std::string, int>>> unlisted;
         std::set<std::string> told;
         for (const aOptionsFile::Key& key : links->GetKeys())
         {
             const int line = keyLines.Find("Links", key.name);
-            item(key.name, line, "stone");
+            complete = item(key.name, line, "stone", "the puzzle stays inactive") && complete;
             std::vector<std::string> names;
             SplitString(key.value, names, ", ");
+            std::set<std::string> sorted;
             for (const std::string& name : names)
-            {
-                if (name.empty())
-                    continue;
-                item(name, line, "the link to");
-                if (stones.count(ToUpper(name)) == 0 && objects.count(ToUpper(name)) != 0 &&
-                    told.insert(ToUpper(name)).second)
-                    PAdd(file, line,
-                         "stone \"" + key.name + "\" links to \"" + name +
-                             "\", which has no line of its own in [Links]: "
-                             "the man cannot step on it, and the last line's stone \"" +
-                             links->GetKeys().back().name + "\" is the goal (a goal's line is \"" + name +
-                             " =\", last)");
-            }
+                if (!name.empty() && item(name, line, "the link to", "that way is left out, the rest still play"))
+                    sorted.insert(ToUpper(name));
+            const std::string stone = ToUpper(key.name);
+            order.push_back(stone);
+            // A name's second line is never stood on: a click finds the stone of its first.
+            ways.emplace(stone, sorted);
+            for (const std::string& name : sorted)
+                if (stones.count(name) == 0 && told.insert(name).second)
+                    unlisted.push_back({name, {key.name, line}});
         }
+        const std::string goal = unlisted.empty() ? order.back() : unlisted.back().first;
+        for (const auto& [name, from] : unlisted)
+            PAdd(file, from.second,
+                 "stone \"" + from.first + "\" links to \"" + name +
+                     "\", which has no line of its own in [Links]: the game adds it as \"" + name +
+                     " =\", a stone that leads nowhere, after the listed ones, so the goal is \"" + goal +
+                     "\" and not the last line's \"" + links->GetKeys().back().name +
+                     "\" (give every stone its line, the goal's last)");
+        if (!complete)
+            return;
+        // The man steps from the start along the ways; the puzzle is won on the goal.
+        const int startLine = keyLines.Find("Links", links->GetKeys().front().name);
+        if (order.front() == goal)
+        {
+            PAdd(file, startLine,
+                 "the start \"" + links->GetKeys().front().name +
+                     "\" is the goal too: the puzzle is solved as it opens");
+            return;
+        }
+        std::set<std::string> reached{order.front()};
+        std::vector<std::string> next{order.front()};
+        while (!next.empty() && reached.count(goal) == 0)
+        {
+            const std::string stone = next.back();
+            next.pop_back();
+            const auto out = ways.find(stone);
+            if (out == ways.end())
+                continue;
+            for (const std::string& to : out->second)
+                if (reached.insert(to).second)
+                    next.push_back(to);
+        }
+        if (reached.count(goal) == 0)
+            PAdd(file, startLine,
+                 "no way of [Links] leads from the start \"" + links->GetKeys().front().name +
+                     "\" to the goal \"" + goal + "\": the puzzle cannot be won but by its skip");
     }
 
     // Where a close-up opens: "ShowPos" is its top left on the 1024 x 768 screen.
@@ -960,11 +999,18 @@ private:
         const double x = std::strtod(begin, &end);
         const char* const second = end;
         const double y = std::strtod(second, &end);
-        if (second == begin || end == second || !std::isfinite(x) || !std::isfinite(y))
+        // As the game reads it: a missing number, "nan", "inf" or one beyond a float is 0.
+        const auto usable = [](const double value)
         {
-            PAdd(where + "room.ini", line,
-                 "ShowPos \"" + text +
-                     "\" is not two numbers (left top): the close-up opens at 0 0 in their place");
+            return std::isfinite(value) && std::fabs(value) <= double(std::numeric_limits<float>::max()) ? value
+                                                                                                         : 0.0;
+        };
+        if (second == begin || end == second || usable(x) != x || usable(y) != y)
+        {
+            std::ostringstream out;
+            out << "ShowPos \"" << text << "\" is not two numbers (left top): the game reads it as " << usable(x)
+                << " " << usable(y);
+            PAdd(where + "room.ini", line, out.str());
             return;
         }
         float w = 0.0f;
@@ -975,11 +1021,15 @@ private:
         constexpr double kScreenH = 768.0;
         if (x >= 0.0 && y >= 0.0 && x + w <= kScreenW && y + h <= kScreenH)
             return;
+        // The game holds the close-up on the screen; one larger than the screen at its top left.
+        const double heldX = std::clamp(x, 0.0, std::max(0.0, kScreenW - w));
+        const double heldY = std::clamp(y, 0.0, std::max(0.0, kScreenH - h));
         std::ostringstream out;
         out << "ShowPos " << x << " " << y << " puts the close-up (" << w << " x " << h
-            << ") partly or wholly off the 1024 x 768 screen: what lies off it, its way out too, cannot be "
-               "seen or "
-               "clicked";
+            << ") partly or wholly off the 1024 x 768 screen: the game shows it at " << heldX << " " << heldY
+            << " instead";
+        if (w > kScreenW || h > kScreenH)
+            out << ", where what lies past the screen's edge, its way out too, cannot be seen or clicked";
         PAdd(where + "room.ini", line, out.str());
     }
 
@@ -1020,9 +1070,9 @@ private:
         return true;
     }
 
-    // A frame animation's speeds and frame counts: the animation takes a rate outside
-    // 1..1000 as one of the bounds (0 as 1 frame a second, -5 as 1000) and cuts or wraps
-    // a frame count beyond its bound, without a word.
+    // A frame animation's speeds and frame counts: the game takes a rate that is no
+    // whole number from 1 to 1000, or a frame count outside 1..the most a block holds,
+    // as some other value (told in its log, while the room is played).
     void PCheckAnimations(const std::wstring& folder, const std::string& where)
     {
         for (const std::wstring& name : PFiles(folder + L"/AdvAnims", L"anim"))
@@ -1043,11 +1093,18 @@ private:
                     if (!play && section.GetName() != "_General_" && key.name == "AutoFrames" &&
                         (!PWholeNumber(key.value, value) || value < 1 ||
                          value > int64_t(advAnim::aAdvAnimBlock::MAX_FRAMES)))
+                    {
+                        // As the game reads it: no number makes none, a count past the bounds the most.
+                        const char* const text = key.value.c_str();
+                        char* end = nullptr;
+                        const long long read = std::strtoll(text, &end, 10);
+                        const long long most = advAnim::aAdvAnimBlock::MAX_FRAMES;
+                        const long long made = end == text ? 0 : read < 0 || read > most ? most : read;
                         PAdd(file, keyLines.FindLast(section.GetName(), key.name),
                              "\"AutoFrames\" " + key.value + " of [" + section.GetName() +
-                                 "] is not a whole number from 1 to " +
-                                 std::to_string(advAnim::aAdvAnimBlock::MAX_FRAMES) +
-                                 ": the animation takes some other count without a word");
+                                 "] is not a whole number from 1 to " + std::to_string(most) +
+                                 ": the game makes " + std::to_string(made) + " frames");
+                    }
                     if (!play)
                         continue;
                     parser.Parse(key.value);
@@ -1058,12 +1115,22 @@ private:
                         const std::string fps = parser.GetValueOf(group.text);
                         if (!PWholeNumber(fps, value) || value < int64_t(aAdvAnim::MIN_FPS) ||
                             value > int64_t(aAdvAnim::MAX_FPS))
+                        {
+                            // As the game reads it: no rate above 0 is the default, one past the top the top.
+                            const char* const text = fps.c_str();
+                            char* end = nullptr;
+                            const long long read = std::strtoll(text, &end, 10);
+                            const long long lowest = aAdvAnim::MIN_FPS;
+                            const long long top = aAdvAnim::MAX_FPS;
+                            const long long rate = end == text || read < lowest ? advAnim::PlayEntry().fps
+                                                   : read > top                 ? top
+                                                                                : read;
                             PAdd(file, keyLines.FindLast("_Play_", key.name),
                                  "\"Fps\" " + fps + " of \"" + key.name + "\" is not a whole number from " +
                                      std::to_string(aAdvAnim::MIN_FPS) + " to " +
-                                     std::to_string(aAdvAnim::MAX_FPS) +
-                                     " frames a second: the animation plays at some other rate without a "
-                                     "word");
+                                     std::to_string(aAdvAnim::MAX_FPS) + " frames a second: the game plays it at " +
+                                     std::to_string(rate));
+                        }
                     }
                 }
             }
@@ -1339,7 +1406,7 @@ private:
         const char* const last = first + size;
         if (extension == "strings")
         {
-            PCheckStringLines(file, first, last);
+            PCheckStringLines(file, bytes, size);
             return;
         }
         if (extension != "ini" && extension != "list" && extension != "lua")
@@ -1365,23 +1432,26 @@ private:
     }
 
     // A string table's line the game cannot read ("<id> = \"<text>\"") is left out with its text.
-    void PCheckStringLines(const std::string& file, const char* first, const char* const last)
+    void PCheckStringLines(const std::string& file, const uint8_t* const bytes, const uint32_t size)
     {
-        if (last - first >= 3 && std::memcmp(first, "\xEF\xBB\xBF", 3) == 0)
-            first += 3;
+        aFileSystem::aTextFile text;
+        if (!text.Parse(bytes, size, false, aCodePage::Windows1252()))
+        {
+            PAdd(file, 0,
+                 "has more lines than " + std::to_string(aFileSystem::aTextFile::MaxLines(size)) +
+                     " for its size: the game reads none of its strings");
+            return;
+        }
         int line = 0;
-        aFileSystem::SplitLines(first, last, false,
-                                [&](const char* begin, const char* end)
-                                {
-                                    ++line;
-                                    std::string id;
-                                    std::wstring text;
-                                    if (aStringTable::ParseLine(Utf8ToUtf16(std::string(begin, end)), id,
-                                                                text) == aStringTable::LINE_ERROR)
-                                        PAdd(file, line,
-                                             "the game cannot read this line (it wants <id> = \"<text>\"): "
-                                             "the string is left out");
-                                });
+        std::string id;
+        std::wstring value;
+        for (const std::wstring& one : text.GetLines())
+        {
+            ++line;
+            if (aStringTable::ParseLine(one, id, value) == aStringTable::LINE_ERROR)
+                PAdd(file, line,
+                     "the game cannot read this line (it wants <id> = \"<text>\"): the string is left out");
+        }
     }
 
     void PCheckReadable(const std::wstring& folder, const int depth, PWalk& walk)
@@ -1510,6 +1580,8 @@ private:
     {
         std::wstring folder;
         std::set<std::string> objects;
+        // The room's own string ids ("Locale/"), lower-cased.
+        std::set<std::string> ids;
     };
 
     // Names the chapters' lists, scripts and hint files give that the data does not have.
@@ -1625,12 +1697,22 @@ private:
                 PAdd(file, line, "no journal record \"" + record + "\" (no file \"" + PNarrow(page) +
                                      "\"): the page is not added");
         }
+        // A line is looked up in the current room's strings, then the chapter's: a room's
+        // script speaks in its own room, where another room's "Locale/" is not loaded.
+        const std::string roomName = ToLower(PNarrow(script.substr(0, script.rfind(L'.'))));
+        const auto room = m_roomNames.find(roomName);
         for (const auto& [line, id] : FindSpokenLines(lines))
         {
-            if (m_anyIds.count(ToLower(id)) == 0)
+            const std::string lower = ToLower(id);
+            if (room != m_roomNames.end() ? room->second.ids.count(lower) == 0 && m_globalIds.count(lower) == 0
+                                          : m_anyIds.count(lower) == 0)
             {
-                PAdd(file, line, "no dialogue line \"" + id + "\": no string of that id in a \"Locale/\", so the "
-                                 "line is skipped");
+                PAdd(file, line,
+                     "no dialogue line \"" + id + "\": no string of that id in " +
+                         (room != m_roomNames.end() ? "\"" + PNarrow(room->second.folder) +
+                                                          "/Locale/\" or a chapter's \"Locale/\""
+                                                    : std::string("a \"Locale/\"")) +
+                         ", so the line is skipped");
                 continue;
             }
             // The speaker is the id's part after its last "_"; the window shows the name of that id.
@@ -1642,18 +1724,24 @@ private:
                      "dialogue line \"" + id + "\" has " +
                          (speaker.empty() ? std::string("no speaker (the part after its last \"_\")")
                                           : "speaker \"" + speaker + "\", who has no name string") +
-                         " in \"GUI/PersSpeakTop/Locale/\": the line is skipped");
+                         " in \"GUI/PersSpeakTop/Locale/\": the line shows with no name above it");
         }
-        // A text object's id is looked up in its room's strings, then the common ones.
+        // A text object's id is looked up in its room's strings, then the common ones: a
+        // room's script sets its own room's objects, so another room's or the chapter's
+        // "Locale/" does not serve it.
         for (const auto& [line, id] : FindTextIds(lines))
-            if (id.find(':') == std::string::npos && m_anyIds.count(ToLower(id)) == 0 &&
-                m_globalIds.count(ToLower(id)) == 0)
-                PAdd(file, line,
-                     "no text \"" + id +
-                         "\": no string of that id in a \"Locale/\" or \"Text/\", so "
-                         "the player is shown the missing-string text");
-        const std::string roomName = ToLower(PNarrow(script.substr(0, script.rfind(L'.'))));
-        const auto room = m_roomNames.find(roomName);
+        {
+            const std::string lower = ToLower(id);
+            if (id.find(':') != std::string::npos || m_commonIds.count(lower) != 0 ||
+                (room != m_roomNames.end() ? room->second.ids.count(lower) != 0
+                                           : m_anyIds.count(lower) != 0 || m_globalIds.count(lower) != 0))
+                continue;
+            const std::string tables =
+                room != m_roomNames.end() ? "\"" + PNarrow(room->second.folder) + "/Locale/\"" : "a \"Locale/\"";
+            PAdd(file, line,
+                 "no text \"" + id + "\": no string of that id in " + tables +
+                     " or \"Text/\", so the text object shows nothing");
+        }
         if (room == m_roomNames.end())
             return;
         const std::string where = PNarrow(room->second.folder) + "/";
@@ -1816,6 +1904,8 @@ private:
     // Lower-cased room name -> the folder of the chapter listing it.
     std::map<std::string, std::wstring> m_listed;
     std::set<std::string> m_globalIds;
+    // The ids of "Strings/" and "Text/" alone, lower-cased.
+    std::set<std::string> m_commonIds;
     // The speakers' names and the story texts' pages, lower-cased.
     std::set<std::string> m_speakerIds;
     std::set<std::string> m_introIds;
@@ -1960,6 +2050,15 @@ namespace
 
 // (line, first argument) of each call of one of the functions whose first
 // argument is a quoted text, outside comments.
+// Whether the quoted text that closes before at is the whole argument: one joined
+// with more at run time ("MG_" .. n) is no id of the data.
+bool PWholeQuote(const std::string& line, size_t at)
+{
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+        ++at;
+    return line.compare(at, 2, "..") != 0;
+}
+
 std::vector<std::pair<int, std::string>> PQuotedCalls(const std::vector<std::string>& script,
                                                       std::initializer_list<const char*> calls)
 {
@@ -1979,7 +2078,7 @@ std::vector<std::pair<int, std::string>> PQuotedCalls(const std::vector<std::str
                 if (quote >= line.size() || (line[quote] != '\'' && line[quote] != '"'))
                     continue;
                 const size_t close = line.find(line[quote], quote + 1);
-                if (close == std::string::npos)
+                if (close == std::string::npos || !PWholeQuote(line, close + 1))
                     continue;
                 found.emplace_back(static_cast<int>(i) + 1, line.substr(quote + 1, close - quote - 1));
             }
@@ -2137,7 +2236,7 @@ std::vector<std::pair<int, std::string>> FindSpokenLines(const std::vector<std::
         if (at >= line.size() || (line[at] != '\'' && line[at] != '"'))
             return std::string::npos;
         const size_t close = line.find(line[at], at + 1);
-        if (close == std::string::npos)
+        if (close == std::string::npos || !PWholeQuote(line, close + 1))
             return std::string::npos;
         text = line.substr(at + 1, close - at - 1);
         return close + 1;

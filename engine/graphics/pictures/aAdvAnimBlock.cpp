@@ -23,12 +23,20 @@ void aAdvAnimBlock::Load(const aFileSystem::aOptionsFile::Section& section, cons
             texture = lookup ? lookup(key.value) : Texture{};
         else if (key.name == "AutoFrames")
         {
-            // Read wide: a count outside the frames a block holds is held to them, with a line.
-            const long long count = std::strtoll(key.value.c_str(), nullptr, 10);
+            // Read wide: a count outside the frames a block holds is held to them, with a line;
+            // a word for it ("four") makes none, also with a line.
+            const char* const text = key.value.c_str();
+            char* end = nullptr;
+            const long long count = std::strtoll(text, &end, 10);
+            const std::string where = " at " + QuoteString(fileName) + " line " + std::to_string(key.line);
+            if (end == text)
+            {
+                LogLine("AutoFrames=" + key.value + where + " is no number: no frames are made.");
+                continue;
+            }
             const bool held = count < 0 || count > static_cast<long long>(MAX_FRAMES);
             if (held)
-                LogLine("AutoFrames=" + key.value + " at " + QuoteString(fileName) + " line " +
-                        std::to_string(key.line) + " is no count of 0 to " + std::to_string(MAX_FRAMES) +
+                LogLine("AutoFrames=" + key.value + where + " is no count of 0 to " + std::to_string(MAX_FRAMES) +
                         " frames: " + std::to_string(MAX_FRAMES) + " at most are made.");
             AutoFrames(held ? MAX_FRAMES : static_cast<uint32_t>(count), texture);
         }

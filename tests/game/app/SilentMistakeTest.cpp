@@ -343,6 +343,13 @@ const Mistake kMistakes[] = {
      "  room:GetItem('label'):SetTextId('MG_Solvd')",
      {"Text \"MG_Solvd\" is in neither", "shows nothing", "Hall.lua\"]:2"},
      "ROOM SHOWN"},
+    // A room's text object reads its room's strings and the common ones, not the chapter's.
+    {"TextIdOfTheChaptersStrings",
+     {{std::string(kRoom) + "objects.ini", "[label]\nClass=text\nPosition=0 0\nSize=200 40\nFont=Main\n"},
+      {std::string(kChapter) + "Locale/labels.strings", "Hall_Label = \"Hall\"\n"}},
+     "  room:GetItem('label'):SetTextId('Hall_Label')",
+     {"Text \"Hall_Label\" is in neither", "shows nothing", "Hall.lua\"]:2"},
+     "ROOM SHOWN"},
     {"ItemThatIsNoHiddenObject", {}, "  room.ispy:ExcludeFromRandom('door')",
      {"item door is no hidden object", "Hall.lua\"]:2"}, "ROOM SHOWN"},
     // The error stops the handler: the room is marked shown first.

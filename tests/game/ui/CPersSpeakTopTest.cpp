@@ -407,6 +407,17 @@ TEST_F(CPersSpeakTopTest, ARunningConversationComesBackOnItsLineWithItsVoice)
     EXPECT_EQ(speak.GetIndex(), 0);
     EXPECT_EQ(speak.GetCurrentTextId(), "Talk_02_Bram");
     EXPECT_EQ(Buttons(), "110");
+
+    // A speaker whose name is gone since the save keeps his lines, shown without a name, as Add does.
+    resources.DeleteOneResource("Bram", "PersSpeakTop", "String", false);
+    speak.Close();
+    Read(speak, unit);
+    EXPECT_EQ(Count(log, "has no name string \"PersSpeakTop:Bram\" now: it shows with no name."), 1);
+    ASSERT_EQ(speak.GetRecords().size(), 2u);
+    EXPECT_EQ(speak.GetIndex(), 0);
+    EXPECT_EQ(speak.GetCurrentTextId(), "Talk_02_Bram");
+    EXPECT_EQ(speak.GetRecords()[0]->nameText.GetText(), L"");
+    EXPECT_EQ(speak.GetRecords()[0]->messageText.GetText(), L"Line Talk_02_Bram");
 }
 
 TEST_F(CPersSpeakTopTest, ADamagedSectionIsAnArchiveErrorAndChangesNothing)

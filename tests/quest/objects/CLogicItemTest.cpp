@@ -69,8 +69,10 @@ TEST_F(CLogicItemTest, LoadReadsTheSectionAndFindsStatePictures)
     };
     const Case cases[] = {
         {"", false, 1, "", true, "arrow", "arrow", ""},
-        {"IsISpyItem=true\nDiffLevel=300\n", false, 44, "", true, "arrow", "arrow", ""},
-        {"IsISpyItem= 7\nDiffLevel=-1\nVisible=0\n", true, 255, "", false, "arrow", "arrow", ""},
+        // A level past a byte is held to its bounds, not wrapped (300 was 44, -1 was 255), with a line.
+        {"IsISpyItem=true\nDiffLevel=300\n", false, 255, "", true, "arrow", "arrow", ""},
+        {"IsISpyItem= 7\nDiffLevel=-1\nVisible=0\n", true, 0, "", false, "arrow", "arrow", ""},
+        {"DiffLevel=hard\n", false, 1, "", true, "arrow", "arrow", ""},
         {"ISpyGroup=keys\nCursorForNormal=hand\nCursorForDisabled=no\nTag=x y\n", false, 1, "keys", true,
          "hand", "no", "x y"},
     };
@@ -89,6 +91,9 @@ TEST_F(CLogicItemTest, LoadReadsTheSectionAndFindsStatePictures)
         EXPECT_EQ(item.GetCursorForDisabled(), c.disabled);
         EXPECT_EQ(item.GetTag(), c.tag);
     }
+    EXPECT_TRUE(Logged("DiffLevel=300 at line 3 is no level of 0 to 255: 255 is used."));
+    EXPECT_TRUE(Logged("DiffLevel=-1 at line 3 is no level of 0 to 255: 0 is used."));
+    EXPECT_TRUE(Logged("DiffLevel=hard at line 2 is no level of 0 to 255: 1 is used."));
     const CLogicItem& lamp = *items.front();
     const char* const names[] = {"lamp",          "lamp_hover",  "lamp_pushed",
                                  "lamp_disabled", "lamp_cursor", "lamp_icon"};

@@ -5,6 +5,7 @@
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/core/fs/aOptionsFile.h"
 #include "engine/core/fs/aPakWriter.h"
+#include "engine/graphics/pictures/aAdvAnimBlock.h"
 #include "quest/world/CRoomResourcesMap.h"
 #include "tests/engine/graphics/pictures/MaskFiles.h"
 #include "tests/support/CommandOutput.h"
@@ -159,6 +160,9 @@ const BrokenChapter kBroken[] = {
      "\xEF\xBB\xBF; captions\r\nskull = \"Skull\"\r\n\r\ncup = \"Cup\"\r\nlid = \"Lid\r\n",
      "_Locations/Village/Cellar/Locale/items.strings:5: the game cannot read this line (it wants <id> = \"<text>\"): "
      "the string is left out"},
+    {"difficulty past a byte", "_Locations/Village/Cellar/items.ini",
+     "[skull]\nIsISpyItem=1\nDiffLevel=300\n[cup]\nIsISpyItem=1\n",
+     "_Locations/Village/Cellar/items.ini:3: \"DiffLevel\" of [skull] is 300, no level of 0 to 255: the game takes 255"},
     {"hidden object with an empty caption", "_Locations/Village/Cellar/Locale/items.strings",
      "skull = \"Skull\"\ncup = \"\"\n", "_Locations/Village/Cellar/items.ini:5: hidden object \"cup\" has no caption"},
     {"picture missing", "_Locations/Village/Cellar/Images/cup.jpg", "",
@@ -336,17 +340,24 @@ const BrokenChapter kBroken[] = {
     {"dialogue line missing", "_Chapters/Main/Cellar.lua",
      "local function Greet()\n  local speak = ui:GetDialog( 'PersSpeakTop' )\n  speak:Add('Cellar_01_Ana')\nend\n"
      "function OnFirstEntry()\n  room.ispy:AddTasks(2, 5)\n  Greet()\nend\n",
-     "_Chapters/Main/Cellar.lua:3: no dialogue line \"Cellar_01_Ana\": no string of that id in a \"Locale/\""},
+     "_Chapters/Main/Cellar.lua:3: no dialogue line \"Cellar_01_Ana\": no string of that id in "
+     "\"_Locations/Village/Cellar/Locale/\" or a chapter's \"Locale/\", so the line is skipped"},
     {"dialogue line missing, added straight to the window", "_Chapters/Main/_chapter.lua",
      "function OnStart()\n  chapter:JumpRoom('Cellar')\n  ui:GetDialog(\"PersSpeakTop\"):Add(\"Main_01_Keeper\")\nend\n",
      "_Chapters/Main/_chapter.lua:3: no dialogue line \"Main_01_Keeper\""},
     {"speaker without a name string", "GUI/PersSpeakTop/Locale/names.strings", "Keeper = \"The keeper\"\n",
      "_Chapters/Main/Cellar.lua:8: dialogue line \"Cellar_01_Anna\" has speaker \"Anna\", who has no name string in "
-     "\"GUI/PersSpeakTop/Locale/\": the line is skipped"},
+     "\"GUI/PersSpeakTop/Locale/\": the line shows with no name above it"},
     {"text id no table has", "_Chapters/Main/Cellar.lua",
-     "function OnFirstEntry()\n  room.ispy:AddTasks(2, 5)\n  room:GetItem('caption'):SetTextId('Cellar_01_Anna')\n"
+     "function OnFirstEntry()\n  room.ispy:AddTasks(2, 5)\n  room:GetItem('caption'):SetTextId('Skull')\n"
      "  room:GetItem('caption'):SetTextId( \"MG_Solvd\")\n  room:GetItem('caption'):SetTextId(id)\nend\n",
-     "_Chapters/Main/Cellar.lua:4: no text \"MG_Solvd\": no string of that id in a \"Locale/\" or \"Text/\""},
+     "_Chapters/Main/Cellar.lua:4: no text \"MG_Solvd\": no string of that id in \"_Locations/Village/Cellar/Locale/\" "
+     "or \"Text/\", so the text object shows nothing"},
+    // The room's objects are the room script's: the chapter's strings are of another group.
+    {"text id of the chapter's strings", "_Chapters/Main/Cellar.lua",
+     "function OnFirstEntry()\n  room.ispy:AddTasks(2, 5)\n  room:GetItem('caption'):SetTextId('Cellar_01_Anna')\nend\n",
+     "_Chapters/Main/Cellar.lua:3: no text \"Cellar_01_Anna\": no string of that id in "
+     "\"_Locations/Village/Cellar/Locale/\""},
     // Written beside "Text/IntroText/intro.strings" of pages "Arrival1" and "Help".
     {"story text without its page", "qe_script.lua",
      "intro:SetOptions('IntroText:Arrival', 1, 1, '')\nintro:SetOptions('IntroText:Help')\n"
@@ -464,6 +475,30 @@ TEST(ChapterCheckTest, EachBrokenChapterGivesItsFinding)
     }
 }
 
+// A string table saved as UTF-16 with its signature, as the game reads one too.
+std::string Utf16Le(const std::string& ascii)
+{
+    std::string out = "\xFF\xFE";
+    for (const char c : ascii)
+        out += std::string{c, '\0'};
+    return out;
+}
+
+// The tables are read by the game's own text reader: its encodings and its lines.
+TEST(ChapterCheckTest, StringTablesAreReadInEveryEncodingTheGameReads)
+{
+    const test::TempDir dir;
+    WriteCleanChapter(dir);
+    dir.Write("_Chapters/Main/Locale/talk.strings", Utf16Le("; talk\r\nCellar_01_Anna = \"Dark here.\"\r\n"));
+    dir.Write("_Locations/Village/Cellar/Locale/items.strings", Utf16Le("skull = \"Skull\"\ncup = \"Cup\"\n"));
+    EXPECT_EQ(Listed(Check(dir.Path())), "");
+    dir.Write("_Locations/Village/Cellar/Locale/items.strings",
+              Utf16Le("skull = \"Skull\"\r\n\r\ncup = \"Cup\"\r\nlid = \"Lid\r\n"));
+    EXPECT_EQ(Listed(Check(dir.Path())),
+              "_Locations/Village/Cellar/Locale/items.strings:4: the game cannot read this line (it wants <id> = "
+              "\"<text>\"): the string is left out\n");
+}
+
 // A stepping-stones maze beside the clean chapter's room: three stones, the last the goal.
 void WriteMaze(const test::TempDir& dir)
 {
@@ -477,6 +512,25 @@ void WriteMaze(const test::TempDir& dir)
               "[_General_]\nWidth=40\nHeight=60\n[_Play_]\nrun=(Fps=8)\n[run]\nTexture=man\nAutoFrames=4\n");
 }
 
+// A room's script speaks in its room: another room's lines are not loaded there.
+TEST(ChapterCheckTest, ARoomScriptsDialogueLineOfAnotherRoomIsAFinding)
+{
+    const test::TempDir dir;
+    WriteCleanChapter(dir);
+    WriteMaze(dir);
+    dir.Write("_Chapters/Main/Maze.lua", "function OnEntry() ui:GetDialog('PersSpeakTop'):Add('Maze_01_Anna') end\n");
+    dir.Write("_Locations/Village/Maze/Locale/talk.strings", "MG_Description = \"Cross.\"\nMaze_01_Anna = \"Wet.\"\n");
+    dir.Write("GUI/PersSpeakTop/Locale/names.strings", "Anna = \"Anna\"\n");
+    EXPECT_EQ(Listed(Check(dir.Path())), "");
+    dir.Write("_Chapters/Main/Hall.lua", "function OnEntry() ui:GetDialog('PersSpeakTop'):Add('Maze_01_Anna') end\n");
+    dir.Write("_Chapters/Main/Cellar.lua", "function OnFirstEntry()\n  room.ispy:AddTasks(2, 5)\n"
+                                           "  ui:GetDialog('PersSpeakTop'):Add('Maze_01_Anna')\nend\n");
+    // A script of no room (Hall has no folder) may speak in any: nothing to judge it by.
+    EXPECT_EQ(Listed(Check(dir.Path())),
+              "_Chapters/Main/Cellar.lua:3: no dialogue line \"Maze_01_Anna\": no string of that id in "
+              "\"_Locations/Village/Cellar/Locale/\" or a chapter's \"Locale/\", so the line is skipped\n");
+}
+
 // The maze's values the game takes without a word, each named where it stands.
 TEST(ChapterCheckTest, MazeValuesTheGameTakesSilentlyAreFindings)
 {
@@ -484,7 +538,8 @@ TEST(ChapterCheckTest, MazeValuesTheGameTakesSilentlyAreFindings)
     {
         const char* file;
         const char* content;
-        const char* finding;
+        std::string finding;
+        size_t count = 1;
     };
     const std::string room = "_Locations/Village/Maze/";
     const Case kCases[] = {
@@ -493,28 +548,57 @@ TEST(ChapterCheckTest, MazeValuesTheGameTakesSilentlyAreFindings)
          "meant?): the maze shows water only"},
         {"room.ini", "[Room]\nClass=TowerMazeMG\n[Links]\n", "room.ini:3: no stones in a section [Links]"},
         {"room.ini", "[Room]\nClass=TowerMazeMG\n[Links]\nA = B\nB = A, C\n",
-         "room.ini:5: stone \"B\" links to \"C\", which has no line of its own in [Links]: the man cannot step on it, "
-         "and the last line's stone \"B\" is the goal"},
-        {"room.ini", "[Room]\nClass=TowerMazeMG\n[Links]\nA = B\nB = A, G\nC =\n",
-         "room.ini:5: the link to \"G\" is no item of the room"},
+         "room.ini:5: stone \"B\" links to \"C\", which has no line of its own in [Links]: the game adds it as \"C =\", "
+         "a stone that leads nowhere, after the listed ones, so the goal is \"C\" and not the last line's \"B\""},
+        // The game meets a line's names sorted: the goal is the last so met, not the last written.
+        {"room.ini", "[Room]\nClass=TowerMazeMG\n[Links]\nA = C, B\n",
+         "room.ini:4: stone \"A\" links to \"C\", which has no line of its own in [Links]: the game adds it as \"C =\", "
+         "a stone that leads nowhere, after the listed ones, so the goal is \"C\" and not the last line's \"A\"",
+         2},
+        {"room.ini", "[Room]\nClass=TowerMazeMG\n[Links]\nA = B\nB = A, C, G\nC =\n",
+         "room.ini:5: the link to \"G\" is no item of the room (none in \"_Locations/Village/Maze/layouts.list\" or "
+         "\"_Locations/Village/Maze/objects.ini\"): that way is left out, the rest still play"},
+        // A goal no way leads to, through a cycle, and a start that is the goal.
+        {"room.ini", "[Room]\nClass=TowerMazeMG\n[Links]\nA = B\nB = A, B, G\nC =\n",
+         "room.ini:4: no way of [Links] leads from the start \"A\" to the goal \"C\": the puzzle cannot be won but by "
+         "its skip",
+         2},
+        {"room.ini", "[Room]\nClass=TowerMazeMG\n[Links]\nA =\n",
+         "room.ini:4: the start \"A\" is the goal too: the puzzle is solved as it opens"},
         {"objects.ini", "[a]\nClass=object\nSize=80 80\n[B]\nClass=object\nSize=80 80\n[C]\nClass=object\n",
          "room.ini:6: stone \"A\" is no item of the room (none in \"_Locations/Village/Maze/layouts.list\" or "
          "\"_Locations/Village/Maze/objects.ini\"; the room spells it in small letters, and the maze looks names up in "
-         "capitals)"},
+         "capitals)",
+         2},
         {"room.ini", "[Room]\nClass=TowerMazeMG\nShowPos=-5000 0\n[Links]\nA = B\nB = A, C\nC =\n",
-         "room.ini:3: ShowPos -5000 0 puts the close-up (1024 x 768) partly or wholly off the 1024 x 768 screen"},
+         "room.ini:3: ShowPos -5000 0 puts the close-up (1024 x 768) partly or wholly off the 1024 x 768 screen: the "
+         "game shows it at 0 0 instead\n"},
         {"room.ini", "[Room]\nClass=TowerMazeMG\nRoomSize=400 300\nShowPos=700 0\n[Links]\nA = B\nB = A, C\nC =\n",
-         "room.ini:4: ShowPos 700 0 puts the close-up (400 x 300) partly"},
+         "room.ini:4: ShowPos 700 0 puts the close-up (400 x 300) partly or wholly off the 1024 x 768 screen: the game "
+         "shows it at 624 0 instead\n"},
+        {"room.ini", "[Room]\nClass=TowerMazeMG\nRoomSize=1200 700\nShowPos=10 10\n[Links]\nA = B\nB = A, C\nC =\n",
+         "room.ini:4: ShowPos 10 10 puts the close-up (1200 x 700) partly or wholly off the 1024 x 768 screen: the game "
+         "shows it at 0 10 instead, where what lies past the screen's edge, its way out too, cannot be seen"},
         {"room.ini", "[Room]\nClass=TowerMazeMG\nShowPos=left\n[Links]\nA = B\nB = A, C\nC =\n",
-         "room.ini:3: ShowPos \"left\" is not two numbers"},
+         "room.ini:3: ShowPos \"left\" is not two numbers (left top): the game reads it as 0 0"},
+        {"room.ini", "[Room]\nClass=TowerMazeMG\nShowPos=300\n[Links]\nA = B\nB = A, C\nC =\n",
+         "room.ini:3: ShowPos \"300\" is not two numbers (left top): the game reads it as 300 0"},
+        {"room.ini", "[Room]\nClass=TowerMazeMG\nShowPos=1e99 20\n[Links]\nA = B\nB = A, C\nC =\n",
+         "room.ini:3: ShowPos \"1e99 20\" is not two numbers (left top): the game reads it as 0 20"},
         {"AdvAnims/MAN_RUN_0.anim", "[_General_]\nWidth=40\n[_Play_]\nrun=(Fps=0)\n[run]\nAutoFrames=4\n",
-         "AdvAnims/MAN_RUN_0.anim:4: \"Fps\" 0 of \"run\" is not a whole number from 1 to 1000"},
+         "AdvAnims/MAN_RUN_0.anim:4: \"Fps\" 0 of \"run\" is not a whole number from 1 to 1000 frames a second: the "
+         "game plays it at " + std::to_string(advAnim::PlayEntry().fps) + "\n"},
         {"AdvAnims/MAN_RUN_0.anim", "[_General_]\nWidth=40\n[_Play_]\nrun=(NLoops=2)(Fps=-5)\n[run]\nAutoFrames=4\n",
          "AdvAnims/MAN_RUN_0.anim:4: \"Fps\" -5 of \"run\""},
+        {"AdvAnims/MAN_RUN_0.anim", "[_General_]\nWidth=40\n[_Play_]\nrun=(Fps=5000)\n[run]\nAutoFrames=4\n",
+         "AdvAnims/MAN_RUN_0.anim:4: \"Fps\" 5000 of \"run\" is not a whole number from 1 to 1000 frames a second: "
+         "the game plays it at 1000\n"},
         {"AdvAnims/MAN_RUN_0.anim", "[_General_]\nWidth=40\n[_Play_]\nrun=(Fps=8)\n[run]\nAutoFrames=4000000000\n",
-         "AdvAnims/MAN_RUN_0.anim:6: \"AutoFrames\" 4000000000 of [run] is not a whole number from 1 to 65536"},
+         "AdvAnims/MAN_RUN_0.anim:6: \"AutoFrames\" 4000000000 of [run] is not a whole number from 1 to 65536: the game "
+         "makes 65536 frames\n"},
         {"AdvAnims/MAN_RUN_0.anim", "[_General_]\nWidth=40\n[_Play_]\nrun=(Fps=8)\n[run]\nAutoFrames=four\n",
-         "AdvAnims/MAN_RUN_0.anim:6: \"AutoFrames\" four of [run]"},
+         "AdvAnims/MAN_RUN_0.anim:6: \"AutoFrames\" four of [run] is not a whole number from 1 to 65536: the game makes 0 "
+         "frames\n"},
     };
     {
         const test::TempDir dir;
@@ -531,8 +615,7 @@ TEST(ChapterCheckTest, MazeValuesTheGameTakesSilentlyAreFindings)
         dir.Write(room + one.file, one.content);
         const std::string listed = Listed(Check(dir.Path()));
         EXPECT_NE(listed.find(room + one.finding), std::string::npos) << listed;
-        // The small-letter stone is named again where it is linked to.
-        EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), *one.file == 'o' ? 2 : 1) << listed;
+        EXPECT_EQ(size_t(std::count(listed.begin(), listed.end(), '\n')), one.count) << listed;
     }
 }
 
@@ -637,6 +720,23 @@ TEST(ChapterCheckTest, ScansFindCallsOutsideComments)
 
 // The rule the game logs by and the checker reports: where a click area cannot
 // answer as it was painted.
+// An id joined at run time ("MG_" .. n) is not the quoted part: nothing to judge it by.
+TEST(ChapterCheckTest, IdsJoinedAtRunTimeAreNotTakenForTheirQuotedPart)
+{
+    const std::vector<std::string> script = {
+        "goal:SetTextId('MG_' .. n) goal:SetTextId(\"MG_\"..n) goal:SetTextId('MG_Solved')",
+        "chapter:JumpRoom('Hall' .. n) chapter:JumpRoom( 'Cellar' )",
+        "intro:SetOptions('IntroText:' .. name) journal:Add('page' .. n) journal:Add('letter')",
+        "ui:GetDialog('PersSpeakTop'):Add('Cellar_01_' .. who) ui:GetDialog('PersSpeakTop'):Add('Cellar_01_Anna')",
+        "local talk = ui:GetDialog('PersSpeakTop') talk:Add('Hall_' .. n .. '_Anna') talk:Add('Hall_01_Anna')"};
+    EXPECT_EQ(FindTextIds(script), (std::vector<std::pair<int, std::string>>{{1, "MG_Solved"}}));
+    EXPECT_EQ(FindRoomJumps(script), (std::vector<std::pair<int, std::string>>{{2, "Cellar"}}));
+    EXPECT_TRUE(FindIntroTexts(script).empty());
+    EXPECT_EQ(FindJournalRecords(script), (std::vector<std::pair<int, std::string>>{{3, "letter"}}));
+    EXPECT_EQ(FindSpokenLines(script),
+              (std::vector<std::pair<int, std::string>>{{4, "Cellar_01_Anna"}, {5, "Hall_01_Anna"}}));
+}
+
 TEST(ChapterCheckTest, ClickAreasThatCannotAnswerWhereTheyWerePainted)
 {
     struct Case

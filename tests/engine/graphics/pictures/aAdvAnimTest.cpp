@@ -305,6 +305,13 @@ TEST_F(AdvAnimTest, AutoFramesOfTinyBoxesAreBounded)
     ASSERT_EQ(OwnLines().size(), 2u);
     EXPECT_NE(OwnLines()[1].find(L"AutoFrames=4000000000 at "), std::wstring::npos);
     EXPECT_NE(OwnLines()[1].find(L" line 6 is no count of 0 to 65536 frames"), std::wstring::npos);
+    // A word for the count makes no frames, and says so too.
+    aAdvAnim word;
+    Load(word, "[_General_]\nWidth=1\nHeight=1\n[dust]\nTexture=big\nAutoFrames=four\n");
+    EXPECT_TRUE(word.GetBlocks().at("dust").GetFrames().empty());
+    ASSERT_EQ(OwnLines().size(), 3u);
+    EXPECT_NE(OwnLines()[2].find(L"AutoFrames=four at "), std::wstring::npos);
+    EXPECT_NE(OwnLines()[2].find(L" line 6 is no number: no frames are made."), std::wstring::npos);
 }
 
 TEST_F(AdvAnimTest, FramesSequencePicksFramesAfterAllKeys)
