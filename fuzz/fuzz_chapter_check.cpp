@@ -42,6 +42,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const auto& [line, prefix] : vorn::tools::FindIntroTexts(lines))
         if (line < 1 || static_cast<size_t>(line) > lines.size() || prefix.size() > lines[line - 1].size())
             __builtin_trap();
+    for (const auto& [line, object, method] : vorn::tools::FindMethodCalls(lines))
+        if (line < 1 || static_cast<size_t>(line) > lines.size() || method.empty() ||
+            object.size() + method.size() > lines[line - 1].size())
+            __builtin_trap();
+    // A known key a line stands for is one letter away from it.
+    for (const std::string& line : lines)
+    {
+        const std::string near = qe::NearKey(line, &qe::IsJournalKey);
+        if (!near.empty() && (!qe::IsJournalKey(near) || near.size() > line.size() + 1 || near.size() + 1 < line.size()))
+            __builtin_trap();
+    }
     // Each line's near name among the others: never itself, and one for each.
     const std::vector<std::string> near = vorn::tools::NearNames(lines, lines);
     if (near.size() != lines.size())

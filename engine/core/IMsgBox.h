@@ -23,6 +23,14 @@ public:
     virtual ~IMsgBox() = default;
     // Returns when the user has closed the box; callers ignore the result.
     virtual int Show(const std::wstring& text, int kind) = 0;
+
+    // While the run is being ended from outside (a signal) nobody is there to
+    // answer: boxes are logged and written out, and return at once.
+    void SetUnattended(bool unattended) { m_unattended = unattended; }
+    bool IsUnattended() const { return m_unattended; }
+
+private:
+    bool m_unattended = false;
 };
 
 } // namespace vorn

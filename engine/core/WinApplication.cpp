@@ -313,6 +313,20 @@ int WinApplication::WndProc(const platform::WindowEvent& event)
             game->Render();
         return 0;
     case platform::WindowEventKind::Close:
+        if (event.terminate)
+        {
+            // The game saves and tells as at any close, but no box waits and
+            // its answer does not keep the window.
+            IMsgBox* const box = IMsgBox::GetInstance();
+            if (box != nullptr)
+                box->SetUnattended(true);
+            if (!event.forced && game != nullptr)
+                game->OnClose();
+            if (box != nullptr)
+                box->SetUnattended(false);
+            PCloseWindow();
+            return 0;
+        }
         if (event.forced || game == nullptr || game->OnClose())
             PCloseWindow();
         return 0;

@@ -1,6 +1,7 @@
 #include "engine/core/WinMsgBox.h"
 
 #include "engine/core/IGraphics.h"
+#include "engine/core/ILog.h"
 #include "engine/core/IPreferences.h"
 #include "platform/msgbox/MessageBoxes.h"
 #include "platform/window/WindowSystem.h"
@@ -36,6 +37,13 @@ int WinMsgBox::Show(const std::wstring& text, int kind)
                    : kind == MSGBOX_ERROR || kind == MSGBOX_CRITICAL ? platform::MessageBoxIcon::Error
                                                                      : platform::MessageBoxIcon::None;
 
+    if (IsUnattended())
+    {
+        LogLineW(L"WinMsgBox::Show(). The game is ending from outside; nobody is asked: " + request.caption +
+                 L" " + text);
+        platform::WriteMessageBoxToStderr(request);
+        return 0;
+    }
     platform::IWindowSystem& windows = platform::WindowSystem();
     request.owner = windows.GetNativeHandle();
     const IGraphics* const graphics = IGraphics::GetInstance();

@@ -124,6 +124,9 @@ public:
     bool PickItem(qe::CLogicItem* item, bool toInventory) override;
 
     SolveData& GetSolveData() { return m_solveData; }
+    // A puzzle that judged itself unplayable as it started (and logged why),
+    // not yet skipped: its skip shows in every game mode, ready at once.
+    virtual bool IsUnplayable() const { return false; }
     const SolveData& GetSolveData() const { return m_solveData; }
 
     // 1 a hidden-object hint was shown, 0 nothing to show, -1 the chapter asks its hint system.

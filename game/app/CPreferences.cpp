@@ -54,16 +54,11 @@ bool CPreferences::Load(const aPath& file)
 
 void CPreferences::PReadScreenSize(const aOptionsFile& ini, const char* key, int32_t& field)
 {
-    if (!ini.HasKey(key))
-        return;
-    const int32_t value = vorn::StrToInt(ini.GetKey(key));
     // A size no graphics driver draws would end the start with no game at all:
     // such a size keeps the one in force.
-    if (value >= kMinScreenSide && value <= kMaxScreenSide)
-    {
-        field = value;
+    int32_t value = 0;
+    if (vorn::ReadScreenSide(ini, key, field, value))
         return;
-    }
     vorn::LogLine(std::string("CPreferences::Load(). ") + key + " " + std::to_string(value) + " is not a screen size (" +
                   std::to_string(kMinScreenSide) + ".." + std::to_string(kMaxScreenSide) + "), kept " +
                   std::to_string(field) + ".");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/IPreferences.h"
+#include "engine/core/ScreenSetting.h"
 #include "quest/script/LuaBind.h"
 
 #include <cstdint>
@@ -21,10 +22,9 @@ class CPreferences : public vorn::IPreferences, public qe::CLuaScriptable
 public:
     // The text file whose first line is the window title.
     static const wchar_t* const kTitleFile;
-    // The screen sizes read from Game.ini: what every graphics driver the game
-    // runs on can draw, from the smallest screen the menus fit on.
-    static constexpr int32_t kMinScreenSide = 320;
-    static constexpr int32_t kMaxScreenSide = 8192;
+    // The screen sizes read from Game.ini.
+    static constexpr int32_t kMinScreenSide = vorn::kMinScreenSide;
+    static constexpr int32_t kMaxScreenSide = vorn::kMaxScreenSide;
 
     CPreferences() = default;
     ~CPreferences() override = default;
@@ -59,8 +59,8 @@ private:
     bool m_fullScreen = false;
     bool m_splashEnabled = true;
     bool m_fastStart = false;
-    int32_t m_screenWidth = 1024;
-    int32_t m_screenHeight = 768;
+    int32_t m_screenWidth = vorn::kDefaultScreenWidth;
+    int32_t m_screenHeight = vorn::kDefaultScreenHeight;
     std::string m_language = "INT";
     mutable std::wstring m_title;
     bool m_autoSave = true;

@@ -28,6 +28,7 @@ void CMinigameRoom::Init(const vorn::aFileSystem::aOptionsFile& roomIni, const v
 {
     CGameRoom::Init(roomIni, sceneRect);
     m_inert = false;
+    m_skipped = false;
     PuzzleInit(roomIni);
 }
 
@@ -110,6 +111,11 @@ void CMinigameRoom::Solve()
     CGameRoom::Solve();
     if (!m_inert)
         PuzzleSolve();
+    else if (!m_skipped)
+    {
+        m_skipped = true;
+        RaiseSolved();
+    }
 }
 
 void CMinigameRoom::OnMousePressOnItem(qe::CLogicItem* const item, const vorn::Point& point,

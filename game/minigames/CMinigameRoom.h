@@ -20,7 +20,9 @@ class CLogicItem;
 // back as they were.
 // A room whose data lacks an item its puzzle names is inert: FindItem logs the
 // room and the item, and no hook of input, update, drawing, solving or resting
-// runs again, so the puzzle takes no input and raises no event of its own.
+// runs again, so the puzzle takes no input and raises no event of its own but
+// one: its skip (shown in every game mode) raises "OnPuzzleWin" once, as a
+// played solve would, so that the player is not left without a way on.
 class CMinigameRoom : public CGameRoom
 {
 public:
@@ -44,6 +46,7 @@ public:
 
     // Some item the puzzle needs is missing: the puzzle does nothing of its own.
     bool IsInert() const { return m_inert; }
+    bool IsUnplayable() const override { return m_inert && !m_skipped; }
 
     // Calls the room script's global function name when it is a function (no
     // arguments, errors logged); a missing function is no error. True when it ran.
@@ -96,6 +99,8 @@ private:
     void PMakeInert(const std::string& itemName);
 
     bool m_inert = false;
+    // An inert puzzle's skip has paid off.
+    bool m_skipped = false;
 };
 
 // The factory members of a puzzle room class: its type name (also the value of

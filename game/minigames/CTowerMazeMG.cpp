@@ -16,7 +16,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
+#include <vector>
 
 using vorn::aVector2;
 using vorn::aFileSystem::aOptionsFile;
@@ -146,6 +148,8 @@ void CTowerMazeMG::PuzzleInit(const aOptionsFile& roomIni)
         return;
     for (CStone& stone : m_stones)
         stone.block = vorn::Random() % kBlocks;
+    // Judged even when other items are missing: each reason is logged.
+    PCheckGoal(roomIni);
     if (IsInert())
         return;
     // The man runs over every other item.
@@ -231,6 +235,48 @@ bool CTowerMazeMG::PReadLinks(const aOptionsFile& roomIni)
     if (m_stones.back().item != nullptr)
         m_goalName = m_stones.back().item->GetName();
     return complete;
+}
+
+void CTowerMazeMG::PCheckGoal(const aOptionsFile& roomIni)
+{
+    const qe::CLogicItem* const goal = m_stones.back().item;
+    const qe::CLogicItem* const start = m_stones.front().item;
+    if (goal == nullptr || start == nullptr)
+        return;
+    const std::string file = vorn::QuoteString(roomIni.GetFileName());
+    if (!(goal->GetWidth() > 0.0f && goal->GetHeight() > 0.0f))
+    {
+        MakeInert(LogHead("Init") + "the goal stone " + vorn::QuoteString(goal->GetName()) +
+                  " (the last of [Links] in " + file +
+                  ") has no size: its picture is missing, and it can be neither seen nor clicked! The puzzle "
+                  "stays inactive.");
+        return;
+    }
+    // The stones a click can take the man to, from the start.
+    std::map<const qe::CLogicItem*, size_t> index;
+    for (size_t n = 0; n < m_stones.size(); ++n)
+        index.emplace(m_stones[n].item, n);
+    std::vector<bool> reached(m_stones.size(), false);
+    std::vector<size_t> next{0};
+    reached[0] = true;
+    while (!next.empty())
+    {
+        const size_t stone = next.back();
+        next.pop_back();
+        for (const qe::CLogicItem* link : m_stones[stone].links)
+        {
+            const auto found = index.find(link);
+            if (found != index.end() && !reached[found->second])
+            {
+                reached[found->second] = true;
+                next.push_back(found->second);
+            }
+        }
+    }
+    if (!reached.back())
+        MakeInert(LogHead("Init") + "no way of [Links] in " + file + " leads from the start stone " +
+                  vorn::QuoteString(start->GetName()) + " to the goal " + vorn::QuoteString(goal->GetName()) +
+                  "! The puzzle stays inactive.");
 }
 
 void CTowerMazeMG::PStandMan(const aVector2& position)

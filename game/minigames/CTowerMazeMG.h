@@ -92,6 +92,9 @@ protected:
 private:
     // Stones and links from [Links]; false (inert) when the room cannot be played.
     bool PReadLinks(const vorn::aFileSystem::aOptionsFile& roomIni);
+    // A goal that cannot be seen or reached leaves nothing to play: the room is
+    // made inert with a line saying why, and its skip shows in every mode.
+    void PCheckGoal(const vorn::aFileSystem::aOptionsFile& roomIni);
     const CStone* PStone(int32_t index) const;
     qe::CLogicItem* PItemOf(int32_t index) const;
     qe::CLogicItem* PFirstItem() const { return PItemOf(0); }

@@ -5,6 +5,7 @@
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aOptionsFile.h"
 #include "game/ui/CPageContentTask.h"
+#include "quest/objects/DataKeys.h"
 
 CDiaryPage::CDiaryPage(int32_t width, int32_t height)
     : m_width(width), m_height(height), m_remainingHeight(height)
@@ -21,9 +22,31 @@ bool CDiaryPage::AddRecord(const std::shared_ptr<CPageContent>& content)
     return true;
 }
 
+void CDiaryPage::LogUnknownKeys(const aOptionsFile& file, const std::string& where)
+{
+    // A file of made-up keys gets a bounded number of lines.
+    constexpr size_t kMaxLines = 20;
+    size_t count = 0;
+    for (const aOptionsFile::Section& section : file.GetSections())
+        for (const aOptionsFile::Key& key : section.GetKeys())
+        {
+            if (qe::IsJournalKey(key.name) || ++count > kMaxLines)
+                continue;
+            const std::string near = qe::NearKey(key.name, &qe::IsJournalKey);
+            vorn::LogLine("CJournal::Prt_AddRecord(). " + where + " line " + std::to_string(key.line) +
+                          ": unknown key " + vorn::QuoteString(key.name) + " in section [" + section.GetName() +
+                          "]" + (near.empty() ? std::string() : " (did you mean " + vorn::QuoteString(near) + "?)") +
+                          ": no journal content reads it.");
+        }
+    if (count > kMaxLines)
+        vorn::LogLine("CJournal::Prt_AddRecord(). " + where + ": " + std::to_string(count - kMaxLines) +
+                      " more unknown keys not logged.");
+}
+
 void CDiaryPage::AddRecordSections(aOptionsFile& record, aOptionsFile* templates, const aPath& journalFolder,
                                    const std::string& recordWhere)
 {
+    LogUnknownKeys(record, recordWhere.empty() ? std::string("A record") : recordWhere);
     for (record.FirstSection(); !record.IsSectionEnd(); record.NextSection())
     {
         const std::string section = record.GetSectionName();

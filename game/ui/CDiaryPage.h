@@ -21,11 +21,15 @@ public:
 
     // Always true.
     bool AddRecord(const std::shared_ptr<CPageContent>& content);
+    // A key no journal content reads is taken by none, without a word: each is
+    // logged with where (the file), its line and a near key it may stand for.
+    static void LogUnknownKeys(const aOptionsFile& file, const std::string& where);
     // Every section of record, in file order, becomes a content made by its kind
     // ("kind" or "kind:template"), first from the template's section of
     // templates (when given), then from its own keys. Sections of an unknown
     // kind, and contents that cannot be made, are logged and skipped; the
-    // latter's line names the record as recordWhere gives it.
+    // latter's line names the record as recordWhere gives it, and so does that
+    // of each unknown key.
     void AddRecordSections(aOptionsFile& record, aOptionsFile* templates, const aPath& journalFolder,
                            const std::string& recordWhere = std::string());
 

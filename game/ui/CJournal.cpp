@@ -269,6 +269,9 @@ void CJournal::SetChapter(const aPath& chapterFolder)
         vorn::aFileSystem::aOptionsFile file;
         if (file.Load(templates))
         {
+            std::string shown = vorn::WStringToString(templates.GetText(true));
+            std::replace(shown.begin(), shown.end(), '\\', '/');
+            CDiaryPage::LogUnknownKeys(file, "Templates " + vorn::QuoteString(shown));
             m_templates = file;
             m_hasTemplates = true;
         }

@@ -86,14 +86,18 @@ void CSolve::Refresh()
     const SolveData* const data = PSolveData();
     const CGameSettings* const settings = CGameSettings::GetInstance();
     const GameModeSettings* const mode = settings != nullptr ? settings->GetCurrentGameMode() : nullptr;
-    if (data == nullptr || !data->allowed || mode == nullptr || !mode->EnableSolve)
+    // A puzzle that cannot be played is the player's only way on: its skip
+    // shows whatever the mode or the script allows, ready at once.
+    const auto* const room = dynamic_cast<const CGameRoom*>(m_room.get());
+    const bool stuck = room != nullptr && room->IsUnplayable();
+    if (data == nullptr || (!stuck && (!data->allowed || mode == nullptr || !mode->EnableSolve)))
     {
         Close();
         return;
     }
     Show();
     if (m_button != nullptr)
-        m_button->SetEnabled(data->rechargeTime >= mode->SolveTime);
+        m_button->SetEnabled(stuck || data->rechargeTime >= mode->SolveTime);
 }
 
 void CSolve::Update(float dt)
@@ -173,7 +177,12 @@ void CSolve::Solve()
         data->allowed = false;
     // The room may be replaced by its own script: keep it alive for the call.
     const std::shared_ptr<qe::CRoomBase> room = m_room;
+    const auto* const game = dynamic_cast<const CGameRoom*>(room.get());
+    const bool stuck = game != nullptr && game->IsUnplayable();
     room->Solve();
+    // An unplayable puzzle's skip, once used, goes.
+    if (stuck && m_room == room)
+        Refresh();
 }
 
 void CSolve::GetMetaTable(lua_State* L)

@@ -351,8 +351,9 @@ bool SdlWindowSystem::PTranslate(const SDL_Event& event, WindowEvent& out) const
     switch (event.type)
     {
     case SDL_QUIT:
-        // A termination request (a signal, the session ending): the game is asked.
+        // A termination request (a signal, the session ending).
         out.kind = WindowEventKind::Close;
+        out.terminate = true;
         return true;
     case SDL_MOUSEMOTION:
         out.kind = WindowEventKind::SetCursor;

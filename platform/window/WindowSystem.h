@@ -32,6 +32,9 @@ struct WindowEvent
     WindowEventKind kind = WindowEventKind::None;
     // Close: true closes without asking the game.
     bool forced = false;
+    // Close: a termination request (a signal, the session ending). The game
+    // still saves and tells, but nobody answers and the window goes.
+    bool terminate = false;
 };
 
 struct WindowRect

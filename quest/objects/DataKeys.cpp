@@ -7,7 +7,11 @@
 #include "engine/core/fs/aOptionsFile.h"
 #include "engine/graphics/pictures/aMask.h"
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
+#include <utility>
+#include <vector>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -39,6 +43,32 @@ const char* const kObjectKeys[] = {
 
 const char* const kRoomKeys[] = {"Class", "RoomSize", "RoomZoom", "ShowPos"};
 
+// Text and task lines, then pictures and gaps.
+const char* const kJournalKeys[] = {"TextID",     "Font",      "FontSize", "LineSpacing", "TextColor",
+                                    "HPadding",   "VPadding",  "Image",    "IndentTop",   "IndentBottom",
+                                    "Height"};
+
+// One letter added, left out, changed, or two neighbours swapped; case ignored.
+bool PIsSlip(const std::string& typed, const std::string& known)
+{
+    const std::string a = vorn::ToLower(typed);
+    const std::string b = vorn::ToLower(known);
+    if (a == b)
+        return false;
+    const size_t shorter = std::min(a.size(), b.size());
+    size_t head = 0;
+    while (head < shorter && a[head] == b[head])
+        ++head;
+    if (a.size() == b.size())
+        return a.compare(head + 1, std::string::npos, b, head + 1, std::string::npos) == 0 ||
+               (head + 1 < a.size() && a[head] == b[head + 1] && a[head + 1] == b[head] &&
+                a.compare(head + 2, std::string::npos, b, head + 2, std::string::npos) == 0);
+    const std::string& longer = a.size() > b.size() ? a : b;
+    const std::string& other = a.size() > b.size() ? b : a;
+    return longer.size() == other.size() + 1 &&
+           longer.compare(head + 1, std::string::npos, other, head, std::string::npos) == 0;
+}
+
 template <size_t N>
 bool PIsIn(const char* const (&keys)[N], const std::string& key)
 {
@@ -63,6 +93,31 @@ bool IsObjectKey(const std::string& key)
 bool IsRoomKey(const std::string& key)
 {
     return PIsIn(kRoomKeys, key);
+}
+
+bool IsJournalKey(const std::string& key)
+{
+    return PIsIn(kJournalKeys, key);
+}
+
+std::string NearKey(const std::string& key, bool (*const known)(const std::string&))
+{
+    // Each list is its own predicate's: the one that knows the key names it.
+    const std::pair<bool (*)(const std::string&), std::vector<const char*>> lists[] = {
+        {&IsItemKey, std::vector<const char*>(std::begin(kItemKeys), std::end(kItemKeys))},
+        {&IsObjectKey, std::vector<const char*>(std::begin(kObjectKeys), std::end(kObjectKeys))},
+        {&IsRoomKey, std::vector<const char*>(std::begin(kRoomKeys), std::end(kRoomKeys))},
+        {&IsJournalKey, std::vector<const char*>(std::begin(kJournalKeys), std::end(kJournalKeys))},
+    };
+    // A long key is no slip of any of these short ones.
+    if (key.size() > 64)
+        return std::string();
+    for (const auto& [list, keys] : lists)
+        if (list == known)
+            for (const char* const name : keys)
+                if (PIsSlip(key, name))
+                    return name;
+    return std::string();
 }
 
 std::vector<std::pair<std::string, std::string>> UnknownKeys(const vorn::aFileSystem::aOptionsFile& ini,

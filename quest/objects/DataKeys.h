@@ -33,6 +33,13 @@ bool IsObjectKey(const std::string& key);
 // "room.ini", section [Room].
 bool IsRoomKey(const std::string& key);
 
+// A journal record's or "_templates.ini" section, of any kind ("text", "task",
+// "image", "empty").
+bool IsJournalKey(const std::string& key);
+// The known key of the same file that key is most likely a slip for: one letter
+// added, left out, changed or two swapped, ignoring case; "" when none is.
+std::string NearKey(const std::string& key, bool (*known)(const std::string&));
+
 // Every (section, key) of the document that known refuses, in file order.
 std::vector<std::pair<std::string, std::string>> UnknownKeys(const vorn::aFileSystem::aOptionsFile& ini,
                                                              bool (*known)(const std::string&));

@@ -2,6 +2,7 @@
 
 #include "engine/core/CoreClasses.h"
 #include "engine/core/ILog.h"
+#include "engine/core/ScreenSetting.h"
 #include "engine/core/TextUtils.h"
 #include "engine/core/fs/AnsiFile.h"
 #include "engine/core/fs/SplitLines.h"
@@ -16,9 +17,13 @@
 #include "engine/graphics/pictures/aAdvAnimBlock.h"
 #include "engine/graphics/pictures/aMask.h"
 #include "engine/graphics/resources/aStringTable.h"
+#include "game/app/CGameChapter.h"
+#include "game/app/GameClasses.h"
 #include "quest/objects/CVizObject.h"
 #include "quest/objects/CVizObjectManager.h"
 #include "quest/objects/DataKeys.h"
+#include "quest/world/CQeCursor.h"
+#include "quest/world/CRoomBase.h"
 #include "tools/common/ToolSupport.h"
 
 #include <lua.hpp>
@@ -35,6 +40,7 @@
 #include <memory>
 #include <set>
 #include <system_error>
+#include <tuple>
 
 namespace vorn::tools
 {
@@ -140,6 +146,114 @@ void PCollectStrings(const std::wstring& folder, std::set<std::string>& ids, con
         PCollectStrings(folder + L"/" + sub, ids, depth + 1, walk);
 }
 
+// The class tables scripts see, built by the engine's own registration in a
+// Lua state of their own; each is kept in the registry under its name.
+class ScriptClasses
+{
+public:
+    ScriptClasses() : m_L(luaL_newstate())
+    {
+        RegisterGameClasses();
+        CGameChapter::RegisterLuaClass(m_L);
+        qe::CQeCursor::RegisterLuaClass(m_L);
+        lua_settop(m_L, 0);
+    }
+    ~ScriptClasses() { lua_close(m_L); }
+    ScriptClasses(const ScriptClasses&) = delete;
+    ScriptClasses& operator=(const ScriptClasses&) = delete;
+
+    // The registry name of the table of the room class of that room.ini
+    // "Class"; "" when the factory makes no room of it.
+    std::string RoomTable(const std::string& type)
+    {
+        const auto known = m_rooms.find(type);
+        if (known != m_rooms.end())
+            return known->second;
+        std::string name;
+        const std::unique_ptr<qe::CRoomBase> room(vorn::Templates::aObjFactory<qe::CRoomBase>::Create(type));
+        if (room != nullptr)
+        {
+            room->GetMetaTable(m_L);
+            if (lua_type(m_L, -1) == LUA_TTABLE)
+            {
+                name = "vorn-check room " + type;
+                lua_setfield(m_L, LUA_REGISTRYINDEX, name.c_str());
+            }
+            lua_settop(m_L, 0);
+        }
+        m_rooms[type] = name;
+        return name;
+    }
+
+    // Whether objects of the class answer name: a method or field of the class
+    // or a base, or a property.
+    bool Has(const std::string& type, const std::string& name)
+    {
+        bool found = false;
+        PWalk(type, [&](int) {
+            found = found || PMember(name);
+        });
+        return found;
+    }
+
+    // " (did you mean "<name>"?)" for a member one letter away, ignoring case.
+    std::string Near(const std::string& type, const std::string& name)
+    {
+        std::vector<std::string> members;
+        PWalk(type, [&](int table) {
+            lua_pushnil(m_L);
+            while (lua_next(m_L, table) != 0)
+            {
+                if (lua_type(m_L, -2) == LUA_TSTRING && lua_type(m_L, -1) == LUA_TFUNCTION)
+                    members.emplace_back(lua_tostring(m_L, -2));
+                lua_pop(m_L, 1);
+            }
+        });
+        const std::vector<std::string> near = NearNames({name}, members);
+        return near.empty() || near[0].empty() ? std::string() : " (did you mean \"" + near[0] + "\"?)";
+    }
+
+private:
+    // Calls visit with the stack index of the class table and of each base in turn.
+    template <class Visit> void PWalk(const std::string& type, Visit visit)
+    {
+        lua_getfield(m_L, LUA_REGISTRYINDEX, type.c_str());
+        for (int level = 0; level < 32 && lua_type(m_L, -1) == LUA_TTABLE; ++level)
+        {
+            visit(lua_gettop(m_L));
+            if (!lua_getmetatable(m_L, -1))
+                break;
+            lua_remove(m_L, -2);
+        }
+        lua_settop(m_L, 0);
+    }
+
+    // Whether the table on top has name as a field or a property.
+    bool PMember(const std::string& name)
+    {
+        lua_pushlstring(m_L, name.data(), name.size());
+        lua_rawget(m_L, -2);
+        bool found = !lua_isnil(m_L, -1);
+        lua_pop(m_L, 1);
+        if (found)
+            return true;
+        lua_pushliteral(m_L, "__props");
+        lua_rawget(m_L, -2);
+        if (lua_type(m_L, -1) == LUA_TTABLE)
+        {
+            lua_pushlstring(m_L, name.data(), name.size());
+            lua_rawget(m_L, -2);
+            found = !lua_isnil(m_L, -1);
+            lua_pop(m_L, 1);
+        }
+        lua_pop(m_L, 1);
+        return found;
+    }
+
+    lua_State* m_L;
+    std::map<std::string, std::string> m_rooms;
+};
+
 class PChecker
 {
 public:
@@ -147,6 +261,13 @@ public:
     PChecker(std::vector<Finding>& findings, std::filesystem::path disk)
         : m_findings(findings), m_disk(std::move(disk))
     {
+    }
+
+    // The screen the game draws: the size its "Game.ini" sets.
+    void SetScreen(int32_t width, int32_t height)
+    {
+        m_screenW = static_cast<float>(width);
+        m_screenH = static_cast<float>(height);
     }
 
     void Run()
@@ -174,6 +295,7 @@ public:
         {
             PCheckJumps(m_chapters + L"/" + chapter);
             PCheckHintStores(m_chapters + L"/" + chapter);
+            PCheckJournalKeys(m_chapters + L"/" + chapter);
         }
         PCheckNames();
     }
@@ -582,7 +704,8 @@ private:
             for (const auto& [section, key] : qe::UnknownKeys(roomIni, &qe::IsRoomKey))
                 if (EqualNoCase(section, "Room"))
                     PAdd(where + "room.ini", keyLines.Find(section, key),
-                         "unknown key \"" + key + "\" in section [" + section + "]");
+                         "unknown key \"" + key + "\" in section [" + section + "]" +
+                             PDidYouMean(key, &qe::IsRoomKey));
             PCheckPuzzleKeys(roomIni, keyLines, where);
             PCheckRoomClassAndSize(roomIni, keyLines, where);
             PCheckTavernBoxValues(roomIni, keyLines, where);
@@ -592,6 +715,10 @@ private:
             PAdd(where + "room.ini", 0, "missing: the room cannot load without it");
         if (listed != m_listed.end())
             PCheckRoomScript(listed->second, category, roomName, roomIni);
+        for (const aOptionsFile::Section& section : roomIni.GetSections())
+            if (EqualNoCase(section.GetName(), "Room"))
+                if (const aOptionsFile::Key* const key = section.Find("Class"))
+                    m_roomClasses[ToLower(PNarrow(roomName))] = key->value;
 
         // The list, line by line, as the engine reads it.
         std::vector<std::string> layoutLines;
@@ -603,7 +730,7 @@ private:
         if (hasObjects)
             for (const auto& [section, key] : qe::UnknownKeys(objects, &qe::IsObjectKey))
                 PAdd(where + "objects.ini", objectKeyLines.Find(section, key),
-                     "unknown key \"" + key + "\" in section [" + section + "]");
+                     "unknown key \"" + key + "\" in section [" + section + "]" + PDidYouMean(key, &qe::IsObjectKey));
 
         aOptionsFile description;
         qe::BuildRoomDescription(hasLayouts ? &layoutLines : nullptr, hasObjects ? &objects : nullptr, false,
@@ -703,7 +830,7 @@ private:
         if (hasItems)
             for (const auto& [section, key] : qe::UnknownKeys(items, &qe::IsItemKey))
                 PAdd(where + "items.ini", itemKeyLines.Find(section, key),
-                     "unknown key \"" + key + "\" in section [" + section + "]");
+                     "unknown key \"" + key + "\" in section [" + section + "]" + PDidYouMean(key, &qe::IsItemKey));
         // The item reads these as whole numbers: "O" for 0 is taken as some number, without a word.
         for (const aOptionsFile::Section& section : items.GetSections())
             for (const aOptionsFile::Key& key : section.GetKeys())
@@ -984,7 +1111,7 @@ private:
                      "\" to the goal \"" + goal + "\": the puzzle cannot be won but by its skip");
     }
 
-    // Where a close-up opens: "ShowPos" is its top left on the 1024 x 768 screen.
+    // Where a close-up opens: "ShowPos" is its top left on the game's screen.
     void PCheckShowPos(const std::wstring& folder, const aOptionsFile& roomIni,
                        const std::vector<std::string>& roomLines, aOptionsFile& description,
                        const std::string& where)
@@ -1017,29 +1144,92 @@ private:
         float h = 0.0f;
         if (!PRoomSize(folder, roomIni, description, w, h))
             return;
-        constexpr double kScreenW = 1024.0;
-        constexpr double kScreenH = 768.0;
-        if (x >= 0.0 && y >= 0.0 && x + w <= kScreenW && y + h <= kScreenH)
+        if (x >= 0.0 && y >= 0.0 && x + w <= m_screenW && y + h <= m_screenH)
             return;
         // The game holds the close-up on the screen; one larger than the screen at its top left.
-        const double heldX = std::clamp(x, 0.0, std::max(0.0, kScreenW - w));
-        const double heldY = std::clamp(y, 0.0, std::max(0.0, kScreenH - h));
+        const double heldX = std::clamp(x, 0.0, std::max(0.0, static_cast<double>(m_screenW) - w));
+        const double heldY = std::clamp(y, 0.0, std::max(0.0, static_cast<double>(m_screenH) - h));
         std::ostringstream out;
         out << "ShowPos " << x << " " << y << " puts the close-up (" << w << " x " << h
-            << ") partly or wholly off the 1024 x 768 screen: the game shows it at " << heldX << " " << heldY
-            << " instead";
-        if (w > kScreenW || h > kScreenH)
+            << ") partly or wholly off the " << m_screenW << " x " << m_screenH
+            << " screen: the game shows it at " << heldX << " " << heldY << " instead";
+        if (w > m_screenW || h > m_screenH)
             out << ", where what lies past the screen's edge, its way out too, cannot be seen or clicked";
         PAdd(where + "room.ini", line, out.str());
     }
 
+    // A call of a method the script object has not ("chapter:JumpRom(") stops the
+    // handler at run time. The methods are the engine's own: its registration
+    // builds the class tables, in a state of the checker's own. "room" is
+    // judged in its own room's script only, by its class of room.ini.
+    void PCheckMethods(const std::string& file, const std::vector<std::string>& lines, const std::string& script)
+    {
+        if (!m_classes)
+            m_classes = std::make_unique<ScriptClasses>();
+        const size_t dot = script.rfind('.');
+        const auto room = m_roomClasses.find(ToLower(script.substr(0, dot)));
+        for (const auto& [line, object, method] : FindMethodCalls(lines))
+        {
+            std::string type;
+            std::string shown;
+            if (object == "chapter")
+                type = shown = "CGameChapter";
+            else if (object == "cursor")
+                type = shown = "CQeCursor";
+            else if (object == "room" && room != m_roomClasses.end())
+            {
+                type = m_classes->RoomTable(room->second);
+                shown = "a " + room->second + " room";
+            }
+            if (type.empty() || m_classes->Has(type, method))
+                continue;
+            PAdd(file, line,
+                 "\"" + object + "\" (" + shown + ") has no method \"" + method +
+                     "\": the call stops the handler when it runs" + m_classes->Near(type, method));
+        }
+    }
+
+    // " (did you mean "<key>"?)" for a slip of a known key, else "".
+    static std::string PDidYouMean(const std::string& key, bool (*known)(const std::string&))
+    {
+        const std::string near = qe::NearKey(key, known);
+        return near.empty() ? std::string() : " (did you mean \"" + near + "\"?)";
+    }
+
+    // A journal record's (and "_templates.ini"'s) key that no page content reads is
+    // taken by none: named with its line and the key it may stand for.
+    void PCheckJournalKeys(const std::wstring& chapter)
+    {
+        std::wstring journal = chapter + L"/Journal";
+        for (const std::wstring& folder : PFolders(chapter))
+            if (EqualNoCaseW(folder, L"Journal"))
+                journal = chapter + L"/" + folder;
+        for (const std::wstring& name : PFiles(journal, L"ini"))
+        {
+            aOptionsFile ini;
+            std::vector<std::string> lines;
+            if (!PIni(journal + L"/" + name, ini, lines))
+                continue;
+            const std::string file = PNarrow(journal + L"/" + name);
+            for (const aOptionsFile::Section& section : ini.GetSections())
+                for (const aOptionsFile::Key& key : section.GetKeys())
+                {
+                    if (qe::IsJournalKey(key.name))
+                        continue;
+                    PAdd(file, key.line,
+                         "unknown key \"" + key.name + "\" in section [" + section.GetName() + "]" +
+                             PDidYouMean(key.name, &qe::IsJournalKey) + ": no journal content reads it");
+                }
+        }
+    }
+
     // The room's size as the game takes it: "RoomSize", else its background's, else the screen's.
     // False when the background's size cannot be told.
-    static bool PRoomSize(const std::wstring& folder, const aOptionsFile& roomIni, aOptionsFile& description,
-                          float& roomW, float& roomH)
+    bool PRoomSize(const std::wstring& folder, const aOptionsFile& roomIni, aOptionsFile& description,
+                   float& roomW, float& roomH) const
     {
-        roomW = 1024.0f;
-        roomH = 768.0f;
+        roomW = m_screenW;
+        roomH = m_screenH;
         const aOptionsFile::Section* room = nullptr;
         for (const aOptionsFile::Section& section : roomIni.GetSections())
             if (room == nullptr && EqualNoCase(section.GetName(), "Room"))
@@ -1322,6 +1512,7 @@ private:
             std::vector<std::string> lines;
             if (!PLines(chapter + L"/" + script, lines))
                 continue;
+            PCheckMethods(PNarrow(chapter + L"/" + script), lines, PNarrow(script));
             for (const auto& [line, room] : FindRoomJumps(lines))
             {
                 if (listed.count(room) != 0)
@@ -1901,6 +2092,11 @@ private:
     std::set<std::string> m_allObjects;
     std::vector<Finding>& m_findings;
     const std::filesystem::path m_disk;
+    // Room name (lower-cased) to its room.ini class.
+    std::map<std::string, std::string> m_roomClasses;
+    std::unique_ptr<ScriptClasses> m_classes;
+    float m_screenW = static_cast<float>(kDefaultScreenWidth);
+    float m_screenH = static_cast<float>(kDefaultScreenHeight);
     // Lower-cased room name -> the folder of the chapter listing it.
     std::map<std::string, std::wstring> m_listed;
     std::set<std::string> m_globalIds;
@@ -2092,6 +2288,58 @@ std::vector<std::pair<int, std::string>> PQuotedCalls(const std::vector<std::str
 std::vector<std::pair<int, std::string>> FindRoomJumps(const std::vector<std::string>& lines)
 {
     return PQuotedCalls(lines, {"JumpRoom(", "JumpCloseup("});
+}
+
+std::vector<std::tuple<int, std::string, std::string>> FindMethodCalls(const std::vector<std::string>& script)
+{
+    const std::vector<std::string> lines = PCode(script, true);
+    std::vector<std::tuple<int, std::string, std::string>> found;
+    const auto word = [](const char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        const std::string& text = lines[i];
+        char quote = 0;
+        for (size_t at = 0; at < text.size(); ++at)
+        {
+            const char c = text[at];
+            // Quoted text is no code.
+            if (quote != 0)
+            {
+                if (c == '\\')
+                    ++at;
+                else if (c == quote)
+                    quote = 0;
+                continue;
+            }
+            if (c == '"' || c == '\'')
+            {
+                quote = c;
+                continue;
+            }
+            if (!word(c) || (at > 0 && (word(text[at - 1]) || text[at - 1] == '.' || text[at - 1] == ':')))
+                continue;
+            size_t end = at;
+            while (end < text.size() && word(text[end]))
+                ++end;
+            const std::string object = text.substr(at, end - at);
+            size_t next = end;
+            while (next < text.size() && (text[next] == ' ' || text[next] == '\t'))
+                ++next;
+            if (next < text.size() && text[next] == ':' && (object == "chapter" || object == "room" || object == "cursor"))
+            {
+                ++next;
+                while (next < text.size() && (text[next] == ' ' || text[next] == '\t'))
+                    ++next;
+                size_t stop = next;
+                while (stop < text.size() && word(text[stop]))
+                    ++stop;
+                if (stop > next)
+                    found.emplace_back(static_cast<int>(i) + 1, object, text.substr(next, stop - next));
+            }
+            at = end - 1;
+        }
+    }
+    return found;
 }
 
 std::vector<std::string> FindExcludedItems(const std::vector<std::string>& lines)
@@ -2316,6 +2564,41 @@ std::string FormatFinding(const Finding& finding)
            finding.text;
 }
 
+std::pair<int32_t, int32_t> ReadGameScreen(const std::filesystem::path& data, std::vector<Finding>& findings)
+{
+    std::pair<int32_t, int32_t> size(kDefaultScreenWidth, kDefaultScreenHeight);
+    // "home:" is the program's folder, the one that holds its data folder or archive.
+    std::filesystem::path home = data.lexically_normal();
+    if (!home.has_filename())
+        home = home.parent_path();
+    const std::filesystem::path file = home.parent_path() / "Game.ini";
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error))
+        return size;
+    aOptionsFile ini;
+    if (!ini.Load(RealPath(file)))
+    {
+        findings.push_back(Finding{file.string(), 0, "cannot be read: the screen is taken as " +
+                                                         std::to_string(size.first) + " x " +
+                                                         std::to_string(size.second)});
+        return size;
+    }
+    if (!ini.SetSection("Graphics"))
+        return size;
+    for (const auto& [key, side] : {std::pair<const char*, int32_t*>("ScrWidth", &size.first),
+                                    std::pair<const char*, int32_t*>("ScrHeight", &size.second)})
+    {
+        int32_t refused = 0;
+        if (!ReadScreenSide(ini, key, *side, refused))
+            findings.push_back(Finding{file.string(), ini.GetLine("Graphics", key),
+                                       std::string(key) + " " + std::to_string(refused) +
+                                           " is not a screen size (" + std::to_string(kMinScreenSide) + ".." +
+                                           std::to_string(kMaxScreenSide) + "): the game keeps " +
+                                           std::to_string(*side)});
+    }
+    return size;
+}
+
 bool CheckData(const std::filesystem::path& data, const std::filesystem::path& archive,
                std::vector<Finding>& findings)
 {
@@ -2383,6 +2666,8 @@ bool CheckData(const std::filesystem::path& data, const std::filesystem::path& a
         ~Restore() { SetLog(&log); }
     } const restore{previous};
     PChecker checker(findings, isFolder ? data : std::filesystem::path());
+    const std::pair<int32_t, int32_t> screen = ReadGameScreen(data, findings);
+    checker.SetScreen(screen.first, screen.second);
     checker.Run();
     checker.CheckReadable();
     if (isFolder)

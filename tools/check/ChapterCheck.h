@@ -2,9 +2,11 @@
 
 #include "quest/objects/DataKeys.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -30,6 +32,11 @@ struct Finding
 bool CheckData(const std::filesystem::path& data, const std::filesystem::path& archive,
                std::vector<Finding>& findings);
 
+// The screen size the game reads from the "Game.ini" beside the data folder or
+// archive (its program's folder), by the game's own rule; 1024 x 768 without
+// one. A size the game refuses is a finding, named by the file's path.
+std::pair<int32_t, int32_t> ReadGameScreen(const std::filesystem::path& data, std::vector<Finding>& findings);
+
 // "file:line: text", or "file: text" for line 0.
 std::string FormatFinding(const Finding& finding);
 
@@ -39,6 +46,9 @@ std::vector<std::pair<int, int>> FindTaskCounts(const std::vector<std::string>& 
 // The rooms a script jumps to: (line, room) of every "JumpRoom('<room>'" or
 // "JumpCloseup('<room>'" (either quote) outside a "--" comment.
 std::vector<std::pair<int, std::string>> FindRoomJumps(const std::vector<std::string>& lines);
+// (line, object, method) of every call "chapter:<method>(", "room:<method>(" or
+// "cursor:<method>(" (a ':' after the object's name) outside comments and quoted text.
+std::vector<std::tuple<int, std::string, std::string>> FindMethodCalls(const std::vector<std::string>& lines);
 // The names a script keeps out of the hidden-object draw: "ExcludeFromRandom('<name>'".
 std::vector<std::string> FindExcludedItems(const std::vector<std::string>& lines);
 // (line, name) of every item a script compares the cursor's with: "IsItemNameEqual('<name>'".

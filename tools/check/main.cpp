@@ -27,6 +27,8 @@ const char* const kUsage = "usage: vorn-check <data folder or archive.pak> [--ar
                            "\"_locations\"): the game reads only one of them, and each such pair is a\n"
                            "finding. Only a category folder under \"_Locations\" may have two spellings:\n"
                            "the rooms under both are found.\n"
+                           "Screen: places on the screen are judged on the size \"Game.ini\" beside the data\n"
+                           "folder or archive sets ([Graphics] ScrWidth, ScrHeight), else 1024 x 768.\n"
                            "Exit status: 0 clean, 1 findings, 2 unreadable data or wrong use.\n";
 
 } // namespace

@@ -196,6 +196,26 @@ TEST_F(ShellTest, CloseTheGameRefusesKeepsRunning)
     EXPECT_EQ(other.closeRequests, 0);
 }
 
+// A termination request (a signal): the game saves and tells as at any close,
+// but the box it shows is only logged and written out, nothing waits for an
+// answer, and a refusal does not keep the window.
+TEST_F(ShellTest, TerminationClosesWithoutWaitingForAnAnswer)
+{
+    ASSERT_NE(Start(), nullptr);
+    game.closeAnswer = [](int) {
+        IMsgBox::GetInstance()->Show(L"The game could not be saved.", MSGBOX_ERROR);
+        return false;
+    };
+    platform::WindowEvent terminate{WindowEventKind::Close};
+    terminate.terminate = true;
+    windows.Push(terminate, 2);
+    EXPECT_EQ(RunApplication(), 0);
+    EXPECT_EQ(game.closeRequests, 1);
+    EXPECT_FALSE(windows.GetState().exists);
+    EXPECT_TRUE(boxes.Shown().empty()) << "no box that waits";
+    EXPECT_EQ(Count(LogText(), "nobody is asked: Shell Test Error! The game could not be saved."), 1u) << LogText();
+}
+
 TEST_F(ShellTest, InactiveRunsNoFramesAndWaits)
 {
     WinApplication* const app = Start();

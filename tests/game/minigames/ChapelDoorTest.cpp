@@ -907,7 +907,8 @@ TEST_F(ChapelDoorTest, AMissingItemLeavesTheDoorInertWithOneLogLine)
     door.Update(0.05f);
     door.Solve();
     door.OnExit();
-    EXPECT_EQ(Lua("return wins"), "0");
+    // Only the skip, the player's way on, pays off as a solve would.
+    EXPECT_EQ(Lua("return wins"), "1");
     // Its saved form is whole and reads back.
     const auto unit = Saved();
     Read(*unit);

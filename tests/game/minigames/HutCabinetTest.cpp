@@ -394,15 +394,17 @@ TEST_F(HutCabinetTest, RoomDataThatCannotMakeAGridLeavesThePuzzleInert)
         CHutCabinetMG& hut = LoadHut(c.puzzle);
         EXPECT_TRUE(hut.IsInert());
         EXPECT_TRUE(Logged(c.line));
-        // No input, drawing or event of its own.
+        // No input, drawing or event of its own: only the skip, the player's
+        // way on, pays off as a solve would.
         Press({110, 300});
         MoveTo({300, 300});
         Release({300, 300});
-        hut.Solve();
         hut.Update(0.02f);
         EXPECT_EQ(hut.GetDraggedPiece(), -1);
-        EXPECT_FALSE(hut.IsSolved());
         EXPECT_EQ(Wins(), "0");
+        hut.Solve();
+        EXPECT_FALSE(hut.IsSolved());
+        EXPECT_EQ(Wins(), "1");
     }
 }
 

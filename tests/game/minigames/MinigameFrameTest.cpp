@@ -280,10 +280,14 @@ TEST_F(MinigameFrameTest, AMissingItemLeavesThePuzzleInert)
     puzzle.Update(0.02f);
     puzzle.Render();
     EXPECT_FALSE(ClickKnob());
+    EXPECT_EQ(Lua("return won"), "nil");
+    EXPECT_TRUE(puzzle.IsUnplayable());
+    // Only the skip, the player's way on, pays off as a solve would.
     puzzle.Solve();
     puzzle.OnExit();
     EXPECT_TRUE(puzzle.calls.empty());
-    EXPECT_EQ(Lua("return won"), "nil");
+    EXPECT_EQ(Lua("return won"), "true");
+    EXPECT_FALSE(puzzle.IsUnplayable());
     // Its saved form stays whole.
     const auto unit = Saved();
     Read(*unit);

@@ -362,9 +362,11 @@ TEST_F(SlingshotTest, AMissingItemLeavesTheRoomInert)
     Pull(-100, 10);
     Release();
     sling.Update(1.0f);
+    EXPECT_EQ(Lua("return wins, misses"), "0,0");
+    // Only the skip, the player's way on, pays off as a solve would.
     sling.Solve();
     EXPECT_EQ(Pos("SLINGSHOT_STONE"), kStoneHome);
-    EXPECT_EQ(Lua("return wins, misses"), "0,0");
+    EXPECT_EQ(Lua("return wins, misses"), "1,0");
 }
 
 // A room size of no width or height once left no aiming range, its shots never

@@ -439,9 +439,11 @@ TEST_F(TavernBoxTest, DataTheBoxCannotUseIsLoggedAtInit)
         Logged("TavernBoxMG::Init(). Room \"Hall\", item \"SYM2\" not found! The puzzle stays inactive."));
     Lua("room:Start()");
     box.Update(0.25f);
+    EXPECT_EQ(Wins(), "0");
+    // Only the skip, the player's way on, pays off as a solve would.
     box.Solve();
     box.OnExit();
-    EXPECT_EQ(Wins(), "0");
+    EXPECT_EQ(Wins(), "1");
 }
 
 TEST_F(TavernBoxTest, ASaveMidTurnRoundTripsAndTheLoadFinishesTheTurn)

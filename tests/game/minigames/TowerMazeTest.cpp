@@ -388,6 +388,8 @@ TEST_F(TowerMazeTest, LeavingMidFadeStopsTheFade)
     EXPECT_EQ(Shown(), "A:255 B:255 D:255 - ");
 }
 
+// A maze that cannot be played says why and stays inert; its skip, shown in
+// every mode, pays off once as a played solve would.
 TEST_F(TowerMazeTest, RoomsWithoutStonesOrWithMissingItemsStayInert)
 {
     struct Case
@@ -395,28 +397,47 @@ TEST_F(TowerMazeTest, RoomsWithoutStonesOrWithMissingItemsStayInert)
         const char* name;
         const char* links;
         const char* line;
+        const char* goal; // the goal's objects.ini section in place of the test's; null: kept
     };
     const Case cases[] = {
-        {"no section", "", "no stones in a section [Links] of "},
-        {"a misspelt section", "[Link]\nA = B\nB =\n", "no stones in a section [Links] of "},
-        {"no key", "[Links]\n", "no stones in a section [Links] of "},
-        {"a key without an item", "[Links]\nA = B\nE = A\n", "stone \"E\" at "},
+        {"no section", "", "no stones in a section [Links] of ", nullptr},
+        {"a misspelt section", "[Link]\nA = B\nB =\n", "no stones in a section [Links] of ", nullptr},
+        {"no key", "[Links]\n", "no stones in a section [Links] of ", nullptr},
+        {"a key without an item", "[Links]\nA = B\nE = A\n", "stone \"E\" at ", nullptr},
+        {"links that no longer reach the goal", "[Links]\nA = B\nB = A, D\nD = B\nC =\n",
+         "no way of [Links] in ", nullptr},
+        {"a goal whose picture is missing", kLinks,
+         "the goal stone \"C\" (the last of [Links] in ", "[C]\nClass=sprite\nPosition=200 300\n"},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         log.Clear();
+        std::string objects = MazeObjects();
+        if (c.goal != nullptr)
+            objects = objects.substr(0, objects.find("[C]")) + c.goal;
+        Write("objects.ini", objects);
         CTowerMazeMG& maze = LoadMaze(c.links);
         EXPECT_TRUE(maze.IsInert());
+        EXPECT_TRUE(maze.IsUnplayable());
         EXPECT_TRUE(Logged(std::string("TowerMazeMG::Init(). Room \"Hall\", ") + c.line));
         EXPECT_TRUE(Logged("The puzzle stays inactive."));
+        if (c.goal == nullptr && std::string(c.name).find("reach") != std::string::npos)
+        {
+            EXPECT_TRUE(Logged(" leads from the start stone \"A\" to the goal \"C\"!"));
+        }
         Press("B");
         maze.Update(kFrame);
+        EXPECT_FALSE(maze.IsRunning());
+        maze.Solve();
         maze.Solve();
         maze.OnExit();
         EXPECT_FALSE(maze.IsRunning());
-        EXPECT_EQ(Wins(), "0");
+        EXPECT_EQ(Wins(), "1");
+        EXPECT_FALSE(maze.IsUnplayable());
     }
+    Write("objects.ini", MazeObjects());
+    EXPECT_FALSE(LoadMaze().IsUnplayable());
 }
 
 // A way to a stone with no item is left out, and a stone linked to without a

@@ -120,6 +120,33 @@ TEST_F(SkipButtonTest, RefreshFollowsRoomModeAndRecharge)
     }
 }
 
+// A puzzle that judged itself unplayable as it started: its skip shows, ready,
+// in every mode and whether or not its script allowed it; once used it goes.
+TEST_F(SkipButtonTest, AnUnplayablePuzzlesSkipShowsInEveryMode)
+{
+    class StuckRoom : public CGameRoom
+    {
+    public:
+        bool IsUnplayable() const override { return !solved; }
+        void Solve() override { solved = true; }
+        bool solved = false;
+    };
+    CSolve* const dialog = LoadSolve();
+    ASSERT_NE(dialog, nullptr);
+    const auto stuck = std::make_shared<StuckRoom>();
+    for (const char* mode : {"0", "1", "7"})
+        for (const bool allowed : {false, true})
+        {
+            SetMode(mode);
+            stuck->GetSolveData() = SolveData{allowed, 0.0f};
+            dialog->SetRoom(stuck);
+            EXPECT_EQ(Look(*dialog), "enabled") << mode << allowed;
+        }
+    dialog->Solve();
+    EXPECT_TRUE(stuck->solved);
+    EXPECT_EQ(Look(*dialog), "hidden") << "mode 7 offers none once the puzzle is skipped";
+}
+
 TEST_F(SkipButtonTest, RechargeContinuesFromTheRoomsTimeAndClampsAtTheEnd)
 {
     CSolve* const dialog = LoadSolve();

@@ -103,7 +103,8 @@ TEST(ChapterCheckTest, ACleanChapterHasNoFindingAsAFolderOrAnArchive)
     const test::TempDir loose;
     loose.Write("_locations/village/cellar/items.ini", "[skull]\nIsISpyItem=1\n[cup]\nIsISpyItem=1\nVisibel=0\n");
     EXPECT_EQ(Listed(Check(loose.Path(), packed / "chapter.pak")),
-              "_locations/village/cellar/items.ini:5: unknown key \"Visibel\" in section [cup]\n");
+              "_locations/village/cellar/items.ini:5: unknown key \"Visibel\" in section [cup] (did you mean "
+              "\"Visible\"?)\n");
 }
 
 struct BrokenChapter
@@ -148,7 +149,26 @@ const BrokenChapter kBroken[] = {
      "cellar {Position=0 0;Clikable=0}\nm_trapdoor {Position=400 300}\nskull {Position=10 10}\ncup {Position=2 2}\n",
      "_Locations/Village/Cellar/layouts.list:1: unknown key \"Clikable\" of \"cellar\""},
     {"misspelt room key", "_Locations/Village/Cellar/room.ini", "[Room]\nClass=GameRoom\nRoomSise=800 600\n",
-     "_Locations/Village/Cellar/room.ini:3: unknown key \"RoomSise\" in section [Room]"},
+     "_Locations/Village/Cellar/room.ini:3: unknown key \"RoomSise\" in section [Room] (did you mean \"RoomSize\"?)"},
+    {"misspelt chapter method", "_Chapters/Main/_chapter.lua",
+     "function OnStart()\n  chapter:JumpRom('Cellar') -- chapter:Nothing()\n  LogError('chapter:Nothing()')\nend\n",
+     "_Chapters/Main/_chapter.lua:2: \"chapter\" (CGameChapter) has no method \"JumpRom\": the call stops the "
+     "handler when it runs (did you mean \"JumpRoom\"?)"},
+    {"misspelt cursor method", "_Chapters/Main/_chapter.lua",
+     "function OnStart() chapter:JumpRoom('Cellar') end\nfunction OnClick() cursor : RemoveItm() end\n",
+     "_Chapters/Main/_chapter.lua:2: \"cursor\" (CQeCursor) has no method \"RemoveItm\""},
+    {"misspelt room method", "_Chapters/Main/Cellar.lua",
+     "function OnFirstEntry()\n  room.ispy:AddTasks(2, 5)\nend\nfunction OnEntry()\n  room:GetIten('skull')\nend\n",
+     "_Chapters/Main/Cellar.lua:5: \"room\" (a GameRoom room) has no method \"GetIten\": the call stops the "
+     "handler when it runs (did you mean \"GetItem\"?)"},
+    {"misspelt journal key", "_Chapters/Main/Journal/letter.ini", "[text]\nTextI=letter\n",
+     "_Chapters/Main/Journal/letter.ini:2: unknown key \"TextI\" in section [text] (did you mean \"TextID\"?): no "
+     "journal content reads it"},
+    {"journal key of no content", "_Chapters/Main/Journal/letter.ini", "[text]\nTextID=letter\nColour=FF000000\n",
+     "_Chapters/Main/Journal/letter.ini:3: unknown key \"Colour\" in section [text]: no journal content reads it"},
+    {"misspelt journal template key", "_Chapters/Main/Journal/_templates.ini", "[big]\nFontSzie=30\n",
+     "_Chapters/Main/Journal/_templates.ini:2: unknown key \"FontSzie\" in section [big] (did you mean "
+     "\"FontSize\"?)"},
     {"misspelt puzzle key", "_Locations/Village/Cellar/room.ini",
      "[Room]\nClass=HutCabinetMG\n[Puzzle]\nScrCoord=100 100\nChestSiz=3 6\n[MapRoute]\n0=+++\n",
      "_Locations/Village/Cellar/room.ini:5: unknown key \"ChestSiz\" in section [Puzzle] of a HutCabinetMG room"},
@@ -616,6 +636,54 @@ TEST(ChapterCheckTest, MazeValuesTheGameTakesSilentlyAreFindings)
         const std::string listed = Listed(Check(dir.Path()));
         EXPECT_NE(listed.find(room + one.finding), std::string::npos) << listed;
         EXPECT_EQ(size_t(std::count(listed.begin(), listed.end(), '\n')), one.count) << listed;
+    }
+}
+
+// A close-up's place is judged on the screen the game draws: the size the
+// "Game.ini" beside the data sets, by the game's rule (a size it refuses keeps
+// 1024 x 768, and is a finding of its own).
+TEST(ChapterCheckTest, ShowPosIsJudgedOnTheScreenGameIniSets)
+{
+    struct Case
+    {
+        const char* gameIni; // null: none
+        const char* showPos;
+        const char* finding; // "": clean
+        long findings;
+    };
+    const Case kCases[] = {
+        {nullptr, "700 0", "ShowPos 700 0 puts the close-up (400 x 300) partly or wholly off the 1024 x 768 screen",
+         1},
+        {"[Graphics]\nScrWidth=1280\nScrHeight=800\n", "700 0", "", 0},
+        {"[Graphics]\nScrWidth=800\nScrHeight=600\n", "500 0", "off the 800 x 600 screen", 1},
+        {"[Graphics]\nScrWidth=800\nScrHeight=600\n", "0 400", "off the 800 x 600 screen", 1},
+        // Refused: the close-up is judged on 1024 x 800 too.
+        {"[Game]\nLanguage=INT\n[Graphics]\nScrWidth=100\nScrHeight=800\n", "700 0",
+         "Game.ini:4: ScrWidth 100 is not a screen size (320..8192): the game keeps 1024", 2},
+    };
+    for (const Case& one : kCases)
+    {
+        SCOPED_TRACE(one.showPos);
+        const test::TempDir home;
+        const test::TempDir dir;
+        WriteCleanChapter(dir);
+        WriteMaze(dir);
+        dir.Write("_Locations/Village/Maze/room.ini", std::string("[Room]\nClass=TowerMazeMG\nRoomSize=400 300\n"
+                                                                  "ShowPos=") +
+                                                          one.showPos + "\n[Links]\nA = B\nB = A, C\nC =\n");
+        std::filesystem::copy(dir.Path(), home.Path() / "GameData", std::filesystem::copy_options::recursive);
+        if (one.gameIni != nullptr)
+            home.Write("Game.ini", one.gameIni);
+        const std::string listed = Listed(Check(home.Path() / "GameData"));
+        if (*one.finding == '\0')
+        {
+            EXPECT_EQ(listed, "");
+        }
+        else
+        {
+            EXPECT_NE(listed.find(one.finding), std::string::npos) << listed;
+        }
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), one.findings) << listed;
     }
 }
 
