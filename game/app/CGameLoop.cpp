@@ -551,9 +551,16 @@ bool CGameLoop::Update(float dt)
 void CGameLoop::PClosePauseDialog()
 {
     if (m_pauseDialog == nullptr)
+    {
         m_pauseDialog = m_engine->GetDialogManager().GetDialog("Pause");
-    else if (vorn::GUI::Widget* const window = m_pauseDialog->GetWindow();
-             window != nullptr && window->IsVisible(true))
+        return;
+    }
+    // The click that woke the window is the pause's: it stays until the button
+    // is let go, so that the release turns nothing under it.
+    for (int32_t button = 0; button < 3; ++button)
+        if (m_inputServer->GetMouseButtonState(button) != vorn::KEY_UP)
+            return;
+    if (vorn::GUI::Widget* const window = m_pauseDialog->GetWindow(); window != nullptr && window->IsVisible(true))
         m_pauseDialog->Close();
 }
 

@@ -708,8 +708,10 @@ void CGamePanel::Update(float dt)
 
 bool CGamePanel::PPressedOnRestingHint() const
 {
-    // A disabled button takes no click: the press is seen here instead.
-    if (m_btnHint == nullptr || m_hintState == HS_Ready || !IsChapterWorking() || !m_btnHint->IsVisible(false))
+    // A disabled button takes no click: the press is seen here instead. A mode
+    // without a hint time never charges it: there is nothing to wait for.
+    if (m_btnHint == nullptr || m_hintState == HS_Ready || !IsChapterWorking() || !m_btnHint->IsVisible(false) ||
+        PHintTime() <= 0.0f)
         return false;
     const vorn::aInputServer* const input = vorn::aInputServer::GetInstance();
     const vorn::GUI::Server* const gui = vorn::GUI::Server::GetInstance();

@@ -192,7 +192,7 @@ private:
     bool PVideoDone(int32_t which) const;
     bool PDebugReadyKey() const;
     // The left button went down this frame on the hint button while it is not
-    // ready (recharging, or its charge just spent).
+    // ready (recharging, or its charge just spent) in a mode that charges it.
     bool PPressedOnRestingHint() const;
     bool PClickOnRoom(int32_t x, int32_t y) const;
     void PDrawVideo(int32_t which, const vorn::aVector2& at) const;

@@ -16,6 +16,7 @@
 #include "game/ui/CGamePanel.h"
 #include "game/ui/CPersComment.h"
 #include "game/ui/DialogWidgets.h"
+#include "quest/script/CDialogManager.h"
 #include "quest/world/CChapterBase.h"
 #include "quest/world/CQuestEngine.h"
 
@@ -269,6 +270,10 @@ void CIntroText::Update(float dt)
     {
         const vorn::aInputServer* const input = vorn::aInputServer::GetInstance();
         if (input == nullptr || input->GetMouseButtonState(0) != vorn::KEY_RELEASED)
+            break;
+        // A click on a window over the page (the pause's) is that window's.
+        if (const qe::CDialogManager* const ui = qe::CDialogManager::GetInstance();
+            ui != nullptr && ui->IsCoveredByModal(*this))
             break;
         m_timer = 0.0f;
         m_state = ST_FadeOut;

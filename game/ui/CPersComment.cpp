@@ -9,6 +9,7 @@
 #include "engine/gui/Widget.h"
 #include "game/ui/CGameSettings.h"
 #include "game/ui/DialogWidgets.h"
+#include "quest/script/CDialogManager.h"
 #include "quest/script/CQeSetup.h"
 #include "quest/world/CChapterBase.h"
 #include "quest/world/CQuestEngine.h"
@@ -264,7 +265,10 @@ void CPersComment::Update(float dt)
     case RS_Showing:
     {
         const vorn::aInputServer* const input = vorn::aInputServer::GetInstance();
-        if (input != nullptr && input->GetMouseButtonState(0) == vorn::KEY_RELEASED)
+        const qe::CDialogManager* const ui = qe::CDialogManager::GetInstance();
+        // A click on a window over the remark (the pause's) is that window's.
+        if (input != nullptr && input->GetMouseButtonState(0) == vorn::KEY_RELEASED &&
+            (ui == nullptr || !ui->IsCoveredByModal(*this)))
         {
             const vorn::Point mouse = input->GetMousePos();
             if (window->GetAbsoluteRect().Contains(mouse.x, mouse.y))

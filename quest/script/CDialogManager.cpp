@@ -161,6 +161,20 @@ CDialogBase* CDialogManager::GetTopModalDialog() const
     return IsModal() ? m_shown.back() : nullptr;
 }
 
+bool CDialogManager::IsCoveredByModal(const CDialogBase& dialog) const
+{
+    const CDialogBase* const top = GetTopModalDialog();
+    if (top == nullptr || top == &dialog)
+        return false;
+    const Widget* const own = dialog.GetWindow();
+    const Widget* const over = top->GetWindow();
+    if (own == nullptr || over == nullptr || own->GetParent() == nullptr || own->GetParent() != over->GetParent())
+        return false;
+    const std::vector<Widget*>& order = own->GetParent()->GetRenderOrder();
+    const auto ownAt = std::find(order.begin(), order.end(), own);
+    return ownAt != order.end() && std::find(ownAt, order.end(), over) != order.end();
+}
+
 uint32_t CDialogManager::CountModalOnTop() const
 {
     uint32_t count = 0;

@@ -75,6 +75,9 @@ public:
     // Whether the top of the shown list is modal.
     bool IsModal() const;
     CDialogBase* GetTopModalDialog() const;
+    // Whether the top modal dialog is another one, drawn over the dialog's
+    // window: clicks there are that dialog's.
+    bool IsCoveredByModal(const CDialogBase& dialog) const;
     // Modal dialogs on top of the shown list, down to the first non-modal one.
     uint32_t CountModalOnTop() const;
     // The GUI's input and update, then each dialog whose window is shown.

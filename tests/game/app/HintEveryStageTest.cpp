@@ -8,6 +8,7 @@
 #include "game/app/CHintAnimManager.h"
 #include "game/app/CHintSystem.h"
 #include "game/ui/CGamePanel.h"
+#include "game/ui/CGameSettings.h"
 #include "engine/graphics/resources/aResManager.h"
 #include "game/ui/CPersComment.h"
 #include "quest/objects/CItemEffect.h"
@@ -158,6 +159,29 @@ TEST_F(HintEveryStageTest, APressWhileTheHintRechargesIsAnswered)
                                           ? std::string()
                                           : std::string("the press changed the hint's state");
                            }})});
+    // A mode without a hint time (or a profile's mode the data no longer has)
+    // never charges the hint: the player is not told to wait for it.
+    steps.push_back({"the hint pressed in a mode without hints", arrival::Always(),
+                     [](Playthrough& run)
+                     {
+                         auto* const settings = CGameSettings::GetInstance();
+                         const auto* const remarks = run.DialogAs<CPersComment>("PersComment");
+                         if (settings == nullptr || remarks == nullptr)
+                             return std::string("no game settings or remarks");
+                         for (GameModeSettings& mode : settings->GameModes)
+                             mode.HintTime = 0.0f;
+                         for (int frame = 0; frame < 3000 && !remarks->GetQueue().empty(); ++frame)
+                             run.Frame();
+                         if (!remarks->GetQueue().empty())
+                             return std::string("the earlier remarks never went");
+                         const std::string clicked = arrival::ClickWidget("GamePanel", {"btn_hint"})(run);
+                         if (!clicked.empty())
+                             return clicked;
+                         for (const CPersComment::Remark& remark : remarks->GetQueue())
+                             if (remark.id == "HINT_RECHARGING")
+                                 return std::string("the player is told to wait for a hint that never charges");
+                         return std::string();
+                     }});
     Playthrough run(Device());
     EXPECT_EQ(run.Run(steps), "");
 }

@@ -80,6 +80,13 @@ TEST_F(IntroTextChapterTest, TheLastPartSendsTheChapterToTheRoomItNames)
     intro->Show();
     ASSERT_TRUE(StepUntil([&] { return intro->GetState() == CIntroText::ST_Waiting; }));
     EXPECT_EQ(Room(), "Gate");
+    // The click that wakes the paused window lands on the pause, not on the
+    // page: its release turns nothing.
+    loop->OnActivate(false);
+    loop->OnActivate(true);
+    Click();
+    Step(1.0f / 60);
+    EXPECT_EQ(intro->GetState(), CIntroText::ST_Waiting) << "the click that resumed the game turned the page";
     Click();
     ASSERT_TRUE(StepUntil([&] { return !intro->IsShown(); }));
     EXPECT_TRUE(StepUntil([&] { return Room() == "Field"; }));

@@ -260,6 +260,30 @@ TEST_F(CPersCommentTest, AReleaseOutsidePausesTheTimerOneFrameAndOverThePanelCut
     EXPECT_EQ(dialog->GetQueue().front().state, CPersComment::RS_FadeOut);
 }
 
+// A modal window drawn over the remark (the pause, woken by a click) takes
+// that click: its release over the remark does not send the remark away.
+TEST_F(CPersCommentTest, AReleaseOnAModalWindowOverTheRemarkIsThatWindows)
+{
+    CPersComment* const dialog = LoadComment();
+    ASSERT_NE(dialog, nullptr);
+    Load("window Pause\n{\n  AreaRect 0 0 1024 768\n  Visible 0\n  Modal 1\n}\n", "pause.gui");
+    settings.PersComment.AppearTime = 100.0f;
+    AddString("SHORT", L"Hello");
+    dialog->Add("SHORT", false);
+    Frame(*dialog, 0.0f);
+    Frame(*dialog, 0.1f);
+    ASSERT_EQ(dialog->GetQueue().front().state, CPersComment::RS_Showing);
+    ui->ShowDialog("Pause");
+    Frame(*dialog, 0.0f, true, 200, 20);
+    Frame(*dialog, 0.0f, false, 200, 20);
+    EXPECT_EQ(dialog->GetQueue().front().state, CPersComment::RS_Showing);
+    // Drawn under the remark, a modal window takes nothing from it.
+    dialog->GetWindow()->MoveToFront();
+    Frame(*dialog, 0.0f, true, 200, 20);
+    Frame(*dialog, 0.0f, false, 200, 20);
+    EXPECT_EQ(dialog->GetQueue().front().state, CPersComment::RS_FadeOut);
+}
+
 TEST_F(CPersCommentTest, GenericRemarksCycleAndStartAgainFromZero)
 {
     CPersComment* const dialog = LoadComment();
