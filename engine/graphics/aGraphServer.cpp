@@ -135,6 +135,7 @@ aGraphServer::aGraphServer(uint16_t width, uint16_t height, bool fullScreen, boo
     const platform::WindowRect outer = rect.Outer();
     m_windowedWidth = static_cast<uint16_t>(outer.width);
     m_windowedHeight = static_cast<uint16_t>(outer.height);
+    m_placedFrame = windows.GetFrame();
 
     if (m_portrait)
     {
@@ -802,8 +803,36 @@ void aGraphServer::PPlaceFullscreenWindow()
 
 void aGraphServer::PPlaceWindowed()
 {
+    m_placedFrame = platform::WindowSystem().GetFrame();
     const WindowRectangle rect = ComputeWindowRect(m_gameWidth, m_gameHeight);
     platform::WindowSystem().SetOuterRect(rect.Outer());
+}
+
+bool aGraphServer::FollowWindowFrame()
+{
+    if (m_fullScreen || m_portrait)
+        return false;
+    platform::IWindowSystem& windows = platform::WindowSystem();
+    const platform::WindowFrame frame = windows.GetFrame();
+    if (frame == m_placedFrame)
+        return false;
+    m_placedFrame = frame;
+    platform::WindowRect work;
+    if (windows.GetWorkArea(work))
+        m_workArea = work;
+    const WindowRectangle rect = ComputeWindowRect(m_gameWidth, m_gameHeight);
+    const platform::WindowRect outer = rect.Outer();
+    m_windowedWidth = static_cast<uint16_t>(outer.width);
+    m_windowedHeight = static_cast<uint16_t>(outer.height);
+    // As at the start: a desktop too small for the framed window shows the game full screen.
+    if ((m_windowedWidth < m_gameWidth || m_windowedHeight < m_gameHeight) && PFullscreenMode() != nullptr)
+    {
+        LogFileOnly("aGraphServer: The window's frame leaves too little room, switch to fullscreen.");
+        SetFullscreen(true);
+        return true;
+    }
+    windows.SetOuterRect(outer);
+    return false;
 }
 
 void aGraphServer::SetFullscreen(bool on)

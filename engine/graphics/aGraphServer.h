@@ -103,6 +103,12 @@ public:
     // ---- IGraphics
     bool IsFullscreen() const override { return m_fullScreen; }
     bool CanSwitchFullscreen() const override;
+    // A window manager frames a window some time after it is shown, so a window
+    // placed without its frame may not fit the desktop with it. Called once a
+    // frame: when the frame is not the one the window was placed with, the
+    // window is placed again; a game that no longer fits goes full screen
+    // (true) where a mode exists, else the window is shrunk to fit.
+    bool FollowWindowFrame();
     bool IsDeviceReady() const override;
     ScreenRect GetScreenRect() const override { return ScreenRect{0, 0, m_gameWidth, m_gameHeight}; }
     void GetCursorHandle(CursorHandle& out) const override;
@@ -270,6 +276,8 @@ private:
     bool m_showFps = false;
     bool m_inScene = false;
     platform::WindowRect m_workArea;
+    // The frame the windowed window was last placed with.
+    platform::WindowFrame m_placedFrame;
 
     std::unique_ptr<platform::gfx::IAdapter> m_adapter;
     platform::gfx::Caps m_caps;

@@ -512,6 +512,9 @@ bool CGameLoop::Update(float dt)
     if (PReportDamagedData())
         return false;
     vorn::aSound::GetEngine().Update();
+    // The window's frame came late and left the game too little room: full screen now, and kept.
+    if (m_graphServer != nullptr && m_graphServer->FollowWindowFrame())
+        SaveFullScreen();
     if (m_inputServer != nullptr)
     {
         m_inputServer->Update();
@@ -742,8 +745,12 @@ void CGameLoop::PReportSaveNotices()
 
 void CGameLoop::SaveFullScreen()
 {
+    // Written at once, as the game mode is: a profile switch or a crash before the exit save kept it not.
     if (m_profileManager != nullptr && m_graphServer != nullptr)
+    {
         m_profileManager->GetCurrentProfile().SetPropertyBool("FullScreen", m_graphServer->IsFullscreen());
+        m_profileManager->SaveCurrentProfile();
+    }
     if (m_engine == nullptr)
         return;
     if (auto* const options =

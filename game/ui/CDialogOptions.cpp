@@ -245,7 +245,13 @@ void CDialogOptions::Update(float dt)
         return;
     const qe::CDialogManager* const ui = qe::CDialogManager::GetInstance();
     if (auto* const hint = dynamic_cast<CPopUpHint*>(ui != nullptr ? ui->GetDialog("PopUpHint") : nullptr))
-        hint->Track(dt);
+        hint->Track(dt, [this](const Widget& hovered) -> const Widget* {
+            // A label that turns its box tells what the box does.
+            for (const vorn::GUI::Checkbox* const box : {m_fullScreen, m_cursor, m_vsync, m_wide})
+                if (box != nullptr && hovered.GetName() == box->GetName() + "_label" && box->IsVisible(true))
+                    return box;
+            return nullptr;
+        });
 }
 
 void CDialogOptions::Show()

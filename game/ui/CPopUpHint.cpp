@@ -68,8 +68,16 @@ void CPopUpHint::Init(Widget* window)
     CDialogBase::Init(window);
     m_text = nullptr;
     m_owner = nullptr;
+    m_backings.clear();
     if (window == nullptr)
         return;
+    const vorn::Rect& own = window->GetArea();
+    for (Widget* const child : window->GetChildren())
+    {
+        const vorn::Rect& area = child->GetArea();
+        if (area.x <= 0 && area.y <= 0 && int64_t{area.x} + area.w >= own.w && int64_t{area.y} + area.h >= own.h)
+            m_backings.push_back(child);
+    }
     CDialogWidgets widgets("CPopUpHint::Init", GetName());
     m_text = widgets.Find<vorn::GUI::StaticText>(window, "info_text", "not a static text");
     widgets.Log();
@@ -95,7 +103,7 @@ bool CPopUpHint::PLeftButtonDown()
     return input != nullptr && PButtonDown(*input, 0);
 }
 
-void CPopUpHint::Track(float dt)
+void CPopUpHint::Track(float dt, const std::function<const Widget*(const Widget&)>& speaksFor)
 {
     if (GetWindow() == nullptr || GetWindow()->IsVisible(true))
         return;
@@ -105,7 +113,8 @@ void CPopUpHint::Track(float dt)
         !(m_lastX == m_openX && m_lastY == m_openY) && hovered != m_owner)
     {
         vorn::aResManager* const resources = vorn::aResManager::GetInstance();
-        const std::string id = "hint." + hovered->GetName();
+        const Widget* const shown = speaksFor ? speaksFor(*hovered) : nullptr;
+        const std::string id = "hint." + (shown != nullptr ? shown : hovered)->GetName();
         if (resources != nullptr && resources->GetString(id, "Options", false) != nullptr)
         {
             const vorn::Rect area = PRowOf(*hovered);
@@ -132,6 +141,11 @@ bool CPopUpHint::PFit(int32_t width, const std::wstring& text)
         m_text->SetSize(own.w, static_cast<uint16_t>(height));
         window->SetSize(vorn::ClampTo<uint16_t>(static_cast<int64_t>(own.w) + 2 * own.x),
                         vorn::ClampTo<uint16_t>(static_cast<int64_t>(own.h) + 2 * own.y));
+        for (Widget* const backing : m_backings)
+            if (backing != m_text)
+                backing->SetSize(
+                    vorn::ClampTo<uint16_t>(int64_t{window->GetArea().w} - backing->GetArea().x),
+                    vorn::ClampTo<uint16_t>(int64_t{window->GetArea().h} - backing->GetArea().y));
     }
     return true;
 }
@@ -170,10 +184,10 @@ void CPopUpHint::Open(int32_t x, int32_t y, int32_t width, const std::wstring& t
     if (top < 0)
         top = static_cast<int64_t>(y) + 24;
     if (top + area.h > screenH)
-        top = screenH - area.h;
+        top = std::max<int64_t>(screenH - area.h, 0);
     int64_t left = std::max<int64_t>(static_cast<int64_t>(x) - area.w / 2, 0);
     if (left + area.w > screenW)
-        left = screenW - area.w;
+        left = std::max<int64_t>(screenW - area.w, 0);
     PShowAt(left, top);
 }
 

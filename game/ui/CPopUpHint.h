@@ -3,7 +3,9 @@
 #include "quest/script/CDialogBase.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace vorn::GUI
 {
@@ -31,7 +33,9 @@ public:
     void Close() override;
 
     // The hover tracking that opens the hint (only while it is hidden).
-    void Track(float dt);
+    // speaksFor names the widget whose hint a hovered one shows (a box's
+    // label shows the box's); without it, or when it gives none, its own.
+    void Track(float dt, const std::function<const Widget*(const Widget&)>& speaksFor = nullptr);
     // Places the window above (or below) the anchor and fades it in.
     void Open(int32_t x, int32_t y, int32_t width, const std::wstring& text);
     // Opens on the owner's own row: after it, or before it where the screen
@@ -54,6 +58,9 @@ private:
     void PShowAt(int64_t left, int64_t top);
 
     vorn::GUI::StaticText* m_text = nullptr;
+    // The window's backings (children that fill it as the data lays it out):
+    // they follow its size, else the lines past the data's height lie bare.
+    std::vector<Widget*> m_backings;
     int32_t m_openX = -1;
     int32_t m_openY = -1;
     int32_t m_lastX = -1;

@@ -57,6 +57,12 @@ struct WindowFrame
     int32_t top = 0;
     int32_t right = 0;
     int32_t bottom = 0;
+
+    bool operator==(const WindowFrame& o) const
+    {
+        return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
+    }
+    bool operator!=(const WindowFrame& o) const { return !(*this == o); }
 };
 
 // The outer rectangle of a window whose client is width x height: shrunk to fit

@@ -419,7 +419,7 @@ window PickItems
   shape Back
   {
     AreaRect 0 0 400 300
-    FillColor E0261A10
+    FillColor FF261A10
   }
   widget ItemRegion
   {

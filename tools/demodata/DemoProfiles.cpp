@@ -167,7 +167,7 @@ const char* const kCommonStrings = "\xEF\xBB\xBF"
                                    "bad_currentprofile = \"That profile cannot be loaded.\"\n"
                                    "options_isportreitmode = \"Full screen is not available on a portrait "
                                    "screen.\"\n"
-                                   "options_onlyfullscreen = \"Full screen is not available here.\"\n"
+                                   "options_onlyfullscreen = \"A window would not fit this screen: the game plays full screen.\"\n"
                                    "profile_choose_first = \"Choose a player in the list, or make one with New.\"\n"
                                    "profile_name_empty = \"Type a name first.\"\n";
 

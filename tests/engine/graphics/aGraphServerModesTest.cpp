@@ -243,6 +243,44 @@ TEST_F(aGraphServerStart, LowResolutionStartsInFullScreenWhenAModeExists)
     EXPECT_EQ(graphics.GetWindowHeight(), 715);
 }
 
+// A window manager frames the window only some time after it is shown: the
+// window placed without a frame is placed again with it, and a game that no
+// longer fits the desktop goes full screen (or, without a mode, shrinks).
+TEST_F(aGraphServerStart, AFrameThatComesLateIsFollowed)
+{
+    test::TestPreferences preferences;
+    windows.SetFrameOnceShown(true);
+    windows.SetFrame(platform::WindowFrame{1, 20, 1, 1});
+    const struct
+    {
+        const char* what;
+        int32_t workHeight;
+        std::vector<DisplayMode> modes;
+        bool full;
+        platform::WindowRect outer;
+    } cases[] = {
+        {"a tall desktop: the frame finds room", 1000, {M(1024, 768, 60)}, false, {127, 106, 1026, 789}},
+        {"the game's own height: full screen", 768, {M(1024, 768, 60)}, true, {0, 0, 1280, 1024}},
+        {"the game's own height, no mode: shrunk", 768, {}, false, {141, 0, 998, 768}},
+    };
+    for (const auto& c : cases)
+    {
+        machine->modes = c.modes;
+        windows.SetWorkArea(platform::WindowRect{0, 0, 1280, c.workHeight});
+        ASSERT_TRUE(windows.CreateWindow(platform::WindowDesc{}));
+        aGraphServer& graphics = Make(false);
+        ASSERT_FALSE(graphics.IsFullscreen()) << c.what << ": placed while hidden, without a frame";
+        EXPECT_FALSE(graphics.FollowWindowFrame()) << c.what << ": the frame is not there yet";
+        windows.Show();
+        EXPECT_EQ(graphics.FollowWindowFrame(), c.full) << c.what;
+        EXPECT_EQ(graphics.IsFullscreen(), c.full) << c.what;
+        EXPECT_EQ(windows.GetState().outerRect, c.outer) << c.what;
+        EXPECT_EQ(graphics.CanSwitchFullscreen(), c.workHeight > 768) << c.what;
+        EXPECT_FALSE(graphics.FollowWindowFrame()) << c.what << ": once only";
+        server.reset();
+    }
+}
+
 TEST_F(aGraphServerStart, CanSwitchFullscreenNeedsTheWindowToHoldThePreferredSize)
 {
     machine->modes = {M(1024, 768, 60)};

@@ -2,11 +2,15 @@
 
 #include "engine/core/serialize/aSerializeUnit.h"
 #include "game/ui/CDialogOptions.h"
+#include "engine/graphics/aFont.h"
+#include "engine/gui/StaticText.h"
+#include "tests/engine/graphics/FontFixture.h"
 #include "tests/game/ui/ProfileDialogsFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace game::test
 {
@@ -49,6 +53,37 @@ protected:
 
     CDialogOptions* options = nullptr;
     CPopUpHint* hint = nullptr;
+};
+
+// The game's hint window as the data lays it out: a backing of the data's size
+// under a wrapped text in a font whose lines are 15 high, and a label for the
+// vertical-sync box.
+class PopUpHintLaidOutTest : public PopUpHintTest
+{
+protected:
+    PopUpHintLaidOutTest()
+    {
+        fs.dir.Write("res/fix.font", vorn::test::kFixtureFont);
+        fs.dir.Write("res/fix.png", vorn::test::MakePng(32, 16, std::vector<uint32_t>(32 * 16, 0xFFFFFFFFu)));
+        EXPECT_TRUE(resources.AddOneResourceToTask<vorn::aFont>(vorn::test::TestFileSystem::Path(L"res"), "fix.font",
+                                                                "", nullptr, nullptr, true, true));
+        resources.LoadTasks(vorn::LOAD_MODE_AT_ONCE);
+        ui.reset();
+        ui = std::make_unique<qe::CDialogManager>();
+        tracing = false;
+        std::string gui = kOptionsGui;
+        const size_t start = gui.find("window PopUpHint");
+        const size_t end = gui.find("window DialogOk");
+        gui.replace(start, end - start,
+                    "window PopUpHint\n{\n  AreaRect 0 0 300 40\n"
+                    "  shape hint_bg\n  {\n    AreaRect 0 0 300 40\n    FillColor FFF0E6C8\n  }\n"
+                    "  statictext info_text\n  {\n    AreaRect 8 4 284 32\n    Font fix\n    WordWrap 1\n  }\n}\n");
+        gui.insert(gui.find("  stylebutton opt_ok"), "  statictext chk_vsync_label\n  {\n    AreaRect 60 220 100 20\n  }\n"
+                                                    "  statictext sld_sound_label\n  {\n    AreaRect 330 40 100 20\n  }\n");
+        Load(gui, "laid_out.gui");
+        options = dynamic_cast<CDialogOptions*>(ui->GetDialog("DialogOptions"));
+        hint = dynamic_cast<CPopUpHint*>(ui->GetDialog("PopUpHint"));
+    }
 };
 
 // The hint sits on its own control's row: above it, it lay under the label of
@@ -158,6 +193,66 @@ TEST_F(PopUpHintTest, AWindowWithoutInfoTextIsLoggedOnceAndNeverBreaks)
     base.Finish();
     EXPECT_EQ(unit.GetData(), base.GetData()) << "the base fields only, unnested";
     EXPECT_EQ(unit.GetData().size(), 7u);
+}
+
+// Wherever its control lies, the hint lies wholly on the screen, its backing
+// under all of it and its text tall enough for every line.
+TEST_F(PopUpHintLaidOutTest, ItLiesOnTheScreenWithEveryLineOnItsBacking)
+{
+    ASSERT_NE(hint, nullptr);
+    const std::wstring text = L"AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB";
+    struct Case
+    {
+        const char* where;
+        vorn::Rect row;
+    };
+    // The first is the music slider's row of the game's options: beside the window, narrowed.
+    for (const Case& c : {Case{"a row ending 212 short of the right edge", {252, 239, 552, 24}},
+                          Case{"a row at the bottom right", {900, 750, 124, 18}},
+                          Case{"a row across the screen's top", {0, 0, 1024, 20}},
+                          Case{"a row across the screen's bottom", {0, 748, 1024, 20}},
+                          Case{"a row at the left edge", {0, 300, 40, 20}}})
+    {
+        hint->Close();
+        hint->OpenBeside(c.row, 300, text);
+        ASSERT_TRUE(hint->IsShown()) << c.where;
+        const vorn::Rect area = hint->GetWindow()->GetAbsoluteRect();
+        EXPECT_TRUE(area.x >= 0 && area.y >= 0 && area.x + area.w <= 1024 && area.y + area.h <= 768)
+            << c.where << ": " << area.x << "," << area.y << " " << area.w << "x" << area.h;
+        auto* const info = dynamic_cast<vorn::GUI::StaticText*>(Part("PopUpHint", "info_text"));
+        ASSERT_NE(info, nullptr);
+        const vorn::Rect lines = info->GetAbsoluteRect();
+        EXPECT_GE(info->GetTextHeight(), 25.0f) << c.where << ": two lines at least";
+        EXPECT_LE(info->GetTextHeight(), lines.h + 0.5f) << c.where << ": a line is cut";
+        EXPECT_TRUE(lines.x >= area.x && lines.y >= area.y && lines.x + lines.w <= area.x + area.w &&
+                    lines.y + lines.h <= area.y + area.h)
+            << c.where << ": the text overhangs the window";
+        const vorn::Rect backing = Part("PopUpHint", "hint_bg")->GetAbsoluteRect();
+        EXPECT_TRUE(backing.x == area.x && backing.y == area.y && backing.w == area.w && backing.h == area.h)
+            << c.where << ": the backing is " << backing.w << "x" << backing.h << " under a window of " << area.w
+            << "x" << area.h;
+    }
+}
+
+// A label that turns its box shows the box's hint; another label has none of its own.
+TEST_F(PopUpHintLaidOutTest, ABoxLabelShowsItsBoxsHint)
+{
+    ASSERT_NE(options, nullptr);
+    options->Show();
+    // chk_vsync_label: screen (260, 320), 100 x 20.
+    Rest(5, 300, 330);
+    ASSERT_TRUE(hint->IsShown());
+    EXPECT_EQ(Part("PopUpHint", "info_text")->GetText(), L"Vertical sync");
+    EXPECT_EQ(hint->GetOwner(), Part("DialogOptions", "chk_vsync_label"));
+    EXPECT_EQ(hint->GetWindow()->GetArea().x, 360 + 8) << "after the row";
+    Rest(1, 700, 700);
+    EXPECT_FALSE(hint->IsShown()) << "leaving the label closes it";
+    Rest(5, 560, 150); // sld_sound_label: a slider's label turns nothing
+    EXPECT_FALSE(hint->IsShown());
+    // The box hidden, its label tells nothing.
+    Part("DialogOptions", "chk_vsync")->SetVisible(false);
+    Rest(5, 300, 331);
+    EXPECT_FALSE(hint->IsShown());
 }
 
 } // namespace

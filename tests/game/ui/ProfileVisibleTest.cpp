@@ -313,7 +313,7 @@ void PlayFirstStartAndSecondRun(const fs::path& root, vorn::aGraphServer& server
         }
         // Each control's hint opens clear of every other thing drawn on the options.
         for (const char* name : {"sld_sound", "sld_music", "sld_ambients", "chk_fullscreen", "chk_cursor", "chk_vsync",
-                                 "chk_wide"})
+                                 "chk_wide", "chk_fullscreen_label", "chk_cursor_label", "chk_vsync_label"})
         {
             const vorn::GUI::Widget* const owner = options->GetWindow()->FindChild(name, true);
             auto* const hint = game.Dialog<qe::CDialogBase>("PopUpHint");
@@ -331,6 +331,11 @@ void PlayFirstStartAndSecondRun(const fs::path& root, vorn::aGraphServer& server
                 continue;
             }
             const vorn::Rect area = hint->GetWindow()->GetAbsoluteRect();
+            if (area.x < 0 || area.y < 0 || area.x + area.w > 1024 || area.y + area.h > 768)
+                failures << name << "'s hint leaves the screen; ";
+            if (const vorn::GUI::Widget* const backing = hint->GetWindow()->FindChild("auto_hint_bg", true);
+                backing == nullptr || !backing->GetAbsoluteRect().Contains(area.x + area.w - 1, area.y + area.h - 1))
+                failures << name << "'s hint is not backed to its corner; ";
             std::vector<const vorn::GUI::Widget*> open{options->GetWindow()};
             while (!open.empty())
             {

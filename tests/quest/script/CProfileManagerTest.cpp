@@ -282,6 +282,36 @@ TEST_F(ProfileTest, FailedSaveKeepsTheOldFileAndTheChange)
     EXPECT_EQ(reread.GetProperty("Volume"), "20");
 }
 
+// A switch writes what the outgoing player changed; a write that fails leaves
+// the file as it was and the switch still happens.
+TEST_F(ProfileTest, ASwitchWritesTheOutgoingPlayersChanges)
+{
+    Init();
+    ASSERT_TRUE(manager.CreateProfile("Bob", false));
+    ASSERT_TRUE(manager.CreateProfile("Ann", true));
+    ASSERT_TRUE(manager.GetCurrentProfile().SetProperty("Volume", "20"));
+    ASSERT_TRUE(manager.SelectProfile("Bob", true));
+    CUserProfile reread;
+    ASSERT_TRUE(reread.Load("Ann"));
+    EXPECT_EQ(reread.GetProperty("Volume"), "20") << "written at the switch";
+
+    ASSERT_TRUE(manager.GetCurrentProfile().SetProperty("Volume", "30"));
+    const std::string before = files.dir.Read("user/Profiles/Bob/Bob.profile");
+    fs::create_directories(Root() / "Bob" / "Bob.profile.tmp~");
+    EXPECT_TRUE(manager.SelectProfile("Ann", true));
+    EXPECT_EQ(manager.GetCurrentProfile().GetName(), "Ann");
+    EXPECT_EQ(files.dir.Read("user/Profiles/Bob/Bob.profile"), before);
+    EXPECT_TRUE(log.Has("qe::CProfileManager::SelectProfile(). Profile \"Bob\" not saved before the switch: its "
+                        "file keeps its last saved settings!"));
+    // A refused switch (a damaged file) writes nothing and keeps the player.
+    ASSERT_TRUE(manager.GetCurrentProfile().SetProperty("Volume", "40"));
+    files.dir.Write("user/Profiles/Bob/Bob.profile", "damaged");
+    EXPECT_FALSE(manager.SelectProfile("Bob", true));
+    EXPECT_TRUE(manager.GetCurrentProfile().IsChanged());
+    ASSERT_TRUE(reread.Load("Ann"));
+    EXPECT_EQ(reread.GetProperty("Volume"), "20");
+}
+
 TEST_F(ProfileTest, AChoiceThatCannotBeRememberedHoldsForThisRun)
 {
     Init();
