@@ -61,6 +61,11 @@ void CPersComment::Init(Widget* window)
         return;
     m_placedBottom = window->GetArea().y + window->GetArea().h;
     m_restY = window->GetArea().y;
+    // The box is never the GUI's mouse widget: a click on it reaches the room
+    // under it (and still dismisses the remark, which reads the button itself).
+    window->BeginFillProperties();
+    window->Set("Static", "1");
+    window->EndFillProperties();
     CDialogWidgets widgets("CPersComment::Init", GetName());
     m_text = widgets.Find<vorn::GUI::StaticText>(window, "PlayerText", "not a static text");
     widgets.Log();
@@ -224,10 +229,54 @@ void CPersComment::PLayoutRemark(Remark& remark)
     // The box rests with its bottom where the data placed it, whole on screen:
     // the data chooses a place clear of the room's title and of the panel.
     int32_t rest = m_placedBottom - int32_t(newHeight);
+    int32_t screenH = 0;
     const vorn::aGraphServer* const server = vorn::aGraphServer::GetServer();
     if (server != nullptr && server->GetScreenRect().h > 0)
-        rest = std::min(rest, server->GetScreenRect().h - int32_t(newHeight));
-    m_restY = std::max(rest, 0);
+    {
+        screenH = server->GetScreenRect().h;
+        rest = std::min(rest, screenH - int32_t(newHeight));
+    }
+    m_restY = PLeastHidingY(std::max(rest, 0), screenH);
+}
+
+int32_t CPersComment::PLeastHidingY(const int32_t placedY, const int32_t screenH) const
+{
+    const Widget* const window = GetWindow();
+    const qe::CChapterBase* const chapter = PChapter();
+    qe::CRoomBase* const room = chapter != nullptr ? chapter->GetCurrentRoom().get() : nullptr;
+    if (window == nullptr || room == nullptr)
+        return placedY;
+    const int32_t w = window->GetArea().w;
+    const int32_t h = window->GetArea().h;
+    const int32_t x = window->GetArea().x;
+    if (w <= 0 || h <= 0)
+        return placedY;
+    // The room's things the box would cover, sampled on a grid.
+    const auto covered = [&](const int32_t y)
+    {
+        constexpr int32_t kStep = 12;
+        int32_t count = 0;
+        for (int32_t py = y + kStep / 2; py < y + h; py += kStep)
+            for (int32_t px = x + kStep / 2; px < x + w; px += kStep)
+                if (room->GetItemAtPoint(room->ScreenToScene(vorn::Point{px, py})) != nullptr)
+                    ++count;
+        return count;
+    };
+    // The data's place first; then upwards by the box's height while the box
+    // stays in the screen's lower half, clear of the room's title and aim.
+    const int32_t highest = screenH > 0 ? screenH / 2 : placedY;
+    int32_t bestY = placedY;
+    int32_t best = covered(placedY);
+    for (int32_t y = placedY - h; best > 0 && y >= highest; y -= h)
+    {
+        const int32_t count = covered(y);
+        if (count < best)
+        {
+            best = count;
+            bestY = y;
+        }
+    }
+    return bestY;
 }
 
 void CPersComment::Update(float dt)

@@ -20,7 +20,8 @@ class StaticText;
 // id; remarks whose ids share the part before the second underscore (in the
 // same string group) form a series shown one after another: each slides down
 // while fading in, stays for a time that grows with its text, and fades out. A
-// click on the panel cuts the wait short. Only the id of the last remark shown
+// click on the panel cuts the wait short; the panel never takes the mouse, so
+// the same click reaches the room under it. Only the id of the last remark shown
 // is saved.
 class CPersComment : public qe::CDialogBase
 {
@@ -93,6 +94,9 @@ private:
     // Queue and series emptied, fade and window Alpha 0.
     void PDrop();
     void PLayoutRemark(Remark& remark);
+    // Of the data's place and the places above it by the box's height, down to
+    // the screen's middle, the one that covers the fewest of the room's things.
+    int32_t PLeastHidingY(int32_t placedY, int32_t screenH) const;
     void PSetFade(float fade);
     void PPlayRemarkSound() const;
 

@@ -356,7 +356,7 @@ void CChapterBase::PUpdateState(const float dt)
     case CS_Hiding:
     case CS_ExitCloseup:
     {
-        if (GetTopState() == CS_Showing)
+        if (GetTopState() == CS_Showing || GetTopState() == CS_ExitCloseup)
             PHoldShowingClicks();
         if (!m_scenePaused)
             UpdateRooms(dt);
@@ -620,7 +620,10 @@ void CChapterBase::PHoldShowingClicks()
     // Only a press on the room is kept: one a dialog or the panel took is
     // theirs (the menu's button that closed it leaves the pointer over the
     // room), and one on the back is no click on the room.
-    const bool onRoom = m_currentRoom && !IsInputBlocked() && m_currentRoom->HitTest(input->GetMousePos());
+    // A close-up zooming out gives way to the room below: a click goes there.
+    const RoomPtr target =
+        GetTopState() == CS_ExitCloseup ? (m_backRooms.empty() ? nullptr : m_backRooms.back()) : m_currentRoom;
+    const bool onRoom = target && !IsInputBlocked() && target->HitTest(input->GetMousePos());
     for (int button = 0; button < vorn::aInputServer::kButtonCount; ++button)
     {
         const uint32_t bit = 1u << button;
@@ -960,7 +963,15 @@ void CChapterBase::OnReturnFromCloseup()
         return;
     const std::string closeupName = m_currentRoom ? m_currentRoom->GetName() : std::string();
     const RoomPtr back = m_backRooms.back();
+    // The clicks of the zoom-out are the room's below, which becomes current.
+    const uint32_t presses = m_showingPresses;
+    const uint32_t releases = m_showingReleases;
     SetCurrentRoom(back, true);
+    if (m_currentRoom == back)
+    {
+        m_showingPresses = presses;
+        m_showingReleases = releases;
+    }
     PEraseBackRoom(back);
     if (back)
         back->OnReturnFromCloseup(closeupName);

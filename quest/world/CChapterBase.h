@@ -238,7 +238,8 @@ private:
     static void PEndPickInRoom(CRoomBase& room, const std::string& itemName);
     // The state work of one update.
     void PUpdateState(float dt);
-    // Notes the buttons pressed and released in a frame of a room's fade-in.
+    // Notes the buttons pressed and released in a frame of a room's fade-in, or
+    // of a close-up's zoom-out (for the room it returns to).
     void PHoldShowingClicks();
     // The stack; reading refuses one the chapter cannot carry on from (archive error 4).
     void PSerializeStates(vorn::aSerialize::aSerializeUnit& unit);
@@ -280,8 +281,9 @@ private:
     bool m_backPressed = false;
     bool m_mouseInRoom = false;
     // The buttons pressed (and released after) while the room now current was
-    // fading in, a bit each: the room hears them at its first working frame,
-    // so a click in the fade is not lost. Kept for that one frame only.
+    // fading in, or was coming back from under a close-up's zoom-out, a bit
+    // each: the room hears them at its first working frame, so a click in the
+    // fade is not lost. Kept for that one frame only.
     uint32_t m_showingPresses = 0;
     uint32_t m_showingReleases = 0;
     // Where the last of them was pressed (screen), which is where the room hears it.

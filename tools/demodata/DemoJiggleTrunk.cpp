@@ -122,7 +122,7 @@ uint32_t PShakingHand(const float x, const float y)
 }
 
 // The flame: a yellow drop with a white heart on a faint glow, which keeps
-// the whole 24 x 32 answering a click.
+// nearly the whole 24 x 32 answering a click.
 uint32_t PMatchFlame(const float x, const float y)
 {
     const float dx = (x - 12.0f) / 9.0f, dy = (y - 20.0f) / 11.0f;
@@ -131,7 +131,11 @@ uint32_t PMatchFlame(const float x, const float y)
         return 0xFFFFF8E0u;
     if (drop < 1.0f)
         return 0xFFFFB030u;
-    return 0x50FFC040u;
+    // A glow that fades out around the flame: the picture's corners are clear,
+    // so no square shows around it.
+    if (drop < 2.0f)
+        return (uint32_t(80.0f * (2.0f - drop)) << 24) | 0x00FFC040u;
+    return 0u;
 }
 
 // Solved: the trunk with its lid thrown back, empty and still, over the

@@ -129,20 +129,32 @@ std::vector<uint32_t> WayOutPicture(uint32_t w, uint32_t h, uint32_t argb, const
 
 // The story's next aim, under the title of each room of the way: the aim
 // after the furthest step the chapter store shows done (a game saved before a
-// step had its key still finds its place).
+// step had its key still finds its place). An aim that is done in another room
+// than the one the player stands in names the way there instead ("WAY_" and
+// the place, then the room: the line follows the player).
 const char* const kAimScript = "local aims = {\n"
                                "  {'found_all', 'AIM_FIND'}, {'key_taken', 'AIM_WELL'}, {'gate_open', 'AIM_GATE'},\n"
                                "  {'keeper_spoke', 'AIM_KEEPER'}, {'chapel_open', 'AIM_CHAPEL'}, {'box_open', 'AIM_BOX'},\n"
                                "  {'nest_hit', 'AIM_NEST'}, {'trunk_open', 'AIM_TRUNK'}, {'tower_door', 'AIM_TOWER'},\n"
                                "  {'maze_done', 'AIM_MAZE'}, {'tank_drained', 'AIM_TANK'},\n"
                                "}\n"
+                               "local aim_places = {\n"
+                               "  AIM_KEEPER = 'GATEHOUSE', AIM_CABINET = 'GATEHOUSE', AIM_CHAPEL = 'SQUARE',\n"
+                               "  AIM_BOX = 'SQUARE', AIM_NEST = 'SQUARE', AIM_TRUNK = 'SQUARE', AIM_TOWER = 'SQUARE',\n"
+                               "  AIM_MAZE = 'SQUARE', AIM_TANK = 'SQUARE',\n"
+                               "}\n"
+                               "local aim_rooms = {Gate = true, Field = true, Gatehouse = true, Square = true}\n"
                                "local aim_shown = nil\n"
                                "function AimNow()\n"
                                "  local at = 1\n"
                                "  for i, aim in ipairs(aims) do\n"
                                "    if cstore[aim[1]] ~= nil then at = i + 1 end\n"
                                "  end\n"
-                               "  return aims[at] and aims[at][2] or 'AIM_CABINET'\n"
+                               "  local id = aims[at] and aims[at][2] or 'AIM_CABINET'\n"
+                               "  local place = aim_places[id]\n"
+                               "  local here = room and room:GetName() or ''\n"
+                               "  if place == nil or not aim_rooms[here] or string.upper(here) == place then return id end\n"
+                               "  return 'WAY_' .. place .. '_' .. here\n"
                                "end\n"
                                "function AimStale() return AimNow() ~= aim_shown end\n"
                                "function ShowAim()\n"
@@ -169,21 +181,30 @@ const char* const kAimObjects = "[aim_band]\n"
                                 "TextColor=FFF0E0B0\n"
                                 "Clickable=0\n";
 
+// The aims as said where they are done, then the ways to those places from
+// each other room of the way.
 const char* const kAimStrings =
     "\xEF\xBB\xBF"
     "; The story's next aim, shown under the room's title.\n"
     "AIM_FIND = \"Next: find the three things named in the list below.\"\n"
-    "AIM_WELL = \"Next: look into the well, something glints down there.\"\n"
-    "AIM_GATE = \"Next: open the gate's door with the key from the well.\"\n"
-    "AIM_KEEPER = \"Next: go through the gate and speak to the keeper.\"\n"
-    "AIM_CHAPEL = \"Next: the path to the field, the lane to the square: open the chapel.\"\n"
-    "AIM_BOX = \"Next: in the square, open the puzzle box in the tavern.\"\n"
-    "AIM_NEST = \"Next: in the square, knock the nest out of the tree.\"\n"
-    "AIM_TRUNK = \"Next: in the square, open the old trunk.\"\n"
-    "AIM_TOWER = \"Next: in the square, knock on the tower's door.\"\n"
-    "AIM_MAZE = \"Next: in the square, cross the stepping stones by the tower.\"\n"
-    "AIM_TANK = \"Next: in the square, drain the old tank under the tower.\"\n"
-    "AIM_CABINET = \"Next: the tank is dry, open the cabinet in the gatehouse.\"\n";
+    "AIM_WELL = \"Next: look into the well. Something glints down there.\"\n"
+    "AIM_GATE = \"Next: open the door in the gate with the key from the well.\"\n"
+    "AIM_KEEPER = \"Next: speak to the keeper.\"\n"
+    "AIM_CHAPEL = \"Next: open the chapel door.\"\n"
+    "AIM_BOX = \"Next: open the puzzle box in the tavern.\"\n"
+    "AIM_NEST = \"Next: knock the nest out of the tree.\"\n"
+    "AIM_TRUNK = \"Next: open the old trunk.\"\n"
+    "AIM_TOWER = \"Next: knock on the tower's door.\"\n"
+    "AIM_MAZE = \"Next: cross the stepping stones by the tower.\"\n"
+    "AIM_TANK = \"Next: drain the old tank under the tower.\"\n"
+    "AIM_CABINET = \"Next: the tank is dry. Open the cabinet.\"\n"
+    "; The ways to the village square and to the gatehouse.\n"
+    "WAY_SQUARE_Gate = \"Next: take the path to the field, then the lane to the square.\"\n"
+    "WAY_SQUARE_Field = \"Next: take the lane to the village square.\"\n"
+    "WAY_SQUARE_Gatehouse = \"Next: go out to the courtyard, then on to the village square.\"\n"
+    "WAY_GATEHOUSE_Gate = \"Next: go through the door into the gatehouse.\"\n"
+    "WAY_GATEHOUSE_Field = \"Next: take the path back to the courtyard and the gatehouse.\"\n"
+    "WAY_GATEHOUSE_Square = \"Next: go back to the gatehouse, by the field and the courtyard.\"\n";
 
 // A pale arrow pointing left on a dark square.
 bool WritePuzzleExit(const std::filesystem::path& room, std::string& error)

@@ -5,6 +5,11 @@
 #include "engine/core/fs/AnsiFile.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "game/app/CHintSystem.h"
+#include "game/ui/CPersComment.h"
+#include "engine/graphics/resources/aResManager.h"
+#include "engine/graphics/resources/aStringResource.h"
+#include "engine/gui/StaticText.h"
+#include "quest/script/CDialogManager.h"
 #include "tests/game/app/ArrivalWalk.h"
 #include "tests/game/app/GateQuest.h"
 #include "tests/game/app/StartUpRun.h"
@@ -12,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -200,6 +206,155 @@ TEST_F(ArrivalChapterTest, TheCabinetLeftInItsSolvedMomentStillEndsTheChapter)
     std::ostringstream failures;
     EXPECT_TRUE(WalkArrival(view, steps, log, failures));
     EXPECT_EQ(failures.str(), "");
+}
+
+// A remark (the hint's "recharging" answer, say) rests where it covers the
+// fewest of the room's things: in the courtyard the data's place lies over the
+// horseshoe, so the box moves up off it. Over the box the pointer still reaches
+// the room, and a click there ends the remark as before.
+TEST_F(ArrivalChapterTest, ARemarkRestsOffTheRoomsThingsAndLetsTheMouseThroughToTheRoom)
+{
+    GateQuest gate = Reach();
+    ArrivalView view = View();
+    auto* const remarks = view.Dialog<CPersComment>("PersComment");
+    ASSERT_NE(remarks, nullptr);
+    const aVector2 horseshoe = view.ItemCentre("horseshoe");
+    const Rect placed = remarks->GetWindow()->GetAbsoluteRect();
+    remarks->AddDirect("HINT_RECHARGING", "PersComment");
+    for (int i = 0; i < 200 && (remarks->GetQueue().empty() ||
+                                remarks->GetQueue().front().state != CPersComment::RS_Showing);
+         ++i)
+        view.Frame();
+    ASSERT_FALSE(remarks->GetQueue().empty());
+    ASSERT_EQ(remarks->GetQueue().front().state, CPersComment::RS_Showing);
+    const Rect box = remarks->GetWindow()->GetAbsoluteRect();
+    EXPECT_TRUE(Rect(placed.x, placed.y + placed.h - box.h, box.w, box.h).Contains(int32_t(horseshoe.x), int32_t(horseshoe.y)))
+        << "the data's place covers the horseshoe";
+    EXPECT_FALSE(box.Contains(int32_t(horseshoe.x), int32_t(horseshoe.y))) << box.y;
+    EXPECT_GE(box.y, 384) << "it stays low, clear of the title and the aim";
+
+    const int32_t x = box.x + box.w / 2, y = box.y + box.h / 2;
+    view.Frame(false, x, y);
+    view.Frame(false, x, y);
+    EXPECT_EQ(view.Loop().GetEngine()->GetDialogManager().GetGuiServer().GetMouseWidget(), nullptr);
+    EXPECT_FALSE(view.Chapter()->IsInputBlocked()) << "the room hears the mouse over the remark";
+    view.Click(x, y);
+    EXPECT_NE(remarks->GetQueue().front().state, CPersComment::RS_Showing) << "the click ends the remark";
+}
+
+// The hint asked at each stage of the hut's cabinet gives the step that comes
+// next there: locked until the tank is drained, it shows the way out to the
+// square, not the cabinet; once the tank is dry, the cabinet; inside its
+// puzzle, the puzzle's own next step; solved, nothing more to do there.
+TEST_F(ArrivalChapterTest, TheCabinetsHintGivesItsNextStepAtEachStage)
+{
+    GateQuest gate = Reach();
+    ArrivalView view = View();
+    const auto ask = [](ArrivalView& at)
+    {
+        CGameChapter* const chapter = at.Chapter();
+        if (chapter == nullptr || at.Room() == nullptr)
+            return std::string("no room");
+        const int32_t kind = chapter->ShowHint();
+        std::string told;
+        if (kind == 1 || kind == 3)
+            told = "glow " + arrival_detail::HintedItem(at);
+        else if (kind == 2)
+        {
+            const std::vector<HintArrow>& arrows = chapter->GetHintSystem().GetArrows();
+            // The tip on the way out, in room coordinates.
+            const qe::CLogicItem* const doorway = at.Item("doorway");
+            const RectF way = doorway != nullptr ? doorway->GetRect() : RectF();
+            const aVector2 tip = arrows.empty() ? aVector2() : arrows.front().position;
+            told = arrows.empty()                                               ? "no arrow"
+                   : arrows.front().back                                        ? "back arrow"
+                   : tip.x >= way.x && tip.x <= way.x + way.w && tip.y >= way.y && tip.y <= way.y + way.h
+                       ? "arrow doorway"
+                       : "arrow elsewhere";
+        }
+        else if (at.DialogShown("HintMG"))
+        {
+            const auto* const info = dynamic_cast<const GUI::StaticText*>(at.Part("HintMG", "HintInfo"));
+            const aStringResource* const hint =
+                aResManager::GetInstance()->GetString("MG_Hint", at.Room()->GetName(), false);
+            told = info != nullptr && hint != nullptr && info->GetText() == hint->GetText() ? "puzzle MG_Hint"
+                                                                                            : "puzzle other";
+            at.Dialog<qe::CDialogBase>("HintMG")->Close();
+        }
+        else
+        {
+            auto* const remarks = at.Dialog<CPersComment>("PersComment");
+            told = remarks != nullptr && !remarks->GetQueue().empty() ? "remark " + remarks->GetQueue().back().id
+                                                                       : "nothing";
+            if (remarks != nullptr)
+                remarks->Close();
+        }
+        chapter->StopRoomHints();
+        chapter->GetHintSystem().ClearArrows();
+        return told;
+    };
+    const std::map<std::string, std::string> stages = {
+        {"the cabinet locked until the tower's tank is drained", "arrow doorway"},
+        {"the hint on the cabinet", "glow cabinet"},
+        {"the cabinet's puzzle", "puzzle MG_Hint"},
+        {"the puzzle solved", "remark HINT_NOTHING"},
+    };
+    std::map<std::string, std::string> told;
+    std::vector<ArrivalStep> steps = ArrivalSteps();
+    for (ArrivalStep& step : steps)
+    {
+        if (stages.count(step.name) == 0)
+            continue;
+        const std::string name = step.name;
+        const auto act = step.action;
+        step.action = [&told, &ask, act, name](ArrivalView& at)
+        {
+            // The glow on the cabinet is the walk's own ask; the others ask here.
+            told[name] = name == "the hint on the cabinet" ? "glow " + arrival_detail::HintedItem(at) : ask(at);
+            if (act)
+                act(at);
+        };
+    }
+    std::ostringstream failures;
+    EXPECT_TRUE(WalkArrival(view, steps, log, failures));
+    EXPECT_EQ(failures.str(), "");
+    EXPECT_EQ(told, stages);
+}
+
+// A puzzle's solved moment (the scripts ask four seconds) lasts four seconds of
+// game time from the solve to the close-up's zoom-out, whatever the frames:
+// a long stall right after the solve (a save, a slow first frame) counts as one
+// capped step, not as seconds of the moment.
+TEST_F(ArrivalChapterTest, ASolvedMomentLastsItsFourSecondsOfGameTime)
+{
+    GateQuest gate = Reach();
+    ArrivalView view = View();
+    for (const char* name : {"Chapel", "TavernBox", "Slingshot", "JiggleTrunk"})
+    {
+        for (int i = 0; i < 750 && (view.Chapter()->IsInCloseup() || view.Shown().empty()); ++i)
+            view.Frame();
+        if (view.Shown() != "Square")
+        {
+            ASSERT_TRUE(view.Chapter()->JumpRoom("Square")) << name;
+            for (int i = 0; i < 750 && view.Shown() != "Square"; ++i)
+                view.Frame();
+        }
+        ASSERT_TRUE(view.Chapter()->JumpCloseup(name)) << name;
+        for (int i = 0; i < 750 && view.Shown() != name; ++i)
+            view.Frame();
+        ASSERT_EQ(view.Shown(), name);
+        view.Room()->Solve();
+        // The frame after the solve took two seconds of the clock.
+        gate.frame(2.0f);
+        float moment = CGameLoop::kMaxStep;
+        while (moment < 10.0f && view.Chapter()->GetTopState() == qe::CChapterBase::CS_Work)
+        {
+            view.Frame();
+            moment += ArrivalView::kFrame;
+        }
+        EXPECT_EQ(view.Chapter()->GetTopState(), qe::CChapterBase::CS_ExitCloseup) << name;
+        EXPECT_NEAR(moment, 4.0f, 0.1f) << name;
+    }
 }
 
 } // namespace vorn::test

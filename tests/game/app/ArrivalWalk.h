@@ -578,9 +578,14 @@ inline void ClickSkip(ArrivalView& view)
 inline std::vector<ArrivalStep> Steps()
 {
     std::vector<ArrivalStep> steps = {
-        {"out to the courtyard for the field", [](const ArrivalView& view) { return view.Shown() == "Gate"; },
+        // Away from the square, the aim line names the way there from where the player stands.
+        {"out to the courtyard for the field",
+         [](const ArrivalView& view)
+         { return view.Shown() == "Gate" && arrival_detail::AimSays(view, "WAY_SQUARE_Gate"); },
          [](ArrivalView& view) { view.ClickItem("path"); }},
-        {"the field's lane", [](const ArrivalView& view) { return view.Shown() == "Field"; },
+        {"the field's lane",
+         [](const ArrivalView& view)
+         { return view.Shown() == "Field" && arrival_detail::AimSays(view, "WAY_SQUARE_Field"); },
          [](ArrivalView& view) { view.ClickItem("lane"); }},
         {"the square with the chapel alone",
          [](const ArrivalView& view)
@@ -655,7 +660,9 @@ inline std::vector<ArrivalStep> Steps()
                          [opens](ArrivalView& view) { view.ClickItem(opens.empty() ? "lane" : opens); }});
     }
     const std::vector<ArrivalStep> back = {
-        {"back in the field", [](const ArrivalView& view) { return view.Shown() == "Field"; },
+        {"back in the field",
+         [](const ArrivalView& view)
+         { return view.Shown() == "Field" && arrival_detail::AimSays(view, "WAY_GATEHOUSE_Field"); },
          [](ArrivalView& view) { view.ClickItem("path"); }},
         {"back in the courtyard", [](const ArrivalView& view) { return view.Shown() == "Gate"; },
          [](ArrivalView& view) { view.ClickItem("door"); }},

@@ -52,7 +52,24 @@ public:
         Trace().push_back(GetName() + ".OnReturnFromCloseup " + name);
     }
     void Render() override { Trace().push_back(GetName() + ".Render"); }
+    // The left part of the screen, while the rooms hear the mouse.
+    bool HitTest(const vorn::Point& point) override { return HearsMouse() && point.x < 100; }
+    void OnMousePress(const vorn::Point& point, int32_t button) override
+    {
+        Trace().push_back(GetName() + ".Press " + std::to_string(button));
+        CRoomBase::OnMousePress(point, button);
+    }
+    void OnMouseRelease(const vorn::Point& point, int32_t button) override
+    {
+        Trace().push_back(GetName() + ".Release " + std::to_string(button));
+        CRoomBase::OnMouseRelease(point, button);
+    }
 
+    static bool& HearsMouse()
+    {
+        static bool hears = false;
+        return hears;
+    }
     // Run after every entry, while set.
     static std::function<void(NavRoom&)>& EntryHook()
     {
@@ -118,6 +135,7 @@ protected:
         NavRoom::RegisterInFactory();
         NavEffect::RegisterInFactory();
         NavRoom::EntryHook() = nullptr;
+        NavRoom::HearsMouse() = false;
         // "Attic" is listed but has no folder: it can never be loaded.
         WriteChapter("nav", "Hall\nDesk\nDrawer\nCellar\nAttic\n;Note\n",
                      "function OnJumpRoom(n) trace('script.OnJumpRoom ' .. n) end\n"
@@ -139,6 +157,7 @@ protected:
     ~ChapterNavigationTest() override
     {
         NavRoom::EntryHook() = nullptr;
+        NavRoom::HearsMouse() = false;
         nav.reset();
         TakeTrace();
     }
@@ -282,6 +301,54 @@ TEST_F(ChapterNavigationTest, ACloseupOpensOverTheRoomAndClosingItReturnsWithout
               "script.OnReturnFromCloseup Desk");
     EXPECT_TRUE(log.Contains("qe::CChapterBase::PCreateShowRoomEffect(). Chapter \"nav\", "
                              "not found room show effect: Missing"));
+}
+
+// A click made while a close-up zooms out is not lost: the room it returns to
+// hears it at its first working frame, where it was pressed, and the close-up
+// going away hears nothing. Over the back, it goes nowhere.
+TEST_F(ChapterNavigationTest, AClickWhileACloseupZoomsOutReachesTheRoomBelowOnceItIsBack)
+{
+    EnterHall();
+    NavRoom::HearsMouse() = true;
+    struct Case
+    {
+        const char* name;
+        // The left button in the zoom-out's three frames, then in the working frames.
+        std::vector<bool> zoom;
+        std::vector<bool> work;
+        int32_t x;
+        Rows heard;
+    };
+    const Case cases[] = {
+        {"pressed and released in the zoom-out", {false, true, false}, {false, false}, 50,
+         {"Hall.Press 0", "Hall.Release 0"}},
+        {"pressed in its last frame, released after", {false, false, true}, {true, false, false}, 50,
+         {"Hall.Press 0", "Hall.Release 0"}},
+        {"pressed over the back", {true, false, false}, {false, false}, 500, {}},
+    };
+    for (const Case& c : cases)
+    {
+        Input(500, 10, false);
+        OpenCloseup("Desk");
+        ASSERT_TRUE(nav->ExitCloseup());
+        TakeTrace();
+        Rows heard;
+        const auto frame = [&](bool left)
+        {
+            Input(c.x, 10, left);
+            nav->Update(0.1f);
+            for (const std::string& line : TakeTrace())
+                if (line.find("Press") != std::string::npos || line.find("Release") != std::string::npos)
+                    heard.push_back(line);
+        };
+        for (const bool left : c.zoom)
+            frame(left);
+        EXPECT_EQ(nav->GetStates(), std::vector<int32_t>{CChapterBase::CS_Work}) << c.name;
+        EXPECT_EQ(Current(), "Hall") << c.name;
+        for (const bool left : c.work)
+            frame(left);
+        EXPECT_EQ(heard, c.heard) << c.name;
+    }
 }
 
 TEST_F(ChapterNavigationTest, AJumpFromTwoCloseupsExitsThemFromTheTopDownAfterTheNewRoomIsShown)
