@@ -472,6 +472,10 @@ void Editbox::OnKeyDown(KeybEventArgs& args)
 
 void Editbox::PEnterChar(KeybEventArgs& args)
 {
+    // A key held with Ctrl or Alt is a command, never a letter: Ctrl+A in a
+    // box without copy and paste must not type "a".
+    if ((args.modifiers & (MODIFIER_CTRL | MODIFIER_ALT)) != 0)
+        return;
     args.character = PKeypadDigit(args.key, args.character);
     if (m_allowCyrillic)
         args.character = LatinToCyrillic(args.character);

@@ -151,6 +151,11 @@ void CGameChapter::Serialize(vorn::aSerialize::aSerializeUnit& unit, const uint8
     if (unit.GetMode() != vorn::aSerialize::aSerializeUnit::ModeRead)
         return;
     m_moveSounds->StopAll();
+    // A save made before a hint record was added to the data has no state for
+    // it: what the chapter store already holds closes it, as it would have
+    // when the value was stored, rather than the hint sending the player back.
+    for (const auto& entry : GetChapterStore().GetValues())
+        m_hints->OnStoreEvent(entry.first + ":" + entry.second.ToString());
     // The restored stack is where the chapter stands, not a change to save at.
     m_seenTop = GetTopState();
 }

@@ -36,7 +36,8 @@ void CDialogProfileNew::Init(Widget* window)
     CDialogWidgets widgets("CDialogProfileNew::Init", GetName());
     m_ok = widgets.Find(window, "dlg_new_prof_ok");
     m_cancel = widgets.Find(window, "dlg_new_prof_cancel");
-    RegisterButton(m_ok, "Click", 1, true);
+    // OK closes only on a name: on an empty one it says to type one first.
+    RegisterButton(m_ok, "Click", 1, false);
     RegisterButton(m_cancel, "Click", 2, true);
     m_edit = widgets.Find<vorn::GUI::Editbox>(window, "profile_edit_name", "not an edit box");
     m_existMessage = widgets.Find(window, "profile_exist_msg");
@@ -55,7 +56,26 @@ void CDialogProfileNew::Show()
         // The proposed name is typed over, not typed after.
         m_edit->SetSelection(0, uint32_t(m_edit->GetText().size()));
     }
+    m_emptyTold = false;
     Validate();
+}
+
+void CDialogProfileNew::SetUserAction(int32_t code)
+{
+    if (code != 1)
+    {
+        CDialogBase::SetUserAction(code);
+        return;
+    }
+    if (GetEnteredName().empty())
+    {
+        // Told only now, not before the player has typed anything.
+        m_emptyTold = true;
+        Validate();
+        return;
+    }
+    CDialogBase::SetUserAction(code);
+    Close();
 }
 
 bool CDialogProfileNew::POnTextChanged(const EventArgs&)
@@ -99,13 +119,13 @@ void CDialogProfileNew::Validate()
             taken = taken || vorn::EqualNoCaseW(qe::PlayerNameToPath(name), entered);
     }
     if (m_ok != nullptr)
-        m_ok->SetEnabled(!entered.empty() && !taken);
+        m_ok->SetEnabled(!taken);
     m_takenShown = taken && m_existMessage != nullptr;
     if (m_existMessage == nullptr)
         return;
     // An empty name says why OK does nothing, in the same place.
     vorn::aResManager* const resources = vorn::aResManager::GetInstance();
-    const std::wstring emptyText = entered.empty() && resources != nullptr
+    const std::wstring emptyText = entered.empty() && m_emptyTold && resources != nullptr
                                        ? resources->GetStringText("profile_name_empty", "_Common", true)
                                        : std::wstring();
     m_existMessage->SetText(taken ? m_takenText : emptyText);

@@ -26,6 +26,8 @@ public:
     void Init(Widget* window) override;
     // The base Show, the focus to the edit box, then Validate.
     void Show() override;
+    // OK (1) on an empty name keeps the dialog open and says to type one.
+    void SetUserAction(int32_t code) override;
 
     // The edit box's text with trailing blanks removed (UTF-8).
     std::string GetEnteredName() const;
@@ -47,6 +49,8 @@ private:
     // The message's own text (the name is taken); an empty name shows another.
     std::wstring m_takenText;
     bool m_takenShown = false;
+    // OK was pressed on an empty name since the dialog was shown.
+    bool m_emptyTold = false;
     Widget* m_cancel = nullptr;
     Widget* m_ok = nullptr;
 };

@@ -442,7 +442,13 @@ void CGamePanel::SetPanelModes(int32_t central, int32_t book, int32_t clasp)
     else if (book == BM_Closing)
         PStartVideo(PV_BookClose);
 
-    if (clasp == CL_Open || clasp == CL_Closed)
+    if (tasks)
+    {
+        // The task list never slides away: a clasp there would do nothing.
+        for (Widget* const widget : {m_sClaspOpen, m_btnClaspOpen, m_clasp, m_btnClaspClose})
+            PShowPanelWidget(widget, false);
+    }
+    else if (clasp == CL_Open || clasp == CL_Closed)
     {
         const bool closed = clasp == CL_Closed;
         PShowPanelWidget(m_sClaspOpen, closed);
@@ -548,6 +554,15 @@ void CGamePanel::SetUserAction(int32_t code)
         break;
     case CC_ClaspClose:
         SetPanelModes(m_centralMode, m_bookMode, CL_Closed);
+        // The press shows what it does: the strip slides away now, and comes
+        // back when the mouse nears it, rather than after an idle wait.
+        if (m_slideState == SL_Shown && m_autoHide && m_centralMode == CM_Inventory)
+        {
+            m_slideState = SL_SlidingOut;
+            m_slideTimer = 0.0f;
+            if (const vorn::aInputServer* const input = vorn::aInputServer::GetInstance())
+                input->GetMouseXY(m_lastMouseX, m_lastMouseY);
+        }
         break;
     case CC_Central:
         if (IsChapterWorking() && m_room != nullptr)

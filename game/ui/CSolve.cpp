@@ -9,6 +9,7 @@
 #include "game/app/CGameRoom.h"
 #include "game/ui/CGameSettings.h"
 #include "platform/input/KeyCodes.h"
+#include "quest/script/CDialogManager.h"
 #include "quest/script/CQeSetup.h"
 #include "quest/world/CRoomManager.h"
 
@@ -106,6 +107,12 @@ void CSolve::Update(float dt)
     Widget* const window = GetWindow();
     if (data == nullptr || window == nullptr || !window->IsVisible(true) || m_button == nullptr ||
         IsButtonEnabled())
+        return;
+    // The in-game menu pauses the puzzle, its skip's recharge with it, as it
+    // does the hint's.
+    const qe::CDialogManager* const ui = qe::CDialogManager::GetInstance();
+    const qe::CDialogBase* const menu = ui != nullptr ? ui->GetDialog("InGameMenu") : nullptr;
+    if (menu != nullptr && menu->IsShown())
         return;
     const float solveTime = PSolveTime();
     data->rechargeTime += dt;

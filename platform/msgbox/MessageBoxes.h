@@ -36,6 +36,11 @@ IMessageBoxes& MessageBoxes();
 // Installs a backend; null goes back to the SDL one.
 void SetMessageBoxes(IMessageBoxes* boxes);
 
+// The text broken into lines of at most columns characters, at blanks where
+// it can and inside a word longer than a line: the system's box grows with its
+// longest line and would run off the screen. Line ends already there are kept.
+std::wstring WrapMessageText(const std::wstring& text, size_t columns);
+
 // The box as one stderr text: "[caption] text" and a line end.
 void WriteMessageBoxToStderr(const MessageBoxRequest& request);
 

@@ -1,6 +1,7 @@
 #include "platform/sdl/SdlMessageBoxes.h"
 
 #include "platform/fs/Files.h"
+#include "platform/msgbox/MessageBoxes.h"
 
 #include <SDL.h>
 
@@ -8,6 +9,11 @@
 
 namespace vorn::platform
 {
+
+namespace
+{
+constexpr size_t kMessageColumns = 60;
+} // namespace
 
 int SdlMessageBoxes::Show(const MessageBoxRequest& request)
 {
@@ -20,7 +26,9 @@ int SdlMessageBoxes::Show(const MessageBoxRequest& request)
         return 0;
     }
     const std::string caption = ToNativeName(request.caption);
-    const std::string text = ToNativeName(request.text);
+    // The box is as wide as its longest line: long lines are broken so that it
+    // stays on any screen the game runs on (640 pixels and up).
+    const std::string text = ToNativeName(WrapMessageText(request.text, kMessageColumns));
 
     SDL_MessageBoxButtonData button;
     SDL_zero(button);

@@ -135,7 +135,11 @@ bool SdlWindowSystem::CreateWindow(const WindowDesc& desc)
         flags |= SDL_WINDOW_OPENGL;
     if (desc.fullScreen)
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    if (desc.topmost)
+    // Only a full-screen window may keep above the others, and only while it
+    // has the focus: a window the player switches to must come to the front.
+    m_topmostAsked = desc.topmost;
+    m_focused = true;
+    if (desc.topmost && desc.fullScreen)
         flags |= SDL_WINDOW_ALWAYS_ON_TOP;
     // Full screen is made at the display's size and place: without a window
     // manager (or with one that ignores the request) nothing else resizes the
@@ -156,6 +160,7 @@ bool SdlWindowSystem::CreateWindow(const WindowDesc& desc)
         SDL_EnableScreenSaver();
     else
         SDL_DisableScreenSaver();
+    m_keptAbove = desc.topmost && desc.fullScreen;
     return true;
 }
 
@@ -212,6 +217,32 @@ void SdlWindowSystem::Restore()
         return;
     SDL_ShowWindow(m_window);
     SDL_RestoreWindow(m_window);
+    // Called after every switch between full screen and a window.
+    PApplyKeepAbove();
+}
+
+bool SdlWindowSystem::IsKeptAbove() const
+{
+    return m_window != nullptr && m_keptAbove;
+}
+
+void SdlWindowSystem::PApplyKeepAbove()
+{
+    if (m_window == nullptr)
+        return;
+    const Uint32 flags = SDL_GetWindowFlags(m_window);
+    const bool wanted = m_topmostAsked && (flags & SDL_WINDOW_FULLSCREEN) != 0 && m_focused;
+    m_keptAbove = wanted;
+    if (wanted != ((flags & SDL_WINDOW_ALWAYS_ON_TOP) != 0))
+        SDL_SetWindowAlwaysOnTop(m_window, wanted ? SDL_TRUE : SDL_FALSE);
+}
+
+void SdlWindowSystem::PNoteFocus(const WindowEvent& event)
+{
+    if (event.kind != WindowEventKind::Activate && event.kind != WindowEventKind::Deactivate)
+        return;
+    m_focused = event.kind == WindowEventKind::Activate;
+    PApplyKeepAbove();
 }
 
 void SdlWindowSystem::Raise()
@@ -419,7 +450,10 @@ bool SdlWindowSystem::PollEvent(WindowEvent& out)
             continue;
         }
         if (PTranslate(event, out))
+        {
+            PNoteFocus(out);
             return true;
+        }
     }
     return PTakePosted(out);
 }
@@ -441,7 +475,10 @@ bool SdlWindowSystem::WaitEvent(WindowEvent& out)
         if (event.type == m_wakeEvent && m_wakeEvent != 0)
             continue;
         if (PTranslate(event, out))
+        {
+            PNoteFocus(out);
             return true;
+        }
     }
 }
 

@@ -51,14 +51,22 @@ public:
     void* GetNativeHandle() const override { return m_window; }
     std::string LastError() const override { return m_lastError; }
     bool NoDisplay() const override { return m_noDisplay; }
+    // Whether the window asks to stay above the others now: only when asked
+    // for (WindowDesc::topmost), in full screen and while it has the focus.
+    bool IsKeptAbove() const;
 
 private:
     bool PStartVideo() const;
     void PStopVideo();
     bool PTakePosted(WindowEvent& out);
     bool PTranslate(const SDL_Event& event, WindowEvent& out) const;
+    void PApplyKeepAbove();
+    void PNoteFocus(const WindowEvent& event);
 
     SDL_Window* m_window = nullptr;
+    bool m_topmostAsked = false;
+    bool m_focused = true;
+    bool m_keptAbove = false;
     // Started on demand by the display queries too, hence mutable.
     mutable std::atomic<bool> m_videoStarted{false};
     mutable uint32_t m_wakeEvent = 0;

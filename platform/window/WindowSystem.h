@@ -75,7 +75,7 @@ struct WindowDesc
 {
     std::wstring title;
     bool fullScreen = false;
-    // Kept in front of other windows (full screen).
+    // Kept in front of other windows while in full screen and focused.
     bool topmost = false;
     // Whether the screen saver and monitor power saving may start while the window exists.
     bool allowScreenSaver = true;

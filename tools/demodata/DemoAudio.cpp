@@ -267,7 +267,8 @@ bool MakeAudioData(const fs::path& folder, std::string& error)
            PWriteVorbis(ambients / "Sounds" / "creak.ogg", PCreak(), error) &&
            PWriteVorbis(voice / "Arrival_01_Keeper.ogg", PVoice(2.2f, 110.0f, 1.0f, 1), error) &&
            PWriteVorbis(voice / "Arrival_02_Anna.ogg", PVoice(2.0f, 220.0f, 1.17f, 2), error) &&
-           PWriteVorbis(voice / "Arrival_03_Keeper.ogg", PVoice(1.8f, 110.0f, 1.0f, 3), error);
+           PWriteVorbis(voice / "Arrival_03_Keeper.ogg", PVoice(1.8f, 110.0f, 1.0f, 3), error) &&
+           PWriteVorbis(voice / "Arrival_04_Keeper.ogg", PVoice(1.8f, 110.0f, 1.0f, 4), error);
 }
 
 } // namespace vorn::tools

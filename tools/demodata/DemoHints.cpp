@@ -60,10 +60,12 @@ const char* const kHintMap = "[Gate]\n"
                              "[TowerTank]\nType=close\nSquare=\n";
 
 // What the player has to do after the courtyard's hidden objects: look into
-// the well, take the key, use it on the door; then, as the keeper tells, the
+// the well, take the key, use it on the door, go through to the keeper (the
+// talk starts on entering the gatehouse); then, as the keeper tells, the
 // square's puzzles one after another, each done when its room notes the solve
 // in the chapter store (the chapel's either way it is won), and last the
-// gatehouse's cabinet, which opens once the tank is drained.
+// gatehouse's cabinet, which opens once the tank is drained and is done when
+// its puzzle is solved, not when it is looked into.
 const char* const kHintItems = "[well]\n"
                                "Location=Gate\n"
                                "CloseByClick=1\n"
@@ -73,9 +75,13 @@ const char* const kHintItems = "[well]\n"
                                "[door]\n"
                                "Location=Gate\n"
                                "Depends=key\n"
+                               "[keeper]\n"
+                               "Location=Gatehouse\n"
+                               "Depends=door\n"
+                               "CStore=keeper_spoke:1\n"
                                "[chapel]\n"
                                "Location=Square\n"
-                               "Depends=door\n"
+                               "Depends=keeper\n"
                                "CStore=chapel_done:1\n"
                                "[tavern]\n"
                                "Location=Square\n"
@@ -104,7 +110,7 @@ const char* const kHintItems = "[well]\n"
                                "[cabinet]\n"
                                "Location=Gatehouse\n"
                                "Depends=tank\n"
-                               "CloseByClick=1\n";
+                               "CStore=hut_open:1\n";
 
 // Arrows that do not point the computed way: down onto the field's path.
 const char* const kHintArrows = "[Field]\n"

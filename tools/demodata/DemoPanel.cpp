@@ -462,11 +462,12 @@ window PickItemToJournal
 )";
 
 // The words on the panel and the journal ("GUI/Menu", no group). The clasp
-// pins the strip (it stays up) or unpins it (it hides when left alone).
+// keeps the item strip up, or hides it (it slides away at once, and again
+// whenever it is left alone, and comes back when the mouse nears it).
 const char* const kPanelStrings = "\xEF\xBB\xBF"
                                   "; Texts of the bottom panel and the journal.\n"
-                                  "PANEL_PIN = \"Pin\"\n"
-                                  "PANEL_UNPIN = \"Unpin\"\n"
+                                  "PANEL_PIN = \"Keep\"\n"
+                                  "PANEL_UNPIN = \"Hide\"\n"
                                   "JOURNAL_EMPTY = \"Nothing is written here yet. What you find on your way "
                                   "will be noted in this journal.\"\n";
 

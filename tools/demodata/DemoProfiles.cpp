@@ -228,7 +228,7 @@ const char* const kOptionStrings = "\xEF\xBB\xBF"
                                    "hint.sld_ambients = \"Loudness of the surroundings\"\n"
                                    "hint.chk_fullscreen = \"Play on the whole screen\"\n"
                                    "hint.chk_cursor = \"The game's own pointers\"\n"
-                                   "hint.chk_vsync = \"No tearing (vertical sync)\"\n"
+                                   "hint.chk_vsync = \"Keeps moving pictures from looking torn\"\n"
                                    "hint.chk_wide = \"Use a wide screen's full width\"\n";
 
 } // namespace

@@ -120,7 +120,10 @@ const char* const kArrivalLines = "\xEF\xBB\xBF"
                                   "Arrival_01_Keeper = \"Nobody has come through that gate in a hundred years.\"\n"
                                   "Arrival_02_Anna = \"The key was in the well. What does this cabinet keep?\"\n"
                                   "Arrival_03_Keeper = \"It opens only when the tower's old tank runs dry. Go by the "
-                                  "field to the village square: the chapel is the first door.\"\n";
+                                  "field to the village square: the chapel is the first door.\"\n"
+                                  // Said again when the keeper is clicked after the talk.
+                                  "Arrival_04_Keeper = \"By the field to the village square, the chapel first. "
+                                  "The cabinet opens when the old tank runs dry.\"\n";
 
 const char* const kWellStrings = "\xEF\xBB\xBF"
                                  "; The well's own texts.\n"

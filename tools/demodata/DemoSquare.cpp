@@ -196,7 +196,7 @@ const char* const kAimStrings =
     "AIM_TRUNK = \"Next: open the old trunk.\"\n"
     "AIM_TOWER = \"Next: knock on the tower's door.\"\n"
     "AIM_MAZE = \"Next: cross the stepping stones by the tower.\"\n"
-    "AIM_TANK = \"Next: drain the old tank under the tower.\"\n"
+    "AIM_TANK = \"Next: drain the old tank beside the fountain.\"\n"
     "AIM_CABINET = \"Next: the tank is dry. Open the cabinet.\"\n"
     "; The ways to the village square and to the gatehouse.\n"
     "WAY_SQUARE_Gate = \"Next: take the path to the field, then the lane to the square.\"\n"

@@ -86,7 +86,7 @@ const char* const kMazeStrings = "\xEF\xBB\xBF"
                              "MG_Hint = \"Only a stone beside the man can be clicked. Look for the stone that "
                              "rises next to the flag's platform and find a way of stones to it from the man.\"\n"
                              "MG_Solved = \"The man reaches the flag: the way to the old tank is open. It stands "
-                             "in the square, under the tower.\"\n";
+                             "in the square, beside the fountain.\"\n";
 
 // One run: four poses side by side, each frame width x height, the man (40 x 60)
 // at (x0, y0) in the first and moved by (dx, dy) in all by the last.

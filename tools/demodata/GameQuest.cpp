@@ -473,8 +473,9 @@ const char* const kWellScript = "local function ShowTaken()\n"
 // the first visit and sends the player to the square (the journal keeps what he
 // said); when the talk is over the cut-scene shows who came before. The
 // cabinet opens its puzzle once the tower's tank is drained, the last of the
-// square's puzzles; before that the player remarks that it is locked. The
-// doorway leads back to the courtyard.
+// square's puzzles; before that the player remarks that it is locked. Clicked
+// after the talk, the keeper repeats the way in a short line. The doorway leads
+// back to the courtyard.
 const char* const kGatehouseScript = "function OnEntry()\n"
                                      "  ambient:Stop()\n"
                                      "  ShowAim()\n"
@@ -503,6 +504,13 @@ const char* const kGatehouseScript = "function OnEntry()\n"
                                      "    return true\n"
                                      "  end\n"
                                      "  return chapter:JumpCloseup('HutCabinet')\n"
+                                     "end\n"
+                                     "function OnMouseClickOnItem_keeper(item)\n"
+                                     "  local speak = ui:GetDialog('PersSpeakTop')\n"
+                                     "  if not cstore.keeper_spoke or not speak then return false end\n"
+                                     "  speak:Add('Arrival_04_Keeper')\n"
+                                     "  speak:Show()\n"
+                                     "  return true\n"
                                      "end\n"
                                      "function OnMouseClickOnItem_doorway(item) return chapter:JumpRoom('Gate') end\n";
 

@@ -13,6 +13,7 @@ namespace
 
 namespace Key = platform::Key;
 
+using test::kAlt;
 using test::kCtrl;
 using test::kShift;
 using test::KeyPress;
@@ -73,7 +74,13 @@ TEST_F(EditBoxTest, KeySequences)
         {"home and end", "", L"abc", 1, L"", {{Key::End, 0}, {Key::Home, 0}}, L"abc", 0, 0, 0, L""},
         {"ctrl+c with nothing selected keeps the clipboard", "AllowCopyPaste 1\n", L"abc", 1, L"old",
          {{Key::C, kCtrl}}, L"abc", 1, 1, 1, L"old"},
-        {"ctrl+c without copy and paste types c", "", L"ab", 2, L"old", {{Key::C, kCtrl}}, L"abc", 3, 3, 3, L"old"},
+        // Ctrl and Alt make a command, never a letter, whether the box copies and pastes or not.
+        {"ctrl+c without copy and paste types nothing", "", L"ab", 2, L"old", {{Key::C, kCtrl}}, L"ab", 2, 2, 2,
+         L"old"},
+        {"ctrl+a then a name types only the name", "", L"", 0, L"",
+         {{Key::A, kCtrl}, {Key::T, kShift}, {Key::O, 0}, {Key::M, 0}}, L"Tom", 3, 3, 3, L""},
+        {"alt and ctrl+alt letters type nothing", "AllowCopyPaste 1\n", L"ab", 2, L"",
+         {{Key::Q, kAlt}, {Key::E, kCtrl | kAlt}, {Key::Numpad7, kAlt}}, L"ab", 2, 2, 2, L""},
         {"ctrl+a then ctrl+c", "AllowCopyPaste 1\n", L"abc", 1, L"", {{Key::A, kCtrl}, {Key::C, kCtrl}}, L"abc", 3,
          0, 3, L"abc"},
         {"ctrl+x cuts the selection", "AllowCopyPaste 1\n", L"abcd", 0,

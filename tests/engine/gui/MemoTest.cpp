@@ -201,7 +201,7 @@ TEST_F(MemoTest, UndoAndRedo)
 
     memo = Make();
     Press(memo, Key::Z, kCtrl);
-    EXPECT_EQ(memo->GetText(), L"z") << "without a history ctrl+z types z";
+    EXPECT_EQ(memo->GetText(), L"") << "without a history ctrl+z does nothing: Ctrl never types";
     memo->BeginFillProperties();
     memo->Set("HistorySize", "0");
     memo->EndFillProperties();

@@ -16,6 +16,7 @@ namespace vorn::test
 
 constexpr int32_t kShift = GUI::MODIFIER_SHIFT;
 constexpr int32_t kCtrl = GUI::MODIFIER_CTRL;
+constexpr int32_t kAlt = GUI::MODIFIER_ALT;
 
 // A key of a scripted sequence.
 struct KeyPress

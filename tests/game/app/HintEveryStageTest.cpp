@@ -13,7 +13,10 @@
 #include "game/ui/CPersComment.h"
 #include "quest/objects/CItemEffect.h"
 #include "quest/objects/CItemEffectManager.h"
+#include "quest/objects/CLogicItemManager.h"
+#include "quest/objects/CVizObjText.h"
 #include "quest/world/CQeCursor.h"
+#include "engine/core/TextUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +32,45 @@ namespace
 
 using HintEveryStageTest = PlaythroughHeadless;
 
+// What the hint must point at in a room while the band under its title shows
+// a goal: the thing the goal names, or the way towards it.
+struct GoalTarget
+{
+    const char* room;
+    const char* aim;
+    const char* target;
+};
+const GoalTarget kGoalTargets[] = {
+    {"Gate", "AIM_WELL", "well"},         {"Gate", "AIM_GATE", "door"},
+    {"Gate", "AIM_KEEPER", "door"},       {"Gate", "AIM_CHAPEL", "path"},
+    {"Gate", "AIM_CABINET", "door"},      {"Field", "AIM_CHAPEL", "lane"},
+    {"Field", "AIM_CABINET", "path"},     {"Square", "AIM_CHAPEL", "chapel"},
+    {"Square", "AIM_BOX", "tavern"},      {"Square", "AIM_NEST", "tree"},
+    {"Square", "AIM_TRUNK", "trunk"},     {"Square", "AIM_TOWER", "tower"},
+    {"Square", "AIM_MAZE", "stones"},     {"Square", "AIM_TANK", "tank"},
+    {"Square", "AIM_CABINET", "lane"},    {"Gatehouse", "AIM_CABINET", "cabinet"},
+};
+
+// The goal id the room's band shows, empty without one.
+std::string GoalShown(CGameRoom& room)
+{
+    const qe::CLogicItemManager* const items = room.GetItemManager();
+    const qe::CLogicItem* const band = items != nullptr ? items->GetItem("aim", false) : nullptr;
+    aResManager* const resources = aResManager::GetInstance();
+    if (band == nullptr || !band->IsVisible() || resources == nullptr)
+        return "";
+    const auto* const text = dynamic_cast<const qe::CVizObjText*>(band->GetCurrentVizObject().get());
+    if (text == nullptr)
+        return "";
+    for (const GoalTarget& row : kGoalTargets)
+        if (resources->GetStringText(row.aim, room.GetName(), false) == text->GetText())
+            return row.aim;
+    return "";
+}
+
 // Empty when a press of the hint button here shows something (or spends
 // nothing and says why), else what went wrong.
-std::string AskHint(Playthrough& run)
+std::string AskHint(Playthrough& run, std::set<std::string>* goalsMet = nullptr)
 {
     CGameChapter* const chapter = run.Chapter();
     CGameRoom* const room = run.Room();
@@ -41,6 +80,34 @@ std::string AskHint(Playthrough& run)
         (cursor != nullptr && cursor->IsItemExisting()) || (ui != nullptr && ui->IsModal()) ||
         run.Shown("HintMG") || run.Shown("PersSpeakTop") || run.Shown("VideoPlayer") || run.Shown("Journal"))
         return "";
+    // Where the hint leads from here, checked against the goal the band shows.
+    std::string misled;
+    // An arrow's target is the last way out found visible on the way to it.
+    std::string target;
+    std::string lastVisible;
+    const qe::CLogicItemManager* const items = room->GetItemManager();
+    const CHintSystem::VisibleItemLookup visible = [items, &lastVisible](const std::string& name, RectF& rect)
+    {
+        const qe::CLogicItem* const found = items != nullptr ? items->GetItem(name, false) : nullptr;
+        if (found == nullptr || !found->IsVisible())
+            return false;
+        rect = found->GetRect();
+        lastVisible = name;
+        return true;
+    };
+    if (chapter->GetHintSystem().ShowHint(room->GetName(), visible, target) == CHintSystem::RESULT_ARROW)
+        target = lastVisible;
+    chapter->GetHintSystem().ClearArrows();
+    const std::string goal = GoalShown(*room);
+    for (const GoalTarget& row : kGoalTargets)
+        if (row.room == room->GetName() && row.aim == goal)
+        {
+            if (goalsMet != nullptr)
+                goalsMet->insert(room->GetName() + " " + goal);
+            if (!EqualNoCase(target, row.target))
+                misled = "the goal is " + goal + " but the hint leads to \"" + target + "\", not \"" + row.target +
+                         "\"";
+        }
     const int32_t kind = chapter->ShowHint();
     std::string shown;
     const CHintAnimManager* const anims = room->GetHintAnimManager();
@@ -96,6 +163,8 @@ std::string AskHint(Playthrough& run)
     }
     chapter->StopRoomHints();
     chapter->GetHintSystem().ClearArrows();
+    if (shown.empty())
+        shown = misled;
     return shown.empty() ? "" : "in " + room->GetName() + ": " + shown;
 }
 
@@ -106,15 +175,16 @@ TEST_F(HintEveryStageTest, TheHintShowsSomethingInEveryRoomAtEveryStageOfTheWalk
     std::vector<PlayStep> steps = arrival::Steps();
     std::vector<std::string> faults;
     std::set<std::string> rooms;
+    std::set<std::string> goals;
     for (PlayStep& step : steps)
     {
         const PlayAction act = step.action;
         const std::string name = step.name;
-        step.action = [act, name, &faults, &rooms](Playthrough& run)
+        step.action = [act, name, &faults, &rooms, &goals](Playthrough& run)
         {
             if (run.Room() != nullptr)
                 rooms.insert(run.RoomName());
-            const std::string fault = AskHint(run);
+            const std::string fault = AskHint(run, &goals);
             if (!fault.empty())
                 faults.push_back("before \"" + name + "\" " + fault);
             return act ? act(run) : std::string();
@@ -124,6 +194,10 @@ TEST_F(HintEveryStageTest, TheHintShowsSomethingInEveryRoomAtEveryStageOfTheWalk
     EXPECT_EQ(run.Run(steps), "");
     EXPECT_EQ(faults, std::vector<std::string>());
     EXPECT_TRUE(rooms.count("Gate") != 0 && rooms.count("Square") != 0 && rooms.count("Gatehouse") != 0);
+    // The walk asks at the stages players met pointing the wrong way or at nothing.
+    for (const char* const stage : {"Gate AIM_KEEPER", "Gate AIM_GATE", "Square AIM_TANK", "Square AIM_CHAPEL",
+                                    "Gatehouse AIM_CABINET"})
+        EXPECT_EQ(goals.count(stage), 1u) << stage;
 }
 
 // A press on the hint button before it has charged again is answered by the

@@ -16,6 +16,7 @@
 #include "game/minigames/CTavernBoxMG.h"
 #include "game/ui/CGamePanel.h"
 #include "game/ui/CPersComment.h"
+#include "game/ui/CPersSpeakTop.h"
 #include "game/ui/CRoomTaskPanel.h"
 #include "quest/objects/CVizObjAnimation.h"
 #include "quest/script/CGameDataStore.h"
@@ -59,6 +60,27 @@ TEST_F(PlaythroughTest, TheChapterPlaysThroughAWindowClosedAndContinuedHeadless)
     EXPECT_EQ(run.Run(arrival::Steps()), "");
     // Every room, dialog and resource on the way loads without a complaint.
     EXPECT_EQ(play::FaultLines(log.Lines(), arrival::kKnownLogLines), std::vector<std::string>());
+}
+
+// A player who missed the keeper's directions clicks him again and hears the way in a short line.
+TEST_F(PlaythroughTest, TheKeeperRepeatsTheWayWhenClickedAgain)
+{
+    const std::string last = "the cut-scene's second subtitle";
+    std::vector<PlayStep> steps = StepsUpTo(last);
+    ASSERT_EQ(steps.back().name, last);
+    steps.push_back({"the keeper clicked again",
+                     play::All({play::InRoom("Gatehouse"), play::Hidden("PersSpeakTop"), play::Hidden("VideoPlayer")}),
+                     play::ClickOn("keeper")});
+    steps.push_back({"the keeper repeats the way",
+                     [](Playthrough& run)
+                     {
+                         const auto* const speak = run.DialogAs<CPersSpeakTop>("PersSpeakTop");
+                         return speak != nullptr && speak->IsShown() &&
+                                speak->GetCurrentTextId() == "Arrival_04_Keeper";
+                     },
+                     play::Nothing()});
+    Playthrough run(Device());
+    EXPECT_EQ(run.Run(steps), "");
 }
 
 // A data update between two sessions takes the saved room off the chapter: the

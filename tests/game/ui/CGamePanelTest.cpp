@@ -75,7 +75,7 @@ TEST_F(PanelTest, PanelModesSwitchTheirWidgets)
     };
     const Case cases[] = {
         {1, 5, 8, "1 1 0 0 0 1 1 1 1 0"},
-        {2, 3, 7, "0 0 1 1 1 0 0 0 0 1"},
+        {2, 3, 7, "0 0 1 1 1 0 0 0 0 0"},  // the task list never hides: no clasp to show
         {1, 4, 8, "1 1 0 0 0 0 1 1 1 0"},  // the video plays in place of both buttons
         {1, 9, 99, "1 1 0 0 0 0 1 1 1 0"}, // unknown values: no book, clasps as they were
     };
@@ -120,6 +120,8 @@ TEST_F(PanelTest, ClicksReachTheScriptsAndThePanel)
     }
     EXPECT_EQ(codes, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
     EXPECT_EQ(panel->GetClaspMode(), CGamePanel::CL_Closed) << "the clasp opened (4) and closed (5) again";
+    EXPECT_EQ(panel->GetSlideState(), CGamePanel::SL_SlidingOut) << "closing the clasp slides the strip away";
+    panel->ShowCentralPanelAtOnce();
     panel->SetUserAction(CGamePanel::CC_ClaspOpen);
     EXPECT_EQ(panel->GetClaspMode(), CGamePanel::CL_Open);
     EXPECT_FALSE(Visible("btn_claspopen"));
@@ -272,14 +274,35 @@ TEST_F(PanelTest, OpenClaspTaskModeOrNoAutoHideKeepTheAreaShown)
     };
     panel->SetUserAction(CGamePanel::CC_ClaspOpen);
     EXPECT_EQ(idle(), CGamePanel::SL_Shown);
-    panel->SetUserAction(CGamePanel::CC_ClaspClose);
     panel->SetCentralPanelAutoHide(false);
+    panel->SetUserAction(CGamePanel::CC_ClaspClose);
     EXPECT_EQ(idle(), CGamePanel::SL_Shown);
     panel->SetCentralPanelAutoHide(true);
     panel->SetPanelModes(CGamePanel::CM_Tasks, CGamePanel::BM_Closed, CGamePanel::CL_Closed);
     EXPECT_EQ(idle(), CGamePanel::SL_Shown);
     panel->SetPanelModes(CGamePanel::CM_Inventory, CGamePanel::BM_Closed, CGamePanel::CL_Closed);
     EXPECT_EQ(idle(), CGamePanel::SL_Hidden);
+}
+
+// A press on the clasp that lets the strip hide shows its effect at once: the
+// strip slides away without the idle wait, and a press on the other brings it back.
+TEST_F(PanelTest, ClosingTheClaspSlidesTheStripAwayAtOnce)
+{
+    ASSERT_NE(LoadPanel(), nullptr);
+    panel->SetChapter(nullptr, nullptr);
+    panel->SetUserAction(CGamePanel::CC_ClaspOpen);
+    Tick(0.1f, 950, 700);
+    ASSERT_EQ(panel->GetSlideState(), CGamePanel::SL_Shown);
+    panel->SetUserAction(CGamePanel::CC_ClaspClose);
+    EXPECT_EQ(panel->GetSlideState(), CGamePanel::SL_SlidingOut);
+    for (int frame = 0; frame < 4; ++frame)
+        Tick(0.2f, 950, 700);
+    EXPECT_EQ(panel->GetSlideState(), CGamePanel::SL_Hidden);
+    panel->SetUserAction(CGamePanel::CC_ClaspOpen);
+    for (int frame = 0; frame < 4; ++frame)
+        Tick(0.2f, 950, 700);
+    EXPECT_EQ(panel->GetSlideState(), CGamePanel::SL_Shown);
+    EXPECT_EQ(panel->GetClaspMode(), CGamePanel::CL_Open);
 }
 
 TEST_F(PanelTest, ShowTaskWhileHiddenOpensTheClaspOnArrivalAndShowInventoryRestoresIt)

@@ -119,25 +119,39 @@ TEST_F(ProfileListTest, TheNewNameIsCheckedAgainstTheListedNamesWithoutRegardToC
     };
     resources.AddResource("profile_name_empty", "_Common", std::make_shared<vorn::aStringResource>(L"type"));
     const std::wstring takenText = Part("DialogProfileNew", "profile_exist_msg")->GetText();
+    // An empty name leaves OK pressable: the press, not the empty box, says to type one.
     const Case cases[] = {
-        {L"anna ", false, true},  {L"Anna2", true, false},    {L"   ", false, false}, {L"", false, false},
+        {L"anna ", false, true},  {L"Anna2", true, false},    {L"   ", true, false}, {L"", true, false},
         {L"ANNA\t", false, true}, {L" anna", true, false},    {L"\u00E4rwin", false, true},
         {L"arwin", true, false},  {L"Zo\u00EB", true, false},
     };
+    vorn::GUI::Widget* const message = Part("DialogProfileNew", "profile_exist_msg");
     for (const Case& c : cases)
     {
         created->SetEnteredText(c.typed);
         EXPECT_EQ(created->IsOkEnabled(), c.ok) << vorn::Utf16ToUtf8(c.typed);
         EXPECT_EQ(created->IsExistMessageShown(), c.taken) << vorn::Utf16ToUtf8(c.typed);
-        // No name: the same place says to type one.
-        const bool empty = !c.ok && !c.taken;
-        vorn::GUI::Widget* const message = Part("DialogProfileNew", "profile_exist_msg");
-        EXPECT_EQ(message->IsVisible(true), c.taken || empty) << vorn::Utf16ToUtf8(c.typed);
-        if (c.taken || empty)
+        EXPECT_EQ(message->IsVisible(true), c.taken) << vorn::Utf16ToUtf8(c.typed);
+        if (c.taken)
         {
-            EXPECT_EQ(message->GetText(), c.taken ? takenText : L"type") << vorn::Utf16ToUtf8(c.typed);
+            EXPECT_EQ(message->GetText(), takenText) << vorn::Utf16ToUtf8(c.typed);
         }
     }
+    // OK on a blank name keeps the dialog open and only then says to type one.
+    for (const wchar_t* const blank : {L"", L"  "})
+    {
+        created->Show();
+        created->SetEnteredText(blank);
+        EXPECT_FALSE(message->IsVisible(true)) << "scolded before OK";
+        created->SetUserAction(1);
+        EXPECT_TRUE(created->IsShown());
+        EXPECT_TRUE(message->IsVisible(true));
+        EXPECT_EQ(message->GetText(), L"type");
+        EXPECT_NE(created->GetUserAction(), 1);
+    }
+    // A name typed after it takes the message away.
+    created->SetEnteredText(L"Bo");
+    EXPECT_FALSE(message->IsVisible(true));
     settings.ProfilesCount = 0;
     created->SetEnteredText(L"anna");
     EXPECT_TRUE(created->IsOkEnabled()) << "only the listed names count";

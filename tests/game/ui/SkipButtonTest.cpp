@@ -182,6 +182,24 @@ TEST_F(SkipButtonTest, RechargeContinuesFromTheRoomsTimeAndClampsAtTheEnd)
     EXPECT_EQ(Data().rechargeTime, 0.0f);
 }
 
+// The in-game menu pauses the puzzle: the skip button does not charge under it.
+TEST_F(SkipButtonTest, TheInGameMenuHoldsTheRecharge)
+{
+    CSolve* const dialog = LoadSolve(std::string(kSolveGui) + "window InGameMenu\n{\n  AreaRect 0 0 400 300\n}\n");
+    ASSERT_NE(dialog, nullptr);
+    qe::CDialogBase* const menu = Dialog("InGameMenu");
+    ASSERT_NE(menu, nullptr);
+    Data() = SolveData{true, 0.5f};
+    dialog->SetRoom(room);
+    menu->Show();
+    dialog->Update(5.0f);
+    EXPECT_FLOAT_EQ(Data().rechargeTime, 0.5f);
+    EXPECT_EQ(Look(*dialog), "disabled");
+    menu->Close();
+    dialog->Update(0.5f);
+    EXPECT_FLOAT_EQ(Data().rechargeTime, 1.0f);
+}
+
 TEST_F(SkipButtonTest, DebugKeyChargesAtOnceOnlyInDebugMode)
 {
     CSolve* const dialog = LoadSolve();

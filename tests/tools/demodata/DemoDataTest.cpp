@@ -201,7 +201,8 @@ TEST_F(DemoDataTest, TheArchiveMountsAndHoldsTheWholeTree)
                                      "Ambients/Sounds/creak.ogg",
                                      "_Locations/Village/Gatehouse/Voice/Arrival_01_Keeper.ogg",
                                      "_Locations/Village/Gatehouse/Voice/Arrival_02_Anna.ogg",
-                                     "_Locations/Village/Gatehouse/Voice/Arrival_03_Keeper.ogg"})
+                                     "_Locations/Village/Gatehouse/Voice/Arrival_03_Keeper.ogg",
+                                     "_Locations/Village/Gatehouse/Voice/Arrival_04_Keeper.ogg"})
         EXPECT_NE(std::find(files.begin(), files.end(), needed), files.end()) << needed;
     for (const std::string& file : files)
         EXPECT_EQ(Load(file), s_dir->Read("gamedata/" + file)) << file;
@@ -736,7 +737,7 @@ TEST_F(DemoAudioTest, TheGatehouseLinesAreVoiced)
     const float anna = PPitchOf(Load(voices + "Arrival_02_Anna.ogg"));
     EXPECT_TRUE(keeper > 80.0f && keeper < 160.0f) << keeper;
     EXPECT_GT(anna, keeper * 1.5f);
-    for (const char* const line : {"Arrival_01_Keeper", "Arrival_02_Anna", "Arrival_03_Keeper"})
+    for (const char* const line : {"Arrival_01_Keeper", "Arrival_02_Anna", "Arrival_03_Keeper", "Arrival_04_Keeper"})
     {
         aSound voice;
         ASSERT_TRUE(voice.Load(
