@@ -298,8 +298,7 @@ void CDialogOptions::PLoadFromProfile()
     PSetChecked(m_wide, PFlag("WideScreen"));
     if (m_wide != nullptr)
     {
-        const vorn::aGraphServer* const server = vorn::aGraphServer::GetServer();
-        const bool wide = server != nullptr && server->HasWideMode();
+        const bool wide = OffersWideScreen(vorn::aGraphServer::GetServer());
         m_wide->SetEnabled(wide);
         // A box that cannot change anything is left out, with its label: a
         // disabled one looked live to players.
@@ -309,6 +308,19 @@ void CDialogOptions::PLoadFromProfile()
             label->SetVisible(wide);
         PCloseWideGap(!wide);
     }
+}
+
+bool CDialogOptions::OffersWideScreen(const vorn::aGraphServer* server)
+{
+    if (server == nullptr || !server->HasWideMode())
+        return false;
+    const auto& modes = server->GetModes();
+    const auto found = modes.find(static_cast<uint32_t>(server->GetWideMode()));
+    if (found == modes.end())
+        return false;
+    // Wider than the game: width / height above the game's, compared without division.
+    return uint64_t(found->second.width) * server->GetGameHeight() >
+           uint64_t(server->GetGameWidth()) * found->second.height;
 }
 
 void CDialogOptions::PCloseWideGap(bool close)

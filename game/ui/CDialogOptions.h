@@ -9,6 +9,7 @@
 
 namespace vorn
 {
+class aGraphServer;
 class aSound;
 }
 
@@ -72,6 +73,9 @@ public:
     vorn::aSound* GetAmbientTestSound() const { return m_ambientTest.get(); }
 
     static void RegisterLuaClass(lua_State* L);
+    // The wide-screen row is offered only where a full-screen mode wider than
+    // the game's frame exists: on a narrower screen (5:4) it would fill nothing.
+    static bool OffersWideScreen(const vorn::aGraphServer* server);
 
 private:
     void PLoadFromProfile();

@@ -250,7 +250,12 @@ void CIntroText::Update(float dt)
     {
     case ST_FadeIn:
     {
-        const float h = PFadeStep(dt, m_fadeIn);
+        // A click while the page fades in shows it whole; the next one turns it.
+        // Not in the first frame: the click that opened the text is not meant for it.
+        const vorn::aInputServer* const input = vorn::aInputServer::GetInstance();
+        const bool clicked =
+            m_timer > 0.0f && input != nullptr && input->GetMouseButtonState(0) == vorn::KEY_RELEASED;
+        const float h = clicked ? PFadeStep(m_fadeIn, m_fadeIn) : PFadeStep(dt, m_fadeIn);
         PSetWidgetAlpha(m_message, h);
         if (m_faderMode == FM_CoverOut)
             PSetWidgetAlpha(m_fader, 1.0f - h);

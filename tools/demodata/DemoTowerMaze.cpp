@@ -21,12 +21,17 @@ const char* const kMazeRoomIni = "[Room]\n"
                              "RoomSize=1024 768\nShowPos=0 0\n"
                              "[Links]\n"
                              "A = B\n"
-                             "B = A, C, D\n"
-                             "D = B\n"
+                             "B = A, D, F\n"
+                             "D = B, E\n"
+                             "E = D, C\n"
+                             "F = B, G\n"
+                             "G = F\n"
                              "C =\n";
 
-// Stones of 80 pixels: A at the bottom, B above it, D above B, C right of B;
-// the start stone and the man on it clear of the game panel (from 640).
+// Stones of 80 pixels: A at the bottom, B above it, D above B, E right of D,
+// F left of B and G above F; the goal C right of B. The way is A, B, D, E, C:
+// C lies beside B but rises only from E, and F and G lead nowhere. The start
+// stone and the man on it clear of the game panel (from 640).
 // The stones A, B and D are drawn by the room with the block pictures; their
 // items only place them and take the clicks.
 const char* const kMazeObjects = "[MAZE_WATER]\nClass=rectangle\nPosition=0 0\nSize=1024 768\nColor=FF2850A0\n"
@@ -39,9 +44,12 @@ const char* const kMazeObjects = "[MAZE_WATER]\nClass=rectangle\nPosition=0 0\nS
                              "[A]\nClass=object\nPosition=472 460\nSize=80 80\n"
                              "[B]\nClass=object\nPosition=472 300\nSize=80 80\n"
                              "[D]\nClass=object\nPosition=472 140\nSize=80 80\n"
+                             "[E]\nClass=object\nPosition=672 140\nSize=80 80\n"
+                             "[F]\nClass=object\nPosition=272 300\nSize=80 80\n"
+                             "[G]\nClass=object\nPosition=272 140\nSize=80 80\n"
                              "[C]\nClass=sprite\nPosition=672 300\n"
                              // The solved look over the stones, under the men.
-                             "[SOLVED]\nClass=sprite\nPosition=460 280\nClickable=0\n"
+                             "[SOLVED]\nClass=sprite\nPosition=460 128\nClickable=0\n"
                              "[MAN_RUN_0]\nClass=animation\nPosition=0 0\nClickable=0\n"
                              "[MAN_RUN_2]\nClass=animation\nPosition=0 0\nClickable=0\n"
                              "[MAN_RUN_4]\nClass=animation\nPosition=0 0\nClickable=0\n"
@@ -50,6 +58,8 @@ const char* const kMazeItems = "[BLOCK1]\nVisible=0\n[BLOCK2]\nVisible=0\n[BLOCK
                            "[BLOCK4]\nVisible=0\n[BLOCK5]\nVisible=0\n"
                            "[A]\nCursorForNormal=hand\n[B]\nVisible=0\nCursorForNormal=hand\n"
                            "[C]\nVisible=0\nCursorForNormal=hand\n[D]\nVisible=0\nCursorForNormal=hand\n"
+                           "[E]\nVisible=0\nCursorForNormal=hand\n[F]\nVisible=0\nCursorForNormal=hand\n"
+                           "[G]\nVisible=0\nCursorForNormal=hand\n"
                            "[MAN_RUN_0]\nVisible=0\n[MAN_RUN_2]\nVisible=0\n[MAN_RUN_4]\nVisible=0\n"
                            "[MAN_RUN_6]\nVisible=0\n[SOLVED]\nVisible=0\n";
 // Four frames at 8 a second, played once: a run takes half a second. The maze
@@ -83,8 +93,8 @@ const char* const kMazeStrings = "\xEF\xBB\xBF"
                              "MG_Description = \"Click a stone or platform risen beside the man: he runs there, "
                              "and what is beside him then rises. Bring him onto the flag's platform. Leave, and he "
                              "starts again.\"\n"
-                             "MG_Hint = \"Only a stone beside the man can be clicked. Look for the stone that "
-                             "rises next to the flag's platform and find a way of stones to it from the man.\"\n"
+                             "MG_Hint = \"Only a stone beside the man can be clicked. Not every way leads on: "
+                             "where one ends, go back. The flag's platform rises from the stone above it.\"\n"
                              "MG_Solved = \"The man reaches the flag: the way to the old tank is open. It stands "
                              "in the square, beside the fountain.\"\n";
 
@@ -152,19 +162,19 @@ std::vector<uint32_t> PGoal()
     return pixels;
 }
 
-// The solved look, 310 x 280 placed at (460, 280): the stones of the way
-// (A below, B above it, the goal right of B) lit and joined by a golden
-// trail, a gold ring round the goal, and on it the man, arms up, by the flag:
-// standing where the last run leaves him, so a played win and a skipped one
-// look the same.
-constexpr uint32_t kSolvedW = 310, kSolvedH = 280;
+// The solved look, 310 x 432 placed at (460, 128): the stones of the way
+// (A below, B and D above it, E right of D, the goal below E) lit and joined
+// by a golden trail, a gold ring round the goal, and on it the man, arms up,
+// by the flag: standing where the last run leaves him, so a played win and a
+// skipped one look the same.
+constexpr uint32_t kSolvedW = 310, kSolvedH = 432;
 
 uint32_t PSolved(float x, float y)
 {
     const auto in = [&](float x0, float y0, float w, float h) { return x >= x0 && x < x0 + w && y >= y0 && y < y0 + h; };
-    const float gx = x - 252.0f, gy = y - 60.0f, g = std::sqrt(gx * gx + gy * gy);
+    const float gx = x - 252.0f, gy = y - 212.0f, g = std::sqrt(gx * gx + gy * gy);
     // The man: his head, body and legs, his arms raised.
-    const float mx = x - 232.0f, my = y - 40.0f;
+    const float mx = x - 232.0f, my = y - 192.0f;
     const float hx = mx - 20.0f, hy = my - 8.0f;
     if (hx * hx + hy * hy < 49.0f)
         return 0xFFF0C8A0u;
@@ -176,25 +186,31 @@ uint32_t PSolved(float x, float y)
     if (body || legs || arms)
         return 0xFF803020u;
     // The flag on its pole.
-    if (in(252, 10, 3, 30))
+    if (in(252, 162, 3, 30))
         return 0xFF302010u;
-    if (in(255, 10, 17, 10))
+    if (in(255, 162, 17, 10))
         return 0xFFE02020u;
     if (std::fabs(g - 44.0f) < 3.0f)
         return 0xFFF0C040u;
     if (g < 39.0f)
         return 0xFFC8B888u;
     // The stones of the way, lit, with a golden edge.
-    const bool a = in(12, 180, 80, 80), b = in(12, 20, 80, 80);
-    if (a || b)
+    const struct
     {
-        const float ox = x - 12.0f, oy = y - (a ? 180.0f : 20.0f);
-        return ox < 4.0f || oy < 4.0f || ox >= 76.0f || oy >= 76.0f ? 0xFFF0C040u : 0xFFB8AC90u;
-    }
-    // The trail of golden dots between them.
-    const bool upTrail = std::fabs(x - 52.0f) < 4.0f && y >= 100.0f && y < 180.0f && int(y) % 16 < 8;
-    const bool sideTrail = std::fabs(y - 60.0f) < 4.0f && x >= 92.0f && x < 208.0f && int(x) % 16 < 8;
-    return upTrail || sideTrail ? 0xFFF0C040u : 0u;
+        float x, y;
+    } way[] = {{12, 332}, {12, 172}, {12, 12}, {212, 12}};
+    for (const auto& stone : way)
+        if (in(stone.x, stone.y, 80, 80))
+        {
+            const float ox = x - stone.x, oy = y - stone.y;
+            return ox < 4.0f || oy < 4.0f || ox >= 76.0f || oy >= 76.0f ? 0xFFF0C040u : 0xFFB8AC90u;
+        }
+    // The trail of golden dots between them: up from A to D, across to E, down to the goal.
+    const bool upTrail = std::fabs(x - 52.0f) < 4.0f && ((y >= 252.0f && y < 332.0f) || (y >= 92.0f && y < 172.0f));
+    const bool sideTrail = std::fabs(y - 52.0f) < 4.0f && x >= 92.0f && x < 212.0f;
+    const bool downTrail = std::fabs(x - 252.0f) < 4.0f && y >= 92.0f && y < 166.0f;
+    const bool dot = (sideTrail ? int(x) : int(y)) % 16 < 8;
+    return dot && (upTrail || sideTrail || downTrail) ? 0xFFF0C040u : 0u;
 }
 
 } // namespace

@@ -41,17 +41,23 @@ const char* const kExtScript = "function OnEntry()\n"
                                "  SolvedMoment()\n"
                                "  if solve then solve:Enable(false) end\n"
                                "end\n"
+                               // Three knocks open it; leaving the room starts the count again.
+                               "local knocks = 0\n"
+                               "function OnExit()\n"
+                               "  knocks = 0\n"
+                               "end\n"
                                "function OnMouseClickOnItem_DOOR(item)\n"
                                "  room.sfx:Play('knock')\n"
-                               "  Solve()\n"
+                               "  knocks = knocks + 1\n"
+                               "  if knocks >= 3 then Solve() end\n"
                                "  return true\n"
                                "end\n";
 const char* const kExtItems = "[DOOR]\nCursorForNormal=hand\n[SOLVED]\nVisible=0\n";
 const char* const kExtStrings = "\xEF\xBB\xBF"
                                 "; The tower's own texts.\n"
-                                "MG_Description = \"The tower's door is shut. Knock on it: it opens onto the "
+                                "MG_Description = \"The tower's door is shut. Knock three times: it opens onto the "
                                 "stepping stones to the tower's old tank.\"\n"
-                                "MG_Hint = \"Click the shut door at the foot of the tower to knock on it.\"\n"
+                                "MG_Hint = \"Click the shut door at the foot of the tower three times to knock.\"\n"
                                 "MG_Solved = \"The door swings open. Next, back in the square: cross the "
                                 "stepping stones at the tower's foot.\"\n";
 

@@ -229,17 +229,19 @@ const char* const kEngineScript =
     "  end\n"
     "end\n"
     "\n"
-    "-- A new profile chooses its game mode: at once when it was made on the first start, else\n"
+    "-- A new profile chooses its game mode: at once when it was made on the first start (a\n"
+    "-- cancelled first start makes one under the offered name, so it is asked too), else\n"
     "-- once the profiles dialog closes on another profile than the one played before (the list\n"
     "-- makes a profile without choosing it). That one may be an older profile: its own mode is\n"
     "-- shown chosen, so OK keeps it. Older profiles keep the first mode.\n"
     "local modeWanted = nil\n"
     "function OnDialogClose_DialogProfileNew(dialog)\n"
-    "  if dialog:GetUserAction() ~= 1 then return end\n"
+    "  local action = dialog:GetUserAction()\n"
     "  local profiles = ui:GetDialog('DialogProfiles')\n"
-    "  if profiles and profiles:IsShown() then\n"
+    "  local listed = profiles and profiles:IsShown()\n"
+    "  if action == 1 and listed then\n"
     "    if not modeWanted then modeWanted = profile and profile:GetName() or '' end\n"
-    "  else\n"
+    "  elseif action == 1 or (action == 2 and not listed) then\n"
     "    ui:ShowDialogExt('GameMode', '', '', '')\n"
     "  end\n"
     "end\n"
@@ -1109,8 +1111,8 @@ std::string PQuestionWindow(const std::string& name, const std::string& left, co
            button(right, "280", "FF7A3A3A", rightText, "    Hotkey esc\n") + "}\n";
 }
 
-// The start's and the end's questions, and the shade with "Pause" shown over
-// everything while the window has no focus.
+// The start's and the end's questions, and the shade with "Pause" and how to go on
+// shown over everything while the window has no focus.
 std::string PGameGui()
 {
     return PQuestionWindow("Question", "Yes", "BTN_YES", "No", "BTN_NO") +
@@ -1136,6 +1138,18 @@ std::string PGameGui()
                "    TextNormalColor FFF0E0B0\n"
                "    Static 1\n"
                "    Text PAUSE\n"
+               "  }\n"
+               // How to go on: the click that gives the window back the focus
+               // ends the pause and is not taken by the game.
+               "  statictext PauseGoOn\n"
+               "  {\n"
+               "    AreaRect 262 414 500 40\n"
+               "    Font Main\n"
+               "    HorzFormatting center\n"
+               "    VertFormatting center\n"
+               "    TextNormalColor FFD0C8B0\n"
+               "    Static 1\n"
+               "    Text PAUSE_GO_ON\n"
                "  }\n"
                "}\n");
 }

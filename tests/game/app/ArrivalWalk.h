@@ -514,13 +514,15 @@ inline void TurnReels(ArrivalView& view)
     }
 }
 
-// Up to stone B, then right to the goal, each run ended before the next.
+// Up to stone B and on to D, right to E, then down to the goal, each run
+// ended before the next.
 inline void RunTheMaze(ArrivalView& view)
 {
     const auto* const maze = dynamic_cast<const CTowerMazeMG*>(view.Room());
     if (maze == nullptr)
         return;
-    for (const auto& at : {std::pair<int32_t, int32_t>(512, 340), std::pair<int32_t, int32_t>(712, 340)})
+    for (const auto& at : {std::pair<int32_t, int32_t>(512, 340), std::pair<int32_t, int32_t>(512, 180),
+                           std::pair<int32_t, int32_t>(712, 180), std::pair<int32_t, int32_t>(712, 340)})
     {
         view.Click(RoomPoint(view, at.first, at.second));
         FramesUntil(view, [maze] { return !maze->IsRunning(); }, 100);
@@ -542,7 +544,17 @@ inline const std::vector<Puzzle>& Puzzles()
          }},
         {"JiggleTrunk", "trunk", "trunk_open", "tower",
          [](ArrivalView& view) { view.ClickItem("MATCH_FLAME_VIDEO"); }},
-        {"TowerExt", "tower", "tower_door", "stones", [](ArrivalView& view) { view.ClickItem("DOOR"); }},
+        {"TowerExt", "tower", "tower_door", "stones",
+         [](ArrivalView& view)
+         {
+             // Three knocks open the door.
+             for (int knock = 0; knock < 3; ++knock)
+             {
+                 view.ClickItem("DOOR");
+                 for (int i = 0; i < 5; ++i)
+                     view.Frame();
+             }
+         }},
         {"TowerMaze", "stones", "maze_done", "tank", RunTheMaze},
         {"TowerTank", "tank", "tank_drained", nullptr, [](ArrivalView& view) { view.ClickItem("VALVE"); }},
     };

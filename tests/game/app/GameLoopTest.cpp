@@ -627,6 +627,11 @@ TEST_F(GameLoopTest, LosingTheFocusShowsPauseAndPausesTheSoundUntilTheFirstActiv
     loop->OnActivate(false);
     EXPECT_TRUE(pause->IsShown());
     EXPECT_TRUE(aSound::GetEngine().GetGlobalPause());
+    // Under "Pause", how to go on, from the string table.
+    const GUI::Widget* const goOn = pause->GetWindow()->FindChild("PauseGoOn", true);
+    ASSERT_NE(goOn, nullptr);
+    EXPECT_TRUE(goOn->IsVisible(true));
+    EXPECT_EQ(goOn->GetText(), L"Click to go on");
     // Drawn on top of its siblings.
     const std::vector<GUI::Widget*>& windows = pause->GetWindow()->GetParent()->GetRenderOrder();
     EXPECT_EQ(windows.back(), pause->GetWindow());

@@ -331,6 +331,31 @@ TEST_F(StartUpVisibleTest, FirstStartMakesAnnaAndTheSecondRunIsHersHeadless)
     }
 }
 
+// A first start cancelled at the name still makes a player, under the offered
+// name, and that player is asked the game mode as one who typed a name is.
+TEST_F(StartUpVisibleTest, ACancelledFirstStartStillAsksTheGameMode)
+{
+    Create();
+    ASSERT_TRUE(UseTitleStart(*loop, quest));
+    Profile().SetProperty("FullScreen", "0");
+    ASSERT_TRUE(InitGameLoop());
+    std::ostringstream failures;
+    StartUpRun run(*loop, Frames(), [](const std::string&) {}, failures);
+    ASSERT_TRUE(run.ToTitle());
+    ASSERT_TRUE(run.Shown("DialogProfileNew"));
+    ASSERT_TRUE(run.ClickWidget("DialogProfileNew", "dlg_new_prof_cancel"));
+    EXPECT_FALSE(run.Shown("DialogProfileNew"));
+    std::vector<std::string> made;
+    loop->GetProfileManager()->GetProfileList(made);
+    EXPECT_EQ(made, std::vector<std::string>{Profile().GetName()});
+    EXPECT_TRUE(run.Shown("GameMode"));
+    ASSERT_TRUE(run.ClickWidget("GameMode", "btn_gmode1"));
+    ASSERT_TRUE(run.ClickWidget("GameMode", "gmode_ok"));
+    EXPECT_FALSE(run.Shown("GameMode"));
+    EXPECT_EQ(Profile().GetProperty("GameMode"), "1");
+    EXPECT_EQ(failures.str(), "");
+}
+
 // A loose engine script beside the data, as anyone may put there, whose first
 // lines reach for the machine: no program runs, no file is written, no bytecode
 // runs, and the rest of the script still brings the title.

@@ -298,7 +298,16 @@ TEST_F(TowerExtTest, TheDemoRoomTurnsItsCloudOnEntry)
     ASSERT_EQ(calls.size(), 6u);
     for (size_t i = 0; i < calls.size(); ++i)
         EXPECT_EQ(calls[i].op, i == 1 ? HeadlessOp::DrawIndexedPrimitive : HeadlessOp::SpriteDraw) << i;
-    // Knocking on the door ends the turn and opens the way on.
+    // The third knock on the door ends the turn and opens the way on; leaving
+    // the room starts the count again.
+    Lua("OnMouseClickOnItem_DOOR(nil)");
+    Lua("OnMouseClickOnItem_DOOR(nil)");
+    Lua("OnExit()");
+    Lua("OnMouseClickOnItem_DOOR(nil)");
+    Lua("OnMouseClickOnItem_DOOR(nil)");
+    EXPECT_TRUE(ext->IsRotating());
+    EXPECT_TRUE(Item("DOOR")->IsVisible());
+    EXPECT_EQ(Lua("return cstore.tower_door"), "nil");
     Lua("OnMouseClickOnItem_DOOR(nil)");
     EXPECT_FALSE(ext->IsRotating());
     EXPECT_FALSE(Item("DOOR")->IsVisible());

@@ -626,7 +626,8 @@ TEST_F(TowerMazeTest, SavedStoneIndexesOutsideTheStonesKeepTheStoneInForce)
     }
 }
 
-// The bundled room played with the scripted mouse: up to B, then right to the goal.
+// The bundled room played with the scripted mouse: up to B and D, right to E,
+// then down to the goal; C, beside B, does not rise before the man is on E.
 TEST_F(TowerMazeTest, TheDemoRoomIsSolvedByTheMouse)
 {
     std::string error;
@@ -638,8 +639,9 @@ TEST_F(TowerMazeTest, TheDemoRoomIsSolvedByTheMouse)
     room = maze;
     ASSERT_FALSE(maze->IsInert());
     EXPECT_EQ(maze->GetRunFrames(), 4);
-    for (const Point at : {Point(512, 340), Point(712, 340)})
+    for (const Point at : {Point(512, 340), Point(512, 180), Point(712, 180), Point(712, 340)})
     {
+        EXPECT_EQ(Item("C")->IsVisible(), at.y == 340 && at.x == 712) << at.x << ", " << at.y;
         PuzzleMouseFrame(devices, *input, *maze, at.x, at.y, false);
         PuzzleMouseFrame(devices, *input, *maze, at.x, at.y, true);
         PuzzleMouseFrame(devices, *input, *maze, at.x, at.y, false);

@@ -282,6 +282,41 @@ TEST_F(DialogOptionsTest, LabelsTurnTheirBoxesAndAMissingWideRowLeavesNoGap)
     EXPECT_EQ(Check("chk_cursor")->IsChecked(), before);
 }
 
+// The wide row shows only where a full-screen mode is wider than the game's
+// 4:3: a 5:4 screen has a mode of its own aspect, but filling it fills nothing.
+TEST_F(DialogOptionsTest, TheWideRowShowsOnlyOnAScreenWiderThanTheGame)
+{
+    struct Case
+    {
+        const char* what;
+        uint32_t w, h;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"5:4", 1280, 1024, false},
+        {"4:3", 1024, 768, false},
+        {"16:9", 1920, 1080, true},
+        {"16:10", 1280, 800, true},
+    };
+    for (const Case& c : cases)
+    {
+        ui.reset();
+        server.reset();
+        SetDesktop(c.w, c.h);
+        machine->modes = {Mode(1024, 768), Mode(c.w, c.h)};
+        Make();
+        ui = std::make_unique<qe::CDialogManager>();
+        tracing = false;
+        CDialogOptions& dialog = Open({{"WideScreen", "1"}});
+        dialog.Show();
+        EXPECT_EQ(CDialogOptions::OffersWideScreen(server.get()), c.shown) << c.what;
+        EXPECT_EQ(Check("chk_wide")->IsVisible(true), c.shown) << c.what;
+        EXPECT_EQ(Part("DialogOptions", "opt_ok")->GetArea().y, c.shown ? 440 : 440 - 30) << c.what;
+        dialog.Close();
+    }
+    EXPECT_FALSE(CDialogOptions::OffersWideScreen(nullptr));
+}
+
 TEST_F(DialogOptionsTest, OkSetsVSyncAndTheSystemCursorFromTheBoxes)
 {
     CDialogOptions& dialog = Open({{"VSync", "0"}, {"CustomCursors", "1"}});

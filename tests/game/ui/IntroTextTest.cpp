@@ -130,8 +130,9 @@ TEST_F(IntroTextTest, NumberedPartsFadeInWaitForAClickAndEndUnderTheCover)
     };
     const Tick ticks[] = {
         {0.0f, false, CIntroText::ST_FadeIn, 2, L"First", 0.0f, 1.0f},
-        {0.25f, true, CIntroText::ST_FadeIn, 2, L"First", 0.5f, 0.5f},
-        {0.25f, false, CIntroText::ST_Waiting, 2, L"First", 1.0f, -1.0f}, // a release while fading is ignored
+        {0.1f, true, CIntroText::ST_FadeIn, 2, L"First", 0.2f, 0.8f},
+        // A release while fading shows the page whole; it does not turn it.
+        {0.1f, false, CIntroText::ST_Waiting, 2, L"First", 1.0f, -1.0f},
         {1.0f, false, CIntroText::ST_Waiting, 2, L"First", 1.0f, -1.0f},
         {0.1f, true, CIntroText::ST_Waiting, 2, L"First", 1.0f, -1.0f},  // pressed: not yet
         {0.1f, false, CIntroText::ST_FadeOut, 2, L"First", 1.0f, -1.0f}, // released

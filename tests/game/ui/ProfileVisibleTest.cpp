@@ -300,16 +300,15 @@ void PlayFirstStartAndSecondRun(const fs::path& root, vorn::aGraphServer& server
             if (label == nullptr || !label->IsVisible(true) || label->GetText().empty())
                 failures << name << " has no label; ";
         }
-        // Wide screen only where there is a wide mode to take: else the box and
+        // Wide screen only where there is a wider mode to take: else the box and
         // its label are left out rather than shown live and doing nothing.
         {
-            const vorn::aGraphServer* const graphics = vorn::aGraphServer::GetServer();
-            const bool wide = graphics != nullptr && graphics->HasWideMode();
+            const bool wide = CDialogOptions::OffersWideScreen(vorn::aGraphServer::GetServer());
             const vorn::GUI::Widget* const box = options->GetWindow()->FindChild("chk_wide", true);
             const vorn::GUI::Widget* const label = options->GetWindow()->FindChild("chk_wide_label", true);
             if (box == nullptr || label == nullptr || box->IsVisible(true) != wide || label->IsVisible(true) != wide)
                 failures << "the wide-screen box shows " << (wide ? "not " : "") << "although there is "
-                         << (wide ? "a" : "no") << " wide mode; ";
+                         << (wide ? "a" : "no") << " wider mode; ";
         }
         // Each control's hint opens clear of every other thing drawn on the options.
         for (const char* name : {"sld_sound", "sld_music", "sld_ambients", "chk_fullscreen", "chk_cursor", "chk_vsync",
