@@ -40,6 +40,10 @@ void CMinigameRoom::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
             PuzzleBeforeWrite();
         SerializeGameRoomPart(unit, *this);
         PuzzleSerialize(unit);
+        // A used skip is kept as a section of its own: a save without it (an
+        // earlier one too) reads as a skip not used, and its bytes stay as they were.
+        if (m_skipped && unit.GetMode() == aSerializeUnit::ModeWrite)
+            unit.OpenChild(kSkippedSection, 0);
         return;
     }
     // A refused read leaves the puzzle as it was, not half restored.
@@ -57,6 +61,7 @@ void CMinigameRoom::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
         PuzzleSerialize(before);
         throw;
     }
+    m_skipped = unit.HasChild(kSkippedSection);
     if (!m_inert)
         PuzzleRest();
 }

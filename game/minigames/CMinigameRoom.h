@@ -99,8 +99,9 @@ private:
     void PMakeInert(const std::string& itemName);
 
     bool m_inert = false;
-    // An inert puzzle's skip has paid off.
+    // An inert puzzle's skip has paid off; saved, so that a load does not offer it again.
     bool m_skipped = false;
+    static constexpr const char* kSkippedSection = "puzzle_skipped";
 };
 
 // The factory members of a puzzle room class: its type name (also the value of

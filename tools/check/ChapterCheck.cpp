@@ -196,8 +196,10 @@ public:
         return found;
     }
 
-    // " (did you mean "<name>"?)" for a member one letter away, ignoring case.
-    std::string Near(const std::string& type, const std::string& name)
+    // " (did you mean "<name>"?)" for a member one letter away, ignoring case,
+    // for each of names; "" for one with none. The members are gathered once
+    // for all of them: a script of many misspelt calls is judged in linear time.
+    std::vector<std::string> Near(const std::string& type, const std::vector<std::string>& names)
     {
         std::vector<std::string> members;
         PWalk(type, [&](int table) {
@@ -209,8 +211,11 @@ public:
                 lua_pop(m_L, 1);
             }
         });
-        const std::vector<std::string> near = NearNames({name}, members);
-        return near.empty() || near[0].empty() ? std::string() : " (did you mean \"" + near[0] + "\"?)";
+        std::vector<std::string> near = NearNames(names, members);
+        for (std::string& text : near)
+            if (!text.empty())
+                text = " (did you mean \"" + text + "\"?)";
+        return near;
     }
 
 private:
@@ -1168,6 +1173,8 @@ private:
             m_classes = std::make_unique<ScriptClasses>();
         const size_t dot = script.rfind('.');
         const auto room = m_roomClasses.find(ToLower(script.substr(0, dot)));
+        // The calls of a method their object has not, in the order met: (line, object, method, shown, type).
+        std::vector<std::tuple<int, std::string, std::string, std::string, std::string>> missing;
         for (const auto& [line, object, method] : FindMethodCalls(lines))
         {
             std::string type;
@@ -1183,9 +1190,28 @@ private:
             }
             if (type.empty() || m_classes->Has(type, method))
                 continue;
+            missing.emplace_back(line, object, method, shown, type);
+        }
+        // The near names of each class, looked up together.
+        std::map<std::string, std::vector<size_t>> byType;
+        for (size_t i = 0; i < missing.size(); ++i)
+            byType[std::get<4>(missing[i])].push_back(i);
+        std::vector<std::string> hints(missing.size());
+        for (const auto& [type, calls] : byType)
+        {
+            std::vector<std::string> methods;
+            for (const size_t i : calls)
+                methods.push_back(std::get<2>(missing[i]));
+            const std::vector<std::string> near = m_classes->Near(type, methods);
+            for (size_t n = 0; n < calls.size() && n < near.size(); ++n)
+                hints[calls[n]] = near[n];
+        }
+        for (size_t i = 0; i < missing.size(); ++i)
+        {
+            const auto& [line, object, method, shown, type] = missing[i];
             PAdd(file, line,
                  "\"" + object + "\" (" + shown + ") has no method \"" + method +
-                     "\": the call stops the handler when it runs" + m_classes->Near(type, method));
+                     "\": the call stops the handler when it runs" + hints[i]);
         }
     }
 

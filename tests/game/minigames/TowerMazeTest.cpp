@@ -132,7 +132,9 @@ protected:
     }
     std::string Wins() { return Lua("return wins"); }
     std::unique_ptr<aSerializeUnit> Saved() { return SavedRoom(*room); }
+    static std::unique_ptr<aSerializeUnit> Saved(CTowerMazeMG& maze) { return SavedRoom(maze); }
     void Read(aSerializeUnit& unit) { ReadRoom(*room, unit); }
+    static void Read(CTowerMazeMG& maze, aSerializeUnit& unit) { ReadRoom(maze, unit); }
 };
 
 TEST_F(TowerMazeTest, InitReadsTheLinksAndStandsTheManOnTheStart)
@@ -438,6 +440,28 @@ TEST_F(TowerMazeTest, RoomsWithoutStonesOrWithMissingItemsStayInert)
     }
     Write("objects.ini", MazeObjects());
     EXPECT_FALSE(LoadMaze().IsUnplayable());
+}
+
+// An unplayable maze's skip, once used, stays used in the saved room: loaded
+// again (a save, the room unloaded and back), it neither shows in every mode
+// nor pays off a second time. A save made before the skip still offers it.
+TEST_F(TowerMazeTest, AnUnplayableMazesSkipIsUsedOnceAcrossASave)
+{
+    const char* const unreachable = "[Links]\nA = B\nB = A, D\nD = B\nC =\n";
+    const auto before = Saved(LoadMaze(unreachable));
+    Maze().Solve();
+    ASSERT_EQ(Wins(), "1");
+    const auto after = Saved(Maze());
+
+    Read(LoadMaze(unreachable), *after);
+    EXPECT_FALSE(Maze().IsUnplayable());
+    Maze().Solve();
+    EXPECT_EQ(Wins(), "0") << "a skip already used raised no second win";
+
+    Read(LoadMaze(unreachable), *before);
+    EXPECT_TRUE(Maze().IsUnplayable());
+    Maze().Solve();
+    EXPECT_EQ(Wins(), "1");
 }
 
 // A way to a stone with no item is left out, and a stone linked to without a
