@@ -42,13 +42,13 @@ struct GoalTarget
 };
 const GoalTarget kGoalTargets[] = {
     {"Gate", "AIM_WELL", "well"},         {"Gate", "AIM_GATE", "door"},
-    {"Gate", "AIM_KEEPER", "door"},       {"Gate", "AIM_CHAPEL", "path"},
-    {"Gate", "AIM_CABINET", "door"},      {"Field", "AIM_CHAPEL", "lane"},
-    {"Field", "AIM_CABINET", "path"},     {"Square", "AIM_CHAPEL", "chapel"},
-    {"Square", "AIM_BOX", "tavern"},      {"Square", "AIM_NEST", "tree"},
-    {"Square", "AIM_TRUNK", "trunk"},     {"Square", "AIM_TOWER", "tower"},
-    {"Square", "AIM_MAZE", "stones"},     {"Square", "AIM_TANK", "tank"},
-    {"Square", "AIM_CABINET", "lane"},    {"Gatehouse", "AIM_CABINET", "cabinet"},
+    {"Gate", "WAY_GATEHOUSE_Gate", "door"}, {"Gate", "WAY_SQUARE_Gate", "path"},
+    {"Field", "WAY_SQUARE_Field", "lane"}, {"Field", "WAY_GATEHOUSE_Field", "path"},
+    {"Square", "AIM_CHAPEL", "chapel"},   {"Square", "AIM_BOX", "tavern"},
+    {"Square", "AIM_NEST", "tree"},       {"Square", "AIM_TRUNK", "trunk"},
+    {"Square", "AIM_TOWER", "tower"},     {"Square", "AIM_MAZE", "stones"},
+    {"Square", "AIM_TANK", "tank"},       {"Square", "WAY_GATEHOUSE_Square", "lane"},
+    {"Gatehouse", "AIM_CABINET", "cabinet"},
 };
 
 // The goal id the room's band shows, empty without one.
@@ -195,7 +195,7 @@ TEST_F(HintEveryStageTest, TheHintShowsSomethingInEveryRoomAtEveryStageOfTheWalk
     EXPECT_EQ(faults, std::vector<std::string>());
     EXPECT_TRUE(rooms.count("Gate") != 0 && rooms.count("Square") != 0 && rooms.count("Gatehouse") != 0);
     // The walk asks at the stages players met pointing the wrong way or at nothing.
-    for (const char* const stage : {"Gate AIM_KEEPER", "Gate AIM_GATE", "Square AIM_TANK", "Square AIM_CHAPEL",
+    for (const char* const stage : {"Gate WAY_GATEHOUSE_Gate", "Gate AIM_GATE", "Square AIM_TANK", "Square AIM_CHAPEL",
                                     "Gatehouse AIM_CABINET"})
         EXPECT_EQ(goals.count(stage), 1u) << stage;
 }
