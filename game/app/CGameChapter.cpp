@@ -39,6 +39,8 @@ const char* const kSolveWindow = "Solve";
 const char* const kNoHintRemark = "HINT_NOTHING";
 const char* const kNoHintGroup = "PersComment";
 const char* const kRechargingRemark = "HINT_RECHARGING";
+// Said when a way leads to a room that cannot be made.
+const char* const kUnopenableRemark = "WAY_UNOPENABLE";
 // The pause menu: while it shows, the scene stands still.
 const char* const kInGameMenu = "InGameMenu";
 
@@ -457,6 +459,11 @@ void CGameChapter::TellHintRecharging()
     PTellRemark(kRechargingRemark, "that the hint is recharging");
 }
 
+void CGameChapter::OnJumpUnloadable(const std::string& /*name*/)
+{
+    PTellRemark(kUnopenableRemark, "that the way cannot be opened");
+}
+
 void CGameChapter::PTellRemark(const char* const id, const char* const what)
 {
     auto* const comment = GetDialog<CPersComment>();
@@ -465,7 +472,7 @@ void CGameChapter::PTellRemark(const char* const id, const char* const what)
         return;
     if (resources->GetString(id, kNoHintGroup, false) == nullptr)
     {
-        m_hints->LogOnce(std::string("CGameChapter::ShowHint(). The remark ") + id + " of " + kNoHintGroup +
+        m_hints->LogOnce(std::string("CGameChapter::PTellRemark(). The remark ") + id + " of " + kNoHintGroup +
                          " is missing: the player is not told " + what);
         return;
     }

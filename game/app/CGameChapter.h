@@ -93,6 +93,7 @@ public:
 
 protected:
     void UpdateRooms(float dt) override;
+    void OnJumpUnloadable(const std::string& name) override;
 
 private:
     // The player's remark that the hint has nothing to show here.

@@ -7,6 +7,7 @@
 #include "game/app/CHintMap.h"
 #include "game/app/HintRoomList.h"
 #include "game/app/IniLines.h"
+#include "quest/world/CRoomResourcesMap.h"
 
 #include <algorithm>
 #include <functional>
@@ -113,8 +114,15 @@ bool CHintItems::Load(const aPath& hintsFolder, const HintRoomList& rooms, const
         vorn::LogLine("CHintItems::Load(). " + std::to_string(repeats - aOptionsFile::kMaxRepeatLines) +
                       " more repeated items not logged.");
 
+    // A target no room has is never shown: named once, at its section's line, as vorn-check names it.
+    qe::CRoomResourcesMap* const roomFiles = qe::CRoomResourcesMap::GetInstance();
+    std::set<std::string> named;
     for (const aOptionsFile::Section& section : sections)
     {
+        if (roomFiles != nullptr && !roomFiles->IsObjectOfSomeRoom(section.GetName()) &&
+            named.insert(section.GetName()).second && named.size() <= aOptionsFile::kMaxRepeatLines)
+            vorn::LogLine("CHintItems::Load(). Item not find in any room: " + section.GetName() + " (" +
+                          IniAt(ini, section.GetLine()) + ": no room has an item of that name, so no hint shows it)");
         // A repeated section finds the first one's record.
         HintItem& item = *reading.Find(section.GetName());
         // The Location's line, else the section's.

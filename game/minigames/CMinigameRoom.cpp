@@ -5,10 +5,13 @@
 #include "engine/core/serialize/aSerializeException.h"
 #include "game/minigames/MinigameLua.h"
 #include "game/minigames/MinigameSave.h"
+#include "game/minigames/PuzzleEvents.h"
 #include "quest/objects/CLogicItemManager.h"
 #include "quest/world/CRoomResourcesMap.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 
 using vorn::aSerialize::aSerializeUnit;
 
@@ -143,7 +146,30 @@ bool CMinigameRoom::OnMouseClickOnItem(qe::CLogicItem* const item, const vorn::P
 bool CMinigameRoom::RaiseEvent(const char* const name)
 {
     lua_State* const L = GetLuaState();
-    return L != nullptr && CallLuaFunction(L, name);
+    if (L == nullptr)
+        return false;
+    if (!qe::LuaGetGlobalFunction(L, name))
+    {
+        PLogMissingEvent(name);
+        return false;
+    }
+    lua_pop(L, 1);
+    return CallLuaFunction(L, name);
+}
+
+void CMinigameRoom::PLogMissingEvent(const char* const name)
+{
+    // Only a puzzle's end event is owed by its script; once per room and event.
+    const std::string type = GetTypeName();
+    const bool owed = std::any_of(std::begin(kPuzzleEvents), std::end(kPuzzleEvents),
+                                  [&](const PuzzleEvent& event)
+                                  { return type == event.roomClass && std::strcmp(name, event.event) == 0; });
+    if (!owed || GetScriptFile().IsEmpty() || !m_eventsLogged.insert(name).second)
+        return;
+    std::string file = vorn::WStringToString(GetScriptFile().GetText(true));
+    std::replace(file.begin(), file.end(), '\\', '/');
+    vorn::LogLine(LogHead("RaiseEvent") + "its script " + vorn::QuoteString(file) + " defines no function " +
+                  name + "(): the puzzle's end is told to nothing.");
 }
 
 bool CMinigameRoom::RaiseSolved()

@@ -2,6 +2,7 @@
 
 #include "game/app/CGameRoom.h"
 
+#include <set>
 #include <string>
 
 namespace qe
@@ -97,11 +98,14 @@ protected:
 
 private:
     void PMakeInert(const std::string& itemName);
+    // A puzzle's end event (kPuzzleEvents) that the room script does not define.
+    void PLogMissingEvent(const char* name);
 
     bool m_inert = false;
     // An inert puzzle's skip has paid off; saved, so that a load does not offer it again.
     bool m_skipped = false;
     static constexpr const char* kSkippedSection = "puzzle_skipped";
+    std::set<std::string> m_eventsLogged;
 };
 
 // The factory members of a puzzle room class: its type name (also the value of

@@ -113,6 +113,8 @@ void CIntroText::SetOptions(const std::string& textId, float fadeIn, float fadeO
 {
     m_part = 0;
     m_textId = textId;
+    // The line that names the text is where a missing one is told, as the checker tells it.
+    m_optionsWhere = vorn::aFileSystem::aChapterFiles::ScriptWhere();
     m_fadeIn = fadeIn;
     m_fadeOut = fadeOut;
     m_roomName = room;
@@ -169,7 +171,8 @@ bool CIntroText::ShowText()
             vorn::LogLine("CIntroText::ShowText(). Text " + vorn::QuoteString(m_textId) +
                           " has no first page: " + "the strings have neither " + vorn::QuoteString(m_textId) +
                           " nor " + vorn::QuoteString(m_textId + "1") + ". It is skipped." +
-                          vorn::aFileSystem::aChapterFiles::ScriptWhere());
+                          (m_optionsWhere.empty() ? vorn::aFileSystem::aChapterFiles::ScriptWhere()
+                                                  : m_optionsWhere));
         SetWidgetText(m_message, std::wstring());
         return false;
     }

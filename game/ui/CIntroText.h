@@ -105,6 +105,8 @@ private:
     Widget* m_prompt = nullptr;
     Widget* m_fader = nullptr;
     std::string m_textId;
+    // Where a script set the text (for the log): a restored game has none.
+    std::string m_optionsWhere;
     std::string m_roomName;
     float m_fadeIn = 1.0f;
     float m_fadeOut = 1.0f;

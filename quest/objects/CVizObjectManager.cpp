@@ -125,20 +125,25 @@ void PReportMissingPicture(const std::string& roomName, const std::string& name,
 } // namespace
 
 void BuildRoomDescription(const std::vector<std::string>* layoutLines, const aOptionsFile* objects,
-                          bool hasForegroundEffects, aOptionsFile& description)
+                          bool hasForegroundEffects, aOptionsFile& description, const std::string& listName)
 {
     if (layoutLines != nullptr)
     {
-        for (const std::string& line : *layoutLines)
+        for (size_t i = 0; i < layoutLines->size(); ++i)
         {
+            const std::string& line = (*layoutLines)[i];
             if (line.empty())
                 continue;
             std::string name;
             const LayoutLine added = PAddLayoutLine(line, description, name);
             if (added == LINE_Malformed)
             {
-                vorn::LogLineW(L"qe::CVizObjectManager::CreateRoomObjects(). Error in file: \"layouts.list\" line: " +
-                               vorn::QuoteStringW(vorn::StringToWString(line)));
+                if (!listName.empty())
+                    vorn::LogLineW(L"qe::CVizObjectManager::CreateRoomObjects(). Error in file: " +
+                                   vorn::QuoteStringW(vorn::StringToWString(listName)) + L" line " +
+                                   std::to_wstring(i + 1) + L": " +
+                                   vorn::QuoteStringW(vorn::StringToWString(line.substr(0, 200))) +
+                                   L" is no object line (name {Key=value; ...}): the object is left out.");
                 continue;
             }
             if (added == LINE_Repeated || objects == nullptr)
@@ -223,7 +228,8 @@ bool CVizObjectManager::CreateObjects(const std::string& roomName, const std::ve
     SetSectionKeep(false);
 
     aOptionsFile description;
-    BuildRoomDescription(layoutLines, objects, hasForegroundEffects, description);
+    BuildRoomDescription(layoutLines, objects, hasForegroundEffects, description,
+                         (m_folder.empty() ? roomName + ": " : m_folder) + "layouts.list");
 
     m_layoutLines = layoutLines != nullptr ? PLayoutLineNumbers(*layoutLines) : std::map<std::string, size_t>();
     const std::map<std::string, size_t>& lineNumbers = m_layoutLines;
@@ -257,6 +263,15 @@ bool CVizObjectManager::CreateObjects(const std::string& roomName, const std::ve
             continue;
         }
         object->Load(name, roomName, description);
+        if (description.HasKey("Color"))
+        {
+            const std::string value = description.GetKey("Color");
+            const std::string mistake = ColorMistake(value);
+            if (!mistake.empty())
+                vorn::LogLine("qe::CVizObjectManager::CreateRoomObjects(). Color=" + value.substr(0, 32) +
+                              " of object " + vorn::QuoteString(name) + ", in " + DescribeSource(name, "Color") +
+                              ", " + mistake + ".");
+        }
         if (type == "sprite" || type == "mask")
         {
             // A layouts.list line names the object; objects.ini the key that made it a picture.

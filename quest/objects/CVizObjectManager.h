@@ -73,7 +73,11 @@ private:
 
 // The description of a room's objects: one section per object in creation
 // order, each with its Class. layoutLines are the lines of "layouts.list".
+// A line that cannot be read is left out; when listName (the list's path as the
+// log shows it) is given, it is logged with its number, so a room read twice
+// (its names, then its objects) says it once.
 void BuildRoomDescription(const std::vector<std::string>* layoutLines, const vorn::aFileSystem::aOptionsFile* objects,
-                          bool hasForegroundEffects, vorn::aFileSystem::aOptionsFile& description);
+                          bool hasForegroundEffects, vorn::aFileSystem::aOptionsFile& description,
+                          const std::string& listName = std::string());
 
 } // namespace qe

@@ -224,6 +224,58 @@ std::string PlacementMistake(const std::string& type, const bool clickable, cons
            PNumber(w) + " x " + PNumber(h) + " cannot be clicked beyond the room's edge";
 }
 
+std::string MisnamedRoomSection(const vorn::aFileSystem::aOptionsFile& roomIni, int* line)
+{
+    using Section = vorn::aFileSystem::aOptionsFile::Section;
+    if (line != nullptr)
+        *line = 0;
+    const Section* meant = nullptr;
+    for (const Section& section : roomIni.GetSections())
+    {
+        if (vorn::ToLower(section.GetName()) == "room")
+        {
+            if (line != nullptr)
+                *line = 0;
+            return std::string();
+        }
+        if (meant == nullptr || (meant->Find("Class") == nullptr && section.Find("Class") != nullptr))
+            meant = &section;
+    }
+    if (meant == nullptr)
+        return std::string();
+    if (line != nullptr)
+        *line = meant->GetLine();
+    // A name from the file: shown short, on one line.
+    std::string name = meant->GetName().substr(0, 64);
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x20)
+            c = '?';
+    return " (section [" + name + "] at line " + std::to_string(meant->GetLine()) +
+           " is not read: is [Room] meant?)";
+}
+
+std::string ColorMistake(const std::string& value)
+{
+    size_t at = 0;
+    while (at < value.size() && (value[at] == ' ' || value[at] == '\t'))
+        ++at;
+    if (value.size() - at > 1 && value[at] == '0' && (value[at + 1] == 'x' || value[at + 1] == 'X'))
+        at += 2;
+    size_t digits = 0;
+    bool zero = true;
+    // The digits the reader takes: it stops at the first other letter.
+    while (at + digits < value.size() && std::isxdigit(static_cast<unsigned char>(value[at + digits])) != 0)
+    {
+        zero = zero && value[at + digits] == '0';
+        ++digits;
+    }
+    if (zero || digits > 6)
+        return std::string();
+    const std::string rgb = std::string(6 - digits, '0') + value.substr(at, digits);
+    return "has no alpha: it is read as 00" + rgb + ", wholly clear, and the object is not seen (FF" + rgb +
+           " is that colour opaque)";
+}
+
 bool ReadRoomSize(const std::string& text, vorn::aVector2& size)
 {
     std::istringstream in(text);

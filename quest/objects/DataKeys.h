@@ -71,6 +71,18 @@ std::string PlacementMistake(const std::string& type, bool clickable, float angl
 // holds no width or height of them. False leaves size as it was.
 bool ReadRoomSize(const std::string& text, vorn::aVector2& size);
 
+// For a room.ini with no section [Room]: " (section [Rom] at line 1 is not read: is [Room]
+// meant?)", naming the section that holds a "Class" key, else the first one; "" when the file
+// has a section [Room] or none at all; line, when given, gets that section's line (0 for none).
+// The game's log and the checker say it alike.
+std::string MisnamedRoomSection(const vorn::aFileSystem::aOptionsFile& roomIni, int* line = nullptr);
+
+// What is wrong with a "Color" value of a room's object (hexadecimal ARGB, read as an unsigned
+// number), or "" when nothing is: a value of six digits or fewer holds no alpha byte, so it is
+// read as wholly clear and the object is not seen ("C01814" as 00C01814). A value of nothing but
+// zeros is taken as meant.
+std::string ColorMistake(const std::string& value);
+
 // The lines of a file already read (blank ones kept, split as the text reader
 // splits them), to name lines in the log: a UTF-8 signature is skipped without
 // the reader's warning, which the file has had once. None when it cannot be read

@@ -550,12 +550,12 @@ namespace
 // that the log line stays one line of a sane length.
 constexpr size_t kMaxShownName = 64;
 
-int PNotAvailable(lua_State* L, bool assign)
+// Globals looked through for the name a script calls an object by.
+constexpr int kMaxGlobalsLooked = 4096;
+
+// Control bytes as '?', at most kMaxShownName bytes (cut at a character's start).
+std::string PShownName(const char* text, size_t length)
 {
-    if (lua_type(L, 2) != LUA_TSTRING)
-        return luaL_argerror(L, 1, kLuaPropertyNotAvailable);
-    size_t length = 0;
-    const char* const text = lua_tolstring(L, 2, &length);
     size_t shown = length;
     if (shown > kMaxShownName)
     {
@@ -563,18 +563,74 @@ int PNotAvailable(lua_State* L, bool assign)
         while (shown > 0 && (static_cast<unsigned char>(text[shown]) & 0xC0) == 0x80)
             --shown;
     }
+    std::string name(text, shown);
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    if (shown < length)
+        name += "...";
+    return name;
+}
+
+// " The object is \"chapter\" (CGameChapter: Silent)." for an object at index 1: the global
+// that holds it, when one does, and what tostring shows of it. "" for any other value. A
+// misspelt method is told apart by the object it was asked of.
+std::string PObjectWhich(lua_State* L)
+{
+    const auto* const cell = LuaTaggedCell<LuaObjectCell>(L, 1, kLuaObjectTag);
+    if (cell == nullptr || cell->object == nullptr || !lua_checkstack(L, 4))
+        return std::string();
+    std::string global;
+    int looked = 0;
+    lua_pushnil(L);
+    while (lua_next(L, LUA_GLOBALSINDEX) != 0)
+    {
+        const auto* const other = LuaTaggedCell<LuaObjectCell>(L, -1, kLuaObjectTag);
+        if (other != nullptr && other->object == cell->object && lua_type(L, -2) == LUA_TSTRING)
+        {
+            size_t length = 0;
+            const char* const key = lua_tolstring(L, -2, &length);
+            global = PShownName(key, length);
+        }
+        lua_pop(L, 1);
+        if (!global.empty() || ++looked == kMaxGlobalsLooked)
+        {
+            lua_pop(L, 1);
+            break;
+        }
+    }
+    std::string shown;
+    if (luaL_callmeta(L, 1, "__tostring"))
+    {
+        if (lua_type(L, -1) == LUA_TSTRING)
+        {
+            size_t length = 0;
+            const char* const text = lua_tolstring(L, -1, &length);
+            shown = PShownName(text, length);
+        }
+        lua_pop(L, 1);
+    }
+    if (global.empty() && shown.empty())
+        return std::string();
+    if (global.empty())
+        return " The object is " + shown + ".";
+    return " The object is \"" + global + "\"" + (shown.empty() ? std::string() : " (" + shown + ")") + ".";
+}
+
+int PNotAvailable(lua_State* L, bool assign)
+{
+    if (lua_type(L, 2) != LUA_TSTRING)
+        return luaL_argerror(L, 1, kLuaPropertyNotAvailable);
+    size_t length = 0;
+    const char* const text = lua_tolstring(L, 2, &length);
     const char* message = nullptr;
     {
         // Gone before the error unwinds past this frame.
-        std::string name(text, shown);
-        for (char& c : name)
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-                c = '?';
-        if (shown < length)
-            name += "...";
-        const char* const format = assign ? "%s This object has no property \"%s\" that can be set."
-                                          : "%s This object has no method or readable property \"%s\".";
-        message = lua_pushfstring(L, format, kLuaPropertyNotAvailable, name.c_str());
+        const std::string name = PShownName(text, length);
+        const std::string which = PObjectWhich(L);
+        const char* const format = assign ? "%s This object has no property \"%s\" that can be set.%s"
+                                          : "%s This object has no method or readable property \"%s\".%s";
+        message = lua_pushfstring(L, format, kLuaPropertyNotAvailable, name.c_str(), which.c_str());
     }
     // Not an argument error: "bad argument #1 to '?'" would hide the misspelt name behind the object.
     return luaL_error(L, "%s", message);

@@ -1229,10 +1229,12 @@ bool CChapterBase::PQueueTarget(const char* const operation, const std::string& 
     return PRefuseUnloadable(operation, name);
 }
 
-bool CChapterBase::PRefuseUnloadable(const char* const operation, const std::string& name) const
+bool CChapterBase::PRefuseUnloadable(const char* const operation, const std::string& name)
 {
-    return PRefuse(operation, "room " + vorn::QuoteString(name) + " cannot be loaded!" +
-                                  vorn::aFileSystem::aChapterFiles::ScriptWhere());
+    PRefuse(operation, "room " + vorn::QuoteString(name) + " cannot be loaded!" +
+                           vorn::aFileSystem::aChapterFiles::ScriptWhere());
+    OnJumpUnloadable(name);
+    return false;
 }
 
 void CChapterBase::PEraseBackRoom(const RoomPtr& room)

@@ -153,6 +153,9 @@ public:
     virtual void CompletePickAnimations();
     // The room manager starts the loaded rooms, then the script's "OnEndLoadRooms".
     virtual void OnEndLoadRooms();
+    // A jump's room cannot be made (its class, its room.ini): the log has said why; the
+    // game tells the player too, who would otherwise click a way that does nothing.
+    virtual void OnJumpUnloadable(const std::string& /*name*/) {}
     virtual void OnEndPickedItemAnim(const PickAnimPtr& anim);
 
     // Pushes the state unless it is the top already (logged).
@@ -222,8 +225,8 @@ private:
     std::string PWhyRoomNotAvailable(const std::string& name) const;
     // A jump's target must be loaded, pending or queued now; else logged, false.
     bool PQueueTarget(const char* operation, const std::string& name);
-    // "room "<name>" cannot be loaded!"; false.
-    bool PRefuseUnloadable(const char* operation, const std::string& name) const;
+    // "room "<name>" cannot be loaded!" and OnJumpUnloadable; false.
+    bool PRefuseUnloadable(const char* operation, const std::string& name);
     // Removes the room's last entry among the back rooms, if it is there.
     void PEraseBackRoom(const RoomPtr& room);
     // The script's function name with text as its one argument, when it is one.

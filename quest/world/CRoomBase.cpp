@@ -247,6 +247,7 @@ bool CRoomBase::PQueueScript(vorn::aResManager& resources, const aPath& folder)
     const aPath file(folder.Combine(vorn::StringToWString(m_name) + L".lua"));
     if (!vorn::aFileSystem::FileExists(file))
         return false;
+    m_scriptFile = file;
     resources.AddOneResourceToTask<CLuaScript>(folder, m_name, m_name, nullptr, nullptr, true, false);
     return true;
 }

@@ -210,6 +210,8 @@ public:
     bool IsScriptSaveFailed() const { return m_scriptSaveFailed; }
     const CLuaScript& GetScript() const { return m_script; }
     lua_State* GetLuaState() const { return m_script.GetState(); }
+    // The script file the room queued ("<chapter>/<Room>.lua" or its category's); empty for none.
+    const vorn::aFileSystem::aPath& GetScriptFile() const { return m_scriptFile; }
     CLogicItem* GetActiveItem() const { return m_activeItem; }
     const vorn::Point& GetLastMousePoint() const { return m_lastMousePoint; }
     const std::string& GetCursorName() const { return m_cursorName; }
@@ -282,6 +284,7 @@ private:
     vorn::Rect m_sceneRect;
     vorn::aFileSystem::aPath m_roomDir;
     vorn::aFileSystem::aPath m_chapterDir;
+    vorn::aFileSystem::aPath m_scriptFile;
 };
 
 } // namespace qe

@@ -126,7 +126,8 @@ bool CRoomManager::AddTaskToLoadRoom(const std::string& name, const bool skipCom
     {
         std::wstring shown = roomDir.Combine(L"room.ini");
         std::replace(shown.begin(), shown.end(), L'\\', L'/');
-        const std::string why = className.empty() ? "has no key \"Class\" in a section [Room]"
+        const std::string why = className.empty() ? "has no key \"Class\" in a section [Room]" +
+                                                        MisnamedRoomSection(task->roomIni)
                                                   : "names class " + vorn::QuoteString(className) +
                                                         ", which is no room class";
         vorn::LogLineW(vorn::StringToWString("qe::CRoomManager::AddTaskToLoadRoom(). Room " +

@@ -19,6 +19,7 @@
 #include "engine/graphics/resources/aStringTable.h"
 #include "game/app/CGameChapter.h"
 #include "game/app/GameClasses.h"
+#include "game/minigames/PuzzleEvents.h"
 #include "quest/objects/CVizObject.h"
 #include "quest/objects/CVizObjectManager.h"
 #include "quest/objects/DataKeys.h"
@@ -569,8 +570,13 @@ private:
                 room = &section;
         const aOptionsFile::Key* const type = room != nullptr ? room->Find("Class") : nullptr;
         if (type == nullptr || type->value.empty())
-            PAdd(where + "room.ini", type != nullptr ? keyLines.Find("Room", "Class") : 0,
-                 "no \"Class\" in a section [Room]: the room cannot be loaded");
+        {
+            // Without [Room], the section meant for it is named at its line.
+            int misnamedLine = 0;
+            const std::string misnamed = qe::MisnamedRoomSection(roomIni, &misnamedLine);
+            PAdd(where + "room.ini", type != nullptr ? keyLines.Find("Room", "Class") : misnamedLine,
+                 "no \"Class\" in a section [Room]" + misnamed + ": the room cannot be loaded");
+        }
         else
         {
             std::string meant;
@@ -624,6 +630,53 @@ private:
         if (type == "GameRoom")
             PAdd(PNarrow(file), 0,
                  "missing: the room runs without a script, so it gives no tasks and has no way out");
+    }
+
+    // A puzzle room's script must define the event its class calls when the puzzle ends
+    // (kPuzzleEvents): without it the end is told to nothing and the player has no way on.
+    void PCheckPuzzleEvents(const std::wstring& chapter, const std::wstring& category, const std::wstring& roomName,
+                            const aOptionsFile& roomIni)
+    {
+        std::string type;
+        for (const aOptionsFile::Section& section : roomIni.GetSections())
+            if (EqualNoCase(section.GetName(), "Room"))
+                if (const aOptionsFile::Key* const key = section.Find("Class"))
+                    type = key->value;
+        std::wstring file = chapter + L"/" + roomName + L".lua";
+        if (!PExists(file))
+            file = chapter + L"/" + category + L"/" + roomName + L".lua";
+        std::vector<std::string> lines;
+        if (!PExists(file) || !PLines(file, lines))
+            return;
+        const std::vector<std::pair<int, std::string>> defined = FindGlobalFunctions(lines);
+        for (const PuzzleEvent& event : kPuzzleEvents)
+        {
+            if (type != event.roomClass)
+                continue;
+            const std::string wanted = event.event;
+            bool there = false;
+            const std::pair<int, std::string>* near = nullptr;
+            for (const auto& function : defined)
+            {
+                there = there || function.second == wanted;
+                if (near == nullptr && function.second != wanted &&
+                    ToLower(function.second).find(ToLower(wanted)) != std::string::npos)
+                    near = &function;
+            }
+            // "SinkEnd = function()" defines it too.
+            for (const std::string& line : lines)
+                there = there || (line.find(wanted) != std::string::npos &&
+                                  line.find("function", line.find(wanted)) != std::string::npos &&
+                                  line.find('=', line.find(wanted)) != std::string::npos);
+            if (there)
+                continue;
+            PAdd(PNarrow(file), near != nullptr ? near->first : 0,
+                 "a " + type + " room's script defines no function " + wanted + "()" +
+                     (near != nullptr ? " (\"" + near->second + "\" is defined here: is \"" + wanted + "\" meant?)"
+                                      : std::string()) +
+                     ": the puzzle calls it when it ends, so nothing follows the end and the player has no "
+                     "way on");
+        }
     }
 
     // The values a tavern box cannot use, as the puzzle judges them when it opens.
@@ -719,7 +772,10 @@ private:
         else
             PAdd(where + "room.ini", 0, "missing: the room cannot load without it");
         if (listed != m_listed.end())
+        {
             PCheckRoomScript(listed->second, category, roomName, roomIni);
+            PCheckPuzzleEvents(listed->second, category, roomName, roomIni);
+        }
         for (const aOptionsFile::Section& section : roomIni.GetSections())
             if (EqualNoCase(section.GetName(), "Room"))
                 if (const aOptionsFile::Key* const key = section.Find("Class"))
@@ -821,6 +877,7 @@ private:
                 PAdd(file, line, "\"" + object.GetName() + "\" is of class \"" + type +
                                      "\", which the game does not know: the object is left out");
             }
+            PCheckColor(object, source);
         }
         PCheckPlacements(folder, roomIni, description, source);
         PCheckTowerMaze(roomIni, roomLines, description, where);
@@ -992,6 +1049,21 @@ private:
         if (text[0] == '-')
             value = -value;
         return true;
+    }
+
+    // A "Color" of six digits or fewer has no alpha: the game logs it and draws the object wholly clear.
+    template <class Source>
+    void PCheckColor(const aOptionsFile::Section& object, const Source& source)
+    {
+        const std::string& name = object.GetName();
+        const aOptionsFile::Key* const key = object.Find("Color");
+        if (key == nullptr)
+            return;
+        const std::string mistake = qe::ColorMistake(key->value);
+        if (mistake.empty())
+            return;
+        const auto [file, line] = source(name, "Color");
+        PAdd(file, line, "\"Color\" " + key->value.substr(0, 32) + " of \"" + name + "\" " + mistake);
     }
 
     // The maze's [Links]: one line per stone, the first the start, the last the goal; the game
@@ -1319,7 +1391,9 @@ private:
                         PAdd(file, keyLines.FindLast(section.GetName(), key.name),
                              "\"AutoFrames\" " + key.value + " of [" + section.GetName() +
                                  "] is not a whole number from 1 to " + std::to_string(most) +
-                                 ": the game makes " + std::to_string(made) + " frames");
+                                 (end != text && (read < 0 || read > most)
+                                      ? std::string(": the game makes the frames its picture holds")
+                                      : ": the game makes " + std::to_string(made) + " frames"));
                     }
                     if (!play)
                         continue;
@@ -1621,6 +1695,8 @@ private:
             dot == std::string::npos ? std::string() : ToLower(file.substr(dot + 1));
         const char* first = reinterpret_cast<const char*>(bytes);
         const char* const last = first + size;
+        if (extension == "strings" || extension == "txt")
+            PCheckUnsignedUtf8(file, first, last);
         if (extension == "strings")
         {
             PCheckStringLines(file, bytes, size);
@@ -1646,6 +1722,43 @@ private:
                            ": only that one is read"
                      : "key \"" + repeat.key + "\" of section [" + repeat.section + "] repeats the one of line " +
                            std::to_string(repeat.firstLine) + ": its value \"" + repeat.firstValue + "\" is used");
+    }
+
+    // Text the player reads is UTF-8 only behind its signature; without one it is read as
+    // Windows-1252, so UTF-8 letters show as two or three others each. The first line that
+    // holds one is named.
+    void PCheckUnsignedUtf8(const std::string& file, const char* const first, const char* const last)
+    {
+        const auto byte = [](const char c) { return static_cast<unsigned char>(c); };
+        if (last - first >= 2 && ((byte(first[0]) == 0xFF && byte(first[1]) == 0xFE) ||
+                                  (byte(first[0]) == 0xFE && byte(first[1]) == 0xFF)))
+            return;
+        if (last - first >= 3 && std::memcmp(first, "\xEF\xBB\xBF", 3) == 0)
+            return;
+        int line = 1;
+        for (const char* at = first; at < last; ++at)
+        {
+            if (*at == '\n')
+                ++line;
+            const unsigned char lead = byte(*at);
+            // A lead byte of a two- to four-byte letter, and its continuation bytes.
+            const int more = lead >= 0xC2 && lead <= 0xDF ? 1 : lead >= 0xE0 && lead <= 0xEF ? 2
+                             : lead >= 0xF0 && lead <= 0xF4                                   ? 3
+                                                                                              : 0;
+            if (more == 0 || last - at <= more)
+                continue;
+            bool sequence = true;
+            for (int i = 1; i <= more; ++i)
+                sequence = sequence && (byte(at[i]) & 0xC0) == 0x80;
+            if (!sequence)
+                continue;
+            PAdd(file, line,
+                 "holds UTF-8 letters (\"" + std::string(at, at + more + 1) +
+                     "\") but the file has no UTF-8 signature: the game reads it as Windows-1252, so the player "
+                     "sees each such letter as two or three others (an en dash as \"\xC3\xA2\xE2\x82\xAC\xE2\x80\x9C\"); save it "
+                     "as UTF-8 with a signature");
+            return;
+        }
     }
 
     // A string table's line the game cannot read ("<id> = \"<text>\"") is left out with its text.
@@ -1826,8 +1939,8 @@ private:
         PCheckIntroTexts(L"", 0);
     }
 
-    // A story text's one page "<prefix>" or first page "<prefix>1" must be in "Text/IntroText/": the screen
-    // shows the missing-string text otherwise. Scripts of the top folder and the chapters'.
+    // A story text's one page "<prefix>" or first page "<prefix>1" must be in "Text/IntroText/": the game
+    // skips the story screen otherwise, with a log line naming the same script line. Scripts of the top folder and the chapters'.
     void PCheckIntroTexts(const std::wstring& folder, const int depth)
     {
         if (m_introIds.empty())
@@ -1843,8 +1956,7 @@ private:
                     PAdd(PNarrow(path), line,
                          "no story text \"IntroText:" + prefix + "\": neither a page \"" + prefix +
                              "\" nor a first page \"" + prefix +
-                             "1\" in \"Text/IntroText/\", so the screen shows the missing-string "
-                             "text");
+                             "1\" in \"Text/IntroText/\": the game logs it and skips the story screen");
         }
         if (depth == 0)
             PCheckIntroTexts(m_chapters, 1);
@@ -2388,6 +2500,15 @@ std::vector<std::pair<int, std::string>> FindRoomItems(const std::vector<std::st
 
 std::vector<std::pair<int, std::string>> FindItemHandlers(const std::vector<std::string>& script)
 {
+    std::vector<std::pair<int, std::string>> found;
+    for (auto& [line, name] : FindGlobalFunctions(script))
+        if (!qe::ItemOfHandler(name).empty())
+            found.emplace_back(line, std::move(name));
+    return found;
+}
+
+std::vector<std::pair<int, std::string>> FindGlobalFunctions(const std::vector<std::string>& script)
+{
     const std::vector<std::string> lines = PCode(script, true);
     std::vector<std::pair<int, std::string>> found;
     const auto word = [](const char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
@@ -2428,7 +2549,7 @@ std::vector<std::pair<int, std::string>> FindItemHandlers(const std::vector<std:
             while (open < line.size() && (line[open] == ' ' || line[open] == '\t'))
                 ++open;
             const std::string name = line.substr(begin, end - begin);
-            if (open < line.size() && line[open] == '(' && !qe::ItemOfHandler(name).empty())
+            if (open < line.size() && line[open] == '(' && !name.empty())
                 found.emplace_back(static_cast<int>(i) + 1, name);
         }
     }

@@ -58,6 +58,9 @@ std::vector<std::pair<int, std::string>> FindComparedItems(const std::vector<std
 std::vector<std::pair<int, std::string>> FindRoomItems(const std::vector<std::string>& lines);
 // (line, function) of every item event handler a script defines: "function OnMouseClickOnItem_<item>(".
 std::vector<std::pair<int, std::string>> FindItemHandlers(const std::vector<std::string>& lines);
+// (line, name) of every global function a script defines: "function <name>(" outside a
+// comment or a quoted text, "local function" left out.
+std::vector<std::pair<int, std::string>> FindGlobalFunctions(const std::vector<std::string>& lines);
 // (line, name) of every sound a room script plays: "sfx:Play('<name>'", "sfx:PlayEx('<name>'".
 std::vector<std::pair<int, std::string>> FindPlayedSounds(const std::vector<std::string>& lines);
 // (line, record) of every journal page a script adds: "journal:Add('<record>'".

@@ -107,7 +107,9 @@ const char* const kRemarks = "\xEF\xBB\xBF"
                              // Said when the hint button has nothing to show: its charge is kept.
                              "HINT_NOTHING = \"Nothing more to look for here just now.\"\n"
                              // Said when the hint button is pressed before it has charged again.
-                             "HINT_RECHARGING = \"The hint is recharging: wait until its button lights up again.\"\n";
+                             "HINT_RECHARGING = \"The hint is recharging: wait until its button lights up again.\"\n"
+                             // Said when a way leads to a room the game cannot open (a fault of the data).
+                             "WAY_UNOPENABLE = \"This way cannot be opened.\"\n";
 
 const char* const kSpeakerNames = "\xEF\xBB\xBF"
                                   "; The speakers' names.\n"

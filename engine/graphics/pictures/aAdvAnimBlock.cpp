@@ -24,7 +24,8 @@ void aAdvAnimBlock::Load(const aFileSystem::aOptionsFile::Section& section, cons
         else if (key.name == "AutoFrames")
         {
             // Read wide: a count outside the frames a block holds is held to them, with a line;
-            // a word for it ("four") makes none, also with a line.
+            // a word for it ("four") makes none, also with a line. Frames stop where the
+            // picture ends, so a typo of a huge count gets the picture's frames, not a run of hours.
             const char* const text = key.value.c_str();
             char* end = nullptr;
             const long long count = std::strtoll(text, &end, 10);
@@ -35,10 +36,12 @@ void aAdvAnimBlock::Load(const aFileSystem::aOptionsFile::Section& section, cons
                 continue;
             }
             const bool held = count < 0 || count > static_cast<long long>(MAX_FRAMES);
+            const size_t before = m_frames.size();
+            AutoFrames(held ? MAX_FRAMES : static_cast<uint32_t>(count), texture);
             if (held)
                 LogLine("AutoFrames=" + key.value + where + " is no count of 0 to " + std::to_string(MAX_FRAMES) +
-                        " frames: " + std::to_string(MAX_FRAMES) + " at most are made.");
-            AutoFrames(held ? MAX_FRAMES : static_cast<uint32_t>(count), texture);
+                        " frames: the frames its picture holds are made (" +
+                        std::to_string(m_frames.size() - before) + ").");
         }
         else if (key.name == "Frame")
             PAddFrame(key.value, texture);

@@ -16,6 +16,7 @@
 #include "game/app/CRoomMoveSounds.h"
 #include "game/app/GameClasses.h"
 #include "game/ui/CGamePanel.h"
+#include "game/ui/CPersComment.h"
 #include "game/ui/CSolve.h"
 #include "platform/headless/ManualAudioOutput.h"
 #include "quest/objects/CInventory.h"
@@ -277,6 +278,29 @@ TEST_F(CGameChapterTest, ARefusedJumpPlaysNothingAndKeepsTheRoomLeftBefore)
         EXPECT_EQ(game->GetMoveSounds().GetPlayingCount(), 0u);
         EXPECT_EQ(Level(), 0.0f);
     }
+}
+
+// A way into a room the game cannot make (no room.ini, a misspelt class) would
+// do nothing when clicked: the player is told so, from the remarks' strings.
+TEST_F(CGameChapterTest, AJumpIntoARoomThatCannotBeMadeIsToldToThePlayer)
+{
+    Write("GUI/PersComment/Locale/remarks.strings", "WAY_UNOPENABLE = \"This way cannot be opened.\"\n");
+    resources.AddStringDirToTask(vorn::aFileSystem::aPath(L"gamedata:GUI\\PersComment\\Locale"), "PersComment",
+                                 nullptr, nullptr, false, false);
+    resources.LoadTasks(vorn::LOAD_MODE_AT_ONCE);
+    Load("window PersComment\n{\n  AreaRect 0 0 10 10\n}\n");
+    MakeGame();
+    auto* const remarks = CDMHelper::GetDialog<CPersComment>();
+    ASSERT_NE(remarks, nullptr);
+    ASSERT_TRUE(game->JumpRoom("Hall"));
+    Frames();
+    EXPECT_FALSE(game->JumpRoom("Attic"));
+    ASSERT_FALSE(remarks->GetQueue().empty());
+    EXPECT_EQ(remarks->GetQueue().back().id, "WAY_UNOPENABLE");
+    // A room the list lacks is a refusal of another kind: nothing more is said.
+    const size_t told = remarks->GetQueue().size();
+    EXPECT_FALSE(game->JumpCloseup("Nope"));
+    EXPECT_EQ(remarks->GetQueue().size(), told);
 }
 
 TEST_F(CGameChapterTest, OnAutoSaveRunsOncePerChangeOfTheTopToShowingOrHiding)
@@ -726,17 +750,12 @@ protected:
         Write("_Locations/Manor/Cellar/objects.ini", objects);
         Write("_Locations/Manor/Cellar/items.ini", Block("- \"items.ini\":\n"));
 
-        // The room script with the line the hint example adds to the crate's handler.
-        std::string script = Block("**4. The room script**");
-        const std::string after = "room:GetItem('crate_open'):Show()\n";
-        const size_t at = script.find(after);
-        EXPECT_NE(at, std::string::npos);
-        if (at != std::string::npos)
-            script.insert(at + after.size(), Block("in \"Cellar.lua\" the crate's handler sets the key"));
-        Write("_Chapters/demo/Cellar.lua", script);
-        Write("_Chapters/demo/Hints/Map.ini", Block("\"Hints/Map.ini\" (in the section"));
-        Write("_Chapters/demo/Hints/Items.ini", Block("\"Hints/Items.ini\":"));
-        Write("_Chapters/demo/Hints/Arrows.ini", Block("\"Hints/Arrows.ini\" (in"));
+        // The room script of step 4 as it stands: followed literally, its crate's handler sets the
+        // key the hint example's target waits for.
+        Write("_Chapters/demo/Cellar.lua", Block("**4. The room script**"));
+        Write("_Chapters/demo/hints/map.ini", Block("\"hints/map.ini\" (in the section"));
+        Write("_Chapters/demo/hints/items.ini", Block("\"hints/items.ini\":"));
+        Write("_Chapters/demo/hints/arrows.ini", Block("\"hints/arrows.ini\" (in"));
         MakeGame();
     }
 

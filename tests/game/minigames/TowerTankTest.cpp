@@ -8,6 +8,7 @@
 #include "tests/game/minigames/PuzzleRooms.h"
 #include "tools/demodata/DemoTowerScenes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -55,12 +56,12 @@ protected:
     }
 
     // A fresh scene "Hall", entered.
-    CTowerTank& LoadTank(const std::string& size = "1024 270")
+    CTowerTank& LoadTank(const std::string& size = "1024 270", const char* script = kScript)
     {
         room.reset();
         const std::string ini = "[Room]\nClass=TowerTank\nRoomSize=" + size + "\n";
         Write("room.ini", ini);
-        files.dir.Write("data/_Chapters/One/Hall.lua", kScript);
+        files.dir.Write("data/_Chapters/One/Hall.lua", script);
         rooms.ReadDiskRoomsMap();
         vorn::aFileSystem::aOptionsFile options;
         options.Parse(ini);
@@ -257,6 +258,31 @@ TEST_F(TowerTankTest, MissingItemsLeaveTheSceneInert)
     EXPECT_FALSE(tank.IsSinking());
     EXPECT_EQ(Lua("return ends"), "0");
     tank.Render();
+}
+
+// The end told to a script that does not define it strands the player: the log
+// names the script, once however often the scene ends.
+TEST_F(TowerTankTest, AnEndTheScriptDoesNotDefineIsLoggedOnceWithTheScriptsPath)
+{
+    log.Clear();
+    CTowerTank& tank = LoadTank("1024 270", "ends = 0\nfunction OnSinkEnd() ends = ends + 1 end\n");
+    Lua("room:SinkExit()");
+    // Drained to the end (two seconds) the second time.
+    Lua("room:SinkStart()");
+    for (int second = 0; second < 3; ++second)
+        tank.Update(1.0f);
+    EXPECT_FALSE(tank.IsSinking());
+    EXPECT_EQ(Lua("return ends"), "0");
+    const std::vector<std::wstring>& lines = log.Lines();
+    const auto told = std::count_if(lines.begin(), lines.end(),
+                                    [](const std::wstring& line)
+                                    {
+                                        return line.find(L"TowerTank::RaiseEvent(). Room \"Hall\", its script \"") !=
+                                                   std::wstring::npos &&
+                                               line.find(L"_Chapters/One/Hall.lua\" defines no function SinkEnd(): "
+                                                         L"the puzzle's end is told to nothing.") != std::wstring::npos;
+                                    });
+    EXPECT_EQ(told, 1) << log.Contains("RaiseEvent");
 }
 
 TEST_F(TowerTankTest, OnlyTheDrainFlagIsSaved)

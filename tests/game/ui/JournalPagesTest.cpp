@@ -256,6 +256,14 @@ TEST_F(JournalPagesTest, TaskLinesCountTheirPaddingTwiceAndTickInOrder)
     EXPECT_FALSE(page.MarkTask("find_key"));
 }
 
+// Keys are read without regard to letter case here as in every ini the guide names.
+TEST_F(JournalPagesTest, ARecordsKeysIgnoreLetterCase)
+{
+    Text("intro", "A A");
+    EXPECT_EQ(Kinds(Build("[text]\nTextId=intro\nfont=jf\n")), "text:20");
+    EXPECT_EQ(Kinds(Build("[text]\nTEXTID=intro\nFont=jf\n")), "text:20");
+}
+
 TEST_F(JournalPagesTest, TemplatesGiveKeysThatTheSectionOverrides)
 {
     Text("one", "A");

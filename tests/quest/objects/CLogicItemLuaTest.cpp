@@ -75,8 +75,9 @@ TEST_F(CLogicItemLuaTest, ScriptsCallItemsWithStrictArguments)
         {"return a.nothing", "error: The property is not available."},
         {"a.nothing = 1",
          "error: The property is not available. This object has no property \"nothing\" that can be set."},
+        // The global a script calls the object by is named with the misspelt method.
         {"a:SetVisable(true)", "error: The property is not available. This object has no method or readable "
-                               "property \"SetVisable\"."},
+                               "property \"SetVisable\". The object is \"a\" (CItem: a)."},
         {"return a:IsAnimatedObject(), a:IsAnimPlaying(), a:IsClickable()", "false,false,true"},
         {"a:SetCursorForNormal('hand') return a:GetCursorForNormal(), a:GetCursorForDisabled()",
          "hand,arrow"},

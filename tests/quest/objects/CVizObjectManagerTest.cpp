@@ -5,6 +5,9 @@
 #include "quest/objects/CVizObjRectangle.h"
 #include "tests/quest/objects/VizFixture.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace qe::test
 {
 namespace
@@ -52,11 +55,23 @@ TEST_F(CVizObjectManagerTest, LayoutLinesGiveObjectsMasksAndSprites)
     EXPECT_EQ(lamp->GetPosition(), aVector2(3, 4));
     EXPECT_EQ(lamp->GetZoom(), aVector2(2, 2));
 
-    for (const char* line : {"broken Position=1 1", "{Position=1 1}", "open {Position=1 1"})
-        EXPECT_TRUE(log.Contains(std::wstring(L"qe::CVizObjectManager::CreateRoomObjects(). Error in file: "
-                                              L"\"layouts.list\" line: \"") +
-                                 vorn::StringToWString(line) + L"\""))
+    // Each once, with the room's list and the line's number.
+    for (const auto& [number, line] :
+         {std::pair<int, const char*>{5, "broken Position=1 1"}, {6, "{Position=1 1}"}, {7, "open {Position=1 1"}})
+    {
+        const std::wstring told = L"layouts.list\" line " + std::to_wstring(number) + L": \"" +
+                                  vorn::StringToWString(line) + L"\" is no object line";
+        EXPECT_EQ(std::count_if(log.Lines().begin(), log.Lines().end(),
+                                [&told](const std::wstring& logged)
+                                {
+                                    return logged.rfind(L"qe::CVizObjectManager::CreateRoomObjects(). Error in file: "
+                                                        L"\"",
+                                                        0) == 0 &&
+                                           logged.find(told) != std::wstring::npos;
+                                }),
+                  1)
             << line;
+    }
 
     EXPECT_FALSE(manager.GetObjectA("nothing", false));
     log.Clear();

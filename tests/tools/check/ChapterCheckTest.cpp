@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -119,7 +120,12 @@ struct BrokenChapter
 
 const BrokenChapter kBroken[] = {
     {"room.ini without its section", "_Locations/Village/Cellar/room.ini", "[Rom]\nClass=GameRoom\n",
-     "_Locations/Village/Cellar/room.ini: no \"Class\" in a section [Room]: the room cannot be loaded"},
+     "_Locations/Village/Cellar/room.ini:1: no \"Class\" in a section [Room] (section [Rom] at line 1 is not read: "
+     "is [Room] meant?): the room cannot be loaded"},
+    // The section holding a class is the one meant, not the first.
+    {"room.ini whose class is in a misnamed section", "_Locations/Village/Cellar/room.ini",
+     "[Main]\nSymbols=1\n[Roon]\nClass=GameRoom\n",
+     "_Locations/Village/Cellar/room.ini:3: no \"Class\" in a section [Room] (section [Roon] at line 3"},
     // The game's room classes match letter for letter.
     {"room class misspelt", "_Locations/Village/Cellar/room.ini", "[Room]\nClass=Gameroom\n",
      "_Locations/Village/Cellar/room.ini:2: \"Class\" names \"Gameroom\", which is no room class: the room cannot be "
@@ -383,7 +389,7 @@ const BrokenChapter kBroken[] = {
      "intro:SetOptions('IntroText:Arrival', 1, 1, '')\nintro:SetOptions('IntroText:Help')\n"
      "-- intro:SetOptions('IntroText:Old')\nintro:SetOptions(\"IntroText:Arival\", 1, 1, '')\n",
      "qe_script.lua:4: no story text \"IntroText:Arival\": neither a page \"Arival\" nor a first page \"Arival1\" in "
-     "\"Text/IntroText/\", so the screen shows the missing-string text"},
+     "\"Text/IntroText/\": the game logs it and skips the story screen"},
     {"handler for an item the room has not", "_Chapters/Main/Cellar.lua",
      "function OnFirstEntry()\n  room.ispy:AddTasks(2, 5)\nend\nfunction OnMouseClickOnItem_m_trapdoor(item) end\n"
      "function  OnClickItemOnItem_m_trapdor (item)\n  return true\nend\n"
@@ -475,6 +481,12 @@ TEST(ChapterCheckTest, EachBrokenChapterGivesItsFinding)
             // A puzzle room tells its goal; the row's mistake is another.
             dir.Write("_Locations/Village/Cellar/Locale/room.strings", "MG_Description = \"Open it.\"\n");
         }
+        if (std::string(broken.content).find("MG\n") != std::string::npos)
+        {
+            // A puzzle room's script hears its end.
+            dir.Write("_Chapters/Main/Cellar.lua", "function OnFirstEntry()\n  room.ispy:AddTasks(2, 5)\nend\n"
+                                                   "function OnPuzzleWin()\n  cstore.open = 1\nend\n");
+        }
         if (std::string(broken.what) == "default task count")
         {
             dir.Write("_Chapters/Main/Cellar.lua", "function OnFirstEntry()\n  room.ispy:AddTasksWithDefaultCount(5)\nend\n");
@@ -493,6 +505,104 @@ TEST(ChapterCheckTest, EachBrokenChapterGivesItsFinding)
             EXPECT_NE(listed.find("repeats the one of line"), std::string::npos) << listed;
         }
     }
+}
+
+// Each row writes one file over the clean chapter's: a finding that holds its text, or none ("").
+struct OneFile
+{
+    const char* file;
+    const char* content;
+    const char* finding;
+};
+
+void ExpectOneFileRows(const std::vector<OneFile>& rows, const char* about,
+                       const std::function<void(const test::TempDir&)>& extra = {})
+{
+    for (const OneFile& row : rows)
+    {
+        SCOPED_TRACE(row.content);
+        const test::TempDir dir;
+        WriteCleanChapter(dir);
+        if (extra)
+            extra(dir);
+        dir.Write(row.file, row.content);
+        std::string told;
+        for (const Finding& finding : Check(dir.Path()))
+            if (finding.text.find(about) != std::string::npos)
+                told += FormatFinding(finding) + "\n";
+        if (*row.finding == '\0')
+            EXPECT_EQ(told, "");
+        else
+            EXPECT_TRUE(told.find(row.finding) != std::string::npos && std::count(told.begin(), told.end(), '\n') == 1)
+                << told;
+    }
+}
+
+// A colour of six digits or fewer has no alpha: the object is drawn wholly clear.
+TEST(ChapterCheckTest, AColourWithoutAlphaIsNamedWhereItIsSet)
+{
+    const std::string room = "_Locations/Village/Cellar/";
+    ExpectOneFileRows(
+        {
+            {"_Locations/Village/Cellar/objects.ini", "[caption]\nClass=text\nStringID=ROOM_TITLE\nColor=C01814\n",
+             "objects.ini:4: \"Color\" C01814 of \"caption\" has no alpha: it is read as 00C01814, wholly clear, and "
+             "the object is not seen (FFC01814 is that colour opaque)"},
+            {"_Locations/Village/Cellar/objects.ini", "[caption]\nClass=text\nStringID=ROOM_TITLE\nColor=0xfff\n",
+             "objects.ini:4: \"Color\" 0xfff of \"caption\" has no alpha: it is read as 00000fff"},
+            {"_Locations/Village/Cellar/layouts.list",
+             "cellar {Position=0 0;Clickable=0}\nm_trapdoor {Position=400 300}\nskull {Position=10 10;Color=C01814}\n"
+             "cup {Position=20 20;RotateAngle=5}\ncup_hover {Position=20 20}\n",
+             "layouts.list:3: \"Color\" C01814 of \"skull\" has no alpha"},
+            {"_Locations/Village/Cellar/objects.ini", "[caption]\nClass=text\nStringID=ROOM_TITLE\nColor=FFC01814\n", ""},
+            // Zeros are a clear colour written on purpose.
+            {"_Locations/Village/Cellar/objects.ini", "[caption]\nClass=text\nStringID=ROOM_TITLE\nColor=0\n", ""},
+        },
+        "has no alpha");
+}
+
+// Text the player reads is UTF-8 only behind its signature.
+TEST(ChapterCheckTest, UtfLettersInATableWithoutItsSignatureAreNamedAtTheirLine)
+{
+    ExpectOneFileRows(
+        {
+            {"_Locations/Village/Cellar/Locale/items.strings", "skull = \"Skull\"\ncup = \"Cup \xE2\x80\x93 old\"\n",
+             "_Locations/Village/Cellar/Locale/items.strings:2: holds UTF-8 letters (\"\xE2\x80\x93\") but the file has "
+             "no UTF-8 signature: the game reads it as Windows-1252"},
+            {"_Chapters/Main/Journal/Text/letter.txt", "Dear Anna,\nthe caf\xC3\xA9 is shut.\n",
+             "_Chapters/Main/Journal/Text/letter.txt:2: holds UTF-8 letters"},
+            // Windows-1252 letters, or UTF-8 behind its signature, are read as meant.
+            {"_Locations/Village/Cellar/Locale/items.strings", "skull = \"Skull\"\ncup = \"Caf\xE9 \x96 cup\"\n", ""},
+            {"_Locations/Village/Cellar/Locale/items.strings", "\xEF\xBB\xBFskull = \"Sk\xC3\xBCll\"\ncup = \"Cup\"\n", ""},
+        },
+        "UTF-8 letters");
+}
+
+// A puzzle's end event its room script lacks leaves the player with no way on.
+TEST(ChapterCheckTest, APuzzleRoomWhoseScriptLacksItsEndEventIsNamed)
+{
+    const auto tank = [](const test::TempDir& dir)
+    {
+        dir.Write("_Chapters/Main/_rooms.list", "Cellar\r\nTank\r\n");
+        dir.Write("_Locations/Village/Tank/room.ini", "[Room]\nClass=TowerTank\n");
+    };
+    ExpectOneFileRows(
+        {
+            {"_Chapters/Main/Tank.lua", "function OnEntry()\nend\nfunction OnSinkEnd()\n  cstore.drained = 1\nend\n",
+             "_Chapters/Main/Tank.lua:3: a TowerTank room's script defines no function SinkEnd() (\"OnSinkEnd\" is "
+             "defined here: is \"SinkEnd\" meant?): the puzzle calls it when it ends"},
+            {"_Chapters/Main/Tank.lua", "-- function SinkEnd()\nlocal function SinkEnd()\nend\n",
+             "_Chapters/Main/Tank.lua: a TowerTank room's script defines no function SinkEnd(): the puzzle"},
+            {"_Chapters/Main/Tank.lua", "function SinkEnd ()\n  cstore.drained = 1\nend\n", ""},
+            {"_Chapters/Main/Tank.lua", "SinkEnd = function()\n  cstore.drained = 1\nend\n", ""},
+            // A puzzle of another class owes another event.
+            {"_Locations/Village/Tank/room.ini", "[Room]\nClass=TowerMazeMG\n[Links]\nA =\n", ""},
+        },
+        "defines no function",
+        [&tank](const test::TempDir& dir)
+        {
+            tank(dir);
+            dir.Write("_Chapters/Main/Tank.lua", "function OnPuzzleWin()\nend\n");
+        });
 }
 
 // A string table saved as UTF-16 with its signature, as the game reads one too.
@@ -615,7 +725,7 @@ TEST(ChapterCheckTest, MazeValuesTheGameTakesSilentlyAreFindings)
          "the game plays it at 1000\n"},
         {"AdvAnims/MAN_RUN_0.anim", "[_General_]\nWidth=40\n[_Play_]\nrun=(Fps=8)\n[run]\nAutoFrames=4000000000\n",
          "AdvAnims/MAN_RUN_0.anim:6: \"AutoFrames\" 4000000000 of [run] is not a whole number from 1 to 65536: the game "
-         "makes 65536 frames\n"},
+         "makes the frames its picture holds\n"},
         {"AdvAnims/MAN_RUN_0.anim", "[_General_]\nWidth=40\n[_Play_]\nrun=(Fps=8)\n[run]\nAutoFrames=four\n",
          "AdvAnims/MAN_RUN_0.anim:6: \"AutoFrames\" four of [run] is not a whole number from 1 to 65536: the game makes 0 "
          "frames\n"},
