@@ -14,7 +14,8 @@ namespace
 
 namespace fs = std::filesystem;
 
-// Opened as a close-up it fills the screen from its top-left corner.
+// Opened as a close-up it fills the screen; the board, 192 x 384, sits in the
+// middle of the room left between the goal band and the panel, in a cabinet.
 // A = 1 x 1 at column 0, row 3 (inside columns 0-1, rows 3-5, which a drop must
 // leave clear); B = 1 x 2 at column 0, rows 0-1; the wall at column 1, row 2.
 // Dragging A two cells to the right and letting go solves it.
@@ -23,7 +24,7 @@ const char* const kCabinetRoomIni = "[Room]\n"
                              "RoomSize=1024 768\n"
                              "ShowPos=0 0\n"
                              "[Puzzle]\n"
-                             "ScrCoord=100 100\n"
+                             "ScrCoord=416 160\n"
                              "ScrBlockSize=64 64\n"
                              "ChestSize=3 6\n"
                              "[MapRoute]\n"
@@ -44,20 +45,21 @@ const char* const kCabinetRoomIni = "[Room]\n"
                              "4=...\n"
                              "5=...\n";
 
-// The room is a small picture drawn 64 times its size; the chest's floor a
-// shape right after it.
+// The room is a small picture drawn 64 times its size; the cabinet stands on
+// it and the board's floor is a shape right after the cabinet.
 const char* const kCabinetObjects = "[chest]\n"
                              "Class=rectangle\n"
-                             "PrevObject=back\n"
-                             "Position=100 100\n"
+                             "PrevObject=cabinet_front\n"
+                             "Position=416 160\n"
                              "Size=192 384\n"
                              "Color=FF6A4A2A\n"
                              "Clickable=0\n";
 const char* const kCabinetLayouts = "back {Position=0 0;Zoom=64 64;ZoomCenter=0 0;Clickable=0}\n"
-                             "wall {Position=164 228;Clickable=0}\n"
-                             "FIGURE_A {Position=100 292}\n"
-                             "FIGURE_B {Position=100 100}\n"
-                             "SOLVED {Position=400 110;Clickable=0}\n";
+                             "cabinet_front {Position=376 104;Clickable=0}\n"
+                             "wall {Position=480 288;Clickable=0}\n"
+                             "FIGURE_A {Position=416 352}\n"
+                             "FIGURE_B {Position=416 160}\n"
+                             "SOLVED {Position=656 116;Clickable=0}\n";
 const char* const kCabinetItems = "[FIGURE_A]\nCursorForNormal=hand\n"
                            "[FIGURE_B]\nCursorForNormal=hand\n"
                            "[SOLVED]\nVisible=0\n";
@@ -93,11 +95,37 @@ const char* const kCabinetScript = "local shown = 0\n"
 // What the minigame hint tells.
 const char* const kCabinetStrings = "\xEF\xBB\xBF"
                              "; The cabinet's own texts.\n"
-                             "MG_Description = \"Slide the red block two cells to the right.\"\n"
-                             "MG_Hint = \"Drag the red block along its row to the cell at the far right and let go "
-                             "there: the lower three rows of the two left columns must be left empty.\"\n"
+                             "MG_Description = \"Drag the red block to the right edge of its row.\"\n"
+                             "MG_Hint = \"Drag the red block to the right edge of its row. If the blue block is in "
+                             "the way or has been moved down, drag the blue block back up to the top first.\"\n"
                              "MG_Solved = \"The cabinet opens. Inside lies the iron seal that kept the gate shut for a "
                              "hundred years: it will never bar it again.\"\n";
+
+// The closed cabinet the board is set in, 272 x 504: a cornice, a wooden
+// front with the board's recess, hinges on the left, a brass handle on the
+// right, and two feet.
+constexpr uint32_t kCabinetW = 272, kCabinetH = 504;
+uint32_t PClosedCabinet(const float x, const float y)
+{
+    const float w = float(kCabinetW), h = float(kCabinetH);
+    if (y < 28.0f)
+        return y > 23.0f ? 0xFF3A2414u : 0xFF6A4424u;
+    if (y > h - 24.0f)
+        return (x > 16.0f && x < 56.0f) || (x > w - 56.0f && x < w - 16.0f) ? 0xFF5A3A1Eu : 0u;
+    if (x < 8.0f || x > w - 8.0f)
+        return 0u;
+    if (x < 11.0f || x > w - 11.0f || y > h - 27.0f)
+        return 0xFF3A2414u;
+    // The recess the board lies in (the board's floor covers its middle).
+    if (x > 34.0f && x < w - 34.0f && y > 50.0f && y < 446.0f)
+        return 0xFF2A1A0Eu;
+    const bool hinge = x > 12.0f && x < 24.0f && (std::fabs(y - 102.0f) < 12.0f || std::fabs(y - 392.0f) < 12.0f);
+    if (hinge)
+        return 0xFF303038u;
+    if (x > w - 26.0f && x < w - 16.0f && std::fabs(y - 248.0f) < 28.0f)
+        return 0xFFC8A040u;
+    return std::fmod(y, 32.0f) < 2.0f ? 0xFF6A4220u : 0xFF7A4E28u;
+}
 
 // Solved: the cabinet with both doors swung wide and, on its shelf, the
 // gate's iron seal with its gold mark.
@@ -165,6 +193,8 @@ bool MakeHutCabinetData(const fs::path& folder, std::string& error)
     const fs::path room = folder / "_Locations" / "Village" / "HutCabinet";
     return WritePuzzlePicture(room / "Images" / "back.png", 16, 12,
                               std::vector<uint32_t>(16 * 12, 0xFF3A2A1Cu), error) &&
+           WritePuzzlePicture(room / "Images" / "cabinet_front.png", kCabinetW, kCabinetH,
+                              PaintPuzzlePicture(kCabinetW, kCabinetH, PClosedCabinet), error) &&
            WritePuzzlePicture(room / "Images" / "wall.png", 64, 64, PuzzleBlock(64, 64, 0xFF202020u),
                               error) &&
            WritePuzzlePicture(room / "Images" / "FIGURE_A.png", 64, 64, PuzzleBlock(64, 64, 0xFFD05030u),

@@ -47,16 +47,16 @@ struct HutDemoStep
     bool solved;
 };
 
-// Figure A (one cell at column 0, row 3 of the 64-pixel chest at 100, 100) is
+// Figure A (one cell at column 0, row 3 of the 64-pixel chest at 416, 160) is
 // taken, dragged two cells right in three moves, stopped at the chest's edge,
 // and let go; a press on it after the solve takes nothing.
 inline const std::vector<HutDemoStep>& HutDemoMoves()
 {
     static const std::vector<HutDemoStep> moves = {
-        {110, 300, false, -1, 100.0f, false}, {110, 300, true, 0, 100.0f, false},
-        {170, 300, true, 0, 160.0f, false},   {230, 300, true, 0, 220.0f, false},
-        {290, 300, true, 0, 228.0f, false},   {290, 300, false, -1, 228.0f, true},
-        {260, 320, true, -1, 228.0f, true},   {260, 320, false, -1, 228.0f, true},
+        {426, 360, false, -1, 416.0f, false}, {426, 360, true, 0, 416.0f, false},
+        {486, 360, true, 0, 476.0f, false},   {546, 360, true, 0, 536.0f, false},
+        {606, 360, true, 0, 544.0f, false},   {606, 360, false, -1, 544.0f, true},
+        {576, 380, true, -1, 544.0f, true},   {576, 380, false, -1, 544.0f, true},
     };
     return moves;
 }

@@ -97,10 +97,10 @@ TEST(HutCabinetGl, TheDemoRoomIsSolvedByTheMouse)
             rig.Frame([&] { hut->Render(); },
                       [&]
                       {
-                          rig.ExpectPixel(260, 324, kDemoFigureA, "figure A in its last cell");
-                          rig.ExpectPixel(132, 324, kDemoChest, "the cell it left");
-                          rig.ExpectPixel(196, 324, kDemoChest, "the cell it passed");
-                          rig.ExpectPixel(132, 164, kDemoFigureB, "figure B where it was");
+                          rig.ExpectPixel(576, 384, kDemoFigureA, "figure A in its last cell");
+                          rig.ExpectPixel(448, 384, kDemoChest, "the cell it left");
+                          rig.ExpectPixel(512, 384, kDemoChest, "the cell it passed");
+                          rig.ExpectPixel(448, 224, kDemoFigureB, "figure B where it was");
                           // Below the way out in the top-left corner.
                           rig.ExpectPixel(50, 400, kDemoRoom, "the room around the chest");
                       });

@@ -875,7 +875,7 @@ TEST_F(HutCabinetTest, TheDemoRoomIsSolvedByTheMouse)
     std::ostringstream failures;
     PlayHutDemo(devices, *input, *hut, failures);
     EXPECT_EQ(failures.str(), "");
-    EXPECT_EQ(Item("FIGURE_A")->GetPosition(), vorn::aVector2(228, 292));
+    EXPECT_EQ(Item("FIGURE_A")->GetPosition(), vorn::aVector2(544, 352));
 }
 
 } // namespace
