@@ -804,6 +804,7 @@ void aGraphServer::PPlaceFullscreenWindow()
 void aGraphServer::PPlaceWindowed()
 {
     m_placedFrame = platform::WindowSystem().GetFrame();
+    m_frameFollows = 0;
     const WindowRectangle rect = ComputeWindowRect(m_gameWidth, m_gameHeight);
     platform::WindowSystem().SetOuterRect(rect.Outer());
 }
@@ -817,6 +818,15 @@ bool aGraphServer::FollowWindowFrame()
     if (frame == m_placedFrame)
         return false;
     m_placedFrame = frame;
+    constexpr uint8_t kMaxFrameFollows = 3;
+    if (m_frameFollows >= kMaxFrameFollows)
+    {
+        if (m_frameFollows == kMaxFrameFollows)
+            LogFileOnly("aGraphServer: The window's frame keeps changing, the window is left where it is.");
+        m_frameFollows = kMaxFrameFollows + 1;
+        return false;
+    }
+    ++m_frameFollows;
     platform::WindowRect work;
     if (windows.GetWorkArea(work))
         m_workArea = work;

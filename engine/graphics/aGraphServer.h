@@ -278,6 +278,10 @@ private:
     platform::WindowRect m_workArea;
     // The frame the windowed window was last placed with.
     platform::WindowFrame m_placedFrame;
+    // Placements made to follow a frame since the window was last placed: a
+    // window manager that frames each placement anew would have it placed in
+    // every frame.
+    uint8_t m_frameFollows = 0;
 
     std::unique_ptr<platform::gfx::IAdapter> m_adapter;
     platform::gfx::Caps m_caps;

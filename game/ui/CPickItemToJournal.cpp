@@ -16,6 +16,7 @@
 #include "quest/objects/CLogicItem.h"
 #include "quest/objects/CLogicItemManager.h"
 #include "quest/objects/CVizObject.h"
+#include "quest/script/CDialogManager.h"
 #include "quest/world/CQuestEngine.h"
 #include "quest/world/CRoomBase.h"
 
@@ -146,6 +147,10 @@ void CPickItemToJournal::Update(float)
 {
     const vorn::aInputServer* const input = vorn::aInputServer::GetInstance();
     if (input == nullptr || input->GetMouseButtonState(0) != vorn::KEY_RELEASED)
+        return;
+    // A click on a window over the item (the pause's) is that window's.
+    if (const qe::CDialogManager* const ui = qe::CDialogManager::GetInstance();
+        ui != nullptr && ui->IsCoveredByModal(*this))
         return;
     PlayInterfaceSound("closeup_zoomout");
     CGameChapter* const chapter = PCurrentGameChapter();

@@ -112,7 +112,11 @@ bool CProfileManager::SelectProfile(const std::string& name, const bool remember
 {
     // The player's own files: also when a script asked for them.
     const vorn::aFileSystem::aEngineFiles engineFiles;
-    if (!m_noneSelected && name == m_current.GetName())
+    // Folders are found ignoring letter case: the current player under the
+    // list's spelling is the same player, and a load would put its file's older
+    // settings over what changed since.
+    if (!m_noneSelected && (name == m_current.GetName() ||
+                            vorn::EqualNoCaseW(PlayerNameToPath(name), PlayerNameToPath(m_current.GetName()))))
         return true;
     CUserProfile loaded;
     if (!loaded.Load(name))

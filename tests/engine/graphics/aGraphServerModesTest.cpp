@@ -281,6 +281,44 @@ TEST_F(aGraphServerStart, AFrameThatComesLateIsFollowed)
     }
 }
 
+// A window manager that frames each placement anew (one that drops the
+// borders of a window filling the desktop, then gives them back once it is
+// smaller) would have the window placed again in every frame, for ever.
+TEST_F(aGraphServerStart, AFrameThatKeepsChangingIsFollowedAFewTimesOnly)
+{
+    test::TestPreferences preferences;
+    machine->modes = {M(1024, 768, 60)};
+    windows.SetWorkArea(platform::WindowRect{0, 0, 1280, 1000});
+    const platform::WindowFrame frames[] = {{1, 20, 1, 1}, {0, 0, 0, 0}};
+    windows.SetFrame(frames[0]);
+    ASSERT_TRUE(windows.CreateWindow(platform::WindowDesc{}));
+    aGraphServer& graphics = Make(false);
+    windows.Show();
+    const platform::WindowRect untouched{3, 3, 3, 3};
+    int placed = 0;
+    for (int frame = 1; frame <= 50; ++frame)
+    {
+        windows.SetFrame(frames[frame % 2]);
+        windows.SetOuterRect(untouched);
+        EXPECT_FALSE(graphics.FollowWindowFrame());
+        placed += windows.GetState().outerRect == untouched ? 0 : 1;
+    }
+    EXPECT_GE(placed, 1) << "a frame that came late is followed";
+    EXPECT_LE(placed, 4);
+    EXPECT_FALSE(graphics.IsFullscreen());
+
+    // A placement of its own (back from full screen) follows its frame again.
+    graphics.SetFullscreen(true);
+    graphics.SetFullscreen(false);
+    windows.SetFrame(frames[1]);
+    windows.SetOuterRect(untouched);
+    graphics.FollowWindowFrame();
+    windows.SetFrame(frames[0]);
+    windows.SetOuterRect(untouched);
+    graphics.FollowWindowFrame();
+    EXPECT_FALSE(windows.GetState().outerRect == untouched);
+}
+
 TEST_F(aGraphServerStart, CanSwitchFullscreenNeedsTheWindowToHoldThePreferredSize)
 {
     machine->modes = {M(1024, 768, 60)};

@@ -230,3 +230,32 @@ TEST_F(JournalTest, JournalItemFliesOnAnyLeftReleaseAndItsRecordWaitsForTheLandi
     EXPECT_TRUE(toJournal->GetPendingRecord().empty());
     EXPECT_EQ(panel->GetBookMode(), CGamePanel::BM_Opening);
 }
+
+// A modal window drawn over the journal's item (the pause, woken by a click)
+// takes that click: its release does not send the item flying.
+TEST_F(JournalTest, AReleaseOnAModalWindowOverTheJournalItemIsThatWindows)
+{
+    dialogFiles.dir.Write("pause.gui", "window Pause\n{\n  AreaRect 0 0 1024 768\n  Visible 0\n  Modal 1\n}\n");
+    ui->LoadAndCreateDialogs("testdir:pause.gui");
+    toJournal->Show();
+    ui->ShowDialog("Pause");
+    const auto click = [this]()
+    {
+        for (const bool left : {true, false})
+        {
+            vorn::platform::HeadlessInputSystem::Frame f;
+            f.moveCursor = true;
+            f.cursorX = 400;
+            f.cursorY = 300;
+            f.buttons[0] = left;
+            devices.Push(f);
+            input->Update();
+            toJournal->Update(0.1f);
+        }
+    };
+    click();
+    EXPECT_TRUE(toJournal->IsShown());
+    ui->CloseDialog("Pause");
+    click();
+    EXPECT_FALSE(toJournal->IsShown());
+}

@@ -312,6 +312,25 @@ TEST_F(ProfileTest, ASwitchWritesTheOutgoingPlayersChanges)
     EXPECT_EQ(reread.GetProperty("Volume"), "20");
 }
 
+// The current player picked again under the list's spelling (the last-profile
+// file named the folder in another case) is the same player: nothing changed
+// since the last write is lost to the copy on disk.
+TEST_F(ProfileTest, PickingTheCurrentPlayerInAnotherCaseKeepsItsChanges)
+{
+    Init();
+    ASSERT_TRUE(manager.CreateProfile("Anna", false));
+    files.dir.Write("user/Profiles/current_profile.txt", "anna\r\n");
+    Init();
+    ASSERT_EQ(manager.GetState(), PMS_LastLoaded);
+    ASSERT_TRUE(manager.GetCurrentProfile().SetProperty("Volume", "70"));
+    EXPECT_TRUE(manager.SelectProfile("Anna", true));
+    EXPECT_EQ(manager.GetCurrentProfile().GetProperty("Volume"), "70");
+    ASSERT_TRUE(manager.SaveCurrentProfile());
+    CUserProfile reread;
+    ASSERT_TRUE(reread.Load("Anna"));
+    EXPECT_EQ(reread.GetProperty("Volume"), "70");
+}
+
 TEST_F(ProfileTest, AChoiceThatCannotBeRememberedHoldsForThisRun)
 {
     Init();
