@@ -256,11 +256,23 @@ std::string MisnamedRoomSection(const vorn::aFileSystem::aOptionsFile& roomIni, 
 
 std::string ColorMistake(const std::string& value)
 {
+    // Skipped as the reader (strtoull) skips them: white space, a sign, "0x".
     size_t at = 0;
-    while (at < value.size() && (value[at] == ' ' || value[at] == '\t'))
+    while (at < value.size() && (value[at] == ' ' || (value[at] >= '\t' && value[at] <= '\r')))
         ++at;
-    if (value.size() - at > 1 && value[at] == '0' && (value[at + 1] == 'x' || value[at + 1] == 'X'))
+    const bool negated = at < value.size() && value[at] == '-';
+    if (at < value.size() && (value[at] == '+' || value[at] == '-'))
+        ++at;
+    const bool prefixed = value.size() - at > 1 && value[at] == '0' && (value[at + 1] == 'x' || value[at + 1] == 'X');
+    if (prefixed)
         at += 2;
+    // "#C01814", a word or nothing: the reader takes no digit and reads 0, wholly clear.
+    if (!prefixed && (at == value.size() || std::isxdigit(static_cast<unsigned char>(value[at])) == 0))
+        return "is no hexadecimal number (eight digits AARRGGBB, no \"#\"): it is read as 00000000, wholly clear, "
+               "and the object is not seen";
+    // A negated number is some colour: not a newcomer's slip this names.
+    if (negated)
+        return std::string();
     size_t digits = 0;
     bool zero = true;
     // The digits the reader takes: it stops at the first other letter.

@@ -80,7 +80,8 @@ std::string MisnamedRoomSection(const vorn::aFileSystem::aOptionsFile& roomIni, 
 // What is wrong with a "Color" value of a room's object (hexadecimal ARGB, read as an unsigned
 // number), or "" when nothing is: a value of six digits or fewer holds no alpha byte, so it is
 // read as wholly clear and the object is not seen ("C01814" as 00C01814). A value of nothing but
-// zeros is taken as meant.
+// zeros is taken as meant. A value with no digit for the reader ("#FFC01814", empty) is read as
+// 0 and named too.
 std::string ColorMistake(const std::string& value);
 
 // The lines of a file already read (blank ones kept, split as the text reader

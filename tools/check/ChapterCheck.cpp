@@ -1726,7 +1726,8 @@ private:
 
     // Text the player reads is UTF-8 only behind its signature; without one it is read as
     // Windows-1252, so UTF-8 letters show as two or three others each. The first line that
-    // holds one is named.
+    // holds one is named, when the whole file reads as UTF-8: Windows-1252 text may hold a pair
+    // that looks like a UTF-8 letter ("\xDF\x85", sharp s and an ellipsis), but hardly only such pairs.
     void PCheckUnsignedUtf8(const std::string& file, const char* const first, const char* const last)
     {
         const auto byte = [](const char c) { return static_cast<unsigned char>(c); };
@@ -1736,29 +1737,38 @@ private:
         if (last - first >= 3 && std::memcmp(first, "\xEF\xBB\xBF", 3) == 0)
             return;
         int line = 1;
+        int foundLine = 0;
+        std::string found;
         for (const char* at = first; at < last; ++at)
         {
             if (*at == '\n')
                 ++line;
             const unsigned char lead = byte(*at);
+            if (lead < 0x80)
+                continue;
             // A lead byte of a two- to four-byte letter, and its continuation bytes.
             const int more = lead >= 0xC2 && lead <= 0xDF ? 1 : lead >= 0xE0 && lead <= 0xEF ? 2
                              : lead >= 0xF0 && lead <= 0xF4                                   ? 3
                                                                                               : 0;
-            if (more == 0 || last - at <= more)
-                continue;
-            bool sequence = true;
-            for (int i = 1; i <= more; ++i)
-                sequence = sequence && (byte(at[i]) & 0xC0) == 0x80;
+            bool sequence = more != 0 && last - at > more;
+            for (int i = 1; sequence && i <= more; ++i)
+                sequence = (byte(at[i]) & 0xC0) == 0x80;
             if (!sequence)
-                continue;
-            PAdd(file, line,
-                 "holds UTF-8 letters (\"" + std::string(at, at + more + 1) +
-                     "\") but the file has no UTF-8 signature: the game reads it as Windows-1252, so the player "
-                     "sees each such letter as two or three others (an en dash as \"\xC3\xA2\xE2\x82\xAC\xE2\x80\x9C\"); save it "
-                     "as UTF-8 with a signature");
-            return;
+                return;
+            if (found.empty())
+            {
+                found.assign(at, at + more + 1);
+                foundLine = line;
+            }
+            at += more;
         }
+        if (found.empty())
+            return;
+        PAdd(file, foundLine,
+             "holds UTF-8 letters (\"" + found +
+                 "\") but the file has no UTF-8 signature: the game reads it as Windows-1252, so the player "
+                 "sees each such letter as two or three others (an en dash as \"\xC3\xA2\xE2\x82\xAC\xE2\x80\x9C\"); save it "
+                 "as UTF-8 with a signature");
     }
 
     // A string table's line the game cannot read ("<id> = \"<text>\"") is left out with its text.

@@ -556,8 +556,20 @@ TEST(ChapterCheckTest, AColourWithoutAlphaIsNamedWhereItIsSet)
             {"_Locations/Village/Cellar/objects.ini", "[caption]\nClass=text\nStringID=ROOM_TITLE\nColor=FFC01814\n", ""},
             // Zeros are a clear colour written on purpose.
             {"_Locations/Village/Cellar/objects.ini", "[caption]\nClass=text\nStringID=ROOM_TITLE\nColor=0\n", ""},
+            // A web colour's "#" leaves the reader no digit: it reads 0.
+            {"_Locations/Village/Cellar/objects.ini", "[caption]\nClass=text\nStringID=ROOM_TITLE\nColor=#FFC01814\n",
+             "objects.ini:4: \"Color\" #FFC01814 of \"caption\" is no hexadecimal number (eight digits AARRGGBB, "
+             "no \"#\"): it is read as 00000000, wholly clear"},
+            {"_Locations/Village/Cellar/layouts.list",
+             "cellar {Position=0 0;Clickable=0}\nm_trapdoor {Position=400 300}\nskull {Position=10 10;Color=red}\n"
+             "cup {Position=20 20;RotateAngle=5}\ncup_hover {Position=20 20}\n",
+             "layouts.list:3: \"Color\" red of \"skull\" is no hexadecimal number"},
+            {"_Locations/Village/Cellar/objects.ini", "[caption]\nClass=text\nStringID=ROOM_TITLE\nColor=+C01814\n",
+             "objects.ini:4: \"Color\" +C01814 of \"caption\" has no alpha: it is read as 00C01814"},
+            // A negated number is read as some colour.
+            {"_Locations/Village/Cellar/objects.ini", "[caption]\nClass=text\nStringID=ROOM_TITLE\nColor=-1\n", ""},
         },
-        "has no alpha");
+        "wholly clear");
 }
 
 // Text the player reads is UTF-8 only behind its signature.
@@ -572,6 +584,8 @@ TEST(ChapterCheckTest, UtfLettersInATableWithoutItsSignatureAreNamedAtTheirLine)
              "_Chapters/Main/Journal/Text/letter.txt:2: holds UTF-8 letters"},
             // Windows-1252 letters, or UTF-8 behind its signature, are read as meant.
             {"_Locations/Village/Cellar/Locale/items.strings", "skull = \"Skull\"\ncup = \"Caf\xE9 \x96 cup\"\n", ""},
+            // A Windows-1252 pair that looks like a UTF-8 letter, in a file that is no UTF-8 as a whole.
+            {"_Locations/Village/Cellar/Locale/items.strings", "skull = \"Stra\xDF\x85\"\ncup = \"Caf\xE9\"\n", ""},
             {"_Locations/Village/Cellar/Locale/items.strings", "\xEF\xBB\xBFskull = \"Sk\xC3\xBCll\"\ncup = \"Cup\"\n", ""},
         },
         "UTF-8 letters");
