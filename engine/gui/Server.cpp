@@ -498,8 +498,9 @@ void Server::PDispatchKeys()
                 shift = true;
             const bool shifted = known ? told[i] || isShift(key) : shift;
             m_modifiers = shifted ? (frameEnd | MODIFIER_SHIFT) : (frameEnd & ~MODIFIER_SHIFT);
-            if (i < alts.size() && alts[i])
-                m_modifiers |= MODIFIER_ALT;
+            // A letter typed just before Alt went down is no command.
+            if (i < alts.size())
+                m_modifiers = alts[i] ? (m_modifiers | MODIFIER_ALT) : (m_modifiers & ~MODIFIER_ALT);
             if (m_keyDown[key] != 0)
                 PKeyUp(key);
             PKeyDown(key);

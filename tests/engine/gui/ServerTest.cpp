@@ -313,6 +313,26 @@ TEST_F(InputTest, KeysAndClicksWithinOneFrameStillCount)
     EXPECT_EQ(Take(), (std::vector<std::string>{"button.MouseDown", "button.MouseUp", "button.Click"}));
 }
 
+// A letter typed just before Alt went down, in the same frame, is a letter:
+// where the device tells Alt for each press, Alt held at the frame's end does
+// not make it a command.
+TEST_F(InputTest, AltCountsAsItWasWhenEachQueuedKeyWentDown)
+{
+    Widget* const box = Add(win, "editbox", "box", {{"AreaRect", "10 150 200 20"}});
+    gui->SetFocus(box);
+    Frame frame = At(0, 0);
+    frame.keys = {Key::LeftAlt};
+    frame.presses = {Key::A, Key::LeftAlt};
+    frame.altPresses = {false, true};
+    Step(frame);
+    Frame held = At(0, 0);
+    held.keys = {Key::LeftAlt};
+    held.presses = {Key::B};
+    held.altPresses = {true};
+    Step(held);
+    EXPECT_EQ(box->GetText(), L"a");
+}
+
 // Shift as it was when each key of a fast frame went down. Where the device
 // tells it for each press, that counts; else Shift counts from its own press
 // on, and a Shift up by the frame's end shifts the one key after it.

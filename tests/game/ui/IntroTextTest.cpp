@@ -165,6 +165,28 @@ TEST_F(IntroTextTest, NumberedPartsFadeInWaitForAClickAndEndUnderTheCover)
     EXPECT_FALSE(const_cast<vorn::aSound*>(dialog->GetVoice())->IsPlaying());
 }
 
+// A click on a modal window over the page (the pause, woken by it) is that
+// window's, while the page fades in as once it waits.
+TEST_F(IntroTextTest, AReleaseOnAModalWindowOverAFadingPageIsThatWindows)
+{
+    CIntroText* const dialog = LoadIntro();
+    ASSERT_NE(dialog, nullptr);
+    fs.dir.Write("pause.gui", "window Pause\n{\n  AreaRect 0 0 1024 768\n  Visible 0\n  Modal 1\n}\n");
+    ui->LoadAndCreateDialogs("testdir:pause.gui");
+    dialog->SetOptions("IntroText:Story", 0.5f, 0.25f, "");
+    dialog->Show();
+    Step(*dialog, 0.1f);
+    ui->ShowDialog("Pause");
+    Step(*dialog, 0.1f, true);
+    Step(*dialog, 0.1f);
+    EXPECT_EQ(dialog->GetState(), CIntroText::ST_FadeIn);
+    EXPECT_NEAR(Child("IntroMsg")->GetAlpha(), 0.6f, 1e-5f);
+    ui->CloseDialog("Pause");
+    Step(*dialog, 0.1f, true);
+    Step(*dialog, 0.1f);
+    EXPECT_EQ(dialog->GetState(), CIntroText::ST_Waiting);
+}
+
 TEST_F(IntroTextTest, ATextOfItsOwnIsShownAloneAndTheClosingMessageAsksToLeave)
 {
     vorn::test::LogCapture log;
