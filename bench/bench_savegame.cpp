@@ -3,11 +3,15 @@
 // chapter, ambient and music, the CRC and the file. The file write alone (the
 // same bytes through the file system's temporary-file-and-rename) is the
 // baseline, run first; the save without it is reported as "ms", and over the
-// 16 ms goal as "ratio" (goal at most 1).
+// 16 ms goal as "ratio" (goal at most 1). Then the save with 8 MiB of the
+// chapter's values, and the copy of that section the chapter keeps as its
+// "share" of it.
 #include "bench/BenchTiming.h"
 #include "engine/core/fs/aFileSystem.h"
+#include "engine/core/serialize/aSerializeUnit.h"
 #include "engine/graphics/aGraphServer.h"
 #include "engine/graphics/resources/aResManager.h"
+#include "quest/script/CLuaScript.h"
 #include "quest/script/CProfileManager.h"
 #include "quest/world/CChapterBase.h"
 #include "quest/world/CQuestEngine.h"
@@ -74,7 +78,8 @@ struct Fixture
         files.dir.Write("data/_Chapters/bench.list", "bench\n");
         files.dir.Write("data/_Chapters/bench/_rooms.list", roomsList);
         files.dir.Write("data/_Chapters/bench/_chapter.lua",
-                        "visits = 0\nfunction OnSerialize(a) visits = a:Serialize(visits) end\n");
+                        "visits = 0\nledger = ''\n"
+                        "function OnSerialize(a) visits = a:Serialize(visits) ledger = a:Serialize(ledger) end\n");
         std::filesystem::create_directories(files.dir.Path() / "Profiles");
         profiles.Init(aFileSystem::aPath((files.dir.Path() / "Profiles").wstring()));
         if (!profiles.CreateProfile("Bench", true))
@@ -163,7 +168,60 @@ void BM_SaveGame(benchmark::State& state)
     state.counters["goal"] = 1.0;
 }
 
+constexpr int kLedgerBytes = 8 << 20;
+double g_largeChapterSeconds = 0.0;
+
+// The same save with 8 MiB of the chapter's own values: the chapter also keeps
+// the section it saved whole, to write again when its script cannot.
+void BM_SaveGameLargeChapter(benchmark::State& state)
+{
+    Fixture& fixture = GetFixture();
+    lua_State* const L = fixture.engine->GetChapterScript()->GetState();
+    const std::string set = "ledger = string.rep('x', " + std::to_string(kLedgerBytes) + ")";
+    if (luaL_loadstring(L, set.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0)
+    {
+        state.SkipWithError("the chapter's values could not be set");
+        return;
+    }
+    double seconds = 0.0;
+    bool saved = true;
+    for (auto _ : state)
+        seconds += bench::TimeIteration(state, [&] { saved = fixture.engine->SaveGameToProfile() && saved; });
+    if (luaL_loadstring(L, "ledger = ''") != 0 || lua_pcall(L, 0, 0, 0) != 0 || !saved)
+    {
+        state.SkipWithError("the save failed");
+        return;
+    }
+    g_largeChapterSeconds = seconds / double(state.iterations());
+    state.counters["ms"] = g_largeChapterSeconds * 1000.0;
+}
+
+// What keeping the section adds to each save: one more transfer of its tree,
+// against the whole save above (run first) as "share".
+void BM_ChapterSectionKept(benchmark::State& state)
+{
+    aSerialize::aSerializeUnit section(aSerialize::aSerializeUnit::ModeWrite);
+    std::string ledger(size_t(kLedgerBytes), 'x');
+    section.SerializeBytes(ledger.data(), kLedgerBytes);
+    section.Finish();
+    double seconds = 0.0;
+    for (auto _ : state)
+        seconds += bench::TimeIteration(state,
+                                        [&]
+                                        {
+                                            aSerialize::aSerializeUnit stream(aSerialize::aSerializeUnit::ModeWrite);
+                                            section.Transfer(stream);
+                                            std::vector<uint8_t> kept = stream.GetData();
+                                            benchmark::DoNotOptimize(kept.data());
+                                        });
+    state.counters["ms"] = seconds / double(state.iterations()) * 1000.0;
+    if (g_largeChapterSeconds > 0.0)
+        state.counters["share"] = seconds / double(state.iterations()) / g_largeChapterSeconds;
+}
+
 } // namespace
 
 BENCHMARK(BM_SaveFileFlush)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_SaveGame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_SaveGameLargeChapter)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ChapterSectionKept)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);

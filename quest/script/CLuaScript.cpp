@@ -536,8 +536,11 @@ bool CLuaScript::Serialize(vorn::aSerialize::aSerializeUnit& unit)
     // The serializer tracks its box: one the script kept is cut off when the
     // serializer goes, one it dropped was forgotten when it was collected.
     CLuaSerializer serializer(unit);
-    if (!LuaGetGlobalFunction(L, "OnSerialize"))
-        return true;
+    // A state stopped for memory, or a look-up that fails, is no script without
+    // values: written as one, its section would be empty and unreadable.
+    bool failed = false;
+    if (!LuaGetGlobalFunction(L, "OnSerialize", &failed))
+        return !failed;
     struct Restore
     {
         lua_State* L;

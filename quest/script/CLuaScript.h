@@ -62,7 +62,8 @@ public:
 
     // Hands the script's "OnSerialize" a serializer bound to unit; a script
     // without one stores nothing. Archive errors raised inside reach the caller;
-    // false when the hook stopped on any other error (logged), its values cut short.
+    // false when the hook stopped on any other error (logged), its values cut
+    // short, or could not run at all (a state stopped for memory).
     bool Serialize(vorn::aSerialize::aSerializeUnit& unit);
 
     // Compiles the text of a script file, leaving the chunk on the stack; false

@@ -377,8 +377,10 @@ std::string LuaErrorText(lua_State* L, int index)
     return text != nullptr ? std::string(text) : std::string("(error object is not a string)");
 }
 
-bool LuaGetGlobalFunction(lua_State* L, const char* name)
+bool LuaGetGlobalFunction(lua_State* L, const char* name, bool* const failed)
 {
+    if (failed != nullptr)
+        *failed = true;
     if (LuaStateEnded(L))
         return false;
     // The function and its name go on the stack inside the protected call too.
@@ -396,6 +398,8 @@ bool LuaGetGlobalFunction(lua_State* L, const char* name)
         lua_pop(L, 1);
         return false;
     }
+    if (failed != nullptr)
+        *failed = false;
     if (lua_type(L, -1) != LUA_TFUNCTION)
     {
         lua_pop(L, 1);

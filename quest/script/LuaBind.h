@@ -186,8 +186,10 @@ template <class Body> int LuaGuard(lua_State* L, Body&& body)
 
 // Reads the global name inside a protected call (a metatable on the globals
 // table may run code). True with the value pushed when it is a function;
-// otherwise nothing is pushed and a failed look-up is logged.
-bool LuaGetGlobalFunction(lua_State* L, const char* name);
+// otherwise nothing is pushed and a failed look-up is logged. failed, when
+// given, tells a look-up that could not run (an ended state, an error) from a
+// global that is no function.
+bool LuaGetGlobalFunction(lua_State* L, const char* name, bool* failed = nullptr);
 
 // Calls the function below its nargs arguments, protected, with nresults results.
 // On error the text is logged and false returned (nothing of the call is left on

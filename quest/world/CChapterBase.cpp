@@ -29,6 +29,7 @@
 #include "quest/script/CDialogManager.h"
 #include "quest/script/CGameStoreShower.h"
 #include "quest/script/CProfileManager.h"
+#include "quest/script/CLuaSerializer.h"
 #include "quest/script/CQeSetup.h"
 #include "quest/script/CRoomListBox.h"
 #include "quest/script/CTextBox.h"
@@ -231,10 +232,10 @@ void CChapterBase::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
     PSerializeStates(unit);
     if (aSerializeUnit* const scriptUnit = unit.OpenChild(std::string(), 0))
     {
-        uint8_t scriptVersion = 0;
-        scriptUnit->SerializeBytes(&scriptVersion, 1);
-        m_script.Serialize(*scriptUnit);
-        scriptUnit->Finish();
+        if (reading)
+            PReadScript(*scriptUnit);
+        else
+            PSerializeScript(*scriptUnit);
     }
     m_roomManager.SerializeRoomRef(unit, m_currentRoom, true);
 
@@ -281,11 +282,126 @@ void CChapterBase::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
     m_script.SetGlobalObject(m_currentRoom.get(), "room");
 }
 
+namespace
+{
+
+std::vector<uint8_t> PTreeBytes(aSerializeUnit& unit)
+{
+    aSerializeUnit stream(aSerializeUnit::ModeWrite);
+    unit.Transfer(stream);
+    return stream.GetData();
+}
+
+} // namespace
+
+std::unique_ptr<aSerializeUnit> CChapterBase::PWriteScriptAside()
+{
+    auto aside = std::make_unique<aSerializeUnit>(aSerializeUnit::ModeWrite);
+    try
+    {
+        const CLuaSerializer::StringScope strings;
+        uint8_t version = 0;
+        aside->SerializeBytes(&version, 1);
+        if (!m_script.Serialize(*aside))
+            return nullptr;
+        aside->Finish();
+        return aside;
+    }
+    catch (const aSerializeException&)
+    {
+        return nullptr;
+    }
+}
+
+void CChapterBase::PSerializeScript(aSerializeUnit& unit)
+{
+    const uint64_t charged = CLuaSerializer::SaveScope::GetCharged();
+    uint8_t version = 0;
+    unit.SerializeBytes(&version, 1);
+    const bool whole = m_script.Serialize(unit);
+    unit.Finish();
+    const bool unplayed = whole && m_scriptAsInit && m_hasKeptScript && unit.SameTree(*m_scriptAsInit);
+    if (whole && !unplayed)
+    {
+        m_scriptAsInit.reset();
+        m_keptScript = PTreeBytes(unit);
+        m_hasKeptScript = true;
+        return;
+    }
+    if (!m_hasKeptScript)
+        // Written empty or cut short, the section could never be read again:
+        // the file saved before stays as it is.
+        throw aSerializeException(aSerializeException::NotSavedWhole, vorn::StringToWString(m_name));
+    if (!whole)
+        m_roomManager.NoteLeftOut("qe::CChapterBase::Serialize", "Chapter", m_name,
+                                  " was not saved whole, its script stopped");
+    // Its values cut short or stopped: the section the save had goes in again.
+    aSerializeUnit stream(aSerializeUnit::ModeWrite);
+    stream.SerializeBytes(m_keptScript.data(), static_cast<int32_t>(m_keptScript.size()));
+    stream.Rewind();
+    unit.Transfer(stream);
+    CLuaSerializer::SaveScope::SetCharged(charged);
+    CLuaSerializer::SaveScope::Charge(m_keptScript.size());
+}
+
+void CChapterBase::PReadScript(aSerializeUnit& unit)
+{
+    // The script's values before the read, to go back to when the section
+    // does not fit this script (a data update changed what it saves).
+    std::unique_ptr<aSerializeUnit> before = PWriteScriptAside();
+    try
+    {
+        uint8_t version = 0;
+        unit.SerializeBytes(&version, 1);
+        if (!m_script.Serialize(unit))
+            throw aSerializeException(aSerializeException::NotSavedWhole, vorn::StringToWString(m_name));
+        unit.Finish();
+        m_scriptAsInit.reset();
+    }
+    catch (const aSerializeException& error)
+    {
+        unit.Abort();
+        try
+        {
+            if (!before)
+                throw aSerializeException(aSerializeException::BadSize);
+            const CLuaSerializer::StringScope strings;
+            before->Rewind();
+            uint8_t version = 0;
+            before->SerializeBytes(&version, 1);
+            m_script.Serialize(*before);
+            before->Finish();
+        }
+        catch (const aSerializeException&)
+        {
+            PLog("qe::CChapterBase::Serialize", "the script's values cannot be put back as they were before the read");
+            before.reset();
+        }
+        m_scriptAsInit = std::move(before);
+        CRoomManager::TellIncompatible("qe::CChapterBase::Serialize", "chapter", m_name, error);
+    }
+    // Kept as read: the section that fits the data it was saved with.
+    m_keptScript = PTreeBytes(unit);
+    m_hasKeptScript = true;
+}
+
 void CChapterBase::OnGameRestored()
 {
     if (CDialogManager* const ui = CDialogManager::GetInstance())
         ui->OnGameRestored();
+    // A room whose saved state did not fit is back as after its Init: entered,
+    // as the current room was when saved.
+    if (m_currentRoom && m_currentRoom->GetState() == CRoomBase::ROOM_Loaded)
+    {
+        PEnterCurrentRoom();
+        if (m_currentRoom)
+            m_roomManager.NoteEnteredAsInit(*m_currentRoom);
+    }
     m_script.CallFunction("OnGameRestored");
+    // What the restore's own hook did is no play either.
+    if (m_scriptAsInit)
+        if (std::unique_ptr<aSerializeUnit> now = PWriteScriptAside())
+            m_scriptAsInit = std::move(now);
 }
 
 void CChapterBase::SetScriptGlobals(CLuaScript& script)
@@ -858,6 +974,11 @@ void CChapterBase::SetCurrentRoom(const RoomPtr& room, const bool exitOld)
     m_showingReleases = 0;
     PDebugFollowRoom();
     m_script.SetGlobalObject(m_currentRoom.get(), "room");
+    PEnterCurrentRoom();
+}
+
+void CChapterBase::PEnterCurrentRoom()
+{
     // Held: the room's handlers may switch rooms.
     const RoomPtr current = m_currentRoom;
     if (!current)

@@ -262,10 +262,26 @@ private:
     void PAddDebugWindows();
     // The debug windows follow the current room.
     void PDebugFollowRoom();
+    // The script's section. Writing: a script that cannot write its values whole
+    // (stopped, over its budget, an error) saves the section kept from the last
+    // read or save, and with none the save fails. Reading: a section that does
+    // not fit leaves the script as after its Init, its section kept.
+    void PSerializeScript(vorn::aSerialize::aSerializeUnit& unit);
+    void PReadScript(vorn::aSerialize::aSerializeUnit& unit);
+    // The script's values written as its section is; null when they cannot be written whole.
+    std::unique_ptr<vorn::aSerialize::aSerializeUnit> PWriteScriptAside();
+    // The current room entered, as a new current room is.
+    void PEnterCurrentRoom();
 
     std::string m_name;
     std::vector<int32_t> m_states;
     CLuaScript m_script;
+    // The script's section as last read or saved whole (its tree's bytes).
+    std::vector<uint8_t> m_keptScript;
+    bool m_hasKeptScript = false;
+    // While the script runs as after its Init because its saved section did not
+    // fit: its values then. A save writes its kept section until they change.
+    std::unique_ptr<vorn::aSerialize::aSerializeUnit> m_scriptAsInit;
     bool m_hasScriptFile = false;
     std::string m_firstRoomRefused;
     bool m_completeAtWork = false;

@@ -1041,7 +1041,15 @@ void CRoomBase::PTransfer(aSerializeUnit& unit)
     m_scriptSaveFailed = false;
     SerializeInUnnamedChild(unit,
                             [this, reading](aSerializeUnit& child)
-                            { m_scriptSaveFailed = !m_script.Serialize(child) && !reading; });
+                            {
+                                const bool whole = m_script.Serialize(child);
+                                // Values read in part would play on as the player's: refused,
+                                // the room goes back to its state after Init.
+                                if (!whole && reading)
+                                    throw aSerializeException(aSerializeException::NotSavedWhole,
+                                                              vorn::StringToWString(m_name));
+                                m_scriptSaveFailed = !whole;
+                            });
     unit.SerializeChild(*m_taskManager);
     unit.SerializeChild(*m_soundFx);
     SerializeInUnnamedChild(unit, [this](aSerializeUnit& child) { m_generator->Serialize(child); });

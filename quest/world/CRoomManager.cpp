@@ -292,12 +292,46 @@ void CRoomManager::PRestoreRoomState(CRoomBase& room)
         {
             vorn::LogLine("qe::CRoomManager::StartPendingRooms(). Room " + vorn::QuoteString(room.GetName()) +
                           " cannot be put back as it was before the read");
+            kept = false;
         }
-        const std::wstring text = L"Error, saved state for room " + vorn::StringToWString(room.GetName()) +
-                                  L" is not compatible! (Exception: " + error.GetMessage() + L")";
-        vorn::LogLineW(L"qe::CRoomManager::StartPendingRooms(). " + text);
-        if (vorn::IMsgBox* const box = vorn::IMsgBox::GetInstance())
-            box->Show(text, vorn::MSGBOX_ERROR);
+        // Its earlier section stays in the save, for the data it fits, until play changes the room.
+        if (kept)
+            PNoteAsInit(room);
+        TellIncompatible("qe::CRoomManager::StartPendingRooms", "room", room.GetName(), error);
+    }
+}
+
+void CRoomManager::TellIncompatible(const char* const where, const std::string& kind, const std::string& name,
+                                    const aSerializeException& error)
+{
+    const std::wstring text = L"Error, saved state for " + vorn::StringToWString(kind + " " + name) +
+                              L" is not compatible! (Exception: " + error.GetMessage() + L")";
+    vorn::LogLineW(vorn::StringToWString(where) + L"(). " + text);
+    if (vorn::IMsgBox* const box = vorn::IMsgBox::GetInstance())
+        box->Show(text, vorn::MSGBOX_ERROR);
+}
+
+void CRoomManager::NoteEnteredAsInit(CRoomBase& room)
+{
+    if (m_asInit.count(room.GetName()) != 0)
+        PNoteAsInit(room);
+}
+
+void CRoomManager::PNoteAsInit(CRoomBase& room)
+{
+    // Written as a save writes it, to be compared with what a save writes.
+    aSerializeUnit now(aSerializeUnit::ModeWrite);
+    try
+    {
+        const CLuaSerializer::StringScope strings;
+        now.SerializeChild(room);
+        m_asInit[room.GetName()] = std::move(now);
+    }
+    catch (const aSerializeException&)
+    {
+        // Its state cannot be told from play: the earlier section goes at the
+        // next save that writes the room whole.
+        m_asInit.erase(room.GetName());
     }
 }
 
@@ -429,8 +463,17 @@ void CRoomManager::PSaveRoomState(CRoomBase& room)
         m_savedRooms.Abort();
         throw;
     }
-    if (why.empty())
+    const auto asInit = m_asInit.find(room.GetName());
+    // A room still as the restore left it, after its saved state did not fit,
+    // keeps that state for the data it fits; play that changes it is saved.
+    const aSerializeUnit* const now = written.FindChild(section);
+    const aSerializeUnit* const then = asInit != m_asInit.end() ? asInit->second.FindChild(section) : nullptr;
+    const bool unplayed = why.empty() && m_savedRooms.HasChild(section) && now != nullptr && then != nullptr &&
+                          now->SameTree(*then);
+    if (why.empty() && !unplayed)
     {
+        if (asInit != m_asInit.end())
+            m_asInit.erase(asInit);
         m_savedRooms.TakeChild(written, section);
         return;
     }
@@ -439,12 +482,18 @@ void CRoomManager::PSaveRoomState(CRoomBase& room)
     // is saved, this room as it was saved before.
     CLuaSerializer::SaveScope::SetCharged(charged);
     CLuaSerializer::SaveScope::Charge(m_savedRooms.GetChildTreeBytes(section));
-    if (m_toldLeftOut.insert(room.GetName()).second)
-    {
-        vorn::LogLine("qe::CRoomManager::SaveRoomState(). Room " + vorn::QuoteString(room.GetName()) + why +
-                      ": its earlier saved state is kept");
-        m_roomsLeftOut.push_back(room.GetName());
-    }
+    if (!unplayed)
+        NoteLeftOut("qe::CRoomManager::SaveRoomState", "Room", room.GetName(), why);
+}
+
+void CRoomManager::NoteLeftOut(const char* const where, const std::string& kind, const std::string& name,
+                               const std::string& why)
+{
+    if (!m_toldLeftOut.insert(kind + " " + name).second)
+        return;
+    vorn::LogLine(std::string(where) + "(). " + kind + " " + vorn::QuoteString(name) + why +
+                  ": its earlier saved state is kept");
+    m_roomsLeftOut.push_back(name);
 }
 
 std::vector<std::string> CRoomManager::TakeRoomsLeftOut()
@@ -528,6 +577,7 @@ void CRoomManager::PReadSection(aSerializeUnit& unit)
     savedRooms.Transfer(copy);
     copy.Rewind();
     m_savedRooms.Transfer(copy);
+    m_asInit.clear();
 
     m_pendingLoads.clear();
     for (const std::string& name : reload)

@@ -5,6 +5,7 @@
 #include "engine/core/fs/aOptionsFile.h"
 #include "engine/core/fs/aPath.h"
 #include "engine/core/serialize/aSerializeEntity.h"
+#include "engine/core/serialize/aSerializeException.h"
 #include "engine/core/serialize/aSerializeFile.h"
 #include "quest/world/CRoomResourcesMap.h"
 
@@ -89,6 +90,18 @@ public:
     // saved whole (past the bound on saved values, or their script stopped),
     // each named once; the list empties.
     std::vector<std::string> TakeRoomsLeftOut();
+    // The one way a part of the game (a room, or the chapter by its kind
+    // "Chapter") is told to keep its earlier saved state: a line the first time,
+    // and the player hears of it once (TakeRoomsLeftOut).
+    // where heads the line: the place that writes the part's section.
+    void NoteLeftOut(const char* where, const std::string& kind, const std::string& name, const std::string& why);
+    // A saved state that does not fit the part's data: the log (under where) and
+    // a box say so; the part stays as after its Init.
+    static void TellIncompatible(const char* where, const std::string& kind, const std::string& name,
+                                 const vorn::aSerialize::aSerializeException& error);
+    // After the restore has entered a room that came back as after its Init:
+    // what it holds now is still none of the player's play.
+    void NoteEnteredAsInit(CRoomBase& room);
 
 private:
     // Writes the room's section into the saved room states; nothing else changes.
@@ -100,6 +113,8 @@ private:
     uint64_t PStoreBytes() const;
     // Gives the room its section of the saved room states, when there is one.
     void PRestoreRoomState(CRoomBase& room);
+    // Keeps the room's state now as that of a room brought back as after its Init.
+    void PNoteAsInit(CRoomBase& room);
     void PWriteSection(vorn::aSerialize::aSerializeUnit& unit);
     // One line per unknown key of the room's "room.ini" section [Room], the first time the room loads.
     void PLogUnknownRoomKeys(const std::string& name, const vorn::aFileSystem::aOptionsFile& roomIni,
@@ -127,6 +142,9 @@ private:
     // While the saved room states are written, rooms' scripts run ("OnSerialize"):
     // a room they unload waits in the unload requests.
     bool m_writingStates = false;
+    // Rooms whose saved state did not fit, brought back as after Init: their
+    // state then. Their earlier section is saved until play changes the state.
+    std::map<std::string, vorn::aSerialize::aSerializeUnit> m_asInit;
     std::set<std::string> m_toldLeftOut;
     std::vector<std::string> m_roomsLeftOut;
 };

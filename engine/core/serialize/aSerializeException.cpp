@@ -52,6 +52,8 @@ std::wstring aSerializeException::PMessage() const
         return L"Entity '" + m_text + L"' not found.";
     case ObjectNotCreated:
         return L"Load object '" + m_text + L"' not exist.";
+    case NotSavedWhole:
+        return L"The values of '" + m_text + L"' cannot be saved or read whole.";
     case CreateFailed:
         return L"Error creating file: '" + m_text + L"'" + (m_reason.empty() ? L"" : L" (" + m_reason + L")") +
                L".";

@@ -26,6 +26,7 @@ public:
         EntityNotFound = 10,
         ObjectNotCreated = 11,
         CreateFailed = 12,
+        NotSavedWhole = 13,
     };
 
     aSerializeException(int32_t code, std::wstring text = std::wstring());

@@ -331,6 +331,36 @@ void aSerializeUnit::PReadTree(aSerializeUnit& stream, const int depth)
     }
 }
 
+const aSerializeUnit* aSerializeUnit::FindChild(const std::string& name) const
+{
+    const auto found = m_named.find(name);
+    return found == m_named.end() ? nullptr : found->second.get();
+}
+
+bool aSerializeUnit::SameTree(const aSerializeUnit& other) const
+{
+    return PSameTree(other, 0);
+}
+
+bool aSerializeUnit::PSameTree(const aSerializeUnit& other, const int depth) const
+{
+    // Past the depth any reader takes, no tree is compared: called different.
+    if (depth > kMaxDepth || m_keep != other.m_keep || m_data != other.m_data ||
+        m_unnamed.size() != other.m_unnamed.size() || m_named.size() != other.m_named.size())
+        return false;
+    for (size_t i = 0; i < m_unnamed.size(); ++i)
+        if (!m_unnamed[i]->PSameTree(*other.m_unnamed[i], depth + 1))
+            return false;
+    auto theirs = other.m_named.begin();
+    for (const auto& [name, child] : m_named)
+    {
+        if (name != theirs->first || !child->PSameTree(*theirs->second, depth + 1))
+            return false;
+        ++theirs;
+    }
+    return true;
+}
+
 void aSerializeUnit::TakeChild(aSerializeUnit& from, const std::string& name)
 {
     const auto found = from.m_named.find(name);

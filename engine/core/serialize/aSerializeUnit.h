@@ -65,12 +65,17 @@ public:
     // 0: null. The child stays valid while this unit holds it.
     aSerializeUnit* OpenChild(const std::string& name, uint8_t keep);
     bool HasChild(const std::string& name) const;
+    // The named child as it stands, in no operation's way; null when missing.
+    const aSerializeUnit* FindChild(const std::string& name) const;
     // Moves the named child of from here, in place of one of the same name; a
     // missing one in from changes nothing. No copy of its tree is made.
     void TakeChild(aSerializeUnit& from, const std::string& name);
     // The bytes Transfer writes for this tree, or for the named child (0 when missing).
     uint64_t GetTreeBytes() const;
     uint64_t GetChildTreeBytes(const std::string& name) const;
+    // True when other holds the same tree: whether a state written twice
+    // changed between.
+    bool SameTree(const aSerializeUnit& other) const;
 
     // Ends the operation; a read must have claimed every data byte and every
     // unnamed child (codes 9, then 7). Code 1 when no operation runs.
@@ -104,6 +109,7 @@ private:
     void PReadRaw(void* buffer, size_t length);
     void PWriteTree(aSerializeUnit& stream, int depth) const;
     void PReadTree(aSerializeUnit& stream, int depth);
+    bool PSameTree(const aSerializeUnit& other, int depth) const;
 
     int32_t m_mode;
     std::vector<uint8_t> m_data;

@@ -33,6 +33,8 @@ struct HostileChapter
     const char* chapterScript = nullptr; // "_chapter.lua"
     const char* gateScript = nullptr;    // "Gate.lua", the room the story opens on
     const char* lineIn = "qe_script.lua"; // the script the line names
+    // "Gate.lua" of a run before, whose save the row's run plays on: the data before an update.
+    const char* gateBefore = nullptr;
 };
 
 // Most rows do their harm while the engine starts: the program then quits, as
@@ -114,6 +116,14 @@ const HostileChapter kChapters[] = {
                "if not entered and room and room:GetName() == 'Gate' then entered = frame end\n"  \
                "if entered and frame == entered + " #frames " then\nqe:ExitGame()\n" last "\nend\nend\n")
 
+// Frames once the courtyard is in, then a save (marked in the chapter's store) and the end.
+#define VORN_SAVE_AND_QUIT(frames)                                                               \
+    VORN_STORY("local entered = nil\n"                                                           \
+               "function Next()\n"                                                               \
+               "if not entered and room and room:GetName() == 'Gate' then entered = frame end\n" \
+               "if entered and frame == entered + " #frames " then\n"                            \
+               "cstore.saved = 1\nqe:SaveGameToProfile()\nqe:ExitGame()\nend\nend\n")
+
 // The courtyard without its own script: the rows' own steps alone hold it.
 const char* const kPlainCourtyard = "function OnEntry() end\n";
 
@@ -141,8 +151,15 @@ const HostileChapter kStoryChapters[] = {
     {"MemoryKeptEachFrame", nullptr, "not enough memory", VORN_DRAW_ON(200, ""),
      "local n = 0\nkept = {}\nfunction OnUpdate()\nn = n + 1\n"
      "kept[n] = string.rep('x', 8 * 1048576) .. n\nend\n", "Gate.lua"},
+    // An update whose courtyard saves one value more than the save holds: the
+    // restored courtyard comes back as after its Init, entered and playable.
+    {"RoomStateOfOlderData", nullptr, "entered the restored courtyard", VORN_SAVE_AND_QUIT(60),
+     "n = 1\nm = 2\nfunction OnSerialize(a) n = a:Serialize(n) m = a:Serialize(m) end\n"
+     "function OnEntry()\nif cstore.saved then LogError('entered the restored courtyard') end\nend\n", "Gate.lua",
+     "n = 1\nfunction OnSerialize(a) n = a:Serialize(n) end\n"},
 };
 
+#undef VORN_SAVE_AND_QUIT
 #undef VORN_DRAW_ON
 #undef VORN_KEEP_ROOM
 #undef VORN_STORY
@@ -218,6 +235,13 @@ TEST_P(HostileChapterTest, EndsInOneLineAndHarmsNothing)
     const fs::path story = home / "GameData" / "_Chapters" / "Arrival";
     if (chapter.chapterScript != nullptr)
         WriteAll(story / "_chapter.lua", chapter.chapterScript);
+    if (chapter.gateBefore != nullptr)
+    {
+        WriteAll(story / "Gate.lua", chapter.gateBefore);
+        const int before = Run();
+        ASSERT_TRUE(before == 0 || before == 1) << "exit code " << before;
+        fs::remove(UserFolder() / "vorn.log");
+    }
     if (chapter.gateScript != nullptr)
         WriteAll(story / "Gate.lua", chapter.gateScript);
     const std::string named = chapter.lineIn;

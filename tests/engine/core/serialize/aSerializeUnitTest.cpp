@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -339,6 +340,27 @@ TEST(aSerializeUnit, CorruptStreamsRaiseArchiveErrorsNotAllocationFailures)
     }
 }
 
+// Two writes of a state compare equal only when every node below is the same.
+TEST(aSerializeUnit, SameTreeComparesEveryNode)
+{
+    const auto write = [](uint8_t deep, const char* name, bool extra)
+    {
+        auto unit = std::make_unique<aSerializeUnit>(aSerializeUnit::ModeWrite);
+        uint8_t top = 1;
+        unit->SerializeBytes(&top, 1);
+        aSerializeUnit* const child = unit->OpenChild("", 0);
+        child->OpenChild(name, 1)->SerializeBytes(&deep, 1);
+        if (extra)
+            unit->OpenChild("", 0);
+        return unit;
+    };
+    const auto base = write(1, "a", false);
+    EXPECT_TRUE(base->SameTree(*write(1, "a", false)));
+    EXPECT_FALSE(base->SameTree(*write(2, "a", false)));
+    EXPECT_FALSE(base->SameTree(*write(1, "b", false)));
+    EXPECT_FALSE(base->SameTree(*write(1, "a", true)));
+}
+
 TEST(aSerializeUnit, BytesAfterTheTreeAreLeftForFinish)
 {
     Bytes bytes = StreamBuilder().EmptyUnit().out;
@@ -394,7 +416,8 @@ TEST(aSerializeException, MessagesQuoteTheirText)
         {10, L"Entity 'x' not found."},
         {11, L"Load object 'x' not exist."},
         {12, L"Error creating file: 'x'."},
-        {13, L""},
+        {13, L"The values of 'x' cannot be saved or read whole."},
+        {14, L""},
         {-1, L""},
     };
     for (const auto& c : cases)

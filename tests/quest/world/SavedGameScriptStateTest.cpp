@@ -1,0 +1,232 @@
+// A script's saved values and the player's save: a state that cannot write its
+// values whole keeps the section it had, and a section that no longer fits the
+// script (a data update) leaves the part playable as after its Init, its
+// section kept for the data it fits until play changes the part.
+#include "engine/core/TextUtils.h"
+#include "quest/script/LuaBudget.h"
+#include "quest/world/CRoomManager.h"
+#include "tests/quest/world/SavedGameFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <string>
+#include <vector>
+
+namespace qe::test
+{
+
+class SavedGameScriptStateTest : public SavedGameTest
+{
+protected:
+    lua_State* HallState() const { return Chapter().GetRoom("Hall", false)->GetLuaState(); }
+
+    // The notices the save left, by name.
+    std::vector<std::wstring> Notices()
+    {
+        std::vector<std::wstring> names;
+        CQuestEngine::SaveNotice notice;
+        while (engine->TakeSaveNotice(notice))
+            names.push_back(notice.room);
+        return names;
+    }
+
+    // Log lines holding part.
+    long Lines(const std::string& part) const
+    {
+        const std::wstring wide = vorn::StringToWString(part);
+        return std::count_if(log.Lines().begin(), log.Lines().end(),
+                             [&wide](const std::wstring& line) { return line.find(wide) != std::wstring::npos; });
+    }
+
+    void WriteHall(const std::string& text)
+    {
+        for (const char* chapter : {"first", "second"})
+            Write(std::string("_Chapters/") + chapter + "/Hall.lua", text);
+    }
+};
+
+// Stopped for memory, or an OnSerialize that errors part-way: the chapter's and
+// the room's sections stay as the last save had them, the rest is saved, the log
+// and the player are told once.
+TEST_F(SavedGameScriptStateTest, AStateThatCannotSaveWholeKeepsItsSavedSection)
+{
+    WriteHall("picks = 0\nboom = false\n"
+              "function OnSerialize(a) picks = a:Serialize(picks) if boom then error('boom') end end\n");
+    QuestChapter::Extra() =
+        "score = 0\nboom = false\n"
+        "function OnSerialize(a) score = a:Serialize(score) if boom then error('boom') end end\n";
+    struct Case
+    {
+        const char* name;
+        bool chapter; // else the hall
+        bool stop;    // else its OnSerialize errors after its first value
+        const char* line;
+    };
+    const std::vector<Case> cases = {
+        {"chapter stopped", true, true, "qe::CChapterBase::Serialize(). Chapter \"first\" was not saved whole"},
+        {"chapter erroring", true, false, "qe::CChapterBase::Serialize(). Chapter \"first\" was not saved whole"},
+        {"room stopped", false, true, "qe::CRoomManager::SaveRoomState(). Room \"Hall\" was not saved whole"},
+        {"room erroring", false, false, "qe::CRoomManager::SaveRoomState(). Room \"Hall\" was not saved whole"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MakeEngine();
+        ASSERT_TRUE(StartAndPlay());
+        ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+        ASSERT_EQ(ChapterLua("score = 5"), "");
+        ASSERT_EQ(RunLua(HallState(), "picks = 3"), "");
+        ASSERT_TRUE(engine->SaveGameToProfile());
+
+        ASSERT_EQ(ChapterLua("score = 9"), "");
+        ASSERT_EQ(RunLua(HallState(), "picks = 9"), "");
+        lua_State* const L = c.chapter ? Chapter().GetScript().GetState() : HallState();
+        if (c.stop)
+            LuaEndState(L);
+        else
+            ASSERT_EQ(RunLua(L, "boom = true"), "");
+        log.Clear();
+        EXPECT_TRUE(engine->SaveGameToProfile());
+        EXPECT_TRUE(engine->SaveGameToProfile());
+        EXPECT_EQ(Lines(std::string(c.line) + ", its script stopped: its earlier saved state is kept"), 1);
+        EXPECT_EQ(Notices(), std::vector<std::wstring>{c.chapter ? L"first" : L"Hall"});
+
+        ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+        EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "score"), c.chapter ? "5" : "9");
+        EXPECT_EQ(RunLuaValue(HallState(), "picks"), c.chapter ? "9" : "3");
+    }
+}
+
+// A chapter with no section saved yet has nothing to keep: the save fails and
+// the file saved before stays as it was.
+TEST_F(SavedGameScriptStateTest, AChapterNeverSavedWholeLeavesTheEarlierFileWhole)
+{
+    ASSERT_TRUE(StartAndPlay());
+    ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+    ASSERT_TRUE(engine->SaveGameToProfile());
+    const std::vector<uint8_t> earlier = FileBytes(engine->GetSaveFilePath());
+
+    MakeEngine();
+    ASSERT_TRUE(StartAndPlay());
+    ASSERT_TRUE(ChapterCall("JumpRoom('Cellar')"));
+    LuaEndState(Chapter().GetScript().GetState());
+    EXPECT_FALSE(engine->SaveGameToProfile());
+    EXPECT_EQ(engine->GetLastSaveError(), L"The values of 'first' cannot be saved or read whole.");
+    EXPECT_EQ(FileBytes(engine->GetSaveFilePath()), earlier);
+    ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+    EXPECT_EQ(Chapter().GetCurrentRoom()->GetName(), "Hall");
+}
+
+// A room's script that saves one value more after an update: the room comes back
+// entered and playable as after its Init, the old section stays through any
+// number of saves (the old data gives it back) until play changes the room.
+TEST_F(SavedGameScriptStateTest, ARoomWhoseSectionNoLongerFitsIsPlayableAndKeepsIt)
+{
+    const std::string old = "picks = 0\nentries = 0\nfunction OnEntry() entries = entries + 1 end\n"
+                            "function OnSerialize(a) picks = a:Serialize(picks) end\n";
+    const std::string update = "picks = 0\nmore = 0\nentries = 0\nfunction OnEntry() entries = entries + 1 end\n"
+                               "function OnSerialize(a) picks = a:Serialize(picks) more = a:Serialize(more) end\n";
+    WriteHall(old);
+    ASSERT_TRUE(StartAndPlay());
+    ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+    ASSERT_EQ(RunLua(HallState(), "picks = 3"), "");
+    ASSERT_TRUE(engine->SaveGameToProfile());
+
+    WriteHall(update);
+    for (int start = 0; start < 2; ++start)
+    {
+        log.Clear();
+        ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+        EXPECT_EQ(Lines("saved state for room Hall is not compatible!"), 1);
+        ASSERT_EQ(Chapter().GetCurrentRoom()->GetName(), "Hall");
+        EXPECT_EQ(Chapter().GetCurrentRoom()->GetState(), CRoomBase::ROOM_Entered);
+        EXPECT_EQ(RunLuaValue(HallState(), "entries"), "1");
+        EXPECT_EQ(RunLuaValue(HallState(), "picks"), "0");
+        for (int frame = 0; frame < 30; ++frame)
+            Step();
+        EXPECT_TRUE(engine->SaveGameToProfile());
+    }
+
+    WriteHall(old);
+    log.Clear();
+    ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+    EXPECT_EQ(RunLuaValue(HallState(), "picks"), "3");
+    EXPECT_EQ(Lines("is not compatible!"), 0);
+
+    // Play in the updated room is saved.
+    WriteHall(update);
+    ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+    ASSERT_EQ(RunLua(HallState(), "picks = 7"), "");
+    ASSERT_TRUE(engine->SaveGameToProfile());
+    log.Clear();
+    ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+    EXPECT_EQ(RunLuaValue(HallState(), "picks"), "7");
+    EXPECT_EQ(Lines("is not compatible!"), 0);
+}
+
+// An update whose room script errors while it reads the older section (a value
+// that changed its type): the room is not left with half of the older values,
+// it comes back as after its Init and its section stays for the older data.
+TEST_F(SavedGameScriptStateTest, ARoomWhoseReadErrorsPartWayComesBackAsAfterInit)
+{
+    const std::string old = "picks = 0\nfunction OnSerialize(a) picks = a:Serialize(picks) end\n";
+    const std::string update = "lamp = 'unlit'\n"
+                               "function OnSerialize(a) lamp = a:Serialize(lamp) local shown = lamp:upper() end\n";
+    WriteHall(old);
+    ASSERT_TRUE(StartAndPlay());
+    ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+    ASSERT_EQ(RunLua(HallState(), "picks = 3"), "");
+    ASSERT_TRUE(engine->SaveGameToProfile());
+
+    WriteHall(update);
+    log.Clear();
+    ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+    EXPECT_EQ(Lines("saved state for room Hall is not compatible!"), 1);
+    EXPECT_EQ(RunLuaValue(HallState(), "lamp"), "unlit");
+    EXPECT_EQ(Chapter().GetCurrentRoom()->GetState(), CRoomBase::ROOM_Entered);
+    ASSERT_TRUE(engine->SaveGameToProfile());
+
+    WriteHall(old);
+    ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+    EXPECT_EQ(RunLuaValue(HallState(), "picks"), "3");
+}
+
+// A chapter script that gains an OnSerialize reads an older save's empty
+// section: the chapter plays on as after its Init, and the empty section is
+// saved until play changes the script's values.
+TEST_F(SavedGameScriptStateTest, AChapterWhoseSectionNoLongerFitsPlaysOnAndKeepsIt)
+{
+    const std::string older = "score = 0\n";
+    const std::string newer = "score = 0\nfunction OnSerialize(a) score = a:Serialize(score) end\n";
+    QuestChapter::Extra() = older;
+    ASSERT_TRUE(StartAndPlay());
+    ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+    ASSERT_EQ(RunLua(HallState(), "picks = 2"), "");
+    ASSERT_TRUE(engine->SaveGameToProfile());
+
+    QuestChapter::Extra() = newer;
+    log.Clear();
+    ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+    EXPECT_EQ(Lines("saved state for chapter first is not compatible!"), 1);
+    EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "score"), "0");
+    EXPECT_EQ(RunLuaValue(HallState(), "picks"), "2");
+    EXPECT_EQ(Chapter().GetCurrentRoom()->GetState(), CRoomBase::ROOM_Entered);
+    ASSERT_TRUE(engine->SaveGameToProfile());
+
+    QuestChapter::Extra() = older;
+    ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+    EXPECT_EQ(RunLuaValue(HallState(), "picks"), "2");
+
+    QuestChapter::Extra() = newer;
+    ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+    ASSERT_EQ(ChapterLua("score = 4"), "");
+    ASSERT_TRUE(engine->SaveGameToProfile());
+    log.Clear();
+    ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+    EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "score"), "4");
+    EXPECT_EQ(Lines("is not compatible!"), 0);
+}
+
+} // namespace qe::test
