@@ -149,10 +149,16 @@ void aInputServer::PPollKeyboard(bool focused)
     m_presses = m_raw.keyboard.presses;
     const bool told = m_raw.keyboard.shiftedPresses.size() == m_presses.size();
     m_pressShifts = told ? m_raw.keyboard.shiftedPresses : std::vector<bool>{};
-    const bool shiftNow = m_raw.keyboard.down[platform::Key::LeftShift] || m_raw.keyboard.down[platform::Key::RightShift];
-    const bool altNow = m_raw.keyboard.down[platform::Key::LeftAlt] || m_raw.keyboard.down[platform::Key::RightAlt];
-    const bool altTold = m_raw.keyboard.altPresses.size() == m_presses.size();
-    m_pressAlts = altTold ? m_raw.keyboard.altPresses : std::vector<bool>(m_presses.size(), altNow);
+    const auto downNow = [this](uint8_t left, uint8_t right)
+    { return m_raw.keyboard.down[left] || m_raw.keyboard.down[right]; };
+    const bool shiftNow = downNow(platform::Key::LeftShift, platform::Key::RightShift);
+    // Alt and Ctrl at each press where the device tells it, else as the frame reads them.
+    const bool altNow = downNow(platform::Key::LeftAlt, platform::Key::RightAlt);
+    const bool ctrlNow = downNow(platform::Key::LeftControl, platform::Key::RightControl);
+    const auto perPress = [this](const std::vector<bool>& told, bool now)
+    { return told.size() == m_presses.size() ? told : std::vector<bool>(m_presses.size(), now); };
+    m_pressAlts = perPress(m_raw.keyboard.altPresses, altNow);
+    m_pressCtrls = perPress(m_raw.keyboard.ctrlPresses, ctrlNow);
     for (size_t key = 0; key < m_keys.size(); ++key)
     {
         const uint8_t code = static_cast<uint8_t>(key);
@@ -162,6 +168,7 @@ void aInputServer::PPollKeyboard(bool focused)
             if (told)
                 m_pressShifts.push_back(shiftNow);
             m_pressAlts.push_back(altNow);
+            m_pressCtrls.push_back(ctrlNow);
         }
     }
 }
@@ -193,28 +200,45 @@ void aInputServer::PUpdateButtons(const aFramePlacement& placement)
     {
         // A press outside is not seen; a release always is.
         const bool down = m_raw.mouse.down[button];
-        // A click begun and ended since the last frame, which no state shows,
-        // is pressed in one frame and released in the next; one that comes
-        // while another is being released waits its turn.
-        const bool quickClick = inside && !down && m_raw.mouse.presses[button] > 0;
+        const uint32_t presses = inside ? m_raw.mouse.presses[button] : 0;
+        // The presses let go again since the last frame, which no state shows:
+        // all of them, but for one that is still held. Each is pressed in one
+        // frame and released in the next; one that comes while another is
+        // being released, or while the button reads held, waits its turn.
+        const uint32_t whole = down && presses > 0 ? presses - 1 : presses;
+        const bool wasDown = m_buttons[button] == KEY_PRESSED || m_buttons[button] == KEY_HELD;
+        uint8_t& waiting = m_clicksWaiting[button];
+        const auto wait = [&waiting](uint32_t clicks)
+        { waiting = static_cast<uint8_t>(std::min<uint32_t>(kMaxWaitingClicks, waiting + clicks)); };
         if (m_releaseNext[button])
         {
             m_releaseNext[button] = false;
             m_buttons[button] = KEY_RELEASED;
-            if (quickClick && m_clicksWaiting[button] < kMaxWaitingClicks)
-                ++m_clicksWaiting[button];
+            wait(whole);
             continue;
         }
-        const bool wasDown = m_buttons[button] == KEY_PRESSED || m_buttons[button] == KEY_HELD;
-        if (!down && !wasDown && (quickClick || m_clicksWaiting[button] > 0))
+        if (wasDown && down && presses > 0)
         {
-            if (!quickClick)
-                --m_clicksWaiting[button];
+            // Let go and pressed again between two frames: the release shows
+            // now, the new press in the next frame.
+            m_buttons[button] = KEY_RELEASED;
+            wait(whole);
+        }
+        else if (!wasDown && !down && (whole > 0 || waiting > 0))
+        {
+            if (whole > 0)
+                wait(whole - 1);
+            else
+                --waiting;
             m_buttons[button] = KEY_PRESSED;
             m_releaseNext[button] = true;
         }
-        else if (inside || !down)
-            m_buttons[button] = PTransition(m_buttons[button], down);
+        else
+        {
+            if (inside || !down)
+                m_buttons[button] = PTransition(m_buttons[button], down);
+            wait(whole);
+        }
         if (m_buttons[button] == KEY_PRESSED)
             ++m_pressCounts[button];
     }

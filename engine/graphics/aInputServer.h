@@ -75,6 +75,8 @@ public:
     // Whether an Alt key was down as each of GetKeyPresses went down, as
     // GetKeyPressShifts; Alt as the frame reads it where the device does not tell.
     const std::vector<bool>& GetKeyPressAlts() const { return m_pressAlts; }
+    // Whether a Ctrl key was down as each of GetKeyPresses went down, as GetKeyPressAlts.
+    const std::vector<bool>& GetKeyPressCtrls() const { return m_pressCtrls; }
     bool IsAnyKeyPressed() const;
     bool IsAnyMouseButtonPressed() const;
     // The lock keys toggled on, as of the last Update.
@@ -117,6 +119,7 @@ private:
     std::vector<uint8_t> m_presses;
     std::vector<bool> m_pressShifts;
     std::vector<bool> m_pressAlts;
+    std::vector<bool> m_pressCtrls;
     int32_t m_mouseX = 0;
     int32_t m_mouseY = 0;
     platform::LockKeys m_locks;

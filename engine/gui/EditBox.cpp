@@ -216,6 +216,7 @@ void Editbox::SetCaretPos(uint32_t position)
     if (position == m_caret)
         return;
     m_caret = position;
+    m_refused = false;
     WidgetEventArgs args(this);
     OnPositionChanged(args);
 }
@@ -241,6 +242,8 @@ void Editbox::TextEdited()
 
 void Editbox::OnTextChanged(WidgetEventArgs& args)
 {
+    // Any new text, typed or set, ends a refusal for width.
+    m_refused = false;
     if (!m_ownEdit)
         PClampToText();
     Widget::OnTextChanged(args);
@@ -266,19 +269,38 @@ bool Editbox::InsertChar(wchar_t c)
     c = FilterChar(c);
     if (c == L'\0')
         return true;
+    // Judged on the text as it will be: the selection the character replaces
+    // is gone by then, so a full box retyped from Ctrl+A takes its first letters.
+    std::wstring text = GetText();
+    uint32_t at = m_caret;
+    const bool replacing = m_selStart != m_selEnd;
+    if (replacing)
+    {
+        at = std::min<uint32_t>(std::min(m_selStart, m_selEnd), static_cast<uint32_t>(text.size()));
+        text.erase(at, std::max(m_selStart, m_selEnd) - at);
+    }
+    text.insert(text.begin() + std::min<size_t>(at, text.size()), c);
     if (m_maxLength > 0)
     {
-        if (GetText().size() >= static_cast<size_t>(m_maxLength))
+        if (text.size() > static_cast<size_t>(m_maxLength))
             return false;
     }
     else if (m_maxLength == 0 && GetFont(true) != nullptr)
     {
-        const float width = GetFontSize(true) * MeasureText(GetText() + GetCursorText() + c);
-        if (static_cast<float>(GetArea().w) < width)
+        // Once a character did not fit, none after it is taken until the text
+        // or the caret changes, or a selection is replaced: a narrow letter
+        // after a refused wide one would make another word.
+        if (!replacing && m_refused)
             return false;
+        const float width = GetFontSize(true) * MeasureText(text + GetCursorText());
+        if (static_cast<float>(GetArea().w) < width)
+        {
+            m_refused = true;
+            return false;
+        }
     }
     DeleteSelection();
-    std::wstring text = GetText();
+    text = GetText();
     text.insert(text.begin() + m_caret, c);
     SetTextQuiet(text);
     TextEdited();

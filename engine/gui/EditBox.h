@@ -134,6 +134,9 @@ private:
     bool m_centered = false;
     int32_t m_maxLength = 0;
     uint32_t m_caret = 0;
+    // A character was refused for width, and neither the caret nor the text
+    // has changed since.
+    bool m_refused = false;
     float m_cursorOnTime = 0.7f;
     float m_cursorOffTime = 0.7f;
     std::array<bool, 256> m_charTable{};

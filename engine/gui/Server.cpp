@@ -8,6 +8,7 @@
 #include "platform/input/KeyCodes.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vorn::GUI
 {
@@ -486,9 +487,12 @@ void Server::PDispatchKeys()
         const bool shiftAtEnd = (frameEnd & MODIFIER_SHIFT) != 0;
         const std::vector<uint8_t>& presses = input.GetKeyPresses();
         const std::vector<bool>& told = input.GetKeyPressShifts();
-        // Alt as it was at each press: a quick Alt+Enter (the window's switch)
-        // has let go of Alt by the frame's end, and its Enter is no plain Enter.
-        const std::vector<bool>& alts = input.GetKeyPressAlts();
+        // Alt and Ctrl as they were at each press: a quick Alt+Enter (the
+        // window's switch) or Ctrl+A has let go of the modifier by the frame's
+        // end and is no plain key; a letter typed just before one went down is
+        // no command.
+        const std::pair<const std::vector<bool>*, int32_t> perPress[] = {
+            {&input.GetKeyPressAlts(), MODIFIER_ALT}, {&input.GetKeyPressCtrls(), MODIFIER_CTRL}};
         const bool known = told.size() == presses.size();
         bool shift = m_keyDown[Key::LeftShift] != 0 || m_keyDown[Key::RightShift] != 0;
         for (size_t i = 0; i < presses.size(); ++i)
@@ -498,9 +502,9 @@ void Server::PDispatchKeys()
                 shift = true;
             const bool shifted = known ? told[i] || isShift(key) : shift;
             m_modifiers = shifted ? (frameEnd | MODIFIER_SHIFT) : (frameEnd & ~MODIFIER_SHIFT);
-            // A letter typed just before Alt went down is no command.
-            if (i < alts.size())
-                m_modifiers = alts[i] ? (m_modifiers | MODIFIER_ALT) : (m_modifiers & ~MODIFIER_ALT);
+            for (const auto& [downs, flag] : perPress)
+                if (i < downs->size())
+                    m_modifiers = (*downs)[i] ? (m_modifiers | flag) : (m_modifiers & ~flag);
             if (m_keyDown[key] != 0)
                 PKeyUp(key);
             PKeyDown(key);

@@ -368,19 +368,20 @@ void CHutCabinetMG::PConstrainMove(const HutPiece& piece, int32_t& outDx, int32_
     const int64_t fy = oy % m_blockH;
     int64_t runX = m_route.width;
     int64_t runY = m_route.height;
-    // One axis: cut the move to the free run, or to the current cell's edge.
+    // One axis: a move past the free run ends at the run's end, however far
+    // one pointer motion (a flick) went.
     const auto cut = [](int64_t& d, const Direction dir, const int64_t frac, const int64_t block,
                         const int64_t run, const Direction less)
     {
         if (dir == less)
         {
             if (d + frac < 0 && block * run + d + frac < 0)
-                d = -frac;
+                d = -frac - block * run;
             return;
         }
         const int64_t gap = frac == 0 ? 0 : block - frac;
         if (gap < d && block * run < d - gap)
-            d = gap;
+            d = gap + block * run;
     };
     // The closed cells in the pixel rectangle (x, y, w, h), row by row.
     const auto closedUnder = [this, &free](const int64_t x, const int64_t y, const int64_t w, const int64_t h)
@@ -404,9 +405,11 @@ void CHutCabinetMG::PConstrainMove(const HutPiece& piece, int32_t& outDx, int32_
              closedUnder(int64_t(cell.x) * m_blockW + ox, int64_t(cell.y) * m_blockH + oy, m_blockW, m_blockH))
             stuck.emplace(closed.x, closed.y);
     // A diagonal move: every cell of the figure is pushed out of each closed
-    // cell it would overlap, by the whole depth on both axes (never past the
-    // start), and the figure is looked at again until nothing overlaps. A
-    // push only shrinks the move, so each closed cell pushes at most once.
+    // cell it would overlap, on the axis that went into it the least (never
+    // past the start), so a drag that drifts towards a wall keeps its move
+    // along the free axis; on both where the two go in alike. The figure is
+    // looked at again until nothing overlaps. A push only shrinks the move,
+    // so each closed cell pushes at most once.
     const auto pushOut = [&]
     {
         bool pushed = true;
@@ -423,14 +426,21 @@ void CHutCabinetMG::PConstrainMove(const HutPiece& piece, int32_t& outDx, int32_
                         continue;
                     const int64_t left = int64_t(closed.x) * m_blockW;
                     const int64_t top = int64_t(closed.y) * m_blockH;
-                    if (dx > 0)
-                        dx = std::max<int64_t>(0, dx - (mx + m_blockW - left));
-                    else if (dx < 0)
-                        dx = std::min<int64_t>(0, dx + (left + m_blockW - mx));
-                    if (dy > 0)
-                        dy = std::max<int64_t>(0, dy - (my + m_blockH - top));
-                    else if (dy < 0)
-                        dy = std::min<int64_t>(0, dy + (top + m_blockH - my));
+                    const int64_t depthX = dx > 0 ? mx + m_blockW - left : left + m_blockW - mx;
+                    const int64_t depthY = dy > 0 ? my + m_blockH - top : top + m_blockH - my;
+                    // An axis whose own move made the overlap can undo it alone.
+                    const bool byX = dx != 0 && depthX <= std::abs(dx);
+                    const bool byY = dy != 0 && depthY <= std::abs(dy);
+                    const bool pushX = !byY || (byX && depthX <= depthY);
+                    const bool pushY = !byX || (byY && depthY <= depthX);
+                    if (pushX && dx > 0)
+                        dx = std::max<int64_t>(0, dx - depthX);
+                    else if (pushX && dx < 0)
+                        dx = std::min<int64_t>(0, dx + depthX);
+                    if (pushY && dy > 0)
+                        dy = std::max<int64_t>(0, dy - depthY);
+                    else if (pushY && dy < 0)
+                        dy = std::min<int64_t>(0, dy + depthY);
                     pushed = true;
                     break;
                 }

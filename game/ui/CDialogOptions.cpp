@@ -256,6 +256,7 @@ void CDialogOptions::Update(float dt)
 
 void CDialogOptions::Show()
 {
+    m_windowAsked = false;
     UpdateFullScreenCheck();
     PLoadFromProfile();
     CDialogBase::Show();
@@ -275,7 +276,9 @@ void CDialogOptions::SetUserAction(int32_t code)
     if (code == 1)
     {
         PSaveToProfile();
+        m_windowAsked = m_fullScreen != nullptr && !m_fullScreen->IsChecked();
         ApplySettings();
+        PTellWindowDidNotFit();
     }
     else if (code == 0)
     {
@@ -414,6 +417,31 @@ void CDialogOptions::ApplySettings()
 void CDialogOptions::LoadFullScreenCheck()
 {
     PSetChecked(m_fullScreen, PFullScreenNow());
+    PTellWindowDidNotFit();
+}
+
+void CDialogOptions::PTellWindowDidNotFit()
+{
+    // The window asked at the last OK is told at once where it could not be
+    // kept (its frame came a moment later and left too little room), not only
+    // the next time the options open.
+    const vorn::IGraphics* const graphics = vorn::IGraphics::GetInstance();
+    if (!m_windowAsked || graphics == nullptr || !graphics->IsFullscreen() || graphics->CanSwitchFullscreen() ||
+        graphics->IsPortraitMode())
+        return;
+    m_windowAsked = false;
+    m_noticePending = false;
+    PShowNotice("options_onlyfullscreen");
+}
+
+void CDialogOptions::PShowNotice(const char* text)
+{
+    qe::CDialogManager* const ui = qe::CDialogManager::GetInstance();
+    qe::CDialogBase* const notice = ui != nullptr ? ui->GetDialog("DialogOk") : nullptr;
+    if (notice == nullptr)
+        return;
+    notice->SetCaption(std::string("_Common:") + text);
+    notice->Show();
 }
 
 void CDialogOptions::UpdateFullScreenCheck()
@@ -432,12 +460,7 @@ void CDialogOptions::PCheckFullScreenNotice()
     if (!m_noticePending)
         return;
     m_noticePending = false;
-    qe::CDialogManager* const ui = qe::CDialogManager::GetInstance();
-    qe::CDialogBase* const notice = ui != nullptr ? ui->GetDialog("DialogOk") : nullptr;
-    if (notice == nullptr)
-        return;
-    notice->SetCaption(std::string("_Common:") + (portrait ? "options_isportreitmode" : "options_onlyfullscreen"));
-    notice->Show();
+    PShowNotice(portrait ? "options_isportreitmode" : "options_onlyfullscreen");
 }
 
 void CDialogOptions::ChangeAmbientVolMult(double multiplier)

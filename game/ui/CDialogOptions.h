@@ -55,7 +55,9 @@ public:
     // profile is then saved (the only write of it).
     void ApplySettings();
     // Checks "chk_fullscreen" when the game is in full screen (the profile's
-    // "FullScreen" only without a graphics server).
+    // "FullScreen" only without a graphics server). The game calls it after
+    // the mode changed under it; a window asked at the last OK that would not
+    // fit is then told.
     void LoadFullScreenCheck();
     // Enables "chk_fullscreen" exactly when the graphics server can switch modes.
     void UpdateFullScreenCheck();
@@ -82,6 +84,8 @@ private:
     void PSaveToProfile();
     void PRestoreVolumes();
     void PCheckFullScreenNotice();
+    void PTellWindowDidNotFit();
+    void PShowNotice(const char* text);
     bool POnSoundChanged(const EventArgs& args);
     bool POnSoundReleased(const EventArgs& args);
     bool POnMusicChanged(const EventArgs& args);
@@ -105,6 +109,8 @@ private:
     vorn::aResHold<vorn::aSound> m_effectsTest;
     std::unique_ptr<vorn::aSound> m_ambientTest;
     bool m_noticePending = true;
+    // A window was asked at the last OK and may still turn out not to fit.
+    bool m_windowAsked = false;
     float m_multiplier = 1.0f;
     std::deque<float> m_stack; // front = top
 };

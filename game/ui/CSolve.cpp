@@ -138,7 +138,36 @@ int CSolve::RechargeWidth() const
     if (!(fraction >= 0.0f))
         fraction = 0.0f;
     fraction = std::min(fraction, 1.0f);
-    return static_cast<int>(std::floor(static_cast<float>(picture->GetWidth()) * fraction + 0.5f));
+    // The fill runs over the columns the picture draws: a clear margin at its
+    // right would show the frame whole before the charge is. The whole is the
+    // enabled button's own look: while a click still does nothing the fill
+    // stays a column short of it, however it rounds.
+    const int width = PDrawnWidth(*picture);
+    return std::min(width - 1, static_cast<int>(std::floor(static_cast<float>(width) * fraction + 0.5f)));
+}
+
+int CSolve::PDrawnWidth(const vorn::Sprite& picture) const
+{
+    if (m_drawnOf != &picture)
+    {
+        // Read once for each picture: every pixel read locks the texture.
+        m_drawnOf = &picture;
+        m_drawnWidth = picture.GetWidth();
+        int right = m_drawnWidth;
+        for (; right > 0; --right)
+        {
+            bool clear = true;
+            for (int y = 0; clear && y < picture.GetHeight(); ++y)
+                clear = (picture.GetPixel(right - 1, y) >> 24) == 0;
+            if (!clear)
+                break;
+        }
+        // A picture that reads as clear throughout (a format not read back) is
+        // taken whole.
+        if (right > 0)
+            m_drawnWidth = right;
+    }
+    return m_drawnWidth;
 }
 
 bool CSolve::PDrawRecharge(const EventArgs&)

@@ -9,6 +9,11 @@ namespace qe
 class CRoomBase;
 }
 
+namespace vorn
+{
+class Sprite;
+}
+
 namespace vorn::GUI
 {
 class ImageButton;
@@ -64,7 +69,11 @@ private:
     // The bound room's skip state, null without a game room.
     SolveData* PSolveData() const;
     static float PSolveTime();
+    // The columns of picture up to its last one that is not wholly clear.
+    int PDrawnWidth(const vorn::Sprite& picture) const;
 
     std::shared_ptr<qe::CRoomBase> m_room;
     vorn::GUI::ImageButton* m_button = nullptr;
+    mutable const vorn::Sprite* m_drawnOf = nullptr;
+    mutable int m_drawnWidth = 0;
 };

@@ -58,6 +58,7 @@ void HeadlessInputSystem::BeginFrame()
         m_frame.presses.clear();
         m_frame.shiftedPresses.clear();
         m_frame.altPresses.clear();
+        m_frame.ctrlPresses.clear();
         m_frame.clicks = {};
         m_frame.keyboardRead = gfx::Result::Ok;
         m_frame.mouseRead = gfx::Result::Ok;
@@ -90,6 +91,7 @@ gfx::Result HeadlessInputSystem::ReadKeyboard(KeyboardState& out)
     out.presses = m_frame.presses;
     out.shiftedPresses = m_frame.shiftedPresses;
     out.altPresses = m_frame.altPresses;
+    out.ctrlPresses = m_frame.ctrlPresses;
     return result;
 }
 

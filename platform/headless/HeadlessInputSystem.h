@@ -41,8 +41,9 @@ public:
         std::array<uint8_t, kMouseButtonCount> clicks{};
         // Whether a Shift was down as each of presses went down; empty: not told.
         std::vector<bool> shiftedPresses;
-        // Whether an Alt was down as each of presses went down; empty: not told.
+        // Whether an Alt, or a Ctrl, was down as each of presses went down; empty: not told.
         std::vector<bool> altPresses;
+        std::vector<bool> ctrlPresses;
     };
 
     HeadlessInputSystem() = default;

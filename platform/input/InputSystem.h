@@ -33,8 +33,10 @@ struct KeyboardState
     // Whether a Shift key was down as each of presses went down, one for each;
     // empty where the backend cannot tell.
     std::vector<bool> shiftedPresses;
-    // Whether an Alt key was down as each of presses went down, as shiftedPresses.
+    // Whether an Alt key, or a Ctrl key, was down as each of presses went down,
+    // as shiftedPresses.
     std::vector<bool> altPresses;
+    std::vector<bool> ctrlPresses;
 };
 
 struct MouseState

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace vorn::platform
 {
@@ -32,14 +33,17 @@ int SdlInputSystem::PWatchEvent(void* self, SDL_Event* event)
         // since the last one: typed words are counted from these events.
         const uint8_t key = KeyCodeFromScancode(event->key.keysym.scancode);
         const std::lock_guard<std::mutex> lock(input->m_pressMutex);
-        if (key != 0 && input->m_pressesPending.size() < kMaxPendingPresses)
+        KeyboardState& typed = input->m_typedPending;
+        if (key != 0 && typed.presses.size() < kMaxPendingPresses)
         {
-            input->m_pressesPending.push_back(key);
-            // Shift as it was at this key, not at the frame's end: fast typing
-            // lets go of it, or presses it, before the frame is read.
-            input->m_shiftedPending.push_back((event->key.keysym.mod & KMOD_SHIFT) != 0);
-            // Alt too: a quick Alt+Enter lets go of both before the frame is read.
-            input->m_altPending.push_back((event->key.keysym.mod & KMOD_ALT) != 0);
+            typed.presses.push_back(key);
+            // The modifiers as they were at this key, not at the frame's end:
+            // fast typing (a capital, a quick Ctrl+A or Alt+Enter) lets go of
+            // them, or presses them, before the frame is read.
+            const Uint16 mod = event->key.keysym.mod;
+            typed.shiftedPresses.push_back((mod & KMOD_SHIFT) != 0);
+            typed.altPresses.push_back((mod & KMOD_ALT) != 0);
+            typed.ctrlPresses.push_back((mod & KMOD_CTRL) != 0);
         }
         return 0;
     }
@@ -92,12 +96,8 @@ void SdlInputSystem::PWatchEvents()
     m_wheelPending.store(0);
     m_wheelFrame = 0;
     const std::lock_guard<std::mutex> lock(m_pressMutex);
-    m_pressesPending.clear();
-    m_pressesFrame.clear();
-    m_shiftedPending.clear();
-    m_shiftedFrame.clear();
-    m_altPending.clear();
-    m_altFrame.clear();
+    m_typedPending = KeyboardState{};
+    m_typedFrame = KeyboardState{};
     m_clicksPending = {};
     m_clicksFrame = {};
 }
@@ -137,9 +137,7 @@ gfx::Result SdlInputSystem::Acquire(InputDevice device)
 void SdlInputSystem::BeginFrame()
 {
     m_wheelFrame = 0;
-    m_pressesFrame.clear();
-    m_shiftedFrame.clear();
-    m_altFrame.clear();
+    m_typedFrame = KeyboardState{};
     m_clicksFrame = {};
     m_locks = LockKeys{};
     if (!PVideoStarted())
@@ -150,12 +148,8 @@ void SdlInputSystem::BeginFrame()
     m_wheelFrame = m_wheelPending.exchange(0);
     {
         const std::lock_guard<std::mutex> lock(m_pressMutex);
-        m_pressesFrame.swap(m_pressesPending);
-        m_pressesPending.clear();
-        m_shiftedFrame.swap(m_shiftedPending);
-        m_shiftedPending.clear();
-        m_altFrame.swap(m_altPending);
-        m_altPending.clear();
+        m_typedFrame = std::move(m_typedPending);
+        m_typedPending = KeyboardState{};
         m_clicksFrame = m_clicksPending;
         m_clicksPending = {};
     }
@@ -180,9 +174,10 @@ gfx::Result SdlInputSystem::ReadKeyboard(KeyboardState& out)
         if (key != 0)
             out.down[key] = true;
     }
-    out.presses = m_pressesFrame;
-    out.shiftedPresses = m_shiftedFrame;
-    out.altPresses = m_altFrame;
+    out.presses = m_typedFrame.presses;
+    out.shiftedPresses = m_typedFrame.shiftedPresses;
+    out.altPresses = m_typedFrame.altPresses;
+    out.ctrlPresses = m_typedFrame.ctrlPresses;
     return gfx::Result::Ok;
 }
 

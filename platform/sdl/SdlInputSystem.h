@@ -46,15 +46,11 @@ private:
     bool m_keyboardOpen = false;
     std::atomic<int32_t> m_wheelPending{0};
     int32_t m_wheelFrame = 0;
-    // Keys pressed since the last frame, gathered by the watch; this frame's.
+    // Keys pressed since the last frame, with the modifiers at each, gathered by
+    // the watch; this frame's. Only presses and their modifiers are used.
     std::mutex m_pressMutex;
-    std::vector<uint8_t> m_pressesPending;
-    std::vector<uint8_t> m_pressesFrame;
-    // Shift at each press, beside the presses.
-    std::vector<bool> m_shiftedPending;
-    std::vector<bool> m_shiftedFrame;
-    std::vector<bool> m_altPending;
-    std::vector<bool> m_altFrame;
+    KeyboardState m_typedPending;
+    KeyboardState m_typedFrame;
     // Button presses by button, under the same lock: a click between two state reads.
     std::array<uint8_t, kMouseButtonCount> m_clicksPending{};
     std::array<uint8_t, kMouseButtonCount> m_clicksFrame{};

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -46,11 +47,12 @@ Frame Cursor(int32_t x, int32_t y, bool left = false)
     return frame;
 }
 
-// The left button went down and up again since the previous frame.
-Frame Clicked(int32_t x, int32_t y)
+// The left button went down since the previous frame, as often as told, and is
+// now held or up again.
+Frame Clicked(int32_t x, int32_t y, bool held = false, uint8_t presses = 1)
 {
-    Frame frame = Cursor(x, y);
-    frame.clicks[0] = 1;
+    Frame frame = Cursor(x, y, held);
+    frame.clicks[0] = presses;
     return frame;
 }
 
@@ -167,6 +169,19 @@ TEST_F(aInputServerTest, KeysPressedAndLetGoWithinAFrameAreTypedInOrder)
     devices.Push(untold);
     server.Update();
     EXPECT_TRUE(server.GetKeyPressShifts().empty());
+
+    // Ctrl likewise, and as the frame reads it where the device does not tell.
+    Frame ctrl = Keys({Key::LeftControl, Key::C});
+    ctrl.presses = {Key::A, Key::LeftControl};
+    ctrl.ctrlPresses = {false, true};
+    devices.Push(ctrl);
+    server.Update();
+    EXPECT_EQ(server.GetKeyPressCtrls(), (std::vector<bool>{false, true, true}));
+    Frame ctrlUntold = Keys({Key::RightControl});
+    ctrlUntold.presses = {Key::A};
+    devices.Push(ctrlUntold);
+    server.Update();
+    EXPECT_EQ(server.GetKeyPressCtrls(), (std::vector<bool>{true, true}));
 }
 
 TEST_F(aInputServerTest, AWindowInTheBackgroundHearsNothing)
@@ -267,6 +282,21 @@ TEST_F(aInputServerTest, PressesCountInsideTheGameScreenOnlyReleasesEverywhere)
          {Cursor(500, 400), Clicked(500, 400), Cursor(500, 400, true), Cursor(500, 400, true)},
          {0, 2, 1, 2}},
         {"a click within one frame in the letterbox bar", kInputWide1366, {Cursor(50, 400), Clicked(50, 400)}, {0, 0}},
+        // A fast double click on a slow frame: the first press read held, the
+        // second click made whole before the next read.
+        {"a click made whole while the button read held",
+         kWindowed,
+         {Cursor(500, 400), Clicked(500, 400, true), Cursor(500, 400, true), Clicked(500, 400), Cursor(500, 400),
+          Cursor(500, 400)},
+         {0, 2, 3, 1, 2, 1}},
+        {"let go and pressed again between two frames",
+         kWindowed,
+         {Cursor(500, 400), Clicked(500, 400, true), Clicked(500, 400, true), Cursor(500, 400, true), Cursor(500, 400)},
+         {0, 2, 1, 2, 1}},
+        {"two clicks made whole within one frame",
+         kWindowed,
+         {Cursor(500, 400), Clicked(500, 400, false, 2), Cursor(500, 400), Cursor(500, 400), Cursor(500, 400)},
+         {0, 2, 1, 2, 1}},
     };
     for (const ButtonCase& c : cases)
     {
@@ -282,6 +312,9 @@ TEST_F(aInputServerTest, PressesCountInsideTheGameScreenOnlyReleasesEverywhere)
             EXPECT_EQ(server.IsMouseButtonDown(0), states.back() >= KEY_PRESSED) << c.name;
         }
         EXPECT_EQ(states, c.states) << c.name;
+        EXPECT_EQ(server.GetMouseButtonPressCount(0),
+                  uint32_t(std::count(c.states.begin(), c.states.end(), int32_t(KEY_PRESSED))))
+            << c.name;
     }
 }
 

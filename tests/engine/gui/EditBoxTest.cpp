@@ -154,6 +154,63 @@ TEST_F(EditBoxTest, TypingRaisesEventsAndStopsAtTheLimits)
     EXPECT_EQ(box->GetScrollOffset(), 0.0f);
 }
 
+// A full box retyped from Ctrl+A takes the new name from its first letter; a
+// character refused for width stops the typing until the text gets shorter, the
+// caret moves or a selection is replaced, so no narrow letter after it is taken.
+TEST_F(EditBoxTest, TypingOverAFullBoxJudgesTheTextAsItWillBe)
+{
+    Editbox* box = Box("AllowCopyPaste 1\n");
+    box->SetText(L"abcdefghi");
+    box->SetCaretPos(9);
+    Press(box, Key::A, kCtrl);
+    Type(box, "Mae Thistle");
+    EXPECT_EQ(box->GetText(), L"Mae Thist") << "9 + caret fill 100 pixels";
+
+    box->SetText(L"");
+    Type(box, "aWbc");
+    EXPECT_EQ(box->GetText(), L"a") << "the wide W stops the rest";
+    Press(box, Key::Home);
+    Type(box, "d");
+    EXPECT_EQ(box->GetText(), L"da") << "the caret moved";
+    Press(box, Key::End);
+    Type(box, "eW");
+    Press(box, Key::Delete);
+    Type(box, "f");
+    EXPECT_EQ(box->GetText(), L"dae") << "nothing after the caret to delete: still refused";
+    Press(box, Key::Backspace);
+    Type(box, "fW");
+    Press(box, Key::A, kCtrl);
+    Type(box, "x");
+    EXPECT_EQ(box->GetText(), L"x") << "the selection replaced";
+    Press(box, Key::Backspace);
+    Type(box, "gh");
+    EXPECT_EQ(box->GetText(), L"gh") << "the text got shorter";
+
+    box = Box("MaxLength 5\nAllowCopyPaste 1\n", "Counted");
+    box->SetText(L"abcde");
+    box->SetCaretPos(5);
+    Press(box, Key::A, kCtrl);
+    Type(box, "xy");
+    EXPECT_EQ(box->GetText(), L"xy") << "a count limit judges the text without its selection too";
+}
+
+// The refusal ends with any move of the caret, one there and back included,
+// and with any new text, not only a shorter one.
+TEST_F(EditBoxTest, ARefusalForWidthEndsWhenTheCaretOrTextChanges)
+{
+    Editbox* const box = Box("");
+    Type(box, "aW");
+    Press(box, Key::Left);
+    Press(box, Key::Right);
+    Type(box, "b");
+    EXPECT_EQ(box->GetText(), L"ab") << "the caret moved and came back";
+    Type(box, "W");
+    box->SetText(L"cd");
+    box->SetCaretPos(2);
+    Type(box, "e");
+    EXPECT_EQ(box->GetText(), L"cde") << "the text was set anew";
+}
+
 TEST_F(EditBoxTest, FilterCaseAndCyrillicEntry)
 {
     Editbox* box = Box("Charset 0123456789\n");

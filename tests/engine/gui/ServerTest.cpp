@@ -313,24 +313,46 @@ TEST_F(InputTest, KeysAndClicksWithinOneFrameStillCount)
     EXPECT_EQ(Take(), (std::vector<std::string>{"button.MouseDown", "button.MouseUp", "button.Click"}));
 }
 
-// A letter typed just before Alt went down, in the same frame, is a letter:
-// where the device tells Alt for each press, Alt held at the frame's end does
-// not make it a command.
-TEST_F(InputTest, AltCountsAsItWasWhenEachQueuedKeyWentDown)
+// Alt and Ctrl as they were when each key of a fast frame went down, where the
+// device tells them for each press: a letter typed just before the modifier
+// went down is a letter though the modifier is held at the frame's end, and a
+// quick Ctrl+A let go within the frame is a command, not an "a".
+TEST_F(InputTest, AltAndCtrlCountAsTheyWereWhenEachQueuedKeyWentDown)
 {
-    Widget* const box = Add(win, "editbox", "box", {{"AreaRect", "10 150 200 20"}});
+    Widget* const box = Add(win, "editbox", "box", {{"AreaRect", "10 150 200 20"}, {"AllowCopyPaste", "1"}});
     gui->SetFocus(box);
-    Frame frame = At(0, 0);
-    frame.keys = {Key::LeftAlt};
-    frame.presses = {Key::A, Key::LeftAlt};
-    frame.altPresses = {false, true};
-    Step(frame);
-    Frame held = At(0, 0);
-    held.keys = {Key::LeftAlt};
-    held.presses = {Key::B};
-    held.altPresses = {true};
-    Step(held);
-    EXPECT_EQ(box->GetText(), L"a");
+    struct Case
+    {
+        const char* what;
+        uint8_t left;
+        std::vector<bool> Frame::*told;
+    };
+    const Case cases[] = {{"Alt", Key::LeftAlt, &Frame::altPresses}, {"Ctrl", Key::LeftControl, &Frame::ctrlPresses}};
+    for (const Case& c : cases)
+    {
+        box->SetText(L"");
+        Frame frame = At(0, 0);
+        frame.keys = {c.left};
+        frame.presses = {Key::A, c.left};
+        frame.*c.told = {false, true};
+        Step(frame);
+        Frame held = At(0, 0);
+        held.keys = {c.left};
+        held.presses = {Key::B};
+        held.*c.told = {true};
+        Step(held);
+        Step(At(0, 0));
+        EXPECT_EQ(box->GetText(), L"a") << c.what;
+    }
+
+    // Ctrl+A and a name typed in one frame: the Ctrl is let go by its end.
+    box->SetText(L"oldname");
+    Frame quick = At(0, 0);
+    quick.presses = {Key::LeftControl, Key::A, Key::M, Key::A, Key::E};
+    quick.ctrlPresses = {true, true, false, false, false};
+    Step(quick);
+    Step(At(0, 0));
+    EXPECT_EQ(box->GetText(), L"mae");
 }
 
 // Shift as it was when each key of a fast frame went down. Where the device

@@ -225,6 +225,60 @@ TEST_F(DialogOptionsTest, FullScreenIsWrittenWithTheModeReached)
     }
 }
 
+// A window manager frames a window only once it is one: a window asked at OK
+// that its frame then leaves too little room for goes back to full screen, and
+// the player is told so at once, not the next time Options opens.
+TEST_F(DialogOptionsTest, AWindowAskedAtOkThatWouldNotFitIsToldAtOnce)
+{
+    resources.AddResource("options_onlyfullscreen", "_Common",
+                          std::make_shared<vorn::aStringResource>(L"only full"));
+    ui.reset();
+    server.reset();
+    SetDesktop(1280, 768);
+    machine->modes = {Mode(1024, 768)};
+    windows.SetFrame(vorn::platform::WindowFrame{0, 0, 0, 0});
+    windows.SetWorkArea(vorn::platform::WindowRect{0, 0, 1280, 768});
+    Make(true);
+    ui = std::make_unique<qe::CDialogManager>();
+    tracing = false;
+    CDialogOptions& dialog = Open();
+    qe::CDialogBase* const notice = ui->GetDialog("DialogOk");
+    ASSERT_NE(notice, nullptr);
+    dialog.Show();
+    ASSERT_TRUE(Check("chk_fullscreen")->IsEnabled(false)) << "without a frame the window fits";
+    EXPECT_FALSE(notice->IsShown());
+    Check("chk_fullscreen")->SetChecked(false);
+    Click(Part("DialogOptions", "opt_ok"));
+    ASSERT_FALSE(server->IsFullscreen());
+    windows.SetFrame(vorn::platform::WindowFrame{1, 20, 1, 1});
+    // The game loop follows the frame, then tells the options the mode it reached.
+    ASSERT_TRUE(server->FollowWindowFrame());
+    dialog.LoadFullScreenCheck();
+    EXPECT_TRUE(notice->IsShown());
+    EXPECT_EQ(Part("DialogOk", "Caption")->GetText(), L"only full");
+    EXPECT_TRUE(Check("chk_fullscreen")->IsChecked());
+    notice->Close();
+    dialog.Show();
+    EXPECT_FALSE(notice->IsShown()) << "told once";
+    dialog.Close();
+
+    // A full screen chosen later (Alt+Enter) where a window fits tells nothing.
+    ui.reset();
+    server.reset();
+    windows.SetFrame(vorn::platform::WindowFrame{0, 0, 0, 0});
+    Make(true);
+    ui = std::make_unique<qe::CDialogManager>();
+    tracing = false;
+    CDialogOptions& again = LoadOptions();
+    again.Show();
+    Check("chk_fullscreen")->SetChecked(false);
+    Click(Part("DialogOptions", "opt_ok"));
+    ASSERT_FALSE(server->IsFullscreen());
+    server->SetFullscreen(true);
+    again.LoadFullScreenCheck();
+    EXPECT_FALSE(ui->GetDialog("DialogOk")->IsShown());
+}
+
 TEST_F(DialogOptionsTest, TheFullScreenBoxShowsTheModeTheGameIsInNotTheProfilesWish)
 {
     ui.reset();

@@ -45,18 +45,27 @@ protected:
         room = std::make_shared<CGameRoom>();
     }
 
-    void AddPicture(const std::string& name, uint32_t w, uint32_t h)
+    // opaque: the columns from the left drawn in gold, the rest left clear.
+    void AddPicture(const std::string& name, uint32_t w, uint32_t h, uint32_t opaque = 0)
     {
         vorn::aImage picture;
         picture.Create(w, h);
+        vorn::ImageLockInfo locked;
+        if (opaque > 0 && picture.Lock(locked, nullptr, false))
+        {
+            for (uint32_t y = 0; y < h; ++y)
+                for (uint32_t x = 0; x < opaque; ++x)
+                    locked.pixels[size_t(y) * locked.pitch + x] = 0xFFD8A040u;
+            picture.Unlock();
+        }
         resources.AddResource(name, "",
                               std::make_shared<vorn::Sprite>(
                                   picture, vorn::Rect(0, 0, static_cast<uint16_t>(w), static_cast<uint16_t>(h))));
     }
 
-    CSolve* LoadSolve(const std::string& gui = kSolveGui)
+    CSolve* LoadSolve(const std::string& gui = kSolveGui, uint32_t opaque = 0)
     {
-        AddPicture("skipbtn", 100, 80);
+        AddPicture("skipbtn", 100, 80, opaque);
         Load(gui, "solve.gui");
         auto* const dialog = dynamic_cast<CSolve*>(ui->GetDialog("Solve"));
         EXPECT_NE(dialog, nullptr);
@@ -277,7 +286,7 @@ TEST_F(SkipButtonTest, ScriptCallsEnableSolveAndChangeMode)
     EXPECT_EQ(dialog->RechargeWidth(), 0);
 }
 
-TEST_F(SkipButtonTest, RechargeWidthRoundsHalfUpAndStaysInsideThePicture)
+TEST_F(SkipButtonTest, RechargeWidthRoundsHalfUpAndIsWholeOnlyOnAChargedButton)
 {
     CSolve* const dialog = LoadSolve();
     ASSERT_NE(dialog, nullptr);
@@ -291,8 +300,9 @@ TEST_F(SkipButtonTest, RechargeWidthRoundsHalfUpAndStaysInsideThePicture)
     // The picture is 100 pixels wide.
     const Case cases[] = {
         {2.0f, 0.0f, 0},     {2.0f, 0.005f, 0},  {2.0f, 0.01f, 1},   {8.0f, 0.02f, 0},  {8.0f, 0.04f, 1},
-        {3.0f, 1.0f, 33},    {2.0f, 1.0f, 50},   {2.0f, 1.99f, 100}, {2.0f, -1.0f, 0},  {2.0f, nan, 0},
-        {2.0f, 50.0f, 100}, // a recharge left from a slower mode
+        {3.0f, 1.0f, 33},    {2.0f, 1.0f, 50},   {2.0f, 1.98f, 99},  {2.0f, 1.99f, 99}, {2.0f, -1.0f, 0},
+        {2.0f, nan, 0},
+        {2.0f, 50.0f, 99}, // a recharge left from a slower mode, on a button not yet enabled
     };
     for (const Case& c : cases)
     {
@@ -307,6 +317,71 @@ TEST_F(SkipButtonTest, RechargeWidthRoundsHalfUpAndStaysInsideThePicture)
     EXPECT_EQ(dialog->RechargeWidth(), 0) << "nothing drawn on a charged button";
     dialog->GetWindow()->SetEnabled(false);
     RenderFrame();
+}
+
+// In game time, frame by frame, the player clicking the button over and over
+// (down one frame, up the next): a click begun once the button is drawn whole
+// (its normal picture filled in, or shown by the button itself) skips, and
+// none before.
+TEST_F(SkipButtonTest, TheButtonDrawnReadyAnswersTheNextClick)
+{
+    CSolve* const dialog = LoadSolve();
+    ASSERT_NE(dialog, nullptr);
+    // A long charge, where one column of the picture is more than a second.
+    settings.GameModes[0].SolveTime = 150.0f;
+    Data() = SolveData{true, 149.0f};
+    dialog->SetRoom(room);
+    bool drawnReady = false;
+    const auto frame = [&](bool down)
+    {
+        vorn::platform::HeadlessInputSystem::Frame mouse;
+        mouse.moveCursor = true;
+        mouse.cursorX = 950;
+        mouse.cursorY = 40;
+        mouse.buttons[0] = down;
+        devices.Push(mouse);
+        input->Update();
+        ui->Update(1.0f / 60.0f);
+        RenderFrame();
+        drawnReady = dialog->IsButtonEnabled() || dialog->RechargeWidth() == 100;
+    };
+    frame(false);
+    bool skipped = false;
+    for (int click = 0; click < 200 && !skipped; ++click)
+    {
+        const bool readyAtPress = drawnReady;
+        frame(true);
+        frame(false);
+        skipped = dialog->GetUserAction() == 1;
+        EXPECT_EQ(skipped, readyAtPress) << "click " << click << ", charged " << Data().rechargeTime;
+    }
+    EXPECT_TRUE(skipped);
+}
+
+// The game's button picture has a clear margin at its right, beyond its frame:
+// a fill that reaches the margin has drawn the whole frame, seconds of a long
+// charge before the click answers. Ready is drawn only by the enabled button.
+TEST_F(SkipButtonTest, AClearMarginIsNoPartOfTheCharge)
+{
+    constexpr int kDrawn = 90;
+    CSolve* const dialog = LoadSolve(kSolveGui, kDrawn);
+    ASSERT_NE(dialog, nullptr);
+    settings.GameModes[0].SolveTime = 180.0f;
+    Data() = SolveData{true, 150.0f};
+    dialog->SetRoom(room);
+    int previous = 0;
+    for (int frame = 0; frame < 200 && !dialog->IsButtonEnabled(); ++frame)
+    {
+        ui->Update(0.25f);
+        const int width = dialog->RechargeWidth();
+        if (dialog->IsButtonEnabled())
+            break;
+        ASSERT_LT(width, kDrawn) << "the frame is drawn whole at " << Data().rechargeTime << " s of 180";
+        EXPECT_GE(width, previous);
+        previous = width;
+    }
+    EXPECT_TRUE(dialog->IsButtonEnabled());
+    EXPECT_EQ(previous, kDrawn - 1) << "the fill runs over the drawn part only";
 }
 
 TEST_F(SkipButtonTest, AWindowThatIsNoImageButtonIsLoggedOnceAndNeverCharges)

@@ -72,8 +72,9 @@ TEST(SdlInputSystemTest, FollowsTheWindowsLife)
             event.type = SDL_KEYDOWN;
             event.key.state = SDL_PRESSED;
             event.key.keysym.scancode = scancode;
-            // E as the Enter of a quick Alt+Enter: Alt as it was at the press.
-            event.key.keysym.mod = scancode == SDL_SCANCODE_M ? KMOD_LSHIFT : KMOD_RALT;
+            // E as the Enter of a quick Alt+Enter, or the A of a quick Ctrl+A:
+            // the modifiers as they were at the press.
+            event.key.keysym.mod = scancode == SDL_SCANCODE_M ? KMOD_LSHIFT : KMOD_RALT | KMOD_LCTRL;
             SDL_PushEvent(&event);
             event.type = SDL_KEYUP;
             event.key.state = SDL_RELEASED;
@@ -88,6 +89,8 @@ TEST(SdlInputSystemTest, FollowsTheWindowsLife)
             return "Shift at each tap was not kept";
         if (typed.altPresses != std::vector<bool>{false, true})
             return "Alt at each tap was not kept";
+        if (typed.ctrlPresses != std::vector<bool>{false, true})
+            return "Ctrl at each tap was not kept";
         const std::string afterTaps = ReadQuietFrame(input);
         if (!afterTaps.empty())
             return afterTaps;
