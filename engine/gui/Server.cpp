@@ -2,6 +2,7 @@
 
 #include "engine/core/ILog.h"
 #include "engine/core/IGraphics.h"
+#include "engine/core/TextUtils.h"
 #include "engine/graphics/aInputServer.h"
 #include "engine/gui/Keys.h"
 #include "engine/gui/WidgetFactory.h"
@@ -73,6 +74,8 @@ std::string Server::JoinValueTokens(const TokenList& tokens)
 void Server::OnScriptStart(const aFileSystem::aPath& path)
 {
     LogFileOnlyW(L"GUI script '" + path.GetText() + L"' parsing started");
+    m_widgetsThisRead = 0;
+    m_readPath = path.GetText();
     m_parents.clear();
     m_currentWidget = m_root.get();
     m_currentStyle = nullptr;
@@ -147,6 +150,15 @@ std::string Server::AutoName(const int32_t index)
 
 Server::SectionHandle Server::PWidgetSection(const TokenList& tokens)
 {
+    // Each widget costs a few kilobytes and its share of the start and the
+    // close; a file of very many would hold both up.
+    if (m_widgetsThisRead >= kMaxWidgetsPerRead)
+    {
+        if (m_widgetsThisRead++ == kMaxWidgetsPerRead)
+            LogLineW(L"vorn::GUI::Server::Parse(). " + QuoteStringW(m_readPath) + L": more widgets than the limit of " +
+                     std::to_wstring(kMaxWidgetsPerRead) + L", the rest are left out");
+        return SECTION_IGNORED;
+    }
     std::string name;
     size_t firstParameter = 1;
     if (tokens.size() > 1 && tokens[1].size() >= 2 && tokens[1][0] != '<')
@@ -163,6 +175,7 @@ Server::SectionHandle Server::PWidgetSection(const TokenList& tokens)
     Widget* const widget = WidgetFactory::GetInstance().NewWidget(tokens[0], name);
     if (widget == nullptr)
         return SECTION_IGNORED;
+    ++m_widgetsThisRead;
 
     m_parents.push_back(m_currentWidget);
     m_currentWidget->AddChild(widget);

@@ -63,6 +63,10 @@ public:
     // those of one read are AutoName(k) for k from its count before to after.
     int32_t GetAutoNameCount() const { return m_autoNameCounter; }
     static std::string AutoName(int32_t index);
+    // The most widgets one read (a file with what it includes) makes; the
+    // bundled files have a few hundred. Past it the file's further widgets are
+    // left out, with one line naming the file.
+    static constexpr size_t kMaxWidgetsPerRead = 10000;
     Widget* GetMouseWidget() const { return m_mouseWidget; }
     Widget* GetFocus() const { return m_focus; }
 
@@ -98,6 +102,8 @@ private:
     std::deque<Widget*> m_parents;
     std::list<Widget*> m_created;
     int32_t m_autoNameCounter = 0;
+    size_t m_widgetsThisRead = 0;
+    std::wstring m_readPath; // the file being read, for the log
     std::unique_ptr<Widget> m_root;
     Widget* m_currentWidget = nullptr;
     Style* m_currentStyle = nullptr;

@@ -65,6 +65,8 @@ public:
 
     Result GetLength(uint32_t* milliseconds) const;
     bool IsStream() const { return m_decoder != nullptr; }
+    // The memory its decoded frames hold (none for a stream).
+    uint64_t GetDecodedBytes() const { return m_chargedBytes; }
     // Stops every channel that plays it and deletes it.
     Result Release();
 

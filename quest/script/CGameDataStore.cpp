@@ -148,15 +148,22 @@ void CGameDataStore::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
     // Each entry takes at least its key's size field and its tag.
     unit.CheckCount(count, vorn::aSerialize::kMinStringBytes + 4);
     ValueMap values;
+    vorn::aMemoryCharge charge;
+    uint64_t used = 0;
     for (uint32_t i = 0; i < count; ++i)
     {
         std::string key;
         vorn::aSerialize::SerializeString(unit, key);
         aVariant value;
         PSerializeVariant(unit, value);
+        used += vorn::aSerialize::kMapEntryMemoryBytes + EntryBytes(key, value);
+        if (!charge.Cover(used, L"(the saved game's data store)", L"a data store", L"qe::CGameDataStore::Serialize()."))
+            throw aSerializeException(aSerializeException::OpenFailed, L"(the saved game's data store)", 0,
+                                      L"larger in memory than the game's memory for data");
         values[key] = std::move(value);
     }
     m_values.swap(values);
+    m_charge = std::move(charge);
     m_bytes = 0;
     for (const auto& [key, value] : m_values)
         m_bytes += EntryBytes(key, value);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/aMemoryAccount.h"
 #include "engine/core/aEventSender.h"
 #include "engine/core/aVariant.h"
 #include "quest/script/LuaBind.h"
@@ -66,6 +67,7 @@ private:
 
     ValueMap m_values;
     size_t m_bytes = 0; // EntryBytes summed over m_values
+    vorn::aMemoryCharge m_charge; // what m_values read from a save takes
 };
 
 } // namespace qe

@@ -154,10 +154,19 @@ bool CProfileManager::CreateProfile(const std::string& name, const bool select)
     if (!CheckName("qe::CProfileManager::CreateProfile", name) ||
         !CheckNewName("qe::CProfileManager::CreateProfile", name) || ProfileExists(name))
         return false;
-    const aPath folder = GetProfileFolder(name);
-    const bool folderExisted = vorn::aFileSystem::FolderExists(folder);
     CUserProfile created;
     created.Reset(name, &m_current);
+    // A file that could not be read now (damaged, or no memory left for it) is
+    // still the player's: a new profile would replace it.
+    if (vorn::aFileSystem::FileExists(created.GetProfileFilePath()))
+    {
+        vorn::LogLineW(L"qe::CProfileManager::CreateProfile(). Profile " +
+                       vorn::QuoteStringW(vorn::aFileSystem::GetRealName(created.GetProfileFilePath())) +
+                       L" exists but was not read: it is kept");
+        return false;
+    }
+    const aPath folder = GetProfileFolder(name);
+    const bool folderExisted = vorn::aFileSystem::FolderExists(folder);
     if (created.Save() && (!select || SelectProfile(name, true)))
         return true;
     // A failed creation leaves no half-made profile in the list.

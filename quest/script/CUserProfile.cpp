@@ -135,14 +135,17 @@ bool CUserProfile::Load(const std::string& name)
     try
     {
         m_values.clear();
+        m_charge.Clear();
         archive.OpenForRead(file.GetText());
-        vorn::aSerialize::SerializeStringMap(archive, m_values, vorn::aSerialize::StringMapReplace);
+        vorn::aSerialize::SerializeStringMap(archive, m_values, vorn::aSerialize::StringMapReplace, m_charge,
+                                             vorn::aFileSystem::GetRealName(file));
         archive.Close();
     }
     catch (const aSerializeException& error)
     {
         archive.Abort();
         m_values.clear();
+        m_charge.Clear();
         vorn::LogLineW(L"qe::CUserProfile::Load(). Error load profile " +
                        vorn::QuoteStringW(PlayerNameToPath(name)) + L", " + error.GetMessage());
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/aMemoryAccount.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/core/fs/aPath.h"
 #include "quest/script/LuaBind.h"
@@ -55,6 +56,7 @@ public:
 private:
     std::string m_name;
     ValueMap m_values;
+    vorn::aMemoryCharge m_charge; // what m_values read from the file takes
     bool m_changed = true;
     vorn::aFileSystem::FileError m_lastSaveFileError = vorn::aFileSystem::FileError::NoError;
 };

@@ -47,7 +47,7 @@ bool AnsiFile::Load(const aPath& path, bool skipEmpty)
     bool read = GetFileSize(file, size);
     if (read && size != 0)
     {
-        const std::unique_ptr<uint8_t[]> buffer =
+        const WholeFileBuffer buffer =
             NewWholeFileBuffer(path, size, L"vorn::aFileSystem::AnsiFile::Load().", true);
         uint32_t position = 0;
         read = buffer != nullptr && ReadFile(file, buffer.get(), size, position) && position == size;
@@ -63,14 +63,21 @@ bool AnsiFile::Load(const aPath& path, bool skipEmpty)
             }
             size_t count = 0;
             SplitLines(first, last, skipEmpty, [&count](const char*, const char*) { ++count; });
+            aMemoryCharge charge;
             if (count > MaxLines(size))
             {
                 LogLineW(L"vorn::aFileSystem::AnsiFile::Load(). " + QuoteStringW(GetRealName(path)) +
                          L": more lines than the limit of " + std::to_wstring(MaxLines(size)) + L" for its size");
                 read = false;
             }
+            else if (!charge.Grow(LinesMemoryBytes<std::string>(count, size), path.GetText(true), L"a text's lines",
+                                  L"vorn::aFileSystem::AnsiFile::Load()."))
+            {
+                read = false;
+            }
             else
             {
+                m_charge = std::move(charge);
                 m_lines.clear();
                 SplitLines(first, last, skipEmpty,
                            [this](const char* begin, const char* end) { m_lines.emplace_back(begin, end); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/aMemoryAccount.h"
 #include "engine/core/fs/aPath.h"
 
 #include <cstddef>
@@ -51,6 +52,7 @@ public:
 
 private:
     LineList m_lines;
+    aMemoryCharge m_charge; // what m_lines takes, against the memory account
     aPath m_path;
     size_t m_cursor = 0;
 };

@@ -9,7 +9,7 @@ namespace vorn::aFileSystem
 {
 
 MemUnZip::MemUnZip(const uint32_t size, std::shared_ptr<const TZipFile> archive, const uint32_t dataOffset,
-                   std::unique_ptr<uint8_t[]> data)
+                   WholeFileBuffer data)
     : FileHandle(PLUGIN_ID_ZIP), m_size(size), m_archive(std::move(archive)), m_dataOffset(dataOffset),
       m_data(std::move(data))
 {

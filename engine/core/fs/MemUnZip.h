@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/fs/FileHandle.h"
+#include "engine/core/fs/WholeFileCap.h"
 #include "engine/core/fs/aFileSysPlugin.h"
 
 #include <cstdint>
@@ -19,7 +20,7 @@ class MemUnZip : public FileHandle
 public:
     // Stored entry: no data.
     MemUnZip(uint32_t size, std::shared_ptr<const TZipFile> archive, uint32_t dataOffset,
-             std::unique_ptr<uint8_t[]> data);
+             WholeFileBuffer data);
 
     uint32_t GetSize() const { return m_size; }
 
@@ -32,7 +33,7 @@ private:
     // Shared so that a handle stays valid however long its archive is mounted.
     std::shared_ptr<const TZipFile> m_archive;
     uint32_t m_dataOffset;
-    std::unique_ptr<uint8_t[]> m_data;
+    WholeFileBuffer m_data;
 };
 
 } // namespace vorn::aFileSystem

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace vorn::aFileSystem
 {
 
@@ -25,6 +27,14 @@ void SplitLines(const Char* first, const Char* last, bool skipEmpty, Emit&& emit
         if (cr && p < last && *p == Char('\n'))
             ++p;
     }
+}
+
+// What count lines of chars characters in all take in memory as strings in a
+// deque: each string, its slot, and its characters (short ones fit inside the
+// string, so this is an upper bound).
+template <class String> uint64_t LinesMemoryBytes(uint64_t count, uint64_t chars)
+{
+    return count * (sizeof(String) + sizeof(void*)) + chars * sizeof(typename String::value_type);
 }
 
 } // namespace vorn::aFileSystem

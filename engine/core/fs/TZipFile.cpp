@@ -359,7 +359,7 @@ const TZipFile::FolderMap* TZipFile::PFindFolder(const aPath& inside) const
 }
 
 bool TZipFile::OpenEntry(const TZipContentData& entry, const aPath& inside, uint32_t& dataOffset,
-                         std::unique_ptr<uint8_t[]>& data) const
+                         WholeFileBuffer& data) const
 {
     dataOffset = 0;
     data.reset();
@@ -418,7 +418,7 @@ bool TZipFile::OpenEntry(const TZipContentData& entry, const aPath& inside, uint
                               std::to_wstring(MaxWholeFileSize(inside) >> 20) + L" MiB for a " +
                               WholeFileKind(inside),
                           inside, m_archivePath);
-    std::unique_ptr<uint8_t[]> inflated = NewWholeFileBuffer(inside, entry.size, L"vorn::aFileSystem::TZipFile::OpenEntry().");
+    WholeFileBuffer inflated = NewWholeFileBuffer(inside, entry.size, L"vorn::aFileSystem::TZipFile::OpenEntry().");
     if (!inflated)
         return false;
     const std::unique_ptr<uint8_t[]> compressed(new (std::nothrow) uint8_t[compressedSize]);

@@ -2,6 +2,7 @@
 
 #include "engine/core/TextUtils.h"
 #include "engine/core/fs/ExtensionFilter.h"
+#include "engine/core/fs/WholeFileCap.h"
 #include "engine/core/fs/aPath.h"
 
 #include <cstdint>
@@ -63,7 +64,7 @@ public:
     // into data; a stored entry leaves data empty and reads later at dataOffset.
     // False (with a log line) for any entry that cannot be read in full.
     bool OpenEntry(const TZipContentData& entry, const aPath& inside, uint32_t& dataOffset,
-                   std::unique_ptr<uint8_t[]>& data) const;
+                   WholeFileBuffer& data) const;
 
     // Reads count bytes at offset of the archive file; false unless all arrive.
     bool ReadArchive(uint32_t offset, void* buffer, uint32_t count) const;

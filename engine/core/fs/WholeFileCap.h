@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/aMemoryAccount.h"
 #include "engine/core/fs/aPath.h"
 
 #include <cstdint>
@@ -16,10 +17,25 @@ const wchar_t* WholeFileKind(const aPath& path);
 // Sounds, music, voices, videos and subtitles: the game plays on without them,
 // as it does when one is missing.
 bool IsMediaFile(const aPath& path);
+// A whole file's bytes, held against the memory account until freed.
+struct WholeFileRelease
+{
+    uint64_t bytes = 0;
+    void operator()(uint8_t* data) const
+    {
+        delete[] data;
+        aMemoryAccount::Release(bytes);
+    }
+};
+using WholeFileBuffer = std::unique_ptr<uint8_t[], WholeFileRelease>;
+
 // Allocates count bytes for a whole file, or logs why not (over its kind's cap,
-// or no memory) and gives null. Never throws. A file read as text gets the
-// text cap whatever its extension, when that is the smaller.
-std::unique_ptr<uint8_t[]> NewWholeFileBuffer(const aPath& path, uint64_t count, const wchar_t* caller,
-                                              bool text = false);
+// past the memory account, or no memory) and gives null. Never throws. A file
+// read as text gets the text cap whatever its extension, when that is the smaller.
+WholeFileBuffer NewWholeFileBuffer(const aPath& path, uint64_t count, const wchar_t* caller, bool text = false);
+// Reads a whole file into a new buffer; false with a log line as above, or when
+// it cannot be opened or read whole. An empty file gives an empty buffer.
+bool LoadWholeFile(const aPath& path, WholeFileBuffer& data, uint32_t& size, const wchar_t* caller,
+                   bool text = false);
 
 } // namespace vorn::aFileSystem

@@ -55,7 +55,7 @@ bool aFileSysZipPlugin::OpenFileRead(const aPath& path, FileHandle*& handle, int
                       if (entry == nullptr)
                           return false;
                       uint32_t dataOffset = 0;
-                      std::unique_ptr<uint8_t[]> data;
+                      WholeFileBuffer data;
                       if (archive->OpenEntry(*entry, inside, dataOffset, data))
                       {
                           handle = new MemUnZip(entry->size, archive, dataOffset, std::move(data));

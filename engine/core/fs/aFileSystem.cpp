@@ -207,8 +207,7 @@ bool IsMediaFile(const aPath& path)
     return PKindOf(path).media;
 }
 
-std::unique_ptr<uint8_t[]> NewWholeFileBuffer(const aPath& path, const uint64_t count, const wchar_t* caller,
-                                              const bool text)
+WholeFileBuffer NewWholeFileBuffer(const aPath& path, const uint64_t count, const wchar_t* caller, const bool text)
 {
     const PFileKind& kind = text && PKindOf(path).maxSize > kTextFiles.maxSize ? kTextFiles : PKindOf(path);
     if (count > kind.maxSize)
@@ -218,16 +217,23 @@ std::unique_ptr<uint8_t[]> NewWholeFileBuffer(const aPath& path, const uint64_t 
                  L" MiB for a " + kind.name);
         return nullptr;
     }
-    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[count]);
+    if (!aMemoryAccount::Reserve(count, path.GetText(true), L"a whole file", caller))
+        return nullptr;
+    WholeFileBuffer buffer(new (std::nothrow) uint8_t[count], WholeFileRelease{count});
     if (!buffer)
+    {
+        aMemoryAccount::Release(count);
         LogLineW(std::wstring(caller) + L" " + QuoteStringW(path.GetText(true)) + L": not enough memory for " +
                  std::to_wstring(count) + L" bytes");
+    }
     return buffer;
 }
 
-bool LoadFile(const aPath& path, uint8_t*& buffer, uint32_t& size)
+bool LoadWholeFile(const aPath& path, WholeFileBuffer& data, uint32_t& size, const wchar_t* caller,
+                   const bool text)
 {
-    buffer = nullptr;
+    data.reset();
+    size = 0;
     FileHandle* handle = nullptr;
     if (!OpenFileRead(path, handle, FILE_OPEN_EXISTING, FILE_ACCESS_READ))
         return false;
@@ -235,23 +241,32 @@ bool LoadFile(const aPath& path, uint8_t*& buffer, uint32_t& size)
     bool ok = GetFileSize(handle, length);
     if (ok && length > 0)
     {
-        buffer = NewWholeFileBuffer(path, length, L"vorn::aFileSystem::LoadFile().").release();
-        ok = buffer != nullptr;
-    }
-    if (ok && length > 0)
-    {
+        data = NewWholeFileBuffer(path, length, caller, text);
         uint32_t position = 0;
         // A file that shrank under us reads short: that is not the whole file.
-        ok = ReadFile(handle, buffer, length, position) && position == length;
+        ok = data != nullptr && ReadFile(handle, data.get(), length, position) && position == length;
     }
     ok = CloseFile(handle) && ok;
     if (!ok)
     {
-        delete[] buffer;
-        buffer = nullptr;
+        data.reset();
         return false;
     }
     size = length;
+    return true;
+}
+
+bool LoadFile(const aPath& path, uint8_t*& buffer, uint32_t& size)
+{
+    WholeFileBuffer data;
+    buffer = nullptr;
+    if (!LoadWholeFile(path, data, size, L"vorn::aFileSystem::LoadFile()."))
+        return false;
+    // The caller frees a plain array: the account is paid back here, as the
+    // callers keep it only while they parse it.
+    aMemoryAccount::Release(data.get_deleter().bytes);
+    data.get_deleter().bytes = 0;
+    buffer = data.release();
     return true;
 }
 

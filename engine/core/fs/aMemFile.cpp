@@ -15,6 +15,16 @@ aMemFile::~aMemFile()
 
 bool aMemFile::Load(const aPath& path)
 {
+    return PLoad(path, false);
+}
+
+bool aMemFile::LoadText(const aPath& path)
+{
+    return PLoad(path, true);
+}
+
+bool aMemFile::PLoad(const aPath& path, const bool text)
+{
     Close();
     m_path = path;
 
@@ -26,7 +36,7 @@ bool aMemFile::Load(const aPath& path)
         bool read = aFileSystem::GetFileSize(handle, size);
         if (read && size > 0)
         {
-            std::shared_ptr<uint8_t[]> data(NewWholeFileBuffer(path, size, L"aMemFile::Load."));
+            std::shared_ptr<uint8_t[]> data(NewWholeFileBuffer(path, size, L"aMemFile::Load.", text));
             uint32_t position = 0;
             // Fewer bytes than the size means the file changed under us.
             read = data != nullptr && ReadFile(handle, data.get(), size, position) && position == size;

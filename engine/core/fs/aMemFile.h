@@ -21,6 +21,8 @@ public:
     // False (with a log line, and the memory file left empty) when the file cannot
     // be opened or read whole.
     virtual bool Load(const aPath& path);
+    // The same under the cap of texts, whatever the file's extension.
+    bool LoadText(const aPath& path);
     // Creates or replaces the file; a failure logs and empties the memory file.
     virtual bool Save(const aPath& path);
     virtual const aPath& GetPath() const;
@@ -33,6 +35,8 @@ public:
     uint32_t GetSize() const { return m_size; }
 
 private:
+    bool PLoad(const aPath& path, bool text);
+
     aPath m_path;
     std::shared_ptr<uint8_t[]> m_data;
     uint32_t m_size = 0;

@@ -35,29 +35,31 @@ const PSignature kSignatures[] = {
 bool aTextFile::Load(const aPath& path, bool skipEmpty, const aCodePage& codePage)
 {
     aMemFile file;
-    if (!file.Load(path))
+    if (!file.LoadText(path))
         return false;
     if (file.GetSize() != 0)
     {
-        if (!Parse(file.GetData(), file.GetSize(), skipEmpty, codePage))
-        {
-            LogLineW(L"vorn::aFileSystem::aTextFile::Load(). " + QuoteStringW(path.GetText(true)) +
-                     L": more lines than the limit of " + std::to_wstring(MaxLines(file.GetSize())) +
-                     L" for its size");
+        if (!Parse(file.GetData(), file.GetSize(), skipEmpty, codePage, path.GetText(true)))
             return false;
-        }
         m_path = path;
     }
     return true;
 }
 
-bool aTextFile::Parse(const uint8_t* data, size_t size, bool skipEmpty, const aCodePage& codePage)
+bool aTextFile::Parse(const uint8_t* data, size_t size, bool skipEmpty, const aCodePage& codePage,
+                      const std::wstring& file)
 {
     if (size == 0)
         return true;
 
     size_t signatureLength = 0;
-    m_encoding = DetectEncoding(data, size, signatureLength);
+    const Encoding encoding = DetectEncoding(data, size, signatureLength);
+    // The wide text holds at most a character for each byte while it is split.
+    aMemoryCharge decoded;
+    if (!decoded.Grow(uint64_t{size} * sizeof(wchar_t), file, L"a text's characters",
+                      L"vorn::aFileSystem::aTextFile::Parse()."))
+        return false;
+    m_encoding = encoding;
     m_codePage = &codePage;
 
     std::wstring text;
@@ -66,6 +68,13 @@ bool aTextFile::Parse(const uint8_t* data, size_t size, bool skipEmpty, const aC
     size_t count = 0;
     SplitLines(text.data(), text.data() + text.size(), skipEmpty, [&count](const wchar_t*, const wchar_t*) { ++count; });
     if (count > MaxLines(size))
+    {
+        LogLineW(L"vorn::aFileSystem::aTextFile::Load(). " + QuoteStringW(file) + L": more lines than the limit of " +
+                 std::to_wstring(MaxLines(size)) + L" for its size");
+        return false;
+    }
+    if (!m_charge.Grow(LinesMemoryBytes<std::wstring>(count, text.size()), file, L"a text's lines",
+                       L"vorn::aFileSystem::aTextFile::Parse()."))
         return false;
     SplitLines(text.data(), text.data() + text.size(), skipEmpty,
                [this](const wchar_t* first, const wchar_t* last) { m_lines.emplace_back(first, last); });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/fs/aCodePage.h"
+#include "engine/core/aMemoryAccount.h"
 #include "engine/core/fs/aPath.h"
 
 #include <cstddef>
@@ -26,13 +27,16 @@ public:
     };
     using LineList = std::deque<std::wstring>;
 
-    // Appends the file's lines to those held. False, without a log line, when
-    // the file cannot be read; an empty file answers true and changes nothing.
+    // Appends the file's lines to those held. False when the file cannot be read
+    // (it is read under the cap of texts, whatever its extension); an empty
+    // file answers true and changes nothing.
     // A file of more lines than its bytes sensibly hold (MaxLines) is refused
     // whole, with a log line: every line costs a string of its own.
     bool Load(const aPath& path, bool skipEmpty, const aCodePage& codePage = aCodePage::Windows1252());
-    // The same for bytes already in memory; false (nothing added) for too many lines.
-    bool Parse(const uint8_t* data, size_t size, bool skipEmpty, const aCodePage& codePage);
+    // The same for bytes already in memory; false (nothing added) for too many
+    // lines, or when they do not fit the memory account (logged naming file).
+    bool Parse(const uint8_t* data, size_t size, bool skipEmpty, const aCodePage& codePage,
+               const std::wstring& file = L"(text)");
     // The most lines size bytes may hold: any count up to 65536, beyond that
     // an average of 4 bytes a line, so that the lines take a small multiple of
     // the file's size.
@@ -59,6 +63,7 @@ public:
 
 private:
     LineList m_lines;
+    aMemoryCharge m_charge; // what m_lines takes, against the memory account
     aPath m_path;
     Encoding m_encoding = ENCODING_UTF8;
     const aCodePage* m_codePage = &aCodePage::Windows1252();

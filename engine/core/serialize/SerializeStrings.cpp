@@ -1,6 +1,8 @@
 #include "engine/core/serialize/SerializeStrings.h"
 
+#include "engine/core/aMemoryAccount.h"
 #include "engine/core/fs/Utf.h"
+#include "engine/core/serialize/aSerializeException.h"
 #include "engine/core/serialize/aSerializeUnit.h"
 
 #include <algorithm>
@@ -76,7 +78,11 @@ void SerializeStringVector(aSerializeUnit& unit, std::vector<std::string>& strin
         SerializeString(unit, text);
 }
 
-void SerializeStringMap(aSerializeUnit& unit, std::map<std::string, std::string>& map, const int32_t mode)
+namespace
+{
+
+void PSerializeStringMap(aSerializeUnit& unit, std::map<std::string, std::string>& map, const int32_t mode,
+                         aMemoryCharge* const charge, const std::wstring* const file)
 {
     uint32_t count = static_cast<uint32_t>(map.size());
     unit.SerializeSize(count);
@@ -97,12 +103,18 @@ void SerializeStringMap(aSerializeUnit& unit, std::map<std::string, std::string>
     unit.CheckCount(count, 2 * kMinStringBytes);
     if (mode == StringMapReplace)
         map.clear();
+    uint64_t used = 0;
     for (uint32_t i = 0; i < count; ++i)
     {
         std::string key;
         std::string value;
         SerializeString(unit, key);
         SerializeString(unit, value);
+        used += kMapEntryMemoryBytes + key.size() + value.size();
+        if (charge != nullptr &&
+            !charge->Cover(used, *file, L"a map of texts", L"vorn::aSerialize::SerializeStringMap()."))
+            throw aSerializeException(aSerializeException::OpenFailed, *file, 0,
+                                      L"larger in memory than the game's memory for data");
         if (mode == StringMapUpdateOnly)
         {
             const auto it = map.find(key);
@@ -114,6 +126,19 @@ void SerializeStringMap(aSerializeUnit& unit, std::map<std::string, std::string>
             map.emplace(std::move(key), std::move(value));
         }
     }
+}
+
+} // namespace
+
+void SerializeStringMap(aSerializeUnit& unit, std::map<std::string, std::string>& map, const int32_t mode)
+{
+    PSerializeStringMap(unit, map, mode, nullptr, nullptr);
+}
+
+void SerializeStringMap(aSerializeUnit& unit, std::map<std::string, std::string>& map, const int32_t mode,
+                        aMemoryCharge& charge, const std::wstring& file)
+{
+    PSerializeStringMap(unit, map, mode, &charge, &file);
 }
 
 } // namespace vorn::aSerialize

@@ -5,6 +5,11 @@
 #include <string>
 #include <vector>
 
+namespace vorn
+{
+class aMemoryCharge;
+}
+
 namespace vorn::aSerialize
 {
 
@@ -31,5 +36,11 @@ enum StringMapReadMode : int32_t
 
 // The entry count, then per entry in key order the key and the value as strings.
 void SerializeStringMap(aSerializeUnit& unit, std::map<std::string, std::string>& map, int32_t mode);
+// The same, a read charging the map's memory to charge as it grows (the file
+// names it in a refusal); past the memory account, code 2 naming file.
+void SerializeStringMap(aSerializeUnit& unit, std::map<std::string, std::string>& map, int32_t mode,
+                        aMemoryCharge& charge, const std::wstring& file);
+// What one entry of a map of texts takes in memory besides its texts.
+constexpr uint64_t kMapEntryMemoryBytes = 128;
 
 } // namespace vorn::aSerialize

@@ -1,6 +1,9 @@
 #include "engine/core/serialize/aSerializeFile.h"
 
 #include "engine/core/ByteOrder.h"
+#include "engine/core/ILog.h"
+#include "engine/core/TextUtils.h"
+#include "engine/core/fs/WholeFileCap.h"
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/core/serialize/aSerializeException.h"
@@ -56,11 +59,17 @@ void aSerializeFile::OpenForRead(const std::wstring& path)
     if (!aFileSystem::FileExists(filePath))
         throw aSerializeException(aSerializeException::OpenFailed, fullName);
 
-    uint8_t* loaded = nullptr;
     uint32_t size = 0;
-    const bool ok = aFileSystem::LoadFile(filePath, loaded, size);
-    const std::unique_ptr<uint8_t[]> bytes(loaded);
-    if (!ok || size == 0)
+    if (aFileSystem::GetFileSizeByPath(filePath, size) && size > kMaxReadBytes)
+    {
+        LogLineW(L"vorn::aSerialize::aSerializeFile::OpenForRead(). " + QuoteStringW(fullName) + L": size " +
+                 std::to_wstring(size) + L" over the limit of " + std::to_wstring(kMaxReadBytes >> 20) + L" MiB");
+        throw aSerializeException(aSerializeException::OpenFailed, fullName);
+    }
+    aFileSystem::WholeFileBuffer bytes;
+    const bool ok =
+        aFileSystem::LoadWholeFile(filePath, bytes, size, L"vorn::aSerialize::aSerializeFile::OpenForRead().");
+    if (!ok || size == 0 || size > kMaxReadBytes)
         throw aSerializeException(aSerializeException::OpenFailed, fullName);
     if (size < 4)
         throw aSerializeException(aSerializeException::CrcFailed, path);
@@ -72,6 +81,10 @@ void aSerializeFile::OpenForRead(const std::wstring& path)
 
     // The tree is read with its CRC behind it, so a tree cut short runs into
     // those bytes and fails as a damaged field rather than as missing data.
+    m_treeCharge.Clear();
+    aMemoryCharge streamCharge;
+    if (!streamCharge.Grow(size, fullName, L"a saved tree's copy", L"vorn::aSerialize::aSerializeFile::OpenForRead()."))
+        throw aSerializeException(aSerializeException::OpenFailed, fullName);
     aSerializeUnit stream(ModeWrite);
     for (uint32_t done = 0; done < size;)
     {
@@ -80,7 +93,7 @@ void aSerializeFile::OpenForRead(const std::wstring& path)
         done += piece;
     }
     stream.Rewind();
-    Transfer(stream);
+    Transfer(stream, m_treeCharge, fullName);
     uint8_t crcBytes[4];
     stream.SerializeBytes(crcBytes, 4);
     stream.Finish();
@@ -107,9 +120,11 @@ void aSerializeFile::Close()
     {
         aFileSystem::FileError reason = aFileSystem::FileError::Other;
         std::wstring why;
-        const bool overBound = m_maxFileSize != 0 && data.size() > m_maxFileSize;
+        // Never more than a read takes back: a larger file would be lost at the next load.
+        const uint64_t bound = m_maxFileSize != 0 && m_maxFileSize < kMaxReadBytes ? m_maxFileSize : kMaxReadBytes;
+        const bool overBound = data.size() > bound;
         if (overBound)
-            why = L"larger than the limit of " + std::to_wstring(m_maxFileSize >> 20) + L" MiB";
+            why = L"larger than the limit of " + std::to_wstring(bound >> 20) + L" MiB";
         if (overBound || data.size() > UINT32_MAX)
             reason = aFileSystem::FileError::TooLarge;
         const bool saved = !m_fileName.empty() && !overBound && data.size() <= UINT32_MAX &&

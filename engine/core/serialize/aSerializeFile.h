@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/aMemoryAccount.h"
 #include "engine/core/serialize/aSerializeUnit.h"
 
 #include <string>
@@ -24,9 +25,13 @@ public:
     // Begins a write with no target file.
     void BeginWriteMemory();
     // Loads and checks the file and merges its tree into this one, then begins
-    // reading. Code 2 for a missing, unreadable or empty file, 3 for a bad CRC-32
-    // (or a file too short to hold one).
+    // reading. Code 2 for a missing, unreadable or empty file, one larger than
+    // kMaxReadBytes, or one whose tree does not fit the memory account (each
+    // with a log line naming it), 3 for a bad CRC-32 (or a file too short to
+    // hold one).
     void OpenForRead(const std::wstring& path);
+    // The largest file read: the largest one the game writes.
+    static constexpr uint32_t kMaxReadBytes = uint32_t{64} << 20;
     // Write: saves the file when there is a target (code 12 when that fails; the
     // previous file then stays as it was), then finishes. Read: Finish. Code 1
     // when no operation runs.
@@ -35,11 +40,13 @@ public:
     // The resolved target file name; "" when the write has no file.
     const std::wstring& GetFileName() const { return m_fileName; }
     // A write to a file larger than this fails in Close (code 12, as too large);
-    // 0 for no bound but the file system's.
+    // 0, or anything past kMaxReadBytes, for kMaxReadBytes.
     void SetMaxFileSize(uint64_t bytes) { m_maxFileSize = bytes; }
 
 private:
     uint64_t m_maxFileSize = 0;
+    // What the tree read last takes in memory, held while the tree is.
+    aMemoryCharge m_treeCharge;
     std::wstring m_fileName;
     // Set by OpenForWrite even when the path resolves to nothing, so that Close
     // reports the failure instead of silently writing no file.

@@ -1,6 +1,7 @@
 #include "engine/core/serialize/aSerializeUnit.h"
 
 #include "engine/core/ByteOrder.h"
+#include "engine/core/aMemoryAccount.h"
 #include "engine/core/serialize/SerializeStrings.h"
 #include "engine/core/serialize/aSerializeException.h"
 
@@ -252,12 +253,42 @@ void aSerializeUnit::Reset()
     }
 }
 
+// What a node takes in memory besides its data: the unit, its shared count and
+// its parent's pointer; a named one adds its map entry and name.
+constexpr uint64_t kNodeMemoryBytes = sizeof(aSerializeUnit) + 32;
+constexpr uint64_t kNamedMemoryBytes = 80;
+
+// A tree read from a file grows its charge a step at a time, so that a file of
+// many small nodes is stopped when its memory, not its bytes, runs out.
+struct aSerializeUnit::PTreeCharge
+{
+    aMemoryCharge& charge;
+    const std::wstring& file;
+    uint64_t used = 0;
+
+    void Add(const uint64_t bytes)
+    {
+        used += bytes;
+        if (!charge.Cover(used, file, L"a saved tree", L"vorn::aSerialize::aSerializeUnit::Transfer()."))
+            throw aSerializeException(aSerializeException::OpenFailed, file, 0,
+                                      L"larger in memory than the game's memory for data");
+    }
+};
+
 void aSerializeUnit::Transfer(aSerializeUnit& stream)
 {
     if (stream.m_mode == ModeWrite)
         PWriteTree(stream, 0);
     else if (stream.m_mode == ModeRead)
-        PReadTree(stream, 0);
+        PReadTree(stream, 0, nullptr);
+}
+
+void aSerializeUnit::Transfer(aSerializeUnit& stream, aMemoryCharge& charge, const std::wstring& file)
+{
+    if (stream.m_mode != ModeRead)
+        return Transfer(stream);
+    PTreeCharge counted{charge, file};
+    PReadTree(stream, 0, &counted);
 }
 
 void aSerializeUnit::PWriteTree(aSerializeUnit& stream, const int depth) const
@@ -287,7 +318,7 @@ void aSerializeUnit::PWriteTree(aSerializeUnit& stream, const int depth) const
     }
 }
 
-void aSerializeUnit::PReadTree(aSerializeUnit& stream, const int depth)
+void aSerializeUnit::PReadTree(aSerializeUnit& stream, const int depth, PTreeCharge* const charge)
 {
     if (depth > kMaxDepth)
         throw aSerializeException(aSerializeException::BadSize);
@@ -297,6 +328,8 @@ void aSerializeUnit::PReadTree(aSerializeUnit& stream, const int depth)
     uint32_t size = 0;
     stream.SerializeSize(size);
     stream.CheckCount(size, 1);
+    if (charge != nullptr)
+        charge->Add(kNodeMemoryBytes + size);
     m_data.assign(stream.m_data.begin() + static_cast<std::ptrdiff_t>(stream.m_dataCursor),
                   stream.m_data.begin() + static_cast<std::ptrdiff_t>(stream.m_dataCursor + size));
     stream.m_dataCursor += size;
@@ -311,7 +344,7 @@ void aSerializeUnit::PReadTree(aSerializeUnit& stream, const int depth)
     for (uint32_t i = 0; i < count; ++i)
     {
         m_unnamed.push_back(std::make_shared<aSerializeUnit>());
-        m_unnamed.back()->PReadTree(stream, depth + 1);
+        m_unnamed.back()->PReadTree(stream, depth + 1, charge);
     }
 
     stream.SerializeSize(count);
@@ -324,10 +357,12 @@ void aSerializeUnit::PReadTree(aSerializeUnit& stream, const int depth)
         const auto first = stream.m_data.begin() + static_cast<std::ptrdiff_t>(stream.m_dataCursor);
         const std::string name(first, first + size);
         stream.m_dataCursor += size;
+        if (charge != nullptr)
+            charge->Add(kNamedMemoryBytes + size);
         UnitPtr& child = m_named[name];
         if (!child)
             child = std::make_shared<aSerializeUnit>();
-        child->PReadTree(stream, depth + 1);
+        child->PReadTree(stream, depth + 1, charge);
     }
 }
 

@@ -8,6 +8,11 @@
 #include <type_traits>
 #include <vector>
 
+namespace vorn
+{
+class aMemoryCharge;
+}
+
 namespace vorn::aSerialize
 {
 
@@ -93,6 +98,9 @@ public:
     // or reads it back (stream in read mode): data and unnamed children are
     // replaced, named children are merged into the ones already here.
     void Transfer(aSerializeUnit& stream);
+    // The same, a read charging what the tree takes in memory to charge as it
+    // grows; past the memory account, code 2 naming file.
+    void Transfer(aSerializeUnit& stream, aMemoryCharge& charge, const std::wstring& file);
 
     void SerializeStringList(std::list<std::string>& list);
 
@@ -108,7 +116,8 @@ private:
     void PStartReading();
     void PReadRaw(void* buffer, size_t length);
     void PWriteTree(aSerializeUnit& stream, int depth) const;
-    void PReadTree(aSerializeUnit& stream, int depth);
+    struct PTreeCharge;
+    void PReadTree(aSerializeUnit& stream, int depth, PTreeCharge* charge);
     bool PSameTree(const aSerializeUnit& other, int depth) const;
 
     int32_t m_mode;

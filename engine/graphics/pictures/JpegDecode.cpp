@@ -1,5 +1,7 @@
 #include "engine/graphics/pictures/JpegDecode.h"
 
+#include "engine/core/aMemoryAccount.h"
+
 #include <csetjmp>
 #include <cstdio>
 
@@ -53,6 +55,14 @@ bool PSizeRefusal(uint32_t width, uint32_t height, char* text, size_t capacity)
 
 } // namespace
 
+uint64_t JpegWorkingBound(const uint32_t width, const uint32_t height)
+{
+    // Twice the picture's own pixels: a progressive 4:4:4 picture keeps 6 bytes
+    // of coefficients a pixel, plus rows padded to whole blocks and libjpeg's
+    // own buffers.
+    return uint64_t{width} * height * 8 + kJpegWorkingSlack;
+}
+
 // Only trivially destructible objects live in this frame across the jumps.
 bool DecodeJpeg(const uint8_t* data, size_t size, IPictureTarget& target, std::string& reason)
 {
@@ -61,6 +71,9 @@ bool DecodeJpeg(const uint8_t* data, size_t size, IPictureTarget& target, std::s
     jpeg_progress_mgr progress{};
     const char* refusal = nullptr;
     char sizeRefusal[160] = {};
+    // Reserved against the memory account while the decoder works; released on
+    // every way out, as no destructor runs across the jumps.
+    volatile uint64_t working = 0;
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = PErrorExit;
     error.manager.output_message = PNoOutput;
@@ -68,18 +81,19 @@ bool DecodeJpeg(const uint8_t* data, size_t size, IPictureTarget& target, std::s
     if (setjmp(error.jump) != 0)
     {
         const int code = error.manager.msg_code;
+        const long limit = info.mem != nullptr ? info.mem->max_memory_to_use : 0;
         jpeg_destroy_decompress(&info);
+        aMemoryAccount::Release(working);
         if (code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY)
-            reason = "JPEG: working memory over the limit of " + std::to_string(kMaxPictureBytes >> 20) +
-                     " MiB per picture";
+            reason = "JPEG: working memory over the limit of twice the picture's pixels (" +
+                     std::to_string(limit) + " bytes)";
         else
             reason = std::string("JPEG: ") + error.message;
         return false;
     }
     jpeg_create_decompress(&info);
-    // Progressive pictures keep all their coefficients; over the budget,
-    // libjpeg refuses them instead of spending it.
-    info.mem->max_memory_to_use = long(kMaxPictureBytes);
+    // Until the header tells the size, the header's own tables are all it holds.
+    info.mem->max_memory_to_use = long(kJpegWorkingSlack);
     progress.progress_monitor = PLimitScans;
     info.progress = &progress;
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
@@ -92,6 +106,18 @@ bool DecodeJpeg(const uint8_t* data, size_t size, IPictureTarget& target, std::s
     else if (info.jpeg_color_space != JCS_GRAYSCALE && info.jpeg_color_space != JCS_YCbCr &&
              info.jpeg_color_space != JCS_RGB)
         refusal = "JPEG: colour space not read";
+    if (refusal == nullptr)
+    {
+        // Progressive pictures keep all their coefficients; over the bound,
+        // libjpeg refuses them instead of spending it.
+        const uint64_t bound = JpegWorkingBound(info.image_width, info.image_height);
+        info.mem->max_memory_to_use = long(bound);
+        // Only a progressive picture keeps the whole picture's worth at once.
+        if (info.progressive_mode && !aMemoryAccount::TryReserve(bound))
+            refusal = "JPEG: its working memory does not fit the game's memory for data";
+        else if (info.progressive_mode)
+            working = bound;
+    }
     if (refusal == nullptr)
     {
         // BGRA bytes are ARGB words on a little-endian machine; alpha is 0xFF.
@@ -124,11 +150,13 @@ bool DecodeJpeg(const uint8_t* data, size_t size, IPictureTarget& target, std::s
     if (refusal != nullptr)
     {
         jpeg_destroy_decompress(&info);
+        aMemoryAccount::Release(working);
         reason = refusal;
         return false;
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
+    aMemoryAccount::Release(working);
     return true;
 }
 

@@ -12,6 +12,9 @@ namespace vorn
 // the whole picture again; real files have a dozen.
 constexpr uint64_t kMaxJpegPixelsPerByte = 1024;
 constexpr int kMaxJpegScans = 256;
+// The decoder's working memory for a picture: twice its ARGB pixels, plus this.
+constexpr uint64_t kJpegWorkingSlack = uint64_t{4} << 20;
+uint64_t JpegWorkingBound(uint32_t width, uint32_t height);
 
 // Baseline or progressive JPEG bytes (grey or colour) to opaque ARGB through
 // libjpeg; a damaged stream is refused, never half read.

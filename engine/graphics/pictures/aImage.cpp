@@ -106,19 +106,28 @@ Format PRequestedFormat(const aImageData& data)
     return server == nullptr || server->IsColor32() ? data.format32 : data.format16;
 }
 
+// The pixels a texture keeps on this side of the device, against the account.
+bool PCharge(aMemoryCharge& charge, const uint32_t width, const uint32_t height, const std::wstring& file)
+{
+    return charge.Grow(uint64_t{width} * height * 4, file, L"a picture's pixels", L"vorn::aImageData::LoadTexture().");
+}
+
 // A new texture that the decoder writes into. Textures kept as decoded
 // (A8R8G8B8, and the block formats the device keeps that way) take the pixels
 // in place; the others are packed from a staging copy when decoding ends.
 class PTextureTarget : public IPictureTarget
 {
 public:
-    PTextureTarget(platform::gfx::IDevice& device, Format format) : m_device(device), m_format(format) {}
+    PTextureTarget(platform::gfx::IDevice& device, Format format, aMemoryCharge& charge, const std::wstring& file)
+        : m_device(device), m_format(format), m_charge(charge), m_file(file)
+    {
+    }
 
     ~PTextureTarget() override { Finish(false); }
 
     uint32_t* Reserve(uint32_t width, uint32_t height, uint32_t& pitch) override
     {
-        if (m_texture != nullptr)
+        if (m_texture != nullptr || !PCharge(m_charge, width, height, m_file))
             return nullptr;
         m_result = m_device.CreateTexture(platform::gfx::TextureDesc{width, height, m_format}, m_texture);
         if (platform::gfx::Failed(m_result))
@@ -184,6 +193,8 @@ private:
 
     platform::gfx::IDevice& m_device;
     const Format m_format;
+    aMemoryCharge& m_charge;
+    const std::wstring& m_file;
     Result m_result = Result::Ok;
     std::shared_ptr<ITexture> m_texture;
     platform::gfx::LockedRect m_locked;
@@ -228,13 +239,15 @@ void aImageData::LoadTexture(aFileSystem::aMemFile& file, Format wanted16, Forma
     path = file.GetPath();
     platform::gfx::IDevice* const device = server->GetDevice();
 
+    mainCharge.Clear();
     std::shared_ptr<ITexture> texture;
     Result result = Result::InvalidCall;
     uint32_t width = 0, height = 0;
     bool converterRefused = false;
     if (path.IsEmpty())
     {
-        if (device != nullptr && createWidth > 0 && createHeight > 0)
+        if (device != nullptr && createWidth > 0 && createHeight > 0 &&
+            PCharge(mainCharge, uint32_t(createWidth), uint32_t(createHeight), L"(made by the game)"))
         {
             width = uint32_t(createWidth);
             height = uint32_t(createHeight);
@@ -245,7 +258,8 @@ void aImageData::LoadTexture(aFileSystem::aMemFile& file, Format wanted16, Forma
     }
     else if (device != nullptr)
     {
-        PTextureTarget target(*device, server->IsColor32() ? format32 : format16);
+        const std::wstring name = path.GetText();
+        PTextureTarget target(*device, server->IsColor32() ? format32 : format16, mainCharge, name);
         std::string reason;
         const bool decoded = DecodeImageFile(file.GetData(), file.GetSize(), target, reason);
         target.Finish(decoded);
@@ -272,6 +286,7 @@ void aImageData::LoadTexture(aFileSystem::aMemFile& file, Format wanted16, Forma
             PLogLoadFailed(path, platform::gfx::Failed(result) ? result : Result::Fail);
         texture.reset();
         width = height = 0;
+        mainCharge.Clear();
     }
 
     main.texture = std::move(texture);
@@ -287,6 +302,7 @@ void aImageData::ReleaseTextures()
     if (path.IsEmpty())
         return;
     main.texture.reset();
+    mainCharge.Clear();
     blurred.texture.reset();
     grey.texture.reset();
 }

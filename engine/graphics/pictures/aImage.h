@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/Rect.h"
+#include "engine/core/aMemoryAccount.h"
 #include "engine/core/aVector2.h"
 #include "engine/core/fs/aPath.h"
 #include "engine/graphics/resources/aResource.h"
@@ -65,6 +66,7 @@ struct aImageData
     int32_t createWidth = 0;
     int32_t createHeight = 0;
     bool created = false;
+    aMemoryCharge mainCharge; // main's pixels, held against the memory account
 
     // Makes main from the file's bytes (or, for an empty path, an empty
     // A8R8G8B8 texture of the create size). Failures are logged and leave

@@ -58,6 +58,7 @@ aResManager::~aResManager()
     m_tasks.clear();
     m_taskCount.store(0);
     m_groups.clear();
+    m_groupsCharge.Clear();
 }
 
 aResource* aResManager::GetResource(const std::string& name, const std::string& group, const std::string& type,
@@ -106,7 +107,26 @@ void aResManager::AddResource(const std::string& name, const std::string& group,
     const std::lock_guard<std::mutex> lock(m_mutex);
     if (t_loadingTask != nullptr && t_loadingTask->cancelled && t_loadingTask->group == group)
         return;
-    m_groups[group][resource->GetTypeName()].emplace(name, resource);
+    PAddEntry(group, name, resource, StringToWString(group + ":" + name));
+}
+
+uint64_t aResManager::PEntryBytes(const std::string& group, const std::string& name)
+{
+    // The object, its map entry and the group's share of its maps; what a
+    // resource loads (pixels, sound, a whole file) is charged where it is made.
+    constexpr uint64_t kEntryBytes = 512;
+    return kEntryBytes + group.size() + name.size();
+}
+
+bool aResManager::PAddEntry(const std::string& group, const std::string& name,
+                            const std::shared_ptr<aResource>& resource, const std::wstring& file)
+{
+    const uint64_t bytes = PEntryBytes(group, name);
+    if (!m_groupsCharge.Grow(bytes, file, L"a resource", L"vorn::aResManager::AddResource()."))
+        return false;
+    if (!m_groups[group][resource->GetTypeName()].emplace(name, resource).second)
+        m_groupsCharge.Shrink(bytes);
+    return true;
 }
 
 bool aResManager::DeleteOneResource(const std::string& name, const std::string& group, const std::string& type,
@@ -126,6 +146,7 @@ bool aResManager::DeleteOneResource(const std::string& name, const std::string& 
                 if (nameIt != typeIt->second.end())
                 {
                     removed = std::move(nameIt->second);
+                    m_groupsCharge.Shrink(PEntryBytes(group, nameIt->first));
                     typeIt->second.erase(nameIt);
                 }
             }
@@ -147,6 +168,9 @@ void aResManager::DeleteGroup(const std::string& group)
             return;
         removed = std::move(it->second);
         m_groups.erase(it);
+        for (const auto& [type, names] : removed)
+            for (const auto& [name, resource] : names)
+                m_groupsCharge.Shrink(PEntryBytes(group, name));
     }
 }
 
@@ -353,6 +377,11 @@ bool aResManager::AddOneResourceToTask(const aPath& folder, const std::wstring& 
     task.size = static_cast<float>(bytes) * (1.0f / 1024.0f);
     task.weight = task.size / static_cast<float>(speed);
     task.sequential = sequential;
+    // The task's own record; its resource is charged when it is loaded.
+    constexpr uint64_t kTaskBytes = 512;
+    if (!task.charge.Grow(kTaskBytes + name.size() + group.size() + 4 * (found.size() + folder.GetText().size()),
+                          fullPath.GetText(true), L"a queued resource", L"vorn::aResManager::AddOneResourceToTask()."))
+        return false;
 
     const std::lock_guard<std::mutex> lock(m_mutex);
     m_tasks.push_back(std::move(task));
@@ -622,7 +651,7 @@ void aResManager::PLoadTask(const PTaskList::iterator task)
         m_loadedWeight += task->weight;
         loaded = loaded && !task->cancelled;
         if (loaded)
-            m_groups[task->group][task->resource->GetTypeName()].emplace(task->name, task->resource);
+            loaded = PAddEntry(task->group, task->name, task->resource, fullPath.GetText(true));
     }
     if (loaded)
     {

@@ -2,6 +2,7 @@
 
 #include "engine/core/TextUtils.h"
 #include "engine/core/aEventSender.h"
+#include "engine/core/aMemoryAccount.h"
 #include "engine/core/aSingleton.h"
 #include "engine/core/fs/aPath.h"
 #include "engine/graphics/resources/aResource.h"
@@ -66,6 +67,7 @@ struct ResourceLoadTask
     bool sequential = false;             // waits until every earlier task has been loaded
     bool taken = false;                  // a loader holds it
     bool cancelled = false;              // its group went while a loader held it: the result is dropped
+    aMemoryCharge charge;                // what the queued task takes, against the memory account
 };
 
 // Where content enters the engine. Files are queued as typed tasks, loaded at
@@ -91,6 +93,8 @@ public:
     aResource* GetResource(const std::string& name, const std::string& group, const std::string& type,
                            bool log);
     // Under the resource's own type name; an existing name (ignoring case) keeps its object.
+    // Each entry (and each queued task) counts against the memory account; past
+    // it the resource is refused with a log line naming it.
     void AddResource(const std::string& name, const std::string& group, const std::shared_ptr<aResource>& resource);
     // The name is taken as it is (no "group:" split).
     bool DeleteOneResource(const std::string& name, const std::string& group, const std::string& type, bool log);
@@ -246,8 +250,14 @@ private:
     // Sets the break flag and wakes loaders that wait for a task.
     void PStopLoaders();
     uint32_t PProcessorCount() const;
+    // The lock is held by the caller. Adds the entry unless its name is there
+    // already; false (logged) when the memory account refuses it.
+    bool PAddEntry(const std::string& group, const std::string& name, const std::shared_ptr<aResource>& resource,
+                   const std::wstring& file);
+    static uint64_t PEntryBytes(const std::string& group, const std::string& name);
 
     PGroupMap m_groups;
+    aMemoryCharge m_groupsCharge; // what m_groups takes, under m_mutex
     std::map<std::string, PResMask> m_masks;
     PTaskList m_tasks;
     std::atomic<size_t> m_taskCount{0}; // the queue's length, for waiting without the lock

@@ -23,6 +23,8 @@ std::wstring PExtension(const aFileSystem::aPath& file)
     return dot == std::wstring::npos ? std::wstring() : name.substr(dot + 1);
 }
 
+constexpr size_t kQuotedLineChars = 200;
+
 void PLoadTable(const aFileSystem::aTextFile& lines, const aFileSystem::aPath& file, const std::string& group)
 {
     aResManager* const manager = aResManager::GetInstance();
@@ -42,8 +44,11 @@ void PLoadTable(const aFileSystem::aTextFile& lines, const aFileSystem::aPath& f
                 manager->AddResource(id, group, std::make_shared<aStringResource>(std::move(text)));
             break;
         case aStringTable::LINE_ERROR:
+            // A line may be as long as the file: the log shows its start.
             problems.LineW(L"vorn::aStringResource::Load(). Error in file " + QuoteStringW(file.GetFileName()) +
-                     L" line: " + IntToWString(number) + L" (" + line + L".");
+                           L" line: " + IntToWString(number) + L" (" +
+                           (line.size() > kQuotedLineChars ? line.substr(0, kQuotedLineChars) + L"..." : line) +
+                           L".");
             break;
         }
     }

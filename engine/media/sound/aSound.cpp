@@ -425,6 +425,14 @@ bool aSound::Load(const aFileSystem::aPath& file, const std::string& /*group*/, 
     const uint32_t mode = (m_streamPlay ? audio::kModeCreateStream : audio::kModeCreateSample) |
                           audio::kModeOpenMemory | audio::kModeAccurateTime;
     int32_t result = system->CreateSound(m_file.GetData(), m_file.GetSize(), mode, &sound);
+    aMemoryCharge decoded;
+    if (result == audio::kOk && !m_streamPlay &&
+        !decoded.Grow(sound->GetDecodedBytes(), file.GetText(), L"a sound decoded whole", L"vorn::aSound::Load()."))
+    {
+        sound->Release();
+        sound = nullptr;
+        result = audio::kOutOfMemory;
+    }
     if (result == audio::kOutOfMemory && !m_streamPlay)
     {
         // Too long to decode whole, or the memory for decoded sounds is spent:
@@ -446,6 +454,7 @@ bool aSound::Load(const aFileSystem::aPath& file, const std::string& /*group*/, 
     }
     m_mainGroup = context != nullptr ? static_cast<const char*>(context) : "";
     m_sample = std::make_shared<aFModSample>(sound);
+    m_sample->Charge() = std::move(decoded);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/aMemoryAccount.h"
 #include "engine/core/fs/aMemFile.h"
 #include "engine/media/sound/aSoundBase.h"
 #include "engine/media/sound/aSoundEngine.h"
@@ -124,9 +125,12 @@ public:
         aFModSample(const aFModSample&) = delete;
         aFModSample& operator=(const aFModSample&) = delete;
         platform::audio::Sound* Get() const { return m_sound; }
+        // A sample's decoded frames count against the memory account.
+        aMemoryCharge& Charge() { return m_charge; }
 
     private:
         platform::audio::Sound* const m_sound;
+        aMemoryCharge m_charge;
     };
 
     static aFModEngine& GetEngine();

@@ -5,6 +5,7 @@
 #include "platform/input/KeyCodes.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
 #include "tests/engine/gui/GuiFixture.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,26 @@ TEST_F(ServerTest, NineSliceStylesDrawCornersAndFragments)
     EXPECT_TRUE(odd->IsTiled(FRAGMENT_LEFT));
     EXPECT_TRUE(log.Contains(std::string("vorn::GUI::Style::StringToStretchFragment(). Invalid fragment name: \"middle\"")));
     drawn(odd, Rect(0, 0, 10, 10), 0xFFFFFFFF);
+}
+
+TEST_F(ServerTest, AFileOfAHundredThousandWidgetsMakesTheLimitAndNamesTheFile)
+{
+    // Widgets nested in a widget past the limit go with it; a later file reads whole again.
+    std::string text = "window Big\n{\n";
+    for (int i = 0; i < 100000; ++i)
+        text += "widget W" + std::to_string(i) + "\n{\nwidget Inner" + std::to_string(i) + "\n{\n}\n}\n";
+    text += "}\n";
+    test::LogCapture log;
+    Load(text);
+    ASSERT_EQ(root()->GetChildren().size(), 1u);
+    const Widget* const big = root()->GetChildren().front();
+    EXPECT_EQ(big->GetChildren().size(), Server::kMaxWidgetsPerRead / 2);
+    EXPECT_TRUE(log.Contains(L"test.gui\": more widgets than the limit of 10000"));
+    delete root()->GetChildren().front();
+
+    Load("window Small\n{\nwidget A\n{\n}\n}\n");
+    ASSERT_EQ(root()->GetChildren().size(), 1u);
+    EXPECT_EQ(root()->GetChildren().front()->GetChildren().size(), 1u);
 }
 
 TEST_F(ServerTest, TopLevelWindowsStartHiddenWhileChildrenKeepTheirState)

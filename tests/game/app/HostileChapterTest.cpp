@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -33,9 +35,28 @@ struct HostileChapter
     const char* chapterScript = nullptr; // "_chapter.lua"
     const char* gateScript = nullptr;    // "Gate.lua", the room the story opens on
     const char* lineIn = "qe_script.lua"; // the script the line names
+    // A data file the row writes below "GameData/", and its bytes; the line then
+    // names that file rather than a script line.
+    const char* dataFile = nullptr;
+    std::string (*makeData)() = nullptr;
     // "Gate.lua" of a run before, whose save the row's run plays on: the data before an update.
     const char* gateBefore = nullptr;
 };
+
+// A GUI file of 100,000 widgets in one window.
+std::string ManyWidgets()
+{
+    std::string text = "window Big\n{\n";
+    for (int i = 0; i < 100000; ++i)
+        text += "widget W" + std::to_string(i) + "\n{\n}\n";
+    return text + "}\n";
+}
+
+// A string table of one line longer than a text may be.
+std::string OneHugeLine()
+{
+    return "KEY = \"" + std::string(100u << 20, 'x') + "\"";
+}
 
 // Most rows do their harm while the engine starts: the program then quits, as
 // a quest that ends does.
@@ -69,6 +90,12 @@ const HostileChapter kChapters[] = {
     {"EndlessHandler", VORN_ON_START("xpcall(function() error('x') end, function() while true do end end)"),
      "the script ran past its budget of"},
     // Script globals and wide strings.
+    // Data alone: each is cut to its limit, and the start and the close stay quick.
+    {"GuiOfAHundredThousandWidgets", VORN_ON_START("ui:LoadAndCreateDialogs('gui:Big.gui')"),
+     "more widgets than the limit of 10000", nullptr, nullptr, "Big.gui", "GUI/Big.gui", ManyWidgets},
+    {"StringsOfOneHugeLine",
+     VORN_ON_START("resm:AddStringDirToTask('gamedata:Texts', 'big') resm:LoadTasksAtOnce()"),
+     "over the limit of 32 MiB for a text", nullptr, nullptr, "big.strings", "Texts/big.strings", OneHugeLine},
     {"OwnGlobalsAndWideStrings",
      "Serializer = 'mine'\nCUserProfile = 'mine'\n" VORN_ON_START(
          "error('kept ' .. tostring(Serializer) .. ' ' .. tostring(CUserProfile) .. ' ' .."
@@ -156,7 +183,7 @@ const HostileChapter kStoryChapters[] = {
     {"RoomStateOfOlderData", nullptr, "entered the restored courtyard", VORN_SAVE_AND_QUIT(60),
      "n = 1\nm = 2\nfunction OnSerialize(a) n = a:Serialize(n) m = a:Serialize(m) end\n"
      "function OnEntry()\nif cstore.saved then LogError('entered the restored courtyard') end\nend\n", "Gate.lua",
-     "n = 1\nfunction OnSerialize(a) n = a:Serialize(n) end\n"},
+     nullptr, nullptr, "n = 1\nfunction OnSerialize(a) n = a:Serialize(n) end\n"},
 };
 
 #undef VORN_SAVE_AND_QUIT
@@ -201,15 +228,19 @@ protected:
     int Run()
     {
         const fs::path code = user.Path() / "exit_code";
+        const fs::path peak = user.Path() / "peak_kb";
         const std::string command = "cd '" + user.Path().string() +
                                     "' && SDL_VIDEODRIVER=offscreen XDG_DATA_HOME='" + user.Path().string() +
-                                    "' ASAN_OPTIONS=detect_leaks=0:exitcode=99 timeout -s KILL 60 '" +
-                                    m_program.string() + "' >/dev/null 2>&1; echo $? > '" + code.string() + "'";
+                                    "' ASAN_OPTIONS=detect_leaks=0:exitcode=99 /usr/bin/time -f %M -o '" +
+                                    peak.string() + "' timeout -s KILL 60 '" + m_program.string() +
+                                    "' >/dev/null 2>&1; echo $? > '" + code.string() + "'";
         EXPECT_EQ(std::system(command.c_str()), 0);
+        peakBytes = std::strtoull(ReadAll(peak).c_str(), nullptr, 10) * 1024;
         return std::atoi(ReadAll(code).c_str());
     }
 
     static constexpr const char* kSave = "the player's earlier save: any change to these bytes is damage";
+    uint64_t peakBytes = 0; // the program's most resident memory
     fs::path home;
     fs::path outside;
     TempDir user;
@@ -244,8 +275,13 @@ TEST_P(HostileChapterTest, EndsInOneLineAndHarmsNothing)
     }
     if (chapter.gateScript != nullptr)
         WriteAll(story / "Gate.lua", chapter.gateScript);
+    if (chapter.dataFile != nullptr)
+        WriteAll(home / "GameData" / chapter.dataFile, chapter.makeData());
     const std::string named = chapter.lineIn;
+    const auto start = std::chrono::steady_clock::now();
     const int code = Run();
+    // Generous against a loaded machine; without the bounds these rows took a minute.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_TRUE(code == 0 || code == 1) << "exit code " << code << " (99: sanitizer, 137: frozen)";
 
     const std::string log = ReadAll(UserFolder() / "vorn.log");
@@ -262,7 +298,8 @@ TEST_P(HostileChapterTest, EndsInOneLineAndHarmsNothing)
         if (line.find(chapter.logLine) != std::string::npos)
         {
             ++found;
-            EXPECT_NE(line.find(named + "\"]:"), std::string::npos) << "names no script line: " << line;
+            EXPECT_NE(line.find(named + (chapter.dataFile != nullptr ? "\"" : "\"]:")), std::string::npos)
+                << "names no script line or file: " << line;
         }
         // A stamp is 13 bytes: what follows is the line's own text.
         runStarts += line.size() >= 13 && line.compare(13, std::string::npos, "<LOG/=") == 0;
@@ -272,6 +309,8 @@ TEST_P(HostileChapterTest, EndsInOneLineAndHarmsNothing)
     EXPECT_EQ(runStarts, 1) << log.substr(0, 600);
     EXPECT_EQ(runEnds, 1) << log.substr(log.size() > 600 ? log.size() - 600 : 0);
     EXPECT_EQ(ReadAll(SavePath()), kSave);
+    // The memory data may take, and the program's own beside it (more under the sanitizers).
+    EXPECT_LT(peakBytes, (uint64_t{1} << 30) + (uint64_t{1} << 30)) << "bytes at most";
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, HostileChapterTest, testing::ValuesIn(kChapters),

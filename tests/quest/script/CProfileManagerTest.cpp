@@ -1,12 +1,16 @@
 #include "quest/script/CProfileManager.h"
 
 #include "engine/core/fs/aFileSystem.h"
+#include "engine/core/serialize/SerializeStrings.h"
+#include "engine/core/serialize/aSerializeFile.h"
 #include "quest/script/PlayerNames.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
 #include "tests/quest/script/ScriptFixture.h"
+#include "tests/support/MemoryTotal.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 namespace qe::test
 {
@@ -370,6 +374,44 @@ TEST_F(ProfileTest, DamagedFileFailsSelectionAndKeepsTheCurrentProfile)
     EXPECT_FALSE(damaged.Load("Bob"));
     EXPECT_TRUE(damaged.GetValues().empty());
     EXPECT_EQ(damaged.GetName(), "Bob");
+}
+
+// A small file of many short entries is a large map: the entries count against
+// the memory account as they are read, and a profile past it is not loaded.
+TEST_F(ProfileTest, AProfileOfManyEntriesIsReadWithinTheMemoryAccount)
+{
+    Init();
+    ASSERT_TRUE(manager.CreateProfile("Big", false));
+    {
+        std::map<std::string, std::string> values;
+        for (int i = 0; i < 50000; ++i)
+            values["k" + std::to_string(i)] = "";
+        vorn::aSerialize::aSerializeFile archive;
+        archive.OpenForWrite(ProfileFile("Big").wstring());
+        vorn::aSerialize::SerializeStringMap(archive, values, vorn::aSerialize::StringMapReplace);
+        archive.Close();
+    }
+    const uint64_t before = vorn::aMemoryAccount::GetUsed();
+    {
+        vorn::test::MemoryTotal total(uint64_t{4} << 20);
+        CUserProfile big;
+        EXPECT_FALSE(big.Load("Big"));
+        EXPECT_TRUE(big.GetValues().empty());
+        EXPECT_TRUE(log.Has("Big.profile\": a map of texts of "));
+        EXPECT_TRUE(log.Has("qe::CUserProfile::Load(). Error load profile \"Big\", "));
+        EXPECT_LE(total.PeakGrowth(), uint64_t{4} << 20);
+        // Not read is not missing: a new profile of its name would replace the player's file.
+        const std::string kept = files.dir.Read("user/Profiles/Big/Big.profile");
+        EXPECT_FALSE(manager.CreateProfile("Big", true));
+        EXPECT_FALSE(manager.CreateProfile("big", true));
+        EXPECT_TRUE(files.dir.Read("user/Profiles/Big/Big.profile") == kept);
+        EXPECT_FALSE(manager.IsProfileSelected());
+    }
+    EXPECT_EQ(vorn::aMemoryAccount::GetUsed(), before);
+    CUserProfile big;
+    ASSERT_TRUE(big.Load("Big"));
+    EXPECT_EQ(big.GetValues().size(), 50000u);
+    EXPECT_GT(vorn::aMemoryAccount::GetUsed(), before + 50000 * vorn::aSerialize::kMapEntryMemoryBytes);
 }
 
 TEST_F(ProfileTest, ProfileFileBytes)

@@ -1,7 +1,9 @@
 #include "engine/core/fs/aTextFile.h"
+#include "engine/core/fs/AnsiFile.h"
 
 #include "tests/engine/core/fs/TestFileSystem.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/MemoryTotal.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +121,40 @@ TEST(TextFile, AFileOfMoreLinesThanItsSizeSensiblyHoldsIsRefused)
     EXPECT_EQ(file.GetLineCount(), 65536);
     EXPECT_TRUE(file.Load(test::TestFileSystem::Path(L"words.txt"), false));
     EXPECT_EQ(file.GetLineCount(), 65536 + 300000);
+}
+
+// A file of short lines takes many times its size in strings: the lines are
+// charged to the memory account, narrow and wide alike.
+TEST(TextFile, ShortLinesAreReadWithinTheMemoryAccount)
+{
+    test::TestFileSystem fs;
+    std::string words;
+    for (int i = 0; i < 300000; ++i)
+        words += "abc\n";
+    fs.dir.Write("words.txt", words);
+    fs.dir.Write("words.ini", words);
+
+    {
+        test::MemoryTotal total(uint64_t{4} << 20);
+        test::LogCapture log;
+        aTextFile wide;
+        EXPECT_FALSE(wide.Load(test::TestFileSystem::Path(L"words.txt"), false));
+        EXPECT_EQ(wide.GetLineCount(), 0);
+        AnsiFile narrow;
+        EXPECT_FALSE(narrow.Load(test::TestFileSystem::Path(L"words.ini"), false));
+        EXPECT_EQ(narrow.GetLineCount(), 0);
+        EXPECT_TRUE(log.Contains(L"words.txt\": a text's "));
+        EXPECT_TRUE(log.Contains(L"words.ini\": a text's lines of "));
+        EXPECT_LE(total.PeakGrowth(), uint64_t{4} << 20);
+    }
+    const uint64_t before = aMemoryAccount::GetUsed();
+    {
+        aTextFile wide;
+        EXPECT_TRUE(wide.Load(test::TestFileSystem::Path(L"words.txt"), false));
+        // Each line's string and slot at least.
+        EXPECT_GE(aMemoryAccount::GetUsed(), before + 300000 * sizeof(std::wstring));
+    }
+    EXPECT_EQ(aMemoryAccount::GetUsed(), before);
 }
 
 TEST(TextFile, AnsiUsesTheGivenCodePage)

@@ -5,12 +5,15 @@
 #include "engine/core/serialize/aSerializeException.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
 #include "tests/engine/core/serialize/ArchiveTestUtil.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/MemoryTotal.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -286,6 +289,83 @@ TEST_F(aSerializeFileTest, MemoryArchiveWritesNoFileAndReadsBackAfterRewind)
     uint8_t read = 0;
     restored.OpenChild("<Journal>", 0)->SerializeBytes(&read, 1);
     EXPECT_EQ(read, 1);
+}
+
+TEST_F(aSerializeFileTest, ATreeIsReadWithinTheMemoryAccountAndAFileWithinTheLargestWritten)
+{
+    // 200,000 empty nodes: 1.4 MB on disk, far more as a tree.
+    {
+        aSerializeFile archive;
+        archive.OpenForWrite(L"testdir:empty.sav");
+        for (int i = 0; i < 200000; ++i)
+            archive.OpenChild("", 0);
+        archive.Close();
+    }
+    {
+        vorn::test::MemoryTotal total(uint64_t{8} << 20);
+        vorn::test::LogCapture log;
+        aSerializeFile archive;
+        try
+        {
+            archive.OpenForRead(L"testdir:empty.sav");
+            FAIL();
+        }
+        catch (const aSerializeException& e)
+        {
+            EXPECT_EQ(e.GetCode(), aSerializeException::OpenFailed);
+        }
+        EXPECT_TRUE(log.Contains((files.dir.Path() / "empty.sav").wstring() + L"\": a saved tree of "));
+        EXPECT_LE(total.PeakGrowth(), uint64_t{8} << 20);
+    }
+    {
+        // Counted while the tree lives, given back with it.
+        const uint64_t before = aMemoryAccount::GetUsed();
+        auto archive = std::make_unique<aSerializeFile>();
+        archive->OpenForRead(L"testdir:empty.sav");
+        EXPECT_GT(aMemoryAccount::GetUsed(), before + 200000 * uint64_t{100});
+        archive.reset();
+        EXPECT_EQ(aMemoryAccount::GetUsed(), before);
+    }
+
+    // One byte past the largest file the game writes is not read at all.
+    files.dir.Write("huge.sav", std::string(aSerializeFile::kMaxReadBytes + 1, '\0'));
+    vorn::test::LogCapture log;
+    aSerializeFile archive;
+    EXPECT_THROW(archive.OpenForRead(L"testdir:huge.sav"), aSerializeException);
+    EXPECT_TRUE(log.Contains(L"huge.sav\": size 67108865 over the limit of 64 MiB"));
+}
+
+// Scripts may store texts of any length (a profile's values): what is too
+// large to be read back is not written, and the file keeps what it held.
+TEST_F(aSerializeFileTest, AFileTooLargeToReadBackIsNotWritten)
+{
+    {
+        aSerializeFile archive;
+        archive.OpenForWrite(L"testdir:big.sav");
+        uint8_t kept = 7;
+        archive.SerializeBytes(&kept, 1);
+        archive.Close();
+    }
+    std::vector<uint8_t> bytes(aSerializeFile::kMaxReadBytes, 'x');
+    aSerializeFile archive;
+    archive.OpenForWrite(L"testdir:big.sav");
+    archive.SerializeBytes(bytes.data(), static_cast<int32_t>(bytes.size()));
+    try
+    {
+        archive.Close();
+        FAIL();
+    }
+    catch (const aSerializeException& e)
+    {
+        EXPECT_EQ(e.GetCode(), aSerializeException::CreateFailed);
+        EXPECT_EQ(e.GetReason(), L"larger than the limit of 64 MiB");
+    }
+    archive.Abort();
+    aSerializeFile reread;
+    reread.OpenForRead(L"testdir:big.sav");
+    uint8_t read = 0;
+    reread.SerializeBytes(&read, 1);
+    EXPECT_EQ(read, 7);
 }
 
 TEST_F(aSerializeFileTest, RefusedOperationsKeepTheRunningOne)

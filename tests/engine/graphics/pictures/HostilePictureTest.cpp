@@ -2,11 +2,13 @@
 // refused before its pixels are allocated, with a reason that names the limit.
 #include "engine/graphics/pictures/DdsDecode.h"
 #include "engine/graphics/pictures/ImageDecode.h"
+#include "engine/graphics/pictures/JpegDecode.h"
 #include "engine/graphics/pictures/aJng2Tga.h"
 
 #include "tests/engine/graphics/pictures/JngFiles.h"
 #include "tests/engine/graphics/pictures/PictureFiles.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/MemoryTotal.h"
 
 #include <gtest/gtest.h>
 
@@ -138,9 +140,6 @@ TEST(HostilePicture, EachIsRefusedBeforeItsPixelsWithTheLimitNamed)
         {"png 8192 square in a few KB", BlankPng(8192), "PNG: picture 8192x8192 over the limit of 64 MiB"},
         {"progressive jpeg 16384 square", JpegClaiming(ProgressiveJpeg(false), 16384, 16384, 300000),
          "JPEG: picture 16384x16384 over the limit of 64 MiB"},
-        // Within the pixel budget, but its coefficients are not.
-        {"progressive 4:4:4 jpeg 4096 square", JpegClaiming(ProgressiveJpeg(true), 4096, 4096, 20000),
-         "JPEG: working memory over the limit of 64 MiB per picture"},
         {"run-length tga 8192 square", RunLengthTga(8192), "picture 8192x8192 over the limit of 64 MiB"},
         {"dxt1 dds 4608x4096", Dxt1(4608, 4096), "DDS picture 4608x4096 over the limit of 64 MiB"},
         {"jng 65500x4096", Jng(65500, 4096), "JNG picture size 65500x4096 out of range (sides 1 to 16384)"},
@@ -189,6 +188,44 @@ TEST(HostilePicture, PicturesWithinTheLimitStillDecode)
             << reason;
         EXPECT_GE(picture.width, 2048u);
     }
+}
+
+// A progressive picture keeps all its coefficients while it is read: 6 bytes a
+// pixel without subsampling. Its working memory follows its own size, and is
+// held against the memory account while it decodes.
+TEST(HostilePicture, AProgressiveFullChromaJpegOf4096SquareIsRead)
+{
+    const uint32_t side = 4096;
+    std::vector<uint8_t> samples(size_t(side) * side * 3);
+    for (size_t i = 0; i < samples.size(); i += 3)
+    {
+        samples[i] = 0x40;
+        samples[i + 1] = uint8_t(i / 3 / side);
+        samples[i + 2] = 0xC0;
+    }
+    const std::string file = test::EncodeJpeg(side, side, samples.data(), 3, JCS_RGB, 90, true, true);
+    std::vector<uint8_t>().swap(samples);
+
+    {
+        const uint64_t before = aMemoryAccount::GetUsed();
+        test::MemoryTotal total(JpegWorkingBound(side, side) - 1);
+        DecodedPicture picture;
+        std::string reason;
+        EXPECT_FALSE(DecodeImageFile(reinterpret_cast<const uint8_t*>(file.data()), file.size(), picture, reason));
+        EXPECT_EQ(reason, "JPEG: its working memory does not fit the game's memory for data");
+        EXPECT_EQ(aMemoryAccount::GetUsed(), before);
+    }
+    const uint64_t before = aMemoryAccount::GetUsed();
+    test::MemoryTotal total(JpegWorkingBound(side, side));
+    DecodedPicture picture;
+    std::string reason;
+    ASSERT_TRUE(DecodeImageFile(reinterpret_cast<const uint8_t*>(file.data()), file.size(), picture, reason))
+        << reason;
+    EXPECT_EQ(picture.width, side);
+    EXPECT_EQ(picture.height, side);
+    EXPECT_EQ(aMemoryAccount::GetUsed(), before);
+    EXPECT_EQ(total.PeakGrowth(), JpegWorkingBound(side, side));
+    EXPECT_NEAR(int(picture.argb[size_t(1000) * side + 5] >> 8 & 0xFF), 1000 & 0xFF, 3);
 }
 
 // libpng inflates and keeps every compressed text chunk (8 MB apiece): a few

@@ -1,11 +1,14 @@
 #include "engine/graphics/pictures/aImage.h"
 
+#include "engine/core/fs/aFileSystem.h"
 #include "engine/graphics/GraphicsClasses.h"
 #include "engine/graphics/resources/aResManager.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
 #include "tests/engine/graphics/GraphicsFixture.h"
 #include "tests/engine/graphics/pictures/JngFiles.h"
 #include "tests/engine/graphics/pictures/PictureFiles.h"
+#include "tests/support/MemoryTotal.h"
+#include "tests/support/ZipWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -286,6 +289,37 @@ TEST_F(aImageTest, AFailedTextureStillLoadsWithTheCauseInTheLog)
     ASSERT_TRUE(LoadPattern(image, 2, 2));
     EXPECT_FALSE(image.Load(test::TestFileSystem::Path(L"missing.png"), "g", nullptr, nullptr));
     EXPECT_TRUE(image.HasTexture());
+}
+
+// An archive of a few KB may hold pictures of 64 MiB each: their pixels, and
+// each file while it is read, count against one total, here a small one.
+TEST_F(aImageTest, TwentyBigPicturesInAnArchiveStayWithinTheMemoryAccount)
+{
+    const uint32_t side = 512; // 1 MiB of pixels
+    test::ZipWriter zip;
+    for (int i = 0; i < 20; ++i)
+        zip.Deflated("Pic" + std::to_string(i) + ".png", test::MakePng(side, side, std::vector<uint32_t>(side * side)));
+    files.core.SetAssign(L"gamedata", aPath(L"testdir:GameData"));
+    files.dir.Write("lang.pak", zip.Bytes());
+    ASSERT_TRUE(aFileSystem::AddContainer(L"gamedata:", test::TestFileSystem::Path(L"lang.pak")));
+
+    const uint64_t before = aMemoryAccount::GetUsed();
+    {
+        test::MemoryTotal total(uint64_t{4} << 20);
+        std::vector<aImage> images(20);
+        int made = 0;
+        for (int i = 0; i < 20; ++i)
+        {
+            images[size_t(i)].Load(aPath(L"gamedata:Pic" + std::to_wstring(i) + L".png"), "g", nullptr, nullptr);
+            made += images[size_t(i)].HasTexture() ? 1 : 0;
+        }
+        EXPECT_GE(made, 2);
+        EXPECT_LT(made, 4);
+        EXPECT_LE(total.PeakGrowth(), uint64_t{4} << 20);
+        EXPECT_TRUE(log.Contains(L"vorn::aImageData::LoadTexture(). \"gamedata:Pic19.png\": a picture's pixels of "
+                                 L"1048576 bytes refused"));
+    }
+    EXPECT_EQ(aMemoryAccount::GetUsed(), before);
 }
 
 TEST_F(aImageTest, WithoutAGraphicsServerNothingIsMade)

@@ -5,6 +5,7 @@
 #include "tests/engine/graphics/resources/FakeResources.h"
 #include "tests/support/FramesUntil.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/MemoryTotal.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,43 @@ std::thread::id ThreadOf(const std::vector<LoadRecord>& records, const std::stri
         if (record.what == what)
             return record.thread;
     return std::thread::id();
+}
+
+// A script that makes a group each frame: every entry and every queued task
+// counts against the memory account, and deleting a group gives its share back.
+TEST_F(aResManagerTest, GroupsMadeEachFrameStayWithinTheMemoryAccount)
+{
+    test::LogCapture log;
+    const uint64_t before = aMemoryAccount::GetUsed();
+    {
+        test::MemoryTotal total(64 * 1024);
+        int added = 0;
+        for (int frame = 0; frame < 1000; ++frame)
+        {
+            const std::string group = "frame" + std::to_string(frame);
+            manager.AddResource("text", group, std::make_shared<aStringResource>(L"x"));
+            added += manager.GetString("text", group, false) != nullptr ? 1 : 0;
+        }
+        EXPECT_GT(added, 10);
+        EXPECT_LT(added, 1000);
+        EXPECT_LE(total.PeakGrowth(), 64u * 1024);
+        EXPECT_TRUE(log.Contains(L"vorn::aResManager::AddResource(). \"frame200:text\": a resource of "));
+        // A script that asks each frame does not flood the log.
+        EXPECT_FALSE(log.Contains(L"\"frame999:text\""));
+        EXPECT_TRUE(log.Contains(L"vorn::aMemoryAccount::Reserve(). More refusals are left out of the log"));
+
+        Write("res/a.tres");
+        EXPECT_FALSE(manager.AddOneResourceToTask<test::TestRes>(Folder(L"res"), "a.tres", "late", nullptr, nullptr,
+                                                                 true, true));
+
+        for (int frame = 0; frame < 1000; ++frame)
+            manager.DeleteGroup("frame" + std::to_string(frame));
+        EXPECT_EQ(aMemoryAccount::GetUsed(), before);
+        manager.AddResource("text", "again", std::make_shared<aStringResource>(L"x"));
+        EXPECT_NE(manager.GetString("text", "again", false), nullptr);
+        manager.DeleteGroup("again");
+    }
+    EXPECT_EQ(aMemoryAccount::GetUsed(), before);
 }
 
 TEST_F(aResManagerTest, QueueRules)

@@ -137,6 +137,25 @@ TEST_F(StringResourceTest, AFileOfManyBadLinesLogsAFewAndCountsTheRest)
     EXPECT_EQ(log.Lines().back(), L"vorn::LogLineBudget. 4980 more lines about \"flood.strings\" left out");
 }
 
+TEST_F(StringResourceTest, ALineAsLongAsTheFileIsReadUnderTheTextCapAndLoggedByItsStart)
+{
+    // Over the cap of texts: refused whole, naming the file.
+    Write("big/one.strings", "KEY = \"" + std::string((32u << 20) + 1, 'x') + "\"");
+    ASSERT_TRUE(manager.AddStringDirToTask(test::TestFileSystem::Path(L"big"), "room", nullptr, nullptr, true, true));
+    manager.LoadTasks(LOAD_MODE_AT_ONCE);
+    EXPECT_EQ(manager.GetString("KEY", "room", false), nullptr);
+    EXPECT_TRUE(log.Contains(L"one.strings\": size 33554441 over the limit of 32 MiB for a text"));
+
+    // Within it, a bad line is named by its start only.
+    log.Clear();
+    Write("long/bad.strings", "KEY = " + std::string(1 << 20, 'y'));
+    ASSERT_TRUE(manager.AddStringDirToTask(test::TestFileSystem::Path(L"long"), "room", nullptr, nullptr, true, true));
+    manager.LoadTasks(LOAD_MODE_AT_ONCE);
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_LT(log.Lines()[0].size(), 400u);
+    EXPECT_NE(log.Lines()[0].find(L"line: 1 (KEY = yyy"), std::wstring::npos);
+}
+
 TEST_F(StringResourceTest, TextFileIsItsLinesJoinedByCrLf)
 {
     struct Case

@@ -1,6 +1,7 @@
 #include "engine/media/sound/aSound.h"
 
 #include "tests/engine/media/sound/SoundFixture.h"
+#include "tests/support/MemoryTotal.h"
 
 namespace vorn
 {
@@ -270,6 +271,43 @@ TEST_F(aSoundTest, ASamplePastTheBudgetIsStreamedAndNamed)
     large->Play(false, false);
     EXPECT_NEAR(PullLevel(), 0.25f, 1e-6);
     EXPECT_EQ(large->GetLength(), 1000u);
+}
+
+// A stream keeps its whole file, a sample its decoded frames: both count
+// against the memory account while the sound is loaded.
+TEST_F(aSoundTest, StreamsAndSamplesHoldTheirMemoryAgainstTheAccount)
+{
+    aSound::GetEngine().Init();
+    log.Clear();
+    const ResourceProperties stream = {{"StreamPlay", "1"}};
+    const ResourceProperties sample = {{"StreamPlay", "0"}};
+    const std::vector<uint8_t> file = Constant(kOutputRate);
+    const uint64_t before = aMemoryAccount::GetUsed();
+    {
+        std::unique_ptr<aSound> streamed = Load("music.wav", file, &stream);
+        EXPECT_EQ(aMemoryAccount::GetUsed(), before + file.size());
+        std::unique_ptr<aSound> whole = Load("whole.wav", file, &sample);
+        EXPECT_FALSE(whole->IsStreamPlay());
+        EXPECT_GT(aMemoryAccount::GetUsed(), before + file.size());
+    }
+    EXPECT_EQ(aMemoryAccount::GetUsed(), before);
+
+    {
+        // Room for the file but not for its frames decoded: it is streamed.
+        test::MemoryTotal total(file.size() + 1024);
+        std::unique_ptr<aSound> whole = Load("tight.wav", file, &sample);
+        EXPECT_TRUE(whole->IsStreamPlay());
+        EXPECT_TRUE(log.Contains(L"vorn::aSound::Load(). \"testdir:tight.wav\": a sound decoded whole of "));
+    }
+    {
+        test::MemoryTotal total(file.size() - 1);
+        Write("big.wav", file);
+        aSound refused;
+        EXPECT_FALSE(refused.Load(test::TestFileSystem::Path(L"big.wav"), "", &stream, nullptr));
+        EXPECT_TRUE(log.Contains(L"\"testdir:big.wav\": a whole file of " + std::to_wstring(file.size()) +
+                                 L" bytes refused"));
+    }
+    EXPECT_EQ(aMemoryAccount::GetUsed(), before);
 }
 
 // Streamed because the budget was spent, a sound stays a stream while it is

@@ -1,0 +1,128 @@
+// The memory account's cost where data becomes memory: a saved tree of many
+// empty nodes read with its nodes charged against the same read without, a
+// text of short lines split with its lines charged against the split alone,
+// and one reservation given back. The goal is a cost lost in the work it counts.
+#include "engine/core/aMemoryAccount.h"
+#include "engine/core/fs/SplitLines.h"
+#include "engine/core/fs/aCodePage.h"
+#include "engine/core/fs/aTextFile.h"
+#include "engine/core/serialize/aSerializeUnit.h"
+
+#include <benchmark/benchmark.h>
+
+#include <deque>
+#include <string>
+
+using namespace vorn;
+using vorn::aSerialize::aSerializeUnit;
+
+namespace
+{
+
+// The bytes of a tree of count empty unnamed children.
+const std::vector<uint8_t>& TreeBytes()
+{
+    static const std::vector<uint8_t> bytes = []
+    {
+        aSerializeUnit tree(aSerializeUnit::ModeWrite);
+        tree.BeginWrite(true);
+        for (int i = 0; i < 100000; ++i)
+            tree.OpenChild("", 0);
+        aSerializeUnit stream;
+        stream.BeginWrite(true);
+        tree.Transfer(stream);
+        return stream.GetData();
+    }();
+    return bytes;
+}
+
+void ReadTree(benchmark::State& state, const bool charged)
+{
+    const std::vector<uint8_t>& bytes = TreeBytes();
+    const std::wstring file = L"bench.sav";
+    for (auto _ : state)
+    {
+        aSerializeUnit stream(aSerializeUnit::ModeWrite);
+        std::vector<uint8_t> copy = bytes;
+        stream.SerializeBytes(copy.data(), static_cast<int32_t>(copy.size()));
+        stream.Rewind();
+        aSerializeUnit tree;
+        aMemoryCharge charge;
+        if (charged)
+            tree.Transfer(stream, charge, file);
+        else
+            tree.Transfer(stream);
+        benchmark::DoNotOptimize(tree);
+    }
+}
+
+void BM_TreeRead_Plain(benchmark::State& state)
+{
+    ReadTree(state, false);
+}
+void BM_TreeRead_Charged(benchmark::State& state)
+{
+    ReadTree(state, true);
+}
+
+const std::string& ShortLines()
+{
+    static const std::string text = []
+    {
+        std::string out;
+        for (int i = 0; i < 250000; ++i)
+            out += "abc\n";
+        return out;
+    }();
+    return text;
+}
+
+// The split as it was before its lines were charged.
+void BM_TextLines_Plain(benchmark::State& state)
+{
+    const std::string& text = ShortLines();
+    for (auto _ : state)
+    {
+        std::wstring wide;
+        aFileSystem::aTextFile::Decode(reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+                                       aFileSystem::aTextFile::ENCODING_ANSI, aCodePage::Windows1252(), wide);
+        size_t count = 0;
+        aFileSystem::SplitLines(wide.data(), wide.data() + wide.size(), false,
+                                [&count](const wchar_t*, const wchar_t*) { ++count; });
+        std::deque<std::wstring> lines;
+        aFileSystem::SplitLines(wide.data(), wide.data() + wide.size(), false,
+                                [&lines](const wchar_t* first, const wchar_t* last)
+                                { lines.emplace_back(first, last); });
+        benchmark::DoNotOptimize(lines);
+        benchmark::DoNotOptimize(count);
+    }
+}
+
+void BM_TextLines_Charged(benchmark::State& state)
+{
+    const std::string& text = ShortLines();
+    for (auto _ : state)
+    {
+        aFileSystem::aTextFile file;
+        if (!file.Parse(reinterpret_cast<const uint8_t*>(text.data()), text.size(), false, aCodePage::Windows1252()))
+            state.SkipWithError("refused");
+        benchmark::DoNotOptimize(file);
+    }
+}
+
+void BM_ReserveAndRelease(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        aMemoryCharge charge;
+        benchmark::DoNotOptimize(charge.TryGrow(4096));
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_TreeRead_Plain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeRead_Charged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextLines_Plain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextLines_Charged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReserveAndRelease);
