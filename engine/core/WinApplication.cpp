@@ -16,6 +16,7 @@
 #include "platform/fs/SpecialFolders.h"
 #include "platform/instance/InstanceLock.h"
 #include "platform/msgbox/MessageBoxes.h"
+#include "platform/window/DisplayLoss.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -127,6 +128,7 @@ bool WinApplication::Init(void* hinstance, const char* cmdLine, int showCommand)
     }
 
     PInstallCrashFilter();
+    platform::SetDisplayLostHandler(&PCloseForLostDisplay, 1);
 
     delete m_window;
     m_window = new WindowInfo();
@@ -315,15 +317,8 @@ int WinApplication::WndProc(const platform::WindowEvent& event)
     case platform::WindowEventKind::Close:
         if (event.terminate)
         {
-            // The game saves and tells as at any close, but no box waits and
-            // its answer does not keep the window.
-            IMsgBox* const box = IMsgBox::GetInstance();
-            if (box != nullptr)
-                box->SetUnattended(true);
-            if (!event.forced && game != nullptr)
-                game->OnClose();
-            if (box != nullptr)
-                box->SetUnattended(false);
+            if (!event.forced)
+                PCloseUnattended();
             PCloseWindow();
             return 0;
         }
@@ -355,6 +350,43 @@ int WinApplication::WndProc(const platform::WindowEvent& event)
         return 0;
     }
     return 0;
+}
+
+void WinApplication::PCloseUnattended()
+{
+    // The game saves and tells as at any close, but no box waits and its
+    // answer does not keep the window.
+    IGameLoop* const game = IGameLoop::GetInstance();
+    if (game == nullptr)
+        return;
+    IMsgBox* const box = IMsgBox::GetInstance();
+    if (box != nullptr)
+        box->SetUnattended(true);
+    game->OnClose();
+    if (box != nullptr)
+        box->SetUnattended(false);
+}
+
+void WinApplication::PCloseForLostDisplay()
+{
+    // Nothing here may touch the display: the window is not destroyed, the
+    // process ends when this returns.
+    WinApplication* const application = dynamic_cast<WinApplication*>(IApplication::GetInstance());
+    if (application == nullptr)
+        return;
+    LogLine("vorn::WinApplication::PCloseForLostDisplay(). The display went away: the game closes");
+    application->PCloseUnattended();
+    application->PCloseLog();
+}
+
+void WinApplication::PCloseLog()
+{
+    LogSeparator();
+    LogFileOnly("vorn Engine stopped");
+
+    SetLog(nullptr);
+    platform::SetCrashLog(L"", 0.0);
+    m_log.Close();
 }
 
 void WinApplication::PCloseWindow()
@@ -422,12 +454,7 @@ void WinApplication::Shutdown()
     delete m_msgBox;
     m_msgBox = nullptr;
 
-    LogSeparator();
-    LogFileOnly("vorn Engine stopped");
-
-    SetLog(nullptr);
-    platform::SetCrashLog(L"", 0.0);
-    m_log.Close();
+    PCloseLog();
 
     if (m_window != nullptr)
     {

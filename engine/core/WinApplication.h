@@ -77,6 +77,10 @@ public:
 
 private:
     void PInstallCrashFilter() const;
+    // The game's close when nobody can answer (a signal, a display gone).
+    void PCloseUnattended();
+    static void PCloseForLostDisplay();
+    void PCloseLog();
     void PCloseWindow();
 
     WindowInfo* m_window = nullptr;

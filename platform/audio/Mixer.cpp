@@ -27,6 +27,19 @@ bool PIsFinite(const float value)
     return std::isfinite(value);
 }
 
+// One failed seek or read is not the end of a sound: the decoder is placed at
+// frame again and read once more. ended (when asked): nothing read twice from
+// where the decoder was placed, the real end.
+uint32_t PReadAgain(IDecoder& decoder, const uint64_t frame, float* const out, const uint32_t frames,
+                    bool* const ended)
+{
+    const bool placed = decoder.Seek(frame);
+    const uint32_t got = placed ? decoder.Read(out, frames) : 0;
+    if (ended != nullptr)
+        *ended = placed && got == 0;
+    return got;
+}
+
 uint64_t PFramesToMs(const uint64_t frames, const uint32_t rate)
 {
     return rate == 0 ? 0 : frames * 1000 / rate;
@@ -554,6 +567,16 @@ Result AudioSystem::CreateSound(const uint8_t* const data, const size_t size, co
     std::unique_ptr<IDecoder> decoder;
     if (const Result opened = OpenDecoder(data, size, &decoder))
         return opened;
+    return CreateSound(std::move(decoder), mode, sound);
+}
+
+Result AudioSystem::CreateSound(std::unique_ptr<IDecoder> decoder, const uint32_t mode, Sound** const sound)
+{
+    if (sound == nullptr)
+        return kInvalidParam;
+    *sound = nullptr;
+    if (decoder == nullptr)
+        return kInvalidParam;
 
     std::unique_ptr<Sound> made(new Sound());
     made->m_system = shared_from_this();
@@ -597,7 +620,10 @@ Result AudioSystem::CreateSound(const uint8_t* const data, const size_t size, co
                 PChargeFrames(*made, frames.capacity(), true);
             }
             frames.resize(static_cast<size_t>(needed));
-            const uint32_t got = decoder->Read(frames.data() + count * channels, kDecodeChunk);
+            float* const into = frames.data() + count * channels;
+            uint32_t got = decoder->Read(into, kDecodeChunk);
+            if (got == 0 && count < decoder->GetLength())
+                got = PReadAgain(*decoder, count, into, kDecodeChunk, nullptr);
             count += got;
             if (got == 0)
                 break;
@@ -779,8 +805,10 @@ bool AudioSystem::PIsInside(const ChannelGroup* group, const ChannelGroup* const
     return false;
 }
 
-uint32_t AudioSystem::PStreamFrames(Sound& sound, const uint64_t frame, const float** const frames)
+uint32_t AudioSystem::PStreamFrames(Sound& sound, const uint64_t frame, const float** const frames,
+                                    bool* const ended)
 {
+    *ended = false;
     const uint32_t channels = sound.m_channels;
     const uint64_t end = sound.m_windowStart + sound.m_windowFrames;
     const bool inside = frame >= sound.m_windowStart && frame < end;
@@ -794,15 +822,24 @@ uint32_t AudioSystem::PStreamFrames(Sound& sound, const uint64_t frame, const fl
             std::memmove(sound.m_window.data(), sound.m_window.data() + (frame - sound.m_windowStart) * channels,
                          static_cast<size_t>(kept) * channels * sizeof(float));
         }
-        else if (frame != end && !sound.m_decoder->Seek(frame))
+        // A zero at the claimed end is the end as told; before it, one more try.
+        float* const into = sound.m_window.data() + static_cast<size_t>(kept) * channels;
+        const uint64_t next = frame + kept;
+        const bool placed = sound.m_decoderAt == next || sound.m_decoder->Seek(next);
+        uint32_t got = placed ? sound.m_decoder->Read(into, kWindowFrames - kept) : 0;
+        if (got == 0 && next < sound.m_length)
         {
-            sound.m_windowFrames = 0;
-            return 0;
+            got = PReadAgain(*sound.m_decoder, next, into, kWindowFrames - kept, ended);
+            // Nothing where it stood, and it cannot be placed there again: a
+            // decoder that finds no data past its real end says so.
+            *ended = *ended || (placed && got == 0);
         }
+        // After a failure the decoder may stand anywhere: the next fill seeks.
+        sound.m_decoderAt = got > 0 ? next + got : UINT64_MAX;
         sound.m_windowStart = frame;
-        const uint32_t got = sound.m_decoder->Read(sound.m_window.data() + static_cast<size_t>(kept) * channels,
-                                                   kWindowFrames - kept);
         sound.m_windowFrames = kept + got;
+        if (sound.m_windowFrames == 0)
+            return 0;
     }
     *frames = sound.m_window.data() + (frame - sound.m_windowStart) * channels;
     return static_cast<uint32_t>(sound.m_windowStart + sound.m_windowFrames - frame);
@@ -851,11 +888,12 @@ void AudioSystem::PMixVoice(const int32_t index, float* out, uint32_t frames)
         uint64_t available = 0;
         if (sound.IsStream())
         {
-            available = PStreamFrames(sound, frame, &run);
+            bool ended = false;
+            available = PStreamFrames(sound, frame, &run, &ended);
             // A stream that stops decoding before the end its header claims
             // really ends there: that is its length from now on, so that a
             // loop starts over instead of stopping.
-            if (available == 0 || (available == 1 && frame + 1 < length))
+            if (ended)
             {
                 const uint64_t realEnd = frame + available;
                 if (realEnd == 0 || frame == 0)
@@ -867,6 +905,12 @@ void AudioSystem::PMixVoice(const int32_t index, float* out, uint32_t frames)
                 length = realEnd;
                 if (available == 0)
                     continue;
+            }
+            else if (available == 0)
+            {
+                // Unreadable twice over: this play ends, the sound keeps its length.
+                PStopVoice(voice);
+                return;
             }
         }
         else

@@ -91,6 +91,7 @@ private:
     std::vector<float> m_window;
     uint64_t m_windowStart = UINT64_MAX; // none yet
     uint32_t m_windowFrames = 0;
+    uint64_t m_decoderAt = UINT64_MAX; // the frame the decoder reads next; none when unknown
     int32_t m_streamVoice = -1;
 };
 
@@ -194,6 +195,8 @@ public:
     // data must outlive a stream. kModeCreateStream or kModeCreateSample, with
     // kModeOpenMemory.
     Result CreateSound(const uint8_t* data, size_t size, uint32_t mode, Sound** sound);
+    // The same from a decoder already open.
+    Result CreateSound(std::unique_ptr<IDecoder> decoder, uint32_t mode, Sound** sound);
     // index kChannelFree or kChannelReuse; priority is what the new channel
     // competes with when every voice is busy.
     Result PlaySound(int32_t index, Sound* sound, bool paused, Channel* channel,
@@ -245,8 +248,9 @@ private:
     PGroupState PGroupOf(const ChannelGroup* group) const;
     bool PIsInside(const ChannelGroup* group, const ChannelGroup* ancestor) const;
     void PMixVoice(int32_t index, float* out, uint32_t frames);
-    // The frames of a stream from frame on: a pointer into its window and the count.
-    uint32_t PStreamFrames(Sound& sound, uint64_t frame, const float** frames);
+    // The frames of a stream from frame on: a pointer into its window and the
+    // count; ended when its decoding really stops within the claimed length.
+    uint32_t PStreamFrames(Sound& sound, uint64_t frame, const float** frames, bool* ended);
     // Brings the sound's charge to what its frames' capacity holds; false, and
     // nothing charged, when a growth does not fit the budget. Lock-free.
     bool PChargeFrames(Sound& sound, uint64_t floats, bool force);

@@ -17,6 +17,7 @@
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,6 +49,7 @@ struct PPrepared
     char dumpExtension[64] = {};
     char banner[512] = {};
     char savedText[512] = {};
+    char noDumpText[512] = {};
     char logFile[kTextSize] = {};
     double logOrigin = 0.0;
     long utcOffset = 0;
@@ -186,19 +188,51 @@ const char* PSignalName(int signal)
     }
 }
 
-// A new file for this dump: an earlier crash's dump is never overwritten.
+void PAddDumpPath(PText& name, long long now, unsigned index)
+{
+    name.size = 0;
+    name.Add(g_prepared.dumpFolder);
+    PAddDumpName(name, g_prepared.dumpPrefix, g_prepared.dumpExtension, now, g_prepared.utcOffset, index);
+}
+
+// A new file for this dump, so that an earlier crash's dump is kept; once the
+// day's names are all taken, the oldest of them is written over.
 int POpenDump(PText& name, long long now)
 {
+    constexpr int kFlags = O_WRONLY | O_NOFOLLOW | O_CLOEXEC;
     for (unsigned index = 0; index <= kMaxDumpIndex; ++index)
     {
-        name.size = 0;
-        name.Add(g_prepared.dumpFolder);
-        PAddDumpName(name, g_prepared.dumpPrefix, g_prepared.dumpExtension, now, g_prepared.utcOffset, index);
-        const int file = open(name.data, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        PAddDumpPath(name, now, index);
+        const int file = open(name.data, kFlags | O_CREAT | O_EXCL, 0600);
         if (file != -1 || errno != EEXIST)
             return file;
     }
-    return -1;
+    unsigned oldest = 0;
+    bool found = false;
+    struct timespec oldestTime = {};
+    for (unsigned index = 0; index <= kMaxDumpIndex; ++index)
+    {
+        PAddDumpPath(name, now, index);
+        struct stat status;
+        // Only a dump of this handler's: a pipe would hold the crash for ever,
+        // and a file with a second name is another file too.
+        if (lstat(name.data, &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1 ||
+            status.st_uid != geteuid())
+            continue;
+        const struct timespec time = status.st_mtim;
+        if (!found || time.tv_sec < oldestTime.tv_sec ||
+            (time.tv_sec == oldestTime.tv_sec && time.tv_nsec < oldestTime.tv_nsec))
+        {
+            found = true;
+            oldest = index;
+            oldestTime = time;
+        }
+    }
+    if (!found)
+        return -1;
+    PAddDumpPath(name, now, oldest);
+    // Not blocking, should a pipe take the name since.
+    return open(name.data, kFlags | O_TRUNC | O_NONBLOCK);
 }
 
 sigjmp_buf g_backtraceJump;
@@ -410,6 +444,12 @@ void PHandler(int signal, siginfo_t* info, void*)
         message.Add(g_prepared.savedText);
         message.Add(dumpName.data);
     }
+    else
+    {
+        // The box and the log say what happened all the same.
+        message.Add(g_prepared.noDumpText);
+        message.Add(g_prepared.dumpFolder);
+    }
     PWriteLog(message.data);
     // The display server removes every window of a connection that ends.
     const int connection = g_windowConnection.exchange(-1);
@@ -467,6 +507,7 @@ bool InstallCrashHandler(const CrashSetup& setup)
     PCopy(g_prepared.dumpExtension, sizeof(g_prepared.dumpExtension), setup.dumpExtension);
     PCopy(g_prepared.banner, sizeof(g_prepared.banner), setup.banner);
     PCopy(g_prepared.savedText, sizeof(g_prepared.savedText), setup.savedText);
+    PCopy(g_prepared.noDumpText, sizeof(g_prepared.noDumpText), setup.noDumpText);
     g_prepared.utcOffset = PLocalUtcOffset();
     PCopy(g_prepared.boxCaption, sizeof(g_prepared.boxCaption), ToNativeName(setup.boxCaption));
     // This program by its link, which still works after the file was replaced

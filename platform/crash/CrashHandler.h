@@ -15,14 +15,15 @@ struct CrashSetup
 {
     // The dump goes to folder/prefix + "YYYY.MM.DD" + extension; when that name
     // is taken (an earlier crash the same day), "_01" to "_99" go before the
-    // extension.
+    // extension, and past those the oldest of the day's dumps is written over.
     std::wstring dumpFolder;
     std::string dumpPrefix;
     std::string dumpExtension;
-    // The lines: banner, savedText + the dump's full name (nothing when no dump
-    // was written), banner.
+    // The lines: banner, savedText + the dump's full name (noDumpText + the
+    // dump folder when no dump could be written), banner.
     std::string banner;
     std::string savedText;
+    std::string noDumpText = "The game stopped at an error. Its crash report could not be written to: ";
     // The box shows the second line's text. It is shown by boxProgram (this
     // program when empty), started as: boxProgram kCrashBoxArgument caption text.
     // The crashed process waits for it at most boxSeconds, then ends it.

@@ -2,6 +2,7 @@
 
 #include "platform/crash/CrashHandler.h"
 #include "platform/fs/Files.h"
+#include "platform/window/DisplayLoss.h"
 
 #include <SDL.h>
 
@@ -156,6 +157,7 @@ bool SdlWindowSystem::CreateWindow(const WindowDesc& desc)
         return false;
     }
     SetCrashWindow(m_window);
+    WatchDisplayConnection();
     if (desc.allowScreenSaver)
         SDL_EnableScreenSaver();
     else

@@ -9,6 +9,8 @@
 #include <deque>
 #include <mutex>
 #include <new>
+#include <set>
+#include <utility>
 
 namespace vorn::aFileSystem
 {
@@ -371,31 +373,61 @@ namespace
 
 std::mutex g_damageMutex;
 // Each damaged entry once, oldest first; a frame may find many (a room's
-// sounds), and an entry read again is not news.
+// sounds), and an entry read again is not news. Damage the game plays on
+// without (a sound, a picture) is kept up to a bound, so that a hostile archive
+// cannot make the notes grow; damage that stops the game is always kept, or the
+// game would play on in a room whose script never ran.
 std::deque<DamagedEntry> g_damage;
+// The archive and entry of each note kept, so that a note is checked against
+// them in log time: damage that stops the game has no bound.
+std::set<std::pair<std::wstring, std::wstring>> g_damageKeys;
 constexpr size_t kMaxDamageNotes = 256;
+size_t g_playableNotes = 0;
+size_t g_droppedNotes = 0; // since the notes were last all taken
+
+bool PIsPlayable(const DamagedEntry& damage)
+{
+    return !damage.openFileLimit && IsMediaFile(aPath(damage.entry));
+}
 
 } // namespace
 
 void NoteDamagedEntry(const DamagedEntry& damage)
 {
+    const bool playable = PIsPlayable(damage);
     const std::lock_guard<std::mutex> lock(g_damageMutex);
-    if (g_damage.size() >= kMaxDamageNotes)
+    auto key = std::make_pair(damage.archive, damage.entry);
+    if (g_damageKeys.count(key) != 0)
         return;
-    for (const DamagedEntry& noted : g_damage)
-        if (noted.archive == damage.archive && noted.entry == damage.entry)
-            return;
+    if (playable && g_playableNotes >= kMaxDamageNotes)
+    {
+        ++g_droppedNotes;
+        return;
+    }
+    g_playableNotes += playable ? 1 : 0;
+    g_damageKeys.insert(std::move(key));
     g_damage.push_back(damage);
 }
 
 bool TakeDamagedEntry(DamagedEntry& damage)
 {
-    const std::lock_guard<std::mutex> lock(g_damageMutex);
-    if (g_damage.empty())
-        return false;
-    damage = std::move(g_damage.front());
-    g_damage.pop_front();
-    return true;
+    size_t dropped = 0;
+    {
+        const std::lock_guard<std::mutex> lock(g_damageMutex);
+        if (!g_damage.empty())
+        {
+            damage = std::move(g_damage.front());
+            g_damage.pop_front();
+            g_damageKeys.erase(std::make_pair(damage.archive, damage.entry));
+            g_playableNotes -= PIsPlayable(damage) ? 1 : 0;
+            return true;
+        }
+        std::swap(dropped, g_droppedNotes);
+    }
+    if (dropped > 0)
+        LogLineW(L"vorn::aFileSystem::TakeDamagedEntry(). " + std::to_wstring(dropped) +
+                 L" more notes of damaged sounds or pictures were dropped");
+    return false;
 }
 
 bool GetRealFile(const aPath& path, aPath& realPath, bool failIfExists)

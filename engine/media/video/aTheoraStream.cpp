@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -154,6 +155,7 @@ void aTheoraStream::PReset()
     m_frame = 0;
     m_previousFrame = -1;
     m_frameTime = 0.0f;
+    m_framesShown = 0;
     m_accumulator = 0.0f;
     m_frameDuration = 0.0f;
     m_loop = false;
@@ -378,6 +380,10 @@ bool aTheoraStream::PDecodePacket()
         return false;
     m_frame = int(std::clamp<int64_t>(frame, INT_MIN, INT_MAX));
     m_frameTime = float(time);
+    // The frames whose time is up, whole: the granule time is a whole number
+    // of frame durations, rounding only hides the division's error.
+    const double shown = time * double(d.info.fps_numerator) / double(d.info.fps_denominator);
+    m_framesShown = int64_t(std::llround(std::min(shown, double(INT32_MAX))));
     return true;
 }
 
@@ -411,12 +417,12 @@ bool aTheoraStream::NextFrame()
     return false;
 }
 
-float aTheoraStream::Advance(const float seconds, const float soundTime)
+float aTheoraStream::Advance(const float seconds, const int64_t soundMs)
 {
     if (m_state != STATE_PLAYING)
         return 0.0f;
     const float before = m_frameTime;
-    if (soundTime < 0.0f)
+    if (soundMs < 0)
     {
         m_accumulator += seconds;
         while (m_accumulator >= m_frameDuration && PDecodeNext())
@@ -424,9 +430,15 @@ float aTheoraStream::Advance(const float seconds, const float soundTime)
         return m_frameTime - before;
     }
 
-    const double behind = (double(soundTime) - m_frameTime) / m_frameDuration;
-    // Truncated toward 0; NaN and a picture ahead of the sound ask for nothing.
-    const int frames = behind >= 1.0 ? int(std::min(behind, double(INT_MAX))) : 0;
+    // Counted in whole frames: times in seconds would now and then put a sound
+    // exactly one frame ahead a hair short of it, and a frame would be held.
+    // Both factors are below 2^32, so the product fits.
+    const PDecoder& d = *m_decoder;
+    const uint64_t ms = uint64_t(std::min<int64_t>(soundMs, UINT32_MAX));
+    const uint64_t reached = ms * d.info.fps_numerator / (uint64_t(1000) * d.info.fps_denominator);
+    const int64_t behind = int64_t(reached) - m_framesShown;
+    // A picture ahead of the sound asks for nothing.
+    const int frames = behind >= 1 ? int(std::min<int64_t>(behind, INT_MAX)) : 0;
     int decoded = 0;
     if (frames >= 1)
     {
@@ -457,6 +469,7 @@ bool aTheoraStream::Rewind()
     PFreeDecoder();
     m_position = 0;
     m_frameTime = 0.0f;
+    m_framesShown = 0;
     m_frame = 0;
     if (!PParseHeaders())
     {
@@ -465,6 +478,9 @@ bool aTheoraStream::Rewind()
     }
     m_state = STATE_PLAYING;
     ++m_rewinds;
+    // The first frame is up at once, as after Open: otherwise the next step
+    // decodes frame 0 again, holding it twice and counting it as a step.
+    PDecodeNext();
     return true;
 }
 

@@ -57,14 +57,15 @@ public:
     // (closes, or starts again when looping) and answers false.
     bool NextFrame();
     // Playing only: decodes as many frames as the clock asks and answers how
-    // far the picture time moved, in seconds. soundTime < 0: own clock (the
-    // seconds add up); otherwise the picture catches up with the sound time
-    // and waits while it is ahead.
-    float Advance(float seconds, float soundTime);
+    // far the picture time moved, in seconds. soundMs < 0: own clock (the
+    // seconds add up); otherwise the picture catches up with the sound's
+    // position in milliseconds and waits while it is ahead.
+    float Advance(float seconds, int64_t soundMs);
     // STATE_ENDED closes, STATE_ENDED_LOOP starts again from the beginning;
     // false when starting again fails (the next call tries again).
     bool HandleEnd();
-    // Reads the file again from the start; false (state unchanged) on failure.
+    // Reads the file again from the start and decodes its first frame; false
+    // (state unchanged) on failure.
     bool Rewind();
     // How many times the stream has started again; only changes matter.
     uint32_t GetRewindCount() const { return m_rewinds; }
@@ -122,6 +123,7 @@ private:
     int m_frame = 0;
     int m_previousFrame = -1;
     float m_frameTime = 0.0f;
+    int64_t m_framesShown = 0; // whose time is up at m_frameTime
     float m_accumulator = 0.0f;
     float m_frameDuration = 0.0f;
     bool m_frameChanged = false;

@@ -208,11 +208,11 @@ void aTheoraVideo::PStartSound()
         m_sound.SetPause(true);
 }
 
-float aTheoraVideo::PSoundTime()
+int64_t aTheoraVideo::PSoundMs()
 {
     if (!aSound::GetEngine().IsSoundEnabled() || !m_sound.IsPlaying())
-        return -1.0f;
-    return float(m_sound.GetPosition()) / 1000.0f;
+        return -1;
+    return int64_t(m_sound.GetPosition());
 }
 
 bool aTheoraVideo::Update(const float seconds)
@@ -220,7 +220,7 @@ bool aTheoraVideo::Update(const float seconds)
     if (!m_stream.IsPlaying())
         return false;
     PCatchUpTrack();
-    const float step = m_stream.Advance(seconds, PSoundTime());
+    const float step = m_stream.Advance(seconds, PSoundMs());
     m_subtitles.Update(step);
     if (m_renderEnabled)
         PRenderCurrent();
@@ -276,6 +276,9 @@ void aTheoraVideo::PAfterRewind(const uint32_t rewindsBefore)
         return;
     m_subtitles.Restart();
     PStartSound();
+    // The first frame shows in the step that started the pass again.
+    if (m_renderEnabled)
+        PRenderCurrent();
 }
 
 void aTheoraVideo::Stop()

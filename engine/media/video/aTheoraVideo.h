@@ -102,7 +102,7 @@ private:
     void PCatchUpTrack();
     // The sound track's position in seconds while sound is on and the track
     // plays; -1 (the picture keeps its own clock) otherwise.
-    float PSoundTime();
+    int64_t PSoundMs();
     void PReadOffsets(const aFileSystem::aPath& file);
 
     aTheoraStream m_stream;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -82,6 +85,8 @@ protected:
         EXPECT_EQ(std::system(command.c_str()), 0);
         return std::atoi(test::ReadAll(code).c_str());
     }
+
+    const fs::path& ProgramPath() const { return m_program; }
 
     std::string Log() const { return test::ReadAll(user.Path() / "Quorvin" / "Marrowfield Gate" / "vorn.log"); }
 
@@ -325,6 +330,56 @@ TEST_F(GameProgramTest, NoDisplayEndsTheStartWithItsReason)
     fs::remove_all(user.Path() / "Quorvin");
     EXPECT_EQ(Run("offscreen", errors, "", 60), 1);
     EXPECT_TRUE(LogClosedCleanly()) << Log();
+}
+
+// The display goes away under a game in play (its X server ends): the game
+// saves and closes its log as at any close, and ends with one.
+TEST_F(GameProgramTest, ADisplayThatGoesAwaySavesAndClosesTheLog)
+{
+    if (std::system("command -v Xvfb >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no Xvfb here (scripts/deps installs it)";
+    AddBundledData();
+    Write("Game.ini", "[Game]\nSplashScrEnabled=0\n");
+    Write("GameData/qe_script.lua",
+          "function OnStartEngine() qe:StartLoading() end\n"
+          "function OnEndLoadResources() qe:PlayGame('main.list', 'ChapterBase', true) end\n"
+          "function OnStartChapter() LogInfo('the story started') end\n");
+    const fs::path display = user.Path() / "display";
+    const fs::path server = user.Path() / "xvfb.pid";
+    ASSERT_EQ(std::system(("Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>'" + display.string() +
+                           "' >/dev/null 2>&1 & echo $! > '" + server.string() + "'")
+                              .c_str()),
+              0);
+    const pid_t serverPid = std::atoi(test::ReadAll(server).c_str());
+    ASSERT_GT(serverPid, 0);
+    const auto waitFor = [](const std::function<bool()>& done, const int seconds)
+    {
+        for (int tick = 0; tick < seconds * 50 && !done(); ++tick)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return done();
+    };
+    EXPECT_TRUE(waitFor([&] { return test::ReadAll(display).find('\n') != std::string::npos; }, 20));
+    const std::string number = test::ReadAll(display).substr(0, test::ReadAll(display).find('\n'));
+
+    const fs::path code = user.Path() / "exit_code";
+    const std::string command =
+        "(cd '" + user.Path().string() + "' && env SDL_VIDEODRIVER=x11 DISPLAY=:" + number +
+        " XDG_DATA_HOME='" + user.Path().string() +
+        "' ASAN_OPTIONS=detect_leaks=0:exitcode=99 timeout 120 '" + ProgramPath().string() +
+        "' >/dev/null 2>/dev/null; echo $? > '" + code.string() + "') &";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    const bool playing = waitFor([&] { return Log().find("the story started") != std::string::npos; }, 60);
+    ::kill(serverPid, SIGTERM);
+    ASSERT_TRUE(playing) << Log();
+    ASSERT_TRUE(waitFor([&] { return test::ReadAll(code).find('\n') != std::string::npos; }, 60));
+    EXPECT_EQ(std::atoi(test::ReadAll(code).c_str()), 1);
+    const std::string log = Log();
+    EXPECT_NE(log.find("The display went away: the game closes"), std::string::npos) << log;
+    EXPECT_TRUE(LogClosedCleanly()) << log;
+    size_t saves = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(user.Path()))
+        saves += entry.path().extension() == ".save" ? 1 : 0;
+    EXPECT_EQ(saves, 1u);
 }
 
 // Data that is there but wrong: a box (stderr here) and the log name the file

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <thread>
 
 namespace vorn::platform::audio
@@ -408,6 +409,123 @@ TEST_F(MixerTest, StreamThatClaimsMoreFramesThanItHoldsLoopsAtItsRealEnd)
     ASSERT_EQ(channel.SetMode(kModeLoopOff), kOk);
     m_output.Pull(real);
     EXPECT_EQ(Playing(channel), kInvalidHandle);
+}
+
+// A decoder of one value that fails where it is told to: once at the first
+// read at or past each listed position, once at each listed seek, and for good
+// from realEnd on; with placedToRealEnd, it cannot be placed past realEnd either,
+// as a decoder that finds no data there. A failed call leaves it standing
+// somewhere else, as a decoder that lost its place would.
+class FailingDecoder : public IDecoder
+{
+public:
+    FailingDecoder(const uint64_t length, std::multiset<uint64_t> failReads,
+                   std::multiset<uint64_t> failSeeks, const uint64_t realEnd, const bool placedToRealEnd = false)
+        : m_failReads(std::move(failReads)), m_failSeeks(std::move(failSeeks)), m_realEnd(realEnd),
+          m_placedToRealEnd(placedToRealEnd)
+    {
+        m_rate = kRate;
+        m_channels = 1;
+        m_length = length;
+    }
+    uint32_t Read(float* const out, const uint32_t frames) override
+    {
+        if (PTake(m_failReads, m_at, true) || m_at >= std::min(m_length, m_realEnd))
+        {
+            m_at += 100;
+            return 0;
+        }
+        const uint32_t got = uint32_t(std::min<uint64_t>(frames, std::min(m_length, m_realEnd) - m_at));
+        std::fill(out, out + got, 0.5f);
+        m_at += got;
+        return got;
+    }
+    bool Seek(const uint64_t frame) override
+    {
+        if (PTake(m_failSeeks, frame, false) || frame > m_length || (m_placedToRealEnd && frame >= m_realEnd))
+        {
+            m_at = frame / 2;
+            return false;
+        }
+        m_at = frame;
+        return true;
+    }
+
+private:
+    static bool PTake(std::multiset<uint64_t>& set, const uint64_t at, const bool past)
+    {
+        const auto found = past ? set.begin() : set.find(at);
+        if (found == set.end() || *found > at)
+            return false;
+        set.erase(found);
+        return true;
+    }
+
+    uint64_t m_at = 0;
+    std::multiset<uint64_t> m_failReads;
+    std::multiset<uint64_t> m_failSeeks;
+    const uint64_t m_realEnd;
+    const bool m_placedToRealEnd;
+};
+
+// One failed read or seek is not the end of a sound: a stream, or a sample
+// decoded whole, plays on whole, at its full length, with no gap. A sound that
+// really stops decoding early still loops at that real end.
+TEST_F(MixerTest, SoundPlaysOnWholeAfterOneFailedReadOrSeek)
+{
+    constexpr uint64_t kSecond = kRate;
+    struct Case
+    {
+        const char* name;
+        std::multiset<uint64_t> failReads;
+        std::multiset<uint64_t> failSeeks;
+        uint64_t realEnd;
+        uint32_t laterMs; // where it is 3 s after a move to 2 s, looping
+        uint32_t lengthMs;
+        bool placedToRealEnd;
+    };
+    const Case cases[] = {
+        {"a read fails at 2.5 s", {kSecond * 5 / 2}, {}, UINT64_MAX, 1000, 4000, false},
+        {"the first seek fails", {}, {0}, UINT64_MAX, 1000, 4000, false},
+        {"the move's seek fails", {}, {kSecond * 2}, UINT64_MAX, 1000, 4000, false},
+        {"decoding stops at 3.5 s", {}, {}, kSecond * 7 / 2, 1500, 3500, false},
+        {"stops at 3.5 s, a read fails at 2.5 s", {kSecond * 5 / 2}, {}, kSecond * 7 / 2, 1500, 3500, false},
+        {"stops at 3.5 s and cannot be placed there", {}, {}, kSecond * 7 / 2, 1500, 3500, true},
+    };
+    for (const uint32_t mode : {kModeCreateStream, kModeCreateSample})
+    {
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(mode == kModeCreateStream ? "stream" : "sample");
+            Sound* sound = nullptr;
+            ASSERT_EQ(m_system->CreateSound(
+                          std::make_unique<FailingDecoder>(kSecond * 4, c.failReads, c.failSeeks, c.realEnd,
+                                                           c.placedToRealEnd),
+                          mode, &sound),
+                      kOk);
+            m_sounds.push_back(sound);
+            Channel channel = Play(sound);
+            ASSERT_EQ(channel.SetMode(kModeLoopNormal), kOk);
+            std::vector<float> heard = m_output.Pull(kRate / 2);
+            ASSERT_EQ(channel.SetPosition(2000), kOk) << c.name;
+            const std::vector<float> second = m_output.Pull(kRate);
+            heard.insert(heard.end(), second.begin(), second.end());
+            EXPECT_EQ(Playing(channel), kOk) << c.name;
+            EXPECT_EQ(Position(channel), 3000u) << c.name;
+            const std::vector<float> third = m_output.Pull(kRate * 2);
+            heard.insert(heard.end(), third.begin(), third.end());
+            EXPECT_EQ(Playing(channel), kOk) << c.name;
+            EXPECT_EQ(Position(channel), c.laterMs) << c.name;
+            uint32_t ms = 0;
+            ASSERT_EQ(sound->GetLength(&ms), kOk);
+            EXPECT_EQ(ms, c.lengthMs) << c.name;
+            size_t gaps = 0;
+            for (const float sample : heard)
+                gaps += std::fabs(sample - 0.5f) > 1e-4f ? 1 : 0;
+            EXPECT_EQ(gaps, 0u) << c.name;
+            channel.Stop();
+        }
+    }
 }
 
 // A sound decoded whole stays within the cap of a sound file: 8-bit samples

@@ -47,9 +47,9 @@ std::string ReadAll(const fs::path& path)
 }
 
 // Runs the helper with no display, so that its box goes to stderr.
-Crash RunHelper(const test::TempDir& dir, const std::vector<std::string>& extra)
+Crash RunHelper(const test::TempDir& dir, const std::vector<std::string>& extra, const fs::path& dumps = {})
 {
-    std::vector<std::string> arguments = {VORN_CRASH_HELPER, dir.Path().string(),
+    std::vector<std::string> arguments = {VORN_CRASH_HELPER, (dumps.empty() ? dir.Path() : dumps).string(),
                                           (dir / "game.log").string()};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     const std::string errors = (dir / "stderr.txt").string();
@@ -176,6 +176,94 @@ TEST(CrashHandlerTest, ASecondCrashTheSameDayKeepsTheFirstDump)
     const std::string first = dumps[0].filename().string();
     const std::string second = dumps[1].filename().string();
     EXPECT_EQ(second, first.substr(0, first.size() - 4) + "_01.dmp");
+}
+
+// Past the day's "_99" the oldest dump of the day is written over, and the
+// box and the log name it.
+TEST(CrashHandlerTest, PastTheDaysLastNameTheOldestDumpIsWrittenOver)
+{
+    test::TempDir dir;
+    const time_t now = time(nullptr);
+    struct tm local;
+    ASSERT_NE(localtime_r(&now, &local), nullptr);
+    constexpr unsigned kOldest = 37;
+    for (unsigned index = 0; index <= 99; ++index)
+    {
+        const fs::path path = dir / CrashDumpName("crash_", ".dmp", now, local.tm_gmtoff, index);
+        dir.Write(path.filename().string(), "earlier");
+        const auto age = std::chrono::hours(index == kOldest ? 20 : 10) - std::chrono::seconds(index);
+        fs::last_write_time(path, fs::file_time_type::clock::now() - age);
+    }
+    const Crash crash = RunHelper(dir, {"fault"});
+    ASSERT_TRUE(crash.ended);
+    EXPECT_EQ(crash.signal, SIGSEGV);
+    const std::vector<fs::path> dumps = Dumps(dir);
+    ASSERT_EQ(dumps.size(), 100u);
+    const fs::path written = dir / CrashDumpName("crash_", ".dmp", now, local.tm_gmtoff, kOldest);
+    for (const fs::path& dump : dumps)
+        EXPECT_EQ(ReadAll(dump).rfind("Signal: 11 (", 0) == 0, dump == written) << dump;
+    const std::string saved = "Crashdump saved to: " + written.string();
+    EXPECT_NE(ReadAll(dir / "game.log").find(saved + "\r\n"), std::string::npos);
+    EXPECT_NE(crash.errors.find("[Helper - Critical error] " + saved), std::string::npos) << crash.errors;
+}
+
+// Past "_99" only a dump of the handler's own is written over: never a name
+// that is a pipe (nobody reads it, the crash would wait for ever) nor another
+// file's second name (that file would be emptied).
+TEST(CrashHandlerTest, PastTheDaysLastNameOnlyADumpIsWrittenOver)
+{
+    test::TempDir dir;
+    const time_t now = time(nullptr);
+    struct tm local;
+    ASSERT_NE(localtime_r(&now, &local), nullptr);
+    const auto name = [&](unsigned index) { return dir / CrashDumpName("crash_", ".dmp", now, local.tm_gmtoff, index); };
+    dir.Write("kept.sav", "a save");
+    for (unsigned index = 0; index <= 99; ++index)
+    {
+        if (index == 0 || index > 2)
+        {
+            ASSERT_EQ(::mkfifo(name(index).c_str(), 0600), 0);
+            continue;
+        }
+        if (index == 1)
+            fs::create_hard_link(dir / "kept.sav", name(index));
+        else
+            dir.Write(name(index).filename().string(), "earlier");
+        fs::last_write_time(name(index), fs::file_time_type::clock::now() - std::chrono::hours(10 - index));
+    }
+    Crash crash = RunHelper(dir, {"fault"});
+    ASSERT_TRUE(crash.ended) << "still running after the watchdog's time";
+    EXPECT_EQ(crash.signal, SIGSEGV);
+    EXPECT_EQ(ReadAll(dir / "kept.sav"), "a save");
+    EXPECT_EQ(ReadAll(name(2)).rfind("Signal: 11 (", 0), 0u);
+
+    // Nothing of its own left to write over: no dump, and the box says so.
+    fs::remove(name(2));
+    ASSERT_EQ(::mkfifo(name(2).c_str(), 0600), 0);
+    crash = RunHelper(dir, {"fault"});
+    ASSERT_TRUE(crash.ended) << "still running after the watchdog's time";
+    EXPECT_EQ(ReadAll(dir / "kept.sav"), "a save");
+    EXPECT_NE(crash.errors.find("Its crash report could not be written to: "), std::string::npos) << crash.errors;
+}
+
+// No dump can be written (the folder is missing, or is a file): the box and the
+// log still say what happened.
+TEST(CrashHandlerTest, WithoutADumpTheBoxStillSaysWhatHappened)
+{
+    for (const char* folder : {"missing", "a-file"})
+    {
+        SCOPED_TRACE(folder);
+        test::TempDir dir;
+        dir.Write("a-file", "");
+        const Crash crash = RunHelper(dir, {"fault"}, dir / folder);
+        ASSERT_TRUE(crash.ended);
+        EXPECT_EQ(crash.signal, SIGSEGV);
+        const std::string said = "The game stopped at an error. Its crash report could not be written to: " +
+                                 (dir / folder).string();
+        EXPECT_NE(ReadAll(dir / "game.log").find("\t" + said + "/\r\n"), std::string::npos)
+            << ReadAll(dir / "game.log");
+        EXPECT_NE(crash.errors.find("[Helper - Critical error] " + said), std::string::npos) << crash.errors;
+    }
 }
 
 // A log name that has become a pipe nobody reads: the handler must not wait for

@@ -190,6 +190,45 @@ TEST_F(aFileSystemTest, EveryDamagedEntryIsTakenOnceInOrder)
     EXPECT_EQ(taken, expected);
 }
 
+// The notes are bounded for damage the game plays on without; damage that
+// stops it is kept past the bound, wherever it comes, and what was dropped is
+// counted in the log once the notes are taken.
+TEST_F(aFileSystemTest, DamageThatStopsTheGameIsNotedPastTheBound)
+{
+    DamagedEntry damage;
+    while (TakeDamagedEntry(damage))
+    {
+    }
+    test::LogCapture log;
+    for (int i = 0; i < 300; ++i)
+        NoteDamagedEntry(
+            DamagedEntry{L"home:GameData.pak", L"Sounds\\s" + std::to_wstring(i) + L".ogg", L"bad"});
+    NoteDamagedEntry(DamagedEntry{L"home:GameData.pak", L"Rooms\\hall\\qe_script.lua", L"bad"});
+    NoteDamagedEntry(DamagedEntry{L"home:GameData.pak", L"Sounds\\late.ogg", L"no handle", true});
+    size_t sounds = 0;
+    std::vector<std::wstring> stopping;
+    while (TakeDamagedEntry(damage))
+    {
+        if (damage.entry.find(L"Sounds\\s") == 0)
+            ++sounds;
+        else
+            stopping.push_back(damage.entry);
+    }
+    EXPECT_EQ(sounds, 256u);
+    EXPECT_EQ(stopping, (std::vector<std::wstring>{L"Rooms\\hall\\qe_script.lua", L"Sounds\\late.ogg"}));
+    EXPECT_TRUE(
+        log.Contains(L"vorn::aFileSystem::TakeDamagedEntry(). 44 more notes of damaged sounds or pictures "
+                     L"were dropped"));
+
+    // Taken, the bound is free again.
+    log.Clear();
+    NoteDamagedEntry(DamagedEntry{L"home:GameData.pak", L"Sounds\\s0.ogg", L"bad"});
+    ASSERT_TRUE(TakeDamagedEntry(damage));
+    EXPECT_EQ(damage.entry, L"Sounds\\s0.ogg");
+    EXPECT_FALSE(TakeDamagedEntry(damage));
+    EXPECT_TRUE(log.Lines().empty());
+}
+
 TEST_F(aFileSystemTest, GetRealFileCopiesIntoTemp)
 {
     dir.Write("cursors/Arrow.cur", "cursor bytes");

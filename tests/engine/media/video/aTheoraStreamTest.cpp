@@ -84,16 +84,18 @@ TEST_F(aTheoraStreamTest, DecodesEveryFrameThenEndsByTheLoopFlag)
     EXPECT_FALSE(stream.IsPlaying());
     EXPECT_EQ(stream.GetWidth(), 0u);
 
-    // Looping: the end starts the file again at its first frame.
+    // Looping: the end starts the file again at its first frame, decoded, as
+    // after Open; the next frame is the second.
     ASSERT_TRUE(stream.Open(path, true, ""));
     EXPECT_TRUE(stream.IsLooped());
     EXPECT_EQ(DecodeToEnd(stream), 9);
     EXPECT_EQ(stream.GetState(), aTheoraStream::STATE_PLAYING);
     EXPECT_EQ(stream.GetCurrentFrame(), 0);
-    EXPECT_TRUE(stream.NextFrame());
-    EXPECT_EQ(stream.GetCurrentFrame(), 0);
+    EXPECT_TRUE(stream.HasNewFrame());
     EXPECT_TRUE(stream.NextFrame());
     EXPECT_EQ(stream.GetCurrentFrame(), 1);
+    EXPECT_TRUE(stream.NextFrame());
+    EXPECT_EQ(stream.GetCurrentFrame(), 2);
 }
 
 TEST_F(aTheoraStreamTest, ReadsThroughArchives)
@@ -212,22 +214,24 @@ TEST_F(aTheoraStreamTest, AdvanceFollowsTheSoundClock)
 {
     struct Case
     {
-        float framesBehind;
+        int64_t msAhead; // of the picture's time, at 40 ms a frame
         int decoded;
     };
-    // One frame fewer than the sound is ahead, at least one; a picture ahead waits.
-    const Case cases[] = {{8.5f, 7}, {2.5f, 1}, {1.5f, 1}, {0.5f, 0}, {-3.0f, 0}, {1000.0f, 24}, {std::nanf(""), 0}};
+    // One frame fewer than the sound is ahead, at least one; a picture ahead
+    // waits. Whole frames ahead count whole, never a hair short.
+    const Case cases[] = {{340, 7}, {120, 2}, {100, 1}, {80, 1}, {60, 1}, {40, 1},
+                          {39, 0}, {20, 0},  {-120, 0}, {40000, 24}};
     const aPath path = Video(Frames(30));
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.framesBehind);
+        SCOPED_TRACE(c.msAhead);
         aTheoraStream stream;
         ASSERT_TRUE(stream.Open(path, false, ""));
         for (int i = 0; i < 5; ++i)
             ASSERT_TRUE(stream.NextFrame());
         const int before = stream.GetCurrentFrame();
-        const float soundTime = stream.GetFrameTime() + c.framesBehind * stream.GetFrameDuration();
-        const float step = stream.Advance(0.5f, soundTime);
+        const int64_t soundMs = std::llround(double(stream.GetFrameTime()) * 1000.0) + c.msAhead;
+        const float step = stream.Advance(0.5f, soundMs);
         EXPECT_EQ(stream.GetCurrentFrame() - before, c.decoded);
         EXPECT_FLOAT_EQ(step, float(c.decoded) * stream.GetFrameDuration());
     }
@@ -242,7 +246,7 @@ TEST_F(aTheoraStreamTest, OwnClockCarriesTheRemainder)
     for (int step = 0; step < 10; ++step)
     {
         const int before = stream.GetCurrentFrame();
-        moved += stream.Advance(0.1f, -1.0f);
+        moved += stream.Advance(0.1f, -1);
         const int decoded = stream.GetCurrentFrame() - before;
         EXPECT_TRUE(decoded == 2 || decoded == 3) << "step " << step << " decoded " << decoded;
         total += decoded;
@@ -261,18 +265,18 @@ TEST_F(aTheoraStreamTest, EndsCloseOrStartAgainAtTheNextEndHandling)
         SCOPED_TRACE(loop);
         aTheoraStream stream;
         ASSERT_TRUE(stream.Open(path, loop, ""));
-        stream.Advance(10.0f, -1.0f);
+        stream.Advance(10.0f, -1);
         EXPECT_EQ(stream.GetCurrentFrame(), 4);
         EXPECT_EQ(stream.GetState(), loop ? aTheoraStream::STATE_ENDED_LOOP : aTheoraStream::STATE_ENDED);
         EXPECT_TRUE(stream.IsPlaying());
-        EXPECT_EQ(stream.Advance(1.0f, -1.0f), 0.0f);
+        EXPECT_EQ(stream.Advance(1.0f, -1), 0.0f);
         EXPECT_TRUE(stream.HandleEnd());
         EXPECT_EQ(stream.IsPlaying(), loop);
         EXPECT_EQ(stream.GetState(), loop ? aTheoraStream::STATE_PLAYING : aTheoraStream::STATE_CLOSED);
         if (loop)
         {
             EXPECT_EQ(stream.GetCurrentFrame(), 0);
-            EXPECT_GT(stream.Advance(0.1f, -1.0f), 0.0f);
+            EXPECT_GT(stream.Advance(0.1f, -1), 0.0f);
         }
     }
 }
@@ -284,7 +288,7 @@ TEST_F(aTheoraStreamTest, PauseHoldsThePicture)
     stream.SetPause(true);
     EXPECT_TRUE(stream.IsPaused());
     EXPECT_FALSE(stream.IsPlaying());
-    EXPECT_EQ(stream.Advance(1.0f, -1.0f), 0.0f);
+    EXPECT_EQ(stream.Advance(1.0f, -1), 0.0f);
     EXPECT_FALSE(stream.NextFrame());
     EXPECT_EQ(stream.GetCurrentFrame(), 0);
     stream.SetPause(false);
@@ -299,7 +303,7 @@ TEST_F(aTheoraStreamTest, ReopenStartsACopyAtTheFirstFrame)
 {
     aTheoraStream first;
     ASSERT_TRUE(first.Open(Video(Frames(10)), true, "vrgba"));
-    first.Advance(0.2f, -1.0f);
+    first.Advance(0.2f, -1);
     first.SetPause(true);
     aTheoraStream copy;
     ASSERT_TRUE(copy.Reopen(first));
