@@ -24,6 +24,7 @@
 #include "quest/script/CGameDataStore.h"
 #include "quest/script/CQeSetup.h"
 #include "quest/world/CQeCursor.h"
+#include "quest/world/CQuestEngine.h"
 #include "quest/world/CRoomBase.h"
 #include "quest/world/CRoomSoundFx.h"
 
@@ -179,7 +180,13 @@ void CGameChapter::Update(const float dt)
     const bool changed = top != m_seenTop;
     m_seenTop = top;
     if (changed && (top == CS_Showing || top == CS_Hiding) && PAutoSaveEnabled())
-        GetScript().CallFunction("OnAutoSave");
+    {
+        const auto autosave = [this] { GetScript().CallFunction("OnAutoSave"); };
+        if (qe::CQuestEngine* const engine = qe::CQuestEngine::GetInstance())
+            engine->RunAutoSave(autosave);
+        else
+            autosave();
+    }
 }
 
 void CGameChapter::Render()

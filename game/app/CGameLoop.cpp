@@ -161,12 +161,12 @@ bool CGameLoop::CreateServices()
 
     m_fsCore->SetAssign(L"gamedata", aPath(L"home:GameData"));
     PMakeUserFolder();
-    m_userFolderWritable = PCanWriteUserFolder();
     PMountData();
 
     m_profileManager = new qe::CProfileManager();
     RegisterGameProfileProperties(*m_profileManager);
     m_profileManager->Init(aPath(m_fsCore->ResolvePath(aPath(L"userappdata:Profiles"), false)));
+    m_userFolderWritable = PCanWriteUserFolder();
     m_preferences->SetFullScreen(m_profileManager->GetCurrentProfile().GetPropertyBool("FullScreen"));
 
     m_gameSettings = new CGameSettings();
@@ -203,8 +203,13 @@ bool CGameLoop::PCanWriteUserFolder() const
                        L"\" is a file, not a folder: profiles and saved games will not be kept");
         return false;
     }
-    const std::wstring folder =
-        vorn::aFileSystem::FolderExists(profiles) ? L"userappdata:Profiles\\" : L"userappdata:";
+    // The player's saves go into their profile's own folder, which may be
+    // read-only in a writable "Profiles".
+    const aPath own = m_profileManager != nullptr ? m_profileManager->GetCurrentProfile().GetProfilePath() : aPath();
+    const std::wstring folder = !own.IsEmpty() && vorn::aFileSystem::FolderExists(own)
+                                    ? own.GetText(true) + L"\\"
+                                : vorn::aFileSystem::FolderExists(profiles) ? L"userappdata:Profiles\\"
+                                                                            : L"userappdata:";
     // A new profile's name never begins with a dot: no profile takes the probe's.
     const aPath probe(folder + L".write_probe.tmp");
     const char byte = 0;
@@ -690,14 +695,10 @@ bool CGameLoop::OnClose()
     {
         // The window goes either way: the player hears that this session's
         // progress is lost, why, and which file.
-        std::wstring text = PCommonText("save_failed_close");
-        const std::wstring reason = PCommonText(PSaveFailureText(m_engine->GetLastSaveFailure()));
-        for (const std::wstring& part :
-             {reason.empty() ? m_engine->GetLastSaveError() : reason,
-              vorn::aFileSystem::GetRealName(m_engine->GetSaveFilePath())})
-            text += (text.empty() ? L"" : L"\n") + part;
         if (vorn::IMsgBox* const box = vorn::IMsgBox::GetInstance())
-            box->Show(text, vorn::MSGBOX_ERROR);
+            box->Show(PSaveFailedText(PSaveFailureText(m_engine->GetLastSaveFailure()), m_engine->GetLastSaveError(),
+                                      vorn::aFileSystem::GetRealName(m_engine->GetSaveFilePath())),
+                      vorn::MSGBOX_ERROR);
     }
     // What the save at closing found is told before the window goes.
     if (m_engine != nullptr)
@@ -724,21 +725,46 @@ std::wstring CGameLoop::PCommonText(const char* const name)
                                                    : std::wstring();
 }
 
+std::wstring CGameLoop::PSaveFailedText(const char* const reasonName, const std::wstring& error,
+                                        const std::wstring& file)
+{
+    std::wstring text = PCommonText("save_failed_close");
+    const std::wstring reason = PCommonText(reasonName);
+    for (const std::wstring& part : {reason.empty() ? error : reason, file})
+        text += (text.empty() ? L"" : L"\n") + part;
+    return text;
+}
+
 void CGameLoop::PReportSaveNotices()
 {
     qe::CQuestEngine::SaveNotice notice;
     while (m_engine->TakeSaveNotice(notice))
     {
         using Notice = qe::CQuestEngine::SaveNotice;
+        vorn::IMsgBox* const box = vorn::IMsgBox::GetInstance();
+        // A failed autosave in the words of a failed save at the close; not
+        // when the start already told that nothing can be kept.
+        if (notice.kind == Notice::AutoSaveFailed)
+        {
+            if (box != nullptr && m_userFolderWritable)
+                box->Show(PSaveFailedText(PSaveFailureText(notice.failure), notice.error, notice.file),
+                          vorn::MSGBOX_ERROR);
+            continue;
+        }
         const bool room = notice.kind == Notice::RoomLeftOut;
         const char* const name = notice.kind == Notice::SaveIsFolder         ? "save_is_folder"
                                  : notice.kind == Notice::ChapterCannotStart ? "chapter_cannot_start"
                                  : notice.kind == Notice::StoryCannotStart   ? "story_cannot_start"
+                                 : notice.kind == Notice::StoryListEmpty     ? "story_list_empty"
                                  : room                                      ? "save_room_left_out"
                                                                              : "save_not_kept_aside";
         std::wstring text = PCommonText(name);
         text += (text.empty() ? L"" : L"\n") + (room ? notice.room : notice.file);
-        if (vorn::IMsgBox* const box = vorn::IMsgBox::GetInstance())
+        // A data file of an archive: the path inside it, and the archive.
+        if (!notice.archive.empty())
+            text += L"\n" + PCommonText(notice.held ? "data_in_archive" : "data_missing_from_archive") + L"\n" +
+                    notice.archive;
+        if (box != nullptr)
             box->Show(text, vorn::MSGBOX_WARNING);
     }
 }

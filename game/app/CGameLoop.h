@@ -120,6 +120,9 @@ private:
     void PReportUserFolder();
     // Shows what the engine found about the player's save (oldest first).
     void PReportSaveNotices();
+    // A failed save told in the words of the close: what happened, why (the
+    // text of reasonName, else error), the file.
+    static std::wstring PSaveFailedText(const char* reasonName, const std::wstring& error, const std::wstring& file);
     // The text of a string of the game's "_Common" table ("" when missing).
     static std::wstring PCommonText(const char* name);
     void PSetVolumes();

@@ -315,7 +315,7 @@ std::vector<std::string> LinesForLog(const vorn::aFileSystem::aPath& file)
     const std::unique_ptr<uint8_t[]> data(buffer);
     const char* first = reinterpret_cast<const char*>(data.get());
     const char* const last = first + size;
-    if (size > 3 && std::memcmp(first, "\xEF\xBB\xBF", 3) == 0)
+    if (size >= 3 && std::memcmp(first, "\xEF\xBB\xBF", 3) == 0)
         first += 3;
     size_t count = 0;
     vorn::aFileSystem::SplitLines(first, last, false, [&count](const char*, const char*) { ++count; });

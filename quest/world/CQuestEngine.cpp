@@ -279,15 +279,21 @@ bool CQuestEngine::PlayGame(const std::string& chapterList, const std::string& c
     // A list that cannot be read is refused: keeping the previous one would
     // start another story, or load that story's save. No save is at fault.
     const vorn::aFileSystem::aPath listPath(kChaptersFolder + PWiden(chapterList));
+    // A list in an archive is named there, with the path inside it.
+    vorn::aFileSystem::ArchivePlace place;
+    const std::string listName = vorn::aFileSystem::FindInArchive(listPath, place)
+                                     ? vorn::WStringToString(vorn::aFileSystem::DataFileName(listPath))
+                                     : "\"" + chapterList + "\"";
     vorn::aFileSystem::AnsiFile list;
     if (!list.Load(listPath, true))
     {
-        PStoryCannotStart(listPath, chapterList, "chapters list file \"" + chapterList + "\" cannot be read!");
+        PStoryCannotStart(listPath, chapterList, "chapters list file " + listName + " cannot be read!");
         return false;
     }
     if (list.GetLineCount() == 0)
     {
-        PStoryCannotStart(listPath, chapterList, "chapters list file \"" + chapterList + "\" is empty!");
+        PStoryCannotStart(listPath, chapterList, "chapters list file " + listName + " is empty!",
+                          SaveNotice::StoryListEmpty);
         return false;
     }
     m_chapterList = std::move(list);
@@ -304,6 +310,8 @@ bool CQuestEngine::PlayGame(const std::string& chapterList, const std::string& c
         vorn::LogLineW(L"qe::CQuestEngine::PlayGame(). The save " + vorn::aFileSystem::GetRealName(savePath) +
                        L" is a folder: a new game starts, and cannot be saved while the folder is there");
         PNotice(SaveNotice::SaveIsFolder, savePath);
+        // The player knows no save can be made: a failing autosave is no news.
+        m_autoSaveFailureTold = true;
     }
     if (!newGame && !savePath.IsEmpty() && vorn::aFileSystem::FileExists(savePath))
     {
@@ -496,10 +504,10 @@ void CQuestEngine::PlayUpdate(float dt)
 }
 
 void CQuestEngine::PStoryCannotStart(const vorn::aFileSystem::aPath& listPath, const std::string& chapterList,
-                                     const std::string& line)
+                                     const std::string& line, const SaveNotice::Kind kind)
 {
     m_startResult = START_CannotStart;
-    PNotice(SaveNotice::StoryCannotStart, listPath);
+    PNotice(kind, listPath);
     // A script trying the list in a second chapter class meets the same mistake: one line.
     const std::string said = chapterList + "\n" + line;
     if (said == m_missingChapterSaid)
@@ -625,7 +633,8 @@ void CQuestEngine::OnEndChapter()
 
 void CQuestEngine::OnGameOver()
 {
-    PCallScript("OnGameOver");
+    // The story's end is kept as an autosave is, unasked: a failure is told as one.
+    RunAutoSave([this] { PCallScript("OnGameOver"); });
 }
 
 int CQuestEngine::OnDialogEvent(CDialogBase* dialog, int32_t code, void* data)

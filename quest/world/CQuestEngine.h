@@ -175,12 +175,25 @@ public:
             RoomLeftOut,  // a room's state could not be saved whole: it keeps its earlier saved state
             ChapterCannotStart, // a new chapter opened no room: the game went back to the menus
             StoryCannotStart,   // a new game found no story list or no first chapter: nothing started
+            StoryListEmpty,     // a new game found the story list empty: nothing started
+            AutoSaveFailed,     // an autosave failed: the progress since the last good save is not kept
         };
         Kind kind = NotKeptAside;
-        std::wstring file; // the machine's own name of the save
+        std::wstring file; // the machine's own name of the save, or the data file's
+        // When an archive answers for the data file: its machine's name, file
+        // then being the path inside it; held false when it lacks the file.
+        std::wstring archive;
+        bool held = false;
         std::wstring room; // the room left out, for RoomLeftOut
+        // Why, for AutoSaveFailed.
+        SaveFailure failure = SaveFailure::None;
+        std::wstring error;
     };
     bool TakeSaveNotice(SaveNotice& notice);
+    // The chapter's autosave (autosave() runs its script's "OnAutoSave"): when
+    // a save it asked for fails, the player hears it once, and again only after
+    // a save has succeeded.
+    void RunAutoSave(const std::function<void()>& autosave);
 
     // The class table "CQuestEngine" of the state (made once per state).
     static void RegisterLuaClass(lua_State* L);
@@ -275,7 +288,7 @@ private:
     void PLogMissingChapter(const char* operation, int32_t index);
     // A new game that cannot begin: its result, the player's notice and one log line.
     void PStoryCannotStart(const vorn::aFileSystem::aPath& listPath, const std::string& chapterList,
-                           const std::string& line);
+                           const std::string& line, SaveNotice::Kind kind = SaveNotice::StoryCannotStart);
     bool PHasScriptFunction(const char* name) const;
 
     std::vector<int32_t> m_states;
@@ -307,6 +320,10 @@ private:
     std::wstring m_lastSaveError;
     SaveFailure m_lastSaveFailure = SaveFailure::None;
     bool m_saving = false;
+    // Saves asked for (but one refused while another is written), and whether
+    // a failed autosave was told since the last good save.
+    uint32_t m_saveCount = 0;
+    bool m_autoSaveFailureTold = false;
     std::vector<SaveNotice> m_saveNotices;
 
     SleepFunction m_sleep;

@@ -97,6 +97,7 @@ bool CQuestEngine::SaveGame(const vorn::aFileSystem::aPath& path)
     // write a half-restored chapter over the player's file.
     if (GetTopState() == QES_RestoringRooms)
     {
+        ++m_saveCount;
         PLog("qe::CQuestEngine::SaveGame", "Invalid call with this state!");
         m_lastSaveError = L"Invalid call with this state!";
         m_lastSaveFailure = SaveFailure::Other;
@@ -115,6 +116,7 @@ bool CQuestEngine::SaveGame(const vorn::aFileSystem::aPath& path)
         ~PSaving() { flag = false; }
     } const saving{m_saving};
     m_saving = true;
+    ++m_saveCount;
     m_lastSaveError.clear();
     m_lastSaveFailure = SaveFailure::None;
 
@@ -183,6 +185,10 @@ bool CQuestEngine::SaveGame(const vorn::aFileSystem::aPath& path)
         }
         m_saveArchive.Close();
         saved = true;
+        // The player's file is good again: its next failure is news, whichever
+        // way the good save came.
+        if (path.GetText(true) == GetSaveFilePath().GetText(true))
+            m_autoSaveFailureTold = false;
     }
     catch (const aSerializeException& error)
     {
@@ -218,11 +224,36 @@ bool CQuestEngine::TakeSaveNotice(SaveNotice& notice)
     return true;
 }
 
+void CQuestEngine::RunAutoSave(const std::function<void()>& autosave)
+{
+    const uint32_t before = m_saveCount;
+    autosave();
+    if (m_saveCount == before || m_lastSaveFailure == SaveFailure::None || m_autoSaveFailureTold)
+        return;
+    m_autoSaveFailureTold = true;
+    SaveNotice notice;
+    notice.kind = SaveNotice::AutoSaveFailed;
+    notice.file = vorn::aFileSystem::GetRealName(GetSaveFilePath());
+    notice.failure = m_lastSaveFailure;
+    notice.error = m_lastSaveError;
+    m_saveNotices.push_back(notice);
+}
+
 void CQuestEngine::PNotice(const SaveNotice::Kind kind, const vorn::aFileSystem::aPath& path)
 {
     SaveNotice notice;
     notice.kind = kind;
     notice.file = vorn::aFileSystem::GetRealName(path);
+    // A file of the story's data may lie in an archive: named there, not as a
+    // loose file that never was.
+    vorn::aFileSystem::ArchivePlace place;
+    if (vorn::aFileSystem::FindInArchive(path, place))
+    {
+        notice.file = place.entry;
+        // By its own name: where the program sits on this machine tells the player nothing.
+        notice.archive = vorn::aFileSystem::aPath(place.archive).GetFileName();
+        notice.held = place.held;
+    }
     // Told once: the same cause found again is no news.
     for (const SaveNotice& waiting : m_saveNotices)
         if (waiting.kind == notice.kind && waiting.file == notice.file)
@@ -238,6 +269,7 @@ void CQuestEngine::PDropCannotStartNotices()
                                        [](const SaveNotice& notice)
                                        {
                                            return notice.kind == SaveNotice::StoryCannotStart ||
+                                                  notice.kind == SaveNotice::StoryListEmpty ||
                                                   notice.kind == SaveNotice::ChapterCannotStart;
                                        }),
                         m_saveNotices.end());

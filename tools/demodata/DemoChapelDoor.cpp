@@ -92,7 +92,7 @@ const PTone kTones[] = {{"switch_stone", 660},
 // by then was the next room's: it does so when entered again. Either way the
 // hints learn it is done ("chapel_done").
 const char* const kChapelScript = "function OnEntry()\n"
-                                  "  solved_return = nil\n"
+                                  "  DropReturn()\n"
                                   "  goal_return = nil\n"
                                   "  room:Start()\n"
                                   // The answer to a stuck gem left on the way out gives way to the goal.
@@ -111,7 +111,6 @@ const char* const kChapelScript = "function OnEntry()\n"
                                   "  cstore.chapel_open = 1\n"
                                   "  cstore.chapel_done = 1\n"
                                   "  SolvedMoment()\n"
-                                  "  solved_return = 4\n"
                                   "  if solve then solve:Enable(false) end\n"
                                   "end\n"
                                   "function OnGemStuck()\n"

@@ -34,7 +34,7 @@ const char* const kTrunkLayouts = "back {Position=0 0;Zoom=64 64;ZoomCenter=0 0;
                              "SOLVED {Position=422 250;Clickable=0}\n";
 // An open trunk stays still when entered again.
 const char* const kTrunkScript = "function OnEntry()\n"
-                                 "  solved_return = nil\n"
+                                 "  DropReturn()\n"
                             "  room:JiggleSkyStart()\n"
                             "  if cstore ~= nil and cstore.trunk_open ~= nil then\n"
                             "    ShowSolved()\n"
@@ -52,7 +52,6 @@ const char* const kTrunkScript = "function OnEntry()\n"
                             "  room:GetItem('MATCH_FLAME_VIDEO'):Hide()\n"
                             "  cstore.trunk_open = 1\n"
                             "  SolvedMoment()\n"
-                            "  solved_return = 4\n"
                             "  if solve then solve:Enable(false) end\n"
                             "end\n"
                             "function OnMouseClickOnItem_MATCH_FLAME_VIDEO(item)\n"

@@ -33,23 +33,31 @@ const char* const kPuzzleSkipScript = "function OnFirstEntry()\n"
     "  local look = room:GetItem('SOLVED')\n"                                                                   \
     "  if look then look:Show() end\n"                                                                          \
     "end\n"
+// The return to the square waits in the chapter store, which the save keeps:
+// a game closed within the moment comes back to it (a restored room is not
+// entered again, and its script's own variables start empty). Entered again in
+// the same run, a return still pending from a win on the way out is dropped.
 #define VORN_PUZZLE_SOLVED_MOMENT                                                                               \
     "function SolvedMoment()\n"                                                                                 \
     "  local goal = room:GetItem('GOAL')\n"                                                                     \
     "  if goal then goal:SetTextId('MG_Solved') end\n"                                                          \
     "  ShowSolved()\n"                                                                                          \
-    "  solved_return = 4\n"                                                                                   \
+    "  solved_wait = 4\n"                                                                                       \
+    "  if cstore ~= nil then cstore['return_' .. room:GetName()] = 1 end\n"                                     \
+    "end\n"                                                                                                     \
+    "function DropReturn()\n"                                                                                   \
+    "  solved_wait = nil\n"                                                                                     \
+    "  if cstore ~= nil then cstore['return_' .. room:GetName()] = nil end\n"                                   \
     "end\n"                                                                                                     \
     "function OnUpdate(dt)\n"                                                                                   \
-    "  if solved_return == nil then return end\n"                                                               \
-    "  solved_return = solved_return - dt\n"                                                                    \
-    "  if solved_return > 0 then return end\n"                                                                  \
-    "  solved_return = nil\n"                                                                                   \
+    "  if cstore == nil or cstore['return_' .. room:GetName()] == nil then return end\n"                        \
+    "  solved_wait = (solved_wait or 4) - dt\n"                                                                 \
+    "  if solved_wait > 0 then return end\n"                                                                    \
+    "  DropReturn()\n"                                                                                          \
     "  if chapter ~= nil and chapter:IsInCloseup() then chapter:ExitCloseup() end\n"                            \
     "end\n"
-const char* const kPuzzleSolvedScript = "solved_return = nil\n" VORN_PUZZLE_SHOW_SOLVED VORN_PUZZLE_SOLVED_MOMENT;
-const char* const kPuzzleSolvedNoLookScript = "solved_return = nil\n"
-                                              "function ShowSolved() end\n" VORN_PUZZLE_SOLVED_MOMENT;
+const char* const kPuzzleSolvedScript = VORN_PUZZLE_SHOW_SOLVED VORN_PUZZLE_SOLVED_MOMENT;
+const char* const kPuzzleSolvedNoLookScript = "function ShowSolved() end\n" VORN_PUZZLE_SOLVED_MOMENT;
 #undef VORN_PUZZLE_SHOW_SOLVED
 #undef VORN_PUZZLE_SOLVED_MOMENT
 

@@ -32,9 +32,10 @@ bool WritePuzzleExit(const std::filesystem::path& room, std::string& error);
 // strings, the room's item "SOLVED" (when it has one: its solved look, hidden
 // until then) shows and, a moment later, the player is back in the square.
 // ShowSolved() shows that look alone, for a room entered once solved. A room
-// whose play ends on its solved look takes kPuzzleSolvedNoLookScript: it has none. Its OnEntry
-// sets solved_return to nil: a return still pending from a win on the way
-// out is dropped. Defines OnUpdate.
+// whose play ends on its solved look takes kPuzzleSolvedNoLookScript: it has none. The
+// return waits in the chapter store ("return_<room>"), so a game saved within the
+// moment comes back to it; the room's OnEntry calls DropReturn(): a return still
+// pending from a win on the way out is dropped. Defines OnUpdate.
 extern const char* const kPuzzleSolvedScript;
 extern const char* const kPuzzleSolvedNoLookScript;
 

@@ -43,14 +43,13 @@ const char* const kTavernLayouts = "back {Position=0 0;Zoom=64 64;ZoomCenter=0 0
                              "SOLVED {Position=280 150;Clickable=0}\n";
 const char* const kTavernItems = "[BUTTON]\nCursorForNormal=hand\n[SOLVED]\nVisible=0\n";
 const char* const kTavernScript = "function OnEntry()\n"
-                                  "  solved_return = nil\n"
+                                  "  DropReturn()\n"
                             "  room:Start()\n"
                             "  if cstore.box_open ~= nil then ShowSolved() end\n"
                             "end\n"
                             "function OnPuzzleWin()\n"
                             "  cstore.box_open = 1\n"
                             "  SolvedMoment()\n"
-                            "  solved_return = 4\n"
                             "  if solve then solve:Enable(false) end\n"
                             "end\n";
 const char* const kTavernStrings = "\xEF\xBB\xBF"

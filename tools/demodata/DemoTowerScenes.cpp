@@ -25,7 +25,7 @@ const char* const kExtLayouts = "BACKGROUND {Position=0 0;Zoom=64 64;ZoomCenter=
                                 "DOOR {Position=472 520}\n"
                                 "SOLVED {Position=472 520;Clickable=0}\n";
 const char* const kExtScript = "function OnEntry()\n"
-                               "  solved_return = nil\n"
+                               "  DropReturn()\n"
                                "  room:GetItem(\"CLOUD_CIRCLE\"):Hide()\n"
                                "  room:RotateStart()\n"
                                "  if cstore.tower_door ~= nil then\n"
@@ -79,7 +79,7 @@ const char* const kTankLayouts = "back {Position=0 0;Zoom=64 64;ZoomCenter=0 0;C
                                 "VALVE {Position=480 560}\n";
 // The valve turned drains the tank; a skip ends the drain at once.
 const char* const kTankScript = "function OnEntry()\n"
-                                "  solved_return = nil\n"
+                                "  DropReturn()\n"
                                 "  if cstore.tank_drained ~= nil then ShowSolved() end\n"
                                 "end\n"
                                 "function OnMouseClickOnItem_VALVE(item)\n"

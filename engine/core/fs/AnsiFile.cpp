@@ -34,8 +34,7 @@ bool AnsiFile::Load(const aPath& path, bool skipEmpty)
     FileHandle* file = nullptr;
     if (!OpenFileRead(path, file, FILE_OPEN_EXISTING, FILE_ACCESS_READ))
     {
-        LogLineW(L"vorn::aFileSystem::AnsiFile::Load(). Error open file - " +
-                 QuoteStringW(GetRealName(path)));
+        LogLineW(L"vorn::aFileSystem::AnsiFile::Load(). Error open file - " + DataFileName(path));
         return false;
     }
 
@@ -55,10 +54,11 @@ bool AnsiFile::Load(const aPath& path, bool skipEmpty)
         {
             const char* first = reinterpret_cast<const char*>(buffer.get());
             const char* const last = first + size;
-            if (size > 3 && std::memcmp(first, "\xEF\xBB\xBF", 3) == 0)
+            // The signature alone is an editor's empty file: no line.
+            if (size >= 3 && std::memcmp(first, "\xEF\xBB\xBF", 3) == 0)
             {
-                LogLineW(L"vorn::aFileSystem::AnsiFile::Load(). Warning, file " +
-                         QuoteStringW(GetRealName(path)) + L" is not ansi (detected UTF signature)!");
+                LogLineW(L"vorn::aFileSystem::AnsiFile::Load(). Warning, file " + DataFileName(path) +
+                         L" is not ansi (detected UTF signature)!");
                 first += 3;
             }
             size_t count = 0;
@@ -66,7 +66,7 @@ bool AnsiFile::Load(const aPath& path, bool skipEmpty)
             aMemoryCharge charge;
             if (count > MaxLines(size))
             {
-                LogLineW(L"vorn::aFileSystem::AnsiFile::Load(). " + QuoteStringW(GetRealName(path)) +
+                LogLineW(L"vorn::aFileSystem::AnsiFile::Load(). " + DataFileName(path) +
                          L": more lines than the limit of " + std::to_wstring(MaxLines(size)) + L" for its size");
                 read = false;
             }

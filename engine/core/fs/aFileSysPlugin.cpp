@@ -113,4 +113,9 @@ bool aFileSysPlugin::AddContainer(const std::wstring&, const aPath&)
     return false;
 }
 
+bool aFileSysPlugin::FindArchive(const aPath&, aPath&, std::wstring&, bool&) const
+{
+    return false;
+}
+
 } // namespace vorn::aFileSystem

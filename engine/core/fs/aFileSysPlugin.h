@@ -111,6 +111,10 @@ public:
     virtual bool GetExePath(aPath& out, bool withFileName) const;
     virtual bool InitSpecialFolders(AssignMap& assigns, const SpecialFolderMap& specialFolders) const;
     virtual bool AddContainer(const std::wstring& mount, const aPath& container);
+    // An archive of this plug-in mounted where the path points: the first that
+    // holds it (held true), else the first mounted there; entry is the path
+    // inside it. False when no archive of this plug-in is mounted there.
+    virtual bool FindArchive(const aPath& path, aPath& archive, std::wstring& entry, bool& held) const;
 
     int32_t GetId() const { return m_id; }
 

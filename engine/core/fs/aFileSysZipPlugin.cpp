@@ -6,6 +6,7 @@
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace vorn::aFileSystem
@@ -155,6 +156,27 @@ bool aFileSysZipPlugin::FolderExists(const aPath& path) const
                              const TZipFile::TZipContentData* const entry = archive->FindEntry(inside);
                              return entry != nullptr && entry->size == 0;
                          });
+}
+
+bool aFileSysZipPlugin::FindArchive(const aPath& path, aPath& archive, std::wstring& entry, bool& held) const
+{
+    bool found = false;
+    PVisitMatches(m_archives, path,
+                  [&](const std::shared_ptr<const TZipFile>& zip, const aPath& inside)
+                  {
+                      const bool has = zip->FindEntry(inside) != nullptr;
+                      if (has || !found)
+                      {
+                          archive = zip->GetArchivePath();
+                          entry = inside.GetText(false);
+                          std::replace(entry.begin(), entry.end(), L'\\', L'/');
+                          entry.erase(0, entry.find_first_not_of(L'/'));
+                          held = has;
+                          found = true;
+                      }
+                      return has;
+                  });
+    return found;
 }
 
 bool aFileSysZipPlugin::AddContainer(const std::wstring& mount, const aPath& container)

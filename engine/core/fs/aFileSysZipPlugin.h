@@ -43,6 +43,7 @@ public:
     bool FolderExists(const aPath& path) const override;
     // Mounts the archive file container under mount ("gamedata:").
     bool AddContainer(const std::wstring& mount, const aPath& container) override;
+    bool FindArchive(const aPath& path, aPath& archive, std::wstring& entry, bool& held) const override;
 
     const ArchiveList& GetArchives() const { return m_archives; }
 

@@ -449,4 +449,42 @@ std::wstring GetRealName(const aPath& path)
     return real.empty() ? path.GetText(true) : real;
 }
 
+bool FindInArchive(const aPath& path, ArchivePlace& place)
+{
+    const aFSCore* const core = aFSCore::GetInstance();
+    if (core == nullptr || path.IsEmpty())
+        return false;
+    // The plug-ins in the order a read asks them: a loose file before them
+    // answers for the path; an archive that lacks it does not stop the search.
+    bool found = false;
+    for (const std::unique_ptr<aFileSysPlugin>& plugin : core->GetPlugins())
+    {
+        aPath archive;
+        std::wstring entry;
+        bool held = false;
+        if (plugin->FindArchive(path, archive, entry, held))
+        {
+            // The archive is the engine's own file, named also while a chapter's scope is open.
+            const aEngineFiles engineFiles;
+            if (held || !found)
+                place = ArchivePlace{GetRealName(archive), entry, held};
+            found = true;
+            if (held)
+                return true;
+        }
+        else if (plugin->FileExists(path) || plugin->FolderExists(path))
+            return false;
+    }
+    return found;
+}
+
+std::wstring DataFileName(const aPath& path)
+{
+    ArchivePlace place;
+    if (!FindInArchive(path, place))
+        return QuoteStringW(GetRealName(path));
+    return QuoteStringW(place.entry) + (place.held ? L" in the archive " : L", missing from the archive ") +
+           QuoteStringW(place.archive);
+}
+
 } // namespace vorn::aFileSystem

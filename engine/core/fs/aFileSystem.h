@@ -82,6 +82,20 @@ bool GetRealFile(const aPath& path, aPath& realPath, bool failIfExists);
 // it does not resolve to one.
 std::wstring GetRealName(const aPath& path);
 
+// Where a data file lies when an archive answers for it: no loose file or
+// folder stands at the path, and an archive is mounted where it points.
+struct ArchivePlace
+{
+    std::wstring archive; // the machine's own name of the archive
+    std::wstring entry;   // the path inside it, '/' between folders
+    bool held = false;    // false: the file is missing from the archive
+};
+bool FindInArchive(const aPath& path, ArchivePlace& place);
+// A data file named for a log line: "\"<entry>\" in the archive \"<archive>\""
+// (or ", missing from the archive") when an archive answers for the path, else
+// the machine's own name of the path in quotes.
+std::wstring DataFileName(const aPath& path);
+
 // An entry an archive lists but cannot give: the archive was damaged where only
 // reading the entry shows it (a zeroed block, a file changed after mounting).
 struct DamagedEntry

@@ -10,8 +10,11 @@
 #include "game/ui/CSplashBase.h"
 #include "game/ui/SplashSequence.h"
 #include "platform/input/KeyCodes.h"
+#include "quest/world/CChapterBase.h"
 #include "tests/game/app/GameLoopFixture.h"
 #include "tests/support/Doubles.h"
+#include "tests/support/ReadOnlyFolder.h"
+#include "tests/support/ZipWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +42,19 @@ float GroupVolume(const char* name)
 {
     aSound::aFmodMainChannelsGroup* const group = aSound::GetMainGroupInterface(name, false);
     return group != nullptr ? group->GetVolume() : -1.0f;
+}
+
+// A failed save told in the game's words: what happened, why (a folder in the
+// way), and the file.
+void ExpectToldInTheWordsOfTheClose(const std::wstring& text, const std::filesystem::path& save)
+{
+    for (const char* name : {"save_failed_close", "save_reason_folder"})
+    {
+        const std::wstring part = aResManager::GetInstance()->GetStringText(name, "_Common", false);
+        EXPECT_FALSE(part.empty()) << name;
+        EXPECT_NE(text.find(part), std::wstring::npos) << WStringToString(text);
+    }
+    EXPECT_NE(text.find(save.wstring()), std::wstring::npos) << WStringToString(text);
 }
 
 } // namespace
@@ -680,15 +696,7 @@ TEST_F(GameLoopTest, ClosingTheWindowSavesOnlyAPlayingGameAndAFailedWriteKeepsTh
     EXPECT_EQ(dir.Read(std::filesystem::relative(save, dir.Path()).string()), saved);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].second, MSGBOX_ERROR);
-    // In the game's words: what happened, why, and the file.
-    const std::wstring& text = boxes.shown[0].first;
-    for (const char* name : {"save_failed_close", "save_reason_folder"})
-    {
-        const std::wstring part = aResManager::GetInstance()->GetStringText(name, "_Common", false);
-        EXPECT_FALSE(part.empty()) << name;
-        EXPECT_NE(text.find(part), std::wstring::npos) << WStringToString(text);
-    }
-    EXPECT_NE(text.find(save.wstring()), std::wstring::npos) << WStringToString(text);
+    ExpectToldInTheWordsOfTheClose(boxes.shown[0].first, save);
 }
 
 // A folder where the save belongs: the player hears it as the game starts, the
@@ -708,7 +716,9 @@ TEST_F(GameLoopTest, ASaveReplacedByAFolderIsToldAtPlay)
     RecordingMsgBox boxes;
     ASSERT_TRUE(Start());
     ASSERT_TRUE(RunUntilState(qe::QES_Playing));
-    Step(1.0f / 60);
+    // The autosaves of the first room fail for the same folder: no news.
+    for (int i = 0; i < 120; ++i)
+        Step(1.0f / 60);
     ASSERT_EQ(boxes.shown.size(), 1u);
     const std::wstring told = aResManager::GetInstance()->GetStringText("save_is_folder", "_Common", false);
     EXPECT_FALSE(told.empty());
@@ -719,6 +729,107 @@ TEST_F(GameLoopTest, ASaveReplacedByAFolderIsToldAtPlay)
                   aResManager::GetInstance()->GetStringText("save_reason_folder", "_Common", false)),
               std::wstring::npos);
     EXPECT_TRUE(std::filesystem::is_directory(save / "kept"));
+}
+
+// An autosave at a room change that fails is told at once, in the words of a
+// failed save at the close, and once: the next room change failing too is no news.
+TEST_F(GameLoopTest, AFailedAutosaveIsToldOnceInTheWordsOfTheClose)
+{
+    RecordingMsgBox boxes;
+    Create();
+    ASSERT_TRUE(loop->GetProfileManager()->CreateProfile("Ann", true));
+    ASSERT_TRUE(InitGameLoop());
+    ASSERT_TRUE(RunUntilState(qe::QES_Playing));
+    const auto settled = [this]
+    {
+        const auto& chapter = Engine().GetCurrentChapter();
+        return chapter != nullptr && chapter->GetStates() == std::vector<int32_t>{qe::CChapterBase::CS_Work};
+    };
+    const auto jump = [this, &settled](const char* room)
+    {
+        EXPECT_TRUE(Engine().GetCurrentChapter()->JumpRoom(room)) << room;
+        EXPECT_TRUE(FramesUntil(settled, [this] { Step(1.0f / 60); }, 1200)) << room;
+        for (int i = 0; i < 5; ++i)
+            Step(1.0f / 60);
+    };
+    ASSERT_TRUE(FramesUntil(settled, [this] { Step(1.0f / 60); }, 1200));
+    ASSERT_TRUE(boxes.shown.empty());
+    // A folder in the way of the save's temporary file.
+    const std::filesystem::path save = aFileSystem::GetRealName(Engine().GetSaveFilePath());
+    std::filesystem::create_directories(save.string() + ".tmp~");
+    jump("Gatehouse");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].second, MSGBOX_ERROR);
+    ExpectToldInTheWordsOfTheClose(boxes.shown[0].first, save);
+    jump("Gate");
+    EXPECT_EQ(boxes.shown.size(), 1u);
+    // Saved again, then failing again: news again.
+    std::filesystem::remove(save.string() + ".tmp~");
+    jump("Gatehouse");
+    EXPECT_EQ(boxes.shown.size(), 1u);
+    std::filesystem::create_directories(save.string() + ".tmp~");
+    jump("Gate");
+    EXPECT_EQ(boxes.shown.size(), 2u);
+}
+
+// A profile folder that cannot be written, inside a "Profiles" that can: told
+// as the game starts, once (the autosaves failing in it are no news).
+TEST_F(GameLoopTest, AProfileFolderThatCannotBeWrittenIsToldAtStart)
+{
+    Create();
+    ASSERT_TRUE(loop->GetProfileManager()->CreateProfile("Ann", true));
+    const std::filesystem::path folder = aFileSystem::GetRealName(Profile().GetProfilePath());
+    DestroyGameLoop();
+    ASSERT_TRUE(std::filesystem::is_directory(folder));
+    const ReadOnlyFolder readOnly(folder);
+    if (!readOnly.Holds())
+        GTEST_SKIP() << "this machine lets the tests write into any folder";
+    RecordingMsgBox boxes;
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(log.Contains("cannot be written"));
+    ASSERT_TRUE(RunUntilState(qe::QES_Playing));
+    for (int i = 0; i < 120; ++i)
+        Step(1.0f / 60);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].first,
+              aResManager::GetInstance()->GetStringText("user_folder_readonly", "_Common", false));
+}
+
+// A story shipped in an archive whose list is empty: the player hears that the
+// list is empty, and where it is: the path inside the archive, and the archive.
+TEST_F(GameLoopTest, AnEmptyStoryListInTheArchiveIsToldAsEmptyAndWhereItIs)
+{
+    RecordingMsgBox boxes;
+    Create();
+    UseQuest({});
+    const std::string strings = "\xEF\xBB\xBF"
+                                "story_list_empty = \"The list is empty:\"\n"
+                                "data_in_archive = \"inside the archive:\"\n"
+                                "data_missing_from_archive = \"missing from the archive:\"\n";
+    quest.Write("story.pak",
+                ZipWriter()
+                    .Stored("qe_setup.ini", "[Inventory]\nClass=Inventory\n")
+                    .Stored("qe_script.lua", "function OnStartEngine()\n"
+                                             "  resm:AddStringDirToTask('gamedata:Strings/_Common', '_Common')\n"
+                                             "  resm:LoadTasksAtOnce()\n"
+                                             "end\n")
+                    .Folder("strings")
+                    .Folder("strings/_common")
+                    .Stored("strings/_common/saves.strings", strings)
+                    .Folder("_chapters")
+                    .Stored("_chapters/main.list", "\n")
+                    .Bytes());
+    const aFileSystem::aPath archive(quest.Path().wstring() + L"/story.pak");
+    ASSERT_TRUE(aFileSystem::AddContainer(L"gamedata:", archive));
+    quest.Write("Game.ini", "[Game]\nSplashScrEnabled=0\n");
+    loop->GetPreferences()->Load(aFileSystem::aPath(quest.Path().wstring() + L"/Game.ini"));
+    ASSERT_TRUE(InitGameLoop());
+    ASSERT_EQ(Engine().GetTopState(), qe::QES_Started);
+    EXPECT_FALSE(Engine().PlayGame("main.list", "ChapterBase", true));
+    Step(1.0f / 60);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].first, L"The list is empty:\n_Chapters/main.list\ninside the archive:\nstory.pak");
+    EXPECT_EQ(boxes.shown[0].second, MSGBOX_WARNING);
 }
 
 // A profile that cannot be written is shown when the window closes, with why.

@@ -321,6 +321,34 @@ TEST_F(PlaythroughTest, APuzzleLeftHalfDoneAndSavedInsideContinuesAsItWas)
     EXPECT_EQ(run.Run(steps), "");
 }
 
+// The window closed within a puzzle's solved moment: the continued game ends
+// the moment as it would have, back in the square by itself.
+TEST_F(PlaythroughTest, APuzzleSolvedJustBeforeTheCloseReturnsToTheSquareWhenContinued)
+{
+    const std::string solved = "TavernBox: solved, the skip button gone, its solved words";
+    std::vector<PlayStep> steps = StepsUpTo(solved);
+    ASSERT_EQ(steps.back().name, solved);
+    const std::vector<PlayStep> closed = {
+        {"the window closed within the solved moment", play::Always(),
+         play::Then({play::CloseWindow(), play::ExpectExitCode(0), play::Restart()})},
+        {"the title again", play::All({play::Shown("Title"), play::Hidden("Loading")}), play::Nothing(), 30},
+        {"Play continues", play::Always(), play::ClickAt(arrival::kPlayX, arrival::kPlayY)},
+    };
+    steps.insert(steps.end(), closed.begin(), closed.end());
+    const std::vector<ArrivalStep> continued = {
+        {"the box continued in its solved moment",
+         [](const ArrivalView& view)
+         { return view.Shown() == "TavernBox" && view.Stored("box_open") == "1" && view.Visible("SOLVED"); },
+         nullptr},
+        {"back in the square by itself, the next way open",
+         [](const ArrivalView& view) { return view.Shown() == "Square" && view.Visible("tree"); }, nullptr, 10.0f},
+    };
+    const std::vector<PlayStep> after = arrival::AsPlaySteps(continued);
+    steps.insert(steps.end(), after.begin(), after.end());
+    Playthrough run(Device());
+    EXPECT_EQ(run.Run(steps), "");
+}
+
 // How the banner's kept swing is found in the save: as the game kept it, or
 // replaced before the save (absent as in a save of the data before it was
 // kept, or a value hand-edited to something odd).

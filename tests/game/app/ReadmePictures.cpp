@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -20,8 +21,9 @@ namespace vorn::test
 namespace
 {
 
-// Each side of the frame divided by this, averaged.
-constexpr uint32_t kShrink = 3;
+// The game's own size: the pictures are taken whole.
+constexpr uint32_t kWidth = 1024;
+constexpr uint32_t kHeight = 768;
 // The mean difference per channel a renewed picture may show (drivers round differently).
 constexpr double kMeanTolerance = 6.0;
 // A small part that changed (a puzzle piece, a caption) hardly moves the mean:
@@ -30,31 +32,6 @@ constexpr int kPixelTolerance = 40;
 constexpr double kChangedShare = 0.002;
 
 std::string PicturesFolder() { return std::string(VORN_SOURCE_DIR) + "/docs/pictures/"; }
-
-DecodedPicture Shrunk(const DecodedPicture& frame)
-{
-    DecodedPicture out;
-    out.width = frame.width / kShrink;
-    out.height = frame.height / kShrink;
-    out.argb.resize(size_t(out.width) * out.height);
-    for (uint32_t y = 0; y < out.height; ++y)
-        for (uint32_t x = 0; x < out.width; ++x)
-        {
-            uint32_t sum[3] = {0, 0, 0};
-            for (uint32_t dy = 0; dy < kShrink; ++dy)
-                for (uint32_t dx = 0; dx < kShrink; ++dx)
-                {
-                    const uint32_t p = frame.argb[size_t(y * kShrink + dy) * frame.width + x * kShrink + dx];
-                    for (int c = 0; c < 3; ++c)
-                        sum[c] += (p >> (c * 8)) & 0xFF;
-                }
-            uint32_t pixel = 0xFF000000;
-            for (int c = 0; c < 3; ++c)
-                pixel |= (sum[c] / (kShrink * kShrink)) << (c * 8);
-            out.argb[size_t(y) * out.width + x] = pixel;
-        }
-    return out;
-}
 
 void PutChunk(std::string& png, const char* type, const std::string& data)
 {
@@ -69,20 +46,52 @@ void PutChunk(std::string& png, const char* type, const std::string& data)
     put32(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
 }
 
-// An 8-bit RGB PNG, rows unfiltered.
+uint8_t Paeth(int a, int b, int c)
+{
+    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    return uint8_t(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+}
+
+// An 8-bit RGB PNG. Each row takes the filter whose bytes sum smallest as
+// signed values, which keeps a whole frame's file small.
 std::string EncodePng(const DecodedPicture& picture)
 {
+    const size_t stride = size_t(picture.width) * 3;
     std::string raw;
+    raw.reserve((stride + 1) * picture.height);
+    std::vector<uint8_t> row(stride), above(stride, 0), best(stride), trial(stride);
     for (uint32_t y = 0; y < picture.height; ++y)
     {
-        raw.push_back(0);
         for (uint32_t x = 0; x < picture.width; ++x)
         {
             const uint32_t p = picture.argb[size_t(y) * picture.width + x];
-            raw.push_back(char((p >> 16) & 0xFF));
-            raw.push_back(char((p >> 8) & 0xFF));
-            raw.push_back(char(p & 0xFF));
+            row[size_t(x) * 3] = uint8_t((p >> 16) & 0xFF);
+            row[size_t(x) * 3 + 1] = uint8_t((p >> 8) & 0xFF);
+            row[size_t(x) * 3 + 2] = uint8_t(p & 0xFF);
         }
+        uint64_t bestSum = UINT64_MAX;
+        uint8_t bestFilter = 0;
+        for (uint8_t filter = 0; filter < 5; ++filter)
+        {
+            uint64_t sum = 0;
+            for (size_t i = 0; i < stride; ++i)
+            {
+                const int a = i >= 3 ? row[i - 3] : 0, b = above[i], c = i >= 3 ? above[i - 3] : 0;
+                const int predicted = filter == 1 ? a : filter == 2 ? b : filter == 3 ? (a + b) / 2
+                                                  : filter == 4 ? Paeth(a, b, c) : 0;
+                trial[i] = uint8_t(row[i] - predicted);
+                sum += uint64_t(std::abs(int(int8_t(trial[i]))));
+            }
+            if (sum < bestSum)
+            {
+                bestSum = sum;
+                bestFilter = filter;
+                best.swap(trial);
+            }
+        }
+        raw.push_back(char(bestFilter));
+        raw.append(reinterpret_cast<const char*>(best.data()), best.size());
+        above.swap(row);
     }
     uLongf size = compressBound(uLong(raw.size()));
     std::string packed(size, '\0');
@@ -146,7 +155,7 @@ std::vector<PlayStep> WithReadmePictures(std::vector<PlayStep> steps, ReadmePict
             return std::string();
         if (!played.Shot(frame, reason))
             return "no screenshot: " + reason;
-        taken[name] = Shrunk(frame);
+        taken[name] = frame;
         return std::string();
     };
     // The title without a dialog over it, the courtyard as the player left it
@@ -180,6 +189,12 @@ std::string CheckReadmePictures(const ReadmePictures& taken)
         if (found == taken.end())
         {
             failures << "no " << name << " picture taken; ";
+            continue;
+        }
+        if (found->second.width != kWidth || found->second.height != kHeight)
+        {
+            failures << name << " is taken at " << found->second.width << "x" << found->second.height
+                     << ", not the game's " << kWidth << "x" << kHeight << "; ";
             continue;
         }
         if (write)

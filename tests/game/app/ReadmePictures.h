@@ -11,7 +11,7 @@
 namespace vorn::test
 {
 
-// Each picture by name, shrunk as the README shows it.
+// Each picture by name, at the game's size.
 using ReadmePictures = std::map<std::string, DecodedPicture>;
 
 // The steps, each also taking the pictures it is the moment for into taken.

@@ -11,6 +11,7 @@
 #include "quest/script/CLuaAmbientPlayer.h"
 #include "quest/world/CRoomBase.h"
 #include "tests/quest/world/QuestEngineFixture.h"
+#include "tests/support/ZipWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -358,6 +359,51 @@ TEST_F(QuestEngineFlowTest, ACannotStartNoticeIsDroppedWhenAGameStarts)
     CQuestEngine::SaveNotice notice;
     ASSERT_TRUE(engine->TakeSaveNotice(notice));
     EXPECT_EQ(notice.kind, CQuestEngine::SaveNotice::StoryCannotStart);
+}
+
+// A story shipped in an archive: an empty list is told as empty, and a list
+// the archive lacks as missing from it, each named inside the archive, not as
+// a loose file that never was.
+TEST_F(QuestEngineFlowTest, AStoryListInAnArchiveIsToldEmptyOrMissingFromIt)
+{
+    // An editor's empty file in UTF-8 is its signature alone.
+    fs.dir.Write("story.pak", vorn::test::ZipWriter()
+                                  .Folder("_chapters")
+                                  .Stored("_chapters/packed.list", "\r\n")
+                                  .Stored("_chapters/signed.list", "\xEF\xBB\xBF")
+                                  .Bytes());
+    ASSERT_TRUE(vorn::aFileSystem::AddContainer(L"gamedata:", vorn::aFileSystem::aPath(L"testdir:story.pak")));
+    const std::wstring archive = vorn::aFileSystem::GetRealName(vorn::aFileSystem::aPath(L"testdir:story.pak"));
+    const struct
+    {
+        const char* list;
+        CQuestEngine::SaveNotice::Kind kind;
+        bool held;
+        std::wstring line;
+    } cases[] = {
+        {"packed.list", CQuestEngine::SaveNotice::StoryListEmpty, true,
+         L"chapters list file \"_Chapters/packed.list\" in the archive \"" + archive + L"\" is empty!"},
+        {"signed.list", CQuestEngine::SaveNotice::StoryListEmpty, true,
+         L"chapters list file \"_Chapters/signed.list\" in the archive \"" + archive + L"\" is empty!"},
+        {"gone.list", CQuestEngine::SaveNotice::StoryCannotStart, false,
+         L"chapters list file \"_Chapters/gone.list\", missing from the archive \"" + archive + L"\" cannot be read!"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.list);
+        Reach(QES_Started);
+        EXPECT_FALSE(engine->PlayGame(c.list, kChapterClass, true));
+        EXPECT_EQ(engine->GetStartGameResult(), START_CannotStart);
+        ASSERT_FALSE(LogLines().empty());
+        EXPECT_EQ(LogLines().back(), L"qe::CQuestEngine::PlayGame(). " + c.line);
+        CQuestEngine::SaveNotice notice;
+        ASSERT_TRUE(engine->TakeSaveNotice(notice));
+        EXPECT_EQ(notice.kind, c.kind);
+        EXPECT_EQ(notice.file, L"_Chapters/" + vorn::StringToWString(c.list));
+        EXPECT_EQ(notice.archive, L"story.pak");
+        EXPECT_EQ(notice.held, c.held);
+        EXPECT_FALSE(engine->TakeSaveNotice(notice));
+    }
 }
 
 TEST_F(QuestEngineFlowTest, ScriptsReachTheEnginesAmbientPlayerWhileTheEngineLives)

@@ -382,6 +382,81 @@ TEST_F(SavedGameKeepTest, ARoomWhoseScriptStopsWhileSavedKeepsItsEarlierState)
     }
 }
 
+// An autosave that fails is told once, with why and the file: a full disk,
+// then the chapter's values past the save's bound. Failing again is no news;
+// after a good save, an autosave or not, the next failure is.
+TEST_F(SavedGameKeepTest, AFailedAutosaveIsToldOnceUntilASaveSucceeds)
+{
+    QuestChapter::Extra() = "big = false\nlocal s = string.rep('x', 11 * 1048576)\n"
+                            "function OnSerialize(a)\n"
+                            "  if big then a:Serialize(s, s, s, s, s, s) end\n"
+                            "end\n";
+    ASSERT_TRUE(StartAndPlay());
+    ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+    const std::wstring file = vorn::aFileSystem::GetRealName(engine->GetSaveFilePath());
+    const auto autosave = [this] { engine->RunAutoSave([this] { engine->SaveGameToProfile(); }); };
+    // What is waiting for the player: the kinds and the failures of the autosave notices.
+    const auto told = [this, &file]
+    {
+        std::vector<std::string> rows;
+        CQuestEngine::SaveNotice notice;
+        while (engine->TakeSaveNotice(notice))
+        {
+            EXPECT_EQ(notice.file, file);
+            EXPECT_FALSE(notice.error.empty());
+            rows.push_back(std::to_string(int(notice.kind)) + ":" + std::to_string(int(notice.failure)));
+        }
+        return rows;
+    };
+    const std::string diskFull = std::to_string(int(CQuestEngine::SaveNotice::AutoSaveFailed)) + ":" +
+                                 std::to_string(int(CQuestEngine::SaveFailure::DiskFull));
+    const std::string tooLarge = std::to_string(int(CQuestEngine::SaveNotice::AutoSaveFailed)) + ":" +
+                                 std::to_string(int(CQuestEngine::SaveFailure::TooLarge));
+    {
+        const FileFault fault("write", vorn::platform::FileError::DiskFull);
+        autosave();
+        EXPECT_EQ(told(), std::vector<std::string>{diskFull});
+        autosave();
+        EXPECT_EQ(told(), std::vector<std::string>());
+    }
+    // A good save made by another way (the menu's, the close's) makes the
+    // next failure news too.
+    ASSERT_TRUE(engine->SaveGameToProfile());
+    {
+        const FileFault fault("write", vorn::platform::FileError::DiskFull);
+        autosave();
+        EXPECT_EQ(told(), std::vector<std::string>{diskFull});
+    }
+    // An autosave that asks for no save says nothing either way.
+    engine->RunAutoSave([] {});
+    autosave();
+    EXPECT_EQ(told(), std::vector<std::string>());
+    EXPECT_EQ(ChapterLua("big = true"), "");
+    autosave();
+    EXPECT_EQ(told(), std::vector<std::string>{tooLarge});
+    autosave();
+    EXPECT_EQ(told(), std::vector<std::string>());
+}
+
+// The save at the story's end is made without the player asking: when it
+// fails, the player hears it as of an autosave.
+TEST_F(SavedGameKeepTest, AFailedSaveAtTheStorysEndIsTold)
+{
+    ASSERT_TRUE(StartAndPlay());
+    ASSERT_EQ(EngineLua("react.OnGameOver = function() qe:SaveGameToProfile() end"), "");
+    while (engine->GetCurrentChapterNum() + 1 < engine->GetChaptersCount())
+        ASSERT_TRUE(engine->NextChapter());
+    const FileFault fault("write", vorn::platform::FileError::DiskFull);
+    EXPECT_EQ(ChapterLua("return chapter:MarkChapterCompleted()"), "true");
+    Step();
+    ASSERT_EQ(engine->GetCurrentChapterNum(), engine->GetChaptersCount());
+    CQuestEngine::SaveNotice notice;
+    ASSERT_TRUE(engine->TakeSaveNotice(notice));
+    EXPECT_EQ(notice.kind, CQuestEngine::SaveNotice::AutoSaveFailed);
+    EXPECT_EQ(notice.failure, CQuestEngine::SaveFailure::DiskFull);
+    EXPECT_FALSE(engine->TakeSaveNotice(notice));
+}
+
 // The chapter's own values past a bound (their bytes, or their strings, which a
 // load could not read back): refused, the previous file whole.
 TEST_F(SavedGameKeepTest, AChapterSavingPastTheBoundIsRefusedAndThePreviousFileKept)

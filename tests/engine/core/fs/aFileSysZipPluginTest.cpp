@@ -1,6 +1,7 @@
 #include "engine/core/fs/aFileSysZipPlugin.h"
 
 #include "engine/core/ILog.h"
+#include "engine/core/fs/AnsiFile.h"
 #include "engine/core/fs/TZipFile.h"
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
@@ -259,6 +260,37 @@ TEST_F(PakTest, LooseFileWinsOverArchivedOne)
     EXPECT_EQ(Load(L"gamedata:x.txt"), "loose");
     EXPECT_EQ(Load(L"gamedata:z.txt"), "packed only");
     EXPECT_EQ(Files(L"gamedata:"), (Names{L"x.txt", L"z.txt"}));
+}
+
+// A data file is named where it lies: one of an archive by the path inside it
+// and the archive, held or missing from it; a loose file before the archive,
+// or a path no archive is mounted at, by its own name.
+TEST_F(PakTest, AFileOfAnArchiveIsNamedInsideItAndOneMissingFromItSaysSo)
+{
+    ASSERT_TRUE(Mount(ZipWriter().Folder("_chapters").Stored("_chapters/main.list", "").Bytes()));
+    const std::wstring archive = GetRealName(test::TestFileSystem::Path(L"a.pak"));
+    ArchivePlace place;
+    ASSERT_TRUE(FindInArchive(aPath(L"gamedata:_Chapters/main.list"), place));
+    EXPECT_TRUE(place.held);
+    EXPECT_EQ(place.entry, L"_Chapters/main.list");
+    EXPECT_EQ(place.archive, archive);
+
+    const aPath hints(L"gamedata:_Chapters/Arrival/Hints/Map.ini");
+    ASSERT_TRUE(FindInArchive(hints, place));
+    EXPECT_FALSE(place.held);
+    EXPECT_EQ(place.entry, L"_Chapters/Arrival/Hints/Map.ini");
+    log.Clear();
+    AnsiFile file;
+    EXPECT_FALSE(file.Load(hints, false));
+    EXPECT_TRUE(log.Contains(L"AnsiFile::Load(). Error open file - \"_Chapters/Arrival/Hints/Map.ini\", missing from "
+                             L"the archive \"" + archive + L"\""))
+        << WStringToString(log.Lines().empty() ? L"" : log.Lines().back());
+
+    fs.dir.Write("GameData/_Chapters/main.list", "Loose\n");
+    EXPECT_FALSE(FindInArchive(aPath(L"gamedata:_Chapters/main.list"), place));
+    EXPECT_EQ(DataFileName(aPath(L"gamedata:_Chapters/main.list")),
+              L"\"" + GetRealName(aPath(L"gamedata:_Chapters/main.list")) + L"\"");
+    EXPECT_FALSE(FindInArchive(aPath(L"testdir:elsewhere.txt"), place));
 }
 
 TEST_F(PakTest, MountPointAndFolderEntriesAreFolders)
