@@ -11,8 +11,12 @@ namespace vorn
 class EngineLog : public ILog, public aFileSystem::aLogFile
 {
 public:
+    // Narrow lines are widened only as far as a line can hold.
+    void Line(const std::string& text) override;
+    void FileLine(const std::string& text) override;
     void LineW(const std::wstring& text) override;
     void FileLineW(const std::wstring& text) override;
+    void KeptLineW(const std::wstring& text) override;
 };
 
 } // namespace vorn

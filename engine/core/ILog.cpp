@@ -41,6 +41,8 @@ void LogLine(const std::string& text) { GetLog().Line(text); }
 void LogLineW(const std::wstring& text) { GetLog().LineW(text); }
 void LogFileOnly(const std::string& text) { GetLog().FileLine(text); }
 void LogFileOnlyW(const std::wstring& text) { GetLog().FileLineW(text); }
+void LogKeptLine(const std::string& text) { GetLog().KeptLineW(StringToWString(text)); }
+void LogKeptLineW(const std::wstring& text) { GetLog().KeptLineW(text); }
 void LogSeparator() { GetLog().FileLine(std::string(70, '-')); }
 
 LogLineBudget::LogLineBudget(std::wstring source, int maxLines) : m_source(std::move(source)), m_left(maxLines) {}

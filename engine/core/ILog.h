@@ -15,6 +15,8 @@ public:
     virtual void Line(const std::string& text);
     virtual void FileLineW(const std::wstring& text) = 0;
     virtual void FileLine(const std::string& text);
+    // A line the log's bounds never leave out (a failed save): rare by nature.
+    virtual void KeptLineW(const std::wstring& text) { LineW(text); }
 };
 
 class NullLog : public ILog
@@ -24,6 +26,7 @@ public:
     void Line(const std::string&) override {}
     void FileLineW(const std::wstring&) override {}
     void FileLine(const std::string&) override {}
+    void KeptLineW(const std::wstring&) override {}
 };
 
 // Null selects the NullLog; the current log is never null.
@@ -34,6 +37,8 @@ void LogLine(const std::string& text);
 void LogLineW(const std::wstring& text);
 void LogFileOnly(const std::string& text);
 void LogFileOnlyW(const std::wstring& text);
+void LogKeptLine(const std::string& text);
+void LogKeptLineW(const std::wstring& text);
 void LogSeparator();
 
 // Bounds the lines one file's problems write: the first few are logged, the

@@ -5,6 +5,8 @@
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -21,6 +23,7 @@ constexpr size_t kStampLength = 13;
 constexpr int kAlternatives = 100;
 // The most of an old log read at start.
 constexpr uint32_t kTailBytes = 1u << 20;
+const std::string kCutMark = "... (line cut)";
 
 // A line of an earlier run that opens a run: its index among the lines and its
 // byte offset.
@@ -31,21 +34,38 @@ struct PRunStart
 };
 
 // A line break or other control character inside a line's text would start a
-// line of its own, which could pass for a run marker: written as "\xHH".
-void PAppendEscaped(std::string& line, const std::string& text)
+// line of its own, which could pass for a run marker: written as "\xHH". The
+// text is cut where the line would pass kMaxLineBytes, never inside a UTF-8
+// character; false when it was cut.
+bool PAppendEscaped(std::string& line, const std::string& text, size_t maxBytes)
 {
-    for (const char c : text)
+    const size_t limit = line.size() + maxBytes;
+    for (size_t i = 0; i < text.size(); ++i)
     {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte < 0x20 && byte != '\t') || byte == 0x7F)
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const bool control = (byte < 0x20 && byte != '\t') || byte == 0x7F;
+        if (line.size() + (control ? 4 : 1) > limit)
+        {
+            // Cut inside a character: its first bytes go too.
+            if ((byte & 0xC0) == 0x80)
+            {
+                while (line.size() > kStampLength && (static_cast<unsigned char>(line.back()) & 0xC0) == 0x80)
+                    line.pop_back();
+                if (line.size() > kStampLength && static_cast<unsigned char>(line.back()) >= 0xC0)
+                    line.pop_back();
+            }
+            return false;
+        }
+        if (control)
         {
             char code[8];
             std::snprintf(code, sizeof code, "\\x%02X", byte);
             line += code;
         }
         else
-            line += c;
+            line += text[i];
     }
+    return true;
 }
 
 } // namespace
@@ -90,9 +110,9 @@ bool aLogFile::Open(const aPath& path, int32_t maxLines)
         m_position = 0;
         m_broken = false;
     }
-    m_clock.Start();
+    PBeginRun();
     const bool marked = PWriteBytes(kSignature);
-    const bool begun = Write(kRunStart);
+    const bool begun = PWriteLine(kRunStart, Bound::None);
     return marked && begun;
 }
 
@@ -215,11 +235,11 @@ bool aLogFile::PReopen(const aPath& path, const std::string& signature, int32_t 
         m_position = end;
         m_broken = false;
     }
-    m_clock.Start();
+    PBeginRun();
 
     const bool first = PWriteNewLine();
     const bool second = PWriteNewLine();
-    const bool begun = Write(kRunStart);
+    const bool begun = PWriteLine(kRunStart, Bound::None);
     if (first && second && begun)
         return true;
 
@@ -230,26 +250,83 @@ bool aLogFile::PReopen(const aPath& path, const std::string& signature, int32_t 
     return false;
 }
 
+void aLogFile::PBeginRun()
+{
+    m_clock.Start();
+    const std::lock_guard<std::mutex> guard(m_lock);
+    m_runBytes = 0;
+    m_tokens = kLineBurst;
+    m_filledMs = 0;
+    m_leftOut = 0;
+}
+
 bool aLogFile::WriteW(const std::wstring& text)
 {
-    std::string line;
-    line.reserve(text.length() + 16);
-    line += FormatStamp(m_clock.GetElapsedMs());
+    // Only what a line can hold is converted: a text of any length costs no more.
+    const size_t used = std::min(text.size(), kMaxLineBytes + 1);
     std::string bytes;
-    Utf16ToUtf8(text.data(), text.data() + text.size(), bytes);
-    PAppendEscaped(line, bytes);
-    line += "\r\n";
-    return PWriteBytes(line);
+    Utf16ToUtf8(text.data(), text.data() + used, bytes);
+    return PWriteLine(bytes, Bound::All);
 }
 
 bool aLogFile::Write(const std::string& text)
 {
+    return PWriteLine(text, Bound::All);
+}
+
+bool aLogFile::WriteKept(const std::string& text)
+{
+    return PWriteLine(text, Bound::Total);
+}
+
+bool aLogFile::WriteKeptW(const std::wstring& text)
+{
+    const size_t used = std::min(text.size(), kMaxLineBytes + 1);
+    std::string bytes;
+    Utf16ToUtf8(text.data(), text.data() + used, bytes);
+    return PWriteLine(bytes, Bound::Total);
+}
+
+bool aLogFile::PWriteLine(const std::string& text, Bound bound)
+{
     std::string line;
-    line.reserve(text.length() + 16);
-    line += FormatStamp(m_clock.GetElapsedMs());
-    PAppendEscaped(line, text);
+    line.reserve(std::min(text.size(), kMaxLineBytes) + kStampLength + kCutMark.size() + 2);
+    const std::lock_guard<std::mutex> guard(m_lock);
+    if (m_file == nullptr)
+        return false;
+    const uint32_t now = m_clock.GetElapsedMs();
+    m_tokens = std::min<double>(kLineBurst, m_tokens + (now - m_filledMs) / 1000.0 * kLinesPerSecond);
+    m_filledMs = now;
+    // A line past the rate costs only its count.
+    if (bound == Bound::All && m_tokens < 1.0)
+    {
+        ++m_leftOut;
+        return false;
+    }
+    const std::string stamp = FormatStamp(now);
+    line += stamp;
+    if (!PAppendEscaped(line, text, kMaxLineBytes))
+        line += kCutMark;
     line += "\r\n";
-    return PWriteBytes(line);
+    // Kept lines pass the rate and have a reserve past the total of their own: a
+    // script that fails a save in a loop must not fill the disk either.
+    const uint64_t total = bound == Bound::All ? m_maxRunBytes : m_maxRunBytes + kKeptReserveBytes;
+    if (bound != Bound::None && m_runBytes + line.size() > total)
+    {
+        ++m_leftOut;
+        return false;
+    }
+    if (bound == Bound::All)
+        m_tokens -= 1.0;
+    if (m_leftOut > 0)
+    {
+        const std::string count = stamp + "vorn::aLogFile. " + std::to_string(m_leftOut) +
+                                  " lines left out: more than " + std::to_string(kLinesPerSecond) +
+                                  " a second, or past " + std::to_string(m_maxRunBytes >> 20) + " MiB in this run\r\n";
+        if (PWriteLocked(count))
+            m_leftOut = 0;
+    }
+    return PWriteLocked(line);
 }
 
 bool aLogFile::PWriteNewLine()
@@ -260,29 +337,43 @@ bool aLogFile::PWriteNewLine()
 bool aLogFile::PWriteBytes(const std::string& bytes)
 {
     const std::lock_guard<std::mutex> guard(m_lock);
+    return PWriteLocked(bytes);
+}
+
+bool aLogFile::PWriteLocked(const std::string& bytes)
+{
     if (m_file == nullptr)
         return false;
     // After a write that failed part-way (a full disk), the next line goes after
     // what reached the file, on a line of its own: never over the broken line.
+    // When nothing of it reached the file, no line break is needed, and none is
+    // written: a full disk must not fill what is left with empty lines.
     if (m_broken)
     {
-        uint64_t size = 0;
         uint32_t end = 0;
-        if (GetFileSize(m_file, end))
-            size = end;
+        uint64_t size = GetFileSize(m_file, end) ? end : 0;
         if (size < m_position)
             size = m_position;
-        uint32_t position = static_cast<uint32_t>(size);
-        const char newLine[] = "\r\n";
-        if (!WriteFile(m_file, newLine, 2, position) || position != size + 2)
-            return false;
-        m_position = position;
+        if (size > m_position)
+        {
+            uint32_t position = static_cast<uint32_t>(size);
+            const char newLine[] = "\r\n";
+            if (!WriteFile(m_file, newLine, 2, position) || position != size + 2)
+                return false;
+            m_position = position;
+            m_runBytes += 2;
+        }
         m_broken = false;
     }
+    // Positions are 32-bit: what would pass 4 GiB is not written at all.
+    if (uint64_t{m_position} + bytes.size() > UINT32_MAX)
+        return false;
     const uint32_t expected = m_position + static_cast<uint32_t>(bytes.size());
     const bool written = WriteFile(m_file, bytes.data(), static_cast<uint32_t>(bytes.size()), m_position) &&
                          m_position == expected;
     m_broken = !written;
+    if (written)
+        m_runBytes += bytes.size();
     return written;
 }
 
@@ -290,7 +381,7 @@ bool aLogFile::Close()
 {
     if (m_fs == nullptr || m_file == nullptr)
         return false;
-    Write(kRunEnd);
+    PWriteLine(kRunEnd, Bound::None);
     const std::lock_guard<std::mutex> guard(m_lock);
     return CloseFile(m_file);
 }

@@ -19,10 +19,19 @@ class aFSCore;
 // lines when it is opened again (only its last megabyte is read, so a flooded
 // log is cut to that tail). Whole lines are written under one lock, so
 // lines from several threads never interleave.
+//
+// Whoever writes, a run is bounded: a line's text is cut to kMaxLineBytes, lines
+// come at most kLineBurst at once and kLinesPerSecond after that, and a run
+// writes at most kMaxRunBytes. What is left out is counted, and the count is
+// written before the next line that is written and before the run's end. The
+// run's start and end are always written; kept lines (a failed save) pass the
+// rate, and only a flood of them past kKeptReserveBytes more is left out.
 class aLogFile
 {
 public:
     aLogFile() = default;
+    // A smaller total for a run than kMaxRunBytes (a test's).
+    explicit aLogFile(uint64_t maxRunBytes) : m_maxRunBytes(maxRunBytes) {}
     aLogFile(const aLogFile&) = delete;
     aLogFile& operator=(const aLogFile&) = delete;
     virtual ~aLogFile();
@@ -34,6 +43,9 @@ public:
     // Writes the bytes as they are, but for control characters (tab aside),
     // written as "\xHH": a line's text never makes a line of its own.
     virtual bool Write(const std::string& text);
+    // As Write, but never left out by the bounds on lines and bytes.
+    bool WriteKept(const std::string& text);
+    bool WriteKeptW(const std::wstring& text);
     // Ends the run; false when the log was not open.
     virtual bool Close();
 
@@ -45,11 +57,29 @@ public:
     // The stamp "hh:mm:ss.mmm" and a tab, 13 bytes; hours wrap after 60.
     static std::string FormatStamp(uint32_t elapsedMs);
 
+    static constexpr size_t kMaxLineBytes = 4096;
+    static constexpr int kLineBurst = 1000;
+    static constexpr int kLinesPerSecond = 50;
+    static constexpr uint64_t kMaxRunBytes = uint64_t(64) << 20;
+    // Past kMaxRunBytes, what kept lines may still write in a run.
+    static constexpr uint64_t kKeptReserveBytes = uint64_t(1) << 20;
+
 private:
     aPath PChooseName(const aPath& path) const;
     bool PReopen(const aPath& path, const std::string& signature, int32_t maxLines);
+    void PBeginRun();
     bool PWriteNewLine();
     bool PWriteBytes(const std::string& bytes);
+    // What a line is held to: the rate and the total, the total and its reserve
+    // only (a kept line), or nothing (the run's start and end).
+    enum class Bound
+    {
+        All,
+        Total,
+        None
+    };
+    bool PWriteLine(const std::string& text, Bound bound);
+    bool PWriteLocked(const std::string& bytes);
 
     aFSCore* m_fs = nullptr;
     aPath m_path;
@@ -58,6 +88,13 @@ private:
     // The last write failed: part of it may be in the file.
     bool m_broken = false;
     aStopwatch m_clock;
+    // This run's bounds: bytes written, lines it may still write at once (refilled
+    // by the clock), lines left out since the last count.
+    uint64_t m_maxRunBytes = kMaxRunBytes;
+    uint64_t m_runBytes = 0;
+    double m_tokens = kLineBurst;
+    uint32_t m_filledMs = 0;
+    uint64_t m_leftOut = 0;
     std::mutex m_lock;
 };
 

@@ -15,6 +15,11 @@ void CStartupLog::FileLineW(const std::wstring& text)
     m_lines.push_back(PLine{text, true});
 }
 
+void CStartupLog::KeptLineW(const std::wstring& text)
+{
+    m_lines.push_back(PLine{text, false, true});
+}
+
 void CStartupLog::Install()
 {
     if (m_installed)
@@ -43,7 +48,9 @@ void CStartupLog::WriteTo(vorn::ILog& log)
     lines.swap(m_lines);
     for (const PLine& line : lines)
     {
-        if (line.fileOnly)
+        if (line.kept)
+            log.KeptLineW(line.text);
+        else if (line.fileOnly)
             log.FileLineW(line.text);
         else
             log.LineW(line.text);

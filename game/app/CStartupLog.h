@@ -19,13 +19,15 @@ public:
 
     void LineW(const std::wstring& text) override;
     void FileLineW(const std::wstring& text) override;
+    void KeptLineW(const std::wstring& text) override;
 
     // Becomes the current log; the one it replaces comes back with Uninstall.
     void Install();
     void Uninstall();
 
     // Writes the kept lines, in order and each the way it was logged (to the
-    // log or to its file only), then forgets them.
+    // log, to its file only, or as a line the log never leaves out), then
+    // forgets them.
     void WriteTo(vorn::ILog& log);
 
     size_t GetLineCount() const { return m_lines.size(); }
@@ -35,6 +37,7 @@ private:
     {
         std::wstring text;
         bool fileOnly = false;
+        bool kept = false;
     };
 
     std::vector<PLine> m_lines;

@@ -91,8 +91,9 @@ void CGameMode::ApplyGameMode()
     // Written at once: a switch of profile reads the profiles from their files,
     // and the mode would go back to the one written before.
     if (!profiles->SaveCurrentProfile())
-        vorn::LogLine("CGameMode::ApplyGameMode(). Profile " +
-                      vorn::QuoteString(profiles->GetCurrentProfile().GetName()) + " not saved: the mode holds for this run.");
+        vorn::LogKeptLine("CGameMode::ApplyGameMode(). Profile " +
+                          vorn::QuoteString(profiles->GetCurrentProfile().GetName()) +
+                          " not saved: the mode holds for this run.");
 }
 
 void CGameMode::GetMetaTable(lua_State* L)

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <functional>
 #include <climits>
+#include <cstdio>
 
 static_assert(vorn::platform::kMaxNativeName == PATH_MAX, "the system's longest name");
 
@@ -654,6 +655,30 @@ std::wstring FollowLinks(const std::wstring& name)
         rest = rest.empty() ? head.substr(slash + 1) : head.substr(slash + 1) + "/" + rest;
         head.erase(slash);
     }
+}
+
+std::wstring OpenFileRealName(int file, const std::wstring& name)
+{
+    char link[32];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", file);
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(link, target, sizeof target);
+    if (length > 0 && static_cast<size_t>(length) < sizeof target && target[0] == '/')
+        return FromNativeName(std::string(target, static_cast<size_t>(length)));
+    return FollowLinks(name);
+}
+
+std::wstring EntryRealName(const std::wstring& name)
+{
+    std::string native;
+    if (!PNative(name, native))
+        return std::wstring();
+    const int entry = ::open(native.c_str(), O_PATH | O_CLOEXEC);
+    if (entry < 0)
+        return std::wstring();
+    std::wstring real = OpenFileRealName(entry, name);
+    ::close(entry);
+    return real;
 }
 
 bool AtOpenFileLimit()

@@ -81,6 +81,12 @@ FileStatus GetFileStatus(const std::wstring& name);
 // The name with every link on its way followed, as far as it exists on disk; the
 // rest is kept as given. Empty when a link on the way leads nowhere.
 std::wstring FollowLinks(const std::wstring& name);
+// The name of an open file, every link followed, as the system recorded it when
+// the file was opened: no look-up per folder of the name. name is what it was
+// opened by, followed the slow way only where the system keeps no such record.
+std::wstring OpenFileRealName(int file, const std::wstring& name);
+// The same for any entry that name leads to (a folder too); empty when it leads nowhere.
+std::wstring EntryRealName(const std::wstring& name);
 
 // Lets the entry be removed even from a read-only folder: adds the owner's write
 // and search bits to the folder that holds it when they are missing. False when

@@ -125,8 +125,9 @@ bool CProfileManager::SelectProfile(const std::string& name, const bool remember
     // waiting for the exit save) would go with the switch. A failed write
     // leaves that player's file as it was.
     if (!m_noneSelected && !m_current.Save())
-        vorn::LogLine("qe::CProfileManager::SelectProfile(). Profile " + vorn::QuoteString(m_current.GetName()) +
-                      " not saved before the switch: its file keeps its last saved settings!");
+        vorn::LogKeptLine("qe::CProfileManager::SelectProfile(). Profile " +
+                          vorn::QuoteString(m_current.GetName()) +
+                          " not saved before the switch: its file keeps its last saved settings!");
     if (remember)
     {
         // A folder that cannot be written would otherwise leave no profile to

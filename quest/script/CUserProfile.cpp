@@ -178,8 +178,8 @@ bool CUserProfile::Save()
     {
         archive.Abort();
         m_lastSaveFileError = static_cast<vorn::aFileSystem::FileError>(error.GetFileError());
-        vorn::LogLineW(L"qe::CUserProfile::Save(). Error save profile " +
-                       vorn::QuoteStringW(PlayerNameToPath(m_name)) + L", " + error.GetMessage());
+        vorn::LogKeptLineW(L"qe::CUserProfile::Save(). Error save profile " +
+                           vorn::QuoteStringW(PlayerNameToPath(m_name)) + L", " + error.GetMessage());
         // Still changed: the exit save tries again rather than losing the change.
         return false;
     }

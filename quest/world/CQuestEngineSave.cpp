@@ -127,7 +127,7 @@ bool CQuestEngine::SaveGame(const vorn::aFileSystem::aPath& path)
         m_lastSaveError = L"the unreadable save " + vorn::aFileSystem::GetRealName(path) +
                           L" cannot be kept aside, so it is not written over";
         m_lastSaveFailure = SaveFailure::NotKeptAside;
-        vorn::LogLineW(L"qe::CQuestEngine::SaveGame(). Error saving game, " + m_lastSaveError);
+        vorn::LogKeptLineW(L"qe::CQuestEngine::SaveGame(). Error saving game, " + m_lastSaveError);
         return false;
     }
 
@@ -157,7 +157,7 @@ bool CQuestEngine::SaveGame(const vorn::aFileSystem::aPath& path)
         m_saveArchive.Abort();
         // The tree built so far may be most of the memory there is.
         m_saveArchive = vorn::aSerialize::aSerializeFile();
-        vorn::LogLineW(L"qe::CQuestEngine::SaveGame(). Error saving game, " + m_lastSaveError);
+        vorn::LogKeptLineW(L"qe::CQuestEngine::SaveGame(). Error saving game, " + m_lastSaveError);
     };
     try
     {

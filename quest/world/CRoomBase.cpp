@@ -281,8 +281,14 @@ void CRoomBase::PLogNoScript(const std::string& category) const
     if (!nearName.empty())
     {
         std::replace(nearName.begin(), nearName.end(), L'\\', L'/');
-        line += L" A file of nearly that name lies there, " + vorn::QuoteStringW(nearName) +
-                L": a room's script is named exactly " + vorn::QuoteStringW(wanted) + L".";
+        // The exact name listed but not found is a link that leads out of the game's data.
+        const std::wstring nearFile = nearName.substr(nearName.rfind(L'/') + 1);
+        if (vorn::EqualNoCaseW(nearFile, wanted))
+            line += L" " + vorn::QuoteStringW(nearName) +
+                    L" lies there, but a link on disk leads it out of the game's data: it is not read.";
+        else
+            line += L" A file of nearly that name lies there, " + vorn::QuoteStringW(nearName) +
+                    L": a room's script is named exactly " + vorn::QuoteStringW(wanted) + L".";
     }
     vorn::LogLineW(line);
 }

@@ -10,6 +10,11 @@ LogCapture::~LogCapture() { SetLog(nullptr); }
 
 void LogCapture::LineW(const std::wstring& text) { m_lines.push_back(text); }
 void LogCapture::FileLineW(const std::wstring& text) { m_lines.push_back(text); }
+void LogCapture::KeptLineW(const std::wstring& text)
+{
+    m_lines.push_back(text);
+    m_kept.push_back(text);
+}
 
 bool LogCapture::Contains(const std::wstring& part) const
 {

@@ -18,14 +18,22 @@ public:
 
     void LineW(const std::wstring& text) override;
     void FileLineW(const std::wstring& text) override;
+    // Kept among the lines, and apart in Kept().
+    void KeptLineW(const std::wstring& text) override;
 
     const std::vector<std::wstring>& Lines() const { return m_lines; }
+    const std::vector<std::wstring>& Kept() const { return m_kept; }
     bool Contains(const std::wstring& part) const;
     bool Contains(const std::string& part) const;
-    void Clear() { m_lines.clear(); }
+    void Clear()
+    {
+        m_lines.clear();
+        m_kept.clear();
+    }
 
 private:
     std::vector<std::wstring> m_lines;
+    std::vector<std::wstring> m_kept;
 };
 
 } // namespace vorn::test

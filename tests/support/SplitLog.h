@@ -21,6 +21,12 @@ public:
 
     void LineW(const std::wstring& text) override { screen.push_back(text); }
     void FileLineW(const std::wstring& text) override { file.push_back(text); }
+    // A kept line is a screen line too; kept also holds it apart.
+    void KeptLineW(const std::wstring& text) override
+    {
+        screen.push_back(text);
+        kept.push_back(text);
+    }
 
     // The lines narrowed byte by byte, for comparing with narrow texts.
     std::vector<std::string> Lines() const { return PNarrow(screen); }
@@ -32,9 +38,17 @@ public:
                 return true;
         return false;
     }
+    bool HasKept(const std::string& part) const
+    {
+        for (const std::string& line : PNarrow(kept))
+            if (line.find(part) != std::string::npos)
+                return true;
+        return false;
+    }
 
     std::vector<std::wstring> screen;
     std::vector<std::wstring> file;
+    std::vector<std::wstring> kept;
 
 private:
     static std::vector<std::string> PNarrow(const std::vector<std::wstring>& lines)

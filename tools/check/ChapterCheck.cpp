@@ -327,6 +327,8 @@ public:
     {
         std::vector<std::pair<std::filesystem::path, int>> folders{{root, 0}};
         bool stopped = false;
+        std::error_code rootError;
+        const std::filesystem::path realRoot = std::filesystem::canonical(root, rootError);
         for (size_t next = 0; next < folders.size(); ++next)
         {
             const std::filesystem::path folder = folders[next].first;
@@ -334,6 +336,8 @@ public:
             const std::string relative =
                 folder == root ? std::string() : folder.lexically_relative(root).generic_string() + "/";
             const std::vector<std::string> names = PLooseNames(folder, depth, folders, stopped);
+            if (!rootError)
+                PReportLinksOut(folder, relative, names, realRoot);
             if (depth != 1 || !EqualNoCase(folder.filename().string(), "_Locations"))
             {
                 PReportSpellings(folder, relative, names);
@@ -403,6 +407,29 @@ public:
             std::error_code error;
             const bool isFolder = std::filesystem::is_directory(folder / name, error);
             PAddSpelling(relative + name + (isFolder ? "/" : ""), relative + seen->second, isFolder);
+        }
+    }
+
+    // The game reads no file that a link leads out of its data folder to (the data
+    // folder itself may be a link): each such link is named, never followed here.
+    void PReportLinksOut(const std::filesystem::path& folder, const std::string& relative,
+                         const std::vector<std::string>& names, const std::filesystem::path& realRoot)
+    {
+        const std::string inside = realRoot.generic_string() + (realRoot.generic_string() == "/" ? "" : "/");
+        for (const std::string& name : names)
+        {
+            std::error_code error;
+            if (!std::filesystem::is_symlink(folder / name, error))
+                continue;
+            const std::filesystem::path target = std::filesystem::weakly_canonical(folder / name, error);
+            if (!error && target.generic_string().compare(0, inside.size(), inside) == 0)
+                continue;
+            const bool isFolder = std::filesystem::is_directory(folder / name, error);
+            PAdd(relative + name + (isFolder ? "/" : ""), 0,
+                 "a link that leads out of the data folder" +
+                     (target.empty() ? std::string() : " (to \"" + target.generic_string() + "\")") +
+                     ": the game refuses to read " + (isFolder ? "anything in it" : "it") +
+                     "; put the " + (isFolder ? "folder" : "file") + " itself here");
         }
     }
 

@@ -113,8 +113,8 @@ bool AnsiFile::SaveTo(const aPath& path, bool deleteWhenEmpty) const
     SaveStep failed = SaveStep::Done;
     if (!SaveFile(path, bytes.data(), static_cast<uint32_t>(bytes.size()), &failed))
     {
-        LogLineW(L"vorn::aFileSystem::AnsiFile::SaveTo(). Error create file: " + QuoteStringW(GetRealName(path)) +
-                 L" (" + SaveStepText(failed) + L")");
+        LogKeptLineW(L"vorn::aFileSystem::AnsiFile::SaveTo(). Error create file: " +
+                     QuoteStringW(GetRealName(path)) + L" (" + SaveStepText(failed) + L")");
         return false;
     }
     // An empty list leaves an empty file and answers false.

@@ -33,6 +33,14 @@ bool IsPlayersFolder(const std::wstring& assign)
     return false;
 }
 
+bool IsSpecialFolder(const std::wstring& assign)
+{
+    for (const wchar_t* name : kSpecialFolderNames)
+        if (EqualNoCaseW(assign, name))
+            return true;
+    return false;
+}
+
 // Set by the innermost of the scopes open on this thread.
 thread_local bool t_chapter = false;
 thread_local aChapterFiles::WhereFn t_where = nullptr;
@@ -150,6 +158,7 @@ bool aFSCore::RegisterPlugins()
                 m_plugins.emplace_back(plugin);
     }
     m_assigns.clear();
+    m_dataRoots.clear();
     for (const std::unique_ptr<aFileSysPlugin>& plugin : m_plugins)
         if (plugin->InitSpecialFolders(m_assigns, m_specialFolders))
             return true;
@@ -169,8 +178,20 @@ void aFSCore::SetAssign(const std::wstring& name, const aPath& path)
         LogLine("vorn::aFileSystem::aFSCore::SetAssign<home> override failed !");
         return;
     }
+    // An assign inside another of the game's data is read under that one's folder:
+    // a link in the data cannot become a root of its own by being assigned.
+    std::wstring root;
+    const std::wstring plain = path.GetText(false);
+    const size_t colon = plain.find(L':');
+    if (colon != std::wstring::npos && colon >= 2 && !IsSpecialFolder(plain.substr(0, colon)) &&
+        m_assigns.count(plain.substr(0, colon)) != 0)
+        root = ResolveDataRoot(aPath(plain.substr(0, colon + 1)));
     aPath& entry = m_assigns[name];
     entry.Assign(ResolvePath(path, true));
+    if (root.empty())
+        m_dataRoots.erase(name);
+    else
+        m_dataRoots[name] = root;
 }
 
 std::wstring aFSCore::ResolvePath(const aPath& path, bool withPrefix) const
@@ -343,10 +364,21 @@ std::wstring aFSCore::ResolveAssignFolder(const aPath& path, bool withPrefix) co
     return it == m_assigns.end() || it->second.IsEmpty() ? std::wstring() : it->second.GetTextWithSlash(withPrefix);
 }
 
-void aFSCore::RefuseLinkOut(const aPath& path)
+std::wstring aFSCore::ResolveDataRoot(const aPath& path) const
 {
-    PLogRefusal(L"vorn::aFileSystem::aFSCore::ResolvePath(). Outside the game's data, refused: " +
-                PShown(path.GetText(true)) + L" (a link on disk leads out)" + PWhere());
+    const bool unc = (path.GetFlags() & PATH_IS_UNC) != 0;
+    const std::wstring plain = path.GetText(unc);
+    const size_t colon = plain.find(L':');
+    if (colon == std::wstring::npos || colon == 1 || IsPlayersFolder(plain.substr(0, colon)))
+        return std::wstring();
+    const auto inside = m_dataRoots.find(plain.substr(0, colon));
+    return inside != m_dataRoots.end() ? inside->second : ResolveAssignFolder(path, true);
+}
+
+void aFSCore::RefuseLinkOut(const std::wstring& shown)
+{
+    PLogRefusal(L"vorn::aFileSystem::aFSCore::ResolvePath(). Outside the game's data, refused: " + PShown(shown) +
+                L" (a link on disk leads out)" + PWhere());
 }
 
 std::wstring aFSCore::GetSpecialFolderName(int32_t index) const

@@ -6,6 +6,7 @@
 #include "engine/core/fs/aTempFileStore.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,8 +61,13 @@ public:
     // The folder of the path's assign as ResolvePath writes it; empty when the
     // path names no assign.
     std::wstring ResolveAssignFolder(const aPath& path, bool withPrefix) const;
-    // Logs the refusal of a chapter's name that a link on disk leads out of its assign.
-    static void RefuseLinkOut(const aPath& path);
+    // The folder a file of the game's data is read under, as ResolveAssignFolder
+    // writes it: the assign's own folder, or for an assign set inside another
+    // (not a special folder) that one's; empty for the player's own folders and
+    // for a path without an assign.
+    std::wstring ResolveDataRoot(const aPath& path) const;
+    // Logs the refusal of a name that a link on disk leads out of the folder it was found under.
+    static void RefuseLinkOut(const std::wstring& shown);
     // The assigns a chapter's scripts and data may read while an aChapterFiles
     // lives; empty means every assign but the player's own folders.
     void SetChapterAssigns(std::vector<std::wstring> names) { m_chapterAssigns = std::move(names); }
@@ -76,6 +82,8 @@ private:
     SpecialFolderMap m_specialFolders;
     aTempFileStore m_tempFiles;
     std::vector<std::wstring> m_chapterAssigns;
+    // Assigns set inside another assign of the game's data: the folder they are read under.
+    std::map<std::wstring, std::wstring, Text::map_nocase_compare> m_dataRoots;
 
     bool PChapterMayRead(const std::wstring& plain, const std::wstring& shown) const;
 };

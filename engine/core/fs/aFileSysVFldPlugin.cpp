@@ -5,12 +5,13 @@
 namespace vorn::aFileSystem
 {
 
-std::vector<std::wstring> aFileSysVFldPlugin::PCandidates(const aPath& path) const
+// roots, when given, gets the overlay folder each candidate lies under.
+std::vector<std::wstring> aFileSysVFldPlugin::PCandidates(const aPath& path, std::vector<std::wstring>* roots) const
 {
     std::vector<std::wstring> candidates;
     if (m_mounts.empty())
         return candidates;
-    const std::wstring resolved = PResolve(path);
+    const std::wstring resolved = PResolve(path, false);
     if (resolved.empty())
         return candidates;
     for (const MountRecord& record : m_mounts)
@@ -20,7 +21,11 @@ std::vector<std::wstring> aFileSysVFldPlugin::PCandidates(const aPath& path) con
             continue;
         const std::wstring rest = resolved.substr(record.mount.size());
         for (const std::wstring& folder : record.folders)
+        {
             candidates.push_back(folder + rest);
+            if (roots != nullptr)
+                roots->push_back(folder);
+        }
         break;
     }
     return candidates;
@@ -69,16 +74,20 @@ bool aFileSysVFldPlugin::OpenFileWrite(const aPath& path, FileHandle*& handle, i
 bool aFileSysVFldPlugin::OpenFileRead(const aPath& path, FileHandle*& handle, int32_t openMode,
                                       uint32_t access) const
 {
-    for (const std::wstring& candidate : PCandidates(path))
-        if (POpenRead(candidate, handle, openMode, access))
+    std::vector<std::wstring> roots;
+    const std::vector<std::wstring> candidates = PCandidates(path, &roots);
+    for (size_t i = 0; i < candidates.size(); ++i)
+        if (POpenRead(candidates[i], handle, openMode, access, roots[i]))
             return true;
     return false;
 }
 
 bool aFileSysVFldPlugin::FileExists(const aPath& path) const
 {
-    for (const std::wstring& candidate : PCandidates(path))
-        if (PFileExists(candidate))
+    std::vector<std::wstring> roots;
+    const std::vector<std::wstring> candidates = PCandidates(path, &roots);
+    for (size_t i = 0; i < candidates.size(); ++i)
+        if (PFileExists(candidates[i], roots[i]))
             return true;
     return false;
 }

@@ -46,7 +46,7 @@ public:
     const std::vector<MountRecord>& GetMounts() const { return m_mounts; }
 
 private:
-    std::vector<std::wstring> PCandidates(const aPath& path) const;
+    std::vector<std::wstring> PCandidates(const aPath& path, std::vector<std::wstring>* roots = nullptr) const;
 
     std::vector<MountRecord> m_mounts;
 };

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
+#include <mutex>
 
 namespace vorn::aFileSystem
 {
@@ -80,15 +82,27 @@ bool UserFolderFor(int32_t index, platform::UserFolder& out)
 
 } // namespace
 
-std::wstring aFileSysWin32Plugin::PResolve(const aPath& path)
+struct aFileSysWin32Plugin::RealRoots
+{
+    std::mutex lock;
+    std::map<std::wstring, std::wstring> names;
+};
+
+aFileSysWin32Plugin::aFileSysWin32Plugin() : aFileSysWin32Plugin(PLUGIN_ID_REAL) {}
+
+aFileSysWin32Plugin::aFileSysWin32Plugin(int32_t id) : aFileSysPlugin(id), m_realRoots(std::make_shared<RealRoots>())
+{
+}
+
+std::wstring aFileSysWin32Plugin::PResolve(const aPath& path, bool followLinks)
 {
     const aFSCore* core = aFSCore::GetInstance();
     if (core == nullptr)
         return path.GetText(true);
     std::wstring resolved = core->ResolvePath(path, true);
     // The names stay inside the assign's folder; a link on disk must not take a
-    // chapter's name out of it all the same.
-    if (!resolved.empty() && aChapterFiles::IsActive())
+    // chapter's name out of it all the same (opens check the file they opened).
+    if (followLinks && !resolved.empty() && aChapterFiles::IsActive())
     {
         const std::wstring root = platform::FollowLinks(ToRealName(core->ResolveAssignFolder(path, true)));
         const std::wstring real = platform::FollowLinks(ToRealName(resolved));
@@ -97,7 +111,7 @@ std::wstring aFileSysWin32Plugin::PResolve(const aPath& path)
                                               (root.back() == L'/' || real[root.size()] == L'/')));
         if (!inside)
         {
-            aFSCore::RefuseLinkOut(path);
+            aFSCore::RefuseLinkOut(path.GetText(true));
             resolved.clear();
         }
     }
@@ -179,8 +193,35 @@ bool aFileSysWin32Plugin::POpenWrite(const std::wstring& resolved, FileHandle*& 
     return true;
 }
 
+bool aFileSysWin32Plugin::PInsideRoot(const std::wstring& name, const std::wstring& realFile,
+                                      const std::wstring& root) const
+{
+    std::wstring realRoot;
+    {
+        const std::lock_guard<std::mutex> guard(m_realRoots->lock);
+        const auto known = m_realRoots->names.find(root);
+        if (known != m_realRoots->names.end())
+            realRoot = known->second;
+    }
+    if (realRoot.empty())
+    {
+        // The root itself may be a link (an install that links its data folder).
+        realRoot = platform::EntryRealName(ToRealName(root));
+        if (realRoot.empty())
+            return false;
+        const std::lock_guard<std::mutex> guard(m_realRoots->lock);
+        m_realRoots->names.emplace(root, realRoot);
+    }
+    const bool inside = !realFile.empty() && realFile.size() > realRoot.size() &&
+                        realFile.compare(0, realRoot.size(), realRoot) == 0 &&
+                        (realRoot.back() == L'/' || realFile[realRoot.size()] == L'/');
+    if (!inside)
+        aFSCore::RefuseLinkOut(name);
+    return inside;
+}
+
 bool aFileSysWin32Plugin::POpenRead(const std::wstring& resolved, FileHandle*& handle, int32_t openMode,
-                                    uint32_t access) const
+                                    uint32_t access, const std::wstring& root) const
 {
     platform::FileOpenRequest request;
     if (openMode == FILE_OPEN_ALWAYS)
@@ -199,17 +240,26 @@ bool aFileSysWin32Plugin::POpenRead(const std::wstring& resolved, FileHandle*& h
     const int file = platform::OpenFile(real, request);
     if (file < 0)
         return false;
+    // Checked on the file that was opened: a link swapped in after a check of
+    // the name could not lead out either.
+    if (!root.empty() && !PInsideRoot(real, platform::OpenFileRealName(file, real), root))
+    {
+        platform::CloseFile(file);
+        return false;
+    }
     handle = new Win32Handle(GetId(), file);
     return true;
 }
 
-bool aFileSysWin32Plugin::PFileExists(const std::wstring& resolved) const
+bool aFileSysWin32Plugin::PFileExists(const std::wstring& resolved, const std::wstring& root) const
 {
     const std::wstring real = ToRealName(resolved);
     if (real.empty())
         return false;
     const platform::FileStatus status = platform::GetFileStatus(real);
-    return status.exists && !status.isFolder;
+    // A file the game would refuse to open is not there for it either.
+    return status.exists && !status.isFolder &&
+           (root.empty() || PInsideRoot(real, platform::EntryRealName(real), root));
 }
 
 bool aFileSysWin32Plugin::PFolderExists(const std::wstring& resolved) const
@@ -348,7 +398,9 @@ bool aFileSysWin32Plugin::OpenFileWrite(const aPath& path, FileHandle*& handle, 
 bool aFileSysWin32Plugin::OpenFileRead(const aPath& path, FileHandle*& handle, int32_t openMode,
                                        uint32_t access) const
 {
-    return POpenRead(PResolve(path), handle, openMode, access);
+    const aFSCore* core = aFSCore::GetInstance();
+    return POpenRead(PResolve(path, false), handle, openMode, access,
+                     core != nullptr ? core->ResolveDataRoot(path) : std::wstring());
 }
 
 bool aFileSysWin32Plugin::CloseFile(FileHandle*& handle) const
@@ -429,7 +481,8 @@ bool aFileSysWin32Plugin::PRenameFile(const std::wstring& resolvedSource,
 
 bool aFileSysWin32Plugin::FileExists(const aPath& path) const
 {
-    return PFileExists(PResolve(path));
+    const aFSCore* core = aFSCore::GetInstance();
+    return PFileExists(PResolve(path, false), core != nullptr ? core->ResolveDataRoot(path) : std::wstring());
 }
 
 bool aFileSysWin32Plugin::DeleteFile(const aPath& path) const

@@ -2,6 +2,7 @@
 
 #include "engine/core/fs/aFileSysPlugin.h"
 
+#include <memory>
 #include <string>
 
 namespace vorn::aFileSystem
@@ -17,7 +18,7 @@ class aFileSysWin32Plugin : public aFileSysPlugin
     VORN_FACTORY_CLASS(aFileSysWin32Plugin, aFileSysPlugin, "filesys_win32")
 
 public:
-    aFileSysWin32Plugin() : aFileSysPlugin(PLUGIN_ID_REAL) {}
+    aFileSysWin32Plugin();
 
     bool OpenFileWrite(const aPath& path, FileHandle*& handle, int32_t createMode,
                        uint32_t attributes) const override;
@@ -50,15 +51,17 @@ public:
     static std::wstring ToRealName(const std::wstring& resolvedText);
 
 protected:
-    explicit aFileSysWin32Plugin(int32_t id) : aFileSysPlugin(id) {}
+    explicit aFileSysWin32Plugin(int32_t id);
 
     // The same operations on a resolved text (used by the overlay folders, whose
     // candidates are already resolved).
     bool POpenWrite(const std::wstring& resolved, FileHandle*& handle, int32_t createMode,
                     uint32_t attributes) const;
-    bool POpenRead(const std::wstring& resolved, FileHandle*& handle, int32_t openMode,
-                   uint32_t access) const;
-    bool PFileExists(const std::wstring& resolved) const;
+    // With a root (the resolved folder the name was found under), a file is
+    // opened, or found, only when it lies inside the root with every link followed.
+    bool POpenRead(const std::wstring& resolved, FileHandle*& handle, int32_t openMode, uint32_t access,
+                   const std::wstring& root = std::wstring()) const;
+    bool PFileExists(const std::wstring& resolved, const std::wstring& root = std::wstring()) const;
     bool PDeleteFile(const std::wstring& resolved) const;
     bool PRenameFile(const std::wstring& resolvedSource, const std::wstring& resolvedTarget) const;
     void PListFiles(const std::wstring& resolved, NameList& out, const ExtensionFilter& filter,
@@ -69,7 +72,15 @@ protected:
     bool PRemoveFolder(const std::wstring& resolved) const;
     void PListFolders(const std::wstring& resolved, NameList& out, bool withDotNames = false) const;
     bool PFolderExists(const std::wstring& resolved) const;
-    static std::wstring PResolve(const aPath& path);
+    static std::wstring PResolve(const aPath& path, bool followLinks = true);
+
+private:
+    // Logs the refusal of name when it is not.
+    bool PInsideRoot(const std::wstring& name, const std::wstring& realFile, const std::wstring& root) const;
+
+    // Each root's name with its links followed, looked up once.
+    struct RealRoots;
+    std::shared_ptr<RealRoots> m_realRoots;
 };
 
 } // namespace vorn::aFileSystem

@@ -69,7 +69,7 @@ bool aMemFile::Save(const aPath& path)
     }
     if (ok)
         return true;
-    LogLineW(L"aMemFile::Save. Error: " + QuoteStringW(path.GetText(true)));
+    LogKeptLineW(L"aMemFile::Save. Error: " + QuoteStringW(path.GetText(true)));
     Close();
     return false;
 }

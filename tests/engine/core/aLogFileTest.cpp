@@ -156,7 +156,10 @@ TEST_F(LogFile, AFloodedLogIsCutToItsTailAtStart)
         ASSERT_TRUE(log.Open(LogPath(), 500));
         const std::string filler(990, 'x');
         for (int i = 0; i < 3000; ++i)
-            log.Write(std::to_string(i) + filler);
+        {
+            time.Advance(20.0); // within the log's rate
+            ASSERT_TRUE(log.Write(std::to_string(i) + filler));
+        }
         ASSERT_TRUE(log.Close());
     }
     aLogFile log;
@@ -170,7 +173,7 @@ TEST_F(LogFile, AFloodedLogIsCutToItsTailAtStart)
     // The first kept line is whole: its stamp and its number, then the filler.
     EXPECT_EQ(lines[0].substr(0, 3), "00:");
     EXPECT_EQ(lines[0].size(), 13 + 4 + 990u);
-    EXPECT_EQ(lines[lines.size() - 5], "00:00:00.000\t=/LOG>");
+    EXPECT_EQ(lines[lines.size() - 5], "00:01:00.000\t=/LOG>");
     EXPECT_EQ(lines.back(), "00:00:00.000\t=/LOG>");
 }
 
@@ -294,6 +297,121 @@ TEST_F(LogFile, ALineCutShortByTheDiskIsNotWrittenOver)
     EXPECT_EQ(lines.back().substr(13), "=/LOG>");
     const std::string text = fs.dir.Read("vorn.log");
     EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+}
+
+// Whoever writes, a run's lines are bounded: a burst, then a steady rate; what is
+// left out is counted in one line when writing resumes and before the run ends.
+TEST_F(LogFile, AFloodIsCountedAndTheRunStillEnds)
+{
+    aLogFile log;
+    ASSERT_TRUE(log.Open(LogPath(), 500));
+    int written = 0;
+    for (int i = 0; i < 3 * aLogFile::kLineBurst; ++i)
+        written += log.Write("flood " + std::to_string(i)) ? 1 : 0;
+    EXPECT_EQ(written, aLogFile::kLineBurst);
+    time.Advance(1000.0);
+    for (int i = 0; i < 3 * aLogFile::kLinesPerSecond; ++i)
+        log.Write("steady");
+    time.Advance(1000.0);
+    ASSERT_TRUE(log.WriteKept("a failed save"));
+    log.Write("after");
+    for (int i = 0; i < 10 * aLogFile::kLinesPerSecond; ++i)
+        log.Write("more");
+    ASSERT_TRUE(log.Close());
+
+    const std::vector<std::string> lines = SplitCrLf(fs.dir.Read("vorn.log").substr(3));
+    const size_t burst = static_cast<size_t>(aLogFile::kLineBurst);
+    const size_t rate = static_cast<size_t>(aLogFile::kLinesPerSecond);
+    ASSERT_EQ(lines.size(), 1 + burst + 1 + rate + 1 + 1 + rate + 1 + 1);
+    EXPECT_EQ(lines[0], "00:00:00.000\t<LOG/=");
+    EXPECT_EQ(lines[burst], "00:00:00.000\tflood " + std::to_string(burst - 1));
+    const std::string count = "\tvorn::aLogFile. ";
+    EXPECT_EQ(lines[burst + 1], "00:00:01.000" + count + std::to_string(2 * burst) +
+                                    " lines left out: more than 50 a second, or past 64 MiB in this run");
+    EXPECT_EQ(lines[burst + 2], "00:00:01.000\tsteady");
+    // The kept line is written even with no line to spare; the count comes first.
+    EXPECT_EQ(lines[burst + rate + 2].substr(0, 12 + count.size() + 3), "00:00:02.000" + count + "100");
+    EXPECT_EQ(lines[burst + rate + 3], "00:00:02.000\ta failed save");
+    EXPECT_EQ(lines[burst + rate + 4], "00:00:02.000\tafter");
+    EXPECT_EQ(lines[lines.size() - 2].substr(0, 12 + count.size() + 3), "00:00:02.000" + count + "451");
+    EXPECT_EQ(lines.back(), "00:00:02.000\t=/LOG>");
+}
+
+TEST_F(LogFile, ALongLineIsCutWholeCharactersFirst)
+{
+    aLogFile log;
+    ASSERT_TRUE(log.Open(LogPath(), 500));
+    const std::string euro = "\xE2\x82\xAC";
+    std::string narrow = "a";
+    for (int i = 0; i < 1 << 18; ++i)
+        narrow += euro;
+    ASSERT_TRUE(log.Write(narrow));
+    ASSERT_TRUE(log.WriteW(std::wstring(1 << 20, L'\n')));
+    ASSERT_TRUE(log.WriteKept(std::string(1 << 20, 'k')));
+    ASSERT_TRUE(log.Close());
+
+    const std::vector<std::string> lines = SplitCrLf(fs.dir.Read("vorn.log").substr(3));
+    ASSERT_EQ(lines.size(), 5u);
+    const std::string mark = "... (line cut)";
+    for (size_t i = 1; i <= 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        ASSERT_LE(lines[i].size(), 13 + aLogFile::kMaxLineBytes + mark.size());
+        EXPECT_GT(lines[i].size(), 13 + aLogFile::kMaxLineBytes - 4);
+        EXPECT_EQ(lines[i].substr(lines[i].size() - mark.size()), mark);
+    }
+    // 1 + 1365 whole euro signs: no character is split.
+    EXPECT_EQ(lines[1].size(), 13 + 1 + 1365 * 3 + mark.size());
+    EXPECT_EQ(lines[2].substr(13, 8), "\\x0A\\x0A");
+}
+
+// A run writes at most its total, however slowly its lines come, and then only
+// kept lines; the next run starts from the tail as before.
+TEST_F(LogFile, ARunStopsAtItsTotal)
+{
+    constexpr uint64_t kTotal = 1u << 20; // the game's is kMaxRunBytes
+    aLogFile log(kTotal);
+    ASSERT_TRUE(log.Open(LogPath(), 500));
+    const std::string text(aLogFile::kMaxLineBytes - 100, 'x');
+    uint64_t lines = 0;
+    while (log.Write(text))
+    {
+        ++lines;
+        time.Advance(1000.0 / aLogFile::kLinesPerSecond);
+    }
+    time.Advance(1000.0);
+    EXPECT_FALSE(log.Write(text));
+    EXPECT_TRUE(log.WriteKept("kept"));
+    ASSERT_TRUE(log.Close());
+    const std::string written = fs.dir.Read("vorn.log");
+    EXPECT_LE(written.size(), kTotal + 200);
+    EXPECT_GT(written.size(), kTotal - aLogFile::kMaxLineBytes);
+    EXPECT_GT(lines, 250u);
+    const std::string tail = written.substr(written.size() - 200);
+    EXPECT_NE(tail.find("\tvorn::aLogFile. 2 lines left out"), std::string::npos);
+    EXPECT_NE(tail.find("\tkept\r\n"), std::string::npos);
+    EXPECT_EQ(tail.substr(tail.size() - 8), "=/LOG>\r\n");
+}
+
+// A failed save passes the rate, but a script that fails saves in a loop must not
+// fill the disk through it: kept lines have a reserve past the total, no more.
+TEST_F(LogFile, KeptLinesInALoopStopAtTheirReserve)
+{
+    constexpr uint64_t kTotal = 1u << 16;
+    aLogFile log(kTotal);
+    ASSERT_TRUE(log.Open(LogPath(), 500));
+    const std::string text = "Error saving game, " + std::string(100, 'x');
+    int written = 0;
+    for (int i = 0; i < 20000; ++i)
+        written += log.WriteKept(text) ? 1 : 0;
+    EXPECT_GT(written, aLogFile::kLineBurst) << "kept lines pass the rate";
+    ASSERT_TRUE(log.Close());
+    const std::string all = fs.dir.Read("vorn.log");
+    EXPECT_LE(all.size(), kTotal + aLogFile::kKeptReserveBytes + 200);
+    EXPECT_GT(all.size(), kTotal + aLogFile::kKeptReserveBytes - 200);
+    const std::string tail = all.substr(all.size() - 200);
+    EXPECT_NE(tail.find(" lines left out"), std::string::npos);
+    EXPECT_EQ(tail.substr(tail.size() - 8), "=/LOG>\r\n");
 }
 
 TEST(LogFileWithoutCore, CannotOpen)

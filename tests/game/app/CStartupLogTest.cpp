@@ -21,12 +21,13 @@ TEST(CStartupLog, KeepsTheFirstStagesLinesUntilTheLogExists)
     CGameSettings settings;
     settings.Load(vorn::test::TestFileSystem::Path(L"game_settings.ini"));
     vorn::LogFileOnly("file only");
+    vorn::LogKeptLine("a failed save");
     vorn::aFileSystem::aOptionsFile ini;
     ini.Parse("[Profiles]\n");
     ini.SetSection("Profiles");
     ini.GetKey("Count");
     early.Uninstall();
-    EXPECT_EQ(early.GetLineCount(), 4u);
+    EXPECT_EQ(early.GetLineCount(), 5u);
 
     vorn::test::LogCapture log; // the log file, opened in the second stage
     vorn::LogLine("opened");
@@ -38,9 +39,12 @@ TEST(CStartupLog, KeepsTheFirstStagesLinesUntilTheLogExists)
         missing,
         L"CGameSettings::Load - Error.",
         L"file only",
+        L"a failed save",
         L"Cannot find key \"Count\" in section [Profiles] !",
     };
     EXPECT_EQ(log.Lines(), expected);
+    // A line the log must never leave out is still one when it is written.
+    EXPECT_EQ(log.Kept(), std::vector<std::wstring>{L"a failed save"});
     EXPECT_EQ(early.GetLineCount(), 0u);
     early.WriteTo(vorn::GetLog());
     EXPECT_EQ(log.Lines().size(), expected.size());

@@ -34,11 +34,16 @@ struct HostileChapter
     // Scripts of the bundled story that the row replaces.
     const char* chapterScript = nullptr; // "_chapter.lua"
     const char* gateScript = nullptr;    // "Gate.lua", the room the story opens on
-    const char* lineIn = "qe_script.lua"; // the script the line names
+    const char* lineIn = "qe_script.lua"; // the script the line names; null: none is named
     // A data file the row writes below "GameData/", and its bytes; the line then
     // names that file rather than a script line.
     const char* dataFile = nullptr;
     std::string (*makeData)() = nullptr;
+    // Links the row makes on disk, each to "$OUT" (see HostileChapterTest::MakeLinks).
+    const char* links = "";
+    // The line must stand once; a bound's count or a refusal of a file the game asks for
+    // more than once may stand several times.
+    bool once = true;
     // "Gate.lua" of a run before, whose save the row's run plays on: the data before an update.
     const char* gateBefore = nullptr;
 };
@@ -183,10 +188,36 @@ const HostileChapter kStoryChapters[] = {
     {"RoomStateOfOlderData", nullptr, "entered the restored courtyard", VORN_SAVE_AND_QUIT(60),
      "n = 1\nm = 2\nfunction OnSerialize(a) n = a:Serialize(n) m = a:Serialize(m) end\n"
      "function OnEntry()\nif cstore.saved then LogError('entered the restored courtyard') end\nend\n", "Gate.lua",
-     nullptr, nullptr, "n = 1\nfunction OnSerialize(a) n = a:Serialize(n) end\n"},
+     nullptr, nullptr, "", true, "n = 1\nfunction OnSerialize(a) n = a:Serialize(n) end\n"},
+    // A room hook whose every call would run for many seconds, in engine calls
+    // and in compares of long strings (one instruction each): each frame stops
+    // at its bound, and after three frames the hook is called no more.
+    {"HookPastTheFrameEachFrame", nullptr, "called no more", VORN_DRAW_ON(30, ""),
+     "local a, b = string.rep('x', 4e6), string.rep('x', 4e6) .. 'y'\nfunction OnUpdate()\n"
+     "while true do resm:IsDirExists('gamedata:') local c = a < b end\nend\n", "Gate.lua"},
 };
 
 #undef VORN_SAVE_AND_QUIT
+// The bundled story, ended as soon as its chapter starts.
+const char* const kQuitAtOnce = "function OnStart()\nqe:ExitGame()\nend\n";
+
+const HostileChapter kLinkChapters[] = {
+    // The log: engine lines a script sets off, far more than the log takes a second.
+    {"EngineLineFlood", nullptr, "vorn::aLogFile. ", VORN_DRAW_ON(30, ""),
+     "function OnEntry()\nfor i = 1, 50000 do room.tasks:Erase('nope') end\nend\n",
+     nullptr, nullptr, nullptr, "", false},
+    // Links on disk that lead out of the game's data: refused whoever asks, and the
+    // game goes on with the bundled files.
+    {"LinkedEngineScript", nullptr, "(a link on disk leads out)", kQuitAtOnce, nullptr, nullptr, nullptr, nullptr, "qe_script",
+     false},
+    {"LinkedGuiFolder", nullptr, "(a link on disk leads out)", kQuitAtOnce, nullptr, nullptr, nullptr, nullptr, "gui", false},
+    {"LinkInLanguageFolder", nullptr, "(a link on disk leads out)", kQuitAtOnce, nullptr, nullptr, nullptr, nullptr, "language",
+     false},
+    // An install whose data folder is a link reads it all the same.
+    {"LinkedDataFolder", "function OnStartEngine()\nqe:ExitEngine()\nLogError('read through the link')\nend\n",
+     "read through the link", nullptr, nullptr, "qe_script.lua", nullptr, nullptr, "root"},
+};
+
 #undef VORN_DRAW_ON
 #undef VORN_KEEP_ROOM
 #undef VORN_STORY
@@ -239,6 +270,35 @@ protected:
         return std::atoi(ReadAll(code).c_str());
     }
 
+    // Each link of the row: the engine script and the GUI folder linked out of the
+    // loose data, a link inside the language folder, or the loose data folder itself linked.
+    void MakeLinks(const std::string& links)
+    {
+        if (links.find("qe_script") != std::string::npos)
+        {
+            fs::create_directories(home / "GameData");
+            fs::create_symlink(outside / "x.lua", home / "GameData" / "qe_script.lua");
+        }
+        if (links.find("gui") != std::string::npos)
+        {
+            for (const char* file : {"game.gui", "panel.gui", "loading.gui", "title.gui", "menu/menu.strings"})
+                WriteAll(outside / "gui" / file, "ESCAPED\n");
+            fs::create_directories(home / "GameData");
+            fs::create_directory_symlink(outside / "gui", home / "GameData" / "gui");
+        }
+        if (links.find("language") != std::string::npos)
+        {
+            WriteAll(home / "Game.ini", "[Game]\nSplashScrEnabled=0\nFastStart=1\nLanguage=EN\n");
+            fs::create_directories(home / "EN");
+            fs::create_symlink(outside / "x.lua", home / "EN" / "qe_script.lua");
+        }
+        if (links.find("root") != std::string::npos)
+        {
+            fs::rename(home / "GameData", outside / "GameData");
+            fs::create_directory_symlink(outside / "GameData", home / "GameData");
+        }
+    }
+
     static constexpr const char* kSave = "the player's earlier save: any change to these bytes is damage";
     uint64_t peakBytes = 0; // the program's most resident memory
     fs::path home;
@@ -275,9 +335,9 @@ TEST_P(HostileChapterTest, EndsInOneLineAndHarmsNothing)
     }
     if (chapter.gateScript != nullptr)
         WriteAll(story / "Gate.lua", chapter.gateScript);
+    MakeLinks(chapter.links);
     if (chapter.dataFile != nullptr)
         WriteAll(home / "GameData" / chapter.dataFile, chapter.makeData());
-    const std::string named = chapter.lineIn;
     const auto start = std::chrono::steady_clock::now();
     const int code = Run();
     // Generous against a loaded machine; without the bounds these rows took a minute.
@@ -298,14 +358,25 @@ TEST_P(HostileChapterTest, EndsInOneLineAndHarmsNothing)
         if (line.find(chapter.logLine) != std::string::npos)
         {
             ++found;
-            EXPECT_NE(line.find(named + (chapter.dataFile != nullptr ? "\"" : "\"]:")), std::string::npos)
-                << "names no script line or file: " << line;
+            if (chapter.lineIn != nullptr)
+            {
+                EXPECT_NE(line.find(chapter.lineIn + std::string(chapter.dataFile != nullptr ? "\"" : "\"]:")),
+                          std::string::npos)
+                    << "names no script line or file: " << line;
+            }
         }
         // A stamp is 13 bytes: what follows is the line's own text.
         runStarts += line.size() >= 13 && line.compare(13, std::string::npos, "<LOG/=") == 0;
         runEnds += line.size() >= 13 && line.compare(13, std::string::npos, "=/LOG>") == 0;
     }
-    EXPECT_EQ(found, 1) << chapter.logLine << "\n" << log.substr(0, 20000);
+    if (chapter.once)
+    {
+        EXPECT_EQ(found, 1) << chapter.logLine << "\n" << log.substr(0, 20000);
+    }
+    else
+    {
+        EXPECT_GE(found, 1) << chapter.logLine << "\n" << log.substr(0, 20000);
+    }
     EXPECT_EQ(runStarts, 1) << log.substr(0, 600);
     EXPECT_EQ(runEnds, 1) << log.substr(log.size() > 600 ? log.size() - 600 : 0);
     EXPECT_EQ(ReadAll(SavePath()), kSave);
@@ -316,6 +387,8 @@ TEST_P(HostileChapterTest, EndsInOneLineAndHarmsNothing)
 INSTANTIATE_TEST_SUITE_P(Rows, HostileChapterTest, testing::ValuesIn(kChapters),
                          [](const testing::TestParamInfo<HostileChapter>& info) { return info.param.name; });
 INSTANTIATE_TEST_SUITE_P(Story, HostileChapterTest, testing::ValuesIn(kStoryChapters),
+                         [](const testing::TestParamInfo<HostileChapter>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Links, HostileChapterTest, testing::ValuesIn(kLinkChapters),
                          [](const testing::TestParamInfo<HostileChapter>& info) { return info.param.name; });
 
 } // namespace vorn::test::hostile

@@ -275,7 +275,8 @@ TEST_F(ProfileTest, FailedSaveKeepsTheOldFileAndTheChange)
     ASSERT_TRUE(ann.SetProperty("Volume", "20"));
     EXPECT_FALSE(ann.Save());
     EXPECT_TRUE(ann.IsChanged());
-    EXPECT_TRUE(log.Has("qe::CUserProfile::Save(). Error save profile \"Ann\", "));
+    // A failed save is a line the log's bounds never leave out.
+    EXPECT_TRUE(log.HasKept("qe::CUserProfile::Save(). Error save profile \"Ann\", "));
     EXPECT_EQ(files.dir.Read("user/Profiles/Ann/Ann.profile"), before);
 
     fs::remove(Root() / "Ann" / "Ann.profile.tmp~");
@@ -305,8 +306,8 @@ TEST_F(ProfileTest, ASwitchWritesTheOutgoingPlayersChanges)
     EXPECT_TRUE(manager.SelectProfile("Ann", true));
     EXPECT_EQ(manager.GetCurrentProfile().GetName(), "Ann");
     EXPECT_EQ(files.dir.Read("user/Profiles/Bob/Bob.profile"), before);
-    EXPECT_TRUE(log.Has("qe::CProfileManager::SelectProfile(). Profile \"Bob\" not saved before the switch: its "
-                        "file keeps its last saved settings!"));
+    EXPECT_TRUE(log.HasKept("qe::CProfileManager::SelectProfile(). Profile \"Bob\" not saved before the switch: "
+                            "its file keeps its last saved settings!"));
     // A refused switch (a damaged file) writes nothing and keeps the player.
     ASSERT_TRUE(manager.GetCurrentProfile().SetProperty("Volume", "40"));
     files.dir.Write("user/Profiles/Bob/Bob.profile", "damaged");

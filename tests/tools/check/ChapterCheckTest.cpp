@@ -1005,6 +1005,61 @@ TEST(ChapterCheckTest, NoDataIsNoCleanResult)
     EXPECT_NE(Listed(findings).find("_Chapters/: no chapter folder"), std::string::npos) << Listed(findings);
 }
 
+// The bytes this process has read so far, as the system counts them.
+uint64_t BytesRead()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return 0;
+}
+
+// The game reads no file a link leads out of the data folder to: the checker names
+// each such link and reads nothing through it; a data folder that is a link itself,
+// and links that stay inside, are clean.
+TEST(ChapterCheckTest, LinksThatLeadOutAreNamedAndNotFollowed)
+{
+    namespace fs = std::filesystem;
+    const test::TempDir dir;
+    WriteCleanChapter(dir);
+    const test::TempDir outside;
+    outside.Write("items.strings", "\xEF\xBB\xBFskull = \"Skull\"\ncup = \"Cup\"\n");
+    outside.Write("huge.strings", "");
+    fs::resize_file(outside / "huge.strings", uint64_t(48) << 20);
+    const std::string room = "_Locations/Village/Cellar/";
+    fs::rename(dir / "_Chapters/Main/Cellar.lua", outside / "Cellar.lua");
+    fs::create_symlink(outside / "Cellar.lua", dir / "_Chapters/Main/Cellar.lua");
+    fs::remove_all(dir / (room + "Locale"));
+    fs::create_directory_symlink(outside.Path(), dir / (room + "Locale"));
+    fs::create_symlink("skull.png", dir / (room + "Images/skull_copy.png"));
+
+    const uint64_t before = BytesRead();
+    const std::string listed = Listed(Check(dir.Path()));
+    EXPECT_LT(BytesRead() - before, uint64_t(8) << 20);
+    for (const std::string& wanted :
+         {"_Chapters/Main/Cellar.lua: a link that leads out of the data folder (to \"" +
+              (fs::canonical(outside.Path()) / "Cellar.lua").generic_string() +
+              "\"): the game refuses to read it; put the file itself here\n",
+          room + "Locale/: a link that leads out of the data folder (to \"" +
+              fs::canonical(outside.Path()).generic_string() +
+              "\"): the game refuses to read anything in it; put the folder itself here\n"})
+        EXPECT_NE(listed.find(wanted), std::string::npos) << listed;
+    EXPECT_EQ(listed.find("skull_copy"), std::string::npos) << listed;
+
+    // Put back, behind a data folder that is itself a link: clean.
+    fs::remove(dir / "_Chapters/Main/Cellar.lua");
+    fs::copy_file(outside / "Cellar.lua", dir / "_Chapters/Main/Cellar.lua");
+    fs::remove(dir / (room + "Locale"));
+    fs::create_directories(dir / (room + "Locale"));
+    fs::copy_file(outside / "items.strings", dir / (room + "Locale/items.strings"));
+    const test::TempDir install;
+    fs::create_directory_symlink(dir.Path(), install / "GameData");
+    EXPECT_EQ(Listed(Check(install / "GameData")), "");
+}
+
 // Hostile trees and files end in bounded time with findings on the right lines.
 TEST(ChapterCheckTest, LinkLoopsAndFilesOfManyKeysAreCheckedInBoundedTime)
 {

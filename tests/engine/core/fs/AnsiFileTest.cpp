@@ -172,6 +172,7 @@ TEST_F(AnsiFileOnDisk, FailedSaveNamesTheFileAndTheStep)
         AnsiFile file;
         file.AddText("x", false);
         EXPECT_FALSE(file.SaveTo(fs.Path(c.path), false));
+        ASSERT_EQ(log.Kept().size(), 1u) << c.path; // never left out by the log's bounds
         ASSERT_EQ(log.Lines().size(), 1u) << c.path;
         EXPECT_EQ(log.Lines()[0], L"vorn::aFileSystem::AnsiFile::SaveTo(). Error create file: \"" +
                                       c.real.wstring() + L"\" (" + c.step + L")");

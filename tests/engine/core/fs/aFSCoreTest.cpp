@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <filesystem>
 #include <stdlib.h>
 #include <string>
@@ -302,6 +303,70 @@ TEST_F(aFSCoreTest, AChaptersLinksDoNotLeadOutOfItsData)
     // A link that stays inside the data is the data's own.
     EXPECT_TRUE(FileExists(aPath(L"gamedata:pics\\a.png")));
     EXPECT_TRUE(FileExists(aPath(L"gamedata:Images\\a.png")));
+}
+
+} // namespace
+} // namespace vorn::aFileSystem
+
+namespace vorn::aFileSystem
+{
+namespace
+{
+
+bool Reads(const wchar_t* path)
+{
+    FileHandle* handle = nullptr;
+    if (!OpenFileRead(aPath(path), handle, FILE_OPEN_EXISTING, FILE_ACCESS_READ))
+        return false;
+    CloseFile(handle);
+    return true;
+}
+
+// Whoever asks (the engine too, outside a chapter's scope), a file of the game's
+// data is read only where it lies, links followed, inside the folder it was found
+// under: an assign's folder or an overlay folder; that folder may be a link itself.
+TEST_F(aFSCoreTest, EveryReadOfTheGamesDataStaysInsideTheFolderItWasFoundUnder)
+{
+    namespace fs = std::filesystem;
+    test::TempDir outside;
+    outside.Write("qe_script.lua", "ESCAPED");
+    outside.Write("gui/main.gui", "ESCAPED");
+    dir.Write("Images/a.png", "x");
+    dir.Write("Lang/EN/text.strings", "x");
+    fs::create_symlink(outside.Path() / "qe_script.lua", dir.Path() / "qe_script.lua");
+    fs::create_directory_symlink(outside.Path() / "gui", dir.Path() / "gui");
+    fs::create_symlink(outside.Path() / "qe_script.lua", dir.Path() / "Lang/EN/secret.strings");
+    fs::create_directory_symlink(dir.Path() / "Images", dir.Path() / "pics");
+    test::TempDir install;
+    fs::create_directory_symlink(dir.Path(), install.Path() / "GameData");
+    core.SetAssign(L"linked", aPath((install.Path() / "GameData").wstring()));
+    core.SetAssign(L"gui", aPath(L"gamedata:gui"));
+    core.SetAssign(L"overlay", aPath((install.Path() / "nowhere").wstring()));
+    ASSERT_TRUE(AddContainer(L"overlay:", aPath((dir.Path() / "Lang/EN").wstring())));
+
+    test::LogCapture log;
+    const struct
+    {
+        const wchar_t* path;
+        bool read;
+    } cases[] = {
+        {L"gamedata:qe_script.lua", false}, {L"gamedata:gui\\main.gui", false},
+        {L"overlay:secret.strings", false}, {L"gamedata:Images\\a.png", true},
+        {L"gamedata:pics\\a.png", true},    {L"overlay:text.strings", true},
+        {L"linked:Images\\a.png", true},    {L"linked:qe_script.lua", false},
+        {L"gui:main.gui", false}, // an assign inside the data is read under the data's folder
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.path, c.path + wcslen(c.path)));
+        EXPECT_EQ(Reads(c.path), c.read);
+        EXPECT_EQ(FileExists(aPath(c.path)), c.read);
+    }
+    EXPECT_TRUE(log.Contains(L"(a link on disk leads out)"));
+    EXPECT_TRUE(log.Contains((dir.Path() / "qe_script.lua").wstring()));
+    // The player's own folders are theirs to arrange.
+    core.SetAssign(L"userdocs", aPath(dir.Path().wstring()));
+    EXPECT_TRUE(Reads(L"userdocs:qe_script.lua"));
 }
 
 } // namespace

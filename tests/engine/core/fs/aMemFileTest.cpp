@@ -70,7 +70,9 @@ TEST_F(aMemFileTest, SaveKeepsTheFileOrEmptiesItOnFailure)
 
     test::LogCapture log;
     EXPECT_FALSE(file.Save(P(L"no\\such\\folder\\x.bin")));
-    EXPECT_TRUE(log.Contains(L"aMemFile::Save. Error: \"testdir:no\\such\\folder\\x.bin\""));
+    // A failed save is a line the log's bounds never leave out.
+    EXPECT_EQ(log.Kept(),
+              std::vector<std::wstring>{L"aMemFile::Save. Error: \"testdir:no\\such\\folder\\x.bin\""});
     EXPECT_TRUE(file.IsEmpty());
     EXPECT_EQ(file.GetData(), nullptr);
 
