@@ -26,9 +26,14 @@ std::wstring WinMsgBox::Caption(const std::wstring& appName, int kind)
 
 int WinMsgBox::Show(const std::wstring& text, int kind)
 {
+    // The game's own name, as its window shows it; the program's until the data names one.
     std::wstring appName;
     if (const IPreferences* preferences = IPreferences::GetInstance())
-        preferences->GetAppName(appName);
+    {
+        preferences->GetAppTitle(appName);
+        if (appName.empty())
+            preferences->GetAppName(appName);
+    }
 
     platform::MessageBoxRequest request;
     request.caption = Caption(appName, kind);

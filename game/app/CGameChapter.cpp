@@ -426,6 +426,19 @@ int32_t CGameChapter::ShowHint()
     const int32_t code = m_hints->ShowHint(room.get(), itemName);
     if (code == CHintSystem::RESULT_NONE)
     {
+        // In a chapter of no hint records (no "Hints/") a puzzle room tells its
+        // instruction, whether or not its script offers the skip; with records, a
+        // solved puzzle's room has nothing more.
+        vorn::aResManager* const resources = vorn::aResManager::GetInstance();
+        auto* const minigameHint = GetDialog<CHintMG>();
+        if (minigameHint != nullptr && resources != nullptr && m_hints->GetHintItems().GetItems().empty() &&
+            (resources->GetString("MG_Hint", room->GetName(), false) != nullptr ||
+             resources->GetString("MG_Description", room->GetName(), false) != nullptr))
+        {
+            if (!minigameHint->IsShown())
+                minigameHint->Show();
+            return 0;
+        }
         m_hints->LogOnce("CGameChapter::ShowHint(). No hint target open from room \"" + room->GetName() +
                          "\" (the hint files' records are done or lead nowhere from here)");
         PTellNoHint();

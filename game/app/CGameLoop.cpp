@@ -354,6 +354,11 @@ bool CGameLoop::PCheckEngineScript()
         problem = L"does not start the game: it replaced its globals, so the game finds none of its functions";
     else if (problem.empty())
         lua_pop(engineState, 1);
+    // Its top level stopped (an error, a loop its budget ended) or moved into an
+    // environment of its own: what it defines is not the game's, as after a syntax error.
+    if (problem.empty() && m_engine->GetScript().TopLevelStopped())
+        problem = L"has an error: it stops before its end, so the game finds none of its functions (the log names "
+                  L"the line)";
     if (problem.empty())
         return true;
     PTellStartFailure(vorn::texts::StartFileWrong(L"qe_script.lua", problem));
@@ -756,6 +761,7 @@ void CGameLoop::PReportSaveNotices()
                                  : notice.kind == Notice::ChapterCannotStart ? "chapter_cannot_start"
                                  : notice.kind == Notice::StoryCannotStart   ? "story_cannot_start"
                                  : notice.kind == Notice::StoryListEmpty     ? "story_list_empty"
+                                 : notice.kind == Notice::ChapterMissing     ? "chapter_missing"
                                  : room                                      ? "save_room_left_out"
                                                                              : "save_not_kept_aside";
         std::wstring text = PCommonText(name);

@@ -132,6 +132,8 @@ public:
     const std::string& GetName() const { return m_name; }
     const std::string& GetSourceName() const { return m_sourceName; }
     bool IsISpyItem() const { return m_ISpyItem; }
+    // For an item a script puts into the inventory whose data forgot to mark it.
+    void SetISpyItem(const bool ispy) { m_ISpyItem = ispy; }
     std::string GetISpyGroup() const { return m_ISpyGroup; }
     uint8_t GetDiffLevel() const { return m_diffLevel; }
     const std::string& GetTag() const { return m_tag; }

@@ -100,6 +100,23 @@ bool IsJournalKey(const std::string& key)
     return PIsIn(kJournalKeys, key);
 }
 
+std::string NearName(const std::string& typed, const std::vector<std::string>& known)
+{
+    // A long name is no slip of any of these short ones.
+    if (typed.size() > 64)
+        return std::string();
+    for (const std::string& name : known)
+        if (typed != name && (vorn::EqualNoCase(typed, name) || PIsSlip(typed, name)))
+            return name;
+    // A name with its short ending left off ("TavernBox" for "TavernBoxMG").
+    constexpr size_t kEnding = 2;
+    for (const std::string& name : known)
+        if (typed.size() >= 4 && typed.size() < name.size() && name.size() - typed.size() <= kEnding &&
+            vorn::EqualNoCase(typed, name.substr(0, typed.size())))
+            return name;
+    return std::string();
+}
+
 std::string NearKey(const std::string& key, bool (*const known)(const std::string&))
 {
     // Each list is its own predicate's: the one that knows the key names it.

@@ -39,6 +39,9 @@ bool IsJournalKey(const std::string& key);
 // The known key of the same file that key is most likely a slip for: one letter
 // added, left out, changed or two swapped, ignoring case; "" when none is.
 std::string NearKey(const std::string& key, bool (*known)(const std::string&));
+// The name of known that typed is most likely a slip for: one letter as for
+// NearKey, letter case alone, or a short ending left off; "" when none is.
+std::string NearName(const std::string& typed, const std::vector<std::string>& known);
 
 // Every (section, key) of the document that known refuses, in file order.
 std::vector<std::pair<std::string, std::string>> UnknownKeys(const vorn::aFileSystem::aOptionsFile& ini,

@@ -271,6 +271,8 @@ struct CLuaScript::PShared
     CLuaWrapResManager resm;
     int pendingChunk = LUA_NOREF;
     int includeDepth = 0;
+    // Whether the last file LoadFile ran stopped before its end (see TopLevelStopped).
+    bool stopped = false;
 
     PShared() = default;
     PShared(const PShared&) = delete;
@@ -294,9 +296,21 @@ struct CLuaScript::PShared
     void Run(const vorn::aFileSystem::aMemFile& bytes, const aPath& file)
     {
         const int top = lua_gettop(state);
+        bool ran = false;
         if (Compile(bytes, file))
-            LuaProtectedCall(state, 0, 0);
+        {
+            // A copy of the chunk tells afterwards where its definitions went.
+            lua_pushvalue(state, -1);
+            lua_insert(state, -2);
+            ran = LuaProtectedCall(state, 0, 0);
+            if (ran)
+            {
+                lua_getfenv(state, -1);
+                ran = lua_rawequal(state, -1, LUA_GLOBALSINDEX) != 0;
+            }
+        }
         lua_settop(state, top);
+        stopped = !ran;
     }
 
     bool ReadAndRun(const aPath& file)
@@ -480,6 +494,11 @@ bool CLuaScript::LoadFile(const aPath& file)
         return false;
     m_shared->Run(bytes, file);
     return true;
+}
+
+bool CLuaScript::TopLevelStopped() const
+{
+    return m_shared && m_shared->stopped;
 }
 
 bool CLuaScript::HasPendingChunk() const

@@ -52,6 +52,10 @@ public:
     // Reads, compiles and runs file at once (the owners' own scripts and
     // "dofile"). False only when the file cannot be read; errors are logged.
     bool LoadFile(const vorn::aFileSystem::aPath& file);
+    // Whether the file LoadFile read last did not run to its end as the state's
+    // own code: it did not compile, stopped on an error or its budget, or set an
+    // environment of its own, where nobody calls what it defines.
+    bool TopLevelStopped() const;
     // Runs the chunk Load kept, once; nothing when none waits.
     void RunPendingChunk();
     bool HasPendingChunk() const;

@@ -585,23 +585,37 @@ bool CQuestEngine::NextChapter()
         return true;
     ReleaseChapter();
     ++m_chapterIndex;
-    if (IsChapterExists(m_chapterIndex))
+    if (m_chapterIndex < GetChaptersCount())
     {
-        PCallScript("OnNextChapter");
-        if (CreateChapter(m_chapterClass, m_chapterList.GetLine(m_chapterIndex)))
+        const std::string name = m_chapterList.GetLine(m_chapterIndex);
+        const bool exists = IsChapterExists(m_chapterIndex);
+        if (exists)
         {
-            m_checkStart = true;
-            CallIntoChapter(
-                [this]
-                {
-                    m_chapter->OnStart();
-                    OnStartChapter();
-                });
-            return true;
+            PCallScript("OnNextChapter");
+            if (CreateChapter(m_chapterClass, name))
+            {
+                m_checkStart = true;
+                CallIntoChapter(
+                    [this]
+                    {
+                        m_chapter->OnStart();
+                        OnStartChapter();
+                    });
+                return true;
+            }
         }
+        else
+            PLogMissingChapter("qe::CQuestEngine::NextChapter", m_chapterIndex);
+        // The story is not over while its list goes on: the player hears that it
+        // cannot, and the menus come back as for a chapter that cannot start.
+        --m_chapterIndex;
+        PNotice(exists ? SaveNotice::ChapterCannotStart : SaveNotice::ChapterMissing, PChapterFolder(name));
+        m_dialogManager.CloseAll();
+        if (GetTopState() == QES_Playing)
+            PopState();
+        PCallScript("OnExitGame");
+        return false;
     }
-    else if (m_chapterIndex < GetChaptersCount())
-        PLogMissingChapter("qe::CQuestEngine::NextChapter", m_chapterIndex);
     OnGameOver();
     // The script's answer may have ended the engine already (its quit replaced
     // the playing state): that quit stays.

@@ -177,10 +177,12 @@ public:
             StoryCannotStart,   // a new game found no story list or no first chapter: nothing started
             StoryListEmpty,     // a new game found the story list empty: nothing started
             AutoSaveFailed,     // an autosave failed: the progress since the last good save is not kept
+            ChapterMissing,     // the list's next chapter has no folder: the game went back to the menus
         };
         Kind kind = NotKeptAside;
-        std::wstring file; // the machine's own name of the save, or the data file's
-        // When an archive answers for the data file: its machine's name, file
+        // The machine's own name of the save; the data's name of a chapter, list or data file.
+        std::wstring file;
+        // When an archive answers for the data file: its name beside the program, file
         // then being the path inside it; held false when it lacks the file.
         std::wstring archive;
         bool held = false;

@@ -4,6 +4,7 @@
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
 #include "engine/core/aVariant.h"
+#include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/core/fs/aOptionsFile.h"
 #include "engine/core/serialize/SerializeValues.h"
@@ -800,15 +801,26 @@ bool CRoomBase::PickItem(CLogicItem* const item, const bool toInventory)
     }
     if (!item->IsISpyItem())
     {
-        vorn::LogLine(PLogHead("PickItem") + "item " + vorn::QuoteString(item->GetName()) + " is not ispy!");
-        return false;
+        // A script that puts an item into the inventory means it: refused, the item
+        // would stay where the player cannot take it, with nothing to click on.
+        vorn::LogLine(PLogHead("PickItem") + "item " + vorn::QuoteString(item->GetName()) + " is not ispy!" +
+                      vorn::aFileSystem::aChapterFiles::ScriptWhere() +
+                      (toInventory ? " (no \"IsISpyItem=1\" in its \"items.ini\"): it is taken all the same"
+                                   : std::string()));
+        if (!toInventory)
+            return false;
     }
     if (!m_itemManager || m_itemManager->GetItem(item->GetName(), true) == nullptr)
         return false;
     if (m_generator)
         m_generator->OnItemPicked(item);
     item->SetVisible(false);
+    // The inventory holds hidden objects only: the unmarked item is one while it
+    // is handed over, and keeps its data's mark for every count and pick after.
+    const bool marked = item->IsISpyItem();
+    item->SetISpyItem(true);
     SendEvent(toInventory ? RoomEventPickedToInventory : RoomEventPickedISpy, item);
+    item->SetISpyItem(marked);
     CallItemScriptEvent("OnPickItem", item);
     return true;
 }

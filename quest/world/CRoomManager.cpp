@@ -129,7 +129,7 @@ bool CRoomManager::AddTaskToLoadRoom(const std::string& name, const bool skipCom
         const std::string why = className.empty() ? "has no key \"Class\" in a section [Room]" +
                                                         MisnamedRoomSection(task->roomIni)
                                                   : "names class " + vorn::QuoteString(className) +
-                                                        ", which is no room class";
+                                                        ", which is no room class" + PNearRoomClass(className);
         vorn::LogLineW(vorn::StringToWString("qe::CRoomManager::AddTaskToLoadRoom(). Room " +
                                              vorn::QuoteString(name) + ": ") +
                        vorn::QuoteStringW(shown) + vorn::StringToWString(" " + why + "! The room cannot be loaded."));
@@ -149,6 +149,15 @@ bool CRoomManager::AddTaskToLoadRoom(const std::string& name, const bool skipCom
                 break;
     }
     return true;
+}
+
+std::string CRoomManager::PNearRoomClass(const std::string& className)
+{
+    std::vector<std::string> known;
+    for (const auto& entry : CRoomBase::GetRegistry())
+        known.push_back(entry.first);
+    const std::string near = NearName(className, known);
+    return near.empty() ? std::string() : " (did you mean " + vorn::QuoteString(near) + "?)";
 }
 
 void CRoomManager::PLogUnknownRoomKeys(const std::string& name, const vorn::aFileSystem::aOptionsFile& roomIni,

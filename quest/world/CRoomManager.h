@@ -116,6 +116,8 @@ private:
     // Keeps the room's state now as that of a room brought back as after its Init.
     void PNoteAsInit(CRoomBase& room);
     void PWriteSection(vorn::aSerialize::aSerializeUnit& unit);
+    // " (did you mean "<class>"?)" for a room class one slip from a real one, else "".
+    static std::string PNearRoomClass(const std::string& className);
     // One line per unknown key of the room's "room.ini" section [Room], the first time the room loads.
     void PLogUnknownRoomKeys(const std::string& name, const vorn::aFileSystem::aOptionsFile& roomIni,
                              const std::wstring& file);

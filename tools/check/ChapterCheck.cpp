@@ -15,6 +15,7 @@
 #include "engine/graphics/pictures/ImageDecode.h"
 #include "engine/graphics/pictures/aAdvAnim.h"
 #include "engine/graphics/pictures/aAdvAnimBlock.h"
+#include "engine/graphics/pictures/aImage.h"
 #include "engine/graphics/pictures/aMask.h"
 #include "engine/graphics/resources/aStringTable.h"
 #include "game/app/CGameChapter.h"
@@ -54,7 +55,8 @@ using aFileSystem::aOptionsFile;
 using aFileSystem::aPath;
 
 const wchar_t* const kRoot = L"vorncheck:";
-const wchar_t* const kPictures = L"png|jng|jpg|bmp|tga|dds";
+// The game's own list: a picture is judged by what the game reads.
+const wchar_t* const kPictures = vorn::aImage::Extensions();
 const char* const kDefaultItemSection = "$DefaultItem$";
 // Deeper folders than this are not walked (a finding says so): no chapter nests so far.
 constexpr int kMaxDepth = 16;
@@ -338,6 +340,7 @@ public:
             const std::vector<std::string> names = PLooseNames(folder, depth, folders, stopped);
             if (!rootError)
                 PReportLinksOut(folder, relative, names, realRoot);
+            PReportKinds(folder, relative, names);
             if (depth != 1 || !EqualNoCase(folder.filename().string(), "_Locations"))
             {
                 PReportSpellings(folder, relative, names);
@@ -393,6 +396,71 @@ public:
         }
         std::sort(names.begin(), names.end());
         return names;
+    }
+
+    // Whether the game reads a file of that name (by its extension).
+    static bool PDataFileName(const std::string& name)
+    {
+        const size_t dot = name.rfind('.');
+        if (dot == std::string::npos || dot == 0)
+            return false;
+        const std::string kinds =
+            "|ini|list|lua|strings|txt|mask|anim|sprites|ogg|mp3|wav|ogv|" + PNarrow(kPictures) + "|";
+        return kinds.find("|" + ToLower(name.substr(dot + 1)) + "|") != std::string::npos;
+    }
+
+    // What the game cannot read as the file its name says: a named pipe or a device
+    // (also through a link) is no file, and a folder named like a data file stands
+    // where the game looks for that file. The game goes on as though it were missing.
+    void PReportKinds(const std::filesystem::path& folder, const std::string& relative,
+                      const std::vector<std::string>& names)
+    {
+        namespace fs = std::filesystem;
+        for (const std::string& name : names)
+        {
+            std::error_code error;
+            const fs::path path = folder / name;
+            const fs::file_status status = fs::status(path, error);
+            if (error)
+                continue;
+            std::string what;
+            switch (status.type())
+            {
+            case fs::file_type::fifo:
+                what = "a named pipe";
+                break;
+            case fs::file_type::character:
+            case fs::file_type::block:
+                what = "a device";
+                break;
+            case fs::file_type::socket:
+                what = "a socket";
+                break;
+            case fs::file_type::directory:
+                if (PDataFileName(name))
+                    PAdd(relative + name + "/", 0,
+                         "is a folder, where the game reads a file \"" + name +
+                             "\": it finds no such file and goes on as though it were missing");
+                continue;
+            default:
+                continue;
+            }
+            if (fs::is_symlink(fs::symlink_status(path, error)))
+                what = "a link to " + what + " (\"" + fs::read_symlink(path, error).string() + "\")";
+            PAdd(relative + name, 0,
+                 "is " + what + ", not a file: the game does not read it and goes on as though it were missing");
+        }
+    }
+
+    // Told by the loose folder's walk (PReportKinds): an entry that is no file.
+    bool PToldAsNoFile(const std::wstring& path) const
+    {
+        if (m_disk.empty())
+            return false;
+        std::error_code error;
+        const std::filesystem::file_status status = std::filesystem::status(m_disk / PNarrow(path), error);
+        return !error && status.type() != std::filesystem::file_type::regular &&
+               status.type() != std::filesystem::file_type::directory;
     }
 
     void PReportSpellings(const std::filesystem::path& folder, const std::string& relative,
@@ -606,16 +674,10 @@ private:
         }
         else
         {
-            std::string meant;
-            bool known = type->value == "GameRoom";
-            if (EqualNoCase(type->value, "GameRoom"))
-                meant = "GameRoom";
-            for (const char* const name : kPuzzleClasses)
-            {
-                known = known || type->value == name;
-                if (EqualNoCase(type->value, name))
-                    meant = name;
-            }
+            std::vector<std::string> classes{"GameRoom"};
+            classes.insert(classes.end(), std::begin(kPuzzleClasses), std::end(kPuzzleClasses));
+            const bool known = std::find(classes.begin(), classes.end(), type->value) != classes.end();
+            const std::string meant = known ? std::string() : qe::NearName(type->value, classes);
             if (!known)
                 PAdd(where + "room.ini", keyLines.Find("Room", "Class"),
                      "\"Class\" names \"" + type->value + "\", which is no room class: the room cannot be loaded" +
@@ -746,6 +808,77 @@ private:
                                  " of 5 reels: a reel without one never matches");
     }
 
+    // The items each puzzle looks up by name, letter for letter: "#" stands for a
+    // number, "*" for any ending.
+    static constexpr const char* kPuzzleItems[][2] = {
+        {"TavernBoxMG", "SYM#|REEL_BACK|REEL_LIGHT|REEL_SHADOW|BUTTON"},
+        {"JiggleTrunk", "SKY|HAND|HAND_MATCH|MATCH_VIDEO|MATCH_FLAME_VIDEO|BREATH"},
+        {"Slingshot", "SLINGSHOT|SLINGSHOT_CENTER|SLINGSHOT_LEFT|SLINGSHOT_RIGHT|SLINGSHOT_STONE|SIGHT|NEST|"
+                      "N_KUSTI_PERED"},
+        {"TowerExt", "CLOUD_CIRCLE|BACKGROUND"},
+        {"TowerMazeMG", "BLOCK#|MAZE_WATER"},
+        {"TowerTank", "RAVEN|LIQUID_MAIN|LIQUID_N#|BULB_GLOW#|LOCK_GLOW|DOOR_FIX_GLOW"},
+        {"ChapelDoorMG", "GEM#|GEM#_SHADOW|C#|C#_HOLES|BAR#|LOCK#"},
+        {"HutCabinetMG", "FIGURE_*"},
+    };
+
+    static bool PMatchesItemPattern(const std::string& name, const std::string& pattern)
+    {
+        size_t at = 0;
+        for (size_t i = 0; i < pattern.size(); ++i)
+        {
+            if (pattern[i] == '*')
+                return at < name.size();
+            if (pattern[i] == '#')
+            {
+                const size_t from = at;
+                while (at < name.size() && std::isdigit(static_cast<unsigned char>(name[at])))
+                    ++at;
+                if (at == from)
+                    return false;
+                continue;
+            }
+            if (at >= name.size() || name[at] != pattern[i])
+                return false;
+            ++at;
+        }
+        return at == name.size();
+    }
+
+    // A puzzle's item spelt in other letters ("button" for "BUTTON") is not found:
+    // the game logs that no line makes it, and the puzzle stays inactive.
+    template <class Source>
+    void PCheckPuzzleItemCase(const aOptionsFile& roomIni, const aOptionsFile& description, const Source& source)
+    {
+        aOptionsFile ini(roomIni);
+        if (!ini.SetSection("Room"))
+            return;
+        const std::string roomClass = ini.GetKeyDefault("Class", "");
+        std::vector<std::string> patterns;
+        for (const auto& [name, items] : kPuzzleItems)
+            if (roomClass == name)
+                SplitString(items, patterns, "|");
+        std::set<std::string> names;
+        for (const aOptionsFile::Section& object : description.GetSections())
+            names.insert(object.GetName());
+        for (const std::string& name : names)
+        {
+            const std::string upper = ToUpper(name);
+            if (upper == name || names.count(upper) != 0)
+                continue;
+            for (const std::string& pattern : patterns)
+                if (PMatchesItemPattern(upper, pattern))
+                {
+                    const auto [file, line] = source(name, "Class");
+                    PAdd(file, line,
+                         "\"" + name + "\" is spelt unlike the item \"" + upper + "\" the " + roomClass +
+                             " puzzle looks up, letter for letter: the game finds no line that makes it, and the "
+                             "puzzle stays inactive");
+                    break;
+                }
+        }
+    }
+
     // A puzzle's hint shows the room's "MG_Description"; without it the player
     // is told nothing (and Expert mode offers no other instruction).
     void PCheckPuzzleDescription(const aOptionsFile& roomIni, const std::wstring& folder, const std::string& where)
@@ -826,8 +959,26 @@ private:
 
         std::set<std::string> pictures;
         std::set<std::string> masks;
-        PReadPictures(folder + L"/Images", pictures, masks);
-        PReadPictures(folder + L"/ImagesExt", pictures, masks);
+        std::map<std::string, std::string> unread;
+        PReadPictures(folder + L"/Images", pictures, masks, &unread);
+        PReadPictures(folder + L"/ImagesExt", pictures, masks, &unread);
+        // A file of the picture's name in a format the game does not read: say why it is not seen.
+        const auto why = [&unread](const std::string& image)
+        {
+            const auto file = unread.find(ToLower(image));
+            if (file == unread.end())
+                return std::string();
+            std::string kind = file->second.substr(file->second.rfind('.') + 1);
+            std::transform(kind.begin(), kind.end(), kind.begin(),
+                           [](const unsigned char c) { return static_cast<char>(std::toupper(c)); });
+            std::vector<std::wstring> read;
+            SplitStringW(kPictures, read, L"|");
+            std::string kinds;
+            for (size_t i = 0; i < read.size(); ++i)
+                kinds += (i == 0 ? "" : i + 1 == read.size() ? " and " : ", ") + ToUpper(PNarrow(read[i]));
+            return " (\"" + file->second + "\" is there, but the game reads " + kinds + " pictures, not " + kind +
+                   ")";
+        };
         std::map<std::string, int> layoutLineOf;
         for (size_t i = 0; i < layoutLines.size(); ++i)
         {
@@ -853,7 +1004,7 @@ private:
             const std::string image = ToLower(description.GetKeyDefault("Image", section.GetName()));
             if (type == "sprite" && pictures.count(image) == 0)
                 PAdd(where + "layouts.list", line,
-                     "\"" + section.GetName() + "\" has no picture \"" + image + "\" in \"Images/\"");
+                     "\"" + section.GetName() + "\" has no picture \"" + image + "\" in \"Images/\"" + why(image));
             else if (type == "mask" && masks.count(image) == 0)
                 PAdd(where + "layouts.list", line,
                      "\"" + section.GetName() + "\" has no mask \"" + image + ".mask\" in \"Images/\"");
@@ -875,7 +1026,8 @@ private:
             PAdd(where + "objects.ini", line,
                  "\"" + section.GetName() + "\" has no " +
                      (type == "mask" ? "mask \"" + image + ".mask\"" : "picture \"" + image + "\"") +
-                     " in \"Images/\": the object is not drawn and cannot be clicked");
+                     " in \"Images/\"" + (type == "mask" ? std::string() : why(image)) +
+                     ": the object is not drawn and cannot be clicked");
         }
 
         // Where an object's key is set: its "objects.ini" line, else its line of the list.
@@ -906,6 +1058,7 @@ private:
             }
             PCheckColor(object, source);
         }
+        PCheckPuzzleItemCase(roomIni, description, source);
         PCheckPlacements(folder, roomIni, description, source);
         PCheckTowerMaze(roomIni, roomLines, description, where);
         PCheckShowPos(folder, roomIni, roomLines, description, where);
@@ -982,8 +1135,12 @@ private:
             m_allObjects.insert(object.GetName());
         }
         for (const auto& [name, item] : roomItems)
+        {
             if (!item.group.empty())
                 names.objects.insert(item.group);
+            if (!item.ispy)
+                names.unmarked.insert(name);
+        }
 
         PCollectStrings(folder + L"/Locale", names.ids);
         std::set<std::string> ids = m_globalIds;
@@ -1829,6 +1986,8 @@ private:
         for (const std::wstring& name : PFiles(folder, L""))
         {
             const std::wstring path = folder.empty() ? name : folder + L"/" + name;
+            if (PToldAsNoFile(path))
+                continue;
             uint8_t* buffer = nullptr;
             uint32_t size = 0;
             const bool read = aFileSystem::LoadFile(aPath(kRoot + path), buffer, size);
@@ -1860,7 +2019,7 @@ private:
     }
 
     static void PReadPictures(const std::wstring& folder, std::set<std::string>& pictures,
-                              std::set<std::string>& masks)
+                              std::set<std::string>& masks, std::map<std::string, std::string>* unread = nullptr)
     {
         std::vector<std::wstring> files;
         aFileSystem::ListFiles(aPath(kRoot + folder), files, L"");
@@ -1876,7 +2035,9 @@ private:
                 masks.insert(base);
             else if (kinds.find(L"|" + extension + L"|") != std::wstring::npos)
                 pictures.insert(base);
-            else if (extension == L"sprites")
+            else if (unread != nullptr && extension != L"sprites" && extension != L"anim")
+                unread->emplace(base, PNarrow(name));
+            if (extension == L"sprites")
             {
                 // A sheet's sprites: the name before the braces of each line.
                 std::vector<std::string> lines;
@@ -1947,6 +2108,8 @@ private:
     {
         std::wstring folder;
         std::set<std::string> objects;
+        // Its items not marked hidden objects ("IsISpyItem=1").
+        std::set<std::string> unmarked;
         // The room's own string ids ("Locale/"), lower-cased.
         std::set<std::string> ids;
     };
@@ -2124,6 +2287,11 @@ private:
             if (room->second.objects.count(name) == 0)
                 PAdd(file, line, "the room has no item \"" + name + "\" (none in \"" + where + "layouts.list\" or \"" +
                                      where + "objects.ini\")");
+        for (const auto& [line, name] : FindInventoryPicks(lines))
+            if (room->second.unmarked.count(name) != 0)
+                PAdd(file, line, "\"" + name + "\" is put into the inventory, but \"" + where +
+                                     "items.ini\" does not mark it a hidden object (\"IsISpyItem=1\"): the game logs "
+                                     "\"is not ispy!\" and takes it all the same");
         std::set<std::string> sounds = commonSounds;
         PWalk walk;
         PCollectSounds(room->second.folder + L"/Sounds", sounds, 0, walk);
@@ -2533,6 +2701,11 @@ std::vector<std::pair<int, std::string>> FindComparedItems(const std::vector<std
 std::vector<std::pair<int, std::string>> FindRoomItems(const std::vector<std::string>& lines)
 {
     return PQuotedCalls(lines, {"room:GetItem(", "ispy:ExcludeFromRandom("});
+}
+
+std::vector<std::pair<int, std::string>> FindInventoryPicks(const std::vector<std::string>& lines)
+{
+    return PQuotedCalls(lines, {"room:PickToInventory(room:GetItem("});
 }
 
 std::vector<std::pair<int, std::string>> FindItemHandlers(const std::vector<std::string>& script)

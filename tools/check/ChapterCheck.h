@@ -56,6 +56,8 @@ std::vector<std::pair<int, std::string>> FindComparedItems(const std::vector<std
 // (line, name) of every item a room script names in its own room: "room:GetItem('<name>'",
 // "ispy:ExcludeFromRandom('<name>'".
 std::vector<std::pair<int, std::string>> FindRoomItems(const std::vector<std::string>& lines);
+// (line, name) of every item a room script puts into the inventory: "room:PickToInventory(room:GetItem('<name>'".
+std::vector<std::pair<int, std::string>> FindInventoryPicks(const std::vector<std::string>& lines);
 // (line, function) of every item event handler a script defines: "function OnMouseClickOnItem_<item>(".
 std::vector<std::pair<int, std::string>> FindItemHandlers(const std::vector<std::string>& lines);
 // (line, name) of every global function a script defines: "function <name>(" outside a

@@ -374,6 +374,11 @@ const wchar_t* aImage::GetExtensions() const
     return kImageExtensions;
 }
 
+const wchar_t* aImage::Extensions()
+{
+    return kImageExtensions;
+}
+
 uint32_t aImage::GetAvgCreationSpeed(const std::wstring& extension) const
 {
     struct PSpeed

@@ -96,6 +96,8 @@ public:
     ~aImage() override;
 
     const wchar_t* GetExtensions() const override;
+    // The endings of the picture files the game reads ("png|jng|..."), lower-case.
+    static const wchar_t* Extensions();
     uint32_t GetAvgCreationSpeed(const std::wstring& extension) const override;
     // True also when the texture failed (the failure is logged): sprites and
     // sheets rely on a registered image without a texture.

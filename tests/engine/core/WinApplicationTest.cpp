@@ -78,7 +78,7 @@ TEST_F(ShellTest, WithoutFileSystemStartFailsWithAnErrorBox)
     EXPECT_EQ(Start(), nullptr);
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].text, L"File system not created!");
-    EXPECT_EQ(boxes.Shown()[0].caption, L"Shell Test Error!");
+    EXPECT_EQ(boxes.Shown()[0].caption, L"Shell Title Error!");
     EXPECT_EQ(boxes.Shown()[0].icon, platform::MessageBoxIcon::Error);
     EXPECT_FALSE(windows.GetState().exists);
     EXPECT_EQ(windows.GetState().created, 0);
@@ -107,7 +107,7 @@ TEST_F(ShellTest, LogThatCannotBeCreatedWarnsAndStartGoesOn)
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].text,
               L"Unable create log file: " + (dir.Path() / "appdata" / "vorn.log").wstring());
-    EXPECT_EQ(boxes.Shown()[0].caption, L"Shell Test Warning!");
+    EXPECT_EQ(boxes.Shown()[0].caption, L"Shell Title Warning!");
     EXPECT_EQ(boxes.Shown()[0].icon, platform::MessageBoxIcon::Warning);
     EXPECT_TRUE(windows.GetState().exists);
 }
@@ -213,7 +213,7 @@ TEST_F(ShellTest, TerminationClosesWithoutWaitingForAnAnswer)
     EXPECT_EQ(game.closeRequests, 1);
     EXPECT_FALSE(windows.GetState().exists);
     EXPECT_TRUE(boxes.Shown().empty()) << "no box that waits";
-    EXPECT_EQ(Count(LogText(), "nobody is asked: Shell Test Error! The game could not be saved."), 1u) << LogText();
+    EXPECT_EQ(Count(LogText(), "nobody is asked: Shell Title Error! The game could not be saved."), 1u) << LogText();
 }
 
 TEST_F(ShellTest, InactiveRunsNoFramesAndWaits)

@@ -17,10 +17,10 @@ TEST_F(ShellTest, MessageBoxCaptionsAndIcons)
         const wchar_t* caption;
         platform::MessageBoxIcon icon;
     } const cases[] = {
-        {MSGBOX_WARNING, L"Shell Test Warning!", platform::MessageBoxIcon::Warning},
-        {MSGBOX_ERROR, L"Shell Test Error!", platform::MessageBoxIcon::Error},
-        {MSGBOX_CRITICAL, L"Shell Test Critical error!", platform::MessageBoxIcon::Error},
-        {7, L"Shell Test ", platform::MessageBoxIcon::None},
+        {MSGBOX_WARNING, L"Shell Title Warning!", platform::MessageBoxIcon::Warning},
+        {MSGBOX_ERROR, L"Shell Title Error!", platform::MessageBoxIcon::Error},
+        {MSGBOX_CRITICAL, L"Shell Title Critical error!", platform::MessageBoxIcon::Error},
+        {7, L"Shell Title ", platform::MessageBoxIcon::None},
     };
     WinMsgBox box;
     for (const auto& c : cases)
@@ -32,6 +32,12 @@ TEST_F(ShellTest, MessageBoxCaptionsAndIcons)
         EXPECT_EQ(boxes.Shown()[0].text, L"text");
         EXPECT_EQ(boxes.Shown()[0].icon, c.icon);
     }
+    // Before the data names the game (or when it names none), the program's name.
+    preferences.title.clear();
+    boxes.Clear();
+    box.Show(L"text", MSGBOX_ERROR);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].caption, L"Shell Test Error!");
 }
 
 // Shows the box and, while it is open, notes whether the game was minimised.

@@ -688,6 +688,28 @@ TEST_F(CGameChapterRoomTest, TheHintButtonInAGameRoom)
     EXPECT_EQ(Hints(), 1u);
 }
 
+// In a chapter of no hint records a puzzle room tells its instruction, whether
+// or not its script offers the skip; a room without one has nothing to show.
+// With records, a room none leads on from (a solved puzzle's) has nothing more.
+TEST_F(CGameChapterRoomTest, APuzzleRoomOfAChapterWithoutHintRecordsTellsItsInstruction)
+{
+    Load("window HintMG\n{\n  AreaRect 0 0 10 10\n}\n");
+    Write("_Locations/Manor/Desk/Locale/room.strings", "MG_Description = \"Turn the dials.\"\n");
+    Enter("Desk");
+    ASSERT_FALSE(Room().GetSolveData().allowed);
+    EXPECT_EQ(game->ShowHint(), 0);
+    EXPECT_FALSE(Dialog("HintMG")->IsShown());
+
+    game->GetHintSystem().GetHintItems().GetItems().clear();
+    EXPECT_EQ(game->ShowHint(), 0);
+    EXPECT_TRUE(Dialog("HintMG")->IsShown());
+    Dialog("HintMG")->Close();
+
+    Enter("Cellar");
+    EXPECT_EQ(game->ShowHint(), 0);
+    EXPECT_FALSE(Dialog("HintMG")->IsShown());
+}
+
 TEST_F(CGameChapterRoomTest, MovingOnCompletesTheRoomsWatchesAndStopsItsHints)
 {
     struct Case

@@ -423,6 +423,21 @@ TEST_F(GameProgramTest, WrongDataIsNamedWithWhatIsWrong)
              Write("GameData/qe_script.lua", std::string("setfenv(0, {})\n") + kQuittingScript);
          },
          "\"qe_script.lua\" does not start the game"},
+        // Its top level stops: the budget ends a loop, or its definitions go into a table of its own.
+        {"a script whose top level never ends",
+         [this]
+         {
+             AddBundledData();
+             Write("GameData/qe_script.lua", std::string("while true do end\n") + kQuittingScript);
+         },
+         "\"qe_script.lua\" has an error: it stops before its end"},
+        {"a script that empties its environment",
+         [this]
+         {
+             AddBundledData();
+             Write("GameData/qe_script.lua", std::string("setfenv(1, {})\n") + kQuittingScript);
+         },
+         "\"qe_script.lua\" has an error: it stops before its end"},
     };
     for (const Case& c : cases)
     {

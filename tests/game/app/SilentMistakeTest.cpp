@@ -70,6 +70,8 @@ std::map<std::string, std::string> SoundChapter()
         {std::string(kRoom) + "room.ini", "[Room]\nClass=GameRoom\n"},
         {std::string(kRoom) + "layouts.list", "door {Class=rectangle; Position=10 10; Size=20 20}\n"},
         {std::string(kRoom) + "items.ini", "[door]\nIsISpyItem=0\n"},
+        // The game's own name, which its message boxes carry.
+        {"GUI/_Common/Locale/App_name.txt", "Silent Game\n"},
     };
 }
 
@@ -405,6 +407,21 @@ const Mistake kMistakes[] = {
      {"Color=C01814 of object \"lamp\", in", "_Locations/Test/Hall/objects.ini\" line 5",
       "has no alpha: it is read as 00C01814"},
      "ROOM SHOWN"},
+    // The item is taken all the same: the player is not left before an item no click takes.
+    {"UnmarkedItemPutIntoTheInventory", {}, "  room:PickToInventory(room:GetItem('door'))",
+     {"item \"door\" is not ispy! at [string \"Hall.lua\"]:2", "it is taken all the same"}, "ROOM SHOWN"},
+    {"RoomClassOneSlipAway",
+     {{std::string(kRoom) + "room.ini", "[Room]\nClass=TavernBox\n"}},
+     "",
+     {"names class \"TavernBox\", which is no room class (did you mean \"TavernBoxMG\"?)",
+      "_Locations/Test/Hall/room.ini"},
+     "This chapter cannot start"},
+    // The story goes on in a chapter that is not there: told, and not called finished.
+    {"LaterChapterWithoutFolder",
+     {{"_Chapters/main.list", "Silent\nGhost\n"}},
+     "  chapter:MarkChapterCompleted() do return end",
+     {"\"_Chapters/main.list\" entry 2 names chapter \"Ghost\", which has no folder \"_Chapters/Ghost/\""},
+     "The story cannot go on: its next chapter is missing from the game's data"},
     {"TransitionWithoutItsSound",
      {{"Sounds/Transitions/transitions.ini", "; moves\n[knock]\nHall=Hall\n"}},
      "",
@@ -480,6 +497,15 @@ TEST_P(SilentMistakeTest, NamesItsFileOnceAndLeavesNoBlackScreen)
     EXPECT_NE(shown.find(mistake.end), std::string::npos) << shown.substr(0, 30000);
     // No row involves a save: a story that cannot start is not told as a bad save.
     EXPECT_EQ(shown.find("Your saved game cannot be read"), std::string::npos) << shown.substr(0, 30000);
+    // A box carries the game's own name and names no place on this machine.
+    const std::string boxes = ReadAll(user.Path() / "stderr");
+    EXPECT_EQ(boxes.find("Marrowfield Gate"), std::string::npos) << boxes;
+    EXPECT_EQ(boxes.find(home.string()), std::string::npos) << boxes;
+    if (boxes.find('[') == 0)
+    {
+        EXPECT_EQ(boxes.find("[Silent Game "), 0u) << boxes;
+    }
+    EXPECT_EQ(shown.find("You have finished the story"), std::string::npos) << shown.substr(0, 30000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SilentMistakeTest, testing::ValuesIn(kMistakes),

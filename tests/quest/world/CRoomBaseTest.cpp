@@ -700,7 +700,6 @@ TEST_F(RoomTest, PickingRefusesWhatItCannotPickWithALogLine)
     } cases[] = {
         {nullptr, false, "qe::CRoomBase::PickItem(). Room \"Hall\", Invalid call, parameter 'item' is NULL!"},
         {Item("vase"), false, "qe::CRoomBase::PickItem(). Room \"Hall\", item \"vase\" is not visible!"},
-        {Item("lamp"), true, "qe::CRoomBase::PickItem(). Room \"Hall\", item \"lamp\" is not ispy!"},
         {Item("lamp"), false, "qe::CRoomBase::PickItem(). Room \"Hall\", item \"lamp\" is not ispy!"},
         {other.GetItem("ring", true), false, "qe::CLogicItemManager::GetItem(). Room Hall, cannot find item ring"},
     };
@@ -715,6 +714,42 @@ TEST_F(RoomTest, PickingRefusesWhatItCannotPickWithALogLine)
     EXPECT_FALSE(room->SetItemOnCursor(nullptr));
     EXPECT_TRUE(log.Contains("qe::CRoomBase::SetItemOnCursor(). Room \"Hall\", Invalid call, parameter 'item' is NULL!"));
     EXPECT_TRUE(other.GetItem("ring", true)->IsVisible());
+}
+
+// Put into the inventory by a script, an item its data forgot to mark is taken
+// all the same: left in the room, the player could not go on. The line names
+// the script's line that asked.
+TEST_F(RoomTest, AnUnmarkedItemAScriptPutsIntoTheInventoryIsTakenAndTheLineNamed)
+{
+    WriteScript("Hall.lua", "function OnEntry()\n  room:PickToInventory(room:GetItem('lamp'))\nend\n");
+    Start();
+    room->OnEntry();
+    EXPECT_TRUE(log.Contains("qe::CRoomBase::PickItem(). Room \"Hall\", item \"lamp\" is not ispy! at "));
+    EXPECT_TRUE(log.Contains("Hall.lua\"]:2 (no \"IsISpyItem=1\" in its \"items.ini\"): it is taken all the same"));
+    EXPECT_FALSE(Item("lamp")->IsVisible());
+    EXPECT_EQ(TakeEvents(), (Lines{"3:lamp hidden"}));
+}
+
+// Taken so, the item stays what its data says: no hidden object of its group's
+// task, none the skip clicks nor a later pick takes again.
+TEST_F(RoomTest, AnUnmarkedItemAScriptTakesCountsForNoHiddenObject)
+{
+    Write("items.ini", "[coin]\nIsISpyItem=1\nISpyGroup=coins\n[key]\nIsISpyItem=1\nISpyGroup=coins\n"
+                       "[lamp]\nISpyGroup=coins\n[vase]\nVisible=0\n");
+    WriteScript("Hall.lua", "function OnEntry()\n  room:PickToInventory(room:GetItem('lamp'))\nend\n");
+    Start();
+    room->GetISpyGenerator()->AddTaskForRequiredItem("coins");
+    ASSERT_EQ(room->GetTaskManager()->GetCount(), 1);
+    room->OnEntry();
+    EXPECT_FALSE(Item("lamp")->IsVisible());
+    EXPECT_TRUE(room->PickISpy(Item("coin")));
+    // The key is still to find.
+    EXPECT_FALSE(room->GetTaskManager()->GetTaskByNum(0)->IsCompleted());
+    // Brought back by a script, the lamp is no hidden object to pick again.
+    Item("lamp")->SetVisible(true);
+    EXPECT_FALSE(room->PickISpy(Item("lamp")));
+    room->CheatSkip();
+    EXPECT_TRUE(Item("lamp")->IsVisible());
 }
 
 TEST_F(RoomTest, APickHidesTheItemTellsTheListenersThenTheScript)

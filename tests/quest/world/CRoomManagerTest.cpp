@@ -169,6 +169,10 @@ TEST_F(CRoomManagerTest, CreatesQueuesAndStartsRoomsByTheirClass)
 TEST_F(CRoomManagerTest, RefusesRoomsItCannotMake)
 {
     Room("Manor", "Ghost", "NoSuchClass");
+    // One slip from a real class, or its ending left off.
+    Room("Manor", "Slip", "TestRom");
+    Room("Manor", "Short", "TestRo");
+    Room("Manor", "Case", "testroom");
     files.dir.Write("data/_Locations/Manor/Bare/readme.txt", "no room.ini");
     files.dir.Write("data/_Locations/Manor/Keyless/room.ini", "[Room]\nSize=1\n");
     StartChapter(*manager);
@@ -182,6 +186,10 @@ TEST_F(CRoomManagerTest, RefusesRoomsItCannotMake)
         {"Bare", nullptr},
         {"Ghost", "Manor/Ghost/room.ini\" names class \"NoSuchClass\", which is no room class! The room cannot be "
                   "loaded."},
+        {"Slip", "Manor/Slip/room.ini\" names class \"TestRom\", which is no room class (did you mean "
+                 "\"TestRoom\"?)! The room cannot be loaded."},
+        {"Short", "which is no room class (did you mean \"TestRoom\"?)!"},
+        {"Case", "which is no room class (did you mean \"TestRoom\"?)!"},
         {"Keyless", "Manor/Keyless/room.ini\" has no key \"Class\" in a section [Room]! The room cannot be loaded."},
     };
     for (const Case& c : cases)

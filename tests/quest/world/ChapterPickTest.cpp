@@ -142,6 +142,22 @@ TEST_F(ChapterPickTestCase, AClickPicksTheItemAwayThroughItsAnimation)
     }
 }
 
+// A script puts into the inventory an item its data did not mark a hidden
+// object: it lands there all the same, and the room's item keeps its mark.
+TEST_F(ChapterPickTestCase, AnUnmarkedItemAScriptPicksLandsInTheInventory)
+{
+    Write("_Locations/Manor/Hall/items.ini", "[coin]\n[gem]\nIsISpyItem=1\n[key]\nIsISpyItem=1\n");
+    Effects("None", "FadeZoom");
+    Start();
+    Go("Hall");
+    Click("coin");
+    EXPECT_FALSE(Item("Hall", "coin")->IsVisible());
+    for (int update = 0; update < 14; ++update)
+        Mouse(0, 0, false);
+    EXPECT_EQ(Cells(), Lines{"coin"});
+    EXPECT_FALSE(Item("Hall", "coin")->IsISpyItem());
+}
+
 // Rows: what the player does, then what the rooms and the chapter script hear.
 // A change goes to the script, its keyed function, then every entered room in
 // the order of the room list; a room away hears each key it missed once, after

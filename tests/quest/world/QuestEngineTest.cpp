@@ -449,7 +449,9 @@ TEST_F(QuestEngineFlowTest, AQuitAskedForAtTheGamesEndStays)
     EXPECT_EQ(ChapterName(), "none");
 }
 
-TEST_F(QuestEngineFlowTest, AListedChapterWithoutItsFolderEndsTheGame)
+// The story is not over while its list goes on: the player is told, by the
+// chapter's name in the data, and the menus come back without a finish.
+TEST_F(QuestEngineFlowTest, AListedChapterWithoutItsFolderIsToldAndNotCalledFinished)
 {
     Write("_Chapters/gap.list", "first\r\nghost\r\n");
     Reach(QES_Started);
@@ -461,10 +463,18 @@ TEST_F(QuestEngineFlowTest, AListedChapterWithoutItsFolderEndsTheGame)
         EXPECT_FALSE(engine->IsChapterExists(index)) << index;
     EXPECT_TRUE(engine->IsChapterExists(0));
     TakeQuestTrace();
+    log.Clear();
     EXPECT_FALSE(engine->NextChapter());
-    EXPECT_EQ(TakeQuestTrace(), Rows({"qe.OnGameOver"}));
+    EXPECT_EQ(TakeQuestTrace(), Rows({"qe.OnExitGame"}));
+    EXPECT_TRUE(log.Contains("qe::CQuestEngine::NextChapter(). the chapters list \"_Chapters/gap.list\" entry 2 "
+                             "names chapter \"ghost\", which has no folder \"_Chapters/ghost/\""));
     EXPECT_EQ(engine->GetStates(), States({QES_Started}));
-    EXPECT_EQ(engine->GetCurrentChapterNum(), 1);
+    EXPECT_EQ(engine->GetCurrentChapterNum(), 0);
+    CQuestEngine::SaveNotice notice;
+    ASSERT_TRUE(engine->TakeSaveNotice(notice));
+    EXPECT_EQ(notice.kind, CQuestEngine::SaveNotice::ChapterMissing);
+    EXPECT_EQ(notice.file, L"_Chapters/ghost");
+    EXPECT_FALSE(engine->TakeSaveNotice(notice));
 }
 
 // The quest played through the engine: into the hall, the coin picked by a

@@ -130,6 +130,22 @@ const BrokenChapter kBroken[] = {
     {"room class misspelt", "_Locations/Village/Cellar/room.ini", "[Room]\nClass=Gameroom\n",
      "_Locations/Village/Cellar/room.ini:2: \"Class\" names \"Gameroom\", which is no room class: the room cannot be "
      "loaded (is \"GameRoom\" meant?)"},
+    {"room class with its ending left off", "_Locations/Village/Cellar/room.ini", "[Room]\nClass=TavernBox\n",
+     "_Locations/Village/Cellar/room.ini:2: \"Class\" names \"TavernBox\", which is no room class: the room cannot "
+     "be loaded (is \"TavernBoxMG\" meant?)"},
+    {"room class one letter off", "_Locations/Village/Cellar/room.ini", "[Room]\nClass=GameRom\n",
+     "(is \"GameRoom\" meant?)"},
+    // Written beside a line "button" in the list.
+    {"puzzle item spelt in small letters", "_Locations/Village/Cellar/room.ini",
+     "[Room]\nClass=TavernBoxMG\n",
+     "_Locations/Village/Cellar/layouts.list:6: \"button\" is spelt unlike the item \"BUTTON\" the TavernBoxMG puzzle "
+     "looks up, letter for letter: the game finds no line that makes it, and the puzzle stays inactive"},
+    {"unmarked item put into the inventory", "_Chapters/Main/Cellar.lua",
+     "function OnFirstEntry()\n  room.ispy:AddTasks(2, 5)\nend\nfunction OnEntry()\n"
+     "  room:PickToInventory(room:GetItem('m_trapdoor'))\n  room:PickToInventory(room:GetItem('skull'))\nend\n",
+     "_Chapters/Main/Cellar.lua:5: \"m_trapdoor\" is put into the inventory, but "
+     "\"_Locations/Village/Cellar/items.ini\" does not mark it a hidden object (\"IsISpyItem=1\"): the game logs "
+     "\"is not ispy!\" and takes it all the same"},
     {"room class unknown", "_Locations/Village/Cellar/room.ini", "[Room]\nClass=Cellar\n",
      "_Locations/Village/Cellar/room.ini:2: \"Class\" names \"Cellar\", which is no room class: the room cannot be "
      "loaded\n"},
@@ -193,6 +209,13 @@ const BrokenChapter kBroken[] = {
      "skull = \"Skull\"\ncup = \"\"\n", "_Locations/Village/Cellar/items.ini:5: hidden object \"cup\" has no caption"},
     {"picture missing", "_Locations/Village/Cellar/Images/cup.jpg", "",
      "_Locations/Village/Cellar/layouts.list:4: \"cup\" has no picture \"cup\""},
+    // Written with "cup.jpg" removed: a picture the game cannot read is named with why.
+    {"picture in a format the game does not read", "_Locations/Village/Cellar/Images/cup.gif", "x",
+     "_Locations/Village/Cellar/layouts.list:4: \"cup\" has no picture \"cup\" in \"Images/\" (\"cup.gif\" is "
+     "there, but the game reads PNG, JNG, JPG, BMP, TGA and DDS pictures, not GIF)"},
+    {"picture of an ending the game does not read", "_Locations/Village/Cellar/Images/cup.jpeg", "x",
+     "_Locations/Village/Cellar/layouts.list:4: \"cup\" has no picture \"cup\" in \"Images/\" (\"cup.jpeg\" is "
+     "there, but the game reads PNG, JNG, JPG, BMP, TGA and DDS pictures, not JPEG)"},
     {"picture of an objects.ini sprite missing", "_Locations/Village/Cellar/objects.ini",
      "[caption]\nClass=text\nStringID=ROOM_TITLE\n[flag]\nClass=sprite\nPosition=600 200\n",
      "_Locations/Village/Cellar/objects.ini:5: \"flag\" has no picture \"flag\" in \"Images/\": the object is not drawn"},
@@ -444,6 +467,18 @@ TEST(ChapterCheckTest, EachBrokenChapterGivesItsFinding)
             // The clean chapter's hint names the room too; that finding has its own row.
             dir.Write("_Chapters/Main/Hints/Items.ini", "[skull]\nCStore=skull_seen:1\n");
         }
+        if (std::string(broken.what) == "picture in a format the game does not read" ||
+            std::string(broken.what) == "picture of an ending the game does not read")
+            std::filesystem::remove(dir / "_Locations/Village/Cellar/Images/cup.jpg");
+        if (std::string(broken.what) == "puzzle item spelt in small letters")
+            dir.Write("_Locations/Village/Cellar/layouts.list", "cellar {Position=0 0;Clickable=0}\n"
+                                                                "m_trapdoor {Position=400 300}\n"
+                                                                "skull {Position=10 10}\n"
+                                                                "cup {Position=20 20;RotateAngle=5}\n"
+                                                                "cup_hover {Position=20 20}\n"
+                                                                "button {Position=30 30}\n");
+        if (std::string(broken.what) == "puzzle item spelt in small letters")
+            dir.Write("_Locations/Village/Cellar/Images/button.png", "x");
         if (std::string(broken.what) == "click area partly outside the room's own size")
         {
             dir.Write("_Locations/Village/Cellar/room.ini", "[Room]\nClass=GameRoom\nRoomSize=800 600\n");
@@ -504,6 +539,48 @@ TEST(ChapterCheckTest, EachBrokenChapterGivesItsFinding)
         {
             EXPECT_NE(listed.find("repeats the one of line"), std::string::npos) << listed;
         }
+    }
+}
+
+// An entry the game cannot read as the file its name says is named as what it
+// is, once, and the check ends: the game goes on as though the file were missing.
+TEST(ChapterCheckTest, EntriesThatAreNoFileAreNamedAsWhatTheyAre)
+{
+    const std::string room = "_Locations/Village/Cellar/";
+    struct Row
+    {
+        const char* file;
+        std::function<bool(const test::TempDir&, const std::string&)> make;
+        const char* finding;
+    } const rows[] = {
+        {"items.ini", [](const test::TempDir& dir, const std::string& file) { return dir.MakeFifo(file); },
+         "_Locations/Village/Cellar/items.ini: is a named pipe, not a file: the game does not read it and goes on as "
+         "though it were missing"},
+        {"objects.ini",
+         [](const test::TempDir& dir, const std::string& file)
+         {
+             std::error_code error;
+             std::filesystem::create_symlink("/dev/zero", dir / file, error);
+             return !error;
+         },
+         "_Locations/Village/Cellar/objects.ini: is a link to a device (\"/dev/zero\"), not a file"},
+        {"layouts.list",
+         [](const test::TempDir& dir, const std::string& file)
+         { return std::filesystem::create_directory(dir / file); },
+         "_Locations/Village/Cellar/layouts.list/: is a folder, where the game reads a file \"layouts.list\": it "
+         "finds no such file and goes on as though it were missing"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.file);
+        const test::TempDir dir;
+        WriteCleanChapter(dir);
+        std::filesystem::remove(dir / (room + row.file));
+        ASSERT_TRUE(row.make(dir, room + row.file));
+        const std::string listed = Listed(Check(dir.Path()));
+        EXPECT_NE(listed.find(row.finding), std::string::npos) << listed;
+        EXPECT_EQ(listed.find(row.finding), listed.rfind(row.finding)) << listed;
+        EXPECT_EQ(listed.find("cannot be read"), std::string::npos) << listed;
     }
 }
 
