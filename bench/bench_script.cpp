@@ -6,9 +6,10 @@
 // object remembers until the box is collected): its cost is set against a
 // method returning a value type, also a new userdata with a "__gc", as
 // "box_ratio".
-// Also the cost of the instruction budget: a loop of ordinary script work in a
-// state of LuaNewState called through LuaBudgetedCall (count hook, allocation
-// charge) against the same loop in a plain state, as "ratio".
+// Also the cost of the budgets, per kind of loop (arithmetic, tables, strings,
+// library calls, engine calls): a state of LuaNewState with the guarded library
+// called through LuaBudgetedCall against the same loop in a plain state, both
+// twins in each iteration, as "ratio" (the goal at most 1.1).
 // And wstring.sub taking each character of a text in turn, at N and 2N
 // characters, against string.sub taking each byte of the same text: a look-up
 // that walked the text from its start would grow four times with twice the
@@ -125,59 +126,74 @@ void BM_ObjectResult(benchmark::State& state)
         state.counters["box_ratio"] = seconds / g_valueSeconds;
 }
 
-double g_unbudgetedSeconds = 0.0;
+// Loops of each kind of script work, about a tenth of a second each.
+struct PLoopKind
+{
+    const char* name;
+    const char* code;
+};
 
-// Table writes, arithmetic, string keys and calls of a Lua function: about
-// eleven million instructions a run.
-const char* const kScriptWork = R"(
-    local t, sum = {}, 0
-    local function add(a, b) return a + b end
-    for i = 1, 1000000 do
-        t[i % 64 + 1] = i * 2
-        sum = add(sum, t[(i + 7) % 64 + 1] or 0)
-        if i % 1000 == 0 then t.name = "k" .. (i % 7) end
-    end
-    return sum
-)";
+const PLoopKind kLoopKinds[] = {
+    {"arithmetic", "local s = 0 for i = 1, 4000000 do s = (s + i * 3) % 1000003 end return s"},
+    {"tables", "local n = 0 for r = 1, 20 do local t = {} for i = 1, 10000 do t[#t + 1] = (i * 7919) % 10007 "
+               "table.insert(t, i) end table.sort(t) n = n + #t t.name = 'k' .. r end return n"},
+    {"strings", "local n = 0 for i = 1, 60000 do local s = ('k' .. i):rep(2) n = n + #s:upper() "
+                "+ (s:find('1', 1, true) or 0) + (s:find('%d+') or 0) + #s:sub(2, 4) end return n"},
+    {"library", "local n, f = 0, function(x) return x end for i = 1, 300000 do n = n + math.floor(i / 3) "
+                "+ select('#', i, i) + (pcall(f, i) and 1 or 0) + #tostring(i) end return n"},
+    {"engine", "local n = 0 for i = 1, 1000000 do n = o:Add(1) end return n"},
+};
 
-double RunScriptWork(benchmark::State& state, bool budgeted)
+// A state as the game makes one (budgets and guarded library), or a plain one.
+lua_State* POpenLoopState(bool budgeted, CBench& object)
 {
     lua_State* const L = budgeted ? qe::LuaNewState() : luaL_newstate();
     luaL_openlibs(L);
-    if (luaL_loadstring(L, kScriptWork) != 0)
+    if (budgeted)
+        qe::LuaInstallLibraryGuards(L);
+    qe::LuaPushObject(L, &object);
+    lua_setglobal(L, "o");
+    return L;
+}
+
+// The twins of one kind in each iteration: the loop in a budgeted state called
+// as the engine calls a hook, and in a plain state; "ratio" is the budgeted
+// twin's processor time over the plain one's (the goal at most 1.1).
+void BM_BudgetPerLoopKind(benchmark::State& state)
+{
+    const PLoopKind& kind = kLoopKinds[state.range(0)];
+    state.SetLabel(kind.name);
+    CBench object;
+    lua_State* const states[2] = {POpenLoopState(true, object), POpenLoopState(false, object)};
+    for (lua_State* const L : states)
     {
-        state.SkipWithError("chunk did not compile");
-        budgeted ? qe::LuaCloseState(L) : lua_close(L);
-        return 0.0;
+        if (luaL_loadstring(L, kind.code) != 0)
+            state.SkipWithError("chunk did not compile");
     }
-    double seconds = 0.0;
+    double seconds[2] = {0.0, 0.0};
     for (auto _ : state)
     {
-        lua_pushvalue(L, -1);
-        seconds += vorn::bench::TimeIteration(state,
-                                              [&]
-                                              {
-                                                  const int status = budgeted ? qe::LuaBudgetedCall(L, 0, 1)
-                                                                              : lua_pcall(L, 0, 1, 0);
-                                                  if (status != 0)
-                                                      state.SkipWithError(lua_tostring(L, -1));
-                                                  lua_pop(L, 1);
-                                              });
+        for (int twin = 0; twin < 2; ++twin)
+        {
+            lua_State* const L = states[twin];
+            lua_pushvalue(L, -1);
+            seconds[twin] += vorn::bench::ProcessorSeconds(
+                [&]
+                {
+                    const int status = twin == 0 ? qe::LuaBudgetedCall(L, 0, 1) : lua_pcall(L, 0, 1, 0);
+                    if (status != 0)
+                        state.SkipWithError(lua_tostring(L, -1));
+                    lua_pop(L, 1);
+                });
+        }
     }
-    budgeted ? qe::LuaCloseState(L) : lua_close(L);
-    return seconds / double(state.iterations());
-}
-
-void BM_ScriptWithoutBudget(benchmark::State& state)
-{
-    g_unbudgetedSeconds = RunScriptWork(state, false);
-}
-
-void BM_ScriptWithBudget(benchmark::State& state)
-{
-    const double seconds = RunScriptWork(state, true);
-    if (g_unbudgetedSeconds > 0.0)
-        state.counters["ratio"] = seconds / g_unbudgetedSeconds;
+    qe::LuaCloseState(states[0]);
+    lua_close(states[1]);
+    if (seconds[1] > 0.0)
+    {
+        state.counters["ratio"] = seconds[0] / seconds[1];
+        state.counters["goal"] = 1.1;
+    }
 }
 
 // Seconds of each loop by its text's characters.
@@ -248,8 +264,7 @@ void BM_WideStringSubEach(benchmark::State& state)
 
 BENCHMARK(BM_StringSubEach)->Arg(20000)->Arg(40000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_WideStringSubEach)->Arg(20000)->Arg(40000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(BM_ScriptWithoutBudget)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_ScriptWithBudget)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_BudgetPerLoopKind)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_HandWrittenCFunction)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_BoundMethod)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ValueResult)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);

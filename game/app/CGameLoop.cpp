@@ -25,7 +25,9 @@
 #include "platform/fs/Files.h"
 #include "platform/input/InputSystem.h"
 #include "platform/input/KeyCodes.h"
+#include "platform/window/WindowSystem.h"
 #include "quest/script/LuaBind.h"
+#include "quest/script/LuaBudget.h"
 #include "quest/script/CProfileManager.h"
 #include "quest/script/LuaScriptLog.h"
 
@@ -123,10 +125,13 @@ const char* PSaveFailureText(const qe::CQuestEngine::SaveFailure failure)
 CGameLoop::CGameLoop()
     : m_sleep([](uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); })
 {
+    // A close asked for while a script runs cuts the frame short: the game saves and ends at once.
+    qe::LuaSetCloseCheck([] { return vorn::platform::WindowSystem().ClosePending(); });
 }
 
 CGameLoop::~CGameLoop()
 {
+    qe::LuaSetCloseCheck(nullptr);
     qe::FlushScriptLog();
     PDelete(m_splashSequence);
     PDelete(m_gameSettings);
@@ -518,6 +523,7 @@ void CGameLoop::PStartEngine()
 
 bool CGameLoop::Update(float dt)
 {
+    qe::LuaStartFrame();
     // Broken data leaves the game without its script, screens or rooms.
     if (PReportDamagedData())
         return false;
@@ -695,6 +701,8 @@ void CGameLoop::OnActivate(bool active)
 
 bool CGameLoop::OnClose()
 {
+    // The save has its own small account: a frame cut short by the close may have used the frame's up.
+    qe::LuaStartFrame(qe::kScriptSecondsAtClose);
     if (m_preferences != nullptr && m_preferences->GetAutoSave() && m_engine != nullptr &&
         !m_engine->SaveIfPlaying())
     {

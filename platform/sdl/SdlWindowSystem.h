@@ -46,6 +46,7 @@ public:
 
     bool PollEvent(WindowEvent& out) override;
     bool WaitEvent(WindowEvent& out) override;
+    bool ClosePending() override;
     void PostEvent(const WindowEvent& event) override;
 
     void* GetNativeHandle() const override { return m_window; }

@@ -387,14 +387,17 @@ bool LuaGetGlobalFunction(lua_State* L, const char* name, bool* const failed)
     lua_pushcfunction(L, &PReadGlobal);
     lua_pushlightuserdata(L, const_cast<char*>(name));
     int status = 0;
+    bool refused = false;
     {
         const PRunningMark running(L);
         const vorn::aFileSystem::aChapterFiles files(&PScriptWhere, L);
-        status = LuaBudgetedCall(L, 1, 1);
+        status = LuaBudgetedCall(L, 1, 1, &refused);
     }
     if (status != 0)
     {
-        LogScriptLine(LuaDescribeFailure(L, status, LuaErrorText(L, -1), name, std::string()));
+        // Refused without running (the frame cut short by a close, say): no line of its own.
+        if (!refused)
+            LogScriptLine(LuaDescribeFailure(L, status, LuaErrorText(L, -1), name, std::string()));
         lua_pop(L, 1);
         return false;
     }
@@ -416,6 +419,13 @@ bool LuaProtectedCall(lua_State* L, int nargs, int nresults)
     t_archiveError = nullptr;
     const int function = lua_gettop(L) - nargs;
     const std::string what = LuaTakeLookUp(L, function);
+    // A hook its budget stopped frame after frame is called no more.
+    if (!what.empty() && LuaHookRetired(L, what))
+    {
+        lua_pop(L, nargs + 1);
+        t_archiveError = std::move(outer);
+        return false;
+    }
     // A copy of the function stays below the call, to name the script when a
     // budget stops it; the scope keeps this entry's budget readable until then.
     lua_pushvalue(L, function);
@@ -430,6 +440,7 @@ bool LuaProtectedCall(lua_State* L, int nargs, int nresults)
         status = LuaBudgetedCall(L, nargs, nresults, &refused);
     }
     const bool ok = status == 0;
+    const bool retired = !refused && !what.empty() && LuaNoteHookEnd(L, what, !ok && LuaStoppedByBudget(L));
     if (!ok)
     {
         // A call refused because its outer entry ran out adds no line of its own.
@@ -449,6 +460,9 @@ bool LuaProtectedCall(lua_State* L, int nargs, int nresults)
             // its chunk only, and the handler not at all.
             else if (!LuaBudgetExhausted(L))
                 line += PFailedIn(L, called, info.source);
+            if (retired)
+                line += "; it met its budget in " + std::to_string(kScriptStopsInARow) +
+                        " frames without as many good ones between and is called no more";
         }
         lua_pop(L, 1);
         if (status == LUA_ERRMEM)

@@ -162,7 +162,6 @@ template <class Body> int LuaGuard(lua_State* L, Body&& body)
     try
     {
         const LuaBoundCallMark mark;
-        const LuaEngineCallScope engine(L);
         results = body();
     }
     catch (const vorn::aSerialize::aSerializeException& error)
@@ -178,8 +177,8 @@ template <class Body> int LuaGuard(lua_State* L, Body&& body)
     }
     if (results < 0)
         return luaL_error(L, "%s", message.c_str());
-    // A loop of slow engine calls meets the time backstop here: the count hook
-    // may be hundreds of calls away.
+    // The engine's work counts in the frame's account: a loop of slow engine
+    // calls meets it here, where the count hook may be hundreds of calls away.
     LuaChargeWork(L, 0.0, nullptr);
     return results;
 }

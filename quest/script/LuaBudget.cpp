@@ -4,11 +4,13 @@
 #include "quest/script/LuaBind.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <map>
 #include <new>
+#include <thread>
 
 namespace qe
 {
@@ -16,8 +18,10 @@ namespace qe
 namespace
 {
 
-// The backstop measures the processor time of this thread: a busy machine
+// The frame's account is kept in this thread's processor time: a busy machine
 // that keeps the thread waiting, or a disk that is slow, does not inflate it.
+// The read is a system call (microseconds on a virtual machine), so it is made
+// as an outermost call starts and ends, and between only when the tick below has moved.
 double PThreadSeconds()
 {
 #if defined(CLOCK_THREAD_CPUTIME_ID)
@@ -26,6 +30,126 @@ double PThreadSeconds()
         return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 #endif
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// A coarse clock that costs a load to read: a thread of its own moves it about
+// once a millisecond while a script runs anywhere (more slowly otherwise, so
+// that an idle game does not wake each millisecond).
+std::atomic<uint32_t> g_tick{0};
+std::atomic<int> g_scriptsRunning{0};
+constexpr auto kTickRunning = std::chrono::milliseconds(1);
+constexpr auto kTickIdle = std::chrono::milliseconds(20);
+// The close is asked for every this many ticks.
+constexpr uint32_t kCloseCheckTicks = 50;
+// A count hook step that saw this many ticks pass ran instructions of long work
+// in C (a compare of long strings): the hook then runs after each instruction.
+constexpr uint32_t kSlowStepTicks = 2;
+
+void PStartTicker()
+{
+    static const bool started = []
+    {
+        std::thread(
+            []
+            {
+                for (;;)
+                {
+                    std::this_thread::sleep_for(g_scriptsRunning.load(std::memory_order_relaxed) > 0 ? kTickRunning
+                                                                                                   : kTickIdle);
+                    g_tick.fetch_add(1, std::memory_order_relaxed);
+                }
+            })
+            .detach();
+        return true;
+    }();
+    (void)started;
+}
+
+bool (*g_closeCheck)() = nullptr;
+
+enum class PStop
+{
+    None,
+    Time,
+    Close
+};
+
+// What the calls into scripts cost in this thread's current frame.
+struct PFrame
+{
+    uint64_t number = 0;
+    double limit = kScriptSecondsPerFrame;
+    double spent = 0.0;
+    bool closing = false;
+    // Where nobody starts frames (tools, tests), each outermost call is a frame of its own.
+    bool framed = false;
+    // The outermost call under way (depth counts calls into any state).
+    int depth = 0;
+    double cpuStart = 0.0;
+    double allowed = 0.0;
+    uint32_t seenTick = 0;
+    uint32_t closeTick = 0;
+    PStop stop = PStop::None;
+};
+
+thread_local PFrame t_frame;
+
+// The tick has moved: reads the processor time, asks for a close now and then.
+bool PCheckFrame(uint32_t tick)
+{
+    if (PThreadSeconds() - t_frame.cpuStart > t_frame.allowed)
+        t_frame.stop = PStop::Time;
+    else if (g_closeCheck != nullptr && tick - t_frame.closeTick >= kCloseCheckTicks)
+    {
+        t_frame.closeTick = tick;
+        if (g_closeCheck())
+        {
+            t_frame.closing = true;
+            t_frame.stop = PStop::Close;
+        }
+    }
+    return t_frame.stop != PStop::None;
+}
+
+// True when the running call has used the frame up (or the game closes).
+inline bool PFrameOver()
+{
+    if (t_frame.depth == 0)
+        return false;
+    if (t_frame.stop != PStop::None)
+        return true;
+    const uint32_t tick = g_tick.load(std::memory_order_relaxed);
+    if (tick == t_frame.seenTick)
+        return false;
+    t_frame.seenTick = tick;
+    return PCheckFrame(tick);
+}
+
+void PEnterFrame()
+{
+    if (t_frame.depth++ > 0)
+        return;
+    PStartTicker();
+    g_scriptsRunning.fetch_add(1, std::memory_order_relaxed);
+    if (!t_frame.framed)
+        t_frame.spent = 0.0;
+    t_frame.cpuStart = PThreadSeconds();
+    t_frame.seenTick = g_tick.load(std::memory_order_relaxed);
+    t_frame.closeTick = t_frame.seenTick;
+    // Past the account, every later call of the frame shares one part more: a
+    // part each would let a frame of many hooks run for ever.
+    const double part = t_frame.limit * kScriptFramePartAfterSpent;
+    t_frame.allowed = std::min(std::max(t_frame.limit - t_frame.spent, part), t_frame.limit + part - t_frame.spent);
+    t_frame.stop = t_frame.closing ? PStop::Close : t_frame.allowed > 0.0 ? PStop::None : PStop::Time;
+}
+
+void PLeaveFrame()
+{
+    if (--t_frame.depth > 0)
+        return;
+    g_scriptsRunning.fetch_sub(1, std::memory_order_relaxed);
+    t_frame.spent += PThreadSeconds() - t_frame.cpuStart;
+    t_frame.stop = PStop::None;
 }
 
 // One per state made by LuaNewState: the allocator's user data, so every
@@ -37,15 +161,25 @@ struct PBudget
     int guarded = 0; // protected calls of the engine under way
     double instructions = 0.0;
     bool exhausted = false;
-    bool outOfTime = false;
+    PStop stop = PStop::None;
+    // Stopped by the frame's time with at least a part of the frame its own:
+    // its own work met the bound, not the hooks before it.
+    bool blamed = false;
     // Still full after a collection that followed a refusal: nothing more runs.
     bool ended = false;
-    // The script's own time: from start, less the engine calls' time (paused
-    // since pausedAt while running is false).
-    double start = 0.0;
-    double excluded = 0.0;
-    double pausedAt = 0.0;
-    bool running = true;
+    // The tick when the count hook last ran, and its runs at each instruction in that tick.
+    uint32_t hookTick = 0;
+    int runsInTick = 0;
+    // Stops of each hook the engine calls again and again, and the frame of the
+    // last; the good frames in a row since, which clear them.
+    struct Stops
+    {
+        int count = 0;
+        uint64_t frame = 0;
+        int goods = 0;
+        uint64_t goodFrame = 0;
+    };
+    std::map<std::string, Stops> stops;
     // The global the engine looked up last and the function it found, so that
     // the call that follows can name it.
     std::string lookedUp;
@@ -102,20 +236,24 @@ PBudget* PGet(lua_State* L)
 
 std::string PBudgetText(const PBudget& budget)
 {
-    return budget.outOfTime ? "the script ran past its budget of " + vorn::FormatString("%g", kScriptSecondsPerCall) +
-                                  " seconds a call"
-                            : "the script ran past its budget of " + std::to_string(kScriptInstructionBudget) +
-                                  " instructions a call";
+    if (budget.stop == PStop::Close)
+        return "the script was stopped as the game closes";
+    return budget.stop == PStop::Time ? "the script ran past its budget of " +
+                                            vorn::FormatString("%g", t_frame.limit) + " seconds a frame"
+                                      : "the script ran past its budget of " +
+                                            std::to_string(kScriptInstructionBudget) + " instructions a call";
 }
 
 bool POverBudget(PBudget& budget)
 {
     if (budget.instructions > static_cast<double>(kScriptInstructionBudget))
         return true;
-    const double excluded = std::min(budget.excluded, kScriptEngineSecondsPerCall);
-    if (budget.running && PThreadSeconds() - budget.start - excluded > kScriptSecondsPerCall)
-        budget.outOfTime = true;
-    return budget.outOfTime;
+    if (budget.stop == PStop::None && PFrameOver())
+    {
+        budget.stop = t_frame.stop;
+        budget.blamed = t_frame.allowed >= t_frame.limit * kScriptFramePartAfterSpent;
+    }
+    return budget.stop != PStop::None;
 }
 
 // Raises the budget error at the function running at level.
@@ -137,7 +275,26 @@ void PCountHook(lua_State* L, lua_Debug*)
     PBudget* const budget = PGet(L);
     if (budget == nullptr || budget->depth == 0)
         return;
-    budget->instructions += kScriptHookStep;
+    const int step = lua_gethookcount(L);
+    budget->instructions += step;
+    // One instruction may be long work in C (comparing long strings): where a
+    // step took ticks, the hook runs after each instruction until a tick holds
+    // a step's worth of them again.
+    const uint32_t tick = g_tick.load(std::memory_order_relaxed);
+    if (step > 1)
+    {
+        if (tick - budget->hookTick >= kSlowStepTicks)
+            lua_sethook(L, &PCountHook, LUA_MASKCOUNT, 1);
+    }
+    else if (tick == budget->hookTick)
+        ++budget->runsInTick;
+    else
+    {
+        if (budget->runsInTick >= kScriptHookStep)
+            lua_sethook(L, &PCountHook, LUA_MASKCOUNT, kScriptHookStep);
+        budget->runsInTick = 0;
+    }
+    budget->hookTick = tick;
     if (budget->exhausted || POverBudget(*budget))
         PRaiseBudget(L, *budget, 0, nullptr);
 }
@@ -208,24 +365,14 @@ LuaBudgetScope::LuaBudgetScope(lua_State* L) : m_budget(PGet(L))
     auto* const budget = static_cast<PBudget*>(m_budget);
     if (budget == nullptr)
         return;
+    PEnterFrame();
     if (budget->depth++ > 0)
-    {
-        // The engine calls the script back from inside an engine call: the
-        // script's own time runs again until this entry ends.
-        if (!budget->running)
-        {
-            budget->excluded += PThreadSeconds() - budget->pausedAt;
-            budget->running = true;
-            m_resumed = true;
-        }
         return;
-    }
     budget->instructions = 0.0;
     budget->exhausted = false;
-    budget->outOfTime = false;
-    budget->start = PThreadSeconds();
-    budget->excluded = 0.0;
-    budget->running = true;
+    budget->stop = PStop::None;
+    budget->blamed = false;
+    budget->hookTick = t_frame.seenTick;
 }
 
 LuaBudgetScope::~LuaBudgetScope()
@@ -233,33 +380,72 @@ LuaBudgetScope::~LuaBudgetScope()
     if (auto* const budget = static_cast<PBudget*>(m_budget))
     {
         --budget->depth;
-        if (m_resumed)
+        PLeaveFrame();
+    }
+}
+
+void LuaStartFrame(double seconds)
+{
+    ++t_frame.number;
+    t_frame.framed = true;
+    t_frame.limit = seconds;
+    t_frame.spent = 0.0;
+    t_frame.closing = false;
+}
+
+void LuaEndFrames()
+{
+    LuaStartFrame();
+    t_frame.framed = false;
+}
+
+void LuaSetCloseCheck(bool (*closeRequested)())
+{
+    g_closeCheck = closeRequested;
+}
+
+bool LuaNoteHookEnd(lua_State* L, const std::string& key, bool stopped)
+{
+    PBudget* const budget = PGet(L);
+    if (budget == nullptr)
+        return false;
+    // Stopped by a frame the hooks before it had spent: neither a stop of its own nor a good end.
+    if (stopped && budget->stop == PStop::Time && !budget->blamed)
+        return false;
+    if (!stopped)
+    {
+        // One good frame between bad ones would let a hook cost the bound every other frame.
+        const auto found = budget->stops.find(key);
+        if (found != budget->stops.end() && found->second.goodFrame != t_frame.number)
         {
-            budget->pausedAt = PThreadSeconds();
-            budget->running = false;
+            found->second.goodFrame = t_frame.number;
+            if (++found->second.goods >= kScriptStopsInARow)
+                budget->stops.erase(found);
         }
+        return false;
     }
+    PBudget::Stops& stops = budget->stops[key];
+    stops.goods = 0;
+    // Stops of one frame count once: a hook the frame calls twice is not retired in it.
+    if (stops.count > 0 && stops.frame == t_frame.number)
+        return false;
+    stops.frame = t_frame.number;
+    return ++stops.count == kScriptStopsInARow;
 }
 
-LuaEngineCallScope::LuaEngineCallScope(lua_State* L) : m_budget(PGet(L))
+bool LuaHookRetired(lua_State* L, const std::string& key)
 {
-    auto* const budget = static_cast<PBudget*>(m_budget);
-    if (budget == nullptr || budget->depth == 0 || !budget->running)
-    {
-        m_budget = nullptr;
-        return;
-    }
-    budget->pausedAt = PThreadSeconds();
-    budget->running = false;
+    const PBudget* const budget = PGet(L);
+    if (budget == nullptr)
+        return false;
+    const auto found = budget->stops.find(key);
+    return found != budget->stops.end() && found->second.count >= kScriptStopsInARow;
 }
 
-LuaEngineCallScope::~LuaEngineCallScope()
+bool LuaStoppedByBudget(lua_State* L)
 {
-    if (auto* const budget = static_cast<PBudget*>(m_budget))
-    {
-        budget->excluded += PThreadSeconds() - budget->pausedAt;
-        budget->running = true;
-    }
+    const PBudget* const budget = PGet(L);
+    return budget != nullptr && budget->exhausted && budget->stop != PStop::Close;
 }
 
 void LuaEndState(lua_State* L)
@@ -332,7 +518,7 @@ int LuaBudgetedCall(lua_State* L, int nargs, int nresults, bool* refused)
     LuaBudgetScope scope(L);
     if (refused != nullptr)
         *refused = false;
-    if (LuaBudgetExhausted(L) || LuaStateEnded(L))
+    if (LuaBudgetExhausted(L) || LuaStateEnded(L) || (t_frame.closing && PGet(L) != nullptr))
     {
         // An outer call of this entry has run out, or the state for good: nothing more runs.
         if (refused != nullptr)

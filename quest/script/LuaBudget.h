@@ -9,6 +9,10 @@
 //   of the library functions and of allocations is charged as instructions too.
 //   Past the budget the call ends in an error that script code cannot catch
 //   (pcall, xpcall, coroutine.resume and load hand it on).
+// - Time: all calls into scripts in one frame share kScriptSecondsPerFrame of
+//   the thread's processor time. The clock is read only when a coarse tick kept
+//   by a thread of its own has moved (about once a millisecond), so a check
+//   costs a load, not a system call.
 // - Memory: each state allocates at most kScriptMemoryBudget while script code
 //   runs; the engine's own work on the state outside a protected call may use
 //   kScriptMemoryReserve more, so that it never meets a refusal it cannot catch.
@@ -34,12 +38,20 @@ constexpr int kScriptHookStep = 1000;
 constexpr uint64_t kScriptBytesPerInstruction = 4;
 // A caught error unwinds the C++ stack: it costs as much as this many instructions.
 constexpr double kScriptErrorCost = 1000;
-// A backstop for work the count cannot see (comparing long strings, say): the
-// thread's processor time a call, less the time spent in engine calls.
-constexpr double kScriptSecondsPerCall = 5.0;
-// The engine calls' time left out of that, at most: past it their time is the
-// script's too, or a loop of slow engine calls would run on for hours.
-constexpr double kScriptEngineSecondsPerCall = 30.0;
+// What one frame's scripts may cost: the thread's processor time of every call
+// from the engine into any script, with the engine calls it makes and the work
+// in C it sets off (comparing long strings, growing a table) counted. Processor
+// time, not the clock's: a busy machine stops no honest hook.
+constexpr double kScriptSecondsPerFrame = 2.0;
+// Once a frame's scripts have cost that, the further calls into scripts that
+// frame may still cost this part of it between them, so that a costly hook does
+// not stop the cheap ones after it (a restore, a save).
+constexpr double kScriptFramePartAfterSpent = 1.0 / 8;
+// What the scripts may cost while the game saves at its close.
+constexpr double kScriptSecondsAtClose = 0.4;
+// A hook stopped by its budget in this many frames, with fewer good frames in a
+// row between, is called no more.
+constexpr int kScriptStopsInARow = 3;
 constexpr size_t kScriptMemoryBudget = size_t{64} << 20;
 // As large as the budget: one new string or box pushed by the engine may double
 // a table of the state (the strings' own table, say), and a script can make
@@ -78,22 +90,29 @@ public:
 
 private:
     void* m_budget;
-    bool m_resumed = false;
 };
 
-// The engine's work for a script (a bound function loading a room, say): its
-// time is not the script's and does not count against the backstop.
-class LuaEngineCallScope
-{
-public:
-    explicit LuaEngineCallScope(lua_State* L);
-    ~LuaEngineCallScope();
-    LuaEngineCallScope(const LuaEngineCallScope&) = delete;
-    LuaEngineCallScope& operator=(const LuaEngineCallScope&) = delete;
+// A frame of the game starts: its scripts' account starts anew with seconds
+// of processor time, and a close asked for in the frame before is forgotten.
+void LuaStartFrame(double seconds = kScriptSecondsPerFrame);
+// Back to no frames, as in tools: each outermost call is a frame of its own.
+void LuaEndFrames();
+// Asked now and then while a script runs (the thread that runs scripts): true
+// when the game has been asked to close. The frame is then cut short: the
+// running call stops, and every later one is refused until LuaStartFrame.
+// Null asks nothing.
+void LuaSetCloseCheck(bool (*closeRequested)());
 
-private:
-    void* m_budget;
-};
+// A hook the engine calls again and again, keyed by its name: a call stopped by
+// a budget is a stop, a call that ends otherwise is a good frame. True when the
+// hook has now been stopped in kScriptStopsInARow frames without as many good
+// ones in a row between (a stop by a frame spent before it counts neither way):
+// from then on LuaHookRetired answers true and it is called no more.
+bool LuaNoteHookEnd(lua_State* L, const std::string& key, bool stopped);
+bool LuaHookRetired(lua_State* L, const std::string& key);
+// True when the state's last outermost call was stopped by a budget (its
+// instructions or the frame's time), not by a close.
+bool LuaStoppedByBudget(lua_State* L);
 
 // lua_pcall inside a LuaBudgetScope. A state whose budget this call's outer
 // entry has used up runs nothing more: the error is refused at once.

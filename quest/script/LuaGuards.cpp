@@ -17,13 +17,22 @@ namespace qe
 namespace
 {
 
-// Calls the library's function with every argument; its results stay.
+// Work below this many bytes a call is left to the frame's clock: charging it
+// would cost the call more than the work (a short string's upper, say).
+constexpr double kSmallWorkBytes = 4096;
+
+void PChargeBytes(lua_State* L, double bytes, const char* doing)
+{
+    if (bytes >= kSmallWorkBytes)
+        LuaChargeWork(L, bytes / kScriptBytesPerInstruction, doing);
+}
+
+// Runs the library's function in this call, on the same arguments: its results
+// are the top values it returns. The functions wrapped keep no upvalues of
+// their own, and a second call of the machine would cost as much as the check.
 int PCallOriginal(lua_State* L)
 {
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-    return lua_gettop(L);
+    return lua_tocfunction(L, lua_upvalueindex(1))(L);
 }
 
 // pcall, coroutine.resume and load catch errors; the budget's error goes on
@@ -31,12 +40,13 @@ int PCallOriginal(lua_State* L)
 int PPassBudgetOn(lua_State* L)
 {
     const int results = PCallOriginal(L);
-    if (results >= 1 && !lua_toboolean(L, 1))
+    const int first = lua_gettop(L) - results + 1;
+    if (results >= 1 && !lua_toboolean(L, first))
         LuaChargeWork(L, kScriptErrorCost, nullptr);
     if (LuaBudgetExhausted(L))
     {
         if (results >= 2)
-            lua_pushvalue(L, 2);
+            lua_pushvalue(L, first + 1);
         else
             lua_pushliteral(L, "the script's budget for this call is used up");
         return lua_error(L);
@@ -104,7 +114,7 @@ int PRep(lua_State* L)
     if (size > static_cast<double>(kScriptStringLimit))
         return luaL_error(L, "string.rep: the result would be longer than %d bytes",
                           static_cast<int>(kScriptStringLimit));
-    LuaChargeWork(L, size / kScriptBytesPerInstruction, "string.rep");
+    PChargeBytes(L, size, "string.rep");
     return PCallOriginal(L);
 }
 
@@ -117,7 +127,7 @@ int PChargeStrings(lua_State* L)
     for (int i = 1, top = lua_gettop(L); i <= top; ++i)
         if (lua_type(L, i) == LUA_TSTRING)
             bytes += static_cast<double>(lua_objlen(L, i));
-    LuaChargeWork(L, bytes / kScriptBytesPerInstruction, nullptr);
+    PChargeBytes(L, bytes, nullptr);
     return PCallOriginal(L);
 }
 
@@ -301,6 +311,21 @@ struct PPattern
 
 // Reads the class at p (one character class or a set) into set; the position
 // after it, or null for a malformed one.
+// The set of each class letter, made once: a pattern is read at each call of a
+// pattern function, and its classes would otherwise ask 256 characters each time.
+const PCharSet& PClassSet(unsigned char cls)
+{
+    static const std::vector<PCharSet> sets = []
+    {
+        std::vector<PCharSet> made(256);
+        for (int k = 0; k < 256; ++k)
+            for (int c = 0; c < 256; ++c)
+                made[k][c] = PClassHas(static_cast<unsigned char>(c), static_cast<unsigned char>(k));
+        return made;
+    }();
+    return sets[cls];
+}
+
 const char* PReadClass(const char* p, const char* end, PCharSet& set, bool& literal)
 {
     literal = false;
@@ -315,8 +340,7 @@ const char* PReadClass(const char* p, const char* end, PCharSet& set, bool& lite
         if (p + 1 >= end)
             return nullptr;
         const auto cls = static_cast<unsigned char>(p[1]);
-        for (int c = 0; c < 256; ++c)
-            set[c] = PClassHas(static_cast<unsigned char>(c), cls);
+        set = PClassSet(cls);
         literal = std::isalpha(cls) == 0;
         return p + 2;
     }
@@ -334,9 +358,9 @@ const char* PReadClass(const char* p, const char* end, PCharSet& set, bool& lite
             {
                 if (q + 1 >= end)
                     return nullptr;
-                const auto cls = static_cast<unsigned char>(q[1]);
+                const PCharSet& has = PClassSet(static_cast<unsigned char>(q[1]));
                 for (int c = 0; c < 256; ++c)
-                    set[c] = set[c] || PClassHas(static_cast<unsigned char>(c), cls);
+                    set[c] = set[c] || has[c];
                 q += 2;
             }
             else if (q + 2 < end && q[1] == '-' && q[2] != ']')
@@ -537,7 +561,7 @@ template <PMatchKind Kind> int PPatternGuard(lua_State* L)
     if (plain || (Kind == PMatchKind::Find && !PHasSpecials(text, patternLength)))
     {
         // A plain search compares the piece at each place its first byte is found.
-        LuaChargeWork(L, (n + n * std::min(m, 64.0)) / kScriptBytesPerInstruction, name);
+        PChargeBytes(L, n + n * std::min(m, 64.0), name);
         lua_pop(L, 2);
         return PCallOriginal(L);
     }
@@ -560,7 +584,7 @@ template <PMatchKind Kind> int PPatternGuard(lua_State* L)
 void PWrap(lua_State* L, int table, const char* name, lua_CFunction guard)
 {
     lua_getfield(L, table, name);
-    if (lua_type(L, -1) != LUA_TFUNCTION)
+    if (lua_tocfunction(L, -1) == nullptr)
     {
         lua_pop(L, 1);
         return;

@@ -98,7 +98,9 @@ protected:
             const std::string close = "kill -TERM $(cat '" + pid.string() + "')";
             EXPECT_EQ(std::system(close.c_str()), 0);
         }
+        const auto closed = std::chrono::steady_clock::now();
         EXPECT_TRUE(WaitFor([&] { return fs::exists(code); }));
+        closeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - closed).count();
         EXPECT_TRUE(marked && running) << "the program ended before \"" << mark << "\"\n" << Log();
         return marked && running ? std::atoi(test::ReadAll(code).c_str()) : -1;
     }
@@ -120,12 +122,29 @@ private:
 protected:
     fs::path home;
     TempDir user;
+    // From the termination request to the program's end, in the last PlayAndClose.
+    double closeSeconds = 0.0;
 
 private:
     fs::path m_program;
 };
 
 } // namespace
+
+// A close while a room's hook holds the frame (engine calls without end): the
+// hook is stopped, the game saved, and the program ends at once, not after the
+// frame.
+TEST_F(SaveKeptProgramTest, ACloseDuringAHookWithoutEndSavesAndEnds)
+{
+    Write(home / "GameData" / "_chapters" / "arrival" / "gate.lua",
+          "function OnUpdate()\nLogError('holding the frame')\n"
+          "while true do resm:IsDirExists('gamedata:') end\nend\n");
+    EXPECT_EQ(PlayAndClose("holding the frame"), 0);
+    EXPECT_NE(Log().find("the script was stopped as the game closes"), std::string::npos) << Log();
+    EXPECT_TRUE(fs::exists(Save()));
+    // Within a second on an idle machine; the margin is for sanitizers and load.
+    EXPECT_LT(closeSeconds, 10.0);
+}
 
 // A room whose state passes the bound on every save: the rest is saved, the
 // player is told which place keeps its earlier state, and the game plays on

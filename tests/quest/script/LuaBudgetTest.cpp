@@ -5,6 +5,7 @@
 #include "tests/quest/script/ScriptFixture.h"
 
 #include <chrono>
+#include <ctime>
 #include <string>
 #include <thread>
 
@@ -16,6 +17,11 @@ namespace
 class BudgetTest : public test::ScriptTest
 {
 protected:
+    // The instruction and memory budgets alone: a frame long enough that a slow
+    // build does not meet its time first.
+    BudgetTest() { LuaStartFrame(600.0); }
+    ~BudgetTest() override { LuaEndFrames(); }
+
     // Runs code as the chunk "room.lua" (defining the hooks), outside the budget.
     void Define(const std::string& code)
     {
@@ -207,39 +213,210 @@ TEST_F(BudgetTest, AStateThatLetsGoOfWhatFailedGoesOn)
     ExpectStillUsable();
 }
 
-// Only the script's own time counts against the backstop: an engine call that
-// is slow (a room's pictures on a slow disk or a busy machine) leaves the rest
-// of the script to run.
-TEST_F(BudgetTest, WaitingInAnEngineCallDoesNotEndTheScript)
+// This thread's processor time (other threads of the test may be busy too).
+double ThreadSeconds()
 {
-    lua_register(L, "SlowEngineCall",
-                 [](lua_State* S)
-                 {
-                     const double seconds = luaL_checknumber(S, 1);
-                     return LuaGuard(S,
-                                     [seconds]()
-                                     {
-                                         // Waits, then keeps the processor busy, as a slow load does.
-                                         const auto until = std::chrono::steady_clock::now() +
-                                                            std::chrono::duration<double>(seconds);
-                                         std::this_thread::sleep_for(std::chrono::milliseconds(250));
-                                         while (std::chrono::steady_clock::now() < until)
-                                         {
-                                         }
-                                         return 0;
-                                     });
-                 });
-    Define("function OnEntry() SlowEngineCall(" + std::to_string(kScriptSecondsPerCall + 0.5) +
-           ") local n = 0 for i = 1, 1e5 do n = n + i end entered = n end");
-    EXPECT_TRUE(CallHook("OnEntry").empty());
-    EXPECT_EQ(Run("return entered"), "5000050000");
-    // After an engine call the script's own work still meets the backstop
-    // (table.maxn walks the whole table at the cost of one instruction).
-    Define("function Walk() local t = {} for i = 1, 2e5 do t[i] = i end SlowEngineCall(0.5) while true do "
-           "table.maxn(t) end end");
-    const std::vector<std::string> lines = CallHook("Walk");
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Engine calls of a script: one that keeps the processor busy, one that waits.
+int BusyEngineCall(lua_State* S)
+{
+    const double seconds = luaL_checknumber(S, 1);
+    return LuaGuard(S,
+                    [seconds]()
+                    {
+                        const double until = ThreadSeconds() + seconds;
+                        while (ThreadSeconds() < until)
+                        {
+                        }
+                        return 0;
+                    });
+}
+
+int WaitingEngineCall(lua_State* S)
+{
+    const double seconds = luaL_checknumber(S, 1);
+    return LuaGuard(S,
+                    [seconds]()
+                    {
+                        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+                        return 0;
+                    });
+}
+
+bool g_closeAsked = false;
+
+// Frames of a small account, so that a stop costs little.
+class FrameBudgetTest : public BudgetTest
+{
+protected:
+    static constexpr double kFrame = 0.2;
+
+    FrameBudgetTest()
+    {
+        lua_register(L, "BusyEngineCall", &BusyEngineCall);
+        lua_register(L, "WaitingEngineCall", &WaitingEngineCall);
+        LuaStartFrame(kFrame);
+    }
+    ~FrameBudgetTest() override { LuaSetCloseCheck(nullptr); }
+
+    // The processor time a hook's call took, and its lines.
+    std::vector<std::string> CallTimed(const char* name, double& seconds)
+    {
+        const double start = ThreadSeconds();
+        std::vector<std::string> lines = CallHook(name);
+        seconds = ThreadSeconds() - start;
+        return lines;
+    }
+};
+
+// Every kind of work a hook sets off counts in the frame's account: engine
+// calls, one instruction of long work in C, a library walk charged as one.
+TEST_F(FrameBudgetTest, EachKindOfWorkMeetsTheFrame)
+{
+    const char* const bodies[] = {
+        "while true do BusyEngineCall(0.01) end",
+        "local a, b = string.rep('x', 4e6), string.rep('x', 4e6) .. 'y' while true do local c = a < b end",
+        "local t = {} for i = 1, 2e5 do t[i] = i end while true do table.maxn(t) end",
+    };
+    for (const char* body : bodies)
+    {
+        LuaStartFrame(kFrame);
+        Define(std::string("function OnUpdate() ") + body + " end");
+        double seconds = 0.0;
+        const std::vector<std::string> lines = CallTimed("OnUpdate", seconds);
+        ASSERT_EQ(lines.size(), 1u) << body;
+        EXPECT_NE(lines[0].find("budget of 0.2 seconds a frame"), std::string::npos) << lines[0];
+        // A generous margin over the frame: unbounded, each ran for many seconds.
+        EXPECT_LT(seconds, 5 * kFrame) << body;
+    }
+    // A frame spent past its last part runs nothing more: the next one does.
+    LuaStartFrame(kFrame);
+    ExpectStillUsable();
+}
+
+// The calls of one frame share its account, in every state; the next frame
+// starts anew. Waiting in an engine call (a slow disk, a busy machine) is not
+// the script's work.
+TEST_F(FrameBudgetTest, TheFrameIsSharedAndWaitingIsFree)
+{
+    CLuaScript other;
+    other.Init();
+    lua_State* const O = other.GetState();
+    lua_register(O, "BusyEngineCall", &BusyEngineCall);
+    ASSERT_EQ(luaL_dostring(O, "function OnUpdate() BusyEngineCall(0.12) done = true end"), 0);
+    Define("function OnUpdate() BusyEngineCall(0.12) done = true end\n"
+           "function Wait() WaitingEngineCall(0.4) waited = true end");
+    EXPECT_TRUE(CallHook("OnUpdate").empty());
+    log.screen.clear();
+    CallLuaFunction(O, "OnUpdate");
+    const std::vector<std::string> lines = log.Lines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("seconds a call"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("seconds a frame"), std::string::npos) << lines[0];
+    LuaStartFrame(kFrame);
+    EXPECT_TRUE(CallHook("OnUpdate").empty());
+    LuaStartFrame(kFrame);
+    EXPECT_TRUE(CallHook("Wait").empty());
+    EXPECT_EQ(Run("return waited"), "true");
+}
+
+// Past the frame's account the later calls share one small part of it: however
+// many hooks a frame calls, it ends soon after its account.
+TEST_F(FrameBudgetTest, ManyCallsPastTheFrameShareOnePart)
+{
+    constexpr double frame = 0.05;
+    constexpr int hooks = 40;
+    std::string code;
+    for (int i = 0; i < hooks; ++i)
+        code += "function Busy" + std::to_string(i) + "() while true do end end\n";
+    Define(code);
+    for (int round = 0; round < kScriptStopsInARow + 1; ++round)
+    {
+        LuaStartFrame(frame);
+        const double start = ThreadSeconds();
+        for (int i = 0; i < hooks; ++i)
+            CallHook(("Busy" + std::to_string(i)).c_str());
+        const double seconds = ThreadSeconds() - start;
+        // Unbounded, each call past the account got its own part: 40 x 1/8 of it.
+        EXPECT_LT(seconds, 2.5 * frame) << "round " << round;
+    }
+    LuaStartFrame(kFrame);
+    ExpectStillUsable();
+}
+
+// A hook stopped by its budget in three frames, with fewer than three good
+// frames between, is called no more, said in the third stop's line; stops within
+// one frame count once. Three good frames clear the stops; a hook that is good
+// every other frame is retired all the same (each of its bad frames is a long one).
+TEST_F(FrameBudgetTest, AHookStoppedFrameAfterFrameIsRetired)
+{
+    const char* const retired = "called no more";
+    struct Frame
+    {
+        bool hostile;
+        int calls; // in the frame
+        bool retires;
+    };
+    const std::vector<std::vector<Frame>> runs = {
+        {{true, 2, false}, {true, 1, false}, {false, 1, false}, {false, 1, false}, {false, 1, false},
+         {true, 1, false}, {true, 1, false}, {true, 1, true}},
+        {{true, 1, false}, {false, 1, false}, {true, 1, false}, {false, 1, false}, {true, 1, true}},
+    };
+    for (size_t r = 0; r < runs.size(); ++r)
+    {
+        const std::vector<Frame>& run = runs[r];
+        // A hook of its own name for each run: a retired name stays retired.
+        const std::string hook = "OnUpdate" + std::to_string(r);
+        Define("calls, hostile = 0, true\n"
+               "function " + hook + "() calls = calls + 1 while hostile do end end");
+        for (const Frame& frame : run)
+        {
+            LuaStartFrame(0.05);
+            Run(frame.hostile ? "hostile = true" : "hostile = false");
+            for (int i = 0; i < frame.calls; ++i)
+            {
+                const std::vector<std::string> lines = CallHook(hook.c_str());
+                ASSERT_EQ(lines.size(), frame.hostile ? 1u : 0u);
+                if (frame.hostile)
+                {
+                    EXPECT_EQ(lines[0].find(retired) != std::string::npos, frame.retires) << lines[0];
+                }
+            }
+        }
+        const std::string calls = Run("return calls");
+        LuaStartFrame(kFrame);
+        Run("hostile = false");
+        EXPECT_TRUE(CallHook(hook.c_str()).empty());
+        EXPECT_EQ(Run("return calls"), calls);
+    }
+    ExpectStillUsable();
+}
+
+// A close asked for while a hook runs stops it soon, refuses the frame's later
+// calls, and the save's account that follows runs hooks again.
+TEST_F(FrameBudgetTest, ACloseCutsTheFrameShort)
+{
+    LuaStartFrame(30.0);
+    g_closeAsked = false;
+    LuaSetCloseCheck([] { return g_closeAsked; });
+    Define("function OnUpdate() local n = 0 while true do n = n + 1 BusyEngineCall(0.001)"
+           " if n == 20 then AskClose() end end end\n"
+           "function OnSerialize() saved = true end");
+    lua_register(L, "AskClose", [](lua_State*) { g_closeAsked = true; return 0; });
+    double seconds = 0.0;
+    const std::vector<std::string> lines = CallTimed("OnUpdate", seconds);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("stopped as the game closes"), std::string::npos) << lines[0];
+    EXPECT_LT(seconds, 5.0);
+    EXPECT_TRUE(CallHook("OnSerialize").empty());
+    EXPECT_EQ(Run("return saved"), "nil");
+    g_closeAsked = false;
+    LuaStartFrame(kScriptSecondsAtClose);
+    EXPECT_TRUE(CallHook("OnSerialize").empty());
+    EXPECT_EQ(Run("return saved"), "true");
 }
 
 // A script can leave its state just below the budget with the state's table of
