@@ -5,7 +5,18 @@
 
 #include <SDL.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace vorn::platform
 {
@@ -13,6 +24,125 @@ namespace vorn::platform
 namespace
 {
 constexpr size_t kMessageColumns = 60;
+
+constexpr int kCloseSignals[] = {SIGTERM, SIGINT};
+std::atomic<int> g_signalDuringBox{0};
+int g_wakeWatch = -1;
+
+extern "C" void NoteSignalDuringBox(int signal)
+{
+    g_signalDuringBox.store(signal);
+    const char byte = 1;
+    if (g_wakeWatch >= 0 && ::write(g_wakeWatch, &byte, 1) < 0)
+        return;
+}
+
+// SDL shows a box under X in a child process of the calling thread and waits for
+// it whatever signal arrives, so a signal that asks the game to close would wait
+// for a click. While a box shows, such a signal ends the box's process (a fork of
+// this program: no other child is touched), and once the box is gone the signal
+// goes on to the handler that was there before, which closes the game as at any
+// signal.
+class CloseSignalWatch
+{
+public:
+    CloseSignalWatch() : m_thread(static_cast<pid_t>(::syscall(SYS_gettid)))
+    {
+        if (::pipe2(m_wake, O_CLOEXEC) != 0)
+        {
+            m_wake[0] = m_wake[1] = -1;
+            return;
+        }
+        g_signalDuringBox.store(0);
+        g_wakeWatch = m_wake[1];
+        for (size_t i = 0; i < std::size(kCloseSignals); ++i)
+        {
+            struct sigaction action = {};
+            action.sa_handler = NoteSignalDuringBox;
+            sigemptyset(&action.sa_mask);
+            action.sa_flags = SA_RESTART;
+            sigaction(kCloseSignals[i], &action, &m_previous[i]);
+        }
+        m_watcher = std::thread([this] { PWatch(); });
+    }
+
+    ~CloseSignalWatch()
+    {
+        if (m_wake[0] < 0)
+            return;
+        m_done.store(true);
+        const char byte = 0;
+        if (::write(m_wake[1], &byte, 1) < 0)
+        {
+            // The watcher also looks at m_done each time it wakes.
+        }
+        m_watcher.join();
+        for (size_t i = 0; i < std::size(kCloseSignals); ++i)
+            sigaction(kCloseSignals[i], &m_previous[i], nullptr);
+        g_wakeWatch = -1;
+        ::close(m_wake[0]);
+        ::close(m_wake[1]);
+        const int signal = g_signalDuringBox.exchange(0);
+        if (signal == 0)
+            return;
+        for (size_t i = 0; i < std::size(kCloseSignals); ++i)
+        {
+            if (kCloseSignals[i] != signal)
+                continue;
+            const struct sigaction& previous = m_previous[i];
+            if ((previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_IGN)
+                return;
+            if ((previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_DFL)
+                ::raise(signal);
+            else if ((previous.sa_flags & SA_SIGINFO) != 0)
+                previous.sa_sigaction(signal, nullptr, nullptr);
+            else
+                previous.sa_handler(signal);
+        }
+    }
+
+    CloseSignalWatch(const CloseSignalWatch&) = delete;
+    CloseSignalWatch& operator=(const CloseSignalWatch&) = delete;
+
+private:
+    void PWatch()
+    {
+        char ownProgram[4096];
+        const ssize_t length = ::readlink("/proc/self/exe", ownProgram, sizeof(ownProgram) - 1);
+        const std::string self(ownProgram, length > 0 ? static_cast<size_t>(length) : 0);
+        while (!m_done.load())
+        {
+            struct pollfd wake = {m_wake[0], POLLIN, 0};
+            // Once a signal came, look again now and then: the box's process may
+            // not have been made yet.
+            const int waited = ::poll(&wake, 1, g_signalDuringBox.load() != 0 ? 50 : -1);
+            if (waited > 0)
+            {
+                char bytes[16];
+                if (::read(m_wake[0], bytes, sizeof(bytes)) < 0)
+                    continue;
+            }
+            if (m_done.load() || g_signalDuringBox.load() == 0 || self.empty())
+                continue;
+            std::ifstream children("/proc/self/task/" + std::to_string(m_thread) + "/children");
+            pid_t child = 0;
+            while (children >> child)
+            {
+                char program[4096];
+                const std::string link = "/proc/" + std::to_string(child) + "/exe";
+                const ssize_t size = ::readlink(link.c_str(), program, sizeof(program) - 1);
+                if (size > 0 && std::string(program, static_cast<size_t>(size)) == self)
+                    ::kill(child, SIGKILL);
+            }
+        }
+    }
+
+    pid_t m_thread;
+    int m_wake[2] = {-1, -1};
+    std::atomic<bool> m_done{false};
+    struct sigaction m_previous[std::size(kCloseSignals)] = {};
+    std::thread m_watcher;
+};
 } // namespace
 
 int SdlMessageBoxes::Show(const MessageBoxRequest& request)
@@ -57,7 +187,12 @@ int SdlMessageBoxes::Show(const MessageBoxRequest& request)
     data.buttons = &button;
 
     int pressed = 0;
-    if (SDL_ShowMessageBox(&data, &pressed) != 0)
+    int shown = 0;
+    {
+        const CloseSignalWatch watch;
+        shown = SDL_ShowMessageBox(&data, &pressed);
+    }
+    if (shown != 0)
     {
         WriteMessageBoxToStderr(request);
         return 0;

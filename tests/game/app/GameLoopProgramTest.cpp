@@ -334,6 +334,29 @@ TEST_F(GameProgramTest, NoDisplayEndsTheStartWithItsReason)
 
 // The display goes away under a game in play (its X server ends): the game
 // saves and closes its log as at any close, and ends with one.
+// Starts an X server of the test's own: its display's number, and its process.
+static std::pair<std::string, pid_t> StartDisplay(const fs::path& folder)
+{
+    const fs::path display = folder / "display";
+    const fs::path server = folder / "xvfb.pid";
+    if (std::system(("Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>'" + display.string() +
+                     "' >/dev/null 2>&1 & echo $! > '" + server.string() + "'")
+                        .c_str()) != 0)
+        return {"", 0};
+    const pid_t serverPid = std::atoi(test::ReadAll(server).c_str());
+    for (int tick = 0; tick < 1000 && test::ReadAll(display).find('\n') == std::string::npos; ++tick)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::string number = test::ReadAll(display);
+    return {number.substr(0, number.find('\n')), serverPid};
+}
+
+static bool WaitFor(const std::function<bool()>& done, const int seconds)
+{
+    for (int tick = 0; tick < seconds * 50 && !done(); ++tick)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return done();
+}
+
 TEST_F(GameProgramTest, ADisplayThatGoesAwaySavesAndClosesTheLog)
 {
     if (std::system("command -v Xvfb >/dev/null 2>&1") != 0)
@@ -344,22 +367,9 @@ TEST_F(GameProgramTest, ADisplayThatGoesAwaySavesAndClosesTheLog)
           "function OnStartEngine() qe:StartLoading() end\n"
           "function OnEndLoadResources() qe:PlayGame('main.list', 'ChapterBase', true) end\n"
           "function OnStartChapter() LogInfo('the story started') end\n");
-    const fs::path display = user.Path() / "display";
-    const fs::path server = user.Path() / "xvfb.pid";
-    ASSERT_EQ(std::system(("Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>'" + display.string() +
-                           "' >/dev/null 2>&1 & echo $! > '" + server.string() + "'")
-                              .c_str()),
-              0);
-    const pid_t serverPid = std::atoi(test::ReadAll(server).c_str());
+    const auto [number, serverPid] = StartDisplay(user.Path());
     ASSERT_GT(serverPid, 0);
-    const auto waitFor = [](const std::function<bool()>& done, const int seconds)
-    {
-        for (int tick = 0; tick < seconds * 50 && !done(); ++tick)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        return done();
-    };
-    EXPECT_TRUE(waitFor([&] { return test::ReadAll(display).find('\n') != std::string::npos; }, 20));
-    const std::string number = test::ReadAll(display).substr(0, test::ReadAll(display).find('\n'));
+    ASSERT_FALSE(number.empty());
 
     const fs::path code = user.Path() / "exit_code";
     const std::string command =
@@ -368,10 +378,10 @@ TEST_F(GameProgramTest, ADisplayThatGoesAwaySavesAndClosesTheLog)
         "' ASAN_OPTIONS=detect_leaks=0:exitcode=99 timeout 120 '" + ProgramPath().string() +
         "' >/dev/null 2>/dev/null; echo $? > '" + code.string() + "') &";
     EXPECT_EQ(std::system(command.c_str()), 0);
-    const bool playing = waitFor([&] { return Log().find("the story started") != std::string::npos; }, 60);
+    const bool playing = WaitFor([&] { return Log().find("the story started") != std::string::npos; }, 60);
     ::kill(serverPid, SIGTERM);
     ASSERT_TRUE(playing) << Log();
-    ASSERT_TRUE(waitFor([&] { return test::ReadAll(code).find('\n') != std::string::npos; }, 60));
+    ASSERT_TRUE(WaitFor([&] { return test::ReadAll(code).find('\n') != std::string::npos; }, 60));
     EXPECT_EQ(std::atoi(test::ReadAll(code).c_str()), 1);
     const std::string log = Log();
     EXPECT_NE(log.find("The display went away: the game closes"), std::string::npos) << log;
@@ -380,6 +390,45 @@ TEST_F(GameProgramTest, ADisplayThatGoesAwaySavesAndClosesTheLog)
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(user.Path()))
         saves += entry.path().extension() == ".save" ? 1 : 0;
     EXPECT_EQ(saves, 1u);
+}
+
+// A signal that asks the game to close while one of its message boxes waits for a
+// click ends the box and closes the game as at any signal.
+TEST_F(GameProgramTest, ASignalWhileABoxShowsClosesTheGame)
+{
+    if (std::system("command -v Xvfb >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no Xvfb here (scripts/deps installs it)";
+    AddBundledData();
+    Write("Game.ini", "[Game]\nSplashScrEnabled=0\n");
+    Write("GameData/_Chapters/empty.list", "");
+    Write("GameData/qe_script.lua",
+          "function OnStartEngine() qe:StartLoading() end\n"
+          "function OnEndLoadResources() qe:PlayGame('empty.list', 'ChapterBase', true) end\n");
+    const auto [number, serverPid] = StartDisplay(user.Path());
+    ASSERT_GT(serverPid, 0);
+    ASSERT_FALSE(number.empty());
+
+    const fs::path code = user.Path() / "exit_code";
+    const fs::path game = user.Path() / "game.pid";
+    // timeout hands the signal it gets on to the game.
+    const std::string command =
+        "(cd '" + user.Path().string() + "' && env SDL_VIDEODRIVER=x11 DISPLAY=:" + number +
+        " XDG_DATA_HOME='" + user.Path().string() +
+        "' ASAN_OPTIONS=detect_leaks=0:exitcode=99 timeout 120 '" + ProgramPath().string() +
+        "' >/dev/null 2>/dev/null & echo $! > '" + game.string() + "'; wait $!; echo $? > '" + code.string() +
+        "') &";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    const bool told = WaitFor([&] { return Log().find("is empty!") != std::string::npos; }, 60);
+    // The box shows on the frame after the line.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const pid_t timeoutPid = std::atoi(test::ReadAll(game).c_str());
+    ASSERT_GT(timeoutPid, 0);
+    ::kill(timeoutPid, SIGTERM);
+    ASSERT_TRUE(told) << Log();
+    const bool ended = WaitFor([&] { return test::ReadAll(code).find('\n') != std::string::npos; }, 20);
+    ::kill(serverPid, SIGTERM);
+    ASSERT_TRUE(ended) << "still waiting for the box's click";
+    EXPECT_TRUE(LogClosedCleanly()) << Log();
 }
 
 // Data that is there but wrong: a box (stderr here) and the log name the file
