@@ -428,6 +428,9 @@ std::string CGameLoop::MakeBuildLine(const vorn::aDate& date)
 
 bool CGameLoop::InitGame()
 {
+    // The start runs outside frames: a close before it (a game started again in
+    // the same process) leaves its small account behind otherwise.
+    qe::LuaEndFrames();
     // What the first stage logged goes into the log that exists now.
     m_startupLog.Uninstall();
     m_startupLog.WriteTo(vorn::GetLog());

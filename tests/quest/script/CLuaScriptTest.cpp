@@ -3,6 +3,7 @@
 #include "engine/core/aEventReceiver.h"
 #include "engine/core/aRandom.h"
 #include "engine/graphics/resources/aResManager.h"
+#include "quest/script/LuaBudget.h"
 #include "quest/script/LuaScriptLog.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
 #include "tests/quest/script/ScriptFixture.h"
@@ -548,7 +549,10 @@ TEST_F(ScriptFileTest, RefusedNamesDoNotFloodTheLog)
     Run(script, "function Probe() for i = 1, 20000 do resm:IsDirExists('/etc/' .. i) end\n"
                 "resm:IsDirExists('zzz:' .. string.rep('y', 1000000)) end");
     const auto start = std::chrono::steady_clock::now();
+    // A long frame: the refusals' own cost, not the frame's bound, is what this asks about.
+    LuaStartFrame(600.0);
     EXPECT_TRUE(CallLuaFunction(script.GetState(), "Probe"));
+    LuaEndFrames();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     size_t bytes = 0;
     for (const std::string& line : log.Lines())
