@@ -286,9 +286,7 @@ struct CLuaScript::PShared
     bool Compile(const vorn::aFileSystem::aMemFile& bytes, const aPath& file)
     {
         // Named from the data's root, as the chapter's makers spell it: no assign.
-        std::wstring path = file.GetText(false);
-        path.erase(0, path.find(L':') == std::wstring::npos ? 0 : path.find(L':') + 1);
-        std::replace(path.begin(), path.end(), L'\\', L'/');
+        const std::wstring path = vorn::aFileSystem::DataSpelling(file);
         LuaNoteChunkPath(state, vorn::WStringToString(file.GetFileName()), vorn::WStringToString(path));
         return CLuaScript::CompileChunk(state, bytes.GetData(), bytes.GetSize(), file.GetFileName());
     }

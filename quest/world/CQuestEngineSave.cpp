@@ -247,11 +247,7 @@ void CQuestEngine::PNotice(const SaveNotice::Kind kind, const vorn::aFileSystem:
     // this machine tells the player nothing.
     if (kind == SaveNotice::ChapterCannotStart || kind == SaveNotice::StoryCannotStart ||
         kind == SaveNotice::ChapterMissing || kind == SaveNotice::StoryListEmpty)
-    {
-        notice.file = path.GetText(false);
-        notice.file.erase(0, notice.file.find(L':') == std::wstring::npos ? 0 : notice.file.find(L':') + 1);
-        std::replace(notice.file.begin(), notice.file.end(), L'\\', L'/');
-    }
+        notice.file = vorn::aFileSystem::DataSpelling(path);
     else
         notice.file = vorn::aFileSystem::GetRealName(path);
     // A file of the story's data may lie in an archive: named there, not as a

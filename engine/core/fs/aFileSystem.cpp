@@ -6,6 +6,7 @@
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSysWin32Plugin.h"
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
 #include <new>
@@ -485,6 +486,15 @@ std::wstring DataFileName(const aPath& path)
         return QuoteStringW(GetRealName(path));
     return QuoteStringW(place.entry) + (place.held ? L" in the archive " : L", missing from the archive ") +
            QuoteStringW(place.archive);
+}
+
+std::wstring DataSpelling(const aPath& path)
+{
+    std::wstring text = path.GetText(false);
+    const size_t colon = text.find(L':');
+    text.erase(0, colon == std::wstring::npos ? 0 : colon + 1);
+    std::replace(text.begin(), text.end(), L'\\', L'/');
+    return text;
 }
 
 } // namespace vorn::aFileSystem

@@ -95,6 +95,9 @@ bool FindInArchive(const aPath& path, ArchivePlace& place);
 // (or ", missing from the archive") when an archive answers for the path, else
 // the machine's own name of the path in quotes.
 std::wstring DataFileName(const aPath& path);
+// The path as the data's makers spell it: from the data's root, no assign, '/'
+// between folders ("_Chapters/Gate/Loft.lua").
+std::wstring DataSpelling(const aPath& path);
 
 // An entry an archive lists but cannot give: the archive was damaged where only
 // reading the entry shows it (a zeroed block, a file changed after mounting).
