@@ -125,6 +125,16 @@ void aInputServer::Update()
     const aFramePlacement placement = PPlacement();
     PUpdateButtons(placement);
     PUpdatePosition(placement);
+    for (size_t button = 0; button < m_pressAt.size(); ++button)
+    {
+        // A press let go and waiting its turn has no place of its own.
+        Point game(m_mouseX, m_mouseY);
+        if (m_buttons[button] == KEY_PRESSED && m_raw.mouse.pressPlaced[button] &&
+            m_raw.mouse.presses[button] > 0 &&
+            !placement.WindowToGame(m_raw.mouse.pressX[button], m_raw.mouse.pressY[button], game))
+            game = Point(m_mouseX, m_mouseY);
+        m_pressAt[button] = game;
+    }
     m_stopwatch.Start();
 }
 
@@ -159,18 +169,80 @@ void aInputServer::PPollKeyboard(bool focused)
     { return told.size() == m_presses.size() ? told : std::vector<bool>(m_presses.size(), now); };
     m_pressAlts = perPress(m_raw.keyboard.altPresses, altNow);
     m_pressCtrls = perPress(m_raw.keyboard.ctrlPresses, ctrlNow);
+    PDecodeText();
     for (size_t key = 0; key < m_keys.size(); ++key)
     {
         const uint8_t code = static_cast<uint8_t>(key);
         if (m_keys[key] == KEY_PRESSED && std::find(m_presses.begin(), m_presses.end(), code) == m_presses.end())
         {
             m_presses.push_back(code);
+            m_pressTextAt.push_back(static_cast<uint32_t>(m_typedText.size()));
             if (told)
                 m_pressShifts.push_back(shiftNow);
             m_pressAlts.push_back(altNow);
             m_pressCtrls.push_back(ctrlNow);
         }
     }
+}
+
+void aInputServer::PDecodeText()
+{
+    // The device's bytes are not trusted: a malformed sequence is skipped, and
+    // what the wide text cannot hold (controls, code points past U+FFFF, the
+    // surrogate range) is no letter.
+    const std::string& bytes = m_raw.keyboard.text;
+    const std::vector<uint32_t>& at = m_raw.keyboard.textAtPresses;
+    const bool placed = at.size() == m_presses.size();
+    m_typedText.clear();
+    m_pressTextAt.assign(m_presses.size(), 0);
+    size_t nextPress = 0;
+    const auto placeUpTo = [&](size_t offset)
+    {
+        for (; placed && nextPress < m_presses.size() && at[nextPress] <= offset; ++nextPress)
+            m_pressTextAt[nextPress] = static_cast<uint32_t>(m_typedText.size());
+    };
+    size_t i = 0;
+    while (i < bytes.size())
+    {
+        placeUpTo(i);
+        const uint8_t lead = static_cast<uint8_t>(bytes[i]);
+        const size_t length = lead < 0x80             ? 1
+                              : (lead & 0xE0) == 0xC0 ? 2
+                              : (lead & 0xF0) == 0xE0 ? 3
+                              : (lead & 0xF8) == 0xF0 ? 4
+                                                      : 0;
+        uint32_t code = length == 1   ? lead
+                        : length == 2 ? lead & 0x1Fu
+                        : length == 3 ? lead & 0x0Fu
+                                      : lead & 0x07u;
+        bool valid = length != 0 && i + length <= bytes.size();
+        for (size_t k = 1; valid && k < length; ++k)
+        {
+            const uint8_t next = static_cast<uint8_t>(bytes[i + k]);
+            valid = (next & 0xC0) == 0x80;
+            code = (code << 6) | (next & 0x3Fu);
+        }
+        static constexpr uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+        valid = valid && code >= kLeast[length];
+        i += valid ? length : 1;
+        const bool printable =
+            code >= 0x20 && code != 0x7F && !(code >= 0x80 && code < 0xA0) && code < 0xD800;
+        const bool upperPlane = code >= 0xE000 && code <= 0xFFFD;
+        if (valid && (printable || upperPlane))
+            m_typedText += static_cast<wchar_t>(code);
+    }
+    placeUpTo(bytes.size());
+    for (; nextPress < m_presses.size(); ++nextPress)
+        m_pressTextAt[nextPress] = placed ? static_cast<uint32_t>(m_typedText.size()) : 0;
+}
+
+void aInputServer::SetTextInput(bool on)
+{
+    if (m_textInputAsked && on == m_textInput)
+        return;
+    m_textInputAsked = true;
+    m_textInput = on;
+    m_input.SetTextInput(on);
 }
 
 void aInputServer::PPollMouse(bool focused)
@@ -210,18 +282,28 @@ void aInputServer::PUpdateButtons(const aFramePlacement& placement)
         uint8_t& waiting = m_clicksWaiting[button];
         const auto wait = [&waiting](uint32_t clicks)
         { waiting = static_cast<uint8_t>(std::min<uint32_t>(kMaxWaitingClicks, waiting + clicks)); };
+        // A press that went down while a release showed, and is no longer
+        // held (or was let go and pressed again): a whole click of its own.
+        if (m_pressUnshown[button])
+        {
+            m_pressUnshown[button] = false;
+            if (!down || presses > 0)
+                wait(1);
+        }
         if (m_releaseNext[button])
         {
             m_releaseNext[button] = false;
             m_buttons[button] = KEY_RELEASED;
+            m_pressUnshown[button] = down && presses > 0;
             wait(whole);
             continue;
         }
         if (wasDown && down && presses > 0)
         {
             // Let go and pressed again between two frames: the release shows
-            // now, the new press in the next frame.
+            // now, the new press in the next frame, even when it is let go by then.
             m_buttons[button] = KEY_RELEASED;
+            m_pressUnshown[button] = true;
             wait(whole);
         }
         else if (!wasDown && !down && (whole > 0 || waiting > 0))
@@ -268,6 +350,13 @@ aKeyState aInputServer::GetMouseButtonState(int button) const
     if (button < 0 || button >= kButtonCount)
         return KEY_UP;
     return m_buttons[static_cast<size_t>(button)];
+}
+
+Point aInputServer::GetMousePressPos(int button) const
+{
+    if (button < 0 || button >= kButtonCount)
+        return GetMousePos();
+    return m_pressAt[static_cast<size_t>(button)];
 }
 
 void aInputServer::GetMouseXY(int32_t& x, int32_t& y) const

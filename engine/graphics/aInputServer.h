@@ -56,6 +56,10 @@ public:
     int32_t GetMouseWheel() const { return m_raw.mouse.wheel; }
 
     Point GetMousePos() const { return Point(m_mouseX, m_mouseY); }
+    // Where this frame's press of the button went down, in game coordinates:
+    // the pointer may have moved on within the frame. GetMousePos where the
+    // device does not tell, and for any other number.
+    Point GetMousePressPos(int button) const;
     void GetMouseXY(int32_t& x, int32_t& y) const;
     // Moves the cursor to a game point.
     void SetMousePos(int32_t x, int32_t y);
@@ -77,6 +81,15 @@ public:
     const std::vector<bool>& GetKeyPressAlts() const { return m_pressAlts; }
     // Whether a Ctrl key was down as each of GetKeyPresses went down, as GetKeyPressAlts.
     const std::vector<bool>& GetKeyPressCtrls() const { return m_pressCtrls; }
+    // Whether the keyboard types text of its own (the player's layout and input
+    // method); when not, the keys' labels stand in for it.
+    bool IsTextFromDevice() const { return m_raw.keyboard.textEvents; }
+    // The text typed since the previous frame, printable characters only.
+    const std::wstring& GetTypedText() const { return m_typedText; }
+    // How many characters of GetTypedText came before each of GetKeyPresses.
+    const std::vector<uint32_t>& GetKeyPressTextAt() const { return m_pressTextAt; }
+    // Asks the device for text (a text box has the focus) or stops it.
+    void SetTextInput(bool on);
     bool IsAnyKeyPressed() const;
     bool IsAnyMouseButtonPressed() const;
     // The lock keys toggled on, as of the last Update.
@@ -97,6 +110,7 @@ private:
     aFramePlacement PPlacement() const;
     void PPollKeyboard(bool focused);
     void PPollMouse(bool focused);
+    void PDecodeText();
     void PUpdateButtons(const aFramePlacement& placement);
     void PUpdatePosition(const aFramePlacement& placement);
 
@@ -109,17 +123,24 @@ private:
     std::array<aKeyState, platform::Key::Count> m_keys{};
     std::array<aKeyState, kButtonCount> m_buttons{};
     std::array<uint32_t, kButtonCount> m_pressCounts{};
+    std::array<Point, kButtonCount> m_pressAt{};
     // A click within one frame: its release is the next frame's; quick clicks
     // that came meanwhile wait (a few at most).
     static constexpr uint8_t kMaxWaitingClicks = 4;
     std::array<bool, kButtonCount> m_releaseNext{};
     std::array<uint8_t, kButtonCount> m_clicksWaiting{};
+    // A press went down in a frame that showed a release; it shows next.
+    std::array<bool, kButtonCount> m_pressUnshown{};
     PRaw m_raw;
     // This frame's key presses, in order.
     std::vector<uint8_t> m_presses;
     std::vector<bool> m_pressShifts;
     std::vector<bool> m_pressAlts;
     std::vector<bool> m_pressCtrls;
+    std::wstring m_typedText;
+    std::vector<uint32_t> m_pressTextAt;
+    bool m_textInput = false;
+    bool m_textInputAsked = false;
     int32_t m_mouseX = 0;
     int32_t m_mouseY = 0;
     platform::LockKeys m_locks;

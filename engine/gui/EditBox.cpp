@@ -496,12 +496,24 @@ void Editbox::PEnterChar(KeybEventArgs& args)
 {
     // A key held with Ctrl or Alt is a command, never a letter: Ctrl+A in a
     // box without copy and paste must not type "a".
-    if ((args.modifiers & (MODIFIER_CTRL | MODIFIER_ALT)) != 0)
+    if ((args.modifiers & (MODIFIER_CTRL | MODIFIER_ALT)) != 0 || !args.typesText)
         return;
     args.character = PKeypadDigit(args.key, args.character);
     if (m_allowCyrillic)
         args.character = LatinToCyrillic(args.character);
     InsertChar(WidenChar(args.character));
+}
+
+void Editbox::OnTypedText(const std::wstring& text)
+{
+    if (!IsEnabled(false))
+        return;
+    for (const wchar_t c : text)
+        if (!InsertChar(c))
+            break;
+    m_blinkTimer = 0.0f;
+    PAdjustScroll();
+    PPlaySound(GetSoundClick());
 }
 
 void Editbox::EndKey(KeybEventArgs& args)

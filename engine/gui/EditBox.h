@@ -47,6 +47,10 @@ public:
     bool CanFocus() const override { return true; }
     void OnFocusGain(WidgetEventArgs& args) override;
     void OnKeyDown(KeybEventArgs& args) override;
+    // Each character goes in as a typed key's would, through the table and the
+    // case rule, until the box is full.
+    void OnTypedText(const std::wstring& text) override;
+    bool TakesText() const override { return true; }
     void OnTextChanged(WidgetEventArgs& args) override;
 
     // Limited to the text's length; PositionChanged when the caret moves.

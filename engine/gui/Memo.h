@@ -61,6 +61,8 @@ public:
     void OnMouseWheel(MouseEventArgs& args) override;
     void OnFocusGain(WidgetEventArgs& args) override;
     void OnKeyDown(KeybEventArgs& args) override;
+    // A read-only text is no place to compose letters.
+    bool TakesText() const override { return !m_readOnly; }
     void OnTextChanged(WidgetEventArgs& args) override;
     void OnFontChanged(WidgetEventArgs& args) override;
     void OnSized(WidgetEventArgs& args) override;

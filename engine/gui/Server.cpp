@@ -400,6 +400,8 @@ KeybEventArgs Server::PKeyArgs(Widget* widget, int32_t key) const
     args.modifiers = m_modifiers;
     args.key = key;
     args.character = ScanCodeToChar(key, m_modifiers);
+    const aInputServer* const input = aInputServer::GetInstance();
+    args.typesText = input == nullptr || !input->IsTextFromDevice();
     return args;
 }
 
@@ -419,6 +421,8 @@ void Server::Update(float dt)
         PDispatchButtons();
         PDispatchKeys();
         PAutoRepeat(dt);
+        // The input method composes only while a text box listens.
+        aInputServer::GetInstance()->SetTextInput(PIsLive(m_focus) && m_focus->TakesText());
         if (m_heldButton == MOUSE_NONE)
             PUpdateHover();
         if (Widget* const mouse = m_mouseWidget)
@@ -461,8 +465,11 @@ void Server::PDispatchButtons()
         if (!input.IsMouseButtonDown(button))
             continue;
         // A pointer that jumped and pressed within one frame presses where it
-        // is now, not on the widget it was over before the jump.
-        PUpdateHover();
+        // went down, not on the widget it was over before the jump nor on one
+        // it moved on to since.
+        const Point pressAt = input.GetMousePressPos(button);
+        SetHoverWidget(m_root->FindWidgetAt(pressAt.x - m_root->GetScreenX(),
+                                            pressAt.y - m_root->GetScreenY(), true, true));
         m_heldButton = button;
         m_repeatTimer = 0.0f;
         m_repeatKey = -1;
@@ -507,9 +514,21 @@ void Server::PDispatchKeys()
         const std::pair<const std::vector<bool>*, int32_t> perPress[] = {
             {&input.GetKeyPressAlts(), MODIFIER_ALT}, {&input.GetKeyPressCtrls(), MODIFIER_CTRL}};
         const bool known = told.size() == presses.size();
+        const std::wstring& text = input.GetTypedText();
+        const std::vector<uint32_t>& textAt = input.GetKeyPressTextAt();
+        size_t typed = 0;
+        const auto typeUpTo = [&](size_t end)
+        {
+            end = std::min(end, text.size());
+            if (end > typed && PIsLive(m_focus))
+                m_focus->OnTypedText(text.substr(typed, end - typed));
+            typed = std::max(typed, end);
+        };
         bool shift = m_keyDown[Key::LeftShift] != 0 || m_keyDown[Key::RightShift] != 0;
         for (size_t i = 0; i < presses.size(); ++i)
         {
+            if (i < textAt.size())
+                typeUpTo(textAt[i]);
             const uint8_t key = presses[i];
             if (isShift(key))
                 shift = true;
@@ -527,6 +546,7 @@ void Server::PDispatchKeys()
                 shift = false;
         }
         m_modifiers = frameEnd;
+        typeUpTo(text.size());
     }
     for (int32_t key = 0; key < 256; ++key)
     {

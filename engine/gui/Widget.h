@@ -78,6 +78,11 @@ public:
     virtual void OnFocusLost(WidgetEventArgs& args);
     virtual void OnKeyDown(KeybEventArgs& args);
     virtual void OnKeyUp(KeybEventArgs& args);
+    // Text the player typed, as the keyboard's layout and input method made it;
+    // only the focus widget hears it.
+    virtual void OnTypedText(const std::wstring& text) { (void)text; }
+    // Whether the focus on this widget asks the keyboard for text.
+    virtual bool TakesText() const { return false; }
     virtual void OnKeyPress(KeybEventArgs& args);
     virtual void OnEnabled(WidgetEventArgs& args);
     virtual void OnDisabled(WidgetEventArgs& args);

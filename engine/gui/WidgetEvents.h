@@ -71,6 +71,9 @@ public:
     int32_t key = 0;
     // What the key types under the modifiers; 0 when nothing.
     char character = 0;
+    // False when the keyboard's text comes on its own (OnTypedText): the key's
+    // label is then no letter to type.
+    bool typesText = true;
 };
 
 template <typename R, typename A>

@@ -59,7 +59,10 @@ void HeadlessInputSystem::BeginFrame()
         m_frame.shiftedPresses.clear();
         m_frame.altPresses.clear();
         m_frame.ctrlPresses.clear();
+        m_frame.text.clear();
+        m_frame.textAtPresses.clear();
         m_frame.clicks = {};
+        m_frame.pressPlaced = {};
         m_frame.keyboardRead = gfx::Result::Ok;
         m_frame.mouseRead = gfx::Result::Ok;
         return;
@@ -92,6 +95,12 @@ gfx::Result HeadlessInputSystem::ReadKeyboard(KeyboardState& out)
     out.shiftedPresses = m_frame.shiftedPresses;
     out.altPresses = m_frame.altPresses;
     out.ctrlPresses = m_frame.ctrlPresses;
+    out.textEvents = m_textEvents;
+    if (m_textEvents)
+    {
+        out.text = m_frame.text;
+        out.textAtPresses = m_frame.textAtPresses;
+    }
     return result;
 }
 
@@ -103,6 +112,9 @@ gfx::Result HeadlessInputSystem::ReadMouse(MouseState& out)
         return result;
     out.down = m_frame.buttons;
     out.presses = m_frame.clicks;
+    out.pressPlaced = m_frame.pressPlaced;
+    out.pressX = m_frame.pressX;
+    out.pressY = m_frame.pressY;
     out.wheel = m_frame.wheel;
     return result;
 }

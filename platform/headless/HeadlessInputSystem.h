@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -39,11 +40,21 @@ public:
         std::vector<uint8_t> presses;
         // Button presses since the previous frame, by button (a click let go again is here too).
         std::array<uint8_t, kMouseButtonCount> clicks{};
+        // Where the first of clicks went down, in window pixels, for the
+        // buttons pressPlaced marks.
+        std::array<bool, kMouseButtonCount> pressPlaced{};
+        std::array<int32_t, kMouseButtonCount> pressX{};
+        std::array<int32_t, kMouseButtonCount> pressY{};
         // Whether a Shift was down as each of presses went down; empty: not told.
         std::vector<bool> shiftedPresses;
         // Whether an Alt, or a Ctrl, was down as each of presses went down; empty: not told.
         std::vector<bool> altPresses;
         std::vector<bool> ctrlPresses;
+        // Text typed since the previous frame (UTF-8), read only while the
+        // backend types text (SetTextEvents); how many bytes of it had come as
+        // each of presses went down (empty: the text came after them).
+        std::string text;
+        std::vector<uint32_t> textAtPresses;
     };
 
     HeadlessInputSystem() = default;
@@ -57,12 +68,16 @@ public:
     void FailNextOpen(InputDevice device, gfx::Result failure);
     void FailNextAcquire(InputDevice device, gfx::Result failure);
     void SetHasWindow(bool has) { m_hasWindow = has; }
+    // Off: the keyboard gives no text and the keys' labels type, as on a
+    // machine without a text service. On: only the scripted text types.
+    void SetTextEvents(bool on) { m_textEvents = on; }
 
     // What the program did.
     bool IsOpen(InputDevice device) const { return m_open[PIndex(device)]; }
     int Acquires(InputDevice device) const { return m_acquires[PIndex(device)]; }
     int FramesBegun() const { return m_framesBegun; }
     const std::vector<std::pair<int32_t, int32_t>>& CursorMoves() const { return m_cursorMoves; }
+    bool IsTextInputOn() const { return m_textInput; }
 
     gfx::Result Open(InputDevice device) override;
     void Close(InputDevice device) override;
@@ -76,6 +91,7 @@ public:
 
     bool GetCursorPosition(int32_t& x, int32_t& y) const override;
     void SetCursorPosition(int32_t x, int32_t y) override;
+    void SetTextInput(bool on) override { m_textInput = on; }
 
 private:
     static size_t PIndex(InputDevice device) { return device == InputDevice::Keyboard ? 0 : 1; }
@@ -85,6 +101,8 @@ private:
     std::deque<Frame> m_script;
     Frame m_frame;
     bool m_hasWindow = true;
+    bool m_textEvents = false;
+    bool m_textInput = false;
     int32_t m_cursorX = 0;
     int32_t m_cursorY = 0;
 

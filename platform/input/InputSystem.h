@@ -37,6 +37,14 @@ struct KeyboardState
     // as shiftedPresses.
     std::vector<bool> altPresses;
     std::vector<bool> ctrlPresses;
+    // The text typed since the previous frame (UTF-8) as the player's layout and
+    // input method give it, when textEvents is set; the keys' own labels say
+    // nothing of the letters they type on another layout.
+    bool textEvents = false;
+    std::string text;
+    // How many bytes of text had come as each of presses went down, one for
+    // each, so keys and letters keep their order; empty: the text came last.
+    std::vector<uint32_t> textAtPresses;
 };
 
 struct MouseState
@@ -46,6 +54,12 @@ struct MouseState
     // How often each button went down since the previous frame, from the button
     // events: a click begun and ended between two frames is here though not down.
     std::array<uint8_t, kMouseButtonCount> presses{};
+    // Where the first of each button's presses went down, in window pixels,
+    // where pressPlaced says the device told it: the pointer may have moved on
+    // by the time the frame is read, and a drag begins where the press was.
+    std::array<bool, kMouseButtonCount> pressPlaced{};
+    std::array<int32_t, kMouseButtonCount> pressX{};
+    std::array<int32_t, kMouseButtonCount> pressY{};
     // Since the previous frame, kWheelNotch per notch; positive away from the user.
     int32_t wheel = 0;
 };
@@ -88,6 +102,10 @@ public:
     // lie outside the window. False when there is no window.
     virtual bool GetCursorPosition(int32_t& x, int32_t& y) const = 0;
     virtual void SetCursorPosition(int32_t x, int32_t y) = 0;
+
+    // Whether text is being typed (a text box has the focus): the input method
+    // may then take keys to compose letters. Backends without text ignore it.
+    virtual void SetTextInput(bool on) { (void)on; }
 };
 
 // The active keyboard layout's name, eight hexadecimal digits ("00000409" for US

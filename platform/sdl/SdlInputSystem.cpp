@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace vorn::platform
@@ -16,6 +17,9 @@ namespace
 {
 // Key presses kept between two frames; more than a hand can type in one.
 constexpr size_t kMaxPendingPresses = 64;
+// Text kept between two frames, in bytes; a paste through an input method may
+// be long, a frame's worth of typing is not.
+constexpr size_t kMaxPendingText = 1024;
 } // namespace
 
 SdlInputSystem::~SdlInputSystem()
@@ -44,7 +48,20 @@ int SdlInputSystem::PWatchEvent(void* self, SDL_Event* event)
             typed.shiftedPresses.push_back((mod & KMOD_SHIFT) != 0);
             typed.altPresses.push_back((mod & KMOD_ALT) != 0);
             typed.ctrlPresses.push_back((mod & KMOD_CTRL) != 0);
+            typed.textAtPresses.push_back(uint32_t(typed.text.size()));
         }
+        return 0;
+    }
+    if (event->type == SDL_TEXTINPUT)
+    {
+        // Committed text as the layout and the input method made it. A pushed
+        // event's buffer may lack its terminator: read within its size.
+        const char* const text = event->text.text;
+        const size_t length = strnlen(text, sizeof(event->text.text));
+        const std::lock_guard<std::mutex> lock(input->m_pressMutex);
+        std::string& typed = input->m_typedPending.text;
+        if (typed.size() + length <= kMaxPendingText)
+            typed.append(text, length);
         return 0;
     }
     if (event->type == SDL_MOUSEBUTTONDOWN)
@@ -55,6 +72,8 @@ int SdlInputSystem::PWatchEvent(void* self, SDL_Event* event)
                            : event->button.button == SDL_BUTTON_MIDDLE ? 2
                                                                        : -1;
         const std::lock_guard<std::mutex> lock(input->m_pressMutex);
+        if (button >= 0 && input->m_clicksPending[size_t(button)] == 0)
+            input->m_pressAtPending[size_t(button)] = {event->button.x, event->button.y};
         if (button >= 0 && input->m_clicksPending[size_t(button)] < UINT8_MAX)
             ++input->m_clicksPending[size_t(button)];
         return 0;
@@ -100,6 +119,8 @@ void SdlInputSystem::PWatchEvents()
     m_typedFrame = KeyboardState{};
     m_clicksPending = {};
     m_clicksFrame = {};
+    m_pressAtPending = {};
+    m_pressAtFrame = {};
 }
 
 gfx::Result SdlInputSystem::Open(InputDevice device)
@@ -152,6 +173,7 @@ void SdlInputSystem::BeginFrame()
         m_typedPending = KeyboardState{};
         m_clicksFrame = m_clicksPending;
         m_clicksPending = {};
+        m_pressAtFrame = m_pressAtPending;
     }
     const SDL_Keymod mods = SDL_GetModState();
     m_locks.capsLock = (mods & KMOD_CAPS) != 0;
@@ -178,6 +200,9 @@ gfx::Result SdlInputSystem::ReadKeyboard(KeyboardState& out)
     out.shiftedPresses = m_typedFrame.shiftedPresses;
     out.altPresses = m_typedFrame.altPresses;
     out.ctrlPresses = m_typedFrame.ctrlPresses;
+    out.textEvents = true;
+    out.text = m_typedFrame.text;
+    out.textAtPresses = m_typedFrame.textAtPresses;
     return gfx::Result::Ok;
 }
 
@@ -194,6 +219,12 @@ gfx::Result SdlInputSystem::ReadMouse(MouseState& out)
     {
         const std::lock_guard<std::mutex> lock(m_pressMutex);
         out.presses = m_clicksFrame;
+        for (size_t button = 0; button < out.presses.size(); ++button)
+        {
+            out.pressPlaced[button] = out.presses[button] > 0;
+            out.pressX[button] = m_pressAtFrame[button].first;
+            out.pressY[button] = m_pressAtFrame[button].second;
+        }
     }
     out.wheel = m_wheelFrame;
     return gfx::Result::Ok;
@@ -235,6 +266,16 @@ bool SdlInputSystem::GetCursorPosition(int32_t& x, int32_t& y) const
     x = cursorX;
     y = cursorY;
     return true;
+}
+
+void SdlInputSystem::SetTextInput(bool on)
+{
+    if (!PVideoStarted() || (SDL_IsTextInputActive() == SDL_TRUE) == on)
+        return;
+    if (on)
+        SDL_StartTextInput();
+    else
+        SDL_StopTextInput();
 }
 
 void SdlInputSystem::SetCursorPosition(int32_t x, int32_t y)

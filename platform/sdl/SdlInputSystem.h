@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 union SDL_Event;
@@ -34,6 +35,7 @@ public:
 
     bool GetCursorPosition(int32_t& x, int32_t& y) const override;
     void SetCursorPosition(int32_t x, int32_t y) override;
+    void SetTextInput(bool on) override;
 
 private:
     static int PWatchEvent(void* self, SDL_Event* event);
@@ -54,6 +56,9 @@ private:
     // Button presses by button, under the same lock: a click between two state reads.
     std::array<uint8_t, kMouseButtonCount> m_clicksPending{};
     std::array<uint8_t, kMouseButtonCount> m_clicksFrame{};
+    // Where the first of those presses went down, in window pixels.
+    std::array<std::pair<int32_t, int32_t>, kMouseButtonCount> m_pressAtPending{};
+    std::array<std::pair<int32_t, int32_t>, kMouseButtonCount> m_pressAtFrame{};
     LockKeys m_locks;
 };
 

@@ -845,7 +845,20 @@ void CChapterBase::DispatchMouse()
                 room->OnMouseUpdate(scenePoint);
             }
             const vorn::aKeyState state = input->GetMouseButtonState(button);
-            if (state == vorn::KEY_PRESSED)
+            const vorn::Point pressAt = input->GetMousePressPos(button);
+            if (state == vorn::KEY_PRESSED && pressAt != position && room->HitTest(pressAt))
+            {
+                // The press where it went down, then the motion made since:
+                // a flick that moved on within the frame still drags.
+                const vorn::Point pressPoint = room->ScreenToScene(pressAt);
+                room->OnMouseUpdate(pressPoint);
+                if (m_mouseInRoom && room == m_currentRoom)
+                    room->OnMousePress(pressPoint, button);
+                if (!m_mouseInRoom || room != m_currentRoom)
+                    break;
+                room->OnMouseUpdate(scenePoint);
+            }
+            else if (state == vorn::KEY_PRESSED)
                 room->OnMousePress(scenePoint, button);
             else if (state == vorn::KEY_RELEASED)
                 room->OnMouseRelease(scenePoint, button);

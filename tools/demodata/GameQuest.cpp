@@ -421,15 +421,18 @@ const char* const kFieldScript = "function OnEntry()\n"
                                  "function OnMouseClickOnItem_stone(item) return chapter:JumpCloseup('Stone') end\n";
 
 // The carved stone close up: its carving goes into the journal, once (shown,
-// then flown there), and the goal line says so. A click beside the close-up,
-// or its arrow, leaves it.
-const char* const kStoneScript = "local function ShowNoted()\n"
+// then flown there), and the goal line says what a click does at each step:
+// while the copy is shown any click sends it off; after that a click beside
+// the close-up, or its arrow, leaves it.
+const char* const kStoneScript = "local function ShowGoal(id)\n"
                                  "  local goal = room:GetItem('GOAL')\n"
-                                 "  if goal then goal:SetTextId('STONE_NOTED') end\n"
+                                 "  if goal then goal:SetTextId(id) end\n"
                                  "end\n"
+                                 "local function ShowNoted() ShowGoal('STONE_NOTED') end\n"
                                  "function OnEntry()\n"
                                  "  if cstore.stone_noted then ShowNoted() end\n"
                                  "end\n"
+                                 "function OnDialogClose_PickItemToJournal() ShowNoted() end\n"
                                  "function OnMouseClickOnBack() return chapter:ExitCloseup() end\n"
                                  "function OnMouseClickOnItem_EXIT(item) return chapter:ExitCloseup() end\n"
                                  "function OnMouseClickOnItem_stone(item)\n"
@@ -437,7 +440,7 @@ const char* const kStoneScript = "local function ShowNoted()\n"
                                  "  cstore.stone_noted = 1\n"
                                  "  room.sfx:Play('scratch')\n"
                                  "  journal:AddItem('stone', false, 'field_stone')\n"
-                                 "  ShowNoted()\n"
+                                 "  ShowGoal('STONE_COPIED')\n"
                                  "  return true\n"
                                  "end\n";
 
@@ -610,6 +613,8 @@ const char* const kStoneStrings = "\xEF\xBB\xBF"
                                   "ROOM_TITLE = \"The carved stone\"\n"
                                   "STONE_GOAL = \"A gate is carved here, and a well under it. Click the stone to copy "
                                   "it into your journal; click the arrow or outside to leave.\"\n"
+                                  "STONE_COPIED = \"Your copy of the carving: click anywhere to put it in your "
+                                  "journal.\"\n"
                                   "STONE_NOTED = \"The carving is in your journal: a gate, and under it a well. To "
                                   "leave, click the arrow or outside the stone.\"\n";
 const char* const kStoneRoomIni = "[Room]\nClass=GameRoom\nRoomSize=800 592\nShowPos=112 24\n";

@@ -297,6 +297,21 @@ TEST_F(aInputServerTest, PressesCountInsideTheGameScreenOnlyReleasesEverywhere)
          kWindowed,
          {Cursor(500, 400), Clicked(500, 400, false, 2), Cursor(500, 400), Cursor(500, 400), Cursor(500, 400)},
          {0, 2, 1, 2, 1}},
+        // Quick clicks on slow frames: a press that went down while a release
+        // showed, let go again before the next read, is a click all the same.
+        {"pressed as a click's release shows, let go before the next read",
+         kWindowed,
+         {Cursor(500, 400), Clicked(500, 400), Clicked(500, 400, true), Cursor(500, 400), Cursor(500, 400)},
+         {0, 2, 1, 2, 1}},
+        {"let go and pressed again, then let go before the next read",
+         kWindowed,
+         {Cursor(500, 400), Cursor(500, 400, true), Clicked(500, 400, true), Cursor(500, 400), Cursor(500, 400)},
+         {0, 2, 1, 2, 1}},
+        {"a triple click over three slow frames",
+         kWindowed,
+         {Cursor(500, 400), Clicked(500, 400), Clicked(500, 400, true), Clicked(500, 400), Cursor(500, 400),
+          Cursor(500, 400), Cursor(500, 400)},
+         {0, 2, 1, 2, 1, 2, 1}},
     };
     for (const ButtonCase& c : cases)
     {
@@ -367,6 +382,34 @@ TEST_F(aInputServerTest, TheCursorIsReadInGameCoordinates)
         server.GetMouseXY(x, y);
         EXPECT_EQ(Point(x, y), c.game) << c.name;
     }
+}
+
+// A press read with the pointer moved on since: it is placed where it went
+// down, mapped as the cursor is; the cursor's place where the device does not
+// tell, and once the press is over.
+TEST_F(aInputServerTest, APressIsPlacedWhereItWentDown)
+{
+    placement = kInputWide1920;
+    aInputServer server([this] { return placement; });
+    devices.Push(Cursor(240 + 100, 100));
+    server.Update();
+    Frame flick = Clicked(240 + 1000, 900, true);
+    flick.pressPlaced[0] = true;
+    flick.pressX[0] = 240 + 720;
+    flick.pressY[0] = 540;
+    devices.Push(flick);
+    server.Update();
+    ASSERT_EQ(server.GetMouseButtonState(0), KEY_PRESSED);
+    EXPECT_EQ(server.GetMousePressPos(0), Point(512, 384));
+    EXPECT_EQ(server.GetMousePressPos(1), server.GetMousePos()) << "no press of its own";
+    devices.Push(Cursor(240 + 1000, 900, true));
+    server.Update();
+    EXPECT_EQ(server.GetMousePressPos(0), server.GetMousePos()) << "held, no new press";
+    devices.Push(Cursor(240 + 1000, 900));
+    server.Update();
+    devices.Push(Clicked(240 + 1000, 900, true));
+    server.Update();
+    EXPECT_EQ(server.GetMousePressPos(0), server.GetMousePos()) << "not told";
 }
 
 TEST_F(aInputServerTest, APositionSetIsReadBackUnchanged)

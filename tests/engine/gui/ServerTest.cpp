@@ -274,6 +274,19 @@ TEST_F(InputTest, APressAtANewPositionReachesTheWidgetUnderIt)
     Step(At(205, 115));
     EXPECT_EQ(Take(), (std::vector<std::string>{"other.MouseEnter", "other.MouseDown", "other.MouseUp",
                                                 "other.Click"}));
+
+    // Pressed on the button and moved on to the other before the frame was
+    // read: the button has the press, and the drag's moves.
+    Step(At(115, 115));
+    Take();
+    Frame flick = At(205, 115, true);
+    flick.clicks[0] = 1;
+    flick.pressPlaced[0] = true;
+    flick.pressX[0] = 115;
+    flick.pressY[0] = 115;
+    Step(flick);
+    Step(At(205, 115));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"button.MouseDown", "button.MouseUp", "other.MouseEnter"}));
 }
 
 TEST_F(InputTest, ARightPressWhileTheLeftIsHeldWaits)
@@ -332,6 +345,55 @@ TEST_F(InputTest, KeysAndClicksWithinOneFrameStillCount)
     Step(click);
     Step(At(115, 115));
     EXPECT_EQ(Take(), (std::vector<std::string>{"button.MouseDown", "button.MouseUp", "button.Click"}));
+}
+
+// Where the keyboard types text of its own, the letters are the layout's and
+// the input method's, in their place among the keys; a key's US label types
+// nothing, so no letter comes twice. Keys of no letter still edit.
+TEST_F(InputTest, TextFromTheLayoutTypesInsteadOfTheKeysLabels)
+{
+    devices.SetTextEvents(true);
+    Widget* const box = Add(win, "editbox", "box", {{"AreaRect", "10 150 200 20"}});
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> presses;
+        std::string text;
+        std::vector<uint32_t> textAt;
+        std::wstring typed;
+    };
+    const Case cases[] = {
+        // A German keyboard typed a name with umlauts and a sharp s as "J;rg M[-".
+        {"letters of another layout",
+         {Key::J, Key::Semicolon, Key::R, Key::G, Key::Space, Key::M, Key::LeftBracket, Key::Minus},
+         "J\xc3\xb6rg M\xc3\xbc\xc3\x9f",
+         {0, 1, 3, 4, 5, 6, 7, 9},
+         L"J\x00f6rg M\x00fc\x00df"},
+        {"Backspace and an arrow between letters", {Key::Z, Key::Y, Key::Backspace, Key::Left, Key::X},
+         "zyx", {0, 1, 2, 2, 2}, L"xz"},
+        {"a keypad digit types once", {Key::Numpad1}, "1", {0}, L"1"},
+        {"letters no key of the keyboard shows", {}, "\xd0\x96\xd0\xbe\xd1\x80\xd0\xb0", {},
+         L"\x0416\x043e\x0440\x0430"},
+        {"text whose place among the keys is not told comes after them", {Key::Backspace}, "ab", {}, L"ab"},
+        // Malformed bytes, controls and what the wide text cannot hold are no letters.
+        {"hostile bytes", {}, "a\xff\x01\xc3\xb6\xc0\xaf\xf0\x9f\x98\x80\xe2\x82", {}, L"a\x00f6"},
+    };
+    for (const Case& c : cases)
+    {
+        box->SetText(L"");
+        gui->SetFocus(box);
+        Frame frame = At(0, 0);
+        frame.presses = c.presses;
+        frame.text = c.text;
+        frame.textAtPresses = c.textAt;
+        Step(frame);
+        Step(At(0, 0));
+        EXPECT_EQ(box->GetText(), c.typed) << c.what;
+    }
+    EXPECT_TRUE(devices.IsTextInputOn()) << "a text box has the focus";
+    gui->SetFocus(nullptr);
+    Step(At(0, 0));
+    EXPECT_FALSE(devices.IsTextInputOn()) << "no text box listens";
 }
 
 // Alt and Ctrl as they were when each key of a fast frame went down, where the

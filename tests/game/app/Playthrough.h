@@ -1446,12 +1446,14 @@ inline std::vector<PlayStep> StoneSteps()
          All({InRoom("Stone"), ItemShowsText("caption", "ROOM_TITLE"), ItemShowsText("GOAL", "STONE_GOAL"),
               visible("EXIT")}),
          Then({WriteShotFile("stone-closeup"), ClickItem("stone")})},
-        {"the stone offered to the journal", Shown("PickItemToJournal"),
-         Then({ShotShows("the stone", PlayArea{412, 284, 200, 200}, 0xFF8A8A90u, 24, 200), ClickAt(512, 384)})},
-        {"the stone's record in the journal",
-         All({Hidden("PickItemToJournal"), ItemShowsText("GOAL", "STONE_NOTED"),
+        // The words say what a click does while the copy is shown: it goes to
+        // the journal, even from outside the stone, and the close-up stays.
+        {"the stone offered to the journal", All({Shown("PickItemToJournal"), ItemShowsText("GOAL", "STONE_COPIED")}),
+         Then({ShotShows("the stone", PlayArea{412, 284, 200, 200}, 0xFF8A8A90u, 24, 200), ClickAt(40, 384)})},
+        {"the stone's record in the journal, the close-up kept",
+         All({InRoom("Stone"), Hidden("PickItemToJournal"), ItemShowsText("GOAL", "STONE_NOTED"),
               [](Playthrough& run) { return JournalHolds(run, "add:field_stone"); }}),
-         ClickItem("EXIT")},
+         ClickAt(40, 384)},
         {"back in the field, the stone noted",
          All({InRoom("Field"), [](Playthrough& run)
               { return run.Item("stone_prompt") != nullptr && !run.Item("stone_prompt")->IsVisible(); }}),

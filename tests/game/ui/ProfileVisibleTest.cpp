@@ -3,6 +3,7 @@
 // takes "Anna", then the options with the music dragged and OK. What reaches
 // the screen is checked at chosen pixels; the second run starts as Anna with
 // her settings.
+#include "engine/core/fs/Utf.h"
 #include "engine/core/fs/aFSCore.h"
 #include "engine/graphics/aGraphServer.h"
 #include "engine/graphics/aInputServer.h"
@@ -18,6 +19,7 @@
 #include "platform/headless/HeadlessInputSystem.h"
 #include "platform/headless/ManualAudioOutput.h"
 #include "platform/input/KeyCodes.h"
+#include "platform/sdl/SdlInputSystem.h"
 #include "quest/script/CDialogManager.h"
 #include "quest/script/CProfileManager.h"
 #include "tests/engine/graphics/FramePlacements.h"
@@ -25,6 +27,7 @@
 #include "tests/engine/graphics/GraphicsFixture.h"
 #include "tests/support/ClassesUpToGame.h"
 #include "tests/support/Doubles.h"
+#include "tests/support/SdlEvents.h"
 #include "tests/support/TempDir.h"
 #include "tools/demodata/DemoProfiles.h"
 
@@ -32,6 +35,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -72,11 +76,13 @@ struct Probe
 class FrontEnd
 {
 public:
-    FrontEnd(const fs::path& data, const fs::path& profilesFolder, vorn::aGraphServer& server)
+    // devices: the keyboard and mouse read; the scripted ones when null.
+    FrontEnd(const fs::path& data, const fs::path& profilesFolder, vorn::aGraphServer& server,
+             vorn::platform::IInputSystem* devices = nullptr)
         : m_server(server)
     {
         vorn::platform::audio::SetAudioOutput(&m_output);
-        vorn::platform::SetInputSystem(&m_devices);
+        vorn::platform::SetInputSystem(devices != nullptr ? devices : &m_devices);
         vorn::aSound::GetEngine().Init();
         for (const char* group : {"~SFX~", "~Music~", "~Ambients~"})
             vorn::aSound::GetMainGroupInterface(group, true);
@@ -445,6 +451,78 @@ TEST(ProfileVisibleGl, FirstStartAndOptionsOnOpenGl)
         vorn::test::TestPreferences preferences;
         const auto probe = [&](const Probe& p) { rig.ExpectPixel(p.x, p.y, p.argb, p.what); };
         PlayFirstStartAndSecondRun(root.Path(), *rig.server, probe, rig.failures);
+    });
+}
+
+// A player on a German keyboard names the profile through SDL's own events:
+// each key goes down with the letter its layout types, and the name keeps
+// those letters, not the keys' US labels ("J;rg M[-ig" before).
+TEST(ProfileVisibleGl, ANameTypedOnAnotherLayoutKeepsItsLetters)
+{
+    vorn::test::TempDir root;
+    vorn::test::OnGlServer(L"profile name", 1024, [&](vorn::test::GlServerRig& rig) {
+        vorn::test::RegisterClassesUpToGame();
+        vorn::test::TestPreferences preferences;
+        const fs::path data = root.Path() / "data";
+        fs::create_directories(root.Path() / "profiles");
+        std::string error;
+        if (!vorn::tools::MakeProfilesData(data, error))
+        {
+            rig.failures << "no demo data: " << error << "; ";
+            return;
+        }
+        // SDL's offscreen driver gives no window the keyboard; a desktop would.
+        struct FocusedSdlInput : vorn::platform::SdlInputSystem
+        {
+            bool HasFocus() const override { return true; }
+        } keyboard;
+        FrontEnd game(data, root.Path() / "profiles", *rig.server, &keyboard);
+        auto* const list = game.Dialog<CDialogProfiles>("DialogProfiles");
+        auto* const created = game.Dialog<CDialogProfileNew>("DialogProfileNew");
+        if (list == nullptr || created == nullptr || !list->CheckDefaultProfile() || !created->IsShown())
+        {
+            rig.failures << "no name is asked for; ";
+            return;
+        }
+        namespace Scancode = vorn::test::SdlScancode;
+        game.Step(0.02f);
+        if (!vorn::test::IsSdlTextInputActive())
+            rig.failures << "the name box does not ask for text; ";
+        const auto type = [](int32_t key, const char* text)
+        {
+            vorn::test::PushSdlKey(key, true);
+            vorn::test::PushSdlText(text);
+            vorn::test::PushSdlKey(key, false);
+        };
+        // The keys a German layout puts these letters on, by their US places;
+        // Shift is left out: the text says the case.
+        const std::pair<int32_t, const char*> typed[] = {
+            {Scancode::J, "J"}, {Scancode::Semicolon, "\xc3\xb6"}, {Scancode::R, "r"}, {Scancode::G, "g"},
+            {Scancode::Space, " "}, {Scancode::M, "M"}, {Scancode::LeftBracket, "\xc3\xbc"},
+            {Scancode::Minus, "\xc3\x9f"}, {Scancode::I, "i"}, {Scancode::G, "g"}};
+        created->SetEnteredText(L"");
+        for (const auto& [key, text] : typed)
+        {
+            type(key, text);
+            game.Step(0.02f);
+        }
+        // "zy" typed within one frame keeps its letters and its order among the
+        // keys: two Backspaces after it take it away again.
+        type(Scancode::Y, "z");
+        type(Scancode::Z, "y");
+        vorn::test::PushSdlKey(Scancode::Backspace, true);
+        vorn::test::PushSdlKey(Scancode::Backspace, false);
+        game.Step(0.02f);
+        if (created->GetEnteredText() != L"J\x00f6rg M\x00fc\x00dfigz")
+            rig.failures << "typed name: " << vorn::Utf16ToUtf8(created->GetEnteredText()) << "; ";
+        vorn::test::PushSdlKey(Scancode::Backspace, true);
+        vorn::test::PushSdlKey(Scancode::Return, true);
+        game.Step(0.02f);
+        if (created->IsShown() || game.Profiles().GetCurrentProfile().GetName() != "J\xc3\xb6rg M\xc3\xbc\xc3\x9fig")
+            rig.failures << "the profile made is not the name typed; ";
+        game.Step(0.02f);
+        if (vorn::test::IsSdlTextInputActive())
+            rig.failures << "text input goes on with no text box; ";
     });
 }
 

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -101,6 +103,8 @@ TEST(SdlInputSystemTest, FollowsTheWindowsLife)
             event.type = SDL_MOUSEBUTTONDOWN;
             event.button.button = SDL_BUTTON_RIGHT;
             event.button.state = SDL_PRESSED;
+            event.button.x = 7 + click;
+            event.button.y = 9;
             SDL_PushEvent(&event);
             event.type = SDL_MOUSEBUTTONUP;
             event.button.state = SDL_RELEASED;
@@ -111,6 +115,9 @@ TEST(SdlInputSystemTest, FollowsTheWindowsLife)
         if (gfx::Failed(input.ReadMouse(clicked)) || clicked.down[1] || clicked.presses[0] != 0 ||
             clicked.presses[1] != 2 || clicked.presses[2] != 0)
             return "a click between frames was lost";
+        // The first press's place, where the pointer went down.
+        if (!clicked.pressPlaced[1] || clicked.pressX[1] != 7 || clicked.pressY[1] != 9 || clicked.pressPlaced[0])
+            return "the click's place was not kept";
         input.BeginFrame();
         if (gfx::Failed(input.ReadMouse(clicked)) || clicked.presses[1] != 0)
             return "a click counted twice";
@@ -138,6 +145,80 @@ TEST(SdlInputSystemTest, FollowsTheWindowsLife)
         if (!quiet.empty())
             return quiet;
         input.Close(InputDevice::Mouse);
+        input.Close(InputDevice::Keyboard);
+        windows.DestroyWindow();
+        SetWindowSystem(nullptr);
+        return "";
+    };
+    test::ExpectInOffscreenChild("input ok", run);
+}
+
+// Letters come from the text events, as the layout and the input method make
+// them, each after the key that typed it; a key of no letter (Backspace) keeps
+// its place between them. The text service runs only while asked for.
+TEST(SdlInputSystemTest, TextComesFromTheLayoutInOrderWithTheKeys)
+{
+    const auto run = []() -> std::string
+    {
+        SdlWindowSystem windows;
+        SetWindowSystem(&windows);
+        SdlInputSystem input;
+        WindowDesc desc;
+        desc.openGL = false;
+        if (!windows.CreateWindow(desc))
+            return "no window: " + windows.LastError();
+        if (gfx::Failed(input.Open(InputDevice::Keyboard)))
+            return "not opened";
+        input.SetTextInput(false);
+        if (SDL_IsTextInputActive())
+            return "text input still on";
+        input.SetTextInput(true);
+        if (!SDL_IsTextInputActive())
+            return "text input not started";
+        const auto key = [](SDL_Scancode scancode)
+        {
+            SDL_Event event{};
+            event.type = SDL_KEYDOWN;
+            event.key.state = SDL_PRESSED;
+            event.key.keysym.scancode = scancode;
+            SDL_PushEvent(&event);
+        };
+        const auto text = [](const std::string& typed)
+        {
+            SDL_Event event{};
+            event.type = SDL_TEXTINPUT;
+            std::memcpy(event.text.text, typed.data(), std::min(typed.size(), sizeof(event.text.text)));
+            SDL_PushEvent(&event);
+        };
+        // A German keyboard: the key right of L types an o with umlaut, the one on the
+        // US "y" types "z"; a Backspace comes between.
+        key(SDL_SCANCODE_SEMICOLON);
+        text("\xc3\xb6");
+        key(SDL_SCANCODE_BACKSPACE);
+        key(SDL_SCANCODE_Y);
+        text("z");
+        input.BeginFrame();
+        KeyboardState typed;
+        if (gfx::Failed(input.ReadKeyboard(typed)) || !typed.textEvents)
+            return "no text from the keyboard";
+        if (typed.text != "\xc3\xb6z")
+            return "text read: " + typed.text;
+        if (typed.presses.size() != 3 || typed.textAtPresses != std::vector<uint32_t>{0, 2, 2})
+            return "the keys lost their place in the text";
+        // A full event without its terminator, many times over: read within
+        // the event, and a frame's text is bounded.
+        for (int i = 0; i < 200; ++i)
+            text(std::string(sizeof(SDL_Event{}.text.text), 'w'));
+        input.BeginFrame();
+        if (gfx::Failed(input.ReadKeyboard(typed)) || typed.text.empty() || typed.text.size() > 1024 ||
+            typed.text.find_first_not_of('w') != std::string::npos)
+            return "unbounded text: " + std::to_string(typed.text.size());
+        input.BeginFrame();
+        if (gfx::Failed(input.ReadKeyboard(typed)) || !typed.text.empty())
+            return "text read twice";
+        input.SetTextInput(false);
+        if (SDL_IsTextInputActive())
+            return "text input not stopped";
         input.Close(InputDevice::Keyboard);
         windows.DestroyWindow();
         SetWindowSystem(nullptr);

@@ -539,6 +539,39 @@ TEST_F(CChapterBaseTest, HandsTheMouseToTheCurrentRoom)
     EXPECT_EQ(frame(50, false), Lines{});
 }
 
+// A press and a motion read in one frame: the room hears the press where the
+// button went down, then the motion, so a quick flick drags what it went down
+// on. A press of a device that does not tell its place is where the pointer is.
+TEST_F(CChapterBaseTest, APressThatMovedOnWithinTheFramePressesWhereItWentDown)
+{
+    const auto hall = StartWithHall();
+    chapter->SetCurrentRoom(hall, true);
+    using Lines = std::vector<std::string>;
+    const auto frame = [&](int32_t x, bool left, int32_t pressX, bool placed)
+    {
+        vorn::platform::HeadlessInputSystem::Frame scripted;
+        scripted.moveCursor = true;
+        scripted.cursorX = x;
+        scripted.cursorY = 10;
+        scripted.buttons[0] = left;
+        scripted.clicks[0] = left ? 1 : 0;
+        scripted.pressPlaced[0] = placed;
+        scripted.pressX[0] = pressX;
+        scripted.pressY[0] = 10;
+        devices.Push(scripted);
+        input->Update();
+        TakeTrace();
+        chapter->DispatchMouse();
+        Lines heard = TakeTrace();
+        heard.erase(heard.begin()); // the double's own line
+        return heard;
+    };
+    frame(50, false, 0, false);
+    EXPECT_EQ(frame(80, true, 50, true), (Lines{"hall.Move 80", "hall.Move 50", "hall.Press 0", "hall.Move 80"}));
+    EXPECT_EQ(frame(80, false, 0, false), (Lines{"hall.Move 80", "hall.Release 0"}));
+    EXPECT_EQ(frame(90, true, 50, false), (Lines{"hall.Move 90", "hall.Press 0"}));
+}
+
 // A click that lands while the room fades in is not lost: the room hears its
 // press (and its release, when that came in the fade too) at its first working
 // frame, once, and a press still held is released as ever. Over the back then,

@@ -1,0 +1,39 @@
+#include "tests/support/SdlEvents.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace vorn::test
+{
+
+static_assert(SdlScancode::A == SDL_SCANCODE_A && SdlScancode::Semicolon == SDL_SCANCODE_SEMICOLON &&
+                  SdlScancode::Return == SDL_SCANCODE_RETURN &&
+                  SdlScancode::LeftBracket == SDL_SCANCODE_LEFTBRACKET && SdlScancode::Z == SDL_SCANCODE_Z &&
+                  SdlScancode::Minus == SDL_SCANCODE_MINUS,
+              "SDL's scancodes");
+
+void PushSdlKey(int32_t scancode, bool down)
+{
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
+    SDL_PushEvent(&event);
+}
+
+void PushSdlText(const std::string& text)
+{
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    std::memcpy(event.text.text, text.data(), std::min(text.size(), sizeof(event.text.text) - 1));
+    SDL_PushEvent(&event);
+}
+
+bool IsSdlTextInputActive()
+{
+    return SDL_IsTextInputActive() == SDL_TRUE;
+}
+
+} // namespace vorn::test

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// SDL's own keyboard events, pushed as the window system would queue them, for
+// tests above platform/ that type through the real SDL input path.
+namespace vorn::test
+{
+
+// scancode is SDL's (SDL_SCANCODE_*).
+void PushSdlKey(int32_t scancode, bool down);
+// Committed text as a layout or an input method gives it (UTF-8, cut at SDL's
+// event size).
+void PushSdlText(const std::string& text);
+bool IsSdlTextInputActive();
+
+// SDL's scancodes of the keys used by the tests.
+namespace SdlScancode
+{
+constexpr int32_t A = 4;
+constexpr int32_t G = 10;
+constexpr int32_t I = 12;
+constexpr int32_t J = 13;
+constexpr int32_t M = 16;
+constexpr int32_t R = 21;
+constexpr int32_t Y = 28;
+constexpr int32_t Z = 29;
+constexpr int32_t Return = 40;
+constexpr int32_t Backspace = 42;
+constexpr int32_t Space = 44;
+constexpr int32_t Minus = 45;
+constexpr int32_t LeftBracket = 47;
+constexpr int32_t Semicolon = 51;
+} // namespace SdlScancode
+
+} // namespace vorn::test
