@@ -3,6 +3,7 @@
 #include "quest/script/LuaBind.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
 #include "tests/quest/script/ScriptFixture.h"
+#include "tests/support/MemoryTotal.h"
 
 #include <chrono>
 #include <ctime>
@@ -210,6 +211,47 @@ TEST_F(BudgetTest, AStateThatLetsGoOfWhatFailedGoesOn)
     EXPECT_EQ(lines[0].find("runs no more"), std::string::npos) << lines[0];
     EXPECT_FALSE(LuaStateEnded(L));
     EXPECT_EQ(CallHook("Grow").size(), 1u);
+    ExpectStillUsable();
+}
+
+// States each under their own budget meet the game's one account together: the
+// state that would pass it is refused with one line and goes on (it is not
+// ended, though it holds much), runs once the other lets go, and gives all it
+// held back when it closes.
+TEST_F(BudgetTest, StatesTogetherMeetTheGamesMemoryAccount)
+{
+    const uint64_t before = vorn::aMemoryAccount::GetUsed();
+    const vorn::test::MemoryTotal total(24u << 20);
+    const std::string keep = "function Keep() kept = nil collectgarbage() kept = {}\n"
+                             "for i = 1, 3 do kept[i] = string.rep('x', 4e6 + i) end collectgarbage() end\n"
+                             "function Release() kept = nil collectgarbage() end";
+    Define(keep);
+    std::vector<std::string> lines = CallHook("Keep");
+    EXPECT_TRUE(lines.empty()) << lines.front();
+
+    lua_State* const other = LuaNewState();
+    ASSERT_NE(other, nullptr);
+    luaL_openlibs(other);
+    ASSERT_EQ(luaL_loadbuffer(other, keep.data(), keep.size(), "other.lua"), 0);
+    ASSERT_EQ(lua_pcall(other, 0, 0, 0), 0);
+    log.screen.clear();
+    CallLuaFunction(other, "Keep");
+    lines = log.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("stopped in \"Keep\": not enough memory: the game's memory for data ("), std::string::npos)
+        << lines[0];
+    EXPECT_EQ(lines[0].find("runs no more"), std::string::npos) << lines[0];
+    EXPECT_FALSE(LuaStateEnded(other));
+    EXPECT_LE(vorn::aMemoryAccount::GetUsed(), vorn::aMemoryAccount::GetTotal());
+
+    EXPECT_TRUE(CallHook("Release").empty());
+    log.screen.clear();
+    CallLuaFunction(other, "Keep");
+    EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
+    EXPECT_GT(LuaMemoryInUse(other), size_t{12000000});
+    LuaCloseState(other);
+    // What the fixture's state keeps in hand is a step or two.
+    EXPECT_LT(vorn::aMemoryAccount::GetUsed(), before + (1u << 20));
     ExpectStillUsable();
 }
 
