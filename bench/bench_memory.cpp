@@ -127,7 +127,7 @@ void BM_ReserveAndRelease(benchmark::State& state)
 // few steps of the account each, which the collector takes back between.
 const char* const kAllocatingLoops[] = {
     "local n = 0 for i = 1, 200000 do local t = {i, tostring(i)} n = n + #t[2] end return n",
-    "local n = 0 for i = 1, 2000 do local s = string.rep('x', 200000) .. i n = n + #s end return n",
+    "local n = 0 for i = 1, 200 do local s = string.rep('x', 100000) .. i n = n + #s end return n",
 };
 
 // A plain state (the baseline, outside the account) or one as the game makes
