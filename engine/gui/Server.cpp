@@ -175,9 +175,20 @@ Server::SectionHandle Server::PWidgetSection(const TokenList& tokens)
 
     // Reads do not end with the game's memory: each new one would take more.
     // The account's one line names the file; the rest of the read is left out.
+    // A template's texts are copied into each widget that names it.
+    uint64_t bytes = kWidgetBytes + name.size();
+    for (size_t i = firstParameter; i < tokens.size(); ++i)
+    {
+        const std::string& parameter = tokens[i];
+        const auto found = parameter.size() > 2 && parameter.front() == '<' && parameter.back() == '>'
+                               ? m_templates.find(parameter.substr(1, parameter.size() - 2))
+                               : m_templates.end();
+        if (found != m_templates.end())
+            for (const auto& [key, value] : *found->second)
+                bytes += key.size() + value.size();
+    }
     aMemoryCharge charge;
-    if (m_readRefused ||
-        !charge.Grow(kWidgetBytes + name.size(), m_readPath, L"a widget", L"vorn::GUI::Server::Parse()."))
+    if (m_readRefused || !charge.Grow(bytes, m_readPath, L"a widget", L"vorn::GUI::Server::Parse()."))
     {
         m_readRefused = true;
         return SECTION_IGNORED;

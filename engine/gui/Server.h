@@ -67,9 +67,10 @@ public:
     // bundled files have a few hundred. Past it the file's further widgets are
     // left out, with one line naming the file.
     static constexpr size_t kMaxWidgetsPerRead = 10000;
-    // What a widget holds, measured on the bundled kinds with their properties
-    // and events, charged against the memory account with its key texts; past
-    // the account's total the read's further widgets are left out.
+    // What a widget holds with its properties and events, an estimate (not
+    // measured) kept on the high side, charged against the memory account with
+    // its name, key texts and templates' texts; past the account's total the
+    // read's further widgets are left out.
     static constexpr uint64_t kWidgetBytes = 8192;
     Widget* GetMouseWidget() const { return m_mouseWidget; }
     Widget* GetFocus() const { return m_focus; }

@@ -511,6 +511,16 @@ bool LuaRefusedByAccount(lua_State* L)
     return budget != nullptr && budget->accountRefused;
 }
 
+int LuaLoadChunk(lua_State* L, const char* text, size_t size, const char* chunk)
+{
+    // The parser catches its own errors: a refusal there is safe, and a room's
+    // script of large constants would otherwise be kept outside the account.
+    if (PBudget* const budget = PGet(L))
+        budget->accountRefused = false;
+    PGuarded guarded(L);
+    return luaL_loadbuffer(L, text, size, chunk);
+}
+
 bool LuaBudgetExhausted(lua_State* L)
 {
     const PBudget* const budget = PGet(L);

@@ -134,6 +134,10 @@ bool LuaStateEnded(lua_State* L);
 // The last call from the engine met the game's full memory account rather than
 // the state's own budget: what the state keeps is no reason to end it.
 bool LuaRefusedByAccount(lua_State* L);
+// luaL_loadbuffer as a protected call of the engine: what the compiled chunk
+// keeps counts against the game's one memory account like the script's own
+// work, and a refusal there answers LUA_ERRMEM (see LuaRefusedByAccount).
+int LuaLoadChunk(lua_State* L, const char* text, size_t size, const char* chunk);
 // True when the current entry has used its instruction budget up.
 bool LuaBudgetExhausted(lua_State* L);
 

@@ -224,6 +224,36 @@ TEST_F(ServerTest, ReadsPastTheMemoryAccountLeaveTheRestOutAndGiveItBack)
     EXPECT_EQ(aMemoryAccount::GetUsed(), before);
 }
 
+// A template's texts are copied into each widget that names it: a short file
+// of many widgets naming one long template holds the text many times over, and
+// each copy counts against the account as the widget's own key texts do.
+TEST_F(ServerTest, TemplateTextsCopiedIntoWidgetsCountAgainstTheAccount)
+{
+    const std::string longText(256u << 10, 't');
+    std::string text = "template Long\n{\nText " + longText + "\n}\nwindow Many\n{\n";
+    for (int i = 0; i < 100; ++i)
+        text += "widget W" + std::to_string(i) + " <Long>\n{\n}\n";
+    text += "}\n";
+    const uint64_t before = aMemoryAccount::GetUsed();
+    {
+        const test::MemoryTotal total(8u << 20);
+        test::LogCapture log;
+        Load(text);
+        ASSERT_EQ(root()->GetChildren().size(), 1u);
+        const Widget* const window = root()->GetChildren().front();
+        size_t held = 0;
+        for (const Widget* const widget : window->GetChildren())
+            held += widget->Get("Text", false).size();
+        EXPECT_GT(window->GetChildren().size(), 10u);
+        EXPECT_LT(window->GetChildren().size(), 100u);
+        EXPECT_EQ(window->GetChildren().front()->Get("Text", false), longText);
+        EXPECT_LE(held, aMemoryAccount::GetUsed() - before);
+        EXPECT_TRUE(log.Contains(L"test.gui\": a widget of")) << "the refusal names the file";
+        delete root()->GetChildren().front();
+    }
+    EXPECT_EQ(aMemoryAccount::GetUsed(), before);
+}
+
 TEST_F(ServerTest, TopLevelWindowsStartHiddenWhileChildrenKeepTheirState)
 {
     Load("widget Win\n{\n  widget Child\n  {\n  }\n}\n");

@@ -255,6 +255,48 @@ TEST_F(BudgetTest, StatesTogetherMeetTheGamesMemoryAccount)
     ExpectStillUsable();
 }
 
+// Each room's state compiles its script whole before it runs a line: scripts
+// of large constants, kept by state after state, meet the account as they
+// compile, with a line naming the file, and what the states hold stays within
+// what the account counts. Their close gives all of it back.
+TEST_F(BudgetTest, CompiledChunksMeetTheGamesMemoryAccount)
+{
+    const uint64_t before = vorn::aMemoryAccount::GetUsed();
+    const std::string text = "kept = '" + std::string(size_t{4} << 20, 'k') + "'\n";
+    std::vector<lua_State*> rooms;
+    {
+        const vorn::test::MemoryTotal total(24u << 20);
+        int compiled = 0;
+        size_t refusals = 0;
+        for (int i = 0; i < 6; ++i)
+        {
+            lua_State* const room = LuaNewState();
+            ASSERT_NE(room, nullptr);
+            rooms.push_back(room);
+            log.screen.clear();
+            const std::string name = "Room" + std::to_string(i) + ".lua";
+            LuaNoteChunkPath(room, name, "Rooms/" + name);
+            // The compiled chunk stays on the state's stack, as a room keeps its functions.
+            compiled += CLuaScript::CompileChunk(room, reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+                                                 vorn::StringToWString(name));
+            for (const std::string& line : log.Lines())
+                refusals += line.find("not enough memory: the game's memory for data (") != std::string::npos &&
+                            line.find("\"Rooms/" + name + "\", not run") != std::string::npos;
+        }
+        size_t held = 0;
+        for (lua_State* const room : rooms)
+            held += LuaMemoryInUse(room);
+        EXPECT_GE(compiled, 1);
+        EXPECT_LT(compiled, 6);
+        EXPECT_EQ(refusals, 6u - compiled);
+        EXPECT_LE(held, vorn::aMemoryAccount::GetUsed() - before);
+        EXPECT_LE(vorn::aMemoryAccount::GetUsed(), vorn::aMemoryAccount::GetTotal());
+    }
+    for (lua_State* const room : rooms)
+        LuaCloseState(room);
+    EXPECT_EQ(vorn::aMemoryAccount::GetUsed(), before);
+}
+
 // This thread's processor time (other threads of the test may be busy too).
 double ThreadSeconds()
 {
