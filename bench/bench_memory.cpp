@@ -1,12 +1,16 @@
 // The memory account's cost where data becomes memory: a saved tree of many
 // empty nodes read with its nodes charged against the same read without, a
 // text of short lines split with its lines charged against the split alone,
-// and one reservation given back. The goal is a cost lost in the work it counts.
+// and one reservation given back; script states' allocations, which charge the
+// account in steps, against a plain state's. The goal is a cost lost in the work it counts.
 #include "engine/core/aMemoryAccount.h"
 #include "engine/core/fs/SplitLines.h"
 #include "engine/core/fs/aCodePage.h"
 #include "engine/core/fs/aTextFile.h"
 #include "engine/core/serialize/aSerializeUnit.h"
+#include "quest/script/LuaBudget.h"
+
+#include <lua.hpp>
 
 #include <benchmark/benchmark.h>
 
@@ -119,8 +123,49 @@ void BM_ReserveAndRelease(benchmark::State& state)
     }
 }
 
+// Loops that allocate and drop: small tables and strings, and strings of a
+// few steps of the account each, which the collector takes back between.
+const char* const kAllocatingLoops[] = {
+    "local n = 0 for i = 1, 200000 do local t = {i, tostring(i)} n = n + #t[2] end return n",
+    "local n = 0 for i = 1, 200 do local s = string.rep('x', 100000) .. i n = n + #s end return n",
+};
+
+// A plain state (the baseline, outside the account) or one as the game makes
+// it, called as the engine calls a hook.
+void ScriptAllocations(benchmark::State& state, const bool accounted)
+{
+    lua_State* const L = accounted ? qe::LuaNewState() : luaL_newstate();
+    luaL_openlibs(L);
+    const char* const code = kAllocatingLoops[state.range(0)];
+    if (luaL_loadstring(L, code) != 0)
+        state.SkipWithError("chunk did not compile");
+    for (auto _ : state)
+    {
+        lua_pushvalue(L, -1);
+        const int status = accounted ? qe::LuaBudgetedCall(L, 0, 1) : lua_pcall(L, 0, 1, 0);
+        if (status != 0)
+            state.SkipWithError(lua_tostring(L, -1));
+        lua_pop(L, 1);
+    }
+    if (accounted)
+        qe::LuaCloseState(L);
+    else
+        lua_close(L);
+}
+
+void BM_ScriptAllocations_Plain(benchmark::State& state)
+{
+    ScriptAllocations(state, false);
+}
+void BM_ScriptAllocations_Accounted(benchmark::State& state)
+{
+    ScriptAllocations(state, true);
+}
+
 } // namespace
 
+BENCHMARK(BM_ScriptAllocations_Plain)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptAllocations_Accounted)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TreeRead_Plain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TreeRead_Charged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextLines_Plain)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 
 #include "engine/core/CoreClasses.h"
 #include "engine/core/WinApplication.h"
+#include "engine/core/aMemoryAccount.h"
 #include "engine/graphics/GraphicsClasses.h"
 #include "engine/gui/GuiClasses.h"
 #include "engine/media/MediaClasses.h"
@@ -11,6 +12,7 @@
 #include "game/app/GameClasses.h"
 #include "quest/script/QuestClasses.h"
 
+#include <cstdlib>
 #include <string>
 
 int main(int argc, char** argv)
@@ -21,6 +23,15 @@ int main(int argc, char** argv)
     vorn::RegisterGuiClasses();
     qe::RegisterQuestClasses();
     RegisterGameClasses();
+
+    // Tests lower the memory account's total to show its refusals at a small
+    // scale in the real program; nothing raises it.
+    if (const char* const total = std::getenv("VORN_MEMORY_TOTAL_MIB"))
+    {
+        const unsigned long long mib = std::strtoull(total, nullptr, 10);
+        if (mib > 0 && mib < (vorn::aMemoryAccount::kDefaultTotal >> 20))
+            vorn::aMemoryAccount::SetTotal(static_cast<uint64_t>(mib) << 20);
+    }
 
     std::string commandLine;
     for (int i = 1; i < argc; ++i)

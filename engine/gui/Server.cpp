@@ -75,6 +75,7 @@ void Server::OnScriptStart(const aFileSystem::aPath& path)
 {
     LogFileOnlyW(L"GUI script '" + path.GetText() + L"' parsing started");
     m_widgetsThisRead = 0;
+    m_readRefused = false;
     m_readPath = path.GetText();
     m_parents.clear();
     m_currentWidget = m_root.get();
@@ -172,9 +173,30 @@ Server::SectionHandle Server::PWidgetSection(const TokenList& tokens)
         ++m_autoNameCounter;
     }
 
+    // Reads do not end with the game's memory: each new one would take more.
+    // The account's one line names the file; the rest of the read is left out.
+    // A template's texts are copied into each widget that names it.
+    uint64_t bytes = kWidgetBytes + name.size();
+    for (size_t i = firstParameter; i < tokens.size(); ++i)
+    {
+        const std::string& parameter = tokens[i];
+        const auto found = parameter.size() > 2 && parameter.front() == '<' && parameter.back() == '>'
+                               ? m_templates.find(parameter.substr(1, parameter.size() - 2))
+                               : m_templates.end();
+        if (found != m_templates.end())
+            for (const auto& [key, value] : *found->second)
+                bytes += key.size() + value.size();
+    }
+    aMemoryCharge charge;
+    if (m_readRefused || !charge.Grow(bytes, m_readPath, L"a widget", L"vorn::GUI::Server::Parse()."))
+    {
+        m_readRefused = true;
+        return SECTION_IGNORED;
+    }
     Widget* const widget = WidgetFactory::GetInstance().NewWidget(tokens[0], name);
     if (widget == nullptr)
         return SECTION_IGNORED;
+    widget->GetCharge() = std::move(charge);
     ++m_widgetsThisRead;
 
     m_parents.push_back(m_currentWidget);
@@ -218,7 +240,16 @@ void Server::OnKey(SectionHandle section, const TokenList& tokens)
     else if (section == SECTION_TEMPLATE && m_currentTemplate != nullptr)
         m_currentTemplate->emplace_back(tokens[0], value);
     else if (section == SECTION_WIDGET)
+    {
+        // A widget keeps its key texts: a file of long texts holds them all.
+        if (m_readRefused || !m_currentWidget->GetCharge().Grow(tokens[0].size() + value.size(), m_readPath,
+                                                                 L"a widget's text", L"vorn::GUI::Server::Parse()."))
+        {
+            m_readRefused = true;
+            return;
+        }
         m_currentWidget->Set(tokens[0], value);
+    }
 }
 
 void Server::ApplyTemplate(const std::string& name, Widget* widget)

@@ -67,6 +67,11 @@ public:
     // bundled files have a few hundred. Past it the file's further widgets are
     // left out, with one line naming the file.
     static constexpr size_t kMaxWidgetsPerRead = 10000;
+    // What a widget holds with its properties and events, an estimate (not
+    // measured) kept on the high side, charged against the memory account with
+    // its name, key texts and templates' texts; past the account's total the
+    // read's further widgets are left out.
+    static constexpr uint64_t kWidgetBytes = 8192;
     Widget* GetMouseWidget() const { return m_mouseWidget; }
     Widget* GetFocus() const { return m_focus; }
 
@@ -103,6 +108,7 @@ private:
     std::list<Widget*> m_created;
     int32_t m_autoNameCounter = 0;
     size_t m_widgetsThisRead = 0;
+    bool m_readRefused = false; // the memory account refused a widget of this read
     std::wstring m_readPath; // the file being read, for the log
     std::unique_ptr<Widget> m_root;
     Widget* m_currentWidget = nullptr;

@@ -2,6 +2,7 @@
 
 #include "engine/graphics/resources/aResHold.h"
 #include "engine/core/Rect.h"
+#include "engine/core/aMemoryAccount.h"
 #include "engine/core/serialize/aSerializeEntity.h"
 #include "engine/gui/PropertySet.h"
 #include "engine/gui/WidgetEvents.h"
@@ -55,6 +56,8 @@ public:
     // "Widget" itself.
     virtual bool IsKindOf(const std::string& name) const { return false; }
     virtual void Initialize();
+    // What a widget made from data holds against the memory account, given back as it goes.
+    aMemoryCharge& GetCharge() { return m_charge; }
     virtual void Update(float dt);
     virtual void Render();
     virtual void Draw() {}
@@ -244,6 +247,7 @@ private:
     aResHold<aMask> m_mask;
     std::vector<Widget*> m_children;
     std::vector<Widget*> m_renderOrder;
+    aMemoryCharge m_charge;
     int32_t m_verticalAlign = VALIGN_TOP;
     int32_t m_horizontalAlign = HALIGN_LEFT;
     int32_t m_hotkeyKey = 0;

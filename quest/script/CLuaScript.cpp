@@ -2,6 +2,7 @@
 
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
+#include "engine/core/aMemoryAccount.h"
 #include "engine/core/aRandom.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/core/fs/aMemFile.h"
@@ -372,11 +373,16 @@ bool CLuaScript::CompileChunk(lua_State* L, const uint8_t* data, size_t size, co
         return false;
     }
     const std::string chunk = vorn::WStringToString(fileName);
-    if (luaL_loadbuffer(L, text, size, chunk.c_str()) != 0)
+    const int status = LuaLoadChunk(L, text, size, chunk.c_str());
+    if (status != 0)
     {
         // The chunk is named by its file name alone: two chapters may each have a "Hut.lua".
         const std::string path = LuaChunkPath(L, chunk);
-        LogScriptLine(LuaErrorText(L, -1) +
+        const std::string error = status == LUA_ERRMEM && LuaRefusedByAccount(L)
+                                      ? "not enough memory: the game's memory for data (" +
+                                            std::to_string(vorn::aMemoryAccount::GetTotal() >> 20) + " MiB) is full"
+                                      : LuaErrorText(L, -1);
+        LogScriptLine(error +
                       (path.empty() ? std::string() : " (in " + vorn::QuoteString(path) + ", not run)"));
         lua_pop(L, 1);
         return false;

@@ -467,10 +467,12 @@ bool LuaProtectedCall(lua_State* L, int nargs, int nresults)
         lua_pop(L, 1);
         if (status == LUA_ERRMEM)
         {
+            // The game's full account is no fault of what this state keeps.
+            const bool account = LuaRefusedByAccount(L);
             LuaRunProtected(L, &PCollectGarbage, nullptr, "collectgarbage");
             // What the scripts keep fills the state still: each later call would meet
             // the same refusal after walking all of it, a frame at a time.
-            if (LuaMemoryInUse(L) > kScriptMemoryBudget / 2)
+            if (!account && LuaMemoryInUse(L) > kScriptMemoryBudget / 2)
             {
                 LuaEndState(L);
                 if (!line.empty())

@@ -1,6 +1,7 @@
 #include "quest/script/LuaBudget.h"
 
 #include "engine/core/ILog.h"
+#include "engine/core/aMemoryAccount.h"
 #include "quest/script/LuaBind.h"
 
 #include <algorithm>
@@ -157,6 +158,11 @@ void PLeaveFrame()
 struct PBudget
 {
     size_t inUse = 0;
+    // What the state holds against the game's one memory account, in steps of
+    // kAccountStep so that most allocations touch only the state's own count.
+    size_t charged = 0;
+    // The account refused an allocation of this entry (not the state's own budget).
+    bool accountRefused = false;
     int depth = 0;   // engine entries under way
     int guarded = 0; // protected calls of the engine under way
     double instructions = 0.0;
@@ -188,6 +194,25 @@ struct PBudget
     std::map<std::string, std::string> chunkPaths;
 };
 
+constexpr size_t kAccountStep = size_t{64} << 10;
+
+size_t PRoundToStep(const size_t bytes)
+{
+    return (bytes + kAccountStep - 1) / kAccountStep * kAccountStep;
+}
+
+// Gives back what the state no longer holds, keeping a step in hand so that a
+// state that allocates and frees around a boundary does not charge each time.
+void PReleaseCharge(PBudget& budget)
+{
+    const size_t keep = PRoundToStep(budget.inUse) + kAccountStep;
+    if (budget.charged > keep + kAccountStep)
+    {
+        vorn::aMemoryAccount::Release(budget.charged - keep);
+        budget.charged = keep;
+    }
+}
+
 void* PAllocate(void* ud, void* block, size_t oldSize, size_t newSize)
 {
     auto* const budget = static_cast<PBudget*>(ud);
@@ -195,6 +220,7 @@ void* PAllocate(void* ud, void* block, size_t oldSize, size_t newSize)
     {
         std::free(block);
         budget->inUse -= oldSize;
+        PReleaseCharge(*budget);
         return nullptr;
     }
     if (newSize > oldSize)
@@ -206,6 +232,20 @@ void* PAllocate(void* ud, void* block, size_t oldSize, size_t newSize)
         const size_t growth = newSize - oldSize;
         if (budget->inUse > limit || growth > limit - budget->inUse)
             return nullptr;
+        // Every state counts against the game's one total as well. Outside a
+        // protected call the engine's own small work goes on uncharged, as above.
+        const size_t after = budget->inUse + growth;
+        if (after > budget->charged)
+        {
+            const size_t wanted = PRoundToStep(after);
+            if (vorn::aMemoryAccount::TryReserve(wanted - budget->charged))
+                budget->charged = wanted;
+            else if (budget->guarded > 0)
+            {
+                budget->accountRefused = true;
+                return nullptr;
+            }
+        }
         if (budget->depth > 0)
         {
             budget->instructions += static_cast<double>(growth) / kScriptBytesPerInstruction;
@@ -225,6 +265,8 @@ void* PAllocate(void* ud, void* block, size_t oldSize, size_t newSize)
         // Lua takes a shrink as done; the old block still holds the bytes.
         return newSize <= oldSize ? block : nullptr;
     budget->inUse = budget->inUse - oldSize + newSize;
+    if (newSize < oldSize)
+        PReleaseCharge(*budget);
     return moved;
 }
 
@@ -351,6 +393,8 @@ void LuaCloseState(lua_State* L)
         return;
     PBudget* const budget = PGet(L);
     lua_close(L);
+    if (budget != nullptr)
+        vorn::aMemoryAccount::Release(budget->charged);
     delete budget;
 }
 
@@ -370,6 +414,7 @@ LuaBudgetScope::LuaBudgetScope(lua_State* L) : m_budget(PGet(L))
         return;
     budget->instructions = 0.0;
     budget->exhausted = false;
+    budget->accountRefused = false;
     budget->stop = PStop::None;
     budget->blamed = false;
     budget->hookTick = t_frame.seenTick;
@@ -458,6 +503,22 @@ bool LuaStateEnded(lua_State* L)
 {
     const PBudget* const budget = PGet(L);
     return budget != nullptr && budget->ended;
+}
+
+bool LuaRefusedByAccount(lua_State* L)
+{
+    const PBudget* const budget = PGet(L);
+    return budget != nullptr && budget->accountRefused;
+}
+
+int LuaLoadChunk(lua_State* L, const char* text, size_t size, const char* chunk)
+{
+    // The parser catches its own errors: a refusal there is safe, and a room's
+    // script of large constants would otherwise be kept outside the account.
+    if (PBudget* const budget = PGet(L))
+        budget->accountRefused = false;
+    PGuarded guarded(L);
+    return luaL_loadbuffer(L, text, size, chunk);
 }
 
 bool LuaBudgetExhausted(lua_State* L)
@@ -572,6 +633,9 @@ std::string LuaDescribeFailure(lua_State* L, int status, const std::string& erro
         line += std::string(" stopped in ") + vorn::QuoteString(what);
     else
         line += " stopped";
+    if (overMemory && budget->accountRefused)
+        return line + ": not enough memory: the game's memory for data (" +
+               std::to_string(vorn::aMemoryAccount::GetTotal() >> 20) + " MiB) is full";
     if (overMemory)
         return line + ": not enough memory: a script state holds at most " +
                std::to_string(kScriptMemoryBudget >> 20) + " MB";

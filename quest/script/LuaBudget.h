@@ -16,6 +16,8 @@
 // - Memory: each state allocates at most kScriptMemoryBudget while script code
 //   runs; the engine's own work on the state outside a protected call may use
 //   kScriptMemoryReserve more, so that it never meets a refusal it cannot catch.
+//   All states together count against the game's one memory account as well;
+//   inside a protected call a refusal there is a memory error like the budget's.
 // - Strings: string.rep and table.concat make at most kScriptStringLimit bytes;
 //   a pattern is refused when it nests deeper than kScriptPatternDepth, and the
 //   most steps its matching could take on that subject are charged first.
@@ -129,6 +131,13 @@ bool LuaRunProtected(lua_State* L, lua_CFunction fn, void* data, const char* wha
 // scripts made but runs nothing more: every later call is refused without a line.
 void LuaEndState(lua_State* L);
 bool LuaStateEnded(lua_State* L);
+// The last call from the engine met the game's full memory account rather than
+// the state's own budget: what the state keeps is no reason to end it.
+bool LuaRefusedByAccount(lua_State* L);
+// luaL_loadbuffer as a protected call of the engine: what the compiled chunk
+// keeps counts against the game's one memory account like the script's own
+// work, and a refusal there answers LUA_ERRMEM (see LuaRefusedByAccount).
+int LuaLoadChunk(lua_State* L, const char* text, size_t size, const char* chunk);
 // True when the current entry has used its instruction budget up.
 bool LuaBudgetExhausted(lua_State* L);
 

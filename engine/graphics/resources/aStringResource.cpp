@@ -25,6 +25,12 @@ std::wstring PExtension(const aFileSystem::aPath& file)
 
 constexpr size_t kQuotedLineChars = 200;
 
+// A text of chars characters held as a wide string, with its object.
+uint64_t PTextBytes(const size_t chars)
+{
+    return (static_cast<uint64_t>(chars) + 1) * sizeof(wchar_t) + sizeof(aStringResource);
+}
+
 void PLoadTable(const aFileSystem::aTextFile& lines, const aFileSystem::aPath& file, const std::string& group)
 {
     aResManager* const manager = aResManager::GetInstance();
@@ -41,7 +47,13 @@ void PLoadTable(const aFileSystem::aTextFile& lines, const aFileSystem::aPath& f
             break;
         case aStringTable::LINE_ENTRY:
             if (manager != nullptr)
-                manager->AddResource(id, group, std::make_shared<aStringResource>(std::move(text)));
+            {
+                aMemoryCharge charge;
+                if (!charge.Grow(PTextBytes(text.size()), file.GetText(), L"a text",
+                                 L"vorn::aStringResource::Load()."))
+                    break;
+                manager->AddResource(id, group, std::make_shared<aStringResource>(std::move(text), std::move(charge)));
+            }
             break;
         case aStringTable::LINE_ERROR:
             // A line may be as long as the file: the log shows its start.
@@ -57,6 +69,16 @@ void PLoadTable(const aFileSystem::aTextFile& lines, const aFileSystem::aPath& f
 } // namespace
 
 aStringResource::aStringResource(std::wstring text) : m_text(std::move(text)) {}
+
+aStringResource::aStringResource(std::wstring text, aMemoryCharge charge)
+    : m_text(std::move(text)), m_charge(std::move(charge))
+{
+}
+
+aStringResource::aStringResource(const aStringResource& other) : aResource(other), m_text(other.m_text)
+{
+    m_charge.TryGrow(other.m_charge.GetBytes());
+}
 
 const wchar_t* aStringResource::GetExtensions() const
 {
@@ -81,13 +103,22 @@ bool aStringResource::Load(const aFileSystem::aPath& file, const std::string& gr
     const std::wstring extension = PExtension(file);
     if (extension == L"txt")
     {
+        // The widened text may be four times the file: it is charged before it is made.
+        uint64_t chars = 0;
+        for (const std::wstring& line : lines.GetLines())
+            chars += line.size() + 2;
+        aMemoryCharge charge;
+        if (!charge.Grow(PTextBytes(chars), file.GetText(), L"a text", L"vorn::aStringResource::Load()."))
+            return false;
         m_text.clear();
+        m_text.reserve(chars);
         for (const std::wstring& line : lines.GetLines())
         {
             if (&line != &lines.GetLines().front())
                 m_text += L"\r\n";
             m_text += line;
         }
+        m_charge = std::move(charge);
         return true;
     }
     if (extension == L"strings")

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/aMemoryAccount.h"
 #include "engine/graphics/resources/aResource.h"
 
 #include <string>
@@ -16,15 +17,20 @@ class aStringResource : public aResource
 
 public:
     aStringResource() = default;
+    // A text the program makes itself, outside the memory account.
     explicit aStringResource(std::wstring text);
-    aStringResource(const aStringResource&) = default;
-    aStringResource& operator=(const aStringResource&) = default;
+    // The text's bytes count against the memory account with the charge.
+    aStringResource(std::wstring text, aMemoryCharge charge);
+    // A copy holds its text against the account too, where the account has room.
+    aStringResource(const aStringResource& other);
+    aStringResource& operator=(const aStringResource&) = delete;
 
     const wchar_t* GetExtensions() const override;
     uint32_t GetAvgCreationSpeed(const std::wstring& extension) const override;
     // "txt": true with the lines joined by CR LF. "strings": registers every
     // entry with the manager and answers false, so that the file's own object is
-    // not registered. Any other extension (the case counts): false.
+    // not registered. Any other extension (the case counts): false. A text the
+    // memory account refuses is not loaded, an entry so refused is left out.
     bool Load(const aFileSystem::aPath& file, const std::string& group, const ResourceProperties* properties,
               void* context) override;
 
@@ -32,6 +38,7 @@ public:
 
 private:
     std::wstring m_text;
+    aMemoryCharge m_charge;
 };
 
 } // namespace vorn

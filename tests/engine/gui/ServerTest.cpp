@@ -6,6 +6,7 @@
 #include "tests/engine/core/fs/TestFileSystem.h"
 #include "tests/engine/gui/GuiFixture.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/MemoryTotal.h"
 
 #include <gtest/gtest.h>
 
@@ -179,6 +180,78 @@ TEST_F(ServerTest, AFileOfAHundredThousandWidgetsMakesTheLimitAndNamesTheFile)
     Load("window Small\n{\nwidget A\n{\n}\n}\n");
     ASSERT_EQ(root()->GetChildren().size(), 1u);
     EXPECT_EQ(root()->GetChildren().front()->GetChildren().size(), 1u);
+}
+
+// Reads of many widgets again and again, each under the per-read limit: their
+// widgets count against the memory account together. The read that passes it
+// keeps what fit, names the file once and leaves the rest out; the widgets'
+// going gives it all back, and a read fits again.
+TEST_F(ServerTest, ReadsPastTheMemoryAccountLeaveTheRestOutAndGiveItBack)
+{
+    std::string text = "window Many\n{\n";
+    for (int i = 0; i < 1000; ++i)
+        text += "widget W" + std::to_string(i) + "\n{\nAreaRect 1 2 30 40\n}\n";
+    text += "}\n";
+    const uint64_t before = aMemoryAccount::GetUsed();
+    {
+        const test::MemoryTotal total(text.size() + 100 * Server::kWidgetBytes);
+        test::LogCapture log;
+        size_t made = 0;
+        for (int read = 0; read < 3; ++read)
+        {
+            Load(text);
+            made = 0;
+            for (const Widget* const window : root()->GetChildren())
+                made += window->GetChildren().size();
+        }
+        EXPECT_GT(made, 50u);
+        EXPECT_LT(made, 100u);
+        EXPECT_LE(total.PeakGrowth(), text.size() + 100 * Server::kWidgetBytes);
+        // The first read's widgets meet the total; the later reads' texts already.
+        size_t refusals = 0;
+        for (const std::wstring& line : log.Lines())
+            refusals += line.find(L"test.gui\": ") != std::wstring::npos && line.find(L" refused") != std::wstring::npos;
+        EXPECT_EQ(refusals, 3u) << "one line for each read that met the total";
+        EXPECT_TRUE(log.Contains(L"test.gui\": a widget of 8195 bytes refused"));
+        while (!root()->GetChildren().empty())
+            delete root()->GetChildren().back();
+        EXPECT_EQ(aMemoryAccount::GetUsed(), before);
+        Load("window Small\n{\nwidget A\n{\n}\n}\n");
+        ASSERT_EQ(root()->GetChildren().size(), 1u);
+        EXPECT_EQ(root()->GetChildren().front()->GetChildren().size(), 1u);
+        delete root()->GetChildren().front();
+    }
+    EXPECT_EQ(aMemoryAccount::GetUsed(), before);
+}
+
+// A template's texts are copied into each widget that names it: a short file
+// of many widgets naming one long template holds the text many times over, and
+// each copy counts against the account as the widget's own key texts do.
+TEST_F(ServerTest, TemplateTextsCopiedIntoWidgetsCountAgainstTheAccount)
+{
+    const std::string longText(256u << 10, 't');
+    std::string text = "template Long\n{\nText " + longText + "\n}\nwindow Many\n{\n";
+    for (int i = 0; i < 100; ++i)
+        text += "widget W" + std::to_string(i) + " <Long>\n{\n}\n";
+    text += "}\n";
+    const uint64_t before = aMemoryAccount::GetUsed();
+    {
+        const test::MemoryTotal total(8u << 20);
+        test::LogCapture log;
+        Load(text);
+        ASSERT_EQ(root()->GetChildren().size(), 1u);
+        const Widget* const window = root()->GetChildren().front();
+        size_t held = 0;
+        for (const Widget* const widget : window->GetChildren())
+            held += widget->Get("Text", false).size();
+        EXPECT_GT(window->GetChildren().size(), 10u);
+        EXPECT_LT(window->GetChildren().size(), 100u);
+        EXPECT_EQ(window->GetChildren().front()->Get("Text", false), longText);
+        EXPECT_LE(held, aMemoryAccount::GetUsed() - before);
+        EXPECT_TRUE(log.Contains(L"test.gui\": a widget of")) << "the refusal names the file";
+        delete root()->GetChildren().front();
+    }
+    EXPECT_EQ(aMemoryAccount::GetUsed(), before);
 }
 
 TEST_F(ServerTest, TopLevelWindowsStartHiddenWhileChildrenKeepTheirState)

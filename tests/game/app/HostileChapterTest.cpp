@@ -46,6 +46,10 @@ struct HostileChapter
     bool once = true;
     // "Gate.lua" of a run before, whose save the row's run plays on: the data before an update.
     const char* gateBefore = nullptr;
+    // The memory account's total for the run in MiB (0: the game's own), and a
+    // second line the run must log at least once.
+    unsigned totalMiB = 0;
+    const char* alsoLine = nullptr;
 };
 
 // A GUI file of 100,000 widgets in one window.
@@ -56,6 +60,31 @@ std::string ManyWidgets()
         text += "widget W" + std::to_string(i) + "\n{\n}\n";
     return text + "}\n";
 }
+
+// A GUI file of 10,000 texts in one window.
+std::string ManyTexts()
+{
+    std::string text = "window Texts\n{\n";
+    for (int i = 0; i < 10000; ++i)
+        text += "StaticText T" + std::to_string(i) + "\n{\nAreaRect 1 2 300 40\n}\n";
+    return text + "}\n";
+}
+
+// A text file of 2 MiB in lines.
+std::string TwoMiB()
+{
+    std::string text;
+    while (text.size() < (2u << 20))
+        text += std::string(99, 'x') + "\n";
+    return text;
+}
+
+// The lowered totals of the memory rows: the game holds about 21 MB at the
+// courtyard; the chapter's 16 MB fit beside it, the courtyard's 31 MB more do
+// not; a read of 10,000 widgets takes 80 MB; a load of the text keeps 8 MB.
+constexpr unsigned kScriptsTotalMiB = 64;
+constexpr unsigned kGuiTotalMiB = 64;
+constexpr unsigned kTextsTotalMiB = 40;
 
 // A string table of one line longer than a text may be.
 std::string OneHugeLine()
@@ -107,8 +136,6 @@ const HostileChapter kChapters[] = {
          " wstring.len('\\195\\169t\\195\\169') .. ' ' .. tostring(wstring.sub('\\195\\169t', 1, 1) == '\\195\\169'))"),
      "kept mine mine 3 true"},
 };
-
-#undef VORN_ON_START
 
 // The bundled story played on a chapter script of the row's: it opens on the
 // courtyard with the game panel drawn, and each frame "Next" may take a step.
@@ -197,7 +224,35 @@ const HostileChapter kStoryChapters[] = {
      "while true do resm:IsDirExists('gamedata:') local c = a < b end\nend\n", "Gate.lua"},
 };
 
+// The three routes by which data made memory outside the one account, each at
+// a lowered total: what passes it is refused with a line naming the file, and
+// the game plays on to its end.
+const HostileChapter kMemoryChapters[] = {
+    // Script states, each far under its own budget: the chapter's and the
+    // courtyard's together pass the total. The courtyard's script fails to load
+    // as a broken one does; the courtyard is entered and drawn all the same.
+    {"ScriptStatesPastTheTotal", nullptr, "not enough memory: the game's memory for data (",
+     "hold = string.rep('c', 1e6)\nfor i = 1, 4 do hold = hold .. hold end\n"
+     VORN_DRAW_ON(60, "LogError('drew the courtyard on')"),
+     "local hold = {string.rep('g', 1e6)}\nfor i = 2, 5 do hold[i] = hold[i - 1] .. hold[i - 1] end\n"
+     "function OnEntry() end\n",
+     "Gate.lua",
+     nullptr, nullptr, "", true, nullptr, kScriptsTotalMiB, "drew the courtyard on"},
+    // GUI files of 10,000 texts read again and again: each read under its own
+    // limit, together past the total. The close that follows ends.
+    {"GuiReadsPastTheTotal", VORN_ON_START("for i = 1, 20 do ui:LoadAndCreateDialogs('gui:Texts.gui') end"),
+     "Texts.gui\": a widget of", nullptr, nullptr, "Texts.gui", "GUI/Texts.gui", ManyTexts, "", false, nullptr,
+     kGuiTotalMiB},
+    // A text file loaded under ever new group names, four times its bytes once widened:
+    // a load past the total is refused while its file is read, split or widened.
+    {"TextFilesPastTheTotal",
+     VORN_ON_START("for i = 1, 8 do resm:AddStringDirToTask('gamedata:Texts', 'g' .. i) resm:LoadTasksAtOnce() end"),
+     "bytes refused, the game's memory for data (", nullptr, nullptr, "two.txt", "Texts/two.txt", TwoMiB, "", false,
+     nullptr, kTextsTotalMiB},
+};
+
 #undef VORN_SAVE_AND_QUIT
+#undef VORN_ON_START
 // The bundled story, ended as soon as its chapter starts.
 const char* const kQuitAtOnce = "function OnStart()\nqe:ExitGame()\nend\n";
 
@@ -262,6 +317,7 @@ protected:
         const fs::path peak = user.Path() / "peak_kb";
         const std::string command = "cd '" + user.Path().string() +
                                     "' && SDL_VIDEODRIVER=offscreen XDG_DATA_HOME='" + user.Path().string() +
+                                    "' VORN_MEMORY_TOTAL_MIB='" + std::to_string(GetParam().totalMiB) +
                                     "' ASAN_OPTIONS=detect_leaks=0:exitcode=99 /usr/bin/time -f %M -o '" +
                                     peak.string() + "' timeout -s KILL 60 '" + m_program.string() +
                                     "' >/dev/null 2>&1; echo $? > '" + code.string() + "'";
@@ -377,6 +433,10 @@ TEST_P(HostileChapterTest, EndsInOneLineAndHarmsNothing)
     {
         EXPECT_GE(found, 1) << chapter.logLine << "\n" << log.substr(0, 20000);
     }
+    if (chapter.alsoLine != nullptr)
+    {
+        EXPECT_NE(log.find(chapter.alsoLine), std::string::npos) << chapter.alsoLine << "\n" << log.substr(0, 20000);
+    }
     EXPECT_EQ(runStarts, 1) << log.substr(0, 600);
     EXPECT_EQ(runEnds, 1) << log.substr(log.size() > 600 ? log.size() - 600 : 0);
     EXPECT_EQ(ReadAll(SavePath()), kSave);
@@ -387,6 +447,8 @@ TEST_P(HostileChapterTest, EndsInOneLineAndHarmsNothing)
 INSTANTIATE_TEST_SUITE_P(Rows, HostileChapterTest, testing::ValuesIn(kChapters),
                          [](const testing::TestParamInfo<HostileChapter>& info) { return info.param.name; });
 INSTANTIATE_TEST_SUITE_P(Story, HostileChapterTest, testing::ValuesIn(kStoryChapters),
+                         [](const testing::TestParamInfo<HostileChapter>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Memory, HostileChapterTest, testing::ValuesIn(kMemoryChapters),
                          [](const testing::TestParamInfo<HostileChapter>& info) { return info.param.name; });
 INSTANTIATE_TEST_SUITE_P(Links, HostileChapterTest, testing::ValuesIn(kLinkChapters),
                          [](const testing::TestParamInfo<HostileChapter>& info) { return info.param.name; });

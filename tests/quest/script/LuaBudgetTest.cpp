@@ -3,6 +3,7 @@
 #include "quest/script/LuaBind.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
 #include "tests/quest/script/ScriptFixture.h"
+#include "tests/support/MemoryTotal.h"
 
 #include <chrono>
 #include <ctime>
@@ -211,6 +212,89 @@ TEST_F(BudgetTest, AStateThatLetsGoOfWhatFailedGoesOn)
     EXPECT_FALSE(LuaStateEnded(L));
     EXPECT_EQ(CallHook("Grow").size(), 1u);
     ExpectStillUsable();
+}
+
+// States each under their own budget meet the game's one account together: the
+// state that would pass it is refused with one line and goes on (it is not
+// ended, though it holds much), runs once the other lets go, and gives all it
+// held back when it closes.
+TEST_F(BudgetTest, StatesTogetherMeetTheGamesMemoryAccount)
+{
+    const uint64_t before = vorn::aMemoryAccount::GetUsed();
+    const vorn::test::MemoryTotal total(24u << 20);
+    const std::string keep = "function Keep() kept = nil collectgarbage() kept = {}\n"
+                             "for i = 1, 3 do kept[i] = string.rep('x', 4e6 + i) end collectgarbage() end\n"
+                             "function Release() kept = nil collectgarbage() end";
+    Define(keep);
+    std::vector<std::string> lines = CallHook("Keep");
+    EXPECT_TRUE(lines.empty()) << lines.front();
+
+    lua_State* const other = LuaNewState();
+    ASSERT_NE(other, nullptr);
+    luaL_openlibs(other);
+    ASSERT_EQ(luaL_loadbuffer(other, keep.data(), keep.size(), "other.lua"), 0);
+    ASSERT_EQ(lua_pcall(other, 0, 0, 0), 0);
+    log.screen.clear();
+    CallLuaFunction(other, "Keep");
+    lines = log.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("stopped in \"Keep\": not enough memory: the game's memory for data ("), std::string::npos)
+        << lines[0];
+    EXPECT_EQ(lines[0].find("runs no more"), std::string::npos) << lines[0];
+    EXPECT_FALSE(LuaStateEnded(other));
+    EXPECT_LE(vorn::aMemoryAccount::GetUsed(), vorn::aMemoryAccount::GetTotal());
+
+    EXPECT_TRUE(CallHook("Release").empty());
+    log.screen.clear();
+    CallLuaFunction(other, "Keep");
+    EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
+    EXPECT_GT(LuaMemoryInUse(other), size_t{12000000});
+    LuaCloseState(other);
+    // What the fixture's state keeps in hand is a step or two.
+    EXPECT_LT(vorn::aMemoryAccount::GetUsed(), before + (1u << 20));
+    ExpectStillUsable();
+}
+
+// Each room's state compiles its script whole before it runs a line: scripts
+// of large constants, kept by state after state, meet the account as they
+// compile, with a line naming the file, and what the states hold stays within
+// what the account counts. Their close gives all of it back.
+TEST_F(BudgetTest, CompiledChunksMeetTheGamesMemoryAccount)
+{
+    const uint64_t before = vorn::aMemoryAccount::GetUsed();
+    const std::string text = "kept = '" + std::string(size_t{4} << 20, 'k') + "'\n";
+    std::vector<lua_State*> rooms;
+    {
+        const vorn::test::MemoryTotal total(24u << 20);
+        int compiled = 0;
+        size_t refusals = 0;
+        for (int i = 0; i < 6; ++i)
+        {
+            lua_State* const room = LuaNewState();
+            ASSERT_NE(room, nullptr);
+            rooms.push_back(room);
+            log.screen.clear();
+            const std::string name = "Room" + std::to_string(i) + ".lua";
+            LuaNoteChunkPath(room, name, "Rooms/" + name);
+            // The compiled chunk stays on the state's stack, as a room keeps its functions.
+            compiled += CLuaScript::CompileChunk(room, reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+                                                 vorn::StringToWString(name));
+            for (const std::string& line : log.Lines())
+                refusals += line.find("not enough memory: the game's memory for data (") != std::string::npos &&
+                            line.find("\"Rooms/" + name + "\", not run") != std::string::npos;
+        }
+        size_t held = 0;
+        for (lua_State* const room : rooms)
+            held += LuaMemoryInUse(room);
+        EXPECT_GE(compiled, 1);
+        EXPECT_LT(compiled, 6);
+        EXPECT_EQ(refusals, 6u - compiled);
+        EXPECT_LE(held, vorn::aMemoryAccount::GetUsed() - before);
+        EXPECT_LE(vorn::aMemoryAccount::GetUsed(), vorn::aMemoryAccount::GetTotal());
+    }
+    for (lua_State* const room : rooms)
+        LuaCloseState(room);
+    EXPECT_EQ(vorn::aMemoryAccount::GetUsed(), before);
 }
 
 // This thread's processor time (other threads of the test may be busy too).

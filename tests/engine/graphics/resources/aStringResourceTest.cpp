@@ -6,6 +6,7 @@
 #include "tests/engine/core/fs/TestFileSystem.h"
 #include "tests/support/ClassesUpToGraphics.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/MemoryTotal.h"
 
 #include <gtest/gtest.h>
 
@@ -213,6 +214,54 @@ TEST_F(StringResourceTest, ExtensionIsComparedExactly)
     manager.LoadTasks(LOAD_MODE_AT_ONCE);
     EXPECT_EQ(manager.GetString("loud", "g", false), nullptr);
     EXPECT_EQ(manager.GetStringText("TITLE", "g", false), L"");
+}
+
+// One file loaded under ever new groups: its texts, four bytes a letter once
+// widened, count against the account with everything else. Past its total the
+// new load is refused with a line naming the file; the groups' going gives all back.
+TEST_F(StringResourceTest, TextsUnderNewGroupsMeetTheMemoryAccount)
+{
+    const std::string letters(1u << 20, 'x');
+    const struct
+    {
+        const char* folder;
+        const char* file;
+        std::string bytes;
+        const char* id;
+    } cases[] = {
+        {"plain", "six.txt", letters, "six"},
+        {"table", "six.strings", "KEY = \"" + letters + "\"", "KEY"},
+    };
+    for (const auto& c : cases)
+    {
+        Write(std::string(c.folder) + "/" + c.file, c.bytes);
+        log.Clear();
+        const uint64_t before = aMemoryAccount::GetUsed();
+        {
+            const test::MemoryTotal total(24u << 20);
+            int loaded = 0;
+            for (int i = 0; i < 10; ++i)
+            {
+                const std::string group = "g" + std::to_string(i);
+                manager.AddStringDirToTask(test::TestFileSystem::Path(StringToWString(c.folder)), group, nullptr,
+                                           nullptr, true, true);
+                manager.LoadTasks(LOAD_MODE_AT_ONCE);
+                loaded += manager.GetString(c.id, group, false) != nullptr;
+            }
+            EXPECT_GE(loaded, 2) << c.file;
+            EXPECT_LT(loaded, 10) << c.file;
+            EXPECT_LE(total.PeakGrowth(), uint64_t{24} << 20) << c.file;
+            size_t refusals = 0;
+            for (const std::wstring& line : log.Lines())
+                refusals += line.find(StringToWString(c.file) + L"\": ") != std::wstring::npos &&
+                            line.find(L" refused") != std::wstring::npos;
+            EXPECT_EQ(refusals, 10u - loaded) << c.file;
+            EXPECT_EQ(manager.GetStringText(c.id, "g0", false).size(), letters.size()) << c.file;
+            for (int i = 0; i < 10; ++i)
+                manager.DeleteGroup("g" + std::to_string(i));
+        }
+        EXPECT_EQ(aMemoryAccount::GetUsed(), before) << c.file;
+    }
 }
 
 TEST_F(StringResourceTest, UnreadableFileLoadsNothing)
