@@ -345,12 +345,13 @@ TEST_F(DataStoreTest, SavedStoreBoundedAsScriptsStoresAre)
     // Key "" with no value, once more than the keys a store may hold.
     const auto keysOf = [](size_t keys)
     {
+        std::vector<uint8_t> entry;
+        AppendString(entry, "");
+        Append(entry, {0, 0, 0, 0});
         std::vector<uint8_t> bytes = SizeField(static_cast<uint32_t>(keys));
+        bytes.reserve(bytes.size() + keys * entry.size());
         for (size_t i = 0; i < keys; ++i)
-        {
-            AppendString(bytes, "");
-            Append(bytes, {0, 0, 0, 0});
-        }
+            bytes.insert(bytes.end(), entry.begin(), entry.end());
         return bytes;
     };
     struct Case
