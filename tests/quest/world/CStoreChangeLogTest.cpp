@@ -225,7 +225,9 @@ TEST(StoreChangeLogTest, DamagedNumberedSectionsAreRefused)
         log.NoteChange("a");
         EXPECT_EQ(Read(log, store, c.write), c.code) << c.what;
         if (c.code != -1)
+        {
             EXPECT_EQ(log.GetChangedKeyCount(), 1u) << c.what;
+        }
     }
 }
 
