@@ -5,9 +5,11 @@
 // baseline, run first; the save without it is reported as "ms", and over the
 // 16 ms goal as "ratio" (goal at most 1). Then the save with 8 MiB of the
 // chapter's values, and the copy of that section the chapter keeps as its
-// "share" of it.
+// "share" of it. Last, the largest save the stores' bounds allow.
 #include "bench/BenchTiming.h"
 #include "engine/core/fs/aFileSystem.h"
+#include "engine/core/serialize/SerializeStrings.h"
+#include "engine/core/serialize/SerializeValues.h"
 #include "engine/core/serialize/aSerializeUnit.h"
 #include "engine/graphics/aGraphServer.h"
 #include "engine/graphics/resources/aResManager.h"
@@ -23,6 +25,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -219,9 +222,74 @@ void BM_ChapterSectionKept(benchmark::State& state)
         state.counters["share"] = seconds / double(state.iterations()) / g_largeChapterSeconds;
 }
 
+constexpr double kLargestGoalSeconds = 0.3;
+
+// The largest save the stores' bounds allow: the global store and the
+// chapter's each hold as many keys as their bytes allow (the most entries, the
+// costliest shape to write), as a save brings them in. Processor seconds a save, against the 0.3 s goal as "ratio";
+// the plain file write of the same bytes in the same iteration is the
+// baseline ("flush_s").
+void BM_SaveGameLargestStores(benchmark::State& state)
+{
+    Fixture& fixture = GetFixture();
+    qe::CGameDataStore& global = fixture.engine->GetGlobalStore();
+    qe::CGameDataStore& chapter = fixture.engine->GetCurrentChapter()->GetChapterStore();
+    // Read as a save brings them in: the stores' events would time the listeners, not the save.
+    const auto fill = [](qe::CGameDataStore& store)
+    {
+        char key[16];
+        const uint32_t keys = uint32_t(qe::CGameDataStore::kScriptBytesLimit / (qe::CGameDataStore::kEntryBytes + 7));
+        aSerialize::aSerializeUnit unit(aSerialize::aSerializeUnit::ModeWrite);
+        uint32_t count = keys;
+        unit.SerializeSize(count);
+        for (uint32_t i = 0; i < keys; ++i)
+        {
+            std::snprintf(key, sizeof key, "k%06u", i);
+            std::string name = key;
+            aSerialize::SerializeString(unit, name);
+            int32_t tag = aVariant::TYPE_INT;
+            aSerialize::SerializeInteger(unit, tag);
+            int32_t value = int32_t(i);
+            aSerialize::SerializeInteger(unit, value);
+        }
+        unit.Rewind();
+        store.Serialize(unit, 0);
+    };
+    if (global.GetValues().size() < 1000)
+    {
+        fill(global);
+        fill(chapter);
+    }
+    double seconds = 0.0;
+    double flush = 0.0;
+    bool saved = true;
+    for (auto _ : state)
+    {
+        seconds += bench::ProcessorTimeIteration(state, [&] { saved = fixture.engine->SaveGameToProfile() && saved; });
+        std::ifstream in(std::filesystem::path(aFileSystem::GetRealName(fixture.path)), std::ios::binary);
+        const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        flush += bench::ProcessorSeconds(
+            [&] { saved = aFileSystem::SaveFile(fixture.copyPath, bytes.data(), uint32_t(bytes.size())) && saved; });
+        state.counters["bytes"] = double(bytes.size());
+    }
+    if (!saved)
+    {
+        state.SkipWithError("the save failed");
+        return;
+    }
+    const double perSave = seconds / double(state.iterations());
+    state.counters["s"] = perSave;
+    state.counters["flush_s"] = flush / double(state.iterations());
+    state.counters["keys"] = double(global.GetValues().size() + chapter.GetValues().size());
+    state.counters["ratio"] = perSave / kLargestGoalSeconds;
+    state.counters["goal"] = 1.0;
+}
+
 } // namespace
 
 BENCHMARK(BM_SaveFileFlush)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_SaveGame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_SaveGameLargeChapter)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ChapterSectionKept)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+// Last: its stores stay full.
+BENCHMARK(BM_SaveGameLargestStores)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -41,7 +41,8 @@ struct SaveGameQuest
 // The quest: the list "test.list" of the chapters "first" and "second", the
 // rooms "Hall" and "Cellar" and the close-up "Drawer", and the room "Garret"
 // that only "second" lists, so a save of "first" can name a room of another
-// chapter; the chapter and hall scripts keep a value each; the profile "Fuzzer".
+// chapter; the chapter and hall scripts keep a value each, and the chapter
+// changes its store at each restore; the profile "Fuzzer".
 class SaveGameRig
 {
 public:
@@ -58,7 +59,9 @@ public:
             PSave(folder + L"\\_rooms.list", std::string("Hall\r\nCellar\r\nDrawer\r\n") +
                                                    (chapter[0] == L's' ? "Garret\r\n" : ""));
             PSave(folder + L"\\_chapter.lua",
-                  "score = 0\nfunction OnSerialize(a) score = a:Serialize(score) end\n");
+                  "score = 0\nfunction OnSerialize(a) score = a:Serialize(score) end\n"
+                  // A store change after every restore: the rooms hear it, and the save keeps who heard what.
+                  "function OnGameRestored() cstore.restored = (cstore.restored or 0) + 1 end\n");
             PSave(folder + L"\\Hall.lua",
                   "picks = 0\nfunction OnSerialize(a) picks = a:Serialize(picks) end\n");
         }

@@ -123,7 +123,6 @@ void CGameDataStore::Clear()
 size_t CGameDataStore::EntryBytes(const std::string& key, const aVariant& value)
 {
     // A value that is no text still takes room: count it as a few bytes.
-    constexpr size_t kEntryBytes = 16;
     return kEntryBytes + key.size() + (value.GetType() == aVariant::TYPE_STRING ? value.GetString().size() : 0);
 }
 
@@ -147,15 +146,27 @@ void CGameDataStore::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
     unit.SerializeSize(count);
     // Each entry takes at least its key's size field and its tag.
     unit.CheckCount(count, vorn::aSerialize::kMinStringBytes + 4);
+    const auto tooLarge = []
+    {
+        return aSerializeException(aSerializeException::BadSize, L"(the saved game's data store)", 0,
+                                   L"holds more than the " + std::to_wstring(kScriptBytesLimit) +
+                                       L" bytes a store may hold");
+    };
+    if (count > kMaxKeys)
+        throw tooLarge();
     ValueMap values;
     vorn::aMemoryCharge charge;
     uint64_t used = 0;
+    uint64_t held = 0;
     for (uint32_t i = 0; i < count; ++i)
     {
         std::string key;
         vorn::aSerialize::SerializeString(unit, key);
         aVariant value;
         PSerializeVariant(unit, value);
+        held += EntryBytes(key, value);
+        if (held > kScriptBytesLimit)
+            throw tooLarge();
         used += vorn::aSerialize::kMapEntryMemoryBytes + EntryBytes(key, value);
         if (!charge.Cover(used, L"(the saved game's data store)", L"a data store", L"qe::CGameDataStore::Serialize()."))
             throw aSerializeException(aSerializeException::OpenFailed, L"(the saved game's data store)", 0,

@@ -39,7 +39,14 @@ public:
 
     // The most bytes of keys and texts scripts may keep in one store: the store
     // lives outside the script's memory budget, and each of its values is saved.
+    // A saved store may bring in no more, so a game that loaded can always
+    // write it back: an entry counts kEntryBytes more than its key and text,
+    // and is written in at most kEntryBytes + 2 more (size fields, tag, value),
+    // so one store writes at most kScriptBytesLimit / kEntryBytes keys in
+    // 18/16 of the limit: 18 MiB.
     static constexpr size_t kScriptBytesLimit = size_t{16} << 20;
+    static constexpr size_t kEntryBytes = 16;
+    static constexpr size_t kMaxKeys = kScriptBytesLimit / kEntryBytes;
 
     // The empty value when the key is absent.
     vorn::aVariant GetValue(const std::string& key) const;

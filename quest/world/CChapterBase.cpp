@@ -39,6 +39,7 @@
 #include "quest/world/CRoomShowAnimBase.h"
 
 #include <algorithm>
+#include <ctime>
 #include <list>
 
 namespace qe
@@ -49,6 +50,19 @@ using vorn::aSerialize::aSerializeUnit;
 
 namespace
 {
+
+// What the store's catch-up of an entered room may take of a frame, in the
+// thread's processor time: the rest waits for the next frames.
+constexpr double kStoreCatchUpSecondsPerFrame = 0.1;
+constexpr uint32_t kStoreCatchUpClockStep = 16;
+
+double PThreadSeconds()
+{
+    timespec now{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0)
+        return 0.0;
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 // The debug windows' names and hot keys.
 const char* const kCursorWindow = "cursor";
@@ -266,7 +280,7 @@ void CChapterBase::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
     vorn::aSerialize::SerializeBool(unit, m_scenePaused);
     vorn::aSerialize::SerializeBool(unit, m_closeupShadow);
     unit.SerializeChild(m_chapterStore);
-    PSerializeNameSets(unit, m_changedStoreKeys);
+    m_storeLog.Serialize(unit, m_chapterStore);
     PSerializePickAnims(unit);
     PSerializeNameSets(unit, m_pendingPickEnds);
     PSerializeOptionalChild(unit, m_taskManager.get());
@@ -422,6 +436,7 @@ void CChapterBase::Update(const float dt)
 {
     if (m_completeAtWork && GetTopState() == CS_Work)
         MarkChapterCompleted();
+    PGoOnCatchUps();
     PUpdateState(dt);
     if (CQeCursor* const cursor = CQeCursor::GetInstance())
         cursor->Update(dt);
@@ -705,15 +720,17 @@ int CChapterBase::OnChapterStoreEvent(CGameDataStore* /*store*/, const int32_t c
     PCallScript(("OnChapterStoreEvent_" + change.key).c_str(), 1,
                 [&change](lua_State* L) { LPCD::Push(L, change.value); });
 
-    m_changedStoreKeys[change.key].clear();
+    const uint64_t number = m_storeLog.NoteChange(change.key);
     for (const std::string& name : m_roomNames)
     {
         const RoomPtr room = m_roomManager.GetRoom(name, false);
         if (!room || room->GetState() != CRoomBase::ROOM_Entered)
             continue;
-        // Marked before the call: a change the room's handler makes tells the room again.
-        if (m_changedStoreKeys[change.key].insert(name).second)
-            room->OnChapterStoreEvent(change.key, change.value);
+        // A handler that changed the key again has told every entered room the newer value.
+        if (m_storeLog.ChangeOf(change.key) != number)
+            break;
+        m_storeLog.NoteHeard(name, number);
+        room->OnChapterStoreEvent(change.key, change.value);
     }
     return 0;
 }
@@ -1005,18 +1022,48 @@ void CChapterBase::PEnterCurrentRoom()
 
 void CChapterBase::PCatchUpStore(const RoomPtr& room)
 {
-    const std::string& name = room->GetName();
-    std::vector<std::string> keys;
-    for (const auto& [key, told] : m_changedStoreKeys)
-        if (told.count(name) == 0)
-            keys.push_back(key);
-    for (const std::string& key : keys)
+    m_storeLog.BeginCatchUp(room->GetName());
+    PGoOnCatchingUp(*room, PThreadSeconds() + kStoreCatchUpSecondsPerFrame);
+}
+
+bool CChapterBase::PGoOnCatchingUp(CRoomBase& room, const double until)
+{
+    const std::string name = room.GetName();
+    for (uint32_t told = 0;; ++told)
     {
-        // A change made meanwhile may have told the room already.
-        auto it = m_changedStoreKeys.find(key);
-        if (it == m_changedStoreKeys.end() || !it->second.insert(name).second)
-            continue;
-        room->OnChapterStoreEvent(key, m_chapterStore.GetValue(key));
+        // The clock costs a system call: read it now and then.
+        if (told % kStoreCatchUpClockStep == kStoreCatchUpClockStep - 1 && PThreadSeconds() >= until)
+            return false;
+        const std::string* const next = m_storeLog.NextCatchUpKey(name);
+        if (next == nullptr)
+            return true;
+        // A copy: the handler may change the store.
+        const std::string key = *next;
+        room.OnChapterStoreEvent(key, m_chapterStore.GetValue(key));
+    }
+}
+
+void CChapterBase::PGoOnCatchUps()
+{
+    // The rooms entered that have not heard every change: a game restored while
+    // one was catching up begins again where its mark stands.
+    std::vector<RoomPtr> entered(m_backRooms);
+    entered.push_back(m_currentRoom);
+    for (const RoomPtr& room : entered)
+        if (room && room->GetState() == CRoomBase::ROOM_Entered && !m_storeLog.IsCatchingUp(room->GetName()) &&
+            m_storeLog.GetHeardUpTo(room->GetName()) < m_storeLog.GetChangeCount())
+            m_storeLog.BeginCatchUp(room->GetName());
+    const std::vector<std::string> rooms = m_storeLog.CatchingUpRooms();
+    if (rooms.empty())
+        return;
+    const double until = PThreadSeconds() + kStoreCatchUpSecondsPerFrame;
+    for (const std::string& name : rooms)
+    {
+        const RoomPtr room = m_roomManager.GetRoom(name, false);
+        if (!room || room->GetState() != CRoomBase::ROOM_Entered)
+            m_storeLog.DropCatchUp(name);
+        else if (!PGoOnCatchingUp(*room, until))
+            return;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "engine/core/fs/aPath.h"
 #include "engine/core/serialize/aSerializeEntity.h"
 #include "quest/script/CGameDataStore.h"
+#include "quest/world/CStoreChangeLog.h"
 #include "quest/script/CLuaScript.h"
 #include "quest/world/CRoomManager.h"
 
@@ -203,7 +204,7 @@ public:
     CTaskManager* GetTaskManager() const { return m_taskManager.get(); }
     CGameDataStore* GetGlobalStore() const { return m_globalStore; }
     CGameDataStore& GetChapterStore() { return m_chapterStore; }
-    const NameSetMap& GetChangedStoreKeys() const { return m_changedStoreKeys; }
+    const CStoreChangeLog& GetStoreChangeLog() const { return m_storeLog; }
     const std::list<PickAnimPtr>& GetPickAnimations() const { return m_pickAnims; }
     const NameSetMap& GetPendingPickEnds() const { return m_pendingPickEnds; }
     const vorn::Rect& GetScreenRect() const { return m_screenRect; }
@@ -234,7 +235,13 @@ private:
     // The script's function name, when it is one, with the nargs arguments push leaves.
     void PCallScript(const char* name, int nargs, const std::function<void(lua_State*)>& push);
     // The store changes the room has not heard of yet, once each, with the present values.
+    // Begins with as many as the frame's share allows; the rest follow in the next frames.
     void PCatchUpStore(const RoomPtr& room);
+    // Tells the room keys waiting for it until none is left (true) or the
+    // thread's clock reaches until (false).
+    bool PGoOnCatchingUp(CRoomBase& room, double until);
+    // Each frame: the entered rooms that still wait for keys hear more of them.
+    void PGoOnCatchUps();
     // The picks of the room's items whose animations ended while it was away.
     void PCatchUpPickEnds(const RoomPtr& room);
     // The room's "OnEndPickedItemAnim" with its item of that name.
@@ -310,7 +317,7 @@ private:
     vorn::Rect m_screenRect;
     CGameDataStore* m_globalStore = nullptr;
     CGameDataStore m_chapterStore;
-    NameSetMap m_changedStoreKeys;
+    CStoreChangeLog m_storeLog;
     std::list<PickAnimPtr> m_pickAnims;
     NameSetMap m_pendingPickEnds;
     std::unique_ptr<CTaskManager, PDeleter> m_taskManager;

@@ -327,4 +327,58 @@ TEST_F(DataStoreTest, DamagedSectionKeepsTheValues)
     }
 }
 
+// A saved store may bring in what scripts may keep in one, keys and bytes, so
+// that the game can always write it back: at the bound it loads and is written
+// in its 18/16, one byte or one key past it is refused (the count before any
+// entry is read) and the values stay.
+TEST_F(DataStoreTest, SavedStoreBoundedAsScriptsStoresAre)
+{
+    constexpr size_t limit = CGameDataStore::kScriptBytesLimit;
+    const auto textOf = [](size_t bytes)
+    {
+        CGameDataStore source;
+        aVariant text;
+        text.SetString(std::string(bytes - CGameDataStore::kEntryBytes - 4, 't'));
+        source.SetValue("long", text);
+        return Saved(source);
+    };
+    // Key "" with no value, once more than the keys a store may hold.
+    const auto keysOf = [](size_t keys)
+    {
+        std::vector<uint8_t> entry;
+        AppendString(entry, "");
+        Append(entry, {0, 0, 0, 0});
+        std::vector<uint8_t> bytes = SizeField(static_cast<uint32_t>(keys));
+        bytes.reserve(bytes.size() + keys * entry.size());
+        for (size_t i = 0; i < keys; ++i)
+            bytes.insert(bytes.end(), entry.begin(), entry.end());
+        return bytes;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int code;
+    } const cases[] = {
+        {"texts at the bound", textOf(limit), -1},
+        {"texts a byte past it", textOf(limit + 1), aSerializeException::BadSize},
+        {"a key past it", keysOf(CGameDataStore::kMaxKeys + 1), aSerializeException::BadSize},
+    };
+    for (const Case& c : cases)
+    {
+        aVariant v;
+        v.SetInt(7);
+        store.Clear();
+        store.SetValue("kept", v);
+        EXPECT_EQ(ReadInto(store, c.bytes), c.code) << c.name;
+        if (c.code != -1)
+        {
+            EXPECT_EQ(store.GetValue("kept").GetInt(), 7) << c.name;
+            continue;
+        }
+        EXPECT_LE(store.GetBytes(), limit) << c.name;
+        EXPECT_LE(Saved(store).size(), limit / 16 * 18) << c.name;
+    }
+}
+
 } // namespace qe::test

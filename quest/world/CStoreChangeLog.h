@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vorn::aSerialize
+{
+class aSerializeUnit;
+}
+
+namespace qe
+{
+
+class CGameDataStore;
+
+// Which changes of the chapter store each room has heard. Every change gets the
+// next number of one count; a room keeps the number up to which it has heard
+// every change, so what is kept grows with keys plus rooms, never keys times
+// rooms. A room entered hears the keys changed since, in ascending key order, a
+// few at a time (the chapter calls NextCatchUpKey until it says no more or its
+// frame's share is spent).
+class CStoreChangeLog
+{
+public:
+    // The key changed: its new number.
+    uint64_t NoteChange(const std::string& key);
+    // The number of the key's last change; 0 when it never changed.
+    uint64_t ChangeOf(const std::string& key) const;
+    // The room heard the change numbered change as it happened (it is entered).
+    void NoteHeard(const std::string& room, uint64_t change);
+
+    // The room is entered: the keys changed since it last heard them all wait for it.
+    void BeginCatchUp(const std::string& room);
+    bool IsCatchingUp(const std::string& room) const;
+    // The next key the room is to hear, or null when it has heard them all (its
+    // catch-up then ends). A key changed since the catch-up began is passed over:
+    // the room heard it as it happened.
+    const std::string* NextCatchUpKey(const std::string& room);
+    // The room left before it heard them all: the next entry begins again.
+    void DropCatchUp(const std::string& room);
+    // The rooms that have keys waiting for them.
+    std::vector<std::string> CatchingUpRooms() const;
+
+    void Clear();
+    size_t GetChangedKeyCount() const { return m_changes.size(); }
+    uint64_t GetChangeCount() const { return m_count; }
+    uint64_t GetHeardUpTo(const std::string& room) const;
+
+    // After the chapter store's own section (the keys are written as places in
+    // it). Reads the older form too: a set of rooms told for each key.
+    void Serialize(vorn::aSerialize::aSerializeUnit& unit, const CGameDataStore& store);
+
+private:
+    struct CatchUp
+    {
+        std::vector<const std::string*> keys; // ascending; point into m_changes
+        size_t next = 0;
+        uint64_t upTo = 0; // the count when it began
+    };
+
+    void PWrite(vorn::aSerialize::aSerializeUnit& unit, const CGameDataStore& store);
+    void PRead(vorn::aSerialize::aSerializeUnit& unit, const CGameDataStore& store);
+    void PReadRoomSets(vorn::aSerialize::aSerializeUnit& unit, uint32_t count, const CGameDataStore& store);
+    // Takes what was read once it holds together (no number twice).
+    void PTake(std::map<std::string, uint64_t>& changes, std::map<std::string, uint64_t>& heard, uint64_t count);
+
+    uint64_t m_count = 0;
+    std::map<std::string, uint64_t> m_changes; // key -> number of its last change
+    std::map<uint64_t, const std::string*> m_order; // number -> key (in m_changes)
+    std::map<std::string, uint64_t> m_heard; // room -> every change up to this heard
+    std::map<std::string, CatchUp> m_catchUps;
+};
+
+} // namespace qe

@@ -1,0 +1,234 @@
+#include "quest/world/CStoreChangeLog.h"
+
+#include "engine/core/serialize/SerializeStrings.h"
+#include "engine/core/serialize/aSerializeException.h"
+#include "engine/core/serialize/aSerializeUnit.h"
+#include "quest/script/CGameDataStore.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace qe::test
+{
+namespace
+{
+
+using vorn::aSerialize::aSerializeException;
+using vorn::aSerialize::aSerializeUnit;
+using Keys = std::vector<std::string>;
+
+CGameDataStore StoreOf(const Keys& keys)
+{
+    CGameDataStore store;
+    for (const std::string& key : keys)
+    {
+        vorn::aVariant value;
+        value.SetString(key + "!");
+        store.SetValue(key, value);
+    }
+    return store;
+}
+
+// Everything the room hears at an entry now.
+Keys Entry(CStoreChangeLog& log, const std::string& room)
+{
+    Keys heard;
+    log.BeginCatchUp(room);
+    while (const std::string* key = log.NextCatchUpKey(room))
+        heard.push_back(*key);
+    return heard;
+}
+
+// Reads what write puts in a unit; the archive code, or -1 when it read.
+int Read(CStoreChangeLog& log, const CGameDataStore& store, const std::function<void(aSerializeUnit&)>& write)
+{
+    aSerializeUnit unit(aSerializeUnit::ModeWrite);
+    write(unit);
+    unit.Finish();
+    unit.Rewind();
+    try
+    {
+        log.Serialize(unit, store);
+    }
+    catch (const aSerializeException& error)
+    {
+        return error.GetCode();
+    }
+    return -1;
+}
+
+void Text(aSerializeUnit& unit, std::string text) { vorn::aSerialize::SerializeString(unit, text); }
+
+void Size(aSerializeUnit& unit, uint32_t size) { unit.SerializeSize(size); }
+
+} // namespace
+
+// What a room hears when entered: the keys changed since it last heard every
+// change, once each, ascending, and nothing it heard as it happened. Rows of
+// changes and rooms entered, then what each entry hears.
+TEST(StoreChangeLogTest, ARoomHearsOnEntryWhatChangedSinceItLastHeardEverything)
+{
+    CStoreChangeLog log;
+    for (const char* key : {"zeta", "alpha", "mid"})
+        log.NoteChange(key);
+    EXPECT_EQ(Entry(log, "Hall"), (Keys{"alpha", "mid", "zeta"}));
+    EXPECT_EQ(Entry(log, "Hall"), Keys{});
+    // Heard as it happened while Hall was entered; Cellar was away.
+    log.NoteHeard("Hall", log.NoteChange("alpha"));
+    log.NoteChange("bell");
+    EXPECT_EQ(Entry(log, "Hall"), Keys{"bell"});
+    EXPECT_EQ(Entry(log, "Cellar"), (Keys{"alpha", "bell", "mid", "zeta"}));
+
+    // A key changed (and heard) while the room was catching up is not told again.
+    log.NoteChange("zeta");
+    log.NoteChange("alpha");
+    log.BeginCatchUp("Desk");
+    EXPECT_EQ(*log.NextCatchUpKey("Desk"), "alpha");
+    log.NoteHeard("Desk", log.NoteChange("mid"));
+    Keys rest;
+    while (const std::string* key = log.NextCatchUpKey("Desk"))
+        rest.push_back(*key);
+    EXPECT_EQ(rest, (Keys{"bell", "zeta"}));
+    EXPECT_EQ(Entry(log, "Desk"), Keys{});
+}
+
+// A save keeps the keys' order of change and each room's mark in the size of
+// the keys plus the rooms: entering rooms adds no bytes for each key.
+TEST(StoreChangeLogTest, SavedFormGrowsWithRoomsNotWithKeysTimesRooms)
+{
+    Keys keys;
+    for (int i = 0; i < 3000; ++i)
+        keys.push_back("key" + std::to_string(i));
+    const CGameDataStore store = StoreOf(keys);
+    CStoreChangeLog log;
+    for (const std::string& key : keys)
+        log.NoteChange(key);
+    const auto saved = [&]
+    {
+        aSerializeUnit unit(aSerializeUnit::ModeWrite);
+        log.Serialize(unit, store);
+        return unit.GetData().size();
+    };
+    const size_t before = saved();
+    for (int room = 0; room < 20; ++room)
+        Entry(log, "Room" + std::to_string(room));
+    EXPECT_LE(saved(), before + 20 * 16);
+
+    // Read back, each room goes on from its mark.
+    log.NoteChange("key7");
+    CStoreChangeLog copy;
+    ASSERT_EQ(Read(copy, store, [&](aSerializeUnit& unit) { log.Serialize(unit, store); }), -1);
+    EXPECT_EQ(Entry(copy, "Room3"), Keys{"key7"});
+    EXPECT_EQ(Entry(copy, "Room3"), Keys{});
+    EXPECT_EQ(Entry(copy, "Elsewhere").size(), keys.size());
+}
+
+// An older save keeps, for each key changed, the rooms told of it. Each room
+// then hears every key it was not told; where the sets cross, a few it was
+// told again, never fewer. A key the store does not hold tells nothing.
+TEST(StoreChangeLogTest, OlderSavesOfRoomsToldLoadAndRoomsHearWhatTheyMissed)
+{
+    using Told = std::map<std::string, std::set<std::string>>;
+    struct Case
+    {
+        const char* what;
+        Told told;
+        std::map<std::string, Keys> hears;
+    } const cases[] = {
+        {"nested sets",
+         {{"a", {"Hall", "Desk"}}, {"b", {"Hall"}}, {"c", {}}},
+         {{"Hall", {"c"}}, {"Desk", {"b", "c"}}, {"Cellar", {"a", "b", "c"}}}},
+        {"crossing sets",
+         {{"a", {"Hall"}}, {"b", {"Desk"}}},
+         {{"Hall", {"b"}}, {"Desk", {"a", "b"}}, {"Cellar", {"a", "b"}}}},
+        {"a key the store lacks", {{"gone", {}}, {"a", {"Hall"}}}, {{"Hall", {}}, {"Desk", {"a"}}}},
+    };
+    const CGameDataStore store = StoreOf({"a", "b", "c"});
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CStoreChangeLog log;
+        ASSERT_EQ(Read(log, store,
+                       [&](aSerializeUnit& unit)
+                       {
+                           Size(unit, static_cast<uint32_t>(c.told.size()));
+                           for (const auto& [key, rooms] : c.told)
+                           {
+                               Text(unit, key);
+                               Size(unit, static_cast<uint32_t>(rooms.size()));
+                               for (const std::string& room : rooms)
+                                   Text(unit, room);
+                           }
+                       }),
+                  -1);
+        for (const auto& [room, keys] : c.hears)
+            EXPECT_EQ(Entry(log, room), keys) << room;
+    }
+}
+
+// A damaged section of the numbered form is refused whole.
+TEST(StoreChangeLogTest, DamagedNumberedSectionsAreRefused)
+{
+    const CGameDataStore store = StoreOf({"a", "b"});
+    // The form's mark, the count (low, high), the changed keys, then place and
+    // number (low, high) for each, then the rooms.
+    const auto section = [](uint32_t count, std::vector<std::array<uint32_t, 2>> changed, uint32_t rooms,
+                            uint32_t heard)
+    {
+        return [=](aSerializeUnit& unit)
+        {
+            Size(unit, 0xFFFFFFFFu);
+            Size(unit, count);
+            Size(unit, 0);
+            Size(unit, static_cast<uint32_t>(changed.size()));
+            for (const auto& [place, number] : changed)
+            {
+                Size(unit, place);
+                Size(unit, number);
+                Size(unit, 0);
+            }
+            Size(unit, rooms);
+            // A count past what follows is written alone.
+            for (uint32_t i = 0; i < rooms && rooms < 16; ++i)
+            {
+                Text(unit, "Hall");
+                Size(unit, heard);
+                Size(unit, 0);
+            }
+        };
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void(aSerializeUnit&)> write;
+        int code;
+    } const cases[] = {
+        {"whole", section(2, {{0, 2}, {0, 1}}, 1, 2), -1},
+        {"a place past the store's keys", section(2, {{1, 1}, {0, 2}}, 0, 0), aSerializeException::BadSize},
+        {"more changed keys than the store holds", section(3, {{0, 1}, {0, 2}, {0, 3}}, 0, 0),
+         aSerializeException::BadSize},
+        {"number 0", section(2, {{0, 0}}, 0, 0), aSerializeException::BadSize},
+        {"a number past the count", section(2, {{0, 3}}, 0, 0), aSerializeException::BadSize},
+        {"one number twice", section(2, {{0, 1}, {0, 1}}, 0, 0), aSerializeException::BadSize},
+        {"a mark past the count", section(2, {{0, 1}}, 1, 3), aSerializeException::BadSize},
+        {"more rooms than bytes", section(2, {}, 0x7FFFFFFF, 0), aSerializeException::NoMoreData},
+    };
+    for (const Case& c : cases)
+    {
+        CStoreChangeLog log;
+        log.NoteChange("a");
+        EXPECT_EQ(Read(log, store, c.write), c.code) << c.what;
+        if (c.code != -1)
+        {
+            EXPECT_EQ(log.GetChangedKeyCount(), 1u) << c.what;
+        }
+    }
+}
+
+} // namespace qe::test

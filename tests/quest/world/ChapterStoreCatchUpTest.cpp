@@ -1,0 +1,143 @@
+#include "engine/core/serialize/aSerializeUnit.h"
+#include "tests/quest/world/ChapterPickFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace qe::test
+{
+
+using vorn::aSerialize::aSerializeUnit;
+using Lines = std::vector<std::string>;
+
+namespace
+{
+
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+std::string KeyName(int i)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "k%05d", i);
+    return name;
+}
+
+} // namespace
+
+class ChapterStoreCatchUpTest : public ChapterPickTest
+{
+protected:
+    std::vector<uint8_t> SavedChapter()
+    {
+        aSerializeUnit root(aSerializeUnit::ModeWrite);
+        root.SerializeChild(*picks);
+        root.Finish();
+        aSerializeUnit stream(aSerializeUnit::ModeWrite);
+        root.Transfer(stream);
+        return stream.GetData();
+    }
+
+    // The store lines the room heard, in order.
+    static Lines Heard(const Lines& trace, const std::string& room)
+    {
+        Lines heard;
+        for (const std::string& line : trace)
+            if (line.rfind(room + ".store ", 0) == 0)
+                heard.push_back(line.substr(room.size() + 7));
+        return heard;
+    }
+
+    static Lines Expected(int keys)
+    {
+        Lines lines;
+        for (int i = 0; i < keys; ++i)
+            lines.push_back(KeyName(i) + "=v" + std::to_string(i));
+        return lines;
+    }
+};
+
+// Entering rooms adds nothing to a save for each key: a store of many changed
+// keys, moved through every room, saves in about the bytes it did. Read back,
+// a room heard once is not told again, and one never entered hears every key.
+TEST_F(ChapterStoreCatchUpTest, MovingThroughRoomsDoesNotGrowTheSaveByKeys)
+{
+    constexpr int kKeys = 2000;
+    Start();
+    for (int i = 0; i < kKeys; ++i)
+        SetStore(KeyName(i), "v" + std::to_string(i));
+    Go("Hall");
+    const size_t before = SavedChapter().size();
+    Go("Cellar");
+    Open("Desk");
+    Close();
+    Go("Hall");
+    EXPECT_EQ(Heard(TakeTrace(), "Cellar"), Expected(kKeys));
+    const std::vector<uint8_t> after = SavedChapter();
+    EXPECT_LE(after.size(), before + 3 * 32);
+
+    // Restored as a save is: the rooms first, then the chapter's section.
+    aSerializeUnit root(aSerializeUnit::ModeWrite);
+    picks->SerializeRooms(root);
+    root.SerializeChild(*picks);
+    root.Finish();
+    picks.reset();
+    picks = std::make_unique<CChapterBase>();
+    ASSERT_TRUE(picks->OneTimeInit("picks", ChapterFolder("picks"), &globalStore));
+    root.Rewind();
+    picks->SerializeRooms(root);
+    Settle(CChapterBase::CS_Initialised);
+    root.SerializeChild(*picks);
+    root.Finish();
+    picks->OnGameRestored();
+    TakeTrace();
+    Go("Cellar");
+    Go("Drawer");
+    const Lines trace = TakeTrace();
+    EXPECT_EQ(Heard(trace, "Cellar"), Lines{});
+    EXPECT_EQ(Heard(trace, "Drawer"), Expected(kKeys));
+}
+
+// A room entered with many keys waiting hears them over the next frames, each
+// frame within its share, every key once and in ascending order.
+TEST_F(ChapterStoreCatchUpTest, ACostlyCatchUpIsSpreadOverFrames)
+{
+    constexpr int kKeys = 600;
+    // About a millisecond a key: the whole catch-up would take most of a second in one frame.
+    Write("_Chapters/picks/Hall.lua",
+          "function OnChapterStoreEvent(k, v) local x = 0 for i = 1, 300000 do x = x + i end end\n");
+    Start();
+    for (int i = 0; i < kKeys; ++i)
+        SetStore(KeyName(i), "v" + std::to_string(i));
+    ASSERT_TRUE(picks->JumpRoom("Hall"));
+    double longest = 0.0;
+    double all = 0.0;
+    int frames = 0;
+    for (; frames < 20000 && Heard(Trace(), "Hall").size() < size_t(kKeys); ++frames)
+    {
+        const double start = ThreadSeconds();
+        picks->Update(0.001f);
+        const double took = ThreadSeconds() - start;
+        longest = std::max(longest, took);
+        all += took;
+        if (picks->GetTopState() == CChapterBase::CS_LoadingRooms)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(Heard(TakeTrace(), "Hall"), Expected(kKeys));
+    // Each frame stays near its share even when the keys' work is several of them.
+    EXPECT_GT(all, 0.3);
+    EXPECT_LT(longest, 0.25);
+    Go("Cellar");
+    Go("Hall");
+    EXPECT_EQ(Heard(TakeTrace(), "Hall"), Lines{});
+}
+
+} // namespace qe::test
