@@ -501,6 +501,7 @@ int LuaBoundCallDepth()
 LuaBoundCallMark::LuaBoundCallMark()
 {
     ++t_boundCalls;
+    LuaNoteEngineCall();
 }
 
 LuaBoundCallMark::~LuaBoundCallMark()
