@@ -10,19 +10,29 @@
 // library calls, engine calls): a state of LuaNewState with the guarded library
 // called through LuaBudgetedCall against the same loop in a plain state, both
 // twins in each iteration, as "ratio" (the goal at most 1.1).
+// Each kind runs idle and again with a busy loop pinned on the benchmark's own
+// core ("busy" 1): the thread then waits for its core half the time, which the
+// budget must not take for work. Short calls: 20,000 calls of a small hook, as
+// a frame of many objects makes. Store puts: a chapter store's SetKey.
 // And wstring.sub taking each character of a text in turn, at N and 2N
 // characters, against string.sub taking each byte of the same text: a look-up
 // that walked the text from its start would grow four times with twice the
 // text; "growth" is the time at 2N over the time at N (the goal at most 2.5),
 // "ratio" the time over string.sub's at the same size.
 #include "bench/BenchTiming.h"
+#include "quest/script/CGameDataStore.h"
 #include "quest/script/LuaBind.h"
 #include "quest/script/LuaBudget.h"
 #include "quest/script/LuaWideString.h"
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <ctime>
 #include <map>
+#include <memory>
+#include <sched.h>
+#include <thread>
 
 namespace
 {
@@ -135,6 +145,23 @@ struct PLoopKind
 
 const PLoopKind kLoopKinds[] = {
     {"arithmetic", "local s = 0 for i = 1, 4000000 do s = (s + i * 3) % 1000003 end return s"},
+    {"string.upper", "local n, s = 0, ('kA'):rep(100) for i = 1, 100000 do n = n + #s:upper() end return n"},
+    {"string.lower", "local n, s = 0, ('kA'):rep(100) for i = 1, 100000 do n = n + #s:lower() end return n"},
+    {"string.rep", "local n = 0 for i = 1, 200000 do n = n + #('ab'):rep(i % 50) end return n"},
+    {"string.sub", "local n, s = 0, ('abcdef'):rep(20) for i = 1, 400000 do n = n + #s:sub(i % 50, 60) end return n"},
+    {"string.find plain", "local n, s = 0, ('abcdef'):rep(20) .. 'x' for i = 1, 200000 do "
+                          "n = n + s:find('x', 1, true) end return n"},
+    {"string.find", "local n = 0 for i = 1, 200000 do n = n + (('k' .. i):find('%d+')) end return n"},
+    {"string.match", "local n = 0 for i = 1, 200000 do n = n + #(('key=' .. i):match('^(%w+)=')) end return n"},
+    {"string.gmatch", "local n = 0 for i = 1, 50000 do for w in ('a b c ' .. i):gmatch('%w+') do n = n + 1 end end "
+                      "return n"},
+    {"string.gsub", "local n = 0 for i = 1, 100000 do n = n + #(('a b c ' .. i):gsub('%s', '_')) end return n"},
+    {"string.format", "local n = 0 for i = 1, 200000 do n = n + #string.format('%d:%s', i, 'x') end return n"},
+    {"string.reverse", "local n = 0 for i = 1, 200000 do n = n + #('k' .. i):reverse() end return n"},
+    {"string.byte/char", "local n = 0 for i = 1, 300000 do n = n + string.byte(string.char(i % 256)) end return n"},
+    {"table.concat", "local n, t = 0, {'a', 'b', 'c', 'd', 'e'} for i = 1, 200000 do n = n + #table.concat(t, ',') end "
+                     "return n"},
+    {"joining a text", "local s = '' for i = 1, 2000 do s = s .. ('x'):rep(50) end return #s"},
     {"tables", "local n = 0 for r = 1, 20 do local t = {} for i = 1, 10000 do t[#t + 1] = (i * 7919) % 10007 "
                "table.insert(t, i) end table.sort(t) n = n + #t t.name = 'k' .. r end return n"},
     {"strings", "local n = 0 for i = 1, 60000 do local s = ('k' .. i):rep(2) n = n + #s:upper() "
@@ -142,10 +169,58 @@ const PLoopKind kLoopKinds[] = {
     {"library", "local n, f = 0, function(x) return x end for i = 1, 300000 do n = n + math.floor(i / 3) "
                 "+ select('#', i, i) + (pcall(f, i) and 1 or 0) + #tostring(i) end return n"},
     {"engine", "local n = 0 for i = 1, 1000000 do n = o:Add(1) end return n"},
+    {"store puts", "local n = 0 for i = 1, 200000 do store:SetKey('k' .. (i % 100), i) end return n"},
 };
 
+// A thread that spins on the core the calling thread runs on, both pinned to
+// it, for as long as it lives.
+class PBusyNeighbour
+{
+public:
+    PBusyNeighbour()
+    {
+        sched_getaffinity(0, sizeof(m_saved), &m_saved);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        sched_setaffinity(0, sizeof(one), &one);
+        m_thread = std::thread(
+            [this, one]
+            {
+                sched_setaffinity(0, sizeof(one), &one);
+                while (!m_stop.load(std::memory_order_relaxed))
+                {
+                }
+            });
+    }
+    ~PBusyNeighbour()
+    {
+        m_stop = true;
+        m_thread.join();
+        sched_setaffinity(0, sizeof(m_saved), &m_saved);
+    }
+    PBusyNeighbour(const PBusyNeighbour&) = delete;
+    PBusyNeighbour& operator=(const PBusyNeighbour&) = delete;
+
+private:
+    cpu_set_t m_saved{};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// This thread's processor time: the process's would count the busy neighbour.
+template <typename Work> double PThreadSeconds(Work&& work)
+{
+    timespec start{};
+    timespec end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    work();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    return double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) * 1e-9;
+}
+
 // A state as the game makes one (budgets and guarded library), or a plain one.
-lua_State* POpenLoopState(bool budgeted, CBench& object)
+lua_State* POpenLoopState(bool budgeted, CBench& object, qe::CGameDataStore& store)
 {
     lua_State* const L = budgeted ? qe::LuaNewState() : luaL_newstate();
     luaL_openlibs(L);
@@ -153,6 +228,8 @@ lua_State* POpenLoopState(bool budgeted, CBench& object)
         qe::LuaInstallLibraryGuards(L);
     qe::LuaPushObject(L, &object);
     lua_setglobal(L, "o");
+    qe::LuaPushObject(L, &store);
+    lua_setglobal(L, "store");
     return L;
 }
 
@@ -162,9 +239,12 @@ lua_State* POpenLoopState(bool budgeted, CBench& object)
 void BM_BudgetPerLoopKind(benchmark::State& state)
 {
     const PLoopKind& kind = kLoopKinds[state.range(0)];
-    state.SetLabel(kind.name);
+    const bool busy = state.range(1) != 0;
+    state.SetLabel(std::string(kind.name) + (busy ? ", busy core" : ""));
+    std::unique_ptr<PBusyNeighbour> neighbour = busy ? std::make_unique<PBusyNeighbour>() : nullptr;
     CBench object;
-    lua_State* const states[2] = {POpenLoopState(true, object), POpenLoopState(false, object)};
+    qe::CGameDataStore store;
+    lua_State* const states[2] = {POpenLoopState(true, object, store), POpenLoopState(false, object, store)};
     for (lua_State* const L : states)
     {
         if (luaL_loadstring(L, kind.code) != 0)
@@ -177,7 +257,7 @@ void BM_BudgetPerLoopKind(benchmark::State& state)
         {
             lua_State* const L = states[twin];
             lua_pushvalue(L, -1);
-            seconds[twin] += vorn::bench::ProcessorSeconds(
+            seconds[twin] += PThreadSeconds(
                 [&]
                 {
                     const int status = twin == 0 ? qe::LuaBudgetedCall(L, 0, 1) : lua_pcall(L, 0, 1, 0);
@@ -192,6 +272,50 @@ void BM_BudgetPerLoopKind(benchmark::State& state)
     if (seconds[1] > 0.0)
     {
         state.counters["ratio"] = seconds[0] / seconds[1];
+        state.counters["goal"] = 1.1;
+    }
+}
+
+// 20,000 calls of a small hook from the engine, each an outermost call.
+void BM_BudgetShortCalls(benchmark::State& state)
+{
+    const bool busy = state.range(0) != 0;
+    state.SetLabel(busy ? "short calls, busy core" : "short calls");
+    std::unique_ptr<PBusyNeighbour> neighbour = busy ? std::make_unique<PBusyNeighbour>() : nullptr;
+    CBench object;
+    qe::CGameDataStore store;
+    lua_State* const states[2] = {POpenLoopState(true, object, store), POpenLoopState(false, object, store)};
+    for (lua_State* const L : states)
+        luaL_dostring(L, "function OnUpdate(x) n = (n or 0) + x end");
+    double seconds[2] = {0.0, 0.0};
+    for (auto _ : state)
+    {
+        for (int twin = 0; twin < 2; ++twin)
+        {
+            lua_State* const L = states[twin];
+            seconds[twin] += PThreadSeconds(
+                [&]
+                {
+                    for (int i = 0; i < 20000; ++i)
+                    {
+                        lua_getglobal(L, "OnUpdate");
+                        lua_pushnumber(L, 1);
+                        const int status = twin == 0 ? qe::LuaBudgetedCall(L, 1, 0) : lua_pcall(L, 1, 0, 0);
+                        if (status != 0)
+                        {
+                            state.SkipWithError(lua_tostring(L, -1));
+                            lua_pop(L, 1);
+                        }
+                    }
+                });
+        }
+    }
+    qe::LuaCloseState(states[0]);
+    lua_close(states[1]);
+    if (seconds[1] > 0.0)
+    {
+        state.counters["ratio"] = seconds[0] / seconds[1];
+        state.counters["us_per_call"] = seconds[0] / double(state.iterations()) / 20000 * 1e6;
         state.counters["goal"] = 1.1;
     }
 }
@@ -264,7 +388,11 @@ void BM_WideStringSubEach(benchmark::State& state)
 
 BENCHMARK(BM_StringSubEach)->Arg(20000)->Arg(40000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_WideStringSubEach)->Arg(20000)->Arg(40000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(BM_BudgetPerLoopKind)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BudgetPerLoopKind)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, static_cast<int>(std::size(kLoopKinds)) - 1, 1), {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+BENCHMARK(BM_BudgetShortCalls)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_HandWrittenCFunction)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_BoundMethod)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ValueResult)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);

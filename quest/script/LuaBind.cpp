@@ -503,6 +503,7 @@ int LuaBoundCallDepth()
 LuaBoundCallMark::LuaBoundCallMark()
 {
     ++t_boundCalls;
+    LuaNoteEngineCall();
 }
 
 LuaBoundCallMark::~LuaBoundCallMark()

@@ -22,7 +22,7 @@ namespace
 // The frame's account is kept in this thread's processor time: a busy machine
 // that keeps the thread waiting, or a disk that is slow, does not inflate it.
 // The read is a system call (microseconds on a virtual machine), so it is made
-// as an outermost call starts and ends, and between only when the tick below has moved.
+// only when the tick below has moved, or as a call that ran long ends.
 double PThreadSeconds()
 {
 #if defined(CLOCK_THREAD_CPUTIME_ID)
@@ -30,6 +30,13 @@ double PThreadSeconds()
     if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) == 0)
         return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 #endif
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The clock's time: a read costs tens of nanoseconds. A short call is charged
+// what it took by this clock, never less than its processor time.
+double PWallSeconds()
+{
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
@@ -42,9 +49,17 @@ constexpr auto kTickRunning = std::chrono::milliseconds(1);
 constexpr auto kTickIdle = std::chrono::milliseconds(20);
 // The close is asked for every this many ticks.
 constexpr uint32_t kCloseCheckTicks = 50;
-// A count hook step that saw this many ticks pass ran instructions of long work
-// in C (a compare of long strings): the hook then runs after each instruction.
+// A count hook step that saw this many ticks pass may have run instructions of
+// long work in C (a compare of long strings); it did when it also took this
+// much of the thread's processor time (a thread that waited for its core did
+// not): the hook then runs after each instruction.
 constexpr uint32_t kSlowStepTicks = 2;
+constexpr double kSlowStepSeconds = 0.002;
+// A call that took less than this by the clock is charged the clock's time;
+// a longer one reads the thread's processor time as it ends.
+constexpr double kShortCallSeconds = 0.0002;
+// Work charged before it runs for more than this asks the frame's clock first.
+constexpr double kAskedChargeSeconds = 0.0005;
 
 void PStartTicker()
 {
@@ -86,7 +101,13 @@ struct PFrame
     bool framed = false;
     // The outermost call under way (depth counts calls into any state).
     int depth = 0;
+    // Its start by the clock; its start in processor time is worked out when
+    // first asked (cpuKnown).
+    double wallStart = 0.0;
     double cpuStart = 0.0;
+    bool cpuKnown = false;
+    // The thread's processor time when last read.
+    double lastCpu = 0.0;
     double allowed = 0.0;
     uint32_t seenTick = 0;
     uint32_t closeTick = 0;
@@ -95,10 +116,30 @@ struct PFrame
 
 thread_local PFrame t_frame;
 
+double PReadCpu()
+{
+    t_frame.lastCpu = PThreadSeconds();
+    return t_frame.lastCpu;
+}
+
+// The processor time the outermost call under way has taken. Its start is put
+// at the latest of its start by the clock and the last read before it.
+double PCallSeconds()
+{
+    const double last = t_frame.lastCpu;
+    const double now = PReadCpu();
+    if (!t_frame.cpuKnown)
+    {
+        t_frame.cpuKnown = true;
+        t_frame.cpuStart = now - std::min(PWallSeconds() - t_frame.wallStart, now - last);
+    }
+    return now - t_frame.cpuStart;
+}
+
 // The tick has moved: reads the processor time, asks for a close now and then.
 bool PCheckFrame(uint32_t tick)
 {
-    if (PThreadSeconds() - t_frame.cpuStart > t_frame.allowed)
+    if (PCallSeconds() > t_frame.allowed)
         t_frame.stop = PStop::Time;
     else if (g_closeCheck != nullptr && tick - t_frame.closeTick >= kCloseCheckTicks)
     {
@@ -134,7 +175,8 @@ void PEnterFrame()
     g_scriptsRunning.fetch_add(1, std::memory_order_relaxed);
     if (!t_frame.framed)
         t_frame.spent = 0.0;
-    t_frame.cpuStart = PThreadSeconds();
+    t_frame.wallStart = PWallSeconds();
+    t_frame.cpuKnown = false;
     t_frame.seenTick = g_tick.load(std::memory_order_relaxed);
     t_frame.closeTick = t_frame.seenTick;
     // Past the account, every later call of the frame shares one part more: a
@@ -149,7 +191,16 @@ void PLeaveFrame()
     if (--t_frame.depth > 0)
         return;
     g_scriptsRunning.fetch_sub(1, std::memory_order_relaxed);
-    t_frame.spent += PThreadSeconds() - t_frame.cpuStart;
+    const double wall = PWallSeconds() - t_frame.wallStart;
+    if (t_frame.cpuKnown)
+        t_frame.spent += PReadCpu() - t_frame.cpuStart;
+    else if (wall < kShortCallSeconds)
+        t_frame.spent += wall;
+    else
+    {
+        const double last = t_frame.lastCpu;
+        t_frame.spent += std::min(wall, PReadCpu() - last);
+    }
     t_frame.stop = PStop::None;
 }
 
@@ -175,6 +226,8 @@ struct PBudget
     bool ended = false;
     // The tick when the count hook last ran, and its runs at each instruction in that tick.
     uint32_t hookTick = 0;
+    // The thread's processor time read at a run of the hook; negative for none yet.
+    double hookCpu = -1.0;
     int runsInTick = 0;
     // Stops of each hook the engine calls again and again, and the frame of the
     // last; the good frames in a row since, which clear them.
@@ -248,7 +301,8 @@ void* PAllocate(void* ud, void* block, size_t oldSize, size_t newSize)
         }
         if (budget->depth > 0)
         {
-            budget->instructions += static_cast<double>(growth) / kScriptBytesPerInstruction;
+            budget->instructions +=
+                static_cast<double>(growth) * (kScriptAllocatedByteSeconds / kScriptSecondsPerInstruction);
             // The count hook may be hundreds of library calls away: the allocation
             // that passes the budget is refused, and the error it meets is the
             // budget's (later ones build the error's text as it unwinds).
@@ -326,7 +380,12 @@ void PCountHook(lua_State* L, lua_Debug*)
     if (step > 1)
     {
         if (tick - budget->hookTick >= kSlowStepTicks)
-            lua_sethook(L, &PCountHook, LUA_MASKCOUNT, 1);
+        {
+            const double now = PReadCpu();
+            if (budget->hookCpu >= 0.0 && now - budget->hookCpu >= kSlowStepSeconds)
+                lua_sethook(L, &PCountHook, LUA_MASKCOUNT, 1);
+            budget->hookCpu = now;
+        }
     }
     else if (tick == budget->hookTick)
         ++budget->runsInTick;
@@ -337,8 +396,11 @@ void PCountHook(lua_State* L, lua_Debug*)
         budget->runsInTick = 0;
     }
     budget->hookTick = tick;
+    const double lastCpu = t_frame.lastCpu;
     if (budget->exhausted || POverBudget(*budget))
         PRaiseBudget(L, *budget, 0, nullptr);
+    if (t_frame.lastCpu != lastCpu)
+        budget->hookCpu = t_frame.lastCpu;
 }
 
 // Marks a protected call of the engine: inside it a refused allocation is an
@@ -418,6 +480,7 @@ LuaBudgetScope::LuaBudgetScope(lua_State* L) : m_budget(PGet(L))
     budget->stop = PStop::None;
     budget->blamed = false;
     budget->hookTick = t_frame.seenTick;
+    budget->hookCpu = -1.0;
 }
 
 LuaBudgetScope::~LuaBudgetScope()
@@ -535,6 +598,29 @@ void LuaChargeWork(lua_State* L, double instructions, const char* doing)
     budget->instructions += instructions;
     if (budget->exhausted || POverBudget(*budget))
         PRaiseBudget(L, *budget, 1, doing);
+}
+
+void LuaChargeSeconds(lua_State* L, double seconds, const char* doing)
+{
+    PBudget* const budget = PGet(L);
+    if (budget == nullptr || budget->depth == 0)
+        return;
+    budget->instructions += seconds / kScriptSecondsPerInstruction;
+    if (!budget->exhausted && budget->stop == PStop::None && seconds > kAskedChargeSeconds && t_frame.depth > 0 &&
+        PCallSeconds() + seconds > t_frame.allowed)
+    {
+        // Refused before it starts: the frame could not pay for it.
+        budget->stop = PStop::Time;
+        budget->blamed = t_frame.allowed >= t_frame.limit * kScriptFramePartAfterSpent;
+    }
+    if (budget->exhausted || POverBudget(*budget))
+        PRaiseBudget(L, *budget, 1, doing);
+}
+
+void LuaNoteEngineCall()
+{
+    if (t_frame.depth > 0 && !t_frame.cpuKnown)
+        PCallSeconds();
 }
 
 void LuaNoteLookUp(lua_State* L, const char* name)

@@ -35,9 +35,21 @@ namespace qe
 constexpr uint64_t kScriptInstructionBudget = 20'000'000;
 // The count hook runs after this many instructions.
 constexpr int kScriptHookStep = 1000;
-// Allocated bytes and bytes a library function walks are charged at this many
-// bytes an instruction (about what handling a byte costs next to an instruction).
+// Bytes a library function walks are charged at this many bytes an instruction
+// (about what handling a byte costs next to an instruction).
 constexpr uint64_t kScriptBytesPerInstruction = 4;
+// Work in C is charged as what it costs, measured on the game's build: an
+// instruction of the Lua machine takes about this long, and the bytes that
+// kinds of work touch about these times each.
+constexpr double kScriptSecondsPerInstruction = 5.5e-9;
+// A block the state allocates, filled once (a new string, a grown table).
+constexpr double kScriptAllocatedByteSeconds = 0.5e-9;
+// A byte taken through the library's buffer one at a time (upper, lower, reverse, format).
+constexpr double kScriptBufferedByteSeconds = 27e-9;
+// A byte of two strings compared (sorting, "<").
+constexpr double kScriptComparedByteSeconds = 0.03e-9;
+// A byte the state holds, in a full collection.
+constexpr double kScriptCollectedByteSeconds = 2e-9;
 // A caught error unwinds the C++ stack: it costs as much as this many instructions.
 constexpr double kScriptErrorCost = 1000;
 // What one frame's scripts may cost: the thread's processor time of every call
@@ -145,6 +157,13 @@ bool LuaBudgetExhausted(lua_State* L);
 // budget error when the budget is gone. Only from functions Lua called.
 // doing names the work in the error.
 void LuaChargeWork(lua_State* L, double instructions, const char* doing);
+// The same in seconds of work about to be done. Work that the frame's time left
+// cannot pay for is refused before it starts.
+void LuaChargeSeconds(lua_State* L, double seconds, const char* doing);
+
+// An engine call starts in the running script: its processor time is read
+// now, so that a wait inside the call is not taken for the script's work.
+void LuaNoteEngineCall();
 
 // The global function the engine looked up (on top of the stack) is remembered,
 // so that the call of that function can name it in a budget error.
@@ -165,8 +184,9 @@ std::string LuaDescribeFailure(lua_State* L, int status, const std::string& erro
                                const std::string& where);
 
 // Replaces the library functions whose time or size the budgets cannot see
-// (pcall, xpcall, coroutine.resume, string.rep, the pattern functions,
-// table.concat, table.insert, table.sort, unpack) with checked ones. Run once
+// (pcall, xpcall, coroutine.resume, collectgarbage, tonumber, the string
+// functions that walk their strings, table.concat, table.insert, table.sort,
+// unpack) with checked ones. Run once
 // the libraries are open, before other tables copy their functions.
 void LuaInstallLibraryGuards(lua_State* L);
 

@@ -118,16 +118,70 @@ int PRep(lua_State* L)
     return PCallOriginal(L);
 }
 
-// string.upper, lower, reverse and format walk every byte of their string
-// arguments, also when the result is a string the state already holds (and so
-// allocates nothing that would be charged).
-int PChargeStrings(lua_State* L)
+// string.upper, lower, reverse and format take every byte of their string
+// arguments through the library's buffer one at a time, also when the result
+// is a string the state already holds (and so allocates nothing that would be
+// charged); tonumber reads its string whole.
+double PStringBytes(lua_State* L)
 {
     double bytes = 0;
     for (int i = 1, top = lua_gettop(L); i <= top; ++i)
         if (lua_type(L, i) == LUA_TSTRING)
             bytes += static_cast<double>(lua_objlen(L, i));
-    PChargeBytes(L, bytes, nullptr);
+    return bytes;
+}
+
+int PChargeStrings(lua_State* L)
+{
+    const double bytes = PStringBytes(L);
+    if (bytes >= kSmallWorkBytes)
+        LuaChargeSeconds(L, bytes * kScriptBufferedByteSeconds, nullptr);
+    return PCallOriginal(L);
+}
+
+// string.reverse: a byte at a time, but without a call for each (measured at
+// about four times a block's fill).
+int PChargeReverse(lua_State* L)
+{
+    const double bytes = PStringBytes(L);
+    if (bytes >= kSmallWorkBytes)
+        LuaChargeSeconds(L, bytes * 4 * kScriptAllocatedByteSeconds, nullptr);
+    return PCallOriginal(L);
+}
+
+// string.format copies "%s" arguments whole; only "%q" takes them a byte at a time.
+int PChargeFormat(lua_State* L)
+{
+    const double bytes = PStringBytes(L);
+    if (bytes >= kSmallWorkBytes)
+    {
+        const bool quoted = lua_type(L, 1) == LUA_TSTRING && std::strstr(lua_tostring(L, 1), "%q") != nullptr;
+        LuaChargeSeconds(L, bytes * (quoted ? kScriptBufferedByteSeconds : kScriptAllocatedByteSeconds), nullptr);
+    }
+    return PCallOriginal(L);
+}
+
+// collectgarbage: a collection walks what the state holds; a step works off
+// its argument's kilobytes times the collector's step multiplier, at most a
+// collection. The other options are constant.
+int PCollectGarbage(lua_State* L)
+{
+    const char* const option = lua_isnoneornil(L, 1)               ? "collect"
+                               : lua_type(L, 1) == LUA_TSTRING ? lua_tostring(L, 1)
+                                                               : "";
+    const bool collect = std::strcmp(option, "collect") == 0;
+    if (collect || std::strcmp(option, "step") == 0)
+    {
+        double bytes = static_cast<double>(LuaMemoryInUse(L));
+        if (!collect)
+        {
+            const int multiplier = lua_gc(L, LUA_GCSETSTEPMUL, 200);
+            lua_gc(L, LUA_GCSETSTEPMUL, multiplier);
+            const double kilobytes = std::max(1.0, lua_type(L, 2) == LUA_TNUMBER ? lua_tonumber(L, 2) : 0.0);
+            bytes = std::min(bytes, kilobytes * 1024.0 * std::max(1, multiplier) / 100.0);
+        }
+        LuaChargeSeconds(L, bytes * kScriptCollectedByteSeconds, "collectgarbage");
+    }
     return PCallOriginal(L);
 }
 
@@ -230,12 +284,47 @@ int PRemove(lua_State* L)
     return PCallOriginal(L);
 }
 
+// Strings at least this long are compared through PSortCompare, which charges
+// each compare; shorter ones cost about an instruction and are in the sort's
+// charge up front.
+constexpr size_t kLongCompareBytes = 1024;
+
+int PSortCompare(lua_State* L)
+{
+    if (lua_type(L, 1) == LUA_TSTRING && lua_type(L, 2) == LUA_TSTRING)
+    {
+        // The compare walks the common length, also of one string with itself.
+        const double bytes = static_cast<double>(std::min(lua_objlen(L, 1), lua_objlen(L, 2)));
+        LuaChargeSeconds(L, bytes * kScriptComparedByteSeconds, "table.sort");
+    }
+    lua_pushboolean(L, lua_lessthan(L, 1, 2));
+    return 1;
+}
+
+// table.sort: n log n compares are charged first. A comparator of the script's
+// runs under the count; without one, a table that holds long strings is sorted
+// through PSortCompare, so that each compare is charged as it comes (a sort of
+// one long string in every slot takes seconds in one call).
 int PSort(lua_State* L)
 {
-    if (lua_type(L, 1) == LUA_TTABLE)
+    if (lua_type(L, 1) != LUA_TTABLE)
+        return PCallOriginal(L);
+    const size_t length = lua_objlen(L, 1);
+    const double n = static_cast<double>(length);
+    LuaChargeWork(L, n * std::log2(n + 1.0), "table.sort");
+    if (!lua_isnoneornil(L, 2) || length > static_cast<size_t>(INT_MAX))
+        return PCallOriginal(L);
+    bool longStrings = false;
+    for (int i = 1; i <= static_cast<int>(length) && !longStrings; ++i)
     {
-        const double length = static_cast<double>(lua_objlen(L, 1));
-        LuaChargeWork(L, length * std::log2(length + 1.0), "table.sort");
+        lua_rawgeti(L, 1, i);
+        longStrings = lua_type(L, -1) == LUA_TSTRING && lua_objlen(L, -1) >= kLongCompareBytes;
+        lua_pop(L, 1);
+    }
+    if (longStrings)
+    {
+        lua_settop(L, 1);
+        lua_pushcfunction(L, &PSortCompare);
     }
     return PCallOriginal(L);
 }
@@ -534,6 +623,11 @@ bool PHasSpecials(const char* p, size_t length)
     return false;
 }
 
+// Subjects this short may skip the pattern's reading (see PPatternGuard).
+constexpr size_t kShortSubject = 64;
+// The most steps such a matching may take unread (tens of microseconds).
+constexpr double kShortMatchSteps = 16384;
+
 enum class PMatchKind
 {
     Find,
@@ -548,6 +642,27 @@ template <PMatchKind Kind> int PPatternGuard(lua_State* L)
     const char* const name = names[static_cast<int>(Kind)];
     if (!PIsText(L, 1) || !PIsText(L, 2))
         return PCallOriginal(L);
+    if (lua_type(L, 1) == LUA_TSTRING && lua_type(L, 2) == LUA_TSTRING && lua_objlen(L, 1) <= kShortSubject)
+    {
+        // A short subject: each quantifier tries at most every length of it, so
+        // the matching's steps are bounded by a power of its length, small for
+        // the few quantifiers of an everyday pattern. Reading the pattern would
+        // cost more than that matching.
+        size_t patternLength = 0;
+        const char* const text = lua_tolstring(L, 2, &patternLength);
+        int quantifiers = 0;
+        bool malformed = false;
+        for (size_t i = 0; i < patternLength; ++i)
+        {
+            quantifiers += std::strchr("*+-?", text[i]) != nullptr && text[i] != '\0' ? 1 : 0;
+            malformed = malformed || text[i] == '[' ||
+                        (text[i] == '%' && (i + 1 == patternLength || text[i + 1] == 'b' || text[i + 1] == 'f'));
+        }
+        const double tries = std::pow(static_cast<double>(lua_objlen(L, 1)) + 1.0, quantifiers + 1);
+        // Sets, balances and frontiers are read by the guard, which names a malformed one.
+        if (!malformed && tries * static_cast<double>(patternLength + 1) <= kShortMatchSteps)
+            return PCallOriginal(L);
+    }
     const bool plain = Kind == PMatchKind::Find && lua_toboolean(L, 4) != 0;
     // Copies, so that the conversion of a number leaves the arguments as they were.
     size_t length = 0;
@@ -601,6 +716,8 @@ void LuaInstallLibraryGuards(lua_State* L)
     PWrap(L, LUA_GLOBALSINDEX, "pcall", &PPassBudgetOn);
     PWrap(L, LUA_GLOBALSINDEX, "load", &PPassBudgetOn);
     PWrap(L, LUA_GLOBALSINDEX, "unpack", &PUnpack);
+    PWrap(L, LUA_GLOBALSINDEX, "collectgarbage", &PCollectGarbage);
+    PWrap(L, LUA_GLOBALSINDEX, "tonumber", &PChargeStrings);
     lua_pushcfunction(L, &PXpcall);
     lua_setfield(L, LUA_GLOBALSINDEX, "xpcall");
 
@@ -614,8 +731,10 @@ void LuaInstallLibraryGuards(lua_State* L)
     {
         const int strings = lua_gettop(L);
         PWrap(L, strings, "rep", &PRep);
-        for (const char* name : {"upper", "lower", "reverse", "format"})
+        for (const char* name : {"upper", "lower"})
             PWrap(L, strings, name, &PChargeStrings);
+        PWrap(L, strings, "reverse", &PChargeReverse);
+        PWrap(L, strings, "format", &PChargeFormat);
         PWrap(L, strings, "find", &PPatternGuard<PMatchKind::Find>);
         PWrap(L, strings, "match", &PPatternGuard<PMatchKind::Match>);
         PWrap(L, strings, "gmatch", &PPatternGuard<PMatchKind::Gmatch>);

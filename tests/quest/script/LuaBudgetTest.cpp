@@ -146,7 +146,23 @@ TEST_F(BudgetTest, LibraryGuardsKeepOrdinaryResults)
         {"return pcall(string.find, 'x', '%')", "false,string.find: malformed pattern"},
         {"return wstring.rep('ab', 2), wstring.find('abc', 'b')", "abab,2,2"},
         {"local n = 0 for k, v in ('a=1, b=2'):gmatch('(%w+)=(%w+)') do n = n + v end return n", "3"},
+        // Long strings are sorted through a compare that charges them: the order is the library's.
+        {"local a, b = ('b'):rep(2000), ('a'):rep(2000) local t = {a, b, a .. 'c', 'z'} table.sort(t) "
+         "return t[1] == b, t[2] == a, t[3] == a .. 'c', t[4]", "true,true,true,z"},
+        {"return pcall(table.sort, {('x'):rep(2000), 1})", "false,attempt to compare number with string"},
+        {"return collectgarbage('count') > 0, collectgarbage('step', 0) ~= nil, collectgarbage()", "true,true,0"},
+        {"return tonumber(' 12 '), tonumber('ff', 16), tonumber('x')", "12,255,nil"},
+        {"return ('%5.1f|%s'):format(1.5, 'b'), ('AbC'):lower(), ('abc'):reverse()", "  1.5|b,abc,cba"},
     });
+}
+
+// Honest work that makes many intermediate strings is charged what it costs:
+// a text of 100 kB joined piece by piece, as a hook does each frame, runs whole.
+TEST_F(BudgetTest, JoiningATextPieceByPieceRunsWhole)
+{
+    Define("function OnUpdate() local s = '' for i = 1, 2000 do s = s .. string.rep('x', 50) end joined = #s end");
+    EXPECT_TRUE(CallHook("OnUpdate").empty());
+    EXPECT_EQ(Run("return joined"), "100000");
 }
 
 // Patterns of a sane size over long subjects stay well inside the budget.
@@ -380,6 +396,45 @@ TEST_F(FrameBudgetTest, EachKindOfWorkMeetsTheFrame)
     // A frame spent past its last part runs nothing more: the next one does.
     LuaStartFrame(kFrame);
     ExpectStillUsable();
+}
+
+// Work that one library call does in C is bounded before it runs, or at each of
+// its steps: the hook that sets it off ends within the frame and its eighth.
+TEST_F(FrameBudgetTest, LongWorkInOneCallEndsWithinTheFrame)
+{
+    const struct
+    {
+        const char* setUp;
+        const char* body;
+        const char* named;
+    } cases[] = {
+        // One long string in every slot: each compare walks it all.
+        {"s = string.rep('x', 2^20) t = {} for i = 1, 3000 do t[i] = s end", "table.sort(t)", "table.sort"},
+        {"s = string.rep('x', 2^20) t = {} for i = 1, 3000 do t[i] = s end",
+         "while true do table.sort(t, function(a, b) return a < b end) end", nullptr},
+        // Full collections of a large state, one after another.
+        {"t = {} for i = 1, 4e5 do t[i] = {i} end", "while true do collectgarbage() end", "collectgarbage"},
+        {"t = {} for i = 1, 4e5 do t[i] = {i} end", "while true do collectgarbage('step', 1e6) end",
+         "collectgarbage"},
+        {"s = string.rep('x', 4e6)", "while true do local u = s:upper() end", nullptr},
+    };
+    int row = 0;
+    for (const auto& c : cases)
+    {
+        // A hook of its own each: one stopped frame after frame is called no more.
+        const std::string hook = "OnRow" + std::to_string(++row);
+        Define(c.setUp);
+        LuaStartFrame(kFrame);
+        Define("function " + hook + "() " + c.body + " end");
+        double seconds = 0.0;
+        const std::vector<std::string> lines = CallTimed(hook.c_str(), seconds);
+        ASSERT_EQ(lines.size(), 1u) << c.body << " ran " << seconds << " s";
+        EXPECT_NE(lines[0].find("stopped in \"" + hook + "\""), std::string::npos) << lines[0];
+        if (c.named != nullptr)
+            EXPECT_NE(lines[0].find(c.named), std::string::npos) << lines[0];
+        EXPECT_LT(seconds, kFrame * (1 + kScriptFramePartAfterSpent)) << c.body << "\n" << lines[0];
+        Define("s, t = nil, nil collectgarbage()");
+    }
 }
 
 // The calls of one frame share its account, in every state; the next frame
