@@ -876,19 +876,27 @@ private:
             names.insert(object.GetName());
         for (const std::string& name : names)
         {
-            const std::string upper = ToUpper(name);
-            if (upper == name || names.count(upper) != 0)
-                continue;
+            // What the puzzle looks up: its own fixed part in capitals; a name
+            // ending in an id of the data ("FIGURE_" and the id) ends as the id is spelt.
+            std::string wanted;
             for (const std::string& pattern : patterns)
+            {
+                const size_t open = pattern.find('*');
+                const size_t fixed = open == std::string::npos ? name.size() : open;
+                const std::string upper = ToUpper(name.substr(0, fixed)) + name.substr(std::min(fixed, name.size()));
                 if (PMatchesItemPattern(upper, pattern))
                 {
-                    const auto [file, line] = source(name, "Class");
-                    PAdd(file, line,
-                         "\"" + name + "\" is spelt unlike the item \"" + upper + "\" the " + roomClass +
-                             " puzzle looks up, letter for letter: the game finds no line that makes it, and the "
-                             "puzzle stays inactive");
+                    wanted = upper;
                     break;
                 }
+            }
+            if (wanted.empty() || wanted == name || names.count(wanted) != 0)
+                continue;
+            const auto [file, line] = source(name, "Class");
+            PAdd(file, line,
+                 "\"" + name + "\" is spelt unlike the item \"" + wanted + "\" the " + roomClass +
+                     " puzzle looks up, letter for letter: the game finds no line that makes it, and the "
+                     "puzzle stays inactive");
         }
     }
 

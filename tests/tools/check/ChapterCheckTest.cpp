@@ -144,6 +144,11 @@ const BrokenChapter kBroken[] = {
      "[Room]\nClass=TavernBoxMG\n",
      "_Locations/Village/Cellar/layouts.list:6: \"button\" is spelt unlike the item \"BUTTON\" the TavernBoxMG puzzle "
      "looks up, letter for letter: the game finds no line that makes it, and the puzzle stays inactive"},
+    // The cabinet looks up "FIGURE_" and the id as spelt: "FIGURE_Long" is right, "figure_Short" is not.
+    {"puzzle figure whose prefix is in small letters", "_Locations/Village/Cellar/room.ini",
+     "[Room]\nClass=HutCabinetMG\n",
+     "_Locations/Village/Cellar/layouts.list:7: \"figure_Short\" is spelt unlike the item \"FIGURE_Short\" the "
+     "HutCabinetMG puzzle looks up"},
     {"unmarked item put into the inventory", "_Chapters/Main/Cellar.lua",
      "function OnFirstEntry()\n  room.ispy:AddTasks(2, 5)\nend\nfunction OnEntry()\n"
      "  room:PickToInventory(room:GetItem('m_trapdoor'))\n  room:PickToInventory(room:GetItem('skull'))\nend\n",
@@ -483,6 +488,18 @@ TEST(ChapterCheckTest, EachBrokenChapterGivesItsFinding)
                                                                 "button {Position=30 30}\n");
         if (std::string(broken.what) == "puzzle item spelt in small letters")
             dir.Write("_Locations/Village/Cellar/Images/button.png", "x");
+        if (std::string(broken.what) == "puzzle figure whose prefix is in small letters")
+        {
+            dir.Write("_Locations/Village/Cellar/layouts.list", "cellar {Position=0 0;Clickable=0}\n"
+                                                                "m_trapdoor {Position=400 300}\n"
+                                                                "skull {Position=10 10}\n"
+                                                                "cup {Position=20 20;RotateAngle=5}\n"
+                                                                "cup_hover {Position=20 20}\n"
+                                                                "FIGURE_Long {Position=30 30}\n"
+                                                                "figure_Short {Position=40 40}\n");
+            for (const char* picture : {"FIGURE_Long.png", "figure_Short.png"})
+                dir.Write(std::string("_Locations/Village/Cellar/Images/") + picture, "x");
+        }
         if (std::string(broken.what) == "click area partly outside the room's own size")
         {
             dir.Write("_Locations/Village/Cellar/room.ini", "[Room]\nClass=GameRoom\nRoomSize=800 600\n");
