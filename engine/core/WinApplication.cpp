@@ -179,6 +179,9 @@ bool WinApplication::Init(void* hinstance, const char* cmdLine, int showCommand)
         fullScreen = preferences->GetFullScreen();
         preferences->GetAppTitle(title);
     }
+    // The title is read from the data only now: the crash box takes it too.
+    if (!title.empty())
+        PInstallCrashFilter();
 
     platform::WindowDesc desc;
     desc.title = title;
@@ -221,7 +224,8 @@ void WinApplication::PInstallCrashFilter() const
     setup.dumpExtension = ".dmp";
     setup.banner = kCrashBanner;
     setup.savedText = "Crashdump saved to:\r\n";
-    setup.boxCaption = WinMsgBox::Caption(PAppName(), MSGBOX_CRITICAL);
+    // Named as the game's other boxes: by the title its data gives, once read.
+    setup.boxCaption = WinMsgBox::Caption(WinMsgBox::GameName(), MSGBOX_CRITICAL);
     platform::InstallCrashHandler(setup);
 }
 

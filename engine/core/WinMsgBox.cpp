@@ -24,16 +24,21 @@ std::wstring WinMsgBox::Caption(const std::wstring& appName, int kind)
     }
 }
 
-int WinMsgBox::Show(const std::wstring& text, int kind)
+std::wstring WinMsgBox::GameName()
 {
-    // The game's own name, as its window shows it; the program's until the data names one.
-    std::wstring appName;
+    std::wstring name;
     if (const IPreferences* preferences = IPreferences::GetInstance())
     {
-        preferences->GetAppTitle(appName);
-        if (appName.empty())
-            preferences->GetAppName(appName);
+        preferences->GetAppTitle(name);
+        if (name.empty())
+            preferences->GetAppName(name);
     }
+    return name;
+}
+
+int WinMsgBox::Show(const std::wstring& text, int kind)
+{
+    const std::wstring appName = GameName();
 
     platform::MessageBoxRequest request;
     request.caption = Caption(appName, kind);

@@ -15,6 +15,8 @@ public:
     // The application name, one blank and the kind's word ("Warning!",
     // "Error!", "Critical error!"); nothing after the blank for other kinds.
     static std::wstring Caption(const std::wstring& appName, int kind);
+    // The game's own name, as its window shows it; the program's until the data names one.
+    static std::wstring GameName();
 };
 
 } // namespace vorn

@@ -493,8 +493,8 @@ bool CGameLoop::InitGame()
         if (!m_splashSequence->Load(aPath(L"branding:settings.ini")))
             PDelete(m_splashSequence);
     }
-    if (m_splashSequence == nullptr)
-        m_engine->StartEngine();
+    if (m_splashSequence == nullptr && !PStartEngine())
+        return false;
     PDrawFirstFrame();
     return true;
 }
@@ -517,11 +517,20 @@ void CGameLoop::PSetVolumes()
     PLoopSetGroupVolume("~SFX~", GetProfileVolume("SoundVolume"));
 }
 
-void CGameLoop::PStartEngine()
+bool CGameLoop::PStartEngine()
 {
     PDelete(m_splashSequence);
-    if (m_engine != nullptr)
-        m_engine->StartEngine();
+    if (m_engine == nullptr)
+        return true;
+    m_engine->StartEngine();
+    // A start hook its budget ended has shown nothing and set nothing going: the
+    // player would face an empty window with no way on.
+    lua_State* const state = m_engine->GetScript().GetState();
+    if (state == nullptr || !qe::LuaStoppedByBudget(state))
+        return true;
+    PTellStartFailure(vorn::texts::StartFileWrong(
+        L"qe_script.lua", L"does not start the game: its OnStartEngine runs on without end (the log names the line)"));
+    return false;
 }
 
 bool CGameLoop::Update(float dt)
@@ -542,10 +551,7 @@ bool CGameLoop::Update(float dt)
         {
             m_splashSequence->Update(step);
             if (!m_splashSequence->IsRunning())
-            {
-                PStartEngine();
-                return true;
-            }
+                return PStartEngine();
         }
         else if (m_engine != nullptr)
         {

@@ -129,7 +129,8 @@ private:
     void PHandleKeys();
     void PLimitFrame(float dt);
     void PClosePauseDialog();
-    void PStartEngine();
+    // False when the engine script's start hook left nothing to play (told).
+    bool PStartEngine();
     // The start's last step: the pictures loaded so far sent, the first frame drawn.
     void PDrawFirstFrame();
     // Milliseconds the start gives to sending pictures: enough for all that

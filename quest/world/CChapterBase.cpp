@@ -199,7 +199,11 @@ bool CChapterBase::OneTimeInit(const std::string& name, const vorn::aFileSystem:
     }
     if (!listed)
     {
-        PLog("qe::CChapterBase::OneTimeInit", "not found rooms list!");
+        PLog("qe::CChapterBase::OneTimeInit",
+             "not found rooms list " +
+                 vorn::WStringToString(vorn::aFileSystem::DataFileName(
+                     vorn::aFileSystem::aPath(folder.Combine(L"_rooms.list")))) +
+                 "!");
         return false;
     }
     m_roomNames.assign(roomsList.GetLines().begin(), roomsList.GetLines().end());

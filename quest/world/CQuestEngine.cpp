@@ -40,6 +40,15 @@ vorn::aFileSystem::aPath PChapterFolder(const std::string& name)
     return vorn::aFileSystem::aPath(kChaptersFolder + PWiden(name));
 }
 
+// What a chapter that cannot be made lacks: its rooms list when that is gone,
+// else its folder (whose other files the log names).
+vorn::aFileSystem::aPath PChapterStartFile(const std::string& name)
+{
+    const vorn::aFileSystem::aPath folder = PChapterFolder(name);
+    const vorn::aFileSystem::aPath list(folder.Combine(L"_rooms.list"));
+    return vorn::aFileSystem::FileExists(list) ? folder : list;
+}
+
 bool PChapterFolderExists(const std::string& name)
 {
     const vorn::aFileSystem::aPath folder = PChapterFolder(name);
@@ -332,7 +341,8 @@ bool CQuestEngine::PlayGame(const std::string& chapterList, const std::string& c
     {
         // The player is told the story cannot begin, not that a save is bad.
         m_startResult = START_CannotStart;
-        PNotice(SaveNotice::StoryCannotStart, IsChapterExists(0) ? PChapterFolder(m_chapterList.GetLine(0)) : listPath);
+        PNotice(SaveNotice::StoryCannotStart,
+                IsChapterExists(0) ? PChapterStartFile(m_chapterList.GetLine(0)) : listPath);
         return false;
     }
     PushState(QES_Playing);
@@ -609,7 +619,8 @@ bool CQuestEngine::NextChapter()
         // The story is not over while its list goes on: the player hears that it
         // cannot, and the menus come back as for a chapter that cannot start.
         --m_chapterIndex;
-        PNotice(exists ? SaveNotice::ChapterCannotStart : SaveNotice::ChapterMissing, PChapterFolder(name));
+        PNotice(exists ? SaveNotice::ChapterCannotStart : SaveNotice::ChapterMissing,
+                exists ? PChapterStartFile(name) : PChapterFolder(name));
         m_dialogManager.CloseAll();
         if (GetTopState() == QES_Playing)
             PopState();

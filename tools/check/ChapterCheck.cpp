@@ -567,6 +567,19 @@ private:
         std::vector<std::string> setupLines;
         if (PIni(L"qe_setup.ini", setup, setupLines))
             m_defaultTaskCount = setup.SetSection("ISpy") ? setup.GetInt("DefaultTaskCount", 0) : 0;
+        // A story's list the game reads as no line (blank lines, a signature alone)
+        // starts nothing: the game says the list is empty.
+        for (const std::wstring& name : PFiles(m_chapters, L"list"))
+        {
+            const std::wstring file = m_chapters + L"/" + name;
+            std::vector<std::string> lines;
+            if (!PLines(file, lines))
+                continue;
+            const bool empty =
+                std::all_of(lines.begin(), lines.end(), [](const std::string& line) { return line.empty(); });
+            if (empty)
+                PAdd(PNarrow(file), 0, "names no chapter (it is empty): a game started from this list cannot start");
+        }
         for (const std::wstring& chapter : PFolders(m_chapters))
         {
             const std::wstring folder = m_chapters + L"/" + chapter;
@@ -863,19 +876,27 @@ private:
             names.insert(object.GetName());
         for (const std::string& name : names)
         {
-            const std::string upper = ToUpper(name);
-            if (upper == name || names.count(upper) != 0)
-                continue;
+            // What the puzzle looks up: its own fixed part in capitals; a name
+            // ending in an id of the data ("FIGURE_" and the id) ends as the id is spelt.
+            std::string wanted;
             for (const std::string& pattern : patterns)
+            {
+                const size_t open = pattern.find('*');
+                const size_t fixed = open == std::string::npos ? name.size() : open;
+                const std::string upper = ToUpper(name.substr(0, fixed)) + name.substr(std::min(fixed, name.size()));
                 if (PMatchesItemPattern(upper, pattern))
                 {
-                    const auto [file, line] = source(name, "Class");
-                    PAdd(file, line,
-                         "\"" + name + "\" is spelt unlike the item \"" + upper + "\" the " + roomClass +
-                             " puzzle looks up, letter for letter: the game finds no line that makes it, and the "
-                             "puzzle stays inactive");
+                    wanted = upper;
                     break;
                 }
+            }
+            if (wanted.empty() || wanted == name || names.count(wanted) != 0)
+                continue;
+            const auto [file, line] = source(name, "Class");
+            PAdd(file, line,
+                 "\"" + name + "\" is spelt unlike the item \"" + wanted + "\" the " + roomClass +
+                     " puzzle looks up, letter for letter: the game finds no line that makes it, and the "
+                     "puzzle stays inactive");
         }
     }
 
@@ -2957,7 +2978,7 @@ std::pair<int32_t, int32_t> ReadGameScreen(const std::filesystem::path& data, st
 }
 
 bool CheckData(const std::filesystem::path& data, const std::filesystem::path& archive,
-               std::vector<Finding>& findings)
+               std::vector<Finding>& findings, const std::filesystem::path& language)
 {
     RegisterCoreClasses();
     aFileSystem::aFSCore core;
@@ -2968,8 +2989,21 @@ bool CheckData(const std::filesystem::path& data, const std::filesystem::path& a
     if (isFolder)
         core.SetAssign(L"vorncheck", RealPath(data));
     else
-    {
         core.SetAssign(L"vorncheck", RealPath(data.parent_path() / ".vorn-check-none"));
+    // A language is read as the game reads one: its folder over everything, its
+    // archive over the game's archive. Mounted first, so that it comes first.
+    if (!language.empty())
+    {
+        const bool languageFolder = std::filesystem::is_directory(language, error);
+        if ((!languageFolder && !std::filesystem::is_regular_file(language, error)) ||
+            !aFileSystem::AddContainer(kRoot, RealPath(language)))
+        {
+            findings.push_back(Finding{language.string(), 0, "neither a language folder nor a readable archive"});
+            return false;
+        }
+    }
+    if (!isFolder)
+    {
         if (!std::filesystem::is_regular_file(data, error) || !aFileSystem::AddContainer(kRoot, RealPath(data)))
         {
             findings.push_back(Finding{data.string(), 0, "neither a data folder nor a readable archive"});

@@ -28,9 +28,12 @@ struct Finding
 // empty, data is a folder read over that archive, as the game reads a loose
 // folder beside its archive. Every file that cannot be read is a finding, and
 // so is a folder's name in two letter cases inside a data folder.
+// When language is not empty, that language folder (or "<name>.pak") is read
+// over the data as the game reads the one its player picked: each file there
+// stands in for the data's whole file of that name.
 // False when the data cannot be read at all (findings then holds why).
 bool CheckData(const std::filesystem::path& data, const std::filesystem::path& archive,
-               std::vector<Finding>& findings);
+               std::vector<Finding>& findings, const std::filesystem::path& language = {});
 
 // The screen size the game reads from the "Game.ini" beside the data folder or
 // archive (its program's folder), by the game's own rule; 1024 x 768 without

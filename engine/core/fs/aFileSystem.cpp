@@ -7,6 +7,7 @@
 #include "engine/core/fs/aFileSysWin32Plugin.h"
 
 #include <algorithm>
+#include <vector>
 #include <deque>
 #include <mutex>
 #include <new>
@@ -458,6 +459,8 @@ bool FindInArchive(const aPath& path, ArchivePlace& place)
     // The plug-ins in the order a read asks them: a loose file before them
     // answers for the path; an archive that lacks it does not stop the search.
     bool found = false;
+    std::vector<const aFileSysPlugin*> archives;
+    std::vector<const aFileSysPlugin*> loose;
     for (const std::unique_ptr<aFileSysPlugin>& plugin : core->GetPlugins())
     {
         aPath archive;
@@ -472,11 +475,37 @@ bool FindInArchive(const aPath& path, ArchivePlace& place)
             found = true;
             if (held)
                 return true;
+            archives.push_back(plugin.get());
         }
         else if (plugin->FileExists(path) || plugin->FolderExists(path))
             return false;
+        else
+            loose.push_back(plugin.get());
     }
-    return found;
+    if (!found)
+        return false;
+    // A file that is nowhere is the archive's to lack only where its folder is
+    // the archive's: one of a chapter that lives only in the loose folder is
+    // missing from that folder. The nearest folder that is anywhere decides.
+    std::wstring folder = path.GetText(true);
+    for (int depth = 0; depth < 64; ++depth)
+    {
+        while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/'))
+            folder.pop_back();
+        const std::wstring parent = aPath(folder).GetFolder();
+        if (parent.empty() || parent.size() >= folder.size())
+            break;
+        folder = parent;
+        const aPath at(folder);
+        const bool inArchive = std::any_of(archives.begin(), archives.end(),
+                                           [&at](const aFileSysPlugin* plugin) { return plugin->FolderExists(at); });
+        if (inArchive)
+            break;
+        if (std::any_of(loose.begin(), loose.end(),
+                        [&at](const aFileSysPlugin* plugin) { return plugin->FolderExists(at); }))
+            return false;
+    }
+    return true;
 }
 
 std::wstring DataFileName(const aPath& path)

@@ -17,6 +17,7 @@
 #include "platform/sysinfo/SystemInfo.h"
 
 #include <algorithm>
+#include <iterator>
 #include <new>
 #include <utility>
 
@@ -338,8 +339,7 @@ bool aResManager::AddOneResourceToTask(const aPath& folder, const std::wstring& 
         if (!exists)
         {
             if (logMissing)
-                LogLine("vorn::aResManager::AddOneResourceToTask(). Error, can not find matchable file for '" + type +
-                        "' resource: " + name);
+                PLogNoMatchableFile(folder, baseName, type, mask);
             return false;
         }
     }
@@ -417,6 +417,38 @@ bool aResManager::AddDirToTask(const aPath& folder, const std::string& type, con
     for (const std::wstring& file : files)
         AddOneResourceToTask(folder, file, type, group, fallback, context, logExists, true);
     return true;
+}
+
+// A picture of the name saved in a format the game does not read is named with
+// the formats it does: "can not find" sends its maker looking for a file that is
+// there. Other files of the name (a sheet, a font's description) are not pictures.
+void aResManager::PLogNoMatchableFile(const aPath& folder, const std::wstring& baseName, const std::string& type,
+                                      const PResMask& mask)
+{
+    static const wchar_t* const kUnreadPictures[] = {L"webp", L"gif",  L"jpeg", L"jpe", L"jfif", L"tif",
+                                                     L"tiff", L"psd",  L"avif", L"heic", L"ico",  L"svg",
+                                                     L"xcf",  L"jxl",  L"jp2",  L"exr",  L"pcx",  L"qoi"};
+    const bool pictures = std::find(mask.extensions.begin(), mask.extensions.end(), L"png") != mask.extensions.end();
+    std::vector<std::wstring> others;
+    if (pictures)
+        aFileSystem::FindFilesByName(folder, others, baseName, L"");
+    for (const std::wstring& other : others)
+    {
+        const size_t dot = other.rfind(L'.');
+        const std::wstring extension = dot == std::wstring::npos ? L"" : ToLowerW(other.substr(dot + 1));
+        if (std::none_of(std::begin(kUnreadPictures), std::end(kUnreadPictures),
+                         [&extension](const wchar_t* unread) { return extension == unread; }))
+            continue;
+        std::wstring formats;
+        for (const std::wstring& known : mask.extensions)
+            formats += (formats.empty() ? L"" : L", ") + known;
+        LogLineW(L"vorn::aResManager::AddOneResourceToTask(). Error, '" + StringToWString(type) + L"' resource " +
+                 baseName + L": the picture " + folder.Combine(other) +
+                 L" is in a format the game does not read (it reads " + formats + L")");
+        return;
+    }
+    LogLine("vorn::aResManager::AddOneResourceToTask(). Error, can not find matchable file for '" + type +
+            "' resource: " + WStringToString(baseName));
 }
 
 bool aResManager::AddStringDirToTask(const aPath& folder, const std::string& group, const aPath* const fallback,

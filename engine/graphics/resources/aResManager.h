@@ -239,6 +239,8 @@ private:
 
     // False (logged) for a type that is not registered; an empty record when the type gives no text.
     bool PGetResMask(const std::string& type, PResMask& out);
+    static void PLogNoMatchableFile(const aFileSystem::aPath& folder, const std::wstring& baseName,
+                                    const std::string& type, const PResMask& mask);
     // Null when the file has no properties. The entry stays unchanged until the next load starts.
     const ResourceProperties* PGetResProperties(const aFileSystem::aPath& file);
     // The lock is held by the caller; end() when nothing may be taken.

@@ -430,6 +430,9 @@ float aTheoraStream::Advance(const float seconds, const int64_t soundMs)
         return m_frameTime - before;
     }
 
+    // The own clock starts afresh when the track ends: time it held from before
+    // the track played would move the picture a frame on at once.
+    m_accumulator = 0.0f;
     // Counted in whole frames: times in seconds would now and then put a sound
     // exactly one frame ahead a hair short of it, and a frame would be held.
     // Both factors are below 2^32, so the product fits.
@@ -471,6 +474,10 @@ bool aTheoraStream::Rewind()
     m_frameTime = 0.0f;
     m_framesShown = 0;
     m_frame = 0;
+    // The step that found the end shows the first frame again: it takes a
+    // frame's time. Kept whole, the last frame of the next pass that runs on
+    // this clock would be decoded and passed in one step.
+    m_accumulator = std::max(0.0f, m_accumulator - m_frameDuration);
     if (!PParseHeaders())
     {
         PFreeDecoder();

@@ -49,7 +49,8 @@ TEST_F(ShellTest, CrashLeavesADumpAndTheLogLines)
                     std::abort();
                 std::raise(c.signal);
             },
-            testing::KilledBySignal(c.signal), "Shell Test Critical error!");
+            // Named by the title the data gives, as the game's other boxes.
+            testing::KilledBySignal(c.signal), "Shell Title Critical error!");
 
         const std::filesystem::path dump = PFindDump(dir.Path() / "appdata");
         ASSERT_FALSE(dump.empty()) << c.name;

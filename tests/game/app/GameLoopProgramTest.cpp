@@ -480,6 +480,14 @@ TEST_F(GameProgramTest, WrongDataIsNamedWithWhatIsWrong)
              Write("GameData/qe_script.lua", std::string("while true do end\n") + kQuittingScript);
          },
          "\"qe_script.lua\" has an error: it stops before its end"},
+        // Its start hook never ends: the budget stops it, and nothing would show.
+        {"a script whose OnStartEngine never ends",
+         [this]
+         {
+             AddBundledData();
+             Write("GameData/qe_script.lua", "function OnStartEngine() while true do end end\n");
+         },
+         "\"qe_script.lua\" does not start the game: its OnStartEngine runs on without end"},
         {"a script that empties its environment",
          [this]
          {

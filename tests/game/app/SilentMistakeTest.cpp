@@ -303,6 +303,12 @@ const Mistake kMistakes[] = {
      "",
      {"chapters list file \"main.list\" is empty!"},
      "A new game cannot start"},
+    // An editor's UTF-8 file of one blank line.
+    {"SignedBlankStoryList",
+     {{"_Chapters/main.list", "\xEF\xBB\xBF\r\n"}},
+     "",
+     {"chapters list file \"main.list\" is empty!"},
+     "the story's chapter list is empty"},
     // A maze's stones: A leads to B (B the goal); each row breaks one thing.
     {"MazeLinksSectionMisspelt",
      {{std::string(kRoom) + "room.ini", "[Room]\nClass=TowerMazeMG\n[Link]\nA = B\nB =\n"},

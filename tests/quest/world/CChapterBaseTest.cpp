@@ -1,5 +1,6 @@
 #include "quest/world/CChapterBase.h"
 
+#include "engine/core/fs/aFileSystem.h"
 #include "engine/core/serialize/SerializeStrings.h"
 #include "engine/core/serialize/SerializeValues.h"
 #include "engine/core/serialize/aSerializeException.h"
@@ -178,7 +179,10 @@ TEST_F(CChapterBaseTest, AChapterWithoutRoomListFailsAndStillFreesItsTasksAndInv
     MakeChapter("nowhere", false);
     log.Clear();
     EXPECT_FALSE(chapter->OneTimeInit("nowhere", ChapterFolder("nowhere"), &globalStore));
-    EXPECT_TRUE(log.Contains("qe::CChapterBase::OneTimeInit(). Chapter \"nowhere\", not found rooms list!"));
+    EXPECT_TRUE(log.Contains("qe::CChapterBase::OneTimeInit(). Chapter \"nowhere\", not found rooms list \"" +
+                             vorn::WStringToString(vorn::aFileSystem::GetRealName(
+                                 vorn::aFileSystem::aPath(ChapterFolder("nowhere").Combine(L"_rooms.list")))) +
+                             "\"!"));
     EXPECT_EQ(chapter->GetStates(), States{0});
     // Made before the room list was read: freed although the chapter never left state 0.
     ASSERT_NE(chapter->GetTaskManager(), nullptr);

@@ -186,6 +186,8 @@ TEST_F(QuestEngineFlowTest, RefusalsLogTheirLineAndChangeNothing)
          "qe::CQuestEngine::PlayGame(). Invalid call with this state!"},
         {QES_Started, [&] { EXPECT_FALSE(engine->PlayGame("blank.list", kChapterClass, true)); },
          "qe::CQuestEngine::PlayGame(). chapters list file \"blank.list\" is empty!"},
+        {QES_Started, [&] { EXPECT_FALSE(engine->PlayGame("signed.list", kChapterClass, true)); },
+         "qe::CQuestEngine::PlayGame(). chapters list file \"signed.list\" is empty!"},
         {QES_Started, [&] { EXPECT_FALSE(engine->PlayGame("nope.list", kChapterClass, true)); },
          "qe::CQuestEngine::PlayGame(). chapters list file \"nope.list\" cannot be read!"},
         {QES_Started, [&] { EXPECT_FALSE(engine->NextChapter()); },
@@ -200,6 +202,8 @@ TEST_F(QuestEngineFlowTest, RefusalsLogTheirLineAndChangeNothing)
          "qe::CQuestEngine::PushState(). already in this state"},
     };
     Write("_Chapters/blank.list", "\r\n\r\n");
+    // An editor's UTF-8 file of one blank line.
+    Write("_Chapters/signed.list", "\xEF\xBB\xBF\r\n");
     for (const Case& c : cases)
     {
         Reach(c.state);
@@ -280,16 +284,19 @@ TEST_F(QuestEngineFlowTest, StartResults)
         bool newGame;
         int32_t result;
         const char* chapter;
+        // The file or folder the player is told of.
+        const wchar_t* told;
     };
     const Case cases[] = {
-        {"test.list", kChapterClass, true, START_NewGame, "first"},
+        {"test.list", kChapterClass, true, START_NewGame, "first", L""},
         // No save of the list yet: a new game.
-        {"test.list", kChapterClass, false, START_NewGame, "first"},
-        {"nope.list", kChapterClass, true, START_CannotStart, "none"},
-        {"blank.list", kChapterClass, true, START_CannotStart, "none"},
-        {"ghost.list", kChapterClass, true, START_CannotStart, "none"},
-        {"broken.list", kChapterClass, true, START_CannotStart, "none"},
-        {"test.list", "Nope", true, START_CannotStart, "none"},
+        {"test.list", kChapterClass, false, START_NewGame, "first", L""},
+        {"nope.list", kChapterClass, true, START_CannotStart, "none", L"_Chapters/nope.list"},
+        {"blank.list", kChapterClass, true, START_CannotStart, "none", L"_Chapters/blank.list"},
+        {"ghost.list", kChapterClass, true, START_CannotStart, "none", L"_Chapters/ghost.list"},
+        // Its folder is there, its rooms list is not.
+        {"broken.list", kChapterClass, true, START_CannotStart, "none", L"_Chapters/broken/_rooms.list"},
+        {"test.list", "Nope", true, START_CannotStart, "none", L"_Chapters/first"},
     };
     for (const Case& c : cases)
     {
@@ -315,6 +322,11 @@ TEST_F(QuestEngineFlowTest, StartResults)
             << c.list;
         EXPECT_EQ(TakeQuestTrace(), started ? Rows({"first.OnStart", "qe.OnStartChapter"}) : Rows())
             << c.list;
+        CQuestEngine::SaveNotice notice;
+        EXPECT_EQ(engine->TakeSaveNotice(notice) ? notice.file : L"", c.told) << c.list;
+        while (engine->TakeSaveNotice(notice))
+        {
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "tools/check/ChapterCheck.h"
 
 #include "engine/core/CoreClasses.h"
+#include "engine/core/TextUtils.h"
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/core/fs/aOptionsFile.h"
@@ -119,6 +120,9 @@ struct BrokenChapter
 };
 
 const BrokenChapter kBroken[] = {
+    // Blank lines only: the game reads no chapter in it.
+    {"story list of blank lines", "_Chapters/main.list", "\r\n\r\n",
+     "_Chapters/main.list: names no chapter (it is empty): a game started from this list cannot start"},
     {"room.ini without its section", "_Locations/Village/Cellar/room.ini", "[Rom]\nClass=GameRoom\n",
      "_Locations/Village/Cellar/room.ini:1: no \"Class\" in a section [Room] (section [Rom] at line 1 is not read: "
      "is [Room] meant?): the room cannot be loaded"},
@@ -140,6 +144,11 @@ const BrokenChapter kBroken[] = {
      "[Room]\nClass=TavernBoxMG\n",
      "_Locations/Village/Cellar/layouts.list:6: \"button\" is spelt unlike the item \"BUTTON\" the TavernBoxMG puzzle "
      "looks up, letter for letter: the game finds no line that makes it, and the puzzle stays inactive"},
+    // The cabinet looks up "FIGURE_" and the id as spelt: "FIGURE_Long" is right, "figure_Short" is not.
+    {"puzzle figure whose prefix is in small letters", "_Locations/Village/Cellar/room.ini",
+     "[Room]\nClass=HutCabinetMG\n",
+     "_Locations/Village/Cellar/layouts.list:7: \"figure_Short\" is spelt unlike the item \"FIGURE_Short\" the "
+     "HutCabinetMG puzzle looks up"},
     {"unmarked item put into the inventory", "_Chapters/Main/Cellar.lua",
      "function OnFirstEntry()\n  room.ispy:AddTasks(2, 5)\nend\nfunction OnEntry()\n"
      "  room:PickToInventory(room:GetItem('m_trapdoor'))\n  room:PickToInventory(room:GetItem('skull'))\nend\n",
@@ -479,6 +488,18 @@ TEST(ChapterCheckTest, EachBrokenChapterGivesItsFinding)
                                                                 "button {Position=30 30}\n");
         if (std::string(broken.what) == "puzzle item spelt in small letters")
             dir.Write("_Locations/Village/Cellar/Images/button.png", "x");
+        if (std::string(broken.what) == "puzzle figure whose prefix is in small letters")
+        {
+            dir.Write("_Locations/Village/Cellar/layouts.list", "cellar {Position=0 0;Clickable=0}\n"
+                                                                "m_trapdoor {Position=400 300}\n"
+                                                                "skull {Position=10 10}\n"
+                                                                "cup {Position=20 20;RotateAngle=5}\n"
+                                                                "cup_hover {Position=20 20}\n"
+                                                                "FIGURE_Long {Position=30 30}\n"
+                                                                "figure_Short {Position=40 40}\n");
+            for (const char* picture : {"FIGURE_Long.png", "figure_Short.png"})
+                dir.Write(std::string("_Locations/Village/Cellar/Images/") + picture, "x");
+        }
         if (std::string(broken.what) == "click area partly outside the room's own size")
         {
             dir.Write("_Locations/Village/Cellar/room.ini", "[Room]\nClass=GameRoom\nRoomSize=800 600\n");
@@ -1213,6 +1234,57 @@ std::pair<int, std::string> RunCheck(const std::string& arguments)
     return {out.status, out.text};
 }
 
+// A language folder is checked over the data it belongs to, as the game reads
+// it: its files stand in for the data's whole files, the rest come from the
+// data; its archive comes before the game's archive.
+TEST(ChapterCheckTest, ALanguageIsCheckedOverTheDataAsTheGameReadsIt)
+{
+    const test::TempDir data;
+    WriteCleanChapter(data);
+    const test::TempDir packed;
+    Pack(data.Path(), packed / "GameData.pak");
+    const test::TempDir language;
+    language.Write("DE/_Locations/Village/Cellar/Locale/items.strings", "skull = \"Totenkopf\"\ncup = \"Becher\"\n");
+    Pack(language / "DE", language / "DE.pak");
+
+    for (const std::filesystem::path& place : {language / "DE", language / "DE.pak"})
+    {
+        SCOPED_TRACE(place.string());
+        std::vector<Finding> findings;
+        EXPECT_TRUE(CheckData(data.Path(), {}, findings, place));
+        EXPECT_TRUE(findings.empty()) << Listed(findings);
+        findings.clear();
+        EXPECT_TRUE(CheckData(packed / "GameData.pak", {}, findings, place));
+        EXPECT_TRUE(findings.empty()) << Listed(findings);
+    }
+    EXPECT_EQ(RunCheck("--language '" + (language / "DE").string() + "' '" + data.Path().string() + "'"),
+              std::make_pair(0, std::string("0 findings\n")));
+
+    // A language file replaces the data's whole file: a mistake in it is the game's, and is named.
+    language.Write("DE/_Locations/Village/Cellar/room.ini", "[Rom]\nClass=GameRoom\n");
+    std::filesystem::remove(language / "DE.pak");
+    Pack(language / "DE", language / "DE.pak");
+    const std::string wanted = "_Locations/Village/Cellar/room.ini:1: no \"Class\" in a section [Room]";
+    for (const std::filesystem::path& place : {language / "DE", language / "DE.pak"})
+    {
+        std::vector<Finding> findings;
+        EXPECT_TRUE(CheckData(packed / "GameData.pak", {}, findings, place));
+        // An archive keeps its names in small letters.
+        EXPECT_NE(ToLower(Listed(findings)).find(ToLower(wanted)), std::string::npos) << place << ": "
+                                                                                     << Listed(findings);
+    }
+    const auto [status, out] = RunCheck("'" + data.Path().string() + "' --language '" + (language / "DE").string() + "'");
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(out.find(wanted), std::string::npos) << out;
+
+    // Neither a folder nor an archive, or the option given twice: no clean result.
+    std::vector<Finding> findings;
+    EXPECT_FALSE(CheckData(data.Path(), {}, findings, language / "FR"));
+    EXPECT_EQ(Listed(findings), (language / "FR").string() + ": neither a language folder nor a readable archive\n");
+    EXPECT_EQ(RunCheck("--language a --language b '" + data.Path().string() + "'").first, 2);
+    EXPECT_EQ(RunCheck("'" + data.Path().string() + "' --language").first, 2);
+}
+
 // A content maker's first call: asked for help, the checker tells how to use it
 // instead of reporting "--help" as unreadable data.
 TEST(ChapterCheckTest, HelpIsAnsweredAndWrongUseIsRefused)
@@ -1225,7 +1297,7 @@ TEST(ChapterCheckTest, HelpIsAnsweredAndWrongUseIsRefused)
     {
         const auto [status, out] = RunCheck(help);
         EXPECT_EQ(status, 0) << help;
-        EXPECT_EQ(out.rfind("usage: vorn-check <data folder or archive.pak>", 0), 0u) << help << ": " << out;
+        EXPECT_EQ(out.rfind("usage: vorn-check [--language <folder or name.pak>] <data folder or archive.pak>", 0), 0u) << help << ": " << out;
         EXPECT_EQ(out.find("neither a data folder"), std::string::npos) << help;
     }
     EXPECT_EQ(RunCheck(folder).first, 0);

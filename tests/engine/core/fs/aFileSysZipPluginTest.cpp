@@ -291,6 +291,15 @@ TEST_F(PakTest, AFileOfAnArchiveIsNamedInsideItAndOneMissingFromItSaysSo)
     EXPECT_EQ(DataFileName(aPath(L"gamedata:_Chapters/main.list")),
               L"\"" + GetRealName(aPath(L"gamedata:_Chapters/main.list")) + L"\"");
     EXPECT_FALSE(FindInArchive(aPath(L"testdir:elsewhere.txt"), place));
+
+    // A chapter only in the loose folder: a file it lacks is missing from that folder, not from the archive.
+    fs.dir.Write("GameData/_Chapters/Second/_rooms.list", "Hall\n");
+    const aPath second(L"gamedata:_Chapters/Second/Hints/Map.ini");
+    EXPECT_FALSE(FindInArchive(second, place));
+    EXPECT_EQ(DataFileName(second), L"\"" + GetRealName(second) + L"\"");
+    // One of a chapter the archive holds is still missing from the archive.
+    EXPECT_TRUE(FindInArchive(hints, place));
+    EXPECT_FALSE(place.held);
 }
 
 TEST_F(PakTest, MountPointAndFolderEntriesAreFolders)

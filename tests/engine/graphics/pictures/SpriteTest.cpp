@@ -134,6 +134,8 @@ TEST_F(SpriteTest, QueueingRules)
     files.dir.Write("res/a.sprites", "x {Rect=0 0 2 2}");
     WritePicture("res/b.png");
     files.dir.Write("res/lonely.sprites", "y {Rect=0 0 2 2}");
+    // Saved in a format the game does not read.
+    files.dir.Write("res/door.webp", "RIFF");
 
     const struct
     {
@@ -145,6 +147,7 @@ TEST_F(SpriteTest, QueueingRules)
         {L"a.sprites", true},       // the sheet
         {L"lonely.sprites", false}, // no picture of that name
         {L"missing.png", false},
+        {L"door", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(
@@ -152,6 +155,11 @@ TEST_F(SpriteTest, QueueingRules)
             c.queued)
             << c.file;
     EXPECT_TRUE(log.Contains("Error, can not find matchable file for 'Image' resource: lonely"));
+    // A picture in another format is named as such, with the formats read.
+    EXPECT_TRUE(log.Contains(L"vorn::aResManager::AddOneResourceToTask(). Error, 'Sprite' resource door: the picture "
+                             L"testdir:res\\door.webp is in a format the game does not read (it reads sprites, png, "
+                             L"jng, jpg, bmp, tga, dds)"))
+        << (log.Lines().empty() ? "" : WStringToString(log.Lines().back()));
     manager.LoadTasks(LOAD_MODE_AT_ONCE);
 
     // The picture of the refused image file was queued all the same.

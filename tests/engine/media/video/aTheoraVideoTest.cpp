@@ -571,43 +571,50 @@ TEST_F(aTheoraVideoTest, ALoopingVideoWithASoundTrackLoops)
 
 // Every pass of a looping video with a sound track runs as the first: the
 // same frames for the same steps, each drawn in the step it is reported, and
-// the subtitles at the picture's time.
+// the subtitles at the picture's time, whether the track ends before the
+// picture, with it or after it.
 TEST_F(aTheoraVideoTest, EachPassOfALoopWithASoundTrackRunsAsTheFirst)
 {
-    Write("loop.srt", "1\n00:00:00,100 --> 00:00:00,300\nAgain\n");
-    WriteSoundTrack(2000, "loop");
-    aTheoraVideo* const video = Load(Params(10), "loop");
-    ASSERT_NE(video, nullptr);
-    ASSERT_TRUE(video->Play(true, ""));
-    std::vector<std::vector<int>> passes{{video->GetCurrentFrame()}};
-    std::vector<std::vector<float>> times{{video->GetSubtitles().GetTime()}};
-    for (int update = 0; update < 40; ++update)
+    for (const uint32_t track : {200u, 400u, 2000u})
     {
-        Listen(40);
-        const int before = video->GetCurrentFrame();
-        ASSERT_TRUE(video->Update(0.04f));
-        const int frame = video->GetCurrentFrame();
-        if (frame < before)
+        SCOPED_TRACE(track);
+        const std::string name = "loop" + std::to_string(track);
+        Write(name + ".srt", "1\n00:00:00,100 --> 00:00:00,300\nAgain\n");
+        WriteSoundTrack(track, name);
+        aTheoraVideo* const video = Load(Params(10), name);
+        ASSERT_NE(video, nullptr);
+        ASSERT_TRUE(video->Play(true, ""));
+        std::vector<std::vector<int>> passes{{video->GetCurrentFrame()}};
+        std::vector<std::vector<float>> times{{video->GetSubtitles().GetTime()}};
+        for (int update = 0; update < 40; ++update)
         {
-            passes.emplace_back();
-            times.emplace_back();
+            Listen(40);
+            const int before = video->GetCurrentFrame();
+            ASSERT_TRUE(video->Update(0.04f));
+            const int frame = video->GetCurrentFrame();
+            if (frame < before)
+            {
+                passes.emplace_back();
+                times.emplace_back();
+            }
+            passes.back().push_back(frame);
+            times.back().push_back(video->GetSubtitles().GetTime());
+            EXPECT_EQ(Pixels(*video), Expected(*video)) << "update " << update << ", frame " << frame;
         }
-        passes.back().push_back(frame);
-        times.back().push_back(video->GetSubtitles().GetTime());
-        EXPECT_EQ(Pixels(*video), Expected(*video)) << "update " << update << ", frame " << frame;
-    }
-    ASSERT_GE(passes.size(), 4u);
-    // The sound a whole frame ahead moves the picture on: no frame is held
-    // twice within a pass.
-    for (size_t pass = 0; pass + 1 < passes.size(); ++pass)
-        for (size_t step = 2; step < passes[pass].size(); ++step)
-            EXPECT_EQ(passes[pass][step], passes[pass][step - 1] + 1) << "pass " << pass << ", step " << step;
-    for (int frame = 0; frame < 10; ++frame)
-        EXPECT_NE(std::find(passes[0].begin(), passes[0].end(), frame), passes[0].end()) << frame;
-    for (size_t pass = 1; pass + 1 < passes.size(); ++pass)
-    {
-        EXPECT_EQ(passes[pass], passes[0]) << "pass " << pass;
-        EXPECT_EQ(times[pass], times[0]) << "pass " << pass;
+        ASSERT_GE(passes.size(), 4u);
+        // The sound a whole frame ahead moves the picture on: no frame is held
+        // twice within a pass.
+        for (size_t pass = 0; pass + 1 < passes.size(); ++pass)
+            for (size_t step = 2; step < passes[pass].size(); ++step)
+                EXPECT_EQ(passes[pass][step], passes[pass][step - 1] + 1) << "pass " << pass << ", step " << step;
+        for (int frame = 0; frame < 10; ++frame)
+            EXPECT_NE(std::find(passes[0].begin(), passes[0].end(), frame), passes[0].end()) << frame;
+        for (size_t pass = 1; pass + 1 < passes.size(); ++pass)
+        {
+            EXPECT_EQ(passes[pass], passes[0]) << "pass " << pass;
+            EXPECT_EQ(times[pass], times[0]) << "pass " << pass;
+        }
+        video->Stop();
     }
 }
 
