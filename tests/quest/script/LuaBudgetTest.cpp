@@ -1,4 +1,5 @@
 #include "quest/script/LuaBudget.h"
+#include "quest/script/LuaScriptLog.h"
 
 #include "quest/script/LuaBind.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
@@ -345,6 +346,25 @@ TEST_F(FrameBudgetTest, ManyCallsPastTheFrameShareOnePart)
     }
     LuaStartFrame(kFrame);
     ExpectStillUsable();
+}
+
+// The line of a stopped hook is kept past the scripts' rate and the log's: in a
+// flood of script lines it still stands, and a plain error line does not.
+TEST_F(FrameBudgetTest, AStopLineIsKeptInAFloodOfScriptLines)
+{
+    Define("function Flood() for i = 1, 2 * " + std::to_string(kScriptLineBurst) +
+           " do LogError('flood') end end\n"
+           "function Fail() error('plain') end\n"
+           "function Stuck() while true do BusyEngineCall(0.005) end end");
+    ResetScriptLog();
+    CallHook("Flood");
+    EXPECT_TRUE(CallHook("Fail").empty()) << "the flood used the rate up";
+    log.kept.clear();
+    const std::vector<std::string> lines = CallHook("Stuck");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("seconds a frame"), std::string::npos) << lines[0];
+    EXPECT_EQ(log.kept.size(), 1u);
+    ResetScriptLog();
 }
 
 // A state whose own work spent the frame (a restore's OnSerialize) runs nothing

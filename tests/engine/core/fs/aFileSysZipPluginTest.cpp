@@ -533,7 +533,9 @@ TEST_F(PakTest, SizeComesFromTheDirectoryWithoutReadingTheEntry)
         uint32_t size = 7;
         EXPECT_EQ(GetFileSizeByPath(aPath(c.path), size), c.found);
         if (c.found)
+        {
             EXPECT_EQ(size, c.size);
+        }
     }
     EXPECT_FALSE(log.Contains(L"OpenEntry"));
     EXPECT_FALSE(TakeDamagedEntry(damage));
