@@ -258,6 +258,8 @@ void aLogFile::PBeginRun()
     m_tokens = kLineBurst;
     m_filledMs = 0;
     m_leftOut = 0;
+    m_counted = false;
+    m_countedMs = 0;
 }
 
 bool aLogFile::WriteW(const std::wstring& text)
@@ -318,13 +320,17 @@ bool aLogFile::PWriteLine(const std::string& text, Bound bound)
     }
     if (bound == Bound::All)
         m_tokens -= 1.0;
-    if (m_leftOut > 0)
+    if (m_leftOut > 0 && (bound == Bound::None || !m_counted || now - m_countedMs >= 1000))
     {
         const std::string count = stamp + "vorn::aLogFile. " + std::to_string(m_leftOut) +
                                   " lines left out: more than " + std::to_string(kLinesPerSecond) +
                                   " a second, or past " + std::to_string(m_maxRunBytes >> 20) + " MiB in this run\r\n";
         if (PWriteLocked(count))
+        {
             m_leftOut = 0;
+            m_counted = true;
+            m_countedMs = now;
+        }
     }
     return PWriteLocked(line);
 }

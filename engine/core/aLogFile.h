@@ -23,7 +23,8 @@ class aFSCore;
 // Whoever writes, a run is bounded: a line's text is cut to kMaxLineBytes, lines
 // come at most kLineBurst at once and kLinesPerSecond after that, and a run
 // writes at most kMaxRunBytes. What is left out is counted, and the count is
-// written before the next line that is written and before the run's end. The
+// written before the next line that is written (at most once a second) and
+// before the run's end. The
 // run's start and end are always written; kept lines (a failed save) pass the
 // rate, and only a flood of them past kKeptReserveBytes more is left out.
 class aLogFile
@@ -95,6 +96,10 @@ private:
     double m_tokens = kLineBurst;
     uint32_t m_filledMs = 0;
     uint64_t m_leftOut = 0;
+    // When the count of left-out lines was last written: in a flood it comes at
+    // most once a second, so that it does not add a line to every line written.
+    bool m_counted = false;
+    uint32_t m_countedMs = 0;
     std::mutex m_lock;
 };
 

@@ -7,6 +7,7 @@
 #include "engine/core/serialize/SerializeValues.h"
 #include "engine/core/serialize/aSerializeUnit.h"
 #include "engine/gui/Widget.h"
+#include "quest/script/LuaEngineWork.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -332,12 +333,25 @@ void CDialogManager::GetMetaTable(lua_State* L)
     RegisterLuaClass(L);
 }
 
+namespace
+{
+
+// A dialog file is read and parsed whole: charged by its bytes before.
+void LuaLoadAndCreateDialogs(CDialogManager& self, const std::string& fileName, lua_State* L)
+{
+    LuaChargeFileWork(L, LuaStatedBytes(vorn::aFileSystem::aPath(vorn::StringToWString(fileName))),
+                      kScriptParseSecondsPerByte, "ui:LoadAndCreateDialogs");
+    self.LoadAndCreateDialogs(fileName);
+}
+
+} // namespace
+
 void CDialogManager::RegisterLuaClass(lua_State* L)
 {
     LuaObjectClass cls(L, "CDialogManager", LuaIndexStyle::Table);
     if (!cls.IsNew())
         return;
-    cls.Method("LoadAndCreateDialogs", &CDialogManager::LoadAndCreateDialogs)
+    cls.Method("LoadAndCreateDialogs", &LuaLoadAndCreateDialogs)
         .Method("IsDialogExisting", &CDialogManager::IsDialogExisting)
         .Method("GetDialog", &CDialogManager::GetDialog)
         .Method("ShowDialog", &CDialogManager::ShowDialog)

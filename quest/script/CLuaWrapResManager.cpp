@@ -13,6 +13,7 @@
 #include "engine/media/effects/aParticlesGroup.h"
 #include "engine/media/sound/aSound.h"
 #include "engine/media/video/aTheoraVideo.h"
+#include "quest/script/LuaEngineWork.h"
 
 namespace qe
 {
@@ -77,10 +78,15 @@ bool CLuaWrapResManager::AddSoundDirToTask(const std::string& folder, const std:
            manager->AddDirToTask<vorn::aSound>(PFolder(folder), group, nullptr, effects, true, true);
 }
 
-void CLuaWrapResManager::LoadTasksAtOnce()
+int CLuaWrapResManager::LoadTasksAtOnce(lua_State* L)
 {
     if (vorn::aResManager* const manager = vorn::aResManager::GetInstance())
+    {
+        // The load runs on loader threads too, which the frame's clock does not see.
+        LuaChargeFileWork(L, manager->GetQueuedBytes(), kScriptLoadSecondsPerByte, "resm:LoadTasksAtOnce");
         manager->LoadTasks(vorn::LOAD_MODE_AT_ONCE);
+    }
+    return 0;
 }
 
 void CLuaWrapResManager::DeleteResourceGroup(const std::string& group)

@@ -22,7 +22,8 @@ public:
     template <class T> bool AddDirToTask(const std::string& folder, const std::string& group);
     // Sounds are queued into the main group "~SFX~".
     bool AddSoundDirToTask(const std::string& folder, const std::string& group);
-    void LoadTasksAtOnce();
+    // Charged to the frame by the queued bytes before the load starts.
+    int LoadTasksAtOnce(lua_State* L);
     void DeleteResourceGroup(const std::string& group);
     // The manager's look-up of T by (name, group), without logging.
     template <class T> bool IsResourceExist(const std::string& name, const std::string& group);

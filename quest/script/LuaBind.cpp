@@ -397,7 +397,13 @@ bool LuaGetGlobalFunction(lua_State* L, const char* name, bool* const failed)
     {
         // Refused without running (the frame cut short by a close, say): no line of its own.
         if (!refused)
-            LogScriptLine(LuaDescribeFailure(L, status, LuaErrorText(L, -1), name, std::string()));
+        {
+            const std::string line = LuaDescribeFailure(L, status, LuaErrorText(L, -1), name, std::string());
+            if (LuaStoppedByBudget(L))
+                LogScriptStopLine(line);
+            else
+                LogScriptLine(line);
+        }
         lua_pop(L, 1);
         return false;
     }
@@ -461,8 +467,8 @@ bool LuaProtectedCall(lua_State* L, int nargs, int nresults)
             else if (!LuaBudgetExhausted(L))
                 line += PFailedIn(L, called, info.source);
             if (retired)
-                line += "; it met its budget in " + std::to_string(kScriptStopsInARow) +
-                        " frames without as many good ones between and is called no more";
+                line += "; it met its budget in " + std::to_string(kScriptStopsToRetire) + " of its last " +
+                        std::to_string(kScriptRetireFrames) + " frames and is called no more";
         }
         lua_pop(L, 1);
         if (status == LUA_ERRMEM)
@@ -480,7 +486,12 @@ bool LuaProtectedCall(lua_State* L, int nargs, int nresults)
             }
         }
         if (!line.empty())
-            LogScriptLine(line);
+        {
+            if (retired || LuaStoppedByBudget(L))
+                LogScriptStopLine(line);
+            else
+                LogScriptLine(line);
+        }
     }
     lua_remove(L, function);
     std::exception_ptr kept = std::move(t_archiveError);

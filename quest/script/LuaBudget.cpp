@@ -222,6 +222,9 @@ struct PBudget
     // Stopped by the frame's time with at least a part of the frame its own:
     // its own work met the bound, not the hooks before it.
     bool blamed = false;
+    // The frame in which its own work met the frame's bound: the rest of that
+    // frame is the other states' (their hooks at a restore, say).
+    uint64_t blamedFrame = ~uint64_t{0};
     // Still full after a collection that followed a refusal: nothing more runs.
     bool ended = false;
     // The tick when the count hook last ran, and its runs at each instruction in that tick.
@@ -229,14 +232,14 @@ struct PBudget
     // The thread's processor time read at a run of the hook; negative for none yet.
     double hookCpu = -1.0;
     int runsInTick = 0;
-    // Stops of each hook the engine calls again and again, and the frame of the
-    // last; the good frames in a row since, which clear them.
+    // The costly frames of each hook the engine calls again and again: bit i
+    // set for a stop by its own work in frame last - i; kept only while the
+    // hook is called in frames in a row.
     struct Stops
     {
-        int count = 0;
-        uint64_t frame = 0;
-        int goods = 0;
-        uint64_t goodFrame = 0;
+        uint32_t costly = 0;
+        uint64_t last = 0;
+        bool retired = false;
     };
     std::map<std::string, Stops> stops;
     // The global the engine looked up last and the function it found, so that
@@ -348,6 +351,8 @@ bool POverBudget(PBudget& budget)
     {
         budget.stop = t_frame.stop;
         budget.blamed = t_frame.allowed >= t_frame.limit * kScriptFramePartAfterSpent;
+        if (budget.blamed && budget.stop == PStop::Time && t_frame.framed)
+            budget.blamedFrame = t_frame.number;
     }
     return budget.stop != PStop::None;
 }
@@ -514,31 +519,39 @@ void LuaSetCloseCheck(bool (*closeRequested)())
 
 bool LuaNoteHookEnd(lua_State* L, const std::string& key, bool stopped)
 {
+    static_assert(kScriptRetireFrames <= 32, "the costly frames are bits of one word");
     PBudget* const budget = PGet(L);
     if (budget == nullptr)
         return false;
-    // Stopped by a frame the hooks before it had spent: neither a stop of its own nor a good end.
-    if (stopped && budget->stop == PStop::Time && !budget->blamed)
+    // Stopped by a frame the hooks before it had spent: not its own cost.
+    const bool costly = stopped && !(budget->stop == PStop::Time && !budget->blamed);
+    const auto found = budget->stops.find(key);
+    if (found == budget->stops.end() && !costly)
         return false;
-    if (!stopped)
+    PBudget::Stops& stops = found != budget->stops.end() ? found->second : budget->stops[key];
+    if (stops.retired)
+        return false;
+    const uint64_t frame = t_frame.number;
+    const uint32_t window = kScriptRetireFrames == 32 ? ~0u : (1u << kScriptRetireFrames) - 1;
+    // Calls of one frame make one frame; a frame without a call starts the hook
+    // anew, so that costly clicks far apart never add up.
+    if (stops.costly != 0 && frame == stops.last + 1)
+        stops.costly = (stops.costly << 1) & window;
+    else if (frame != stops.last)
+        stops.costly = 0;
+    stops.last = frame;
+    if (costly)
+        stops.costly |= 1u;
+    if (stops.costly == 0)
     {
-        // One good frame between bad ones would let a hook cost the bound every other frame.
-        const auto found = budget->stops.find(key);
-        if (found != budget->stops.end() && found->second.goodFrame != t_frame.number)
-        {
-            found->second.goodFrame = t_frame.number;
-            if (++found->second.goods >= kScriptStopsInARow)
-                budget->stops.erase(found);
-        }
+        budget->stops.erase(key);
         return false;
     }
-    PBudget::Stops& stops = budget->stops[key];
-    stops.goods = 0;
-    // Stops of one frame count once: a hook the frame calls twice is not retired in it.
-    if (stops.count > 0 && stops.frame == t_frame.number)
-        return false;
-    stops.frame = t_frame.number;
-    return ++stops.count == kScriptStopsInARow;
+    int count = 0;
+    for (uint32_t bits = stops.costly; bits != 0; bits &= bits - 1)
+        ++count;
+    stops.retired = count >= kScriptStopsToRetire;
+    return stops.retired;
 }
 
 bool LuaHookRetired(lua_State* L, const std::string& key)
@@ -547,7 +560,7 @@ bool LuaHookRetired(lua_State* L, const std::string& key)
     if (budget == nullptr)
         return false;
     const auto found = budget->stops.find(key);
-    return found != budget->stops.end() && found->second.count >= kScriptStopsInARow;
+    return found != budget->stops.end() && found->second.retired;
 }
 
 bool LuaStoppedByBudget(lua_State* L)
@@ -600,21 +613,40 @@ void LuaChargeWork(lua_State* L, double instructions, const char* doing)
         PRaiseBudget(L, *budget, 1, doing);
 }
 
-void LuaChargeSeconds(lua_State* L, double seconds, const char* doing)
+namespace
+{
+
+void PChargeSeconds(lua_State* L, double seconds, const char* doing, bool asInstructions)
 {
     PBudget* const budget = PGet(L);
     if (budget == nullptr || budget->depth == 0)
         return;
-    budget->instructions += seconds / kScriptSecondsPerInstruction;
+    if (asInstructions)
+        budget->instructions += seconds / kScriptSecondsPerInstruction;
     if (!budget->exhausted && budget->stop == PStop::None && seconds > kAskedChargeSeconds && t_frame.depth > 0 &&
         PCallSeconds() + seconds > t_frame.allowed)
     {
         // Refused before it starts: the frame could not pay for it.
         budget->stop = PStop::Time;
         budget->blamed = t_frame.allowed >= t_frame.limit * kScriptFramePartAfterSpent;
+        if (budget->blamed && t_frame.framed)
+            budget->blamedFrame = t_frame.number;
     }
     if (budget->exhausted || POverBudget(*budget))
         PRaiseBudget(L, *budget, 1, doing);
+}
+
+} // namespace
+
+void LuaChargeSeconds(lua_State* L, double seconds, const char* doing)
+{
+    PChargeSeconds(L, seconds, doing, true);
+}
+
+void LuaChargeEngineSeconds(lua_State* L, double seconds, const char* doing)
+{
+    // Engine work is counted by the frame's clock as it runs, not as instructions.
+    PChargeSeconds(L, seconds, doing, false);
 }
 
 void LuaNoteEngineCall()
@@ -665,9 +697,12 @@ int LuaBudgetedCall(lua_State* L, int nargs, int nresults, bool* refused)
     LuaBudgetScope scope(L);
     if (refused != nullptr)
         *refused = false;
-    if (LuaBudgetExhausted(L) || LuaStateEnded(L) || (t_frame.closing && PGet(L) != nullptr))
+    const PBudget* const budget = PGet(L);
+    const bool blamed = budget != nullptr && t_frame.framed && budget->blamedFrame == t_frame.number;
+    if (LuaBudgetExhausted(L) || LuaStateEnded(L) || (t_frame.closing && budget != nullptr) || blamed)
     {
-        // An outer call of this entry has run out, or the state for good: nothing more runs.
+        // An outer call of this entry has run out, or the state for good, or
+        // the state spent this frame itself: nothing more runs.
         if (refused != nullptr)
             *refused = true;
         lua_pop(L, nargs + 1);

@@ -63,9 +63,12 @@ constexpr double kScriptSecondsPerFrame = 2.0;
 constexpr double kScriptFramePartAfterSpent = 1.0 / 8;
 // What the scripts may cost while the game saves at its close.
 constexpr double kScriptSecondsAtClose = 0.4;
-// A hook stopped by its budget in this many frames, with fewer good frames in a
-// row between, is called no more.
-constexpr int kScriptStopsInARow = 3;
+// A hook the engine calls frame after frame that met a budget by its own work
+// in this many of its last kScriptRetireFrames frames is called no more. Only
+// frames in a row count: a hook called now and then (an event handler) starts
+// anew each time, so its costly call costs that call alone.
+constexpr int kScriptStopsToRetire = 3;
+constexpr int kScriptRetireFrames = 16;
 constexpr size_t kScriptMemoryBudget = size_t{64} << 20;
 // As large as the budget: one new string or box pushed by the engine may double
 // a table of the state (the strings' own table, say), and a script can make
@@ -118,9 +121,9 @@ void LuaEndFrames();
 void LuaSetCloseCheck(bool (*closeRequested)());
 
 // A hook the engine calls again and again, keyed by its name: a call stopped by
-// a budget is a stop, a call that ends otherwise is a good frame. True when the
-// hook has now been stopped in kScriptStopsInARow frames without as many good
-// ones in a row between (a stop by a frame spent before it counts neither way):
+// a budget by its own work is a costly frame (a stop by a frame the hooks before
+// it had spent is not). True when the hook has now had kScriptStopsToRetire
+// costly frames among its last kScriptRetireFrames, called in frames in a row:
 // from then on LuaHookRetired answers true and it is called no more.
 bool LuaNoteHookEnd(lua_State* L, const std::string& key, bool stopped);
 bool LuaHookRetired(lua_State* L, const std::string& key);
@@ -164,6 +167,14 @@ void LuaChargeSeconds(lua_State* L, double seconds, const char* doing);
 // An engine call starts in the running script: its processor time is read
 // now, so that a wait inside the call is not taken for the script's work.
 void LuaNoteEngineCall();
+
+// Engine work that grows with data (reading, inflating or parsing files, loading
+// resources, starting a game), told before it runs as the processor seconds it
+// will cost (its bytes at a measured cost a byte): when the frame has not that
+// much left, the budget error (naming doing) is raised and the work never
+// starts. What the work then costs the thread is counted by the frame's clock.
+// Only from functions Lua called; nothing outside a script's call.
+void LuaChargeEngineSeconds(lua_State* L, double seconds, const char* doing);
 
 // The global function the engine looked up (on top of the stack) is remembered,
 // so that the call of that function can name it in a budget error.

@@ -116,4 +116,9 @@ void LogScriptLine(const std::string& text, bool fileOnly, const std::string& wh
         vorn::LogLine(line);
 }
 
+void LogScriptStopLine(const std::string& text)
+{
+    vorn::LogKeptLine(kScriptLogPrefix + EscapeScriptText(text));
+}
+
 } // namespace qe

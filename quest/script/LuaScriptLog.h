@@ -17,6 +17,10 @@ constexpr size_t kScriptLineBytes = 1000;
 
 // where: the script's "file:line: " when known (Lua errors carry it in the text).
 void LogScriptLine(const std::string& text, bool fileOnly = false, const std::string& where = std::string());
+// A line that says a hook was stopped by a budget or is called no more: the
+// player's report needs it, so neither the scripts' rate nor the log's leaves it
+// out (each costs its hook a frame's bound, which bounds their rate).
+void LogScriptStopLine(const std::string& text);
 // Writes the count of lines left out now (a script state closes).
 void FlushScriptLog();
 // Flushes and gives back the whole burst.

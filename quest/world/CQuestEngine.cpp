@@ -10,6 +10,7 @@
 #include "quest/script/CDialogBase.h"
 #include "quest/script/CLuaAmbientPlayer.h"
 #include "quest/script/CProfileManager.h"
+#include "quest/script/LuaEngineWork.h"
 #include "quest/world/CChapterBase.h"
 
 #include <chrono>
@@ -113,6 +114,30 @@ void CQuestEngine::GetMetaTable(lua_State* L)
     RegisterLuaClass(L);
 }
 
+namespace
+{
+
+// The start reads the chapters list and, for a saved game, the save whole:
+// charged by their bytes before it begins.
+bool LuaPlayGame(CQuestEngine& self, const std::string& chapterList, const std::string& chapterClass,
+                 bool newGame, lua_State* L)
+{
+    uint64_t saveBytes = 0;
+    if (!newGame)
+    {
+        const vorn::aFileSystem::aEngineFiles engineFiles;
+        const vorn::aFileSystem::aPath save = self.GetSaveFilePath();
+        if (!save.IsEmpty())
+            saveBytes = LuaStatedBytes(save);
+    }
+    LuaChargeFileWork(L, LuaStatedBytes(vorn::aFileSystem::aPath(kChaptersFolder + PWiden(chapterList))),
+                      kScriptParseSecondsPerByte, "qe:PlayGame");
+    LuaChargeFileWork(L, saveBytes, kScriptLoadSecondsPerByte, "qe:PlayGame");
+    return self.PlayGame(chapterList, chapterClass, newGame);
+}
+
+} // namespace
+
 void CQuestEngine::RegisterLuaClass(lua_State* L)
 {
     LuaObjectClass cls(L, "CQuestEngine", LuaIndexStyle::Chained);
@@ -122,7 +147,7 @@ void CQuestEngine::RegisterLuaClass(lua_State* L)
     // override runs.
     cls.Method("StartLoading", &CQuestEngine::StartLoading)
         .Method("ExitEngine", &CQuestEngine::ExitEngine)
-        .Method("PlayGame", &CQuestEngine::PlayGame)
+        .Method("PlayGame", &LuaPlayGame)
         .Method("GetStartGameResult", &CQuestEngine::GetStartGameResult)
         .Method("RestartCurrentChapter", &CQuestEngine::RestartCurrentChapter)
         .Method("ExitGame", &CQuestEngine::ExitGame)

@@ -29,6 +29,16 @@ bool aFileSysPlugin::GetFileSize(const FileHandle*, uint32_t&) const
     return false;
 }
 
+bool aFileSysPlugin::GetFileSizeByPath(const aPath& path, uint32_t& size) const
+{
+    FileHandle* handle = nullptr;
+    if (!OpenFileRead(path, handle, FILE_OPEN_EXISTING, FILE_ACCESS_READ))
+        return false;
+    const bool sized = GetFileSize(handle, size);
+    const bool closed = CloseFile(handle);
+    return sized && closed;
+}
+
 bool aFileSysPlugin::ReadFile(const FileHandle*, void*, uint32_t, uint32_t&) const
 {
     return false;

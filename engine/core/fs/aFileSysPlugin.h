@@ -85,6 +85,9 @@ public:
     // On success the handle is destroyed and the pointer set to null.
     virtual bool CloseFile(FileHandle*& handle) const;
     virtual bool GetFileSize(const FileHandle* handle, uint32_t& size) const;
+    // The size of the file at path without reading it; the base opens the file
+    // through this plug-in and asks the handle.
+    virtual bool GetFileSizeByPath(const aPath& path, uint32_t& size) const;
     virtual bool ReadFile(const FileHandle* handle, void* buffer, uint32_t count, uint32_t& position) const;
     virtual bool WriteFile(const FileHandle* handle, const void* buffer, uint32_t count,
                            uint32_t& position) const;

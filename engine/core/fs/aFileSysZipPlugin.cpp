@@ -84,6 +84,19 @@ bool aFileSysZipPlugin::GetFileSize(const FileHandle* handle, uint32_t& size) co
     return entry != nullptr;
 }
 
+bool aFileSysZipPlugin::GetFileSizeByPath(const aPath& path, uint32_t& size) const
+{
+    return PVisitMatches(m_archives, path,
+                         [&](const std::shared_ptr<const TZipFile>& archive, const aPath& inside)
+                         {
+                             const TZipFile::TZipContentData* const entry = archive->FindEntry(inside);
+                             if (entry == nullptr)
+                                 return false;
+                             size = entry->size;
+                             return true;
+                         });
+}
+
 bool aFileSysZipPlugin::ReadFile(const FileHandle* handle, void* buffer, uint32_t count,
                                  uint32_t& position) const
 {

@@ -29,6 +29,9 @@ public:
                       uint32_t access) const override;
     bool CloseFile(FileHandle*& handle) const override;
     bool GetFileSize(const FileHandle* handle, uint32_t& size) const override;
+    // The size the archive's directory states: the entry is neither read nor
+    // inflated (a damaged entry shows when it is opened).
+    bool GetFileSizeByPath(const aPath& path, uint32_t& size) const override;
     // Nothing left to read, or a count of 0, answers false.
     bool ReadFile(const FileHandle* handle, void* buffer, uint32_t count, uint32_t& position) const override;
     // True for a file or a folder entry.

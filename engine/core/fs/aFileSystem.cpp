@@ -151,12 +151,7 @@ bool AddContainer(const std::wstring& mount, const aPath& container)
 
 bool GetFileSizeByPath(const aPath& path, uint32_t& size)
 {
-    FileHandle* handle = nullptr;
-    if (!OpenFileRead(path, handle, FILE_OPEN_EXISTING, FILE_ACCESS_READ))
-        return false;
-    const bool sized = GetFileSize(handle, size);
-    const bool closed = CloseFile(handle);
-    return sized && closed;
+    return PFirst([&](const aFileSysPlugin& p) { return p.GetFileSizeByPath(path, size); });
 }
 
 namespace

@@ -467,6 +467,15 @@ void aResManager::EnableLoadOnMultiThreads(const bool on)
     m_multiThreaded = on;
 }
 
+uint64_t aResManager::GetQueuedBytes()
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    double kilobytes = 0.0;
+    for (const ResourceLoadTask& task : m_tasks)
+        kilobytes += task.size;
+    return static_cast<uint64_t>(kilobytes * 1024.0);
+}
+
 void aResManager::LoadTasks(const int32_t mode)
 {
     size_t taskCount = 0;

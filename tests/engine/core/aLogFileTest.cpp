@@ -337,6 +337,44 @@ TEST_F(LogFile, AFloodIsCountedAndTheRunStillEnds)
     EXPECT_EQ(lines.back(), "00:00:02.000\t=/LOG>");
 }
 
+// In a steady flood the count comes at most once a second: a count before each
+// written line would double the rate the log writes at.
+TEST_F(LogFile, TheCountOfAFloodTakesNoShareOfTheRate)
+{
+    aLogFile log;
+    ASSERT_TRUE(log.Open(LogPath(), 1 << 30));
+    for (int i = 0; i < aLogFile::kLineBurst; ++i)
+        log.Write("burst");
+    constexpr int kSeconds = 10;
+    int tried = 0;
+    for (int ms = 0; ms < kSeconds * 1000; ++ms, ++tried)
+    {
+        time.Advance(1.0);
+        log.Write("flood");
+    }
+    ASSERT_TRUE(log.Close());
+
+    const std::vector<std::string> lines = SplitCrLf(fs.dir.Read("vorn.log").substr(3));
+    const std::string count = "\tvorn::aLogFile. ";
+    int written = 0;
+    int counts = 0;
+    long long leftOut = 0;
+    for (const std::string& line : lines)
+    {
+        if (line.compare(12, count.size(), count) == 0)
+        {
+            ++counts;
+            leftOut += std::stoll(line.substr(12 + count.size()));
+        }
+        else if (line.find("\tflood") != std::string::npos)
+            ++written;
+    }
+    EXPECT_LE(written, kSeconds * aLogFile::kLinesPerSecond + 1);
+    EXPECT_GE(written, kSeconds * aLogFile::kLinesPerSecond - 1);
+    EXPECT_LE(counts, kSeconds + 1);
+    EXPECT_EQ(written + leftOut, tried) << "every line is written or counted";
+}
+
 TEST_F(LogFile, ALongLineIsCutWholeCharactersFirst)
 {
     aLogFile log;

@@ -4,6 +4,7 @@
 #include "engine/core/aRandom.h"
 #include "engine/graphics/resources/aResManager.h"
 #include "quest/script/LuaBudget.h"
+#include "quest/script/LuaEngineWork.h"
 #include "quest/script/LuaScriptLog.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
 #include "tests/quest/script/ScriptFixture.h"
@@ -485,6 +486,36 @@ TEST_F(ScriptFileTest, ResourceManagerBinding)
               std::string::npos);
 }
 
+// A load of more bytes than the frame has time left for is refused before it
+// starts, naming the call; in a frame with time for it the same load runs.
+TEST_F(ScriptFileTest, ALoadPastWhatTheFrameHasLeftNeverStarts)
+{
+    constexpr uint64_t kBytes = uint64_t{4} << 20;
+    Write("text/big.txt", std::string(kBytes, 'x'));
+    CLuaScript script;
+    script.Init();
+    EXPECT_EQ(Run(script, "return resm:AddStringDirToTask('testdir:text', 'g')"), "true");
+    Run(script, "function Load() resm:LoadTasksAtOnce() loaded = resm:IsStringExist('big', 'g') end");
+    vorn::aResManager* const manager = vorn::aResManager::GetInstance();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->GetQueuedBytes(), kBytes);
+
+    LuaStartFrame(kBytes * kScriptLoadSecondsPerByte / 2);
+    EXPECT_FALSE(CallLuaFunction(script.GetState(), "Load"));
+    bool named = false;
+    for (const std::string& line : log.Lines())
+        named = named || line.find("(resm:LoadTasksAtOnce)") != std::string::npos;
+    EXPECT_TRUE(named);
+    EXPECT_EQ(Run(script, "return loaded"), "nil");
+    EXPECT_EQ(manager->GetQueuedBytes(), kBytes) << "the load never started";
+
+    LuaStartFrame();
+    log.screen.clear();
+    EXPECT_TRUE(CallLuaFunction(script.GetState(), "Load"));
+    EXPECT_EQ(Run(script, "return loaded"), "true");
+    EXPECT_EQ(manager->GetQueuedBytes(), 0u);
+    LuaEndFrames();
+}
 
 TEST_F(ScriptFileTest, EveryFileAScriptNamesStaysInsideTheData)
 {

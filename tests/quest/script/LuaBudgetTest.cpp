@@ -1,4 +1,5 @@
 #include "quest/script/LuaBudget.h"
+#include "quest/script/LuaScriptLog.h"
 
 #include "quest/script/LuaBind.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
@@ -472,7 +473,7 @@ TEST_F(FrameBudgetTest, ManyCallsPastTheFrameShareOnePart)
     for (int i = 0; i < hooks; ++i)
         code += "function Busy" + std::to_string(i) + "() while true do end end\n";
     Define(code);
-    for (int round = 0; round < kScriptStopsInARow + 1; ++round)
+    for (int round = 0; round < kScriptStopsToRetire + 1; ++round)
     {
         LuaStartFrame(frame);
         const double start = ThreadSeconds();
@@ -486,10 +487,60 @@ TEST_F(FrameBudgetTest, ManyCallsPastTheFrameShareOnePart)
     ExpectStillUsable();
 }
 
-// A hook stopped by its budget in three frames, with fewer than three good
-// frames between, is called no more, said in the third stop's line; stops within
-// one frame count once. Three good frames clear the stops; a hook that is good
-// every other frame is retired all the same (each of its bad frames is a long one).
+// The line of a stopped hook is kept past the scripts' rate and the log's: in a
+// flood of script lines it still stands, and a plain error line does not.
+TEST_F(FrameBudgetTest, AStopLineIsKeptInAFloodOfScriptLines)
+{
+    Define("function Flood() for i = 1, 2 * " + std::to_string(kScriptLineBurst) +
+           " do LogError('flood') end end\n"
+           "function Fail() error('plain') end\n"
+           "function Stuck() while true do BusyEngineCall(0.005) end end");
+    ResetScriptLog();
+    CallHook("Flood");
+    EXPECT_TRUE(CallHook("Fail").empty()) << "the flood used the rate up";
+    log.kept.clear();
+    const std::vector<std::string> lines = CallHook("Stuck");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("seconds a frame"), std::string::npos) << lines[0];
+    EXPECT_EQ(log.kept.size(), 1u);
+    ResetScriptLog();
+}
+
+// A state whose own work spent the frame (a restore's OnSerialize) runs nothing
+// more in it: the frame's last part is the other states', whose hooks run whole.
+TEST_F(FrameBudgetTest, AStateThatSpentTheFrameLeavesItsLastPartToTheOthers)
+{
+    CLuaScript other;
+    other.Init();
+    lua_State* const O = other.GetState();
+    lua_register(O, "BusyEngineCall", &BusyEngineCall);
+    ASSERT_EQ(luaL_dostring(O, "function OnEntry() BusyEngineCall(0.02) entered = true end"), 0);
+    Define("function OnSerialize() while true do BusyEngineCall(0.005) end end\n"
+           "function OnGameRestored() restored = true while true do BusyEngineCall(0.005) end end");
+    constexpr double frame = 0.2;
+    LuaStartFrame(frame);
+    const double start = ThreadSeconds();
+    EXPECT_EQ(CallHook("OnSerialize").size(), 1u);
+    log.screen.clear();
+    CallLuaFunction(L, "OnGameRestored");
+    CallLuaFunction(O, "OnEntry");
+    EXPECT_LT(ThreadSeconds() - start, frame * (1 + kScriptFramePartAfterSpent) + 0.05);
+    EXPECT_TRUE(log.Lines().empty());
+    EXPECT_EQ(Run("return restored"), "nil");
+    ASSERT_EQ(luaL_dostring(O, "return tostring(entered)"), 0);
+    EXPECT_STREQ(lua_tostring(O, -1), "true");
+    lua_pop(O, 1);
+    // The next frame is its own again.
+    LuaStartFrame(kFrame);
+    Run("function OnGameRestored() restored = true end");
+    EXPECT_TRUE(CallHook("OnGameRestored").empty());
+    EXPECT_EQ(Run("return restored"), "true");
+}
+
+// A hook stopped by its own work in three of its last frames in a row is called
+// no more, said in the third stop's line; a frame's later calls are refused. Good
+// frames between do not hide a hook that is costly two frames in five, while a
+// hook called now and then (an event handler) is never retired by its costly calls.
 TEST_F(FrameBudgetTest, AHookStoppedFrameAfterFrameIsRetired)
 {
     const char* const retired = "called no more";
@@ -499,10 +550,13 @@ TEST_F(FrameBudgetTest, AHookStoppedFrameAfterFrameIsRetired)
         int calls; // in the frame
         bool retires;
     };
+    constexpr Frame hostile{true, 1, false}, good{false, 1, false}, notCalled{false, 0, false};
+    constexpr Frame retires{true, 1, true};
     const std::vector<std::vector<Frame>> runs = {
-        {{true, 2, false}, {true, 1, false}, {false, 1, false}, {false, 1, false}, {false, 1, false},
-         {true, 1, false}, {true, 1, false}, {true, 1, true}},
-        {{true, 1, false}, {false, 1, false}, {true, 1, false}, {false, 1, false}, {true, 1, true}},
+        {{true, 2, false}, hostile, retires},
+        {hostile, hostile, good, good, good, retires},
+        {hostile, good, hostile, good, retires},
+        {hostile, notCalled, hostile, notCalled, hostile, notCalled, hostile, notCalled, hostile, good, good},
     };
     for (size_t r = 0; r < runs.size(); ++r)
     {
@@ -510,16 +564,17 @@ TEST_F(FrameBudgetTest, AHookStoppedFrameAfterFrameIsRetired)
         // A hook of its own name for each run: a retired name stays retired.
         const std::string hook = "OnUpdate" + std::to_string(r);
         Define("calls, hostile = 0, true\n"
-               "function " + hook + "() calls = calls + 1 while hostile do end end");
+               "function " + hook + "() calls = calls + 1 while hostile do BusyEngineCall(0.005) end end");
         for (const Frame& frame : run)
         {
             LuaStartFrame(0.05);
             Run(frame.hostile ? "hostile = true" : "hostile = false");
             for (int i = 0; i < frame.calls; ++i)
             {
+                // A state that spent the frame runs nothing more in it: no second line.
                 const std::vector<std::string> lines = CallHook(hook.c_str());
-                ASSERT_EQ(lines.size(), frame.hostile ? 1u : 0u);
-                if (frame.hostile)
+                ASSERT_EQ(lines.size(), frame.hostile && i == 0 ? 1u : 0u);
+                if (!lines.empty())
                 {
                     EXPECT_EQ(lines[0].find(retired) != std::string::npos, frame.retires) << lines[0];
                 }
@@ -529,7 +584,7 @@ TEST_F(FrameBudgetTest, AHookStoppedFrameAfterFrameIsRetired)
         LuaStartFrame(kFrame);
         Run("hostile = false");
         EXPECT_TRUE(CallHook(hook.c_str()).empty());
-        EXPECT_EQ(Run("return calls"), calls);
+        EXPECT_EQ(Run("return calls") == calls, run.back().retires) << hook;
     }
     ExpectStillUsable();
 }

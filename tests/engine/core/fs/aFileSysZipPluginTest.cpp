@@ -513,6 +513,45 @@ TEST_F(PakTest, EntriesThatCannotBeReadFailToOpen)
     }
 }
 
+// A size is the directory's: asking it neither reads nor inflates the entry,
+// so a large or damaged entry answers at once and is reported only when read.
+TEST_F(PakTest, SizeComesFromTheDirectoryWithoutReadingTheEntry)
+{
+    ZipWriter::Record corrupt = ZipWriter::DeflatedRecord("e.txt", Pattern(300));
+    corrupt.data[0] = 0xFF;
+    ASSERT_TRUE(Mount(ZipWriter().Raw(corrupt).Folder("sub").Deflated("sub/x.txt", Pattern(5000)).Bytes()));
+    DamagedEntry damage;
+    while (TakeDamagedEntry(damage))
+    {
+    }
+    log.Clear();
+    const struct
+    {
+        const wchar_t* path;
+        bool found;
+        uint32_t size;
+    } cases[] = {
+        {L"gamedata:e.txt", true, 300},
+        {L"gamedata:SUB/X.TXT", true, 5000},
+        {L"gamedata:sub", true, 0},
+        {L"gamedata:missing.txt", false, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(WStringToString(c.path));
+        uint32_t size = 7;
+        EXPECT_EQ(GetFileSizeByPath(aPath(c.path), size), c.found);
+        if (c.found)
+        {
+            EXPECT_EQ(size, c.size);
+        }
+    }
+    EXPECT_FALSE(log.Contains(L"OpenEntry"));
+    EXPECT_FALSE(TakeDamagedEntry(damage));
+    EXPECT_EQ(Load(L"gamedata:e.txt"), "<failed>");
+    EXPECT_TRUE(TakeDamagedEntry(damage));
+}
+
 // Records that point at one deflated stream would each inflate it in full: the
 // first by offset keeps it, the others are refused.
 // An entry not read because every file handle was in use is not damage, and

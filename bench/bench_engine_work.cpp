@@ -1,0 +1,189 @@
+// What the engine calls a script can make cost a byte, so that their charges
+// (quest/script/LuaEngineWork.h) are near the real cost:
+// - loading an archive entry whole (read and inflate), for text-like bytes and
+//   for bytes that deflate a thousandfold (a silent sound), in ns a byte;
+// - reading and splitting a text file into lines (a list), in ns a byte;
+// - asking an entry's size: from the archive's directory, against the baseline
+//   of opening the entry (which inflates it whole) and asking the handle.
+#include "engine/core/CoreClasses.h"
+#include "engine/core/fs/AnsiFile.h"
+#include "engine/core/fs/WholeFileCap.h"
+#include "engine/core/fs/aFSCore.h"
+#include "engine/core/fs/aFileSystem.h"
+#include "engine/core/fs/aPakWriter.h"
+
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace vorn::aFileSystem;
+
+namespace
+{
+
+constexpr uint32_t ENTRY_SIZE = 8u << 20;
+
+std::vector<uint8_t> TextLike(uint32_t seed)
+{
+    static const char* const words[] = {"gate ", "marrow ", "field ",   "lantern ", "cellar ",
+                                        "key ",  "room ",   "chapter ", "hidden ",  "object ",
+                                        "\n",    "quest ",  "[Item] ",  "x="};
+    std::vector<uint8_t> bytes;
+    bytes.reserve(ENTRY_SIZE + 16);
+    uint32_t x = seed;
+    while (bytes.size() < ENTRY_SIZE)
+    {
+        x = x * 214013 + 2531011;
+        for (const char* word = words[(x >> 16) % (sizeof(words) / sizeof(words[0]))]; *word != '\0'; ++word)
+            bytes.push_back(static_cast<uint8_t>(*word));
+    }
+    bytes.resize(ENTRY_SIZE);
+    return bytes;
+}
+
+std::vector<uint8_t> Deflate(const std::vector<uint8_t>& input)
+{
+    z_stream stream{};
+    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::vector<uint8_t> out(deflateBound(&stream, input.size()));
+    stream.next_in = const_cast<Bytef*>(input.data());
+    stream.avail_in = static_cast<uInt>(input.size());
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+struct Fixture
+{
+    Fixture()
+    {
+        vorn::RegisterCoreClasses();
+        core = std::make_unique<aFSCore>();
+        if (!core->RegisterPlugins())
+            std::abort();
+        aPakWriter writer;
+        Add(writer, "text.txt", TextLike(1));
+        Add(writer, "silence.ogg", std::vector<uint8_t>(ENTRY_SIZE, 0));
+        core->SetAssign(L"pak", aPath(L"temp:mount"));
+        if (!writer.Save(aPath(L"temp:work.pak")) || !AddContainer(L"pak:", aPath(L"temp:work.pak")))
+            std::abort();
+    }
+
+    static void Add(aPakWriter& writer, const std::string& name, const std::vector<uint8_t>& content)
+    {
+        aPakWriter::Record record;
+        record.name = name;
+        record.method = 8;
+        record.data = Deflate(content);
+        record.compressedSize = static_cast<uint32_t>(record.data.size());
+        record.size = static_cast<uint32_t>(content.size());
+        record.crc = static_cast<uint32_t>(crc32(0, content.data(), static_cast<uInt>(content.size())));
+        if (!writer.AddRecord(record))
+            std::abort();
+    }
+
+    std::unique_ptr<aFSCore> core;
+};
+
+Fixture& GetFixture()
+{
+    static Fixture fixture;
+    return fixture;
+}
+
+void PerByte(benchmark::State& state, uint64_t bytesPerIteration)
+{
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytesPerIteration));
+    // Seconds a byte: shown as "per_byte=2.1ns".
+    state.counters["per_byte"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * bytesPerIteration),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_LoadEntry(benchmark::State& state, const wchar_t* name)
+{
+    GetFixture();
+    const aPath path(name);
+    for (auto _ : state)
+    {
+        WholeFileBuffer data;
+        uint32_t size = 0;
+        if (!LoadWholeFile(path, data, size, L"bench"))
+        {
+            state.SkipWithError("load failed");
+            return;
+        }
+        benchmark::DoNotOptimize(data.get());
+    }
+    PerByte(state, ENTRY_SIZE);
+}
+BENCHMARK_CAPTURE(BM_LoadEntry, text, L"pak:text.txt")
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_LoadEntry, silence, L"pak:silence.ogg")
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+
+void BM_SplitTextIntoLines(benchmark::State& state)
+{
+    GetFixture();
+    for (auto _ : state)
+    {
+        AnsiFile file;
+        if (!file.Load(aPath(L"pak:text.txt"), true))
+        {
+            state.SkipWithError("load failed");
+            return;
+        }
+        benchmark::DoNotOptimize(file.GetLineCount());
+    }
+    PerByte(state, ENTRY_SIZE);
+}
+BENCHMARK(BM_SplitTextIntoLines)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// The baseline: the size asked of an opened entry, which inflates it whole.
+void BM_SizeByOpening(benchmark::State& state)
+{
+    GetFixture();
+    const aPath path(L"pak:silence.ogg");
+    for (auto _ : state)
+    {
+        FileHandle* handle = nullptr;
+        uint32_t size = 0;
+        if (!OpenFileRead(path, handle, FILE_OPEN_EXISTING, FILE_ACCESS_READ) || !GetFileSize(handle, size) ||
+            !CloseFile(handle))
+        {
+            state.SkipWithError("open failed");
+            return;
+        }
+        benchmark::DoNotOptimize(size);
+    }
+}
+BENCHMARK(BM_SizeByOpening)->Unit(benchmark::kMicrosecond);
+
+void BM_SizeFromDirectory(benchmark::State& state)
+{
+    GetFixture();
+    const aPath path(L"pak:silence.ogg");
+    for (auto _ : state)
+    {
+        uint32_t size = 0;
+        if (!GetFileSizeByPath(path, size) || size != ENTRY_SIZE)
+        {
+            state.SkipWithError("size failed");
+            return;
+        }
+        benchmark::DoNotOptimize(size);
+    }
+}
+BENCHMARK(BM_SizeFromDirectory)->Unit(benchmark::kMicrosecond);
+
+} // namespace

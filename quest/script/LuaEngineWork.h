@@ -1,0 +1,31 @@
+#pragma once
+
+// What the engine calls a script can make cost when their work grows with the
+// data: it is told to the frame before the work starts (LuaChargeEngineSeconds), from
+// the bytes the work will touch as their folders and archive directories state
+// them, so that one call cannot hold a frame past its bound inside C.
+
+#include "engine/core/fs/aPath.h"
+
+#include <lua.hpp>
+
+#include <cstdint>
+
+namespace qe
+{
+
+// Processor seconds a byte costs. Loading an archive entry whole (read, inflate,
+// check) measured 18-24 ns a byte in bench_engine_work; splitting a text into
+// lines 5.5 ns, and a parse that builds objects (widgets, a list's entries, a
+// save's values) costs several times that.
+constexpr double kScriptLoadSecondsPerByte = 25e-9;
+constexpr double kScriptParseSecondsPerByte = 40e-9;
+
+// The bytes of the file at path as stated without reading it; 0 for none.
+uint64_t LuaStatedBytes(const vorn::aFileSystem::aPath& path);
+
+// Charges bytes of work at secondsPerByte to the running script's frame; raises
+// the budget error, naming doing, when the frame has not that much left.
+void LuaChargeFileWork(lua_State* L, uint64_t bytes, double secondsPerByte, const char* doing);
+
+} // namespace qe
