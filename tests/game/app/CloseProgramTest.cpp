@@ -65,19 +65,19 @@ const char* const kChapterScript = "function OnStart() chapter:JumpRoom('Gate') 
     "  frames = frames + 1\n"                                                              \
     "  if frames == 1 then LogError('values ' .. " values ") end\n" body "end\n"
 
-// Two values a hook raises in two steps, a while apart.
+// Two values a hook raises in two steps, 0.25 s apart.
 const char* const kTwoSteps = "a, b = 0, 0\n"
                               "function OnSerialize(s) a = s:Serialize(a) b = s:Serialize(b) end\n" VORN_COURTYARD(
                                   "a .. '/' .. b", "  a = a + 1\n"
                                                    "  if frames == 4 then LogError('between the steps') end\n"
-                                                   "  local t = 0 for i = 1, 4000000 do t = t + i end\n"
+                                                   "  local t = os.clock() while os.clock() - t < 0.25 do end\n"
                                                    "  b = b + 1\n");
 
-// A count of frames, whose save takes a while (about 0.3 s).
+// A count of frames, whose save takes 0.3 s.
 const char* const kSlowSave = "n = 0\n"
                               "function OnSerialize(s)\n"
                               "  if s:IsSaving() and n > 0 then\n"
-                              "    LogError('saving') local t = 0 for i = 1, 4000000 do t = t + i end\n"
+                              "    LogError('saving') local t = os.clock() while os.clock() - t < 0.3 do end\n"
                               "  end\n"
                               "  n = s:Serialize(n)\n"
                               "end\n" VORN_COURTYARD("n .. '/' .. n", "  n = n + 1\n"
