@@ -36,6 +36,7 @@ int main(int argc, char** argv)
     std::string commandLine;
     for (int i = 1; i < argc; ++i)
         commandLine += (i > 1 ? " " : "") + std::string(argv[i]);
-    return vorn::ApplicationMain(vorn::GameStages{CreateGameLoop, InitGameLoop, DestroyGameLoop}, nullptr,
-                                 commandLine.c_str(), vorn::SHOW_NORMAL);
+    vorn::GameStages stages{CreateGameLoop, InitGameLoop, DestroyGameLoop};
+    stages.endAtOnce = true;
+    return vorn::ApplicationMain(stages, nullptr, commandLine.c_str(), vorn::SHOW_NORMAL);
 }

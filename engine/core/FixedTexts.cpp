@@ -36,6 +36,12 @@ std::wstring TooManyOpenFiles(const std::wstring& file)
            L"Close other programs, or raise the limit of open files, and start the game again.";
 }
 
+std::wstring ClosedWhileBusy()
+{
+    return L"The game was closed last time while it was busy, before it could save. It goes on from your last "
+           L"save.";
+}
+
 std::wstring StartFileWrong(const std::wstring& file, const std::wstring& what)
 {
     return L"The game cannot start: its data file \"" + file + L"\" " + what +

@@ -22,6 +22,9 @@ std::wstring TooManyOpenFiles(const std::wstring& file);
 // A file the start needs was read, but is wrong; what says how.
 std::wstring StartFileWrong(const std::wstring& file, const std::wstring& what);
 
+// The game was last closed while a frame was busy, and ended without saving.
+std::wstring ClosedWhileBusy();
+
 // The screen size asked for cannot be drawn.
 std::wstring NoDrawingDevice(int width, int height);
 

@@ -16,6 +16,7 @@
 #include "platform/fs/SpecialFolders.h"
 #include "platform/instance/InstanceLock.h"
 #include "platform/msgbox/MessageBoxes.h"
+#include "platform/window/CloseWatch.h"
 #include "platform/window/DisplayLoss.h"
 
 #include <algorithm>
@@ -108,6 +109,9 @@ long long PKilobytes(uint64_t bytes)
     return static_cast<long long>(bytes >> 10);
 }
 
+// The marker's real name, found while the file system can be asked.
+std::wstring g_busyCloseMarker;
+
 } // namespace
 
 WinApplication::WinApplication() : m_msgBox(new WinMsgBox()) {}
@@ -159,6 +163,8 @@ bool WinApplication::Init(void* hinstance, const char* cmdLine, int showCommand)
         // The crash lines are stamped like the log's own: from the run's start.
         platform::SetCrashLog(PRealName(m_log.GetFilePath()), m_log.GetRunStartMs());
         SetLog(&m_log);
+        g_busyCloseMarker = PRealName(aFileSystem::aPath(kBusyCloseMarker));
+        platform::SetBusyCloseHandler(&PEndBusyClose, 0);
         LogSeparator();
         LogFileOnly("vorn Engine v2.5");
         LogSystemInfo();
@@ -278,6 +284,7 @@ int WinApplication::Run()
 
         ITime* const time = ITime::GetInstance();
         const double start = time != nullptr ? time->GetMilliseconds() : 0.0;
+        platform::NoteFrameBegins();
         IGameLoop* game = IGameLoop::GetInstance();
         if (game != nullptr)
         {
@@ -287,6 +294,7 @@ int WinApplication::Run()
         game = IGameLoop::GetInstance();
         if (keepRunning && game != nullptr)
             keepRunning = game->Render();
+        platform::NoteFrameEnds();
         step = time != nullptr && ITime::GetInstance() == time ? time->GetMilliseconds() - start : 0.0;
 
         if (!keepRunning)
@@ -319,6 +327,11 @@ int WinApplication::WndProc(const platform::WindowEvent& event)
             game->Render();
         return 0;
     case platform::WindowEventKind::Close:
+        // Once the close has begun, a second request (a signal, the button) changes nothing.
+        if (m_closing)
+            return 0;
+        m_closing = true;
+        platform::NoteCloseBegins();
         if (event.terminate)
         {
             if (!event.forced)
@@ -328,6 +341,8 @@ int WinApplication::WndProc(const platform::WindowEvent& event)
         }
         if (event.forced || game == nullptr || game->OnClose())
             PCloseWindow();
+        else
+            m_closing = false;
         return 0;
     case platform::WindowEventKind::Activate:
         SetActive(true);
@@ -381,6 +396,27 @@ void WinApplication::PCloseForLostDisplay()
     LogLine("vorn::WinApplication::PCloseForLostDisplay(). The display went away: the game closes");
     application->PCloseUnattended();
     application->PCloseLog();
+}
+
+void WinApplication::PEndBusyClose(const char* why)
+{
+    // The watch's own thread: the main thread is held in its frame.
+    LogKeptLine(std::string("vorn::WinApplication. The game was asked to close, but ") + why +
+                ": it ends without saving, and the last save is kept");
+    if (!g_busyCloseMarker.empty())
+    {
+        platform::FileOpenRequest request;
+        request.mode = platform::FileOpen::CreateAlways;
+        request.read = false;
+        request.write = true;
+        const int marker = platform::OpenFile(g_busyCloseMarker, request);
+        if (marker < 0)
+            LogKeptLineW(L"vorn::WinApplication. The note for the next start cannot be written: " + g_busyCloseMarker);
+        else
+            platform::CloseFile(marker);
+    }
+    if (WinApplication* const application = dynamic_cast<WinApplication*>(IApplication::GetInstance()))
+        application->PCloseLog();
 }
 
 void WinApplication::PCloseLog()
@@ -555,9 +591,16 @@ void DestroyApplication()
 
 int ApplicationMain(const GameStages& game, void* hinstance, const char* cmdLine, int showCommand)
 {
+    // A close asked for while the game starts waits for the start as for a frame.
+    platform::StartCloseWatch();
+    platform::NoteFrameBegins();
     const bool started = (!game.create || game.create()) && !IsAnotherInstanceRunning() &&
                          CreateApplication(hinstance, cmdLine, showCommand) && (!game.init || game.init());
+    platform::NoteFrameEnds();
     const int result = started ? RunApplication() : 1;
+    // The save and the log are closed: however much the game holds, it is not taken apart.
+    if (started && game.endAtOnce)
+        platform::EndProcessNow(result);
     // A start that failed never destroyed its window: the log gets its end
     // line now, while the game's file system that writes it still stands.
     if (!started)

@@ -80,6 +80,8 @@ private:
     // The game's close when nobody can answer (a signal, a display gone).
     void PCloseUnattended();
     static void PCloseForLostDisplay();
+    // A close that waited past the frame's bound: said in the log, noted for the next start.
+    static void PEndBusyClose(const char* why);
     void PCloseLog();
     void PCloseWindow();
 
@@ -88,7 +90,12 @@ private:
     EngineLog m_log;
     WinMsgBox* m_msgBox = nullptr;
     bool m_active = true;
+    bool m_closing = false;
 };
+
+// Left by a close that ended the game while a frame was busy; the next start
+// tells the player and removes it.
+inline const wchar_t* const kBusyCloseMarker = L"userappdata:closed_while_busy";
 
 // The entry points, called by the game's start in this order: its first stage,
 // IsAnotherInstanceRunning, CreateApplication, its second stage,
@@ -108,6 +115,9 @@ struct GameStages
     std::function<bool()> create;  // creates the game loop, the file system, the preferences
     std::function<bool()> init;    // the game's second stage
     std::function<void()> destroy; // deletes the game loop
+    // After a run the player closed (the save and the log closed), the process
+    // ends at once instead of taking the game apart.
+    bool endAtOnce = false;
 };
 
 // The whole entry point: 1 when a start-up step fails, else the run's result;

@@ -4,6 +4,7 @@
 #include "engine/core/ILog.h"
 #include "engine/core/IMsgBox.h"
 #include "engine/core/TextUtils.h"
+#include "engine/core/WinApplication.h"
 #include "engine/core/aRandom.h"
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/WholeFileCap.h"
@@ -25,6 +26,7 @@
 #include "platform/fs/Files.h"
 #include "platform/input/InputSystem.h"
 #include "platform/input/KeyCodes.h"
+#include "platform/window/CloseWatch.h"
 #include "platform/window/WindowSystem.h"
 #include "quest/script/LuaBind.h"
 #include "quest/script/LuaBudget.h"
@@ -125,13 +127,14 @@ const char* PSaveFailureText(const qe::CQuestEngine::SaveFailure failure)
 CGameLoop::CGameLoop()
     : m_sleep([](uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); })
 {
-    // A close asked for while a script runs cuts the frame short: the game saves and ends at once.
-    qe::LuaSetCloseCheck([] { return vorn::platform::WindowSystem().ClosePending(); });
+    // A close waits for the running frame, which its scripts may make as long as their
+    // bound and its eighth; past that (work in C no check reaches) the game ends unsaved.
+    vorn::platform::SetCloseBounds(vorn::platform::CloseBounds{
+        qe::kScriptSecondsPerFrame * (1.0 + qe::kScriptFramePartAfterSpent), kCloseWaitSeconds});
 }
 
 CGameLoop::~CGameLoop()
 {
-    qe::LuaSetCloseCheck(nullptr);
     qe::FlushScriptLog();
     PDelete(m_splashSequence);
     PDelete(m_gameSettings);
@@ -172,6 +175,7 @@ bool CGameLoop::CreateServices()
     RegisterGameProfileProperties(*m_profileManager);
     m_profileManager->Init(aPath(m_fsCore->ResolvePath(aPath(L"userappdata:Profiles"), false)));
     m_userFolderWritable = PCanWriteUserFolder();
+    m_busyCloseToTell = vorn::aFileSystem::FileExists(aPath(vorn::kBusyCloseMarker));
     m_preferences->SetFullScreen(m_profileManager->GetCurrentProfile().GetPropertyBool("FullScreen"));
 
     m_gameSettings = new CGameSettings();
@@ -245,6 +249,25 @@ void CGameLoop::PReportUserFolder()
         text = L"Your game folder cannot be written: the game plays, but your profile and progress will not be "
                L"kept.";
     m_userFolderNoticeShown = true;
+    if (vorn::IMsgBox* const box = vorn::IMsgBox::GetInstance())
+        box->Show(text, vorn::MSGBOX_WARNING);
+}
+
+void CGameLoop::PReportBusyClose()
+{
+    if (!m_busyCloseToTell || m_engine == nullptr)
+        return;
+    // In the game's own words once they are loaded, or the engine's when play begins without them.
+    vorn::aResManager* const resources = vorn::aResManager::GetInstance();
+    std::wstring text = resources != nullptr ? resources->GetStringText("closed_while_busy", "_Common", false) : L"";
+    if (text.empty() && m_engine->GetTopState() != qe::QES_Playing)
+        return;
+    if (text.empty())
+        text = vorn::texts::ClosedWhileBusy();
+    m_busyCloseToTell = false;
+    if (!vorn::aFileSystem::DeleteFile(aPath(vorn::kBusyCloseMarker)))
+        vorn::LogLineW(L"CGameLoop: the note of a close while busy cannot be removed: \"" +
+                       vorn::aFileSystem::GetRealName(aPath(vorn::kBusyCloseMarker)) + L"\"");
     if (vorn::IMsgBox* const box = vorn::IMsgBox::GetInstance())
         box->Show(text, vorn::MSGBOX_WARNING);
 }
@@ -564,6 +587,7 @@ bool CGameLoop::Update(float dt)
             m_engine->Update(step);
             PClosePauseDialog();
             PReportUserFolder();
+            PReportBusyClose();
             PReportSaveNotices();
         }
     }
@@ -710,7 +734,7 @@ void CGameLoop::OnActivate(bool active)
 
 bool CGameLoop::OnClose()
 {
-    // The save has its own small account: a frame cut short by the close may have used the frame's up.
+    // The close came after the frame ended, which may have spent its account: the save has its own.
     qe::LuaStartFrame(qe::kScriptSecondsAtClose);
     if (m_preferences != nullptr && m_preferences->GetAutoSave() && m_engine != nullptr &&
         !m_engine->SaveIfPlaying())

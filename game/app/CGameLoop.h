@@ -44,6 +44,8 @@ public:
     // The limiter's rate when the display reports none (or an implausible one).
     static constexpr uint32_t kFallbackRate = 100;
     static constexpr uint32_t kBuildNumber = 81;
+    // How long a close waits, in wall time, for the frame it came in.
+    static constexpr double kCloseWaitSeconds = 5.0;
 
     CGameLoop();
     // Deletes the services: splash sequence, game settings, profile manager,
@@ -118,6 +120,8 @@ private:
     // A start whose user folder cannot be written tells the player, once, that
     // nothing will be kept; the game plays on.
     void PReportUserFolder();
+    // Tells once that the game was last closed while busy and goes on from the last save.
+    void PReportBusyClose();
     // Shows what the engine found about the player's save (oldest first).
     void PReportSaveNotices();
     // A failed save told in the words of the close: what happened, why (the
@@ -154,6 +158,8 @@ private:
     std::wstring m_archiveProblem;
     bool m_userFolderWritable = true;
     bool m_userFolderNoticeShown = false;
+    // The last run was ended by a close while a frame was busy: not yet told.
+    bool m_busyCloseToTell = false;
     // A damaged sound or video has been told (the game played on).
     bool m_playableDamageTold = false;
     SleepFunction m_sleep;

@@ -460,21 +460,6 @@ bool SdlWindowSystem::PollEvent(WindowEvent& out)
     return PTakePosted(out);
 }
 
-bool SdlWindowSystem::ClosePending()
-{
-    if (!m_videoStarted.load())
-        return false;
-    SDL_PumpEvents();
-    if (SDL_HasEvent(SDL_QUIT) == SDL_TRUE)
-        return true;
-    SDL_Event events[16];
-    const int count = SDL_PeepEvents(events, 16, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
-    for (int i = 0; i < count; ++i)
-        if (events[i].window.event == SDL_WINDOWEVENT_CLOSE)
-            return true;
-    return false;
-}
-
 bool SdlWindowSystem::WaitEvent(WindowEvent& out)
 {
     for (;;)

@@ -46,7 +46,6 @@ public:
 
     bool PollEvent(WindowEvent& out) override;
     bool WaitEvent(WindowEvent& out) override;
-    bool ClosePending() override;
     void PostEvent(const WindowEvent& event) override;
 
     void* GetNativeHandle() const override { return m_window; }

@@ -135,9 +135,6 @@ public:
     virtual bool WaitEvent(WindowEvent& out) = 0;
     // Queues an event behind those already waiting. Safe from any thread.
     virtual void PostEvent(const WindowEvent& event) = 0;
-    // True when a close of the window or a termination request waits among the
-    // events (they stay queued for PollEvent). From the thread that polls.
-    virtual bool ClosePending() { return false; }
 
     // The native window (an SDL_Window* for the SDL backend); null when there is none.
     virtual void* GetNativeHandle() const = 0;

@@ -47,8 +47,6 @@ std::atomic<uint32_t> g_tick{0};
 std::atomic<int> g_scriptsRunning{0};
 constexpr auto kTickRunning = std::chrono::milliseconds(1);
 constexpr auto kTickIdle = std::chrono::milliseconds(20);
-// The close is asked for every this many ticks.
-constexpr uint32_t kCloseCheckTicks = 50;
 // A count hook step that saw this many ticks pass may have run instructions of
 // long work in C (a compare of long strings); it did when it also took this
 // much of the thread's processor time (a thread that waited for its core did
@@ -81,13 +79,10 @@ void PStartTicker()
     (void)started;
 }
 
-bool (*g_closeCheck)() = nullptr;
-
 enum class PStop
 {
     None,
-    Time,
-    Close
+    Time
 };
 
 // What the calls into scripts cost in this thread's current frame.
@@ -96,7 +91,6 @@ struct PFrame
     uint64_t number = 0;
     double limit = kScriptSecondsPerFrame;
     double spent = 0.0;
-    bool closing = false;
     // Where nobody starts frames (tools, tests), each outermost call is a frame of its own.
     bool framed = false;
     // The outermost call under way (depth counts calls into any state).
@@ -110,7 +104,6 @@ struct PFrame
     double lastCpu = 0.0;
     double allowed = 0.0;
     uint32_t seenTick = 0;
-    uint32_t closeTick = 0;
     PStop stop = PStop::None;
 };
 
@@ -136,24 +129,15 @@ double PCallSeconds()
     return now - t_frame.cpuStart;
 }
 
-// The tick has moved: reads the processor time, asks for a close now and then.
-bool PCheckFrame(uint32_t tick)
+// The tick has moved: reads the processor time.
+bool PCheckFrame()
 {
     if (PCallSeconds() > t_frame.allowed)
         t_frame.stop = PStop::Time;
-    else if (g_closeCheck != nullptr && tick - t_frame.closeTick >= kCloseCheckTicks)
-    {
-        t_frame.closeTick = tick;
-        if (g_closeCheck())
-        {
-            t_frame.closing = true;
-            t_frame.stop = PStop::Close;
-        }
-    }
     return t_frame.stop != PStop::None;
 }
 
-// True when the running call has used the frame up (or the game closes).
+// True when the running call has used the frame up.
 inline bool PFrameOver()
 {
     if (t_frame.depth == 0)
@@ -164,7 +148,7 @@ inline bool PFrameOver()
     if (tick == t_frame.seenTick)
         return false;
     t_frame.seenTick = tick;
-    return PCheckFrame(tick);
+    return PCheckFrame();
 }
 
 void PEnterFrame()
@@ -178,12 +162,11 @@ void PEnterFrame()
     t_frame.wallStart = PWallSeconds();
     t_frame.cpuKnown = false;
     t_frame.seenTick = g_tick.load(std::memory_order_relaxed);
-    t_frame.closeTick = t_frame.seenTick;
     // Past the account, every later call of the frame shares one part more: a
     // part each would let a frame of many hooks run for ever.
     const double part = t_frame.limit * kScriptFramePartAfterSpent;
     t_frame.allowed = std::min(std::max(t_frame.limit - t_frame.spent, part), t_frame.limit + part - t_frame.spent);
-    t_frame.stop = t_frame.closing ? PStop::Close : t_frame.allowed > 0.0 ? PStop::None : PStop::Time;
+    t_frame.stop = t_frame.allowed > 0.0 ? PStop::None : PStop::Time;
 }
 
 void PLeaveFrame()
@@ -335,8 +318,6 @@ PBudget* PGet(lua_State* L)
 
 std::string PBudgetText(const PBudget& budget)
 {
-    if (budget.stop == PStop::Close)
-        return "the script was stopped as the game closes";
     return budget.stop == PStop::Time ? "the script ran past its budget of " +
                                             vorn::FormatString("%g", t_frame.limit) + " seconds a frame"
                                       : "the script ran past its budget of " +
@@ -503,18 +484,12 @@ void LuaStartFrame(double seconds)
     t_frame.framed = true;
     t_frame.limit = seconds;
     t_frame.spent = 0.0;
-    t_frame.closing = false;
 }
 
 void LuaEndFrames()
 {
     LuaStartFrame();
     t_frame.framed = false;
-}
-
-void LuaSetCloseCheck(bool (*closeRequested)())
-{
-    g_closeCheck = closeRequested;
 }
 
 bool LuaNoteHookEnd(lua_State* L, const std::string& key, bool stopped)
@@ -566,7 +541,7 @@ bool LuaHookRetired(lua_State* L, const std::string& key)
 bool LuaStoppedByBudget(lua_State* L)
 {
     const PBudget* const budget = PGet(L);
-    return budget != nullptr && budget->exhausted && budget->stop != PStop::Close;
+    return budget != nullptr && budget->exhausted;
 }
 
 void LuaEndState(lua_State* L)
@@ -699,7 +674,7 @@ int LuaBudgetedCall(lua_State* L, int nargs, int nresults, bool* refused)
         *refused = false;
     const PBudget* const budget = PGet(L);
     const bool blamed = budget != nullptr && t_frame.framed && budget->blamedFrame == t_frame.number;
-    if (LuaBudgetExhausted(L) || LuaStateEnded(L) || (t_frame.closing && budget != nullptr) || blamed)
+    if (LuaBudgetExhausted(L) || LuaStateEnded(L) || blamed)
     {
         // An outer call of this entry has run out, or the state for good, or
         // the state spent this frame itself: nothing more runs.

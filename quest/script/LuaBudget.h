@@ -110,15 +110,10 @@ private:
 };
 
 // A frame of the game starts: its scripts' account starts anew with seconds
-// of processor time, and a close asked for in the frame before is forgotten.
+// of processor time.
 void LuaStartFrame(double seconds = kScriptSecondsPerFrame);
 // Back to no frames, as in tools: each outermost call is a frame of its own.
 void LuaEndFrames();
-// Asked now and then while a script runs (the thread that runs scripts): true
-// when the game has been asked to close. The frame is then cut short: the
-// running call stops, and every later one is refused until LuaStartFrame.
-// Null asks nothing.
-void LuaSetCloseCheck(bool (*closeRequested)());
 
 // A hook the engine calls again and again, keyed by its name: a call stopped by
 // a budget by its own work is a costly frame (a stop by a frame the hooks before
@@ -128,7 +123,7 @@ void LuaSetCloseCheck(bool (*closeRequested)());
 bool LuaNoteHookEnd(lua_State* L, const std::string& key, bool stopped);
 bool LuaHookRetired(lua_State* L, const std::string& key);
 // True when the state's last outermost call was stopped by a budget (its
-// instructions or the frame's time), not by a close.
+// instructions or the frame's time).
 bool LuaStoppedByBudget(lua_State* L);
 
 // lua_pcall inside a LuaBudgetScope. A state whose budget this call's outer

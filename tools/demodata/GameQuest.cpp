@@ -1176,6 +1176,8 @@ const char* const kSaveStrings =
     "save is lost. The reason:\"\n"
     "story_finished = \"You have finished the story. Start a new game (it replaces your "
     "finished game once it is saved), or keep your finished game and go back to the title?\"\n"
+    "closed_while_busy = \"The game was closed last time while it was busy, before it could save. "
+    "It goes on from your last save.\"\n"
     "user_folder_readonly = \"Your game folder cannot be written to. You can play, but your "
     "profile and progress will not be kept when the game closes.\"\n"
     "save_not_kept_aside = \"Your saved game cannot be read, and it could not be set aside "

@@ -5,6 +5,7 @@
 #include "engine/core/TextUtils.h"
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSysWin32Plugin.h"
+#include "platform/window/CloseWatch.h"
 
 #include <algorithm>
 #include <vector>
@@ -334,6 +335,8 @@ bool SaveFile(const aPath& path, const void* buffer, uint32_t size, SaveStep* fa
             why = FileError::Other;
     };
     platform::SetLastFileError(FileError::NoError);
+    // A close that ends the game while a frame is busy waits for this file, written whole or not begun.
+    const platform::FileWriteHold hold;
     aPath temporary(path);
     temporary.SetText(path.GetText() + L".tmp~");
     FileHandle* handle = nullptr;

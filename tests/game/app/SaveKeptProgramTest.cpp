@@ -132,17 +132,24 @@ private:
 } // namespace
 
 // A close while a room's hook holds the frame (engine calls without end): the
-// hook is stopped, the game saved, and the program ends at once, not after the
-// frame.
-TEST_F(SaveKeptProgramTest, ACloseDuringAHookWithoutEndSavesAndEnds)
+// close waits for the frame, which the hook's bound of processor time ends. On
+// an idle machine that is within the close's wait and the game is saved; on a
+// loaded one the wait in wall time may pass first and the game ends unsaved.
+// Either way the program ends soon, and never with a save of half a frame.
+TEST_F(SaveKeptProgramTest, ACloseDuringAHookWithoutEndWaitsForTheFrame)
 {
     Write(home / "GameData" / "_chapters" / "arrival" / "gate.lua",
           "function OnUpdate()\nLogError('holding the frame')\n"
           "while true do resm:IsDirExists('gamedata:') end\nend\n");
     EXPECT_EQ(PlayAndClose("holding the frame"), 0);
-    EXPECT_NE(Log().find("the script was stopped as the game closes"), std::string::npos) << Log();
-    EXPECT_TRUE(fs::exists(Save()));
-    // Within a second on an idle machine; the margin is for sanitizers and load.
+    const std::string log = Log();
+    EXPECT_EQ(log.find("the script was stopped as the game closes"), std::string::npos) << log;
+    if (log.find("ends without saving") == std::string::npos)
+    {
+        EXPECT_NE(log.find("the script ran past its budget"), std::string::npos) << log;
+        EXPECT_TRUE(fs::exists(Save()));
+    }
+    // The close's wait and the save; the margin is for sanitizers and load.
     EXPECT_LT(closeSeconds, 10.0);
 }
 

@@ -348,8 +348,6 @@ int WaitingEngineCall(lua_State* S)
                     });
 }
 
-bool g_closeAsked = false;
-
 // Frames of a small account, so that a stop costs little.
 class FrameBudgetTest : public BudgetTest
 {
@@ -362,7 +360,6 @@ protected:
         lua_register(L, "WaitingEngineCall", &WaitingEngineCall);
         LuaStartFrame(kFrame);
     }
-    ~FrameBudgetTest() override { LuaSetCloseCheck(nullptr); }
 
     // The processor time a hook's call took, and its lines.
     std::vector<std::string> CallTimed(const char* name, double& seconds)
@@ -587,30 +584,6 @@ TEST_F(FrameBudgetTest, AHookStoppedFrameAfterFrameIsRetired)
         EXPECT_EQ(Run("return calls") == calls, run.back().retires) << hook;
     }
     ExpectStillUsable();
-}
-
-// A close asked for while a hook runs stops it soon, refuses the frame's later
-// calls, and the save's account that follows runs hooks again.
-TEST_F(FrameBudgetTest, ACloseCutsTheFrameShort)
-{
-    LuaStartFrame(30.0);
-    g_closeAsked = false;
-    LuaSetCloseCheck([] { return g_closeAsked; });
-    Define("function OnUpdate() local n = 0 while true do n = n + 1 BusyEngineCall(0.001)"
-           " if n == 20 then AskClose() end end end\n"
-           "function OnSerialize() saved = true end");
-    lua_register(L, "AskClose", [](lua_State*) { g_closeAsked = true; return 0; });
-    double seconds = 0.0;
-    const std::vector<std::string> lines = CallTimed("OnUpdate", seconds);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("stopped as the game closes"), std::string::npos) << lines[0];
-    EXPECT_LT(seconds, 5.0);
-    EXPECT_TRUE(CallHook("OnSerialize").empty());
-    EXPECT_EQ(Run("return saved"), "nil");
-    g_closeAsked = false;
-    LuaStartFrame(kScriptSecondsAtClose);
-    EXPECT_TRUE(CallHook("OnSerialize").empty());
-    EXPECT_EQ(Run("return saved"), "true");
 }
 
 // A script can leave its state just below the budget with the state's table of

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <mutex>
+
+// The close of the game against a frame that does not end. A close waits for
+// the running frame (the start counts as one) and then saves; a signal that asks
+// for it is taken here, by a thread of its own, since the main thread may be
+// held in work that never reaches a check. When the frame has not ended within
+// its bound of the main thread's processor time, or the wall-time bound after
+// the request, the process ends without writing: the handler set here says why
+// (it must not wait for the main thread), and the process ends with exitCode.
+// A file being written is never cut: the end waits for FileWriteHold to be let go.
+namespace vorn::platform
+{
+
+using BusyCloseHandler = void (*)(const char* why);
+
+struct CloseBounds
+{
+    double frameCpuSeconds = 2.25;
+    double wallSeconds = 5.0;
+};
+
+// From the main thread, before anything can take long: installs the handlers
+// of SIGTERM and SIGINT (a request to close, posted to the window system as a
+// termination Close once) and starts the watch. Later calls change nothing.
+void StartCloseWatch();
+void SetCloseBounds(const CloseBounds& bounds);
+CloseBounds GetCloseBounds();
+// Null: the process only ends.
+void SetBusyCloseHandler(BusyCloseHandler handler, int exitCode);
+
+// From the main thread: a frame (or the start) begins and ends.
+void NoteFrameBegins();
+void NoteFrameEnds();
+// From the main thread: the close has begun (its save runs). The watch stands
+// down for good, and later requests change nothing.
+void NoteCloseBegins();
+// True once a close was asked for by a signal.
+bool CloseRequestedBySignal();
+
+// Held while a file is written whole (written beside and renamed): the end of a
+// busy close waits for it. The thread that ends the process may take it again.
+class FileWriteHold
+{
+public:
+    FileWriteHold();
+    ~FileWriteHold();
+    FileWriteHold(const FileWriteHold&) = delete;
+    FileWriteHold& operator=(const FileWriteHold&) = delete;
+};
+
+// Flushes the standard streams and ends the process with code at once: no
+// destructors, no freeing of a heap of any size.
+[[noreturn]] void EndProcessNow(int code);
+
+} // namespace vorn::platform

@@ -1,0 +1,268 @@
+// A close asked for while the game is busy, in the game's own program on SDL's
+// offscreen driver, as a desktop closes it (the termination request). Each row
+// plays a chapter of its own and is closed at a mark its scripts log: a close
+// that waits for the frame saves the frame whole; a frame or a start that does
+// not end within its bound ends the game unsaved, the save before it kept byte
+// for byte, and the next start tells the player once.
+#include "tests/game/app/ProgramHome.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <string>
+#include <thread>
+
+namespace vorn::test::closing
+{
+namespace
+{
+
+namespace fs = std::filesystem;
+
+// Loads the game's words, plays the list's save or a new game.
+const char* const kEngineScript = "function OnStartEngine()\n"
+                                  "  resm:AddStringDirToTask('gamedata:Strings/_Common', '_Common')\n"
+                                  "  qe:StartLoading()\n"
+                                  "end\n"
+                                  "function OnEndLoadResources()\n"
+                                  "  if not qe:PlayGame('main.list', 'GameChapter', false) then\n"
+                                  "    qe:PlayGame('main.list', 'GameChapter', true)\n"
+                                  "  end\n"
+                                  "end\n"
+                                  "function OnExitGame() qe:ExitEngine() end\n";
+
+// The same, whose start sorts 3,000 slots of one 8 MB string (seconds in one
+// call of C) once the game has been saved before.
+const char* const kSlowStartScript =
+    "function OnStartEngine()\n"
+    "  resm:AddStringDirToTask('gamedata:Strings/_Common', '_Common')\n"
+    "  if resm:IsDirExists('gamedata:slow_start') then\n"
+    "    LogError('busy in C') local s, t = string.rep('x', 8 * 1048576), {}\n"
+    "    for i = 1, 3000 do t[i] = s end table.sort(t)\n"
+    "  end\n"
+    "  qe:StartLoading()\n"
+    "end\n"
+    "function OnEndLoadResources()\n"
+    "  if not qe:PlayGame('main.list', 'GameChapter', false) then\n"
+    "    qe:PlayGame('main.list', 'GameChapter', true)\n"
+    "  end\n"
+    "end\n"
+    "function OnExitGame() qe:ExitEngine() end\n";
+
+const char* const kChapterScript = "function OnStart() chapter:JumpRoom('Gate') end\n";
+
+// The courtyard says in its first frame what it was saved with ("values a/b").
+#define VORN_COURTYARD(values, body)                                                        \
+    "local frames = 0\n"                                                                   \
+    "function OnUpdate()\n"                                                                \
+    "  frames = frames + 1\n"                                                              \
+    "  if frames == 1 then LogError('values ' .. " values ") end\n" body "end\n"
+
+// Two values a hook raises in two steps, 0.25 s apart.
+const char* const kTwoSteps = "a, b = 0, 0\n"
+                              "function OnSerialize(s) a = s:Serialize(a) b = s:Serialize(b) end\n" VORN_COURTYARD(
+                                  "a .. '/' .. b", "  a = a + 1\n"
+                                                   "  if frames == 4 then LogError('between the steps') end\n"
+                                                   "  local t = os.clock() while os.clock() - t < 0.25 do end\n"
+                                                   "  b = b + 1\n");
+
+// A count of frames, whose save takes 0.3 s.
+const char* const kSlowSave = "n = 0\n"
+                              "function OnSerialize(s)\n"
+                              "  if s:IsSaving() and n > 0 then\n"
+                              "    LogError('saving') local t = os.clock() while os.clock() - t < 0.3 do end\n"
+                              "  end\n"
+                              "  n = s:Serialize(n)\n"
+                              "end\n" VORN_COURTYARD("n .. '/' .. n", "  n = n + 1\n"
+                                                                       "  if frames == 30 then LogError('counted') end\n");
+
+// A count of frames; a frame sorts as the slow start does once "slow_frame" is there.
+const char* const kWorkInC =
+    "n = 0\n"
+    "function OnSerialize(s) n = s:Serialize(n) end\n" VORN_COURTYARD(
+        "n .. '/' .. n", "  n = n + 1\n"
+                         "  if frames == 30 then LogError('counted') end\n"
+                         "  if frames == 31 and resm:IsDirExists('gamedata:slow_frame') then\n"
+                         "    LogError('busy in C') local s, t = string.rep('x', 8 * 1048576), {}\n"
+                         "    for i = 1, 3000 do t[i] = s end table.sort(t)\n"
+                         "  end\n");
+
+#undef VORN_COURTYARD
+
+struct CloseRow
+{
+    const char* name;
+    const char* engineScript;
+    const char* gateScript;
+    // A folder the busy run finds in "GameData/" (none: the row's first run is the busy one).
+    const char* busyFile;
+    // The close comes this long after the mark; a second signal waits for "saving".
+    const char* mark;
+    int delayMs;
+    bool secondSignalWhileSaving;
+    // The busy run ends unsaved (else it saves whole).
+    bool endsUnsaved;
+};
+
+const CloseRow kRows[] = {
+    // A close in the middle of a hook's two steps: the save has both or neither.
+    {"InTheMiddleOfATwoStepHook", kEngineScript, kTwoSteps, nullptr, "between the steps", 100, false, false},
+    // A second signal while the close's save runs its scripts changes nothing.
+    {"TwoSignalsDuringASlowSave", kEngineScript, kSlowSave, nullptr, "counted", 0, true, false},
+    // Seconds of work in C in one frame, and in the start before any frame.
+    {"DuringSecondsOfWorkInC", kEngineScript, kWorkInC, "slow_frame", "busy in C", 300, false, true},
+    {"DuringALongStart", kSlowStartScript, kWorkInC, "slow_start", "busy in C", 300, false, true},
+};
+
+class CloseProgramTest : public testing::TestWithParam<CloseRow>
+{
+protected:
+    CloseProgramTest()
+    {
+        home = test::MakeProgramHome(std::string("CloseProgramTest.") + GetParam().name, true, m_program);
+        test::WriteAll(home / "Game.ini", "[Game]\nSplashScrEnabled=0\n");
+        test::WriteAll(home / "GameData" / "qe_script.lua", GetParam().engineScript);
+        test::WriteAll(home / "GameData" / "_chapters" / "arrival" / "_chapter.lua", kChapterScript);
+        test::WriteAll(home / "GameData" / "_chapters" / "arrival" / "gate.lua", GetParam().gateScript);
+    }
+    ~CloseProgramTest() override { fs::remove_all(home); }
+
+    fs::path UserFolder() const { return user.Path() / "Quorvin" / "Marrowfield Gate"; }
+    fs::path Save() const { return UserFolder() / "Profiles" / "Player" / "Player_main.save"; }
+    std::string Log() const { return test::ReadAll(UserFolder() / "vorn.log"); }
+    std::string Shown() const { return test::ReadAll(user.Path() / "stderr"); }
+
+    // The values the courtyard last logged, "a/b"; empty when none.
+    std::string LastValues() const
+    {
+        const std::string log = Log();
+        const size_t at = log.rfind("values ");
+        return at == std::string::npos ? std::string() : log.substr(at + 7, log.find_first_of("\r\n", at) - at - 7);
+    }
+
+    // Starts the program, waits for the mark, sends the row's signals, waits for
+    // the end; the exit code, -1 when the mark never came.
+    int PlayAndClose(const std::string& mark, const int delayMs, const bool secondWhileSaving)
+    {
+        const fs::path code = user.Path() / "exit_code";
+        const fs::path pid = user.Path() / "pid";
+        fs::remove(code);
+        fs::remove(pid);
+        fs::remove(UserFolder() / "vorn.log");
+        fs::remove(user.Path() / "stderr");
+        const std::string quoted = "'" + user.Path().string() + "'";
+        const std::string command =
+            "cd " + quoted + " && (env SDL_VIDEODRIVER=offscreen XDG_DATA_HOME=" + quoted +
+            " ASAN_OPTIONS=detect_leaks=0:exitcode=99 timeout 600 '" + m_program.string() +
+            "' >/dev/null 2>stderr & echo $! > pid.new && mv pid.new pid; wait $!; echo $? > code.new && "
+            "mv code.new exit_code) >/dev/null 2>&1 &";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        const bool marked = WaitFor([&] { return Log().find(mark) != std::string::npos || fs::exists(code); });
+        EXPECT_TRUE(WaitFor([&] { return fs::exists(pid); }));
+        const bool running = !fs::exists(code);
+        const pid_t process = static_cast<pid_t>(std::atoi(test::ReadAll(pid).c_str()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        const auto closed = std::chrono::steady_clock::now();
+        if (running)
+        {
+            const size_t saves = Count(Log(), "saving");
+            EXPECT_EQ(::kill(process, SIGTERM), 0);
+            if (secondWhileSaving)
+            {
+                EXPECT_TRUE(WaitFor([&] { return Count(Log(), "saving") > saves || fs::exists(code); }));
+                ::kill(process, SIGTERM);
+            }
+        }
+        EXPECT_TRUE(WaitFor([&] { return fs::exists(code); }));
+        closeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - closed).count();
+        EXPECT_TRUE(marked && running) << "the program ended before \"" << mark << "\"\n" << Log();
+        return marked && running ? std::atoi(test::ReadAll(code).c_str()) : -1;
+    }
+
+    static size_t Count(const std::string& text, const std::string& part)
+    {
+        size_t count = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++count;
+        return count;
+    }
+
+    // Polls for the condition; three minutes cover the slowest machine.
+    static bool WaitFor(const std::function<bool()>& condition)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        while (!condition())
+        {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+    fs::path home;
+    TempDir user;
+    double closeSeconds = 0.0;
+
+private:
+    fs::path m_program;
+};
+
+const char* const kNotice = "The game was closed last time while it was busy";
+
+TEST_P(CloseProgramTest, TheGameIsSavedWholeOrEndsWithTheLastSaveKept)
+{
+    const CloseRow& row = GetParam();
+    std::string before;
+    if (row.endsUnsaved)
+    {
+        // A game saved whole first, then made busy by the data.
+        ASSERT_EQ(PlayAndClose("counted", 0, false), 0);
+        ASSERT_TRUE(fs::exists(Save()));
+        before = test::ReadAll(Save());
+        fs::create_directories(home / "GameData" / row.busyFile);
+    }
+    const int code = PlayAndClose(row.mark, row.delayMs, row.secondSignalWhileSaving);
+    EXPECT_EQ(code, 0) << Log();
+    EXPECT_EQ(Shown().find("Sanitizer"), std::string::npos) << Shown();
+    const std::string log = Log();
+    // The log is closed whole either way.
+    EXPECT_NE(log.find("vorn Engine stopped"), std::string::npos) << log;
+    if (row.endsUnsaved)
+    {
+        EXPECT_NE(log.find("ends without saving, and the last save is kept"), std::string::npos) << log;
+        EXPECT_EQ(test::ReadAll(Save()), before);
+        // Within the bound of wall time after the request, with a margin for the poll.
+        EXPECT_LT(closeSeconds, 6.0);
+        fs::remove_all(home / "GameData" / row.busyFile);
+        // The next start tells once, and plays on from the last save.
+        ASSERT_EQ(PlayAndClose("counted", 0, false), 0);
+        EXPECT_NE(Shown().find(kNotice), std::string::npos) << Shown();
+        ASSERT_EQ(PlayAndClose("counted", 0, false), 0);
+        EXPECT_EQ(Shown().find(kNotice), std::string::npos) << Shown();
+        return;
+    }
+    EXPECT_EQ(log.find("ends without saving"), std::string::npos) << log;
+    ASSERT_TRUE(fs::exists(Save()));
+    // Played on from the save: what the close saved, whole.
+    ASSERT_EQ(PlayAndClose("values", 0, false), 0);
+    const std::string values = LastValues();
+    std::smatch found;
+    ASSERT_TRUE(std::regex_match(values, found, std::regex("([0-9]+)/([0-9]+)"))) << values;
+    EXPECT_EQ(found[1].str(), found[2].str());
+    EXPECT_GE(std::stoi(found[1].str()), 4) << values;
+    EXPECT_EQ(Shown().find(kNotice), std::string::npos) << Shown();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CloseProgramTest, testing::ValuesIn(kRows),
+                         [](const testing::TestParamInfo<CloseRow>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace vorn::test::closing
