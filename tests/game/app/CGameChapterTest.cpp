@@ -22,6 +22,7 @@
 #include "quest/objects/CInventory.h"
 #include "quest/objects/CInventoryItem.h"
 #include "quest/objects/CLogicItemManager.h"
+#include "quest/objects/CTaskManager.h"
 #include "quest/world/CRoomSoundFx.h"
 #include "tests/engine/graphics/pictures/PictureFiles.h"
 #include "tests/game/app/TransitionSounds.h"

@@ -115,7 +115,7 @@ TEST_F(StoryEndTest, TheEndTellsItsTextSavesTheFinishAndPlayOffersANewGame)
         EXPECT_EQ(asked.Intersect(button), button) << name << " shows beside the question";
     }
     // Escape answers as its neutral choice: the finished game kept.
-    start.Type({{Key::Escape}});
+    start.Type({{platform::Key::Escape}});
     EXPECT_FALSE(start.Shown("Finished"));
     EXPECT_TRUE(start.Shown("Title"));
     // ... or starts anew: Play takes a click the moment the question has gone,
