@@ -544,6 +544,12 @@ bool LuaStoppedByBudget(lua_State* L)
     return budget != nullptr && budget->exhausted;
 }
 
+bool LuaLastCallStopped(lua_State* L)
+{
+    const PBudget* const budget = PGet(L);
+    return budget != nullptr && (budget->exhausted || budget->ended || t_frame.closing);
+}
+
 void LuaEndState(lua_State* L)
 {
     if (PBudget* const budget = PGet(L))

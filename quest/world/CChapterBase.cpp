@@ -33,10 +33,12 @@
 #include "quest/script/CQeSetup.h"
 #include "quest/script/CRoomListBox.h"
 #include "quest/script/CTextBox.h"
+#include "quest/script/LuaBudget.h"
 #include "quest/world/CQeCursor.h"
 #include "quest/world/CRoomBase.h"
 #include "quest/world/CRoomResourcesMap.h"
 #include "quest/world/CRoomShowAnimBase.h"
+#include "quest/world/CSavedSection.h"
 
 #include <algorithm>
 #include <ctime>
@@ -211,12 +213,8 @@ bool CChapterBase::OneTimeInit(const std::string& name, const vorn::aFileSystem:
     PAddDebugWindows();
 
     // A chapter may have no script; that is no error.
-    const vorn::aFileSystem::aPath scriptFile(folder.Combine(L"_chapter.lua"));
-    m_hasScriptFile = vorn::aFileSystem::FileExists(scriptFile);
-    if (m_hasScriptFile && m_script.LoadFile(scriptFile))
-        SetScriptGlobals(m_script);
-    else
-        m_script.Init();
+    m_hasScriptFile = vorn::aFileSystem::FileExists(vorn::aFileSystem::aPath(folder.Combine(L"_chapter.lua")));
+    LoadScript();
 
     m_roomManager.SetChapter(folder, globalStore, &m_chapterStore, GetInventory(), m_screenRect);
 
@@ -312,48 +310,42 @@ std::vector<uint8_t> PTreeBytes(aSerializeUnit& unit)
 
 } // namespace
 
-std::unique_ptr<aSerializeUnit> CChapterBase::PWriteScriptAside()
+void CChapterBase::LoadScript()
 {
-    auto aside = std::make_unique<aSerializeUnit>(aSerializeUnit::ModeWrite);
-    try
-    {
-        const CLuaSerializer::StringScope strings;
-        uint8_t version = 0;
-        aside->SerializeBytes(&version, 1);
-        if (!m_script.Serialize(*aside))
-            return nullptr;
-        aside->Finish();
-        return aside;
-    }
-    catch (const aSerializeException&)
-    {
-        return nullptr;
-    }
+    // A state of its own: nothing the state before held stays in it.
+    m_script = CLuaScript();
+    const vorn::aFileSystem::aPath scriptFile(m_folder.Combine(L"_chapter.lua"));
+    if (m_hasScriptFile && m_script.LoadFile(scriptFile))
+        SetScriptGlobals(m_script);
+    else
+        m_script.Init();
 }
 
 void CChapterBase::PSerializeScript(aSerializeUnit& unit)
 {
     const uint64_t charged = CLuaSerializer::SaveScope::GetCharged();
-    uint8_t version = 0;
-    unit.SerializeBytes(&version, 1);
-    const bool whole = m_script.Serialize(unit);
-    unit.Finish();
-    const bool unplayed = whole && m_scriptAsInit && m_hasKeptScript && unit.SameTree(*m_scriptAsInit);
-    if (whole && !unplayed)
+    bool whole = false;
+    const bool keep = m_hasKeptScript && m_scriptSection.KeepsSection();
+    if (!keep)
     {
-        m_scriptAsInit.reset();
-        m_keptScript = PTreeBytes(unit);
-        m_hasKeptScript = true;
-        return;
-    }
-    if (!m_hasKeptScript)
-        // Written empty or cut short, the section could never be read again:
-        // the file saved before stays as it is.
-        throw aSerializeException(aSerializeException::NotSavedWhole, vorn::StringToWString(m_name));
-    if (!whole)
+        uint8_t version = 0;
+        unit.SerializeBytes(&version, 1);
+        whole = m_script.Serialize(unit);
+        unit.Finish();
+        if (whole)
+        {
+            m_keptScript = PTreeBytes(unit);
+            m_hasKeptScript = true;
+            return;
+        }
+        if (!m_hasKeptScript)
+            // Written empty or cut short, the section could never be read again:
+            // the file saved before stays as it is.
+            throw aSerializeException(aSerializeException::NotSavedWhole, vorn::StringToWString(m_name));
         m_roomManager.NoteLeftOut("qe::CChapterBase::Serialize", "Chapter", m_name,
                                   " was not saved whole, its script stopped");
-    // Its values cut short or stopped: the section the save had goes in again.
+    }
+    // Its values cut short or stopped, or none of the player's: the section the save had goes in again.
     aSerializeUnit stream(aSerializeUnit::ModeWrite);
     stream.SerializeBytes(m_keptScript.data(), static_cast<int32_t>(m_keptScript.size()));
     stream.Rewind();
@@ -364,40 +356,33 @@ void CChapterBase::PSerializeScript(aSerializeUnit& unit)
 
 void CChapterBase::PReadScript(aSerializeUnit& unit)
 {
-    // The script's values before the read, to go back to when the section
-    // does not fit this script (a data update changed what it saves).
-    std::unique_ptr<aSerializeUnit> before = PWriteScriptAside();
-    try
+    CSavedSection::Steps steps;
+    steps.read = [this, &unit]
     {
-        uint8_t version = 0;
-        unit.SerializeBytes(&version, 1);
-        if (!m_script.Serialize(unit))
-            throw aSerializeException(aSerializeException::NotSavedWhole, vorn::StringToWString(m_name));
-        unit.Finish();
-        m_scriptAsInit.reset();
-    }
-    catch (const aSerializeException& error)
-    {
-        unit.Abort();
         try
         {
-            if (!before)
-                throw aSerializeException(aSerializeException::BadSize);
-            const CLuaSerializer::StringScope strings;
-            before->Rewind();
             uint8_t version = 0;
-            before->SerializeBytes(&version, 1);
-            m_script.Serialize(*before);
-            before->Finish();
+            unit.SerializeBytes(&version, 1);
+            if (!m_script.Serialize(unit))
+                throw aSerializeException(aSerializeException::NotSavedWhole, vorn::StringToWString(m_name));
+            unit.Finish();
         }
         catch (const aSerializeException&)
         {
-            PLog("qe::CChapterBase::Serialize", "the script's values cannot be put back as they were before the read");
-            before.reset();
+            unit.Abort();
+            throw;
         }
-        m_scriptAsInit = std::move(before);
-        CRoomManager::TellIncompatible("qe::CChapterBase::Serialize", "chapter", m_name, error);
-    }
+    };
+    // The chapter was made for this restore: a new state of its script is the
+    // script as after its Init, with no write of its values first (a script
+    // whose "OnSerialize" reads what only play sets would err on it).
+    steps.toInit = [this]
+    {
+        LoadScript();
+        return true;
+    };
+    steps.scriptStopped = [this] { return m_script.GetState() != nullptr && LuaLastCallStopped(m_script.GetState()); };
+    m_scriptSection.Take(steps, "qe::CChapterBase::Serialize", "chapter", m_name);
     // Kept as read: the section that fits the data it was saved with.
     m_keptScript = PTreeBytes(unit);
     m_hasKeptScript = true;
@@ -410,16 +395,15 @@ void CChapterBase::OnGameRestored()
     // A room whose saved state did not fit is back as after its Init: entered,
     // as the current room was when saved.
     if (m_currentRoom && m_currentRoom->GetState() == CRoomBase::ROOM_Loaded)
-    {
         PEnterCurrentRoom();
-        if (m_currentRoom)
-            m_roomManager.NoteEnteredAsInit(*m_currentRoom);
-    }
     m_script.CallFunction("OnGameRestored");
-    // What the restore's own hook did is no play either.
-    if (m_scriptAsInit)
-        if (std::unique_ptr<aSerializeUnit> now = PWriteScriptAside())
-            m_scriptAsInit = std::move(now);
+}
+
+void CChapterBase::NotePlayed(CRoomBase* const room)
+{
+    m_scriptSection.NotePlayed();
+    if (room != nullptr)
+        room->NotePlayed();
 }
 
 void CChapterBase::SetScriptGlobals(CLuaScript& script)
@@ -695,6 +679,9 @@ int CChapterBase::OnDialogManagerEvent(CDialogManager* /*manager*/, const int32_
 
 int CChapterBase::OnUseItemOnInvItem(CInventory* const inventory, const int32_t code, void* const data)
 {
+    // Both are the player's clicks on the inventory.
+    if (code == CInventory::EVENT_NonISpyClick || code == CInventory::EVENT_UseItemOnCell)
+        NotePlayed(nullptr);
     if (code == CInventory::EVENT_NonISpyClick)
     {
         if (const RoomPtr room = m_currentRoom)
@@ -856,6 +843,7 @@ void CChapterBase::DispatchMouse()
                 // Where it was made: the pointer may have moved on (onto a way
                 // out, say) since.
                 const vorn::Point pressPoint = room->ScreenToScene(showingPressAt);
+                NotePlayed(room.get());
                 room->OnMouseUpdate(pressPoint);
                 if (m_mouseInRoom && room == m_currentRoom)
                     room->OnMousePress(pressPoint, button);
@@ -866,6 +854,8 @@ void CChapterBase::DispatchMouse()
                 room->OnMouseUpdate(scenePoint);
             }
             const vorn::aKeyState state = input->GetMouseButtonState(button);
+            if (state == vorn::KEY_PRESSED || state == vorn::KEY_RELEASED)
+                NotePlayed(room.get());
             const vorn::Point pressAt = input->GetMousePressPos(button);
             if (state == vorn::KEY_PRESSED && pressAt != position && room->HitTest(pressAt))
             {
@@ -894,7 +884,10 @@ void CChapterBase::DispatchMouse()
         else if (m_backPressed && left == vorn::KEY_RELEASED)
         {
             if (const RoomPtr current = m_currentRoom)
+            {
+                NotePlayed(current.get());
                 current->OnMouseClickOnBack();
+            }
             m_backPressed = false;
         }
     }
@@ -923,6 +916,7 @@ void CChapterBase::DebugUpdate(const float dt)
     const vorn::aInputServer* const input = vorn::aInputServer::GetInstance();
     if (m_currentRoom && input != nullptr && input->GetKeyState(vorn::platform::Key::Q) == vorn::KEY_PRESSED)
     {
+        NotePlayed(m_currentRoom.get());
         m_currentRoom->CheatSkip();
         m_currentRoom->Solve();
     }

@@ -10,6 +10,7 @@
 #include "quest/world/CStoreChangeLog.h"
 #include "quest/script/CLuaScript.h"
 #include "quest/world/CRoomManager.h"
+#include "quest/world/CSavedSection.h"
 
 #include <cstdint>
 #include <functional>
@@ -110,6 +111,17 @@ public:
     // transitions above (else archive error 4).
     void Serialize(vorn::aSerialize::aSerializeUnit& unit, uint8_t version) override;
     virtual void OnGameRestored();
+    // The player acted in the chapter (and in room, when not null): a click or a
+    // key it took. From then on a save writes their values anew.
+    void NotePlayed(CRoomBase* room);
+
+protected:
+    // The chapter's script as after its Init, in a new state: at the Init, and
+    // again when a restored section does not fit. A derived chapter adds what
+    // its scripts get at the Init here.
+    virtual void LoadScript();
+
+public:
     // Publishes "chapter", "profile", "cursor", "inventory", "ui", "gstore" and
     // "cstore" in the script (nil for what does not exist).
     virtual void SetScriptGlobals(CLuaScript& script);
@@ -272,11 +284,10 @@ private:
     // The script's section. Writing: a script that cannot write its values whole
     // (stopped, over its budget, an error) saves the section kept from the last
     // read or save, and with none the save fails. Reading: a section that does
-    // not fit leaves the script as after its Init, its section kept.
+    // not fit leaves the script as after its Init, its section kept until the
+    // player acts in the chapter.
     void PSerializeScript(vorn::aSerialize::aSerializeUnit& unit);
     void PReadScript(vorn::aSerialize::aSerializeUnit& unit);
-    // The script's values written as its section is; null when they cannot be written whole.
-    std::unique_ptr<vorn::aSerialize::aSerializeUnit> PWriteScriptAside();
     // The current room entered, as a new current room is.
     void PEnterCurrentRoom();
 
@@ -286,9 +297,8 @@ private:
     // The script's section as last read or saved whole (its tree's bytes).
     std::vector<uint8_t> m_keptScript;
     bool m_hasKeptScript = false;
-    // While the script runs as after its Init because its saved section did not
-    // fit: its values then. A save writes its kept section until they change.
-    std::unique_ptr<vorn::aSerialize::aSerializeUnit> m_scriptAsInit;
+    // Whether a save writes the script anew or its kept section.
+    CSavedSection m_scriptSection;
     bool m_hasScriptFile = false;
     std::string m_firstRoomRefused;
     bool m_completeAtWork = false;

@@ -9,6 +9,7 @@
 #include "engine/core/serialize/aSerializeEntity.h"
 #include "quest/script/CLuaScript.h"
 #include "quest/script/LuaBind.h"
+#include "quest/world/CSavedSection.h"
 
 #include <cstdint>
 #include <map>
@@ -208,6 +209,10 @@ public:
     // The last write of the room stopped in its script's "OnSerialize": its
     // section lacks the values the script did not write.
     bool IsScriptSaveFailed() const { return m_scriptSaveFailed; }
+    // Whether a save writes the room anew or keeps the section it was restored from.
+    CSavedSection& GetSavedSection() { return m_savedSection; }
+    // The player acted in the room: a click or a key it took.
+    void NotePlayed() { m_savedSection.NotePlayed(); }
     const CLuaScript& GetScript() const { return m_script; }
     lua_State* GetLuaState() const { return m_script.GetState(); }
     // The script file the room queued ("<chapter>/<Room>.lua" or its category's); empty for none.
@@ -259,6 +264,7 @@ private:
     int32_t m_state = ROOM_Created;
     CLuaScript m_script;
     bool m_scriptSaveFailed = false;
+    CSavedSection m_savedSection;
     std::unique_ptr<CLogicItemManager> m_itemManager;
     std::unique_ptr<CTaskManager> m_taskManager;
     std::unique_ptr<CRoomSoundFx> m_soundFx;

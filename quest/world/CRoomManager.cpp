@@ -16,7 +16,9 @@
 #include "quest/script/CLuaSerializer.h"
 #include "quest/script/CQeSetup.h"
 #include "quest/script/LuaBind.h"
+#include "quest/script/LuaBudget.h"
 #include "quest/world/CRoomBase.h"
+#include "quest/world/CSavedSection.h"
 
 #include <lua.hpp>
 
@@ -261,53 +263,41 @@ void CRoomManager::PRestoreRoomState(CRoomBase& room)
 {
     if (!m_savedRooms.HasChild(room.GetSectionName()))
         return;
+    // One room's load: its long strings count together, apart from the rest.
+    CSavedSection::Steps steps;
     // A derived room's own fields, or bytes left over, can fail after the base
     // took its values: the room goes back wholly to its state after Init.
-    aSerializeUnit before(aSerializeUnit::ModeWrite);
-    bool kept = true;
-    // One room's load: its long strings count together, apart from the rest.
-    try
+    steps.putAside = [&room](aSerializeUnit& aside)
     {
         const CLuaSerializer::StringScope strings;
-        room.Serialize(before, 0);
-        before.Finish();
-    }
-    catch (const aSerializeException&)
+        room.Serialize(aside, 0);
+    };
+    steps.read = [this, &room]
     {
-        kept = false;
-    }
-    try
-    {
-        const CLuaSerializer::StringScope strings;
-        m_savedRooms.Rewind();
-        m_savedRooms.SerializeChild(room);
-        // The root's own bytes are not the room's to claim.
-        m_savedRooms.Abort();
-    }
-    catch (const aSerializeException& error)
-    {
-        // Left mid-read, the archive would refuse every later unload and save.
-        m_savedRooms.Abort();
         try
         {
-            if (!kept)
-                throw aSerializeException(aSerializeException::BadSize);
             const CLuaSerializer::StringScope strings;
-            before.Rewind();
-            room.Serialize(before, 0);
-            before.Finish();
+            m_savedRooms.Rewind();
+            m_savedRooms.SerializeChild(room);
+            // The root's own bytes are not the room's to claim.
+            m_savedRooms.Abort();
         }
         catch (const aSerializeException&)
         {
-            vorn::LogLine("qe::CRoomManager::StartPendingRooms(). Room " + vorn::QuoteString(room.GetName()) +
-                          " cannot be put back as it was before the read");
-            kept = false;
+            // Left mid-read, the archive would refuse every later unload and save.
+            m_savedRooms.Abort();
+            throw;
         }
-        // Its earlier section stays in the save, for the data it fits, until play changes the room.
-        if (kept)
-            PNoteAsInit(room);
-        TellIncompatible("qe::CRoomManager::StartPendingRooms", "room", room.GetName(), error);
-    }
+    };
+    steps.putBack = [&room](aSerializeUnit& aside)
+    {
+        const CLuaSerializer::StringScope strings;
+        room.Serialize(aside, 0);
+        aside.Finish();
+    };
+    steps.scriptStopped = [&room]
+    { return room.GetLuaState() != nullptr && LuaLastCallStopped(room.GetLuaState()); };
+    room.GetSavedSection().Take(steps, "qe::CRoomManager::StartPendingRooms", "room", room.GetName());
 }
 
 void CRoomManager::TellIncompatible(const char* const where, const std::string& kind, const std::string& name,
@@ -318,30 +308,6 @@ void CRoomManager::TellIncompatible(const char* const where, const std::string& 
     vorn::LogLineW(vorn::StringToWString(where) + L"(). " + text);
     if (vorn::IMsgBox* const box = vorn::IMsgBox::GetInstance())
         box->Show(text, vorn::MSGBOX_ERROR);
-}
-
-void CRoomManager::NoteEnteredAsInit(CRoomBase& room)
-{
-    if (m_asInit.count(room.GetName()) != 0)
-        PNoteAsInit(room);
-}
-
-void CRoomManager::PNoteAsInit(CRoomBase& room)
-{
-    // Written as a save writes it, to be compared with what a save writes.
-    aSerializeUnit now(aSerializeUnit::ModeWrite);
-    try
-    {
-        const CLuaSerializer::StringScope strings;
-        now.SerializeChild(room);
-        m_asInit[room.GetName()] = std::move(now);
-    }
-    catch (const aSerializeException&)
-    {
-        // Its state cannot be told from play: the earlier section goes at the
-        // next save that writes the room whole.
-        m_asInit.erase(room.GetName());
-    }
 }
 
 CRoomManager::RoomPtr CRoomManager::GetRoom(const std::string& name, const bool log) const
@@ -437,6 +403,9 @@ void CRoomManager::PSaveRoomState(CRoomBase& room)
                       " did not load whole: its earlier saved state is kept");
         return;
     }
+    // Restored as after its Init and not played since: its section stays as read.
+    if (room.GetSavedSection().KeepsSection() && m_savedRooms.HasChild(room.GetSectionName()))
+        return;
     struct PWriting
     {
         bool& flag;
@@ -472,17 +441,8 @@ void CRoomManager::PSaveRoomState(CRoomBase& room)
         m_savedRooms.Abort();
         throw;
     }
-    const auto asInit = m_asInit.find(room.GetName());
-    // A room still as the restore left it, after its saved state did not fit,
-    // keeps that state for the data it fits; play that changes it is saved.
-    const aSerializeUnit* const now = written.FindChild(section);
-    const aSerializeUnit* const then = asInit != m_asInit.end() ? asInit->second.FindChild(section) : nullptr;
-    const bool unplayed = why.empty() && m_savedRooms.HasChild(section) && now != nullptr && then != nullptr &&
-                          now->SameTree(*then);
-    if (why.empty() && !unplayed)
+    if (why.empty())
     {
-        if (asInit != m_asInit.end())
-            m_asInit.erase(asInit);
         m_savedRooms.TakeChild(written, section);
         return;
     }
@@ -491,8 +451,7 @@ void CRoomManager::PSaveRoomState(CRoomBase& room)
     // is saved, this room as it was saved before.
     CLuaSerializer::SaveScope::SetCharged(charged);
     CLuaSerializer::SaveScope::Charge(m_savedRooms.GetChildTreeBytes(section));
-    if (!unplayed)
-        NoteLeftOut("qe::CRoomManager::SaveRoomState", "Room", room.GetName(), why);
+    NoteLeftOut("qe::CRoomManager::SaveRoomState", "Room", room.GetName(), why);
 }
 
 void CRoomManager::NoteLeftOut(const char* const where, const std::string& kind, const std::string& name,
@@ -586,7 +545,6 @@ void CRoomManager::PReadSection(aSerializeUnit& unit)
     savedRooms.Transfer(copy);
     copy.Rewind();
     m_savedRooms.Transfer(copy);
-    m_asInit.clear();
 
     m_pendingLoads.clear();
     for (const std::string& name : reload)

@@ -99,9 +99,6 @@ public:
     // a box say so; the part stays as after its Init.
     static void TellIncompatible(const char* where, const std::string& kind, const std::string& name,
                                  const vorn::aSerialize::aSerializeException& error);
-    // After the restore has entered a room that came back as after its Init:
-    // what it holds now is still none of the player's play.
-    void NoteEnteredAsInit(CRoomBase& room);
 
 private:
     // Writes the room's section into the saved room states; nothing else changes.
@@ -113,8 +110,6 @@ private:
     uint64_t PStoreBytes() const;
     // Gives the room its section of the saved room states, when there is one.
     void PRestoreRoomState(CRoomBase& room);
-    // Keeps the room's state now as that of a room brought back as after its Init.
-    void PNoteAsInit(CRoomBase& room);
     void PWriteSection(vorn::aSerialize::aSerializeUnit& unit);
     // " (did you mean "<class>"?)" for a room class one slip from a real one, else "".
     static std::string PNearRoomClass(const std::string& className);
@@ -144,9 +139,6 @@ private:
     // While the saved room states are written, rooms' scripts run ("OnSerialize"):
     // a room they unload waits in the unload requests.
     bool m_writingStates = false;
-    // Rooms whose saved state did not fit, brought back as after Init: their
-    // state then. Their earlier section is saved until play changes the state.
-    std::map<std::string, vorn::aSerialize::aSerializeUnit> m_asInit;
     std::set<std::string> m_toldLeftOut;
     std::vector<std::string> m_roomsLeftOut;
 };

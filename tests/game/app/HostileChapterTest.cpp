@@ -50,6 +50,8 @@ struct HostileChapter
     // second line the run must log at least once.
     unsigned totalMiB = 0;
     const char* alsoLine = nullptr;
+    // "Gate.lua" of a run between, played on that save and saving in turn: an update.
+    const char* gateUpdate = nullptr;
 };
 
 // A GUI file of 100,000 widgets in one window.
@@ -216,6 +218,18 @@ const HostileChapter kStoryChapters[] = {
      "n = 1\nm = 2\nfunction OnSerialize(a) n = a:Serialize(n) m = a:Serialize(m) end\n"
      "function OnEntry()\nif cstore.saved then LogError('entered the restored courtyard') end\nend\n", "Gate.lua",
      nullptr, nullptr, "", true, "n = 1\nfunction OnSerialize(a) n = a:Serialize(n) end\n"},
+    // The player found two things on the old data; an update that saves one value
+    // more was closed as soon as the courtyard showed, its own hooks changing its
+    // values but no click or key taken: the old data finds both again.
+    {"OldDataAfterAnUpdateClosedWithoutPlay", nullptr, "courtyard holds coin bottle", VORN_SAVE_AND_QUIT(60),
+     "found = ''\nfunction OnSerialize(a) found = a:Serialize(found) end\n"
+     "function OnEntry() if not cstore.saved then found = 'coin bottle' end end\n"
+     "function OnUpdate()\nif cstore.saved and not told then told = true LogError('courtyard holds ' .. found) end\nend\n",
+     "Gate.lua", nullptr, nullptr, "", true, "found = ''\nfunction OnSerialize(a) found = a:Serialize(found) end\n"
+     "function OnEntry() if not cstore.saved then found = 'coin bottle' end end\n",
+     0, nullptr, "found = ''\nticks = 0\n"
+     "function OnSerialize(a) found = a:Serialize(found) ticks = a:Serialize(ticks) end\n"
+     "function OnEntry() ticks = ticks + 1 end\nfunction OnUpdate() ticks = ticks + 1 end\n"},
     // A room hook whose every call would run for many seconds, in engine calls
     // and in compares of long strings (one instruction each): each frame stops
     // at its bound, and after three frames the hook is called no more.
@@ -387,6 +401,13 @@ TEST_P(HostileChapterTest, EndsInOneLineAndHarmsNothing)
         WriteAll(story / "Gate.lua", chapter.gateBefore);
         const int before = Run();
         ASSERT_TRUE(before == 0 || before == 1) << "exit code " << before;
+        fs::remove(UserFolder() / "vorn.log");
+    }
+    if (chapter.gateUpdate != nullptr)
+    {
+        WriteAll(story / "Gate.lua", chapter.gateUpdate);
+        const int update = Run();
+        ASSERT_TRUE(update == 0 || update == 1) << "exit code " << update;
         fs::remove(UserFolder() / "vorn.log");
     }
     if (chapter.gateScript != nullptr)

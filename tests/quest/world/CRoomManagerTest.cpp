@@ -435,8 +435,9 @@ TEST_F(CRoomManagerTest, AnIncompatibleStateIsReportedAndTheArchiveKeepsWorking)
     // The base's fields and the 5 were read before the failure: none of it stays.
     EXPECT_EQ(Get("Hall")->value, 0);
 
-    // Later unloads, loads and saves work on the same archive.
+    // Later unloads, loads and saves work on the same archive; the player acts in the room.
     Get("Hall")->value = 6;
+    Get("Hall")->NotePlayed();
     EXPECT_TRUE(manager->TryUnloadRoom("Hall"));
     Load({"Hall", "Attic"});
     EXPECT_EQ(Get("Hall")->value, 6);

@@ -92,17 +92,15 @@ public:
         return code;
     }
 
-    bool OneTimeInit(const std::string& name, const vorn::aFileSystem::aPath& folder,
-                     CGameDataStore* globalStore) override
+protected:
+    void LoadScript() override
     {
-        if (!CChapterBase::OneTimeInit(name, folder, globalStore))
-            return false;
+        CChapterBase::LoadScript();
         AddQuestTrace(GetScript().GetState());
         if (!Extra().empty())
         {
             EXPECT_EQ(RunLua(GetScript().GetState(), Extra()), "") << Extra();
         }
-        return true;
     }
 
 private:

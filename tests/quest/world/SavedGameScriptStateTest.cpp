@@ -40,6 +40,13 @@ protected:
                              [&wide](const std::wstring& line) { return line.find(wide) != std::wstring::npos; });
     }
 
+    // A click in the middle of the current room: the player acts in it.
+    void ClickInRoom()
+    {
+        Step({}, 500, 400, true);
+        Step({}, 500, 400, false);
+    }
+
     void WriteHall(const std::string& text)
     {
         for (const char* chapter : {"first", "second"})
@@ -121,12 +128,16 @@ TEST_F(SavedGameScriptStateTest, AChapterNeverSavedWholeLeavesTheEarlierFileWhol
 
 // A room's script that saves one value more after an update: the room comes back
 // entered and playable as after its Init, the old section stays through any
-// number of saves (the old data gives it back) until play changes the room.
+// number of saves (the old data gives it back), its own entry and frames
+// changing its values, until the player clicks in the room.
 TEST_F(SavedGameScriptStateTest, ARoomWhoseSectionNoLongerFitsIsPlayableAndKeepsIt)
 {
     const std::string old = "picks = 0\nentries = 0\nfunction OnEntry() entries = entries + 1 end\n"
                             "function OnSerialize(a) picks = a:Serialize(picks) end\n";
-    const std::string update = "picks = 0\nmore = 0\nentries = 0\nfunction OnEntry() entries = entries + 1 end\n"
+    // Its own hooks change what it saves: no play of the player's.
+    const std::string update = "picks = 0\nmore = 0\nentries = 0\n"
+                               "function OnEntry() entries = entries + 1 more = more + 1 end\n"
+                               "function OnUpdate() more = more + 1 end\n"
                                "function OnSerialize(a) picks = a:Serialize(picks) more = a:Serialize(more) end\n";
     WriteHall(old);
     ASSERT_TRUE(StartAndPlay());
@@ -159,6 +170,7 @@ TEST_F(SavedGameScriptStateTest, ARoomWhoseSectionNoLongerFitsIsPlayableAndKeeps
     WriteHall(update);
     ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
     ASSERT_EQ(RunLua(HallState(), "picks = 7"), "");
+    ClickInRoom();
     ASSERT_TRUE(engine->SaveGameToProfile());
     log.Clear();
     ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
@@ -222,11 +234,110 @@ TEST_F(SavedGameScriptStateTest, AChapterWhoseSectionNoLongerFitsPlaysOnAndKeeps
     QuestChapter::Extra() = newer;
     ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
     ASSERT_EQ(ChapterLua("score = 4"), "");
+    ClickInRoom();
     ASSERT_TRUE(engine->SaveGameToProfile());
     log.Clear();
     ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
     EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "score"), "4");
     EXPECT_EQ(Lines("is not compatible!"), 0);
+}
+
+// The chapter's own hooks change what it saves after the restore (its restore
+// hook, its frames), or its read and the values to go back to stop part-way:
+// none of it is the player's, and the older data finds its values again.
+TEST_F(SavedGameScriptStateTest, AChapterAsAfterItsInitKeepsItsSectionUntilThePlayerActs)
+{
+    struct Case
+    {
+        const char* name;
+        const char* newer;
+    };
+    const Case cases[] = {
+        {"own hooks", "score = 0\nlabel = 'x'\nfunction OnGameRestored() score = score + 1 end\n"
+                      "function OnUpdate() score = score + 1 end\n"
+                      "function OnSerialize(a) score = a:Serialize(score) label = a:Serialize(label) end\n"},
+        // Its third call stops: the values read first and no way back to them.
+        {"stops part-way", "score = 0\nlabel = 'x'\ncalls = 0\n"
+                           "function OnSerialize(a) calls = calls + 1 score = a:Serialize(score)\n"
+                           "if calls == 3 then error('stopped') end label = a:Serialize(label) end\n"},
+    };
+    const std::string older = "score = 0\nfunction OnSerialize(a) score = a:Serialize(score) end\n";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        QuestChapter::Extra() = older;
+        MakeEngine();
+        ASSERT_TRUE(StartAndPlay());
+        ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+        ASSERT_EQ(ChapterLua("score = 5"), "");
+        ASSERT_TRUE(engine->SaveGameToProfile());
+
+        QuestChapter::Extra() = c.newer;
+        log.Clear();
+        ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+        EXPECT_EQ(Lines("saved state for chapter first is not compatible!"), 1);
+        EXPECT_EQ(Lines("cannot be put back"), 0);
+        // As after its Init, not half of the older values.
+        EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "label"), "x");
+        for (int frame = 0; frame < 10; ++frame)
+            Step();
+        ASSERT_TRUE(engine->SaveGameToProfile());
+
+        QuestChapter::Extra() = older;
+        ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+        EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "score"), "5");
+    }
+}
+
+// A healthy save is read without the chapter's values written first: a script
+// that saves what only play sets logs no error at the load.
+TEST_F(SavedGameScriptStateTest, AHealthySaveRunsNoWriteOfTheChapterAtTheLoad)
+{
+    QuestChapter::Extra() = "hero = nil\nscore = 0\n"
+                            "function OnSerialize(a) if a:IsSaving() then score = hero.score end "
+                            "score = a:Serialize(score) end\n";
+    ASSERT_TRUE(StartAndPlay());
+    ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+    ASSERT_EQ(ChapterLua("hero = {score = 6}"), "");
+    ASSERT_TRUE(engine->SaveGameToProfile());
+
+    log.Clear();
+    ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+    EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "score"), "6");
+    EXPECT_EQ(Lines("hero"), 0);
+    EXPECT_EQ(Lines("not compatible"), 0);
+}
+
+// A close asked for while the chapter's script reads its values (or its budget)
+// stops the read: the save is whole, no box calls it incompatible, and the
+// chapter's section stays.
+TEST_F(SavedGameScriptStateTest, AReadStoppedByTheCloseOrABudgetIsNoIncompatibleSave)
+{
+    ASSERT_TRUE(StartAndPlay());
+    ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+    ASSERT_EQ(ChapterLua("score = 5"), "");
+    ASSERT_TRUE(engine->SaveGameToProfile());
+
+    QuestChapter::Extra() = "score = 0\nfunction OnSerialize(a) score = a:Serialize(score) "
+                            "if a:IsLoading() then while true do end end end\n";
+    static bool closing = false;
+    closing = false;
+    LuaSetCloseCheck([] { return closing; });
+    closing = true;
+    log.Clear();
+    ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+    LuaSetCloseCheck(nullptr);
+    closing = false;
+    // The close refuses scripts until the next frame starts.
+    LuaStartFrame();
+    LuaEndFrames();
+    EXPECT_EQ(Lines("not compatible"), 0);
+    EXPECT_EQ(Lines("its script was stopped while it read its saved values"), 1);
+    ASSERT_TRUE(engine->SaveGameToProfile());
+
+    QuestChapter::Extra() = "score = 0\nfunction OnSerialize(a) score = a:Serialize(score) end\n";
+    ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+    EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "score"), "5");
 }
 
 } // namespace qe::test

@@ -1,0 +1,73 @@
+#include "quest/world/CSavedSection.h"
+
+#include "engine/core/ILog.h"
+#include "engine/core/TextUtils.h"
+#include "engine/core/serialize/aSerializeException.h"
+#include "engine/core/serialize/aSerializeUnit.h"
+#include "quest/world/CRoomManager.h"
+
+#include <memory>
+
+namespace qe
+{
+
+using vorn::aSerialize::aSerializeException;
+using vorn::aSerialize::aSerializeUnit;
+
+bool CSavedSection::Take(const Steps& steps, const char* const where, const std::string& kind,
+                         const std::string& name)
+{
+    m_asInit = false;
+    std::unique_ptr<aSerializeUnit> aside;
+    if (steps.putAside)
+    {
+        aside = std::make_unique<aSerializeUnit>(aSerializeUnit::ModeWrite);
+        try
+        {
+            steps.putAside(*aside);
+            aside->Finish();
+        }
+        catch (const aSerializeException&)
+        {
+            aside.reset();
+        }
+    }
+    try
+    {
+        steps.read();
+        return true;
+    }
+    catch (const aSerializeException& error)
+    {
+        // Asked before the put-back runs the script again.
+        const bool stopped = steps.scriptStopped && steps.scriptStopped();
+        bool back = false;
+        if (aside && steps.putBack)
+        {
+            try
+            {
+                aside->Rewind();
+                steps.putBack(*aside);
+                back = true;
+            }
+            catch (const aSerializeException&)
+            {
+            }
+        }
+        if (!back && steps.toInit)
+            back = steps.toInit();
+        const std::string head = std::string(where) + "(). " + kind + " " + vorn::QuoteString(name);
+        if (!back)
+            vorn::LogLine(head + " cannot be put back as it was before the read");
+        // Whatever came back, the section stays in the save for the data it fits.
+        m_asInit = true;
+        if (stopped)
+            vorn::LogLine(head + ": its script was stopped while it read its saved values; it plays as after "
+                                 "its Init and its saved state is kept");
+        else
+            CRoomManager::TellIncompatible(where, kind, name, error);
+        return false;
+    }
+}
+
+} // namespace qe

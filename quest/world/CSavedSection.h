@@ -1,0 +1,55 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace vorn::aSerialize
+{
+class aSerializeUnit;
+}
+
+namespace qe
+{
+
+// How a part of the saved game (the chapter's script, a room) takes its values
+// from its section, and whether a save writes the part anew. A section that does
+// not fit the part (a data update changed what it saves) leaves the part as
+// after its Init; the section is then saved as it was read until the player
+// acts in the part, so the data it fits gives it back.
+class CSavedSection
+{
+public:
+    struct Steps
+    {
+        // Reads the section into the part; throws the archive's error when it
+        // does not fit or stops part-way.
+        std::function<void()> read;
+        // Writes the values to go back to (empty: toInit alone); throws when it cannot.
+        std::function<void(vorn::aSerialize::aSerializeUnit&)> putAside;
+        // Reads back what putAside wrote; throws when it stops part-way.
+        std::function<void(vorn::aSerialize::aSerializeUnit&)> putBack;
+        // Brings the part back as after its Init when nothing was put aside or
+        // the put-back stopped too; false when it cannot.
+        std::function<bool()> toInit;
+        // The read stopped because the part's script was stopped (its budget,
+        // its memory, the game's close), not because the section did not fit.
+        std::function<bool()> scriptStopped;
+    };
+
+    // Reads by steps; true when the part took its section whole. Otherwise the
+    // part goes back as it was, the log says why, and the box "not compatible"
+    // shows only when the section itself did not fit. where and kind head the
+    // lines ("chapter", "room").
+    bool Take(const Steps& steps, const char* where, const std::string& kind, const std::string& name);
+
+    // The player acted in the part (a click or a key it took): its values are play.
+    void NotePlayed() { m_asInit = false; }
+    // The part plays as after its Init since its section did not fit, and the
+    // player has not acted in it: a save keeps that section.
+    bool KeepsSection() const { return m_asInit; }
+
+private:
+    bool m_asInit = false;
+};
+
+} // namespace qe
