@@ -547,7 +547,7 @@ bool LuaStoppedByBudget(lua_State* L)
 bool LuaLastCallStopped(lua_State* L)
 {
     const PBudget* const budget = PGet(L);
-    return budget != nullptr && (budget->exhausted || budget->ended || t_frame.closing);
+    return budget != nullptr && (budget->exhausted || budget->ended);
 }
 
 void LuaEndState(lua_State* L)
