@@ -126,7 +126,7 @@ bool LuaHookRetired(lua_State* L, const std::string& key);
 // instructions or the frame's time).
 bool LuaStoppedByBudget(lua_State* L);
 // True when the state's last outermost call did not run to its end through no
-// fault of its own: a budget, the close or its memory stopped or refused it.
+// fault of its own: a budget or its memory stopped or refused it.
 bool LuaLastCallStopped(lua_State* L);
 
 // lua_pcall inside a LuaBudgetScope. A state whose budget this call's outer
