@@ -127,9 +127,12 @@ void aInputServer::Update()
     PUpdatePosition(placement);
     for (size_t button = 0; button < m_pressAt.size(); ++button)
     {
-        // A press let go and waiting its turn has no place of its own.
+        // A press let go and waiting its turn has no place of its own; one
+        // held while a release showed has the place it went down.
         Point game(m_mouseX, m_mouseY);
-        if (m_buttons[button] == KEY_PRESSED && m_raw.mouse.pressPlaced[button] &&
+        if (m_buttons[button] == KEY_PRESSED && m_pressLate[button])
+            game = m_lateAt[button];
+        else if (m_buttons[button] == KEY_PRESSED && m_raw.mouse.pressPlaced[button] &&
             m_raw.mouse.presses[button] > 0 &&
             !placement.WindowToGame(m_raw.mouse.pressX[button], m_raw.mouse.pressY[button], game))
             game = Point(m_mouseX, m_mouseY);
@@ -284,17 +287,32 @@ void aInputServer::PUpdateButtons(const aFramePlacement& placement)
         { waiting = static_cast<uint8_t>(std::min<uint32_t>(kMaxWaitingClicks, waiting + clicks)); };
         // A press that went down while a release showed, and is no longer
         // held (or was let go and pressed again): a whole click of its own.
+        m_pressLate[button] = false;
         if (m_pressUnshown[button])
         {
             m_pressUnshown[button] = false;
             if (!down || presses > 0)
                 wait(1);
+            else
+                m_pressLate[button] = true;
         }
+        // Where a press about to wait for its turn went down: it shows once
+        // the pointer may have moved on.
+        const auto keepPlace = [&]
+        {
+            Point at(m_mouseX, m_mouseY);
+            if (!m_raw.mouse.pressPlaced[button] ||
+                !placement.WindowToGame(m_raw.mouse.pressX[button], m_raw.mouse.pressY[button], at))
+                at = Point(m_mouseX, m_mouseY);
+            m_lateAt[button] = at;
+        };
         if (m_releaseNext[button])
         {
             m_releaseNext[button] = false;
             m_buttons[button] = KEY_RELEASED;
             m_pressUnshown[button] = down && presses > 0;
+            if (m_pressUnshown[button])
+                keepPlace();
             wait(whole);
             continue;
         }
@@ -304,6 +322,7 @@ void aInputServer::PUpdateButtons(const aFramePlacement& placement)
             // now, the new press in the next frame, even when it is let go by then.
             m_buttons[button] = KEY_RELEASED;
             m_pressUnshown[button] = true;
+            keepPlace();
             wait(whole);
         }
         else if (!wasDown && !down && (whole > 0 || waiting > 0))

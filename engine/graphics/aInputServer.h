@@ -131,6 +131,9 @@ private:
     std::array<uint8_t, kButtonCount> m_clicksWaiting{};
     // A press went down in a frame that showed a release; it shows next.
     std::array<bool, kButtonCount> m_pressUnshown{};
+    // Such a press showing now, and where it went down, in game coordinates.
+    std::array<bool, kButtonCount> m_pressLate{};
+    std::array<Point, kButtonCount> m_lateAt{};
     PRaw m_raw;
     // This frame's key presses, in order.
     std::vector<uint8_t> m_presses;

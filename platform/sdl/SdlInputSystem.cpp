@@ -31,6 +31,16 @@ SdlInputSystem::~SdlInputSystem()
 int SdlInputSystem::PWatchEvent(void* self, SDL_Event* event)
 {
     SdlInputSystem* const input = static_cast<SdlInputSystem*>(self);
+    if (event->type == SDL_KEYDOWN || event->type == SDL_KEYUP)
+    {
+        // A key pressed with Ctrl, Alt or the system key is a command: the text
+        // the layout gives with it (Ctrl+1, Alt+F, Ctrl+A on a Cyrillic layout)
+        // is no letter. AltGr types a key's third letter and is no command.
+        const Uint16 mod = event->key.keysym.mod;
+        const bool command = event->type == SDL_KEYDOWN && (mod & (KMOD_CTRL | KMOD_LALT | KMOD_GUI)) != 0 &&
+                             (mod & (KMOD_RALT | KMOD_MODE)) == 0;
+        input->m_commandKey.store(command);
+    }
     if (event->type == SDL_KEYDOWN && event->key.repeat == 0)
     {
         // The state read at the frame's start misses a key that went down and up
@@ -52,6 +62,8 @@ int SdlInputSystem::PWatchEvent(void* self, SDL_Event* event)
         }
         return 0;
     }
+    if (event->type == SDL_TEXTINPUT && input->m_commandKey.load())
+        return 0;
     if (event->type == SDL_TEXTINPUT)
     {
         // Committed text as the layout and the input method made it. A pushed

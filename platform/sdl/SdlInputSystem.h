@@ -60,6 +60,8 @@ private:
     std::array<std::pair<int32_t, int32_t>, kMouseButtonCount> m_pressAtPending{};
     std::array<std::pair<int32_t, int32_t>, kMouseButtonCount> m_pressAtFrame{};
     LockKeys m_locks;
+    // The last key went down as a command (with Ctrl, Alt or the system key).
+    std::atomic<bool> m_commandKey{false};
 };
 
 } // namespace vorn::platform

@@ -747,14 +747,16 @@ void CChapterBase::PHoldShowingClicks()
     // A close-up zooming out gives way to the room below: a click goes there.
     const RoomPtr target =
         GetTopState() == CS_ExitCloseup ? (m_backRooms.empty() ? nullptr : m_backRooms.back()) : m_currentRoom;
-    const bool onRoom = target && !IsInputBlocked() && target->HitTest(input->GetMousePos());
+    const bool blocked = IsInputBlocked();
     for (int button = 0; button < vorn::aInputServer::kButtonCount; ++button)
     {
         const uint32_t bit = 1u << button;
         const vorn::aKeyState state = input->GetMouseButtonState(button);
         if (state == vorn::KEY_PRESSED)
         {
-            if (!onRoom)
+            // Judged where it went down: the pointer may have moved on since.
+            const vorn::Point pressAt = input->GetMousePressPos(button);
+            if (!target || blocked || !target->HitTest(pressAt))
             {
                 m_showingPresses &= ~bit;
                 m_showingReleases &= ~bit;
@@ -762,7 +764,7 @@ void CChapterBase::PHoldShowingClicks()
             }
             m_showingPresses |= bit;
             m_showingReleases &= ~bit;
-            m_showingPressAt = input->GetMousePos();
+            m_showingPressAt = pressAt;
         }
         else if (state == vorn::KEY_RELEASED && (m_showingPresses & bit) != 0)
             m_showingReleases |= bit;
@@ -797,8 +799,21 @@ void CChapterBase::DispatchMouse()
 
     const bool roomHit = !blocked && room && room->HitTest(position);
     const bool roomTakesMouse = room && !room->IsScenePaused() && room->IsUserControlEnabled();
-    const bool overRoom = roomHit && roomTakesMouse;
-    const bool overBack = !blocked && !roomHit && m_screenRect.Contains(position.x, position.y);
+    // A press belongs where it went down, though the pointer moved on within
+    // the frame: a flick out of the room is the room's, one from the back the back's.
+    const auto movedOn = [&](int button)
+    {
+        return input->GetMouseButtonState(button) == vorn::KEY_PRESSED &&
+               input->GetMousePressPos(button) != position;
+    };
+    bool pressedOnRoom = false;
+    for (int button = 0; button < vorn::aInputServer::kButtonCount; ++button)
+    {
+        if (movedOn(button) && !blocked && room && room->HitTest(input->GetMousePressPos(button)))
+            pressedOnRoom = true;
+    }
+    const bool overRoom = (roomHit || pressedOnRoom) && roomTakesMouse;
+    const bool overBack = !blocked && !roomHit && !overRoom && m_screenRect.Contains(position.x, position.y);
 
     if (overRoom != m_mouseInRoom)
     {
@@ -869,7 +884,7 @@ void CChapterBase::DispatchMouse()
                     break;
                 room->OnMouseUpdate(scenePoint);
             }
-            else if (state == vorn::KEY_PRESSED)
+            else if (state == vorn::KEY_PRESSED && !movedOn(button))
                 room->OnMousePress(scenePoint, button);
             else if (state == vorn::KEY_RELEASED)
                 room->OnMouseRelease(scenePoint, button);
@@ -877,11 +892,16 @@ void CChapterBase::DispatchMouse()
     }
 
     const vorn::aKeyState left = input->GetMouseButtonState(0);
-    if (m_mouseOverBack)
+    const vorn::Point leftAt = input->GetMousePressPos(0);
+    const bool pressedOnBack = movedOn(0) ? !blocked && room == m_currentRoom &&
+                                                !(room && room->HitTest(leftAt)) &&
+                                                m_screenRect.Contains(leftAt.x, leftAt.y)
+                                          : m_mouseOverBack;
+    if (left == vorn::KEY_PRESSED && pressedOnBack)
+        m_backPressed = true;
+    else if (m_mouseOverBack)
     {
-        if (left == vorn::KEY_PRESSED)
-            m_backPressed = true;
-        else if (m_backPressed && left == vorn::KEY_RELEASED)
+        if (m_backPressed && left == vorn::KEY_RELEASED)
         {
             if (const RoomPtr current = m_currentRoom)
             {

@@ -412,6 +412,48 @@ TEST_F(aInputServerTest, APressIsPlacedWhereItWentDown)
     EXPECT_EQ(server.GetMousePressPos(0), server.GetMousePos()) << "not told";
 }
 
+// A press that went down while a release showed is shown a frame later: it
+// keeps the place where it went down, though the pointer has moved on by then.
+TEST_F(aInputServerTest, APressShownLateKeepsWhereItWentDown)
+{
+    const auto pressedAt = [](Frame frame, int32_t x, int32_t y)
+    {
+        frame.pressPlaced[0] = true;
+        frame.pressX[0] = x;
+        frame.pressY[0] = y;
+        return frame;
+    };
+    struct LateCase
+    {
+        const char* name;
+        Frame before;
+    };
+    const LateCase cases[] = {
+        {"let go and pressed again between two reads", Clicked(100, 100, true)},
+        {"pressed as a quick click's release shows", Clicked(100, 100)},
+    };
+    for (const LateCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        aInputServer server([this] { return placement; });
+        devices.Push(Cursor(100, 100));
+        server.Update();
+        devices.Push(c.before);
+        server.Update();
+        ASSERT_EQ(server.GetMouseButtonState(0), KEY_PRESSED);
+        devices.Push(pressedAt(Clicked(300, 100, true), 120, 100));
+        server.Update();
+        ASSERT_EQ(server.GetMouseButtonState(0), KEY_RELEASED);
+        devices.Push(Cursor(400, 100, true));
+        server.Update();
+        ASSERT_EQ(server.GetMouseButtonState(0), KEY_PRESSED);
+        EXPECT_EQ(server.GetMousePressPos(0), Point(120, 100));
+        devices.Push(Cursor(400, 100, true));
+        server.Update();
+        EXPECT_EQ(server.GetMousePressPos(0), Point(400, 100)) << "held, no new press";
+    }
+}
+
 TEST_F(aInputServerTest, APositionSetIsReadBackUnchanged)
 {
     for (const aFramePlacement& each : {kWindowed, kInputWide1366, kInputWide1920})

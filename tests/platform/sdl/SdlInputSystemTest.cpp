@@ -175,12 +175,13 @@ TEST(SdlInputSystemTest, TextComesFromTheLayoutInOrderWithTheKeys)
         input.SetTextInput(true);
         if (!SDL_IsTextInputActive())
             return "text input not started";
-        const auto key = [](SDL_Scancode scancode)
+        const auto key = [](SDL_Scancode scancode, Uint16 mod = KMOD_NONE)
         {
             SDL_Event event{};
             event.type = SDL_KEYDOWN;
             event.key.state = SDL_PRESSED;
             event.key.keysym.scancode = scancode;
+            event.key.keysym.mod = mod;
             SDL_PushEvent(&event);
         };
         const auto text = [](const std::string& typed)
@@ -205,6 +206,24 @@ TEST(SdlInputSystemTest, TextComesFromTheLayoutInOrderWithTheKeys)
             return "text read: " + typed.text;
         if (typed.presses.size() != 3 || typed.textAtPresses != std::vector<uint32_t>{0, 2, 2})
             return "the keys lost their place in the text";
+        // A command's key types no letter, though the layout gives one with it
+        // (Ctrl+A on a Cyrillic layout gives "ф", Ctrl+1 "1", Alt+F "f"); AltGr
+        // types the layout's third letter of a key.
+        key(SDL_SCANCODE_A, KMOD_LCTRL);
+        text("\xd1\x84");
+        key(SDL_SCANCODE_1, KMOD_RCTRL);
+        text("1");
+        key(SDL_SCANCODE_F, KMOD_LALT);
+        text("f");
+        key(SDL_SCANCODE_E, KMOD_LGUI);
+        text("e");
+        key(SDL_SCANCODE_Q, KMOD_RALT);
+        text("@");
+        key(SDL_SCANCODE_E, KMOD_MODE);
+        text("\xe2\x82\xac");
+        input.BeginFrame();
+        if (gfx::Failed(input.ReadKeyboard(typed)) || typed.text != "@\xe2\x82\xac")
+            return "commands typed: " + typed.text;
         // A full event without its terminator, many times over: read within
         // the event, and a frame's text is bounded.
         for (int i = 0; i < 200; ++i)

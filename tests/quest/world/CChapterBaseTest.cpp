@@ -574,6 +574,15 @@ TEST_F(CChapterBaseTest, APressThatMovedOnWithinTheFramePressesWhereItWentDown)
     EXPECT_EQ(frame(80, true, 50, true), (Lines{"hall.Move 80", "hall.Move 50", "hall.Press 0", "hall.Move 80"}));
     EXPECT_EQ(frame(80, false, 0, false), (Lines{"hall.Move 80", "hall.Release 0"}));
     EXPECT_EQ(frame(90, true, 50, false), (Lines{"hall.Move 90", "hall.Press 0"}));
+    EXPECT_EQ(frame(90, false, 0, false), (Lines{"hall.Move 90", "hall.Release 0"}));
+    // A flick from the room out over the back within one frame: the room hears
+    // the press, and its release over the back is no back click (no way out).
+    EXPECT_EQ(frame(500, true, 50, true),
+              (Lines{"hall.Move 500", "hall.Move 50", "hall.Press 0", "hall.Move 500"}));
+    EXPECT_EQ(frame(510, false, 0, false), (Lines{"hall.Leave", "hall.EnterBack"}));
+    // A press that went down over the back stays the back's.
+    EXPECT_EQ(frame(50, true, 500, true), (Lines{"hall.Enter", "hall.Move 50"}));
+    EXPECT_EQ(frame(500, false, 0, false), (Lines{"hall.Leave", "hall.EnterBack", "hall.ClickBack"}));
 }
 
 // A click that lands while the room fades in is not lost: the room hears its
