@@ -99,17 +99,30 @@ void CStoreChangeLog::BeginCatchUp(const std::string& room)
     CatchUp catchUp;
     catchUp.upTo = m_count;
     catchUp.liveUpTo = m_count;
-    for (auto it = m_order.upper_bound(mark); it != m_order.end(); ++it)
-        if (prior == m_catchUps.end() || !PTold(prior->second, mark, *it->second, it->first))
-            catchUp.keys.push_back(it->second);
+    const auto waits = [&](const std::string& key, const uint64_t change)
+    { return change > mark && (prior == m_catchUps.end() || !PTold(prior->second, mark, key, change)); };
+    // Few changes since the mark: those, sorted. Many: one walk of the keys,
+    // ascending already; sorting a million keys would hold the frame far past its share.
+    if ((m_count - mark) * 8 < m_changes.size())
+    {
+        for (auto it = m_order.upper_bound(mark); it != m_order.end(); ++it)
+            if (waits(*it->second, it->first))
+                catchUp.keys.push_back(it->second);
+        std::sort(catchUp.keys.begin(), catchUp.keys.end(),
+                  [](const std::string* a, const std::string* b) { return *a < *b; });
+    }
+    else
+    {
+        for (const auto& [key, change] : m_changes)
+            if (waits(key, change))
+                catchUp.keys.push_back(&key);
+    }
     if (catchUp.keys.empty())
     {
         m_catchUps.erase(room);
         m_heard[room] = m_count;
         return;
     }
-    std::sort(catchUp.keys.begin(), catchUp.keys.end(),
-              [](const std::string* a, const std::string* b) { return *a < *b; });
     m_catchUps[room] = std::move(catchUp);
 }
 
