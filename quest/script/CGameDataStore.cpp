@@ -96,17 +96,24 @@ aVariant CGameDataStore::GetValue(const std::string& key) const
     return found != m_values.end() ? found->second : aVariant();
 }
 
-void CGameDataStore::SetValue(const std::string& key, const aVariant& value)
+bool CGameDataStore::SetValue(const std::string& key, const aVariant& value)
 {
     const auto found = m_values.find(key);
     if (found != m_values.end() && found->second == value)
-        return;
-    if (found != m_values.end())
-        m_bytes -= EntryBytes(key, found->second);
-    m_bytes += EntryBytes(key, value);
+        return true;
+    const size_t kept = found != m_values.end() ? EntryBytes(key, found->second) : 0;
+    if (m_bytes - kept + EntryBytes(key, value) > kScriptBytesLimit)
+    {
+        vorn::LogLine("qe::CGameDataStore::SetValue(). The value of key \"" + key +
+                      "\" is not kept: the store would hold more than " + std::to_string(kScriptBytesLimit) +
+                      " bytes!");
+        return false;
+    }
+    m_bytes = m_bytes - kept + EntryBytes(key, value);
     m_values[key] = value;
     CGameDataStoreEvent event{key, value};
     SendEvent(EVENT_Changed, &event);
+    return true;
 }
 
 bool CGameDataStore::IsKeyExists(const std::string& key) const

@@ -50,8 +50,10 @@ public:
 
     // The empty value when the key is absent.
     vorn::aVariant GetValue(const std::string& key) const;
-    // Stores the value and sends the change event, unless the same tag and value are there.
-    void SetValue(const std::string& key, const vorn::aVariant& value);
+    // Stores the value and sends the change event, unless the same tag and value
+    // are there. False, with a log line, when the store would then hold more
+    // than kScriptBytesLimit: a save of it could not be read back.
+    bool SetValue(const std::string& key, const vorn::aVariant& value);
     bool IsKeyExists(const std::string& key) const;
     // Removes every value without events.
     void Clear();

@@ -292,6 +292,9 @@ void CChapterBase::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
 
     if (!reading)
         return;
+    // Before any hook of the restore changes the store: a change the room hears
+    // then must not count for the keys it has still to hear.
+    PBeginCatchUps();
     if (auto* const shower = dynamic_cast<CGameStoreShower*>(m_debugWindows->GetWindow(kStoreWindow)))
         shower->SetStore(&m_chapterStore, kStoreWindow);
     PDebugFollowRoom();
@@ -1061,16 +1064,21 @@ bool CChapterBase::PGoOnCatchingUp(CRoomBase& room, const double until)
     }
 }
 
-void CChapterBase::PGoOnCatchUps()
+void CChapterBase::PBeginCatchUps()
 {
     // The rooms entered that have not heard every change: a game restored while
-    // one was catching up begins again where its mark stands.
+    // one was catching up goes on where it stood.
     std::vector<RoomPtr> entered(m_backRooms);
     entered.push_back(m_currentRoom);
     for (const RoomPtr& room : entered)
         if (room && room->GetState() == CRoomBase::ROOM_Entered && !m_storeLog.IsCatchingUp(room->GetName()) &&
             m_storeLog.GetHeardUpTo(room->GetName()) < m_storeLog.GetChangeCount())
             m_storeLog.BeginCatchUp(room->GetName());
+}
+
+void CChapterBase::PGoOnCatchUps()
+{
+    PBeginCatchUps();
     const std::vector<std::string> rooms = m_storeLog.CatchingUpRooms();
     if (rooms.empty())
         return;
@@ -1079,7 +1087,7 @@ void CChapterBase::PGoOnCatchUps()
     {
         const RoomPtr room = m_roomManager.GetRoom(name, false);
         if (!room || room->GetState() != CRoomBase::ROOM_Entered)
-            m_storeLog.DropCatchUp(name);
+            m_storeLog.PauseCatchUp(name);
         else if (!PGoOnCatchingUp(*room, until))
             return;
     }

@@ -252,6 +252,8 @@ private:
     // Tells the room keys waiting for it until none is left (true) or the
     // thread's clock reaches until (false).
     bool PGoOnCatchingUp(CRoomBase& room, double until);
+    // The entered rooms that have not heard every change begin to catch up.
+    void PBeginCatchUps();
     // Each frame: the entered rooms that still wait for keys hear more of them.
     void PGoOnCatchUps();
     // The picks of the room's items whose animations ended while it was away.

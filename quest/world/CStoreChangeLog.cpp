@@ -21,6 +21,8 @@ namespace
 // Stands where the older form has its count of keys: no count can be as large,
 // since each key takes bytes of a file that is far smaller.
 constexpr uint32_t kNumberedForm = 0xFFFFFFFFu;
+// The same, followed by the catch-ups of rooms that had not heard them all.
+constexpr uint32_t kNumberedCatchingUpForm = 0xFFFFFFFEu;
 // Far above any count a game reaches, far below where adding one would wrap.
 constexpr uint64_t kMaxChangeCount = uint64_t{1} << 62;
 
@@ -64,38 +66,76 @@ uint64_t CStoreChangeLog::ChangeOf(const std::string& key) const
 void CStoreChangeLog::NoteHeard(const std::string& room, const uint64_t change)
 {
     // While keys wait for the room, what it heard before them is still its mark.
-    if (m_catchUps.count(room) != 0)
+    const auto found = m_catchUps.find(room);
+    if (found != m_catchUps.end())
+    {
+        // A paused catch-up does not know what the room missed since: those keys are told again.
+        if (!found->second.paused)
+            found->second.liveUpTo = std::max(found->second.liveUpTo, change);
         return;
+    }
     uint64_t& heard = m_heard[room];
     heard = std::max(heard, change);
 }
 
+bool CStoreChangeLog::PTold(const CatchUp& catchUp, const uint64_t mark, const std::string& key,
+                            const uint64_t change) const
+{
+    if (change <= mark)
+        return true;
+    if (change <= catchUp.upTo)
+    {
+        const std::string* const resume =
+            catchUp.paused ? catchUp.resume : catchUp.next < catchUp.keys.size() ? catchUp.keys[catchUp.next] : nullptr;
+        return resume == nullptr || key < *resume;
+    }
+    return change <= catchUp.liveUpTo;
+}
+
 void CStoreChangeLog::BeginCatchUp(const std::string& room)
 {
+    const uint64_t mark = GetHeardUpTo(room);
+    const auto prior = m_catchUps.find(room);
     CatchUp catchUp;
     catchUp.upTo = m_count;
-    for (auto it = m_order.upper_bound(GetHeardUpTo(room)); it != m_order.end(); ++it)
-        catchUp.keys.push_back(it->second);
+    catchUp.liveUpTo = m_count;
+    const auto waits = [&](const std::string& key, const uint64_t change)
+    { return change > mark && (prior == m_catchUps.end() || !PTold(prior->second, mark, key, change)); };
+    // Few changes since the mark: those, sorted. Many: one walk of the keys,
+    // ascending already; sorting a million keys would hold the frame far past its share.
+    if ((m_count - mark) * 8 < m_changes.size())
+    {
+        for (auto it = m_order.upper_bound(mark); it != m_order.end(); ++it)
+            if (waits(*it->second, it->first))
+                catchUp.keys.push_back(it->second);
+        std::sort(catchUp.keys.begin(), catchUp.keys.end(),
+                  [](const std::string* a, const std::string* b) { return *a < *b; });
+    }
+    else
+    {
+        for (const auto& [key, change] : m_changes)
+            if (waits(key, change))
+                catchUp.keys.push_back(&key);
+    }
     if (catchUp.keys.empty())
     {
         m_catchUps.erase(room);
         m_heard[room] = m_count;
         return;
     }
-    std::sort(catchUp.keys.begin(), catchUp.keys.end(),
-              [](const std::string* a, const std::string* b) { return *a < *b; });
     m_catchUps[room] = std::move(catchUp);
 }
 
 bool CStoreChangeLog::IsCatchingUp(const std::string& room) const
 {
-    return m_catchUps.count(room) != 0;
+    const auto found = m_catchUps.find(room);
+    return found != m_catchUps.end() && !found->second.paused;
 }
 
 const std::string* CStoreChangeLog::NextCatchUpKey(const std::string& room)
 {
     const auto found = m_catchUps.find(room);
-    if (found == m_catchUps.end())
+    if (found == m_catchUps.end() || found->second.paused)
         return nullptr;
     CatchUp& catchUp = found->second;
     while (catchUp.next < catchUp.keys.size())
@@ -105,21 +145,29 @@ const std::string* CStoreChangeLog::NextCatchUpKey(const std::string& room)
             return key;
     }
     // Whatever changed since it began, the room heard as it happened.
+    m_heard[room] = catchUp.liveUpTo;
     m_catchUps.erase(found);
-    m_heard[room] = m_count;
     return nullptr;
 }
 
-void CStoreChangeLog::DropCatchUp(const std::string& room)
+void CStoreChangeLog::PauseCatchUp(const std::string& room)
 {
-    m_catchUps.erase(room);
+    const auto found = m_catchUps.find(room);
+    if (found == m_catchUps.end() || found->second.paused)
+        return;
+    CatchUp& catchUp = found->second;
+    catchUp.resume = catchUp.next < catchUp.keys.size() ? catchUp.keys[catchUp.next] : nullptr;
+    catchUp.paused = true;
+    std::vector<const std::string*>().swap(catchUp.keys);
+    catchUp.next = 0;
 }
 
 std::vector<std::string> CStoreChangeLog::CatchingUpRooms() const
 {
     std::vector<std::string> rooms;
     for (const auto& entry : m_catchUps)
-        rooms.push_back(entry.first);
+        if (!entry.second.paused)
+            rooms.push_back(entry.first);
     return rooms;
 }
 
@@ -184,7 +232,7 @@ void CStoreChangeLog::PWrite(aSerializeUnit& unit, const CGameDataStore& store)
         gap = 0;
     }
     // Nothing to tell any room: the older form's empty map says as much.
-    uint32_t form = places.empty() ? 0 : kNumberedForm;
+    uint32_t form = places.empty() ? 0 : m_catchUps.empty() ? kNumberedForm : kNumberedCatchingUpForm;
     unit.SerializeSize(form);
     if (places.empty())
         return;
@@ -206,13 +254,58 @@ void CStoreChangeLog::PWrite(aSerializeUnit& unit, const CGameDataStore& store)
         uint64_t mark = heard;
         PSerializeNumber(unit, mark);
     }
+    if (form == kNumberedCatchingUpForm)
+        PWriteCatchUps(unit, store);
+}
+
+void CStoreChangeLog::PWriteCatchUps(aSerializeUnit& unit, const CGameDataStore& store) const
+{
+    // Where each catch-up goes on, as the place of that key among the store's
+    // keys (their count when it had told them all): one walk of the store.
+    const CGameDataStore::ValueMap& values = store.GetValues();
+    std::vector<uint32_t> places(m_catchUps.size(), static_cast<uint32_t>(values.size()));
+    std::vector<std::pair<const std::string*, size_t>> resumes;
+    size_t index = 0;
+    for (const auto& [room, catchUp] : m_catchUps)
+    {
+        const std::string* const resume =
+            catchUp.paused ? catchUp.resume : catchUp.next < catchUp.keys.size() ? catchUp.keys[catchUp.next] : nullptr;
+        if (resume != nullptr)
+            resumes.emplace_back(resume, index);
+        ++index;
+    }
+    std::sort(resumes.begin(), resumes.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
+    auto at = values.begin();
+    uint32_t place = 0;
+    for (const auto& [resume, which] : resumes)
+    {
+        while (at != values.end() && at->first < *resume)
+        {
+            ++at;
+            ++place;
+        }
+        places[which] = place;
+    }
+    uint32_t count = static_cast<uint32_t>(m_catchUps.size());
+    unit.SerializeSize(count);
+    index = 0;
+    for (const auto& [room, catchUp] : m_catchUps)
+    {
+        std::string name = room;
+        vorn::aSerialize::SerializeString(unit, name);
+        uint64_t upTo = catchUp.upTo;
+        PSerializeNumber(unit, upTo);
+        uint64_t liveUpTo = catchUp.liveUpTo;
+        PSerializeNumber(unit, liveUpTo);
+        unit.SerializeSize(places[index++]);
+    }
 }
 
 void CStoreChangeLog::PRead(aSerializeUnit& unit, const CGameDataStore& store)
 {
     uint32_t form = 0;
     unit.SerializeSize(form);
-    if (form != kNumberedForm)
+    if (form != kNumberedForm && form != kNumberedCatchingUpForm)
     {
         PReadRoomSets(unit, form, store);
         return;
@@ -258,7 +351,51 @@ void CStoreChangeLog::PRead(aSerializeUnit& unit, const CGameDataStore& store)
             PDamaged(L"store changes heard");
         heard[name] = mark;
     }
+    std::map<std::string, CatchUp> catchUps;
+    if (form == kNumberedCatchingUpForm)
+    {
+        uint32_t catching = 0;
+        unit.SerializeSize(catching);
+        unit.CheckCount(catching, vorn::aSerialize::kMinStringBytes + 10);
+        // Room, then the key's place where it goes on.
+        std::vector<std::pair<CatchUp*, uint32_t>> resumes;
+        for (uint32_t i = 0; i < catching; ++i)
+        {
+            std::string name;
+            vorn::aSerialize::SerializeString(unit, name);
+            CatchUp catchUp;
+            PSerializeNumber(unit, catchUp.upTo);
+            PSerializeNumber(unit, catchUp.liveUpTo);
+            uint32_t place = 0;
+            unit.SerializeSize(place);
+            if (catchUp.upTo > catchUp.liveUpTo || catchUp.liveUpTo > count || place > values.size())
+                PDamaged(L"store catch-up");
+            catchUp.paused = true;
+            const auto made = catchUps.emplace(std::move(name), catchUp);
+            if (!made.second)
+                PDamaged(L"store catch-up");
+            resumes.emplace_back(&made.first->second, place);
+        }
+        std::sort(resumes.begin(), resumes.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; });
+        auto key = values.begin();
+        uint32_t place = 0;
+        for (const auto& [catchUp, resume] : resumes)
+        {
+            if (resume == values.size())
+            {
+                catchUp->resume = nullptr;
+                continue;
+            }
+            key = std::next(key, static_cast<std::ptrdiff_t>(resume - place));
+            place = resume;
+            // The first changed key from there on: the keys before it were told.
+            const auto changedFrom = changes.lower_bound(key->first);
+            catchUp->resume = changedFrom != changes.end() ? &changedFrom->first : nullptr;
+        }
+    }
     PTake(changes, heard, count);
+    m_catchUps.swap(catchUps);
 }
 
 void CStoreChangeLog::PReadRoomSets(aSerializeUnit& unit, const uint32_t count, const CGameDataStore& store)

@@ -31,16 +31,19 @@ public:
     // The room heard the change numbered change as it happened (it is entered).
     void NoteHeard(const std::string& room, uint64_t change);
 
-    // The room is entered: the keys changed since it last heard them all wait for it.
+    // The room is entered: the keys changed since it last heard them all wait
+    // for it, but for those a catch-up cut short (by leaving, a close-up or a
+    // restore) had told it, or it heard as they happened since.
     void BeginCatchUp(const std::string& room);
+    // The room has keys waiting and hears them in the frames to come.
     bool IsCatchingUp(const std::string& room) const;
     // The next key the room is to hear, or null when it has heard them all (its
     // catch-up then ends). A key changed since the catch-up began is passed over:
     // the room heard it as it happened.
     const std::string* NextCatchUpKey(const std::string& room);
-    // The room left before it heard them all: the next entry begins again.
-    void DropCatchUp(const std::string& room);
-    // The rooms that have keys waiting for them.
+    // The room left before it heard them all: what it heard is kept for its next entry.
+    void PauseCatchUp(const std::string& room);
+    // The rooms that have keys waiting for them (not those paused).
     std::vector<std::string> CatchingUpRooms() const;
 
     void Clear();
@@ -55,16 +58,25 @@ public:
 private:
     struct CatchUp
     {
-        std::vector<const std::string*> keys; // ascending; point into m_changes
+        std::vector<const std::string*> keys; // ascending; point into m_changes; empty when paused
         size_t next = 0;
         uint64_t upTo = 0; // the count when it began
+        // The keys before it (all, when null) numbered up to upTo were told.
+        const std::string* resume = nullptr;
+        // Every change numbered past upTo up to this was heard as it happened.
+        uint64_t liveUpTo = 0;
+        bool paused = false;
     };
 
+    // Whether the room heard the key's change numbered change.
+    bool PTold(const CatchUp& catchUp, uint64_t mark, const std::string& key, uint64_t change) const;
     void PWrite(vorn::aSerialize::aSerializeUnit& unit, const CGameDataStore& store);
     void PRead(vorn::aSerialize::aSerializeUnit& unit, const CGameDataStore& store);
     void PReadRoomSets(vorn::aSerialize::aSerializeUnit& unit, uint32_t count, const CGameDataStore& store);
     // Takes what was read once it holds together (no number twice).
     void PTake(std::map<std::string, uint64_t>& changes, std::map<std::string, uint64_t>& heard, uint64_t count);
+    void PWriteCatchUps(vorn::aSerialize::aSerializeUnit& unit, const CGameDataStore& store) const;
+    void PReadCatchUps(vorn::aSerialize::aSerializeUnit& unit, const CGameDataStore& store);
 
     uint64_t m_count = 0;
     std::map<std::string, uint64_t> m_changes; // key -> number of its last change

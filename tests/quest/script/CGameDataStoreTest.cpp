@@ -334,13 +334,14 @@ TEST_F(DataStoreTest, DamagedSectionKeepsTheValues)
 TEST_F(DataStoreTest, SavedStoreBoundedAsScriptsStoresAre)
 {
     constexpr size_t limit = CGameDataStore::kScriptBytesLimit;
+    // Key "long" with a text that makes the entry count bytes.
     const auto textOf = [](size_t bytes)
     {
-        CGameDataStore source;
-        aVariant text;
-        text.SetString(std::string(bytes - CGameDataStore::kEntryBytes - 4, 't'));
-        source.SetValue("long", text);
-        return Saved(source);
+        std::vector<uint8_t> out = SizeField(1);
+        AppendString(out, "long");
+        Append(out, {aVariant::TYPE_STRING, 0, 0, 0});
+        AppendString(out, std::string(bytes - CGameDataStore::kEntryBytes - 4, 't'));
+        return out;
     };
     // Key "" with no value, once more than the keys a store may hold.
     const auto keysOf = [](size_t keys)
@@ -379,6 +380,29 @@ TEST_F(DataStoreTest, SavedStoreBoundedAsScriptsStoresAre)
         EXPECT_LE(store.GetBytes(), limit) << c.name;
         EXPECT_LE(Saved(store).size(), limit / 16 * 18) << c.name;
     }
+}
+
+// The engine's own writes into a store (an i-spy room keeps its list there) are
+// held to the bound scripts are: a store that scripts filled to its bound still
+// saves in a form the game reads back, and the refused value is named in the log.
+TEST_F(DataStoreTest, EngineWritesPastTheBoundAreRefusedSoTheSaveReadsBack)
+{
+    Run("gstore.big = string.rep('x', " + std::to_string(CGameDataStore::kScriptBytesLimit - 16 - 3) + ")");
+    ASSERT_EQ(store.GetBytes(), CGameDataStore::kScriptBytesLimit);
+    TakeHeard();
+    aVariant list;
+    list.SetString("lamp, cup");
+    EXPECT_FALSE(store.SetValue("Hall_nu_ispy", list));
+    EXPECT_FALSE(store.IsKeyExists("Hall_nu_ispy"));
+    EXPECT_TRUE(TakeHeard().empty());
+    EXPECT_TRUE(log.Has("Hall_nu_ispy"));
+    CGameDataStore copy;
+    EXPECT_EQ(ReadInto(copy, Saved(store)), -1);
+    // A value that takes no more than the one it replaces still goes in.
+    aVariant shorter;
+    shorter.SetString("x");
+    EXPECT_TRUE(store.SetValue("big", shorter));
+    EXPECT_TRUE(store.SetValue("Hall_nu_ispy", list));
 }
 
 } // namespace qe::test

@@ -203,6 +203,35 @@ TEST(StoreChangeLogTest, DamagedNumberedSectionsAreRefused)
             }
         };
     };
+    // Both keys changed, then a room's catch-up: begun at change upTo, heard
+    // live up to liveUpTo, going on from the key at place.
+    const auto catchUp = [](uint32_t upTo, uint32_t liveUpTo, uint32_t place, const char* room, int times = 1)
+    {
+        return [=](aSerializeUnit& unit)
+        {
+            Size(unit, 0xFFFFFFFEu);
+            Size(unit, 2);
+            Size(unit, 0);
+            Size(unit, 2);
+            for (uint32_t number : {1u, 2u})
+            {
+                Size(unit, 0);
+                Size(unit, number);
+                Size(unit, 0);
+            }
+            Size(unit, 0);
+            Size(unit, static_cast<uint32_t>(times));
+            for (int i = 0; i < times; ++i)
+            {
+                Text(unit, room);
+                Size(unit, upTo);
+                Size(unit, 0);
+                Size(unit, liveUpTo);
+                Size(unit, 0);
+                Size(unit, place);
+            }
+        };
+    };
     struct Case
     {
         const char* what;
@@ -218,6 +247,11 @@ TEST(StoreChangeLogTest, DamagedNumberedSectionsAreRefused)
         {"one number twice", section(2, {{0, 1}, {0, 1}}, 0, 0), aSerializeException::BadSize},
         {"a mark past the count", section(2, {{0, 1}}, 1, 3), aSerializeException::BadSize},
         {"more rooms than bytes", section(2, {}, 0x7FFFFFFF, 0), aSerializeException::NoMoreData},
+        {"a catch-up whole", catchUp(2, 2, 1, "Hall"), -1},
+        {"a catch-up past the count", catchUp(2, 3, 1, "Hall"), aSerializeException::BadSize},
+        {"a catch-up heard live below where it began", catchUp(2, 1, 1, "Hall"), aSerializeException::BadSize},
+        {"a catch-up going on past the store's keys", catchUp(2, 2, 3, "Hall"), aSerializeException::BadSize},
+        {"one room's catch-up twice", catchUp(2, 2, 1, "Hall", 2), aSerializeException::BadSize},
     };
     for (const Case& c : cases)
     {
@@ -229,6 +263,11 @@ TEST(StoreChangeLogTest, DamagedNumberedSectionsAreRefused)
             EXPECT_EQ(log.GetChangedKeyCount(), 1u) << c.what;
         }
     }
+    // The room had heard "a" when the game was saved: "b" alone is left.
+    CStoreChangeLog log;
+    ASSERT_EQ(Read(log, store, catchUp(2, 2, 1, "Hall")), -1);
+    EXPECT_EQ(Entry(log, "Hall"), Keys{"b"});
+    EXPECT_EQ(Entry(log, "Desk"), (Keys{"a", "b"}));
 }
 
 } // namespace qe::test

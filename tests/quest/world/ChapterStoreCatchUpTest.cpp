@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -138,6 +139,84 @@ TEST_F(ChapterStoreCatchUpTest, ACostlyCatchUpIsSpreadOverFrames)
     Go("Cellar");
     Go("Hall");
     EXPECT_EQ(Heard(TakeTrace(), "Hall"), Lines{});
+}
+
+// A room's catch-up cut short, by a close-up over it or by leaving it, goes on
+// where it stood: in the end the room heard every key once.
+TEST_F(ChapterStoreCatchUpTest, ACatchUpCutShortGoesOnWhereItStood)
+{
+    constexpr int kKeys = 400;
+    Write("_Chapters/picks/Hall.lua",
+          "function OnChapterStoreEvent(k, v) local x = 0 for i = 1, 300000 do x = x + i end end\n");
+    struct Case
+    {
+        const char* what;
+        std::function<void()> cut;
+    } const cases[] = {
+        {"a close-up opened and closed", [this] { Open("Desk"); Close(); }},
+        {"left and entered again", [this] { Go("Cellar"); Go("Hall"); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Start();
+        for (int i = 0; i < kKeys; ++i)
+            SetStore(KeyName(i), "v" + std::to_string(i));
+        Go("Hall");
+        const size_t before = Heard(Trace(), "Hall").size();
+        ASSERT_GT(before, 0u);
+        ASSERT_LT(before, size_t(kKeys));
+        c.cut();
+        for (int frame = 0; frame < 20000 && Heard(Trace(), "Hall").size() < size_t(kKeys); ++frame)
+            picks->Update(0.001f);
+        for (int frame = 0; frame < 3; ++frame)
+            picks->Update(0.001f);
+        Lines heard = Heard(TakeTrace(), "Hall");
+        std::sort(heard.begin(), heard.end());
+        EXPECT_EQ(heard, Expected(kKeys));
+    }
+}
+
+// A game saved while a room was catching up: read back, the room hears every
+// key it had not heard, also when a change comes before the first frame.
+TEST_F(ChapterStoreCatchUpTest, ARoomSavedHalfCaughtUpHearsTheRestWhenRestored)
+{
+    constexpr int kKeys = 400;
+    Write("_Chapters/picks/Hall.lua",
+          "function OnChapterStoreEvent(k, v) local x = 0 for i = 1, 300000 do x = x + i end end\n");
+    Start();
+    for (int i = 0; i < kKeys; ++i)
+        SetStore(KeyName(i), "v" + std::to_string(i));
+    Go("Hall");
+    Lines heard = Heard(TakeTrace(), "Hall");
+    ASSERT_GT(heard.size(), 0u);
+    ASSERT_LT(heard.size(), size_t(kKeys));
+
+    aSerializeUnit root(aSerializeUnit::ModeWrite);
+    picks->SerializeRooms(root);
+    root.SerializeChild(*picks);
+    root.Finish();
+    picks.reset();
+    picks = std::make_unique<CChapterBase>();
+    ASSERT_TRUE(picks->OneTimeInit("picks", ChapterFolder("picks"), &globalStore));
+    root.Rewind();
+    picks->SerializeRooms(root);
+    Settle(CChapterBase::CS_Initialised);
+    root.SerializeChild(*picks);
+    root.Finish();
+    picks->OnGameRestored();
+    SetStore("late", "v");
+    for (int frame = 0; frame < 20000 && picks->GetStoreChangeLog().IsCatchingUp("Hall"); ++frame)
+        picks->Update(0.001f);
+    for (int frame = 0; frame < 3; ++frame)
+        picks->Update(0.001f);
+    for (const std::string& line : Heard(TakeTrace(), "Hall"))
+        heard.push_back(line);
+    std::sort(heard.begin(), heard.end());
+    Lines expected = Expected(kKeys);
+    expected.push_back("late=v");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(heard, expected);
 }
 
 } // namespace qe::test
