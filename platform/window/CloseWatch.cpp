@@ -23,7 +23,9 @@ namespace vorn::platform
 namespace
 {
 
-constexpr int kCloseSignals[] = {SIGTERM, SIGINT};
+// A hangup (the terminal the game was started from closed) asks for a close as
+// a termination does, not for an end without saving.
+constexpr int kCloseSignals[] = {SIGTERM, SIGINT, SIGHUP};
 // How often the watch looks at the frame once a close waits for it.
 constexpr int kLookMs = 5;
 
@@ -184,6 +186,10 @@ void StartCloseWatch()
         pthread_getcpuclockid(pthread_self(), &g_mainClock);
         for (const int signal : kCloseSignals)
         {
+            // A signal the starter chose to ignore (nohup, a background job) stays ignored.
+            struct sigaction before = {};
+            if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
+                continue;
             struct sigaction action = {};
             action.sa_handler = PNoteCloseSignal;
             sigemptyset(&action.sa_mask);

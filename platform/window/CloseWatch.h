@@ -26,7 +26,7 @@ struct CloseBounds
 };
 
 // From the main thread, before anything can take long: installs the handlers
-// of SIGTERM and SIGINT (a request to close, posted to the window system as a
+// of SIGTERM, SIGINT and SIGHUP, unless ignored (a request to close, posted to the window system as a
 // termination Close once) and starts the watch. Later calls change nothing.
 void StartCloseWatch();
 void SetCloseBounds(const CloseBounds& bounds);

@@ -54,6 +54,7 @@ struct WatchCase
     void (*held)(); // the main thread after the request; returning ends the child itself
     int code;
     const char* told; // a part of what the handler and the child wrote; null: nothing was written
+    int signal = SIGTERM; // the request
 };
 
 const WatchCase kCases[] = {
@@ -62,6 +63,8 @@ const WatchCase kCases[] = {
     // A frame that waits uses no processor time: the wall-time bound ends it.
     {"Waiting", {30.0, 0.5, 30.0, 30.0}, [] { std::this_thread::sleep_for(std::chrono::seconds(60)); }, kEndedBusy,
      "within 0.5 seconds"},
+    // A hangup (the terminal closed) asks for the close as a termination does.
+    {"Hangup", {0.3, 30.0, 30.0, 30.0}, [] { Spin(60.0); }, kEndedBusy, "processor time", SIGHUP},
     // A file being written is finished before the end.
     {"WhileAFileIsWritten", {0.2, 30.0, 30.0, 30.0},
      []
@@ -123,7 +126,7 @@ TEST_P(CloseWatchTest, TheProcessEndsOnlyPastTheFramesBound)
         SetCloseBounds(watch.bounds);
         SetBusyCloseHandler(&TellWhy, kEndedBusy);
         NoteFrameBegins();
-        ::raise(SIGTERM);
+        ::raise(watch.signal);
         watch.held();
         ::_exit(0);
     }
