@@ -275,7 +275,10 @@ int WinApplication::Run()
         {
             if (event.kind == platform::WindowEventKind::Quit)
                 break;
+            // The game's answer to an event (a focus hook, a repaint) is watched as a frame is.
+            platform::NoteFrameBegins();
             WndProc(event);
+            platform::NoteFrameEnds();
             continue;
         }
         // A wait that fails will never see another event.
@@ -336,13 +339,18 @@ int WinApplication::WndProc(const platform::WindowEvent& event)
         {
             if (!event.forced)
                 PCloseUnattended();
+            platform::NoteCloseSaved();
             PCloseWindow();
             return 0;
         }
-        if (event.forced || game == nullptr || game->OnClose())
-            PCloseWindow();
-        else
-            m_closing = false;
+        {
+            const bool closes = event.forced || game == nullptr || game->OnClose();
+            platform::NoteCloseSaved();
+            if (closes)
+                PCloseWindow();
+            else
+                m_closing = false;
+        }
         return 0;
     case platform::WindowEventKind::Activate:
         SetActive(true);

@@ -130,7 +130,8 @@ CGameLoop::CGameLoop()
     // A close waits for the running frame, which its scripts may make as long as their
     // bound and its eighth; past that (work in C no check reaches) the game ends unsaved.
     vorn::platform::SetCloseBounds(vorn::platform::CloseBounds{
-        qe::kScriptSecondsPerFrame * (1.0 + qe::kScriptFramePartAfterSpent), kCloseWaitSeconds});
+        qe::kScriptSecondsPerFrame * (1.0 + qe::kScriptFramePartAfterSpent), kCloseWaitSeconds,
+        kCloseSaveCpuSeconds, kCloseSaveWaitSeconds});
 }
 
 CGameLoop::~CGameLoop()
@@ -736,8 +737,11 @@ bool CGameLoop::OnClose()
 {
     // The close came after the frame ended, which may have spent its account: the save has its own.
     qe::LuaStartFrame(qe::kScriptSecondsAtClose);
-    if (m_preferences != nullptr && m_preferences->GetAutoSave() && m_engine != nullptr &&
-        !m_engine->SaveIfPlaying())
+    const bool saved = m_preferences == nullptr || !m_preferences->GetAutoSave() || m_engine == nullptr ||
+                       m_engine->SaveIfPlaying();
+    // Saved or not, the close's save is over: what follows may wait for the player.
+    vorn::platform::NoteCloseSaved();
+    if (!saved)
     {
         // The window goes either way: the player hears that this session's
         // progress is lost, why, and which file.

@@ -46,6 +46,11 @@ public:
     static constexpr uint32_t kBuildNumber = 81;
     // How long a close waits, in wall time, for the frame it came in.
     static constexpr double kCloseWaitSeconds = 5.0;
+    // The close's own save, in processor and wall time from the close's start:
+    // many times what the largest save takes, so that only one that cannot end
+    // (work in C its scripts' bound does not reach) ends the game unwritten.
+    static constexpr double kCloseSaveCpuSeconds = 10.0;
+    static constexpr double kCloseSaveWaitSeconds = 30.0;
 
     CGameLoop();
     // Deletes the services: splash sequence, game settings, profile manager,

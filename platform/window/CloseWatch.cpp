@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <iterator>
 #include <thread>
 
@@ -22,7 +23,9 @@ namespace vorn::platform
 namespace
 {
 
-constexpr int kCloseSignals[] = {SIGTERM, SIGINT};
+// A hangup (the terminal the game was started from closed) asks for a close as
+// a termination does, not for an end without saving.
+constexpr int kCloseSignals[] = {SIGTERM, SIGINT, SIGHUP};
 // How often the watch looks at the frame once a close waits for it.
 constexpr int kLookMs = 5;
 
@@ -36,6 +39,12 @@ int g_frameDepth = 0;
 clockid_t g_mainClock = CLOCK_THREAD_CPUTIME_ID;
 std::atomic<double> g_frameCpuBound{CloseBounds{}.frameCpuSeconds};
 std::atomic<double> g_wallBound{CloseBounds{}.wallSeconds};
+std::atomic<double> g_saveCpuBound{CloseBounds{}.saveCpuSeconds};
+std::atomic<double> g_saveWallBound{CloseBounds{}.saveWallSeconds};
+// The close's own save, watched as a frame from the close's start until it has saved.
+std::atomic<bool> g_saveWatched{false};
+std::atomic<int64_t> g_closeCpuStart{-1};
+std::atomic<int64_t> g_closeWallStart{0};
 std::atomic<BusyCloseHandler> g_handler{nullptr};
 std::atomic<int> g_exitCode{0};
 
@@ -85,12 +94,55 @@ const char* PPastBound(const std::chrono::steady_clock::time_point requested, ch
     return text;
 }
 
+int64_t PWallNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Why the close's own save is past the bound of a frame; null while it is within it.
+const char* PSavePastBound(char (&text)[160])
+{
+    if (!g_saveWatched.load())
+        return nullptr;
+    const int64_t start = g_closeCpuStart.load();
+    const int64_t now = PNanoseconds(g_mainClock);
+    const double cpu = start >= 0 && now >= start ? static_cast<double>(now - start) * 1e-9 : 0.0;
+    const double wall = static_cast<double>(PWallNanoseconds() - g_closeWallStart.load()) * 1e-9;
+    if (cpu > g_saveCpuBound.load())
+        std::snprintf(text, sizeof text, "its save went on past %g seconds of processor time",
+                      g_saveCpuBound.load());
+    else if (wall > g_saveWallBound.load())
+        std::snprintf(text, sizeof text, "its save did not end within %g seconds", g_saveWallBound.load());
+    else
+        return nullptr;
+    return text;
+}
+
+// Takes the write gate (a file being written is finished first; none is begun
+// after) and ends the process, unless the bound no longer holds.
+void PEndIfStillPast(const std::function<const char*(char (&)[160])>& past)
+{
+    char text[160];
+    if (past(text) == nullptr)
+        return;
+    PWriteGate().lock();
+    if (past(text) == nullptr)
+    {
+        PWriteGate().unlock();
+        return;
+    }
+    if (const BusyCloseHandler handler = g_handler.load())
+        handler(text);
+    EndProcessNow(g_exitCode.load());
+}
+
 void PWatch()
 {
     std::chrono::steady_clock::time_point requested;
     for (;;)
     {
-        const bool waiting = g_requested.load() && !g_closeBegun.load();
+        const bool waiting = (g_requested.load() && !g_closeBegun.load()) || g_saveWatched.load();
         pollfd wake = {g_wake[0], POLLIN, 0};
         if (::poll(&wake, 1, waiting ? kLookMs : -1) > 0)
         {
@@ -105,21 +157,11 @@ void PWatch()
             if (!g_closeBegun.load())
                 WindowSystem().PostEvent(WindowEvent{WindowEventKind::Close, false, true});
         }
-        if (!g_requested.load() || g_closeBegun.load())
-            continue;
-        char text[160];
-        if (PPastBound(requested, text) == nullptr)
-            continue;
-        // A file being written is finished first; none is begun after.
-        PWriteGate().lock();
-        if (g_closeBegun.load() || PPastBound(requested, text) == nullptr)
-        {
-            PWriteGate().unlock();
-            continue;
-        }
-        if (const BusyCloseHandler handler = g_handler.load())
-            handler(text);
-        EndProcessNow(g_exitCode.load());
+        if (g_saveWatched.load())
+            PEndIfStillPast([](char (&text)[160]) { return PSavePastBound(text); });
+        else if (g_requested.load() && !g_closeBegun.load())
+            PEndIfStillPast([&requested](char (&text)[160])
+                            { return g_closeBegun.load() ? nullptr : PPastBound(requested, text); });
     }
 }
 
@@ -127,13 +169,27 @@ void PWatch()
 
 void StartCloseWatch()
 {
-    static const bool started = []
+    // A copy made by fork has no watch thread: it starts one of its own.
+    static pid_t watched = 0;
+    if (watched == ::getpid())
+        return;
+    watched = ::getpid();
+    g_signals.store(0);
+    g_requested.store(false);
+    g_closeBegun.store(false);
+    g_saveWatched.store(false);
+    g_frameDepth = 0;
+    g_frameCpuStart.store(-1);
     {
         if (::pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0)
-            return false;
+            return;
         pthread_getcpuclockid(pthread_self(), &g_mainClock);
         for (const int signal : kCloseSignals)
         {
+            // A signal the starter chose to ignore (nohup, a background job) stays ignored.
+            struct sigaction before = {};
+            if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
+                continue;
             struct sigaction action = {};
             action.sa_handler = PNoteCloseSignal;
             sigemptyset(&action.sa_mask);
@@ -141,20 +197,20 @@ void StartCloseWatch()
             sigaction(signal, &action, nullptr);
         }
         std::thread(PWatch).detach();
-        return true;
-    }();
-    (void)started;
+    }
 }
 
 void SetCloseBounds(const CloseBounds& bounds)
 {
     g_frameCpuBound.store(bounds.frameCpuSeconds);
     g_wallBound.store(bounds.wallSeconds);
+    g_saveCpuBound.store(bounds.saveCpuSeconds);
+    g_saveWallBound.store(bounds.saveWallSeconds);
 }
 
 CloseBounds GetCloseBounds()
 {
-    return CloseBounds{g_frameCpuBound.load(), g_wallBound.load()};
+    return CloseBounds{g_frameCpuBound.load(), g_wallBound.load(), g_saveCpuBound.load(), g_saveWallBound.load()};
 }
 
 void SetBusyCloseHandler(const BusyCloseHandler handler, const int exitCode)
@@ -177,7 +233,22 @@ void NoteFrameEnds()
 
 void NoteCloseBegins()
 {
-    g_closeBegun.store(true);
+    if (g_closeBegun.exchange(true))
+        return;
+    g_closeCpuStart.store(PNanoseconds(CLOCK_THREAD_CPUTIME_ID));
+    g_closeWallStart.store(PWallNanoseconds());
+    g_saveWatched.store(true);
+    // The watch may sleep until a request: it looks at the save from now on.
+    const char byte = 1;
+    if (g_wake[1] >= 0 && ::write(g_wake[1], &byte, 1) < 0)
+    {
+        // It looks again at its next wake.
+    }
+}
+
+void NoteCloseSaved()
+{
+    g_saveWatched.store(false);
 }
 
 bool CloseRequestedBySignal()

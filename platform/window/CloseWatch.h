@@ -19,10 +19,14 @@ struct CloseBounds
 {
     double frameCpuSeconds = 2.25;
     double wallSeconds = 5.0;
+    // The close's own save, from the close's start: far more than any save
+    // needs, so that only one that cannot end is ended.
+    double saveCpuSeconds = 10.0;
+    double saveWallSeconds = 30.0;
 };
 
 // From the main thread, before anything can take long: installs the handlers
-// of SIGTERM and SIGINT (a request to close, posted to the window system as a
+// of SIGTERM, SIGINT and SIGHUP, unless ignored (a request to close, posted to the window system as a
 // termination Close once) and starts the watch. Later calls change nothing.
 void StartCloseWatch();
 void SetCloseBounds(const CloseBounds& bounds);
@@ -33,9 +37,11 @@ void SetBusyCloseHandler(BusyCloseHandler handler, int exitCode);
 // From the main thread: a frame (or the start) begins and ends.
 void NoteFrameBegins();
 void NoteFrameEnds();
-// From the main thread: the close has begun (its save runs). The watch stands
-// down for good, and later requests change nothing.
+// From the main thread: the close has begun (its save runs); later requests
+// change nothing. The save is watched as a frame is, from now until
+// NoteCloseSaved: one that cannot end is ended unwritten, as a frame is.
 void NoteCloseBegins();
+void NoteCloseSaved();
 // True once a close was asked for by a signal.
 bool CloseRequestedBySignal();
 

@@ -44,7 +44,12 @@ public:
             clock->Advance(renderCost);
         return renderResult;
     }
-    void OnActivate(bool active) override { activations.push_back(active); }
+    void OnActivate(bool active) override
+    {
+        activations.push_back(active);
+        if (activated)
+            activated(active);
+    }
     bool OnClose() override
     {
         ++closeRequests;
@@ -58,6 +63,8 @@ public:
     bool renderResult = true;
     // Asked with the number of the request (from 1).
     std::function<bool(int)> closeAnswer;
+    // Called with each activation's answer, after it is noted.
+    std::function<void(bool)> activated;
 
     std::vector<float> steps;
     int renders = 0;

@@ -3,8 +3,16 @@
 
 #include "engine/core/ILog.h"
 #include "platform/instance/InstanceLock.h"
+#include "platform/window/CloseWatch.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <ctime>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace vorn::test
 {
@@ -276,6 +284,55 @@ TEST_P(ShellDeactivationTest, DrawsOnceMore)
 INSTANTIATE_TEST_SUITE_P(WindowedAndFullScreen, ShellDeactivationTest, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info)
                          { return info.param ? "FullScreen" : "Windowed"; });
+
+// A close asked for while the game answers a window's event in work in C (a
+// focus hook that does not end) is watched as a frame is: the process ends,
+// unsaved, in the frame's bound. In a child of its own, since the watch ends it.
+class ShellCloseWatchTest : public ShellTest
+{
+};
+
+TEST_F(ShellCloseWatchTest, WorkBetweenFramesIsWatchedAsAFrame)
+{
+    constexpr int kEndedBusy = 7;
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        platform::StartCloseWatch();
+        platform::SetCloseBounds(platform::CloseBounds{0.3, 30.0, 30.0, 30.0});
+        if (Start() == nullptr)
+            ::_exit(1);
+        platform::SetBusyCloseHandler(nullptr, kEndedBusy);
+        game.activated = [](bool active)
+        {
+            if (active)
+                return;
+            ::raise(SIGTERM);
+            timespec now{};
+            const auto seconds = [&now]
+            {
+                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+                return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+            };
+            const double end = seconds() + 60.0;
+            while (seconds() < end)
+            {
+            }
+        };
+        windows.Push(WindowEventKind::Deactivate, 1);
+        RunApplication();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), kEndedBusy);
+    // Far below the minute the hook would take; the margin is for sanitizers and load.
+    EXPECT_LT(seconds, 20.0);
+}
 
 TEST_F(ShellTest, FullScreenBehindOtherWindowsStartsInactive)
 {

@@ -94,6 +94,21 @@ const char* const kWorkInC =
                          "    for i = 1, 3000 do t[i] = s end table.sort(t)\n"
                          "  end\n");
 
+// A count of frames whose save, once "slow_save" is there, does seconds of work
+// in C: a frame made ready a sort of 8,000 slots of one 8 MB string (half a
+// minute), and the save's one call of C sorts them.
+const char* const kWorkInCWhileSaving =
+    "n = 0\n"
+    "function OnSerialize(s)\n"
+    "  if s:IsSaving() and slots then LogError('saving') table.sort(slots) end\n"
+    "  n = s:Serialize(n)\n"
+    "end\n" VORN_COURTYARD("n .. '/' .. n", "  n = n + 1\n"
+                                             "  if frames == 20 and resm:IsDirExists('gamedata:slow_save') then\n"
+                                             "    local s = string.rep('x', 8 * 1048576) slots = {}\n"
+                                             "    for i = 1, 8000 do slots[i] = s end\n"
+                                             "  end\n"
+                                             "  if frames == 30 then LogError('counted') end\n");
+
 #undef VORN_COURTYARD
 
 struct CloseRow
@@ -109,6 +124,8 @@ struct CloseRow
     bool secondSignalWhileSaving;
     // The busy run ends unsaved (else it saves whole).
     bool endsUnsaved;
+    // The bound of wall time after the request, with a margin for the poll.
+    double closeSeconds = 6.0;
 };
 
 const CloseRow kRows[] = {
@@ -119,6 +136,10 @@ const CloseRow kRows[] = {
     // Seconds of work in C in one frame, and in the start before any frame.
     {"DuringSecondsOfWorkInC", kEngineScript, kWorkInC, "slow_frame", "busy in C", 300, false, true},
     {"DuringALongStart", kSlowStartScript, kWorkInC, "slow_start", "busy in C", 300, false, true},
+    // The close's own save held in C: nothing is written, the close ends within
+    // the save's bounds (10 s of processor time, 30 s of wall time).
+    {"DuringSecondsOfWorkInCInTheClosesSave", kEngineScript, kWorkInCWhileSaving, "slow_save", "counted", 0, false,
+     true, 36.0},
 };
 
 class CloseProgramTest : public testing::TestWithParam<CloseRow>
@@ -239,8 +260,7 @@ TEST_P(CloseProgramTest, TheGameIsSavedWholeOrEndsWithTheLastSaveKept)
     {
         EXPECT_NE(log.find("ends without saving, and the last save is kept"), std::string::npos) << log;
         EXPECT_EQ(test::ReadAll(Save()), before);
-        // Within the bound of wall time after the request, with a margin for the poll.
-        EXPECT_LT(closeSeconds, 6.0);
+        EXPECT_LT(closeSeconds, row.closeSeconds);
         fs::remove_all(home / "GameData" / row.busyFile);
         // The next start tells once, and plays on from the last save.
         ASSERT_EQ(PlayAndClose("counted", 0, false), 0);

@@ -54,16 +54,19 @@ struct WatchCase
     void (*held)(); // the main thread after the request; returning ends the child itself
     int code;
     const char* told; // a part of what the handler and the child wrote; null: nothing was written
+    int signal = SIGTERM; // the request
 };
 
 const WatchCase kCases[] = {
     // Processor time past the frame's bound.
-    {"WorkInC", {0.3, 30.0}, [] { Spin(60.0); }, kEndedBusy, "processor time"},
+    {"WorkInC", {0.3, 30.0, 30.0, 30.0}, [] { Spin(60.0); }, kEndedBusy, "processor time"},
     // A frame that waits uses no processor time: the wall-time bound ends it.
-    {"Waiting", {30.0, 0.5}, [] { std::this_thread::sleep_for(std::chrono::seconds(60)); }, kEndedBusy,
+    {"Waiting", {30.0, 0.5, 30.0, 30.0}, [] { std::this_thread::sleep_for(std::chrono::seconds(60)); }, kEndedBusy,
      "within 0.5 seconds"},
+    // A hangup (the terminal closed) asks for the close as a termination does.
+    {"Hangup", {0.3, 30.0, 30.0, 30.0}, [] { Spin(60.0); }, kEndedBusy, "processor time", SIGHUP},
     // A file being written is finished before the end.
-    {"WhileAFileIsWritten", {0.2, 30.0},
+    {"WhileAFileIsWritten", {0.2, 30.0, 30.0, 30.0},
      []
      {
          {
@@ -76,17 +79,31 @@ const WatchCase kCases[] = {
      kEndedBusy, "written whole\nthe frame went on"},
     // A frame that ends in time: the close runs and ends the process itself,
     // and a second request changes nothing.
-    {"FrameEndsInTime", {0.5, 30.0},
+    {"FrameEndsInTime", {0.5, 30.0, 3.0, 10.0},
      []
      {
          Spin(0.1);
          NoteFrameEnds();
          NoteCloseBegins();
          ::raise(SIGTERM);
+         Spin(0.2);
+         NoteCloseSaved();
+         // After its save, the close may wait for the player as long as it likes.
          Spin(1.0);
          ::_exit(kEndedItself);
      },
      kEndedItself, nullptr},
+    // The close's own save held in work in C, and a second request during it:
+    // the save is bounded as a frame is, from the close's start.
+    {"TheClosesSaveHeld", {30.0, 30.0, 0.5, 30.0},
+     []
+     {
+         NoteFrameEnds();
+         NoteCloseBegins();
+         ::raise(SIGTERM);
+         Spin(60.0);
+     },
+     kEndedBusy, "its save went on past"},
 };
 
 class CloseWatchTest : public testing::TestWithParam<WatchCase>
@@ -109,7 +126,7 @@ TEST_P(CloseWatchTest, TheProcessEndsOnlyPastTheFramesBound)
         SetCloseBounds(watch.bounds);
         SetBusyCloseHandler(&TellWhy, kEndedBusy);
         NoteFrameBegins();
-        ::raise(SIGTERM);
+        ::raise(watch.signal);
         watch.held();
         ::_exit(0);
     }
