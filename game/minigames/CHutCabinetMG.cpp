@@ -39,11 +39,6 @@ int32_t PClampToInt(const int64_t value)
         std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-void PLogMissingBody(const std::string& name)
-{
-    vorn::LogLine("CHutCabinetMG::FindObjBody - Error create object " + name + ".");
-}
-
 // A position worked out in double precision, held to the float range.
 float PToFloat(const double value)
 {
@@ -74,6 +69,47 @@ uint8_t PRouteValue(const char c)
 }
 
 } // namespace
+
+std::vector<HutDataProblem> HutCabinetDataProblems(const aOptionsFile& roomIni)
+{
+    std::vector<HutDataProblem> problems;
+    aOptionsFile ini(roomIni);
+    if (ini.SetSection("Puzzle") && ini.HasKey("ChestSize"))
+    {
+        // A chest of no size or a negative one is refused on its own.
+        const Point size = ini.GetPoint("ChestSize", Point(0, 0));
+        if (size.x > 0 && size.y > 0 && (size.x < kWinColumns || size.y < kWinFirstRow + kWinRows))
+            problems.push_back({"Puzzle", "ChestSize",
+                                "the chest of " + std::to_string(size.x) + " x " + std::to_string(size.y) +
+                                    " cells is smaller than " + std::to_string(kWinColumns) + " x " +
+                                    std::to_string(kWinFirstRow + kWinRows) +
+                                    ": the puzzle is won when the first 2 columns of rows 4-6 are clear, so it "
+                                    "can never be solved"});
+    }
+    if (ini.SetSection("ObjectsMap") && ini.HasKey("ID"))
+    {
+        std::vector<std::string> names;
+        vorn::SplitString(ini.GetKey("ID"), names, ", ");
+        std::vector<std::string> firsts;
+        for (const std::string& name : names)
+        {
+            if (name.empty())
+                continue;
+            const auto earlier = std::find_if(firsts.begin(), firsts.end(),
+                                              [&name](const std::string& other) { return other[0] == name[0]; });
+            if (earlier == firsts.end())
+            {
+                firsts.push_back(name);
+                continue;
+            }
+            problems.push_back({"ObjectsMap", "ID",
+                                "figure \"" + name + "\" begins with the letter of \"" + *earlier +
+                                    "\": the map marks a figure by its first letter, so \"" + name +
+                                    "\" has no cells and its block lies at the screen's corner"});
+        }
+    }
+    return problems;
+}
 
 CHutCabinetMG::CHutCabinetMG() = default;
 CHutCabinetMG::CHutCabinetMG(const CHutCabinetMG& other) = default;
@@ -112,6 +148,9 @@ void CHutCabinetMG::PuzzleInit(const aOptionsFile& roomIni)
     m_route = HutGrid();
     m_dragSound = CLoopSound(GetSoundFx(), "drag", kDragHold);
     aOptionsFile ini(roomIni);
+    for (const HutDataProblem& problem : HutCabinetDataProblems(ini))
+        vorn::LogLine(LogHead("Init") + vorn::QuoteString(RoomDataFile("room.ini")) + " [" + problem.section +
+                      "] " + problem.key + ": " + problem.text + ".");
     if (!PReadPuzzle(ini) || !PReadRoute(ini))
         return;
     PReadPieces(ini);
@@ -207,10 +246,9 @@ void CHutCabinetMG::PReadPieces(aOptionsFile& ini)
         if (piece.item == nullptr)
             return;
         piece.colour = ini.GetHex("Color_" + name, 0xFFFFFFFFu);
+        // Told with the data's other mistakes when the puzzle opens.
         if (marks.insert(name.front()).second)
             FindObjBody(piece, name, ini);
-        else
-            PLogMissingBody(name);
         m_pieces.push_back(std::move(piece));
     }
 }
@@ -218,9 +256,10 @@ void CHutCabinetMG::PReadPieces(aOptionsFile& ini)
 bool CHutCabinetMG::FindObjBody(HutPiece& piece, const std::string& name, const aOptionsFile& ini)
 {
     piece.cells.clear();
-    const auto fail = [&name]
+    const auto fail = [this, &name]
     {
-        PLogMissingBody(name);
+        vorn::LogLine(LogHead("Init") + "figure " + vorn::QuoteString(name) + " is not on the map [ObjectsMap] of " +
+                      vorn::QuoteString(RoomDataFile("room.ini")) + ": its block lies at the screen's corner.");
         return false;
     };
     if (name.empty())
@@ -575,6 +614,9 @@ void CHutCabinetMG::PDropPiece()
 
 void CHutCabinetMG::PCheckWin()
 {
+    // A chest without the area is named when the puzzle opens; it cannot be won.
+    if (m_route.width < kWinColumns || m_route.height < kWinFirstRow + kWinRows)
+        return;
     const HutGrid free = PFreeGrid(-1);
     for (int32_t row = kWinFirstRow; row < kWinFirstRow + kWinRows; ++row)
         for (int32_t col = 0; col < kWinColumns; ++col)

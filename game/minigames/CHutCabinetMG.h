@@ -22,6 +22,17 @@ struct HutGrid
     std::vector<uint8_t> cells;
 };
 
+// What in a chest's "room.ini" the puzzle cannot play as it reads it: the
+// section and key where it lies and what it does to the puzzle. The puzzle
+// logs each when it opens; the chapter checker names each before play.
+struct HutDataProblem
+{
+    std::string section;
+    std::string key;
+    std::string text;
+};
+std::vector<HutDataProblem> HutCabinetDataProblems(const vorn::aFileSystem::aOptionsFile& roomIni);
+
 // A figure of square cells lying on the grid.
 struct HutPiece
 {

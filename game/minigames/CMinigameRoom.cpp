@@ -201,9 +201,8 @@ std::string CMinigameRoom::LogHead(const char* const function) const
     return GetTypeName() + "::" + function + "(). Room " + vorn::QuoteString(GetName()) + ", ";
 }
 
-void CMinigameRoom::PMakeInert(const std::string& itemName)
+std::string CMinigameRoom::RoomDataFile(const std::string& name) const
 {
-    // Where the item is made: a line of the room's list or a section of its objects.
     std::string folder;
     qe::CRoomResourcesMap* const folders = qe::CRoomResourcesMap::GetInstance();
     if (folders != nullptr && folders->IsRoomExists(GetName()))
@@ -213,6 +212,13 @@ void CMinigameRoom::PMakeInert(const std::string& itemName)
         if (!folder.empty() && folder.back() != '/')
             folder += '/';
     }
+    return folder + name;
+}
+
+void CMinigameRoom::PMakeInert(const std::string& itemName)
+{
+    // Where the item is made: a line of the room's list or a section of its objects.
+    const std::string folder = RoomDataFile("");
     MakeInert(LogHead("Init") + "item " + vorn::QuoteString(itemName) +
               " not found! The puzzle stays inactive. Neither a line of " +
               vorn::QuoteString(folder + "layouts.list") + " nor a section of " +

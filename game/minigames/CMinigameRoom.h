@@ -67,6 +67,8 @@ protected:
     qe::CLogicItem* CloneItem(const std::string& original, const std::string& suffix);
     // "<Type>::<function>(). Room "<name>", ".
     std::string LogHead(const char* function) const;
+    // A file of the room's own folder as its makers find it ("<folder>/room.ini").
+    std::string RoomDataFile(const std::string& name) const;
     // Room data the puzzle cannot use: the line goes to the log and the room
     // stays inert, as with a missing item.
     void MakeInert(const std::string& logLine);

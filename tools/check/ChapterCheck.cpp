@@ -20,6 +20,7 @@
 #include "engine/graphics/resources/aStringTable.h"
 #include "game/app/CGameChapter.h"
 #include "game/app/GameClasses.h"
+#include "game/minigames/CHutCabinetMG.h"
 #include "game/minigames/PuzzleEvents.h"
 #include "quest/objects/CVizObject.h"
 #include "quest/objects/CVizObjectManager.h"
@@ -821,6 +822,16 @@ private:
                                  " of 5 reels: a reel without one never matches");
     }
 
+    // A chest the cabinet cannot play, judged by the cabinet's own reading.
+    void PCheckHutCabinetData(const aOptionsFile& roomIni, const KeyLines& keyLines, const std::string& where)
+    {
+        aOptionsFile ini(roomIni);
+        if (!ini.SetSection("Room") || ini.GetKeyDefault("Class", "") != "HutCabinetMG")
+            return;
+        for (const HutDataProblem& problem : HutCabinetDataProblems(roomIni))
+            PAdd(where + "room.ini", keyLines.Find(problem.section, problem.key), problem.text);
+    }
+
     // The items each puzzle looks up by name, letter for letter: "#" stands for a
     // number, "*" for any ending.
     static constexpr const char* kPuzzleItems[][2] = {
@@ -948,6 +959,7 @@ private:
             PCheckPuzzleKeys(roomIni, keyLines, where);
             PCheckRoomClassAndSize(roomIni, keyLines, where);
             PCheckTavernBoxValues(roomIni, keyLines, where);
+            PCheckHutCabinetData(roomIni, keyLines, where);
             PCheckPuzzleDescription(roomIni, folder, where);
         }
         else
@@ -2726,7 +2738,55 @@ std::vector<std::pair<int, std::string>> FindRoomItems(const std::vector<std::st
 
 std::vector<std::pair<int, std::string>> FindInventoryPicks(const std::vector<std::string>& lines)
 {
-    return PQuotedCalls(lines, {"room:PickToInventory(room:GetItem("});
+    std::vector<std::pair<int, std::string>> found = PQuotedCalls(lines, {"room:PickToInventory(room:GetItem("});
+    // The guide's form: the clicked item, the handler's own argument, picked in
+    // "function OnMouseClickOnItem_<name>(item)".
+    const std::vector<std::string> code = PCode(lines);
+    const auto word = [](const char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
+    static const std::string handler = "function OnMouseClickOnItem_";
+    static const std::string pick = "room:PickToInventory(";
+    std::string item;
+    std::string argument;
+    for (size_t i = 0; i < code.size(); ++i)
+    {
+        const std::string& line = code[i];
+        const size_t head = line.find(handler);
+        if (head != std::string::npos)
+        {
+            size_t end = head + handler.size();
+            while (end < line.size() && word(line[end]))
+                ++end;
+            item = line.substr(head + handler.size(), end - head - handler.size());
+            argument.clear();
+            size_t open = line.find('(', end);
+            if (open != std::string::npos)
+            {
+                while (++open < line.size() && (line[open] == ' ' || line[open] == '\t'))
+                    ;
+                size_t stop = open;
+                while (stop < line.size() && word(line[stop]))
+                    ++stop;
+                argument = line.substr(open, stop - open);
+            }
+        }
+        if (item.empty() || argument.empty())
+            continue;
+        for (size_t at = line.find(pick); at != std::string::npos; at = line.find(pick, at + pick.size()))
+        {
+            size_t begin = at + pick.size();
+            while (begin < line.size() && (line[begin] == ' ' || line[begin] == '\t'))
+                ++begin;
+            size_t end = begin;
+            while (end < line.size() && word(line[end]))
+                ++end;
+            size_t after = end;
+            while (after < line.size() && (line[after] == ' ' || line[after] == '\t'))
+                ++after;
+            if (line.compare(begin, end - begin, argument) == 0 && after < line.size() && line[after] == ')')
+                found.emplace_back(static_cast<int>(i) + 1, item);
+        }
+    }
+    return found;
 }
 
 std::vector<std::pair<int, std::string>> FindItemHandlers(const std::vector<std::string>& script)

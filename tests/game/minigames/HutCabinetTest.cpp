@@ -154,7 +154,7 @@ TEST_F(HutCabinetTest, InitReadsTheChestTheRouteAndTheFigures)
         log.Clear();
         EXPECT_FALSE(hut.FindObjBody(piece, "L", ini));
         EXPECT_TRUE(piece.cells.empty());
-        EXPECT_TRUE(Logged("CHutCabinetMG::FindObjBody - Error create object L."));
+        EXPECT_TRUE(Logged("HutCabinetMG::Init(). Room \"Hall\", figure \"L\" is not on the map [ObjectsMap] of \""));
     }
 }
 
@@ -626,6 +626,33 @@ TEST_F(HutCabinetTest, ALongDiagonalStepDoesNotJumpPastClosedCells)
         Release({110, 110});
         ASSERT_EQ(Point(A().col, A().row), Point(0, 0));
     }
+}
+
+// Data the cabinet cannot play is named with its room and file when it opens,
+// and the puzzle still opens: a chest without rows 4-6 plays but is never won,
+// a figure whose letter an earlier one took lies at the corner.
+TEST_F(HutCabinetTest, DataThePuzzleCannotPlayIsNamedWithItsRoomAndFile)
+{
+    Write("objects.ini", "[background]\nClass=rectangle\nPosition=0 0\nSize=800 600\nClickable=0\n"
+                         "[FIGURE_A]\nClass=rectangle\nPosition=100 100\nSize=64 64\n"
+                         "[FIGURE_Ab]\nClass=rectangle\nPosition=100 100\nSize=64 64\n");
+    CHutCabinetMG& hut = LoadHut("[Puzzle]\nScrCoord=100 100\nScrBlockSize=64 64\nChestSize=3 5\n"
+                                 "[MapRoute]\n0=+++\n1=+++\n2=+++\n3=+++\n4=+++\n"
+                                 "[ObjectsMap]\nID=A, Ab\n0=A..\n1=...\n2=...\n3=...\n4=...\n");
+    ASSERT_FALSE(hut.IsInert());
+    const std::string head = "HutCabinetMG::Init(). Room \"Hall\", \"gamedata:_Locations/Village/Hall/room.ini\" ";
+    EXPECT_TRUE(Logged(head + "[Puzzle] ChestSize: the chest of 3 x 5 cells is smaller than 2 x 6"));
+    EXPECT_TRUE(Logged(head + "[ObjectsMap] ID: figure \"Ab\" begins with the letter of \"A\""));
+    // Dropped anywhere, a figure reads no cell past the chest and wins nothing.
+    for (const Point& to : {Point(110, 110), Point(238, 366)})
+    {
+        Press({110, 110});
+        MoveTo(to);
+        Release(to);
+    }
+    EXPECT_FALSE(Logged("Error read map"));
+    EXPECT_FALSE(hut.IsSolved());
+    EXPECT_EQ(Wins(), "0");
 }
 
 #if defined(__has_feature)

@@ -149,12 +149,27 @@ const BrokenChapter kBroken[] = {
      "[Room]\nClass=HutCabinetMG\n",
      "_Locations/Village/Cellar/layouts.list:7: \"figure_Short\" is spelt unlike the item \"FIGURE_Short\" the "
      "HutCabinetMG puzzle looks up"},
+    // Judged as the cabinet reads its data: it is won with the first 2 columns of rows 4-6 clear.
+    {"puzzle chest of five rows", "_Locations/Village/Cellar/room.ini",
+     "[Room]\nClass=HutCabinetMG\n[Puzzle]\nChestSize=3 5\n",
+     "_Locations/Village/Cellar/room.ini:4: the chest of 3 x 5 cells is smaller than 2 x 6: the puzzle is won when "
+     "the first 2 columns of rows 4-6 are clear, so it can never be solved"},
+    {"puzzle figures sharing a first letter", "_Locations/Village/Cellar/room.ini",
+     "[Room]\nClass=HutCabinetMG\n[ObjectsMap]\nID=Long, Short, Ladder\n",
+     "_Locations/Village/Cellar/room.ini:4: figure \"Ladder\" begins with the letter of \"Long\": the map marks a "
+     "figure by its first letter, so \"Ladder\" has no cells and its block lies at the screen's corner"},
     {"unmarked item put into the inventory", "_Chapters/Main/Cellar.lua",
      "function OnFirstEntry()\n  room.ispy:AddTasks(2, 5)\nend\nfunction OnEntry()\n"
      "  room:PickToInventory(room:GetItem('m_trapdoor'))\n  room:PickToInventory(room:GetItem('skull'))\nend\n",
      "_Chapters/Main/Cellar.lua:5: \"m_trapdoor\" is put into the inventory, but "
      "\"_Locations/Village/Cellar/items.ini\" does not mark it a hidden object (\"IsISpyItem=1\"): the game logs "
      "\"is not ispy!\" and takes it all the same"},
+    // The guide's form: the clicked item, picked by its handler.
+    {"unmarked item picked by its click handler", "_Chapters/Main/Cellar.lua",
+     "function OnFirstEntry()\n  room.ispy:AddTasks(2, 5)\nend\nfunction OnMouseClickOnItem_m_trapdoor(item)\n"
+     "  room:PickToInventory( item )\nend\n",
+     "_Chapters/Main/Cellar.lua:5: \"m_trapdoor\" is put into the inventory, but "
+     "\"_Locations/Village/Cellar/items.ini\" does not mark it a hidden object (\"IsISpyItem=1\")"},
     {"room class unknown", "_Locations/Village/Cellar/room.ini", "[Room]\nClass=Cellar\n",
      "_Locations/Village/Cellar/room.ini:2: \"Class\" names \"Cellar\", which is no room class: the room cannot be "
      "loaded\n"},
