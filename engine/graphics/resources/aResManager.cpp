@@ -18,6 +18,7 @@
 #include "platform/sysinfo/SystemInfo.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <new>
 #include <utility>
 
@@ -449,6 +450,9 @@ uint64_t aResManager::GetQueuedBytes()
         uint64_t cap = aFileSystem::MaxWholeFileSize(path);
         if (dynamic_cast<const aStringResource*>(task.resource.get()) != nullptr)
             cap = std::min<uint64_t>(cap, textCap);
+        // A video is opened to be streamed as it plays, not read at its load.
+        if (std::wcscmp(aFileSystem::WholeFileKind(path), L"video") == 0)
+            continue;
         if (static_cast<double>(task.size) * 1024.0 <= static_cast<double>(cap) + 1024.0)
             kilobytes += task.size;
     }
