@@ -215,13 +215,14 @@ struct PBudget
     // The thread's processor time read at a run of the hook; negative for none yet.
     double hookCpu = -1.0;
     int runsInTick = 0;
-    // The costly frames of each hook the engine calls again and again: bit i
-    // set for a stop by its own work in frame last - i; kept only while the
-    // hook is called in frames in a row.
+    // The frames, among the last kScriptRetireFrames of the game, in which a
+    // hook of this name was stopped by its own work (the newest last). Frames
+    // it was not called in count as frames too: a handler the script fires
+    // every other frame is as costly as a hook called in each.
     struct Stops
     {
-        uint32_t costly = 0;
-        uint64_t last = 0;
+        uint64_t frames[kScriptStopsToRetire] = {};
+        int count = 0;
         bool retired = false;
     };
     std::map<std::string, Stops> stops;
@@ -494,7 +495,6 @@ void LuaEndFrames()
 
 bool LuaNoteHookEnd(lua_State* L, const std::string& key, bool stopped)
 {
-    static_assert(kScriptRetireFrames <= 32, "the costly frames are bits of one word");
     PBudget* const budget = PGet(L);
     if (budget == nullptr)
         return false;
@@ -507,25 +507,29 @@ bool LuaNoteHookEnd(lua_State* L, const std::string& key, bool stopped)
     if (stops.retired)
         return false;
     const uint64_t frame = t_frame.number;
-    const uint32_t window = kScriptRetireFrames == 32 ? ~0u : (1u << kScriptRetireFrames) - 1;
-    // Calls of one frame make one frame; a frame without a call starts the hook
-    // anew, so that costly clicks far apart never add up.
-    if (stops.costly != 0 && frame == stops.last + 1)
-        stops.costly = (stops.costly << 1) & window;
-    else if (frame != stops.last)
-        stops.costly = 0;
-    stops.last = frame;
-    if (costly)
-        stops.costly |= 1u;
-    if (stops.costly == 0)
+    // Only the last kScriptRetireFrames frames count: costly calls far apart
+    // (clicks on one item, a hook costly now and then) never add up.
+    int kept = 0;
+    for (int i = 0; i < stops.count; ++i)
+        if (frame - stops.frames[i] < static_cast<uint64_t>(kScriptRetireFrames))
+            stops.frames[kept++] = stops.frames[i];
+    stops.count = kept;
+    // Calls of one frame make one frame.
+    if (costly && (stops.count == 0 || stops.frames[stops.count - 1] != frame))
+    {
+        if (stops.count == kScriptStopsToRetire)
+        {
+            std::copy(stops.frames + 1, stops.frames + stops.count, stops.frames);
+            --stops.count;
+        }
+        stops.frames[stops.count++] = frame;
+    }
+    if (stops.count == 0)
     {
         budget->stops.erase(key);
         return false;
     }
-    int count = 0;
-    for (uint32_t bits = stops.costly; bits != 0; bits &= bits - 1)
-        ++count;
-    stops.retired = count >= kScriptStopsToRetire;
+    stops.retired = stops.count >= kScriptStopsToRetire;
     return stops.retired;
 }
 

@@ -63,12 +63,12 @@ constexpr double kScriptSecondsPerFrame = 2.0;
 constexpr double kScriptFramePartAfterSpent = 1.0 / 8;
 // What the scripts may cost while the game saves at its close.
 constexpr double kScriptSecondsAtClose = 0.4;
-// A hook the engine calls frame after frame that met a budget by its own work
-// in this many of its last kScriptRetireFrames frames is called no more. Only
-// frames in a row count: a hook called now and then (an event handler) starts
-// anew each time, so its costly call costs that call alone.
+// A hook that met a budget by its own work in this many of the game's last
+// kScriptRetireFrames frames (about five seconds) is called no more, whether it
+// was called in each of those frames or now and then; costly calls further
+// apart (an event handler's costly case) never add up.
 constexpr int kScriptStopsToRetire = 3;
-constexpr int kScriptRetireFrames = 16;
+constexpr int kScriptRetireFrames = 300;
 constexpr size_t kScriptMemoryBudget = size_t{64} << 20;
 // As large as the budget: one new string or box pushed by the engine may double
 // a table of the state (the strings' own table, say), and a script can make
@@ -118,7 +118,7 @@ void LuaEndFrames();
 // A hook the engine calls again and again, keyed by its name: a call stopped by
 // a budget by its own work is a costly frame (a stop by a frame the hooks before
 // it had spent is not). True when the hook has now had kScriptStopsToRetire
-// costly frames among its last kScriptRetireFrames, called in frames in a row:
+// costly frames among the game's last kScriptRetireFrames frames:
 // from then on LuaHookRetired answers true and it is called no more.
 bool LuaNoteHookEnd(lua_State* L, const std::string& key, bool stopped);
 bool LuaHookRetired(lua_State* L, const std::string& key);

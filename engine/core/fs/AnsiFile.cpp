@@ -7,6 +7,7 @@
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -31,6 +32,15 @@ bool AnsiFile::Load(const aPath& path, bool skipEmpty)
         return false;
     }
 
+    // A file over the text cap is refused by its stated size: opening an archive
+    // entry would inflate all of it first.
+    uint32_t stated = 0;
+    if (GetFileSizeByPath(path, stated) &&
+        stated > std::min(MaxWholeFileSize(path), MaxWholeFileSize(aPath(L"cap.txt"))))
+    {
+        NewWholeFileBuffer(path, stated, L"vorn::aFileSystem::AnsiFile::Load().", true);
+        return false;
+    }
     FileHandle* file = nullptr;
     if (!OpenFileRead(path, file, FILE_OPEN_EXISTING, FILE_ACCESS_READ))
     {

@@ -5,6 +5,7 @@
 #include "engine/core/aStopwatch.h"
 #include "engine/core/fs/AnsiFile.h"
 #include "engine/core/fs/aFSCore.h"
+#include "engine/core/fs/WholeFileCap.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/graphics/aFont.h"
 #include "engine/graphics/pictures/Sprite.h"
@@ -17,6 +18,7 @@
 #include "platform/sysinfo/SystemInfo.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <iterator>
 #include <new>
 #include <utility>
@@ -470,9 +472,22 @@ void aResManager::EnableLoadOnMultiThreads(const bool on)
 uint64_t aResManager::GetQueuedBytes()
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
+    // A file over what its kind may be (a string table over the text cap) is
+    // refused by its stated size and never read: it costs the load nothing.
+    const uint32_t textCap = aFileSystem::MaxWholeFileSize(aPath(L"cap.txt"));
     double kilobytes = 0.0;
     for (const ResourceLoadTask& task : m_tasks)
-        kilobytes += task.size;
+    {
+        const aPath path(task.folder.Combine(task.file));
+        uint64_t cap = aFileSystem::MaxWholeFileSize(path);
+        if (dynamic_cast<const aStringResource*>(task.resource.get()) != nullptr)
+            cap = std::min<uint64_t>(cap, textCap);
+        // A video is opened to be streamed as it plays, not read at its load.
+        if (std::wcscmp(aFileSystem::WholeFileKind(path), L"video") == 0)
+            continue;
+        if (static_cast<double>(task.size) * 1024.0 <= static_cast<double>(cap) + 1024.0)
+            kilobytes += task.size;
+    }
     return static_cast<uint64_t>(kilobytes * 1024.0);
 }
 

@@ -279,7 +279,10 @@ TEST_F(GameProgramTest, ADamagedSoundOrVideoIsToldAndTheGamePlaysOn)
     EXPECT_EQ(shown.find("plays on without it"), shown.rfind("plays on without it")) << shown;
     const std::string log = Log();
     EXPECT_NE(log.find("the story started"), std::string::npos) << log;
-    EXPECT_NE(log.find("is damaged, Video\\man.ogv"), std::string::npos) << log;
+    // A video is streamed as it plays: queuing it takes its size from the
+    // archive's directory and reads none of it, so its damage is told when it
+    // is opened, not at the start.
+    EXPECT_EQ(log.find("is damaged, Video\\man.ogv"), std::string::npos) << log;
     EXPECT_TRUE(LogClosedCleanly()) << log;
 }
 

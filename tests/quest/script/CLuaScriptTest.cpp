@@ -514,6 +514,13 @@ TEST_F(ScriptFileTest, ALoadPastWhatTheFrameHasLeftNeverStarts)
     EXPECT_TRUE(CallLuaFunction(script.GetState(), "Load"));
     EXPECT_EQ(Run(script, "return loaded"), "true");
     EXPECT_EQ(manager->GetQueuedBytes(), 0u);
+
+    // A video is streamed as it plays: its load reads none of its bytes.
+    Write("video/big.ogv", std::string(kBytes, 'v'));
+    EXPECT_EQ(Run(script, "return resm:AddVideoDirToTask('testdir:video', 'g')"), "true");
+    EXPECT_EQ(manager->GetQueuedBytes(), 0u);
+    LuaStartFrame(kBytes * kScriptLoadSecondsPerByte / 2);
+    EXPECT_TRUE(CallLuaFunction(script.GetState(), "Load"));
     LuaEndFrames();
 }
 

@@ -511,7 +511,8 @@ TEST_F(FrameBudgetTest, AStateThatSpentTheFrameLeavesItsLastPartToTheOthers)
     other.Init();
     lua_State* const O = other.GetState();
     lua_register(O, "BusyEngineCall", &BusyEngineCall);
-    ASSERT_EQ(luaL_dostring(O, "function OnEntry() BusyEngineCall(0.02) entered = true end"), 0);
+    // Well within the eighth: the hook before may run past the bound by one busy call.
+    ASSERT_EQ(luaL_dostring(O, "function OnEntry() BusyEngineCall(0.008) entered = true end"), 0);
     Define("function OnSerialize() while true do BusyEngineCall(0.005) end end\n"
            "function OnGameRestored() restored = true while true do BusyEngineCall(0.005) end end");
     constexpr double frame = 0.2;
@@ -534,10 +535,11 @@ TEST_F(FrameBudgetTest, AStateThatSpentTheFrameLeavesItsLastPartToTheOthers)
     EXPECT_EQ(Run("return restored"), "true");
 }
 
-// A hook stopped by its own work in three of its last frames in a row is called
-// no more, said in the third stop's line; a frame's later calls are refused. Good
-// frames between do not hide a hook that is costly two frames in five, while a
-// hook called now and then (an event handler) is never retired by its costly calls.
+// A hook stopped by its own work in three of its last frames is called no more,
+// said in the third stop's line; a frame's later calls are refused. Good frames
+// between do not hide a hook that is costly two frames in five, nor do frames it
+// is not called in (a handler the script fires every other frame), while costly
+// calls far apart (clicks on one item, a hook costly now and then) never add up.
 TEST_F(FrameBudgetTest, AHookStoppedFrameAfterFrameIsRetired)
 {
     const char* const retired = "called no more";
@@ -546,14 +548,20 @@ TEST_F(FrameBudgetTest, AHookStoppedFrameAfterFrameIsRetired)
         bool hostile;
         int calls; // in the frame
         bool retires;
+        int times; // frames in a row like this
     };
-    constexpr Frame hostile{true, 1, false}, good{false, 1, false}, notCalled{false, 0, false};
-    constexpr Frame retires{true, 1, true};
+    constexpr Frame hostile{true, 1, false, 1}, good{false, 1, false, 1}, notCalled{false, 0, false, 1};
+    constexpr Frame retires{true, 1, true, 1};
+    constexpr Frame farApartIdle{false, 0, false, kScriptRetireFrames / 2};
+    constexpr Frame farApartGood{false, 1, false, kScriptRetireFrames / 2};
     const std::vector<std::vector<Frame>> runs = {
-        {{true, 2, false}, hostile, retires},
+        {{true, 2, false, 1}, hostile, retires},
         {hostile, hostile, good, good, good, retires},
         {hostile, good, hostile, good, retires},
-        {hostile, notCalled, hostile, notCalled, hostile, notCalled, hostile, notCalled, hostile, good, good},
+        {hostile, notCalled, hostile, notCalled, retires},
+        {hostile, notCalled, good, notCalled, hostile, notCalled, notCalled, retires},
+        {hostile, farApartIdle, hostile, farApartIdle, hostile, farApartIdle, hostile, good},
+        {hostile, farApartGood, hostile, farApartGood, hostile, farApartGood, hostile, good},
     };
     for (size_t r = 0; r < runs.size(); ++r)
     {
@@ -563,20 +571,21 @@ TEST_F(FrameBudgetTest, AHookStoppedFrameAfterFrameIsRetired)
         Define("calls, hostile = 0, true\n"
                "function " + hook + "() calls = calls + 1 while hostile do BusyEngineCall(0.005) end end");
         for (const Frame& frame : run)
-        {
-            LuaStartFrame(0.05);
-            Run(frame.hostile ? "hostile = true" : "hostile = false");
-            for (int i = 0; i < frame.calls; ++i)
+            for (int t = 0; t < frame.times; ++t)
             {
-                // A state that spent the frame runs nothing more in it: no second line.
-                const std::vector<std::string> lines = CallHook(hook.c_str());
-                ASSERT_EQ(lines.size(), frame.hostile && i == 0 ? 1u : 0u);
-                if (!lines.empty())
+                LuaStartFrame(0.05);
+                Run(frame.hostile ? "hostile = true" : "hostile = false");
+                for (int i = 0; i < frame.calls; ++i)
                 {
-                    EXPECT_EQ(lines[0].find(retired) != std::string::npos, frame.retires) << lines[0];
+                    // A state that spent the frame runs nothing more in it: no second line.
+                    const std::vector<std::string> lines = CallHook(hook.c_str());
+                    ASSERT_EQ(lines.size(), frame.hostile && i == 0 ? 1u : 0u) << hook;
+                    if (!lines.empty())
+                    {
+                        EXPECT_EQ(lines[0].find(retired) != std::string::npos, frame.retires) << lines[0];
+                    }
                 }
             }
-        }
         const std::string calls = Run("return calls");
         LuaStartFrame(kFrame);
         Run("hostile = false");
