@@ -388,6 +388,26 @@ void CChapterBase::NotePlayed(CRoomBase* const room)
         room->NotePlayed();
 }
 
+void CChapterBase::NoteInput()
+{
+    const vorn::aInputServer* const input = vorn::aInputServer::GetInstance();
+    const int32_t state = GetTopState();
+    if (input == nullptr || !m_currentRoom || (state != CS_Work && (state < CS_JumpRoom || state > CS_ExitCloseup)))
+        return;
+    bool acted = !input->GetKeyPresses().empty() || input->GetMouseWheel() != 0;
+    for (int button = 0; !acted && button < vorn::aInputServer::kButtonCount; ++button)
+    {
+        const vorn::aKeyState pressed = input->GetMouseButtonState(button);
+        acted = pressed == vorn::KEY_PRESSED || pressed == vorn::KEY_RELEASED;
+    }
+    if (!acted)
+        return;
+    for (const RoomPtr& room : m_backRooms)
+        if (room)
+            room->NotePlayed();
+    NotePlayed(m_currentRoom.get());
+}
+
 void CChapterBase::SetScriptGlobals(CLuaScript& script)
 {
     CProfileManager* const profiles = CProfileManager::GetInstance();
@@ -987,6 +1007,9 @@ void CChapterBase::PEnterCurrentRoom()
 void CChapterBase::PCatchUpStore(const RoomPtr& room)
 {
     const std::string& name = room->GetName();
+    if (room->GetSavedSection().TakeUntold())
+        for (auto& [key, told] : m_changedStoreKeys)
+            told.erase(name);
     std::vector<std::string> keys;
     for (const auto& [key, told] : m_changedStoreKeys)
         if (told.count(name) == 0)
