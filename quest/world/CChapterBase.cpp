@@ -409,6 +409,26 @@ void CChapterBase::NotePlayed(CRoomBase* const room)
         room->NotePlayed();
 }
 
+void CChapterBase::NoteInput()
+{
+    const vorn::aInputServer* const input = vorn::aInputServer::GetInstance();
+    const int32_t state = GetTopState();
+    if (input == nullptr || !m_currentRoom || (state != CS_Work && (state < CS_JumpRoom || state > CS_ExitCloseup)))
+        return;
+    bool acted = !input->GetKeyPresses().empty() || input->GetMouseWheel() != 0;
+    for (int button = 0; !acted && button < vorn::aInputServer::kButtonCount; ++button)
+    {
+        const vorn::aKeyState pressed = input->GetMouseButtonState(button);
+        acted = pressed == vorn::KEY_PRESSED || pressed == vorn::KEY_RELEASED;
+    }
+    if (!acted)
+        return;
+    for (const RoomPtr& room : m_backRooms)
+        if (room)
+            room->NotePlayed();
+    NotePlayed(m_currentRoom.get());
+}
+
 void CChapterBase::SetScriptGlobals(CLuaScript& script)
 {
     CProfileManager* const profiles = CProfileManager::GetInstance();
@@ -1043,6 +1063,9 @@ void CChapterBase::PEnterCurrentRoom()
 
 void CChapterBase::PCatchUpStore(const RoomPtr& room)
 {
+    // A room back as after its Init hears every key again.
+    if (room->GetSavedSection().TakeUntold())
+        m_storeLog.Forget(room->GetName());
     m_storeLog.BeginCatchUp(room->GetName());
     PGoOnCatchingUp(*room, PThreadSeconds() + kStoreCatchUpSecondsPerFrame);
 }

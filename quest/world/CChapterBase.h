@@ -114,6 +114,11 @@ public:
     // The player acted in the chapter (and in room, when not null): a click or a
     // key it took. From then on a save writes their values anew.
     void NotePlayed(CRoomBase* room);
+    // Before the frame's dialogs and rooms take its input: a click, key or wheel
+    // the player gave while the chapter's rooms show is play in the chapter and
+    // the rooms in view, whatever takes it (a room, a dialog, the panel, the
+    // inventory, a puzzle).
+    void NoteInput();
 
 protected:
     // The chapter's script as after its Init, in a new state: at the Init, and

@@ -238,6 +238,8 @@ void CQuestEngine::Update(float dt)
     m_setup.CheckCodeWord();
     PDebugKeys(dt);
 
+    if (m_chapter && GetTopState() == QES_Playing)
+        m_chapter->NoteInput();
     m_dialogManager.Update(dt);
     m_ambientPlayer.Update(dt);
     m_musicPlayer.Update(dt);

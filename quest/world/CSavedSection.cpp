@@ -18,6 +18,7 @@ bool CSavedSection::Take(const Steps& steps, const char* const where, const std:
                          const std::string& name)
 {
     m_asInit = false;
+    m_untold = false;
     std::unique_ptr<aSerializeUnit> aside;
     if (steps.putAside)
     {
@@ -61,6 +62,7 @@ bool CSavedSection::Take(const Steps& steps, const char* const where, const std:
             vorn::LogLine(head + " cannot be put back as it was before the read");
         // Whatever came back, the section stays in the save for the data it fits.
         m_asInit = true;
+        m_untold = true;
         if (stopped)
             vorn::LogLine(head + ": its script was stopped while it read its saved values; it plays as after "
                                  "its Init and its saved state is kept");

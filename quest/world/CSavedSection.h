@@ -47,9 +47,18 @@ public:
     // The part plays as after its Init since its section did not fit, and the
     // player has not acted in it: a save keeps that section.
     bool KeepsSection() const { return m_asInit; }
+    // Once after a read that did not fit: the part lacks what it was told before
+    // (the chapter store's changes), so it is told again.
+    bool TakeUntold()
+    {
+        const bool untold = m_untold;
+        m_untold = false;
+        return untold;
+    }
 
 private:
     bool m_asInit = false;
+    bool m_untold = false;
 };
 
 } // namespace qe

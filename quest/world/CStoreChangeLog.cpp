@@ -180,6 +180,12 @@ void CStoreChangeLog::Clear()
     m_heard.clear();
 }
 
+void CStoreChangeLog::Forget(const std::string& room)
+{
+    m_heard.erase(room);
+    m_catchUps.erase(room);
+}
+
 uint64_t CStoreChangeLog::GetHeardUpTo(const std::string& room) const
 {
     const auto found = m_heard.find(room);

@@ -43,6 +43,8 @@ public:
     const std::string* NextCatchUpKey(const std::string& room);
     // The room left before it heard them all: what it heard is kept for its next entry.
     void PauseCatchUp(const std::string& room);
+    // The room remembers nothing it heard: at its next entry it hears every changed key.
+    void Forget(const std::string& room);
     // The rooms that have keys waiting for them (not those paused).
     std::vector<std::string> CatchingUpRooms() const;
 

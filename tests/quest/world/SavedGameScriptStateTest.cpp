@@ -289,6 +289,96 @@ TEST_F(SavedGameScriptStateTest, AChapterAsAfterItsInitKeepsItsSectionUntilThePl
     }
 }
 
+// A click a dialog takes (the journal's, a hint's, the panel's) whose handler
+// changes the chapter's or the room's values is play too, though the room never
+// hears it: the next save writes those values, not the section kept from before.
+TEST_F(SavedGameScriptStateTest, AClickADialogTakesIsPlayInThePartsItChanges)
+{
+    struct Case
+    {
+        const char* name;
+        bool chapter; // else the hall
+        const char* click;
+        // Sets "seen" to what the click changed.
+        const char* check;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"chapter", true, "onDialogClick = function() score = 8 end\n", "seen = score", "8"},
+        {"room", false, "onDialogClick = function() room:GetItem('lamp'):Hide() end\n",
+         "seen = tostring(room:GetItem('lamp'):IsVisible())", "false"},
+    };
+    const std::string older = "score = 0\nfunction OnSerialize(a) score = a:Serialize(score) end\n";
+    const std::string newer = "score = 0\nlabel = 'x'\n"
+                              "function OnSerialize(a) score = a:Serialize(score) label = a:Serialize(label) end\n";
+    const std::string hallOlder = "picks = 0\nfunction OnSerialize(a) picks = a:Serialize(picks) end\n";
+    const std::string hallNewer =
+        "picks = 0\nmore = 0\nfunction OnSerialize(a) picks = a:Serialize(picks) more = a:Serialize(more) end\n";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WriteHall(hallOlder);
+        QuestChapter::Extra() = older;
+        MakeEngine();
+        ASSERT_TRUE(StartAndPlay());
+        ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+        ASSERT_EQ(ChapterLua("score = 5"), "");
+        ASSERT_TRUE(engine->SaveGameToProfile());
+
+        // The update: the part the case plays in no longer fits its section.
+        if (c.chapter)
+            QuestChapter::Extra() = newer + c.click;
+        else
+        {
+            WriteHall(hallNewer);
+            QuestChapter::Extra() = older + c.click;
+        }
+        log.Clear();
+        ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+        ASSERT_EQ(Lines("is not compatible!"), 1);
+        engine->GetDialogManager().LoadAndCreateDialogs("gamedata:dialogs.gui");
+        ASSERT_TRUE(engine->GetDialogManager().ShowDialog("Menu"));
+        for (const bool left : {false, true, false})
+            Step({}, 50, 25, left);
+        ASSERT_EQ(ChapterLua(c.check), "");
+        ASSERT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "seen"), c.expected);
+        engine->GetDialogManager().CloseDialog("Menu");
+        ASSERT_TRUE(engine->SaveGameToProfile());
+        ASSERT_TRUE(engine->SaveGameToProfile());
+
+        ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+        ASSERT_EQ(ChapterLua(c.check), "");
+        EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "seen"), c.expected);
+    }
+}
+
+// What the chapter's store told a room lives in the room's values: a room back
+// as after its Init hears the store again, or a door a lever elsewhere opened
+// stays shut for good.
+TEST_F(SavedGameScriptStateTest, ARoomBackAsAfterItsInitHearsTheStoreAgain)
+{
+    const std::string older = "opened = 0\nfunction OnChapterStoreEvent_door(v) opened = v end\n"
+                              "function OnSerialize(a) opened = a:Serialize(opened) end\n";
+    const std::string newer = "opened = 0\nmore = 0\nfunction OnChapterStoreEvent_door(v) opened = v end\n"
+                              "function OnSerialize(a) opened = a:Serialize(opened) more = a:Serialize(more) end\n";
+    WriteHall(older);
+    ASSERT_TRUE(StartAndPlay());
+    ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+    ASSERT_EQ(ChapterLua("cstore:SetKey('door', 1)"), "");
+    ASSERT_EQ(RunLuaValue(HallState(), "opened"), "1");
+    ASSERT_TRUE(engine->SaveGameToProfile());
+
+    WriteHall(newer);
+    for (int start = 0; start < 2; ++start)
+    {
+        log.Clear();
+        ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+        ASSERT_EQ(Lines("saved state for room Hall is not compatible!"), 1);
+        EXPECT_EQ(RunLuaValue(HallState(), "opened"), "1");
+        ASSERT_TRUE(engine->SaveGameToProfile());
+    }
+}
+
 // A healthy save is read without the chapter's values written first: a script
 // that saves what only play sets logs no error at the load.
 TEST_F(SavedGameScriptStateTest, AHealthySaveRunsNoWriteOfTheChapterAtTheLoad)
