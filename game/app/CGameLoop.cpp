@@ -547,13 +547,17 @@ bool CGameLoop::PStartEngine()
     if (m_engine == nullptr)
         return true;
     m_engine->StartEngine();
-    // A start hook its budget ended has shown nothing and set nothing going: the
-    // player would face an empty window with no way on.
-    lua_State* const state = m_engine->GetScript().GetState();
-    if (state == nullptr || !qe::LuaStoppedByBudget(state))
+    // A start hook stopped before it set the game going (its budget or an error
+    // ended it) leaves the player an empty window with no way on.
+    if (!m_engine->StartHookStopped() || m_engine->GetTopState() != qe::QES_Started)
         return true;
+    lua_State* const state = m_engine->GetScript().GetState();
+    const bool endless = state != nullptr && qe::LuaStoppedByBudget(state);
     PTellStartFailure(vorn::texts::StartFileWrong(
-        L"qe_script.lua", L"does not start the game: its OnStartEngine runs on without end (the log names the line)"));
+        L"qe_script.lua", endless ? L"does not start the game: its OnStartEngine runs on without end (the log "
+                                    L"names the line)"
+                                  : L"does not start the game: its OnStartEngine stops with an error (the log "
+                                    L"names the line)"));
     return false;
 }
 

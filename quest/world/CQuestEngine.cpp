@@ -10,9 +10,11 @@
 #include "quest/script/CDialogBase.h"
 #include "quest/script/CLuaAmbientPlayer.h"
 #include "quest/script/CProfileManager.h"
+#include "quest/script/LuaBind.h"
 #include "quest/script/LuaEngineWork.h"
 #include "quest/world/CChapterBase.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <utility>
@@ -205,7 +207,12 @@ void CQuestEngine::StartEngine()
         return;
     }
     m_states.back() = QES_Started;
-    PCallScript("OnStartEngine");
+    lua_State* const L = m_script.GetState();
+    bool failed = false;
+    const bool defined = L != nullptr && LuaGetGlobalFunction(L, "OnStartEngine", &failed);
+    if (defined)
+        lua_pop(L, 1);
+    m_startHookStopped = (defined && !m_script.CallFunction("OnStartEngine")) || failed;
 }
 
 void CQuestEngine::ExitEngine()
@@ -326,7 +333,9 @@ bool CQuestEngine::PlayGame(const std::string& chapterList, const std::string& c
         PStoryCannotStart(listPath, chapterList, "chapters list file " + listName + " cannot be read!");
         return false;
     }
-    if (list.GetLineCount() == 0)
+    // Lines of blanks alone are an editor's empty lines, not a chapter's name.
+    if (std::all_of(list.GetLines().begin(), list.GetLines().end(),
+                    [](const std::string& line) { return line.find_first_not_of(" \t\r") == std::string::npos; }))
     {
         PStoryCannotStart(listPath, chapterList, "chapters list file " + listName + " is empty!",
                           SaveNotice::StoryListEmpty);

@@ -95,6 +95,9 @@ public:
     virtual bool OneTimeInit();
     // 1 becomes 2, then "OnStartEngine".
     virtual void StartEngine();
+    // True when the last "OnStartEngine" was there and stopped before its end
+    // (an error or its budget).
+    bool StartHookStopped() const { return m_startHookStopped; }
     // Any state but 0: "OnExitEngine", then the top becomes 6.
     virtual void ExitEngine();
     // In 2 or 5: pushes 3 and loads the queued resources in the background.
@@ -295,6 +298,7 @@ private:
 
     std::vector<int32_t> m_states;
     int32_t m_startResult = START_BadState;
+    bool m_startHookStopped = false;
     CQeSetup m_setup;
     CLuaScript m_script;
     CDialogManager m_dialogManager;

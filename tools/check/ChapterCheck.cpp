@@ -577,7 +577,8 @@ private:
             if (!PLines(file, lines))
                 continue;
             const bool empty =
-                std::all_of(lines.begin(), lines.end(), [](const std::string& line) { return line.empty(); });
+                std::all_of(lines.begin(), lines.end(), [](const std::string& line)
+                            { return line.find_first_not_of(" \t\r") == std::string::npos; });
             if (empty)
                 PAdd(PNarrow(file), 0, "names no chapter (it is empty): a game started from this list cannot start");
         }

@@ -491,6 +491,14 @@ TEST_F(GameProgramTest, WrongDataIsNamedWithWhatIsWrong)
              Write("GameData/qe_script.lua", "function OnStartEngine() while true do end end\n");
          },
          "\"qe_script.lua\" does not start the game: its OnStartEngine runs on without end"},
+        // ... or an error stops it before it set anything going.
+        {"a script whose OnStartEngine stops with an error",
+         [this]
+         {
+             AddBundledData();
+             Write("GameData/qe_script.lua", "function OnStartEngine() local t = nil; t.x = 1 end\n");
+         },
+         "\"qe_script.lua\" does not start the game: its OnStartEngine stops with an error"},
         {"a script that empties its environment",
          [this]
          {

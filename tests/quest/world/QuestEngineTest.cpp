@@ -202,8 +202,8 @@ TEST_F(QuestEngineFlowTest, RefusalsLogTheirLineAndChangeNothing)
          "qe::CQuestEngine::PushState(). already in this state"},
     };
     Write("_Chapters/blank.list", "\r\n\r\n");
-    // An editor's UTF-8 file of one blank line.
-    Write("_Chapters/signed.list", "\xEF\xBB\xBF\r\n");
+    // An editor's UTF-8 file of one blank line (spaces and a tab are blank too).
+    Write("_Chapters/signed.list", "\xEF\xBB\xBF \t\r\n\r\n");
     for (const Case& c : cases)
     {
         Reach(c.state);

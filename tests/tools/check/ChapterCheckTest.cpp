@@ -123,6 +123,9 @@ const BrokenChapter kBroken[] = {
     // Blank lines only: the game reads no chapter in it.
     {"story list of blank lines", "_Chapters/main.list", "\r\n\r\n",
      "_Chapters/main.list: names no chapter (it is empty): a game started from this list cannot start"},
+    // One line of blanks is as empty to the game.
+    {"story list of a line of blanks", "_Chapters/main.list", " \t\r\n",
+     "_Chapters/main.list: names no chapter (it is empty): a game started from this list cannot start"},
     {"room.ini without its section", "_Locations/Village/Cellar/room.ini", "[Rom]\nClass=GameRoom\n",
      "_Locations/Village/Cellar/room.ini:1: no \"Class\" in a section [Room] (section [Rom] at line 1 is not read: "
      "is [Room] meant?): the room cannot be loaded"},
