@@ -339,10 +339,13 @@ void PCountHook(lua_State* L, lua_Debug*)
     {
         if (tick - budget->hookTick >= kSlowStepTicks)
         {
-            const double now = PReadCpu();
-            if (budget->hookCpu >= 0.0 && now - budget->hookCpu >= kSlowStepSeconds)
+            // The first step of a call is measured from the call's start: a
+            // second step of long work would double what passes the frame.
+            const bool first = budget->hookCpu < 0.0;
+            const double taken = first ? PCallSeconds() : PReadCpu() - budget->hookCpu;
+            if (taken >= kSlowStepSeconds)
                 lua_sethook(L, &PCountHook, LUA_MASKCOUNT, 1);
-            budget->hookCpu = now;
+            budget->hookCpu = t_frame.lastCpu;
         }
     }
     else if (tick == budget->hookTick)
@@ -554,6 +557,13 @@ void LuaChargeSeconds(lua_State* L, double seconds, const char* doing)
     }
     if (budget->exhausted || POverBudget(*budget))
         PRaiseBudget(L, *budget, 1, doing);
+}
+
+void LuaChargeCompile(lua_State* L, size_t bytes)
+{
+    // A short chunk costs less than asking about it.
+    if (bytes >= 256)
+        LuaChargeSeconds(L, static_cast<double>(bytes) * kScriptCompiledByteSeconds, "compiling a chunk");
 }
 
 void LuaNoteEngineCall()
