@@ -66,7 +66,8 @@ int PLogText(lua_State* L, bool fileOnly)
     size_t size = 0;
     const char* const text = lua_tolstring(L, 1, &size);
     luaL_where(L, 1);
-    LogScriptLine(std::string(text, size), fileOnly, lua_tostring(L, -1));
+    // As print: a little over a line, never a copy of a text of megabytes at each call.
+    LogScriptLine(std::string(text, std::min(size, 2 * kScriptLineBytes)), fileOnly, lua_tostring(L, -1));
     lua_pop(L, 1);
     return 0;
 }

@@ -368,10 +368,13 @@ void PCountHook(lua_State* L, lua_Debug*)
     {
         if (tick - budget->hookTick >= kSlowStepTicks)
         {
-            const double now = PReadCpu();
-            if (budget->hookCpu >= 0.0 && now - budget->hookCpu >= kSlowStepSeconds)
+            // The first step of a call is measured from the call's start: a
+            // second step of long work would double what passes the frame.
+            const bool first = budget->hookCpu < 0.0;
+            const double taken = first ? PCallSeconds() : PReadCpu() - budget->hookCpu;
+            if (taken >= kSlowStepSeconds)
                 lua_sethook(L, &PCountHook, LUA_MASKCOUNT, 1);
-            budget->hookCpu = now;
+            budget->hookCpu = t_frame.lastCpu;
         }
     }
     else if (tick == budget->hookTick)
@@ -632,6 +635,13 @@ void LuaChargeEngineSeconds(lua_State* L, double seconds, const char* doing)
 {
     // Engine work is counted by the frame's clock as it runs, not as instructions.
     PChargeSeconds(L, seconds, doing, false);
+}
+
+void LuaChargeCompile(lua_State* L, size_t bytes)
+{
+    // A short chunk costs less than asking about it.
+    if (bytes >= 256)
+        LuaChargeSeconds(L, static_cast<double>(bytes) * kScriptCompiledByteSeconds, "compiling a chunk");
 }
 
 void LuaNoteEngineCall()

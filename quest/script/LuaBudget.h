@@ -50,6 +50,10 @@ constexpr double kScriptBufferedByteSeconds = 27e-9;
 constexpr double kScriptComparedByteSeconds = 0.03e-9;
 // A byte the state holds, in a full collection.
 constexpr double kScriptCollectedByteSeconds = 2e-9;
+// A byte of a chunk compiled (a table constructor of short numbers, the costliest text).
+constexpr double kScriptCompiledByteSeconds = 100e-9;
+// A byte of a date's format (a calendar conversion for every two bytes).
+constexpr double kScriptDateFormatByteSeconds = 300e-9;
 // A caught error unwinds the C++ stack: it costs as much as this many instructions.
 constexpr double kScriptErrorCost = 1000;
 // What one frame's scripts may cost: the thread's processor time of every call
@@ -162,6 +166,10 @@ void LuaChargeWork(lua_State* L, double instructions, const char* doing);
 // cannot pay for is refused before it starts.
 void LuaChargeSeconds(lua_State* L, double seconds, const char* doing);
 
+// A chunk of this many bytes is about to be compiled (loadstring, a piece
+// load's reader gave): charged as LuaChargeSeconds.
+void LuaChargeCompile(lua_State* L, size_t bytes);
+
 // An engine call starts in the running script: its processor time is read
 // now, so that a wait inside the call is not taken for the script's work.
 void LuaNoteEngineCall();
@@ -193,9 +201,9 @@ std::string LuaDescribeFailure(lua_State* L, int status, const std::string& erro
                                const std::string& where);
 
 // Replaces the library functions whose time or size the budgets cannot see
-// (pcall, xpcall, coroutine.resume, collectgarbage, tonumber, the string
-// functions that walk their strings, table.concat, table.insert, table.sort,
-// unpack) with checked ones. Run once
+// (pcall, xpcall, coroutine.resume, collectgarbage, tonumber, loadstring,
+// os.date, the string functions that walk their strings, string.dump,
+// table.concat, table.insert, table.sort, unpack) with checked ones. Run once
 // the libraries are open, before other tables copy their functions.
 void LuaInstallLibraryGuards(lua_State* L);
 

@@ -185,6 +185,103 @@ int PCollectGarbage(lua_State* L)
     return PCallOriginal(L);
 }
 
+// table.maxn walks every key of the table in one call: the walk is made here,
+// charged as it goes, so that the frame's checks run between its steps.
+int PMaxn(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TTABLE);
+    constexpr int kChargedKeys = 4096;
+    double most = 0;
+    int walked = 0;
+    lua_pushnil(L);
+    while (lua_next(L, 1) != 0)
+    {
+        lua_pop(L, 1);
+        if (lua_type(L, -1) == LUA_TNUMBER)
+            most = std::max(most, lua_tonumber(L, -1));
+        if (++walked == kChargedKeys)
+        {
+            // A key's step costs about as much as a few instructions.
+            LuaChargeWork(L, 4.0 * walked, "table.maxn");
+            walked = 0;
+        }
+    }
+    lua_pushnumber(L, most);
+    return 1;
+}
+
+// loadstring: the compile of its chunk runs in one call.
+int PChargeChunk(lua_State* L)
+{
+    if (lua_type(L, 1) == LUA_TSTRING)
+        LuaChargeCompile(L, lua_objlen(L, 1));
+    return PCallOriginal(L);
+}
+
+// load: each piece the script's reader (upvalue 1) gives is compiled as soon
+// as it is given, outside the count.
+int PChargedReader(lua_State* L)
+{
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_call(L, 0, 1);
+    if (lua_type(L, -1) == LUA_TSTRING)
+        LuaChargeCompile(L, lua_objlen(L, -1));
+    return 1;
+}
+
+int PLoadGuard(lua_State* L)
+{
+    if (lua_type(L, 1) == LUA_TFUNCTION)
+    {
+        lua_pushvalue(L, 1);
+        lua_pushcclosure(L, &PChargedReader, 1);
+        lua_replace(L, 1);
+    }
+    return PPassBudgetOn(L);
+}
+
+// os.date: each conversion of the format is a call of the calendar's.
+int PChargeDate(lua_State* L)
+{
+    if (lua_type(L, 1) == LUA_TSTRING && lua_objlen(L, 1) >= 64)
+        LuaChargeSeconds(L, static_cast<double>(lua_objlen(L, 1)) * kScriptDateFormatByteSeconds, "os.date");
+    return PCallOriginal(L);
+}
+
+// string.dump: the size is known only as it is written, so each piece is
+// charged before the library's buffer takes it a byte at a time.
+struct PDumpBuffer
+{
+    luaL_Buffer buffer;
+    size_t uncharged = 0;
+};
+
+int PDumpWriter(lua_State* L, const void* piece, size_t size, void* data)
+{
+    auto* const dump = static_cast<PDumpBuffer*>(data);
+    dump->uncharged += size;
+    if (static_cast<double>(dump->uncharged) >= kSmallWorkBytes)
+    {
+        LuaChargeSeconds(L, static_cast<double>(dump->uncharged) * kScriptBufferedByteSeconds, "string.dump");
+        dump->uncharged = 0;
+    }
+    luaL_addlstring(&dump->buffer, static_cast<const char*>(piece), size);
+    return 0;
+}
+
+int PDump(lua_State* L)
+{
+    if (lua_type(L, 1) != LUA_TFUNCTION || lua_iscfunction(L, 1))
+        return PCallOriginal(L); // the library names the error
+    lua_settop(L, 1);
+    PDumpBuffer dump;
+    luaL_buffinit(L, &dump.buffer);
+    if (lua_dump(L, &PDumpWriter, &dump) != 0)
+        return luaL_error(L, "unable to dump given function");
+    luaL_pushresult(&dump.buffer);
+    return 1;
+}
+
 // An optional integer argument, NaN and out of the int range refused.
 bool POptInt(lua_State* L, int index, double fallback, double& out)
 {
@@ -714,10 +811,11 @@ void LuaInstallLibraryGuards(lua_State* L)
 {
     const int top = lua_gettop(L);
     PWrap(L, LUA_GLOBALSINDEX, "pcall", &PPassBudgetOn);
-    PWrap(L, LUA_GLOBALSINDEX, "load", &PPassBudgetOn);
+    PWrap(L, LUA_GLOBALSINDEX, "load", &PLoadGuard);
     PWrap(L, LUA_GLOBALSINDEX, "unpack", &PUnpack);
     PWrap(L, LUA_GLOBALSINDEX, "collectgarbage", &PCollectGarbage);
     PWrap(L, LUA_GLOBALSINDEX, "tonumber", &PChargeStrings);
+    PWrap(L, LUA_GLOBALSINDEX, "loadstring", &PChargeChunk);
     lua_pushcfunction(L, &PXpcall);
     lua_setfield(L, LUA_GLOBALSINDEX, "xpcall");
 
@@ -735,11 +833,17 @@ void LuaInstallLibraryGuards(lua_State* L)
             PWrap(L, strings, name, &PChargeStrings);
         PWrap(L, strings, "reverse", &PChargeReverse);
         PWrap(L, strings, "format", &PChargeFormat);
+        PWrap(L, strings, "dump", &PDump);
         PWrap(L, strings, "find", &PPatternGuard<PMatchKind::Find>);
         PWrap(L, strings, "match", &PPatternGuard<PMatchKind::Match>);
         PWrap(L, strings, "gmatch", &PPatternGuard<PMatchKind::Gmatch>);
         PWrap(L, strings, "gsub", &PPatternGuard<PMatchKind::Gsub>);
     }
+    lua_settop(L, top);
+
+    lua_getfield(L, LUA_GLOBALSINDEX, LUA_OSLIBNAME);
+    if (lua_type(L, -1) == LUA_TTABLE)
+        PWrap(L, lua_gettop(L), "date", &PChargeDate);
     lua_settop(L, top);
 
     lua_getfield(L, LUA_GLOBALSINDEX, LUA_TABLIBNAME);
@@ -750,6 +854,7 @@ void LuaInstallLibraryGuards(lua_State* L)
         PWrap(L, tables, "insert", &PInsert);
         PWrap(L, tables, "remove", &PRemove);
         PWrap(L, tables, "sort", &PSort);
+        PWrap(L, tables, "maxn", &PMaxn);
     }
     lua_settop(L, top);
 }

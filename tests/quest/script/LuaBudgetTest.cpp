@@ -154,6 +154,10 @@ TEST_F(BudgetTest, LibraryGuardsKeepOrdinaryResults)
         {"return collectgarbage('count') > 0, collectgarbage('step', 0) ~= nil, collectgarbage()", "true,true,0"},
         {"return tonumber(' 12 '), tonumber('ff', 16), tonumber('x')", "12,255,nil"},
         {"return ('%5.1f|%s'):format(1.5, 'b'), ('AbC'):lower(), ('abc'):reverse()", "  1.5|b,abc,cba"},
+        {"local d = string.dump(function() return 1 end) return d:sub(2, 4), #d > 20, pcall(string.dump, print)",
+         "Lua,true,false,unable to dump given function"},
+        {"return os.date('!%Y', 0), #os.date(('%%'):rep(200)), (loadstring(('x = 1 '):rep(100) .. 'return x'))()",
+         "1970,200,1"},
     });
 }
 
@@ -415,6 +419,20 @@ TEST_F(FrameBudgetTest, LongWorkInOneCallEndsWithinTheFrame)
         {"t = {} for i = 1, 4e5 do t[i] = {i} end", "while true do collectgarbage('step', 1e6) end",
          "collectgarbage"},
         {"s = string.rep('x', 4e6)", "while true do local u = s:upper() end", nullptr},
+        // Calls whose work grows with a table, a chunk or a format, each far
+        // below the frame but many of them between two runs of the count hook.
+        {"t = {} for i = 1, 1e6 do t[i] = i end", "while true do table.maxn(t) end", "table.maxn"},
+        {"t = {} for i = 1, 1e6 do t[i] = i end for i = 1, 1e6 do t[i] = nil end",
+         "while true do next(t) end", nullptr},
+        {"s = '--' .. string.rep('x', 8e6)", "while true do loadstring(s) end", nullptr},
+        {"s = '--' .. string.rep('x', 8e6)",
+         "while true do local n = 0 load(function() n = n + 1 return n < 50 and s or nil end) end", nullptr},
+        {"s = string.rep('%c', 2e5)", "while true do os.date(s) end", nullptr},
+        {"f = loadstring('return x' .. string.rep('+x', 5e5))", "while true do string.dump(f) end", nullptr},
+        {"s = 'return {' .. string.rep('1,', 2e6) .. '}'", "while true do loadstring(s) end", nullptr},
+        {"s = string.rep('1,', 1e5)",
+         "while true do local n = 0 load(function() n = n + 1 "
+         "return n == 1 and 'return {' or n < 40 and s or n == 40 and '}' or nil end) end", nullptr},
     };
     int row = 0;
     for (const auto& c : cases)
@@ -422,6 +440,9 @@ TEST_F(FrameBudgetTest, LongWorkInOneCallEndsWithinTheFrame)
         // A hook of its own each: one stopped frame after frame is called no more.
         const std::string hook = "OnRow" + std::to_string(++row);
         Define(c.setUp);
+        // The count hook as a new state has it: a row before may have left it
+        // running after each instruction.
+        lua_sethook(L, lua_gethook(L), LUA_MASKCOUNT, kScriptHookStep);
         LuaStartFrame(kFrame);
         Define("function " + hook + "() " + c.body + " end");
         double seconds = 0.0;
