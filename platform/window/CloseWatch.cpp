@@ -25,7 +25,7 @@ namespace
 
 // A hangup (the terminal the game was started from closed) asks for a close as
 // a termination does, not for an end without saving.
-constexpr int kCloseSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr int kWatchedSignals[] = {SIGTERM, SIGINT, SIGHUP};
 // How often the watch looks at the frame once a close waits for it.
 constexpr int kLookMs = 5;
 
@@ -45,8 +45,8 @@ std::atomic<double> g_saveWallBound{CloseBounds{}.saveWallSeconds};
 std::atomic<bool> g_saveWatched{false};
 std::atomic<int64_t> g_closeCpuStart{-1};
 std::atomic<int64_t> g_closeWallStart{0};
-std::atomic<BusyCloseHandler> g_handler{nullptr};
-std::atomic<int> g_exitCode{0};
+std::atomic<BusyCloseHandler> g_busyHandler{nullptr};
+std::atomic<int> g_busyExitCode{0};
 
 std::recursive_mutex& PWriteGate()
 {
@@ -132,9 +132,9 @@ void PEndIfStillPast(const std::function<const char*(char (&)[160])>& past)
         PWriteGate().unlock();
         return;
     }
-    if (const BusyCloseHandler handler = g_handler.load())
+    if (const BusyCloseHandler handler = g_busyHandler.load())
         handler(text);
-    EndProcessNow(g_exitCode.load());
+    EndProcessNow(g_busyExitCode.load());
 }
 
 void PWatch()
@@ -184,7 +184,7 @@ void StartCloseWatch()
         if (::pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0)
             return;
         pthread_getcpuclockid(pthread_self(), &g_mainClock);
-        for (const int signal : kCloseSignals)
+        for (const int signal : kWatchedSignals)
         {
             // A signal the starter chose to ignore (nohup, a background job) stays ignored.
             struct sigaction before = {};
@@ -215,8 +215,8 @@ CloseBounds GetCloseBounds()
 
 void SetBusyCloseHandler(const BusyCloseHandler handler, const int exitCode)
 {
-    g_exitCode.store(exitCode);
-    g_handler.store(handler);
+    g_busyExitCode.store(exitCode);
+    g_busyHandler.store(handler);
 }
 
 void NoteFrameBegins()

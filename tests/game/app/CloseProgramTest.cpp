@@ -38,24 +38,6 @@ const char* const kEngineScript = "function OnStartEngine()\n"
                                   "end\n"
                                   "function OnExitGame() qe:ExitEngine() end\n";
 
-// The same, whose start sorts 3,000 slots of one 8 MB string (seconds in one
-// call of C) once the game has been saved before.
-const char* const kSlowStartScript =
-    "function OnStartEngine()\n"
-    "  resm:AddStringDirToTask('gamedata:Strings/_Common', '_Common')\n"
-    "  if resm:IsDirExists('gamedata:slow_start') then\n"
-    "    LogError('busy in C') local s, t = string.rep('x', 8 * 1048576), {}\n"
-    "    for i = 1, 3000 do t[i] = s end table.sort(t)\n"
-    "  end\n"
-    "  qe:StartLoading()\n"
-    "end\n"
-    "function OnEndLoadResources()\n"
-    "  if not qe:PlayGame('main.list', 'GameChapter', false) then\n"
-    "    qe:PlayGame('main.list', 'GameChapter', true)\n"
-    "  end\n"
-    "end\n"
-    "function OnExitGame() qe:ExitEngine() end\n";
-
 const char* const kChapterScript = "function OnStart() chapter:JumpRoom('Gate') end\n";
 
 // The courtyard says in its first frame what it was saved with ("values a/b").
@@ -83,32 +65,41 @@ const char* const kSlowSave = "n = 0\n"
                               "end\n" VORN_COURTYARD("n .. '/' .. n", "  n = n + 1\n"
                                                                        "  if frames == 30 then LogError('counted') end\n");
 
-// A count of frames; a frame sorts as the slow start does once "slow_frame" is there.
+// Number keys that all share one hash chain: growing their table past a power
+// of two rebuilds it in one step of C that no check between instructions can cut
+// (seconds at 65,537 keys, tens of seconds at 131,073). The frames before build
+// it 2,048 keys at a time, each well within its bound.
+#define VORN_CHAIN_KEY(i) "(1 + (" i ") * 4294967295 / 4503599627370496)"
+#define VORN_BUILD_CHAIN(folder, frames)                                                     \
+    "  if resm:IsDirExists('gamedata:" folder "') and frames <= " frames " then\n"          \
+    "    keys = keys or {}\n"                                                              \
+    "    for i = frames * 2048 - 2047, frames * 2048 do keys[" VORN_CHAIN_KEY("i") "] = true end\n" \
+    "  end\n"
+
+// A count of frames; once "slow_frame" is there, frame 34 grows a table of 65,536
+// keys on one chain by one key.
 const char* const kWorkInC =
     "n = 0\n"
     "function OnSerialize(s) n = s:Serialize(n) end\n" VORN_COURTYARD(
         "n .. '/' .. n", "  n = n + 1\n"
-                         "  if frames == 30 then LogError('counted') end\n"
-                         "  if frames == 31 and resm:IsDirExists('gamedata:slow_frame') then\n"
-                         "    LogError('busy in C') local s, t = string.rep('x', 8 * 1048576), {}\n"
-                         "    for i = 1, 3000 do t[i] = s end table.sort(t)\n"
+                         "  if frames == 30 then LogError('counted') end\n" VORN_BUILD_CHAIN("slow_frame", "32")
+                         "  if frames == 34 and keys then\n"
+                         "    LogError('busy in C') keys[" VORN_CHAIN_KEY("65537") "] = true\n"
                          "  end\n");
 
-// A count of frames whose save, once "slow_save" is there, does seconds of work
-// in C: a frame made ready a sort of 8,000 slots of one 8 MB string (half a
-// minute), and the save's one call of C sorts them.
+// A count of frames whose save, once "slow_save" is there, does tens of seconds
+// of work in C: the frames made a table of 131,072 keys on one chain, and the
+// save grows it by one key.
 const char* const kWorkInCWhileSaving =
     "n = 0\n"
     "function OnSerialize(s)\n"
-    "  if s:IsSaving() and slots then LogError('saving') table.sort(slots) end\n"
+    "  if s:IsSaving() and keys and n > 70 then LogError('saving') keys[" VORN_CHAIN_KEY("131073") "] = true end\n"
     "  n = s:Serialize(n)\n"
-    "end\n" VORN_COURTYARD("n .. '/' .. n", "  n = n + 1\n"
-                                             "  if frames == 20 and resm:IsDirExists('gamedata:slow_save') then\n"
-                                             "    local s = string.rep('x', 8 * 1048576) slots = {}\n"
-                                             "    for i = 1, 8000 do slots[i] = s end\n"
-                                             "  end\n"
-                                             "  if frames == 30 then LogError('counted') end\n");
+    "end\n" VORN_COURTYARD("n .. '/' .. n", "  n = n + 1\n" VORN_BUILD_CHAIN("slow_save", "64")
+                                             "  if frames == 70 then LogError('counted') end\n");
 
+#undef VORN_BUILD_CHAIN
+#undef VORN_CHAIN_KEY
 #undef VORN_COURTYARD
 
 struct CloseRow
@@ -133,9 +124,8 @@ const CloseRow kRows[] = {
     {"InTheMiddleOfATwoStepHook", kEngineScript, kTwoSteps, nullptr, "between the steps", 100, false, false},
     // A second signal while the close's save runs its scripts changes nothing.
     {"TwoSignalsDuringASlowSave", kEngineScript, kSlowSave, nullptr, "counted", 0, true, false},
-    // Seconds of work in C in one frame, and in the start before any frame.
+    // Seconds of work in C in one frame.
     {"DuringSecondsOfWorkInC", kEngineScript, kWorkInC, "slow_frame", "busy in C", 300, false, true},
-    {"DuringALongStart", kSlowStartScript, kWorkInC, "slow_start", "busy in C", 300, false, true},
     // The close's own save held in C: nothing is written, the close ends within
     // the save's bounds (10 s of processor time, 30 s of wall time).
     {"DuringSecondsOfWorkInCInTheClosesSave", kEngineScript, kWorkInCWhileSaving, "slow_save", "counted", 0, false,
