@@ -367,9 +367,13 @@ TEST(LuaCallBoundsTable, IsSortedWithoutDuplicatesAndSaysHowEachNonConstantIsBou
     for (size_t i = 0; i < count; ++i)
     {
         if (i > 0)
+        {
             EXPECT_LT(std::string(table[i - 1].path), std::string(table[i].path)) << table[i].path;
+        }
         if (table[i].bound != qe::LuaBound::Constant)
+        {
             EXPECT_STRNE(table[i].how, "") << table[i].path;
+        }
         EXPECT_EQ(qe::LuaFindCallBound(table[i].path), &table[i]);
     }
     EXPECT_EQ(qe::LuaFindCallBound("no.such.function"), nullptr);

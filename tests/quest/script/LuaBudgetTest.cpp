@@ -450,7 +450,9 @@ TEST_F(FrameBudgetTest, LongWorkInOneCallEndsWithinTheFrame)
         ASSERT_EQ(lines.size(), 1u) << c.body << " ran " << seconds << " s";
         EXPECT_NE(lines[0].find("stopped in \"" + hook + "\""), std::string::npos) << lines[0];
         if (c.named != nullptr)
+        {
             EXPECT_NE(lines[0].find(c.named), std::string::npos) << lines[0];
+        }
         EXPECT_LT(seconds, kFrame * (1 + kScriptFramePartAfterSpent)) << c.body << "\n" << lines[0];
         Define("s, t = nil, nil collectgarbage()");
     }

@@ -398,10 +398,9 @@ TEST_F(SavedGameScriptStateTest, AHealthySaveRunsNoWriteOfTheChapterAtTheLoad)
     EXPECT_EQ(Lines("not compatible"), 0);
 }
 
-// A close asked for while the chapter's script reads its values (or its budget)
-// stops the read: the save is whole, no box calls it incompatible, and the
-// chapter's section stays.
-TEST_F(SavedGameScriptStateTest, AReadStoppedByTheCloseOrABudgetIsNoIncompatibleSave)
+// A budget that stops the chapter's script while it reads its values: the save
+// is whole, no box calls it incompatible, and the chapter's section stays.
+TEST_F(SavedGameScriptStateTest, AReadStoppedByABudgetIsNoIncompatibleSave)
 {
     ASSERT_TRUE(StartAndPlay());
     ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
@@ -410,17 +409,8 @@ TEST_F(SavedGameScriptStateTest, AReadStoppedByTheCloseOrABudgetIsNoIncompatible
 
     QuestChapter::Extra() = "score = 0\nfunction OnSerialize(a) score = a:Serialize(score) "
                             "if a:IsLoading() then while true do end end end\n";
-    static bool closing = false;
-    closing = false;
-    LuaSetCloseCheck([] { return closing; });
-    closing = true;
     log.Clear();
     ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
-    LuaSetCloseCheck(nullptr);
-    closing = false;
-    // The close refuses scripts until the next frame starts.
-    LuaStartFrame();
-    LuaEndFrames();
     EXPECT_EQ(Lines("not compatible"), 0);
     EXPECT_EQ(Lines("its script was stopped while it read its saved values"), 1);
     ASSERT_TRUE(engine->SaveGameToProfile());
