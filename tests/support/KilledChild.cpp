@@ -25,4 +25,20 @@ bool RunAndKill(const std::function<void()>& work, std::chrono::microseconds del
     return ::waitpid(child, &status, 0) == child;
 }
 
+int RunInChild(const std::function<void()>& work)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0)
+    {
+        work();
+        ::_exit(0);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
 } // namespace vorn::test

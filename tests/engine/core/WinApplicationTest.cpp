@@ -5,14 +5,16 @@
 #include "platform/instance/InstanceLock.h"
 #include "platform/window/CloseWatch.h"
 
+#include "tests/support/KilledChild.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <chrono>
 #include <csignal>
 #include <ctime>
 
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace vorn::test
 {
@@ -296,14 +298,11 @@ TEST_F(ShellCloseWatchTest, WorkBetweenFramesIsWatchedAsAFrame)
 {
     constexpr int kEndedBusy = 7;
     const auto start = std::chrono::steady_clock::now();
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-    {
+    const int code = RunInChild([this] {
         platform::StartCloseWatch();
         platform::SetCloseBounds(platform::CloseBounds{0.3, 30.0, 30.0, 30.0});
         if (Start() == nullptr)
-            ::_exit(1);
+            std::_Exit(1);
         platform::SetBusyCloseHandler(nullptr, kEndedBusy);
         game.activated = [](bool active)
         {
@@ -323,13 +322,9 @@ TEST_F(ShellCloseWatchTest, WorkBetweenFramesIsWatchedAsAFrame)
         };
         windows.Push(WindowEventKind::Deactivate, 1);
         RunApplication();
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    });
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), kEndedBusy);
+    EXPECT_EQ(code, kEndedBusy);
     // Far below the minute the hook would take; the margin is for sanitizers and load.
     EXPECT_LT(seconds, 20.0);
 }

@@ -68,12 +68,12 @@ const char* const kSlowSave = "n = 0\n"
 // Number keys that all share one hash chain: growing their table past a power
 // of two rebuilds it in one step of C that no check between instructions can cut
 // (seconds at 65,537 keys, tens of seconds at 131,073). The frames before build
-// it 2,048 keys at a time, each well within its bound.
+// it a thousand or two keys at a time, each well within its bound.
 #define VORN_CHAIN_KEY(i) "(1 + (" i ") * 4294967295 / 4503599627370496)"
-#define VORN_BUILD_CHAIN(folder, frames)                                                     \
+#define VORN_BUILD_CHAIN(folder, frames, step)                                                   \
     "  if resm:IsDirExists('gamedata:" folder "') and frames <= " frames " then\n"          \
     "    keys = keys or {}\n"                                                              \
-    "    for i = frames * 2048 - 2047, frames * 2048 do keys[" VORN_CHAIN_KEY("i") "] = true end\n" \
+    "    for i = frames * " step " - " step " + 1, frames * " step " do keys[" VORN_CHAIN_KEY("i") "] = true end\n" \
     "  end\n"
 
 // A count of frames; once "slow_frame" is there, frame 34 grows a table of 65,536
@@ -82,7 +82,7 @@ const char* const kWorkInC =
     "n = 0\n"
     "function OnSerialize(s) n = s:Serialize(n) end\n" VORN_COURTYARD(
         "n .. '/' .. n", "  n = n + 1\n"
-                         "  if frames == 30 then LogError('counted') end\n" VORN_BUILD_CHAIN("slow_frame", "32")
+                         "  if frames == 30 then LogError('counted') end\n" VORN_BUILD_CHAIN("slow_frame", "32", "2048")
                          "  if frames == 34 and keys then\n"
                          "    LogError('busy in C') keys[" VORN_CHAIN_KEY("65537") "] = true\n"
                          "  end\n");
@@ -93,10 +93,10 @@ const char* const kWorkInC =
 const char* const kWorkInCWhileSaving =
     "n = 0\n"
     "function OnSerialize(s)\n"
-    "  if s:IsSaving() and keys and n > 70 then LogError('saving') keys[" VORN_CHAIN_KEY("131073") "] = true end\n"
+    "  if s:IsSaving() and keys and n > 140 then LogError('saving') keys[" VORN_CHAIN_KEY("131073") "] = true end\n"
     "  n = s:Serialize(n)\n"
-    "end\n" VORN_COURTYARD("n .. '/' .. n", "  n = n + 1\n" VORN_BUILD_CHAIN("slow_save", "64")
-                                             "  if frames == 70 then LogError('counted') end\n");
+    "end\n" VORN_COURTYARD("n .. '/' .. n", "  n = n + 1\n" VORN_BUILD_CHAIN("slow_save", "128", "1024")
+                                             "  if frames == 140 then LogError('counted') end\n");
 
 #undef VORN_BUILD_CHAIN
 #undef VORN_CHAIN_KEY
