@@ -67,8 +67,10 @@ const char* const kSlowSave = "n = 0\n"
 
 // Number keys that all share one hash chain: growing their table past a power
 // of two rebuilds it in one step of C that no check between instructions can cut
-// (seconds at 65,537 keys, tens of seconds at 131,073). The frames before build
-// it a thousand or two keys at a time, each well within its bound.
+// (seconds at 65,537 keys). The frames before build it 2,048 keys at a time,
+// each well within its bound. (The close's own save held so is watched in
+// CloseWatchTest: a table large enough to outlast the save's 10 s cannot be
+// built here without passing a rehash of seconds in a frame of its own.)
 #define VORN_CHAIN_KEY(i) "(1 + (" i ") * 4294967295 / 4503599627370496)"
 #define VORN_BUILD_CHAIN(folder, frames, step)                                                   \
     "  if resm:IsDirExists('gamedata:" folder "') and frames <= " frames " then\n"          \
@@ -86,17 +88,6 @@ const char* const kWorkInC =
                          "  if frames == 34 and keys then\n"
                          "    LogError('busy in C') keys[" VORN_CHAIN_KEY("65537") "] = true\n"
                          "  end\n");
-
-// A count of frames whose save, once "slow_save" is there, does tens of seconds
-// of work in C: the frames made a table of 131,072 keys on one chain, and the
-// save grows it by one key.
-const char* const kWorkInCWhileSaving =
-    "n = 0\n"
-    "function OnSerialize(s)\n"
-    "  if s:IsSaving() and keys and n > 140 then LogError('saving') keys[" VORN_CHAIN_KEY("131073") "] = true end\n"
-    "  n = s:Serialize(n)\n"
-    "end\n" VORN_COURTYARD("n .. '/' .. n", "  n = n + 1\n" VORN_BUILD_CHAIN("slow_save", "128", "1024")
-                                             "  if frames == 140 then LogError('counted') end\n");
 
 #undef VORN_BUILD_CHAIN
 #undef VORN_CHAIN_KEY
@@ -126,10 +117,6 @@ const CloseRow kRows[] = {
     {"TwoSignalsDuringASlowSave", kEngineScript, kSlowSave, nullptr, "counted", 0, true, false},
     // Seconds of work in C in one frame.
     {"DuringSecondsOfWorkInC", kEngineScript, kWorkInC, "slow_frame", "busy in C", 300, false, true},
-    // The close's own save held in C: nothing is written, the close ends within
-    // the save's bounds (10 s of processor time, 30 s of wall time).
-    {"DuringSecondsOfWorkInCInTheClosesSave", kEngineScript, kWorkInCWhileSaving, "slow_save", "counted", 0, false,
-     true, 36.0},
 };
 
 class CloseProgramTest : public testing::TestWithParam<CloseRow>
