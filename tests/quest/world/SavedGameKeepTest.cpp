@@ -633,11 +633,14 @@ TEST_F(SavedGameKeepTest, RoomsUnloadedPastTheBoundLeaveOneOutAndTheGameStillSav
         log.Clear();
         ASSERT_EQ(ChapterLua("chapter:SafeDeleteRoom('Hall') chapter:SafeDeleteRoom('Cellar')"), "");
         StepUntil([this] { return !Chapter().GetRoom("Hall", false) && !Chapter().GetRoom("Cellar", false); });
-        EXPECT_TRUE(log.Contains(
-            std::string("Room \"Cellar\" saves more than the limit of 64 MiB: its earlier saved state is kept")));
+        // Which of the two unloads last, and so passes the bound, is the loader's
+        // order: that one is named, and the game saves on.
         CQuestEngine::SaveNotice notice;
         ASSERT_TRUE(engine->TakeSaveNotice(notice));
-        EXPECT_EQ(notice.room, L"Cellar");
+        EXPECT_TRUE(notice.room == L"Cellar" || notice.room == L"Hall");
+        const std::string named = notice.room == L"Hall" ? "Hall" : "Cellar";
+        EXPECT_TRUE(log.Contains("Room \"" + named +
+                                 "\" saves more than the limit of 64 MiB: its earlier saved state is kept"));
 
         EXPECT_EQ(ChapterLua("score = 6"), "");
         EXPECT_TRUE(engine->SaveGameToProfile());
