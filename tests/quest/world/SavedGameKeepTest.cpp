@@ -600,19 +600,19 @@ TEST_F(SavedGameKeepTest, RoomsUnloadedPastTheBoundLeaveOneOutAndTheGameStillSav
     for (const char* chapter : {"first", "second"})
         for (const char* room : {"Hall", "Cellar"})
             Write(std::string("_Chapters/") + chapter + "/" + room + ".lua",
-                  "local s = string.rep('x', 6.25 * 1048576)\n"
+                  "local s = string.rep('x', 5.5 * 1048576)\n"
                   "pieces = 0\nfunction OnSerialize(a) for i = 1, pieces do a:Serialize(s) end end\n");
     struct Case
     {
         const char* name;
-        const char* pieces;        // of 6.25 MiB, in each of two rooms
+        const char* pieces;        // of 5.5 MiB, in each of two rooms
         const char* chapterScript; // nullptr for none
     };
     // A store holds at most 16 MB of script texts by itself: it passes the bound
-    // with rooms that alone stay below it (50 MiB).
+    // with rooms that alone stay below it (55 MiB).
     const std::vector<Case> cases = {
         {"rooms written as they unloaded", "pieces = 6", nullptr},
-        {"a store beside them", "pieces = 4", "cstore:SetKey('big', string.rep('x', 15 * 1048576))"},
+        {"a store beside them", "pieces = 5", "cstore:SetKey('big', string.rep('x', 15 * 1048576))"},
     };
     for (const Case& c : cases)
     {
@@ -631,8 +631,13 @@ TEST_F(SavedGameKeepTest, RoomsUnloadedPastTheBoundLeaveOneOutAndTheGameStillSav
         ASSERT_EQ(RunLua(Chapter().GetRoom("Cellar", false)->GetLuaState(), c.pieces), "");
         ASSERT_TRUE(ChapterCall("JumpRoom('Drawer')"));
         log.Clear();
-        ASSERT_EQ(ChapterLua("chapter:SafeDeleteRoom('Hall') chapter:SafeDeleteRoom('Cellar')"), "");
-        StepUntil([this] { return !Chapter().GetRoom("Hall", false) && !Chapter().GetRoom("Cellar", false); });
+        // One room a frame: each room's OnSerialize is a large share of the
+        // frame's scripts under the sanitizers, and both in one frame could pass it.
+        for (const char* room : {"Hall", "Cellar"})
+        {
+            ASSERT_EQ(ChapterLua(std::string("chapter:SafeDeleteRoom('") + room + "')"), "");
+            StepUntil([this, room] { return !Chapter().GetRoom(room, false); });
+        }
         // Which of the two unloads last, and so passes the bound, is the loader's
         // order: that one is named, and the game saves on.
         CQuestEngine::SaveNotice notice;
