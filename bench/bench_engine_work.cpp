@@ -5,6 +5,7 @@
 // - reading and splitting a text file into lines (a list), in ns a byte;
 // - asking an entry's size: from the archive's directory, against the baseline
 //   of opening the entry (which inflates it whole) and asking the handle.
+#include "bench/BenchPak.h"
 #include "engine/core/CoreClasses.h"
 #include "engine/core/fs/AnsiFile.h"
 #include "engine/core/fs/WholeFileCap.h"
@@ -13,7 +14,6 @@
 #include "engine/core/fs/aPakWriter.h"
 
 #include <benchmark/benchmark.h>
-#include <zlib.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -28,39 +28,6 @@ namespace
 
 constexpr uint32_t ENTRY_SIZE = 8u << 20;
 
-std::vector<uint8_t> TextLike(uint32_t seed)
-{
-    static const char* const words[] = {"gate ", "marrow ", "field ",   "lantern ", "cellar ",
-                                        "key ",  "room ",   "chapter ", "hidden ",  "object ",
-                                        "\n",    "quest ",  "[Item] ",  "x="};
-    std::vector<uint8_t> bytes;
-    bytes.reserve(ENTRY_SIZE + 16);
-    uint32_t x = seed;
-    while (bytes.size() < ENTRY_SIZE)
-    {
-        x = x * 214013 + 2531011;
-        for (const char* word = words[(x >> 16) % (sizeof(words) / sizeof(words[0]))]; *word != '\0'; ++word)
-            bytes.push_back(static_cast<uint8_t>(*word));
-    }
-    bytes.resize(ENTRY_SIZE);
-    return bytes;
-}
-
-std::vector<uint8_t> Deflate(const std::vector<uint8_t>& input)
-{
-    z_stream stream{};
-    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    std::vector<uint8_t> out(deflateBound(&stream, input.size()));
-    stream.next_in = const_cast<Bytef*>(input.data());
-    stream.avail_in = static_cast<uInt>(input.size());
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-}
-
 struct Fixture
 {
     Fixture()
@@ -70,23 +37,10 @@ struct Fixture
         if (!core->RegisterPlugins())
             std::abort();
         aPakWriter writer;
-        Add(writer, "text.txt", TextLike(1));
-        Add(writer, "silence.ogg", std::vector<uint8_t>(ENTRY_SIZE, 0));
+        vorn::bench::AddDeflated(writer, "text.txt", vorn::bench::TextLikeBytes(1, ENTRY_SIZE, false));
+        vorn::bench::AddDeflated(writer, "silence.ogg", std::vector<uint8_t>(ENTRY_SIZE, 0));
         core->SetAssign(L"pak", aPath(L"temp:mount"));
         if (!writer.Save(aPath(L"temp:work.pak")) || !AddContainer(L"pak:", aPath(L"temp:work.pak")))
-            std::abort();
-    }
-
-    static void Add(aPakWriter& writer, const std::string& name, const std::vector<uint8_t>& content)
-    {
-        aPakWriter::Record record;
-        record.name = name;
-        record.method = 8;
-        record.data = Deflate(content);
-        record.compressedSize = static_cast<uint32_t>(record.data.size());
-        record.size = static_cast<uint32_t>(content.size());
-        record.crc = static_cast<uint32_t>(crc32(0, content.data(), static_cast<uInt>(content.size())));
-        if (!writer.AddRecord(record))
             std::abort();
     }
 

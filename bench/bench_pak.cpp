@@ -7,6 +7,7 @@
 // against one whose names hold half as many: filing a name stays linear in its
 // length, so twice the depth costs about twice the time ("ratio", goal at most
 // 2.5; filing that rescans the name for every component would take four times).
+#include "bench/BenchPak.h"
 #include "engine/core/CoreClasses.h"
 #include "engine/core/fs/TZipFile.h"
 #include "engine/core/fs/aFSCore.h"
@@ -31,46 +32,6 @@ namespace
 constexpr uint32_t ENTRY_COUNT = 300;
 constexpr uint32_t ENTRY_SIZE = 1u << 20;
 
-// Text-like bytes (words and short hex numbers) that deflate to about a third,
-// so that 300 entries of 1 MiB make an archive of about 100 MB.
-std::vector<uint8_t> EntryContent(uint32_t seed)
-{
-    static const char* const words[] = {"gate ", "marrow ", "field ",   "lantern ", "cellar ",
-                                        "key ",  "room ",   "chapter ", "hidden ",  "object ",
-                                        "\n",    "quest ",  "[Item] ",  "x="};
-    static const char digits[] = "0123456789abcdef";
-    std::vector<uint8_t> bytes;
-    bytes.reserve(ENTRY_SIZE + 16);
-    uint32_t x = seed;
-    while (bytes.size() < ENTRY_SIZE)
-    {
-        x = x * 214013 + 2531011;
-        const uint32_t r = x >> 16;
-        for (const char* word = words[r % (sizeof(words) / sizeof(words[0]))]; *word != '\0'; ++word)
-            bytes.push_back(static_cast<uint8_t>(*word));
-        for (const int shift : {4, 8, 12})
-            bytes.push_back(static_cast<uint8_t>(digits[(r >> shift) & 15]));
-        bytes.push_back(' ');
-    }
-    bytes.resize(ENTRY_SIZE);
-    return bytes;
-}
-
-std::vector<uint8_t> Deflate(const std::vector<uint8_t>& input)
-{
-    z_stream stream{};
-    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    std::vector<uint8_t> out(deflateBound(&stream, input.size()));
-    stream.next_in = const_cast<Bytef*>(input.data());
-    stream.avail_in = static_cast<uInt>(input.size());
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-}
-
 // The archive in the core's private temp folder, built once, mounted on "pak:".
 struct Fixture
 {
@@ -83,18 +44,11 @@ struct Fixture
         aPakWriter writer;
         for (uint32_t i = 0; i < ENTRY_COUNT; ++i)
         {
-            const std::vector<uint8_t> content = EntryContent(i + 1);
-            aPakWriter::Record record;
-            record.name = "entry" + std::to_string(i) + ".txt";
-            record.method = 8;
-            record.data = Deflate(content);
-            record.compressedSize = static_cast<uint32_t>(record.data.size());
-            record.size = ENTRY_SIZE;
-            record.crc = static_cast<uint32_t>(crc32(0, content.data(), ENTRY_SIZE));
+            // Text-like bytes that deflate to about a third: about 100 MB in all.
+            const aPakWriter::Record record = vorn::bench::AddDeflated(
+                writer, "entry" + std::to_string(i) + ".txt", vorn::bench::TextLikeBytes(i + 1, ENTRY_SIZE, true));
             compressed.push_back(record.data);
             names.push_back(L"pak:entry" + std::to_wstring(i) + L".txt");
-            if (!writer.AddRecord(record))
-                std::abort();
         }
         core->SetAssign(L"pak", aPath(L"temp:mount"));
         if (!writer.Save(aPath(L"temp:bench.pak")) || !AddContainer(L"pak:", aPath(L"temp:bench.pak")))
