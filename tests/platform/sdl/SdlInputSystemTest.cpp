@@ -246,6 +246,63 @@ TEST(SdlInputSystemTest, TextComesFromTheLayoutInOrderWithTheKeys)
     test::ExpectInOffscreenChild("input ok", run);
 }
 
+// A command's letter is the one on the key the player pressed: Ctrl+A on a
+// French keyboard is the key labelled A (where a US keyboard has Q), Ctrl+Z on
+// a German one the key labelled Z (the US Y). A layout with no Latin letter on
+// the key (Cyrillic) keeps the key's place, as the US layout names it.
+// Disabled: today the press is read from the key's place alone, so on AZERTY
+// Ctrl+A does not select the name box's text and Ctrl+Q does.
+TEST(SdlInputSystemTest, DISABLED_CommandLettersFollowTheLayout)
+{
+    const auto run = []() -> std::string
+    {
+        SdlWindowSystem windows;
+        SetWindowSystem(&windows);
+        SdlInputSystem input;
+        WindowDesc desc;
+        desc.openGL = false;
+        if (!windows.CreateWindow(desc) || gfx::Failed(input.Open(InputDevice::Keyboard)))
+            return "no keyboard";
+        struct Case
+        {
+            const char* layout;
+            SDL_Scancode scancode;
+            SDL_Keycode symbol;
+            uint8_t key;
+        };
+        const Case cases[] = {
+            {"US, Ctrl+A", SDL_SCANCODE_A, SDLK_a, Key::A},
+            {"French, Ctrl+A", SDL_SCANCODE_Q, SDLK_a, Key::A},
+            {"French, Ctrl+Q", SDL_SCANCODE_A, SDLK_q, Key::Q},
+            {"German, Ctrl+Z", SDL_SCANCODE_Y, SDLK_z, Key::Z},
+            {"Russian, Ctrl+\xd0\xa4", SDL_SCANCODE_A, SDL_Keycode(0x444), Key::A},
+        };
+        for (const Case& c : cases)
+        {
+            SDL_Event event{};
+            event.type = SDL_KEYDOWN;
+            event.key.state = SDL_PRESSED;
+            event.key.keysym.scancode = c.scancode;
+            event.key.keysym.sym = c.symbol;
+            event.key.keysym.mod = KMOD_LCTRL;
+            SDL_PushEvent(&event);
+            event.type = SDL_KEYUP;
+            event.key.state = SDL_RELEASED;
+            SDL_PushEvent(&event);
+            input.BeginFrame();
+            KeyboardState typed;
+            if (gfx::Failed(input.ReadKeyboard(typed)) || typed.presses != std::vector<uint8_t>{c.key} ||
+                typed.ctrlPresses != std::vector<bool>{true})
+                return std::string(c.layout) + ": read as another key";
+        }
+        input.Close(InputDevice::Keyboard);
+        windows.DestroyWindow();
+        SetWindowSystem(nullptr);
+        return "";
+    };
+    test::ExpectInOffscreenChild("input ok", run);
+}
+
 // Wheel counts at the ends of the range, as a driver or a pushed event may
 // give them: each frame reads the way the wheel went, never the other way.
 TEST(SdlInputSystemTest, HugeWheelCountsKeepTheirWay)
