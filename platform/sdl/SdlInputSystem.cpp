@@ -45,7 +45,13 @@ int SdlInputSystem::PWatchEvent(void* self, SDL_Event* event)
     {
         // The state read at the frame's start misses a key that went down and up
         // since the last one: typed words are counted from these events.
-        const uint8_t key = KeyCodeFromScancode(event->key.keysym.scancode);
+        // A letter is the one on the key, as the layout labels it (Ctrl+A on an
+        // AZERTY keyboard is the key marked A); a key with no Latin letter keeps
+        // its place, as a US keyboard names it.
+        const SDL_Keycode symbol = event->key.keysym.sym;
+        const uint8_t key = symbol >= SDLK_a && symbol <= SDLK_z
+                                ? KeyCodeFromScancode(SDL_SCANCODE_A + int(symbol - SDLK_a))
+                                : KeyCodeFromScancode(event->key.keysym.scancode);
         const std::lock_guard<std::mutex> lock(input->m_pressMutex);
         KeyboardState& typed = input->m_typedPending;
         if (key != 0 && typed.presses.size() < kMaxPendingPresses)

@@ -250,9 +250,7 @@ TEST(SdlInputSystemTest, TextComesFromTheLayoutInOrderWithTheKeys)
 // French keyboard is the key labelled A (where a US keyboard has Q), Ctrl+Z on
 // a German one the key labelled Z (the US Y). A layout with no Latin letter on
 // the key (Cyrillic) keeps the key's place, as the US layout names it.
-// Disabled: today the press is read from the key's place alone, so on AZERTY
-// Ctrl+A does not select the name box's text and Ctrl+Q does.
-TEST(SdlInputSystemTest, DISABLED_CommandLettersFollowTheLayout)
+TEST(SdlInputSystemTest, CommandLettersFollowTheLayout)
 {
     const auto run = []() -> std::string
     {
