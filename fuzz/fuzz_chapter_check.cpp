@@ -2,6 +2,7 @@
 // The first line names the section and key to look for ("section/key").
 
 #include "engine/core/fs/SplitLines.h"
+#include "game/minigames/CSlingshot.h"
 #include "tools/check/ChapterCheck.h"
 
 #include <cstddef>
@@ -46,6 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (line < 1 || static_cast<size_t>(line) > lines.size() || method.empty() ||
             object.size() + method.size() > lines[line - 1].size())
             __builtin_trap();
+    // The slingshot's start, judged on the script's text: one finding at most, of the whole file.
+    const std::vector<SlingshotScriptProblem> sling = SlingshotScriptProblems(&lines);
+    if (sling.size() > 1 || (!sling.empty() && (sling.front().line != 0 || sling.front().text.empty())))
+        __builtin_trap();
     // A known key a line stands for is one letter away from it.
     for (const std::string& line : lines)
     {

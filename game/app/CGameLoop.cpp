@@ -19,6 +19,7 @@
 #include "game/app/CGameEngine.h"
 #include "game/app/CPreferences.h"
 #include "game/app/GameProfile.h"
+#include "game/app/LanguageData.h"
 #include "game/ui/CDialogOptions.h"
 #include "game/ui/CGameSettings.h"
 #include "game/ui/CSplashBase.h"
@@ -288,7 +289,9 @@ void CGameLoop::PMountData()
         vorn::aFileSystem::AddContainer(L"gamedata:", aPath(L"home:" + wide + L".pak"));
     }
     const aPath archive(L"home:GameData.pak");
-    if (vorn::aFileSystem::AddContainer(L"gamedata:", archive))
+    const bool mounted = vorn::aFileSystem::AddContainer(L"gamedata:", archive);
+    PCheckLanguageDepth();
+    if (mounted)
         return;
     // A loose "GameData/" may stand in for it; the start says more if it fails.
     uint32_t size = 0;
@@ -303,6 +306,21 @@ void CGameLoop::PMountData()
     else
         m_archiveProblem = L"it is damaged or cannot be read";
     vorn::LogLineW(L"CGameLoop: the data archive \"GameData.pak\" is not used, " + m_archiveProblem);
+}
+
+void CGameLoop::PCheckLanguageDepth() const
+{
+    const std::string& language = m_preferences->GetLanguage();
+    LanguageTooDeep found;
+    if (language.empty() || language == "INT" ||
+        !FindLanguageTooDeep(L"gamedata:", L"gamedata:", vorn::StringToWString(language), found))
+        return;
+    // The folder wins over the archive: the one that holds the deep folder is named.
+    const std::wstring wide = vorn::StringToWString(language);
+    const bool folder = vorn::aFileSystem::FolderExists(aPath(L"home:" + wide + L"/" + found.folder));
+    vorn::LogLine("CGameLoop: the language \"" + language + "\" in " +
+                  vorn::QuoteString(folder ? language + "/" : language + ".pak") + ": " +
+                  LanguageTooDeepText(found, language) + ".");
 }
 
 void CGameLoop::PReportData()

@@ -104,6 +104,8 @@ public:
     SplashSequence* GetSplashSequence() const { return m_splashSequence; }
 
 private:
+    // A language whose files lie one folder too deep is named in the log.
+    void PCheckLanguageDepth() const;
     void PMountData();
     // A start that cannot read its data: a message box and a log line naming
     // the archive and what is wrong with it.

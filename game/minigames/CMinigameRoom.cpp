@@ -143,9 +143,11 @@ bool CMinigameRoom::OnMouseClickOnItem(qe::CLogicItem* const item, const vorn::P
     return PuzzleClickOnItem(item, point, button) || handled;
 }
 
-bool CMinigameRoom::RaiseEvent(const char* const name)
+bool CMinigameRoom::RaiseEvent(const char* const name, bool* const missing)
 {
     lua_State* const L = GetLuaState();
+    if (missing != nullptr)
+        *missing = true;
     if (L == nullptr)
         return false;
     if (!qe::LuaGetGlobalFunction(L, name))
@@ -153,6 +155,8 @@ bool CMinigameRoom::RaiseEvent(const char* const name)
         PLogMissingEvent(name);
         return false;
     }
+    if (missing != nullptr)
+        *missing = false;
     lua_pop(L, 1);
     return CallLuaFunction(L, name);
 }
@@ -166,10 +170,17 @@ void CMinigameRoom::PLogMissingEvent(const char* const name)
                                   { return type == event.roomClass && std::strcmp(name, event.event) == 0; });
     if (!owed || GetScriptFile().IsEmpty() || !m_eventsLogged.insert(name).second)
         return;
+    vorn::LogLine(LogHead("RaiseEvent") + "its script " + vorn::QuoteString(ScriptFileName()) +
+                  " defines no function " + name + "(): the puzzle's end is told to nothing.");
+}
+
+std::string CMinigameRoom::ScriptFileName() const
+{
+    if (GetScriptFile().IsEmpty())
+        return std::string();
     std::string file = vorn::WStringToString(GetScriptFile().GetText(true));
     std::replace(file.begin(), file.end(), '\\', '/');
-    vorn::LogLine(LogHead("RaiseEvent") + "its script " + vorn::QuoteString(file) + " defines no function " +
-                  name + "(): the puzzle's end is told to nothing.");
+    return file;
 }
 
 bool CMinigameRoom::RaiseSolved()

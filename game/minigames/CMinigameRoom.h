@@ -50,8 +50,9 @@ public:
     bool IsUnplayable() const override { return m_inert && !m_skipped; }
 
     // Calls the room script's global function name when it is a function (no
-    // arguments, errors logged); a missing function is no error. True when it ran.
-    bool RaiseEvent(const char* name);
+    // arguments, errors logged); a missing function is no error. True when it ran;
+    // missing, when given, tells that the script has no such function.
+    bool RaiseEvent(const char* name, bool* missing = nullptr);
     // "OnPuzzleWin".
     bool RaiseSolved();
 
@@ -67,6 +68,8 @@ protected:
     qe::CLogicItem* CloneItem(const std::string& original, const std::string& suffix);
     // "<Type>::<function>(). Room "<name>", ".
     std::string LogHead(const char* function) const;
+    // The room script's path as its makers find it; "" for a room without one.
+    std::string ScriptFileName() const;
     // A file of the room's own folder as its makers find it ("<folder>/room.ini").
     std::string RoomDataFile(const std::string& name) const;
     // Room data the puzzle cannot use: the line goes to the log and the room

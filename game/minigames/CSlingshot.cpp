@@ -3,6 +3,7 @@
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
 #include "engine/core/aEventSender.h"
+#include "engine/core/fs/AnsiFile.h"
 #include "engine/graphics/pictures/Sprite.h"
 #include "game/minigames/MinigameLua.h"
 #include "game/minigames/MinigameSave.h"
@@ -57,7 +58,89 @@ aVector2 PSlingItemCentre(const qe::CLogicItem* item)
     return item->GetPosition() + PSize(item) * 0.5f;
 }
 
+bool PIsNamePart(const char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+}
+
+// The level of a long bracket opening at text[at] ("[[", "[==["); -1 when none opens there.
+int PLongBracketLevel(const std::string& text, const size_t at)
+{
+    if (at >= text.size() || text[at] != '[')
+        return -1;
+    size_t end = at + 1;
+    while (end < text.size() && text[end] == '=')
+        ++end;
+    return end < text.size() && text[end] == '[' ? int(end - at - 1) : -1;
+}
+
 } // namespace
+
+std::vector<SlingshotScriptProblem> SlingshotScriptProblems(const std::vector<std::string>* const lines)
+{
+    if (lines == nullptr)
+        return {{0, "the room has no script, so nothing calls room:Start(): the slingshot takes no press and the "
+                    "player has no way on"}};
+    // The script's code without its comments: a name there is a call or a text the script may use. A
+    // long comment that does not end leaves the rest out, as Lua would refuse it whole anyway.
+    static const char* const kReaders[] = {"dofile", "require", "loadfile", "loadstring", "load"};
+    int commentLevel = -1;
+    for (const std::string& line : *lines)
+    {
+        std::string code;
+        char quote = 0;
+        for (size_t i = 0; i < line.size(); ++i)
+        {
+            if (commentLevel >= 0)
+            {
+                const std::string close = "]" + std::string(size_t(commentLevel), '=') + "]";
+                const size_t end = line.find(close, i);
+                if (end == std::string::npos)
+                    break;
+                commentLevel = -1;
+                i = end + close.size() - 1;
+                code += ' ';
+                continue;
+            }
+            const char c = line[i];
+            if (quote != 0)
+            {
+                if (c == '\\')
+                    code += line[i++];
+                else if (c == quote)
+                    quote = 0;
+            }
+            else if (c == '"' || c == '\'')
+                quote = c;
+            else if (c == '-' && i + 1 < line.size() && line[i + 1] == '-')
+            {
+                commentLevel = PLongBracketLevel(line, i + 2);
+                if (commentLevel < 0)
+                    break;
+                i += 2 + size_t(commentLevel) + 1;
+                continue;
+            }
+            if (i < line.size())
+                code += line[i];
+        }
+        for (size_t at = 0; at < code.size(); ++at)
+        {
+            if (!PIsNamePart(code[at]) || (at > 0 && PIsNamePart(code[at - 1])))
+                continue;
+            size_t end = at;
+            while (end < code.size() && PIsNamePart(code[end]))
+                ++end;
+            const std::string name = code.substr(at, end - at);
+            if (name == "Start")
+                return {};
+            for (const char* const reader : kReaders)
+                if (name == reader)
+                    return {};
+            at = end;
+        }
+    }
+    return {{0, "no line calls room:Start(), so the slingshot takes no press and the player has no way on"}};
+}
 
 CSlingshot::CSlingshot() = default;
 CSlingshot::CSlingshot(const CSlingshot& other) = default;
@@ -85,6 +168,7 @@ void CSlingshot::PuzzleInit(const aOptionsFile& /*roomIni*/)
     m_leftBand.grid.reset();
     m_rightBand.grid.reset();
     m_sounds = GetSoundFx();
+    PLogScriptProblems();
 
     // 1. The frame's values on this room.
     const aVector2 size = GetRoomSize();
@@ -149,6 +233,27 @@ void CSlingshot::PuzzleInit(const aOptionsFile& /*roomIni*/)
         item->SetRenderEvents(true);
         vorn::Utils::aEventSender<qe::CLogicItem>::Connect(item, this, &CSlingshot::PItemRender);
     }
+}
+
+void CSlingshot::PLogScriptProblems() const
+{
+    const std::string file = ScriptFileName();
+    vorn::aFileSystem::AnsiFile text;
+    std::vector<std::string> lines;
+    if (!file.empty())
+    {
+        // A script the file system cannot give whole is the script's own log line: nothing to judge.
+        if (!text.Load(GetScriptFile(), false))
+            return;
+        lines.assign(text.GetLines().begin(), text.GetLines().end());
+    }
+    for (const SlingshotScriptProblem& problem : SlingshotScriptProblems(file.empty() ? nullptr : &lines))
+        vorn::LogLine(LogHead("Init") +
+                      (file.empty() ? std::string()
+                                    : "its script " + vorn::QuoteString(file) +
+                                          (problem.line > 0 ? " line " + std::to_string(problem.line) : "") +
+                                          ": ") +
+                      problem.text + ".");
 }
 
 void CSlingshot::PTakeBand(qe::CLogicItem* const item, CBand& band) const
@@ -345,7 +450,14 @@ void CSlingshot::PuzzleUpdate(const float dt)
     {
         m_shooting = SHOOT_None;
         m_active = false;
-        RaiseEvent("OnNotPuzzleWin");
+        // Told to nothing (logged), the miss would leave the slingshot stopped for good.
+        bool missing = false;
+        RaiseEvent("OnNotPuzzleWin", &missing);
+        if (missing)
+        {
+            m_active = true;
+            m_stone->Show();
+        }
     }
     // 5. At rest again; the stone stays hidden until the script shows it.
     if (m_shooting == SHOOT_None)

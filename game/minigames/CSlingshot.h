@@ -8,17 +8,33 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace qe
 {
 class CRoomSoundFx;
 }
 
+// What in a slingshot room's script leaves the puzzle without a start, as far
+// as its text shows: the line (0 for the whole script) and what follows in
+// play. lines is null for a room without a script. The room logs each as it
+// opens; the chapter checker names each before play. A script that reads
+// other files (dofile, require, load...) may start it from there: not judged.
+struct SlingshotScriptProblem
+{
+    int line;
+    std::string text;
+};
+std::vector<SlingshotScriptProblem> SlingshotScriptProblems(const std::vector<std::string>* lines);
+
 // The slingshot ("Slingshot"): the player takes the pouch with the stone, pulls
 // it inside an aiming area while two rubber bands stretch after it and a sight
 // moves the other way, and lets go. Whether the shot hits the nest is settled at
 // release by where the sight is; the stone then flies along a curve through the
 // sight, shrinking, and the room script hears "OnPuzzleWin" or "OnNotPuzzleWin".
+// A miss told to no "OnNotPuzzleWin" readies the slingshot again, the stone
+// shown: nothing else would ever start it, and the player would have no way on.
 // Script class "Slingshot" (chained to "CGameRoom"): "Start", "Stop".
 class CSlingshot : public CMinigameRoom
 {
@@ -97,6 +113,8 @@ private:
     void PEndFlight();
     void PPuzzleWin();
     void PPlay(const char* name) const;
+    // SlingshotScriptProblems of the room's script, in the log.
+    void PLogScriptProblems() const;
 
     // The room's items, not owned.
     qe::CLogicItem* m_center = nullptr;

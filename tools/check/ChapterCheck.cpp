@@ -20,7 +20,9 @@
 #include "engine/graphics/resources/aStringTable.h"
 #include "game/app/CGameChapter.h"
 #include "game/app/GameClasses.h"
+#include "game/app/LanguageData.h"
 #include "game/minigames/CHutCabinetMG.h"
+#include "game/minigames/CSlingshot.h"
 #include "game/minigames/PuzzleEvents.h"
 #include "quest/objects/CVizObject.h"
 #include "quest/objects/CVizObjectManager.h"
@@ -118,6 +120,79 @@ bool PLines(const std::wstring& file, std::vector<std::string>& lines)
 bool PIni(const std::wstring& file, aOptionsFile& ini, std::vector<std::string>& lines)
 {
     return PLines(file, lines) && ini.Load(aPath(kRoot + file));
+}
+
+// A language alone, and the data alone, beside their reading together under kRoot.
+const wchar_t* const kLanguageRoot = L"vornlang:";
+const wchar_t* const kDataRoot = L"vorndata:";
+// Ids a language's table lacks that are named one by one; the rest are counted.
+constexpr size_t kLackedIdsNamed = 50;
+
+// (line, id) of every entry of a strings table with a text, read as the game reads it.
+bool PTableIds(const aPath& file, std::vector<std::pair<int, std::string>>& ids)
+{
+    aFileSystem::aTextFile text;
+    if (!text.Load(file, false))
+        return false;
+    std::string id;
+    std::wstring value;
+    int number = 0;
+    for (const std::wstring& line : text.GetLines())
+    {
+        ++number;
+        // An empty text is shown as its id, like a missing one.
+        if (aStringTable::ParseLine(line, id, value) == aStringTable::LINE_ENTRY && !value.empty())
+            ids.emplace_back(number, id);
+    }
+    return true;
+}
+
+// Each strings table of the language stands in for the data's table of that
+// path whole: an id of the data's that it lacks (the game compares ids in any
+// letter case) has no text in that language.
+void PCheckLanguageTables(const std::wstring& folder, std::vector<Finding>& findings, const int depth, PWalk& walk)
+{
+    if (!walk.Enter(depth))
+        return;
+    const std::wstring prefix = folder.empty() ? folder : folder + L"/";
+    std::vector<std::wstring> files;
+    aFileSystem::ListFiles(aPath(kLanguageRoot + folder), files, L"strings");
+    std::set<std::wstring> seen;
+    for (const std::wstring& name : files)
+    {
+        const std::wstring file = prefix + name;
+        std::vector<std::pair<int, std::string>> own;
+        std::vector<std::pair<int, std::string>> data;
+        if (!seen.insert(ToLowerW(name)).second || !aFileSystem::FileExists(aPath(kDataRoot + file)) ||
+            !PTableIds(aPath(kLanguageRoot + file), own) || !PTableIds(aPath(kDataRoot + file), data))
+            continue;
+        std::set<std::string> ids;
+        for (const auto& entry : own)
+            ids.insert(ToLower(entry.second));
+        size_t lacked = 0;
+        for (const auto& [line, id] : data)
+        {
+            // An id the data repeats is named once.
+            if (!ids.insert(ToLower(id)).second)
+                continue;
+            if (++lacked <= kLackedIdsNamed)
+                findings.push_back(Finding{PNarrow(file), 0,
+                                           "lacks the id \"" + id + "\" of the data's file of this path (its line " +
+                                               std::to_string(line) +
+                                               "): a language's file replaces the data's whole file, so in this "
+                                               "language the game has no text for it"});
+        }
+        if (lacked > kLackedIdsNamed)
+            findings.push_back(Finding{PNarrow(file), 0,
+                                       "lacks " + std::to_string(lacked - kLackedIdsNamed) +
+                                           " more ids of the data's file of this path"});
+    }
+    std::vector<std::wstring> folders;
+    aFileSystem::ListFolders(aPath(kLanguageRoot + folder), folders);
+    std::set<std::wstring> entered;
+    for (const std::wstring& sub : folders)
+        if (entered.insert(ToLowerW(sub)).second)
+            PCheckLanguageTables(prefix + sub, findings, depth + 1, walk);
 }
 
 // The ids of every strings table and text file below folder, lower-cased.
@@ -750,7 +825,15 @@ private:
         if (!PExists(file))
             file = chapter + L"/" + category + L"/" + roomName + L".lua";
         std::vector<std::string> lines;
-        if (!PExists(file) || !PLines(file, lines))
+        const bool exists = PExists(file);
+        const bool read = exists && PLines(file, lines);
+        // Without a script the game looks in the chapter's folder first: the finding is named there.
+        if (type == CSlingshot::ClassTypeName() && read == exists)
+            for (const SlingshotScriptProblem& problem :
+                 SlingshotScriptProblems(read ? &lines : nullptr))
+                PAdd(PNarrow(read ? file : chapter + L"/" + roomName + L".lua"), problem.line,
+                     read ? problem.text : "missing: " + problem.text);
+        if (!read)
             return;
         const std::vector<std::pair<int, std::string>> defined = FindGlobalFunctions(lines);
         for (const PuzzleEvent& event : kPuzzleEvents)
@@ -873,7 +956,8 @@ private:
     // A puzzle's item spelt in other letters ("button" for "BUTTON") is not found:
     // the game logs that no line makes it, and the puzzle stays inactive.
     template <class Source>
-    void PCheckPuzzleItemCase(const aOptionsFile& roomIni, const aOptionsFile& description, const Source& source)
+    void PCheckPuzzleItemCase(const aOptionsFile& roomIni, const aOptionsFile& description, const Source& source,
+                              const std::string& where)
     {
         aOptionsFile ini(roomIni);
         if (!ini.SetSection("Room"))
@@ -909,6 +993,20 @@ private:
                  "\"" + name + "\" is spelt unlike the item \"" + wanted + "\" the " + roomClass +
                      " puzzle looks up, letter for letter: the game finds no line that makes it, and the "
                      "puzzle stays inactive");
+        }
+        // An item of a fixed name that no object makes in any spelling (one in other letters is named above).
+        for (const std::string& pattern : patterns)
+        {
+            if (pattern.find_first_of("#*") != std::string::npos || names.count(pattern) != 0)
+                continue;
+            bool spelt = false;
+            for (const std::string& name : names)
+                spelt = spelt || EqualNoCase(name, pattern);
+            if (!spelt)
+                PAdd(where + "layouts.list", 0,
+                     "no item \"" + pattern + "\", which the " + roomClass +
+                         " puzzle looks up: neither a line of \"layouts.list\" nor a section of \"objects.ini\" "
+                         "makes it, so the game logs it missing and the puzzle stays inactive");
         }
     }
 
@@ -1092,7 +1190,7 @@ private:
             }
             PCheckColor(object, source);
         }
-        PCheckPuzzleItemCase(roomIni, description, source);
+        PCheckPuzzleItemCase(roomIni, description, source, where);
         PCheckPlacements(folder, roomIni, description, source);
         PCheckTowerMaze(roomIni, roomLines, description, where);
         PCheckShowPos(folder, roomIni, roomLines, description, where);
@@ -3051,12 +3149,13 @@ bool CheckData(const std::filesystem::path& data, const std::filesystem::path& a
         core.SetAssign(L"vorncheck", RealPath(data));
     else
         core.SetAssign(L"vorncheck", RealPath(data.parent_path() / ".vorn-check-none"));
+    bool isLanguageFolder = false;
     // A language is read as the game reads one: its folder over everything, its
     // archive over the game's archive. Mounted first, so that it comes first.
     if (!language.empty())
     {
-        const bool languageFolder = std::filesystem::is_directory(language, error);
-        if ((!languageFolder && !std::filesystem::is_regular_file(language, error)) ||
+        isLanguageFolder = std::filesystem::is_directory(language, error);
+        if ((!isLanguageFolder && !std::filesystem::is_regular_file(language, error)) ||
             !aFileSystem::AddContainer(kRoot, RealPath(language)))
         {
             findings.push_back(Finding{language.string(), 0, "neither a language folder nor a readable archive"});
@@ -3124,6 +3223,27 @@ bool CheckData(const std::filesystem::path& data, const std::filesystem::path& a
     checker.CheckReadable();
     if (isFolder)
         checker.CompareLooseSpellings(data);
+    if (!language.empty())
+    {
+        // The language alone and the data alone, each mounted over a folder of its
+        // own that is not there: a loose folder's overlay is kept by the folder a mount stands for.
+        core.SetAssign(L"vornlang", RealPath(data.parent_path() / ".vorn-check-language"));
+        aFileSystem::AddContainer(kLanguageRoot, RealPath(language));
+        core.SetAssign(L"vorndata", RealPath(data.parent_path() / ".vorn-check-data"));
+        aFileSystem::AddContainer(kDataRoot, RealPath(data));
+        if (!archive.empty())
+            aFileSystem::AddContainer(kDataRoot, RealPath(archive));
+        std::wstring name = language.filename().wstring();
+        if (name.empty())
+            name = language.parent_path().filename().wstring();
+        if (!isLanguageFolder && name.size() > 4 && EqualNoCaseW(name.substr(name.size() - 4), L".pak"))
+            name.resize(name.size() - 4);
+        LanguageTooDeep deep;
+        if (FindLanguageTooDeep(kLanguageRoot, kDataRoot, name, deep))
+            findings.push_back(Finding{language.string(), 0, LanguageTooDeepText(deep, PNarrow(name))});
+        PWalk walk;
+        PCheckLanguageTables(L"", findings, 0, walk);
+    }
     return true;
 }
 

@@ -152,6 +152,25 @@ TEST_F(GameProgramTest, ALanguageFolderComesBeforeTheData)
     }
 }
 
+// A language archive packed from the language folder's parent holds its files
+// one folder too deep ("de/qe_script.lua"): the game finds none of them, plays
+// its own data, and its log names the archive and what is wrong.
+TEST_F(GameProgramTest, ALanguageArchiveOneFolderTooDeepIsNamed)
+{
+    AddBundledData();
+    Write("Game.ini", "[Game]\nSplashScrEnabled=0\nLanguage=DE\n");
+    Write("GameData/qe_script.lua", MarkingScript("from the data folder"));
+    // As vorn-pak packs it: a folder entry, then the file.
+    ZipWriter().Folder("de/").Stored("de/qe_script.lua", MarkingScript("from DE")).Save(home / "DE.pak");
+    EXPECT_EQ(Run(), 1);
+    EXPECT_NE(Log().find("from the data folder"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("CGameLoop: the language \"DE\" in \"DE.pak\": its files lie one folder too deep, under "
+                         "\"de/\" (\"de/qe_script.lua\" where \"qe_script.lua\" belongs at its root): the game "
+                         "finds none of them and plays its own data"),
+              std::string::npos)
+        << Log();
+}
+
 // A missing, empty or cut "GameData.pak": a message box (written to stderr
 // without a display) and the log name the archive and what is wrong.
 TEST_F(GameProgramTest, AnUnusableDataArchiveIsNamedBeforeTheGameEnds)

@@ -348,6 +348,47 @@ TEST_F(SlingshotTest, StopAndSolveBringTheSlingshotHome)
     EXPECT_EQ(Lua("return wins, misses"), "1,0");
 }
 
+// A script that never starts the slingshot is named with the room and the
+// script as the room opens (one that does start it: below).
+TEST_F(SlingshotTest, AScriptThatNeverStartsTheSlingshotIsLogged)
+{
+    log.Clear();
+    LoadSling(Objects(), "-- room:Start() is left for later\nfunction OnPuzzleWin() end\n");
+    EXPECT_TRUE(Logged("Slingshot::Init(). Room \"Hall\", its script \"gamedata:_Chapters/One/Hall.lua\": no line "
+                       "calls room:Start(), so the slingshot takes no press and the player has no way on."));
+}
+
+// A miss told to no OnNotPuzzleWin once left the slingshot stopped for good:
+// nothing would start it again. It is logged with the script, and the
+// slingshot is ready for the next shot, its stone shown.
+TEST_F(SlingshotTest, AMissToldToNothingReadiesTheSlingshotAgain)
+{
+    log.Clear();
+    CSlingshot& sling = LoadSling(Objects(), "wins = 0\nfunction OnEntry() room:Start() end\n"
+                                             "function OnPuzzleWin() wins = wins + 1 end\n");
+    EXPECT_FALSE(Logged("no line calls room:Start()"));
+    Lua("room:Start()");
+    log.Clear();
+    Take();
+    Release();
+    ASSERT_EQ(sling.GetShooting(), CSlingshot::SHOOT_Miss);
+    sling.Update(10.0f);
+    EXPECT_EQ(sling.GetShooting(), CSlingshot::SHOOT_None);
+    EXPECT_TRUE(Logged("Slingshot::RaiseEvent(). Room \"Hall\", its script \"gamedata:_Chapters/One/Hall.lua\" "
+                       "defines no function OnNotPuzzleWin(): the puzzle's end is told to nothing."));
+    EXPECT_TRUE(sling.IsActive());
+    EXPECT_TRUE(Item("SLINGSHOT_STONE")->IsVisible());
+    ExpectAtRest(sling);
+
+    Take();
+    Pull(-140, 16); // the sight in the nest
+    Release();
+    ASSERT_EQ(sling.GetShooting(), CSlingshot::SHOOT_Hit);
+    sling.Update(10.0f);
+    EXPECT_EQ(Lua("return wins"), "1");
+    EXPECT_FALSE(sling.IsActive());
+}
+
 TEST_F(SlingshotTest, AMissingItemLeavesTheRoomInert)
 {
     std::string objects = Objects();

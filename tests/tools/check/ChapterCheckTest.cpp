@@ -555,6 +555,15 @@ TEST(ChapterCheckTest, EachBrokenChapterGivesItsFinding)
             // A puzzle room tells its goal; the row's mistake is another.
             dir.Write("_Locations/Village/Cellar/Locale/room.strings", "MG_Description = \"Open it.\"\n");
         }
+        if (std::string(broken.content).find("TavernBoxMG") != std::string::npos)
+        {
+            // A tavern box has the items it looks up (the row spelling one in small letters writes its own).
+            const bool small = std::string(broken.what) == "puzzle item spelt in small letters";
+            dir.Write("_Locations/Village/Cellar/objects.ini",
+                      std::string("[caption]\nClass=text\nStringID=ROOM_TITLE\n[REEL_BACK]\nClass=rectangle\n"
+                                  "[REEL_LIGHT]\nClass=rectangle\n[REEL_SHADOW]\nClass=rectangle\n") +
+                          (small ? "" : "[BUTTON]\nClass=rectangle\n"));
+        }
         if (std::string(broken.content).find("MG\n") != std::string::npos)
         {
             // A puzzle room's script hears its end.
@@ -735,6 +744,76 @@ TEST(ChapterCheckTest, APuzzleRoomWhoseScriptLacksItsEndEventIsNamed)
         });
 }
 
+// A slingshot its script never starts, whose miss is told to nothing, that
+// lacks an item it looks up, or that has no script: each leaves the player no
+// way on, and is named once before play.
+TEST(ChapterCheckTest, ASlingshotThatCannotBePlayedIsNamed)
+{
+    const std::string script = "function OnEntry()\n  room:Start()\nend\nfunction OnPuzzleWin()\nend\n"
+                               "function OnNotPuzzleWin()\n  room:Start()\nend\n";
+    const std::string items = "SLINGSHOT {Position=400 500}\nSLINGSHOT_LEFT {Position=420 560}\n"
+                              "SLINGSHOT_RIGHT {Position=520 560}\nSLINGSHOT_CENTER {Position=480 585}\n"
+                              "SLINGSHOT_STONE {Position=490 580}\nSIGHT {Position=490 200}\n"
+                              "N_KUSTI_PERED {Position=0 700}\n";
+    struct Row
+    {
+        const char* file;
+        // nullptr removes the file.
+        const char* content;
+        const char* finding;
+    };
+    const std::string noNest = items;
+    const std::string withNest = items + "NEST {Position=600 100}\n";
+    const Row rows[] = {
+        {"_Chapters/Main/Sling.lua", script.c_str(), ""},
+        // Started through a file it reads, or by a name in a text: not judged.
+        {"_Chapters/Main/Sling.lua",
+         "dofile('common.lua')\nfunction OnPuzzleWin()\nend\nfunction OnNotPuzzleWin()\nend\n", ""},
+        {"_Chapters/Main/Sling.lua",
+         "function OnEntry() room['Start'](room) end\nfunction OnPuzzleWin()\nend\nfunction OnNotPuzzleWin()\nend\n",
+         ""},
+        // A start in a comment, short or long, starts nothing.
+        {"_Chapters/Main/Sling.lua",
+         "function OnEntry()\n  -- room:Start()\nend\n--[==[ room:Start()\nroom:Start() ]==]\n"
+         "function OnPuzzleWin()\nend\nfunction OnNotPuzzleWin()\nend\n",
+         "_Chapters/Main/Sling.lua: no line calls room:Start(), so the slingshot takes no press and the player has "
+         "no way on"},
+        {"_Chapters/Main/Sling.lua", "function OnEntry()\n  room:Start()\nend\nfunction OnPuzzleWin()\nend\n",
+         "_Chapters/Main/Sling.lua: a Slingshot room's script defines no function OnNotPuzzleWin(): the puzzle "
+         "calls it when it ends"},
+        {"_Chapters/Main/Sling.lua", nullptr,
+         "_Chapters/Main/Sling.lua: missing: the room has no script, so nothing calls room:Start()"},
+        {"_Locations/Village/Sling/layouts.list", noNest.c_str(),
+         "_Locations/Village/Sling/layouts.list: no item \"NEST\", which the Slingshot puzzle looks up: neither a "
+         "line of \"layouts.list\" nor a section of \"objects.ini\" makes it"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.content != nullptr ? row.content : "(removed)");
+        const test::TempDir dir;
+        WriteCleanChapter(dir);
+        dir.Write("_Chapters/Main/_rooms.list", "Cellar\r\nSling\r\n");
+        dir.Write("_Locations/Village/Sling/room.ini", "[Room]\nClass=Slingshot\n");
+        dir.Write("_Locations/Village/Sling/layouts.list", withNest);
+        dir.Write("_Locations/Village/Sling/Locale/room.strings", "MG_Description = \"Shoot the nest.\"\n");
+        dir.Write("_Chapters/Main/Sling.lua", script);
+        if (row.content != nullptr)
+            dir.Write(row.file, row.content);
+        else
+            std::filesystem::remove(dir / row.file);
+        std::string told;
+        for (const Finding& finding : Check(dir.Path()))
+            if (finding.text.find("Slingshot") != std::string::npos ||
+                finding.text.find("room:Start()") != std::string::npos)
+                told += FormatFinding(finding) + "\n";
+        if (*row.finding == '\0')
+            EXPECT_EQ(told, "");
+        else
+            EXPECT_TRUE(told.find(row.finding) != std::string::npos && std::count(told.begin(), told.end(), '\n') == 1)
+                << told;
+    }
+}
+
 // A string table saved as UTF-16 with its signature, as the game reads one too.
 std::string Utf16Le(const std::string& ascii)
 {
@@ -766,7 +845,8 @@ void WriteMaze(const test::TempDir& dir)
     dir.Write(room + "room.ini", "[Room]\nClass=TowerMazeMG\nRoomSize=1024 768\nShowPos=0 0\n[Links]\nA = B\n"
                                  "B = A, C\nC =\n");
     dir.Write(room + "objects.ini", "[A]\nClass=object\nSize=80 80\n[B]\nClass=object\nSize=80 80\n"
-                                    "[C]\nClass=object\nSize=80 80\n[MAN_RUN_0]\nClass=animation\n");
+                                    "[C]\nClass=object\nSize=80 80\n[MAN_RUN_0]\nClass=animation\n"
+                                    "[MAZE_WATER]\nClass=rectangle\nSize=1024 768\nClickable=0\n");
     dir.Write(room + "Locale/room.strings", "MG_Description = \"Cross.\"\n");
     dir.Write(room + "AdvAnims/MAN_RUN_0.anim",
               "[_General_]\nWidth=40\nHeight=60\n[_Play_]\nrun=(Fps=8)\n[run]\nTexture=man\nAutoFrames=4\n");
@@ -825,7 +905,8 @@ TEST(ChapterCheckTest, MazeValuesTheGameTakesSilentlyAreFindings)
          2},
         {"room.ini", "[Room]\nClass=TowerMazeMG\n[Links]\nA =\n",
          "room.ini:4: the start \"A\" is the goal too: the puzzle is solved as it opens"},
-        {"objects.ini", "[a]\nClass=object\nSize=80 80\n[B]\nClass=object\nSize=80 80\n[C]\nClass=object\n",
+        {"objects.ini", "[a]\nClass=object\nSize=80 80\n[B]\nClass=object\nSize=80 80\n[C]\nClass=object\n"
+                        "[MAZE_WATER]\nClass=rectangle\n",
          "room.ini:6: stone \"A\" is no item of the room (none in \"_Locations/Village/Maze/layouts.list\" or "
          "\"_Locations/Village/Maze/objects.ini\"; the room spells it in small letters, and the maze looks names up in "
          "capitals)",
@@ -1301,6 +1382,74 @@ TEST(ChapterCheckTest, ALanguageIsCheckedOverTheDataAsTheGameReadsIt)
     EXPECT_EQ(Listed(findings), (language / "FR").string() + ": neither a language folder nor a readable archive\n");
     EXPECT_EQ(RunCheck("--language a --language b '" + data.Path().string() + "'").first, 2);
     EXPECT_EQ(RunCheck("'" + data.Path().string() + "' --language").first, 2);
+}
+
+// A language packed from its folder's parent lies one folder too deep, and the
+// game finds none of its files; a language's table that lacks ids of the
+// data's table of its path leaves those without text. Both are named.
+TEST(ChapterCheckTest, ALanguageTooDeepOrATableLackingIdsIsNamed)
+{
+    const test::TempDir data;
+    WriteCleanChapter(data);
+    const test::TempDir language;
+    const std::string table = "_Locations/Village/Cellar/Locale/items.strings";
+    language.Write("Parent/DE/" + table, "skull = \"Totenkopf\"\ncup = \"Becher\"\n");
+    Pack(language / "Parent", language / "DE.pak");
+    language.Write("Nested/DE/DE/" + table, "skull = \"Totenkopf\"\ncup = \"Becher\"\n");
+    for (const std::filesystem::path& place : {language / "DE.pak", language / "Nested" / "DE"})
+    {
+        std::vector<Finding> findings;
+        EXPECT_TRUE(CheckData(data.Path(), {}, findings, place));
+        // The archive keeps its names in small letters.
+        const std::string under = place.extension() == ".pak" ? "de" : "DE";
+        EXPECT_NE(Listed(findings).find(place.string() + ": its files lie one folder too deep, under \"" + under +
+                                        "/\" (\"" + under + "/_"),
+                  std::string::npos)
+            << Listed(findings);
+    }
+
+    struct Row
+    {
+        const char* file;
+        const char* content;
+        const char* finding;
+    };
+    const Row rows[] = {
+        {"Locale/items.strings", "skull = \"Totenkopf\"\n",
+         "_Locations/Village/Cellar/Locale/items.strings: lacks the id \"cup\" of the data's file of this path (its "
+         "line 2): a language's file replaces the data's whole file, so in this language the game has no text for "
+         "it\n"},
+        // The game finds a file, and an id, in any letter case.
+        {"Locale/Items.strings", "skull = \"Totenkopf\"\n",
+         "_Locations/Village/Cellar/Locale/Items.strings: lacks the id \"cup\" of the data's file of this path (its "
+         "line 2)"},
+        {"Locale/items.strings", "SKULL = \"Totenkopf\"\nCup = \"Becher\"\n", ""},
+        // An empty text is shown as its id, as a missing one is.
+        {"Locale/items.strings", "skull = \"Totenkopf\"\ncup = \"\"\n", "lacks the id \"cup\""},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.content);
+        const test::TempDir fresh;
+        fresh.Write("DE/_Locations/Village/Cellar/" + std::string(row.file), row.content);
+        Pack(fresh / "DE", fresh / "DE.pak");
+        for (const std::filesystem::path& place : {fresh / "DE", fresh / "DE.pak"})
+        {
+            std::vector<Finding> findings;
+            EXPECT_TRUE(CheckData(data.Path(), {}, findings, place));
+            std::string told;
+            for (const Finding& finding : findings)
+                if (finding.text.find("lacks") != std::string::npos)
+                    told += FormatFinding(finding) + "\n";
+            if (*row.finding == '\0')
+                EXPECT_EQ(told, "") << place;
+            else
+                // An archive keeps its names in small letters.
+                EXPECT_TRUE(ToLower(told).find(ToLower(row.finding)) != std::string::npos &&
+                            std::count(told.begin(), told.end(), '\n') == 1)
+                    << place << ": " << told;
+        }
+    }
 }
 
 // A content maker's first call: asked for help, the checker tells how to use it
