@@ -183,7 +183,9 @@ TEST_F(aFileSystemTest, SaveFileFromKeepsTheOldFileWhenItsPiecesFailPartWay)
         }
         EXPECT_EQ(threw, c.throws) << c.what;
         if (!c.throws)
+        {
             EXPECT_FALSE(saved) << c.what;
+        }
         EXPECT_EQ(step, SaveStep::Write) << c.what;
         EXPECT_EQ(dir.Read("save.bin"), "old contents") << c.what;
         EXPECT_FALSE(dir.Exists("save.bin.tmp~")) << c.what;
