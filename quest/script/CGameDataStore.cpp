@@ -137,6 +137,8 @@ void CGameDataStore::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
 {
     if (unit.GetMode() == aSerializeUnit::ModeWrite)
     {
+        // Written in one run: at most kEntryBytes + 2 bytes an entry besides its key and text.
+        unit.Reserve(m_bytes + 2 * m_values.size() + 6);
         uint32_t count = static_cast<uint32_t>(m_values.size());
         unit.SerializeSize(count);
         for (auto& [key, value] : m_values)

@@ -316,6 +316,13 @@ const wchar_t* FileErrorText(const FileError error)
 
 bool SaveFile(const aPath& path, const void* buffer, uint32_t size, SaveStep* failed, FileError* reason)
 {
+    return SaveFileFrom(
+        path, [buffer, size](const SaveSink& sink) { return sink(buffer, size); }, failed, reason);
+}
+
+bool SaveFileFrom(const aPath& path, const std::function<bool(const SaveSink&)>& produce, SaveStep* failed,
+                  FileError* reason)
+{
     SaveStep ignored = SaveStep::Done;
     SaveStep& step = failed != nullptr ? *failed : ignored;
     FileError noted = FileError::NoError;
@@ -346,7 +353,23 @@ bool SaveFile(const aPath& path, const void* buffer, uint32_t size, SaveStep* fa
         return false;
     }
     uint32_t position = 0;
-    bool written = WriteFile(handle, buffer, size, position) && position == size && FlushFile(handle);
+    const SaveSink sink = [&handle, &position](const void* const bytes, const uint32_t size)
+    {
+        const uint32_t before = position;
+        return WriteFile(handle, bytes, size, position) && position - before == size;
+    };
+    bool written = false;
+    try
+    {
+        written = produce(sink) && FlushFile(handle);
+    }
+    catch (...)
+    {
+        step = SaveStep::Write;
+        CloseFile(handle);
+        DeleteFile(temporary);
+        throw;
+    }
     if (!written)
         fail();
     const bool closed = CloseFile(handle);

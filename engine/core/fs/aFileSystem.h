@@ -6,6 +6,7 @@
 #include "platform/fs/Files.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,14 @@ const wchar_t* FileErrorText(FileError error);
 // when given, says which step stopped the save, and reason why.
 bool SaveFile(const aPath& path, const void* buffer, uint32_t size, SaveStep* failed = nullptr,
               FileError* reason = nullptr);
+// Appends bytes to the file being saved; false when they could not be written.
+using SaveSink = std::function<bool(const void* bytes, uint32_t size)>;
+// SaveFile for bytes that lie in many places (a tree's nodes): produce hands
+// them to the sink in order, and returns false as soon as the sink does. The same
+// steps and the same guarantee: when produce fails or throws, the old file stays
+// as it was (the exception goes on).
+bool SaveFileFrom(const aPath& path, const std::function<bool(const SaveSink&)>& produce,
+                  SaveStep* failed = nullptr, FileError* reason = nullptr);
 // A real copy of the file in "temp:" that platform functions can open by name;
 // deleted at the latest when the core goes.
 bool GetRealFile(const aPath& path, aPath& realPath, bool failIfExists);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <vector>
 
 namespace vorn::aSerialize
 {
@@ -30,6 +31,63 @@ std::wstring PResolveFileName(const std::wstring& path)
     const aFileSystem::aFSCore* const core = aFileSystem::aFSCore::GetInstance();
     return core ? core->ResolvePath(aFileSystem::aPath(path), true) : std::wstring();
 }
+
+// The tree's bytes on their way to the file, each through the CRC once: short
+// runs (size fields, small nodes) gathered into one write, long ones (a
+// store's section) written from where they lie. No copy of the whole file is
+// made: for the largest saves, that copy and its fresh memory cost more than
+// the write.
+class PFileWriter
+{
+public:
+    explicit PFileWriter(const aFileSystem::SaveSink& sink) : m_sink(sink) { m_staged.reserve(kStagedBytes); }
+
+    void Put(const uint8_t* const bytes, const size_t size)
+    {
+        if (size >= kDirectBytes)
+        {
+            PFlush();
+            PWrite(bytes, size);
+            return;
+        }
+        if (size > kStagedBytes - m_staged.size())
+            PFlush();
+        m_staged.insert(m_staged.end(), bytes, bytes + size);
+    }
+
+    // The CRC after the tree; false when any write failed.
+    bool End()
+    {
+        PFlush();
+        uint8_t crc[4];
+        WriteLE32(crc, static_cast<uint32_t>(m_crc));
+        return m_ok && m_sink(crc, sizeof crc);
+    }
+
+private:
+    static constexpr size_t kStagedBytes = size_t{64} << 10;
+    static constexpr size_t kDirectBytes = size_t{16} << 10;
+
+    void PFlush()
+    {
+        PWrite(m_staged.data(), m_staged.size());
+        m_staged.clear();
+    }
+
+    // The file is bounded far below 4 GiB before any byte is handed here.
+    void PWrite(const uint8_t* const bytes, const size_t size)
+    {
+        if (!m_ok || size == 0)
+            return;
+        m_crc = crc32(m_crc, bytes, static_cast<uInt>(size));
+        m_ok = m_sink(bytes, static_cast<uint32_t>(size));
+    }
+
+    const aFileSystem::SaveSink& m_sink;
+    std::vector<uint8_t> m_staged;
+    uLong m_crc = crc32(0L, Z_NULL, 0);
+    bool m_ok = true;
+};
 
 } // namespace
 
@@ -108,28 +166,30 @@ void aSerializeFile::Close()
         return;
     }
 
-    aSerializeUnit stream(ModeNone);
-    stream.BeginWrite(true);
-    Transfer(stream);
-    const std::vector<uint8_t>& data = stream.GetData();
-    uint8_t crc[4];
-    WriteLE32(crc, PCrc32(data.data(), data.size()));
-    stream.SerializeBytes(crc, sizeof crc);
-
+    // Everything that can refuse the tree does so before the file is touched.
+    const uint64_t size = PGetWrittenBytes() + 4;
     if (m_hasTarget)
     {
         aFileSystem::FileError reason = aFileSystem::FileError::Other;
         std::wstring why;
         // Never more than a read takes back: a larger file would be lost at the next load.
         const uint64_t bound = m_maxFileSize != 0 && m_maxFileSize < kMaxReadBytes ? m_maxFileSize : kMaxReadBytes;
-        const bool overBound = data.size() > bound;
+        const bool overBound = size > bound;
         if (overBound)
             why = L"larger than the limit of " + std::to_wstring(bound >> 20) + L" MiB";
-        if (overBound || data.size() > UINT32_MAX)
+        if (overBound || size > UINT32_MAX)
             reason = aFileSystem::FileError::TooLarge;
-        const bool saved = !m_fileName.empty() && !overBound && data.size() <= UINT32_MAX &&
-                           aFileSystem::SaveFile(aFileSystem::aPath(m_fileName), data.data(),
-                                                 static_cast<uint32_t>(data.size()), nullptr, &reason);
+        const bool saved = !m_fileName.empty() && !overBound && size <= UINT32_MAX &&
+                           aFileSystem::SaveFileFrom(
+                               aFileSystem::aPath(m_fileName),
+                               [this](const aFileSystem::SaveSink& sink)
+                               {
+                                   PFileWriter writer(sink);
+                                   PWriteTreeTo([&writer](const uint8_t* const bytes, const size_t length)
+                                                { writer.Put(bytes, length); });
+                                   return writer.End();
+                               },
+                               nullptr, &reason);
         if (!saved)
             throw aSerializeException(aSerializeException::CreateFailed,
                                       aFileSystem::GetRealName(aFileSystem::aPath(m_targetPath)),

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstring>
+#include <new>
 
 namespace vorn::aSerialize
 {
@@ -64,6 +65,21 @@ uint32_t PValueByteCount(const uint32_t value)
     return 4;
 }
 
+// One size field as SerializeSize writes it; its length (2 to 6).
+size_t PEncodeSize(const uint32_t value, uint8_t (&bytes)[6])
+{
+    const uint32_t count = PValueByteCount(value);
+    const uint32_t word = (count << 12) | PSizeChecksum(count, value);
+    WriteLE16(bytes, static_cast<uint16_t>(word));
+    WriteLE32(bytes + 2, value);
+    return 2 + count;
+}
+
+uint64_t PSizeFieldBytes(const uint64_t value)
+{
+    return 2 + PValueByteCount(static_cast<uint32_t>(value));
+}
+
 std::wstring PWiden(const std::string& text)
 {
     std::wstring wide;
@@ -76,6 +92,12 @@ std::wstring PWiden(const std::string& text)
 } // namespace
 
 aSerializeUnit::aSerializeUnit(const int32_t mode) : m_mode(mode) {}
+
+void aSerializeUnit::Reserve(const size_t bytes)
+{
+    if (m_mode == ModeWrite && bytes > m_data.capacity() - m_data.size())
+        m_data.reserve(m_data.size() + bytes);
+}
 
 void aSerializeUnit::SerializeBytes(void* const buffer, const int32_t length)
 {
@@ -109,12 +131,9 @@ void aSerializeUnit::SerializeSize(uint32_t& value, const bool fixed)
 {
     if (m_mode == ModeWrite)
     {
-        const uint32_t count = PValueByteCount(value);
-        const uint32_t word = (count << 12) | PSizeChecksum(count, value);
         uint8_t bytes[6];
-        WriteLE16(bytes, static_cast<uint16_t>(word));
-        WriteLE32(bytes + 2, value);
-        SerializeBytes(bytes, static_cast<int32_t>(2 + count));
+        const size_t length = PEncodeSize(value, bytes);
+        m_data.insert(m_data.end(), bytes, bytes + length);
     }
     else if (m_mode == ModeRead)
     {
@@ -291,31 +310,64 @@ void aSerializeUnit::Transfer(aSerializeUnit& stream, aMemoryCharge& charge, con
     PReadTree(stream, 0, &counted);
 }
 
+template <class Put> void aSerializeUnit::PEmitTree(Put& put, const int depth) const
+{
+    uint8_t field[6];
+    const auto putSize = [&put, &field](const size_t value)
+    { put(field, PEncodeSize(static_cast<uint32_t>(value), field)); };
+
+    put(&m_keep, 1);
+    putSize(m_data.size());
+    if (!m_data.empty())
+        put(m_data.data(), m_data.size());
+
+    putSize(m_unnamed.size());
+    for (const UnitPtr& child : m_unnamed)
+        child->PEmitTree(put, depth + 1);
+
+    putSize(m_named.size());
+    for (const auto& [name, child] : m_named)
+    {
+        putSize(name.size());
+        put(reinterpret_cast<const uint8_t*>(name.data()), name.size());
+        child->PEmitTree(put, depth + 1);
+    }
+}
+
 void aSerializeUnit::PWriteTree(aSerializeUnit& stream, const int depth) const
+{
+    // Sized once: a tree of megabytes is not moved as the stream grows.
+    const uint64_t bytes = PWrittenBytes(depth);
+    if (bytes > stream.m_data.max_size() - stream.m_data.size())
+        throw std::bad_alloc();
+    stream.m_data.reserve(stream.m_data.size() + static_cast<size_t>(bytes));
+    auto put = [&data = stream.m_data](const uint8_t* const first, const size_t size)
+    { data.insert(data.end(), first, first + size); };
+    PEmitTree(put, depth);
+}
+
+uint64_t aSerializeUnit::PGetWrittenBytes() const
+{
+    return PWrittenBytes(0);
+}
+
+void aSerializeUnit::PWriteTreeTo(const std::function<void(const uint8_t*, size_t)>& put) const
+{
+    PEmitTree(put, 0);
+}
+
+uint64_t aSerializeUnit::PWrittenBytes(const int depth) const
 {
     // A tree deeper than any reader accepts would make an unreadable file.
     if (depth > kMaxDepth)
         throw aSerializeException(aSerializeException::BadSize);
-
-    stream.m_data.push_back(m_keep);
-    uint32_t size = static_cast<uint32_t>(m_data.size());
-    stream.SerializeSize(size);
-    stream.m_data.insert(stream.m_data.end(), m_data.begin(), m_data.end());
-
-    uint32_t count = static_cast<uint32_t>(m_unnamed.size());
-    stream.SerializeSize(count);
+    uint64_t bytes = 1 + PSizeFieldBytes(m_data.size()) + m_data.size() + PSizeFieldBytes(m_unnamed.size()) +
+                     PSizeFieldBytes(m_named.size());
     for (const UnitPtr& child : m_unnamed)
-        child->PWriteTree(stream, depth + 1);
-
-    count = static_cast<uint32_t>(m_named.size());
-    stream.SerializeSize(count);
+        bytes += child->PWrittenBytes(depth + 1);
     for (const auto& [name, child] : m_named)
-    {
-        size = static_cast<uint32_t>(name.size());
-        stream.SerializeSize(size);
-        stream.m_data.insert(stream.m_data.end(), name.begin(), name.end());
-        child->PWriteTree(stream, depth + 1);
-    }
+        bytes += PSizeFieldBytes(name.size()) + name.size() + child->PWrittenBytes(depth + 1);
+    return bytes;
 }
 
 void aSerializeUnit::PReadTree(aSerializeUnit& stream, const int depth, PTreeCharge* const charge)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -50,6 +52,10 @@ public:
     uint8_t GetKeep() const { return m_keep; }
     const std::vector<uint8_t>& GetData() const { return m_data; }
 
+    // Write: room for bytes more data, so that a long run of small writes (a
+    // store's values) does not move what is written as it grows. Nothing
+    // outside write mode.
+    void Reserve(size_t bytes);
     // Write: appends length bytes. Read: copies the next length bytes (code 6 when
     // fewer are left, or when length is negative). Mode 0: nothing.
     void SerializeBytes(void* buffer, int32_t length);
@@ -110,8 +116,20 @@ public:
     // version), and Finish on the child.
     template <class T> void SerializeChild(T& object);
 
+protected:
+    // The bytes Transfer writes for this tree, exactly; code 4 past kMaxDepth,
+    // as Transfer raises it.
+    uint64_t PGetWrittenBytes() const;
+    // Hands the bytes Transfer writes for this tree to put, in order, in pieces:
+    // each node's data from where it lies. Call PGetWrittenBytes first: this
+    // raises nothing.
+    void PWriteTreeTo(const std::function<void(const uint8_t* bytes, size_t size)>& put) const;
+
 private:
     using UnitPtr = std::shared_ptr<aSerializeUnit>;
+
+    template <class Put> void PEmitTree(Put& put, int depth) const;
+    uint64_t PWrittenBytes(int depth) const;
 
     void PStartReading();
     void PReadRaw(void* buffer, size_t length);

@@ -12,7 +12,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -138,6 +140,56 @@ TEST_F(aFileSystemTest, SaveFileThatFailsKeepsTheOldFile)
     EXPECT_FALSE(SaveFile(P(L"save.bin"), "new", 3));
     EXPECT_TRUE(CloseFile(blocker));
     EXPECT_EQ(dir.Read("save.bin"), "old contents");
+}
+
+// Bytes handed over in pieces: a piece that cannot be written, or a failure of
+// whoever hands them, after part of the file is written, leaves the old file
+// whole and no temporary one.
+TEST_F(aFileSystemTest, SaveFileFromKeepsTheOldFileWhenItsPiecesFailPartWay)
+{
+    const std::string big(200 * 1024, 'n');
+    const auto inPieces = [&](const SaveSink& sink)
+    { return sink("new ", 4) && sink(big.data(), static_cast<uint32_t>(big.size())) && sink("end", 3); };
+    ASSERT_TRUE(SaveFileFrom(P(L"save.bin"), inPieces));
+    EXPECT_EQ(dir.Read("save.bin"), "new " + big + "end");
+
+    ASSERT_TRUE(SaveFile(P(L"save.bin"), "old contents", 12));
+    const struct
+    {
+        const char* what;
+        std::function<bool(const SaveSink&)> produce;
+        bool throws;
+    } cases[] = {
+        {"a piece not written", [&](const SaveSink& sink) { return inPieces(sink) && false; }, false},
+        {"a throw after pieces", [&](const SaveSink& sink) -> bool
+         {
+             inPieces(sink);
+             throw std::runtime_error("out of memory");
+         },
+         true},
+    };
+    for (const auto& c : cases)
+    {
+        SaveStep step = SaveStep::Done;
+        bool saved = true;
+        bool threw = false;
+        try
+        {
+            saved = SaveFileFrom(P(L"save.bin"), c.produce, &step);
+        }
+        catch (const std::runtime_error&)
+        {
+            threw = true;
+        }
+        EXPECT_EQ(threw, c.throws) << c.what;
+        if (!c.throws)
+        {
+            EXPECT_FALSE(saved) << c.what;
+        }
+        EXPECT_EQ(step, SaveStep::Write) << c.what;
+        EXPECT_EQ(dir.Read("save.bin"), "old contents") << c.what;
+        EXPECT_FALSE(dir.Exists("save.bin.tmp~")) << c.what;
+    }
 }
 
 // A save killed at any moment (a crash, SIGKILL) leaves the old file or the

@@ -154,6 +154,48 @@ TEST_F(aSerializeFileTest, EveryValueKindRoundTrips)
     EXPECT_EQ(read.props, saved.props);
 }
 
+// A tree of every shape a save has: long data runs (a store's section) and short
+// ones, thousands of small unnamed nodes (a room's items), named children deep
+// and side by side, and nodes whose data is empty.
+void BuildMixedTree(aSerializeUnit& root)
+{
+    const auto fill = [](aSerializeUnit& unit, const size_t bytes, const uint32_t seed)
+    {
+        std::vector<uint8_t> data(bytes);
+        for (size_t i = 0; i < bytes; ++i)
+            data[i] = static_cast<uint8_t>((i * 31 + seed) ^ (i >> 8));
+        unit.SerializeBytes(data.data(), static_cast<int32_t>(bytes));
+    };
+    fill(root, 3, 1);
+    for (uint32_t i = 0; i < 3000; ++i)
+        fill(*root.OpenChild("", 0), i % 7, i);
+    aSerializeUnit* const store = root.OpenChild("<Store>", 0);
+    fill(*store, 300000, 2);
+    fill(*store->OpenChild("", 0), 5, 3);
+    aSerializeUnit* deep = store->OpenChild("nested", 1);
+    for (uint32_t i = 0; i < 50; ++i)
+    {
+        fill(*deep, i * 9, i);
+        deep = deep->OpenChild("n" + std::to_string(i), 0);
+    }
+    fill(*root.OpenChild("<Mid>", 0), 70000, 4);
+    fill(*root.OpenChild("<After>", 1), 16384, 5);
+    root.OpenChild("<Empty>", 0);
+}
+
+TEST_F(aSerializeFileTest, AFileIsItsTreesBytesThenTheirCrcWhateverTheTreesShape)
+{
+    aSerializeFile archive;
+    archive.OpenForWrite(L"testdir:mixed.sav");
+    BuildMixedTree(archive);
+    archive.Close();
+    const Bytes file = ReadFile("mixed.sav");
+    EXPECT_EQ(file, WithCrc(TransferOut(archive)));
+    // The bytes games have saved so far: old saves load, new ones load in older games.
+    ASSERT_EQ(file.size(), 430857u);
+    EXPECT_EQ(crc32(crc32(0L, Z_NULL, 0), file.data(), static_cast<uInt>(file.size())), 0x2144DF1Cu);
+}
+
 // Nested empty named children "n", depth levels below the root.
 Bytes NestedTree(int depth)
 {
