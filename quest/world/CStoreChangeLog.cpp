@@ -150,6 +150,9 @@ bool CStoreChangeLog::GatherCatchUp(const std::string& room, size_t steps)
     }
     else
     {
+        // Grown in one step: a vector doubling under a million keys would copy them in one call.
+        if (catchUp.keys.empty() && catchUp.at == m_changes.begin())
+            catchUp.keys.reserve(static_cast<size_t>(std::min<uint64_t>(catchUp.upTo - catchUp.mark, m_changes.size())));
         for (; catchUp.at != m_changes.end() && steps > 0; ++catchUp.at, --steps)
             if (waits(catchUp.at->first, catchUp.at->second))
                 catchUp.keys.push_back(&catchUp.at->first);
