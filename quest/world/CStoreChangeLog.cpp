@@ -250,16 +250,20 @@ uint64_t CStoreChangeLog::GetHeardUpTo(const std::string& room) const
     return found != m_heard.end() ? found->second : 0;
 }
 
-uint64_t CStoreChangeLog::GetSavedBytes() const
+uint64_t CStoreChangeLog::GetSavedBytes(const CGameDataStore& store) const
 {
-    // A size field takes at most 6 bytes: a changed key writes three, a room's
-    // mark its name and three, a catch-up its name and six.
+    // A size field takes 2 bytes and those of its value: a changed key writes
+    // its gap (past one byte only once 256 keys lie between, so for few), and
+    // its number's low and high word.
     constexpr uint64_t kField = 6;
-    uint64_t bytes = 8 * kField + uint64_t{m_changes.size()} * 3 * kField;
+    const auto field = [](const uint64_t value)
+    { return uint64_t{2} + (value == 0 ? 0 : value < 0x100 ? 1 : value < 0x10000 ? 2 : value < 0x1000000 ? 3 : 4); };
+    const uint64_t perKey = field(0xFF) + field(std::min<uint64_t>(m_count, 0xFFFFFFFFu)) + field(m_count >> 32);
+    uint64_t bytes = 8 * kField + uint64_t{m_changes.size()} * perKey + 3 * (store.GetValues().size() / 256 + 1);
     for (const auto& entry : m_heard)
-        bytes += entry.first.size() + 3 * kField;
+        bytes += kField + entry.first.size() + 2 * kField;
     for (const auto& entry : m_catchUps)
-        bytes += entry.first.size() + 6 * kField;
+        bytes += kField + entry.first.size() + 5 * kField;
     return bytes;
 }
 

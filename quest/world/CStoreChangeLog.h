@@ -59,9 +59,9 @@ public:
     size_t GetChangedKeyCount() const { return m_changes.size(); }
     uint64_t GetChangeCount() const { return m_count; }
     uint64_t GetHeardUpTo(const std::string& room) const;
-    // The most bytes Serialize writes: a few size fields a changed key, a room's
-    // mark and a catch-up.
-    uint64_t GetSavedBytes() const;
+    // The most bytes Serialize writes after the store: a few size fields a
+    // changed key, a room's mark and a catch-up.
+    uint64_t GetSavedBytes(const CGameDataStore& store) const;
 
     // After the chapter store's own section (the keys are written as places in
     // it). Reads the older form too: a set of rooms told for each key.

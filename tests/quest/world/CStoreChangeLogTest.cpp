@@ -119,6 +119,12 @@ TEST(StoreChangeLogTest, SavedFormGrowsWithRoomsNotWithKeysTimesRooms)
     for (int room = 0; room < 20; ++room)
         Entry(log, "Room" + std::to_string(room));
     EXPECT_LE(saved(), before + 20 * 16);
+    // What a save holds for it beside the rooms is never less than it writes.
+    EXPECT_LE(saved(), log.GetSavedBytes(store));
+    CGameDataStore written = StoreOf(keys);
+    aSerializeUnit unit(aSerializeUnit::ModeWrite);
+    written.Serialize(unit, 0);
+    EXPECT_LE(unit.GetData().size(), written.GetSavedBytes());
 
     // Read back, each room goes on from its mark.
     log.NoteChange("key7");
