@@ -701,10 +701,15 @@ TEST_F(SavedGameKeepTest, ARoomCannotTakeTheSavePastItsCapNorCrowdOutTheChapter)
         int objects;        // of 100-byte names in the hall's layouts.list
         int chapterPieces;  // of 10 MiB, saved once before the hall grows
         const char* pieces; // of 5.5 MiB in the hall
+        const char* store;  // what the chapter keeps in its store first
+        const char* why;    // why the hall is left out
     };
+    // The objects' row leaves the hall's script a small share of the frame: a
+    // script stopped by the frame's bound would leave the hall out for that.
     const std::vector<Case> cases = {
-        {"the objects its layouts make", 40000, 0, "pieces = 11"},
-        {"the chapter's values beside it", 0, 3, "pieces = 7"},
+        {"the objects its layouts make", 60000, 0, "pieces = 7", "cstore:SetKey('big', string.rep('x', 15 * 1048576))",
+         "Room \"Hall\" saves more than the limit of 64 MiB"},
+        {"the chapter's values beside it", 0, 3, "pieces = 7", "", "Room \"Hall\" "},
     };
     const std::string layouts = "_Locations/Village/Hall/layouts.list";
     for (const Case& c : cases)
@@ -723,6 +728,7 @@ TEST_F(SavedGameKeepTest, ARoomCannotTakeTheSavePastItsCapNorCrowdOutTheChapter)
         ASSERT_TRUE(StartAndPlay());
         ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
         EXPECT_EQ(ChapterLua("big = " + std::to_string(c.chapterPieces)), "");
+        EXPECT_EQ(ChapterLua(c.store), "");
         ASSERT_TRUE(engine->SaveGameToProfile());
 
         ASSERT_EQ(RunLua(Chapter().GetRoom("Hall", false)->GetLuaState(), c.pieces), "");
@@ -730,7 +736,7 @@ TEST_F(SavedGameKeepTest, ARoomCannotTakeTheSavePastItsCapNorCrowdOutTheChapter)
         log.Clear();
         EXPECT_TRUE(engine->SaveGameToProfile());
         EXPECT_EQ(engine->GetLastSaveFailure(), CQuestEngine::SaveFailure::None);
-        EXPECT_TRUE(log.Contains(std::string("Room \"Hall\" ")));
+        EXPECT_TRUE(log.Contains(std::string(c.why)));
         EXPECT_TRUE(log.Contains(std::string(": its earlier saved state is kept")));
         CQuestEngine::SaveNotice notice;
         ASSERT_TRUE(engine->TakeSaveNotice(notice));
