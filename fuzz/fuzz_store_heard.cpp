@@ -22,6 +22,10 @@ std::vector<std::string> Entry(qe::CStoreChangeLog& log, const std::string& room
 {
     std::vector<std::string> heard;
     log.BeginCatchUp(room);
+    // Gathered a key at a time, as a frame short of time would.
+    for (size_t steps = 0; !log.GatherCatchUp(room, 1); ++steps)
+        if (steps > 64)
+            __builtin_trap();
     while (const std::string* key = log.NextCatchUpKey(room))
     {
         heard.push_back(*key);

@@ -60,6 +60,8 @@ public:
     const ValueMap& GetValues() const { return m_values; }
     // The bytes of the keys and texts held.
     size_t GetBytes() const { return m_bytes; }
+    // The most bytes its section takes in a save.
+    uint64_t GetSavedBytes() const { return uint64_t{m_bytes} + 2 * uint64_t{m_values.size()} + 64; }
 
     // Reading replaces the values only once the whole section has been read, and sends no events.
     void Serialize(vorn::aSerialize::aSerializeUnit& unit, uint8_t version);

@@ -57,6 +57,8 @@ namespace
 // thread's processor time: the rest waits for the next frames.
 constexpr double kStoreCatchUpSecondsPerFrame = 0.1;
 constexpr uint32_t kStoreCatchUpClockStep = 16;
+// Keys looked at for each key told, while those waiting are gathered.
+constexpr size_t kStoreCatchUpGatherSteps = 512;
 
 double PThreadSeconds()
 {
@@ -217,6 +219,10 @@ bool CChapterBase::OneTimeInit(const std::string& name, const vorn::aFileSystem:
     LoadScript();
 
     m_roomManager.SetChapter(folder, globalStore, &m_chapterStore, GetInventory(), m_screenRect);
+    // Held for the chapter's values and the store's changes while rooms are
+    // written: a room entered never crowds out what the chapter saved.
+    m_roomManager.SetChapterBytes([this]
+                                  { return (m_hasKeptScript ? m_keptScript.size() : 0) + m_storeLog.GetSavedBytes(m_chapterStore); });
 
     CRoomBase::Connect(this, &CChapterBase::OnRoomEvent);
     CDialogBase::Connect(this, &CChapterBase::OnDialogEvent);
@@ -326,6 +332,10 @@ void CChapterBase::LoadScript()
 
 void CChapterBase::PSerializeScript(aSerializeUnit& unit)
 {
+    // What the rooms' write held for the values is theirs to take now.
+    const uint64_t held = std::min<uint64_t>(m_roomManager.TakeChapterShare(), m_hasKeptScript ? m_keptScript.size() : 0);
+    CLuaSerializer::SaveScope::SetCharged(CLuaSerializer::SaveScope::GetCharged() -
+                                          std::min(held, CLuaSerializer::SaveScope::GetCharged()));
     const uint64_t charged = CLuaSerializer::SaveScope::GetCharged();
     bool whole = false;
     const bool keep = m_hasKeptScript && m_scriptSection.KeepsSection();
@@ -1078,6 +1088,9 @@ bool CChapterBase::PGoOnCatchingUp(CRoomBase& room, const double until)
         // The clock costs a system call: read it now and then.
         if (told % kStoreCatchUpClockStep == kStoreCatchUpClockStep - 1 && PThreadSeconds() >= until)
             return false;
+        // Gathering the keys that wait is shared out as telling them is.
+        if (!m_storeLog.GatherCatchUp(name, kStoreCatchUpGatherSteps))
+            continue;
         const std::string* const next = m_storeLog.NextCatchUpKey(name);
         if (next == nullptr)
             return true;

@@ -385,11 +385,18 @@ bool CRoomManager::TryUnloadRoom(const std::string& name)
 
 uint64_t CRoomManager::PStoreBytes() const
 {
-    uint64_t bytes = 0;
+    uint64_t bytes = m_chapterBytes ? m_chapterBytes() : 0;
     for (const CGameDataStore* const store : {m_globalStore, m_chapterStore})
         if (store != nullptr)
-            bytes += store->GetBytes();
+            bytes += store->GetSavedBytes();
     return bytes;
+}
+
+uint64_t CRoomManager::TakeChapterShare()
+{
+    const uint64_t share = m_chapterShare;
+    m_chapterShare = 0;
+    return share;
 }
 
 void CRoomManager::PSaveRoomState(CRoomBase& room)
@@ -401,11 +408,15 @@ void CRoomManager::PSaveRoomState(CRoomBase& room)
         // is mended the room would still come back without what it lacked.
         vorn::LogLine("qe::CRoomManager::SaveRoomState(). Room " + vorn::QuoteString(room.GetName()) +
                       " did not load whole: its earlier saved state is kept");
+        CLuaSerializer::SaveScope::Charge(m_savedRooms.GetChildTreeBytes(room.GetSectionName()));
         return;
     }
     // Restored as after its Init and not played since: its section stays as read.
     if (room.GetSavedSection().KeepsSection() && m_savedRooms.HasChild(room.GetSectionName()))
+    {
+        CLuaSerializer::SaveScope::Charge(m_savedRooms.GetChildTreeBytes(room.GetSectionName()));
         return;
+    }
     struct PWriting
     {
         bool& flag;
@@ -424,6 +435,13 @@ void CRoomManager::PSaveRoomState(CRoomBase& room)
         written.SerializeChild(room);
         if (room.IsScriptSaveFailed())
             why = " was not saved whole, its script stopped";
+        // Its objects and items count as its script's values do: a room whose
+        // data makes thousands of objects must not take every save past its cap.
+        const uint64_t bytes = written.GetChildTreeBytes(section);
+        if (why.empty() && bytes > CLuaSerializer::kMaxSavedBytes - std::min(charged, CLuaSerializer::kMaxSavedBytes))
+            why = " saves more than the limit of " + std::to_string(CLuaSerializer::kMaxSavedBytes >> 20) + " MiB";
+        else
+            CLuaSerializer::SaveScope::SetCharged(charged + bytes);
     }
     catch (const aSerializeException& error)
     {
@@ -511,6 +529,7 @@ void CRoomManager::PWriteSection(aSerializeUnit& unit)
     for (const auto& entry : m_loadedRooms)
         kept -= m_savedRooms.GetChildTreeBytes(entry.second->GetSectionName());
     CLuaSerializer::SaveScope::Charge(PStoreBytes() + kept);
+    m_chapterShare = m_chapterBytes ? m_chapterBytes() : 0;
     for (auto& [name, room] : m_loadedRooms)
     {
         if (!onlyInUse || PIsInUse(room))

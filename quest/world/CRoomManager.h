@@ -10,6 +10,7 @@
 #include "quest/world/CRoomResourcesMap.h"
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -100,13 +101,21 @@ public:
     static void TellIncompatible(const char* where, const std::string& kind, const std::string& name,
                                  const vorn::aSerialize::aSerializeException& error);
 
+    // The bytes of the chapter's own saved values as last saved or read: held
+    // for them while the rooms are written, so that no room the player enters
+    // crowds out the chapter's values. The chapter takes its share back as it
+    // writes them (TakeChapterShare).
+    void SetChapterBytes(std::function<uint64_t()> bytes) { m_chapterBytes = std::move(bytes); }
+    uint64_t TakeChapterShare();
+
 private:
     // Writes the room's section into the saved room states; nothing else changes.
     // A room that did not load whole keeps the section it had (if any), as does
     // one whose state would pass the bound on saved values with the other rooms',
     // or whose script stopped while it wrote.
     void PSaveRoomState(CRoomBase& room);
-    // What the stores hold: they go into every save beside the rooms' states.
+    // What the stores and the chapter's values take in a save: they go into
+    // every save beside the rooms' states.
     uint64_t PStoreBytes() const;
     // Gives the room its section of the saved room states, when there is one.
     void PRestoreRoomState(CRoomBase& room);
@@ -141,6 +150,9 @@ private:
     bool m_writingStates = false;
     std::set<std::string> m_toldLeftOut;
     std::vector<std::string> m_roomsLeftOut;
+    std::function<uint64_t()> m_chapterBytes;
+    // Charged for the chapter's values by the save running, not yet taken back.
+    uint64_t m_chapterShare = 0;
 };
 
 // A room reference through the current room manager; without one, reading a

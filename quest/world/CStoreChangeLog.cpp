@@ -6,6 +6,7 @@
 #include "quest/script/CGameDataStore.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 #include <utility>
 
@@ -96,34 +97,71 @@ void CStoreChangeLog::BeginCatchUp(const std::string& room)
 {
     const uint64_t mark = GetHeardUpTo(room);
     const auto prior = m_catchUps.find(room);
-    CatchUp catchUp;
-    catchUp.upTo = m_count;
-    catchUp.liveUpTo = m_count;
-    const auto waits = [&](const std::string& key, const uint64_t change)
-    { return change > mark && (prior == m_catchUps.end() || !PTold(prior->second, mark, key, change)); };
-    // Few changes since the mark: those, sorted. Many: one walk of the keys,
-    // ascending already; sorting a million keys would hold the frame far past its share.
-    if ((m_count - mark) * 8 < m_changes.size())
-    {
-        for (auto it = m_order.upper_bound(mark); it != m_order.end(); ++it)
-            if (waits(*it->second, it->first))
-                catchUp.keys.push_back(it->second);
-        std::sort(catchUp.keys.begin(), catchUp.keys.end(),
-                  [](const std::string* a, const std::string* b) { return *a < *b; });
-    }
-    else
-    {
-        for (const auto& [key, change] : m_changes)
-            if (waits(key, change))
-                catchUp.keys.push_back(&key);
-    }
-    if (catchUp.keys.empty())
+    if (m_count <= mark)
     {
         m_catchUps.erase(room);
         m_heard[room] = m_count;
         return;
     }
+    CatchUp catchUp;
+    catchUp.upTo = m_count;
+    catchUp.liveUpTo = m_count;
+    catchUp.gathering = true;
+    catchUp.mark = mark;
+    // One still gathering had told nothing: what its own prior told stands.
+    if (prior != m_catchUps.end())
+        catchUp.prior = prior->second.gathering ? prior->second.prior
+                                                : std::make_shared<const CatchUp>(std::move(prior->second));
+    // Few changes since the mark: those, by number, then sorted. Many: one walk
+    // of the keys, ascending already; sorting a million keys would hold the
+    // frame far past its share. Either is walked a few keys at a time.
+    catchUp.byNumber = m_count - mark <= kMaxSortedChanges && (m_count - mark) * 8 < m_changes.size();
+    catchUp.gatheredTo = mark;
+    catchUp.at = m_changes.begin();
     m_catchUps[room] = std::move(catchUp);
+}
+
+bool CStoreChangeLog::GatherCatchUp(const std::string& room, size_t steps)
+{
+    const auto found = m_catchUps.find(room);
+    if (found == m_catchUps.end() || !found->second.gathering)
+        return true;
+    CatchUp& catchUp = found->second;
+    // A key changed since the catch-up began is heard as it happens: only
+    // those numbered up to its start wait, and not those the prior told.
+    const auto waits = [&](const std::string& key, const uint64_t change)
+    {
+        return change > catchUp.mark && change <= catchUp.upTo &&
+               (!catchUp.prior || !PTold(*catchUp.prior, catchUp.mark, key, change));
+    };
+    if (catchUp.byNumber)
+    {
+        auto it = m_order.upper_bound(catchUp.gatheredTo);
+        for (; it != m_order.end() && it->first <= catchUp.upTo && steps > 0; ++it, --steps)
+        {
+            if (waits(*it->second, it->first))
+                catchUp.keys.push_back(it->second);
+            catchUp.gatheredTo = it->first;
+        }
+        if (it != m_order.end() && it->first <= catchUp.upTo)
+            return false;
+        std::sort(catchUp.keys.begin(), catchUp.keys.end(),
+                  [](const std::string* a, const std::string* b) { return *a < *b; });
+    }
+    else
+    {
+        // Grown in one step: a vector doubling under a million keys would copy them in one call.
+        if (catchUp.keys.empty() && catchUp.at == m_changes.begin())
+            catchUp.keys.reserve(static_cast<size_t>(std::min<uint64_t>(catchUp.upTo - catchUp.mark, m_changes.size())));
+        for (; catchUp.at != m_changes.end() && steps > 0; ++catchUp.at, --steps)
+            if (waits(catchUp.at->first, catchUp.at->second))
+                catchUp.keys.push_back(&catchUp.at->first);
+        if (catchUp.at != m_changes.end())
+            return false;
+    }
+    catchUp.gathering = false;
+    catchUp.prior.reset();
+    return true;
 }
 
 bool CStoreChangeLog::IsCatchingUp(const std::string& room) const
@@ -138,6 +176,8 @@ const std::string* CStoreChangeLog::NextCatchUpKey(const std::string& room)
     if (found == m_catchUps.end() || found->second.paused)
         return nullptr;
     CatchUp& catchUp = found->second;
+    if (catchUp.gathering)
+        GatherCatchUp(room, SIZE_MAX);
     while (catchUp.next < catchUp.keys.size())
     {
         const std::string* const key = catchUp.keys[catchUp.next++];
@@ -150,16 +190,34 @@ const std::string* CStoreChangeLog::NextCatchUpKey(const std::string& room)
     return nullptr;
 }
 
+CStoreChangeLog::CatchUp CStoreChangeLog::PPaused(const CatchUp& catchUp) const
+{
+    if (catchUp.paused)
+        return catchUp;
+    CatchUp paused;
+    paused.paused = true;
+    if (catchUp.gathering)
+    {
+        // Nothing told yet: as its prior left it, or from the first key on.
+        if (catchUp.prior)
+            return PPaused(*catchUp.prior);
+        paused.upTo = catchUp.upTo;
+        paused.liveUpTo = catchUp.liveUpTo;
+        paused.resume = m_changes.empty() ? nullptr : &m_changes.begin()->first;
+        return paused;
+    }
+    paused.upTo = catchUp.upTo;
+    paused.liveUpTo = catchUp.liveUpTo;
+    paused.resume = catchUp.next < catchUp.keys.size() ? catchUp.keys[catchUp.next] : nullptr;
+    return paused;
+}
+
 void CStoreChangeLog::PauseCatchUp(const std::string& room)
 {
     const auto found = m_catchUps.find(room);
     if (found == m_catchUps.end() || found->second.paused)
         return;
-    CatchUp& catchUp = found->second;
-    catchUp.resume = catchUp.next < catchUp.keys.size() ? catchUp.keys[catchUp.next] : nullptr;
-    catchUp.paused = true;
-    std::vector<const std::string*>().swap(catchUp.keys);
-    catchUp.next = 0;
+    found->second = PPaused(found->second);
 }
 
 std::vector<std::string> CStoreChangeLog::CatchingUpRooms() const
@@ -190,6 +248,23 @@ uint64_t CStoreChangeLog::GetHeardUpTo(const std::string& room) const
 {
     const auto found = m_heard.find(room);
     return found != m_heard.end() ? found->second : 0;
+}
+
+uint64_t CStoreChangeLog::GetSavedBytes(const CGameDataStore& store) const
+{
+    // A size field takes 2 bytes and those of its value: a changed key writes
+    // its gap (past one byte only once 256 keys lie between, so for few), and
+    // its number's low and high word.
+    constexpr uint64_t kField = 6;
+    const auto field = [](const uint64_t value)
+    { return uint64_t{2} + (value == 0 ? 0 : value < 0x100 ? 1 : value < 0x10000 ? 2 : value < 0x1000000 ? 3 : 4); };
+    const uint64_t perKey = field(0xFF) + field(std::min<uint64_t>(m_count, 0xFFFFFFFFu)) + field(m_count >> 32);
+    uint64_t bytes = 8 * kField + uint64_t{m_changes.size()} * perKey + 3 * (store.GetValues().size() / 256 + 1);
+    for (const auto& entry : m_heard)
+        bytes += kField + entry.first.size() + 2 * kField;
+    for (const auto& entry : m_catchUps)
+        bytes += kField + entry.first.size() + 5 * kField;
+    return bytes;
 }
 
 void CStoreChangeLog::PTake(std::map<std::string, uint64_t>& changes, std::map<std::string, uint64_t>& heard,
@@ -266,20 +341,19 @@ void CStoreChangeLog::PWrite(aSerializeUnit& unit, const CGameDataStore& store)
 
 void CStoreChangeLog::PWriteCatchUps(aSerializeUnit& unit, const CGameDataStore& store) const
 {
-    // Where each catch-up goes on, as the place of that key among the store's
-    // keys (their count when it had told them all): one walk of the store.
+    // Each as kept while its room is away. Where each goes on, as the place of
+    // that key among the store's keys (their count when it had told them all):
+    // one walk of the store.
     const CGameDataStore::ValueMap& values = store.GetValues();
-    std::vector<uint32_t> places(m_catchUps.size(), static_cast<uint32_t>(values.size()));
+    std::vector<CatchUp> kept;
+    kept.reserve(m_catchUps.size());
+    for (const auto& entry : m_catchUps)
+        kept.push_back(PPaused(entry.second));
+    std::vector<uint32_t> places(kept.size(), static_cast<uint32_t>(values.size()));
     std::vector<std::pair<const std::string*, size_t>> resumes;
-    size_t index = 0;
-    for (const auto& [room, catchUp] : m_catchUps)
-    {
-        const std::string* const resume =
-            catchUp.paused ? catchUp.resume : catchUp.next < catchUp.keys.size() ? catchUp.keys[catchUp.next] : nullptr;
-        if (resume != nullptr)
-            resumes.emplace_back(resume, index);
-        ++index;
-    }
+    for (size_t index = 0; index < kept.size(); ++index)
+        if (kept[index].resume != nullptr)
+            resumes.emplace_back(kept[index].resume, index);
     std::sort(resumes.begin(), resumes.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
     auto at = values.begin();
     uint32_t place = 0;
@@ -294,14 +368,14 @@ void CStoreChangeLog::PWriteCatchUps(aSerializeUnit& unit, const CGameDataStore&
     }
     uint32_t count = static_cast<uint32_t>(m_catchUps.size());
     unit.SerializeSize(count);
-    index = 0;
+    size_t index = 0;
     for (const auto& [room, catchUp] : m_catchUps)
     {
         std::string name = room;
         vorn::aSerialize::SerializeString(unit, name);
-        uint64_t upTo = catchUp.upTo;
+        uint64_t upTo = kept[index].upTo;
         PSerializeNumber(unit, upTo);
-        uint64_t liveUpTo = catchUp.liveUpTo;
+        uint64_t liveUpTo = kept[index].liveUpTo;
         PSerializeNumber(unit, liveUpTo);
         unit.SerializeSize(places[index++]);
     }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,9 @@ class CGameDataStore;
 // next number of one count; a room keeps the number up to which it has heard
 // every change, so what is kept grows with keys plus rooms, never keys times
 // rooms. A room entered hears the keys changed since, in ascending key order, a
-// few at a time (the chapter calls NextCatchUpKey until it says no more or its
-// frame's share is spent).
+// few at a time: the keys waiting are first gathered a few at a time
+// (GatherCatchUp), then told (the chapter calls both until they say no more or
+// its frame's share is spent).
 class CStoreChangeLog
 {
 public:
@@ -35,11 +37,16 @@ public:
     // for it, but for those a catch-up cut short (by leaving, a close-up or a
     // restore) had told it, or it heard as they happened since.
     void BeginCatchUp(const std::string& room);
-    // The room has keys waiting and hears them in the frames to come.
+    // The room has keys waiting (or being gathered) and hears them in the frames to come.
     bool IsCatchingUp(const std::string& room) const;
+    // Gathers, looking at no more than steps keys, the keys waiting for the
+    // room; true once they are all gathered (or none wait), and NextCatchUpKey
+    // tells them. A game saved or a room left meanwhile keeps what it had
+    // been told.
+    bool GatherCatchUp(const std::string& room, size_t steps);
     // The next key the room is to hear, or null when it has heard them all (its
     // catch-up then ends). A key changed since the catch-up began is passed over:
-    // the room heard it as it happened.
+    // the room heard it as it happened. Gathers what is left to gather first.
     const std::string* NextCatchUpKey(const std::string& room);
     // The room left before it heard them all: what it heard is kept for its next entry.
     void PauseCatchUp(const std::string& room);
@@ -52,6 +59,9 @@ public:
     size_t GetChangedKeyCount() const { return m_changes.size(); }
     uint64_t GetChangeCount() const { return m_count; }
     uint64_t GetHeardUpTo(const std::string& room) const;
+    // The most bytes Serialize writes after the store: a few size fields a
+    // changed key, a room's mark and a catch-up.
+    uint64_t GetSavedBytes(const CGameDataStore& store) const;
 
     // After the chapter store's own section (the keys are written as places in
     // it). Reads the older form too: a set of rooms told for each key.
@@ -68,10 +78,26 @@ private:
         // Every change numbered past upTo up to this was heard as it happened.
         uint64_t liveUpTo = 0;
         bool paused = false;
+
+        // While the keys are gathered (nothing told yet):
+        bool gathering = false;
+        uint64_t mark = 0; // the room's mark when it began
+        // Few changes since the mark: looked at by number up to this, then sorted.
+        bool byNumber = false;
+        uint64_t gatheredTo = 0;
+        // Else every key, ascending: the next to look at.
+        std::map<std::string, uint64_t>::const_iterator at;
+        // The catch-up cut short before this one: what it had told.
+        std::shared_ptr<const CatchUp> prior;
     };
+
+    // Most changes since the mark gathered by number and sorted at once.
+    static constexpr uint64_t kMaxSortedChanges = 4096;
 
     // Whether the room heard the key's change numbered change.
     bool PTold(const CatchUp& catchUp, uint64_t mark, const std::string& key, uint64_t change) const;
+    // The catch-up as kept while the room is away: what it told, nothing to tell.
+    CatchUp PPaused(const CatchUp& catchUp) const;
     void PWrite(vorn::aSerialize::aSerializeUnit& unit, const CGameDataStore& store);
     void PRead(vorn::aSerialize::aSerializeUnit& unit, const CGameDataStore& store);
     void PReadRoomSets(vorn::aSerialize::aSerializeUnit& unit, uint32_t count, const CGameDataStore& store);

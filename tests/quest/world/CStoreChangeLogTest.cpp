@@ -119,6 +119,12 @@ TEST(StoreChangeLogTest, SavedFormGrowsWithRoomsNotWithKeysTimesRooms)
     for (int room = 0; room < 20; ++room)
         Entry(log, "Room" + std::to_string(room));
     EXPECT_LE(saved(), before + 20 * 16);
+    // What a save holds for it beside the rooms is never less than it writes.
+    EXPECT_LE(saved(), log.GetSavedBytes(store));
+    CGameDataStore written = StoreOf(keys);
+    aSerializeUnit unit(aSerializeUnit::ModeWrite);
+    written.Serialize(unit, 0);
+    EXPECT_LE(unit.GetData().size(), written.GetSavedBytes());
 
     // Read back, each room goes on from its mark.
     log.NoteChange("key7");
@@ -268,6 +274,81 @@ TEST(StoreChangeLogTest, DamagedNumberedSectionsAreRefused)
     ASSERT_EQ(Read(log, store, catchUp(2, 2, 1, "Hall")), -1);
     EXPECT_EQ(Entry(log, "Hall"), Keys{"b"});
     EXPECT_EQ(Entry(log, "Desk"), (Keys{"a", "b"}));
+}
+
+} // namespace qe::test
+
+namespace qe::test
+{
+
+// The keys waiting for a room are gathered a few at a time, as they are told;
+// whatever cuts the gathering short (a change heard meanwhile, the room left,
+// the game saved, after half was told or before) loses no key and tells none
+// twice. Rows for every key waiting (one walk of the keys) and for a few
+// changed since the room last heard (gathered by number).
+TEST(StoreChangeLogTest, WaitingKeysAreGatheredAFewAtATimeAndACutLosesNothing)
+{
+    Keys keys;
+    for (int i = 0; i < 300; ++i)
+        keys.push_back("k" + std::to_string(100 + i));
+    const CGameDataStore store = StoreOf(keys);
+    const char* const cuts[] = {"a change heard", "the room left", "a save", "a save after half was told"};
+    for (const bool few : {false, true})
+        for (const std::string cut : cuts)
+        {
+            SCOPED_TRACE(std::string(few ? "few changed, " : "every key, ") + cut);
+            CStoreChangeLog log;
+            for (const std::string& key : keys)
+                log.NoteChange(key);
+            Keys waiting = keys;
+            if (few)
+            {
+                Entry(log, "Hall");
+                waiting.clear();
+                for (int i = 0; i < 10; ++i)
+                    waiting.push_back(keys[size_t(i) * 30]);
+                for (auto it = waiting.rbegin(); it != waiting.rend(); ++it)
+                    log.NoteChange(*it);
+            }
+            Keys heard;
+            if (cut == "a save after half was told")
+            {
+                log.BeginCatchUp("Hall");
+                for (size_t i = 0; i < waiting.size() / 2; ++i)
+                    heard.push_back(*log.NextCatchUpKey("Hall"));
+                log.PauseCatchUp("Hall");
+            }
+            log.BeginCatchUp("Hall");
+            for (int i = 0; i < 3; ++i)
+                EXPECT_FALSE(log.GatherCatchUp("Hall", 1));
+            CStoreChangeLog copy;
+            CStoreChangeLog* room = &log;
+            if (cut == "a change heard")
+            {
+                log.NoteHeard("Hall", log.NoteChange(waiting.back()));
+                waiting.pop_back();
+            }
+            else if (cut == "the room left")
+            {
+                log.PauseCatchUp("Hall");
+                EXPECT_FALSE(log.IsCatchingUp("Hall"));
+                log.BeginCatchUp("Hall");
+            }
+            else
+            {
+                ASSERT_EQ(Read(copy, store, [&](aSerializeUnit& unit) { log.Serialize(unit, store); }), -1);
+                room = &copy;
+                room->BeginCatchUp("Hall");
+            }
+            size_t gathers = 0;
+            while (!room->GatherCatchUp("Hall", 2))
+                ++gathers;
+            EXPECT_GT(gathers, 0u);
+            while (const std::string* key = room->NextCatchUpKey("Hall"))
+                heard.push_back(*key);
+            EXPECT_EQ(heard, waiting);
+            EXPECT_EQ(Entry(*room, "Hall"), Keys{});
+        }
 }
 
 } // namespace qe::test

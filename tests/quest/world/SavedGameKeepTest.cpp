@@ -681,3 +681,72 @@ TEST_F(SavedGameKeepTest, ASaveAskedForWhileSavingIsRefused)
 }
 
 } // namespace qe::test
+
+namespace qe::test
+{
+
+// Whatever a room brings into the save counts against the save's bound, not
+// only its script's values: the objects its data makes, beside the chapter's
+// values saved before. A room that would take the save past its cap keeps its
+// earlier state and is told; the save is written, and the chapter keeps its values.
+TEST_F(SavedGameKeepTest, ARoomCannotTakeTheSavePastItsCapNorCrowdOutTheChapter)
+{
+    for (const char* chapter : {"first", "second"})
+        Write(std::string("_Chapters/") + chapter + "/Hall.lua",
+              "local s = string.rep('x', 5.5 * 1048576)\n"
+              "pieces = 0\nfunction OnSerialize(a) for i = 1, pieces do a:Serialize(s) end end\n");
+    struct Case
+    {
+        const char* name;
+        int objects;        // of 100-byte names in the hall's layouts.list
+        int chapterPieces;  // of 10 MiB, saved once before the hall grows
+        const char* pieces; // of 5.5 MiB in the hall
+        const char* store;  // what the chapter keeps in its store first
+        const char* why;    // why the hall is left out
+    };
+    // The objects' row leaves the hall's script a small share of the frame: a
+    // script stopped by the frame's bound would leave the hall out for that.
+    const std::vector<Case> cases = {
+        {"the objects its layouts make", 60000, 0, "pieces = 7", "cstore:SetKey('big', string.rep('x', 15 * 1048576))",
+         "Room \"Hall\" saves more than the limit of 64 MiB"},
+        {"the chapter's values beside it", 0, 3, "pieces = 7", "", "Room \"Hall\" "},
+    };
+    const std::string layouts = "_Locations/Village/Hall/layouts.list";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string lines = "@spot {Position=1 1}\n";
+        for (int i = 0; i < c.objects; ++i)
+            lines += "@" + std::string(100, 'o') + std::to_string(i) + " {Position=1 1}\n";
+        Write(layouts, lines);
+        QuestChapter::Extra() = "score = 0 big = 0\nlocal s = string.rep('y', 10 * 1048576)\n"
+                                "function OnSerialize(a)\n"
+                                "  score, big = a:Serialize(score, big)\n"
+                                "  for i = 1, big do a:Serialize(s) end\n"
+                                "end\n";
+        MakeEngine();
+        ASSERT_TRUE(StartAndPlay());
+        ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+        EXPECT_EQ(ChapterLua("big = " + std::to_string(c.chapterPieces)), "");
+        EXPECT_EQ(ChapterLua(c.store), "");
+        ASSERT_TRUE(engine->SaveGameToProfile());
+
+        ASSERT_EQ(RunLua(Chapter().GetRoom("Hall", false)->GetLuaState(), c.pieces), "");
+        EXPECT_EQ(ChapterLua("score = 4"), "");
+        log.Clear();
+        EXPECT_TRUE(engine->SaveGameToProfile());
+        EXPECT_EQ(engine->GetLastSaveFailure(), CQuestEngine::SaveFailure::None);
+        EXPECT_TRUE(log.Contains(std::string(c.why)));
+        EXPECT_TRUE(log.Contains(std::string(": its earlier saved state is kept")));
+        CQuestEngine::SaveNotice notice;
+        ASSERT_TRUE(engine->TakeSaveNotice(notice));
+        EXPECT_EQ(notice.room, L"Hall");
+        EXPECT_LT(FileBytes(engine->GetSaveFilePath()).size(), size_t(64) << 20);
+
+        ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+        EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "score"), "4");
+        EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "big"), std::to_string(c.chapterPieces));
+    }
+}
+
+} // namespace qe::test
