@@ -24,7 +24,7 @@ constexpr double kSmallWorkBytes = 4096;
 void PChargeBytes(lua_State* L, double bytes, const char* doing)
 {
     if (bytes >= kSmallWorkBytes)
-        LuaChargeWork(L, bytes / kScriptBytesPerInstruction, doing);
+        LuaChargeSeconds(L, bytes * kScriptWalkedByteSeconds, doing);
 }
 
 // Runs the library's function in this call, on the same arguments: its results
@@ -42,7 +42,7 @@ int PPassBudgetOn(lua_State* L)
     const int results = PCallOriginal(L);
     const int first = lua_gettop(L) - results + 1;
     if (results >= 1 && !lua_toboolean(L, first))
-        LuaChargeWork(L, kScriptErrorCost, nullptr);
+        LuaChargeSeconds(L, kScriptErrorSeconds, nullptr);
     if (LuaBudgetExhausted(L))
     {
         if (results >= 2)
@@ -70,7 +70,7 @@ int PXpcall(lua_State* L)
         lua_remove(L, 2);
         return lua_gettop(L);
     }
-    LuaChargeWork(L, kScriptErrorCost, nullptr);
+    LuaChargeSeconds(L, kScriptErrorSeconds, nullptr);
     if (LuaBudgetExhausted(L))
         return lua_error(L);
     if (status != LUA_ERRMEM)
@@ -202,7 +202,7 @@ int PMaxn(lua_State* L)
         if (++walked == kChargedKeys)
         {
             // A key's step costs about as much as a few instructions.
-            LuaChargeWork(L, 4.0 * walked, "table.maxn");
+            LuaChargeSeconds(L, 4.0 * walked * kScriptSecondsPerInstruction, "table.maxn");
             walked = 0;
         }
     }
@@ -332,7 +332,7 @@ int PConcat(lua_State* L)
         if (i >= static_cast<int>(last))
             break;
     }
-    LuaChargeWork(L, walked + size / kScriptBytesPerInstruction, "table.concat");
+    LuaChargeSeconds(L, walked * kScriptSecondsPerInstruction + size * kScriptWalkedByteSeconds, "table.concat");
     return PCallOriginal(L);
 }
 
@@ -365,7 +365,7 @@ int PInsert(lua_State* L)
         const double position = std::trunc(lua_tonumber(L, 2));
         if (!(position >= 1.0) || position > static_cast<double>(INT_MAX))
             return luaL_argerror(L, 2, "position out of bounds");
-        LuaChargeWork(L, std::max(0.0, length + 1 - position), "table.insert");
+        LuaChargeSeconds(L, std::max(0.0, length + 1 - position) * kScriptSecondsPerInstruction, "table.insert");
     }
     return PCallOriginal(L);
 }
@@ -376,7 +376,8 @@ int PRemove(lua_State* L)
     {
         const double length = static_cast<double>(lua_objlen(L, 1));
         const double position = lua_type(L, 2) == LUA_TNUMBER ? std::trunc(lua_tonumber(L, 2)) : length;
-        LuaChargeWork(L, std::max(0.0, std::min(length, length - position)), "table.remove");
+        LuaChargeSeconds(L, std::max(0.0, std::min(length, length - position)) * kScriptSecondsPerInstruction,
+                         "table.remove");
     }
     return PCallOriginal(L);
 }
@@ -408,7 +409,7 @@ int PSort(lua_State* L)
         return PCallOriginal(L);
     const size_t length = lua_objlen(L, 1);
     const double n = static_cast<double>(length);
-    LuaChargeWork(L, n * std::log2(n + 1.0), "table.sort");
+    LuaChargeSeconds(L, n * std::log2(n + 1.0) * kScriptSecondsPerInstruction, "table.sort");
     if (!lua_isnoneornil(L, 2) || length > static_cast<size_t>(INT_MAX))
         return PCallOriginal(L);
     bool longStrings = false;
@@ -788,7 +789,7 @@ template <PMatchKind Kind> int PPatternGuard(lua_State* L)
                           kScriptPatternDepth);
     double analysis = 0;
     const double work = PPatternWork(pattern, subject, length, anchored, analysis);
-    LuaChargeWork(L, (analysis + m) / kScriptBytesPerInstruction + work, name);
+    LuaChargeSeconds(L, (analysis + m) * kScriptWalkedByteSeconds + work * kScriptSecondsPerInstruction, name);
     lua_pop(L, 2);
     return PCallOriginal(L);
 }
