@@ -294,14 +294,14 @@ bool PIntRange(double value)
     return value >= static_cast<double>(INT_MIN) && value <= static_cast<double>(INT_MAX);
 }
 
-// table.concat: the result's size is summed before anything is built.
+// table.concat, built here in one walk: a check that walked the table first
+// and then let the library walk it again cost as much as the joining itself.
+// Each value's bytes are counted before it is added, the result stops at the
+// string limit, and the work is charged as it grows.
 int PConcat(lua_State* L)
 {
     if (lua_type(L, 1) != LUA_TTABLE || !(lua_isnoneornil(L, 2) || PIsText(L, 2)))
         return PCallOriginal(L);
-    size_t separator = 0;
-    if (!lua_isnoneornil(L, 2))
-        lua_tolstring(L, 2, &separator);
     double first = 0;
     double last = 0;
     if (!POptInt(L, 3, 1, first) || !POptInt(L, 4, static_cast<double>(lua_objlen(L, 1)), last))
@@ -310,30 +310,44 @@ int PConcat(lua_State* L)
         return PCallOriginal(L);
     if (!PIntRange(first) || !PIntRange(last))
         return luaL_error(L, "table.concat: index out of range");
+    size_t separatorLength = 0;
+    const char* const separator = lua_isnoneornil(L, 2) ? "" : lua_tolstring(L, 2, &separatorLength);
+    // Charged a step at a time: a charge asks the frame's clock past half a millisecond.
+    constexpr double kChargeStep = 0.0004;
     double size = 0;
-    double walked = 0;
+    double pending = 0;
+    luaL_Buffer buffer;
+    luaL_buffinit(L, &buffer);
     for (int i = static_cast<int>(first);; ++i)
     {
         lua_rawgeti(L, 1, i);
         const int type = lua_type(L, -1);
+        if (type != LUA_TSTRING && type != LUA_TNUMBER)
+            return luaL_error(L, "invalid value (at index %d) in table for " LUA_QS, i, "concat");
         size_t length = 0;
-        if (type == LUA_TSTRING)
-            lua_tolstring(L, -1, &length);
-        lua_pop(L, 1);
-        if (type == LUA_TNUMBER)
-            length = LUAI_MAXNUMBER2STR;
-        else if (type != LUA_TSTRING)
-            break; // the library reports it
-        ++walked;
-        size += static_cast<double>(length) + (i < last ? static_cast<double>(separator) : 0.0);
+        lua_tolstring(L, -1, &length);
+        const bool more = i < static_cast<int>(last);
+        const double added = static_cast<double>(length) + (more ? static_cast<double>(separatorLength) : 0.0);
+        size += added;
         if (size > static_cast<double>(kScriptStringLimit))
             return luaL_error(L, "table.concat: the result would be longer than %d bytes",
                               static_cast<int>(kScriptStringLimit));
-        if (i >= static_cast<int>(last))
+        pending += kScriptSecondsPerInstruction + added * kScriptWalkedByteSeconds;
+        if (pending >= kChargeStep)
+        {
+            LuaChargeSeconds(L, pending, "table.concat");
+            pending = 0;
+        }
+        luaL_addvalue(&buffer);
+        if (!more)
             break;
+        luaL_addlstring(&buffer, separator, separatorLength);
     }
-    LuaChargeSeconds(L, walked * kScriptSecondsPerInstruction + size * kScriptWalkedByteSeconds, "table.concat");
-    return PCallOriginal(L);
+    // A short join is left to the frame's clock, as other small work is.
+    if (pending >= kSmallWorkBytes * kScriptWalkedByteSeconds)
+        LuaChargeSeconds(L, pending, "table.concat");
+    luaL_pushresult(&buffer);
+    return 1;
 }
 
 // unpack: the count is checked in a wide type before the library's int sum
@@ -762,20 +776,29 @@ template <PMatchKind Kind> int PPatternGuard(lua_State* L)
             return PCallOriginal(L);
     }
     const bool plain = Kind == PMatchKind::Find && lua_toboolean(L, 4) != 0;
-    // Copies, so that the conversion of a number leaves the arguments as they were.
+    // A number is read through a copy, so that its conversion leaves the
+    // arguments as they were; a string is read where it is.
+    int subjectAt = 1;
+    int patternAt = 2;
+    int copies = 0;
+    for (int* const at : {&subjectAt, &patternAt})
+        if (lua_type(L, *at) != LUA_TSTRING)
+        {
+            lua_pushvalue(L, *at);
+            *at = lua_gettop(L);
+            ++copies;
+        }
     size_t length = 0;
     size_t patternLength = 0;
-    lua_pushvalue(L, 1);
-    const auto* const subject = reinterpret_cast<const unsigned char*>(lua_tolstring(L, -1, &length));
-    lua_pushvalue(L, 2);
-    const char* const text = lua_tolstring(L, -1, &patternLength);
+    const auto* const subject = reinterpret_cast<const unsigned char*>(lua_tolstring(L, subjectAt, &length));
+    const char* const text = lua_tolstring(L, patternAt, &patternLength);
     const double n = static_cast<double>(length);
     const double m = static_cast<double>(patternLength);
     if (plain || (Kind == PMatchKind::Find && !PHasSpecials(text, patternLength)))
     {
         // A plain search compares the piece at each place its first byte is found.
         PChargeBytes(L, n + n * std::min(m, 64.0), name);
-        lua_pop(L, 2);
+        lua_pop(L, copies);
         return PCallOriginal(L);
     }
     const bool anchorable = Kind != PMatchKind::Gmatch;
@@ -790,7 +813,7 @@ template <PMatchKind Kind> int PPatternGuard(lua_State* L)
     double analysis = 0;
     const double work = PPatternWork(pattern, subject, length, anchored, analysis);
     LuaChargeSeconds(L, (analysis + m) * kScriptWalkedByteSeconds + work * kScriptSecondsPerInstruction, name);
-    lua_pop(L, 2);
+    lua_pop(L, copies);
     return PCallOriginal(L);
 }
 
