@@ -752,9 +752,21 @@ template <PMatchKind Kind> int PPatternGuard(lua_State* L)
 {
     static const char* const names[] = {"string.find", "string.match", "string.gmatch", "string.gsub"};
     const char* const name = names[static_cast<int>(Kind)];
-    if (!PIsText(L, 1) || !PIsText(L, 2))
+    const int subjectType = lua_type(L, 1);
+    const int patternType = lua_type(L, 2);
+    if ((subjectType != LUA_TSTRING && subjectType != LUA_TNUMBER) ||
+        (patternType != LUA_TSTRING && patternType != LUA_TNUMBER))
         return PCallOriginal(L);
-    if (lua_type(L, 1) == LUA_TSTRING && lua_type(L, 2) == LUA_TSTRING && lua_objlen(L, 1) <= kShortSubject)
+    const bool strings = subjectType == LUA_TSTRING && patternType == LUA_TSTRING;
+    if (Kind == PMatchKind::Find && strings && lua_toboolean(L, 4) != 0)
+    {
+        // A plain search of strings: its work is known from their lengths
+        // alone (each call's few checks are the most of a short one's cost).
+        const double n = static_cast<double>(lua_objlen(L, 1));
+        PChargeBytes(L, n + n * std::min(static_cast<double>(lua_objlen(L, 2)), 64.0), name);
+        return PCallOriginal(L);
+    }
+    if (strings && lua_objlen(L, 1) <= kShortSubject)
     {
         // A short subject: each quantifier tries at most every length of it, so
         // the matching's steps are bounded by a power of its length, small for
