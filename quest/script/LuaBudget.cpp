@@ -603,7 +603,8 @@ bool LuaNoteHookEnd(lua_State* L, const std::string& key, bool stopped)
 bool LuaHookRetired(lua_State* L, const std::string& key)
 {
     const PBudget* const budget = PGet(L);
-    if (budget == nullptr)
+    // Asked at each hook's look-up and call: a state no budget ever stopped asks nothing more.
+    if (budget == nullptr || (budget->stops.empty() && budget->families.empty()))
         return false;
     const auto found = budget->stops.find(key);
     if (found != budget->stops.end() && found->second.retired)
