@@ -345,7 +345,7 @@ struct CLuaScript::PShared
                             {
                                 // Compiled in this call, as loadstring's text is: charged
                                 // by the bytes its folder or archive states, before the read.
-                                LuaChargeCompile(L, LuaStatedBytes(path));
+                                LuaChargeCompile(L, LuaStatedBytes(path), LuaWork::Engine);
                                 ++shared->includeDepth;
                                 struct Depth
                                 {

@@ -691,11 +691,11 @@ void LuaChargeSeconds(lua_State* L, double seconds, const char* doing, LuaWork w
         PRaiseBudget(L, *budget, 1, doing);
 }
 
-void LuaChargeCompile(lua_State* L, size_t bytes)
+void LuaChargeCompile(lua_State* L, size_t bytes, LuaWork work)
 {
     // A short chunk costs less than asking about it.
     if (bytes >= 256)
-        LuaChargeSeconds(L, static_cast<double>(bytes) * kScriptCompiledByteSeconds, "compiling a chunk");
+        LuaChargeSeconds(L, static_cast<double>(bytes) * kScriptCompiledByteSeconds, "compiling a chunk", work);
 }
 
 void LuaNoteEngineCall()

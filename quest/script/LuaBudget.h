@@ -182,9 +182,12 @@ enum class LuaWork
 // outside a script's call.
 void LuaChargeSeconds(lua_State* L, double seconds, const char* doing, LuaWork work = LuaWork::Script);
 
-// A chunk of this many bytes is about to be compiled (loadstring, a piece
-// load's reader gave): charged as LuaChargeSeconds.
-void LuaChargeCompile(lua_State* L, size_t bytes);
+// A chunk of this many bytes is about to be compiled: charged as
+// LuaChargeSeconds. Text the script made (loadstring, a piece load's reader
+// gave) is its own work; a file compiled for it (dofile, a room's or a
+// chapter's script) is the engine's, as reading it is, so that an include
+// larger than one call's instructions still loads within the frame.
+void LuaChargeCompile(lua_State* L, size_t bytes, LuaWork work = LuaWork::Script);
 
 // An engine call starts in the running script: its processor time is read
 // now, so that a wait inside the call is not taken for the script's work.

@@ -148,7 +148,7 @@ bool LuaPlayGame(CQuestEngine& self, const std::string& chapterList, const std::
         for (const std::string& name : list.GetLines())
             if (name.find_first_not_of(" \t\r") != std::string::npos)
                 scriptBytes = std::max(scriptBytes, PChapterScriptBytes(name));
-    LuaChargeCompile(L, static_cast<size_t>(scriptBytes));
+    LuaChargeCompile(L, static_cast<size_t>(scriptBytes), LuaWork::Engine);
     return self.PlayGame(chapterList, chapterClass, newGame);
 }
 
@@ -156,7 +156,7 @@ bool LuaPlayGame(CQuestEngine& self, const std::string& chapterList, const std::
 int LuaRestartCurrentChapter(CQuestEngine& self, lua_State* L)
 {
     if (const CChapterBase* const chapter = self.GetCurrentChapter().get())
-        LuaChargeCompile(L, static_cast<size_t>(PChapterScriptBytes(chapter->GetName())));
+        LuaChargeCompile(L, static_cast<size_t>(PChapterScriptBytes(chapter->GetName())), LuaWork::Engine);
     self.RestartCurrentChapter();
     return 0;
 }
