@@ -28,6 +28,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -316,8 +317,40 @@ void BM_BudgetShortCalls(benchmark::State& state)
     {
         state.counters["ratio"] = seconds[0] / seconds[1];
         state.counters["us_per_call"] = seconds[0] / double(state.iterations()) / 20000 * 1e6;
+        state.counters["plain_us_per_call"] = seconds[1] / double(state.iterations()) / 20000 * 1e6;
         state.counters["goal"] = 1.1;
     }
+}
+
+// What an outermost call must pay to measure itself: a read of the clock at
+// its start and one at its end ("ns_per_read"), set against the short call's
+// plain twin above.
+void BM_ClockRead(benchmark::State& state)
+{
+    const bool thread = state.range(0) != 0;
+    state.SetLabel(thread ? "thread processor time" : "steady clock");
+    double sink = 0.0;
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        seconds += PThreadSeconds(
+            [&]
+            {
+                for (int i = 0; i < 1000; ++i)
+                {
+                    if (thread)
+                    {
+                        timespec now{};
+                        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+                        sink += double(now.tv_nsec);
+                    }
+                    else
+                        sink += double(std::chrono::steady_clock::now().time_since_epoch().count());
+                }
+            });
+    }
+    benchmark::DoNotOptimize(sink);
+    state.counters["ns_per_read"] = seconds / (double(state.iterations()) * 1000) * 1e9;
 }
 
 // Seconds of each loop by its text's characters.
@@ -393,6 +426,7 @@ BENCHMARK(BM_BudgetPerLoopKind)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
 BENCHMARK(BM_BudgetShortCalls)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ClockRead)->Arg(0)->Arg(1)->MinTime(0.2);
 BENCHMARK(BM_HandWrittenCFunction)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_BoundMethod)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ValueResult)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -14,6 +14,7 @@
 #include "quest/script/LuaScriptLog.h"
 #include "quest/script/LuaWideString.h"
 #include "quest/script/LuaBudget.h"
+#include "quest/script/LuaEngineWork.h"
 
 #include <algorithm>
 #include <cmath>
@@ -342,6 +343,9 @@ struct CLuaScript::PShared
                             // A missing file is told once, below: the file's own loader would add a line.
                             if (shared->includeDepth < kMaxIncludeDepth && vorn::aFileSystem::FileExists(path))
                             {
+                                // Compiled in this call, as loadstring's text is: charged
+                                // by the bytes its folder or archive states, before the read.
+                                LuaChargeCompile(L, LuaStatedBytes(path), LuaWork::Engine);
                                 ++shared->includeDepth;
                                 struct Depth
                                 {

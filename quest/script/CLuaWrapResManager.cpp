@@ -13,6 +13,8 @@
 #include "engine/media/effects/aParticlesGroup.h"
 #include "engine/media/sound/aSound.h"
 #include "engine/media/video/aTheoraVideo.h"
+#include "quest/script/CLuaScript.h"
+#include "quest/script/LuaBudget.h"
 #include "quest/script/LuaEngineWork.h"
 
 namespace qe
@@ -84,6 +86,8 @@ int CLuaWrapResManager::LoadTasksAtOnce(lua_State* L)
     {
         // The load runs on loader threads too, which the frame's clock does not see.
         LuaChargeFileWork(L, manager->GetQueuedBytes(), kScriptLoadSecondsPerByte, "resm:LoadTasksAtOnce");
+        // Rooms' scripts among them are compiled too, as a script's loadstring is.
+        LuaChargeCompile(L, manager->GetQueuedBytes(CLuaScript::ClassTypeName()), LuaWork::Engine);
         manager->LoadTasks(vorn::LOAD_MODE_AT_ONCE);
     }
     return 0;

@@ -377,11 +377,29 @@ std::string LuaErrorText(lua_State* L, int index)
     return text != nullptr ? std::string(text) : std::string("(error object is not a string)");
 }
 
+namespace
+{
+
+// What the line of the stop that retires a hook adds.
+std::string PRetiredText(lua_State* L, const std::string& what)
+{
+    if (LuaHookFamilyRetired(L, what))
+        return "; hooks named " + vorn::QuoteString(LuaHookFamily(what) + "...") + " met their budget in " +
+               std::to_string(kScriptStopsToRetire) + " of their last " + std::to_string(kScriptRetireFrames) +
+               " frames and are called no more";
+    return "; it met its budget in " + std::to_string(kScriptStopsToRetire) + " of its last " +
+           std::to_string(kScriptRetireFrames) + " frames and is called no more";
+}
+
+} // namespace
+
 bool LuaGetGlobalFunction(lua_State* L, const char* name, bool* const failed)
 {
     if (failed != nullptr)
         *failed = true;
-    if (LuaStateEnded(L))
+    // A look-up runs script code too (a metatable on the globals): a hook
+    // retired is not looked up, and a costly look-up counts as its call would.
+    if (LuaStateEnded(L) || LuaHookRetired(L, name))
         return false;
     // The function and its name go on the stack inside the protected call too.
     lua_pushcfunction(L, &PReadGlobal);
@@ -398,7 +416,9 @@ bool LuaGetGlobalFunction(lua_State* L, const char* name, bool* const failed)
         // Refused without running (the frame cut short by a close, say): no line of its own.
         if (!refused)
         {
-            const std::string line = LuaDescribeFailure(L, status, LuaErrorText(L, -1), name, std::string());
+            std::string line = LuaDescribeFailure(L, status, LuaErrorText(L, -1), name, std::string());
+            if (LuaNoteHookEnd(L, name, LuaStoppedByBudget(L)))
+                line += PRetiredText(L, name);
             if (LuaStoppedByBudget(L))
                 LogScriptStopLine(line);
             else
@@ -467,8 +487,7 @@ bool LuaProtectedCall(lua_State* L, int nargs, int nresults)
             else if (!LuaBudgetExhausted(L))
                 line += PFailedIn(L, called, info.source);
             if (retired)
-                line += "; it met its budget in " + std::to_string(kScriptStopsToRetire) + " of its last " +
-                        std::to_string(kScriptRetireFrames) + " frames and is called no more";
+                line += PRetiredText(L, what);
         }
         lua_pop(L, 1);
         if (status == LUA_ERRMEM)

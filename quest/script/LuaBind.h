@@ -179,7 +179,7 @@ template <class Body> int LuaGuard(lua_State* L, Body&& body)
         return luaL_error(L, "%s", message.c_str());
     // The engine's work counts in the frame's account: a loop of slow engine
     // calls meets it here, where the count hook may be hundreds of calls away.
-    LuaChargeWork(L, 0.0, nullptr);
+    LuaChargeSeconds(L, 0.0, nullptr);
     return results;
 }
 

@@ -222,10 +222,16 @@ struct PBudget
     struct Stops
     {
         uint64_t frames[kScriptStopsToRetire] = {};
+        // For a family: the name stopped in each of those frames.
+        std::string names[kScriptStopsToRetire];
         int count = 0;
         bool retired = false;
     };
     std::map<std::string, Stops> stops;
+    // The same by family of the names the engine makes up from data
+    // ("OnChapterStoreEvent_" and a store key): a script that spreads its work
+    // over names it invents gives each a fresh start, the family none.
+    std::map<std::string, Stops> families;
     // The global the engine looked up last and the function it found, so that
     // the call that follows can name it.
     std::string lookedUp;
@@ -496,6 +502,62 @@ void LuaEndFrames()
     t_frame.framed = false;
 }
 
+namespace
+{
+
+// Keeps the costly frames among the game's last kScriptRetireFrames (costly
+// calls far apart never add up) and adds this one when costly; calls of one
+// frame make one frame.
+void PNoteStop(PBudget::Stops& stops, const uint64_t frame, const bool costly, const std::string& name)
+{
+    int kept = 0;
+    for (int i = 0; i < stops.count; ++i)
+        if (frame - stops.frames[i] < static_cast<uint64_t>(kScriptRetireFrames))
+        {
+            stops.frames[kept] = stops.frames[i];
+            stops.names[kept].swap(stops.names[i]);
+            ++kept;
+        }
+    stops.count = kept;
+    if (!costly || (stops.count > 0 && stops.frames[stops.count - 1] == frame))
+        return;
+    if (stops.count == kScriptStopsToRetire)
+    {
+        for (int i = 1; i < stops.count; ++i)
+        {
+            stops.frames[i - 1] = stops.frames[i];
+            stops.names[i - 1].swap(stops.names[i]);
+        }
+        --stops.count;
+    }
+    stops.frames[stops.count] = frame;
+    stops.names[stops.count] = name;
+    ++stops.count;
+}
+
+// A family is retired for the costly frames of several of its names: one name
+// costly frame after frame retires that name alone, and its siblings (an
+// honest handler of another key) go on.
+bool PFamilyRetires(const PBudget::Stops& stops)
+{
+    if (stops.count < kScriptStopsToRetire)
+        return false;
+    for (int i = 1; i < stops.count; ++i)
+        if (stops.names[i] != stops.names[0])
+            return true;
+    return false;
+}
+
+} // namespace
+
+std::string LuaHookFamily(const std::string& key)
+{
+    // The names the engine makes up are a fixed name, '_' and a part from data;
+    // fixed hook names hold no '_'.
+    const size_t mark = key.find('_');
+    return mark == std::string::npos || mark == 0 ? std::string() : key.substr(0, mark + 1);
+}
+
 bool LuaNoteHookEnd(lua_State* L, const std::string& key, bool stopped)
 {
     PBudget* const budget = PGet(L);
@@ -503,46 +565,61 @@ bool LuaNoteHookEnd(lua_State* L, const std::string& key, bool stopped)
         return false;
     // Stopped by a frame the hooks before it had spent: not its own cost.
     const bool costly = stopped && !(budget->stop == PStop::Time && !budget->blamed);
+    const uint64_t frame = t_frame.number;
+    bool retires = false;
+    const std::string family = LuaHookFamily(key);
+    if (!family.empty())
+    {
+        const auto found = budget->families.find(family);
+        if (found != budget->families.end() || costly)
+        {
+            PBudget::Stops& stops = found != budget->families.end() ? found->second : budget->families[family];
+            if (!stops.retired)
+            {
+                PNoteStop(stops, frame, costly, key);
+                stops.retired = PFamilyRetires(stops);
+                retires = stops.retired;
+                if (stops.count == 0)
+                    budget->families.erase(family);
+            }
+        }
+    }
     const auto found = budget->stops.find(key);
     if (found == budget->stops.end() && !costly)
-        return false;
+        return retires;
     PBudget::Stops& stops = found != budget->stops.end() ? found->second : budget->stops[key];
     if (stops.retired)
-        return false;
-    const uint64_t frame = t_frame.number;
-    // Only the last kScriptRetireFrames frames count: costly calls far apart
-    // (clicks on one item, a hook costly now and then) never add up.
-    int kept = 0;
-    for (int i = 0; i < stops.count; ++i)
-        if (frame - stops.frames[i] < static_cast<uint64_t>(kScriptRetireFrames))
-            stops.frames[kept++] = stops.frames[i];
-    stops.count = kept;
-    // Calls of one frame make one frame.
-    if (costly && (stops.count == 0 || stops.frames[stops.count - 1] != frame))
-    {
-        if (stops.count == kScriptStopsToRetire)
-        {
-            std::copy(stops.frames + 1, stops.frames + stops.count, stops.frames);
-            --stops.count;
-        }
-        stops.frames[stops.count++] = frame;
-    }
+        return retires;
+    PNoteStop(stops, frame, costly, std::string());
     if (stops.count == 0)
     {
         budget->stops.erase(key);
-        return false;
+        return retires;
     }
     stops.retired = stops.count >= kScriptStopsToRetire;
-    return stops.retired;
+    return retires || stops.retired;
 }
 
 bool LuaHookRetired(lua_State* L, const std::string& key)
 {
     const PBudget* const budget = PGet(L);
-    if (budget == nullptr)
+    // Asked at each hook's look-up and call: a state no budget ever stopped asks nothing more.
+    if (budget == nullptr || (budget->stops.empty() && budget->families.empty()))
         return false;
     const auto found = budget->stops.find(key);
-    return found != budget->stops.end() && found->second.retired;
+    if (found != budget->stops.end() && found->second.retired)
+        return true;
+    return LuaHookFamilyRetired(L, key);
+}
+
+bool LuaHookFamilyRetired(lua_State* L, const std::string& key)
+{
+    const PBudget* const budget = PGet(L);
+    const std::string family = LuaHookFamily(key);
+    if (budget == nullptr || family.empty())
+        return false;
+    const auto found = budget->families.find(family);
+    return found != budget->families.end() && found->second.retired;
 }
 
 bool LuaStoppedByBudget(lua_State* L)
@@ -591,26 +668,16 @@ bool LuaBudgetExhausted(lua_State* L)
     return budget != nullptr && budget->depth > 0 && budget->exhausted;
 }
 
-void LuaChargeWork(lua_State* L, double instructions, const char* doing)
+void LuaChargeSeconds(lua_State* L, double seconds, const char* doing, LuaWork work)
 {
     PBudget* const budget = PGet(L);
     if (budget == nullptr || budget->depth == 0)
         return;
-    budget->instructions += instructions;
-    if (budget->exhausted || POverBudget(*budget))
+    if (work == LuaWork::Script)
+        budget->instructions += seconds * (1.0 / kScriptSecondsPerInstruction);
+    // Work past the call's own budget is refused as that, whatever the frame has left.
+    if (budget->instructions > static_cast<double>(kScriptInstructionBudget))
         PRaiseBudget(L, *budget, 1, doing);
-}
-
-namespace
-{
-
-void PChargeSeconds(lua_State* L, double seconds, const char* doing, bool asInstructions)
-{
-    PBudget* const budget = PGet(L);
-    if (budget == nullptr || budget->depth == 0)
-        return;
-    if (asInstructions)
-        budget->instructions += seconds / kScriptSecondsPerInstruction;
     if (!budget->exhausted && budget->stop == PStop::None && seconds > kAskedChargeSeconds && t_frame.depth > 0 &&
         PCallSeconds() + seconds > t_frame.allowed)
     {
@@ -624,24 +691,11 @@ void PChargeSeconds(lua_State* L, double seconds, const char* doing, bool asInst
         PRaiseBudget(L, *budget, 1, doing);
 }
 
-} // namespace
-
-void LuaChargeSeconds(lua_State* L, double seconds, const char* doing)
-{
-    PChargeSeconds(L, seconds, doing, true);
-}
-
-void LuaChargeEngineSeconds(lua_State* L, double seconds, const char* doing)
-{
-    // Engine work is counted by the frame's clock as it runs, not as instructions.
-    PChargeSeconds(L, seconds, doing, false);
-}
-
-void LuaChargeCompile(lua_State* L, size_t bytes)
+void LuaChargeCompile(lua_State* L, size_t bytes, LuaWork work)
 {
     // A short chunk costs less than asking about it.
     if (bytes >= 256)
-        LuaChargeSeconds(L, static_cast<double>(bytes) * kScriptCompiledByteSeconds, "compiling a chunk");
+        LuaChargeSeconds(L, static_cast<double>(bytes) * kScriptCompiledByteSeconds, "compiling a chunk", work);
 }
 
 void LuaNoteEngineCall()

@@ -35,13 +35,12 @@ namespace qe
 constexpr uint64_t kScriptInstructionBudget = 20'000'000;
 // The count hook runs after this many instructions.
 constexpr int kScriptHookStep = 1000;
-// Bytes a library function walks are charged at this many bytes an instruction
-// (about what handling a byte costs next to an instruction).
-constexpr uint64_t kScriptBytesPerInstruction = 4;
 // Work in C is charged as what it costs, measured on the game's build: an
 // instruction of the Lua machine takes about this long, and the bytes that
 // kinds of work touch about these times each.
 constexpr double kScriptSecondsPerInstruction = 5.5e-9;
+// A byte a library function walks (a find, a join): about a quarter of an instruction.
+constexpr double kScriptWalkedByteSeconds = kScriptSecondsPerInstruction / 4;
 // A block the state allocates, filled once (a new string, a grown table).
 constexpr double kScriptAllocatedByteSeconds = 0.5e-9;
 // A byte taken through the library's buffer one at a time (upper, lower, reverse, format).
@@ -54,8 +53,8 @@ constexpr double kScriptCollectedByteSeconds = 2e-9;
 constexpr double kScriptCompiledByteSeconds = 100e-9;
 // A byte of a date's format (a calendar conversion for every two bytes).
 constexpr double kScriptDateFormatByteSeconds = 300e-9;
-// A caught error unwinds the C++ stack: it costs as much as this many instructions.
-constexpr double kScriptErrorCost = 1000;
+// A caught error unwinds the C++ stack: it costs about a thousand instructions.
+constexpr double kScriptErrorSeconds = 1000 * kScriptSecondsPerInstruction;
 // What one frame's scripts may cost: the thread's processor time of every call
 // from the engine into any script, with the engine calls it makes and the work
 // in C it sets off (comparing long strings, growing a table) counted. Processor
@@ -124,8 +123,16 @@ void LuaEndFrames();
 // it had spent is not). True when the hook has now had kScriptStopsToRetire
 // costly frames among the game's last kScriptRetireFrames frames:
 // from then on LuaHookRetired answers true and it is called no more.
+// Names the engine makes up from data (a fixed name, '_' and a store key, an
+// item's or a dialog's name) count by their family too: the family is called
+// no more when its names had that many costly frames between them, from more
+// than one name (one name alone retires only itself).
 bool LuaNoteHookEnd(lua_State* L, const std::string& key, bool stopped);
 bool LuaHookRetired(lua_State* L, const std::string& key);
+// The family of a made-up name ("OnChapterStoreEvent_"); empty for a fixed name.
+std::string LuaHookFamily(const std::string& key);
+// True when the name is called no more for its family's costly frames.
+bool LuaHookFamilyRetired(lua_State* L, const std::string& key);
 // True when the state's last outermost call was stopped by a budget (its
 // instructions or the frame's time).
 bool LuaStoppedByBudget(lua_State* L);
@@ -158,29 +165,33 @@ int LuaLoadChunk(lua_State* L, const char* text, size_t size, const char* chunk)
 // True when the current entry has used its instruction budget up.
 bool LuaBudgetExhausted(lua_State* L);
 
-// Charges work done outside the Lua machine (in instructions); raises the
-// budget error when the budget is gone. Only from functions Lua called.
-// doing names the work in the error.
-void LuaChargeWork(lua_State* L, double instructions, const char* doing);
-// The same in seconds of work about to be done. Work that the frame's time left
-// cannot pay for is refused before it starts.
-void LuaChargeSeconds(lua_State* L, double seconds, const char* doing);
+// Whose work a charge is: the script's own (library functions, compiling its
+// text) counts against its instruction budget and the frame's time; the
+// engine's (reading, inflating, parsing files, loading resources) against the
+// frame's time alone, as its clock counts it while the work runs.
+enum class LuaWork
+{
+    Script,
+    Engine
+};
 
-// A chunk of this many bytes is about to be compiled (loadstring, a piece
-// load's reader gave): charged as LuaChargeSeconds.
-void LuaChargeCompile(lua_State* L, size_t bytes);
+// Charges work done outside the Lua machine, in the processor seconds it is
+// about to cost (its bytes at a measured cost a byte); raises the budget error,
+// naming doing, when the budget is gone. Work that the frame's time left cannot
+// pay for is refused before it starts. Only from functions Lua called; nothing
+// outside a script's call.
+void LuaChargeSeconds(lua_State* L, double seconds, const char* doing, LuaWork work = LuaWork::Script);
+
+// A chunk of this many bytes is about to be compiled: charged as
+// LuaChargeSeconds. Text the script made (loadstring, a piece load's reader
+// gave) is its own work; a file compiled for it (dofile, a room's or a
+// chapter's script) is the engine's, as reading it is, so that an include
+// larger than one call's instructions still loads within the frame.
+void LuaChargeCompile(lua_State* L, size_t bytes, LuaWork work = LuaWork::Script);
 
 // An engine call starts in the running script: its processor time is read
 // now, so that a wait inside the call is not taken for the script's work.
 void LuaNoteEngineCall();
-
-// Engine work that grows with data (reading, inflating or parsing files, loading
-// resources, starting a game), told before it runs as the processor seconds it
-// will cost (its bytes at a measured cost a byte): when the frame has not that
-// much left, the budget error (naming doing) is raised and the work never
-// starts. What the work then costs the thread is counted by the frame's clock.
-// Only from functions Lua called; nothing outside a script's call.
-void LuaChargeEngineSeconds(lua_State* L, double seconds, const char* doing);
 
 // The global function the engine looked up (on top of the stack) is remembered,
 // so that the call of that function can name it in a budget error.

@@ -15,7 +15,7 @@ uint64_t LuaStatedBytes(const vorn::aFileSystem::aPath& path)
 void LuaChargeFileWork(lua_State* L, uint64_t bytes, double secondsPerByte, const char* doing)
 {
     if (bytes > 0)
-        LuaChargeEngineSeconds(L, static_cast<double>(bytes) * secondsPerByte, doing);
+        LuaChargeSeconds(L, static_cast<double>(bytes) * secondsPerByte, doing, LuaWork::Engine);
 }
 
 } // namespace qe

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the engine calls a script can make cost when their work grows with the
-// data: it is told to the frame before the work starts (LuaChargeEngineSeconds), from
+// data: it is told to the frame before the work starts (LuaChargeSeconds), from
 // the bytes the work will touch as their folders and archive directories state
 // them, so that one call cannot hold a frame past its bound inside C.
 

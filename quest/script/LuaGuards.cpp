@@ -24,7 +24,7 @@ constexpr double kSmallWorkBytes = 4096;
 void PChargeBytes(lua_State* L, double bytes, const char* doing)
 {
     if (bytes >= kSmallWorkBytes)
-        LuaChargeWork(L, bytes / kScriptBytesPerInstruction, doing);
+        LuaChargeSeconds(L, bytes * kScriptWalkedByteSeconds, doing);
 }
 
 // Runs the library's function in this call, on the same arguments: its results
@@ -42,7 +42,7 @@ int PPassBudgetOn(lua_State* L)
     const int results = PCallOriginal(L);
     const int first = lua_gettop(L) - results + 1;
     if (results >= 1 && !lua_toboolean(L, first))
-        LuaChargeWork(L, kScriptErrorCost, nullptr);
+        LuaChargeSeconds(L, kScriptErrorSeconds, nullptr);
     if (LuaBudgetExhausted(L))
     {
         if (results >= 2)
@@ -70,7 +70,7 @@ int PXpcall(lua_State* L)
         lua_remove(L, 2);
         return lua_gettop(L);
     }
-    LuaChargeWork(L, kScriptErrorCost, nullptr);
+    LuaChargeSeconds(L, kScriptErrorSeconds, nullptr);
     if (LuaBudgetExhausted(L))
         return lua_error(L);
     if (status != LUA_ERRMEM)
@@ -202,7 +202,7 @@ int PMaxn(lua_State* L)
         if (++walked == kChargedKeys)
         {
             // A key's step costs about as much as a few instructions.
-            LuaChargeWork(L, 4.0 * walked, "table.maxn");
+            LuaChargeSeconds(L, 4.0 * walked * kScriptSecondsPerInstruction, "table.maxn");
             walked = 0;
         }
     }
@@ -294,14 +294,14 @@ bool PIntRange(double value)
     return value >= static_cast<double>(INT_MIN) && value <= static_cast<double>(INT_MAX);
 }
 
-// table.concat: the result's size is summed before anything is built.
+// table.concat, built here in one walk: a check that walked the table first
+// and then let the library walk it again cost as much as the joining itself.
+// Each value's bytes are counted before it is added, the result stops at the
+// string limit, and the work is charged as it grows.
 int PConcat(lua_State* L)
 {
     if (lua_type(L, 1) != LUA_TTABLE || !(lua_isnoneornil(L, 2) || PIsText(L, 2)))
         return PCallOriginal(L);
-    size_t separator = 0;
-    if (!lua_isnoneornil(L, 2))
-        lua_tolstring(L, 2, &separator);
     double first = 0;
     double last = 0;
     if (!POptInt(L, 3, 1, first) || !POptInt(L, 4, static_cast<double>(lua_objlen(L, 1)), last))
@@ -310,30 +310,44 @@ int PConcat(lua_State* L)
         return PCallOriginal(L);
     if (!PIntRange(first) || !PIntRange(last))
         return luaL_error(L, "table.concat: index out of range");
+    size_t separatorLength = 0;
+    const char* const separator = lua_isnoneornil(L, 2) ? "" : lua_tolstring(L, 2, &separatorLength);
+    // Charged a step at a time: a charge asks the frame's clock past half a millisecond.
+    constexpr double kChargeStep = 0.0004;
     double size = 0;
-    double walked = 0;
+    double pending = 0;
+    luaL_Buffer buffer;
+    luaL_buffinit(L, &buffer);
     for (int i = static_cast<int>(first);; ++i)
     {
         lua_rawgeti(L, 1, i);
         const int type = lua_type(L, -1);
+        if (type != LUA_TSTRING && type != LUA_TNUMBER)
+            return luaL_error(L, "invalid value (at index %d) in table for " LUA_QS, i, "concat");
         size_t length = 0;
-        if (type == LUA_TSTRING)
-            lua_tolstring(L, -1, &length);
-        lua_pop(L, 1);
-        if (type == LUA_TNUMBER)
-            length = LUAI_MAXNUMBER2STR;
-        else if (type != LUA_TSTRING)
-            break; // the library reports it
-        ++walked;
-        size += static_cast<double>(length) + (i < last ? static_cast<double>(separator) : 0.0);
+        lua_tolstring(L, -1, &length);
+        const bool more = i < static_cast<int>(last);
+        const double added = static_cast<double>(length) + (more ? static_cast<double>(separatorLength) : 0.0);
+        size += added;
         if (size > static_cast<double>(kScriptStringLimit))
             return luaL_error(L, "table.concat: the result would be longer than %d bytes",
                               static_cast<int>(kScriptStringLimit));
-        if (i >= static_cast<int>(last))
+        pending += kScriptSecondsPerInstruction + added * kScriptWalkedByteSeconds;
+        if (pending >= kChargeStep)
+        {
+            LuaChargeSeconds(L, pending, "table.concat");
+            pending = 0;
+        }
+        luaL_addvalue(&buffer);
+        if (!more)
             break;
+        luaL_addlstring(&buffer, separator, separatorLength);
     }
-    LuaChargeWork(L, walked + size / kScriptBytesPerInstruction, "table.concat");
-    return PCallOriginal(L);
+    // A short join is left to the frame's clock, as other small work is.
+    if (pending >= kSmallWorkBytes * kScriptWalkedByteSeconds)
+        LuaChargeSeconds(L, pending, "table.concat");
+    luaL_pushresult(&buffer);
+    return 1;
 }
 
 // unpack: the count is checked in a wide type before the library's int sum
@@ -365,7 +379,7 @@ int PInsert(lua_State* L)
         const double position = std::trunc(lua_tonumber(L, 2));
         if (!(position >= 1.0) || position > static_cast<double>(INT_MAX))
             return luaL_argerror(L, 2, "position out of bounds");
-        LuaChargeWork(L, std::max(0.0, length + 1 - position), "table.insert");
+        LuaChargeSeconds(L, std::max(0.0, length + 1 - position) * kScriptSecondsPerInstruction, "table.insert");
     }
     return PCallOriginal(L);
 }
@@ -376,7 +390,8 @@ int PRemove(lua_State* L)
     {
         const double length = static_cast<double>(lua_objlen(L, 1));
         const double position = lua_type(L, 2) == LUA_TNUMBER ? std::trunc(lua_tonumber(L, 2)) : length;
-        LuaChargeWork(L, std::max(0.0, std::min(length, length - position)), "table.remove");
+        LuaChargeSeconds(L, std::max(0.0, std::min(length, length - position)) * kScriptSecondsPerInstruction,
+                         "table.remove");
     }
     return PCallOriginal(L);
 }
@@ -408,7 +423,7 @@ int PSort(lua_State* L)
         return PCallOriginal(L);
     const size_t length = lua_objlen(L, 1);
     const double n = static_cast<double>(length);
-    LuaChargeWork(L, n * std::log2(n + 1.0), "table.sort");
+    LuaChargeSeconds(L, n * std::log2(n + 1.0) * kScriptSecondsPerInstruction, "table.sort");
     if (!lua_isnoneornil(L, 2) || length > static_cast<size_t>(INT_MAX))
         return PCallOriginal(L);
     bool longStrings = false;
@@ -737,9 +752,21 @@ template <PMatchKind Kind> int PPatternGuard(lua_State* L)
 {
     static const char* const names[] = {"string.find", "string.match", "string.gmatch", "string.gsub"};
     const char* const name = names[static_cast<int>(Kind)];
-    if (!PIsText(L, 1) || !PIsText(L, 2))
+    const int subjectType = lua_type(L, 1);
+    const int patternType = lua_type(L, 2);
+    if ((subjectType != LUA_TSTRING && subjectType != LUA_TNUMBER) ||
+        (patternType != LUA_TSTRING && patternType != LUA_TNUMBER))
         return PCallOriginal(L);
-    if (lua_type(L, 1) == LUA_TSTRING && lua_type(L, 2) == LUA_TSTRING && lua_objlen(L, 1) <= kShortSubject)
+    const bool strings = subjectType == LUA_TSTRING && patternType == LUA_TSTRING;
+    if (Kind == PMatchKind::Find && strings && lua_toboolean(L, 4) != 0)
+    {
+        // A plain search of strings: its work is known from their lengths
+        // alone (each call's few checks are the most of a short one's cost).
+        const double n = static_cast<double>(lua_objlen(L, 1));
+        PChargeBytes(L, n + n * std::min(static_cast<double>(lua_objlen(L, 2)), 64.0), name);
+        return PCallOriginal(L);
+    }
+    if (strings && lua_objlen(L, 1) <= kShortSubject)
     {
         // A short subject: each quantifier tries at most every length of it, so
         // the matching's steps are bounded by a power of its length, small for
@@ -761,20 +788,29 @@ template <PMatchKind Kind> int PPatternGuard(lua_State* L)
             return PCallOriginal(L);
     }
     const bool plain = Kind == PMatchKind::Find && lua_toboolean(L, 4) != 0;
-    // Copies, so that the conversion of a number leaves the arguments as they were.
+    // A number is read through a copy, so that its conversion leaves the
+    // arguments as they were; a string is read where it is.
+    int subjectAt = 1;
+    int patternAt = 2;
+    int copies = 0;
+    for (int* const at : {&subjectAt, &patternAt})
+        if (lua_type(L, *at) != LUA_TSTRING)
+        {
+            lua_pushvalue(L, *at);
+            *at = lua_gettop(L);
+            ++copies;
+        }
     size_t length = 0;
     size_t patternLength = 0;
-    lua_pushvalue(L, 1);
-    const auto* const subject = reinterpret_cast<const unsigned char*>(lua_tolstring(L, -1, &length));
-    lua_pushvalue(L, 2);
-    const char* const text = lua_tolstring(L, -1, &patternLength);
+    const auto* const subject = reinterpret_cast<const unsigned char*>(lua_tolstring(L, subjectAt, &length));
+    const char* const text = lua_tolstring(L, patternAt, &patternLength);
     const double n = static_cast<double>(length);
     const double m = static_cast<double>(patternLength);
     if (plain || (Kind == PMatchKind::Find && !PHasSpecials(text, patternLength)))
     {
         // A plain search compares the piece at each place its first byte is found.
         PChargeBytes(L, n + n * std::min(m, 64.0), name);
-        lua_pop(L, 2);
+        lua_pop(L, copies);
         return PCallOriginal(L);
     }
     const bool anchorable = Kind != PMatchKind::Gmatch;
@@ -788,8 +824,8 @@ template <PMatchKind Kind> int PPatternGuard(lua_State* L)
                           kScriptPatternDepth);
     double analysis = 0;
     const double work = PPatternWork(pattern, subject, length, anchored, analysis);
-    LuaChargeWork(L, (analysis + m) / kScriptBytesPerInstruction + work, name);
-    lua_pop(L, 2);
+    LuaChargeSeconds(L, (analysis + m) * kScriptWalkedByteSeconds + work * kScriptSecondsPerInstruction, name);
+    lua_pop(L, copies);
     return PCallOriginal(L);
 }
 

@@ -128,7 +128,7 @@ PIndexed PIndex(lua_State* L, const PText& text)
     }
     // The walk is the script's work, as the string library's is: a loop over
     // two long texts rebuilds this at every call, far between two counts.
-    LuaChargeWork(L, static_cast<double>(text.size) / kScriptBytesPerInstruction, nullptr);
+    LuaChargeSeconds(L, static_cast<double>(text.size) * kScriptWalkedByteSeconds, nullptr);
     const size_t count = PWalk(text, 0, text.size);
     // One byte a character needs no offsets.
     const size_t marks = count == text.size ? 0 : count / kStride + 1;
@@ -300,7 +300,7 @@ uint32_t PLower(uint32_t code)
 template <uint32_t (*Map)(uint32_t)> int PMapCase(lua_State* L)
 {
     const PText text = PCheckText(L, 1);
-    LuaChargeWork(L, static_cast<double>(text.size) / kScriptBytesPerInstruction, nullptr);
+    LuaChargeSeconds(L, static_cast<double>(text.size) * kScriptWalkedByteSeconds, nullptr);
     std::string out;
     out.reserve(text.size);
     for (size_t at = 0; at < text.size;)
@@ -320,7 +320,7 @@ template <uint32_t (*Map)(uint32_t)> int PMapCase(lua_State* L)
 int PReverse(lua_State* L)
 {
     const PText text = PCheckText(L, 1);
-    LuaChargeWork(L, static_cast<double>(text.size) / kScriptBytesPerInstruction, nullptr);
+    LuaChargeSeconds(L, static_cast<double>(text.size) * kScriptWalkedByteSeconds, nullptr);
     std::string out(text.size, '\0');
     for (size_t at = 0; at < text.size;)
     {

@@ -52,6 +52,11 @@ vorn::aFileSystem::aPath PChapterStartFile(const std::string& name)
     return vorn::aFileSystem::FileExists(list) ? folder : list;
 }
 
+uint64_t PChapterScriptBytes(const std::string& name)
+{
+    return LuaStatedBytes(PChapterFolder(name).Combine(L"_chapter.lua"));
+}
+
 bool PChapterFolderExists(const std::string& name)
 {
     const vorn::aFileSystem::aPath folder = PChapterFolder(name);
@@ -135,7 +140,25 @@ bool LuaPlayGame(CQuestEngine& self, const std::string& chapterList, const std::
     LuaChargeFileWork(L, LuaStatedBytes(vorn::aFileSystem::aPath(kChaptersFolder + PWiden(chapterList))),
                       kScriptParseSecondsPerByte, "qe:PlayGame");
     LuaChargeFileWork(L, saveBytes, kScriptLoadSecondsPerByte, "qe:PlayGame");
+    // The chapter it starts (the first, or the save's) compiles its script in
+    // this call: the largest of the list's is charged as loadstring's text is.
+    uint64_t scriptBytes = 0;
+    vorn::aFileSystem::AnsiFile list;
+    if (list.Load(vorn::aFileSystem::aPath(kChaptersFolder + PWiden(chapterList)), false))
+        for (const std::string& name : list.GetLines())
+            if (name.find_first_not_of(" \t\r") != std::string::npos)
+                scriptBytes = std::max(scriptBytes, PChapterScriptBytes(name));
+    LuaChargeCompile(L, static_cast<size_t>(scriptBytes), LuaWork::Engine);
     return self.PlayGame(chapterList, chapterClass, newGame);
+}
+
+// A restart compiles the chapter's script again. No results.
+int LuaRestartCurrentChapter(CQuestEngine& self, lua_State* L)
+{
+    if (const CChapterBase* const chapter = self.GetCurrentChapter().get())
+        LuaChargeCompile(L, static_cast<size_t>(PChapterScriptBytes(chapter->GetName())), LuaWork::Engine);
+    self.RestartCurrentChapter();
+    return 0;
 }
 
 } // namespace
@@ -151,7 +174,7 @@ void CQuestEngine::RegisterLuaClass(lua_State* L)
         .Method("ExitEngine", &CQuestEngine::ExitEngine)
         .Method("PlayGame", &LuaPlayGame)
         .Method("GetStartGameResult", &CQuestEngine::GetStartGameResult)
-        .Method("RestartCurrentChapter", &CQuestEngine::RestartCurrentChapter)
+        .Method("RestartCurrentChapter", &LuaRestartCurrentChapter)
         .Method("ExitGame", &CQuestEngine::ExitGame)
         .Method("GetCurrentChapterNum", &CQuestEngine::GetCurrentChapterNum)
         .Method("GetChaptersCount", &CQuestEngine::GetChaptersCount)

@@ -469,7 +469,7 @@ void aResManager::EnableLoadOnMultiThreads(const bool on)
     m_multiThreaded = on;
 }
 
-uint64_t aResManager::GetQueuedBytes()
+uint64_t aResManager::GetQueuedBytes(const std::string& type)
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
     // A file over what its kind may be (a string table over the text cap) is
@@ -478,6 +478,8 @@ uint64_t aResManager::GetQueuedBytes()
     double kilobytes = 0.0;
     for (const ResourceLoadTask& task : m_tasks)
     {
+        if (!type.empty() && task.type != type)
+            continue;
         const aPath path(task.folder.Combine(task.file));
         uint64_t cap = aFileSystem::MaxWholeFileSize(path);
         if (dynamic_cast<const aStringResource*>(task.resource.get()) != nullptr)

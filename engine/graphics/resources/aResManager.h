@@ -205,8 +205,9 @@ public:
     // A LOAD_MODE. An empty queue does nothing (no event).
     void LoadTasks(int32_t mode);
     // The bytes of the queued files, as their folders and archive directories
-    // state them: what a load will read, known before it starts.
-    uint64_t GetQueuedBytes();
+    // state them: what a load will read, known before it starts. With a type,
+    // only the files of that resource type.
+    uint64_t GetQueuedBytes(const std::string& type = std::string());
     // Once per frame during a load in modes 1 and 2: true when the load has ended
     // (or none runs), false while it goes on.
     bool UpdateLoad();

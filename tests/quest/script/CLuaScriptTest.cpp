@@ -524,6 +524,38 @@ TEST_F(ScriptFileTest, ALoadPastWhatTheFrameHasLeftNeverStarts)
     LuaEndFrames();
 }
 
+// A room's script among the queued files is compiled by the load too: charged
+// as a script's own chunk is, so that a load whose reading the frame could pay
+// for but whose compiling it could not never starts.
+TEST_F(ScriptFileTest, AQueuedRoomScriptIsChargedAsCompiled)
+{
+    std::string text = "return {";
+    for (int i = 0; i < 1'000'000; ++i)
+        text += "1,";
+    Write("rooms/big.lua", text + "}\n");
+    const uint64_t bytes = text.size() + 2;
+    CLuaScript script;
+    script.Init();
+    vorn::aResManager* const manager = vorn::aResManager::GetInstance();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(manager->AddOneResourceToTask<CLuaScript>(vorn::test::TestFileSystem::Path(L"rooms"), L"big.lua",
+                                                          "g", nullptr, nullptr, true, true));
+    ASSERT_EQ(manager->GetQueuedBytes(), bytes);
+    Run(script, "function Load() resm:LoadTasksAtOnce() loaded = true end");
+    // Time enough to read the file, not to compile it.
+    LuaStartFrame(static_cast<double>(bytes) * (kScriptLoadSecondsPerByte + kScriptCompiledByteSeconds / 2));
+    EXPECT_FALSE(CallLuaFunction(script.GetState(), "Load"));
+    bool named = false;
+    for (const std::string& line : log.Lines())
+        named = named || line.find("compiling a chunk") != std::string::npos;
+    EXPECT_TRUE(named);
+    EXPECT_EQ(manager->GetQueuedBytes(), bytes) << "the load never started";
+    LuaStartFrame();
+    EXPECT_TRUE(CallLuaFunction(script.GetState(), "Load"));
+    EXPECT_EQ(Run(script, "return loaded"), "true");
+    LuaEndFrames();
+}
+
 TEST_F(ScriptFileTest, EveryFileAScriptNamesStaysInsideTheData)
 {
     // "testdir:" is the data; "outside" holds a script and a string table that

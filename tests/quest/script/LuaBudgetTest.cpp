@@ -621,6 +621,69 @@ TEST_F(FrameBudgetTest, AHookStoppedFrameAfterFrameIsRetired)
     ExpectStillUsable();
 }
 
+// Names the engine makes up from data (a store key, an item's name) give a
+// script as many fresh names as it likes: spreading costly work over them, in
+// the hooks or in their look-ups, retires the family; one name costly frame
+// after frame retires itself alone, and its honest siblings go on.
+TEST_F(FrameBudgetTest, MadeUpNamesDoNotDodgeRetirement)
+{
+    struct Row
+    {
+        const char* what;
+        const char* code;
+        std::vector<std::string> costly; // one a frame
+        const char* lastLine;
+        std::vector<std::pair<std::string, bool>> after; // called afterwards?
+    };
+    const std::vector<Row> rows = {
+        {"fresh store keys",
+         "for i = 1, 4 do _G['OnChapterStoreEvent_k' .. i] = Hostile end\n"
+         "OnChapterStoreEvent_door, OnChapterStoreEvent, OnUpdate = Honest, Honest, Honest",
+         {"OnChapterStoreEvent_k1", "OnChapterStoreEvent_k2", "OnChapterStoreEvent_k3"},
+         "hooks named \"OnChapterStoreEvent_...\" met their budget in 3 of their last 300 frames and are called no more",
+         {{"OnChapterStoreEvent_k4", false},
+          {"OnChapterStoreEvent_door", false},
+          {"OnChapterStoreEvent", true},
+          {"OnUpdate", true}}},
+        {"one item's name",
+         "OnMouseClickOnItem_chest, OnMouseClickOnItem_door, OnMouseClickOnItem = Hostile, Honest, Honest",
+         {"OnMouseClickOnItem_chest", "OnMouseClickOnItem_chest", "OnMouseClickOnItem_chest"},
+         "it met its budget in 3 of its last 300 frames and is called no more",
+         {{"OnMouseClickOnItem_chest", false}, {"OnMouseClickOnItem_door", true}, {"OnMouseClickOnItem", true}}},
+        {"costly look-ups of fresh names",
+         "setmetatable(_G, {__index = function(t, k)\n"
+         "  if k:sub(1, 20) == 'OnAnimationComplete_' then calls = calls + 1 while true do BusyEngineCall(0.005) end end\n"
+         "end})",
+         {"OnAnimationComplete_a", "OnAnimationComplete_b", "OnAnimationComplete_c"},
+         "hooks named \"OnAnimationComplete_...\" met their budget in 3 of their last 300 frames and are called no more",
+         {{"OnAnimationComplete_d", false}, {"OnUpdate", true}}},
+    };
+    Define("calls = 0\n"
+           "function Hostile() calls = calls + 1 while true do BusyEngineCall(0.005) end end\n"
+           "function Honest() calls = calls + 1 end");
+    for (const Row& row : rows)
+    {
+        Define(row.code);
+        for (size_t i = 0; i < row.costly.size(); ++i)
+        {
+            LuaStartFrame(0.05);
+            const std::vector<std::string> lines = CallHook(row.costly[i].c_str());
+            ASSERT_EQ(lines.size(), 1u) << row.what << ": " << row.costly[i];
+            const bool last = i + 1 == row.costly.size();
+            EXPECT_EQ(lines[0].find(last ? row.lastLine : "called no more") != std::string::npos, last)
+                << row.what << ": " << lines[0];
+        }
+        LuaStartFrame(kFrame);
+        for (const auto& [name, called] : row.after)
+        {
+            const int before = std::stoi(Run("return calls"));
+            EXPECT_TRUE(CallHook(name.c_str()).empty()) << row.what << ": " << name;
+            EXPECT_EQ(std::stoi(Run("return calls")), before + (called ? 1 : 0)) << row.what << ": " << name;
+        }
+    }
+    ExpectStillUsable();
+}
+
 // A script can leave its state just below the budget with the state's table of
 // strings full, so that the next new string the engine pushes as a hook's
 // argument (outside any protected call) doubles that table: the engine's push
@@ -724,6 +787,30 @@ TEST_F(BudgetFileTest, TopLevelLoopsEnd)
         EXPECT_TRUE(script.CallFunction("Fine"));
         EXPECT_TRUE(log.Lines().empty());
     }
+}
+
+// A file a script includes is compiled inside its call, as loadstring's text
+// is: charged by its bytes before it is read, so that a file whose compile
+// costs more than the frame has left never starts.
+TEST_F(BudgetFileTest, AnIncludedFileIsChargedBeforeItCompiles)
+{
+    std::string big = "return {";
+    for (int i = 0; i < 2'000'000; ++i)
+        big += "1,";
+    Write("s/big.lua", big + "}\n");
+    CLuaScript script;
+    ASSERT_TRUE(script.LoadFile(Write("s/main.lua", "function OnUpdate() dofile('big.lua') done = true end\n")));
+    constexpr double frame = 0.05;
+    LuaStartFrame(frame);
+    log.screen.clear();
+    const double start = ThreadSeconds();
+    EXPECT_FALSE(script.CallFunction("OnUpdate"));
+    const double seconds = ThreadSeconds() - start;
+    LuaEndFrames();
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_NE(log.Lines()[0].find("compiling a chunk"), std::string::npos) << log.Lines()[0];
+    EXPECT_LT(seconds, frame * (1 + kScriptFramePartAfterSpent));
+    EXPECT_EQ(test::RunLua(script.GetState(), "return tostring(done)"), "nil");
 }
 
 // An error outside every protected call reaches the last-resort handler, which
