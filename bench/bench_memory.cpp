@@ -3,11 +3,14 @@
 // text of short lines split with its lines charged against the split alone,
 // and one reservation given back; script states' allocations, which charge the
 // account in steps, against a plain state's. The goal is a cost lost in the work it counts.
+// A frame of hooks refused by the full account, on a state that holds much,
+// against the same frame's hooks let through: the refusals' collections.
 #include "engine/core/aMemoryAccount.h"
 #include "engine/core/fs/SplitLines.h"
 #include "engine/core/fs/aCodePage.h"
 #include "engine/core/fs/aTextFile.h"
 #include "engine/core/serialize/aSerializeUnit.h"
+#include "quest/script/LuaBind.h"
 #include "quest/script/LuaBudget.h"
 
 #include <lua.hpp>
@@ -162,6 +165,35 @@ void BM_ScriptAllocations_Accounted(benchmark::State& state)
     ScriptAllocations(state, true);
 }
 
+// One frame of 20 calls of a hook that makes a 300 kB string, on a state
+// holding 300,000 live tables: let through (range 0, the baseline), or each
+// refused by the game's full memory account (range 1).
+void BM_RefusedHooksAFrame(benchmark::State& state)
+{
+    lua_State* const L = qe::LuaNewState();
+    luaL_openlibs(L);
+    const char* const code = "kept = {} for i = 1, 3e5 do kept[i] = {i} end\n"
+                             "function Hook() local s = string.rep('x', 3e5) end\n";
+    if (luaL_loadstring(L, code) != 0 || lua_pcall(L, 0, 0, 0) != 0)
+        state.SkipWithError("chunk did not run");
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    const uint64_t total = aMemoryAccount::GetTotal();
+    if (state.range(0) == 1)
+        aMemoryAccount::SetTotal(aMemoryAccount::GetUsed());
+    for (auto _ : state)
+    {
+        qe::LuaStartFrame(600.0);
+        int ran = 0;
+        for (int call = 0; call < 20; ++call)
+            ran += qe::CallLuaFunction(L, "Hook") ? 1 : 0;
+        if (ran != (state.range(0) == 1 ? 0 : 20))
+            state.SkipWithError("the hooks did not run as the kind says");
+    }
+    qe::LuaEndFrames();
+    aMemoryAccount::SetTotal(total);
+    qe::LuaCloseState(L);
+}
+
 } // namespace
 
 BENCHMARK(BM_ScriptAllocations_Plain)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
@@ -171,3 +203,4 @@ BENCHMARK(BM_TreeRead_Charged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextLines_Plain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextLines_Charged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReserveAndRelease);
+BENCHMARK(BM_RefusedHooksAFrame)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);

@@ -248,6 +248,47 @@ void aInputServer::SetTextInput(bool on)
     m_input.SetTextInput(on);
 }
 
+bool aInputServer::IsTypingKey(const uint8_t key, const bool numLock)
+{
+    // The main block's rows, digits to slash, less the keys that type nothing.
+    if (key >= Key::Digit1 && key <= Key::Slash)
+        return key != Key::Backspace && key != Key::Tab && key != Key::Return && key != Key::LeftControl &&
+               key != Key::LeftShift;
+    switch (key)
+    {
+    case Key::Space:
+    case Key::Oem102:
+    case Key::AbntC1:
+    case Key::Yen:
+    case Key::NumpadMultiply:
+    case Key::NumpadMinus:
+    case Key::NumpadPlus:
+    case Key::NumpadDivide: return true;
+    case Key::Numpad0:
+    case Key::Numpad1:
+    case Key::Numpad2:
+    case Key::Numpad3:
+    case Key::Numpad4:
+    case Key::Numpad5:
+    case Key::Numpad6:
+    case Key::Numpad7:
+    case Key::Numpad8:
+    case Key::Numpad9:
+    case Key::NumpadPeriod: return numLock;
+    default: return false;
+    }
+}
+
+aKeyState aInputServer::GetCommandKeyState(const uint8_t key) const
+{
+    const auto down = [this](uint8_t k) { return m_keys[k] == KEY_PRESSED || m_keys[k] == KEY_HELD; };
+    const bool command = down(Key::LeftControl) || down(Key::RightControl) || down(Key::LeftAlt) ||
+                         down(Key::RightAlt);
+    if (m_textInput && !command && IsTypingKey(key, m_locks.numLock))
+        return KEY_UP;
+    return m_keys[key];
+}
+
 void aInputServer::PPollMouse(bool focused)
 {
     if (!m_mouse)

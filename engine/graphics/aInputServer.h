@@ -90,6 +90,14 @@ public:
     const std::vector<uint32_t>& GetKeyPressTextAt() const { return m_pressTextAt; }
     // Asks the device for text (a text box has the focus) or stops it.
     void SetTextInput(bool on);
+    bool IsTextInputOn() const { return m_textInput; }
+    // Whether the key types a character on some layout: the letters, digits,
+    // punctuation and space of the main block, and the keypad's digits while
+    // NumLock is on and its operators.
+    static bool IsTypingKey(uint8_t key, bool numLock);
+    // The key's state for the game's own commands: while a text box has the
+    // focus a typing key without Ctrl or Alt is the box's letter and reads as up.
+    aKeyState GetCommandKeyState(uint8_t key) const;
     bool IsAnyKeyPressed() const;
     bool IsAnyMouseButtonPressed() const;
     // The lock keys toggled on, as of the last Update.

@@ -3,6 +3,7 @@
 #include "engine/core/ILog.h"
 #include "engine/core/IGraphics.h"
 #include "engine/core/TextUtils.h"
+#include "engine/core/fs/Utf.h"
 #include "engine/graphics/aInputServer.h"
 #include "engine/gui/Keys.h"
 #include "engine/gui/WidgetFactory.h"
@@ -144,6 +145,14 @@ Server::SectionHandle Server::OnSection(SectionHandle parent, const TokenList& t
     return SECTION_IGNORED;
 }
 
+uint64_t Server::WidgetBytes(const std::string& name, const Template& texts)
+{
+    uint64_t bytes = kWidgetBytes + name.size();
+    for (const auto& [key, value] : texts)
+        bytes += key.size() + value.size();
+    return bytes;
+}
+
 std::string Server::AutoName(const int32_t index)
 {
     return FormatString("auto_%04d", index);
@@ -176,7 +185,7 @@ Server::SectionHandle Server::PWidgetSection(const TokenList& tokens)
     // Reads do not end with the game's memory: each new one would take more.
     // The account's one line names the file; the rest of the read is left out.
     // A template's texts are copied into each widget that names it.
-    uint64_t bytes = kWidgetBytes + name.size();
+    uint64_t bytes = WidgetBytes(name, {});
     for (size_t i = firstParameter; i < tokens.size(); ++i)
     {
         const std::string& parameter = tokens[i];
@@ -184,8 +193,7 @@ Server::SectionHandle Server::PWidgetSection(const TokenList& tokens)
                                ? m_templates.find(parameter.substr(1, parameter.size() - 2))
                                : m_templates.end();
         if (found != m_templates.end())
-            for (const auto& [key, value] : *found->second)
-                bytes += key.size() + value.size();
+            bytes += WidgetBytes(std::string(), *found->second) - kWidgetBytes;
     }
     aMemoryCharge charge;
     if (m_readRefused || !charge.Grow(bytes, m_readPath, L"a widget", L"vorn::GUI::Server::Parse()."))
@@ -281,6 +289,7 @@ Widget* Server::CloneWidget(const Widget* source, const std::string& name, bool 
 {
     if (source == nullptr)
         return nullptr;
+    m_cloneRefused = false;
     Widget* const copy = PCloneTree(source, name, source->GetName(), name);
     if (copy == nullptr)
         return nullptr;
@@ -294,19 +303,33 @@ Widget* Server::CloneWidget(const Widget* source, const std::string& name, bool 
 Widget* Server::PCloneTree(const Widget* source, const std::string& name, const std::string& oldName,
                            const std::string& newName)
 {
+    std::vector<std::string> keys;
+    source->GetPropertyNames(keys);
+    Template texts;
+    for (const std::string& key : keys)
+    {
+        std::string text = source->Get(key, true);
+        if (!text.empty())
+            texts.emplace_back(key, std::move(text));
+    }
+    // Copies count as the widgets read from files do: rows made for every
+    // entry of a list would otherwise grow past the game's memory unseen. The
+    // line names the copy asked for, not its part.
+    aMemoryCharge charge;
+    if (!charge.Grow(WidgetBytes(name, texts), Utf8ToUtf16(newName), L"a widget's copy",
+                     L"vorn::GUI::Server::CloneWidget()."))
+    {
+        m_cloneRefused = true;
+        return nullptr;
+    }
     Widget* const copy = WidgetFactory::GetInstance().NewWidget(source->GetTypeName(), name);
     if (copy == nullptr)
         return nullptr;
+    copy->GetCharge() = std::move(charge);
 
-    std::vector<std::string> keys;
-    source->GetPropertyNames(keys);
     copy->BeginFillProperties();
-    for (const std::string& key : keys)
-    {
-        const std::string text = source->Get(key, true);
-        if (!text.empty())
-            copy->Set(key, text);
-    }
+    for (const auto& [key, text] : texts)
+        copy->Set(key, text);
     copy->EndFillProperties();
 
     // The parts of a compound widget are named after it, so they follow its new name.
@@ -317,6 +340,12 @@ Widget* Server::PCloneTree(const Widget* source, const std::string& name, const 
         if (childName.size() >= prefix.size() && EqualNoCase(childName.substr(0, prefix.size()), prefix))
             childName = newName + "_auto_" + childName.substr(prefix.size());
         Widget* const childCopy = PCloneTree(child, childName, oldName, newName);
+        // A part refused by the account leaves no half copy behind.
+        if (childCopy == nullptr && m_cloneRefused)
+        {
+            delete copy;
+            return nullptr;
+        }
         if (childCopy == nullptr)
             continue;
         childCopy->SetParent(copy);
@@ -595,7 +624,12 @@ void Server::PKeyDown(int32_t key)
     m_repeatTimer = 0.0f;
     m_repeatKey = key;
     m_repeating = false;
-    if (m_root->ProcessHotkey(key, m_modifiers))
+    // A letter typed into a text box is the box's alone: a button's hotkey on
+    // the same key would fire under the typing. Ctrl and Alt make commands.
+    const bool typed = PIsLive(m_focus) && m_focus->TakesText() &&
+                       (m_modifiers & (MODIFIER_CTRL | MODIFIER_ALT)) == 0 &&
+                       aInputServer::IsTypingKey(static_cast<uint8_t>(key), (m_modifiers & MODIFIER_NUMLOCK) != 0);
+    if (!typed && m_root->ProcessHotkey(key, m_modifiers))
         return;
     if (PIsLive(m_focus))
     {

@@ -51,8 +51,12 @@ public:
     void SetHoverWidget(Widget* widget);
     void ApplyTemplate(const std::string& name, Widget* widget);
     Style* GetStyle(const std::string& name) const;
-    // A copy of source and its subtree made from their property texts.
+    // A copy of source and its subtree made from their property texts, each
+    // widget charged as one read from a file; null with one line when the
+    // memory account refuses any of them.
     Widget* CloneWidget(const Widget* source, const std::string& name, bool attach);
+    // What a widget named name is charged with these texts besides its own keys'.
+    static uint64_t WidgetBytes(const std::string& name, const Template& texts);
     // Every widget's destructor reports here.
     void WidgetDestroyed(Widget* widget);
     // Shift, ctrl and alt from the keys held, the lock bits from the keyboard.
@@ -109,6 +113,7 @@ private:
     int32_t m_autoNameCounter = 0;
     size_t m_widgetsThisRead = 0;
     bool m_readRefused = false; // the memory account refused a widget of this read
+    bool m_cloneRefused = false; // ... or a part of the copy being made
     std::wstring m_readPath; // the file being read, for the log
     std::unique_ptr<Widget> m_root;
     Widget* m_currentWidget = nullptr;

@@ -665,7 +665,7 @@ void CHutCabinetMG::PuzzleUpdateFirst(const float dt)
 void CHutCabinetMG::PuzzleRender()
 {
     const vorn::aInputServer* const input = vorn::aInputServer::GetInstance();
-    if (input == nullptr || input->GetKeyState(vorn::platform::Key::M) < vorn::KEY_PRESSED)
+    if (input == nullptr || input->GetCommandKeyState(vorn::platform::Key::M) < vorn::KEY_PRESSED)
         return;
     vorn::DrawRect(float(m_chestX), float(m_chestY), float(int64_t(m_blockW) * m_route.width),
                    float(int64_t(m_blockH) * m_route.height), true, vorn::aColor(0x2000FF00u));

@@ -739,7 +739,7 @@ bool CGamePanel::PDebugReadyKey() const
     const qe::CQeSetup* const setup = qe::CQeSetup::GetInstance();
     const vorn::aInputServer* const input = vorn::aInputServer::GetInstance();
     return setup != nullptr && setup->IsDebugMode() && input != nullptr &&
-           input->GetKeyState(vorn::platform::Key::H) == vorn::KEY_RELEASED;
+           input->GetCommandKeyState(vorn::platform::Key::H) == vorn::KEY_RELEASED;
 }
 
 // ---- The central area's slide

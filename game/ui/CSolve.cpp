@@ -24,7 +24,7 @@ bool PDebugSkipKey()
     const qe::CQeSetup* const setup = qe::CQeSetup::GetInstance();
     const vorn::aInputServer* const input = vorn::aInputServer::GetInstance();
     return setup != nullptr && setup->IsDebugMode() && input != nullptr &&
-           input->GetKeyState(vorn::platform::Key::H) == vorn::KEY_RELEASED;
+           input->GetCommandKeyState(vorn::platform::Key::H) == vorn::KEY_RELEASED;
 }
 
 } // namespace

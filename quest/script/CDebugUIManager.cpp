@@ -17,7 +17,7 @@ vorn::aKeyState HotKeyState(const vorn::aInputServer* input, const int32_t hotKe
 {
     if (input == nullptr || hotKey <= 0 || hotKey > 0xFF)
         return vorn::KEY_UP;
-    return input->GetKeyState(static_cast<uint8_t>(hotKey));
+    return input->GetCommandKeyState(static_cast<uint8_t>(hotKey));
 }
 
 bool Contains(const vorn::Rect& rect, const vorn::Point& point)

@@ -105,12 +105,6 @@ private:
     lua_State* m_L;
 };
 
-int PCollectGarbage(lua_State* L)
-{
-    lua_gc(L, LUA_GCCOLLECT, 0);
-    return 0;
-}
-
 } // namespace
 
 namespace
@@ -494,7 +488,7 @@ bool LuaProtectedCall(lua_State* L, int nargs, int nresults)
         {
             // The game's full account is no fault of what this state keeps.
             const bool account = LuaRefusedByAccount(L);
-            LuaRunProtected(L, &PCollectGarbage, nullptr, "collectgarbage");
+            LuaCollectAfterRefusal(L);
             // What the scripts keep fills the state still: each later call would meet
             // the same refusal after walking all of it, a frame at a time.
             if (!account && LuaMemoryInUse(L) > kScriptMemoryBudget / 2)

@@ -197,6 +197,8 @@ struct PBudget
     size_t charged = 0;
     // The account refused an allocation of this entry (not the state's own budget).
     bool accountRefused = false;
+    // The frame of the last collection after such a refusal.
+    uint64_t collectedFrame = ~uint64_t{0};
     int depth = 0;   // engine entries under way
     int guarded = 0; // protected calls of the engine under way
     double instructions = 0.0;
@@ -650,6 +652,37 @@ bool LuaRefusedByAccount(lua_State* L)
 {
     const PBudget* const budget = PGet(L);
     return budget != nullptr && budget->accountRefused;
+}
+
+static int PCollect(lua_State* L)
+{
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    return 0;
+}
+
+bool LuaCollectAfterRefusal(lua_State* L)
+{
+    PBudget* const budget = PGet(L);
+    if (budget == nullptr)
+        return false;
+    // What frees the account may be any state's, or a room unloaded: a state's
+    // own garbage is looked for once a frame, so a script that frees its
+    // values still gets its next allocation within a frame.
+    if (budget->accountRefused)
+    {
+        if (budget->collectedFrame == t_frame.number)
+            return false;
+        budget->collectedFrame = t_frame.number;
+    }
+    // Unguarded: the collection's own small work must not meet the full
+    // account it answers, or no garbage would ever be given back.
+    const LuaBudgetScope scope(L);
+    const int status = lua_cpcall(L, &PCollect, nullptr);
+    if (status == 0)
+        return true;
+    vorn::LogLine(LuaDescribeFailure(L, status, LuaErrorText(L, -1), "collectgarbage", std::string()));
+    lua_pop(L, 1);
+    return false;
 }
 
 int LuaLoadChunk(lua_State* L, const char* text, size_t size, const char* chunk)

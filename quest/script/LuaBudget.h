@@ -158,6 +158,11 @@ bool LuaStateEnded(lua_State* L);
 // The last call from the engine met the game's full memory account rather than
 // the state's own budget: what the state keeps is no reason to end it.
 bool LuaRefusedByAccount(lua_State* L);
+// After a call stopped for memory: collects the state's garbage, always after
+// its own budget, after the game's full account at most once a frame for each
+// state (a script refused there again and again would otherwise walk all it
+// holds at every call). True when it collected.
+bool LuaCollectAfterRefusal(lua_State* L);
 // luaL_loadbuffer as a protected call of the engine: what the compiled chunk
 // keeps counts against the game's one memory account like the script's own
 // work, and a refusal there answers LUA_ERRMEM (see LuaRefusedByAccount).

@@ -967,7 +967,7 @@ void CChapterBase::DebugUpdate(const float dt)
     }
 
     const vorn::aInputServer* const input = vorn::aInputServer::GetInstance();
-    if (m_currentRoom && input != nullptr && input->GetKeyState(vorn::platform::Key::Q) == vorn::KEY_PRESSED)
+    if (m_currentRoom && input != nullptr && input->GetCommandKeyState(vorn::platform::Key::Q) == vorn::KEY_PRESSED)
     {
         NotePlayed(m_currentRoom.get());
         m_currentRoom->CheatSkip();

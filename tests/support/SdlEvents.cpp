@@ -11,15 +11,17 @@ namespace vorn::test
 static_assert(SdlScancode::A == SDL_SCANCODE_A && SdlScancode::Semicolon == SDL_SCANCODE_SEMICOLON &&
                   SdlScancode::Return == SDL_SCANCODE_RETURN &&
                   SdlScancode::LeftBracket == SDL_SCANCODE_LEFTBRACKET && SdlScancode::Z == SDL_SCANCODE_Z &&
-                  SdlScancode::Minus == SDL_SCANCODE_MINUS,
+                  SdlScancode::Minus == SDL_SCANCODE_MINUS && SdlScancode::Escape == SDL_SCANCODE_ESCAPE &&
+                  kSdlLeftCtrl == KMOD_LCTRL,
               "SDL's scancodes");
 
-void PushSdlKey(int32_t scancode, bool down)
+void PushSdlKey(int32_t scancode, bool down, uint16_t mod)
 {
     SDL_Event event{};
     event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     event.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
+    event.key.keysym.mod = mod;
     SDL_PushEvent(&event);
 }
 

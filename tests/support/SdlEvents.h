@@ -8,8 +8,8 @@
 namespace vorn::test
 {
 
-// scancode is SDL's (SDL_SCANCODE_*).
-void PushSdlKey(int32_t scancode, bool down);
+// scancode is SDL's (SDL_SCANCODE_*); mod SDL's modifier bits held with it.
+void PushSdlKey(int32_t scancode, bool down, uint16_t mod = 0);
 // Committed text as a layout or an input method gives it (UTF-8, cut at SDL's
 // event size).
 void PushSdlText(const std::string& text);
@@ -27,11 +27,15 @@ constexpr int32_t R = 21;
 constexpr int32_t Y = 28;
 constexpr int32_t Z = 29;
 constexpr int32_t Return = 40;
+constexpr int32_t Escape = 41;
 constexpr int32_t Backspace = 42;
 constexpr int32_t Space = 44;
 constexpr int32_t Minus = 45;
 constexpr int32_t LeftBracket = 47;
 constexpr int32_t Semicolon = 51;
 } // namespace SdlScancode
+
+// SDL's modifier bits used by the tests.
+constexpr uint16_t kSdlLeftCtrl = 0x0040;
 
 } // namespace vorn::test

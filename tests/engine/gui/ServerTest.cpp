@@ -254,6 +254,44 @@ TEST_F(ServerTest, TemplateTextsCopiedIntoWidgetsCountAgainstTheAccount)
     EXPECT_EQ(aMemoryAccount::GetUsed(), before);
 }
 
+// Copies of a widget (a list's rows) count as widgets read from a file do,
+// with their texts and their parts: a copy past the total is refused whole with
+// one line naming it, and what the copies held goes back with them.
+TEST_F(ServerTest, CopiesCountAgainstTheAccountAndArePastItRefusedWhole)
+{
+    const std::string longText(64u << 10, 't');
+    Load("widget Win\n{\n  widget Row\n  {\n    Text " + longText + "\n    widget Part\n    {\n      Tag 5\n"
+         "    }\n  }\n}\n");
+    const Widget* const source = root()->FindChild("Row", true);
+    ASSERT_NE(source, nullptr);
+    const uint64_t rowBytes = 2 * Server::kWidgetBytes + longText.size();
+    const uint64_t before = aMemoryAccount::GetUsed();
+    std::vector<Widget*> copies;
+    {
+        const test::MemoryTotal total(10 * rowBytes);
+        test::LogCapture log;
+        for (int i = 0; i < 20; ++i)
+            if (Widget* const copy = gui->CloneWidget(source, "Row_" + std::to_string(i), true))
+                copies.push_back(copy);
+        EXPECT_GE(copies.size(), 8u);
+        EXPECT_LT(copies.size(), 10u) << "the texts and the parts count too";
+        EXPECT_GE(aMemoryAccount::GetUsed() - before, copies.size() * rowBytes);
+        for (const Widget* const copy : copies)
+            EXPECT_NE(copy->FindChild("Part", false), nullptr) << "a copy made is whole";
+        EXPECT_EQ(source->GetParent()->GetChildren().size(), copies.size() + 1) << "no half copy is left";
+        size_t refusals = 0;
+        for (const std::wstring& line : log.Lines())
+            refusals += line.find(L"CloneWidget(). \"Row_") != std::wstring::npos &&
+                        line.find(L" refused") != std::wstring::npos;
+        EXPECT_EQ(refusals, 20 - copies.size()) << "one line a refused copy";
+        for (Widget* const copy : copies)
+            delete copy;
+        copies.clear();
+        EXPECT_EQ(aMemoryAccount::GetUsed(), before);
+        EXPECT_NE(gui->CloneWidget(source, "Again", true), nullptr) << "the room they gave back takes a copy";
+    }
+}
+
 TEST_F(ServerTest, TopLevelWindowsStartHiddenWhileChildrenKeepTheirState)
 {
     Load("widget Win\n{\n  widget Child\n  {\n  }\n}\n");

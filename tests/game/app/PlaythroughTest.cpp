@@ -349,6 +349,66 @@ TEST_F(PlaythroughTest, APuzzleSolvedJustBeforeTheCloseReturnsToTheSquareWhenCon
     EXPECT_EQ(run.Run(steps), "");
 }
 
+// The game left while the carved stone's copy is shown and continued: the copy
+// shows with the words that say a click puts it in the journal, and the click
+// does so; the words after it say how to leave.
+static std::vector<PlayStep> StoneCopyContinuedSteps(const PlayAction& leave, bool toTheTitle = true)
+{
+    const auto offered = play::All({play::InRoom("Stone"), play::Shown("PickItemToJournal"),
+                                    arrival::ItemShowsText("GOAL", "STONE_COPIED")});
+    std::vector<PlayStep> steps = StepsUpTo("the stone's close-up");
+    const std::vector<PlayStep> continued = {
+        {"the game left while the copy shows", offered, leave},
+        {"the title again", play::All({play::Shown("Title"), play::Hidden("Loading")}), play::Nothing(), 30},
+        {"Play continues", play::Always(), play::ClickAt(arrival::kPlayX, arrival::kPlayY)},
+        {"the copy continued with its words", offered, play::ClickAt(40, 384), 30},
+        {"the copy in the journal, the words of the way out",
+         play::All({play::InRoom("Stone"), play::Hidden("PickItemToJournal"),
+                    arrival::ItemShowsText("GOAL", "STONE_NOTED"),
+                    [](Playthrough& run) { return arrival::JournalHolds(run, "add:field_stone"); }}),
+         play::Nothing()},
+    };
+    steps.insert(steps.end(), continued.begin(), continued.end());
+    if (!toTheTitle)
+        steps.erase(steps.end() - 4, steps.end() - 2);
+    return steps;
+}
+
+TEST_F(PlaythroughTest, TheStonesCopyKeepsTheWordsOfWhatAClickDoesWhenClosedAndContinued)
+{
+    Playthrough run(Device());
+    EXPECT_EQ(run.Run(StoneCopyContinuedSteps(
+                  play::Then({play::CloseWindow(), play::ExpectExitCode(0), play::Restart()}))),
+              "");
+}
+
+// A restore that brings the room back as after its loading enters it anew
+// while the copy shows (the chapter's own entry at a restore): its entry keeps
+// the copy's words.
+TEST_F(PlaythroughTest, TheStonesCopyKeepsTheWordsOfWhatAClickDoesWhenItsRoomIsEnteredAnew)
+{
+    const PlayAction enteredAnew = [](Playthrough& run)
+    {
+        run.Room()->OnExit();
+        run.Room()->OnEntry();
+        return std::string();
+    };
+    Playthrough run(Device());
+    EXPECT_EQ(run.Run(StoneCopyContinuedSteps(enteredAnew, false)), "");
+}
+
+TEST_F(PlaythroughTest, TheStonesCopyKeepsTheWordsOfWhatAClickDoesWhenQuitAndPlayedAgain)
+{
+    const PlayAction quit = play::Then({[](Playthrough& run)
+                                        {
+                                            run.Dialog("InGameMenu")->Show();
+                                            return std::string();
+                                        },
+                                        arrival::ClickWidget("InGameMenu", {"Quit"})});
+    Playthrough run(Device());
+    EXPECT_EQ(run.Run(StoneCopyContinuedSteps(quit)), "");
+}
+
 // How the banner's kept swing is found in the save: as the game kept it, or
 // replaced before the save (absent as in a save of the data before it was
 // kept, or a value hand-edited to something odd).
