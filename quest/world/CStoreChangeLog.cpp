@@ -171,9 +171,42 @@ std::vector<std::string> CStoreChangeLog::CatchingUpRooms() const
     return rooms;
 }
 
+void CStoreChangeLog::Keep(const std::string& room)
+{
+    if (m_kept.count(room) != 0)
+        return;
+    Kept kept;
+    const auto heard = m_heard.find(room);
+    if (heard != m_heard.end())
+    {
+        kept.heard = true;
+        kept.mark = heard->second;
+    }
+    const auto found = m_catchUps.find(room);
+    if (found != m_catchUps.end())
+    {
+        // Kept as paused: where it went on, not the keys it had still to tell.
+        const CatchUp& catchUp = found->second;
+        kept.catchingUp = true;
+        kept.catchUp.upTo = catchUp.upTo;
+        kept.catchUp.liveUpTo = catchUp.liveUpTo;
+        kept.catchUp.paused = true;
+        kept.catchUp.resume = catchUp.paused                      ? catchUp.resume
+                              : catchUp.next < catchUp.keys.size() ? catchUp.keys[catchUp.next]
+                                                                  : nullptr;
+    }
+    m_kept.emplace(room, kept);
+}
+
+void CStoreChangeLog::Release(const std::string& room)
+{
+    m_kept.erase(room);
+}
+
 void CStoreChangeLog::Clear()
 {
     m_count = 0;
+    m_kept.clear();
     m_catchUps.clear();
     m_order.clear();
     m_changes.clear();
@@ -237,8 +270,27 @@ void CStoreChangeLog::PWrite(aSerializeUnit& unit, const CGameDataStore& store)
         ++at;
         gap = 0;
     }
+    // A kept room's record as its section has it (rooms are few; a catch-up's
+    // keys may be many: pointed at, not copied).
+    std::map<std::string, uint64_t> heardMarks;
+    const bool kept = !m_kept.empty();
+    if (kept)
+        heardMarks = m_heard;
+    std::map<std::string, const CatchUp*> catchUpsSaved;
+    for (const auto& [room, catchUp] : m_catchUps)
+        catchUpsSaved.emplace(room, &catchUp);
+    for (const auto& [room, record] : m_kept)
+    {
+        heardMarks.erase(room);
+        if (record.heard)
+            heardMarks[room] = record.mark;
+        catchUpsSaved.erase(room);
+        if (record.catchingUp)
+            catchUpsSaved[room] = &record.catchUp;
+    }
+    const std::map<std::string, uint64_t>& heardSaved = kept ? heardMarks : m_heard;
     // Nothing to tell any room: the older form's empty map says as much.
-    uint32_t form = places.empty() ? 0 : m_catchUps.empty() ? kNumberedForm : kNumberedCatchingUpForm;
+    uint32_t form = places.empty() ? 0 : catchUpsSaved.empty() ? kNumberedForm : kNumberedCatchingUpForm;
     unit.SerializeSize(form);
     if (places.empty())
         return;
@@ -251,9 +303,9 @@ void CStoreChangeLog::PWrite(aSerializeUnit& unit, const CGameDataStore& store)
         unit.SerializeSize(distance);
         PSerializeNumber(unit, change);
     }
-    uint32_t rooms = static_cast<uint32_t>(m_heard.size());
+    uint32_t rooms = static_cast<uint32_t>(heardSaved.size());
     unit.SerializeSize(rooms);
-    for (const auto& [room, heard] : m_heard)
+    for (const auto& [room, heard] : heardSaved)
     {
         std::string name = room;
         vorn::aSerialize::SerializeString(unit, name);
@@ -261,19 +313,21 @@ void CStoreChangeLog::PWrite(aSerializeUnit& unit, const CGameDataStore& store)
         PSerializeNumber(unit, mark);
     }
     if (form == kNumberedCatchingUpForm)
-        PWriteCatchUps(unit, store);
+        PWriteCatchUps(unit, store, catchUpsSaved);
 }
 
-void CStoreChangeLog::PWriteCatchUps(aSerializeUnit& unit, const CGameDataStore& store) const
+void CStoreChangeLog::PWriteCatchUps(aSerializeUnit& unit, const CGameDataStore& store,
+                                     const std::map<std::string, const CatchUp*>& catchUps) const
 {
     // Where each catch-up goes on, as the place of that key among the store's
     // keys (their count when it had told them all): one walk of the store.
     const CGameDataStore::ValueMap& values = store.GetValues();
-    std::vector<uint32_t> places(m_catchUps.size(), static_cast<uint32_t>(values.size()));
+    std::vector<uint32_t> places(catchUps.size(), static_cast<uint32_t>(values.size()));
     std::vector<std::pair<const std::string*, size_t>> resumes;
     size_t index = 0;
-    for (const auto& [room, catchUp] : m_catchUps)
+    for (const auto& [room, saved] : catchUps)
     {
+        const CatchUp& catchUp = *saved;
         const std::string* const resume =
             catchUp.paused ? catchUp.resume : catchUp.next < catchUp.keys.size() ? catchUp.keys[catchUp.next] : nullptr;
         if (resume != nullptr)
@@ -292,11 +346,12 @@ void CStoreChangeLog::PWriteCatchUps(aSerializeUnit& unit, const CGameDataStore&
         }
         places[which] = place;
     }
-    uint32_t count = static_cast<uint32_t>(m_catchUps.size());
+    uint32_t count = static_cast<uint32_t>(catchUps.size());
     unit.SerializeSize(count);
     index = 0;
-    for (const auto& [room, catchUp] : m_catchUps)
+    for (const auto& [room, saved] : catchUps)
     {
+        const CatchUp& catchUp = *saved;
         std::string name = room;
         vorn::aSerialize::SerializeString(unit, name);
         uint64_t upTo = catchUp.upTo;
