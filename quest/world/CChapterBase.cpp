@@ -35,6 +35,7 @@
 #include "quest/script/CTextBox.h"
 #include "quest/script/LuaBudget.h"
 #include "quest/world/CQeCursor.h"
+#include "quest/world/CQuestEngine.h"
 #include "quest/world/CRoomBase.h"
 #include "quest/world/CRoomResourcesMap.h"
 #include "quest/world/CRoomShowAnimBase.h"
@@ -376,8 +377,7 @@ void CChapterBase::PReadScript(aSerializeUnit& unit)
         {
             uint8_t version = 0;
             unit.SerializeBytes(&version, 1);
-            if (!m_script.Serialize(unit))
-                throw aSerializeException(aSerializeException::NotSavedWhole, vorn::StringToWString(m_name));
+            CSavedSection::ReadScript(m_script, unit, m_name);
             unit.Finish();
         }
         catch (const aSerializeException&)
@@ -392,9 +392,12 @@ void CChapterBase::PReadScript(aSerializeUnit& unit)
     steps.toInit = [this]
     {
         LoadScript();
+        // The engine's own global, which the engine set in the state before.
+        if (CQuestEngine* const engine = CQuestEngine::GetInstance())
+            m_script.SetGlobalWrapped(engine, "qe");
         return true;
     };
-    steps.scriptStopped = [this] { return m_script.GetState() != nullptr && LuaLastCallStopped(m_script.GetState()); };
+    steps.scriptStopped = [this] { return CSavedSection::ScriptStopped(m_script); };
     m_scriptSection.Take(steps, "qe::CChapterBase::Serialize", "chapter", m_name);
     // Kept as read: the section that fits the data it was saved with.
     m_keptScript = PTreeBytes(unit);
@@ -416,7 +419,13 @@ void CChapterBase::NotePlayed(CRoomBase* const room)
 {
     m_scriptSection.NotePlayed();
     if (room != nullptr)
-        room->NotePlayed();
+        PNoteRoomPlayed(*room);
+}
+
+void CChapterBase::PNoteRoomPlayed(CRoomBase& room)
+{
+    room.NotePlayed();
+    m_storeLog.Release(room.GetName());
 }
 
 void CChapterBase::NoteInput()
@@ -435,7 +444,7 @@ void CChapterBase::NoteInput()
         return;
     for (const RoomPtr& room : m_backRooms)
         if (room)
-            room->NotePlayed();
+            PNoteRoomPlayed(*room);
     NotePlayed(m_currentRoom.get());
 }
 
@@ -1073,9 +1082,13 @@ void CChapterBase::PEnterCurrentRoom()
 
 void CChapterBase::PCatchUpStore(const RoomPtr& room)
 {
-    // A room back as after its Init hears every key again.
+    // A room back as after its Init hears every key again; what it hears is in
+    // none of the section it keeps, so that section's record is saved with it.
     if (room->GetSavedSection().TakeUntold())
+    {
+        m_storeLog.Keep(room->GetName());
         m_storeLog.Forget(room->GetName());
+    }
     m_storeLog.BeginCatchUp(room->GetName());
     PGoOnCatchingUp(*room, PThreadSeconds() + kStoreCatchUpSecondsPerFrame);
 }

@@ -293,6 +293,8 @@ private:
     // read or save, and with none the save fails. Reading: a section that does
     // not fit leaves the script as after its Init, its section kept until the
     // player acts in the chapter.
+    // The player acted in the room: its values are play, and so is what it heard.
+    void PNoteRoomPlayed(CRoomBase& room);
     void PSerializeScript(vorn::aSerialize::aSerializeUnit& unit);
     void PReadScript(vorn::aSerialize::aSerializeUnit& unit);
     // The current room entered, as a new current room is.

@@ -368,15 +368,33 @@ void CRoomBase::Init(const vorn::aFileSystem::aOptionsFile& roomIni, const Rect&
         // The loader only compiled the file: its top-level code runs here, on
         // the main thread, before the room and the chapter's globals exist.
         m_script.RunPendingChunk();
-        m_script.SetGlobalObject(this, "room");
-        if (CChapterBase* const chapter = CChapterBase::GetInstance())
-            chapter->SetScriptGlobals(m_script);
+        PSetScriptGlobals();
     }
     else
         m_script.Init();
 
     PCallScript("OnAfterLoadInit");
     m_state = ROOM_Loaded;
+}
+
+void CRoomBase::PSetScriptGlobals()
+{
+    m_script.SetGlobalObject(this, "room");
+    if (CChapterBase* const chapter = CChapterBase::GetInstance())
+        chapter->SetScriptGlobals(m_script);
+}
+
+bool CRoomBase::LoadFreshScript()
+{
+    // A state of its own: nothing the read left in the one before stays.
+    m_scriptRead = false;
+    m_script = CLuaScript();
+    if (!m_scriptFile.IsEmpty() && m_script.LoadFile(m_scriptFile))
+        PSetScriptGlobals();
+    else
+        m_script.Init();
+    PCallScript("OnAfterLoadInit");
+    return m_script.GetState() != nullptr;
 }
 
 void CRoomBase::OnEntry()
@@ -995,9 +1013,15 @@ void CRoomBase::Serialize(aSerializeUnit& unit, const uint8_t /*version*/)
         return;
     }
     // A section that fails part-way must not leave saved fields mixed with
-    // initial ones: the room's own form is kept first and read back then.
+    // initial ones: the room's own form is kept first and read back then. Its
+    // script's values are not among them (writing them runs the script); the
+    // restore gives the script a new state instead.
+    m_readStopped = false;
     aSerializeUnit before(aSerializeUnit::ModeWrite);
-    PTransfer(before);
+    {
+        const PWithoutScript without(*this);
+        PTransfer(before);
+    }
     before.Finish();
     try
     {
@@ -1006,12 +1030,33 @@ void CRoomBase::Serialize(aSerializeUnit& unit, const uint8_t /*version*/)
     catch (const aSerializeException&)
     {
         PRestore(before);
+        m_readStopped = CSavedSection::ScriptStopped(m_script);
+        if (m_scriptRead)
+        {
+            // Its Init hook sees the room as after Init; what it changes there
+            // again is put back after it.
+            LoadFreshScript();
+            PRestore(before);
+        }
         throw;
     }
     // The room that was current when saved listens again; it was entered then,
     // so "OnEntry" does not run a second time.
     if (m_state == ROOM_Entered)
         ConnectEvents();
+}
+
+void CRoomBase::PutAside(aSerializeUnit& aside)
+{
+    const PWithoutScript without(*this);
+    Serialize(aside, 0);
+}
+
+void CRoomBase::PutBack(aSerializeUnit& aside)
+{
+    const PWithoutScript without(*this);
+    Serialize(aside, 0);
+    aside.Finish();
 }
 
 void CRoomBase::PRestore(aSerializeUnit& before)
@@ -1022,6 +1067,7 @@ void CRoomBase::PRestore(aSerializeUnit& before)
         m_itemManager ? m_itemManager->TakeReadClones() : CLogicItemManager::ItemList();
     try
     {
+        const PWithoutScript without(*this);
         before.Rewind();
         PTransfer(before);
         before.Finish();
@@ -1056,18 +1102,23 @@ void CRoomBase::PTransfer(aSerializeUnit& unit)
     m_state = state;
 
     unit.SerializeChild(*m_itemManager);
-    m_scriptSaveFailed = false;
-    SerializeInUnnamedChild(unit,
-                            [this, reading](aSerializeUnit& child)
-                            {
-                                const bool whole = m_script.Serialize(child);
-                                // Values read in part would play on as the player's: refused,
-                                // the room goes back to its state after Init.
-                                if (!whole && reading)
-                                    throw aSerializeException(aSerializeException::NotSavedWhole,
-                                                              vorn::StringToWString(m_name));
-                                m_scriptSaveFailed = !whole;
-                            });
+    if (!m_withoutScript)
+    {
+        m_scriptSaveFailed = false;
+        SerializeInUnnamedChild(unit,
+                                [this, reading](aSerializeUnit& child)
+                                {
+                                    // Values read in part would play on as the player's: refused,
+                                    // the room goes back to its state after Init.
+                                    if (reading)
+                                    {
+                                        m_scriptRead = true;
+                                        CSavedSection::ReadScript(m_script, child, m_name);
+                                    }
+                                    else
+                                        m_scriptSaveFailed = !m_script.Serialize(child);
+                                });
+    }
     unit.SerializeChild(*m_taskManager);
     unit.SerializeChild(*m_soundFx);
     SerializeInUnnamedChild(unit, [this](aSerializeUnit& child) { m_generator->Serialize(child); });

@@ -213,6 +213,17 @@ public:
     CSavedSection& GetSavedSection() { return m_savedSection; }
     // The player acted in the room: a click or a key it took.
     void NotePlayed() { m_savedSection.NotePlayed(); }
+    // The room's values but its script's (the derived rooms' too), written
+    // before a restore reads its section and read back when the read stops.
+    void PutAside(vorn::aSerialize::aSerializeUnit& aside);
+    void PutBack(vorn::aSerialize::aSerializeUnit& aside);
+    // A new state of the room's script, as after its Init: its file's top
+    // level, the globals, "OnAfterLoadInit". False when no state could be made.
+    bool LoadFreshScript();
+    // Whether a read reached the script's values since its state was made.
+    bool IsScriptRead() const { return m_scriptRead; }
+    // The last read stopped because its script was stopped (its budget, its memory).
+    bool IsReadStopped() const { return m_readStopped || CSavedSection::ScriptStopped(m_script); }
     const CLuaScript& GetScript() const { return m_script; }
     lua_State* GetLuaState() const { return m_script.GetState(); }
     // The script file the room queued ("<chapter>/<Room>.lua" or its category's); empty for none.
@@ -251,6 +262,22 @@ private:
     std::wstring PRoomIniPath() const;
     // Queues "<room name>.lua" of folder; false when the folder has none.
     bool PQueueScript(vorn::aResManager& resources, const vorn::aFileSystem::aPath& folder);
+    // While it lives, the room's fields are written and read without its script's values.
+    struct PWithoutScript
+    {
+        CRoomBase& room;
+        const bool was;
+        explicit PWithoutScript(CRoomBase& owner) : room(owner), was(owner.m_withoutScript)
+        {
+            room.m_withoutScript = true;
+        }
+        ~PWithoutScript() { room.m_withoutScript = was; }
+        PWithoutScript(const PWithoutScript&) = delete;
+        PWithoutScript& operator=(const PWithoutScript&) = delete;
+    };
+
+    // "room" and the chapter's globals in the room's script.
+    void PSetScriptGlobals();
     // The saved fields in their order, both directions; values read are checked.
     void PTransfer(vorn::aSerialize::aSerializeUnit& unit);
     // Reads the room's form written into before back into the room.
@@ -264,6 +291,9 @@ private:
     int32_t m_state = ROOM_Created;
     CLuaScript m_script;
     bool m_scriptSaveFailed = false;
+    bool m_withoutScript = false;
+    bool m_scriptRead = false;
+    bool m_readStopped = false;
     CSavedSection m_savedSection;
     std::unique_ptr<CLogicItemManager> m_itemManager;
     std::unique_ptr<CTaskManager> m_taskManager;

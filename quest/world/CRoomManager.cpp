@@ -266,11 +266,12 @@ void CRoomManager::PRestoreRoomState(CRoomBase& room)
     // One room's load: its long strings count together, apart from the rest.
     CSavedSection::Steps steps;
     // A derived room's own fields, or bytes left over, can fail after the base
-    // took its values: the room goes back wholly to its state after Init.
+    // took its values: the room goes back wholly to its state after Init, its
+    // script as a new state, the rest as it was put aside.
     steps.putAside = [&room](aSerializeUnit& aside)
     {
         const CLuaSerializer::StringScope strings;
-        room.Serialize(aside, 0);
+        room.PutAside(aside);
     };
     steps.read = [this, &room]
     {
@@ -289,14 +290,14 @@ void CRoomManager::PRestoreRoomState(CRoomBase& room)
             throw;
         }
     };
+    // The base room makes its own new state when its read stops in it.
+    steps.toInit = [&room] { return !room.IsScriptRead() || room.LoadFreshScript(); };
     steps.putBack = [&room](aSerializeUnit& aside)
     {
         const CLuaSerializer::StringScope strings;
-        room.Serialize(aside, 0);
-        aside.Finish();
+        room.PutBack(aside);
     };
-    steps.scriptStopped = [&room]
-    { return room.GetLuaState() != nullptr && LuaLastCallStopped(room.GetLuaState()); };
+    steps.scriptStopped = [&room] { return room.IsReadStopped(); };
     room.GetSavedSection().Take(steps, "qe::CRoomManager::StartPendingRooms", "room", room.GetName());
 }
 

@@ -4,6 +4,8 @@
 #include "engine/core/TextUtils.h"
 #include "engine/core/serialize/aSerializeException.h"
 #include "engine/core/serialize/aSerializeUnit.h"
+#include "quest/script/CLuaScript.h"
+#include "quest/script/LuaBudget.h"
 #include "quest/world/CRoomManager.h"
 
 #include <memory>
@@ -40,23 +42,26 @@ bool CSavedSection::Take(const Steps& steps, const char* const where, const std:
     }
     catch (const aSerializeException& error)
     {
-        // Asked before the put-back runs the script again.
+        // Asked before a new state replaces the one that stopped.
         const bool stopped = steps.scriptStopped && steps.scriptStopped();
-        bool back = false;
-        if (aside && steps.putBack)
+        bool back = !steps.toInit || steps.toInit();
+        if (steps.putAside)
         {
-            try
+            bool putBack = false;
+            if (aside && steps.putBack)
             {
-                aside->Rewind();
-                steps.putBack(*aside);
-                back = true;
+                try
+                {
+                    aside->Rewind();
+                    steps.putBack(*aside);
+                    putBack = true;
+                }
+                catch (const aSerializeException&)
+                {
+                }
             }
-            catch (const aSerializeException&)
-            {
-            }
+            back = back && putBack;
         }
-        if (!back && steps.toInit)
-            back = steps.toInit();
         const std::string head = std::string(where) + "(). " + kind + " " + vorn::QuoteString(name);
         if (!back)
             vorn::LogLine(head + " cannot be put back as it was before the read");
@@ -70,6 +75,17 @@ bool CSavedSection::Take(const Steps& steps, const char* const where, const std:
             CRoomManager::TellIncompatible(where, kind, name, error);
         return false;
     }
+}
+
+void CSavedSection::ReadScript(CLuaScript& script, aSerializeUnit& unit, const std::string& name)
+{
+    if (!script.Serialize(unit))
+        throw aSerializeException(aSerializeException::NotSavedWhole, vorn::StringToWString(name));
+}
+
+bool CSavedSection::ScriptStopped(const CLuaScript& script)
+{
+    return script.GetState() != nullptr && LuaLastCallStopped(script.GetState());
 }
 
 } // namespace qe

@@ -11,6 +11,8 @@ class aSerializeUnit;
 namespace qe
 {
 
+class CLuaScript;
+
 // How a part of the saved game (the chapter's script, a room) takes its values
 // from its section, and whether a save writes the part anew. A section that does
 // not fit the part (a data update changed what it saves) leaves the part as
@@ -24,13 +26,16 @@ public:
         // Reads the section into the part; throws the archive's error when it
         // does not fit or stops part-way.
         std::function<void()> read;
-        // Writes the values to go back to (empty: toInit alone); throws when it cannot.
-        std::function<void(vorn::aSerialize::aSerializeUnit&)> putAside;
-        // Reads back what putAside wrote; throws when it stops part-way.
-        std::function<void(vorn::aSerialize::aSerializeUnit&)> putBack;
-        // Brings the part back as after its Init when nothing was put aside or
-        // the put-back stopped too; false when it cannot.
+        // Brings the part's script back as after its Init: a new state of its
+        // file. No script runs to save its values first: a script whose
+        // "OnSerialize" reads what only play sets would err on it at every load.
+        // False when it cannot.
         std::function<bool()> toInit;
+        // The part's values but its script's, written before the read (empty:
+        // toInit alone); throws when it cannot.
+        std::function<void(vorn::aSerialize::aSerializeUnit&)> putAside;
+        // Reads back what putAside wrote, after toInit; throws when it stops part-way.
+        std::function<void(vorn::aSerialize::aSerializeUnit&)> putBack;
         // The read stopped because the part's script was stopped (its budget,
         // its memory, the game's close), not because the section did not fit.
         std::function<bool()> scriptStopped;
@@ -41,6 +46,13 @@ public:
     // shows only when the section itself did not fit. where and kind head the
     // lines ("chapter", "room").
     bool Take(const Steps& steps, const char* where, const std::string& kind, const std::string& name);
+
+    // The read of a script's values in a section: throws when the script did
+    // not read them whole (values read in part would play on as the player's).
+    static void ReadScript(CLuaScript& script, vorn::aSerialize::aSerializeUnit& unit, const std::string& name);
+    // Whether the script's last call was stopped (its budget, its memory), not
+    // ended by its own error.
+    static bool ScriptStopped(const CLuaScript& script);
 
     // The player acted in the part (a click or a key it took): its values are play.
     void NotePlayed() { m_asInit = false; }

@@ -229,9 +229,36 @@ std::vector<std::string> CStoreChangeLog::CatchingUpRooms() const
     return rooms;
 }
 
+void CStoreChangeLog::Keep(const std::string& room)
+{
+    if (m_kept.count(room) != 0)
+        return;
+    Kept kept;
+    const auto heard = m_heard.find(room);
+    if (heard != m_heard.end())
+    {
+        kept.heard = true;
+        kept.mark = heard->second;
+    }
+    const auto found = m_catchUps.find(room);
+    if (found != m_catchUps.end())
+    {
+        // Kept as paused: where it went on, not the keys it had still to tell.
+        kept.catchingUp = true;
+        kept.catchUp = PPaused(found->second);
+    }
+    m_kept.emplace(room, kept);
+}
+
+void CStoreChangeLog::Release(const std::string& room)
+{
+    m_kept.erase(room);
+}
+
 void CStoreChangeLog::Clear()
 {
     m_count = 0;
+    m_kept.clear();
     m_catchUps.clear();
     m_order.clear();
     m_changes.clear();
@@ -312,8 +339,27 @@ void CStoreChangeLog::PWrite(aSerializeUnit& unit, const CGameDataStore& store)
         ++at;
         gap = 0;
     }
+    // A kept room's record as its section has it (rooms are few; a catch-up's
+    // keys may be many: pointed at, not copied).
+    std::map<std::string, uint64_t> heardMarks;
+    const bool kept = !m_kept.empty();
+    if (kept)
+        heardMarks = m_heard;
+    std::map<std::string, const CatchUp*> catchUpsSaved;
+    for (const auto& [room, catchUp] : m_catchUps)
+        catchUpsSaved.emplace(room, &catchUp);
+    for (const auto& [room, record] : m_kept)
+    {
+        heardMarks.erase(room);
+        if (record.heard)
+            heardMarks[room] = record.mark;
+        catchUpsSaved.erase(room);
+        if (record.catchingUp)
+            catchUpsSaved[room] = &record.catchUp;
+    }
+    const std::map<std::string, uint64_t>& heardSaved = kept ? heardMarks : m_heard;
     // Nothing to tell any room: the older form's empty map says as much.
-    uint32_t form = places.empty() ? 0 : m_catchUps.empty() ? kNumberedForm : kNumberedCatchingUpForm;
+    uint32_t form = places.empty() ? 0 : catchUpsSaved.empty() ? kNumberedForm : kNumberedCatchingUpForm;
     unit.SerializeSize(form);
     if (places.empty())
         return;
@@ -326,9 +372,9 @@ void CStoreChangeLog::PWrite(aSerializeUnit& unit, const CGameDataStore& store)
         unit.SerializeSize(distance);
         PSerializeNumber(unit, change);
     }
-    uint32_t rooms = static_cast<uint32_t>(m_heard.size());
+    uint32_t rooms = static_cast<uint32_t>(heardSaved.size());
     unit.SerializeSize(rooms);
-    for (const auto& [room, heard] : m_heard)
+    for (const auto& [room, heard] : heardSaved)
     {
         std::string name = room;
         vorn::aSerialize::SerializeString(unit, name);
@@ -336,19 +382,20 @@ void CStoreChangeLog::PWrite(aSerializeUnit& unit, const CGameDataStore& store)
         PSerializeNumber(unit, mark);
     }
     if (form == kNumberedCatchingUpForm)
-        PWriteCatchUps(unit, store);
+        PWriteCatchUps(unit, store, catchUpsSaved);
 }
 
-void CStoreChangeLog::PWriteCatchUps(aSerializeUnit& unit, const CGameDataStore& store) const
+void CStoreChangeLog::PWriteCatchUps(aSerializeUnit& unit, const CGameDataStore& store,
+                                     const std::map<std::string, const CatchUp*>& catchUps) const
 {
     // Each as kept while its room is away. Where each goes on, as the place of
     // that key among the store's keys (their count when it had told them all):
     // one walk of the store.
     const CGameDataStore::ValueMap& values = store.GetValues();
     std::vector<CatchUp> kept;
-    kept.reserve(m_catchUps.size());
-    for (const auto& entry : m_catchUps)
-        kept.push_back(PPaused(entry.second));
+    kept.reserve(catchUps.size());
+    for (const auto& entry : catchUps)
+        kept.push_back(PPaused(*entry.second));
     std::vector<uint32_t> places(kept.size(), static_cast<uint32_t>(values.size()));
     std::vector<std::pair<const std::string*, size_t>> resumes;
     for (size_t index = 0; index < kept.size(); ++index)
@@ -366,12 +413,12 @@ void CStoreChangeLog::PWriteCatchUps(aSerializeUnit& unit, const CGameDataStore&
         }
         places[which] = place;
     }
-    uint32_t count = static_cast<uint32_t>(m_catchUps.size());
+    uint32_t count = static_cast<uint32_t>(catchUps.size());
     unit.SerializeSize(count);
     size_t index = 0;
-    for (const auto& [room, catchUp] : m_catchUps)
+    for (const auto& entry : catchUps)
     {
-        std::string name = room;
+        std::string name = entry.first;
         vorn::aSerialize::SerializeString(unit, name);
         uint64_t upTo = kept[index].upTo;
         PSerializeNumber(unit, upTo);

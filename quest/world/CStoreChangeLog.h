@@ -52,6 +52,13 @@ public:
     void PauseCatchUp(const std::string& room);
     // The room remembers nothing it heard: at its next entry it hears every changed key.
     void Forget(const std::string& room);
+    // The room plays as after its Init and keeps the section it was restored
+    // from: what it hears from now on is in none of its saved values, so the
+    // log is saved with the room's record as it stands now (the kept section's
+    // own) until Release. Nothing when already kept.
+    void Keep(const std::string& room);
+    // The room's values are play again: its record is saved as it goes.
+    void Release(const std::string& room);
     // The rooms that have keys waiting for them (not those paused).
     std::vector<std::string> CatchingUpRooms() const;
 
@@ -103,7 +110,8 @@ private:
     void PReadRoomSets(vorn::aSerialize::aSerializeUnit& unit, uint32_t count, const CGameDataStore& store);
     // Takes what was read once it holds together (no number twice).
     void PTake(std::map<std::string, uint64_t>& changes, std::map<std::string, uint64_t>& heard, uint64_t count);
-    void PWriteCatchUps(vorn::aSerialize::aSerializeUnit& unit, const CGameDataStore& store) const;
+    void PWriteCatchUps(vorn::aSerialize::aSerializeUnit& unit, const CGameDataStore& store,
+                        const std::map<std::string, const CatchUp*>& catchUps) const;
     void PReadCatchUps(vorn::aSerialize::aSerializeUnit& unit, const CGameDataStore& store);
 
     uint64_t m_count = 0;
@@ -111,6 +119,15 @@ private:
     std::map<uint64_t, const std::string*> m_order; // number -> key (in m_changes)
     std::map<std::string, uint64_t> m_heard; // room -> every change up to this heard
     std::map<std::string, CatchUp> m_catchUps;
+    // The records of the rooms kept (see Keep): the mark, and the catch-up paused.
+    struct Kept
+    {
+        bool heard = false;
+        uint64_t mark = 0;
+        bool catchingUp = false;
+        CatchUp catchUp;
+    };
+    std::map<std::string, Kept> m_kept;
 };
 
 } // namespace qe

@@ -230,6 +230,16 @@ const HostileChapter kStoryChapters[] = {
      0, nullptr, "found = ''\nticks = 0\n"
      "function OnSerialize(a) found = a:Serialize(found) ticks = a:Serialize(ticks) end\n"
      "function OnEntry() ticks = ticks + 1 end\nfunction OnUpdate() ticks = ticks + 1 end\n"},
+    // An update whose courtyard stops part-way through reading the old data's
+    // values, and would stop again reading back what it was: it comes back as
+    // after its Init, no script of its run in its state before the player.
+    {"RoomReadStoppedPartWay", nullptr, "courtyard as after its Init: x 0", VORN_SAVE_AND_QUIT(60),
+     "label = 'x'\ncalls = 0\nfunction OnSerialize(a) calls = calls + 1 label = a:Serialize(label)\n"
+     "if a:IsLoading() then error('stopped') end end\n"
+     "function OnUpdate()\nif cstore.saved and not told then told = true "
+     "LogError('courtyard as after its Init: ' .. label .. ' ' .. calls) end\nend\n",
+     "Gate.lua", nullptr, nullptr, "", true, "found = ''\nfunction OnSerialize(a) found = a:Serialize(found) end\n"
+     "function OnEntry() if not cstore.saved then found = 'coin bottle' end end\n"},
     // A room hook whose every call would run for many seconds, in engine calls
     // and in compares of long strings (one instruction each): each frame stops
     // at its bound, and after three frames the hook is called no more.

@@ -277,8 +277,9 @@ TEST_F(SavedGameScriptStateTest, AChapterAsAfterItsInitKeepsItsSectionUntilThePl
         ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
         EXPECT_EQ(Lines("saved state for chapter first is not compatible!"), 1);
         EXPECT_EQ(Lines("cannot be put back"), 0);
-        // As after its Init, not half of the older values.
+        // As after its Init, not half of the older values, with the engine's global.
         EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "label"), "x");
+        EXPECT_EQ(ChapterLua("assert(qe ~= nil)"), "");
         for (int frame = 0; frame < 10; ++frame)
             Step();
         ASSERT_TRUE(engine->SaveGameToProfile());
@@ -379,23 +380,139 @@ TEST_F(SavedGameScriptStateTest, ARoomBackAsAfterItsInitHearsTheStoreAgain)
     }
 }
 
-// A healthy save is read without the chapter's values written first: a script
-// that saves what only play sets logs no error at the load.
-TEST_F(SavedGameScriptStateTest, AHealthySaveRunsNoWriteOfTheChapterAtTheLoad)
+// A healthy save is read without the chapter's or a room's values written
+// first: a script that saves what only play sets logs no error at the load.
+TEST_F(SavedGameScriptStateTest, AHealthySaveRunsNoWriteOfItsPartsAtTheLoad)
 {
-    QuestChapter::Extra() = "hero = nil\nscore = 0\n"
-                            "function OnSerialize(a) if a:IsSaving() then score = hero.score end "
-                            "score = a:Serialize(score) end\n";
-    ASSERT_TRUE(StartAndPlay());
-    ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
-    ASSERT_EQ(ChapterLua("hero = {score = 6}"), "");
-    ASSERT_TRUE(engine->SaveGameToProfile());
+    const std::string chapter = "hero = nil\nscore = 0\n"
+                                "function OnSerialize(a) if a:IsSaving() then score = hero.score end "
+                                "score = a:Serialize(score) end\n";
+    const std::string hall = "hero = nil\npicks = 0\n"
+                             "function OnSerialize(a) if a:IsSaving() then picks = hero.picks end "
+                             "picks = a:Serialize(picks) end\n";
+    for (const bool room : {false, true})
+    {
+        SCOPED_TRACE(room ? "room" : "chapter");
+        if (room)
+        {
+            WriteHall(hall);
+            QuestChapter::Extra() = "";
+        }
+        else
+            QuestChapter::Extra() = chapter;
+        MakeEngine();
+        ASSERT_TRUE(StartAndPlay());
+        ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+        ASSERT_EQ(room ? RunLua(HallState(), "hero = {picks = 6}") : ChapterLua("hero = {score = 6}"), "");
+        ASSERT_TRUE(engine->SaveGameToProfile());
 
-    log.Clear();
+        log.Clear();
+        ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+        EXPECT_EQ(room ? RunLuaValue(HallState(), "picks") : RunLuaValue(Chapter().GetScript().GetState(), "score"),
+                  "6");
+        EXPECT_EQ(Lines("hero"), 0);
+        EXPECT_EQ(Lines("not compatible"), 0);
+    }
+}
+
+// A room whose read stops part-way, by an error or its budget, where putting
+// its values back would stop the same way: it comes back as after its Init (no
+// script ran in its new state), no box speaks of a put-back, and the older data
+// finds its values again.
+TEST_F(SavedGameScriptStateTest, ARoomWhoseReadStopsPartWayComesBackAsAfterItsInit)
+{
+    struct Case
+    {
+        const char* name;
+        const char* stop;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"errors", "error('stopped')", "saved state for room Hall is not compatible!"},
+        {"budget", "while true do end", "its script was stopped while it read its saved values"},
+    };
+    const std::string older = "picks = 0\nfunction OnSerialize(a) picks = a:Serialize(picks) end\n";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WriteHall(older);
+        MakeEngine();
+        ASSERT_TRUE(StartAndPlay());
+        ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+        ASSERT_EQ(RunLua(HallState(), "picks = 3"), "");
+        ASSERT_TRUE(engine->SaveGameToProfile());
+
+        WriteHall(std::string("label = 'x'\ncalls = 0\nfunction OnSerialize(a) calls = calls + 1 "
+                              "label = a:Serialize(label) if a:IsLoading() then ") +
+                  c.stop + " end end\n");
+        log.Clear();
+        ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+        EXPECT_EQ(Lines(c.line), 1);
+        EXPECT_EQ(Lines("not compatible"), std::string(c.name) == "errors" ? 1 : 0);
+        EXPECT_EQ(Lines("cannot be put back"), 0);
+        EXPECT_EQ(RunLuaValue(HallState(), "label"), "x");
+        EXPECT_EQ(RunLuaValue(HallState(), "calls"), "0");
+        EXPECT_EQ(Chapter().GetCurrentRoom()->GetState(), CRoomBase::ROOM_Entered);
+        ASSERT_TRUE(engine->SaveGameToProfile());
+
+        WriteHall(older);
+        ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+        EXPECT_EQ(RunLuaValue(HallState(), "picks"), "3");
+    }
+}
+
+// A room back as after its Init keeps its older section; what the store tells
+// it meanwhile (as it happens, or as it catches up at its entry) lives in its
+// new values only, so the older data hears it again.
+TEST_F(SavedGameScriptStateTest, AKeptRoomTellsTheOlderDataWhatTheStoreToldIt)
+{
+    const std::string older = "opened = 0\nfunction OnChapterStoreEvent_door(v) opened = v end\n"
+                              "function OnSerialize(a) opened = a:Serialize(opened) end\n";
+    // Counts what it is told.
+    const std::string newer = "opened = 0\nmore = 0\n"
+                              "function OnChapterStoreEvent_door(v) opened = v more = more + 1 end\n"
+                              "function OnSerialize(a) opened = a:Serialize(opened) more = a:Serialize(more) end\n";
+    for (const bool inHall : {true, false})
+    {
+        SCOPED_TRACE(inHall ? "heard as it happened" : "heard at its entry");
+        WriteHall(older);
+        MakeEngine();
+        ASSERT_TRUE(StartAndPlay());
+        ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+        ASSERT_EQ(ChapterLua("cstore:SetKey('lamp', 1)"), "");
+        ASSERT_TRUE(engine->SaveGameToProfile());
+
+        WriteHall(newer);
+        log.Clear();
+        ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+        ASSERT_EQ(Lines("saved state for room Hall is not compatible!"), 1);
+        if (!inHall)
+            ASSERT_TRUE(ChapterCall("JumpRoom('Cellar')"));
+        ASSERT_EQ(ChapterLua("cstore:SetKey('door', 2)"), "");
+        if (!inHall)
+            ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+        ASSERT_EQ(RunLuaValue(HallState(), "opened"), "2");
+        ASSERT_TRUE(Chapter().GetRoom("Hall", false)->GetSavedSection().KeepsSection());
+        ASSERT_TRUE(engine->SaveGameToProfile());
+
+        WriteHall(older);
+        ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+        for (int frame = 0; frame < 3; ++frame)
+            Step();
+        EXPECT_EQ(RunLuaValue(HallState(), "opened"), "2");
+    }
+
+    // Once the player acts in the room, what it heard is play: not told again.
+    WriteHall(newer);
     ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
-    EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "score"), "6");
-    EXPECT_EQ(Lines("hero"), 0);
-    EXPECT_EQ(Lines("not compatible"), 0);
+    ASSERT_EQ(RunLuaValue(HallState(), "more"), "1");
+    ASSERT_EQ(ChapterLua("cstore:SetKey('door', 3)"), "");
+    ClickInRoom();
+    ASSERT_TRUE(engine->SaveGameToProfile());
+    ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+    for (int frame = 0; frame < 3; ++frame)
+        Step();
+    EXPECT_EQ(RunLuaValue(HallState(), "more"), "2");
 }
 
 // A budget that stops the chapter's script while it reads its values: the save
