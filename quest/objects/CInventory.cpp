@@ -9,6 +9,7 @@
 #include "quest/objects/CLogicItemManager.h"
 #include "quest/objects/CVizObject.h"
 #include "quest/script/CQeSetup.h"
+#include "quest/script/LuaEngineWork.h"
 #include "quest/world/CQeCursor.h"
 #include "quest/world/CRoomBase.h"
 #include "quest/world/CRoomManager.h"
@@ -518,6 +519,22 @@ int LuaSetAlt(lua_State* L)
     return 0;
 }
 
+// Loads the item's room at once in the call when it is not loaded: its
+// room.ini, its files and its script are charged before the load starts.
+bool LuaCheatLoadAndAddItem(CInventory& self, const std::string& itemName, const std::string& roomName,
+                            const int32_t setSize, lua_State* L)
+{
+    CRoomManager* const rooms = CRoomManager::GetInstance();
+    if (rooms != nullptr && !rooms->IsRoomLoaded(roomName))
+    {
+        LuaChargeRoomQueue(L, roomName, "inventory:CheatLoadAndAddItem");
+        if (!rooms->IsRoomPending(roomName) && !rooms->AddTaskToLoadRoom(roomName, false))
+            return false;
+        LuaChargeLoadAtOnce(L, "inventory:CheatLoadAndAddItem");
+    }
+    return self.CheatLoadAndAddItem(itemName, roomName, setSize);
+}
+
 } // namespace
 
 void CInventory::RegisterLuaClass(lua_State* L)
@@ -534,7 +551,7 @@ void CInventory::RegisterLuaClass(lua_State* L)
         .Method("InsertInventoryItem", &CInventory::InsertInventoryItem)
         .Method("InsertEmptyCell", &CInventory::InsertEmptyCell)
         .Method("CreateTaskSetOfItems", &CInventory::CreateTaskSetOfItems)
-        .Method("CheatLoadAndAddItem", &CInventory::CheatLoadAndAddItem)
+        .Method("CheatLoadAndAddItem", &LuaCheatLoadAndAddItem)
         .Method("ClearAll", &CInventory::ClearAll)
         .Method("IsItemExisting", &CInventory::IsItemExisting)
         .Method("EraseOneItemFromCell", &CInventory::EraseOneItemFromCell)

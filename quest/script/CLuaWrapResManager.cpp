@@ -84,10 +84,7 @@ int CLuaWrapResManager::LoadTasksAtOnce(lua_State* L)
 {
     if (vorn::aResManager* const manager = vorn::aResManager::GetInstance())
     {
-        // The load runs on loader threads too, which the frame's clock does not see.
-        LuaChargeFileWork(L, manager->GetQueuedBytes(), kScriptLoadSecondsPerByte, "resm:LoadTasksAtOnce");
-        // Rooms' scripts among them are compiled too, as a script's loadstring is.
-        LuaChargeCompile(L, manager->GetQueuedBytes(CLuaScript::ClassTypeName()), LuaWork::Engine);
+        LuaChargeLoadAtOnce(L, "resm:LoadTasksAtOnce");
         manager->LoadTasks(vorn::LOAD_MODE_AT_ONCE);
     }
     return 0;

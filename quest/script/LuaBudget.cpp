@@ -105,6 +105,9 @@ struct PFrame
     double allowed = 0.0;
     uint32_t seenTick = 0;
     PStop stop = PStop::None;
+    // The state whose own work met the stop: the states that called into it
+    // (a store's event, a chapter's start) are stopped with it, not for it.
+    const void* stopOwner = nullptr;
 };
 
 thread_local PFrame t_frame;
@@ -167,6 +170,7 @@ void PEnterFrame()
     const double part = t_frame.limit * kScriptFramePartAfterSpent;
     t_frame.allowed = std::min(std::max(t_frame.limit - t_frame.spent, part), t_frame.limit + part - t_frame.spent);
     t_frame.stop = t_frame.allowed > 0.0 ? PStop::None : PStop::Time;
+    t_frame.stopOwner = nullptr;
 }
 
 void PLeaveFrame()
@@ -185,6 +189,7 @@ void PLeaveFrame()
         t_frame.spent += std::min(wall, PReadCpu() - last);
     }
     t_frame.stop = PStop::None;
+    t_frame.stopOwner = nullptr;
 }
 
 // One per state made by LuaNewState: the allocator's user data, so every
@@ -207,6 +212,9 @@ struct PBudget
     // Stopped by the frame's time with at least a part of the frame its own:
     // its own work met the bound, not the hooks before it.
     bool blamed = false;
+    // Entered inside another state's call: that call's processor seconds then.
+    // What was left of the frame at its entry is all this entry had.
+    double entrySeconds = 0.0;
     // The frame in which its own work met the frame's bound: the rest of that
     // frame is the other states' (their hooks at a restore, say).
     uint64_t blamedFrame = ~uint64_t{0};
@@ -333,6 +341,12 @@ std::string PBudgetText(const PBudget& budget)
                                             std::to_string(kScriptInstructionBudget) + " instructions a call";
 }
 
+// True when the entry had at least a part of the frame for its own work.
+bool PHadAPart(const PBudget& budget)
+{
+    return t_frame.allowed - budget.entrySeconds >= t_frame.limit * kScriptFramePartAfterSpent;
+}
+
 bool POverBudget(PBudget& budget)
 {
     if (budget.instructions > static_cast<double>(kScriptInstructionBudget))
@@ -340,7 +354,11 @@ bool POverBudget(PBudget& budget)
     if (budget.stop == PStop::None && PFrameOver())
     {
         budget.stop = t_frame.stop;
-        budget.blamed = t_frame.allowed >= t_frame.limit * kScriptFramePartAfterSpent;
+        // The first state to meet the stop with a part of its own owns it; a
+        // state that called into the owner is stopped for the owner's work.
+        if (t_frame.stopOwner == nullptr && PHadAPart(budget))
+            t_frame.stopOwner = &budget;
+        budget.blamed = t_frame.stopOwner == &budget;
         if (budget.blamed && budget.stop == PStop::Time && t_frame.framed)
             budget.blamedFrame = t_frame.number;
     }
@@ -472,6 +490,9 @@ LuaBudgetScope::LuaBudgetScope(lua_State* L) : m_budget(PGet(L))
     PEnterFrame();
     if (budget->depth++ > 0)
         return;
+    // Inside another state's call (a store's event, a chapter's start): its
+    // work so far is not this entry's.
+    budget->entrySeconds = t_frame.depth > 1 ? PCallSeconds() : 0.0;
     budget->instructions = 0.0;
     budget->exhausted = false;
     budget->accountRefused = false;
@@ -716,7 +737,7 @@ void LuaChargeSeconds(lua_State* L, double seconds, const char* doing, LuaWork w
     {
         // Refused before it starts: the frame could not pay for it.
         budget->stop = PStop::Time;
-        budget->blamed = t_frame.allowed >= t_frame.limit * kScriptFramePartAfterSpent;
+        budget->blamed = PHadAPart(*budget);
         if (budget->blamed && t_frame.framed)
             budget->blamedFrame = t_frame.number;
     }
@@ -781,7 +802,10 @@ int LuaBudgetedCall(lua_State* L, int nargs, int nresults, bool* refused)
         *refused = false;
     const PBudget* const budget = PGet(L);
     const bool blamed = budget != nullptr && t_frame.framed && budget->blamedFrame == t_frame.number;
-    if (LuaBudgetExhausted(L) || LuaStateEnded(L) || blamed)
+    // Called from a state the frame has already stopped: it would be stopped
+    // at its first step, for none of its own work.
+    const bool spent = t_frame.depth > 1 && t_frame.stop != PStop::None;
+    if (LuaBudgetExhausted(L) || LuaStateEnded(L) || blamed || spent)
     {
         // An outer call of this entry has run out, or the state for good, or
         // the state spent this frame itself: nothing more runs.

@@ -1,7 +1,11 @@
 #include "quest/script/LuaEngineWork.h"
 
 #include "engine/core/fs/aFileSystem.h"
+#include "engine/graphics/resources/aResManager.h"
+#include "quest/script/CLuaScript.h"
 #include "quest/script/LuaBudget.h"
+#include "quest/world/CRoomManager.h"
+#include "quest/world/CRoomResourcesMap.h"
 
 namespace qe
 {
@@ -16,6 +20,29 @@ void LuaChargeFileWork(lua_State* L, uint64_t bytes, double secondsPerByte, cons
 {
     if (bytes > 0)
         LuaChargeSeconds(L, static_cast<double>(bytes) * secondsPerByte, doing, LuaWork::Engine);
+}
+
+void LuaChargeLoadAtOnce(lua_State* L, const char* doing)
+{
+    vorn::aResManager* const manager = vorn::aResManager::GetInstance();
+    if (manager == nullptr)
+        return;
+    // The load runs on loader threads too, which the frame's clock does not see.
+    LuaChargeFileWork(L, manager->GetQueuedBytes(), kScriptLoadSecondsPerByte, doing);
+    // Rooms' scripts among them are compiled too, as a script's loadstring is.
+    LuaChargeCompile(L, manager->GetQueuedBytes(CLuaScript::ClassTypeName()), LuaWork::Engine);
+}
+
+void LuaChargeRoomQueue(lua_State* L, const std::string& room, const char* doing)
+{
+    const CRoomManager* const rooms = CRoomManager::GetInstance();
+    CRoomResourcesMap* const folders = CRoomResourcesMap::GetInstance();
+    if (rooms == nullptr || folders == nullptr || rooms->IsRoomLoaded(room) || rooms->IsRoomPending(room))
+        return;
+    const vorn::aFileSystem::aPath folder = folders->GetRoomResDir(room);
+    if (!folder.IsEmpty())
+        LuaChargeFileWork(L, LuaStatedBytes(vorn::aFileSystem::aPath(folder.Combine(L"room.ini"))),
+                          kScriptParseSecondsPerByte, doing);
 }
 
 } // namespace qe

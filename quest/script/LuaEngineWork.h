@@ -10,6 +10,7 @@
 #include <lua.hpp>
 
 #include <cstdint>
+#include <string>
 
 namespace qe
 {
@@ -27,5 +28,13 @@ uint64_t LuaStatedBytes(const vorn::aFileSystem::aPath& path);
 // Charges bytes of work at secondsPerByte to the running script's frame; raises
 // the budget error, naming doing, when the frame has not that much left.
 void LuaChargeFileWork(lua_State* L, uint64_t bytes, double secondsPerByte, const char* doing);
+
+// The resource manager's queued files about to load at once in this call:
+// their bytes read, and the scripts among them compiled, charged first.
+void LuaChargeLoadAtOnce(lua_State* L, const char* doing);
+
+// A room about to be queued in this call: its room.ini is read and parsed
+// then. Nothing for a room already loaded or queued.
+void LuaChargeRoomQueue(lua_State* L, const std::string& room, const char* doing);
 
 } // namespace qe

@@ -34,6 +34,7 @@
 #include "quest/script/CRoomListBox.h"
 #include "quest/script/CTextBox.h"
 #include "quest/script/LuaBudget.h"
+#include "quest/script/LuaEngineWork.h"
 #include "quest/world/CQeCursor.h"
 #include "quest/world/CQuestEngine.h"
 #include "quest/world/CRoomBase.h"
@@ -1425,6 +1426,13 @@ void LuaMarkRoomCompleted(CChapterBase& self, const std::string& name)
     self.GetRoomManager().MarkCompleted(name);
 }
 
+// Queuing a room reads and parses its room.ini in the call.
+bool LuaAddRoomToLoadTask(CChapterBase& self, const std::string& name, lua_State* L)
+{
+    LuaChargeRoomQueue(L, name, "chapter:AddRoomToLoadTask");
+    return self.AddRoomToLoadTask(name);
+}
+
 bool LuaIsRoomCompleted(CChapterBase& self, const std::string& name)
 {
     return self.GetRoomManager().IsCompleted(name);
@@ -1452,7 +1460,7 @@ void CChapterBase::RegisterLuaClass(lua_State* L)
         .Method("IsRoomCompleted", &LuaIsRoomCompleted)
         .Method("SafeDeleteRoom", &LuaSafeDeleteRoom)
         .Method("CheckAvailableRoom", &CChapterBase::CheckAvailableRoom)
-        .Method("AddRoomToLoadTask", &CChapterBase::AddRoomToLoadTask)
+        .Method("AddRoomToLoadTask", &LuaAddRoomToLoadTask)
         .Method("StartLoadingRooms", &CChapterBase::StartLoadingRooms)
         .Method("SetScenePause", &CChapterBase::SetScenePause)
         .Method("IsScenePaused", &CChapterBase::IsScenePaused)

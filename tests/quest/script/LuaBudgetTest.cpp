@@ -561,6 +561,82 @@ TEST_F(FrameBudgetTest, AStateThatSpentTheFrameLeavesItsLastPartToTheOthers)
     EXPECT_EQ(Run("return restored"), "true");
 }
 
+// A hook of one state that fires a hook of another (a store's event, a dialog's,
+// a chapter's start from the game's own script) is charged for what it makes
+// the other do, and the other for its own work alone: the game's honest
+// handlers, called by a hostile chapter's loop until the frame is spent, are
+// never called no more, nor is an honest caller whose callee spends the frame.
+int TellOther(lua_State* S)
+{
+    auto* const other = static_cast<lua_State*>(lua_touserdata(S, lua_upvalueindex(1)));
+    const std::string name = luaL_checkstring(S, 1);
+    // A binding as the engine's are: the frame is asked as it returns.
+    return LuaGuard(S,
+                    [other, &name]()
+                    {
+                        const int top = lua_gettop(other);
+                        if (LuaGetGlobalFunction(other, name.c_str()))
+                            LuaProtectedCall(other, 0, 0);
+                        lua_settop(other, top);
+                        return 0;
+                    });
+}
+
+TEST_F(FrameBudgetTest, AHookIsChargedForItsOwnWorkAloneAcrossStates)
+{
+    CLuaScript game;
+    game.Init();
+    lua_State* const G = game.GetState();
+    lua_register(G, "BusyEngineCall", &BusyEngineCall);
+    lua_pushlightuserdata(G, L);
+    lua_pushcclosure(G, &TellOther, 1);
+    lua_setglobal(G, "Tell");
+    lua_pushlightuserdata(L, G);
+    lua_pushcclosure(L, &TellOther, 1);
+    lua_setglobal(L, "Tell");
+    ASSERT_EQ(luaL_dostring(G, "told = 0\n"
+                               "for i = 1, 4 do _G['OnGlobalStoreEvent_k' .. i] = function() BusyEngineCall(0.002) told = told + 1 end end\n"
+                               "function OnClickPlay() Tell('OnStart') played = (played or 0) + 1 end"),
+              0);
+    const auto told = [G](const char* what)
+    {
+        EXPECT_EQ(luaL_dostring(G, (std::string("return ") + what).c_str()), 0);
+        const int value = static_cast<int>(lua_tonumber(G, -1));
+        lua_pop(G, 1);
+        return value;
+    };
+    // The chapter's loop fires the game's handler of a fresh key each frame.
+    Define("function OnUpdate() while true do Tell(key) end end\n"
+           "function OnStart() while true do BusyEngineCall(0.005) end end");
+    for (const char* key : {"k1", "k2", "k3"})
+    {
+        LuaStartFrame(0.05);
+        Run(std::string("key = 'OnGlobalStoreEvent_") + key + "'");
+        CallHook("OnUpdate");
+    }
+    // The chapter's own start spends the frame each time the player clicks.
+    for (int i = 0; i < 3; ++i)
+    {
+        LuaStartFrame(0.05);
+        log.screen.clear();
+        CallLuaFunction(G, "OnClickPlay");
+    }
+    ASSERT_FALSE(log.Lines().empty());
+    EXPECT_NE(log.Lines()[0].find("\"OnStart\""), std::string::npos) << log.Lines()[0];
+    EXPECT_NE(log.Lines()[0].find("called no more"), std::string::npos) << log.Lines()[0];
+    LuaStartFrame(kFrame);
+    Run("key = 'OnGlobalStoreEvent_k4'");
+    const int before = told("told");
+    CallLuaFunction(G, "OnGlobalStoreEvent_k4");
+    CallLuaFunction(G, "OnGlobalStoreEvent_k1");
+    EXPECT_EQ(told("told"), before + 2) << "the game's handlers go on";
+    CallLuaFunction(G, "OnClickPlay");
+    EXPECT_EQ(told("played"), 1) << "the game's button goes on";
+    // The chapter's hook that spent the frames is the one called no more.
+    EXPECT_TRUE(CallHook("OnUpdate").empty());
+    EXPECT_EQ(told("told"), before + 2);
+}
+
 // A hook stopped by its own work in three of its last frames is called no more,
 // said in the third stop's line; a frame's later calls are refused. Good frames
 // between do not hide a hook that is costly two frames in five, nor do frames it

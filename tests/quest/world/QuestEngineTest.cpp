@@ -9,6 +9,8 @@
 #include "engine/core/fs/aFileSystem.h"
 #include "quest/script/CDialogManager.h"
 #include "quest/script/CLuaAmbientPlayer.h"
+#include "quest/script/LuaBind.h"
+#include "quest/script/LuaBudget.h"
 #include "quest/world/CRoomBase.h"
 #include "tests/quest/world/QuestEngineFixture.h"
 #include "tests/support/ZipWriter.h"
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -1005,6 +1008,50 @@ TEST_F(QuestEngineFlowTest, TheScriptClass)
     EXPECT_EQ(TakeQuestTrace(), Rows({"qe.OnStartLoadResources", "qe.OnEndLoadResources", "first.OnStart",
                                       "qe.OnStartChapter", "qe.OnExitGame", "qe.OnExitEngine"}));
     EXPECT_EQ(engine->GetStates(), States({QES_Quit}));
+}
+
+// A script that has a room queued or loaded at once in its call has the room's
+// files read, parsed and compiled in that call: charged before they are read,
+// so that a frame without the time for them never starts them.
+TEST_F(QuestEngineTest, ARoomAScriptLoadsIsChargedBeforeItsFilesAreRead)
+{
+    std::string ini = "[Room]\nClass=RoomBase\n";
+    for (int i = 0; ini.size() < (size_t{24} << 20); ++i)
+        ini += "[s" + std::to_string(i) + "]\nk=v\n";
+    std::string script = "return {";
+    while (script.size() < (size_t{8} << 20))
+        script += "1,";
+    script += "}\n";
+    const struct
+    {
+        const char* what;
+        const char* call;
+        bool bigIni;
+    } rows[] = {
+        {"a long room.ini, queued", "chapter:AddRoomToLoadTask('Cellar')", true},
+        {"a long room.ini, loaded at once", "inventory:CheatLoadAndAddItem('none', 'Cellar', 1)", true},
+        {"a long room script, loaded at once", "inventory:CheatLoadAndAddItem('none', 'Cellar', 1)", false},
+    };
+    for (const auto& row : rows)
+    {
+        MakeEngine();
+        Write("_Locations/Village/Cellar/room.ini", row.bigIni ? ini : "[Room]\nClass=RoomBase\n");
+        Write("_Chapters/first/Cellar.lua", row.bigIni ? "x = 1\n" : script);
+        ASSERT_TRUE(StartAndPlay()) << row.what;
+        ChapterLua(std::string("function Load() ") + row.call + " done = true end");
+        constexpr double frame = 0.05;
+        LuaStartFrame(frame);
+        log.Clear();
+        timespec start{}, end{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+        CallLuaFunction(engine->GetChapterScript()->GetState(), "Load");
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+        LuaEndFrames();
+        const double seconds = static_cast<double>(end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) * 1e-9;
+        EXPECT_LT(seconds, frame * (1 + kScriptFramePartAfterSpent) + 0.05) << row.what;
+        EXPECT_EQ(ChapterLua("return tostring(done)"), "nil") << row.what;
+        EXPECT_FALSE(engine->GetCurrentChapter()->GetRoomManager().IsRoomLoaded("Cellar")) << row.what;
+    }
 }
 
 } // namespace qe::test

@@ -30,6 +30,9 @@ class SoundFixture : public testing::Test
 protected:
     SoundFixture()
     {
+        // An engine an earlier test left running (a video's load starts it) mixes
+        // into that test's output, never this one's.
+        aSound::GetEngine().Release();
         platform::audio::SetAudioOutput(&output);
         test::RegisterClassesUpToMedia();
     }
@@ -63,7 +66,9 @@ protected:
     // Mixes milliseconds of sound and returns the left side of its first frame.
     float PullLevel(const uint32_t milliseconds = 10)
     {
-        return output.Pull(kOutputRate * milliseconds / 1000)[0];
+        const std::vector<float> mixed = output.Pull(kOutputRate * milliseconds / 1000);
+        EXPECT_FALSE(mixed.empty()) << "the engine does not mix into this output";
+        return mixed.empty() ? 0.0f : mixed[0];
     }
     void PullMs(const uint32_t milliseconds) { output.Pull(kOutputRate * milliseconds / 1000); }
 
