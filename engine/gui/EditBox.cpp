@@ -444,6 +444,12 @@ void Editbox::DeleteForward(const int32_t modifiers)
     TextEdited();
 }
 
+bool Editbox::EditsWithKey(const int32_t key) const
+{
+    return key == Key::Backspace || key == Key::Delete || key == Key::Left || key == Key::Right || key == Key::Home ||
+           key == Key::End;
+}
+
 void Editbox::OnKeyDown(KeybEventArgs& args)
 {
     const int32_t m = args.modifiers;

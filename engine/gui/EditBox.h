@@ -51,6 +51,7 @@ public:
     // case rule, until the box is full.
     void OnTypedText(const std::wstring& text) override;
     bool TakesText() const override { return true; }
+    bool EditsWithKey(int32_t key) const override;
     void OnTextChanged(WidgetEventArgs& args) override;
 
     // Limited to the text's length; PositionChanged when the caret moves.

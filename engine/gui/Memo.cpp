@@ -477,6 +477,12 @@ void Memo::Paste()
         PInsertText(in, true);
 }
 
+bool Memo::EditsWithKey(const int32_t key) const
+{
+    return Editbox::EditsWithKey(key) || key == Key::Up || key == Key::Down || key == Key::PageUp ||
+           key == Key::PageDown;
+}
+
 void Memo::OnKeyDown(KeybEventArgs& args)
 {
     const int32_t m = args.modifiers;

@@ -63,6 +63,7 @@ public:
     void OnKeyDown(KeybEventArgs& args) override;
     // A read-only text is no place to compose letters.
     bool TakesText() const override { return !m_readOnly; }
+    bool EditsWithKey(int32_t key) const override;
     void OnTextChanged(WidgetEventArgs& args) override;
     void OnFontChanged(WidgetEventArgs& args) override;
     void OnSized(WidgetEventArgs& args) override;

@@ -626,9 +626,11 @@ void Server::PKeyDown(int32_t key)
     m_repeating = false;
     // A letter typed into a text box is the box's alone: a button's hotkey on
     // the same key would fire under the typing. Ctrl and Alt make commands.
+    // So are the keys the box edits with (Backspace, the arrows).
     const bool typed = PIsLive(m_focus) && m_focus->TakesText() &&
                        (m_modifiers & (MODIFIER_CTRL | MODIFIER_ALT)) == 0 &&
-                       aInputServer::IsTypingKey(static_cast<uint8_t>(key), (m_modifiers & MODIFIER_NUMLOCK) != 0);
+                       (aInputServer::IsTypingKey(static_cast<uint8_t>(key), (m_modifiers & MODIFIER_NUMLOCK) != 0) ||
+                        m_focus->EditsWithKey(key));
     if (!typed && m_root->ProcessHotkey(key, m_modifiers))
         return;
     if (PIsLive(m_focus))

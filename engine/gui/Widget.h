@@ -86,6 +86,13 @@ public:
     virtual void OnTypedText(const std::wstring& text) { (void)text; }
     // Whether the focus on this widget asks the keyboard for text.
     virtual bool TakesText() const { return false; }
+    // Whether the focus on this widget edits its text with the key (no Ctrl or
+    // Alt held): a hotkey on it waits then, as one on a letter does.
+    virtual bool EditsWithKey(int32_t key) const
+    {
+        (void)key;
+        return false;
+    }
     virtual void OnKeyPress(KeybEventArgs& args);
     virtual void OnEnabled(WidgetEventArgs& args);
     virtual void OnDisabled(WidgetEventArgs& args);

@@ -688,8 +688,9 @@ bool LuaCollectAfterRefusal(lua_State* L)
         return false;
     // What frees the account may be any state's, or a room unloaded: a state's
     // own garbage is looked for once a frame, so a script that frees its
-    // values still gets its next allocation within a frame.
-    if (budget->accountRefused)
+    // values still gets its next allocation within a frame. Where nobody starts
+    // frames each call is one of its own: the frame's number stands still there.
+    if (budget->accountRefused && t_frame.framed)
     {
         if (budget->collectedFrame == t_frame.number)
             return false;

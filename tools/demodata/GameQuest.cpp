@@ -423,28 +423,25 @@ const char* const kFieldScript = "function OnEntry()\n"
 // The carved stone close up: its carving goes into the journal, once (shown,
 // then flown there), and the goal line says what a click does at each step:
 // while the copy is shown any click sends it off; after that a click beside
-// the close-up, or its arrow, leaves it. The store says the copy shows until
-// its picture closes, so the room entered anew (a restored game) keeps the
-// copy's words while it still shows.
+// the close-up, or its arrow, leaves it. The room entered anew (a restored
+// game) asks the picture itself whether it still shows, so the words follow it
+// whatever brought the room back and however the picture went away.
 const char* const kStoneScript = "local function ShowGoal(id)\n"
                                  "  local goal = room:GetItem('GOAL')\n"
                                  "  if goal then goal:SetTextId(id) end\n"
                                  "end\n"
                                  "local function ShowNoted() ShowGoal('STONE_NOTED') end\n"
                                  "function OnEntry()\n"
-                                 "  if cstore.stone_copy_shown then ShowGoal('STONE_COPIED')\n"
-                                 "  elseif cstore.stone_noted then ShowNoted() end\n"
+                                 "  if not cstore.stone_noted then return end\n"
+                                 "  local copy = ui:GetDialog('PickItemToJournal')\n"
+                                 "  if copy and copy:IsShown() then ShowGoal('STONE_COPIED') else ShowNoted() end\n"
                                  "end\n"
-                                 "function OnDialogClose_PickItemToJournal()\n"
-                                 "  cstore.stone_copy_shown = nil\n"
-                                 "  ShowNoted()\n"
-                                 "end\n"
+                                 "function OnDialogClose_PickItemToJournal() ShowNoted() end\n"
                                  "function OnMouseClickOnBack() return chapter:ExitCloseup() end\n"
                                  "function OnMouseClickOnItem_EXIT(item) return chapter:ExitCloseup() end\n"
                                  "function OnMouseClickOnItem_stone(item)\n"
                                  "  if cstore.stone_noted then return false end\n"
                                  "  cstore.stone_noted = 1\n"
-                                 "  cstore.stone_copy_shown = 1\n"
                                  "  room.sfx:Play('scratch')\n"
                                  "  journal:AddItem('stone', false, 'field_stone')\n"
                                  "  ShowGoal('STONE_COPIED')\n"

@@ -24,16 +24,18 @@ namespace Key = platform::Key;
 class TypingOverHotkeysTest : public test::TextEntryTest
 {
 protected:
-    // A box, a button on the letter y, one on Ctrl+Y and one on Escape.
+    // A box, a button on the letter y, one on Ctrl+Y, one on Escape and one on
+    // Backspace (a "Back" a maker may give it).
     TypingOverHotkeysTest()
     {
         Load("widget Win\n{\n  AreaRect 0 0 400 300\n"
              "  editbox Name\n  {\n    AreaRect 10 10 200 20\n    Font mono\n  }\n"
              "  widget Yes\n  {\n    AreaRect 10 50 50 20\n    Hotkey y\n  }\n"
              "  widget CtrlYes\n  {\n    AreaRect 70 50 50 20\n    Hotkey ctrl|y\n  }\n"
-             "  widget Cancel\n  {\n    AreaRect 130 50 50 20\n    Hotkey esc\n  }\n}\n");
+             "  widget Cancel\n  {\n    AreaRect 130 50 50 20\n    Hotkey esc\n  }\n"
+             "  widget Back\n  {\n    AreaRect 190 50 50 20\n    Hotkey backspace\n  }\n}\n");
         box = Find<Editbox>("Name");
-        for (const char* name : {"Yes", "CtrlYes", "Cancel"})
+        for (const char* name : {"Yes", "CtrlYes", "Cancel", "Back"})
             Watch(Find<Widget>(name), {"Click"});
     }
     Editbox* box = nullptr;
@@ -73,9 +75,12 @@ TEST_F(TypingOverHotkeysTest, ALetterTypedIntoABoxClicksNoButton)
         const Case cases[] = {
             {"a letter into the box", true, Scancode::Y, 0, "y", L"y", {}},
             {"a capital into the box", true, Scancode::Y, 0, "Y", L"yY", {}},
-            {"Ctrl with the letter", true, Scancode::Y, test::kSdlLeftCtrl, "y", L"yY", {"CtrlYes.Click"}},
-            {"Escape over the box", true, Scancode::Escape, 0, nullptr, L"yY", {"Cancel.Click"}},
-            {"the letter with no box", false, Scancode::Y, 0, "y", L"yY", {"Yes.Click"}},
+            // The box's own editing key is the box's, as its letters are.
+            {"Backspace over the box", true, Scancode::Backspace, 0, nullptr, L"y", {}},
+            {"Ctrl with the letter", true, Scancode::Y, test::kSdlLeftCtrl, "y", L"y", {"CtrlYes.Click"}},
+            {"Escape over the box", true, Scancode::Escape, 0, nullptr, L"y", {"Cancel.Click"}},
+            {"the letter with no box", false, Scancode::Y, 0, "y", L"y", {"Yes.Click"}},
+            {"Backspace with no box", false, Scancode::Backspace, 0, nullptr, L"y", {"Back.Click"}},
         };
         std::string failures;
         gui->SetFocus(box);

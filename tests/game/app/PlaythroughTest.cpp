@@ -384,17 +384,60 @@ TEST_F(PlaythroughTest, TheStonesCopyKeepsTheWordsOfWhatAClickDoesWhenClosedAndC
 
 // A restore that brings the room back as after its loading enters it anew
 // while the copy shows (the chapter's own entry at a restore): its entry keeps
-// the copy's words.
-TEST_F(PlaythroughTest, TheStonesCopyKeepsTheWordsOfWhatAClickDoesWhenItsRoomIsEnteredAnew)
+// the copy's words, also from a save whose chapter store holds only what the
+// older data kept (no word of the copy showing).
+static PlayAction StoneRoomEnteredAnew(bool olderSave)
 {
-    const PlayAction enteredAnew = [](Playthrough& run)
+    return [olderSave](Playthrough& run)
     {
+        qe::CGameDataStore& store = run.Chapter()->GetChapterStore();
+        if (olderSave)
+        {
+            const qe::CGameDataStore::ValueMap values = store.GetValues();
+            for (const auto& entry : values)
+                if (entry.first != "stone_noted" && entry.first.rfind("stone", 0) == 0)
+                    store.SetValue(entry.first, vorn::aVariant());
+        }
         run.Room()->OnExit();
         run.Room()->OnEntry();
         return std::string();
     };
+}
+
+TEST_F(PlaythroughTest, TheStonesCopyKeepsTheWordsOfWhatAClickDoesWhenItsRoomIsEnteredAnew)
+{
     Playthrough run(Device());
-    EXPECT_EQ(run.Run(StoneCopyContinuedSteps(enteredAnew, false)), "");
+    EXPECT_EQ(run.Run(StoneCopyContinuedSteps(StoneRoomEnteredAnew(false), false)), "");
+}
+
+TEST_F(PlaythroughTest, TheStonesCopyKeepsTheWordsOfWhatAClickDoesWhenItsRoomIsEnteredAnewFromAnOlderSave)
+{
+    Playthrough run(Device());
+    EXPECT_EQ(run.Run(StoneCopyContinuedSteps(StoneRoomEnteredAnew(true), false)), "");
+}
+
+// The copy's picture put away while its room was not entered (its close heard
+// by no room): the room entered again says how to leave, not that a click
+// sends a copy that no longer shows.
+TEST_F(PlaythroughTest, TheStonesWordsFollowTheCopysPictureNotAnEarlierClick)
+{
+    std::vector<PlayStep> steps = StepsUpTo("the stone's close-up");
+    steps.push_back({"the copy shown, then put away while the room is away",
+                     play::All({play::InRoom("Stone"), play::Shown("PickItemToJournal"),
+                                arrival::ItemShowsText("GOAL", "STONE_COPIED")}),
+                     [](Playthrough& run)
+                     {
+                         run.Room()->OnExit();
+                         run.Dialog("PickItemToJournal")->Close();
+                         run.Room()->OnEntry();
+                         return std::string();
+                     }});
+    steps.push_back({"the words of the way out",
+                     play::All({play::InRoom("Stone"), play::Hidden("PickItemToJournal"),
+                                arrival::ItemShowsText("GOAL", "STONE_NOTED")}),
+                     play::Nothing()});
+    Playthrough run(Device());
+    EXPECT_EQ(run.Run(steps), "");
 }
 
 TEST_F(PlaythroughTest, TheStonesCopyKeepsTheWordsOfWhatAClickDoesWhenQuitAndPlayedAgain)

@@ -88,5 +88,23 @@ TEST_F(AccountRefusalCollectTest, RefusedCallsCollectOnceAFrameAndFreedValuesLet
     EXPECT_TRUE(Call("Grow")) << "the values let go of make room";
 }
 
+// Where nobody starts frames (the game's start, tools) each call is a frame of
+// its own: a state refused there collects at each refusal, so values it let
+// go of make room for the next call, not never.
+TEST_F(AccountRefusalCollectTest, OutsideFramesEachRefusedCallCollects)
+{
+    LuaEndFrames();
+    ASSERT_TRUE(Call("Keep"));
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    g_collected = 0;
+    const vorn::test::MemoryTotal total(1u << 20);
+    ASSERT_FALSE(Call("Grow"));
+    EXPECT_FALSE(Call("Grow"));
+    EXPECT_EQ(g_collected, 2) << "each refusal collects the litter before it";
+    ASSERT_TRUE(Call("Drop"));
+    EXPECT_FALSE(Call("Grow")) << "what was let go of is still held until the refusal's collection";
+    EXPECT_TRUE(Call("Grow")) << "the values let go of make room";
+}
+
 } // namespace
 } // namespace qe
