@@ -292,9 +292,13 @@ TEST_F(GameProgramTest, ADamagedSoundOrVideoIsToldAndTheGamePlaysOn)
     EXPECT_EQ(Run("offscreen", errors), 1);
     const std::string shown = test::ReadAll(errors);
     EXPECT_EQ(shown.find("cannot go on"), std::string::npos) << shown;
-    const std::string told = "\"GameData.pak\" beside the program is damaged (\"Sounds\\Interface\\click.wav\" in it "
-                             "cannot be read): the game plays on without it";
-    EXPECT_NE(shown.find(told), std::string::npos) << shown;
+    // The loader's threads read the sounds in any order: the first damaged one is told.
+    const auto told = [&shown](const char* entry)
+    {
+        return shown.find(std::string("\"GameData.pak\" beside the program is damaged (\"Sounds\\Interface\\") + entry +
+                          "\" in it cannot be read): the game plays on without it") != std::string::npos;
+    };
+    EXPECT_TRUE(told("click.wav") || told("pick.wav")) << shown;
     EXPECT_EQ(shown.find("plays on without it"), shown.rfind("plays on without it")) << shown;
     const std::string log = Log();
     EXPECT_NE(log.find("the story started"), std::string::npos) << log;
