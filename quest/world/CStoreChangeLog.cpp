@@ -108,10 +108,10 @@ void CStoreChangeLog::BeginCatchUp(const std::string& room)
     catchUp.liveUpTo = m_count;
     catchUp.gathering = true;
     catchUp.mark = mark;
-    // One still gathering had told nothing: what its own prior told stands.
+    // What the one before told, as it would be kept had the room left: one still
+    // gathering told nothing but the changes the room heard as they happened.
     if (prior != m_catchUps.end())
-        catchUp.prior = prior->second.gathering ? prior->second.prior
-                                                : std::make_shared<const CatchUp>(std::move(prior->second));
+        catchUp.prior = std::make_shared<const CatchUp>(PPaused(prior->second));
     // Few changes since the mark: those, by number, then sorted. Many: one walk
     // of the keys, ascending already; sorting a million keys would hold the
     // frame far past its share. Either is walked a few keys at a time.
