@@ -259,7 +259,9 @@ uint64_t CStoreChangeLog::GetSavedBytes(const CGameDataStore& store) const
     const auto field = [](const uint64_t value)
     { return uint64_t{2} + (value == 0 ? 0 : value < 0x100 ? 1 : value < 0x10000 ? 2 : value < 0x1000000 ? 3 : 4); };
     const uint64_t perKey = field(0xFF) + field(std::min<uint64_t>(m_count, 0xFFFFFFFFu)) + field(m_count >> 32);
-    uint64_t bytes = 8 * kField + uint64_t{m_changes.size()} * perKey + 3 * (store.GetValues().size() / 256 + 1);
+    // Every key of the store may change before the next save.
+    const uint64_t keys = std::max<uint64_t>(CGameDataStore::kMaxKeys, store.GetValues().size());
+    uint64_t bytes = 8 * kField + keys * perKey + 3 * (keys / 256 + 1);
     for (const auto& entry : m_heard)
         bytes += kField + entry.first.size() + 2 * kField;
     for (const auto& entry : m_catchUps)
