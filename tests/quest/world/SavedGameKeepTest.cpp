@@ -796,3 +796,37 @@ TEST_F(SavedGameKeepTest, StoresGrownAfterALargeRoomWasSavedNeverKeepTheGameFrom
 }
 
 } // namespace qe::test
+
+namespace qe::test
+{
+
+// A new game's first save: the chapter has no saved values yet to hold a share
+// for, and a room written first must not take what its values need, or no
+// save of this game could ever be written.
+TEST_F(SavedGameKeepTest, ANewGamesFirstSaveKeepsTheChaptersValuesBeforeARoomsState)
+{
+    for (const char* chapter : {"first", "second"})
+        Write(std::string("_Chapters/") + chapter + "/Hall.lua",
+              "local s = string.rep('x', 5.5 * 1048576)\n"
+              "pieces = 0\nfunction OnSerialize(a) for i = 1, pieces do a:Serialize(s) end end\n");
+    QuestChapter::Extra() = "score = 0 big = 0\nlocal s = string.rep('y', 5.5 * 1048576)\n"
+                            "function OnSerialize(a)\n"
+                            "  score, big = a:Serialize(score, big)\n"
+                            "  for i = 1, big do a:Serialize(s) end\n"
+                            "end\n";
+    ASSERT_TRUE(StartAndPlay());
+    ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+    // Each fits beside the stores alone (11 MiB of the 17), not both.
+    ASSERT_EQ(RunLua(Chapter().GetRoom("Hall", false)->GetLuaState(), "pieces = 2"), "");
+    EXPECT_EQ(ChapterLua("big = 2 score = 4"), "");
+    for (int save = 0; save < 2; ++save)
+    {
+        SCOPED_TRACE(save);
+        EXPECT_TRUE(engine->SaveGameToProfile());
+        EXPECT_EQ(engine->GetLastSaveFailure(), CQuestEngine::SaveFailure::None);
+    }
+    ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+    EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "score"), "4");
+}
+
+} // namespace qe::test
