@@ -62,6 +62,9 @@ public:
     size_t GetBytes() const { return m_bytes; }
     // The most bytes its section takes in a save.
     uint64_t GetSavedBytes() const { return uint64_t{m_bytes} + 2 * uint64_t{m_values.size()} + 64; }
+    // The most any store's section takes in a save: a store may grow to its
+    // bound after rooms were saved beside it, and the save must still fit.
+    static constexpr uint64_t kMostSavedBytes = uint64_t{kScriptBytesLimit} + 2 * uint64_t{kMaxKeys} + 64;
 
     // Reading replaces the values only once the whole section has been read, and sends no events.
     void Serialize(vorn::aSerialize::aSerializeUnit& unit, uint8_t version);

@@ -244,6 +244,12 @@ void CChapterBase::OnStart()
 
 void CChapterBase::SerializeRooms(aSerializeUnit& unit)
 {
+    m_scriptWrittenEarly = false;
+    // A game never saved nor restored has no section of the chapter's values to
+    // hold a share for while the rooms are written: the values are written
+    // first, so that no room takes what they need and fails every save.
+    if (unit.GetMode() == aSerializeUnit::ModeWrite && !m_hasKeptScript)
+        PWriteScriptEarly();
     unit.SerializeChild(m_roomManager);
     if (unit.GetMode() == aSerializeUnit::ModeRead)
         StartLoadingRooms();
@@ -340,7 +346,8 @@ void CChapterBase::PSerializeScript(aSerializeUnit& unit)
                                           std::min(held, CLuaSerializer::SaveScope::GetCharged()));
     const uint64_t charged = CLuaSerializer::SaveScope::GetCharged();
     bool whole = false;
-    const bool keep = m_hasKeptScript && m_scriptSection.KeepsSection();
+    const bool keep = m_hasKeptScript && (m_scriptSection.KeepsSection() || m_scriptWrittenEarly);
+    m_scriptWrittenEarly = false;
     if (!keep)
     {
         uint8_t version = 0;
@@ -367,6 +374,24 @@ void CChapterBase::PSerializeScript(aSerializeUnit& unit)
     unit.Transfer(stream);
     CLuaSerializer::SaveScope::SetCharged(charged);
     CLuaSerializer::SaveScope::Charge(m_keptScript.size());
+}
+
+void CChapterBase::PWriteScriptEarly()
+{
+    // Charged where it goes in, as a kept section is.
+    const uint64_t charged = CLuaSerializer::SaveScope::GetCharged();
+    aSerializeUnit early(aSerializeUnit::ModeWrite);
+    uint8_t version = 0;
+    early.SerializeBytes(&version, 1);
+    const bool whole = m_script.Serialize(early);
+    early.Finish();
+    CLuaSerializer::SaveScope::SetCharged(charged);
+    // Cut short, it is written again in its place, and fails the save as it would have.
+    if (!whole)
+        return;
+    m_keptScript = PTreeBytes(early);
+    m_hasKeptScript = true;
+    m_scriptWrittenEarly = true;
 }
 
 void CChapterBase::PReadScript(aSerializeUnit& unit)

@@ -296,6 +296,8 @@ private:
     // The player acted in the room: its values are play, and so is what it heard.
     void PNoteRoomPlayed(CRoomBase& room);
     void PSerializeScript(vorn::aSerialize::aSerializeUnit& unit);
+    // Writes the script's values ahead of the rooms (kept as the section to write).
+    void PWriteScriptEarly();
     void PReadScript(vorn::aSerialize::aSerializeUnit& unit);
     // The current room entered, as a new current room is.
     void PEnterCurrentRoom();
@@ -306,6 +308,8 @@ private:
     // The script's section as last read or saved whole (its tree's bytes).
     std::vector<uint8_t> m_keptScript;
     bool m_hasKeptScript = false;
+    // The running save wrote the script's values before the rooms: they go in as kept.
+    bool m_scriptWrittenEarly = false;
     // Whether a save writes the script anew or its kept section.
     CSavedSection m_scriptSection;
     bool m_hasScriptFile = false;

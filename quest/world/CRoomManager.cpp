@@ -386,10 +386,13 @@ bool CRoomManager::TryUnloadRoom(const std::string& name)
 
 uint64_t CRoomManager::PStoreBytes() const
 {
+    // At the most the stores may write, not what they hold now: a store that
+    // grows to its bound after a large room was saved would otherwise keep every
+    // later save from being written.
     uint64_t bytes = m_chapterBytes ? m_chapterBytes() : 0;
     for (const CGameDataStore* const store : {m_globalStore, m_chapterStore})
         if (store != nullptr)
-            bytes += store->GetSavedBytes();
+            bytes += std::max(store->GetSavedBytes(), CGameDataStore::kMostSavedBytes);
     return bytes;
 }
 

@@ -108,10 +108,10 @@ void CStoreChangeLog::BeginCatchUp(const std::string& room)
     catchUp.liveUpTo = m_count;
     catchUp.gathering = true;
     catchUp.mark = mark;
-    // One still gathering had told nothing: what its own prior told stands.
+    // What the one before told, as it would be kept had the room left: one still
+    // gathering told nothing but the changes the room heard as they happened.
     if (prior != m_catchUps.end())
-        catchUp.prior = prior->second.gathering ? prior->second.prior
-                                                : std::make_shared<const CatchUp>(std::move(prior->second));
+        catchUp.prior = std::make_shared<const CatchUp>(PPaused(prior->second));
     // Few changes since the mark: those, by number, then sorted. Many: one walk
     // of the keys, ascending already; sorting a million keys would hold the
     // frame far past its share. Either is walked a few keys at a time.
@@ -286,7 +286,9 @@ uint64_t CStoreChangeLog::GetSavedBytes(const CGameDataStore& store) const
     const auto field = [](const uint64_t value)
     { return uint64_t{2} + (value == 0 ? 0 : value < 0x100 ? 1 : value < 0x10000 ? 2 : value < 0x1000000 ? 3 : 4); };
     const uint64_t perKey = field(0xFF) + field(std::min<uint64_t>(m_count, 0xFFFFFFFFu)) + field(m_count >> 32);
-    uint64_t bytes = 8 * kField + uint64_t{m_changes.size()} * perKey + 3 * (store.GetValues().size() / 256 + 1);
+    // Every key of the store may change before the next save.
+    const uint64_t keys = std::max<uint64_t>(CGameDataStore::kMaxKeys, store.GetValues().size());
+    uint64_t bytes = 8 * kField + keys * perKey + 3 * (keys / 256 + 1);
     for (const auto& entry : m_heard)
         bytes += kField + entry.first.size() + 2 * kField;
     for (const auto& entry : m_catchUps)

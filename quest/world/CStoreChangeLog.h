@@ -66,8 +66,9 @@ public:
     size_t GetChangedKeyCount() const { return m_changes.size(); }
     uint64_t GetChangeCount() const { return m_count; }
     uint64_t GetHeardUpTo(const std::string& room) const;
-    // The most bytes Serialize writes after the store: a few size fields a
-    // changed key, a room's mark and a catch-up.
+    // The most bytes Serialize writes after the store, every key of it changed
+    // (up to the store's bound): a few size fields a changed key, a room's mark
+    // and a catch-up.
     uint64_t GetSavedBytes(const CGameDataStore& store) const;
 
     // After the chapter store's own section (the keys are written as places in

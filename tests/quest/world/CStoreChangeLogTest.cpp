@@ -292,7 +292,9 @@ TEST(StoreChangeLogTest, WaitingKeysAreGatheredAFewAtATimeAndACutLosesNothing)
     for (int i = 0; i < 300; ++i)
         keys.push_back("k" + std::to_string(100 + i));
     const CGameDataStore store = StoreOf(keys);
-    const char* const cuts[] = {"a change heard", "the room left", "a save", "a save after half was told"};
+    const char* const cuts[] = {"a change heard", "the room left", "a save", "a save after half was told",
+                                "a change heard, then entered again", "a change heard, then left",
+                                "a change heard, then a save"};
     for (const bool few : {false, true})
         for (const std::string cut : cuts)
         {
@@ -323,10 +325,18 @@ TEST(StoreChangeLogTest, WaitingKeysAreGatheredAFewAtATimeAndACutLosesNothing)
                 EXPECT_FALSE(log.GatherCatchUp("Hall", 1));
             CStoreChangeLog copy;
             CStoreChangeLog* room = &log;
-            if (cut == "a change heard")
+            if (cut.rfind("a change heard", 0) == 0)
             {
                 log.NoteHeard("Hall", log.NoteChange(waiting.back()));
                 waiting.pop_back();
+            }
+            // The room behind a close-up that closes is entered again without leaving.
+            if (cut == "a change heard, then entered again")
+                log.BeginCatchUp("Hall");
+            else if (cut == "a change heard, then left")
+            {
+                log.PauseCatchUp("Hall");
+                log.BeginCatchUp("Hall");
             }
             else if (cut == "the room left")
             {
@@ -334,7 +344,7 @@ TEST(StoreChangeLogTest, WaitingKeysAreGatheredAFewAtATimeAndACutLosesNothing)
                 EXPECT_FALSE(log.IsCatchingUp("Hall"));
                 log.BeginCatchUp("Hall");
             }
-            else
+            else if (cut != "a change heard")
             {
                 ASSERT_EQ(Read(copy, store, [&](aSerializeUnit& unit) { log.Serialize(unit, store); }), -1);
                 room = &copy;

@@ -608,11 +608,11 @@ TEST_F(SavedGameKeepTest, RoomsUnloadedPastTheBoundLeaveOneOutAndTheGameStillSav
         const char* pieces;        // of 5.5 MiB, in each of two rooms
         const char* chapterScript; // nullptr for none
     };
-    // A store holds at most 16 MB of script texts by itself: it passes the bound
-    // with rooms that alone stay below it (55 MiB).
+    // The stores keep the most they may write (47 MiB), full or not: each room
+    // alone fits beside them (11 MiB), both do not.
     const std::vector<Case> cases = {
-        {"rooms written as they unloaded", "pieces = 6", nullptr},
-        {"a store beside them", "pieces = 5", "cstore:SetKey('big', string.rep('x', 15 * 1048576))"},
+        {"rooms written as they unloaded", "pieces = 2", nullptr},
+        {"a store beside them", "pieces = 2", "cstore:SetKey('big', string.rep('x', 15 * 1048576))"},
     };
     for (const Case& c : cases)
     {
@@ -651,7 +651,7 @@ TEST_F(SavedGameKeepTest, RoomsUnloadedPastTheBoundLeaveOneOutAndTheGameStillSav
         EXPECT_TRUE(engine->SaveGameToProfile());
         EXPECT_TRUE(engine->SaveGameToProfile());
         EXPECT_LT(FileBytes(path).size(), size_t(64) << 20);
-        EXPECT_GT(FileBytes(path).size(), size_t(25) << 20);
+        EXPECT_GT(FileBytes(path).size(), size_t(11) << 20);
         ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
         EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "score"), "6");
     }
@@ -704,12 +704,14 @@ TEST_F(SavedGameKeepTest, ARoomCannotTakeTheSavePastItsCapNorCrowdOutTheChapter)
         const char* store;  // what the chapter keeps in its store first
         const char* why;    // why the hall is left out
     };
-    // The objects' row leaves the hall's script a small share of the frame: a
-    // script stopped by the frame's bound would leave the hall out for that.
+    // The stores keep the most they may write (47 MiB): the hall's 11 MiB of
+    // values fit beside them alone, not with its objects nor with the chapter's
+    // 10 MiB. The objects' row leaves the hall's script a small share of the
+    // frame: a script stopped by the frame's bound would leave the hall out for that.
     const std::vector<Case> cases = {
-        {"the objects its layouts make", 60000, 0, "pieces = 7", "cstore:SetKey('big', string.rep('x', 15 * 1048576))",
+        {"the objects its layouts make", 30000, 0, "pieces = 2", "cstore:SetKey('big', string.rep('x', 15 * 1048576))",
          "Room \"Hall\" saves more than the limit of 64 MiB"},
-        {"the chapter's values beside it", 0, 3, "pieces = 7", "", "Room \"Hall\" "},
+        {"the chapter's values beside it", 0, 1, "pieces = 2", "", "Room \"Hall\" "},
     };
     const std::string layouts = "_Locations/Village/Hall/layouts.list";
     for (const Case& c : cases)
@@ -729,7 +731,10 @@ TEST_F(SavedGameKeepTest, ARoomCannotTakeTheSavePastItsCapNorCrowdOutTheChapter)
         ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
         EXPECT_EQ(ChapterLua("big = " + std::to_string(c.chapterPieces)), "");
         EXPECT_EQ(ChapterLua(c.store), "");
+        log.Clear();
         ASSERT_TRUE(engine->SaveGameToProfile());
+        // Beside the stores at their most, the hall fits before it grows.
+        ASSERT_FALSE(log.Contains(std::string(": its earlier saved state is kept")));
 
         ASSERT_EQ(RunLua(Chapter().GetRoom("Hall", false)->GetLuaState(), c.pieces), "");
         EXPECT_EQ(ChapterLua("score = 4"), "");
@@ -747,6 +752,81 @@ TEST_F(SavedGameKeepTest, ARoomCannotTakeTheSavePastItsCapNorCrowdOutTheChapter)
         EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "score"), "4");
         EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "big"), std::to_string(c.chapterPieces));
     }
+}
+
+} // namespace qe::test
+
+namespace qe::test
+{
+
+// What a room saved while the stores were small must still fit once they have
+// grown to their bound: else no save can be written again. Rows for the room
+// still in, and left and unloaded (its section kept as it was written).
+TEST_F(SavedGameKeepTest, StoresGrownAfterALargeRoomWasSavedNeverKeepTheGameFromSaving)
+{
+    for (const char* chapter : {"first", "second"})
+        Write(std::string("_Chapters/") + chapter + "/Hall.lua",
+              "local s = string.rep('x', 5.5 * 1048576)\n"
+              "pieces = 0\nfunction OnSerialize(a) for i = 1, pieces do a:Serialize(s) end end\n");
+    for (const bool unloaded : {false, true})
+    {
+        SCOPED_TRACE(unloaded ? "the hall unloaded" : "the hall still in");
+        QuestChapter::Extra() = "score = 0\nfunction OnSerialize(a) score = a:Serialize(score) end\n";
+        MakeEngine();
+        ASSERT_TRUE(StartAndPlay());
+        ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+        ASSERT_EQ(RunLua(Chapter().GetRoom("Hall", false)->GetLuaState(), "pieces = 7"), "");
+        ASSERT_TRUE(engine->SaveGameToProfile());
+        if (unloaded)
+        {
+            ASSERT_TRUE(ChapterCall("JumpRoom('Cellar')"));
+            ASSERT_EQ(ChapterLua("chapter:SafeDeleteRoom('Hall')"), "");
+            StepUntil([this] { return !Chapter().GetRoom("Hall", false); });
+        }
+        // Each store within its own bound.
+        EXPECT_EQ(ChapterLua("cstore:SetKey('big', string.rep('x', 15 * 1048576))"), "");
+        EXPECT_EQ(ChapterLua("gstore:SetKey('big', string.rep('y', 15 * 1048576))"), "");
+        EXPECT_EQ(ChapterLua("score = 5"), "");
+        EXPECT_TRUE(engine->SaveGameToProfile());
+        EXPECT_EQ(engine->GetLastSaveFailure(), CQuestEngine::SaveFailure::None);
+        EXPECT_LT(FileBytes(engine->GetSaveFilePath()).size(), size_t(64) << 20);
+        ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+        EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "score"), "5");
+    }
+}
+
+} // namespace qe::test
+
+namespace qe::test
+{
+
+// A new game's first save: the chapter has no saved values yet to hold a share
+// for, and a room written first must not take what its values need, or no
+// save of this game could ever be written.
+TEST_F(SavedGameKeepTest, ANewGamesFirstSaveKeepsTheChaptersValuesBeforeARoomsState)
+{
+    for (const char* chapter : {"first", "second"})
+        Write(std::string("_Chapters/") + chapter + "/Hall.lua",
+              "local s = string.rep('x', 5.5 * 1048576)\n"
+              "pieces = 0\nfunction OnSerialize(a) for i = 1, pieces do a:Serialize(s) end end\n");
+    QuestChapter::Extra() = "score = 0 big = 0\nlocal s = string.rep('y', 5.5 * 1048576)\n"
+                            "function OnSerialize(a)\n"
+                            "  score, big = a:Serialize(score, big)\n"
+                            "  for i = 1, big do a:Serialize(s) end\n"
+                            "end\n";
+    ASSERT_TRUE(StartAndPlay());
+    ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+    // Each fits beside the stores alone (11 MiB of the 17), not both.
+    ASSERT_EQ(RunLua(Chapter().GetRoom("Hall", false)->GetLuaState(), "pieces = 2"), "");
+    EXPECT_EQ(ChapterLua("big = 2 score = 4"), "");
+    for (int save = 0; save < 2; ++save)
+    {
+        SCOPED_TRACE(save);
+        EXPECT_TRUE(engine->SaveGameToProfile());
+        EXPECT_EQ(engine->GetLastSaveFailure(), CQuestEngine::SaveFailure::None);
+    }
+    ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+    EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "score"), "4");
 }
 
 } // namespace qe::test
