@@ -5,7 +5,8 @@
 // baseline, run first; the save without it is reported as "ms", and over the
 // 16 ms goal as "ratio" (goal at most 1). Then the save with 8 MiB of the
 // chapter's values, and the copy of that section the chapter keeps as its
-// "share" of it. Last, the largest save the stores' bounds allow.
+// "share" of it. Last, the largest saves the bounds on scripts' values and on
+// the stores allow.
 #include "bench/BenchTiming.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/core/serialize/SerializeStrings.h"
@@ -81,8 +82,9 @@ struct Fixture
         files.dir.Write("data/_Chapters/bench.list", "bench\n");
         files.dir.Write("data/_Chapters/bench/_rooms.list", roomsList);
         files.dir.Write("data/_Chapters/bench/_chapter.lua",
-                        "visits = 0\nledger = ''\n"
-                        "function OnSerialize(a) visits = a:Serialize(visits) ledger = a:Serialize(ledger) end\n");
+                        "visits = 0\nledger = ''\ncopies = 1\n"
+                        "function OnSerialize(a) visits = a:Serialize(visits) ledger = a:Serialize(ledger)\n"
+                        "  for i = 2, copies do a:Serialize(ledger) end end\n");
         std::filesystem::create_directories(files.dir.Path() / "Profiles");
         profiles.Init(aFileSystem::aPath((files.dir.Path() / "Profiles").wstring()));
         if (!profiles.CreateProfile("Bench", true))
@@ -224,6 +226,35 @@ void BM_ChapterSectionKept(benchmark::State& state)
 
 constexpr double kLargestGoalSeconds = 0.3;
 
+// The largest save the bound on scripts' values allows: the chapter saves its
+// longest text three times (48 MiB, a file far under the cap). Processor
+// seconds a save, against the 0.3 s goal as "ratio".
+void BM_SaveGameLargestScriptValues(benchmark::State& state)
+{
+    Fixture& fixture = GetFixture();
+    lua_State* const L = fixture.engine->GetChapterScript()->GetState();
+    const auto run = [L](const std::string& code)
+    { return luaL_loadstring(L, code.c_str()) == 0 && lua_pcall(L, 0, 0, 0) == 0; };
+    if (!run("ledger = string.rep('x', 16777216) copies = 3"))
+    {
+        state.SkipWithError("the chapter's values could not be set");
+        return;
+    }
+    double seconds = 0.0;
+    bool saved = true;
+    for (auto _ : state)
+        seconds += bench::ProcessorTimeIteration(state, [&] { saved = fixture.engine->SaveGameToProfile() && saved; });
+    if (!run("ledger = '' copies = 1") || !saved)
+    {
+        state.SkipWithError("the save failed");
+        return;
+    }
+    const double perSave = seconds / double(state.iterations());
+    state.counters["s"] = perSave;
+    state.counters["ratio"] = perSave / kLargestGoalSeconds;
+    state.counters["goal"] = 1.0;
+}
+
 // The largest save the stores' bounds allow: the global store and the
 // chapter's each hold as many keys as their bytes allow (the most entries, the
 // costliest shape to write), as a save brings them in. Processor seconds a save, against the 0.3 s goal as "ratio";
@@ -291,5 +322,6 @@ BENCHMARK(BM_SaveFileFlush)->UseManualTime()->Unit(benchmark::kMillisecond)->Min
 BENCHMARK(BM_SaveGame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_SaveGameLargeChapter)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ChapterSectionKept)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_SaveGameLargestScriptValues)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 // Last: its stores stay full.
 BENCHMARK(BM_SaveGameLargestStores)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

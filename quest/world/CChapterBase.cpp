@@ -322,7 +322,7 @@ std::vector<uint8_t> PTreeBytes(aSerializeUnit& unit)
 {
     aSerializeUnit stream(aSerializeUnit::ModeWrite);
     unit.Transfer(stream);
-    return stream.GetData();
+    return stream.TakeData();
 }
 
 } // namespace

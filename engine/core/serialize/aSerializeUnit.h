@@ -51,6 +51,12 @@ public:
     int32_t GetMode() const { return m_mode; }
     uint8_t GetKeep() const { return m_keep; }
     const std::vector<uint8_t>& GetData() const { return m_data; }
+    // The data, moved out (no copy of a run of megabytes); the unit is left with none.
+    std::vector<uint8_t> TakeData()
+    {
+        m_dataCursor = 0;
+        return std::move(m_data);
+    }
 
     // Write: room for bytes more data, so that a long run of small writes (a
     // store's values) does not move what is written as it grows. Nothing

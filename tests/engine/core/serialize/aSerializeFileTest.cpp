@@ -5,6 +5,7 @@
 #include "engine/core/serialize/aSerializeException.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
 #include "tests/engine/core/serialize/ArchiveTestUtil.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MemoryTotal.h"
 
@@ -488,6 +489,36 @@ TEST_F(aSerializeFileTest, FailedSaveKeepsThePreviousSave)
     second.Abort();
     EXPECT_TRUE(aFileSystem::CloseFile(blocker));
     EXPECT_EQ(ReadFile("keep.sav"), before);
+}
+
+// A disk that fills while the tree goes out, wherever that is (the first
+// gathered bytes, inside a long run written from its node, the CRC), fails the
+// save and leaves the previous file as it was, with no temporary one beside it.
+TEST_F(aSerializeFileTest, AWriteCutShortAnywhereKeepsThePreviousSave)
+{
+    aSerializeFile first;
+    first.OpenForWrite(L"testdir:keep.sav");
+    int32_t seven = 7;
+    first.OpenChild("A", 0)->SerializeBytes(&seven, 4);
+    first.Close();
+    const Bytes before = ReadFile("keep.sav");
+
+    constexpr uint64_t kWhole = 430857; // the mixed tree's file
+    for (const uint64_t room : {uint64_t{0}, uint64_t{100}, uint64_t{70000}, uint64_t{200000}, kWhole - 4, kWhole - 1})
+    {
+        SCOPED_TRACE(room);
+        aSerializeFile archive;
+        archive.OpenForWrite(L"testdir:keep.sav");
+        BuildMixedTree(archive);
+        {
+            const vorn::test::FileSizeLimit limit(room);
+            ASSERT_TRUE(limit.IsSet());
+            EXPECT_EQ(CodeOf([&] { archive.Close(); }), aSerializeException::CreateFailed);
+        }
+        archive.Abort();
+        EXPECT_EQ(ReadFile("keep.sav"), before);
+        EXPECT_EQ(FolderEntries(), std::vector<std::string>{"keep.sav"});
+    }
 }
 
 TEST_F(aSerializeFileTest, ClosingAReadChecksThatEverythingWasClaimed)
