@@ -361,13 +361,14 @@ void CChapterBase::PSerializeScript(aSerializeUnit& unit)
 void CChapterBase::PReadScript(aSerializeUnit& unit)
 {
     CSavedSection::Steps steps;
-    steps.read = [this, &unit]
+    bool ran = false;
+    steps.read = [this, &unit, &ran]
     {
         try
         {
             uint8_t version = 0;
             unit.SerializeBytes(&version, 1);
-            CSavedSection::ReadScript(m_script, unit, m_name);
+            CSavedSection::ReadScript(m_script, unit, m_name, ran);
             unit.Finish();
         }
         catch (const aSerializeException&)
@@ -376,11 +377,14 @@ void CChapterBase::PReadScript(aSerializeUnit& unit)
             throw;
         }
     };
-    // The chapter was made for this restore: a new state of its script is the
-    // script as after its Init, with no write of its values first (a script
+    // The chapter was made for this restore: its state is the script as after
+    // its Init while no script code ran in the read (its file's top level runs
+    // once); else a new state, with no write of its values first (a script
     // whose "OnSerialize" reads what only play sets would err on it).
-    steps.toInit = [this]
+    steps.toInit = [this, &ran]
     {
+        if (!ran)
+            return true;
         LoadScript();
         // The engine's own global, which the engine set in the state before.
         if (CQuestEngine* const engine = CQuestEngine::GetInstance())
