@@ -1067,6 +1067,11 @@ void CChapterBase::PEnterCurrentRoom()
     const RoomPtr current = m_currentRoom;
     if (!current)
         return;
+    // A room back as after its Init and not played since keeps its section's
+    // record as it stands before its entry: what it hears from its own entry
+    // hooks on is in none of that section.
+    if (current->GetSavedSection().KeepsSection())
+        m_storeLog.Keep(current->GetName());
     // A room that never left (the one behind a closed close-up) is not entered
     // again, but still catches up.
     current->OnEntry();
@@ -1076,13 +1081,9 @@ void CChapterBase::PEnterCurrentRoom()
 
 void CChapterBase::PCatchUpStore(const RoomPtr& room)
 {
-    // A room back as after its Init hears every key again; what it hears is in
-    // none of the section it keeps, so that section's record is saved with it.
+    // A room back as after its Init hears every key again.
     if (room->GetSavedSection().TakeUntold())
-    {
-        m_storeLog.Keep(room->GetName());
         m_storeLog.Forget(room->GetName());
-    }
     m_storeLog.BeginCatchUp(room->GetName());
     PGoOnCatchingUp(*room, PThreadSeconds() + kStoreCatchUpSecondsPerFrame);
 }

@@ -617,6 +617,23 @@ TEST_F(SavedGameScriptStateTest, AKeptRoomTellsTheOlderDataWhatTheStoreToldIt)
     for (int frame = 0; frame < 3; ++frame)
         Step();
     EXPECT_EQ(RunLuaValue(HallState(), "more"), "2");
+
+    // A change its own entry makes, heard before its catch-up starts, is in
+    // none of the older section either.
+    WriteHall(older);
+    MakeEngine();
+    ASSERT_TRUE(StartAndPlay());
+    ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+    ASSERT_TRUE(engine->SaveGameToProfile());
+    WriteHall(newer + "function OnEntry() cstore:SetKey('door', 4) end\n");
+    ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+    ASSERT_EQ(RunLuaValue(HallState(), "opened"), "4");
+    ASSERT_TRUE(engine->SaveGameToProfile());
+    WriteHall(older);
+    ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+    for (int frame = 0; frame < 3; ++frame)
+        Step();
+    EXPECT_EQ(RunLuaValue(HallState(), "opened"), "4");
 }
 
 // A budget that stops the chapter's script while it reads its values: the save
