@@ -591,10 +591,14 @@ TEST_F(SavedGameScriptStateTest, AKeptRoomTellsTheOlderDataWhatTheStoreToldIt)
         ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
         ASSERT_EQ(Lines("saved state for room Hall is not compatible!"), 1);
         if (!inHall)
+        {
             ASSERT_TRUE(ChapterCall("JumpRoom('Cellar')"));
+        }
         ASSERT_EQ(ChapterLua("cstore:SetKey('door', 2)"), "");
         if (!inHall)
+        {
             ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+        }
         ASSERT_EQ(RunLuaValue(HallState(), "opened"), "2");
         ASSERT_TRUE(Chapter().GetRoom("Hall", false)->GetSavedSection().KeepsSection());
         ASSERT_TRUE(engine->SaveGameToProfile());
