@@ -555,8 +555,10 @@ bool CLuaScript::CallFunction(const char* name)
     return L != nullptr && CallLuaFunction(L, name);
 }
 
-bool CLuaScript::Serialize(vorn::aSerialize::aSerializeUnit& unit)
+bool CLuaScript::Serialize(vorn::aSerialize::aSerializeUnit& unit, bool* const ran)
 {
+    if (ran != nullptr)
+        *ran = false;
     lua_State* const L = GetState();
     if (L == nullptr)
         return true;
@@ -567,7 +569,14 @@ bool CLuaScript::Serialize(vorn::aSerialize::aSerializeUnit& unit)
     // A state stopped for memory, or a look-up that fails, is no script without
     // values: written as one, its section would be empty and unreadable.
     bool failed = false;
-    if (!LuaGetGlobalFunction(L, "OnSerialize", &failed))
+    // A metatable on the globals may run script code in the look-up itself.
+    const bool guarded = lua_getmetatable(L, LUA_GLOBALSINDEX) != 0;
+    if (guarded)
+        lua_pop(L, 1);
+    const bool found = LuaGetGlobalFunction(L, "OnSerialize", &failed);
+    if (ran != nullptr)
+        *ran = found || failed || guarded;
+    if (!found)
         return !failed;
     struct Restore
     {

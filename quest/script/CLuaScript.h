@@ -67,8 +67,10 @@ public:
     // Hands the script's "OnSerialize" a serializer bound to unit; a script
     // without one stores nothing. Archive errors raised inside reach the caller;
     // false when the hook stopped on any other error (logged), its values cut
-    // short, or could not run at all (a state stopped for memory).
-    bool Serialize(vorn::aSerialize::aSerializeUnit& unit);
+    // short, or could not run at all (a state stopped for memory). ran, when
+    // given, tells whether any script code may have run (the hook, or a look-up
+    // of it that failed).
+    bool Serialize(vorn::aSerialize::aSerializeUnit& unit, bool* ran = nullptr);
 
     // Compiles the text of a script file, leaving the chunk on the stack; false
     // (logged, nothing pushed) when it does not compile or is precompiled.

@@ -397,13 +397,14 @@ void CChapterBase::PWriteScriptEarly()
 void CChapterBase::PReadScript(aSerializeUnit& unit)
 {
     CSavedSection::Steps steps;
-    steps.read = [this, &unit]
+    bool ran = false;
+    steps.read = [this, &unit, &ran]
     {
         try
         {
             uint8_t version = 0;
             unit.SerializeBytes(&version, 1);
-            CSavedSection::ReadScript(m_script, unit, m_name);
+            CSavedSection::ReadScript(m_script, unit, m_name, ran);
             unit.Finish();
         }
         catch (const aSerializeException&)
@@ -412,11 +413,14 @@ void CChapterBase::PReadScript(aSerializeUnit& unit)
             throw;
         }
     };
-    // The chapter was made for this restore: a new state of its script is the
-    // script as after its Init, with no write of its values first (a script
+    // The chapter was made for this restore: its state is the script as after
+    // its Init while no script code ran in the read (its file's top level runs
+    // once); else a new state, with no write of its values first (a script
     // whose "OnSerialize" reads what only play sets would err on it).
-    steps.toInit = [this]
+    steps.toInit = [this, &ran]
     {
+        if (!ran)
+            return true;
         LoadScript();
         // The engine's own global, which the engine set in the state before.
         if (CQuestEngine* const engine = CQuestEngine::GetInstance())
@@ -1099,6 +1103,11 @@ void CChapterBase::PEnterCurrentRoom()
     const RoomPtr current = m_currentRoom;
     if (!current)
         return;
+    // A room back as after its Init and not played since keeps its section's
+    // record as it stands before its entry: what it hears from its own entry
+    // hooks on is in none of that section.
+    if (current->GetSavedSection().KeepsSection())
+        m_storeLog.Keep(current->GetName());
     // A room that never left (the one behind a closed close-up) is not entered
     // again, but still catches up.
     current->OnEntry();
@@ -1108,13 +1117,9 @@ void CChapterBase::PEnterCurrentRoom()
 
 void CChapterBase::PCatchUpStore(const RoomPtr& room)
 {
-    // A room back as after its Init hears every key again; what it hears is in
-    // none of the section it keeps, so that section's record is saved with it.
+    // A room back as after its Init hears every key again.
     if (room->GetSavedSection().TakeUntold())
-    {
-        m_storeLog.Keep(room->GetName());
         m_storeLog.Forget(room->GetName());
-    }
     m_storeLog.BeginCatchUp(room->GetName());
     PGoOnCatchingUp(*room, PThreadSeconds() + kStoreCatchUpSecondsPerFrame);
 }

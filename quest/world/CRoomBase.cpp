@@ -1041,7 +1041,10 @@ void CRoomBase::Serialize(aSerializeUnit& unit, const uint8_t /*version*/)
         throw;
     }
     // The room that was current when saved listens again; it was entered then,
-    // so "OnEntry" does not run a second time.
+    // so "OnEntry" does not run a second time. Read back as it was before a
+    // read refused after this part (a derived room's own fields), it listens
+    // as it did then: once at its entry.
+    DisconnectEvents();
     if (m_state == ROOM_Entered)
         ConnectEvents();
 }
@@ -1111,10 +1114,7 @@ void CRoomBase::PTransfer(aSerializeUnit& unit)
                                     // Values read in part would play on as the player's: refused,
                                     // the room goes back to its state after Init.
                                     if (reading)
-                                    {
-                                        m_scriptRead = true;
-                                        CSavedSection::ReadScript(m_script, child, m_name);
-                                    }
+                                        CSavedSection::ReadScript(m_script, child, m_name, m_scriptRead);
                                     else
                                         m_scriptSaveFailed = !m_script.Serialize(child);
                                 });

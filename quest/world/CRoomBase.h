@@ -220,7 +220,8 @@ public:
     // A new state of the room's script, as after its Init: its file's top
     // level, the globals, "OnAfterLoadInit". False when no state could be made.
     bool LoadFreshScript();
-    // Whether a read reached the script's values since its state was made.
+    // Whether a read ran script code in the state (its "OnSerialize") since the
+    // state was made: when none did, the state is as after its Init.
     bool IsScriptRead() const { return m_scriptRead; }
     // The last read stopped because its script was stopped (its budget, its memory).
     bool IsReadStopped() const { return m_readStopped || CSavedSection::ScriptStopped(m_script); }

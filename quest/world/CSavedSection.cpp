@@ -44,23 +44,30 @@ bool CSavedSection::Take(const Steps& steps, const char* const where, const std:
     {
         // Asked before a new state replaces the one that stopped.
         const bool stopped = steps.scriptStopped && steps.scriptStopped();
-        bool back = !steps.toInit || steps.toInit();
-        if (steps.putAside)
+        const auto putBack = [&steps, &aside]
         {
-            bool putBack = false;
-            if (aside && steps.putBack)
+            if (!steps.putAside)
+                return true;
+            if (!aside || !steps.putBack)
+                return false;
+            try
             {
-                try
-                {
-                    aside->Rewind();
-                    steps.putBack(*aside);
-                    putBack = true;
-                }
-                catch (const aSerializeException&)
-                {
-                }
+                aside->Rewind();
+                steps.putBack(*aside);
+                return true;
             }
-            back = back && putBack;
+            catch (const aSerializeException&)
+            {
+                return false;
+            }
+        };
+        // The new state's Init hook sees the part as it was before the read;
+        // what that hook changes in it again is put back after it.
+        bool back = putBack();
+        if (steps.toInit)
+        {
+            back = steps.toInit() && back;
+            back = putBack() && back;
         }
         const std::string head = std::string(where) + "(). " + kind + " " + vorn::QuoteString(name);
         if (!back)
@@ -77,9 +84,9 @@ bool CSavedSection::Take(const Steps& steps, const char* const where, const std:
     }
 }
 
-void CSavedSection::ReadScript(CLuaScript& script, aSerializeUnit& unit, const std::string& name)
+void CSavedSection::ReadScript(CLuaScript& script, aSerializeUnit& unit, const std::string& name, bool& ran)
 {
-    if (!script.Serialize(unit))
+    if (!script.Serialize(unit, &ran))
         throw aSerializeException(aSerializeException::NotSavedWhole, vorn::StringToWString(name));
 }
 

@@ -34,7 +34,8 @@ public:
         // The part's values but its script's, written before the read (empty:
         // toInit alone); throws when it cannot.
         std::function<void(vorn::aSerialize::aSerializeUnit&)> putAside;
-        // Reads back what putAside wrote, after toInit; throws when it stops part-way.
+        // Reads back what putAside wrote, before toInit and after; throws when it
+        // stops part-way.
         std::function<void(vorn::aSerialize::aSerializeUnit&)> putBack;
         // The read stopped because the part's script was stopped (its budget,
         // its memory, the game's close), not because the section did not fit.
@@ -49,7 +50,9 @@ public:
 
     // The read of a script's values in a section: throws when the script did
     // not read them whole (values read in part would play on as the player's).
-    static void ReadScript(CLuaScript& script, vorn::aSerialize::aSerializeUnit& unit, const std::string& name);
+    // ran tells whether script code ran: when none did, the state is as it was.
+    static void ReadScript(CLuaScript& script, vorn::aSerialize::aSerializeUnit& unit, const std::string& name,
+                           bool& ran);
     // Whether the script's last call was stopped (its budget, its memory), not
     // ended by its own error.
     static bool ScriptStopped(const CLuaScript& script);

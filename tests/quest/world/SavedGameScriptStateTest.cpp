@@ -3,7 +3,12 @@
 // script (a data update) leaves the part playable as after its Init, its
 // section kept for the data it fits until play changes the part.
 #include "engine/core/TextUtils.h"
+#include "engine/core/aEventSender.h"
+#include "engine/core/serialize/SerializeValues.h"
+#include "engine/core/serialize/aSerializeException.h"
+#include "engine/core/serialize/aSerializeUnit.h"
 #include "quest/script/LuaBudget.h"
+#include "quest/world/CQeCursor.h"
 #include "quest/world/CRoomManager.h"
 #include "tests/quest/world/SavedGameFixture.h"
 
@@ -16,6 +21,32 @@
 
 namespace qe::test
 {
+namespace
+{
+
+using vorn::aSerialize::aSerializeException;
+using vorn::aSerialize::aSerializeUnit;
+
+// A derived room with a field of its own after the base's section, as the
+// game's rooms have; a negative one is refused when read.
+class OwnFieldRoom : public CRoomBase
+{
+    VORN_FACTORY_CLASS(OwnFieldRoom, CRoomBase, "OwnFieldRoom")
+
+public:
+    void Serialize(aSerializeUnit& unit, const uint8_t version) override
+    {
+        CRoomBase::Serialize(unit, version);
+        int32_t own = written;
+        vorn::aSerialize::SerializeInteger(unit, own);
+        if (own < 0 && unit.GetMode() == aSerializeUnit::ModeRead)
+            throw aSerializeException(aSerializeException::BadSize);
+    }
+
+    static inline int32_t written = 7;
+};
+
+} // namespace
 
 class SavedGameScriptStateTest : public SavedGameTest
 {
@@ -415,6 +446,79 @@ TEST_F(SavedGameScriptStateTest, AHealthySaveRunsNoWriteOfItsPartsAtTheLoad)
     }
 }
 
+// An update whose script saves no values any more: the section does not fit,
+// but nothing was read into the state made for the restore, which is the part
+// as after its Init. Its file's top level (a line, a draw, a tune) runs once.
+TEST_F(SavedGameScriptStateTest, APartWhoseScriptReadNothingRunsItsFileOnce)
+{
+    const std::string older = "score = 0\nfunction OnSerialize(a) score = a:Serialize(score) end\n";
+    const std::string newer = "LogError('top level ran')\nscore = 0\n";
+    for (const bool room : {false, true})
+    {
+        SCOPED_TRACE(room ? "room" : "chapter");
+        QuestChapter::Extra() = room ? "" : older;
+        WriteHall(room ? older : "");
+        MakeEngine();
+        ASSERT_TRUE(StartAndPlay());
+        ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+        ASSERT_EQ(RunLua(room ? HallState() : Chapter().GetScript().GetState(), "score = 5"), "");
+        ASSERT_TRUE(engine->SaveGameToProfile());
+
+        if (room)
+            WriteHall(newer);
+        else
+            QuestChapter::Extra() = newer;
+        log.Clear();
+        ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+        lua_State* const L = room ? HallState() : Chapter().GetScript().GetState();
+        EXPECT_EQ(Lines("not compatible"), 1);
+        EXPECT_EQ(Lines("top level ran"), 1);
+        EXPECT_EQ(RunLuaValue(L, "score"), "0");
+        EXPECT_EQ(RunLua(L, room ? "assert(room ~= nil and cstore ~= nil)" : "assert(qe ~= nil and chapter ~= nil)"),
+                  "");
+        ASSERT_TRUE(engine->SaveGameToProfile());
+
+        if (room)
+            WriteHall(older);
+        else
+            QuestChapter::Extra() = older;
+        ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+        EXPECT_EQ(RunLuaValue(room ? HallState() : Chapter().GetScript().GetState(), "score"), "5");
+    }
+}
+
+// A derived room whose own fields are refused after its base and its script
+// read whole: its Init hook, run again in a new state, sees the room as after
+// its Init, and the room listens once when it is entered again.
+TEST_F(SavedGameScriptStateTest, ARoomRefusedAfterItsBaseIsAsAfterItsInitAndListensOnce)
+{
+    OwnFieldRoom::RegisterInFactory();
+    Write("_Locations/Village/Hall/room.ini", "[Room]\nClass=OwnFieldRoom\n");
+    WriteHall("picks = 0\nseen = -1\nfunction OnAfterLoadInit() seen = room:GetEntryCounter() end\n"
+              "function OnSerialize(a) picks = a:Serialize(picks) end\n");
+    const auto cursors = [] { return vorn::Utils::aEventSender<CQeCursor>::GetClassListeners().GetSize(); };
+    MakeEngine();
+    ASSERT_TRUE(StartAndPlay());
+    ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+    ASSERT_EQ(RunLua(HallState(), "picks = 3"), "");
+    ASSERT_TRUE(engine->SaveGameToProfile());
+    ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+    ASSERT_EQ(RunLuaValue(HallState(), "picks"), "3");
+    const size_t healthy = cursors();
+    OwnFieldRoom::written = -1;
+    ASSERT_TRUE(engine->SaveGameToProfile());
+    OwnFieldRoom::written = 7;
+
+    log.Clear();
+    ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+    EXPECT_EQ(Lines("saved state for room Hall is not compatible!"), 1);
+    EXPECT_EQ(Lines("cannot be put back"), 0);
+    EXPECT_EQ(RunLuaValue(HallState(), "picks"), "0");
+    EXPECT_EQ(RunLuaValue(HallState(), "seen"), "0");
+    EXPECT_EQ(Chapter().GetCurrentRoom()->GetState(), CRoomBase::ROOM_Entered);
+    EXPECT_EQ(cursors(), healthy);
+}
+
 // A room whose read stops part-way, by an error or its budget, where putting
 // its values back would stop the same way: it comes back as after its Init (no
 // script ran in its new state), no box speaks of a put-back, and the older data
@@ -517,6 +621,23 @@ TEST_F(SavedGameScriptStateTest, AKeptRoomTellsTheOlderDataWhatTheStoreToldIt)
     for (int frame = 0; frame < 3; ++frame)
         Step();
     EXPECT_EQ(RunLuaValue(HallState(), "more"), "2");
+
+    // A change its own entry makes, heard before its catch-up starts, is in
+    // none of the older section either.
+    WriteHall(older);
+    MakeEngine();
+    ASSERT_TRUE(StartAndPlay());
+    ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+    ASSERT_TRUE(engine->SaveGameToProfile());
+    WriteHall(newer + "function OnEntry() cstore:SetKey('door', 4) end\n");
+    ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+    ASSERT_EQ(RunLuaValue(HallState(), "opened"), "4");
+    ASSERT_TRUE(engine->SaveGameToProfile());
+    WriteHall(older);
+    ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+    for (int frame = 0; frame < 3; ++frame)
+        Step();
+    EXPECT_EQ(RunLuaValue(HallState(), "opened"), "4");
 }
 
 // A budget that stops the chapter's script while it reads its values: the save
