@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 using vorn::aVector2;
 using vorn::aFileSystem::aOptionsFile;
@@ -81,64 +82,144 @@ std::vector<SlingshotScriptProblem> SlingshotScriptProblems(const std::vector<st
     if (lines == nullptr)
         return {{0, "the room has no script, so nothing calls room:Start(): the slingshot takes no press and the "
                     "player has no way on"}};
-    // The script's code without its comments: a name there is a call or a text the script may use. A
-    // long comment that does not end leaves the rest out, as Lua would refuse it whole anyway.
-    static const char* const kReaders[] = {"dofile", "require", "loadfile", "loadstring", "load"};
-    int commentLevel = -1;
+    // The script's names without its comments, each marked when it lies in a text
+    // (a call may name "Start" in one). A long comment or text that does not end
+    // leaves the rest out, as Lua would refuse it whole anyway.
+    struct Token
+    {
+        std::string name;
+        bool quoted;
+    };
+    std::vector<Token> tokens;
+    int longLevel = -1;
+    bool longComment = false;
+    // The open long bracket's closing one, made once: a hostile level spans many lines.
+    std::string close;
     for (const std::string& line : *lines)
     {
         std::string code;
+        std::string quoted;
+        const auto keep = [&code, &quoted](const char c, const bool inText)
+        {
+            code += c;
+            quoted += inText ? '1' : '0';
+        };
         char quote = 0;
         for (size_t i = 0; i < line.size(); ++i)
         {
-            if (commentLevel >= 0)
+            if (longLevel >= 0)
             {
-                const std::string close = "]" + std::string(size_t(commentLevel), '=') + "]";
                 const size_t end = line.find(close, i);
+                const size_t stop = end == std::string::npos ? line.size() : end;
+                if (!longComment)
+                    for (; i < stop; ++i)
+                        keep(line[i], true);
                 if (end == std::string::npos)
                     break;
-                commentLevel = -1;
+                longLevel = -1;
                 i = end + close.size() - 1;
-                code += ' ';
+                keep(' ', false);
                 continue;
             }
             const char c = line[i];
             if (quote != 0)
             {
-                if (c == '\\')
-                    code += line[i++];
+                if (c == '\\' && i + 1 < line.size())
+                    keep(line[i++], true);
                 else if (c == quote)
+                {
                     quote = 0;
-            }
-            else if (c == '"' || c == '\'')
-                quote = c;
-            else if (c == '-' && i + 1 < line.size() && line[i + 1] == '-')
-            {
-                commentLevel = PLongBracketLevel(line, i + 2);
-                if (commentLevel < 0)
-                    break;
-                i += 2 + size_t(commentLevel) + 1;
+                    keep(' ', false);
+                    continue;
+                }
+                keep(line[i], true);
                 continue;
             }
-            if (i < line.size())
-                code += line[i];
+            if (c == '"' || c == '\'')
+            {
+                quote = c;
+                keep(' ', false);
+                continue;
+            }
+            const bool comment = c == '-' && i + 1 < line.size() && line[i + 1] == '-';
+            const int level = PLongBracketLevel(line, comment ? i + 2 : i);
+            if (comment && level < 0)
+                break;
+            if (level >= 0)
+            {
+                longLevel = level;
+                longComment = comment;
+                close = "]" + std::string(size_t(level), '=') + "]";
+                i += (comment ? 2 : 0) + size_t(level) + 1;
+                keep(' ', false);
+                continue;
+            }
+            keep(c, false);
         }
         for (size_t at = 0; at < code.size(); ++at)
         {
-            if (!PIsNamePart(code[at]) || (at > 0 && PIsNamePart(code[at - 1])))
+            // "=" alone is kept, for "OnNotPuzzleWin = function".
+            if (code[at] == '=' && quoted[at] == '0')
+            {
+                const bool single = (at + 1 == code.size() || code[at + 1] != '=') &&
+                                    (at == 0 || std::strchr("=~<>", code[at - 1]) == nullptr);
+                if (single)
+                    tokens.push_back({"=", false});
+                continue;
+            }
+            if (!PIsNamePart(code[at]) || (at > 0 && PIsNamePart(code[at - 1]) && quoted[at - 1] == quoted[at]))
                 continue;
             size_t end = at;
-            while (end < code.size() && PIsNamePart(code[end]))
+            while (end < code.size() && PIsNamePart(code[end]) && quoted[end] == quoted[at])
                 ++end;
-            const std::string name = code.substr(at, end - at);
-            if (name == "Start")
-                return {};
-            for (const char* const reader : kReaders)
-                if (name == reader)
-                    return {};
-            at = end;
+            tokens.push_back({code.substr(at, end - at), quoted[at] == '1'});
+            at = end - 1;
         }
     }
+
+    // A start heard only after a shot (in the end events' bodies) never gives the first
+    // one. The bodies are told by the blocks' words; a script whose blocks do not add up
+    // is judged on any start.
+    static const char* const kReaders[] = {"dofile", "require", "loadfile", "loadstring", "load"};
+    const auto isEnd = [](const std::string& name) { return name == "OnNotPuzzleWin" || name == "OnPuzzleWin"; };
+    bool startedBefore = false;
+    bool startedAfter = false;
+    bool balanced = true;
+    int depth = 0;
+    int handler = -1;
+    for (size_t i = 0; i < tokens.size(); ++i)
+    {
+        const Token& token = tokens[i];
+        if (token.name == "Start")
+            (handler >= 0 ? startedAfter : startedBefore) = true;
+        for (const char* const reader : kReaders)
+            if (token.name == reader)
+                return {};
+        if (token.quoted)
+            continue;
+        if (token.name == "function" || token.name == "do" || token.name == "if" || token.name == "repeat")
+        {
+            const bool named = i + 1 < tokens.size() && !tokens[i + 1].quoted && isEnd(tokens[i + 1].name);
+            const bool assigned = i >= 2 && tokens[i - 1].name == "=" && !tokens[i - 2].quoted &&
+                                  isEnd(tokens[i - 2].name);
+            if (token.name == "function" && handler < 0 && depth == 0 && (named || assigned))
+                handler = depth;
+            ++depth;
+        }
+        else if (token.name == "end" || token.name == "until")
+        {
+            balanced = balanced && depth > 0;
+            depth = std::max(depth - 1, 0);
+            if (handler == depth)
+                handler = -1;
+        }
+    }
+    if (startedBefore || (startedAfter && (!balanced || depth != 0 || longLevel >= 0)))
+        return {};
+    if (startedAfter)
+        return {{0, "room:Start() is called only in OnNotPuzzleWin() or OnPuzzleWin(), which are heard after a "
+                    "shot: nothing starts the slingshot for the first one, so it takes no press and the player has "
+                    "no way on"}};
     return {{0, "no line calls room:Start(), so the slingshot takes no press and the player has no way on"}};
 }
 
@@ -450,10 +531,9 @@ void CSlingshot::PuzzleUpdate(const float dt)
     {
         m_shooting = SHOOT_None;
         m_active = false;
-        // Told to nothing (logged), the miss would leave the slingshot stopped for good.
-        bool missing = false;
-        RaiseEvent("OnNotPuzzleWin", &missing);
-        if (missing)
+        // Told to nothing (logged), or to a handler that failed (its error logged) before it
+        // could start the slingshot again, the miss would leave it stopped for good.
+        if (!RaiseEvent("OnNotPuzzleWin"))
         {
             m_active = true;
             m_stone->Show();

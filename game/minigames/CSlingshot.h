@@ -33,8 +33,9 @@ std::vector<SlingshotScriptProblem> SlingshotScriptProblems(const std::vector<st
 // moves the other way, and lets go. Whether the shot hits the nest is settled at
 // release by where the sight is; the stone then flies along a curve through the
 // sight, shrinking, and the room script hears "OnPuzzleWin" or "OnNotPuzzleWin".
-// A miss told to no "OnNotPuzzleWin" readies the slingshot again, the stone
-// shown: nothing else would ever start it, and the player would have no way on.
+// A miss told to no "OnNotPuzzleWin", or to one that fails, readies the slingshot
+// again, the stone shown: nothing else would ever start it, and the player would
+// have no way on.
 // Script class "Slingshot" (chained to "CGameRoom"): "Start", "Stop".
 class CSlingshot : public CMinigameRoom
 {

@@ -778,6 +778,16 @@ TEST(ChapterCheckTest, ASlingshotThatCannotBePlayedIsNamed)
          "function OnPuzzleWin()\nend\nfunction OnNotPuzzleWin()\nend\n",
          "_Chapters/Main/Sling.lua: no line calls room:Start(), so the slingshot takes no press and the player has "
          "no way on"},
+        // Started only once a shot has ended: never the first time. Words of blocks in texts and
+        // comments count for nothing.
+        {"_Chapters/Main/Sling.lua",
+         "function OnEntry()\nend\nfunction OnPuzzleWin()\nend\nfunction OnNotPuzzleWin()\n  room:Start()\nend\n",
+         "_Chapters/Main/Sling.lua: room:Start() is called only in OnNotPuzzleWin() or OnPuzzleWin(), which are "
+         "heard after a shot: nothing starts the slingshot for the first one"},
+        {"_Chapters/Main/Sling.lua",
+         "OnNotPuzzleWin = function()\n  local s = [[if it ends, do]] -- repeat\n  room:Start()\nend\n"
+         "function OnPuzzleWin()\n  if true then print('end') end\nend\nfunction OnEntry()\n  room:Start()\nend\n",
+         ""},
         {"_Chapters/Main/Sling.lua", "function OnEntry()\n  room:Start()\nend\nfunction OnPuzzleWin()\nend\n",
          "_Chapters/Main/Sling.lua: a Slingshot room's script defines no function OnNotPuzzleWin(): the puzzle "
          "calls it when it ends"},
