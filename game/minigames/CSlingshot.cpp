@@ -77,28 +77,77 @@ int PLongBracketLevel(const std::string& text, const size_t at)
 
 } // namespace
 
-std::vector<SlingshotScriptProblem> SlingshotScriptProblems(const std::vector<std::string>* const lines)
+namespace
+{
+
+template <class Lines> std::vector<SlingshotScriptProblem> PScriptProblems(const Lines* const lines)
 {
     if (lines == nullptr)
         return {{0, "the room has no script, so nothing calls room:Start(): the slingshot takes no press and the "
                     "player has no way on"}};
+    // A start heard only after a shot (in the end events' bodies) never gives the first
+    // one. The bodies are told by the blocks' words; a script whose blocks do not add up
+    // is judged on any start. The names are judged as they come: a script may be large.
+    static const char* const kReaders[] = {"dofile", "require", "loadfile", "loadstring", "load"};
+    const auto isEnd = [](const std::string& name) { return name == "OnNotPuzzleWin" || name == "OnPuzzleWin"; };
+    bool startedBefore = false;
+    bool startedAfter = false;
+    bool reads = false;
+    bool balanced = true;
+    int depth = 0;
+    int handler = -1;
+    // The last two names outside texts ("=" among them), and a "function" at the top waiting for its name.
+    std::string last;
+    std::string beforeLast;
+    bool functionOpened = false;
+    const auto feed = [&](const std::string& name, const bool quoted)
+    {
+        if (name == "Start")
+            (handler >= 0 ? startedAfter : startedBefore) = true;
+        for (const char* const reader : kReaders)
+            reads = reads || name == reader;
+        if (quoted)
+        {
+            functionOpened = false;
+            return;
+        }
+        if (functionOpened && isEnd(name))
+            handler = depth - 1;
+        functionOpened = false;
+        if (name == "function" || name == "do" || name == "if" || name == "repeat")
+        {
+            if (name == "function" && handler < 0 && depth == 0)
+            {
+                functionOpened = true;
+                if (last == "=" && isEnd(beforeLast))
+                    handler = depth;
+            }
+            ++depth;
+        }
+        else if (name == "end" || name == "until")
+        {
+            balanced = balanced && depth > 0;
+            depth = std::max(depth - 1, 0);
+            if (handler == depth)
+                handler = -1;
+        }
+        beforeLast = std::move(last);
+        last = name;
+    };
+
     // The script's names without its comments, each marked when it lies in a text
     // (a call may name "Start" in one). A long comment or text that does not end
     // leaves the rest out, as Lua would refuse it whole anyway.
-    struct Token
-    {
-        std::string name;
-        bool quoted;
-    };
-    std::vector<Token> tokens;
     int longLevel = -1;
     bool longComment = false;
     // The open long bracket's closing one, made once: a hostile level spans many lines.
     std::string close;
+    std::string code;
+    std::string quoted;
     for (const std::string& line : *lines)
     {
-        std::string code;
-        std::string quoted;
+        code.clear();
+        quoted.clear();
         const auto keep = [&code, &quoted](const char c, const bool inText)
         {
             code += c;
@@ -161,66 +210,39 @@ std::vector<SlingshotScriptProblem> SlingshotScriptProblems(const std::vector<st
             // "=" alone is kept, for "OnNotPuzzleWin = function".
             if (code[at] == '=' && quoted[at] == '0')
             {
-                const bool single = (at + 1 == code.size() || code[at + 1] != '=') &&
-                                    (at == 0 || std::strchr("=~<>", code[at - 1]) == nullptr);
-                if (single)
-                    tokens.push_back({"=", false});
+                if ((at + 1 == code.size() || code[at + 1] != '=') &&
+                    (at == 0 || std::strchr("=~<>", code[at - 1]) == nullptr))
+                    feed("=", false);
                 continue;
             }
-            if (!PIsNamePart(code[at]) || (at > 0 && PIsNamePart(code[at - 1]) && quoted[at - 1] == quoted[at]))
+            if (!PIsNamePart(code[at]))
                 continue;
             size_t end = at;
             while (end < code.size() && PIsNamePart(code[end]) && quoted[end] == quoted[at])
                 ++end;
-            tokens.push_back({code.substr(at, end - at), quoted[at] == '1'});
+            feed(code.substr(at, end - at), quoted[at] == '1');
             at = end - 1;
         }
     }
-
-    // A start heard only after a shot (in the end events' bodies) never gives the first
-    // one. The bodies are told by the blocks' words; a script whose blocks do not add up
-    // is judged on any start.
-    static const char* const kReaders[] = {"dofile", "require", "loadfile", "loadstring", "load"};
-    const auto isEnd = [](const std::string& name) { return name == "OnNotPuzzleWin" || name == "OnPuzzleWin"; };
-    bool startedBefore = false;
-    bool startedAfter = false;
-    bool balanced = true;
-    int depth = 0;
-    int handler = -1;
-    for (size_t i = 0; i < tokens.size(); ++i)
-    {
-        const Token& token = tokens[i];
-        if (token.name == "Start")
-            (handler >= 0 ? startedAfter : startedBefore) = true;
-        for (const char* const reader : kReaders)
-            if (token.name == reader)
-                return {};
-        if (token.quoted)
-            continue;
-        if (token.name == "function" || token.name == "do" || token.name == "if" || token.name == "repeat")
-        {
-            const bool named = i + 1 < tokens.size() && !tokens[i + 1].quoted && isEnd(tokens[i + 1].name);
-            const bool assigned = i >= 2 && tokens[i - 1].name == "=" && !tokens[i - 2].quoted &&
-                                  isEnd(tokens[i - 2].name);
-            if (token.name == "function" && handler < 0 && depth == 0 && (named || assigned))
-                handler = depth;
-            ++depth;
-        }
-        else if (token.name == "end" || token.name == "until")
-        {
-            balanced = balanced && depth > 0;
-            depth = std::max(depth - 1, 0);
-            if (handler == depth)
-                handler = -1;
-        }
-    }
-    if (startedBefore || (startedAfter && (!balanced || depth != 0 || longLevel >= 0)))
+    if (reads || startedBefore || (startedAfter && (!balanced || depth != 0 || longLevel >= 0)))
         return {};
     if (startedAfter)
         return {{0, "room:Start() is called only in OnNotPuzzleWin() or OnPuzzleWin(), which are heard after a "
                     "shot: nothing starts the slingshot for the first one, so it takes no press and the player has "
                     "no way on"}};
     return {{0, "no line calls room:Start(), so the slingshot takes no press and the player has no way on"}};
+}
+
+} // namespace
+
+std::vector<SlingshotScriptProblem> SlingshotScriptProblems(const std::vector<std::string>* const lines)
+{
+    return PScriptProblems(lines);
+}
+
+std::vector<SlingshotScriptProblem> SlingshotScriptProblems(const std::deque<std::string>* const lines)
+{
+    return PScriptProblems(lines);
 }
 
 CSlingshot::CSlingshot() = default;
@@ -320,15 +342,11 @@ void CSlingshot::PLogScriptProblems() const
 {
     const std::string file = ScriptFileName();
     vorn::aFileSystem::AnsiFile text;
-    std::vector<std::string> lines;
-    if (!file.empty())
-    {
-        // A script the file system cannot give whole is the script's own log line: nothing to judge.
-        if (!text.Load(GetScriptFile(), false))
-            return;
-        lines.assign(text.GetLines().begin(), text.GetLines().end());
-    }
-    for (const SlingshotScriptProblem& problem : SlingshotScriptProblems(file.empty() ? nullptr : &lines))
+    // A script the file system cannot give whole is the script's own log line: nothing to judge.
+    if (!file.empty() && !text.Load(GetScriptFile(), false))
+        return;
+    // Judged where the file holds its lines (charged there): a script may be large.
+    for (const SlingshotScriptProblem& problem : SlingshotScriptProblems(file.empty() ? nullptr : &text.GetLines()))
         vorn::LogLine(LogHead("Init") +
                       (file.empty() ? std::string()
                                     : "its script " + vorn::QuoteString(file) +

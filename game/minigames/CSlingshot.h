@@ -7,6 +7,7 @@
 #include "game/minigames/CMinigameRoom.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@ struct SlingshotScriptProblem
     std::string text;
 };
 std::vector<SlingshotScriptProblem> SlingshotScriptProblems(const std::vector<std::string>* lines);
+std::vector<SlingshotScriptProblem> SlingshotScriptProblems(const std::deque<std::string>* lines);
 
 // The slingshot ("Slingshot"): the player takes the pouch with the stone, pulls
 // it inside an aiming area while two rubber bands stretch after it and a sight
