@@ -1436,6 +1436,12 @@ TEST(ChapterCheckTest, ALanguageTooDeepOrATableLackingIdsIsNamed)
         {"Locale/items.strings", "SKULL = \"Totenkopf\"\nCup = \"Becher\"\n", ""},
         // An empty text is shown as its id, as a missing one is.
         {"Locale/items.strings", "skull = \"Totenkopf\"\ncup = \"\"\n", "lacks the id \"cup\""},
+        // A table of a name the data lacks replaces nothing: read beside the data's, it
+        // may lose each id they share.
+        {"Locale/itemz.strings", "skull = \"Totenkopf\"\ncup = \"Becher\"\n",
+         "_Locations/Village/Cellar/Locale/itemz.strings:1: the data has no file of this path, so it replaces none: "
+         "the game reads it beside the data's tables of its folder, and the id \"skull\" (with 1 more) that one of "
+         "those holds too keeps the text of whichever the game reads first\n"},
     };
     for (const Row& row : rows)
     {
@@ -1449,7 +1455,8 @@ TEST(ChapterCheckTest, ALanguageTooDeepOrATableLackingIdsIsNamed)
             EXPECT_TRUE(CheckData(data.Path(), {}, findings, place));
             std::string told;
             for (const Finding& finding : findings)
-                if (finding.text.find("lacks") != std::string::npos)
+                if (finding.text.find("lacks") != std::string::npos ||
+                    finding.text.find("replaces none") != std::string::npos)
                     told += FormatFinding(finding) + "\n";
             if (*row.finding == '\0')
                 EXPECT_EQ(told, "") << place;
