@@ -143,11 +143,9 @@ bool CMinigameRoom::OnMouseClickOnItem(qe::CLogicItem* const item, const vorn::P
     return PuzzleClickOnItem(item, point, button) || handled;
 }
 
-bool CMinigameRoom::RaiseEvent(const char* const name, bool* const missing)
+bool CMinigameRoom::RaiseEvent(const char* const name)
 {
     lua_State* const L = GetLuaState();
-    if (missing != nullptr)
-        *missing = true;
     if (L == nullptr)
         return false;
     if (!qe::LuaGetGlobalFunction(L, name))
@@ -155,8 +153,6 @@ bool CMinigameRoom::RaiseEvent(const char* const name, bool* const missing)
         PLogMissingEvent(name);
         return false;
     }
-    if (missing != nullptr)
-        *missing = false;
     lua_pop(L, 1);
     return CallLuaFunction(L, name);
 }

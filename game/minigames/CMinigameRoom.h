@@ -50,9 +50,9 @@ public:
     bool IsUnplayable() const override { return m_inert && !m_skipped; }
 
     // Calls the room script's global function name when it is a function (no
-    // arguments, errors logged); a missing function is no error. True when it ran;
-    // missing, when given, tells that the script has no such function.
-    bool RaiseEvent(const char* name, bool* missing = nullptr);
+    // arguments, errors logged); a missing function is no error. True when it ran
+    // without error.
+    bool RaiseEvent(const char* name);
     // "OnPuzzleWin".
     bool RaiseSolved();
 

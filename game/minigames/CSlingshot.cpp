@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 using vorn::aVector2;
 using vorn::aFileSystem::aOptionsFile;
@@ -76,70 +77,172 @@ int PLongBracketLevel(const std::string& text, const size_t at)
 
 } // namespace
 
-std::vector<SlingshotScriptProblem> SlingshotScriptProblems(const std::vector<std::string>* const lines)
+namespace
+{
+
+template <class Lines> std::vector<SlingshotScriptProblem> PScriptProblems(const Lines* const lines)
 {
     if (lines == nullptr)
         return {{0, "the room has no script, so nothing calls room:Start(): the slingshot takes no press and the "
                     "player has no way on"}};
-    // The script's code without its comments: a name there is a call or a text the script may use. A
-    // long comment that does not end leaves the rest out, as Lua would refuse it whole anyway.
+    // A start heard only after a shot (in the end events' bodies) never gives the first
+    // one. The bodies are told by the blocks' words; a script whose blocks do not add up
+    // is judged on any start. The names are judged as they come: a script may be large.
     static const char* const kReaders[] = {"dofile", "require", "loadfile", "loadstring", "load"};
-    int commentLevel = -1;
+    const auto isEnd = [](const std::string& name) { return name == "OnNotPuzzleWin" || name == "OnPuzzleWin"; };
+    bool startedBefore = false;
+    bool startedAfter = false;
+    bool reads = false;
+    bool balanced = true;
+    int depth = 0;
+    int handler = -1;
+    // The last two names outside texts ("=" among them), and a "function" at the top waiting for its name.
+    std::string last;
+    std::string beforeLast;
+    bool functionOpened = false;
+    const auto feed = [&](const std::string& name, const bool quoted)
+    {
+        if (name == "Start")
+            (handler >= 0 ? startedAfter : startedBefore) = true;
+        for (const char* const reader : kReaders)
+            reads = reads || name == reader;
+        if (quoted)
+        {
+            functionOpened = false;
+            return;
+        }
+        if (functionOpened && isEnd(name))
+            handler = depth - 1;
+        functionOpened = false;
+        if (name == "function" || name == "do" || name == "if" || name == "repeat")
+        {
+            if (name == "function" && handler < 0 && depth == 0)
+            {
+                functionOpened = true;
+                if (last == "=" && isEnd(beforeLast))
+                    handler = depth;
+            }
+            ++depth;
+        }
+        else if (name == "end" || name == "until")
+        {
+            balanced = balanced && depth > 0;
+            depth = std::max(depth - 1, 0);
+            if (handler == depth)
+                handler = -1;
+        }
+        beforeLast = std::move(last);
+        last = name;
+    };
+
+    // The script's names without its comments, each marked when it lies in a text
+    // (a call may name "Start" in one). A long comment or text that does not end
+    // leaves the rest out, as Lua would refuse it whole anyway.
+    int longLevel = -1;
+    bool longComment = false;
+    // The open long bracket's closing one, made once: a hostile level spans many lines.
+    std::string close;
+    std::string code;
+    std::string quoted;
     for (const std::string& line : *lines)
     {
-        std::string code;
+        code.clear();
+        quoted.clear();
+        const auto keep = [&code, &quoted](const char c, const bool inText)
+        {
+            code += c;
+            quoted += inText ? '1' : '0';
+        };
         char quote = 0;
         for (size_t i = 0; i < line.size(); ++i)
         {
-            if (commentLevel >= 0)
+            if (longLevel >= 0)
             {
-                const std::string close = "]" + std::string(size_t(commentLevel), '=') + "]";
                 const size_t end = line.find(close, i);
+                const size_t stop = end == std::string::npos ? line.size() : end;
+                if (!longComment)
+                    for (; i < stop; ++i)
+                        keep(line[i], true);
                 if (end == std::string::npos)
                     break;
-                commentLevel = -1;
+                longLevel = -1;
                 i = end + close.size() - 1;
-                code += ' ';
+                keep(' ', false);
                 continue;
             }
             const char c = line[i];
             if (quote != 0)
             {
-                if (c == '\\')
-                    code += line[i++];
+                if (c == '\\' && i + 1 < line.size())
+                    keep(line[i++], true);
                 else if (c == quote)
+                {
                     quote = 0;
-            }
-            else if (c == '"' || c == '\'')
-                quote = c;
-            else if (c == '-' && i + 1 < line.size() && line[i + 1] == '-')
-            {
-                commentLevel = PLongBracketLevel(line, i + 2);
-                if (commentLevel < 0)
-                    break;
-                i += 2 + size_t(commentLevel) + 1;
+                    keep(' ', false);
+                    continue;
+                }
+                keep(line[i], true);
                 continue;
             }
-            if (i < line.size())
-                code += line[i];
+            if (c == '"' || c == '\'')
+            {
+                quote = c;
+                keep(' ', false);
+                continue;
+            }
+            const bool comment = c == '-' && i + 1 < line.size() && line[i + 1] == '-';
+            const int level = PLongBracketLevel(line, comment ? i + 2 : i);
+            if (comment && level < 0)
+                break;
+            if (level >= 0)
+            {
+                longLevel = level;
+                longComment = comment;
+                close = "]" + std::string(size_t(level), '=') + "]";
+                i += (comment ? 2 : 0) + size_t(level) + 1;
+                keep(' ', false);
+                continue;
+            }
+            keep(c, false);
         }
         for (size_t at = 0; at < code.size(); ++at)
         {
-            if (!PIsNamePart(code[at]) || (at > 0 && PIsNamePart(code[at - 1])))
+            // "=" alone is kept, for "OnNotPuzzleWin = function".
+            if (code[at] == '=' && quoted[at] == '0')
+            {
+                if ((at + 1 == code.size() || code[at + 1] != '=') &&
+                    (at == 0 || std::strchr("=~<>", code[at - 1]) == nullptr))
+                    feed("=", false);
+                continue;
+            }
+            if (!PIsNamePart(code[at]))
                 continue;
             size_t end = at;
-            while (end < code.size() && PIsNamePart(code[end]))
+            while (end < code.size() && PIsNamePart(code[end]) && quoted[end] == quoted[at])
                 ++end;
-            const std::string name = code.substr(at, end - at);
-            if (name == "Start")
-                return {};
-            for (const char* const reader : kReaders)
-                if (name == reader)
-                    return {};
-            at = end;
+            feed(code.substr(at, end - at), quoted[at] == '1');
+            at = end - 1;
         }
     }
+    if (reads || startedBefore || (startedAfter && (!balanced || depth != 0 || longLevel >= 0)))
+        return {};
+    if (startedAfter)
+        return {{0, "room:Start() is called only in OnNotPuzzleWin() or OnPuzzleWin(), which are heard after a "
+                    "shot: nothing starts the slingshot for the first one, so it takes no press and the player has "
+                    "no way on"}};
     return {{0, "no line calls room:Start(), so the slingshot takes no press and the player has no way on"}};
+}
+
+} // namespace
+
+std::vector<SlingshotScriptProblem> SlingshotScriptProblems(const std::vector<std::string>* const lines)
+{
+    return PScriptProblems(lines);
+}
+
+std::vector<SlingshotScriptProblem> SlingshotScriptProblems(const std::deque<std::string>* const lines)
+{
+    return PScriptProblems(lines);
 }
 
 CSlingshot::CSlingshot() = default;
@@ -239,15 +342,11 @@ void CSlingshot::PLogScriptProblems() const
 {
     const std::string file = ScriptFileName();
     vorn::aFileSystem::AnsiFile text;
-    std::vector<std::string> lines;
-    if (!file.empty())
-    {
-        // A script the file system cannot give whole is the script's own log line: nothing to judge.
-        if (!text.Load(GetScriptFile(), false))
-            return;
-        lines.assign(text.GetLines().begin(), text.GetLines().end());
-    }
-    for (const SlingshotScriptProblem& problem : SlingshotScriptProblems(file.empty() ? nullptr : &lines))
+    // A script the file system cannot give whole is the script's own log line: nothing to judge.
+    if (!file.empty() && !text.Load(GetScriptFile(), false))
+        return;
+    // Judged where the file holds its lines (charged there): a script may be large.
+    for (const SlingshotScriptProblem& problem : SlingshotScriptProblems(file.empty() ? nullptr : &text.GetLines()))
         vorn::LogLine(LogHead("Init") +
                       (file.empty() ? std::string()
                                     : "its script " + vorn::QuoteString(file) +
@@ -450,10 +549,9 @@ void CSlingshot::PuzzleUpdate(const float dt)
     {
         m_shooting = SHOOT_None;
         m_active = false;
-        // Told to nothing (logged), the miss would leave the slingshot stopped for good.
-        bool missing = false;
-        RaiseEvent("OnNotPuzzleWin", &missing);
-        if (missing)
+        // Told to nothing (logged), or to a handler that failed (its error logged) before it
+        // could start the slingshot again, the miss would leave it stopped for good.
+        if (!RaiseEvent("OnNotPuzzleWin"))
         {
             m_active = true;
             m_stone->Show();

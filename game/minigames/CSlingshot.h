@@ -7,6 +7,7 @@
 #include "game/minigames/CMinigameRoom.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,14 +28,16 @@ struct SlingshotScriptProblem
     std::string text;
 };
 std::vector<SlingshotScriptProblem> SlingshotScriptProblems(const std::vector<std::string>* lines);
+std::vector<SlingshotScriptProblem> SlingshotScriptProblems(const std::deque<std::string>* lines);
 
 // The slingshot ("Slingshot"): the player takes the pouch with the stone, pulls
 // it inside an aiming area while two rubber bands stretch after it and a sight
 // moves the other way, and lets go. Whether the shot hits the nest is settled at
 // release by where the sight is; the stone then flies along a curve through the
 // sight, shrinking, and the room script hears "OnPuzzleWin" or "OnNotPuzzleWin".
-// A miss told to no "OnNotPuzzleWin" readies the slingshot again, the stone
-// shown: nothing else would ever start it, and the player would have no way on.
+// A miss told to no "OnNotPuzzleWin", or to one that fails, readies the slingshot
+// again, the stone shown: nothing else would ever start it, and the player would
+// have no way on.
 // Script class "Slingshot" (chained to "CGameRoom"): "Start", "Stop".
 class CSlingshot : public CMinigameRoom
 {

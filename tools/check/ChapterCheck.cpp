@@ -163,8 +163,39 @@ void PCheckLanguageTables(const std::wstring& folder, std::vector<Finding>& find
         const std::wstring file = prefix + name;
         std::vector<std::pair<int, std::string>> own;
         std::vector<std::pair<int, std::string>> data;
-        if (!seen.insert(ToLowerW(name)).second || !aFileSystem::FileExists(aPath(kDataRoot + file)) ||
-            !PTableIds(aPath(kLanguageRoot + file), own) || !PTableIds(aPath(kDataRoot + file), data))
+        if (!seen.insert(ToLowerW(name)).second || !PTableIds(aPath(kLanguageRoot + file), own))
+            continue;
+        if (!aFileSystem::FileExists(aPath(kDataRoot + file)))
+        {
+            // Beside the data's tables of its folder (as the game reads them, the language's
+            // over the data's), the first read keeps each id they share.
+            std::vector<std::wstring> others;
+            aFileSystem::ListFiles(aPath(kRoot + folder), others, L"strings");
+            std::set<std::string> theirs;
+            for (const std::wstring& other : others)
+            {
+                std::vector<std::pair<int, std::string>> ids;
+                if (!EqualNoCaseW(other, name) && PTableIds(aPath(kRoot + prefix + other), ids))
+                    for (const auto& entry : ids)
+                        theirs.insert(ToLower(entry.second));
+            }
+            const std::pair<int, std::string>* first = nullptr;
+            size_t shared = 0;
+            std::set<std::string> counted;
+            for (const auto& entry : own)
+                if (theirs.count(ToLower(entry.second)) != 0 && counted.insert(ToLower(entry.second)).second &&
+                    shared++ == 0)
+                    first = &entry;
+            if (first != nullptr)
+                findings.push_back(Finding{
+                    PNarrow(file), first->first,
+                    "the data has no file of this path, so it replaces none: the game reads it beside the data's "
+                    "tables of its folder, and the id \"" + first->second + "\"" +
+                        (shared > 1 ? " (with " + std::to_string(shared - 1) + " more)" : std::string()) +
+                        " that one of those holds too keeps the text of whichever the game reads first"});
+            continue;
+        }
+        if (!PTableIds(aPath(kDataRoot + file), data))
             continue;
         std::set<std::string> ids;
         for (const auto& entry : own)

@@ -241,8 +241,18 @@ bool TZipFile::PReadDirectory(const std::vector<uint8_t>& directory, const uint3
         position += recordSize;
     }
     PMarkOverlaps(records, deflated);
+    size_t unlisted = 0;
+    const std::wstring* first = nullptr;
     for (const auto& [name, data] : records)
-        PInsert(name, data);
+        if (!PInsert(name, data) && unlisted++ == 0)
+            first = &name;
+    // Packed without its folders, an archive's files are all found at its top: the
+    // game would look for them where they belong and silently play without them.
+    if (first != nullptr)
+        LogLineW(L"vorn::aFileSystem::TZipFile::InitZip(). " + std::to_wstring(unlisted) +
+                 L" entries lie in folders the archive has no entries for (\"" + *first +
+                 L"\"): each is found in the deepest folder it has, not at its path; pack the archive with its "
+                 L"folders: " + PArchiveText(m_archivePath));
     return true;
 }
 
@@ -280,10 +290,11 @@ void TZipFile::PMarkOverlaps(std::vector<std::pair<std::wstring, TZipContentData
                  L" entries overlap the data of others and are refused: " + PArchiveText(m_archivePath));
 }
 
-void TZipFile::PInsert(const std::wstring& name, const TZipContentData& data)
+bool TZipFile::PInsert(const std::wstring& name, const TZipContentData& data)
 {
     // One pass over the name: it may hold tens of thousands of components.
     FolderMap* folder = m_root.get();
+    bool listed = true;
     ForEachPathComponent(
         aPath(name).GetText(), 0,
         [&](const std::wstring& component, const bool last)
@@ -301,7 +312,10 @@ void TZipFile::PInsert(const std::wstring& name, const TZipContentData& data)
             }
             // A folder with no entry of its own: the file goes to the deepest folder found.
             if (!last)
+            {
+                listed = false;
                 return;
+            }
             TZipContentData entry = data;
             if (entry.size > 0)
             {
@@ -312,6 +326,7 @@ void TZipFile::PInsert(const std::wstring& name, const TZipContentData& data)
                 LogLineW(L"TZipFile::InitZip - Error insert zip tree element" + component + L" from " +
                          PArchiveText(m_archivePath));
         });
+    return listed;
 }
 
 bool TZipFile::MatchPath(const std::wstring& resolvedRequest, aPath& inside) const

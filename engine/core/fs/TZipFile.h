@@ -85,7 +85,9 @@ public:
 
 private:
     bool PReadDirectory(const std::vector<uint8_t>& directory, uint32_t recordCount);
-    void PInsert(const std::wstring& name, const TZipContentData& data);
+    // False when a folder of the name has no entry of its own (the entry is filed
+    // in the deepest folder found).
+    bool PInsert(const std::wstring& name, const TZipContentData& data);
     void PMarkOverlaps(std::vector<std::pair<std::wstring, TZipContentData>>& records,
                        std::vector<size_t> files) const;
     const FolderMap* PFindFolder(const aPath& inside) const;

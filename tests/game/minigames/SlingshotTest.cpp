@@ -88,6 +88,35 @@ protected:
         return LoadAs<CSlingshot>("Slingshot", "RoomSize=1024 768\n", script);
     }
     CSlingshot& Sling() const { return dynamic_cast<CSlingshot&>(*room); }
+    // A miss told to the script whose OnNotPuzzleWin is handler ("" for none):
+    // logged is in the log, the slingshot is ready again, and the next shot hits.
+    void ExpectMissReadies(const std::string& handler, const std::string& logged)
+    {
+        log.Clear();
+        CSlingshot& sling = LoadSling(Objects(), "wins = 0\nfunction OnEntry() room:Start() end\n"
+                                                 "function OnPuzzleWin() wins = wins + 1 end\n" +
+                                                     handler);
+        EXPECT_FALSE(Logged("no line calls room:Start()"));
+        Lua("room:Start()");
+        log.Clear();
+        Take();
+        Release();
+        ASSERT_EQ(sling.GetShooting(), CSlingshot::SHOOT_Miss);
+        sling.Update(10.0f);
+        EXPECT_EQ(sling.GetShooting(), CSlingshot::SHOOT_None);
+        EXPECT_TRUE(Logged(logged));
+        EXPECT_TRUE(sling.IsActive());
+        EXPECT_TRUE(Item("SLINGSHOT_STONE")->IsVisible());
+        ExpectAtRest(sling);
+
+        Take();
+        Pull(-140, 16); // the sight in the nest
+        Release();
+        ASSERT_EQ(sling.GetShooting(), CSlingshot::SHOOT_Hit);
+        sling.Update(10.0f);
+        EXPECT_EQ(Lua("return wins"), "1");
+        EXPECT_FALSE(sling.IsActive());
+    }
     // A fresh slingshot "Hall" initialised from that room.ini text; the log
     // holds its lines only.
     std::shared_ptr<CSlingshot> FreshSling(const std::string& ini)
@@ -358,35 +387,20 @@ TEST_F(SlingshotTest, AScriptThatNeverStartsTheSlingshotIsLogged)
                        "calls room:Start(), so the slingshot takes no press and the player has no way on."));
 }
 
-// A miss told to no OnNotPuzzleWin once left the slingshot stopped for good:
-// nothing would start it again. It is logged with the script, and the
+// A miss told to no OnNotPuzzleWin, or to one that fails before it starts the
+// slingshot again (an item name mistyped), once left the slingshot stopped for
+// good: nothing would start it again. It is logged with the script, and the
 // slingshot is ready for the next shot, its stone shown.
 TEST_F(SlingshotTest, AMissToldToNothingReadiesTheSlingshotAgain)
 {
-    log.Clear();
-    CSlingshot& sling = LoadSling(Objects(), "wins = 0\nfunction OnEntry() room:Start() end\n"
-                                             "function OnPuzzleWin() wins = wins + 1 end\n");
-    EXPECT_FALSE(Logged("no line calls room:Start()"));
-    Lua("room:Start()");
-    log.Clear();
-    Take();
-    Release();
-    ASSERT_EQ(sling.GetShooting(), CSlingshot::SHOOT_Miss);
-    sling.Update(10.0f);
-    EXPECT_EQ(sling.GetShooting(), CSlingshot::SHOOT_None);
-    EXPECT_TRUE(Logged("Slingshot::RaiseEvent(). Room \"Hall\", its script \"gamedata:_Chapters/One/Hall.lua\" "
-                       "defines no function OnNotPuzzleWin(): the puzzle's end is told to nothing."));
-    EXPECT_TRUE(sling.IsActive());
-    EXPECT_TRUE(Item("SLINGSHOT_STONE")->IsVisible());
-    ExpectAtRest(sling);
+    ExpectMissReadies("", "Slingshot::RaiseEvent(). Room \"Hall\", its script \"gamedata:_Chapters/One/Hall.lua\" "
+                          "defines no function OnNotPuzzleWin(): the puzzle's end is told to nothing.");
+}
 
-    Take();
-    Pull(-140, 16); // the sight in the nest
-    Release();
-    ASSERT_EQ(sling.GetShooting(), CSlingshot::SHOOT_Hit);
-    sling.Update(10.0f);
-    EXPECT_EQ(Lua("return wins"), "1");
-    EXPECT_FALSE(sling.IsActive());
+TEST_F(SlingshotTest, AMissWhoseHandlerFailsReadiesTheSlingshotAgain)
+{
+    ExpectMissReadies("function OnNotPuzzleWin() room:GetItem('SLINGSHOT_STON'):Show() room:Start() end\n",
+                      "OnNotPuzzleWin");
 }
 
 TEST_F(SlingshotTest, AMissingItemLeavesTheRoomInert)

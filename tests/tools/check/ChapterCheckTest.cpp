@@ -778,6 +778,16 @@ TEST(ChapterCheckTest, ASlingshotThatCannotBePlayedIsNamed)
          "function OnPuzzleWin()\nend\nfunction OnNotPuzzleWin()\nend\n",
          "_Chapters/Main/Sling.lua: no line calls room:Start(), so the slingshot takes no press and the player has "
          "no way on"},
+        // Started only once a shot has ended: never the first time. Words of blocks in texts and
+        // comments count for nothing.
+        {"_Chapters/Main/Sling.lua",
+         "function OnEntry()\nend\nfunction OnPuzzleWin()\nend\nfunction OnNotPuzzleWin()\n  room:Start()\nend\n",
+         "_Chapters/Main/Sling.lua: room:Start() is called only in OnNotPuzzleWin() or OnPuzzleWin(), which are "
+         "heard after a shot: nothing starts the slingshot for the first one"},
+        {"_Chapters/Main/Sling.lua",
+         "OnNotPuzzleWin = function()\n  local s = [[if it ends, do]] -- repeat\n  room:Start()\nend\n"
+         "function OnPuzzleWin()\n  if true then print('end') end\nend\nfunction OnEntry()\n  room:Start()\nend\n",
+         ""},
         {"_Chapters/Main/Sling.lua", "function OnEntry()\n  room:Start()\nend\nfunction OnPuzzleWin()\nend\n",
          "_Chapters/Main/Sling.lua: a Slingshot room's script defines no function OnNotPuzzleWin(): the puzzle "
          "calls it when it ends"},
@@ -1426,6 +1436,12 @@ TEST(ChapterCheckTest, ALanguageTooDeepOrATableLackingIdsIsNamed)
         {"Locale/items.strings", "SKULL = \"Totenkopf\"\nCup = \"Becher\"\n", ""},
         // An empty text is shown as its id, as a missing one is.
         {"Locale/items.strings", "skull = \"Totenkopf\"\ncup = \"\"\n", "lacks the id \"cup\""},
+        // A table of a name the data lacks replaces nothing: read beside the data's, it
+        // may lose each id they share.
+        {"Locale/itemz.strings", "skull = \"Totenkopf\"\ncup = \"Becher\"\n",
+         "_Locations/Village/Cellar/Locale/itemz.strings:1: the data has no file of this path, so it replaces none: "
+         "the game reads it beside the data's tables of its folder, and the id \"skull\" (with 1 more) that one of "
+         "those holds too keeps the text of whichever the game reads first\n"},
     };
     for (const Row& row : rows)
     {
@@ -1439,7 +1455,8 @@ TEST(ChapterCheckTest, ALanguageTooDeepOrATableLackingIdsIsNamed)
             EXPECT_TRUE(CheckData(data.Path(), {}, findings, place));
             std::string told;
             for (const Finding& finding : findings)
-                if (finding.text.find("lacks") != std::string::npos)
+                if (finding.text.find("lacks") != std::string::npos ||
+                    finding.text.find("replaces none") != std::string::npos)
                     told += FormatFinding(finding) + "\n";
             if (*row.finding == '\0')
                 EXPECT_EQ(told, "") << place;

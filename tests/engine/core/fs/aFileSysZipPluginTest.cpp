@@ -242,6 +242,9 @@ TEST_F(PakTest, FilesWithoutFolderEntriesGoToTheDeepestFolderFound)
     EXPECT_FALSE(FileExists(aPath(L"gamedata:a/b/c.png")));
     EXPECT_EQ(Load(L"gamedata:d/f.png"), "f");
     EXPECT_FALSE(FolderExists(aPath(L"gamedata:a")));
+    // Packed without its folders, the archive would be read silently, no file where it belongs.
+    EXPECT_TRUE(log.Contains(L"2 entries lie in folders the archive has no entries for (\"a/b/c.png\"): each is "
+                             L"found in the deepest folder it has, not at its path; pack the archive with its folders"));
 }
 
 TEST_F(PakTest, FirstMountedArchiveWinsAndNamesAreListedOnce)
