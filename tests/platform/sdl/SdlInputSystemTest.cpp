@@ -19,6 +19,28 @@ namespace vorn::platform
 namespace
 {
 
+// A window on SDL's offscreen driver, set as the window system for its life.
+struct OffscreenWindow
+{
+    OffscreenWindow()
+    {
+        SetWindowSystem(&windows);
+        WindowDesc desc;
+        desc.openGL = false;
+        made = windows.CreateWindow(desc);
+    }
+    ~OffscreenWindow()
+    {
+        windows.DestroyWindow();
+        SetWindowSystem(nullptr);
+    }
+    OffscreenWindow(const OffscreenWindow&) = delete;
+    OffscreenWindow& operator=(const OffscreenWindow&) = delete;
+
+    SdlWindowSystem windows;
+    bool made = false;
+};
+
 std::string ReadQuietFrame(SdlInputSystem& input)
 {
     input.BeginFrame();
@@ -160,13 +182,10 @@ TEST(SdlInputSystemTest, TextComesFromTheLayoutInOrderWithTheKeys)
 {
     const auto run = []() -> std::string
     {
-        SdlWindowSystem windows;
-        SetWindowSystem(&windows);
+        OffscreenWindow window;
         SdlInputSystem input;
-        WindowDesc desc;
-        desc.openGL = false;
-        if (!windows.CreateWindow(desc))
-            return "no window: " + windows.LastError();
+        if (!window.made)
+            return "no window: " + window.windows.LastError();
         if (gfx::Failed(input.Open(InputDevice::Keyboard)))
             return "not opened";
         input.SetTextInput(false);
@@ -239,8 +258,6 @@ TEST(SdlInputSystemTest, TextComesFromTheLayoutInOrderWithTheKeys)
         if (SDL_IsTextInputActive())
             return "text input not stopped";
         input.Close(InputDevice::Keyboard);
-        windows.DestroyWindow();
-        SetWindowSystem(nullptr);
         return "";
     };
     test::ExpectInOffscreenChild("input ok", run);
@@ -254,12 +271,9 @@ TEST(SdlInputSystemTest, CommandLettersFollowTheLayout)
 {
     const auto run = []() -> std::string
     {
-        SdlWindowSystem windows;
-        SetWindowSystem(&windows);
+        OffscreenWindow window;
         SdlInputSystem input;
-        WindowDesc desc;
-        desc.openGL = false;
-        if (!windows.CreateWindow(desc) || gfx::Failed(input.Open(InputDevice::Keyboard)))
+        if (!window.made || gfx::Failed(input.Open(InputDevice::Keyboard)))
             return "no keyboard";
         struct Case
         {
@@ -294,8 +308,6 @@ TEST(SdlInputSystemTest, CommandLettersFollowTheLayout)
                 return std::string(c.layout) + ": read as another key";
         }
         input.Close(InputDevice::Keyboard);
-        windows.DestroyWindow();
-        SetWindowSystem(nullptr);
         return "";
     };
     test::ExpectInOffscreenChild("input ok", run);
@@ -307,12 +319,9 @@ TEST(SdlInputSystemTest, HugeWheelCountsKeepTheirWay)
 {
     const auto run = []() -> std::string
     {
-        SdlWindowSystem windows;
-        SetWindowSystem(&windows);
+        OffscreenWindow window;
         SdlInputSystem input;
-        WindowDesc desc;
-        desc.openGL = false;
-        if (!windows.CreateWindow(desc) || gfx::Failed(input.Open(InputDevice::Mouse)) ||
+        if (!window.made || gfx::Failed(input.Open(InputDevice::Mouse)) ||
             gfx::Failed(input.Acquire(InputDevice::Mouse)))
             return "no window or mouse";
         struct Case
@@ -351,8 +360,6 @@ TEST(SdlInputSystemTest, HugeWheelCountsKeepTheirWay)
                             " reads " + std::to_string(mouse.wheel) + "; ";
         }
         input.Close(InputDevice::Mouse);
-        windows.DestroyWindow();
-        SetWindowSystem(nullptr);
         return failures;
     };
     test::ExpectInOffscreenChild("wheel ok", run);
@@ -365,13 +372,10 @@ TEST(SdlInputSystemTest, PressesFromAnotherThreadAreKeptAndBounded)
 {
     const auto run = []() -> std::string
     {
-        SdlWindowSystem windows;
-        SetWindowSystem(&windows);
+        OffscreenWindow window;
         SdlInputSystem input;
-        WindowDesc desc;
-        desc.openGL = false;
-        if (!windows.CreateWindow(desc))
-            return "no window: " + windows.LastError();
+        if (!window.made)
+            return "no window: " + window.windows.LastError();
         if (gfx::Failed(input.Open(InputDevice::Keyboard)) || gfx::Failed(input.Acquire(InputDevice::Keyboard)))
             return "not opened";
         std::atomic<bool> done{false};
@@ -415,8 +419,6 @@ TEST(SdlInputSystemTest, PressesFromAnotherThreadAreKeptAndBounded)
         if (fault.empty() && (total == 0 || total > 300))
             fault = "presses counted: " + std::to_string(total);
         input.Close(InputDevice::Keyboard);
-        windows.DestroyWindow();
-        SetWindowSystem(nullptr);
         return fault;
     };
     test::ExpectInOffscreenChild("input ok", run);
