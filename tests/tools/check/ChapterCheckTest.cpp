@@ -814,6 +814,32 @@ TEST(ChapterCheckTest, ASlingshotThatCannotBePlayedIsNamed)
     }
 }
 
+// Disabled: a slingshot readied again after a miss is called "no way on"; one never started goes unnamed.
+TEST(ChapterCheckTest, DISABLED_ASlingshotsMissAndStartAreJudgedAsTheGamePlaysThem)
+{
+    const test::TempDir dir;
+    WriteCleanChapter(dir);
+    dir.Write("_Chapters/Main/_rooms.list", "Cellar\r\nSling\r\n");
+    dir.Write("_Locations/Village/Sling/room.ini", "[Room]\nClass=Slingshot\n");
+    dir.Write("_Locations/Village/Sling/layouts.list",
+              "SLINGSHOT {Position=400 500}\nSLINGSHOT_LEFT {Position=420 560}\n"
+              "SLINGSHOT_RIGHT {Position=520 560}\nSLINGSHOT_CENTER {Position=480 585}\n"
+              "SLINGSHOT_STONE {Position=490 580}\nSIGHT {Position=490 200}\n"
+              "N_KUSTI_PERED {Position=0 700}\nNEST {Position=600 100}\n");
+    dir.Write("_Locations/Village/Sling/Locale/room.strings", "MG_Description = \"Shoot the nest.\"\n");
+    dir.Write("_Chapters/Main/Sling.lua",
+              "function OnEntry()\n  room:Start()\nend\nfunction OnPuzzleWin()\nend\n");
+    const std::string listed = Listed(Check(dir.Path()));
+    EXPECT_NE(listed.find("defines no function OnNotPuzzleWin()"), std::string::npos) << listed;
+    EXPECT_EQ(listed.find("no way on"), std::string::npos) << listed;
+
+    // A start only in OnNotPuzzleWin() never runs: a miss needs a started slingshot.
+    dir.Write("_Chapters/Main/Sling.lua", "function OnPuzzleWin()\nend\nfunction OnNotPuzzleWin()\n"
+                                          "  room:GetItem('SLINGSHOT_STONE'):Show()\n  room:Start()\nend\n");
+    const std::string unstarted = Listed(Check(dir.Path()));
+    EXPECT_NE(unstarted.find("room:Start()"), std::string::npos) << unstarted;
+}
+
 // A string table saved as UTF-16 with its signature, as the game reads one too.
 std::string Utf16Le(const std::string& ascii)
 {
@@ -1449,6 +1475,33 @@ TEST(ChapterCheckTest, ALanguageTooDeepOrATableLackingIdsIsNamed)
                             std::count(told.begin(), told.end(), '\n') == 1)
                     << place << ": " << told;
         }
+    }
+}
+
+// Disabled: language files the game never reads (two spellings, a table outside "Locale/") go unnamed.
+TEST(ChapterCheckTest, DISABLED_ALanguagesFilesTheGameNeverReadsAreNamed)
+{
+    const test::TempDir data;
+    WriteCleanChapter(data);
+    struct Row
+    {
+        const char* file;
+        const char* named;
+    };
+    const Row rows[] = {
+        {"_locations/Village/Cellar/Images/skull.png", "_locations"},
+        {"_Locations/Village/Cellar/items.strings", "_Locations/Village/Cellar/items.strings"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.file);
+        const test::TempDir language;
+        language.Write("DE/_Locations/Village/Cellar/Locale/items.strings",
+                       "\xEF\xBB\xBFskull = \"Totenkopf\"\ncup = \"Becher\"\n");
+        language.Write("DE/" + std::string(row.file), "skull = \"Totenkopf\"\ncup = \"Becher\"\n");
+        std::vector<Finding> findings;
+        EXPECT_TRUE(CheckData(data.Path(), {}, findings, language / "DE"));
+        EXPECT_NE(Listed(findings).find(row.named), std::string::npos) << Listed(findings);
     }
 }
 
