@@ -82,12 +82,21 @@ std::vector<SlingshotScriptProblem> SlingshotScriptProblems(const std::vector<st
         return {{0, "the room has no script, so nothing calls room:Start(): the slingshot takes no press and the "
                     "player has no way on"}};
     // The script's code without its comments: a name there is a call or a text the script may use. A
-    // long comment that does not end leaves the rest out, as Lua would refuse it whole anyway.
+    // long comment that does not end leaves the rest out, as Lua would refuse it whole anyway. Blocks are
+    // followed (function/if/do/repeat against end/until, outside texts) so that a start inside the
+    // puzzle's own end events is seen for what it is: those run only once the slingshot was started.
     static const char* const kReaders[] = {"dofile", "require", "loadfile", "loadstring", "load"};
+    static const char* const kEndEvents[] = {"OnPuzzleWin", "OnNotPuzzleWin"};
     int commentLevel = -1;
+    // Open blocks, and how many were open when an end event's body opened (0: in none); counts keep it linear.
+    size_t depth = 0;
+    size_t eventAt = 0;
+    bool startOnlyInEnd = false;
+    std::string lastName;
     for (const std::string& line : *lines)
     {
         std::string code;
+        std::string quoted; // 'q' where code holds a text's letter
         char quote = 0;
         for (size_t i = 0; i < line.size(); ++i)
         {
@@ -100,13 +109,18 @@ std::vector<SlingshotScriptProblem> SlingshotScriptProblems(const std::vector<st
                 commentLevel = -1;
                 i = end + close.size() - 1;
                 code += ' ';
+                quoted += ' ';
                 continue;
             }
             const char c = line[i];
+            const bool inText = quote != 0;
             if (quote != 0)
             {
-                if (c == '\\')
+                if (c == '\\' && i + 1 < line.size())
+                {
                     code += line[i++];
+                    quoted += 'q';
+                }
                 else if (c == quote)
                     quote = 0;
             }
@@ -121,7 +135,10 @@ std::vector<SlingshotScriptProblem> SlingshotScriptProblems(const std::vector<st
                 continue;
             }
             if (i < line.size())
+            {
                 code += line[i];
+                quoted += inText ? 'q' : ' ';
+            }
         }
         for (size_t at = 0; at < code.size(); ++at)
         {
@@ -131,14 +148,49 @@ std::vector<SlingshotScriptProblem> SlingshotScriptProblems(const std::vector<st
             while (end < code.size() && PIsNamePart(code[end]))
                 ++end;
             const std::string name = code.substr(at, end - at);
-            if (name == "Start")
+            const bool inEnd = eventAt > 0;
+            if (name == "Start" && !inEnd)
                 return {};
+            startOnlyInEnd = startOnlyInEnd || name == "Start";
             for (const char* const reader : kReaders)
                 if (name == reader)
                     return {};
+            if (quoted[at] != 'q')
+            {
+                if (name == "function")
+                {
+                    // "function OnNotPuzzleWin()" or "OnNotPuzzleWin = function()".
+                    size_t next = end;
+                    while (next < code.size() && (code[next] == ' ' || code[next] == '\t'))
+                        ++next;
+                    size_t nameEnd = next;
+                    while (nameEnd < code.size() && PIsNamePart(code[nameEnd]))
+                        ++nameEnd;
+                    const std::string named = nameEnd > next ? code.substr(next, nameEnd - next) : lastName;
+                    const bool event = std::any_of(std::begin(kEndEvents), std::end(kEndEvents),
+                                                   [&](const char* e) { return named == e; });
+                    ++depth;
+                    if (event && !inEnd)
+                        eventAt = depth;
+                }
+                else if (name == "if" || name == "do" || name == "repeat")
+                    ++depth;
+                else if ((name == "end" || name == "until") && depth > 0)
+                {
+                    if (depth == eventAt)
+                        eventAt = 0;
+                    --depth;
+                }
+                else
+                    lastName = name;
+            }
             at = end;
         }
     }
+    if (startOnlyInEnd)
+        return {{0, "room:Start() is called only from OnPuzzleWin() or OnNotPuzzleWin(), which the slingshot "
+                    "calls after a shot, and a shot needs it started: call room:Start() in OnEntry(), or the "
+                    "slingshot takes no press and the player has no way on"}};
     return {{0, "no line calls room:Start(), so the slingshot takes no press and the player has no way on"}};
 }
 

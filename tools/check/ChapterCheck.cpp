@@ -861,8 +861,10 @@ private:
                  "a " + type + " room's script defines no function " + wanted + "()" +
                      (near != nullptr ? " (\"" + near->second + "\" is defined here: is \"" + wanted + "\" meant?)"
                                       : std::string()) +
-                     ": the puzzle calls it when it ends, so nothing follows the end and the player has no "
-                     "way on");
+                     ": " +
+                     (event.unheard != nullptr ? event.unheard
+                                               : "the puzzle calls it when it ends, so nothing follows the end "
+                                                 "and the player has no way on"));
         }
     }
 

@@ -358,9 +358,18 @@ TEST_F(SlingshotTest, AScriptThatNeverStartsTheSlingshotIsLogged)
                        "calls room:Start(), so the slingshot takes no press and the player has no way on."));
 }
 
+// A start heard only after a shot never runs: no shot comes without one.
+TEST_F(SlingshotTest, AStartOnlyInTheEndEventsIsLogged)
+{
+    log.Clear();
+    LoadSling(Objects(), "function OnPuzzleWin() end\nfunction OnNotPuzzleWin()\n  if true then room:Start() end\nend\n");
+    EXPECT_TRUE(Logged("its script \"gamedata:_Chapters/One/Hall.lua\": room:Start() is called only from "
+                       "OnPuzzleWin() or OnNotPuzzleWin()"));
+}
+
 // A miss told to no OnNotPuzzleWin once left the slingshot stopped for good:
-// nothing would start it again. It is logged with the script, and the
-// slingshot is ready for the next shot, its stone shown.
+// nothing would start it again. It is logged with the script as what it is,
+// and the slingshot is ready for the next shot, its stone shown.
 TEST_F(SlingshotTest, AMissToldToNothingReadiesTheSlingshotAgain)
 {
     log.Clear();
@@ -375,7 +384,9 @@ TEST_F(SlingshotTest, AMissToldToNothingReadiesTheSlingshotAgain)
     sling.Update(10.0f);
     EXPECT_EQ(sling.GetShooting(), CSlingshot::SHOOT_None);
     EXPECT_TRUE(Logged("Slingshot::RaiseEvent(). Room \"Hall\", its script \"gamedata:_Chapters/One/Hall.lua\" "
-                       "defines no function OnNotPuzzleWin(): the puzzle's end is told to nothing."));
+                       "defines no function OnNotPuzzleWin(): the slingshot calls it after a miss; without it "
+                       "the game readies the slingshot again and shows the stone, so the player may shoot again, "
+                       "but the script hears nothing of the miss."));
     EXPECT_TRUE(sling.IsActive());
     EXPECT_TRUE(Item("SLINGSHOT_STONE")->IsVisible());
     ExpectAtRest(sling);

@@ -744,9 +744,9 @@ TEST(ChapterCheckTest, APuzzleRoomWhoseScriptLacksItsEndEventIsNamed)
         });
 }
 
-// A slingshot its script never starts, whose miss is told to nothing, that
-// lacks an item it looks up, or that has no script: each leaves the player no
-// way on, and is named once before play.
+// A slingshot its script never starts, that lacks an item it looks up, or that
+// has no script leaves the player no way on; one whose miss is told to nothing
+// is readied again by the game. Each is named once before play.
 TEST(ChapterCheckTest, ASlingshotThatCannotBePlayedIsNamed)
 {
     const std::string script = "function OnEntry()\n  room:Start()\nend\nfunction OnPuzzleWin()\nend\n"
@@ -779,8 +779,13 @@ TEST(ChapterCheckTest, ASlingshotThatCannotBePlayedIsNamed)
          "_Chapters/Main/Sling.lua: no line calls room:Start(), so the slingshot takes no press and the player has "
          "no way on"},
         {"_Chapters/Main/Sling.lua", "function OnEntry()\n  room:Start()\nend\nfunction OnPuzzleWin()\nend\n",
-         "_Chapters/Main/Sling.lua: a Slingshot room's script defines no function OnNotPuzzleWin(): the puzzle "
-         "calls it when it ends"},
+         "_Chapters/Main/Sling.lua: a Slingshot room's script defines no function OnNotPuzzleWin(): the slingshot "
+         "calls it after a miss; without it the game readies the slingshot again"},
+        // Blocks closed inside the end events: the start in OnEntry() after them is a start.
+        {"_Chapters/Main/Sling.lua",
+         "function OnNotPuzzleWin()\n  for i = 1, 2 do if i > 1 then room:Start() end end\n  repeat until true\nend\n"
+         "OnPuzzleWin = function() while false do end end\nfunction OnEntry() if true then room:Start() end end\n",
+         ""},
         {"_Chapters/Main/Sling.lua", nullptr,
          "_Chapters/Main/Sling.lua: missing: the room has no script, so nothing calls room:Start()"},
         {"_Locations/Village/Sling/layouts.list", noNest.c_str(),
@@ -814,8 +819,9 @@ TEST(ChapterCheckTest, ASlingshotThatCannotBePlayedIsNamed)
     }
 }
 
-// Disabled: a slingshot readied again after a miss is called "no way on"; one never started goes unnamed.
-TEST(ChapterCheckTest, DISABLED_ASlingshotsMissAndStartAreJudgedAsTheGamePlaysThem)
+// A miss heard by no script is answered by the game, not a dead end; a start
+// only in the end events never runs.
+TEST(ChapterCheckTest, ASlingshotsMissAndStartAreJudgedAsTheGamePlaysThem)
 {
     const test::TempDir dir;
     WriteCleanChapter(dir);
