@@ -149,7 +149,8 @@ bool PTableIds(const aPath& file, std::vector<std::pair<int, std::string>>& ids)
 
 // Each strings table of the language stands in for the data's table of that
 // path whole: an id of the data's that it lacks (the game compares ids in any
-// letter case) has no text in that language.
+// letter case) has no text in that language. A file that stands in for none,
+// or lies in a second spelling of a folder, is never read.
 void PCheckLanguageTables(const std::wstring& folder, std::vector<Finding>& findings, const int depth, PWalk& walk)
 {
     if (!walk.Enter(depth))
@@ -187,12 +188,28 @@ void PCheckLanguageTables(const std::wstring& folder, std::vector<Finding>& find
                                        "lacks " + std::to_string(lacked - kLackedIdsNamed) +
                                            " more ids of the data's file of this path"});
     }
+    // The game asks for the data's paths only: a language file of any other path is never read.
+    std::vector<std::wstring> all;
+    aFileSystem::ListFiles(aPath(kLanguageRoot + folder), all, L"");
+    for (const std::wstring& name : all)
+        if (!aFileSystem::FileExists(aPath(kDataRoot + prefix + name)))
+            findings.push_back(Finding{PNarrow(prefix + name), 0,
+                                       "replaces no file of the data (none has this path), so the game never "
+                                       "reads it"});
     std::vector<std::wstring> folders;
     aFileSystem::ListFolders(aPath(kLanguageRoot + folder), folders);
-    std::set<std::wstring> entered;
+    std::map<std::wstring, std::wstring> entered;
     for (const std::wstring& sub : folders)
-        if (entered.insert(ToLowerW(sub)).second)
+    {
+        const auto [first, added] = entered.emplace(ToLowerW(sub), sub);
+        if (added)
             PCheckLanguageTables(prefix + sub, findings, depth + 1, walk);
+        else
+            findings.push_back(Finding{PNarrow(prefix + sub) + "/", 0,
+                                       "the folder \"" + PNarrow(prefix + first->second) +
+                                           "/\" spelt another way: the game reads the files of only one "
+                                           "spelling, so put them all in one folder"});
+    }
 }
 
 // The ids of every strings table and text file below folder, lower-cased.

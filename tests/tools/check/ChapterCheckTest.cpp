@@ -1484,8 +1484,9 @@ TEST(ChapterCheckTest, ALanguageTooDeepOrATableLackingIdsIsNamed)
     }
 }
 
-// Disabled: language files the game never reads (two spellings, a table outside "Locale/") go unnamed.
-TEST(ChapterCheckTest, DISABLED_ALanguagesFilesTheGameNeverReadsAreNamed)
+// Language files the game never reads: in a second spelling of a folder, or a
+// table outside "Locale/", where the data has no file of its path.
+TEST(ChapterCheckTest, ALanguagesFilesTheGameNeverReadsAreNamed)
 {
     const test::TempDir data;
     WriteCleanChapter(data);
@@ -1495,8 +1496,9 @@ TEST(ChapterCheckTest, DISABLED_ALanguagesFilesTheGameNeverReadsAreNamed)
         const char* named;
     };
     const Row rows[] = {
-        {"_locations/Village/Cellar/Images/skull.png", "_locations"},
-        {"_Locations/Village/Cellar/items.strings", "_Locations/Village/Cellar/items.strings"},
+        {"_locations/Village/Cellar/Images/skull.png", "spelt another way: the game reads the files of only one"},
+        {"_Locations/Village/Cellar/items.strings",
+         "_Locations/Village/Cellar/items.strings: replaces no file of the data"},
     };
     for (const Row& row : rows)
     {
@@ -1507,7 +1509,13 @@ TEST(ChapterCheckTest, DISABLED_ALanguagesFilesTheGameNeverReadsAreNamed)
         language.Write("DE/" + std::string(row.file), "skull = \"Totenkopf\"\ncup = \"Becher\"\n");
         std::vector<Finding> findings;
         EXPECT_TRUE(CheckData(data.Path(), {}, findings, language / "DE"));
-        EXPECT_NE(Listed(findings).find(row.named), std::string::npos) << Listed(findings);
+        const std::string listed = Listed(findings);
+        EXPECT_NE(listed.find(row.named), std::string::npos) << listed;
+        // Both spellings named; the table that does replace the data's is not.
+        EXPECT_TRUE(row.file[1] == 'L' || (listed.find("_locations/") != std::string::npos &&
+                                           listed.find("_Locations/") != std::string::npos))
+            << listed;
+        EXPECT_EQ(listed.find("Locale/items.strings: replaces no file"), std::string::npos) << listed;
     }
 }
 
