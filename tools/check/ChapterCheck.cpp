@@ -364,6 +364,9 @@ public:
     {
     }
 
+    // The language and the data are mounted apart too (kLanguageRoot, kDataRoot).
+    void SetLanguage() { m_language = true; }
+
     // The screen the game draws: the size its "Game.ini" sets.
     void SetScreen(int32_t width, int32_t height)
     {
@@ -388,7 +391,10 @@ public:
         PReadGlobalStrings();
         for (const std::wstring& category : PFolders(m_locations))
             for (const std::wstring& room : PFolders(m_locations + L"/" + category))
-                PCheckRoom(category, room);
+                // A room folder only a language has is no room: its files are named as replacing nothing.
+                if (!m_language || aFileSystem::FolderExists(aPath(kDataRoot + m_locations + L"/" + category +
+                                                                   L"/" + room)))
+                    PCheckRoom(category, room);
         PWalk scripts;
         PCheckScripts(L"", 0, scripts);
         PReportStopped(scripts, L"");
@@ -2604,6 +2610,7 @@ private:
     // Lower-cased room name -> its folder.
     std::map<std::string, std::string> m_roomFolders;
     int m_defaultTaskCount = 0;
+    bool m_language = false;
     std::wstring m_locations = L"_Locations";
     std::wstring m_chapters = L"_Chapters";
 };
@@ -3236,12 +3243,6 @@ bool CheckData(const std::filesystem::path& data, const std::filesystem::path& a
         ~Restore() { SetLog(&log); }
     } const restore{previous};
     PChecker checker(findings, isFolder ? data : std::filesystem::path());
-    const std::pair<int32_t, int32_t> screen = ReadGameScreen(data, findings);
-    checker.SetScreen(screen.first, screen.second);
-    checker.Run();
-    checker.CheckReadable();
-    if (isFolder)
-        checker.CompareLooseSpellings(data);
     if (!language.empty())
     {
         // The language alone and the data alone, each mounted over a folder of its
@@ -3252,6 +3253,16 @@ bool CheckData(const std::filesystem::path& data, const std::filesystem::path& a
         aFileSystem::AddContainer(kDataRoot, RealPath(data));
         if (!archive.empty())
             aFileSystem::AddContainer(kDataRoot, RealPath(archive));
+        checker.SetLanguage();
+    }
+    const std::pair<int32_t, int32_t> screen = ReadGameScreen(data, findings);
+    checker.SetScreen(screen.first, screen.second);
+    checker.Run();
+    checker.CheckReadable();
+    if (isFolder)
+        checker.CompareLooseSpellings(data);
+    if (!language.empty())
+    {
         std::wstring name = language.filename().wstring();
         if (name.empty())
             name = language.parent_path().filename().wstring();

@@ -1485,7 +1485,8 @@ TEST(ChapterCheckTest, ALanguageTooDeepOrATableLackingIdsIsNamed)
 }
 
 // Language files the game never reads: in a second spelling of a folder, or a
-// table outside "Locale/", where the data has no file of its path.
+// table outside "Locale/" or in a misspelt room folder, where the data has no
+// file of its path (not a room that lacks its files).
 TEST(ChapterCheckTest, ALanguagesFilesTheGameNeverReadsAreNamed)
 {
     const test::TempDir data;
@@ -1499,6 +1500,9 @@ TEST(ChapterCheckTest, ALanguagesFilesTheGameNeverReadsAreNamed)
         {"_locations/Village/Cellar/Images/skull.png", "spelt another way: the game reads the files of only one"},
         {"_Locations/Village/Cellar/items.strings",
          "_Locations/Village/Cellar/items.strings: replaces no file of the data"},
+        // A misspelt room folder is no room without its files.
+        {"_Locations/Village/Gaet/Locale/room.strings",
+         "_Locations/Village/Gaet/Locale/room.strings: replaces no file of the data"},
     };
     for (const Row& row : rows)
     {
@@ -1516,6 +1520,7 @@ TEST(ChapterCheckTest, ALanguagesFilesTheGameNeverReadsAreNamed)
                                            listed.find("_Locations/") != std::string::npos))
             << listed;
         EXPECT_EQ(listed.find("Locale/items.strings: replaces no file"), std::string::npos) << listed;
+        EXPECT_EQ(listed.find("missing"), std::string::npos) << listed;
     }
 }
 
