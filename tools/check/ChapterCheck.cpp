@@ -129,7 +129,9 @@ const wchar_t* const kDataRoot = L"vorndata:";
 constexpr size_t kLackedIdsNamed = 50;
 
 // (line, id) of every entry of a strings table with a text, read as the game reads it.
-bool PTableIds(const aPath& file, std::vector<std::pair<int, std::string>>& ids)
+// empty, when given, gets those whose text is empty.
+bool PTableIds(const aPath& file, std::vector<std::pair<int, std::string>>& ids,
+               std::vector<std::pair<int, std::string>>* const empty = nullptr)
 {
     aFileSystem::aTextFile text;
     if (!text.Load(file, false))
@@ -141,8 +143,13 @@ bool PTableIds(const aPath& file, std::vector<std::pair<int, std::string>>& ids)
     {
         ++number;
         // An empty text is shown as its id, like a missing one.
-        if (aStringTable::ParseLine(line, id, value) == aStringTable::LINE_ENTRY && !value.empty())
-            ids.emplace_back(number, id);
+        if (aStringTable::ParseLine(line, id, value) == aStringTable::LINE_ENTRY)
+        {
+            if (!value.empty())
+                ids.emplace_back(number, id);
+            else if (empty != nullptr)
+                empty->emplace_back(number, id);
+        }
     }
     return true;
 }
@@ -163,20 +170,32 @@ void PCheckLanguageTables(const std::wstring& folder, std::vector<Finding>& find
     {
         const std::wstring file = prefix + name;
         std::vector<std::pair<int, std::string>> own;
+        std::vector<std::pair<int, std::string>> blank;
         std::vector<std::pair<int, std::string>> data;
         if (!seen.insert(ToLowerW(name)).second || !aFileSystem::FileExists(aPath(kDataRoot + file)) ||
-            !PTableIds(aPath(kLanguageRoot + file), own) || !PTableIds(aPath(kDataRoot + file), data))
+            !PTableIds(aPath(kLanguageRoot + file), own, &blank) || !PTableIds(aPath(kDataRoot + file), data))
             continue;
         std::set<std::string> ids;
         for (const auto& entry : own)
             ids.insert(ToLower(entry.second));
+        std::map<std::string, int> blankLines;
+        for (const auto& [line, id] : blank)
+            blankLines.emplace(ToLower(id), line);
         size_t lacked = 0;
         for (const auto& [line, id] : data)
         {
             // An id the data repeats is named once.
             if (!ids.insert(ToLower(id)).second)
                 continue;
-            if (++lacked <= kLackedIdsNamed)
+            const auto empty = blankLines.find(ToLower(id));
+            if (empty != blankLines.end())
+            {
+                if (++lacked <= kLackedIdsNamed)
+                    findings.push_back(Finding{PNarrow(file), empty->second,
+                                               "gives the id \"" + id + "\" an empty text: the game shows the id "
+                                               "in its place"});
+            }
+            else if (++lacked <= kLackedIdsNamed)
                 findings.push_back(Finding{PNarrow(file), 0,
                                            "lacks the id \"" + id + "\" of the data's file of this path (its line " +
                                                std::to_string(line) +

@@ -1456,8 +1456,9 @@ TEST(ChapterCheckTest, ALanguageTooDeepOrATableLackingIdsIsNamed)
          "_Locations/Village/Cellar/Locale/Items.strings: lacks the id \"cup\" of the data's file of this path (its "
          "line 2)"},
         {"Locale/items.strings", "SKULL = \"Totenkopf\"\nCup = \"Becher\"\n", ""},
-        // An empty text is shown as its id, as a missing one is.
-        {"Locale/items.strings", "skull = \"Totenkopf\"\ncup = \"\"\n", "lacks the id \"cup\""},
+        // An empty text is shown as its id, as a missing one is: said as it is, on its line.
+        {"Locale/items.strings", "skull = \"Totenkopf\"\ncup = \"\"\n",
+         "_Locations/Village/Cellar/Locale/items.strings:2: gives the id \"cup\" an empty text: the game shows the id"},
     };
     for (const Row& row : rows)
     {
@@ -1471,7 +1472,8 @@ TEST(ChapterCheckTest, ALanguageTooDeepOrATableLackingIdsIsNamed)
             EXPECT_TRUE(CheckData(data.Path(), {}, findings, place));
             std::string told;
             for (const Finding& finding : findings)
-                if (finding.text.find("lacks") != std::string::npos)
+                if (finding.text.find("lacks") != std::string::npos ||
+                    finding.text.find("empty text") != std::string::npos)
                     told += FormatFinding(finding) + "\n";
             if (*row.finding == '\0')
                 EXPECT_EQ(told, "") << place;
