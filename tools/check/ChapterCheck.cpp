@@ -405,7 +405,18 @@ public:
         }
         // A folder with no chapter (the wrong one, or a loose one without its archive) is no clean chapter.
         if (PFolders(m_chapters).empty())
-            PAdd("_Chapters/", 0, "no chapter folder: nothing to check (a loose folder needs --archive)");
+        {
+            // Rooms' files with no room.ini anywhere: a language folder, checked over its data.
+            bool rooms = false;
+            for (const std::wstring& category : PFolders(m_locations))
+                for (const std::wstring& room : PFolders(m_locations + L"/" + category))
+                    rooms = rooms || aFileSystem::FileExists(aPath(kRoot + m_locations + L"/" + category + L"/" +
+                                                                   room + L"/room.ini"));
+            PAdd("_Chapters/", 0,
+                 rooms || m_language ? "no chapter folder: nothing to check (a loose folder needs --archive)"
+                                     : "no chapter folder and no room.ini: nothing to check (a language folder is "
+                                       "checked over its data: vorn-check --language <folder> <data>)");
+        }
         PReadChapters();
         PReadGlobalStrings();
         for (const std::wstring& category : PFolders(m_locations))

@@ -1227,11 +1227,19 @@ TEST(ChapterCheckTest, NoDataIsNoCleanResult)
     ASSERT_EQ(findings.size(), 1u);
     EXPECT_NE(findings[0].text.find("holds no chapter"), std::string::npos);
 
+    // Room files without room.ini: a language folder, to be checked over its data.
+    findings.clear();
+    dir.Write("_Locations/Village/Cellar/Locale/items.strings", "skull = \"Totenkopf\"\n");
+    EXPECT_TRUE(CheckData(dir.Path(), {}, findings));
+    EXPECT_NE(Listed(findings).find("vorn-check --language <folder> <data>"), std::string::npos) << Listed(findings);
+
     // Rooms but no chapter (loose files without their archive) checked nothing either.
     findings.clear();
     dir.Write("_Locations/Village/Cellar/room.ini", "[Room]\nClass=GameRoom\n");
     EXPECT_TRUE(CheckData(dir.Path(), {}, findings));
-    EXPECT_NE(Listed(findings).find("_Chapters/: no chapter folder"), std::string::npos) << Listed(findings);
+    EXPECT_NE(Listed(findings).find("_Chapters/: no chapter folder: nothing to check (a loose folder needs --archive)"),
+              std::string::npos)
+        << Listed(findings);
 }
 
 // The bytes this process has read so far, as the system counts them.
