@@ -161,13 +161,14 @@ void CMinigameRoom::PLogMissingEvent(const char* const name)
 {
     // Only a puzzle's end event is owed by its script; once per room and event.
     const std::string type = GetTypeName();
-    const bool owed = std::any_of(std::begin(kPuzzleEvents), std::end(kPuzzleEvents),
-                                  [&](const PuzzleEvent& event)
-                                  { return type == event.roomClass && std::strcmp(name, event.event) == 0; });
-    if (!owed || GetScriptFile().IsEmpty() || !m_eventsLogged.insert(name).second)
+    const PuzzleEvent* const owed =
+        std::find_if(std::begin(kPuzzleEvents), std::end(kPuzzleEvents), [&](const PuzzleEvent& event)
+                     { return type == event.roomClass && std::strcmp(name, event.event) == 0; });
+    if (owed == std::end(kPuzzleEvents) || GetScriptFile().IsEmpty() || !m_eventsLogged.insert(name).second)
         return;
     vorn::LogLine(LogHead("RaiseEvent") + "its script " + vorn::QuoteString(ScriptFileName()) +
-                  " defines no function " + name + "(): the puzzle's end is told to nothing.");
+                  " defines no function " + name + "(): " +
+                  (owed->unheard != nullptr ? owed->unheard : "the puzzle's end is told to nothing") + ".");
 }
 
 std::string CMinigameRoom::ScriptFileName() const

@@ -129,7 +129,9 @@ const wchar_t* const kDataRoot = L"vorndata:";
 constexpr size_t kLackedIdsNamed = 50;
 
 // (line, id) of every entry of a strings table with a text, read as the game reads it.
-bool PTableIds(const aPath& file, std::vector<std::pair<int, std::string>>& ids)
+// empty, when given, gets those whose text is empty.
+bool PTableIds(const aPath& file, std::vector<std::pair<int, std::string>>& ids,
+               std::vector<std::pair<int, std::string>>* const empty = nullptr)
 {
     aFileSystem::aTextFile text;
     if (!text.Load(file, false))
@@ -141,15 +143,21 @@ bool PTableIds(const aPath& file, std::vector<std::pair<int, std::string>>& ids)
     {
         ++number;
         // An empty text is shown as its id, like a missing one.
-        if (aStringTable::ParseLine(line, id, value) == aStringTable::LINE_ENTRY && !value.empty())
-            ids.emplace_back(number, id);
+        if (aStringTable::ParseLine(line, id, value) == aStringTable::LINE_ENTRY)
+        {
+            if (!value.empty())
+                ids.emplace_back(number, id);
+            else if (empty != nullptr)
+                empty->emplace_back(number, id);
+        }
     }
     return true;
 }
 
 // Each strings table of the language stands in for the data's table of that
 // path whole: an id of the data's that it lacks (the game compares ids in any
-// letter case) has no text in that language.
+// letter case) has no text in that language. A file that stands in for none,
+// or lies in a second spelling of a folder, is never read.
 void PCheckLanguageTables(const std::wstring& folder, std::vector<Finding>& findings, const int depth, PWalk& walk)
 {
     if (!walk.Enter(depth))
@@ -162,8 +170,9 @@ void PCheckLanguageTables(const std::wstring& folder, std::vector<Finding>& find
     {
         const std::wstring file = prefix + name;
         std::vector<std::pair<int, std::string>> own;
+        std::vector<std::pair<int, std::string>> blank;
         std::vector<std::pair<int, std::string>> data;
-        if (!seen.insert(ToLowerW(name)).second || !PTableIds(aPath(kLanguageRoot + file), own))
+        if (!seen.insert(ToLowerW(name)).second || !PTableIds(aPath(kLanguageRoot + file), own, &blank))
             continue;
         if (!aFileSystem::FileExists(aPath(kDataRoot + file)))
         {
@@ -200,13 +209,24 @@ void PCheckLanguageTables(const std::wstring& folder, std::vector<Finding>& find
         std::set<std::string> ids;
         for (const auto& entry : own)
             ids.insert(ToLower(entry.second));
+        std::map<std::string, int> blankLines;
+        for (const auto& [line, id] : blank)
+            blankLines.emplace(ToLower(id), line);
         size_t lacked = 0;
         for (const auto& [line, id] : data)
         {
             // An id the data repeats is named once.
             if (!ids.insert(ToLower(id)).second)
                 continue;
-            if (++lacked <= kLackedIdsNamed)
+            const auto empty = blankLines.find(ToLower(id));
+            if (empty != blankLines.end())
+            {
+                if (++lacked <= kLackedIdsNamed)
+                    findings.push_back(Finding{PNarrow(file), empty->second,
+                                               "gives the id \"" + id + "\" an empty text: the game shows the id "
+                                               "in its place"});
+            }
+            else if (++lacked <= kLackedIdsNamed)
                 findings.push_back(Finding{PNarrow(file), 0,
                                            "lacks the id \"" + id + "\" of the data's file of this path (its line " +
                                                std::to_string(line) +
@@ -218,12 +238,35 @@ void PCheckLanguageTables(const std::wstring& folder, std::vector<Finding>& find
                                        "lacks " + std::to_string(lacked - kLackedIdsNamed) +
                                            " more ids of the data's file of this path"});
     }
+    // The game asks for the data's paths only: a language file of any other path is never read.
+    // A table beside the data's tables of its folder is read with them (named above).
+    std::vector<std::wstring> dataTables;
+    aFileSystem::ListFiles(aPath(kDataRoot + folder), dataTables, L"strings");
+    const auto readBeside = [&dataTables](const std::wstring& name)
+    {
+        return !dataTables.empty() && name.size() > 8 && EqualNoCaseW(name.substr(name.size() - 8), L".strings");
+    };
+    std::vector<std::wstring> all;
+    aFileSystem::ListFiles(aPath(kLanguageRoot + folder), all, L"");
+    for (const std::wstring& name : all)
+        if (!readBeside(name) && !aFileSystem::FileExists(aPath(kDataRoot + prefix + name)))
+            findings.push_back(Finding{PNarrow(prefix + name), 0,
+                                       "replaces no file of the data (none has this path), so the game never "
+                                       "reads it"});
     std::vector<std::wstring> folders;
     aFileSystem::ListFolders(aPath(kLanguageRoot + folder), folders);
-    std::set<std::wstring> entered;
+    std::map<std::wstring, std::wstring> entered;
     for (const std::wstring& sub : folders)
-        if (entered.insert(ToLowerW(sub)).second)
+    {
+        const auto [first, added] = entered.emplace(ToLowerW(sub), sub);
+        if (added)
             PCheckLanguageTables(prefix + sub, findings, depth + 1, walk);
+        else
+            findings.push_back(Finding{PNarrow(prefix + sub) + "/", 0,
+                                       "the folder \"" + PNarrow(prefix + first->second) +
+                                           "/\" spelt another way: the game reads the files of only one "
+                                           "spelling, so put them all in one folder"});
+    }
 }
 
 // The ids of every strings table and text file below folder, lower-cased.
@@ -378,6 +421,9 @@ public:
     {
     }
 
+    // The language and the data are mounted apart too (kLanguageRoot, kDataRoot).
+    void SetLanguage() { m_language = true; }
+
     // The screen the game draws: the size its "Game.ini" sets.
     void SetScreen(int32_t width, int32_t height)
     {
@@ -397,12 +443,26 @@ public:
         }
         // A folder with no chapter (the wrong one, or a loose one without its archive) is no clean chapter.
         if (PFolders(m_chapters).empty())
-            PAdd("_Chapters/", 0, "no chapter folder: nothing to check (a loose folder needs --archive)");
+        {
+            // Rooms' files with no room.ini anywhere: a language folder, checked over its data.
+            bool rooms = false;
+            for (const std::wstring& category : PFolders(m_locations))
+                for (const std::wstring& room : PFolders(m_locations + L"/" + category))
+                    rooms = rooms || aFileSystem::FileExists(aPath(kRoot + m_locations + L"/" + category + L"/" +
+                                                                   room + L"/room.ini"));
+            PAdd("_Chapters/", 0,
+                 rooms || m_language ? "no chapter folder: nothing to check (a loose folder needs --archive)"
+                                     : "no chapter folder and no room.ini: nothing to check (a language folder is "
+                                       "checked over its data: vorn-check --language <folder> <data>)");
+        }
         PReadChapters();
         PReadGlobalStrings();
         for (const std::wstring& category : PFolders(m_locations))
             for (const std::wstring& room : PFolders(m_locations + L"/" + category))
-                PCheckRoom(category, room);
+                // A room folder only a language has is no room: its files are named as replacing nothing.
+                if (!m_language || aFileSystem::FolderExists(aPath(kDataRoot + m_locations + L"/" + category +
+                                                                   L"/" + room)))
+                    PCheckRoom(category, room);
         PWalk scripts;
         PCheckScripts(L"", 0, scripts);
         PReportStopped(scripts, L"");
@@ -892,8 +952,10 @@ private:
                  "a " + type + " room's script defines no function " + wanted + "()" +
                      (near != nullptr ? " (\"" + near->second + "\" is defined here: is \"" + wanted + "\" meant?)"
                                       : std::string()) +
-                     ": the puzzle calls it when it ends, so nothing follows the end and the player has no "
-                     "way on");
+                     ": " +
+                     (event.unheard != nullptr ? event.unheard
+                                               : "the puzzle calls it when it ends, so nothing follows the end "
+                                                 "and the player has no way on"));
         }
     }
 
@@ -2616,6 +2678,7 @@ private:
     // Lower-cased room name -> its folder.
     std::map<std::string, std::string> m_roomFolders;
     int m_defaultTaskCount = 0;
+    bool m_language = false;
     std::wstring m_locations = L"_Locations";
     std::wstring m_chapters = L"_Chapters";
 };
@@ -3248,12 +3311,6 @@ bool CheckData(const std::filesystem::path& data, const std::filesystem::path& a
         ~Restore() { SetLog(&log); }
     } const restore{previous};
     PChecker checker(findings, isFolder ? data : std::filesystem::path());
-    const std::pair<int32_t, int32_t> screen = ReadGameScreen(data, findings);
-    checker.SetScreen(screen.first, screen.second);
-    checker.Run();
-    checker.CheckReadable();
-    if (isFolder)
-        checker.CompareLooseSpellings(data);
     if (!language.empty())
     {
         // The language alone and the data alone, each mounted over a folder of its
@@ -3264,6 +3321,16 @@ bool CheckData(const std::filesystem::path& data, const std::filesystem::path& a
         aFileSystem::AddContainer(kDataRoot, RealPath(data));
         if (!archive.empty())
             aFileSystem::AddContainer(kDataRoot, RealPath(archive));
+        checker.SetLanguage();
+    }
+    const std::pair<int32_t, int32_t> screen = ReadGameScreen(data, findings);
+    checker.SetScreen(screen.first, screen.second);
+    checker.Run();
+    checker.CheckReadable();
+    if (isFolder)
+        checker.CompareLooseSpellings(data);
+    if (!language.empty())
+    {
         std::wstring name = language.filename().wstring();
         if (name.empty())
             name = language.parent_path().filename().wstring();

@@ -387,6 +387,15 @@ TEST_F(SlingshotTest, AScriptThatNeverStartsTheSlingshotIsLogged)
                        "calls room:Start(), so the slingshot takes no press and the player has no way on."));
 }
 
+// A start heard only after a shot never runs: no shot comes without one.
+TEST_F(SlingshotTest, AStartOnlyInTheEndEventsIsLogged)
+{
+    log.Clear();
+    LoadSling(Objects(), "function OnPuzzleWin() end\nfunction OnNotPuzzleWin()\n  if true then room:Start() end\nend\n");
+    EXPECT_TRUE(Logged("its script \"gamedata:_Chapters/One/Hall.lua\": room:Start() is called only in "
+                       "OnNotPuzzleWin() or OnPuzzleWin()"));
+}
+
 // A miss told to no OnNotPuzzleWin, or to one that fails before it starts the
 // slingshot again (an item name mistyped), once left the slingshot stopped for
 // good: nothing would start it again. It is logged with the script, and the
@@ -394,7 +403,9 @@ TEST_F(SlingshotTest, AScriptThatNeverStartsTheSlingshotIsLogged)
 TEST_F(SlingshotTest, AMissToldToNothingReadiesTheSlingshotAgain)
 {
     ExpectMissReadies("", "Slingshot::RaiseEvent(). Room \"Hall\", its script \"gamedata:_Chapters/One/Hall.lua\" "
-                          "defines no function OnNotPuzzleWin(): the puzzle's end is told to nothing.");
+                          "defines no function OnNotPuzzleWin(): the slingshot calls it after a miss; without it "
+                          "the game readies the slingshot again and shows the stone, so the player may shoot again, "
+                          "but the script hears nothing of the miss.");
 }
 
 TEST_F(SlingshotTest, AMissWhoseHandlerFailsReadiesTheSlingshotAgain)

@@ -744,9 +744,9 @@ TEST(ChapterCheckTest, APuzzleRoomWhoseScriptLacksItsEndEventIsNamed)
         });
 }
 
-// A slingshot its script never starts, whose miss is told to nothing, that
-// lacks an item it looks up, or that has no script: each leaves the player no
-// way on, and is named once before play.
+// A slingshot its script never starts, that lacks an item it looks up, or that
+// has no script leaves the player no way on; one whose miss is told to nothing
+// is readied again by the game. Each is named once before play.
 TEST(ChapterCheckTest, ASlingshotThatCannotBePlayedIsNamed)
 {
     const std::string script = "function OnEntry()\n  room:Start()\nend\nfunction OnPuzzleWin()\nend\n"
@@ -789,8 +789,13 @@ TEST(ChapterCheckTest, ASlingshotThatCannotBePlayedIsNamed)
          "function OnPuzzleWin()\n  if true then print('end') end\nend\nfunction OnEntry()\n  room:Start()\nend\n",
          ""},
         {"_Chapters/Main/Sling.lua", "function OnEntry()\n  room:Start()\nend\nfunction OnPuzzleWin()\nend\n",
-         "_Chapters/Main/Sling.lua: a Slingshot room's script defines no function OnNotPuzzleWin(): the puzzle "
-         "calls it when it ends"},
+         "_Chapters/Main/Sling.lua: a Slingshot room's script defines no function OnNotPuzzleWin(): the slingshot "
+         "calls it after a miss; without it the game readies the slingshot again"},
+        // Blocks closed inside the end events: the start in OnEntry() after them is a start.
+        {"_Chapters/Main/Sling.lua",
+         "function OnNotPuzzleWin()\n  for i = 1, 2 do if i > 1 then room:Start() end end\n  repeat until true\nend\n"
+         "OnPuzzleWin = function() while false do end end\nfunction OnEntry() if true then room:Start() end end\n",
+         ""},
         {"_Chapters/Main/Sling.lua", nullptr,
          "_Chapters/Main/Sling.lua: missing: the room has no script, so nothing calls room:Start()"},
         {"_Locations/Village/Sling/layouts.list", noNest.c_str(),
@@ -822,6 +827,33 @@ TEST(ChapterCheckTest, ASlingshotThatCannotBePlayedIsNamed)
             EXPECT_TRUE(told.find(row.finding) != std::string::npos && std::count(told.begin(), told.end(), '\n') == 1)
                 << told;
     }
+}
+
+// A miss heard by no script is answered by the game, not a dead end; a start
+// only in the end events never runs.
+TEST(ChapterCheckTest, ASlingshotsMissAndStartAreJudgedAsTheGamePlaysThem)
+{
+    const test::TempDir dir;
+    WriteCleanChapter(dir);
+    dir.Write("_Chapters/Main/_rooms.list", "Cellar\r\nSling\r\n");
+    dir.Write("_Locations/Village/Sling/room.ini", "[Room]\nClass=Slingshot\n");
+    dir.Write("_Locations/Village/Sling/layouts.list",
+              "SLINGSHOT {Position=400 500}\nSLINGSHOT_LEFT {Position=420 560}\n"
+              "SLINGSHOT_RIGHT {Position=520 560}\nSLINGSHOT_CENTER {Position=480 585}\n"
+              "SLINGSHOT_STONE {Position=490 580}\nSIGHT {Position=490 200}\n"
+              "N_KUSTI_PERED {Position=0 700}\nNEST {Position=600 100}\n");
+    dir.Write("_Locations/Village/Sling/Locale/room.strings", "MG_Description = \"Shoot the nest.\"\n");
+    dir.Write("_Chapters/Main/Sling.lua",
+              "function OnEntry()\n  room:Start()\nend\nfunction OnPuzzleWin()\nend\n");
+    const std::string listed = Listed(Check(dir.Path()));
+    EXPECT_NE(listed.find("defines no function OnNotPuzzleWin()"), std::string::npos) << listed;
+    EXPECT_EQ(listed.find("no way on"), std::string::npos) << listed;
+
+    // A start only in OnNotPuzzleWin() never runs: a miss needs a started slingshot.
+    dir.Write("_Chapters/Main/Sling.lua", "function OnPuzzleWin()\nend\nfunction OnNotPuzzleWin()\n"
+                                          "  room:GetItem('SLINGSHOT_STONE'):Show()\n  room:Start()\nend\n");
+    const std::string unstarted = Listed(Check(dir.Path()));
+    EXPECT_NE(unstarted.find("room:Start()"), std::string::npos) << unstarted;
 }
 
 // A string table saved as UTF-16 with its signature, as the game reads one too.
@@ -1205,11 +1237,19 @@ TEST(ChapterCheckTest, NoDataIsNoCleanResult)
     ASSERT_EQ(findings.size(), 1u);
     EXPECT_NE(findings[0].text.find("holds no chapter"), std::string::npos);
 
+    // Room files without room.ini: a language folder, to be checked over its data.
+    findings.clear();
+    dir.Write("_Locations/Village/Cellar/Locale/items.strings", "skull = \"Totenkopf\"\n");
+    EXPECT_TRUE(CheckData(dir.Path(), {}, findings));
+    EXPECT_NE(Listed(findings).find("vorn-check --language <folder> <data>"), std::string::npos) << Listed(findings);
+
     // Rooms but no chapter (loose files without their archive) checked nothing either.
     findings.clear();
     dir.Write("_Locations/Village/Cellar/room.ini", "[Room]\nClass=GameRoom\n");
     EXPECT_TRUE(CheckData(dir.Path(), {}, findings));
-    EXPECT_NE(Listed(findings).find("_Chapters/: no chapter folder"), std::string::npos) << Listed(findings);
+    EXPECT_NE(Listed(findings).find("_Chapters/: no chapter folder: nothing to check (a loose folder needs --archive)"),
+              std::string::npos)
+        << Listed(findings);
 }
 
 // The bytes this process has read so far, as the system counts them.
@@ -1434,8 +1474,9 @@ TEST(ChapterCheckTest, ALanguageTooDeepOrATableLackingIdsIsNamed)
          "_Locations/Village/Cellar/Locale/Items.strings: lacks the id \"cup\" of the data's file of this path (its "
          "line 2)"},
         {"Locale/items.strings", "SKULL = \"Totenkopf\"\nCup = \"Becher\"\n", ""},
-        // An empty text is shown as its id, as a missing one is.
-        {"Locale/items.strings", "skull = \"Totenkopf\"\ncup = \"\"\n", "lacks the id \"cup\""},
+        // An empty text is shown as its id, as a missing one is: said as it is, on its line.
+        {"Locale/items.strings", "skull = \"Totenkopf\"\ncup = \"\"\n",
+         "_Locations/Village/Cellar/Locale/items.strings:2: gives the id \"cup\" an empty text: the game shows the id"},
         // A table of a name the data lacks replaces nothing: read beside the data's, it
         // may lose each id they share.
         {"Locale/itemz.strings", "skull = \"Totenkopf\"\ncup = \"Becher\"\n",
@@ -1456,7 +1497,8 @@ TEST(ChapterCheckTest, ALanguageTooDeepOrATableLackingIdsIsNamed)
             std::string told;
             for (const Finding& finding : findings)
                 if (finding.text.find("lacks") != std::string::npos ||
-                    finding.text.find("replaces none") != std::string::npos)
+                    finding.text.find("replaces none") != std::string::npos ||
+                    finding.text.find("empty text") != std::string::npos)
                     told += FormatFinding(finding) + "\n";
             if (*row.finding == '\0')
                 EXPECT_EQ(told, "") << place;
@@ -1466,6 +1508,46 @@ TEST(ChapterCheckTest, ALanguageTooDeepOrATableLackingIdsIsNamed)
                             std::count(told.begin(), told.end(), '\n') == 1)
                     << place << ": " << told;
         }
+    }
+}
+
+// Language files the game never reads: in a second spelling of a folder, or a
+// table outside "Locale/" or in a misspelt room folder, where the data has no
+// file of its path (not a room that lacks its files).
+TEST(ChapterCheckTest, ALanguagesFilesTheGameNeverReadsAreNamed)
+{
+    const test::TempDir data;
+    WriteCleanChapter(data);
+    struct Row
+    {
+        const char* file;
+        const char* named;
+    };
+    const Row rows[] = {
+        {"_locations/Village/Cellar/Images/skull.png", "spelt another way: the game reads the files of only one"},
+        {"_Locations/Village/Cellar/items.strings",
+         "_Locations/Village/Cellar/items.strings: replaces no file of the data"},
+        // A misspelt room folder is no room without its files.
+        {"_Locations/Village/Gaet/Locale/room.strings",
+         "_Locations/Village/Gaet/Locale/room.strings: replaces no file of the data"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.file);
+        const test::TempDir language;
+        language.Write("DE/_Locations/Village/Cellar/Locale/items.strings",
+                       "\xEF\xBB\xBFskull = \"Totenkopf\"\ncup = \"Becher\"\n");
+        language.Write("DE/" + std::string(row.file), "skull = \"Totenkopf\"\ncup = \"Becher\"\n");
+        std::vector<Finding> findings;
+        EXPECT_TRUE(CheckData(data.Path(), {}, findings, language / "DE"));
+        const std::string listed = Listed(findings);
+        EXPECT_NE(listed.find(row.named), std::string::npos) << listed;
+        // Both spellings named; the table that does replace the data's is not.
+        EXPECT_TRUE(row.file[1] == 'L' || (listed.find("_locations/") != std::string::npos &&
+                                           listed.find("_Locations/") != std::string::npos))
+            << listed;
+        EXPECT_EQ(listed.find("Locale/items.strings: replaces no file"), std::string::npos) << listed;
+        EXPECT_EQ(listed.find("missing"), std::string::npos) << listed;
     }
 }
 
