@@ -285,8 +285,19 @@ void CGameLoop::PMountData()
     if (!language.empty() && language != "INT")
     {
         const std::wstring wide = vorn::StringToWString(language);
-        vorn::aFileSystem::AddContainer(L"gamedata:", aPath(L"home:" + wide));
-        vorn::aFileSystem::AddContainer(L"gamedata:", aPath(L"home:" + wide + L".pak"));
+        const bool folder = vorn::aFileSystem::AddContainer(L"gamedata:", aPath(L"home:" + wide));
+        const bool pak = vorn::aFileSystem::AddContainer(L"gamedata:", aPath(L"home:" + wide + L".pak"));
+        // Said either way, so that a maker can see in the log which language the texts come from.
+        const std::string quoted = vorn::QuoteString(language);
+        if (!folder && !pak)
+            vorn::LogLine("CGameLoop: the language " + quoted + " has no folder " + vorn::QuoteString(language + "/") +
+                          " and no archive " + vorn::QuoteString(language + ".pak") +
+                          " beside the game: the game shows its own texts.");
+        else
+            vorn::LogLine("CGameLoop: the language " + quoted + " is read from " +
+                          (folder ? vorn::QuoteString(language + "/") : std::string()) +
+                          (folder && pak ? " and " : "") +
+                          (pak ? vorn::QuoteString(language + ".pak") : std::string()) + ".");
     }
     const aPath archive(L"home:GameData.pak");
     const bool mounted = vorn::aFileSystem::AddContainer(L"gamedata:", archive);

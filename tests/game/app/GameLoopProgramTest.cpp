@@ -124,28 +124,47 @@ TEST_F(GameProgramTest, WithoutGameIniTheSplashesRunBeforeTheQuest)
     EXPECT_TRUE(LogClosedCleanly()) << Log();
 }
 
+// The log says where the chosen language's texts come from, or that they come
+// from nowhere, so that a maker can tell which language the game shows.
 TEST_F(GameProgramTest, ALanguageFolderComesBeforeTheData)
 {
     struct Case
     {
         const char* language;
+        bool folder;
         const char* used;
         const char* unused;
+        const char* told; // nullptr: no line of the language
     };
     const Case cases[] = {
-        {"DE", "from DE", "from the data folder"},
+        {"DE", true, "from DE", "from the data folder", "CGameLoop: the language \"DE\" is read from \"DE/\"."},
         // "INT" is the data itself: its folder is not looked at.
-        {"INT", "from the data folder", "from INT"},
+        {"INT", true, "from the data folder", "from INT", nullptr},
+        {"FR", false, "from the data folder", "from FR",
+         "CGameLoop: the language \"FR\" has no folder \"FR/\" and no archive \"FR.pak\" beside the game: the game "
+         "shows its own texts."},
     };
     for (const Case& c : cases)
     {
         AddBundledData();
         Write("Game.ini", std::string("[Game]\nSplashScrEnabled=0\nLanguage=") + c.language + "\n");
-        Write(std::string(c.language) + "/qe_script.lua", MarkingScript(std::string("from ") + c.language));
+        if (c.folder)
+        {
+            Write(std::string(c.language) + "/qe_script.lua", MarkingScript(std::string("from ") + c.language));
+        }
         Write("GameData/qe_script.lua", MarkingScript("from the data folder"));
         EXPECT_EQ(Run(), 1) << c.language;
-        EXPECT_NE(Log().find(c.used), std::string::npos) << c.language << "\n" << Log();
-        EXPECT_EQ(Log().find(c.unused), std::string::npos) << c.language;
+        const std::string log = Log();
+        EXPECT_NE(log.find(c.used), std::string::npos) << c.language << "\n" << log;
+        EXPECT_EQ(log.find(c.unused), std::string::npos) << c.language;
+        if (c.told != nullptr)
+        {
+            EXPECT_NE(log.find(c.told), std::string::npos) << log;
+        }
+        else
+        {
+            EXPECT_EQ(log.find("CGameLoop: the language"), std::string::npos) << log;
+        }
         fs::remove_all(user.Path() / "Quorvin");
         fs::remove_all(home / "GameData.pak");
         fs::remove_all(home / "Branding");
