@@ -282,11 +282,13 @@ void CGameLoop::PMountData()
     {
     }
     const std::string& language = m_preferences->GetLanguage();
+    bool languageMounted = false;
     if (!language.empty() && language != "INT")
     {
         const std::wstring wide = vorn::StringToWString(language);
         const bool folder = vorn::aFileSystem::AddContainer(L"gamedata:", aPath(L"home:" + wide));
         const bool pak = vorn::aFileSystem::AddContainer(L"gamedata:", aPath(L"home:" + wide + L".pak"));
+        languageMounted = folder || pak;
         // Said either way, so that a maker can see in the log which language the texts come from.
         const std::string quoted = vorn::QuoteString(language);
         if (!folder && !pak)
@@ -301,7 +303,9 @@ void CGameLoop::PMountData()
     }
     const aPath archive(L"home:GameData.pak");
     const bool mounted = vorn::aFileSystem::AddContainer(L"gamedata:", archive);
-    PCheckLanguageDepth();
+    // Only a mounted language can lie too deep: no listing of the data otherwise.
+    if (languageMounted)
+        PCheckLanguageDepth(language);
     if (mounted)
         return;
     // A loose "GameData/" may stand in for it; the start says more if it fails.
@@ -319,17 +323,15 @@ void CGameLoop::PMountData()
     vorn::LogLineW(L"CGameLoop: the data archive \"GameData.pak\" is not used, " + m_archiveProblem);
 }
 
-void CGameLoop::PCheckLanguageDepth() const
+void CGameLoop::PCheckLanguageDepth(const std::string& language) const
 {
-    const std::string& language = m_preferences->GetLanguage();
     LanguageTooDeep found;
-    if (language.empty() || language == "INT" ||
-        !FindLanguageTooDeep(L"gamedata:", L"gamedata:", vorn::StringToWString(language), found))
+    if (!FindLanguageTooDeep(L"gamedata:", L"gamedata:", vorn::StringToWString(language), found))
         return;
     // The folder wins over the archive: the one that holds the deep folder is named.
     const std::wstring wide = vorn::StringToWString(language);
     const bool folder = vorn::aFileSystem::FolderExists(aPath(L"home:" + wide + L"/" + found.folder));
-    vorn::LogLine("CGameLoop: the language \"" + language + "\" in " +
+    vorn::LogLine("CGameLoop: the language " + vorn::QuoteString(language) + " in " +
                   vorn::QuoteString(folder ? language + "/" : language + ".pak") + ": " +
                   LanguageTooDeepText(found, language) + ".");
 }

@@ -105,7 +105,7 @@ public:
 
 private:
     // A language whose files lie one folder too deep is named in the log.
-    void PCheckLanguageDepth() const;
+    void PCheckLanguageDepth(const std::string& language) const;
     void PMountData();
     // A start that cannot read its data: a message box and a log line naming
     // the archive and what is wrong with it.
