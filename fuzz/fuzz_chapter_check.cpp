@@ -1,7 +1,9 @@
-// The chapter checker's own scans of scripts and ini lines: any bytes, as lines.
+// The chapter checker's own scans of scripts and ini lines, and the Lua-code
+// reader under them: any bytes, as lines.
 // The first line names the section and key to look for ("section/key").
 
 #include "engine/core/fs/SplitLines.h"
+#include "game/minigames/CLuaCodeReader.h"
 #include "game/minigames/CSlingshot.h"
 #include "tools/check/ChapterCheck.h"
 
@@ -21,6 +23,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string section = head.substr(0, slash);
     const std::string key = slash == std::string::npos ? std::string() : head.substr(slash + 1);
 
+    // The reader's pieces cover each line in order; code holds no quote, and
+    // a long bracket or quote is where one stands.
+    CLuaCodeReader reader;
+    std::vector<CLuaCodeReader::Span> spans;
+    for (const std::string& line : lines)
+    {
+        reader.Read(line, spans);
+        size_t at = 0;
+        for (const CLuaCodeReader::Span& span : spans)
+        {
+            if (span.begin != at || span.end <= span.begin || span.end > line.size())
+                __builtin_trap();
+            const char first = line[span.begin];
+            if (span.piece == CLuaCodeReader::Piece::Code && line.find_first_of("\"'", span.begin) < span.end)
+                __builtin_trap();
+            if (span.piece == CLuaCodeReader::Piece::Edge && first != '"' && first != '\'' && first != '[' &&
+                first != ']')
+                __builtin_trap();
+            at = span.end;
+        }
+        if (at != line.size())
+            __builtin_trap();
+    }
     for (const auto& [line, count] : vorn::tools::FindTaskCounts(lines))
         if (line < 1 || static_cast<size_t>(line) > lines.size() || count < 0)
             __builtin_trap();

@@ -5,6 +5,7 @@
 #include "engine/core/aEventSender.h"
 #include "engine/core/fs/AnsiFile.h"
 #include "engine/graphics/pictures/Sprite.h"
+#include "game/minigames/CLuaCodeReader.h"
 #include "game/minigames/MinigameLua.h"
 #include "game/minigames/MinigameSave.h"
 #include "quest/objects/CLogicItem.h"
@@ -62,17 +63,6 @@ aVector2 PSlingItemCentre(const qe::CLogicItem* item)
 bool PIsNamePart(const char c)
 {
     return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
-}
-
-// The level of a long bracket opening at text[at] ("[[", "[==["); -1 when none opens there.
-int PLongBracketLevel(const std::string& text, const size_t at)
-{
-    if (at >= text.size() || text[at] != '[')
-        return -1;
-    size_t end = at + 1;
-    while (end < text.size() && text[end] == '=')
-        ++end;
-    return end < text.size() && text[end] == '[' ? int(end - at - 1) : -1;
 }
 
 } // namespace
@@ -138,72 +128,30 @@ template <class Lines> std::vector<SlingshotScriptProblem> PScriptProblems(const
     // The script's names without its comments, each marked when it lies in a text
     // (a call may name "Start" in one). A long comment or text that does not end
     // leaves the rest out, as Lua would refuse it whole anyway.
-    int longLevel = -1;
-    bool longComment = false;
-    // The open long bracket's closing one, made once: a hostile level spans many lines.
-    std::string close;
+    CLuaCodeReader reader;
+    std::vector<CLuaCodeReader::Span> spans;
     std::string code;
     std::string quoted;
     for (const std::string& line : *lines)
     {
         code.clear();
         quoted.clear();
-        const auto keep = [&code, &quoted](const char c, const bool inText)
+        reader.Read(line, spans);
+        for (const CLuaCodeReader::Span& span : spans)
         {
-            code += c;
-            quoted += inText ? '1' : '0';
-        };
-        char quote = 0;
-        for (size_t i = 0; i < line.size(); ++i)
-        {
-            if (longLevel >= 0)
+            const bool inText = span.piece == CLuaCodeReader::Piece::QuotedText ||
+                                span.piece == CLuaCodeReader::Piece::LongText;
+            if (inText || span.piece == CLuaCodeReader::Piece::Code)
             {
-                const size_t end = line.find(close, i);
-                const size_t stop = end == std::string::npos ? line.size() : end;
-                if (!longComment)
-                    for (; i < stop; ++i)
-                        keep(line[i], true);
-                if (end == std::string::npos)
-                    break;
-                longLevel = -1;
-                i = end + close.size() - 1;
-                keep(' ', false);
-                continue;
+                code.append(line, span.begin, span.end - span.begin);
+                quoted.append(span.end - span.begin, inText ? '1' : '0');
             }
-            const char c = line[i];
-            if (quote != 0)
+            else
             {
-                if (c == '\\' && i + 1 < line.size())
-                    keep(line[i++], true);
-                else if (c == quote)
-                {
-                    quote = 0;
-                    keep(' ', false);
-                    continue;
-                }
-                keep(line[i], true);
-                continue;
+                // Quotes, brackets and comments part the names around them.
+                code += ' ';
+                quoted += '0';
             }
-            if (c == '"' || c == '\'')
-            {
-                quote = c;
-                keep(' ', false);
-                continue;
-            }
-            const bool comment = c == '-' && i + 1 < line.size() && line[i + 1] == '-';
-            const int level = PLongBracketLevel(line, comment ? i + 2 : i);
-            if (comment && level < 0)
-                break;
-            if (level >= 0)
-            {
-                longLevel = level;
-                longComment = comment;
-                close = "]" + std::string(size_t(level), '=') + "]";
-                i += (comment ? 2 : 0) + size_t(level) + 1;
-                keep(' ', false);
-                continue;
-            }
-            keep(c, false);
         }
         for (size_t at = 0; at < code.size(); ++at)
         {
@@ -224,7 +172,7 @@ template <class Lines> std::vector<SlingshotScriptProblem> PScriptProblems(const
             at = end - 1;
         }
     }
-    if (reads || startedBefore || (startedAfter && (!balanced || depth != 0 || longLevel >= 0)))
+    if (reads || startedBefore || (startedAfter && (!balanced || depth != 0 || reader.IsOpen())))
         return {};
     if (startedAfter)
         return {{0, "room:Start() is called only in OnNotPuzzleWin() or OnPuzzleWin(), which are heard after a "

@@ -22,6 +22,7 @@
 #include "game/app/GameClasses.h"
 #include "game/app/LanguageData.h"
 #include "game/minigames/CHutCabinetMG.h"
+#include "game/minigames/CLuaCodeReader.h"
 #include "game/minigames/CSlingshot.h"
 #include "game/minigames/PuzzleEvents.h"
 #include "quest/objects/CVizObject.h"
@@ -2688,91 +2689,28 @@ private:
 namespace
 {
 
-// The length of the long bracket "[", "="..., "[" (or its "]" closing form) at
-// at, and its level (the count of "="); 0 when there is none.
-size_t PLongBracket(const std::string& line, size_t at, const char edge, int& level)
-{
-    if (at >= line.size() || line[at] != edge)
-        return 0;
-    size_t end = at + 1;
-    while (end < line.size() && line[end] == '=')
-        ++end;
-    if (end >= line.size() || line[end] != edge)
-        return 0;
-    level = static_cast<int>(end - at - 1);
-    return end - at + 1;
-}
-
 // The script's lines with every comment removed, "--" to the end of a line and
 // "--[[ ... ]]" over several lines; quoted and long strings are kept whole, so a
 // "--" inside one starts no comment. With blankLong, a long string's text is
-// spaces: what it holds is no code. Linear in the script's bytes, however long
-// the brackets and however many lines a long string spans.
+// spaces: what it holds is no code.
 std::vector<std::string> PCode(const std::vector<std::string>& lines, const bool blankLong = false)
 {
     std::vector<std::string> code;
     code.reserve(lines.size());
-    bool inLong = false;
-    bool inComment = false;
-    int level = 0;
-    // The open long bracket's closing form, made once when it opens.
-    std::string close;
+    CLuaCodeReader reader;
+    std::vector<CLuaCodeReader::Span> spans;
     for (const std::string& line : lines)
     {
+        reader.Read(line, spans);
         std::string out;
-        size_t at = 0;
-        while (at < line.size())
+        for (const CLuaCodeReader::Span& span : spans)
         {
-            if (inLong)
-            {
-                const size_t end = line.find(close, at);
-                const size_t text = end == std::string::npos ? line.size() : end;
-                const size_t next = end == std::string::npos ? line.size() : end + close.size();
-                if (!inComment)
-                {
-                    if (blankLong)
-                        out.append(text - at, ' ');
-                    else
-                        out.append(line, at, text - at);
-                    out.append(line, text, next - text);
-                }
-                inLong = end == std::string::npos;
-                at = next;
+            if (span.piece == CLuaCodeReader::Piece::Comment)
                 continue;
-            }
-            const char c = line[at];
-            if (c == '\'' || c == '"')
-            {
-                size_t end = at + 1;
-                while (end < line.size() && line[end] != c)
-                    end += line[end] == '\\' ? 2 : 1;
-                end = std::min(end + 1, line.size());
-                out.append(line, at, end - at);
-                at = end;
-                continue;
-            }
-            if (line.compare(at, 2, "--") == 0)
-            {
-                const size_t open = PLongBracket(line, at + 2, '[', level);
-                if (open == 0)
-                    break;
-                inLong = inComment = true;
-                close = "]" + std::string(static_cast<size_t>(level), '=') + "]";
-                at += 2 + open;
-                continue;
-            }
-            const size_t open = PLongBracket(line, at, '[', level);
-            if (open != 0)
-            {
-                inLong = true;
-                close = "]" + std::string(static_cast<size_t>(level), '=') + "]";
-                inComment = false;
-                out.append(line, at, open);
-                at += open;
-                continue;
-            }
-            out += c;
-            ++at;
+            if (blankLong && span.piece == CLuaCodeReader::Piece::LongText)
+                out.append(span.end - span.begin, ' ');
+            else
+                out.append(line, span.begin, span.end - span.begin);
         }
         code.push_back(std::move(out));
     }
