@@ -41,6 +41,23 @@ struct OffscreenWindow
     bool made = false;
 };
 
+// A key pressed as SDL's queue hears it, and let go again when asked.
+void PushKey(SDL_Scancode scancode, Uint16 mod, bool release, SDL_Keycode symbol = SDLK_UNKNOWN)
+{
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.keysym.scancode = scancode;
+    event.key.keysym.sym = symbol;
+    event.key.keysym.mod = mod;
+    SDL_PushEvent(&event);
+    if (!release)
+        return;
+    event.type = SDL_KEYUP;
+    event.key.state = SDL_RELEASED;
+    SDL_PushEvent(&event);
+}
+
 std::string ReadQuietFrame(SdlInputSystem& input)
 {
     input.BeginFrame();
@@ -90,20 +107,10 @@ TEST(SdlInputSystemTest, FollowsTheWindowsLife)
         // A key pressed and let go between two frames (a quick typist, a scripted
         // press) never reads down, but its press is kept, in order.
         // Each keeps Shift and Alt as they were at its event.
-        for (const SDL_Scancode scancode : {SDL_SCANCODE_M, SDL_SCANCODE_E})
-        {
-            SDL_Event event{};
-            event.type = SDL_KEYDOWN;
-            event.key.state = SDL_PRESSED;
-            event.key.keysym.scancode = scancode;
-            // E as the Enter of a quick Alt+Enter, or the A of a quick Ctrl+A:
-            // the modifiers as they were at the press.
-            event.key.keysym.mod = scancode == SDL_SCANCODE_M ? KMOD_LSHIFT : KMOD_RALT | KMOD_LCTRL;
-            SDL_PushEvent(&event);
-            event.type = SDL_KEYUP;
-            event.key.state = SDL_RELEASED;
-            SDL_PushEvent(&event);
-        }
+        PushKey(SDL_SCANCODE_M, KMOD_LSHIFT, true);
+        // E as the Enter of a quick Alt+Enter, or the A of a quick Ctrl+A:
+        // the modifiers as they were at the press.
+        PushKey(SDL_SCANCODE_E, KMOD_RALT | KMOD_LCTRL, true);
         input.BeginFrame();
         KeyboardState typed;
         if (gfx::Failed(input.ReadKeyboard(typed)) || typed.down[Key::M] ||
@@ -194,15 +201,7 @@ TEST(SdlInputSystemTest, TextComesFromTheLayoutInOrderWithTheKeys)
         input.SetTextInput(true);
         if (!SDL_IsTextInputActive())
             return "text input not started";
-        const auto key = [](SDL_Scancode scancode, Uint16 mod = KMOD_NONE)
-        {
-            SDL_Event event{};
-            event.type = SDL_KEYDOWN;
-            event.key.state = SDL_PRESSED;
-            event.key.keysym.scancode = scancode;
-            event.key.keysym.mod = mod;
-            SDL_PushEvent(&event);
-        };
+        const auto key = [](SDL_Scancode scancode, Uint16 mod = KMOD_NONE) { PushKey(scancode, mod, false); };
         const auto text = [](const std::string& typed)
         {
             SDL_Event event{};
@@ -291,16 +290,7 @@ TEST(SdlInputSystemTest, CommandLettersFollowTheLayout)
         };
         for (const Case& c : cases)
         {
-            SDL_Event event{};
-            event.type = SDL_KEYDOWN;
-            event.key.state = SDL_PRESSED;
-            event.key.keysym.scancode = c.scancode;
-            event.key.keysym.sym = c.symbol;
-            event.key.keysym.mod = KMOD_LCTRL;
-            SDL_PushEvent(&event);
-            event.type = SDL_KEYUP;
-            event.key.state = SDL_RELEASED;
-            SDL_PushEvent(&event);
+            PushKey(c.scancode, KMOD_LCTRL, true, c.symbol);
             input.BeginFrame();
             KeyboardState typed;
             if (gfx::Failed(input.ReadKeyboard(typed)) || typed.presses != std::vector<uint8_t>{c.key} ||

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/serialize/aSerializeUnit.h"
 #include "quest/objects/CInventory.h"
 #include "quest/objects/CInventoryItem.h"
 #include "quest/objects/CItemPickAnimBase.h"
@@ -157,6 +158,46 @@ protected:
         picks->OnStart();
         TakeTrace();
         return *picks;
+    }
+
+    // The room manager's part (with rooms) and the chapter's section, as a save holds them.
+    std::unique_ptr<vorn::aSerialize::aSerializeUnit> Save(bool withRooms)
+    {
+        using vorn::aSerialize::aSerializeUnit;
+        auto root = std::make_unique<aSerializeUnit>(aSerializeUnit::ModeWrite);
+        if (withRooms)
+            picks->SerializeRooms(*root);
+        root->SerializeChild(*picks);
+        root->Finish();
+        return root;
+    }
+
+    // The whole tree's bytes.
+    static std::vector<uint8_t> Bytes(vorn::aSerialize::aSerializeUnit& root)
+    {
+        vorn::aSerialize::aSerializeUnit stream(vorn::aSerialize::aSerializeUnit::ModeWrite);
+        root.Transfer(stream);
+        return stream.GetData();
+    }
+
+    // A new chapter restored from a save with rooms: the rooms load first, then
+    // the chapter's section is read. The trace the restore left, taken.
+    std::vector<std::string> Restore(vorn::aSerialize::aSerializeUnit& root)
+    {
+        picks.reset();
+        picks = std::make_unique<CChapterBase>();
+        if (!picks->OneTimeInit("picks", ChapterFolder("picks"), &globalStore))
+        {
+            ADD_FAILURE() << "the chapter did not start again";
+            return {};
+        }
+        root.Rewind();
+        picks->SerializeRooms(root);
+        Settle(CChapterBase::CS_Initialised);
+        root.SerializeChild(*picks);
+        root.Finish();
+        picks->OnGameRestored();
+        return TakeTrace();
     }
 
     // Updates with a small step until the chapter is back in the given state

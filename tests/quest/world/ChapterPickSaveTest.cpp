@@ -67,41 +67,6 @@ protected:
         CItemPickAnimBase::RegisterClass<ForgedFadeZoom>();
         Effects("PickISPY", "FadeZoom");
     }
-
-    // The room manager's part (with rooms) and the chapter's section, as a save holds them.
-    std::unique_ptr<aSerializeUnit> Save(bool withRooms)
-    {
-        auto root = std::make_unique<aSerializeUnit>(aSerializeUnit::ModeWrite);
-        if (withRooms)
-            picks->SerializeRooms(*root);
-        root->SerializeChild(*picks);
-        root->Finish();
-        return root;
-    }
-
-    // The whole tree's bytes.
-    static std::vector<uint8_t> Bytes(aSerializeUnit& root)
-    {
-        aSerializeUnit stream(aSerializeUnit::ModeWrite);
-        root.Transfer(stream);
-        return stream.GetData();
-    }
-
-    // A new chapter restored from a save with rooms: the rooms load first, then
-    // the chapter's section is read.
-    void Restore(aSerializeUnit& root)
-    {
-        picks.reset();
-        picks = std::make_unique<CChapterBase>();
-        ASSERT_TRUE(picks->OneTimeInit("picks", ChapterFolder("picks"), &globalStore));
-        root.Rewind();
-        picks->SerializeRooms(root);
-        Settle(CChapterBase::CS_Initialised);
-        root.SerializeChild(*picks);
-        root.Finish();
-        picks->OnGameRestored();
-        TakeTrace();
-    }
 };
 
 // Saved mid-way: the pick to the inventory goes on from its progress, the

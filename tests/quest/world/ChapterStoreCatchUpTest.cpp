@@ -32,21 +32,14 @@ std::string KeyName(int i)
     return name;
 }
 
+const char* const kSlowHall =
+    "function OnChapterStoreEvent(k, v) local x = 0 for i = 1, 300000 do x = x + i end end\n";
+
 } // namespace
 
 class ChapterStoreCatchUpTest : public ChapterPickTest
 {
 protected:
-    std::vector<uint8_t> SavedChapter()
-    {
-        aSerializeUnit root(aSerializeUnit::ModeWrite);
-        root.SerializeChild(*picks);
-        root.Finish();
-        aSerializeUnit stream(aSerializeUnit::ModeWrite);
-        root.Transfer(stream);
-        return stream.GetData();
-    }
-
     // The store lines the room heard, in order.
     static Lines Heard(const Lines& trace, const std::string& room)
     {
@@ -56,6 +49,16 @@ protected:
                 heard.push_back(line.substr(room.size() + 7));
         return heard;
     }
+
+    // Keys k00000=v0 ... changed in the chapter's store.
+    void SetKeys(int keys)
+    {
+        for (int i = 0; i < keys; ++i)
+            SetStore(KeyName(i), "v" + std::to_string(i));
+    }
+
+    // A Hall whose every store event costs about a millisecond.
+    void SlowHall() { Write("_Chapters/picks/Hall.lua", kSlowHall); }
 
     static Lines Expected(int keys)
     {
@@ -73,33 +76,20 @@ TEST_F(ChapterStoreCatchUpTest, MovingThroughRoomsDoesNotGrowTheSaveByKeys)
 {
     constexpr int kKeys = 2000;
     Start();
-    for (int i = 0; i < kKeys; ++i)
-        SetStore(KeyName(i), "v" + std::to_string(i));
+    SetKeys(kKeys);
     Go("Hall");
-    const size_t before = SavedChapter().size();
+    const size_t before = Bytes(*Save(false)).size();
     Go("Cellar");
     Open("Desk");
     Close();
     Go("Hall");
     EXPECT_EQ(Heard(TakeTrace(), "Cellar"), Expected(kKeys));
-    const std::vector<uint8_t> after = SavedChapter();
+    const std::vector<uint8_t> after = Bytes(*Save(false));
     EXPECT_LE(after.size(), before + 3 * 32);
 
     // Restored as a save is: the rooms first, then the chapter's section.
-    aSerializeUnit root(aSerializeUnit::ModeWrite);
-    picks->SerializeRooms(root);
-    root.SerializeChild(*picks);
-    root.Finish();
-    picks.reset();
-    picks = std::make_unique<CChapterBase>();
-    ASSERT_TRUE(picks->OneTimeInit("picks", ChapterFolder("picks"), &globalStore));
-    root.Rewind();
-    picks->SerializeRooms(root);
-    Settle(CChapterBase::CS_Initialised);
-    root.SerializeChild(*picks);
-    root.Finish();
-    picks->OnGameRestored();
-    TakeTrace();
+    Restore(*Save(true));
+    ASSERT_FALSE(HasFatalFailure());
     Go("Cellar");
     Go("Drawer");
     const Lines trace = TakeTrace();
@@ -113,11 +103,9 @@ TEST_F(ChapterStoreCatchUpTest, ACostlyCatchUpIsSpreadOverFrames)
 {
     constexpr int kKeys = 600;
     // About a millisecond a key: the whole catch-up would take most of a second in one frame.
-    Write("_Chapters/picks/Hall.lua",
-          "function OnChapterStoreEvent(k, v) local x = 0 for i = 1, 300000 do x = x + i end end\n");
+    SlowHall();
     Start();
-    for (int i = 0; i < kKeys; ++i)
-        SetStore(KeyName(i), "v" + std::to_string(i));
+    SetKeys(kKeys);
     ASSERT_TRUE(picks->JumpRoom("Hall"));
     double longest = 0.0;
     double all = 0.0;
@@ -146,8 +134,7 @@ TEST_F(ChapterStoreCatchUpTest, ACostlyCatchUpIsSpreadOverFrames)
 TEST_F(ChapterStoreCatchUpTest, ACatchUpCutShortGoesOnWhereItStood)
 {
     constexpr int kKeys = 400;
-    Write("_Chapters/picks/Hall.lua",
-          "function OnChapterStoreEvent(k, v) local x = 0 for i = 1, 300000 do x = x + i end end\n");
+    SlowHall();
     struct Case
     {
         const char* what;
@@ -160,8 +147,7 @@ TEST_F(ChapterStoreCatchUpTest, ACatchUpCutShortGoesOnWhereItStood)
     {
         SCOPED_TRACE(c.what);
         Start();
-        for (int i = 0; i < kKeys; ++i)
-            SetStore(KeyName(i), "v" + std::to_string(i));
+        SetKeys(kKeys);
         Go("Hall");
         const size_t before = Heard(Trace(), "Hall").size();
         ASSERT_GT(before, 0u);
@@ -182,29 +168,17 @@ TEST_F(ChapterStoreCatchUpTest, ACatchUpCutShortGoesOnWhereItStood)
 TEST_F(ChapterStoreCatchUpTest, ARoomSavedHalfCaughtUpHearsTheRestWhenRestored)
 {
     constexpr int kKeys = 400;
-    Write("_Chapters/picks/Hall.lua",
-          "function OnChapterStoreEvent(k, v) local x = 0 for i = 1, 300000 do x = x + i end end\n");
+    SlowHall();
     Start();
-    for (int i = 0; i < kKeys; ++i)
-        SetStore(KeyName(i), "v" + std::to_string(i));
+    SetKeys(kKeys);
     Go("Hall");
     Lines heard = Heard(TakeTrace(), "Hall");
     ASSERT_GT(heard.size(), 0u);
     ASSERT_LT(heard.size(), size_t(kKeys));
 
-    aSerializeUnit root(aSerializeUnit::ModeWrite);
-    picks->SerializeRooms(root);
-    root.SerializeChild(*picks);
-    root.Finish();
-    picks.reset();
-    picks = std::make_unique<CChapterBase>();
-    ASSERT_TRUE(picks->OneTimeInit("picks", ChapterFolder("picks"), &globalStore));
-    root.Rewind();
-    picks->SerializeRooms(root);
-    Settle(CChapterBase::CS_Initialised);
-    root.SerializeChild(*picks);
-    root.Finish();
-    picks->OnGameRestored();
+    for (const std::string& line : Heard(Restore(*Save(true)), "Hall"))
+        heard.push_back(line);
+    ASSERT_FALSE(HasFatalFailure());
     SetStore("late", "v");
     for (int frame = 0; frame < 20000 && picks->GetStoreChangeLog().IsCatchingUp("Hall"); ++frame)
         picks->Update(0.001f);

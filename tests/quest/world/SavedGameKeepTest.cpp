@@ -141,6 +141,29 @@ protected:
         return refused;
     }
 
+    // A room's script, alike in both chapters.
+    void WriteRoomScript(const std::string& room, const std::string& script)
+    {
+        for (const char* chapter : {"first", "second"})
+            Write(std::string("_Chapters/") + chapter + "/" + room + ".lua", script);
+    }
+
+    // A room that saves "pieces" texts of 5.5 MiB.
+    static constexpr const char* kPiecesRoom = "local s = string.rep('x', 5.5 * 1048576)\n"
+                                               "pieces = 0\nfunction OnSerialize(a) for i = 1, pieces do "
+                                               "a:Serialize(s) end end\n";
+
+    // A chapter that saves "score", "big" and then "big" texts of the given MiB.
+    static std::string BigChapter(const std::string& mib)
+    {
+        return "score = 0 big = 0\nlocal s = string.rep('y', " + mib +
+               " * 1048576)\n"
+               "function OnSerialize(a)\n"
+               "  score, big = a:Serialize(score, big)\n"
+               "  for i = 1, big do a:Serialize(s) end\n"
+               "end\n";
+    }
+
     std::string Read(const std::filesystem::path& file) const
     {
         return fs.dir.Read(std::filesystem::relative(file, fs.dir.Path()).string());
@@ -292,13 +315,11 @@ TEST_F(SavedGameKeepTest, RunningOutOfMemoryWhileSavingKeepsThePreviousFile)
 // before, and the player is told once.
 TEST_F(SavedGameKeepTest, ARoomSavingPastTheBoundKeepsItsEarlierStateAndTheRestIsSaved)
 {
-    for (const char* chapter : {"first", "second"})
-        Write(std::string("_Chapters/") + chapter + "/Hall.lua",
-              "picks = 0\nbig = false\nlocal s = string.rep('x', 11 * 1048576)\n"
-              "function OnSerialize(a)\n"
-              "  picks = a:Serialize(picks)\n"
-              "  if big then a:Serialize(s, s, s, s, s, s) end\n"
-              "end\n");
+    WriteRoomScript("Hall", "picks = 0\nbig = false\nlocal s = string.rep('x', 11 * 1048576)\n"
+                            "function OnSerialize(a)\n"
+                            "  picks = a:Serialize(picks)\n"
+                            "  if big then a:Serialize(s, s, s, s, s, s) end\n"
+                            "end\n");
     ASSERT_TRUE(StartAndPlay());
     ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
     ASSERT_EQ(RunLua(Chapter().GetRoom("Hall", false)->GetLuaState(), "picks = 5"), "");
@@ -339,13 +360,11 @@ TEST_F(SavedGameKeepTest, ARoomSavingPastTheBoundKeepsItsEarlierStateAndTheRestI
 // rest of the game is saved.
 TEST_F(SavedGameKeepTest, ARoomWhoseScriptStopsWhileSavedKeepsItsEarlierState)
 {
-    for (const char* chapter : {"first", "second"})
-        Write(std::string("_Chapters/") + chapter + "/Hall.lua",
-              "picks = 0\nbroken = false\n"
-              "function OnSerialize(a)\n"
-              "  if broken and a:IsSaving() then error('broken') end\n"
-              "  picks = a:Serialize(picks)\n"
-              "end\n");
+    WriteRoomScript("Hall", "picks = 0\nbroken = false\n"
+                            "function OnSerialize(a)\n"
+                            "  if broken and a:IsSaving() then error('broken') end\n"
+                            "  picks = a:Serialize(picks)\n"
+                            "end\n");
     for (const bool unloaded : {false, true})
     {
         SCOPED_TRACE(unloaded ? "unloaded" : "saved");
@@ -562,11 +581,9 @@ TEST_F(SavedGameKeepTest, ARoomThatDidNotLoadWholeKeepsItsEarlierSavedState)
 // of the game as it was saved.
 TEST_F(SavedGameKeepTest, ARoomThatNeverLoadedWholeComesBackFreshOnceMended)
 {
-    for (const char* chapter : {"first", "second"})
-        Write(std::string("_Chapters/") + chapter + "/Hall.lua",
-              "picks = 0\n"
-              "function OnSerialize(a) picks = a:Serialize(picks) end\n"
-              "function OnAfterLoadInit() room.ispy:AddTasks(1, 5) end\n");
+    WriteRoomScript("Hall", "picks = 0\n"
+                            "function OnSerialize(a) picks = a:Serialize(picks) end\n"
+                            "function OnAfterLoadInit() room.ispy:AddTasks(1, 5) end\n");
     const std::string items = "_Locations/Village/Hall/items.ini";
     const std::string good = fs.dir.Read("data/" + items);
     Write(items, "[coin]\nIsISpyItem=1\nClass=NoSuchClass\n[lamp]\n");
@@ -597,11 +614,8 @@ namespace qe::test
 // every save after is written.
 TEST_F(SavedGameKeepTest, RoomsUnloadedPastTheBoundLeaveOneOutAndTheGameStillSaves)
 {
-    for (const char* chapter : {"first", "second"})
-        for (const char* room : {"Hall", "Cellar"})
-            Write(std::string("_Chapters/") + chapter + "/" + room + ".lua",
-                  "local s = string.rep('x', 5.5 * 1048576)\n"
-                  "pieces = 0\nfunction OnSerialize(a) for i = 1, pieces do a:Serialize(s) end end\n");
+    for (const char* room : {"Hall", "Cellar"})
+        WriteRoomScript(room, kPiecesRoom);
     struct Case
     {
         const char* name;
@@ -691,10 +705,7 @@ namespace qe::test
 // earlier state and is told; the save is written, and the chapter keeps its values.
 TEST_F(SavedGameKeepTest, ARoomCannotTakeTheSavePastItsCapNorCrowdOutTheChapter)
 {
-    for (const char* chapter : {"first", "second"})
-        Write(std::string("_Chapters/") + chapter + "/Hall.lua",
-              "local s = string.rep('x', 5.5 * 1048576)\n"
-              "pieces = 0\nfunction OnSerialize(a) for i = 1, pieces do a:Serialize(s) end end\n");
+    WriteRoomScript("Hall", kPiecesRoom);
     struct Case
     {
         const char* name;
@@ -721,11 +732,7 @@ TEST_F(SavedGameKeepTest, ARoomCannotTakeTheSavePastItsCapNorCrowdOutTheChapter)
         for (int i = 0; i < c.objects; ++i)
             lines += "@" + std::string(100, 'o') + std::to_string(i) + " {Position=1 1}\n";
         Write(layouts, lines);
-        QuestChapter::Extra() = "score = 0 big = 0\nlocal s = string.rep('y', 10 * 1048576)\n"
-                                "function OnSerialize(a)\n"
-                                "  score, big = a:Serialize(score, big)\n"
-                                "  for i = 1, big do a:Serialize(s) end\n"
-                                "end\n";
+        QuestChapter::Extra() = BigChapter("10");
         MakeEngine();
         ASSERT_TRUE(StartAndPlay());
         ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
@@ -764,10 +771,7 @@ namespace qe::test
 // still in, and left and unloaded (its section kept as it was written).
 TEST_F(SavedGameKeepTest, StoresGrownAfterALargeRoomWasSavedNeverKeepTheGameFromSaving)
 {
-    for (const char* chapter : {"first", "second"})
-        Write(std::string("_Chapters/") + chapter + "/Hall.lua",
-              "local s = string.rep('x', 5.5 * 1048576)\n"
-              "pieces = 0\nfunction OnSerialize(a) for i = 1, pieces do a:Serialize(s) end end\n");
+    WriteRoomScript("Hall", kPiecesRoom);
     for (const bool unloaded : {false, true})
     {
         SCOPED_TRACE(unloaded ? "the hall unloaded" : "the hall still in");
@@ -805,15 +809,8 @@ namespace qe::test
 // save of this game could ever be written.
 TEST_F(SavedGameKeepTest, ANewGamesFirstSaveKeepsTheChaptersValuesBeforeARoomsState)
 {
-    for (const char* chapter : {"first", "second"})
-        Write(std::string("_Chapters/") + chapter + "/Hall.lua",
-              "local s = string.rep('x', 5.5 * 1048576)\n"
-              "pieces = 0\nfunction OnSerialize(a) for i = 1, pieces do a:Serialize(s) end end\n");
-    QuestChapter::Extra() = "score = 0 big = 0\nlocal s = string.rep('y', 5.5 * 1048576)\n"
-                            "function OnSerialize(a)\n"
-                            "  score, big = a:Serialize(score, big)\n"
-                            "  for i = 1, big do a:Serialize(s) end\n"
-                            "end\n";
+    WriteRoomScript("Hall", kPiecesRoom);
+    QuestChapter::Extra() = BigChapter("5.5");
     ASSERT_TRUE(StartAndPlay());
     ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
     // Each fits beside the stores alone (11 MiB of the 17), not both.

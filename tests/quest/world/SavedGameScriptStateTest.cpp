@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qe::test
@@ -207,33 +208,6 @@ TEST_F(SavedGameScriptStateTest, ARoomWhoseSectionNoLongerFitsIsPlayableAndKeeps
     ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
     EXPECT_EQ(RunLuaValue(HallState(), "picks"), "7");
     EXPECT_EQ(Lines("is not compatible!"), 0);
-}
-
-// An update whose room script errors while it reads the older section (a value
-// that changed its type): the room is not left with half of the older values,
-// it comes back as after its Init and its section stays for the older data.
-TEST_F(SavedGameScriptStateTest, ARoomWhoseReadErrorsPartWayComesBackAsAfterInit)
-{
-    const std::string old = "picks = 0\nfunction OnSerialize(a) picks = a:Serialize(picks) end\n";
-    const std::string update = "lamp = 'unlit'\n"
-                               "function OnSerialize(a) lamp = a:Serialize(lamp) local shown = lamp:upper() end\n";
-    WriteHall(old);
-    ASSERT_TRUE(StartAndPlay());
-    ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
-    ASSERT_EQ(RunLua(HallState(), "picks = 3"), "");
-    ASSERT_TRUE(engine->SaveGameToProfile());
-
-    WriteHall(update);
-    log.Clear();
-    ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
-    EXPECT_EQ(Lines("saved state for room Hall is not compatible!"), 1);
-    EXPECT_EQ(RunLuaValue(HallState(), "lamp"), "unlit");
-    EXPECT_EQ(Chapter().GetCurrentRoom()->GetState(), CRoomBase::ROOM_Entered);
-    ASSERT_TRUE(engine->SaveGameToProfile());
-
-    WriteHall(old);
-    ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
-    EXPECT_EQ(RunLuaValue(HallState(), "picks"), "3");
 }
 
 // A chapter script that gains an OnSerialize reads an older save's empty
@@ -519,21 +493,40 @@ TEST_F(SavedGameScriptStateTest, ARoomRefusedAfterItsBaseIsAsAfterItsInitAndList
     EXPECT_EQ(cursors(), healthy);
 }
 
-// A room whose read stops part-way, by an error or its budget, where putting
-// its values back would stop the same way: it comes back as after its Init (no
-// script ran in its new state), no box speaks of a put-back, and the older data
-// finds its values again.
+// A room whose read stops part-way, by an error (a value that changed its type,
+// or one the script raises) or its budget, where putting its values back would
+// stop the same way: it is not left with half of the older values but comes
+// back as after its Init (no script ran in its new state), no box speaks of a
+// put-back, and the older data finds its values again.
 TEST_F(SavedGameScriptStateTest, ARoomWhoseReadStopsPartWayComesBackAsAfterItsInit)
 {
+    const std::string stoppedRead = "label = 'x'\ncalls = 0\nfunction OnSerialize(a) calls = calls + 1 "
+                                    "label = a:Serialize(label) if a:IsLoading() then ";
     struct Case
     {
         const char* name;
-        const char* stop;
+        std::string newer;
         const char* line;
+        bool incompatible;
+        // Values as after the room's Init.
+        std::vector<std::pair<const char*, const char*>> values;
     };
     const Case cases[] = {
-        {"errors", "error('stopped')", "saved state for room Hall is not compatible!"},
-        {"budget", "while true do end", "its script was stopped while it read its saved values"},
+        {"a value of another type",
+         "lamp = 'unlit'\nfunction OnSerialize(a) lamp = a:Serialize(lamp) local shown = lamp:upper() end\n",
+         "saved state for room Hall is not compatible!",
+         true,
+         {{"lamp", "unlit"}}},
+        {"errors",
+         stoppedRead + "error('stopped') end end\n",
+         "saved state for room Hall is not compatible!",
+         true,
+         {{"label", "x"}, {"calls", "0"}}},
+        {"budget",
+         stoppedRead + "while true do end end end\n",
+         "its script was stopped while it read its saved values",
+         false,
+         {{"label", "x"}, {"calls", "0"}}},
     };
     const std::string older = "picks = 0\nfunction OnSerialize(a) picks = a:Serialize(picks) end\n";
     for (const Case& c : cases)
@@ -546,16 +539,14 @@ TEST_F(SavedGameScriptStateTest, ARoomWhoseReadStopsPartWayComesBackAsAfterItsIn
         ASSERT_EQ(RunLua(HallState(), "picks = 3"), "");
         ASSERT_TRUE(engine->SaveGameToProfile());
 
-        WriteHall(std::string("label = 'x'\ncalls = 0\nfunction OnSerialize(a) calls = calls + 1 "
-                              "label = a:Serialize(label) if a:IsLoading() then ") +
-                  c.stop + " end end\n");
+        WriteHall(c.newer);
         log.Clear();
         ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
         EXPECT_EQ(Lines(c.line), 1);
-        EXPECT_EQ(Lines("not compatible"), std::string(c.name) == "errors" ? 1 : 0);
+        EXPECT_EQ(Lines("not compatible"), c.incompatible ? 1 : 0);
         EXPECT_EQ(Lines("cannot be put back"), 0);
-        EXPECT_EQ(RunLuaValue(HallState(), "label"), "x");
-        EXPECT_EQ(RunLuaValue(HallState(), "calls"), "0");
+        for (const auto& [name, value] : c.values)
+            EXPECT_EQ(RunLuaValue(HallState(), name), value) << name;
         EXPECT_EQ(Chapter().GetCurrentRoom()->GetState(), CRoomBase::ROOM_Entered);
         ASSERT_TRUE(engine->SaveGameToProfile());
 
