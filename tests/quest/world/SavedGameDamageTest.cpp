@@ -415,15 +415,10 @@ TEST_F(SavedGameDamageTest, ASaveWhoseCurrentRoomWasUpdatedAwayIsIncompatible)
          [&]
          {
              std::filesystem::rename(data / "_Locations/Village/Hall", data / "_Locations/Village/Lobby");
-             for (const char* chapter : {"first", "second"})
-                 Write(std::string("_Chapters/") + chapter + "/_rooms.list", "Lobby\r\nCellar\r\nDrawer\r\n");
+             WriteChapterFile("_rooms.list", "Lobby\r\nCellar\r\nDrawer\r\n");
          }},
         {"the room taken off the chapter's list",
-         [&]
-         {
-             for (const char* chapter : {"first", "second"})
-                 Write(std::string("_Chapters/") + chapter + "/_rooms.list", "Cellar\r\nDrawer\r\n");
-         }},
+         [&] { WriteChapterFile("_rooms.list", "Cellar\r\nDrawer\r\n"); }},
     };
     for (const Case& c : cases)
     {
@@ -441,8 +436,7 @@ TEST_F(SavedGameDamageTest, ASaveWhoseCurrentRoomWasUpdatedAwayIsIncompatible)
         // The data as it was.
         if (std::filesystem::exists(data / "_Locations/Village/Lobby"))
             std::filesystem::rename(data / "_Locations/Village/Lobby", data / "_Locations/Village/Hall");
-        for (const char* chapter : {"first", "second"})
-            Write(std::string("_Chapters/") + chapter + "/_rooms.list", "Hall\r\nCellar\r\nDrawer\r\n");
+        WriteChapterFile("_rooms.list", "Hall\r\nCellar\r\nDrawer\r\n");
     }
 }
 

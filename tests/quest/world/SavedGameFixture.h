@@ -36,12 +36,18 @@ protected:
               "[Inventory]\nClass=Inventory\n[Room]\nRoomShowEffect=AlphaFade\nCloseupShowEffect=AlphaFade\n"
               "[Chapter]\nPickISpyEffect=FadeZoom\nPickToInventoryEffect=FadeZoom\n");
         QuestChapter::Extra() = "score = 0\nfunction OnSerialize(a) score = a:Serialize(score) end\n";
+        WriteChapterFile(
+            "Hall.lua",
+            "picks = 0\n"
+            "function OnSerialize(a) picks = a:Serialize(picks) end\n"
+            "function OnPickItem(item) picks = picks + 1 cstore:SetKey('picked', item:GetName()) end\n");
+    }
+
+    // A file of the chapter folders, alike in both chapters.
+    void WriteChapterFile(const std::string& name, const std::string& text)
+    {
         for (const char* chapter : {"first", "second"})
-            Write(
-                std::string("_Chapters/") + chapter + "/Hall.lua",
-                "picks = 0\n"
-                "function OnSerialize(a) picks = a:Serialize(picks) end\n"
-                "function OnPickItem(item) picks = picks + 1 cstore:SetKey('picked', item:GetName()) end\n");
+            Write(std::string("_Chapters/") + chapter + "/" + name, text);
     }
 
     // The whole file, or nothing when it is missing.

@@ -141,13 +141,6 @@ protected:
         return refused;
     }
 
-    // A room's script, alike in both chapters.
-    void WriteRoomScript(const std::string& room, const std::string& script)
-    {
-        for (const char* chapter : {"first", "second"})
-            Write(std::string("_Chapters/") + chapter + "/" + room + ".lua", script);
-    }
-
     // A room that saves "pieces" texts of 5.5 MiB.
     static constexpr const char* kPiecesRoom = "local s = string.rep('x', 5.5 * 1048576)\n"
                                                "pieces = 0\nfunction OnSerialize(a) for i = 1, pieces do "
@@ -315,11 +308,11 @@ TEST_F(SavedGameKeepTest, RunningOutOfMemoryWhileSavingKeepsThePreviousFile)
 // before, and the player is told once.
 TEST_F(SavedGameKeepTest, ARoomSavingPastTheBoundKeepsItsEarlierStateAndTheRestIsSaved)
 {
-    WriteRoomScript("Hall", "picks = 0\nbig = false\nlocal s = string.rep('x', 11 * 1048576)\n"
-                            "function OnSerialize(a)\n"
-                            "  picks = a:Serialize(picks)\n"
-                            "  if big then a:Serialize(s, s, s, s, s, s) end\n"
-                            "end\n");
+    WriteChapterFile("Hall.lua", "picks = 0\nbig = false\nlocal s = string.rep('x', 11 * 1048576)\n"
+                                 "function OnSerialize(a)\n"
+                                 "  picks = a:Serialize(picks)\n"
+                                 "  if big then a:Serialize(s, s, s, s, s, s) end\n"
+                                 "end\n");
     ASSERT_TRUE(StartAndPlay());
     ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
     ASSERT_EQ(RunLua(Chapter().GetRoom("Hall", false)->GetLuaState(), "picks = 5"), "");
@@ -360,11 +353,11 @@ TEST_F(SavedGameKeepTest, ARoomSavingPastTheBoundKeepsItsEarlierStateAndTheRestI
 // rest of the game is saved.
 TEST_F(SavedGameKeepTest, ARoomWhoseScriptStopsWhileSavedKeepsItsEarlierState)
 {
-    WriteRoomScript("Hall", "picks = 0\nbroken = false\n"
-                            "function OnSerialize(a)\n"
-                            "  if broken and a:IsSaving() then error('broken') end\n"
-                            "  picks = a:Serialize(picks)\n"
-                            "end\n");
+    WriteChapterFile("Hall.lua", "picks = 0\nbroken = false\n"
+                                 "function OnSerialize(a)\n"
+                                 "  if broken and a:IsSaving() then error('broken') end\n"
+                                 "  picks = a:Serialize(picks)\n"
+                                 "end\n");
     for (const bool unloaded : {false, true})
     {
         SCOPED_TRACE(unloaded ? "unloaded" : "saved");
@@ -515,9 +508,8 @@ TEST_F(SavedGameKeepTest, AChapterSavingPastTheBoundIsRefusedAndThePreviousFileK
 // neither breaks the save nor the rooms: they go once the save is written.
 TEST_F(SavedGameKeepTest, ARoomUnloadedByAScriptDuringTheSaveDoesNotFailIt)
 {
-    for (const char* chapter : {"first", "second"})
-        Write(std::string("_Chapters/") + chapter + "/Cellar.lua",
-              "function OnSerialize(a) room:SafeDelete() chapter:SafeDeleteRoom('Hall') end\n");
+    WriteChapterFile("Cellar.lua",
+                     "function OnSerialize(a) room:SafeDelete() chapter:SafeDeleteRoom('Hall') end\n");
     ASSERT_TRUE(StartAndPlay());
     ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
     ASSERT_TRUE(ChapterCall("JumpRoom('Cellar')"));
@@ -550,9 +542,7 @@ TEST_F(SavedGameKeepTest, ARoomThatDidNotLoadWholeKeepsItsEarlierSavedState)
          "[background]\nClass=rectangle\nPosition=0 0\nSize=1024 768\nClickable=0\n"
          "[coin]\nClass=NoSuchClass\n[lamp]\nClass=sprite\nPosition=300 100\n"},
     };
-    for (const char* chapter : {"first", "second"})
-        Write(std::string("_Chapters/") + chapter + "/Hall.lua",
-              "function OnAfterLoadInit() room.ispy:AddTasks(1, 5) end\n");
+    WriteChapterFile("Hall.lua", "function OnAfterLoadInit() room.ispy:AddTasks(1, 5) end\n");
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -581,9 +571,9 @@ TEST_F(SavedGameKeepTest, ARoomThatDidNotLoadWholeKeepsItsEarlierSavedState)
 // of the game as it was saved.
 TEST_F(SavedGameKeepTest, ARoomThatNeverLoadedWholeComesBackFreshOnceMended)
 {
-    WriteRoomScript("Hall", "picks = 0\n"
-                            "function OnSerialize(a) picks = a:Serialize(picks) end\n"
-                            "function OnAfterLoadInit() room.ispy:AddTasks(1, 5) end\n");
+    WriteChapterFile("Hall.lua", "picks = 0\n"
+                                 "function OnSerialize(a) picks = a:Serialize(picks) end\n"
+                                 "function OnAfterLoadInit() room.ispy:AddTasks(1, 5) end\n");
     const std::string items = "_Locations/Village/Hall/items.ini";
     const std::string good = fs.dir.Read("data/" + items);
     Write(items, "[coin]\nIsISpyItem=1\nClass=NoSuchClass\n[lamp]\n");
@@ -615,7 +605,7 @@ namespace qe::test
 TEST_F(SavedGameKeepTest, RoomsUnloadedPastTheBoundLeaveOneOutAndTheGameStillSaves)
 {
     for (const char* room : {"Hall", "Cellar"})
-        WriteRoomScript(room, kPiecesRoom);
+        WriteChapterFile(std::string(room) + ".lua", kPiecesRoom);
     struct Case
     {
         const char* name;
@@ -705,7 +695,7 @@ namespace qe::test
 // earlier state and is told; the save is written, and the chapter keeps its values.
 TEST_F(SavedGameKeepTest, ARoomCannotTakeTheSavePastItsCapNorCrowdOutTheChapter)
 {
-    WriteRoomScript("Hall", kPiecesRoom);
+    WriteChapterFile("Hall.lua", kPiecesRoom);
     struct Case
     {
         const char* name;
@@ -771,7 +761,7 @@ namespace qe::test
 // still in, and left and unloaded (its section kept as it was written).
 TEST_F(SavedGameKeepTest, StoresGrownAfterALargeRoomWasSavedNeverKeepTheGameFromSaving)
 {
-    WriteRoomScript("Hall", kPiecesRoom);
+    WriteChapterFile("Hall.lua", kPiecesRoom);
     for (const bool unloaded : {false, true})
     {
         SCOPED_TRACE(unloaded ? "the hall unloaded" : "the hall still in");
@@ -809,7 +799,7 @@ namespace qe::test
 // save of this game could ever be written.
 TEST_F(SavedGameKeepTest, ANewGamesFirstSaveKeepsTheChaptersValuesBeforeARoomsState)
 {
-    WriteRoomScript("Hall", kPiecesRoom);
+    WriteChapterFile("Hall.lua", kPiecesRoom);
     QuestChapter::Extra() = BigChapter("5.5");
     ASSERT_TRUE(StartAndPlay());
     ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));

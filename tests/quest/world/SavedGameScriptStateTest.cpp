@@ -79,11 +79,7 @@ protected:
         Step({}, 500, 400, false);
     }
 
-    void WriteHall(const std::string& text)
-    {
-        for (const char* chapter : {"first", "second"})
-            Write(std::string("_Chapters/") + chapter + "/Hall.lua", text);
-    }
+    void WriteHall(const std::string& text) { WriteChapterFile("Hall.lua", text); }
 };
 
 // Stopped for memory, or an OnSerialize that errors part-way: the chapter's and
