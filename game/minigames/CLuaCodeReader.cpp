@@ -22,21 +22,61 @@ size_t PLongBracket(const std::string& text, const size_t at, size_t& level)
 
 } // namespace
 
-void CLuaCodeReader::PAdd(std::vector<Span>& spans, const Piece piece, const size_t begin,
-                          const size_t end) const
+// The pieces as they are told: a run of one kind (but edges) goes out as one.
+struct CLuaCodeReader::PPieces
 {
-    if (begin == end)
-        return;
-    if (!spans.empty() && spans.back().piece == piece && spans.back().end == begin && piece != Piece::Edge)
-        spans.back().end = end;
-    else
-        spans.push_back({piece, begin, end});
-}
+    PEmit emit;
+    void* to;
+    Span last{Piece::Code, 0, 0};
+
+    void Add(const Piece piece, const size_t begin, const size_t end)
+    {
+        if (begin == end)
+            return;
+        if (last.end != last.begin && last.piece == piece && last.end == begin && piece != Piece::Edge)
+        {
+            last.end = end;
+            return;
+        }
+        Flush();
+        last = {piece, begin, end};
+    }
+
+    void Flush()
+    {
+        if (last.end != last.begin)
+            emit(to, last);
+        last.begin = last.end;
+    }
+};
 
 void CLuaCodeReader::Read(const std::string& line, std::vector<Span>& spans)
 {
     spans.clear();
+    Read(line, [&spans](const Span& span) { spans.push_back(span); });
+}
+
+size_t CLuaCodeReader::PQuoted(const std::string& line, const size_t begin, const char quote, PPieces& pieces)
+{
+    size_t end = begin;
+    while (end < line.size() && line[end] != quote)
+        end += line[end] == '\\' ? 2 : 1;
+    // An escape as the line's last byte escapes its break: the text goes on.
+    m_quote = end > line.size() ? quote : 0;
+    end = std::min(end, line.size());
+    pieces.Add(Piece::QuotedText, begin, end);
+    if (end < line.size())
+        pieces.Add(Piece::Edge, end, end + 1);
+    return std::min(end + 1, line.size());
+}
+
+void CLuaCodeReader::PRead(const std::string& line, const PEmit emit, void* const to)
+{
+    PPieces pieces{emit, to};
     size_t at = 0;
+    // A line with no escape at its end ends a quoted string, an empty one too.
+    if (m_quote != 0)
+        at = PQuoted(line, 0, m_quote, pieces);
     while (at < line.size())
     {
         if (m_open)
@@ -45,11 +85,11 @@ void CLuaCodeReader::Read(const std::string& line, std::vector<Span>& spans)
             const size_t text = found == std::string::npos ? line.size() : found;
             const size_t next = found == std::string::npos ? line.size() : found + m_close.size();
             if (m_comment)
-                PAdd(spans, Piece::Comment, at, next);
+                pieces.Add(Piece::Comment, at, next);
             else
             {
-                PAdd(spans, Piece::LongText, at, text);
-                PAdd(spans, Piece::Edge, text, next);
+                pieces.Add(Piece::LongText, at, text);
+                pieces.Add(Piece::Edge, text, next);
             }
             m_open = found == std::string::npos;
             at = next;
@@ -58,16 +98,8 @@ void CLuaCodeReader::Read(const std::string& line, std::vector<Span>& spans)
         const char c = line[at];
         if (c == '\'' || c == '"')
         {
-            // A quoted string ends at its quote or at the line's end.
-            size_t end = at + 1;
-            while (end < line.size() && line[end] != c)
-                end += line[end] == '\\' ? 2 : 1;
-            end = std::min(end, line.size());
-            PAdd(spans, Piece::Edge, at, at + 1);
-            PAdd(spans, Piece::QuotedText, at + 1, end);
-            if (end < line.size())
-                PAdd(spans, Piece::Edge, end, end + 1);
-            at = std::min(end + 1, line.size());
+            pieces.Add(Piece::Edge, at, at + 1);
+            at = PQuoted(line, at + 1, c, pieces);
             continue;
         }
         size_t level = 0;
@@ -76,12 +108,12 @@ void CLuaCodeReader::Read(const std::string& line, std::vector<Span>& spans)
             const size_t open = PLongBracket(line, at + 2, level);
             if (open == 0)
             {
-                PAdd(spans, Piece::Comment, at, line.size());
+                pieces.Add(Piece::Comment, at, line.size());
                 break;
             }
             m_open = m_comment = true;
             m_close = "]" + std::string(level, '=') + "]";
-            PAdd(spans, Piece::Comment, at, at + 2 + open);
+            pieces.Add(Piece::Comment, at, at + 2 + open);
             at += 2 + open;
             continue;
         }
@@ -91,11 +123,12 @@ void CLuaCodeReader::Read(const std::string& line, std::vector<Span>& spans)
             m_open = true;
             m_comment = false;
             m_close = "]" + std::string(level, '=') + "]";
-            PAdd(spans, Piece::Edge, at, at + open);
+            pieces.Add(Piece::Edge, at, at + open);
             at += open;
             continue;
         }
-        PAdd(spans, Piece::Code, at, at + 1);
+        pieces.Add(Piece::Code, at, at + 1);
         ++at;
     }
+    pieces.Flush();
 }

@@ -8,8 +8,9 @@
 // Reads a Lua script line by line into its pieces: code, quoted and long
 // strings, and comments, so that a scan of the script for names or calls
 // can leave out what no code says. A long string or comment left open goes
-// on into the next line. Linear in the script's bytes, however long the
-// brackets and however many lines they span.
+// on into the next line, and so does a quoted string whose line ends in an
+// escape. Linear in the script's bytes, however long the brackets and however
+// many lines they span.
 class CLuaCodeReader
 {
 public:
@@ -33,16 +34,32 @@ public:
         size_t end;
     };
 
+    // Calls emit(span) for each of the line's pieces, in order and covering it
+    // whole. Nothing is kept per piece: a hostile line may hold a piece a byte.
+    template <class Emit> void Read(const std::string& line, Emit emit)
+    {
+        PRead(
+            line, [](void* to, const Span& span) { (*static_cast<Emit*>(to))(span); }, &emit);
+    }
     // The line's pieces, in order and covering it whole.
     void Read(const std::string& line, std::vector<Span>& spans);
-    // A long string or comment opened and has not closed yet.
-    bool IsOpen() const { return m_open; }
+    // A long string or comment opened and has not closed yet, or a quoted
+    // string goes on past the line read last.
+    bool IsOpen() const { return m_open || m_quote != 0; }
 
 private:
-    void PAdd(std::vector<Span>& spans, Piece piece, size_t begin, size_t end) const;
+    using PEmit = void (*)(void* to, const Span& span);
+    struct PPieces;
+
+    void PRead(const std::string& line, PEmit emit, void* to);
+    // The quoted string's text from begin to its quote or the line's end, and
+    // that quote; the string goes on into the next line when an escape ends this one.
+    size_t PQuoted(const std::string& line, size_t begin, char quote, PPieces& pieces);
 
     bool m_open = false;
     bool m_comment = false;
+    // The quote of a string that goes on into the next line; 0 when none.
+    char m_quote = 0;
     // The open long bracket's closing form, made once when it opens: a hostile
     // level spans many lines.
     std::string m_close;

@@ -129,30 +129,29 @@ template <class Lines> std::vector<SlingshotScriptProblem> PScriptProblems(const
     // (a call may name "Start" in one). A long comment or text that does not end
     // leaves the rest out, as Lua would refuse it whole anyway.
     CLuaCodeReader reader;
-    std::vector<CLuaCodeReader::Span> spans;
     std::string code;
     std::string quoted;
     for (const std::string& line : *lines)
     {
         code.clear();
         quoted.clear();
-        reader.Read(line, spans);
-        for (const CLuaCodeReader::Span& span : spans)
-        {
-            const bool inText = span.piece == CLuaCodeReader::Piece::QuotedText ||
-                                span.piece == CLuaCodeReader::Piece::LongText;
-            if (inText || span.piece == CLuaCodeReader::Piece::Code)
-            {
-                code.append(line, span.begin, span.end - span.begin);
-                quoted.append(span.end - span.begin, inText ? '1' : '0');
-            }
-            else
-            {
-                // Quotes, brackets and comments part the names around them.
-                code += ' ';
-                quoted += '0';
-            }
-        }
+        reader.Read(line,
+                    [&line, &code, &quoted](const CLuaCodeReader::Span& span)
+                    {
+                        const bool inText = span.piece == CLuaCodeReader::Piece::QuotedText ||
+                                            span.piece == CLuaCodeReader::Piece::LongText;
+                        if (inText || span.piece == CLuaCodeReader::Piece::Code)
+                        {
+                            code.append(line, span.begin, span.end - span.begin);
+                            quoted.append(span.end - span.begin, inText ? '1' : '0');
+                        }
+                        else
+                        {
+                            // Quotes, brackets and comments part the names around them.
+                            code += ' ';
+                            quoted += '0';
+                        }
+                    });
         for (size_t at = 0; at < code.size(); ++at)
         {
             // "=" alone is kept, for "OnNotPuzzleWin = function".

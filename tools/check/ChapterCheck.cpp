@@ -2698,20 +2698,19 @@ std::vector<std::string> PCode(const std::vector<std::string>& lines, const bool
     std::vector<std::string> code;
     code.reserve(lines.size());
     CLuaCodeReader reader;
-    std::vector<CLuaCodeReader::Span> spans;
     for (const std::string& line : lines)
     {
-        reader.Read(line, spans);
         std::string out;
-        for (const CLuaCodeReader::Span& span : spans)
-        {
-            if (span.piece == CLuaCodeReader::Piece::Comment)
-                continue;
-            if (blankLong && span.piece == CLuaCodeReader::Piece::LongText)
-                out.append(span.end - span.begin, ' ');
-            else
-                out.append(line, span.begin, span.end - span.begin);
-        }
+        reader.Read(line,
+                    [&line, &out, blankLong](const CLuaCodeReader::Span& span)
+                    {
+                        if (span.piece == CLuaCodeReader::Piece::Comment)
+                            return;
+                        if (blankLong && span.piece == CLuaCodeReader::Piece::LongText)
+                            out.append(span.end - span.begin, ' ');
+                        else
+                            out.append(line, span.begin, span.end - span.begin);
+                    });
         code.push_back(std::move(out));
     }
     return code;

@@ -55,9 +55,15 @@ TEST(CLuaCodeReaderTest, TellsCodeTextsAndComments)
         // A "--" or the other quote inside a quoted string starts nothing; an escaped quote ends nothing.
         {{"s = 'it\\'s -- \"no' x"}, "cs = |e'|qit\\'s -- \"no|e'|c x", false},
         {{"t = ''"}, "ct = |e'|e'", false},
-        // A quoted string ends with its line, a trailing escape too.
+        // A quoted string ends with its line, unless an escape ends the line: then
+        // it goes on, and what the next line holds up to its quote is text.
         {{"s = \"open", "x"}, "cs = |e\"|qopen/cx", false},
-        {{"s = \"a\\", "x"}, "cs = |e\"|qa\\/cx", false},
+        {{"s = \"a\\", "-- [[ b\" x"}, "cs = |e\"|qa\\/q-- [[ b|e\"|c x", false},
+        {{"s = 'a\\", "b\\", "c' d", "e", "f'"}, "cs = |e'|qa\\/qb\\/qc|e'|c d/ce/cf|e'", false},
+        {{"s = 'a\\", "b", "c'"}, "cs = |e'|qa\\/qb/cc|e'", false},
+        {{"s = 'a\\", "", "b'"}, "cs = |e'|qa\\//cb|e'", false},
+        {{"s = \"a\\\\", "x"}, "cs = |e\"|qa\\\\/cx", false},
+        {{"s = 'a\\"}, "cs = |e'|qa\\", true},
         // A long string ends only at its own level, over lines.
         {{"x = [==[ a ]] ]=]", "b ]==] y"}, "cx = |e[==[|l a ]] ]=]/lb |e]==]|c y", false},
         {{"a--[[x]]b"}, "ca|k--[[x]]|cb", false},

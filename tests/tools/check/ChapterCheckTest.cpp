@@ -791,6 +791,11 @@ TEST(ChapterCheckTest, ASlingshotThatCannotBePlayedIsNamed)
         {"_Chapters/Main/Sling.lua", "function OnEntry()\n  room:Start()\nend\nfunction OnPuzzleWin()\nend\n",
          "_Chapters/Main/Sling.lua: a Slingshot room's script defines no function OnNotPuzzleWin(): the slingshot "
          "calls it after a miss; without it the game readies the slingshot again"},
+        // A text an escape carries over its line's end holds no word of a block.
+        {"_Chapters/Main/Sling.lua",
+         "function OnPuzzleWin() local s = \"\\\n\" end\nfunction OnNotPuzzleWin() end\n"
+         "function OnEntry() room:Start() local t = \"\\\nend end\" end\n",
+         ""},
         // Blocks closed inside the end events: the start in OnEntry() after them is a start.
         {"_Chapters/Main/Sling.lua",
          "function OnNotPuzzleWin()\n  for i = 1, 2 do if i > 1 then room:Start() end end\n  repeat until true\nend\n"
@@ -1097,10 +1102,12 @@ TEST(ChapterCheckTest, ScansFindCallsOutsideComments)
                                              "--[==[ room.ispy:AddTasks(8)",
                                              "chapter:JumpRoom('Y') ]] ]==] room.ispy:AddTasks(4) LogInfo('--') "
                                              "chapter:JumpRoom('Z')",
-                                             "local s = [[ -- ]] chapter:JumpRoom('W')"};
+                                             "local s = [[ -- ]] chapter:JumpRoom('W')",
+                                             // A quoted string an escape carries on to the next line.
+                                             "local t = 'a\\", "-- b' chapter:JumpRoom('V')"};
     EXPECT_EQ(FindTaskCounts(script), (std::vector<std::pair<int, int>>{{1, 3}, {1, 12}, {8, 4}}));
     EXPECT_EQ(FindRoomJumps(script),
-              (std::vector<std::pair<int, std::string>>{{4, "Hall"}, {4, "Box"}, {8, "Z"}, {9, "W"}}));
+              (std::vector<std::pair<int, std::string>>{{4, "Hall"}, {4, "Box"}, {8, "Z"}, {9, "W"}, {11, "V"}}));
 
     // The speech window by the name the script keeps it under, from that line on, and straight.
     const std::vector<std::string> talk = {"talk:Add('Early')",
