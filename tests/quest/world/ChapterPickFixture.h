@@ -188,7 +188,8 @@ protected:
         picks = std::make_unique<CChapterBase>();
         if (!picks->OneTimeInit("picks", ChapterFolder("picks"), &globalStore))
         {
-            ADD_FAILURE() << "the chapter did not start again";
+            // Fatal, so that a caller's HasFatalFailure() stops it before it plays on.
+            [] { FAIL() << "the chapter did not start again"; }();
             return {};
         }
         root.Rewind();

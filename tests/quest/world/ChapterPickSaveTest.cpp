@@ -87,6 +87,7 @@ TEST_F(ChapterPickSaveTest, RestoredPicksGoOnWhereTheSaveStood)
     const std::vector<uint8_t> saved = Bytes(*root);
 
     Restore(*root);
+    ASSERT_FALSE(HasFatalFailure());
     const CChapterBase::RoomPtr hall = picks->GetRoom("Hall", true);
     ASSERT_EQ(picks->GetCurrentRoom(), hall);
     ASSERT_EQ(picks->GetPickAnimations().size(), 2u);
@@ -157,6 +158,7 @@ TEST_F(ChapterPickSaveTest, APickWithBadValuesIsRefusedAndTheRunningPicksStay)
 
         // A chapter restored from the sound save, holding its running pick, reads the bad section.
         Restore(*good);
+        ASSERT_FALSE(HasFatalFailure());
         const std::list<CChapterBase::PickAnimPtr> running = picks->GetPickAnimations();
         ASSERT_EQ(running.size(), 1u);
         bad->Rewind();
