@@ -637,6 +637,55 @@ TEST_F(FrameBudgetTest, AHookIsChargedForItsOwnWorkAloneAcrossStates)
     EXPECT_EQ(told("told"), before + 2);
 }
 
+// A short call reads no clock of its own: what calls within one tick cost is
+// charged to the call a tick moves in. Short calls alone still spend the frame,
+// no sooner than they cost it; the engine's work between them is not theirs;
+// and a hook costly alone is retired among many cheap ones, which go on.
+TEST_F(FrameBudgetTest, ShortCallsAreChargedWhatTheyCostTogether)
+{
+    constexpr double frame = 0.05;
+    Define("shorts, costly = 0, 0\n"
+           "function Short() shorts = shorts + 1 BusyEngineCall(0.00002) end\n"
+           "function Costly() costly = costly + 1 while true do BusyEngineCall(0.005) end end");
+    LuaStartFrame(frame);
+    const double start = ThreadSeconds();
+    bool stopped = false;
+    while (!stopped && ThreadSeconds() - start < 40 * frame)
+        stopped = !CallHook("Short").empty();
+    const double spent = ThreadSeconds() - start;
+    ASSERT_TRUE(stopped) << "short calls for " << spent << " s were never stopped";
+    // Charged only for the ticks that moved inside them, they ran for seconds.
+    EXPECT_GT(spent, 0.8 * frame);
+    EXPECT_LT(spent, 4 * frame);
+
+    LuaStartFrame(frame);
+    for (int i = 0; i < 40; ++i)
+    {
+        const double until = ThreadSeconds() + frame / 10;
+        while (ThreadSeconds() < until)
+        {
+        }
+        ASSERT_TRUE(CallHook("Short").empty()) << "after " << i << " turns of the engine's work";
+    }
+
+    for (int round = 0; round < kScriptStopsToRetire; ++round)
+    {
+        LuaStartFrame(frame);
+        for (int i = 0; i < 200; ++i)
+            ASSERT_TRUE(CallHook("Short").empty()) << "round " << round;
+        const std::vector<std::string> lines = CallHook("Costly");
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].find("called no more") != std::string::npos, round + 1 == kScriptStopsToRetire)
+            << lines[0];
+    }
+    LuaStartFrame(frame);
+    const std::string shorts = Run("return shorts");
+    EXPECT_TRUE(CallHook("Short").empty());
+    EXPECT_TRUE(CallHook("Costly").empty());
+    EXPECT_EQ(Run("return costly"), std::to_string(kScriptStopsToRetire));
+    EXPECT_EQ(Run("return shorts"), std::to_string(std::stoi(shorts) + 1));
+}
+
 // A hook stopped by its own work in three of its last frames is called no more,
 // said in the third stop's line; a frame's later calls are refused. Good frames
 // between do not hide a hook that is costly two frames in five, nor do frames it
