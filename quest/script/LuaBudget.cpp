@@ -33,6 +33,12 @@ double PThreadSeconds()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// The clock's time: a read costs tens of nanoseconds, far less than the thread's.
+double PWallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 // A coarse clock that costs a load to read: a thread of its own moves it about
 // once a millisecond while a script runs anywhere (more slowly otherwise, so
 // that an idle game does not wake each millisecond).
@@ -93,6 +99,9 @@ constexpr auto kTickIdle = std::chrono::milliseconds(20);
 // not): the hook then runs after each instruction.
 constexpr uint32_t kSlowStepTicks = 2;
 constexpr double kSlowStepSeconds = 0.002;
+// A call that took less than this by the clock is charged the clock's time
+// when no tick moved in it; a longer one reads the thread's processor time.
+constexpr double kShortCallSeconds = 0.0002;
 // Work charged before it runs for more than this asks the frame's clock first.
 constexpr double kAskedChargeSeconds = 0.0005;
 
@@ -132,8 +141,12 @@ struct PFrame
     // The outermost call under way (depth counts calls into any state).
     int depth = 0;
     // Its start in processor time: the last read of the clock when that was
-    // in the tick under way, so that a short call reads nothing.
+    // in the tick under way, so that a short call reads nothing; that read may
+    // be the engine's work before the call, so the call's start by the clock
+    // bounds what it is charged, and the tick it began in.
     double cpuStart = 0.0;
+    double wallStart = 0.0;
+    uint32_t startTick = 0;
     // This thread's mark that it runs scripts (null: it shares the count).
     PRunSlot* runSlot = nullptr;
     bool runSlotAsked = false;
@@ -159,12 +172,7 @@ double PReadCpu()
 }
 
 // The thread's processor time as of the last read, made again only once the
-// tick has moved since. A call is then charged from the last read before it
-// (the engine's work since then included) to the last read within it (its own
-// last moments left out): calls within one tick are charged nothing, and the
-// call a tick moves in the time since the last read. Over a frame's many short
-// calls that is a fair sample of what they cost; the frame's bound and
-// retirement weigh hundreds of ticks.
+// tick has moved since.
 double PTickCpu()
 {
     if (static_cast<int64_t>(g_tick.load(std::memory_order_relaxed)) != t_frame.readTick)
@@ -172,10 +180,11 @@ double PTickCpu()
     return t_frame.lastCpu;
 }
 
-// The processor time the outermost call under way has taken.
+// The processor time the outermost call under way has taken: never more than
+// its time by the clock, so the engine's work before it is not its own.
 double PCallSeconds()
 {
-    return PReadCpu() - t_frame.cpuStart;
+    return std::min(PReadCpu() - t_frame.cpuStart, PWallSeconds() - t_frame.wallStart);
 }
 
 // The tick has moved: reads the processor time.
@@ -216,8 +225,10 @@ void PEnterFrame()
         g_slotlessRunning.fetch_add(1, std::memory_order_relaxed);
     if (!t_frame.framed)
         t_frame.spent = 0.0;
+    t_frame.wallStart = PWallSeconds();
     t_frame.cpuStart = PTickCpu();
     t_frame.seenTick = static_cast<uint32_t>(t_frame.readTick);
+    t_frame.startTick = t_frame.seenTick;
     // Past the account, every later call of the frame shares one part more: a
     // part each would let a frame of many hooks run for ever.
     const double part = t_frame.limit * kScriptFramePartAfterSpent;
@@ -234,7 +245,15 @@ void PLeaveFrame()
         t_frame.runSlot->running.store(false, std::memory_order_relaxed);
     else
         g_slotlessRunning.fetch_sub(1, std::memory_order_relaxed);
-    t_frame.spent += PTickCpu() - t_frame.cpuStart;
+    // A short call within one tick is charged its time by the clock, as the
+    // thread was not read: charging such calls nothing let calls that end
+    // before the tick moves (calls in step with the engine's work between them)
+    // spend frames uncounted. Any other call reads the thread as it ends.
+    const double wall = PWallSeconds() - t_frame.wallStart;
+    if (wall < kShortCallSeconds && g_tick.load(std::memory_order_relaxed) == t_frame.startTick)
+        t_frame.spent += wall;
+    else
+        t_frame.spent += std::min(PReadCpu() - t_frame.cpuStart, wall);
     t_frame.stop = PStop::None;
     t_frame.stopOwner = nullptr;
 }

@@ -648,13 +648,21 @@ TEST_F(FrameBudgetTest, ShortCallsAreChargedWhatTheyCostTogether)
            "function Short() shorts = shorts + 1 BusyEngineCall(0.00002) end\n"
            "function Costly() costly = costly + 1 while true do BusyEngineCall(0.005) end end");
     LuaStartFrame(frame);
-    const double start = ThreadSeconds();
+    double spent = 0.0;
     bool stopped = false;
-    while (!stopped && ThreadSeconds() - start < 40 * frame)
+    std::string before = Run("return shorts");
+    while (!stopped && spent < 40 * frame)
+    {
+        const double start = ThreadSeconds();
         stopped = !CallHook("Short").empty();
-    const double spent = ThreadSeconds() - start;
+        spent += ThreadSeconds() - start;
+        // A call after the frame is spent is refused without running.
+        const std::string after = Run("return shorts");
+        stopped = stopped || after == before;
+        before = after;
+    }
     ASSERT_TRUE(stopped) << "short calls for " << spent << " s were never stopped";
-    // Charged only for the ticks that moved inside them, they ran for seconds.
+    // No sooner than they cost the frame.
     EXPECT_GT(spent, 0.8 * frame);
     EXPECT_LT(spent, 4 * frame);
 
@@ -684,6 +692,41 @@ TEST_F(FrameBudgetTest, ShortCallsAreChargedWhatTheyCostTogether)
     EXPECT_TRUE(CallHook("Costly").empty());
     EXPECT_EQ(Run("return costly"), std::to_string(kScriptStopsToRetire));
     EXPECT_EQ(Run("return shorts"), std::to_string(std::stoi(shorts) + 1));
+}
+
+// Calls in step with the engine's work between them, each ending before the
+// tick moves, still spend the frame: the work they run before the stop stays
+// within the frame and its eighth, however the tick falls.
+TEST_F(FrameBudgetTest, CallsBetweenTheEnginesWorkSpendTheFrame)
+{
+    Define("function Short(s) BusyEngineCall(s) end");
+    const struct
+    {
+        double call;
+        double gap;
+    } rows[] = {{0.00002, 0.00002}, {0.0009, 0.002}};
+    for (const auto& row : rows)
+        for (int round = 0; round < 6; ++round)
+        {
+            LuaStartFrame(kFrame);
+            int calls = 0;
+            bool stopped = false;
+            const double start = ThreadSeconds();
+            while (!stopped && ThreadSeconds() - start < 20 * kFrame)
+            {
+                const double until = ThreadSeconds() + row.gap;
+                while (ThreadSeconds() < until)
+                {
+                }
+                lua_getglobal(L, "Short");
+                lua_pushnumber(L, row.call);
+                stopped = !LuaProtectedCall(L, 1, 0);
+                ++calls;
+            }
+            ASSERT_TRUE(stopped) << row.call << " s calls";
+            // The scripts' own work alone, without the calls' overhead.
+            EXPECT_LT(calls * row.call, 1.2 * kFrame) << row.call << " s calls, round " << round;
+        }
 }
 
 // A hook stopped by its own work in three of its last frames is called no more,
