@@ -13,6 +13,11 @@
 #include <new>
 #include <thread>
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#include <x86intrin.h>
+#endif
+
 namespace qe
 {
 
@@ -33,9 +38,42 @@ double PThreadSeconds()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// The clock's time: a read costs tens of nanoseconds, far less than the thread's.
+// Seconds a count of the processor's time-stamp counter, where it runs at one
+// rate whatever the cores do; 0 for none (the steady clock is read instead).
+// Set as the tick starts, before any call is timed.
+double g_stampSeconds = 0.0;
+
+double PMeasureStampSeconds()
+{
+#if defined(__x86_64__)
+    unsigned a = 0;
+    unsigned b = 0;
+    unsigned c = 0;
+    unsigned d = 0;
+    if (__get_cpuid(0x80000007, &a, &b, &c, &d) == 0 || (d & (1u << 8)) == 0)
+        return 0.0;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const uint64_t first = __rdtsc();
+    Clock::time_point now = start;
+    while (now - start < std::chrono::milliseconds(2))
+        now = Clock::now();
+    const uint64_t last = __rdtsc();
+    return last > first ? std::chrono::duration<double>(now - start).count() / static_cast<double>(last - first)
+                        : 0.0;
+#else
+    return 0.0;
+#endif
+}
+
+// The clock's time, read at each outermost call's start and end: the counter
+// costs about 15 ns a read, the steady clock about 35.
 double PWallSeconds()
 {
+#if defined(__x86_64__)
+    if (g_stampSeconds > 0.0)
+        return static_cast<double>(__rdtsc()) * g_stampSeconds;
+#endif
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
@@ -109,6 +147,7 @@ void PStartTicker()
 {
     static const bool started = []
     {
+        g_stampSeconds = PMeasureStampSeconds();
         std::thread(
             []
             {
