@@ -219,11 +219,19 @@ double PTickCpu()
     return t_frame.lastCpu;
 }
 
+// The outermost call's time by the clock; none known (a counter read on another
+// core that ran behind): as long as its processor time.
+double PCallWallSeconds()
+{
+    const double wall = PWallSeconds() - t_frame.wallStart;
+    return wall >= 0.0 ? wall : 1e300;
+}
+
 // The processor time the outermost call under way has taken: never more than
 // its time by the clock, so the engine's work before it is not its own.
 double PCallSeconds()
 {
-    return std::min(PReadCpu() - t_frame.cpuStart, PWallSeconds() - t_frame.wallStart);
+    return std::min(PReadCpu() - t_frame.cpuStart, PCallWallSeconds());
 }
 
 // The tick has moved: reads the processor time.
@@ -288,7 +296,7 @@ void PLeaveFrame()
     // thread was not read: charging such calls nothing let calls that end
     // before the tick moves (calls in step with the engine's work between them)
     // spend frames uncounted. Any other call reads the thread as it ends.
-    const double wall = PWallSeconds() - t_frame.wallStart;
+    const double wall = PCallWallSeconds();
     if (wall < kShortCallSeconds && g_tick.load(std::memory_order_relaxed) == t_frame.startTick)
         t_frame.spent += wall;
     else

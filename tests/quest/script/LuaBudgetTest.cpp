@@ -729,6 +729,33 @@ TEST_F(FrameBudgetTest, CallsBetweenTheEnginesWorkSpendTheFrame)
         }
 }
 
+// A hook that spends frames by many short calls of its own is told and, after
+// three such frames, called no more.
+// Fails: the call that spends the account ends within one tick, so the frame's
+// later calls are refused without a line and the hook is never retired.
+TEST_F(FrameBudgetTest, DISABLED_AHookSpendingFramesByShortCallsIsToldAndRetired)
+{
+    constexpr double frame = 0.05;
+    Define("shorts = 0\nfunction Short() shorts = shorts + 1 BusyEngineCall(0.00002) end");
+    for (int round = 0; round < kScriptStopsToRetire; ++round)
+    {
+        LuaStartFrame(frame);
+        std::vector<std::string> lines;
+        std::string before = Run("return shorts");
+        for (int i = 0; i < 100000 && lines.empty(); ++i)
+        {
+            lines = CallHook("Short");
+            const std::string after = Run("return shorts");
+            if (after == before)
+                break;
+            before = after;
+        }
+        ASSERT_EQ(lines.size(), 1u) << "frame " << round << " was spent without a line";
+        EXPECT_EQ(lines[0].find("called no more") != std::string::npos, round + 1 == kScriptStopsToRetire)
+            << lines[0];
+    }
+}
+
 // A hook stopped by its own work in three of its last frames is called no more,
 // said in the third stop's line; a frame's later calls are refused. Good frames
 // between do not hide a hook that is costly two frames in five, nor do frames it
