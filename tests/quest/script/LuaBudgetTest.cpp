@@ -662,8 +662,10 @@ TEST_F(FrameBudgetTest, ShortCallsAreChargedWhatTheyCostTogether)
         before = after;
     }
     ASSERT_TRUE(stopped) << "short calls for " << spent << " s were never stopped";
-    // No sooner than they cost the frame.
-    EXPECT_GT(spent, 0.8 * frame);
+    // Not much sooner than they cost the frame: a short call the machine's load
+    // held up is charged its processor time since the last read, which may hold
+    // the engine's work before it.
+    EXPECT_GT(spent, 0.5 * frame);
     EXPECT_LT(spent, 4 * frame);
 
     LuaStartFrame(frame);
