@@ -252,10 +252,14 @@ void BM_BudgetPerLoopKind(benchmark::State& state)
             state.SkipWithError("chunk did not compile");
     }
     double seconds[2] = {0.0, 0.0};
+    int round = 0;
     for (auto _ : state)
     {
-        for (int twin = 0; twin < 2; ++twin)
+        // Each twin goes first every other round: the one run first paid more.
+        ++round;
+        for (int k = 0; k < 2; ++k)
         {
+            const int twin = (k + round) % 2;
             lua_State* const L = states[twin];
             lua_pushvalue(L, -1);
             seconds[twin] += PThreadSeconds(
@@ -289,10 +293,14 @@ void BM_BudgetShortCalls(benchmark::State& state)
     for (lua_State* const L : states)
         luaL_dostring(L, "function OnUpdate(x) n = (n or 0) + x end");
     double seconds[2] = {0.0, 0.0};
+    int round = 0;
     for (auto _ : state)
     {
-        for (int twin = 0; twin < 2; ++twin)
+        // Each twin goes first every other round: the one run first paid more.
+        ++round;
+        for (int k = 0; k < 2; ++k)
         {
+            const int twin = (k + round) % 2;
             lua_State* const L = states[twin];
             seconds[twin] += PThreadSeconds(
                 [&]

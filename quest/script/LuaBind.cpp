@@ -527,7 +527,6 @@ int LuaBoundCallDepth()
 LuaBoundCallMark::LuaBoundCallMark()
 {
     ++t_boundCalls;
-    LuaNoteEngineCall();
 }
 
 LuaBoundCallMark::~LuaBoundCallMark()

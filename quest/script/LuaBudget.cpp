@@ -13,6 +13,11 @@
 #include <new>
 #include <thread>
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#include <x86intrin.h>
+#endif
+
 namespace qe
 {
 
@@ -21,8 +26,8 @@ namespace
 
 // The frame's account is kept in this thread's processor time: a busy machine
 // that keeps the thread waiting, or a disk that is slow, does not inflate it.
-// The read is a system call (microseconds on a virtual machine), so it is made
-// only when the tick below has moved, or as a call that ran long ends.
+// The read is a system call (over a microsecond on a virtual machine), so it is
+// made only when the tick below has moved, or as work is charged or checked.
 double PThreadSeconds()
 {
 #if defined(CLOCK_THREAD_CPUTIME_ID)
@@ -33,10 +38,42 @@ double PThreadSeconds()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// The clock's time: a read costs tens of nanoseconds. A short call is charged
-// what it took by this clock, never less than its processor time.
+// Seconds a count of the processor's time-stamp counter, where it runs at one
+// rate whatever the cores do; 0 for none (the steady clock is read instead).
+// Set as the tick starts, before any call is timed.
+double g_stampSeconds = 0.0;
+
+double PMeasureStampSeconds()
+{
+#if defined(__x86_64__)
+    unsigned a = 0;
+    unsigned b = 0;
+    unsigned c = 0;
+    unsigned d = 0;
+    if (__get_cpuid(0x80000007, &a, &b, &c, &d) == 0 || (d & (1u << 8)) == 0)
+        return 0.0;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const uint64_t first = __rdtsc();
+    Clock::time_point now = start;
+    while (now - start < std::chrono::milliseconds(2))
+        now = Clock::now();
+    const uint64_t last = __rdtsc();
+    return last > first ? std::chrono::duration<double>(now - start).count() / static_cast<double>(last - first)
+                        : 0.0;
+#else
+    return 0.0;
+#endif
+}
+
+// The clock's time, read at each outermost call's start and end: the counter
+// costs about 15 ns a read, the steady clock about 35.
 double PWallSeconds()
 {
+#if defined(__x86_64__)
+    if (g_stampSeconds > 0.0)
+        return static_cast<double>(__rdtsc()) * g_stampSeconds;
+#endif
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
@@ -44,7 +81,54 @@ double PWallSeconds()
 // once a millisecond while a script runs anywhere (more slowly otherwise, so
 // that an idle game does not wake each millisecond).
 std::atomic<uint32_t> g_tick{0};
-std::atomic<int> g_scriptsRunning{0};
+// Whether scripts run, for the tick's pace: each thread that runs them marks a
+// slot of its own with plain stores, as a locked add on a shared count cost a
+// short call a third of its time. Threads past the slots share a count.
+constexpr int kRunSlots = 16;
+struct alignas(64) PRunSlot
+{
+    std::atomic<bool> taken{false};
+    std::atomic<bool> running{false};
+};
+PRunSlot g_runSlots[kRunSlots];
+std::atomic<int> g_slotlessRunning{0};
+
+bool PScriptsRunning()
+{
+    for (const PRunSlot& slot : g_runSlots)
+        if (slot.running.load(std::memory_order_relaxed))
+            return true;
+    return g_slotlessRunning.load(std::memory_order_relaxed) > 0;
+}
+
+// Gives the thread's slot back as the thread ends.
+struct PRunSlotRelease
+{
+    PRunSlot* slot = nullptr;
+    ~PRunSlotRelease()
+    {
+        if (slot != nullptr)
+        {
+            slot->running.store(false, std::memory_order_relaxed);
+            slot->taken.store(false, std::memory_order_release);
+        }
+    }
+};
+
+PRunSlot* PTakeRunSlot()
+{
+    for (PRunSlot& slot : g_runSlots)
+    {
+        bool free = false;
+        if (slot.taken.compare_exchange_strong(free, true, std::memory_order_acquire))
+        {
+            static thread_local PRunSlotRelease release;
+            release.slot = &slot;
+            return &slot;
+        }
+    }
+    return nullptr;
+}
 constexpr auto kTickRunning = std::chrono::milliseconds(1);
 constexpr auto kTickIdle = std::chrono::milliseconds(20);
 // A count hook step that saw this many ticks pass may have run instructions of
@@ -53,8 +137,8 @@ constexpr auto kTickIdle = std::chrono::milliseconds(20);
 // not): the hook then runs after each instruction.
 constexpr uint32_t kSlowStepTicks = 2;
 constexpr double kSlowStepSeconds = 0.002;
-// A call that took less than this by the clock is charged the clock's time;
-// a longer one reads the thread's processor time as it ends.
+// A call that took less than this by the clock is charged the clock's time
+// when no tick moved in it; a longer one reads the thread's processor time.
 constexpr double kShortCallSeconds = 0.0002;
 // Work charged before it runs for more than this asks the frame's clock first.
 constexpr double kAskedChargeSeconds = 0.0005;
@@ -63,13 +147,13 @@ void PStartTicker()
 {
     static const bool started = []
     {
+        g_stampSeconds = PMeasureStampSeconds();
         std::thread(
             []
             {
                 for (;;)
                 {
-                    std::this_thread::sleep_for(g_scriptsRunning.load(std::memory_order_relaxed) > 0 ? kTickRunning
-                                                                                                   : kTickIdle);
+                    std::this_thread::sleep_for(PScriptsRunning() ? kTickRunning : kTickIdle);
                     g_tick.fetch_add(1, std::memory_order_relaxed);
                 }
             })
@@ -95,13 +179,20 @@ struct PFrame
     bool framed = false;
     // The outermost call under way (depth counts calls into any state).
     int depth = 0;
-    // Its start by the clock; its start in processor time is worked out when
-    // first asked (cpuKnown).
-    double wallStart = 0.0;
+    // Its start in processor time: the last read of the clock when that was
+    // in the tick under way, so that a short call reads nothing; that read may
+    // be the engine's work before the call, so the call's start by the clock
+    // bounds what it is charged, and the tick it began in.
     double cpuStart = 0.0;
-    bool cpuKnown = false;
-    // The thread's processor time when last read.
+    double wallStart = 0.0;
+    uint32_t startTick = 0;
+    // This thread's mark that it runs scripts (null: it shares the count).
+    PRunSlot* runSlot = nullptr;
+    bool runSlotAsked = false;
+    // The thread's processor time when last read, and the tick it was read in
+    // (none yet: negative).
     double lastCpu = 0.0;
+    int64_t readTick = -1;
     double allowed = 0.0;
     uint32_t seenTick = 0;
     PStop stop = PStop::None;
@@ -114,22 +205,33 @@ thread_local PFrame t_frame;
 
 double PReadCpu()
 {
+    t_frame.readTick = g_tick.load(std::memory_order_relaxed);
     t_frame.lastCpu = PThreadSeconds();
     return t_frame.lastCpu;
 }
 
-// The processor time the outermost call under way has taken. Its start is put
-// at the latest of its start by the clock and the last read before it.
+// The thread's processor time as of the last read, made again only once the
+// tick has moved since.
+double PTickCpu()
+{
+    if (static_cast<int64_t>(g_tick.load(std::memory_order_relaxed)) != t_frame.readTick)
+        return PReadCpu();
+    return t_frame.lastCpu;
+}
+
+// The outermost call's time by the clock; none known (a counter read on another
+// core that ran behind): as long as its processor time.
+double PCallWallSeconds()
+{
+    const double wall = PWallSeconds() - t_frame.wallStart;
+    return wall >= 0.0 ? wall : 1e300;
+}
+
+// The processor time the outermost call under way has taken: never more than
+// its time by the clock, so the engine's work before it is not its own.
 double PCallSeconds()
 {
-    const double last = t_frame.lastCpu;
-    const double now = PReadCpu();
-    if (!t_frame.cpuKnown)
-    {
-        t_frame.cpuKnown = true;
-        t_frame.cpuStart = now - std::min(PWallSeconds() - t_frame.wallStart, now - last);
-    }
-    return now - t_frame.cpuStart;
+    return std::min(PReadCpu() - t_frame.cpuStart, PCallWallSeconds());
 }
 
 // The tick has moved: reads the processor time.
@@ -159,12 +261,21 @@ void PEnterFrame()
     if (t_frame.depth++ > 0)
         return;
     PStartTicker();
-    g_scriptsRunning.fetch_add(1, std::memory_order_relaxed);
+    if (!t_frame.runSlotAsked)
+    {
+        t_frame.runSlotAsked = true;
+        t_frame.runSlot = PTakeRunSlot();
+    }
+    if (t_frame.runSlot != nullptr)
+        t_frame.runSlot->running.store(true, std::memory_order_relaxed);
+    else
+        g_slotlessRunning.fetch_add(1, std::memory_order_relaxed);
     if (!t_frame.framed)
         t_frame.spent = 0.0;
     t_frame.wallStart = PWallSeconds();
-    t_frame.cpuKnown = false;
-    t_frame.seenTick = g_tick.load(std::memory_order_relaxed);
+    t_frame.cpuStart = PTickCpu();
+    t_frame.seenTick = static_cast<uint32_t>(t_frame.readTick);
+    t_frame.startTick = t_frame.seenTick;
     // Past the account, every later call of the frame shares one part more: a
     // part each would let a frame of many hooks run for ever.
     const double part = t_frame.limit * kScriptFramePartAfterSpent;
@@ -177,17 +288,19 @@ void PLeaveFrame()
 {
     if (--t_frame.depth > 0)
         return;
-    g_scriptsRunning.fetch_sub(1, std::memory_order_relaxed);
-    const double wall = PWallSeconds() - t_frame.wallStart;
-    if (t_frame.cpuKnown)
-        t_frame.spent += PReadCpu() - t_frame.cpuStart;
-    else if (wall < kShortCallSeconds)
+    if (t_frame.runSlot != nullptr)
+        t_frame.runSlot->running.store(false, std::memory_order_relaxed);
+    else
+        g_slotlessRunning.fetch_sub(1, std::memory_order_relaxed);
+    // A short call within one tick is charged its time by the clock, as the
+    // thread was not read: charging such calls nothing let calls that end
+    // before the tick moves (calls in step with the engine's work between them)
+    // spend frames uncounted. Any other call reads the thread as it ends.
+    const double wall = PCallWallSeconds();
+    if (wall < kShortCallSeconds && g_tick.load(std::memory_order_relaxed) == t_frame.startTick)
         t_frame.spent += wall;
     else
-    {
-        const double last = t_frame.lastCpu;
-        t_frame.spent += std::min(wall, PReadCpu() - last);
-    }
+        t_frame.spent += std::min(PReadCpu() - t_frame.cpuStart, wall);
     t_frame.stop = PStop::None;
     t_frame.stopOwner = nullptr;
 }
@@ -424,7 +537,8 @@ void PCountHook(lua_State* L, lua_Debug*)
 class PGuarded
 {
 public:
-    explicit PGuarded(lua_State* L) : m_budget(PGet(L))
+    explicit PGuarded(lua_State* L) : PGuarded(PGet(L)) {}
+    explicit PGuarded(PBudget* budget) : m_budget(budget)
     {
         if (m_budget != nullptr)
             ++m_budget->guarded;
@@ -482,9 +596,12 @@ size_t LuaMemoryInUse(lua_State* L)
     return budget != nullptr ? budget->inUse : 0;
 }
 
-LuaBudgetScope::LuaBudgetScope(lua_State* L) : m_budget(PGet(L))
+namespace
 {
-    auto* const budget = static_cast<PBudget*>(m_budget);
+
+// An entry of the engine into the state (see LuaBudgetScope).
+void PBeginEntry(PBudget* budget)
+{
     if (budget == nullptr)
         return;
     PEnterFrame();
@@ -502,13 +619,37 @@ LuaBudgetScope::LuaBudgetScope(lua_State* L) : m_budget(PGet(L))
     budget->hookCpu = -1.0;
 }
 
+void PEndEntry(PBudget* budget)
+{
+    if (budget == nullptr)
+        return;
+    --budget->depth;
+    PLeaveFrame();
+}
+
+// The same for a scope whose state's budget is already known.
+class PEntry
+{
+public:
+    explicit PEntry(PBudget* budget) : m_budget(budget) { PBeginEntry(budget); }
+    ~PEntry() { PEndEntry(m_budget); }
+    PEntry(const PEntry&) = delete;
+    PEntry& operator=(const PEntry&) = delete;
+
+private:
+    PBudget* m_budget;
+};
+
+} // namespace
+
+LuaBudgetScope::LuaBudgetScope(lua_State* L) : m_budget(PGet(L))
+{
+    PBeginEntry(static_cast<PBudget*>(m_budget));
+}
+
 LuaBudgetScope::~LuaBudgetScope()
 {
-    if (auto* const budget = static_cast<PBudget*>(m_budget))
-    {
-        --budget->depth;
-        PLeaveFrame();
-    }
+    PEndEntry(static_cast<PBudget*>(m_budget));
 }
 
 void LuaStartFrame(double seconds)
@@ -753,12 +894,6 @@ void LuaChargeCompile(lua_State* L, size_t bytes, LuaWork work)
         LuaChargeSeconds(L, static_cast<double>(bytes) * kScriptCompiledByteSeconds, "compiling a chunk", work);
 }
 
-void LuaNoteEngineCall()
-{
-    if (t_frame.depth > 0 && !t_frame.cpuKnown)
-        PCallSeconds();
-}
-
 void LuaNoteLookUp(lua_State* L, const char* name)
 {
     if (PBudget* const budget = PGet(L))
@@ -798,15 +933,15 @@ std::string LuaChunkPath(lua_State* L, const std::string& chunk)
 
 int LuaBudgetedCall(lua_State* L, int nargs, int nresults, bool* refused)
 {
-    LuaBudgetScope scope(L);
+    PBudget* const budget = PGet(L);
+    const PEntry entry(budget);
     if (refused != nullptr)
         *refused = false;
-    const PBudget* const budget = PGet(L);
     const bool blamed = budget != nullptr && t_frame.framed && budget->blamedFrame == t_frame.number;
     // Called from a state the frame has already stopped: it would be stopped
     // at its first step, for none of its own work.
     const bool spent = t_frame.depth > 1 && t_frame.stop != PStop::None;
-    if (LuaBudgetExhausted(L) || LuaStateEnded(L) || blamed || spent)
+    if (blamed || spent || (budget != nullptr && (budget->exhausted || budget->ended)))
     {
         // An outer call of this entry has run out, or the state for good, or
         // the state spent this frame itself: nothing more runs.
@@ -816,7 +951,7 @@ int LuaBudgetedCall(lua_State* L, int nargs, int nresults, bool* refused)
         lua_pushliteral(L, "the script's budget for this call is used up");
         return LUA_ERRRUN;
     }
-    PGuarded guarded(L);
+    const PGuarded guarded(budget);
     return lua_pcall(L, nargs, nresults, 0);
 }
 

@@ -194,10 +194,6 @@ void LuaChargeSeconds(lua_State* L, double seconds, const char* doing, LuaWork w
 // larger than one call's instructions still loads within the frame.
 void LuaChargeCompile(lua_State* L, size_t bytes, LuaWork work = LuaWork::Script);
 
-// An engine call starts in the running script: its processor time is read
-// now, so that a wait inside the call is not taken for the script's work.
-void LuaNoteEngineCall();
-
 // The global function the engine looked up (on top of the stack) is remembered,
 // so that the call of that function can name it in a budget error.
 void LuaNoteLookUp(lua_State* L, const char* name);

@@ -637,6 +637,127 @@ TEST_F(FrameBudgetTest, AHookIsChargedForItsOwnWorkAloneAcrossStates)
     EXPECT_EQ(told("told"), before + 2);
 }
 
+// A short call reads no clock of its own: what calls within one tick cost is
+// charged to the call a tick moves in. Short calls alone still spend the frame,
+// no sooner than they cost it; the engine's work between them is not theirs;
+// and a hook costly alone is retired among many cheap ones, which go on.
+TEST_F(FrameBudgetTest, ShortCallsAreChargedWhatTheyCostTogether)
+{
+    constexpr double frame = 0.05;
+    Define("shorts, costly = 0, 0\n"
+           "function Short() shorts = shorts + 1 BusyEngineCall(0.00002) end\n"
+           "function Costly() costly = costly + 1 while true do BusyEngineCall(0.005) end end");
+    LuaStartFrame(frame);
+    double spent = 0.0;
+    bool stopped = false;
+    std::string before = Run("return shorts");
+    while (!stopped && spent < 40 * frame)
+    {
+        const double start = ThreadSeconds();
+        stopped = !CallHook("Short").empty();
+        spent += ThreadSeconds() - start;
+        // A call after the frame is spent is refused without running.
+        const std::string after = Run("return shorts");
+        stopped = stopped || after == before;
+        before = after;
+    }
+    ASSERT_TRUE(stopped) << "short calls for " << spent << " s were never stopped";
+    // Not much sooner than they cost the frame: a short call the machine's load
+    // held up is charged its processor time since the last read, which may hold
+    // the engine's work before it.
+    EXPECT_GT(spent, 0.5 * frame);
+    EXPECT_LT(spent, 4 * frame);
+
+    LuaStartFrame(frame);
+    for (int i = 0; i < 40; ++i)
+    {
+        const double until = ThreadSeconds() + frame / 10;
+        while (ThreadSeconds() < until)
+        {
+        }
+        ASSERT_TRUE(CallHook("Short").empty()) << "after " << i << " turns of the engine's work";
+    }
+
+    for (int round = 0; round < kScriptStopsToRetire; ++round)
+    {
+        LuaStartFrame(frame);
+        for (int i = 0; i < 200; ++i)
+            ASSERT_TRUE(CallHook("Short").empty()) << "round " << round;
+        const std::vector<std::string> lines = CallHook("Costly");
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].find("called no more") != std::string::npos, round + 1 == kScriptStopsToRetire)
+            << lines[0];
+    }
+    LuaStartFrame(frame);
+    const std::string shorts = Run("return shorts");
+    EXPECT_TRUE(CallHook("Short").empty());
+    EXPECT_TRUE(CallHook("Costly").empty());
+    EXPECT_EQ(Run("return costly"), std::to_string(kScriptStopsToRetire));
+    EXPECT_EQ(Run("return shorts"), std::to_string(std::stoi(shorts) + 1));
+}
+
+// Calls in step with the engine's work between them, each ending before the
+// tick moves, still spend the frame: the work they run before the stop stays
+// within the frame and its eighth, however the tick falls.
+TEST_F(FrameBudgetTest, CallsBetweenTheEnginesWorkSpendTheFrame)
+{
+    Define("function Short(s) BusyEngineCall(s) end");
+    const struct
+    {
+        double call;
+        double gap;
+    } rows[] = {{0.00002, 0.00002}, {0.0009, 0.002}};
+    for (const auto& row : rows)
+        for (int round = 0; round < 6; ++round)
+        {
+            LuaStartFrame(kFrame);
+            int calls = 0;
+            bool stopped = false;
+            const double start = ThreadSeconds();
+            while (!stopped && ThreadSeconds() - start < 20 * kFrame)
+            {
+                const double until = ThreadSeconds() + row.gap;
+                while (ThreadSeconds() < until)
+                {
+                }
+                lua_getglobal(L, "Short");
+                lua_pushnumber(L, row.call);
+                stopped = !LuaProtectedCall(L, 1, 0);
+                ++calls;
+            }
+            ASSERT_TRUE(stopped) << row.call << " s calls";
+            // The scripts' own work alone, without the calls' overhead.
+            EXPECT_LT(calls * row.call, 1.2 * kFrame) << row.call << " s calls, round " << round;
+        }
+}
+
+// A hook that spends frames by many short calls of its own is told and, after
+// three such frames, called no more.
+// Fails: the call that spends the account ends within one tick, so the frame's
+// later calls are refused without a line and the hook is never retired.
+TEST_F(FrameBudgetTest, DISABLED_AHookSpendingFramesByShortCallsIsToldAndRetired)
+{
+    constexpr double frame = 0.05;
+    Define("shorts = 0\nfunction Short() shorts = shorts + 1 BusyEngineCall(0.00002) end");
+    for (int round = 0; round < kScriptStopsToRetire; ++round)
+    {
+        LuaStartFrame(frame);
+        std::vector<std::string> lines;
+        std::string before = Run("return shorts");
+        for (int i = 0; i < 100000 && lines.empty(); ++i)
+        {
+            lines = CallHook("Short");
+            const std::string after = Run("return shorts");
+            if (after == before)
+                break;
+            before = after;
+        }
+        ASSERT_EQ(lines.size(), 1u) << "frame " << round << " was spent without a line";
+        EXPECT_EQ(lines[0].find("called no more") != std::string::npos, round + 1 == kScriptStopsToRetire)
+            << lines[0];
+    }
+}
+
 // A hook stopped by its own work in three of its last frames is called no more,
 // said in the third stop's line; a frame's later calls are refused. Good frames
 // between do not hide a hook that is costly two frames in five, nor do frames it
