@@ -137,6 +137,48 @@ TEST_F(SavedGameScriptStateTest, AStateThatCannotSaveWholeKeepsItsSavedSection)
     }
 }
 
+// The section a save goes back to is the last one written whole or read,
+// however saves that write the values whole, saves whose script errs and
+// restores follow one another: each digit sets the chapter's score and saves,
+// "x" sets another and saves with the script erring, "r" restores in a new
+// engine.
+TEST_F(SavedGameScriptStateTest, TheKeptSectionIsTheLastWholeOneThroughAnyRunOfSaves)
+{
+    QuestChapter::Extra() =
+        "score = 0\nboom = false\n"
+        "function OnSerialize(a) score = a:Serialize(score) if boom then error('boom') end end\n";
+    struct Case
+    {
+        const char* steps;
+        const char* score;
+    };
+    const std::vector<Case> cases = {
+        {"123x", "3"}, {"1x2xx", "2"}, {"12x3x4x", "4"}, {"1rx", "1"}, {"1rxx2x", "2"}, {"12r3rx", "3"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.steps);
+        MakeEngine();
+        ASSERT_TRUE(StartAndPlay());
+        ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+        for (const char* step = c.steps; *step != '\0'; ++step)
+        {
+            if (*step == 'r')
+            {
+                ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+                continue;
+            }
+            const bool boom = *step == 'x';
+            ASSERT_EQ(ChapterLua(std::string("boom = ") + (boom ? "true score = 99" : "false score = ") +
+                                 (boom ? "" : std::string(1, *step))),
+                      "");
+            ASSERT_TRUE(engine->SaveGameToProfile());
+        }
+        ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+        EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "score"), c.score);
+    }
+}
+
 // A chapter with no section saved yet has nothing to keep: the save fails and
 // the file saved before stays as it was.
 TEST_F(SavedGameScriptStateTest, AChapterNeverSavedWholeLeavesTheEarlierFileWhole)
