@@ -168,10 +168,9 @@ TEST_F(SavedGameScriptStateTest, TheKeptSectionIsTheLastWholeOneThroughAnyRunOfS
                 ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
                 continue;
             }
-            const bool boom = *step == 'x';
-            ASSERT_EQ(ChapterLua(std::string("boom = ") + (boom ? "true score = 99" : "false score = ") +
-                                 (boom ? "" : std::string(1, *step))),
-                      "");
+            const std::string set =
+                *step == 'x' ? std::string("boom = true score = 99") : std::string("boom = false score = ") + *step;
+            ASSERT_EQ(ChapterLua(set), "");
             ASSERT_TRUE(engine->SaveGameToProfile());
         }
         ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
