@@ -6,7 +6,8 @@
 // 16 ms goal as "ratio" (goal at most 1). Then the save with 8 MiB of the
 // chapter's values, and what keeping that section costs as its "share" of it.
 // Last, the largest saves the bounds on scripts' values and on the stores
-// allow, each alone and both at once.
+// allow, each alone and both at once, and the first save after loading the
+// largest.
 #include "bench/BenchTiming.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/core/serialize/SerializeStrings.h"
@@ -85,7 +86,7 @@ struct Fixture
         files.dir.Write("data/_Chapters/bench/_rooms.list", roomsList);
         files.dir.Write("data/_Chapters/bench/_chapter.lua",
                         "visits = 0\nledger = ''\ncopies = 1\n"
-                        "function OnSerialize(a) visits = a:Serialize(visits) ledger = a:Serialize(ledger)\n"
+                        "function OnSerialize(a) visits = a:Serialize(visits) copies = a:Serialize(copies) ledger = a:Serialize(ledger)\n"
                         "  for i = 2, copies do a:Serialize(ledger) end end\n");
         std::filesystem::create_directories(files.dir.Path() / "Profiles");
         profiles.Init(aFileSystem::aPath((files.dir.Path() / "Profiles").wstring()));
@@ -373,6 +374,48 @@ void BM_SaveGameLargest(benchmark::State& state)
     state.counters["goal"] = 1.0;
 }
 
+
+// The first save after the largest save of all was loaded (the close of a game
+// just restored): the chapter's values go into memory no save wrote before.
+// Processor seconds a save, against the 0.3 s goal as "ratio".
+void BM_SaveGameLargestAfterLoad(benchmark::State& state)
+{
+    Fixture& fixture = GetFixture();
+    const uint64_t text = FillChapterValues(fixture);
+    if (text == 0 || fixture.engine->GetGlobalStore().GetValues().size() < 1000)
+    {
+        state.SkipWithError("the stores are not full, or no text the chapter saved fitted");
+        return;
+    }
+    double seconds = 0.0;
+    bool saved = true;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        fixture.engine->ExitGame();
+        for (int frame = 0; frame < 100 && fixture.engine->GetTopState() != qe::QES_Started; ++frame)
+            fixture.engine->Update(1.0f / 60);
+        if (!fixture.engine->PlayGame("bench.list", "ChapterBase", false))
+            std::abort();
+        for (int frame = 0; frame < 100000 && fixture.engine->GetTopState() == qe::QES_RestoringRooms; ++frame)
+            fixture.engine->Update(1.0f / 60);
+        if (fixture.engine->GetTopState() != qe::QES_Playing)
+            std::abort();
+        state.ResumeTiming();
+        seconds += bench::ProcessorTimeIteration(state, [&] { saved = fixture.engine->SaveGameToProfile() && saved; });
+    }
+    if (!EmptyChapterValues(fixture) || !saved)
+    {
+        state.SkipWithError("the save failed");
+        return;
+    }
+    const double perSave = seconds / double(state.iterations());
+    state.counters["s"] = perSave;
+    state.counters["values_MiB"] = double(3 * text) / double(1 << 20);
+    state.counters["ratio"] = perSave / kLargestGoalSeconds;
+    state.counters["goal"] = 1.0;
+}
+
 } // namespace
 
 BENCHMARK(BM_SaveFileFlush)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -383,3 +426,4 @@ BENCHMARK(BM_SaveGameLargestScriptValues)->UseManualTime()->Unit(benchmark::kMil
 // Last: its stores stay full, for the largest save of all.
 BENCHMARK(BM_SaveGameLargestStores)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SaveGameLargest)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SaveGameLargestAfterLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -266,7 +266,7 @@ void CChapterBase::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
     {
         PReadScript(*scriptUnit);
         // Kept as read: the section that fits the data it was saved with.
-        PKeepScript(unit.GetLastChild());
+        PKeepScript(unit.GetLastChild(), true);
     }
     m_roomManager.SerializeRoomRef(unit, m_currentRoom, true);
 
@@ -340,13 +340,16 @@ std::shared_ptr<aSerializeUnit> CChapterBase::PScriptNode()
     return node;
 }
 
-void CChapterBase::PKeepScript(std::shared_ptr<aSerializeUnit> section)
+void CChapterBase::PKeepScript(std::shared_ptr<aSerializeUnit> section, const bool read)
 {
     if (!section)
         return;
     m_keptScriptBytes = section->GetWrittenTreeBytes();
-    m_spareScript = std::move(m_keptScript);
+    // A section read from a file is never written into: a write keeps its keep
+    // flag and the named children it brought, which are no values of ours.
+    m_spareScript = m_keptScriptRead ? nullptr : std::move(m_keptScript);
     m_keptScript = std::move(section);
+    m_keptScriptRead = read;
 }
 
 void CChapterBase::PSerializeScript(aSerializeUnit& unit)

@@ -302,7 +302,7 @@ private:
     // A section to write the script's values into, in write mode.
     std::shared_ptr<vorn::aSerialize::aSerializeUnit> PScriptNode();
     // The section that now goes into saves when the script's values cannot.
-    void PKeepScript(std::shared_ptr<vorn::aSerialize::aSerializeUnit> section);
+    void PKeepScript(std::shared_ptr<vorn::aSerialize::aSerializeUnit> section, bool read = false);
     // The current room entered, as a new current room is.
     void PEnterCurrentRoom();
 
@@ -314,6 +314,8 @@ private:
     std::shared_ptr<vorn::aSerialize::aSerializeUnit> m_keptScript;
     // The bytes its tree takes in a save.
     uint64_t m_keptScriptBytes = 0;
+    // It came from a file (it is never reused to write into).
+    bool m_keptScriptRead = false;
     // The section kept before it, whose memory the next write of the values
     // reuses: fresh memory for a long section costs more than its write.
     std::shared_ptr<vorn::aSerialize::aSerializeUnit> m_spareScript;
