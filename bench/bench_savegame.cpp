@@ -4,9 +4,10 @@
 // same bytes through the file system's temporary-file-and-rename) is the
 // baseline, run first; the save without it is reported as "ms", and over the
 // 16 ms goal as "ratio" (goal at most 1). Then the save with 8 MiB of the
-// chapter's values, and the copy of that section the chapter keeps as its
-// "share" of it. Last, the largest saves the bounds on scripts' values and on
-// the stores allow.
+// chapter's values, and what keeping that section costs as its "share" of it.
+// Last, the largest saves the bounds on scripts' values and on the stores
+// allow, each alone and both at once, and the first save after loading the
+// largest.
 #include "bench/BenchTiming.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/core/serialize/SerializeStrings.h"
@@ -14,7 +15,9 @@
 #include "engine/core/serialize/aSerializeUnit.h"
 #include "engine/graphics/aGraphServer.h"
 #include "engine/graphics/resources/aResManager.h"
+#include "quest/script/CGameDataStore.h"
 #include "quest/script/CLuaScript.h"
+#include "quest/script/CLuaSerializer.h"
 #include "quest/script/CProfileManager.h"
 #include "quest/world/CChapterBase.h"
 #include "quest/world/CQuestEngine.h"
@@ -83,7 +86,7 @@ struct Fixture
         files.dir.Write("data/_Chapters/bench/_rooms.list", roomsList);
         files.dir.Write("data/_Chapters/bench/_chapter.lua",
                         "visits = 0\nledger = ''\ncopies = 1\n"
-                        "function OnSerialize(a) visits = a:Serialize(visits) ledger = a:Serialize(ledger)\n"
+                        "function OnSerialize(a) visits = a:Serialize(visits) copies = a:Serialize(copies) ledger = a:Serialize(ledger)\n"
                         "  for i = 2, copies do a:Serialize(ledger) end end\n");
         std::filesystem::create_directories(files.dir.Path() / "Profiles");
         profiles.Init(aFileSystem::aPath((files.dir.Path() / "Profiles").wstring()));
@@ -201,23 +204,23 @@ void BM_SaveGameLargeChapter(benchmark::State& state)
     state.counters["ms"] = g_largeChapterSeconds * 1000.0;
 }
 
-// What keeping the section adds to each save: one more transfer of its tree,
-// against the whole save above (run first) as "share".
+// What keeping the section adds to each save: the section written goes into
+// the save shared, not copied, and is counted; against the whole save above
+// (run first) as "share".
 void BM_ChapterSectionKept(benchmark::State& state)
 {
-    aSerialize::aSerializeUnit section(aSerialize::aSerializeUnit::ModeWrite);
+    auto section = std::make_shared<aSerialize::aSerializeUnit>(aSerialize::aSerializeUnit::ModeWrite);
     std::string ledger(size_t(kLedgerBytes), 'x');
-    section.SerializeBytes(ledger.data(), kLedgerBytes);
-    section.Finish();
+    section->SerializeBytes(ledger.data(), kLedgerBytes);
+    section->Finish();
     double seconds = 0.0;
     for (auto _ : state)
         seconds += bench::TimeIteration(state,
                                         [&]
                                         {
-                                            aSerialize::aSerializeUnit stream(aSerialize::aSerializeUnit::ModeWrite);
-                                            section.Transfer(stream);
-                                            std::vector<uint8_t> kept = stream.GetData();
-                                            benchmark::DoNotOptimize(kept.data());
+                                            aSerialize::aSerializeUnit save(aSerialize::aSerializeUnit::ModeWrite);
+                                            save.AppendChild(section);
+                                            benchmark::DoNotOptimize(section->GetWrittenTreeBytes());
                                         });
     state.counters["ms"] = seconds / double(state.iterations()) * 1000.0;
     if (g_largeChapterSeconds > 0.0)
@@ -226,31 +229,53 @@ void BM_ChapterSectionKept(benchmark::State& state)
 
 constexpr double kLargestGoalSeconds = 0.3;
 
-// The largest save the bound on scripts' values allows: the chapter saves its
-// longest text three times (48 MiB, a file far under the cap). Processor
-// seconds a save, against the 0.3 s goal as "ratio".
+// The chapter's values at the most a save may bring: the stores are held at
+// the most they may write, the rest of the bound is the chapter's, which
+// saves its longest text three times (the longest with which a save is still
+// written). The text's bytes; 0 when none fitted.
+uint64_t FillChapterValues(Fixture& fixture)
+{
+    lua_State* const L = fixture.engine->GetChapterScript()->GetState();
+    const uint64_t share = qe::CLuaSerializer::kMaxSavedBytes - 2 * qe::CGameDataStore::kMostSavedBytes;
+    for (uint64_t text = share / 3; text > share / 6; text -= share / 3 / 64)
+    {
+        const std::string code = "ledger = string.rep('x', " + std::to_string(text) + ") copies = 3";
+        if (luaL_loadstring(L, code.c_str()) == 0 && lua_pcall(L, 0, 0, 0) == 0 &&
+            fixture.engine->SaveGameToProfile())
+            return text;
+    }
+    return 0;
+}
+
+bool EmptyChapterValues(Fixture& fixture)
+{
+    lua_State* const L = fixture.engine->GetChapterScript()->GetState();
+    return luaL_loadstring(L, "ledger = '' copies = 1") == 0 && lua_pcall(L, 0, 0, 0) == 0;
+}
+
+// The largest save the bound on scripts' values allows. Processor seconds a
+// save, against the 0.3 s goal as "ratio".
 void BM_SaveGameLargestScriptValues(benchmark::State& state)
 {
     Fixture& fixture = GetFixture();
-    lua_State* const L = fixture.engine->GetChapterScript()->GetState();
-    const auto run = [L](const std::string& code)
-    { return luaL_loadstring(L, code.c_str()) == 0 && lua_pcall(L, 0, 0, 0) == 0; };
-    if (!run("ledger = string.rep('x', 16777216) copies = 3"))
+    const uint64_t text = FillChapterValues(fixture);
+    if (text == 0)
     {
-        state.SkipWithError("the chapter's values could not be set");
+        state.SkipWithError("no text the chapter saved fitted");
         return;
     }
     double seconds = 0.0;
     bool saved = true;
     for (auto _ : state)
         seconds += bench::ProcessorTimeIteration(state, [&] { saved = fixture.engine->SaveGameToProfile() && saved; });
-    if (!run("ledger = '' copies = 1") || !saved)
+    if (!EmptyChapterValues(fixture) || !saved)
     {
         state.SkipWithError("the save failed");
         return;
     }
     const double perSave = seconds / double(state.iterations());
     state.counters["s"] = perSave;
+    state.counters["values_MiB"] = double(3 * text) / double(1 << 20);
     state.counters["ratio"] = perSave / kLargestGoalSeconds;
     state.counters["goal"] = 1.0;
 }
@@ -316,6 +341,81 @@ void BM_SaveGameLargestStores(benchmark::State& state)
     state.counters["goal"] = 1.0;
 }
 
+// The largest save of all: the stores full, as the row above left them, and
+// the chapter's values at their most. Processor seconds a save, against the
+// 0.3 s goal as "ratio".
+void BM_SaveGameLargest(benchmark::State& state)
+{
+    Fixture& fixture = GetFixture();
+    const uint64_t text = FillChapterValues(fixture);
+    if (text == 0 || fixture.engine->GetGlobalStore().GetValues().size() < 1000)
+    {
+        state.SkipWithError("the stores are not full, or no text the chapter saved fitted");
+        return;
+    }
+    double seconds = 0.0;
+    bool saved = true;
+    for (auto _ : state)
+    {
+        seconds += bench::ProcessorTimeIteration(state, [&] { saved = fixture.engine->SaveGameToProfile() && saved; });
+        std::error_code error;
+        state.counters["bytes"] =
+            double(std::filesystem::file_size(std::filesystem::path(aFileSystem::GetRealName(fixture.path)), error));
+    }
+    if (!EmptyChapterValues(fixture) || !saved)
+    {
+        state.SkipWithError("the save failed");
+        return;
+    }
+    const double perSave = seconds / double(state.iterations());
+    state.counters["s"] = perSave;
+    state.counters["values_MiB"] = double(3 * text) / double(1 << 20);
+    state.counters["ratio"] = perSave / kLargestGoalSeconds;
+    state.counters["goal"] = 1.0;
+}
+
+
+// The first save after the largest save of all was loaded (the close of a game
+// just restored): the chapter's values go into memory no save wrote before.
+// Processor seconds a save, against the 0.3 s goal as "ratio".
+void BM_SaveGameLargestAfterLoad(benchmark::State& state)
+{
+    Fixture& fixture = GetFixture();
+    const uint64_t text = FillChapterValues(fixture);
+    if (text == 0 || fixture.engine->GetGlobalStore().GetValues().size() < 1000)
+    {
+        state.SkipWithError("the stores are not full, or no text the chapter saved fitted");
+        return;
+    }
+    double seconds = 0.0;
+    bool saved = true;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        fixture.engine->ExitGame();
+        for (int frame = 0; frame < 100 && fixture.engine->GetTopState() != qe::QES_Started; ++frame)
+            fixture.engine->Update(1.0f / 60);
+        if (!fixture.engine->PlayGame("bench.list", "ChapterBase", false))
+            std::abort();
+        for (int frame = 0; frame < 100000 && fixture.engine->GetTopState() == qe::QES_RestoringRooms; ++frame)
+            fixture.engine->Update(1.0f / 60);
+        if (fixture.engine->GetTopState() != qe::QES_Playing)
+            std::abort();
+        state.ResumeTiming();
+        seconds += bench::ProcessorTimeIteration(state, [&] { saved = fixture.engine->SaveGameToProfile() && saved; });
+    }
+    if (!EmptyChapterValues(fixture) || !saved)
+    {
+        state.SkipWithError("the save failed");
+        return;
+    }
+    const double perSave = seconds / double(state.iterations());
+    state.counters["s"] = perSave;
+    state.counters["values_MiB"] = double(3 * text) / double(1 << 20);
+    state.counters["ratio"] = perSave / kLargestGoalSeconds;
+    state.counters["goal"] = 1.0;
+}
+
 } // namespace
 
 BENCHMARK(BM_SaveFileFlush)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -323,5 +423,7 @@ BENCHMARK(BM_SaveGame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(
 BENCHMARK(BM_SaveGameLargeChapter)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ChapterSectionKept)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_SaveGameLargestScriptValues)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-// Last: its stores stay full.
+// Last: its stores stay full, for the largest save of all.
 BENCHMARK(BM_SaveGameLargestStores)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SaveGameLargest)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SaveGameLargestAfterLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -289,12 +289,12 @@ void CLuaSerializer::SaveValueFromLuaStack(lua_State* L, int index)
     }
     // Each record: its tag, its value and its own bookkeeping.
     size_t length = 0;
-    if (tag == LUA_TSTRING)
-        lua_tolstring(L, index, &length);
+    const char* const text = tag == LUA_TSTRING ? lua_tolstring(L, index, &length) : nullptr;
     PCharge(16 + uint64_t(length));
     // Stored up to the first zero byte: that is the string a load makes.
-    if (tag == LUA_TSTRING)
-        PCountString(std::strlen(lua_tostring(L, index)));
+    const size_t stored = text != nullptr ? std::strlen(text) : 0;
+    if (text != nullptr)
+        PCountString(stored);
     SerializeInteger(m_unit, tag);
     switch (tag)
     {
@@ -314,8 +314,12 @@ void CLuaSerializer::SaveValueFromLuaStack(lua_State* L, int index)
     }
     case LUA_TSTRING:
     {
-        std::string text = LPCD::GetString(L, index);
-        SerializeString(m_unit, text);
+        // As a string's record, from the bytes Lua holds: a long text is
+        // copied once, into the section. The bound above keeps it far under
+        // one run's limit.
+        uint32_t size = static_cast<uint32_t>(stored);
+        m_unit.SerializeSize(size);
+        m_unit.SerializeBytes(const_cast<char*>(text), static_cast<int32_t>(stored));
         break;
     }
     case LUA_TUSERDATA:

@@ -224,7 +224,7 @@ bool CChapterBase::OneTimeInit(const std::string& name, const vorn::aFileSystem:
     // Held for the chapter's values and the store's changes while rooms are
     // written: a room entered never crowds out what the chapter saved.
     m_roomManager.SetChapterBytes([this]
-                                  { return (m_hasKeptScript ? m_keptScript.size() : 0) + m_storeLog.GetSavedBytes(m_chapterStore); });
+                                  { return (m_keptScript ? m_keptScriptBytes : 0) + m_storeLog.GetSavedBytes(m_chapterStore); });
 
     CRoomBase::Connect(this, &CChapterBase::OnRoomEvent);
     CDialogBase::Connect(this, &CChapterBase::OnDialogEvent);
@@ -248,7 +248,7 @@ void CChapterBase::SerializeRooms(aSerializeUnit& unit)
     // A game never saved nor restored has no section of the chapter's values to
     // hold a share for while the rooms are written: the values are written
     // first, so that no room takes what they need and fails every save.
-    if (unit.GetMode() == aSerializeUnit::ModeWrite && !m_hasKeptScript)
+    if (unit.GetMode() == aSerializeUnit::ModeWrite && !m_keptScript)
         PWriteScriptEarly();
     unit.SerializeChild(m_roomManager);
     if (unit.GetMode() == aSerializeUnit::ModeRead)
@@ -260,12 +260,13 @@ void CChapterBase::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
     const bool reading = unit.GetMode() == aSerializeUnit::ModeRead;
 
     PSerializeStates(unit);
-    if (aSerializeUnit* const scriptUnit = unit.OpenChild(std::string(), 0))
+    if (!reading)
+        PSerializeScript(unit);
+    else if (aSerializeUnit* const scriptUnit = unit.OpenChild(std::string(), 0))
     {
-        if (reading)
-            PReadScript(*scriptUnit);
-        else
-            PSerializeScript(*scriptUnit);
+        PReadScript(*scriptUnit);
+        // Kept as read: the section that fits the data it was saved with.
+        PKeepScript(unit.GetLastChild(), true);
     }
     m_roomManager.SerializeRoomRef(unit, m_currentRoom, true);
 
@@ -315,18 +316,6 @@ void CChapterBase::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
     m_script.SetGlobalObject(m_currentRoom.get(), "room");
 }
 
-namespace
-{
-
-std::vector<uint8_t> PTreeBytes(aSerializeUnit& unit)
-{
-    aSerializeUnit stream(aSerializeUnit::ModeWrite);
-    unit.Transfer(stream);
-    return stream.TakeData();
-}
-
-} // namespace
-
 void CChapterBase::LoadScript()
 {
     // A state of its own: nothing the state before held stays in it.
@@ -338,29 +327,57 @@ void CChapterBase::LoadScript()
         m_script.Init();
 }
 
+std::shared_ptr<aSerializeUnit> CChapterBase::PScriptNode()
+{
+    std::shared_ptr<aSerializeUnit> node = std::move(m_spareScript);
+    // Never one a save or a read still holds: its tree would change under it.
+    if (!node || node.use_count() != 1)
+        node = std::make_shared<aSerializeUnit>();
+    node->BeginWrite(true);
+    // The values mostly take what they took last time: sized once, not grown.
+    if (m_keptScript)
+        node->Reserve(m_keptScript->GetData().size());
+    return node;
+}
+
+void CChapterBase::PKeepScript(std::shared_ptr<aSerializeUnit> section, const bool read)
+{
+    if (!section)
+        return;
+    m_keptScriptBytes = section->GetWrittenTreeBytes();
+    // A section read from a file is never written into: a write keeps its keep
+    // flag and the named children it brought, which are no values of ours.
+    m_spareScript = m_keptScriptRead ? nullptr : std::move(m_keptScript);
+    m_keptScript = std::move(section);
+    m_keptScriptRead = read;
+}
+
 void CChapterBase::PSerializeScript(aSerializeUnit& unit)
 {
+    if (unit.GetMode() != aSerializeUnit::ModeWrite)
+        return;
     // What the rooms' write held for the values is theirs to take now.
-    const uint64_t held = std::min<uint64_t>(m_roomManager.TakeChapterShare(), m_hasKeptScript ? m_keptScript.size() : 0);
+    const uint64_t held = std::min<uint64_t>(m_roomManager.TakeChapterShare(), m_keptScript ? m_keptScriptBytes : 0);
     CLuaSerializer::SaveScope::SetCharged(CLuaSerializer::SaveScope::GetCharged() -
                                           std::min(held, CLuaSerializer::SaveScope::GetCharged()));
     const uint64_t charged = CLuaSerializer::SaveScope::GetCharged();
-    bool whole = false;
-    const bool keep = m_hasKeptScript && (m_scriptSection.KeepsSection() || m_scriptWrittenEarly);
+    const bool keep = m_keptScript && (m_scriptSection.KeepsSection() || m_scriptWrittenEarly);
     m_scriptWrittenEarly = false;
     if (!keep)
     {
+        std::shared_ptr<aSerializeUnit> section = PScriptNode();
         uint8_t version = 0;
-        unit.SerializeBytes(&version, 1);
-        whole = m_script.Serialize(unit);
-        unit.Finish();
+        section->SerializeBytes(&version, 1);
+        const bool whole = m_script.Serialize(*section);
+        section->Finish();
         if (whole)
         {
-            m_keptScript = PTreeBytes(unit);
-            m_hasKeptScript = true;
+            unit.AppendChild(section);
+            PKeepScript(std::move(section));
             return;
         }
-        if (!m_hasKeptScript)
+        m_spareScript = std::move(section);
+        if (!m_keptScript)
             // Written empty or cut short, the section could never be read again:
             // the file saved before stays as it is.
             throw aSerializeException(aSerializeException::NotSavedWhole, vorn::StringToWString(m_name));
@@ -368,29 +385,28 @@ void CChapterBase::PSerializeScript(aSerializeUnit& unit)
                                   " was not saved whole, its script stopped");
     }
     // Its values cut short or stopped, or none of the player's: the section the save had goes in again.
-    aSerializeUnit stream(aSerializeUnit::ModeWrite);
-    stream.SerializeBytes(m_keptScript.data(), static_cast<int32_t>(m_keptScript.size()));
-    stream.Rewind();
-    unit.Transfer(stream);
+    unit.AppendChild(m_keptScript);
     CLuaSerializer::SaveScope::SetCharged(charged);
-    CLuaSerializer::SaveScope::Charge(m_keptScript.size());
+    CLuaSerializer::SaveScope::Charge(m_keptScriptBytes);
 }
 
 void CChapterBase::PWriteScriptEarly()
 {
     // Charged where it goes in, as a kept section is.
     const uint64_t charged = CLuaSerializer::SaveScope::GetCharged();
-    aSerializeUnit early(aSerializeUnit::ModeWrite);
+    std::shared_ptr<aSerializeUnit> early = PScriptNode();
     uint8_t version = 0;
-    early.SerializeBytes(&version, 1);
-    const bool whole = m_script.Serialize(early);
-    early.Finish();
+    early->SerializeBytes(&version, 1);
+    const bool whole = m_script.Serialize(*early);
+    early->Finish();
     CLuaSerializer::SaveScope::SetCharged(charged);
     // Cut short, it is written again in its place, and fails the save as it would have.
     if (!whole)
+    {
+        m_spareScript = std::move(early);
         return;
-    m_keptScript = PTreeBytes(early);
-    m_hasKeptScript = true;
+    }
+    PKeepScript(std::move(early));
     m_scriptWrittenEarly = true;
 }
 
@@ -429,9 +445,6 @@ void CChapterBase::PReadScript(aSerializeUnit& unit)
     };
     steps.scriptStopped = [this] { return CSavedSection::ScriptStopped(m_script); };
     m_scriptSection.Take(steps, "qe::CChapterBase::Serialize", "chapter", m_name);
-    // Kept as read: the section that fits the data it was saved with.
-    m_keptScript = PTreeBytes(unit);
-    m_hasKeptScript = true;
 }
 
 void CChapterBase::OnGameRestored()

@@ -299,15 +299,26 @@ private:
     // Writes the script's values ahead of the rooms (kept as the section to write).
     void PWriteScriptEarly();
     void PReadScript(vorn::aSerialize::aSerializeUnit& unit);
+    // A section to write the script's values into, in write mode.
+    std::shared_ptr<vorn::aSerialize::aSerializeUnit> PScriptNode();
+    // The section that now goes into saves when the script's values cannot.
+    void PKeepScript(std::shared_ptr<vorn::aSerialize::aSerializeUnit> section, bool read = false);
     // The current room entered, as a new current room is.
     void PEnterCurrentRoom();
 
     std::string m_name;
     std::vector<int32_t> m_states;
     CLuaScript m_script;
-    // The script's section as last read or saved whole (its tree's bytes).
-    std::vector<uint8_t> m_keptScript;
-    bool m_hasKeptScript = false;
+    // The script's section as last read or saved whole, shared with the save
+    // that wrote it (no copy of its bytes); null when there is none.
+    std::shared_ptr<vorn::aSerialize::aSerializeUnit> m_keptScript;
+    // The bytes its tree takes in a save.
+    uint64_t m_keptScriptBytes = 0;
+    // It came from a file (it is never reused to write into).
+    bool m_keptScriptRead = false;
+    // The section kept before it, whose memory the next write of the values
+    // reuses: fresh memory for a long section costs more than its write.
+    std::shared_ptr<vorn::aSerialize::aSerializeUnit> m_spareScript;
     // The running save wrote the script's values before the rooms: they go in as kept.
     bool m_scriptWrittenEarly = false;
     // Whether a save writes the script anew or its kept section.

@@ -213,6 +213,21 @@ aSerializeUnit* aSerializeUnit::OpenChild(const std::string& name, const uint8_t
     return nullptr;
 }
 
+void aSerializeUnit::AppendChild(std::shared_ptr<aSerializeUnit> node)
+{
+    if (m_mode == ModeWrite && node)
+        m_unnamed.push_back(std::move(node));
+}
+
+std::shared_ptr<aSerializeUnit> aSerializeUnit::GetLastChild() const
+{
+    if (m_mode == ModeWrite)
+        return m_unnamed.empty() ? nullptr : m_unnamed.back();
+    if (m_mode == ModeRead)
+        return m_unnamedCursor == 0 ? nullptr : m_unnamed[m_unnamedCursor - 1];
+    return nullptr;
+}
+
 bool aSerializeUnit::HasChild(const std::string& name) const
 {
     return m_named.count(name) != 0;

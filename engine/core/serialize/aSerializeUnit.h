@@ -81,6 +81,13 @@ public:
     // missing) or the next unnamed one (code 8 when none is left), rewound. Mode
     // 0: null. The child stays valid while this unit holds it.
     aSerializeUnit* OpenChild(const std::string& name, uint8_t keep);
+    // Write: appends node as the next unnamed child, its tree written as it
+    // stands, shared and not copied (a section kept whole from an earlier save
+    // goes in again without a copy of its bytes). Nothing outside write mode.
+    void AppendChild(std::shared_ptr<aSerializeUnit> node);
+    // The unnamed child last opened or appended (write) or opened (read); null
+    // when there is none.
+    std::shared_ptr<aSerializeUnit> GetLastChild() const;
     bool HasChild(const std::string& name) const;
     // The named child as it stands, in no operation's way; null when missing.
     const aSerializeUnit* FindChild(const std::string& name) const;
@@ -90,6 +97,8 @@ public:
     // The bytes Transfer writes for this tree, or for the named child (0 when missing).
     uint64_t GetTreeBytes() const;
     uint64_t GetChildTreeBytes(const std::string& name) const;
+    // The bytes Transfer writes for this tree, exactly; code 4 past kMaxDepth.
+    uint64_t GetWrittenTreeBytes() const { return PWrittenBytes(0); }
     // True when other holds the same tree: whether a state written twice
     // changed between.
     bool SameTree(const aSerializeUnit& other) const;

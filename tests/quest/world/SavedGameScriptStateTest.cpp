@@ -11,10 +11,14 @@
 #include "quest/world/CQeCursor.h"
 #include "quest/world/CRoomManager.h"
 #include "tests/quest/world/SavedGameFixture.h"
+#include "tests/support/ArchiveBytes.h"
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <algorithm>
+#include <cstring>
 
 #include <string>
 #include <utility>
@@ -132,6 +136,106 @@ TEST_F(SavedGameScriptStateTest, AStateThatCannotSaveWholeKeepsItsSavedSection)
         EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "score"), c.chapter ? "5" : "9");
         EXPECT_EQ(RunLuaValue(HallState(), "picks"), c.chapter ? "9" : "3");
     }
+}
+
+// The section a save goes back to is the last one written whole or read,
+// however saves that write the values whole, saves whose script errs and
+// restores follow one another: each digit sets the chapter's score and saves,
+// "x" sets another and saves with the script erring, "r" restores in a new
+// engine.
+TEST_F(SavedGameScriptStateTest, TheKeptSectionIsTheLastWholeOneThroughAnyRunOfSaves)
+{
+    QuestChapter::Extra() =
+        "score = 0\nboom = false\n"
+        "function OnSerialize(a) score = a:Serialize(score) if boom then error('boom') end end\n";
+    struct Case
+    {
+        const char* steps;
+        const char* score;
+    };
+    const std::vector<Case> cases = {
+        {"123x", "3"}, {"1x2xx", "2"}, {"12x3x4x", "4"}, {"1rx", "1"}, {"1rxx2x", "2"}, {"12r3rx", "3"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.steps);
+        MakeEngine();
+        ASSERT_TRUE(StartAndPlay());
+        ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+        for (const char* step = c.steps; *step != '\0'; ++step)
+        {
+            if (*step == 'r')
+            {
+                ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+                continue;
+            }
+            const std::string set =
+                *step == 'x' ? std::string("boom = true score = 99") : std::string("boom = false score = ") + *step;
+            ASSERT_EQ(ChapterLua(set), "");
+            ASSERT_TRUE(engine->SaveGameToProfile());
+        }
+        ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+        EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "score"), c.score);
+    }
+}
+
+// A chapter section read from a file carries a keep flag and a named child of
+// its own: the sections later saves write are the chapter's values alone, as
+// always, whichever memory they are written into.
+TEST_F(SavedGameScriptStateTest, WhatASectionReadCarriesBesideItsValuesIsNotWrittenAgain)
+{
+    // The file's bytes of the chapter's section holding value alone: its keep
+    // flag's offset (the data follow a 3-byte size field), or npos.
+    const auto find = [](const std::vector<uint8_t>& file, double value)
+    {
+        uint8_t bytes[8];
+        std::memcpy(bytes, &value, 8);
+        const auto at = std::search(file.begin(), file.end(), bytes, bytes + 8);
+        return at == file.end() || at - file.begin() < 9 ? std::string::npos : size_t(at - file.begin()) - 9;
+    };
+    MakeEngine();
+    ASSERT_TRUE(StartAndPlay());
+    ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+    ASSERT_EQ(ChapterLua("score = 12345.5"), "");
+    ASSERT_TRUE(engine->SaveGameToProfile());
+
+    const vorn::aFileSystem::aPath path = engine->GetSaveFilePath();
+    std::vector<uint8_t> file = FileBytes(path);
+    const size_t keep = find(file, 12345.5);
+    ASSERT_NE(keep, std::string::npos);
+    ASSERT_EQ(file[keep], 0);
+    ASSERT_EQ(file[keep + 4], 0); // the version byte
+    const size_t named = keep + 1 + 3 + 13 + 2;
+    ASSERT_EQ(std::vector<uint8_t>(file.begin() + named, file.begin() + named + 2), vorn::test::SizeField(0));
+    file[keep] = 1;
+    const std::vector<uint8_t> junk(1000, 'j');
+    const std::vector<uint8_t> child =
+        vorn::test::Concat({vorn::test::SizeField(1), vorn::test::StringField("junk"), {1},
+                            vorn::test::SizeField(1000), junk, vorn::test::SizeField(0), vorn::test::SizeField(0)});
+    file.erase(file.begin() + named, file.begin() + named + 2);
+    file.insert(file.begin() + named, child.begin(), child.end());
+    file.resize(file.size() - 4);
+    const uint32_t crc = static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), file.data(), uInt(file.size())));
+    for (int i = 0; i < 4; ++i)
+        file.push_back(uint8_t(crc >> (8 * i)));
+    WriteBytes(path, file);
+
+    ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+    EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "score"), "12345.5");
+    for (const char* score : {"1", "2", "7777.25"})
+    {
+        SCOPED_TRACE(score);
+        ASSERT_EQ(ChapterLua(std::string("score = ") + score), "");
+        ASSERT_TRUE(engine->SaveGameToProfile());
+        file = FileBytes(path);
+        EXPECT_EQ(std::search(file.begin(), file.end(), junk.begin(), junk.end()), file.end());
+    }
+    const size_t last = find(file, 7777.25);
+    ASSERT_NE(last, std::string::npos);
+    EXPECT_EQ(file[last], 0);
+    EXPECT_EQ(std::vector<uint8_t>(file.begin() + last + 19, file.begin() + last + 21), vorn::test::SizeField(0));
+    ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+    EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "score"), "7777.25");
 }
 
 // A chapter with no section saved yet has nothing to keep: the save fails and

@@ -460,5 +460,46 @@ TEST(SerializeTree, CountsAtLeastTheBytesWrittenAndMovesAChildWhole)
     EXPECT_EQ(ReadInt(*cellar), 2);
 }
 
+// A section appended to a tree is written as it stands, in its place among the
+// unnamed children, and the same section may go into a later tree too; its
+// exact byte count is what Transfer writes for it.
+TEST(SerializeTree, AnAppendedSectionIsWrittenInItsPlaceAsOpenedOnesAre)
+{
+    aSerializeUnit opened(aSerializeUnit::ModeWrite);
+    WriteInt(*opened.OpenChild("", 0), 1);
+    aSerializeUnit* const inPlace = opened.OpenChild("", 0);
+    WriteInt(*inPlace, 2);
+    WriteInt(*inPlace->OpenChild("", 0), 3);
+    WriteInt(*opened.OpenChild("", 0), 4);
+    const Bytes expected = TransferOut(opened);
+
+    auto section = std::make_shared<aSerializeUnit>(aSerializeUnit::ModeWrite);
+    WriteInt(*section, 2);
+    WriteInt(*section->OpenChild("", 0), 3);
+    section->Finish();
+    for (int tree = 0; tree < 2; ++tree)
+    {
+        aSerializeUnit appended(aSerializeUnit::ModeWrite);
+        WriteInt(*appended.OpenChild("", 0), 1);
+        appended.AppendChild(section);
+        EXPECT_EQ(appended.GetLastChild(), section);
+        WriteInt(*appended.OpenChild("", 0), 4);
+        EXPECT_EQ(TransferOut(appended), expected);
+    }
+    aSerializeUnit alone(aSerializeUnit::ModeWrite);
+    section->Transfer(alone);
+    EXPECT_EQ(section->GetWrittenTreeBytes(), alone.GetData().size());
+
+    // Reading, the last child opened.
+    aSerializeUnit read = ReadUnit(expected);
+    aSerializeUnit tree;
+    tree.Transfer(read);
+    tree.Rewind();
+    EXPECT_EQ(tree.GetLastChild(), nullptr);
+    tree.OpenChild("", 0);
+    aSerializeUnit* const second = tree.OpenChild("", 0);
+    EXPECT_EQ(tree.GetLastChild().get(), second);
+}
+
 } // namespace
 } // namespace vorn::aSerialize
