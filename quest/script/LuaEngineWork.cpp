@@ -2,6 +2,7 @@
 
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/graphics/resources/aResManager.h"
+#include "engine/media/sound/aSound.h"
 #include "quest/script/CLuaScript.h"
 #include "quest/script/LuaBudget.h"
 #include "quest/world/CRoomManager.h"
@@ -31,6 +32,18 @@ void LuaChargeLoadAtOnce(lua_State* L, const char* doing)
     LuaChargeFileWork(L, manager->GetQueuedBytes(), kScriptLoadSecondsPerByte, doing);
     // Rooms' scripts among them are compiled too, as a script's loadstring is.
     LuaChargeCompile(L, manager->GetQueuedBytes(CLuaScript::ClassTypeName()), LuaWork::Engine);
+    // Only once the reading is paid for: the headers are read to learn it. A
+    // sound of a few kilobytes may decode to a hundred megabytes.
+    LuaChargeFileWork(L, manager->GetQueuedDecodedBytes(), kScriptDecodedSoundSecondsPerByte, doing);
+}
+
+void LuaChargeSoundLoad(lua_State* L, const vorn::aFileSystem::aPath& file, const char* doing)
+{
+    LuaChargeFileWork(L, LuaStatedBytes(file), kScriptLoadSecondsPerByte, doing);
+    vorn::aResManager* const manager = vorn::aResManager::GetInstance();
+    if (manager != nullptr)
+        LuaChargeFileWork(L, vorn::aSound().GetDecodedBytes(file, manager->GetFileProperties(file)),
+                          kScriptDecodedSoundSecondsPerByte, doing);
 }
 
 void LuaChargeRoomQueue(lua_State* L, const std::string& room, const char* doing)

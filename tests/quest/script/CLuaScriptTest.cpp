@@ -8,6 +8,7 @@
 #include "quest/script/LuaScriptLog.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
 #include "tests/quest/script/ScriptFixture.h"
+#include "tests/support/SoundFiles.h"
 #include "tests/support/TempDir.h"
 
 #include <chrono>
@@ -521,6 +522,52 @@ TEST_F(ScriptFileTest, ALoadPastWhatTheFrameHasLeftNeverStarts)
     EXPECT_EQ(manager->GetQueuedBytes(), 0u);
     LuaStartFrame(kBytes * kScriptLoadSecondsPerByte / 2);
     EXPECT_TRUE(CallLuaFunction(script.GetState(), "Load"));
+    LuaEndFrames();
+}
+
+// A sound decoded whole at its load is charged by the frames its header states,
+// not by its few compressed bytes: a frame with time for reading the file but
+// not for decoding it never starts the load. A streamed sound decodes nothing
+// at its load.
+TEST_F(ScriptFileTest, ASoundDecodedWholeIsChargedByWhatItDecodesTo)
+{
+    constexpr uint32_t kFrames = 1u << 20;
+    constexpr uint64_t kDecoded = uint64_t{kFrames} * 2 * sizeof(float);
+    const std::vector<uint8_t> ogg = vorn::test::MakeVorbis(48000, 2, kFrames);
+    ASSERT_LT(ogg.size() * 20, kDecoded) << "the test needs a sound that decodes to far more than its bytes";
+    const std::string bytes(ogg.begin(), ogg.end());
+    Write("sfx/long.ogg", bytes);
+    Write("sfx/descript.ion", "\"long.ogg\" StreamPlay=0\n");
+    Write("music/long.ogg", bytes);
+    Write("broken/long.ogg", bytes.substr(0, 64));
+    Write("broken/descript.ion", "\"long.ogg\" StreamPlay=0\n");
+    CLuaScript script;
+    script.Init();
+    vorn::aResManager* const manager = vorn::aResManager::GetInstance();
+    ASSERT_NE(manager, nullptr);
+
+    struct Case
+    {
+        const char* folder;
+        uint64_t decoded;
+    };
+    for (const Case& c : {Case{"music", 0}, Case{"broken", 0}, Case{"sfx", kDecoded}})
+    {
+        EXPECT_EQ(Run(script, std::string("return resm:AddSoundDirToTask('testdir:") + c.folder + "', 'g')"), "true");
+        EXPECT_EQ(manager->GetQueuedDecodedBytes(), c.decoded) << c.folder;
+        if (c.decoded == 0)
+            manager->CancelGroupTasks("g");
+    }
+    Run(script, "function Load() resm:LoadTasksAtOnce() loaded = true end");
+    LuaStartFrame(static_cast<double>(ogg.size()) * kScriptLoadSecondsPerByte +
+                  static_cast<double>(kDecoded) * kScriptDecodedSoundSecondsPerByte / 2);
+    EXPECT_FALSE(CallLuaFunction(script.GetState(), "Load"));
+    bool named = false;
+    for (const std::string& line : log.Lines())
+        named = named || line.find("(resm:LoadTasksAtOnce)") != std::string::npos;
+    EXPECT_TRUE(named);
+    EXPECT_EQ(Run(script, "return loaded"), "nil");
+    EXPECT_EQ(manager->GetQueuedBytes(), ogg.size()) << "the load never started";
     LuaEndFrames();
 }
 

@@ -1031,6 +1031,7 @@ TEST_F(QuestEngineTest, ARoomAScriptLoadsIsChargedBeforeItsFilesAreRead)
         {"a long room.ini, queued", "chapter:AddRoomToLoadTask('Cellar')", true},
         {"a long room.ini, loaded at once", "inventory:CheatLoadAndAddItem('none', 'Cellar', 1)", true},
         {"a long room script, loaded at once", "inventory:CheatLoadAndAddItem('none', 'Cellar', 1)", false},
+        {"a long room.ini, jumped to", "chapter:JumpRoom('Cellar')", true},
     };
     for (const auto& row : rows)
     {
