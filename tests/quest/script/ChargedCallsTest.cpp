@@ -220,7 +220,9 @@ TEST_F(ChargedCallsTest, EveryChargedCallIsRefusedBeforeItsWork)
         EXPECT_TRUE(LuaStoppedByBudget(L)) << lines;
         log.screen.clear();
         if (!engine)
+        {
             EXPECT_LT(spent * 4, whole) << "stopped only after its work";
+        }
         LuaEndFrames();
         EXPECT_EQ(test::RunLua(L, "return done"), "nil");
         EXPECT_EQ(test::RunLua(L, std::string("return ") + c.undone), "true") << "the work was done";
