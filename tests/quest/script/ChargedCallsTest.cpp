@@ -66,6 +66,8 @@ const std::map<std::string, ChargedCase>& Cases()
         {"string.byte", {"s = string.rep('a', 7900)", "string.byte(s, 1, -1)", true}},
         {"string.char", {"b = {} for i = 1, 7900 do b[i] = 65 end", "string.char(unpack(b))", true}},
         {"string.find", {"s = string.rep('a', 2 * 2 ^ 20)", "string.find(s, '%d')"}},
+        {"string.gfind", {"s = string.rep('a', 8 * 2 ^ 20)", "for w in string.gfind(s, '%d') do end"}},
+        {"string.gmatch", {"s = string.rep('a', 8 * 2 ^ 20)", "for w in string.gmatch(s, '%d') do end"}},
         {"string.format", {"s = string.rep('a', 4 * 2 ^ 20)", "string.format('%s%s', s, s)"}},
         {"string.gsub", {"s = string.rep('a', 2 * 2 ^ 20)", "string.gsub(s, 'a', 'b')"}},
         {"string.lower", {"s = string.rep('A', 2 * 2 ^ 20)", "string.lower(s)"}},
@@ -112,6 +114,7 @@ const std::map<std::string, std::string>& ProvenElsewhere()
         {"CChapter:AddRoomToLoadTask", "QuestEngineTest.ARoomAScriptLoadsIsChargedBeforeItsFilesAreRead"},
         {"CInventrory:CheatLoadAndAddItem", "QuestEngineTest.ARoomAScriptLoadsIsChargedBeforeItsFilesAreRead"},
         {"CChapter:JumpRoom", "QuestEngineTest.ARoomAScriptLoadsIsChargedBeforeItsFilesAreRead"},
+        {"CChapter:JumpCloseup", "QuestEngineTest.ARoomAScriptLoadsIsChargedBeforeItsFilesAreRead"},
     };
     return proven;
 }
@@ -122,7 +125,7 @@ const std::map<std::string, std::string>& ProvenElsewhere()
 const std::set<std::string>& NotYetProven()
 {
     static const std::set<std::string> rows = {
-        "AmbientPlayer:Play",          "CChapter:JumpCloseup",
+        "AmbientPlayer:Play",
         "CChapter:StartLoadingRooms",
         "CDialogManager:LoadAndCreateDialogs", "CDialogManager:ShowDialog",
         "CDialogManager:ShowDialogExt", "CGameDataStore:GetKey",
@@ -141,9 +144,6 @@ const std::set<std::string>& NotYetProven()
         "aResManager:AddSpriteDirToTask", "aResManager:AddStringDirToTask",
         "aResManager:AddVideoDirToTask", "aResManager:DeleteResourceGroup",
         "aResManager:IsDirExists",
-        // An iteration over a long subject fails in a frame without time for it,
-        // but with no budget's stop and no line: to be traced.
-        "string.gfind", "string.gmatch",
         // Proven uncharged by RawsetChargesTheRehashBeforeItRuns (disabled):
         // the rehash runs inside the Lua core, out of a guard's sight.
         "rawset",
