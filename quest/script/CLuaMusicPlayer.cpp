@@ -13,8 +13,9 @@ namespace
 
 template <auto Fn> constexpr auto PMusic = &LuaForward<CLuaMusicPlayer, Fn>::Call;
 
-// A track not yet loaded is read (and may be decoded) in the call: charged
-// first by its file, the name being the argument at NameIndex. Then the bound
+// A track not yet loaded is read (and may be decoded) in the call, with the
+// resource manager's queue: charged first by those files, the name being the
+// argument at NameIndex. Then the bound
 // method runs in this same call (its upvalues are this closure's first two,
 // its function the third), so that its argument errors read as its own.
 template <int NameIndex> int PLoading(lua_State* L)

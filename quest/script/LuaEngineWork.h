@@ -39,7 +39,8 @@ void LuaChargeFileWork(lua_State* L, uint64_t bytes, double secondsPerByte, cons
 void LuaChargeLoadAtOnce(lua_State* L, const char* doing);
 
 // A sound file about to be loaded whole in this call, outside the resource
-// manager's queue (a music track): its bytes read, then what it decodes to.
+// manager's queue (a music track), with whatever is queued: their bytes read,
+// then what they decode to.
 void LuaChargeSoundLoad(lua_State* L, const vorn::aFileSystem::aPath& file, const char* doing);
 
 // A room about to be queued in this call: its room.ini is read and parsed

@@ -3,6 +3,7 @@
 #include "engine/core/aEventReceiver.h"
 #include "engine/core/aRandom.h"
 #include "engine/graphics/resources/aResManager.h"
+#include "engine/media/sound/MusicPlayer.h"
 #include "quest/script/LuaBudget.h"
 #include "quest/script/LuaEngineWork.h"
 #include "quest/script/LuaScriptLog.h"
@@ -558,17 +559,38 @@ TEST_F(ScriptFileTest, ASoundDecodedWholeIsChargedByWhatItDecodesTo)
         if (c.decoded == 0)
             manager->CancelGroupTasks("g");
     }
+    // A music track decoded whole is charged the same way at the call that loads it.
+    Write("tracks/long.ogg", bytes);
+    Write("tracks/descript.ion", "\"long.ogg\" StreamPlay=0\n");
+    vorn::MusicPlayer music(1.0f, vorn::test::TestFileSystem::Path(L"tracks"));
+    Run(script, "function Track() music:PlayEx('long', false, 1, false) played = true end");
     Run(script, "function Load() resm:LoadTasksAtOnce() loaded = true end");
-    LuaStartFrame(static_cast<double>(ogg.size()) * kScriptLoadSecondsPerByte +
-                  static_cast<double>(kDecoded) * kScriptDecodedSoundSecondsPerByte / 2);
-    EXPECT_FALSE(CallLuaFunction(script.GetState(), "Load"));
-    bool named = false;
-    for (const std::string& line : log.Lines())
-        named = named || line.find("(resm:LoadTasksAtOnce)") != std::string::npos;
-    EXPECT_TRUE(named);
+    for (const char* call : {"Load", "Track"})
+    {
+        SCOPED_TRACE(call);
+        log.screen.clear();
+        LuaStartFrame(static_cast<double>(ogg.size()) * kScriptLoadSecondsPerByte +
+                      static_cast<double>(kDecoded) * kScriptDecodedSoundSecondsPerByte / 2);
+        EXPECT_FALSE(CallLuaFunction(script.GetState(), call));
+        bool named = false;
+        for (const std::string& line : log.Lines())
+            named = named || line.find(std::string(call) == "Load" ? "(resm:LoadTasksAtOnce)" : "(music:Play)") !=
+                                 std::string::npos;
+        EXPECT_TRUE(named);
+        LuaEndFrames();
+    }
     EXPECT_EQ(Run(script, "return loaded"), "nil");
     EXPECT_EQ(manager->GetQueuedBytes(), ogg.size()) << "the load never started";
+    EXPECT_EQ(Run(script, "return tostring(played) .. music:GetName()"), "nil") << "the track never loaded";
+
+    // The track's load loads whatever the script queued before it too: a frame
+    // with time for the track alone never starts it.
+    LuaStartFrame(1.5 * (static_cast<double>(ogg.size()) * kScriptLoadSecondsPerByte +
+                         static_cast<double>(kDecoded) * kScriptDecodedSoundSecondsPerByte));
+    EXPECT_FALSE(CallLuaFunction(script.GetState(), "Track"));
     LuaEndFrames();
+    EXPECT_EQ(manager->GetQueuedBytes(), ogg.size()) << "the queued sound was loaded with the track";
+    EXPECT_EQ(Run(script, "return tostring(played) .. music:GetName()"), "nil");
 }
 
 // A room's script among the queued files is compiled by the load too: charged
@@ -594,7 +616,7 @@ TEST_F(ScriptFileTest, AQueuedRoomScriptIsChargedAsCompiled)
     EXPECT_FALSE(CallLuaFunction(script.GetState(), "Load"));
     bool named = false;
     for (const std::string& line : log.Lines())
-        named = named || line.find("compiling a chunk") != std::string::npos;
+        named = named || line.find("(resm:LoadTasksAtOnce)") != std::string::npos;
     EXPECT_TRUE(named);
     EXPECT_EQ(manager->GetQueuedBytes(), bytes) << "the load never started";
     LuaStartFrame();
