@@ -316,6 +316,39 @@ void BM_SampleBudget(benchmark::State& state)
         state.SkipWithError("the samples hold more than the budget");
 }
 
+// A sound decoded whole at its load, in processor time a decoded byte (its
+// frames as floats): what a load is charged for such a sound before it starts.
+void BM_DecodeWhole(benchmark::State& state, const bool vorbis)
+{
+    const Fixture& fixture = GetFixture();
+    const std::vector<uint8_t>& file = vorbis ? fixture.vorbis : fixture.wavs[0];
+    MixerRig rig;
+    if (!rig.ready)
+    {
+        state.SkipWithError("no mixer");
+        return;
+    }
+    double seconds = 0.0;
+    uint64_t decoded = 0;
+    for (auto _ : state)
+    {
+        Sound* sound = nullptr;
+        seconds += bench::ProcessorTimeIteration(state, [&] {
+            if (rig.system->CreateSound(file.data(), file.size(), kModeCreateSample | kModeOpenMemory, &sound) != kOk)
+                sound = nullptr;
+        });
+        if (sound == nullptr)
+        {
+            state.SkipWithError("the sound did not decode");
+            return;
+        }
+        decoded = sound->GetDecodedBytes();
+        sound->Release();
+    }
+    state.counters["decoded_MiB"] = double(decoded) / double(1 << 20);
+    state.counters["ns_per_decoded_byte"] = 1e9 * seconds / double(state.iterations()) / double(decoded);
+}
+
 } // namespace
 
 BENCHMARK(BM_PlainSum)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -323,3 +356,5 @@ BENCHMARK(BM_MixerVoices)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTi
 BENCHMARK(BM_PlainVorbis)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_MixerStream)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_SampleBudget)->Arg(64)->Arg(128)->Arg(256)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DecodeWhole, vorbis, true)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DecodeWhole, wav, false)->UseManualTime()->Unit(benchmark::kMillisecond);

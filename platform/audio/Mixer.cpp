@@ -602,10 +602,14 @@ Result AudioSystem::CreateSound(std::unique_ptr<IDecoder> decoder, const uint32_
             return kOutOfMemory;
         frames.reserve(static_cast<size_t>(first));
         PChargeFrames(*made, frames.capacity(), true);
+        // No further than the header states: the load was charged by that,
+        // and pages past a last position that says less are a lie.
+        const uint64_t stated = decoder->GetLength();
         uint64_t count = 0;
-        for (;;)
+        while (count < stated)
         {
-            const uint64_t needed = (count + kDecodeChunk) * channels;
+            const uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(kDecodeChunk, stated - count));
+            const uint64_t needed = (count + want) * channels;
             if (needed > kMaxSampleFloats)
                 return kOutOfMemory;
             // Grows by doubling, but never past the cap.
@@ -621,9 +625,9 @@ Result AudioSystem::CreateSound(std::unique_ptr<IDecoder> decoder, const uint32_
             }
             frames.resize(static_cast<size_t>(needed));
             float* const into = frames.data() + count * channels;
-            uint32_t got = decoder->Read(into, kDecodeChunk);
-            if (got == 0 && count < decoder->GetLength())
-                got = PReadAgain(*decoder, count, into, kDecodeChunk, nullptr);
+            uint32_t got = decoder->Read(into, want);
+            if (got == 0)
+                got = PReadAgain(*decoder, count, into, want, nullptr);
             count += got;
             if (got == 0)
                 break;

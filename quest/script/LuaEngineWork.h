@@ -21,6 +21,10 @@ namespace qe
 // save's values) costs several times that.
 constexpr double kScriptLoadSecondsPerByte = 25e-9;
 constexpr double kScriptParseSecondsPerByte = 40e-9;
+// A byte of a sound decoded whole at its load (its frames as floats): Vorbis
+// measured 2.5 ns a byte in bench_sound (BM_DecodeWhole), a WAVE file 0.3 ns;
+// kept on the high side for slower processors.
+constexpr double kScriptDecodedSoundSecondsPerByte = 4e-9;
 
 // The bytes of the file at path as stated without reading it; 0 for none.
 uint64_t LuaStatedBytes(const vorn::aFileSystem::aPath& path);
@@ -30,8 +34,14 @@ uint64_t LuaStatedBytes(const vorn::aFileSystem::aPath& path);
 void LuaChargeFileWork(lua_State* L, uint64_t bytes, double secondsPerByte, const char* doing);
 
 // The resource manager's queued files about to load at once in this call:
-// their bytes read, and the scripts among them compiled, charged first.
+// their bytes read, the scripts among them compiled and the sounds among them
+// decoded whole (by the frames their headers state), charged first.
 void LuaChargeLoadAtOnce(lua_State* L, const char* doing);
+
+// A sound file about to be loaded whole in this call, outside the resource
+// manager's queue (a music track), with whatever is queued: their bytes read,
+// then what they decode to.
+void LuaChargeSoundLoad(lua_State* L, const vorn::aFileSystem::aPath& file, const char* doing);
 
 // A room about to be queued in this call: its room.ini is read and parsed
 // then. Nothing for a room already loaded or queued.

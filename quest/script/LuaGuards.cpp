@@ -873,6 +873,8 @@ void LuaInstallLibraryGuards(lua_State* L)
         PWrap(L, strings, "find", &PPatternGuard<PMatchKind::Find>);
         PWrap(L, strings, "match", &PPatternGuard<PMatchKind::Match>);
         PWrap(L, strings, "gmatch", &PPatternGuard<PMatchKind::Gmatch>);
+        // gfind is the library's older name for the same iterator.
+        PWrap(L, strings, "gfind", &PPatternGuard<PMatchKind::Gmatch>);
         PWrap(L, strings, "gsub", &PPatternGuard<PMatchKind::Gsub>);
     }
     lua_settop(L, top);

@@ -1476,6 +1476,19 @@ bool LuaAddRoomToLoadTask(CChapterBase& self, const std::string& name, lua_State
     return self.AddRoomToLoadTask(name);
 }
 
+// A jump to a room not loaded queues it as AddRoomToLoadTask does, in the call.
+bool LuaJumpRoom(CChapterBase& self, const std::string& name, lua_State* L)
+{
+    LuaChargeRoomQueue(L, name, "chapter:JumpRoom");
+    return self.JumpRoom(name);
+}
+
+bool LuaJumpCloseup(CChapterBase& self, const std::string& name, lua_State* L)
+{
+    LuaChargeRoomQueue(L, name, "chapter:JumpCloseup");
+    return self.JumpCloseup(name);
+}
+
 bool LuaIsRoomCompleted(CChapterBase& self, const std::string& name)
 {
     return self.GetRoomManager().IsCompleted(name);
@@ -1508,9 +1521,9 @@ void CChapterBase::RegisterLuaClass(lua_State* L)
         .Method("SetScenePause", &CChapterBase::SetScenePause)
         .Method("IsScenePaused", &CChapterBase::IsScenePaused)
         .Method("IsInCloseup", &CChapterBase::IsInCloseup)
-        .Method("JumpRoom", &CChapterBase::JumpRoom)
+        .Method("JumpRoom", &LuaJumpRoom)
         .Method("ExitRoom", &CChapterBase::ExitRoom)
-        .Method("JumpCloseup", &CChapterBase::JumpCloseup)
+        .Method("JumpCloseup", &LuaJumpCloseup)
         .Method("ExitCloseup", &CChapterBase::ExitCloseup)
         .Method("ClearBackRooms", &CChapterBase::ClearBackRooms)
         .Method("EnableCloseupShadow", &CChapterBase::EnableCloseupShadow)

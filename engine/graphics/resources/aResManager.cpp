@@ -493,6 +493,22 @@ uint64_t aResManager::GetQueuedBytes(const std::string& type)
     return static_cast<uint64_t>(kilobytes * 1024.0);
 }
 
+uint64_t aResManager::GetQueuedDecodedBytes()
+{
+    std::vector<std::pair<std::shared_ptr<aResource>, aPath>> queued;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        for (const ResourceLoadTask& task : m_tasks)
+            queued.emplace_back(task.resource, aPath(task.folder.Combine(task.file)));
+    }
+    // Outside the lock: the properties are read under it, and a header read may be slow.
+    const aFileSystem::aChapterFiles files;
+    uint64_t bytes = 0;
+    for (const auto& [resource, path] : queued)
+        bytes += resource->GetDecodedBytes(path, PGetResProperties(path));
+    return bytes;
+}
+
 void aResManager::LoadTasks(const int32_t mode)
 {
     size_t taskCount = 0;

@@ -208,6 +208,13 @@ public:
     // state them: what a load will read, known before it starts. With a type,
     // only the files of that resource type.
     uint64_t GetQueuedBytes(const std::string& type = std::string());
+    // The bytes the queued files' loads make besides reading them (sounds
+    // decoded whole), as their headers state them: known before the load
+    // starts. Reads the headers of those files; ask after paying for the
+    // queued bytes.
+    uint64_t GetQueuedDecodedBytes();
+    // The properties a load of file reads from its folder (null for none).
+    const ResourceProperties* GetFileProperties(const aFileSystem::aPath& file) { return PGetResProperties(file); }
     // Once per frame during a load in modes 1 and 2: true when the load has ended
     // (or none runs), false while it goes on.
     bool UpdateLoad();

@@ -28,4 +28,9 @@ bool aResource::OnAddToTask(const aFileSystem::aPath&, const aFileSystem::aPath*
     return true;
 }
 
+uint64_t aResource::GetDecodedBytes(const aFileSystem::aPath&, const ResourceProperties*) const
+{
+    return 0;
+}
+
 } // namespace vorn

@@ -69,6 +69,11 @@ public:
     // the object under the task's group and name. False: it is dropped.
     virtual bool Load(const aFileSystem::aPath& file, const std::string& group,
                       const ResourceProperties* properties, void* context) = 0;
+
+    // Bytes the load of file makes besides reading it (a sound decoded whole:
+    // its frames), as its header states them, known before the load starts so
+    // that a caller can pay for them first. 0 for none (the base).
+    virtual uint64_t GetDecodedBytes(const aFileSystem::aPath& file, const ResourceProperties* properties) const;
 };
 
 } // namespace vorn

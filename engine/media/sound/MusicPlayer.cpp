@@ -2,11 +2,13 @@
 
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
+#include "engine/core/fs/aFileSystem.h"
 #include "engine/core/serialize/SerializeStrings.h"
 #include "engine/core/serialize/SerializeValues.h"
 #include "engine/graphics/resources/aResManager.h"
 
 #include <utility>
+#include <vector>
 
 namespace vorn
 {
@@ -211,6 +213,31 @@ MusicPlayer::MusicPlayer(const float fadeTime, const aFileSystem::aPath& folder)
 }
 
 MusicPlayer::~MusicPlayer() = default;
+
+bool MusicPlayer::GetFileToLoad(const std::string& name, aFileSystem::aPath& file) const
+{
+    if ((m_current && m_current->m_name == name) || (m_previous && m_previous->m_name == name) || name.empty())
+        return false;
+    // As the resource manager finds a name without its extension: the sound's
+    // extensions in order.
+    const std::wstring wide = StringToWString(name);
+    std::vector<std::wstring> extensions;
+    if (wide.find(L'.') != std::wstring::npos)
+        extensions.emplace_back();
+    else
+        SplitStringW(aSound().GetExtensions(), extensions, L"|");
+    for (const std::wstring& extension : extensions)
+    {
+        const aFileSystem::aPath path(m_folder.Combine(extension.empty() ? wide : wide + L"." + extension));
+        uint32_t size = 0;
+        if (aFileSystem::GetFileSizeByPath(path, size))
+        {
+            file = path;
+            return true;
+        }
+    }
+    return false;
+}
 
 bool MusicPlayer::Play(const std::string& name, const bool looped)
 {

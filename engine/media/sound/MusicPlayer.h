@@ -77,6 +77,11 @@ public:
     MusicPlayer(float fadeTime, const aFileSystem::aPath& folder);
     ~MusicPlayer();
 
+    // The file playing name now would load (its stated bytes read, and decoded
+    // when its folder says so): false when it would load none, being the
+    // current or the previous track, or when no file has that name.
+    bool GetFileToLoad(const std::string& name, aFileSystem::aPath& file) const;
+
     bool Play(const std::string& name, bool looped);
     bool PlayEx(const std::string& name, bool looped, float volume, bool fade);
     bool Restart(const std::string& name, bool looped);

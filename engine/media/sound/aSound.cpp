@@ -3,6 +3,7 @@
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
 #include "engine/graphics/resources/aResManager.h"
+#include "platform/audio/Decoder.h"
 
 namespace vorn
 {
@@ -456,6 +457,29 @@ bool aSound::Load(const aFileSystem::aPath& file, const std::string& /*group*/, 
     m_sample = std::make_shared<aFModSample>(sound);
     m_sample->Charge() = std::move(decoded);
     return true;
+}
+
+uint64_t aSound::GetDecodedBytes(const aFileSystem::aPath& file, const ResourceProperties* properties) const
+{
+    // As Load decides: streamed unless the folder's properties say otherwise.
+    bool streamed = true;
+    if (properties != nullptr)
+        for (const ResourceProperty& property : *properties)
+            if (property.first == "StreamPlay")
+                streamed = StrToInt(property.second) != 0;
+    if (streamed)
+        return 0;
+    // The decoders learn the length from the header and the last page or the
+    // frames' headers, never by decoding: work of the file's bytes.
+    aFileSystem::aMemFile bytes;
+    std::unique_ptr<platform::audio::IDecoder> decoder;
+    if (!bytes.Load(file) || platform::audio::OpenDecoder(bytes.GetData(), bytes.GetSize(), &decoder) !=
+                                 platform::audio::kOk ||
+        decoder == nullptr)
+        return 0;
+    const uint64_t frames = std::min<uint64_t>(decoder->GetLength(), platform::audio::kMaxDecodedSoundBytes);
+    return std::min<uint64_t>(frames * decoder->GetChannels() * sizeof(float),
+                              platform::audio::kMaxDecodedSoundBytes);
 }
 
 void aSound::Unload()

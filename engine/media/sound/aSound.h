@@ -154,6 +154,8 @@ public:
     // context: the main group name (const char*), or null.
     bool Load(const aFileSystem::aPath& file, const std::string& group, const ResourceProperties* properties,
               void* context) override;
+    // A sound decoded whole at its load: its frames as floats, from its header.
+    uint64_t GetDecodedBytes(const aFileSystem::aPath& file, const ResourceProperties* properties) const override;
 
     void Unload() override;
     bool IsLoaded() const override { return m_sample != nullptr; }

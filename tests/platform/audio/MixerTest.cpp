@@ -619,6 +619,43 @@ TEST_F(MixerTest, ASampleIsChargedForTheFramesItHoldsNotThoseItClaims)
     EXPECT_EQ(m_system->GetSampleBytes(), uint64_t{kHeld} * 2 * sizeof(float));
 }
 
+// The size a sound is charged at before its load is the one its header states:
+// a file whose pages decode to more than its last page's position states
+// decodes no further than that (a lie then costs its teller, not the frame).
+TEST_F(MixerTest, ASampleDecodesNoMoreThanItsHeaderStates)
+{
+    constexpr uint32_t kFrames = 1u << 18;
+    constexpr uint64_t kStated = 4800;
+    std::vector<uint8_t> ogg = test::MakeVorbis(kRate, 2, kFrames);
+    // The last page's position says 0.1 s; its check sum made again.
+    size_t last = 0;
+    for (size_t at = 0; at + 27 <= ogg.size(); ++at)
+        if (ogg[at] == 'O' && ogg[at + 1] == 'g' && ogg[at + 2] == 'g' && ogg[at + 3] == 'S')
+            last = at;
+    ASSERT_GT(last, 0u);
+    for (int i = 0; i < 8; ++i)
+        ogg[last + 6 + i] = uint8_t(kStated >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        ogg[last + 22 + i] = 0;
+    uint32_t crc = 0;
+    for (size_t at = last; at < ogg.size(); ++at)
+    {
+        crc ^= uint32_t{ogg[at]} << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    for (int i = 0; i < 4; ++i)
+        ogg[last + 22 + i] = uint8_t(crc >> (8 * i));
+
+    std::unique_ptr<IDecoder> decoder;
+    ASSERT_EQ(OpenDecoder(ogg.data(), ogg.size(), &decoder), kOk);
+    const uint64_t stated = decoder->GetLength();
+    EXPECT_LT(stated, uint64_t{kFrames});
+    Sound* const sound = Make(ogg);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_LE(m_system->GetSampleBytes(), stated * 2 * sizeof(float));
+}
+
 TEST_F(MixerTest, ReleasingASoundStopsItsChannels)
 {
     Sound* const sound = MakeConstant(kRate);

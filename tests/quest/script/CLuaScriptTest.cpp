@@ -3,11 +3,13 @@
 #include "engine/core/aEventReceiver.h"
 #include "engine/core/aRandom.h"
 #include "engine/graphics/resources/aResManager.h"
+#include "engine/media/sound/MusicPlayer.h"
 #include "quest/script/LuaBudget.h"
 #include "quest/script/LuaEngineWork.h"
 #include "quest/script/LuaScriptLog.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
 #include "tests/quest/script/ScriptFixture.h"
+#include "tests/support/SoundFiles.h"
 #include "tests/support/TempDir.h"
 
 #include <chrono>
@@ -524,6 +526,73 @@ TEST_F(ScriptFileTest, ALoadPastWhatTheFrameHasLeftNeverStarts)
     LuaEndFrames();
 }
 
+// A sound decoded whole at its load is charged by the frames its header states,
+// not by its few compressed bytes: a frame with time for reading the file but
+// not for decoding it never starts the load. A streamed sound decodes nothing
+// at its load.
+TEST_F(ScriptFileTest, ASoundDecodedWholeIsChargedByWhatItDecodesTo)
+{
+    constexpr uint32_t kFrames = 1u << 20;
+    constexpr uint64_t kDecoded = uint64_t{kFrames} * 2 * sizeof(float);
+    const std::vector<uint8_t> ogg = vorn::test::MakeVorbis(48000, 2, kFrames);
+    ASSERT_LT(ogg.size() * 20, kDecoded) << "the test needs a sound that decodes to far more than its bytes";
+    const std::string bytes(ogg.begin(), ogg.end());
+    Write("sfx/long.ogg", bytes);
+    Write("sfx/descript.ion", "\"long.ogg\" StreamPlay=0\n");
+    Write("music/long.ogg", bytes);
+    Write("broken/long.ogg", bytes.substr(0, 64));
+    Write("broken/descript.ion", "\"long.ogg\" StreamPlay=0\n");
+    CLuaScript script;
+    script.Init();
+    vorn::aResManager* const manager = vorn::aResManager::GetInstance();
+    ASSERT_NE(manager, nullptr);
+
+    struct Case
+    {
+        const char* folder;
+        uint64_t decoded;
+    };
+    for (const Case& c : {Case{"music", 0}, Case{"broken", 0}, Case{"sfx", kDecoded}})
+    {
+        EXPECT_EQ(Run(script, std::string("return resm:AddSoundDirToTask('testdir:") + c.folder + "', 'g')"), "true");
+        EXPECT_EQ(manager->GetQueuedDecodedBytes(), c.decoded) << c.folder;
+        if (c.decoded == 0)
+            manager->CancelGroupTasks("g");
+    }
+    // A music track decoded whole is charged the same way at the call that loads it.
+    Write("tracks/long.ogg", bytes);
+    Write("tracks/descript.ion", "\"long.ogg\" StreamPlay=0\n");
+    vorn::MusicPlayer music(1.0f, vorn::test::TestFileSystem::Path(L"tracks"));
+    Run(script, "function Track() music:PlayEx('long', false, 1, false) played = true end");
+    Run(script, "function Load() resm:LoadTasksAtOnce() loaded = true end");
+    for (const char* call : {"Load", "Track"})
+    {
+        SCOPED_TRACE(call);
+        log.screen.clear();
+        LuaStartFrame(static_cast<double>(ogg.size()) * kScriptLoadSecondsPerByte +
+                      static_cast<double>(kDecoded) * kScriptDecodedSoundSecondsPerByte / 2);
+        EXPECT_FALSE(CallLuaFunction(script.GetState(), call));
+        bool named = false;
+        for (const std::string& line : log.Lines())
+            named = named || line.find(std::string(call) == "Load" ? "(resm:LoadTasksAtOnce)" : "(music:Play)") !=
+                                 std::string::npos;
+        EXPECT_TRUE(named);
+        LuaEndFrames();
+    }
+    EXPECT_EQ(Run(script, "return loaded"), "nil");
+    EXPECT_EQ(manager->GetQueuedBytes(), ogg.size()) << "the load never started";
+    EXPECT_EQ(Run(script, "return tostring(played) .. music:GetName()"), "nil") << "the track never loaded";
+
+    // The track's load loads whatever the script queued before it too: a frame
+    // with time for the track alone never starts it.
+    LuaStartFrame(1.5 * (static_cast<double>(ogg.size()) * kScriptLoadSecondsPerByte +
+                         static_cast<double>(kDecoded) * kScriptDecodedSoundSecondsPerByte));
+    EXPECT_FALSE(CallLuaFunction(script.GetState(), "Track"));
+    LuaEndFrames();
+    EXPECT_EQ(manager->GetQueuedBytes(), ogg.size()) << "the queued sound was loaded with the track";
+    EXPECT_EQ(Run(script, "return tostring(played) .. music:GetName()"), "nil");
+}
+
 // A room's script among the queued files is compiled by the load too: charged
 // as a script's own chunk is, so that a load whose reading the frame could pay
 // for but whose compiling it could not never starts.
@@ -547,7 +616,7 @@ TEST_F(ScriptFileTest, AQueuedRoomScriptIsChargedAsCompiled)
     EXPECT_FALSE(CallLuaFunction(script.GetState(), "Load"));
     bool named = false;
     for (const std::string& line : log.Lines())
-        named = named || line.find("compiling a chunk") != std::string::npos;
+        named = named || line.find("(resm:LoadTasksAtOnce)") != std::string::npos;
     EXPECT_TRUE(named);
     EXPECT_EQ(manager->GetQueuedBytes(), bytes) << "the load never started";
     LuaStartFrame();

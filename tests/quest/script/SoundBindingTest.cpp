@@ -5,6 +5,7 @@
 #include "engine/media/video/aTheoraVideo.h"
 #include "quest/script/CLuaAmbientPlayer.h"
 #include "quest/script/CLuaScript.h"
+#include "quest/script/LuaBudget.h"
 #include "tests/engine/media/sound/SoundFixture.h"
 #include "tests/quest/script/ScriptFixture.h"
 
@@ -159,6 +160,22 @@ TEST_F(SoundBindingTest, ScriptsDriveTheAmbient)
         {"return music.Stop(ambient, true)", "error: the object does not belong to the method's class"},
     };
     test::ExpectLuaCases(L, more);
+}
+
+// An ambient's sounds are read, and decoded when their folder says so, in the
+// call that starts it: a frame with little left never starts that work.
+// Disabled: AmbientPlayer:Play charges nothing yet (it loaded and played here).
+TEST_F(SoundBindingTest, DISABLED_AnAmbientsLoadIsChargedBeforeItStarts)
+{
+    Write("ambients/Sounds/wind.ogg", vorn::test::MakeVorbis(kOutputRate, 2, 1u << 22));
+    files.dir.Write("ambients/Sounds/descript.ion", "\"wind.ogg\" StreamPlay=0\n");
+    files.dir.Write("ambients/storm.ambient", "[wind]\nloop=-1\n");
+    test::ExpectLuaCase(L, "function Start() ambient:Play('storm') started = true end", "");
+    LuaStartFrame(0.002);
+    EXPECT_FALSE(CallLuaFunction(L, "Start"));
+    EXPECT_TRUE(LuaStoppedByBudget(L));
+    LuaEndFrames();
+    test::ExpectLuaCase(L, "return started, ambient:IsPlaying()", "nil,false");
 }
 
 TEST_F(SoundBindingTest, WithoutPlayersTheMethodsDoNothing)

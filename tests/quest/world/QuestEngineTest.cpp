@@ -1027,17 +1027,30 @@ TEST_F(QuestEngineTest, ARoomAScriptLoadsIsChargedBeforeItsFilesAreRead)
         const char* what;
         const char* call;
         bool bigIni;
+        // The room whose files are long; a close-up is opened from the hall.
+        const char* room = "Cellar";
     } rows[] = {
         {"a long room.ini, queued", "chapter:AddRoomToLoadTask('Cellar')", true},
         {"a long room.ini, loaded at once", "inventory:CheatLoadAndAddItem('none', 'Cellar', 1)", true},
         {"a long room script, loaded at once", "inventory:CheatLoadAndAddItem('none', 'Cellar', 1)", false},
+        {"a long room.ini, jumped to", "chapter:JumpRoom('Cellar')", true},
+        {"a long room.ini, a close-up opened", "chapter:JumpCloseup('Drawer')", true, "Drawer"},
     };
     for (const auto& row : rows)
     {
         MakeEngine();
-        Write("_Locations/Village/Cellar/room.ini", row.bigIni ? ini : "[Room]\nClass=RoomBase\n");
-        Write("_Chapters/first/Cellar.lua", row.bigIni ? "x = 1\n" : script);
+        const std::string room = row.room;
+        Write("_Locations/Village/" + room + "/room.ini", row.bigIni ? ini : "[Room]\nClass=RoomBase\n");
+        Write("_Chapters/first/" + room + ".lua", row.bigIni ? "x = 1\n" : script);
         ASSERT_TRUE(StartAndPlay()) << row.what;
+        if (room == "Drawer")
+        {
+            ASSERT_EQ(ChapterLua("return chapter:JumpRoom('Hall')"), "true");
+            ASSERT_TRUE(StepUntil([&] {
+                const CQuestEngine::ChapterPtr& chapter = engine->GetCurrentChapter();
+                return chapter->GetStates() == States({CChapterBase::CS_Work}) && chapter->GetCurrentRoom() != nullptr;
+            }));
+        }
         ChapterLua(std::string("function Load() ") + row.call + " done = true end");
         constexpr double frame = 0.05;
         LuaStartFrame(frame);
@@ -1050,7 +1063,7 @@ TEST_F(QuestEngineTest, ARoomAScriptLoadsIsChargedBeforeItsFilesAreRead)
         const double seconds = static_cast<double>(end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) * 1e-9;
         EXPECT_LT(seconds, frame * (1 + kScriptFramePartAfterSpent) + 0.05) << row.what;
         EXPECT_EQ(ChapterLua("return tostring(done)"), "nil") << row.what;
-        EXPECT_FALSE(engine->GetCurrentChapter()->GetRoomManager().IsRoomLoaded("Cellar")) << row.what;
+        EXPECT_FALSE(engine->GetCurrentChapter()->GetRoomManager().IsRoomLoaded(room)) << row.what;
     }
 }
 

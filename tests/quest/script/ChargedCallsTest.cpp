@@ -1,0 +1,273 @@
+// Every function the table of call bounds marks as charged pays before its work
+// starts: given input whose work would take far more than the frame has left,
+// the call is stopped by the budget having spent only a little of the
+// thread's processor time. A function stopped only after doing its work (by
+// the check that follows every engine call) fails here, however soon it is
+// stopped. A new charged row without a case here fails too.
+#include "engine/graphics/resources/aResManager.h"
+#include "engine/media/sound/MusicPlayer.h"
+#include "quest/script/CLuaScript.h"
+#include "quest/script/LuaBudget.h"
+#include "quest/script/LuaCallBounds.h"
+#include "tests/engine/core/fs/TestFileSystem.h"
+#include "tests/quest/script/ScriptFixture.h"
+#include "tests/support/SoundFiles.h"
+
+#include <ctime>
+#include <map>
+#include <set>
+#include <string>
+
+namespace qe
+{
+namespace
+{
+
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+// What the frame has left when the call starts. A refused call spends less than
+// a quarter of what its work costs in a frame that pays for it (the case's
+// input makes that work far larger than the frame's rest).
+constexpr double kLeft = 0.002;
+// What a call bounded by the state's limits may cost at most, sanitizers included.
+constexpr double kMostSpent = 0.5;
+
+struct ChargedCase
+{
+    // Run in a frame of its own first: builds the large input.
+    const char* setup;
+    // Run with kLeft left in the frame; sets done when it got past the call.
+    const char* call;
+    // The state's own limits (the stack's slots, the string limit) keep the
+    // call's largest work below what a charge would cost to ask: the call with
+    // its largest input runs whole within kMostSpent.
+    bool boundedByLimits = false;
+    // For an engine call: an expression true while its work was not done
+    // (a call stopped after its work is stopped too, but the work is there).
+    const char* undone = "true";
+};
+
+const char* const kTwoTexts = "n = 0 t = {string.rep('\xd0\x96', 4 * 2 ^ 20) .. 'a', string.rep('\xd0\x96', 4 * 2 ^ 20) .. 'b'}";
+
+// By the table's path. The inputs stay within the state's memory and string limits.
+const std::map<std::string, ChargedCase>& Cases()
+{
+    static const std::map<std::string, ChargedCase> cases = {
+        {"collectgarbage",
+         {"held = {} for i = 1, 300000 do held[i] = {i} end", "collectgarbage('collect')"}},
+        {"dofile", {"", "dofile('big.lua')"}},
+        {"loadstring", {"s = string.rep('x = 1 ', 70000)", "loadstring(s)"}},
+        {"os.date", {"s = string.rep('%c', 100000)", "os.date(s)"}},
+        {"string.byte", {"s = string.rep('a', 7900)", "string.byte(s, 1, -1)", true}},
+        {"string.char", {"b = {} for i = 1, 7900 do b[i] = 65 end", "string.char(unpack(b))", true}},
+        {"string.find", {"s = string.rep('a', 2 * 2 ^ 20)", "string.find(s, '%d')"}},
+        {"string.gfind", {"s = string.rep('a', 8 * 2 ^ 20)", "for w in string.gfind(s, '%d') do end"}},
+        {"string.gmatch", {"s = string.rep('a', 8 * 2 ^ 20)", "for w in string.gmatch(s, '%d') do end"}},
+        {"string.format", {"s = string.rep('a', 4 * 2 ^ 20)", "string.format('%s%s', s, s)"}},
+        {"string.gsub", {"s = string.rep('a', 2 * 2 ^ 20)", "string.gsub(s, 'a', 'b')"}},
+        {"string.lower", {"s = string.rep('A', 2 * 2 ^ 20)", "string.lower(s)"}},
+        {"string.match", {"s = string.rep('a', 2 * 2 ^ 20)", "string.match(s, '%d')"}},
+        {"string.rep", {"", "string.rep('a', 16 * 2 ^ 20)"}},
+        {"string.reverse", {"s = string.rep('a', 2 * 2 ^ 20)", "string.reverse(s)"}},
+        {"string.sub", {"s = string.rep('a', 8 * 2 ^ 20)", "string.sub(s, 2)", true}},
+        {"string.upper", {"s = string.rep('a', 2 * 2 ^ 20)", "string.upper(s)"}},
+        {"table.insert", {"t = {} for i = 1, 2 ^ 20 do t[i] = i end", "for i = 1, 20 do table.insert(t, 1, i) end"}},
+        {"table.remove", {"t = {} for i = 1, 2 ^ 20 do t[i] = i end", "for i = 1, 20 do table.remove(t, 1) end"}},
+        {"table.sort", {"t = {} for i = 1, 2 ^ 17 do t[i] = (i * 7919) % 2 ^ 17 end", "table.sort(t)"}},
+        {"tonumber", {"s = string.rep(' ', 2 * 2 ^ 20)", "for i = 1, 20 do tonumber(s) end"}},
+        {"unpack", {"t = {} for i = 1, 7900 do t[i] = i end", "unpack(t)", true}},
+        {"wstring.byte", {"s = string.rep('a', 7900)", "wstring.byte(s, 1, -1)", true}},
+        {"wstring.char", {"b = {} for i = 1, 7900 do b[i] = 1046 end", "wstring.char(unpack(b))", true}},
+        {"wstring.find", {"s = string.rep('\xd0\x96', 2 ^ 20)", "wstring.find(s, 'b')"}},
+        // A text's index is kept with it once walked: each run walks a text of its own.
+        {"wstring.len", {kTwoTexts, "n = n + 1 wstring.len(t[n])"}},
+        {"wstring.lower", {"s = string.rep('\xd0\x96', 2 ^ 20)", "wstring.lower(s)"}},
+        {"wstring.match", {"s = string.rep('\xd0\x96', 2 ^ 20)", "wstring.match(s, 'b')"}},
+        {"wstring.reverse", {"s = string.rep('\xd0\x96', 2 ^ 20)", "wstring.reverse(s)"}},
+        {"wstring.sub", {kTwoTexts, "n = n + 1 wstring.sub(t[n], 2)"}},
+        {"wstring.upper", {"s = string.rep('\xd0\x96', 2 ^ 20)", "wstring.upper(s)"}},
+        {"aResManager:LoadTasksAtOnce",
+         {"resm:AddSoundDirToTask('testdir:sfx', 'g')", "resm:LoadTasksAtOnce()", false,
+          "not resm:IsSoundExist('long', 'g')"}},
+        // A track is read whole at its load, and decoded whole when its folder says so.
+        {"MusicPlayer:Play", {"", "music:Play('long', false)", false, "music:GetName() == ''"}},
+        {"MusicPlayer:PlayEx", {"", "music:PlayEx('short', false, 1, false)", false, "music:GetName() == ''"}},
+        {"MusicPlayer:Restart", {"", "music:Restart('long', false)", false, "music:GetName() == ''"}},
+        {"MusicPlayer:RestartEx", {"", "music:RestartEx('short', false, 1, false)", false, "music:GetName() == ''"}},
+        {"MusicPlayer:PlayLoopWithDelay", {"", "music:PlayLoopWithDelay(1, 'long')", false, "music:GetName() == ''"}},
+        {"MusicPlayer:PlayLoopWithDelayEx",
+         {"", "music:PlayLoopWithDelayEx(1, 'short', 1, false)", false, "music:GetName() == ''"}},
+    };
+    return cases;
+}
+
+// Charged calls whose work needs a chapter, rooms or the game's screens: the
+// test that proves each, the same way, by its name.
+const std::map<std::string, std::string>& ProvenElsewhere()
+{
+    static const std::map<std::string, std::string> proven = {
+        {"CChapter:AddRoomToLoadTask", "QuestEngineTest.ARoomAScriptLoadsIsChargedBeforeItsFilesAreRead"},
+        {"CInventrory:CheatLoadAndAddItem", "QuestEngineTest.ARoomAScriptLoadsIsChargedBeforeItsFilesAreRead"},
+        {"CChapter:JumpRoom", "QuestEngineTest.ARoomAScriptLoadsIsChargedBeforeItsFilesAreRead"},
+        {"CChapter:JumpCloseup", "QuestEngineTest.ARoomAScriptLoadsIsChargedBeforeItsFilesAreRead"},
+    };
+    return proven;
+}
+
+// Charged rows no case proves yet, each a call whose work needs a room, a
+// dialog, a store or a screen of the game to reach. A row leaves this list when
+// a case proves it; a new charged row may not join it.
+const std::set<std::string>& NotYetProven()
+{
+    static const std::set<std::string> rows = {
+        "AmbientPlayer:Play",
+        "CChapter:StartLoadingRooms",
+        "CDialogManager:LoadAndCreateDialogs", "CDialogManager:ShowDialog",
+        "CDialogManager:ShowDialogExt", "CGameDataStore:GetKey",
+        "CGameDataStore:IsKeyExists",  "CGameDataStore:SetKey",
+        "CIntroText:PlaySound",        "CInventrory:CreateAndAddItem",
+        "CInventrory:CreateAndInsertItem", "CItemEffectManager:Play",
+        "CQuestEngine:PlayGame",       "CQuestEngine:RestartCurrentChapter",
+        "CQuestEngine:SaveGameToProfile", "CQuestEngine:StartLoading",
+        "CRoomSoundFx:Play",           "CRoomSoundFx:PlayEx",
+        "CTitleScreen:PlaySound",      "CVideoPlayer:PlayVideo",
+        "Serializer:Get",              "Serializer:Put",
+        "Serializer:Serialize",        "aResManager:AddAnimDirToTask",
+        "aResManager:AddCursorDirToTask", "aResManager:AddFontDirToTask",
+        "aResManager:AddMaskDirToTask", "aResManager:AddParticleDirToTask",
+        "aResManager:AddParticleGroupDirToTask", "aResManager:AddSoundDirToTask",
+        "aResManager:AddSpriteDirToTask", "aResManager:AddStringDirToTask",
+        "aResManager:AddVideoDirToTask", "aResManager:DeleteResourceGroup",
+        "aResManager:IsDirExists",
+        // Proven uncharged by RawsetChargesTheRehashBeforeItRuns (disabled):
+        // the rehash runs inside the Lua core, out of a guard's sight.
+        "rawset",
+    };
+    return rows;
+}
+
+class ChargedCallsTest : public testing::Test
+{
+protected:
+    ChargedCallsTest() { vorn::test::RegisterClassesUpToQuest(); }
+    ~ChargedCallsTest() override { LuaEndFrames(); }
+
+    test::SplitLog log;
+    vorn::test::TestFileSystem fs;
+    vorn::aResManager manager;
+};
+
+TEST_F(ChargedCallsTest, EveryChargedCallIsRefusedBeforeItsWork)
+{
+    std::string big = "return {";
+    for (int i = 0; i < 200000; ++i)
+        big += "1,";
+    fs.dir.Write("chapter/big.lua", big + "}\n");
+    fs.dir.Write("chapter/main.lua", "\n");
+    // A few seconds of sound in few bytes, decoded whole at its load.
+    const std::vector<uint8_t> ogg = vorn::test::MakeVorbis(48000, 2, 1u << 21);
+    fs.dir.Write("sfx/long.ogg", std::string(ogg.begin(), ogg.end()));
+    fs.dir.Write("sfx/descript.ion", "\"long.ogg\" StreamPlay=0\n");
+    // A long track streamed (its bytes read whole), a short one decoded whole.
+    const std::vector<uint8_t> wav = vorn::test::MakeSineWav(48000, 2, 1u << 21);
+    fs.dir.Write("music/long.wav", std::string(wav.begin(), wav.end()));
+    fs.dir.Write("music/short.ogg", std::string(ogg.begin(), ogg.end()));
+    fs.dir.Write("music/descript.ion", "\"short.ogg\" StreamPlay=0\n");
+
+    for (const auto& [path, c] : Cases())
+    {
+        SCOPED_TRACE(path);
+        vorn::MusicPlayer music(1.0f, vorn::test::TestFileSystem::Path(L"music"));
+        CLuaScript script;
+        ASSERT_TRUE(script.LoadFile(vorn::test::TestFileSystem::Path(L"chapter/main.lua")));
+        lua_State* const L = script.GetState();
+        LuaEndFrames();
+        ASSERT_EQ(test::RunLua(L, c.setup), "");
+        ASSERT_EQ(test::RunLua(L, std::string("function Call() ") + c.call + " done = true end"), "");
+
+        // What the work costs when the frame pays for it (a library call's; an
+        // engine call's work is seen in what it leaves).
+        double whole = 0.0;
+        const bool engine = std::string(c.undone) != "true";
+        if (!engine)
+        {
+            LuaStartFrame();
+            const double start = ThreadSeconds();
+            const bool ran = CallLuaFunction(L, "Call");
+            whole = ThreadSeconds() - start;
+            LuaEndFrames();
+            if (c.boundedByLimits)
+            {
+                EXPECT_TRUE(ran);
+                EXPECT_LT(whole, kMostSpent) << "the limits do not bound its work: charge it";
+                continue;
+            }
+            ASSERT_EQ(test::RunLua(L, "done = nil collectgarbage()"), "");
+        }
+
+        LuaStartFrame(kLeft);
+        const double before = ThreadSeconds();
+        EXPECT_FALSE(CallLuaFunction(L, "Call"));
+        const double spent = ThreadSeconds() - before;
+        std::string lines;
+        for (const std::string& line : log.Lines())
+            lines += line + "\n";
+        EXPECT_TRUE(LuaStoppedByBudget(L)) << lines;
+        log.screen.clear();
+        if (!engine)
+        {
+            EXPECT_LT(spent * 4, whole) << "stopped only after its work";
+        }
+        LuaEndFrames();
+        EXPECT_EQ(test::RunLua(L, "return done"), "nil");
+        EXPECT_EQ(test::RunLua(L, std::string("return ") + c.undone), "true") << "the work was done";
+        manager.CancelGroupTasks("g");
+    }
+}
+
+// Growing a table whose hash part is full rebuilds it in one step of C. Left
+// disabled until the rehash is charged before it runs.
+TEST_F(ChargedCallsTest, DISABLED_RawsetChargesTheRehashBeforeItRuns)
+{
+    fs.dir.Write("chapter/main.lua", "\n");
+    CLuaScript script;
+    ASSERT_TRUE(script.LoadFile(vorn::test::TestFileSystem::Path(L"chapter/main.lua")));
+    lua_State* const L = script.GetState();
+    ASSERT_EQ(test::RunLua(L, "t = {} for i = 1, 2 ^ 19 do t['k' .. i] = i end"), "");
+    ASSERT_EQ(test::RunLua(L, "function Call() rawset(t, 'one more', 1) done = true end"), "");
+    LuaStartFrame(kLeft);
+    const double before = ThreadSeconds();
+    EXPECT_FALSE(CallLuaFunction(L, "Call"));
+    EXPECT_LT(ThreadSeconds() - before, kMostSpent) << "stopped only after its work";
+    EXPECT_TRUE(LuaStoppedByBudget(L));
+}
+
+TEST(ChargedCallsTable, EveryChargedRowHasACase)
+{
+    size_t count = 0;
+    const LuaCallBound* const table = LuaCallBounds(count);
+    std::set<std::string> charged;
+    std::string missing;
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (table[i].bound != LuaBound::Charged)
+            continue;
+        charged.insert(table[i].path);
+        const bool proven = Cases().count(table[i].path) + ProvenElsewhere().count(table[i].path) != 0;
+        if (!proven && NotYetProven().count(table[i].path) == 0)
+            missing += std::string("    ") + table[i].path + "\n";
+        EXPECT_FALSE(proven && NotYetProven().count(table[i].path) != 0)
+            << table[i].path << " is proven now: take it off the list of rows not yet proven";
+    }
+    EXPECT_TRUE(missing.empty()) << "charged calls no case proves charged:\n" << missing;
+    for (const auto& [path, c] : Cases())
+        EXPECT_EQ(charged.count(path), 1u) << path << " has a case but is not charged in the table";
+}
+
+} // namespace
+} // namespace qe
