@@ -373,6 +373,46 @@ protected:
         seconds = ThreadSeconds() - start;
         return lines;
     }
+
+    struct LongWork
+    {
+        const char* setUp;
+        const char* body;
+        const char* named; // the call the stop line names; null: any
+    };
+
+    // Each row's body, in a hook of its own (one stopped frame after frame is
+    // called no more), is stopped once and ends within the frame and its eighth.
+    void ExpectEachStoppedWithinTheFrame(const std::vector<LongWork>& cases, const char* prefix)
+    {
+        int row = 0;
+        for (const LongWork& c : cases)
+        {
+            const std::string hook = prefix + std::to_string(++row);
+            Define(c.setUp);
+            // The count hook as a new state has it: a row before may have left it
+            // running after each instruction.
+            lua_sethook(L, lua_gethook(L), LUA_MASKCOUNT, kScriptHookStep);
+            LuaStartFrame(kFrame);
+            Define("function " + hook + "() " + c.body + " end");
+            double seconds = 0.0;
+            const std::vector<std::string> lines = CallTimed(hook.c_str(), seconds);
+            EXPECT_EQ(lines.size(), 1u) << c.body << " ran " << seconds << " s";
+            if (lines.size() != 1u)
+            {
+                Define("s, t, p = nil, nil, nil collectgarbage()");
+                continue;
+            }
+            EXPECT_NE(lines[0].find("stopped in \"" + hook + "\""), std::string::npos) << lines[0];
+            if (c.named != nullptr)
+            {
+                EXPECT_NE(lines[0].find(c.named), std::string::npos) << lines[0];
+            }
+            EXPECT_LT(seconds, kFrame * (1 + kScriptFramePartAfterSpent))
+                << c.body << " ran " << seconds << " s\n" << lines[0];
+            Define("s, t, p = nil, nil, nil collectgarbage()");
+        }
+    }
 };
 
 // Every kind of work a hook sets off counts in the frame's account: engine
@@ -407,12 +447,7 @@ TEST_F(FrameBudgetTest, EachKindOfWorkMeetsTheFrame)
 // its steps: the hook that sets it off ends within the frame and its eighth.
 TEST_F(FrameBudgetTest, LongWorkInOneCallEndsWithinTheFrame)
 {
-    const struct
-    {
-        const char* setUp;
-        const char* body;
-        const char* named;
-    } cases[] = {
+    ExpectEachStoppedWithinTheFrame({
         // One long string in every slot: each compare walks it all.
         {"s = string.rep('x', 2^20) t = {} for i = 1, 3000 do t[i] = s end", "table.sort(t)", "table.sort"},
         {"s = string.rep('x', 2^20) t = {} for i = 1, 3000 do t[i] = s end",
@@ -436,29 +471,22 @@ TEST_F(FrameBudgetTest, LongWorkInOneCallEndsWithinTheFrame)
         {"s = string.rep('1,', 1e5)",
          "while true do local n = 0 load(function() n = n + 1 "
          "return n == 1 and 'return {' or n < 40 and s or n == 40 and '}' or nil end) end", nullptr},
-    };
-    int row = 0;
-    for (const auto& c : cases)
-    {
-        // A hook of its own each: one stopped frame after frame is called no more.
-        const std::string hook = "OnRow" + std::to_string(++row);
-        Define(c.setUp);
-        // The count hook as a new state has it: a row before may have left it
-        // running after each instruction.
-        lua_sethook(L, lua_gethook(L), LUA_MASKCOUNT, kScriptHookStep);
-        LuaStartFrame(kFrame);
-        Define("function " + hook + "() " + c.body + " end");
-        double seconds = 0.0;
-        const std::vector<std::string> lines = CallTimed(hook.c_str(), seconds);
-        ASSERT_EQ(lines.size(), 1u) << c.body << " ran " << seconds << " s";
-        EXPECT_NE(lines[0].find("stopped in \"" + hook + "\""), std::string::npos) << lines[0];
-        if (c.named != nullptr)
-        {
-            EXPECT_NE(lines[0].find(c.named), std::string::npos) << lines[0];
-        }
-        EXPECT_LT(seconds, kFrame * (1 + kScriptFramePartAfterSpent)) << c.body << "\n" << lines[0];
-        Define("s, t = nil, nil collectgarbage()");
-    }
+    }, "OnRow");
+}
+
+// Pieces and patterns that match all but their last byte at each place:
+// a plain find compares the whole piece at each place (0.85 s here, 7.8 s of
+// one frame in the game for a 0.5 MB piece), and a long pattern is read into
+// the guard's own items before anything is charged (47 s and 2.2 GB for an
+// 8 MB pattern in the game). Left for the owner of the library guards.
+TEST_F(FrameBudgetTest, DISABLED_LongPiecesAndPatternsAreChargedBeforeTheirWork)
+{
+    ExpectEachStoppedWithinTheFrame({
+        {"s = string.rep('a', 4e5) p = string.rep('a', 2e5) .. 'b'", "string.find(s, p, 1, true)", "string.find"},
+        {"s = string.rep('a', 4e5) p = string.rep('a', 2e5) .. 'b'", "string.find(s, p)", "string.find"},
+        {"s = string.rep('a', 10) p = string.rep('a', 1e6) .. 'b'", "string.match(s, p)", "string.match"},
+        {"s = string.rep('a', 10) p = string.rep('a', 1e6) .. 'b'", "string.gsub(s, p, '')", "string.gsub"},
+    }, "OnPiece");
 }
 
 // The calls of one frame share its account, in every state; the next frame
