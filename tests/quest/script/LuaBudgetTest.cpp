@@ -139,6 +139,17 @@ TEST_F(BudgetTest, LibraryGuardsKeepOrdinaryResults)
         {"return string.find('key=value', '(%w+)=(%w+)')", "1,9,key,value"},
         {"return ('  trim me  '):match('^%s*(.-)%s*$')", "trim me"},
         {"return ('a.b'):find('.', 1, true), ('[x]'):find('[', 1, true)", "2,1,1"},
+        // Long plain finds are searched by the guard: the library's places and starts.
+        {"local s, p = ('a'):rep(3e4) .. 'b', ('a'):rep(300) .. 'b' local a, b = s:find(p, 1, true) "
+         "return a, b, s:find(p)", "29701,30001,29701,30001"},
+        {"local s, p = ('a'):rep(3e4) .. 'b', ('a'):rep(300) .. 'b' "
+         "return s:find(p, -400, true), s:find(p, 29702, true), s:find(p, 0, true), s:find(p, 1e9, true)",
+         "29701,nil,29701,nil"},
+        {"local s = ('a'):rep(3e4) return s:find(('a'):rep(300) .. 'b', 1, true), s:find(s .. 'a', 1, true)",
+         "nil,nil"},
+        {"local s = ('12'):rep(5e4) return s:find(21), s:find(21, 1e5 - 3)", "2,99998,99999"},
+        {"local s = ('12'):rep(5e4) .. 'x' return s:find(('12'):rep(200) .. 'x', -500), s:find(('12'):rep(200), 7)",
+         "99601,7,406"},
         {"return string.gsub('a  b   c', '%s+', ' ')", "a b c,2"},
         {"return ('x1y22'):gsub('%d', {['1'] = 'one'})", "xoney22,3"},
         {"return ('f(a(b)c)'):match('%b()'), ('THE (quick) fox'):find('%f[%a]%a+%f[%A]')", "(a(b)c),1,3"},
@@ -474,18 +485,28 @@ TEST_F(FrameBudgetTest, LongWorkInOneCallEndsWithinTheFrame)
     }, "OnRow");
 }
 
-// Pieces and patterns that match all but their last byte at each place:
-// a plain find compares the whole piece at each place (0.85 s here, 7.8 s of
-// one frame in the game for a 0.5 MB piece), and a long pattern is read into
-// the guard's own items before anything is charged (47 s and 2.2 GB for an
-// 8 MB pattern in the game). Left for the owner of the library guards.
-TEST_F(FrameBudgetTest, DISABLED_LongPiecesAndPatternsAreChargedBeforeTheirWork)
+// Pieces and patterns that match all but their last byte at each place: a
+// plain find compared the whole piece at each place (7.8 s of one frame in the
+// game for a 0.5 MB piece), and a long pattern was read before anything was
+// charged (47 s and 2.2 GB for an 8 MB pattern). Each call now costs what it
+// is charged, so a loop of them is stopped within the frame; a set's text is
+// walked at each test of the set, and a long one is charged so.
+TEST_F(FrameBudgetTest, LongPiecesAndPatternsAreChargedBeforeTheirWork)
 {
     ExpectEachStoppedWithinTheFrame({
-        {"s = string.rep('a', 4e5) p = string.rep('a', 2e5) .. 'b'", "string.find(s, p, 1, true)", "string.find"},
-        {"s = string.rep('a', 4e5) p = string.rep('a', 2e5) .. 'b'", "string.find(s, p)", "string.find"},
-        {"s = string.rep('a', 10) p = string.rep('a', 1e6) .. 'b'", "string.match(s, p)", "string.match"},
-        {"s = string.rep('a', 10) p = string.rep('a', 1e6) .. 'b'", "string.gsub(s, p, '')", "string.gsub"},
+        {"s = string.rep('a', 4e5) p = string.rep('a', 2e5) .. 'b'", "while true do string.find(s, p, 1, true) end",
+         "string.find"},
+        {"s = string.rep('a', 4e5) p = string.rep('a', 2e5) .. 'b'", "while true do string.find(s, p) end",
+         "string.find"},
+        {"s = string.rep('a', 10) p = string.rep('a', 1e6) .. 'b'", "while true do string.match(s, p) end",
+         "string.match"},
+        {"s = string.rep('a', 10) p = string.rep('a', 1e6) .. 'b'", "while true do string.gsub(s, p, '') end",
+         "string.gsub"},
+        {"s = string.rep('a', 10) p = string.rep('a*', 3e5)", "while true do pcall(string.match, s, p) end", nullptr},
+        {"s = string.rep('a', 2e4) p = '[' .. string.rep('b', 2e4) .. ']'", "while true do string.find(s, p) end",
+         "string.find"},
+        {"s = string.rep('a', 2e4) p = '%f[' .. string.rep('b', 2e4) .. ']'", "while true do string.find(s, p) end",
+         "string.find"},
     }, "OnPiece");
 }
 
