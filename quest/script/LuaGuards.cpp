@@ -855,21 +855,16 @@ constexpr double kShortSearchBytes = 65536;
 // above them, taken off before the results.
 int PPlainFind(lua_State* L, const char* name, int args, int subjectAt, int patternAt, int copies)
 {
-    const bool fromStart = args < 3 || lua_isnil(L, 3);
-    if (!fromStart && lua_isnumber(L, 3) == 0)
-    {
-        lua_pop(L, copies);
-        return PCallOriginal(L); // the library names the error
-    }
-    size_t n = 0;
-    size_t m = 0;
-    const char* const s = lua_tolstring(L, subjectAt, &n);
-    const char* const p = lua_tolstring(L, patternAt, &m);
+    const size_t n = lua_objlen(L, subjectAt);
+    const size_t m = lua_objlen(L, patternAt);
     const double dn = static_cast<double>(n);
     const double dm = static_cast<double>(m);
-    if (dn * dm <= kShortSearchBytes || m <= kShortPieceBytes)
+    const bool fromStart = args < 3 || lua_isnil(L, 3);
+    if (dn * dm <= kShortSearchBytes || m <= kShortPieceBytes || (!fromStart && lua_isnumber(L, 3) == 0))
     {
-        // The walk for the first byte, then at most the piece's length compared at each place.
+        // The library's own search: the walk for the first byte, then at most
+        // the piece's length compared at each place. A wrong start it names
+        // before any search.
         if (dn * dm > kShortSearchBytes)
             LuaChargeSeconds(L, dn * kScriptWalkedByteSeconds + dn * dm * kScriptComparedByteSeconds, name);
         lua_pop(L, copies);
@@ -880,6 +875,8 @@ int PPlainFind(lua_State* L, const char* name, int args, int subjectAt, int patt
     // over the subject: at most about two compares a byte, after a pass over
     // the piece to find where its search starts from.
     PChargeBytes(L, 2.0 * (dn + dm), name);
+    const char* const s = lua_tostring(L, subjectAt);
+    const char* const p = lua_tostring(L, patternAt);
     // The start as the library takes it: from the end when negative, within the subject.
     double init = fromStart ? 1.0 : std::trunc(lua_tonumber(L, 3));
     if (init < 0)
@@ -922,7 +919,12 @@ template <PMatchKind Kind> int PPatternGuard(lua_State* L)
         return PCallOriginal(L);
     const bool strings = subjectType == LUA_TSTRING && patternType == LUA_TSTRING;
     if (Kind == PMatchKind::Find && strings && lua_toboolean(L, 4) != 0)
+    {
+        // Most plain finds are short: left to the library at once.
+        if (static_cast<double>(lua_objlen(L, 1)) * static_cast<double>(lua_objlen(L, 2)) <= kShortSearchBytes)
+            return PCallOriginal(L);
         return PPlainFind(L, name, lua_gettop(L), 1, 2, 0);
+    }
     // The pattern is looked over for a short subject and read whole below.
     if (patternType == LUA_TSTRING)
         PChargeBytes(L, 2.0 * static_cast<double>(lua_objlen(L, 2)), name);
