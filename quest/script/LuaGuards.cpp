@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -450,7 +451,7 @@ int PSort(lua_State* L)
 // an item followed by a character it cannot match has only one way on and
 // counts once.
 
-using PCharSet = std::array<bool, 256>;
+using PCharSet = std::bitset<256>;
 
 bool PClassHas(unsigned char c, unsigned char cls)
 {
@@ -493,13 +494,25 @@ bool PClassHas(unsigned char c, unsigned char cls)
     return std::isupper(cls) != 0 ? !in : in;
 }
 
+// Items of a pattern as its reading keeps them. Captures and quantified items
+// are bounded by the nesting cap; single items between them are kept as one
+// run of their summed cost, so that a long pattern takes a few items, not one
+// (with its set) for each of its bytes.
 struct PItem
 {
     PCharSet set{};
     char quantifier = 0; // 0, '*', '+', '-', '?'
-    bool literal = false;
+    bool literal = false; // of the first item of a run
     unsigned char literalChar = 0;
     bool capture = false; // '(' or ')': no character
+    // Steps one test of the item takes (the library walks a set's text at each
+    // test); for a run, of its items that take a byte each, summed, with their
+    // count and the costliest. A try of a run tests no more of those than the
+    // subject has bytes, and each of its frontiers (which take none) once.
+    double cost = 1;
+    double bytes = 1;
+    double most = 1;
+    double frontiers = 0;
 };
 
 struct PPattern
@@ -530,10 +543,10 @@ const PCharSet& PClassSet(unsigned char cls)
 const char* PReadClass(const char* p, const char* end, PCharSet& set, bool& literal)
 {
     literal = false;
-    set.fill(false);
+    set.reset();
     if (*p == '.')
     {
-        set.fill(true);
+        set.set();
         return p + 1;
     }
     if (*p == '%')
@@ -559,15 +572,22 @@ const char* PReadClass(const char* p, const char* end, PCharSet& set, bool& lite
             {
                 if (q + 1 >= end)
                     return nullptr;
-                const PCharSet& has = PClassSet(static_cast<unsigned char>(q[1]));
-                for (int c = 0; c < 256; ++c)
-                    set[c] = set[c] || has[c];
+                set |= PClassSet(static_cast<unsigned char>(q[1]));
                 q += 2;
             }
             else if (q + 2 < end && q[1] == '-' && q[2] != ']')
             {
-                for (int c = static_cast<unsigned char>(q[0]); c <= static_cast<unsigned char>(q[2]); ++c)
-                    set[c] = true;
+                // A range costs its set a few words, whatever its width.
+                const int low = static_cast<unsigned char>(q[0]);
+                const int high = static_cast<unsigned char>(q[2]);
+                if (low <= high)
+                {
+                    PCharSet range;
+                    range.set();
+                    range >>= static_cast<size_t>(255 - (high - low));
+                    range <<= static_cast<size_t>(low);
+                    set |= range;
+                }
                 q += 3;
             }
             else
@@ -579,8 +599,7 @@ const char* PReadClass(const char* p, const char* end, PCharSet& set, bool& lite
         if (q >= end)
             return nullptr;
         if (negate)
-            for (bool& in : set)
-                in = !in;
+            set.flip();
         return q + 1;
     }
     set[static_cast<unsigned char>(*p)] = true;
@@ -588,6 +607,65 @@ const char* PReadClass(const char* p, const char* end, PCharSet& set, bool& lite
     return p + 1;
 }
 
+bool PIsQuantifier(char c)
+{
+    return c == '*' || c == '+' || c == '-' || c == '?';
+}
+
+// A byte that may start more than a plain byte's item, or quantify the one before.
+bool PIsSpecial(char c)
+{
+    switch (c)
+    {
+    case '(':
+    case ')':
+    case '%':
+    case '[':
+    case '.':
+    case '$':
+    case '*':
+    case '+':
+    case '-':
+    case '?':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A byte of a set's text, walked at each test of the set, in matching steps.
+constexpr double kSetByteSteps = kScriptWalkedByteSeconds / kScriptSecondsPerInstruction;
+
+// Adds a single item of the given cost: to the run before it where there is one.
+void PAddSingle(PPattern& pattern, const PItem& item, bool frontier = false)
+{
+    if (pattern.items.empty() || pattern.items.back().capture || pattern.items.back().quantifier != 0)
+    {
+        pattern.items.push_back(item);
+        PItem& added = pattern.items.back();
+        if (frontier)
+        {
+            added.frontiers = added.cost;
+            added.cost = added.bytes = added.most = 0;
+        }
+        else
+            added.most = added.cost;
+        return;
+    }
+    PItem& run = pattern.items.back();
+    if (frontier)
+    {
+        run.frontiers += item.cost;
+        return;
+    }
+    run.cost += item.cost;
+    run.bytes += 1;
+    run.most = std::max(run.most, item.cost);
+}
+
+// Reads the pattern in one pass. It stops as soon as the nesting passes its cap
+// (the caller refuses the pattern then), so a long pattern costs its reading
+// no more than its bytes, which the caller has charged.
 PPattern PReadPattern(const char* p, const char* end)
 {
     PPattern pattern;
@@ -597,9 +675,10 @@ PPattern PReadPattern(const char* p, const char* end)
         if (*p == '(' || *p == ')')
         {
             item.capture = true;
-            ++pattern.nesting;
             pattern.items.push_back(item);
             ++p;
+            if (++pattern.nesting > kScriptPatternDepth)
+                return pattern;
             continue;
         }
         if (*p == '$' && p + 1 == end)
@@ -619,12 +698,16 @@ PPattern PReadPattern(const char* p, const char* end)
             else if (p[1] == 'f')
             {
                 p += 2;
+                const char* const set = p;
                 bool literal = false;
                 if (p >= end || *p != '[' || (p = PReadClass(p, end, item.set, literal)) == nullptr)
                 {
                     pattern.error = "malformed pattern (frontier)";
                     return pattern;
                 }
+                // Each try tests the set on the bytes before and at its place.
+                item.cost = 2 * (1 + static_cast<double>(p - set) * kSetByteSteps);
+                PAddSingle(pattern, item, true);
             }
             else
             {
@@ -633,6 +716,25 @@ PPattern PReadPattern(const char* p, const char* end)
             }
             continue;
         }
+        // Plain bytes not quantified join the run before them at once: most of
+        // a long pattern's bytes are read so.
+        if (!pattern.items.empty() && !pattern.items.back().capture && pattern.items.back().quantifier == 0)
+        {
+            const char* q = p;
+            while (q < end && !PIsSpecial(*q))
+                ++q;
+            if (q < end && q > p && PIsQuantifier(*q))
+                --q; // the byte before a quantifier is its item
+            if (q > p)
+            {
+                PItem& run = pattern.items.back();
+                run.cost += static_cast<double>(q - p);
+                run.bytes += static_cast<double>(q - p);
+                run.most = std::max(run.most, 1.0);
+                p = q;
+                continue;
+            }
+        }
         const char* const next = PReadClass(p, end, item.set, item.literal);
         if (next == nullptr)
         {
@@ -640,13 +742,18 @@ PPattern PReadPattern(const char* p, const char* end)
             return pattern;
         }
         item.literalChar = static_cast<unsigned char>(*p == '%' ? p[1] : *p);
+        if (*p == '[')
+            item.cost = 1 + static_cast<double>(next - p) * kSetByteSteps;
         p = next;
-        if (p < end && (*p == '*' || *p == '+' || *p == '-' || *p == '?'))
+        if (p < end && PIsQuantifier(*p))
         {
             item.quantifier = *p++;
-            ++pattern.nesting;
+            pattern.items.push_back(item);
+            if (++pattern.nesting > kScriptPatternDepth)
+                return pattern;
+            continue;
         }
-        pattern.items.push_back(item);
+        PAddSingle(pattern, item);
     }
     return pattern;
 }
@@ -704,7 +811,10 @@ double PPatternWork(const PPattern& pattern, const unsigned char* subject, size_
     for (size_t i = 0; i < items.size() && work < 1e300; ++i)
     {
         const PItem& item = items[i];
-        work += tries;
+        if (item.capture)
+            work += tries;
+        else if (item.quantifier == 0)
+            work += tries * (item.frontiers + std::min(item.cost, std::min(item.bytes, n + 1) * item.most));
         if (item.capture || item.quantifier == 0)
             continue;
         if (item.quantifier == '?')
@@ -713,7 +823,7 @@ double PPatternWork(const PPattern& pattern, const unsigned char* subject, size_
             continue;
         }
         const double ways = 1 + longestRun(item.set);
-        work += tries * ways;
+        work += tries * ways * item.cost;
         size_t j = i + 1;
         while (j < items.size() && items[j].capture)
             ++j;
@@ -727,12 +837,62 @@ double PPatternWork(const PPattern& pattern, const unsigned char* subject, size_
     return work + tries + tries * static_cast<double>(pattern.scans) * n;
 }
 
-bool PHasSpecials(const char* p, size_t length)
+// As the library decides: its look for specials ends at the first zero byte.
+bool PHasSpecials(const char* p)
 {
-    for (size_t i = 0; i < length; ++i)
-        if (std::strchr("^$*+?.([%-", p[i]) != nullptr && p[i] != '\0')
-            return true;
-    return false;
+    return std::strpbrk(p, "^$*+?.([%-") != nullptr;
+}
+
+// Pieces up to this long are searched by the library's own memchr and memcmp:
+// at most this many compares at each place of the subject, fast ones.
+constexpr size_t kShortPieceBytes = 256;
+// Below this many compared bytes a plain search is left to the library uncharged.
+constexpr double kShortSearchBytes = 65536;
+
+// A plain find (or one whose piece has no specials), its strings at subjectAt
+// and patternAt: charged by what it can take at most before it runs; a long
+// piece is searched here. args: the call's arguments; copies: values the caller pushed
+// above them, taken off before the results.
+int PPlainFind(lua_State* L, const char* name, int args, int subjectAt, int patternAt, int copies)
+{
+    const size_t n = lua_objlen(L, subjectAt);
+    const size_t m = lua_objlen(L, patternAt);
+    const double dn = static_cast<double>(n);
+    const double dm = static_cast<double>(m);
+    const bool fromStart = args < 3 || lua_isnil(L, 3);
+    if (dn * dm <= kShortSearchBytes || m <= kShortPieceBytes || (!fromStart && lua_isnumber(L, 3) == 0))
+    {
+        // The library's own search: the walk for the first byte, then at most
+        // the piece's length compared at each place. A wrong start it names
+        // before any search.
+        if (dn * dm > kShortSearchBytes)
+            LuaChargeSeconds(L, dn * kScriptWalkedByteSeconds + dn * dm * kScriptComparedByteSeconds, name);
+        lua_pop(L, copies);
+        return PCallOriginal(L);
+    }
+    // A longer piece, that could match all but its end at each place, is
+    // searched by the C library's memmem, which for such pieces never goes back
+    // over the subject: at most about two compares a byte, after a pass over
+    // the piece to find where its search starts from.
+    PChargeBytes(L, 2.0 * (dn + dm), name);
+    const char* const s = lua_tostring(L, subjectAt);
+    const char* const p = lua_tostring(L, patternAt);
+    // The start as the library takes it: from the end when negative, within the subject.
+    double init = fromStart ? 1.0 : std::trunc(lua_tonumber(L, 3));
+    if (init < 0)
+        init = dn + init + 1;
+    init = !(init >= 1.0) ? 0.0 : std::min(init - 1.0, dn);
+    const size_t from = static_cast<size_t>(init);
+    const auto* const found = static_cast<const char*>(::memmem(s + from, n - from, p, m));
+    lua_pop(L, copies);
+    if (found == nullptr)
+    {
+        lua_pushnil(L);
+        return 1;
+    }
+    lua_pushinteger(L, static_cast<lua_Integer>(found - s) + 1);
+    lua_pushinteger(L, static_cast<lua_Integer>(found - s) + static_cast<lua_Integer>(m));
+    return 2;
 }
 
 // Subjects this short may skip the pattern's reading (see PPatternGuard).
@@ -760,12 +920,14 @@ template <PMatchKind Kind> int PPatternGuard(lua_State* L)
     const bool strings = subjectType == LUA_TSTRING && patternType == LUA_TSTRING;
     if (Kind == PMatchKind::Find && strings && lua_toboolean(L, 4) != 0)
     {
-        // A plain search of strings: its work is known from their lengths
-        // alone (each call's few checks are the most of a short one's cost).
-        const double n = static_cast<double>(lua_objlen(L, 1));
-        PChargeBytes(L, n + n * std::min(static_cast<double>(lua_objlen(L, 2)), 64.0), name);
-        return PCallOriginal(L);
+        // Most plain finds are short: left to the library at once.
+        if (static_cast<double>(lua_objlen(L, 1)) * static_cast<double>(lua_objlen(L, 2)) <= kShortSearchBytes)
+            return PCallOriginal(L);
+        return PPlainFind(L, name, lua_gettop(L), 1, 2, 0);
     }
+    // The pattern is looked over for a short subject and read whole below.
+    if (patternType == LUA_TSTRING)
+        PChargeBytes(L, 2.0 * static_cast<double>(lua_objlen(L, 2)), name);
     if (strings && lua_objlen(L, 1) <= kShortSubject)
     {
         // A short subject: each quantifier tries at most every length of it, so
@@ -778,7 +940,7 @@ template <PMatchKind Kind> int PPatternGuard(lua_State* L)
         bool malformed = false;
         for (size_t i = 0; i < patternLength; ++i)
         {
-            quantifiers += std::strchr("*+-?", text[i]) != nullptr && text[i] != '\0' ? 1 : 0;
+            quantifiers += PIsQuantifier(text[i]) ? 1 : 0;
             malformed = malformed || text[i] == '[' ||
                         (text[i] == '%' && (i + 1 == patternLength || text[i + 1] == 'b' || text[i + 1] == 'f'));
         }
@@ -788,6 +950,7 @@ template <PMatchKind Kind> int PPatternGuard(lua_State* L)
             return PCallOriginal(L);
     }
     const bool plain = Kind == PMatchKind::Find && lua_toboolean(L, 4) != 0;
+    const int args = lua_gettop(L);
     // A number is read through a copy, so that its conversion leaves the
     // arguments as they were; a string is read where it is.
     int subjectAt = 1;
@@ -804,15 +967,8 @@ template <PMatchKind Kind> int PPatternGuard(lua_State* L)
     size_t patternLength = 0;
     const auto* const subject = reinterpret_cast<const unsigned char*>(lua_tolstring(L, subjectAt, &length));
     const char* const text = lua_tolstring(L, patternAt, &patternLength);
-    const double n = static_cast<double>(length);
-    const double m = static_cast<double>(patternLength);
-    if (plain || (Kind == PMatchKind::Find && !PHasSpecials(text, patternLength)))
-    {
-        // A plain search compares the piece at each place its first byte is found.
-        PChargeBytes(L, n + n * std::min(m, 64.0), name);
-        lua_pop(L, copies);
-        return PCallOriginal(L);
-    }
+    if (plain || (Kind == PMatchKind::Find && !PHasSpecials(text)))
+        return PPlainFind(L, name, args, subjectAt, patternAt, copies);
     const bool anchorable = Kind != PMatchKind::Gmatch;
     const bool anchored = anchorable && patternLength > 0 && text[0] == '^';
     const char* const begin = anchored ? text + 1 : text;
@@ -824,7 +980,7 @@ template <PMatchKind Kind> int PPatternGuard(lua_State* L)
                           kScriptPatternDepth);
     double analysis = 0;
     const double work = PPatternWork(pattern, subject, length, anchored, analysis);
-    LuaChargeSeconds(L, (analysis + m) * kScriptWalkedByteSeconds + work * kScriptSecondsPerInstruction, name);
+    LuaChargeSeconds(L, analysis * kScriptWalkedByteSeconds + work * kScriptSecondsPerInstruction, name);
     lua_pop(L, copies);
     return PCallOriginal(L);
 }

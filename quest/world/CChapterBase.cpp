@@ -239,7 +239,17 @@ bool CChapterBase::OneTimeInit(const std::string& name, const vorn::aFileSystem:
 void CChapterBase::OnStart()
 {
     m_states.back() = CS_Work;
-    m_script.CallFunction("OnStart");
+    // A chapter without OnStart may be opened by the game's own script.
+    lua_State* const L = m_script.GetState();
+    bool defined = false;
+    if (L != nullptr)
+    {
+        lua_pushliteral(L, "OnStart");
+        lua_rawget(L, LUA_GLOBALSINDEX);
+        defined = lua_isfunction(L, -1);
+        lua_pop(L, 1);
+    }
+    m_startUnfinished = !m_script.CallFunction("OnStart") && defined;
 }
 
 void CChapterBase::SerializeRooms(aSerializeUnit& unit)
@@ -1220,6 +1230,7 @@ void CChapterBase::StartShowRoom(const RoomPtr& room)
     // A target whose load failed leaves no room: nothing to show it on.
     if (!room)
     {
+        m_startUnfinished = true;
         PRefuseUnloadable("qe::CChapterBase::StartShowRoom", m_targetRoom);
         return;
     }

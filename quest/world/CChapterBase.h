@@ -214,6 +214,9 @@ public:
     // The room a jump could not open while no room was shown (the chapter's
     // first), once: nothing would show, so the player goes back to the menus.
     std::string TakeFirstRoomRefused();
+    // Its OnStart ended in an error (a stop by a bound among them), or a room it
+    // jumped to could not be shown: with no room shown yet, the start has no way on.
+    bool IsStartUnfinished() const { return m_startUnfinished; }
     // Whether MarkChapterCompleted waits for the chapter to be back at work.
     bool IsCompletionPending() const { return m_completeAtWork; }
     CRoomManager& GetRoomManager() { return m_roomManager; }
@@ -325,6 +328,7 @@ private:
     CSavedSection m_scriptSection;
     bool m_hasScriptFile = false;
     std::string m_firstRoomRefused;
+    bool m_startUnfinished = false;
     bool m_completeAtWork = false;
     vorn::aFileSystem::aPath m_folder;
     std::vector<std::string> m_roomNames;

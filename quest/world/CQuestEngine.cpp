@@ -541,13 +541,6 @@ void CQuestEngine::PlayUpdate(float dt)
     if (!m_chapter)
         return;
     CallIntoChapter([this, dt] { m_chapter->Update(dt); });
-    if (m_checkStart)
-    {
-        m_checkStart = false;
-        PCheckChapterStarted();
-        if (!m_chapter)
-            return;
-    }
 
     // A first room that cannot be opened leaves nothing to show: back to the menus.
     if (const std::string refused = m_chapter ? m_chapter->TakeFirstRoomRefused() : std::string();
@@ -559,8 +552,15 @@ void CQuestEngine::PlayUpdate(float dt)
                                                  vorn::QuoteString(refused) +
                                                  " cannot be opened, so nothing would show; back to the menus");
         PNotice(SaveNotice::ChapterCannotStart, PChapterFolder(name));
+        m_checkStart = false;
         ExitGame();
         return;
+    }
+    if (m_checkStart)
+    {
+        PCheckChapterStarted();
+        if (!m_chapter || GetTopState() != QES_Playing)
+            return;
     }
 
     if (m_chapter && m_chapter->IsChapterCompleted())
@@ -600,13 +600,35 @@ void CQuestEngine::PLogMissingChapter(const char* const operation, const int32_t
 
 void CQuestEngine::PCheckChapterStarted()
 {
-    if (!m_chapter || GetTopState() != QES_Playing || m_chapter->HasScriptFile() || m_chapter->GetCurrentRoom() ||
-        !m_chapter->GetTargetRoom().empty())
+    if (!m_chapter || GetTopState() != QES_Playing)
         return;
+    // Watched until the chapter's first room is shown.
+    if (m_chapter->GetCurrentRoom())
+    {
+        m_checkStart = false;
+        return;
+    }
     const std::string name = m_chapter->GetName();
-    PLog("qe::CQuestEngine::PlayUpdate", "chapter \"" + name + "\" cannot start: it has no \"_Chapters/" + name +
-                                             "/_chapter.lua\" whose OnStart() opens its first room with "
-                                             "chapter:JumpRoom(), so nothing would show; back to the menus");
+    if (!m_chapter->HasScriptFile() && m_chapter->GetTargetRoom().empty())
+    {
+        m_checkStart = false;
+        PLog("qe::CQuestEngine::PlayUpdate", "chapter \"" + name + "\" cannot start: it has no \"_Chapters/" +
+                                                 name + "/_chapter.lua\" whose OnStart() opens its first room with "
+                                                 "chapter:JumpRoom(), so nothing would show; back to the menus");
+        PNotice(SaveNotice::ChapterCannotStart, PChapterFolder(name));
+        ExitGame();
+        return;
+    }
+    // Its OnStart stopped or failed, or the first room it asked for could not
+    // be shown, and nothing is on its way (a jump, a load, a show): the player
+    // would wait on an empty screen for good.
+    if (!m_chapter->IsStartUnfinished() || m_chapter->GetTopState() != CChapterBase::CS_Work ||
+        m_chapter->IsInCloseup())
+        return;
+    m_checkStart = false;
+    PLog("qe::CQuestEngine::PlayUpdate", "chapter \"" + name + "\" cannot start: its start ended before a room " +
+                                             "was shown (see the lines above about \"_Chapters/" + name +
+                                             "/_chapter.lua\"), so nothing would show; back to the menus");
     PNotice(SaveNotice::ChapterCannotStart, PChapterFolder(name));
     ExitGame();
 }

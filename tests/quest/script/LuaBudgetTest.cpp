@@ -139,6 +139,17 @@ TEST_F(BudgetTest, LibraryGuardsKeepOrdinaryResults)
         {"return string.find('key=value', '(%w+)=(%w+)')", "1,9,key,value"},
         {"return ('  trim me  '):match('^%s*(.-)%s*$')", "trim me"},
         {"return ('a.b'):find('.', 1, true), ('[x]'):find('[', 1, true)", "2,1,1"},
+        // Long plain finds are searched by the guard: the library's places and starts.
+        {"local s, p = ('a'):rep(3e4) .. 'b', ('a'):rep(300) .. 'b' local a, b = s:find(p, 1, true) "
+         "return a, b, s:find(p)", "29701,30001,29701,30001"},
+        {"local s, p = ('a'):rep(3e4) .. 'b', ('a'):rep(300) .. 'b' "
+         "return s:find(p, -400, true), s:find(p, 29702, true), s:find(p, 0, true), s:find(p, 1e9, true)",
+         "29701,nil,29701,nil"},
+        {"local s = ('a'):rep(3e4) return s:find(('a'):rep(300) .. 'b', 1, true), s:find(s .. 'a', 1, true)",
+         "nil,nil"},
+        {"local s = ('12'):rep(5e4) return s:find(21), s:find(21, 1e5 - 3)", "2,99998,99999"},
+        {"local s = ('12'):rep(5e4) .. 'x' return s:find(('12'):rep(200) .. 'x', -500), s:find(('12'):rep(200), 7)",
+         "99601,7,406"},
         {"return string.gsub('a  b   c', '%s+', ' ')", "a b c,2"},
         {"return ('x1y22'):gsub('%d', {['1'] = 'one'})", "xoney22,3"},
         {"return ('f(a(b)c)'):match('%b()'), ('THE (quick) fox'):find('%f[%a]%a+%f[%A]')", "(a(b)c),1,3"},
@@ -373,6 +384,46 @@ protected:
         seconds = ThreadSeconds() - start;
         return lines;
     }
+
+    struct LongWork
+    {
+        const char* setUp;
+        const char* body;
+        const char* named; // the call the stop line names; null: any
+    };
+
+    // Each row's body, in a hook of its own (one stopped frame after frame is
+    // called no more), is stopped once and ends within the frame and its eighth.
+    void ExpectEachStoppedWithinTheFrame(const std::vector<LongWork>& cases, const char* prefix)
+    {
+        int row = 0;
+        for (const LongWork& c : cases)
+        {
+            const std::string hook = prefix + std::to_string(++row);
+            Define(c.setUp);
+            // The count hook as a new state has it: a row before may have left it
+            // running after each instruction.
+            lua_sethook(L, lua_gethook(L), LUA_MASKCOUNT, kScriptHookStep);
+            LuaStartFrame(kFrame);
+            Define("function " + hook + "() " + c.body + " end");
+            double seconds = 0.0;
+            const std::vector<std::string> lines = CallTimed(hook.c_str(), seconds);
+            EXPECT_EQ(lines.size(), 1u) << c.body << " ran " << seconds << " s";
+            if (lines.size() != 1u)
+            {
+                Define("s, t, p = nil, nil, nil collectgarbage()");
+                continue;
+            }
+            EXPECT_NE(lines[0].find("stopped in \"" + hook + "\""), std::string::npos) << lines[0];
+            if (c.named != nullptr)
+            {
+                EXPECT_NE(lines[0].find(c.named), std::string::npos) << lines[0];
+            }
+            EXPECT_LT(seconds, kFrame * (1 + kScriptFramePartAfterSpent))
+                << c.body << " ran " << seconds << " s\n" << lines[0];
+            Define("s, t, p = nil, nil, nil collectgarbage()");
+        }
+    }
 };
 
 // Every kind of work a hook sets off counts in the frame's account: engine
@@ -407,12 +458,7 @@ TEST_F(FrameBudgetTest, EachKindOfWorkMeetsTheFrame)
 // its steps: the hook that sets it off ends within the frame and its eighth.
 TEST_F(FrameBudgetTest, LongWorkInOneCallEndsWithinTheFrame)
 {
-    const struct
-    {
-        const char* setUp;
-        const char* body;
-        const char* named;
-    } cases[] = {
+    ExpectEachStoppedWithinTheFrame({
         // One long string in every slot: each compare walks it all.
         {"s = string.rep('x', 2^20) t = {} for i = 1, 3000 do t[i] = s end", "table.sort(t)", "table.sort"},
         {"s = string.rep('x', 2^20) t = {} for i = 1, 3000 do t[i] = s end",
@@ -436,29 +482,32 @@ TEST_F(FrameBudgetTest, LongWorkInOneCallEndsWithinTheFrame)
         {"s = string.rep('1,', 1e5)",
          "while true do local n = 0 load(function() n = n + 1 "
          "return n == 1 and 'return {' or n < 40 and s or n == 40 and '}' or nil end) end", nullptr},
-    };
-    int row = 0;
-    for (const auto& c : cases)
-    {
-        // A hook of its own each: one stopped frame after frame is called no more.
-        const std::string hook = "OnRow" + std::to_string(++row);
-        Define(c.setUp);
-        // The count hook as a new state has it: a row before may have left it
-        // running after each instruction.
-        lua_sethook(L, lua_gethook(L), LUA_MASKCOUNT, kScriptHookStep);
-        LuaStartFrame(kFrame);
-        Define("function " + hook + "() " + c.body + " end");
-        double seconds = 0.0;
-        const std::vector<std::string> lines = CallTimed(hook.c_str(), seconds);
-        ASSERT_EQ(lines.size(), 1u) << c.body << " ran " << seconds << " s";
-        EXPECT_NE(lines[0].find("stopped in \"" + hook + "\""), std::string::npos) << lines[0];
-        if (c.named != nullptr)
-        {
-            EXPECT_NE(lines[0].find(c.named), std::string::npos) << lines[0];
-        }
-        EXPECT_LT(seconds, kFrame * (1 + kScriptFramePartAfterSpent)) << c.body << "\n" << lines[0];
-        Define("s, t = nil, nil collectgarbage()");
-    }
+    }, "OnRow");
+}
+
+// Pieces and patterns that match all but their last byte at each place: a
+// plain find compared the whole piece at each place (7.8 s of one frame in the
+// game for a 0.5 MB piece), and a long pattern was read before anything was
+// charged (47 s and 2.2 GB for an 8 MB pattern). Each call now costs what it
+// is charged, so a loop of them is stopped within the frame; a set's text is
+// walked at each test of the set, and a long one is charged so.
+TEST_F(FrameBudgetTest, LongPiecesAndPatternsAreChargedBeforeTheirWork)
+{
+    ExpectEachStoppedWithinTheFrame({
+        {"s = string.rep('a', 4e5) p = string.rep('a', 2e5) .. 'b'", "while true do string.find(s, p, 1, true) end",
+         "string.find"},
+        {"s = string.rep('a', 4e5) p = string.rep('a', 2e5) .. 'b'", "while true do string.find(s, p) end",
+         "string.find"},
+        {"s = string.rep('a', 10) p = string.rep('a', 1e6) .. 'b'", "while true do string.match(s, p) end",
+         "string.match"},
+        {"s = string.rep('a', 10) p = string.rep('a', 1e6) .. 'b'", "while true do string.gsub(s, p, '') end",
+         "string.gsub"},
+        {"s = string.rep('a', 10) p = string.rep('a*', 3e5)", "while true do pcall(string.match, s, p) end", nullptr},
+        {"s = string.rep('a', 2e4) p = '[' .. string.rep('b', 2e4) .. ']'", "while true do string.find(s, p) end",
+         "string.find"},
+        {"s = string.rep('a', 2e4) p = '%f[' .. string.rep('b', 2e4) .. ']'", "while true do string.find(s, p) end",
+         "string.find"},
+    }, "OnPiece");
 }
 
 // The calls of one frame share its account, in every state; the next frame

@@ -537,6 +537,52 @@ TEST_F(QuestEngineFlowTest, TheQuestPlaysThroughItsRoomsToTheEnd)
     EXPECT_EQ(engine->GetStates(), States({QES_Started}));
 }
 
+// A start that ends before a room is shown (its OnStart failed or was stopped
+// by a bound before it asked for a room) leaves the player nothing: back to the menus, told. A start that reaches its
+// room stays, whatever failed after the room was asked for.
+TEST_F(QuestEngineFlowTest, AStartThatShowsNoRoomGoesBackToTheMenusTold)
+{
+    const struct
+    {
+        const char* what;
+        const char* extra;
+        bool ends;
+    } cases[] = {
+        {"OnStart fails first", "onStart = function() error('broken') end", true},
+        {"OnStart stopped by its budget", "onStart = function() while true do end end", true},
+        {"OnStart fails after asking for its room", "onStart = function() chapter:JumpRoom('Hall') error('late') end",
+         false},
+        {"OnStart opens its room", "onStart = function() chapter:JumpRoom('Hall') end", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Reach(QES_Started);
+        QuestChapter::Extra() = c.extra;
+        ASSERT_TRUE(engine->PlayGame("test.list", kChapterClass, true));
+        QuestChapter::Extra().clear();
+        for (int frame = 0; frame < 100 && engine->GetTopState() == QES_Playing; ++frame)
+            Step();
+        EXPECT_EQ(engine->GetTopState() == QES_Playing, !c.ends);
+        bool told = false;
+        CQuestEngine::SaveNotice notice;
+        while (engine->TakeSaveNotice(notice))
+            told = told || (notice.kind == CQuestEngine::SaveNotice::ChapterCannotStart &&
+                            notice.file == L"_Chapters/first");
+        EXPECT_EQ(told, c.ends);
+        EXPECT_EQ(log.Contains("qe::CQuestEngine::PlayUpdate(). chapter \"first\" cannot start: its start ended "
+                               "before a room was shown"),
+                  c.ends);
+        if (!c.ends)
+        {
+            const CQuestEngine::ChapterPtr& chapter = engine->GetCurrentChapter();
+            ASSERT_NE(chapter, nullptr);
+            ASSERT_NE(chapter->GetCurrentRoom(), nullptr);
+            EXPECT_EQ(chapter->GetCurrentRoom()->GetName(), "Hall");
+        }
+    }
+}
+
 TEST_F(QuestEngineFlowTest, RestartMakesAFreshChapterAfterTheOldOneIsGone)
 {
     Reach(QES_Playing);
