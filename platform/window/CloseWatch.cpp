@@ -134,7 +134,10 @@ void PEndIfStillPast(const std::function<const char*(char (&)[160])>& past)
     }
     if (const BusyCloseHandler handler = g_busyHandler.load())
         handler(text);
-    EndProcessNow(g_busyExitCode.load());
+    // No flush of the standard streams here: the main thread, stuck in its
+    // frame, may hold one's lock or be blocked writing it, and the log the
+    // handler closed is all that had to reach the disk.
+    ::_exit(g_busyExitCode.load());
 }
 
 void PWatch()
