@@ -90,6 +90,10 @@ public:
     // The bytes Transfer writes for this tree, or for the named child (0 when missing).
     uint64_t GetTreeBytes() const;
     uint64_t GetChildTreeBytes(const std::string& name) const;
+    // The named children's names, in byte order.
+    std::vector<std::string> GetChildNames() const;
+    // Drops the named child with its tree; a missing one changes nothing.
+    void RemoveChild(const std::string& name);
     // True when other holds the same tree: whether a state written twice
     // changed between.
     bool SameTree(const aSerializeUnit& other) const;
