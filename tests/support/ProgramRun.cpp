@@ -112,7 +112,7 @@ bool ProgramRun::WaitForLog(const std::string& mark, const double seconds) const
     return Log().find(mark) != std::string::npos;
 }
 
-void ProgramRun::Signal(const int signal)
+void ProgramRun::Signal(const int number)
 {
     if (!m_signalled)
         m_fromNs = NowNs();
@@ -120,7 +120,7 @@ void ProgramRun::Signal(const int signal)
     // The pid is timeout's, which hands the signal on.
     const pid_t process = static_cast<pid_t>(std::atoi(ReadAll(m_user / "pid").c_str()));
     if (process > 0 && Running())
-        ::kill(process, signal);
+        ::kill(process, number);
 }
 
 int ProgramRun::WaitForEnd(const double seconds)

@@ -42,7 +42,7 @@ public:
     // Waits until the log holds mark or the run has ended; true for the mark.
     bool WaitForLog(const std::string& mark, double seconds = 600) const;
     // Sends the signal to the program; the first one sent starts CloseSeconds.
-    void Signal(int signal = SIGTERM);
+    void Signal(int number = SIGTERM);
     // Waits for the end: the exit code (99: a sanitizer's report), -1 when the
     // run did not end within seconds.
     int WaitForEnd(double seconds = 600);
