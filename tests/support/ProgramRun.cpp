@@ -129,7 +129,13 @@ int ProgramRun::WaitForEnd(const double seconds)
         return -1;
     m_closeSeconds = static_cast<double>(NowNs() - m_fromNs) / 1e9;
     if (m_measured)
-        m_peakBytes = std::strtoull(ReadAll(m_user / "peak_kb").c_str(), nullptr, 10) * 1024;
+    {
+        // time(1) puts "Command exited with non-zero status N" (or "terminated
+        // by signal") before the figure when the program did not end with 0.
+        const std::string peak = ReadAll(m_user / "peak_kb");
+        const size_t line = peak.find_last_of('\n', peak.empty() ? 0 : peak.size() - 2);
+        m_peakBytes = std::strtoull(peak.c_str() + (line == std::string::npos ? 0 : line + 1), nullptr, 10) * 1024;
+    }
     return std::atoi(ReadAll(m_user / "exit_code").c_str());
 }
 
