@@ -27,6 +27,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -416,6 +417,69 @@ void BM_SaveGameLargestAfterLoad(benchmark::State& state)
     state.counters["goal"] = 1.0;
 }
 
+// The largest save a game may bring back: the stores at their bounds with
+// every chapter key changed (the change log at its most too), the chapter's
+// values taking what the stores leave beside the rooms. Processor seconds of
+// each frame of the restore: the start's own (the save read, the rooms queued)
+// as "start_s", the costliest later frame as "frame_s", against the frame's
+// bound of 2 s as "ratio".
+void BM_LoadGameLargest(benchmark::State& state)
+{
+    Fixture& fixture = GetFixture();
+    lua_State* const L = fixture.engine->GetChapterScript()->GetState();
+    qe::CGameDataStore& global = fixture.engine->GetGlobalStore();
+    qe::CGameDataStore& chapter = fixture.engine->GetCurrentChapter()->GetChapterStore();
+    const uint32_t keys = uint32_t(qe::CGameDataStore::kScriptBytesLimit / (qe::CGameDataStore::kEntryBytes + 7));
+    char key[16];
+    for (qe::CGameDataStore* const store : {&global, &chapter})
+        for (uint32_t i = 0; i < keys; ++i)
+        {
+            std::snprintf(key, sizeof key, "k%06u", i);
+            aVariant value;
+            value.SetInt(int32_t(i));
+            store->SetValue(key, value);
+        }
+    const std::string ledger = "ledger = string.rep('x', " + std::to_string(state.range(0) << 10) + ") copies = 1";
+    if (luaL_loadstring(L, ledger.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0 || !fixture.engine->SaveGameToProfile())
+    {
+        state.SkipWithError("the largest save could not be written");
+        return;
+    }
+    const auto size = std::filesystem::file_size(std::filesystem::path(aFileSystem::GetRealName(fixture.path)));
+    double start = 0.0;
+    double frame = 0.0;
+    bool restored = true;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        fixture.engine.reset();
+        fixture.engine = std::make_unique<qe::CQuestEngine>();
+        if (!fixture.engine->OneTimeInit())
+            std::abort();
+        fixture.engine->StartEngine();
+        state.ResumeTiming();
+        const auto play = [&] { restored = fixture.engine->PlayGame("bench.list", "ChapterBase", false) && restored; };
+        double most = bench::ProcessorSeconds(play);
+        start = std::max(start, most);
+        for (int step = 0; step < 100000 && fixture.engine->GetTopState() == qe::QES_RestoringRooms; ++step)
+            most = std::max(most, bench::ProcessorSeconds([&] { fixture.engine->Update(1.0f / 60); }));
+        frame = std::max(frame, most);
+        state.SetIterationTime(most);
+        restored = restored && fixture.engine->GetStartGameResult() == qe::START_RoomsRestoring &&
+                   fixture.engine->GetTopState() == qe::QES_Playing;
+    }
+    if (!restored)
+    {
+        state.SkipWithError("the largest save did not restore");
+        return;
+    }
+    state.counters["bytes"] = double(size);
+    state.counters["start_s"] = start;
+    state.counters["frame_s"] = frame;
+    state.counters["ratio"] = frame / 2.0;
+    state.counters["goal"] = 1.0;
+}
+
 } // namespace
 
 BENCHMARK(BM_SaveFileFlush)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -427,3 +491,5 @@ BENCHMARK(BM_SaveGameLargestScriptValues)->UseManualTime()->Unit(benchmark::kMil
 BENCHMARK(BM_SaveGameLargestStores)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SaveGameLargest)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SaveGameLargestAfterLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+// Last of all: the fixture's engine is made anew by each restore.
+BENCHMARK(BM_LoadGameLargest)->Arg(10752)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -33,13 +33,34 @@ void CGameStoreShower::SetStore(CGameDataStore* const store, const std::string& 
     DebugDraw::SetListCaption(m_box, caption, m_font);
     m_box.Clear();
     m_highlighted.clear();
+    m_highlightedSet.clear();
+    m_rows.clear();
     m_highlightTime = 0.0f;
+    m_built = false;
     if (m_store == nullptr)
         return;
     CGameDataStore::Connect(m_store, this, &CGameStoreShower::OnStoreEvent);
+    if (IsVisible())
+        PBuildRows();
+}
+
+void CGameStoreShower::Show()
+{
+    CDebugWindow::Show();
+    if (!m_built && m_store != nullptr)
+        PBuildRows();
+}
+
+void CGameStoreShower::PBuildRows()
+{
+    m_built = true;
     for (const auto& [key, value] : m_store->GetValues())
-        m_box.AddItem(std::make_shared<vorn::Utils::aKeyVal_MCBoxItem>(key, value.ToString(), &m_box.GetTextStyle(),
-                                                                       kSeparator));
+    {
+        auto row = std::make_shared<vorn::Utils::aKeyVal_MCBoxItem>(key, value.ToString(), &m_box.GetTextStyle(),
+                                                                    kSeparator);
+        m_rows[key] = row.get();
+        m_box.AddItem(row);
+    }
 }
 
 int CGameStoreShower::OnStoreEvent(CGameDataStore*, const int32_t code, void* const data)
@@ -47,7 +68,8 @@ int CGameStoreShower::OnStoreEvent(CGameDataStore*, const int32_t code, void* co
     if (m_highlightTime == 0.0f)
         PEndHighlights();
     const auto* const change = static_cast<const CGameDataStoreEvent*>(data);
-    if (change == nullptr)
+    // Not shown yet: the rows are made from the store as it then is.
+    if (change == nullptr || !m_built)
         return 0;
     if (code == EVENT_ValueSet)
     {
@@ -63,10 +85,11 @@ int CGameStoreShower::OnStoreEvent(CGameDataStore*, const int32_t code, void* co
             auto added = std::make_shared<vorn::Utils::aKeyVal_MCBoxItem>(change->key, change->value.ToString(),
                                                                           &m_box.GetTextStyle(), kSeparator);
             row = added.get();
+            m_rows[change->key] = row;
             m_box.AddItem(added);
         }
         DebugDraw::SetOwnColor(*row, &kHighlightColor);
-        if (std::find(m_highlighted.begin(), m_highlighted.end(), row) == m_highlighted.end())
+        if (m_highlightedSet.insert(row).second)
             m_highlighted.push_back(row);
         m_highlightTime = kHighlightSeconds;
     }
@@ -76,7 +99,9 @@ int CGameStoreShower::OnStoreEvent(CGameDataStore*, const int32_t code, void* co
         vorn::Utils::aKeyVal_MCBoxItem* const row = PFindRow(change->key, &index);
         if (row != nullptr)
         {
-            m_highlighted.erase(std::remove(m_highlighted.begin(), m_highlighted.end(), row), m_highlighted.end());
+            if (m_highlightedSet.erase(row) != 0)
+                m_highlighted.erase(std::remove(m_highlighted.begin(), m_highlighted.end(), row), m_highlighted.end());
+            m_rows.erase(change->key);
             m_box.RemoveItem(index);
         }
     }
@@ -99,6 +124,12 @@ void CGameStoreShower::Draw()
 
 vorn::Utils::aKeyVal_MCBoxItem* CGameStoreShower::PFindRow(const std::string& key, uint32_t* const index) const
 {
+    const auto found = m_rows.find(key);
+    if (found == m_rows.end())
+        return nullptr;
+    // Only a removal asks where the row stands.
+    if (index == nullptr)
+        return found->second;
     for (uint32_t i = 0; i < m_box.GetItemCount(); ++i)
     {
         auto* const row = static_cast<vorn::Utils::aKeyVal_MCBoxItem*>(m_box.GetItem(i));
@@ -117,6 +148,7 @@ void CGameStoreShower::PEndHighlights()
     for (vorn::Utils::aKeyVal_MCBoxItem* const row : m_highlighted)
         DebugDraw::SetOwnColor(*row, nullptr);
     m_highlighted.clear();
+    m_highlightedSet.clear();
 }
 
 } // namespace qe

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace vorn
@@ -36,6 +38,9 @@ public:
 
     CGameStoreShower();
     ~CGameStoreShower() override;
+    // Its rows are made when first shown: a hidden list costs a restore or a
+    // change of the store nothing, however many keys the store holds.
+    void Show() override;
 
     // Follows the store (not owned; null for none) and lists its values.
     void SetStore(CGameDataStore* store, const std::string& caption);
@@ -52,11 +57,17 @@ private:
     // The row of the key and its index, else null.
     vorn::Utils::aKeyVal_MCBoxItem* PFindRow(const std::string& key, uint32_t* index) const;
     void PEndHighlights();
+    void PBuildRows();
 
     vorn::aResHold<vorn::aFont> m_font;
     CGameDataStore* m_store = nullptr;
     vorn::Utils::aMCBox m_box;
     std::vector<vorn::Utils::aKeyVal_MCBoxItem*> m_highlighted;
+    // Each row by its key, and the rows highlighted: a store of many keys
+    // must not cost a walk of its rows for every change.
+    std::unordered_map<std::string, vorn::Utils::aKeyVal_MCBoxItem*> m_rows;
+    std::unordered_set<const vorn::Utils::aKeyVal_MCBoxItem*> m_highlightedSet;
+    bool m_built = false;
     float m_highlightTime = 0.0f;
 };
 

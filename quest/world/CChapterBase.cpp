@@ -317,6 +317,10 @@ void CChapterBase::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
 
     if (!reading)
         return;
+    // A save from before rooms shared what the stores and the chapter's values
+    // leave may hold more rooms than fit: those start over, hearing every key.
+    for (const std::string& room : m_roomManager.LeaveOutSectionsPastShare())
+        m_storeLog.Forget(room);
     // Before any hook of the restore changes the store: a change the room hears
     // then must not count for the keys it has still to hear.
     PBeginCatchUps();

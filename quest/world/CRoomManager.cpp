@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
 #include <vector>
 
 namespace qe
@@ -401,6 +402,43 @@ uint64_t CRoomManager::TakeChapterShare()
     const uint64_t share = m_chapterShare;
     m_chapterShare = 0;
     return share;
+}
+
+std::vector<std::string> CRoomManager::LeaveOutSectionsPastShare()
+{
+    const uint64_t bound = CLuaSerializer::kMaxSavedBytes;
+    uint64_t left = bound - std::min(PStoreBytes(), bound);
+    std::vector<std::string> sections = m_savedRooms.GetChildNames();
+    std::map<std::string, std::string> inPlay;
+    for (const auto& [name, room] : m_loadedRooms)
+        inPlay[room->GetSectionName()] = name;
+    std::stable_partition(sections.begin(), sections.end(),
+                          [&inPlay](const std::string& section) { return inPlay.count(section) != 0; });
+    std::vector<std::string> dropped;
+    for (const std::string& section : sections)
+    {
+        const uint64_t bytes = m_savedRooms.GetChildTreeBytes(section);
+        if (bytes <= left)
+        {
+            left -= bytes;
+            continue;
+        }
+        // A section is named "<class: room>".
+        const auto played = inPlay.find(section);
+        const size_t colon = section.rfind(": ");
+        std::string name = played != inPlay.end() ? played->second
+                           : colon == std::string::npos || section.size() < colon + 3
+                               ? section
+                               : section.substr(colon + 2, section.size() - colon - 3);
+        vorn::LogLine("qe::CRoomManager::Serialize(). Room " + vorn::QuoteString(name) + ": its saved state (" +
+                      std::to_string(bytes) + " bytes) does not fit the save beside the chapter's values and stores (" +
+                      std::to_string(left) + " bytes left): the room comes back as after its Init");
+        m_savedRooms.RemoveChild(section);
+        // A room in play plays on as restored; its state is written afresh.
+        if (played == inPlay.end())
+            dropped.push_back(std::move(name));
+    }
+    return dropped;
 }
 
 void CRoomManager::PSaveRoomState(CRoomBase& room)

@@ -107,6 +107,13 @@ public:
     // writes them (TakeChapterShare).
     void SetChapterBytes(std::function<uint64_t()> bytes) { m_chapterBytes = std::move(bytes); }
     uint64_t TakeChapterShare();
+    // Once a restore has read the chapter's values and stores: the saved rooms'
+    // sections that do not fit beside them within the bound on saved values
+    // (a save of an older form may hold such rooms) are dropped, rooms in play
+    // counted first, each with a line. Those rooms come back as after their
+    // Init, and every later save has room for the chapter's values. Returns
+    // the names of those not in play (a room in play plays on as restored).
+    std::vector<std::string> LeaveOutSectionsPastShare();
 
 private:
     // Writes the room's section into the saved room states; nothing else changes.

@@ -490,6 +490,20 @@ uint64_t aSerializeUnit::GetChildTreeBytes(const std::string& name) const
     return found == m_named.end() ? 0 : 6 + name.size() + found->second->GetTreeBytes();
 }
 
+std::vector<std::string> aSerializeUnit::GetChildNames() const
+{
+    std::vector<std::string> names;
+    names.reserve(m_named.size());
+    for (const auto& entry : m_named)
+        names.push_back(entry.first);
+    return names;
+}
+
+void aSerializeUnit::RemoveChild(const std::string& name)
+{
+    m_named.erase(name);
+}
+
 void aSerializeUnit::SerializeStringList(std::list<std::string>& list)
 {
     uint32_t count = static_cast<uint32_t>(list.size());

@@ -99,6 +99,10 @@ public:
     uint64_t GetChildTreeBytes(const std::string& name) const;
     // The bytes Transfer writes for this tree, exactly; code 4 past kMaxDepth.
     uint64_t GetWrittenTreeBytes() const { return PWrittenBytes(0); }
+    // The named children's names, in byte order.
+    std::vector<std::string> GetChildNames() const;
+    // Drops the named child with its tree; a missing one changes nothing.
+    void RemoveChild(const std::string& name);
     // True when other holds the same tree: whether a state written twice
     // changed between.
     bool SameTree(const aSerializeUnit& other) const;

@@ -9,15 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <csignal>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <regex>
 #include <string>
-#include <thread>
 
 namespace vorn::test::closing
 {
@@ -124,7 +118,6 @@ class CloseProgramTest : public testing::TestWithParam<CloseRow>
 protected:
     CloseProgramTest()
     {
-        home = test::MakeProgramHome(std::string("CloseProgramTest.") + GetParam().name, true, m_program);
         test::WriteAll(home / "Game.ini", "[Game]\nSplashScrEnabled=0\n");
         test::WriteAll(home / "GameData" / "qe_script.lua", GetParam().engineScript);
         test::WriteAll(home / "GameData" / "_chapters" / "arrival" / "_chapter.lua", kChapterScript);
@@ -132,56 +125,29 @@ protected:
     }
     ~CloseProgramTest() override { fs::remove_all(home); }
 
-    fs::path UserFolder() const { return user.Path() / "Quorvin" / "Marrowfield Gate"; }
-    fs::path Save() const { return UserFolder() / "Profiles" / "Player" / "Player_main.save"; }
-    std::string Log() const { return test::ReadAll(UserFolder() / "vorn.log"); }
-    std::string Shown() const { return test::ReadAll(user.Path() / "stderr"); }
-
     // The values the courtyard last logged, "a/b"; empty when none.
     std::string LastValues() const
     {
-        const std::string log = Log();
+        const std::string log = run.Log();
         const size_t at = log.rfind("values ");
         return at == std::string::npos ? std::string() : log.substr(at + 7, log.find_first_of("\r\n", at) - at - 7);
     }
 
-    // Starts the program, waits for the mark, sends the row's signals, waits for
-    // the end; the exit code, -1 when the mark never came.
+    // Plays until the mark, closes, with a second close request while the
+    // close's save runs when asked; the exit code, -1 when the mark never came.
     int PlayAndClose(const std::string& mark, const int delayMs, const bool secondWhileSaving)
     {
-        const fs::path code = user.Path() / "exit_code";
-        const fs::path pid = user.Path() / "pid";
-        fs::remove(code);
-        fs::remove(pid);
-        fs::remove(UserFolder() / "vorn.log");
-        fs::remove(user.Path() / "stderr");
-        const std::string quoted = "'" + user.Path().string() + "'";
-        const std::string command =
-            "cd " + quoted + " && (env SDL_VIDEODRIVER=offscreen XDG_DATA_HOME=" + quoted +
-            " ASAN_OPTIONS=detect_leaks=0:exitcode=99 timeout 600 '" + m_program.string() +
-            "' >/dev/null 2>stderr & echo $! > pid.new && mv pid.new pid; wait $!; echo $? > code.new && "
-            "mv code.new exit_code) >/dev/null 2>&1 &";
-        EXPECT_EQ(std::system(command.c_str()), 0);
-        const bool marked = WaitFor([&] { return Log().find(mark) != std::string::npos || fs::exists(code); });
-        EXPECT_TRUE(WaitFor([&] { return fs::exists(pid); }));
-        const bool running = !fs::exists(code);
-        const pid_t process = static_cast<pid_t>(std::atoi(test::ReadAll(pid).c_str()));
-        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-        const auto closed = std::chrono::steady_clock::now();
-        if (running)
-        {
-            const size_t saves = Count(Log(), "saving");
-            EXPECT_EQ(::kill(process, SIGTERM), 0);
-            if (secondWhileSaving)
-            {
-                EXPECT_TRUE(WaitFor([&] { return Count(Log(), "saving") > saves || fs::exists(code); }));
-                ::kill(process, SIGTERM);
-            }
-        }
-        EXPECT_TRUE(WaitFor([&] { return fs::exists(code); }));
-        closeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - closed).count();
-        EXPECT_TRUE(marked && running) << "the program ended before \"" << mark << "\"\n" << Log();
-        return marked && running ? std::atoi(test::ReadAll(code).c_str()) : -1;
+        if (!secondWhileSaving)
+            return run.PlayAndClose(mark, delayMs);
+        run.Start();
+        const bool marked = run.WaitForLog(mark) && run.Running();
+        EXPECT_TRUE(marked) << "the program ended before \"" << mark << "\"\n" << run.Log();
+        const size_t saves = Count(run.Log(), "saving");
+        run.Signal();
+        EXPECT_TRUE(test::WaitFor([&] { return Count(run.Log(), "saving") > saves || !run.Running(); }, 180));
+        run.Signal();
+        const int code = run.WaitForEnd();
+        return marked ? code : -1;
     }
 
     static size_t Count(const std::string& text, const std::string& part)
@@ -192,25 +158,10 @@ protected:
         return count;
     }
 
-    // Polls for the condition; three minutes cover the slowest machine.
-    static bool WaitFor(const std::function<bool()>& condition)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-        while (!condition())
-        {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
-    }
-
-    fs::path home;
+    fs::path program;
+    const fs::path home = test::MakeProgramHome(std::string("CloseProgramTest.") + GetParam().name, true, program);
     TempDir user;
-    double closeSeconds = 0.0;
-
-private:
-    fs::path m_program;
+    test::ProgramRun run{program, user.Path()};
 };
 
 const char* const kNotice = "The game was closed last time while it was busy";
@@ -223,31 +174,31 @@ TEST_P(CloseProgramTest, TheGameIsSavedWholeOrEndsWithTheLastSaveKept)
     {
         // A game saved whole first, then made busy by the data.
         ASSERT_EQ(PlayAndClose("counted", 0, false), 0);
-        ASSERT_TRUE(fs::exists(Save()));
-        before = test::ReadAll(Save());
+        ASSERT_TRUE(fs::exists(run.Save()));
+        before = test::ReadAll(run.Save());
         fs::create_directories(home / "GameData" / row.busyFile);
     }
     const int code = PlayAndClose(row.mark, row.delayMs, row.secondSignalWhileSaving);
-    EXPECT_EQ(code, 0) << Log();
-    EXPECT_EQ(Shown().find("Sanitizer"), std::string::npos) << Shown();
-    const std::string log = Log();
+    EXPECT_EQ(code, 0) << run.Log();
+    EXPECT_EQ(run.Shown().find("Sanitizer"), std::string::npos) << run.Shown();
+    const std::string log = run.Log();
     // The log is closed whole either way.
     EXPECT_NE(log.find("vorn Engine stopped"), std::string::npos) << log;
     if (row.endsUnsaved)
     {
         EXPECT_NE(log.find("ends without saving, and the last save is kept"), std::string::npos) << log;
-        EXPECT_EQ(test::ReadAll(Save()), before);
-        EXPECT_LT(closeSeconds, row.closeSeconds);
+        EXPECT_EQ(test::ReadAll(run.Save()), before);
+        EXPECT_LT(run.CloseSeconds(), row.closeSeconds);
         fs::remove_all(home / "GameData" / row.busyFile);
         // The next start tells once, and plays on from the last save.
         ASSERT_EQ(PlayAndClose("counted", 0, false), 0);
-        EXPECT_NE(Shown().find(kNotice), std::string::npos) << Shown();
+        EXPECT_NE(run.Shown().find(kNotice), std::string::npos) << run.Shown();
         ASSERT_EQ(PlayAndClose("counted", 0, false), 0);
-        EXPECT_EQ(Shown().find(kNotice), std::string::npos) << Shown();
+        EXPECT_EQ(run.Shown().find(kNotice), std::string::npos) << run.Shown();
         return;
     }
     EXPECT_EQ(log.find("ends without saving"), std::string::npos) << log;
-    ASSERT_TRUE(fs::exists(Save()));
+    ASSERT_TRUE(fs::exists(run.Save()));
     // Played on from the save: what the close saved, whole.
     ASSERT_EQ(PlayAndClose("values", 0, false), 0);
     const std::string values = LastValues();
@@ -255,7 +206,7 @@ TEST_P(CloseProgramTest, TheGameIsSavedWholeOrEndsWithTheLastSaveKept)
     ASSERT_TRUE(std::regex_match(values, found, std::regex("([0-9]+)/([0-9]+)"))) << values;
     EXPECT_EQ(found[1].str(), found[2].str());
     EXPECT_GE(std::stoi(found[1].str()), 4) << values;
-    EXPECT_EQ(Shown().find(kNotice), std::string::npos) << Shown();
+    EXPECT_EQ(run.Shown().find(kNotice), std::string::npos) << run.Shown();
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, CloseProgramTest, testing::ValuesIn(kRows),

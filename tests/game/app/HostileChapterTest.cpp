@@ -12,9 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -322,7 +320,6 @@ class HostileChapterTest : public testing::TestWithParam<HostileChapter>
 protected:
     HostileChapterTest()
     {
-        home = test::MakeProgramHome(std::string("Hostile.") + GetParam().name, true, m_program);
         WriteAll(home / "Game.ini", "[Game]\nSplashScrEnabled=0\n");
         outside = user.Path() / "outside";
         WriteAll(outside / "x.lua", "LogError('ESCAPED')\n");
@@ -331,23 +328,16 @@ protected:
     }
     ~HostileChapterTest() override { fs::remove_all(home); }
 
-    fs::path UserFolder() const { return user.Path() / "Quorvin" / "Marrowfield Gate"; }
-    fs::path SavePath() const { return UserFolder() / "Profiles" / "Ann" / "Ann_main.save"; }
+    fs::path UserFolder() const { return run.UserFolder(); }
+    fs::path SavePath() const { return run.Save("Ann"); }
 
-    // Runs the program; its exit code (124 when the bound on its time ran out).
+    // Runs the program to its end; its exit code (137 when the bound on its time ran out).
     int Run()
     {
-        const fs::path code = user.Path() / "exit_code";
-        const fs::path peak = user.Path() / "peak_kb";
-        const std::string command = "cd '" + user.Path().string() +
-                                    "' && SDL_VIDEODRIVER=offscreen XDG_DATA_HOME='" + user.Path().string() +
-                                    "' VORN_MEMORY_TOTAL_MIB='" + std::to_string(GetParam().totalMiB) +
-                                    "' ASAN_OPTIONS=detect_leaks=0:exitcode=99 /usr/bin/time -f %M -o '" +
-                                    peak.string() + "' timeout -s KILL 60 '" + m_program.string() +
-                                    "' >/dev/null 2>&1; echo $? > '" + code.string() + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
-        peakBytes = std::strtoull(ReadAll(peak).c_str(), nullptr, 10) * 1024;
-        return std::atoi(ReadAll(code).c_str());
+        run.Start("VORN_MEMORY_TOTAL_MIB=" + std::to_string(GetParam().totalMiB), 60, true);
+        const int code = run.WaitForEnd();
+        peakBytes = run.PeakBytes();
+        return code;
     }
 
     // Each link of the row: the engine script and the GUI folder linked out of the
@@ -381,12 +371,11 @@ protected:
 
     static constexpr const char* kSave = "the player's earlier save: any change to these bytes is damage";
     uint64_t peakBytes = 0; // the program's most resident memory
-    fs::path home;
+    fs::path program;
+    const fs::path home = test::MakeProgramHome(std::string("Hostile.") + GetParam().name, true, program);
     fs::path outside;
     TempDir user;
-
-private:
-    fs::path m_program;
+    test::ProgramRun run{program, user.Path()};
 };
 
 std::string Substitute(std::string text, const std::string& from, const std::string& to)

@@ -3,27 +3,13 @@
 // A run of the game's own program in a folder of its own, and the files it
 // reads and writes there.
 
+#include "tests/support/ProgramRun.h"
+
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace vorn::test
 {
-
-inline std::string ReadAll(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-inline void WriteAll(const std::filesystem::path& file, const std::string& text)
-{
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << text;
-}
 
 // A fresh folder "homes/<name>" beside the program, with a hard link to it:
 // "home:" is the folder the program was started from. With the bundled data,

@@ -9,14 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
-#include <thread>
 
 namespace vorn::test::savekept
 {
@@ -52,81 +48,34 @@ class SaveKeptProgramTest : public testing::Test
 protected:
     SaveKeptProgramTest()
     {
-        const testing::TestInfo* const info = testing::UnitTest::GetInstance()->current_test_info();
-        home = test::MakeProgramHome(std::string(info->test_suite_name()) + "." + info->name(), true, m_program);
         Write(home / "Game.ini", "[Game]\nSplashScrEnabled=0\n");
         Write(home / "GameData" / "qe_script.lua", kEngineScript);
         Write(home / "GameData" / "_chapters" / "arrival" / "_chapter.lua", kChapterScript);
     }
     ~SaveKeptProgramTest() override { fs::remove_all(home); }
 
-    static void Write(const fs::path& file, const std::string& text)
+    static void Write(const fs::path& file, const std::string& text) { test::WriteAll(file, text); }
+    static std::string TestName()
     {
-        fs::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << text;
+        const testing::TestInfo* const info = testing::UnitTest::GetInstance()->current_test_info();
+        return std::string(info->test_suite_name()) + "." + info->name();
     }
 
-    fs::path UserFolder() const { return user.Path() / "Quorvin" / "Marrowfield Gate"; }
+    fs::path UserFolder() const { return run.UserFolder(); }
     // The save of the profile a fast start plays in.
-    fs::path Save() const { return UserFolder() / "Profiles" / "Player" / "Player_main.save"; }
-    std::string Log() const { return test::ReadAll(UserFolder() / "vorn.log"); }
-    std::string Shown() const { return test::ReadAll(user.Path() / "stderr"); }
+    fs::path Save() const { return run.Save(); }
+    std::string Log() const { return run.Log(); }
+    std::string Shown() const { return run.Shown(); }
 
     // Starts the program, waits until the log has the mark, closes the window
-    // and waits for the end; the exit code, -1 when the mark never came.
-    int PlayAndClose(const std::string& mark = "rooms are in")
-    {
-        const fs::path code = user.Path() / "exit_code";
-        const fs::path pid = user.Path() / "pid";
-        fs::remove(code);
-        fs::remove(pid);
-        fs::remove(UserFolder() / "vorn.log");
-        const std::string quoted = "'" + user.Path().string() + "'";
-        // The bound on the run's time is only for a frozen program.
-        const std::string command =
-            "cd " + quoted + " && (env SDL_VIDEODRIVER=offscreen XDG_DATA_HOME=" + quoted +
-            " ASAN_OPTIONS=detect_leaks=0:exitcode=99 timeout 600 '" + m_program.string() +
-            "' >/dev/null 2>stderr & echo $! > pid.new && mv pid.new pid; wait $!; echo $? > code.new && "
-            "mv code.new exit_code) >/dev/null 2>&1 &";
-        EXPECT_EQ(std::system(command.c_str()), 0);
-        const bool marked = WaitFor([&] { return Log().find(mark) != std::string::npos || fs::exists(code); });
-        EXPECT_TRUE(WaitFor([&] { return fs::exists(pid); }));
-        const bool running = !fs::exists(code);
-        if (running)
-        {
-            // What a desktop sends a window it closes.
-            const std::string close = "kill -TERM $(cat '" + pid.string() + "')";
-            EXPECT_EQ(std::system(close.c_str()), 0);
-        }
-        const auto closed = std::chrono::steady_clock::now();
-        EXPECT_TRUE(WaitFor([&] { return fs::exists(code); }));
-        closeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - closed).count();
-        EXPECT_TRUE(marked && running) << "the program ended before \"" << mark << "\"\n" << Log();
-        return marked && running ? std::atoi(test::ReadAll(code).c_str()) : -1;
-    }
+    // (what a desktop sends a window it closes) and waits for the end; the
+    // exit code, -1 when the mark never came.
+    int PlayAndClose(const std::string& mark = "rooms are in") { return run.PlayAndClose(mark); }
 
-private:
-    // Polls for the condition; ten minutes cover the slowest machine.
-    static bool WaitFor(const std::function<bool()>& condition)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(10);
-        while (!condition())
-        {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return true;
-    }
-
-protected:
-    fs::path home;
+    fs::path program;
+    const fs::path home = test::MakeProgramHome(TestName(), true, program);
     TempDir user;
-    // From the termination request to the program's end, in the last PlayAndClose.
-    double closeSeconds = 0.0;
-
-private:
-    fs::path m_program;
+    test::ProgramRun run{program, user.Path()};
 };
 
 } // namespace
@@ -150,7 +99,7 @@ TEST_F(SaveKeptProgramTest, ACloseDuringAHookWithoutEndWaitsForTheFrame)
         EXPECT_TRUE(fs::exists(Save()));
     }
     // The close's wait and the save; the margin is for sanitizers and load.
-    EXPECT_LT(closeSeconds, 10.0);
+    EXPECT_LT(run.CloseSeconds(), 10.0);
 }
 
 // A room whose state passes the bound on every save: the rest is saved, the

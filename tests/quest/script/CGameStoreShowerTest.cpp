@@ -70,6 +70,13 @@ TEST_F(CGameStoreShowerTest, ListsTheStoreInKeyOrderAndHighlightsChanges)
     LoadFont();
     CGameStoreShower shower;
     shower.SetStore(&store, "cstore");
+    // Hidden, it makes no rows; once shown, they follow the store shown or not.
+    EXPECT_TRUE(Rows(shower).empty());
+    store.SetValue("zeta", Int(2));
+    store.SetValue("zeta", Int(3));
+    EXPECT_TRUE(Rows(shower).empty());
+    shower.Show();
+    shower.Hide();
     EXPECT_EQ(Rows(shower), (std::vector<std::string>{"alpha=open", "flag=1", "zeta=3"}));
     auto* const first = static_cast<aKeyVal_MCBoxItem*>(shower.GetBox().GetItem(0));
     EXPECT_EQ(first->GetTextBlock().GetText(), L"alpha:  ");
@@ -114,6 +121,7 @@ TEST_F(CGameStoreShowerTest, FollowsOnlyTheLastStoreItWasGiven)
     CGameStoreShower shower;
     shower.SetStore(&store, "cstore");
     shower.SetStore(&other, "cstore");
+    shower.Show();
     EXPECT_EQ(Rows(shower), std::vector<std::string>{"x=1"});
     store.SetValue("y", Int(2));
     EXPECT_EQ(Rows(shower), std::vector<std::string>{"x=1"}) << "the first store is no longer heard";

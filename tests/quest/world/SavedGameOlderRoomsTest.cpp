@@ -1,0 +1,169 @@
+// Saves written before the rooms and the chapter's values shared what the
+// stores leave of a save's bound may hold more rooms than fit beside them. A
+// game loaded from one must still be able to save its chapter's values: the
+// rooms past the share are dropped at the load and come back as after their
+// Init, one line each.
+#include "engine/core/serialize/SerializeStrings.h"
+#include "engine/core/serialize/aSerializeFile.h"
+#include "tests/quest/world/SavedGameFixture.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <list>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace qe::test
+{
+namespace
+{
+
+using vorn::aSerialize::aSerializeFile;
+using vorn::aSerialize::aSerializeUnit;
+
+// A save file's saved room states, taken out of its room manager's section
+// and put back as the room manager writes them.
+class SavedRooms
+{
+public:
+    explicit SavedRooms(const vorn::aFileSystem::aPath& path)
+    {
+        m_file.OpenForRead(path.GetText(true));
+        for (const std::string& name : m_file.GetChildNames())
+            if (name.find("RoomManager") != std::string::npos)
+                m_section = m_file.OpenChild(name, 0);
+        if (m_section == nullptr)
+            throw std::runtime_error("no room manager's section");
+        PSection();
+    }
+
+    // The section of the room whose name ends in room.
+    std::string SectionOf(const std::string& room) const
+    {
+        for (const std::string& name : rooms.GetChildNames())
+            if (name.size() > room.size() + 1 && name.compare(name.size() - room.size() - 1, room.size(), room) == 0)
+                return name;
+        return std::string();
+    }
+
+    // The file's bytes with the rooms as they now are.
+    std::vector<uint8_t> Bytes()
+    {
+        m_section->BeginWrite(true);
+        PSection();
+        m_section->Finish();
+        aSerializeUnit stream(aSerializeUnit::ModeWrite);
+        m_file.Transfer(stream);
+        std::vector<uint8_t> bytes = stream.TakeData();
+        const uLong crc = crc32(crc32(0L, Z_NULL, 0), bytes.data(), static_cast<uInt>(bytes.size()));
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(static_cast<uint8_t>(crc >> shift));
+        return bytes;
+    }
+
+    aSerializeFile rooms;
+
+private:
+    // The section read or written, as its mode is: the room manager's layout.
+    void PSection()
+    {
+        uint8_t version = 0;
+        m_section->SerializeBytes(&version, 1);
+        m_section->SerializeStringList(m_completed);
+        m_section->SerializeStringList(m_unloads);
+        rooms.Transfer(*m_section);
+        vorn::aSerialize::SerializeStringVector(*m_section, m_reload);
+    }
+
+    aSerializeFile m_file;
+    aSerializeUnit* m_section = nullptr;
+    std::list<std::string> m_completed;
+    std::list<std::string> m_unloads;
+    std::vector<std::string> m_reload;
+};
+
+} // namespace
+
+class SavedGameOlderRoomsTest : public SavedGameTest
+{
+protected:
+    SavedGameOlderRoomsTest()
+    {
+        for (const char* room : {"Hall", "Cellar"})
+            Write(std::string("_Chapters/first/") + room + ".lua",
+                  "local s = string.rep('x', 5.5 * 1048576)\n"
+                  "pieces = 0\nfunction OnSerialize(a) pieces = a:Serialize(pieces) for i = 1, pieces do "
+                  "a:Serialize(s) end end\n");
+        // 8 MiB of the chapter's values: beside them and the stores' 36 MiB at
+        // their most, 20 MiB are left for rooms.
+        QuestChapter::Extra() = "score = 0 big = 2\nlocal s = string.rep('y', 4 * 1048576)\n"
+                                "function OnSerialize(a)\n"
+                                "  score, big = a:Serialize(score, big)\n"
+                                "  for i = 1, big do a:Serialize(s) end\n"
+                                "end\n";
+    }
+
+    // A game saved in the drawer, room grown to 11 MiB and unloaded before:
+    // its section is kept in the save as it was written. The save's path.
+    vorn::aFileSystem::aPath SaveWithRoomKept(const std::string& room)
+    {
+        MakeEngine();
+        EXPECT_TRUE(StartAndPlay());
+        EXPECT_TRUE(ChapterCall("JumpRoom('" + room + "')"));
+        EXPECT_EQ(RunLua(Chapter().GetRoom(room, false)->GetLuaState(), "pieces = 2"), "");
+        EXPECT_TRUE(ChapterCall("JumpRoom('Drawer')"));
+        EXPECT_EQ(ChapterLua("chapter:SafeDeleteRoom('" + room + "') score = 7"), "");
+        StepUntil([this, room] { return !Chapter().GetRoom(room, false); });
+        EXPECT_TRUE(engine->SaveGameToProfile());
+        return engine->GetSaveFilePath();
+    }
+
+    std::string RoomPieces(const std::string& room)
+    {
+        EXPECT_TRUE(ChapterCall("JumpRoom('" + room + "')"));
+        return RunLuaValue(Chapter().GetRoom(room, false)->GetLuaState(), "pieces");
+    }
+};
+
+// Two saves, each with one room of 11 MiB kept, made into one with both (22
+// MiB of rooms where 20 MiB are left): the hall, past the share, starts over;
+// the cellar keeps its state; the chapter's values are saved again.
+TEST_F(SavedGameOlderRoomsTest, RoomsPastTheShareComeBackAsAfterTheirInitAndTheChapterSavesAgain)
+{
+    const vorn::aFileSystem::aPath path = SaveWithRoomKept("Cellar");
+    const std::vector<uint8_t> withCellar = FileBytes(path);
+    SaveWithRoomKept("Hall");
+    std::vector<uint8_t> older;
+    {
+        SavedRooms both(path);
+        WriteBytes(path, withCellar);
+        SavedRooms fromCellar(path);
+        const std::string section = fromCellar.SectionOf("Cellar");
+        ASSERT_FALSE(section.empty());
+        both.rooms.TakeChild(fromCellar.rooms, section);
+        older = both.Bytes();
+    }
+    WriteBytes(path, older);
+    ASSERT_GT(older.size(), size_t(22) << 20);
+
+    log.Clear();
+    ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+    EXPECT_TRUE(log.Contains(std::string("Room \"Hall\": its saved state (")));
+    EXPECT_TRUE(log.Contains(std::string("the room comes back as after its Init")));
+    EXPECT_FALSE(log.Contains(std::string("Room \"Cellar\": its saved state")));
+    EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "score"), "7");
+
+    EXPECT_EQ(ChapterLua("score = 8"), "");
+    log.Clear();
+    EXPECT_TRUE(engine->SaveGameToProfile());
+    EXPECT_EQ(engine->GetLastSaveFailure(), CQuestEngine::SaveFailure::None);
+    EXPECT_FALSE(log.Contains(std::string("its earlier saved state is kept")));
+    ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+    EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "score"), "8");
+    EXPECT_EQ(RoomPieces("Cellar"), "2");
+    EXPECT_EQ(RoomPieces("Hall"), "0");
+}
+
+} // namespace qe::test

@@ -1,0 +1,154 @@
+#include "tests/support/ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/types.h>
+#include <thread>
+
+namespace vorn::test
+{
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+long long NowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string Quoted(const fs::path& path)
+{
+    return "'" + path.string() + "'";
+}
+
+} // namespace
+
+std::string ReadAll(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteAll(const fs::path& file, const std::string& text)
+{
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+bool WaitFor(const std::function<bool()>& condition, const double seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+ProgramRun::ProgramRun(fs::path program, fs::path user) : m_program(std::move(program)), m_user(std::move(user)) {}
+
+fs::path ProgramRun::UserFolder() const
+{
+    return m_user / "Quorvin" / "Marrowfield Gate";
+}
+
+fs::path ProgramRun::Save(const std::string& profile) const
+{
+    return UserFolder() / "Profiles" / profile / (profile + "_main.save");
+}
+
+std::string ProgramRun::Log() const
+{
+    return ReadAll(UserFolder() / "vorn.log");
+}
+
+std::string ProgramRun::Shown() const
+{
+    return ReadAll(m_user / "stderr");
+}
+
+void ProgramRun::Start(const std::string& environment, const int boundSeconds, const bool measurePeak)
+{
+    for (const char* file : {"exit_code", "pid", "stderr", "peak_kb"})
+        fs::remove(m_user / file);
+    fs::remove(UserFolder() / "vorn.log");
+    m_signalled = false;
+    m_measured = measurePeak;
+    m_peakBytes = 0;
+    const std::string user = Quoted(m_user);
+    const std::string peak = measurePeak ? "/usr/bin/time -f %M -o peak_kb " : "";
+    // timeout passes a signal on to the program it runs. The pid and the exit
+    // code are written under other names and renamed, so that a poll never
+    // reads half of one.
+    const std::string command = "cd " + user + " && (env SDL_VIDEODRIVER=offscreen XDG_DATA_HOME=" + user +
+                                " ASAN_OPTIONS=detect_leaks=0:exitcode=99 " + environment + " timeout -s KILL " +
+                                std::to_string(boundSeconds) + " " + peak + Quoted(m_program) +
+                                " >/dev/null 2>stderr & echo $! > pid.new && mv pid.new pid; wait $!; "
+                                "echo $? > code.new && mv code.new exit_code) >/dev/null 2>&1 &";
+    m_fromNs = NowNs();
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(m_user / "pid"); }, 60));
+}
+
+bool ProgramRun::Running() const
+{
+    return !fs::exists(m_user / "exit_code");
+}
+
+bool ProgramRun::WaitForLog(const std::string& mark, const double seconds) const
+{
+    WaitFor([&] { return !Running() || Log().find(mark) != std::string::npos; }, seconds);
+    return Log().find(mark) != std::string::npos;
+}
+
+void ProgramRun::Signal(const int number)
+{
+    if (!m_signalled)
+        m_fromNs = NowNs();
+    m_signalled = true;
+    // The pid is timeout's, which hands the signal on.
+    const pid_t process = static_cast<pid_t>(std::atoi(ReadAll(m_user / "pid").c_str()));
+    if (process > 0 && Running())
+        ::kill(process, number);
+}
+
+int ProgramRun::WaitForEnd(const double seconds)
+{
+    if (!WaitFor([&] { return !Running(); }, seconds))
+        return -1;
+    m_closeSeconds = static_cast<double>(NowNs() - m_fromNs) / 1e9;
+    if (m_measured)
+    {
+        // time(1) puts "Command exited with non-zero status N" (or "terminated
+        // by signal") before the figure when the program did not end with 0.
+        const std::string peak = ReadAll(m_user / "peak_kb");
+        const size_t line = peak.find_last_of('\n', peak.empty() ? 0 : peak.size() - 2);
+        m_peakBytes = std::strtoull(peak.c_str() + (line == std::string::npos ? 0 : line + 1), nullptr, 10) * 1024;
+    }
+    return std::atoi(ReadAll(m_user / "exit_code").c_str());
+}
+
+int ProgramRun::PlayAndClose(const std::string& mark, const int delayMs, const std::string& environment)
+{
+    Start(environment);
+    const bool marked = WaitForLog(mark);
+    const bool running = Running();
+    EXPECT_TRUE(marked && running) << "the program ended before \"" << mark << "\"\n" << Log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    Signal(SIGTERM);
+    const int code = WaitForEnd();
+    return marked && running ? code : -1;
+}
+
+} // namespace vorn::test
