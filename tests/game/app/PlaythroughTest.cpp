@@ -809,6 +809,38 @@ TEST_F(PlaythroughTest, QuitWithAFailingSaveAsksAndQuitsOnlyWhenTold)
 // A profile made in the profiles dialog is asked its game mode only when it is
 // the one chosen: a player who makes a profile and then goes back to their own
 // keeps their own mode, with no question.
+// A first start closed while its game mode is being chosen: the profile is
+// made, the second mode clicked but not yet taken with OK, and the window
+// closed. The next start must not take the first mode without a word: it asks
+// again (or keeps the mode shown chosen). Today the question never comes back
+// and the profile plays the first mode.
+TEST_F(PlaythroughTest, DISABLED_AFirstStartClosedWhileItsModeIsChosenAsksAgainAtTheNextStart)
+{
+    std::vector<PlayStep> steps = StepsUpTo("OK makes Anna's profile");
+    ASSERT_EQ(steps.back().name, "OK makes Anna's profile");
+    const std::vector<PlayStep> more = {
+        {"the second mode clicked, the window closed before OK", play::Shown("GameMode"),
+         play::Then({arrival::ClickWidget("GameMode", {"btn_gmode1"}), play::CloseWindow(),
+                     play::ExpectExitCode(0), play::Restart()})},
+        {"the next start's title", play::All({play::Shown("Title"), play::Hidden("Loading")}), play::Nothing(), 30},
+        {"the mode is asked again or kept as shown", play::Always(),
+         play::Check(
+             [](Playthrough& run)
+             {
+                 for (int frame = 0; frame < 30; ++frame)
+                     run.Frame(false, 0, 0);
+                 if (run.Shown("GameMode"))
+                     return std::string();
+                 const std::string kept = arrival::ModeIs(run, "1", 90.0f);
+                 return kept.empty() ? kept
+                                     : "the game mode is not asked again and " + kept;
+             })},
+    };
+    steps.insert(steps.end(), more.begin(), more.end());
+    Playthrough run(Device());
+    EXPECT_EQ(run.Run(steps), "");
+}
+
 TEST_F(PlaythroughTest, AProfileMadeButAnotherChosenLeavesTheChosenOnesModeAlone)
 {
     // Up to the title naming Anna, whose first start chose the second mode.
