@@ -806,15 +806,11 @@ TEST_F(PlaythroughTest, QuitWithAFailingSaveAsksAndQuitsOnlyWhenTold)
     EXPECT_EQ(run.Run(steps), "");
 }
 
-// A profile made in the profiles dialog is asked its game mode only when it is
-// the one chosen: a player who makes a profile and then goes back to their own
-// keeps their own mode, with no question.
 // A first start closed while its game mode is being chosen: the profile is
 // made, the second mode clicked but not yet taken with OK, and the window
 // closed. The next start must not take the first mode without a word: it asks
-// again (or keeps the mode shown chosen). Today the question never comes back
-// and the profile plays the first mode.
-TEST_F(PlaythroughTest, DISABLED_AFirstStartClosedWhileItsModeIsChosenAsksAgainAtTheNextStart)
+// again (or keeps the mode shown chosen).
+TEST_F(PlaythroughTest, AFirstStartClosedWhileItsModeIsChosenAsksAgainAtTheNextStart)
 {
     std::vector<PlayStep> steps = StepsUpTo("OK makes Anna's profile");
     ASSERT_EQ(steps.back().name, "OK makes Anna's profile");
@@ -841,6 +837,9 @@ TEST_F(PlaythroughTest, DISABLED_AFirstStartClosedWhileItsModeIsChosenAsksAgainA
     EXPECT_EQ(run.Run(steps), "");
 }
 
+// A profile made in the profiles dialog is asked its game mode only when it is
+// the one chosen: a player who makes a profile and then goes back to their own
+// keeps their own mode, with no question.
 TEST_F(PlaythroughTest, AProfileMadeButAnotherChosenLeavesTheChosenOnesModeAlone)
 {
     // Up to the title naming Anna, whose first start chose the second mode.
