@@ -800,26 +800,19 @@ TEST_F(HutCabinetTest, ASaveMidDragRoundTripsAndTheRestoredSceneRests)
     unit->Rewind();
 
     Release({140, 300});
+    MoveTo({200, 300});
     Read(*unit);
-    EXPECT_EQ(hut.GetDraggedPiece(), 0);
-    EXPECT_EQ(A().x, 130.0f);
-    EXPECT_EQ(Item("FIGURE_A")->GetPosition(), vorn::aVector2(130, kAY));
+    // The restored drag has no button behind it: the figure is let go into the
+    // cell nearest where it was drawn, quietly, and the pointer moves nothing.
+    EXPECT_EQ(hut.GetDraggedPiece(), -1);
+    EXPECT_EQ(A().x, 100.0f);
+    EXPECT_EQ(Item("FIGURE_A")->GetPosition(), vorn::aVector2(100, kAY));
     EXPECT_TRUE(hut.IsDragIdle());
-    // The restored drag goes on from the saved mouse point, quietly until it moves.
     hut.Update(0.02f);
     EXPECT_FALSE(Playing("drag"));
-    unit->Rewind();
-    EXPECT_EQ(Saved()->GetData(), Concat({{0},
-                                          IntField(0),
-                                          IntField(0),
-                                          IntField(140),
-                                          IntField(300),
-                                          IntField(10),
-                                          IntField(8),
-                                          IntField(5),
-                                          IntField(5),
-                                          {1},
-                                          SizeField(2)}));
+    MoveTo({150, 300});
+    EXPECT_EQ(A().x, 100.0f);
+    Press({110, 300});
     MoveTo({150, 300});
     EXPECT_EQ(A().x, 140.0f);
 
@@ -837,6 +830,28 @@ TEST_F(HutCabinetTest, ASaveMidDragRoundTripsAndTheRestoredSceneRests)
     solved->Rewind();
     const auto again = Saved();
     EXPECT_EQ(again->GetData(), solved->GetData());
+}
+
+// A drag read back where letting go wins: the win comes with the next frame,
+// once, not in the middle of the read.
+TEST_F(HutCabinetTest, ADragReadWhereLettingGoWinsWinsAtTheNextFrame)
+{
+    LoadHut();
+    Press({110, 300});
+    MoveTo({140, 300});
+    MoveTo({210, 300});
+    MoveTo({270, 300});
+    const auto unit = Saved();
+    CHutCabinetMG& fresh = LoadHut();
+    Read(*unit);
+    EXPECT_EQ(fresh.GetDraggedPiece(), -1);
+    EXPECT_EQ(A().x, 228.0f);
+    EXPECT_FALSE(fresh.IsSolved());
+    EXPECT_EQ(Wins(), "0");
+    fresh.Update(0.02f);
+    fresh.Update(0.02f);
+    EXPECT_TRUE(fresh.IsSolved());
+    EXPECT_EQ(Wins(), "1");
 }
 
 TEST_F(HutCabinetTest, SavedValuesThatCannotBeUsedAreRefused)
