@@ -738,8 +738,10 @@ void CHutCabinetMG::PuzzleRest()
 {
     // The figures' items are where the room's own part put them: every move
     // placed them. A figure read mid-drag is let go where it was drawn.
-    m_winCheckDue = false;
     PDropPiece(true);
+    // Whether the figures as read win is seen at the next frame, also for a
+    // save made between such a drop and that frame: it holds no drag to say so.
+    m_winCheckDue = !m_solved;
     m_dragIdle = true;
     m_dragSound.SetIdle();
 }

@@ -848,9 +848,15 @@ TEST_F(HutCabinetTest, ADragReadWhereLettingGoWinsWinsAtTheNextFrame)
     EXPECT_EQ(A().x, 228.0f);
     EXPECT_FALSE(fresh.IsSolved());
     EXPECT_EQ(Wins(), "0");
-    fresh.Update(0.02f);
-    fresh.Update(0.02f);
-    EXPECT_TRUE(fresh.IsSolved());
+    // Saved again before that frame (a close during the load): the win still
+    // comes once that save is read back.
+    const auto again = Saved();
+    CHutCabinetMG& reread = LoadHut();
+    Read(*again);
+    EXPECT_EQ(A().x, 228.0f);
+    reread.Update(0.02f);
+    reread.Update(0.02f);
+    EXPECT_TRUE(reread.IsSolved());
     EXPECT_EQ(Wins(), "1");
 }
 
