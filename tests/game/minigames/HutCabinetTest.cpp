@@ -926,6 +926,52 @@ TEST_F(HutCabinetTest, SavedValuesThatCannotBeUsedAreRefused)
     }
 }
 
+// A drag read with a figure anywhere a float may put it is let go somewhere
+// sane: frames run, and the next save reads back.
+TEST_F(HutCabinetTest, ADragReadFarOutsideTheChestIsLetGoAndSavesAgain)
+{
+    const float most = std::numeric_limits<float>::max();
+    const float places[][2] = {{most, most}, {-most, -most}, {1e9f, -1e9f}, {-0.0f, 4e6f}, {kAX, -most}};
+    for (const auto& place : places)
+    {
+        SCOPED_TRACE(std::to_string(place[0]) + " " + std::to_string(place[1]));
+        CHutCabinetMG& hut = LoadHut();
+        aSerializeUnit unit(aSerializeUnit::ModeWrite);
+        SerializeGameRoomPart(unit, hut);
+        uint8_t solved = 0;
+        unit.SerializeBytes(&solved, 1);
+        for (int32_t value : {0, 0, 0, 0, 0, 0, 0, 0})
+            vorn::aSerialize::SerializeInteger(unit, value);
+        uint8_t idle = 0;
+        unit.SerializeBytes(&idle, 1);
+        uint32_t count = 2;
+        unit.SerializeSize(count);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            aSerializeUnit& child = OpenElement(unit);
+            uint32_t colour = 0xFFFFFFFFu;
+            vorn::aSerialize::SerializeInteger(child, colour);
+            float x = i == 0 ? place[0] : kAX, y = i == 0 ? place[1] : kAY;
+            vorn::aSerialize::SerializeFloat(child, x);
+            vorn::aSerialize::SerializeFloat(child, y);
+            for (int32_t value : {0, 0, 64, 64})
+                vorn::aSerialize::SerializeInteger(child, value);
+            child.Finish();
+        }
+        unit.Finish();
+        unit.Rewind();
+        Read(unit);
+        EXPECT_EQ(hut.GetDraggedPiece(), -1);
+        hut.Update(0.02f);
+        hut.Update(0.02f);
+        const auto again = Saved();
+        CHutCabinetMG& fresh = LoadHut();
+        Read(*again);
+        fresh.Update(0.02f);
+        EXPECT_EQ(fresh.GetDraggedPiece(), -1);
+    }
+}
+
 // The bundled room played with the scripted mouse: A taken, dragged two cells
 // right in three moves and let go.
 TEST_F(HutCabinetTest, TheDemoRoomIsSolvedByTheMouse)
