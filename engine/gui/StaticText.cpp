@@ -203,6 +203,10 @@ void StaticText::Draw()
     aGraphServer* const graphics = aGraphServer::GetServer();
     if (graphics == nullptr)
         return;
+    // A window shown and drawn in one frame (a loading screen whose frame is
+    // the last before a message box) has had no update yet.
+    if (m_layoutDirty)
+        Relayout();
     const Rect saved = graphics->GetClipRegion();
     const Rect clip = GetScrollClip(*graphics, m_hScrollbar != nullptr, m_vScrollbar != nullptr);
     graphics->SetClipRegion(clip.Intersect(saved));

@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstdlib>
 
+// "GameModeChosen" is "0" while a new profile's first question of its mode is
+// unanswered; a profile from before the mark counts as having chosen.
 const GameProfileProperty kGameProfileProperties[] = {
-    {"SoundVolume", "0.5", 1}, {"MusicVolume", "0.25", 1}, {"AmbientVolume", "0.5", 1},
-    {"VSync", "1", 1},         {"CustomCursors", "1", 1},  {"FullScreen", "1", 1},
-    {"WideScreen", "1", 1},    {"ShowTips", "1", 0},       {"GameMode", "0", 0},
+    {"SoundVolume", "0.5", 1}, {"MusicVolume", "0.25", 1}, {"AmbientVolume", "0.5", 1}, {"VSync", "1", 1},
+    {"CustomCursors", "1", 1}, {"FullScreen", "1", 1},     {"WideScreen", "1", 1},      {"ShowTips", "1", 0},
+    {"GameMode", "0", 0},      {"GameModeChosen", "1", 0},
 };
 const size_t kGameProfilePropertyCount = sizeof(kGameProfileProperties) / sizeof(kGameProfileProperties[0]);
 

@@ -684,6 +684,19 @@ void CChapelDoorMG::PuzzleSolve()
 
 void CChapelDoorMG::PuzzleRest()
 {
+    // A ring read mid-drag has no button behind it: it settles from where it
+    // was drawn, as let go there.
+    if (m_state == STATE_Dragging)
+    {
+        // A drawn angle no turn could give, or a door taking no input: as before the drag.
+        if (m_active && m_dragAngle >= 0.0f && m_dragAngle < 360.0f)
+            PRelease();
+        else
+        {
+            m_dragAngle = m_lastDragAngle = m_rings[size_t(m_selectedRing)].angle;
+            m_state = STATE_Idle;
+        }
+    }
     PFinishAnimation();
     // A door with every lock open can be won no more: a win it never
     // announced (its last lock read mid-opening on a stopped door, say) waits

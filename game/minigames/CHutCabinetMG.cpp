@@ -143,6 +143,7 @@ void CHutCabinetMG::PuzzleInit(const aOptionsFile& roomIni)
     m_draggedPiece = -1;
     m_locked = 0;
     m_dragIdle = true;
+    m_winCheckDue = false;
     m_moveMarkX = m_moveMarkY = 0;
     m_pieces.clear();
     m_route = HutGrid();
@@ -591,7 +592,7 @@ void CHutCabinetMG::PuzzleMouseUpdate(const Point& point)
     m_lastMouseY = point.y;
 }
 
-void CHutCabinetMG::PDropPiece()
+void CHutCabinetMG::PDropPiece(const bool restoring)
 {
     if (m_draggedPiece < 0 || size_t(m_draggedPiece) >= m_pieces.size())
         return;
@@ -604,12 +605,17 @@ void CHutCabinetMG::PDropPiece()
     piece.col = cell.x;
     piece.row = cell.y;
     PPlace(piece);
-    PCheckWin();
     m_moveMarkX = m_moveMarkY = 5;
     m_draggedPiece = -1;
+    m_dragIdle = true;
+    if (restoring)
+    {
+        m_winCheckDue = true;
+        return;
+    }
+    PCheckWin();
     if (qe::CRoomSoundFx* const sounds = GetSoundFx())
         sounds->Play("drag_e");
-    m_dragIdle = true;
 }
 
 void CHutCabinetMG::PCheckWin()
@@ -659,6 +665,11 @@ void CHutCabinetMG::PuzzleSolve()
 
 void CHutCabinetMG::PuzzleUpdateFirst(const float dt)
 {
+    if (m_winCheckDue)
+    {
+        m_winCheckDue = false;
+        PCheckWin();
+    }
     m_dragSound.Update(dt, m_dragIdle);
 }
 
@@ -726,7 +737,11 @@ void CHutCabinetMG::PuzzleSerialize(aSerializeUnit& unit)
 void CHutCabinetMG::PuzzleRest()
 {
     // The figures' items are where the room's own part put them: every move
-    // placed them.
+    // placed them. A figure read mid-drag is let go where it was drawn.
+    PDropPiece(true);
+    // Whether the figures as read win is seen at the next frame, also for a
+    // save made between such a drop and that frame: it holds no drag to say so.
+    m_winCheckDue = !m_solved;
     m_dragIdle = true;
     m_dragSound.SetIdle();
 }

@@ -126,7 +126,10 @@ private:
     int64_t PFreeRun(const HutGrid& free, Direction direction, const vorn::Point& cell, int64_t ox,
                      int64_t oy, int64_t incoming) const;
     static void PPlace(const HutPiece& piece);
-    void PDropPiece();
+    // The dragged figure let go into the nearest cell. A drag read from a save
+    // has no button behind it: it is let go quietly, and whether that wins is
+    // seen at the next frame, not in the middle of the read.
+    void PDropPiece(bool restoring = false);
     void PCheckWin();
     void PPuzzleWin();
 
@@ -140,6 +143,7 @@ private:
     int32_t m_moveMarkX = 0;
     int32_t m_moveMarkY = 0;
     bool m_dragIdle = true;
+    bool m_winCheckDue = false;
     std::vector<HutPiece> m_pieces;
     int32_t m_chestX = 0;
     int32_t m_chestY = 0;

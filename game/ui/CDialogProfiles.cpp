@@ -36,6 +36,19 @@ void PSetTextColor(vorn::GUI::Widget* row, const std::string& color)
     row->EndFillProperties();
 }
 
+// A profile made in the list has not taken its game mode yet: one whose game
+// closes before its question is answered is asked again at the next start.
+void PMarkModeNotChosen(const qe::CProfileManager& profiles, const std::string& name)
+{
+    const char* const mark = "GameModeChosen";
+    if (profiles.FindProperty(mark) == nullptr)
+        return;
+    qe::CUserProfile made;
+    if (!made.Load(name) || !made.SetPropertyBool(mark, false) || !made.Save())
+        vorn::LogLine("CDialogProfiles::OnDialogEvent(). Profile " + vorn::QuoteString(name) +
+                      " not marked as choosing its game mode: a close before it is chosen is not asked again.");
+}
+
 void PSetEnabled(vorn::GUI::Widget* widget, bool on)
 {
     if (widget != nullptr)
@@ -315,6 +328,7 @@ void CDialogProfiles::POnNewClosed(CDialogProfileNew& dialog)
                           " not created.");
             return;
         }
+        PMarkModeNotChosen(*m_profiles, name);
         PRebuildList();
         PSelect(PIndexOf(name));
     }

@@ -12,6 +12,23 @@
 namespace
 {
 
+const char* const kModeChosen = "GameModeChosen";
+
+// Sets the mark only where the game registers it (not in a bare profile manager).
+void PMarkChosen(qe::CProfileManager& profiles, bool chosen)
+{
+    if (profiles.FindProperty(kModeChosen) != nullptr)
+        profiles.GetCurrentProfile().SetPropertyBool(kModeChosen, chosen);
+}
+
+void PSaveProfile(qe::CProfileManager& profiles, const char* function, const char* consequence)
+{
+    if (!profiles.SaveCurrentProfile())
+        vorn::LogKeptLine(std::string(function) + ". Profile " +
+                          vorn::QuoteString(profiles.GetCurrentProfile().GetName()) +
+                          " not saved: " + consequence);
+}
+
 // A script number as a mode: the integer part, saturated to the 32-bit range.
 int32_t PModeFromNumber(double number)
 {
@@ -51,9 +68,16 @@ void CGameMode::Init(Widget* window)
 void CGameMode::Show()
 {
     m_initialMode = 0;
-    if (GetUserTag() == "InGameMenu")
-        if (qe::CProfileManager* const profiles = qe::CProfileManager::GetInstance())
+    if (qe::CProfileManager* const profiles = qe::CProfileManager::GetInstance())
+    {
+        if (GetUserTag() == "InGameMenu")
             m_initialMode = profiles->GetCurrentProfile().GetPropertyInt("GameMode");
+        else
+        {
+            PMarkChosen(*profiles, false);
+            PSaveProfile(*profiles, "CGameMode::Show()", "a close before OK is not asked again.");
+        }
+    }
     m_selectedMode = m_initialMode;
     SelectMode(m_selectedMode);
     CDialogBase::Show();
@@ -88,12 +112,10 @@ void CGameMode::ApplyGameMode()
     if (profiles == nullptr)
         return;
     profiles->GetCurrentProfile().SetPropertyInt("GameMode", m_selectedMode);
+    PMarkChosen(*profiles, true);
     // Written at once: a switch of profile reads the profiles from their files,
     // and the mode would go back to the one written before.
-    if (!profiles->SaveCurrentProfile())
-        vorn::LogKeptLine("CGameMode::ApplyGameMode(). Profile " +
-                          vorn::QuoteString(profiles->GetCurrentProfile().GetName()) +
-                          " not saved: the mode holds for this run.");
+    PSaveProfile(*profiles, "CGameMode::ApplyGameMode()", "the mode holds for this run.");
 }
 
 void CGameMode::GetMetaTable(lua_State* L)

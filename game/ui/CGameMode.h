@@ -38,13 +38,16 @@ public:
     void Init(Widget* window) override;
     void GetMetaTable(lua_State* L) override;
     // Preselects the profile's mode when opened from the in-game menu, mode 0
-    // otherwise.
+    // otherwise. Opened otherwise it is a new profile's question: the profile
+    // is written as not having chosen yet, so a game closed before OK asks
+    // again at its next start.
     void Show() override;
 
     // Modes above 1 change nothing; a negative one enables every entry.
     void SelectMode(int32_t mode);
     bool IsModeChange() const;
-    // The current profile's "GameMode" := the selected mode, written to its file.
+    // The current profile's "GameMode" := the selected mode, marked chosen,
+    // written to its file.
     void ApplyGameMode();
 
     int32_t GetInitialMode() const { return m_initialMode; }

@@ -451,12 +451,12 @@ window PickItems
 }
 window PickItemToJournal
 {
-  AreaRect 412 284 200 200
+  AreaRect 652 150 240 330
   Visible 0
   Modal 1
   staticimage ItemToJournal
   {
-    AreaRect 36 36 128 128
+    AreaRect 12 15 216 300
   }
 }
 )";

@@ -179,6 +179,20 @@ TEST_F(BasicWidgetsTest, StaticTextAdoptsItsBarsAndScrollsByLines)
     }
 }
 
+// A text drawn before any update (its window shown and drawn in the same
+// frame) shows its words, and a text changed since shows the new ones.
+TEST_F(BasicWidgetsTest, AStaticTextDrawnBeforeAnyUpdateShowsItsText)
+{
+    AddFont();
+    Load("widget Win\n{\n  AreaRect 0 0 400 300\n  Font fix\n"
+         "  statictext label\n  {\n    AreaRect 10 10 200 30\n  }\n}\n");
+    auto* const text = Find<StaticText>("label");
+    text->SetText(L"AB");
+    EXPECT_EQ(SpriteDraws([&] { text->Draw(); }).size(), 2u);
+    text->SetText(L"ABC");
+    EXPECT_EQ(SpriteDraws([&] { text->Draw(); }).size(), 3u);
+}
+
 TEST_F(BasicWidgetsTest, StaticTextKeysAndABarThatHoldsTheText)
 {
     Load("scrollbar tx_auto_hscroll\n{\n  statictext tx\n  {\n    HorzFormatting right\n    VertFormatting nowhere\n"

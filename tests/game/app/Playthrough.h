@@ -1448,8 +1448,12 @@ inline std::vector<PlayStep> StoneSteps()
          Then({WriteShotFile("stone-closeup"), ClickItem("stone")})},
         // The words say what a click does while the copy is shown: it goes to
         // the journal, even from outside the stone, and the close-up stays.
-        {"the stone offered to the journal", All({Shown("PickItemToJournal"), ItemShowsText("GOAL", "STONE_COPIED")}),
-         Then({ShotShows("the stone", PlayArea{412, 284, 200, 200}, 0xFF8A8A90u, 24, 200), ClickAt(40, 384)})},
+        {"the stone offered to the journal",
+         All({Shown("PickItemToJournal"), ItemShowsText("GOAL", "STONE_COPIED")}),
+         // The whole copy beside the stone, down to the well under the arch.
+         Then({ShotShows("the copy", PlayArea{664, 165, 216, 300}, 0xFF8A8A90u, 24, 200),
+               ShotShows("the copy's well", PlayArea{730, 350, 84, 30}, 0xFF4A4A50u, 24, 60),
+               ClickAt(40, 384)})},
         {"the stone's record in the journal, the close-up kept",
          All({InRoom("Stone"), Hidden("PickItemToJournal"), ItemShowsText("GOAL", "STONE_NOTED"),
               [](Playthrough& run) { return JournalHolds(run, "add:field_stone"); }}),

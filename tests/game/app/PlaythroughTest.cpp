@@ -806,6 +806,37 @@ TEST_F(PlaythroughTest, QuitWithAFailingSaveAsksAndQuitsOnlyWhenTold)
     EXPECT_EQ(run.Run(steps), "");
 }
 
+// A first start closed while its game mode is being chosen: the profile is
+// made, the second mode clicked but not yet taken with OK, and the window
+// closed. The next start must not take the first mode without a word: it asks
+// again (or keeps the mode shown chosen).
+TEST_F(PlaythroughTest, AFirstStartClosedWhileItsModeIsChosenAsksAgainAtTheNextStart)
+{
+    std::vector<PlayStep> steps = StepsUpTo("OK makes Anna's profile");
+    ASSERT_EQ(steps.back().name, "OK makes Anna's profile");
+    const std::vector<PlayStep> more = {
+        {"the second mode clicked, the window closed before OK", play::Shown("GameMode"),
+         play::Then({arrival::ClickWidget("GameMode", {"btn_gmode1"}), play::CloseWindow(),
+                     play::ExpectExitCode(0), play::Restart()})},
+        {"the next start's title", play::All({play::Shown("Title"), play::Hidden("Loading")}), play::Nothing(), 30},
+        {"the mode is asked again or kept as shown", play::Always(),
+         play::Check(
+             [](Playthrough& run)
+             {
+                 for (int frame = 0; frame < 30; ++frame)
+                     run.Frame(false, 0, 0);
+                 if (run.Shown("GameMode"))
+                     return std::string();
+                 const std::string kept = arrival::ModeIs(run, "1", 90.0f);
+                 return kept.empty() ? kept
+                                     : "the game mode is not asked again and " + kept;
+             })},
+    };
+    steps.insert(steps.end(), more.begin(), more.end());
+    Playthrough run(Device());
+    EXPECT_EQ(run.Run(steps), "");
+}
+
 // A profile made in the profiles dialog is asked its game mode only when it is
 // the one chosen: a player who makes a profile and then goes back to their own
 // keeps their own mode, with no question.
@@ -852,6 +883,46 @@ TEST_F(PlaythroughTest, AProfileMadeButAnotherChosenLeavesTheChosenOnesModeAlone
                  if (run.Shown("GameMode"))
                      return std::string("the game mode is asked for Anna");
                  return arrival::ModeIs(run, "1", 90.0f);
+             })},
+    };
+    steps.insert(steps.end(), more.begin(), more.end());
+    Playthrough run(Device());
+    EXPECT_EQ(run.Run(steps), "");
+}
+
+// A profile made in the profiles dialog and chosen there, the game closed
+// while its mode is asked: the next start asks it again.
+TEST_F(PlaythroughTest, AProfileMadeInTheListClosedWhileItsModeIsChosenAsksAgainAtTheNextStart)
+{
+    std::vector<PlayStep> steps = StepsUpTo("the title names Anna");
+    ASSERT_EQ(steps.back().name, "the title names Anna");
+    const std::vector<PlayStep> more = {
+        {"the profiles", play::Shown("Title"), arrival::ClickWidget("Title", {"ts_profiles"})},
+        {"a new profile", play::Shown("DialogProfiles"), arrival::ClickWidget("DialogProfiles", {"new_profile"})},
+        {"Bob typed", play::Shown("DialogProfileNew"),
+         play::Then({[](Playthrough& run)
+                     {
+                         auto* const dialog = run.DialogAs<CDialogProfileNew>("DialogProfileNew");
+                         run.Keys(Playthrough::KeysOf(std::string(dialog->GetEnteredText().size(), '\b') + "Bob"));
+                         return std::string();
+                     },
+                     arrival::ClickWidget("DialogProfileNew", {"dlg_new_prof_ok"})})},
+        {"the list closed on Bob", play::All({play::Hidden("DialogProfileNew"), play::Shown("DialogProfiles")}),
+         arrival::ClickWidget("DialogProfiles", {"close"})},
+        {"the second mode clicked, the window closed before OK",
+         play::All({play::Hidden("DialogProfiles"), play::Shown("GameMode")}),
+         play::Then({arrival::ClickWidget("GameMode", {"btn_gmode1"}), play::CloseWindow(), play::ExpectExitCode(0),
+                     play::Restart()})},
+        {"the next start's title", play::All({play::Shown("Title"), play::Hidden("Loading")}), play::Nothing(), 30},
+        {"Bob is asked his mode again", play::Always(),
+         play::Check(
+             [](Playthrough& run)
+             {
+                 for (int frame = 0; frame < 30; ++frame)
+                     run.Frame(false, 0, 0);
+                 if (play::ProfileName(run) != "Bob")
+                     return "the profile is \"" + play::ProfileName(run) + "\"";
+                 return run.Shown("GameMode") ? std::string() : std::string("the game mode is not asked again");
              })},
     };
     steps.insert(steps.end(), more.begin(), more.end());

@@ -1024,18 +1024,22 @@ TEST_F(ChapelDoorTest, ASaveMidAnimationRestoresARestingSceneAndSavesTheSameByte
 {
     LoadDoor();
     Lua("room:Start()");
-    for (const char* moment : {"at rest", "mid-snap", "mid-lock"})
+    // A drag read back has no button held behind it: it settles as let go where it was drawn.
+    for (const char* moment : {"at rest", "mid-snap", "mid-lock", "mid-drag"})
     {
         SCOPED_TRACE(moment);
         const std::string name = moment;
         Restore(Arranged(kFifth));
-        if (name == "mid-snap")
+        if (name == "mid-snap" || name == "mid-drag")
         {
             Door().OnMousePressOnItem(Item("C2"), Point{500, 300}, 0);
             Door().OnMouseUpdate(Point{1383, 118});
-            Door().OnMouseRelease(Point{1383, 118}, 0);
-            Door().Update(0.05f);
-            ASSERT_EQ(Door().GetPuzzleState(), 2);
+            if (name == "mid-snap")
+            {
+                Door().OnMouseRelease(Point{1383, 118}, 0);
+                Door().Update(0.05f);
+            }
+            ASSERT_EQ(Door().GetPuzzleState(), name == "mid-snap" ? 2 : 1);
         }
         else if (name == "mid-lock")
         {
@@ -1051,12 +1055,16 @@ TEST_F(ChapelDoorTest, ASaveMidAnimationRestoresARestingSceneAndSavesTheSameByte
         Read(*first);
         const ChapelSaved after = ChapelSaved::From(Door());
         EXPECT_EQ(after.state, 0);
-        EXPECT_EQ(after.rings[1].angle, before.rings[1].angle);
+        EXPECT_EQ(after.rings[1].angle, name == "mid-drag" ? 0.0f : before.rings[1].angle);
         EXPECT_EQ(after.pins.size(), 16u);
-        // Mid-snap to the empty slot of ring 0 at 288: back to 0.
-        EXPECT_EQ(Door().GetShownAngle(), name == "mid-snap" ? 0.0f : before.shownAngle);
-        if (name == "mid-snap")
+        // Mid-snap (or dragged there) to the empty slot of ring 0 at 288: back to 0.
+        const bool settled = name == "mid-snap" || name == "mid-drag";
+        EXPECT_EQ(Door().GetShownAngle(), settled ? 0.0f : before.shownAngle);
+        if (settled)
         {
+            EXPECT_NEAR(Item("C2")->GetRotateAngle(), 0.0f, 1e-4);
+            // The next pointer move turns nothing.
+            Door().OnMouseUpdate(Point{500, 300});
             EXPECT_NEAR(Item("C2")->GetRotateAngle(), 0.0f, 1e-4);
         }
         if (name == "mid-lock")
@@ -1074,6 +1082,34 @@ TEST_F(ChapelDoorTest, ASaveMidAnimationRestoresARestingSceneAndSavesTheSameByte
         Read(*second);
         const auto third = Saved();
         EXPECT_EQ(TreeParts(*third), secondParts);
+    }
+}
+
+// A drag read with an angle no turn could give settles as before the drag,
+// and the door saves again.
+TEST_F(ChapelDoorTest, ADragReadWithAnAngleNoTurnGivesSettlesAsBeforeIt)
+{
+    LoadDoor();
+    Lua("room:Start()");
+    const ChapelSaved good = ChapelSaved::From(Door());
+    for (const float angle : {1e30f, -5.0f, 360.0f})
+    {
+        SCOPED_TRACE(angle);
+        ChapelSaved dragging = good;
+        dragging.state = 1;
+        dragging.selectedRing = 1;
+        dragging.dragAngle = angle;
+        aSerializeUnit unit(aSerializeUnit::ModeWrite);
+        WriteChapelSave(unit, Door(), dragging);
+        unit.Finish();
+        unit.Rewind();
+        Read(unit);
+        const ChapelSaved after = ChapelSaved::From(Door());
+        EXPECT_EQ(after.state, 0);
+        EXPECT_EQ(after.rings[1].angle, good.rings[1].angle);
+        const auto again = Saved();
+        again->Rewind();
+        EXPECT_NO_THROW(Read(*again));
     }
 }
 

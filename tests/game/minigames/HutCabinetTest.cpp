@@ -800,26 +800,19 @@ TEST_F(HutCabinetTest, ASaveMidDragRoundTripsAndTheRestoredSceneRests)
     unit->Rewind();
 
     Release({140, 300});
+    MoveTo({200, 300});
     Read(*unit);
-    EXPECT_EQ(hut.GetDraggedPiece(), 0);
-    EXPECT_EQ(A().x, 130.0f);
-    EXPECT_EQ(Item("FIGURE_A")->GetPosition(), vorn::aVector2(130, kAY));
+    // The restored drag has no button behind it: the figure is let go into the
+    // cell nearest where it was drawn, quietly, and the pointer moves nothing.
+    EXPECT_EQ(hut.GetDraggedPiece(), -1);
+    EXPECT_EQ(A().x, 100.0f);
+    EXPECT_EQ(Item("FIGURE_A")->GetPosition(), vorn::aVector2(100, kAY));
     EXPECT_TRUE(hut.IsDragIdle());
-    // The restored drag goes on from the saved mouse point, quietly until it moves.
     hut.Update(0.02f);
     EXPECT_FALSE(Playing("drag"));
-    unit->Rewind();
-    EXPECT_EQ(Saved()->GetData(), Concat({{0},
-                                          IntField(0),
-                                          IntField(0),
-                                          IntField(140),
-                                          IntField(300),
-                                          IntField(10),
-                                          IntField(8),
-                                          IntField(5),
-                                          IntField(5),
-                                          {1},
-                                          SizeField(2)}));
+    MoveTo({150, 300});
+    EXPECT_EQ(A().x, 100.0f);
+    Press({110, 300});
     MoveTo({150, 300});
     EXPECT_EQ(A().x, 140.0f);
 
@@ -837,6 +830,34 @@ TEST_F(HutCabinetTest, ASaveMidDragRoundTripsAndTheRestoredSceneRests)
     solved->Rewind();
     const auto again = Saved();
     EXPECT_EQ(again->GetData(), solved->GetData());
+}
+
+// A drag read back where letting go wins: the win comes with the next frame,
+// once, not in the middle of the read.
+TEST_F(HutCabinetTest, ADragReadWhereLettingGoWinsWinsAtTheNextFrame)
+{
+    LoadHut();
+    Press({110, 300});
+    MoveTo({140, 300});
+    MoveTo({210, 300});
+    MoveTo({270, 300});
+    const auto unit = Saved();
+    CHutCabinetMG& fresh = LoadHut();
+    Read(*unit);
+    EXPECT_EQ(fresh.GetDraggedPiece(), -1);
+    EXPECT_EQ(A().x, 228.0f);
+    EXPECT_FALSE(fresh.IsSolved());
+    EXPECT_EQ(Wins(), "0");
+    // Saved again before that frame (a close during the load): the win still
+    // comes once that save is read back.
+    const auto again = Saved();
+    CHutCabinetMG& reread = LoadHut();
+    Read(*again);
+    EXPECT_EQ(A().x, 228.0f);
+    reread.Update(0.02f);
+    reread.Update(0.02f);
+    EXPECT_TRUE(reread.IsSolved());
+    EXPECT_EQ(Wins(), "1");
 }
 
 TEST_F(HutCabinetTest, SavedValuesThatCannotBeUsedAreRefused)
@@ -902,6 +923,52 @@ TEST_F(HutCabinetTest, SavedValuesThatCannotBeUsedAreRefused)
         EXPECT_EQ(A().x, kAX);
         EXPECT_EQ(A().col, 0);
         EXPECT_EQ(A().row, 3);
+    }
+}
+
+// A drag read with a figure anywhere a float may put it is let go somewhere
+// sane: frames run, and the next save reads back.
+TEST_F(HutCabinetTest, ADragReadFarOutsideTheChestIsLetGoAndSavesAgain)
+{
+    const float most = std::numeric_limits<float>::max();
+    const float places[][2] = {{most, most}, {-most, -most}, {1e9f, -1e9f}, {-0.0f, 4e6f}, {kAX, -most}};
+    for (const auto& place : places)
+    {
+        SCOPED_TRACE(std::to_string(place[0]) + " " + std::to_string(place[1]));
+        CHutCabinetMG& hut = LoadHut();
+        aSerializeUnit unit(aSerializeUnit::ModeWrite);
+        SerializeGameRoomPart(unit, hut);
+        uint8_t solved = 0;
+        unit.SerializeBytes(&solved, 1);
+        for (int32_t value : {0, 0, 0, 0, 0, 0, 0, 0})
+            vorn::aSerialize::SerializeInteger(unit, value);
+        uint8_t idle = 0;
+        unit.SerializeBytes(&idle, 1);
+        uint32_t count = 2;
+        unit.SerializeSize(count);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            aSerializeUnit& child = OpenElement(unit);
+            uint32_t colour = 0xFFFFFFFFu;
+            vorn::aSerialize::SerializeInteger(child, colour);
+            float x = i == 0 ? place[0] : kAX, y = i == 0 ? place[1] : kAY;
+            vorn::aSerialize::SerializeFloat(child, x);
+            vorn::aSerialize::SerializeFloat(child, y);
+            for (int32_t value : {0, 0, 64, 64})
+                vorn::aSerialize::SerializeInteger(child, value);
+            child.Finish();
+        }
+        unit.Finish();
+        unit.Rewind();
+        Read(unit);
+        EXPECT_EQ(hut.GetDraggedPiece(), -1);
+        hut.Update(0.02f);
+        hut.Update(0.02f);
+        const auto again = Saved();
+        CHutCabinetMG& fresh = LoadHut();
+        Read(*again);
+        fresh.Update(0.02f);
+        EXPECT_EQ(fresh.GetDraggedPiece(), -1);
     }
 }
 

@@ -179,6 +179,33 @@ TEST_F(CGameModeTest, ClicksDriveTheScriptThatSelectsAndAppliesTheMode)
     EXPECT_EQ(profiles.GetCurrentProfile().GetProperty("GameMode"), "1");
 }
 
+// A new profile's question marks the profile not chosen until a mode is
+// applied, so a game closed over it asks again; the in-game menu's question
+// and a profile from before the mark count as chosen.
+TEST_F(CGameModeTest, OnlyAnUnansweredNewProfileQuestionLeavesTheModeNotChosen)
+{
+    profiles.RegisterProfileProperty("GameModeChosen", "1", 0);
+    CGameMode* const dialog = LoadMode();
+    ASSERT_NE(dialog, nullptr);
+    qe::CUserProfile& profile = profiles.GetCurrentProfile();
+    EXPECT_EQ(profile.GetProperty("GameModeChosen"), "1");
+
+    dialog->SetUserTag("");
+    dialog->Show();
+    EXPECT_EQ(profile.GetProperty("GameModeChosen"), "0");
+    dialog->Close();
+    dialog->SetUserTag("InGameMenu");
+    dialog->Show();
+    EXPECT_EQ(profile.GetProperty("GameModeChosen"), "0");
+    dialog->SelectMode(1);
+    dialog->ApplyGameMode();
+    EXPECT_EQ(profile.GetProperty("GameModeChosen"), "1");
+    EXPECT_EQ(profile.GetProperty("GameMode"), "1");
+    dialog->Close();
+    dialog->Show();
+    EXPECT_EQ(profile.GetProperty("GameModeChosen"), "1");
+}
+
 TEST_F(CGameModeTest, TheScriptClassChecksItsArgumentsAndSaturatesNumbers)
 {
     CGameMode* const dialog = LoadMode();

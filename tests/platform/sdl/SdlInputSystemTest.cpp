@@ -182,6 +182,47 @@ TEST(SdlInputSystemTest, FollowsTheWindowsLife)
     test::ExpectInOffscreenChild("input ok", run);
 }
 
+// A press made right after a move, and held, is placed where its own event
+// says, not where the move left the pointer nor where it goes next.
+TEST(SdlInputSystemTest, APressRightAfterAMoveIsPlacedAtItsOwnEvent)
+{
+    const auto run = []() -> std::string
+    {
+        OffscreenWindow window;
+        SdlInputSystem input;
+        if (!window.made)
+            return "no window: " + window.windows.LastError();
+        if (gfx::Failed(input.Open(InputDevice::Mouse)))
+            return "not opened";
+        const auto move = [](int x, int y)
+        {
+            SDL_Event event{};
+            event.type = SDL_MOUSEMOTION;
+            event.motion.x = x;
+            event.motion.y = y;
+            SDL_PushEvent(&event);
+        };
+        move(100, 50);
+        SDL_Event press{};
+        press.type = SDL_MOUSEBUTTONDOWN;
+        press.button.button = SDL_BUTTON_LEFT;
+        press.button.state = SDL_PRESSED;
+        press.button.x = 300;
+        press.button.y = 200;
+        SDL_PushEvent(&press);
+        move(310, 210);
+        input.BeginFrame();
+        MouseState mouse;
+        if (gfx::Failed(input.ReadMouse(mouse)) || mouse.presses[0] != 1)
+            return "the press was lost";
+        if (!mouse.pressPlaced[0] || mouse.pressX[0] != 300 || mouse.pressY[0] != 200)
+            return "the press is placed at " + std::to_string(mouse.pressX[0]) + "," +
+                   std::to_string(mouse.pressY[0]);
+        return "";
+    };
+    test::ExpectInOffscreenChild("input ok", run);
+}
+
 // Letters come from the text events, as the layout and the input method make
 // them, each after the key that typed it; a key of no letter (Backspace) keeps
 // its place between them. The text service runs only while asked for.
