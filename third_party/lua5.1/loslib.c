@@ -123,7 +123,9 @@ static int getfield (lua_State *L, const char *key, int d) {
 
 static int os_date (lua_State *L) {
   const char *s = luaL_optstring(L, 1, "%c");
-  time_t t = luaL_opt(L, (time_t)luaL_checknumber, 2, time(NULL));
+  /* this game's change: no undefined cast */
+  lua_Number n = lua_isnoneornil(L, 2) ? 0 : luaL_checknumber(L, 2);
+  time_t t = lua_isnoneornil(L, 2) ? time(NULL) : luai_satcast(time_t, n);
   struct tm *stm;
   if (*s == '!') {  /* UTC? */
     stm = gmtime(&t);
@@ -193,8 +195,10 @@ static int os_time (lua_State *L) {
 
 
 static int os_difftime (lua_State *L) {
-  lua_pushnumber(L, difftime((time_t)(luaL_checknumber(L, 1)),
-                             (time_t)(luaL_optnumber(L, 2, 0))));
+  /* this game's change: no undefined cast */
+  lua_Number a = luaL_checknumber(L, 1), b = luaL_optnumber(L, 2, 0);
+  lua_pushnumber(L, difftime(luai_satcast(time_t, a),
+                             luai_satcast(time_t, b)));
   return 1;
 }
 

@@ -16,6 +16,7 @@
 #include "ldo.h"
 #include "lfunc.h"
 #include "lgc.h"
+#include "lhash.h"  /* this game's change */
 #include "llex.h"
 #include "lmem.h"
 #include "lstate.h"
@@ -144,6 +145,7 @@ LUA_API lua_State *lua_newstate (lua_Alloc f, void *ud) {
   int i;
   lua_State *L;
   global_State *g;
+  luai_hashinit();  /* this game's change: the hashes' secrets */
   void *l = (*f)(ud, NULL, 0, state_size(LG));
   if (l == NULL) return NULL;
   L = tostate(l);

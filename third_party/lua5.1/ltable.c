@@ -29,6 +29,7 @@
 #include "ldebug.h"
 #include "ldo.h"
 #include "lgc.h"
+#include "lhash.h"  /* this game's change */
 #include "lmem.h"
 #include "lobject.h"
 #include "lstate.h"
@@ -60,7 +61,8 @@
 #define hashmod(t,n)	(gnode(t, ((n) % ((sizenode(t)-1)|1))))
 
 
-#define hashpointer(t,p)	hashmod(t, IntPoint(p))
+/* keyed (this game's change): addresses hash through the process's secrets */
+#define hashpointer(t,p)	hashmod(t, luai_hashword((uint64_t)(size_t)(p)))
 
 
 /*
@@ -82,13 +84,13 @@ static const Node dummynode_ = {
 ** hash for lua_Numbers
 */
 static Node *hashnum (const Table *t, lua_Number n) {
-  unsigned int a[numints];
-  int i;
+  /* keyed (this game's change): the halves' sum let a script choose any
+     number of keys of one chain */
+  uint64_t a = 0;
   if (luai_numeq(n, 0))  /* avoid problems with -0 */
     return gnode(t, 0);
-  memcpy(a, &n, sizeof(a));
-  for (i = 1; i < numints; i++) a[0] += a[i];
-  return hashmod(t, a[0]);
+  memcpy(&a, &n, sizeof(n) < sizeof(a) ? sizeof(n) : sizeof(a));
+  return hashmod(t, luai_hashword(a));
 }
 
 
@@ -434,7 +436,8 @@ static TValue *newkey (lua_State *L, Table *t, const TValue *key) {
 */
 const TValue *luaH_getnum (Table *t, int key) {
   /* (1 <= key && key <= t->sizearray) */
-  if (cast(unsigned int, key-1) < cast(unsigned int, t->sizearray))
+  /* this game's change: subtract unsigned, key may be INT_MIN */
+  if (cast(unsigned int, key)-1u < cast(unsigned int, t->sizearray))
     return &t->array[key-1];
   else {
     lua_Number nk = cast_num(key);

@@ -553,6 +553,13 @@
 ** in C is extremely slow, so any alternative is worth trying.
 */
 
+/* this game's change: a number out of range (or NaN) converts to the lowest
+   value, as x86-64 converts it, where a plain cast is undefined */
+#define luai_satbound(T)	((double)(1ull << (sizeof(T) * 8 - 1)))
+#define luai_satcast(T,d) \
+	(((d) >= -luai_satbound(T) && (d) < luai_satbound(T)) ? \
+	 (T)(d) : (T)(-luai_satbound(T)))
+
 /* On a Pentium, resort to a trick */
 #if defined(LUA_NUMBER_DOUBLE) && !defined(LUA_ANSI) && !defined(__SSE2__) && \
     (defined(__i386) || defined (_M_IX86) || defined(__i386__))
@@ -577,8 +584,9 @@ union luai_Cast { double l_d; long l_l; };
 
 /* this option always works, but may be slow */
 #else
-#define lua_number2int(i,d)	((i)=(int)(d))
-#define lua_number2integer(i,d)	((i)=(lua_Integer)(d))
+#define lua_number2int(i,d)	((i)=luai_satcast(int,(d)))
+#define lua_number2integer(i,d) \
+	((i)=luai_satcast(lua_Integer,(d)))
 
 #endif
 
