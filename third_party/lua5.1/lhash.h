@@ -44,6 +44,20 @@ static inline unsigned int luai_hashbytes (const char *s, size_t l) {
   uint64_t h = luai_hashkey[0] ^ (uint64_t)l;
   size_t at = 0;
   uint64_t w;
+  if (l >= 32) {  /* four lanes, so a long string costs little over its copy */
+    uint64_t lane[4] = {h, h ^ luai_hashkey[1], h ^ luai_hashkey[2],
+                        h ^ luai_hashkey[3]};
+    int i;
+    for (; at + 32 <= l; at += 32) {
+      for (i = 0; i < 4; i++) {
+        memcpy(&w, s + at + 8 * i, 8);
+        lane[i] = luai_hashfold(w ^ luai_hashkey[(i + 1) & 3],
+                                lane[i] ^ luai_hashkey[(i + 2) & 3]);
+      }
+    }
+    h = luai_hashfold(lane[0] ^ luai_hashkey[1], lane[1] ^ luai_hashkey[2]) ^
+        luai_hashfold(lane[2] ^ luai_hashkey[3], lane[3] ^ luai_hashkey[0]);
+  }
   for (; at + 8 <= l; at += 8) {
     memcpy(&w, s + at, 8);
     h = luai_hashfold(w ^ luai_hashkey[1], h ^ luai_hashkey[2]);

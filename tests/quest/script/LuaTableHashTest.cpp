@@ -135,7 +135,7 @@ TEST(LuaTableHashTest, EqualKeysMeetHoweverTheyWereMade)
         t[2 ^ 53] = "big"; t[-1e300] = "low"; t[0.5] = "half"; t[1 / 0] = "inf"; t[-2 ^ 31] = "lowest int"
         assert(t[2 ^ 53] == "big" and t[-1e300] == "low" and t[1 / 2] == "half" and t[2 / 0] == "inf")
         assert(t[-2 ^ 31] == "lowest int" and t[2 ^ 31] == nil)
-        for n = 0, 40 do
+        for n = 0, 100 do
             local built = ""
             for i = 1, n do built = built .. string.char(96 + i % 26) end
             local other = {}
