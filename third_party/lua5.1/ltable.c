@@ -161,10 +161,24 @@ static int findindex (lua_State *L, Table *t, StkId key) {
 }
 
 
+/*
+** this game's change: the empty slots a walk passes count toward the count
+** hook, four a instruction, so that calls of next over a large empty part
+** cannot run for seconds between two runs of the hook.
+*/
+static void chargewalk (lua_State *L, int walked) {
+  int owed = walked >> 2;
+  if (owed > 0 && (L->hookmask & LUA_MASKCOUNT))
+    L->hookcount = (L->hookcount > owed + 1) ? L->hookcount - owed : 1;
+}
+
+
 int luaH_next (lua_State *L, Table *t, StkId key) {
   int i = findindex(L, t, key);  /* find original element */
+  int from = i;  /* this game's change */
   for (i++; i < t->sizearray; i++) {  /* try first array part */
     if (!ttisnil(&t->array[i])) {  /* a non-nil value? */
+      chargewalk(L, i - from);  /* this game's change */
       setnvalue(key, cast_num(i+1));
       setobj2s(L, key+1, &t->array[i]);
       return 1;
@@ -172,11 +186,13 @@ int luaH_next (lua_State *L, Table *t, StkId key) {
   }
   for (i -= t->sizearray; i < sizenode(t); i++) {  /* then hash part */
     if (!ttisnil(gval(gnode(t, i)))) {  /* a non-nil value? */
+      chargewalk(L, i + t->sizearray - from);  /* this game's change */
       setobj2s(L, key, key2tval(gnode(t, i)));
       setobj2s(L, key+1, gval(gnode(t, i)));
       return 1;
     }
   }
+  chargewalk(L, t->sizearray + sizenode(t) - from);  /* this game's change */
   return 0;  /* no more elements */
 }
 

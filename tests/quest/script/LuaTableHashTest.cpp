@@ -151,6 +151,45 @@ TEST(LuaTableHashTest, EqualKeysMeetHoweverTheyWereMade)
     EXPECT_STREQ(lua_tostring(L, -1), "ok");
 }
 
+// Keys that differ in one byte anywhere (zeros included), round the lengths
+// where the hash changes its step, and number keys moving between the array
+// part and the hash part, each find their own slot; a walk sees each once.
+TEST(LuaTableHashTest, NearKeysStayApartAcrossHashAndArrayParts)
+{
+    const State state = NewState();
+    lua_State* const L = state.get();
+    const char* const script = R"(
+        for _, n in ipairs({1, 7, 8, 9, 31, 32, 33, 40, 63, 64, 65, 100}) do
+            local t, zeros = {}, string.rep("\0", n)
+            local function one(p) return zeros:sub(1, p - 1) .. "\1" .. zeros:sub(p + 1) end
+            t[zeros] = 0
+            for p = 1, n do assert(t[one(p)] == nil, n) t[one(p)] = p end
+            for p = 1, n do assert(t[one(p)] == p, n) end
+            assert(t[zeros] == 0 and t[zeros .. "\0"] == nil and t[zeros:sub(2)] == nil, n)
+            local count = 0
+            for _ in pairs(t) do count = count + 1 end
+            assert(count == n + 1, n)
+        end
+        -- Filled from the top the keys start in the hash part; the resizes move
+        -- them to the array part; 1 and 1.0 and 3/3 are one key wherever it is.
+        local u = {}
+        for i = 64, 1, -1 do u[i] = i end
+        for i = 1, 64 do assert(u[i] == i and u[i + 0.0] == i and u[(i * 3) / 3] == i) end
+        u[2 ^ 31] = "a" u[-1] = "b" u[0] = "c" u[65.5] = "d" u[1e15] = "e"
+        assert(u[2 ^ 31] == "a" and u[-1] == "b" and u[-0.0] == "c" and u[65.5] == "d" and u[1e15] == "e")
+        for i = 1, 64, 2 do u[i] = nil end
+        local seen, count = {}, 0
+        for k, v in pairs(u) do assert(not seen[k]) seen[k] = true count = count + 1 end
+        assert(count == 32 + 5)
+        -- Cleared while walked, as a script may.
+        for k in pairs(u) do u[k] = nil end
+        assert(next(u) == nil)
+        return "ok"
+    )";
+    ASSERT_EQ(luaL_dostring(L, script), 0) << lua_tostring(L, -1);
+    EXPECT_STREQ(lua_tostring(L, -1), "ok");
+}
+
 // A number past an integer's range converts as the machine converts it (to the
 // lowest integer), where a plain cast is undefined.
 TEST(LuaTableHashTest, NumbersPastAnIntegersRangeConvertToTheLowest)
