@@ -26,13 +26,16 @@
 #include "quest/script/LuaWideString.h"
 
 #include <benchmark/benchmark.h>
+#include <lhash.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <memory>
 #include <sched.h>
+#include <string>
 #include <thread>
 
 namespace
@@ -425,6 +428,78 @@ void BM_WideStringSubEach(benchmark::State& state)
     }
 }
 
+// A table filled with keys a script chose to share one hash chain (numbers
+// whose 32-bit halves sum alike; 256-byte strings differing only in bytes a
+// sampling string hash skips) against the same fill with ordinary keys of the
+// same kinds, both in each iteration: "ratio" is crafted over ordinary (a
+// shared chain makes the fill grow with the square of the keys).
+void BM_TableFillCraftedKeys(benchmark::State& state)
+{
+    static const char* const kFills[][2] = {
+        {"local t = {} for i = 0, 19999 do t[2 + (i * 4294967296 + 305419896 - i) * 2 ^ -51] = i end",
+         "local t = {} for i = 0, 19999 do t[i + 0.5] = i end"},
+        {"local t, head = {}, string.rep('k', 252) local c = string.char "
+         "for i = 0, 19999 do t[head .. c(97 + i % 26, 97 + i / 26 % 26, 97 + i / 676 % 26) .. 'k'] = i end",
+         "local t, head = {}, string.rep('k', 252) local c = string.char "
+         "for i = 0, 19999 do t[head .. 'k' .. c(97 + i % 26, 97 + i / 26 % 26, 97 + i / 676 % 26)] = i end"},
+    };
+    const char* const* const fill = kFills[state.range(0)];
+    lua_State* const L = luaL_newstate();
+    luaL_openlibs(L);
+    const auto run = [&](const char* code)
+    {
+        if (luaL_dostring(L, code) != 0)
+            state.SkipWithError(lua_tostring(L, -1));
+        lua_gc(L, LUA_GCCOLLECT, 0);
+    };
+    double crafted = 0.0;
+    double ordinary = 0.0;
+    for (auto _ : state)
+    {
+        crafted += vorn::bench::ProcessorTimeIteration(state, [&] { run(fill[0]); });
+        ordinary += vorn::bench::ProcessorSeconds([&] { run(fill[1]); });
+    }
+    lua_close(L);
+    if (ordinary > 0.0)
+        state.counters["ratio"] = crafted / ordinary;
+    state.SetLabel(state.range(0) == 0 ? "numbers" : "strings");
+}
+
+// What a new string costs to hash, every byte read, against copying its bytes
+// (which making it does anyway), per byte: "ratio" is hashing over copying.
+void BM_StringHashPerByte(benchmark::State& state)
+{
+    const std::string text(static_cast<size_t>(state.range(0)), 'q');
+    std::string copy(text.size(), ' ');
+    luai_hashinit();
+    double hashing = 0.0;
+    double copying = 0.0;
+    unsigned sink = 0;
+    for (auto _ : state)
+    {
+        hashing += vorn::bench::ProcessorTimeIteration(state,
+                                                       [&]
+                                                       {
+                                                           for (int i = 0; i < 64; ++i)
+                                                               sink += luai_hashbytes(text.data(), text.size());
+                                                       });
+        copying += vorn::bench::ProcessorSeconds(
+            [&]
+            {
+                for (int i = 0; i < 64; ++i)
+                {
+                    std::memcpy(copy.data(), text.data(), text.size());
+                    benchmark::ClobberMemory();
+                }
+            });
+    }
+    benchmark::DoNotOptimize(sink);
+    const double bytes = 64.0 * double(text.size()) * double(state.iterations());
+    state.counters["ns_per_byte"] = hashing * 1e9 / bytes;
+    if (copying > 0.0)
+        state.counters["ratio"] = hashing / copying;
+}
+
 } // namespace
 
 BENCHMARK(BM_StringSubEach)->Arg(20000)->Arg(40000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
@@ -439,3 +514,5 @@ BENCHMARK(BM_HandWrittenCFunction)->UseManualTime()->Unit(benchmark::kMillisecon
 BENCHMARK(BM_BoundMethod)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ValueResult)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ObjectResult)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_TableFillCraftedKeys)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_StringHashPerByte)->Arg(64)->Arg(1 << 20)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.2);

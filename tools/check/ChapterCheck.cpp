@@ -357,6 +357,7 @@ public:
     {
         std::vector<std::string> members;
         PWalk(type, [&](int table) {
+            const size_t first = members.size();
             lua_pushnil(m_L);
             while (lua_next(m_L, table) != 0)
             {
@@ -364,6 +365,9 @@ public:
                     members.emplace_back(lua_tostring(m_L, -2));
                 lua_pop(m_L, 1);
             }
+            // A table's walk order changes from run to run; of two members one
+            // letter away the same is named every time.
+            std::sort(members.begin() + static_cast<std::ptrdiff_t>(first), members.end());
         });
         std::vector<std::string> near = NearNames(names, members);
         for (std::string& text : near)

@@ -473,6 +473,14 @@ TEST_F(FrameBudgetTest, LongWorkInOneCallEndsWithinTheFrame)
         {"t = {} for i = 1, 1e6 do t[i] = i end", "while true do table.maxn(t) end", "table.maxn"},
         {"t = {} for i = 1, 1e6 do t[i] = i end for i = 1, 1e6 do t[i] = nil end",
          "while true do next(t) end", nullptr},
+        // The largest empty front the memory account allows, walked by next
+        // itself, by the iterator pairs hands out, and in the hash part.
+        {"t = {} for i = 1, 2^21 do t[i] = i end for i = 1, 2^21 do t[i] = nil end",
+         "local n, u = next, t while true do n(u) end", nullptr},
+        {"t = {} for i = 1, 2^21 do t[i] = i end for i = 1, 2^21 - 1 do t[i] = nil end",
+         "while true do for k in pairs(t) do end end", nullptr},
+        {"t = {} for i = 1, 2^19 do t[i + 0.5] = i end for i = 1, 2^19 do t[i + 0.5] = nil end",
+         "while true do next(t) end", nullptr},
         {"s = '--' .. string.rep('x', 8e6)", "while true do loadstring(s) end", nullptr},
         {"s = '--' .. string.rep('x', 8e6)",
          "while true do local n = 0 load(function() n = n + 1 return n < 50 and s or nil end) end", nullptr},

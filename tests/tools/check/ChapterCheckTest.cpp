@@ -210,6 +210,11 @@ const BrokenChapter kBroken[] = {
      "function OnFirstEntry()\n  room.ispy:AddTasks(2, 5)\nend\nfunction OnEntry()\n  room:GetIten('skull')\nend\n",
      "_Chapters/Main/Cellar.lua:5: \"room\" (a GameRoom room) has no method \"GetIten\": the call stops the "
      "handler when it runs (did you mean \"GetItem\"?)"},
+    // Two methods one letter away: the same one is named on every run.
+    {"misspelt room method near two", "_Chapters/Main/Cellar.lua",
+     "function OnFirstEntry()\n  room.ispy:AddTasks(2, 5)\nend\nfunction OnEntry()\n  room:etZoom()\nend\n",
+     "_Chapters/Main/Cellar.lua:5: \"room\" (a GameRoom room) has no method \"etZoom\": the call stops the "
+     "handler when it runs (did you mean \"GetZoom\"?)"},
     {"misspelt journal key", "_Chapters/Main/Journal/letter.ini", "[text]\nTextI=letter\n",
      "_Chapters/Main/Journal/letter.ini:2: unknown key \"TextI\" in section [text] (did you mean \"TextID\"?): no "
      "journal content reads it"},
