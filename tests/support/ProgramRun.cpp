@@ -123,6 +123,21 @@ void ProgramRun::Signal(const int number)
         ::kill(process, number);
 }
 
+void ProgramRun::SignalGame(const int number)
+{
+    if (!m_signalled)
+        m_fromNs = NowNs();
+    m_signalled = true;
+    // timeout's only child is the game.
+    const std::string pid = ReadAll(m_user / "pid");
+    const std::string timeout = pid.substr(0, pid.find_first_of("\r\n"));
+    const pid_t game = static_cast<pid_t>(
+        std::atoi(ReadAll("/proc/" + timeout + "/task/" + timeout + "/children").c_str()));
+    EXPECT_GT(game, 0) << "no game below timeout " << timeout;
+    if (game > 0 && Running())
+        ::kill(game, number);
+}
+
 int ProgramRun::WaitForEnd(const double seconds)
 {
     if (!WaitFor([&] { return !Running(); }, seconds))

@@ -43,6 +43,9 @@ public:
     bool WaitForLog(const std::string& mark, double seconds = 600) const;
     // Sends the signal to the program; the first one sent starts CloseSeconds.
     void Signal(int number = SIGTERM);
+    // Sends the signal to the game itself, not through timeout: SIGSTOP and
+    // SIGCONT hold the whole game still, as a machine that gives it no time.
+    void SignalGame(int number);
     // Waits for the end: the exit code (99: a sanitizer's report), -1 when the
     // run did not end within seconds.
     int WaitForEnd(double seconds = 600);

@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 
 namespace vorn::test::closing
 {
@@ -59,32 +61,18 @@ const char* const kSlowSave = "n = 0\n"
                               "end\n" VORN_COURTYARD("n .. '/' .. n", "  n = n + 1\n"
                                                                        "  if frames == 30 then LogError('counted') end\n");
 
-// Number keys that all share one hash chain: growing their table past a power
-// of two rebuilds it in one step of C that no check between instructions can cut
-// (seconds at 65,537 keys). The frames before build it 2,048 keys at a time,
-// each well within its bound. (The close's own save held so is watched in
-// CloseWatchTest: a table large enough to outlast the save's 10 s cannot be
-// built here without passing a rehash of seconds in a frame of its own.)
-#define VORN_CHAIN_KEY(i) "(1 + (" i ") * 4294967295 / 4503599627370496)"
-#define VORN_BUILD_CHAIN(folder, frames, step)                                                   \
-    "  if resm:IsDirExists('gamedata:" folder "') and frames <= " frames " then\n"          \
-    "    keys = keys or {}\n"                                                              \
-    "    for i = frames * " step " - " step " + 1, frames * " step " do keys[" VORN_CHAIN_KEY("i") "] = true end\n" \
-    "  end\n"
-
-// A count of frames; once "slow_frame" is there, frame 34 grows a table of 65,536
-// keys on one chain by one key.
+// A count of frames; frame 34 works 0.8 s in C (texts made and dropped), each
+// call charged and let through, the frame well within its bound.
 const char* const kWorkInC =
     "n = 0\n"
     "function OnSerialize(s) n = s:Serialize(n) end\n" VORN_COURTYARD(
         "n .. '/' .. n", "  n = n + 1\n"
-                         "  if frames == 30 then LogError('counted') end\n" VORN_BUILD_CHAIN("slow_frame", "32", "2048")
-                         "  if frames == 34 and keys then\n"
-                         "    LogError('busy in C') keys[" VORN_CHAIN_KEY("65537") "] = true\n"
+                         "  if frames == 30 then LogError('counted') end\n"
+                         "  if frames == 34 then\n"
+                         "    LogError('busy in C')\n"
+                         "    local t = os.clock() while os.clock() - t < 0.8 do local s = string.rep('ab', 1000000) end\n"
                          "  end\n");
 
-#undef VORN_BUILD_CHAIN
-#undef VORN_CHAIN_KEY
 #undef VORN_COURTYARD
 
 struct CloseRow
@@ -92,8 +80,10 @@ struct CloseRow
     const char* name;
     const char* engineScript;
     const char* gateScript;
-    // A folder the busy run finds in "GameData/" (none: the row's first run is the busy one).
-    const char* busyFile;
+    // The busy run is held still (SIGSTOP) from the close request past the
+    // close's 5 s, as a machine that gives the game no time (else the row's
+    // first run is the busy one).
+    bool held;
     // The close comes this long after the mark; a second signal waits for "saving".
     const char* mark;
     int delayMs;
@@ -106,11 +96,13 @@ struct CloseRow
 
 const CloseRow kRows[] = {
     // A close in the middle of a hook's two steps: the save has both or neither.
-    {"InTheMiddleOfATwoStepHook", kEngineScript, kTwoSteps, nullptr, "between the steps", 100, false, false},
+    {"InTheMiddleOfATwoStepHook", kEngineScript, kTwoSteps, false, "between the steps", 100, false, false},
     // A second signal while the close's save runs its scripts changes nothing.
-    {"TwoSignalsDuringASlowSave", kEngineScript, kSlowSave, nullptr, "counted", 0, true, false},
-    // Seconds of work in C in one frame.
-    {"DuringSecondsOfWorkInC", kEngineScript, kWorkInC, "slow_frame", "busy in C", 300, false, true},
+    {"TwoSignalsDuringASlowSave", kEngineScript, kSlowSave, false, "counted", 0, true, false},
+    // Work in C in one frame: the close waits for the frame and saves it whole.
+    {"DuringWorkInC", kEngineScript, kWorkInC, false, "busy in C", 200, false, false},
+    // A frame that cannot end within 5 s of the request: the game ends unsaved.
+    {"WhenTheFrameCannotEndInTime", kEngineScript, kWorkInC, true, "busy in C", 100, false, true, 8.0},
 };
 
 class CloseProgramTest : public testing::TestWithParam<CloseRow>
@@ -150,6 +142,24 @@ protected:
         return marked ? code : -1;
     }
 
+    // Plays until the mark, asks the game to close, then holds it still past
+    // the close's 5 s; the exit code once let go, -1 when the mark never came.
+    int PlayAndHold(const std::string& mark, const int delayMs)
+    {
+        run.Start();
+        const bool marked = run.WaitForLog(mark) && run.Running();
+        EXPECT_TRUE(marked) << "the program ended before \"" << mark << "\"\n" << run.Log();
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        run.SignalGame(SIGTERM);
+        // The request is taken before the game is held.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        run.SignalGame(SIGSTOP);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5500));
+        run.SignalGame(SIGCONT);
+        const int code = run.WaitForEnd();
+        return marked ? code : -1;
+    }
+
     static size_t Count(const std::string& text, const std::string& part)
     {
         size_t count = 0;
@@ -176,9 +186,9 @@ TEST_P(CloseProgramTest, TheGameIsSavedWholeOrEndsWithTheLastSaveKept)
         ASSERT_EQ(PlayAndClose("counted", 0, false), 0);
         ASSERT_TRUE(fs::exists(run.Save()));
         before = test::ReadAll(run.Save());
-        fs::create_directories(home / "GameData" / row.busyFile);
     }
-    const int code = PlayAndClose(row.mark, row.delayMs, row.secondSignalWhileSaving);
+    const int code = row.held ? PlayAndHold(row.mark, row.delayMs)
+                              : PlayAndClose(row.mark, row.delayMs, row.secondSignalWhileSaving);
     EXPECT_EQ(code, 0) << run.Log();
     EXPECT_EQ(run.Shown().find("Sanitizer"), std::string::npos) << run.Shown();
     const std::string log = run.Log();
@@ -189,7 +199,6 @@ TEST_P(CloseProgramTest, TheGameIsSavedWholeOrEndsWithTheLastSaveKept)
         EXPECT_NE(log.find("ends without saving, and the last save is kept"), std::string::npos) << log;
         EXPECT_EQ(test::ReadAll(run.Save()), before);
         EXPECT_LT(run.CloseSeconds(), row.closeSeconds);
-        fs::remove_all(home / "GameData" / row.busyFile);
         // The next start tells once, and plays on from the last save.
         ASSERT_EQ(PlayAndClose("counted", 0, false), 0);
         EXPECT_NE(run.Shown().find(kNotice), std::string::npos) << run.Shown();

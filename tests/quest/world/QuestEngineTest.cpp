@@ -561,8 +561,14 @@ TEST_F(QuestEngineFlowTest, AStartThatShowsNoRoomGoesBackToTheMenusTold)
         QuestChapter::Extra() = c.extra;
         ASSERT_TRUE(engine->PlayGame("test.list", kChapterClass, true));
         QuestChapter::Extra().clear();
-        for (int frame = 0; frame < 100 && engine->GetTopState() == QES_Playing; ++frame)
-            Step();
+        // The room loads on the loader threads, which a busy machine stretches.
+        StepUntil(
+            [&]
+            {
+                const CQuestEngine::ChapterPtr& chapter = engine->GetCurrentChapter();
+                return engine->GetTopState() != QES_Playing ||
+                       (chapter != nullptr && chapter->GetCurrentRoom() != nullptr);
+            });
         EXPECT_EQ(engine->GetTopState() == QES_Playing, !c.ends);
         bool told = false;
         CQuestEngine::SaveNotice notice;
