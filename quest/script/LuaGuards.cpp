@@ -759,15 +759,24 @@ PPattern PReadPattern(const char* p, const char* end)
 }
 
 // The most steps matching could take, and the walks over the subject that
-// working it out took. anchored: only the first position is tried. Each start
+// working it out took and that were not charged yet: a walk over a long subject
+// is charged before it is made, since a pattern may ask for one a set.
+// anchored: only the first position is tried. Each start
 // is the root of a tree of tries: a quantified item tries each length of its run
 // (1 + the longest run of its class in the subject), and every try that can go
 // on starts the rest of the pattern again.
-double PPatternWork(const PPattern& pattern, const unsigned char* subject, size_t length, bool anchored,
-                    double& analysis)
+double PPatternWork(lua_State* L, const char* name, const PPattern& pattern, const unsigned char* subject,
+                    size_t length, bool anchored, double& analysis)
 {
     const double n = static_cast<double>(length);
     analysis = 0;
+    auto walk = [&]()
+    {
+        if (n >= kSmallWorkBytes)
+            LuaChargeSeconds(L, n * kScriptWalkedByteSeconds, name);
+        else
+            analysis += n;
+    };
     std::vector<const PCharSet*> sets;
     std::vector<size_t> runs;
     auto longestRun = [&](const PCharSet& set) -> double
@@ -775,6 +784,7 @@ double PPatternWork(const PPattern& pattern, const unsigned char* subject, size_
         for (size_t k = 0; k < sets.size(); ++k)
             if (*sets[k] == set)
                 return static_cast<double>(runs[k]);
+        walk();
         size_t best = 0;
         size_t run = 0;
         for (size_t i = 0; i < length; ++i)
@@ -782,7 +792,6 @@ double PPatternWork(const PPattern& pattern, const unsigned char* subject, size_
             run = set[subject[i]] ? run + 1 : 0;
             best = std::max(best, run);
         }
-        analysis += n;
         sets.push_back(&set);
         runs.push_back(best);
         return static_cast<double>(best);
@@ -800,10 +809,10 @@ double PPatternWork(const PPattern& pattern, const unsigned char* subject, size_
         if (j < items.size() && items[j].literal && (items[j].quantifier == 0 || items[j].quantifier == '+'))
         {
             // Only the places holding the first character go further than one test.
+            walk();
             starts = 1;
             for (size_t i = 0; i < length; ++i)
                 starts += items[j].set[subject[i]] ? 1 : 0;
-            analysis += n;
         }
     }
     double tries = starts; // tries that reach the item
@@ -877,12 +886,12 @@ int PPlainFind(lua_State* L, const char* name, int args, int subjectAt, int patt
     PChargeBytes(L, 2.0 * (dn + dm), name);
     const char* const s = lua_tostring(L, subjectAt);
     const char* const p = lua_tostring(L, patternAt);
-    // The start as the library takes it: from the end when negative, within the subject.
-    double init = fromStart ? 1.0 : std::trunc(lua_tonumber(L, 3));
-    if (init < 0)
-        init = dn + init + 1;
-    init = !(init >= 1.0) ? 0.0 : std::min(init - 1.0, dn);
-    const size_t from = static_cast<size_t>(init);
+    // The start as the library takes it, through its own conversion (a start
+    // past what an integer holds comes out as its least): from the end when
+    // negative, within the subject.
+    const lua_Integer asked = fromStart ? 1 : lua_tointeger(L, 3);
+    const double init = asked < 0 ? dn + static_cast<double>(asked) + 1 : static_cast<double>(asked);
+    const size_t from = !(init >= 1.0) ? 0 : static_cast<size_t>(std::min(init - 1.0, dn));
     const auto* const found = static_cast<const char*>(::memmem(s + from, n - from, p, m));
     lua_pop(L, copies);
     if (found == nullptr)
@@ -979,7 +988,7 @@ template <PMatchKind Kind> int PPatternGuard(lua_State* L)
         return luaL_error(L, "%s: the pattern nests more than %d quantifiers and captures", name,
                           kScriptPatternDepth);
     double analysis = 0;
-    const double work = PPatternWork(pattern, subject, length, anchored, analysis);
+    const double work = PPatternWork(L, name, pattern, subject, length, anchored, analysis);
     LuaChargeSeconds(L, analysis * kScriptWalkedByteSeconds + work * kScriptSecondsPerInstruction, name);
     lua_pop(L, copies);
     return PCallOriginal(L);
