@@ -904,6 +904,34 @@ int PPlainFind(lua_State* L, const char* name, int args, int subjectAt, int patt
     return 2;
 }
 
+// A replacement text is walked whole at each match, and its escapes of
+// captures may add nothing: what they cost is charged before, for as many
+// matches as the subject (and the call's count) allows. Its plain bytes go to
+// the result, which the memory account bounds.
+void PChargeReplacement(lua_State* L, const char* name, size_t subjectLength)
+{
+    size_t length = 0;
+    const char* const text = lua_tolstring(L, 3, &length);
+    PChargeBytes(L, static_cast<double>(length), name);
+    double escapes = 0;
+    const char* const end = text + length;
+    for (const char* p = text;
+         (p = static_cast<const char*>(std::memchr(p, '%', static_cast<size_t>(end - p)))) != nullptr;)
+    {
+        ++escapes;
+        if (end - p <= 2)
+            break;
+        p += 2;
+    }
+    if (escapes == 0)
+        return;
+    double matches = static_cast<double>(subjectLength) + 1;
+    if (lua_type(L, 4) == LUA_TNUMBER)
+        matches = std::min(matches, std::max(0.0, lua_tonumber(L, 4)));
+    if (matches * escapes > 1000)
+        LuaChargeSeconds(L, matches * escapes * kScriptSecondsPerInstruction, name);
+}
+
 // Subjects this short may skip the pattern's reading (see PPatternGuard).
 constexpr size_t kShortSubject = 64;
 // The most steps such a matching may take unread (tens of microseconds).
@@ -934,6 +962,8 @@ template <PMatchKind Kind> int PPatternGuard(lua_State* L)
             return PCallOriginal(L);
         return PPlainFind(L, name, lua_gettop(L), 1, 2, 0);
     }
+    if (Kind == PMatchKind::Gsub && lua_type(L, 3) == LUA_TSTRING)
+        PChargeReplacement(L, name, subjectType == LUA_TSTRING ? lua_objlen(L, 1) : 64);
     // The pattern is looked over for a short subject and read whole below.
     if (patternType == LUA_TSTRING)
         PChargeBytes(L, 2.0 * static_cast<double>(lua_objlen(L, 2)), name);

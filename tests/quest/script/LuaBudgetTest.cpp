@@ -593,6 +593,9 @@ TEST_F(FrameBudgetTest, LongPiecesAndPatternsAreChargedBeforeTheirWork)
         {"s = string.rep('\\250', 8e6) local t = {} for i = 2, 200 do t[#t + 1] = '[\\1-' .. string.char(i) .. "
          "']*' end p = table.concat(t) .. 'b'",
          "while true do string.match(s, p) end", "string.match"},
+        // A replacement of escapes that add nothing is walked whole at each match.
+        {"s = string.rep('a', 2e4) p = string.rep('%0', 5e5)", "while true do string.gsub(s, '', p) end",
+         "string.gsub"},
     }, "OnPiece");
 }
 
