@@ -758,33 +758,45 @@ PPattern PReadPattern(const char* p, const char* end)
     return pattern;
 }
 
-// The most steps matching could take, and the walks over the subject that
-// working it out took and that were not charged yet: a walk over a long subject
-// is charged before it is made, since a pattern may ask for one a set.
-// anchored: only the first position is tried. Each start
-// is the root of a tree of tries: a quantified item tries each length of its run
-// (1 + the longest run of its class in the subject), and every try that can go
-// on starts the rest of the pattern again.
+// The most steps matching could take. Working it out walks the subject once
+// for each distinct quantified set (and once for a first plain byte); a pattern
+// may ask for hundreds, so those walks are charged before any is made.
+// anchored: only the first position is tried.
 double PPatternWork(lua_State* L, const char* name, const PPattern& pattern, const unsigned char* subject,
-                    size_t length, bool anchored, double& analysis)
+                    size_t length, bool anchored)
 {
     const double n = static_cast<double>(length);
-    analysis = 0;
-    auto walk = [&]()
-    {
-        if (n >= kSmallWorkBytes)
-            LuaChargeSeconds(L, n * kScriptWalkedByteSeconds, name);
-        else
-            analysis += n;
-    };
     std::vector<const PCharSet*> sets;
     std::vector<size_t> runs;
+    {
+        size_t first = 0;
+        while (first < pattern.items.size() && pattern.items[first].capture)
+            ++first;
+        double walks = !anchored && first < pattern.items.size() && pattern.items[first].literal &&
+                               (pattern.items[first].quantifier == 0 || pattern.items[first].quantifier == '+')
+                           ? 1
+                           : 0;
+        for (const PItem& item : pattern.items)
+        {
+            if (item.capture || item.quantifier == 0 || item.quantifier == '?')
+                continue;
+            bool seen = false;
+            for (const PCharSet* set : sets)
+                seen = seen || *set == item.set;
+            if (!seen)
+            {
+                sets.push_back(&item.set);
+                ++walks;
+            }
+        }
+        sets.clear();
+        PChargeBytes(L, walks * n, name);
+    }
     auto longestRun = [&](const PCharSet& set) -> double
     {
         for (size_t k = 0; k < sets.size(); ++k)
             if (*sets[k] == set)
                 return static_cast<double>(runs[k]);
-        walk();
         size_t best = 0;
         size_t run = 0;
         for (size_t i = 0; i < length; ++i)
@@ -809,7 +821,6 @@ double PPatternWork(lua_State* L, const char* name, const PPattern& pattern, con
         if (j < items.size() && items[j].literal && (items[j].quantifier == 0 || items[j].quantifier == '+'))
         {
             // Only the places holding the first character go further than one test.
-            walk();
             starts = 1;
             for (size_t i = 0; i < length; ++i)
                 starts += items[j].set[subject[i]] ? 1 : 0;
@@ -1017,9 +1028,8 @@ template <PMatchKind Kind> int PPatternGuard(lua_State* L)
     if (pattern.nesting > kScriptPatternDepth)
         return luaL_error(L, "%s: the pattern nests more than %d quantifiers and captures", name,
                           kScriptPatternDepth);
-    double analysis = 0;
-    const double work = PPatternWork(L, name, pattern, subject, length, anchored, analysis);
-    LuaChargeSeconds(L, analysis * kScriptWalkedByteSeconds + work * kScriptSecondsPerInstruction, name);
+    const double work = PPatternWork(L, name, pattern, subject, length, anchored);
+    LuaChargeSeconds(L, work * kScriptSecondsPerInstruction, name);
     lua_pop(L, copies);
     return PCallOriginal(L);
 }

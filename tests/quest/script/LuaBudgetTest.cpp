@@ -590,7 +590,7 @@ TEST_F(FrameBudgetTest, LongPiecesAndPatternsAreChargedBeforeTheirWork)
          "string.find"},
         // Many distinct quantified sets over a long subject: working out what the
         // match may cost walks the subject once for each set.
-        {"s = string.rep('\\250', 8e6) local t = {} for i = 2, 200 do t[#t + 1] = '[\\1-' .. string.char(i) .. "
+        {"s = string.rep('\\250', 4e6) local t = {} for i = 2, 200 do t[#t + 1] = '[\\1-' .. string.char(i) .. "
          "']*' end p = table.concat(t) .. 'b'",
          "while true do string.match(s, p) end", "string.match"},
         // A replacement of escapes that add nothing is walked whole at each match.
