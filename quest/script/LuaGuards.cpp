@@ -974,7 +974,12 @@ template <PMatchKind Kind> int PPatternGuard(lua_State* L)
         return PPlainFind(L, name, lua_gettop(L), 1, 2, 0);
     }
     if (Kind == PMatchKind::Gsub && lua_type(L, 3) == LUA_TSTRING)
-        PChargeReplacement(L, name, subjectType == LUA_TSTRING ? lua_objlen(L, 1) : 64);
+    {
+        // A short subject with a short replacement costs less than asking.
+        const size_t n = subjectType == LUA_TSTRING ? lua_objlen(L, 1) : 64;
+        if ((static_cast<double>(n) + 1) * static_cast<double>(lua_objlen(L, 3)) > kSmallWorkBytes)
+            PChargeReplacement(L, name, n);
+    }
     // The pattern is looked over for a short subject and read whole below.
     if (patternType == LUA_TSTRING)
         PChargeBytes(L, 2.0 * static_cast<double>(lua_objlen(L, 2)), name);
