@@ -758,18 +758,40 @@ PPattern PReadPattern(const char* p, const char* end)
     return pattern;
 }
 
-// The most steps matching could take, and the walks over the subject that
-// working it out took. anchored: only the first position is tried. Each start
-// is the root of a tree of tries: a quantified item tries each length of its run
-// (1 + the longest run of its class in the subject), and every try that can go
-// on starts the rest of the pattern again.
-double PPatternWork(const PPattern& pattern, const unsigned char* subject, size_t length, bool anchored,
-                    double& analysis)
+// The most steps matching could take. Working it out walks the subject once
+// for each distinct quantified set (and once for a first plain byte); a pattern
+// may ask for hundreds, so those walks are charged before any is made.
+// anchored: only the first position is tried.
+double PPatternWork(lua_State* L, const char* name, const PPattern& pattern, const unsigned char* subject,
+                    size_t length, bool anchored)
 {
     const double n = static_cast<double>(length);
-    analysis = 0;
     std::vector<const PCharSet*> sets;
     std::vector<size_t> runs;
+    {
+        size_t first = 0;
+        while (first < pattern.items.size() && pattern.items[first].capture)
+            ++first;
+        double walks = !anchored && first < pattern.items.size() && pattern.items[first].literal &&
+                               (pattern.items[first].quantifier == 0 || pattern.items[first].quantifier == '+')
+                           ? 1
+                           : 0;
+        for (const PItem& item : pattern.items)
+        {
+            if (item.capture || item.quantifier == 0 || item.quantifier == '?')
+                continue;
+            bool seen = false;
+            for (const PCharSet* set : sets)
+                seen = seen || *set == item.set;
+            if (!seen)
+            {
+                sets.push_back(&item.set);
+                ++walks;
+            }
+        }
+        sets.clear();
+        PChargeBytes(L, walks * n, name);
+    }
     auto longestRun = [&](const PCharSet& set) -> double
     {
         for (size_t k = 0; k < sets.size(); ++k)
@@ -782,7 +804,6 @@ double PPatternWork(const PPattern& pattern, const unsigned char* subject, size_
             run = set[subject[i]] ? run + 1 : 0;
             best = std::max(best, run);
         }
-        analysis += n;
         sets.push_back(&set);
         runs.push_back(best);
         return static_cast<double>(best);
@@ -803,7 +824,6 @@ double PPatternWork(const PPattern& pattern, const unsigned char* subject, size_
             starts = 1;
             for (size_t i = 0; i < length; ++i)
                 starts += items[j].set[subject[i]] ? 1 : 0;
-            analysis += n;
         }
     }
     double tries = starts; // tries that reach the item
@@ -877,12 +897,12 @@ int PPlainFind(lua_State* L, const char* name, int args, int subjectAt, int patt
     PChargeBytes(L, 2.0 * (dn + dm), name);
     const char* const s = lua_tostring(L, subjectAt);
     const char* const p = lua_tostring(L, patternAt);
-    // The start as the library takes it: from the end when negative, within the subject.
-    double init = fromStart ? 1.0 : std::trunc(lua_tonumber(L, 3));
-    if (init < 0)
-        init = dn + init + 1;
-    init = !(init >= 1.0) ? 0.0 : std::min(init - 1.0, dn);
-    const size_t from = static_cast<size_t>(init);
+    // The start as the library takes it, through its own conversion (a start
+    // past what an integer holds comes out as its least): from the end when
+    // negative, within the subject.
+    const lua_Integer asked = fromStart ? 1 : lua_tointeger(L, 3);
+    const double init = asked < 0 ? dn + static_cast<double>(asked) + 1 : static_cast<double>(asked);
+    const size_t from = !(init >= 1.0) ? 0 : static_cast<size_t>(std::min(init - 1.0, dn));
     const auto* const found = static_cast<const char*>(::memmem(s + from, n - from, p, m));
     lua_pop(L, copies);
     if (found == nullptr)
@@ -893,6 +913,34 @@ int PPlainFind(lua_State* L, const char* name, int args, int subjectAt, int patt
     lua_pushinteger(L, static_cast<lua_Integer>(found - s) + 1);
     lua_pushinteger(L, static_cast<lua_Integer>(found - s) + static_cast<lua_Integer>(m));
     return 2;
+}
+
+// A replacement text is walked whole at each match, and its escapes of
+// captures may add nothing: what they cost is charged before, for as many
+// matches as the subject (and the call's count) allows. Its plain bytes go to
+// the result, which the memory account bounds.
+void PChargeReplacement(lua_State* L, const char* name, size_t subjectLength)
+{
+    size_t length = 0;
+    const char* const text = lua_tolstring(L, 3, &length);
+    PChargeBytes(L, static_cast<double>(length), name);
+    double escapes = 0;
+    const char* const end = text + length;
+    for (const char* p = text;
+         (p = static_cast<const char*>(std::memchr(p, '%', static_cast<size_t>(end - p)))) != nullptr;)
+    {
+        ++escapes;
+        if (end - p <= 2)
+            break;
+        p += 2;
+    }
+    if (escapes == 0)
+        return;
+    double matches = static_cast<double>(subjectLength) + 1;
+    if (lua_type(L, 4) == LUA_TNUMBER)
+        matches = std::min(matches, std::max(0.0, lua_tonumber(L, 4)));
+    if (matches * escapes > 1000)
+        LuaChargeSeconds(L, matches * escapes * kScriptSecondsPerInstruction, name);
 }
 
 // Subjects this short may skip the pattern's reading (see PPatternGuard).
@@ -924,6 +972,13 @@ template <PMatchKind Kind> int PPatternGuard(lua_State* L)
         if (static_cast<double>(lua_objlen(L, 1)) * static_cast<double>(lua_objlen(L, 2)) <= kShortSearchBytes)
             return PCallOriginal(L);
         return PPlainFind(L, name, lua_gettop(L), 1, 2, 0);
+    }
+    if (Kind == PMatchKind::Gsub && lua_type(L, 3) == LUA_TSTRING)
+    {
+        // A short subject with a short replacement costs less than asking.
+        const size_t n = subjectType == LUA_TSTRING ? lua_objlen(L, 1) : 64;
+        if ((static_cast<double>(n) + 1) * static_cast<double>(lua_objlen(L, 3)) > kSmallWorkBytes)
+            PChargeReplacement(L, name, n);
     }
     // The pattern is looked over for a short subject and read whole below.
     if (patternType == LUA_TSTRING)
@@ -978,9 +1033,8 @@ template <PMatchKind Kind> int PPatternGuard(lua_State* L)
     if (pattern.nesting > kScriptPatternDepth)
         return luaL_error(L, "%s: the pattern nests more than %d quantifiers and captures", name,
                           kScriptPatternDepth);
-    double analysis = 0;
-    const double work = PPatternWork(pattern, subject, length, anchored, analysis);
-    LuaChargeSeconds(L, analysis * kScriptWalkedByteSeconds + work * kScriptSecondsPerInstruction, name);
+    const double work = PPatternWork(L, name, pattern, subject, length, anchored);
+    LuaChargeSeconds(L, work * kScriptSecondsPerInstruction, name);
     lua_pop(L, copies);
     return PCallOriginal(L);
 }

@@ -7,6 +7,7 @@
 #include "tests/support/MemoryTotal.h"
 
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <thread>
@@ -170,6 +171,86 @@ TEST_F(BudgetTest, LibraryGuardsKeepOrdinaryResults)
         {"return os.date('!%Y', 0), #os.date(('%%'):rep(200)), (loadstring(('x = 1 '):rep(100) .. 'return x'))()",
          "1970,200,1"},
     });
+}
+
+// The string guards give the library's own results: the same random finds,
+// matches and substitutions (starts, plain flags, numbers, zero bytes, long
+// pieces) run in a guarded state and in a bare one, and agree.
+TEST_F(BudgetTest, StringGuardsGiveTheLibrarysResults)
+{
+    static const char* const kChunk = R"(
+        local seed = 12345
+        local function rnd(n) seed = (seed * 1103515245 + 12345) % 2147483648 return seed % n + 1 end
+        local bytes = {'a', 'a', 'b', 'b', '1', '\0', '%', '(', ')', '.', '[', ']', '^', '$', '-', '*', '+', '?', ' '}
+        -- Well-formed pieces: a malformed pattern the guard refuses at once, where
+        -- the library may never reach the fault.
+        local bits = {'a', 'b', '%a', '%d', '.', '[ab]', '[^a]', '[a-c]', '[%a%d]', '%b()', '%f[%a]', '%z', '\0', '1',
+                      '(a)', '(%a*)', '()', '*', '+', '-', '?', '^', '$', '%%', '%[', '%]', '[]]', '[a-]', ' ', ']'}
+        local starts = {false, 1, 0, -1, -3, 2, 5, 1e9, -1e9, 1e300, -1e300, 0 / 0, 2 ^ 63, '2', 1.5, -0.5, 'x'}
+        local out = {}
+        local function put(...)
+            local n = select('#', ...)
+            local t = {}
+            for i = 1, n do t[i] = type((select(i, ...))) == 'string' and ('%q'):format((select(i, ...)))
+                                   or tostring((select(i, ...))) end
+            -- An error's text is the guard's own: that it failed is what must agree.
+            if n > 0 and t[1] == 'false' then t = {'false'} end
+            out[#out + 1] = table.concat(t, ',')
+        end
+        for case = 1, 3000 do
+            local s = {}
+            for i = 1, rnd(12) - 1 do s[i] = bytes[rnd(#bytes)] end
+            s = table.concat(s)
+            local p = {}
+            for i = 1, rnd(6) - 1 do p[i] = bits[rnd(#bits)] end
+            p = table.concat(p)
+            if case % 10 == 0 then
+                -- Long plain pieces, searched by the guard itself.
+                local unit = ({'a', 'ab', '1', 'a\0'})[rnd(4)]
+                p = unit:rep(150 + rnd(200)) .. ({'', 'b', 'a', '\0'})[rnd(4)]
+                s = unit:rep(rnd(900)) .. p:sub(1, rnd(#p)) .. unit:rep(rnd(400)) .. (rnd(2) == 1 and p or '')
+            end
+            local init = starts[rnd(#starts)]
+            if init == false then init = nil end
+            local plain = ({nil, true, false, 1})[rnd(4)]
+            local subject = (case % 7 == 0) and tonumber(s) or s
+            if case % 13 == 0 then subject = 1234512 p = ({21, 12, '2.', 5})[rnd(4)] end
+            put(pcall(string.find, subject, p, init, plain))
+            put(pcall(string.match, subject, p, init))
+            put(pcall(string.gsub, subject, p, '<%0>', rnd(3) - 1))
+            put(pcall(string.gsub, subject, p, function(a) return a and #tostring(a) % 2 == 0 and 'E' or nil end))
+            put(pcall(string.gsub, subject, p, {a = 'A', [''] = 'Z'}))
+            put(pcall(function() local r = {} for a, b in string.gmatch(subject, p) do r[#r + 1] = tostring(a) .. '/' .. tostring(b) if #r > 50 then break end end return table.concat(r, ';') end))
+        end
+        return table.concat(out, '\n')
+    )";
+    auto run = [](lua_State* S) -> std::string
+    {
+        if (luaL_loadbuffer(S, kChunk, std::strlen(kChunk), "cases") != 0 || lua_pcall(S, 0, 1, 0) != 0)
+            return std::string("error: ") + lua_tostring(S, -1);
+        size_t length = 0;
+        const char* const text = lua_tolstring(S, -1, &length);
+        std::string result(text, length);
+        lua_pop(S, 1);
+        return result;
+    };
+    lua_State* const bare = luaL_newstate();
+    luaL_openlibs(bare);
+    const std::string expected = run(bare);
+    lua_close(bare);
+    const std::string guarded = run(L);
+    if (guarded != expected)
+    {
+        size_t line = 0;
+        size_t at = 0;
+        while (at < guarded.size() && at < expected.size() && guarded[at] == expected[at])
+            line += guarded[at++] == '\n' ? 1 : 0;
+        const size_t from = expected.rfind('\n', at == 0 ? 0 : at - 1);
+        const size_t begin = from == std::string::npos ? 0 : from + 1;
+        ADD_FAILURE() << "results part at line " << line << ":\n library: "
+                      << expected.substr(begin, expected.find('\n', begin) - begin) << "\n guarded: "
+                      << guarded.substr(begin, guarded.find('\n', begin) - begin);
+    }
 }
 
 // Honest work that makes many intermediate strings is charged what it costs:
@@ -515,6 +596,14 @@ TEST_F(FrameBudgetTest, LongPiecesAndPatternsAreChargedBeforeTheirWork)
          "string.find"},
         {"s = string.rep('a', 2e4) p = '%f[' .. string.rep('b', 2e4) .. ']'", "while true do string.find(s, p) end",
          "string.find"},
+        // Many distinct quantified sets over a long subject: working out what the
+        // match may cost walks the subject once for each set.
+        {"s = string.rep('\\250', 4e6) local t = {} for i = 2, 200 do t[#t + 1] = '[\\1-' .. string.char(i) .. "
+         "']*' end p = table.concat(t) .. 'b'",
+         "while true do string.match(s, p) end", "string.match"},
+        // A replacement of escapes that add nothing is walked whole at each match.
+        {"s = string.rep('a', 2e4) p = string.rep('%0', 5e5)", "while true do string.gsub(s, '', p) end",
+         "string.gsub"},
     }, "OnPiece");
 }
 

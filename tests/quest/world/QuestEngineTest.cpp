@@ -589,6 +589,24 @@ TEST_F(QuestEngineFlowTest, AStartThatShowsNoRoomGoesBackToTheMenusTold)
     }
 }
 
+// Fails: an OnStart that ends without opening a room leaves the player on an
+// empty screen, untold, for good (no rule yet for how long a start may wait).
+TEST_F(QuestEngineFlowTest, DISABLED_AStartThatEndsWithoutARoomIsTold)
+{
+    Reach(QES_Started);
+    QuestChapter::Extra() = "onStart = function() end";
+    ASSERT_TRUE(engine->PlayGame("test.list", kChapterClass, true));
+    QuestChapter::Extra().clear();
+    for (int frame = 0; frame < 100 && engine->GetTopState() == QES_Playing; ++frame)
+        Step();
+    EXPECT_NE(engine->GetTopState(), QES_Playing);
+    bool told = false;
+    CQuestEngine::SaveNotice notice;
+    while (engine->TakeSaveNotice(notice))
+        told = told || notice.kind == CQuestEngine::SaveNotice::ChapterCannotStart;
+    EXPECT_TRUE(told);
+}
+
 TEST_F(QuestEngineFlowTest, RestartMakesAFreshChapterAfterTheOldOneIsGone)
 {
     Reach(QES_Playing);
