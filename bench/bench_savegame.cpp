@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -254,21 +255,34 @@ bool EmptyChapterValues(Fixture& fixture)
     return luaL_loadstring(L, "ledger = '' copies = 1") == 0 && lua_pcall(L, 0, 0, 0) == 0;
 }
 
-// The largest save the bound on scripts' values allows. Processor seconds a
-// save, against the 0.3 s goal as "ratio".
-void BM_SaveGameLargestScriptValues(benchmark::State& state)
+// Times saves of the chapter's values at their most, each after prepare when
+// given, with both stores full first when fullStores. Processor seconds a save,
+// against the 0.3 s goal as "ratio".
+void TimeLargestValuesSaves(benchmark::State& state, const bool fullStores,
+                            const std::function<void(Fixture&)>& prepare = nullptr)
 {
     Fixture& fixture = GetFixture();
     const uint64_t text = FillChapterValues(fixture);
-    if (text == 0)
+    if (text == 0 || (fullStores && fixture.engine->GetGlobalStore().GetValues().size() < 1000))
     {
-        state.SkipWithError("no text the chapter saved fitted");
+        state.SkipWithError("the stores are not full, or no text the chapter saved fitted");
         return;
     }
     double seconds = 0.0;
     bool saved = true;
     for (auto _ : state)
+    {
+        if (prepare)
+        {
+            state.PauseTiming();
+            prepare(fixture);
+            state.ResumeTiming();
+        }
         seconds += bench::ProcessorTimeIteration(state, [&] { saved = fixture.engine->SaveGameToProfile() && saved; });
+        std::error_code error;
+        state.counters["bytes"] =
+            double(std::filesystem::file_size(std::filesystem::path(aFileSystem::GetRealName(fixture.path)), error));
+    }
     if (!EmptyChapterValues(fixture) || !saved)
     {
         state.SkipWithError("the save failed");
@@ -279,6 +293,12 @@ void BM_SaveGameLargestScriptValues(benchmark::State& state)
     state.counters["values_MiB"] = double(3 * text) / double(1 << 20);
     state.counters["ratio"] = perSave / kLargestGoalSeconds;
     state.counters["goal"] = 1.0;
+}
+
+// The largest save the bound on scripts' values allows.
+void BM_SaveGameLargestScriptValues(benchmark::State& state)
+{
+    TimeLargestValuesSaves(state, false);
 }
 
 // The largest save the stores' bounds allow: the global store and the
@@ -343,78 +363,31 @@ void BM_SaveGameLargestStores(benchmark::State& state)
 }
 
 // The largest save of all: the stores full, as the row above left them, and
-// the chapter's values at their most. Processor seconds a save, against the
-// 0.3 s goal as "ratio".
+// the chapter's values at their most.
 void BM_SaveGameLargest(benchmark::State& state)
 {
-    Fixture& fixture = GetFixture();
-    const uint64_t text = FillChapterValues(fixture);
-    if (text == 0 || fixture.engine->GetGlobalStore().GetValues().size() < 1000)
-    {
-        state.SkipWithError("the stores are not full, or no text the chapter saved fitted");
-        return;
-    }
-    double seconds = 0.0;
-    bool saved = true;
-    for (auto _ : state)
-    {
-        seconds += bench::ProcessorTimeIteration(state, [&] { saved = fixture.engine->SaveGameToProfile() && saved; });
-        std::error_code error;
-        state.counters["bytes"] =
-            double(std::filesystem::file_size(std::filesystem::path(aFileSystem::GetRealName(fixture.path)), error));
-    }
-    if (!EmptyChapterValues(fixture) || !saved)
-    {
-        state.SkipWithError("the save failed");
-        return;
-    }
-    const double perSave = seconds / double(state.iterations());
-    state.counters["s"] = perSave;
-    state.counters["values_MiB"] = double(3 * text) / double(1 << 20);
-    state.counters["ratio"] = perSave / kLargestGoalSeconds;
-    state.counters["goal"] = 1.0;
+    TimeLargestValuesSaves(state, true);
 }
-
 
 // The first save after the largest save of all was loaded (the close of a game
 // just restored): the chapter's values go into memory no save wrote before.
-// Processor seconds a save, against the 0.3 s goal as "ratio".
 void BM_SaveGameLargestAfterLoad(benchmark::State& state)
 {
-    Fixture& fixture = GetFixture();
-    const uint64_t text = FillChapterValues(fixture);
-    if (text == 0 || fixture.engine->GetGlobalStore().GetValues().size() < 1000)
-    {
-        state.SkipWithError("the stores are not full, or no text the chapter saved fitted");
-        return;
-    }
-    double seconds = 0.0;
-    bool saved = true;
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        fixture.engine->ExitGame();
-        for (int frame = 0; frame < 100 && fixture.engine->GetTopState() != qe::QES_Started; ++frame)
-            fixture.engine->Update(1.0f / 60);
-        if (!fixture.engine->PlayGame("bench.list", "ChapterBase", false))
-            std::abort();
-        for (int frame = 0; frame < 100000 && fixture.engine->GetTopState() == qe::QES_RestoringRooms; ++frame)
-            fixture.engine->Update(1.0f / 60);
-        if (fixture.engine->GetTopState() != qe::QES_Playing)
-            std::abort();
-        state.ResumeTiming();
-        seconds += bench::ProcessorTimeIteration(state, [&] { saved = fixture.engine->SaveGameToProfile() && saved; });
-    }
-    if (!EmptyChapterValues(fixture) || !saved)
-    {
-        state.SkipWithError("the save failed");
-        return;
-    }
-    const double perSave = seconds / double(state.iterations());
-    state.counters["s"] = perSave;
-    state.counters["values_MiB"] = double(3 * text) / double(1 << 20);
-    state.counters["ratio"] = perSave / kLargestGoalSeconds;
-    state.counters["goal"] = 1.0;
+    TimeLargestValuesSaves(state, true,
+                           [](Fixture& fixture)
+                           {
+                               fixture.engine->ExitGame();
+                               for (int frame = 0; frame < 100 && fixture.engine->GetTopState() != qe::QES_Started;
+                                    ++frame)
+                                   fixture.engine->Update(1.0f / 60);
+                               if (!fixture.engine->PlayGame("bench.list", "ChapterBase", false))
+                                   std::abort();
+                               for (int frame = 0;
+                                    frame < 100000 && fixture.engine->GetTopState() == qe::QES_RestoringRooms; ++frame)
+                                   fixture.engine->Update(1.0f / 60);
+                               if (fixture.engine->GetTopState() != qe::QES_Playing)
+                                   std::abort();
+                           });
 }
 
 // The largest save a game may bring back: the stores at their bounds with

@@ -837,6 +837,26 @@ TEST_F(PlaythroughTest, AFirstStartClosedWhileItsModeIsChosenAsksAgainAtTheNextS
     EXPECT_EQ(run.Run(steps), "");
 }
 
+namespace
+{
+// From the title: the profiles list, a new profile typed "Bob" and made.
+std::vector<PlayStep> BobMadeInTheList()
+{
+    return {
+        {"the profiles", play::Shown("Title"), arrival::ClickWidget("Title", {"ts_profiles"})},
+        {"a new profile", play::Shown("DialogProfiles"), arrival::ClickWidget("DialogProfiles", {"new_profile"})},
+        {"Bob typed", play::Shown("DialogProfileNew"),
+         play::Then({[](Playthrough& run)
+                     {
+                         auto* const dialog = run.DialogAs<CDialogProfileNew>("DialogProfileNew");
+                         run.Keys(Playthrough::KeysOf(std::string(dialog->GetEnteredText().size(), '\b') + "Bob"));
+                         return std::string();
+                     },
+                     arrival::ClickWidget("DialogProfileNew", {"dlg_new_prof_ok"})})},
+    };
+}
+} // namespace
+
 // A profile made in the profiles dialog is asked its game mode only when it is
 // the one chosen: a player who makes a profile and then goes back to their own
 // keeps their own mode, with no question.
@@ -861,17 +881,8 @@ TEST_F(PlaythroughTest, AProfileMadeButAnotherChosenLeavesTheChosenOnesModeAlone
         }
         return std::string("no row names Anna");
     };
-    const std::vector<PlayStep> more = {
-        {"the profiles", play::Shown("Title"), arrival::ClickWidget("Title", {"ts_profiles"})},
-        {"a new profile", play::Shown("DialogProfiles"), arrival::ClickWidget("DialogProfiles", {"new_profile"})},
-        {"Bob typed", play::Shown("DialogProfileNew"),
-         play::Then({[](Playthrough& run)
-                     {
-                         auto* const dialog = run.DialogAs<CDialogProfileNew>("DialogProfileNew");
-                         run.Keys(Playthrough::KeysOf(std::string(dialog->GetEnteredText().size(), '\b') + "Bob"));
-                         return std::string();
-                     },
-                     arrival::ClickWidget("DialogProfileNew", {"dlg_new_prof_ok"})})},
+    std::vector<PlayStep> more = BobMadeInTheList();
+    more.insert(more.end(), {
         {"Anna's row chosen again", play::All({play::Hidden("DialogProfileNew"), play::Shown("DialogProfiles")}),
          play::Then({clickAnnasRow, arrival::ClickWidget("DialogProfiles", {"close"})})},
         {"Anna plays on in her mode", play::Hidden("DialogProfiles"),
@@ -884,7 +895,7 @@ TEST_F(PlaythroughTest, AProfileMadeButAnotherChosenLeavesTheChosenOnesModeAlone
                      return std::string("the game mode is asked for Anna");
                  return arrival::ModeIs(run, "1", 90.0f);
              })},
-    };
+    });
     steps.insert(steps.end(), more.begin(), more.end());
     Playthrough run(Device());
     EXPECT_EQ(run.Run(steps), "");
@@ -896,17 +907,8 @@ TEST_F(PlaythroughTest, AProfileMadeInTheListClosedWhileItsModeIsChosenAsksAgain
 {
     std::vector<PlayStep> steps = StepsUpTo("the title names Anna");
     ASSERT_EQ(steps.back().name, "the title names Anna");
-    const std::vector<PlayStep> more = {
-        {"the profiles", play::Shown("Title"), arrival::ClickWidget("Title", {"ts_profiles"})},
-        {"a new profile", play::Shown("DialogProfiles"), arrival::ClickWidget("DialogProfiles", {"new_profile"})},
-        {"Bob typed", play::Shown("DialogProfileNew"),
-         play::Then({[](Playthrough& run)
-                     {
-                         auto* const dialog = run.DialogAs<CDialogProfileNew>("DialogProfileNew");
-                         run.Keys(Playthrough::KeysOf(std::string(dialog->GetEnteredText().size(), '\b') + "Bob"));
-                         return std::string();
-                     },
-                     arrival::ClickWidget("DialogProfileNew", {"dlg_new_prof_ok"})})},
+    std::vector<PlayStep> more = BobMadeInTheList();
+    more.insert(more.end(), {
         {"the list closed on Bob", play::All({play::Hidden("DialogProfileNew"), play::Shown("DialogProfiles")}),
          arrival::ClickWidget("DialogProfiles", {"close"})},
         {"the second mode clicked, the window closed before OK",
@@ -924,7 +926,7 @@ TEST_F(PlaythroughTest, AProfileMadeInTheListClosedWhileItsModeIsChosenAsksAgain
                      return "the profile is \"" + play::ProfileName(run) + "\"";
                  return run.Shown("GameMode") ? std::string() : std::string("the game mode is not asked again");
              })},
-    };
+    });
     steps.insert(steps.end(), more.begin(), more.end());
     Playthrough run(Device());
     EXPECT_EQ(run.Run(steps), "");
