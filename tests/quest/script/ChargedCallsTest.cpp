@@ -66,8 +66,8 @@ const std::map<std::string, ChargedCase>& Cases()
         {"string.byte", {"s = string.rep('a', 7900)", "string.byte(s, 1, -1)", true}},
         {"string.char", {"b = {} for i = 1, 7900 do b[i] = 65 end", "string.char(unpack(b))", true}},
         {"string.find", {"s = string.rep('a', 2 * 2 ^ 20)", "string.find(s, '%d')"}},
-        {"string.gfind", {"s = string.rep('a', 8 * 2 ^ 20)", "for w in string.gfind(s, '%d') do end"}},
-        {"string.gmatch", {"s = string.rep('a', 8 * 2 ^ 20)", "for w in string.gmatch(s, '%d') do end"}},
+        {"string.gfind", {"s = string.rep('a', 2 * 2 ^ 20)", "for w in string.gfind(s, '%d') do end"}},
+        {"string.gmatch", {"s = string.rep('a', 2 * 2 ^ 20)", "for w in string.gmatch(s, '%d') do end"}},
         {"string.format", {"s = string.rep('a', 4 * 2 ^ 20)", "string.format('%s%s', s, s)"}},
         {"string.gsub", {"s = string.rep('a', 2 * 2 ^ 20)", "string.gsub(s, 'a', 'b')"}},
         {"string.lower", {"s = string.rep('A', 2 * 2 ^ 20)", "string.lower(s)"}},
@@ -76,10 +76,10 @@ const std::map<std::string, ChargedCase>& Cases()
         {"string.reverse", {"s = string.rep('a', 2 * 2 ^ 20)", "string.reverse(s)"}},
         {"string.sub", {"s = string.rep('a', 8 * 2 ^ 20)", "string.sub(s, 2)", true}},
         {"string.upper", {"s = string.rep('a', 2 * 2 ^ 20)", "string.upper(s)"}},
-        {"table.insert", {"t = {} for i = 1, 2 ^ 20 do t[i] = i end", "for i = 1, 20 do table.insert(t, 1, i) end"}},
-        {"table.remove", {"t = {} for i = 1, 2 ^ 20 do t[i] = i end", "for i = 1, 20 do table.remove(t, 1) end"}},
+        {"table.insert", {"t = {} for i = 1, 2 ^ 20 do t[i] = i end", "for i = 1, 5 do table.insert(t, 1, i) end"}},
+        {"table.remove", {"t = {} for i = 1, 2 ^ 20 do t[i] = i end", "for i = 1, 5 do table.remove(t, 1) end"}},
         {"table.sort", {"t = {} for i = 1, 2 ^ 17 do t[i] = (i * 7919) % 2 ^ 17 end", "table.sort(t)"}},
-        {"tonumber", {"s = string.rep(' ', 2 * 2 ^ 20)", "for i = 1, 20 do tonumber(s) end"}},
+        {"tonumber", {"s = string.rep('1', 3 * 2 ^ 20)", "tonumber(s)"}},
         {"unpack", {"t = {} for i = 1, 7900 do t[i] = i end", "unpack(t)", true}},
         {"wstring.byte", {"s = string.rep('a', 7900)", "wstring.byte(s, 1, -1)", true}},
         {"wstring.char", {"b = {} for i = 1, 7900 do b[i] = 1046 end", "wstring.char(unpack(b))", true}},
@@ -201,9 +201,10 @@ TEST_F(ChargedCallsTest, EveryChargedCallIsRefusedBeforeItsWork)
             const bool ran = CallLuaFunction(L, "Call");
             whole = ThreadSeconds() - start;
             LuaEndFrames();
+            // A case stopped even then measures no work: its input must fit a call's budget.
+            ASSERT_TRUE(ran) << "the case's input is past a call's budget";
             if (c.boundedByLimits)
             {
-                EXPECT_TRUE(ran);
                 EXPECT_LT(whole, kMostSpent) << "the limits do not bound its work: charge it";
                 continue;
             }
