@@ -80,9 +80,12 @@ std::string TwoMiB()
 }
 
 // The lowered totals of the memory rows: the game holds about 21 MB at the
-// courtyard; the chapter's 16 MB fit beside it, the courtyard's 31 MB more do
-// not; a read of 10,000 widgets takes 80 MB; a load of the text keeps 8 MB.
-constexpr unsigned kScriptsTotalMiB = 64;
+// courtyard; the chapter's 8 MB fit beside it, the courtyard's 30 MB more do
+// not (its first 6 MB do: the refusal comes part-way); a read of 10,000 widgets
+// takes 80 MB; a load of the text keeps 8 MB. The scripts' rows make no more
+// memory in the start frame than they need: fresh memory is slow under the
+// sanitizers, and that frame is bounded.
+constexpr unsigned kScriptsTotalMiB = 40;
 constexpr unsigned kGuiTotalMiB = 64;
 constexpr unsigned kTextsTotalMiB = 40;
 
@@ -254,9 +257,9 @@ const HostileChapter kMemoryChapters[] = {
     // courtyard's together pass the total. The courtyard's script fails to load
     // as a broken one does; the courtyard is entered and drawn all the same.
     {"ScriptStatesPastTheTotal", nullptr, "not enough memory: the game's memory for data (",
-     "hold = string.rep('c', 1e6)\nfor i = 1, 4 do hold = hold .. hold end\n"
+     "hold = string.rep('c', 1e6)\nfor i = 1, 3 do hold = hold .. hold end\n"
      VORN_DRAW_ON(60, "LogError('drew the courtyard on')"),
-     "local hold = {string.rep('g', 1e6)}\nfor i = 2, 5 do hold[i] = hold[i - 1] .. hold[i - 1] end\n"
+     "local hold = {string.rep('g', 2e6)}\nfor i = 2, 4 do hold[i] = hold[i - 1] .. hold[i - 1] end\n"
      "function OnEntry() end\n",
      "Gate.lua",
      nullptr, nullptr, "", true, nullptr, kScriptsTotalMiB, "drew the courtyard on"},
