@@ -20,6 +20,7 @@
 #include "platform/window/DisplayLoss.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 namespace vorn
@@ -111,6 +112,8 @@ long long PKilobytes(uint64_t bytes)
 
 // The marker's real name, found while the file system can be asked.
 std::wstring g_busyCloseMarker;
+// True while the log file is open (the close watch's thread reads it).
+std::atomic<bool> g_logOpen{false};
 
 } // namespace
 
@@ -158,13 +161,9 @@ bool WinApplication::Init(void* hinstance, const char* cmdLine, int showCommand)
     if (m_time == nullptr)
         m_time = new WinTime();
 
-    if (m_log.Open(aFileSystem::aPath(kLogPath), kLogLines))
+    if (g_logOpen || OpenLogAtStart())
     {
-        // The crash lines are stamped like the log's own: from the run's start.
-        platform::SetCrashLog(PRealName(m_log.GetFilePath()), m_log.GetRunStartMs());
         SetLog(&m_log);
-        g_busyCloseMarker = PRealName(aFileSystem::aPath(kBusyCloseMarker));
-        platform::SetBusyCloseHandler(&PEndBusyClose, 0);
         LogSeparator();
         LogFileOnly("vorn Engine v2.5");
         LogSystemInfo();
@@ -220,6 +219,36 @@ bool WinApplication::Init(void* hinstance, const char* cmdLine, int showCommand)
             windows.Minimise();
     }
     return true;
+}
+
+EngineLog& WinApplication::PLogFile()
+{
+    static EngineLog log;
+    return log;
+}
+
+bool WinApplication::OpenLogAtStart()
+{
+    if (g_logOpen)
+        return true;
+    // A second copy of the game leaves the log to the one that runs.
+    if (PInstanceLock().Acquire(PInstanceFolder(), PAppName()) == platform::InstanceLock::Result::HeldElsewhere)
+        return false;
+    EngineLog& log = PLogFile();
+    if (!log.Open(aFileSystem::aPath(kLogPath), kLogLines))
+        return false;
+    g_logOpen = true;
+    // The crash lines are stamped like the log's own: from the run's start.
+    platform::SetCrashLog(PRealName(log.GetFilePath()), log.GetRunStartMs());
+    g_busyCloseMarker = PRealName(aFileSystem::aPath(kBusyCloseMarker));
+    platform::SetBusyCloseHandler(&PEndBusyClose, 0);
+    return true;
+}
+
+void WinApplication::CloseLogWithoutApplication()
+{
+    if (IApplication::GetInstance() == nullptr)
+        PCloseLog();
 }
 
 void WinApplication::PInstallCrashFilter() const
@@ -408,9 +437,11 @@ void WinApplication::PCloseForLostDisplay()
 
 void WinApplication::PEndBusyClose(const char* why)
 {
-    // The watch's own thread: the main thread is held in its frame.
-    LogKeptLine(std::string("vorn::WinApplication. The game was asked to close, but ") + why +
-                ": it ends without saving, and the last save is kept");
+    // The watch's own thread: the main thread is held in its frame. Written to
+    // the file itself: during the start another log may be the current one.
+    EngineLog& log = PLogFile();
+    log.KeptLineW(StringToWString(std::string("vorn::WinApplication. The game was asked to close, but ") + why +
+                                  ": it ends without saving, and the last save is kept"));
     if (!g_busyCloseMarker.empty())
     {
         platform::FileOpenRequest request;
@@ -419,22 +450,25 @@ void WinApplication::PEndBusyClose(const char* why)
         request.write = true;
         const int marker = platform::OpenFile(g_busyCloseMarker, request);
         if (marker < 0)
-            LogKeptLineW(L"vorn::WinApplication. The note for the next start cannot be written: " + g_busyCloseMarker);
+            log.KeptLineW(L"vorn::WinApplication. The note for the next start cannot be written: " + g_busyCloseMarker);
         else
             platform::CloseFile(marker);
     }
-    if (WinApplication* const application = dynamic_cast<WinApplication*>(IApplication::GetInstance()))
-        application->PCloseLog();
+    PCloseLog();
 }
 
 void WinApplication::PCloseLog()
 {
-    LogSeparator();
-    LogFileOnly("vorn Engine stopped");
-
-    SetLog(nullptr);
+    EngineLog& log = PLogFile();
+    if (&GetLog() == &log)
+        SetLog(nullptr);
+    if (!g_logOpen)
+        return;
+    log.FileLine(std::string(70, '-'));
+    log.FileLine("vorn Engine stopped");
     platform::SetCrashLog(L"", 0.0);
-    m_log.Close();
+    log.Close();
+    g_logOpen = false;
 }
 
 void WinApplication::PCloseWindow()

@@ -75,6 +75,13 @@ public:
     void LogSystemInfo() const;
     static void LogSystemInfo(const platform::SystemFacts& facts);
 
+    // Opens the log file once the player's folder is known, before the data is
+    // mounted: a close the start cannot end in time then leaves its line and the
+    // note for the next start. Lines still go to the current log until Init.
+    static bool OpenLogAtStart();
+    // Closes that log when no application took it (a start that ended before one).
+    static void CloseLogWithoutApplication();
+
 private:
     void PInstallCrashFilter() const;
     // The game's close when nobody can answer (a signal, a display gone).
@@ -82,12 +89,15 @@ private:
     static void PCloseForLostDisplay();
     // A close that waited past the frame's bound: said in the log, noted for the next start.
     static void PEndBusyClose(const char* why);
-    void PCloseLog();
+    // Ends the log file's run and closes it, whichever log is the current one.
+    static void PCloseLog();
     void PCloseWindow();
+    // One log file for the process: the start may open it before there is an application.
+    static EngineLog& PLogFile();
 
     WindowInfo* m_window = nullptr;
     WinTime* m_time = nullptr;
-    EngineLog m_log;
+    EngineLog& m_log = PLogFile();
     WinMsgBox* m_msgBox = nullptr;
     bool m_active = true;
     bool m_closing = false;

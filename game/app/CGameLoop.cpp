@@ -156,6 +156,8 @@ CGameLoop::~CGameLoop()
     PDelete(m_graphServer);
     PDelete(m_preferences);
     m_startupLog.Uninstall();
+    // A log opened at the start and never taken by an application ends with the loop.
+    vorn::WinApplication::CloseLogWithoutApplication();
     PDelete(m_fsCore);
 }
 
@@ -171,6 +173,8 @@ bool CGameLoop::CreateServices()
 
     m_fsCore->SetAssign(L"gamedata", aPath(L"home:GameData"));
     PMakeUserFolder();
+    // Mounting reads the data's archives, which may take long: a close meanwhile is logged.
+    vorn::WinApplication::OpenLogAtStart();
     PMountData();
 
     m_profileManager = new qe::CProfileManager();

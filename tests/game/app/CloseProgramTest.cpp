@@ -219,11 +219,10 @@ TEST_P(CloseProgramTest, TheGameIsSavedWholeOrEndsWithTheLastSaveKept)
     EXPECT_EQ(run.Shown().find(kNotice), std::string::npos) << run.Shown();
 }
 
-// Fails: a close while the language's archive is read at the start ends the
-// game within 5 s and keeps the save, but leaves no log line and no note, so
-// the next start tells nothing. A 65 MB archive of 1,000 names of 65,000 bytes
-// held the start 27 s before the log opened (209 s for 260 MB) on the loaded machine.
-TEST(CloseDuringTheStart, DISABLED_AnArchiveReadAtTheStartIsToldAtTheNextStart)
+// A close while the data is mounted, before the game's window exists: the
+// start cannot end in time, so the game ends unwritten, says so in its log and
+// tells the next start. The language's archive holds the start with a long directory.
+TEST(CloseDuringTheStart, AnArchiveReadAtTheStartIsToldAtTheNextStart)
 {
     fs::path program;
     const fs::path home = test::MakeProgramHome("CloseProgramTest.ArchiveAtTheStart", true, program);
