@@ -166,4 +166,49 @@ TEST_F(SavedGameOlderRoomsTest, RoomsPastTheShareComeBackAsAfterTheirInitAndTheC
     EXPECT_EQ(RoomPieces("Hall"), "0");
 }
 
+// The room the player stands in, saved at 16.5 MiB when the chapter's values
+// were small, beside 12 MiB of values: it alone passes the 16 MiB left. It
+// comes back as after its Init, told, and the next save holds it as played since.
+TEST_F(SavedGameOlderRoomsTest, TheRoomPlayedInPastTheShareComesBackAsAfterItsInitAndSavesAgain)
+{
+    MakeEngine();
+    ASSERT_TRUE(StartAndPlay());
+    ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+    ASSERT_EQ(ChapterLua("big = 0"), "");
+    ASSERT_EQ(RunLua(Chapter().GetRoom("Hall", false)->GetLuaState(), "pieces = 3"), "");
+    ASSERT_TRUE(engine->SaveGameToProfile());
+    const vorn::aFileSystem::aPath path = engine->GetSaveFilePath();
+    const std::vector<uint8_t> largeHall = FileBytes(path);
+
+    ASSERT_EQ(ChapterLua("big = 3 score = 7"), "");
+    ASSERT_EQ(RunLua(Chapter().GetRoom("Hall", false)->GetLuaState(), "pieces = 0"), "");
+    ASSERT_TRUE(engine->SaveGameToProfile());
+    std::vector<uint8_t> older;
+    {
+        SavedRooms smallHall(path);
+        WriteBytes(path, largeHall);
+        SavedRooms fromLarge(path);
+        const std::string section = fromLarge.SectionOf("Hall");
+        ASSERT_FALSE(section.empty());
+        smallHall.rooms.TakeChild(fromLarge.rooms, section);
+        older = smallHall.Bytes();
+    }
+    WriteBytes(path, older);
+    ASSERT_GT(older.size(), size_t(28) << 20);
+
+    log.Clear();
+    ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+    EXPECT_TRUE(log.Contains(std::string("Room \"Hall\": its saved state (")));
+    EXPECT_EQ(Chapter().GetCurrentRoom()->GetName(), "Hall");
+    EXPECT_EQ(RunLuaValue(Chapter().GetRoom("Hall", false)->GetLuaState(), "pieces"), "0");
+    EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "score"), "7");
+
+    ASSERT_EQ(RunLua(Chapter().GetRoom("Hall", false)->GetLuaState(), "pieces = 1"), "");
+    log.Clear();
+    EXPECT_TRUE(engine->SaveGameToProfile());
+    EXPECT_FALSE(log.Contains(std::string("its earlier saved state is kept")));
+    ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+    EXPECT_EQ(RunLuaValue(Chapter().GetRoom("Hall", false)->GetLuaState(), "pieces"), "1");
+}
+
 } // namespace qe::test
