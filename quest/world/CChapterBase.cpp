@@ -273,12 +273,12 @@ void CChapterBase::SerializeRooms(aSerializeUnit& unit)
 uint64_t CChapterBase::PSavedValuesBytes(const aSerializeUnit& archive) const
 {
     // The chapter's section follows the rooms' in the file, read whole already:
-    // its own data (the store's log among it) and its script's values.
+    // its script's values. Its store's log is counted beside the stores, as
+    // an empty log at its most, never more than the save was written with:
+    // a room the save let in is never dropped here.
     const aSerializeUnit* const own = archive.FindChild(GetSectionName());
-    if (own == nullptr)
-        return 0;
-    const aSerializeUnit* const script = own->FindUnnamedChild(0);
-    return own->GetData().size() + (script != nullptr ? script->GetTreeBytes() : 0);
+    const aSerializeUnit* const script = own != nullptr ? own->FindUnnamedChild(0) : nullptr;
+    return script != nullptr ? script->GetTreeBytes() : 0;
 }
 
 void CChapterBase::Serialize(aSerializeUnit& unit, uint8_t /*version*/)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <list>
 #include <stdexcept>
 #include <string>
@@ -209,6 +210,48 @@ TEST_F(SavedGameOlderRoomsTest, TheRoomPlayedInPastTheShareComesBackAsAfterItsIn
     EXPECT_FALSE(log.Contains(std::string("its earlier saved state is kept")));
     ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
     EXPECT_EQ(RunLuaValue(Chapter().GetRoom("Hall", false)->GetLuaState(), "pieces"), "1");
+}
+
+
+// A save this game wrote, its chapter's store full of changed keys and the
+// room played in as large as the save let it be: loaded, the room keeps its
+// state (what the write let in must come back), and saves again.
+TEST_F(SavedGameOlderRoomsTest, ARoomTheSaveLetInKeepsItsStateBesideAStoreOfManyChangedKeys)
+{
+    Write("_Chapters/first/Hall.lua", "size = 0\nfunction OnSerialize(a) size = a:Serialize(size) "
+                                      "a:Serialize(string.rep('x', size)) end\n");
+    MakeEngine();
+    ASSERT_TRUE(StartAndPlay());
+    ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+    CGameDataStore& store = Chapter().GetChapterStore();
+    char key[16];
+    vorn::aVariant value;
+    for (int32_t i = 0; i < 650000; ++i)
+    {
+        std::snprintf(key, sizeof(key), "k%06d", i);
+        value.SetInt(i);
+        ASSERT_TRUE(store.SetValue(key, value));
+    }
+    // The largest room state the save still takes, to within 1 MiB.
+    lua_State* const hall = Chapter().GetRoom("Hall", false)->GetLuaState();
+    int mib = 14;
+    for (; mib > 0; --mib)
+    {
+        ASSERT_EQ(RunLua(hall, "size = " + std::to_string(mib) + " * 1048576"), "");
+        log.Clear();
+        ASSERT_TRUE(engine->SaveGameToProfile());
+        if (!log.Contains(std::string("limit of 64 MiB")))
+            break;
+    }
+    ASSERT_GT(mib, 0);
+
+    log.Clear();
+    ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+    EXPECT_FALSE(log.Contains(std::string("Room \"Hall\": its saved state (")));
+    EXPECT_EQ(RunLuaValue(Chapter().GetRoom("Hall", false)->GetLuaState(), "size"), std::to_string(mib * 1048576));
+    log.Clear();
+    EXPECT_TRUE(engine->SaveGameToProfile());
+    EXPECT_FALSE(log.Contains(std::string("its earlier saved state is kept")));
 }
 
 } // namespace qe::test
