@@ -278,7 +278,7 @@ uint64_t CChapterBase::PSavedValuesBytes(const aSerializeUnit& archive) const
     // a room the save let in is never dropped here.
     const aSerializeUnit* const own = archive.FindChild(GetSectionName());
     const aSerializeUnit* const script = own != nullptr ? own->FindUnnamedChild(0) : nullptr;
-    return script != nullptr ? script->GetTreeBytes() : 0;
+    return script != nullptr ? script->GetWrittenTreeBytes() : 0;
 }
 
 void CChapterBase::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
