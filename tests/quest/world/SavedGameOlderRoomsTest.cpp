@@ -254,4 +254,60 @@ TEST_F(SavedGameOlderRoomsTest, ARoomTheSaveLetInKeepsItsStateBesideAStoreOfMany
     EXPECT_FALSE(log.Contains(std::string("its earlier saved state is kept")));
 }
 
+// An older save whose room in play passes the share by less than the store's
+// log may take once its count of changes is read: the check before the rooms
+// take their states lets it in, and it then plays on with a state no save holds.
+// Fails: the room plays on as restored and every later save leaves it out.
+TEST_F(SavedGameOlderRoomsTest, DISABLED_ARoomPastTheShareByLessThanTheLogsCountComesBackAsAfterItsInit)
+{
+    Write("_Chapters/first/Hall.lua", "size = 0\nfunction OnSerialize(a) size = a:Serialize(size) "
+                                      "a:Serialize(string.rep('x', size)) end\n");
+    MakeEngine();
+    ASSERT_TRUE(StartAndPlay());
+    ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+    vorn::aVariant value;
+    value.SetInt(1);
+    ASSERT_TRUE(Chapter().GetChapterStore().SetValue("seen", value));
+    lua_State* const hall = Chapter().GetRoom("Hall", false)->GetLuaState();
+    // The largest state the save takes beside 8 MiB of values, to within 1/4 MiB.
+    int quarters = 14 * 4;
+    for (; quarters > 0; --quarters)
+    {
+        ASSERT_EQ(RunLua(hall, "size = " + std::to_string(quarters) + " * 262144"), "");
+        log.Clear();
+        ASSERT_TRUE(engine->SaveGameToProfile());
+        if (!log.Contains(std::string("limit of 64 MiB")))
+            break;
+    }
+    ASSERT_GT(quarters, 0);
+    const vorn::aFileSystem::aPath path = engine->GetSaveFilePath();
+    const std::vector<uint8_t> fitting = FileBytes(path);
+    // Half a MiB more, saved where the chapter's values were 4 MiB smaller.
+    ASSERT_EQ(ChapterLua("big = 1"), "");
+    ASSERT_TRUE(engine->SaveGameToProfile());
+    ASSERT_EQ(RunLua(hall, "size = " + std::to_string(quarters + 2) + " * 262144"), "");
+    log.Clear();
+    ASSERT_TRUE(engine->SaveGameToProfile());
+    ASSERT_FALSE(log.Contains(std::string("limit of 64 MiB")));
+    std::vector<uint8_t> older;
+    {
+        SavedRooms larger(path);
+        WriteBytes(path, fitting);
+        SavedRooms into(path);
+        const std::string section = larger.SectionOf("Hall");
+        ASSERT_FALSE(section.empty());
+        into.rooms.TakeChild(larger.rooms, section);
+        older = into.Bytes();
+    }
+    WriteBytes(path, older);
+
+    log.Clear();
+    ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+    EXPECT_EQ(RunLuaValue(Chapter().GetRoom("Hall", false)->GetLuaState(), "size"), "0");
+    log.Clear();
+    EXPECT_TRUE(engine->SaveGameToProfile());
+    EXPECT_FALSE(log.Contains(std::string("limit of 64 MiB")));
+    EXPECT_FALSE(log.Contains(std::string("its earlier saved state is kept")));
+}
+
 } // namespace qe::test
