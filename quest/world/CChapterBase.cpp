@@ -261,8 +261,24 @@ void CChapterBase::SerializeRooms(aSerializeUnit& unit)
     if (unit.GetMode() == aSerializeUnit::ModeWrite && !m_keptScript)
         PWriteScriptEarly();
     unit.SerializeChild(m_roomManager);
-    if (unit.GetMode() == aSerializeUnit::ModeRead)
-        StartLoadingRooms();
+    if (unit.GetMode() != aSerializeUnit::ModeRead)
+        return;
+    // Before any room takes its section: the room the player stands in comes
+    // back as after its Init when it alone passes what the save leaves, rather
+    // than play on with a state no later save could hold.
+    m_roomsPastShare = m_roomManager.LeaveOutSectionsPastShare(PSavedValuesBytes(unit));
+    StartLoadingRooms();
+}
+
+uint64_t CChapterBase::PSavedValuesBytes(const aSerializeUnit& archive) const
+{
+    // The chapter's section follows the rooms' in the file, read whole already:
+    // its script's values. Its store's log is counted beside the stores, as
+    // an empty log at its most, never more than the save was written with:
+    // a room the save let in is never dropped here.
+    const aSerializeUnit* const own = archive.FindChild(GetSectionName());
+    const aSerializeUnit* const script = own != nullptr ? own->FindUnnamedChild(0) : nullptr;
+    return script != nullptr ? script->GetWrittenTreeBytes() : 0;
 }
 
 void CChapterBase::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
@@ -319,7 +335,11 @@ void CChapterBase::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
         return;
     // A save from before rooms shared what the stores and the chapter's values
     // leave may hold more rooms than fit: those start over, hearing every key.
-    for (const std::string& room : m_roomManager.LeaveOutSectionsPastShare())
+    std::vector<std::string> pastShare = std::move(m_roomsPastShare);
+    m_roomsPastShare.clear();
+    for (std::string& room : m_roomManager.LeaveOutSectionsPastShare())
+        pastShare.push_back(std::move(room));
+    for (const std::string& room : pastShare)
         m_storeLog.Forget(room);
     // Before any hook of the restore changes the store: a change the room hears
     // then must not count for the keys it has still to hear.
@@ -344,6 +364,7 @@ void CChapterBase::LoadScript()
 std::shared_ptr<aSerializeUnit> CChapterBase::PScriptNode()
 {
     std::shared_ptr<aSerializeUnit> node = std::move(m_spareScript);
+    m_spareCharge.Clear();
     // Never one a save or a read still holds: its tree would change under it.
     if (!node || node.use_count() != 1)
         node = std::make_shared<aSerializeUnit>();
@@ -361,9 +382,19 @@ void CChapterBase::PKeepScript(std::shared_ptr<aSerializeUnit> section, const bo
     m_keptScriptBytes = section->GetWrittenTreeBytes();
     // A section read from a file is never written into: a write keeps its keep
     // flag and the named children it brought, which are no values of ours.
-    m_spareScript = m_keptScriptRead ? nullptr : std::move(m_keptScript);
+    PKeepSpare(m_keptScriptRead ? nullptr : std::move(m_keptScript));
     m_keptScript = std::move(section);
     m_keptScriptRead = read;
+}
+
+void CChapterBase::PKeepSpare(std::shared_ptr<aSerializeUnit> node)
+{
+    m_spareScript.reset();
+    m_spareCharge.Clear();
+    // Kept for speed alone: where the game's data leaves no room for it, the
+    // next save writes into fresh memory.
+    if (node && m_spareCharge.TryGrow(std::max<uint64_t>(node->GetData().capacity(), node->GetWrittenTreeBytes())))
+        m_spareScript = std::move(node);
 }
 
 void CChapterBase::PSerializeScript(aSerializeUnit& unit)
@@ -390,7 +421,7 @@ void CChapterBase::PSerializeScript(aSerializeUnit& unit)
             PKeepScript(std::move(section));
             return;
         }
-        m_spareScript = std::move(section);
+        PKeepSpare(std::move(section));
         if (!m_keptScript)
             // Written empty or cut short, the section could never be read again:
             // the file saved before stays as it is.
@@ -417,7 +448,7 @@ void CChapterBase::PWriteScriptEarly()
     // Cut short, it is written again in its place, and fails the save as it would have.
     if (!whole)
     {
-        m_spareScript = std::move(early);
+        PKeepSpare(std::move(early));
         return;
     }
     PKeepScript(std::move(early));

@@ -2,6 +2,7 @@
 
 #include "engine/core/Rect.h"
 #include "engine/core/aEventReceiver.h"
+#include "engine/core/aMemoryAccount.h"
 #include "engine/core/aObjFactory.h"
 #include "engine/core/aSingleton.h"
 #include "engine/core/fs/aPath.h"
@@ -306,6 +307,10 @@ private:
     std::shared_ptr<vorn::aSerialize::aSerializeUnit> PScriptNode();
     // The section that now goes into saves when the script's values cannot.
     void PKeepScript(std::shared_ptr<vorn::aSerialize::aSerializeUnit> section, bool read = false);
+    // The bytes the chapter's values take in the save being read (archive its root).
+    uint64_t PSavedValuesBytes(const vorn::aSerialize::aSerializeUnit& archive) const;
+    // Keeps node as the spare section when the memory account has room for it.
+    void PKeepSpare(std::shared_ptr<vorn::aSerialize::aSerializeUnit> node);
     // The current room entered, as a new current room is.
     void PEnterCurrentRoom();
 
@@ -322,6 +327,10 @@ private:
     // The section kept before it, whose memory the next write of the values
     // reuses: fresh memory for a long section costs more than its write.
     std::shared_ptr<vorn::aSerialize::aSerializeUnit> m_spareScript;
+    // Rooms whose saved states the restore dropped before they were restored.
+    std::vector<std::string> m_roomsPastShare;
+    // What the spare section holds, counted with the game's other data.
+    vorn::aMemoryCharge m_spareCharge;
     // The running save wrote the script's values before the rooms: they go in as kept.
     bool m_scriptWrittenEarly = false;
     // Whether a save writes the script anew or its kept section.

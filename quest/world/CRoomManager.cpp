@@ -404,16 +404,21 @@ uint64_t CRoomManager::TakeChapterShare()
     return share;
 }
 
-std::vector<std::string> CRoomManager::LeaveOutSectionsPastShare()
+std::vector<std::string> CRoomManager::LeaveOutSectionsPastShare(const uint64_t chapterBytes)
 {
     const uint64_t bound = CLuaSerializer::kMaxSavedBytes;
-    uint64_t left = bound - std::min(PStoreBytes(), bound);
+    uint64_t left = bound - std::min(PStoreBytes() + chapterBytes, bound);
     std::vector<std::string> sections = m_savedRooms.GetChildNames();
     std::map<std::string, std::string> inPlay;
     for (const auto& [name, room] : m_loadedRooms)
         inPlay[room->GetSectionName()] = name;
+    // Not yet restored: dropped now, they come back as after their Init.
+    std::map<std::string, std::string> coming;
+    for (const std::shared_ptr<CTaskLoadRoom>& task : m_pendingLoads)
+        coming[task->room->GetSectionName()] = task->room->GetName();
     std::stable_partition(sections.begin(), sections.end(),
-                          [&inPlay](const std::string& section) { return inPlay.count(section) != 0; });
+                          [&inPlay, &coming](const std::string& section)
+                          { return inPlay.count(section) != 0 || coming.count(section) != 0; });
     std::vector<std::string> dropped;
     for (const std::string& section : sections)
     {
@@ -425,8 +430,10 @@ std::vector<std::string> CRoomManager::LeaveOutSectionsPastShare()
         }
         // A section is named "<class: room>".
         const auto played = inPlay.find(section);
+        const auto restored = coming.find(section);
         const size_t colon = section.rfind(": ");
-        std::string name = played != inPlay.end() ? played->second
+        std::string name = played != inPlay.end()     ? played->second
+                           : restored != coming.end() ? restored->second
                            : colon == std::string::npos || section.size() < colon + 3
                                ? section
                                : section.substr(colon + 2, section.size() - colon - 3);

@@ -107,13 +107,16 @@ public:
     // writes them (TakeChapterShare).
     void SetChapterBytes(std::function<uint64_t()> bytes) { m_chapterBytes = std::move(bytes); }
     uint64_t TakeChapterShare();
-    // Once a restore has read the chapter's values and stores: the saved rooms'
-    // sections that do not fit beside them within the bound on saved values
-    // (a save of an older form may hold such rooms) are dropped, rooms in play
-    // counted first, each with a line. Those rooms come back as after their
-    // Init, and every later save has room for the chapter's values. Returns
-    // the names of those not in play (a room in play plays on as restored).
-    std::vector<std::string> LeaveOutSectionsPastShare();
+    // At a restore: the saved rooms' sections that do not fit beside the
+    // stores at their most and the chapter's values (chapterBytes more than
+    // the chapter holds now) within the bound on saved values (a save of an
+    // older form may hold such rooms) are dropped, rooms in play or about to be
+    // restored counted first, each with a line. Those rooms come back as after
+    // their Init, and every later save has room for the chapter's values. Run
+    // before the rooms are restored, with the values' bytes as the save holds
+    // them, and again once the chapter has read them. Returns the names of
+    // those not yet restored (a room in play plays on as restored).
+    std::vector<std::string> LeaveOutSectionsPastShare(uint64_t chapterBytes = 0);
 
 private:
     // Writes the room's section into the saved room states; nothing else changes.

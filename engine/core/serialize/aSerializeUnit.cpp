@@ -439,6 +439,11 @@ const aSerializeUnit* aSerializeUnit::FindChild(const std::string& name) const
     return found == m_named.end() ? nullptr : found->second.get();
 }
 
+const aSerializeUnit* aSerializeUnit::FindUnnamedChild(const size_t index) const
+{
+    return index < m_unnamed.size() ? m_unnamed[index].get() : nullptr;
+}
+
 bool aSerializeUnit::SameTree(const aSerializeUnit& other) const
 {
     return PSameTree(other, 0);

@@ -91,6 +91,8 @@ public:
     bool HasChild(const std::string& name) const;
     // The named child as it stands, in no operation's way; null when missing.
     const aSerializeUnit* FindChild(const std::string& name) const;
+    // The unnamed child at index, as it stands; null past the last.
+    const aSerializeUnit* FindUnnamedChild(size_t index) const;
     // Moves the named child of from here, in place of one of the same name; a
     // missing one in from changes nothing. No copy of its tree is made.
     void TakeChild(aSerializeUnit& from, const std::string& name);

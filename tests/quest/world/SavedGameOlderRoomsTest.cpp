@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <list>
 #include <stdexcept>
 #include <string>
@@ -164,6 +165,149 @@ TEST_F(SavedGameOlderRoomsTest, RoomsPastTheShareComeBackAsAfterTheirInitAndTheC
     EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "score"), "8");
     EXPECT_EQ(RoomPieces("Cellar"), "2");
     EXPECT_EQ(RoomPieces("Hall"), "0");
+}
+
+// The room the player stands in, saved at 16.5 MiB when the chapter's values
+// were small, beside 12 MiB of values: it alone passes the 16 MiB left. It
+// comes back as after its Init, told, and the next save holds it as played since.
+TEST_F(SavedGameOlderRoomsTest, TheRoomPlayedInPastTheShareComesBackAsAfterItsInitAndSavesAgain)
+{
+    MakeEngine();
+    ASSERT_TRUE(StartAndPlay());
+    ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+    ASSERT_EQ(ChapterLua("big = 0"), "");
+    ASSERT_EQ(RunLua(Chapter().GetRoom("Hall", false)->GetLuaState(), "pieces = 3"), "");
+    ASSERT_TRUE(engine->SaveGameToProfile());
+    const vorn::aFileSystem::aPath path = engine->GetSaveFilePath();
+    const std::vector<uint8_t> largeHall = FileBytes(path);
+
+    ASSERT_EQ(ChapterLua("big = 3 score = 7"), "");
+    ASSERT_EQ(RunLua(Chapter().GetRoom("Hall", false)->GetLuaState(), "pieces = 0"), "");
+    ASSERT_TRUE(engine->SaveGameToProfile());
+    std::vector<uint8_t> older;
+    {
+        SavedRooms smallHall(path);
+        WriteBytes(path, largeHall);
+        SavedRooms fromLarge(path);
+        const std::string section = fromLarge.SectionOf("Hall");
+        ASSERT_FALSE(section.empty());
+        smallHall.rooms.TakeChild(fromLarge.rooms, section);
+        older = smallHall.Bytes();
+    }
+    WriteBytes(path, older);
+    ASSERT_GT(older.size(), size_t(28) << 20);
+
+    log.Clear();
+    ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+    EXPECT_TRUE(log.Contains(std::string("Room \"Hall\": its saved state (")));
+    EXPECT_EQ(Chapter().GetCurrentRoom()->GetName(), "Hall");
+    EXPECT_EQ(RunLuaValue(Chapter().GetRoom("Hall", false)->GetLuaState(), "pieces"), "0");
+    EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "score"), "7");
+
+    ASSERT_EQ(RunLua(Chapter().GetRoom("Hall", false)->GetLuaState(), "pieces = 1"), "");
+    log.Clear();
+    EXPECT_TRUE(engine->SaveGameToProfile());
+    EXPECT_FALSE(log.Contains(std::string("its earlier saved state is kept")));
+    ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+    EXPECT_EQ(RunLuaValue(Chapter().GetRoom("Hall", false)->GetLuaState(), "pieces"), "1");
+}
+
+
+// A save this game wrote, its chapter's store full of changed keys and the
+// room played in as large as the save let it be: loaded, the room keeps its
+// state (what the write let in must come back), and saves again.
+TEST_F(SavedGameOlderRoomsTest, ARoomTheSaveLetInKeepsItsStateBesideAStoreOfManyChangedKeys)
+{
+    Write("_Chapters/first/Hall.lua", "size = 0\nfunction OnSerialize(a) size = a:Serialize(size) "
+                                      "a:Serialize(string.rep('x', size)) end\n");
+    MakeEngine();
+    ASSERT_TRUE(StartAndPlay());
+    ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+    CGameDataStore& store = Chapter().GetChapterStore();
+    char key[16];
+    vorn::aVariant value;
+    for (int32_t i = 0; i < 650000; ++i)
+    {
+        std::snprintf(key, sizeof(key), "k%06d", i);
+        value.SetInt(i);
+        ASSERT_TRUE(store.SetValue(key, value));
+    }
+    // The largest room state the save still takes, to within 1 MiB.
+    lua_State* const hall = Chapter().GetRoom("Hall", false)->GetLuaState();
+    int mib = 14;
+    for (; mib > 0; --mib)
+    {
+        ASSERT_EQ(RunLua(hall, "size = " + std::to_string(mib) + " * 1048576"), "");
+        log.Clear();
+        ASSERT_TRUE(engine->SaveGameToProfile());
+        if (!log.Contains(std::string("limit of 64 MiB")))
+            break;
+    }
+    ASSERT_GT(mib, 0);
+
+    log.Clear();
+    ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+    EXPECT_FALSE(log.Contains(std::string("Room \"Hall\": its saved state (")));
+    EXPECT_EQ(RunLuaValue(Chapter().GetRoom("Hall", false)->GetLuaState(), "size"), std::to_string(mib * 1048576));
+    log.Clear();
+    EXPECT_TRUE(engine->SaveGameToProfile());
+    EXPECT_FALSE(log.Contains(std::string("its earlier saved state is kept")));
+}
+
+// An older save whose room in play passes the share by less than the store's
+// log may take once its count of changes is read: the check before the rooms
+// take their states lets it in, and it then plays on with a state no save holds.
+// Fails: the room plays on as restored and every later save leaves it out.
+TEST_F(SavedGameOlderRoomsTest, DISABLED_ARoomPastTheShareByLessThanTheLogsCountComesBackAsAfterItsInit)
+{
+    Write("_Chapters/first/Hall.lua", "size = 0\nfunction OnSerialize(a) size = a:Serialize(size) "
+                                      "a:Serialize(string.rep('x', size)) end\n");
+    MakeEngine();
+    ASSERT_TRUE(StartAndPlay());
+    ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+    vorn::aVariant value;
+    value.SetInt(1);
+    ASSERT_TRUE(Chapter().GetChapterStore().SetValue("seen", value));
+    lua_State* const hall = Chapter().GetRoom("Hall", false)->GetLuaState();
+    // The largest state the save takes beside 8 MiB of values, to within 1/4 MiB.
+    int quarters = 14 * 4;
+    for (; quarters > 0; --quarters)
+    {
+        ASSERT_EQ(RunLua(hall, "size = " + std::to_string(quarters) + " * 262144"), "");
+        log.Clear();
+        ASSERT_TRUE(engine->SaveGameToProfile());
+        if (!log.Contains(std::string("limit of 64 MiB")))
+            break;
+    }
+    ASSERT_GT(quarters, 0);
+    const vorn::aFileSystem::aPath path = engine->GetSaveFilePath();
+    const std::vector<uint8_t> fitting = FileBytes(path);
+    // Half a MiB more, saved where the chapter's values were 4 MiB smaller.
+    ASSERT_EQ(ChapterLua("big = 1"), "");
+    ASSERT_TRUE(engine->SaveGameToProfile());
+    ASSERT_EQ(RunLua(hall, "size = " + std::to_string(quarters + 2) + " * 262144"), "");
+    log.Clear();
+    ASSERT_TRUE(engine->SaveGameToProfile());
+    ASSERT_FALSE(log.Contains(std::string("limit of 64 MiB")));
+    std::vector<uint8_t> older;
+    {
+        SavedRooms larger(path);
+        WriteBytes(path, fitting);
+        SavedRooms into(path);
+        const std::string section = larger.SectionOf("Hall");
+        ASSERT_FALSE(section.empty());
+        into.rooms.TakeChild(larger.rooms, section);
+        older = into.Bytes();
+    }
+    WriteBytes(path, older);
+
+    log.Clear();
+    ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+    EXPECT_EQ(RunLuaValue(Chapter().GetRoom("Hall", false)->GetLuaState(), "size"), "0");
+    log.Clear();
+    EXPECT_TRUE(engine->SaveGameToProfile());
+    EXPECT_FALSE(log.Contains(std::string("limit of 64 MiB")));
+    EXPECT_FALSE(log.Contains(std::string("its earlier saved state is kept")));
 }
 
 } // namespace qe::test

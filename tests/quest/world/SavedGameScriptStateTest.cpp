@@ -12,6 +12,7 @@
 #include "quest/world/CRoomManager.h"
 #include "tests/quest/world/SavedGameFixture.h"
 #include "tests/support/ArchiveBytes.h"
+#include "tests/support/MemoryTotal.h"
 
 #include <gtest/gtest.h>
 
@@ -256,6 +257,39 @@ TEST_F(SavedGameScriptStateTest, AChapterNeverSavedWholeLeavesTheEarlierFileWhol
     EXPECT_EQ(FileBytes(engine->GetSaveFilePath()), earlier);
     ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
     EXPECT_EQ(Chapter().GetCurrentRoom()->GetName(), "Hall");
+}
+
+// The section kept before the last one, whose memory the next save reuses, is
+// held as the game's other data is: counted while the account has room, let
+// go where it has none, and the saves written either way.
+TEST_F(SavedGameScriptStateTest, TheSpareSectionIsCountedWithTheGamesData)
+{
+    QuestChapter::Extra() = "score = 0\nlocal s = string.rep('v', 4 * 1048576)\n"
+                            "function OnSerialize(a) score = a:Serialize(score) a:Serialize(s) end\n";
+    for (const bool room : {true, false})
+    {
+        SCOPED_TRACE(room ? "room for it" : "no room");
+        MakeEngine();
+        ASSERT_TRUE(StartAndPlay());
+        ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+        ASSERT_EQ(ChapterLua("score = 1"), "");
+        ASSERT_TRUE(engine->SaveGameToProfile());
+        {
+            const uint64_t before = vorn::aMemoryAccount::GetUsed();
+            const vorn::test::MemoryTotal total(room ? uint64_t{64} << 20 : uint64_t{1} << 20);
+            for (const char* score : {"2", "3"})
+            {
+                ASSERT_EQ(ChapterLua(std::string("score = ") + score), "");
+                ASSERT_TRUE(engine->SaveGameToProfile());
+                if (room)
+                    EXPECT_GE(vorn::aMemoryAccount::GetUsed(), before + (uint64_t{4} << 20));
+                else
+                    EXPECT_LE(total.PeakGrowth(), uint64_t{1} << 20);
+            }
+        }
+        ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+        EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "score"), "3");
+    }
 }
 
 // A room's script that saves one value more after an update: the room comes back
