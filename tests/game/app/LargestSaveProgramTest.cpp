@@ -344,7 +344,7 @@ protected:
 // The save holding the most a save may bring: continued, every room entered
 // (each hears every changed key), saved again whole, and that save continued
 // with the mark set before it. No frame is stopped by its bound on the way.
-// Disabled: the start that reads this save and its save from a hook each pass the frame's 2 s bound in one call (scripts stopped).
+// Disabled: the start that reads this save passes the frame's 2 s bound in one call, its save from a hook does too under load.
 TEST_F(LargestSaveProgramTest, DISABLED_ContinuedThroughEveryRoomAndSavedAgain)
 {
     ASSERT_EQ(run.PlayAndClose("rooms are in"), 0);
