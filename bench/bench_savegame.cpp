@@ -10,8 +10,6 @@
 // largest.
 #include "bench/BenchTiming.h"
 #include "engine/core/fs/aFileSystem.h"
-#include "engine/core/serialize/SerializeStrings.h"
-#include "engine/core/serialize/SerializeValues.h"
 #include "engine/core/serialize/aSerializeUnit.h"
 #include "engine/graphics/aGraphServer.h"
 #include "engine/graphics/resources/aResManager.h"
@@ -24,6 +22,7 @@
 #include "tests/engine/core/fs/TestFileSystem.h"
 #include "tests/engine/graphics/HeadlessMachine.h"
 #include "tests/support/ClassesUpToQuest.h"
+#include "tests/support/LargestSave.h"
 
 #include <benchmark/benchmark.h>
 
@@ -312,30 +311,10 @@ void BM_SaveGameLargestStores(benchmark::State& state)
     qe::CGameDataStore& global = fixture.engine->GetGlobalStore();
     qe::CGameDataStore& chapter = fixture.engine->GetCurrentChapter()->GetChapterStore();
     // Read as a save brings them in: the stores' events would time the listeners, not the save.
-    const auto fill = [](qe::CGameDataStore& store)
-    {
-        char key[16];
-        const uint32_t keys = uint32_t(qe::CGameDataStore::kScriptBytesLimit / (qe::CGameDataStore::kEntryBytes + 7));
-        aSerialize::aSerializeUnit unit(aSerialize::aSerializeUnit::ModeWrite);
-        uint32_t count = keys;
-        unit.SerializeSize(count);
-        for (uint32_t i = 0; i < keys; ++i)
-        {
-            std::snprintf(key, sizeof key, "k%06u", i);
-            std::string name = key;
-            aSerialize::SerializeString(unit, name);
-            int32_t tag = aVariant::TYPE_INT;
-            aSerialize::SerializeInteger(unit, tag);
-            int32_t value = int32_t(i);
-            aSerialize::SerializeInteger(unit, value);
-        }
-        unit.Rewind();
-        store.Serialize(unit, 0);
-    };
     if (global.GetValues().size() < 1000)
     {
-        fill(global);
-        fill(chapter);
+        test::FillLargestStore(global);
+        test::FillLargestStore(chapter);
     }
     double seconds = 0.0;
     double flush = 0.0;
@@ -402,15 +381,13 @@ void BM_LoadGameLargest(benchmark::State& state)
     lua_State* const L = fixture.engine->GetChapterScript()->GetState();
     qe::CGameDataStore& global = fixture.engine->GetGlobalStore();
     qe::CGameDataStore& chapter = fixture.engine->GetCurrentChapter()->GetChapterStore();
-    const uint32_t keys = uint32_t(qe::CGameDataStore::kScriptBytesLimit / (qe::CGameDataStore::kEntryBytes + 7));
-    char key[16];
+    // Set as play sets them: each chapter key is a change no room has heard.
     for (qe::CGameDataStore* const store : {&global, &chapter})
-        for (uint32_t i = 0; i < keys; ++i)
+        for (uint32_t i = 0; i < test::LargestStoreKeyCount(); ++i)
         {
-            std::snprintf(key, sizeof key, "k%06u", i);
             aVariant value;
             value.SetInt(int32_t(i));
-            store->SetValue(key, value);
+            store->SetValue(test::LargestStoreKey(i), value);
         }
     const std::string ledger = "ledger = string.rep('x', " + std::to_string(state.range(0) << 10) + ") copies = 1";
     if (luaL_loadstring(L, ledger.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0 || !fixture.engine->SaveGameToProfile())
@@ -465,4 +442,4 @@ BENCHMARK(BM_SaveGameLargestStores)->UseManualTime()->Unit(benchmark::kMilliseco
 BENCHMARK(BM_SaveGameLargest)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SaveGameLargestAfterLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 // Last of all: the fixture's engine is made anew by each restore.
-BENCHMARK(BM_LoadGameLargest)->Arg(10752)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadGameLargest)->Arg(int64_t(test::kLargestSaveValuesBytes >> 10))->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
