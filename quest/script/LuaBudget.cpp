@@ -284,6 +284,19 @@ void PEnterFrame()
     t_frame.stopOwner = nullptr;
 }
 
+// What the outermost call under way is charged so far. A short call within
+// one tick is charged its time by the clock, as the thread was not read:
+// charging such calls nothing let calls that end before the tick moves (calls
+// in step with the engine's work between them) spend frames uncounted. Any
+// other call reads the thread.
+double PCallCharge()
+{
+    const double wall = PCallWallSeconds();
+    if (wall < kShortCallSeconds && g_tick.load(std::memory_order_relaxed) == t_frame.startTick)
+        return wall;
+    return std::min(PReadCpu() - t_frame.cpuStart, wall);
+}
+
 void PLeaveFrame()
 {
     if (--t_frame.depth > 0)
@@ -292,15 +305,7 @@ void PLeaveFrame()
         t_frame.runSlot->running.store(false, std::memory_order_relaxed);
     else
         g_slotlessRunning.fetch_sub(1, std::memory_order_relaxed);
-    // A short call within one tick is charged its time by the clock, as the
-    // thread was not read: charging such calls nothing let calls that end
-    // before the tick moves (calls in step with the engine's work between them)
-    // spend frames uncounted. Any other call reads the thread as it ends.
-    const double wall = PCallWallSeconds();
-    if (wall < kShortCallSeconds && g_tick.load(std::memory_order_relaxed) == t_frame.startTick)
-        t_frame.spent += wall;
-    else
-        t_frame.spent += std::min(PReadCpu() - t_frame.cpuStart, wall);
+    t_frame.spent += PCallCharge();
     t_frame.stop = PStop::None;
     t_frame.stopOwner = nullptr;
 }
@@ -355,6 +360,11 @@ struct PBudget
     // ("OnChapterStoreEvent_" and a store key): a script that spreads its work
     // over names it invents gives each a fresh start, the family none.
     std::map<std::string, Stops> families;
+    // What each hook name's calls that ended have cost in this frame
+    // (secondsFrame), so that a frame spent by many short calls, none of them
+    // stopped, is laid at the door of the name whose own work spent it.
+    std::map<std::string, double> frameSeconds;
+    uint64_t secondsFrame = ~uint64_t{0};
     // The global the engine looked up last and the function it found, so that
     // the call that follows can name it.
     std::string lookedUp;
@@ -722,13 +732,13 @@ std::string LuaHookFamily(const std::string& key)
     return mark == std::string::npos || mark == 0 ? std::string() : key.substr(0, mark + 1);
 }
 
-bool LuaNoteHookEnd(lua_State* L, const std::string& key, bool stopped)
+namespace
 {
-    PBudget* const budget = PGet(L);
-    if (budget == nullptr)
-        return false;
-    // Stopped by a frame the hooks before it had spent: not its own cost.
-    const bool costly = stopped && !(budget->stop == PStop::Time && !budget->blamed);
+
+// Notes a hook's call (a costly frame or not); true when the name or its family
+// is now called no more.
+bool PNoteHookEnd(PBudget* const budget, const std::string& key, const bool costly)
+{
     const uint64_t frame = t_frame.number;
     bool retires = false;
     const std::string family = LuaHookFamily(key);
@@ -762,6 +772,45 @@ bool LuaNoteHookEnd(lua_State* L, const std::string& key, bool stopped)
     }
     stops.retired = stops.count >= kScriptStopsToRetire;
     return retires || stops.retired;
+}
+
+} // namespace
+
+bool LuaNoteHookEnd(lua_State* L, const std::string& key, bool stopped)
+{
+    PBudget* const budget = PGet(L);
+    if (budget == nullptr)
+        return false;
+    // Stopped by a frame the hooks before it had spent: not its own cost.
+    return PNoteHookEnd(budget, key, stopped && !(budget->stop == PStop::Time && !budget->blamed));
+}
+
+std::string LuaNoteHookTime(lua_State* L, const std::string& key, bool* retired)
+{
+    *retired = false;
+    PBudget* const budget = PGet(L);
+    // A call inside another state's call is that call's work; where nobody
+    // starts frames each call is a frame of its own, bounded as it runs.
+    if (budget == nullptr || key.empty() || !t_frame.framed || t_frame.depth != 1)
+        return std::string();
+    if (budget->secondsFrame != t_frame.number)
+    {
+        budget->frameSeconds.clear();
+        budget->secondsFrame = t_frame.number;
+    }
+    const double seconds = PCallCharge();
+    budget->frameSeconds[key] += seconds;
+    // Told once a frame: a state that spent the frame runs nothing more in it.
+    if (budget->blamedFrame == t_frame.number || t_frame.spent + seconds < t_frame.limit)
+        return std::string();
+    const auto most = std::max_element(budget->frameSeconds.begin(), budget->frameSeconds.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    // Many hooks sharing the frame, none with a part of its own: no one's fault.
+    if (most->second < t_frame.limit * kScriptFramePartAfterSpent)
+        return std::string();
+    budget->blamedFrame = t_frame.number;
+    *retired = PNoteHookEnd(budget, most->first, true);
+    return most->first;
 }
 
 bool LuaHookRetired(lua_State* L, const std::string& key)

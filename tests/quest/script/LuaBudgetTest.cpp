@@ -877,11 +877,10 @@ TEST_F(FrameBudgetTest, CallsBetweenTheEnginesWorkSpendTheFrame)
         }
 }
 
-// A hook that spends frames by many short calls of its own is told and, after
-// three such frames, called no more.
-// Fails: the call that spends the account ends within one tick, so the frame's
-// later calls are refused without a line and the hook is never retired.
-TEST_F(FrameBudgetTest, DISABLED_AHookSpendingFramesByShortCallsIsToldAndRetired)
+// A hook that spends frames by many short calls of its own, none of them long
+// enough to be stopped, is told once a frame and, after three such frames,
+// called no more.
+TEST_F(FrameBudgetTest, AHookSpendingFramesByShortCallsIsToldAndRetired)
 {
     constexpr double frame = 0.05;
     Define("shorts = 0\nfunction Short() shorts = shorts + 1 BusyEngineCall(0.00002) end");
