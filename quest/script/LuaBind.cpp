@@ -464,10 +464,9 @@ bool LuaProtectedCall(lua_State* L, int nargs, int nresults)
     const bool retired = !refused && !what.empty() && LuaNoteHookEnd(L, what, stopped);
     // No call of a hook that spends frames by many short calls is stopped: the
     // frame it spent is told here, and counts towards calling it no more.
-    if (!stopped && !what.empty())
     {
         bool spentRetired = false;
-        const std::string spender = LuaNoteHookTime(L, what, &spentRetired);
+        const std::string spender = LuaNoteHookTime(L, what, stopped, &spentRetired);
         if (!spender.empty())
             LogScriptStopLine("qe::LuaProtectedCall(). Script stopped in " + vorn::QuoteString(spender) +
                               ": its calls in this frame ran past the scripts' budget of a frame" +
