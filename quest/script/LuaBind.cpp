@@ -460,7 +460,18 @@ bool LuaProtectedCall(lua_State* L, int nargs, int nresults)
         status = LuaBudgetedCall(L, nargs, nresults, &refused);
     }
     const bool ok = status == 0;
-    const bool retired = !refused && !what.empty() && LuaNoteHookEnd(L, what, !ok && LuaStoppedByBudget(L));
+    const bool stopped = !ok && LuaStoppedByBudget(L);
+    const bool retired = !refused && !what.empty() && LuaNoteHookEnd(L, what, stopped);
+    // No call of a hook that spends frames by many short calls is stopped: the
+    // frame it spent is told here, and counts towards calling it no more.
+    {
+        bool spentRetired = false;
+        const std::string spender = LuaNoteHookTime(L, what, stopped, &spentRetired);
+        if (!spender.empty())
+            LogScriptStopLine("qe::LuaProtectedCall(). Script stopped in " + vorn::QuoteString(spender) +
+                              ": its calls in this frame ran past the scripts' budget of a frame" +
+                              (spentRetired ? PRetiredText(L, spender) : std::string()));
+    }
     if (!ok)
     {
         // A call refused because its outer entry ran out adds no line of its own.

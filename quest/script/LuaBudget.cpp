@@ -199,6 +199,16 @@ struct PFrame
     // The state whose own work met the stop: the states that called into it
     // (a store's event, a chapter's start) are stopped with it, not for it.
     const void* stopOwner = nullptr;
+    // What the outermost call under way spent in entries into other states:
+    // their own work, not its.
+    double nested = 0.0;
+    // What the last outermost call was charged.
+    double lastCharge = 0.0;
+    // The state whose own work took the most of this frame, and how much; and
+    // whether a state was already found to have spent it (the frame is its).
+    const void* topBudget = nullptr;
+    double topSeconds = 0.0;
+    uint64_t blamedNumber = ~uint64_t{0};
 };
 
 thread_local PFrame t_frame;
@@ -276,12 +286,26 @@ void PEnterFrame()
     t_frame.cpuStart = PTickCpu();
     t_frame.seenTick = static_cast<uint32_t>(t_frame.readTick);
     t_frame.startTick = t_frame.seenTick;
+    t_frame.nested = 0.0;
     // Past the account, every later call of the frame shares one part more: a
     // part each would let a frame of many hooks run for ever.
     const double part = t_frame.limit * kScriptFramePartAfterSpent;
     t_frame.allowed = std::min(std::max(t_frame.limit - t_frame.spent, part), t_frame.limit + part - t_frame.spent);
     t_frame.stop = t_frame.allowed > 0.0 ? PStop::None : PStop::Time;
     t_frame.stopOwner = nullptr;
+}
+
+// What the outermost call under way is charged so far. A short call within
+// one tick is charged its time by the clock, as the thread was not read:
+// charging such calls nothing let calls that end before the tick moves (calls
+// in step with the engine's work between them) spend frames uncounted. Any
+// other call reads the thread.
+double PCallCharge()
+{
+    const double wall = PCallWallSeconds();
+    if (wall < kShortCallSeconds && g_tick.load(std::memory_order_relaxed) == t_frame.startTick)
+        return wall;
+    return std::min(PReadCpu() - t_frame.cpuStart, wall);
 }
 
 void PLeaveFrame()
@@ -292,15 +316,8 @@ void PLeaveFrame()
         t_frame.runSlot->running.store(false, std::memory_order_relaxed);
     else
         g_slotlessRunning.fetch_sub(1, std::memory_order_relaxed);
-    // A short call within one tick is charged its time by the clock, as the
-    // thread was not read: charging such calls nothing let calls that end
-    // before the tick moves (calls in step with the engine's work between them)
-    // spend frames uncounted. Any other call reads the thread as it ends.
-    const double wall = PCallWallSeconds();
-    if (wall < kShortCallSeconds && g_tick.load(std::memory_order_relaxed) == t_frame.startTick)
-        t_frame.spent += wall;
-    else
-        t_frame.spent += std::min(PReadCpu() - t_frame.cpuStart, wall);
+    t_frame.lastCharge = PCallCharge();
+    t_frame.spent += t_frame.lastCharge;
     t_frame.stop = PStop::None;
     t_frame.stopOwner = nullptr;
 }
@@ -355,6 +372,20 @@ struct PBudget
     // ("OnChapterStoreEvent_" and a store key): a script that spreads its work
     // over names it invents gives each a fresh start, the family none.
     std::map<std::string, Stops> families;
+    // What the state's own work (entries into other states left out) and each
+    // of its hook names' outermost calls have cost in this frame (secondsFrame),
+    // so that a frame spent by many short calls, none of them stopped, is laid
+    // at the door of the state whose own work spent it, and of its costliest
+    // name. Names made up from data are many: past kFrameNames only the
+    // costliest is kept.
+    double frameOwn = 0.0;
+    std::map<std::string, double> frameSeconds;
+    std::string mostName;
+    double mostSeconds = 0.0;
+    uint64_t secondsFrame = ~uint64_t{0};
+    // Inside another state's call: what that call had spent in entries into
+    // other states as this entry began.
+    double nestedAtEntry = 0.0;
     // The global the engine looked up last and the function it found, so that
     // the call that follows can name it.
     std::string lookedUp;
@@ -364,6 +395,40 @@ struct PBudget
 };
 
 constexpr size_t kAccountStep = size_t{64} << 10;
+constexpr size_t kFrameNames = 256;
+
+// The state's own seconds of the frame start again at a new frame.
+void PFrameSecondsNow(PBudget& budget)
+{
+    if (budget.secondsFrame == t_frame.number)
+        return;
+    budget.secondsFrame = t_frame.number;
+    budget.frameOwn = 0.0;
+    budget.frameSeconds.clear();
+    budget.mostName.clear();
+    budget.mostSeconds = 0.0;
+}
+
+// Adds the state's own work to the frame; the state that took the most is kept.
+void PAddOwnSeconds(PBudget& budget, const double seconds)
+{
+    if (!t_frame.framed)
+        return;
+    PFrameSecondsNow(budget);
+    budget.frameOwn += std::max(seconds, 0.0);
+    if (budget.frameOwn > t_frame.topSeconds)
+    {
+        t_frame.topSeconds = budget.frameOwn;
+        t_frame.topBudget = &budget;
+    }
+}
+
+// The state's own work met the frame's bound: the rest of the frame is the others'.
+void PBlameFrame(PBudget& budget)
+{
+    budget.blamedFrame = t_frame.number;
+    t_frame.blamedNumber = t_frame.number;
+}
 
 size_t PRoundToStep(const size_t bytes)
 {
@@ -473,7 +538,7 @@ bool POverBudget(PBudget& budget)
             t_frame.stopOwner = &budget;
         budget.blamed = t_frame.stopOwner == &budget;
         if (budget.blamed && budget.stop == PStop::Time && t_frame.framed)
-            budget.blamedFrame = t_frame.number;
+            PBlameFrame(budget);
     }
     return budget.stop != PStop::None;
 }
@@ -610,6 +675,7 @@ void PBeginEntry(PBudget* budget)
     // Inside another state's call (a store's event, a chapter's start): its
     // work so far is not this entry's.
     budget->entrySeconds = t_frame.depth > 1 ? PCallSeconds() : 0.0;
+    budget->nestedAtEntry = t_frame.nested;
     budget->instructions = 0.0;
     budget->exhausted = false;
     budget->accountRefused = false;
@@ -623,8 +689,17 @@ void PEndEntry(PBudget* budget)
 {
     if (budget == nullptr)
         return;
+    if (budget->depth == 1 && t_frame.depth > 1)
+    {
+        // An entry inside another state's call: its own work is its, not the caller's.
+        const double seconds = PCallSeconds() - budget->entrySeconds;
+        PAddOwnSeconds(*budget, seconds - (t_frame.nested - budget->nestedAtEntry));
+        t_frame.nested = budget->nestedAtEntry + seconds;
+    }
     --budget->depth;
     PLeaveFrame();
+    if (budget->depth == 0 && t_frame.depth == 0)
+        PAddOwnSeconds(*budget, t_frame.lastCharge - t_frame.nested);
 }
 
 // The same for a scope whose state's budget is already known.
@@ -658,6 +733,8 @@ void LuaStartFrame(double seconds)
     t_frame.framed = true;
     t_frame.limit = seconds;
     t_frame.spent = 0.0;
+    t_frame.topBudget = nullptr;
+    t_frame.topSeconds = 0.0;
 }
 
 void LuaEndFrames()
@@ -722,13 +799,13 @@ std::string LuaHookFamily(const std::string& key)
     return mark == std::string::npos || mark == 0 ? std::string() : key.substr(0, mark + 1);
 }
 
-bool LuaNoteHookEnd(lua_State* L, const std::string& key, bool stopped)
+namespace
 {
-    PBudget* const budget = PGet(L);
-    if (budget == nullptr)
-        return false;
-    // Stopped by a frame the hooks before it had spent: not its own cost.
-    const bool costly = stopped && !(budget->stop == PStop::Time && !budget->blamed);
+
+// Notes a hook's call (a costly frame or not); true when the name or its family
+// is now called no more.
+bool PNoteHookEnd(PBudget* const budget, const std::string& key, const bool costly)
+{
     const uint64_t frame = t_frame.number;
     bool retires = false;
     const std::string family = LuaHookFamily(key);
@@ -762,6 +839,57 @@ bool LuaNoteHookEnd(lua_State* L, const std::string& key, bool stopped)
     }
     stops.retired = stops.count >= kScriptStopsToRetire;
     return retires || stops.retired;
+}
+
+} // namespace
+
+bool LuaNoteHookEnd(lua_State* L, const std::string& key, bool stopped)
+{
+    PBudget* const budget = PGet(L);
+    if (budget == nullptr)
+        return false;
+    // Stopped by a frame the hooks before it had spent: not its own cost.
+    return PNoteHookEnd(budget, key, stopped && !(budget->stop == PStop::Time && !budget->blamed));
+}
+
+std::string LuaNoteHookTime(lua_State* L, const std::string& key, bool stopped, bool* retired)
+{
+    *retired = false;
+    PBudget* const budget = PGet(L);
+    // A call inside another state's call is that call's work; where nobody
+    // starts frames each call is a frame of its own, bounded as it runs.
+    if (budget == nullptr || !t_frame.framed || t_frame.depth != 1 || budget->depth != 1)
+        return std::string();
+    PFrameSecondsNow(*budget);
+    const double charge = PCallCharge();
+    const double own = std::max(charge - t_frame.nested, 0.0);
+    if (!key.empty())
+    {
+        auto found = budget->frameSeconds.find(key);
+        if (found == budget->frameSeconds.end() && budget->frameSeconds.size() < kFrameNames)
+            found = budget->frameSeconds.emplace(key, 0.0).first;
+        const double seconds = found != budget->frameSeconds.end() ? (found->second += own) : own;
+        if (seconds > budget->mostSeconds)
+        {
+            budget->mostSeconds = seconds;
+            budget->mostName = key;
+        }
+    }
+    // Told once a frame: a state that spent the frame runs nothing more in it,
+    // and a frame a state was stopped for is that state's. A stop is told as such.
+    if (stopped || budget->mostName.empty() || budget->blamedFrame == t_frame.number ||
+        t_frame.blamedNumber == t_frame.number || t_frame.spent + charge < t_frame.limit)
+        return std::string();
+    // Only the state whose own work took the most of the frame, with at least
+    // a part of it, spent it: not an honest state that shared a frame another
+    // spent, nor the caller of the state that did the work.
+    const double stateOwn = budget->frameOwn + own;
+    if (stateOwn < t_frame.limit * kScriptFramePartAfterSpent ||
+        (t_frame.topBudget != budget && stateOwn < t_frame.topSeconds))
+        return std::string();
+    PBlameFrame(*budget);
+    *retired = PNoteHookEnd(budget, budget->mostName, true);
+    return budget->mostName;
 }
 
 bool LuaHookRetired(lua_State* L, const std::string& key)
@@ -881,7 +1009,7 @@ void LuaChargeSeconds(lua_State* L, double seconds, const char* doing, LuaWork w
         budget->stop = PStop::Time;
         budget->blamed = PHadAPart(*budget);
         if (budget->blamed && t_frame.framed)
-            budget->blamedFrame = t_frame.number;
+            PBlameFrame(*budget);
     }
     if (budget->exhausted || POverBudget(*budget))
         PRaiseBudget(L, *budget, 1, doing);

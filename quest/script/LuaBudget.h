@@ -129,6 +129,15 @@ void LuaEndFrames();
 // than one name (one name alone retires only itself).
 bool LuaNoteHookEnd(lua_State* L, const std::string& key, bool stopped);
 bool LuaHookRetired(lua_State* L, const std::string& key);
+// An outermost call into the state (of the hook key, or of none) is about to
+// end: its own time (entries into other states left out) counts to its name
+// for the frame. Once the frame's scripts have passed the frame's bound and no
+// state was stopped for it, a state whose own work took the most of the frame,
+// at least kScriptFramePartAfterSpent of it, spent it by many calls, none long
+// (or none stopped): its costliest name is returned, once a frame, and counts a
+// costly frame as a stop would (retired: it is now called no more); the state
+// runs nothing more in that frame. Empty for none.
+std::string LuaNoteHookTime(lua_State* L, const std::string& key, bool stopped, bool* retired);
 // The family of a made-up name ("OnChapterStoreEvent_"); empty for a fixed name.
 std::string LuaHookFamily(const std::string& key);
 // True when the name is called no more for its family's costly frames.

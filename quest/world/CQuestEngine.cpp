@@ -407,6 +407,7 @@ bool CQuestEngine::PlayGame(const std::string& chapterList, const std::string& c
     PushState(QES_Playing);
     m_startResult = START_NewGame;
     m_checkStart = true;
+    m_startIdleFrames = 0;
     PDropCannotStartNotices();
     CallIntoChapter(
         [this]
@@ -445,6 +446,7 @@ void CQuestEngine::RestartCurrentChapter()
         return;
     }
     m_checkStart = true;
+    m_startIdleFrames = 0;
     CallIntoChapter(
         [this]
         {
@@ -598,6 +600,9 @@ void CQuestEngine::PLogMissingChapter(const char* const operation, const int32_t
                         ", which has no folder \"_Chapters/" + name + "/\"");
 }
 
+// How long a start that ended well may leave no room on its way.
+constexpr int kStartFramesWithoutRoom = 10;
+
 void CQuestEngine::PCheckChapterStarted()
 {
     if (!m_chapter || GetTopState() != QES_Playing)
@@ -619,12 +624,32 @@ void CQuestEngine::PCheckChapterStarted()
         ExitGame();
         return;
     }
-    // Its OnStart stopped or failed, or the first room it asked for could not
-    // be shown, and nothing is on its way (a jump, a load, a show): the player
-    // would wait on an empty screen for good.
-    if (!m_chapter->IsStartUnfinished() || m_chapter->GetTopState() != CChapterBase::CS_Work ||
-        m_chapter->IsInCloseup())
+    // Something is on its way: a jump, a load, a show, a close-up.
+    if (m_chapter->GetTopState() != CChapterBase::CS_Work || m_chapter->IsInCloseup())
+    {
+        m_startIdleFrames = 0;
         return;
+    }
+    // Its start ended well yet asked for no room: a fair chapter may still
+    // jump a frame or two later (from its OnUpdate, or the game's own script),
+    // but one that waits longer leaves the player on an empty screen for good.
+    if (!m_chapter->IsStartUnfinished())
+    {
+        if (!m_chapter->GetTargetRoom().empty() || ++m_startIdleFrames < kStartFramesWithoutRoom)
+            return;
+        m_checkStart = false;
+        PLog("qe::CQuestEngine::PlayUpdate",
+             "chapter \"" + name + "\" cannot start: " + std::to_string(kStartFramesWithoutRoom) +
+                 " frames after its start no room is shown or on its way (its OnStart() in \"_Chapters/" + name +
+                 "/_chapter.lua\" opens its first room with chapter:JumpRoom()), so nothing would show; back to "
+                 "the menus");
+        PNotice(SaveNotice::ChapterCannotStart, PChapterFolder(name));
+        ExitGame();
+        return;
+    }
+    // Its OnStart stopped or failed, or the first room it asked for could not
+    // be shown, and nothing is on its way: the player would wait on an empty
+    // screen for good.
     m_checkStart = false;
     PLog("qe::CQuestEngine::PlayUpdate", "chapter \"" + name + "\" cannot start: its start ended before a room " +
                                              "was shown (see the lines above about \"_Chapters/" + name +
@@ -686,6 +711,7 @@ bool CQuestEngine::NextChapter()
             if (CreateChapter(m_chapterClass, name))
             {
                 m_checkStart = true;
+                m_startIdleFrames = 0;
                 CallIntoChapter(
                     [this]
                     {

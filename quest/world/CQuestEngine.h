@@ -334,8 +334,10 @@ private:
 
     SleepFunction m_sleep;
     int32_t m_chapterCalls = 0;
-    // A new chapter started and its first frame has not run yet.
+    // A new chapter started and its first room has not been shown yet.
     bool m_checkStart = false;
+    // Frames in a row its start has had nothing on its way to show.
+    int m_startIdleFrames = 0;
     bool m_runningDeferred = false;
     std::vector<PRequest> m_deferred;
 };

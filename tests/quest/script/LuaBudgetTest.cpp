@@ -877,11 +877,10 @@ TEST_F(FrameBudgetTest, CallsBetweenTheEnginesWorkSpendTheFrame)
         }
 }
 
-// A hook that spends frames by many short calls of its own is told and, after
-// three such frames, called no more.
-// Fails: the call that spends the account ends within one tick, so the frame's
-// later calls are refused without a line and the hook is never retired.
-TEST_F(FrameBudgetTest, DISABLED_AHookSpendingFramesByShortCallsIsToldAndRetired)
+// A hook that spends frames by many short calls of its own, none of them long
+// enough to be stopped, is told once a frame and, after three such frames,
+// called no more.
+TEST_F(FrameBudgetTest, AHookSpendingFramesByShortCallsIsToldAndRetired)
 {
     constexpr double frame = 0.05;
     Define("shorts = 0\nfunction Short() shorts = shorts + 1 BusyEngineCall(0.00002) end");
@@ -902,6 +901,87 @@ TEST_F(FrameBudgetTest, DISABLED_AHookSpendingFramesByShortCallsIsToldAndRetired
         EXPECT_EQ(lines[0].find("called no more") != std::string::npos, round + 1 == kScriptStopsToRetire)
             << lines[0];
     }
+}
+
+// Only the state whose own work spent the frame is blamed for it. An honest
+// state's earlier costly hook (a restore's) in a frame another state then
+// spends, and an honest caller whose callee did the work, are neither told nor
+// skipped nor ever called no more; a state that spreads its short calls over
+// many names of its own is told each frame it spends, and called no more.
+TEST_F(FrameBudgetTest, ShortCallsBlameOnlyTheStateWhoseOwnWorkSpentTheFrame)
+{
+    constexpr double frame = 0.05;
+    CLuaScript other;
+    other.Init();
+    lua_State* const O = other.GetState();
+    lua_register(O, "BusyEngineCall", &BusyEngineCall);
+    lua_pushlightuserdata(O, L);
+    lua_pushcclosure(O, &TellOther, 1);
+    lua_setglobal(O, "Tell");
+    ASSERT_EQ(luaL_dostring(O, "restored, entered = 0, 0\n"
+                               "function OnGameRestored() BusyEngineCall(0.012) restored = restored + 1 end\n"
+                               "function OnClick() Tell('OnStart') end\n"
+                               "function OnEntry() entered = entered + 1 end"),
+              0);
+    const auto count = [O](const char* what)
+    {
+        EXPECT_EQ(luaL_dostring(O, (std::string("return ") + what).c_str()), 0);
+        const int value = static_cast<int>(lua_tonumber(O, -1));
+        lua_pop(O, 1);
+        return value;
+    };
+    Define("function Hostile() while true do BusyEngineCall(0.005) end end\n"
+           "function OnStart() BusyEngineCall(0.045) end");
+    for (int round = 0; round <= kScriptStopsToRetire; ++round)
+    {
+        SCOPED_TRACE(round);
+        // A restore: the honest state's costly hook, the other's stopped one,
+        // then the honest state's short hooks.
+        // (The hostile hook under a name of its own each time: it is called no more.)
+        const std::string hostile = "OnSerialize" + std::to_string(round);
+        Define(hostile + " = Hostile");
+        LuaStartFrame(frame);
+        log.screen.clear();
+        CallLuaFunction(O, "OnGameRestored");
+        EXPECT_EQ(CallHook(hostile.c_str()).size(), 1u);
+        log.screen.clear();
+        for (int i = 0; i < 20; ++i)
+            CallLuaFunction(O, "OnEntry");
+        EXPECT_TRUE(log.Lines().empty()) << log.Lines()[0];
+        EXPECT_EQ(count("entered"), 60 * round + 20);
+        EXPECT_EQ(count("restored"), round + 1);
+        // The honest caller whose callee spent most of the frame, and the
+        // caller's short hooks after it.
+        LuaStartFrame(frame);
+        log.screen.clear();
+        CallLuaFunction(O, "OnClick");
+        for (int i = 0; i < 40; ++i)
+            CallLuaFunction(O, "OnEntry");
+        for (const std::string& line : log.Lines())
+        {
+            EXPECT_EQ(line.find("\"OnClick\""), std::string::npos) << line;
+            EXPECT_EQ(line.find("\"OnEntry\""), std::string::npos) << line;
+        }
+        EXPECT_EQ(count("entered"), 60 * (round + 1));
+    }
+
+    // Short calls spread over sixteen made-up names, none with an eighth of the frame.
+    Define("for c in ('abcdefghijklmnop'):gmatch('.') do\n"
+           "  _G['OnAnimationComplete_' .. c] = function() BusyEngineCall(0.0002) end\n"
+           "end");
+    const std::string names = "abcdefghijklmnop";
+    bool retired = false;
+    for (int round = 0; round < 2 * kScriptStopsToRetire && !retired; ++round)
+    {
+        LuaStartFrame(frame);
+        std::vector<std::string> lines;
+        for (int i = 0; i < 100000 && lines.empty(); ++i)
+            lines = CallHook(("OnAnimationComplete_" + names.substr(i % names.size(), 1)).c_str());
+        ASSERT_FALSE(lines.empty()) << "frame " << round << " was spent without a line";
+        EXPECT_NE(lines[0].find("its calls in this frame ran past"), std::string::npos) << lines[0];
+        retired = lines[0].find("called no more") != std::string::npos;
+    }
+    EXPECT_TRUE(retired);
 }
 
 // A hook stopped by its own work in three of its last frames is called no more,

@@ -589,22 +589,56 @@ TEST_F(QuestEngineFlowTest, AStartThatShowsNoRoomGoesBackToTheMenusTold)
     }
 }
 
-// Fails: an OnStart that ends without opening a room leaves the player on an
-// empty screen, untold, for good (no rule yet for how long a start may wait).
-TEST_F(QuestEngineFlowTest, DISABLED_AStartThatEndsWithoutARoomIsTold)
+// A start that ends well but asks for no room leaves the player nothing: once
+// a few frames have passed with nothing on its way, back to the menus, told. A
+// chapter that jumps a few frames later (from its OnUpdate) still opens.
+TEST_F(QuestEngineFlowTest, AStartThatEndsWithoutARoomIsTold)
 {
-    Reach(QES_Started);
-    QuestChapter::Extra() = "onStart = function() end";
-    ASSERT_TRUE(engine->PlayGame("test.list", kChapterClass, true));
-    QuestChapter::Extra().clear();
-    for (int frame = 0; frame < 100 && engine->GetTopState() == QES_Playing; ++frame)
-        Step();
-    EXPECT_NE(engine->GetTopState(), QES_Playing);
-    bool told = false;
-    CQuestEngine::SaveNotice notice;
-    while (engine->TakeSaveNotice(notice))
-        told = told || notice.kind == CQuestEngine::SaveNotice::ChapterCannotStart;
-    EXPECT_TRUE(told);
+    const struct
+    {
+        const char* what;
+        const char* extra;
+        bool ends;
+    } cases[] = {
+        {"OnStart opens nothing", "onStart = function() end", true},
+        {"OnStart queues a load and jumps nowhere", "onStart = function() chapter:AddRoomToLoadTask('Hall') end", true},
+        {"OnUpdate jumps a few frames later",
+         "onStart = function() end\n"
+         "onUpdate = function() n = (n or 0) + 1 if n == 6 then chapter:JumpRoom('Hall') end end",
+         false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Reach(QES_Started);
+        QuestChapter::Extra() = c.extra;
+        ASSERT_TRUE(engine->PlayGame("test.list", kChapterClass, true));
+        QuestChapter::Extra().clear();
+        StepUntil(
+            [&]
+            {
+                const CQuestEngine::ChapterPtr& chapter = engine->GetCurrentChapter();
+                return engine->GetTopState() != QES_Playing ||
+                       (chapter != nullptr && chapter->GetCurrentRoom() != nullptr);
+            });
+        EXPECT_EQ(engine->GetTopState() == QES_Playing, !c.ends);
+        bool told = false;
+        CQuestEngine::SaveNotice notice;
+        while (engine->TakeSaveNotice(notice))
+            told = told || (notice.kind == CQuestEngine::SaveNotice::ChapterCannotStart &&
+                            notice.file == L"_Chapters/first");
+        EXPECT_EQ(told, c.ends);
+        EXPECT_EQ(log.Contains("qe::CQuestEngine::PlayUpdate(). chapter \"first\" cannot start: 10 frames after its "
+                               "start no room is shown or on its way"),
+                  c.ends);
+        if (!c.ends)
+        {
+            const CQuestEngine::ChapterPtr& chapter = engine->GetCurrentChapter();
+            ASSERT_NE(chapter, nullptr);
+            ASSERT_NE(chapter->GetCurrentRoom(), nullptr);
+            EXPECT_EQ(chapter->GetCurrentRoom()->GetName(), "Hall");
+        }
+    }
 }
 
 TEST_F(QuestEngineFlowTest, RestartMakesAFreshChapterAfterTheOldOneIsGone)
