@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <map>
@@ -563,8 +564,13 @@ private:
 int PChargeRehash(lua_State* L, size_t slots, size_t)
 {
     const PBudget* const budget = PGet(L);
-    if (budget != nullptr && budget->depth > 0 && budget->guarded > 0)
-        LuaChargeSeconds(L, static_cast<double>(slots) * kScriptRehashedSlotSeconds, "growing a table");
+    if (budget == nullptr || budget->depth == 0 || budget->guarded == 0)
+        return 0;
+    const double size = static_cast<double>(slots);
+    const double doublings = size > kScriptRehashCachedSlots ? std::log2(size / kScriptRehashCachedSlots) : 0.0;
+    const double perSlot = std::min(kScriptRehashedSlotSecondsMost,
+                                    kScriptRehashedSlotSeconds + doublings * kScriptRehashedSlotSecondsPerDoubling);
+    LuaChargeSeconds(L, size * perSlot, "growing a table");
     return 0;
 }
 

@@ -54,9 +54,13 @@ constexpr double kScriptCompiledByteSeconds = 100e-9;
 // A byte of a date's format (a calendar conversion for every two bytes).
 constexpr double kScriptDateFormatByteSeconds = 300e-9;
 // A hash slot of a table rebuilt as it grows (walked, its key hashed and
-// moved to a part not yet in the cache); its new part's bytes are charged as
-// allocated.
-constexpr double kScriptRehashedSlotSeconds = 150e-9;
+// moved): this while the table fits the caches, that much more for each
+// doubling past kScriptRehashCachedSlots, at most the last. Its new part's
+// bytes are charged as allocated.
+constexpr double kScriptRehashedSlotSeconds = 30e-9;
+constexpr double kScriptRehashedSlotSecondsPerDoubling = 16e-9;
+constexpr double kScriptRehashCachedSlots = 4096;
+constexpr double kScriptRehashedSlotSecondsMost = 150e-9;
 // A caught error unwinds the C++ stack: it costs about a thousand instructions.
 constexpr double kScriptErrorSeconds = 1000 * kScriptSecondsPerInstruction;
 // What one frame's scripts may cost: the thread's processor time of every call
