@@ -368,6 +368,11 @@ static void rehash (lua_State *L, Table *t, const TValue *ek) {
   totaluse++;
   /* compute new size for array part */
   na = computesizes(nums, &nasize);
+  /* this game's change: an array part that shrinks moves its keys into the
+     new hash part, each a hash slot's work: shown to the hook as the new
+     part's keys, still before anything moves */
+  if (nasize < t->sizearray && G(L)->workhooks[LUA_WORKREHASH] != NULL)
+    (*G(L)->workhooks[LUA_WORKREHASH])(L, (size_t)(totaluse - na), 0);
   /* resize the table to new computed sizes */
   resize(L, t, nasize, totaluse - na);
 }

@@ -247,7 +247,9 @@ LUA_API void lua_setallocf (lua_State *L, lua_Alloc f, void *ud);
 ** this game's change: work in C that one call does in one step is shown to a
 ** hook the game installs before it runs, so that it can be charged (or
 ** refused with an error) first. LUA_WORKREHASH: a table is about to be
-** rebuilt; amount is its hash slots and a 64th of its array slots, total 0. LUA_WORKFIND: string.find is about to search
+** rebuilt; amount is its hash slots and a 64th of its array slots, total 0
+** (asked again, with the keys its new hash part takes, when its array part
+** shrinks and moves its keys there). LUA_WORKFIND: string.find is about to search
 ** (the call's arguments are on the stack, as strings; amount is the subject's
 ** length, total the piece's); a result of 0 or more is the count of results
 ** the hook pushed, a negative one lets the search run. LUA_WORKCONCAT:
