@@ -38,6 +38,10 @@
 #include <string>
 #include <thread>
 
+#if defined(__x86_64__)
+#include <x86intrin.h>
+#endif
+
 namespace
 {
 
@@ -166,6 +170,9 @@ const PLoopKind kLoopKinds[] = {
     {"table.concat", "local n, t = 0, {'a', 'b', 'c', 'd', 'e'} for i = 1, 200000 do n = n + #table.concat(t, ',') end "
                      "return n"},
     {"joining a text", "local s = '' for i = 1, 2000 do s = s .. ('x'):rep(50) end return #s"},
+    // Hash and array parts grown from empty: each rebuild is charged before it runs.
+    {"table fills", "local n = 0 for r = 1, 10 do local t, u = {}, {} for i = 1, 20000 do t[i + 0.5] = i u[i] = i end "
+                    "n = n + #u end return n"},
     {"tables", "local n = 0 for r = 1, 20 do local t = {} for i = 1, 10000 do t[#t + 1] = (i * 7919) % 10007 "
                "table.insert(t, i) end table.sort(t) n = n + #t t.name = 'k' .. r end return n"},
     {"strings", "local n = 0 for i = 1, 60000 do local s = ('k' .. i):rep(2) n = n + #s:upper() "
@@ -335,11 +342,13 @@ void BM_BudgetShortCalls(benchmark::State& state)
 
 // What an outermost call must pay to measure itself: a read of the clock at
 // its start and one at its end ("ns_per_read"), set against the short call's
-// plain twin above.
+// plain twin above. The budget reads the time-stamp counter where it runs at
+// one rate.
 void BM_ClockRead(benchmark::State& state)
 {
-    const bool thread = state.range(0) != 0;
-    state.SetLabel(thread ? "thread processor time" : "steady clock");
+    const bool thread = state.range(0) == 1;
+    const bool counter = state.range(0) == 2;
+    state.SetLabel(counter ? "time-stamp counter" : thread ? "thread processor time" : "steady clock");
     double sink = 0.0;
     double seconds = 0.0;
     for (auto _ : state)
@@ -349,7 +358,13 @@ void BM_ClockRead(benchmark::State& state)
             {
                 for (int i = 0; i < 1000; ++i)
                 {
-                    if (thread)
+                    if (counter)
+                    {
+#if defined(__x86_64__)
+                        sink += double(__rdtsc());
+#endif
+                    }
+                    else if (thread)
                     {
                         timespec now{};
                         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
@@ -509,7 +524,7 @@ BENCHMARK(BM_BudgetPerLoopKind)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
 BENCHMARK(BM_BudgetShortCalls)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_ClockRead)->Arg(0)->Arg(1)->MinTime(0.2);
+BENCHMARK(BM_ClockRead)->Arg(0)->Arg(1)->Arg(2)->MinTime(0.2);
 BENCHMARK(BM_HandWrittenCFunction)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_BoundMethod)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ValueResult)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <map>
@@ -620,6 +621,24 @@ private:
     PBudget* m_budget;
 };
 
+// A table about to be rebuilt in one step (a key added to its full hash part,
+// by the machine, rawset or the engine): the walk and the move of its slots
+// are charged before they run, so a rebuild the frame cannot pay is refused
+// with the table as it was. The engine's own work outside a protected call
+// goes on, as its allocations do.
+int PChargeRehash(lua_State* L, size_t slots, size_t)
+{
+    const PBudget* const budget = PGet(L);
+    if (budget == nullptr || budget->depth == 0 || budget->guarded == 0)
+        return 0;
+    const double size = static_cast<double>(slots);
+    const double doublings = size > kScriptRehashCachedSlots ? std::log2(size / kScriptRehashCachedSlots) : 0.0;
+    const double perSlot = std::min(kScriptRehashedSlotSecondsMost,
+                                    kScriptRehashedSlotSeconds + doublings * kScriptRehashedSlotSecondsPerDoubling);
+    LuaChargeSeconds(L, size * perSlot, "growing a table");
+    return 0;
+}
+
 int PPanic(lua_State* L)
 {
     const std::string text = "qe::LuaPanic(). A script error outside every protected call: " + LuaErrorText(L, -1);
@@ -639,6 +658,7 @@ lua_State* LuaNewState()
         return nullptr;
     }
     lua_atpanic(L, &PPanic);
+    lua_setworkhook(L, LUA_WORKREHASH, &PChargeRehash);
     // Every coroutine copies the hook of the thread that makes it.
     lua_sethook(L, &PCountHook, LUA_MASKCOUNT, kScriptHookStep);
     return L;

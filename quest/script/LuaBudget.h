@@ -53,6 +53,14 @@ constexpr double kScriptCollectedByteSeconds = 2e-9;
 constexpr double kScriptCompiledByteSeconds = 100e-9;
 // A byte of a date's format (a calendar conversion for every two bytes).
 constexpr double kScriptDateFormatByteSeconds = 300e-9;
+// A hash slot of a table rebuilt as it grows (walked, its key hashed and
+// moved): this while the table fits the caches, that much more for each
+// doubling past kScriptRehashCachedSlots, at most the last. Its new part's
+// bytes are charged as allocated.
+constexpr double kScriptRehashedSlotSeconds = 30e-9;
+constexpr double kScriptRehashedSlotSecondsPerDoubling = 16e-9;
+constexpr double kScriptRehashCachedSlots = 4096;
+constexpr double kScriptRehashedSlotSecondsMost = 150e-9;
 // A caught error unwinds the C++ stack: it costs about a thousand instructions.
 constexpr double kScriptErrorSeconds = 1000 * kScriptSecondsPerInstruction;
 // What one frame's scripts may cost: the thread's processor time of every call
@@ -224,7 +232,8 @@ std::string LuaDescribeFailure(lua_State* L, int status, const std::string& erro
 // Replaces the library functions whose time or size the budgets cannot see
 // (pcall, xpcall, coroutine.resume, collectgarbage, tonumber, loadstring,
 // os.date, the string functions that walk their strings, string.dump,
-// table.concat, table.insert, table.sort, unpack) with checked ones. Run once
+// table.insert, table.sort, unpack) with checked ones; string.find and
+// table.concat are checked from inside the library (lua_setworkhook). Run once
 // the libraries are open, before other tables copy their functions.
 void LuaInstallLibraryGuards(lua_State* L);
 

@@ -295,60 +295,19 @@ bool PIntRange(double value)
     return value >= static_cast<double>(INT_MIN) && value <= static_cast<double>(INT_MAX);
 }
 
-// table.concat, built here in one walk: a check that walked the table first
-// and then let the library walk it again cost as much as the joining itself.
-// Each value's bytes are counted before it is added, the result stops at the
-// string limit, and the work is charged as it grows.
-int PConcat(lua_State* L)
+// table.concat is checked from inside the library as its result grows (see
+// lua_setworkhook): a guard that walked the values itself cost a short join
+// a fifth of its time. Each value's bytes are counted before it is added, the
+// result stops at the string limit, and the work is charged as it grows.
+int PJoinHook(lua_State* L, size_t work, size_t size)
 {
-    if (lua_type(L, 1) != LUA_TTABLE || !(lua_isnoneornil(L, 2) || PIsText(L, 2)))
-        return PCallOriginal(L);
-    double first = 0;
-    double last = 0;
-    if (!POptInt(L, 3, 1, first) || !POptInt(L, 4, static_cast<double>(lua_objlen(L, 1)), last))
-        return PCallOriginal(L);
-    if (first > last)
-        return PCallOriginal(L);
-    if (!PIntRange(first) || !PIntRange(last))
-        return luaL_error(L, "table.concat: index out of range");
-    size_t separatorLength = 0;
-    const char* const separator = lua_isnoneornil(L, 2) ? "" : lua_tolstring(L, 2, &separatorLength);
-    // Charged a step at a time: a charge asks the frame's clock past half a millisecond.
-    constexpr double kChargeStep = 0.0004;
-    double size = 0;
-    double pending = 0;
-    luaL_Buffer buffer;
-    luaL_buffinit(L, &buffer);
-    for (int i = static_cast<int>(first);; ++i)
-    {
-        lua_rawgeti(L, 1, i);
-        const int type = lua_type(L, -1);
-        if (type != LUA_TSTRING && type != LUA_TNUMBER)
-            return luaL_error(L, "invalid value (at index %d) in table for " LUA_QS, i, "concat");
-        size_t length = 0;
-        lua_tolstring(L, -1, &length);
-        const bool more = i < static_cast<int>(last);
-        const double added = static_cast<double>(length) + (more ? static_cast<double>(separatorLength) : 0.0);
-        size += added;
-        if (size > static_cast<double>(kScriptStringLimit))
-            return luaL_error(L, "table.concat: the result would be longer than %d bytes",
-                              static_cast<int>(kScriptStringLimit));
-        pending += kScriptSecondsPerInstruction + added * kScriptWalkedByteSeconds;
-        if (pending >= kChargeStep)
-        {
-            LuaChargeSeconds(L, pending, "table.concat");
-            pending = 0;
-        }
-        luaL_addvalue(&buffer);
-        if (!more)
-            break;
-        luaL_addlstring(&buffer, separator, separatorLength);
-    }
-    // A short join is left to the frame's clock, as other small work is.
-    if (pending >= kSmallWorkBytes * kScriptWalkedByteSeconds)
-        LuaChargeSeconds(L, pending, "table.concat");
-    luaL_pushresult(&buffer);
-    return 1;
+    if (size > kScriptStringLimit)
+        return luaL_error(L, "table.concat: the result would be longer than %d bytes",
+                          static_cast<int>(kScriptStringLimit));
+    LuaChargeSeconds(L, static_cast<double>(work) * kScriptWalkedByteSeconds, "table.concat");
+    // Asked again before the result can pass the limit; about every 90 us of work.
+    constexpr size_t kJoinStep = 65536;
+    return static_cast<int>(std::min(kJoinStep, kScriptStringLimit - size));
 }
 
 // unpack: the count is checked in a wide type before the library's int sum
@@ -869,10 +828,14 @@ constexpr size_t kShortPieceBytes = 256;
 // Below this many compared bytes a plain search is left to the library uncharged.
 constexpr double kShortSearchBytes = 65536;
 
+// What a check answers when the library's own function is to run on the
+// arguments as they are.
+constexpr int kLetLibraryRun = -1;
+
 // A plain find (or one whose piece has no specials), its strings at subjectAt
 // and patternAt: charged by what it can take at most before it runs; a long
 // piece is searched here. args: the call's arguments; copies: values the caller pushed
-// above them, taken off before the results.
+// above them, taken off before the results (or kLetLibraryRun).
 int PPlainFind(lua_State* L, const char* name, int args, int subjectAt, int patternAt, int copies)
 {
     const size_t n = lua_objlen(L, subjectAt);
@@ -888,7 +851,7 @@ int PPlainFind(lua_State* L, const char* name, int args, int subjectAt, int patt
         if (dn * dm > kShortSearchBytes)
             LuaChargeSeconds(L, dn * kScriptWalkedByteSeconds + dn * dm * kScriptComparedByteSeconds, name);
         lua_pop(L, copies);
-        return PCallOriginal(L);
+        return kLetLibraryRun;
     }
     // A longer piece, that could match all but its end at each place, is
     // searched by the C library's memmem, which for such pieces never goes back
@@ -956,7 +919,9 @@ enum class PMatchKind
     Gsub,
 };
 
-template <PMatchKind Kind> int PPatternGuard(lua_State* L)
+// The check of a pattern function's call: its results when it answered the
+// call itself, else kLetLibraryRun once the work is charged.
+template <PMatchKind Kind> int PPatternCheck(lua_State* L)
 {
     static const char* const names[] = {"string.find", "string.match", "string.gmatch", "string.gsub"};
     const char* const name = names[static_cast<int>(Kind)];
@@ -964,13 +929,13 @@ template <PMatchKind Kind> int PPatternGuard(lua_State* L)
     const int patternType = lua_type(L, 2);
     if ((subjectType != LUA_TSTRING && subjectType != LUA_TNUMBER) ||
         (patternType != LUA_TSTRING && patternType != LUA_TNUMBER))
-        return PCallOriginal(L);
+        return kLetLibraryRun;
     const bool strings = subjectType == LUA_TSTRING && patternType == LUA_TSTRING;
     if (Kind == PMatchKind::Find && strings && lua_toboolean(L, 4) != 0)
     {
         // Most plain finds are short: left to the library at once.
         if (static_cast<double>(lua_objlen(L, 1)) * static_cast<double>(lua_objlen(L, 2)) <= kShortSearchBytes)
-            return PCallOriginal(L);
+            return kLetLibraryRun;
         return PPlainFind(L, name, lua_gettop(L), 1, 2, 0);
     }
     if (Kind == PMatchKind::Gsub && lua_type(L, 3) == LUA_TSTRING)
@@ -1002,7 +967,7 @@ template <PMatchKind Kind> int PPatternGuard(lua_State* L)
         const double tries = std::pow(static_cast<double>(lua_objlen(L, 1)) + 1.0, quantifiers + 1);
         // Sets, balances and frontiers are read by the guard, which names a malformed one.
         if (!malformed && tries * static_cast<double>(patternLength + 1) <= kShortMatchSteps)
-            return PCallOriginal(L);
+            return kLetLibraryRun;
     }
     const bool plain = Kind == PMatchKind::Find && lua_toboolean(L, 4) != 0;
     const int args = lua_gettop(L);
@@ -1036,7 +1001,22 @@ template <PMatchKind Kind> int PPatternGuard(lua_State* L)
     const double work = PPatternWork(L, name, pattern, subject, length, anchored);
     LuaChargeSeconds(L, work * kScriptSecondsPerInstruction, name);
     lua_pop(L, copies);
-    return PCallOriginal(L);
+    return kLetLibraryRun;
+}
+
+// match, gmatch and gsub: the check, then the library's function.
+template <PMatchKind Kind> int PPatternGuard(lua_State* L)
+{
+    const int results = PPatternCheck<Kind>(L);
+    return results != kLetLibraryRun ? results : PCallOriginal(L);
+}
+
+// find is checked from inside the library, once it has its strings (a long
+// plain search or a pattern; see lua_setworkhook): a guard around it cost a
+// short plain find a third of its time in argument checks.
+int PFindHook(lua_State* L, size_t, size_t)
+{
+    return PPatternCheck<PMatchKind::Find>(L);
 }
 
 void PWrap(lua_State* L, int table, const char* name, lua_CFunction guard)
@@ -1080,7 +1060,7 @@ void LuaInstallLibraryGuards(lua_State* L)
         PWrap(L, strings, "reverse", &PChargeReverse);
         PWrap(L, strings, "format", &PChargeFormat);
         PWrap(L, strings, "dump", &PDump);
-        PWrap(L, strings, "find", &PPatternGuard<PMatchKind::Find>);
+        lua_setworkhook(L, LUA_WORKFIND, &PFindHook);
         PWrap(L, strings, "match", &PPatternGuard<PMatchKind::Match>);
         PWrap(L, strings, "gmatch", &PPatternGuard<PMatchKind::Gmatch>);
         // gfind is the library's older name for the same iterator.
@@ -1098,7 +1078,7 @@ void LuaInstallLibraryGuards(lua_State* L)
     if (lua_type(L, -1) == LUA_TTABLE)
     {
         const int tables = lua_gettop(L);
-        PWrap(L, tables, "concat", &PConcat);
+        lua_setworkhook(L, LUA_WORKCONCAT, &PJoinHook);
         PWrap(L, tables, "insert", &PInsert);
         PWrap(L, tables, "remove", &PRemove);
         PWrap(L, tables, "sort", &PSort);

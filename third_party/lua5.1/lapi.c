@@ -1022,6 +1022,19 @@ LUA_API void lua_setallocf (lua_State *L, lua_Alloc f, void *ud) {
 }
 
 
+/* this game's change: the hooks that see work in C before it runs */
+LUA_API void lua_setworkhook (lua_State *L, int what, lua_WorkHook f) {
+  api_check(L, 0 <= what && what < LUA_NUMWORK);
+  G(L)->workhooks[what] = f;
+}
+
+
+LUA_API lua_WorkHook lua_getworkhook (lua_State *L, int what) {
+  api_check(L, 0 <= what && what < LUA_NUMWORK);
+  return G(L)->workhooks[what];
+}
+
+
 LUA_API void *lua_newuserdata (lua_State *L, size_t size) {
   Udata *u;
   lua_lock(L);

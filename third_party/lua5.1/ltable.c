@@ -353,6 +353,12 @@ static void rehash (lua_State *L, Table *t, const TValue *ek) {
   int nums[MAXBITS+1];  /* nums[i] = number of keys between 2^(i-1) and 2^i */
   int i;
   int totaluse;
+  /* this game's change: the rebuild walks and moves every slot in one step,
+     so it is shown to the game's hook (which may refuse it) before it runs;
+     an array slot is only walked, about a 64th of a hash slot's cost */
+  if (G(L)->workhooks[LUA_WORKREHASH] != NULL)
+    (*G(L)->workhooks[LUA_WORKREHASH])(L, (size_t)sizenode(t) +
+                                          ((size_t)t->sizearray >> 6), 0);
   for (i=0; i<=MAXBITS; i++) nums[i] = 0;  /* reset counts */
   nasize = numusearray(t, nums);  /* count keys in array part */
   totaluse = nasize;  /* all those keys are integer keys */
@@ -362,6 +368,11 @@ static void rehash (lua_State *L, Table *t, const TValue *ek) {
   totaluse++;
   /* compute new size for array part */
   na = computesizes(nums, &nasize);
+  /* this game's change: an array part that shrinks moves its keys into the
+     new hash part, each a hash slot's work: shown to the hook as the new
+     part's keys, still before anything moves */
+  if (nasize < t->sizearray && G(L)->workhooks[LUA_WORKREHASH] != NULL)
+    (*G(L)->workhooks[LUA_WORKREHASH])(L, (size_t)(totaluse - na), 0);
   /* resize the table to new computed sizes */
   resize(L, t, nasize, totaluse - na);
 }

@@ -5,6 +5,7 @@
 */
 
 
+#include <limits.h>  /* this game's change */
 #include <stddef.h>
 
 #define ltablib_c
@@ -132,12 +133,48 @@ static int tremove (lua_State *L) {
 }
 
 
-static void addfield (lua_State *L, luaL_Buffer *b, int i) {
+/*
+** this game's change: the join's work and length are shown to the game's
+** hook (see lua_setworkhook) before each value that passes what it allowed
+** is added, so that it is charged and bounded as it grows.
+*/
+typedef struct Join {
+  lua_WorkHook hook;
+  size_t size;  /* the result's length so far */
+  size_t work;  /* since the hook was last asked */
+  size_t allowed;  /* work that may go before it is asked again */
+} Join;
+
+
+static void addfield (lua_State *L, luaL_Buffer *b, int i, Join *j,
+                      size_t after) {
   lua_rawgeti(L, 1, i);
   if (!lua_isstring(L, -1))
     luaL_error(L, "invalid value (%s) at index %d in table for "
                   LUA_QL("concat"), luaL_typename(L, -1), i);
+  if (j->hook != NULL) {  /* this game's change */
+    size_t l = lua_objlen(L, -1) + after;
+    j->size += l;
+    j->work += l + 4;
+    if (j->work >= j->allowed) {
+      int more = (*j->hook)(L, j->work, j->size);
+      j->allowed = more > 0 ? (size_t)more : 1;
+      j->work = 0;
+    }
+  }
     luaL_addvalue(b);
+}
+
+
+/* this game's change: an index past what an int holds is an error, not the
+   least int */
+static int joinindex (lua_State *L, int arg, int def) {
+  lua_Number n;
+  if (lua_isnoneornil(L, arg)) return def;
+  n = luaL_checknumber(L, arg);
+  if (!(n >= (lua_Number)INT_MIN && n <= (lua_Number)INT_MAX))
+    luaL_error(L, "table.concat: index out of range");
+  return (int)n;
 }
 
 
@@ -145,17 +182,24 @@ static int tconcat (lua_State *L) {
   luaL_Buffer b;
   size_t lsep;
   int i, last;
+  Join j;  /* this game's change */
   const char *sep = luaL_optlstring(L, 2, "", &lsep);
   luaL_checktype(L, 1, LUA_TTABLE);
-  i = luaL_optint(L, 3, 1);
-  last = luaL_opt(L, luaL_checkint, 4, luaL_getn(L, 1));
+  i = joinindex(L, 3, 1);
+  last = lua_isnoneornil(L, 4) ? luaL_getn(L, 1) : joinindex(L, 4, 0);
+  j.hook = lua_getworkhook(L, LUA_WORKCONCAT);
+  j.size = j.work = 0;
+  j.allowed = LUAI_JOINFREE;
   luaL_buffinit(L, &b);
   for (; i < last; i++) {
-    addfield(L, &b, i);
+    addfield(L, &b, i, &j, lsep);
     luaL_addlstring(&b, sep, lsep);
   }
   if (i == last)  /* add last value (if interval was not empty) */
-    addfield(L, &b, i);
+    addfield(L, &b, i, &j, 0);
+  /* this game's change: the last part, unless small */
+  if (j.hook != NULL && j.work >= LUAI_JOINFREE)
+    (*j.hook)(L, j.work, j.size);
   luaL_pushresult(&b);
   return 1;
 }

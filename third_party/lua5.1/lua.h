@@ -243,6 +243,28 @@ LUA_API void  (lua_concat) (lua_State *L, int n);
 LUA_API lua_Alloc (lua_getallocf) (lua_State *L, void **ud);
 LUA_API void lua_setallocf (lua_State *L, lua_Alloc f, void *ud);
 
+/*
+** this game's change: work in C that one call does in one step is shown to a
+** hook the game installs before it runs, so that it can be charged (or
+** refused with an error) first. LUA_WORKREHASH: a table is about to be
+** rebuilt; amount is its hash slots and a 64th of its array slots, total 0
+** (asked again, with the keys its new hash part takes, when its array part
+** shrinks and moves its keys there). LUA_WORKFIND: string.find is about to search
+** (the call's arguments are on the stack, as strings; amount is the subject's
+** length, total the piece's); a result of 0 or more is the count of results
+** the hook pushed, a negative one lets the search run. LUA_WORKCONCAT:
+** table.concat is about to add a value: amount is the work since the hook was
+** last asked (bytes, and 4 for each value), total the result's length with the
+** value; the result is the work that may go before it is asked again.
+*/
+#define LUA_WORKREHASH	0
+#define LUA_WORKFIND	1
+#define LUA_WORKCONCAT	2
+#define LUA_NUMWORK	3
+typedef int (*lua_WorkHook) (lua_State *L, size_t amount, size_t total);
+LUA_API void lua_setworkhook (lua_State *L, int what, lua_WorkHook f);
+LUA_API lua_WorkHook lua_getworkhook (lua_State *L, int what);
+
 
 
 /* 

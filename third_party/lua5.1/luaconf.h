@@ -553,6 +553,15 @@
 ** in C is extremely slow, so any alternative is worth trying.
 */
 
+/* this game's change: a plain search of at most this many compared bytes
+   (subject times piece) is not shown to the game's hook: the game's own
+   check leaves such searches alone too */
+#define LUAI_SHORTSEARCH	65536.0
+
+/* this game's change: a join of less work than this (bytes, and 4 for each
+   value) is not shown to the game's hook */
+#define LUAI_JOINFREE	4096
+
 /* this game's change: a number out of range (or NaN) converts to the lowest
    value, as x86-64 converts it, where a plain cast is undefined */
 #define luai_satbound(T)	((double)(1ull << (sizeof(T) * 8 - 1)))

@@ -115,6 +115,7 @@ const std::map<std::string, std::string>& ProvenElsewhere()
         {"CInventrory:CheatLoadAndAddItem", "QuestEngineTest.ARoomAScriptLoadsIsChargedBeforeItsFilesAreRead"},
         {"CChapter:JumpRoom", "QuestEngineTest.ARoomAScriptLoadsIsChargedBeforeItsFilesAreRead"},
         {"CChapter:JumpCloseup", "QuestEngineTest.ARoomAScriptLoadsIsChargedBeforeItsFilesAreRead"},
+        {"rawset", "ChargedCallsTest.GrowingAFullTableIsChargedBeforeItsRebuild"},
     };
     return proven;
 }
@@ -144,9 +145,6 @@ const std::set<std::string>& NotYetProven()
         "aResManager:AddSpriteDirToTask", "aResManager:AddStringDirToTask",
         "aResManager:AddVideoDirToTask", "aResManager:DeleteResourceGroup",
         "aResManager:IsDirExists",
-        // Proven uncharged by RawsetChargesTheRehashBeforeItRuns (disabled):
-        // the rehash runs inside the Lua core, out of a guard's sight.
-        "rawset",
     };
     return rows;
 }
@@ -231,21 +229,63 @@ TEST_F(ChargedCallsTest, EveryChargedCallIsRefusedBeforeItsWork)
     }
 }
 
-// Growing a table whose hash part is full rebuilds it in one step of C. Left
-// disabled until the rehash is charged before it runs.
-TEST_F(ChargedCallsTest, DISABLED_RawsetChargesTheRehashBeforeItRuns)
+// Growing a table whose hash part is full rebuilds it in one step of C, by
+// whichever path adds the key: refused before the rebuild when the frame
+// cannot pay, the table left whole as it was.
+TEST_F(ChargedCallsTest, GrowingAFullTableIsChargedBeforeItsRebuild)
 {
     fs.dir.Write("chapter/main.lua", "\n");
-    CLuaScript script;
-    ASSERT_TRUE(script.LoadFile(vorn::test::TestFileSystem::Path(L"chapter/main.lua")));
-    lua_State* const L = script.GetState();
-    ASSERT_EQ(test::RunLua(L, "t = {} for i = 1, 2 ^ 19 do t['k' .. i] = i end"), "");
-    ASSERT_EQ(test::RunLua(L, "function Call() rawset(t, 'one more', 1) done = true end"), "");
-    LuaStartFrame(kLeft);
-    const double before = ThreadSeconds();
-    EXPECT_FALSE(CallLuaFunction(L, "Call"));
-    EXPECT_LT(ThreadSeconds() - before, kMostSpent) << "stopped only after its work";
-    EXPECT_TRUE(LuaStoppedByBudget(L));
+    // 2^18 keys fill the hash part to its last slot.
+    const char* const full = "t = {} for i = 1, 2 ^ 18 do t[i + 0.5] = i end done = false";
+    const char* const kept = "return done, t['one more'], t[1], t[1.5], t[2 ^ 18 + 0.5]";
+    const struct
+    {
+        const char* setup;
+        const char* growth;
+        const char* check;
+        const char* expected;
+    } growths[] = {
+        {full, "rawset(t, 'one more', 1)", kept, "false,nil,nil,1,262144"},
+        {full, "t['one more'] = 1", kept, "false,nil,nil,1,262144"},
+        {full, "t[1] = 1", kept, "false,nil,nil,1,262144"},
+        {full, "table.insert(t, 1)", kept, "false,nil,nil,1,262144"},
+        {full, "local u = setmetatable({}, {__newindex = t}) u['one more'] = 1", kept, "false,nil,nil,1,262144"},
+        // The refusal is the budget's: a script cannot catch it and go on.
+        {full, "pcall(rawset, t, 'one more', 1)", kept, "false,nil,nil,1,262144"},
+        {full, "coroutine.resume(coroutine.create(function() t['one more'] = 1 end))", kept, "false,nil,nil,1,262144"},
+        // An array part left mostly empty shrinks at the rebuild: each of its
+        // keys moves into the new hash part, the work of a hash slot.
+        {"t = {} for i = 1, 2 ^ 19 do t[i] = i end for i = 1, 3 * 2 ^ 17 do t[i] = nil end done = false",
+         "t['one more'] = 1", "return done, t['one more'], t[2 ^ 19], t[3 * 2 ^ 17 + 1], t[3 * 2 ^ 17]",
+         "false,nil,524288,393217,nil"},
+    };
+    for (const auto& row : growths)
+    {
+        const char* const growth = row.growth;
+        SCOPED_TRACE(growth);
+        CLuaScript script;
+        ASSERT_TRUE(script.LoadFile(vorn::test::TestFileSystem::Path(L"chapter/main.lua")));
+        lua_State* const L = script.GetState();
+        LuaEndFrames();
+        ASSERT_EQ(test::RunLua(L, row.setup), "");
+        ASSERT_EQ(test::RunLua(L, std::string("function Call() ") + growth + " done = true end"), "");
+
+        LuaStartFrame(kLeft);
+        double start = ThreadSeconds();
+        EXPECT_FALSE(CallLuaFunction(L, "Call"));
+        const double spent = ThreadSeconds() - start;
+        EXPECT_TRUE(LuaStoppedByBudget(L));
+        LuaEndFrames();
+        EXPECT_EQ(test::RunLua(L, row.check), row.expected);
+
+        LuaStartFrame();
+        start = ThreadSeconds();
+        EXPECT_TRUE(CallLuaFunction(L, "Call"));
+        const double whole = ThreadSeconds() - start;
+        LuaEndFrames();
+        EXPECT_EQ(test::RunLua(L, "return done"), "true");
+        EXPECT_LT(spent * 4, whole) << "stopped only after its work";
+    }
 }
 
 TEST(ChargedCallsTable, EveryChargedRowHasACase)

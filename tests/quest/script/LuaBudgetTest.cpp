@@ -174,8 +174,8 @@ TEST_F(BudgetTest, LibraryGuardsKeepOrdinaryResults)
 }
 
 // The string guards give the library's own results: the same random finds,
-// matches and substitutions (starts, plain flags, numbers, zero bytes, long
-// pieces) run in a guarded state and in a bare one, and agree.
+// matches, substitutions (starts, plain flags, numbers, zero bytes, long
+// pieces) and joins run in a guarded state and in a bare one, and agree.
 TEST_F(BudgetTest, StringGuardsGiveTheLibrarysResults)
 {
     static const char* const kChunk = R"(
@@ -221,6 +221,19 @@ TEST_F(BudgetTest, StringGuardsGiveTheLibrarysResults)
             put(pcall(string.gsub, subject, p, function(a) return a and #tostring(a) % 2 == 0 and 'E' or nil end))
             put(pcall(string.gsub, subject, p, {a = 'A', [''] = 'Z'}))
             put(pcall(function() local r = {} for a, b in string.gmatch(subject, p) do r[#r + 1] = tostring(a) .. '/' .. tostring(b) if #r > 50 then break end end return table.concat(r, ';') end))
+        end
+        -- Joins past the size the guard is first asked at: numbers, empty
+        -- values, long separators, ranges past the values, a table whose
+        -- __index and __len a join must not use.
+        for case = 1, 300 do
+            local t = setmetatable({}, {__index = function() return 'I' end, __len = function() return 3 end})
+            local n = rnd(200) - 1
+            for i = 1, n do local k = rnd(4) t[i] = k == 1 and rnd(1000) + 0.25 or k == 2 and '' or ('x'):rep(rnd(300)) end
+            local sep = ({nil, ',', ('s'):rep(rnd(2000)), 7})[rnd(4)]
+            local first = ({nil, 0, -1, 3, n + 1, 2 ^ 31 - 1, -2 ^ 31})[rnd(7)]
+            local last = ({nil, n, n - 1, n + 1, 0, 2 ^ 31 - 1})[rnd(6)]
+            local ok, r = pcall(table.concat, t, sep, first, last)
+            put(ok, ok and #r, ok and r:sub(1, 40) .. r:sub(-40))
         end
         return table.concat(out, '\n')
     )";
