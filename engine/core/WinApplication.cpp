@@ -161,12 +161,9 @@ bool WinApplication::Init(void* hinstance, const char* cmdLine, int showCommand)
     if (m_time == nullptr)
         m_time = new WinTime();
 
-    if (g_logOpen || OpenLogAtStart())
+    if (OpenLogAtStart() != nullptr)
     {
         SetLog(&m_log);
-        LogSeparator();
-        LogFileOnly("vorn Engine v2.5");
-        LogSystemInfo();
     }
     else if (m_msgBox != nullptr)
     {
@@ -227,22 +224,29 @@ EngineLog& WinApplication::PLogFile()
     return log;
 }
 
-bool WinApplication::OpenLogAtStart()
+ILog* WinApplication::OpenLogAtStart()
 {
+    EngineLog& log = PLogFile();
     if (g_logOpen)
-        return true;
+        return &log;
     // A second copy of the game leaves the log to the one that runs.
     if (PInstanceLock().Acquire(PInstanceFolder(), PAppName()) == platform::InstanceLock::Result::HeldElsewhere)
-        return false;
-    EngineLog& log = PLogFile();
+        return nullptr;
     if (!log.Open(aFileSystem::aPath(kLogPath), kLogLines))
-        return false;
+        return nullptr;
     g_logOpen = true;
     // The crash lines are stamped like the log's own: from the run's start.
     platform::SetCrashLog(PRealName(log.GetFilePath()), log.GetRunStartMs());
     g_busyCloseMarker = PRealName(aFileSystem::aPath(kBusyCloseMarker));
     platform::SetBusyCloseHandler(&PEndBusyClose, 0);
-    return true;
+    // The header first: the start's own lines follow it as they are logged.
+    ILog& current = GetLog();
+    SetLog(&log);
+    LogSeparator();
+    LogFileOnly("vorn Engine v2.5");
+    LogSystemInfo(platform::GatherSystemFacts());
+    SetLog(&current);
+    return &log;
 }
 
 void WinApplication::CloseLogWithoutApplication()

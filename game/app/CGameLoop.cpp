@@ -173,8 +173,10 @@ bool CGameLoop::CreateServices()
 
     m_fsCore->SetAssign(L"gamedata", aPath(L"home:GameData"));
     PMakeUserFolder();
-    // Mounting reads the data's archives, which may take long: a close meanwhile is logged.
-    vorn::WinApplication::OpenLogAtStart();
+    // Mounting reads the data's archives, which may take long: a close meanwhile
+    // is logged, after what the start had logged.
+    if (vorn::ILog* const file = vorn::WinApplication::OpenLogAtStart())
+        m_startupLog.Forward(*file);
     PMountData();
 
     m_profileManager = new qe::CProfileManager();

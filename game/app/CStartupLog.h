@@ -29,6 +29,10 @@ public:
     // log, to its file only, or as a line the log never leaves out), then
     // forgets them.
     void WriteTo(vorn::ILog& log);
+    // The log file, once open: the lines kept so far are written into it, and
+    // each later one as it comes, so that a start ended before the file becomes
+    // the current log still leaves them there. WriteTo that log then writes nothing again.
+    void Forward(vorn::ILog& log);
 
     size_t GetLineCount() const { return m_lines.size(); }
 
@@ -40,7 +44,10 @@ private:
         bool kept = false;
     };
 
+    static void PWrite(const std::vector<PLine>& lines, vorn::ILog& log);
+
     std::vector<PLine> m_lines;
     bool m_installed = false;
     vorn::ILog* m_previous = nullptr;
+    vorn::ILog* m_forward = nullptr;
 };

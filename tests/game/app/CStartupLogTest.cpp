@@ -63,3 +63,32 @@ TEST(CStartupLog, GivesBackTheLogItReplaced)
     vorn::LogLine("after");
     EXPECT_TRUE(outer.Contains("after"));
 }
+
+// Once the log file is open the start's lines reach it as they come, the ones
+// kept so far first, so that a start ended before the file is the current log
+// leaves them there. At the end the file gets none twice (the program, where it
+// is the current log by then); another log given back gets them all (a test's).
+TEST(CStartupLog, ForwardsItsLinesToTheLogFileOnceItIsOpen)
+{
+    for (const bool toFile : {true, false})
+    {
+        SCOPED_TRACE(toFile ? "written to the file at the end" : "written to the log given back");
+        vorn::test::LogCapture file;
+        vorn::test::LogCapture previous;
+        CStartupLog early;
+        early.Install();
+        vorn::LogLine("before");
+        early.Forward(file);
+        vorn::LogKeptLine("a failed save");
+        vorn::LogFileOnly("file only");
+        const std::vector<std::wstring> expected = {L"before", L"a failed save", L"file only"};
+        EXPECT_EQ(file.Lines(), expected);
+        EXPECT_EQ(file.Kept(), std::vector<std::wstring>{L"a failed save"});
+        EXPECT_TRUE(previous.Lines().empty());
+
+        early.Uninstall();
+        early.WriteTo(toFile ? static_cast<vorn::ILog&>(file) : previous);
+        EXPECT_EQ(file.Lines(), expected);
+        EXPECT_EQ(previous.Lines(), toFile ? std::vector<std::wstring>{} : expected);
+    }
+}

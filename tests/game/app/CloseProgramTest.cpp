@@ -244,7 +244,8 @@ TEST(CloseDuringTheStart, AnArchiveReadAtTheStartIsToldAtTheNextStart)
         archive.Stored(name, "");
     }
     archive.Save(home / "DE.pak");
-    test::WriteAll(home / "Game.ini", "[Game]\nSplashScrEnabled=0\nLanguage=DE\n");
+    // A size no driver draws: the start logs it before the archive is read.
+    test::WriteAll(home / "Game.ini", "[Graphics]\nScrWidth=1\n[Game]\nSplashScrEnabled=0\nLanguage=DE\n");
     run.Start();
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     ASSERT_TRUE(run.Running());
@@ -252,7 +253,15 @@ TEST(CloseDuringTheStart, AnArchiveReadAtTheStartIsToldAtTheNextStart)
     EXPECT_EQ(run.WaitForEnd(), 0);
     EXPECT_LT(run.CloseSeconds(), 6.0);
     EXPECT_EQ(test::ReadAll(run.Save()), before);
-    EXPECT_NE(run.Log().find("ends without saving, and the last save is kept"), std::string::npos) << run.Log();
+    // The run's log: its header, what the start had logged, then why it ended.
+    const std::string log = run.Log();
+    const size_t begun = log.rfind("<LOG/=");
+    const size_t header = log.find("vorn Engine v2.5", begun);
+    const size_t early = log.find("ScrWidth 1 is not a screen size", begun);
+    const size_t ended = log.find("ends without saving, and the last save is kept", begun);
+    ASSERT_NE(ended, std::string::npos) << log;
+    EXPECT_LT(header, early) << log;
+    EXPECT_LT(early, ended) << log;
 
     fs::remove(home / "DE.pak");
     test::WriteAll(home / "Game.ini", "[Game]\nSplashScrEnabled=0\n");
