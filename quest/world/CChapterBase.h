@@ -2,6 +2,7 @@
 
 #include "engine/core/Rect.h"
 #include "engine/core/aEventReceiver.h"
+#include "engine/core/aMemoryAccount.h"
 #include "engine/core/aObjFactory.h"
 #include "engine/core/aSingleton.h"
 #include "engine/core/fs/aPath.h"
@@ -332,6 +333,8 @@ private:
     bool m_completeAtWork = false;
     vorn::aFileSystem::aPath m_folder;
     std::vector<std::string> m_roomNames;
+    // The names as long as the chapter lives, against the memory account.
+    vorn::aMemoryCharge m_roomNamesCharge;
     CRoomManager m_roomManager;
     RoomPtr m_currentRoom;
     std::vector<RoomPtr> m_backRooms;
