@@ -218,7 +218,7 @@ bool CChapterBase::OneTimeInit(const std::string& name, const vorn::aFileSystem:
     for (const std::string& line : roomsList.GetLines())
         chars += line.size();
     if (!m_roomNamesCharge.Grow(vorn::aFileSystem::LinesMemoryBytes<std::string>(roomsList.GetLines().size(), chars),
-                                vorn::aFileSystem::DataFileName(vorn::aFileSystem::aPath(folder.Combine(L"_rooms.list"))),
+                                vorn::aFileSystem::aPath(folder.Combine(L"_rooms.list")).GetText(true),
                                 L"a chapter's room names", L"qe::CChapterBase::OneTimeInit()."))
         return false;
     m_roomNames.assign(roomsList.GetLines().begin(), roomsList.GetLines().end());

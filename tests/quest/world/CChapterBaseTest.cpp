@@ -223,8 +223,7 @@ TEST_F(CChapterBaseTest, ItsRoomNamesAreHeldAgainstTheMemoryAccount)
     MakeChapter("many", false);
     log.Clear();
     EXPECT_FALSE(chapter->OneTimeInit("many", ChapterFolder("many"), &globalStore));
-    EXPECT_TRUE(log.Contains("qe::CChapterBase::OneTimeInit(). \"gamedata:_Chapters/many/_rooms.list\": a chapter's "
-                             "room names of " +
+    EXPECT_TRUE(log.Contains("_Chapters\\many\\_rooms.list\": a chapter's room names of " +
                              std::to_string(names) + " bytes refused"))
         << (log.Lines().empty() ? std::string() : vorn::WStringToString(log.Lines().back()));
 }
