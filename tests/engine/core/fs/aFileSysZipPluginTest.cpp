@@ -5,6 +5,7 @@
 #include "engine/core/fs/TZipFile.h"
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
+#include "engine/core/fs/aMemFile.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MemoryTotal.h"
@@ -655,6 +656,45 @@ TEST_F(PakTest, EntryOverItsKindsCapIsRefusedBeforeItIsInflated)
     ASSERT_TRUE(Mount(ZipWriter().Deflated("big.lua", std::string((32 << 20) + 1, ' ')).Bytes()));
     EXPECT_EQ(Load(L"gamedata:big.lua"), "<failed>");
     EXPECT_TRUE(log.Contains(L"size 33554433 over the limit of 32 MiB for a text"));
+}
+
+// A deflated entry read whole holds its bytes once: the bytes it was inflated
+// into, charged before it was, are the load's. With room for one and a half
+// entries each reader gets it; with room for less than one nothing is inflated.
+TEST_F(PakTest, AnEntryReadWholeIsHeldOnceAndRefusedBeforeItIsInflated)
+{
+    const std::string content = Pattern(4 << 20);
+    ASSERT_TRUE(Mount(ZipWriter().Deflated("big.dat", content).Bytes()));
+    const std::vector<std::pair<const char*, std::function<bool()>>> readers = {
+        {"aMemFile", []
+         {
+             aMemFile file;
+             return file.Load(aPath(L"gamedata:big.dat")) && file.GetSize() == 4u << 20;
+         }},
+        {"LoadFile", [&content] { return Load(L"gamedata:big.dat") == content; }},
+        {"AnsiFile", []
+         {
+             AnsiFile file;
+             return file.Load(aPath(L"gamedata:big.dat"), false);
+         }},
+        {"CopyFile", [this] { return ZipPlugin().CopyFile(aPath(L"gamedata:big.dat"), aPath(L"testdir:copy.dat"), false); }},
+    };
+    for (const auto& [name, read] : readers)
+    {
+        SCOPED_TRACE(name);
+        // Text splits into lines, held besides the bytes.
+        const uint64_t room = std::string(name) == "AnsiFile" ? (10u << 20) : (6u << 20);
+        {
+            const test::MemoryTotal total(room);
+            EXPECT_TRUE(read());
+            EXPECT_LE(total.PeakGrowth(), room);
+        }
+        const test::MemoryTotal total(3u << 20);
+        log.Clear();
+        EXPECT_FALSE(read());
+        EXPECT_EQ(total.PeakGrowth(), 0u) << "nothing inflated";
+        EXPECT_TRUE(log.Contains(L"refused"));
+    }
 }
 
 TEST_F(PakTest, StoredEntryWithADataDescriptorReadsByTheDirectorySize)
