@@ -710,13 +710,13 @@ TEST_F(PakTest, StoredEntryWithADataDescriptorReadsByTheDirectorySize)
     EXPECT_EQ(Load(L"gamedata:good.txt"), "good");
 }
 
-// A name of tens of thousands of components is split once, not once for each
-// of them: sixteen such names in one archive mount at once.
+// A name of as many components as a name may hold is split once, not once for
+// each of them: sixteen such names in one archive mount at once.
 TEST_F(PakTest, NamesOfManyComponentsMountInOnePass)
 {
     ZipWriter writer;
     std::string deep;
-    while (deep.size() + 8 < 0xFFFF)
+    while (deep.size() + 16 < TZipFile::kMaxNameBytes)
         deep += "d/";
     for (int i = 0; i < 16; ++i)
         writer.Stored(deep + "f" + std::to_string(i) + ".txt", std::to_string(i));
@@ -728,13 +728,20 @@ TEST_F(PakTest, NamesOfManyComponentsMountInOnePass)
     EXPECT_EQ(Files(L"gamedata:").size(), 16u);
 }
 
-// Fails: the directory's names are held outside the memory account. A 65 MB
-// language archive of 1,000 such names held 664 MB in the game (3.06 GB for
-// 260 MB) with the account's total at 64 MiB, and no line named it.
-TEST_F(PakTest, DISABLED_ADirectoryPastTheMemoryTotalIsRefusedNamingTheArchive)
+// A 65 MB language archive of 1,000 names of 65,000 bytes held 664 MB outside
+// the memory account (3.06 GB for 260 MB) with its total at 64 MiB. The
+// directory is held against the account while the archive is mounted, and a
+// name longer than a file's name may be refuses the archive.
+TEST_F(PakTest, ADirectoryPastTheMemoryTotalIsRefusedNamingTheArchive)
 {
-    // 64 names of 65,000 bytes: a directory of 4 MB, held as wide text at four
-    // bytes a letter, against a total of 8 MiB.
+    const auto told = [this](const wchar_t* archive)
+    {
+        for (const std::wstring& line : log.Lines())
+            if (line.find(archive) != std::wstring::npos && line.find(L"refused") != std::wstring::npos)
+                return true;
+        return false;
+    };
+    // 64 names of 65,000 bytes: a directory of 4 MB, against a total of 8 MiB.
     ZipWriter writer;
     for (int i = 0; i < 64; ++i)
     {
@@ -742,14 +749,31 @@ TEST_F(PakTest, DISABLED_ADirectoryPastTheMemoryTotalIsRefusedNamingTheArchive)
         name.resize(65000, 'x');
         writer.Stored(name, "");
     }
-    const std::string archive = writer.Bytes();
-    const test::MemoryTotal total(8u << 20);
-    EXPECT_FALSE(Mount(archive, "long_names.pak"));
-    // One line names the file and says it was refused.
-    bool told = false;
-    for (const std::wstring& line : log.Lines())
-        told = told || (line.find(L"long_names.pak") != std::wstring::npos && line.find(L"refused") != std::wstring::npos);
-    EXPECT_TRUE(told);
+    {
+        const test::MemoryTotal total(8u << 20);
+        EXPECT_FALSE(Mount(writer.Bytes(), "long_names.pak"));
+        EXPECT_TRUE(told(L"long_names.pak"));
+    }
+    // Names a file may have, 2 MB of them: read, they hold several times their
+    // bytes, which a total of 8 MiB refuses; mounted, their tree stays counted.
+    ZipWriter many;
+    for (int i = 0; i < 512; ++i)
+    {
+        std::string name = std::to_string(i) + "_";
+        name.resize(TZipFile::kMaxNameBytes, 'x');
+        many.Stored(name, "");
+    }
+    const std::string manyBytes = many.Bytes();
+    {
+        const test::MemoryTotal total(8u << 20);
+        EXPECT_FALSE(Mount(manyBytes, "many_names.pak"));
+        EXPECT_TRUE(told(L"many_names.pak"));
+    }
+    const test::MemoryTotal total(64u << 20);
+    const uint64_t before = aMemoryAccount::GetUsed();
+    ASSERT_TRUE(Mount(manyBytes, "many_names.pak"));
+    EXPECT_GE(aMemoryAccount::GetUsed() - before, 512u * TZipFile::kMaxNameBytes * sizeof(wchar_t));
+    EXPECT_EQ(Files(L"gamedata:").size(), 0u) << "entries of no bytes are folders";
 }
 
 TEST_F(PakTest, CopiesAnEntryOutOfTheArchive)
