@@ -1,5 +1,6 @@
 #include "engine/graphics/aFont.h"
 
+#include "engine/core/fs/aOptionsFile.h"
 #include "engine/graphics/aFontData.h"
 #include "engine/graphics/pictures/aImage.h"
 #include "tests/engine/graphics/FontFixture.h"
@@ -115,14 +116,13 @@ TEST_F(aFontTest, LoadFailsWithoutItsSections)
     }
 }
 
-// Fails: the kerning table is held outside the memory account. A 31 MB
-// "main.font" of 1.8 million pairs held 418 MB past the game's own with the
-// total at 200 MiB, and took 8.3-8.8 s of processor time in one script call.
-TEST_F(aFontTest, DISABLED_KerningPastTheMemoryTotalIsRefusedNamingTheFont)
+// A 31 MB "main.font" of 1.8 million pairs held 418 MB outside the memory
+// account with its total at 200 MiB. Its glyphs and pairs are held against the
+// account while the font lives, before they are made.
+TEST_F(aFontTest, KerningPastTheMemoryTotalIsRefusedNamingTheFont)
 {
-    // 60,000 pairs (six glyphs, each after 10,000 others): a file of about a
-    // megabyte. The total holds five times the file, so its lines fit and its
-    // pairs, at a map node each, do not.
+    // 60,000 pairs (six glyphs, each after 10,000 others): a file of about a megabyte.
+    constexpr uint64_t kPairs = 60000;
     std::string glyphs;
     std::string pairs;
     for (int second = 0x41; second < 0x47; ++second)
@@ -132,18 +132,34 @@ TEST_F(aFontTest, DISABLED_KerningPastTheMemoryTotalIsRefusedNamingTheFont)
             pairs += std::to_string(pairs.size()) + "=" + std::to_string(first) + " " +
                      std::to_string(second - 0x41 + 41) + " 1\n";
     }
-    const std::string description =
-        "[General]\nTexture=many\n[Charlist]\n" + glyphs + "[KerningPairs]\n" + pairs;
-    WriteFont("many", description);
+    WriteFont("many", "[General]\nTexture=many\n[Charlist]\n" + glyphs + "[KerningPairs]\n" + pairs);
+    const aFileSystem::aPath path = test::TestFileSystem::Path(L"res\\many.font");
+    // What reading the file holds at most.
+    uint64_t reading = 0;
+    {
+        const test::MemoryTotal total(uint64_t{1} << 30);
+        aFileSystem::aOptionsFile ini;
+        ASSERT_TRUE(ini.Load(path));
+        reading = total.PeakGrowth();
+    }
+    // Room to read the file with a little to spare: one font loads and holds
+    // its pairs, and a second beside it is refused.
     test::LogCapture log;
-    const test::MemoryTotal total(description.size() * 5);
-    aVornFontData data;
-    EXPECT_FALSE(data.Load(test::TestFileSystem::Path(L"res\\many.font"), "g"));
-    // One line names the file and says it was refused.
-    bool told = false;
-    for (const std::wstring& line : log.Lines())
-        told = told || (line.find(L"many.font") != std::wstring::npos && line.find(L"refused") != std::wstring::npos);
-    EXPECT_TRUE(told);
+    const uint64_t before = aMemoryAccount::GetUsed();
+    {
+        const test::MemoryTotal total(reading + kPairs * 16);
+        aVornFontData first;
+        ASSERT_TRUE(first.Load(path, "g"));
+        EXPECT_GE(aMemoryAccount::GetUsed() - before, kPairs * 32) << "the pairs are held while the font lives";
+        EXPECT_EQ(first.GetGlyphs().at(0x41).GetKerning(0x9999), 1);
+        aVornFontData second;
+        EXPECT_FALSE(second.Load(path, "g"));
+        bool told = false;
+        for (const std::wstring& line : log.Lines())
+            told = told || (line.find(L"many.font") != std::wstring::npos && line.find(L"refused") != std::wstring::npos);
+        EXPECT_TRUE(told);
+    }
+    EXPECT_EQ(aMemoryAccount::GetUsed(), before);
 }
 
 TEST_F(aFontTest, WithoutItsTextureGlyphsHaveNoImageAndDrawNothing)
