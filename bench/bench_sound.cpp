@@ -6,10 +6,15 @@
 // small Vorbis files loaded as samples into a mixer whose budget for decoded
 // samples holds about half of them, the rest refused; N and 2N in the
 // same run, "growth" the time at 2N over the time at N (goal at most 2.5), and
-// "held_MiB" what the samples hold at the end, never past the budget.
+// "held_MiB" what the samples hold at the end, never past the budget. Sized
+// load: a sound decoded whole, sized and then loaded from a file, against its
+// twin loaded alone (goal: about 1, the file read once).
 #include "bench/BenchTiming.h"
+#include "engine/media/sound/aSound.h"
 #include "platform/audio/Mixer.h"
 #include "platform/headless/ManualAudioOutput.h"
+#include "tests/engine/core/fs/TestFileSystem.h"
+#include "tests/support/ClassesUpToMedia.h"
 #include "tests/support/SoundFiles.h"
 
 #include <benchmark/benchmark.h>
@@ -349,8 +354,54 @@ void BM_DecodeWhole(benchmark::State& state, const bool vorbis)
     state.counters["ns_per_decoded_byte"] = 1e9 * seconds / double(state.iterations()) / double(decoded);
 }
 
+// A sound decoded whole is sized from its file before its load is charged,
+// then loaded: sized and loaded against a twin file loaded alone, in the same
+// iteration (goal: "sized_over_alone" near 1, the file read once).
+void BM_SizedLoad(benchmark::State& state)
+{
+    const Fixture& fixture = GetFixture();
+    test::RegisterClassesUpToMedia();
+    test::TestFileSystem files;
+    files.dir.Write("sized.wav", std::string(fixture.wavs[0].begin(), fixture.wavs[0].end()));
+    files.dir.Write("alone.wav", std::string(fixture.wavs[0].begin(), fixture.wavs[0].end()));
+    const aFileSystem::aPath sized = test::TestFileSystem::Path(L"sized.wav");
+    const aFileSystem::aPath alone = test::TestFileSystem::Path(L"alone.wav");
+    const ResourceProperties sample = {{"StreamPlay", "0"}};
+    ManualAudioOutput output{kRate};
+    SetAudioOutput(&output);
+    aSound::GetEngine().Init();
+    double seconds = 0.0;
+    double aloneSeconds = 0.0;
+    bool loaded = true;
+    bool aloneFirst = false;
+    for (auto _ : state)
+    {
+        // The twins take turns going first: the first meets colder memory.
+        aloneFirst = !aloneFirst;
+        aSound first;
+        aSound second;
+        const auto loadAlone = [&] {
+            aloneSeconds += bench::ProcessorSeconds([&] { loaded = second.Load(alone, "", &sample, nullptr) && loaded; });
+        };
+        if (aloneFirst)
+            loadAlone();
+        seconds += bench::ProcessorTimeIteration(state, [&] {
+            benchmark::DoNotOptimize(aSound().GetDecodedBytes(sized, &sample));
+            loaded = first.Load(sized, "", &sample, nullptr) && loaded;
+        });
+        if (!aloneFirst)
+            loadAlone();
+    }
+    aSound::GetEngine().Release();
+    SetAudioOutput(nullptr);
+    if (!loaded)
+        state.SkipWithError("a sound did not load");
+    state.counters["sized_over_alone"] = aloneSeconds > 0.0 ? seconds / aloneSeconds : 0.0;
+}
+
 } // namespace
 
+BENCHMARK(BM_SizedLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PlainSum)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_MixerVoices)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PlainVorbis)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);

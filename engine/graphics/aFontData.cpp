@@ -116,9 +116,22 @@ bool aVornFontData::Load(const aFileSystem::aPath& file, const std::string& grou
     aFileSystem::aOptionsFile ini;
     if (!ini.Load(file))
         return false;
+    // Each line of the file makes a glyph or a pair that outlives the file:
+    // held before any is made, a pair costing more than its bytes.
+    uint64_t entries[2] = {0, 0};
+    const char* const sections[2] = {"Charlist", "KerningPairs"};
+    for (int i = 0; i < 2; ++i)
+        if (ini.SetSection(sections[i]))
+            for (bool more = ini.FirstKey(); more; more = ini.NextKey())
+                ++entries[i];
+    aMemoryCharge charge;
+    if (!charge.Grow(entries[0] * kGlyphBytes + entries[1] * kPairBytes, file.GetText(true),
+                     L"a font's glyphs and kerning pairs", L"vorn::aVornFontData::Load()."))
+        return false;
     FontDescription description;
     if (!ParseFontDescription(ini, description))
         return false;
+    m_charge = std::move(charge);
 
     m_name = WStringToString(file.GetBaseName());
     // Shared under the manager's lock: the main thread may delete the group meanwhile.

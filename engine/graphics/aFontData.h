@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/aMemoryAccount.h"
 #include "engine/core/fs/aPath.h"
 #include "engine/graphics/resources/aResHold.h"
 
@@ -136,8 +137,17 @@ class aVornFontData : public aBaseFontData
 {
 public:
     bool QueueTexture(const aFileSystem::aPath& file, const std::string& group) override;
-    // False when the file cannot be read or lacks [General] or [Charlist].
+    // False when the file cannot be read, lacks [General] or [Charlist], or its
+    // glyphs and kerning pairs pass the memory account (logged, naming the file).
     bool Load(const aFileSystem::aPath& file, const std::string& group) override;
+
+    // What one glyph and one kerning pair hold against the memory account.
+    static constexpr uint64_t kGlyphBytes = 160;
+    static constexpr uint64_t kPairBytes = 48;
+
+private:
+    // Held for the glyphs and their kerning while the font lives.
+    aMemoryCharge m_charge;
 };
 
 } // namespace aFontDetail

@@ -87,11 +87,12 @@ LayoutLine PAddLayoutLine(const std::string& line, aOptionsFile& description, st
     return LINE_Added;
 }
 
-// The line number (from 1) of each object name's first layouts.list line.
+// The line number (from 1) of each object name's first layouts.list line; the
+// names past the most a room may hold make no object, so they are not kept.
 std::map<std::string, size_t> PLayoutLineNumbers(const std::vector<std::string>& layoutLines)
 {
     std::map<std::string, size_t> numbers;
-    for (size_t i = 0; i < layoutLines.size(); ++i)
+    for (size_t i = 0; i < layoutLines.size() && numbers.size() < kMaxRoomObjects; ++i)
     {
         std::string name;
         std::string type;
@@ -124,9 +125,22 @@ void PReportMissingPicture(const std::string& roomName, const std::string& name,
 
 } // namespace
 
-void BuildRoomDescription(const std::vector<std::string>* layoutLines, const aOptionsFile* objects,
+bool BuildRoomDescription(const std::vector<std::string>* layoutLines, const aOptionsFile* objects,
                           bool hasForegroundEffects, aOptionsFile& description, const std::string& listName)
 {
+    bool whole = true;
+    // The objects.ini sections placed after each name, in file order: looked up
+    // once per line, so a long list and a long objects.ini stay linear.
+    std::map<std::string, std::vector<const aOptionsFile::Section*>> placedAfter;
+    if (objects != nullptr)
+        for (const aOptionsFile::Section& section : objects->GetSections())
+        {
+            const aOptionsFile::Key* const previous = section.Find("PrevObject");
+            if (previous != nullptr)
+                placedAfter[previous->value].push_back(&section);
+        }
+    const auto full = [&description] { return description.GetSections().size() >= kMaxRoomObjects; };
+
     if (layoutLines != nullptr)
     {
         for (size_t i = 0; i < layoutLines->size(); ++i)
@@ -134,6 +148,17 @@ void BuildRoomDescription(const std::vector<std::string>* layoutLines, const aOp
             const std::string& line = (*layoutLines)[i];
             if (line.empty())
                 continue;
+            if (full())
+            {
+                whole = false;
+                if (!listName.empty())
+                    vorn::LogLineW(L"qe::CVizObjectManager::CreateRoomObjects(). Error in file: " +
+                                   vorn::QuoteStringW(vorn::StringToWString(listName)) + L" line " +
+                                   std::to_wstring(i + 1) + L": the room already holds the " +
+                                   std::to_wstring(kMaxRoomObjects) +
+                                   L" objects a room may hold: this line and the ones after it are left out.");
+                break;
+            }
             std::string name;
             const LayoutLine added = PAddLayoutLine(line, description, name);
             if (added == LINE_Malformed)
@@ -146,25 +171,51 @@ void BuildRoomDescription(const std::vector<std::string>* layoutLines, const aOp
                                    L" is no object line (name {Key=value; ...}): the object is left out.");
                 continue;
             }
-            if (added == LINE_Repeated || objects == nullptr)
+            if (added == LINE_Repeated)
                 continue;
-            for (const aOptionsFile::Section& section : objects->GetSections())
-            {
-                const aOptionsFile::Key* const previous = section.Find("PrevObject");
-                if (previous != nullptr && previous->value == name)
-                    description.AddSection(section.GetName(), false);
-            }
+            const auto placed = placedAfter.find(name);
+            if (placed == placedAfter.end())
+                continue;
+            for (const aOptionsFile::Section* const section : placed->second)
+                if (!full())
+                    description.AddSection(section->GetName(), false);
         }
     }
 
     if (objects != nullptr)
     {
+        size_t leftOut = 0;
+        int firstLeftOut = 0;
         for (const aOptionsFile::Section& section : objects->GetSections())
         {
             if (!description.SetSection(section.GetName()))
+            {
+                if (full())
+                {
+                    if (leftOut++ == 0)
+                        firstLeftOut = section.GetLine();
+                    continue;
+                }
                 description.AddSection(section.GetName(), true);
+            }
             for (const aOptionsFile::Key& key : section.GetKeys())
                 description.SetKey(key.name, key.value);
+        }
+        if (leftOut > 0)
+        {
+            whole = false;
+            if (!listName.empty())
+            {
+                // The objects file sits beside the list.
+                const std::string file = listName.substr(0, listName.size() - std::string("layouts.list").size()) +
+                                         "objects.ini";
+                vorn::LogLineW(L"qe::CVizObjectManager::CreateRoomObjects(). Error in file: " +
+                               vorn::QuoteStringW(vorn::StringToWString(file)) +
+                               (firstLeftOut > 0 ? L" line " + std::to_wstring(firstLeftOut) : std::wstring()) +
+                               L": the room already holds the " + std::to_wstring(kMaxRoomObjects) +
+                               L" objects a room may hold: " + std::to_wstring(leftOut) +
+                               L" sections from here on are left out.");
+            }
         }
     }
 
@@ -175,6 +226,7 @@ void BuildRoomDescription(const std::vector<std::string>* layoutLines, const aOp
         description.SetKey("Position", "0 0");
         description.SetKey("Clickable", "0");
     }
+    return whole;
 }
 
 CVizObjectManager::CVizObjectManager() = default;
@@ -228,8 +280,8 @@ bool CVizObjectManager::CreateObjects(const std::string& roomName, const std::ve
     SetSectionKeep(false);
 
     aOptionsFile description;
-    BuildRoomDescription(layoutLines, objects, hasForegroundEffects, description,
-                         (m_folder.empty() ? roomName + ": " : m_folder) + "layouts.list");
+    bool whole = BuildRoomDescription(layoutLines, objects, hasForegroundEffects, description,
+                                      (m_folder.empty() ? roomName + ": " : m_folder) + "layouts.list");
 
     m_layoutLines = layoutLines != nullptr ? PLayoutLineNumbers(*layoutLines) : std::map<std::string, size_t>();
     const std::map<std::string, size_t>& lineNumbers = m_layoutLines;
@@ -242,7 +294,6 @@ bool CVizObjectManager::CreateObjects(const std::string& roomName, const std::ve
             for (const aOptionsFile::Key& key : section.GetKeys())
                 keys.push_back(vorn::ToLower(key.name));
         }
-    bool whole = true;
     // A room of many objects of unknown classes says so in a bounded number of lines.
     vorn::LogLineBudget unknownClasses(vorn::StringToWString(m_folder.empty() ? roomName : m_folder));
     std::vector<std::string> sections;

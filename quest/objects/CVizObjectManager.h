@@ -3,6 +3,7 @@
 #include "engine/core/serialize/aSerializeEntity.h"
 #include "quest/objects/CVizObject.h"
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -71,12 +72,20 @@ private:
     mutable std::shared_ptr<const IniKeyLines> m_objectsLines;
 };
 
+// The most objects one room's files may make (its layouts.list lines and
+// objects.ini sections together, the foreground particles beside them): the
+// bundled rooms hold at most a few dozen, and each object costs the start of
+// the room its making.
+constexpr size_t kMaxRoomObjects = 4096;
+
 // The description of a room's objects: one section per object in creation
 // order, each with its Class. layoutLines are the lines of "layouts.list".
 // A line that cannot be read is left out; when listName (the list's path as the
 // log shows it) is given, it is logged with its number, so a room read twice
-// (its names, then its objects) says it once.
-void BuildRoomDescription(const std::vector<std::string>* layoutLines, const vorn::aFileSystem::aOptionsFile* objects,
+// (its names, then its objects) says it once. Past kMaxRoomObjects the
+// further lines and sections are left out (logged when listName is given, the
+// objects file named beside the list) and the result is false.
+bool BuildRoomDescription(const std::vector<std::string>* layoutLines, const vorn::aFileSystem::aOptionsFile* objects,
                           bool hasForegroundEffects, vorn::aFileSystem::aOptionsFile& description,
                           const std::string& listName = std::string());
 

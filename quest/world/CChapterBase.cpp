@@ -4,6 +4,7 @@
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
 #include "engine/core/fs/AnsiFile.h"
+#include "engine/core/fs/SplitLines.h"
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/core/serialize/SerializeFactoryObject.h"
@@ -212,6 +213,14 @@ bool CChapterBase::OneTimeInit(const std::string& name, const vorn::aFileSystem:
                  "!");
         return false;
     }
+    // Kept past the list's own read: held as the list's lines are.
+    uint64_t chars = 0;
+    for (const std::string& line : roomsList.GetLines())
+        chars += line.size();
+    if (!m_roomNamesCharge.Grow(vorn::aFileSystem::LinesMemoryBytes<std::string>(roomsList.GetLines().size(), chars),
+                                vorn::aFileSystem::aPath(folder.Combine(L"_rooms.list")).GetText(true),
+                                L"a chapter's room names", L"qe::CChapterBase::OneTimeInit()."))
+        return false;
     m_roomNames.assign(roomsList.GetLines().begin(), roomsList.GetLines().end());
 
     PAddDebugWindows();

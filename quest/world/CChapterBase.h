@@ -341,6 +341,8 @@ private:
     bool m_completeAtWork = false;
     vorn::aFileSystem::aPath m_folder;
     std::vector<std::string> m_roomNames;
+    // The names as long as the chapter lives, against the memory account.
+    vorn::aMemoryCharge m_roomNamesCharge;
     CRoomManager m_roomManager;
     RoomPtr m_currentRoom;
     std::vector<RoomPtr> m_backRooms;

@@ -1184,8 +1184,11 @@ private:
                      "unknown key \"" + key + "\" in section [" + section + "]" + PDidYouMean(key, &qe::IsObjectKey));
 
         aOptionsFile description;
-        qe::BuildRoomDescription(hasLayouts ? &layoutLines : nullptr, hasObjects ? &objects : nullptr, false,
-                                 description);
+        if (!qe::BuildRoomDescription(hasLayouts ? &layoutLines : nullptr, hasObjects ? &objects : nullptr, false,
+                                      description))
+            PAdd(where + "layouts.list", 0,
+                 "the room's \"layouts.list\" and \"objects.ini\" make more than the " +
+                     std::to_string(qe::kMaxRoomObjects) + " objects a room may hold: the game leaves out the rest");
 
         std::set<std::string> pictures;
         std::set<std::string> masks;

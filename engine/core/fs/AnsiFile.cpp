@@ -56,10 +56,8 @@ bool AnsiFile::Load(const aPath& path, bool skipEmpty)
     bool read = GetFileSize(file, size);
     if (read && size != 0)
     {
-        const WholeFileBuffer buffer =
-            NewWholeFileBuffer(path, size, L"vorn::aFileSystem::AnsiFile::Load().", true);
-        uint32_t position = 0;
-        read = buffer != nullptr && ReadFile(file, buffer.get(), size, position) && position == size;
+        WholeFileBuffer buffer;
+        read = ReadWholeOpenFile(path, file, size, buffer, L"vorn::aFileSystem::AnsiFile::Load().", true);
         if (read)
         {
             const char* first = reinterpret_cast<const char*>(buffer.get());

@@ -23,6 +23,13 @@ public:
              WholeFileBuffer data);
 
     uint32_t GetSize() const { return m_size; }
+    // The inflated bytes, given up whole; the handle reads nothing after.
+    WholeFileBuffer TakeData()
+    {
+        if (m_data)
+            m_size = 0;
+        return std::move(m_data);
+    }
 
     // Up to count bytes at position, cut to the bytes left; advances position.
     // Unlike a real file, nothing left to read (or a count of 0) is a failure.

@@ -140,6 +140,7 @@ bool TZipFile::InitZip(const aPath& archivePath, const std::wstring& mount)
     m_entryCount = 0;
     m_root.reset();
     m_archivePath.Clear();
+    m_charge.Clear();
     const aFSCore* const core = aFSCore::GetInstance();
     if (core == nullptr || mount.empty())
         return false;
@@ -175,26 +176,55 @@ bool TZipFile::InitZip(const aPath& archivePath, const std::wstring& mount)
             return PRejectArchive(L"The central directory lies outside the archive", archivePath);
         if (static_cast<uint64_t>(recordCount) * CENTRAL_HEADER_SIZE > directorySize)
             return PRejectArchive(L"The central directory is smaller than its records", archivePath);
+        // Held before it is read: the bytes, each name once more as wide text
+        // while the records are sorted, and the tree. Names are at most the
+        // directory's bytes, so this bounds it; what is kept is told after.
+        const uint64_t reading = uint64_t{directorySize} * (1 + 2 * sizeof(wchar_t)) +
+                                 uint64_t{recordCount} * kEntryBytes * 2;
+        if (!m_charge.Grow(reading, PArchiveText(archivePath), L"an archive's directory",
+                           L"vorn::aFileSystem::TZipFile::InitZip()."))
+            return false;
         directory.resize(directorySize);
         if (!file.Read(directoryOffset, directory.data(), directorySize))
             return PRejectArchive(L"The central directory cannot be read", archivePath);
     }
 
     m_archivePath = archivePath;
-    if (!PReadDirectory(directory, recordCount))
+    uint64_t nameBytes = 0;
+    bool longName = false;
+    const bool read = PReadDirectory(directory, recordCount, nameBytes, longName);
+    if (longName)
     {
         m_root.reset();
         m_archivePath.Clear();
+        m_charge.Clear();
+        return PRejectArchive((L"An entry's name is longer than the " + std::to_wstring(kMaxNameBytes) +
+                               L" bytes a file's name may be; the archive is refused")
+                                  .c_str(),
+                              archivePath);
+    }
+    if (!read)
+    {
+        m_root.reset();
+        m_archivePath.Clear();
+        m_charge.Clear();
         return PRejectArchive(L"The central directory does not hold the records it claims (a bad signature "
                               L"or a record cut short)",
                               archivePath);
     }
     m_entryCount = recordCount;
+    // The bytes as read are gone: the tree is what stays.
+    const uint64_t kept = uint64_t{recordCount} * kEntryBytes + nameBytes * sizeof(wchar_t);
+    if (kept < m_charge.GetBytes())
+        m_charge.Shrink(m_charge.GetBytes() - kept);
     return true;
 }
 
-bool TZipFile::PReadDirectory(const std::vector<uint8_t>& directory, const uint32_t recordCount)
+bool TZipFile::PReadDirectory(const std::vector<uint8_t>& directory, const uint32_t recordCount,
+                              uint64_t& nameBytes, bool& longName)
 {
+    nameBytes = 0;
+    longName = false;
     m_root = std::make_shared<FolderMap>();
     std::vector<std::pair<std::wstring, TZipContentData>> records;
     records.reserve(recordCount);
@@ -216,6 +246,12 @@ bool TZipFile::PReadDirectory(const std::vector<uint8_t>& directory, const uint3
             CENTRAL_HEADER_SIZE + nameLength + ReadLE16(header + 30) + ReadLE16(header + 32);
         if (directory.size() - position < recordSize)
             return false;
+        if (nameLength > kMaxNameBytes)
+        {
+            longName = true;
+            return false;
+        }
+        nameBytes += nameLength;
 
         std::vector<uint8_t> nameBytes(
             directory.begin() + static_cast<std::ptrdiff_t>(position + CENTRAL_HEADER_SIZE),

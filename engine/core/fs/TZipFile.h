@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/TextUtils.h"
+#include "engine/core/aMemoryAccount.h"
 #include "engine/core/fs/ExtensionFilter.h"
 #include "engine/core/fs/WholeFileCap.h"
 #include "engine/core/fs/aPath.h"
@@ -49,7 +50,13 @@ public:
         uint64_t dataLimit = UINT64_MAX;
     };
 
-    // Reads the archive's directory; false when the archive is missing or is
+    // The longest name an entry may have, in bytes: a path a file system takes.
+    static constexpr size_t kMaxNameBytes = 4096;
+    // What one entry of the tree holds besides its name (map node, entry, folder).
+    static constexpr uint64_t kEntryBytes = 256;
+
+    // Reads the archive's directory, held against the memory account for as
+    // long as the archive is mounted; false when the archive is missing or is
     // not a ".pak" this reader can trust (a reason is logged for a file that exists).
     bool InitZip(const aPath& archivePath, const std::wstring& mount);
 
@@ -84,7 +91,10 @@ public:
     bool IsScrambled() const { return m_scrambled; }
 
 private:
-    bool PReadDirectory(const std::vector<uint8_t>& directory, uint32_t recordCount);
+    // Sets nameBytes to the bytes of the names kept; false for a record that
+    // does not read whole, longNames for one whose name passes kMaxNameBytes.
+    bool PReadDirectory(const std::vector<uint8_t>& directory, uint32_t recordCount, uint64_t& nameBytes,
+                        bool& longName);
     // False when a folder of the name has no entry of its own (the entry is filed
     // in the deepest folder found).
     bool PInsert(const std::wstring& name, const TZipContentData& data);
@@ -98,6 +108,8 @@ private:
     uint32_t m_entryCount = 0;
     aPath m_archivePath;
     bool m_scrambled = false;
+    // The directory as read and, once mounted, its tree.
+    aMemoryCharge m_charge;
 };
 
 } // namespace vorn::aFileSystem

@@ -9,6 +9,8 @@
 namespace vorn::aFileSystem
 {
 
+class FileHandle;
+
 // The largest file of its kind (told by its extension) that is read whole:
 // pictures, sounds, videos, and texts and scripts; other files get a general cap.
 uint32_t MaxWholeFileSize(const aPath& path);
@@ -33,6 +35,16 @@ using WholeFileBuffer = std::unique_ptr<uint8_t[], WholeFileRelease>;
 // past the memory account, or no memory) and gives null. Never throws. A file
 // read as text gets the text cap whatever its extension, when that is the smaller.
 WholeFileBuffer NewWholeFileBuffer(const aPath& path, uint64_t count, const wchar_t* caller, bool text = false);
+// Reads the whole of a file just opened (of size bytes) into data, or logs why
+// not as above. An archive entry inflated when it was opened already holds its
+// bytes, charged against the account before it was inflated: they are taken,
+// not copied, so a load needs the file's bytes once, not twice. The handle reads
+// nothing more after that.
+bool ReadWholeOpenFile(const aPath& path, FileHandle* handle, uint32_t size, WholeFileBuffer& data,
+                       const wchar_t* caller, bool text = false);
+// The bytes an archive entry was inflated into when it was opened; null for any
+// other handle. Only ReadWholeOpenFile calls it.
+WholeFileBuffer TakeInflatedEntry(FileHandle* handle);
 // Reads a whole file into a new buffer; false with a log line as above, or when
 // it cannot be opened or read whole. An empty file gives an empty buffer.
 bool LoadWholeFile(const aPath& path, WholeFileBuffer& data, uint32_t& size, const wchar_t* caller,

@@ -46,6 +46,12 @@ bool PVisitMatches(const aFileSysZipPlugin::ArchiveList& archives, const aPath& 
 
 } // namespace
 
+WholeFileBuffer TakeInflatedEntry(FileHandle* handle)
+{
+    MemUnZip* const entry = const_cast<MemUnZip*>(POwned(handle));
+    return entry != nullptr ? entry->TakeData() : WholeFileBuffer();
+}
+
 bool aFileSysZipPlugin::OpenFileRead(const aPath& path, FileHandle*& handle, int32_t, uint32_t) const
 {
     bool opened = false;
@@ -141,12 +147,12 @@ bool aFileSysZipPlugin::CopyFile(const aPath& source, const aPath& target, const
         return false;
     uint32_t size = 0;
     GetFileSize(handle, size);
-    std::unique_ptr<uint8_t[]> bytes(new uint8_t[size != 0 ? size : 1]);
-    uint32_t position = 0;
-    const bool read = size == 0 || ReadFile(handle, bytes.get(), size, position);
+    WholeFileBuffer bytes;
+    const bool read = ReadWholeOpenFile(source, handle, size, bytes, L"vorn::aFileSystem::CopyFile().");
     CloseFile(handle);
     // An empty entry still makes an (empty) copy: success must leave a file behind.
-    return read && position == size && SaveFile(target, bytes.get(), size);
+    const uint8_t nothing = 0;
+    return read && SaveFile(target, size != 0 ? bytes.get() : &nothing, size);
 }
 
 void aFileSysZipPlugin::ListFolders(const aPath& folder, NameList& out) const

@@ -229,6 +229,27 @@ WholeFileBuffer NewWholeFileBuffer(const aPath& path, const uint64_t count, cons
     return buffer;
 }
 
+bool ReadWholeOpenFile(const aPath& path, FileHandle* handle, const uint32_t size, WholeFileBuffer& data,
+                       const wchar_t* caller, const bool text)
+{
+    data.reset();
+    if (size == 0)
+        return true;
+    // Read as text, an entry inflated under its kind's larger cap still gets the text cap.
+    if (text && size > kTextFiles.maxSize && PKindOf(path).maxSize > kTextFiles.maxSize)
+        return NewWholeFileBuffer(path, size, caller, text) != nullptr;
+    data = TakeInflatedEntry(handle);
+    if (data)
+        return data.get_deleter().bytes == size;
+    data = NewWholeFileBuffer(path, size, caller, text);
+    uint32_t position = 0;
+    // A file that shrank under us reads short: that is not the whole file.
+    if (data != nullptr && ReadFile(handle, data.get(), size, position) && position == size)
+        return true;
+    data.reset();
+    return false;
+}
+
 bool LoadWholeFile(const aPath& path, WholeFileBuffer& data, uint32_t& size, const wchar_t* caller,
                    const bool text)
 {
@@ -240,12 +261,7 @@ bool LoadWholeFile(const aPath& path, WholeFileBuffer& data, uint32_t& size, con
     uint32_t length = 0;
     bool ok = GetFileSize(handle, length);
     if (ok && length > 0)
-    {
-        data = NewWholeFileBuffer(path, length, caller, text);
-        uint32_t position = 0;
-        // A file that shrank under us reads short: that is not the whole file.
-        ok = data != nullptr && ReadFile(handle, data.get(), length, position) && position == length;
-    }
+        ok = ReadWholeOpenFile(path, handle, length, data, caller, text);
     ok = CloseFile(handle) && ok;
     if (!ok)
     {

@@ -36,10 +36,9 @@ bool aMemFile::PLoad(const aPath& path, const bool text)
         bool read = aFileSystem::GetFileSize(handle, size);
         if (read && size > 0)
         {
-            std::shared_ptr<uint8_t[]> data(NewWholeFileBuffer(path, size, L"aMemFile::Load.", text));
-            uint32_t position = 0;
+            WholeFileBuffer data;
             // Fewer bytes than the size means the file changed under us.
-            read = data != nullptr && ReadFile(handle, data.get(), size, position) && position == size;
+            read = ReadWholeOpenFile(path, handle, size, data, L"aMemFile::Load.", text);
             if (read)
             {
                 m_data = std::move(data);

@@ -94,6 +94,8 @@ aOptionsFile& aOptionsFile::operator=(const aOptionsFile& other)
         return *this;
     Clear();
     m_file = other.m_file;
+    // A copy cannot fail: it holds its share when the account has room.
+    m_charge.TryGrow(other.m_charge.GetBytes());
     m_sections = other.m_sections;
     m_repeats = other.m_repeats;
     for (auto it = m_sections.begin(); it != m_sections.end(); ++it)
@@ -112,6 +114,7 @@ void aOptionsFile::Clear()
     m_repeats.clear();
     m_file.clear();
     m_current = m_sections.end();
+    m_charge.Clear();
 }
 
 int aOptionsFile::GetLine(const std::string& section, const std::string& key) const
@@ -166,6 +169,13 @@ bool aOptionsFile::PParseLines(const AnsiFile& file)
         LogLineW(L"vorn::aFileSystem::aOptionsFile. " + QuoteStringW(file.GetPath().GetText(true)) +
                  L": more sections and keys than the limit of " + std::to_wstring(MaxEntries(size)) +
                  L" for its size");
+        FirstSection();
+        return false;
+    }
+    // Each entry costs far more than its bytes: held before any is made.
+    if (!m_charge.Grow(uint64_t{size} + uint64_t{entries} * kEntryBytes, file.GetPath().GetText(true),
+                       L"an ini document", L"vorn::aFileSystem::aOptionsFile."))
+    {
         FirstSection();
         return false;
     }

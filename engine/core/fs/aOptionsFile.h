@@ -2,6 +2,7 @@
 
 #include "engine/core/Rect.h"
 #include "engine/core/TextUtils.h"
+#include "engine/core/aMemoryAccount.h"
 #include "engine/core/aVector2.h"
 #include "engine/core/fs/aPath.h"
 
@@ -80,14 +81,17 @@ public:
     virtual ~aOptionsFile();
 
     // Replaces the document with the file's content; false (and an empty
-    // document) when the file cannot be read or holds more entries than
-    // MaxEntries (logged). The first section becomes current.
+    // document) when the file cannot be read, holds more entries than
+    // MaxEntries, or its document passes the memory account (logged). The first section becomes current.
     bool Load(const aPath& path);
     // The same for text already in memory.
     void Parse(const std::string& text);
     // The most sections and keys size bytes of text may hold: any count up to
     // 65536, beyond that an average of 16 bytes each.
     static size_t MaxEntries(size_t size) { return size / 16 > 65536 ? size / 16 : 65536; }
+    // What a document read from text holds against the memory account: the
+    // text's bytes and, for each section and key, its list and index entries.
+    static constexpr uint64_t kEntryBytes = 192;
     // Repeated section or key names logged one by one; the rest are counted.
     static constexpr size_t kMaxRepeatLines = 16;
     void Clear();
@@ -155,6 +159,8 @@ private:
     std::string m_file;
     SectionList::iterator m_current;
     KeyList::iterator m_currentKey;
+    // Held for what was read from text (copies hold the same, when it fits).
+    aMemoryCharge m_charge;
 };
 
 } // namespace vorn::aFileSystem

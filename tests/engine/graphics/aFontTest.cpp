@@ -1,8 +1,11 @@
 #include "engine/graphics/aFont.h"
 
+#include "engine/core/fs/aOptionsFile.h"
 #include "engine/graphics/aFontData.h"
 #include "engine/graphics/pictures/aImage.h"
 #include "tests/engine/graphics/FontFixture.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/MemoryTotal.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +114,52 @@ TEST_F(aFontTest, LoadFailsWithoutItsSections)
         aVornFontData data;
         EXPECT_EQ(data.Load(test::TestFileSystem::Path(c.file), "g"), c.result) << c.file;
     }
+}
+
+// A 31 MB "main.font" of 1.8 million pairs held 418 MB outside the memory
+// account with its total at 200 MiB. Its glyphs and pairs are held against the
+// account while the font lives, before they are made.
+TEST_F(aFontTest, KerningPastTheMemoryTotalIsRefusedNamingTheFont)
+{
+    // 60,000 pairs (six glyphs, each after 10,000 others): a file of about a megabyte.
+    constexpr uint64_t kPairs = 60000;
+    std::string glyphs;
+    std::string pairs;
+    for (int second = 0x41; second < 0x47; ++second)
+    {
+        glyphs += std::to_string(second - 0x41 + 41) + "=0 0 2 2 0 0\n";
+        for (int first = 0; first < 10000; ++first)
+            pairs += std::to_string(pairs.size()) + "=" + std::to_string(first) + " " +
+                     std::to_string(second - 0x41 + 41) + " 1\n";
+    }
+    WriteFont("many", "[General]\nTexture=many\n[Charlist]\n" + glyphs + "[KerningPairs]\n" + pairs);
+    const aFileSystem::aPath path = test::TestFileSystem::Path(L"res\\many.font");
+    // What reading the file holds at most.
+    uint64_t reading = 0;
+    {
+        const test::MemoryTotal total(uint64_t{1} << 30);
+        aFileSystem::aOptionsFile ini;
+        ASSERT_TRUE(ini.Load(path));
+        reading = total.PeakGrowth();
+    }
+    // Room to read the file with a little to spare: one font loads and holds
+    // its pairs, and a second beside it is refused.
+    test::LogCapture log;
+    const uint64_t before = aMemoryAccount::GetUsed();
+    {
+        const test::MemoryTotal total(reading + kPairs * 16);
+        aVornFontData first;
+        ASSERT_TRUE(first.Load(path, "g"));
+        EXPECT_GE(aMemoryAccount::GetUsed() - before, kPairs * 32) << "the pairs are held while the font lives";
+        EXPECT_EQ(first.GetGlyphs().at(0x41).GetKerning(0x9999), 1);
+        aVornFontData second;
+        EXPECT_FALSE(second.Load(path, "g"));
+        bool told = false;
+        for (const std::wstring& line : log.Lines())
+            told = told || (line.find(L"many.font") != std::wstring::npos && line.find(L"refused") != std::wstring::npos);
+        EXPECT_TRUE(told);
+    }
+    EXPECT_EQ(aMemoryAccount::GetUsed(), before);
 }
 
 TEST_F(aFontTest, WithoutItsTextureGlyphsHaveNoImageAndDrawNothing)

@@ -155,6 +155,36 @@ TEST_F(CVizObjectManagerTest, ARepeatedLayoutNameIsDroppedWhole)
     EXPECT_EQ(manager.GetObjectA("hall", true)->GetPosition(), aVector2(0, 0));
 }
 
+// A room's files declaring objects past the most a room may hold: the first
+// ones are made, the rest left out with a line naming each file and where the
+// cut is, and the room is not whole (so its saved state is kept).
+TEST_F(CVizObjectManagerTest, ObjectsPastTheMostARoomMayHoldAreLeftOutTold)
+{
+    std::string list = "@first {Size=1 1}\n";
+    for (size_t i = 1; i < kMaxRoomObjects + 5; ++i)
+        list += "o" + std::to_string(i) + " {Position=1 1}\n";
+    Write("layouts.list", list);
+    // Placed after the first line: made within the bound; then two new ones past it.
+    Write("objects.ini", "[after]\nPrevObject=first\nClass=rectangle\n[late1]\nClass=rectangle\n"
+                         "[late2]\nClass=rectangle\n[first]\nPosition=7 8\n");
+    log.Clear();
+    std::vector<std::string> names;
+    EXPECT_FALSE(manager.CreateRoomObjects(kRoom, names));
+    ASSERT_EQ(names.size(), kMaxRoomObjects);
+    EXPECT_EQ(names[0], "first");
+    EXPECT_EQ(names[1], "after");
+    EXPECT_EQ(names.back(), "o" + std::to_string(kMaxRoomObjects - 2));
+    EXPECT_FALSE(manager.GetObjectA("late1", false));
+    // Sections of objects already made still set their keys.
+    EXPECT_EQ(manager.GetObjectA("first", true)->GetPosition(), aVector2(7, 8));
+    EXPECT_TRUE(Logged("Error in file: \"gamedata:_Locations/Village/Hall/layouts.list\" line " +
+                       std::to_string(kMaxRoomObjects) + ": the room already holds the " +
+                       std::to_string(kMaxRoomObjects) + " objects a room may hold"));
+    EXPECT_TRUE(Logged("Error in file: \"gamedata:_Locations/Village/Hall/objects.ini\" line 4: the room already "
+                       "holds the " +
+                       std::to_string(kMaxRoomObjects) + " objects a room may hold: 2 sections"));
+}
+
 TEST_F(CVizObjectManagerTest, TheForegroundGroupComesLastWhenItsFileExists)
 {
     Write("layouts.list", "@door {Size=1 1}\n");

@@ -1,5 +1,6 @@
 #include "quest/world/CChapterBase.h"
 
+#include "engine/core/fs/SplitLines.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/core/serialize/SerializeStrings.h"
 #include "engine/core/serialize/SerializeValues.h"
@@ -11,6 +12,7 @@
 #include "quest/script/CTextBox.h"
 #include "quest/script/LuaBind.h"
 #include "tests/quest/world/ChapterFixture.h"
+#include "tests/support/MemoryTotal.h"
 
 #include <gtest/gtest.h>
 
@@ -191,6 +193,39 @@ TEST_F(CChapterBaseTest, AChapterWithoutRoomListFailsAndStillFreesItsTasksAndInv
     EXPECT_EQ(chapter->GetTaskManager(), nullptr);
     EXPECT_EQ(chapter->GetInventory(), nullptr);
     EXPECT_EQ(chapter->GetStates(), States{0});
+}
+
+// The room names a chapter keeps from its list are held against the memory
+// account while it lives; a list whose names do not fit beside its own read is
+// refused with a line naming it, and the chapter does not start.
+TEST_F(CChapterBaseTest, ItsRoomNamesAreHeldAgainstTheMemoryAccount)
+{
+    std::string list;
+    uint64_t chars = 0;
+    for (int i = 0; i < 20000; ++i)
+    {
+        const std::string name = "Room" + std::to_string(i);
+        list += name + "\n";
+        chars += name.size();
+    }
+    WriteChapter("many", list, "");
+    const uint64_t names = vorn::aFileSystem::LinesMemoryBytes<std::string>(20000, chars);
+    const uint64_t before = vorn::aMemoryAccount::GetUsed();
+    MakeChapter("many", false);
+    ASSERT_TRUE(chapter->OneTimeInit("many", ChapterFolder("many"), &globalStore));
+    EXPECT_EQ(chapter->GetRoomNames().size(), 20000u);
+    EXPECT_GE(vorn::aMemoryAccount::GetUsed(), before + names);
+    chapter.reset();
+    EXPECT_EQ(vorn::aMemoryAccount::GetUsed(), before);
+
+    // Room for the list's read, not for the names kept beside it.
+    vorn::test::MemoryTotal total(names + names / 2);
+    MakeChapter("many", false);
+    log.Clear();
+    EXPECT_FALSE(chapter->OneTimeInit("many", ChapterFolder("many"), &globalStore));
+    EXPECT_TRUE(log.Contains("_Chapters\\many\\_rooms.list\": a chapter's room names of " +
+                             std::to_string(names) + " bytes refused"))
+        << (log.Lines().empty() ? std::string() : vorn::WStringToString(log.Lines().back()));
 }
 
 TEST_F(CChapterBaseTest, TheInventoryOfTheSetupsClassIsPublishedUpdatedAndSaved)

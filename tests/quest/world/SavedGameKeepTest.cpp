@@ -699,7 +699,7 @@ TEST_F(SavedGameKeepTest, ARoomCannotTakeTheSavePastItsCapNorCrowdOutTheChapter)
     struct Case
     {
         const char* name;
-        int objects;        // of 100-byte names in the hall's layouts.list
+        int objects;        // of 750-byte names in the hall's layouts.list (a room holds at most 4,096)
         int chapterPieces;  // of 10 MiB, saved once before the hall grows
         const char* pieces; // of 5.5 MiB in the hall
         const char* store;  // what the chapter keeps in its store first
@@ -710,7 +710,7 @@ TEST_F(SavedGameKeepTest, ARoomCannotTakeTheSavePastItsCapNorCrowdOutTheChapter)
     // 10 MiB. The objects' row leaves the hall's script a small share of the
     // frame: a script stopped by the frame's bound would leave the hall out for that.
     const std::vector<Case> cases = {
-        {"the objects its layouts make", 30000, 0, "pieces = 2", "cstore:SetKey('big', string.rep('x', 15 * 1048576))",
+        {"the objects its layouts make", 4000, 0, "pieces = 2", "cstore:SetKey('big', string.rep('x', 15 * 1048576))",
          "Room \"Hall\" saves more than the limit of 64 MiB"},
         {"the chapter's values beside it", 0, 1, "pieces = 2", "", "Room \"Hall\" "},
     };
@@ -720,7 +720,7 @@ TEST_F(SavedGameKeepTest, ARoomCannotTakeTheSavePastItsCapNorCrowdOutTheChapter)
         SCOPED_TRACE(c.name);
         std::string lines = "@spot {Position=1 1}\n";
         for (int i = 0; i < c.objects; ++i)
-            lines += "@" + std::string(100, 'o') + std::to_string(i) + " {Position=1 1}\n";
+            lines += "@" + std::string(750, 'o') + std::to_string(i) + " {Position=1 1}\n";
         Write(layouts, lines);
         QuestChapter::Extra() = BigChapter("10");
         MakeEngine();

@@ -5,8 +5,10 @@
 #include "engine/core/fs/TZipFile.h"
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
+#include "engine/core/fs/aMemFile.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/MemoryTotal.h"
 #include "tests/support/NoFreeHandles.h"
 #include "tests/support/SplitLog.h"
 #include "tests/support/ZipWriter.h"
@@ -656,6 +658,45 @@ TEST_F(PakTest, EntryOverItsKindsCapIsRefusedBeforeItIsInflated)
     EXPECT_TRUE(log.Contains(L"size 33554433 over the limit of 32 MiB for a text"));
 }
 
+// A deflated entry read whole holds its bytes once: the bytes it was inflated
+// into, charged before it was, are the load's. With room for one and a half
+// entries each reader gets it; with room for less than one nothing is inflated.
+TEST_F(PakTest, AnEntryReadWholeIsHeldOnceAndRefusedBeforeItIsInflated)
+{
+    const std::string content = Pattern(4 << 20);
+    ASSERT_TRUE(Mount(ZipWriter().Deflated("big.dat", content).Bytes()));
+    const std::vector<std::pair<const char*, std::function<bool()>>> readers = {
+        {"aMemFile", []
+         {
+             aMemFile file;
+             return file.Load(aPath(L"gamedata:big.dat")) && file.GetSize() == 4u << 20;
+         }},
+        {"LoadFile", [&content] { return Load(L"gamedata:big.dat") == content; }},
+        {"AnsiFile", []
+         {
+             AnsiFile file;
+             return file.Load(aPath(L"gamedata:big.dat"), false);
+         }},
+        {"CopyFile", [this] { return ZipPlugin().CopyFile(aPath(L"gamedata:big.dat"), aPath(L"testdir:copy.dat"), false); }},
+    };
+    for (const auto& [name, read] : readers)
+    {
+        SCOPED_TRACE(name);
+        // Text splits into lines, held besides the bytes.
+        const uint64_t room = std::string(name) == "AnsiFile" ? (10u << 20) : (6u << 20);
+        {
+            const test::MemoryTotal total(room);
+            EXPECT_TRUE(read());
+            EXPECT_LE(total.PeakGrowth(), room);
+        }
+        const test::MemoryTotal total(3u << 20);
+        log.Clear();
+        EXPECT_FALSE(read());
+        EXPECT_EQ(total.PeakGrowth(), 0u) << "nothing inflated";
+        EXPECT_TRUE(log.Contains(L"refused"));
+    }
+}
+
 TEST_F(PakTest, StoredEntryWithADataDescriptorReadsByTheDirectorySize)
 {
     const std::string content = Pattern(300);
@@ -669,13 +710,13 @@ TEST_F(PakTest, StoredEntryWithADataDescriptorReadsByTheDirectorySize)
     EXPECT_EQ(Load(L"gamedata:good.txt"), "good");
 }
 
-// A name of tens of thousands of components is split once, not once for each
-// of them: sixteen such names in one archive mount at once.
+// A name of as many components as a name may hold is split once, not once for
+// each of them: sixteen such names in one archive mount at once.
 TEST_F(PakTest, NamesOfManyComponentsMountInOnePass)
 {
     ZipWriter writer;
     std::string deep;
-    while (deep.size() + 8 < 0xFFFF)
+    while (deep.size() + 16 < TZipFile::kMaxNameBytes)
         deep += "d/";
     for (int i = 0; i < 16; ++i)
         writer.Stored(deep + "f" + std::to_string(i) + ".txt", std::to_string(i));
@@ -685,6 +726,54 @@ TEST_F(PakTest, NamesOfManyComponentsMountInOnePass)
     EXPECT_EQ(Load(L"gamedata:f15.txt"), "15");
     EXPECT_EQ(Load(L"gamedata:x/y.txt"), "y");
     EXPECT_EQ(Files(L"gamedata:").size(), 16u);
+}
+
+// A 65 MB language archive of 1,000 names of 65,000 bytes held 664 MB outside
+// the memory account (3.06 GB for 260 MB) with its total at 64 MiB. The
+// directory is held against the account while the archive is mounted, and a
+// name longer than a file's name may be refuses the archive.
+TEST_F(PakTest, ADirectoryPastTheMemoryTotalIsRefusedNamingTheArchive)
+{
+    const auto told = [this](const wchar_t* archive)
+    {
+        for (const std::wstring& line : log.Lines())
+            if (line.find(archive) != std::wstring::npos && line.find(L"refused") != std::wstring::npos)
+                return true;
+        return false;
+    };
+    // 64 names of 65,000 bytes: a directory of 4 MB, against a total of 8 MiB.
+    ZipWriter writer;
+    for (int i = 0; i < 64; ++i)
+    {
+        std::string name = std::to_string(i) + "_";
+        name.resize(65000, 'x');
+        writer.Stored(name, "");
+    }
+    {
+        const test::MemoryTotal total(8u << 20);
+        EXPECT_FALSE(Mount(writer.Bytes(), "long_names.pak"));
+        EXPECT_TRUE(told(L"long_names.pak"));
+    }
+    // Names a file may have, 2 MB of them: read, they hold several times their
+    // bytes, which a total of 8 MiB refuses; mounted, their tree stays counted.
+    ZipWriter many;
+    for (int i = 0; i < 512; ++i)
+    {
+        std::string name = std::to_string(i) + "_";
+        name.resize(TZipFile::kMaxNameBytes, 'x');
+        many.Stored(name, "");
+    }
+    const std::string manyBytes = many.Bytes();
+    {
+        const test::MemoryTotal total(8u << 20);
+        EXPECT_FALSE(Mount(manyBytes, "many_names.pak"));
+        EXPECT_TRUE(told(L"many_names.pak"));
+    }
+    const test::MemoryTotal total(64u << 20);
+    const uint64_t before = aMemoryAccount::GetUsed();
+    ASSERT_TRUE(Mount(manyBytes, "many_names.pak"));
+    EXPECT_GE(aMemoryAccount::GetUsed() - before, 512u * TZipFile::kMaxNameBytes * sizeof(wchar_t));
+    EXPECT_EQ(Files(L"gamedata:").size(), 0u) << "entries of no bytes are folders";
 }
 
 TEST_F(PakTest, CopiesAnEntryOutOfTheArchive)

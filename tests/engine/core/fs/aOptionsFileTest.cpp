@@ -2,6 +2,7 @@
 
 #include "tests/engine/core/fs/TestFileSystem.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/MemoryTotal.h"
 
 #include <gtest/gtest.h>
 
@@ -302,6 +303,41 @@ TEST(OptionsFile, AFileOfMoreEntriesThanItsSizeSensiblyHoldsIsRefused)
     ASSERT_EQ(log.Lines().size(), 1u);
     EXPECT_NE(log.Lines()[0].find(L"keys.ini\": more sections and keys than the limit of 65536 for its size"),
               std::wstring::npos)
+        << log.Lines()[0];
+}
+
+// A document costs far more than its text: it is held against the memory
+// account while it lives, and one past what is left is refused before it is
+// made, with a line naming the file.
+TEST(OptionsFile, ADocumentIsHeldAgainstTheMemoryAccount)
+{
+    test::TestFileSystem fs;
+    std::string text = "[s]\n";
+    for (int i = 0; i < 50000; ++i)
+        text += "k" + std::to_string(i) + "=1\n";
+    fs.dir.Write("keys.ini", text);
+    const uint64_t held = text.size() + 50001 * aOptionsFile::kEntryBytes;
+    const uint64_t before = aMemoryAccount::GetUsed();
+    {
+        aOptionsFile ini;
+        ASSERT_TRUE(ini.Load(test::TestFileSystem::Path(L"keys.ini")));
+        EXPECT_EQ(aMemoryAccount::GetUsed(), before + held);
+        const aOptionsFile copy = ini;
+        EXPECT_EQ(aMemoryAccount::GetUsed(), before + 2 * held);
+    }
+    EXPECT_EQ(aMemoryAccount::GetUsed(), before);
+
+    test::MemoryTotal total(held - 1);
+    test::LogCapture log;
+    aOptionsFile ini;
+    EXPECT_FALSE(ini.Load(test::TestFileSystem::Path(L"keys.ini")));
+    EXPECT_TRUE(ini.IsSectionEnd());
+    EXPECT_EQ(aMemoryAccount::GetUsed(), before);
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].rfind(L"vorn::aFileSystem::aOptionsFile. \"testdir:keys.ini\": an ini document of " +
+                                       std::to_wstring(held) + L" bytes refused",
+                                   0),
+              0u)
         << log.Lines()[0];
 }
 

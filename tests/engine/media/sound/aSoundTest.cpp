@@ -273,6 +273,37 @@ TEST_F(aSoundTest, ASamplePastTheBudgetIsStreamedAndNamed)
     EXPECT_EQ(large->GetLength(), 1000u);
 }
 
+// A sound decoded whole is sized before its load is charged: the load takes
+// the bytes read then (shown by a file of the same size spoilt in between),
+// unless the file's size has changed since.
+TEST_F(aSoundTest, ALoadAfterItsSizingReadsTheFileOnce)
+{
+    aSound::GetEngine().Init();
+    const ResourceProperties sample = {{"StreamPlay", "0"}};
+    const std::vector<uint8_t> wav = Constant(kOutputRate / 4);
+    const aFileSystem::aPath path = test::TestFileSystem::Path(L"sized.wav");
+    Write("sized.wav", wav);
+    EXPECT_EQ(aSound().GetDecodedBytes(path, &sample), uint64_t{kOutputRate / 4} * sizeof(float));
+    Write("sized.wav", std::vector<uint8_t>(wav.size(), 0x5a));
+    // Sized again from what was kept, then loaded from it.
+    EXPECT_EQ(aSound().GetDecodedBytes(path, &sample), uint64_t{kOutputRate / 4} * sizeof(float));
+    aSound sized;
+    ASSERT_TRUE(sized.Load(path, "", &sample, nullptr));
+    EXPECT_FALSE(sized.IsStreamPlay());
+
+    // Taken once: the next load reads the file as it now is.
+    aSound spoilt;
+    log.Clear();
+    EXPECT_FALSE(spoilt.Load(path, "", &sample, nullptr));
+
+    const std::vector<uint8_t> longer = Constant(kOutputRate / 2);
+    Write("resized.wav", wav);
+    const aFileSystem::aPath resized = test::TestFileSystem::Path(L"resized.wav");
+    EXPECT_EQ(aSound().GetDecodedBytes(resized, &sample), uint64_t{kOutputRate / 4} * sizeof(float));
+    Write("resized.wav", longer);
+    EXPECT_EQ(aSound().GetDecodedBytes(resized, &sample), uint64_t{kOutputRate / 2} * sizeof(float));
+}
+
 // A stream keeps its whole file, a sample its decoded frames: both count
 // against the memory account while the sound is loaded.
 TEST_F(aSoundTest, StreamsAndSamplesHoldTheirMemoryAgainstTheAccount)
