@@ -258,6 +258,20 @@ TEST_F(EditBoxTest, FilterCaseAndCyrillicEntry)
     EXPECT_EQ(LatinToCyrillic('q'), 'q');
 }
 
+// Player finding: Icelandic þ and French ÿ typed into a name box vanish, while DEL is taken.
+TEST_F(EditBoxTest, DISABLED_DefaultBoxTakesEveryLatin1LetterAndNoControlCode)
+{
+    Editbox* box = Box();
+    for (const wchar_t letter : {wchar_t(0xDE), wchar_t(0xDF), wchar_t(0xFE), wchar_t(0xFF)})
+        EXPECT_EQ(box->FilterChar(letter), letter) << std::hex << static_cast<int>(letter);
+    EXPECT_EQ(box->FilterChar(0x7F), L'\0') << "DEL is no character to type";
+
+    box->InsertChar(L'J');
+    box->InsertChar(wchar_t(0xFE));
+    box->InsertChar(wchar_t(0xFF));
+    EXPECT_EQ(box->GetText(), std::wstring(L"J") + wchar_t(0xFE) + wchar_t(0xFF));
+}
+
 TEST_F(EditBoxTest, TextFromOutsideKeepsCaretAndSelectionInside)
 {
     Editbox* const box = Box("AllowCopyPaste 1\nMaxLength 40\n");
