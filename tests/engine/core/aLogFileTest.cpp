@@ -467,6 +467,9 @@ TEST_F(LogFile, EngineLogWritesEveryKindOfLine)
         SetLog(&log);
         LogLine("narrow \xE9");
         LogLineW(L"wide \u20AC");
+        // A player's name is UTF-8: written once encoded, not twice.
+        LogLine("Bad profile name \"J\xC3\xB6rg/\"!");
+        LogKeptLine("kept \xC3\xBE\xE2\x82\xAC");
         LogFileOnly("file only");
         LogFileOnlyW(L"file only wide");
         SetLog(nullptr);
@@ -475,6 +478,8 @@ TEST_F(LogFile, EngineLogWritesEveryKindOfLine)
     EXPECT_EQ(fs.dir.Read("vorn.log"), kSignature + "00:00:00.000\t<LOG/=\r\n"
                                                     "00:00:00.000\tnarrow \xC3\xA9\r\n"
                                                     "00:00:00.000\twide \xE2\x82\xAC\r\n"
+                                                    "00:00:00.000\tBad profile name \"J\xC3\xB6rg/\"!\r\n"
+                                                    "00:00:00.000\tkept \xC3\xBE\xE2\x82\xAC\r\n"
                                                     "00:00:00.000\tfile only\r\n"
                                                     "00:00:00.000\tfile only wide\r\n"
                                                     "00:00:00.000\t=/LOG>\r\n");
