@@ -303,6 +303,21 @@ TEST_F(EditBoxTest, LettersTheFontCannotDrawAreRefused)
     root()->DestroyChildren();
     Load("widget Win\n{\n  AreaRect 0 0 400 300\n  editbox Bare\n  {\n    AreaRect 10 10 100 20\n  }\n}\n");
     EXPECT_EQ(Find<Editbox>("Bare")->FilterChar(0x105), static_cast<wchar_t>(0x105));
+
+    // Nor has a font without a glyph table: a name must still be typed in it.
+    fs.dir.Write("res/bare.font", "[General]\r\nTexture=bare.png\r\n\r\n[Charlist]\r\n");
+    fs.dir.Write("res/bare.png", test::MakePng(4, 4, std::vector<uint32_t>(16, 0xFFFFFFFFu)));
+    ASSERT_TRUE(resources.AddOneResourceToTask<aFont>(test::TestFileSystem::Path(L"res"), "bare.font", "", nullptr,
+                                                      nullptr, true, true));
+    resources.LoadTasks(LOAD_MODE_AT_ONCE);
+    root()->DestroyChildren();
+    Load("widget Win\n{\n  AreaRect 0 0 400 300\n  editbox Empty\n  {\n    AreaRect 10 10 100 20\n"
+         "    Font bare\n    MaxLength 20\n  }\n}\n");
+    Editbox* const empty = Find<Editbox>("Empty");
+    ASSERT_NE(empty->GetFont(true), nullptr);
+    ASSERT_NE(empty->GetFont(true)->GetData(), nullptr);
+    Type(empty, "Anna");
+    EXPECT_EQ(empty->GetText(), L"Anna");
 }
 
 TEST_F(EditBoxTest, TextFromOutsideKeepsCaretAndSelectionInside)
