@@ -12,8 +12,14 @@ namespace
 
 std::wstring PWidened(const std::string& text)
 {
-    const size_t used = std::min(text.size(), aFileSystem::aLogFile::kMaxLineBytes + 1);
-    return StringToWString(used == text.size() ? text : text.substr(0, used));
+    const size_t whole = std::min(text.size(), aFileSystem::aLogFile::kMaxLineBytes + 1);
+    size_t used = whole;
+    // Cut before a letter, not inside one, so the kept part still reads as UTF-8;
+    // a letter is at most four bytes, so bytes that are no text are not lost.
+    while (used + 3 > whole && used > 0 && used < text.size() &&
+           (static_cast<unsigned char>(text[used]) & 0xC0u) == 0x80u)
+        --used;
+    return LogTextToWide(used == text.size() ? text : text.substr(0, used));
 }
 
 } // namespace

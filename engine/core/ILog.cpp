@@ -1,6 +1,7 @@
 #include "engine/core/ILog.h"
 
 #include "engine/core/TextUtils.h"
+#include "engine/core/fs/Utf.h"
 
 #include <algorithm>
 #include <atomic>
@@ -25,9 +26,21 @@ std::atomic<ILog*> g_log{nullptr};
 
 } // namespace
 
-void ILog::Line(const std::string& text) { LineW(StringToWString(text)); }
+std::wstring LogTextToWide(const std::string& text)
+{
+    bool ascii = true;
+    for (const char c : text)
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii)
+        return StringToWString(text);
+    // The decoder replaces what is not UTF-8, so only valid text comes back unchanged.
+    std::wstring wide = Utf8ToUtf16(text);
+    return Utf16ToUtf8(wide) == text ? wide : StringToWString(text);
+}
 
-void ILog::FileLine(const std::string& text) { FileLineW(StringToWString(text)); }
+void ILog::Line(const std::string& text) { LineW(LogTextToWide(text)); }
+
+void ILog::FileLine(const std::string& text) { FileLineW(LogTextToWide(text)); }
 
 void SetLog(ILog* log) { g_log.store(log, std::memory_order_release); }
 
@@ -41,7 +54,7 @@ void LogLine(const std::string& text) { GetLog().Line(text); }
 void LogLineW(const std::wstring& text) { GetLog().LineW(text); }
 void LogFileOnly(const std::string& text) { GetLog().FileLine(text); }
 void LogFileOnlyW(const std::wstring& text) { GetLog().FileLineW(text); }
-void LogKeptLine(const std::string& text) { GetLog().KeptLineW(StringToWString(text)); }
+void LogKeptLine(const std::string& text) { GetLog().KeptLineW(LogTextToWide(text)); }
 void LogKeptLineW(const std::wstring& text) { GetLog().KeptLineW(text); }
 void LogSeparator() { GetLog().FileLine(std::string(70, '-')); }
 

@@ -33,6 +33,11 @@ public:
 void SetLog(ILog* log);
 ILog& GetLog();
 
+// Narrow log text is UTF-8 (names players type, paths, script text): it is
+// decoded as such. Text that is not UTF-8 keeps one character per byte, so no
+// byte of a bad file's line is lost.
+std::wstring LogTextToWide(const std::string& text);
+
 void LogLine(const std::string& text);
 void LogLineW(const std::wstring& text);
 void LogFileOnly(const std::string& text);

@@ -90,6 +90,11 @@ bool aFont::Load(const aFileSystem::aPath& file, const std::string& group, const
     return m_data->Load(file, group);
 }
 
+bool aFont::HasGlyph(const wchar_t c) const
+{
+    return m_data && m_data->GetGlyphs().count(aBaseFontData::CharCode(c)) != 0;
+}
+
 aVector2 aFont::GetTextSize(const std::wstring& text) const
 {
     if (!m_data || text.empty())

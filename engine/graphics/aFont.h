@@ -72,6 +72,10 @@ public:
                         bool intPositions, aColor colour, const aVector2* scale = nullptr, float angle = 0.0f,
                         const aVector2* centre = nullptr) const;
 
+    // Whether the font has a glyph of its own for c (false until loaded):
+    // what it lacks it draws as the fallback box.
+    bool HasGlyph(wchar_t c) const;
+
     // Null until loaded.
     aFontDetail::aBaseFontData* GetData() const { return m_data.get(); }
 

@@ -63,7 +63,7 @@ aBaseFontData::~aBaseFontData()
     std::wstring symbols;
     for (const uint16_t code : m_missing)
         symbols += QuoteStringW(std::wstring(1, static_cast<wchar_t>(code)));
-    LogLineW(L"Font " + QuoteStringW(StringToWString(m_name)) + L", missing symbols: " + symbols + L".");
+    LogLineW(L"Font " + QuoteStringW(LogTextToWide(m_name)) + L", missing symbols: " + symbols + L".");
 }
 
 const aFontGlyph& aBaseFontData::GetGlyph(const uint16_t code)

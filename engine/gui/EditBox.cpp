@@ -94,10 +94,13 @@ char LatinToCyrillic(const char c)
 
 Editbox::Editbox(const std::string& name) : Widget(name)
 {
-    for (int c = 32; c <= 127; ++c)
+    // Every printable ASCII and Latin-1 character (þ and ÿ, and the ´ or ¨ a
+    // dead key pressed twice gives). Not the no-break space and the soft
+    // hyphen, which would make a name that reads like another.
+    for (int c = 32; c <= 126; ++c)
         m_charTable[c] = true;
-    for (int c = 192; c <= 253; ++c)
-        m_charTable[c] = true;
+    for (int c = 161; c <= 255; ++c)
+        m_charTable[c] = c != 173;
     AddProperty("Centered", &m_propCentered);
     AddProperty("MaxLength", &m_propMaxLength);
     AddProperty("Charset", &m_propCharset);
@@ -191,6 +194,12 @@ void Editbox::SetCharset(const std::string& text)
         m_charTable[static_cast<uint8_t>(c)] = true;
 }
 
+void Editbox::RefuseChars(const std::string& text)
+{
+    for (const char c : text)
+        m_charTable[static_cast<uint8_t>(c)] = false;
+}
+
 wchar_t Editbox::FilterChar(wchar_t c) const
 {
     const uint32_t code = static_cast<uint32_t>(c);
@@ -207,7 +216,19 @@ wchar_t Editbox::FilterChar(wchar_t c) const
             c = static_cast<wchar_t>(code - 0x20);
     }
     const uint32_t result = static_cast<uint32_t>(c);
-    return result > 255 || m_charTable[result] ? c : L'\0';
+    // Control codes are never text, whatever a charset lists.
+    if (result < 32 || (result >= 127 && result <= 159))
+        return L'\0';
+    if (result <= 255 && !m_charTable[result])
+        return L'\0';
+    // A letter the box's font cannot draw would show as a box wherever the
+    // text goes (a player's name in every list), so it is not taken. A font
+    // with no glyphs at all judges nothing: the box must still take a name.
+    const aFont* const font = GetFont(true);
+    if (font != nullptr && font->GetData() != nullptr && !font->GetData()->GetGlyphs().empty() &&
+        !font->HasGlyph(c))
+        return L'\0';
+    return c;
 }
 
 void Editbox::SetCaretPos(uint32_t position)

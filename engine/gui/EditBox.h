@@ -67,9 +67,12 @@ public:
     virtual void OnPositionChanged(WidgetEventArgs& args);
     virtual void OnEditboxFull(WidgetEventArgs& args);
 
-    // Only the bytes of text may be typed; codes above 255 always may.
+    // Only the bytes of text may be typed; codes above 255 are not listed.
     void SetCharset(const std::string& text);
-    // c in the case rule, or 0 when the table refuses it.
+    // The bytes of text may no longer be typed, whatever the table held.
+    void RefuseChars(const std::string& text);
+    // c in the case rule, or 0 when it is a control code, the table refuses it
+    // or the box's font has no glyph for it.
     wchar_t FilterChar(wchar_t c) const;
     void DeleteSelection();
     void SetSelection(uint32_t a, uint32_t b);

@@ -197,7 +197,7 @@ void CHintSystem::ReportArrowPorts(const std::string& room, const qe::CLogicItem
     if (found == m_arrowData.GetRooms().end())
         return;
     // A room of many such entries says so in a bounded number of lines.
-    vorn::LogLineBudget budget(vorn::StringToWString(m_arrowData.GetFile()));
+    vorn::LogLineBudget budget(vorn::LogTextToWide(m_arrowData.GetFile()));
     for (const ArrowData& entry : found->second)
     {
         if (entry.port == "Closeup" || items.GetItem(entry.port, false) != nullptr)
@@ -207,7 +207,7 @@ void CHintSystem::ReportArrowPorts(const std::string& room, const qe::CLogicItem
                                  (entry.line > 0 ? " line " + std::to_string(entry.line) : std::string()) +
                                  "; its arrow is never placed";
         if (m_logged.insert(line).second)
-            budget.LineW(vorn::StringToWString(line));
+            budget.LineW(vorn::LogTextToWide(line));
     }
 }
 

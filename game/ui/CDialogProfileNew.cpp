@@ -43,7 +43,11 @@ void CDialogProfileNew::Init(Widget* window)
     m_existMessage = widgets.Find(window, "profile_exist_msg");
     m_takenText = m_existMessage != nullptr ? m_existMessage->GetText() : std::wstring();
     if (m_edit != nullptr)
+    {
+        // What a profile's folder name cannot hold is refused as typed.
+        m_edit->RefuseChars(qe::kPlayerNameRefusedChars);
         SubscribeEvent(m_edit, "TextChanged", &CDialogProfileNew::POnTextChanged);
+    }
     widgets.Log();
 }
 
@@ -118,18 +122,24 @@ void CDialogProfileNew::Validate()
         for (const std::string& name : names)
             taken = taken || vorn::EqualNoCaseW(qe::PlayerNameToPath(name), entered);
     }
+    // A name set or pasted may still hold what a profile's name may not: the
+    // player reads why at once, and OK on it says so again.
+    const std::string narrow = qe::PlayerNameFromPath(entered);
+    const bool unfit = !entered.empty() && (!qe::IsSafePlayerName(narrow) || narrow[0] == '.');
     if (m_ok != nullptr)
         m_ok->SetEnabled(!taken);
     m_takenShown = taken && m_existMessage != nullptr;
     if (m_existMessage == nullptr)
         return;
-    // An empty name says why OK does nothing, in the same place.
+    // An empty or unfit name says why OK does nothing, in the same place.
     vorn::aResManager* const resources = vorn::aResManager::GetInstance();
-    const std::wstring emptyText = entered.empty() && m_emptyTold && resources != nullptr
-                                       ? resources->GetStringText("profile_name_empty", "_Common", true)
-                                       : std::wstring();
-    m_existMessage->SetText(taken ? m_takenText : emptyText);
-    m_existMessage->SetVisible(taken || !emptyText.empty());
+    std::wstring otherText;
+    if (resources != nullptr && !taken && unfit)
+        otherText = resources->GetStringText("profile_name_bad", "_Common", true);
+    else if (resources != nullptr && entered.empty() && m_emptyTold)
+        otherText = resources->GetStringText("profile_name_empty", "_Common", true);
+    m_existMessage->SetText(taken ? m_takenText : otherText);
+    m_existMessage->SetVisible(taken || !otherText.empty());
 }
 
 bool CDialogProfileNew::IsOkEnabled() const

@@ -326,6 +326,8 @@ void CDialogProfiles::POnNewClosed(CDialogProfileNew& dialog)
         {
             vorn::LogLine("CDialogProfiles::OnDialogEvent(). Profile " + vorn::QuoteString(name) +
                           " not created.");
+            // The player is told, not only the log.
+            PShowMessage("_Common:bad_newprofile");
             return;
         }
         PMarkModeNotChosen(*m_profiles, name);

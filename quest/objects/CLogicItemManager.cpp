@@ -105,13 +105,13 @@ void CLogicItemManager::PCreateItems(const std::string& roomName, const std::vec
         std::wstring shown = file;
         std::replace(shown.begin(), shown.end(), L'\\', L'/');
         for (size_t i = 0; i < unknown.size() && i < kMaxUnknownKeyLines; ++i)
-            vorn::LogLineW(vorn::StringToWString(PHead("CreateRoomItems") + "unknown key " +
+            vorn::LogLineW(vorn::LogTextToWide(PHead("CreateRoomItems") + "unknown key " +
                                                  vorn::QuoteString(unknown[i].second) + " in section [" +
                                                  unknown[i].first + "] of ") +
                            vorn::QuoteStringW(shown) + L" line " +
                            std::to_wstring(ini.GetLine(unknown[i].first, unknown[i].second)));
         if (unknown.size() > kMaxUnknownKeyLines)
-            vorn::LogLineW(vorn::StringToWString(PHead("CreateRoomItems") + std::to_string(unknown.size() -
+            vorn::LogLineW(vorn::LogTextToWide(PHead("CreateRoomItems") + std::to_string(unknown.size() -
                                                                                            kMaxUnknownKeyLines) +
                                                  " more unknown keys in ") +
                            vorn::QuoteStringW(shown) + L" not logged");

@@ -165,9 +165,9 @@ bool BuildRoomDescription(const std::vector<std::string>* layoutLines, const aOp
             {
                 if (!listName.empty())
                     vorn::LogLineW(L"qe::CVizObjectManager::CreateRoomObjects(). Error in file: " +
-                                   vorn::QuoteStringW(vorn::StringToWString(listName)) + L" line " +
+                                   vorn::QuoteStringW(vorn::LogTextToWide(listName)) + L" line " +
                                    std::to_wstring(i + 1) + L": " +
-                                   vorn::QuoteStringW(vorn::StringToWString(line.substr(0, 200))) +
+                                   vorn::QuoteStringW(vorn::LogTextToWide(line.substr(0, 200))) +
                                    L" is no object line (name {Key=value; ...}): the object is left out.");
                 continue;
             }
@@ -295,7 +295,7 @@ bool CVizObjectManager::CreateObjects(const std::string& roomName, const std::ve
                 keys.push_back(vorn::ToLower(key.name));
         }
     // A room of many objects of unknown classes says so in a bounded number of lines.
-    vorn::LogLineBudget unknownClasses(vorn::StringToWString(m_folder.empty() ? roomName : m_folder));
+    vorn::LogLineBudget unknownClasses(vorn::LogTextToWide(m_folder.empty() ? roomName : m_folder));
     std::vector<std::string> sections;
     for (const aOptionsFile::Section& section : description.GetSections())
         sections.push_back(section.GetName());
@@ -306,7 +306,7 @@ bool CVizObjectManager::CreateObjects(const std::string& roomName, const std::ve
         CVizObjectPtr object(CVizObject::Create(type));
         if (!object)
         {
-            unknownClasses.LineW(vorn::StringToWString(
+            unknownClasses.LineW(vorn::LogTextToWide(
                 "qe::CVizObjectManager::CreateRoomObjects(). Not found class " + vorn::QuoteString(type) +
                 " for object " + vorn::QuoteString(name) + ":" + vorn::QuoteString(roomName) + ", in " +
                 DescribeSource(name, "Class") + "; the object is left out."));

@@ -12,7 +12,7 @@ bool IsSafePlayerName(const std::string& name)
     for (const char ch : name)
     {
         const unsigned char byte = static_cast<unsigned char>(ch);
-        if (byte < 0x20 || byte == 0x7F || ch == '/' || ch == '\\' || ch == ':')
+        if (byte < 0x20 || byte == 0x7F || std::string(kPlayerNameRefusedChars).find(ch) != std::string::npos)
             return false;
     }
     // The decoder replaces what is not UTF-8, so only valid text comes back unchanged.

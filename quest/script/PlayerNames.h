@@ -13,6 +13,8 @@ namespace qe
 // ".", anything holding "..", a separator, ':', a control character, or bytes
 // that are not UTF-8.
 bool IsSafePlayerName(const std::string& name);
+// The printable characters no name may hold.
+inline constexpr const char* kPlayerNameRefusedChars = "/\\:";
 std::wstring PlayerNameToPath(const std::string& name);
 std::string PlayerNameFromPath(const std::wstring& component);
 

@@ -274,10 +274,10 @@ void CRoomBase::PLogNoScript(const std::string& category) const
     }
     std::wstring looked = m_chapterDir.Combine(wanted);
     std::replace(looked.begin(), looked.end(), L'\\', L'/');
-    std::wstring line = vorn::StringToWString(PLogHead("AddResourcesToLoadTask") + "no script ") +
+    std::wstring line = vorn::LogTextToWide(PLogHead("AddResourcesToLoadTask") + "no script ") +
                         vorn::QuoteStringW(looked);
     if (!category.empty())
-        line += L" (nor in its category's folder \"" + vorn::StringToWString(category) + L"/\")";
+        line += L" (nor in its category's folder \"" + vorn::LogTextToWide(category) + L"/\")";
     line += L": the room runs without one.";
     if (!nearName.empty())
     {
@@ -328,7 +328,7 @@ void CRoomBase::Init(const vorn::aFileSystem::aOptionsFile& roomIni, const Rect&
         const std::string text = roomIni.GetSectionKey("Room", "RoomSize");
         sized = ReadRoomSize(text, m_roomSize);
         if (!sized)
-            vorn::LogLineW(vorn::StringToWString(PLogHead("Init") + "RoomSize " + vorn::QuoteString(text) +
+            vorn::LogLineW(vorn::LogTextToWide(PLogHead("Init") + "RoomSize " + vorn::QuoteString(text) +
                                                  " in section [Room] of ") +
                            vorn::QuoteStringW(PRoomIniPath()) +
                            L" is not two positive numbers (width height)! The room's default size is used.");
@@ -1077,7 +1077,7 @@ void CRoomBase::PRestore(aSerializeUnit& before)
     }
     catch (const aSerializeException& error)
     {
-        vorn::LogLineW(vorn::StringToWString(PLogHead("Serialize")) +
+        vorn::LogLineW(vorn::LogTextToWide(PLogHead("Serialize")) +
                        L"the state before the read cannot be put back: " + error.GetMessage());
     }
     if (m_itemManager)

@@ -133,9 +133,9 @@ bool CRoomManager::AddTaskToLoadRoom(const std::string& name, const bool skipCom
                                                         MisnamedRoomSection(task->roomIni)
                                                   : "names class " + vorn::QuoteString(className) +
                                                         ", which is no room class" + PNearRoomClass(className);
-        vorn::LogLineW(vorn::StringToWString("qe::CRoomManager::AddTaskToLoadRoom(). Room " +
+        vorn::LogLineW(vorn::LogTextToWide("qe::CRoomManager::AddTaskToLoadRoom(). Room " +
                                              vorn::QuoteString(name) + ": ") +
-                       vorn::QuoteStringW(shown) + vorn::StringToWString(" " + why + "! The room cannot be loaded."));
+                       vorn::QuoteStringW(shown) + vorn::LogTextToWide(" " + why + "! The room cannot be loaded."));
         return false;
     }
     task->room->AddResourcesToLoadTask(name, roomDir, m_chapterDir, m_globalStore, m_chapterStore, m_inventory);
@@ -178,7 +178,7 @@ void CRoomManager::PLogUnknownRoomKeys(const std::string& name, const vorn::aFil
     {
         if (!vorn::EqualNoCase(section, "Room") || ++count > kMaxLines)
             continue;
-        vorn::LogLineW(vorn::StringToWString("qe::CRoomManager::AddTaskToLoadRoom(). Room " + vorn::QuoteString(name) +
+        vorn::LogLineW(vorn::LogTextToWide("qe::CRoomManager::AddTaskToLoadRoom(). Room " + vorn::QuoteString(name) +
                                              ", unknown key " + vorn::QuoteString(key) + " in section [" + section +
                                              "] of ") +
                        vorn::QuoteStringW(shown));
@@ -305,9 +305,9 @@ void CRoomManager::PRestoreRoomState(CRoomBase& room)
 void CRoomManager::TellIncompatible(const char* const where, const std::string& kind, const std::string& name,
                                     const aSerializeException& error)
 {
-    const std::wstring text = L"Error, saved state for " + vorn::StringToWString(kind + " " + name) +
+    const std::wstring text = L"Error, saved state for " + vorn::LogTextToWide(kind + " " + name) +
                               L" is not compatible! (Exception: " + error.GetMessage() + L")";
-    vorn::LogLineW(vorn::StringToWString(where) + L"(). " + text);
+    vorn::LogLineW(vorn::LogTextToWide(where) + L"(). " + text);
     if (vorn::IMsgBox* const box = vorn::IMsgBox::GetInstance())
         box->Show(text, vorn::MSGBOX_ERROR);
 }

@@ -24,6 +24,6 @@ bool LogCapture::Contains(const std::wstring& part) const
     return false;
 }
 
-bool LogCapture::Contains(const std::string& part) const { return Contains(StringToWString(part)); }
+bool LogCapture::Contains(const std::string& part) const { return Contains(LogTextToWide(part)); }
 
 } // namespace vorn::test

@@ -9,7 +9,7 @@ namespace vorn::test
 {
 
 // Becomes the current log for its lifetime and keeps every line, narrow lines
-// widened byte for byte as the log interface does.
+// widened as the log interface does (UTF-8 decoded).
 class LogCapture : public ILog
 {
 public:

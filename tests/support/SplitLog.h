@@ -2,6 +2,7 @@
 
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
+#include "engine/core/fs/Utf.h"
 
 #include <string>
 #include <vector>
@@ -55,7 +56,7 @@ private:
     {
         std::vector<std::string> out;
         for (const std::wstring& line : lines)
-            out.push_back(WStringToString(line));
+            out.push_back(Utf16ToUtf8(line));
         return out;
     }
 

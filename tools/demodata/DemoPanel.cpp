@@ -399,6 +399,7 @@ window Journal
   {
     AreaRect 340 496 120 40
     FillColor FF3A2A1C
+    Hotkey esc
     statictext CloseDiary_caption
     {
       AreaRect 0 0 120 40

@@ -53,7 +53,7 @@ const char* const kOtherWindows =
     "    TextNormalColor FFFF8060\n    Text PROFILE_NAME_TAKEN\n    Visible 0\n  }\n"
     "  shape dlg_new_prof_ok\n  {\n    AreaRect 60 190 160 40\n    FillColor FF4A7A3A\n    Hotkey enter\n"
     "    statictext dlg_new_prof_ok_caption\n    {\n      AreaRect 0 0 160 40\n      Font Main\n      HorzFormatting center\n      VertFormatting center\n      TextNormalColor FFFFFFFF\n      Static 1\n      Text BTN_OK\n    }\n  }\n"
-    "  shape dlg_new_prof_cancel\n  {\n    AreaRect 280 190 160 40\n    FillColor FF3A5A7A\n"
+    "  shape dlg_new_prof_cancel\n  {\n    AreaRect 280 190 160 40\n    FillColor FF3A5A7A\n    Hotkey esc\n"
     "    statictext dlg_new_prof_cancel_caption\n    {\n      AreaRect 0 0 160 40\n      Font Main\n      HorzFormatting center\n      VertFormatting center\n      TextNormalColor FFFFFFFF\n      Static 1\n      Text BTN_CANCEL\n    }\n  }\n}\n"
     "window DialogProfileDel\n{\n  AreaRect 262 234 500 260\n  Visible 0\n  Modal 1\n"
     "  shape auto_del_bg\n  {\n    AreaRect 0 0 500 260\n    FillColor FF4A2A2A\n  }\n"
@@ -169,7 +169,8 @@ const char* const kCommonStrings = "\xEF\xBB\xBF"
                                    "screen.\"\n"
                                    "options_onlyfullscreen = \"A window would not fit this screen: the game plays full screen.\"\n"
                                    "profile_choose_first = \"Choose a player in the list, or make one with New.\"\n"
-                                   "profile_name_empty = \"Type a name first.\"\n";
+                                   "profile_name_empty = \"Type a name first.\"\n"
+                                   "profile_name_bad = \"No / \\ : or \"..\" in a name, nor a \".\" first.\"\n";
 
 // The fixed texts of the windows and the captions of their buttons, beside the menus' own.
 const char* const kMenuStrings = "\xEF\xBB\xBF"

@@ -192,7 +192,7 @@ bool aCursor::Load(const aFileSystem::aPath& file, const std::string&, const Res
         analog = SystemCursorByName(*value);
 
     if (!reason.empty())
-        LogLineW(L"Cursor " + resolved + L" refused: " + StringToWString(reason) + L".");
+        LogLineW(L"Cursor " + resolved + L" refused: " + LogTextToWide(reason) + L".");
     if (!decoded)
         LogLineW(L"Couldn't load the cuursor: " + resolved + L". Will be used the system default one.");
     m_holder = std::make_shared<HandleHolder>(WStringToString(file.GetBaseName()), std::move(pixels), analog);

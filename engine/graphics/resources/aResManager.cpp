@@ -444,7 +444,7 @@ void aResManager::PLogNoMatchableFile(const aPath& folder, const std::wstring& b
         std::wstring formats;
         for (const std::wstring& known : mask.extensions)
             formats += (formats.empty() ? L"" : L", ") + known;
-        LogLineW(L"vorn::aResManager::AddOneResourceToTask(). Error, '" + StringToWString(type) + L"' resource " +
+        LogLineW(L"vorn::aResManager::AddOneResourceToTask(). Error, '" + LogTextToWide(type) + L"' resource " +
                  baseName + L": the picture " + folder.Combine(other) +
                  L" is in a format the game does not read (it reads " + formats + L")");
         return;

@@ -467,6 +467,9 @@ TEST_F(LogFile, EngineLogWritesEveryKindOfLine)
         SetLog(&log);
         LogLine("narrow \xE9");
         LogLineW(L"wide \u20AC");
+        // A player's name is UTF-8: written once encoded, not twice.
+        LogLine("Bad profile name \"J\xC3\xB6rg/\"!");
+        LogKeptLine("kept \xC3\xBE\xE2\x82\xAC");
         LogFileOnly("file only");
         LogFileOnlyW(L"file only wide");
         SetLog(nullptr);
@@ -475,9 +478,49 @@ TEST_F(LogFile, EngineLogWritesEveryKindOfLine)
     EXPECT_EQ(fs.dir.Read("vorn.log"), kSignature + "00:00:00.000\t<LOG/=\r\n"
                                                     "00:00:00.000\tnarrow \xC3\xA9\r\n"
                                                     "00:00:00.000\twide \xE2\x82\xAC\r\n"
+                                                    "00:00:00.000\tBad profile name \"J\xC3\xB6rg/\"!\r\n"
+                                                    "00:00:00.000\tkept \xC3\xBE\xE2\x82\xAC\r\n"
                                                     "00:00:00.000\tfile only\r\n"
                                                     "00:00:00.000\tfile only wide\r\n"
                                                     "00:00:00.000\t=/LOG>\r\n");
+}
+
+// Hostile bytes in a narrow line (a bad file's text) each still make a line
+// holding what they were: no line comes out empty, none is lost.
+TEST_F(LogFile, EngineLogKeepsEveryHostileNarrowLine)
+{
+    const size_t max = aLogFile::kMaxLineBytes;
+    const std::vector<std::string> lines = {
+        "bad \xC3(",                        // a lead byte without its follower
+        "overlong \xC0\xAF",               // an overlong '/'
+        "surrogate \xED\xA0\x80",          // an encoded surrogate
+        "end \xE2\x82",                    // a letter cut at the line's end
+        std::string(max + 50, '\x80'),      // only followers, past the cut
+        std::string(max - 1, 'a') + "\xE2\x82\xAC tail", // a letter across the cut
+        std::string(max + 50, '\xF0'),      // only lead bytes, past the cut
+    };
+    {
+        EngineLog log;
+        ASSERT_TRUE(log.Open(LogPath(), 500));
+        SetLog(&log);
+        for (const std::string& line : lines)
+            LogLine(line);
+        SetLog(nullptr);
+    }
+    const std::string written = fs.dir.Read("vorn.log");
+    std::vector<std::string> read;
+    for (size_t at = 0, end = 0; (end = written.find("\r\n", at)) != std::string::npos; at = end + 2)
+        read.push_back(written.substr(at, end - at));
+    ASSERT_EQ(read.size(), lines.size() + 2) << written.substr(0, 300);
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const std::string& line = read[i + 1];
+        const size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos);
+        // At least as many bytes as the text had letters kept, up to the cut.
+        EXPECT_GE(line.size() - tab - 1, std::min(lines[i].size(), max) / 2) << line.substr(0, 80);
+    }
 }
 
 } // namespace

@@ -233,9 +233,7 @@ TEST_F(EditBoxTest, FilterCaseAndCyrillicEntry)
     EXPECT_EQ(box->FilterChar(0x42F), static_cast<wchar_t>(0x44F));
     box = Box("CharCase other\n", "Same");
     EXPECT_EQ(box->FilterChar(L'Q'), L'Q');
-    EXPECT_EQ(box->FilterChar(0xFE), L'\0') << "254 and 255 are not in the default table";
-    EXPECT_EQ(box->FilterChar(0x7F), static_cast<wchar_t>(0x7F));
-    EXPECT_EQ(box->FilterChar(0x1F), L'\0');
+    EXPECT_EQ(box->FilterChar(0xFE), static_cast<wchar_t>(0xFE));
 
     box = Box("AllowCyrillic 1\nMaxLength 20\n", "Ru");
     Press(box, Key::Q);
@@ -256,6 +254,70 @@ TEST_F(EditBoxTest, FilterCaseAndCyrillicEntry)
         EXPECT_EQ(static_cast<uint8_t>(LatinToCyrillic(m.latin)), m.cyrillic) << m.latin;
     platform::SetKeyboardLayoutName("00000409");
     EXPECT_EQ(LatinToCyrillic('q'), 'q');
+}
+
+// Icelandic þ, French ÿ and a doubled dead key's ´ typed into a name box must
+// stay; no control code is ever text, not even when a charset lists it.
+TEST_F(EditBoxTest, DefaultBoxTakesEveryLatin1LetterAndNoControlCode)
+{
+    Editbox* box = Box();
+    // With them the ´ and ¨ that a dead key pressed twice types.
+    for (const wchar_t letter : {wchar_t(0xC0), wchar_t(0xDE), wchar_t(0xDF), wchar_t(0xFE), wchar_t(0xFF),
+                                 wchar_t(0xB4), wchar_t(0xA8), wchar_t(0xA1), wchar_t(0xBF)})
+        EXPECT_EQ(box->FilterChar(letter), letter) << std::hex << static_cast<int>(letter);
+    // No-break space and soft hyphen would make a name that reads as another.
+    for (const wchar_t control : {wchar_t(0x00), wchar_t(0x09), wchar_t(0x1F), wchar_t(0x7F), wchar_t(0x80),
+                                  wchar_t(0x85), wchar_t(0x9F), wchar_t(0xA0), wchar_t(0xAD)})
+        EXPECT_EQ(box->FilterChar(control), L'\0') << std::hex << static_cast<int>(control);
+
+    Editbox* const listed = Box("", "Listed");
+    listed->SetCharset("a\x7F\x85\x1B");
+    EXPECT_EQ(listed->FilterChar(L'a'), L'a');
+    for (const wchar_t control : {wchar_t(0x7F), wchar_t(0x85), wchar_t(0x1B)})
+        EXPECT_EQ(listed->FilterChar(control), L'\0') << std::hex << static_cast<int>(control);
+
+    box = Box();
+
+    box->InsertChar(L'J');
+    box->InsertChar(wchar_t(0xFE));
+    box->InsertChar(wchar_t(0xFF));
+    EXPECT_EQ(box->GetText(), std::wstring(L"J") + wchar_t(0xFE) + wchar_t(0xFF));
+}
+
+// Polish or Greek letters the font has no glyph for would show as boxes in the
+// name everywhere; they are refused as typed and as pasted, the rest kept.
+TEST_F(EditBoxTest, LettersTheFontCannotDrawAreRefused)
+{
+    Editbox* const box = Box("AllowCopyPaste 1\nMaxLength 20\n");
+    for (const wchar_t missing : {wchar_t(0x105), wchar_t(0x142), wchar_t(0x17A), wchar_t(0x3B1), wchar_t(0x3A9)})
+        EXPECT_EQ(box->FilterChar(missing), L'\0') << std::hex << static_cast<int>(missing);
+    EXPECT_EQ(box->FilterChar(0x416), static_cast<wchar_t>(0x416)) << "the font draws Russian";
+
+    box->OnTypedText(std::wstring(L"Pa") + wchar_t(0x142) + L"ka");
+    EXPECT_EQ(box->GetText(), L"Paka");
+    windows.SetClipboardText(std::wstring(1, wchar_t(0x3B1)) + L"b" + wchar_t(0xFF));
+    box->Paste();
+    EXPECT_EQ(box->GetText(), std::wstring(L"Pakab") + wchar_t(0xFF));
+
+    // A box without a font of its own has nothing to judge by.
+    root()->DestroyChildren();
+    Load("widget Win\n{\n  AreaRect 0 0 400 300\n  editbox Bare\n  {\n    AreaRect 10 10 100 20\n  }\n}\n");
+    EXPECT_EQ(Find<Editbox>("Bare")->FilterChar(0x105), static_cast<wchar_t>(0x105));
+
+    // Nor has a font without a glyph table: a name must still be typed in it.
+    fs.dir.Write("res/bare.font", "[General]\r\nTexture=bare.png\r\n\r\n[Charlist]\r\n");
+    fs.dir.Write("res/bare.png", test::MakePng(4, 4, std::vector<uint32_t>(16, 0xFFFFFFFFu)));
+    ASSERT_TRUE(resources.AddOneResourceToTask<aFont>(test::TestFileSystem::Path(L"res"), "bare.font", "", nullptr,
+                                                      nullptr, true, true));
+    resources.LoadTasks(LOAD_MODE_AT_ONCE);
+    root()->DestroyChildren();
+    Load("widget Win\n{\n  AreaRect 0 0 400 300\n  editbox Empty\n  {\n    AreaRect 10 10 100 20\n"
+         "    Font bare\n    MaxLength 20\n  }\n}\n");
+    Editbox* const empty = Find<Editbox>("Empty");
+    ASSERT_NE(empty->GetFont(true), nullptr);
+    ASSERT_NE(empty->GetFont(true)->GetData(), nullptr);
+    Type(empty, "Anna");
+    EXPECT_EQ(empty->GetText(), L"Anna");
 }
 
 TEST_F(EditBoxTest, TextFromOutsideKeepsCaretAndSelectionInside)

@@ -27,7 +27,8 @@ struct KeyPress
 
 // The GUI script fixture with a font "mono" whose glyphs are all 10 pixels wide
 // and 12 high with no spacing (so n characters measure 10 n), plus the glyphs
-// the memo's layout cases need: U+0300 of width 0 and "W" 150 wide.
+// the memo's layout cases need: U+0300 of width 0 and "W" 150 wide. It has
+// printable ASCII, Latin-1 and Russian letters, but no Polish or Greek.
 class TextEntryTest : public GuiScriptTest
 {
 protected:
@@ -44,6 +45,21 @@ protected:
             font += line;
         }
         font += "57=0 0 150 12 0 0\r\n300=0 0 0 12 0 0\r\n";
+        // Latin-1, the Russian letters and the codes Cyrillic entry
+        // widens its bytes to; Polish and Greek letters are left out.
+        std::vector<int> more;
+        for (int c = 0xA0; c <= 0xFF; ++c)
+            more.push_back(c);
+        for (int c = 0x401; c <= 0x451; ++c)
+            more.push_back(c);
+        for (int c = 0xFF80; c <= 0xFFFF; ++c)
+            more.push_back(c);
+        for (const int c : more)
+        {
+            char line[32];
+            std::snprintf(line, sizeof line, "%X=0 0 10 12 0 0\r\n", c);
+            font += line;
+        }
         fs.dir.Write("res/mono.font", font);
         fs.dir.Write("res/mono.png", MakePng(32, 16, std::vector<uint32_t>(32 * 16, 0xFFFFFFFFu)));
         EXPECT_TRUE(resources.AddOneResourceToTask<aFont>(TestFileSystem::Path(L"res"), "mono.font", "", nullptr,

@@ -626,6 +626,28 @@ TEST_F(PlaythroughTest, ARemarkOfTwoLinesShowsWholeInItsBoxAboveTheJournal)
     EXPECT_EQ(run.Run(steps), "");
 }
 
+// Escape over the open journal closes it, as its close control does, and
+// does not open the menu behind it.
+TEST_F(PlaythroughTest, EscapeClosesTheOpenJournal)
+{
+    const std::string spread = "the journal's first spread, the stone's sketch on its right";
+    std::vector<PlayStep> steps = StepsUpTo(spread);
+    ASSERT_EQ(steps.back().name, spread);
+    steps.push_back({"Escape over the journal", play::Shown("Journal"),
+                     play::Check(
+                         [](Playthrough& run)
+                         {
+                             run.Frame(false, 0, 0, false, {platform::Key::Escape});
+                             run.Frame();
+                             if (run.Shown("Journal"))
+                                 return std::string("Escape leaves the journal open");
+                             return run.Shown("InGameMenu") ? std::string("Escape opens the menu as well")
+                                                            : std::string();
+                         })});
+    Playthrough run(Device());
+    EXPECT_EQ(run.Run(steps), "");
+}
+
 // Escape in a room opens the in-game menu and Escape again closes it; while
 // the menu is open the room stands still (the candle's flicker does not move
 // on) and it goes on once the menu is closed.

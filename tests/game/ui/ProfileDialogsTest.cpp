@@ -3,6 +3,7 @@
 #include "game/ui/CDialogProfiles.h"
 
 #include "engine/core/fs/Utf.h"
+#include "engine/gui/EditBox.h"
 #include "engine/gui/StaticText.h"
 #include "game/ui/CDialogOptions.h"
 #include "game/ui/CGameMode.h"
@@ -155,6 +156,34 @@ TEST_F(ProfileListTest, TheNewNameIsCheckedAgainstTheListedNamesWithoutRegardToC
     settings.ProfilesCount = 0;
     created->SetEnteredText(L"anna");
     EXPECT_TRUE(created->IsOkEnabled()) << "only the listed names count";
+}
+
+// A separator or drive colon is refused as typed; a name that still holds one
+// (pasted or set), or two dots, or a leading dot, says so at once in words.
+TEST_F(ProfileListTest, ANameNoProfileMayTakeIsRefusedAsTypedAndExplained)
+{
+    Start({"Anna"}, "Anna");
+    resources.AddResource("profile_name_bad", "_Common", std::make_shared<vorn::aStringResource>(L"bad chars"));
+    created->Show();
+    auto* const edit = dynamic_cast<vorn::GUI::Editbox*>(Part("DialogProfileNew", "profile_edit_name"));
+    ASSERT_NE(edit, nullptr);
+    created->SetEnteredText(L"");
+    edit->OnTypedText(L"a/b\\c:d");
+    EXPECT_EQ(created->GetEnteredText(), L"abcd");
+
+    vorn::GUI::Widget* const message = Part("DialogProfileNew", "profile_exist_msg");
+    struct Case
+    {
+        const wchar_t* text;
+        bool told;
+    };
+    for (const Case& c : {Case{L"a/b", true}, Case{L"c:x", true}, Case{L"x\\y", true}, Case{L"a..b", true},
+                          Case{L".anna", true}, Case{L"a.b", false}, Case{L"J\u00F6rg", false}, Case{L"anna", false}})
+    {
+        created->SetEnteredText(c.text);
+        EXPECT_EQ(message->IsVisible(true), c.told || std::wstring(c.text) == L"anna") << vorn::Utf16ToUtf8(c.text);
+        EXPECT_EQ(message->GetText() == L"bad chars", c.told) << vorn::Utf16ToUtf8(c.text);
+    }
 }
 
 TEST_F(ProfileListTest, TheListHoldsAtMostTheSettingsCountAndOffersNewOnlyBelowIt)
@@ -376,7 +405,9 @@ TEST_F(ProfileListTest, NewFromTheListCreatesWithoutSelectingAndRefusedNamesChan
         EXPECT_EQ(list->GetNames().size(), 2u) << vorn::Utf16ToUtf8(bad);
         EXPECT_TRUE(log.Contains("CDialogProfiles::OnDialogEvent(). Profile ")) << vorn::Utf16ToUtf8(bad);
         EXPECT_FALSE(created->IsShown());
-        EXPECT_FALSE(ui->GetDialog("DialogOk")->IsShown());
+        EXPECT_TRUE(ui->GetDialog("DialogOk")->IsShown()) << "the player is told, not only the log";
+        EXPECT_EQ(Caption(), L"bad new");
+        ui->GetDialog("DialogOk")->Close();
     }
     EXPECT_EQ(Current(), "Anna");
     std::vector<std::string> stored;

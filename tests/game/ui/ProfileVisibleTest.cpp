@@ -526,5 +526,48 @@ TEST(ProfileVisibleGl, ANameTypedOnAnotherLayoutKeepsItsLetters)
     });
 }
 
+
+// Escape in the first start's name box cancels as the Cancel button does: the
+// player goes on under the offered name instead of staying in the dialog.
+TEST(ProfileVisibleGl, EscapeInTheNameBoxCancelsAsCancelDoes)
+{
+    vorn::test::TempDir root;
+    vorn::test::OnGlServer(L"profile escape", 1024, [&](vorn::test::GlServerRig& rig) {
+        vorn::test::RegisterClassesUpToGame();
+        vorn::test::TestPreferences preferences;
+        const fs::path data = root.Path() / "data";
+        fs::create_directories(root.Path() / "profiles");
+        std::string error;
+        if (!vorn::tools::MakeProfilesData(data, error))
+        {
+            rig.failures << "no demo data: " << error << "; ";
+            return;
+        }
+        struct FocusedSdlInput : vorn::platform::SdlInputSystem
+        {
+            bool HasFocus() const override { return true; }
+        } keyboard;
+        FrontEnd game(data, root.Path() / "profiles", *rig.server, &keyboard);
+        auto* const list = game.Dialog<CDialogProfiles>("DialogProfiles");
+        auto* const created = game.Dialog<CDialogProfileNew>("DialogProfileNew");
+        if (list == nullptr || created == nullptr || !list->CheckDefaultProfile() || !created->IsShown())
+        {
+            rig.failures << "no name is asked for; ";
+            return;
+        }
+        game.Step(0.02f);
+        vorn::test::PushSdlKey(vorn::test::SdlScancode::Escape, true);
+        game.Step(0.02f);
+        vorn::test::PushSdlKey(vorn::test::SdlScancode::Escape, false);
+        game.Step(0.02f);
+        if (created->IsShown())
+            rig.failures << "Escape leaves the name dialog open; ";
+        std::vector<std::string> made;
+        game.Profiles().GetProfileList(made);
+        if (made != std::vector<std::string>{"Player"})
+            rig.failures << "no profile under the offered name; ";
+    });
+}
+
 } // namespace
 } // namespace game::test

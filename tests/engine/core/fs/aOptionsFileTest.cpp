@@ -374,7 +374,8 @@ TEST(OptionsFile, RepeatsOfAKeyWithALongValueLogItBriefly)
     ini.Parse(text);
     EXPECT_EQ(ini.GetSectionKey("s", "k").size(), 64u * 1024u);
     ASSERT_EQ(log.Lines().size(), aOptionsFile::kMaxRepeatLines + 1);
-    EXPECT_EQ(log.Lines()[0], L"error create section key 'k=\xC3\xA9" + std::wstring(38, L'w') +
+    // The UTF-8 é is logged as one letter, not as its two bytes.
+    EXPECT_EQ(log.Lines()[0], L"error create section key 'k=\xE9" + std::wstring(38, L'w') +
                                   L"...' of section [s]: repeats the key of line 2, whose value '" +
                                   std::wstring(40, L'v') + L"...' is used.");
     for (const std::wstring& line : log.Lines())
