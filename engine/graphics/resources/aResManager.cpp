@@ -493,6 +493,12 @@ uint64_t aResManager::GetQueuedBytes(const std::string& type)
     return static_cast<uint64_t>(kilobytes * 1024.0);
 }
 
+size_t aResManager::GetQueuedCount()
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_tasks.size();
+}
+
 uint64_t aResManager::GetQueuedDecodedBytes()
 {
     std::vector<std::pair<std::shared_ptr<aResource>, aPath>> queued;

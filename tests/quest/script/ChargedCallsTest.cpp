@@ -15,6 +15,7 @@
 
 #include <ctime>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -91,6 +92,28 @@ const std::map<std::string, ChargedCase>& Cases()
         {"wstring.reverse", {"s = string.rep('\xd0\x96', 2 ^ 20)", "wstring.reverse(s)"}},
         {"wstring.sub", {kTwoTexts, "n = n + 1 wstring.sub(t[n], 2)"}},
         {"wstring.upper", {"s = string.rep('\xd0\x96', 2 ^ 20)", "wstring.upper(s)"}},
+        // A folder's files are queued one by one, the kinds that name their
+        // textures read and parsed as they are.
+        {"aResManager:AddSpriteDirToTask",
+         {"", "resm:AddSpriteDirToTask('testdir:many', 'g')", false, "queued() == 0"}},
+        {"aResManager:AddMaskDirToTask",
+         {"", "resm:AddMaskDirToTask('testdir:many', 'g')", false, "queued() == 0"}},
+        {"aResManager:AddCursorDirToTask",
+         {"", "resm:AddCursorDirToTask('testdir:many', 'g')", false, "queued() == 0"}},
+        {"aResManager:AddSoundDirToTask",
+         {"", "resm:AddSoundDirToTask('testdir:many', 'g')", false, "queued() == 0"}},
+        {"aResManager:AddStringDirToTask",
+         {"", "resm:AddStringDirToTask('testdir:many', 'g')", false, "queued() == 0"}},
+        {"aResManager:AddVideoDirToTask",
+         {"", "resm:AddVideoDirToTask('testdir:many', 'g')", false, "queued() == 0"}},
+        {"aResManager:AddFontDirToTask",
+         {"", "resm:AddFontDirToTask('testdir:many', 'g')", false, "queued() == 0"}},
+        {"aResManager:AddParticleDirToTask",
+         {"", "resm:AddParticleDirToTask('testdir:many', 'g')", false, "queued() == 0"}},
+        {"aResManager:AddParticleGroupDirToTask",
+         {"", "resm:AddParticleGroupDirToTask('testdir:many', 'g')", false, "queued() == 0"}},
+        {"aResManager:AddAnimDirToTask",
+         {"", "resm:AddAnimDirToTask('testdir:many', 'g')", false, "queued() == 0"}},
         {"aResManager:LoadTasksAtOnce",
          {"resm:AddSoundDirToTask('testdir:sfx', 'g')", "resm:LoadTasksAtOnce()", false,
           "not resm:IsSoundExist('long', 'g')"}},
@@ -111,10 +134,12 @@ const std::map<std::string, ChargedCase>& Cases()
 const std::map<std::string, std::string>& ProvenElsewhere()
 {
     static const std::map<std::string, std::string> proven = {
+        {"AmbientPlayer:Play", "SoundBindingTest.AnAmbientsLoadIsChargedBeforeItStarts"},
         {"CChapter:AddRoomToLoadTask", "QuestEngineTest.ARoomAScriptLoadsIsChargedBeforeItsFilesAreRead"},
         {"CInventrory:CheatLoadAndAddItem", "QuestEngineTest.ARoomAScriptLoadsIsChargedBeforeItsFilesAreRead"},
         {"CChapter:JumpRoom", "QuestEngineTest.ARoomAScriptLoadsIsChargedBeforeItsFilesAreRead"},
         {"CChapter:JumpCloseup", "QuestEngineTest.ARoomAScriptLoadsIsChargedBeforeItsFilesAreRead"},
+        {"CVideoPlayer:PlayVideo", "VideoPlayerTest.AScriptsVideoIsChargedForItsSoundTrackBeforeItLoads"},
     };
     return proven;
 }
@@ -125,30 +150,39 @@ const std::map<std::string, std::string>& ProvenElsewhere()
 const std::set<std::string>& NotYetProven()
 {
     static const std::set<std::string> rows = {
-        "AmbientPlayer:Play",
         "CChapter:StartLoadingRooms",
-        "CDialogManager:LoadAndCreateDialogs", "CDialogManager:ShowDialog",
-        "CDialogManager:ShowDialogExt", "CGameDataStore:GetKey",
-        "CGameDataStore:IsKeyExists",  "CGameDataStore:SetKey",
-        "CIntroText:PlaySound",        "CInventrory:CreateAndAddItem",
-        "CInventrory:CreateAndInsertItem", "CItemEffectManager:Play",
-        "CQuestEngine:PlayGame",       "CQuestEngine:RestartCurrentChapter",
-        "CQuestEngine:SaveGameToProfile", "CQuestEngine:StartLoading",
-        "CRoomSoundFx:Play",           "CRoomSoundFx:PlayEx",
-        "CTitleScreen:PlaySound",      "CVideoPlayer:PlayVideo",
-        "Serializer:Get",              "Serializer:Put",
-        "Serializer:Serialize",        "aResManager:AddAnimDirToTask",
-        "aResManager:AddCursorDirToTask", "aResManager:AddFontDirToTask",
-        "aResManager:AddMaskDirToTask", "aResManager:AddParticleDirToTask",
-        "aResManager:AddParticleGroupDirToTask", "aResManager:AddSoundDirToTask",
-        "aResManager:AddSpriteDirToTask", "aResManager:AddStringDirToTask",
-        "aResManager:AddVideoDirToTask", "aResManager:DeleteResourceGroup",
+        "CDialogManager:LoadAndCreateDialogs",
+        "CDialogManager:ShowDialog",
+        "CDialogManager:ShowDialogExt",
+        "CGameDataStore:GetKey",
+        "CGameDataStore:IsKeyExists",
+        "CGameDataStore:SetKey",
+        "CIntroText:PlaySound",
+        "CItemEffectManager:Play",
+        "CQuestEngine:PlayGame",
+        "CQuestEngine:RestartCurrentChapter",
+        "CQuestEngine:SaveGameToProfile",
+        "CQuestEngine:StartLoading",
+        "CRoomSoundFx:Play",
+        "CRoomSoundFx:PlayEx",
+        "CTitleScreen:PlaySound",
+        "Serializer:Get",
+        "Serializer:Put",
+        "Serializer:Serialize",
+        "aResManager:DeleteResourceGroup",
         "aResManager:IsDirExists",
         // Proven uncharged by RawsetChargesTheRehashBeforeItRuns (disabled):
         // the rehash runs inside the Lua core, out of a guard's sight.
         "rawset",
     };
     return rows;
+}
+
+// The resource manager's queued tasks, for a script: queued().
+int PQueued(lua_State* L)
+{
+    lua_pushnumber(L, static_cast<double>(vorn::aResManager::GetInstance()->GetQueuedCount()));
+    return 1;
 }
 
 class ChargedCallsTest : public testing::Test
@@ -178,15 +212,25 @@ TEST_F(ChargedCallsTest, EveryChargedCallIsRefusedBeforeItsWork)
     fs.dir.Write("music/long.wav", std::string(wav.begin(), wav.end()));
     fs.dir.Write("music/short.ogg", std::string(ogg.begin(), ogg.end()));
     fs.dir.Write("music/descript.ion", "\"short.ogg\" StreamPlay=0\n");
+    // A folder of many small files of each kind queued by a folder, and of a
+    // long one of each kind read when queued.
+    for (int i = 0; i < 100; ++i)
+        for (const char* extension : {".png", ".font", ".mask", ".cur", ".ogg", ".strings", ".ogv"})
+            fs.dir.Write("many/f" + std::to_string(i) + extension, "x");
+    const std::string named = "texture t\n" + std::string(200000, ';') + "\n";
+    for (const char* extension : {".psys", ".psys_group", ".anim"})
+        fs.dir.Write(std::string("many/long") + extension, named);
 
     for (const auto& [path, c] : Cases())
     {
         SCOPED_TRACE(path);
-        vorn::MusicPlayer music(1.0f, vorn::test::TestFileSystem::Path(L"music"));
+        auto music = std::make_unique<vorn::MusicPlayer>(1.0f, vorn::test::TestFileSystem::Path(L"music"));
         CLuaScript script;
         ASSERT_TRUE(script.LoadFile(vorn::test::TestFileSystem::Path(L"chapter/main.lua")));
         lua_State* const L = script.GetState();
         LuaEndFrames();
+        lua_pushcfunction(L, &PQueued);
+        lua_setglobal(L, "queued");
         ASSERT_EQ(test::RunLua(L, c.setup), "");
         ASSERT_EQ(test::RunLua(L, std::string("function Call() ") + c.call + " done = true end"), "");
 
@@ -209,6 +253,23 @@ TEST_F(ChargedCallsTest, EveryChargedCallIsRefusedBeforeItsWork)
                 continue;
             }
             ASSERT_EQ(test::RunLua(L, "done = nil collectgarbage()"), "");
+        }
+        else
+        {
+            // Paid, the call does its work: else its refusal would prove nothing.
+            LuaStartFrame();
+            const bool paid = CallLuaFunction(L, "Call");
+            std::string said;
+            for (const std::string& line : log.Lines())
+                said += line + "\n";
+            ASSERT_TRUE(paid) << "the case's input is past a call's budget\n" << said;
+            LuaEndFrames();
+            ASSERT_EQ(test::RunLua(L, std::string("return ") + c.undone), "false") << "the paid call did no work";
+            // Its work undone, and the setup made again.
+            music = std::make_unique<vorn::MusicPlayer>(1.0f, vorn::test::TestFileSystem::Path(L"music"));
+            manager.CancelGroupTasks("g");
+            manager.DeleteGroup("g");
+            ASSERT_EQ(test::RunLua(L, std::string("done = nil ") + c.setup), "");
         }
 
         LuaStartFrame(kLeft);
