@@ -58,8 +58,11 @@ void CLuaWrapResManager::GetMetaTable(lua_State* L)
     RegisterLuaClass(L);
 }
 
-bool CLuaWrapResManager::IsDirExists(const std::string& folder)
+bool CLuaWrapResManager::IsDirExists(const std::string& folder, lua_State* L)
 {
+    // Each component is looked up on its own: a path of a million one-letter
+    // folders took 1.5 s (sanitizer build), 0.7 us a byte.
+    LuaChargeFileWork(L, folder.size(), kScriptPathByteSeconds, "resm:IsDirExists");
     return vorn::aFileSystem::FolderExists(PFolder(folder));
 }
 

@@ -16,7 +16,8 @@ public:
     static void RegisterLuaClass(lua_State* L);
     void GetMetaTable(lua_State* L) override;
 
-    bool IsDirExists(const std::string& folder);
+    // Charged first by the path's bytes: each of its components is resolved.
+    bool IsDirExists(const std::string& folder, lua_State* L);
     // Every file of folder with one of T's extensions, into group; duplicates and
     // a missing folder are logged by the manager. Charged to the frame first by
     // the files the folder lists.

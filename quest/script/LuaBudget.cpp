@@ -564,6 +564,18 @@ int PPanic(lua_State* L)
 
 } // namespace
 
+namespace
+{
+
+// The compiler's comparisons of names with locals, charged as they grow.
+void PParseWork(lua_State* L, unsigned long lookups)
+{
+    LuaChargeSeconds(L, static_cast<double>(lookups) * kScriptComparedLocalSeconds, "compiling a chunk",
+                     LuaWork::Engine);
+}
+
+} // namespace
+
 lua_State* LuaNewState()
 {
     auto* const budget = new PBudget();
@@ -574,6 +586,7 @@ lua_State* LuaNewState()
         return nullptr;
     }
     lua_atpanic(L, &PPanic);
+    lua_setparsework(&PParseWork);
     // Every coroutine copies the hook of the thread that makes it.
     lua_sethook(L, &PCountHook, LUA_MASKCOUNT, kScriptHookStep);
     return L;

@@ -5,6 +5,7 @@
 #include "engine/graphics/pictures/Sprite.h"
 #include "engine/graphics/pictures/aAdvAnim.h"
 #include "engine/graphics/resources/aResManager.h"
+#include "engine/graphics/resources/aStringResource.h"
 #include "engine/media/effects/aParticleSystem.h"
 #include "engine/media/effects/aParticlesGroup.h"
 #include "engine/media/sound/aSound.h"
@@ -14,6 +15,7 @@
 #include "quest/world/CRoomManager.h"
 #include "quest/world/CRoomResourcesMap.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace qe
@@ -42,6 +44,35 @@ double PQueuedSeconds(vorn::aResManager& manager)
            (scripts >= 256 ? static_cast<double>(scripts) * kScriptCompiledByteSeconds : 0.0);
 }
 
+// The queued files that cost by their lines more than by their bytes (a
+// font's kerning pairs, a string table's texts: each line a key found and
+// kept), read again to count them. Ask after paying for the reading.
+double PQueuedLinesSeconds(lua_State* L, vorn::aResManager& manager, double seconds, const char* doing)
+{
+    std::vector<vorn::aFileSystem::aPath> files = manager.GetQueuedFiles(vorn::aFont::ClassTypeName());
+    const std::vector<vorn::aFileSystem::aPath> texts =
+        manager.GetQueuedFiles(vorn::aStringResource::ClassTypeName());
+    files.insert(files.end(), texts.begin(), texts.end());
+    if (files.empty())
+        return seconds;
+    uint64_t bytes = 0;
+    for (const vorn::aFileSystem::aPath& file : files)
+        bytes += LuaStatedBytes(file);
+    seconds += static_cast<double>(bytes) * kScriptLoadSecondsPerByte;
+    LuaChargeSeconds(L, seconds, doing, LuaWork::Engine);
+    uint64_t lines = 0;
+    for (const vorn::aFileSystem::aPath& file : files)
+    {
+        uint8_t* buffer = nullptr;
+        uint32_t size = 0;
+        if (!vorn::aFileSystem::LoadFile(file, buffer, size) || buffer == nullptr)
+            continue;
+        lines += static_cast<uint64_t>(std::count(buffer, buffer + size, static_cast<uint8_t>('\n'))) + 1;
+        delete[] buffer;
+    }
+    return seconds + static_cast<double>(lines) * kScriptParsedLineSeconds;
+}
+
 } // namespace
 
 // Each charge is weighed alone against what the frame has left, so the parts
@@ -54,6 +85,8 @@ void LuaChargeLoadAtOnce(lua_State* L, const char* doing, double before)
         return LuaChargeSeconds(L, before, doing, LuaWork::Engine);
     // The load runs on loader threads too, which the frame's clock does not see.
     double seconds = before + PQueuedSeconds(*manager);
+    LuaChargeSeconds(L, seconds, doing, LuaWork::Engine);
+    seconds = PQueuedLinesSeconds(L, *manager, seconds, doing);
     LuaChargeSeconds(L, seconds, doing, LuaWork::Engine);
     // Only once the reading is paid for: the headers are read to learn it. A
     // sound of a few kilobytes may decode to a hundred megabytes.
@@ -77,6 +110,8 @@ void LuaChargeSoundLoads(lua_State* L, const std::vector<vorn::aFileSystem::aPat
     LuaChargeSeconds(L, seconds, doing, LuaWork::Engine);
     if (manager == nullptr)
         return;
+    seconds = PQueuedLinesSeconds(L, *manager, seconds, doing);
+    LuaChargeSeconds(L, seconds, doing, LuaWork::Engine);
     uint64_t decoded = manager->GetQueuedDecodedBytes();
     for (const vorn::aFileSystem::aPath& file : files)
         decoded += vorn::aSound().GetDecodedBytes(file, manager->GetFileProperties(file));

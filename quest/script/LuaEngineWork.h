@@ -26,6 +26,10 @@ constexpr double kScriptParseSecondsPerByte = 40e-9;
 // measured 2.5 ns a byte in bench_sound (BM_DecodeWhole), a WAVE file 0.3 ns;
 // kept on the high side for slower processors.
 constexpr double kScriptDecodedSoundSecondsPerByte = 4e-9;
+// A line of a font or a string table parsed at its load (a key found and kept,
+// a kerning pair or a text made): 300,000 of either took 1.0-1.3 s, however
+// few bytes each line holds.
+constexpr double kScriptParsedLineSeconds = 4e-6;
 
 // Queuing one task from a folder on disk (finding its file, making its
 // resource) measured 33 us in bench_resources (BM_QueueFolder), and 23.5 us
@@ -34,6 +38,9 @@ constexpr double kScriptDecodedSoundSecondsPerByte = 4e-9;
 // its folder, so that a folder's queue costs the square of its files.
 constexpr double kScriptQueuedTaskSeconds = 35e-6;
 constexpr double kScriptQueueCheckSeconds = 6.5e-9;
+
+// A byte of a folder's path resolved component by component (IsDirExists).
+constexpr double kScriptPathByteSeconds = 350e-9;
 
 // The bytes of the file at path as stated without reading it; 0 for none.
 uint64_t LuaStatedBytes(const vorn::aFileSystem::aPath& path);

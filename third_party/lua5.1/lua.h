@@ -201,6 +201,10 @@ LUA_API int   (lua_setfenv) (lua_State *L, int idx);
 LUA_API void  (lua_call) (lua_State *L, int nargs, int nresults);
 LUA_API int   (lua_pcall) (lua_State *L, int nargs, int nresults, int errfunc);
 LUA_API int   (lua_cpcall) (lua_State *L, lua_CFunction func, void *ud);
+/* this game's change: the compiler tells f the locals it compares names
+   with, in steps; f may raise an error to stop the compile */
+typedef void (*lua_ParseWork) (lua_State *L, unsigned long lookups);
+LUA_API void  (lua_setparsework) (lua_ParseWork f);
 LUA_API int   (lua_load) (lua_State *L, lua_Reader reader, void *dt,
                                         const char *chunkname);
 

@@ -210,6 +210,8 @@ public:
     uint64_t GetQueuedBytes(const std::string& type = std::string());
     // How many tasks are queued: each new one is checked against them all.
     size_t GetQueuedCount();
+    // The files of the queued tasks of a resource type.
+    std::vector<aFileSystem::aPath> GetQueuedFiles(const std::string& type);
     // The bytes the queued files' loads make besides reading them (sounds
     // decoded whole), as their headers state them: known before the load
     // starts. Reads the headers of those files; ask after paying for the

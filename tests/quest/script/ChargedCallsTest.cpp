@@ -10,6 +10,7 @@
 #include "quest/script/LuaBudget.h"
 #include "quest/script/LuaCallBounds.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
+#include "tests/engine/graphics/pictures/PictureFiles.h"
 #include "tests/quest/script/ScriptFixture.h"
 #include "tests/support/SoundFiles.h"
 
@@ -114,6 +115,7 @@ const std::map<std::string, ChargedCase>& Cases()
          {"", "resm:AddParticleGroupDirToTask('testdir:many', 'g')", false, "queued() == 0"}},
         {"aResManager:AddAnimDirToTask",
          {"", "resm:AddAnimDirToTask('testdir:many', 'g')", false, "queued() == 0"}},
+        {"aResManager:IsDirExists", {"s = string.rep('a/', 2 ^ 17)", "resm:IsDirExists(s)"}},
         {"aResManager:LoadTasksAtOnce",
          {"resm:AddSoundDirToTask('testdir:sfx', 'g')", "resm:LoadTasksAtOnce()", false,
           "not resm:IsSoundExist('long', 'g')"}},
@@ -170,7 +172,6 @@ const std::set<std::string>& NotYetProven()
         "Serializer:Put",
         "Serializer:Serialize",
         "aResManager:DeleteResourceGroup",
-        "aResManager:IsDirExists",
         // Proven uncharged by RawsetChargesTheRehashBeforeItRuns (disabled):
         // the rehash runs inside the Lua core, out of a guard's sight.
         "rawset",
@@ -307,6 +308,74 @@ TEST_F(ChargedCallsTest, DISABLED_RawsetChargesTheRehashBeforeItRuns)
     EXPECT_FALSE(CallLuaFunction(L, "Call"));
     EXPECT_LT(ThreadSeconds() - before, kMostSpent) << "stopped only after its work";
     EXPECT_TRUE(LuaStoppedByBudget(L));
+}
+
+// A font of 300,000 kerning pairs in about 8 MB: six glyphs, each after 50,000 others.
+std::string ManyPairsFont()
+{
+    std::string glyphs;
+    std::string pairs;
+    for (int second = 0x41; second < 0x47; ++second)
+    {
+        glyphs += std::to_string(second - 0x41 + 41) + "=0 0 2 2 0 0\n";
+        for (int first = 0; first < 50000; ++first)
+            pairs += std::to_string(pairs.size()) + "=" + std::to_string(first) + " " +
+                     std::to_string(second - 0x41 + 41) + " 1\n";
+    }
+    return "[General]\nTexture=many\n[Charlist]\n" + glyphs + "[KerningPairs]\n" + pairs;
+}
+
+// A string table of 300,000 empty texts in about 3.5 MB.
+std::string ManyTexts()
+{
+    std::string text;
+    for (int i = 0; i < 300000; ++i)
+        text += "k" + std::to_string(i) + "=\"\"\n";
+    return text;
+}
+
+// Fails: each row is charged by its bytes, while its work costs far more a
+// byte, so the call runs on past the frame (Release, loaded machine: font
+// 1.0 s, strings 1.27 s, compile 1.3-2.9 s in a frame of 0.2 s). In the game a
+// 31 MB "main.font" took 8.3-8.8 s in one LoadTasksAtOnce, and a 642 KB chunk
+// 2.87 s in one loadstring.
+TEST_F(ChargedCallsTest, DataWorkIsChargedAsItCosts)
+{
+    fs.dir.Write("fonts/many.font", ManyPairsFont());
+    fs.dir.Write("fonts/many.png", vorn::test::MakePng(32, 16, std::vector<uint32_t>(32 * 16, 0xFF808080u)));
+    fs.dir.Write("texts/many.strings", ManyTexts());
+    fs.dir.Write("chapter/main.lua", "\n");
+    const struct
+    {
+        const char* name;
+        const char* setup;
+        const char* call;
+    } rows[] = {
+        {"kerning pairs", "", "resm:AddFontDirToTask('testdir:fonts', 'g') resm:LoadTasksAtOnce()"},
+        {"string table", "", "resm:AddStringDirToTask('testdir:texts', 'g') resm:LoadTasksAtOnce()"},
+        // Each name is looked for among the 199 locals of each of 40 enclosing functions.
+        {"compiling names",
+         "local l = {} for i = 1, 199 do l[i] = 'v' .. i end local d = 'local ' .. table.concat(l, ',') .. '\\n' "
+         "chunk = d .. string.rep('return function()\\n' .. d, 40) .. string.rep('x=x ', 100000) .. "
+         "string.rep('end\\n', 40)",
+         "loadstring(chunk)"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        CLuaScript script;
+        ASSERT_TRUE(script.LoadFile(vorn::test::TestFileSystem::Path(L"chapter/main.lua")));
+        lua_State* const L = script.GetState();
+        ASSERT_EQ(test::RunLua(L, row.setup), "");
+        ASSERT_EQ(test::RunLua(L, std::string("function Call() ") + row.call + " end"), "");
+        // A frame of 0.2 s: the call ends within it and its eighth, paid or refused.
+        LuaStartFrame(0.2);
+        const double before = ThreadSeconds();
+        CallLuaFunction(L, "Call");
+        EXPECT_LT(ThreadSeconds() - before, 0.225 + 0.05);
+        LuaEndFrames();
+        manager.CancelGroupTasks("g");
+    }
 }
 
 TEST(ChargedCallsTable, EveryChargedRowHasACase)
