@@ -378,6 +378,28 @@ TEST_F(ChargedCallsTest, DataWorkIsChargedAsItCosts)
     }
 }
 
+// Fails: each file a folder queues is looked up among the folder's entries at
+// a cost far above the charge's 6.5 ns an entry: 300 pictures among 1,800
+// other files run past a 0.2 s frame.
+TEST_F(ChargedCallsTest, DISABLED_AFoldersEntriesAreChargedAsTheyCost)
+{
+    for (int i = 0; i < 300; ++i)
+        fs.dir.Write("crowded/p" + std::to_string(i) + ".png", "x");
+    for (int i = 0; i < 1800; ++i)
+        fs.dir.Write("crowded/other" + std::to_string(i) + ".txt", "x");
+    fs.dir.Write("chapter/main.lua", "\n");
+    CLuaScript script;
+    ASSERT_TRUE(script.LoadFile(vorn::test::TestFileSystem::Path(L"chapter/main.lua")));
+    lua_State* const L = script.GetState();
+    ASSERT_EQ(test::RunLua(L, "function Call() resm:AddSpriteDirToTask('testdir:crowded', 'g') end"), "");
+    LuaStartFrame(0.2);
+    const double before = ThreadSeconds();
+    CallLuaFunction(L, "Call");
+    EXPECT_LT(ThreadSeconds() - before, 0.225 + 0.05);
+    LuaEndFrames();
+    manager.CancelGroupTasks("g");
+}
+
 TEST(ChargedCallsTable, EveryChargedRowHasACase)
 {
     size_t count = 0;
