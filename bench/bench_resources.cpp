@@ -1,6 +1,8 @@
 // Loading 400 small files of a cheap resource type through the resource manager
 // (mode 0) with one loader (the caller), two workers and one worker per
-// processor. Only the load is timed, queuing is not. The speed-up over one
+// processor. Only the load is timed, queuing is not; queuing a folder of 400
+// and of 4000 such files is timed on its own, each file checked against the
+// queue (what a script's folder queue is charged by). The speed-up over one
 // loader is reported as a counter; the goal is at least 0.75 times the number
 // of workers, up to the number of processors.
 #include "bench/BenchTiming.h"
@@ -29,6 +31,7 @@ namespace
 
 constexpr uint32_t FILE_COUNT = 400;
 constexpr uint32_t FILE_SIZE = 8 * 1024;
+constexpr uint32_t LARGER_COUNT = 4000;
 
 // A table of "key=number" lines, parsed: a text resource's work in small. It
 // keeps only a sum, so that what is timed is the loading and not the growth of
@@ -115,8 +118,26 @@ struct Fixture
         }
     }
 
+    // The larger folder, written when first asked for.
+    const aPath& Larger()
+    {
+        if (!largerWritten)
+        {
+            if (!aFileSystem::CreateFolder(larger))
+                std::abort();
+            for (uint32_t i = 0; i < LARGER_COUNT; ++i)
+                if (!aFileSystem::SaveFile(aPath(larger.Combine(L"f" + std::to_wstring(i) + L".bres")),
+                                           "k=1\n", 4))
+                    std::abort();
+            largerWritten = true;
+        }
+        return larger;
+    }
+
     std::unique_ptr<aFileSystem::aFSCore> core;
     const aPath folder{L"temp:bench_resources"};
+    const aPath larger{L"temp:bench_resources_larger"};
+    bool largerWritten = false;
 };
 
 Fixture& GetFixture()
@@ -172,6 +193,35 @@ void WorkerCounts(benchmark::internal::Benchmark* bench)
         bench->Arg(static_cast<int64_t>(Processors()));
 }
 
+// Argument: the folder's file count. Reported per file queued.
+void BM_QueueFolder(benchmark::State& state)
+{
+    Fixture& fixture = GetFixture();
+    const uint32_t count = static_cast<uint32_t>(state.range(0));
+    const aPath& folder = count == FILE_COUNT ? fixture.folder : fixture.Larger();
+    for (auto _ : state)
+    {
+        aResManager manager;
+        if (!manager.AddDirToTask(folder, BenchRes::ClassTypeName(), "bench", nullptr, nullptr, true, true) ||
+            manager.GetQueuedCount() != count)
+        {
+            state.SkipWithError("queuing failed");
+            return;
+        }
+        state.PauseTiming();
+        manager.CancelGroupTasks("bench");
+        state.ResumeTiming();
+    }
+    state.counters["per_file"] =
+        benchmark::Counter(static_cast<double>(count) * state.iterations(),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 } // namespace
 
+BENCHMARK(BM_QueueFolder)
+    ->Arg(FILE_COUNT)
+    ->Arg(LARGER_COUNT)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 BENCHMARK(BM_LoadFolder)->Apply(WorkerCounts)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -1,6 +1,7 @@
 #include "game/ui/CVideoPlayer.h"
 
 #include "engine/core/ILog.h"
+#include "engine/core/TextUtils.h"
 #include "engine/core/fs/aPath.h"
 #include "engine/core/serialize/SerializeStrings.h"
 #include "engine/core/serialize/SerializeValues.h"
@@ -10,6 +11,7 @@
 #include "engine/gui/Widget.h"
 #include "engine/media/video/aTheoraVideo.h"
 #include "game/ui/DialogWidgets.h"
+#include "quest/script/LuaEngineWork.h"
 #include "quest/script/PlayerNames.h"
 
 #include <cmath>
@@ -18,6 +20,37 @@ namespace
 {
 
 const char* const kVideoGroup = "VideoPlayer";
+// Where a script's video is queued to learn what its load will cost.
+const char* const kVideoSizingGroup = "VideoPlayer~sizing";
+
+// A video's companions (its mask, sound track and subtitles) load with the
+// rest of the queue in the call, and its offsets file is parsed: charged
+// first, by what they state. They are queued under a group of their own to
+// be sized, and let go again however the charge ends.
+void LuaPlayVideo(CVideoPlayer& self, const std::string& name, float fadeIn, float fadeOut, lua_State* L)
+{
+    vorn::aResManager* const resources = vorn::aResManager::GetInstance();
+    if (resources != nullptr && !resources->IsLoading() && qe::IsSafePlayerName(name))
+    {
+        struct Sizing
+        {
+            vorn::aResManager& resources;
+            ~Sizing() { resources.CancelGroupTasks(kVideoSizingGroup); }
+        } sizing{*resources};
+        const vorn::aFileSystem::aPath folder(L"video:");
+        if (resources->AddOneResourceToTask<vorn::aTheoraVideo>(folder, name, kVideoSizingGroup, nullptr,
+                                                                nullptr, false, false))
+        {
+            const std::wstring wide = vorn::StringToWString(name);
+            const vorn::aFileSystem::aPath offsets(
+                folder.Combine(wide.substr(0, wide.rfind(L'.')) + L".pos"));
+            qe::LuaChargeLoadAtOnce(L, "player:PlayVideo",
+                                    static_cast<double>(qe::LuaStatedBytes(offsets)) *
+                                        qe::kScriptParseSecondsPerByte);
+        }
+    }
+    self.PlayVideo(name, fadeIn, fadeOut);
+}
 
 } // namespace
 
@@ -297,5 +330,5 @@ void CVideoPlayer::RegisterLuaClass(lua_State* L)
     qe::LuaObjectClass cls(L, "CVideoPlayer", qe::LuaIndexStyle::Chained);
     if (!cls.IsNew())
         return;
-    cls.Base(&qe::CDialogBase::RegisterLuaClass).Method("PlayVideo", &CVideoPlayer::PlayVideo);
+    cls.Base(&qe::CDialogBase::RegisterLuaClass).Method("PlayVideo", &LuaPlayVideo);
 }

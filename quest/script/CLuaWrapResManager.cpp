@@ -58,26 +58,34 @@ void CLuaWrapResManager::GetMetaTable(lua_State* L)
     RegisterLuaClass(L);
 }
 
-bool CLuaWrapResManager::IsDirExists(const std::string& folder)
+bool CLuaWrapResManager::IsDirExists(const std::string& folder, lua_State* L)
 {
+    // Each component is looked up on its own: a path of a million one-letter
+    // folders took 1.5 s (sanitizer build), 0.7 us a byte.
+    LuaChargeFileWork(L, folder.size(), kScriptPathByteSeconds, "resm:IsDirExists");
     return vorn::aFileSystem::FolderExists(PFolder(folder));
 }
 
-template <class T> bool CLuaWrapResManager::AddDirToTask(const std::string& folder, const std::string& group)
+template <class T>
+bool CLuaWrapResManager::AddDirToTask(const std::string& folder, const std::string& group, lua_State* L)
 {
     vorn::aResManager* const manager = vorn::aResManager::GetInstance();
-    return manager != nullptr &&
-           manager->AddDirToTask<T>(PFolder(folder), group, nullptr, nullptr, true, true);
+    if (manager == nullptr)
+        return false;
+    LuaChargeDirQueue(L, PFolder(folder), T::ClassTypeName(), "resm:AddDirToTask");
+    return manager->AddDirToTask<T>(PFolder(folder), group, nullptr, nullptr, true, true);
 }
 
-bool CLuaWrapResManager::AddSoundDirToTask(const std::string& folder, const std::string& group)
+bool CLuaWrapResManager::AddSoundDirToTask(const std::string& folder, const std::string& group, lua_State* L)
 {
     // Queued without a main group they would play outside "~SFX~", where the
     // effects volume does not reach them.
     static char effects[] = "~SFX~";
     vorn::aResManager* const manager = vorn::aResManager::GetInstance();
-    return manager != nullptr &&
-           manager->AddDirToTask<vorn::aSound>(PFolder(folder), group, nullptr, effects, true, true);
+    if (manager == nullptr)
+        return false;
+    LuaChargeDirQueue(L, PFolder(folder), vorn::aSound::ClassTypeName(), "resm:AddSoundDirToTask");
+    return manager->AddDirToTask<vorn::aSound>(PFolder(folder), group, nullptr, effects, true, true);
 }
 
 int CLuaWrapResManager::LoadTasksAtOnce(lua_State* L)

@@ -648,6 +648,19 @@ int PPanic(lua_State* L)
 
 } // namespace
 
+namespace
+{
+
+// The compiler's comparisons of names with locals, charged as they grow.
+int PChargeParse(lua_State* L, size_t lookups, size_t)
+{
+    LuaChargeSeconds(L, static_cast<double>(lookups) * kScriptComparedLocalSeconds, "compiling a chunk",
+                     LuaWork::Engine);
+    return 0;
+}
+
+} // namespace
+
 lua_State* LuaNewState()
 {
     auto* const budget = new PBudget();
@@ -659,6 +672,7 @@ lua_State* LuaNewState()
     }
     lua_atpanic(L, &PPanic);
     lua_setworkhook(L, LUA_WORKREHASH, &PChargeRehash);
+    lua_setworkhook(L, LUA_WORKPARSE, &PChargeParse);
     // Every coroutine copies the hook of the thread that makes it.
     lua_sethook(L, &PCountHook, LUA_MASKCOUNT, kScriptHookStep);
     return L;

@@ -51,6 +51,10 @@ constexpr double kScriptComparedByteSeconds = 0.03e-9;
 constexpr double kScriptCollectedByteSeconds = 2e-9;
 // A byte of a chunk compiled (a table constructor of short numbers, the costliest text).
 constexpr double kScriptCompiledByteSeconds = 100e-9;
+// A name compared with one local in scope while compiling: a chunk of many
+// locals in deeply nested functions compares each name with them all (2.87 s
+// for 1.6 billion in one loadstring), which its bytes do not show.
+constexpr double kScriptComparedLocalSeconds = 2e-9;
 // A byte of a date's format (a calendar conversion for every two bytes).
 constexpr double kScriptDateFormatByteSeconds = 300e-9;
 // A hash slot of a table rebuilt as it grows (walked, its key hashed and

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qe
 {
@@ -25,6 +26,21 @@ constexpr double kScriptParseSecondsPerByte = 40e-9;
 // measured 2.5 ns a byte in bench_sound (BM_DecodeWhole), a WAVE file 0.3 ns;
 // kept on the high side for slower processors.
 constexpr double kScriptDecodedSoundSecondsPerByte = 4e-9;
+// A line of a font or a string table parsed at its load (a key found and kept,
+// a kerning pair or a text made): 300,000 of either took 1.0-1.3 s, however
+// few bytes each line holds.
+constexpr double kScriptParsedLineSeconds = 4e-6;
+
+// Queuing one task from a folder on disk (finding its file, making its
+// resource) measured 33 us in bench_resources (BM_QueueFolder), and 23.5 us
+// more with 3600 more files in the folder and the queue: a task costs
+// kScriptQueueCheckSeconds for each task queued before it and each entry of
+// its folder, so that a folder's queue costs the square of its files.
+constexpr double kScriptQueuedTaskSeconds = 35e-6;
+constexpr double kScriptQueueCheckSeconds = 6.5e-9;
+
+// A byte of a folder's path resolved component by component (IsDirExists).
+constexpr double kScriptPathByteSeconds = 350e-9;
 
 // The bytes of the file at path as stated without reading it; 0 for none.
 uint64_t LuaStatedBytes(const vorn::aFileSystem::aPath& path);
@@ -35,13 +51,25 @@ void LuaChargeFileWork(lua_State* L, uint64_t bytes, double secondsPerByte, cons
 
 // The resource manager's queued files about to load at once in this call:
 // their bytes read, the scripts among them compiled and the sounds among them
-// decoded whole (by the frames their headers state), charged first.
-void LuaChargeLoadAtOnce(lua_State* L, const char* doing);
+// decoded whole (by the frames their headers state), charged first; before
+// is work of the same call charged with them.
+void LuaChargeLoadAtOnce(lua_State* L, const char* doing, double before = 0.0);
 
 // A sound file about to be loaded whole in this call, outside the resource
 // manager's queue (a music track), with whatever is queued: their bytes read,
 // then what they decode to.
 void LuaChargeSoundLoad(lua_State* L, const vorn::aFileSystem::aPath& file, const char* doing);
+// Sound files about to be loaded whole in this call (an ambient's), as
+// LuaChargeSoundLoad; before is work of the same call charged already.
+void LuaChargeSoundLoads(lua_State* L, const std::vector<vorn::aFileSystem::aPath>& files, const char* doing,
+                         double before = 0.0);
+
+// Every file of folder that a resource of type takes, about to be queued in
+// this call: each looked up and queued against the queue as it grows, and
+// those the type reads to queue (particles and animations, for their
+// textures) parsed. The folder is listed to learn them.
+void LuaChargeDirQueue(lua_State* L, const vorn::aFileSystem::aPath& folder, const std::string& type,
+                       const char* doing);
 
 // A room about to be queued in this call: its room.ini is read and parsed
 // then. Nothing for a room already loaded or queued.

@@ -211,12 +211,14 @@ int PMaxn(lua_State* L)
     return 1;
 }
 
-// loadstring: the compile of its chunk runs in one call.
+// loadstring: the compile of its chunk runs in one call; a compile the budget
+// stopped (its comparisons of names with locals are charged as it runs) stops
+// the script, not just the chunk.
 int PChargeChunk(lua_State* L)
 {
     if (lua_type(L, 1) == LUA_TSTRING)
         LuaChargeCompile(L, lua_objlen(L, 1));
-    return PCallOriginal(L);
+    return PPassBudgetOn(L);
 }
 
 // load: each piece the script's reader (upvalue 1) gives is compiled as soon

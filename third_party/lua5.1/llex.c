@@ -145,6 +145,7 @@ void luaX_setinput (lua_State *L, LexState *ls, ZIO *z, TString *source) {
   ls->fs = NULL;
   ls->linenumber = 1;
   ls->lastline = 1;
+  ls->lookups = 0;
   ls->source = source;
   luaZ_resizebuffer(ls->L, ls->buff, LUA_MINBUFFER);  /* initialize buffer */
   next(ls);  /* read first char */

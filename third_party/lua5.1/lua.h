@@ -256,11 +256,16 @@ LUA_API void lua_setallocf (lua_State *L, lua_Alloc f, void *ud);
 ** table.concat is about to add a value: amount is the work since the hook was
 ** last asked (bytes, and 4 for each value), total the result's length with the
 ** value; the result is the work that may go before it is asked again.
+** LUA_WORKPARSE: a compile compares each name with every local of every
+** enclosing function, so its work is not linear in its bytes: amount is the
+** locals compared since the hook was last told (told in steps); the hook
+** may raise an error to stop the compile.
 */
 #define LUA_WORKREHASH	0
 #define LUA_WORKFIND	1
 #define LUA_WORKCONCAT	2
-#define LUA_NUMWORK	3
+#define LUA_WORKPARSE	3
+#define LUA_NUMWORK	4
 typedef int (*lua_WorkHook) (lua_State *L, size_t amount, size_t total);
 LUA_API void lua_setworkhook (lua_State *L, int what, lua_WorkHook f);
 LUA_API lua_WorkHook lua_getworkhook (lua_State *L, int what);

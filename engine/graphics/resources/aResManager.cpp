@@ -493,6 +493,22 @@ uint64_t aResManager::GetQueuedBytes(const std::string& type)
     return static_cast<uint64_t>(kilobytes * 1024.0);
 }
 
+size_t aResManager::GetQueuedCount()
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_tasks.size();
+}
+
+std::vector<aFileSystem::aPath> aResManager::GetQueuedFiles(const std::string& type)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<aFileSystem::aPath> files;
+    for (const ResourceLoadTask& task : m_tasks)
+        if (task.type == type)
+            files.emplace_back(task.folder.Combine(task.file));
+    return files;
+}
+
 uint64_t aResManager::GetQueuedDecodedBytes()
 {
     std::vector<std::pair<std::shared_ptr<aResource>, aPath>> queued;

@@ -208,6 +208,10 @@ public:
     // state them: what a load will read, known before it starts. With a type,
     // only the files of that resource type.
     uint64_t GetQueuedBytes(const std::string& type = std::string());
+    // How many tasks are queued: each new one is checked against them all.
+    size_t GetQueuedCount();
+    // The files of the queued tasks of a resource type.
+    std::vector<aFileSystem::aPath> GetQueuedFiles(const std::string& type);
     // The bytes the queued files' loads make besides reading them (sounds
     // decoded whole), as their headers state them: known before the load
     // starts. Reads the headers of those files; ask after paying for the

@@ -1,6 +1,7 @@
 #include "engine/media/sound/AmbientPlayer.h"
 
 #include "engine/core/TextUtils.h"
+#include "engine/core/fs/aFileSystem.h"
 #include "engine/core/serialize/SerializeStrings.h"
 #include "engine/core/serialize/SerializeValues.h"
 #include "engine/graphics/resources/aResManager.h"
@@ -114,7 +115,7 @@ bool AmbientSystem::Load(const std::string& name)
         m_state = Empty;
     }
     aFileSystem::aOptionsFile description;
-    if (!description.Load(aFileSystem::aPath(L"ambients:" + StringToWString(name) + L".ambient")))
+    if (!description.Load(AmbientPlayer::GetDescriptionPath(name)))
         return false;
     m_name = name;
     aResManager* const manager = aResManager::GetInstance();
@@ -183,6 +184,39 @@ bool AmbientPlayer::Play(const std::string& name)
             return false;
     }
     m_current->Play();
+    return true;
+}
+
+aFileSystem::aPath AmbientPlayer::GetDescriptionPath(const std::string& name)
+{
+    return aFileSystem::aPath(L"ambients:" + StringToWString(name) + L".ambient");
+}
+
+bool AmbientPlayer::GetSoundFiles(const std::string& name, std::vector<aFileSystem::aPath>& files)
+{
+    aFileSystem::aOptionsFile description;
+    if (!description.Load(GetDescriptionPath(name)))
+        return false;
+    const aFileSystem::aPath folder(L"ambients:Sounds/");
+    std::vector<std::wstring> extensions;
+    SplitStringW(aSound().GetExtensions(), extensions, L"|");
+    for (const aFileSystem::aOptionsFile::Section& section : description.GetSections())
+    {
+        // As the resource manager finds a name: as it stands with an extension,
+        // else the sound's extensions in order.
+        const std::wstring wide = StringToWString(section.GetName());
+        const bool named = wide.find(L'.') != std::wstring::npos;
+        for (const std::wstring& extension : named ? std::vector<std::wstring>{std::wstring()} : extensions)
+        {
+            const aFileSystem::aPath path(folder.Combine(named ? wide : wide + L"." + extension));
+            uint32_t size = 0;
+            if (aFileSystem::GetFileSizeByPath(path, size))
+            {
+                files.push_back(path);
+                break;
+            }
+        }
+    }
     return true;
 }
 

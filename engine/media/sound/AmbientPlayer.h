@@ -6,6 +6,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vorn
 {
@@ -89,6 +90,13 @@ public:
 
     // False when the ambient cannot be loaded; the one before has stopped.
     bool Play(const std::string& name);
+    // True when a Play of name would load it (read its description and sounds).
+    bool WouldLoad(const std::string& name) const { return !m_current || m_current->GetName() != name; }
+    // "ambients:<name>.ambient".
+    static aFileSystem::aPath GetDescriptionPath(const std::string& name);
+    // The sound files a load of name reads, as the resource manager finds them;
+    // false when its description cannot be read.
+    static bool GetSoundFiles(const std::string& name, std::vector<aFileSystem::aPath>& files);
     bool IsPlaying() const;
     void Stop();
     // The playing ambient's name, else "".

@@ -6,9 +6,11 @@
 #include "engine/gui/Widget.h"
 #include "engine/media/video/aTheoraVideo.h"
 #include "quest/script/CLuaScript.h"
+#include "quest/script/LuaBudget.h"
 #include "tests/engine/media/video/TheoraFiles.h"
 #include "tests/game/ui/IntroFixture.h"
 #include "tests/quest/script/ScriptFixture.h"
+#include "tests/support/SoundFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -506,4 +508,38 @@ TEST_F(VideoPlayerTest, TheScriptClassChecksItsArgumentsStrictly)
     };
     qe::test::ExpectLuaCases(L, cases);
     EXPECT_FLOAT_EQ(dialog->GetFadeOutTime(), 2.0f);
+}
+
+// A video's sound track is read whole when the video loads, in the script's
+// call: a frame with little left never starts that load, and the call leaves
+// nothing queued behind it.
+TEST_F(VideoPlayerTest, AScriptsVideoIsChargedForItsSoundTrackBeforeItLoads)
+{
+    CVideoPlayer* const dialog = LoadPlayer();
+    ASSERT_NE(dialog, nullptr);
+    WriteVideo("clip", 32, 32, 20, 10);
+    const std::vector<uint8_t> track = vorn::test::MakeSineWav(48000, 2, 1u << 21);
+    fs.dir.Write("clip.wav", std::string(track.begin(), track.end()));
+    qe::CLuaScript script;
+    script.Init();
+    lua_State* const L = script.GetState();
+    qe::LuaPushObject(L, dialog);
+    lua_setglobal(L, "player");
+    qe::test::ExpectLuaCase(L, "function Play() player:PlayVideo('clip', 0, 0) done = true end", "");
+
+    qe::LuaStartFrame(0.002);
+    EXPECT_FALSE(qe::CallLuaFunction(L, "Play"));
+    EXPECT_TRUE(qe::LuaStoppedByBudget(L));
+    qe::LuaEndFrames();
+    qe::test::ExpectLuaCase(L, "return done", "nil");
+    EXPECT_EQ(dialog->GetVideo(), nullptr);
+    EXPECT_EQ(resources.GetSound("clip", "VideoPlayer", false), nullptr);
+    EXPECT_EQ(resources.GetQueuedBytes(), 0u) << "the sizing left its tasks queued";
+
+    // A whole frame pays for it.
+    qe::LuaStartFrame();
+    EXPECT_TRUE(qe::CallLuaFunction(L, "Play"));
+    qe::LuaEndFrames();
+    EXPECT_NE(dialog->GetVideo(), nullptr);
+    EXPECT_NE(resources.GetSound("clip", "VideoPlayer", false), nullptr);
 }

@@ -16,6 +16,7 @@
 
 #include <ctime>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -92,6 +93,29 @@ const std::map<std::string, ChargedCase>& Cases()
         {"wstring.reverse", {"s = string.rep('\xd0\x96', 2 ^ 20)", "wstring.reverse(s)"}},
         {"wstring.sub", {kTwoTexts, "n = n + 1 wstring.sub(t[n], 2)"}},
         {"wstring.upper", {"s = string.rep('\xd0\x96', 2 ^ 20)", "wstring.upper(s)"}},
+        // A folder's files are queued one by one, the kinds that name their
+        // textures read and parsed as they are.
+        {"aResManager:AddSpriteDirToTask",
+         {"", "resm:AddSpriteDirToTask('testdir:many', 'g')", false, "queued() == 0"}},
+        {"aResManager:AddMaskDirToTask",
+         {"", "resm:AddMaskDirToTask('testdir:many', 'g')", false, "queued() == 0"}},
+        {"aResManager:AddCursorDirToTask",
+         {"", "resm:AddCursorDirToTask('testdir:many', 'g')", false, "queued() == 0"}},
+        {"aResManager:AddSoundDirToTask",
+         {"", "resm:AddSoundDirToTask('testdir:many', 'g')", false, "queued() == 0"}},
+        {"aResManager:AddStringDirToTask",
+         {"", "resm:AddStringDirToTask('testdir:many', 'g')", false, "queued() == 0"}},
+        {"aResManager:AddVideoDirToTask",
+         {"", "resm:AddVideoDirToTask('testdir:many', 'g')", false, "queued() == 0"}},
+        {"aResManager:AddFontDirToTask",
+         {"", "resm:AddFontDirToTask('testdir:many', 'g')", false, "queued() == 0"}},
+        {"aResManager:AddParticleDirToTask",
+         {"", "resm:AddParticleDirToTask('testdir:many', 'g')", false, "queued() == 0"}},
+        {"aResManager:AddParticleGroupDirToTask",
+         {"", "resm:AddParticleGroupDirToTask('testdir:many', 'g')", false, "queued() == 0"}},
+        {"aResManager:AddAnimDirToTask",
+         {"", "resm:AddAnimDirToTask('testdir:many', 'g')", false, "queued() == 0"}},
+        {"aResManager:IsDirExists", {"s = string.rep('a/', 2 ^ 17)", "resm:IsDirExists(s)"}},
         {"aResManager:LoadTasksAtOnce",
          {"resm:AddSoundDirToTask('testdir:sfx', 'g')", "resm:LoadTasksAtOnce()", false,
           "not resm:IsSoundExist('long', 'g')"}},
@@ -112,11 +136,13 @@ const std::map<std::string, ChargedCase>& Cases()
 const std::map<std::string, std::string>& ProvenElsewhere()
 {
     static const std::map<std::string, std::string> proven = {
+        {"AmbientPlayer:Play", "SoundBindingTest.AnAmbientsLoadIsChargedBeforeItStarts"},
         {"CChapter:AddRoomToLoadTask", "QuestEngineTest.ARoomAScriptLoadsIsChargedBeforeItsFilesAreRead"},
         {"CInventrory:CheatLoadAndAddItem", "QuestEngineTest.ARoomAScriptLoadsIsChargedBeforeItsFilesAreRead"},
         {"CChapter:JumpRoom", "QuestEngineTest.ARoomAScriptLoadsIsChargedBeforeItsFilesAreRead"},
         {"CChapter:JumpCloseup", "QuestEngineTest.ARoomAScriptLoadsIsChargedBeforeItsFilesAreRead"},
         {"rawset", "ChargedCallsTest.GrowingAFullTableIsChargedBeforeItsRebuild"},
+        {"CVideoPlayer:PlayVideo", "VideoPlayerTest.AScriptsVideoIsChargedForItsSoundTrackBeforeItLoads"},
     };
     return proven;
 }
@@ -127,27 +153,35 @@ const std::map<std::string, std::string>& ProvenElsewhere()
 const std::set<std::string>& NotYetProven()
 {
     static const std::set<std::string> rows = {
-        "AmbientPlayer:Play",
         "CChapter:StartLoadingRooms",
-        "CDialogManager:LoadAndCreateDialogs", "CDialogManager:ShowDialog",
-        "CDialogManager:ShowDialogExt", "CGameDataStore:GetKey",
-        "CGameDataStore:IsKeyExists",  "CGameDataStore:SetKey",
-        "CIntroText:PlaySound",        "CInventrory:CreateAndAddItem",
-        "CInventrory:CreateAndInsertItem", "CItemEffectManager:Play",
-        "CQuestEngine:PlayGame",       "CQuestEngine:RestartCurrentChapter",
-        "CQuestEngine:SaveGameToProfile", "CQuestEngine:StartLoading",
-        "CRoomSoundFx:Play",           "CRoomSoundFx:PlayEx",
-        "CTitleScreen:PlaySound",      "CVideoPlayer:PlayVideo",
-        "Serializer:Get",              "Serializer:Put",
-        "Serializer:Serialize",        "aResManager:AddAnimDirToTask",
-        "aResManager:AddCursorDirToTask", "aResManager:AddFontDirToTask",
-        "aResManager:AddMaskDirToTask", "aResManager:AddParticleDirToTask",
-        "aResManager:AddParticleGroupDirToTask", "aResManager:AddSoundDirToTask",
-        "aResManager:AddSpriteDirToTask", "aResManager:AddStringDirToTask",
-        "aResManager:AddVideoDirToTask", "aResManager:DeleteResourceGroup",
-        "aResManager:IsDirExists",
+        "CDialogManager:LoadAndCreateDialogs",
+        "CDialogManager:ShowDialog",
+        "CDialogManager:ShowDialogExt",
+        "CGameDataStore:GetKey",
+        "CGameDataStore:IsKeyExists",
+        "CGameDataStore:SetKey",
+        "CIntroText:PlaySound",
+        "CItemEffectManager:Play",
+        "CQuestEngine:PlayGame",
+        "CQuestEngine:RestartCurrentChapter",
+        "CQuestEngine:SaveGameToProfile",
+        "CQuestEngine:StartLoading",
+        "CRoomSoundFx:Play",
+        "CRoomSoundFx:PlayEx",
+        "CTitleScreen:PlaySound",
+        "Serializer:Get",
+        "Serializer:Put",
+        "Serializer:Serialize",
+        "aResManager:DeleteResourceGroup",
     };
     return rows;
+}
+
+// The resource manager's queued tasks, for a script: queued().
+int PQueued(lua_State* L)
+{
+    lua_pushnumber(L, static_cast<double>(vorn::aResManager::GetInstance()->GetQueuedCount()));
+    return 1;
 }
 
 class ChargedCallsTest : public testing::Test
@@ -177,15 +211,25 @@ TEST_F(ChargedCallsTest, EveryChargedCallIsRefusedBeforeItsWork)
     fs.dir.Write("music/long.wav", std::string(wav.begin(), wav.end()));
     fs.dir.Write("music/short.ogg", std::string(ogg.begin(), ogg.end()));
     fs.dir.Write("music/descript.ion", "\"short.ogg\" StreamPlay=0\n");
+    // A folder of many small files of each kind queued by a folder, and of a
+    // long one of each kind read when queued.
+    for (int i = 0; i < 100; ++i)
+        for (const char* extension : {".png", ".font", ".mask", ".cur", ".ogg", ".strings", ".ogv"})
+            fs.dir.Write("many/f" + std::to_string(i) + extension, "x");
+    const std::string named = "texture t\n" + std::string(200000, ';') + "\n";
+    for (const char* extension : {".psys", ".psys_group", ".anim"})
+        fs.dir.Write(std::string("many/long") + extension, named);
 
     for (const auto& [path, c] : Cases())
     {
         SCOPED_TRACE(path);
-        vorn::MusicPlayer music(1.0f, vorn::test::TestFileSystem::Path(L"music"));
+        auto music = std::make_unique<vorn::MusicPlayer>(1.0f, vorn::test::TestFileSystem::Path(L"music"));
         CLuaScript script;
         ASSERT_TRUE(script.LoadFile(vorn::test::TestFileSystem::Path(L"chapter/main.lua")));
         lua_State* const L = script.GetState();
         LuaEndFrames();
+        lua_pushcfunction(L, &PQueued);
+        lua_setglobal(L, "queued");
         ASSERT_EQ(test::RunLua(L, c.setup), "");
         ASSERT_EQ(test::RunLua(L, std::string("function Call() ") + c.call + " done = true end"), "");
 
@@ -208,6 +252,23 @@ TEST_F(ChargedCallsTest, EveryChargedCallIsRefusedBeforeItsWork)
                 continue;
             }
             ASSERT_EQ(test::RunLua(L, "done = nil collectgarbage()"), "");
+        }
+        else
+        {
+            // Paid, the call does its work: else its refusal would prove nothing.
+            LuaStartFrame();
+            const bool paid = CallLuaFunction(L, "Call");
+            std::string said;
+            for (const std::string& line : log.Lines())
+                said += line + "\n";
+            ASSERT_TRUE(paid) << "the case's input is past a call's budget\n" << said;
+            LuaEndFrames();
+            ASSERT_EQ(test::RunLua(L, std::string("return ") + c.undone), "false") << "the paid call did no work";
+            // Its work undone, and the setup made again.
+            music = std::make_unique<vorn::MusicPlayer>(1.0f, vorn::test::TestFileSystem::Path(L"music"));
+            manager.CancelGroupTasks("g");
+            manager.DeleteGroup("g");
+            ASSERT_EQ(test::RunLua(L, std::string("done = nil ") + c.setup), "");
         }
 
         LuaStartFrame(kLeft);
@@ -314,6 +375,96 @@ TEST_F(ChargedCallsTest, DISABLED_AFontsPairsAreChargedAsTheyCost)
     ASSERT_EQ(test::RunLua(L, "function Call() resm:AddFontDirToTask('testdir:fonts', 'g') resm:LoadTasksAtOnce() end"),
               "");
     // A frame of 0.2 s: the call ends within it and its eighth, paid or refused.
+    LuaStartFrame(0.2);
+    const double before = ThreadSeconds();
+    CallLuaFunction(L, "Call");
+    EXPECT_LT(ThreadSeconds() - before, 0.225 + 0.05);
+    LuaEndFrames();
+    manager.CancelGroupTasks("g");
+}
+
+// A font of 300,000 kerning pairs in about 8 MB: six glyphs, each after 50,000 others.
+std::string ManyPairsFont()
+{
+    std::string glyphs;
+    std::string pairs;
+    for (int second = 0x41; second < 0x47; ++second)
+    {
+        glyphs += std::to_string(second - 0x41 + 41) + "=0 0 2 2 0 0\n";
+        for (int first = 0; first < 50000; ++first)
+            pairs += std::to_string(pairs.size()) + "=" + std::to_string(first) + " " +
+                     std::to_string(second - 0x41 + 41) + " 1\n";
+    }
+    return "[General]\nTexture=many\n[Charlist]\n" + glyphs + "[KerningPairs]\n" + pairs;
+}
+
+// A string table of 300,000 empty texts in about 3.5 MB.
+std::string ManyTexts()
+{
+    std::string text;
+    for (int i = 0; i < 300000; ++i)
+        text += "k" + std::to_string(i) + "=\"\"\n";
+    return text;
+}
+
+// Fails: each row is charged by its bytes, while its work costs far more a
+// byte, so the call runs on past the frame (Release, loaded machine: font
+// 1.0 s, strings 1.27 s, compile 1.3-2.9 s in a frame of 0.2 s). In the game a
+// 31 MB "main.font" took 8.3-8.8 s in one LoadTasksAtOnce, and a 642 KB chunk
+// 2.87 s in one loadstring.
+TEST_F(ChargedCallsTest, DataWorkIsChargedAsItCosts)
+{
+    fs.dir.Write("fonts/many.font", ManyPairsFont());
+    fs.dir.Write("fonts/many.png", vorn::test::MakePng(32, 16, std::vector<uint32_t>(32 * 16, 0xFF808080u)));
+    fs.dir.Write("texts/many.strings", ManyTexts());
+    fs.dir.Write("chapter/main.lua", "\n");
+    const struct
+    {
+        const char* name;
+        const char* setup;
+        const char* call;
+    } rows[] = {
+        {"kerning pairs", "", "resm:AddFontDirToTask('testdir:fonts', 'g') resm:LoadTasksAtOnce()"},
+        {"string table", "", "resm:AddStringDirToTask('testdir:texts', 'g') resm:LoadTasksAtOnce()"},
+        // Each name is looked for among the 199 locals of each of 40 enclosing functions.
+        {"compiling names",
+         "local l = {} for i = 1, 199 do l[i] = 'v' .. i end local d = 'local ' .. table.concat(l, ',') .. '\\n' "
+         "chunk = d .. string.rep('return function()\\n' .. d, 40) .. string.rep('x=x ', 100000) .. "
+         "string.rep('end\\n', 40)",
+         "loadstring(chunk)"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        CLuaScript script;
+        ASSERT_TRUE(script.LoadFile(vorn::test::TestFileSystem::Path(L"chapter/main.lua")));
+        lua_State* const L = script.GetState();
+        ASSERT_EQ(test::RunLua(L, row.setup), "");
+        ASSERT_EQ(test::RunLua(L, std::string("function Call() ") + row.call + " end"), "");
+        // A frame of 0.2 s: the call ends within it and its eighth, paid or refused.
+        LuaStartFrame(0.2);
+        const double before = ThreadSeconds();
+        CallLuaFunction(L, "Call");
+        EXPECT_LT(ThreadSeconds() - before, 0.225 + 0.05);
+        LuaEndFrames();
+        manager.CancelGroupTasks("g");
+    }
+}
+
+// Fails: each file a folder queues is looked up among the folder's entries at
+// a cost far above the charge's 6.5 ns an entry: 300 pictures among 1,800
+// other files run past a 0.2 s frame.
+TEST_F(ChargedCallsTest, DISABLED_AFoldersEntriesAreChargedAsTheyCost)
+{
+    for (int i = 0; i < 300; ++i)
+        fs.dir.Write("crowded/p" + std::to_string(i) + ".png", "x");
+    for (int i = 0; i < 1800; ++i)
+        fs.dir.Write("crowded/other" + std::to_string(i) + ".txt", "x");
+    fs.dir.Write("chapter/main.lua", "\n");
+    CLuaScript script;
+    ASSERT_TRUE(script.LoadFile(vorn::test::TestFileSystem::Path(L"chapter/main.lua")));
+    lua_State* const L = script.GetState();
+    ASSERT_EQ(test::RunLua(L, "function Call() resm:AddSpriteDirToTask('testdir:crowded', 'g') end"), "");
     LuaStartFrame(0.2);
     const double before = ThreadSeconds();
     CallLuaFunction(L, "Call");

@@ -164,8 +164,7 @@ TEST_F(SoundBindingTest, ScriptsDriveTheAmbient)
 
 // An ambient's sounds are read, and decoded when their folder says so, in the
 // call that starts it: a frame with little left never starts that work.
-// Disabled: AmbientPlayer:Play charges nothing yet (it loaded and played here).
-TEST_F(SoundBindingTest, DISABLED_AnAmbientsLoadIsChargedBeforeItStarts)
+TEST_F(SoundBindingTest, AnAmbientsLoadIsChargedBeforeItStarts)
 {
     Write("ambients/Sounds/wind.ogg", vorn::test::MakeVorbis(kOutputRate, 2, 1u << 22));
     files.dir.Write("ambients/Sounds/descript.ion", "\"wind.ogg\" StreamPlay=0\n");
