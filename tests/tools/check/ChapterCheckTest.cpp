@@ -1719,5 +1719,74 @@ TEST(ChapterCheckTest, LetterCaseFailsOnlyForOneLooseFolderInTwoSpellings)
         << twice;
 }
 
+// Fails: a slingshot whose nest lies beyond every sight a pull can give, and a cabinet whose
+// figure can never leave the cells it must clear, check clean though neither can be solved.
+TEST(ChapterCheckTest, DISABLED_APuzzleWhosePiecesCannotReachItsSolutionIsNamed)
+{
+    const std::string cabinetIni = "[Room]\nClass=HutCabinetMG\n[Puzzle]\nScrCoord=416 160\nScrBlockSize=64 64\n"
+                                   "ChestSize=3 6\n[MapRoute]\n0=+++\n1=+++\n2=%ROW2%\n3=+++\n4=+++\n5=+++\n"
+                                   "[ObjectsMap]\nID=R, K\n0=K..\n1=K..\n2=...\n3=RR.\n4=...\n5=...\n";
+    struct Row
+    {
+        const char* what;
+        const char* room;
+        const char* cls;
+        // The cabinet's row 2, or the nest's position.
+        const char* value;
+        bool solvable;
+    };
+    const Row rows[] = {
+        {"a bar that can go up beside the wall", "Cab", "HutCabinetMG", "++#", true},
+        {"a bar two cells wide under a wall in the middle column", "Cab", "HutCabinetMG", "+#+", false},
+        {"a bar under a row of walls", "Cab", "HutCabinetMG", "###", false},
+        {"a nest a pull reaches", "Sling", "Slingshot", "600 100", true},
+        {"a nest right of any sight", "Sling", "Slingshot", "860 100", false},
+        {"a nest below any sight", "Sling", "Slingshot", "500 640", false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const test::TempDir dir;
+        WriteCleanChapter(dir);
+        const std::string room = std::string("_Locations/Village/") + row.room + "/";
+        dir.Write("_Chapters/Main/_rooms.list", std::string("Cellar\r\n") + row.room + "\r\n");
+        dir.Write(room + "Locale/room.strings", "MG_Description = \"Solve it.\"\n");
+        std::vector<std::pair<std::string, std::pair<int, int>>> pictures;
+        if (std::string(row.cls) == "HutCabinetMG")
+        {
+            std::string ini = cabinetIni;
+            ini.replace(ini.find("%ROW2%"), 6, row.value);
+            dir.Write(room + "room.ini", ini);
+            dir.Write(room + "layouts.list", "FIGURE_R {Position=416 352}\nFIGURE_K {Position=416 160}\n");
+            pictures = {{"FIGURE_R", {128, 64}}, {"FIGURE_K", {64, 128}}};
+            dir.Write("_Chapters/Main/Cab.lua", "function OnPuzzleWin()\nend\n");
+        }
+        else
+        {
+            dir.Write(room + "room.ini", "[Room]\nClass=Slingshot\nRoomSize=1024 768\n");
+            dir.Write(room + "layouts.list",
+                      "SLINGSHOT {Position=400 540}\nSLINGSHOT_LEFT {Position=420 537}\n"
+                      "SLINGSHOT_RIGHT {Position=520 537}\nSLINGSHOT_CENTER {Position=480 585}\n"
+                      "SLINGSHOT_STONE {Position=490 580}\nSIGHT {Position=490 200}\n"
+                      "N_KUSTI_PERED {Position=0 700}\nNEST {Position=" + std::string(row.value) + "}\n");
+            pictures = {{"SLINGSHOT", {200, 40}},       {"SLINGSHOT_LEFT", {60, 48}}, {"SLINGSHOT_RIGHT", {60, 48}},
+                        {"SLINGSHOT_CENTER", {40, 20}}, {"SLINGSHOT_STONE", {20, 20}}, {"SIGHT", {20, 20}},
+                        {"N_KUSTI_PERED", {1024, 68}},  {"NEST", {100, 60}}};
+            dir.Write("_Chapters/Main/Sling.lua", "function OnEntry()\n  room:Start()\nend\nfunction OnPuzzleWin()\n"
+                                                  "end\nfunction OnNotPuzzleWin()\n  room:Start()\nend\n");
+        }
+        for (const auto& [name, size] : pictures)
+            dir.Write(room + "Images/" + name + ".png", ColumnsMask(size.first, size.second, 0, size.first));
+        std::string told;
+        for (const Finding& finding : Check(dir.Path()))
+            if (finding.file.rfind(room, 0) == 0 || finding.file == "_Chapters/Main/" + std::string(row.room) + ".lua")
+                told += FormatFinding(finding) + "\n";
+        if (row.solvable)
+            EXPECT_EQ(told, "");
+        else
+            EXPECT_NE(told, "") << "no finding for a puzzle that cannot be solved";
+    }
+}
+
 } // namespace
 } // namespace vorn::tools
