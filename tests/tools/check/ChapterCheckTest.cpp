@@ -1788,5 +1788,65 @@ TEST(ChapterCheckTest, DISABLED_APuzzleWhosePiecesCannotReachItsSolutionIsNamed)
     }
 }
 
+// Fails: each row's room loads, and the game either strands the player in play (a run that
+// loops for ever, a stone of negative size, a link off the four ways the man runs) or leaves the
+// puzzle inactive with its own log line (a figure the map names without its item, a negative cell),
+// yet the checker names none of them.
+TEST(ChapterCheckTest, DISABLED_AMazeOrCabinetThePlayCannotFinishIsNamed)
+{
+    const std::string maze = "_Locations/Village/Maze/";
+    const std::string cab = "_Locations/Village/Cab/";
+    const std::string stones = "[A]\nClass=object\nPosition=472 460\nSize=80 80\n[B]\nClass=object\nPosition=472 300\n"
+                               "Size=80 80\n[MAN_RUN_0]\nClass=animation\n[MAZE_WATER]\nClass=rectangle\n"
+                               "Size=1024 768\nClickable=0\n";
+    const std::string cabinet = "[Room]\nClass=HutCabinetMG\n[Puzzle]\nScrCoord=416 160\nScrBlockSize=64 64\n"
+                                "ChestSize=3 6\n[MapRoute]\n0=+++\n1=+++\n2=+++\n3=+++\n4=+++\n5=+++\n[ObjectsMap]\n"
+                                "ID=R, K\n0=K..\n1=K..\n2=...\n3=RR.\n4=...\n5=...\n";
+    struct Row
+    {
+        const char* what;
+        std::string file;
+        std::string content;
+        bool playable;
+    };
+    const Row rows[] = {
+        {"stones in a line", maze + "objects.ini", stones + "[C]\nClass=object\nPosition=672 300\nSize=80 80\n", true},
+        {"a goal diagonal from the stone linked to it", maze + "objects.ini",
+         stones + "[C]\nClass=object\nPosition=672 140\nSize=80 80\n", false},
+        {"a stone of negative width", maze + "objects.ini",
+         stones + "[C]\nClass=object\nPosition=672 300\nSize=-80 80\n", false},
+        {"a run that loops for ever", maze + "AdvAnims/MAN_RUN_0.anim",
+         "[_General_]\nWidth=40\nHeight=60\nNLoops=0\n[_Play_]\nrun=(Fps=8)\n[run]\nTexture=man\nAutoFrames=4\n", false},
+        {"a cabinet of every figure", cab + "room.ini", cabinet, true},
+        {"a cabinet whose figure R has no item", cab + "layouts.list", "FIGURE_K {Position=416 160}\n", false},
+        {"a cabinet of negative cells", cab + "room.ini",
+         cabinet.substr(0, cabinet.find("64 64")) + "-64 64" + cabinet.substr(cabinet.find("64 64") + 5), false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const test::TempDir dir;
+        WriteCleanChapter(dir);
+        WriteMaze(dir);
+        dir.Write("_Chapters/Main/_rooms.list", "Cellar\r\nMaze\r\nCab\r\n");
+        dir.Write("_Chapters/Main/Maze.lua", "function OnPuzzleWin()\nend\n");
+        dir.Write("_Chapters/Main/Cab.lua", "function OnPuzzleWin()\nend\n");
+        dir.Write(cab + "room.ini", cabinet);
+        dir.Write(cab + "layouts.list", "FIGURE_R {Position=416 352}\nFIGURE_K {Position=416 160}\n");
+        dir.Write(cab + "Images/FIGURE_R.png", "x");
+        dir.Write(cab + "Images/FIGURE_K.png", "x");
+        dir.Write(cab + "Locale/room.strings", "MG_Description = \"Open it.\"\n");
+        dir.Write(row.file, row.content);
+        std::string told;
+        for (const Finding& finding : Check(dir.Path()))
+            if (finding.file.rfind(maze, 0) == 0 || finding.file.rfind(cab, 0) == 0)
+                told += FormatFinding(finding) + "\n";
+        if (row.playable)
+            EXPECT_EQ(told, "");
+        else
+            EXPECT_NE(told, "") << "no finding for a puzzle the play cannot finish";
+    }
+}
+
 } // namespace
 } // namespace vorn::tools
