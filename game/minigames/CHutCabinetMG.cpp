@@ -83,7 +83,7 @@ std::vector<HutDataProblem> HutCabinetDataProblems(const aOptionsFile& roomIni)
                                 "the chest of " + std::to_string(size.x) + " x " + std::to_string(size.y) +
                                     " cells is smaller than " + std::to_string(kWinColumns) + " x " +
                                     std::to_string(kWinFirstRow + kWinRows) +
-                                    ": the puzzle is won when the first 2 columns of rows 4-6 are clear, so it "
+                                    ": the puzzle is won when columns 0-1 of rows 3-5 (counted from 0, as [MapRoute] counts them) are clear, so it "
                                     "can never be solved"});
     }
     if (ini.SetSection("ObjectsMap") && ini.HasKey("ID"))
@@ -109,6 +109,174 @@ std::vector<HutDataProblem> HutCabinetDataProblems(const aOptionsFile& roomIni)
         }
     }
     return problems;
+}
+
+HutSolveResult HutCabinetSolve(const aOptionsFile& roomIni, const size_t maxStates, const uint64_t maxWork)
+{
+    HutSolveResult result;
+    aOptionsFile ini(roomIni);
+    if (!ini.SetSection("Puzzle"))
+        return result;
+    const Point block = ini.GetPoint("ScrBlockSize", Point(0, 0));
+    const Point size = ini.GetPoint("ChestSize", Point(0, 0));
+    if (block.x < 1 || block.y < 1 || size.x < kWinColumns || size.y < kWinFirstRow + kWinRows ||
+        !ini.SetSection("MapRoute"))
+        return result;
+    const int64_t width = size.x;
+    const int64_t height = size.y;
+    // Rows shorter than the grid leave the puzzle inactive, so the cells are no more than the file's bytes.
+    std::vector<uint8_t> route;
+    for (int64_t y = 0; y < height; ++y)
+    {
+        const std::string key = std::to_string(y);
+        const std::string row = ini.HasKey(key) ? ini.GetKey(key) : std::string();
+        if (int64_t(row.size()) < width)
+            return result;
+        for (int64_t x = 0; x < width; ++x)
+            route.push_back(PRouteValue(row[size_t(x)]));
+    }
+    const auto cell = [width](const int64_t x, const int64_t y) { return size_t(x + y * width); };
+    for (int32_t y = kWinFirstRow; y < kWinFirstRow + kWinRows; ++y)
+        for (int32_t x = 0; x < kWinColumns; ++x)
+            if (route[cell(x, y)] == 0)
+                result.walls.emplace_back(x, y);
+    result.judged = true;
+    if (!result.walls.empty())
+        return result;
+
+    // The figures as the cabinet reads them: the cells marked with the first character of each id.
+    struct Figure
+    {
+        std::string name;
+        int32_t row = 0;
+        std::vector<Point> cells;
+    };
+    std::vector<Figure> figures;
+    std::vector<int64_t> start;
+    std::set<char> marks;
+    if (ini.SetSection("ObjectsMap") && ini.HasKey("ID"))
+    {
+        std::vector<std::string> names;
+        vorn::SplitString(ini.GetKey("ID"), names, ", ");
+        std::vector<std::string> rows;
+        for (int64_t y = 0; y < height; ++y)
+        {
+            const std::string key = std::to_string(y);
+            rows.push_back(ini.HasKey(key) ? ini.GetKey(key) : std::string());
+        }
+        for (const std::string& name : names)
+        {
+            if (name.empty() || !marks.insert(name.front()).second)
+                continue;
+            Figure figure;
+            figure.name = name;
+            int64_t minX = width, minY = height;
+            std::vector<Point> at;
+            bool whole = true;
+            for (int64_t y = 0; y < height && whole; ++y)
+            {
+                whole = int64_t(rows[size_t(y)].size()) >= width;
+                for (int64_t x = 0; whole && x < width; ++x)
+                    if (rows[size_t(y)][size_t(x)] == name.front())
+                    {
+                        at.emplace_back(int32_t(x), int32_t(y));
+                        minX = std::min(minX, x);
+                        minY = std::min(minY, y);
+                    }
+            }
+            // Not on the map: no cells, so it neither moves nor blocks.
+            if (!whole || at.empty())
+                continue;
+            figure.row = at.front().y;
+            for (const Point& p : at)
+                figure.cells.emplace_back(int32_t(p.x - minX), int32_t(p.y - minY));
+            start.push_back(minX);
+            start.push_back(minY);
+            figures.push_back(std::move(figure));
+        }
+    }
+    // Won only by a drop, so a chest without figures is never won.
+    if (figures.empty())
+        return result;
+
+    uint64_t cellsOfFigures = 0;
+    for (const Figure& figure : figures)
+        cellsOfFigures += figure.cells.size();
+    const uint64_t stateWork = uint64_t(width * height) + 8 * cellsOfFigures;
+    const auto keyOf = [](const std::vector<int64_t>& at)
+    {
+        std::string key;
+        for (const int64_t v : at)
+            key.append(reinterpret_cast<const char*>(&v), sizeof(v));
+        return key;
+    };
+    std::set<std::string> seen{keyOf(start)};
+    std::vector<std::vector<int64_t>> open{start};
+    std::vector<bool> left(figures.size(), false);
+    std::vector<int32_t> holder(size_t(width * height), 0);
+    uint64_t work = 0;
+    const auto inArea = [](const int64_t x, const int64_t y)
+    { return x < kWinColumns && y >= kWinFirstRow && y < kWinFirstRow + kWinRows; };
+    static constexpr int32_t kSteps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    while (!open.empty())
+    {
+        const std::vector<int64_t> at = std::move(open.back());
+        open.pop_back();
+        ++result.states;
+        work += stateWork;
+        std::fill(holder.begin(), holder.end(), 0);
+        for (size_t i = 0; i < figures.size(); ++i)
+        {
+            bool inside = false;
+            for (const Point& c : figures[i].cells)
+            {
+                const int64_t x = at[2 * i] + c.x;
+                const int64_t y = at[2 * i + 1] + c.y;
+                holder[cell(x, y)] = int32_t(i + 1);
+                inside = inside || inArea(x, y);
+            }
+            left[i] = left[i] || !inside;
+        }
+        bool clear = true;
+        for (int32_t y = kWinFirstRow; y < kWinFirstRow + kWinRows; ++y)
+            for (int32_t x = 0; x < kWinColumns; ++x)
+                clear = clear && holder[cell(x, y)] == 0;
+        if (clear)
+        {
+            result.solvable = true;
+            return result;
+        }
+        if (result.states >= maxStates || work >= maxWork)
+        {
+            result.tooLarge = true;
+            return result;
+        }
+        for (size_t i = 0; i < figures.size(); ++i)
+            for (const auto& step : kSteps)
+            {
+                bool free = true;
+                for (const Point& c : figures[i].cells)
+                {
+                    const int64_t x = at[2 * i] + c.x + step[0];
+                    const int64_t y = at[2 * i + 1] + c.y + step[1];
+                    free = x >= 0 && y >= 0 && x < width && y < height && route[cell(x, y)] != 0 &&
+                           (holder[cell(x, y)] == 0 || holder[cell(x, y)] == int32_t(i + 1));
+                    if (!free)
+                        break;
+                }
+                if (!free)
+                    continue;
+                std::vector<int64_t> next = at;
+                next[2 * i] += step[0];
+                next[2 * i + 1] += step[1];
+                if (seen.insert(keyOf(next)).second)
+                    open.push_back(std::move(next));
+            }
+    }
+    for (size_t i = 0; i < figures.size(); ++i)
+        if (!left[i])
+            result.stuck.emplace_back(figures[i].name, figures[i].row);
+    return result;
 }
 
 CHutCabinetMG::CHutCabinetMG() = default;

@@ -152,11 +152,12 @@ const BrokenChapter kBroken[] = {
      "[Room]\nClass=HutCabinetMG\n",
      "_Locations/Village/Cellar/layouts.list:7: \"figure_Short\" is spelt unlike the item \"FIGURE_Short\" the "
      "HutCabinetMG puzzle looks up"},
-    // Judged as the cabinet reads its data: it is won with the first 2 columns of rows 4-6 clear.
+    // Judged as the cabinet reads its data: it is won with columns 0-1 of rows 3-5 clear, rows
+    // counted from 0 as [MapRoute] counts them.
     {"puzzle chest of five rows", "_Locations/Village/Cellar/room.ini",
-     "[Room]\nClass=HutCabinetMG\n[Puzzle]\nChestSize=3 5\n",
+     "[Room]\nClass=HutCabinetMG\n[Puzzle]\nChestSize=3 5\nScrBlockSize=64 64\n",
      "_Locations/Village/Cellar/room.ini:4: the chest of 3 x 5 cells is smaller than 2 x 6: the puzzle is won when "
-     "the first 2 columns of rows 4-6 are clear, so it can never be solved"},
+     "columns 0-1 of rows 3-5 (counted from 0, as [MapRoute] counts them) are clear, so it can never be solved"},
     {"puzzle figures sharing a first letter", "_Locations/Village/Cellar/room.ini",
      "[Room]\nClass=HutCabinetMG\n[ObjectsMap]\nID=Long, Short, Ladder\n",
      "_Locations/Village/Cellar/room.ini:4: figure \"Ladder\" begins with the letter of \"Long\": the map marks a "
@@ -224,7 +225,7 @@ const BrokenChapter kBroken[] = {
      "_Chapters/Main/Journal/_templates.ini:2: unknown key \"FontSzie\" in section [big] (did you mean "
      "\"FontSize\"?)"},
     {"misspelt puzzle key", "_Locations/Village/Cellar/room.ini",
-     "[Room]\nClass=HutCabinetMG\n[Puzzle]\nScrCoord=100 100\nChestSiz=3 6\n[MapRoute]\n0=+++\n",
+     "[Room]\nClass=HutCabinetMG\n[Puzzle]\nScrCoord=100 100\nChestSiz=3 6\nScrBlockSize=64 64\n[MapRoute]\n0=+++\n",
      "_Locations/Village/Cellar/room.ini:5: unknown key \"ChestSiz\" in section [Puzzle] of a HutCabinetMG room"},
     {"misspelt reel key", "_Locations/Village/Cellar/room.ini", "[Room]\nClass=TavernBoxMG\n[Main]\nSymbol=2, 4, 1, 5, 3\n",
      "_Locations/Village/Cellar/room.ini:4: unknown key \"Symbol\" in section [Main] of a TavernBoxMG room"},
@@ -521,6 +522,19 @@ TEST(ChapterCheckTest, EachBrokenChapterGivesItsFinding)
                                                                 "FIGURE_Long {Position=30 30}\n"
                                                                 "figure_Short {Position=40 40}\n");
             for (const char* picture : {"FIGURE_Long.png", "figure_Short.png"})
+                dir.Write(std::string("_Locations/Village/Cellar/Images/") + picture, "x");
+        }
+        if (std::string(broken.what) == "puzzle figures sharing a first letter")
+        {
+            dir.Write("_Locations/Village/Cellar/layouts.list", "cellar {Position=0 0;Clickable=0}\n"
+                                                                "m_trapdoor {Position=400 300}\n"
+                                                                "skull {Position=10 10}\n"
+                                                                "cup {Position=20 20;RotateAngle=5}\n"
+                                                                "cup_hover {Position=20 20}\n"
+                                                                "FIGURE_Long {Position=30 30}\n"
+                                                                "FIGURE_Short {Position=40 40}\n"
+                                                                "FIGURE_Ladder {Position=50 50}\n");
+            for (const char* picture : {"FIGURE_Long.png", "FIGURE_Short.png", "FIGURE_Ladder.png"})
                 dir.Write(std::string("_Locations/Village/Cellar/Images/") + picture, "x");
         }
         if (std::string(broken.what) == "click area partly outside the room's own size")
@@ -1721,7 +1735,7 @@ TEST(ChapterCheckTest, LetterCaseFailsOnlyForOneLooseFolderInTwoSpellings)
 
 // Fails: a slingshot whose nest lies beyond every sight a pull can give, and a cabinet whose
 // figure can never leave the cells it must clear, check clean though neither can be solved.
-TEST(ChapterCheckTest, DISABLED_APuzzleWhosePiecesCannotReachItsSolutionIsNamed)
+TEST(ChapterCheckTest, APuzzleWhosePiecesCannotReachItsSolutionIsNamed)
 {
     const std::string cabinetIni = "[Room]\nClass=HutCabinetMG\n[Puzzle]\nScrCoord=416 160\nScrBlockSize=64 64\n"
                                    "ChestSize=3 6\n[MapRoute]\n0=+++\n1=+++\n2=%ROW2%\n3=+++\n4=+++\n5=+++\n"
@@ -1792,7 +1806,7 @@ TEST(ChapterCheckTest, DISABLED_APuzzleWhosePiecesCannotReachItsSolutionIsNamed)
 // loops for ever, a stone of negative size, a link off the four ways the man runs) or leaves the
 // puzzle inactive with its own log line (a figure the map names without its item, a negative cell),
 // yet the checker names none of them.
-TEST(ChapterCheckTest, DISABLED_AMazeOrCabinetThePlayCannotFinishIsNamed)
+TEST(ChapterCheckTest, AMazeOrCabinetThePlayCannotFinishIsNamed)
 {
     const std::string maze = "_Locations/Village/Maze/";
     const std::string cab = "_Locations/Village/Cab/";
