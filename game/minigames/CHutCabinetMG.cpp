@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <limits>
 #include <set>
+#include <unordered_set>
 
 using vorn::Point;
 using vorn::aFileSystem::aOptionsFile;
@@ -202,19 +203,24 @@ HutSolveResult HutCabinetSolve(const aOptionsFile& roomIni, const size_t maxStat
     uint64_t cellsOfFigures = 0;
     for (const Figure& figure : figures)
         cellsOfFigures += figure.cells.size();
-    const uint64_t stateWork = uint64_t(width * height) + 8 * cellsOfFigures;
+    // Each arrangement sets, tries and clears the figures' cells: the grid is walked once, up front.
+    const uint64_t stateWork = 8 * cellsOfFigures + figures.size();
+    uint64_t work = uint64_t(width * height);
     const auto keyOf = [](const std::vector<int64_t>& at)
     {
         std::string key;
+        // Cells lie inside the chest, whose sides fit 32 bits.
         for (const int64_t v : at)
-            key.append(reinterpret_cast<const char*>(&v), sizeof(v));
+        {
+            const int32_t narrow = int32_t(v);
+            key.append(reinterpret_cast<const char*>(&narrow), sizeof(narrow));
+        }
         return key;
     };
-    std::set<std::string> seen{keyOf(start)};
+    std::unordered_set<std::string> seen{keyOf(start)};
     std::vector<std::vector<int64_t>> open{start};
     std::vector<bool> left(figures.size(), false);
     std::vector<int32_t> holder(size_t(width * height), 0);
-    uint64_t work = 0;
     const auto inArea = [](const int64_t x, const int64_t y)
     { return x < kWinColumns && y >= kWinFirstRow && y < kWinFirstRow + kWinRows; };
     static constexpr int32_t kSteps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
@@ -222,9 +228,7 @@ HutSolveResult HutCabinetSolve(const aOptionsFile& roomIni, const size_t maxStat
     {
         const std::vector<int64_t> at = std::move(open.back());
         open.pop_back();
-        ++result.states;
         work += stateWork;
-        std::fill(holder.begin(), holder.end(), 0);
         for (size_t i = 0; i < figures.size(); ++i)
         {
             bool inside = false;
@@ -246,9 +250,17 @@ HutSolveResult HutCabinetSolve(const aOptionsFile& roomIni, const size_t maxStat
             result.solvable = true;
             return result;
         }
-        if (result.states >= maxStates || work >= maxWork)
+        const auto lift = [&]
+        {
+            for (size_t i = 0; i < figures.size(); ++i)
+                for (const Point& c : figures[i].cells)
+                    holder[cell(at[2 * i] + c.x, at[2 * i + 1] + c.y)] = 0;
+        };
+        // Arrangements found but not yet searched count too: they hold memory.
+        if (seen.size() >= maxStates || work >= maxWork)
         {
             result.tooLarge = true;
+            result.states = seen.size();
             return result;
         }
         for (size_t i = 0; i < figures.size(); ++i)
@@ -272,7 +284,9 @@ HutSolveResult HutCabinetSolve(const aOptionsFile& roomIni, const size_t maxStat
                 if (seen.insert(keyOf(next)).second)
                     open.push_back(std::move(next));
             }
+        lift();
     }
+    result.states = seen.size();
     for (size_t i = 0; i < figures.size(); ++i)
         if (!left[i])
             result.stuck.emplace_back(figures[i].name, figures[i].row);

@@ -69,7 +69,7 @@ constexpr int kMaxDepth = 16;
 // end, and a few such links a tree too large to walk to kMaxDepth.
 constexpr int kMaxFolders = 4096;
 // A cabinet's arrangements searched at most, and the cell visits the search may take.
-constexpr size_t kCabinetStates = 200000;
+constexpr size_t kCabinetStates = 100000;
 constexpr uint64_t kCabinetWork = 50000000;
 
 // One walk through a folder tree and its share of kMaxFolders.
@@ -1075,7 +1075,7 @@ private:
         }
         else if (result.tooLarge)
             PAdd(file, keyLines.Find("ObjectsMap", "ID"),
-                 "the cabinet's figures reach more than " + std::to_string(result.states) +
+                 "the cabinet's figures reach more than " + std::to_string(kCabinetStates) +
                      " arrangements: too large to check whether any clears columns 0-1 of rows 3-5");
         else if (!result.stuck.empty())
         {

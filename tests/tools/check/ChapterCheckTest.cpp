@@ -1733,13 +1733,22 @@ TEST(ChapterCheckTest, LetterCaseFailsOnlyForOneLooseFolderInTwoSpellings)
         << twice;
 }
 
-// Fails: a slingshot whose nest lies beyond every sight a pull can give, and a cabinet whose
-// figure can never leave the cells it must clear, check clean though neither can be solved.
+// A slingshot whose nest lies beyond every sight a pull can give, and a cabinet whose figure
+// can never leave the cells it must clear, are named where they are written.
 TEST(ChapterCheckTest, APuzzleWhosePiecesCannotReachItsSolutionIsNamed)
 {
     const std::string cabinetIni = "[Room]\nClass=HutCabinetMG\n[Puzzle]\nScrCoord=416 160\nScrBlockSize=64 64\n"
                                    "ChestSize=3 6\n[MapRoute]\n0=+++\n1=+++\n2=%ROW2%\n3=+++\n4=+++\n5=+++\n"
                                    "[ObjectsMap]\nID=R, K\n0=K..\n1=K..\n2=...\n3=RR.\n4=...\n5=...\n";
+    // A 12 x 12 chest whose bar is walled into the cells it must clear, and five single
+    // figures free in the rest: far more arrangements than are searched.
+    std::string large = "[Room]\nClass=HutCabinetMG\n[Puzzle]\nScrCoord=0 0\nScrBlockSize=32 32\n"
+                        "ChestSize=12 12\n[MapRoute]\n";
+    for (int y = 0; y < 12; ++y)
+        large += std::to_string(y) + "=" + (y == 2 ? "###" : y >= 3 && y <= 5 ? "++#" : "+++") + "+++++++++\n";
+    large += "[ObjectsMap]\nID=R, K, A, B, C, D\n";
+    for (int y = 0; y < 12; ++y)
+        large += std::to_string(y) + "=" + (y == 3 ? "RR." : "...") + (y == 8 ? "KABCD...." : ".........") + "\n";
     struct Row
     {
         const char* what;
@@ -1747,15 +1756,25 @@ TEST(ChapterCheckTest, APuzzleWhosePiecesCannotReachItsSolutionIsNamed)
         const char* cls;
         // The cabinet's row 2, or the nest's position.
         const char* value;
-        bool solvable;
+        // The finding's start; "" for a puzzle that can be solved.
+        const char* finding;
+        const std::string* ini = nullptr; // the cabinet's whole room.ini in place of the one above
     };
+    const std::string stuck = "_Locations/Village/Cab/room.ini:19: figure \"R\" can never leave columns 0-1 of rows "
+                              "3-5 (counted from 0)";
+    const std::string far = "_Locations/Village/Sling/layouts.list:8: \"NEST\" at ";
     const Row rows[] = {
-        {"a bar that can go up beside the wall", "Cab", "HutCabinetMG", "++#", true},
-        {"a bar two cells wide under a wall in the middle column", "Cab", "HutCabinetMG", "+#+", false},
-        {"a bar under a row of walls", "Cab", "HutCabinetMG", "###", false},
-        {"a nest a pull reaches", "Sling", "Slingshot", "600 100", true},
-        {"a nest right of any sight", "Sling", "Slingshot", "860 100", false},
-        {"a nest below any sight", "Sling", "Slingshot", "500 640", false},
+        {"a bar that can go up beside the wall", "Cab", "HutCabinetMG", "++#", ""},
+        {"a bar that must slide right before it can go up", "Cab", "HutCabinetMG", "#++", ""},
+        {"a bar two cells wide under a wall in the middle column", "Cab", "HutCabinetMG", "+#+", stuck.c_str()},
+        {"a bar under a row of walls", "Cab", "HutCabinetMG", "###", stuck.c_str()},
+        {"a chest too large to search", "Cab", "HutCabinetMG", "", "_Locations/Village/Cab/room.ini:21: the cabinet's "
+         "figures reach more than 100000 arrangements: too large to check", &large},
+        {"a nest a pull reaches", "Sling", "Slingshot", "600 100", ""},
+        {"a nest whose left edge the sight just reaches", "Sling", "Slingshot", "650 100", ""},
+        {"a nest ending where the sight's reach begins", "Sling", "Slingshot", "100 100", far.c_str()},
+        {"a nest right of any sight", "Sling", "Slingshot", "860 100", far.c_str()},
+        {"a nest below any sight", "Sling", "Slingshot", "500 640", far.c_str()},
     };
     for (const Row& row : rows)
     {
@@ -1768,11 +1787,20 @@ TEST(ChapterCheckTest, APuzzleWhosePiecesCannotReachItsSolutionIsNamed)
         std::vector<std::pair<std::string, std::pair<int, int>>> pictures;
         if (std::string(row.cls) == "HutCabinetMG")
         {
-            std::string ini = cabinetIni;
-            ini.replace(ini.find("%ROW2%"), 6, row.value);
+            std::string ini = row.ini != nullptr ? *row.ini : cabinetIni;
+            if (row.ini == nullptr)
+                ini.replace(ini.find("%ROW2%"), 6, row.value);
             dir.Write(room + "room.ini", ini);
-            dir.Write(room + "layouts.list", "FIGURE_R {Position=416 352}\nFIGURE_K {Position=416 160}\n");
+            dir.Write(room + "layouts.list", "FIGURE_R {Position=416 352}\nFIGURE_K {Position=416 160}\n" +
+                                                 std::string(row.ini != nullptr ? "FIGURE_A {Position=0 0}\n"
+                                                                                  "FIGURE_B {Position=0 0}\n"
+                                                                                  "FIGURE_C {Position=0 0}\n"
+                                                                                  "FIGURE_D {Position=0 0}\n"
+                                                                                : ""));
             pictures = {{"FIGURE_R", {128, 64}}, {"FIGURE_K", {64, 128}}};
+            if (row.ini != nullptr)
+                for (const char* figure : {"FIGURE_A", "FIGURE_B", "FIGURE_C", "FIGURE_D"})
+                    pictures.push_back({figure, {32, 32}});
             dir.Write("_Chapters/Main/Cab.lua", "function OnPuzzleWin()\nend\n");
         }
         else
@@ -1795,17 +1823,16 @@ TEST(ChapterCheckTest, APuzzleWhosePiecesCannotReachItsSolutionIsNamed)
         for (const Finding& finding : Check(dir.Path()))
             if (finding.file.rfind(room, 0) == 0 || finding.file == "_Chapters/Main/" + std::string(row.room) + ".lua")
                 told += FormatFinding(finding) + "\n";
-        if (row.solvable)
+        if (*row.finding == '\0')
             EXPECT_EQ(told, "");
         else
-            EXPECT_NE(told, "") << "no finding for a puzzle that cannot be solved";
+            EXPECT_EQ(told.rfind(row.finding, 0), 0u) << told;
     }
 }
 
-// Fails: each row's room loads, and the game either strands the player in play (a run that
-// loops for ever, a stone of negative size, a link off the four ways the man runs) or leaves the
-// puzzle inactive with its own log line (a figure the map names without its item, a negative cell),
-// yet the checker names none of them.
+// Each row's room loads, and the game leaves the puzzle inactive with its own log line (a run
+// that loops for ever, a stone of no size, a link off the four ways the man runs, a figure the
+// map names without its item, a negative cell): the checker names each with its file and line.
 TEST(ChapterCheckTest, AMazeOrCabinetThePlayCannotFinishIsNamed)
 {
     const std::string maze = "_Locations/Village/Maze/";
@@ -1821,20 +1848,33 @@ TEST(ChapterCheckTest, AMazeOrCabinetThePlayCannotFinishIsNamed)
         const char* what;
         std::string file;
         std::string content;
-        bool playable;
+        // The finding's start; "" for a puzzle the play can finish.
+        std::string finding;
     };
     const Row rows[] = {
-        {"stones in a line", maze + "objects.ini", stones + "[C]\nClass=object\nPosition=672 300\nSize=80 80\n", true},
+        {"stones in a line", maze + "objects.ini", stones + "[C]\nClass=object\nPosition=672 300\nSize=80 80\n", ""},
+        // The man runs right along B's middle row, which still crosses C.
+        {"a stone a little off the line, still under the run", maze + "objects.ini",
+         stones + "[C]\nClass=object\nPosition=672 330\nSize=80 80\n", ""},
         {"a goal diagonal from the stone linked to it", maze + "objects.ini",
-         stones + "[C]\nClass=object\nPosition=672 140\nSize=80 80\n", false},
+         stones + "[C]\nClass=object\nPosition=672 140\nSize=80 80\n",
+         maze + "room.ini:7: the way from \"B\" to \"C\" is not straight up, down, left or right: the man runs "
+                "right"},
         {"a stone of negative width", maze + "objects.ini",
-         stones + "[C]\nClass=object\nPosition=672 300\nSize=-80 80\n", false},
+         stones + "[C]\nClass=object\nPosition=672 300\nSize=-80 80\n",
+         maze + "objects.ini:18: stone \"C\" has the size -80 x 80"},
         {"a run that loops for ever", maze + "AdvAnims/MAN_RUN_0.anim",
-         "[_General_]\nWidth=40\nHeight=60\nNLoops=0\n[_Play_]\nrun=(Fps=8)\n[run]\nTexture=man\nAutoFrames=4\n", false},
-        {"a cabinet of every figure", cab + "room.ini", cabinet, true},
-        {"a cabinet whose figure R has no item", cab + "layouts.list", "FIGURE_K {Position=416 160}\n", false},
+         "[_General_]\nWidth=40\nHeight=60\nNLoops=0\n[_Play_]\nrun=(Fps=8)\n[run]\nTexture=man\nAutoFrames=4\n",
+         maze + "AdvAnims/MAN_RUN_0.anim:4: \"NLoops\" 0 plays the man's run for ever"},
+        {"a run whose block loops for ever", maze + "AdvAnims/MAN_RUN_0.anim",
+         "[_General_]\nWidth=40\nHeight=60\n[_Play_]\nrun=(Fps=8)(NLoops=0)\n[run]\nTexture=man\nAutoFrames=4\n",
+         maze + "AdvAnims/MAN_RUN_0.anim:5: \"NLoops\" 0 plays the man's run for ever"},
+        {"a cabinet of every figure", cab + "room.ini", cabinet, ""},
+        {"a cabinet whose figure R has no item", cab + "layouts.list", "FIGURE_K {Position=416 160}\n",
+         cab + "room.ini:15: figure \"R\" has no item \"FIGURE_R\""},
         {"a cabinet of negative cells", cab + "room.ini",
-         cabinet.substr(0, cabinet.find("64 64")) + "-64 64" + cabinet.substr(cabinet.find("64 64") + 5), false},
+         cabinet.substr(0, cabinet.find("64 64")) + "-64 64" + cabinet.substr(cabinet.find("64 64") + 5),
+         cab + "room.ini:5: the cell size \"ScrBlockSize\" -64 x 64 is below 1"},
     };
     for (const Row& row : rows)
     {
@@ -1855,10 +1895,10 @@ TEST(ChapterCheckTest, AMazeOrCabinetThePlayCannotFinishIsNamed)
         for (const Finding& finding : Check(dir.Path()))
             if (finding.file.rfind(maze, 0) == 0 || finding.file.rfind(cab, 0) == 0)
                 told += FormatFinding(finding) + "\n";
-        if (row.playable)
+        if (row.finding.empty())
             EXPECT_EQ(told, "");
         else
-            EXPECT_NE(told, "") << "no finding for a puzzle the play cannot finish";
+            EXPECT_EQ(told.rfind(row.finding, 0), 0u) << told;
     }
 }
 
