@@ -220,10 +220,12 @@ HutSolveResult HutCabinetSolve(const aOptionsFile& roomIni, const size_t maxStat
     std::unordered_set<std::string> seen{keyOf(start)};
     std::vector<std::vector<int64_t>> open{start};
     std::vector<bool> left(figures.size(), false);
-    std::vector<int32_t> holder(size_t(width * height), 0);
+    // Figure cells on each grid cell: a cell lying on a wall or on another figure can be passed over.
+    std::vector<int32_t> held(size_t(width * height), 0);
     const auto inArea = [](const int64_t x, const int64_t y)
     { return x < kWinColumns && y >= kWinFirstRow && y < kWinFirstRow + kWinRows; };
     static constexpr int32_t kSteps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    std::vector<bool> bound;
     while (!open.empty())
     {
         const std::vector<int64_t> at = std::move(open.back());
@@ -236,7 +238,7 @@ HutSolveResult HutCabinetSolve(const aOptionsFile& roomIni, const size_t maxStat
             {
                 const int64_t x = at[2 * i] + c.x;
                 const int64_t y = at[2 * i + 1] + c.y;
-                holder[cell(x, y)] = int32_t(i + 1);
+                ++held[cell(x, y)];
                 inside = inside || inArea(x, y);
             }
             left[i] = left[i] || !inside;
@@ -244,7 +246,7 @@ HutSolveResult HutCabinetSolve(const aOptionsFile& roomIni, const size_t maxStat
         bool clear = true;
         for (int32_t y = kWinFirstRow; y < kWinFirstRow + kWinRows; ++y)
             for (int32_t x = 0; x < kWinColumns; ++x)
-                clear = clear && holder[cell(x, y)] == 0;
+                clear = clear && held[cell(x, y)] == 0;
         if (clear)
         {
             result.solvable = true;
@@ -254,7 +256,7 @@ HutSolveResult HutCabinetSolve(const aOptionsFile& roomIni, const size_t maxStat
         {
             for (size_t i = 0; i < figures.size(); ++i)
                 for (const Point& c : figures[i].cells)
-                    holder[cell(at[2 * i] + c.x, at[2 * i + 1] + c.y)] = 0;
+                    --held[cell(at[2 * i] + c.x, at[2 * i + 1] + c.y)];
         };
         // Arrangements found but not yet searched count too: they hold memory.
         if (seen.size() >= maxStates || work >= maxWork)
@@ -263,27 +265,47 @@ HutSolveResult HutCabinetSolve(const aOptionsFile& roomIni, const size_t maxStat
             result.states = seen.size();
             return result;
         }
+        const auto isFree = [&](const int64_t x, const int64_t y)
+        { return x >= 0 && y >= 0 && x < width && y < height && route[cell(x, y)] != 0 && held[cell(x, y)] == 0; };
         for (size_t i = 0; i < figures.size(); ++i)
-            for (const auto& step : kSteps)
+        {
+            const Figure& figure = figures[i];
+            for (const Point& c : figure.cells)
+                --held[cell(at[2 * i] + c.x, at[2 * i + 1] + c.y)];
+            // As a drag does: only the cells that start on free ones are held back; the others
+            // pass over walls and figures for the whole of one pointer motion.
+            bound.assign(figure.cells.size(), true);
+            bool passing = false;
+            for (size_t n = 0; n < figure.cells.size(); ++n)
             {
-                bool free = true;
-                for (const Point& c : figures[i].cells)
+                bound[n] = isFree(at[2 * i] + figure.cells[n].x, at[2 * i + 1] + figure.cells[n].y);
+                passing = passing || !bound[n];
+            }
+            for (const auto& step : kSteps)
+                for (int64_t k = 1;; ++k)
                 {
-                    const int64_t x = at[2 * i] + c.x + step[0];
-                    const int64_t y = at[2 * i + 1] + c.y + step[1];
-                    free = x >= 0 && y >= 0 && x < width && y < height && route[cell(x, y)] != 0 &&
-                           (holder[cell(x, y)] == 0 || holder[cell(x, y)] == int32_t(i + 1));
+                    bool free = true;
+                    for (size_t n = 0; n < figure.cells.size() && free; ++n)
+                    {
+                        const int64_t x = at[2 * i] + figure.cells[n].x + k * step[0];
+                        const int64_t y = at[2 * i + 1] + figure.cells[n].y + k * step[1];
+                        free = bound[n] ? isFree(x, y) : x >= 0 && y >= 0 && x < width && y < height;
+                    }
+                    work += figure.cells.size();
                     if (!free)
                         break;
+                    std::vector<int64_t> next = at;
+                    next[2 * i] += k * step[0];
+                    next[2 * i + 1] += k * step[1];
+                    if (seen.insert(keyOf(next)).second)
+                        open.push_back(std::move(next));
+                    // A figure held everywhere reaches further cells by steps from the next arrangement.
+                    if (!passing)
+                        break;
                 }
-                if (!free)
-                    continue;
-                std::vector<int64_t> next = at;
-                next[2 * i] += step[0];
-                next[2 * i + 1] += step[1];
-                if (seen.insert(keyOf(next)).second)
-                    open.push_back(std::move(next));
-            }
+            for (const Point& c : figure.cells)
+                ++held[cell(at[2 * i] + c.x, at[2 * i + 1] + c.y)];
+        }
         lift();
     }
     result.states = seen.size();

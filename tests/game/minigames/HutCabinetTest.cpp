@@ -628,6 +628,37 @@ TEST_F(HutCabinetTest, ALongDiagonalStepDoesNotJumpPastClosedCells)
     }
 }
 
+// A figure with a cell on a wall is held back only by its cells on open ones, so
+// the player lifts A out of the area; the search must find the same way.
+TEST_F(HutCabinetTest, AFigurePartlyOnAWallIsSolvedInPlayAndBySearch)
+{
+    //   + + #
+    //   + + #
+    //   # + #
+    //   + A A     A's right cell lies on the wall (2, 3): no step of both cells leaves the area
+    //   + + #
+    //   + + #
+    const std::string puzzle = "[Puzzle]\nScrCoord=100 100\nScrBlockSize=64 64\nChestSize=3 6\n"
+                               "[MapRoute]\n0=++#\n1=++#\n2=#+#\n3=++#\n4=++#\n5=++#\n"
+                               "[ObjectsMap]\nID=A\n0=...\n1=...\n2=...\n3=.AA\n4=...\n5=...\n";
+    Write("objects.ini", "[background]\nClass=rectangle\nPosition=0 0\nSize=800 600\nClickable=0\n"
+                         "[FIGURE_A]\nClass=rectangle\nPosition=164 292\nSize=128 64\n");
+    CHutCabinetMG& hut = LoadHut(puzzle);
+    ASSERT_FALSE(hut.IsInert());
+    Press({170, 300});
+    MoveTo({170, 108});
+    Release({170, 108});
+    EXPECT_EQ(Point(A().col, A().row), Point(1, 0));
+    EXPECT_EQ(Wins(), "1");
+
+    vorn::aFileSystem::aOptionsFile ini;
+    ini.Parse("[Room]\nClass=HutCabinetMG\n" + puzzle);
+    const HutSolveResult result = HutCabinetSolve(ini, 100000, 10000000);
+    EXPECT_TRUE(result.judged);
+    EXPECT_TRUE(result.solvable);
+    EXPECT_TRUE(result.stuck.empty());
+}
+
 // Data the cabinet cannot play is named with its room and file when it opens,
 // and the puzzle still opens: a chest without rows 4-6 plays but is never won,
 // a figure whose letter an earlier one took lies at the corner.
