@@ -217,6 +217,10 @@ HutSolveResult HutCabinetSolve(const aOptionsFile& roomIni, const size_t maxStat
         }
         return key;
     };
+    // Many figures make each arrangement large: what is kept stays under a bound, whatever their count.
+    constexpr uint64_t kKeptBytes = uint64_t(64) << 20;
+    const uint64_t stateBytes = 64 + figures.size() * 2 * (sizeof(int32_t) + sizeof(int64_t));
+    const size_t maxKept = size_t(std::max<uint64_t>(1, kKeptBytes / stateBytes));
     std::unordered_set<std::string> seen{keyOf(start)};
     std::vector<std::vector<int64_t>> open{start};
     std::vector<bool> left(figures.size(), false);
@@ -259,7 +263,7 @@ HutSolveResult HutCabinetSolve(const aOptionsFile& roomIni, const size_t maxStat
                     --held[cell(at[2 * i] + c.x, at[2 * i + 1] + c.y)];
         };
         // Arrangements found but not yet searched count too: they hold memory.
-        if (seen.size() >= maxStates || work >= maxWork)
+        if (seen.size() >= maxStates || work >= maxWork || seen.size() >= maxKept)
         {
             result.tooLarge = true;
             result.states = seen.size();

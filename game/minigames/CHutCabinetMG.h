@@ -36,7 +36,8 @@ std::vector<HutDataProblem> HutCabinetDataProblems(const vorn::aFileSystem::aOpt
 // Whether the chest can be won as the player plays it: every arrangement a run of
 // drags reaches is searched (a figure slides a cell at a time into open route cells
 // no other figure holds; its cells lying on a wall or another figure are not held
-// back, as in a drag), until `maxStates` arrangements are found or about
+// back, as in a drag), until `maxStates` arrangements are found (fewer when many
+// figures would make them take more than 64 MB) or about
 // `maxWork` cells visited. Chests the game leaves inactive, or whose figures it cannot read, are
 // not judged (`judged` false).
 struct HutSolveResult

@@ -1075,7 +1075,7 @@ private:
         }
         else if (result.tooLarge)
             PAdd(file, keyLines.Find("ObjectsMap", "ID"),
-                 "the cabinet's figures reach more than " + std::to_string(kCabinetStates) +
+                 "the cabinet's figures reach more than " + std::to_string(std::min(result.states, kCabinetStates)) +
                      " arrangements: too large to check whether any clears columns 0-1 of rows 3-5");
         else if (!result.stuck.empty())
         {

@@ -659,6 +659,50 @@ TEST_F(HutCabinetTest, AFigurePartlyOnAWallIsSolvedInPlayAndBySearch)
     EXPECT_TRUE(result.stuck.empty());
 }
 
+// Hostile data: a 40 x 40 chest with a walled-in block in the area and some 200
+// one-cell figures around it. The search gives up as too large before what it keeps
+// (a position per figure per arrangement) outgrows a bound, however many figures.
+TEST_F(HutCabinetTest, ManyFiguresKeepTheSearchSmall)
+{
+    std::vector<char> marks;
+    for (int32_t c = 33; c < 256; ++c)
+        if (std::string(".;=#[,\\\"\x7f").find(char(c)) == std::string::npos)
+            marks.push_back(char(c));
+    constexpr int32_t kSide = 40;
+    std::vector<std::string> map(kSide, std::string(kSide, '.'));
+    std::string ini = "[Puzzle]\nScrBlockSize=64 64\nChestSize=40 40\n[MapRoute]\n";
+    for (int32_t y = 0; y < kSide; ++y)
+    {
+        std::string row(kSide, '+');
+        if (y == 2 || y == 6)
+            row[0] = row[1] = '#';
+        if (y >= 3 && y <= 5)
+        {
+            row[2] = '#';
+            map[size_t(y)][0] = map[size_t(y)][1] = marks[0];
+        }
+        ini += std::to_string(y) + "=" + row + "\n";
+    }
+    std::string ids;
+    for (size_t i = 0; i < marks.size(); ++i)
+    {
+        ids += (i == 0 ? "" : ", ") + std::string(1, marks[i]);
+        if (i > 0)
+            map[8 + 2 * (i / 20)][2 * (i % 20)] = marks[i];
+    }
+    ini += "[ObjectsMap]\nID=" + ids + "\n";
+    for (int32_t y = 0; y < kSide; ++y)
+        ini += std::to_string(y) + "=" + map[size_t(y)] + "\n";
+    vorn::aFileSystem::aOptionsFile options;
+    options.Parse(ini);
+    const HutSolveResult result = HutCabinetSolve(options, 100000, 50000000);
+    EXPECT_TRUE(result.judged);
+    EXPECT_TRUE(result.tooLarge);
+    EXPECT_FALSE(result.solvable);
+    // 64 MB over about 200 figures' positions: some tens of thousands, not the 100,000 allowed.
+    EXPECT_LT(result.states * marks.size(), size_t(6000000)) << result.states;
+}
+
 // Data the cabinet cannot play is named with its room and file when it opens,
 // and the puzzle still opens: a chest without rows 4-6 plays but is never won,
 // a figure whose letter an earlier one took lies at the corner.
