@@ -3,6 +3,7 @@
 // puzzle then takes a few drags of every figure.
 #include "fuzz/PuzzleFuzzRun.h"
 
+#include "engine/core/fs/aOptionsFile.h"
 #include "game/minigames/CHutCabinetMG.h"
 #include "quest/objects/CVizObject.h"
 
@@ -92,6 +93,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         vorn::fuzz::ReadSavedPuzzle(loaded, data + 1, size - 1, PDrag);
         return 0;
+    }
+    // The search of every arrangement, as the content checker runs it, held to small bounds.
+    {
+        vorn::aFileSystem::aOptionsFile ini;
+        ini.Parse(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
+        constexpr size_t kStates = 3000;
+        const HutSolveResult result = HutCabinetSolve(ini, kStates, 200000);
+        if (result.states > kStates + 4 * 64 || (result.solvable && (result.tooLarge || !result.stuck.empty())) ||
+            (!result.judged && (result.solvable || result.tooLarge)) ||
+            (!result.walls.empty() && (result.solvable || result.states != 0)))
+            __builtin_trap();
     }
     vorn::fuzz::InitFreshPuzzle<FuzzHutMG>(
         kFolder, data + 1, size - 1,

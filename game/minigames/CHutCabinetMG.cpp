@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <limits>
 #include <set>
+#include <unordered_set>
 
 using vorn::Point;
 using vorn::aFileSystem::aOptionsFile;
@@ -83,7 +84,7 @@ std::vector<HutDataProblem> HutCabinetDataProblems(const aOptionsFile& roomIni)
                                 "the chest of " + std::to_string(size.x) + " x " + std::to_string(size.y) +
                                     " cells is smaller than " + std::to_string(kWinColumns) + " x " +
                                     std::to_string(kWinFirstRow + kWinRows) +
-                                    ": the puzzle is won when the first 2 columns of rows 4-6 are clear, so it "
+                                    ": the puzzle is won when columns 0-1 of rows 3-5 (counted from 0, as [MapRoute] counts them) are clear, so it "
                                     "can never be solved"});
     }
     if (ini.SetSection("ObjectsMap") && ini.HasKey("ID"))
@@ -109,6 +110,213 @@ std::vector<HutDataProblem> HutCabinetDataProblems(const aOptionsFile& roomIni)
         }
     }
     return problems;
+}
+
+HutSolveResult HutCabinetSolve(const aOptionsFile& roomIni, const size_t maxStates, const uint64_t maxWork)
+{
+    HutSolveResult result;
+    aOptionsFile ini(roomIni);
+    if (!ini.SetSection("Puzzle"))
+        return result;
+    const Point block = ini.GetPoint("ScrBlockSize", Point(0, 0));
+    const Point size = ini.GetPoint("ChestSize", Point(0, 0));
+    if (block.x < 1 || block.y < 1 || size.x < kWinColumns || size.y < kWinFirstRow + kWinRows ||
+        !ini.SetSection("MapRoute"))
+        return result;
+    const int64_t width = size.x;
+    const int64_t height = size.y;
+    // Rows shorter than the grid leave the puzzle inactive, so the cells are no more than the file's bytes.
+    std::vector<uint8_t> route;
+    for (int64_t y = 0; y < height; ++y)
+    {
+        const std::string key = std::to_string(y);
+        const std::string row = ini.HasKey(key) ? ini.GetKey(key) : std::string();
+        if (int64_t(row.size()) < width)
+            return result;
+        for (int64_t x = 0; x < width; ++x)
+            route.push_back(PRouteValue(row[size_t(x)]));
+    }
+    const auto cell = [width](const int64_t x, const int64_t y) { return size_t(x + y * width); };
+    for (int32_t y = kWinFirstRow; y < kWinFirstRow + kWinRows; ++y)
+        for (int32_t x = 0; x < kWinColumns; ++x)
+            if (route[cell(x, y)] == 0)
+                result.walls.emplace_back(x, y);
+    result.judged = true;
+    if (!result.walls.empty())
+        return result;
+
+    // The figures as the cabinet reads them: the cells marked with the first character of each id.
+    struct Figure
+    {
+        std::string name;
+        int32_t row = 0;
+        std::vector<Point> cells;
+    };
+    std::vector<Figure> figures;
+    std::vector<int64_t> start;
+    std::set<char> marks;
+    if (ini.SetSection("ObjectsMap") && ini.HasKey("ID"))
+    {
+        std::vector<std::string> names;
+        vorn::SplitString(ini.GetKey("ID"), names, ", ");
+        std::vector<std::string> rows;
+        for (int64_t y = 0; y < height; ++y)
+        {
+            const std::string key = std::to_string(y);
+            rows.push_back(ini.HasKey(key) ? ini.GetKey(key) : std::string());
+        }
+        for (const std::string& name : names)
+        {
+            if (name.empty() || !marks.insert(name.front()).second)
+                continue;
+            Figure figure;
+            figure.name = name;
+            int64_t minX = width, minY = height;
+            std::vector<Point> at;
+            bool whole = true;
+            for (int64_t y = 0; y < height && whole; ++y)
+            {
+                whole = int64_t(rows[size_t(y)].size()) >= width;
+                for (int64_t x = 0; whole && x < width; ++x)
+                    if (rows[size_t(y)][size_t(x)] == name.front())
+                    {
+                        at.emplace_back(int32_t(x), int32_t(y));
+                        minX = std::min(minX, x);
+                        minY = std::min(minY, y);
+                    }
+            }
+            // Not on the map: no cells, so it neither moves nor blocks.
+            if (!whole || at.empty())
+                continue;
+            figure.row = at.front().y;
+            for (const Point& p : at)
+                figure.cells.emplace_back(int32_t(p.x - minX), int32_t(p.y - minY));
+            start.push_back(minX);
+            start.push_back(minY);
+            figures.push_back(std::move(figure));
+        }
+    }
+    // Won only by a drop, so a chest without figures is never won.
+    if (figures.empty())
+        return result;
+
+    uint64_t cellsOfFigures = 0;
+    for (const Figure& figure : figures)
+        cellsOfFigures += figure.cells.size();
+    // Each arrangement sets, tries and clears the figures' cells: the grid is walked once, up front.
+    const uint64_t stateWork = 8 * cellsOfFigures + figures.size();
+    uint64_t work = uint64_t(width * height);
+    const auto keyOf = [](const std::vector<int64_t>& at)
+    {
+        std::string key;
+        // Cells lie inside the chest, whose sides fit 32 bits.
+        for (const int64_t v : at)
+        {
+            const int32_t narrow = int32_t(v);
+            key.append(reinterpret_cast<const char*>(&narrow), sizeof(narrow));
+        }
+        return key;
+    };
+    // Many figures make each arrangement large: what is kept stays under a bound, whatever their count.
+    constexpr uint64_t kKeptBytes = uint64_t(64) << 20;
+    const uint64_t stateBytes = 64 + figures.size() * 2 * (sizeof(int32_t) + sizeof(int64_t));
+    const size_t maxKept = size_t(std::max<uint64_t>(1, kKeptBytes / stateBytes));
+    std::unordered_set<std::string> seen{keyOf(start)};
+    std::vector<std::vector<int64_t>> open{start};
+    std::vector<bool> left(figures.size(), false);
+    // Figure cells on each grid cell: a cell lying on a wall or on another figure can be passed over.
+    std::vector<int32_t> held(size_t(width * height), 0);
+    const auto inArea = [](const int64_t x, const int64_t y)
+    { return x < kWinColumns && y >= kWinFirstRow && y < kWinFirstRow + kWinRows; };
+    static constexpr int32_t kSteps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    std::vector<bool> bound;
+    while (!open.empty())
+    {
+        const std::vector<int64_t> at = std::move(open.back());
+        open.pop_back();
+        work += stateWork;
+        for (size_t i = 0; i < figures.size(); ++i)
+        {
+            bool inside = false;
+            for (const Point& c : figures[i].cells)
+            {
+                const int64_t x = at[2 * i] + c.x;
+                const int64_t y = at[2 * i + 1] + c.y;
+                ++held[cell(x, y)];
+                inside = inside || inArea(x, y);
+            }
+            left[i] = left[i] || !inside;
+        }
+        bool clear = true;
+        for (int32_t y = kWinFirstRow; y < kWinFirstRow + kWinRows; ++y)
+            for (int32_t x = 0; x < kWinColumns; ++x)
+                clear = clear && held[cell(x, y)] == 0;
+        if (clear)
+        {
+            result.solvable = true;
+            return result;
+        }
+        const auto lift = [&]
+        {
+            for (size_t i = 0; i < figures.size(); ++i)
+                for (const Point& c : figures[i].cells)
+                    --held[cell(at[2 * i] + c.x, at[2 * i + 1] + c.y)];
+        };
+        // Arrangements found but not yet searched count too: they hold memory.
+        if (seen.size() >= maxStates || work >= maxWork || seen.size() >= maxKept)
+        {
+            result.tooLarge = true;
+            result.states = seen.size();
+            return result;
+        }
+        const auto isFree = [&](const int64_t x, const int64_t y)
+        { return x >= 0 && y >= 0 && x < width && y < height && route[cell(x, y)] != 0 && held[cell(x, y)] == 0; };
+        for (size_t i = 0; i < figures.size(); ++i)
+        {
+            const Figure& figure = figures[i];
+            for (const Point& c : figure.cells)
+                --held[cell(at[2 * i] + c.x, at[2 * i + 1] + c.y)];
+            // As a drag does: only the cells that start on free ones are held back; the others
+            // pass over walls and figures for the whole of one pointer motion.
+            bound.assign(figure.cells.size(), true);
+            bool passing = false;
+            for (size_t n = 0; n < figure.cells.size(); ++n)
+            {
+                bound[n] = isFree(at[2 * i] + figure.cells[n].x, at[2 * i + 1] + figure.cells[n].y);
+                passing = passing || !bound[n];
+            }
+            for (const auto& step : kSteps)
+                for (int64_t k = 1;; ++k)
+                {
+                    bool free = true;
+                    for (size_t n = 0; n < figure.cells.size() && free; ++n)
+                    {
+                        const int64_t x = at[2 * i] + figure.cells[n].x + k * step[0];
+                        const int64_t y = at[2 * i + 1] + figure.cells[n].y + k * step[1];
+                        free = bound[n] ? isFree(x, y) : x >= 0 && y >= 0 && x < width && y < height;
+                    }
+                    work += figure.cells.size();
+                    if (!free)
+                        break;
+                    std::vector<int64_t> next = at;
+                    next[2 * i] += k * step[0];
+                    next[2 * i + 1] += k * step[1];
+                    if (seen.insert(keyOf(next)).second)
+                        open.push_back(std::move(next));
+                    // A figure held everywhere reaches further cells by steps from the next arrangement.
+                    if (!passing)
+                        break;
+                }
+            for (const Point& c : figure.cells)
+                ++held[cell(at[2 * i] + c.x, at[2 * i + 1] + c.y)];
+        }
+        lift();
+    }
+    result.states = seen.size();
+    for (size_t i = 0; i < figures.size(); ++i)
+        if (!left[i])
+            result.stuck.emplace_back(figures[i].name, figures[i].row);
+    return result;
 }
 
 CHutCabinetMG::CHutCabinetMG() = default;

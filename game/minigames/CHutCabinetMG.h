@@ -33,6 +33,27 @@ struct HutDataProblem
 };
 std::vector<HutDataProblem> HutCabinetDataProblems(const vorn::aFileSystem::aOptionsFile& roomIni);
 
+// Whether the chest can be won as the player plays it: every arrangement a run of
+// drags reaches is searched (a figure slides a cell at a time into open route cells
+// no other figure holds; its cells lying on a wall or another figure are not held
+// back, as in a drag), until `maxStates` arrangements are found (fewer when many
+// figures would make them take more than 64 MB) or about
+// `maxWork` cells visited. Chests the game leaves inactive, or whose figures it cannot read, are
+// not judged (`judged` false).
+struct HutSolveResult
+{
+    bool judged = false;
+    bool solvable = false;
+    bool tooLarge = false;
+    size_t states = 0;
+    // Cells of the winning area that are walls, as (column, row).
+    std::vector<std::pair<int32_t, int32_t>> walls;
+    // Figures ("ID" names) that lie in the winning area in every reachable arrangement,
+    // with the [ObjectsMap] row of their first cell.
+    std::vector<std::pair<std::string, int32_t>> stuck;
+};
+HutSolveResult HutCabinetSolve(const vorn::aFileSystem::aOptionsFile& roomIni, size_t maxStates, uint64_t maxWork);
+
 // A figure of square cells lying on the grid.
 struct HutPiece
 {

@@ -69,6 +69,34 @@ bool PIsNamePart(const char c)
 
 namespace
 {
+constexpr float kSightFactor = 4.75f;
+
+vorn::Rect PScaledAimArea(const aVector2& size)
+{
+    return vorn::Rect(PSlingToInt16(size.x * float(kAimArea.x) / kFrameWidth),
+                      PSlingToInt16(size.y * float(kAimArea.y) / kFrameHeight),
+                      PSlingToUInt16(size.x * float(kAimArea.w) / kFrameWidth),
+                      PSlingToUInt16(size.y * float(kAimArea.h) / kFrameHeight));
+}
+} // namespace
+
+SlingshotReach SlingshotSightReach(const aVector2& roomSize, const aVector2& stoneAt, const aVector2& stoneSize,
+                                   const aVector2& sightAt, const aVector2& sightSize)
+{
+    const vorn::Rect area = PScaledAimArea(roomSize);
+    const aVector2 stone = stoneAt + stoneSize * 0.5f;
+    const aVector2 sight = sightAt + sightSize * 0.5f;
+    // The sight moves by (-d.x, -4.75 d.y) as the stone's centre moves by d.
+    SlingshotReach reach;
+    reach.left = sight.x - (float(area.x) + float(area.w) - stone.x);
+    reach.right = sight.x + (stone.x - float(area.x));
+    reach.top = sight.y - kSightFactor * (float(area.y) + float(area.h) - stone.y);
+    reach.bottom = sight.y + kSightFactor * (stone.y - float(area.y));
+    return reach;
+}
+
+namespace
+{
 
 template <class Lines> std::vector<SlingshotScriptProblem> PScriptProblems(const Lines* const lines)
 {
@@ -222,10 +250,7 @@ void CSlingshot::PuzzleInit(const aOptionsFile& /*roomIni*/)
 
     // 1. The frame's values on this room.
     const aVector2 size = GetRoomSize();
-    m_aimArea = vorn::Rect(PSlingToInt16(size.x * float(kAimArea.x) / kFrameWidth),
-                           PSlingToInt16(size.y * float(kAimArea.y) / kFrameHeight),
-                           PSlingToUInt16(size.x * float(kAimArea.w) / kFrameWidth),
-                           PSlingToUInt16(size.y * float(kAimArea.h) / kFrameHeight));
+    m_aimArea = PScaledAimArea(size);
     m_arcTop = kArcTop * size.y;
     m_arcBottom = kArcBottom * size.y;
     m_distanceRef = kDistanceRef * size.y;

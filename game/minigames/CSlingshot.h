@@ -39,6 +39,19 @@ std::vector<SlingshotScriptProblem> SlingshotScriptProblems(const std::deque<std
 // again, the stone shown: nothing else would ever start it, and the player would
 // have no way on.
 // Script class "Slingshot" (chained to "CGameRoom"): "Start", "Stop".
+// Where the sight's centre can go as the stone is pulled within the aiming area
+// (left to right, top to bottom), from the items' places and sizes at the start.
+struct SlingshotReach
+{
+    float left = 0.0f;
+    float right = 0.0f;
+    float top = 0.0f;
+    float bottom = 0.0f;
+};
+SlingshotReach SlingshotSightReach(const vorn::aVector2& roomSize, const vorn::aVector2& stoneAt,
+                                   const vorn::aVector2& stoneSize, const vorn::aVector2& sightAt,
+                                   const vorn::aVector2& sightSize);
+
 class CSlingshot : public CMinigameRoom
 {
     VORN_MINIGAME_CLASS(CSlingshot, "Slingshot")

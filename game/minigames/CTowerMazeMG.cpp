@@ -150,6 +150,7 @@ void CTowerMazeMG::PuzzleInit(const aOptionsFile& roomIni)
         stone.block = vorn::Random() % kBlocks;
     // Judged even when other items are missing: each reason is logged.
     PCheckGoal(roomIni);
+    PCheckRuns(roomIni);
     if (IsInert())
         return;
     // The man runs over every other item.
@@ -235,6 +236,78 @@ bool CTowerMazeMG::PReadLinks(const aOptionsFile& roomIni)
     if (m_stones.back().item != nullptr)
         m_goalName = m_stones.back().item->GetName();
     return complete;
+}
+
+MazeRun TowerMazeRun(const aVector2& from, const aVector2& to, const aVector2& toSize)
+{
+    MazeRun run;
+    if (from == to)
+        return run;
+    run.direction = CTowerMazeMG::ChooseDirection(to.x - from.x, to.y - from.y);
+    // The run's animation is placed by the size of the stone run to, centred across.
+    if (run.direction == CTowerMazeMG::DIR_Up || run.direction == CTowerMazeMG::DIR_Down)
+    {
+        const float x = from.x + toSize.x / 2.0f;
+        run.lands = to.x <= x && x <= to.x + toSize.x;
+    }
+    else
+    {
+        const float y = from.y + toSize.y / 2.0f;
+        run.lands = to.y <= y && y <= to.y + toSize.y;
+    }
+    return run;
+}
+
+void CTowerMazeMG::PCheckRuns(const aOptionsFile& roomIni)
+{
+    const std::string file = vorn::QuoteString(RoomDataFile("room.ini"));
+    for (const qe::CLogicItem* const man : m_men)
+    {
+        const qe::CVizObjAnimation* const run = PAnimation(man);
+        if (run == nullptr)
+            continue;
+        bool endless = run->GetAnim().GetLoops() == 0;
+        for (const auto& entry : run->GetAnim().GetPlayList())
+            endless = endless || entry.loops == 0;
+        if (endless)
+            MakeInert(LogHead("Init") + "the run of " + vorn::QuoteString(man->GetName()) + " (" +
+                      vorn::QuoteString(RoomDataFile("AdvAnims/" + run->GetAnimName() + ".anim")) +
+                      ") plays for ever (NLoops 0): the man would never reach a stone! The puzzle stays inactive.");
+    }
+    const aOptionsFile::Section* links = nullptr;
+    for (const aOptionsFile::Section& section : roomIni.GetSections())
+        if (links == nullptr && vorn::ToUpper(section.GetName()) == "LINKS")
+            links = &section;
+    if (links == nullptr)
+        return;
+    // The listed stones come first, in the order of their lines.
+    auto key = links->GetKeys().begin();
+    for (size_t n = 0; n < m_stones.size() && key != links->GetKeys().end(); ++n, ++key)
+    {
+        const qe::CLogicItem* const stone = m_stones[n].item;
+        if (stone == nullptr)
+            continue;
+        const std::string where = file + " line " + std::to_string(key->line);
+        // The goal's own size is judged with the goal.
+        if (!(stone->GetWidth() > 0.0f && stone->GetHeight() > 0.0f) && stone != m_stones.back().item)
+        {
+            MakeInert(LogHead("Init") + "stone " + vorn::QuoteString(stone->GetName()) + " at " + where +
+                      " has the size " + vorn::FloatToString(stone->GetWidth()) + " x " +
+                      vorn::FloatToString(stone->GetHeight()) +
+                      ": it can be neither seen nor clicked! The puzzle stays inactive.");
+            continue;
+        }
+        for (const qe::CLogicItem* const link : m_stones[n].links)
+        {
+            const aVector2 size(link->GetWidth(), link->GetHeight());
+            if (!(size.x > 0.0f && size.y > 0.0f) || TowerMazeRun(stone->GetPosition(), link->GetPosition(), size).lands)
+                continue;
+            MakeInert(LogHead("Init") + "the way from stone " + vorn::QuoteString(stone->GetName()) + " at " +
+                      where + " to " + vorn::QuoteString(link->GetName()) +
+                      " is not straight up, down, left or right: the man would run into the water! The puzzle "
+                      "stays inactive.");
+        }
+    }
 }
 
 void CTowerMazeMG::PCheckGoal(const aOptionsFile& roomIni)

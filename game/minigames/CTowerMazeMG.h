@@ -26,6 +26,16 @@ class CRoomSoundFx;
 // [Links] holds one key per stone, in file order: the stone's item and the
 // items reachable from it, "A = B, C". The first key is the start.
 // The script class stays "CGameRoom".
+// A run from the stone at `from` to the stone at `to` (of size `toSize`): the way the
+// man runs (0 up, 1 right, 2 down, 3 left) and whether, running straight that way from
+// the middle of his stone, he lands on the stone he runs to.
+struct MazeRun
+{
+    int32_t direction = 0;
+    bool lands = true;
+};
+MazeRun TowerMazeRun(const vorn::aVector2& from, const vorn::aVector2& to, const vorn::aVector2& toSize);
+
 class CTowerMazeMG : public CMinigameRoom
 {
     VORN_MINIGAME_CLASS(CTowerMazeMG, "TowerMazeMG")
@@ -95,6 +105,9 @@ private:
     // A goal that cannot be seen or reached leaves nothing to play: the room is
     // made inert with a line saying why, and its skip shows in every mode.
     void PCheckGoal(const vorn::aFileSystem::aOptionsFile& roomIni);
+    // Stones of no area, ways off the four a run takes, a run that never ends: each
+    // logged, and the puzzle left inactive with its skip.
+    void PCheckRuns(const vorn::aFileSystem::aOptionsFile& roomIni);
     const CStone* PStone(int32_t index) const;
     qe::CLogicItem* PItemOf(int32_t index) const;
     qe::CLogicItem* PFirstItem() const { return PItemOf(0); }

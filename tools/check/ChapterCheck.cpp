@@ -24,6 +24,7 @@
 #include "game/minigames/CHutCabinetMG.h"
 #include "game/minigames/CLuaCodeReader.h"
 #include "game/minigames/CSlingshot.h"
+#include "game/minigames/CTowerMazeMG.h"
 #include "game/minigames/PuzzleEvents.h"
 #include "quest/objects/CVizObject.h"
 #include "quest/objects/CVizObjectManager.h"
@@ -67,6 +68,9 @@ constexpr int kMaxDepth = 16;
 // Folders a walk enters at most: links to a folder above make a tree without
 // end, and a few such links a tree too large to walk to kMaxDepth.
 constexpr int kMaxFolders = 4096;
+// A cabinet's arrangements searched at most, and the cell visits the search may take.
+constexpr size_t kCabinetStates = 100000;
+constexpr uint64_t kCabinetWork = 50000000;
 
 // One walk through a folder tree and its share of kMaxFolders.
 struct PWalk
@@ -1014,6 +1018,137 @@ private:
             PAdd(where + "room.ini", keyLines.Find(problem.section, problem.key), problem.text);
     }
 
+    // The cabinet as it is played: its figures' items, its cells' size, and whether any run of
+    // drags clears the winning area.
+    void PCheckHutCabinetPlay(const aOptionsFile& roomIni, const std::vector<std::string>& roomLines,
+                              const aOptionsFile& description, const std::string& where)
+    {
+        aOptionsFile ini(roomIni);
+        if (!ini.SetSection("Room") || ini.GetKeyDefault("Class", "") != "HutCabinetMG")
+            return;
+        const std::string file = where + "room.ini";
+        const KeyLines keyLines(roomLines);
+        bool playable = true;
+        if (ini.SetSection("Puzzle"))
+        {
+            const Point block = ini.GetPoint("ScrBlockSize", Point(0, 0));
+            if (block.x < 1 || block.y < 1)
+            {
+                playable = false;
+                PAdd(file, keyLines.Find("Puzzle", "ScrBlockSize"),
+                     "the cell size \"ScrBlockSize\" " + std::to_string(block.x) + " x " + std::to_string(block.y) +
+                         " is below 1: the game leaves the puzzle inactive (give a cell's width and height in "
+                         "pixels)");
+            }
+        }
+        if (ini.SetSection("ObjectsMap") && ini.HasKey("ID"))
+        {
+            std::vector<std::string> names;
+            SplitString(ini.GetKey("ID"), names, ", ");
+            std::set<std::string> upper;
+            for (const aOptionsFile::Section& object : description.GetSections())
+                upper.insert(ToUpper(object.GetName()));
+            for (const std::string& name : names)
+            {
+                // One spelt in other letters is named with the puzzle's other items.
+                if (name.empty() || upper.count(ToUpper("FIGURE_" + name)) != 0)
+                    continue;
+                playable = false;
+                PAdd(file, keyLines.Find("ObjectsMap", "ID"),
+                     "figure \"" + name + "\" has no item \"FIGURE_" + name + "\" (none in \"" + where +
+                         "layouts.list\" or \"" + where +
+                         "objects.ini\"): the game logs it missing and the puzzle stays inactive");
+            }
+        }
+        if (!playable)
+            return;
+        const HutSolveResult result = HutCabinetSolve(roomIni, kCabinetStates, kCabinetWork);
+        if (!result.judged || result.solvable)
+            return;
+        const std::string never = ": the drop that wins never comes, and only the skip opens it";
+        if (!result.walls.empty())
+        {
+            const auto [x, y] = result.walls.front();
+            PAdd(file, keyLines.Find("MapRoute", std::to_string(y)),
+                 "[MapRoute] row " + std::to_string(y) + " has a wall in column " + std::to_string(x) +
+                     ", inside columns 0-1 of rows 3-5 (counted from 0), which must be clear to win" + never);
+        }
+        else if (result.tooLarge)
+            PAdd(file, keyLines.Find("ObjectsMap", "ID"),
+                 "the cabinet's figures reach more than " + std::to_string(std::min(result.states, kCabinetStates)) +
+                     " arrangements: too large to check whether any clears columns 0-1 of rows 3-5");
+        else if (!result.stuck.empty())
+        {
+            std::string names;
+            for (size_t i = 0; i < result.stuck.size(); ++i)
+                names += std::string(i == 0 ? "" : i + 1 == result.stuck.size() ? " and " : ", ") + "\"" +
+                         result.stuck[i].first + "\"";
+            PAdd(file, keyLines.Find("ObjectsMap", std::to_string(result.stuck.front().second)),
+                 "figure" + std::string(result.stuck.size() > 1 ? "s " : " ") + names +
+                     " can never leave columns 0-1 of rows 3-5 (counted from 0), however the figures are "
+                     "dragged (walls, the chest's sides and other figures stop " +
+                     (result.stuck.size() > 1 ? "them" : "it") + ")" + never);
+        }
+        else
+            PAdd(file, keyLines.Find("ObjectsMap", "ID"),
+                 "no way of dragging the figures (" + std::to_string(result.states) +
+                     " arrangements) clears columns 0-1 of rows 3-5 (counted from 0) all at once" + never);
+    }
+
+    // The slingshot's sight moves against the pull: across as far as the stone goes the
+    // other way, up and down 4.75 times as far. The stone's centre stays inside the aiming
+    // area, so a nest beside every place the sight can take is never hit.
+    template <class Source>
+    void PCheckSlingshotReach(const std::wstring& folder, const aOptionsFile& roomIni, aOptionsFile& description,
+                              const Source& source)
+    {
+        aOptionsFile ini(roomIni);
+        if (!ini.SetSection("Room") || ini.GetKeyDefault("Class", "") != CSlingshot::ClassTypeName())
+            return;
+        float roomW = 0.0f;
+        float roomH = 0.0f;
+        if (!PRoomSize(folder, roomIni, description, roomW, roomH))
+            return;
+        // An item's place and size as the game takes them: its Position, and its Size or picture.
+        const auto item = [&](const std::string& name, aVector2& at, aVector2& size)
+        {
+            if (!description.SetSection(name))
+                return false;
+            at = PVector(description.GetKeyDefault("Position", ""), aVector2());
+            size = PVector(description.GetKeyDefault("Size", ""), aVector2());
+            if (description.GetKeyDefault("Class", "object") == "sprite" &&
+                !PPictureSize(folder, description.GetKeyDefault("Image", name), size))
+                return false;
+            return std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(size.x) && std::isfinite(size.y);
+        };
+        aVector2 stoneAt, stoneSize, sightAt, sightSize, nestAt, nestSize;
+        if (!item("SLINGSHOT_STONE", stoneAt, stoneSize) || !item("SIGHT", sightAt, sightSize) ||
+            !item("NEST", nestAt, nestSize))
+            return;
+        const SlingshotReach reach = SlingshotSightReach(aVector2(roomW, roomH), stoneAt, stoneSize, sightAt,
+                                                         sightSize);
+        const auto truncated = [](const float v)
+        { return int64_t(std::clamp(double(v), -1e12, 1e12)); };
+        const int64_t nestX = truncated(nestAt.x);
+        const int64_t nestY = truncated(nestAt.y);
+        const int64_t nestW = truncated(nestSize.x);
+        const int64_t nestH = truncated(nestSize.y);
+        // The hit takes the sight's centre, truncated, inside the nest's area.
+        const bool across = nestW > 0 && double(nestX + nestW) > std::floor(reach.left) &&
+                            double(nestX) <= std::floor(reach.right);
+        const bool upDown = nestH > 0 && double(nestY + nestH) > std::floor(reach.top) &&
+                            double(nestY) <= std::floor(reach.bottom);
+        if (across && upDown)
+            return;
+        std::ostringstream out;
+        out << "\"NEST\" at " << nestX << " " << nestY << ", " << nestW << " x " << nestH
+            << ", is out of the sight's reach: at the fullest pull the sight's centre goes from " << reach.left
+            << " to " << reach.right << " across and from " << reach.top << " to " << reach.bottom
+            << " down, so every shot misses (move the nest, the sight or the stone)";
+        const auto [file, line] = source("NEST", "Position");
+        PAdd(file, line, out.str());
+    }
+
     // The items each puzzle looks up by name, letter for letter: "#" stands for a
     // number, "*" for any ending.
     static constexpr const char* kPuzzleItems[][2] = {
@@ -1293,7 +1428,9 @@ private:
         }
         PCheckPuzzleItemCase(roomIni, description, source, where);
         PCheckPlacements(folder, roomIni, description, source);
-        PCheckTowerMaze(roomIni, roomLines, description, where);
+        PCheckTowerMaze(folder, roomIni, roomLines, description, source, where);
+        PCheckHutCabinetPlay(roomIni, roomLines, description, where);
+        PCheckSlingshotReach(folder, roomIni, description, source);
         PCheckShowPos(folder, roomIni, roomLines, description, where);
         PCheckAnimations(folder, where);
 
@@ -1487,8 +1624,10 @@ private:
     // looks every name up in capitals. A stone that is missing leaves the puzzle inactive, a way
     // to a missing one is left out, and a stone linked to without a line of its own is added after
     // the listed ones as one that leads nowhere: the last so added is the goal.
-    void PCheckTowerMaze(const aOptionsFile& roomIni, const std::vector<std::string>& roomLines,
-                         const aOptionsFile& description, const std::string& where)
+    template <class Source>
+    void PCheckTowerMaze(const std::wstring& folder, const aOptionsFile& roomIni,
+                         const std::vector<std::string>& roomLines, aOptionsFile& description, const Source& source,
+                         const std::string& where)
     {
         aOptionsFile ini(roomIni);
         if (!ini.SetSection("Room") || !EqualNoCase(ini.GetKeyDefault("Class", ""), "TowerMazeMG"))
@@ -1577,6 +1716,8 @@ private:
                      "\" (give every stone its line, the goal's last)");
         if (!complete)
             return;
+        if (!PCheckMazeStones(folder, links->GetKeys(), keyLines, description, source, file, where))
+            return;
         // The man steps from the start along the ways; the puzzle is won on the goal.
         const int startLine = keyLines.Find("Links", links->GetKeys().front().name);
         if (order.front() == goal)
@@ -1603,6 +1744,113 @@ private:
             PAdd(file, startLine,
                  "no way of [Links] leads from the start \"" + links->GetKeys().front().name +
                      "\" to the goal \"" + goal + "\": the puzzle cannot be won but by its skip");
+    }
+
+    // A stone is clicked over its area, and the man runs to it straight up, down, left or
+    // right, one play of his run's animation: a stone of no area, a way off those four, or a
+    // run that never ends leaves the goal out of reach. False when any of them is found.
+    template <class Source>
+    bool PCheckMazeStones(const std::wstring& folder, const aOptionsFile::KeyList& keys, const KeyLines& keyLines,
+                          aOptionsFile& description, const Source& source, const std::string& file,
+                          const std::string& where)
+    {
+        bool sound = true;
+        for (const char* const man : {"MAN_RUN_0", "MAN_RUN_2", "MAN_RUN_4", "MAN_RUN_6"})
+        {
+            if (!description.SetSection(man) || description.GetKeyDefault("Class", "object") != "animation")
+                continue;
+            const std::string name = description.GetKeyDefault("Image", man);
+            aOptionsFile anim;
+            std::vector<std::string> lines;
+            if (!PIni(folder + L"/AdvAnims/" + StringToWString(name) + L".anim", anim, lines))
+                continue;
+            const KeyLines animLines(lines);
+            const std::string animFile = where + "AdvAnims/" + name + ".anim";
+            int line = 0;
+            if (anim.SetSection("_General_") && anim.HasKey("NLoops") &&
+                static_cast<uint32_t>(StrToInt(anim.GetKey("NLoops"))) == 0)
+                line = animLines.Find("_General_", "NLoops");
+            aDefinitionParser parser("(", ")", "=");
+            for (const aOptionsFile::Section& section : anim.GetSections())
+                for (const aOptionsFile::Key& key : section.GetKeys())
+                {
+                    if (line != 0 || section.GetName() != "_Play_")
+                        continue;
+                    parser.Parse(key.value);
+                    if (parser.IsSingleValue())
+                        continue;
+                    for (const aDefinitionParser::Item& group : parser.GetItems())
+                        if (line == 0 && !group.plain && parser.GetKeyOf(group.text) == "NLoops" &&
+                            static_cast<uint32_t>(StrToInt(parser.GetValueOf(group.text))) == 0)
+                            line = animLines.FindLast("_Play_", key.name);
+                }
+            if (line == 0)
+                continue;
+            sound = false;
+            PAdd(animFile, line,
+                 "\"NLoops\" 0 plays the man's run for ever: a run never ends, the man never stands on the "
+                 "stone he runs to, and the goal is never reached (keep NLoops at 1); the game leaves the puzzle "
+                 "inactive");
+        }
+        // The stones' places and sizes as their items take them.
+        std::map<std::string, std::pair<aVector2, aVector2>> placed;
+        for (const aOptionsFile::Key& key : keys)
+        {
+            const std::string stone = ToUpper(key.name);
+            if (placed.count(stone) != 0)
+                continue;
+            std::string object;
+            for (const aOptionsFile::Section& section : description.GetSections())
+                if (object.empty() && ToUpper(section.GetName()) == stone)
+                    object = section.GetName();
+            if (object.empty() || !description.SetSection(object))
+                continue;
+            const aVector2 at = PVector(description.GetKeyDefault("Position", ""), aVector2());
+            aVector2 size = PVector(description.GetKeyDefault("Size", ""), aVector2());
+            // A picture not found is named with the room's pictures.
+            if (description.GetKeyDefault("Class", "object") == "sprite" &&
+                !PPictureSize(folder, description.GetKeyDefault("Image", object), size))
+                continue;
+            if (!(size.x > 0.0f && size.y > 0.0f))
+            {
+                sound = false;
+                const auto [at, line] = source(object, "Size");
+                std::ostringstream out;
+                out << "stone \"" << object << "\" has the size " << size.x << " x " << size.y
+                    << ": it is never seen or clicked, so no way leads onto it; the game leaves the puzzle "
+                       "inactive (give it a width and height above 0)";
+                PAdd(at, line, out.str());
+                continue;
+            }
+            placed.emplace(stone, std::make_pair(at, size));
+        }
+        for (const aOptionsFile::Key& key : keys)
+        {
+            const auto from = placed.find(ToUpper(key.name));
+            if (from == placed.end())
+                continue;
+            std::vector<std::string> names;
+            SplitString(key.value, names, ", ");
+            std::set<std::string> told;
+            for (const std::string& name : names)
+            {
+                const auto to = placed.find(ToUpper(name));
+                if (to == placed.end() || to == from || !told.insert(to->first).second)
+                    continue;
+                const MazeRun run = TowerMazeRun(from->second.first, to->second.first, to->second.second);
+                if (run.lands)
+                    continue;
+                sound = false;
+                static const char* const kWays[] = {"up", "right", "down", "left"};
+                std::ostringstream out;
+                out << "the way from \"" << key.name << "\" to \"" << name
+                    << "\" is not straight up, down, left or right: the man runs " << kWays[run.direction & 3]
+                    << " from \"" << key.name << "\" and lands in the water beside \"" << name
+                    << "\"; the game leaves the puzzle inactive (put linked stones in one row or column)";
+                PAdd(file, keyLines.Find("Links", key.name), out.str());
+            }
+        }
+        return sound;
     }
 
     // Where a close-up opens: "ShowPos" is its top left on the game's screen.

@@ -171,6 +171,7 @@ void aResManager::DeleteGroup(const std::string& group)
             return;
         removed = std::move(it->second);
         m_groups.erase(it);
+        m_stringTables.erase(group);
         for (const auto& [type, names] : removed)
             for (const auto& [name, resource] : names)
                 m_groupsCharge.Shrink(PEntryBytes(group, name));
@@ -281,9 +282,23 @@ void aResManager::ReportMissingText(const std::string& name, const std::string& 
             return;
     }
     if (full)
+    {
         LogLine("vorn::aResManager::GetTextOrId(). Too many strings not found: no more are logged.");
-    else
-        LogLine("vorn::aResManager::GetTextOrId(). String " + PQuotedKey(name, group) + " not found!");
+        return;
+    }
+    std::wstring tables;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        const auto found = m_stringTables.find(group);
+        if (found != m_stringTables.end())
+            for (const std::wstring& table : found->second)
+                tables += (tables.empty() ? L"" : L", ") + QuoteStringW(table);
+    }
+    LogLineW(L"vorn::aResManager::GetTextOrId(). String " + StringToWString(PQuotedKey(name, group)) +
+             L" not found! " +
+             (tables.empty() ? L"No string table was queued for " +
+                                   (group.empty() ? std::wstring(L"the global strings") : QuoteStringW(StringToWString(group))) + L"."
+                             : L"Looked in " + tables + L"."));
 }
 
 bool aResManager::AddOneResourceToTask(const aPath& folder, const std::wstring& file, const std::string& type,
@@ -415,6 +430,20 @@ bool aResManager::AddDirToTask(const aPath& folder, const std::string& type, con
 
     std::vector<std::wstring> files;
     aFileSystem::ListFiles(folder, files, mask.text);
+    if (type == aStringResource::ClassTypeName())
+    {
+        // Held to a few per group: the line that names them stays short.
+        constexpr size_t kNamedTables = 8;
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<std::wstring>& tables = m_stringTables[group];
+        for (const std::wstring& file : files)
+            if (tables.size() < kNamedTables)
+            {
+                std::wstring shown = folder.Combine(file);
+                std::replace(shown.begin(), shown.end(), L'\\', L'/');
+                tables.push_back(std::move(shown));
+            }
+    }
     // A file the folder lists but that then cannot be queued is always worth a line.
     for (const std::wstring& file : files)
         AddOneResourceToTask(folder, file, type, group, fallback, context, logExists, true);

@@ -293,6 +293,8 @@ private:
     static constexpr size_t kMaxMissingTexts = 1024;
     std::set<std::string> m_missingTexts;
     bool m_missingTextsFull = false;
+    // The string tables queued for each group, so a missing string names where it was looked for.
+    std::map<std::string, std::vector<std::wstring>> m_stringTables;
     std::condition_variable m_taskDone; // a task ended or the load broke
     std::vector<std::thread> m_threads; // the worker group; empty when none run
     std::function<uint32_t()> m_processorCount;

@@ -628,6 +628,81 @@ TEST_F(HutCabinetTest, ALongDiagonalStepDoesNotJumpPastClosedCells)
     }
 }
 
+// A figure with a cell on a wall is held back only by its cells on open ones, so
+// the player lifts A out of the area; the search must find the same way.
+TEST_F(HutCabinetTest, AFigurePartlyOnAWallIsSolvedInPlayAndBySearch)
+{
+    //   + + #
+    //   + + #
+    //   # + #
+    //   + A A     A's right cell lies on the wall (2, 3): no step of both cells leaves the area
+    //   + + #
+    //   + + #
+    const std::string puzzle = "[Puzzle]\nScrCoord=100 100\nScrBlockSize=64 64\nChestSize=3 6\n"
+                               "[MapRoute]\n0=++#\n1=++#\n2=#+#\n3=++#\n4=++#\n5=++#\n"
+                               "[ObjectsMap]\nID=A\n0=...\n1=...\n2=...\n3=.AA\n4=...\n5=...\n";
+    Write("objects.ini", "[background]\nClass=rectangle\nPosition=0 0\nSize=800 600\nClickable=0\n"
+                         "[FIGURE_A]\nClass=rectangle\nPosition=164 292\nSize=128 64\n");
+    CHutCabinetMG& hut = LoadHut(puzzle);
+    ASSERT_FALSE(hut.IsInert());
+    Press({170, 300});
+    MoveTo({170, 108});
+    Release({170, 108});
+    EXPECT_EQ(Point(A().col, A().row), Point(1, 0));
+    EXPECT_EQ(Wins(), "1");
+
+    vorn::aFileSystem::aOptionsFile ini;
+    ini.Parse("[Room]\nClass=HutCabinetMG\n" + puzzle);
+    const HutSolveResult result = HutCabinetSolve(ini, 100000, 10000000);
+    EXPECT_TRUE(result.judged);
+    EXPECT_TRUE(result.solvable);
+    EXPECT_TRUE(result.stuck.empty());
+}
+
+// Hostile data: a 40 x 40 chest with a walled-in block in the area and some 200
+// one-cell figures around it. The search gives up as too large before what it keeps
+// (a position per figure per arrangement) outgrows a bound, however many figures.
+TEST_F(HutCabinetTest, ManyFiguresKeepTheSearchSmall)
+{
+    std::vector<char> marks;
+    for (int32_t c = 33; c < 256; ++c)
+        if (std::string(".;=#[,\\\"\x7f").find(char(c)) == std::string::npos)
+            marks.push_back(char(c));
+    constexpr int32_t kSide = 40;
+    std::vector<std::string> map(kSide, std::string(kSide, '.'));
+    std::string ini = "[Puzzle]\nScrBlockSize=64 64\nChestSize=40 40\n[MapRoute]\n";
+    for (int32_t y = 0; y < kSide; ++y)
+    {
+        std::string row(kSide, '+');
+        if (y == 2 || y == 6)
+            row[0] = row[1] = '#';
+        if (y >= 3 && y <= 5)
+        {
+            row[2] = '#';
+            map[size_t(y)][0] = map[size_t(y)][1] = marks[0];
+        }
+        ini += std::to_string(y) + "=" + row + "\n";
+    }
+    std::string ids;
+    for (size_t i = 0; i < marks.size(); ++i)
+    {
+        ids += (i == 0 ? "" : ", ") + std::string(1, marks[i]);
+        if (i > 0)
+            map[8 + 2 * (i / 20)][2 * (i % 20)] = marks[i];
+    }
+    ini += "[ObjectsMap]\nID=" + ids + "\n";
+    for (int32_t y = 0; y < kSide; ++y)
+        ini += std::to_string(y) + "=" + map[size_t(y)] + "\n";
+    vorn::aFileSystem::aOptionsFile options;
+    options.Parse(ini);
+    const HutSolveResult result = HutCabinetSolve(options, 100000, 50000000);
+    EXPECT_TRUE(result.judged);
+    EXPECT_TRUE(result.tooLarge);
+    EXPECT_FALSE(result.solvable);
+    // 64 MB over about 200 figures' positions: some tens of thousands, not the 100,000 allowed.
+    EXPECT_LT(result.states * marks.size(), size_t(6000000)) << result.states;
+}
+
 // Data the cabinet cannot play is named with its room and file when it opens,
 // and the puzzle still opens: a chest without rows 4-6 plays but is never won,
 // a figure whose letter an earlier one took lies at the corner.

@@ -400,6 +400,10 @@ TEST_F(TowerMazeTest, RoomsWithoutStonesOrWithMissingItemsStayInert)
         const char* links;
         const char* line;
         const char* goal; // the goal's objects.ini section in place of the test's; null: kept
+        // A change to the objects (text and its replacement), and a run of "MAN_RUN_4"; null: none.
+        const char* from = nullptr;
+        const char* to = nullptr;
+        const char* run = nullptr;
     };
     const Case cases[] = {
         {"no section", "", "no stones in a section [Links] of ", nullptr},
@@ -410,6 +414,17 @@ TEST_F(TowerMazeTest, RoomsWithoutStonesOrWithMissingItemsStayInert)
          "no way of [Links] in ", nullptr},
         {"a goal whose picture is missing", kLinks,
          "the goal stone \"C\" (the last of [Links] in ", "[C]\nClass=sprite\nPosition=200 300\n"},
+        // B's middle row runs right below C: the man would land in the water.
+        {"a way off the four a run takes", kLinks, "the way from stone \"B\" at ",
+         "[C]\nClass=rectangle\nPosition=200 250\nSize=40 40\nColor=FFFFFFFF\n"},
+        {"a stone of negative width", kLinks, "stone \"D\" at ", nullptr, "Position=100 200\nSize=40 40",
+         "Position=100 200\nSize=-40 40"},
+        {"a run that plays for ever", kLinks, "the run of \"MAN_RUN_4\" (", nullptr, nullptr, nullptr,
+         "[_General_]\nWidth=10\nHeight=20\nNLoops=0\n[run]\nTexture=strip\nFrame=(Rect=0 0 10 20)\n"
+         "[_Play_]\nrun=(Fps=10)\n"},
+        {"a run whose block plays for ever", kLinks, "the run of \"MAN_RUN_4\" (", nullptr, nullptr, nullptr,
+         "[_General_]\nWidth=10\nHeight=20\n[run]\nTexture=strip\nFrame=(Rect=0 0 10 20)\n"
+         "[_Play_]\nrun=(Fps=10)(NLoops=0)\n"},
     };
     for (const Case& c : cases)
     {
@@ -418,7 +433,10 @@ TEST_F(TowerMazeTest, RoomsWithoutStonesOrWithMissingItemsStayInert)
         std::string objects = MazeObjects();
         if (c.goal != nullptr)
             objects = objects.substr(0, objects.find("[C]")) + c.goal;
+        if (c.from != nullptr)
+            objects.replace(objects.find(c.from), std::string(c.from).size(), c.to);
         Write("objects.ini", objects);
+        Write("AdvAnims/MAN_RUN_4.anim", c.run != nullptr ? c.run : kRun);
         CTowerMazeMG& maze = LoadMaze(c.links);
         EXPECT_TRUE(maze.IsInert());
         EXPECT_TRUE(maze.IsUnplayable());
@@ -427,6 +445,19 @@ TEST_F(TowerMazeTest, RoomsWithoutStonesOrWithMissingItemsStayInert)
         if (c.goal == nullptr && std::string(c.name).find("reach") != std::string::npos)
         {
             EXPECT_TRUE(Logged(" leads from the start stone \"A\" to the goal \"C\"!"));
+        }
+        // Each names the room.ini line of the stone, or the run's own file.
+        if (c.from != nullptr)
+        {
+            EXPECT_TRUE(Logged("room.ini\" line 7 has the size -40 x 40: it can be neither seen nor clicked!"));
+        }
+        if (c.run != nullptr)
+        {
+            EXPECT_TRUE(Logged("AdvAnims/MAN_RUN_4.anim\") plays for ever (NLoops 0)"));
+        }
+        if (std::string(c.name).find("four") != std::string::npos)
+        {
+            EXPECT_TRUE(Logged("room.ini\" line 6 to \"C\" is not straight up, down, left or right"));
         }
         Press("B");
         maze.Update(kFrame);
@@ -439,6 +470,7 @@ TEST_F(TowerMazeTest, RoomsWithoutStonesOrWithMissingItemsStayInert)
         EXPECT_FALSE(maze.IsUnplayable());
     }
     Write("objects.ini", MazeObjects());
+    Write("AdvAnims/MAN_RUN_4.anim", kRun);
     EXPECT_FALSE(LoadMaze().IsUnplayable());
 }
 

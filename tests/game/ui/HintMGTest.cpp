@@ -76,7 +76,9 @@ TEST_F(HintMGTest, TheHintShowsTheRoomsDescriptionOrTheReminder)
     // The reminder stands in for a text the room lacks: said once in the log.
     size_t told = 0;
     for (const std::wstring& line : log.Lines())
-        told += line == L"vorn::aResManager::GetTextOrId(). String \"Cellar:MG_Description\" not found!" ? 1 : 0;
+        told += line.rfind(L"vorn::aResManager::GetTextOrId(). String \"Cellar:MG_Description\" not found! ", 0) == 0
+                    ? 1
+                    : 0;
     EXPECT_EQ(told, 1u);
 
     // A room's own hint is told instead of its goal, which its band shows already.

@@ -92,7 +92,7 @@ TEST_F(TaskListTest, RowTextFollowsTheCountLeftAndFallsBackToTheId)
     std::vector<std::wstring> missing;
     for (const std::wstring& line : log.Lines())
         if (line.find(L"GetTextOrId") != std::wstring::npos)
-            missing.push_back(line);
+            missing.push_back(line.substr(0, line.find(L" not found!") + 11)); // then the tables looked in
     EXPECT_EQ(missing, (std::vector<std::wstring>{
                                L"vorn::aResManager::GetTextOrId(). String \"Hall:key\" not found!",
                                L"vorn::aResManager::GetTextOrId(). String \"Hall:coin_4\" not found!",

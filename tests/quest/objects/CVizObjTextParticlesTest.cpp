@@ -99,8 +99,11 @@ TEST_F(CVizObjTextTest, StringsAndFontsComeFromTheRoomThenTheGlobalGroup)
         EXPECT_EQ(Object("text", "label", std::string("StringID=") + c.id + "\n")->GetText(), c.text) << c.id;
     // A missing string shows its id and is logged, once however often it is asked for.
     EXPECT_EQ(Object("text", "again", "StringID=intro_1\n")->GetText(), L"@intro_1");
-    EXPECT_EQ(log.Lines(), std::vector<std::wstring>{
-                               L"vorn::aResManager::GetTextOrId(). String \"Hall:intro_1\" not found!"});
+    // The line goes on to name the room's string tables.
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines().front().rfind(L"vorn::aResManager::GetTextOrId(). String \"Hall:intro_1\" not found! ", 0),
+              0u)
+        << log.Lines().front();
     log.Clear();
 
     // The room's font silently, else the global one; a font of neither is logged.

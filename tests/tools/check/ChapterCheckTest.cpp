@@ -152,11 +152,12 @@ const BrokenChapter kBroken[] = {
      "[Room]\nClass=HutCabinetMG\n",
      "_Locations/Village/Cellar/layouts.list:7: \"figure_Short\" is spelt unlike the item \"FIGURE_Short\" the "
      "HutCabinetMG puzzle looks up"},
-    // Judged as the cabinet reads its data: it is won with the first 2 columns of rows 4-6 clear.
+    // Judged as the cabinet reads its data: it is won with columns 0-1 of rows 3-5 clear, rows
+    // counted from 0 as [MapRoute] counts them.
     {"puzzle chest of five rows", "_Locations/Village/Cellar/room.ini",
-     "[Room]\nClass=HutCabinetMG\n[Puzzle]\nChestSize=3 5\n",
+     "[Room]\nClass=HutCabinetMG\n[Puzzle]\nChestSize=3 5\nScrBlockSize=64 64\n",
      "_Locations/Village/Cellar/room.ini:4: the chest of 3 x 5 cells is smaller than 2 x 6: the puzzle is won when "
-     "the first 2 columns of rows 4-6 are clear, so it can never be solved"},
+     "columns 0-1 of rows 3-5 (counted from 0, as [MapRoute] counts them) are clear, so it can never be solved"},
     {"puzzle figures sharing a first letter", "_Locations/Village/Cellar/room.ini",
      "[Room]\nClass=HutCabinetMG\n[ObjectsMap]\nID=Long, Short, Ladder\n",
      "_Locations/Village/Cellar/room.ini:4: figure \"Ladder\" begins with the letter of \"Long\": the map marks a "
@@ -224,7 +225,7 @@ const BrokenChapter kBroken[] = {
      "_Chapters/Main/Journal/_templates.ini:2: unknown key \"FontSzie\" in section [big] (did you mean "
      "\"FontSize\"?)"},
     {"misspelt puzzle key", "_Locations/Village/Cellar/room.ini",
-     "[Room]\nClass=HutCabinetMG\n[Puzzle]\nScrCoord=100 100\nChestSiz=3 6\n[MapRoute]\n0=+++\n",
+     "[Room]\nClass=HutCabinetMG\n[Puzzle]\nScrCoord=100 100\nChestSiz=3 6\nScrBlockSize=64 64\n[MapRoute]\n0=+++\n",
      "_Locations/Village/Cellar/room.ini:5: unknown key \"ChestSiz\" in section [Puzzle] of a HutCabinetMG room"},
     {"misspelt reel key", "_Locations/Village/Cellar/room.ini", "[Room]\nClass=TavernBoxMG\n[Main]\nSymbol=2, 4, 1, 5, 3\n",
      "_Locations/Village/Cellar/room.ini:4: unknown key \"Symbol\" in section [Main] of a TavernBoxMG room"},
@@ -521,6 +522,19 @@ TEST(ChapterCheckTest, EachBrokenChapterGivesItsFinding)
                                                                 "FIGURE_Long {Position=30 30}\n"
                                                                 "figure_Short {Position=40 40}\n");
             for (const char* picture : {"FIGURE_Long.png", "figure_Short.png"})
+                dir.Write(std::string("_Locations/Village/Cellar/Images/") + picture, "x");
+        }
+        if (std::string(broken.what) == "puzzle figures sharing a first letter")
+        {
+            dir.Write("_Locations/Village/Cellar/layouts.list", "cellar {Position=0 0;Clickable=0}\n"
+                                                                "m_trapdoor {Position=400 300}\n"
+                                                                "skull {Position=10 10}\n"
+                                                                "cup {Position=20 20;RotateAngle=5}\n"
+                                                                "cup_hover {Position=20 20}\n"
+                                                                "FIGURE_Long {Position=30 30}\n"
+                                                                "FIGURE_Short {Position=40 40}\n"
+                                                                "FIGURE_Ladder {Position=50 50}\n");
+            for (const char* picture : {"FIGURE_Long.png", "FIGURE_Short.png", "FIGURE_Ladder.png"})
                 dir.Write(std::string("_Locations/Village/Cellar/Images/") + picture, "x");
         }
         if (std::string(broken.what) == "click area partly outside the room's own size")
@@ -1717,6 +1731,175 @@ TEST(ChapterCheckTest, LetterCaseFailsOnlyForOneLooseFolderInTwoSpellings)
     EXPECT_NE(twice.find("_Locations/village/cellar/: the folder is here too as \"_Locations/Village/Cellar\""),
               std::string::npos)
         << twice;
+}
+
+// A slingshot whose nest lies beyond every sight a pull can give, and a cabinet whose figure
+// can never leave the cells it must clear, are named where they are written.
+TEST(ChapterCheckTest, APuzzleWhosePiecesCannotReachItsSolutionIsNamed)
+{
+    const std::string cabinetIni = "[Room]\nClass=HutCabinetMG\n[Puzzle]\nScrCoord=416 160\nScrBlockSize=64 64\n"
+                                   "ChestSize=3 6\n[MapRoute]\n0=+++\n1=+++\n2=%ROW2%\n3=+++\n4=+++\n5=+++\n"
+                                   "[ObjectsMap]\nID=R, K\n0=K..\n1=K..\n2=...\n3=RR.\n4=...\n5=...\n";
+    // A 12 x 12 chest whose bar is walled into the cells it must clear, and five single
+    // figures free in the rest: far more arrangements than are searched.
+    std::string large = "[Room]\nClass=HutCabinetMG\n[Puzzle]\nScrCoord=0 0\nScrBlockSize=32 32\n"
+                        "ChestSize=12 12\n[MapRoute]\n";
+    for (int y = 0; y < 12; ++y)
+        large += std::to_string(y) + "=" + (y == 2 ? "###" : y >= 3 && y <= 5 ? "++#" : "+++") + "+++++++++\n";
+    large += "[ObjectsMap]\nID=R, K, A, B, C, D\n";
+    for (int y = 0; y < 12; ++y)
+        large += std::to_string(y) + "=" + (y == 3 ? "RR." : "...") + (y == 8 ? "KABCD...." : ".........") + "\n";
+    struct Row
+    {
+        const char* what;
+        const char* room;
+        const char* cls;
+        // The cabinet's row 2, or the nest's position.
+        const char* value;
+        // The finding's start; "" for a puzzle that can be solved.
+        const char* finding;
+        const std::string* ini = nullptr; // the cabinet's whole room.ini in place of the one above
+    };
+    const std::string stuck = "_Locations/Village/Cab/room.ini:19: figure \"R\" can never leave columns 0-1 of rows "
+                              "3-5 (counted from 0)";
+    const std::string far = "_Locations/Village/Sling/layouts.list:8: \"NEST\" at ";
+    const Row rows[] = {
+        {"a bar that can go up beside the wall", "Cab", "HutCabinetMG", "++#", ""},
+        {"a bar that must slide right before it can go up", "Cab", "HutCabinetMG", "#++", ""},
+        {"a bar two cells wide under a wall in the middle column", "Cab", "HutCabinetMG", "+#+", stuck.c_str()},
+        {"a bar under a row of walls", "Cab", "HutCabinetMG", "###", stuck.c_str()},
+        {"a chest too large to search", "Cab", "HutCabinetMG", "", "_Locations/Village/Cab/room.ini:21: the cabinet's "
+         "figures reach more than 100000 arrangements: too large to check", &large},
+        {"a nest a pull reaches", "Sling", "Slingshot", "600 100", ""},
+        {"a nest whose left edge the sight just reaches", "Sling", "Slingshot", "650 100", ""},
+        {"a nest ending where the sight's reach begins", "Sling", "Slingshot", "100 100", far.c_str()},
+        {"a nest right of any sight", "Sling", "Slingshot", "860 100", far.c_str()},
+        {"a nest below any sight", "Sling", "Slingshot", "500 640", far.c_str()},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const test::TempDir dir;
+        WriteCleanChapter(dir);
+        const std::string room = std::string("_Locations/Village/") + row.room + "/";
+        dir.Write("_Chapters/Main/_rooms.list", std::string("Cellar\r\n") + row.room + "\r\n");
+        dir.Write(room + "Locale/room.strings", "MG_Description = \"Solve it.\"\n");
+        std::vector<std::pair<std::string, std::pair<int, int>>> pictures;
+        if (std::string(row.cls) == "HutCabinetMG")
+        {
+            std::string ini = row.ini != nullptr ? *row.ini : cabinetIni;
+            if (row.ini == nullptr)
+                ini.replace(ini.find("%ROW2%"), 6, row.value);
+            dir.Write(room + "room.ini", ini);
+            dir.Write(room + "layouts.list", "FIGURE_R {Position=416 352}\nFIGURE_K {Position=416 160}\n" +
+                                                 std::string(row.ini != nullptr ? "FIGURE_A {Position=0 0}\n"
+                                                                                  "FIGURE_B {Position=0 0}\n"
+                                                                                  "FIGURE_C {Position=0 0}\n"
+                                                                                  "FIGURE_D {Position=0 0}\n"
+                                                                                : ""));
+            pictures = {{"FIGURE_R", {128, 64}}, {"FIGURE_K", {64, 128}}};
+            if (row.ini != nullptr)
+                for (const char* figure : {"FIGURE_A", "FIGURE_B", "FIGURE_C", "FIGURE_D"})
+                    pictures.push_back({figure, {32, 32}});
+            dir.Write("_Chapters/Main/Cab.lua", "function OnPuzzleWin()\nend\n");
+        }
+        else
+        {
+            dir.Write(room + "room.ini", "[Room]\nClass=Slingshot\nRoomSize=1024 768\n");
+            dir.Write(room + "layouts.list",
+                      "SLINGSHOT {Position=400 540}\nSLINGSHOT_LEFT {Position=420 537}\n"
+                      "SLINGSHOT_RIGHT {Position=520 537}\nSLINGSHOT_CENTER {Position=480 585}\n"
+                      "SLINGSHOT_STONE {Position=490 580}\nSIGHT {Position=490 200}\n"
+                      "N_KUSTI_PERED {Position=0 700}\nNEST {Position=" + std::string(row.value) + "}\n");
+            pictures = {{"SLINGSHOT", {200, 40}},       {"SLINGSHOT_LEFT", {60, 48}}, {"SLINGSHOT_RIGHT", {60, 48}},
+                        {"SLINGSHOT_CENTER", {40, 20}}, {"SLINGSHOT_STONE", {20, 20}}, {"SIGHT", {20, 20}},
+                        {"N_KUSTI_PERED", {1024, 68}},  {"NEST", {100, 60}}};
+            dir.Write("_Chapters/Main/Sling.lua", "function OnEntry()\n  room:Start()\nend\nfunction OnPuzzleWin()\n"
+                                                  "end\nfunction OnNotPuzzleWin()\n  room:Start()\nend\n");
+        }
+        for (const auto& [name, size] : pictures)
+            dir.Write(room + "Images/" + name + ".png", ColumnsMask(size.first, size.second, 0, size.first));
+        std::string told;
+        for (const Finding& finding : Check(dir.Path()))
+            if (finding.file.rfind(room, 0) == 0 || finding.file == "_Chapters/Main/" + std::string(row.room) + ".lua")
+                told += FormatFinding(finding) + "\n";
+        if (*row.finding == '\0')
+            EXPECT_EQ(told, "");
+        else
+            EXPECT_EQ(told.rfind(row.finding, 0), 0u) << told;
+    }
+}
+
+// Each row's room loads, and the game leaves the puzzle inactive with its own log line (a run
+// that loops for ever, a stone of no size, a link off the four ways the man runs, a figure the
+// map names without its item, a negative cell): the checker names each with its file and line.
+TEST(ChapterCheckTest, AMazeOrCabinetThePlayCannotFinishIsNamed)
+{
+    const std::string maze = "_Locations/Village/Maze/";
+    const std::string cab = "_Locations/Village/Cab/";
+    const std::string stones = "[A]\nClass=object\nPosition=472 460\nSize=80 80\n[B]\nClass=object\nPosition=472 300\n"
+                               "Size=80 80\n[MAN_RUN_0]\nClass=animation\n[MAZE_WATER]\nClass=rectangle\n"
+                               "Size=1024 768\nClickable=0\n";
+    const std::string cabinet = "[Room]\nClass=HutCabinetMG\n[Puzzle]\nScrCoord=416 160\nScrBlockSize=64 64\n"
+                                "ChestSize=3 6\n[MapRoute]\n0=+++\n1=+++\n2=+++\n3=+++\n4=+++\n5=+++\n[ObjectsMap]\n"
+                                "ID=R, K\n0=K..\n1=K..\n2=...\n3=RR.\n4=...\n5=...\n";
+    struct Row
+    {
+        const char* what;
+        std::string file;
+        std::string content;
+        // The finding's start; "" for a puzzle the play can finish.
+        std::string finding;
+    };
+    const Row rows[] = {
+        {"stones in a line", maze + "objects.ini", stones + "[C]\nClass=object\nPosition=672 300\nSize=80 80\n", ""},
+        // The man runs right along B's middle row, which still crosses C.
+        {"a stone a little off the line, still under the run", maze + "objects.ini",
+         stones + "[C]\nClass=object\nPosition=672 330\nSize=80 80\n", ""},
+        {"a goal diagonal from the stone linked to it", maze + "objects.ini",
+         stones + "[C]\nClass=object\nPosition=672 140\nSize=80 80\n",
+         maze + "room.ini:7: the way from \"B\" to \"C\" is not straight up, down, left or right: the man runs "
+                "right"},
+        {"a stone of negative width", maze + "objects.ini",
+         stones + "[C]\nClass=object\nPosition=672 300\nSize=-80 80\n",
+         maze + "objects.ini:18: stone \"C\" has the size -80 x 80"},
+        {"a run that loops for ever", maze + "AdvAnims/MAN_RUN_0.anim",
+         "[_General_]\nWidth=40\nHeight=60\nNLoops=0\n[_Play_]\nrun=(Fps=8)\n[run]\nTexture=man\nAutoFrames=4\n",
+         maze + "AdvAnims/MAN_RUN_0.anim:4: \"NLoops\" 0 plays the man's run for ever"},
+        {"a run whose block loops for ever", maze + "AdvAnims/MAN_RUN_0.anim",
+         "[_General_]\nWidth=40\nHeight=60\n[_Play_]\nrun=(Fps=8)(NLoops=0)\n[run]\nTexture=man\nAutoFrames=4\n",
+         maze + "AdvAnims/MAN_RUN_0.anim:5: \"NLoops\" 0 plays the man's run for ever"},
+        {"a cabinet of every figure", cab + "room.ini", cabinet, ""},
+        {"a cabinet whose figure R has no item", cab + "layouts.list", "FIGURE_K {Position=416 160}\n",
+         cab + "room.ini:15: figure \"R\" has no item \"FIGURE_R\""},
+        {"a cabinet of negative cells", cab + "room.ini",
+         cabinet.substr(0, cabinet.find("64 64")) + "-64 64" + cabinet.substr(cabinet.find("64 64") + 5),
+         cab + "room.ini:5: the cell size \"ScrBlockSize\" -64 x 64 is below 1"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const test::TempDir dir;
+        WriteCleanChapter(dir);
+        WriteMaze(dir);
+        dir.Write("_Chapters/Main/_rooms.list", "Cellar\r\nMaze\r\nCab\r\n");
+        dir.Write("_Chapters/Main/Maze.lua", "function OnPuzzleWin()\nend\n");
+        dir.Write("_Chapters/Main/Cab.lua", "function OnPuzzleWin()\nend\n");
+        dir.Write(cab + "room.ini", cabinet);
+        dir.Write(cab + "layouts.list", "FIGURE_R {Position=416 352}\nFIGURE_K {Position=416 160}\n");
+        dir.Write(cab + "Images/FIGURE_R.png", "x");
+        dir.Write(cab + "Images/FIGURE_K.png", "x");
+        dir.Write(cab + "Locale/room.strings", "MG_Description = \"Open it.\"\n");
+        dir.Write(row.file, row.content);
+        std::string told;
+        for (const Finding& finding : Check(dir.Path()))
+            if (finding.file.rfind(maze, 0) == 0 || finding.file.rfind(cab, 0) == 0)
+                told += FormatFinding(finding) + "\n";
+        if (row.finding.empty())
+            EXPECT_EQ(told, "");
+        else
+            EXPECT_EQ(told.rfind(row.finding, 0), 0u) << told;
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "engine/graphics/resources/aStringResource.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
 #include "tests/engine/graphics/resources/FakeResources.h"
+#include "tests/support/ClassesUpToGraphics.h"
 #include "tests/support/FramesUntil.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MemoryTotal.h"
@@ -323,11 +324,42 @@ TEST_F(aResManagerTest, ATextShownIsTheStringsOrItsIdLoggedOnce)
         EXPECT_EQ(manager.GetTextOrId(lookup.name, lookup.group, lookup.alsoGlobal), lookup.shown)
             << lookup.name << " in " << lookup.group;
     }
+    const std::wstring none = L" not found! No string table was queued for \"Gate\".";
     EXPECT_EQ(log.Lines(), (std::vector<std::wstring>{
-                               L"vorn::aResManager::GetTextOrId(). String \"Gate:ok\" not found!",
-                               L"vorn::aResManager::GetTextOrId(). String \"Gate:skull\" not found!",
-                               L"vorn::aResManager::GetTextOrId(). String \"skull\" not found!",
-                               L"vorn::aResManager::GetTextOrId(). String \"Gate:blank\" not found!"}));
+                               L"vorn::aResManager::GetTextOrId(). String \"Gate:ok\"" + none,
+                               L"vorn::aResManager::GetTextOrId(). String \"Gate:skull\"" + none,
+                               L"vorn::aResManager::GetTextOrId(). String \"skull\" not found! No string table "
+                               L"was queued for the global strings.",
+                               L"vorn::aResManager::GetTextOrId(). String \"Gate:blank\"" + none}));
+}
+
+// A missing string names the string tables of its group that were looked in, so a
+// maker finds the file to add it to; a group unloaded and loaded again names its new ones.
+TEST_F(aResManagerTest, AMissingStringNamesTheTablesItWasLookedFor)
+{
+    test::RegisterClassesUpToGraphics();
+    files.dir.Write("Room/Locale/room.strings", "coin = \"Coin\"\n");
+    files.dir.Write("Room/Locale/more.strings", "gem = \"Gem\"\n");
+    files.dir.Write("Other/Locale/other.strings", "key = \"Key\"\n");
+    test::LogCapture log;
+    ASSERT_TRUE(manager.AddStringDirToTask(Folder(L"Room/Locale"), "Room", nullptr, nullptr, false, true));
+    manager.LoadTasks(LOAD_MODE_AT_ONCE);
+    EXPECT_EQ(manager.GetTextOrId("coin", "Room", false), L"Coin");
+    EXPECT_EQ(manager.GetTextOrId("MG_Description", "Room", false), L"@MG_Description");
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_NE(log.Lines().front().find(L"String \"Room:MG_Description\" not found! Looked in "), std::wstring::npos)
+        << log.Lines().front();
+    EXPECT_NE(log.Lines().front().find(L"Room/Locale/room.strings\""), std::wstring::npos) << log.Lines().front();
+    EXPECT_NE(log.Lines().front().find(L"Room/Locale/more.strings\""), std::wstring::npos) << log.Lines().front();
+
+    manager.DeleteGroup("Room");
+    log.Clear();
+    ASSERT_TRUE(manager.AddStringDirToTask(Folder(L"Other/Locale"), "Room", nullptr, nullptr, false, true));
+    manager.LoadTasks(LOAD_MODE_AT_ONCE);
+    EXPECT_EQ(manager.GetTextOrId("title", "Room", false), L"@title");
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_NE(log.Lines().front().find(L"other.strings\"."), std::wstring::npos) << log.Lines().front();
+    EXPECT_EQ(log.Lines().front().find(L"room.strings"), std::wstring::npos) << log.Lines().front();
 }
 
 // Ids made up without end (a script's loop) log a bounded number of lines:
@@ -342,7 +374,9 @@ TEST_F(aResManagerTest, MissingTextsMadeUpWithoutEndLogABoundedNumberOfLines)
     const std::vector<std::wstring> lines = log.Lines();
     ASSERT_GT(lines.size(), size_t(100));
     ASSERT_LT(lines.size(), size_t(2000));
-    EXPECT_EQ(lines.front(), L"vorn::aResManager::GetTextOrId(). String \"Gate:id0\" not found!");
+    EXPECT_EQ(lines.front(),
+              L"vorn::aResManager::GetTextOrId(). String \"Gate:id0\" not found! No string table was queued for "
+              L"\"Gate\".");
     EXPECT_EQ(lines.back(), L"vorn::aResManager::GetTextOrId(). Too many strings not found: no more are logged.");
     // An id logged before the cap is still not logged again.
     manager.GetTextOrId("id0", "Gate", false);
