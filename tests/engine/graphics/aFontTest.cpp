@@ -3,6 +3,8 @@
 #include "engine/graphics/aFontData.h"
 #include "engine/graphics/pictures/aImage.h"
 #include "tests/engine/graphics/FontFixture.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/MemoryTotal.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +113,37 @@ TEST_F(aFontTest, LoadFailsWithoutItsSections)
         aVornFontData data;
         EXPECT_EQ(data.Load(test::TestFileSystem::Path(c.file), "g"), c.result) << c.file;
     }
+}
+
+// Fails: the kerning table is held outside the memory account. A 31 MB
+// "main.font" of 1.8 million pairs held 418 MB past the game's own with the
+// total at 200 MiB, and took 8.3-8.8 s of processor time in one script call.
+TEST_F(aFontTest, DISABLED_KerningPastTheMemoryTotalIsRefusedNamingTheFont)
+{
+    // 60,000 pairs (six glyphs, each after 10,000 others): a file of about a
+    // megabyte. The total holds five times the file, so its lines fit and its
+    // pairs, at a map node each, do not.
+    std::string glyphs;
+    std::string pairs;
+    for (int second = 0x41; second < 0x47; ++second)
+    {
+        glyphs += std::to_string(second - 0x41 + 41) + "=0 0 2 2 0 0\n";
+        for (int first = 0; first < 10000; ++first)
+            pairs += std::to_string(pairs.size()) + "=" + std::to_string(first) + " " +
+                     std::to_string(second - 0x41 + 41) + " 1\n";
+    }
+    const std::string description =
+        "[General]\nTexture=many\n[Charlist]\n" + glyphs + "[KerningPairs]\n" + pairs;
+    WriteFont("many", description);
+    test::LogCapture log;
+    const test::MemoryTotal total(description.size() * 5);
+    aVornFontData data;
+    EXPECT_FALSE(data.Load(test::TestFileSystem::Path(L"res\\many.font"), "g"));
+    // One line names the file and says it was refused.
+    bool told = false;
+    for (const std::wstring& line : log.Lines())
+        told = told || (line.find(L"many.font") != std::wstring::npos && line.find(L"refused") != std::wstring::npos);
+    EXPECT_TRUE(told);
 }
 
 TEST_F(aFontTest, WithoutItsTextureGlyphsHaveNoImageAndDrawNothing)

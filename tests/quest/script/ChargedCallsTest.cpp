@@ -10,6 +10,7 @@
 #include "quest/script/LuaBudget.h"
 #include "quest/script/LuaCallBounds.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
+#include "tests/engine/graphics/pictures/PictureFiles.h"
 #include "tests/quest/script/ScriptFixture.h"
 #include "tests/support/SoundFiles.h"
 
@@ -246,6 +247,39 @@ TEST_F(ChargedCallsTest, DISABLED_RawsetChargesTheRehashBeforeItRuns)
     EXPECT_FALSE(CallLuaFunction(L, "Call"));
     EXPECT_LT(ThreadSeconds() - before, kMostSpent) << "stopped only after its work";
     EXPECT_TRUE(LuaStoppedByBudget(L));
+}
+
+// Fails: a font is charged by its file's bytes, while reading its kerning
+// pairs costs far more a byte: here 1.0 s in a 0.2 s frame. A 31 MB
+// "main.font" of 1.8 million pairs took 8.3-8.8 s in one LoadTasksAtOnce.
+TEST_F(ChargedCallsTest, DISABLED_AFontsPairsAreChargedAsTheyCost)
+{
+    // 300,000 pairs in about 8 MB: six glyphs, each after 50,000 others.
+    std::string glyphs;
+    std::string pairs;
+    for (int second = 0x41; second < 0x47; ++second)
+    {
+        glyphs += std::to_string(second - 0x41 + 41) + "=0 0 2 2 0 0\n";
+        for (int first = 0; first < 50000; ++first)
+            pairs += std::to_string(pairs.size()) + "=" + std::to_string(first) + " " +
+                     std::to_string(second - 0x41 + 41) + " 1\n";
+    }
+    fs.dir.Write("fonts/many.font",
+                 "[General]\nTexture=many\n[Charlist]\n" + glyphs + "[KerningPairs]\n" + pairs);
+    fs.dir.Write("fonts/many.png", vorn::test::MakePng(32, 16, std::vector<uint32_t>(32 * 16, 0xFF808080u)));
+    fs.dir.Write("chapter/main.lua", "\n");
+    CLuaScript script;
+    ASSERT_TRUE(script.LoadFile(vorn::test::TestFileSystem::Path(L"chapter/main.lua")));
+    lua_State* const L = script.GetState();
+    ASSERT_EQ(test::RunLua(L, "function Call() resm:AddFontDirToTask('testdir:fonts', 'g') resm:LoadTasksAtOnce() end"),
+              "");
+    // A frame of 0.2 s: the call ends within it and its eighth, paid or refused.
+    LuaStartFrame(0.2);
+    const double before = ThreadSeconds();
+    CallLuaFunction(L, "Call");
+    EXPECT_LT(ThreadSeconds() - before, 0.225 + 0.05);
+    LuaEndFrames();
+    manager.CancelGroupTasks("g");
 }
 
 TEST(ChargedCallsTable, EveryChargedRowHasACase)

@@ -7,6 +7,7 @@
 #include "engine/core/fs/aFileSystem.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/MemoryTotal.h"
 #include "tests/support/NoFreeHandles.h"
 #include "tests/support/SplitLog.h"
 #include "tests/support/ZipWriter.h"
@@ -685,6 +686,30 @@ TEST_F(PakTest, NamesOfManyComponentsMountInOnePass)
     EXPECT_EQ(Load(L"gamedata:f15.txt"), "15");
     EXPECT_EQ(Load(L"gamedata:x/y.txt"), "y");
     EXPECT_EQ(Files(L"gamedata:").size(), 16u);
+}
+
+// Fails: the directory's names are held outside the memory account. A 65 MB
+// language archive of 1,000 such names held 664 MB in the game (3.06 GB for
+// 260 MB) with the account's total at 64 MiB, and no line named it.
+TEST_F(PakTest, DISABLED_ADirectoryPastTheMemoryTotalIsRefusedNamingTheArchive)
+{
+    // 64 names of 65,000 bytes: a directory of 4 MB, held as wide text at four
+    // bytes a letter, against a total of 8 MiB.
+    ZipWriter writer;
+    for (int i = 0; i < 64; ++i)
+    {
+        std::string name = std::to_string(i) + "_";
+        name.resize(65000, 'x');
+        writer.Stored(name, "");
+    }
+    const std::string archive = writer.Bytes();
+    const test::MemoryTotal total(8u << 20);
+    EXPECT_FALSE(Mount(archive, "long_names.pak"));
+    // One line names the file and says it was refused.
+    bool told = false;
+    for (const std::wstring& line : log.Lines())
+        told = told || (line.find(L"long_names.pak") != std::wstring::npos && line.find(L"refused") != std::wstring::npos);
+    EXPECT_TRUE(told);
 }
 
 TEST_F(PakTest, CopiesAnEntryOutOfTheArchive)
