@@ -6,6 +6,7 @@
 // for byte, and the next start tells the player once.
 #include "tests/game/app/ProgramHome.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/ZipWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -216,6 +217,49 @@ TEST_P(CloseProgramTest, TheGameIsSavedWholeOrEndsWithTheLastSaveKept)
     EXPECT_EQ(found[1].str(), found[2].str());
     EXPECT_GE(std::stoi(found[1].str()), 4) << values;
     EXPECT_EQ(run.Shown().find(kNotice), std::string::npos) << run.Shown();
+}
+
+// Fails: a close while the language's archive is read at the start ends the
+// game within 5 s and keeps the save, but leaves no log line and no note, so
+// the next start tells nothing. A 65 MB archive of 1,000 names of 65,000 bytes
+// held the start 27 s before the log opened (209 s for 260 MB) on the loaded machine.
+TEST(CloseDuringTheStart, DISABLED_AnArchiveReadAtTheStartIsToldAtTheNextStart)
+{
+    fs::path program;
+    const fs::path home = test::MakeProgramHome("CloseProgramTest.ArchiveAtTheStart", true, program);
+    TempDir user;
+    test::ProgramRun run{program, user.Path()};
+    test::WriteAll(home / "Game.ini", "[Game]\nSplashScrEnabled=0\n");
+    test::WriteAll(home / "GameData" / "qe_script.lua", kEngineScript);
+    test::WriteAll(home / "GameData" / "_chapters" / "arrival" / "_chapter.lua", kChapterScript);
+    test::WriteAll(home / "GameData" / "_chapters" / "arrival" / "gate.lua", kSlowSave);
+    ASSERT_EQ(run.PlayAndClose("counted"), 0) << run.Log();
+    const std::string before = test::ReadAll(run.Save());
+    ASSERT_FALSE(before.empty());
+
+    test::ZipWriter archive;
+    for (int i = 0; i < 1000; ++i)
+    {
+        std::string name = std::to_string(i) + "_";
+        name.resize(65000, 'x');
+        archive.Stored(name, "");
+    }
+    archive.Save(home / "DE.pak");
+    test::WriteAll(home / "Game.ini", "[Game]\nSplashScrEnabled=0\nLanguage=DE\n");
+    run.Start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    ASSERT_TRUE(run.Running());
+    run.Signal();
+    EXPECT_EQ(run.WaitForEnd(), 0);
+    EXPECT_LT(run.CloseSeconds(), 6.0);
+    EXPECT_EQ(test::ReadAll(run.Save()), before);
+    EXPECT_NE(run.Log().find("ends without saving, and the last save is kept"), std::string::npos) << run.Log();
+
+    fs::remove(home / "DE.pak");
+    test::WriteAll(home / "Game.ini", "[Game]\nSplashScrEnabled=0\n");
+    ASSERT_EQ(run.PlayAndClose("counted"), 0) << run.Log();
+    EXPECT_NE(run.Shown().find(kNotice), std::string::npos) << run.Shown();
+    fs::remove_all(home);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, CloseProgramTest, testing::ValuesIn(kRows),
