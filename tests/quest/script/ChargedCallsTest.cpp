@@ -249,12 +249,9 @@ TEST_F(ChargedCallsTest, DISABLED_RawsetChargesTheRehashBeforeItRuns)
     EXPECT_TRUE(LuaStoppedByBudget(L));
 }
 
-// Fails: a font is charged by its file's bytes, while reading its kerning
-// pairs costs far more a byte: here 1.0 s in a 0.2 s frame. A 31 MB
-// "main.font" of 1.8 million pairs took 8.3-8.8 s in one LoadTasksAtOnce.
-TEST_F(ChargedCallsTest, DISABLED_AFontsPairsAreChargedAsTheyCost)
+// A font of 300,000 kerning pairs in about 8 MB: six glyphs, each after 50,000 others.
+std::string ManyPairsFont()
 {
-    // 300,000 pairs in about 8 MB: six glyphs, each after 50,000 others.
     std::string glyphs;
     std::string pairs;
     for (int second = 0x41; second < 0x47; ++second)
@@ -264,22 +261,60 @@ TEST_F(ChargedCallsTest, DISABLED_AFontsPairsAreChargedAsTheyCost)
             pairs += std::to_string(pairs.size()) + "=" + std::to_string(first) + " " +
                      std::to_string(second - 0x41 + 41) + " 1\n";
     }
-    fs.dir.Write("fonts/many.font",
-                 "[General]\nTexture=many\n[Charlist]\n" + glyphs + "[KerningPairs]\n" + pairs);
+    return "[General]\nTexture=many\n[Charlist]\n" + glyphs + "[KerningPairs]\n" + pairs;
+}
+
+// A string table of 300,000 empty texts in about 3.5 MB.
+std::string ManyTexts()
+{
+    std::string text;
+    for (int i = 0; i < 300000; ++i)
+        text += "k" + std::to_string(i) + "=\"\"\n";
+    return text;
+}
+
+// Fails: each row is charged by its bytes, while its work costs far more a
+// byte, so the call runs on past the frame (Release, loaded machine: font
+// 1.0 s, strings 1.27 s, compile 1.3-2.9 s in a frame of 0.2 s). In the game a
+// 31 MB "main.font" took 8.3-8.8 s in one LoadTasksAtOnce, and a 642 KB chunk
+// 2.87 s in one loadstring.
+TEST_F(ChargedCallsTest, DISABLED_DataWorkIsChargedAsItCosts)
+{
+    fs.dir.Write("fonts/many.font", ManyPairsFont());
     fs.dir.Write("fonts/many.png", vorn::test::MakePng(32, 16, std::vector<uint32_t>(32 * 16, 0xFF808080u)));
+    fs.dir.Write("texts/many.strings", ManyTexts());
     fs.dir.Write("chapter/main.lua", "\n");
-    CLuaScript script;
-    ASSERT_TRUE(script.LoadFile(vorn::test::TestFileSystem::Path(L"chapter/main.lua")));
-    lua_State* const L = script.GetState();
-    ASSERT_EQ(test::RunLua(L, "function Call() resm:AddFontDirToTask('testdir:fonts', 'g') resm:LoadTasksAtOnce() end"),
-              "");
-    // A frame of 0.2 s: the call ends within it and its eighth, paid or refused.
-    LuaStartFrame(0.2);
-    const double before = ThreadSeconds();
-    CallLuaFunction(L, "Call");
-    EXPECT_LT(ThreadSeconds() - before, 0.225 + 0.05);
-    LuaEndFrames();
-    manager.CancelGroupTasks("g");
+    const struct
+    {
+        const char* name;
+        const char* setup;
+        const char* call;
+    } rows[] = {
+        {"kerning pairs", "", "resm:AddFontDirToTask('testdir:fonts', 'g') resm:LoadTasksAtOnce()"},
+        {"string table", "", "resm:AddStringDirToTask('testdir:texts', 'g') resm:LoadTasksAtOnce()"},
+        // Each name is looked for among the 199 locals of each of 40 enclosing functions.
+        {"compiling names",
+         "local l = {} for i = 1, 199 do l[i] = 'v' .. i end local d = 'local ' .. table.concat(l, ',') .. '\\n' "
+         "chunk = d .. string.rep('return function()\\n' .. d, 40) .. string.rep('x=x ', 100000) .. "
+         "string.rep('end\\n', 40)",
+         "loadstring(chunk)"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        CLuaScript script;
+        ASSERT_TRUE(script.LoadFile(vorn::test::TestFileSystem::Path(L"chapter/main.lua")));
+        lua_State* const L = script.GetState();
+        ASSERT_EQ(test::RunLua(L, row.setup), "");
+        ASSERT_EQ(test::RunLua(L, std::string("function Call() ") + row.call + " end"), "");
+        // A frame of 0.2 s: the call ends within it and its eighth, paid or refused.
+        LuaStartFrame(0.2);
+        const double before = ThreadSeconds();
+        CallLuaFunction(L, "Call");
+        EXPECT_LT(ThreadSeconds() - before, 0.225 + 0.05);
+        LuaEndFrames();
+        manager.CancelGroupTasks("g");
+    }
 }
 
 TEST(ChargedCallsTable, EveryChargedRowHasACase)
