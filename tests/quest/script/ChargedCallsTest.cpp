@@ -350,39 +350,6 @@ TEST_F(ChargedCallsTest, GrowingAFullTableIsChargedBeforeItsRebuild)
     }
 }
 
-// Fails: a font is charged by its file's bytes, while reading its kerning
-// pairs costs far more a byte: here 1.0 s in a 0.2 s frame. A 31 MB
-// "main.font" of 1.8 million pairs took 8.3-8.8 s in one LoadTasksAtOnce.
-TEST_F(ChargedCallsTest, DISABLED_AFontsPairsAreChargedAsTheyCost)
-{
-    // 300,000 pairs in about 8 MB: six glyphs, each after 50,000 others.
-    std::string glyphs;
-    std::string pairs;
-    for (int second = 0x41; second < 0x47; ++second)
-    {
-        glyphs += std::to_string(second - 0x41 + 41) + "=0 0 2 2 0 0\n";
-        for (int first = 0; first < 50000; ++first)
-            pairs += std::to_string(pairs.size()) + "=" + std::to_string(first) + " " +
-                     std::to_string(second - 0x41 + 41) + " 1\n";
-    }
-    fs.dir.Write("fonts/many.font",
-                 "[General]\nTexture=many\n[Charlist]\n" + glyphs + "[KerningPairs]\n" + pairs);
-    fs.dir.Write("fonts/many.png", vorn::test::MakePng(32, 16, std::vector<uint32_t>(32 * 16, 0xFF808080u)));
-    fs.dir.Write("chapter/main.lua", "\n");
-    CLuaScript script;
-    ASSERT_TRUE(script.LoadFile(vorn::test::TestFileSystem::Path(L"chapter/main.lua")));
-    lua_State* const L = script.GetState();
-    ASSERT_EQ(test::RunLua(L, "function Call() resm:AddFontDirToTask('testdir:fonts', 'g') resm:LoadTasksAtOnce() end"),
-              "");
-    // A frame of 0.2 s: the call ends within it and its eighth, paid or refused.
-    LuaStartFrame(0.2);
-    const double before = ThreadSeconds();
-    CallLuaFunction(L, "Call");
-    EXPECT_LT(ThreadSeconds() - before, 0.225 + 0.05);
-    LuaEndFrames();
-    manager.CancelGroupTasks("g");
-}
-
 // A font of 300,000 kerning pairs in about 8 MB: six glyphs, each after 50,000 others.
 std::string ManyPairsFont()
 {
@@ -407,11 +374,11 @@ std::string ManyTexts()
     return text;
 }
 
-// Fails: each row is charged by its bytes, while its work costs far more a
-// byte, so the call runs on past the frame (Release, loaded machine: font
-// 1.0 s, strings 1.27 s, compile 1.3-2.9 s in a frame of 0.2 s). In the game a
-// 31 MB "main.font" took 8.3-8.8 s in one LoadTasksAtOnce, and a 642 KB chunk
-// 2.87 s in one loadstring.
+// Data whose work is not linear in its bytes: each row is charged by what it
+// costs (a font's and a table's lines, a compile's locals compared), so the
+// call ends within a frame of 0.2 s and its eighth, paid or refused. Charged by
+// bytes, they ran 1.0-2.9 s there; in the game a 31 MB "main.font" took
+// 8.3-8.8 s in one LoadTasksAtOnce, and a 642 KB chunk 2.87 s in one loadstring.
 TEST_F(ChargedCallsTest, DataWorkIsChargedAsItCosts)
 {
     fs.dir.Write("fonts/many.font", ManyPairsFont());

@@ -1026,6 +1026,28 @@ TEST(ChapterCheckTest, MazeValuesTheGameTakesSilentlyAreFindings)
     }
 }
 
+// A man's run that loops without end is a finding: the maze ends a run only
+// once its animation stops, and a loop count of 0 never stops, so the man never
+// stands on the goal.
+TEST(ChapterCheckTest, AMazeRunThatNeverEndsIsAFinding)
+{
+    const std::string room = "_Locations/Village/Maze/";
+    const char* const kRuns[] = {
+        "[_General_]\nWidth=40\nHeight=60\nNLoops=0\n[_Play_]\nrun=(Fps=8)\n[run]\nTexture=man\nAutoFrames=4\n",
+        "[_General_]\nWidth=40\nHeight=60\n[_Play_]\nrun=(Fps=8)(NLoops=0)\n[run]\nTexture=man\nAutoFrames=4\n",
+    };
+    for (const char* run : kRuns)
+    {
+        SCOPED_TRACE(run);
+        const test::TempDir dir;
+        WriteCleanChapter(dir);
+        WriteMaze(dir);
+        dir.Write(room + "AdvAnims/MAN_RUN_0.anim", run);
+        const std::string listed = Listed(Check(dir.Path()));
+        EXPECT_NE(listed.find(room + "AdvAnims/MAN_RUN_0.anim:"), std::string::npos) << listed;
+    }
+}
+
 // A close-up's place is judged on the screen the game draws: the size the
 // "Game.ini" beside the data sets, by the game's rule (a size it refuses keeps
 // 1024 x 768, and is a finding of its own).
