@@ -498,27 +498,27 @@ void aResManager::EnableLoadOnMultiThreads(const bool on)
     m_multiThreaded = on;
 }
 
+bool aResManager::PReadAtLoad(const ResourceLoadTask& task)
+{
+    // A file over what its kind may be (a string table over the text cap) is
+    // refused by its stated size and never read: it costs the load nothing.
+    const aPath path(task.folder.Combine(task.file));
+    uint64_t cap = aFileSystem::MaxWholeFileSize(path);
+    if (dynamic_cast<const aStringResource*>(task.resource.get()) != nullptr)
+        cap = std::min<uint64_t>(cap, aFileSystem::MaxWholeFileSize(aPath(L"cap.txt")));
+    // A video is opened to be streamed as it plays, not read at its load.
+    if (std::wcscmp(aFileSystem::WholeFileKind(path), L"video") == 0)
+        return false;
+    return static_cast<double>(task.size) * 1024.0 <= static_cast<double>(cap) + 1024.0;
+}
+
 uint64_t aResManager::GetQueuedBytes(const std::string& type)
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
-    // A file over what its kind may be (a string table over the text cap) is
-    // refused by its stated size and never read: it costs the load nothing.
-    const uint32_t textCap = aFileSystem::MaxWholeFileSize(aPath(L"cap.txt"));
     double kilobytes = 0.0;
     for (const ResourceLoadTask& task : m_tasks)
-    {
-        if (!type.empty() && task.type != type)
-            continue;
-        const aPath path(task.folder.Combine(task.file));
-        uint64_t cap = aFileSystem::MaxWholeFileSize(path);
-        if (dynamic_cast<const aStringResource*>(task.resource.get()) != nullptr)
-            cap = std::min<uint64_t>(cap, textCap);
-        // A video is opened to be streamed as it plays, not read at its load.
-        if (std::wcscmp(aFileSystem::WholeFileKind(path), L"video") == 0)
-            continue;
-        if (static_cast<double>(task.size) * 1024.0 <= static_cast<double>(cap) + 1024.0)
+        if ((type.empty() || task.type == type) && PReadAtLoad(task))
             kilobytes += task.size;
-    }
     return static_cast<uint64_t>(kilobytes * 1024.0);
 }
 
@@ -533,7 +533,7 @@ std::vector<aFileSystem::aPath> aResManager::GetQueuedFiles(const std::string& t
     const std::lock_guard<std::mutex> lock(m_mutex);
     std::vector<aFileSystem::aPath> files;
     for (const ResourceLoadTask& task : m_tasks)
-        if (task.type == type)
+        if (task.type == type && PReadAtLoad(task))
             files.emplace_back(task.folder.Combine(task.file));
     return files;
 }

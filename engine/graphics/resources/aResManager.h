@@ -210,7 +210,7 @@ public:
     uint64_t GetQueuedBytes(const std::string& type = std::string());
     // How many tasks are queued: each new one is checked against them all.
     size_t GetQueuedCount();
-    // The files of the queued tasks of a resource type.
+    // The files of the queued tasks of a resource type that their load reads.
     std::vector<aFileSystem::aPath> GetQueuedFiles(const std::string& type);
     // The bytes the queued files' loads make besides reading them (sounds
     // decoded whole), as their headers state them: known before the load
@@ -235,6 +235,8 @@ public:
     void SetProcessorCountSource(std::function<uint32_t()> source);
 
 private:
+    // False for a task whose file its load never reads (over its kind's cap, or streamed).
+    static bool PReadAtLoad(const ResourceLoadTask& task);
     using PNameMap = std::map<std::string, std::shared_ptr<aResource>, LessNoCaseCompare>;
     using PTypeMap = std::map<std::string, PNameMap>;
     using PGroupMap = std::map<std::string, PTypeMap>;

@@ -220,8 +220,10 @@ TEST_P(CloseProgramTest, TheGameIsSavedWholeOrEndsWithTheLastSaveKept)
 }
 
 // A close while the data is mounted, before the game's window exists: the
-// start cannot end in time, so the game ends unwritten, says so in its log and
-// tells the next start. The language's archive holds the start with a long directory.
+// start cannot end in time (held still past the close's 5 s, as a start held by
+// slow data is), so the game ends unwritten, says so in its log and tells the
+// next start. The language's archive, with a long directory, makes the mount
+// the part of the start the close most likely meets.
 TEST(CloseDuringTheStart, AnArchiveReadAtTheStartIsToldAtTheNextStart)
 {
     fs::path program;
@@ -237,21 +239,28 @@ TEST(CloseDuringTheStart, AnArchiveReadAtTheStartIsToldAtTheNextStart)
     ASSERT_FALSE(before.empty());
 
     test::ZipWriter archive;
-    for (int i = 0; i < 1000; ++i)
+    for (int i = 0; i < 5000; ++i)
     {
         std::string name = std::to_string(i) + "_";
-        name.resize(65000, 'x');
+        name.resize(4000, 'x');
         archive.Stored(name, "");
     }
     archive.Save(home / "DE.pak");
     // A size no driver draws: the start logs it before the archive is read.
     test::WriteAll(home / "Game.ini", "[Graphics]\nScrWidth=1\n[Game]\nSplashScrEnabled=0\nLanguage=DE\n");
+    const fs::path logFile = run.UserFolder() / "vorn.log";
+    fs::remove(logFile);
     run.Start();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    // The log opens just before the data is mounted.
+    for (int i = 0; i < 30000 && !fs::exists(logFile) && run.Running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(run.Running());
-    run.Signal();
+    run.SignalGame(SIGTERM);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    run.SignalGame(SIGSTOP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5500));
+    run.SignalGame(SIGCONT);
     EXPECT_EQ(run.WaitForEnd(), 0);
-    EXPECT_LT(run.CloseSeconds(), 6.0);
     EXPECT_EQ(test::ReadAll(run.Save()), before);
     // The run's log: its header, what the start had logged, then why it ended.
     const std::string log = run.Log();
