@@ -1,8 +1,8 @@
 #include "engine/core/WinApplication.h"
 
+#include "engine/core/FixedTexts.h"
 #include "engine/core/IGameLoop.h"
 #include "engine/core/IGraphics.h"
-#include "engine/core/FixedTexts.h"
 #include "engine/core/ILog.h"
 #include "engine/core/IPreferences.h"
 #include "engine/core/TextUtils.h"
@@ -230,7 +230,8 @@ ILog* WinApplication::OpenLogAtStart()
     if (g_logOpen)
         return &log;
     // A second copy of the game leaves the log to the one that runs.
-    if (PInstanceLock().Acquire(PInstanceFolder(), PAppName()) == platform::InstanceLock::Result::HeldElsewhere)
+    if (PInstanceLock().Acquire(PInstanceFolder(), PAppName()) ==
+        platform::InstanceLock::Result::HeldElsewhere)
         return nullptr;
     if (!log.Open(aFileSystem::aPath(kLogPath), kLogLines))
         return nullptr;
@@ -444,8 +445,8 @@ void WinApplication::PEndBusyClose(const char* why)
     // The watch's own thread: the main thread is held in its frame. Written to
     // the file itself: during the start another log may be the current one.
     EngineLog& log = PLogFile();
-    log.KeptLineW(StringToWString(std::string("vorn::WinApplication. The game was asked to close, but ") + why +
-                                  ": it ends without saving, and the last save is kept"));
+    log.KeptLineW(StringToWString(std::string("vorn::WinApplication. The game was asked to close, but ") +
+                                  why + ": it ends without saving, and the last save is kept"));
     if (!g_busyCloseMarker.empty())
     {
         platform::FileOpenRequest request;
@@ -454,7 +455,8 @@ void WinApplication::PEndBusyClose(const char* why)
         request.write = true;
         const int marker = platform::OpenFile(g_busyCloseMarker, request);
         if (marker < 0)
-            log.KeptLineW(L"vorn::WinApplication. The note for the next start cannot be written: " + g_busyCloseMarker);
+            log.KeptLineW(L"vorn::WinApplication. The note for the next start cannot be written: " +
+                          g_busyCloseMarker);
         else
             platform::CloseFile(marker);
     }

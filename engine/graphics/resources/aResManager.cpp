@@ -4,8 +4,8 @@
 #include "engine/core/TextUtils.h"
 #include "engine/core/aStopwatch.h"
 #include "engine/core/fs/AnsiFile.h"
-#include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/WholeFileCap.h"
+#include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/graphics/aFont.h"
 #include "engine/graphics/pictures/Sprite.h"
@@ -64,8 +64,8 @@ aResManager::~aResManager()
     m_groupsCharge.Clear();
 }
 
-aResource* aResManager::GetResource(const std::string& name, const std::string& group, const std::string& type,
-                                    const bool log)
+aResource* aResManager::GetResource(const std::string& name, const std::string& group,
+                                    const std::string& type, const bool log)
 {
     return GetSharedResource(name, group, type, log).get();
 }
@@ -97,8 +97,8 @@ std::shared_ptr<aResource> aResManager::GetSharedResource(const std::string& nam
         }
     }
     if (log)
-        LogLine("vorn::aResManager::GetResource(). " + type + " resource " + PQuotedKey(lookupName, lookupGroup) +
-                " not found!");
+        LogLine("vorn::aResManager::GetResource(). " + type + " resource " +
+                PQuotedKey(lookupName, lookupGroup) + " not found!");
     return nullptr;
 }
 
@@ -132,8 +132,8 @@ bool aResManager::PAddEntry(const std::string& group, const std::string& name,
     return true;
 }
 
-bool aResManager::DeleteOneResource(const std::string& name, const std::string& group, const std::string& type,
-                                    const bool log)
+bool aResManager::DeleteOneResource(const std::string& name, const std::string& group,
+                                    const std::string& type, const bool log)
 {
     // The object may die here; its destructor runs without the lock.
     std::shared_ptr<aResource> removed;
@@ -228,16 +228,16 @@ aMask* aResManager::GetMask(const std::string& name, const std::string& group, c
     return GetTyped<aMask>(name, group, log);
 }
 
-bool aResManager::AddSpriteToTask(const aFileSystem::aPath& folder, const std::wstring& file, const std::string& group,
-                                  const aFileSystem::aPath* fallback, void* const context, const bool logExists,
-                                  const bool logMissing)
+bool aResManager::AddSpriteToTask(const aFileSystem::aPath& folder, const std::wstring& file,
+                                  const std::string& group, const aFileSystem::aPath* fallback,
+                                  void* const context, const bool logExists, const bool logMissing)
 {
     return AddOneResourceToTask<Sprite>(folder, file, group, fallback, context, logExists, logMissing);
 }
 
-bool aResManager::AddImageToTask(const aFileSystem::aPath& folder, const std::wstring& file, const std::string& group,
-                                 const aFileSystem::aPath* fallback, void* const context, const bool logExists,
-                                 const bool logMissing)
+bool aResManager::AddImageToTask(const aFileSystem::aPath& folder, const std::wstring& file,
+                                 const std::string& group, const aFileSystem::aPath* fallback,
+                                 void* const context, const bool logExists, const bool logMissing)
 {
     return AddOneResourceToTask(folder, file, "Image", group, fallback, context, logExists, logMissing);
 }
@@ -247,14 +247,16 @@ aStringResource* aResManager::GetString(const std::string& name, const std::stri
     return GetTyped<aStringResource>(name, group, log);
 }
 
-const std::wstring& aResManager::GetStringText(const std::string& name, const std::string& group, const bool log)
+const std::wstring& aResManager::GetStringText(const std::string& name, const std::string& group,
+                                               const bool log)
 {
     static const std::wstring empty;
     const aStringResource* const text = GetString(name, group, log);
     return text != nullptr ? text->GetText() : empty;
 }
 
-std::wstring aResManager::GetTextOrId(const std::string& name, const std::string& group, const bool alsoGlobal)
+std::wstring aResManager::GetTextOrId(const std::string& name, const std::string& group,
+                                      const bool alsoGlobal)
 {
     const aStringResource* text = GetString(name, group, false);
     if ((text == nullptr || text->GetText().empty()) && alsoGlobal && !group.empty())
@@ -297,13 +299,15 @@ void aResManager::ReportMissingText(const std::string& name, const std::string& 
     LogLineW(L"vorn::aResManager::GetTextOrId(). String " + StringToWString(PQuotedKey(name, group)) +
              L" not found! " +
              (tables.empty() ? L"No string table was queued for " +
-                                   (group.empty() ? std::wstring(L"the global strings") : QuoteStringW(StringToWString(group))) + L"."
+                                   (group.empty() ? std::wstring(L"the global strings")
+                                                  : QuoteStringW(StringToWString(group))) +
+                                   L"."
                              : L"Looked in " + tables + L"."));
 }
 
 bool aResManager::AddOneResourceToTask(const aPath& folder, const std::wstring& file, const std::string& type,
-                                       const std::string& group, const aPath* const fallback, void* const context,
-                                       const bool logExists, const bool logMissing)
+                                       const std::string& group, const aPath* const fallback,
+                                       void* const context, const bool logExists, const bool logMissing)
 {
     if (m_loading)
     {
@@ -314,8 +318,8 @@ bool aResManager::AddOneResourceToTask(const aPath& folder, const std::wstring& 
     const size_t dot = file.rfind(L'.');
     const std::wstring baseName = dot == std::wstring::npos ? file : file.substr(0, dot);
     const std::string name = WStringToString(baseName);
-    const std::string message = "vorn::aResManager::AddOneResourceToTask(). " + type + " resource " +
-                                PQuotedKey(name, group);
+    const std::string message =
+        "vorn::aResManager::AddOneResourceToTask(). " + type + " resource " + PQuotedKey(name, group);
 
     if (GetResource(name, group, type, false) != nullptr)
     {
@@ -325,9 +329,10 @@ bool aResManager::AddOneResourceToTask(const aPath& folder, const std::wstring& 
     }
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        const bool queued = std::any_of(m_tasks.begin(), m_tasks.end(), [&](const ResourceLoadTask& task) {
-            return task.name == name && task.group == group && task.type == type;
-        });
+        const bool queued =
+            std::any_of(m_tasks.begin(), m_tasks.end(),
+                        [&](const ResourceLoadTask& task)
+                        { return task.name == name && task.group == group && task.type == type; });
         if (queued)
         {
             if (logExists)
@@ -396,8 +401,9 @@ bool aResManager::AddOneResourceToTask(const aPath& folder, const std::wstring& 
     task.sequential = sequential;
     // The task's own record; its resource is charged when it is loaded.
     constexpr uint64_t kTaskBytes = 512;
-    if (!task.charge.Grow(kTaskBytes + name.size() + group.size() + 4 * (found.size() + folder.GetText().size()),
-                          fullPath.GetText(true), L"a queued resource", L"vorn::aResManager::AddOneResourceToTask()."))
+    if (!task.charge.Grow(
+            kTaskBytes + name.size() + group.size() + 4 * (found.size() + folder.GetText().size()),
+            fullPath.GetText(true), L"a queued resource", L"vorn::aResManager::AddOneResourceToTask()."))
         return false;
 
     const std::lock_guard<std::mutex> lock(m_mutex);
@@ -418,7 +424,8 @@ bool aResManager::AddDirToTask(const aPath& folder, const std::string& type, con
     if (!aFileSystem::FolderExists(folder))
     {
         if (logMissing)
-            LogLineW(L"vorn::aResManager::AddDirToTask(). Path " + QuoteStringW(folder.GetText()) + L" not found!");
+            LogLineW(L"vorn::aResManager::AddDirToTask(). Path " + QuoteStringW(folder.GetText()) +
+                     L" not found!");
         return false;
     }
 
@@ -453,13 +460,14 @@ bool aResManager::AddDirToTask(const aPath& folder, const std::string& type, con
 // A picture of the name saved in a format the game does not read is named with
 // the formats it does: "can not find" sends its maker looking for a file that is
 // there. Other files of the name (a sheet, a font's description) are not pictures.
-void aResManager::PLogNoMatchableFile(const aPath& folder, const std::wstring& baseName, const std::string& type,
-                                      const PResMask& mask)
+void aResManager::PLogNoMatchableFile(const aPath& folder, const std::wstring& baseName,
+                                      const std::string& type, const PResMask& mask)
 {
-    static const wchar_t* const kUnreadPictures[] = {L"webp", L"gif",  L"jpeg", L"jpe", L"jfif", L"tif",
-                                                     L"tiff", L"psd",  L"avif", L"heic", L"ico",  L"svg",
-                                                     L"xcf",  L"jxl",  L"jp2",  L"exr",  L"pcx",  L"qoi"};
-    const bool pictures = std::find(mask.extensions.begin(), mask.extensions.end(), L"png") != mask.extensions.end();
+    static const wchar_t* const kUnreadPictures[] = {L"webp", L"gif", L"jpeg", L"jpe",  L"jfif", L"tif",
+                                                     L"tiff", L"psd", L"avif", L"heic", L"ico",  L"svg",
+                                                     L"xcf",  L"jxl", L"jp2",  L"exr",  L"pcx",  L"qoi"};
+    const bool pictures =
+        std::find(mask.extensions.begin(), mask.extensions.end(), L"png") != mask.extensions.end();
     std::vector<std::wstring> others;
     if (pictures)
         aFileSystem::FindFilesByName(folder, others, baseName, L"");
@@ -473,8 +481,8 @@ void aResManager::PLogNoMatchableFile(const aPath& folder, const std::wstring& b
         std::wstring formats;
         for (const std::wstring& known : mask.extensions)
             formats += (formats.empty() ? L"" : L", ") + known;
-        LogLineW(L"vorn::aResManager::AddOneResourceToTask(). Error, '" + LogTextToWide(type) + L"' resource " +
-                 baseName + L": the picture " + folder.Combine(other) +
+        LogLineW(L"vorn::aResManager::AddOneResourceToTask(). Error, '" + LogTextToWide(type) +
+                 L"' resource " + baseName + L": the picture " + folder.Combine(other) +
                  L" is in a format the game does not read (it reads " + formats + L")");
         return;
     }
@@ -482,8 +490,9 @@ void aResManager::PLogNoMatchableFile(const aPath& folder, const std::wstring& b
             "' resource: " + WStringToString(baseName));
 }
 
-bool aResManager::AddStringDirToTask(const aPath& folder, const std::string& group, const aPath* const fallback,
-                                     void* const context, const bool logExists, const bool logMissing)
+bool aResManager::AddStringDirToTask(const aPath& folder, const std::string& group,
+                                     const aPath* const fallback, void* const context, const bool logExists,
+                                     const bool logMissing)
 {
     return AddDirToTask<aStringResource>(folder, group, fallback, context, logExists, logMissing);
 }
@@ -760,8 +769,8 @@ void aResManager::PLoadTask(const PTaskList::iterator task)
     }
     catch (const std::bad_alloc&)
     {
-        LogLineW(L"vorn::aResManager::LoadTask(). Not enough memory for " + QuoteStringW(fullPath.GetText(true)) +
-                 L": the resource is refused");
+        LogLineW(L"vorn::aResManager::LoadTask(). Not enough memory for " +
+                 QuoteStringW(fullPath.GetText(true)) + L": the resource is refused");
     }
     t_loadingTask = nullptr;
     {

@@ -38,41 +38,44 @@ const char* const kEngineScript = "function OnStartEngine()\n"
 const char* const kChapterScript = "function OnStart() chapter:JumpRoom('Gate') end\n";
 
 // The courtyard says in its first frame what it was saved with ("values a/b").
-#define VORN_COURTYARD(values, body)                                                        \
-    "local frames = 0\n"                                                                   \
-    "function OnUpdate()\n"                                                                \
-    "  frames = frames + 1\n"                                                              \
+#define VORN_COURTYARD(values, body)                                                                         \
+    "local frames = 0\n"                                                                                     \
+    "function OnUpdate()\n"                                                                                  \
+    "  frames = frames + 1\n"                                                                                \
     "  if frames == 1 then LogError('values ' .. " values ") end\n" body "end\n"
 
 // Two values a hook raises in two steps, 0.25 s apart.
-const char* const kTwoSteps = "a, b = 0, 0\n"
-                              "function OnSerialize(s) a = s:Serialize(a) b = s:Serialize(b) end\n" VORN_COURTYARD(
-                                  "a .. '/' .. b", "  a = a + 1\n"
-                                                   "  if frames == 4 then LogError('between the steps') end\n"
-                                                   "  local t = os.clock() while os.clock() - t < 0.25 do end\n"
-                                                   "  b = b + 1\n");
+const char* const kTwoSteps =
+    "a, b = 0, 0\n"
+    "function OnSerialize(s) a = s:Serialize(a) b = s:Serialize(b) end\n" VORN_COURTYARD(
+        "a .. '/' .. b", "  a = a + 1\n"
+                         "  if frames == 4 then LogError('between the steps') end\n"
+                         "  local t = os.clock() while os.clock() - t < 0.25 do end\n"
+                         "  b = b + 1\n");
 
 // A count of frames, whose save takes 0.3 s.
-const char* const kSlowSave = "n = 0\n"
-                              "function OnSerialize(s)\n"
-                              "  if s:IsSaving() and n > 0 then\n"
-                              "    LogError('saving') local t = os.clock() while os.clock() - t < 0.3 do end\n"
-                              "  end\n"
-                              "  n = s:Serialize(n)\n"
-                              "end\n" VORN_COURTYARD("n .. '/' .. n", "  n = n + 1\n"
-                                                                       "  if frames == 30 then LogError('counted') end\n");
+const char* const kSlowSave =
+    "n = 0\n"
+    "function OnSerialize(s)\n"
+    "  if s:IsSaving() and n > 0 then\n"
+    "    LogError('saving') local t = os.clock() while os.clock() - t < 0.3 do end\n"
+    "  end\n"
+    "  n = s:Serialize(n)\n"
+    "end\n" VORN_COURTYARD("n .. '/' .. n", "  n = n + 1\n"
+                                            "  if frames == 30 then LogError('counted') end\n");
 
 // A count of frames; frame 34 works 0.8 s in C (texts made and dropped), each
 // call charged and let through, the frame well within its bound.
 const char* const kWorkInC =
     "n = 0\n"
     "function OnSerialize(s) n = s:Serialize(n) end\n" VORN_COURTYARD(
-        "n .. '/' .. n", "  n = n + 1\n"
-                         "  if frames == 30 then LogError('counted') end\n"
-                         "  if frames == 34 then\n"
-                         "    LogError('busy in C')\n"
-                         "    local t = os.clock() while os.clock() - t < 0.8 do local s = string.rep('ab', 1000000) end\n"
-                         "  end\n");
+        "n .. '/' .. n",
+        "  n = n + 1\n"
+        "  if frames == 30 then LogError('counted') end\n"
+        "  if frames == 34 then\n"
+        "    LogError('busy in C')\n"
+        "    local t = os.clock() while os.clock() - t < 0.8 do local s = string.rep('ab', 1000000) end\n"
+        "  end\n");
 
 #undef VORN_COURTYARD
 
@@ -123,7 +126,8 @@ protected:
     {
         const std::string log = run.Log();
         const size_t at = log.rfind("values ");
-        return at == std::string::npos ? std::string() : log.substr(at + 7, log.find_first_of("\r\n", at) - at - 7);
+        return at == std::string::npos ? std::string()
+                                       : log.substr(at + 7, log.find_first_of("\r\n", at) - at - 7);
     }
 
     // Plays until the mark, closes, with a second close request while the
@@ -170,7 +174,8 @@ protected:
     }
 
     fs::path program;
-    const fs::path home = test::MakeProgramHome(std::string("CloseProgramTest.") + GetParam().name, true, program);
+    const fs::path home =
+        test::MakeProgramHome(std::string("CloseProgramTest.") + GetParam().name, true, program);
     TempDir user;
     test::ProgramRun run{program, user.Path()};
 };
@@ -280,7 +285,8 @@ TEST(CloseDuringTheStart, AnArchiveReadAtTheStartIsToldAtTheNextStart)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, CloseProgramTest, testing::ValuesIn(kRows),
-                         [](const testing::TestParamInfo<CloseRow>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<CloseRow>& info)
+                         { return std::string(info.param.name); });
 
 } // namespace
 } // namespace vorn::test::closing

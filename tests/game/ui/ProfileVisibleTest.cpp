@@ -92,8 +92,10 @@ public:
         m_core.SetAssign(L"gamedata", aPath(data.wstring()));
         RegisterGameProfileProperties(m_profiles);
         m_profiles.Init(aPath(profilesFolder.wstring()));
-        m_resources.AddStringDirToTask(aPath(L"demo:Strings/_Common"), "_Common", nullptr, nullptr, false, true);
-        m_resources.AddStringDirToTask(aPath(L"demo:Strings/Options"), "Options", nullptr, nullptr, false, true);
+        m_resources.AddStringDirToTask(aPath(L"demo:Strings/_Common"), "_Common", nullptr, nullptr, false,
+                                       true);
+        m_resources.AddStringDirToTask(aPath(L"demo:Strings/Options"), "Options", nullptr, nullptr, false,
+                                       true);
         m_resources.AddStringDirToTask(aPath(L"demo:GUI/Menu"), "", nullptr, nullptr, false, true);
         m_resources.LoadTasks(0);
         m_ui = std::make_unique<qe::CDialogManager>();
@@ -222,12 +224,14 @@ void PlayFirstStartAndSecondRun(const fs::path& root, vorn::aGraphServer& server
         if (created->GetEnteredText().empty())
             failures << "no name is proposed; ";
         // The name box has a frame and a dark inside, left of the text.
-        game.CheckNextFrame([&] {
-            probe({"the name box's frame on the left", 262 + 39, 290 + 90, kBoxFrame});
-            probe({"the name box's frame on top", 262 + 200, 290 + 69, kBoxFrame});
-            probe({"the name box's inside", 262 + 43, 290 + 90, kBoxInside});
-            probe({"the name box's inside below the text", 262 + 200, 290 + 108, kBoxInside});
-        });
+        game.CheckNextFrame(
+            [&]
+            {
+                probe({"the name box's frame on the left", 262 + 39, 290 + 90, kBoxFrame});
+                probe({"the name box's frame on top", 262 + 200, 290 + 69, kBoxFrame});
+                probe({"the name box's inside", 262 + 43, 290 + 90, kBoxInside});
+                probe({"the name box's inside below the text", 262 + 200, 290 + 108, kBoxInside});
+            });
         // Ctrl+A selects the name as it does in any text box, rather than typing an "a".
         game.Type({{Key::LeftControl, Key::A}, {Key::Period}, {Key::Period}});
         if (created->GetEnteredText() != L"..")
@@ -236,10 +240,12 @@ void PlayFirstStartAndSecondRun(const fs::path& root, vorn::aGraphServer& server
         game.Type({{Key::Return}});
         if (!created->IsShown() || !game.Dialog<qe::CDialogBase>("DialogOk")->IsShown())
             failures << "a refused name does not ask again; ";
-        game.CheckNextFrame([&] {
-            probe({"the new-profile panel", 272, 300, kNewPanel});
-            probe({"the message over it", 330, 320, kOkPanel});
-        });
+        game.CheckNextFrame(
+            [&]
+            {
+                probe({"the new-profile panel", 272, 300, kNewPanel});
+                probe({"the message over it", 330, 320, kOkPanel});
+            });
         // The message's OK is the engine script's to answer.
         game.Dialog<qe::CDialogBase>("DialogOk")->Close();
         created->SetEnteredText(L"");
@@ -256,7 +262,8 @@ void PlayFirstStartAndSecondRun(const fs::path& root, vorn::aGraphServer& server
         game.CheckNextFrame([&] { probe({"the dialog is gone", 272, 300, kCleared}); });
 
         options->Show();
-        auto* const music = dynamic_cast<vorn::GUI::Slider*>(options->GetWindow()->FindChild("sld_music", true));
+        auto* const music =
+            dynamic_cast<vorn::GUI::Slider*>(options->GetWindow()->FindChild("sld_music", true));
         if (music == nullptr)
         {
             failures << "no music slider; ";
@@ -267,18 +274,23 @@ void PlayFirstStartAndSecondRun(const fs::path& root, vorn::aGraphServer& server
         const vorn::Rect track = music->GetAbsoluteRect();
         const auto x = [](const vorn::Rect& r, int32_t dx) { return static_cast<uint32_t>(r.x + dx); };
         const auto y = [](const vorn::Rect& r, int32_t dy) { return static_cast<uint32_t>(r.y + dy); };
-        game.CheckNextFrame([&] {
-            probe({"the options panel", x(panel, 10), y(panel, 10), kOptionsPanel});
-            // Music 0.25: the thumb's left edge 0.25 x 304 = 76 along the track.
-            probe({"the music thumb at a quarter", x(track, 76 + 8), y(track, 12), kThumb});
-        });
+        game.CheckNextFrame(
+            [&]
+            {
+                probe({"the options panel", x(panel, 10), y(panel, 10), kOptionsPanel});
+                // Music 0.25: the thumb's left edge 0.25 x 304 = 76 along the track.
+                probe({"the music thumb at a quarter", x(track, 76 + 8), y(track, 12), kThumb});
+            });
         // The step buttons beside the track: down before it, up after it.
-        game.CheckNextFrame([&] {
-            probe({"the music's step down", x(track, -32 + 2), y(track, 2), kStepButton});
-            probe({"the music's step up", x(track, 328 + 2), y(track, 2), kStepButton});
-        });
+        game.CheckNextFrame(
+            [&]
+            {
+                probe({"the music's step down", x(track, -32 + 2), y(track, 2), kStepButton});
+                probe({"the music's step up", x(track, 328 + 2), y(track, 2), kStepButton});
+            });
         // Where full screen cannot be had, a notice says so over the options.
-        if (qe::CDialogBase* const notice = game.Dialog<qe::CDialogBase>("DialogOk"); notice && notice->IsShown())
+        if (qe::CDialogBase* const notice = game.Dialog<qe::CDialogBase>("DialogOk");
+            notice && notice->IsShown())
             notice->Close();
         const float quarter = music->GetPosition();
         game.Click(track.x + 328 + 2, track.y + 2);
@@ -290,19 +302,25 @@ void PlayFirstStartAndSecondRun(const fs::path& root, vorn::aGraphServer& server
             failures << "the step down does not lower it back; ";
         // A click on the track, off the thumb, carries the thumb's middle there.
         game.Click(track.x + 8 + 228, track.y + 12);
-        if (std::fabs(music->GetPosition() - 0.75f) > 1e-5f || FrontEnd::Volume("~Music~") != music->GetPosition())
-            failures << "a click on the track at three quarters puts the music at " << music->GetPosition() << "; ";
+        if (std::fabs(music->GetPosition() - 0.75f) > 1e-5f ||
+            FrontEnd::Volume("~Music~") != music->GetPosition())
+            failures << "a click on the track at three quarters puts the music at " << music->GetPosition()
+                     << "; ";
         music->SetPosition(1.0f);
         if (FrontEnd::Volume("~Music~") != 1.0f)
             failures << "the music group does not follow the drag; ";
-        game.CheckNextFrame([&] { probe({"the music thumb at the end", x(track, 304 + 8), y(track, 12), kThumb}); });
+        game.CheckNextFrame(
+            [&] {
+                probe({"the music thumb at the end", x(track, 304 + 8), y(track, 12), kThumb});
+            });
 
         // Every control has its label; a check box shows its box when not checked
         // too, and a click on the middle of the box turns it.
         for (const char* name :
              {"sld_sound", "sld_music", "sld_ambients", "chk_fullscreen", "chk_cursor", "chk_vsync"})
         {
-            const vorn::GUI::Widget* const label = options->GetWindow()->FindChild(std::string(name) + "_label", true);
+            const vorn::GUI::Widget* const label =
+                options->GetWindow()->FindChild(std::string(name) + "_label", true);
             if (label == nullptr || !label->IsVisible(true) || label->GetText().empty())
                 failures << name << " has no label; ";
         }
@@ -312,13 +330,15 @@ void PlayFirstStartAndSecondRun(const fs::path& root, vorn::aGraphServer& server
             const bool wide = CDialogOptions::OffersWideScreen(vorn::aGraphServer::GetServer());
             const vorn::GUI::Widget* const box = options->GetWindow()->FindChild("chk_wide", true);
             const vorn::GUI::Widget* const label = options->GetWindow()->FindChild("chk_wide_label", true);
-            if (box == nullptr || label == nullptr || box->IsVisible(true) != wide || label->IsVisible(true) != wide)
+            if (box == nullptr || label == nullptr || box->IsVisible(true) != wide ||
+                label->IsVisible(true) != wide)
                 failures << "the wide-screen box shows " << (wide ? "not " : "") << "although there is "
                          << (wide ? "a" : "no") << " wider mode; ";
         }
         // Each control's hint opens clear of every other thing drawn on the options.
-        for (const char* name : {"sld_sound", "sld_music", "sld_ambients", "chk_fullscreen", "chk_cursor", "chk_vsync",
-                                 "chk_wide", "chk_fullscreen_label", "chk_cursor_label", "chk_vsync_label"})
+        for (const char* name :
+             {"sld_sound", "sld_music", "sld_ambients", "chk_fullscreen", "chk_cursor", "chk_vsync",
+              "chk_wide", "chk_fullscreen_label", "chk_cursor_label", "chk_vsync_label"})
         {
             const vorn::GUI::Widget* const owner = options->GetWindow()->FindChild(name, true);
             auto* const hint = game.Dialog<qe::CDialogBase>("PopUpHint");
@@ -339,7 +359,8 @@ void PlayFirstStartAndSecondRun(const fs::path& root, vorn::aGraphServer& server
             if (area.x < 0 || area.y < 0 || area.x + area.w > 1024 || area.y + area.h > 768)
                 failures << name << "'s hint leaves the screen; ";
             if (const vorn::GUI::Widget* const backing = hint->GetWindow()->FindChild("auto_hint_bg", true);
-                backing == nullptr || !backing->GetAbsoluteRect().Contains(area.x + area.w - 1, area.y + area.h - 1))
+                backing == nullptr ||
+                !backing->GetAbsoluteRect().Contains(area.x + area.w - 1, area.y + area.h - 1))
                 failures << name << "'s hint is not backed to its corner; ";
             std::vector<const vorn::GUI::Widget*> open{options->GetWindow()};
             while (!open.empty())
@@ -355,7 +376,8 @@ void PlayFirstStartAndSecondRun(const fs::path& root, vorn::aGraphServer& server
             }
             game.Rest(x(panel, 10), y(panel, 10), 2);
         }
-        auto* const vsync = dynamic_cast<vorn::GUI::Checkbox*>(options->GetWindow()->FindChild("chk_vsync", true));
+        auto* const vsync =
+            dynamic_cast<vorn::GUI::Checkbox*>(options->GetWindow()->FindChild("chk_vsync", true));
         if (vsync == nullptr)
         {
             failures << "no vertical-sync box; ";
@@ -363,14 +385,17 @@ void PlayFirstStartAndSecondRun(const fs::path& root, vorn::aGraphServer& server
         }
         vsync->SetChecked(false);
         // Where full screen cannot be had, a notice says so over the options.
-        if (qe::CDialogBase* const notice = game.Dialog<qe::CDialogBase>("DialogOk"); notice && notice->IsShown())
+        if (qe::CDialogBase* const notice = game.Dialog<qe::CDialogBase>("DialogOk");
+            notice && notice->IsShown())
             notice->Close();
         // The box is 24 square.
         const vorn::Rect box = vsync->GetAbsoluteRect();
-        game.CheckNextFrame([&] {
-            probe({"the unchecked box's frame", x(box, 1), y(box, 1), kBoxFrame});
-            probe({"the unchecked box's inside", x(box, 12), y(box, 12), kBoxInside});
-        });
+        game.CheckNextFrame(
+            [&]
+            {
+                probe({"the unchecked box's frame", x(box, 1), y(box, 1), kBoxFrame});
+                probe({"the unchecked box's inside", x(box, 12), y(box, 12), kBoxInside});
+            });
         game.Click(box.x + 12, box.y + 12);
         if (!vsync->IsChecked())
             failures << "a click on the box's middle does not check it; ";
@@ -409,19 +434,20 @@ TEST_F(ProfileVisibleTest, FirstStartAndOptionsHeadless)
     std::ostringstream failures;
     // The recording device draws nothing: the colour at a point is that of the
     // last primitive of the frame covering it, else the clear colour.
-    const auto probe = [&](const Probe& p) {
+    const auto probe = [&](const Probe& p)
+    {
         uint32_t got = kCleared;
         const float px = p.x + 0.5f, py = p.y + 0.5f;
         // The colour of the last triangle (vertices taken three by three) holding the point.
-        const auto hit = [&](const auto& vertices) {
+        const auto hit = [&](const auto& vertices)
+        {
             for (size_t i = 0; i + 2 < vertices.size(); i += 3)
             {
                 const auto& a = vertices[i];
                 const auto& b = vertices[i + 1];
                 const auto& c = vertices[i + 2];
-                const auto side = [&](const auto& u, const auto& v) {
-                    return (v.x - u.x) * (py - u.y) - (v.y - u.y) * (px - u.x);
-                };
+                const auto side = [&](const auto& u, const auto& v)
+                { return (v.x - u.x) * (py - u.y) - (v.y - u.y) * (px - u.x); };
                 const float s1 = side(a, b), s2 = side(b, c), s3 = side(c, a);
                 if ((s1 >= 0 && s2 >= 0 && s3 >= 0) || (s1 <= 0 && s2 <= 0 && s3 <= 0))
                     got = a.color;
@@ -446,12 +472,51 @@ TEST_F(ProfileVisibleTest, FirstStartAndOptionsHeadless)
 TEST(ProfileVisibleGl, FirstStartAndOptionsOnOpenGl)
 {
     vorn::test::TempDir root;
-    vorn::test::OnGlServer(L"profiles", 1024, [&](vorn::test::GlServerRig& rig) {
-        vorn::test::RegisterClassesUpToGame();
-        vorn::test::TestPreferences preferences;
-        const auto probe = [&](const Probe& p) { rig.ExpectPixel(p.x, p.y, p.argb, p.what); };
-        PlayFirstStartAndSecondRun(root.Path(), *rig.server, probe, rig.failures);
-    });
+    vorn::test::OnGlServer(L"profiles", 1024,
+                           [&](vorn::test::GlServerRig& rig)
+                           {
+                               vorn::test::RegisterClassesUpToGame();
+                               vorn::test::TestPreferences preferences;
+                               const auto probe = [&](const Probe& p)
+                               { rig.ExpectPixel(p.x, p.y, p.argb, p.what); };
+                               PlayFirstStartAndSecondRun(root.Path(), *rig.server, probe, rig.failures);
+                           });
+}
+
+// The profiles at a first start on SDL's own keyboard, their name box asked
+// for: body(rig, game, nameBox) plays on from there.
+template <typename Body> void OnFirstStartsNameBox(const wchar_t* title, Body body)
+{
+    vorn::test::TempDir root;
+    vorn::test::OnGlServer(title, 1024,
+                           [&](vorn::test::GlServerRig& rig)
+                           {
+                               vorn::test::RegisterClassesUpToGame();
+                               vorn::test::TestPreferences preferences;
+                               const fs::path data = root.Path() / "data";
+                               fs::create_directories(root.Path() / "profiles");
+                               std::string error;
+                               if (!vorn::tools::MakeProfilesData(data, error))
+                               {
+                                   rig.failures << "no demo data: " << error << "; ";
+                                   return;
+                               }
+                               // SDL's offscreen driver gives no window the keyboard; a desktop would.
+                               struct FocusedSdlInput : vorn::platform::SdlInputSystem
+                               {
+                                   bool HasFocus() const override { return true; }
+                               } keyboard;
+                               FrontEnd game(data, root.Path() / "profiles", *rig.server, &keyboard);
+                               auto* const list = game.Dialog<CDialogProfiles>("DialogProfiles");
+                               auto* const created = game.Dialog<CDialogProfileNew>("DialogProfileNew");
+                               if (list == nullptr || created == nullptr || !list->CheckDefaultProfile() ||
+                                   !created->IsShown())
+                               {
+                                   rig.failures << "no name is asked for; ";
+                                   return;
+                               }
+                               body(rig, game, created);
+                           });
 }
 
 // A player on a German keyboard names the profile through SDL's own events:
@@ -459,114 +524,78 @@ TEST(ProfileVisibleGl, FirstStartAndOptionsOnOpenGl)
 // those letters, not the keys' US labels ("J;rg M[-ig" before).
 TEST(ProfileVisibleGl, ANameTypedOnAnotherLayoutKeepsItsLetters)
 {
-    vorn::test::TempDir root;
-    vorn::test::OnGlServer(L"profile name", 1024, [&](vorn::test::GlServerRig& rig) {
-        vorn::test::RegisterClassesUpToGame();
-        vorn::test::TestPreferences preferences;
-        const fs::path data = root.Path() / "data";
-        fs::create_directories(root.Path() / "profiles");
-        std::string error;
-        if (!vorn::tools::MakeProfilesData(data, error))
+    OnFirstStartsNameBox(
+        L"profile name",
+        [](vorn::test::GlServerRig& rig, FrontEnd& game, CDialogProfileNew* created)
         {
-            rig.failures << "no demo data: " << error << "; ";
-            return;
-        }
-        // SDL's offscreen driver gives no window the keyboard; a desktop would.
-        struct FocusedSdlInput : vorn::platform::SdlInputSystem
-        {
-            bool HasFocus() const override { return true; }
-        } keyboard;
-        FrontEnd game(data, root.Path() / "profiles", *rig.server, &keyboard);
-        auto* const list = game.Dialog<CDialogProfiles>("DialogProfiles");
-        auto* const created = game.Dialog<CDialogProfileNew>("DialogProfileNew");
-        if (list == nullptr || created == nullptr || !list->CheckDefaultProfile() || !created->IsShown())
-        {
-            rig.failures << "no name is asked for; ";
-            return;
-        }
-        namespace Scancode = vorn::test::SdlScancode;
-        game.Step(0.02f);
-        if (!vorn::test::IsSdlTextInputActive())
-            rig.failures << "the name box does not ask for text; ";
-        const auto type = [](int32_t key, const char* text)
-        {
-            vorn::test::PushSdlKey(key, true);
-            vorn::test::PushSdlText(text);
-            vorn::test::PushSdlKey(key, false);
-        };
-        // The keys a German layout puts these letters on, by their US places;
-        // Shift is left out: the text says the case.
-        const std::pair<int32_t, const char*> typed[] = {
-            {Scancode::J, "J"}, {Scancode::Semicolon, "\xc3\xb6"}, {Scancode::R, "r"}, {Scancode::G, "g"},
-            {Scancode::Space, " "}, {Scancode::M, "M"}, {Scancode::LeftBracket, "\xc3\xbc"},
-            {Scancode::Minus, "\xc3\x9f"}, {Scancode::I, "i"}, {Scancode::G, "g"}};
-        created->SetEnteredText(L"");
-        for (const auto& [key, text] : typed)
-        {
-            type(key, text);
+            namespace Scancode = vorn::test::SdlScancode;
             game.Step(0.02f);
-        }
-        // "zy" typed within one frame keeps its letters and its order among the
-        // keys: two Backspaces after it take it away again.
-        type(Scancode::Y, "z");
-        type(Scancode::Z, "y");
-        vorn::test::PushSdlKey(Scancode::Backspace, true);
-        vorn::test::PushSdlKey(Scancode::Backspace, false);
-        game.Step(0.02f);
-        if (created->GetEnteredText() != L"J\x00f6rg M\x00fc\x00dfigz")
-            rig.failures << "typed name: " << vorn::Utf16ToUtf8(created->GetEnteredText()) << "; ";
-        vorn::test::PushSdlKey(Scancode::Backspace, true);
-        vorn::test::PushSdlKey(Scancode::Return, true);
-        game.Step(0.02f);
-        if (created->IsShown() || game.Profiles().GetCurrentProfile().GetName() != "J\xc3\xb6rg M\xc3\xbc\xc3\x9fig")
-            rig.failures << "the profile made is not the name typed; ";
-        game.Step(0.02f);
-        if (vorn::test::IsSdlTextInputActive())
-            rig.failures << "text input goes on with no text box; ";
-    });
+            if (!vorn::test::IsSdlTextInputActive())
+                rig.failures << "the name box does not ask for text; ";
+            const auto type = [](int32_t key, const char* text)
+            {
+                vorn::test::PushSdlKey(key, true);
+                vorn::test::PushSdlText(text);
+                vorn::test::PushSdlKey(key, false);
+            };
+            // The keys a German layout puts these letters on, by their US places;
+            // Shift is left out: the text says the case.
+            const std::pair<int32_t, const char*> typed[] = {{Scancode::J, "J"},
+                                                             {Scancode::Semicolon, "\xc3\xb6"},
+                                                             {Scancode::R, "r"},
+                                                             {Scancode::G, "g"},
+                                                             {Scancode::Space, " "},
+                                                             {Scancode::M, "M"},
+                                                             {Scancode::LeftBracket, "\xc3\xbc"},
+                                                             {Scancode::Minus, "\xc3\x9f"},
+                                                             {Scancode::I, "i"},
+                                                             {Scancode::G, "g"}};
+            created->SetEnteredText(L"");
+            for (const auto& [key, text] : typed)
+            {
+                type(key, text);
+                game.Step(0.02f);
+            }
+            // "zy" typed within one frame keeps its letters and its order among the
+            // keys: two Backspaces after it take it away again.
+            type(Scancode::Y, "z");
+            type(Scancode::Z, "y");
+            vorn::test::PushSdlKey(Scancode::Backspace, true);
+            vorn::test::PushSdlKey(Scancode::Backspace, false);
+            game.Step(0.02f);
+            if (created->GetEnteredText() != L"J\x00f6rg M\x00fc\x00dfigz")
+                rig.failures << "typed name: " << vorn::Utf16ToUtf8(created->GetEnteredText()) << "; ";
+            vorn::test::PushSdlKey(Scancode::Backspace, true);
+            vorn::test::PushSdlKey(Scancode::Return, true);
+            game.Step(0.02f);
+            if (created->IsShown() ||
+                game.Profiles().GetCurrentProfile().GetName() != "J\xc3\xb6rg M\xc3\xbc\xc3\x9fig")
+                rig.failures << "the profile made is not the name typed; ";
+            game.Step(0.02f);
+            if (vorn::test::IsSdlTextInputActive())
+                rig.failures << "text input goes on with no text box; ";
+        });
 }
-
 
 // Escape in the first start's name box cancels as the Cancel button does: the
 // player goes on under the offered name instead of staying in the dialog.
 TEST(ProfileVisibleGl, EscapeInTheNameBoxCancelsAsCancelDoes)
 {
-    vorn::test::TempDir root;
-    vorn::test::OnGlServer(L"profile escape", 1024, [&](vorn::test::GlServerRig& rig) {
-        vorn::test::RegisterClassesUpToGame();
-        vorn::test::TestPreferences preferences;
-        const fs::path data = root.Path() / "data";
-        fs::create_directories(root.Path() / "profiles");
-        std::string error;
-        if (!vorn::tools::MakeProfilesData(data, error))
-        {
-            rig.failures << "no demo data: " << error << "; ";
-            return;
-        }
-        struct FocusedSdlInput : vorn::platform::SdlInputSystem
-        {
-            bool HasFocus() const override { return true; }
-        } keyboard;
-        FrontEnd game(data, root.Path() / "profiles", *rig.server, &keyboard);
-        auto* const list = game.Dialog<CDialogProfiles>("DialogProfiles");
-        auto* const created = game.Dialog<CDialogProfileNew>("DialogProfileNew");
-        if (list == nullptr || created == nullptr || !list->CheckDefaultProfile() || !created->IsShown())
-        {
-            rig.failures << "no name is asked for; ";
-            return;
-        }
-        game.Step(0.02f);
-        vorn::test::PushSdlKey(vorn::test::SdlScancode::Escape, true);
-        game.Step(0.02f);
-        vorn::test::PushSdlKey(vorn::test::SdlScancode::Escape, false);
-        game.Step(0.02f);
-        if (created->IsShown())
-            rig.failures << "Escape leaves the name dialog open; ";
-        std::vector<std::string> made;
-        game.Profiles().GetProfileList(made);
-        if (made != std::vector<std::string>{"Player"})
-            rig.failures << "no profile under the offered name; ";
-    });
+    OnFirstStartsNameBox(L"profile escape",
+                         [](vorn::test::GlServerRig& rig, FrontEnd& game, CDialogProfileNew* created)
+                         {
+                             game.Step(0.02f);
+                             vorn::test::PushSdlKey(vorn::test::SdlScancode::Escape, true);
+                             game.Step(0.02f);
+                             vorn::test::PushSdlKey(vorn::test::SdlScancode::Escape, false);
+                             game.Step(0.02f);
+                             if (created->IsShown())
+                                 rig.failures << "Escape leaves the name dialog open; ";
+                             std::vector<std::string> made;
+                             game.Profiles().GetProfileList(made);
+                             if (made != std::vector<std::string>{"Player"})
+                                 rig.failures << "no profile under the offered name; ";
+                         });
 }
 
 } // namespace

@@ -308,9 +308,11 @@ TEST_F(QuestEngineFlowTest, StartResults)
         log.Clear();
         EXPECT_EQ(engine->PlayGame(c.list, c.chapterClass, c.newGame), started) << c.list;
         // A listed chapter without a folder is named with its list.
-        EXPECT_EQ(log.Contains("qe::CQuestEngine::PlayGame(). the chapters list \"_Chapters/ghost.list\" entry 1 names "
-                               "chapter \"ghost\", which has no folder \"_Chapters/ghost/\""),
-                  std::string(c.list) == "ghost.list")
+        EXPECT_EQ(
+            log.Contains(
+                "qe::CQuestEngine::PlayGame(). the chapters list \"_Chapters/ghost.list\" entry 1 names "
+                "chapter \"ghost\", which has no folder \"_Chapters/ghost/\""),
+            std::string(c.list) == "ghost.list")
             << c.list;
         // The bundled script tries a second chapter class: the same mistake is said once.
         if (c.result == START_CannotStart && c.chapterClass == kChapterClass)
@@ -387,8 +389,10 @@ TEST_F(QuestEngineFlowTest, AStoryListInAnArchiveIsToldEmptyOrMissingFromIt)
                                   .Stored("_chapters/packed.list", "\r\n")
                                   .Stored("_chapters/signed.list", "\xEF\xBB\xBF")
                                   .Bytes());
-    ASSERT_TRUE(vorn::aFileSystem::AddContainer(L"gamedata:", vorn::aFileSystem::aPath(L"testdir:story.pak")));
-    const std::wstring archive = vorn::aFileSystem::GetRealName(vorn::aFileSystem::aPath(L"testdir:story.pak"));
+    ASSERT_TRUE(
+        vorn::aFileSystem::AddContainer(L"gamedata:", vorn::aFileSystem::aPath(L"testdir:story.pak")));
+    const std::wstring archive =
+        vorn::aFileSystem::GetRealName(vorn::aFileSystem::aPath(L"testdir:story.pak"));
     const struct
     {
         const char* list;
@@ -401,7 +405,8 @@ TEST_F(QuestEngineFlowTest, AStoryListInAnArchiveIsToldEmptyOrMissingFromIt)
         {"signed.list", CQuestEngine::SaveNotice::StoryListEmpty, true,
          L"chapters list file \"_Chapters/signed.list\" in the archive \"" + archive + L"\" is empty!"},
         {"gone.list", CQuestEngine::SaveNotice::StoryCannotStart, false,
-         L"chapters list file \"_Chapters/gone.list\", missing from the archive \"" + archive + L"\" cannot be read!"},
+         L"chapters list file \"_Chapters/gone.list\", missing from the archive \"" + archive +
+             L"\" cannot be read!"},
     };
     for (const auto& c : cases)
     {
@@ -481,8 +486,9 @@ TEST_F(QuestEngineFlowTest, AListedChapterWithoutItsFolderIsToldAndNotCalledFini
     log.Clear();
     EXPECT_FALSE(engine->NextChapter());
     EXPECT_EQ(TakeQuestTrace(), Rows({"qe.OnExitGame"}));
-    EXPECT_TRUE(log.Contains("qe::CQuestEngine::NextChapter(). the chapters list \"_Chapters/gap.list\" entry 2 "
-                             "names chapter \"ghost\", which has no folder \"_Chapters/ghost/\""));
+    EXPECT_TRUE(
+        log.Contains("qe::CQuestEngine::NextChapter(). the chapters list \"_Chapters/gap.list\" entry 2 "
+                     "names chapter \"ghost\", which has no folder \"_Chapters/ghost/\""));
     EXPECT_EQ(engine->GetStates(), States({QES_Started}));
     EXPECT_EQ(engine->GetCurrentChapterNum(), 0);
     CQuestEngine::SaveNotice notice;
@@ -537,26 +543,39 @@ TEST_F(QuestEngineFlowTest, TheQuestPlaysThroughItsRoomsToTheEnd)
     EXPECT_EQ(engine->GetStates(), States({QES_Started}));
 }
 
-// A start that ends before a room is shown (its OnStart failed or was stopped
-// by a bound before it asked for a room) leaves the player nothing: back to the menus, told. A start that reaches its
-// room stays, whatever failed after the room was asked for.
+// A start that shows no room leaves the player nothing: back to the menus,
+// told. Its OnStart failed or was stopped by a bound before it asked for a
+// room, or it ended well but asked for none and a few frames passed with
+// nothing on its way. A start that reaches its room stays, whatever failed
+// after the room was asked for, and so does a chapter that jumps a few frames
+// later (from its OnUpdate).
 TEST_F(QuestEngineFlowTest, AStartThatShowsNoRoomGoesBackToTheMenusTold)
 {
+    const char* const failed = "its start ended before a room was shown";
+    const char* const idle = "10 frames after its start no room is shown or on its way";
     const struct
     {
         const char* what;
         const char* extra;
-        bool ends;
+        const char* why; // null: the start stays
     } cases[] = {
-        {"OnStart fails first", "onStart = function() error('broken') end", true},
-        {"OnStart stopped by its budget", "onStart = function() while true do end end", true},
-        {"OnStart fails after asking for its room", "onStart = function() chapter:JumpRoom('Hall') error('late') end",
-         false},
-        {"OnStart opens its room", "onStart = function() chapter:JumpRoom('Hall') end", false},
+        {"OnStart fails first", "onStart = function() error('broken') end", failed},
+        {"OnStart stopped by its budget", "onStart = function() while true do end end", failed},
+        {"OnStart fails after asking for its room",
+         "onStart = function() chapter:JumpRoom('Hall') error('late') end", nullptr},
+        {"OnStart opens its room", "onStart = function() chapter:JumpRoom('Hall') end", nullptr},
+        {"OnStart opens nothing", "onStart = function() end", idle},
+        {"OnStart queues a load and jumps nowhere",
+         "onStart = function() chapter:AddRoomToLoadTask('Hall') end", idle},
+        {"OnUpdate jumps a few frames later",
+         "onStart = function() end\n"
+         "onUpdate = function() n = (n or 0) + 1 if n == 6 then chapter:JumpRoom('Hall') end end",
+         nullptr},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
+        const bool ends = c.why != nullptr;
         Reach(QES_Started);
         QuestChapter::Extra() = c.extra;
         ASSERT_TRUE(engine->PlayGame("test.list", kChapterClass, true));
@@ -569,69 +588,19 @@ TEST_F(QuestEngineFlowTest, AStartThatShowsNoRoomGoesBackToTheMenusTold)
                 return engine->GetTopState() != QES_Playing ||
                        (chapter != nullptr && chapter->GetCurrentRoom() != nullptr);
             });
-        EXPECT_EQ(engine->GetTopState() == QES_Playing, !c.ends);
+        EXPECT_EQ(engine->GetTopState() == QES_Playing, !ends);
         bool told = false;
         CQuestEngine::SaveNotice notice;
         while (engine->TakeSaveNotice(notice))
             told = told || (notice.kind == CQuestEngine::SaveNotice::ChapterCannotStart &&
                             notice.file == L"_Chapters/first");
-        EXPECT_EQ(told, c.ends);
-        EXPECT_EQ(log.Contains("qe::CQuestEngine::PlayUpdate(). chapter \"first\" cannot start: its start ended "
-                               "before a room was shown"),
-                  c.ends);
-        if (!c.ends)
-        {
-            const CQuestEngine::ChapterPtr& chapter = engine->GetCurrentChapter();
-            ASSERT_NE(chapter, nullptr);
-            ASSERT_NE(chapter->GetCurrentRoom(), nullptr);
-            EXPECT_EQ(chapter->GetCurrentRoom()->GetName(), "Hall");
-        }
-    }
-}
-
-// A start that ends well but asks for no room leaves the player nothing: once
-// a few frames have passed with nothing on its way, back to the menus, told. A
-// chapter that jumps a few frames later (from its OnUpdate) still opens.
-TEST_F(QuestEngineFlowTest, AStartThatEndsWithoutARoomIsTold)
-{
-    const struct
-    {
-        const char* what;
-        const char* extra;
-        bool ends;
-    } cases[] = {
-        {"OnStart opens nothing", "onStart = function() end", true},
-        {"OnStart queues a load and jumps nowhere", "onStart = function() chapter:AddRoomToLoadTask('Hall') end", true},
-        {"OnUpdate jumps a few frames later",
-         "onStart = function() end\n"
-         "onUpdate = function() n = (n or 0) + 1 if n == 6 then chapter:JumpRoom('Hall') end end",
-         false},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        Reach(QES_Started);
-        QuestChapter::Extra() = c.extra;
-        ASSERT_TRUE(engine->PlayGame("test.list", kChapterClass, true));
-        QuestChapter::Extra().clear();
-        StepUntil(
-            [&]
-            {
-                const CQuestEngine::ChapterPtr& chapter = engine->GetCurrentChapter();
-                return engine->GetTopState() != QES_Playing ||
-                       (chapter != nullptr && chapter->GetCurrentRoom() != nullptr);
-            });
-        EXPECT_EQ(engine->GetTopState() == QES_Playing, !c.ends);
-        bool told = false;
-        CQuestEngine::SaveNotice notice;
-        while (engine->TakeSaveNotice(notice))
-            told = told || (notice.kind == CQuestEngine::SaveNotice::ChapterCannotStart &&
-                            notice.file == L"_Chapters/first");
-        EXPECT_EQ(told, c.ends);
-        EXPECT_EQ(log.Contains("qe::CQuestEngine::PlayUpdate(). chapter \"first\" cannot start: 10 frames after its "
-                               "start no room is shown or on its way"),
-                  c.ends);
-        if (!c.ends)
+        EXPECT_EQ(told, ends);
+        for (const char* why : {failed, idle})
+            EXPECT_EQ(
+                log.Contains(std::string("qe::CQuestEngine::PlayUpdate(). chapter \"first\" cannot start: ") +
+                             why),
+                why == c.why);
+        if (!ends)
         {
             const CQuestEngine::ChapterPtr& chapter = engine->GetCurrentChapter();
             ASSERT_NE(chapter, nullptr);
@@ -1150,10 +1119,13 @@ TEST_F(QuestEngineTest, ARoomAScriptLoadsIsChargedBeforeItsFilesAreRead)
         if (room == "Drawer")
         {
             ASSERT_EQ(ChapterLua("return chapter:JumpRoom('Hall')"), "true");
-            ASSERT_TRUE(StepUntil([&] {
-                const CQuestEngine::ChapterPtr& chapter = engine->GetCurrentChapter();
-                return chapter->GetStates() == States({CChapterBase::CS_Work}) && chapter->GetCurrentRoom() != nullptr;
-            }));
+            ASSERT_TRUE(StepUntil(
+                [&]
+                {
+                    const CQuestEngine::ChapterPtr& chapter = engine->GetCurrentChapter();
+                    return chapter->GetStates() == States({CChapterBase::CS_Work}) &&
+                           chapter->GetCurrentRoom() != nullptr;
+                }));
         }
         ChapterLua(std::string("function Load() ") + row.call + " done = true end");
         constexpr double frame = 0.05;
@@ -1164,7 +1136,8 @@ TEST_F(QuestEngineTest, ARoomAScriptLoadsIsChargedBeforeItsFilesAreRead)
         CallLuaFunction(engine->GetChapterScript()->GetState(), "Load");
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
         LuaEndFrames();
-        const double seconds = static_cast<double>(end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) * 1e-9;
+        const double seconds =
+            static_cast<double>(end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) * 1e-9;
         EXPECT_LT(seconds, frame * (1 + kScriptFramePartAfterSpent) + 0.05) << row.what;
         EXPECT_EQ(ChapterLua("return tostring(done)"), "nil") << row.what;
         EXPECT_FALSE(engine->GetCurrentChapter()->GetRoomManager().IsRoomLoaded(room)) << row.what;
