@@ -581,9 +581,11 @@ TEST_F(FrameBudgetTest, LongWorkInOneCallEndsWithinTheFrame)
         {"s = string.rep('%c', 2e5)", "while true do os.date(s) end", nullptr},
         {"f = loadstring('return x' .. string.rep('+x', 5e5))", "while true do string.dump(f) end", nullptr},
         {"s = 'return {' .. string.rep('1,', 2e6) .. '}'", "while true do loadstring(s) end", nullptr},
-        {"s = string.rep('1,', 1e5)",
+        // Pieces of 20 kB: each is charged as it comes, so the frame ends at most
+        // one piece's work past its bound (a build slower than the game's included).
+        {"s = string.rep('1,', 1e4)",
          "while true do local n = 0 load(function() n = n + 1 "
-         "return n == 1 and 'return {' or n < 40 and s or n == 40 and '}' or nil end) end", nullptr},
+         "return n == 1 and 'return {' or n < 400 and s or n == 400 and '}' or nil end) end", nullptr},
     }, "OnRow");
 }
 
