@@ -19,7 +19,8 @@ namespace
 
 long long NowNs()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -56,7 +57,10 @@ bool WaitFor(const std::function<bool()>& condition, const double seconds)
     return true;
 }
 
-ProgramRun::ProgramRun(fs::path program, fs::path user) : m_program(std::move(program)), m_user(std::move(user)) {}
+ProgramRun::ProgramRun(fs::path program, fs::path user)
+    : m_program(std::move(program)), m_user(std::move(user))
+{
+}
 
 fs::path ProgramRun::UserFolder() const
 {
@@ -87,15 +91,21 @@ void ProgramRun::Start(const std::string& environment, const int boundSeconds, c
     m_measured = measurePeak;
     m_peakBytes = 0;
     const std::string user = Quoted(m_user);
+    // A runtime folder of the run's own: the single-instance lock falls back to
+    // the shared one, and programs of tests running at once must not meet there.
+    const fs::path runtime = m_user / "runtime";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
     const std::string peak = measurePeak ? "/usr/bin/time -f %M -o peak_kb " : "";
     // timeout passes a signal on to the program it runs. The pid and the exit
     // code are written under other names and renamed, so that a poll never
     // reads half of one.
-    const std::string command = "cd " + user + " && (env SDL_VIDEODRIVER=offscreen XDG_DATA_HOME=" + user +
-                                " ASAN_OPTIONS=detect_leaks=0:exitcode=99 " + environment + " timeout -s KILL " +
-                                std::to_string(boundSeconds) + " " + peak + Quoted(m_program) +
-                                " >/dev/null 2>stderr & echo $! > pid.new && mv pid.new pid; wait $!; "
-                                "echo $? > code.new && mv code.new exit_code) >/dev/null 2>&1 &";
+    const std::string command =
+        "cd " + user + " && (env SDL_VIDEODRIVER=offscreen XDG_DATA_HOME=" + user +
+        " XDG_RUNTIME_DIR=" + Quoted(runtime) + " ASAN_OPTIONS=detect_leaks=0:exitcode=99 " + environment +
+        " timeout -s KILL " + std::to_string(boundSeconds) + " " + peak + Quoted(m_program) +
+        " >/dev/null 2>stderr & echo $! > pid.new && mv pid.new pid; wait $!; "
+        "echo $? > code.new && mv code.new exit_code) >/dev/null 2>&1 &";
     m_fromNs = NowNs();
     EXPECT_EQ(std::system(command.c_str()), 0);
     EXPECT_TRUE(WaitFor([&] { return fs::exists(m_user / "pid"); }, 60));
@@ -131,8 +141,8 @@ void ProgramRun::SignalGame(const int number)
     // timeout's only child is the game.
     const std::string pid = ReadAll(m_user / "pid");
     const std::string timeout = pid.substr(0, pid.find_first_of("\r\n"));
-    const pid_t game = static_cast<pid_t>(
-        std::atoi(ReadAll("/proc/" + timeout + "/task/" + timeout + "/children").c_str()));
+    const pid_t game =
+        static_cast<pid_t>(std::atoi(ReadAll("/proc/" + timeout + "/task/" + timeout + "/children").c_str()));
     EXPECT_GT(game, 0) << "no game below timeout " << timeout;
     if (game > 0 && Running())
         ::kill(game, number);
@@ -149,7 +159,8 @@ int ProgramRun::WaitForEnd(const double seconds)
         // by signal") before the figure when the program did not end with 0.
         const std::string peak = ReadAll(m_user / "peak_kb");
         const size_t line = peak.find_last_of('\n', peak.empty() ? 0 : peak.size() - 2);
-        m_peakBytes = std::strtoull(peak.c_str() + (line == std::string::npos ? 0 : line + 1), nullptr, 10) * 1024;
+        m_peakBytes =
+            std::strtoull(peak.c_str() + (line == std::string::npos ? 0 : line + 1), nullptr, 10) * 1024;
     }
     return std::atoi(ReadAll(m_user / "exit_code").c_str());
 }
