@@ -256,8 +256,10 @@ TEST(CloseDuringTheStart, AnArchiveReadAtTheStartIsToldAtTheNextStart)
     const fs::path logFile = run.UserFolder() / "vorn.log";
     fs::remove(logFile);
     run.Start();
-    // The log opens just before the data is mounted.
-    for (int i = 0; i < 30000 && !fs::exists(logFile) && run.Running(); ++i)
+    // The log opens just before the data is mounted, and takes what the start had logged.
+    for (int i = 0; i < 30000 && run.Running() &&
+                    test::ReadAll(logFile).find("ScrWidth 1 is not a screen size") == std::string::npos;
+         ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(run.Running());
     run.SignalGame(SIGTERM);
