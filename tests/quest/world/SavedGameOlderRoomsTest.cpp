@@ -44,7 +44,8 @@ public:
     std::string SectionOf(const std::string& room) const
     {
         for (const std::string& name : rooms.GetChildNames())
-            if (name.size() > room.size() + 1 && name.compare(name.size() - room.size() - 1, room.size(), room) == 0)
+            if (name.size() > room.size() + 1 &&
+                name.compare(name.size() - room.size() - 1, room.size(), room) == 0)
                 return name;
         return std::string();
     }
@@ -90,6 +91,25 @@ private:
 class SavedGameOlderRoomsTest : public SavedGameTest
 {
 protected:
+    // The save into, with room's section as the save from holds it (an older
+    // save's room put into a newer save); path is the file used to read both.
+    std::vector<uint8_t> WithRoomOf(const vorn::aFileSystem::aPath& path, const std::vector<uint8_t>& into,
+                                    const std::vector<uint8_t>& from, const std::string& room)
+    {
+        WriteBytes(path, into);
+        SavedRooms target(path);
+        WriteBytes(path, from);
+        SavedRooms source(path);
+        const std::string section = source.SectionOf(room);
+        if (section.empty())
+        {
+            ADD_FAILURE() << "no section of " << room;
+            return {};
+        }
+        target.rooms.TakeChild(source.rooms, section);
+        return target.Bytes();
+    }
+
     SavedGameOlderRoomsTest()
     {
         for (const char* room : {"Hall", "Cellar"})
@@ -136,16 +156,7 @@ TEST_F(SavedGameOlderRoomsTest, RoomsPastTheShareComeBackAsAfterTheirInitAndTheC
     const vorn::aFileSystem::aPath path = SaveWithRoomKept("Cellar");
     const std::vector<uint8_t> withCellar = FileBytes(path);
     SaveWithRoomKept("Hall");
-    std::vector<uint8_t> older;
-    {
-        SavedRooms both(path);
-        WriteBytes(path, withCellar);
-        SavedRooms fromCellar(path);
-        const std::string section = fromCellar.SectionOf("Cellar");
-        ASSERT_FALSE(section.empty());
-        both.rooms.TakeChild(fromCellar.rooms, section);
-        older = both.Bytes();
-    }
+    const std::vector<uint8_t> older = WithRoomOf(path, FileBytes(path), withCellar, "Cellar");
     WriteBytes(path, older);
     ASSERT_GT(older.size(), size_t(22) << 20);
 
@@ -184,16 +195,7 @@ TEST_F(SavedGameOlderRoomsTest, TheRoomPlayedInPastTheShareComesBackAsAfterItsIn
     ASSERT_EQ(ChapterLua("big = 3 score = 7"), "");
     ASSERT_EQ(RunLua(Chapter().GetRoom("Hall", false)->GetLuaState(), "pieces = 0"), "");
     ASSERT_TRUE(engine->SaveGameToProfile());
-    std::vector<uint8_t> older;
-    {
-        SavedRooms smallHall(path);
-        WriteBytes(path, largeHall);
-        SavedRooms fromLarge(path);
-        const std::string section = fromLarge.SectionOf("Hall");
-        ASSERT_FALSE(section.empty());
-        smallHall.rooms.TakeChild(fromLarge.rooms, section);
-        older = smallHall.Bytes();
-    }
+    const std::vector<uint8_t> older = WithRoomOf(path, FileBytes(path), largeHall, "Hall");
     WriteBytes(path, older);
     ASSERT_GT(older.size(), size_t(28) << 20);
 
@@ -211,7 +213,6 @@ TEST_F(SavedGameOlderRoomsTest, TheRoomPlayedInPastTheShareComesBackAsAfterItsIn
     ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
     EXPECT_EQ(RunLuaValue(Chapter().GetRoom("Hall", false)->GetLuaState(), "pieces"), "1");
 }
-
 
 // A save this game wrote, its chapter's store full of changed keys and the
 // room played in as large as the save let it be: loaded, the room keeps its
@@ -248,7 +249,8 @@ TEST_F(SavedGameOlderRoomsTest, ARoomTheSaveLetInKeepsItsStateBesideAStoreOfMany
     log.Clear();
     ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
     EXPECT_FALSE(log.Contains(std::string("Room \"Hall\": its saved state (")));
-    EXPECT_EQ(RunLuaValue(Chapter().GetRoom("Hall", false)->GetLuaState(), "size"), std::to_string(mib * 1048576));
+    EXPECT_EQ(RunLuaValue(Chapter().GetRoom("Hall", false)->GetLuaState(), "size"),
+              std::to_string(mib * 1048576));
     log.Clear();
     EXPECT_TRUE(engine->SaveGameToProfile());
     EXPECT_FALSE(log.Contains(std::string("its earlier saved state is kept")));
@@ -289,16 +291,7 @@ TEST_F(SavedGameOlderRoomsTest, DISABLED_ARoomPastTheShareByLessThanTheLogsCount
     log.Clear();
     ASSERT_TRUE(engine->SaveGameToProfile());
     ASSERT_FALSE(log.Contains(std::string("limit of 64 MiB")));
-    std::vector<uint8_t> older;
-    {
-        SavedRooms larger(path);
-        WriteBytes(path, fitting);
-        SavedRooms into(path);
-        const std::string section = larger.SectionOf("Hall");
-        ASSERT_FALSE(section.empty());
-        into.rooms.TakeChild(larger.rooms, section);
-        older = into.Bytes();
-    }
+    const std::vector<uint8_t> older = WithRoomOf(path, fitting, FileBytes(path), "Hall");
     WriteBytes(path, older);
 
     log.Clear();
