@@ -16,13 +16,23 @@ endif()
 string(REGEX REPLACE "[][\\;]" "_" lines "${listing}")
 string(REPLACE "\n" ";" lines "${lines}")
 set(script "")
+# Each suite's process, and the programs it starts, get a runtime folder of their
+# own: the single-instance lock falls back to the runtime folder, and a lock left
+# there by one suite must not refuse the programs of another running at once.
+get_filename_component(runtime_root "${OUT}" DIRECTORY)
+get_filename_component(program_name "${PROGRAM}" NAME)
+set(runtime_root "${runtime_root}/runtime/${program_name}")
 foreach(line IN LISTS lines)
   # Suites start in the first column and end with a dot; a typed suite's line
   # goes on with a comment after two spaces. Test names are indented.
   if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
     set(suite "${CMAKE_MATCH_1}")
+    string(REPLACE "/" "_" folder "${suite}")
+    set(runtime "${runtime_root}/${folder}")
+    file(MAKE_DIRECTORY "${runtime}")
+    file(CHMOD "${runtime}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
     string(APPEND script "add_test([=[${suite}]=] [==[${PROGRAM}]==] [=[--gtest_filter=${suite}.*]=])\n"
-                         "set_tests_properties([=[${suite}]=] PROPERTIES ENVIRONMENT [==[${ENV}]==])\n")
+                         "set_tests_properties([=[${suite}]=] PROPERTIES ENVIRONMENT [==[${ENV};XDG_RUNTIME_DIR=${runtime}]==])\n")
     # gtest runs none of a disabled suite's tests: ctest shows it as not run, not as passed.
     if(suite MATCHES "(^|/)DISABLED_")
       string(APPEND script "set_tests_properties([=[${suite}]=] PROPERTIES DISABLED TRUE)\n")

@@ -45,6 +45,8 @@ function(vorn_test_suites target env)
                      COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${target}> -DOUT=${list_file} -DENV=${env}
                              -P ${PROJECT_SOURCE_DIR}/cmake/VornSuites.cmake
                      BYPRODUCTS ${list_file} VERBATIM)
+  # The list is written after a link: a change to the script that writes it links again.
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/VornSuites.cmake)
   file(WRITE ${include_file}
        "if(EXISTS \"${list_file}\")\n  include(\"${list_file}\")\nelse()\n"
        "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\nendif()\n")
