@@ -318,7 +318,13 @@ void PLeaveFrame()
     else
         g_slotlessRunning.fetch_sub(1, std::memory_order_relaxed);
     t_frame.lastCharge = PCallCharge();
+    // The call that spent the frame is stopped at a check; on a loaded machine
+    // it may run on past the limit before the check comes. That overshoot is
+    // its own: it must not eat the part the frame's later calls share.
+    const bool crossed = t_frame.spent < t_frame.limit;
     t_frame.spent += t_frame.lastCharge;
+    if (crossed && t_frame.spent > t_frame.limit)
+        t_frame.spent = t_frame.limit;
     t_frame.stop = PStop::None;
     t_frame.stopOwner = nullptr;
 }

@@ -720,6 +720,18 @@ TEST_F(FrameBudgetTest, AStateThatSpentTheFrameLeavesItsLastPartToTheOthers)
     Run("function OnGameRestored() restored = true end");
     EXPECT_TRUE(CallHook("OnGameRestored").empty());
     EXPECT_EQ(Run("return restored"), "true");
+
+    // One call in C that runs past the bound by more than the part (as any
+    // call may on a loaded machine, where the check comes late) takes only the
+    // frame: the others' part is still theirs.
+    ASSERT_EQ(luaL_dostring(O, "entered = false"), 0);
+    Define("function OnSerialize() BusyEngineCall(" + std::to_string(frame * 1.5) + ") end");
+    LuaStartFrame(frame);
+    CallHook("OnSerialize");
+    CallLuaFunction(O, "OnEntry");
+    ASSERT_EQ(luaL_dostring(O, "return tostring(entered)"), 0);
+    EXPECT_STREQ(lua_tostring(O, -1), "true");
+    lua_pop(O, 1);
 }
 
 // A hook of one state that fires a hook of another (a store's event, a dialog's,
