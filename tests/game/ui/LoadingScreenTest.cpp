@@ -18,6 +18,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/SoundFiles.h"
 #include "tools/demodata/GameQuest.h"
+#include "tools/fontbuild/FontBaker.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -377,5 +379,44 @@ TEST_F(LoadingScreenTest, TheDemosNoticeLiesOverNoControlOrTextOfAnyWindow)
     }
     EXPECT_GE(windows, 10u);
     EXPECT_TRUE(under.empty()) << "the notice lies over: " << ::testing::PrintToString(under);
+
+    // Its words, in the game's font, each fit the plate's width and its lines its height.
+    vorn::tools::BakedFont font;
+    ASSERT_TRUE(vorn::tools::BakeFont(fsys::path(vorn::tools::kDejaVuFolder) / "DejaVuSans.ttf", 18,
+                                      vorn::tools::DefaultCodeRanges(), font, error))
+        << error;
+    resources.AddStringDirToTask(vorn::aFileSystem::aPath(L"testdir:demo/GUI/Menu"), "", nullptr, nullptr, false,
+                                 true);
+    resources.LoadTasks(0);
+    const std::wstring text = resources.GetStringText("LOAD_WAIT", "", false);
+    ASSERT_FALSE(text.empty());
+    const auto width = [&font](const std::wstring& word)
+    {
+        int32_t sum = 0;
+        for (const wchar_t c : word)
+            for (const vorn::tools::BakedGlyph& glyph : font.glyphs)
+                if (glyph.code == c)
+                    sum += glyph.left + glyph.width + glyph.right;
+        return sum;
+    };
+    ASSERT_GT(width(text), 0) << "the font draws the notice";
+    int32_t lines = 1;
+    int32_t line = 0;
+    std::wstringstream words(text);
+    for (std::wstring word; words >> word;)
+    {
+        EXPECT_LE(width(word), at.w) << "a word wider than the notice";
+        const int32_t grown = line == 0 ? width(word) : line + width(L" ") + width(word);
+        if (grown > at.w)
+        {
+            ++lines;
+            line = width(word);
+        }
+        else
+        {
+            line = grown;
+        }
+    }
+    EXPECT_LE(lines * font.lineHeight, at.h) << lines << " lines";
 }
 
