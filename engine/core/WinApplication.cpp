@@ -233,13 +233,21 @@ ILog* WinApplication::OpenLogAtStart()
     if (PInstanceLock().Acquire(PInstanceFolder(), PAppName()) ==
         platform::InstanceLock::Result::HeldElsewhere)
         return nullptr;
+    // The note for the next start needs only the player's folder, not the log:
+    // a log that cannot be opened must not leave a busy close untold. Set once,
+    // before the watch's thread may read it.
+    static bool handlerSet = false;
+    if (!handlerSet)
+    {
+        handlerSet = true;
+        g_busyCloseMarker = PRealName(aFileSystem::aPath(kBusyCloseMarker));
+        platform::SetBusyCloseHandler(&PEndBusyClose, 0);
+    }
     if (!log.Open(aFileSystem::aPath(kLogPath), kLogLines))
         return nullptr;
     g_logOpen = true;
     // The crash lines are stamped like the log's own: from the run's start.
     platform::SetCrashLog(PRealName(log.GetFilePath()), log.GetRunStartMs());
-    g_busyCloseMarker = PRealName(aFileSystem::aPath(kBusyCloseMarker));
-    platform::SetBusyCloseHandler(&PEndBusyClose, 0);
     // The header first: the start's own lines follow it as they are logged.
     ILog& current = GetLog();
     SetLog(&log);
@@ -445,8 +453,15 @@ void WinApplication::PEndBusyClose(const char* why)
     // The watch's own thread: the main thread is held in its frame. Written to
     // the file itself: during the start another log may be the current one.
     EngineLog& log = PLogFile();
-    log.KeptLineW(StringToWString(std::string("vorn::WinApplication. The game was asked to close, but ") +
-                                  why + ": it ends without saving, and the last save is kept"));
+    // Without a log file the terminal is the only place left to say why.
+    const auto tell = [&log](const std::wstring& line)
+    {
+        if (!g_logOpen)
+            PTellTerminal(line);
+        log.KeptLineW(line);
+    };
+    tell(StringToWString(std::string("vorn::WinApplication. The game was asked to close, but ") + why +
+                         ": it ends without saving, and the last save is kept"));
     if (!g_busyCloseMarker.empty())
     {
         platform::FileOpenRequest request;
@@ -455,8 +470,7 @@ void WinApplication::PEndBusyClose(const char* why)
         request.write = true;
         const int marker = platform::OpenFile(g_busyCloseMarker, request);
         if (marker < 0)
-            log.KeptLineW(L"vorn::WinApplication. The note for the next start cannot be written: " +
-                          g_busyCloseMarker);
+            tell(L"vorn::WinApplication. The note for the next start cannot be written: " + g_busyCloseMarker);
         else
             platform::CloseFile(marker);
     }

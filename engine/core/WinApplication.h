@@ -77,8 +77,9 @@ public:
 
     // Opens the log file once the player's folder is known, before the data is
     // mounted, and writes the run's header: a close the start cannot end in time
-    // then leaves its line and the note for the next start. The log file, or null
-    // (another copy runs, or it cannot be opened); it becomes current at Init.
+    // then leaves its line and the note for the next start (the note even when
+    // the log cannot be opened). The log file, or null (another copy runs, or it
+    // cannot be opened); it becomes current at Init.
     static ILog* OpenLogAtStart();
     // Closes that log when no application took it (a start that ended before one).
     static void CloseLogWithoutApplication();

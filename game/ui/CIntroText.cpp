@@ -253,13 +253,12 @@ void CIntroText::Update(float dt)
     {
     case ST_FadeIn:
     {
-        // A click while the page fades in shows it whole; the next one turns it.
+        // A click (or key) while the page fades in shows it whole; the next one turns it.
         // Not in the first frame: the click that opened the text is not meant for it;
         // nor a click on a window over the page (the pause's).
         const vorn::aInputServer* const input = vorn::aInputServer::GetInstance();
         const qe::CDialogManager* const ui = qe::CDialogManager::GetInstance();
-        const bool clicked = m_timer > 0.0f && input != nullptr &&
-                             input->GetMouseButtonState(0) == vorn::KEY_RELEASED &&
+        const bool clicked = m_timer > 0.0f && input != nullptr && ClickOrKeyMovesOn(*input) &&
                              (ui == nullptr || !ui->IsCoveredByModal(*this));
         const float h = clicked ? PFadeStep(m_fadeIn, m_fadeIn) : PFadeStep(dt, m_fadeIn);
         PSetWidgetAlpha(m_message, h);
@@ -280,7 +279,7 @@ void CIntroText::Update(float dt)
     case ST_Waiting:
     {
         const vorn::aInputServer* const input = vorn::aInputServer::GetInstance();
-        if (input == nullptr || input->GetMouseButtonState(0) != vorn::KEY_RELEASED)
+        if (input == nullptr || !ClickOrKeyMovesOn(*input))
             break;
         // A click on a window over the page (the pause's) is that window's.
         if (const qe::CDialogManager* const ui = qe::CDialogManager::GetInstance();

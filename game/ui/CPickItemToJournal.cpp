@@ -146,9 +146,9 @@ void CPickItemToJournal::Close()
 void CPickItemToJournal::Update(float)
 {
     const vorn::aInputServer* const input = vorn::aInputServer::GetInstance();
-    if (input == nullptr || input->GetMouseButtonState(0) != vorn::KEY_RELEASED)
+    if (input == nullptr || !ClickOrKeyMovesOn(*input))
         return;
-    // A click on a window over the item (the pause's) is that window's.
+    // A click (or key) on a window over the item (the pause's) is that window's.
     if (const qe::CDialogManager* const ui = qe::CDialogManager::GetInstance();
         ui != nullptr && ui->IsCoveredByModal(*this))
         return;

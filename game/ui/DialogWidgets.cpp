@@ -1,11 +1,14 @@
 #include "game/ui/DialogWidgets.h"
 
 #include "engine/core/ILog.h"
+#include "engine/graphics/aInputServer.h"
 #include "engine/graphics/resources/aResManager.h"
 #include "engine/gui/Widget.h"
 #include "engine/media/sound/aSound.h"
+#include "platform/input/KeyCodes.h"
 
 #include <utility>
+#include <vector>
 
 CDialogWidgets::CDialogWidgets(std::string function, std::string dialog)
     : m_function(std::move(function)), m_dialog(std::move(dialog))
@@ -51,4 +54,24 @@ void SetWidgetText(vorn::GUI::Widget* widget, const std::wstring& text)
         return;
     widget->SetText(text);
     widget->UpdateSelf(0.0f);
+}
+
+bool ClickOrKeyMovesOn(const vorn::aInputServer& input)
+{
+    if (input.GetMouseButtonState(0) == vorn::KEY_RELEASED)
+        return true;
+    namespace Key = vorn::platform::Key;
+    const std::vector<uint8_t>& presses = input.GetKeyPresses();
+    const std::vector<bool>& alts = input.GetKeyPressAlts();
+    const std::vector<bool>& ctrls = input.GetKeyPressCtrls();
+    for (size_t i = 0; i < presses.size(); ++i)
+    {
+        const uint8_t key = presses[i];
+        if (key != Key::Space && key != Key::Return && key != Key::NumpadEnter && key != Key::Escape)
+            continue;
+        if ((i < alts.size() && alts[i]) || (i < ctrls.size() && ctrls[i]))
+            continue;
+        return true;
+    }
+    return false;
 }

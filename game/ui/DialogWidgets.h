@@ -2,10 +2,14 @@
 
 #include <string>
 
-namespace vorn::GUI
+namespace vorn
+{
+class aInputServer;
+namespace GUI
 {
 class Widget;
 }
+} // namespace vorn
 
 // Finds the widgets a dialog names below its window at Init and gathers what is
 // absent or of another class (GUI files are outside input) for the dialog's one
@@ -66,3 +70,8 @@ void PlayInterfaceSound(const std::string& name);
 
 // Gives the widget (when there is one) the text and lays it out at once.
 void SetWidgetText(vorn::GUI::Widget* widget, const std::wstring& text);
+
+// What moves a click-only screen on: a left click let go, or a key the game's
+// other screens answer (Space, Enter, Escape) pressed since the last frame.
+// Alt+Enter switches the screen mode and a key with Ctrl is a command: neither counts.
+bool ClickOrKeyMovesOn(const vorn::aInputServer& input);

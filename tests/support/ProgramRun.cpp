@@ -86,7 +86,9 @@ void ProgramRun::Start(const std::string& environment, const int boundSeconds, c
 {
     for (const char* file : {"exit_code", "pid", "stderr", "peak_kb"})
         fs::remove(m_user / file);
-    fs::remove(UserFolder() / "vorn.log");
+    // A log a row has made unopenable (a folder at its name) stays so.
+    std::error_code ignored;
+    fs::remove(UserFolder() / "vorn.log", ignored);
     m_signalled = false;
     m_measured = measurePeak;
     m_peakBytes = 0;

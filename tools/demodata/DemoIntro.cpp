@@ -17,7 +17,7 @@ namespace
 namespace fs = std::filesystem;
 
 // The story text over its background, and the cut-scene player: the picture
-// fills the view, the subtitles sit low, the skip button in the corner.
+// fills the view, the subtitles sit low, the skip button (or Escape) in the corner.
 const char* const kIntroGui = "window IntroText\n"
                               "{\n"
                               "  AreaRect 0 0 1024 768\n"
@@ -70,6 +70,7 @@ const char* const kIntroGui = "window IntroText\n"
                               "  {\n"
                               "    AreaRect 904 24 96 32\n"
                               "    FillColor FF9A3418\n"
+                              "    Hotkey esc\n"
                               "    statictext VideoSkip_caption\n"
                               "    {\n"
                               "      AreaRect 0 0 96 32\n"

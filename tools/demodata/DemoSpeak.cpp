@@ -56,12 +56,13 @@ std::string PSpeakGui()
                                    PText("      ", "persMsg", "220 20 640 84", kSpeakTextColor);
     const std::string info = PShape("    ", "PS_SpeakPanel", "0 0 1024 120", kSpeakPanelColor, speakPanel) +
                              PShape("    ", "PS_NextExt", "0 0 880 120", 0x00000000u) +
-                             // Close takes Next's place on the last line: the click that went on
-                             // through the talk ends it.
+                             // Close takes Next's place on the last line: the click (or Space)
+                             // that went on through the talk ends it.
                              PShape("    ", "PS_BtnNext", "884 40 120 40", kSpeakNextColor,
-                                    PCaption("      ", "PS_BtnNext", "120 40", "BTN_NEXT")) +
+                                    "      Hotkey space\n" + PCaption("      ", "PS_BtnNext", "120 40", "BTN_NEXT")) +
                              PShape("    ", "PS_BtnClose", "884 40 120 40", kSpeakCloseColor,
-                                    PCaption("      ", "PS_BtnClose", "120 40", "BTN_CLOSE"));
+                                    "      Hotkey space\n" +
+                                        PCaption("      ", "PS_BtnClose", "120 40", "BTN_CLOSE"));
     return "window PersSpeakTop\n{\n  AreaRect 0 0 1024 120\n  Visible 0\n"
            "  widget PS_InfoPanel\n  {\n    AreaRect 0 0 1024 120\n" +
            info + "  }\n}\n" +

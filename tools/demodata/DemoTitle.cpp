@@ -43,21 +43,24 @@ const char* const kLoadingGui = "window Loading\n"
                                 "    }\n"
                                 "  }\n"
                                 "}\n"
-                                // Above the panel's right end, clear of its captions
-                                // and border, on a plate of its own over the room.
+                                // On a plate of its own over the room, right of the
+                                // journal and above the panel: the one corner no
+                                // window or control of the game ever covers (the
+                                // journal may be open while a room loads).
                                 "window LoadingFast\n"
                                 "{\n"
-                                "  AreaRect 832 600 184 32\n"
+                                "  AreaRect 914 564 108 64\n"
                                 "  Visible 0\n"
                                 "  shape LoadMessage\n"
                                 "  {\n"
-                                "    AreaRect 0 0 184 32\n"
+                                "    AreaRect 0 0 108 64\n"
                                 "    FillColor E0201810\n"
                                 "    statictext LoadMessage_text\n"
                                 "    {\n"
-                                "      AreaRect 0 0 184 32\n"
+                                "      AreaRect 0 0 108 64\n"
                                 "      Font Main\n"
                                 "      Static 1\n"
+                                "      WordWrap 1\n"
                                 "      HorzFormatting center\n"
                                 "      VertFormatting center\n"
                                 "      Text LOAD_WAIT\n"

@@ -224,25 +224,63 @@ TEST_P(CloseProgramTest, TheGameIsSavedWholeOrEndsWithTheLastSaveKept)
     EXPECT_EQ(run.Shown().find(kNotice), std::string::npos) << run.Shown();
 }
 
-// A close while the data is mounted, before the game's window exists: the
-// start cannot end in time (held still past the close's 5 s, as a start held by
-// slow data is), so the game ends unwritten, says so in its log and tells the
-// next start. The language's archive, with a long directory, makes the mount
-// the part of the start the close most likely meets.
-TEST(CloseDuringTheStart, AnArchiveReadAtTheStartIsToldAtTheNextStart)
+// A close during the start that the start cannot end in time: a game saved
+// once, then started again and held still (SIGTERM, then SIGSTOP past the
+// close's 5 s, as a start held by slow data is). The game ends unwritten and
+// the next start tells the player.
+class CloseDuringTheStart : public testing::Test
 {
+protected:
+    CloseDuringTheStart()
+    {
+        test::WriteAll(home / "Game.ini", "[Game]\nSplashScrEnabled=0\n");
+        test::WriteAll(home / "GameData" / "qe_script.lua", kEngineScript);
+        test::WriteAll(home / "GameData" / "_chapters" / "arrival" / "_chapter.lua", kChapterScript);
+        test::WriteAll(home / "GameData" / "_chapters" / "arrival" / "gate.lua", kSlowSave);
+    }
+    ~CloseDuringTheStart() override { fs::remove_all(home); }
+
+    void SetUp() override
+    {
+        ASSERT_EQ(run.PlayAndClose("counted"), 0) << run.Log();
+        before = test::ReadAll(run.Save());
+        ASSERT_FALSE(before.empty());
+    }
+
+    // Closes the running start and holds it past the close's bound; the exit code.
+    int CloseAndHold()
+    {
+        run.SignalGame(SIGTERM);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        run.SignalGame(SIGSTOP);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5500));
+        run.SignalGame(SIGCONT);
+        return run.WaitForEnd();
+    }
+
+    // The next start, with the bad data gone, tells once that the game was closed while busy.
+    void ExpectToldAtTheNextStart()
+    {
+        test::WriteAll(home / "Game.ini", "[Game]\nSplashScrEnabled=0\n");
+        ASSERT_EQ(run.PlayAndClose("counted"), 0) << run.Log();
+        EXPECT_NE(run.Shown().find(kNotice), std::string::npos) << run.Shown();
+    }
+
     fs::path program;
-    const fs::path home = test::MakeProgramHome("CloseProgramTest.ArchiveAtTheStart", true, program);
+    const fs::path home = test::MakeProgramHome(
+        std::string("CloseProgramTest.") + testing::UnitTest::GetInstance()->current_test_info()->name(), true,
+        program);
     TempDir user;
     test::ProgramRun run{program, user.Path()};
-    test::WriteAll(home / "Game.ini", "[Game]\nSplashScrEnabled=0\n");
-    test::WriteAll(home / "GameData" / "qe_script.lua", kEngineScript);
-    test::WriteAll(home / "GameData" / "_chapters" / "arrival" / "_chapter.lua", kChapterScript);
-    test::WriteAll(home / "GameData" / "_chapters" / "arrival" / "gate.lua", kSlowSave);
-    ASSERT_EQ(run.PlayAndClose("counted"), 0) << run.Log();
-    const std::string before = test::ReadAll(run.Save());
-    ASSERT_FALSE(before.empty());
+    std::string before;
+};
 
+// A close while the data is mounted, before the game's window exists: the log
+// says why after what the start had logged. The language's archive, with a
+// long directory, makes the mount the part of the start the close most likely
+// meets.
+TEST_F(CloseDuringTheStart, AnArchiveReadAtTheStartIsToldAtTheNextStart)
+{
     test::ZipWriter archive;
     for (int i = 0; i < 5000; ++i)
     {
@@ -262,12 +300,7 @@ TEST(CloseDuringTheStart, AnArchiveReadAtTheStartIsToldAtTheNextStart)
          ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(run.Running());
-    run.SignalGame(SIGTERM);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    run.SignalGame(SIGSTOP);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5500));
-    run.SignalGame(SIGCONT);
-    EXPECT_EQ(run.WaitForEnd(), 0);
+    EXPECT_EQ(CloseAndHold(), 0);
     EXPECT_EQ(test::ReadAll(run.Save()), before);
     // The run's log: its header, what the start had logged, then why it ended.
     const std::string log = run.Log();
@@ -280,10 +313,33 @@ TEST(CloseDuringTheStart, AnArchiveReadAtTheStartIsToldAtTheNextStart)
     EXPECT_LT(early, ended) << log;
 
     fs::remove(home / "DE.pak");
-    test::WriteAll(home / "Game.ini", "[Game]\nSplashScrEnabled=0\n");
-    ASSERT_EQ(run.PlayAndClose("counted"), 0) << run.Log();
-    EXPECT_NE(run.Shown().find(kNotice), std::string::npos) << run.Shown();
-    fs::remove_all(home);
+    ExpectToldAtTheNextStart();
+}
+
+// The same close while the log cannot be opened (a folder stands at its name)
+// and the player's folder can be written: the note is left all the same, and
+// the terminal says why the game ended. The engine's start works a second, so
+// that the close meets it.
+TEST_F(CloseDuringTheStart, ALogThatCannotBeOpenedStillLeavesTheNote)
+{
+    const fs::path logFile = run.UserFolder() / "vorn.log";
+    fs::remove(logFile);
+    fs::create_directories(logFile / "kept");
+    test::WriteAll(home / "GameData" / "qe_script.lua",
+                   std::string("local t = os.clock() while os.clock() - t < 1.0 do end\n") + kEngineScript);
+    run.Start();
+    // Told on the terminal once the application starts, which is after the note's place is known.
+    ASSERT_TRUE(test::WaitFor(
+        [&] { return !run.Running() || run.Shown().find("Unable create log file") != std::string::npos; }, 120));
+    ASSERT_TRUE(run.Running()) << run.Shown();
+    EXPECT_EQ(CloseAndHold(), 0);
+    EXPECT_EQ(test::ReadAll(run.Save()), before);
+    EXPECT_NE(run.Shown().find("ends without saving, and the last save is kept"), std::string::npos)
+        << run.Shown();
+
+    fs::remove_all(logFile);
+    test::WriteAll(home / "GameData" / "qe_script.lua", kEngineScript);
+    ExpectToldAtTheNextStart();
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, CloseProgramTest, testing::ValuesIn(kRows),

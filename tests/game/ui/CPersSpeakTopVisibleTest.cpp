@@ -14,6 +14,7 @@
 #include "game/ui/CInGameMenu.h"
 #include "game/ui/CPersSpeakTop.h"
 #include "platform/headless/HeadlessInputSystem.h"
+#include "platform/input/KeyCodes.h"
 #include "quest/script/CDialogManager.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
 #include "tests/engine/graphics/FramePlacements.h"
@@ -208,6 +209,33 @@ TEST_F(SpeakVisibleTest, TheDialogsDrawTheirPanelsTextsAndButtonsOnTheRecordingD
         for (const uint32_t colour : e.absent)
             EXPECT_EQ(colours.count(colour), 0u) << static_cast<int>(e.look) << " " << std::hex << colour;
     }
+    EXPECT_EQ(scene.failures.str(), "");
+}
+
+// Space turns the talk's lines as its button does, and ends it on the last.
+TEST_F(SpeakVisibleTest, SpaceTurnsTheLinesAsTheButtonDoes)
+{
+    SpeakScene scene;
+    ASSERT_TRUE(scene.made) << scene.failures.str();
+    const auto space = [&scene]
+    {
+        for (const bool held : {true, false})
+        {
+            vorn::platform::HeadlessInputSystem::Frame frame;
+            if (held)
+                frame.keys = {vorn::platform::Key::Space};
+            scene.devices.Push(frame);
+            scene.input->Update();
+            scene.ui->GetGuiServer().Update(0.04f);
+        }
+    };
+    ASSERT_EQ(scene.speak->GetIndex(), 0);
+    space();
+    EXPECT_EQ(scene.speak->GetIndex(), 1);
+    space();
+    EXPECT_EQ(scene.speak->GetIndex(), 2);
+    space();
+    EXPECT_FALSE(scene.speak->IsShown());
     EXPECT_EQ(scene.failures.str(), "");
 }
 

@@ -3,6 +3,7 @@
 #include "engine/core/serialize/SerializeStrings.h"
 #include "engine/core/serialize/aSerializeException.h"
 #include "engine/core/serialize/aSerializeUnit.h"
+#include "platform/input/KeyCodes.h"
 #include "quest/objects/CInventoryItem.h"
 #include "quest/objects/CLogicItem.h"
 #include "quest/objects/CLogicItemManager.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -229,6 +231,32 @@ TEST_F(JournalTest, JournalItemFliesOnAnyLeftReleaseAndItsRecordWaitsForTheLandi
     EXPECT_EQ(journal->GetPageCount(), 2);
     EXPECT_TRUE(toJournal->GetPendingRecord().empty());
     EXPECT_EQ(panel->GetBookMode(), CGamePanel::BM_Opening);
+}
+
+// The keys the game's other screens answer send the item off as a click does;
+// Alt+Enter (the screen mode) and other keys do not.
+TEST_F(JournalTest, SpaceEnterAndEscapeSendTheJournalItemOffAsAClickDoes)
+{
+    namespace Key = vorn::platform::Key;
+    const std::pair<std::vector<uint8_t>, bool> rows[] = {
+        {{Key::Space}, true},  {{Key::Return}, true},           {{Key::NumpadEnter}, true},
+        {{Key::Escape}, true}, {{Key::LeftAlt, Key::Return}, false}, {{Key::B}, false},
+    };
+    for (const auto& [keys, sendsOff] : rows)
+    {
+        toJournal->Show();
+        for (const bool held : {true, false})
+        {
+            vorn::platform::HeadlessInputSystem::Frame f;
+            if (held)
+                f.keys = keys;
+            devices.Push(f);
+            input->Update();
+            toJournal->Update(0.1f);
+        }
+        EXPECT_EQ(toJournal->IsShown(), !sendsOff) << "key " << int(keys.back());
+        toJournal->Close();
+    }
 }
 
 // A modal window drawn over the journal's item (the pause, woken by a click)

@@ -8,6 +8,7 @@
 #include "game/ui/CGamePanel.h"
 #include "game/ui/CGameSettings.h"
 #include "quest/script/CLuaScript.h"
+#include "platform/input/KeyCodes.h"
 #include "quest/script/CProfileManager.h"
 #include "tests/engine/media/video/TheoraFiles.h"
 #include "tests/game/ui/IntroFixture.h"
@@ -22,6 +23,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -77,11 +79,12 @@ protected:
         fs.dir.Write(file, std::string(wav.begin(), wav.end()));
     }
 
-    // One frame: the left button held or not.
-    void Step(CIntroText& dialog, float dt, bool held = false)
+    // One frame: the left button held or not, and the keys held.
+    void Step(CIntroText& dialog, float dt, bool held = false, std::vector<uint8_t> keys = {})
     {
         vorn::platform::HeadlessInputSystem::Frame frame;
         frame.buttons[0] = held;
+        frame.keys = std::move(keys);
         devices.Push(frame);
         input->Update();
         if (dialog.IsShown())
@@ -185,6 +188,47 @@ TEST_F(IntroTextTest, AReleaseOnAModalWindowOverAFadingPageIsThatWindows)
     Step(*dialog, 0.1f, true);
     Step(*dialog, 0.1f);
     EXPECT_EQ(dialog->GetState(), CIntroText::ST_Waiting);
+}
+
+// The keys the game's other screens answer move the text on as a click does:
+// a press while the page fades in shows it whole, the next turns it. Alt+Enter
+// (the screen mode), Ctrl with a key, and other keys turn nothing.
+TEST_F(IntroTextTest, SpaceEnterAndEscapeMoveTheTextOnAsAClickDoes)
+{
+    namespace Key = vorn::platform::Key;
+    struct Row
+    {
+        std::vector<uint8_t> keys;
+        bool movesOn;
+    };
+    const Row rows[] = {
+        {{Key::Space}, true},
+        {{Key::Return}, true},
+        {{Key::NumpadEnter}, true},
+        {{Key::Escape}, true},
+        {{Key::LeftAlt, Key::Return}, false},
+        {{Key::RightControl, Key::Space}, false},
+        {{Key::A}, false},
+        {{Key::Tab}, false},
+    };
+    CIntroText* const dialog = LoadIntro();
+    ASSERT_NE(dialog, nullptr);
+    for (const Row& row : rows)
+    {
+        const std::string at = "key " + std::to_string(row.keys.back());
+        dialog->SetOptions("IntroText:Story", 0.5f, 0.25f, "");
+        dialog->Show();
+        Step(*dialog, 0.1f);
+        Step(*dialog, 0.1f, false, row.keys);
+        Step(*dialog, 0.1f);
+        EXPECT_EQ(dialog->GetState(), row.movesOn ? CIntroText::ST_Waiting : CIntroText::ST_FadeIn) << at;
+        Step(*dialog, 1.0f);
+        ASSERT_EQ(dialog->GetState(), CIntroText::ST_Waiting) << at;
+        Step(*dialog, 0.1f, false, row.keys);
+        EXPECT_EQ(dialog->GetState(), row.movesOn ? CIntroText::ST_FadeOut : CIntroText::ST_Waiting) << at;
+        Step(*dialog, 0.1f);
+        dialog->Close();
+    }
 }
 
 TEST_F(IntroTextTest, ATextOfItsOwnIsShownAloneAndTheClosingMessageAsksToLeave)

@@ -17,12 +17,17 @@
 #include "tests/support/ClassesUpToGame.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SoundFiles.h"
+#include "tools/demodata/GameQuest.h"
+#include "tools/fontbuild/FontBaker.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -317,3 +322,101 @@ TEST_F(LoadingMusicTest, ClosingStopsTheTitleMusicOnlyWhileItPlays)
         music.Stop(false);
     }
 }
+
+// The game's own notice ("One moment...") never lies over a control or a text
+// of any window it can show with: over the whole of a window smaller than the
+// screen (the journal, the panel, the menus), and over the controls and texts
+// of a full-screen one (the title, the story text, the video, the pause). The
+// full loading screen is never shown with it. Game points, which the frame
+// scales to every window size.
+TEST_F(LoadingScreenTest, TheDemosNoticeLiesOverNoControlOrTextOfAnyWindow)
+{
+    namespace fsys = std::filesystem;
+    std::string error;
+    ASSERT_TRUE(vorn::tools::MakeGameQuest(fs.dir.Path() / "demo", error)) << error;
+    for (const auto& entry : fsys::directory_iterator(fs.dir.Path() / "demo" / "GUI"))
+        if (entry.path().extension() == ".gui")
+            ui->LoadAndCreateDialogs("testdir:demo/GUI/" + entry.path().filename().string());
+    vorn::GUI::Widget* const root = ui->GetGuiServer().GetRoot();
+    const vorn::GUI::Widget* notice = nullptr;
+    for (const vorn::GUI::Widget* window : root->GetChildren())
+        if (window->GetName() == "LoadingFast")
+            for (const vorn::GUI::Widget* child : window->GetChildren())
+                if (child->GetName() == "LoadMessage")
+                    notice = child;
+    ASSERT_NE(notice, nullptr);
+    const vorn::Rect at = notice->GetAbsoluteRect();
+    const vorn::Rect screen(0, 0, 1024, 768);
+    ASSERT_EQ(screen.Intersect(at), at) << "the notice lies off the screen";
+    const auto controlOrText = [](const vorn::GUI::Widget& w)
+    {
+        const std::string type = w.GetTypeName();
+        return w.GetHotkeyKey() != 0 || !(type == "Shape" || type == "StaticImage" || type == "Widget");
+    };
+    std::vector<std::string> under;
+    std::function<void(const vorn::GUI::Widget&)> walk = [&](const vorn::GUI::Widget& w)
+    {
+        if (controlOrText(w) && w.GetAbsoluteRect().Intersects(at))
+            under.push_back(w.GetName() + " (" + w.GetTypeName() + ")");
+        for (const vorn::GUI::Widget* child : w.GetChildren())
+            walk(*child);
+    };
+    size_t windows = 0;
+    for (const vorn::GUI::Widget* window : root->GetChildren())
+    {
+        const std::string name = window->GetName();
+        if (name == "LoadingFast" || name == "Loading")
+            continue;
+        ++windows;
+        const vorn::Rect r = window->GetAbsoluteRect();
+        if (r.Intersect(screen) == screen)
+        {
+            for (const vorn::GUI::Widget* child : window->GetChildren())
+                walk(*child);
+        }
+        else if (r.Intersects(at))
+            under.push_back(name);
+    }
+    EXPECT_GE(windows, 10u);
+    EXPECT_TRUE(under.empty()) << "the notice lies over: " << ::testing::PrintToString(under);
+
+    // Its words, in the game's font, each fit the plate's width and its lines its height.
+    vorn::tools::BakedFont font;
+    ASSERT_TRUE(vorn::tools::BakeFont(fsys::path(vorn::tools::kDejaVuFolder) / "DejaVuSans.ttf", 18,
+                                      vorn::tools::DefaultCodeRanges(), font, error))
+        << error;
+    resources.AddStringDirToTask(vorn::aFileSystem::aPath(L"testdir:demo/GUI/Menu"), "", nullptr, nullptr, false,
+                                 true);
+    resources.LoadTasks(0);
+    const std::wstring text = resources.GetStringText("LOAD_WAIT", "", false);
+    ASSERT_FALSE(text.empty());
+    const auto width = [&font](const std::wstring& word)
+    {
+        int32_t sum = 0;
+        for (const wchar_t c : word)
+            for (const vorn::tools::BakedGlyph& glyph : font.glyphs)
+                if (glyph.code == c)
+                    sum += glyph.left + glyph.width + glyph.right;
+        return sum;
+    };
+    ASSERT_GT(width(text), 0) << "the font draws the notice";
+    int32_t lines = 1;
+    int32_t line = 0;
+    std::wstringstream words(text);
+    for (std::wstring word; words >> word;)
+    {
+        EXPECT_LE(width(word), at.w) << "a word wider than the notice";
+        const int32_t grown = line == 0 ? width(word) : line + width(L" ") + width(word);
+        if (grown > at.w)
+        {
+            ++lines;
+            line = width(word);
+        }
+        else
+        {
+            line = grown;
+        }
+    }
+    EXPECT_LE(lines * font.lineHeight, at.h) << lines << " lines";
+}
+

@@ -5,17 +5,22 @@
 #include "engine/core/serialize/aSerializeUnit.h"
 #include "engine/gui/Widget.h"
 #include "engine/media/video/aTheoraVideo.h"
+#include "platform/input/KeyCodes.h"
 #include "quest/script/CLuaScript.h"
 #include "quest/script/LuaBudget.h"
 #include "tests/engine/media/video/TheoraFiles.h"
 #include "tests/game/ui/IntroFixture.h"
 #include "tests/quest/script/ScriptFixture.h"
 #include "tests/support/SoundFiles.h"
+#include "tools/demodata/DemoIntro.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -223,6 +228,29 @@ TEST_F(VideoPlayerTest, ASkipClickStopsTheVideoClosesAndFreesItsGroup)
     dialog->SetUserAction(1);
     EXPECT_TRUE(dialog->IsShown());
     EXPECT_EQ(trace.Take(), std::vector<std::string>{});
+}
+
+// The demo's skip control answers Escape, as the other screens' cancel does.
+TEST_F(VideoPlayerTest, TheDemosSkipAnswersEscape)
+{
+    std::string error;
+    const std::filesystem::path demo = fs.dir.Path() / "demo";
+    ASSERT_TRUE(vorn::tools::MakeIntroData(demo, error)) << error;
+    std::ifstream file(demo / "GUI" / "intro.gui", std::ios::binary);
+    const std::string gui((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    CVideoPlayer* const dialog = LoadPlayer(gui);
+    ASSERT_NE(dialog, nullptr);
+    WriteVideo("clip", 32, 32, 20, 10);
+    dialog->PlayVideo("clip", 0.0f, 0.0f);
+    Step(*dialog, 0.1f);
+    ASSERT_TRUE(dialog->IsShown());
+    vorn::platform::HeadlessInputSystem::Frame frame;
+    frame.keys = {vorn::platform::Key::Escape};
+    devices.Push(frame);
+    input->Update();
+    ui->GetGuiServer().Update(0.1f);
+    EXPECT_FALSE(dialog->IsShown());
+    EXPECT_EQ(dialog->GetState(), CVideoPlayer::ST_Stopped);
 }
 
 TEST_F(VideoPlayerTest, TheEndOfTheVideoClosesTheDialog)
