@@ -1,12 +1,14 @@
 #include "game/minigames/CChapelDoorMG.h"
 
 #include "engine/core/ILog.h"
+#include "engine/core/TextUtils.h"
 #include "engine/core/aRandom.h"
 #include "engine/core/fs/aOptionsFile.h"
 #include "game/minigames/MinigameLua.h"
 #include "game/minigames/MinigameSave.h"
 #include "quest/objects/CLogicItem.h"
 #include "quest/objects/CLogicItemManager.h"
+#include "quest/objects/CVizObjectManager.h"
 #include "quest/world/CQeCursor.h"
 #include "quest/world/CRoomSoundFx.h"
 
@@ -53,6 +55,63 @@ std::string PNumbered(const char* prefix, const int32_t number, const char* suff
 }
 
 } // namespace
+
+std::vector<ChapelRingProblem> ChapelRingProblems(const aVector2 (&holes)[3], const aVector2 (&gems)[3])
+{
+    // Ring k is measured on the gem picture kGemOfRing[k] + 1.
+    static const int32_t kGemOfRing[3] = {1, 2, 0};
+    const auto text = [](const aVector2& v)
+    { return "(" + vorn::FloatToString(v.x) + ", " + vorn::FloatToString(v.y) + ")"; };
+    const auto near = [](const float a, const float b) { return std::fabs(a - b) < kChapelRingTolerance; };
+    const auto same = [](const aVector2& a, const aVector2& b)
+    { return std::hypot(a.x - b.x, a.y - b.y) < kChapelRingTolerance; };
+    for (int32_t k = 0; k < 3; ++k)
+        if (!std::isfinite(holes[k].x) || !std::isfinite(holes[k].y) || !std::isfinite(gems[k].x) ||
+            !std::isfinite(gems[k].y))
+            return {};
+    std::vector<ChapelRingProblem> problems;
+    for (int32_t k = 0; k < 3; ++k)
+    {
+        const aVector2& a = holes[(k + 1) % 3];
+        const aVector2& b = holes[(k + 2) % 3];
+        // Where two rings share a centre, the third is the one off it; where none do, each is.
+        if (same(holes[k], a) || same(holes[k], b) || (!same(a, b) && k == 0))
+            continue;
+        problems.push_back({"C" + std::to_string(k + 1) + "_HOLES",
+                            "the centre of \"C" + std::to_string(k + 1) + "_HOLES\" " + text(holes[k]) +
+                                " is not the other rings' " + text(same(a, b) ? a : holes[0]) +
+                                ": the rings turn about their own centres, so its gems are in line with its "
+                                "neighbours' only by chance (give the \"_HOLES\" pictures one centre)"});
+    }
+    float radius[3];
+    for (int32_t k = 0; k < 3; ++k)
+        radius[k] = std::hypot(gems[kGemOfRing[k]].x - holes[k].x, gems[kGemOfRing[k]].y - holes[k].y);
+    std::string rings;
+    int32_t count = 0;
+    int32_t last = -1;
+    for (int32_t k = 0; k < 3; ++k)
+    {
+        bool shared = false;
+        for (int32_t j = 0; j < 3; ++j)
+            shared = shared || (j != k && near(radius[j], radius[k]));
+        if (!shared)
+            continue;
+        ++count;
+        last = k;
+        rings += (rings.empty() ? "" : ", ") + std::string("C") + std::to_string(k + 1) + " (\"GEM" +
+                 std::to_string(kGemOfRing[k] + 1) + "\")";
+    }
+    // Two of three apart from the third share one distance; all three, one or two.
+    if (count >= 2)
+        problems.push_back(
+            {"GEM" + std::to_string(kGemOfRing[last] + 1),
+             "the rings " + rings + " are measured at one distance from their centres, " +
+                 vorn::FloatToString(radius[last]) +
+                 " pixels: their gems lie on one circle and no gem tells the rings apart (place "
+                 "\"GEM2\" on the inner ring, \"GEM3\" on the middle one, \"GEM1\" on the outer "
+                 "one)"});
+    return problems;
+}
 
 CChapelDoorMG::CChapelDoorMG(const CChapelDoorMG& other) = default;
 CChapelDoorMG::~CChapelDoorMG() = default;
@@ -119,6 +178,7 @@ void CChapelDoorMG::PuzzleInit(const vorn::aFileSystem::aOptionsFile& roomIni)
     PReadOptions(roomIni);
     PScaleLocks();
     PMeasureRings();
+    PLogRingProblems();
     // The script's "Start" shows ring 0's gems.
     for (const cPin& pin : m_pins)
         if (pin.ring == 0)
@@ -301,6 +361,24 @@ void CChapelDoorMG::PMeasureRings()
         ring.shadowRadius = std::hypot(shadow.x - centre.x, shadow.y - centre.y);
         PLayoutRing(ring, ring.angle);
     }
+}
+
+void CChapelDoorMG::PLogRingProblems()
+{
+    aVector2 holes[kRingCount];
+    aVector2 gems[3];
+    for (int32_t k = 0; k < kRingCount; ++k)
+    {
+        holes[k] = PDoorItemCentre(*m_rings[k].holes);
+        gems[k] = PDoorItemCentre(*m_gems[k]);
+    }
+    qe::CLogicItemManager* const items = GetItemManager();
+    for (const ChapelRingProblem& problem : ChapelRingProblems(holes, gems))
+        vorn::LogLine(LogHead("Init") + problem.text + " (" +
+                      (items != nullptr
+                           ? items->GetVizObjectManager().DescribeSource(problem.item, "Position")
+                           : vorn::QuoteString(RoomDataFile("layouts.list"))) +
+                      ").");
 }
 
 void CChapelDoorMG::PLayoutRing(const cRing& ring, const float angle) const

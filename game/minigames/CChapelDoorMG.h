@@ -4,12 +4,29 @@
 #include "game/minigames/CMinigameRoom.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace qe
 {
 class CRoomSoundFx;
 }
+
+// What of the rings' layout the player cannot play, from the centres of "C1_HOLES".."C3_HOLES"
+// (the rings' centres) and of the gem pictures each ring is measured on ("GEM2", "GEM3",
+// "GEM1"): a ring whose centre is not the others' (its gems are never in line with theirs
+// where they look it), and rings measured at one distance (their gems lie on one circle, and
+// no gem tells the rings apart). Each names the item whose place to mend. The door logs
+// each as it opens; the chapter checker names each before play.
+struct ChapelRingProblem
+{
+    std::string item;
+    std::string text;
+};
+// Centres or distances closer than this are taken as one.
+constexpr float kChapelRingTolerance = 1.0f;
+std::vector<ChapelRingProblem> ChapelRingProblems(const vorn::aVector2 (&holes)[3],
+                                                  const vorn::aVector2 (&gems)[3]);
 
 // The chapel door: three concentric rings turned by dragging (by the ring or a
 // gem on it) carry coloured gems in their slots, one slot of the door is
@@ -150,6 +167,7 @@ private:
     void PReadOptions(const vorn::aFileSystem::aOptionsFile& roomIni);
     void PScaleLocks();
     void PMeasureRings();
+    void PLogRingProblems();
     void PLayoutRing(const cRing& ring, float angle) const;
     float PMouseAngle(const cRing& ring, const vorn::Point& point) const;
     void PRelease();

@@ -217,10 +217,13 @@ HutSolveResult HutCabinetSolve(const aOptionsFile& roomIni, const size_t maxStat
         }
         return key;
     };
-    // Many figures make each arrangement large: what is kept stays under a bound, whatever their count.
+    // Many figures make each arrangement large: what is kept stays under a bound, whatever their count,
+    // in step with the arrangements asked for (64 MB at the checker's).
     constexpr uint64_t kKeptBytes = uint64_t(64) << 20;
+    const uint64_t keptBytes =
+        std::min<uint64_t>(kKeptBytes, kKeptBytes / kHutCheckStates * uint64_t(maxStates));
     const uint64_t stateBytes = 64 + figures.size() * 2 * (sizeof(int32_t) + sizeof(int64_t));
-    const size_t maxKept = size_t(std::max<uint64_t>(1, kKeptBytes / stateBytes));
+    const size_t maxKept = size_t(std::max<uint64_t>(1, keptBytes / stateBytes));
     std::unordered_set<std::string> seen{keyOf(start)};
     std::vector<std::vector<int64_t>> open{start};
     std::vector<bool> left(figures.size(), false);
@@ -319,6 +322,44 @@ HutSolveResult HutCabinetSolve(const aOptionsFile& roomIni, const size_t maxStat
     return result;
 }
 
+std::vector<HutDataProblem> HutCabinetSolveProblems(const HutSolveResult& result)
+{
+    if (!result.judged || result.solvable || (result.tooLarge && result.walls.empty()))
+        return {};
+    if (!result.walls.empty())
+    {
+        const auto [x, y] = result.walls.front();
+        return {{"MapRoute", std::to_string(y),
+                 "[MapRoute] row " + std::to_string(y) + " has a wall in column " + std::to_string(x) +
+                     ", inside columns 0-1 of rows 3-5 (counted from 0), which must be clear to win"}};
+    }
+    if (!result.stuck.empty())
+    {
+        std::string names;
+        for (size_t i = 0; i < result.stuck.size(); ++i)
+            names += std::string(i == 0                         ? ""
+                                 : i + 1 == result.stuck.size() ? " and "
+                                                                : ", ") +
+                     "\"" + result.stuck[i].first + "\"";
+        const bool many = result.stuck.size() > 1;
+        return {
+            {"ObjectsMap", std::to_string(result.stuck.front().second),
+             "figure" + std::string(many ? "s " : " ") + names +
+                 " can never leave columns 0-1 of rows 3-5 (counted from 0), however the figures are dragged "
+                 "(walls, the chest's sides and other figures stop " +
+                 (many ? "them" : "it") + ")"}};
+    }
+    return {{"ObjectsMap", "ID",
+             "no way of dragging the figures (" + std::to_string(result.states) +
+                 " arrangements) clears columns 0-1 of rows 3-5 (counted from 0) all at once"}};
+}
+
+std::string HutCabinetTooLarge(const HutSolveResult& result, const size_t maxStates)
+{
+    return "the cabinet's figures reach more than " + std::to_string(std::min(result.states, maxStates)) +
+           " arrangements: too large to check whether any clears columns 0-1 of rows 3-5";
+}
+
 CHutCabinetMG::CHutCabinetMG() = default;
 CHutCabinetMG::CHutCabinetMG(const CHutCabinetMG& other) = default;
 CHutCabinetMG::~CHutCabinetMG() = default;
@@ -363,6 +404,29 @@ void CHutCabinetMG::PuzzleInit(const aOptionsFile& roomIni)
     if (!PReadPuzzle(ini) || !PReadRoute(ini))
         return;
     PReadPieces(ini);
+    if (!IsInert())
+        PJudgeChest(ini);
+}
+
+void CHutCabinetMG::PJudgeChest(const aOptionsFile& ini)
+{
+    const HutSolveResult result = HutCabinetSolve(ini, kHutLoadStates, kHutLoadWork);
+    const std::string file = vorn::QuoteString(RoomDataFile("room.ini"));
+    const auto where = [&ini, &file](const std::string& section, const std::string& key)
+    {
+        const int line = ini.GetLine(section, key);
+        return file + (line > 0 ? " line " + std::to_string(line) : " [" + section + "] " + key);
+    };
+    if (result.tooLarge && result.walls.empty())
+    {
+        vorn::LogLine(
+            LogHead("Init") + where("ObjectsMap", "ID") + ": " + HutCabinetTooLarge(result, kHutLoadStates) +
+            " as the room opens; vorn-check searches up to " + std::to_string(kHutCheckStates) + ".");
+        return;
+    }
+    for (const HutDataProblem& problem : HutCabinetSolveProblems(result))
+        MakeInert(LogHead("Init") + where(problem.section, problem.key) + ": " + problem.text +
+                  ": the drop that wins never comes! The puzzle stays inactive.");
 }
 
 bool CHutCabinetMG::PReadPuzzle(aOptionsFile& ini)

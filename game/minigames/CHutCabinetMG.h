@@ -53,6 +53,18 @@ struct HutSolveResult
     std::vector<std::pair<std::string, int32_t>> stuck;
 };
 HutSolveResult HutCabinetSolve(const vorn::aFileSystem::aOptionsFile& roomIni, size_t maxStates, uint64_t maxWork);
+// The search's bounds in the chapter checker, and in the game as the room opens: there
+// the search runs inside a frame, so it stops at a size measured to take a few
+// milliseconds, and a larger chest is left to the checker (its log line says so).
+constexpr size_t kHutCheckStates = 100000;
+constexpr uint64_t kHutCheckWork = 50000000;
+constexpr size_t kHutLoadStates = 20000;
+constexpr uint64_t kHutLoadWork = 5000000;
+// Why a judged chest cannot be won, as the section and key whose line shows it and the
+// text (none for a chest that can be won, one not judged, or one too large to search).
+std::vector<HutDataProblem> HutCabinetSolveProblems(const HutSolveResult& result);
+// The text for a chest whose search stopped at maxStates.
+std::string HutCabinetTooLarge(const HutSolveResult& result, size_t maxStates);
 
 // A figure of square cells lying on the grid.
 struct HutPiece
@@ -140,6 +152,8 @@ private:
     bool PReadPuzzle(vorn::aFileSystem::aOptionsFile& ini);
     bool PReadRoute(vorn::aFileSystem::aOptionsFile& ini);
     void PReadPieces(vorn::aFileSystem::aOptionsFile& ini);
+    // A chest no run of drags can win leaves the puzzle inert, its skip the way on.
+    void PJudgeChest(const vorn::aFileSystem::aOptionsFile& ini);
     // Every cell 4, walls and the cells of every figure but `except` 0.
     HutGrid PFreeGrid(int32_t except) const;
     // The top-left cell of a figure from its position.

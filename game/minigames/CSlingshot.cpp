@@ -9,7 +9,9 @@
 #include "game/minigames/MinigameLua.h"
 #include "game/minigames/MinigameSave.h"
 #include "quest/objects/CLogicItem.h"
+#include "quest/objects/CLogicItemManager.h"
 #include "quest/objects/CVizObjSprite.h"
+#include "quest/objects/CVizObjectManager.h"
 #include "quest/world/CRoomSoundFx.h"
 
 #include <algorithm>
@@ -93,6 +95,28 @@ SlingshotReach SlingshotSightReach(const aVector2& roomSize, const aVector2& sto
     reach.top = sight.y - kSightFactor * (float(area.y) + float(area.h) - stone.y);
     reach.bottom = sight.y + kSightFactor * (stone.y - float(area.y));
     return reach;
+}
+
+vorn::Rect SlingshotNestArea(const aVector2& nestAt, const aVector2& nestSize)
+{
+    return vorn::Rect(PSlingToInt16(nestAt.x), PSlingToInt16(nestAt.y), PSlingToUInt16(nestSize.x),
+                      PSlingToUInt16(nestSize.y));
+}
+
+bool SlingshotNestReachable(const SlingshotReach& reach, const aVector2& sightCentre, const vorn::Rect& nest)
+{
+    for (const float value : {reach.left, reach.right, reach.top, reach.bottom, sightCentre.x, sightCentre.y})
+        if (!std::isfinite(value))
+            return true;
+    if (PInArea(nest, sightCentre))
+        return true;
+    // The truncated centres take every whole number between the truncated ends.
+    const auto meets = [](const float from, const float to, const int64_t begin, const int64_t size)
+    {
+        return size > 0 && begin <= int64_t(qe::TruncateToInt(to)) &&
+               int64_t(qe::TruncateToInt(from)) < begin + size;
+    };
+    return meets(reach.left, reach.right, nest.x, nest.w) && meets(reach.top, reach.bottom, nest.y, nest.h);
 }
 
 namespace
@@ -275,9 +299,7 @@ void CSlingshot::PuzzleInit(const aOptionsFile& /*roomIni*/)
     m_stoneHeight = m_stone->GetHeight();
     m_centerWidth = m_center->GetWidth();
     m_centerHeight = m_center->GetHeight();
-    const aVector2 nest = m_nest->GetPosition();
-    m_nestArea = vorn::Rect(PSlingToInt16(nest.x), PSlingToInt16(nest.y), PSlingToUInt16(m_nest->GetWidth()),
-                            PSlingToUInt16(m_nest->GetHeight()));
+    m_nestArea = SlingshotNestArea(m_nest->GetPosition(), PSize(m_nest));
 
     // 3. The bands.
     PTakeBand(m_left, m_leftBand);
@@ -301,6 +323,8 @@ void CSlingshot::PuzzleInit(const aOptionsFile& /*roomIni*/)
                       vorn::FloatToString(size.y) + " gives no aiming range! The puzzle stays inactive.");
             return;
         }
+    if (!PNestInReach(size))
+        return;
 
     // 5. Bands drawn after the slingshot, the flying stone after the bushes.
     for (qe::CLogicItem* const item : {m_slingshot, m_front})
@@ -308,6 +332,26 @@ void CSlingshot::PuzzleInit(const aOptionsFile& /*roomIni*/)
         item->SetRenderEvents(true);
         vorn::Utils::aEventSender<qe::CLogicItem>::Connect(item, this, &CSlingshot::PItemRender);
     }
+}
+
+bool CSlingshot::PNestInReach(const aVector2& roomSize)
+{
+    const SlingshotReach reach =
+        SlingshotSightReach(roomSize, m_stoneHome, PSize(m_stone), m_sightHome, PSize(m_sight));
+    if (SlingshotNestReachable(reach, PSlingItemCentre(m_sight), m_nestArea))
+        return true;
+    // Every shot would miss: only the skip, ready at once, leads on.
+    std::string where;
+    if (qe::CLogicItemManager* const items = GetItemManager())
+        where = " (" + items->GetVizObjectManager().DescribeSource(m_nest->GetName(), "Position") + ")";
+    MakeInert(
+        LogHead("Init") + "\"NEST\" at " + std::to_string(m_nestArea.x) + " " + std::to_string(m_nestArea.y) +
+        ", " + std::to_string(m_nestArea.w) + " x " + std::to_string(m_nestArea.h) + where +
+        " is out of the sight's reach: at the fullest pull the sight's centre goes from " +
+        vorn::FloatToString(reach.left) + " to " + vorn::FloatToString(reach.right) + " across and from " +
+        vorn::FloatToString(reach.top) + " to " + vorn::FloatToString(reach.bottom) +
+        " down, so every shot would miss! The puzzle stays inactive.");
+    return false;
 }
 
 void CSlingshot::PLogScriptProblems() const

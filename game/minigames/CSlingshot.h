@@ -51,6 +51,13 @@ struct SlingshotReach
 SlingshotReach SlingshotSightReach(const vorn::aVector2& roomSize, const vorn::aVector2& stoneAt,
                                    const vorn::aVector2& stoneSize, const vorn::aVector2& sightAt,
                                    const vorn::aVector2& sightSize);
+// The nest's area as a shot is judged: its place and size, truncated and held to 16 bits.
+vorn::Rect SlingshotNestArea(const vorn::aVector2& nestAt, const vorn::aVector2& nestSize);
+// Whether some shot can hit the nest: a sight centre within reach, or the sight's own
+// centre (a release without a pull), truncated as the hit takes it, inside the area.
+// A reach of no numbers is not judged (true).
+bool SlingshotNestReachable(const SlingshotReach& reach, const vorn::aVector2& sightCentre,
+                            const vorn::Rect& nest);
 
 class CSlingshot : public CMinigameRoom
 {
@@ -131,6 +138,8 @@ private:
     void PPlay(const char* name) const;
     // SlingshotScriptProblems of the room's script, in the log.
     void PLogScriptProblems() const;
+    // False, the room inert and a log line naming the nest's line, when no shot can hit the nest.
+    bool PNestInReach(const vorn::aVector2& roomSize);
 
     // The room's items, not owned.
     qe::CLogicItem* m_center = nullptr;

@@ -21,6 +21,7 @@
 #include "game/app/CGameChapter.h"
 #include "game/app/GameClasses.h"
 #include "game/app/LanguageData.h"
+#include "game/minigames/CChapelDoorMG.h"
 #include "game/minigames/CHutCabinetMG.h"
 #include "game/minigames/CLuaCodeReader.h"
 #include "game/minigames/CSlingshot.h"
@@ -68,9 +69,6 @@ constexpr int kMaxDepth = 16;
 // Folders a walk enters at most: links to a folder above make a tree without
 // end, and a few such links a tree too large to walk to kMaxDepth.
 constexpr int kMaxFolders = 4096;
-// A cabinet's arrangements searched at most, and the cell visits the search may take.
-constexpr size_t kCabinetStates = 100000;
-constexpr uint64_t kCabinetWork = 50000000;
 
 // One walk through a folder tree and its share of kMaxFolders.
 struct PWalk
@@ -1062,37 +1060,99 @@ private:
         }
         if (!playable)
             return;
-        const HutSolveResult result = HutCabinetSolve(roomIni, kCabinetStates, kCabinetWork);
-        if (!result.judged || result.solvable)
+        const HutSolveResult result = HutCabinetSolve(roomIni, kHutCheckStates, kHutCheckWork);
+        if (result.tooLarge && result.walls.empty())
+            PAdd(file, keyLines.Find("ObjectsMap", "ID"), HutCabinetTooLarge(result, kHutCheckStates));
+        for (const HutDataProblem& problem : HutCabinetSolveProblems(result))
+            PAdd(file, keyLines.Find(problem.section, problem.key),
+                 problem.text +
+                     ": the drop that wins never comes, and only the skip opens it (the game leaves "
+                     "the puzzle inactive with its skip ready)");
+    }
+
+    // An item's place and size as the game takes them: its Position, and its Size or picture.
+    bool PItemPlace(const std::wstring& folder, aOptionsFile& description, const std::string& name,
+                    aVector2& at, aVector2& size)
+    {
+        if (!description.SetSection(name))
+            return false;
+        at = PVector(description.GetKeyDefault("Position", ""), aVector2());
+        size = PVector(description.GetKeyDefault("Size", ""), aVector2());
+        if (description.GetKeyDefault("Class", "object") == "sprite" &&
+            !PPictureSize(folder, description.GetKeyDefault("Image", name), size))
+            return false;
+        return std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(size.x) && std::isfinite(size.y);
+    }
+
+    // A picture or filled rectangle covering the whole room, drawn after the way out "EXIT"
+    // (objects are drawn in the description's order), hides it: the player sees no way out.
+    template <class Source>
+    void PCheckExitCovered(const std::wstring& folder, const aOptionsFile& roomIni, aOptionsFile& description,
+                           aOptionsFile& items, const Source& source)
+    {
+        // Hidden by items.ini (its own section, else the default one) until a script shows it.
+        const auto shown = [&items](const std::string& name)
+        {
+            if (!items.SetSection(name) || !items.HasKey("Visible"))
+                if (!items.SetSection(kDefaultItemSection) || !items.HasKey("Visible"))
+                    return true;
+            return StrToInt(items.GetKey("Visible")) != 0;
+        };
+        const aOptionsFile::SectionList& objects = description.GetSections();
+        const auto exit =
+            std::find_if(objects.begin(), objects.end(),
+                         [](const aOptionsFile::Section& object) { return object.GetName() == "EXIT"; });
+        float roomW = 0.0f;
+        float roomH = 0.0f;
+        if (exit == objects.end() || !shown("EXIT") || !PRoomSize(folder, roomIni, description, roomW, roomH))
             return;
-        const std::string never = ": the drop that wins never comes, and only the skip opens it";
-        if (!result.walls.empty())
+        for (auto object = std::next(exit); object != objects.end(); ++object)
         {
-            const auto [x, y] = result.walls.front();
-            PAdd(file, keyLines.Find("MapRoute", std::to_string(y)),
-                 "[MapRoute] row " + std::to_string(y) + " has a wall in column " + std::to_string(x) +
-                     ", inside columns 0-1 of rows 3-5 (counted from 0), which must be clear to win" + never);
+            const std::string name = object->GetName();
+            description.SetSection(name);
+            const std::string type = description.GetKeyDefault("Class", "object");
+            if ((type != "sprite" && type != "rectangle") || !shown(name) ||
+                (type == "rectangle" && StrToInt(description.GetKeyDefault("RectFill", "1")) == 0))
+                continue;
+            aVector2 at, size;
+            if (!PItemPlace(folder, description, name, at, size) || at.x > 0.0f || at.y > 0.0f ||
+                at.x + size.x < roomW || at.y + size.y < roomH)
+                continue;
+            const auto [file, line] = source(name, "PrevObject");
+            PAdd(file, line,
+                 "\"" + name +
+                     "\" covers the whole room and is drawn after \"EXIT\", so the way out cannot be "
+                     "seen (give it \"PrevObject=\" the background, or make it a line of \"layouts.list\" "
+                     "before "
+                     "\"EXIT\")");
         }
-        else if (result.tooLarge)
-            PAdd(file, keyLines.Find("ObjectsMap", "ID"),
-                 "the cabinet's figures reach more than " + std::to_string(std::min(result.states, kCabinetStates)) +
-                     " arrangements: too large to check whether any clears columns 0-1 of rows 3-5");
-        else if (!result.stuck.empty())
+    }
+
+    // The chapel door's rings as the door measures them: their centres and the gems' distances.
+    template <class Source>
+    void PCheckChapelRings(const std::wstring& folder, const aOptionsFile& roomIni, aOptionsFile& description,
+                           const Source& source)
+    {
+        aOptionsFile ini(roomIni);
+        if (!ini.SetSection("Room") || ini.GetKeyDefault("Class", "") != CChapelDoorMG::ClassTypeName())
+            return;
+        aVector2 holes[3];
+        aVector2 gems[3];
+        for (int k = 0; k < 3; ++k)
         {
-            std::string names;
-            for (size_t i = 0; i < result.stuck.size(); ++i)
-                names += std::string(i == 0 ? "" : i + 1 == result.stuck.size() ? " and " : ", ") + "\"" +
-                         result.stuck[i].first + "\"";
-            PAdd(file, keyLines.Find("ObjectsMap", std::to_string(result.stuck.front().second)),
-                 "figure" + std::string(result.stuck.size() > 1 ? "s " : " ") + names +
-                     " can never leave columns 0-1 of rows 3-5 (counted from 0), however the figures are "
-                     "dragged (walls, the chest's sides and other figures stop " +
-                     (result.stuck.size() > 1 ? "them" : "it") + ")" + never);
+            aVector2 at, size;
+            if (!PItemPlace(folder, description, "C" + std::to_string(k + 1) + "_HOLES", at, size))
+                return;
+            holes[k] = at + size * 0.5f;
+            if (!PItemPlace(folder, description, "GEM" + std::to_string(k + 1), at, size))
+                return;
+            gems[k] = at + size * 0.5f;
         }
-        else
-            PAdd(file, keyLines.Find("ObjectsMap", "ID"),
-                 "no way of dragging the figures (" + std::to_string(result.states) +
-                     " arrangements) clears columns 0-1 of rows 3-5 (counted from 0) all at once" + never);
+        for (const ChapelRingProblem& problem : ChapelRingProblems(holes, gems))
+        {
+            const auto [file, line] = source(problem.item, "Position");
+            PAdd(file, line, problem.text);
+        }
     }
 
     // The slingshot's sight moves against the pull: across as far as the stone goes the
@@ -1109,42 +1169,25 @@ private:
         float roomH = 0.0f;
         if (!PRoomSize(folder, roomIni, description, roomW, roomH))
             return;
-        // An item's place and size as the game takes them: its Position, and its Size or picture.
         const auto item = [&](const std::string& name, aVector2& at, aVector2& size)
-        {
-            if (!description.SetSection(name))
-                return false;
-            at = PVector(description.GetKeyDefault("Position", ""), aVector2());
-            size = PVector(description.GetKeyDefault("Size", ""), aVector2());
-            if (description.GetKeyDefault("Class", "object") == "sprite" &&
-                !PPictureSize(folder, description.GetKeyDefault("Image", name), size))
-                return false;
-            return std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(size.x) && std::isfinite(size.y);
-        };
+        { return PItemPlace(folder, description, name, at, size); };
         aVector2 stoneAt, stoneSize, sightAt, sightSize, nestAt, nestSize;
         if (!item("SLINGSHOT_STONE", stoneAt, stoneSize) || !item("SIGHT", sightAt, sightSize) ||
             !item("NEST", nestAt, nestSize))
             return;
         const SlingshotReach reach = SlingshotSightReach(aVector2(roomW, roomH), stoneAt, stoneSize, sightAt,
                                                          sightSize);
-        const auto truncated = [](const float v)
-        { return int64_t(std::clamp(double(v), -1e12, 1e12)); };
-        const int64_t nestX = truncated(nestAt.x);
-        const int64_t nestY = truncated(nestAt.y);
-        const int64_t nestW = truncated(nestSize.x);
-        const int64_t nestH = truncated(nestSize.y);
-        // The hit takes the sight's centre, truncated, inside the nest's area.
-        const bool across = nestW > 0 && double(nestX + nestW) > std::floor(reach.left) &&
-                            double(nestX) <= std::floor(reach.right);
-        const bool upDown = nestH > 0 && double(nestY + nestH) > std::floor(reach.top) &&
-                            double(nestY) <= std::floor(reach.bottom);
-        if (across && upDown)
+        const vorn::Rect nest = SlingshotNestArea(nestAt, nestSize);
+        if (SlingshotNestReachable(reach, sightAt + sightSize * 0.5f, nest))
             return;
         std::ostringstream out;
-        out << "\"NEST\" at " << nestX << " " << nestY << ", " << nestW << " x " << nestH
-            << ", is out of the sight's reach: at the fullest pull the sight's centre goes from " << reach.left
-            << " to " << reach.right << " across and from " << reach.top << " to " << reach.bottom
-            << " down, so every shot misses (move the nest, the sight or the stone)";
+        out << "\"NEST\" at " << nest.x << " " << nest.y << ", " << nest.w << " x " << nest.h
+            << ", is out of the sight's reach: at the fullest pull the sight's centre goes from "
+            << reach.left << " to " << reach.right << " across and from " << reach.top << " to "
+            << reach.bottom
+            << " down, so every shot misses and the game leaves the puzzle inactive with its skip ready "
+               "(move the "
+               "nest, the sight or the stone)";
         const auto [file, line] = source("NEST", "Position");
         PAdd(file, line, out.str());
     }
@@ -1431,6 +1474,7 @@ private:
         PCheckTowerMaze(folder, roomIni, roomLines, description, source, where);
         PCheckHutCabinetPlay(roomIni, roomLines, description, where);
         PCheckSlingshotReach(folder, roomIni, description, source);
+        PCheckChapelRings(folder, roomIni, description, source);
         PCheckShowPos(folder, roomIni, roomLines, description, where);
         PCheckAnimations(folder, where);
 
@@ -1481,6 +1525,7 @@ private:
                          (near[i].empty() ? std::string(": its keys are not read")
                                           : ": is \"" + near[i] + "\" meant? Its keys are not read"));
         }
+        PCheckExitCovered(folder, roomIni, description, items, source);
         std::map<std::string, Item> roomItems;
         for (const aOptionsFile::Section& object : description.GetSections())
         {

@@ -914,6 +914,66 @@ TEST_F(ChapelDoorTest, AMissingItemLeavesTheDoorInertWithOneLogLine)
     Read(*unit);
 }
 
+// Rings the player cannot tell apart or line up are told as the door opens, with the line
+// that places the item to mend: a ring off the others' centre, and rings measured at one
+// distance. The door still plays.
+TEST_F(ChapelDoorTest, RingsOffCentreOrAtOneDistanceAreToldAtLoad)
+{
+    const auto moved = [](std::string objects, const std::string& from, const std::string& to)
+    {
+        for (size_t at = objects.find(from); at != std::string::npos; at = objects.find(from, at + to.size()))
+            objects.replace(at, from.size(), to);
+        return objects;
+    };
+    const std::string head = "ChapelDoorMG::Init(). Room \"Hall\", ";
+    const std::string file = "(\"gamedata:_Locations/Village/Hall/objects.ini\" line ";
+    const struct
+    {
+        const char* what;
+        std::string objects;
+        std::string told; // "" for none
+        int line;         // of the item to mend
+    } rows[] = {
+        {"rings on one centre at three distances", kChapelObjects, "", 0},
+        {"a middle ring ten pixels off",
+         moved(kChapelObjects, "[C2_HOLES]\nClass=rectangle\nPosition=250 150",
+               "[C2_HOLES]\nClass=rectangle\nPosition=260 150"),
+         head + "the centre of \"C2_HOLES\" (410, 300) is not the other rings' (400, 300)", 25},
+        {"every gem picture at one place",
+         moved(moved(kChapelObjects, "Position=530 290", "Position=450 290"), "Position=490 290",
+               "Position=450 290"),
+         head +
+             "the rings C1 (\"GEM2\"), C2 (\"GEM3\"), C3 (\"GEM1\") are measured at one distance from their "
+             "centres, 60 pixels",
+         35},
+    };
+    const std::string ini = "[Room]\nClass=ChapelDoorMG\nRoomSize=1024 768\n";
+    Write("room.ini", ini);
+    files.dir.Write("data/_Chapters/One/Hall.lua", kScript);
+    rooms.ReadDiskRoomsMap();
+    vorn::aFileSystem::aOptionsFile options;
+    options.Parse(ini);
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        room.reset();
+        Write("objects.ini", row.objects);
+        log.Clear();
+        const auto made = MakePuzzleRoom<CChapelDoorMG>("Hall", RoomDir(),
+                                                        vorn::aFileSystem::aPath(L"gamedata:_Chapters\\One"),
+                                                        options, &globalStore, &chapterStore, resources);
+        room = made;
+        CChapelDoorMG& door = *made;
+        EXPECT_FALSE(door.IsInert());
+        const bool any = Logged("is not the other rings'") || Logged("are measured at one distance");
+        EXPECT_EQ(any, !row.told.empty());
+        if (row.told.empty())
+            continue;
+        EXPECT_TRUE(Logged(row.told));
+        EXPECT_TRUE(Logged(file + std::to_string(row.line) + ")."));
+    }
+}
+
 // The tree's data, then each child's, depth first (children read in order).
 // The next unnamed child, or null after the last.
 aSerializeUnit* NextChild(aSerializeUnit& unit)

@@ -659,6 +659,80 @@ TEST_F(HutCabinetTest, AFigurePartlyOnAWallIsSolvedInPlayAndBySearch)
     EXPECT_TRUE(result.stuck.empty());
 }
 
+// A chest no run of drags can win is told as the room opens, with the room.ini line that
+// shows why, and left inert: its skip, ready at once, is the player's way on. A chest too
+// large to search as the room opens is told so and played.
+TEST_F(HutCabinetTest, AChestNoDragCanWinIsToldAtLoadAndLeftToItsSkip)
+{
+    const auto chest = [](const std::string& row2, const std::string& row3, const std::string& row4)
+    {
+        return "[Puzzle]\nScrCoord=100 100\nScrBlockSize=64 64\nChestSize=3 6\n[MapRoute]\n0=+++\n1=+++\n2=" +
+               row2 + "\n3=+++\n4=" + row4 +
+               "\n5=+++\n[ObjectsMap]\nID=A, B\n0=B..\n1=B..\n2=...\n3=" + row3 + "\n4=...\n5=...\n";
+    };
+    // 12 x 12 cells, a bar walled into the area and five single figures free around it.
+    std::string large = "[Puzzle]\nScrCoord=0 0\nScrBlockSize=32 32\nChestSize=12 12\n[MapRoute]\n";
+    for (int y = 0; y < 12; ++y)
+        large += std::to_string(y) + "=" +
+                 (y == 2             ? "###"
+                  : y >= 3 && y <= 5 ? "++#"
+                                     : "+++") +
+                 "+++++++++\n";
+    large += "[ObjectsMap]\nID=A, B, C, D, E, F\n";
+    for (int y = 0; y < 12; ++y)
+        large +=
+            std::to_string(y) + "=" + (y == 3 ? "AA." : "...") + (y == 8 ? "BCDEF...." : ".........") + "\n";
+    const std::string file =
+        "HutCabinetMG::Init(). Room \"Hall\", \"gamedata:_Locations/Village/Hall/room.ini\" ";
+    struct Row
+    {
+        const char* what;
+        std::string puzzle;
+        // The line told ("" for none) and whether the puzzle is left inert.
+        std::string told;
+        bool inert;
+    };
+    const Row rows[] = {
+        {"a figure that can leave beside the wall", chest("+#+", "A..", "+++"), "", false},
+        {"a wall in the area", chest("+#+", "A..", "#++"),
+         file + "line 13: [MapRoute] row 4 has a wall in column 0, inside columns 0-1 of rows 3-5", true},
+        {"a bar under a row of walls", chest("###", "AA.", "+++"),
+         file + "line 20: figure \"A\" can never leave columns 0-1 of rows 3-5 (counted from 0)", true},
+        {"a chest too large to search as it opens", large,
+         file + "line 22: the cabinet's figures reach more than " + std::to_string(kHutLoadStates) +
+             " arrangements: too large to check",
+         false},
+    };
+    const auto told = [this]
+    {
+        std::string all;
+        for (const std::wstring& line : log.Lines())
+            all += vorn::WStringToString(line) + "\n";
+        return all;
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        Write("objects.ini", std::string(kCabinetObjects) +
+                                 "[FIGURE_C]\nClass=rectangle\nPosition=0 0\nSize=32 32\n"
+                                 "[FIGURE_D]\nClass=rectangle\nPosition=0 0\nSize=32 32\n"
+                                 "[FIGURE_E]\nClass=rectangle\nPosition=0 0\nSize=32 32\n"
+                                 "[FIGURE_F]\nClass=rectangle\nPosition=0 0\nSize=32 32\n");
+        log.Clear();
+        CHutCabinetMG& hut = LoadHut(row.puzzle);
+        EXPECT_EQ(hut.IsInert(), row.inert);
+        if (row.told.empty())
+            EXPECT_FALSE(Logged("rows 3-5")) << told();
+        else
+            EXPECT_TRUE(Logged(row.told)) << told();
+        if (!row.inert)
+            continue;
+        EXPECT_TRUE(Logged("The puzzle stays inactive."));
+        hut.Solve();
+        EXPECT_EQ(Wins(), "1");
+    }
+}
+
 // Hostile data: a 40 x 40 chest with a walled-in block in the area and some 200
 // one-cell figures around it. The search gives up as too large before what it keeps
 // (a position per figure per arrangement) outgrows a bound, however many figures.
@@ -701,6 +775,11 @@ TEST_F(HutCabinetTest, ManyFiguresKeepTheSearchSmall)
     EXPECT_FALSE(result.solvable);
     // 64 MB over about 200 figures' positions: some tens of thousands, not the 100,000 allowed.
     EXPECT_LT(result.states * marks.size(), size_t(6000000)) << result.states;
+    // As the room opens, what is kept is in step with the fewer arrangements searched there.
+    const HutSolveResult atLoad = HutCabinetSolve(options, kHutLoadStates, kHutLoadWork);
+    EXPECT_TRUE(atLoad.tooLarge);
+    EXPECT_LT(atLoad.states * marks.size(), size_t(6000000) * kHutLoadStates / kHutCheckStates)
+        << atLoad.states;
 }
 
 // Data the cabinet cannot play is named with its room and file when it opens,

@@ -435,6 +435,41 @@ TEST_F(SlingshotTest, AMissingItemLeavesTheRoomInert)
     EXPECT_EQ(Lua("return wins, misses"), "1,0");
 }
 
+// A nest no pull brings the sight's centre into is told as the room opens, with the line
+// that places it, and the slingshot is left inert: its skip is the player's way on.
+TEST_F(SlingshotTest, ANestOutOfTheSightsReachIsToldAtLoadAndLeftToItsSkip)
+{
+    // The sight's centre reaches 200..650 across and 20..400 down; the nest is 100 x 60.
+    const struct
+    {
+        const char* nest;
+        bool reached;
+    } rows[] = {{"600 100", true},  {"650 100", true}, {"100 100", false},
+                {"860 100", false}, {"500 400", true}, {"500 401", false}};
+    files.dir.Write("data/_Chapters/One/Hall.lua", kSlingScript);
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.nest);
+        room.reset();
+        Write("objects.ini", Objects(row.nest));
+        const auto made = FreshSling("[Room]\nClass=Slingshot\nRoomSize=1024 768\n");
+        room = made;
+        CSlingshot& sling = *made;
+        EXPECT_EQ(sling.IsInert(), !row.reached);
+        const std::string told =
+            std::string("Slingshot::Init(). Room \"Hall\", \"NEST\" at ") + row.nest +
+            ", 100 x 60 (\"gamedata:_Locations/Village/Hall/objects.ini\" line 8) is out of "
+            "the sight's reach: at the fullest pull the sight's centre goes from 200 to 650 "
+            "across and from 20 to 400 down, so every shot would miss! The puzzle stays "
+            "inactive.";
+        EXPECT_EQ(Logged(told), !row.reached);
+        if (row.reached)
+            continue;
+        sling.Solve();
+        EXPECT_EQ(Lua("return wins, misses"), "1,0");
+    }
+}
+
 // A room size of no width or height once left no aiming range, its shots never
 // landing: the room now takes its default size, says so, and aims.
 TEST_F(SlingshotTest, ARoomSizeOfNoAreaTakesTheDefaultSizeAndAims)

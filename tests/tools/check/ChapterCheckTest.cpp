@@ -1852,6 +1852,82 @@ TEST(ChapterCheckTest, APuzzleWhosePiecesCannotReachItsSolutionIsNamed)
     }
 }
 
+// What hides a puzzle's way or pieces from the player is named where it is written: a
+// chapel ring off the others' centre, rings measured at one distance, and a full-room
+// picture or rectangle drawn over the way out "EXIT".
+TEST(ChapterCheckTest, ARingOrAWayOutThePlayerCannotSeeIsNamed)
+{
+    const std::string door = "_Locations/Village/Door/";
+    const std::string cellar = "_Locations/Village/Cellar/";
+    const auto rings = [](const char* c2, const char* gem1, const char* gem3)
+    {
+        return std::string("@C1_HOLES {Position=250 150;Size=300 300}\n@C2_HOLES {Position=") + c2 +
+               ";Size=300 300}\n@C3_HOLES {Position=250 150;Size=300 300}\n@GEM1 {Position=" + gem1 +
+               ";Size=20 20}\n@GEM2 {Position=450 290;Size=20 20}\n@GEM3 {Position=" + gem3 +
+               ";Size=20 20}\n";
+    };
+    const std::string cellarList = "cellar {Position=0 0;Clickable=0}\nm_trapdoor {Position=400 300}\n"
+                                   "skull {Position=10 10}\ncup {Position=20 20;RotateAngle=5}\n"
+                                   "cup_hover {Position=20 20}\nEXIT {Position=8 8}\n";
+    const std::string water = "[caption]\nClass=text\nStringID=ROOM_TITLE\n[water]\nClass=rectangle\n"
+                              "Position=0 0\nSize=1024 768\nClickable=0\n";
+    struct Row
+    {
+        const char* what;
+        std::string file;
+        std::string content;
+        // The finding's start; "" for none of these findings.
+        std::string finding;
+        // The cellar's items.ini in place of the clean chapter's ("" keeps it).
+        std::string items = std::string();
+    };
+    const Row rows[] = {
+        {"rings on one centre at three distances", door + "layouts.list",
+         rings("250 150", "530 290", "490 290"), ""},
+        {"a middle ring ten pixels off", door + "layouts.list", rings("260 150", "530 290", "490 290"),
+         door + "layouts.list:2: the centre of \"C2_HOLES\" (410, 300) is not the other rings' (400, 300)"},
+        {"every gem picture at one place", door + "layouts.list", rings("250 150", "450 290", "450 290"),
+         door + "layouts.list:4: the rings C1 (\"GEM2\"), C2 (\"GEM3\"), C3 (\"GEM1\") are measured at one "
+                "distance from their centres, 60 pixels"},
+        {"a full-room rectangle after the list", cellar + "objects.ini", water,
+         cellar + "objects.ini:4: \"water\" covers the whole room and is drawn after \"EXIT\""},
+        {"a full-room rectangle drawn after the background", cellar + "objects.ini",
+         water + "PrevObject=cellar\n", ""},
+        {"a full-room rectangle hidden until a script shows it", cellar + "objects.ini", water, "",
+         "[skull]\nIsISpyItem=1\n[cup]\nCursorForNormal=hand\nIsISpyItem=1\n[water]\nVisible=0\n"},
+        {"a full-room picture listed after the way out", cellar + "layouts.list",
+         cellarList + "fog {Position=0 0}\n",
+         cellar + "layouts.list:7: \"fog\" covers the whole room and is drawn after \"EXIT\""},
+        {"a smaller picture listed after the way out", cellar + "layouts.list",
+         cellarList + "lamp {Position=0 0}\n", ""},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const test::TempDir dir;
+        WriteCleanChapter(dir);
+        dir.Write("_Chapters/Main/_rooms.list", "Cellar\r\nDoor\r\n");
+        dir.Write(door + "room.ini", "[Room]\nClass=ChapelDoorMG\nRoomSize=1024 768\n");
+        dir.Write(cellar + "layouts.list", cellarList);
+        if (!row.items.empty())
+            dir.Write(cellar + "items.ini", row.items);
+        dir.Write(cellar + "Images/EXIT.png", "x");
+        dir.Write(cellar + "Images/fog.png", ColumnsMask(1024, 768, 0, 1024));
+        dir.Write(cellar + "Images/lamp.png", ColumnsMask(1024, 700, 0, 1024));
+        dir.Write(row.file, row.content);
+        std::string told;
+        for (const Finding& finding : Check(dir.Path()))
+            for (const char* phrase :
+                 {"is not the other rings'", "measured at one distance", "covers the whole room"})
+                if (finding.text.find(phrase) != std::string::npos)
+                    told += FormatFinding(finding) + "\n";
+        if (row.finding.empty())
+            EXPECT_EQ(told, "");
+        else
+            EXPECT_EQ(told.rfind(row.finding, 0), 0u) << told;
+    }
+}
+
 // Each row's room loads, and the game leaves the puzzle inactive with its own log line (a run
 // that loops for ever, a stone of no size, a link off the four ways the man runs, a figure the
 // map names without its item, a negative cell): the checker names each with its file and line.

@@ -1,0 +1,101 @@
+// The hut cabinet's search for a winning run of drags, as the game runs it when the
+// room opens (its load bounds) and as vorn-check runs it (its own), on the bundled
+// chest (the baseline: what an honest room costs) and on two chests that reach the
+// bounds: six figures free in a 12 x 12 chest, and some 200 one-cell figures in a
+// 40 x 40 one. "ms" is the processor time of one search.
+#include "bench/BenchTiming.h"
+#include "engine/core/fs/aOptionsFile.h"
+#include "game/minigames/CHutCabinetMG.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+std::string BundledChest()
+{
+    return "[Puzzle]\nScrCoord=100 100\nScrBlockSize=64 64\nChestSize=3 6\n[MapRoute]\n0=+++\n1=+++\n2=+#+\n"
+           "3=+++\n4=+++\n5=+++\n[ObjectsMap]\nID=A, B\n0=B..\n1=B..\n2=...\n3=A..\n4=...\n5=...\n";
+}
+
+// A bar walled into the area, so no run wins and every arrangement is searched.
+std::string FreeFigures()
+{
+    std::string ini = "[Puzzle]\nScrCoord=0 0\nScrBlockSize=32 32\nChestSize=12 12\n[MapRoute]\n";
+    for (int y = 0; y < 12; ++y)
+        ini += std::to_string(y) + "=" + (y == 2 ? "###" : y >= 3 && y <= 5 ? "++#" : "+++") + "+++++++++\n";
+    ini += "[ObjectsMap]\nID=A, B, C, D, E, F\n";
+    for (int y = 0; y < 12; ++y)
+        ini +=
+            std::to_string(y) + "=" + (y == 3 ? "AA." : "...") + (y == 8 ? "BCDEF...." : ".........") + "\n";
+    return ini;
+}
+
+std::string ManyFigures()
+{
+    std::vector<char> marks;
+    for (int c = 33; c < 256; ++c)
+        if (std::string(".;=#[,\\\"\x7f").find(char(c)) == std::string::npos)
+            marks.push_back(char(c));
+    constexpr int kSide = 40;
+    std::vector<std::string> map(kSide, std::string(kSide, '.'));
+    std::string ini = "[Puzzle]\nScrBlockSize=64 64\nChestSize=40 40\n[MapRoute]\n";
+    for (int y = 0; y < kSide; ++y)
+    {
+        std::string row(kSide, '+');
+        if (y == 2 || y == 6)
+            row[0] = row[1] = '#';
+        if (y >= 3 && y <= 5)
+        {
+            row[2] = '#';
+            map[size_t(y)][0] = map[size_t(y)][1] = marks[0];
+        }
+        ini += std::to_string(y) + "=" + row + "\n";
+    }
+    std::string ids;
+    for (size_t i = 0; i < marks.size(); ++i)
+    {
+        ids += (i == 0 ? "" : ", ") + std::string(1, marks[i]);
+        if (i > 0)
+            map[8 + 2 * (i / 20)][2 * (i % 20)] = marks[i];
+    }
+    ini += "[ObjectsMap]\nID=" + ids + "\n";
+    for (int y = 0; y < kSide; ++y)
+        ini += std::to_string(y) + "=" + map[size_t(y)] + "\n";
+    return ini;
+}
+
+// range(0): the chest (0 bundled, 1 free figures, 2 many figures); range(1): 0 the
+// game's bounds at load, 1 the checker's.
+void BM_HutSearch(benchmark::State& state)
+{
+    const std::string text = state.range(0) == 0   ? BundledChest()
+                             : state.range(0) == 1 ? FreeFigures()
+                                                   : ManyFigures();
+    vorn::aFileSystem::aOptionsFile ini;
+    ini.Parse("[Room]\nClass=HutCabinetMG\n" + text);
+    const bool load = state.range(1) == 0;
+    HutSolveResult result;
+    for (auto _ : state)
+        vorn::bench::ProcessorTimeIteration(state,
+                                            [&]
+                                            {
+                                                result = HutCabinetSolve(
+                                                    ini, load ? kHutLoadStates : kHutCheckStates,
+                                                    load ? kHutLoadWork : kHutCheckWork);
+                                            });
+    state.counters["states"] = double(result.states);
+    state.counters["tooLarge"] = result.tooLarge ? 1 : 0;
+    state.SetLabel(std::string(state.range(0) == 0   ? "bundled chest (baseline)"
+                               : state.range(0) == 1 ? "free figures"
+                                                     : "many figures") +
+                   (load ? ", load bounds" : ", checker bounds"));
+}
+
+} // namespace
+
+BENCHMARK(BM_HutSearch)->ArgsProduct({{0, 1, 2}, {0, 1}})->UseManualTime()->Unit(benchmark::kMillisecond);
