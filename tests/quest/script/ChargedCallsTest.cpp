@@ -440,6 +440,24 @@ TEST_F(ChargedCallsTest, DISABLED_AFoldersEntriesAreChargedAsTheyCost)
     manager.CancelGroupTasks("g");
 }
 
+// Fails: each ".." of a path is taken out by moving the rest of the path, so a
+// path of many "a/.." steps resolves in time that grows with the square of its
+// length, charged by its bytes alone: 160,000 steps ran 9 s in one call in the game.
+TEST_F(ChargedCallsTest, DISABLED_APathOfManyParentStepsIsChargedAsItResolves)
+{
+    fs.dir.Write("chapter/main.lua", "\n");
+    CLuaScript script;
+    ASSERT_TRUE(script.LoadFile(vorn::test::TestFileSystem::Path(L"chapter/main.lua")));
+    lua_State* const L = script.GetState();
+    ASSERT_EQ(test::RunLua(L, "s = 'testdir:' .. string.rep('a/../', 1e5) .. 'x'"), "");
+    ASSERT_EQ(test::RunLua(L, "function Call() resm:IsDirExists(s) end"), "");
+    LuaStartFrame(0.2);
+    const double before = ThreadSeconds();
+    CallLuaFunction(L, "Call");
+    EXPECT_LT(ThreadSeconds() - before, 0.225 + 0.05);
+    LuaEndFrames();
+}
+
 TEST(ChargedCallsTable, EveryChargedRowHasACase)
 {
     size_t count = 0;
