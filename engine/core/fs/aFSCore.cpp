@@ -198,6 +198,15 @@ std::wstring aFSCore::ResolvePath(const aPath& path, bool withPrefix) const
 {
     if (path.IsEmpty())
         return std::wstring();
+    // Longer than any file system takes a path: what resolving it would cost
+    // grows with its length, and it can name nothing.
+    constexpr int32_t kLongestPath = 32767;
+    if (path.GetLength(false) > kLongestPath)
+    {
+        PLogRefusal(L"vorn::aFileSystem::aFSCore::ResolvePath(). A path longer than " + IntToWString(kLongestPath) +
+                    L" characters, refused: " + PShown(path.GetText(false)) + PWhere());
+        return std::wstring();
+    }
     // A long-path prefix must not hide the assign: a long path holding a ".." gets
     // one, and would otherwise never resolve.
     const bool unc = (path.GetFlags() & PATH_IS_UNC) != 0;
@@ -231,36 +240,46 @@ std::wstring aFSCore::ResolvePath(const aPath& path, bool withPrefix) const
         }
     }
 
+    // One pass: what is resolved so far is kept apart from what is still to be
+    // read, so a path of many ".." steps costs its length, not its length squared.
     bool refused = false;
-    size_t from = 0;
+    std::wstring out;
+    out.reserve(text.size());
+    size_t read = 0;
     for (;;)
     {
-        const size_t at = text.find(L"..", from);
+        const size_t found = text.find(L"..", read);
+        // Where the ".." stands in the path as resolved so far.
+        const size_t at = found == std::wstring::npos ? found : out.size() + (found - read);
         if (at == std::wstring::npos || at <= 2)
             break;
+        const wchar_t before = found > read ? text[found - 1] : out.back();
         // Only a whole ".." component is a parent reference; "...", "..x" or "a.."
         // is a name, and the search goes on after it.
-        if (text[at - 1] != L'\\' || !IsParentRef(text, at))
+        if (before != L'\\' || !IsParentRef(text, found))
         {
-            from = at + 2;
+            out.append(text, read, found + 2 - read);
+            read = found + 2;
             continue;
         }
-        const size_t slash = text.rfind(L'\\', at - 2);
+        out.append(text, read, found - read);
+        const size_t slash = out.rfind(L'\\', at - 2);
         const size_t cut = (slash == std::wstring::npos || slash == 0) ? 0 : slash;
         if (base != std::wstring::npos && (slash == std::wstring::npos || cut < base))
         {
             refused = true;
             break;
         }
-        if (cut == 0)
-        {
-            // No folder before the first one: drop it, its ".." and the "\" after them.
-            const size_t end = at + 2 < text.size() ? at + 3 : at + 2;
-            text.erase(0, end);
-        }
-        else
-            text.erase(cut, at + 2 - cut);
-        from = cut;
+        // No folder before the first one: drop it, its ".." and the "\" after them.
+        out.resize(cut);
+        read = found + 2;
+        if (cut == 0 && read < text.size())
+            ++read;
+    }
+    if (!refused)
+    {
+        out.append(text, read, std::wstring::npos);
+        text.swap(out);
     }
     if (!refused && base != std::wstring::npos && ClimbsAbove(text, base))
         refused = true;

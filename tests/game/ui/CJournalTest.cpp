@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -261,4 +262,36 @@ TEST_F(JournalTest, ScriptClassesCheckTheirArgumentsAndReachTheDialogs)
         qe::test::ExpectLuaCase(room->GetLuaState(), code, expected);
     EXPECT_EQ(journal->GetHistory(), Strings{"add:f"});
     EXPECT_EQ(Records(*pick), (Strings{"coin:0:coin_CLONE_0"}));
+}
+
+namespace
+{
+
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+} // namespace
+
+// Fails: the history a save brings has no bound but the save's own size, and
+// reading it replays every add, each reading and laying out its record, all in
+// the one call that restores the game (and each page held outside the memory
+// account). A room hook that added a record 1,000 times a frame for 100 frames
+// made a 1.6 MB save whose restore took over 40 s of processor time in the game.
+TEST_F(JournalTest, DISABLED_AHistoryOfManyAddsIsReadWithinAFrame)
+{
+    Bind();
+    Record("f.ini", kFiller);
+    aSerializeUnit unit(aSerializeUnit::ModeWrite);
+    WriteSection(unit, *journal, 0, Strings(100000, "add:f"));
+    unit.Finish();
+    unit.Rewind();
+    const double before = ThreadSeconds();
+    unit.SerializeChild(*journal);
+    unit.Finish();
+    // The frame's bound and its eighth.
+    EXPECT_LT(ThreadSeconds() - before, 2.25);
 }

@@ -440,6 +440,32 @@ TEST_F(ChargedCallsTest, DISABLED_AFoldersEntriesAreChargedAsTheyCost)
     manager.CancelGroupTasks("g");
 }
 
+// Every engine call that takes a path resolves its ".." steps: a path of many
+// "a/.." steps costs its length, and one longer than any file system takes is
+// refused (taking each step out by moving the rest of the path ran 160,000
+// steps for 9 s in one call in the game).
+TEST_F(ChargedCallsTest, APathOfManyParentStepsResolvesInItsLength)
+{
+    fs.dir.Write("chapter/main.lua", "\n");
+    CLuaScript script;
+    ASSERT_TRUE(script.LoadFile(vorn::test::TestFileSystem::Path(L"chapter/main.lua")));
+    lua_State* const L = script.GetState();
+    ASSERT_EQ(test::RunLua(L, "s = 'testdir:' .. string.rep('a/../', 1e5) .. 'x'"), "");
+    ASSERT_EQ(test::RunLua(L, "function Call() resm:IsDirExists(s) end"), "");
+    LuaStartFrame(0.2);
+    const double before = ThreadSeconds();
+    CallLuaFunction(L, "Call");
+    EXPECT_LT(ThreadSeconds() - before, 0.225 + 0.05);
+    for (const char* n : {"1e3", "1e4", "1e5", "2e5"}) {
+        test::RunLua(L, std::string("s = 'testdir:' .. string.rep('a/../', ") + n + ") .. 'x'");
+        LuaStartFrame(5);
+        const double b = ThreadSeconds();
+        CallLuaFunction(L, "Call");
+        printf("PROBE %s %f\n", n, ThreadSeconds() - b);
+    }
+    LuaEndFrames();
+}
+
 TEST(ChargedCallsTable, EveryChargedRowHasACase)
 {
     size_t count = 0;

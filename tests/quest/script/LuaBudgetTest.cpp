@@ -589,6 +589,19 @@ TEST_F(FrameBudgetTest, LongWorkInOneCallEndsWithinTheFrame)
     }, "OnRow");
 }
 
+// A chunk's jumps are kept in lists the compiler walks to their end at each
+// new jump: a chain of "or"s, or of "break"s out of one loop, compiles in time
+// that grows with the square of its length, charged by its bytes alone.
+// Fails: a 300 kB chain of "or"s took 7.7 s in one loadstring in the game.
+TEST_F(FrameBudgetTest, DISABLED_ChainsOfJumpsAreChargedAsTheyCompile)
+{
+    ExpectEachStoppedWithinTheFrame({
+        {"s = 'local a return a' .. string.rep(' or a', 3e4)", "while true do loadstring(s) end", nullptr},
+        {"s = 'local a while a do ' .. string.rep('if a then break end ', 3e4) .. 'end'",
+         "while true do loadstring(s) end", nullptr},
+    }, "OnChain");
+}
+
 // Pieces and patterns that match all but their last byte at each place: a
 // plain find compared the whole piece at each place (7.8 s of one frame in the
 // game for a 0.5 MB piece), and a long pattern was read before anything was

@@ -72,6 +72,16 @@ TEST_F(aFSCoreTest, ResolvePathReplacesTheAssignAndCollapsesParents)
     const aPath longPath(L"gamedata:" + std::wstring(260, L'x') + L"\\..\\c.png");
     ASSERT_EQ(longPath.GetText(true).substr(0, 4), L"\\\\?\\");
     EXPECT_EQ(core.ResolvePath(longPath, true), data + L"\\c.png");
+
+    // Many steps, nested and in a row, each taken out.
+    std::wstring steps;
+    for (int i = 0; i < 1000; ++i)
+        steps += L"a\\b\\..\\..\\";
+    EXPECT_EQ(core.ResolvePath(aPath(L"gamedata:" + steps + L"c.png"), true), data + L"\\c.png");
+    // Longer than any file system takes: refused, and told.
+    test::LogCapture log;
+    EXPECT_EQ(core.ResolvePath(aPath(L"gamedata:" + std::wstring(40000, L'x')), true), L"");
+    EXPECT_TRUE(log.Contains(L"A path longer than 32767 characters, refused"));
 }
 
 TEST_F(aFSCoreTest, ParentReferencesMayNotClimbAboveTheAssign)
