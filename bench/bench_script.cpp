@@ -181,6 +181,10 @@ const PLoopKind kLoopKinds[] = {
                 "+ select('#', i, i) + (pcall(f, i) and 1 or 0) + #tostring(i) end return n"},
     {"engine", "local n = 0 for i = 1, 1000000 do n = o:Add(1) end return n"},
     {"store puts", "local n = 0 for i = 1, 200000 do store:SetKey('k' .. (i % 100), i) end return n"},
+    // A script's own text compiled: names, conditions, loops with breaks.
+    {"compiling", "local src = ('local a, b = x or y, x and y '):rep(20) .. ('if a and b or x then y = 1 elseif b "
+                  "then y = 2 else y = 3 end for i = 1, 3 do if a or b then break end end '):rep(100) "
+                  "local n = 0 for i = 1, 40 do n = n + (loadstring(src) and 1 or 0) end return n"},
 };
 
 // A thread that spins on the core the calling thread runs on, both pinned to

@@ -120,10 +120,16 @@ static Instruction *getjumpcontrol (FuncState *fs, int pc) {
 ** (or produce an inverted value)
 */
 static int need_value (FuncState *fs, int list) {
+  unsigned long steps = 0;  /* this game's change: each step is told */
   for (; list != NO_JUMP; list = getjump(fs, list)) {
     Instruction i = *getjumpcontrol(fs, list);
-    if (GET_OPCODE(i) != OP_TESTSET) return 1;
+    steps++;
+    if (GET_OPCODE(i) != OP_TESTSET) {
+      luaY_work(fs->ls, steps);
+      return 1;
+    }
   }
+  luaY_work(fs->ls, steps);
   return 0;  /* not found */
 }
 
@@ -142,13 +148,18 @@ static int patchtestreg (FuncState *fs, int node, int reg) {
 
 
 static void removevalues (FuncState *fs, int list) {
-  for (; list != NO_JUMP; list = getjump(fs, list))
+  unsigned long steps = 0;  /* this game's change: each step is told */
+  for (; list != NO_JUMP; list = getjump(fs, list)) {
       patchtestreg(fs, list, NO_REG);
+      steps++;
+  }
+  luaY_work(fs->ls, steps);
 }
 
 
 static void patchlistaux (FuncState *fs, int list, int vtarget, int reg,
                           int dtarget) {
+  unsigned long steps = 0;  /* this game's change: each step is told */
   while (list != NO_JUMP) {
     int next = getjump(fs, list);
     if (patchtestreg(fs, list, reg))
@@ -156,7 +167,9 @@ static void patchlistaux (FuncState *fs, int list, int vtarget, int reg,
     else
       fixjump(fs, list, dtarget);  /* jump to default target */
     list = next;
+    steps++;
   }
+  luaY_work(fs->ls, steps);
 }
 
 
@@ -187,11 +200,30 @@ void luaK_concat (FuncState *fs, int *l1, int l2) {
   else if (*l1 == NO_JUMP)
     *l1 = l2;
   else {
-    int list = *l1;
-    int next;
-    while ((next = getjump(fs, list)) != NO_JUMP)  /* find last element */
-      list = next;
-    fixjump(fs, list, l2);
+    /* this game's change: both lists are walked together and the shorter
+       one is joined at the other's end (l2 to the front of l1 when it is
+       the shorter), so each join costs the shorter list and a chain of n
+       jumps costs n log n, not n squared; the order of a list's jumps
+       never mattered, all of them are patched alike */
+    int a = *l1, b = l2;
+    unsigned long steps = 0;
+    for (;;) {
+      int next = getjump(fs, a);
+      if (next == NO_JUMP) {  /* l1 is the shorter (or as long): as before */
+        fixjump(fs, a, l2);
+        break;
+      }
+      a = next;
+      next = getjump(fs, b);
+      if (next == NO_JUMP) {  /* l2 is the shorter: l2, then l1 */
+        fixjump(fs, b, *l1);
+        *l1 = l2;
+        break;
+      }
+      b = next;
+      steps++;
+    }
+    luaY_work(fs->ls, steps);
   }
 }
 

@@ -64,7 +64,7 @@ typedef struct LexState {
   Mbuffer *buff;  /* buffer for tokens */
   TString *source;  /* current source name */
   char decpoint;  /* locale decimal point */
-  unsigned long lookups;  /* this game's change: locals compared, not yet told */
+  unsigned long lookups;  /* this game's change: compile work not yet told (see luaY_work) */
 } LexState;
 
 

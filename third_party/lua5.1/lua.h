@@ -257,9 +257,10 @@ LUA_API void lua_setallocf (lua_State *L, lua_Alloc f, void *ud);
 ** last asked (bytes, and 4 for each value), total the result's length with the
 ** value; the result is the work that may go before it is asked again.
 ** LUA_WORKPARSE: a compile compares each name with every local of every
-** enclosing function, so its work is not linear in its bytes: amount is the
-** locals compared since the hook was last told (told in steps); the hook
-** may raise an error to stop the compile.
+** enclosing function and walks lists of jumps, so its work is not linear in
+** its bytes: amount is the locals compared and the jumps stepped over since
+** the hook was last told (told in steps); the hook may raise an error to stop
+** the compile.
 */
 #define LUA_WORKREHASH	0
 #define LUA_WORKFIND	1

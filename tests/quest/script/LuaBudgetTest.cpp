@@ -589,17 +589,60 @@ TEST_F(FrameBudgetTest, LongWorkInOneCallEndsWithinTheFrame)
     }, "OnRow");
 }
 
-// A chunk's jumps are kept in lists the compiler walks to their end at each
-// new jump: a chain of "or"s, or of "break"s out of one loop, compiles in time
-// that grows with the square of its length, charged by its bytes alone.
-// Fails: a 300 kB chain of "or"s took 7.7 s in one loadstring in the game.
-TEST_F(FrameBudgetTest, DISABLED_ChainsOfJumpsAreChargedAsTheyCompile)
+// A chunk's jumps are kept in lists the compiler joins as it goes: a join that
+// walked the whole list made a chain of "or"s, "and"s, "break"s out of one loop
+// or "elseif"s compile in time that grows with the square of its length,
+// charged by its bytes alone (a 300 kB chain of "or"s took 7.7 s in one
+// loadstring in the game). Each chain now compiles in about its bytes' time.
+TEST_F(FrameBudgetTest, ChainsOfJumpsAreChargedAsTheyCompile)
 {
     ExpectEachStoppedWithinTheFrame({
         {"s = 'local a return a' .. string.rep(' or a', 3e4)", "while true do loadstring(s) end", nullptr},
+        {"s = 'local a return a' .. string.rep(' and a', 3e4)", "while true do loadstring(s) end", nullptr},
         {"s = 'local a while a do ' .. string.rep('if a then break end ', 3e4) .. 'end'",
          "while true do loadstring(s) end", nullptr},
+        {"s = 'local a if a then ' .. string.rep('elseif a then ', 3e4) .. 'end'",
+         "while true do loadstring(s) end", nullptr},
     }, "OnChain");
+}
+
+// What a compile tells its work hook stays within a few steps a byte for a
+// long chain of jumps (the longest one function holds): joining a jump to a
+// list no longer walks the list, which made it grow with the chain's square.
+TEST(CompileWorkTest, AChainOfJumpsIsToldWorkInItsBytes)
+{
+    static size_t told = 0;
+    const auto tell = [](lua_State*, size_t amount, size_t) -> int
+    {
+        told += amount;
+        return 0;
+    };
+    const struct
+    {
+        const char* head;
+        const char* link;
+        const char* tail;
+    } chains[] = {
+        {"local a return a", " or a", ""},
+        {"local a return a", " and a", ""},
+        {"local a while a do ", "if a then break end ", "end"},
+        {"local a if a then ", "elseif a then ", "end"},
+        {"local a return (a", " or a) and (a", ")"},
+    };
+    for (const auto& chain : chains)
+    {
+        std::string source = chain.head;
+        for (int i = 0; i < 30000; ++i)
+            source += chain.link;
+        source += chain.tail;
+        lua_State* const S = luaL_newstate();
+        lua_setworkhook(S, LUA_WORKPARSE, +tell);
+        told = 0;
+        EXPECT_EQ(luaL_loadbuffer(S, source.data(), source.size(), "chain"), 0) << lua_tostring(S, -1);
+        EXPECT_GT(told, 0u) << chain.link;
+        EXPECT_LT(told, 2 * source.size()) << chain.link;
+        lua_close(S);
+    }
 }
 
 // Pieces and patterns that match all but their last byte at each place: a
