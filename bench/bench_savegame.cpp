@@ -25,6 +25,7 @@
 #include "tests/support/LargestSave.h"
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -268,6 +269,8 @@ void TimeLargestValuesSaves(benchmark::State& state, const bool fullStores,
         return;
     }
     double seconds = 0.0;
+    double faults = 0.0;
+    double system = 0.0;
     bool saved = true;
     for (auto _ : state)
     {
@@ -277,7 +280,14 @@ void TimeLargestValuesSaves(benchmark::State& state, const bool fullStores,
             prepare(fixture);
             state.ResumeTiming();
         }
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
         seconds += bench::ProcessorTimeIteration(state, [&] { saved = fixture.engine->SaveGameToProfile() && saved; });
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        faults += double(after.ru_minflt - before.ru_minflt);
+        system += double(after.ru_stime.tv_sec - before.ru_stime.tv_sec) +
+                  double(after.ru_stime.tv_usec - before.ru_stime.tv_usec) / 1e6;
         std::error_code error;
         state.counters["bytes"] =
             double(std::filesystem::file_size(std::filesystem::path(aFileSystem::GetRealName(fixture.path)), error));
@@ -289,6 +299,9 @@ void TimeLargestValuesSaves(benchmark::State& state, const bool fullStores,
     }
     const double perSave = seconds / double(state.iterations());
     state.counters["s"] = perSave;
+    // Fresh memory and memory handed back show in the system's share.
+    state.counters["faults"] = faults / double(state.iterations());
+    state.counters["sys_s"] = system / double(state.iterations());
     state.counters["values_MiB"] = double(3 * text) / double(1 << 20);
     state.counters["ratio"] = perSave / kLargestGoalSeconds;
     state.counters["goal"] = 1.0;

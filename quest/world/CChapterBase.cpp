@@ -274,8 +274,11 @@ void CChapterBase::SerializeRooms(aSerializeUnit& unit)
         return;
     // Before any room takes its section: the room the player stands in comes
     // back as after its Init when it alone passes what the save leaves, rather
-    // than play on with a state no later save could hold.
+    // than play on with a state no later save could hold. The store log's part
+    // is known only once the chapter's section is read: until then the rooms
+    // keep what they were before their reads, to go back to.
     m_roomsPastShare = m_roomManager.LeaveOutSectionsPastShare(PSavedValuesBytes(unit));
+    m_roomManager.HoldStatesBeforeRead(true);
     StartLoadingRooms();
 }
 
@@ -348,6 +351,7 @@ void CChapterBase::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
     m_roomsPastShare.clear();
     for (std::string& room : m_roomManager.LeaveOutSectionsPastShare())
         pastShare.push_back(std::move(room));
+    m_roomManager.HoldStatesBeforeRead(false);
     for (const std::string& room : pastShare)
         m_storeLog.Forget(room);
     // Before any hook of the restore changes the store: a change the room hears

@@ -260,10 +260,8 @@ void CRoomManager::StartPendingRooms()
     m_pendingLoads.clear();
 }
 
-void CRoomManager::PRestoreRoomState(CRoomBase& room)
+CSavedSection::Steps CRoomManager::PRoomSteps(CRoomBase& room)
 {
-    if (!m_savedRooms.HasChild(room.GetSectionName()))
-        return;
     // One room's load: its long strings count together, apart from the rest.
     CSavedSection::Steps steps;
     // A derived room's own fields, or bytes left over, can fail after the base
@@ -299,7 +297,24 @@ void CRoomManager::PRestoreRoomState(CRoomBase& room)
         room.PutBack(aside);
     };
     steps.scriptStopped = [&room] { return room.IsReadStopped(); };
-    room.GetSavedSection().Take(steps, "qe::CRoomManager::StartPendingRooms", "room", room.GetName());
+    return steps;
+}
+
+void CRoomManager::PRestoreRoomState(CRoomBase& room)
+{
+    if (!m_savedRooms.HasChild(room.GetSectionName()))
+        return;
+    std::unique_ptr<aSerializeUnit> before;
+    room.GetSavedSection().Take(PRoomSteps(room), "qe::CRoomManager::StartPendingRooms", "room", room.GetName(),
+                                m_holdBeforeRead ? &before : nullptr);
+    if (before)
+        m_beforeRead[room.GetName()] = std::move(before);
+}
+
+void CRoomManager::HoldStatesBeforeRead(const bool hold)
+{
+    m_holdBeforeRead = hold;
+    m_beforeRead.clear();
 }
 
 void CRoomManager::TellIncompatible(const char* const where, const std::string& kind, const std::string& name,
@@ -441,9 +456,22 @@ std::vector<std::string> CRoomManager::LeaveOutSectionsPastShare(const uint64_t 
                       std::to_string(bytes) + " bytes) does not fit the save beside the chapter's values and stores (" +
                       std::to_string(left) + " bytes left): the room comes back as after its Init");
         m_savedRooms.RemoveChild(section);
-        // A room in play plays on as restored; its state is written afresh.
         if (played == inPlay.end())
+        {
             dropped.push_back(std::move(name));
+            continue;
+        }
+        // A room in play that took the section at this restore goes back as
+        // after its Init: played on, it would hold a state no save keeps.
+        const auto before = m_beforeRead.find(name);
+        const RoomPtr room = GetRoom(name, false);
+        if (before == m_beforeRead.end() || !room)
+            continue;
+        if (!room->GetSavedSection().BackToInit(PRoomSteps(*room), *before->second))
+            vorn::LogLine("qe::CRoomManager::Serialize(). Room " + vorn::QuoteString(name) +
+                          " cannot be put back as it was before the read");
+        m_beforeRead.erase(before);
+        dropped.push_back(std::move(name));
     }
     return dropped;
 }

@@ -8,6 +8,7 @@
 #include "engine/core/serialize/aSerializeException.h"
 #include "engine/core/serialize/aSerializeFile.h"
 #include "quest/world/CRoomResourcesMap.h"
+#include "quest/world/CSavedSection.h"
 
 #include <cstdint>
 #include <functional>
@@ -114,9 +115,16 @@ public:
     // restored counted first, each with a line. Those rooms come back as after
     // their Init, and every later save has room for the chapter's values. Run
     // before the rooms are restored, with the values' bytes as the save holds
-    // them, and again once the chapter has read them. Returns the names of
-    // those not yet restored (a room in play plays on as restored).
+    // them, and again once the chapter has read them. A room restored while
+    // held (HoldStatesBeforeRead) is brought back as after its Init too; one
+    // in play otherwise plays on as restored. Returns the names of the rooms
+    // that come back as after their Init.
     std::vector<std::string> LeaveOutSectionsPastShare(uint64_t chapterBytes = 0);
+    // While a save is restored, before its chapter's section is read: each room
+    // restored keeps what it was before it took its section, so that a room
+    // found past the share only once the chapter's values and store log are
+    // read is still brought back as after its Init. False drops what is kept.
+    void HoldStatesBeforeRead(bool hold);
 
 private:
     // Writes the room's section into the saved room states; nothing else changes.
@@ -129,6 +137,8 @@ private:
     uint64_t PStoreBytes() const;
     // Gives the room its section of the saved room states, when there is one.
     void PRestoreRoomState(CRoomBase& room);
+    // How the room takes its section, or goes back as after its Init.
+    CSavedSection::Steps PRoomSteps(CRoomBase& room);
     void PWriteSection(vorn::aSerialize::aSerializeUnit& unit);
     // " (did you mean "<class>"?)" for a room class one slip from a real one, else "".
     static std::string PNearRoomClass(const std::string& className);
@@ -150,6 +160,9 @@ private:
     // Lower-cased rooms whose click areas and handlers were looked at.
     std::set<std::string> m_roomMistakesLogged;
     vorn::aSerialize::aSerializeFile m_savedRooms;
+    // What each room restored while held was before its read, by room name.
+    std::map<std::string, std::unique_ptr<vorn::aSerialize::aSerializeUnit>> m_beforeRead;
+    bool m_holdBeforeRead = false;
     vorn::aFileSystem::aPath m_chapterDir;
     CGameDataStore* m_globalStore = nullptr;
     CGameDataStore* m_chapterStore = nullptr;

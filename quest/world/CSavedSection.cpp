@@ -16,8 +16,45 @@ namespace qe
 using vorn::aSerialize::aSerializeException;
 using vorn::aSerialize::aSerializeUnit;
 
+namespace
+{
+
+// Reads back what putAside wrote; false when it cannot be.
+bool PPutBack(const CSavedSection::Steps& steps, aSerializeUnit* const aside)
+{
+    if (!steps.putAside)
+        return true;
+    if (aside == nullptr || !steps.putBack)
+        return false;
+    try
+    {
+        aside->Rewind();
+        steps.putBack(*aside);
+        return true;
+    }
+    catch (const aSerializeException&)
+    {
+        return false;
+    }
+}
+
+// The part as after its Init: the new state's Init hook sees the part as it
+// was before the read; what that hook changes in it again is put back after it.
+bool PToInit(const CSavedSection::Steps& steps, aSerializeUnit* const aside)
+{
+    bool back = PPutBack(steps, aside);
+    if (steps.toInit)
+    {
+        back = steps.toInit() && back;
+        back = PPutBack(steps, aside) && back;
+    }
+    return back;
+}
+
+} // namespace
+
 bool CSavedSection::Take(const Steps& steps, const char* const where, const std::string& kind,
-                         const std::string& name)
+                         const std::string& name, std::unique_ptr<aSerializeUnit>* const before)
 {
     m_asInit = false;
     m_untold = false;
@@ -38,37 +75,15 @@ bool CSavedSection::Take(const Steps& steps, const char* const where, const std:
     try
     {
         steps.read();
+        if (before != nullptr)
+            *before = std::move(aside);
         return true;
     }
     catch (const aSerializeException& error)
     {
         // Asked before a new state replaces the one that stopped.
         const bool stopped = steps.scriptStopped && steps.scriptStopped();
-        const auto putBack = [&steps, &aside]
-        {
-            if (!steps.putAside)
-                return true;
-            if (!aside || !steps.putBack)
-                return false;
-            try
-            {
-                aside->Rewind();
-                steps.putBack(*aside);
-                return true;
-            }
-            catch (const aSerializeException&)
-            {
-                return false;
-            }
-        };
-        // The new state's Init hook sees the part as it was before the read;
-        // what that hook changes in it again is put back after it.
-        bool back = putBack();
-        if (steps.toInit)
-        {
-            back = steps.toInit() && back;
-            back = putBack() && back;
-        }
+        const bool back = PToInit(steps, aside.get());
         const std::string head = std::string(where) + "(). " + kind + " " + vorn::QuoteString(name);
         if (!back)
             vorn::LogLine(head + " cannot be put back as it was before the read");
@@ -82,6 +97,14 @@ bool CSavedSection::Take(const Steps& steps, const char* const where, const std:
             CRoomManager::TellIncompatible(where, kind, name, error);
         return false;
     }
+}
+
+bool CSavedSection::BackToInit(const Steps& steps, aSerializeUnit& before)
+{
+    const bool back = PToInit(steps, &before);
+    m_asInit = false;
+    m_untold = true;
+    return back;
 }
 
 void CSavedSection::ReadScript(CLuaScript& script, aSerializeUnit& unit, const std::string& name, bool& ran)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace vorn::aSerialize
@@ -45,8 +46,16 @@ public:
     // Reads by steps; true when the part took its section whole. Otherwise the
     // part goes back as it was, the log says why, and the box "not compatible"
     // shows only when the section itself did not fit. where and kind head the
-    // lines ("chapter", "room").
-    bool Take(const Steps& steps, const char* where, const std::string& kind, const std::string& name);
+    // lines ("chapter", "room"). With before given, a part that took its
+    // section whole hands over what putAside wrote, so that it can still be
+    // brought back as after its Init (BackToInit).
+    bool Take(const Steps& steps, const char* where, const std::string& kind, const std::string& name,
+              std::unique_ptr<vorn::aSerialize::aSerializeUnit>* before = nullptr);
+    // Brings a part that took its section whole back as after its Init, by the
+    // steps and what putAside wrote before the read (as a read that did not
+    // fit would): its section is no longer the part's, and what it was told
+    // is told again. False when the part cannot be put back as it was.
+    bool BackToInit(const Steps& steps, vorn::aSerialize::aSerializeUnit& before);
 
     // The read of a script's values in a section: throws when the script did
     // not read them whole (values read in part would play on as the player's).

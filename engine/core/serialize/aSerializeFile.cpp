@@ -162,7 +162,16 @@ void aSerializeFile::Close()
 {
     if (GetMode() != ModeWrite)
     {
+        const bool reading = GetMode() == ModeRead;
         Finish();
+        // The read is over: the tree of a large save would otherwise hold its
+        // memory, and its charge, through play, and hand it back in the middle
+        // of the next save. Sections a reader kept (shared) stay theirs.
+        if (reading)
+        {
+            static_cast<aSerializeUnit&>(*this) = aSerializeUnit(ModeNone);
+            m_treeCharge.Clear();
+        }
         return;
     }
 

@@ -10,8 +10,8 @@ namespace vorn::aSerialize
 
 // The root of an archive tree bound to a target file (or to none, for trees kept
 // in memory and transferred whole into a larger archive). The tree is kept
-// between operations: a read merges into it and a write starts from it, keeping
-// the named children whose keep flag is set.
+// between operations, up to a read's Close: a read merges into it and a write
+// starts from it, keeping the named children whose keep flag is set.
 //
 // File: the root's layout, then the CRC-32 of those bytes, little-endian.
 class aSerializeFile : public aSerializeUnit
@@ -33,8 +33,9 @@ public:
     // The largest file read: the largest one the game writes.
     static constexpr uint32_t kMaxReadBytes = uint32_t{64} << 20;
     // Write: saves the file when there is a target (code 12 when that fails; the
-    // previous file then stays as it was), then finishes. Read: Finish. Code 1
-    // when no operation runs.
+    // previous file then stays as it was), then finishes. Read: Finish, then
+    // lets go of the tree read and its charge (a section shared out stays with
+    // whoever holds it). Code 1 when no operation runs.
     void Close();
 
     // The resolved target file name; "" when the write has no file.

@@ -258,9 +258,9 @@ TEST_F(SavedGameOlderRoomsTest, ARoomTheSaveLetInKeepsItsStateBesideAStoreOfMany
 
 // An older save whose room in play passes the share by less than the store's
 // log may take once its count of changes is read: the check before the rooms
-// take their states lets it in, and it then plays on with a state no save holds.
-// Fails: the room plays on as restored and every later save leaves it out.
-TEST_F(SavedGameOlderRoomsTest, DISABLED_ARoomPastTheShareByLessThanTheLogsCountComesBackAsAfterItsInit)
+// take their states lets it in, so the room that took its state goes back as
+// after its Init once the chapter's section is read, and later saves hold it.
+TEST_F(SavedGameOlderRoomsTest, ARoomPastTheShareByLessThanTheLogsCountComesBackAsAfterItsInit)
 {
     Write("_Chapters/first/Hall.lua", "size = 0\nfunction OnSerialize(a) size = a:Serialize(size) "
                                       "a:Serialize(string.rep('x', size)) end\n");

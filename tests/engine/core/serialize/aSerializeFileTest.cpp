@@ -368,6 +368,19 @@ TEST_F(aSerializeFileTest, ATreeIsReadWithinTheMemoryAccountAndAFileWithinTheLar
         EXPECT_GT(aMemoryAccount::GetUsed(), before + 200000 * uint64_t{100});
         archive.reset();
         EXPECT_EQ(aMemoryAccount::GetUsed(), before);
+
+        // A read closed lets go of its tree at once, not at the archive's next
+        // write: a section a reader took stays whole with it.
+        aSerializeFile read;
+        read.OpenForRead(L"testdir:empty.sav");
+        for (int i = 0; i < 200000; ++i)
+            read.OpenChild("", 0)->Finish();
+        const std::shared_ptr<aSerializeUnit> taken = read.GetLastChild();
+        read.Close();
+        EXPECT_EQ(aMemoryAccount::GetUsed(), before);
+        EXPECT_EQ(read.FindUnnamedChild(0), nullptr);
+        ASSERT_NE(taken, nullptr);
+        EXPECT_EQ(taken->GetWrittenTreeBytes(), 7u);
     }
 
     // One byte past the largest file the game writes is not read at all.
