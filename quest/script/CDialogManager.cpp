@@ -358,7 +358,11 @@ constexpr double kGuiChargeStep = 1e-3;
 class PGuiCost : public vorn::aFileSystem::aScriptFile
 {
 public:
-    PGuiCost(lua_State* L, const vorn::GUI::Server& gui) : m_L(L), m_gui(gui) {}
+    PGuiCost(lua_State* L, const vorn::GUI::Server& gui) : m_L(L), m_gui(gui)
+    {
+        // The file's faults are told once, by the read itself.
+        SetQuiet(true);
+    }
 
     // The read's work counted so far, all of it still to come: asked of the
     // frame as a whole whenever it has grown by a step.
@@ -387,7 +391,8 @@ protected:
         if (tokens.empty())
             return kIgnored;
         if (parent == kIgnored && tokens.size() > 1 &&
-            (vorn::EqualNoCase(tokens[0].c_str(), "style") || vorn::EqualNoCase(tokens[0].c_str(), "template")))
+            (vorn::EqualNoCase(tokens[0].c_str(), "style") ||
+             vorn::EqualNoCase(tokens[0].c_str(), "template")))
         {
             if (vorn::EqualNoCase(tokens[0].c_str(), "style"))
                 return kStyle;
@@ -454,16 +459,7 @@ void LuaLoadAndCreateDialogs(CDialogManager& self, const std::string& fileName, 
         PGuiCost cost(L, self.GetGuiServer());
         const size_t windows = self.GetGuiServer().GetRoot()->GetChildren().size();
         cost.Charge(read + static_cast<double>(windows) * kGuiKeySeconds);
-        {
-            // The file's faults are told once, by the read itself.
-            struct Quiet
-            {
-                vorn::ILog& log = vorn::GetLog();
-                Quiet() { vorn::SetLog(nullptr); }
-                ~Quiet() { vorn::SetLog(&log); }
-            } const quiet;
-            cost.Parse(path);
-        }
+        cost.Parse(path);
         cost.Finish();
     }
     self.LoadAndCreateDialogs(fileName);

@@ -103,8 +103,8 @@ constexpr double kStringCopies = 3;
 
 void PChargeString(lua_State* L, const size_t length)
 {
-    LuaChargeSeconds(L, kStringCopies * static_cast<double>(length) * kScriptAllocatedByteSeconds, "a saved value",
-                     LuaWork::Engine);
+    LuaChargeSeconds(L, kStringCopies * static_cast<double>(length) * kScriptAllocatedByteSeconds,
+                     "a saved value", LuaWork::Engine);
 }
 
 // A string's record read as SerializeString reads it, charged by its stated

@@ -313,7 +313,6 @@ TEST_F(IntroTextTest, ExtraSoundsPlayUntilTheDialogClosesAndMissingOnesAreLogged
     EXPECT_EQ(dialog->GetState(), CIntroText::ST_Idle);
 }
 
-
 // A script's extra sound is read and decoded in its call: charged before, so
 // that with little of the frame left the call is stopped having spent a small
 // share of that work, and plays nothing.
