@@ -129,10 +129,17 @@ const std::map<std::string, ChargedCase>& Cases()
         {"MusicPlayer:PlayLoopWithDelayEx",
          {"", "music:PlayLoopWithDelayEx(1, 'short', 1, false)", false, "music:GetName() == ''"}},
         // A store's text of nearly its whole bound, copied in and out.
-        {"CGameDataStore:SetKey", {"gstore.k = nil s = string.rep('a', 15 * 2 ^ 20)", "gstore:SetKey('k', s)"}},
-        {"CGameDataStore:__newindex", {"gstore.k = nil s = string.rep('a', 15 * 2 ^ 20)", "gstore.k = s"}},
-        {"CGameDataStore:GetKey", {"gstore.k = string.rep('a', 15 * 2 ^ 20)", "gstore:GetKey('k')"}},
-        {"CGameDataStore:__index", {"gstore.k = string.rep('a', 15 * 2 ^ 20)", "local v = gstore.k"}},
+        {"CGameDataStore:SetKey",
+         {"gstore.k = nil s = string.rep('a', 15 * 2 ^ 20)", "gstore:SetKey('k', s)", false, "gstore.k == nil"}},
+        {"CGameDataStore:__newindex",
+         {"gstore.k = nil s = string.rep('a', 15 * 2 ^ 20)", "gstore.k = s", false, "gstore.k == nil"}},
+        // A read leaves no trace but the text it made in the state.
+        {"CGameDataStore:GetKey",
+         {"v = nil gstore.k = string.rep('a', 15 * 2 ^ 20) collectgarbage()", "v = gstore:GetKey('k')", false,
+          "collectgarbage('count') < 8 * 1024"}},
+        {"CGameDataStore:__index",
+         {"v = nil gstore.k = string.rep('a', 15 * 2 ^ 20) collectgarbage()", "v = gstore.k", false,
+          "collectgarbage('count') < 8 * 1024"}},
         {"CGameDataStore:IsKeyExists", {"gstore.k = nil s = string.rep('a', 15 * 2 ^ 20)", "gstore:IsKeyExists(s)"}},
     };
     return cases;
