@@ -153,6 +153,12 @@ uint64_t Server::WidgetBytes(const std::string& name, const Template& texts)
     return bytes;
 }
 
+size_t Server::GetTemplateKeyCount(const std::string& name) const
+{
+    const auto found = m_templates.find(name);
+    return found != m_templates.end() ? found->second->size() : 0;
+}
+
 std::string Server::AutoName(const int32_t index)
 {
     return FormatString("auto_%04d", index);

@@ -57,6 +57,8 @@ public:
     Widget* CloneWidget(const Widget* source, const std::string& name, bool attach);
     // What a widget named name is charged with these texts besides its own keys'.
     static uint64_t WidgetBytes(const std::string& name, const Template& texts);
+    // How many keys the template named name sets; 0 for none.
+    size_t GetTemplateKeyCount(const std::string& name) const;
     // Every widget's destructor reports here.
     void WidgetDestroyed(Widget* widget);
     // Shift, ctrl and alt from the keys held, the lock bits from the keyboard.

@@ -17,6 +17,7 @@
 #include "game/ui/CPersComment.h"
 #include "game/ui/DialogWidgets.h"
 #include "quest/script/CDialogManager.h"
+#include "quest/script/LuaEngineWork.h"
 #include "quest/world/CChapterBase.h"
 #include "quest/world/CQuestEngine.h"
 
@@ -358,6 +359,20 @@ void CIntroText::GetMetaTable(lua_State* L)
     RegisterLuaClass(L);
 }
 
+namespace
+{
+
+// The sound is read, and decoded when its folder says so, in this call: charged before.
+void LuaPlaySound(CIntroText& self, const std::string& name, lua_State* L)
+{
+    const vorn::aFileSystem::aPath path(L"Video:" + vorn::StringToWString(name) + L".ogg");
+    if (vorn::aFileSystem::FileExists(path))
+        qe::LuaChargeSoundLoad(L, path, "intro:PlaySound");
+    self.PlaySound(name);
+}
+
+} // namespace
+
 void CIntroText::RegisterLuaClass(lua_State* L)
 {
     qe::LuaObjectClass cls(L, "CIntroText", qe::LuaIndexStyle::Table);
@@ -365,5 +380,5 @@ void CIntroText::RegisterLuaClass(lua_State* L)
         return;
     cls.Base(&qe::CDialogBase::RegisterLuaClass)
         .Method("SetOptions", &CIntroText::SetOptions)
-        .Method("PlaySound", &CIntroText::PlaySound);
+        .Method("PlaySound", &LuaPlaySound);
 }

@@ -8,6 +8,7 @@
 #include "quest/objects/CItemEffect.h"
 #include "quest/objects/CVizObject.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace qe
@@ -37,6 +38,12 @@ std::string ColorText(const vorn::aColor& c)
     return vorn::FormatString("%x", static_cast<unsigned>(c.argb));
 }
 
+// No effect reads more than a few numbers from its init string: the values
+// past these, and a text's bytes past these, are never read, and taking them
+// all would let one call join a whole table's entries or gigabytes of text.
+constexpr size_t kMostValues = 8;
+constexpr size_t kMostValueBytes = 1024;
+
 // The text of one script value for the init string; false for a kind that has none.
 bool LuaValueText(lua_State* L, const int i, std::string& out)
 {
@@ -46,8 +53,12 @@ bool LuaValueText(lua_State* L, const int i, std::string& out)
         out = FloatText(lua_tonumber(L, i));
         return true;
     case LUA_TSTRING:
-        out = LPCD::GetString(L, i);
+    {
+        size_t length = 0;
+        const char* const text = lua_tolstring(L, i, &length);
+        out.assign(text, std::min(length, kMostValueBytes));
         return true;
+    }
     case LUA_TUSERDATA:
         break;
     default:
@@ -222,22 +233,29 @@ int CItemEffectManager::LuaPlay(lua_State* L)
     std::string init;
     const auto append = [&init](const std::string& text) { init += (init.empty() ? "" : " ") + text; };
     const int top = lua_gettop(L);
-    for (int i = 3; i <= top; ++i)
+    size_t taken = 0;
+    for (int i = 3; i <= top && taken < kMostValues; ++i)
     {
         std::string text;
         if (lua_type(L, i) == LUA_TTABLE)
         {
             const int length = static_cast<int>(lua_objlen(L, i));
-            for (int k = 1; k <= length; ++k)
+            for (int k = 1; k <= length && taken < kMostValues; ++k)
             {
                 lua_rawgeti(L, i, k);
                 if (LuaValueText(L, lua_gettop(L), text))
+                {
                     append(text);
+                    ++taken;
+                }
                 lua_pop(L, 1);
             }
         }
         else if (LuaValueText(L, i, text))
+        {
             append(text);
+            ++taken;
+        }
         else
             vorn::LogLine("qe::CItemEffectManager::LuaPlay(). Bad #" + std::to_string(i - 1) + " argument!");
     }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <map>
 #include <unordered_set>
 #include <vector>
 
@@ -336,11 +337,131 @@ void CDialogManager::GetMetaTable(lua_State* L)
 namespace
 {
 
-// A dialog file is read and parsed whole: charged by its bytes before.
+// What a GUI read costs, measured on the game's build: a window made with its
+// dialog took 110 us (9,000 in 1.0 s), and a key a template set on a window
+// 3 us (2.7 million in 8.3 s); a line's text is taken apart (macros, tokens)
+// for much less. A template's keys are set on every window that names it,
+// which the file's bytes do not show.
+constexpr double kGuiLineSeconds = 1e-6;
+constexpr double kGuiWidgetSeconds = 120e-6;
+constexpr double kGuiKeySeconds = 3e-6;
+// A byte of a line's text after macros, split and kept.
+constexpr double kGuiTextByteSeconds = 5e-9;
+// Asked again each time the count has grown by this much, so that it stops
+// once the frame cannot pay.
+constexpr double kGuiChargeStep = 1e-3;
+
+// Counts what a GUI file will make, as the GUI server reads it (macros,
+// includes and the read's bounds alike), and charges it as it goes, before the
+// read: the count itself costs what taking the lines apart does, which the
+// frame's clock sees.
+class PGuiCost : public vorn::aFileSystem::aScriptFile
+{
+public:
+    PGuiCost(lua_State* L, const vorn::GUI::Server& gui) : m_L(L), m_gui(gui)
+    {
+        // The file's faults are told once, by the read itself.
+        SetQuiet(true);
+    }
+
+    // The read's work counted so far, all of it still to come: asked of the
+    // frame as a whole whenever it has grown by a step.
+    void Charge(const double seconds)
+    {
+        m_total += seconds;
+        if (m_total - m_asked < kGuiChargeStep)
+            return;
+        m_asked = m_total;
+        LuaChargeSeconds(m_L, m_total, "ui:LoadAndCreateDialogs", LuaWork::Engine);
+    }
+    void Finish() { LuaChargeSeconds(m_L, m_total, "ui:LoadAndCreateDialogs", LuaWork::Engine); }
+
+protected:
+    enum : SectionHandle
+    {
+        kIgnored,
+        kStyle,
+        kTemplate,
+        kWidget
+    };
+
+    SectionHandle OnSection(const SectionHandle parent, const TokenList& tokens) override
+    {
+        Charge(kGuiLineSeconds);
+        if (tokens.empty())
+            return kIgnored;
+        if (parent == kIgnored && tokens.size() > 1 &&
+            (vorn::EqualNoCase(tokens[0].c_str(), "style") ||
+             vorn::EqualNoCase(tokens[0].c_str(), "template")))
+        {
+            if (vorn::EqualNoCase(tokens[0].c_str(), "style"))
+                return kStyle;
+            m_template = &m_templates[tokens[1]];
+            return kTemplate;
+        }
+        if (parent != kIgnored && parent != kWidget)
+            return kIgnored;
+        if (m_widgets >= vorn::GUI::Server::kMaxWidgetsPerRead)
+            return kIgnored;
+        ++m_widgets;
+        double keys = 0;
+        for (const std::string& token : tokens)
+            if (token.size() > 2 && token.front() == '<' && token.back() == '>')
+                keys += static_cast<double>(PTemplateKeys(token.substr(1, token.size() - 2)));
+        Charge(kGuiLineSeconds + kGuiWidgetSeconds + keys * kGuiKeySeconds);
+        return kWidget;
+    }
+    void OnSectionEnd(const SectionHandle section) override
+    {
+        Charge(kGuiLineSeconds);
+        if (section == kTemplate)
+            m_template = nullptr;
+    }
+    void OnKey(const SectionHandle section, const TokenList& tokens) override
+    {
+        if (section == kTemplate && m_template != nullptr)
+            ++*m_template;
+        // Macros may make a short line long: its text is what is split and kept.
+        size_t bytes = 0;
+        for (const std::string& token : tokens)
+            bytes += token.size();
+        Charge(kGuiLineSeconds + static_cast<double>(bytes) * kGuiTextByteSeconds +
+               (section == kWidget ? kGuiKeySeconds : 0.0));
+    }
+
+private:
+    size_t PTemplateKeys(const std::string& name) const
+    {
+        const auto found = m_templates.find(name);
+        // A template this file does not define is one an earlier read kept.
+        return found != m_templates.end() ? found->second : m_gui.GetTemplateKeyCount(name);
+    }
+
+    lua_State* m_L;
+    const vorn::GUI::Server& m_gui;
+    std::map<std::string, size_t, vorn::LessNoCaseCompare> m_templates;
+    size_t* m_template = nullptr;
+    size_t m_widgets = 0;
+    double m_total = 0.0;
+    double m_asked = 0.0;
+};
+
+// A dialog file is read and parsed whole: what it will make is counted and
+// charged before (the file's bytes read twice), then every window at the top
+// is looked at for its dialog.
 void LuaLoadAndCreateDialogs(CDialogManager& self, const std::string& fileName, lua_State* L)
 {
-    LuaChargeFileWork(L, LuaStatedBytes(vorn::aFileSystem::aPath(vorn::StringToWString(fileName))),
-                      kScriptParseSecondsPerByte, "ui:LoadAndCreateDialogs");
+    const vorn::aFileSystem::aPath path(vorn::StringToWString(fileName));
+    if (vorn::aFileSystem::FileExists(path))
+    {
+        const double read = static_cast<double>(LuaStatedBytes(path)) * kScriptLoadSecondsPerByte;
+        LuaChargeSeconds(L, 2 * read, "ui:LoadAndCreateDialogs", LuaWork::Engine);
+        PGuiCost cost(L, self.GetGuiServer());
+        const size_t windows = self.GetGuiServer().GetRoot()->GetChildren().size();
+        cost.Charge(read + static_cast<double>(windows) * kGuiKeySeconds);
+        cost.Parse(path);
+        cost.Finish();
+    }
     self.LoadAndCreateDialogs(fileName);
 }
 

@@ -6,6 +6,7 @@
 #include "engine/core/serialize/SerializeValues.h"
 #include "engine/core/serialize/aSerializeException.h"
 #include "engine/core/serialize/aSerializeUnit.h"
+#include "quest/script/LuaBudget.h"
 
 namespace qe
 {
@@ -86,6 +87,29 @@ void PSerializeVariant(aSerializeUnit& unit, aVariant& value)
         // Anything after an unknown tag would be misread.
         throw aSerializeException(aSerializeException::BadSize, L"data store value");
     }
+}
+
+// Charges a store call by the bytes it copies: a text of up to the store's
+// whole bound is copied several times over (out of the script, into the
+// store, into its event and every listener's script), each copy a fresh block.
+void PChargeCopies(lua_State* L, const double bytes, const char* doing)
+{
+    LuaChargeSeconds(L, bytes * kScriptAllocatedByteSeconds, doing, LuaWork::Engine);
+}
+
+// The copies a change makes of its value: from the script, the variant, the
+// store's entry, the event, the chapter's copy of it and the pushes of it into
+// the game's, the chapter's and an entered room's script.
+constexpr double kChangeCopies = 8;
+// A read copies the key in and the value out (as a variant, then into the state).
+constexpr double kReadCopies = 3;
+
+size_t PArgBytes(lua_State* L, const int index)
+{
+    size_t length = 0;
+    if (lua_type(L, index) == LUA_TSTRING)
+        lua_tolstring(L, index, &length);
+    return length;
 }
 
 } // namespace
@@ -194,7 +218,7 @@ void CGameDataStore::RegisterLuaClass(lua_State* L)
     LuaObjectClass cls(L, "CGameDataStore", LuaIndexStyle::Table);
     if (!cls.IsNew())
         return;
-    cls.Method("IsKeyExists", &CGameDataStore::IsKeyExists)
+    cls.Method("IsKeyExists", &CGameDataStore::LuaIsKeyExists)
         .Method("SetKey", &CGameDataStore::LuaSetKey)
         .Method("GetKey", &CGameDataStore::LuaGetKey)
         .Method("__index", &CGameDataStore::LuaGetKey)
@@ -208,6 +232,7 @@ void CGameDataStore::GetMetaTable(lua_State* L)
 
 int CGameDataStore::LuaSetKey(lua_State* L)
 {
+    PChargeCopies(L, kChangeCopies * static_cast<double>(PArgBytes(L, 2) + PArgBytes(L, 3)), "store:SetKey");
     std::string key;
     if (!PKeyArg(L, 2, key))
         return 0;
@@ -243,6 +268,7 @@ int CGameDataStore::LuaSetKey(lua_State* L)
 
 int CGameDataStore::LuaGetKey(lua_State* L)
 {
+    PChargeCopies(L, kReadCopies * static_cast<double>(PArgBytes(L, 2)), "store:GetKey");
     std::string key;
     if (!PKeyArg(L, 2, key))
     {
@@ -258,7 +284,22 @@ int CGameDataStore::LuaGetKey(lua_State* L)
     if (found == m_values.end())
         lua_pushnil(L);
     else
-        LPCD::Push(L, found->second);
+    {
+        const aVariant& value = found->second;
+        if (value.GetType() == aVariant::TYPE_STRING)
+            PChargeCopies(L, kReadCopies * static_cast<double>(value.GetString().size()), "store:GetKey");
+        LPCD::Push(L, value);
+    }
+    return 1;
+}
+
+int CGameDataStore::LuaIsKeyExists(lua_State* L)
+{
+    // The key is copied out of the script and compared along the map's path.
+    PChargeCopies(L, kReadCopies * static_cast<double>(PArgBytes(L, 2)), "store:IsKeyExists");
+    if (lua_type(L, 2) != LUA_TSTRING)
+        return luaL_typerror(L, 2, lua_typename(L, LUA_TSTRING));
+    lua_pushboolean(L, IsKeyExists(LPCD::GetString(L, 2)) ? 1 : 0);
     return 1;
 }
 

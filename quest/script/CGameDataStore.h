@@ -75,6 +75,7 @@ public:
     // Script entry points.
     int LuaSetKey(lua_State* L);
     int LuaGetKey(lua_State* L);
+    int LuaIsKeyExists(lua_State* L);
 
 private:
     static size_t EntryBytes(const std::string& key, const vorn::aVariant& value);

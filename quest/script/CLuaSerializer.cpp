@@ -6,6 +6,7 @@
 #include "engine/core/serialize/SerializeStrings.h"
 #include "engine/core/serialize/SerializeValues.h"
 #include "engine/core/serialize/aSerializeUnit.h"
+#include "quest/script/LuaBudget.h"
 
 #include <algorithm>
 #include <cstring>
@@ -91,6 +92,35 @@ const wchar_t kStringsReason[] = L"the saved values hold ";
 // Pushing a value takes its class table for a moment too, and a class table
 // that is not built yet a few slots more.
 constexpr int kValueSlots = LUA_MINSTACK;
+
+namespace
+{
+
+// A saved text is walked for its end, counted and copied into the section,
+// whose buffer may move as it grows; a loaded one is copied out of the section,
+// walked and copied into the state. Each charged before it is touched.
+constexpr double kStringCopies = 3;
+
+void PChargeString(lua_State* L, const size_t length)
+{
+    LuaChargeSeconds(L, kStringCopies * static_cast<double>(length) * kScriptAllocatedByteSeconds,
+                     "a saved value", LuaWork::Engine);
+}
+
+// A string's record read as SerializeString reads it, charged by its stated
+// length (bounded by the bytes left) before its bytes are copied.
+void PReadString(aSerializeUnit& unit, lua_State* L, std::string& text)
+{
+    uint32_t length = 0;
+    unit.SerializeSize(length);
+    unit.CheckCount(length, 1);
+    PChargeString(L, length);
+    text.resize(length);
+    if (length != 0)
+        unit.SerializeBytes(text.data(), static_cast<int32_t>(length));
+}
+
+} // namespace
 
 CLuaSerializer::CLuaSerializer(aSerializeUnit& unit) : m_unit(unit) {}
 
@@ -291,6 +321,8 @@ void CLuaSerializer::SaveValueFromLuaStack(lua_State* L, int index)
     size_t length = 0;
     const char* const text = tag == LUA_TSTRING ? lua_tolstring(L, index, &length) : nullptr;
     PCharge(16 + uint64_t(length));
+    if (text != nullptr)
+        PChargeString(L, length);
     // Stored up to the first zero byte: that is the string a load makes.
     const size_t stored = text != nullptr ? std::strlen(text) : 0;
     if (text != nullptr)
@@ -360,7 +392,7 @@ bool CLuaSerializer::LoadValueToLuaStack(lua_State* L)
     case LUA_TSTRING:
     {
         std::string text;
-        SerializeString(m_unit, text);
+        PReadString(m_unit, L, text);
         // Pushed up to the first zero byte.
         PCountString(std::strlen(text.c_str()));
         LPCD::PushString(L, text);
@@ -369,7 +401,7 @@ bool CLuaSerializer::LoadValueToLuaStack(lua_State* L)
     case LUA_TUSERDATA:
     {
         std::string name;
-        SerializeString(m_unit, name);
+        PReadString(m_unit, L, name);
         if (PLoadValue<vorn::aVector2>(m_unit, L, name) || PLoadValue<vorn::Point>(m_unit, L, name) ||
             PLoadValue<vorn::aColor>(m_unit, L, name) || PLoadValue<vorn::Rect>(m_unit, L, name) ||
             PLoadValue<vorn::RectF>(m_unit, L, name))

@@ -30,7 +30,7 @@ struct LuaCallBound
     // "CRoom:__index", "(string metatable):__index".
     const char* path;
     LuaBound bound;
-    // What it is charged by or checked on; empty for a constant.
+    // What it is charged by or checked on; for a constant, empty or why its work is.
     const char* how;
 };
 

@@ -80,8 +80,8 @@ bool aScriptFile::PCharge(size_t length, const aPath& path)
         return true;
     }
     m_stopped = true;
-    LogLineW(L"Error in script \"" + path.GetText() + L"\": the read passed the limit of " +
-             std::to_wstring(kMaxReadText / (1024 * 1024)) + L" MiB of text after macros; the rest is left out.");
+    PLog(L"Error in script \"" + path.GetText() + L"\": the read passed the limit of " +
+         std::to_wstring(kMaxReadText / (1024 * 1024)) + L" MiB of text after macros; the rest is left out.");
     return false;
 }
 
@@ -202,9 +202,9 @@ bool aScriptFile::PInclude(const std::string& line, size_t start, const aPath& p
     if (m_includesLeft <= 0)
     {
         m_stopped = true;
-        LogLineW(L"Error in script \"" + path.GetText() + L"\", line " + std::to_wstring(index) +
-                 L": the read passed the limit of " + std::to_wstring(kMaxIncludes) +
-                 L" includes; the rest is left out.");
+        PLog(L"Error in script \"" + path.GetText() + L"\", line " + std::to_wstring(index) +
+             L": the read passed the limit of " + std::to_wstring(kMaxIncludes) +
+             L" includes; the rest is left out.");
         return true;
     }
     --m_includesLeft;
@@ -278,9 +278,15 @@ void aScriptFile::Tokenize(const std::string& line, TokenList& out)
     }
 }
 
-void aScriptFile::PError(const aPath& path, int index)
+void aScriptFile::PError(const aPath& path, int index) const
 {
-    LogLineW(L"Error in script \"" + path.GetText() + L"\", line " + std::to_wstring(index) + L".");
+    PLog(L"Error in script \"" + path.GetText() + L"\", line " + std::to_wstring(index) + L".");
+}
+
+void aScriptFile::PLog(const std::wstring& text) const
+{
+    if (!m_quiet)
+        LogLineW(text);
 }
 
 } // namespace vorn::aFileSystem

@@ -64,6 +64,9 @@ protected:
     virtual SectionHandle OnSection(SectionHandle parent, const TokenList& tokens) = 0;
     virtual void OnSectionEnd(SectionHandle section) = 0;
     virtual void OnKey(SectionHandle section, const TokenList& tokens) = 0;
+    // A quiet read logs none of the file's faults: a count made before the
+    // real read leaves them to it.
+    void SetQuiet(bool quiet) { m_quiet = quiet; }
 
 private:
     void PReset();
@@ -75,7 +78,8 @@ private:
     void POpenSection(const aPath& path, int index);
     bool PCloseSection();
     void PRegularLine(const std::string& line, size_t first, size_t last);
-    static void PError(const aPath& path, int index);
+    void PError(const aPath& path, int index) const;
+    void PLog(const std::wstring& text) const;
 
     std::string m_heldLine;
     TokenList m_heldTokens;
@@ -87,6 +91,7 @@ private:
     int m_includesLeft = 0;
     size_t m_textLeft = 0;
     bool m_stopped = false;
+    bool m_quiet = false;
 };
 
 } // namespace vorn::aFileSystem

@@ -10,11 +10,13 @@
 #include "quest/script/CLuaScript.h"
 #include "platform/input/KeyCodes.h"
 #include "quest/script/CProfileManager.h"
+#include "quest/script/LuaBudget.h"
 #include "tests/engine/media/video/TheoraFiles.h"
 #include "tests/game/ui/IntroFixture.h"
 #include "tests/quest/script/ScriptFixture.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SoundFiles.h"
+#include "tests/support/ThreadTime.h"
 
 #include <gtest/gtest.h>
 
@@ -353,6 +355,43 @@ TEST_F(IntroTextTest, ExtraSoundsPlayUntilTheDialogClosesAndMissingOnesAreLogged
     dialog->Close();
     EXPECT_EQ(dialog->GetExtraSoundCount(), 0u);
     EXPECT_EQ(dialog->GetState(), CIntroText::ST_Idle);
+}
+
+// A script's extra sound is read and decoded in its call: charged before, so
+// that with little of the frame left the call is stopped having spent a small
+// share of that work, and plays nothing.
+TEST_F(IntroTextTest, AScriptsSoundIsChargedBeforeItLoads)
+{
+    CIntroText* const dialog = LoadIntro();
+    ASSERT_NE(dialog, nullptr);
+    const std::vector<uint8_t> ogg = vorn::test::MakeVorbis(48000, 2, 1u << 21);
+    fs.dir.Write("Long.ogg", std::string(ogg.begin(), ogg.end()));
+    dialog->SetOptions("IntroText:Solo", 1.0f, 1.0f, "");
+    dialog->Show();
+    qe::CLuaScript script;
+    script.Init();
+    lua_State* const L = script.GetState();
+    qe::LuaPushObject(L, dialog);
+    lua_setglobal(L, "intro");
+    ASSERT_EQ(qe::test::RunLua(L, "function Call() intro:PlaySound('Long') end"), "");
+    const auto call = [&](const double left, double& spent)
+    {
+        qe::LuaStartFrame(left);
+        const double start = vorn::test::ThreadSeconds();
+        const bool ran = qe::CallLuaFunction(L, "Call");
+        spent = vorn::test::ThreadSeconds() - start;
+        EXPECT_EQ(ran, !qe::LuaStoppedByBudget(L));
+        qe::LuaEndFrames();
+        return ran;
+    };
+    double whole = 0.0;
+    ASSERT_TRUE(call(qe::kScriptSecondsPerFrame, whole));
+    EXPECT_EQ(dialog->GetExtraSoundCount(), 1u);
+    dialog->StopSounds();
+    double spent = 0.0;
+    EXPECT_FALSE(call(0.002, spent));
+    EXPECT_EQ(dialog->GetExtraSoundCount(), 0u);
+    EXPECT_LT(spent * 4, whole) << "stopped only after its work";
 }
 
 TEST_F(IntroTextTest, SavesTheNestedBasePartThenItsOwnFieldsAndRestartsWhenOpen)

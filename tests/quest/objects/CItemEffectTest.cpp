@@ -9,6 +9,7 @@
 #include "quest/script/CLuaScript.h"
 #include "tests/quest/objects/VizFixture.h"
 #include "tests/quest/script/ScriptFixture.h"
+#include "tests/support/ThreadTime.h"
 
 #include <cmath>
 #include <string>
@@ -225,6 +226,40 @@ TEST_F(CItemEffectTest, ScriptsPlayEffectsThroughTheItemsEffectsProperty)
     item.Update(1.0f);
     EXPECT_EQ(item.GetPosition(), aVector2(5, 10));
     EXPECT_FLOAT_EQ(item.GetRotateAngle(), 45.0f);
+}
+
+// An effect reads a few numbers from its values: a script that passes a whole
+// table or many long texts plays it from the first ones, at the cost of those.
+// Joining them all took the call seconds (a million entries) or hundreds of
+// megabytes (texts of 8 MiB).
+TEST_F(CItemEffectTest, APlayTakesOnlyTheValuesAnEffectReads)
+{
+    CLuaScript script;
+    script.Init();
+    lua_State* L = script.GetState();
+    LuaPushCItem(L, &item);
+    lua_setglobal(L, "a");
+    const struct
+    {
+        const char* setup;
+        const char* play;
+    } rows[] = {
+        {"t = {90, 2} for i = 3, 2 ^ 20 do t[i] = i end", "return a.effects:Play('Rotate', t)"},
+        {"s = ' ' .. string.rep('9', 8 * 2 ^ 20) t = {} for i = 1, 40 do t[i] = s end",
+         "return a.effects:Play('Rotate', 90, 2, unpack(t))"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.play);
+        Effects().Stop("Rotate");
+        item.SetRotateAngle(0.0f);
+        ASSERT_EQ(RunLua(L, row.setup), "");
+        const double start = vorn::test::ThreadSeconds();
+        EXPECT_EQ(RunLua(L, row.play), "true");
+        EXPECT_LT(vorn::test::ThreadSeconds() - start, 0.05);
+        item.Update(1.0f);
+        EXPECT_FLOAT_EQ(item.GetRotateAngle(), 45.0f);
+    }
 }
 
 } // namespace

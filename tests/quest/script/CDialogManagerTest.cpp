@@ -4,8 +4,10 @@
 #include "engine/core/serialize/aSerializeUnit.h"
 #include "quest/script/CLuaScript.h"
 #include "quest/script/CModalDialogsShadow.h"
+#include "quest/script/LuaBudget.h"
 #include "tests/quest/script/DialogFixture.h"
 #include "tests/quest/script/ScriptFixture.h"
+#include "tests/support/ThreadTime.h"
 
 #include <gtest/gtest.h>
 
@@ -445,6 +447,67 @@ TEST_F(DialogTest, ScriptsReachTheManagerAsUi)
         {"return ui:ShowDialogExt('HintBox', 'tag', nil, '')", "error: bad argument"},
     };
     ExpectLuaCases(L, cases);
+}
+
+// A GUI file's work follows the windows it makes and the keys it sets, not its
+// bytes: a template's keys are set on every window that names it. Charged by
+// bytes, both files ran far past a frame of 0.2 s. Now the call ends within
+// that frame and its eighth, paid or refused; paid, it makes every window;
+// refused with little left, it spends a small share of its work and makes none.
+TEST_F(DialogTest, AFilesWindowsAndKeysAreChargedBeforeItIsRead)
+{
+    std::string windows;
+    for (int i = 0; i < 2500; ++i)
+        windows += "window\n{\n}\n";
+    std::string templated = "template T\n{\n";
+    for (int i = 0; i < 20; ++i)
+        templated += "  k" + std::to_string(i) + " 1\n";
+    templated += "}\n";
+    for (int i = 0; i < 1200; ++i)
+        templated += "window <T>\n{\n}\n";
+    const struct
+    {
+        const char* name;
+        std::string text;
+    } rows[] = {
+        {"many windows", windows + "window Last\n{\n}\n"},
+        {"a template named by every window", templated + "window Last\n{\n}\n"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        fs.dir.Write("many.gui", row.text);
+        // Each run on a manager of its own: the file read again makes no new dialogs.
+        const auto call = [this](const double left, double& spent)
+        {
+            ui.reset();
+            ui = std::make_unique<CDialogManager>();
+            CLuaScript script;
+            script.Init();
+            lua_State* const L = script.GetState();
+            script.SetGlobalObject(ui.get(), "ui");
+            EXPECT_EQ(RunLua(L, "function Call() ui:LoadAndCreateDialogs('testdir:many.gui') end"), "");
+            LuaStartFrame(left);
+            const double start = vorn::test::ThreadSeconds();
+            const bool ran = CallLuaFunction(L, "Call");
+            spent = vorn::test::ThreadSeconds() - start;
+            const bool stopped = LuaStoppedByBudget(L);
+            LuaEndFrames();
+            EXPECT_EQ(ran, !stopped);
+            return ran;
+        };
+        double spent = 0.0;
+        call(0.2, spent);
+        EXPECT_LT(spent, 0.225 + 0.05);
+
+        double whole = 0.0;
+        ASSERT_TRUE(call(kScriptSecondsPerFrame, whole));
+        EXPECT_TRUE(ui->IsDialogExisting("Last"));
+
+        EXPECT_FALSE(call(0.002, spent));
+        EXPECT_FALSE(ui->IsDialogExisting("Last"));
+        EXPECT_LT(spent * 4, whole) << "stopped only after its work";
+    }
 }
 
 } // namespace

@@ -4,7 +4,11 @@
 #include "engine/core/serialize/SerializeStrings.h"
 #include "engine/core/serialize/SerializeValues.h"
 #include "engine/core/serialize/aSerializeUnit.h"
+#include "quest/script/LuaBudget.h"
 #include "tests/quest/script/ScriptFixture.h"
+#include "tests/support/ThreadTime.h"
+
+#include <functional>
 
 namespace qe
 {
@@ -386,6 +390,62 @@ TEST_F(SerializerTest, AHookRunsItsValuesThroughACoroutine)
     EXPECT_EQ(lua_gettop(L), top);
     EXPECT_EQ(Run("return ok, n, odd, even"), "true,300,299,300 -300");
     EXPECT_TRUE(log.Lines().empty());
+}
+
+// A value's text is copied into the section as it is saved and out of it as it
+// is loaded: each charged by its length before it is copied. Paid, 16 MiB go
+// through; with little of the frame left the hook is stopped having spent a
+// small share of that work, and nothing of the text is written or loaded.
+TEST_F(SerializerTest, AValuesTextIsChargedBeforeItIsCopied)
+{
+    const char* const hooks[] = {
+        "function OnSerialize(s) if s:IsSaving() then s:Put(big) else big = s:Get() end end",
+        "function OnSerialize(s) big = s:Serialize(big) end",
+    };
+    for (const char* const hook : hooks)
+    {
+        SCOPED_TRACE(hook);
+        // A state of its own: a hook stopped in several frames is called no more.
+        CLuaScript own;
+        own.Init();
+        lua_State* const L = own.GetState();
+        ASSERT_EQ(test::RunLua(L, std::string(hook) + " big = string.rep('a', 16 * 2 ^ 20)"), "");
+        // The unit is made ready outside the time measured.
+        const auto timed = [&](const double left, const std::function<void()>& ready, double& spent)
+        {
+            ready();
+            LuaStartFrame(left);
+            const double start = vorn::test::ThreadSeconds();
+            const bool ran = own.Serialize(unit);
+            spent = vorn::test::ThreadSeconds() - start;
+            EXPECT_EQ(ran, !LuaStoppedByBudget(L));
+            LuaEndFrames();
+            return ran;
+        };
+        const auto forSaving = [this] { unit.BeginWrite(true); };
+        double whole = 0.0;
+        double spent = 0.0;
+        ASSERT_TRUE(timed(kScriptSecondsPerFrame, forSaving, whole));
+        const Bytes saved = unit.GetData();
+        ASSERT_GT(saved.size(), size_t{16} << 20);
+        EXPECT_FALSE(timed(0.002, forSaving, spent));
+        EXPECT_LT(unit.GetData().size(), size_t{1} << 20);
+        EXPECT_LT(spent * 4, whole) << "saving: stopped only after its work";
+
+        const auto forLoading = [&]
+        {
+            unit.BeginWrite(true);
+            unit.SerializeBytes(const_cast<uint8_t*>(saved.data()), static_cast<int32_t>(saved.size()));
+            unit.Rewind();
+        };
+        ASSERT_EQ(test::RunLua(L, "big = nil collectgarbage()"), "");
+        ASSERT_TRUE(timed(kScriptSecondsPerFrame, forLoading, whole));
+        EXPECT_EQ(test::RunLua(L, "return #big"), std::to_string(16 << 20));
+        ASSERT_EQ(test::RunLua(L, "big = nil collectgarbage()"), "");
+        EXPECT_FALSE(timed(0.002, forLoading, spent));
+        EXPECT_EQ(test::RunLua(L, "return big"), "nil");
+        EXPECT_LT(spent * 4, whole) << "loading: stopped only after its work";
+    }
 }
 
 } // namespace

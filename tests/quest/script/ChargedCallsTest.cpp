@@ -6,6 +6,7 @@
 // stopped. A new charged row without a case here fails too.
 #include "engine/graphics/resources/aResManager.h"
 #include "engine/media/sound/MusicPlayer.h"
+#include "quest/script/CGameDataStore.h"
 #include "quest/script/CLuaScript.h"
 #include "quest/script/LuaBudget.h"
 #include "quest/script/LuaCallBounds.h"
@@ -127,6 +128,19 @@ const std::map<std::string, ChargedCase>& Cases()
         {"MusicPlayer:PlayLoopWithDelay", {"", "music:PlayLoopWithDelay(1, 'long')", false, "music:GetName() == ''"}},
         {"MusicPlayer:PlayLoopWithDelayEx",
          {"", "music:PlayLoopWithDelayEx(1, 'short', 1, false)", false, "music:GetName() == ''"}},
+        // A store's text of nearly its whole bound, copied in and out.
+        {"CGameDataStore:SetKey",
+         {"gstore.k = nil s = string.rep('a', 15 * 2 ^ 20)", "gstore:SetKey('k', s)", false, "gstore.k == nil"}},
+        {"CGameDataStore:__newindex",
+         {"gstore.k = nil s = string.rep('a', 15 * 2 ^ 20)", "gstore.k = s", false, "gstore.k == nil"}},
+        // A read leaves no trace but the text it made in the state.
+        {"CGameDataStore:GetKey",
+         {"v = nil gstore.k = string.rep('a', 15 * 2 ^ 20) collectgarbage()", "v = gstore:GetKey('k')", false,
+          "collectgarbage('count') < 8 * 1024"}},
+        {"CGameDataStore:__index",
+         {"v = nil gstore.k = string.rep('a', 15 * 2 ^ 20) collectgarbage()", "v = gstore.k", false,
+          "collectgarbage('count') < 8 * 1024"}},
+        {"CGameDataStore:IsKeyExists", {"gstore.k = nil s = string.rep('a', 15 * 2 ^ 20)", "gstore:IsKeyExists(s)"}},
     };
     return cases;
 }
@@ -143,6 +157,11 @@ const std::map<std::string, std::string>& ProvenElsewhere()
         {"CChapter:JumpCloseup", "QuestEngineTest.ARoomAScriptLoadsIsChargedBeforeItsFilesAreRead"},
         {"rawset", "ChargedCallsTest.GrowingAFullTableIsChargedBeforeItsRebuild"},
         {"CVideoPlayer:PlayVideo", "VideoPlayerTest.AScriptsVideoIsChargedForItsSoundTrackBeforeItLoads"},
+        {"CDialogManager:LoadAndCreateDialogs", "DialogTest.AFilesWindowsAndKeysAreChargedBeforeItIsRead"},
+        {"CIntroText:PlaySound", "IntroTextTest.AScriptsSoundIsChargedBeforeItLoads"},
+        {"Serializer:Get", "SerializerTest.AValuesTextIsChargedBeforeItIsCopied"},
+        {"Serializer:Put", "SerializerTest.AValuesTextIsChargedBeforeItIsCopied"},
+        {"Serializer:Serialize", "SerializerTest.AValuesTextIsChargedBeforeItIsCopied"},
     };
     return proven;
 }
@@ -153,25 +172,12 @@ const std::map<std::string, std::string>& ProvenElsewhere()
 const std::set<std::string>& NotYetProven()
 {
     static const std::set<std::string> rows = {
-        "CChapter:StartLoadingRooms",
-        "CDialogManager:LoadAndCreateDialogs",
         "CDialogManager:ShowDialog",
         "CDialogManager:ShowDialogExt",
-        "CGameDataStore:GetKey",
-        "CGameDataStore:IsKeyExists",
-        "CGameDataStore:SetKey",
-        "CIntroText:PlaySound",
-        "CItemEffectManager:Play",
         "CQuestEngine:PlayGame",
         "CQuestEngine:RestartCurrentChapter",
         "CQuestEngine:SaveGameToProfile",
         "CQuestEngine:StartLoading",
-        "CRoomSoundFx:Play",
-        "CRoomSoundFx:PlayEx",
-        "CTitleScreen:PlaySound",
-        "Serializer:Get",
-        "Serializer:Put",
-        "Serializer:Serialize",
         "aResManager:DeleteResourceGroup",
     };
     return rows;
@@ -193,6 +199,7 @@ protected:
     test::SplitLog log;
     vorn::test::TestFileSystem fs;
     vorn::aResManager manager;
+    CGameDataStore store;
 };
 
 TEST_F(ChargedCallsTest, EveryChargedCallIsRefusedBeforeItsWork)
@@ -227,6 +234,7 @@ TEST_F(ChargedCallsTest, EveryChargedCallIsRefusedBeforeItsWork)
         CLuaScript script;
         ASSERT_TRUE(script.LoadFile(vorn::test::TestFileSystem::Path(L"chapter/main.lua")));
         lua_State* const L = script.GetState();
+        script.SetGlobalWrapped(&store, "gstore");
         LuaEndFrames();
         lua_pushcfunction(L, &PQueued);
         lua_setglobal(L, "queued");
