@@ -786,6 +786,91 @@ void LuaEndFrames()
 namespace
 {
 
+// The outermost call a LuaEngineWorkScope set aside, and where the clocks
+// stood when it did.
+struct PSetAside
+{
+    int depth = 0;
+    double cpuStart = 0.0;
+    double wallStart = 0.0;
+    uint32_t startTick = 0;
+    uint32_t seenTick = 0;
+    double nested = 0.0;
+    double allowed = 0.0;
+    PStop stop = PStop::None;
+    const void* stopOwner = nullptr;
+    // The call's charge before the work, counted to the frame meanwhile.
+    double soFar = 0.0;
+    double cpuAt = 0.0;
+    double wallAt = 0.0;
+};
+
+void PMarkRunning(const bool running)
+{
+    if (t_frame.runSlot != nullptr)
+        t_frame.runSlot->running.store(running, std::memory_order_relaxed);
+    else
+        g_slotlessRunning.fetch_add(running ? 1 : -1, std::memory_order_relaxed);
+}
+
+} // namespace
+
+LuaEngineWorkScope::LuaEngineWorkScope()
+{
+    if (t_frame.depth == 0)
+        return;
+    auto* const call = new (std::nothrow) PSetAside;
+    if (call == nullptr)
+        return;
+    m_call = call;
+    // The hooks the work calls see the frame as spent by the call so far.
+    call->soFar = PCallCharge();
+    if (t_frame.framed)
+        t_frame.spent += call->soFar;
+    call->depth = t_frame.depth;
+    call->cpuStart = t_frame.cpuStart;
+    call->wallStart = t_frame.wallStart;
+    call->startTick = t_frame.startTick;
+    call->seenTick = t_frame.seenTick;
+    call->nested = t_frame.nested;
+    call->allowed = t_frame.allowed;
+    call->stop = t_frame.stop;
+    call->stopOwner = t_frame.stopOwner;
+    call->cpuAt = PReadCpu();
+    call->wallAt = PWallSeconds();
+    t_frame.depth = 0;
+    t_frame.stop = PStop::None;
+    t_frame.stopOwner = nullptr;
+    PMarkRunning(false);
+}
+
+LuaEngineWorkScope::~LuaEngineWorkScope()
+{
+    auto* const call = static_cast<PSetAside*>(m_call);
+    if (call == nullptr)
+        return;
+    const double cpu = PReadCpu() - call->cpuAt;
+    const double wall = PWallSeconds() - call->wallAt;
+    // The call's own charge at its end counts what it had before the work.
+    if (t_frame.framed)
+        t_frame.spent -= call->soFar;
+    t_frame.depth = call->depth;
+    // The call's clocks leave the work out: it goes on as if it had not run.
+    t_frame.cpuStart = call->cpuStart + cpu;
+    t_frame.wallStart = call->wallStart + wall;
+    t_frame.startTick = call->startTick;
+    t_frame.seenTick = call->seenTick;
+    t_frame.nested = call->nested;
+    t_frame.allowed = call->allowed;
+    t_frame.stop = call->stop;
+    t_frame.stopOwner = call->stopOwner;
+    PMarkRunning(true);
+    delete call;
+}
+
+namespace
+{
+
 // Keeps the costly frames among the game's last kScriptRetireFrames (costly
 // calls far apart never add up) and adds this one when costly; calls of one
 // frame make one frame.

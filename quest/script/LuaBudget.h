@@ -130,6 +130,24 @@ void LuaStartFrame(double seconds = kScriptSecondsPerFrame);
 // Back to no frames, as in tools: each outermost call is a frame of its own.
 void LuaEndFrames();
 
+// Engine work a script's call sets going whose size the game's own caps bound
+// (a save written, a saved game read back): charging it to the script would
+// stop honest hooks, so it runs as the engine's work between the frame's calls
+// does, charged to no script; the hooks it calls are calls of the frame of
+// their own. The frame's clock and the close watch still see it. Nothing
+// outside a script's call. Main thread only, as frames are.
+class LuaEngineWorkScope
+{
+public:
+    LuaEngineWorkScope();
+    ~LuaEngineWorkScope();
+    LuaEngineWorkScope(const LuaEngineWorkScope&) = delete;
+    LuaEngineWorkScope& operator=(const LuaEngineWorkScope&) = delete;
+
+private:
+    void* m_call = nullptr;
+};
+
 // A hook the engine calls again and again, keyed by its name: a call stopped by
 // a budget by its own work is a costly frame (a stop by a frame the hooks before
 // it had spent is not). True when the hook has now had kScriptStopsToRetire

@@ -11,6 +11,7 @@
 #include "quest/script/CLuaAmbientPlayer.h"
 #include "quest/script/CProfileManager.h"
 #include "quest/script/LuaBind.h"
+#include "quest/script/LuaBudget.h"
 #include "quest/script/LuaEngineWork.h"
 #include "quest/world/CChapterBase.h"
 
@@ -124,22 +125,13 @@ void CQuestEngine::GetMetaTable(lua_State* L)
 namespace
 {
 
-// The start reads the chapters list and, for a saved game, the save whole:
-// charged by their bytes before it begins.
+// The start reads the chapters list: charged by its bytes before it begins.
+// A saved game it reads back is the engine's work (see PlayGame).
 bool LuaPlayGame(CQuestEngine& self, const std::string& chapterList, const std::string& chapterClass,
                  bool newGame, lua_State* L)
 {
-    uint64_t saveBytes = 0;
-    if (!newGame)
-    {
-        const vorn::aFileSystem::aEngineFiles engineFiles;
-        const vorn::aFileSystem::aPath save = self.GetSaveFilePath();
-        if (!save.IsEmpty())
-            saveBytes = LuaStatedBytes(save);
-    }
     LuaChargeFileWork(L, LuaStatedBytes(vorn::aFileSystem::aPath(kChaptersFolder + PWiden(chapterList))),
                       kScriptParseSecondsPerByte, "qe:PlayGame");
-    LuaChargeFileWork(L, saveBytes, kScriptLoadSecondsPerByte, "qe:PlayGame");
     // The chapter it starts (the first, or the save's) compiles its script in
     // this call: the largest of the list's is charged as loadstring's text is.
     uint64_t scriptBytes = 0;
@@ -383,6 +375,9 @@ bool CQuestEngine::PlayGame(const std::string& chapterList, const std::string& c
     }
     if (!newGame && !savePath.IsEmpty() && vorn::aFileSystem::FileExists(savePath))
     {
+        // The save is read back here, as much as its caps allow: the engine's
+        // work, which would stop the honest hook that asked for it.
+        const LuaEngineWorkScope restore;
         const bool loading = LoadSavedGame(savePath);
         if (loading)
             PDropCannotStartNotices();

@@ -10,6 +10,7 @@
 #include "engine/media/sound/aSound.h"
 #include "quest/script/CLuaSerializer.h"
 #include "quest/script/CProfileManager.h"
+#include "quest/script/LuaBudget.h"
 #include "quest/script/PlayerNames.h"
 #include "quest/world/CChapterBase.h"
 
@@ -110,6 +111,9 @@ bool CQuestEngine::SaveGame(const vorn::aFileSystem::aPath& path)
         PLog("qe::CQuestEngine::SaveGame", "A save is being written: a save asked for meanwhile is refused!");
         return false;
     }
+    // A script's save (its own, the autosave) is written whole in its call, as
+    // much as the save's cap allows: the engine's work, not the hook's.
+    const LuaEngineWorkScope work;
     struct PSaving
     {
         bool& flag;

@@ -343,9 +343,9 @@ protected:
 
 // The save holding the most a save may bring: continued, every room entered
 // (each hears every changed key), saved again whole, and that save continued
-// with the mark set before it. No frame is stopped by its bound on the way.
-// Disabled: the start that reads this save passes the frame's 2 s bound in one call, its save from a hook does too under load.
-TEST_F(LargestSaveProgramTest, DISABLED_ContinuedThroughEveryRoomAndSavedAgain)
+// with the mark set before it. No hook is stopped by its bound on the way:
+// the save's read and write are the engine's work, not the hooks' that ask.
+TEST_F(LargestSaveProgramTest, ContinuedThroughEveryRoomAndSavedAgain)
 {
     ASSERT_EQ(run.PlayAndClose("rooms are in"), 0);
     ASSERT_TRUE(fs::exists(run.Save())) << run.Log();

@@ -153,6 +153,8 @@ const std::map<std::string, std::string>& ProvenElsewhere()
         {"AmbientPlayer:Play", "SoundBindingTest.AnAmbientsLoadIsChargedBeforeItStarts"},
         {"CChapter:AddRoomToLoadTask", "QuestEngineTest.ARoomAScriptLoadsIsChargedBeforeItsFilesAreRead"},
         {"CInventrory:CheatLoadAndAddItem", "QuestEngineTest.ARoomAScriptLoadsIsChargedBeforeItsFilesAreRead"},
+        {"CQuestEngine:PlayGame", "QuestEngineTest.AChapterStartIsChargedBeforeItsScriptCompiles"},
+        {"CQuestEngine:RestartCurrentChapter", "QuestEngineTest.AChapterStartIsChargedBeforeItsScriptCompiles"},
         {"CChapter:JumpRoom", "QuestEngineTest.ARoomAScriptLoadsIsChargedBeforeItsFilesAreRead"},
         {"CChapter:JumpCloseup", "QuestEngineTest.ARoomAScriptLoadsIsChargedBeforeItsFilesAreRead"},
         {"rawset", "ChargedCallsTest.GrowingAFullTableIsChargedBeforeItsRebuild"},
@@ -174,10 +176,6 @@ const std::set<std::string>& NotYetProven()
     static const std::set<std::string> rows = {
         "CDialogManager:ShowDialog",
         "CDialogManager:ShowDialogExt",
-        "CQuestEngine:PlayGame",
-        "CQuestEngine:RestartCurrentChapter",
-        "CQuestEngine:SaveGameToProfile",
-        "CQuestEngine:StartLoading",
         "aResManager:DeleteResourceGroup",
     };
     return rows;

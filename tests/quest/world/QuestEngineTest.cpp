@@ -7,6 +7,9 @@
 #include "engine/core/TextUtils.h"
 #include "engine/core/aVariant.h"
 #include "engine/core/fs/aFileSystem.h"
+#include "engine/core/serialize/SerializeStrings.h"
+#include "engine/core/serialize/SerializeValues.h"
+#include "engine/core/serialize/aSerializeUnit.h"
 #include "quest/script/CDialogManager.h"
 #include "quest/script/CLuaAmbientPlayer.h"
 #include "quest/script/LuaBind.h"
@@ -1142,6 +1145,139 @@ TEST_F(QuestEngineTest, ARoomAScriptLoadsIsChargedBeforeItsFilesAreRead)
         EXPECT_EQ(ChapterLua("return tostring(done)"), "nil") << row.what;
         EXPECT_FALSE(engine->GetCurrentChapter()->GetRoomManager().IsRoomLoaded(room)) << row.what;
     }
+}
+
+
+namespace
+{
+
+double ThreadSecondsNow()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+} // namespace
+
+// The engine's calls that start a chapter pay before their work: with a
+// chapter script far past what the frame has left, the call is refused before
+// the chapter is made, and the frame ends within its bound and its eighth.
+TEST_F(QuestEngineTest, AChapterStartIsChargedBeforeItsScriptCompiles)
+{
+    std::string script = "return {";
+    while (script.size() < (size_t{8} << 20))
+        script += "1,";
+    script += "}\n";
+    const struct
+    {
+        const char* what;
+        const char* call;
+        bool playing;
+    } rows[] = {
+        {"a new game", "qe:PlayGame('test.list', 'QuestChapter', true)", false},
+        {"a restart", "qe:RestartCurrentChapter()", true},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        MakeEngine();
+        Write("_Chapters/first/_chapter.lua", "x = 1\n");
+        ASSERT_TRUE(row.playing ? StartAndPlay() : Start());
+        Write("_Chapters/first/_chapter.lua", script);
+        const CChapterBase* const before = engine->GetCurrentChapter().get();
+        ASSERT_EQ(EngineLua(std::string("function Go() ") + row.call + " done = true end"), "");
+        constexpr double frame = 0.05;
+        LuaStartFrame(frame);
+        const double start = ThreadSecondsNow();
+        EXPECT_FALSE(CallLuaFunction(engine->GetScript().GetState(), "Go"));
+        const double spent = ThreadSecondsNow() - start;
+        LuaEndFrames();
+        EXPECT_LT(spent, frame * (1 + kScriptFramePartAfterSpent) + 0.05);
+        EXPECT_EQ(EngineLua("return tostring(done)"), "nil");
+        EXPECT_EQ(engine->GetCurrentChapter().get(), before) << "the chapter was made again";
+    }
+}
+
+// Loading starts the loader and returns: the queued files are read over the
+// frames after it, so a long queue costs the call nothing it could be charged.
+TEST_F(QuestEngineTest, StartLoadingReadsNothingInItsCall)
+{
+    ASSERT_TRUE(Start());
+    for (int i = 0; i < 200; ++i)
+        Write("many/t" + std::to_string(i) + ".strings", "k=\"" + std::string(20000, 'x') + "\"\n");
+    ASSERT_EQ(EngineLua("resm:AddStringDirToTask('gamedata:many', 'many') "
+                        "function Go() qe:StartLoading() done = true end"),
+              "");
+    LuaStartFrame(0.002);
+    EXPECT_TRUE(CallLuaFunction(engine->GetScript().GetState(), "Go"));
+    LuaEndFrames();
+    EXPECT_EQ(EngineLua("return tostring(done)"), "true");
+    EXPECT_EQ(engine->GetTopState(), QES_LoadingResources);
+    // A frame of the load reads a slice: more than one frame for the queue.
+    Step();
+    EXPECT_EQ(engine->GetTopState(), QES_LoadingResources);
+    EXPECT_TRUE(StepUntil([&] { return engine->GetTopState() == QES_Started; }));
+    const std::vector<std::string> trace = TakeQuestTrace();
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "qe.OnEndLoadResources"), trace.end());
+}
+
+// A save written or read back from a hook is the engine's work, bounded by
+// the save's own caps: a frame with almost nothing left stops neither the
+// hook that asked nor the save. The hooks the save calls are still bounded:
+// one without end ends within the frame and its eighth.
+TEST_F(QuestEngineTest, ASaveFromAHookIsTheEnginesWorkAndItsHooksStayBounded)
+{
+    ASSERT_TRUE(StartAndPlay());
+    // A store of many keys, brought in as a save brings them (no events): its
+    // save and its restore take far more than the frame.
+    vorn::aSerialize::aSerializeUnit keys(vorn::aSerialize::aSerializeUnit::ModeWrite);
+    uint32_t count = 200000;
+    keys.SerializeSize(count);
+    for (int32_t i = 0; i < int32_t(count); ++i)
+    {
+        std::string name = "k" + std::to_string(i);
+        vorn::aSerialize::SerializeString(keys, name);
+        int32_t tag = vorn::aVariant::TYPE_INT;
+        vorn::aSerialize::SerializeInteger(keys, tag);
+        int32_t value = i;
+        vorn::aSerialize::SerializeInteger(keys, value);
+    }
+    keys.Rewind();
+    engine->GetGlobalStore().Serialize(keys, 0);
+    ASSERT_TRUE(StepUntil([&] { return engine->GetTopState() == QES_Playing && !Loading(); }));
+    constexpr double frame = 0.002;
+    ASSERT_EQ(ChapterLua("function Save() saved = qe:SaveGameToProfile() end"), "");
+    LuaStartFrame(frame);
+    double start = ThreadSecondsNow();
+    EXPECT_TRUE(CallLuaFunction(engine->GetChapterScript()->GetState(), "Save"));
+    const double honest = ThreadSecondsNow() - start;
+    LuaEndFrames();
+    EXPECT_EQ(ChapterLua("return tostring(saved)"), "true");
+
+    // Read back from the engine script's hook, in a frame that leaves the
+    // chapter's own start its time (the store's keys alone were charged
+    // 0.1 s when the read was the hook's).
+    MakeEngine();
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(EngineLua("function Go() played = qe:PlayGame('test.list', 'QuestChapter', false) end"), "");
+    LuaStartFrame(0.05);
+    EXPECT_TRUE(CallLuaFunction(engine->GetScript().GetState(), "Go"));
+    LuaEndFrames();
+    EXPECT_EQ(EngineLua("return tostring(played)"), "true");
+    ASSERT_TRUE(StepUntil([&] { return engine->GetTopState() == QES_Playing; }));
+    EXPECT_EQ(engine->GetGlobalStore().GetValue("k199999").ToString(), "199999");
+
+    // A chapter's OnSerialize without end, called by the save.
+    ASSERT_EQ(ChapterLua("function OnSerialize(a) while true do end end"), "");
+    constexpr double bounded = 0.05;
+    LuaStartFrame(bounded);
+    start = ThreadSecondsNow();
+    CallLuaFunction(engine->GetChapterScript()->GetState(), "Save");
+    const double spent = ThreadSecondsNow() - start;
+    LuaEndFrames();
+    // Beside the save's own work (read back in between, so about as long).
+    EXPECT_LT(spent - honest, bounded * (1 + kScriptFramePartAfterSpent) + 1.0);
 }
 
 } // namespace qe::test
