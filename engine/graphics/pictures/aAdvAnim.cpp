@@ -260,7 +260,7 @@ void aAdvAnim::PReadPlayList(const aOptionsFile::Section& section, const std::st
     {
         PlayEntry entry;
         entry.block = key.name;
-        parser.Parse(key.value);
+        parser.Parse(key.value, StringToWString(fileName));
         if (!parser.IsSingleValue())
         {
             for (const aDefinitionParser::Item& item : parser.GetItems())
