@@ -1091,10 +1091,10 @@ TEST_F(QuestEngineTest, ARoomAScriptLoadsIsChargedBeforeItsFilesAreRead)
     std::string ini = "[Room]\nClass=RoomBase\n";
     for (int i = 0; ini.size() < (size_t{24} << 20); ++i)
         ini += "[s" + std::to_string(i) + "]\nk=v\n";
-    // Keys of a few bytes each: cheap to read, each a key kept and checked.
+    // Sections of a few bytes each: cheap to read, each one made and checked.
     std::string keys = "[Room]\nClass=RoomBase\n";
-    for (int i = 0; i < 60000; ++i)
-        keys += "k" + std::to_string(i) + "=v\n";
+    for (int i = 0; i < 65000; ++i)
+        keys += "[a]\n";
     std::string script = "return {";
     while (script.size() < (size_t{8} << 20))
         script += "1,";
@@ -1113,7 +1113,7 @@ TEST_F(QuestEngineTest, ARoomAScriptLoadsIsChargedBeforeItsFilesAreRead)
         {"a long room script, loaded at once", "inventory:CheatLoadAndAddItem('none', 'Cellar', 1)", false},
         {"a long room.ini, jumped to", "chapter:JumpRoom('Cellar')", true},
         {"a long room.ini, a close-up opened", "chapter:JumpCloseup('Drawer')", true, "Drawer"},
-        {"a room.ini of many short keys, queued", "chapter:AddRoomToLoadTask('Cellar')", true, "Cellar", true},
+        {"a room.ini of many short sections, queued", "chapter:AddRoomToLoadTask('Cellar')", true, "Cellar", true},
     };
     for (const auto& row : rows)
     {
