@@ -45,8 +45,8 @@ void LuaPlayVideo(CVideoPlayer& self, const std::string& name, float fadeIn, flo
             const vorn::aFileSystem::aPath offsets(
                 folder.Combine(wide.substr(0, wide.rfind(L'.')) + L".pos"));
             qe::LuaChargeLoadAtOnce(L, "player:PlayVideo",
-                                    static_cast<double>(qe::LuaStatedBytes(offsets)) *
-                                        qe::kScriptParseSecondsPerByte);
+                                    qe::LuaChargeParsedLines(L, offsets, qe::kScriptOffsetLineSeconds, 0.0,
+                                                             "player:PlayVideo"));
         }
     }
     self.PlayVideo(name, fadeIn, fadeOut);

@@ -27,11 +27,12 @@ int PPlay(lua_State* L)
     if (s_player != nullptr && lua_type(L, 2) == LUA_TSTRING && s_player->WouldLoad(lua_tostring(L, 2)))
     {
         const std::string name = lua_tostring(L, 2);
-        // Parsed twice: here to find its sounds, then by the load.
-        const double parse =
-            2.0 * static_cast<double>(LuaStatedBytes(vorn::AmbientPlayer::GetDescriptionPath(name))) *
-            kScriptParseSecondsPerByte;
-        LuaChargeSeconds(L, parse, "ambient:Play", LuaWork::Engine);
+        // Parsed twice, by its lines: here to find its sounds, then by the
+        // load, which reads it again.
+        const vorn::aFileSystem::aPath description = vorn::AmbientPlayer::GetDescriptionPath(name);
+        const double parse = LuaChargeParsedLines(
+            L, description, 2.0 * kScriptParsedLineSeconds, kScriptAmbientSectionSeconds, "ambient:Play",
+            static_cast<double>(LuaStatedBytes(description)) * kScriptLoadSecondsPerByte);
         std::vector<vorn::aFileSystem::aPath> files;
         if (vorn::AmbientPlayer::GetSoundFiles(name, files))
             LuaChargeSoundLoads(L, files, "ambient:Play", parse);

@@ -1,5 +1,6 @@
 #include "quest/script/LuaEngineWork.h"
 
+#include "engine/core/fs/WholeFileCap.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/graphics/aFont.h"
 #include "engine/graphics/pictures/Sprite.h"
@@ -44,36 +45,110 @@ double PQueuedSeconds(vorn::aResManager& manager)
            (scripts >= 256 ? static_cast<double>(scripts) * kScriptCompiledByteSeconds : 0.0);
 }
 
-// The queued files that cost by their lines more than by their bytes (a
-// font's kerning pairs, a string table's texts: each line a key found and
-// kept), read again to count them. Ask after paying for the reading.
-double PQueuedLinesSeconds(lua_State* L, vorn::aResManager& manager, double seconds, const char* doing)
+// What a file's lines cost its loader: each line, and each line that opens a
+// section (an object made for it: a particle system, an animation's block, an
+// ambient's sound looked for and queued) besides.
+struct PLineCost
 {
-    std::vector<vorn::aFileSystem::aPath> files = manager.GetQueuedFiles(vorn::aFont::ClassTypeName());
-    const std::vector<vorn::aFileSystem::aPath> texts =
-        manager.GetQueuedFiles(vorn::aStringResource::ClassTypeName());
-    files.insert(files.end(), texts.begin(), texts.end());
-    if (files.empty())
-        return seconds;
+    double perLine;
+    double perSection;
+};
+
+// Line breaks as the text readers split them (CR, LF or CR LF, and a wide
+// text's CR LF as one too, so that a file of CRs alone is counted in full)
+// priced by cost, a line opening a section priced as one besides.
+double PLinesSeconds(const uint8_t* bytes, const uint32_t size, const PLineCost& cost)
+{
+    uint64_t lines = 1;
+    uint64_t sections = 0;
+    bool start = true;
+    for (uint32_t i = 0; i < size; ++i)
+    {
+        const uint8_t byte = bytes[i];
+        if (byte == '\n' || (byte == '\r' && !(i + 1 < size && bytes[i + 1] == '\n') &&
+                              !(i + 2 < size && bytes[i + 1] == 0 && bytes[i + 2] == '\n')))
+        {
+            ++lines;
+            start = true;
+        }
+        else if (start && byte == '[')
+        {
+            ++sections;
+            start = false;
+        }
+        else if (byte != ' ' && byte != '\t' && byte != '\r' && byte != 0)
+        {
+            start = false;
+        }
+    }
+    return static_cast<double>(lines) * cost.perLine + static_cast<double>(sections) * cost.perSection;
+}
+
+// Files whose load costs by their lines more than by their bytes: their
+// reading (and perByte more a byte) charged first, then each read whole and its
+// lines counted and charged, the bytes kept for the load so that it reads
+// them once.
+double PChargeLines(lua_State* L, const std::vector<vorn::aFileSystem::aPath>& files, double seconds,
+                    const char* doing, const double perByte, const PLineCost& cost)
+{
     uint64_t bytes = 0;
     for (const vorn::aFileSystem::aPath& file : files)
         bytes += LuaStatedBytes(file);
-    seconds += static_cast<double>(bytes) * kScriptLoadSecondsPerByte;
+    seconds += static_cast<double>(bytes) * (kScriptLoadSecondsPerByte + perByte);
     LuaChargeSeconds(L, seconds, doing, LuaWork::Engine);
-    uint64_t lines = 0;
     for (const vorn::aFileSystem::aPath& file : files)
     {
-        uint8_t* buffer = nullptr;
-        uint32_t size = 0;
-        if (!vorn::aFileSystem::LoadFile(file, buffer, size) || buffer == nullptr)
+        // None, or one the load refuses by its size unread (and names).
+        const uint64_t stated = LuaStatedBytes(file);
+        if (stated == 0 || stated > vorn::aFileSystem::MaxTextFileSize())
             continue;
-        lines += static_cast<uint64_t>(std::count(buffer, buffer + size, static_cast<uint8_t>('\n'))) + 1;
-        delete[] buffer;
+        vorn::aFileSystem::WholeFileBuffer buffer;
+        uint32_t size = 0;
+        if (!vorn::aFileSystem::LoadWholeFile(file, buffer, size, L"qe::LuaEngineWork.", true) || !buffer)
+            continue;
+        seconds += PLinesSeconds(buffer.get(), size, cost);
+        vorn::aFileSystem::KeepReadFile(file, std::move(buffer), size);
+        LuaChargeSeconds(L, seconds, doing, LuaWork::Engine);
     }
-    return seconds + static_cast<double>(lines) * kScriptParsedLineSeconds;
+    return seconds;
+}
+
+// The queued files that cost by their lines: a font's kerning pairs and a
+// string table's texts (each line a key found and kept), the particle systems'
+// and animations' sections (each an object made). Ask after paying for the
+// reading.
+double PQueuedLinesSeconds(lua_State* L, vorn::aResManager& manager, double seconds, const char* doing)
+{
+    const struct
+    {
+        std::string type;
+        PLineCost cost;
+    } kinds[] = {
+        {vorn::aFont::ClassTypeName(), {kScriptParsedLineSeconds, 0.0}},
+        {vorn::aStringResource::ClassTypeName(), {kScriptParsedLineSeconds, 0.0}},
+        {vorn::aParticleSystem::ClassTypeName(), {kScriptParsedLineSeconds, 0.0}},
+        {vorn::aParticlesGroup::ClassTypeName(), {kScriptParsedLineSeconds, kScriptParticleSectionSeconds}},
+        {vorn::aAdvAnim::ClassTypeName(), {kScriptParsedLineSeconds, kScriptAnimationSectionSeconds}},
+    };
+    for (const auto& kind : kinds)
+    {
+        const std::vector<vorn::aFileSystem::aPath> files = manager.GetQueuedFiles(kind.type);
+        // The load's own reading of them, charged with the queue, pays for
+        // what their bytes cost beyond their lines.
+        if (!files.empty())
+            seconds = PChargeLines(L, files, seconds, doing, 0.0, kind.cost);
+    }
+    return seconds;
 }
 
 } // namespace
+
+double LuaChargeParsedLines(lua_State* L, const vorn::aFileSystem::aPath& file, const double secondsPerLine,
+                            const double secondsPerSection, const char* doing, const double before)
+{
+    return PChargeLines(L, std::vector<vorn::aFileSystem::aPath>{file}, before, doing, kScriptParseSecondsPerByte,
+                        PLineCost{secondsPerLine, secondsPerSection});
+}
 
 // Each charge is weighed alone against what the frame has left, so the parts
 // of one load are charged as their sum: three parts each within the rest would
@@ -132,10 +207,6 @@ void LuaChargeDirQueue(lua_State* L, const vorn::aFileSystem::aPath& folder, con
         return;
     const bool parsed = type == vorn::aParticleSystem::ClassTypeName() ||
                         type == vorn::aParticlesGroup::ClassTypeName() || type == vorn::aAdvAnim::ClassTypeName();
-    uint64_t bytes = 0;
-    if (parsed)
-        for (const std::wstring& file : files)
-            bytes += LuaStatedBytes(vorn::aFileSystem::aPath(folder.Combine(file)));
     // A picture or a font queues its image beside it; a video its mask, sound
     // track and subtitles. Each task is checked against all queued before it.
     const bool withImage = type == vorn::Sprite::ClassTypeName() || type == vorn::aFont::ClassTypeName();
@@ -147,10 +218,19 @@ void LuaChargeDirQueue(lua_State* L, const vorn::aFileSystem::aPath& folder, con
     vorn::aFileSystem::ListFiles(folder, entries, std::wstring());
     const double checks = tasks * (static_cast<double>(manager->GetQueuedCount()) + tasks / 2.0 +
                                    static_cast<double>(entries.size()));
-    LuaChargeSeconds(L,
-                     tasks * kScriptQueuedTaskSeconds + checks * kScriptQueueCheckSeconds +
-                         static_cast<double>(bytes) * kScriptParseSecondsPerByte,
-                     doing, LuaWork::Engine);
+    double seconds = tasks * kScriptQueuedTaskSeconds + checks * kScriptQueueCheckSeconds;
+    LuaChargeSeconds(L, seconds, doing, LuaWork::Engine);
+    if (!parsed)
+        return;
+    // Each section of a particle group queues its texture; an animation's
+    // sections name theirs.
+    std::vector<vorn::aFileSystem::aPath> paths;
+    for (const std::wstring& file : files)
+        paths.emplace_back(folder.Combine(file));
+    PChargeLines(L, paths, seconds, doing, kScriptParseSecondsPerByte,
+                 PLineCost{kScriptParsedLineSeconds, type == vorn::aParticlesGroup::ClassTypeName()
+                                                         ? kScriptParticleSectionSeconds
+                                                         : 0.0});
 }
 
 void LuaChargeRoomQueue(lua_State* L, const std::string& room, const char* doing)
@@ -161,8 +241,8 @@ void LuaChargeRoomQueue(lua_State* L, const std::string& room, const char* doing
         return;
     const vorn::aFileSystem::aPath folder = folders->GetRoomResDir(room);
     if (!folder.IsEmpty())
-        LuaChargeFileWork(L, LuaStatedBytes(vorn::aFileSystem::aPath(folder.Combine(L"room.ini"))),
-                          kScriptParseSecondsPerByte, doing);
+        LuaChargeParsedLines(L, vorn::aFileSystem::aPath(folder.Combine(L"room.ini")), kScriptRoomLineSeconds, 0.0,
+                             doing);
 }
 
 } // namespace qe

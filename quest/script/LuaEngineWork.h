@@ -30,6 +30,18 @@ constexpr double kScriptDecodedSoundSecondsPerByte = 4e-9;
 // a kerning pair or a text made): 300,000 of either took 1.0-1.3 s, however
 // few bytes each line holds.
 constexpr double kScriptParsedLineSeconds = 4e-6;
+// The other loaders whose work follows their lines, set against the font's
+// line in the same run of bench_parsed_lines (each file many short lines of
+// the kind that costs its loader most), which measured there: a particle
+// system's key 0.7 of the font's line, an offsets line 0.7, a room.ini key 1.1,
+// a particle group's section 6.4 (a system made), an animation's block 1.7, an
+// ambient's section 111 (its sound looked for by each extension, then queued:
+// each a lookup in the sounds' folder).
+constexpr double kScriptParticleSectionSeconds = 22e-6;
+constexpr double kScriptAnimationSectionSeconds = 3e-6;
+constexpr double kScriptOffsetLineSeconds = 3e-6;
+constexpr double kScriptRoomLineSeconds = 4.5e-6;
+constexpr double kScriptAmbientSectionSeconds = 450e-6;
 
 // Queuing one task from a folder on disk (finding its file, making its
 // resource) measured 33 us in bench_resources (BM_QueueFolder), and 23.5 us
@@ -48,6 +60,14 @@ uint64_t LuaStatedBytes(const vorn::aFileSystem::aPath& path);
 // Charges bytes of work at secondsPerByte to the running script's frame; raises
 // the budget error, naming doing, when the frame has not that much left.
 void LuaChargeFileWork(lua_State* L, uint64_t bytes, double secondsPerByte, const char* doing);
+
+// A file about to be parsed in this call, whose work follows its lines: its
+// reading charged, then its lines counted (its bytes kept for the parse) and
+// charged at secondsPerLine, and those that open a section at
+// secondsPerSection more, with before, work of the same call charged already.
+// Gives all that was charged. Nothing more for a file not there.
+double LuaChargeParsedLines(lua_State* L, const vorn::aFileSystem::aPath& file, double secondsPerLine,
+                            double secondsPerSection, const char* doing, double before = 0.0);
 
 // The resource manager's queued files about to load at once in this call:
 // their bytes read, the scripts among them compiled and the sounds among them

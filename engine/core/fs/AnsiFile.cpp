@@ -32,11 +32,16 @@ bool AnsiFile::Load(const aPath& path, bool skipEmpty)
         return false;
     }
 
+    // Read already to count its lines before the load was charged.
+    WholeFileBuffer buffer;
+    uint32_t size = 0;
+    if (TakeKeptFile(path, buffer, size))
+        return PSplit(path, buffer.get(), size, skipEmpty);
+
     // A file over the text cap is refused by its stated size: opening an archive
     // entry would inflate all of it first.
     uint32_t stated = 0;
-    if (GetFileSizeByPath(path, stated) &&
-        stated > std::min(MaxWholeFileSize(path), MaxWholeFileSize(aPath(L"cap.txt"))))
+    if (GetFileSizeByPath(path, stated) && stated > std::min(MaxWholeFileSize(path), MaxTextFileSize()))
     {
         NewWholeFileBuffer(path, stated, L"vorn::aFileSystem::AnsiFile::Load().", true);
         return false;
@@ -49,54 +54,53 @@ bool AnsiFile::Load(const aPath& path, bool skipEmpty)
     }
 
     // A size that cannot be read, or a read that stops short, is a failed
-    // load: the lines held so far stay and the caller learns of it. So is a
-    // file over the text cap (or its kind's), or one of more lines than its size
-    // sensibly holds: each line costs a string of its own.
-    uint32_t size = 0;
+    // load: the lines held so far stay and the caller learns of it.
     bool read = GetFileSize(file, size);
     if (read && size != 0)
     {
-        WholeFileBuffer buffer;
         read = ReadWholeOpenFile(path, file, size, buffer, L"vorn::aFileSystem::AnsiFile::Load().", true);
         if (read)
-        {
-            const char* first = reinterpret_cast<const char*>(buffer.get());
-            const char* const last = first + size;
-            // The signature alone is an editor's empty file: no line.
-            if (size >= 3 && std::memcmp(first, "\xEF\xBB\xBF", 3) == 0)
-            {
-                LogLineW(L"vorn::aFileSystem::AnsiFile::Load(). Warning, file " + DataFileName(path) +
-                         L" is not ansi (detected UTF signature)!");
-                first += 3;
-            }
-            size_t count = 0;
-            SplitLines(first, last, skipEmpty, [&count](const char*, const char*) { ++count; });
-            aMemoryCharge charge;
-            if (count > MaxLines(size))
-            {
-                LogLineW(L"vorn::aFileSystem::AnsiFile::Load(). " + DataFileName(path) +
-                         L": more lines than the limit of " + std::to_wstring(MaxLines(size)) + L" for its size");
-                read = false;
-            }
-            else if (!charge.Grow(LinesMemoryBytes<std::string>(count, size), path.GetText(true), L"a text's lines",
-                                  L"vorn::aFileSystem::AnsiFile::Load()."))
-            {
-                read = false;
-            }
-            else
-            {
-                m_charge = std::move(charge);
-                m_lines.clear();
-                SplitLines(first, last, skipEmpty,
-                           [this](const char* begin, const char* end) { m_lines.emplace_back(begin, end); });
-                m_cursor = 0;
-                m_path = path;
-            }
-        }
+            read = PSplit(path, buffer.get(), size, skipEmpty);
     }
 
     const bool closed = CloseFile(file);
     return read && closed;
+}
+
+// So is a file of more lines than its size sensibly holds: each line costs a
+// string of its own.
+bool AnsiFile::PSplit(const aPath& path, const uint8_t* bytes, const uint32_t size, const bool skipEmpty)
+{
+    if (size == 0)
+        return true;
+    const char* first = reinterpret_cast<const char*>(bytes);
+    const char* const last = first + size;
+    // The signature alone is an editor's empty file: no line.
+    if (size >= 3 && std::memcmp(first, "\xEF\xBB\xBF", 3) == 0)
+    {
+        LogLineW(L"vorn::aFileSystem::AnsiFile::Load(). Warning, file " + DataFileName(path) +
+                 L" is not ansi (detected UTF signature)!");
+        first += 3;
+    }
+    size_t count = 0;
+    SplitLines(first, last, skipEmpty, [&count](const char*, const char*) { ++count; });
+    aMemoryCharge charge;
+    if (count > MaxLines(size))
+    {
+        LogLineW(L"vorn::aFileSystem::AnsiFile::Load(). " + DataFileName(path) +
+                 L": more lines than the limit of " + std::to_wstring(MaxLines(size)) + L" for its size");
+        return false;
+    }
+    if (!charge.Grow(LinesMemoryBytes<std::string>(count, size), path.GetText(true), L"a text's lines",
+                     L"vorn::aFileSystem::AnsiFile::Load()."))
+        return false;
+    m_charge = std::move(charge);
+    m_lines.clear();
+    SplitLines(first, last, skipEmpty,
+               [this](const char* begin, const char* end) { m_lines.emplace_back(begin, end); });
+    m_cursor = 0;
+    m_path = path;
+    return true;
 }
 
 bool AnsiFile::SaveTo(const aPath& path, bool deleteWhenEmpty) const

@@ -51,6 +51,7 @@ public:
     const std::string& GetCurrentLine() const;
 
 private:
+    bool PSplit(const aPath& path, const uint8_t* bytes, uint32_t size, bool skipEmpty);
     LineList m_lines;
     aMemoryCharge m_charge; // what m_lines takes, against the memory account
     aPath m_path;

@@ -16,6 +16,8 @@ class FileHandle;
 uint32_t MaxWholeFileSize(const aPath& path);
 // The kind's name, for log lines ("picture", "sound", ...).
 const wchar_t* WholeFileKind(const aPath& path);
+// The largest file read as text, whatever its extension.
+uint32_t MaxTextFileSize();
 // Sounds, music, voices, videos and subtitles: the game plays on without them,
 // as it does when one is missing.
 bool IsMediaFile(const aPath& path);
@@ -49,5 +51,14 @@ WholeFileBuffer TakeInflatedEntry(FileHandle* handle);
 // it cannot be opened or read whole. An empty file gives an empty buffer.
 bool LoadWholeFile(const aPath& path, WholeFileBuffer& data, uint32_t& size, const wchar_t* caller,
                    bool text = false);
+
+// A text file read whole to learn what its load will cost (its lines counted)
+// is kept for that load, which follows soon after, so that it is read once. A
+// few files, at most 32 MiB together, still held against the memory account;
+// the oldest go first, and none is used past a few seconds or once the file's
+// stated size differs. Each kept read serves one load.
+void KeepReadFile(const aPath& path, WholeFileBuffer data, uint32_t size);
+// Takes the bytes kept for path; false when there are none.
+bool TakeKeptFile(const aPath& path, WholeFileBuffer& data, uint32_t& size);
 
 } // namespace vorn::aFileSystem

@@ -52,9 +52,18 @@ void aDefinitionParser::PAddPlain(const std::string& text)
         m_items.push_back(Item{true, text});
 }
 
-void aDefinitionParser::Parse(const std::string& text)
+bool aDefinitionParser::Parse(const std::string& text, const std::wstring& file)
 {
     m_items.clear();
+    m_cursor = 0;
+    m_charge.Clear();
+    // Each group of a few bytes takes an item many times its size: the most
+    // the text can make is held before any is made.
+    const size_t smallest = m_openDelimiter.size() + m_closeDelimiter.size() + 1;
+    const uint64_t items = text.size() / smallest + 1;
+    if (!m_charge.Grow(2 * items * sizeof(Item) + text.size(), file, L"a definition's items",
+                       L"vorn::aDefinitionParser::Parse()."))
+        return false;
     size_t start = 0;
     size_t position = 0;
     while (position < text.size())
@@ -83,6 +92,7 @@ void aDefinitionParser::Parse(const std::string& text)
         start = position;
     }
     m_cursor = 0;
+    return true;
 }
 
 bool aDefinitionParser::IsSingleValue() const

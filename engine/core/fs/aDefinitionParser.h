@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/core/aMemoryAccount.h"
+
 #include <string>
 #include <vector>
 
@@ -23,8 +25,10 @@ public:
 
     aDefinitionParser(std::string openDelimiter, std::string closeDelimiter, std::string assignDelimiter);
 
-    // Replaces the items and puts the cursor on the first one.
-    void Parse(const std::string& text);
+    // Replaces the items and puts the cursor on the first one. False, with no
+    // item and a log line naming file, when the items the text may make would
+    // pass the memory account.
+    bool Parse(const std::string& text, const std::wstring& file = std::wstring());
 
     // Exactly one item, and it is plain: the caller takes the text as a whole.
     bool IsSingleValue() const;
@@ -62,6 +66,7 @@ private:
     std::string m_closeDelimiter;
     std::vector<Item> m_items;
     size_t m_cursor = 0;
+    aMemoryCharge m_charge; // the most the items may hold
 };
 
 } // namespace vorn

@@ -8,6 +8,7 @@
 #include "platform/window/CloseWatch.h"
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 #include <deque>
 #include <mutex>
@@ -197,6 +198,11 @@ uint32_t MaxWholeFileSize(const aPath& path)
     return PKindOf(path).maxSize;
 }
 
+uint32_t MaxTextFileSize()
+{
+    return kTextFiles.maxSize;
+}
+
 const wchar_t* WholeFileKind(const aPath& path)
 {
     return PKindOf(path).name;
@@ -283,6 +289,90 @@ bool LoadFile(const aPath& path, uint8_t*& buffer, uint32_t& size)
     aMemoryAccount::Release(data.get_deleter().bytes);
     data.get_deleter().bytes = 0;
     buffer = data.release();
+    return true;
+}
+
+namespace
+{
+
+struct PKeptFile
+{
+    std::wstring path;
+    WholeFileBuffer data;
+    uint32_t size = 0;
+    std::chrono::steady_clock::time_point when;
+};
+constexpr std::chrono::seconds kMaxKeptAge{10};
+constexpr size_t kMaxKeptFiles = 16;
+constexpr uint64_t kMaxKeptBytes = uint64_t{32} << 20;
+
+struct PKeptFiles
+{
+    std::mutex mutex;
+    std::deque<PKeptFile> kept;
+};
+
+PKeptFiles& PKept()
+{
+    static PKeptFiles kept;
+    return kept;
+}
+
+// Under the lock: the stale ones go first, then the oldest past the bounds.
+void PTrimKept(std::deque<PKeptFile>& kept)
+{
+    const auto now = std::chrono::steady_clock::now();
+    while (!kept.empty() && now - kept.front().when > kMaxKeptAge)
+        kept.pop_front();
+    uint64_t held = 0;
+    for (const PKeptFile& one : kept)
+        held += one.size;
+    while (kept.size() > kMaxKeptFiles || held > kMaxKeptBytes)
+    {
+        held -= kept.front().size;
+        kept.pop_front();
+    }
+}
+
+} // namespace
+
+void KeepReadFile(const aPath& path, WholeFileBuffer data, const uint32_t size)
+{
+    if (!data || size > kMaxKeptBytes)
+        return;
+    PKeptFiles& files = PKept();
+    const std::lock_guard<std::mutex> lock(files.mutex);
+    const std::wstring text = path.GetText();
+    files.kept.erase(std::remove_if(files.kept.begin(), files.kept.end(),
+                                    [&text](const PKeptFile& one) { return one.path == text; }),
+                     files.kept.end());
+    files.kept.push_back(PKeptFile{text, std::move(data), size, std::chrono::steady_clock::now()});
+    PTrimKept(files.kept);
+}
+
+bool TakeKeptFile(const aPath& path, WholeFileBuffer& data, uint32_t& size)
+{
+    PKeptFile taken;
+    {
+        PKeptFiles& files = PKept();
+        const std::lock_guard<std::mutex> lock(files.mutex);
+        if (files.kept.empty())
+            return false;
+        PTrimKept(files.kept);
+        const std::wstring text = path.GetText();
+        const auto found = std::find_if(files.kept.begin(), files.kept.end(),
+                                        [&text](const PKeptFile& one) { return one.path == text; });
+        if (found == files.kept.end())
+            return false;
+        taken = std::move(*found);
+        files.kept.erase(found);
+    }
+    // A file written again since it was read is read again.
+    uint32_t stated = 0;
+    if (!GetFileSizeByPath(path, stated) || stated != taken.size)
+        return false;
+    data = std::move(taken.data);
+    size = taken.size;
     return true;
 }
 

@@ -28,6 +28,18 @@ bool aMemFile::PLoad(const aPath& path, const bool text)
     Close();
     m_path = path;
 
+    // Read already to count its lines before the load was charged.
+    {
+        WholeFileBuffer kept;
+        uint32_t size = 0;
+        if (TakeKeptFile(path, kept, size))
+        {
+            m_data = std::move(kept);
+            m_size = size;
+            return true;
+        }
+    }
+
     bool ok = false;
     FileHandle* handle = nullptr;
     if (OpenFileRead(path, handle, FILE_OPEN_EXISTING, FILE_ACCESS_READ))

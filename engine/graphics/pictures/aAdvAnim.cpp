@@ -81,6 +81,9 @@ aAdvAnim& aAdvAnim::operator=(const aAdvAnim& other)
     for (auto& [name, block] : m_blocks)
         block.SetOwner(this);
     m_playList = other.m_playList;
+    // A copy holds what its blocks hold, as far as the account has room.
+    m_charge.Clear();
+    m_charge.TryGrow(other.m_charge.GetBytes());
     return *this;
 }
 
@@ -164,6 +167,11 @@ void aAdvAnim::LoadFromOptions(const aOptionsFile& file, const advAnim::TextureL
     m_playList.clear();
 
     bool autoStart = false;
+    // A few bytes of a section make a block of up to MAX_FRAMES frames: held
+    // against the account as they are made, and past it the animation is left
+    // empty, as a missing file leaves it.
+    aMemoryCharge charge;
+    uint64_t held = 0;
     for (const aOptionsFile::Section& section : file.GetSections())
     {
         const std::string& name = section.GetName();
@@ -173,15 +181,30 @@ void aAdvAnim::LoadFromOptions(const aOptionsFile& file, const advAnim::TextureL
         }
         else if (name == "_Play_")
         {
+            const size_t before = m_playList.size();
             PReadPlayList(section, file.GetFileName());
+            held += (m_playList.size() - before) * kPlayEntryBytes;
         }
         else
         {
-            aAdvAnimBlock& block = m_blocks.try_emplace(name, this).first->second;
+            const auto [found, made] = m_blocks.try_emplace(name, this);
+            aAdvAnimBlock& block = found->second;
+            const size_t before = block.GetFrames().size();
             block.SetOwner(this);
             block.Load(section, lookup, file.GetFileName());
+            held += (made ? kBlockBytes : 0) + (block.GetFrames().size() - before) * sizeof(advAnim::AnimFrame);
+        }
+        if (held > charge.GetBytes() &&
+            !charge.Cover(held, StringToWString(file.GetFileName()), L"an animation's blocks and frames",
+                          L"vorn::aAdvAnim::LoadFromOptions()."))
+        {
+            m_blocks.clear();
+            m_playList.clear();
+            autoStart = false;
+            break;
         }
     }
+    m_charge = std::move(charge);
 
     for (const PlayEntry& entry : m_playList)
     {
@@ -237,7 +260,7 @@ void aAdvAnim::PReadPlayList(const aOptionsFile::Section& section, const std::st
     {
         PlayEntry entry;
         entry.block = key.name;
-        parser.Parse(key.value);
+        parser.Parse(key.value, StringToWString(fileName));
         if (!parser.IsSingleValue())
         {
             for (const aDefinitionParser::Item& item : parser.GetItems())

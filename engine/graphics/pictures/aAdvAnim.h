@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/aMemoryAccount.h"
 #include "engine/core/fs/aOptionsFile.h"
 #include "engine/graphics/pictures/aAdvAnimBlock.h"
 #include "engine/graphics/resources/aResource.h"
@@ -33,6 +34,10 @@ public:
     static constexpr uint32_t MIN_FPS = 1;
     static constexpr uint32_t MAX_FPS = 1000;
     static constexpr float MAX_SPEED = 100.0f;
+    // What a block (its map node and name) and a play list entry hold against
+    // the memory account beside their frames.
+    static constexpr uint64_t kBlockBytes = 256;
+    static constexpr uint64_t kPlayEntryBytes = 96;
 
     aAdvAnim() = default;
     // The blocks of a copy belong to the copy.
@@ -128,6 +133,7 @@ private:
     bool m_backwards = false;
     BlockMap m_blocks;
     PlayList m_playList;
+    aMemoryCharge m_charge; // what the blocks, their frames and the play list hold
 };
 
 } // namespace vorn

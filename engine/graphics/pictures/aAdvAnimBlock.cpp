@@ -44,7 +44,7 @@ void aAdvAnimBlock::Load(const aFileSystem::aOptionsFile::Section& section, cons
                         std::to_string(m_frames.size() - before) + ").");
         }
         else if (key.name == "Frame")
-            PAddFrame(key.value, texture);
+            PAddFrame(key.value, texture, fileName);
         else if (key.name == "FramesSequence")
             sequence = &key.value;
     }
@@ -87,10 +87,10 @@ void aAdvAnimBlock::AutoFrames(const uint32_t count, const Texture& texture)
     }
 }
 
-void aAdvAnimBlock::PAddFrame(const std::string& definition, const Texture& texture)
+void aAdvAnimBlock::PAddFrame(const std::string& definition, const Texture& texture, const std::string& fileName)
 {
     aDefinitionParser parser("(", ")", "=");
-    parser.Parse(definition);
+    parser.Parse(definition, StringToWString(fileName));
     if (parser.IsSingleValue())
         return;
 

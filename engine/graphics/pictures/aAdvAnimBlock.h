@@ -100,7 +100,7 @@ public:
     float GetTime() const { return m_time; }
 
 private:
-    void PAddFrame(const std::string& definition, const Texture& texture);
+    void PAddFrame(const std::string& definition, const Texture& texture, const std::string& fileName);
     void PApplySequence(const std::string& list);
     // The entry's own direction in loop loopIndex.
     bool PDirection(uint32_t loopIndex) const;

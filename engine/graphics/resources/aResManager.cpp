@@ -514,7 +514,7 @@ bool aResManager::PReadAtLoad(const ResourceLoadTask& task)
     const aPath path(task.folder.Combine(task.file));
     uint64_t cap = aFileSystem::MaxWholeFileSize(path);
     if (dynamic_cast<const aStringResource*>(task.resource.get()) != nullptr)
-        cap = std::min<uint64_t>(cap, aFileSystem::MaxWholeFileSize(aPath(L"cap.txt")));
+        cap = std::min<uint64_t>(cap, aFileSystem::MaxTextFileSize());
     // A video is opened to be streamed as it plays, not read at its load.
     if (std::wcscmp(aFileSystem::WholeFileKind(path), L"video") == 0)
         return false;

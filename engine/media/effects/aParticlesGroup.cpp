@@ -1,5 +1,6 @@
 #include "engine/media/effects/aParticlesGroup.h"
 
+#include "engine/core/TextUtils.h"
 #include "engine/media/effects/aParticleSystem.h"
 
 namespace vorn
@@ -10,6 +11,8 @@ using aFileSystem::aPath;
 
 aParticlesGroup::aParticlesGroup(const aParticlesGroup& other) : aResource(other)
 {
+    // A copy holds what its systems hold, as far as the account has room.
+    m_charge.TryGrow(other.m_charge.GetBytes());
     m_entries.reserve(other.m_entries.size());
     for (const ParticleGroupEntry& entry : other.m_entries)
     {
@@ -52,13 +55,21 @@ bool aParticlesGroup::Load(const aPath& file, const std::string& group, const Re
     aOptionsFile ini;
     if (!ini.Load(file))
         return false;
-    ReadGroup(ini, group);
-    return true;
+    return ReadGroup(ini, group);
 }
 
-void aParticlesGroup::ReadGroup(const aOptionsFile& ini, const std::string& group)
+bool aParticlesGroup::ReadGroup(const aOptionsFile& ini, const std::string& group)
 {
     m_entries.clear();
+    m_charge.Clear();
+    // A section of a few bytes makes a system that outlives the file, hundreds
+    // of times its size: all are held before any is made.
+    aMemoryCharge charge;
+    if (!charge.Grow(static_cast<uint64_t>(ini.GetSections().size()) * kSystemBytes,
+                     StringToWString(ini.GetFileName()), L"a particle group's systems",
+                     L"vorn::aParticlesGroup::ReadGroup()."))
+        return false;
+    m_entries.reserve(ini.GetSections().size());
     for (const aOptionsFile::Section& section : ini.GetSections())
     {
         ParticleGroupEntry entry;
@@ -69,6 +80,8 @@ void aParticlesGroup::ReadGroup(const aOptionsFile& ini, const std::string& grou
         entry.system->Stop();
         m_entries.push_back(std::move(entry));
     }
+    m_charge = std::move(charge);
+    return true;
 }
 
 aParticleSystem* aParticlesGroup::GetSystem(const size_t index) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/aMemoryAccount.h"
 #include "engine/core/aVector2.h"
 #include "engine/core/fs/aOptionsFile.h"
 #include "engine/graphics/resources/aResource.h"
@@ -40,7 +41,11 @@ public:
     bool Load(const aFileSystem::aPath& file, const std::string& group, const ResourceProperties* properties,
               void* context) override;
     // One entry per section of the document, in order ("pos" is its offset).
-    void ReadGroup(const aFileSystem::aOptionsFile& ini, const std::string& group);
+    // False, with no entry and a log line naming the file, when the systems
+    // would pass the memory account.
+    bool ReadGroup(const aFileSystem::aOptionsFile& ini, const std::string& group);
+    // What one section's system holds against the memory account.
+    static constexpr uint64_t kSystemBytes = 1024;
 
     // Null out of range.
     aParticleSystem* GetSystem(size_t index) const;
@@ -60,6 +65,7 @@ public:
 
 private:
     std::vector<ParticleGroupEntry> m_entries;
+    aMemoryCharge m_charge; // what the systems hold
 };
 
 } // namespace vorn

@@ -112,11 +112,20 @@ bool AmbientSystem::Load(const std::string& name)
     {
         Stop();
         m_sources.clear();
+        m_charge.Clear();
         m_state = Empty;
     }
     aFileSystem::aOptionsFile description;
     if (!description.Load(AmbientPlayer::GetDescriptionPath(name)))
         return false;
+    // Each section makes a sound source of its own, many times its bytes:
+    // all are held before any is made.
+    aMemoryCharge charge;
+    if (!charge.Grow(static_cast<uint64_t>(description.GetSections().size()) * kSourceBytes,
+                     AmbientPlayer::GetDescriptionPath(name).GetText(true), L"an ambient's sound sources",
+                     L"vorn::AmbientSystem::Load()."))
+        return false;
+    m_charge = std::move(charge);
     m_name = name;
     aResManager* const manager = aResManager::GetInstance();
     if (manager != nullptr)

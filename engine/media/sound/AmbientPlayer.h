@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/aMemoryAccount.h"
 #include "engine/media/sound/AmbientDescription.h"
 #include "engine/media/sound/aSound.h"
 
@@ -62,8 +63,11 @@ public:
     AmbientSystem(const AmbientSystem&) = delete;
     AmbientSystem& operator=(const AmbientSystem&) = delete;
 
-    // Empties the system first; false when the description cannot be read.
+    // Empties the system first; false when the description cannot be read or
+    // its sources would pass the memory account (logged).
     bool Load(const std::string& name);
+    // What one section's source holds against the memory account.
+    static constexpr uint64_t kSourceBytes = 768;
     // Only a stopped system starts (its sources wait their delays afresh).
     void Play();
     void Stop();
@@ -77,6 +81,7 @@ private:
     std::string m_name;
     int32_t m_state = Empty;
     std::list<AmbientSource> m_sources;
+    aMemoryCharge m_charge; // what the sources hold
 };
 
 } // namespace ambient_detail

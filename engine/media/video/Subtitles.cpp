@@ -133,16 +133,26 @@ bool Subtitles::Load(const aFileSystem::aPath& file, const std::string&, const R
     aFileSystem::aTextFile text;
     if (!text.Load(file, false))
         return false;
-    ReadLines(text.GetLines());
-    return true;
+    return ReadLines(text.GetLines(), file.GetText(true));
 }
 
-void Subtitles::ReadLines(const std::deque<std::wstring>& lines)
+bool Subtitles::ReadLines(const std::deque<std::wstring>& lines, const std::wstring& file)
 {
     Clear();
     aResManager* const manager = aResManager::GetInstance();
+    // A line "#id" of a few bytes copies a text of up to the text cap: what the
+    // entries hold is charged as they are made, and past the memory account
+    // the file is not read.
+    aMemoryCharge charge;
+    uint64_t held = 0;
     for (const std::wstring& line : lines)
     {
+        if (held > charge.GetBytes() &&
+            !charge.Cover(held, file, L"subtitles", L"vorn::Subtitles::ReadLines()."))
+        {
+            Clear();
+            return false;
+        }
         float start = 0.0f, end = 0.0f;
         if (ParseTiming(line, start, end))
         {
@@ -150,6 +160,7 @@ void Subtitles::ReadLines(const std::deque<std::wstring>& lines)
             if (!m_entries.empty() && !m_entries.back().lines.empty())
                 m_entries.back().lines.pop_back();
             m_entries.push_back(Entry{start, end, {}});
+            held += sizeof(Entry);
             continue;
         }
         if (m_entries.empty() || PIsBlankLine(line))
@@ -164,7 +175,35 @@ void Subtitles::ReadLines(const std::deque<std::wstring>& lines)
         }
         else
             m_entries.back().lines.push_back(PExpandLineFeeds(line));
+        held += sizeof(std::wstring) + (m_entries.back().lines.back().size() + 1) * sizeof(wchar_t);
     }
+    if (held > charge.GetBytes() && !charge.Cover(held, file, L"subtitles", L"vorn::Subtitles::ReadLines()."))
+    {
+        Clear();
+        return false;
+    }
+    m_charge = std::move(charge);
+    return true;
+}
+
+Subtitles::Subtitles(const Subtitles& other)
+    : aResource(other), m_entries(other.m_entries), m_time(other.m_time), m_index(other.m_index)
+{
+    // A copy holds what its entries hold, as far as the account has room.
+    m_charge.TryGrow(other.m_charge.GetBytes());
+}
+
+Subtitles& Subtitles::operator=(const Subtitles& other)
+{
+    if (this == &other)
+        return *this;
+    aResource::operator=(other);
+    m_entries = other.m_entries;
+    m_time = other.m_time;
+    m_index = other.m_index;
+    m_charge.Clear();
+    m_charge.TryGrow(other.m_charge.GetBytes());
+    return *this;
 }
 
 void Subtitles::Update(const float step)
@@ -191,6 +230,7 @@ void Subtitles::Update(const float step)
 void Subtitles::Clear()
 {
     m_entries.clear();
+    m_charge.Clear();
     Restart();
 }
 

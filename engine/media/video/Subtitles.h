@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/aMemoryAccount.h"
 #include "engine/graphics/resources/aResource.h"
 
 #include <deque>
@@ -26,8 +27,8 @@ public:
     };
 
     Subtitles() = default;
-    Subtitles(const Subtitles&) = default;
-    Subtitles& operator=(const Subtitles&) = default;
+    Subtitles(const Subtitles& other);
+    Subtitles& operator=(const Subtitles& other);
     ~Subtitles() override = default;
 
     const wchar_t* GetExtensions() const override;
@@ -37,7 +38,9 @@ public:
               void* context) override;
 
     // Replaces the entries with those of the file's lines, as Load reads them.
-    void ReadLines(const std::deque<std::wstring>& lines);
+    // False, with no entry and a log line naming file, when they would pass
+    // the memory account.
+    bool ReadLines(const std::deque<std::wstring>& lines, const std::wstring& file = std::wstring());
 
     // Moves the time by a signed step and the current entry with it.
     void Update(float step);
@@ -62,6 +65,7 @@ private:
     std::vector<Entry> m_entries;
     float m_time = 0.0f;
     int m_index = 0;
+    aMemoryCharge m_charge; // what the entries hold
 };
 
 } // namespace vorn

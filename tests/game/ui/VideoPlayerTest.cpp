@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -541,6 +542,36 @@ TEST_F(VideoPlayerTest, TheScriptClassChecksItsArgumentsStrictly)
 // A video's sound track is read whole when the video loads, in the script's
 // call: a frame with little left never starts that load, and the call leaves
 // nothing queued behind it.
+// An offsets file costs its load by its lines, however few bytes each holds:
+// 150,000 of them ran some 0.8 s in one call charged by their bytes. Charged
+// by its lines, the call ends within a frame of 0.2 s and its eighth, paid or
+// refused.
+TEST_F(VideoPlayerTest, AVideosOffsetsAreChargedByTheirLines)
+{
+    CVideoPlayer* const dialog = LoadPlayer();
+    ASSERT_NE(dialog, nullptr);
+    WriteVideo("clip", 32, 32, 20, 10);
+    std::string offsets;
+    for (int i = 0; i < 150000; ++i)
+        offsets += "10 20\n";
+    fs.dir.Write("clip.pos", offsets);
+    qe::CLuaScript script;
+    script.Init();
+    lua_State* const L = script.GetState();
+    qe::LuaPushObject(L, dialog);
+    lua_setglobal(L, "player");
+    qe::test::ExpectLuaCase(L, "function Play() player:PlayVideo('clip', 0, 0) end", "");
+    timespec start{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    qe::LuaStartFrame(0.2);
+    qe::CallLuaFunction(L, "Play");
+    qe::LuaEndFrames();
+    timespec end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    EXPECT_LT(static_cast<double>(end.tv_sec - start.tv_sec) + 1e-9 * static_cast<double>(end.tv_nsec - start.tv_nsec),
+              0.225 + 0.05);
+}
+
 TEST_F(VideoPlayerTest, AScriptsVideoIsChargedForItsSoundTrackBeforeItLoads)
 {
     CVideoPlayer* const dialog = LoadPlayer();

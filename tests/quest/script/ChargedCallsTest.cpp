@@ -380,6 +380,20 @@ std::string ManyTexts()
     return text;
 }
 
+// count lines of what line(i) gives, each ended by end.
+std::string ManyLines(int count, std::string (*line)(int), const char* end = "\n")
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += line(i) + end;
+    return text;
+}
+
+std::string Section(int i)
+{
+    return "[s" + std::to_string(i) + "]";
+}
+
 // Data whose work is not linear in its bytes: each row is charged by what it
 // costs (a font's and a table's lines, a compile's locals compared), so the
 // call ends within a frame of 0.2 s and its eighth, paid or refused. Charged by
@@ -390,6 +404,15 @@ TEST_F(ChargedCallsTest, DataWorkIsChargedAsItCosts)
     fs.dir.Write("fonts/many.font", ManyPairsFont());
     fs.dir.Write("fonts/many.png", vorn::test::MakePng(32, 16, std::vector<uint32_t>(32 * 16, 0xFF808080u)));
     fs.dir.Write("texts/many.strings", ManyTexts());
+    // Texts whose lines end in a CR alone: few bytes for their lines.
+    fs.dir.Write("returns/many.strings",
+                 ManyLines(150000, [](int i) { return "k" + std::to_string(i) + "=\"\""; }, "\r"));
+    // Each section makes a particle system, or an animation's block; each line
+    // of a particle system is a key kept.
+    fs.dir.Write("groups/many.psys_group", ManyLines(65536, Section));
+    fs.dir.Write("anims/many.anim", ManyLines(65536, Section));
+    fs.dir.Write("systems/many.psys",
+                 ManyLines(100000, [](int i) { return "k" + std::to_string(i) + " 1"; }));
     fs.dir.Write("chapter/main.lua", "\n");
     const struct
     {
@@ -399,6 +422,11 @@ TEST_F(ChargedCallsTest, DataWorkIsChargedAsItCosts)
     } rows[] = {
         {"kerning pairs", "", "resm:AddFontDirToTask('testdir:fonts', 'g') resm:LoadTasksAtOnce()"},
         {"string table", "", "resm:AddStringDirToTask('testdir:texts', 'g') resm:LoadTasksAtOnce()"},
+        {"string table of CRs", "", "resm:AddStringDirToTask('testdir:returns', 'g') resm:LoadTasksAtOnce()"},
+        {"particle group sections", "",
+         "resm:AddParticleGroupDirToTask('testdir:groups', 'g') resm:LoadTasksAtOnce()"},
+        {"particle system keys", "", "resm:AddParticleDirToTask('testdir:systems', 'g') resm:LoadTasksAtOnce()"},
+        {"animation blocks", "", "resm:AddAnimDirToTask('testdir:anims', 'g') resm:LoadTasksAtOnce()"},
         // Each name is looked for among the 199 locals of each of 40 enclosing functions.
         {"compiling names",
          "local l = {} for i = 1, 199 do l[i] = 'v' .. i end local d = 'local ' .. table.concat(l, ',') .. '\\n' "

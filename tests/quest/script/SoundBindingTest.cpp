@@ -9,6 +9,7 @@
 #include "tests/engine/media/sound/SoundFixture.h"
 #include "tests/quest/script/ScriptFixture.h"
 
+#include <ctime>
 #include <memory>
 
 namespace qe
@@ -175,6 +176,28 @@ TEST_F(SoundBindingTest, AnAmbientsLoadIsChargedBeforeItStarts)
     EXPECT_TRUE(LuaStoppedByBudget(L));
     LuaEndFrames();
     test::ExpectLuaCase(L, "return started, ambient:IsPlaying()", "nil,false");
+}
+
+// Each section of a description has its sound looked for by each extension and
+// queued, far more than its few bytes: 5,000 sections of sounds not there ran
+// seconds in one call charged by their bytes. Charged by its sections, the
+// call ends within a frame of 0.2 s and its eighth, paid or refused.
+TEST_F(SoundBindingTest, AnAmbientsSectionsAreChargedAsTheyCost)
+{
+    std::string sections;
+    for (int i = 0; i < 5000; ++i)
+        sections += "[s" + std::to_string(i) + "]\n";
+    files.dir.Write("ambients/crowd.ambient", sections);
+    test::ExpectLuaCase(L, "function Start() ambient:Play('crowd') end", "");
+    timespec start{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    LuaStartFrame(0.2);
+    CallLuaFunction(L, "Start");
+    LuaEndFrames();
+    timespec end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    EXPECT_LT(static_cast<double>(end.tv_sec - start.tv_sec) + 1e-9 * static_cast<double>(end.tv_nsec - start.tv_nsec),
+              0.225 + 0.05);
 }
 
 TEST_F(SoundBindingTest, WithoutPlayersTheMethodsDoNothing)

@@ -1094,6 +1094,10 @@ TEST_F(QuestEngineTest, ARoomAScriptLoadsIsChargedBeforeItsFilesAreRead)
     std::string ini = "[Room]\nClass=RoomBase\n";
     for (int i = 0; ini.size() < (size_t{24} << 20); ++i)
         ini += "[s" + std::to_string(i) + "]\nk=v\n";
+    // Sections of a few bytes each: cheap to read, each one made and checked.
+    std::string keys = "[Room]\nClass=RoomBase\n";
+    for (int i = 0; i < 65000; ++i)
+        keys += "[a]\n";
     std::string script = "return {";
     while (script.size() < (size_t{8} << 20))
         script += "1,";
@@ -1105,18 +1109,21 @@ TEST_F(QuestEngineTest, ARoomAScriptLoadsIsChargedBeforeItsFilesAreRead)
         bool bigIni;
         // The room whose files are long; a close-up is opened from the hall.
         const char* room = "Cellar";
+        bool manyKeys = false;
     } rows[] = {
         {"a long room.ini, queued", "chapter:AddRoomToLoadTask('Cellar')", true},
         {"a long room.ini, loaded at once", "inventory:CheatLoadAndAddItem('none', 'Cellar', 1)", true},
         {"a long room script, loaded at once", "inventory:CheatLoadAndAddItem('none', 'Cellar', 1)", false},
         {"a long room.ini, jumped to", "chapter:JumpRoom('Cellar')", true},
         {"a long room.ini, a close-up opened", "chapter:JumpCloseup('Drawer')", true, "Drawer"},
+        {"a room.ini of many short sections, queued", "chapter:AddRoomToLoadTask('Cellar')", true, "Cellar", true},
     };
     for (const auto& row : rows)
     {
         MakeEngine();
         const std::string room = row.room;
-        Write("_Locations/Village/" + room + "/room.ini", row.bigIni ? ini : "[Room]\nClass=RoomBase\n");
+        Write("_Locations/Village/" + room + "/room.ini",
+              row.manyKeys ? keys : row.bigIni ? ini : "[Room]\nClass=RoomBase\n");
         Write("_Chapters/first/" + room + ".lua", row.bigIni ? "x = 1\n" : script);
         ASSERT_TRUE(StartAndPlay()) << row.what;
         if (room == "Drawer")

@@ -1,6 +1,8 @@
 #include "engine/core/fs/AnsiFile.h"
 
+#include "engine/core/fs/WholeFileCap.h"
 #include "engine/core/fs/aFileSysWin32Plugin.h"
+#include "engine/core/fs/aMemFile.h"
 #include "tests/engine/core/fs/PluginStandIn.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
 #include "tests/support/LogCapture.h"
@@ -212,6 +214,37 @@ TEST_F(AnsiFileOnDisk, AFileOfMoreLinesThanItsSizeSensiblyHoldsIsRefused)
     fs.dir.Write("short.ini", std::string(65536, '\n'));
     EXPECT_TRUE(file.Load(fs.Path(L"short.ini"), false)) << "any file may hold 65536 lines";
     EXPECT_EQ(file.GetLineCount(), 65536);
+}
+
+// The bytes read to count a file's lines before its load is charged are kept
+// for that load: taken once, and only while the file is the size it was.
+TEST_F(AnsiFileOnDisk, AKeptReadServesOneLoadOfTheSameFile)
+{
+    const auto keep = [this](const char* text)
+    {
+        const uint32_t size = static_cast<uint32_t>(std::strlen(text));
+        WholeFileBuffer bytes = NewWholeFileBuffer(fs.Path(L"a.ini"), size, L"test");
+        ASSERT_TRUE(bytes);
+        std::memcpy(bytes.get(), text, size);
+        KeepReadFile(fs.Path(L"a.ini"), std::move(bytes), size);
+    };
+    fs.dir.Write("a.ini", "one\n");
+    keep("two\n");
+    AnsiFile file;
+    ASSERT_TRUE(file.Load(fs.Path(L"a.ini"), false));
+    EXPECT_EQ(Lines(file), std::vector<std::string>{"two"}) << "the kept bytes, not read again";
+    ASSERT_TRUE(file.Load(fs.Path(L"a.ini"), false));
+    EXPECT_EQ(Lines(file), std::vector<std::string>{"one"}) << "each kept read serves one load";
+
+    keep("two\n");
+    aMemFile bytes;
+    ASSERT_TRUE(bytes.LoadText(fs.Path(L"a.ini")));
+    EXPECT_EQ(std::string(bytes.GetData(), bytes.GetData() + bytes.GetSize()), "two\n");
+
+    keep("two\n");
+    fs.dir.Write("a.ini", "three\n");
+    ASSERT_TRUE(file.Load(fs.Path(L"a.ini"), false));
+    EXPECT_EQ(Lines(file), std::vector<std::string>{"three"}) << "written again since it was read";
 }
 
 TEST(AnsiFileWithoutCore, FailsWithALogLine)

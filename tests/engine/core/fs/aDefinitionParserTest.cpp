@@ -1,5 +1,8 @@
 #include "engine/core/fs/aDefinitionParser.h"
 
+#include "tests/support/LogCapture.h"
+#include "tests/support/MemoryTotal.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -110,6 +113,35 @@ TEST(aDefinitionParser, LongerDelimitersMatchWholeOrCutByTheEnd)
     EXPECT_EQ(parser.GetKeyOf("k:=v"), "k");
     EXPECT_EQ(parser.GetValueOf("k:v:=w"), "w");
     EXPECT_EQ(parser.GetKeyOf("abc"), "a");
+}
+
+// A group of three bytes takes an item of some forty: a value of a million
+// groups held 40 MB past its 3 MB outside the memory account. The most the
+// text can make is held first, and past the account nothing is made.
+TEST(aDefinitionParser, ItemsPastTheMemoryTotalAreRefusedNamingTheFile)
+{
+    test::LogCapture log;
+    std::string text;
+    for (int i = 0; i < 1000000; ++i)
+        text += "(a)";
+    aDefinitionParser parser("(", ")", "=");
+    const uint64_t before = aMemoryAccount::GetUsed();
+    {
+        const test::MemoryTotal total(uint64_t{16} << 20);
+        EXPECT_FALSE(parser.Parse(text, L"walk.anim"));
+        EXPECT_TRUE(parser.GetItems().empty());
+        EXPECT_TRUE(parser.IsAtEnd());
+        EXPECT_TRUE(log.Contains(std::string("walk.anim")));
+        EXPECT_TRUE(log.Contains(std::string("refused")));
+    }
+    {
+        const test::MemoryTotal total(uint64_t{256} << 20);
+        ASSERT_TRUE(parser.Parse(text, L"walk.anim"));
+        EXPECT_EQ(parser.GetItems().size(), 1000000u);
+        EXPECT_GE(aMemoryAccount::GetUsed() - before, 1000000u * sizeof(aDefinitionParser::Item));
+    }
+    parser.Parse("");
+    EXPECT_LT(aMemoryAccount::GetUsed() - before, 1024u) << "given back at the next parse";
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include "engine/core/TextUtils.h"
 #include "engine/core/fs/aOptionsFile.h"
+#include "tests/engine/core/fs/TestFileSystem.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/MemoryTotal.h"
 
 #include <gtest/gtest.h>
 
@@ -312,6 +314,45 @@ TEST_F(AdvAnimTest, AutoFramesOfTinyBoxesAreBounded)
     ASSERT_EQ(OwnLines().size(), 3u);
     EXPECT_NE(OwnLines()[2].find(L"AutoFrames=four at "), std::wstring::npos);
     EXPECT_NE(OwnLines()[2].find(L" line 6 is no number: no frames are made."), std::wstring::npos);
+}
+
+// A section of a few bytes makes up to 65,536 frames: eight such blocks held
+// some 20 MB outside the memory account. They are held against it as they are
+// made; past it, the animation is left empty, as a missing file leaves it.
+TEST_F(AdvAnimTest, FramesPastTheMemoryTotalLeaveTheAnimationEmptyNamingTheFile)
+{
+    Picture("big", 1024, 1024);
+    std::string text = "[_General_]\nWidth=1\nHeight=1\n[_Play_]\nb0=(30,1)\n";
+    for (int i = 0; i < 8; ++i)
+        text += "[b" + std::to_string(i) + "]\nTexture=big\nAutoFrames=-1\n";
+    test::TestFileSystem fs;
+    fs.dir.Write("many.anim", text);
+    aFileSystem::aOptionsFile file;
+    ASSERT_TRUE(file.Load(test::TestFileSystem::Path(L"many.anim")));
+    const auto lookup = [this](const std::string& name) { return textures.at(name); };
+    const uint64_t frames = 8 * uint64_t{advAnim::aAdvAnimBlock::MAX_FRAMES} * sizeof(advAnim::AnimFrame);
+    const uint64_t before = aMemoryAccount::GetUsed();
+    {
+        const test::MemoryTotal total(frames + (uint64_t{4} << 20));
+        aAdvAnim held;
+        held.LoadFromOptions(file, lookup);
+        EXPECT_EQ(held.GetBlocks().size(), 8u);
+        EXPECT_GE(aMemoryAccount::GetUsed() - before, frames) << "the frames are held while the animation lives";
+    }
+    EXPECT_EQ(aMemoryAccount::GetUsed(), before);
+    {
+        const test::MemoryTotal total(frames / 4);
+        aAdvAnim refused;
+        refused.LoadFromOptions(file, lookup);
+        EXPECT_TRUE(refused.GetBlocks().empty());
+        EXPECT_TRUE(refused.GetPlayList().empty());
+        bool told = false;
+        for (const std::wstring& line : log.Lines())
+            told = told || (line.find(L"many.anim") != std::wstring::npos &&
+                            line.find(L"refused") != std::wstring::npos);
+        EXPECT_TRUE(told);
+    }
+    EXPECT_EQ(aMemoryAccount::GetUsed(), before);
 }
 
 TEST_F(AdvAnimTest, FramesSequencePicksFramesAfterAllKeys)

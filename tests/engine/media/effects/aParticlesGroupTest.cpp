@@ -1,6 +1,8 @@
 #include "tests/engine/media/effects/ParticleFixture.h"
 
 #include "tests/engine/graphics/pictures/PictureFiles.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/MemoryTotal.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +152,50 @@ TEST_F(ParticlesGroupTest, GroupLoadingOnWorkerThreads)
         EXPECT_EQ(group->GetEntryCount(), 2u);
     }
     EXPECT_EQ(aParticleSystem::GetSharedReferenceCount(), before + 12);
+}
+
+// A section of a few bytes makes a particle system of about a kilobyte: all
+// are held against the memory account before any is made, and a group past it
+// is refused naming its file.
+TEST_F(ParticlesGroupTest, SystemsPastTheMemoryTotalAreRefusedNamingTheFile)
+{
+    constexpr uint64_t kSections = 20000;
+    std::string text;
+    for (uint64_t i = 0; i < kSections; ++i)
+        text += "[s" + std::to_string(i) + "]\n";
+    files.dir.Write("fx/many.psys_group", text);
+    const aPath path = TestFileSystem::Path(L"fx/many.psys_group");
+    // What reading the file holds at most.
+    uint64_t reading = 0;
+    {
+        const MemoryTotal total(uint64_t{1} << 30);
+        aFileSystem::aOptionsFile ini;
+        ASSERT_TRUE(ini.Load(path));
+        reading = total.PeakGrowth();
+    }
+    const uint64_t systems = kSections * aParticlesGroup::kSystemBytes;
+    const uint64_t before = aMemoryAccount::GetUsed();
+    {
+        const MemoryTotal total(reading + systems / 2);
+        aParticlesGroup refused;
+        EXPECT_FALSE(refused.Load(path, "g", nullptr, nullptr));
+        EXPECT_EQ(refused.GetEntryCount(), 0u);
+        bool told = false;
+        for (const std::wstring& line : log.Lines())
+            told = told || (line.find(L"many.psys_group") != std::wstring::npos &&
+                            line.find(L"refused") != std::wstring::npos);
+        EXPECT_TRUE(told);
+    }
+    {
+        const MemoryTotal total(reading + 2 * systems);
+        aParticlesGroup held;
+        ASSERT_TRUE(held.Load(path, "g", nullptr, nullptr));
+        EXPECT_EQ(held.GetEntryCount(), kSections);
+        EXPECT_GE(aMemoryAccount::GetUsed() - before, systems) << "held while the group lives";
+        const aParticlesGroup copy(held);
+        EXPECT_GE(aMemoryAccount::GetUsed() - before, 2 * systems) << "and by each copy";
+    }
+    EXPECT_EQ(aMemoryAccount::GetUsed(), before);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "engine/core/aRandom.h"
 #include "engine/core/serialize/aSerializeUnit.h"
 #include "tests/engine/media/sound/SoundFixture.h"
+#include "tests/support/MemoryTotal.h"
 
 namespace vorn
 {
@@ -244,6 +245,41 @@ TEST_F(AmbientPlayerTest, TheAmbientVolumeIsTheAmbientGroups)
     aSound::aFmodMainChannelsGroup* const group = aSound::GetMainGroupInterface("~Ambients~", false);
     ASSERT_NE(group, nullptr);
     EXPECT_NEAR(group->GetVolume(), 0.3f, 1e-6);
+}
+
+// Each section of a description makes a sound source many times its bytes:
+// all are held against the memory account before any is made, and a
+// description past it is refused, naming it, as a missing one is.
+TEST_F(AmbientPlayerTest, SourcesPastTheMemoryTotalAreRefusedNamingTheDescription)
+{
+    constexpr uint64_t kSections = 2000;
+    std::string text;
+    for (uint64_t i = 0; i < kSections; ++i)
+        text += "[chirp]\n";
+    Describe("crowd", text);
+    // What reading the description holds at most.
+    uint64_t reading = 0;
+    {
+        const test::MemoryTotal total(uint64_t{1} << 30);
+        aFileSystem::aOptionsFile ini;
+        ASSERT_TRUE(ini.Load(AmbientPlayer::GetDescriptionPath("crowd")));
+        reading = total.PeakGrowth();
+    }
+    const uint64_t sources = kSections * ambient_detail::AmbientSystem::kSourceBytes;
+    {
+        const test::MemoryTotal total(reading + sources / 2);
+        EXPECT_FALSE(ambient.Play("crowd"));
+        bool told = false;
+        for (const std::wstring& line : log.Lines())
+            told = told || (line.find(L"crowd.ambient") != std::wstring::npos &&
+                            line.find(L"refused") != std::wstring::npos);
+        EXPECT_TRUE(told);
+    }
+    {
+        const test::MemoryTotal total(reading + sources + (uint64_t{8} << 20));
+        ASSERT_TRUE(ambient.Play("crowd"));
+        EXPECT_EQ(ambient.GetCurrent()->GetSources().size(), kSections);
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "tests/engine/core/fs/TestFileSystem.h"
 #include "tests/support/ClassesUpToMedia.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/MemoryTotal.h"
 
 #include <gtest/gtest.h>
 
@@ -188,6 +189,43 @@ TEST_F(SubtitlesTest, AStringIsCopiedWhileItsGroupIsDeletedUnderIt)
     worker.join();
     for (const std::wstring& line : subtitles.GetEntries().at(0).lines)
         ASSERT_TRUE(line.empty() || line == longText) << line.size();
+}
+
+// A line "#LONG" of six bytes copies a text of 100,000 letters: 100 of them
+// held 40 MB outside the memory account. They are held against it as they
+// are made, and past it the file is not read, naming it.
+TEST_F(SubtitlesTest, TextsPastTheMemoryTotalAreRefusedNamingTheFile)
+{
+    test::TestFileSystem files;
+    test::RegisterClassesUpToMedia();
+    aResManager manager;
+    manager.AddResource("LONG", "", std::make_shared<aStringResource>(std::wstring(100000, L'w')));
+    std::string text = "00:00:01,000 --> 00:00:02,000\n";
+    for (int i = 0; i < 100; ++i)
+        text += "#LONG\n";
+    files.dir.Write("long.srt", text);
+    const uint64_t texts = 100 * uint64_t{100000} * sizeof(wchar_t);
+    const uint64_t before = aMemoryAccount::GetUsed();
+    {
+        const test::MemoryTotal total(texts / 4);
+        Subtitles refused;
+        EXPECT_FALSE(refused.Load(test::TestFileSystem::Path(L"long.srt"), "", nullptr, nullptr));
+        EXPECT_TRUE(refused.GetEntries().empty());
+        bool told = false;
+        for (const std::wstring& line : log.Lines())
+            told = told || (line.find(L"long.srt") != std::wstring::npos &&
+                            line.find(L"refused") != std::wstring::npos);
+        EXPECT_TRUE(told);
+    }
+    {
+        const test::MemoryTotal total(2 * texts + (uint64_t{8} << 20));
+        Subtitles held;
+        ASSERT_TRUE(held.Load(test::TestFileSystem::Path(L"long.srt"), "", nullptr, nullptr));
+        EXPECT_GE(aMemoryAccount::GetUsed() - before, texts) << "held while the subtitles live";
+        const Subtitles copy(held);
+        EXPECT_GE(aMemoryAccount::GetUsed() - before, 2 * texts) << "and by each copy";
+    }
+    EXPECT_EQ(aMemoryAccount::GetUsed(), before);
 }
 
 TEST_F(SubtitlesTest, LoadsFilesInAnyTextEncodingAsResources)

@@ -1,0 +1,219 @@
+// What a line costs the loaders whose work follows their lines, not their
+// bytes, so that their charges (kScriptParsedLineSeconds and its kin in
+// quest/script/LuaEngineWork.h) are near the real cost. Each file is many
+// short lines of the kind that costs its loader most (a section that makes an
+// object, a key kept). The baseline, run alongside: a font's kerning pairs,
+// whose 4 us a line was measured in the game. The loaders that keep an object
+// a section also show what a section holds once loaded ("held_per_line", in
+// bytes of the heap), against what they charge the memory account.
+#include "engine/core/CoreClasses.h"
+#include "engine/core/aVector2.h"
+#include "engine/core/fs/AnsiFile.h"
+#include "engine/core/fs/aFSCore.h"
+#include "engine/core/fs/aFileSystem.h"
+#include "engine/core/fs/aMemFile.h"
+#include "engine/core/fs/aOptionsFile.h"
+#include "engine/graphics/GraphicsClasses.h"
+#include "engine/graphics/aFont.h"
+#include "engine/graphics/pictures/aAdvAnim.h"
+#include "engine/graphics/resources/aResManager.h"
+#include "engine/media/MediaClasses.h"
+#include "engine/media/effects/aParticleSystem.h"
+#include "engine/media/effects/aParticlesGroup.h"
+#include "engine/media/sound/AmbientPlayer.h"
+
+#include <benchmark/benchmark.h>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VORN_BENCH_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VORN_BENCH_ASAN 1
+#endif
+#ifdef VORN_BENCH_ASAN
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace vorn;
+using namespace vorn::aFileSystem;
+
+namespace
+{
+
+constexpr int kLines = 20000;
+
+void PWrite(const wchar_t* path, const std::string& text)
+{
+    aMemFile file;
+    std::memcpy(file.Allocate(static_cast<uint32_t>(text.size())), text.data(), text.size());
+    if (!file.Save(aPath(path)))
+        std::abort();
+}
+
+std::string PLines(const std::string& head, const std::function<std::string(int)>& line)
+{
+    std::string text = head;
+    for (int i = 0; i < kLines; ++i)
+        text += line(i) + "\n";
+    return text;
+}
+
+struct Fixture
+{
+    Fixture()
+    {
+        RegisterCoreClasses();
+        RegisterGraphicsClasses();
+        RegisterMediaClasses();
+        core = std::make_unique<aFSCore>();
+        if (!core->RegisterPlugins())
+            std::abort();
+        manager = std::make_unique<aResManager>();
+        if (!CreateFolder(aPath(L"temp:lines")))
+            std::abort();
+        core->SetAssign(L"ambients", aPath(L"temp:lines"));
+        PWrite(L"temp:lines/pairs.font",
+               PLines("[General]\nTexture=none\n[Charlist]\n41=0 0 2 2 0 0\n[KerningPairs]\n",
+                      [](int i) { return std::to_string(i) + "=" + std::to_string(i) + " 41 1"; }));
+        PWrite(L"temp:lines/keys.psys", PLines("", [](int i) { return "k" + std::to_string(i) + " 1"; }));
+        PWrite(L"temp:lines/sections.psys_group",
+               PLines("", [](int i) { return "[s" + std::to_string(i) + "]"; }));
+        PWrite(L"temp:lines/blocks.anim", PLines("", [](int i) { return "[b" + std::to_string(i) + "]"; }));
+        PWrite(L"temp:lines/sounds.ambient",
+               PLines("", [](int i) { return "[s" + std::to_string(i) + "]"; }));
+        PWrite(L"temp:lines/offsets.pos", PLines("", [](int) { return "1 2"; }));
+        PWrite(L"temp:lines/room.ini",
+               PLines("[Room]\nClass=CRoomBase\n", [](int i) { return "k" + std::to_string(i) + "=1"; }));
+    }
+
+    std::unique_ptr<aFSCore> core;
+    std::unique_ptr<aResManager> manager;
+};
+
+Fixture& GetFixture()
+{
+    static Fixture fixture;
+    return fixture;
+}
+
+void PerLine(benchmark::State& state)
+{
+    // Seconds a line: shown as "per_line=1.2us".
+    state.counters["per_line"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * kLines),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+template <typename Load> void PRun(benchmark::State& state, Load load)
+{
+    GetFixture();
+    for (auto _ : state)
+        if (!load())
+        {
+            state.SkipWithError("load failed");
+            return;
+        }
+    PerLine(state);
+}
+
+uint64_t PAllocated()
+{
+#ifdef VORN_BENCH_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+// What a resource loaded from file holds on the heap, a line.
+template <typename Resource> void PHeld(benchmark::State& state, const wchar_t* file)
+{
+    const uint64_t before = PAllocated();
+    {
+        auto resource = std::make_unique<Resource>();
+        resource->Load(aPath(file), "g", nullptr, nullptr);
+        state.counters["held_per_line"] =
+            static_cast<double>(PAllocated() - before) / static_cast<double>(kLines);
+    }
+}
+
+void BM_FontPairs(benchmark::State& state)
+{
+    PRun(state, [] { return aFont().Load(aPath(L"temp:lines/pairs.font"), "g", nullptr, nullptr); });
+}
+BENCHMARK(BM_FontPairs)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+void BM_ParticleKeys(benchmark::State& state)
+{
+    PRun(state, [] { return aParticleSystem().Load(aPath(L"temp:lines/keys.psys"), "g", nullptr, nullptr); });
+}
+BENCHMARK(BM_ParticleKeys)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+void BM_ParticleGroupSections(benchmark::State& state)
+{
+    PRun(state, []
+         { return aParticlesGroup().Load(aPath(L"temp:lines/sections.psys_group"), "g", nullptr, nullptr); });
+    PHeld<aParticlesGroup>(state, L"temp:lines/sections.psys_group");
+}
+BENCHMARK(BM_ParticleGroupSections)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+void BM_AnimationBlocks(benchmark::State& state)
+{
+    PRun(state, [] { return aAdvAnim().Load(aPath(L"temp:lines/blocks.anim"), "g", nullptr, nullptr); });
+    PHeld<aAdvAnim>(state, L"temp:lines/blocks.anim");
+}
+BENCHMARK(BM_AnimationBlocks)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// An ambient's description is parsed for its sounds, each looked for by name,
+// then again by its load, which queues each sound (none is there).
+void BM_AmbientSections(benchmark::State& state)
+{
+    PRun(state,
+         []
+         {
+             std::vector<aPath> files;
+             ambient_detail::AmbientSystem system;
+             return AmbientPlayer::GetSoundFiles("sounds", files) && system.Load("sounds");
+         });
+}
+BENCHMARK(BM_AmbientSections)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+void BM_OffsetLines(benchmark::State& state)
+{
+    PRun(state,
+         []
+         {
+             AnsiFile lines;
+             if (!lines.Load(aPath(L"temp:lines/offsets.pos"), false))
+                 return false;
+             std::vector<aVector2> offsets;
+             for (const std::string& line : lines.GetLines())
+             {
+                 aVector2 offset;
+                 offset.FromString(line);
+                 offsets.push_back(offset);
+             }
+             return offsets.size() == kLines;
+         });
+}
+BENCHMARK(BM_OffsetLines)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+void BM_RoomIniKeys(benchmark::State& state)
+{
+    PRun(state, [] { return aOptionsFile().Load(aPath(L"temp:lines/room.ini")); });
+}
+BENCHMARK(BM_RoomIniKeys)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+} // namespace
