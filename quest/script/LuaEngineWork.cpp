@@ -119,38 +119,41 @@ void LuaChargeSoundLoads(lua_State* L, const std::vector<vorn::aFileSystem::aPat
     LuaChargeSeconds(L, seconds, doing, LuaWork::Engine);
 }
 
-void LuaChargeDirQueue(lua_State* L, const vorn::aFileSystem::aPath& folder, const std::string& type,
-                       const char* doing)
+double LuaDirQueueSeconds(const vorn::aFileSystem::aPath& folder, const std::string& type)
 {
     vorn::aResManager* const manager = vorn::aResManager::GetInstance();
     const std::unique_ptr<vorn::aResource> prototype(vorn::aResource::Create(type));
     if (manager == nullptr || prototype == nullptr || prototype->GetExtensions() == nullptr)
-        return;
+        return 0.0;
     std::vector<std::wstring> files;
     vorn::aFileSystem::ListFiles(folder, files, prototype->GetExtensions());
     if (files.empty())
-        return;
+        return 0.0;
     const bool parsed = type == vorn::aParticleSystem::ClassTypeName() ||
                         type == vorn::aParticlesGroup::ClassTypeName() || type == vorn::aAdvAnim::ClassTypeName();
     uint64_t bytes = 0;
     if (parsed)
         for (const std::wstring& file : files)
             bytes += LuaStatedBytes(vorn::aFileSystem::aPath(folder.Combine(file)));
-    // A picture or a font queues its image beside it; a video its mask, sound
-    // track and subtitles. Each task is checked against all queued before it.
+    // A picture or a font queues its image beside it; a video looks for its
+    // mask, sound track and subtitles.
     const bool withImage = type == vorn::Sprite::ClassTypeName() || type == vorn::aFont::ClassTypeName();
-    const double perFile = withImage                                     ? 2.0
-                           : type == vorn::aTheoraVideo::ClassTypeName() ? 4.0
-                                                                         : 1.0;
-    const double tasks = perFile * static_cast<double>(files.size());
+    const double perFile = withImage                                     ? 2 * kScriptQueuedTaskSeconds
+                           : type == vorn::aTheoraVideo::ClassTypeName() ? kScriptQueuedVideoSeconds
+                                                                         : kScriptQueuedTaskSeconds;
     std::vector<std::wstring> entries;
     vorn::aFileSystem::ListFiles(folder, entries, std::wstring());
-    const double checks = tasks * (static_cast<double>(manager->GetQueuedCount()) + tasks / 2.0 +
-                                   static_cast<double>(entries.size()));
-    LuaChargeSeconds(L,
-                     tasks * kScriptQueuedTaskSeconds + checks * kScriptQueueCheckSeconds +
-                         static_cast<double>(bytes) * kScriptParseSecondsPerByte,
-                     doing, LuaWork::Engine);
+    return perFile * static_cast<double>(files.size()) +
+           static_cast<double>(entries.size()) * kScriptListedEntrySeconds +
+           static_cast<double>(bytes) * kScriptParseSecondsPerByte;
+}
+
+void LuaChargeDirQueue(lua_State* L, const vorn::aFileSystem::aPath& folder, const std::string& type,
+                       const char* doing)
+{
+    const double seconds = LuaDirQueueSeconds(folder, type);
+    if (seconds > 0.0)
+        LuaChargeSeconds(L, seconds, doing, LuaWork::Engine);
 }
 
 void LuaChargeRoomQueue(lua_State* L, const std::string& room, const char* doing)
