@@ -14,6 +14,7 @@
 #include "engine/graphics/pictures/Sprite.h"
 #include "engine/graphics/resources/aResManager.h"
 #include "engine/graphics/resources/aResource.h"
+#include "engine/graphics/resources/aStringResource.h"
 #include "engine/media/MediaClasses.h"
 #include "engine/media/video/aTheoraVideo.h"
 #include "platform/sysinfo/SystemInfo.h"
@@ -283,6 +284,23 @@ void BM_QueueFolderOf(benchmark::State& state)
     state.SetLabel(kind == 0 ? "pictures" : "videos");
 }
 
+// A group of 200,000 texts (a string table's entries) deleted at once: what a
+// script's resm:DeleteResourceGroup is charged by, reported per entry.
+void BM_DeleteGroup(benchmark::State& state)
+{
+    GetFixture();
+    constexpr int kEntries = 200000;
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        aResManager manager;
+        for (int i = 0; i < kEntries; ++i)
+            manager.AddResource("k" + std::to_string(i), "bench", std::make_shared<aStringResource>(L"text"));
+        seconds += bench::ProcessorTimeIteration(state, [&] { manager.DeleteGroup("bench"); });
+    }
+    state.counters["per_entry"] = seconds / static_cast<double>(state.iterations()) / kEntries;
+}
+
 } // namespace
 
 BENCHMARK(BM_QueueFolderOf)
@@ -291,6 +309,7 @@ BENCHMARK(BM_QueueFolderOf)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.5);
+BENCHMARK(BM_DeleteGroup)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_QueueFolder)
     ->Arg(FILE_COUNT)
     ->Arg(LARGER_COUNT)

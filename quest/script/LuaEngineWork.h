@@ -32,16 +32,18 @@ constexpr double kScriptDecodedSoundSecondsPerByte = 4e-9;
 constexpr double kScriptParsedLineSeconds = 4e-6;
 
 // Queuing one task from a folder on disk (finding its file, making its
-// resource) measured 33 us in bench_resources (BM_QueueFolderOf, a picture's
-// two tasks 67 us), and a video with its companions looked for 205 us. A task
-// is checked against the queue by its key, whatever the queue holds. Each entry
-// of the folder is listed, sorted and matched once in the call: 1-2.4 us an
-// entry with 3600 files beside the queued ones.
-constexpr double kScriptQueuedTaskSeconds = 35e-6;
+// resource) measured 25-45 us in bench_resources on a loaded machine
+// (BM_QueueFolder; a picture's two tasks 67-85 us in BM_QueueFolderOf), and a
+// video with its companions looked for 130-215 us. A task is checked against
+// the queue by its key, whatever the queue holds. Each entry of the folder is
+// listed, sorted and matched once in the call: 1.3-2.7 us an entry with 3600
+// files beside the queued ones.
+constexpr double kScriptQueuedTaskSeconds = 40e-6;
 constexpr double kScriptQueuedVideoSeconds = 210e-6;
 constexpr double kScriptListedEntrySeconds = 2.5e-6;
 
-// A resource of a group deleted (taken out of its maps, freed).
+// A resource of a group deleted (taken out of its maps, freed): 425 ns a text
+// of a string table in bench_resources (BM_DeleteGroup) on a loaded machine.
 constexpr double kScriptDeletedEntrySeconds = 0.5e-6;
 
 // A byte of a folder's path resolved component by component (IsDirExists).
