@@ -2,15 +2,21 @@
 // (mode 0) with one loader (the caller), two workers and one worker per
 // processor. Only the load is timed, queuing is not; queuing a folder of 400
 // and of 4000 such files is timed on its own, each file checked against the
-// queue (what a script's folder queue is charged by). The speed-up over one
-// loader is reported as a counter; the goal is at least 0.75 times the number
-// of workers, up to the number of processors.
+// queue, and so is queuing 400 pictures or videos in a folder of their own and
+// among 3600 other files (what a script's folder queue is charged by). The
+// speed-up over one loader is reported as a counter; the goal is at least 0.75
+// times the number of workers, up to the number of processors.
 #include "bench/BenchTiming.h"
 #include "engine/core/CoreClasses.h"
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
+#include "engine/graphics/GraphicsClasses.h"
+#include "engine/graphics/pictures/Sprite.h"
 #include "engine/graphics/resources/aResManager.h"
 #include "engine/graphics/resources/aResource.h"
+#include "engine/graphics/resources/aStringResource.h"
+#include "engine/media/MediaClasses.h"
+#include "engine/media/video/aTheoraVideo.h"
 #include "platform/sysinfo/SystemInfo.h"
 
 #include <benchmark/benchmark.h>
@@ -32,6 +38,8 @@ namespace
 constexpr uint32_t FILE_COUNT = 400;
 constexpr uint32_t FILE_SIZE = 8 * 1024;
 constexpr uint32_t LARGER_COUNT = 4000;
+// Files of no queued kind beside the pictures or videos of a crowded folder.
+constexpr uint32_t CROWD_COUNT = 3600;
 
 // A table of "key=number" lines, parsed: a text resource's work in small. It
 // keeps only a sum, so that what is timed is the loading and not the growth of
@@ -106,6 +114,8 @@ struct Fixture
     {
         BenchRes::RegisterInFactory();
         RegisterCoreClasses();
+        RegisterGraphicsClasses();
+        RegisterMediaClasses();
         core = std::make_unique<aFileSystem::aFSCore>();
         if (!core->RegisterPlugins() || !aFileSystem::CreateFolder(folder))
             std::abort();
@@ -134,7 +144,30 @@ struct Fixture
         return larger;
     }
 
+    // FILE_COUNT files of one kind (0 pictures, 1 videos), alone or among
+    // CROWD_COUNT others, written when first asked for. The queue reads none.
+    const aPath& OfKind(int kind, bool crowded)
+    {
+        const aPath& made = ofKind[kind][crowded ? 1 : 0];
+        if (written[kind][crowded ? 1 : 0])
+            return made;
+        if (!aFileSystem::CreateFolder(made))
+            std::abort();
+        const wchar_t* const extension = kind == 0 ? L".png" : L".ogv";
+        for (uint32_t i = 0; i < FILE_COUNT; ++i)
+            if (!aFileSystem::SaveFile(aPath(made.Combine(L"f" + std::to_wstring(i) + extension)), "x", 1))
+                std::abort();
+        for (uint32_t i = 0; crowded && i < CROWD_COUNT; ++i)
+            if (!aFileSystem::SaveFile(aPath(made.Combine(L"other" + std::to_wstring(i) + L".txt")), "x", 1))
+                std::abort();
+        written[kind][crowded ? 1 : 0] = true;
+        return made;
+    }
+
     std::unique_ptr<aFileSystem::aFSCore> core;
+    const aPath ofKind[2][2] = {{aPath(L"temp:bench_queue_pictures"), aPath(L"temp:bench_queue_pictures_crowded")},
+                                {aPath(L"temp:bench_queue_videos"), aPath(L"temp:bench_queue_videos_crowded")}};
+    bool written[2][2] = {};
     const aPath folder{L"temp:bench_resources"};
     const aPath larger{L"temp:bench_resources_larger"};
     bool largerWritten = false;
@@ -217,8 +250,66 @@ void BM_QueueFolder(benchmark::State& state)
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// Argument: the kind (0 pictures, 1 videos). Each picture queues its image and
+// looks for a sheet; each video looks for its mask, sound track and subtitles,
+// none there. Each iteration queues the folder of the kind alone (the
+// baseline: "per_file") and the one crowded with other files (timed):
+// "per_entry" is what each other file adds.
+void BM_QueueFolderOf(benchmark::State& state)
+{
+    Fixture& fixture = GetFixture();
+    const int kind = static_cast<int>(state.range(0));
+    const aPath& alone = fixture.OfKind(kind, false);
+    const aPath& crowded = fixture.OfKind(kind, true);
+    const std::string type = kind == 0 ? Sprite::ClassTypeName() : aTheoraVideo::ClassTypeName();
+    const size_t tasks = kind == 0 ? 2 * FILE_COUNT : FILE_COUNT;
+    const auto queue = [&](const aPath& folder)
+    {
+        aResManager manager;
+        if (!manager.AddDirToTask(folder, type, "bench", nullptr, nullptr, false, false) ||
+            manager.GetQueuedCount() != tasks)
+            state.SkipWithError("queuing failed");
+        manager.CancelGroupTasks("bench");
+    };
+    double aloneSeconds = 0.0;
+    double crowdedSeconds = 0.0;
+    for (auto _ : state)
+    {
+        aloneSeconds += bench::ProcessorSeconds([&] { queue(alone); });
+        crowdedSeconds += bench::ProcessorTimeIteration(state, [&] { queue(crowded); });
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["per_file"] = aloneSeconds / iterations / FILE_COUNT;
+    state.counters["per_entry"] = (crowdedSeconds - aloneSeconds) / iterations / CROWD_COUNT;
+    state.SetLabel(kind == 0 ? "pictures" : "videos");
+}
+
+// A group of 200,000 texts (a string table's entries) deleted at once: what a
+// script's resm:DeleteResourceGroup is charged by, reported per entry.
+void BM_DeleteGroup(benchmark::State& state)
+{
+    GetFixture();
+    constexpr int kEntries = 200000;
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        aResManager manager;
+        for (int i = 0; i < kEntries; ++i)
+            manager.AddResource("k" + std::to_string(i), "bench", std::make_shared<aStringResource>(L"text"));
+        seconds += bench::ProcessorTimeIteration(state, [&] { manager.DeleteGroup("bench"); });
+    }
+    state.counters["per_entry"] = seconds / static_cast<double>(state.iterations()) / kEntries;
+}
+
 } // namespace
 
+BENCHMARK(BM_QueueFolderOf)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5);
+BENCHMARK(BM_DeleteGroup)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_QueueFolder)
     ->Arg(FILE_COUNT)
     ->Arg(LARGER_COUNT)

@@ -1,6 +1,7 @@
 #include "quest/script/CLuaWrapResManager.h"
 
 #include "engine/core/TextUtils.h"
+#include "engine/core/fs/aFileSysWin32Plugin.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/graphics/aFont.h"
 #include "engine/graphics/pictures/Sprite.h"
@@ -72,6 +73,8 @@ bool CLuaWrapResManager::AddDirToTask(const std::string& folder, const std::stri
     vorn::aResManager* const manager = vorn::aResManager::GetInstance();
     if (manager == nullptr)
         return false;
+    // The charge's listing is the queue's.
+    const vorn::aFileSystem::aFileSysWin32Plugin::ListingScope listings;
     LuaChargeDirQueue(L, PFolder(folder), T::ClassTypeName(), "resm:AddDirToTask");
     return manager->AddDirToTask<T>(PFolder(folder), group, nullptr, nullptr, true, true);
 }
@@ -84,6 +87,7 @@ bool CLuaWrapResManager::AddSoundDirToTask(const std::string& folder, const std:
     vorn::aResManager* const manager = vorn::aResManager::GetInstance();
     if (manager == nullptr)
         return false;
+    const vorn::aFileSystem::aFileSysWin32Plugin::ListingScope listings;
     LuaChargeDirQueue(L, PFolder(folder), vorn::aSound::ClassTypeName(), "resm:AddSoundDirToTask");
     return manager->AddDirToTask<vorn::aSound>(PFolder(folder), group, nullptr, effects, true, true);
 }
@@ -98,10 +102,16 @@ int CLuaWrapResManager::LoadTasksAtOnce(lua_State* L)
     return 0;
 }
 
-void CLuaWrapResManager::DeleteResourceGroup(const std::string& group)
+void CLuaWrapResManager::DeleteResourceGroup(const std::string& group, lua_State* L)
 {
     if (vorn::aResManager* const manager = vorn::aResManager::GetInstance())
+    {
+        // Each resource is taken out of its maps and freed: a string table's
+        // group holds an entry for each of its texts.
+        LuaChargeSeconds(L, static_cast<double>(manager->GetGroupEntryCount(group)) * kScriptDeletedEntrySeconds,
+                         "resm:DeleteResourceGroup", LuaWork::Engine);
         manager->DeleteGroup(group);
+    }
 }
 
 template <class T> bool CLuaWrapResManager::IsResourceExist(const std::string& name, const std::string& group)

@@ -26,7 +26,7 @@ public:
     bool AddSoundDirToTask(const std::string& folder, const std::string& group, lua_State* L);
     // Charged to the frame by the queued bytes before the load starts.
     int LoadTasksAtOnce(lua_State* L);
-    void DeleteResourceGroup(const std::string& group);
+    void DeleteResourceGroup(const std::string& group, lua_State* L);
     // The manager's look-up of T by (name, group), without logging.
     template <class T> bool IsResourceExist(const std::string& name, const std::string& group);
 };

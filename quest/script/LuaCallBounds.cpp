@@ -752,7 +752,7 @@ const LuaCallBound kBounds[] = {
     {"aResManager:AddSpriteDirToTask", Charged, "the folder\'s files queued, each checked against the queue; the files naming textures parsed"},
     {"aResManager:AddStringDirToTask", Charged, "the folder\'s files queued, each checked against the queue; the files naming textures parsed"},
     {"aResManager:AddVideoDirToTask", Charged, "the folder\'s files queued, each checked against the queue; the files naming textures parsed"},
-    {"aResManager:DeleteResourceGroup", Charged, "file bytes"},
+    {"aResManager:DeleteResourceGroup", Charged, "the group\'s resources, each taken out and freed"},
     {"aResManager:IsDirExists", Charged, "the path's bytes, each component looked up"},
     {"aResManager:IsSoundExist", C, ""},
     {"aResManager:IsStringExist", C, ""},

@@ -194,33 +194,51 @@ void LuaChargeSoundLoads(lua_State* L, const std::vector<vorn::aFileSystem::aPat
     LuaChargeSeconds(L, seconds, doing, LuaWork::Engine);
 }
 
-void LuaChargeDirQueue(lua_State* L, const vorn::aFileSystem::aPath& folder, const std::string& type,
-                       const char* doing)
+namespace
+{
+
+// The queue's own work for the files of folder that a resource of type takes:
+// each looked up and queued, the folder's entries listed. files gets them.
+double PDirQueueSeconds(const vorn::aFileSystem::aPath& folder, const std::string& type,
+                        std::vector<std::wstring>& files)
 {
     vorn::aResManager* const manager = vorn::aResManager::GetInstance();
     const std::unique_ptr<vorn::aResource> prototype(vorn::aResource::Create(type));
     if (manager == nullptr || prototype == nullptr || prototype->GetExtensions() == nullptr)
-        return;
-    std::vector<std::wstring> files;
+        return 0.0;
     vorn::aFileSystem::ListFiles(folder, files, prototype->GetExtensions());
     if (files.empty())
-        return;
-    const bool parsed = type == vorn::aParticleSystem::ClassTypeName() ||
-                        type == vorn::aParticlesGroup::ClassTypeName() || type == vorn::aAdvAnim::ClassTypeName();
-    // A picture or a font queues its image beside it; a video its mask, sound
-    // track and subtitles. Each task is checked against all queued before it.
+        return 0.0;
+    // A picture or a font queues its image beside it; a video looks for its
+    // mask, sound track and subtitles.
     const bool withImage = type == vorn::Sprite::ClassTypeName() || type == vorn::aFont::ClassTypeName();
-    const double perFile = withImage                                     ? 2.0
-                           : type == vorn::aTheoraVideo::ClassTypeName() ? 4.0
-                                                                         : 1.0;
-    const double tasks = perFile * static_cast<double>(files.size());
+    const double perFile = withImage                                     ? 2 * kScriptQueuedTaskSeconds
+                           : type == vorn::aTheoraVideo::ClassTypeName() ? kScriptQueuedVideoSeconds
+                                                                         : kScriptQueuedTaskSeconds;
     std::vector<std::wstring> entries;
     vorn::aFileSystem::ListFiles(folder, entries, std::wstring());
-    const double checks = tasks * (static_cast<double>(manager->GetQueuedCount()) + tasks / 2.0 +
-                                   static_cast<double>(entries.size()));
-    double seconds = tasks * kScriptQueuedTaskSeconds + checks * kScriptQueueCheckSeconds;
+    return perFile * static_cast<double>(files.size()) +
+           static_cast<double>(entries.size()) * kScriptListedEntrySeconds;
+}
+
+} // namespace
+
+double LuaDirQueueSeconds(const vorn::aFileSystem::aPath& folder, const std::string& type)
+{
+    std::vector<std::wstring> files;
+    return PDirQueueSeconds(folder, type, files);
+}
+
+void LuaChargeDirQueue(lua_State* L, const vorn::aFileSystem::aPath& folder, const std::string& type,
+                       const char* doing)
+{
+    std::vector<std::wstring> files;
+    const double seconds = PDirQueueSeconds(folder, type, files);
+    if (seconds <= 0.0)
+        return;
     LuaChargeSeconds(L, seconds, doing, LuaWork::Engine);
-    if (!parsed)
+    if (type != vorn::aParticleSystem::ClassTypeName() && type != vorn::aParticlesGroup::ClassTypeName() &&
+        type != vorn::aAdvAnim::ClassTypeName())
         return;
     // Each section of a particle group queues its texture; an animation's
     // sections name theirs.

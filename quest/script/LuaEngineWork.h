@@ -44,12 +44,19 @@ constexpr double kScriptRoomLineSeconds = 4.5e-6;
 constexpr double kScriptAmbientSectionSeconds = 450e-6;
 
 // Queuing one task from a folder on disk (finding its file, making its
-// resource) measured 33 us in bench_resources (BM_QueueFolder), and 23.5 us
-// more with 3600 more files in the folder and the queue: a task costs
-// kScriptQueueCheckSeconds for each task queued before it and each entry of
-// its folder, so that a folder's queue costs the square of its files.
-constexpr double kScriptQueuedTaskSeconds = 35e-6;
-constexpr double kScriptQueueCheckSeconds = 6.5e-9;
+// resource) measured 25-45 us in bench_resources on a loaded machine
+// (BM_QueueFolder; a picture's two tasks 67-85 us in BM_QueueFolderOf), and a
+// video with its companions looked for 130-215 us. A task is checked against
+// the queue by its key, whatever the queue holds. Each entry of the folder is
+// listed, sorted and matched once in the call: 1.3-2.7 us an entry with 3600
+// files beside the queued ones.
+constexpr double kScriptQueuedTaskSeconds = 40e-6;
+constexpr double kScriptQueuedVideoSeconds = 210e-6;
+constexpr double kScriptListedEntrySeconds = 2.5e-6;
+
+// A resource of a group deleted (taken out of its maps, freed): 425 ns a text
+// of a string table in bench_resources (BM_DeleteGroup) on a loaded machine.
+constexpr double kScriptDeletedEntrySeconds = 0.5e-6;
 
 // A byte of a folder's path resolved component by component (IsDirExists).
 constexpr double kScriptPathByteSeconds = 350e-9;
@@ -85,11 +92,15 @@ void LuaChargeSoundLoads(lua_State* L, const std::vector<vorn::aFileSystem::aPat
                          double before = 0.0);
 
 // Every file of folder that a resource of type takes, about to be queued in
-// this call: each looked up and queued against the queue as it grows, and
-// those the type reads to queue (particles and animations, for their
-// textures) parsed. The folder is listed to learn them.
+// this call: each looked up and queued, the folder's entries listed, and the
+// files the type reads to queue (particles and animations, for their
+// textures) parsed. The folder is listed to learn them: list it inside the
+// queue's aFileSysWin32Plugin::ListingScope, so that it is listed once.
 void LuaChargeDirQueue(lua_State* L, const vorn::aFileSystem::aPath& folder, const std::string& type,
                        const char* doing);
+// What LuaChargeDirQueue charges for the queue's own work, in seconds (0 for
+// none): the lines of the files it parses are charged besides, as it reads them.
+double LuaDirQueueSeconds(const vorn::aFileSystem::aPath& folder, const std::string& type);
 
 // A room about to be queued in this call: its room.ini is read and parsed
 // then. Nothing for a room already loaded or queued.

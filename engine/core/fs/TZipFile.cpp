@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <new>
+#include <unordered_set>
 
 namespace vorn::aFileSystem
 {
@@ -505,6 +506,9 @@ void TZipFile::ListFiles(const aPath& inside, std::vector<std::wstring>& out, co
     const FolderMap* const folder = PFindFolder(inside);
     if (folder == nullptr)
         return;
+    // out may hold other archives' names already; a crowded folder is not
+    // searched once per name.
+    std::unordered_set<std::wstring> seen(out.begin(), out.end());
     for (const auto& [name, entry] : *folder)
     {
         if (entry.size == 0 || !filter.Accepts(name))
@@ -513,7 +517,7 @@ void TZipFile::ListFiles(const aPath& inside, std::vector<std::wstring>& out, co
             (entry.extensionPos < 0 ? name : name.substr(0, static_cast<size_t>(entry.extensionPos))) !=
                 *lowerBaseName)
             continue;
-        if (std::find(out.begin(), out.end(), name) == out.end())
+        if (seen.insert(name).second)
             out.push_back(name);
     }
 }
@@ -523,8 +527,9 @@ void TZipFile::ListFolders(const aPath& inside, std::vector<std::wstring>& out) 
     const FolderMap* const folder = PFindFolder(inside);
     if (folder == nullptr)
         return;
+    std::unordered_set<std::wstring> seen(out.begin(), out.end());
     for (const auto& [name, entry] : *folder)
-        if (entry.size == 0 && std::find(out.begin(), out.end(), name) == out.end())
+        if (entry.size == 0 && seen.insert(name).second)
             out.push_back(name);
 }
 

@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace vorn::aFileSystem
 {
@@ -36,11 +39,22 @@ bool ListSorted(const std::wstring& realFolder, std::vector<platform::FolderEntr
     return true;
 }
 
-void AddOnce(NameList& out, const std::wstring& name)
+// Adds names not in out yet (it may hold another folder's names already), in
+// time linear to the names: a crowded folder is listed by each queue of it.
+class OnceAdder
 {
-    if (std::find(out.begin(), out.end(), name) == out.end())
-        out.push_back(name);
-}
+public:
+    explicit OnceAdder(NameList& out) : m_out(out), m_seen(out.begin(), out.end()) {}
+    void Add(const std::wstring& name)
+    {
+        if (m_seen.insert(name).second)
+            m_out.push_back(name);
+    }
+
+private:
+    NameList& m_out;
+    std::unordered_set<std::wstring> m_seen;
+};
 
 const Win32Handle* OwnedHandle(const FileHandle* handle, int32_t id)
 {
@@ -139,6 +153,16 @@ std::wstring aFileSysWin32Plugin::ToRealName(const std::wstring& resolvedText)
     if (exact.size() >= platform::kMaxNativeName || platform::GetFileStatus(exact).isEntry)
         return exact;
 
+    // The usual miss (a file looked for beside others, as a picture's sheet):
+    // the folder is there as given, so only the last name is matched.
+    const size_t last = exact.rfind(L'/');
+    if (last > 0 && platform::GetFileStatus(exact.substr(0, last)).isEntry)
+    {
+        std::wstring real = exact.substr(0, last);
+        const std::wstring* const match = FindNoCase(real, components.back());
+        return real.append(L"/").append(match ? *match : components.back());
+    }
+
     // Walk down, taking each component as it is on disk when only its case differs;
     // from the first missing one on, the rest keeps the case given.
     std::wstring real;
@@ -150,28 +174,128 @@ std::wstring aFileSysWin32Plugin::ToRealName(const std::wstring& resolvedText)
         if (!onDisk || platform::GetFileStatus(real).isEntry)
             continue;
         real.resize(parent);
-        std::vector<platform::FolderEntry> entries;
-        const platform::FolderEntry* match = nullptr;
-        if (ListSorted(real.empty() ? L"/" : real, entries))
-        {
-            for (const platform::FolderEntry& entry : entries)
-            {
-                if (EqualNoCaseW(entry.name, component))
-                {
-                    match = &entry;
-                    break;
-                }
-            }
-        }
-        real.append(L"/").append(match ? match->name : component);
+        const std::wstring* const match = FindNoCase(real.empty() ? L"/" : real, component);
+        real.append(L"/").append(match ? *match : component);
         onDisk = match != nullptr;
     }
     return real;
 }
 
+namespace
+{
+
+std::wstring Folded(const std::wstring& name)
+{
+    std::wstring folded(name);
+    for (wchar_t& c : folded)
+        c = FoldCaseW(c);
+    return folded;
+}
+
+// A folder's entries in their fixed order, and (once a name is matched
+// ignoring case there) the index of each name by its folded letters, the
+// first in that order kept for each: the one the walk above takes.
+struct Listing
+{
+    bool listed = false;
+    std::vector<platform::FolderEntry> entries;
+    std::unique_ptr<std::unordered_map<std::wstring, size_t>> folded;
+};
+
+struct ListingCache
+{
+    int depth = 0;
+    std::map<std::wstring, std::unique_ptr<Listing>> folders;
+};
+
+thread_local ListingCache t_listings;
+thread_local std::wstring t_foundName;
+
+// Changes made by this program drop what was listed before them.
+void ForgetListings()
+{
+    t_listings.folders.clear();
+}
+
+// Put first in an operation that may change the disk: forgets once it is done,
+// so a listing taken during it is not kept either.
+struct ForgetListingsAfter
+{
+    explicit ForgetListingsAfter(bool changes = true) : m_changes(changes) {}
+    ForgetListingsAfter(const ForgetListingsAfter&) = delete;
+    ForgetListingsAfter& operator=(const ForgetListingsAfter&) = delete;
+    ~ForgetListingsAfter()
+    {
+        if (m_changes)
+            ForgetListings();
+    }
+    const bool m_changes;
+};
+
+// The entries of realFolder in their fixed order, listed once while a scope
+// lives on this thread (else into own); null when it cannot be listed.
+const std::vector<platform::FolderEntry>* Listed(const std::wstring& realFolder,
+                                                  std::vector<platform::FolderEntry>& own)
+{
+    if (t_listings.depth == 0)
+        return ListSorted(realFolder, own) ? &own : nullptr;
+    std::unique_ptr<Listing>& listing = t_listings.folders[realFolder];
+    if (listing == nullptr)
+    {
+        listing = std::make_unique<Listing>();
+        listing->listed = ListSorted(realFolder, listing->entries);
+    }
+    return listing->listed ? &listing->entries : nullptr;
+}
+
+} // namespace
+
+aFileSysWin32Plugin::ListingScope::ListingScope()
+{
+    ++t_listings.depth;
+}
+
+aFileSysWin32Plugin::ListingScope::~ListingScope()
+{
+    if (--t_listings.depth == 0)
+        ForgetListings();
+}
+
+const std::wstring* aFileSysWin32Plugin::FindNoCase(const std::wstring& realFolder, const std::wstring& name)
+{
+    std::vector<platform::FolderEntry> own;
+    const std::vector<platform::FolderEntry>* const entries = Listed(realFolder, own);
+    if (entries == nullptr)
+        return nullptr;
+    if (t_listings.depth == 0)
+    {
+        for (const platform::FolderEntry& entry : *entries)
+        {
+            if (EqualNoCaseW(entry.name, name))
+            {
+                t_foundName = entry.name;
+                return &t_foundName;
+            }
+        }
+        return nullptr;
+    }
+    // Each of a folder's names looked for in it would walk it all again.
+    Listing& listing = *t_listings.folders[realFolder];
+    if (listing.folded == nullptr)
+    {
+        listing.folded = std::make_unique<std::unordered_map<std::wstring, size_t>>();
+        listing.folded->reserve(entries->size());
+        for (size_t i = 0; i < entries->size(); ++i)
+            listing.folded->emplace(Folded((*entries)[i].name), i);
+    }
+    const auto match = listing.folded->find(Folded(name));
+    return match != listing.folded->end() ? &(*entries)[match->second].name : nullptr;
+}
+
 bool aFileSysWin32Plugin::POpenWrite(const std::wstring& resolved, FileHandle*& handle, int32_t createMode,
                                      uint32_t attributes) const
 {
+    const ForgetListingsAfter forget;
     platform::FileOpenRequest request;
     if (createMode == FILE_CREATE_ALWAYS)
         request.mode = platform::FileOpen::CreateAlways;
@@ -223,6 +347,8 @@ bool aFileSysWin32Plugin::PInsideRoot(const std::wstring& name, const std::wstri
 bool aFileSysWin32Plugin::POpenRead(const std::wstring& resolved, FileHandle*& handle, int32_t openMode,
                                     uint32_t access, const std::wstring& root) const
 {
+    // Opening a file that is not there makes it.
+    const ForgetListingsAfter forget(openMode == FILE_OPEN_ALWAYS);
     platform::FileOpenRequest request;
     if (openMode == FILE_OPEN_ALWAYS)
         request.mode = platform::FileOpen::OpenAlways;
@@ -273,6 +399,7 @@ bool aFileSysWin32Plugin::PFolderExists(const std::wstring& resolved) const
 
 bool aFileSysWin32Plugin::PDeleteFile(const std::wstring& resolved) const
 {
+    const ForgetListingsAfter forget;
     const std::wstring real = ToRealName(resolved);
     if (real.empty())
         return false;
@@ -286,10 +413,12 @@ void aFileSysWin32Plugin::PListFiles(const std::wstring& resolved, NameList& out
                                      const ExtensionFilter& filter, const std::wstring* lowerBaseName) const
 {
     const std::wstring real = ToRealName(resolved);
-    std::vector<platform::FolderEntry> entries;
-    if (real.empty() || !ListSorted(real, entries))
+    std::vector<platform::FolderEntry> own;
+    const std::vector<platform::FolderEntry>* const entries = real.empty() ? nullptr : Listed(real, own);
+    if (entries == nullptr)
         return;
-    for (const platform::FolderEntry& entry : entries)
+    OnceAdder adder(out);
+    for (const platform::FolderEntry& entry : *entries)
     {
         if (entry.isFolder)
             continue;
@@ -298,13 +427,14 @@ void aFileSysWin32Plugin::PListFiles(const std::wstring& resolved, NameList& out
             continue;
         if (lowerBaseName && name.substr(0, name.rfind(L'.')) != *lowerBaseName)
             continue;
-        AddOnce(out, name);
+        adder.Add(name);
     }
 }
 
 bool aFileSysWin32Plugin::PCopyFile(const std::wstring& resolvedSource, const std::wstring& resolvedTarget,
                                     bool failIfExists) const
 {
+    const ForgetListingsAfter forget;
     const std::wstring source = ToRealName(resolvedSource);
     const std::wstring target = ToRealName(resolvedTarget);
     return !source.empty() && !target.empty() && platform::CopyFile(source, target, failIfExists);
@@ -312,6 +442,7 @@ bool aFileSysWin32Plugin::PCopyFile(const std::wstring& resolvedSource, const st
 
 bool aFileSysWin32Plugin::PCreateFolder(const std::wstring& resolved) const
 {
+    const ForgetListingsAfter forget;
     const aPath chain(resolved);
     if (chain.IsEmpty())
         return false;
@@ -332,6 +463,7 @@ bool aFileSysWin32Plugin::PCreateFolder(const std::wstring& resolved) const
 
 bool aFileSysWin32Plugin::PRemoveFolder(const std::wstring& resolved) const
 {
+    const ForgetListingsAfter forget;
     const std::wstring real = ToRealName(resolved);
     if (real.empty())
         return false;
@@ -380,13 +512,15 @@ void aFileSysWin32Plugin::PListFolders(const std::wstring& resolved, NameList& o
                                        const bool withDotNames) const
 {
     const std::wstring real = ToRealName(resolved);
-    std::vector<platform::FolderEntry> entries;
-    if (real.empty() || !ListSorted(real, entries))
+    std::vector<platform::FolderEntry> own;
+    const std::vector<platform::FolderEntry>* const entries = real.empty() ? nullptr : Listed(real, own);
+    if (entries == nullptr)
         return;
-    for (const platform::FolderEntry& entry : entries)
+    OnceAdder adder(out);
+    for (const platform::FolderEntry& entry : *entries)
         if (entry.isFolder &&
             (entry.name[0] != L'.' || (withDotNames && entry.name != L"." && entry.name != L"..")))
-            AddOnce(out, entry.name);
+            adder.Add(entry.name);
 }
 
 bool aFileSysWin32Plugin::OpenFileWrite(const aPath& path, FileHandle*& handle, int32_t createMode,
@@ -474,6 +608,7 @@ bool aFileSysWin32Plugin::RenameFile(const aPath& source, const aPath& target) c
 bool aFileSysWin32Plugin::PRenameFile(const std::wstring& resolvedSource,
                                       const std::wstring& resolvedTarget) const
 {
+    const ForgetListingsAfter forget;
     const std::wstring from = ToRealName(resolvedSource);
     const std::wstring to = ToRealName(resolvedTarget);
     return !from.empty() && !to.empty() && PFileExists(resolvedSource) && platform::RenameFile(from, to);

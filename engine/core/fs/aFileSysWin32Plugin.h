@@ -50,6 +50,20 @@ public:
     // with each existing component in the letter case found on disk.
     static std::wstring ToRealName(const std::wstring& resolvedText);
 
+    // While one lives on a thread, each folder listed or whose names are
+    // matched ignoring case there is listed once: queuing a folder's files then
+    // costs one listing, not one per file. Changes this program makes to the
+    // disk drop the listings; others made meanwhile may go unseen until the
+    // last scope ends.
+    class ListingScope
+    {
+    public:
+        ListingScope();
+        ~ListingScope();
+        ListingScope(const ListingScope&) = delete;
+        ListingScope& operator=(const ListingScope&) = delete;
+    };
+
 protected:
     explicit aFileSysWin32Plugin(int32_t id);
 
@@ -75,6 +89,9 @@ protected:
     static std::wstring PResolve(const aPath& path, bool followLinks = true);
 
 private:
+    // The name on disk in realFolder equal to name but for case (the first in
+    // the listing's order); null when none is.
+    static const std::wstring* FindNoCase(const std::wstring& realFolder, const std::wstring& name);
     // Logs the refusal of name when it is not.
     bool PInsideRoot(const std::wstring& name, const std::wstring& realFile, const std::wstring& root) const;
 

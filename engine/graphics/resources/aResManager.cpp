@@ -7,6 +7,7 @@
 #include "engine/core/fs/WholeFileCap.h"
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
+#include "engine/core/fs/aFileSysWin32Plugin.h"
 #include "engine/graphics/aFont.h"
 #include "engine/graphics/pictures/Sprite.h"
 #include "engine/graphics/pictures/aImage.h"
@@ -59,6 +60,7 @@ aResManager::~aResManager()
     m_properties.clear();
     m_masks.clear();
     m_tasks.clear();
+    m_queuedKeys.clear();
     m_taskCount.store(0);
     m_groups.clear();
     m_groupsCharge.Clear();
@@ -132,6 +134,19 @@ bool aResManager::PAddEntry(const std::string& group, const std::string& name,
     return true;
 }
 
+std::string aResManager::PTaskKey(const std::string& name, const std::string& group, const std::string& type)
+{
+    // Sized parts: a name or group may hold any byte.
+    return std::to_string(type.size()) + ':' + type + std::to_string(group.size()) + ':' + group + name;
+}
+
+void aResManager::PForgetTaskKey(const ResourceLoadTask& task)
+{
+    const auto key = m_queuedKeys.find(PTaskKey(task.name, task.group, task.type));
+    if (key != m_queuedKeys.end() && --key->second == 0)
+        m_queuedKeys.erase(key);
+}
+
 bool aResManager::DeleteOneResource(const std::string& name, const std::string& group,
                                     const std::string& type, const bool log)
 {
@@ -159,6 +174,17 @@ bool aResManager::DeleteOneResource(const std::string& name, const std::string& 
         LogLine("vorn::aResManager::DeleteOneResource(). " + type + " resource " + PQuotedKey(name, group) +
                 " not exist!");
     return removed != nullptr;
+}
+
+size_t aResManager::GetGroupEntryCount(const std::string& group)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_groups.find(group);
+    size_t count = 0;
+    if (it != m_groups.end())
+        for (const auto& [type, names] : it->second)
+            count += names.size();
+    return count;
 }
 
 void aResManager::DeleteGroup(const std::string& group)
@@ -192,6 +218,7 @@ size_t aResManager::CancelGroupTasks(const std::string& group)
             {
                 // A running load's progress counts them as done.
                 m_loadedWeight += it->weight;
+                PForgetTaskKey(*it);
                 cancelled.splice(cancelled.end(), m_tasks, it);
             }
             it = next;
@@ -329,11 +356,7 @@ bool aResManager::AddOneResourceToTask(const aPath& folder, const std::wstring& 
     }
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        const bool queued =
-            std::any_of(m_tasks.begin(), m_tasks.end(),
-                        [&](const ResourceLoadTask& task)
-                        { return task.name == name && task.group == group && task.type == type; });
-        if (queued)
+        if (m_queuedKeys.count(PTaskKey(name, group, type)) != 0)
         {
             if (logExists)
                 LogLine(message + " already added to task!");
@@ -407,6 +430,7 @@ bool aResManager::AddOneResourceToTask(const aPath& folder, const std::wstring& 
         return false;
 
     const std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_queuedKeys[PTaskKey(task.name, task.group, task.type)];
     m_tasks.push_back(std::move(task));
     m_taskCount.store(m_tasks.size(), std::memory_order_release);
     return true;
@@ -435,6 +459,8 @@ bool aResManager::AddDirToTask(const aPath& folder, const std::string& type, con
     if (mask.text == nullptr || mask.extensions.empty())
         return true;
 
+    // Each file's companions are looked for in the same folder: list it once.
+    const aFileSystem::aFileSysWin32Plugin::ListingScope listings;
     std::vector<std::wstring> files;
     aFileSystem::ListFiles(folder, files, mask.text);
     if (type == aStringResource::ClassTypeName())
@@ -792,6 +818,7 @@ void aResManager::PLoadTask(const PTaskList::iterator task)
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         resource = std::move(task->resource);
+        PForgetTaskKey(*task);
         m_tasks.erase(task);
         m_taskCount.store(m_tasks.size(), std::memory_order_release);
     }

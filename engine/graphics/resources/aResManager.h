@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace vorn
@@ -210,6 +211,8 @@ public:
     uint64_t GetQueuedBytes(const std::string& type = std::string());
     // How many tasks are queued: each new one is checked against them all.
     size_t GetQueuedCount();
+    // The resources the group holds, of every type.
+    size_t GetGroupEntryCount(const std::string& group);
     // The files of the queued tasks of a resource type that their load reads.
     std::vector<aFileSystem::aPath> GetQueuedFiles(const std::string& type);
     // The bytes the queued files' loads make besides reading them (sounds
@@ -274,11 +277,18 @@ private:
     bool PAddEntry(const std::string& group, const std::string& name, const std::shared_ptr<aResource>& resource,
                    const std::wstring& file);
     static uint64_t PEntryBytes(const std::string& group, const std::string& name);
+    // A task's name, group and type as one key of m_queuedKeys.
+    static std::string PTaskKey(const std::string& name, const std::string& group, const std::string& type);
+    // The lock is held by the caller. The task leaves the queue's keys.
+    void PForgetTaskKey(const ResourceLoadTask& task);
 
     PGroupMap m_groups;
     aMemoryCharge m_groupsCharge; // what m_groups takes, under m_mutex
     std::map<std::string, PResMask> m_masks;
     PTaskList m_tasks;
+    // How many tasks of m_tasks have each key: a folder's files are each
+    // checked against the queue, which a walk of it made square in the files.
+    std::unordered_map<std::string, size_t> m_queuedKeys;
     std::atomic<size_t> m_taskCount{0}; // the queue's length, for waiting without the lock
     int32_t m_mode = LOAD_MODE_AT_ONCE;
     bool m_multiThreaded = false;

@@ -4,17 +4,21 @@
 // thread's processor time. A function stopped only after doing its work (by
 // the check that follows every engine call) fails here, however soon it is
 // stopped. A new charged row without a case here fails too.
+#include "engine/core/TextUtils.h"
+#include "engine/graphics/pictures/Sprite.h"
 #include "engine/graphics/resources/aResManager.h"
 #include "engine/media/sound/MusicPlayer.h"
 #include "quest/script/CGameDataStore.h"
 #include "quest/script/CLuaScript.h"
 #include "quest/script/LuaBudget.h"
 #include "quest/script/LuaCallBounds.h"
+#include "quest/script/LuaEngineWork.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
 #include "tests/engine/graphics/pictures/PictureFiles.h"
 #include "tests/quest/script/ScriptFixture.h"
 #include "tests/support/SoundFiles.h"
 
+#include <algorithm>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -116,6 +120,10 @@ const std::map<std::string, ChargedCase>& Cases()
          {"", "resm:AddParticleGroupDirToTask('testdir:many', 'g')", false, "queued() == 0"}},
         {"aResManager:AddAnimDirToTask",
          {"", "resm:AddAnimDirToTask('testdir:many', 'g')", false, "queued() == 0"}},
+        // A string table of 200,000 texts loaded: an entry for each.
+        {"aResManager:DeleteResourceGroup",
+         {"resm:AddStringDirToTask('testdir:texts', 'g') resm:LoadTasksAtOnce()", "resm:DeleteResourceGroup('g')",
+          false, "resm:IsStringExist('k0', 'g')"}},
         {"aResManager:IsDirExists", {"s = string.rep('a/', 2 ^ 17)", "resm:IsDirExists(s)"}},
         {"aResManager:LoadTasksAtOnce",
          {"resm:AddSoundDirToTask('testdir:sfx', 'g')", "resm:LoadTasksAtOnce()", false,
@@ -176,7 +184,6 @@ const std::set<std::string>& NotYetProven()
     static const std::set<std::string> rows = {
         "CDialogManager:ShowDialog",
         "CDialogManager:ShowDialogExt",
-        "aResManager:DeleteResourceGroup",
     };
     return rows;
 }
@@ -221,6 +228,10 @@ TEST_F(ChargedCallsTest, EveryChargedCallIsRefusedBeforeItsWork)
     for (int i = 0; i < 100; ++i)
         for (const char* extension : {".png", ".font", ".mask", ".cur", ".ogg", ".strings", ".ogv"})
             fs.dir.Write("many/f" + std::to_string(i) + extension, "x");
+    std::string texts;
+    for (int i = 0; i < 200000; ++i)
+        texts += "k" + std::to_string(i) + "=\"x\"\n";
+    fs.dir.Write("texts/many.strings", texts);
     const std::string named = "texture t\n" + std::string(200000, ';') + "\n";
     for (const char* extension : {".psys", ".psys_group", ".anim"})
         fs.dir.Write(std::string("many/long") + extension, named);
@@ -452,26 +463,59 @@ TEST_F(ChargedCallsTest, DataWorkIsChargedAsItCosts)
     }
 }
 
-// Fails: each file a folder queues is looked up among the folder's entries at
-// a cost far above the charge's 6.5 ns an entry: 300 pictures among 1,800
-// other files run past a 0.2 s frame.
-TEST_F(ChargedCallsTest, DISABLED_AFoldersEntriesAreChargedAsTheyCost)
+// A folder's other entries cost its queue what their charge says against its
+// files' own: 30 pictures, each queuing its image and looking for a sheet,
+// alone and among 3,000 other files. Each paid run queues all 60 tasks, and
+// their costs compare as their charges do, within a factor of 3 either way
+// (a ratio: the sanitizers slow all of it alike). Each picture's sheet looked
+// up among the folder's entries listed and sorted the folder again: 300
+// pictures among 1,800 other files took 8.06 s against a charge of 0.03 s.
+TEST_F(ChargedCallsTest, AFoldersEntriesAreChargedAsTheyCost)
 {
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 30; ++i)
+    {
+        fs.dir.Write("alone/p" + std::to_string(i) + ".png", "x");
         fs.dir.Write("crowded/p" + std::to_string(i) + ".png", "x");
-    for (int i = 0; i < 1800; ++i)
+    }
+    for (int i = 0; i < 3000; ++i)
         fs.dir.Write("crowded/other" + std::to_string(i) + ".txt", "x");
     fs.dir.Write("chapter/main.lua", "\n");
     CLuaScript script;
     ASSERT_TRUE(script.LoadFile(vorn::test::TestFileSystem::Path(L"chapter/main.lua")));
     lua_State* const L = script.GetState();
-    ASSERT_EQ(test::RunLua(L, "function Call() resm:AddSpriteDirToTask('testdir:crowded', 'g') end"), "");
-    LuaStartFrame(0.2);
-    const double before = ThreadSeconds();
-    CallLuaFunction(L, "Call");
-    EXPECT_LT(ThreadSeconds() - before, 0.225 + 0.05);
     LuaEndFrames();
-    manager.CancelGroupTasks("g");
+    lua_pushcfunction(L, &PQueued);
+    lua_setglobal(L, "queued");
+    ASSERT_EQ(test::RunLua(L, "function Call(folder) resm:AddSpriteDirToTask(folder, 'g') n = queued() end"), "");
+    double cost[2] = {0.0, 0.0};
+    double charge[2] = {0.0, 0.0};
+    const char* const folders[2] = {"alone", "crowded"};
+    // The least of a few runs: the machine's other work adds to a run, never takes from it.
+    for (int run = 0; run < 3; ++run)
+        for (int k = 0; k < 2; ++k)
+        {
+            SCOPED_TRACE(folders[k]);
+            charge[k] = LuaDirQueueSeconds(vorn::test::TestFileSystem::Path(vorn::StringToWString(folders[k])),
+                                           vorn::Sprite::ClassTypeName());
+            ASSERT_EQ(test::RunLua(L, "n = 0"), "");
+            lua_getglobal(L, "Call");
+            lua_pushstring(L, (std::string("testdir:") + folders[k]).c_str());
+            LuaStartFrame();
+            const double before = ThreadSeconds();
+            const int status = LuaBudgetedCall(L, 1, 0);
+            const double spent = ThreadSeconds() - before;
+            LuaEndFrames();
+            ASSERT_EQ(status, 0) << lua_tostring(L, -1);
+            cost[k] = run == 0 ? spent : std::min(cost[k], spent);
+            EXPECT_EQ(test::RunLua(L, "return n"), "60") << "the paid run queued nothing";
+            manager.CancelGroupTasks("g");
+        }
+    ASSERT_GT(charge[0], 0.0);
+    const double costs = cost[1] / cost[0];
+    const double charges = charge[1] / charge[0];
+    EXPECT_LT(costs, 3 * charges) << "the entries cost more than charged: " << cost[0] << " s, " << cost[1] << " s";
+    EXPECT_LT(charges, 3 * costs) << "the entries are charged more than they cost: " << cost[0] << " s, "
+                                  << cost[1] << " s";
 }
 
 // Every engine call that takes a path resolves its ".." steps: a path of many
@@ -490,13 +534,6 @@ TEST_F(ChargedCallsTest, APathOfManyParentStepsResolvesInItsLength)
     const double before = ThreadSeconds();
     CallLuaFunction(L, "Call");
     EXPECT_LT(ThreadSeconds() - before, 0.225 + 0.05);
-    for (const char* n : {"1e3", "1e4", "1e5", "2e5"}) {
-        test::RunLua(L, std::string("s = 'testdir:' .. string.rep('a/../', ") + n + ") .. 'x'");
-        LuaStartFrame(5);
-        const double b = ThreadSeconds();
-        CallLuaFunction(L, "Call");
-        printf("PROBE %s %f\n", n, ThreadSeconds() - b);
-    }
     LuaEndFrames();
 }
 

@@ -117,6 +117,38 @@ TEST_F(aFileSysWin32PluginTest, ListFilesLowerCasesFiltersAndSkipsFolders)
     EXPECT_TRUE(none.empty());
 }
 
+// While a scope lives a folder is listed once; every change this program makes
+// drops the listings, so a queue never misses a file it wrote itself.
+TEST_F(aFileSysWin32PluginTest, AListingScopeListsOnceAndForgetsAtEachChangeOfTheProgram)
+{
+    dir.Write("pics/A.png", "x");
+    const auto listed = []
+    {
+        Names names;
+        ListFiles(P(L"pics"), names, L"");
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    {
+        const aFileSysWin32Plugin::ListingScope scope;
+        EXPECT_EQ(listed(), Names{L"a.png"});
+        EXPECT_TRUE(FileExists(P(L"PICS\\a.PNG")));
+        EXPECT_FALSE(FileExists(P(L"pics\\a.sheet")));
+        ASSERT_TRUE(SaveFile(P(L"pics\\B.sheet"), "b", 1));
+        EXPECT_TRUE(FileExists(P(L"pics\\b.SHEET")));
+        EXPECT_EQ(listed(), (Names{L"a.png", L"b.sheet"}));
+        ASSERT_TRUE(DeleteFile(P(L"pics\\b.sheet")));
+        EXPECT_FALSE(FileExists(P(L"pics\\b.SHEET")));
+        ASSERT_TRUE(RenameFile(P(L"pics\\a.png"), P(L"pics\\c.png")));
+        EXPECT_EQ(listed(), Names{L"c.png"});
+        // Made by another program: unseen until the scope ends.
+        dir.Write("pics/D.png", "x");
+        EXPECT_FALSE(FileExists(P(L"pics\\d.png")));
+    }
+    EXPECT_TRUE(FileExists(P(L"pics\\d.png")));
+    EXPECT_EQ(listed(), (Names{L"c.png", L"d.png"}));
+}
+
 TEST_F(aFileSysWin32PluginTest, ListFoldersKeepsCaseAndSkipsDotFolders)
 {
     for (const char* name : {"Profiles/Anna", "Profiles/bob", "Profiles/.hidden", "Profiles/..x"})
