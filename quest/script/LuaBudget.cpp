@@ -2,6 +2,7 @@
 
 #include "engine/core/ILog.h"
 #include "engine/core/aMemoryAccount.h"
+#include "engine/core/fs/WholeFileCap.h"
 #include "quest/script/LuaBind.h"
 
 #include <algorithm>
@@ -769,6 +770,9 @@ LuaBudgetScope::~LuaBudgetScope()
 
 void LuaStartFrame(double seconds)
 {
+    // Bytes read to count a file's lines serve a load of the call that read
+    // them: one that did not come (refused, failed) must not meet them later.
+    vorn::aFileSystem::ForgetKeptFiles();
     ++t_frame.number;
     t_frame.framed = true;
     t_frame.limit = seconds;

@@ -52,13 +52,19 @@ struct PLineCost
 {
     double perLine;
     double perSection;
+    // Read by the wide text reader, which decodes a text that starts with a
+    // UTF-16 signature; the others split its bytes.
+    bool wide;
 };
 
-// Line breaks as the text readers split them (CR, LF or CR LF, and a wide
-// text's CR LF as one too, so that a file of CRs alone is counted in full)
-// priced by cost, a line opening a section priced as one besides.
+// Line breaks as the file's reader splits them (CR, LF or CR LF, so that a file
+// of CRs alone is counted in full; a UTF-16 text's CR LF as one only where its
+// reader decodes it: split as bytes, each of its CR and LF ends a line) priced
+// by cost, a line opening a section priced as one besides.
 double PLinesSeconds(const uint8_t* bytes, const uint32_t size, const PLineCost& cost)
 {
+    const bool utf16 = cost.wide && size >= 2 &&
+                       ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF));
     uint64_t lines = 1;
     uint64_t sections = 0;
     bool start = true;
@@ -66,7 +72,7 @@ double PLinesSeconds(const uint8_t* bytes, const uint32_t size, const PLineCost&
     {
         const uint8_t byte = bytes[i];
         if (byte == '\n' || (byte == '\r' && !(i + 1 < size && bytes[i + 1] == '\n') &&
-                              !(i + 2 < size && bytes[i + 1] == 0 && bytes[i + 2] == '\n')))
+                              !(utf16 && i + 2 < size && bytes[i + 1] == 0 && bytes[i + 2] == '\n')))
         {
             ++lines;
             start = true;
@@ -107,8 +113,9 @@ double PChargeLines(lua_State* L, const std::vector<vorn::aFileSystem::aPath>& f
         if (!vorn::aFileSystem::LoadWholeFile(file, buffer, size, L"qe::LuaEngineWork.", true) || !buffer)
             continue;
         seconds += PLinesSeconds(buffer.get(), size, cost);
-        vorn::aFileSystem::KeepReadFile(file, std::move(buffer), size);
+        // Refused, the bytes go at once: their load will not come.
         LuaChargeSeconds(L, seconds, doing, LuaWork::Engine);
+        vorn::aFileSystem::KeepReadFile(file, std::move(buffer), size);
     }
     return seconds;
 }
@@ -124,11 +131,11 @@ double PQueuedLinesSeconds(lua_State* L, vorn::aResManager& manager, double seco
         std::string type;
         PLineCost cost;
     } kinds[] = {
-        {vorn::aFont::ClassTypeName(), {kScriptParsedLineSeconds, 0.0}},
-        {vorn::aStringResource::ClassTypeName(), {kScriptParsedLineSeconds, 0.0}},
-        {vorn::aParticleSystem::ClassTypeName(), {kScriptParsedLineSeconds, 0.0}},
-        {vorn::aParticlesGroup::ClassTypeName(), {kScriptParsedLineSeconds, kScriptParticleSectionSeconds}},
-        {vorn::aAdvAnim::ClassTypeName(), {kScriptParsedLineSeconds, kScriptAnimationSectionSeconds}},
+        {vorn::aFont::ClassTypeName(), {kScriptParsedLineSeconds, 0.0, false}},
+        {vorn::aStringResource::ClassTypeName(), {kScriptParsedLineSeconds, 0.0, true}},
+        {vorn::aParticleSystem::ClassTypeName(), {kScriptParsedLineSeconds, 0.0, false}},
+        {vorn::aParticlesGroup::ClassTypeName(), {kScriptParsedLineSeconds, kScriptParticleSectionSeconds, false}},
+        {vorn::aAdvAnim::ClassTypeName(), {kScriptParsedLineSeconds, kScriptAnimationSectionSeconds, false}},
     };
     for (const auto& kind : kinds)
     {
@@ -147,7 +154,7 @@ double LuaChargeParsedLines(lua_State* L, const vorn::aFileSystem::aPath& file, 
                             const double secondsPerSection, const char* doing, const double before)
 {
     return PChargeLines(L, std::vector<vorn::aFileSystem::aPath>{file}, before, doing, kScriptParseSecondsPerByte,
-                        PLineCost{secondsPerLine, secondsPerSection});
+                        PLineCost{secondsPerLine, secondsPerSection, false});
 }
 
 // Each charge is weighed alone against what the frame has left, so the parts
@@ -248,7 +255,8 @@ void LuaChargeDirQueue(lua_State* L, const vorn::aFileSystem::aPath& folder, con
     PChargeLines(L, paths, seconds, doing, kScriptParseSecondsPerByte,
                  PLineCost{kScriptParsedLineSeconds, type == vorn::aParticlesGroup::ClassTypeName()
                                                          ? kScriptParticleSectionSeconds
-                                                         : 0.0});
+                                                         : 0.0,
+                                                     false});
 }
 
 void LuaChargeRoomQueue(lua_State* L, const std::string& room, const char* doing)

@@ -60,5 +60,9 @@ bool LoadWholeFile(const aPath& path, WholeFileBuffer& data, uint32_t& size, con
 void KeepReadFile(const aPath& path, WholeFileBuffer data, uint32_t size);
 // Takes the bytes kept for path; false when there are none.
 bool TakeKeptFile(const aPath& path, WholeFileBuffer& data, uint32_t& size);
+// Drops every kept read: the load they were kept for did not come in the call
+// that read them (refused, or failed before its reading), and a later load must
+// see the file as it is then, whatever its size.
+void ForgetKeptFiles();
 
 } // namespace vorn::aFileSystem

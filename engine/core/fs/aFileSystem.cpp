@@ -376,6 +376,16 @@ bool TakeKeptFile(const aPath& path, WholeFileBuffer& data, uint32_t& size)
     return true;
 }
 
+void ForgetKeptFiles()
+{
+    std::deque<PKeptFile> dropped;
+    {
+        PKeptFiles& files = PKept();
+        const std::lock_guard<std::mutex> lock(files.mutex);
+        dropped.swap(files.kept);
+    }
+}
+
 const wchar_t* SaveStepText(const SaveStep step)
 {
     switch (step)

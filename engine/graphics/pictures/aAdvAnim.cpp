@@ -201,9 +201,14 @@ void aAdvAnim::LoadFromOptions(const aOptionsFile& file, const advAnim::TextureL
             m_blocks.clear();
             m_playList.clear();
             autoStart = false;
+            // An empty animation holds nothing.
+            charge.Clear();
             break;
         }
     }
+    // Covered a megabyte at a time while made: what is left over goes back.
+    if (charge.GetBytes() > held)
+        charge.Shrink(charge.GetBytes() - held);
     m_charge = std::move(charge);
 
     for (const PlayEntry& entry : m_playList)

@@ -182,6 +182,8 @@ bool Subtitles::ReadLines(const std::deque<std::wstring>& lines, const std::wstr
         Clear();
         return false;
     }
+    // Covered a megabyte at a time while made: what is left over goes back.
+    charge.Shrink(charge.GetBytes() - held);
     m_charge = std::move(charge);
     return true;
 }

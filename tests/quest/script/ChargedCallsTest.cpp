@@ -5,6 +5,8 @@
 // the check that follows every engine call) fails here, however soon it is
 // stopped. A new charged row without a case here fails too.
 #include "engine/core/TextUtils.h"
+#include "engine/core/aMemoryAccount.h"
+#include "engine/core/fs/AnsiFile.h"
 #include "engine/graphics/pictures/Sprite.h"
 #include "engine/graphics/resources/aResManager.h"
 #include "engine/media/sound/MusicPlayer.h"
@@ -461,6 +463,90 @@ TEST_F(ChargedCallsTest, DataWorkIsChargedAsItCosts)
         LuaEndFrames();
         manager.CancelGroupTasks("g");
     }
+}
+
+// A file's lines are counted as its reader splits them. Split as bytes, a
+// UTF-16 text's CR NUL LF is two breaks (the particle system's reader, and the
+// table's reader when the text has no signature): counted as one, the file was
+// charged for half the lines its reader makes. Each file is charged some 0.1 s
+// counted one way and 0.2 s the other, in a frame of 0.15 s.
+TEST_F(ChargedCallsTest, LinesAreCountedAsTheirReaderSplitsThem)
+{
+    const auto repeat = [](const std::string& unit, int count)
+    {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += unit;
+        return text;
+    };
+    const std::string wideUnit("k\0=\0\"\0\"\0\r\0\n\0", 12);
+    fs.dir.Write("systems/wide.psys", repeat(std::string("k 1\r\0\n\0", 8), 25000));
+    fs.dir.Write("unsigned/wide.strings", repeat(wideUnit, 25000));
+    fs.dir.Write("chapter/main.lua", "\n");
+    const struct
+    {
+        const char* name;
+        const char* call;
+    } rows[] = {
+        {"particle system split as bytes", "resm:AddParticleDirToTask('testdir:systems', 'g')"},
+        {"table without a signature", "resm:AddStringDirToTask('testdir:unsigned', 'g') resm:LoadTasksAtOnce()"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        CLuaScript script;
+        ASSERT_TRUE(script.LoadFile(vorn::test::TestFileSystem::Path(L"chapter/main.lua")));
+        lua_State* const L = script.GetState();
+        ASSERT_EQ(test::RunLua(L, std::string("function Call() ") + row.call + " end"), "");
+        LuaStartFrame(0.15);
+        EXPECT_FALSE(CallLuaFunction(L, "Call"));
+        EXPECT_TRUE(LuaStoppedByBudget(L));
+        std::string said;
+        for (const std::string& line : log.Lines())
+            said += line + "\n";
+        EXPECT_NE(said.find("a frame (resm:"), std::string::npos) << "refused by its charge, before the work\n" << said;
+        log.screen.clear();
+        LuaEndFrames();
+        manager.CancelGroupTasks("g");
+        manager.DeleteGroup("g");
+    }
+}
+
+// The bytes read to count a file's lines serve a load of the same call. A
+// refused load keeps none of them; bytes kept for a load that did not come go
+// with the frame, so that a file written again, of the same size, is read as it
+// is now.
+TEST_F(ChargedCallsTest, BytesReadToCountLinesServeOnlyTheirCall)
+{
+    const auto lines = [](int count)
+    {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += "k 1\n";
+        return text;
+    };
+    fs.dir.Write("systems/a.psys", lines(10));
+    fs.dir.Write("systems/b.psys", lines(100000));
+    fs.dir.Write("chapter/main.lua", "\n");
+    CLuaScript script;
+    ASSERT_TRUE(script.LoadFile(vorn::test::TestFileSystem::Path(L"chapter/main.lua")));
+    lua_State* const L = script.GetState();
+    ASSERT_EQ(test::RunLua(L, "function Call() resm:AddParticleDirToTask('testdir:systems', 'g') end"), "");
+    const uint64_t before = vorn::aMemoryAccount::GetUsed();
+    // Its reading paid, its 100,000 lines refused.
+    LuaStartFrame(0.1);
+    EXPECT_FALSE(CallLuaFunction(L, "Call"));
+    EXPECT_TRUE(LuaStoppedByBudget(L));
+    EXPECT_LE(vorn::aMemoryAccount::GetUsed(), before + 40) << "the refused file's bytes are held";
+    fs.dir.Write("systems/a.psys", std::string(40, 'x'));
+    LuaStartFrame();
+    EXPECT_EQ(vorn::aMemoryAccount::GetUsed(), before) << "held past the frame";
+    vorn::aFileSystem::AnsiFile file;
+    ASSERT_TRUE(file.Load(vorn::test::TestFileSystem::Path(L"systems/a.psys"), true));
+    ASSERT_EQ(file.GetLineCount(), 1);
+    EXPECT_EQ(file.GetLine(0), std::string(40, 'x')) << "stale bytes loaded";
+    LuaEndFrames();
+    manager.CancelGroupTasks("g");
 }
 
 // A folder's other entries cost its queue what their charge says against its

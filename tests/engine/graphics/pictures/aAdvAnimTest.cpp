@@ -346,11 +346,36 @@ TEST_F(AdvAnimTest, FramesPastTheMemoryTotalLeaveTheAnimationEmptyNamingTheFile)
         refused.LoadFromOptions(file, lookup);
         EXPECT_TRUE(refused.GetBlocks().empty());
         EXPECT_TRUE(refused.GetPlayList().empty());
+        EXPECT_EQ(aMemoryAccount::GetUsed(), before) << "the empty animation holds nothing while it lives";
         bool told = false;
         for (const std::wstring& line : log.Lines())
             told = told || (line.find(L"many.anim") != std::wstring::npos &&
                             line.find(L"refused") != std::wstring::npos);
         EXPECT_TRUE(told);
+    }
+    EXPECT_EQ(aMemoryAccount::GetUsed(), before);
+}
+
+// Each animation holds what its blocks and frames take, not the account's step
+// of a megabyte: 200 small ones alive at once fit in a few megabytes.
+TEST_F(AdvAnimTest, SmallAnimationsHoldWhatTheyMake)
+{
+    Picture("small", 64, 64);
+    test::TestFileSystem fs;
+    fs.dir.Write("small.anim", "[_General_]\nWidth=16\nHeight=16\n[b]\nTexture=small\nAutoFrames=4\n");
+    aFileSystem::aOptionsFile file;
+    ASSERT_TRUE(file.Load(test::TestFileSystem::Path(L"small.anim")));
+    const auto lookup = [this](const std::string& name) { return textures.at(name); };
+    const uint64_t before = aMemoryAccount::GetUsed();
+    {
+        const test::MemoryTotal total(uint64_t{32} << 20);
+        std::vector<aAdvAnim> animations(200);
+        for (aAdvAnim& animation : animations)
+        {
+            animation.LoadFromOptions(file, lookup);
+            ASSERT_EQ(animation.GetBlocks().size(), 1u) << "an honest animation refused";
+        }
+        EXPECT_LT(aMemoryAccount::GetUsed() - before, uint64_t{1} << 20);
     }
     EXPECT_EQ(aMemoryAccount::GetUsed(), before);
 }

@@ -191,6 +191,26 @@ TEST_F(SubtitlesTest, AStringIsCopiedWhileItsGroupIsDeletedUnderIt)
         ASSERT_TRUE(line.empty() || line == longText) << line.size();
 }
 
+// Each file holds what its entries take, not the account's step of a
+// megabyte: 200 short ones alive at once fit in a few megabytes.
+TEST_F(SubtitlesTest, ShortSubtitlesHoldWhatTheyMake)
+{
+    test::TestFileSystem files;
+    files.dir.Write("short.srt", "1\n00:00:01,000 --> 00:00:02,000\nHello\n");
+    const uint64_t before = aMemoryAccount::GetUsed();
+    {
+        const test::MemoryTotal total(uint64_t{32} << 20);
+        std::vector<Subtitles> all(200);
+        for (Subtitles& one : all)
+        {
+            ASSERT_TRUE(one.Load(test::TestFileSystem::Path(L"short.srt"), "", nullptr, nullptr));
+            ASSERT_EQ(one.GetEntries().size(), 1u);
+        }
+        EXPECT_LT(aMemoryAccount::GetUsed() - before, uint64_t{1} << 20);
+    }
+    EXPECT_EQ(aMemoryAccount::GetUsed(), before);
+}
+
 // A line "#LONG" of six bytes copies a text of 100,000 letters: 100 of them
 // held 40 MB outside the memory account. They are held against it as they
 // are made, and past it the file is not read, naming it.
