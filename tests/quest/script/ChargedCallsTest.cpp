@@ -5,6 +5,7 @@
 // the check that follows every engine call) fails here, however soon it is
 // stopped. A new charged row without a case here fails too.
 #include "engine/core/TextUtils.h"
+#include "engine/core/fs/aFileSystem.h"
 #include "engine/graphics/pictures/Sprite.h"
 #include "engine/graphics/resources/aResManager.h"
 #include "engine/media/sound/MusicPlayer.h"
@@ -482,6 +483,28 @@ TEST_F(ChargedCallsTest, AFoldersEntriesAreChargedAsTheyCost)
     EXPECT_LT(costs, 3 * charges) << "the entries cost more than charged: " << cost[0] << " s, " << cost[1] << " s";
     EXPECT_LT(charges, 3 * costs) << "the entries are charged more than they cost: " << cost[0] << " s, "
                                   << cost[1] << " s";
+}
+
+// A folder queue stopped by the frame's budget, inside the scope that lists
+// each folder once, leaves no listing behind: a file written after the stop
+// is found by a name in another case.
+TEST_F(ChargedCallsTest, AFolderQueueStoppedByTheBudgetKeepsNoListing)
+{
+    for (int i = 0; i < 100; ++i)
+        fs.dir.Write("many/p" + std::to_string(i) + ".png", "x");
+    fs.dir.Write("chapter/main.lua", "\n");
+    CLuaScript script;
+    ASSERT_TRUE(script.LoadFile(vorn::test::TestFileSystem::Path(L"chapter/main.lua")));
+    lua_State* const L = script.GetState();
+    LuaEndFrames();
+    ASSERT_EQ(test::RunLua(L, "function Call() resm:AddSpriteDirToTask('testdir:many', 'g') end"), "");
+    LuaStartFrame(kLeft);
+    EXPECT_FALSE(CallLuaFunction(L, "Call"));
+    EXPECT_TRUE(LuaStoppedByBudget(L));
+    LuaEndFrames();
+    fs.dir.Write("many/Late.PNG", "x");
+    EXPECT_TRUE(vorn::aFileSystem::FileExists(vorn::test::TestFileSystem::Path(L"many/late.png")));
+    manager.CancelGroupTasks("g");
 }
 
 TEST(ChargedCallsTable, EveryChargedRowHasACase)
