@@ -8,6 +8,7 @@
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/graphics/pictures/Sprite.h"
 #include "engine/graphics/resources/aResManager.h"
+#include "engine/graphics/resources/aStringResource.h"
 #include "engine/media/sound/MusicPlayer.h"
 #include "quest/script/CLuaScript.h"
 #include "quest/script/LuaBudget.h"
@@ -505,6 +506,30 @@ TEST_F(ChargedCallsTest, AFolderQueueStoppedByTheBudgetKeepsNoListing)
     fs.dir.Write("many/Late.PNG", "x");
     EXPECT_TRUE(vorn::aFileSystem::FileExists(vorn::test::TestFileSystem::Path(L"many/late.png")));
     manager.CancelGroupTasks("g");
+}
+
+// Fails: a group is charged by its entries only, while freeing what they hold
+// costs about 0.2 ms a MiB: four texts of 64 MiB are freed past a frame that
+// had 2 ms left.
+TEST_F(ChargedCallsTest, DISABLED_DeletingAGroupIsChargedByTheBytesItFrees)
+{
+    for (int i = 0; i < 4; ++i)
+        manager.AddResource("k" + std::to_string(i), "big",
+                            std::make_shared<vorn::aStringResource>(std::wstring(size_t{16} << 20, L'x')));
+    fs.dir.Write("chapter/main.lua", "\n");
+    CLuaScript script;
+    ASSERT_TRUE(script.LoadFile(vorn::test::TestFileSystem::Path(L"chapter/main.lua")));
+    lua_State* const L = script.GetState();
+    LuaEndFrames();
+    ASSERT_EQ(test::RunLua(L, "function Call() resm:DeleteResourceGroup('big') end"), "");
+    LuaStartFrame(kLeft);
+    const double before = ThreadSeconds();
+    CallLuaFunction(L, "Call");
+    const double spent = ThreadSeconds() - before;
+    LuaEndFrames();
+    EXPECT_LT(spent, kLeft + 0.01);
+    EXPECT_EQ(test::RunLua(L, "return resm:IsStringExist('k0', 'big')"), "true") << "freed past the frame";
+    manager.DeleteGroup("big");
 }
 
 TEST(ChargedCallsTable, EveryChargedRowHasACase)
