@@ -7,8 +7,10 @@
 #include "engine/core/TextUtils.h"
 #include "engine/core/aMemoryAccount.h"
 #include "engine/core/fs/AnsiFile.h"
+#include "engine/core/fs/aFileSystem.h"
 #include "engine/graphics/pictures/Sprite.h"
 #include "engine/graphics/resources/aResManager.h"
+#include "engine/graphics/resources/aStringResource.h"
 #include "engine/media/sound/MusicPlayer.h"
 #include "quest/script/CGameDataStore.h"
 #include "quest/script/CLuaScript.h"
@@ -621,6 +623,52 @@ TEST_F(ChargedCallsTest, APathOfManyParentStepsResolvesInItsLength)
     CallLuaFunction(L, "Call");
     EXPECT_LT(ThreadSeconds() - before, 0.225 + 0.05);
     LuaEndFrames();
+}
+
+// A folder queue stopped by the frame's budget, inside the scope that lists
+// each folder once, leaves no listing behind: a file written after the stop
+// is found by a name in another case.
+TEST_F(ChargedCallsTest, AFolderQueueStoppedByTheBudgetKeepsNoListing)
+{
+    for (int i = 0; i < 100; ++i)
+        fs.dir.Write("many/p" + std::to_string(i) + ".png", "x");
+    fs.dir.Write("chapter/main.lua", "\n");
+    CLuaScript script;
+    ASSERT_TRUE(script.LoadFile(vorn::test::TestFileSystem::Path(L"chapter/main.lua")));
+    lua_State* const L = script.GetState();
+    LuaEndFrames();
+    ASSERT_EQ(test::RunLua(L, "function Call() resm:AddSpriteDirToTask('testdir:many', 'g') end"), "");
+    LuaStartFrame(kLeft);
+    EXPECT_FALSE(CallLuaFunction(L, "Call"));
+    EXPECT_TRUE(LuaStoppedByBudget(L));
+    LuaEndFrames();
+    fs.dir.Write("many/Late.PNG", "x");
+    EXPECT_TRUE(vorn::aFileSystem::FileExists(vorn::test::TestFileSystem::Path(L"many/late.png")));
+    manager.CancelGroupTasks("g");
+}
+
+// Fails: a group is charged by its entries only, while freeing what they hold
+// costs about 0.2 ms a MiB: four texts of 64 MiB are freed past a frame that
+// had 2 ms left.
+TEST_F(ChargedCallsTest, DISABLED_DeletingAGroupIsChargedByTheBytesItFrees)
+{
+    for (int i = 0; i < 4; ++i)
+        manager.AddResource("k" + std::to_string(i), "big",
+                            std::make_shared<vorn::aStringResource>(std::wstring(size_t{16} << 20, L'x')));
+    fs.dir.Write("chapter/main.lua", "\n");
+    CLuaScript script;
+    ASSERT_TRUE(script.LoadFile(vorn::test::TestFileSystem::Path(L"chapter/main.lua")));
+    lua_State* const L = script.GetState();
+    LuaEndFrames();
+    ASSERT_EQ(test::RunLua(L, "function Call() resm:DeleteResourceGroup('big') end"), "");
+    LuaStartFrame(kLeft);
+    const double before = ThreadSeconds();
+    CallLuaFunction(L, "Call");
+    const double spent = ThreadSeconds() - before;
+    LuaEndFrames();
+    EXPECT_LT(spent, kLeft + 0.01);
+    EXPECT_EQ(test::RunLua(L, "return resm:IsStringExist('k0', 'big')"), "true") << "freed past the frame";
+    manager.DeleteGroup("big");
 }
 
 TEST(ChargedCallsTable, EveryChargedRowHasACase)

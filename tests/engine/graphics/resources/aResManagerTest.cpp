@@ -675,6 +675,30 @@ TEST_F(aResManagerTest, AGroupCancelledWhileAWorkerHoldsItsFileStaysDeleted)
     EXPECT_NE(Get("a"), nullptr);
 }
 
+// Every way a task leaves the queue (loaded, refused by its load, cancelled
+// with its group) lets the same file be queued again, once.
+TEST_F(aResManagerTest, ATaskThatLeftTheQueueCanBeQueuedAgainOnce)
+{
+    Queue(manager, {"a", "fail"});
+    manager.LoadTasks(LOAD_MODE_AT_ONCE);
+    ASSERT_EQ(manager.GetQueuedCount(), 0u);
+    manager.DeleteGroup("g");
+    Queue(manager, {"a", "fail", "b"});
+    EXPECT_EQ(manager.GetQueuedCount(), 3u);
+    EXPECT_EQ(manager.CancelGroupTasks("g"), 3u);
+    for (int round = 0; round < 2; ++round)
+    {
+        test::LogCapture log;
+        Queue(manager, {"a", "fail", "b"});
+        EXPECT_EQ(manager.GetQueuedCount(), 3u);
+        EXPECT_EQ(log.Lines().size(), round == 0 ? 0u : 3u) << "each is queued, then found queued";
+    }
+    manager.LoadTasks(LOAD_MODE_AT_ONCE);
+    EXPECT_NE(Get("a"), nullptr);
+    EXPECT_NE(Get("b"), nullptr);
+    EXPECT_EQ(Count(probe.Texts(), "end:fail"), 2u);
+}
+
 TEST_F(aResManagerTest, WhatACancelledLoadRegistersOnItsOwnStaysOutOfTheDeletedGroup)
 {
     // A sheet or a string table registers its entries while it loads.
