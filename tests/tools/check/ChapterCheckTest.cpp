@@ -2000,5 +2000,27 @@ TEST(ChapterCheckTest, AMazeOrCabinetThePlayCannotFinishIsNamed)
     }
 }
 
+// Fails: a small picture zoomed to the room's size (as the bundled puzzles draw their backgrounds)
+// and listed after "EXIT" hides the way out, yet the checker names nothing.
+TEST(ChapterCheckTest, DISABLED_AZoomedFullRoomPictureListedAfterTheWayOutIsNamed)
+{
+    const std::string cellar = "_Locations/Village/Cellar/";
+    const test::TempDir dir;
+    WriteCleanChapter(dir);
+    dir.Write("_Chapters/Main/_rooms.list", "Cellar\r\n");
+    dir.Write(cellar + "layouts.list", "cellar {Position=0 0;Clickable=0}\nm_trapdoor {Position=400 300}\n"
+                                       "skull {Position=10 10}\ncup {Position=20 20;RotateAngle=5}\n"
+                                       "cup_hover {Position=20 20}\nEXIT {Position=8 8}\n"
+                                       "fog {Position=0 0;Zoom=64 64;ZoomCenter=0 0}\n");
+    dir.Write(cellar + "Images/EXIT.png", "x");
+    dir.Write(cellar + "Images/fog.png", ColumnsMask(16, 12, 0, 16));
+    std::string told;
+    for (const Finding& finding : Check(dir.Path()))
+        if (finding.text.find("covers the whole room") != std::string::npos)
+            told += FormatFinding(finding) + "\n";
+    EXPECT_EQ(told.rfind(cellar + "layouts.list:7: \"fog\" covers the whole room and is drawn after \"EXIT\"", 0), 0u)
+        << told;
+}
+
 } // namespace
 } // namespace vorn::tools
