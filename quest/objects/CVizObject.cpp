@@ -132,7 +132,8 @@ void CVizObject::Render(float alpha, const aVector2* offset, const aVector2* sca
     if (&GetTypeName() == &ClassTypeName())
         return;
 
-    aVector2 position = m_position + (aVector2(1.0f, 1.0f) - m_zoom) * m_zoomCenter;
+    const RectF drawn = ZoomedRect(m_position, m_size, m_zoom, m_zoomCenter);
+    aVector2 position(drawn.x, drawn.y);
     aVector2 zoom = m_zoom;
     if (scale != nullptr)
     {

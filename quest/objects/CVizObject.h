@@ -88,13 +88,14 @@ public:
     virtual vorn::aVector2 GetNoZoomSize() const { return m_size; }
     float GetWidth() const { return GetNoZoomSize().x * m_zoom.x; }
     float GetHeight() const { return GetNoZoomSize().y * m_zoom.y; }
-    // The zoomed rectangle: the zoom centre stays in place.
-    vorn::RectF GetRect() const
+    // The rectangle an object of this size is drawn over: the zoom centre stays in place.
+    static vorn::RectF ZoomedRect(const vorn::aVector2& position, const vorn::aVector2& size,
+                                  const vorn::aVector2& zoom, const vorn::aVector2& zoomCenter)
     {
-        const vorn::aVector2 size = GetNoZoomSize();
-        return vorn::RectF(m_position.x + (1.0f - m_zoom.x) * m_zoomCenter.x,
-                           m_position.y + (1.0f - m_zoom.y) * m_zoomCenter.y, size.x * m_zoom.x, size.y * m_zoom.y);
+        return vorn::RectF(position.x + (1.0f - zoom.x) * zoomCenter.x, position.y + (1.0f - zoom.y) * zoomCenter.y,
+                           size.x * zoom.x, size.y * zoom.y);
     }
+    vorn::RectF GetRect() const { return ZoomedRect(m_position, GetNoZoomSize(), m_zoom, m_zoomCenter); }
     virtual bool HitTest(const vorn::Point& point) const;
 
     virtual bool SetText(const std::wstring& text);

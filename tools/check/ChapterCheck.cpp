@@ -1084,6 +1084,42 @@ private:
         return std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(size.x) && std::isfinite(size.y);
     }
 
+    // The area an object is drawn over, as the game draws it: a picture (a tiled one too, whose
+    // fill the picture's size sets, as the game loads it) or a rectangle's Size, zoomed about
+    // ZoomCenter (default: half the Size key, read before the picture is). A negative zoom draws
+    // mirrored, so the area is put the right way round.
+    bool PDrawnRect(const std::wstring& folder, aOptionsFile& description, const std::string& name,
+                    const std::string& type, vorn::RectF& drawn)
+    {
+        if (!description.SetSection(name))
+            return false;
+        const aVector2 at = PVector(description.GetKeyDefault("Position", ""), aVector2());
+        aVector2 size = PVector(description.GetKeyDefault("Size", ""), aVector2());
+        const aVector2 zoom = PVector(description.GetKeyDefault("Zoom", ""), aVector2(1.0f, 1.0f));
+        const aVector2 zoomCenter = PVector(description.GetKeyDefault("ZoomCenter", ""), size * 0.5f);
+        if (type != "rectangle" && !PPictureSize(folder, description.GetKeyDefault("Image", name), size))
+            return false;
+        if (type == "tiled_sprite")
+        {
+            // A tile zoom or zoom of 0 or less draws no tile at all.
+            const aVector2 tileZoom = PVector(description.GetKeyDefault("TileZoom", ""), aVector2(1.0f, 1.0f));
+            if (!(tileZoom.x * zoom.x > 0.0f) || !(tileZoom.y * zoom.y > 0.0f))
+                return false;
+        }
+        drawn = qe::CVizObject::ZoomedRect(at, size, zoom, zoomCenter);
+        if (drawn.w < 0.0f)
+        {
+            drawn.x += drawn.w;
+            drawn.w = -drawn.w;
+        }
+        if (drawn.h < 0.0f)
+        {
+            drawn.y += drawn.h;
+            drawn.h = -drawn.h;
+        }
+        return std::isfinite(drawn.x) && std::isfinite(drawn.y) && std::isfinite(drawn.w) && std::isfinite(drawn.h);
+    }
+
     // A picture or filled rectangle covering the whole room, drawn after the way out "EXIT"
     // (objects are drawn in the description's order), hides it: the player sees no way out.
     template <class Source>
@@ -1111,12 +1147,12 @@ private:
             const std::string name = object->GetName();
             description.SetSection(name);
             const std::string type = description.GetKeyDefault("Class", "object");
-            if ((type != "sprite" && type != "rectangle") || !shown(name) ||
+            if ((type != "sprite" && type != "tiled_sprite" && type != "rectangle") || !shown(name) ||
                 (type == "rectangle" && StrToInt(description.GetKeyDefault("RectFill", "1")) == 0))
                 continue;
-            aVector2 at, size;
-            if (!PItemPlace(folder, description, name, at, size) || at.x > 0.0f || at.y > 0.0f ||
-                at.x + size.x < roomW || at.y + size.y < roomH)
+            vorn::RectF drawn;
+            if (!PDrawnRect(folder, description, name, type, drawn) || drawn.x > 0.0f || drawn.y > 0.0f ||
+                drawn.x + drawn.w < roomW || drawn.y + drawn.h < roomH)
                 continue;
             const auto [file, line] = source(name, "PrevObject");
             PAdd(file, line,

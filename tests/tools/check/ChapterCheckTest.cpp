@@ -2000,5 +2000,68 @@ TEST(ChapterCheckTest, AMazeOrCabinetThePlayCannotFinishIsNamed)
     }
 }
 
+// The area that counts is the one the game draws: a picture zoomed about its ZoomCenter (as the
+// bundled puzzles draw their backgrounds from a small picture), a zoomed rectangle, and a tiled
+// picture, whose fill the game takes from its picture, not from Size.
+TEST(ChapterCheckTest, AZoomedFullRoomPictureListedAfterTheWayOutIsNamed)
+{
+    const std::string cellar = "_Locations/Village/Cellar/";
+    const std::string list = "cellar {Position=0 0;Clickable=0}\nm_trapdoor {Position=400 300}\n"
+                             "skull {Position=10 10}\ncup {Position=20 20;RotateAngle=5}\n"
+                             "cup_hover {Position=20 20}\nEXIT {Position=8 8}\n";
+    const std::string caption = "[caption]\nClass=text\nStringID=ROOM_TITLE\n";
+    struct Row
+    {
+        const char* what;
+        // A line added to layouts.list, or the sections added to objects.ini.
+        std::string line;
+        std::string sections;
+        // The finding's start; "" for none.
+        std::string finding;
+    };
+    const std::string fogFound = cellar + "layouts.list:7: \"fog\" covers the whole room and is drawn after \"EXIT\"";
+    const std::string backFound = cellar + "objects.ini:4: \"back\" covers the whole room and is drawn after \"EXIT\"";
+    const Row rows[] = {
+        {"a small picture zoomed from its corner", "fog {Position=0 0;Zoom=64 64;ZoomCenter=0 0}\n", "", fogFound},
+        {"a small picture zoomed about its middle, placed so", "fog {Position=504 378;Zoom=64 64;ZoomCenter=8 6}\n",
+         "", fogFound},
+        {"a small picture zoomed about its middle from the corner", "fog {Position=0 0;Zoom=64 64;ZoomCenter=8 6}\n",
+         "", ""},
+        {"a room-sized picture zoomed to a quarter", "big {Position=0 0;Zoom=0.5 0.5;ZoomCenter=0 0}\n", "", ""},
+        {"a small rectangle zoomed to the room", "",
+         "[back]\nClass=rectangle\nPosition=0 0\nSize=16 12\nZoom=64 64\nZoomCenter=0 0\n", backFound},
+        {"a rectangle zoomed about its middle", "",
+         "[back]\nClass=rectangle\nPosition=0 0\nSize=16 12\nZoom=64 64\n", ""},
+        {"a tiled picture with a room-sized Size", "",
+         "[back]\nClass=tiled_sprite\nImage=fog\nPosition=0 0\nSize=1024 768\n", ""},
+        {"a tiled picture zoomed to the room", "",
+         "[back]\nClass=tiled_sprite\nImage=fog\nPosition=0 0\nZoom=64 64\nZoomCenter=0 0\n", backFound},
+        {"a tiled picture whose tiles are zoomed to nothing", "",
+         "[back]\nClass=tiled_sprite\nImage=fog\nPosition=0 0\nZoom=64 64\nZoomCenter=0 0\nTileZoom=0 0\n",
+         ""},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const test::TempDir dir;
+        WriteCleanChapter(dir);
+        dir.Write("_Chapters/Main/_rooms.list", "Cellar\r\n");
+        dir.Write(cellar + "layouts.list", list + row.line);
+        if (!row.sections.empty())
+            dir.Write(cellar + "objects.ini", caption + row.sections);
+        dir.Write(cellar + "Images/EXIT.png", "x");
+        dir.Write(cellar + "Images/fog.png", ColumnsMask(16, 12, 0, 16));
+        dir.Write(cellar + "Images/big.png", ColumnsMask(1024, 768, 0, 1024));
+        std::string told;
+        for (const Finding& finding : Check(dir.Path()))
+            if (finding.text.find("covers the whole room") != std::string::npos)
+                told += FormatFinding(finding) + "\n";
+        if (row.finding.empty())
+            EXPECT_EQ(told, "");
+        else
+            EXPECT_EQ(told.rfind(row.finding, 0), 0u) << told;
+    }
+}
+
 } // namespace
 } // namespace vorn::tools
