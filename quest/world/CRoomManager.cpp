@@ -307,8 +307,14 @@ void CRoomManager::PRestoreRoomState(CRoomBase& room)
     std::unique_ptr<aSerializeUnit> before;
     room.GetSavedSection().Take(PRoomSteps(room), "qe::CRoomManager::StartPendingRooms", "room", room.GetName(),
                                 m_holdBeforeRead ? &before : nullptr);
-    if (before)
-        m_beforeRead[room.GetName()] = std::move(before);
+    if (!before)
+        return;
+    PHeldState& held = m_beforeRead[room.GetName()];
+    held.state = std::move(before);
+    held.clones.clear();
+    if (CLogicItemManager* const items = room.GetItemManager())
+        for (const CLogicItem* const clone : items->TakeReadClones())
+            held.clones.push_back(clone->GetName());
 }
 
 void CRoomManager::HoldStatesBeforeRead(const bool hold)
@@ -467,7 +473,25 @@ std::vector<std::string> CRoomManager::LeaveOutSectionsPastShare(const uint64_t 
         const RoomPtr room = GetRoom(name, false);
         if (before == m_beforeRead.end() || !room)
             continue;
-        if (!room->GetSavedSection().BackToInit(PRoomSteps(*room), *before->second))
+        // The copies of its items that the read made go once the room is put
+        // back, before its Init hook runs again, as for a read that did not fit.
+        // By name: they were held across frames.
+        CSavedSection::Steps steps = PRoomSteps(*room);
+        steps.putBack = [putBack = steps.putBack, &room, clones = std::move(before->second.clones)](
+                            aSerializeUnit& aside) mutable
+        {
+            putBack(aside);
+            CLogicItemManager* const items = room->GetItemManager();
+            if (items == nullptr || clones.empty())
+                return;
+            CLogicItemManager::ItemList made;
+            for (const std::string& clone : clones)
+                if (CLogicItem* const item = items->GetItem(clone, false))
+                    made.push_back(item);
+            clones.clear();
+            items->RemoveItems(made);
+        };
+        if (!room->GetSavedSection().BackToInit(steps, *before->second.state))
             vorn::LogLine("qe::CRoomManager::Serialize(). Room " + vorn::QuoteString(name) +
                           " cannot be put back as it was before the read");
         m_beforeRead.erase(before);

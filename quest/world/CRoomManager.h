@@ -160,8 +160,15 @@ private:
     // Lower-cased rooms whose click areas and handlers were looked at.
     std::set<std::string> m_roomMistakesLogged;
     vorn::aSerialize::aSerializeFile m_savedRooms;
-    // What each room restored while held was before its read, by room name.
-    std::map<std::string, std::unique_ptr<vorn::aSerialize::aSerializeUnit>> m_beforeRead;
+    // What a room restored while held was before its read, and the copies of
+    // its items that the read made (no part of it as after its Init).
+    struct PHeldState
+    {
+        std::unique_ptr<vorn::aSerialize::aSerializeUnit> state;
+        std::vector<std::string> clones;
+    };
+    // By room name.
+    std::map<std::string, PHeldState> m_beforeRead;
     bool m_holdBeforeRead = false;
     vorn::aFileSystem::aPath m_chapterDir;
     CGameDataStore* m_globalStore = nullptr;

@@ -288,6 +288,10 @@ TEST_F(SavedGameOlderRoomsTest, ARoomPastTheShareByLessThanTheLogsCountComesBack
     ASSERT_EQ(ChapterLua("big = 1"), "");
     ASSERT_TRUE(engine->SaveGameToProfile());
     ASSERT_EQ(RunLua(hall, "size = " + std::to_string(quarters + 2) + " * 262144"), "");
+    // What play made of its objects goes with the state: a copy of the lamp, the coin hidden.
+    CLogicItemManager& items = *Chapter().GetRoom("Hall", false)->GetItemManager();
+    ASSERT_NE(items.CloneItem(items.GetItem("lamp", true), "_2", false), nullptr);
+    items.GetItem("coin", true)->SetVisible(false);
     log.Clear();
     ASSERT_TRUE(engine->SaveGameToProfile());
     ASSERT_FALSE(log.Contains(std::string("limit of 64 MiB")));
@@ -297,6 +301,10 @@ TEST_F(SavedGameOlderRoomsTest, ARoomPastTheShareByLessThanTheLogsCountComesBack
     log.Clear();
     ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
     EXPECT_EQ(RunLuaValue(Chapter().GetRoom("Hall", false)->GetLuaState(), "size"), "0");
+    CLogicItemManager& reset = *Chapter().GetRoom("Hall", false)->GetItemManager();
+    EXPECT_FALSE(reset.IsItemExisting("lamp_2"));
+    EXPECT_TRUE(reset.GetItem("coin", true)->IsVisible());
+    EXPECT_EQ(Chapter().GetRoom("Hall", false)->GetState(), CRoomBase::ROOM_Entered);
     log.Clear();
     EXPECT_TRUE(engine->SaveGameToProfile());
     EXPECT_FALSE(log.Contains(std::string("limit of 64 MiB")));
