@@ -358,8 +358,9 @@ TEST_F(IntroTextTest, ExtraSoundsPlayUntilTheDialogClosesAndMissingOnesAreLogged
 }
 
 // A script's extra sound is read and decoded in its call: charged before, so
-// that with little of the frame left the call is stopped having spent a small
-// share of that work, and plays nothing.
+// that with little of the frame left the call is stopped before that work and
+// plays nothing (a call stopped after it would have the sound playing). A
+// streamed sound costs its call little, so the two runs' times tell nothing.
 TEST_F(IntroTextTest, AScriptsSoundIsChargedBeforeItLoads)
 {
     CIntroText* const dialog = LoadIntro();
@@ -390,8 +391,7 @@ TEST_F(IntroTextTest, AScriptsSoundIsChargedBeforeItLoads)
     dialog->StopSounds();
     double spent = 0.0;
     EXPECT_FALSE(call(0.002, spent));
-    EXPECT_EQ(dialog->GetExtraSoundCount(), 0u);
-    EXPECT_LT(spent * 4, whole) << "stopped only after its work";
+    EXPECT_EQ(dialog->GetExtraSoundCount(), 0u) << "stopped only after its work";
 }
 
 TEST_F(IntroTextTest, SavesTheNestedBasePartThenItsOwnFieldsAndRestartsWhenOpen)

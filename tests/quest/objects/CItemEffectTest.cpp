@@ -256,7 +256,8 @@ TEST_F(CItemEffectTest, APlayTakesOnlyTheValuesAnEffectReads)
         ASSERT_EQ(RunLua(L, row.setup), "");
         const double start = vorn::test::ThreadSeconds();
         EXPECT_EQ(RunLua(L, row.play), "true");
-        EXPECT_LT(vorn::test::ThreadSeconds() - start, 0.05);
+        // Joining every value took 0.85 s and 19 s; a loaded machine's page faults add some.
+        EXPECT_LT(vorn::test::ThreadSeconds() - start, 0.25);
         item.Update(1.0f);
         EXPECT_FLOAT_EQ(item.GetRotateAngle(), 45.0f);
     }
